@@ -1,5 +1,5 @@
 # The README's two commands: `make run` and `make test`.
-.PHONY: run test sanitize tsan bench bench-report deps configure build clean format check-format
+.PHONY: run battle test sanitize tsan bench bench-report deps configure build clean format check-format
 
 JOBS ?= $(shell nproc)
 
@@ -20,6 +20,19 @@ run: configure
 	@cmake --build build -j $(JOBS) --target quellin-player quellin-content
 	./build/Tools/ContentBuilder/quellin-content Content build/Data
 	./build/Classes/quellin-player -bundle build -gfx-none -frames 300
+
+# The seeded headless battle: the data from Content/, then the player boots, loads the menu, plays
+# a quick battle of two computer players on OpenSea to the game over, returns to the menu and
+# quits; only its turn log (the "[battle] " lines) is shown. SEED and ROUNDS choose the battle.
+SEED ?= 7
+ROUNDS ?= 12
+battle: configure
+	@cmake --build build -j $(JOBS) --target quellin-player quellin-content
+	@./build/Tools/ContentBuilder/quellin-content Content build/Data
+	@rm -rf build/battle-container
+	@./build/Classes/quellin-player -bundle build -container build/battle-container -gfx-none -clock virtual \
+		-frames 200000 -QuickBattle OpenSea -BattleSeed $(SEED) -BattleRounds $(ROUNDS) > build/battle-output.txt 2>&1; \
+		status=$$?; grep '^\[battle\] ' build/battle-output.txt; exit $$status
 
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Classes/PlayerSwitches.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 
 namespace
@@ -139,29 +140,10 @@ bool MainDisplaySurface::readPixels(std::vector<uint8_t>& rgba)
 
 bool MainDisplayPixelSize(const char* device, const char* screen, int32_t& width, int32_t& height)
 {
-    struct Model
-    {
-        const char* name;
-        int32_t width, height; // landscape points
-        int32_t scale;
-    };
-    static const Model kModels[] = {{"iphone", 667, 375, 2}, {"ipad", 1024, 768, 2}, {"small", 568, 320, 2}};
-    const Model* model = &kModels[0];
-    for (const Model& m : kModels)
-        if (device != nullptr && std::strcmp(device, m.name) == 0)
-            model = &m;
-    width = model->width * model->scale;
-    height = model->height * model->scale;
-    if (screen == nullptr || *screen == '\0')
-        return true;
-    int points[2] = {0, 0};
-    float scale = 1.0f;
-    char tail = 0;
-    const int read = std::sscanf(screen, "%dx%d@%f%c", &points[0], &points[1], &scale, &tail);
-    if (read < 2 || read > 3 || points[0] <= 0 || points[1] <= 0 || points[0] > 8192 || points[1] > 8192 ||
-        !(scale > 0.0f && scale <= 4.0f))
+    double w = 0, h = 0, scale = 1;
+    if (!MainScreenMetrics(device, screen, w, h, scale))
         return false;
-    width = int32_t(float(points[0]) * scale);
-    height = int32_t(float(points[1]) * scale);
+    width = int32_t(float(w) * float(scale));
+    height = int32_t(float(h) * float(scale));
     return width > 0 && height > 0;
 }

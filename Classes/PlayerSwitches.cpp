@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "Classes/MainDisplaySurface.h"
@@ -35,9 +38,12 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
         const std::string_view name = argv[i] != nullptr ? argv[i] : "";
         if (name == "-gles2-context")
             out.gles2Context = true;
-        const bool takesValue = name == "-frames" || name == "-clock" || name == "-device" || name == "-bundle" ||
-                                name == "-container" || name == "-screen" || name == "-screenshot" ||
-                                name == "-screenshot-frames" || name == "-screenshot-every";
+        if (name == "-headless" || name == "-gfx-none")
+            out.headless = true;
+        const bool takesValue =
+            name == "-frames" || name == "-clock" || name == "-device" || name == "-bundle" || name == "-container" ||
+            name == "-screen" || name == "-screenshot" || name == "-screenshot-frames" || name == "-screenshot-every" ||
+            name == "-window-scale" || name == "-orientation" || name == "-external-screen" || name == "-input-script";
         if (!takesValue)
             continue;
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -110,6 +116,76 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                 start = comma + 1;
             }
         }
+        else if (name == "-window-scale")
+        {
+            char* end = nullptr;
+            const double scale = std::strtod(value, &end);
+            if (end == value || *end != '\0' || !(scale >= 0.1 && scale <= 4.0))
+            {
+                error = "bad -window-scale value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                return false;
+            }
+            out.windowScale = scale;
+        }
+        else if (name == "-orientation")
+        {
+            if (std::strlen(value) != 1 || value[0] < '1' || value[0] > '4')
+            {
+                error = "bad -orientation value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                return false;
+            }
+            out.orientation = value[0] - '0';
+        }
+        else if (name == "-external-screen")
+        {
+            double w = 0, h = 0, scale = 0;
+            if (!ParseExternalScreen(value, w, h, scale))
+            {
+                error = "bad -external-screen value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                return false;
+            }
+            out.externalScreen = value;
+        }
+        else if (name == "-input-script")
+        {
+            std::ifstream file(value);
+            if (!file)
+            {
+                error = "cannot read -input-script " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                return false;
+            }
+            std::string line;
+            int lineNumber = 0;
+            while (std::getline(file, line))
+            {
+                ++lineNumber;
+                std::istringstream words(line);
+                std::string frameText, command;
+                if (!(words >> frameText) || frameText[0] == '#')
+                    continue;
+                int64_t frame = 0;
+                if (!ParseFrames(frameText.c_str(), frame) || !(words >> command))
+                {
+                    error = "bad -input-script line " + std::to_string(lineNumber);
+                    return false;
+                }
+                // Touches, text and life-cycle lines belong to the input processing; this player
+                // acts on rotations.
+                if (command != "rotate")
+                    continue;
+                int32_t orientation = 0;
+                std::string rest;
+                if (!(words >> orientation) || orientation < 1 || orientation > 4 || (words >> rest))
+                {
+                    error = "bad -input-script line " + std::to_string(lineNumber);
+                    return false;
+                }
+                out.rotations.push_back({frame, orientation});
+            }
+            std::stable_sort(
+                out.rotations.begin(), out.rotations.end(),
+                [](const PlayerSwitches::Rotation& a, const PlayerSwitches::Rotation& b) { return a.frame < b.frame; });
+        }
         else if (name == "-screenshot-every")
         {
             if (!ParseFrames(value, out.screenshotEvery) || out.screenshotEvery < 1)
@@ -126,7 +202,8 @@ std::string PlayerUsageLine(const std::string& error)
 {
     return "usage: quellin-player [-bundle DIR] [-container DIR] [-headless] [-gfx-none] [-clock virtual|real] "
            "[-frames N] [-device iphone|ipad|small] [-screen WxH@S] [-gles2-context] [-screenshot DIR "
-           "[-screenshot-frames LIST | -screenshot-every K]] [engine switches...]: " +
+           "[-screenshot-frames LIST | -screenshot-every K]] [-window-scale F] [-orientation 1-4] "
+           "[-external-screen WxH@S] [-input-script FILE] [engine switches...]: " +
            error;
 }
 
@@ -150,4 +227,47 @@ void ApplyPlayerSwitches(const PlayerSwitches& switches)
 const PlayerSwitches& GetPlayerSwitches()
 {
     return s_Switches;
+}
+
+bool ParseExternalScreen(const std::string& text, double& width, double& height, double& scale)
+{
+    int w = 0, h = 0, used = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%n", &w, &h, &used) != 2)
+        return false;
+    float s = 1.0f;
+    if (text[size_t(used)] == '@')
+    {
+        int more = 0;
+        if (std::sscanf(text.c_str() + used, "@%f%n", &s, &more) != 1)
+            return false;
+        used += more;
+    }
+    if (size_t(used) != text.size() || w <= 0 || h <= 0 || w > 8192 || h > 8192 || !(s > 0.0f && s <= 4.0f))
+        return false;
+    width = w;
+    height = h;
+    scale = s;
+    return true;
+}
+
+bool MainScreenMetrics(const char* device, const char* screen, double& widthPoints, double& heightPoints, double& scale)
+{
+    struct Model
+    {
+        const char* name;
+        int32_t width, height; // landscape points
+        int32_t scale;
+    };
+    static const Model kModels[] = {{"iphone", 667, 375, 2}, {"ipad", 1024, 768, 2}, {"small", 568, 320, 2}};
+    const Model* model = &kModels[0];
+    for (const Model& m : kModels)
+        if (device != nullptr && std::strcmp(device, m.name) == 0)
+            model = &m;
+    widthPoints = model->width;
+    heightPoints = model->height;
+    scale = model->scale;
+    if (screen == nullptr || *screen == '\0')
+        return true;
+    return ParseExternalScreen(screen, widthPoints, heightPoints, scale) &&
+           int32_t(float(widthPoints) * float(scale)) > 0 && int32_t(float(heightPoints) * float(scale)) > 0;
 }

@@ -12,6 +12,12 @@
 //   -gles2-context    OpenGL ES contexts are made at version 2.0
 //   -screenshot DIR   PNG captures of presented frames ("frame-%06d.png", frames counted from 1)
 //   -screenshot-frames 1,30,60 | -screenshot-every K   which frames (default: every frame)
+//   -window-scale F   the window's pixels per screen pixel (0.1 to 4; default 1)
+//   -orientation N    the device's orientation at launch (1 portrait, 2 upside down, 3 and 4 landscape)
+//   -external-screen WxH[@S]   an external screen connected at launch (pixels, scale)
+//   -input-script FILE  frame-keyed lines ("30 rotate 3": the device turns before frame 30)
+//
+// Without "-headless" or "-gfx-none" the player opens a window (SDL on X11, $DISPLAY).
 //
 //     PlayerSwitches switches;
 //     std::string error;
@@ -31,7 +37,26 @@ struct PlayerSwitches
     std::string screenshotDirectory; // empty: no captures
     std::vector<int64_t> screenshotFrames;
     int64_t screenshotEvery = 0; // 0: the listed frames only (every frame when none is listed)
+    bool headless = false;       // -headless or -gfx-none: no window
+    double windowScale = 1.0;
+    int32_t orientation = 0; // 0: the screen's own shape decides
+    std::string externalScreen;
+    // Device rotations of the input script: before frame `frame`, to `orientation`.
+    struct Rotation
+    {
+        int64_t frame;
+        int32_t orientation;
+    };
+    std::vector<Rotation> rotations;
 };
+
+// The external screen's size for "-external-screen" (and Ctrl+E): pixels and scale; false when
+// malformed.
+bool ParseExternalScreen(const std::string& text, double& width, double& height, double& scale);
+// The main screen's size in points and its scale for "-device" and "-screen" (see
+// MainDisplayPixelSize); false for a malformed "-screen".
+bool MainScreenMetrics(const char* device, const char* screen, double& widthPoints, double& heightPoints,
+                       double& scale);
 
 // Whether frame `frame` (counted from 1) is captured under the switches.
 bool IsScreenshotFrame(const PlayerSwitches& switches, int64_t frame);

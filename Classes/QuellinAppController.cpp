@@ -12,6 +12,7 @@
 #include "Kits/SystemShell/Foundation/RunLoop.h"
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Kits/SystemShell/UIKit/DisplayLink.h"
+#include "Kits/SystemShell/UIKit/HostWindow.h"
 
 namespace
 {
@@ -37,7 +38,9 @@ void ShellAssertionFailure(const char* file, int line, const char* text)
     std::abort();
 }
 
-QuellinAppController::QuellinAppController() : m_FrameLimit(GetPlayerSwitches().frames)
+QuellinAppController::QuellinAppController()
+    : m_FrameLimit(GetPlayerSwitches().frames)
+    , m_Windowed(!GetPlayerSwitches().headless && plat::HostWindow::videoReady())
 {
 }
 
@@ -77,6 +80,12 @@ bool QuellinAppController::didFinishLaunching()
     // The asset catalog is reachable under "res:" before the engine starts.
     CreateAssetCatalogHandler(bundlePath);
     selectRenderingAPI();
+    if (m_Windowed && !setUpWindow())
+    {
+        // Nothing to show the game in: the run ends with the failure.
+        plat::Application::shared().terminate(1, true);
+        return false;
+    }
     preStartQuellin();
     return true;
 }
@@ -117,8 +126,10 @@ void QuellinAppController::startQuellin()
         return;
     QuellinStartGraphics(false);
     QuellinStartFirstScene();
-    // Where the game UI would show: from here on the engine is started.
-    flags.started = true;
+    if (m_Windowed && m_QuellinView)
+        showGameUI();
+    else
+        flags.started = true; // no UI to show: from here on the engine is started
     createDisplayLink();
     QuellinApplyFocus(true);
 }
@@ -164,6 +175,7 @@ void QuellinAppController::willTerminate()
     destroyDisplayLink();
     DestroyAssetCatalogHandler();
     QuellinShutdownEngine();
+    releaseWindow();
     releaseMainDisplay();
 }
 

@@ -23,7 +23,16 @@
 namespace plat
 {
 class DisplayLink;
-}
+class HostWindow;
+struct HostEvent;
+class Screen;
+class View;
+class ViewController;
+class Window;
+} // namespace plat
+class QuellinView;
+class QuellinViewControllerBase;
+class RenderPluginDelegate;
 
 // Process-wide flags of the shell, shared with the views and view controllers.
 struct ShellFlags
@@ -85,6 +94,7 @@ public:
     // The main display's buffers on the OpenGL ES context (ShellInitMainDisplayRendering), its
     // present, and their release after the engine shut down.
     bool initMainDisplayRendering(uint32_t flags);
+    bool initWindowedMainDisplay(uint32_t flags);
     void presentMainDisplaySurface();
     void releaseMainDisplay();
     void callbackFramerateChange(int32_t framesPerSecond);
@@ -99,6 +109,55 @@ public:
     bool graphicsReady() const { return m_GfxReady; }
     uint64_t presentCount() const { return m_PresentCount; }
     uint64_t frameCount() const { return m_FrameCount; }
+
+    // ---- Views, view controllers and orientation ---------------------------------------------
+    // A windowed run: the main screen's window on the desktop, the game view and its controllers,
+    // the splash until the game shows. Without a window (headless) none of these exist.
+    bool windowed() const { return m_Windowed; }
+    void setWindowed(bool windowed) { m_Windowed = windowed; }
+    void createQuellinView();
+    std::shared_ptr<QuellinViewControllerBase> createAutorotatingQuellinViewController();
+    std::shared_ptr<QuellinViewControllerBase> createQuellinViewControllerForOrientation(int32_t orientation);
+    std::shared_ptr<QuellinViewControllerBase> createRootViewControllerForOrientation(int32_t orientation);
+    std::shared_ptr<QuellinViewControllerBase> createRootViewController();
+    void willStartWithViewController(const std::shared_ptr<plat::ViewController>& controller);
+    void willTransitionToViewController(const std::shared_ptr<plat::ViewController>& to,
+                                        const std::shared_ptr<plat::ViewController>& from);
+    void transitionToViewController(const std::shared_ptr<plat::ViewController>& controller);
+    void interfaceWillChangeOrientationTo(int32_t orientation);
+    void interfaceDidChangeOrientationFrom(int32_t orientation);
+    void updateAppOrientation(int32_t orientation);
+    void orientInterface(int32_t orientation);
+    void orientQuellin(int32_t orientation) { orientInterface(orientation); }
+    void checkOrientationRequest();
+    void createUI();
+    void showGameUI();
+    std::shared_ptr<plat::ViewController> topMostController() const;
+    // The device turned (hotkey, "-orientation", an input-script line): the interface follows
+    // when the root controller supports the orientation.
+    void deviceDidRotate(int32_t orientation);
+    int32_t deviceOrientation() const { return m_DeviceOrientation; }
+
+    const std::shared_ptr<QuellinView>& quellinView() const { return m_QuellinView; }
+    const std::shared_ptr<plat::Window>& window() const { return m_Window; }
+    void setWindow(std::shared_ptr<plat::Window> window);
+    const std::shared_ptr<plat::View>& rootView() const { return m_RootView; }
+    const std::shared_ptr<plat::ViewController>& rootViewController() const { return m_RootController; }
+    int32_t interfaceOrientation() const { return m_CurOrientation; }
+    int32_t statusBarOrientation() const { return m_StatusBarOrientation; }
+    RenderPluginDelegate* renderDelegate() const { return m_RenderDelegate.get(); }
+    void setRenderDelegate(std::shared_ptr<RenderPluginDelegate> delegate) { m_RenderDelegate = std::move(delegate); }
+    // The windowed run's set-up at launch (after the rendering API is chosen): main screen,
+    // displays, the window on the desktop, the game view, the UI with its splash. False (one
+    // line on standard error) when the window cannot be made.
+    bool setUpWindow();
+    // Host events: close, rotation hotkeys, the external screen, the mouse as a touch.
+    void handleHostEvent(const plat::HostEvent& event);
+    // Connects a simulated external screen, or disconnects the one connected.
+    void toggleExternalScreen();
+    void releaseWindow();
+    const std::shared_ptr<plat::HostWindow>& hostWindow() const { return m_HostWindow; }
+    void setHostWindow(std::shared_ptr<plat::HostWindow> window) { m_HostWindow = std::move(window); }
 
     // After this many frames the application terminates (-1: never; "-frames N").
     void setFrameLimit(int64_t frames) { m_FrameLimit = frames; }
@@ -116,6 +175,22 @@ private:
     uint64_t m_PresentCount = 0;
     uint64_t m_FrameCount = 0;
     int64_t m_FrameLimit = -1;
+
+    bool m_Windowed = false;
+    std::shared_ptr<QuellinView> m_QuellinView;
+    std::shared_ptr<plat::Window> m_Window;
+    std::shared_ptr<plat::View> m_RootView;
+    std::shared_ptr<plat::ViewController> m_RootController;
+    std::shared_ptr<QuellinViewControllerBase> m_ViewControllerForOrientation[5];
+    int32_t m_CurOrientation = 0;
+    int32_t m_StatusBarOrientation = 0;
+    int32_t m_DeviceOrientation = 0;
+    std::shared_ptr<RenderPluginDelegate> m_RenderDelegate;
+    std::shared_ptr<plat::HostWindow> m_HostWindow;
+    std::shared_ptr<plat::Screen> m_ExternalScreen;
+    size_t m_NextRotation = 0; // the input script's next rotation
+    bool m_MouseDown = false;
+    uint64_t m_TouchSequence = 0;
 };
 
 // Registers the class under "QuellinAppController" with plat::ClassRegistry (once).

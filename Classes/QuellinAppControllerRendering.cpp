@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "Classes/DisplayManager.h"
 #include "Classes/MainDisplaySurface.h"
+#include "Classes/QuellinView.h"
+#include "Classes/RenderPluginDelegate.h"
 #include "Classes/PlayerSwitches.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 
@@ -49,11 +52,36 @@ bool QuellinAppController::initMainDisplayRendering(uint32_t flags)
 {
     if (!s_MainContext || (flags & 2) == 0)
         return false;
+    if (m_Windowed)
+        return initWindowedMainDisplay(flags);
     const PlayerSwitches& switches = GetPlayerSwitches();
     int32_t width = 0, height = 0;
     if (!MainDisplayPixelSize(switches.device.c_str(), switches.screen.c_str(), width, height))
         return false;
     return s_MainDisplay.create(width, height, (flags & 1) != 0);
+}
+
+bool QuellinAppController::initWindowedMainDisplay(uint32_t flags)
+{
+    DisplayManager::SetRendering(s_MainContext, m_RenderingAPI);
+    InitRenderingGLES(m_RenderingAPI);
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    if (main == nullptr || !main->view())
+        return false;
+    // The drawable's size; the game view makes it again with the engine's settings once started.
+    const RenderingSurfaceParams params = {0, -1, -1, 0, (flags & 1) == 0 ? 1 : 0, 0};
+    main->recreateSurface(params);
+    QuellinDisplaySurfaceGLES* surface = main->surfaceGLES();
+    if (surface == nullptr || surface->engineColorBuffer == nullptr)
+        return false;
+    surface->allowCapture = 1;
+    if (m_RenderDelegate)
+        m_RenderDelegate->mainDisplayInited(surface);
+    // The device takes the bound framebuffer as its back buffer.
+    using BindFn = void (*)(uint32_t, uint32_t);
+    auto bind = reinterpret_cast<BindFn>(plat::GLContext::getProcAddress("glBindFramebuffer"));
+    bind(0x8D40, surface->engineColorBuffer->framebuffer);
+    return true;
 }
 
 void QuellinAppController::presentMainDisplaySurface()
@@ -65,6 +93,7 @@ void QuellinAppController::releaseMainDisplay()
 {
     if (!s_MainContext)
         return;
+    DisplayManager::SetRendering(nullptr, 0);
     s_MainDisplay.destroy();
     plat::GLContext::setCurrentContext(nullptr);
     s_MainContext.reset();
@@ -110,7 +139,12 @@ void QuellinAppController::repaintDisplayLink()
 
 void QuellinAppController::repaint()
 {
-    // The orientation request and the surface check come with the views.
+    if (m_Windowed && m_QuellinView)
+    {
+        checkOrientationRequest();
+        if (GetShellFlags().started)
+            m_QuellinView->recreateGLESSurfaceIfNeeded();
+    }
     QuellinUpdateKeyboard();
     if (QuellinIsApplicationPaused())
         return;
@@ -121,7 +155,17 @@ void QuellinAppController::frameStep()
 {
     const PlayerSwitches& switches = GetPlayerSwitches();
     const int64_t frame = static_cast<int64_t>(m_FrameCount) + 1;
-    if (s_MainDisplay.exists() && IsScreenshotFrame(switches, frame))
+    // The input script turns the device before the frame it names. The index moves first: the
+    // rotation may run frames of its own (a surface recreation), which must not turn it again.
+    while (m_NextRotation < switches.rotations.size() && switches.rotations[m_NextRotation].frame <= frame)
+    {
+        const int32_t orientation = switches.rotations[m_NextRotation++].orientation;
+        deviceDidRotate(orientation);
+    }
+    const bool canCapture = s_MainDisplay.exists() || (m_Windowed && DisplayManager::Exists() &&
+                                                       DisplayManager::Instance().mainDisplay() != nullptr &&
+                                                       DisplayManager::Instance().mainDisplay()->surface() != nullptr);
+    if (canCapture && IsScreenshotFrame(switches, frame))
     {
         // The folder is made on the first capture, as a user naming a new folder expects; when it
         // cannot be made, the capture's own write reports the failure.
@@ -181,6 +225,16 @@ void QuellinAppController::callbackPresent()
     if (flags.presentSuppressed || flags.inactive)
         return;
     ++m_PresentCount;
+    if (!m_Windowed || !DisplayManager::Exists())
+        return;
+    PresentHooks hooks;
+    if (m_RenderDelegate && m_RenderDelegate->implements(RenderPluginDelegate::kOnFrameResolved))
+        hooks.frameResolved = [delegate = m_RenderDelegate] { delegate->onFrameResolved(); };
+    if (!DisplayManager::Instance().present(hooks))
+    {
+        std::fprintf(stderr, "the window is gone: the application ends\n");
+        plat::Application::shared().terminate(0);
+    }
 }
 
 void QuellinAppController::selectRenderingAPI()

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "Classes/DisplayManager.h"
 #include "Classes/QuellinAppController.h"
+#include "Classes/QuellinViewControllers.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/UIKit/Application.h"
 #include "Kits/SystemShell/UIKit/Device.h"
@@ -55,10 +57,30 @@ bool ShellNoGraphicsDeviceRequested()
     return plat::ProcessInfo::hasArgument("gfx-none");
 }
 
-// The main display; external displays come with the display manager.
+// A windowless run drives the main display alone.
 int32_t DisplayManagerDisplayCount()
 {
-    return 1;
+    return DisplayManager::Exists() ? int32_t(DisplayManager::Instance().displayCount()) : 1;
+}
+
+void ShellDisplaySystemSize(const void* screenHandle, int32_t* width, int32_t* height)
+{
+    int32_t w = 0, h = 0;
+    DisplaySystemSize(screenHandle, w, h);
+    if (width != nullptr)
+        *width = w;
+    if (height != nullptr)
+        *height = h;
+}
+
+void ShellDisplayRenderingSize(const void* screenHandle, int32_t* width, int32_t* height)
+{
+    int32_t w = 0, h = 0;
+    DisplayRenderingSize(screenHandle, w, h);
+    if (width != nullptr)
+        *width = w;
+    if (height != nullptr)
+        *height = h;
 }
 
 void ShellQuitApplication()
@@ -75,9 +97,10 @@ void ShellUnloadEngine()
         controller->unloadEngine();
 }
 
-// No view controllers exist in a windowless run: nothing turns.
+// A windowless run has no view controllers: nothing turns.
 void ShellAttemptRotationToDeviceOrientation()
 {
+    AttemptRotationToDeviceOrientation();
 }
 
 bool ShellIsIdleTimerEnabled()

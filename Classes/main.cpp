@@ -4,7 +4,10 @@
 // starts it when the application first becomes active and runs one frame per display-link tick.
 //
 //     quellin-player -bundle DIR [-container DIR] [-gfx-none] [-headless] [-clock virtual|real]
-//                    [-frames N] [-device iphone|ipad|small] [engine switches...]
+//                    [-frames N] [-device iphone|ipad|small] [-window-scale F] [engine switches...]
+//
+// Without "-headless" (or "-gfx-none") the player shows its window on $DISPLAY; without a
+// display it says so and ends with status 1.
 //
 // "-frames N" terminates after N frames (status 0). A bad value of a shell switch prints one
 // usage line and ends with status 1 before anything starts.
@@ -20,6 +23,7 @@
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Kits/SystemShell/UIKit/Application.h"
+#include "Kits/SystemShell/UIKit/HostWindow.h"
 
 namespace
 {
@@ -66,6 +70,17 @@ int main(int argc, char** argv)
     }
     plat::ProcessInfo::setArguments(argc, argv);
     ApplyPlayerSwitches(switches);
+    // A windowed run needs the desktop before the first GL context: its EGL display is the X
+    // server's.
+    if (!switches.headless)
+    {
+        std::string videoError;
+        if (!plat::HostWindow::initVideo(videoError))
+        {
+            std::fprintf(stderr, "%s\n", videoError.c_str());
+            return 1;
+        }
+    }
 
     s_PreviousTerminate = std::set_terminate(&LogUncaughtException);
     std::printf("\n");

@@ -6,10 +6,19 @@
 //     QualitySettings::SetQualityLevel(1, true);     // anti-aliasing and such applied at once
 #include <cstdint>
 
+#include "scriptrt/Enum.h"
 #include "scriptrt/Object.h"
 
 namespace QuellinEngine
 {
+enum class ColorSpace : int32_t
+{
+    Uninitialized = -1,
+    Gamma = 0,
+    Linear = 1,
+};
+SCRIPT_ENUM(ColorSpace, "QuellinEngine", Uninitialized, Gamma, Linear);
+
 class QualitySettings : public System::Object
 {
     SCRIPT_CLASS(QualitySettings, System::Object);
@@ -19,5 +28,11 @@ public:
     // A level outside the list is clamped into it; the choice is remembered in the preferences.
     static void SetQualityLevel(int32_t index, bool applyExpensiveChanges);
     static void SetQualityLevel(int32_t index) { SetQualityLevel(index, true); }
+    // Frames the device may queue ahead (clamped to -1..10).
+    static void set_maxQueuedFrames(int32_t value);
+    static void set_vSyncCount(int32_t value);
+    // Of the current level.
+    static int32_t get_antiAliasing();
+    static ColorSpace get_activeColorSpace();
 };
 } // namespace QuellinEngine

@@ -44,7 +44,7 @@ bool IsPng(const WebFormBuilder::Bytes& bytes)
 
 void WebFormBuilder::ctor()
 {
-    m_PartBodies = List<Ref<System::Object>>::New();
+    m_PartBodies = List<Bytes>::New();
     m_PartNames = List<Text>::New();
     m_PartFileNames = List<Text>::New();
     m_PartContentTypes = List<Text>::New();
@@ -70,7 +70,7 @@ void WebFormBuilder::AddField(Text fieldName, Text value, Ref<Encoding> encoding
 {
     m_PartNames->Add(fieldName);
     m_PartFileNames->Add(nullptr);
-    m_PartBodies->Add(Ref<System::Object>(encoding->GetBytes(value).object()));
+    m_PartBodies->Add(encoding->GetBytes(value));
     m_PartContentTypes->Add(
         String::Concat(String::FromUTF8("text/plain; charset=\""), encoding->get_WebName(), String::FromUTF8("\"")));
 }
@@ -97,7 +97,7 @@ void WebFormBuilder::AddBinaryData(Text fieldName, Bytes contents, Text fileName
         mimeType = String::FromUTF8(png ? "image/png" : "application/octet-stream");
     m_PartNames->Add(fieldName);
     m_PartFileNames->Add(fileName);
-    m_PartBodies->Add(Ref<System::Object>(contents.object()));
+    m_PartBodies->Add(contents);
     m_PartContentTypes->Add(mimeType);
 }
 
@@ -125,7 +125,7 @@ WebFormBuilder::Bytes WebFormBuilder::HeaderName(Text name)
 
 WebFormBuilder::Bytes WebFormBuilder::PartBody(int32_t index)
 {
-    return Bytes(static_cast<scriptrt::Array<uint8_t>*>(m_PartBodies->get_Item(index).object()));
+    return m_PartBodies->get_Item(index);
 }
 
 WebFormBuilder::Bytes WebFormBuilder::get_data()

@@ -38,8 +38,7 @@ private:
     static Bytes HeaderName(Text name);
     Bytes PartBody(int32_t index);
 
-    // Byte arrays, held as objects: the collector scans a list of objects.
-    scriptrt::Ref<System::Collections::Generic::List<scriptrt::Ref<System::Object>>> m_PartBodies;
+    scriptrt::Ref<System::Collections::Generic::List<Bytes>> m_PartBodies;
     scriptrt::Ref<System::Collections::Generic::List<Text>> m_PartNames;
     scriptrt::Ref<System::Collections::Generic::List<Text>> m_PartFileNames;
     scriptrt::Ref<System::Collections::Generic::List<Text>> m_PartContentTypes;

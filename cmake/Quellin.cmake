@@ -65,7 +65,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 function(quellin_tests name)
-  cmake_parse_arguments(Q "TREE" "" "DIRS;SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(Q "TREE" "" "DIRS;SOURCES;DEPENDS;PROPERTIES" ${ARGN})
   set(tree)
   if(Q_TREE)
     set(tree TREE)
@@ -73,8 +73,13 @@ function(quellin_tests name)
   _quellin_collect(files tests ${tree} DIRS ${Q_DIRS} SOURCES ${Q_SOURCES})
   add_executable(${name} ${files})
   target_link_libraries(${name} PRIVATE ${Q_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
-  # Discovery at test time keeps the build free of test runs.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  # Discovery at test time keeps the build free of test runs. PROPERTIES go to every test found
+  # (fixtures a program's tests need, their environment).
+  if(Q_PROPERTIES)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${Q_PROPERTIES})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 function(quellin_benchmark name)

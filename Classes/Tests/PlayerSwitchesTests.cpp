@@ -98,6 +98,15 @@ TEST(PlayerSwitches, BadValuesAreRefusedWithTheReason)
         {{"-screenshot-frames", "1,,3"}, "bad -screenshot-frames value '1,,3'"},
         {{"-screenshot-frames", "0"}, "bad -screenshot-frames value '0'"},
         {{"-screenshot-every", "0"}, "bad -screenshot-every value '0'"},
+        {{"-screen", "667x375junk"}, "bad -screen value '667x375junk'"},
+        {{"-screen", "667x375@"}, "bad -screen value '667x375@'"},
+        {{"-window-scale", "0"}, "bad -window-scale value '0'"},
+        {{"-window-scale", "2x"}, "bad -window-scale value '2x'"},
+        {{"-window-scale", "nan"}, "bad -window-scale value 'nan'"},
+        {{"-orientation", "5"}, "bad -orientation value '5'"},
+        {{"-external-screen", "1920x"}, "bad -external-screen value '1920x'"},
+        {{"-external-screen", "1920x1080@9"}, "bad -external-screen value '1920x1080@9'"},
+        {{"-input-script", "/nonexistent/quellin-script"}, "cannot read -input-script '/nonexistent/quellin-script'"},
     };
     for (const Case& c : cases)
     {
@@ -121,4 +130,46 @@ TEST(PlayerSwitches, ALongBadValueIsQuotedCutWithItsLength)
     EXPECT_NE(error.find("xx...xx"), std::string::npos) << error.substr(0, 300);
     EXPECT_NE(error.find("xxslow' (1048584 bytes)"), std::string::npos) << error.substr(0, 300);
     EXPECT_LT(error.size(), 300u);
+}
+
+TEST(PlayerSwitches, WindowSwitchesAndTheInputScriptsRotations)
+{
+    const std::string script = testing::TempDir() + "quellin-input-script.txt";
+    {
+        FILE* file = std::fopen(script.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("# comment\n30 rotate 3\n40 touch-down 1 120 200\n\n50 rotate 1\n", file);
+        std::fclose(file);
+    }
+    PlayerSwitches switches;
+    std::string error;
+    ASSERT_TRUE(Parse({"-window-scale", "0.5", "-orientation", "4", "-external-screen", "1920x1080@1", "-input-script",
+                       script.c_str()},
+                      switches, error))
+        << error;
+    EXPECT_FALSE(switches.headless);
+    EXPECT_EQ(switches.windowScale, 0.5);
+    EXPECT_EQ(switches.orientation, 4);
+    ASSERT_EQ(switches.rotations.size(), 2u);
+    EXPECT_EQ(switches.rotations[0].frame, 30);
+    EXPECT_EQ(switches.rotations[0].orientation, 3);
+    EXPECT_EQ(switches.rotations[1].frame, 50);
+    ASSERT_TRUE(Parse({"-gfx-none"}, switches, error));
+    EXPECT_TRUE(switches.headless);
+    // A malformed rotation names its line.
+    {
+        FILE* file = std::fopen(script.c_str(), "w");
+        std::fputs("30 rotate 3\n31 rotate 9\n", file);
+        std::fclose(file);
+    }
+    EXPECT_FALSE(Parse({"-input-script", script.c_str()}, switches, error));
+    EXPECT_EQ(error, "bad -input-script line 2");
+    std::remove(script.c_str());
+
+    double w = 0, h = 0, scale = 0;
+    EXPECT_TRUE(ParseExternalScreen("1280x720", w, h, scale));
+    EXPECT_EQ(scale, 1.0);
+    EXPECT_TRUE(ParseExternalScreen("1280x720@2", w, h, scale));
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(scale, 2.0);
 }

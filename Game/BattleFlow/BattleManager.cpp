@@ -1513,12 +1513,12 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(LauncherCommand1), SCRIPT_METHOD(LauncherCommand2), SCRIPT_METHOD(LauncherCommand3),
     SCRIPT_METHOD(ToggleAllTurrets), SCRIPT_METHOD(SendActiveUnitCommand), SCRIPT_METHOD(RefreshSelectionHud),
     SCRIPT_METHOD(GetRelativeBearing), SCRIPT_METHOD(AimAtHit), SCRIPT_METHOD(AimMarkerAtHit),
-    SCRIPT_METHOD(RestoreTurretHeading), SCRIPT_METHOD(RestoreTurretAim), SCRIPT_METHOD(SalvoSpread),
-    SCRIPT_METHOD(SetSpecialObject), SCRIPT_METHOD(UsePowerUp), SCRIPT_METHOD(RemovePowerUp),
-    SCRIPT_METHOD(PickUpCrate), SCRIPT_METHOD(CollectPowerUp), SCRIPT_METHOD(ShowPowerUps),
-    SCRIPT_METHOD(HideEnemyUnits), SCRIPT_METHOD(ChooseNextActiveUnit), SCRIPT_METHOD(UpdateInteractive),
-    SCRIPT_METHOD(ShowTurnBanner), SCRIPT_METHOD(ApplyDefeatLosses), SCRIPT_METHOD(SpeedOptionText),
-    SCRIPT_METHOD(SpeedPreferenceKey), SCRIPT_METHOD(SetDistance));
+    SCRIPT_METHOD(SetHeadingTowards), SCRIPT_METHOD(SetHeadingFromMarker), SCRIPT_METHOD(RestoreTurretHeading),
+    SCRIPT_METHOD(RestoreTurretAim), SCRIPT_METHOD(SalvoSpread), SCRIPT_METHOD(SetSpecialObject),
+    SCRIPT_METHOD(UsePowerUp), SCRIPT_METHOD(RemovePowerUp), SCRIPT_METHOD(PickUpCrate), SCRIPT_METHOD(CollectPowerUp),
+    SCRIPT_METHOD(ShowPowerUps), SCRIPT_METHOD(HideEnemyUnits), SCRIPT_METHOD(ChooseNextActiveUnit),
+    SCRIPT_METHOD(UpdateInteractive), SCRIPT_METHOD(ShowTurnBanner), SCRIPT_METHOD(ApplyDefeatLosses),
+    SCRIPT_METHOD(SpeedOptionText), SCRIPT_METHOD(SpeedPreferenceKey), SCRIPT_METHOD(SetDistance));
 SCRIPT_REFLECT(Game::IBattleView, "Game");
 SCRIPT_REFLECT(Game::IBattleFog, "Game", SCRIPT_STATIC_FIELD(fog), SCRIPT_METHOD(IsPositionVisible),
                SCRIPT_METHOD(IsIdle), SCRIPT_METHOD(IsUnitVisible));

@@ -208,6 +208,10 @@ public:
     static float GetRelativeBearing(Ref<Transform> from, Vector3 point);
     void AimAtHit(QuellinEngine::RaycastHit hit);
     void AimMarkerAtHit(QuellinEngine::RaycastHit hit);
+    // The heading towards a pointed-at world point (the VR controller's ray): measured from the
+    // selected object, or from the target marker; nothing without one.
+    void SetHeadingTowards(QuellinEngine::RaycastHit hit) { AimAtHit(hit); }
+    void SetHeadingFromMarker(QuellinEngine::RaycastHit hit) { AimMarkerAtHit(hit); }
     void SetHeading(float heading);
     void StepHeading(bool fast, float step);
     void RestoreTurretHeading() { SetHeading(lastTurretOrder.heading); }

@@ -187,6 +187,9 @@ void ShipFactory::Awake()
         minScoreValue = std::min(minScoreValue, ship->scoreValue);
         maxScoreValue = std::max(maxScoreValue, ship->scoreValue);
     }
+    // The probe ships never sail: their names stay free. Names they held would make the next
+    // fleet's draws depend on the unseeded draws made here.
+    usedNames->Clear();
 }
 
 bool ShipFactory::IsUnlocked(int32_t id)

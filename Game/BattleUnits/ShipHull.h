@@ -47,7 +47,9 @@ public:
 
     struct Tuning
     {
-        float moveDurationFactor = 1.0f;
+        // Moves take 2.5-10 s: a computer player's turn (a move, then a salvo) stays within its
+        // opponent's 16-second watchdog.
+        float moveDurationFactor = 0.05f;
         float rangeFactor = 1.0f;
         // The battle area's half extents used when no view answers (0: no edge is watched).
         QuellinEngine::Vector2 fallbackArea{0.0f, 0.0f};

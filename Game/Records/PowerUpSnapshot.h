@@ -7,10 +7,12 @@
 // Members missing from a stored text keep their constructed values (a snapshot: kind 0, the
 // origin, collected by -1).
 //
+//     Ref<PowerUpSnapshot> crate = PowerUpSnapshot::FromObject(manager->crates->get_Item(0));
 //     Ref<String> json = JsonUtility::ToJson(snapshot);
 //     Ref<PowerUpSnapshot> back = JsonUtility::FromJson<PowerUpSnapshot>(json);
 #include <cstdint>
 
+#include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Vector3.h"
 #include "scriptrt/Array.h"
 
@@ -26,6 +28,14 @@ public:
     int32_t collectedBy;
 
     void ctor() { collectedBy = -1; }
+
+    // The snapshot of a crate object: its pickup component's `kind` and `collectedBy` and the
+    // object's world position. A null object, or one without the pickup component (the battle's
+    // `PowerUp`, found by its class name: the battle library sits above these records), raises
+    // ArgumentException naming it.
+    static scriptrt::Ref<PowerUpSnapshot> FromObject(scriptrt::Ref<QuellinEngine::GameObject> pickup);
+    // The class name of the pickup component FromObject reads.
+    static scriptrt::Ref<System::String> PickupComponentName();
 };
 
 class PlayerUnitIndexes : public System::Object

@@ -9,6 +9,9 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
 
 #include <algorithm>
 #include <atomic>
@@ -98,6 +101,23 @@ btCollisionShape* MakeCollisionShape(const Geometry& g, Shape* owner)
         }
         case kGeometrySphere: shape = new btSphereShape(g.radius); break;
         case kGeometryCapsule: shape = new btCapsuleShapeX(g.radius, 2.0f * g.halfHeight); break;
+        case kGeometryConvexMesh:
+        {
+            const ConvexMesh& mesh = *g.convexMesh;
+            btConvexHullShape* hull =
+                new btConvexHullShape(&mesh.getVertices()[0].x, static_cast<int>(mesh.getNbVertices()), sizeof(Vec3));
+            hull->setLocalScaling(ToBt(g.meshScale.scale));
+            hull->setMargin(0.01f);
+            hull->optimizeConvexHull();
+            shape = hull;
+            break;
+        }
+        case kGeometryTriangleMesh:
+        {
+            btBvhTriangleMeshShape* bvh = static_cast<btBvhTriangleMeshShape*>(g.triangleMesh->getBvh());
+            shape = new btScaledBvhTriangleMeshShape(bvh, ToBt(g.meshScale.scale));
+            break;
+        }
         default: return nullptr;
     }
     shape->setUserPointer(owner);
@@ -129,8 +149,33 @@ void GeometryVolumeAndInertia(const Geometry& g, float& volume, btVector3& inert
             inertiaPerMass = volume > 0 ? btVector3(ix, iy, iy) / volume : btVector3(0, 0, 0);
             break;
         }
+        case kGeometryConvexMesh:
+        {
+            // The hull's bounding box stands in for its volume and inertia.
+            Vec3 lo, hi;
+            g.convexMesh->getLocalBounds(lo, hi);
+            const btVector3 size = (ToBt(hi) - ToBt(lo)) * ToBt(g.meshScale.scale).absolute() * 0.5f;
+            Geometry box = Geometry::Box(FromBt(size));
+            GeometryVolumeAndInertia(box, volume, inertiaPerMass);
+            break;
+        }
         default: volume = 0; inertiaPerMass = btVector3(0, 0, 0);
     }
+}
+
+void AcquireMesh(const Geometry& g)
+{
+    if (g.type == kGeometryConvexMesh && g.convexMesh != nullptr)
+        g.convexMesh->acquireReference();
+    else if (g.type == kGeometryTriangleMesh && g.triangleMesh != nullptr)
+        g.triangleMesh->acquireReference();
+}
+void ReleaseMesh(const Geometry& g)
+{
+    if (g.type == kGeometryConvexMesh && g.convexMesh != nullptr)
+        g.convexMesh->release();
+    else if (g.type == kGeometryTriangleMesh && g.triangleMesh != nullptr)
+        g.triangleMesh->release();
 }
 } // namespace
 
@@ -183,10 +228,31 @@ Geometry Geometry::Capsule(float radius, float halfHeight)
     g.halfHeight = halfHeight;
     return g;
 }
+Geometry Geometry::ConvexMeshGeometry(ConvexMesh* mesh, const MeshScale& scale)
+{
+    Geometry g;
+    g.type = kGeometryConvexMesh;
+    g.convexMesh = mesh;
+    g.meshScale = scale;
+    return g;
+}
+Geometry Geometry::TriangleMeshGeometry(TriangleMesh* mesh, const MeshScale& scale, uint32_t flags)
+{
+    Geometry g;
+    g.type = kGeometryTriangleMesh;
+    g.triangleMesh = mesh;
+    g.meshScale = scale;
+    g.meshFlags = flags;
+    return g;
+}
 bool Geometry::isValid() const
 {
+    const Vec3& s = meshScale.scale;
+    const bool scaleValid = IsFinite(s) && IsFinite(meshScale.rotation) && s.x != 0 && s.y != 0 && s.z != 0;
     switch (type)
     {
+        case kGeometryConvexMesh: return convexMesh != nullptr && scaleValid;
+        case kGeometryTriangleMesh: return triangleMesh != nullptr && scaleValid;
         case kGeometryBox: return IsFinite(halfExtents) && halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0;
         case kGeometrySphere: return Finite(radius) && radius > 0;
         case kGeometryCapsule: return Finite(radius) && Finite(halfHeight) && radius > 0 && halfHeight >= 0;
@@ -379,7 +445,8 @@ public:
     // (kept for triggers) are not dropped here.
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override
     {
-        return a->isActive() || b->isActive();
+        // Bodies joined by a joint without collision enabled never touch.
+        return (a->isActive() || b->isActive()) && a->checkCollideWith(b) && b->checkCollideWith(a);
     }
 };
 
@@ -421,10 +488,45 @@ struct SceneImpl
         const char* getName() const override { return "physkit.step"; }
     } stepTask;
 
+    std::vector<ConstraintInfo> brokenJoints;
+
     int PairFlags(Shape* a, Shape* b);
     void ForgetShape(Shape* shape, bool reportLost);
     void Fetch();
+    void SyncJoints();
+    void CheckJointBreaks();
+    void DetachJointsOf(ActorImpl* actor);
 };
+
+struct JointImpl
+{
+    Joint* owner = nullptr;
+    Physics* physics = nullptr;
+    RigidActor* actors[2] = {nullptr, nullptr};
+    Pose frames[2];
+    float breakForce = 3.4028235e38f, breakTorque = 3.4028235e38f;
+    uint32_t flags = 0;
+    float minResponse = 0;
+    bool dirty = true;
+    btFixedConstraint* constraint = nullptr;
+    SceneImpl* scene = nullptr;
+    btJointFeedback feedback;
+    Vec3 lastForce, lastTorque;
+
+    // The scene all its actors are in, when it can act there.
+    SceneImpl* WantedScene() const;
+    void Attach(SceneImpl* target);
+    void Detach();
+};
+
+namespace
+{
+std::vector<Joint*>& JointsOf(Physics* physics, void* list)
+{
+    (void)physics;
+    return *static_cast<std::vector<Joint*>*>(list);
+}
+} // namespace
 
 namespace
 {
@@ -556,6 +658,26 @@ void SceneImpl::StepTask::run()
         completion->removeReference();
 }
 
+namespace
+{
+// The actor's solid shape a contact point names. A compound names its child by index with part
+// -1; a triangle mesh inside it replaces both with its own part and triangle, and then the mesh
+// is the actor's (first) triangle-mesh child.
+Shape* SolidShapeOfContact(const ActorImpl& actor, int part, int index)
+{
+    if (!actor.UsesCompound())
+        return actor.solid.empty() ? nullptr : actor.solid[0];
+    if (part >= 0)
+    {
+        for (Shape* shape : actor.solid)
+            if (shape->getGeometryType() == kGeometryTriangleMesh)
+                return shape;
+        return nullptr;
+    }
+    return index >= 0 && index < static_cast<int>(actor.solid.size()) ? actor.solid[index] : nullptr;
+}
+} // namespace
+
 void SceneImpl::Fetch()
 {
     // Kinematic bodies reached their targets; angular speeds are capped.
@@ -587,22 +709,12 @@ void SceneImpl::Fetch()
         if (r0 == nullptr || r1 == nullptr)
             continue;
         const btManifoldPoint& first = m->getContactPoint(0);
-        Shape* s0 = r0->trigger;
-        if (s0 == nullptr)
-        {
-            const int index = r0->actor->UsesCompound() ? first.m_index0 : 0;
-            if (index < 0 || index >= static_cast<int>(r0->actor->solid.size()))
-                continue;
-            s0 = r0->actor->solid[index];
-        }
-        Shape* s1 = r1->trigger;
-        if (s1 == nullptr)
-        {
-            const int index = r1->actor->UsesCompound() ? first.m_index1 : 0;
-            if (index < 0 || index >= static_cast<int>(r1->actor->solid.size()))
-                continue;
-            s1 = r1->actor->solid[index];
-        }
+        Shape* s0 =
+            r0->trigger != nullptr ? r0->trigger : SolidShapeOfContact(*r0->actor, first.m_partId0, first.m_index0);
+        Shape* s1 =
+            r1->trigger != nullptr ? r1->trigger : SolidShapeOfContact(*r1->actor, first.m_partId1, first.m_index1);
+        if (s0 == nullptr || s1 == nullptr)
+            continue;
         const float offset = std::max(s0->getContactOffset(), s1->getContactOffset());
         const int pairFlags = PairFlags(s0, s1);
         if (pairFlags < 0)
@@ -676,9 +788,13 @@ void SceneImpl::Fetch()
         }
     previous.swap(current);
     previousOrder.swap(currentOrder);
+    CheckJointBreaks();
 
     if (callback == nullptr)
+    {
+        brokenJoints.clear();
         return;
+    }
     if (!triggers.empty())
         callback->onTrigger(triggers.data(), static_cast<uint32_t>(triggers.size()));
     for (const Report& report : contacts)
@@ -696,6 +812,12 @@ void SceneImpl::Fetch()
             pair.points = report.state.pointCount ? points.data() + report.state.firstPoint : nullptr;
         }
         callback->onContact(header, &pair, 1);
+    }
+    if (!brokenJoints.empty())
+    {
+        std::vector<ConstraintInfo> broken;
+        broken.swap(brokenJoints);
+        callback->onConstraintBreak(broken.data(), static_cast<uint32_t>(broken.size()));
     }
 }
 
@@ -914,6 +1036,15 @@ RigidActor::~RigidActor()
 {
     std::vector<RigidActor*>& actors = *static_cast<std::vector<RigidActor*>*>(m_Impl->physics->m_Actors);
     actors.erase(std::remove(actors.begin(), actors.end(), this), actors.end());
+    // Joints on this actor lose it (a joint left without actors acts on nothing).
+    for (Joint* joint : JointsOf(m_Impl->physics, m_Impl->physics->m_Joints))
+        for (RigidActor*& actor : joint->m_Impl->actors)
+            if (actor == this)
+            {
+                joint->m_Impl->Detach();
+                actor = nullptr;
+                joint->m_Impl->dirty = true;
+            }
     if (m_Impl->scene != nullptr)
         m_Impl->scene->owner->removeActor(*this, false);
     m_Impl->object->setCollisionShape(&m_Impl->compound);
@@ -970,6 +1101,7 @@ Shape* RigidActor::createShape(const Geometry& geometry, Material* const* materi
     Shape* shape = new Shape;
     shape->m_Actor = this;
     shape->m_Geometry = geometry;
+    AcquireMesh(geometry);
     shape->m_Flags = flags;
     shape->m_CollisionShape = MakeCollisionShape(geometry, shape);
     shape->m_Material = materials[0];
@@ -1032,6 +1164,7 @@ Shape::~Shape()
     if (m_Material != nullptr)
         m_Material->RemoveShapeReference();
     delete static_cast<btCollisionShape*>(m_CollisionShape);
+    ReleaseMesh(m_Geometry);
 }
 
 void Shape::setGeometry(const Geometry& geometry)
@@ -1041,11 +1174,14 @@ void Shape::setGeometry(const Geometry& geometry)
         KIT_REPORT(kErrorInvalidParameter, "Shape::setGeometry: geometry is not valid.");
         return;
     }
+    AcquireMesh(geometry);
+    const Geometry oldGeometry = m_Geometry;
     m_Geometry = geometry;
     btCollisionShape* old = static_cast<btCollisionShape*>(m_CollisionShape);
     m_CollisionShape = MakeCollisionShape(geometry, this);
     m_Actor->m_Impl->RebuildShapes();
     delete old;
+    ReleaseMesh(oldGeometry);
 }
 
 void Shape::setLocalPose(const Pose& pose)
@@ -1477,6 +1613,9 @@ void RigidDynamic::setMassAndUpdateInertia(float mass, const Vec3* centerOfMass,
 Scene::~Scene()
 {
     SceneImpl* impl = m_Impl;
+    for (Joint* joint : JointsOf(impl->physics, impl->physics->m_Joints))
+        if (joint->m_Impl->scene == impl)
+            joint->m_Impl->Detach();
     while (!impl->actors.empty())
         removeActor(*impl->actors.back()->owner, false);
     delete impl->world;
@@ -1508,6 +1647,7 @@ void Scene::removeActor(RigidActor& actor, bool wakeOnLostTouch)
     ActorImpl* a = actor.m_Impl;
     if (a->scene != m_Impl)
         return;
+    m_Impl->DetachJointsOf(a);
     for (Shape* shape : a->shapes)
     {
         m_Impl->ForgetShape(shape, true);
@@ -1544,6 +1684,7 @@ void Scene::simulate(float dt, LightCpuTask* completion)
             iterations = std::max(iterations, actor->positionIterations);
     }
     impl->world->getSolverInfo().m_numIterations = static_cast<int>(iterations);
+    impl->SyncJoints();
     impl->world->getSolverInfo().m_restitutionVelocityThreshold = impl->bounceThreshold;
     impl->stepping.store(true);
     impl->stepDone.store(false);
@@ -1641,6 +1782,10 @@ CpuDispatcher* Scene::getCpuDispatcher() const
 {
     return m_Impl->cpu;
 }
+Physics& Scene::getPhysics() const
+{
+    return *m_Impl->physics;
+}
 void Scene::release()
 {
     delete this;
@@ -1658,16 +1803,21 @@ Physics* CreatePhysics(uint32_t version, Foundation& foundation, const Tolerance
     Physics* physics = new Physics(foundation, scale);
     physics->m_Materials = new std::vector<Material*>();
     physics->m_Actors = new std::vector<RigidActor*>();
+    physics->m_Joints = new std::vector<Joint*>();
     return physics;
 }
 
 Physics::~Physics()
 {
+    std::vector<Joint*>* joints = static_cast<std::vector<Joint*>*>(m_Joints);
+    while (!joints->empty())
+        joints->back()->release();
     // Actors still alive go with the physics object (their shapes hold material references).
     std::vector<RigidActor*>* actors = static_cast<std::vector<RigidActor*>*>(m_Actors);
     while (!actors->empty())
         delete actors->back();
     delete actors;
+    delete joints;
     std::vector<Material*>* materials = static_cast<std::vector<Material*>*>(m_Materials);
     for (Material* material : *materials)
         delete material;
@@ -1827,6 +1977,238 @@ void Material::RemoveShapeReference()
 {
     if (--m_ShapeReferences == 0 && m_Released)
         delete this;
+}
+
+// ---- fixed joints -------------------------------------------------------------------------------
+
+SceneImpl* JointImpl::WantedScene() const
+{
+    if ((flags & kConstraintBroken) != 0 || (actors[0] == nullptr && actors[1] == nullptr))
+        return nullptr;
+    SceneImpl* wanted = nullptr;
+    bool moving = false;
+    for (RigidActor* actor : actors)
+    {
+        if (actor == nullptr)
+            continue;
+        ActorImpl* a = actor->m_Impl;
+        if (a->scene == nullptr || (wanted != nullptr && a->scene != wanted))
+            return nullptr;
+        wanted = a->scene;
+        if (a->dynamic && !a->objectInWorld)
+            return nullptr;
+        moving = moving || a->dynamic;
+    }
+    return moving ? wanted : nullptr;
+}
+
+void JointImpl::Detach()
+{
+    if (constraint == nullptr)
+        return;
+    if (scene != nullptr)
+        scene->world->removeConstraint(constraint);
+    delete constraint;
+    constraint = nullptr;
+    scene = nullptr;
+}
+
+void JointImpl::Attach(SceneImpl* target)
+{
+    btRigidBody* bodies[2];
+    btTransform localFrames[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        RigidActor* actor = actors[i];
+        if (actor != nullptr && actor->m_Impl->dynamic)
+        {
+            bodies[i] = actor->m_Impl->body();
+            localFrames[i] = ToBt(actor->m_Impl->cmass).inverse() * ToBt(frames[i]);
+        }
+        else
+        {
+            // The world, or a static actor folded into the frame.
+            bodies[i] = &btTypedConstraint::getFixedBody();
+            localFrames[i] = actor != nullptr ? ToBt(actor->getGlobalPose()) * ToBt(frames[i]) : ToBt(frames[i]);
+        }
+    }
+    constraint = new btFixedConstraint(*bodies[0], *bodies[1], localFrames[0], localFrames[1]);
+    constraint->setJointFeedback(&feedback);
+    constraint->setUserConstraintPtr(owner);
+    scene = target;
+    target->world->addConstraint(constraint, (flags & kConstraintCollisionEnabled) == 0);
+    for (btRigidBody* body : bodies)
+        if (body != &btTypedConstraint::getFixedBody() && !body->isStaticOrKinematicObject())
+            body->activate(true);
+}
+
+void SceneImpl::SyncJoints()
+{
+    for (Joint* joint : JointsOf(physics, physics->m_Joints))
+    {
+        JointImpl* j = joint->m_Impl;
+        SceneImpl* wanted = j->WantedScene();
+        if (j->constraint != nullptr && (j->dirty || wanted != j->scene))
+            j->Detach();
+        if (j->constraint == nullptr && wanted == this)
+        {
+            j->Attach(this);
+            j->dirty = false;
+        }
+        if (j->scene == this)
+        {
+            j->feedback.m_appliedForceBodyA.setZero();
+            j->feedback.m_appliedForceBodyB.setZero();
+            j->feedback.m_appliedTorqueBodyA.setZero();
+            j->feedback.m_appliedTorqueBodyB.setZero();
+        }
+    }
+}
+
+void SceneImpl::CheckJointBreaks()
+{
+    for (Joint* joint : JointsOf(physics, physics->m_Joints))
+    {
+        JointImpl* j = joint->m_Impl;
+        if (j->scene != this)
+            continue;
+        // The side that is not the world carries the joint's force.
+        const bool worldA = &j->constraint->getRigidBodyA() == &btTypedConstraint::getFixedBody();
+        const btVector3 force = worldA ? j->feedback.m_appliedForceBodyB : j->feedback.m_appliedForceBodyA;
+        const btVector3 torque = worldA ? j->feedback.m_appliedTorqueBodyB : j->feedback.m_appliedTorqueBodyA;
+        j->lastForce = FromBt(worldA ? -force : force);
+        j->lastTorque = FromBt(worldA ? -torque : torque);
+        if (force.length() <= j->breakForce && torque.length() <= j->breakTorque)
+            continue;
+        j->flags |= kConstraintBroken;
+        j->Detach();
+        ConstraintInfo info;
+        info.joint = joint;
+        info.externalReference = joint->userData;
+        brokenJoints.push_back(info);
+    }
+}
+
+void SceneImpl::DetachJointsOf(ActorImpl* actor)
+{
+    for (Joint* joint : JointsOf(physics, physics->m_Joints))
+    {
+        JointImpl* j = joint->m_Impl;
+        if (j->scene == this && (j->actors[0] == actor->owner || j->actors[1] == actor->owner))
+            j->Detach();
+    }
+}
+
+Joint* FixedJointCreate(Physics& physics, RigidActor* actor0, const Pose& localFrame0, RigidActor* actor1,
+                        const Pose& localFrame1)
+{
+    if ((actor0 == nullptr && actor1 == nullptr) || actor0 == actor1 || !IsFinite(localFrame0) ||
+        !IsFinite(localFrame1))
+    {
+        physics.getFoundation().report(kErrorInvalidParameter, __FILE__, __LINE__,
+                                       "FixedJointCreate: actors or local frames are not valid.");
+        return nullptr;
+    }
+    Joint* joint = new Joint;
+    joint->m_Impl = new JointImpl;
+    joint->m_Impl->owner = joint;
+    joint->m_Impl->physics = &physics;
+    joint->m_Impl->actors[0] = actor0;
+    joint->m_Impl->actors[1] = actor1;
+    joint->m_Impl->frames[0] = localFrame0;
+    joint->m_Impl->frames[1] = localFrame1;
+    JointsOf(&physics, physics.m_Joints).push_back(joint);
+    return joint;
+}
+
+Joint::~Joint()
+{
+    m_Impl->Detach();
+    std::vector<Joint*>& joints = JointsOf(m_Impl->physics, m_Impl->physics->m_Joints);
+    joints.erase(std::remove(joints.begin(), joints.end(), this), joints.end());
+    delete m_Impl;
+}
+void Joint::release()
+{
+    delete this;
+}
+void Joint::getActors(RigidActor*& actor0, RigidActor*& actor1) const
+{
+    actor0 = m_Impl->actors[0];
+    actor1 = m_Impl->actors[1];
+}
+void Joint::setActors(RigidActor* actor0, RigidActor* actor1)
+{
+    if ((actor0 == nullptr && actor1 == nullptr) || actor0 == actor1)
+    {
+        KIT_REPORT(kErrorInvalidParameter, "Joint::setActors: actors are not valid.");
+        return;
+    }
+    m_Impl->actors[0] = actor0;
+    m_Impl->actors[1] = actor1;
+    m_Impl->dirty = true;
+}
+Pose Joint::getLocalPose(int actor) const
+{
+    return m_Impl->frames[actor == 0 ? 0 : 1];
+}
+void Joint::setLocalPose(int actor, const Pose& pose)
+{
+    if (!IsFinite(pose))
+    {
+        KIT_REPORT(kErrorInvalidParameter, "Joint::setLocalPose: pose is not valid.");
+        return;
+    }
+    Pose normalised = pose;
+    normalised.q = FromBt(ToBt(pose).getRotation());
+    m_Impl->frames[actor == 0 ? 0 : 1] = normalised;
+    m_Impl->dirty = true;
+}
+void Joint::setBreakForce(float force, float torque)
+{
+    if (std::isnan(force) || std::isnan(torque) || force < 0 || torque < 0)
+    {
+        KIT_REPORT(kErrorInvalidParameter, "Joint::setBreakForce: limits are not valid.");
+        return;
+    }
+    m_Impl->breakForce = force;
+    m_Impl->breakTorque = torque;
+}
+void Joint::getBreakForce(float& force, float& torque) const
+{
+    force = m_Impl->breakForce;
+    torque = m_Impl->breakTorque;
+}
+uint32_t Joint::getConstraintFlags() const
+{
+    return m_Impl->flags;
+}
+void Joint::setConstraintFlag(ConstraintFlag flag, bool value)
+{
+    if (flag == kConstraintBroken)
+        return; // only a step breaks a joint
+    const uint32_t before = m_Impl->flags;
+    m_Impl->flags = value ? (before | flag) : (before & ~uint32_t(flag));
+    if (flag == kConstraintCollisionEnabled && before != m_Impl->flags)
+        m_Impl->dirty = true;
+}
+void Joint::getForce(Vec3& linear, Vec3& angular) const
+{
+    linear = m_Impl->lastForce;
+    angular = m_Impl->lastTorque;
+}
+void Joint::setMinResponseThreshold(float threshold)
+{
+    if (!Finite(threshold) || threshold < 0)
+    {
+        KIT_REPORT(kErrorInvalidParameter, "Joint::setMinResponseThreshold: value is not valid.");
+        return;
+    }
+    m_Impl->minResponse = threshold;
+}
+float Joint::getMinResponseThreshold() const
+{
+    return m_Impl->minResponse;
 }
 
 // ---- scene queries ------------------------------------------------------------------------------
@@ -1995,6 +2377,19 @@ float BoundingRadius(const Geometry& g)
         case kGeometryBox: return ToBt(g.halfExtents).length();
         case kGeometrySphere: return g.radius;
         case kGeometryCapsule: return g.radius + g.halfHeight;
+        case kGeometryConvexMesh:
+        case kGeometryTriangleMesh:
+        {
+            Vec3 lo, hi;
+            if (g.type == kGeometryConvexMesh)
+                g.convexMesh->getLocalBounds(lo, hi);
+            else
+                g.triangleMesh->getLocalBounds(lo, hi);
+            const btVector3 s = ToBt(g.meshScale.scale).absolute();
+            btVector3 far = ToBt(lo).absolute();
+            far.setMax(ToBt(hi).absolute());
+            return (far * s).length();
+        }
         default: return 0;
     }
 }
@@ -2115,7 +2510,9 @@ void RayCandidates(btDiscreteDynamicsWorld& world, const btVector3& origin, cons
 {
     btVector3 lo, hi;
     world.getBroadphase()->getBroadphaseAabb(lo, hi);
-    const btVector3 pad(radius, radius, radius);
+    // Flat shapes (a plate of triangles) have bounds without thickness: a little slack keeps the
+    // clipped ray from shrinking to a point.
+    const btVector3 pad(radius + 1e-3f, radius + 1e-3f, radius + 1e-3f);
     double enter, exit;
     if (!ClipToBox(origin, dir, distance, lo - pad, hi + pad, enter, exit))
         return;
@@ -2139,8 +2536,119 @@ btVector3 UnitDirection(const Vec3& dir)
 }
 } // namespace
 
-bool GeometryQuery::raycast(const Vec3& origin, const Vec3& unitDir, float distance, const Geometry& target,
-                            const Pose& targetPose, QueryHit& hit)
+namespace
+{
+bool IsMesh(const Geometry& g)
+{
+    return g.type == kGeometryConvexMesh || g.type == kGeometryTriangleMesh;
+}
+
+struct MeshRayCallback : btCollisionWorld::RayResultCallback
+{
+    btVector3 normal{0, 0, 0};
+    int triangle = -1;
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    {
+        m_closestHitFraction = result.m_hitFraction;
+        m_collisionObject = result.m_collisionObject;
+        normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                    : m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        triangle = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+        return result.m_hitFraction;
+    }
+};
+
+// Ray against a mesh's Bullet shape in the world; the face index through the cooked remap.
+bool RayMesh(const btVector3& from, const btVector3& to, const Geometry& g, btCollisionShape* shape,
+             const btTransform& pose, double& fraction, btVector3& normal, int32_t& face)
+{
+    btCollisionObject object;
+    object.setCollisionShape(shape);
+    object.setWorldTransform(pose);
+    MeshRayCallback callback;
+    btTransform a, b;
+    a.setIdentity();
+    b.setIdentity();
+    a.setOrigin(from);
+    b.setOrigin(to);
+    btCollisionWorld::rayTestSingle(a, b, &object, shape, pose, callback);
+    if (!callback.hasHit())
+        return false;
+    fraction = callback.m_closestHitFraction;
+    normal = callback.normal;
+    face = -1;
+    if (g.type == kGeometryTriangleMesh && callback.triangle >= 0 &&
+        static_cast<uint32_t>(callback.triangle) < g.triangleMesh->getNbTriangles())
+        face = static_cast<int32_t>(g.triangleMesh->getTrianglesRemap()[callback.triangle]);
+    return true;
+}
+
+// Deepest overlap of a convex shape with the triangles of a concave one.
+struct ConcaveOverlapCallback : btTriangleCallback
+{
+    const btConvexShape* convex = nullptr;
+    btTransform convexPose, concavePose;
+    bool hit = false;
+    float depth = 0;
+    btVector3 normal{0, 0, 0};
+    void processTriangle(btVector3* triangle, int, int) override
+    {
+        btTriangleShape face(triangle[0], triangle[1], triangle[2]);
+        face.setMargin(0);
+        btVoronoiSimplexSolver simplex;
+        btGjkEpaPenetrationDepthSolver epa;
+        btGjkPairDetector gjk(convex, &face, &simplex, &epa);
+        btGjkPairDetector::ClosestPointInput input;
+        input.m_transformA = convexPose;
+        input.m_transformB = concavePose;
+        btPointCollector output;
+        gjk.getClosestPoints(input, output, nullptr);
+        if (!output.m_hasResult || output.m_distance > 0)
+            return;
+        if (!hit || output.m_distance < depth)
+        {
+            depth = output.m_distance;
+            normal = output.m_normalOnBInWorld;
+        }
+        hit = true;
+    }
+};
+bool ConcaveOverlap(const btConvexShape* convex, const btTransform& ta, btConcaveShape* concave, const btTransform& tb,
+                    btVector3* separatingNormal)
+{
+    ConcaveOverlapCallback callback;
+    callback.convex = convex;
+    callback.convexPose = ta;
+    callback.concavePose = tb;
+    btVector3 lo, hi;
+    convex->getAabb(tb.inverse() * ta, lo, hi);
+    concave->processAllTriangles(&callback, lo, hi);
+    if (callback.hit && separatingNormal != nullptr)
+        *separatingNormal = callback.normal;
+    return callback.hit;
+}
+
+struct SweepCallback : btCollisionWorld::ConvexResultCallback
+{
+    btVector3 normal{0, 0, 0}, point{0, 0, 0};
+    int triangle = -1;
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        if (result.m_hitFraction > m_closestHitFraction)
+            return m_closestHitFraction;
+        m_closestHitFraction = result.m_hitFraction;
+        normal = normalInWorldSpace
+                     ? result.m_hitNormalLocal
+                     : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        point = result.m_hitPointLocal;
+        triangle = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+        return result.m_hitFraction;
+    }
+};
+
+// The common ray: target's Bullet shape given (a scene shape's own) or made for the call.
+bool RaycastGeometry(const Vec3& origin, const Vec3& unitDir, float distance, const Geometry& target,
+                     btCollisionShape* targetShape, const Pose& targetPose, QueryHit& hit)
 {
     if (!IsFinite(origin) || !ValidQueryDirection(unitDir, distance) || !target.isValid() || !IsFinite(targetPose))
         return false;
@@ -2156,18 +2664,35 @@ bool GeometryQuery::raycast(const Vec3& origin, const Vec3& unitDir, float dista
                    centre + btVector3(reach, reach, reach), start, exit))
         return false;
     o += d * btScalar(start);
-    const btVector3 lo = inverse * o;
-    const btVector3 ld = pose.getBasis().transpose() * d;
     const double maxT = double(std::min(distance, kMaxQueryDistance)) - start;
     double t = 0;
     btVector3 n;
     bool found = false;
-    switch (target.type)
+    int32_t face = -1;
+    if (IsMesh(target))
     {
-        case kGeometrySphere: found = RaySphere(lo, ld, btVector3(0, 0, 0), target.radius, maxT, t, n); break;
-        case kGeometryBox: found = RayBox(lo, ld, ToBt(target.halfExtents), maxT, t, n); break;
-        case kGeometryCapsule: found = RayCapsuleX(lo, ld, target.radius, target.halfHeight, maxT, t, n); break;
-        default: break;
+        btCollisionShape* shape = targetShape != nullptr ? targetShape : MakeCollisionShape(target, nullptr);
+        const double length = std::max(exit - start, 1e-6);
+        double fraction = 0;
+        found = RayMesh(o, o + d * btScalar(length), target, shape, pose, fraction, n, face);
+        t = fraction * length;
+        if (shape != targetShape)
+            delete shape;
+        found = found && t <= maxT;
+    }
+    else
+    {
+        const btVector3 lo = inverse * o;
+        const btVector3 ld = pose.getBasis().transpose() * d;
+        switch (target.type)
+        {
+            case kGeometrySphere: found = RaySphere(lo, ld, btVector3(0, 0, 0), target.radius, maxT, t, n); break;
+            case kGeometryBox: found = RayBox(lo, ld, ToBt(target.halfExtents), maxT, t, n); break;
+            case kGeometryCapsule: found = RayCapsuleX(lo, ld, target.radius, target.halfHeight, maxT, t, n); break;
+            default: break;
+        }
+        if (found)
+            n = pose.getBasis() * n;
     }
     if (!found)
         return false;
@@ -2176,32 +2701,24 @@ bool GeometryQuery::raycast(const Vec3& origin, const Vec3& unitDir, float dista
     const double total = t + start;
     hit.distance = float(total);
     hit.position = FromBt(ToBt(origin) + d * btScalar(total));
-    hit.normal = FromBt((pose.getBasis() * n).normalized());
+    hit.normal = n.length2() > 0 ? FromBt(n.normalized()) : FromBt(-d);
     hit.u = hit.v = 0;
-    hit.faceIndex = -1;
+    hit.faceIndex = face;
     return true;
 }
 
-bool GeometryQuery::overlap(const Geometry& a, const Pose& poseA, const Geometry& b, const Pose& poseB)
+bool OverlapShapes(const btConvexShape* query, const btTransform& at, btCollisionShape* other,
+                   const btTransform& otherPose, btVector3* separating)
 {
-    if (!a.isValid() || !b.isValid() || !IsFinite(poseA) || !IsFinite(poseB))
-        return false;
-    btConvexShape* sa = MakeQueryShape(a);
-    btConvexShape* sb = MakeQueryShape(b);
-    const bool result = ConvexOverlap(sa, ToBt(poseA), sb, ToBt(poseB), nullptr);
-    delete sa;
-    delete sb;
-    return result;
+    if (other->isConcave())
+        return ConcaveOverlap(query, at, static_cast<btConcaveShape*>(other), otherPose, separating);
+    return ConvexOverlap(query, at, static_cast<const btConvexShape*>(other), otherPose, separating);
 }
 
-bool GeometryQuery::sweep(const Vec3& unitDir, float distance, const Geometry& cast, const Pose& castPose,
-                          const Geometry& target, const Pose& targetPose, QueryHit& hit, uint32_t hitFlags)
+bool SweepGeometry(const Vec3& unitDir, float distance, const Geometry& cast, btConvexShape* castShape,
+                   const Pose& castPose, const Geometry& target, btCollisionShape* targetShape, const Pose& targetPose,
+                   QueryHit& hit, uint32_t hitFlags)
 {
-    if (!ValidQueryDirection(unitDir, distance) || !cast.isValid() || !target.isValid() || !IsFinite(castPose) ||
-        !IsFinite(targetPose))
-        return false;
-    btConvexShape* castShape = MakeQueryShape(cast);
-    btConvexShape* targetShape = MakeQueryShape(target);
     const btVector3 d = UnitDirection(unitDir);
     const btTransform from = ToBt(castPose), at = ToBt(targetPose);
     bool found = false;
@@ -2209,16 +2726,41 @@ bool GeometryQuery::sweep(const Vec3& unitDir, float distance, const Geometry& c
     targetShape->getAabb(at, lo, hi);
     const float pad = BoundingRadius(cast) + 1e-3f;
     double enter, exit;
+    hit.faceIndex = -1;
     if (ClipToBox(from.getOrigin(), d, std::min(distance, kMaxQueryDistance), lo - btVector3(pad, pad, pad),
                   hi + btVector3(pad, pad, pad), enter, exit))
     {
-        btVector3 separating;
-        if (enter <= 0 && ConvexOverlap(castShape, from, targetShape, at, &separating))
+        btVector3 separating(0, 0, 0);
+        if (enter <= 0 && OverlapShapes(castShape, from, targetShape, at, &separating))
         {
             hit.distance = 0;
             hit.normal = FromBt((hitFlags & kHitMtd) != 0 && separating.length2() > 0 ? separating.normalized() : -d);
             hit.position = castPose.p;
             found = true;
+        }
+        else if (targetShape->isConcave())
+        {
+            btTransform a = from, b = from;
+            a.setOrigin(from.getOrigin() + d * btScalar(enter));
+            b.setOrigin(from.getOrigin() + d * btScalar(exit));
+            btCollisionObject object;
+            object.setCollisionShape(targetShape);
+            object.setWorldTransform(at);
+            SweepCallback callback;
+            btCollisionWorld::objectQuerySingle(castShape, a, b, &object, targetShape, at, callback, 0);
+            if (callback.hasHit())
+            {
+                hit.distance = float(enter + (exit - enter) * callback.m_closestHitFraction);
+                btVector3 normal = callback.normal;
+                if (normal.length2() > 0)
+                    normal.normalize();
+                hit.normal = FromBt(normal);
+                hit.position = FromBt(callback.point);
+                if (target.type == kGeometryTriangleMesh && callback.triangle >= 0 &&
+                    static_cast<uint32_t>(callback.triangle) < target.triangleMesh->getNbTriangles())
+                    hit.faceIndex = static_cast<int32_t>(target.triangleMesh->getTrianglesRemap()[callback.triangle]);
+                found = hit.distance <= std::min(distance, kMaxQueryDistance);
+            }
         }
         else
         {
@@ -2226,7 +2768,7 @@ bool GeometryQuery::sweep(const Vec3& unitDir, float distance, const Geometry& c
             a.setOrigin(from.getOrigin() + d * btScalar(enter));
             b.setOrigin(from.getOrigin() + d * btScalar(exit));
             btVoronoiSimplexSolver simplex;
-            btGjkConvexCast caster(castShape, targetShape, &simplex);
+            btGjkConvexCast caster(castShape, static_cast<btConvexShape*>(targetShape), &simplex);
             btConvexCast::CastResult result;
             if (caster.calcTimeOfImpact(a, b, at, at, result) && result.m_fraction <= 1)
             {
@@ -2243,7 +2785,43 @@ bool GeometryQuery::sweep(const Vec3& unitDir, float distance, const Geometry& c
         }
     }
     hit.u = hit.v = 0;
-    hit.faceIndex = -1;
+    return found;
+}
+} // namespace
+
+bool GeometryQuery::raycast(const Vec3& origin, const Vec3& unitDir, float distance, const Geometry& target,
+                            const Pose& targetPose, QueryHit& hit)
+{
+    return RaycastGeometry(origin, unitDir, distance, target, nullptr, targetPose, hit);
+}
+
+bool GeometryQuery::overlap(const Geometry& a, const Pose& poseA, const Geometry& b, const Pose& poseB)
+{
+    if (!a.isValid() || !b.isValid() || !IsFinite(poseA) || !IsFinite(poseB))
+        return false;
+    if (a.type == kGeometryTriangleMesh && b.type == kGeometryTriangleMesh)
+        return false;
+    const bool swap = a.type == kGeometryTriangleMesh;
+    const Geometry& query = swap ? b : a;
+    const Geometry& other = swap ? a : b;
+    btConvexShape* sa = MakeQueryShape(query);
+    btCollisionShape* sb = MakeCollisionShape(other, nullptr);
+    const bool result = OverlapShapes(sa, ToBt(swap ? poseB : poseA), sb, ToBt(swap ? poseA : poseB), nullptr);
+    delete sa;
+    delete sb;
+    return result;
+}
+
+bool GeometryQuery::sweep(const Vec3& unitDir, float distance, const Geometry& cast, const Pose& castPose,
+                          const Geometry& target, const Pose& targetPose, QueryHit& hit, uint32_t hitFlags)
+{
+    if (!ValidQueryDirection(unitDir, distance) || !cast.isValid() || !target.isValid() || !IsFinite(castPose) ||
+        !IsFinite(targetPose) || cast.type == kGeometryTriangleMesh)
+        return false;
+    btConvexShape* castShape = MakeQueryShape(cast);
+    btCollisionShape* targetShape = MakeCollisionShape(target, nullptr);
+    const bool found =
+        SweepGeometry(unitDir, distance, cast, castShape, castPose, target, targetShape, targetPose, hit, hitFlags);
     delete castShape;
     delete targetShape;
     return found;
@@ -2264,7 +2842,9 @@ bool Scene::raycast(const Vec3& origin, const Vec3& unitDir, float distance, Que
         if (!go)
             return;
         QueryHit hit;
-        if (!GeometryQuery::raycast(origin, FromBt(d), distance, shape.getGeometry(), ShapeWorldPose(shape), hit))
+        btCollisionShape* own =
+            IsMesh(shape.getGeometry()) ? static_cast<btCollisionShape*>(shape.m_CollisionShape) : nullptr;
+        if (!RaycastGeometry(origin, FromBt(d), distance, shape.getGeometry(), own, ShapeWorldPose(shape), hit))
             return;
         hit.shape = &shape;
         hit.actor = shape.getActor();
@@ -2278,24 +2858,28 @@ bool Scene::sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDi
                   const QueryFilterData& filterData, QueryFilterCallback* filter, uint32_t hitFlags) const
 {
     hits.clear();
-    if (!geometry.isValid() || !IsFinite(pose) || !ValidQueryDirection(unitDir, distance))
+    if (!geometry.isValid() || !IsFinite(pose) || !ValidQueryDirection(unitDir, distance) ||
+        geometry.type == kGeometryTriangleMesh)
         return false;
     const btVector3 d = UnitDirection(unitDir);
     std::vector<const btCollisionObject*> candidates;
     RayCandidates(*m_Impl->world, ToBt(pose.p), d, std::min(distance, kMaxQueryDistance),
                   BoundingRadius(geometry) + 1e-3f, candidates);
+    btConvexShape* castShape = MakeQueryShape(geometry);
     bool go = true;
     ForEachCandidateShape(candidates, filterData, filter, hitFlags, [&](Shape& shape, QueryHitType type) {
         if (!go)
             return;
         QueryHit hit;
-        if (!GeometryQuery::sweep(FromBt(d), distance, geometry, pose, shape.getGeometry(), ShapeWorldPose(shape), hit,
-                                  hitFlags))
+        if (!SweepGeometry(FromBt(d), distance, geometry, castShape, pose, shape.getGeometry(),
+                           static_cast<btCollisionShape*>(shape.m_CollisionShape), ShapeWorldPose(shape), hit,
+                           hitFlags))
             return;
         hit.shape = &shape;
         hit.actor = shape.getActor();
         go = AddHit(hits, hit, type, filterData, filter);
     });
+    delete castShape;
     DropTouchesBeyondBlock(hits);
     return hits.hasBlock;
 }
@@ -2304,7 +2888,7 @@ bool Scene::overlap(const Geometry& geometry, const Pose& pose, QueryBuffer& hit
                     QueryFilterCallback* filter) const
 {
     hits.clear();
-    if (!geometry.isValid() || !IsFinite(pose))
+    if (!geometry.isValid() || !IsFinite(pose) || geometry.type == kGeometryTriangleMesh)
         return false;
     btConvexShape* query = MakeQueryShape(geometry);
     const btTransform at = ToBt(pose);
@@ -2319,8 +2903,8 @@ bool Scene::overlap(const Geometry& geometry, const Pose& pose, QueryBuffer& hit
     ForEachCandidateShape(candidates, filterData, filter, hitFlags, [&](Shape& shape, QueryHitType type) {
         if (!go)
             return;
-        btConvexShape* other = static_cast<btConvexShape*>(shape.m_CollisionShape);
-        if (!ConvexOverlap(query, at, other, ToBt(ShapeWorldPose(shape)), nullptr))
+        btCollisionShape* other = static_cast<btCollisionShape*>(shape.m_CollisionShape);
+        if (!OverlapShapes(query, at, other, ToBt(ShapeWorldPose(shape)), nullptr))
             return;
         QueryHit hit;
         hit.shape = &shape;

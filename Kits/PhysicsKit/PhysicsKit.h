@@ -95,18 +95,37 @@ enum GeometryType
     kGeometryHeightField = 6,
     kGeometryInvalid = -1,
 };
-// A primitive geometry: box half extents, sphere radius, or capsule radius and half height (the
-// capsule's axis is the shape's local X axis).
+class ConvexMesh;
+class TriangleMesh;
+class HeightField;
+
+// Scale of a mesh geometry along the axes of the scale rotation.
+struct MeshScale
+{
+    Vec3 scale{1, 1, 1};
+    Quat rotation;
+    MeshScale() = default;
+    MeshScale(const Vec3& s, const Quat& r) : scale(s), rotation(r) {}
+};
+// A geometry: box half extents, sphere radius, capsule radius and half height (the capsule's axis
+// is the shape's local X axis), or a cooked convex or triangle mesh under a scale. A mesh geometry
+// does not own its mesh: a shape holding it keeps the mesh alive until the shape goes.
 struct Geometry
 {
     GeometryType type = kGeometryInvalid;
     Vec3 halfExtents;
     float radius = 0;
     float halfHeight = 0;
+    ConvexMesh* convexMesh = nullptr;
+    TriangleMesh* triangleMesh = nullptr;
+    MeshScale meshScale;
+    uint32_t meshFlags = 0;
     static Geometry Box(const Vec3& halfExtents);
     static Geometry Sphere(float radius);
     static Geometry Capsule(float radius, float halfHeight);
-    // Finite, positive sizes of a known primitive.
+    static Geometry ConvexMeshGeometry(ConvexMesh* mesh, const MeshScale& scale = MeshScale());
+    static Geometry TriangleMeshGeometry(TriangleMesh* mesh, const MeshScale& scale = MeshScale(), uint32_t flags = 0);
+    // Finite, positive sizes of a known primitive; a mesh with a finite, non-zero scale.
     bool isValid() const;
 };
 
@@ -294,6 +313,13 @@ struct TriggerPair
     int status = 0; // kPairNotifyTouchFound or kPairNotifyTouchLost
     uint16_t flags = 0;
 };
+class Joint;
+// A joint that broke during the step (its broken flag is set; it stays until released).
+struct ConstraintInfo
+{
+    Joint* joint = nullptr;
+    void* externalReference = nullptr; // the joint's user data
+};
 class SimulationEventCallback
 {
 public:
@@ -302,6 +328,8 @@ public:
     virtual void onContact(const ContactPairHeader& header, const ContactPair* pairs, uint32_t count) = 0;
     virtual void onWake(RigidActor** actors, uint32_t count) {}
     virtual void onSleep(RigidActor** actors, uint32_t count) {}
+    // After the contact reports of the fetch.
+    virtual void onConstraintBreak(ConstraintInfo* constraints, uint32_t count) {}
 };
 
 // (attributes, filter data) of both shapes → FilterResult; pairFlags out.
@@ -431,6 +459,7 @@ private:
     float m_ContactOffset = 0.02f, m_RestOffset = 0;
     void* m_CollisionShape = nullptr; // btCollisionShape*
     void* m_TriggerObject = nullptr;  // btCollisionObject* while the shape is a trigger
+    void* m_CollisionExtra = nullptr; // what the Bullet shape refers to (a mesh's scaled view)
 };
 
 class RigidActor
@@ -455,6 +484,7 @@ protected:
     friend class Scene;
     friend class Shape;
     friend struct SceneImpl;
+    friend struct JointImpl;
     RigidActor(ActorType type, class Physics& physics, const Pose& pose);
     ActorType m_Type;
     ActorImpl* m_Impl;
@@ -616,6 +646,7 @@ public:
     uint32_t getNbActors() const;
     uint32_t getFlags() const;
     CpuDispatcher* getCpuDispatcher() const;
+    Physics& getPhysics() const;
     // True when a blocking hit was found (touches may be found without one). Query geometries may
     // be capsules of half height 0.
     bool raycast(const Vec3& origin, const Vec3& unitDir, float distance, QueryBuffer& hits,
@@ -653,12 +684,21 @@ public:
     uint32_t getMaterials(Material** buffer, uint32_t capacity, uint32_t start = 0) const;
     // Heights fields belong to terrain: registered so that scenes accept them later.
     void registerHeightFields() { m_HeightFields = true; }
+    // Kit meshes from the cooked form (see Cooking); null with one invalid-parameter report when
+    // the bytes are short, of another kind or version, or hold counts or indices out of range.
+    ConvexMesh* createConvexMesh(InputStream& stream);
+    TriangleMesh* createTriangleMesh(InputStream& stream);
+    HeightField* createHeightField(const struct HeightFieldDesc& desc);
     void release();
 
 private:
     friend Physics* CreatePhysics(uint32_t, Foundation&, const ToleranceScale&);
+    friend Joint* FixedJointCreate(Physics&, RigidActor*, const Pose&, RigidActor*, const Pose&);
     friend class Material;
     friend class RigidActor;
+    friend class Joint;
+    friend class Scene;
+    friend struct SceneImpl;
     Physics(Foundation& foundation, const ToleranceScale& scale) : m_Foundation(&foundation), m_Scale(scale) {}
     ~Physics();
     void RemoveMaterial(Material* material);
@@ -666,8 +706,349 @@ private:
     ToleranceScale m_Scale;
     void* m_Materials = nullptr; // std::vector<Material*>*
     void* m_Actors = nullptr;    // std::vector<RigidActor*>*: released with the physics object
+    void* m_Joints = nullptr;    // std::vector<Joint*>*
     bool m_HeightFields = false;
 };
 Physics* CreatePhysics(uint32_t version, Foundation& foundation, const ToleranceScale& scale);
+
+// ---- meshes and cooking ---------------------------------------------------------------------------
+// Cooked meshes are reference counted: release drops the creator's reference, each shape holding
+// the mesh has one of its own.
+class MeshBase
+{
+public:
+    void release();
+    uint32_t getReferenceCount() const { return m_References; }
+    void acquireReference() { ++m_References; }
+
+protected:
+    virtual ~MeshBase() {}
+    uint32_t m_References = 1;
+};
+
+class ConvexMesh : public MeshBase
+{
+public:
+    uint32_t getNbVertices() const { return static_cast<uint32_t>(m_Vertices.size()); }
+    const Vec3* getVertices() const { return m_Vertices.data(); }
+    void getLocalBounds(Vec3& min, Vec3& max) const;
+
+private:
+    friend class Physics;
+    ConvexMesh() = default;
+    std::vector<Vec3> m_Vertices;
+};
+
+class TriangleMesh : public MeshBase
+{
+public:
+    uint32_t getNbVertices() const { return static_cast<uint32_t>(m_Vertices.size()); }
+    const Vec3* getVertices() const { return m_Vertices.data(); }
+    uint32_t getNbTriangles() const { return static_cast<uint32_t>(m_Indices.size() / 3); }
+    const uint32_t* getTriangles() const { return m_Indices.data(); }
+    // For each kit triangle, the index of the triangle it came from in the cooked description.
+    const uint32_t* getTrianglesRemap() const { return m_Remap.data(); }
+    void getLocalBounds(Vec3& min, Vec3& max) const;
+    void* getBvh() const { return m_Bvh; } // btBvhTriangleMeshShape*
+
+private:
+    friend class Physics;
+    TriangleMesh() = default;
+    ~TriangleMesh() override;
+    std::vector<Vec3> m_Vertices;
+    std::vector<uint32_t> m_Indices;
+    std::vector<uint32_t> m_Remap;
+    void* m_Arrays = nullptr; // btTriangleIndexVertexArray*
+    void* m_Bvh = nullptr;
+};
+
+struct HeightFieldSample
+{
+    int16_t height = 0;
+    uint8_t materialIndex0 = 0;
+    uint8_t materialIndex1 = 0;
+};
+struct HeightFieldDesc
+{
+    uint32_t nbRows = 0;
+    uint32_t nbColumns = 0;
+    const HeightFieldSample* samples = nullptr;
+    uint32_t sampleStride = sizeof(HeightFieldSample);
+    float thickness = -1;
+    float convexEdgeThreshold = 0;
+    uint16_t flags = 0;
+    bool isValid() const;
+};
+// A grid of heights, kept for the terrain (no shape takes one yet).
+class HeightField : public MeshBase
+{
+public:
+    uint32_t getNbRows() const { return m_Rows; }
+    uint32_t getNbColumns() const { return m_Columns; }
+    int16_t getHeight(uint32_t row, uint32_t column) const { return m_Samples[row * m_Columns + column].height; }
+
+private:
+    friend class Physics;
+    HeightField() = default;
+    uint32_t m_Rows = 0, m_Columns = 0;
+    std::vector<HeightFieldSample> m_Samples;
+};
+
+struct BoundedData
+{
+    uint32_t count = 0;
+    uint32_t stride = 0;
+    const void* data = nullptr;
+};
+enum MeshFlag
+{
+    kMeshFlipNormals = 1,
+    kMesh16BitIndices = 2,
+};
+enum ConvexFlag
+{
+    kConvexComputeConvex = 4,
+    kConvexInflate = 8,
+};
+struct TriangleMeshDesc
+{
+    BoundedData points;    // Vec3 per point
+    BoundedData triangles; // three indices per triangle (16-bit with kMesh16BitIndices, else 32-bit)
+    uint16_t flags = 0;
+    const uint16_t* materialIndices = nullptr;
+    float convexEdgeThreshold = 0.001f;
+    bool isValid() const;
+};
+struct ConvexMeshDesc
+{
+    BoundedData points;
+    BoundedData polygons;
+    BoundedData indices;
+    uint16_t flags = 0;
+    uint16_t vertexLimit = 256;
+    bool isValid() const;
+};
+struct CookingParams
+{
+    ToleranceScale scale;
+    float skinWidth = 0.025f;
+    uint32_t targetPlatform = 0;
+    CookingParams() = default;
+    explicit CookingParams(const ToleranceScale& s) : scale(s) {}
+};
+// Cooks descriptions into the kit's own byte form: the magic "QKMS", a version word, a kind word
+// (0 convex, 1 triangle), then counts and data, all little-endian.
+class Cooking
+{
+public:
+    const CookingParams& getParams() const { return m_Params; }
+    void setParams(const CookingParams& params) { m_Params = params; }
+    // The hull of the points (at most the vertex limit of vertices; inflated outwards by the skin
+    // width with kConvexInflate, which also lets a hull above the limit be simplified).
+    bool cookConvexMesh(const ConvexMeshDesc& desc, OutputStream& stream) const;
+    // Degenerate triangles are dropped; the remap keeps each kept triangle's source index.
+    bool cookTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream) const;
+    void release();
+
+private:
+    friend Cooking* CreateCooking(uint32_t, Foundation&, const CookingParams&);
+    Cooking(Foundation& foundation, const CookingParams& params) : m_Foundation(&foundation), m_Params(params) {}
+    Foundation* m_Foundation;
+    CookingParams m_Params;
+};
+Cooking* CreateCooking(uint32_t version, Foundation& foundation, const CookingParams& params);
+const uint32_t kCookedMagic = 0x534D4B51u; // "QKMS"
+const uint32_t kCookedVersion = 1;
+
+// ---- fixed joints ----------------------------------------------------------------------------------
+enum ConstraintFlag
+{
+    kConstraintBroken = 1,
+    kConstraintCollisionEnabled = 8,
+    kConstraintVisualization = 32,
+    kConstraintDisablePreprocessing = 512,
+};
+struct JointImpl;
+// Holds actor 1's frame to actor 0's frame (an actor may be null: the world). Frames are local
+// poses relative to each actor (the world frame for a null actor). A joint acts while each of its
+// non-null actors is in the same scene; its break limits are checked after every step, and a
+// broken joint stops acting and is reported once through the scene's event callback.
+class Joint
+{
+public:
+    void getActors(RigidActor*& actor0, RigidActor*& actor1) const;
+    void setActors(RigidActor* actor0, RigidActor* actor1);
+    Pose getLocalPose(int actor) const;
+    void setLocalPose(int actor, const Pose& pose);
+    // +infinity or the largest float: never breaks.
+    void setBreakForce(float force, float torque);
+    void getBreakForce(float& force, float& torque) const;
+    uint32_t getConstraintFlags() const;
+    void setConstraintFlag(ConstraintFlag flag, bool value);
+    // Force and torque the joint applied to actor 0 in the last step.
+    void getForce(Vec3& linear, Vec3& angular) const;
+    void setMinResponseThreshold(float threshold);
+    float getMinResponseThreshold() const;
+    void release();
+    void* userData = nullptr;
+
+private:
+    friend Joint* FixedJointCreate(Physics&, RigidActor*, const Pose&, RigidActor*, const Pose&);
+    friend class RigidActor;
+    friend class Scene;
+    friend struct SceneImpl;
+    friend class Physics;
+    Joint() = default;
+    ~Joint();
+    JointImpl* m_Impl = nullptr;
+};
+// Null (with a report) when both actors are null, both are the same, or a frame is not finite.
+Joint* FixedJointCreate(Physics& physics, RigidActor* actor0, const Pose& localFrame0, RigidActor* actor1,
+                        const Pose& localFrame1);
+
+// ---- character controllers --------------------------------------------------------------------------
+struct ExtendedVec3
+{
+    double x = 0, y = 0, z = 0;
+    ExtendedVec3() = default;
+    ExtendedVec3(double x_, double y_, double z_) : x(x_), y(y_), z(z_) {}
+};
+enum ControllerCollisionFlag
+{
+    kControllerCollisionSides = 1,
+    kControllerCollisionUp = 2,
+    kControllerCollisionDown = 4,
+};
+class Controller;
+struct ControllerHit
+{
+    Controller* controller = nullptr;
+    ExtendedVec3 worldPos;
+    Vec3 worldNormal;
+    Vec3 dir;
+    float length = 0;
+};
+struct ControllerShapeHit : ControllerHit
+{
+    Shape* shape = nullptr;
+    RigidActor* actor = nullptr;
+    uint32_t triangleIndex = 0xFFFFFFFFu;
+};
+struct ControllersHit : ControllerHit
+{
+    Controller* other = nullptr;
+};
+class UserControllerHitReport
+{
+public:
+    virtual ~UserControllerHitReport() {}
+    virtual void onShapeHit(const ControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const ControllersHit& hit) = 0;
+    virtual void onObstacleHit(const ControllerHit& hit) {}
+};
+class ControllerFilterCallback
+{
+public:
+    virtual ~ControllerFilterCallback() {}
+    // False: the two controllers pass through each other.
+    virtual bool filter(const Controller& a, const Controller& b) = 0;
+};
+struct ControllerFilters
+{
+    const FilterData* filterData = nullptr;
+    QueryFilterCallback* filterCallback = nullptr;
+    uint32_t filterFlags = kQueryStatic | kQueryDynamic | kQueryPreFilter;
+    ControllerFilterCallback* cctFilterCallback = nullptr;
+};
+enum ControllerShapeType
+{
+    kControllerBox = 0,
+    kControllerCapsule = 1,
+};
+struct CapsuleControllerDesc
+{
+    ExtendedVec3 position;
+    Vec3 upDirection{0, 1, 0};
+    float slopeLimit = 0.707f; // cosine of the steepest walkable slope
+    float invisibleWallHeight = 0;
+    float maxJumpHeight = 0;
+    float contactOffset = 0.1f;
+    float stepOffset = 0.5f;
+    float density = 10;
+    float scaleCoeff = 0.8f;
+    float volumeGrowth = 1.5f;
+    UserControllerHitReport* reportCallback = nullptr;
+    void* behaviorCallback = nullptr;
+    int nonWalkableMode = 0;
+    bool registerDeletionListener = true;
+    Material* material = nullptr;
+    void* userData = nullptr;
+    ControllerShapeType type = kControllerCapsule;
+    float radius = 0;
+    float height = 0; // the cylinder's length between the caps
+    int climbingMode = 1;
+    bool isValid() const;
+};
+class ControllerManager;
+// A kinematic upright capsule moved by sweeps: it climbs steps up to the step offset, walks slopes
+// whose normal's up component is at least the slope limit, slides along everything else, and keeps
+// the contact offset between itself and what it touches.
+class Controller
+{
+public:
+    // Collision flags of this move (sides, up, down).
+    uint32_t move(const Vec3& displacement, float minDistance, float elapsedTime, const ControllerFilters& filters,
+                  const void* obstacles = nullptr);
+    bool setPosition(const ExtendedVec3& position);
+    const ExtendedVec3& getPosition() const { return m_Position; }
+    void invalidateCache() {}
+    RigidDynamic* getActor() const { return m_Actor; }
+    void* getUserData() const { return m_UserData; }
+    void setUserData(void* data) { m_UserData = data; }
+    bool setRadius(float radius);
+    bool setHeight(float height);
+    float getRadius() const { return m_Radius; }
+    float getHeight() const { return m_Height; }
+    float getContactOffset() const { return m_ContactOffset; }
+    float getStepOffset() const { return m_StepOffset; }
+    float getSlopeLimit() const { return m_SlopeLimit; }
+    ControllerManager* getManager() const { return m_Manager; }
+    void release();
+
+private:
+    friend class ControllerManager;
+    friend struct ControllerMove;
+    Controller() = default;
+    ~Controller();
+    void UpdateShape();
+    ControllerManager* m_Manager = nullptr;
+    RigidDynamic* m_Actor = nullptr;
+    Shape* m_Shape = nullptr;
+    ExtendedVec3 m_Position;
+    float m_Radius = 0, m_Height = 0, m_ContactOffset = 0.1f, m_StepOffset = 0.5f, m_SlopeLimit = 0.707f;
+    UserControllerHitReport* m_Report = nullptr;
+    void* m_UserData = nullptr;
+};
+class ControllerManager
+{
+public:
+    // Null with a report for an invalid descriptor.
+    Controller* createController(const CapsuleControllerDesc& desc);
+    uint32_t getNbControllers() const { return static_cast<uint32_t>(m_Controllers.size()); }
+    Controller* getController(uint32_t index) const { return m_Controllers[index]; }
+    Scene& getScene() const { return *m_Scene; }
+    // Releases every controller too.
+    void release();
+
+private:
+    friend ControllerManager* CreateControllerManager(Scene&);
+    friend class Controller;
+    friend struct ControllerMove;
+    ControllerManager() = default;
+    Scene* m_Scene = nullptr;
+    Physics* m_Physics = nullptr;
+    std::vector<Controller*> m_Controllers;
+};
+ControllerManager* CreateControllerManager(Scene& scene);
 
 } // namespace physkit

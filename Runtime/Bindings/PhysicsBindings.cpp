@@ -9,7 +9,9 @@
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsQuery.h"
@@ -298,7 +300,45 @@ float CapsuleCollider_get_height(ScriptingObjectPtr self)
 {
     return GetNativeOrRaise<CapsuleCollider>(self).GetHeight();
 }
+
+// ---- QuellinEngine.Joint, CharacterController ----
+
+void Joint_set_connectedBody(ScriptingObjectPtr self, ScriptingObjectPtr body)
+{
+    Joint& joint = GetNativeOrRaise<Joint>(self);
+    joint.SetConnectedBody(body != nullptr ? ScriptingObjectToInstanceID(body) : 0);
+}
+int32_t CharacterController_Move(ScriptingObjectPtr self, const Vector3f* motion)
+{
+    return static_cast<int32_t>(GetNativeOrRaise<CharacterController>(self).Move(*motion));
+}
+bool CharacterController_get_isGrounded(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<CharacterController>(self).IsGrounded();
+}
 } // namespace
+
+void* ControllerHitToScriptObject(CharacterController& controller, const ControllerHitRecord& hit)
+{
+    ScriptingClassPtr hitClass =
+        FindScriptingClassByPath("QuellinEngine.dll", "QuellinEngine", "ControllerColliderHit");
+    if (hitClass == nullptr)
+        return nullptr;
+    ScriptingObjectPtr controllerObject = GetOrCreateScriptingWrapper(&controller);
+    ScriptingObjectPtr colliderObject = hit.collider != nullptr ? GetOrCreateScriptingWrapper(hit.collider) : nullptr;
+    ScriptingObjectPtr object = ScriptingObjectNew(hitClass);
+    if (object == nullptr)
+        return nullptr;
+    const int32_t push = 0;
+    StoreField(object, hitClass, "m_Controller", &controllerObject, sizeof(controllerObject));
+    StoreField(object, hitClass, "m_Collider", &colliderObject, sizeof(colliderObject));
+    StoreField(object, hitClass, "m_Point", &hit.point, sizeof(Vector3f));
+    StoreField(object, hitClass, "m_Normal", &hit.normal, sizeof(Vector3f));
+    StoreField(object, hitClass, "m_MoveDirection", &hit.moveDirection, sizeof(Vector3f));
+    StoreField(object, hitClass, "m_MoveLength", &hit.moveLength, sizeof(float));
+    StoreField(object, hitClass, "m_Push", &push, sizeof(push));
+    return object;
+}
 
 void* CollisionToScriptObject(const CollisionRecord& record)
 {
@@ -380,4 +420,7 @@ void RegisterPhysicsInternalCalls()
     RegisterInternalCall("QuellinEngine.CapsuleCollider::get_radius", &CapsuleCollider_get_radius);
     RegisterInternalCall("QuellinEngine.CapsuleCollider::set_radius", &CapsuleCollider_set_radius);
     RegisterInternalCall("QuellinEngine.CapsuleCollider::get_height", &CapsuleCollider_get_height);
+    RegisterInternalCall("QuellinEngine.Joint::set_connectedBody", &Joint_set_connectedBody);
+    RegisterInternalCall("QuellinEngine.CharacterController::INTERNAL_CALL_Move", &CharacterController_Move);
+    RegisterInternalCall("QuellinEngine.CharacterController::get_isGrounded", &CharacterController_get_isGrounded);
 }

@@ -7,6 +7,10 @@
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/LightProbes/LightProbes.h"
+#include "Runtime/Camera/Lightmaps/LightmapSettings.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/Renderer.h"
@@ -26,6 +30,9 @@
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Joint.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -71,7 +78,7 @@ const EngineClassRegistration kClasses[] = {
     {"EditorExtension", &RegisterClass_EditorExtension},
     {"Camera", &RegisterClass_Camera},
     {"GameObject", &RegisterClass_GameObject},
-    {"RenderSettings", nullptr},
+    {"RenderSettings", &RegisterClass_RenderSettings},
     {"LevelGameManager", &RegisterClass_LevelGameManager},
     {"GameManager", &RegisterClass_GameManager},
     {"QualitySettings", &RegisterClass_QualitySettings},
@@ -85,7 +92,7 @@ const EngineClassRegistration kClasses[] = {
     {"GUITexture", nullptr},
     {"GUIElement", nullptr},
     {"GUILayer", nullptr},
-    {"Light", nullptr},
+    {"Light", &RegisterClass_Light},
     {"Mesh", &RegisterClass_Mesh},
     {"NamedObject", &RegisterClass_NamedObject},
     {"CodeBehaviour", &RegisterClass_CodeBehaviour},
@@ -103,10 +110,10 @@ const EngineClassRegistration kClasses[] = {
     {"ParticleSystem", nullptr},
     {"ParticleSystemRenderer", nullptr},
     {"Rigidbody", &RegisterClass_Rigidbody},
-    {"Joint", nullptr},
+    {"Joint", &RegisterClass_Joint},
     {"Collider", &RegisterClass_Collider},
     {"CapsuleCollider", &RegisterClass_CapsuleCollider},
-    {"CharacterController", nullptr},
+    {"CharacterController", &RegisterClass_CharacterController},
     {"Rigidbody2D", &RegisterClass_Rigidbody2D},
     {"Collider2D", &RegisterClass_Collider2D},
     {"EdgeCollider2D", &RegisterClass_EdgeCollider2D},
@@ -133,11 +140,11 @@ const EngineClassRegistration kClasses[] = {
     {"PhysicMaterial", &RegisterClass_PhysicMaterial},
     {"MeshRenderer", nullptr},
     {"AudioListener", nullptr},
-    {"MeshCollider", nullptr},
+    {"MeshCollider", &RegisterClass_MeshCollider},
     {"BoxCollider", &RegisterClass_BoxCollider},
     {"SphereCollider", &RegisterClass_SphereCollider},
     {"SkinnedMeshRenderer", nullptr},
-    {"FixedJoint", nullptr},
+    {"FixedJoint", &RegisterClass_FixedJoint},
     {"RuntimeAnimatorController", nullptr},
     {"PhysicsMaterial2D", &RegisterClass_PhysicsMaterial2D},
     {"AudioDistortionFilter", nullptr},
@@ -174,7 +181,7 @@ const EngineClassRegistration kClasses[] = {
     {"CGProgram", &RegisterClass_CGProgram},
     {"Flare", nullptr},
     {"FlareLayer", nullptr},
-    {"LightmapSettings", nullptr},
+    {"LightmapSettings", &RegisterClass_LightmapSettings},
     {"AnimationClip", nullptr},
     {"Motion", nullptr},
     {"Avatar", nullptr},
@@ -200,6 +207,8 @@ void RegisterEngineClasses()
             entry.registerClass();
     // Outside the list: the full build's list does not name it, but every bundle carries one.
     RegisterClass_AssetBundle();
+    // Also outside it: the probe set a scene's lightmap settings name.
+    RegisterClass_LightProbes();
 }
 
 const EngineClassRegistration* GetEngineClassRegistrations(size_t* count)

@@ -38,6 +38,8 @@ const InternalCallArea kAreas[] = {
     {"Navigation", &RegisterNavigationInternalCalls},
     {"Camera", &RegisterCameraInternalCalls},
     {"Renderer", &RegisterRendererInternalCalls},
+    {"Light", &RegisterLightInternalCalls},
+    {"RenderSettings", &RegisterRenderSettingsInternalCalls},
 };
 } // namespace
 

@@ -43,7 +43,7 @@ void RegisterSystemInfoInternalCalls();         // QuellinEngine.SystemInfo, iOS
 void RegisterVRInternalCalls();                 // QuellinEngine.VR.VRSettings, VRDevice
 void RegisterResourcesInternalCalls();          // QuellinEngine.Resources: loads by path, built-in resources, unloading
 void RegisterSortingLayerInternalCalls();       // QuellinEngine.SortingLayer
-void RegisterQualitySettingsInternalCalls();    // QuellinEngine.QualitySettings: the current level
+void RegisterQualitySettingsInternalCalls();    // QuellinEngine.QualitySettings: the current level, frames, vsync
 void RegisterTextureInternalCalls();            // QuellinEngine.Texture, Texture2D
 void RegisterShaderInternalCalls();             // QuellinEngine.Shader
 void RegisterMaterialInternalCalls();           // QuellinEngine.Material
@@ -55,6 +55,8 @@ void RegisterPhysics2DInternalCalls();          // QuellinEngine.Physics2D, Rigi
 void RegisterNavigationInternalCalls();         // QuellinEngine.AI.NavMesh, NavMeshPath
 void RegisterCameraInternalCalls();             // QuellinEngine.Camera
 void RegisterRendererInternalCalls();           // QuellinEngine.Renderer
+void RegisterLightInternalCalls();              // QuellinEngine.Light
+void RegisterRenderSettingsInternalCalls();     // QuellinEngine.RenderSettings: fog and skybox
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

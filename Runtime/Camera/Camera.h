@@ -232,6 +232,8 @@ public:
     static void Cull(Camera& camera, uint32_t requestFlags, CullResults& results);
     static void CullForRender(Camera& camera, CullResults& results, uint32_t extraFlags);
     static void CullStandalone(Camera& camera, CullResults& results);
+    // What light culling reads of the camera, into results.lightParameters.
+    static void CalculateLightCullingParameters(Camera& camera, CullResults& results);
 
     // ---- rendering (CameraRender.cpp) ----------------------------------------------------------
     enum RenderFlags

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -324,8 +325,34 @@ void Camera::Cull(Camera& camera, uint32_t requestFlags, CullResults& results)
                                                        camera.GetWorldToCameraMatrix());
     }
 
+    if ((requestFlags & 4u) != 0)
+    {
+        CalculateLightCullingParameters(camera, results);
+        CullLights(results.lightParameters, results.activeLights, results.shadowedLights, true);
+    }
+
     results.culled = true;
     camera.m_IsCulling = false;
+}
+
+void Camera::CalculateLightCullingParameters(Camera& camera, CullResults& results)
+{
+    LightCullingParameters& lp = results.lightParameters;
+    const CullingParameters& parameters = results.parameters;
+    lp.cullingMask = parameters.cullingMask;
+    lp.position = parameters.position;
+    // Camera space looks along -z: the view direction is the negated z row of world-to-camera.
+    const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
+    lp.forward = -Vector3f(view.Get(2, 0), view.Get(2, 1), view.Get(2, 2));
+    lp.nearDistance = camera.m_NearClip;
+    lp.worldToClip[0] = lp.worldToClip[1] = camera.GetWorldToClipMatrix();
+    lp.stereo = false;
+    std::memcpy(lp.cullingPlanes, parameters.cullingPlanes, sizeof(lp.cullingPlanes));
+    lp.cullingPlaneCount = parameters.cullingPlaneCount;
+    lp.nearClip = camera.m_NearClip;
+    lp.farClip = camera.m_FarClip;
+    lp.shadowDistance = camera.GetShadowDistance();
+    lp.shadowCullValid = false;
 }
 
 void Camera::CullForRender(Camera& camera, CullResults& results, uint32_t extraFlags)

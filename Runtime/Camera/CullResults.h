@@ -17,6 +17,7 @@
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Camera/Lights/LightCulling.h"
 
 class BaseRenderer;
 class RenderNodeQueue;
@@ -90,6 +91,10 @@ public:
     int32_t renderingPath = 1;
     bool culled = false;
     RenderNodeQueue* renderNodes = nullptr;
+    // Light culling (request bit 2): what it read of the camera, its lights and shadowed lights.
+    LightCullingParameters lightParameters;
+    ActiveLights activeLights;
+    dynamic_array<ShadowedLight> shadowedLights;
 };
 
 // ---- filters ----------------------------------------------------------------------------------

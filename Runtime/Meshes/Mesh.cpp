@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Containers/HandlePool.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
@@ -94,10 +95,12 @@ Mesh::Mesh(MemLabelIdentifier label, ObjectCreationMode mode)
     , m_MeshHandle(0)
     , m_OwnerInstanceID(0)
 {
+    m_PhysicsShapeCache.Clear();
 }
 
 Mesh::~Mesh()
 {
+    ReleasePhysicsData();
     if (m_SharedMeshData != nullptr)
         m_SharedMeshData->Release(kMemVertexData);
     if (m_RenderingData != nullptr)
@@ -113,6 +116,7 @@ void Mesh::CleanupBeforeDestroy()
 {
     SendToUsers(kOnDidModifyMeshDelete);
     m_Users.clear();
+    ReleasePhysicsData();
     m_BoundsCallbacks.clear();
     if (m_RenderingData != nullptr)
         UnloadFromGfxDevice();
@@ -154,6 +158,48 @@ void Mesh::AwakeAfterLoad(int32_t mode)
 void Mesh::AwakeAfterLoadThreaded()
 {
     // Collision cooking belongs to the physics module; without one the usage flags stay requests.
+    BakePhysicsData();
+}
+
+void* Mesh::GetPhysicsConvexData()
+{
+    if (m_PhysicsShapeCache.convexData == nullptr)
+        if (IPhysics* physics = GetPhysicsModuleInterface())
+            m_PhysicsShapeCache.convexData = physics->CreateKitMeshFromMesh(*this, true, false, nullptr, 0, 0);
+    return m_PhysicsShapeCache.convexData;
+}
+
+void* Mesh::GetPhysicsTriangleData()
+{
+    if (m_PhysicsShapeCache.triangleData == nullptr)
+        if (IPhysics* physics = GetPhysicsModuleInterface())
+            m_PhysicsShapeCache.triangleData = physics->CreateKitMeshFromMesh(*this, false, false, nullptr, 0, 0);
+    return m_PhysicsShapeCache.triangleData;
+}
+
+void Mesh::BakePhysicsData()
+{
+    if ((m_MeshUsageFlags & 4) && m_PhysicsShapeCache.convexData == nullptr)
+        GetPhysicsConvexData();
+    if ((m_MeshUsageFlags & 2) && m_PhysicsShapeCache.triangleData == nullptr)
+        GetPhysicsTriangleData();
+}
+
+void Mesh::ReleasePhysicsData()
+{
+    IPhysics* physics = GetPhysicsModuleInterface();
+    if (m_PhysicsShapeCache.convexData != nullptr)
+    {
+        if (physics != nullptr)
+            physics->ReleaseConvexMesh(m_PhysicsShapeCache.convexData);
+        m_PhysicsShapeCache.convexData = nullptr;
+    }
+    if (m_PhysicsShapeCache.triangleData != nullptr)
+    {
+        if (physics != nullptr)
+            physics->ReleaseTriangleMesh(m_PhysicsShapeCache.triangleData);
+        m_PhysicsShapeCache.triangleData = nullptr;
+    }
 }
 
 void Mesh::ConvertUnsupportedChannelFormats()
@@ -533,6 +579,7 @@ void Mesh::SetChannelsDirty(uint32_t channelMask, bool indicesChanged)
     if ((channelMask & 1u) || indicesChanged)
     {
         m_CollisionDataStale = true;
+        m_PhysicsShapeCache.MarkDirty();
         FreeCachedBonesAABB();
     }
     SendToUsers(kOnDidModifyMesh);

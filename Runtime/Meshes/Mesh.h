@@ -62,6 +62,30 @@ struct SubMeshDrawParameters
     uint32_t vertexCount;
 };
 
+// The collision data the physics module cooked from a mesh (opaque to the mesh), made on first
+// request through the physics module interface and released with the mesh.
+struct PhysicsShapeCache
+{
+    uint64_t reserved0;
+    uint64_t reserved1;
+    void* triangleData;
+    void* convexData;
+    uint8_t dirty;
+
+    void Clear()
+    {
+        reserved0 = reserved1 = 0;
+        triangleData = convexData = nullptr;
+        dirty = 0;
+    }
+    // Cooked data no longer matches the mesh.
+    void MarkDirty()
+    {
+        if (triangleData != nullptr || convexData != nullptr)
+            dirty = 1;
+    }
+};
+
 class Mesh : public NamedObject
 {
     QUELLIN_OBJECT_CLASS(Mesh, NamedObject)
@@ -127,6 +151,17 @@ public:
     uint32_t GetMeshHandle() const { return m_MeshHandle; }
     int32_t GetOwnerInstanceID() const { return m_OwnerInstanceID; }
     bool IsCollisionDataStale() const { return m_CollisionDataStale; }
+    // Colliders always bake this mesh's scale into collision meshes of their own.
+    bool GetForceBakeCollision() const { return m_ForceBakeCollision; }
+    void SetForceBakeCollision(bool force) { m_ForceBakeCollision = force; }
+
+    // ---- Collision data (through the physics module) -------------------------------------------
+    void* GetPhysicsConvexData();
+    void* GetPhysicsTriangleData();
+    // Cooks what the usage flags ask for (value 4 convex, value 2 triangles) and is not cooked yet.
+    void BakePhysicsData();
+    void ReleasePhysicsData();
+    const PhysicsShapeCache& GetPhysicsShapeCache() const { return m_PhysicsShapeCache; }
     const AABB& GetBounds() const { return m_LocalAABB; }
 
     // ---- Whole-mesh operations ---------------------------------------------------------------
@@ -237,6 +272,8 @@ private:
     std::vector<Component*> m_Users;
     std::vector<MeshBoundsListener*> m_BoundsCallbacks;
     int32_t m_OwnerInstanceID;
+    PhysicsShapeCache m_PhysicsShapeCache;
+    bool m_ForceBakeCollision = false;
 };
 
 void RegisterClass_Mesh();

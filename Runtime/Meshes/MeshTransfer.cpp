@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Math/ColorRGBA32.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Meshes/CompressedMesh.h"
@@ -158,8 +159,8 @@ void Mesh::Transfer(TransferFunction& transfer)
 
         transfer.Transfer(m_LocalAABB, "m_LocalAABB", kHideInEditorMask);
         transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kHideInEditorMask);
-        // Cooked collision meshes belong to the physics module; this engine writes them empty and
-        // hands none over on reading.
+        // Cooked collision meshes belong to the physics module: written empty, and handed to it as
+        // the shared kit meshes when a stored file carries them.
         dynamic_array<uint8_t> bakedConvex(kMemTempAlloc), bakedTriangles(kMemTempAlloc);
         transfer.Transfer(bakedConvex, "m_BakedConvexCollisionMesh", kHideInEditorMask);
         transfer.Align();
@@ -171,6 +172,23 @@ void Mesh::Transfer(TransferFunction& transfer)
             const char* reason = nullptr;
             if (!rejected && !ValidateLoadedData(&reason))
                 RejectDamagedData(reason);
+            // Stored cooked collision data becomes the mesh's shared kit meshes.
+            if (IPhysics* physics = GetPhysicsModuleInterface(); physics != nullptr && !rejected)
+            {
+                if (!bakedConvex.empty())
+                {
+                    ReleasePhysicsData();
+                    m_PhysicsShapeCache.convexData = physics->CreateKitMeshFromBytes(
+                        true, bakedConvex.data(), static_cast<uint32_t>(bakedConvex.size()));
+                }
+                if (!bakedTriangles.empty())
+                {
+                    if (m_PhysicsShapeCache.triangleData != nullptr)
+                        physics->ReleaseTriangleMesh(m_PhysicsShapeCache.triangleData);
+                    m_PhysicsShapeCache.triangleData = physics->CreateKitMeshFromBytes(
+                        false, bakedTriangles.data(), static_cast<uint32_t>(bakedTriangles.size()));
+                }
+            }
             ClearSkinCache();
             m_StateFlags |= kMeshVerticesDirty | kMeshIndicesDirty;
         }

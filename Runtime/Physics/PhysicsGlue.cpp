@@ -1,4 +1,5 @@
 #include "Runtime/Physics/PhysicsGlue.h"
+#include "Runtime/Physics/MeshCollider.h"
 
 #include <algorithm>
 #include <cstring>
@@ -211,6 +212,19 @@ bool PhysicsModule::DescribeCollider(Collider* collider, ColliderDescription& ou
         out.size = Vector3f(2 * r, h + 2 * r, 2 * r);
         return true;
     }
+    if (MeshCollider* meshCollider = dynamic_cast<MeshCollider*>(collider))
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::IDToPointer(meshCollider->GetSharedMesh()));
+        if (mesh == nullptr)
+            return false;
+        out.kind = 0;
+        out.position = transform->GetPosition();
+        out.rotation = transform->GetRotation();
+        const Matrix4x4f m = transform->GetLocalToWorldMatrix();
+        out.size = Vector3f(m.Get(0, 0), m.Get(1, 1), m.Get(2, 2));
+        out.mesh = mesh;
+        return true;
+    }
     return false;
 }
 
@@ -270,6 +284,52 @@ void* PhysicsModule::ToScriptCollision(const CollisionRecord& record)
 int32_t PhysicsModule::GetColliderMaterial(Collider& collider)
 {
     return collider.GetMaterial();
+}
+
+int32_t PhysicsModule::GetMeshColliderSharedMesh(Collider& collider)
+{
+    MeshCollider* meshCollider = dynamic_cast<MeshCollider*>(&collider);
+    return meshCollider != nullptr ? meshCollider->GetSharedMesh() : 0;
+}
+
+void* PhysicsModule::CreateKitMeshFromMesh(Mesh& mesh, bool convex, bool inflate, const Matrix4x4f* matrix,
+                                           int32_t transformType, float skinWidth)
+{
+    return ::CreateKitMeshFromMesh(mesh, convex, inflate, matrix, static_cast<uint32_t>(transformType), skinWidth);
+}
+
+void PhysicsModule::CookMeshToBytes(Mesh& mesh, bool convex, bool inflate, bool targetFlag, std::vector<uint8_t>& out)
+{
+    ::CookMeshToBytes(mesh, convex, inflate, targetFlag, out);
+}
+
+void* PhysicsModule::CreateHeightField(const physkit::HeightFieldDesc& desc)
+{
+    PhysicsGlobals& globals = GetPhysicsGlobals();
+    return globals.physics != nullptr ? globals.physics->createHeightField(desc) : nullptr;
+}
+
+void PhysicsModule::ReleaseHeightField(void* heightField)
+{
+    if (heightField != nullptr)
+        static_cast<physkit::HeightField*>(heightField)->release();
+}
+
+void PhysicsModule::ReleaseConvexMesh(void* mesh)
+{
+    if (mesh != nullptr)
+        static_cast<physkit::ConvexMesh*>(mesh)->release();
+}
+
+void PhysicsModule::ReleaseTriangleMesh(void* mesh)
+{
+    if (mesh != nullptr)
+        static_cast<physkit::TriangleMesh*>(mesh)->release();
+}
+
+void* PhysicsModule::CreateKitMeshFromBytes(bool convex, const uint8_t* bytes, uint32_t length)
+{
+    return ::CreateKitMeshFromBytes(convex, bytes, length);
 }
 
 void PhysicsModule::FreeBlock(void* block)

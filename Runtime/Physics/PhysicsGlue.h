@@ -18,6 +18,7 @@
 
 #include "Kits/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 
@@ -93,6 +94,9 @@ struct PhysicsGlobals
     physkit::Foundation* foundation = nullptr;
     physkit::Physics* physics = nullptr;
     physkit::Scene* scene = nullptr;
+    physkit::Cooking* cooking = nullptr;
+    // The character controllers' manager for the current scene.
+    physkit::ControllerManager* controllerManager = nullptr;
     NovodexAllocator allocator;
     ErrorStream errorStream;
     PhysxJobDispatcher dispatcher;
@@ -122,10 +126,11 @@ public:
     struct ColliderDescription
     {
         Collider* collider = nullptr;
-        int32_t kind = 0; // 1 box, 2 sphere, 3 capsule
+        int32_t kind = 0; // 0 mesh, 1 box, 2 sphere, 3 capsule
         Vector3f position;
         Quaternionf rotation;
         Vector3f size;
+        class Mesh* mesh = nullptr;
     };
     struct BodyState
     {
@@ -145,6 +150,18 @@ public:
     // while no scripting is installed.
     void* ToScriptCollision(const CollisionRecord& record) override;
     virtual int32_t GetColliderMaterial(Collider& collider);
+    // The mesh of a mesh collider (0 for other colliders).
+    virtual int32_t GetMeshColliderSharedMesh(Collider& collider);
+    void* CreateKitMeshFromMesh(class Mesh& mesh, bool convex, bool inflate, const Matrix4x4f* matrix,
+                                int32_t transformType, float skinWidth) override;
+    void CookMeshToBytes(class Mesh& mesh, bool convex, bool inflate, bool targetFlag,
+                         std::vector<uint8_t>& out) override;
+    // A height field (physkit::HeightField*) from the caller's descriptor, or null.
+    virtual void* CreateHeightField(const physkit::HeightFieldDesc& desc);
+    virtual void ReleaseHeightField(void* heightField);
+    void ReleaseConvexMesh(void* mesh) override;
+    void ReleaseTriangleMesh(void* mesh) override;
+    void* CreateKitMeshFromBytes(bool convex, const uint8_t* bytes, uint32_t length) override;
     virtual void FreeBlock(void* block);
 };
 

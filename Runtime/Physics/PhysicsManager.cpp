@@ -14,7 +14,10 @@
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
@@ -298,6 +301,12 @@ void PhysicsManager::InitializePhysics()
         }
         globals.physics->registerHeightFields();
     }
+    if (globals.cooking == nullptr)
+    {
+        physkit::CookingParams params(globals.physics->getTolerancesScale());
+        params.targetPlatform = 3;
+        globals.cooking = physkit::CreateCooking(physkit::kVersion, *globals.foundation, params);
+    }
     CreatePhysicsScene(false, true);
     PlayerLoopCallbacks[kFixedUpdateSlot] = &PhysicsManager::FixedUpdate;
     PlayerLoopCallbacks[kInterpolationSlot] = &PhysicsManager::UpdateInterpolation;
@@ -316,7 +325,14 @@ void PhysicsManager::CleanupPhysics()
     FindObjectsOfType(TypeOf<PhysicMaterial>(), materials, false);
     for (Object* material : materials)
         static_cast<PhysicMaterial*>(material)->ReleaseKitMaterial();
+    dynamic_array<Object*> joints;
+    FindObjectsOfType(TypeOf<Joint>(), joints, false);
+    for (Object* joint : joints)
+        static_cast<Joint*>(joint)->ReleaseKitObjects();
     ReleasePhysicsScene();
+    if (globals.cooking != nullptr)
+        globals.cooking->release();
+    globals.cooking = nullptr;
     if (s_BaseMaterial != nullptr)
         s_BaseMaterial->release();
     s_BaseMaterial = nullptr;
@@ -339,6 +355,9 @@ void PhysicsManager::CreatePhysicsScene(bool enableAdaptiveForce, bool enablePCM
                  (enablePCM ? physkit::kSceneEnablePcm : 0);
     desc.wakeCounterResetValue = 20 * 0.02f;
     globals.scene = globals.physics->createScene(desc);
+    // Every scene gets a controller manager of its own.
+    if (globals.scene != nullptr)
+        globals.controllerManager = physkit::CreateControllerManager(*globals.scene);
     ConnectVisualDebugger();
     if (globals.scene != nullptr)
         globals.scene->setGravity(physkit::Vec3(0, -9.81f, 0));
@@ -355,6 +374,21 @@ void PhysicsManager::CreatePhysicsScene(bool enableAdaptiveForce, bool enablePCM
 void PhysicsManager::ReleasePhysicsScene()
 {
     PhysicsGlobals& globals = GetPhysicsGlobals();
+    if (globals.controllerManager != nullptr)
+    {
+        // Controllers go with their manager: their components let go of them first.
+        while (globals.controllerManager->getNbControllers() > 0)
+        {
+            physkit::Controller* controller = globals.controllerManager->getController(0);
+            CharacterController* owner = static_cast<CharacterController*>(controller->getUserData());
+            if (owner != nullptr && owner->GetKitController() == controller)
+                owner->Cleanup();
+            else
+                controller->release();
+        }
+        globals.controllerManager->release();
+    }
+    globals.controllerManager = nullptr;
     if (globals.scene != nullptr)
         globals.scene->release();
     globals.scene = nullptr;
@@ -486,6 +520,7 @@ void PhysicsManager::FixedStep(float dt)
     SetTransformMessagesEnabled(true);
     DeliverReports();
     EraseQueuedPairs();
+    DeliverJointBreaks();
 }
 
 void PhysicsManager::WriteBackPoses()
@@ -699,6 +734,36 @@ bool WantsTriggerStay(Collider& collider)
     return false;
 }
 } // namespace
+
+void PhysicsManager::onConstraintBreak(physkit::ConstraintInfo* constraints, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (Joint* joint = static_cast<Joint*>(constraints[i].externalReference))
+            m_BrokenJoints.push_back(joint->GetInstanceID());
+}
+
+void PhysicsManager::DeliverJointBreaks()
+{
+    std::vector<int32_t> broken;
+    broken.swap(m_BrokenJoints);
+    for (int32_t id : broken)
+    {
+        Joint* joint = dynamic_cast<Joint*>(Object::IDToPointer(id));
+        if (joint == nullptr)
+            continue;
+        Vector3f linear, angular;
+        joint->GetConstraintForce(linear, angular);
+        if (GameObject* go = joint->GetGameObjectPtr())
+        {
+            MessageData data;
+            data.SetFloat(Magnitude(linear));
+            go->SendMessageAny(kOnJointBreak, data);
+        }
+        // A receiver may have destroyed it already.
+        if (Object::IDToPointer(id) == joint)
+            DestroyObjectChecked(joint, true);
+    }
+}
 
 void PhysicsManager::DeliverReports()
 {

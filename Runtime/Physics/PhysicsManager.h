@@ -94,6 +94,7 @@ public:
     void onTrigger(physkit::TriggerPair* pairs, uint32_t count) override;
     void onContact(const physkit::ContactPairHeader& header, const physkit::ContactPair* pairs,
                    uint32_t count) override;
+    void onConstraintBreak(physkit::ConstraintInfo* constraints, uint32_t count) override;
 
     // Class start-up and shut-down: the kit's objects, the loop hooks.
     static void InitializePhysics();
@@ -177,6 +178,8 @@ private:
     void LogDeferredMessages();
     void WriteBackPoses();
     void DeliverReports();
+    // "OnJointBreak" to each joint broken in the step, then the joint goes.
+    void DeliverJointBreaks();
     void SendTriggerMessage(Collider& trigger, Collider& other, const MessageIdentifier& message);
     void InvalidateTriggerPairsWhere(bool (*match)(const TriggerPair&, void*), void* context);
     void EraseQueuedPairs();
@@ -208,6 +211,7 @@ private:
     std::vector<TriggerEvent> m_TriggerEvents;
     std::vector<CollisionRecord> m_Collisions;
     std::vector<DeferredColliderMessage*> m_DeferredMessages;
+    std::vector<int32_t> m_BrokenJoints; // instance identifiers
     std::set<std::tuple<std::string, bool, int32_t>> m_LoggedOnce;
 };
 

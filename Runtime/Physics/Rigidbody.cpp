@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
@@ -296,6 +297,19 @@ void Rigidbody::SetDetectCollisions(bool detect)
     RecreateAttachedColliders();
 }
 
+void Rigidbody::LinkConcaveMeshCollider(Collider* collider)
+{
+    if (std::find(m_ConcaveMeshColliders.begin(), m_ConcaveMeshColliders.end(), collider) ==
+        m_ConcaveMeshColliders.end())
+        m_ConcaveMeshColliders.push_back(collider);
+}
+
+void Rigidbody::UnlinkConcaveMeshCollider(Collider* collider)
+{
+    m_ConcaveMeshColliders.erase(std::remove(m_ConcaveMeshColliders.begin(), m_ConcaveMeshColliders.end(), collider),
+                                 m_ConcaveMeshColliders.end());
+}
+
 void Rigidbody::SetIsKinematic(bool kinematic)
 {
     m_IsKinematic = kinematic;
@@ -303,7 +317,22 @@ void Rigidbody::SetIsKinematic(bool kinematic)
         return;
     if (((m_Actor->getRigidBodyFlags() & physkit::kRigidBodyKinematic) != 0) == kinematic)
         return;
+    // Concave mesh colliders read the stored flag: before turning dynamic they drop their shapes,
+    // after turning kinematic they get them back.
+    const std::vector<Collider*> concave = m_ConcaveMeshColliders;
+    auto recreateConcave = [&concave]() {
+        for (Collider* collider : concave)
+        {
+            GameObject* go = collider->GetGameObjectPtr();
+            if (go != nullptr && go->IsActiveInHierarchy() && collider->GetEnabled())
+                collider->Create(nullptr);
+        }
+    };
+    if (!kinematic && m_InScene)
+        recreateConcave();
     m_Actor->setRigidBodyFlag(physkit::kRigidBodyKinematic, kinematic);
+    if (kinematic && m_InScene)
+        recreateConcave();
     UpdateInterpolationNode();
     if (m_Constraints != 0)
         ApplyConstraints();
@@ -751,6 +780,10 @@ void Rigidbody::CleanupBeforeDestroy()
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->InvalidateTriggerPairsOfRigidbody(*this);
     ReleaseActor(false);
+    std::vector<Collider*> concave;
+    concave.swap(m_ConcaveMeshColliders);
+    for (Collider* collider : concave)
+        static_cast<MeshCollider*>(collider)->ForgetConcaveBody(this);
     Super::CleanupBeforeDestroy();
 }
 

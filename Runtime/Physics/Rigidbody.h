@@ -13,6 +13,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include "Kits/PhysicsKit/PhysicsKit.h"
 #include "Runtime/BaseClasses/Component.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 
 class Transform;
+class Collider;
 struct InterpolationNode;
 
 class Rigidbody : public Component
@@ -102,6 +104,10 @@ public:
     InterpolationNode* GetInterpolationNode() const { return m_InterpolationNode; }
 
     static bool IsValidRotation(const Quaternionf& q);
+    // Concave mesh colliders that found this body: re-created when the kinematic flag changes.
+    void LinkConcaveMeshCollider(Collider* collider);
+    void UnlinkConcaveMeshCollider(Collider* collider);
+    const std::vector<Collider*>& GetConcaveMeshColliders() const { return m_ConcaveMeshColliders; }
 
 private:
     void UpdateInterpolationNode();
@@ -126,6 +132,7 @@ private:
     uint8_t m_Flags = 0;
     int m_Bucket = -1;
     InterpolationNode* m_InterpolationNode = nullptr;
+    std::vector<Collider*> m_ConcaveMeshColliders;
 };
 
 template<class TransferFunction>

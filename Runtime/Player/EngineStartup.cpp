@@ -1,6 +1,8 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
 #include "Runtime/Player/EngineStartup.h"
+
 #include "Runtime/Player/ApplicationPlayerBindings.h"
+#include "Runtime/Player/DisplayBindings.h"
 #include "Runtime/Player/InputBindings.h"
 #include "Runtime/Player/ScreenBindings.h"
 #include "Runtime/Player/TimeBindings.h"
@@ -66,6 +68,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -330,6 +333,7 @@ bool StartScriptRuntime(const EngineStartupOptions& options)
     RegisterApplicationPlayerInternalCalls();
     RegisterInputInternalCalls();
     RegisterScreenInternalCalls();
+    RegisterDisplayInternalCalls();
     return InitializeScriptingRuntime("", "", options.argc, options.argv);
 }
 
@@ -429,6 +433,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     SetPhysicsFixedDeltaTimeFunction(&ReadPhysicsFixedDeltaTime);
     SetPhysics2DTimeHooks({&ReadPhysicsFixedDeltaTime, &ReadDeltaTime});
     SetScriptCollisionFunction(&CollisionToScriptObject);
+    SetControllerHitScriptFunction(&ControllerHitToScriptObject);
     CollisionListener2D::SetConvertToCollision2DFunction(&ConvertToCollision2D);
     SetShaderTimeInputsFunction(&ReadShaderTimeInputs);
     InstallCameraHooks(options.scriptRuntime);
@@ -520,6 +525,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     SetPhysicsFixedDeltaTimeFunction(nullptr);
     SetPhysics2DTimeHooks({});
     SetScriptCollisionFunction(nullptr);
+    SetControllerHitScriptFunction(nullptr);
     CollisionListener2D::SetConvertToCollision2DFunction(nullptr);
     SetShaderTimeInputsFunction(nullptr);
     SetCameraHooks(CameraHooks());

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Player/DisplayBindings.h"
 #include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -148,6 +149,7 @@ void QuellinStartGraphics(bool forceDirect)
     if (!StartEngineGraphicsDevice(flags))
         FailStartup("gfx device intialization failed");
     SetDisplayCountFunction(&DisplayManagerDisplayCount);
+    SetDisplaySizeQueries(&ShellDisplaySystemSize, &ShellDisplayRenderingSize);
     ShellGfxInitedCallback();
     if (ScreenManager* screen = GetScreenManager())
         screen->GetLowerResBlitTexture();
@@ -264,13 +266,14 @@ bool QuellinAutoRotationWanted()
     return screen != nullptr && screen->GetRequestedOrientation() == kAutoRotation;
 }
 
-void QuellinNoteScreenChange(int32_t width, int32_t height, int32_t orientation)
+int32_t QuellinNoteScreenChange(int32_t width, int32_t height, int32_t orientation)
 {
     ScreenManager* screen = GetScreenManager();
     if (auto* platformScreen = dynamic_cast<ScreenManagerIPhone*>(screen))
-        platformScreen->UpdateSystemScreen(width, height, orientation);
-    else if (screen != nullptr)
+        return platformScreen->UpdateSystemScreen(width, height, orientation);
+    if (screen != nullptr)
         screen->SetScreenOrientation(orientation);
+    return orientation;
 }
 
 void QuellinStoreJoystickAxis(int32_t joystick, int32_t axis, float value)

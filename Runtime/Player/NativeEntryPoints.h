@@ -39,16 +39,9 @@ void PlayerSetFocus(bool focused);
 void InvokeCallbackArrayWithBool(CallbackArray<bool>& callbacks, bool value);
 
 // ---- Queries and feeds of the shell (thin forwards to the screen and input managers) -------------
-// The requested size, each part replaced by the current one when not positive; 0 without a
-// screen manager.
-void QuellinQueryTargetResolution(int32_t* outWidth, int32_t* outHeight);
-// Orientation 1-4 allowed for automatic rotation.
-bool QuellinOrientationAllowed(int32_t orientation);
-// The requested orientation, the current one while automatic rotation (5) is requested.
-int32_t QuellinWantedOrientation();
-bool QuellinAutoRotationWanted();
-// The shell's new screen size and orientation.
-void QuellinNoteScreenChange(int32_t width, int32_t height, int32_t orientation);
+// QuellinQueryTargetResolution answers 0 without a screen manager; QuellinWantedOrientation the
+// current orientation while automatic rotation (5) is requested (the view queries are declared
+// with the seam).
 void QuellinStoreJoystickAxis(int32_t joystick, int32_t axis, float value);
 void QuellinStoreKeyState(int32_t keyCode, bool down);
 // 0 for a missing or empty name and for one the key names do not hold.
@@ -57,7 +50,6 @@ int32_t QuellinKeyCodeForName(const char* name);
 // handler answers true. Null removes it.
 typedef bool QuellinLogWriter(LogType type, const char* format, va_list args);
 void QuellinInstallLogWriter(QuellinLogWriter* writer);
-void QuellinFlushGraphics();
 
 // True once QuellinShutdownEngine ran.
 bool IsEngineShutDown();

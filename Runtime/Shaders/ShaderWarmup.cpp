@@ -65,10 +65,7 @@ public:
             device.EndFrame();
     }
     bool IsValid() const { return m_Valid; }
-    void Draw()
-    {
-        GetGfxDevice().GetDynamicVBO()->DrawChunk(m_Chunk, kWarmupChannels, kWarmupChannels, nullptr);
-    }
+    void Draw() { GetGfxDevice().GetDynamicVBO()->DrawChunk(m_Chunk, kWarmupChannels, kWarmupChannels, nullptr); }
 
 private:
     DynamicVBOChunkHandle m_Chunk = {nullptr, nullptr, 0xFFFFFFFF};
@@ -125,7 +122,8 @@ void Shader::WarmupAllShaders()
                 Velmar::Program* vertex = pass->state.GetProgram(1);
                 Velmar::Program* fragment = pass->state.GetProgram(2);
                 Velmar::Program* program = fragment;
-                if (vertex != nullptr && (fragment == nullptr || vertex->GetSubProgramCount() > fragment->GetSubProgramCount()))
+                if (vertex != nullptr &&
+                    (fragment == nullptr || vertex->GetSubProgramCount() > fragment->GetSubProgramCount()))
                     program = vertex;
                 if (program == nullptr)
                 {

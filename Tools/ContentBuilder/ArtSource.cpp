@@ -72,8 +72,16 @@ std::vector<fs::path> FilesBelow(const fs::path& folder, Keep keep)
     std::vector<fs::path> files;
     if (fs::is_directory(folder, ec))
         for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        {
+            // "builtin" holds the engine's own textures, which the default resources carry.
+            if (it.depth() == 0 && it->path().filename() == "builtin" && it->is_directory(ec))
+            {
+                it.disable_recursion_pending();
+                continue;
+            }
             if (it->is_regular_file(ec) && it->path().filename().string()[0] != '.' && keep(it->path()))
                 files.push_back(it->path());
+        }
     std::sort(files.begin(), files.end());
     return files;
 }

@@ -6,6 +6,8 @@
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
 #include "Tools/ContentBuilder/RenderTextureSource.h"
 #include "Tools/ContentBuilder/NavigationSource.h"
+#include "Runtime/Camera/Lightmaps/LightmapSettings.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Tools/ContentBuilder/ShipPrefabSource.h"
 
@@ -49,6 +51,7 @@
 #include "Tools/ContentBuilder/ArtSource.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Tools/ContentBuilder/MeshSource.h"
+#include "Tools/ContentBuilder/TextureArt.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
@@ -1022,7 +1025,8 @@ public:
     // The file this builder's objects are stored in, as other files name it among their externals.
     std::string fileName;
     bool HasObjects() const { return !m_Objects.empty(); }
-    // A scene's source may hold "navigation", which the scene loop bakes from these roots.
+    // A scene's source may hold "navigation", which the scene loop bakes from these roots, and
+    // "managers", the scene's render and lightmap settings.
     bool bakesNavigation = false;
     const std::vector<GameObject*>& Roots() const { return m_Roots; }
     // An asset made elsewhere (an art texture), stored in this builder's file at `localID`.
@@ -1237,9 +1241,13 @@ private:
                 return Fail(entryPath, "expected an object");
             if (entry.HasMember("class"))
             {
-                // Reference members name the build's assets ("m_Material": "@asset:physics/ice").
+                // Reference members name the build's assets ("m_Material": "@asset:physics/ice") or
+                // an object built before this one ("m_ConnectedBody": "@scene:/Crane#Rigidbody";
+                // a game object stands for its component of the member's class).
                 AssetReferenceScope assets([this](const std::string& text, const std::string& className,
                                                   int32_t& instanceID, std::string& reason) {
+                    if (text.compare(0, 7, "@scene:") == 0)
+                        return ResolveSceneReferenceForNative(text, className, instanceID, reason);
                     Object* found = nullptr;
                     const bool ok = ResolveAssetReferenceText(
                         [this](const std::string& name) { return FindAsset(name); }, text, className, found, reason);
@@ -1289,7 +1297,8 @@ private:
             return Fail(std::string(), "the source must be one JSON object");
         for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member)
             if (std::strcmp(member->name.GetString(), "objects") != 0 &&
-                !(bakesNavigation && std::strcmp(member->name.GetString(), "navigation") == 0))
+                !(bakesNavigation && (std::strcmp(member->name.GetString(), "navigation") == 0 ||
+                                      std::strcmp(member->name.GetString(), "managers") == 0)))
                 return Fail(std::string(member->name.GetString(), member->name.GetStringLength()),
                             "no field reads this member");
         auto objects = document.FindMember("objects");
@@ -1497,6 +1506,35 @@ private:
             }
         }
         return Accepts(found, fieldClass, text, reason) ? found : nullptr;
+    }
+
+    // A native member's "@scene:" reference: the object (or the game object's component) of the
+    // member's class, among the objects built so far.
+    bool ResolveSceneReferenceForNative(const std::string& text, const std::string& className, int32_t& instanceID,
+                                        std::string& reason)
+    {
+        instanceID = 0;
+        Object* found = Resolve(text, nullptr, reason);
+        if (found == nullptr)
+            return false;
+        const int32_t classID = TypeManager::Get().ClassNameToClassID(className.c_str());
+        const RTTI* wanted = classID >= 0 ? TypeManager::Get().ClassIDToRTTI(classID) : nullptr;
+        if (wanted != nullptr && !RTTI::IsDerivedFrom(found->GetType(), wanted))
+        {
+            Object* component = nullptr;
+            if (auto* go = dynamic_cast<GameObject*>(found))
+                for (int32_t c = 0; c < go->GetComponentCount() && component == nullptr; ++c)
+                    if (RTTI::IsDerivedFrom(go->GetComponentAtIndex(c).GetType(), wanted))
+                        component = &go->GetComponentAtIndex(c);
+            if (component == nullptr)
+            {
+                reason = "the reference " + QuoteForMessage(text) + " is not a " + QuoteForMessage(className);
+                return false;
+            }
+            found = component;
+        }
+        instanceID = found->GetInstanceID();
+        return true;
     }
 
     // Whether a field of `fieldClass` can hold `object`.
@@ -2284,6 +2322,78 @@ std::string AddSceneNavigation(const JsonValue& document, const std::vector<Game
     return std::string();
 }
 
+// The default spot-light cookie, a soft round falloff, from Content/art/builtin/Soft.png (and its
+// settings beside it), stored in the default resources under the name the resource list gives it.
+std::string AddDefaultSoftTexture(const std::string& sourceFolder, SerializedFileWriter& writer)
+{
+    namespace fs = std::filesystem;
+    const fs::path image = fs::path(sourceFolder) / "art" / "builtin" / "Soft.png";
+    std::error_code ec;
+    if (!fs::is_regular_file(image, ec))
+        return std::string();
+    auto readAll = [](const fs::path& path, std::vector<uint8_t>& out) {
+        std::ifstream file(path, std::ios::binary);
+        out.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        return bool(file) || file.eof();
+    };
+    std::vector<uint8_t> bytes;
+    if (!readAll(image, bytes))
+        return CutForMessage(image.string()) + ": cannot be read";
+    TextureArtSettings settings;
+    const fs::path settingsFile = fs::path(image).replace_extension(".json");
+    if (fs::is_regular_file(settingsFile, ec))
+    {
+        std::vector<uint8_t> text;
+        if (!readAll(settingsFile, text))
+            return CutForMessage(settingsFile.string()) + ": cannot be read";
+        if (std::string error = ParseTextureArtSettings(std::string(text.begin(), text.end()),
+                                                        CutForMessage(settingsFile.string()), settings);
+            !error.empty())
+            return error;
+    }
+    Texture2D* texture = nullptr;
+    if (std::string error = MakeArtTexture(bytes, CutForMessage(image.string()), settings, texture); !error.empty())
+        return error;
+    texture->SetName("Soft.psd");
+    writer.AddObject(*texture, 10001);
+    Object::Destroy(texture);
+    return std::string();
+}
+
+// The scene's own managers from its "managers" member ({"RenderSettings": {...},
+// "LightmapSettings": {...}}), stored in its level file, where scene loading finds them.
+std::string AddSceneManagers(const JsonValue& document, const std::string& where, SceneBuilder& scene,
+                             std::vector<Object*>& owned)
+{
+    auto member = document.IsObject() ? document.FindMember("managers") : document.MemberEnd();
+    if (member == document.MemberEnd())
+        return std::string();
+    if (!member->value.IsObject())
+        return where + ": managers: must be an object of scene managers by class name";
+    for (auto entry = member->value.MemberBegin(); entry != member->value.MemberEnd(); ++entry)
+    {
+        const std::string name(entry->name.GetString(), entry->name.GetStringLength());
+        const RTTI* type = nullptr;
+        if (name == "RenderSettings")
+            type = TypeOf<RenderSettings>();
+        else if (name == "LightmapSettings")
+            type = TypeOf<LightmapSettings>();
+        else
+            return where + ": managers." + name + ": no scene manager of that class (RenderSettings, LightmapSettings)";
+        if (!entry->value.IsObject())
+            return where + ": managers." + name + ": must be an object of the manager's fields";
+        Object* manager = Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault);
+        owned.push_back(manager);
+        manager->ResetToDefaults();
+        if (std::string error = FillObjectFromJson(*manager, entry->value, where + ": managers." + name, kFileFlags);
+            !error.empty())
+            return error;
+        manager->CheckConsistency();
+        scene.AddAsset(*manager, LocalIdentifierOfPath("managers/" + name));
+    }
+    return std::string();
+}
+
 std::string BuildContentFolder(const std::string& sourceFolder, const std::string& outFolder)
 {
     namespace fs = std::filesystem;
@@ -2613,6 +2723,10 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
                                                         CutForMessage(source.string()), scene, *shared, managers);
                 !failed.empty())
                 return failed;
+            if (std::string failed =
+                    AddSceneManagers(document.GetDocument(), CutForMessage(source.string()), scene, managers);
+                !failed.empty())
+                return failed;
         }
         std::vector<const SceneBuilder*> referable = prefabFiles;
         if (auto own = sceneAssets.find(i); own != sceneAssets.end())
@@ -2814,6 +2928,8 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             return failed;
         if (std::string meshError = AddDefaultMeshes(defaultResources); !meshError.empty())
             return meshError;
+        if (std::string softError = AddDefaultSoftTexture(sourceFolder, defaultResources); !softError.empty())
+            return softError;
         files.push_back({&defaultResources, "quellin default resources"});
     }
     // The prefabs no resource holds are stored in the first scene's shared file, which the boot
@@ -2912,7 +3028,8 @@ std::string BuildSceneSource(const std::string& text, const std::string& where, 
             error = scene.error;
         else if (error = AddSceneNavigation(document.GetDocument(), scene.Roots(), tags, CutForMessage(where), scene,
                                             scene, navigation);
-                 error.empty())
+                 error.empty() &&
+                 (error = AddSceneManagers(document.GetDocument(), CutForMessage(where), scene, navigation)).empty())
         {
             if (!scene.Write(scene.writer))
                 error = scene.error;

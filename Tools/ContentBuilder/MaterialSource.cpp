@@ -71,7 +71,8 @@ public:
             {
                 if (!value.IsString())
                     return Error(key, "expected a text of keyword names separated by spaces");
-                material.SetShaderKeywords(ParseShaderKeywords(std::string(value.GetString(), value.GetStringLength())));
+                material.SetShaderKeywords(
+                    ParseShaderKeywords(std::string(value.GetString(), value.GetStringLength())));
             }
             else if (key == "m_CustomRenderQueue")
             {

@@ -34,6 +34,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Core/Files/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
@@ -716,6 +717,44 @@ void WriteMaterialSeeds(const std::filesystem::path& folder)
     Object::Destroy(shader);
 }
 
+// A cooked hull and a cooked triangle mesh of a pyramid, in the kit's byte form.
+void WriteCookedMeshSeeds(const std::filesystem::path& folder)
+{
+    struct Bytes : physkit::OutputStream
+    {
+        dynamic_array<uint8_t> data;
+        uint32_t write(const void* source, uint32_t count) override
+        {
+            const uint8_t* p = static_cast<const uint8_t*>(source);
+            for (uint32_t i = 0; i < count; ++i)
+                data.push_back(p[i]);
+            return count;
+        }
+    };
+    physkit::Cooking* cooking = GetPhysicsGlobals().cooking;
+    if (cooking == nullptr)
+    {
+        s_Failed = true;
+        return;
+    }
+    const physkit::Vec3 points[5] = {physkit::Vec3(-1, 0, -1), physkit::Vec3(1, 0, -1), physkit::Vec3(1, 0, 1),
+                                     physkit::Vec3(-1, 0, 1), physkit::Vec3(0, 1, 0)};
+    const uint16_t triangles[18] = {0, 1, 2, 0, 2, 3, 0, 4, 1, 1, 4, 2, 2, 4, 3, 3, 4, 0};
+    physkit::TriangleMeshDesc mesh;
+    mesh.points = {5, sizeof(physkit::Vec3), points};
+    mesh.triangles = {6, 6, triangles};
+    mesh.flags = physkit::kMesh16BitIndices;
+    Bytes triangleBytes;
+    cooking->cookTriangleMesh(mesh, triangleBytes);
+    WriteSeed(folder, "pyramid-triangles", 0, triangleBytes.data);
+    physkit::ConvexMeshDesc hull;
+    hull.points = {5, sizeof(physkit::Vec3), points};
+    hull.flags = physkit::kConvexComputeConvex;
+    Bytes hullBytes;
+    cooking->cookConvexMesh(hull, hullBytes);
+    WriteSeed(folder, "pyramid-hull", 1, hullBytes.data);
+}
+
 void WriteMeshSeeds(const std::filesystem::path& folder)
 {
     Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -778,5 +817,7 @@ int main(int argc, char** argv)
     WriteMeshSeeds(root / "fuzz_mesh_reads");
     std::filesystem::create_directories(root / "fuzz_material_reads", error);
     WriteMaterialSeeds(root / "fuzz_material_reads");
+    std::filesystem::create_directories(root / "fuzz_physics_cooked", error);
+    WriteCookedMeshSeeds(root / "fuzz_physics_cooked");
     return s_Failed ? 1 : 0;
 }

@@ -127,6 +127,16 @@ TEST_F(ShipFactoryTest, AwakeOffersTypesAndTheirScoreBounds)
     EXPECT_EQ(factory->maxScoreValue, hi);
 }
 
+// The score probe of Awake builds one ship per type: their names must stay free, or the first
+// seeded fleet would draw around names that unseeded draws chose.
+TEST_F(ShipFactoryTest, AwakeLeavesEveryNameFree)
+{
+    UseNames(1, 2, {"Arden", "Birch"});
+    factory->usedNames->Clear();
+    factory->Awake();
+    EXPECT_EQ(factory->usedNames->get_Count(), 0);
+}
+
 TEST_F(ShipFactoryTest, EveryTypeFollowsItsTableRow)
 {
     for (int32_t type = 1; type <= 7; ++type)

@@ -14,6 +14,7 @@
 #include "TestClasses.h"
 #include "scriptrt/AppDomain.h"
 #include "scriptrt/Box.h"
+#include "scriptrt/Collections.h"
 #include "scriptrt/GC.h"
 #include "scriptrt/Threads.h"
 
@@ -871,4 +872,50 @@ TEST(Boxes, AThreadThatAttachesAgainGetsFreshObjectsThatSurviveCollections)
         EXPECT_TRUE(seen.insert(box.object()).second && seen.insert(unit).second) << "one object handed out twice";
     }
     delete kept;
+}
+
+namespace
+{
+using Bytes = Ref<scriptrt::Array<uint8_t>>;
+
+__attribute__((noinline)) Bytes PatternBytes(int seed)
+{
+    Bytes b = scriptrt::Array<uint8_t>::New(24);
+    for (int k = 0; k < 24; ++k)
+        b->data()[k] = uint8_t(seed + k);
+    return b;
+}
+
+__attribute__((noinline)) void ChurnBytes(int count)
+{
+    for (int i = 0; i < count; ++i)
+        memset(scriptrt::Array<uint8_t>::New(24)->data(), 0xEE, 24);
+}
+} // namespace
+
+// Arrays of arrays hold references: each element takes a pointer and the collector scans them,
+// whether they sit in a jagged array or in a list's storage.
+TEST(GCContainers, ArraysHeldInArraysAndListsSurvive)
+{
+    SKIP_WITHOUT_PLAIN_COLLECTOR();
+    StressScope stress(25);
+    auto jagged = scriptrt::Array<Bytes>::New(100);
+    auto list = System::Collections::Generic::List<Bytes>::New();
+    EXPECT_EQ(jagged->ElementSize(), sizeof(void*));
+    EXPECT_EQ(jagged->GetClassInfo()->elementClass->elementSize, sizeof(void*));
+    for (int i = 0; i < 100; ++i)
+    {
+        jagged->data()[i] = PatternBytes(i);
+        list->Add(PatternBytes(i + 1));
+    }
+    ChurnBytes(200);
+    CollectSeveral();
+    ChurnBytes(2000);
+    ASSERT_EQ(list->get_Count(), 100);
+    for (int i = 0; i < 100; ++i)
+        for (int k = 0; k < 24; ++k)
+        {
+            ASSERT_EQ(jagged->data()[i]->data()[k], uint8_t(i + k)) << "jagged " << i;
+            ASSERT_EQ(list->get_Item(i)->data()[k], uint8_t(i + 1 + k)) << "list " << i;
+        }
 }

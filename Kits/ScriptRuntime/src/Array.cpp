@@ -41,7 +41,7 @@ System::Object* NewArrayOfClass(const ClassInfo* arrayClass, const int64_t* leng
             RaiseOutOfMemory();
         total *= lengths[i];
     }
-    const uint64_t elementBytes = uint64_t(total) * arrayClass->elementSize;
+    const uint64_t elementBytes = uint64_t(total) * arrayClass->elementClass->elementSize;
     if (elementBytes > (uint64_t(1) << 40))
         RaiseOutOfMemory();
     const size_t dataEnd = (32 + size_t(elementBytes) + 7) & ~size_t(7);
@@ -108,7 +108,7 @@ const scriptrt::ClassInfo* Array::ElementClass() const
 }
 uint32_t Array::ElementSize() const
 {
-    return GetClassInfo()->elementSize;
+    return GetClassInfo()->elementClass->elementSize;
 }
 
 int32_t Array::GetLength(int32_t dimension) const

@@ -208,7 +208,9 @@ const ClassInfo* ArrayClassGet(const ClassInfo* element, int rank)
     k->kind = ClassKind::Array;
     k->rank = uint8_t(rank);
     k->elementClass = element;
-    k->elementSize = element->elementSize;
+    // An array is a reference: stored in another array it takes a pointer, whatever its own
+    // elements' size (that size is its element class's).
+    k->elementSize = sizeof(void*);
     k->instanceSize = 32;
     k->flags = kTypePublic | kTypeSealed | kTypeSerializable;
     k->pointerFree = element->IsValueType() && element->pointerFree;

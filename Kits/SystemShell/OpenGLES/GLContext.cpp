@@ -13,6 +13,9 @@ namespace
 {
 EGLDisplay s_Display = EGL_NO_DISPLAY;
 std::once_flag s_DisplayOnce;
+// Set by useX11Display before the first Display() call: the X11 platform instead of surfaceless.
+void* s_X11Display = nullptr;
+EGLConfig s_WindowConfig = nullptr;
 thread_local GLContext* t_Current = nullptr;
 
 // The one display, opened on first use. EGL_NO_DISPLAY when the platform is missing.
@@ -22,7 +25,9 @@ EGLDisplay Display()
         auto getPlatformDisplay =
             reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
         EGLDisplay display = EGL_NO_DISPLAY;
-        if (getPlatformDisplay != nullptr)
+        if (getPlatformDisplay != nullptr && s_X11Display != nullptr)
+            display = getPlatformDisplay(EGL_PLATFORM_X11_KHR, s_X11Display, nullptr);
+        else if (getPlatformDisplay != nullptr)
             display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (display == EGL_NO_DISPLAY)
         {
@@ -86,6 +91,89 @@ bool GLContext::setCurrentContext(GLContext* context)
 GLContext* GLContext::currentContext()
 {
     return t_Current;
+}
+
+bool GLContext::useX11Display(void* x11Display)
+{
+    if (s_Display != EGL_NO_DISPLAY)
+    {
+        if (s_X11Display == x11Display)
+            return true;
+        Log(LogLevel::Error, "GLContext: the EGL display is already open");
+        return false;
+    }
+    s_X11Display = x11Display;
+    return Display() != EGL_NO_DISPLAY;
+}
+
+void* GLContext::createWindowSurface(uint64_t x11Window)
+{
+    EGLDisplay display = Display();
+    if (display == EGL_NO_DISPLAY || s_X11Display == nullptr)
+    {
+        Log(LogLevel::Error, "GLContext: window surfaces need the X11 display");
+        return nullptr;
+    }
+    if (s_WindowConfig == nullptr)
+    {
+        const EGLint attributes[] = {EGL_SURFACE_TYPE,
+                                     EGL_WINDOW_BIT,
+                                     EGL_RENDERABLE_TYPE,
+                                     EGL_OPENGL_ES2_BIT,
+                                     EGL_RED_SIZE,
+                                     8,
+                                     EGL_GREEN_SIZE,
+                                     8,
+                                     EGL_BLUE_SIZE,
+                                     8,
+                                     EGL_ALPHA_SIZE,
+                                     0,
+                                     EGL_NONE};
+        EGLint count = 0;
+        if (!eglChooseConfig(display, attributes, &s_WindowConfig, 1, &count) || count < 1)
+        {
+            s_WindowConfig = nullptr;
+            Log(LogLevel::Error, "GLContext: no EGL config for windows (EGL error 0x%04x)", eglGetError());
+            return nullptr;
+        }
+    }
+    EGLNativeWindowType native = static_cast<EGLNativeWindowType>(x11Window);
+    EGLSurface surface = eglCreateWindowSurface(display, s_WindowConfig, native, nullptr);
+    if (surface == EGL_NO_SURFACE)
+    {
+        Log(LogLevel::Error, "GLContext: eglCreateWindowSurface failed (EGL error 0x%04x)", eglGetError());
+        return nullptr;
+    }
+    return surface;
+}
+
+void GLContext::destroyWindowSurface(void* surface)
+{
+    if (surface != nullptr && s_Display != EGL_NO_DISPLAY)
+        eglDestroySurface(s_Display, static_cast<EGLSurface>(surface));
+}
+
+bool GLContext::makeCurrentWithSurface(GLContext* context, void* surface)
+{
+    EGLDisplay display = Display();
+    if (display == EGL_NO_DISPLAY)
+        return false;
+    EGLSurface native = surface != nullptr ? static_cast<EGLSurface>(surface) : EGL_NO_SURFACE;
+    EGLContext nativeContext = context != nullptr ? static_cast<EGLContext>(context->m_Context) : EGL_NO_CONTEXT;
+    if (!eglMakeCurrent(display, native, native, nativeContext))
+    {
+        Log(LogLevel::Error, "GLContext: eglMakeCurrent with a surface failed (EGL error 0x%04x)", eglGetError());
+        return false;
+    }
+    t_Current = context;
+    return true;
+}
+
+bool GLContext::swapBuffers(void* surface)
+{
+    if (surface == nullptr || s_Display == EGL_NO_DISPLAY)
+        return false;
+    return eglSwapBuffers(s_Display, static_cast<EGLSurface>(surface)) == EGL_TRUE;
 }
 
 void* GLContext::getProcAddress(const char* name)

@@ -29,6 +29,19 @@ public:
     // The calling thread's current context, or null.
     static GLContext* currentContext();
 
+    // Windowed runs: contexts and window surfaces live on the X11 display the host window
+    // system opened (an X11 `Display*`). Call before the first context is made; false (logged)
+    // when EGL has no display for it, or when contexts exist already on another display.
+    static bool useX11Display(void* x11Display);
+    // An EGL window surface over an X11 window (its XID), or null (logged). Destroy it with
+    // destroyWindowSurface before the window goes.
+    static void* createWindowSurface(uint64_t x11Window);
+    static void destroyWindowSurface(void* surface);
+    // Makes `context` current on this thread drawing into `surface` (null: surfaceless again).
+    static bool makeCurrentWithSurface(GLContext* context, void* surface);
+    // Shows the surface's back buffer (the X server has no vsync: this does not wait).
+    static bool swapBuffers(void* surface);
+
     // The address of a GL or EGL function by name. Never a test of existence: the driver
     // answers a non-null address for any name.
     static void* getProcAddress(const char* name);

@@ -33,6 +33,44 @@ bool QuellinIsApplicationPaused();
 void QuellinUpdateKeyboard();
 void QuellinShutdownEngine();
 
+// ---- Views, surfaces and displays ---------------------------------------------------------------
+// The view's new size in pixels and content orientation; the orientation the engine settled on.
+int32_t QuellinNoteScreenChange(int32_t width, int32_t height, int32_t orientation);
+// The requested rendering size, each part the current screen size when not positive.
+void QuellinQueryTargetResolution(int32_t* outWidth, int32_t* outHeight);
+// Orientation 1-4 allowed for automatic rotation; the wanted orientation; automatic rotation.
+bool QuellinOrientationAllowed(int32_t orientation);
+int32_t QuellinWantedOrientation();
+bool QuellinAutoRotationWanted();
+// The graphics device finishes all submitted work.
+void QuellinFlushGraphics();
+// The main display's surface was made again: the engine draws into `framebuffer` (of the
+// shell's main context) from now on, and its screen is `width` x `height` pixels.
+void QuellinSurfaceReplaced(uint32_t framebuffer, int32_t width, int32_t height);
+// The quality level's anti-aliasing (0..4), the linear colour space, and the player setting
+// "disableDepthAndStencilBuffers".
+int32_t QuellinQualityAntiAliasing();
+bool QuellinIsLinearColorSpace();
+bool QuellinNoDepthStencilSetting();
+// One touch as the views see it: phase 0 began, 1 moved, 3 ended, 4 cancelled; position in
+// pixels of the view, origin top left.
+struct QuellinTouchRecord
+{
+    uint64_t identifier;
+    int32_t phase;
+    float x, y;
+    double timestamp;
+    int32_t tapCount;
+};
+// The touches that changed (all of one phase) and the event's complete touch set.
+void QuellinForwardTouches(int32_t phase, const QuellinTouchRecord* changed, int32_t changedCount,
+                           const QuellinTouchRecord* all, int32_t allCount);
+// The handles of the displays that exist, the main display first; the script API's display list
+// is rebuilt and its displays-updated event fires at the next frame.
+void QuellinPublishDisplayList(const void* const* handles, int32_t count);
+// Cameras rendering to display `displayIndex` (by their target display) go back to the main one.
+void QuellinDetachCamerasFromDisplay(int32_t displayIndex);
+
 // Player settings the shell reads (main thread, after QuellinLaunchEngine).
 // "iosAppInBackgroundBehavior": 0 suspend, 1 exit, 2 or more keep running without focus.
 int32_t ShellAppInBackgroundBehavior();

@@ -31,6 +31,11 @@ int32_t ShellGetRenderingValue();
 bool ShellNoGraphicsDeviceRequested();
 // The number of displays the shell drives (the main display counts; at least 1 on a device).
 int32_t DisplayManagerDisplayCount();
+// A display's drawable size and rendering size in pixels, by its screen handle (as published to
+// the engine). The display's view and surface are made at the first query; a handle the shell no
+// longer drives answers 0 x 0.
+void ShellDisplaySystemSize(const void* screenHandle, int32_t* width, int32_t* height);
+void ShellDisplayRenderingSize(const void* screenHandle, int32_t* width, int32_t* height);
 // After the engine shut down on a quit request: the quit path runs the application's quit
 // handler (or ends the process with status 0 when none is set); the unload path removes the
 // engine's views and stops the frame ticks, the process goes on.

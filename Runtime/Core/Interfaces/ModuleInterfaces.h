@@ -59,6 +59,20 @@ public:
     // The script object a collision message's handlers receive (a QuellinEngine.Collision made
     // from the record for its receiving side); null when scripting cannot make one.
     virtual void* ToScriptCollision(const CollisionRecord&) { return nullptr; }
+    // Collision meshes for a mesh (opaque kit meshes): cooked from the mesh (matrix null for none),
+    // cooked into bytes, made from cooked bytes, and released.
+    virtual void* CreateKitMeshFromMesh(class Mesh&, bool convex, bool inflate, const class Matrix4x4f* matrix,
+                                        int32_t transformType, float skinWidth)
+    {
+        return nullptr;
+    }
+    virtual void CookMeshToBytes(class Mesh&, bool convex, bool inflate, bool targetFlag, std::vector<uint8_t>& out)
+    {
+        out.clear();
+    }
+    virtual void* CreateKitMeshFromBytes(bool convex, const uint8_t* bytes, uint32_t length) { return nullptr; }
+    virtual void ReleaseConvexMesh(void*) {}
+    virtual void ReleaseTriangleMesh(void*) {}
 };
 class Rigidbody2D;
 class Collider2D;

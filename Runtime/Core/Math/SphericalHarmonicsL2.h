@@ -34,4 +34,19 @@ public:
     void AddDirectionalLight(const Vector3f& direction, const ColorRGBAf& color);
 
     bool operator==(const SphericalHarmonicsL2& o) const;
+
+    // Serialized as "SphericalHarmonicsL2": 27 floats "sh[ 0]" ... "sh[ 9]", "sh[10]" ... "sh[26]".
+    static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[kFloatCount] = {
+            "sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]", "sh[ 7]", "sh[ 8]",
+            "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]", "sh[14]", "sh[15]", "sh[16]", "sh[17]",
+            "sh[18]", "sh[19]", "sh[20]", "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
+        for (int i = 0; i < kFloatCount; ++i)
+            transfer.Transfer(sh[i], kNames[i]);
+    }
 };

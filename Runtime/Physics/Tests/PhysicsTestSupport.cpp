@@ -1,11 +1,14 @@
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 
+#include <cmath>
+
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Tests/Support/EngineTestEnvironment.h"
@@ -37,6 +40,10 @@ void Record(Component* receiver, int32_t messageID, MessageData& data)
     }
     else if (name.find("Trigger") != std::string::npos)
         line += " " + NameOf(data.GetObject<Collider>());
+    else if (name == "OnControllerColliderHit")
+        line += " " + NameOf(data.GetObject<ControllerHitRecord>()->collider);
+    else if (name == "OnJointBreak")
+        line += " " + std::to_string(static_cast<int>(std::lround(data.GetFloat())));
     PhysicsTracer::log.push_back(line);
     if (tracer->onMessage != nullptr)
     {
@@ -87,8 +94,9 @@ void PhysicsTracer::SetMask(uint32_t newMask)
 void PhysicsTracer::InitializeClass()
 {
     MessageHandler& handler = GetMessageHandler();
-    for (MessageIdentifier* message : {&kOnTriggerEnter, &kOnTriggerStay, &kOnTriggerExit, &kOnCollisionEnter,
-                                       &kOnCollisionStay, &kOnCollisionExit, &kOnDidVelocityChange})
+    for (MessageIdentifier* message :
+         {&kOnTriggerEnter, &kOnTriggerStay, &kOnTriggerExit, &kOnCollisionEnter, &kOnCollisionStay, &kOnCollisionExit,
+          &kOnDidVelocityChange, &kOnJointBreak, &kOnControllerColliderHit})
         handler.RegisterMessageCallback(TypeOf<PhysicsTracer>(), *message, &Record, nullptr);
 }
 

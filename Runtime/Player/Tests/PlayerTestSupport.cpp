@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/MonotonicSeconds.h"
 #include "Tests/Support/EngineTestEnvironment.h"
@@ -85,6 +86,8 @@ void RegisterPlayerTestClasses()
     RegisterClass_InputManager();
     RegisterClass_PlayerSettings();
     RegisterClass_LoopProbe();
+    // Cameras: the displays' entry points find them by type.
+    RegisterClass_Camera();
 }
 
 EngineStartupOptions Options()

@@ -225,8 +225,11 @@ TEST(CurveAndStyleBindings, TheFinaliserFreesTheRecord)
 
 TEST(CurveAndStyleBindings, CollectedObjectsReleaseTheirRecords)
 {
-    // The stack is scanned conservatively, so a few objects may stay; most must be freed.
+    // The stack is scanned conservatively, so a few objects may stay; most must be freed. Stress
+    // collections would free some owners while they are still being counted, so stress is off.
     constexpr int kCount = 64;
+    const uint32_t stress = scriptrt::GCStressInterval();
+    scriptrt::SetGCStressInterval(0);
     for (const OwnerKind& kind : kOwnerKinds)
     {
         SCOPED_TRACE(kind.name);
@@ -238,6 +241,7 @@ TEST(CurveAndStyleBindings, CollectedObjectsReleaseTheirRecords)
         DrainFinalizers();
         EXPECT_LT(LiveNativeBlocks() - before, made / 2);
     }
+    scriptrt::SetGCStressInterval(stress);
 }
 
 TEST(CurveAndStyleBindings, CallsWithoutANativeRecordRaiseGetRef)

@@ -89,10 +89,10 @@ protected:
             GetPathNamePersistentManager()->SetPathRemap(name, (data / name).string());
             mapped.push_back(name);
         }
-        ASSERT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
-                                                 (1u << ManagerContext::kTagManager) |
-                                                     (1u << ManagerContext::kScriptMapper)),
-                  "");
+        ASSERT_EQ(
+            LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
+                                           (1u << ManagerContext::kTagManager) | (1u << ManagerContext::kScriptMapper)),
+            "");
     }
 
     Object* environmentCode = nullptr;
@@ -126,8 +126,7 @@ TEST_F(MaterialSources, MaterialsAndTheShaderMapBuildAndLoad)
     {
         const size_t start = listing.rfind("object ", at) + 7;
         const int64_t localID = std::stoll(listing.substr(start, at - start));
-        const int32_t id =
-            GetPathNamePersistentManager()->InstanceIDForPathAndLocalID("sharedassets0.assets", localID);
+        const int32_t id = GetPathNamePersistentManager()->InstanceIDForPathAndLocalID("sharedassets0.assets", localID);
         if (auto* material = dynamic_cast<Material*>(PPtr<Object>(id).Resolve());
             material != nullptr && std::string(material->GetName()) == "Hull")
             hull = material;

@@ -17,6 +17,9 @@
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Joint.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -408,4 +411,83 @@ TEST_F(PhysicsSources, DamagedMaterialSourcesAreMadeOrRefused)
             }
         }
     EXPECT_GT(refused, 0);
+}
+
+// A terrain-like mesh collider, a walker with a character controller in front of a step, and a
+// crane: a hook held to a kinematic jib by a fixed joint, with a heavy block above the hook.
+const char* const kTerrainAndCrane = R"({"objects": [
+  {"name": "Terrain", "position": [-10, 0, -10],
+   "components": [{"class": "MeshCollider", "m_Mesh": "@asset:meshes/plate"}]},
+  {"name": "Step", "position": [3, 0.15, 0],
+   "components": [{"class": "BoxCollider", "m_Size": {"x": 2, "y": 0.3, "z": 4}}]},
+  {"name": "Walker", "position": [0, 1.08, 0],
+   "components": [{"class": "CharacterController", "m_Height": 2, "m_Radius": 0.3, "m_StepOffset": 0.3,
+                   "m_SkinWidth": 0.08}]},
+  {"name": "Jib", "position": [13, 3, 0],
+   "components": [{"class": "BoxCollider"}, {"class": "Rigidbody", "m_IsKinematic": true}]},
+  {"name": "Hook", "position": [10, 3, 0],
+   "components": [{"class": "BoxCollider"}, {"class": "Rigidbody"},
+                  {"class": "FixedJoint", "m_ConnectedBody": "@scene:/Jib#Rigidbody", "m_BreakForce": 400}]},
+  {"name": "Block", "position": [10, 6, 0],
+   "components": [{"class": "BoxCollider"}, {"class": "Rigidbody", "m_Mass": 100}]}
+]})";
+
+TEST_F(PhysicsSources, MeshCollidersControllersAndJointsBuildLoadAndPlay)
+{
+    const fs::path sources = Sources(kTerrainAndCrane);
+    // A 20 x 20 plate of two triangles, corner at the object's origin.
+    WriteText(sources / "meshes" / "plate.json",
+              R"({"positions": [[0, 0, 0], [20, 0, 0], [20, 0, 20], [0, 0, 20]],
+                  "subMeshes": [{"topology": "triangles", "indices": [0, 2, 1, 0, 3, 2]}]})");
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+    std::string listing;
+    ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
+    for (const char* line : {": MeshCollider (class 64", ": CharacterController (class 143", ": FixedJoint (class 138",
+                             "    m_StepOffset = 0.3", "    m_BreakForce = 400", "    m_Convex = false"})
+        EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
+
+    LoadData(data);
+    GameObject* terrain = Named("Terrain");
+    GameObject* walkerObject = Named("Walker");
+    GameObject* hook = Named("Hook");
+    ASSERT_TRUE(terrain != nullptr && walkerObject != nullptr && hook != nullptr);
+    MeshCollider* ground = terrain->QueryComponent<MeshCollider>();
+    ASSERT_NE(ground, nullptr);
+    ASSERT_NE(ground->GetShape(), nullptr);
+    EXPECT_EQ(ground->GetShape()->getGeometryType(), physkit::kGeometryTriangleMesh);
+    FixedJoint* joint = hook->QueryComponent<FixedJoint>();
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->GetConnectedBody(), Named("Jib")->QueryComponent<Rigidbody>());
+    ASSERT_NE(joint->GetKitJoint(), nullptr);
+    CharacterController* walker = walkerObject->QueryComponent<CharacterController>();
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(walker->GetKitController(), nullptr);
+
+    // The walker falls onto the terrain, walks up the step; meanwhile the block breaks the joint.
+    std::string trace;
+    bool grounded = false;
+    const int32_t jointID = joint->GetInstanceID();
+    bool broke = false;
+    for (int i = 0; i < 60; ++i)
+    {
+        // It stops on top of the step.
+        if (walkerObject->QueryComponent<Transform>()->GetPosition().x < 3.2f)
+            walker->Move(Vector3f(0.1f, -0.2f, 0));
+        if (walker->IsGrounded() != grounded)
+        {
+            grounded = walker->IsGrounded();
+            trace += grounded ? "grounded\n" : "airborne\n";
+        }
+        GetPhysicsManagerPtr()->FixedStep(0.02f);
+        if (!broke && Object::IDToPointer(jointID) == nullptr)
+        {
+            broke = true;
+            trace += "joint broke\n";
+        }
+    }
+    EXPECT_EQ(trace, "grounded\njoint broke\n");
+    const Vector3f at = walkerObject->QueryComponent<Transform>()->GetPosition();
+    EXPECT_GT(at.x, 3.2f);
+    EXPECT_NEAR(at.y, 1.38f, 0.02f);
 }

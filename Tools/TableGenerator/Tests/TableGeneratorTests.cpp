@@ -99,12 +99,13 @@ TEST_F(TableGenerator, RealSourcesGenerateFourFilesAndNoErrors)
 // back through ShipTable.Instance.
 TEST_F(TableGenerator, AnEditedCellReachesTheGeneratedCells)
 {
-    ReplaceOnce(dir / "tables/ships.csv", "Destroyer,1,False,False,True,900,32,",
-                "Destroyer,1,False,False,True,900,36,");
+    ReplaceOnce(dir / "tables/ships.csv", "Destroyer,1,False,False,True,900,320,",
+                "Destroyer,1,False,False,True,900,360,");
     ASSERT_EQ(Run(), 0) << errors;
     const std::string cells = ReadText(dir / "out/GameCells.cpp");
-    EXPECT_NE(cells.find("u\"Destroyer\"sv, u\"1\"sv, u\"False\"sv, u\"False\"sv, u\"True\"sv, u\"900\"sv, u\"36\"sv,"),
-              std::string::npos);
+    EXPECT_NE(
+        cells.find("u\"Destroyer\"sv, u\"1\"sv, u\"False\"sv, u\"False\"sv, u\"True\"sv, u\"900\"sv, u\"360\"sv,"),
+        std::string::npos);
 }
 
 struct FaultCase

@@ -119,3 +119,98 @@ int32_t ShellTargetFrameRate()
     EngineFakeRecorder().record("ShellTargetFrameRate");
     return EngineFakeRecorder().answer("ShellTargetFrameRate", Value::numberWithInt(30)).intValue();
 }
+
+// ---- Views, surfaces and displays ----------------------------------------------------------------
+
+int32_t QuellinNoteScreenChange(int32_t width, int32_t height, int32_t orientation)
+{
+    EngineFakeRecorder().record("QuellinNoteScreenChange", std::to_string(width) + ", " + std::to_string(height) +
+                                                               ", " + std::to_string(orientation));
+    return EngineFakeRecorder().answer("QuellinNoteScreenChange", Value::numberWithInt(orientation)).intValue();
+}
+
+void QuellinQueryTargetResolution(int32_t* outWidth, int32_t* outHeight)
+{
+    EngineFakeRecorder().record("QuellinQueryTargetResolution");
+    const Value size = EngineFakeRecorder().answer("QuellinQueryTargetResolution", Value());
+    const bool given = size.arrayValue().size() == 2;
+    if (outWidth != nullptr)
+        *outWidth = given ? size.arrayValue()[0].intValue() : 0;
+    if (outHeight != nullptr)
+        *outHeight = given ? size.arrayValue()[1].intValue() : 0;
+}
+
+bool QuellinOrientationAllowed(int32_t orientation)
+{
+    EngineFakeRecorder().record("QuellinOrientationAllowed", std::to_string(orientation));
+    const int32_t mask = EngineFakeRecorder().answer("QuellinOrientationAllowed", Value::numberWithInt(15)).intValue();
+    return orientation >= 1 && orientation <= 4 && (mask & (1 << (orientation - 1))) != 0;
+}
+
+int32_t QuellinWantedOrientation()
+{
+    EngineFakeRecorder().record("QuellinWantedOrientation");
+    return EngineFakeRecorder().answer("QuellinWantedOrientation", Value::numberWithInt(1)).intValue();
+}
+
+bool QuellinAutoRotationWanted()
+{
+    EngineFakeRecorder().record("QuellinAutoRotationWanted");
+    return EngineFakeRecorder().answer("QuellinAutoRotationWanted", Value::numberWithBool(false)).boolValue();
+}
+
+void QuellinFlushGraphics()
+{
+    EngineFakeRecorder().record("QuellinFlushGraphics");
+}
+
+void QuellinSurfaceReplaced(uint32_t framebuffer, int32_t width, int32_t height)
+{
+    EngineFakeRecorder().record("QuellinSurfaceReplaced", std::to_string(framebuffer != 0 ? 1 : 0) + ", " +
+                                                              std::to_string(width) + ", " + std::to_string(height));
+}
+
+int32_t QuellinQualityAntiAliasing()
+{
+    return EngineFakeRecorder().answer("QuellinQualityAntiAliasing", Value::numberWithInt(0)).intValue();
+}
+
+bool QuellinIsLinearColorSpace()
+{
+    return EngineFakeRecorder().answer("QuellinIsLinearColorSpace", Value::numberWithBool(false)).boolValue();
+}
+
+bool QuellinNoDepthStencilSetting()
+{
+    return EngineFakeRecorder().answer("QuellinNoDepthStencilSetting", Value::numberWithBool(false)).boolValue();
+}
+
+namespace
+{
+std::string TouchList(const QuellinTouchRecord* touches, int32_t count)
+{
+    std::string text = "[";
+    for (int32_t i = 0; i < count && touches != nullptr; ++i)
+        text += (i > 0 ? ", " : "") + std::to_string(touches[i].identifier);
+    return text + "]";
+}
+} // namespace
+
+void QuellinForwardTouches(int32_t phase, const QuellinTouchRecord* changed, int32_t changedCount,
+                           const QuellinTouchRecord* all, int32_t allCount)
+{
+    EngineFakeRecorder().record("QuellinForwardTouches", std::to_string(phase) + ", " +
+                                                             TouchList(changed, changedCount) + ", " +
+                                                             TouchList(all, allCount));
+}
+
+void QuellinPublishDisplayList(const void* const* handles, int32_t count)
+{
+    (void)handles;
+    EngineFakeRecorder().record("QuellinPublishDisplayList", std::to_string(count));
+}
+
+void QuellinDetachCamerasFromDisplay(int32_t displayIndex)
+{
+    EngineFakeRecorder().record("QuellinDetachCamerasFromDisplay", std::to_string(displayIndex));
+}

@@ -61,6 +61,28 @@ int32_t DisplayManagerDisplayCount()
     return ShellFakeRecorder().answer("DisplayManagerDisplayCount", plat::Value::numberWithInt(1)).intValue();
 }
 
+void ShellDisplaySystemSize(const void* screenHandle, int32_t* width, int32_t* height)
+{
+    ShellFakeRecorder().record("ShellDisplaySystemSize", screenHandle != nullptr ? "handle" : "null");
+    const plat::Value size = ShellFakeRecorder().answer("ShellDisplaySystemSize", plat::Value());
+    const bool given = size.arrayValue().size() == 2;
+    if (width != nullptr)
+        *width = given ? size.arrayValue()[0].intValue() : 0;
+    if (height != nullptr)
+        *height = given ? size.arrayValue()[1].intValue() : 0;
+}
+
+void ShellDisplayRenderingSize(const void* screenHandle, int32_t* width, int32_t* height)
+{
+    ShellFakeRecorder().record("ShellDisplayRenderingSize", screenHandle != nullptr ? "handle" : "null");
+    const plat::Value size = ShellFakeRecorder().answer("ShellDisplayRenderingSize", plat::Value());
+    const bool given = size.arrayValue().size() == 2;
+    if (width != nullptr)
+        *width = given ? size.arrayValue()[0].intValue() : 0;
+    if (height != nullptr)
+        *height = given ? size.arrayValue()[1].intValue() : 0;
+}
+
 void ShellQuitApplication()
 {
     ShellFakeRecorder().record("ShellQuitApplication");

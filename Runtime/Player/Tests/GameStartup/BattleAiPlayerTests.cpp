@@ -116,8 +116,8 @@ TEST(BattleAiPlayer, TwoComputerPlayersPlayTheirTurnsOnOpenSea)
                 if (player->battleShips->get_Item(i)->typeId == Game::ShipHull::kSubmarineType)
                     player->battleShips->RemoveAt(i);
         }
-        // Moves last at least 50 s at the units' default factor, longer than the opponent's
-        // 16-second watchdog allows a turn: the units' quick setting keeps every move within it.
+        // Moves last at least 50 s at a factor of 1, longer than the opponent's 16-second watchdog
+        // allows a turn: the units' quick setting (their default) keeps every move within it.
         Game::ShipHull::T().moveDurationFactor = 0.05f;
         QuellinEngine::SceneManagement::SceneManager::LoadScene("OpenSea"_s);
         RunFrame();

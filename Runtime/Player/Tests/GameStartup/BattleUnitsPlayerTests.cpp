@@ -276,6 +276,10 @@ std::string PlayBattle(Scenario& s)
     SCENARIO_CHECK(s, rammed != nullptr);
     if (rammed == nullptr)
         return "";
+    // A ship ignores collisions while the move's input lock holds (its first seconds): the ram is
+    // sailed at the slow timing, so that it comes after the lock.
+    const float quickFactor = ShipHull::T().moveDurationFactor;
+    ShipHull::T().moveDurationFactor = 1.0f;
     Place(rammer, Vector3{0, 0, 3000}, 0);
     // First within the reach of the rays: a seen ship is in the way as an island is.
     const float reachOfRays = rammer->tapCollider->get_height() * 0.5f + ShipHull::kRayReach;
@@ -295,6 +299,7 @@ std::string PlayBattle(Scenario& s)
     SCENARIO_CHECK(s, PartLoss(rammer) > 0 && PartLoss(rammed) > 0);
     // The ram stopped the move short of its distance.
     SCENARIO_CHECK(s, rammer->get_transform()->get_position().z < 3000 + ahead + 20);
+    ShipHull::T().moveDurationFactor = quickFactor;
     for (const Ref<ShipHull>& ship : {rammer, rammed})
         seen << "rammed " << Named(ship) << " health " << ship->data->health << " parts " << PartLoss(ship) << " at "
              << Round(ship->get_transform()->get_position()) << "\n";

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Game/BattleFlow/BootSceneLoader.h"
 #include "Game/Toolkit/HashTween.h"
 #include "Kits/SystemShell/Foundation/Clock.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
@@ -80,9 +81,13 @@ using TweenPlayerFixture::PoseWatch;
 const double kFrameSeconds = 0.02;
 
 // A headless player on the project's data with the frame clock in the test's hands.
+// The scenarios stay in the boot scene for seconds: its loader, which would replace the scene with
+// the menu a second in (taking the scenario's objects with it), is removed.
 void StartPlayer(const PlayerFolder& folder)
 {
     LaunchOnVirtualClock(folder);
+    if (Ref<GameObject> main = GameObject::Find("Main"_s))
+        QuellinEngine::Object::Destroy(main->GetComponent<Game::BootSceneLoader>());
 }
 
 void RunFrames(int count)

@@ -1,0 +1,348 @@
+#include "Classes/DisplayManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Classes/QuellinAppController.h"
+#include "Classes/QuellinView.h"
+#include "Classes/QuellinViewControllers.h"
+#include "Kits/SystemShell/Seam/EngineEntryPoints.h"
+#include "Kits/SystemShell/UIKit/HostWindow.h"
+#include "Kits/SystemShell/UIKit/Screen.h"
+#include "Kits/SystemShell/UIKit/View.h"
+
+namespace
+{
+std::unique_ptr<DisplayManager> s_Manager;
+std::shared_ptr<plat::GLContext> s_Context;
+int32_t s_API = 0;
+DisplayManager::HostSurfaceFactory s_HostFactory;
+} // namespace
+
+// ---- DisplayConnection --------------------------------------------------------------------------
+
+DisplayConnection::DisplayConnection(std::shared_ptr<plat::Screen> screen) : m_Screen(std::move(screen))
+{
+    // The current mode is the preferred one and no overscan compensation applies: nothing to set.
+    m_ScreenSize = m_Screen->currentModeSize();
+}
+
+DisplayConnection::~DisplayConnection()
+{
+    if (m_Surface)
+    {
+        DestroySurfaceGLES(*m_Surface);
+        m_Surface.reset();
+    }
+    if (m_View)
+        m_View->layer().setHostSurface(nullptr);
+    m_View.reset();
+    m_Window.reset();
+}
+
+void DisplayConnection::createWithWindowAndView(std::shared_ptr<plat::Window> window, std::shared_ptr<plat::View> view)
+{
+    m_Window = std::move(window);
+    m_View = std::move(view);
+    const plat::Rect bounds = m_View->layer().bounds();
+    const double scale = m_View->contentScaleFactor();
+    m_ScreenSize = {double(std::lround(float(bounds.width))) * scale,
+                    double(std::lround(float(bounds.height))) * scale};
+}
+
+void DisplayConnection::createView(bool rendering, bool showRightAway)
+{
+    if (m_Screen->isMain())
+        ShellAssertionFailure("Classes/Quellin/DisplayManager", 1,
+                              "DisplayConnection for mainScreen should be created with createWithWindow:andView:");
+    if (m_View)
+        return;
+    const plat::Rect bounds = m_Screen->bounds();
+    auto window = std::make_shared<plat::Window>(bounds, m_Screen);
+    std::shared_ptr<plat::View> view =
+        rendering ? std::make_shared<QuellinRenderingView>(bounds) : std::make_shared<plat::View>(bounds);
+    view->setContentScaleFactor(ScreenScale(*m_Screen));
+    if (rendering && DisplayManager::GetHostSurfaceFactory())
+        view->layer().setHostSurface(DisplayManager::GetHostSurfaceFactory()(*m_Screen));
+    createWithWindowAndView(window, view);
+    if (showRightAway)
+    {
+        m_Window->addSubview(m_View);
+        m_Window->makeKeyAndVisible();
+    }
+}
+
+void DisplayConnection::shouldShowWindow(bool show)
+{
+    if (!m_Window)
+        return;
+    m_Window->setHidden(!show);
+    m_Window->setScreen(show ? m_Screen : nullptr);
+}
+
+void DisplayConnection::requestRenderingResolution(plat::Size size)
+{
+    m_RequestedRenderingSize = size;
+    m_NeedRecreateSurface = true;
+}
+
+QuellinDisplaySurfaceGLES* DisplayConnection::surfaceGLES() const
+{
+    if (m_Surface && m_Surface->renderingAPI == apiMetal)
+        ShellAssertionFailure("Classes/Quellin/DisplayManager", 2, "_surface->api != apiMetal");
+    return m_Surface.get();
+}
+
+void DisplayConnection::initRendering()
+{
+    if (m_Surface)
+        return;
+    m_Surface = std::make_unique<QuellinDisplaySurfaceGLES>();
+    *m_Surface = QuellinDisplaySurfaceGLES{};
+    m_Surface->layer = m_View ? &m_View->layer() : nullptr;
+    // One context for every record: framebuffers are not shared between contexts, and the engine
+    // draws into these on the shell's main context.
+    m_Surface->context = DisplayManager::RenderingContext();
+    m_Surface->renderingAPI = DisplayManager::RenderingAPI();
+}
+
+SurfaceRecreation DisplayConnection::recreateSurface(const RenderingSurfaceParams& params)
+{
+    initRendering();
+    if (m_View)
+        m_Surface->layer = &m_View->layer();
+    const SurfaceRecreation done = RecreateSurfaceGLES(*m_Surface, params);
+    m_ScreenSize = {double(m_Surface->systemWidth), double(m_Surface->systemHeight)};
+    return done;
+}
+
+bool DisplayConnection::present(const PresentHooks& hooks)
+{
+    if (!m_Surface)
+        return true;
+    PreparePresentGLES(*m_Surface, hooks);
+    const bool shown = PresentGLES(*m_Surface);
+    if (m_NeedRecreateSurface)
+    {
+        const RenderingSurfaceParams params = {m_Surface->sampleCount,
+                                               int32_t(m_RequestedRenderingSize.width),
+                                               int32_t(m_RequestedRenderingSize.height),
+                                               m_Surface->srgb,
+                                               m_Surface->noDepthStencil,
+                                               m_Surface->textureCache != nullptr ? 1 : 0};
+        recreateSurface(params);
+        m_NeedRecreateSurface = false;
+        m_RequestedRenderingSize = {double(m_Surface->targetWidth), double(m_Surface->targetHeight)};
+    }
+    return shown;
+}
+
+// ---- DisplayManager -----------------------------------------------------------------------------
+
+void DisplayManager::Initialize()
+{
+    if (s_Manager)
+        ShellAssertionFailure("Classes/Quellin/DisplayManager", 3,
+                              "[DisplayManager Initialize] called after creating handler");
+    s_Manager.reset(new DisplayManager());
+}
+
+DisplayManager& DisplayManager::Instance()
+{
+    if (!s_Manager)
+        s_Manager.reset(new DisplayManager());
+    return *s_Manager;
+}
+
+bool DisplayManager::Exists()
+{
+    return s_Manager != nullptr;
+}
+
+void DisplayManager::Destroy()
+{
+    s_Manager.reset();
+}
+
+void DisplayManager::SetRendering(std::shared_ptr<plat::GLContext> context, int32_t api)
+{
+    s_Context = std::move(context);
+    s_API = api;
+}
+
+const std::shared_ptr<plat::GLContext>& DisplayManager::RenderingContext()
+{
+    return s_Context;
+}
+
+int32_t DisplayManager::RenderingAPI()
+{
+    return s_API;
+}
+
+void DisplayManager::SetHostSurfaceFactory(HostSurfaceFactory factory)
+{
+    s_HostFactory = std::move(factory);
+}
+
+const DisplayManager::HostSurfaceFactory& DisplayManager::GetHostSurfaceFactory()
+{
+    return s_HostFactory;
+}
+
+DisplayManager::DisplayManager()
+{
+    plat::NotificationCenter& center = plat::NotificationCenter::defaultCenter();
+    center.addObserver(this, plat::kScreenDidConnectNotification, nullptr,
+                       [this](const plat::Notification& note) { screenDidConnect(note); });
+    center.addObserver(this, plat::kScreenDidDisconnectNotification, nullptr,
+                       [this](const plat::Notification& note) { screenDidDisconnect(note); });
+    for (const std::shared_ptr<plat::Screen>& screen : plat::Screen::screens())
+        registerScreen(screen);
+    m_MainDisplay = display(plat::Screen::mainScreen().get());
+}
+
+DisplayManager::~DisplayManager()
+{
+    plat::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void DisplayManager::registerScreen(const std::shared_ptr<plat::Screen>& screen)
+{
+    if (!screen)
+        return;
+    const plat::Screen* key = screen.get();
+    if (m_Connections.count(key) == 0)
+        m_Order.push_back(key);
+    std::unique_ptr<DisplayConnection>& slot = m_Connections[key];
+    const bool wasMain = slot.get() == m_MainDisplay && m_MainDisplay != nullptr;
+    slot = std::make_unique<DisplayConnection>(screen);
+    if (wasMain)
+        m_MainDisplay = slot.get();
+}
+
+DisplayConnection* DisplayManager::display(const plat::Screen* screen) const
+{
+    const auto found = m_Connections.find(screen);
+    return found != m_Connections.end() ? found->second.get() : nullptr;
+}
+
+void DisplayManager::enumerateDisplays(const std::function<void(DisplayConnection&)>& block) const
+{
+    for (const plat::Screen* key : std::vector<const plat::Screen*>(m_Order))
+    {
+        DisplayConnection* connection = display(key);
+        if (connection != nullptr && connection->surface() != nullptr)
+            block(*connection);
+    }
+}
+
+void DisplayManager::startFrameRendering()
+{
+    enumerateDisplays([](DisplayConnection& d) { StartFrameGLES(*d.surfaceGLES()); });
+}
+
+void DisplayManager::endFrameRendering()
+{
+    enumerateDisplays([](DisplayConnection& d) { EndFrameGLES(*d.surfaceGLES()); });
+}
+
+bool DisplayManager::present(const PresentHooks& mainHooks)
+{
+    bool shown = true;
+    enumerateDisplays([&](DisplayConnection& d) {
+        PresentHooks hooks = &d == m_MainDisplay ? mainHooks : PresentHooks{};
+        if (&d != m_MainDisplay)
+            hooks.frameResolved = mainHooks.frameResolved;
+        shown = d.present(hooks) && shown;
+    });
+    return shown;
+}
+
+void DisplayManager::screenDidConnect(const plat::Notification& note)
+{
+    for (const std::shared_ptr<plat::Screen>& screen : plat::Screen::screens())
+        if (screen.get() == note.object)
+            registerScreen(screen);
+    updateDisplayListInQuellin();
+}
+
+void DisplayManager::screenDidDisconnect(const plat::Notification& note)
+{
+    const plat::Screen* key = static_cast<const plat::Screen*>(note.object);
+    const auto order = std::find(m_Order.begin(), m_Order.end(), key);
+    if (order == m_Order.end())
+        return;
+    DisplayConnection* connection = display(key);
+    if (connection != nullptr && connection->surface() != nullptr)
+        QuellinDetachCamerasFromDisplay(int32_t(order - m_Order.begin()));
+    m_Connections.erase(key);
+    m_Order.erase(order);
+    updateDisplayListInQuellin();
+}
+
+void DisplayManager::updateDisplayListInQuellin()
+{
+    std::vector<const void*> handles;
+    for (const std::shared_ptr<plat::Screen>& screen : plat::Screen::screens())
+        if (displayAvailable(screen.get()))
+            handles.push_back(screen.get());
+    QuellinPublishDisplayList(handles.data(), int32_t(handles.size()));
+}
+
+// ---- Size queries -------------------------------------------------------------------------------
+
+void EnsureDisplayRendering(DisplayConnection& display)
+{
+    if (!display.view())
+        display.createView(true);
+    const QuellinDisplaySurfaceGLES* surface = display.surfaceGLES();
+    if (surface != nullptr && surface->systemFramebuffer != 0)
+        return;
+    if (!DisplayManager::RenderingContext())
+        return;
+    const RenderingSurfaceParams params = {0, -1, -1, 0, int32_t(QuellinNoDepthStencilSetting()), 0};
+    display.recreateSurface(params);
+    // The main display's context is current again, and its frame goes on.
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    if (main != nullptr && main->surfaceGLES() != nullptr)
+        StartFrameGLES(*main->surfaceGLES());
+}
+
+namespace
+{
+DisplayConnection* ConnectionForHandle(const void* handle)
+{
+    if (!DisplayManager::Exists() || handle == nullptr)
+        return nullptr;
+    return DisplayManager::Instance().display(static_cast<const plat::Screen*>(handle));
+}
+} // namespace
+
+void DisplaySystemSize(const void* screenHandle, int32_t& width, int32_t& height)
+{
+    width = height = 0;
+    DisplayConnection* display = ConnectionForHandle(screenHandle);
+    if (display == nullptr)
+        return;
+    EnsureDisplayRendering(*display);
+    if (const QuellinDisplaySurfaceBase* surface = display->surface())
+    {
+        width = int32_t(surface->systemWidth);
+        height = int32_t(surface->systemHeight);
+    }
+}
+
+void DisplayRenderingSize(const void* screenHandle, int32_t& width, int32_t& height)
+{
+    width = height = 0;
+    DisplayConnection* display = ConnectionForHandle(screenHandle);
+    if (display == nullptr)
+        return;
+    EnsureDisplayRendering(*display);
+    if (const QuellinDisplaySurfaceBase* surface = display->surface())
+    {
+        width = int32_t(surface->targetWidth);
+        height = int32_t(surface->targetHeight);
+    }
+}

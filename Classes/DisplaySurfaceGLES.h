@@ -1,0 +1,167 @@
+#pragma once
+// The rendering-surface record of one display and its OpenGL ES steps. The record holds the
+// buffers behind the display: the system buffers (the layer's drawable size, presented), the
+// target buffers (the rendering size, rendered into when it differs from the drawable), an MSAA
+// framebuffer, a depth buffer, and the four surfaces the engine sees. The present step resolves
+// and copies the target into the system renderbuffer and shows that on the layer's window.
+//
+//     QuellinDisplaySurfaceGLES surface = {};
+//     surface.layer = &view->layer();
+//     surface.context = mainContext;
+//     InitRenderingGLES(3);                                 // capability flags, once
+//     RenderingSurfaceParams params = {0, -1, -1, 0, 0, 0};  // drawable size, no MSAA
+//     RecreateSurfaceGLES(surface, params);
+//     ... the engine draws into surface.engineColorBuffer->framebuffer ...
+//     PreparePresentGLES(surface); PresentGLES(surface);
+//
+// The engine's render surfaces stand here as DisplayRenderSurface records naming the GL objects
+// a surface draws into; the engine takes the colour one's framebuffer as its back buffer. Every
+// record of this process shares the shell's main context, so that the framebuffers the engine
+// draws into belong to its own context. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace plat
+{
+class GLContext;
+class Layer;
+} // namespace plat
+
+enum
+{
+    apiOpenGLES2 = 2,
+    apiOpenGLES3 = 3,
+    apiMetal = 4,
+};
+
+// An engine render surface over a display buffer: the framebuffer that draws it and the texture
+// or renderbuffer behind it (neither for a placeholder without storage).
+struct DisplayRenderSurface
+{
+    uint32_t framebuffer = 0;
+    uint32_t texture = 0;
+    uint32_t renderbuffer = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t samples = 1;
+    bool color = true;
+    bool HasStorage() const { return texture != 0 || renderbuffer != 0; }
+};
+
+struct RenderingSurfaceParams
+{
+    int32_t sampleCount;
+    int32_t renderWidth; // 0 or less: the drawable's
+    int32_t renderHeight;
+    int32_t srgb;
+    int32_t noDepthStencil;
+    int32_t useTextureCache;
+};
+
+struct QuellinDisplaySurfaceBase
+{
+    DisplayRenderSurface* engineColorBuffer;
+    DisplayRenderSurface* engineDepthBuffer;
+    DisplayRenderSurface* systemColorBuffer;
+    DisplayRenderSurface* systemDepthBuffer;
+    // No CoreVideo here: these stay null.
+    void* textureCache;
+    void* textureCacheTexture;
+    void* cachePixelBuffer;
+    uint32_t targetWidth, targetHeight;
+    uint32_t systemWidth, systemHeight;
+    int32_t sampleCount;
+    int32_t useTextureCache;
+    int32_t srgb;
+    int32_t noDepthStencil;
+    int32_t allowCapture;
+    int32_t renderingAPI;
+};
+
+struct QuellinDisplaySurfaceGLES : QuellinDisplaySurfaceBase
+{
+    plat::Layer* layer;
+    std::shared_ptr<plat::GLContext> context;
+    uint32_t systemFramebuffer;
+    uint32_t systemColorRenderbuffer;
+    uint32_t targetFramebuffer;
+    uint32_t targetTexture;
+    uint32_t msaaFramebuffer;
+    uint32_t msaaColorRenderbuffer;
+    DisplayRenderSurface* resolvedColorBuffer;
+    uint32_t depthRenderbuffer;
+    uint32_t colorFormat;
+    uint32_t depthFormat;
+};
+
+// The process-wide capability flags (InitRenderingGLES).
+struct GLESSurfaceCaps
+{
+    bool discardSupported = false;
+    bool msaaSupported = false;
+    bool packedDepthStencilSupported = false;
+};
+const GLESSurfaceCaps& GetGLESSurfaceCaps();
+// ES 3: all three; ES 2: by the extensions the context names ("no-extensions" on the command
+// line hides them). Any other API value is a programming error.
+void InitRenderingGLES(int32_t api);
+// Tests: set the flags directly.
+void SetGLESSurfaceCapsForTests(const GLESSurfaceCaps& caps);
+
+// What a recreation rebuilt.
+struct SurfaceRecreation
+{
+    bool system = false;
+    bool target = false;
+    bool depth = false;
+    bool engine = false;
+};
+
+// Brings the record in line with the layer's drawable size (bounds x scale) and the request.
+SurfaceRecreation RecreateSurfaceGLES(QuellinDisplaySurfaceGLES& surface, const RenderingSurfaceParams& params);
+
+void CreateSystemBuffersGLES(QuellinDisplaySurfaceGLES& surface);
+void DestroySystemBuffersGLES(QuellinDisplaySurfaceGLES& surface);
+void CreateTargetBuffersGLES(QuellinDisplaySurfaceGLES& surface);
+void DestroyTargetBuffersGLES(QuellinDisplaySurfaceGLES& surface);
+void CreateDepthBufferGLES(QuellinDisplaySurfaceGLES& surface);
+void DestroyDepthBufferGLES(QuellinDisplaySurfaceGLES& surface);
+void CreateEngineSurfacesGLES(QuellinDisplaySurfaceGLES& surface);
+void DestroyEngineSurfacesGLES(QuellinDisplaySurfaceGLES& surface);
+// Everything the record owns, in the destruction order.
+void DestroySurfaceGLES(QuellinDisplaySurfaceGLES& surface);
+
+// Hooks of the present: a pending capture reads the rendered image (its framebuffer is bound
+// for reading), and the render delegate hears the resolved frame.
+struct PresentHooks
+{
+    std::function<void(uint32_t readFramebuffer)> capture;
+    std::function<void()> frameResolved;
+};
+void PreparePresentGLES(QuellinDisplaySurfaceGLES& surface, const PresentHooks& hooks = {});
+// Shows the system renderbuffer on the layer's window; off screen it only counts. False when
+// the window refused (it is gone).
+bool PresentGLES(QuellinDisplaySurfaceGLES& surface);
+inline void StartFrameGLES(QuellinDisplaySurfaceGLES&)
+{
+}
+inline void EndFrameGLES(QuellinDisplaySurfaceGLES&)
+{
+}
+
+// Makes the record's context current for a scope and restores the previous one at its end.
+class EAGLContextScope
+{
+public:
+    explicit EAGLContextScope(plat::GLContext* context);
+    explicit EAGLContextScope(const QuellinDisplaySurfaceGLES& surface);
+    ~EAGLContextScope();
+    EAGLContextScope(const EAGLContextScope&) = delete;
+    EAGLContextScope& operator=(const EAGLContextScope&) = delete;
+
+private:
+    plat::GLContext* m_Previous = nullptr;
+    bool m_Changed = false;
+};

@@ -1,0 +1,160 @@
+// The controller's window on the desktop: setting up the main screen, the displays and the game
+// view at launch, host events, and the simulated external screen.
+#include "Classes/QuellinAppController.h"
+
+#include <cstdio>
+
+#include "Classes/DisplayManager.h"
+#include "Classes/PlayerSwitches.h"
+#include "Classes/QuellinView.h"
+#include "Classes/QuellinViewControllers.h"
+#include "Classes/SplashScreen.h"
+#include "Kits/SystemShell/Foundation/Clock.h"
+#include "Kits/SystemShell/Foundation/RunLoop.h"
+#include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Kits/SystemShell/UIKit/HostWindow.h"
+#include "Kits/SystemShell/UIKit/Screen.h"
+#include "Kits/SystemShell/UIKit/View.h"
+
+namespace
+{
+// The window of a screen: its pixels times the window scale.
+std::shared_ptr<plat::HostWindow> OpenWindowFor(const plat::Screen& screen, const char* title)
+{
+    const double scale = GetPlayerSwitches().windowScale;
+    const plat::Size pixels = screen.currentModeSize();
+    std::string error;
+    std::shared_ptr<plat::HostWindow> window =
+        plat::HostWindow::open(title, int32_t(pixels.width * scale), int32_t(pixels.height * scale), error);
+    if (!window)
+        std::fprintf(stderr, "%s\n", error.c_str());
+    return window;
+}
+} // namespace
+
+bool QuellinAppController::setUpWindow()
+{
+    const PlayerSwitches& switches = GetPlayerSwitches();
+    double width = 0, height = 0, scale = 1;
+    MainScreenMetrics(switches.device.c_str(), switches.screen.c_str(), width, height, scale);
+    plat::Screen::configureMain({width, height}, scale);
+    m_DeviceOrientation = width > height ? 3 : 1;
+    if (switches.orientation != 0)
+    {
+        const bool landscape = switches.orientation >= 3;
+        if (landscape != (width > height))
+            plat::Screen::mainScreen()->swapBounds();
+        m_DeviceOrientation = switches.orientation;
+    }
+    DisplayManager::Instance();
+    DisplayManager::SetRendering(nullptr, selectedRenderingAPI());
+    DisplayManager::SetHostSurfaceFactory([](const plat::Screen& screen) -> std::shared_ptr<plat::HostSurface> {
+        return OpenWindowFor(screen, "Quellin (external)");
+    });
+    QuellinRenderingView::InitializeForAPI(selectedRenderingAPI());
+
+    m_HostWindow = OpenWindowFor(*plat::Screen::mainScreen(), "Quellin");
+    if (!m_HostWindow)
+        return false;
+    const std::shared_ptr<plat::Screen>& screen = plat::Screen::mainScreen();
+    m_Window = std::make_shared<plat::Window>(screen->bounds(), screen);
+    createQuellinView();
+    m_QuellinView->layer().setHostSurface(m_HostWindow);
+    DisplayManager::Instance().mainDisplay()->createWithWindowAndView(m_Window, m_QuellinView);
+    plat::RunLoop::main().setHostEventPump([] {
+        plat::HostWindow::pumpEvents([](const plat::HostEvent& event) {
+            if (QuellinAppController* controller = QuellinAppController::current())
+                controller->handleHostEvent(event);
+        });
+    });
+    createUI();
+    if (plat::GLContext* context = plat::GLContext::currentContext())
+        PresentLaunchSplash(*m_HostWindow, *context, 0);
+    if (!switches.externalScreen.empty())
+        toggleExternalScreen();
+    return true;
+}
+
+void QuellinAppController::handleHostEvent(const plat::HostEvent& event)
+{
+    switch (event.kind)
+    {
+        case plat::HostEvent::Kind::CloseRequested:
+            // Any of the windows: the application ends once, as when the system ends it.
+            plat::Application::shared().terminate(0);
+            break;
+        case plat::HostEvent::Kind::Rotate: deviceDidRotate(event.value); break;
+        case plat::HostEvent::Kind::ToggleExternalScreen: toggleExternalScreen(); break;
+        case plat::HostEvent::Kind::FocusLost:
+        case plat::HostEvent::Kind::FocusGained: break;
+        case plat::HostEvent::Kind::MouseDown:
+        case plat::HostEvent::Kind::MouseMove:
+        case plat::HostEvent::Kind::MouseUp:
+        {
+            if (!m_QuellinView || !m_HostWindow || event.windowId != m_HostWindow->windowId())
+                break;
+            if (event.kind == plat::HostEvent::Kind::MouseDown)
+            {
+                m_MouseDown = true;
+                ++m_TouchSequence;
+            }
+            else if (!m_MouseDown)
+                break;
+            // Window pixels to view pixels: the window is the view's pixels times the scale.
+            const double scale = GetPlayerSwitches().windowScale;
+            QuellinTouchRecord touch = {m_TouchSequence,
+                                        0,
+                                        float(event.x / scale),
+                                        float(event.y / scale),
+                                        plat::RunLoop::main().clock().now(),
+                                        1};
+            const std::vector<QuellinTouchRecord> touches{touch};
+            if (event.kind == plat::HostEvent::Kind::MouseDown)
+                m_QuellinView->touchesBegan(touches, touches);
+            else if (event.kind == plat::HostEvent::Kind::MouseMove)
+                m_QuellinView->touchesMoved(touches, touches);
+            else
+            {
+                m_MouseDown = false;
+                m_QuellinView->touchesEnded(touches, touches);
+            }
+            break;
+        }
+    }
+}
+
+void QuellinAppController::toggleExternalScreen()
+{
+    if (m_ExternalScreen)
+    {
+        std::shared_ptr<plat::Screen> screen = std::move(m_ExternalScreen);
+        plat::Screen::disconnect(screen);
+        return;
+    }
+    double width = 1920, height = 1080, scale = 1;
+    ParseExternalScreen(GetPlayerSwitches().externalScreen, width, height, scale);
+    // The switch gives pixels; the screen keeps points.
+    m_ExternalScreen = plat::Screen::connectExternal({width / scale, height / scale}, scale);
+}
+
+void QuellinAppController::releaseWindow()
+{
+    if (!m_Windowed)
+        return;
+    RemoveLaunchSplash();
+    plat::RunLoop::main().setHostEventPump(nullptr);
+    DisplayManager::Destroy();
+    DisplayManager::SetHostSurfaceFactory(nullptr);
+    m_RootController.reset();
+    m_RootView.reset();
+    for (auto& controller : m_ViewControllerForOrientation)
+        controller.reset();
+    if (m_QuellinView)
+        m_QuellinView->layer().setHostSurface(nullptr);
+    m_QuellinView.reset();
+    m_Window.reset();
+    if (m_HostWindow)
+        m_HostWindow->close();
+    m_HostWindow.reset();
+    m_ExternalScreen.reset();
+}

@@ -1,0 +1,435 @@
+// Rendering surfaces and displays on a real OpenGL ES context (Mesa, surfaceless): which buffers a
+// recreation rebuilds, what the engine draws into, the present's resolve and scaling, and the
+// displays that come and go.
+#include "Classes/DisplaySurfaceGLES.h"
+
+#include <cstring>
+
+#include "Classes/QuellinView.h"
+#include "Classes/Tests/LeakSuppressions.h"
+#include "Classes/Tests/WindowShellFixture.h"
+#include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Kits/SystemShell/UIKit/View.h"
+
+using plat::Value;
+
+namespace
+{
+struct GlTest
+{
+    void (*ClearColor)(float, float, float, float);
+    void (*Clear)(uint32_t);
+    void (*BindFramebuffer)(uint32_t, uint32_t);
+    void (*ReadPixels)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*);
+    void (*GetRenderbufferParameteriv)(uint32_t, uint32_t, int32_t*);
+    void (*BindRenderbuffer)(uint32_t, uint32_t);
+    uint32_t (*CheckFramebufferStatus)(uint32_t);
+};
+
+const GlTest& Gl()
+{
+    static const GlTest gl = [] {
+        GlTest t;
+        t.ClearColor = reinterpret_cast<decltype(t.ClearColor)>(plat::GLContext::getProcAddress("glClearColor"));
+        t.Clear = reinterpret_cast<decltype(t.Clear)>(plat::GLContext::getProcAddress("glClear"));
+        t.BindFramebuffer =
+            reinterpret_cast<decltype(t.BindFramebuffer)>(plat::GLContext::getProcAddress("glBindFramebuffer"));
+        t.ReadPixels = reinterpret_cast<decltype(t.ReadPixels)>(plat::GLContext::getProcAddress("glReadPixels"));
+        t.GetRenderbufferParameteriv = reinterpret_cast<decltype(t.GetRenderbufferParameteriv)>(
+            plat::GLContext::getProcAddress("glGetRenderbufferParameteriv"));
+        t.BindRenderbuffer =
+            reinterpret_cast<decltype(t.BindRenderbuffer)>(plat::GLContext::getProcAddress("glBindRenderbuffer"));
+        t.CheckFramebufferStatus = reinterpret_cast<decltype(t.CheckFramebufferStatus)>(
+            plat::GLContext::getProcAddress("glCheckFramebufferStatus"));
+        return t;
+    }();
+    return gl;
+}
+
+constexpr uint32_t kFramebuffer = 0x8D40;
+constexpr uint32_t kReadFramebuffer = 0x8CA8;
+constexpr uint32_t kRenderbuffer = 0x8D41;
+
+void ClearFramebuffer(uint32_t framebuffer, float r, float g, float b)
+{
+    Gl().BindFramebuffer(kFramebuffer, framebuffer);
+    Gl().ClearColor(r, g, b, 1);
+    Gl().Clear(0x4000);
+}
+
+// The RGBA pixel at (x, y) of a framebuffer.
+std::array<uint8_t, 4> PixelAt(uint32_t framebuffer, int32_t x, int32_t y)
+{
+    std::array<uint8_t, 4> pixel = {};
+    Gl().BindFramebuffer(kReadFramebuffer, framebuffer);
+    Gl().ReadPixels(x, y, 1, 1, 0x1908, 0x1401, pixel.data());
+    return pixel;
+}
+
+std::pair<int32_t, int32_t> RenderbufferSize(uint32_t renderbuffer)
+{
+    int32_t w = 0, h = 0;
+    Gl().BindRenderbuffer(kRenderbuffer, renderbuffer);
+    Gl().GetRenderbufferParameteriv(kRenderbuffer, 0x8D42, &w);
+    Gl().GetRenderbufferParameteriv(kRenderbuffer, 0x8D43, &h);
+    Gl().BindRenderbuffer(kRenderbuffer, 0);
+    return {w, h};
+}
+
+class DisplaySurfaces : public WindowShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowShellFixture::SetUp();
+        context = plat::GLContext::create(3);
+        ASSERT_TRUE(context);
+        ASSERT_TRUE(plat::GLContext::setCurrentContext(context.get()));
+        SetGLESSurfaceCapsForTests({true, false, true});
+        DisplayManager::SetRendering(context, apiOpenGLES3);
+        DisplayManager::Initialize();
+    }
+    void TearDown() override
+    {
+        if (surface.context)
+            DestroySurfaceGLES(surface);
+        DisplayManager::Destroy();
+        DisplayManager::SetRendering(nullptr, 0);
+        plat::GLContext::setCurrentContext(nullptr);
+        context.reset();
+        WindowShellFixture::TearDown();
+    }
+    // A record over a view of `points` at scale 2.
+    void makeRecord(plat::Size points)
+    {
+        view = std::make_shared<plat::View>(plat::Rect{0, 0, points.width, points.height});
+        view->setContentScaleFactor(2);
+        surface = QuellinDisplaySurfaceGLES{};
+        surface.layer = &view->layer();
+        surface.context = context;
+        surface.renderingAPI = apiOpenGLES3;
+    }
+
+    std::shared_ptr<plat::GLContext> context;
+    std::shared_ptr<plat::View> view;
+    QuellinDisplaySurfaceGLES surface{};
+};
+
+std::string Rebuilt(const SurfaceRecreation& r)
+{
+    std::string text;
+    text += r.system ? "S" : "-";
+    text += r.target ? "T" : "-";
+    text += r.depth ? "D" : "-";
+    text += r.engine ? "E" : "-";
+    return text;
+}
+} // namespace
+
+TEST_F(DisplaySurfaces, RecreationRebuildsOnlyWhatChanged)
+{
+    makeRecord({160, 120});
+    struct Step
+    {
+        const char* what;
+        RenderingSurfaceParams params;
+        const char* rebuilt;
+    };
+    const Step steps[] = {
+        {"first: everything", {0, -1, -1, 0, 0, 0}, "STDE"},
+        {"same size and parameters: nothing", {0, -1, -1, 0, 0, 0}, "----"},
+        {"explicit drawable size: nothing", {0, 320, 240, 0, 0, 0}, "----"},
+        {"a smaller rendering size: target, depth, engine", {0, 160, 120, 0, 0, 0}, "-TDE"},
+        {"4 samples without MSAA: nothing (stored as 0)", {4, 160, 120, 0, 0, 0}, "----"},
+        {"no depth and stencil: the depth buffer only", {0, 160, 120, 0, 1, 0}, "--D-"},
+        {"srgb alone: nothing", {0, 160, 120, 1, 1, 0}, "----"},
+        {"back to the drawable size", {0, 0, 0, 1, 1, 0}, "-TDE"},
+    };
+    for (const Step& step : steps)
+        EXPECT_EQ(Rebuilt(RecreateSurfaceGLES(surface, step.params)), step.rebuilt) << step.what;
+    EXPECT_EQ(surface.sampleCount, 0);
+    EXPECT_EQ(surface.srgb, 1);
+}
+
+TEST_F(DisplaySurfaces, AtTheDrawableSizeTheEngineDrawsIntoTheSystemBuffers)
+{
+    makeRecord({160, 120});
+    RecreateSurfaceGLES(surface, {0, -1, -1, 0, 0, 0});
+    EXPECT_EQ(surface.systemWidth, 320u);
+    EXPECT_EQ(surface.systemHeight, 240u);
+    EXPECT_EQ(surface.targetWidth, 320u);
+    EXPECT_EQ(surface.targetFramebuffer, 0u);
+    EXPECT_EQ(surface.systemColorBuffer, nullptr);
+    EXPECT_EQ(surface.systemDepthBuffer, nullptr);
+    ASSERT_NE(surface.engineColorBuffer, nullptr);
+    EXPECT_EQ(surface.engineColorBuffer->framebuffer, surface.systemFramebuffer);
+    EXPECT_EQ(surface.engineColorBuffer->renderbuffer, surface.systemColorRenderbuffer);
+    EXPECT_EQ(RenderbufferSize(surface.systemColorRenderbuffer), std::make_pair(320, 240));
+    Gl().BindFramebuffer(kFramebuffer, surface.systemFramebuffer);
+    EXPECT_EQ(Gl().CheckFramebufferStatus(kFramebuffer), 0x8CD5u);
+    EXPECT_NE(surface.depthRenderbuffer, 0u);
+}
+
+TEST_F(DisplaySurfaces, NoDepthStencilLeavesAPlaceholderDepthSurface)
+{
+    makeRecord({64, 64});
+    RecreateSurfaceGLES(surface, {0, -1, -1, 0, 1, 0});
+    EXPECT_EQ(surface.depthRenderbuffer, 0u);
+    ASSERT_NE(surface.engineDepthBuffer, nullptr);
+    EXPECT_FALSE(surface.engineDepthBuffer->HasStorage());
+    EXPECT_TRUE(surface.engineColorBuffer->HasStorage());
+}
+
+TEST_F(DisplaySurfaces, ASmallerRenderingSizeIsScaledIntoTheSystemBufferAtEachPresent)
+{
+    makeRecord({160, 120});
+    RecreateSurfaceGLES(surface, {0, 160, 120, 0, 0, 0});
+    ASSERT_NE(surface.targetFramebuffer, 0u);
+    ASSERT_NE(surface.systemColorBuffer, nullptr);
+    EXPECT_EQ(surface.engineColorBuffer->framebuffer, surface.targetFramebuffer);
+    EXPECT_EQ(surface.engineColorBuffer->width, 160);
+    // The engine's frame: left half red, right half blue, drawn at 160 x 120.
+    ClearFramebuffer(surface.targetFramebuffer, 0, 0, 1);
+    int resolved = 0;
+    PreparePresentGLES(surface, {nullptr, [&resolved] { ++resolved; }});
+    EXPECT_EQ(resolved, 1);
+    const std::array<uint8_t, 4> blue = {0, 0, 255, 255};
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{319, 239}, std::pair{160, 120}})
+        EXPECT_EQ(PixelAt(surface.systemFramebuffer, x, y), blue) << x << "," << y;
+    // Each present copies again.
+    ClearFramebuffer(surface.targetFramebuffer, 1, 0, 0);
+    PreparePresentGLES(surface);
+    EXPECT_EQ(PixelAt(surface.systemFramebuffer, 300, 10), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+}
+
+TEST_F(DisplaySurfaces, MultisampledFramesAreResolvedBeforeTheCopy)
+{
+    SetGLESSurfaceCapsForTests({true, true, true});
+    makeRecord({32, 32});
+    const SurfaceRecreation first = RecreateSurfaceGLES(surface, {4, -1, -1, 0, 0, 0});
+    EXPECT_EQ(Rebuilt(first), "STDE");
+    EXPECT_EQ(surface.sampleCount, 4);
+    ASSERT_NE(surface.msaaFramebuffer, 0u);
+    EXPECT_EQ(surface.engineColorBuffer->framebuffer, surface.msaaFramebuffer);
+    EXPECT_EQ(surface.engineColorBuffer->samples, 4);
+    // MSAA into the system buffer directly (same size): no target texture, no resolved surface.
+    EXPECT_EQ(surface.targetFramebuffer, 0u);
+    EXPECT_EQ(surface.resolvedColorBuffer, nullptr);
+    ClearFramebuffer(surface.msaaFramebuffer, 0, 1, 0);
+    PreparePresentGLES(surface);
+    EXPECT_EQ(PixelAt(surface.systemFramebuffer, 5, 5), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    // Anti-aliasing from 4 to 0 is a change now that MSAA is supported.
+    EXPECT_EQ(Rebuilt(RecreateSurfaceGLES(surface, {0, -1, -1, 0, 0, 0})), "-TDE");
+    EXPECT_EQ(surface.msaaFramebuffer, 0u);
+    // With a smaller rendering size as well: the resolve lands in the target texture.
+    RecreateSurfaceGLES(surface, {4, 16, 16, 0, 0, 0});
+    EXPECT_NE(surface.resolvedColorBuffer, nullptr);
+}
+
+TEST_F(DisplaySurfaces, ARotationResizesTheRenderbuffer)
+{
+    makeRecord({160, 120});
+    RecreateSurfaceGLES(surface, {0, -1, -1, 0, 0, 0});
+    view->setBounds({0, 0, 120, 160});
+    EXPECT_EQ(Rebuilt(RecreateSurfaceGLES(surface, {0, -1, -1, 0, 0, 0})), "STDE");
+    EXPECT_EQ(RenderbufferSize(surface.systemColorRenderbuffer), std::make_pair(240, 320));
+    EXPECT_EQ(surface.targetWidth, 240u);
+    EXPECT_EQ(surface.targetHeight, 320u);
+}
+
+// ---- Displays -----------------------------------------------------------------------------------------
+
+TEST_F(DisplaySurfaces, ASecondScreenIsListedAndGetsItsWindowAtTheFirstSizeQuery)
+{
+    DisplayManager& displays = DisplayManager::Instance();
+    ASSERT_EQ(displays.displayCount(), 1u);
+    std::shared_ptr<plat::Screen> tv = plat::Screen::connectExternal({640, 360}, 2);
+    EXPECT_EQ(displays.displayCount(), 2u);
+    EXPECT_EQ(callsOf("QuellinPublishDisplayList"), (std::vector<std::string>{"QuellinPublishDisplayList(2)"}));
+    DisplayConnection* external = displays.display(tv.get());
+    ASSERT_NE(external, nullptr);
+    EXPECT_EQ(external->view(), nullptr);
+    EXPECT_EQ(external->window(), nullptr);
+    EXPECT_EQ(external->screenSize(), (plat::Size{1280, 720}));
+    int enumerated = 0;
+    displays.enumerateDisplays([&](DisplayConnection&) { ++enumerated; });
+    EXPECT_EQ(enumerated, 0); // neither has a surface yet
+    // A present without surfaces draws nothing and succeeds.
+    EXPECT_TRUE(displays.present());
+
+    int32_t width = 0, height = 0;
+    DisplaySystemSize(tv.get(), width, height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 720);
+    ASSERT_NE(external->window(), nullptr);
+    EXPECT_FALSE(external->window()->isHidden());
+    ASSERT_NE(external->surface(), nullptr);
+    DisplayRenderingSize(tv.get(), width, height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 720);
+    displays.enumerateDisplays([&](DisplayConnection& d) { EXPECT_EQ(&d, external); });
+
+    // A screen nobody drives answers nothing and makes nothing.
+    plat::Screen stranger({10, 10}, 1);
+    DisplaySystemSize(&stranger, width, height);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+}
+
+TEST_F(DisplaySurfaces, ARenderingSizeRequestAppliesAtTheNextPresent)
+{
+    std::shared_ptr<plat::Screen> tv = plat::Screen::connectExternal({200, 100}, 1);
+    int32_t width = 0, height = 0;
+    DisplaySystemSize(tv.get(), width, height);
+    DisplayConnection* external = DisplayManager::Instance().display(tv.get());
+    ASSERT_NE(external, nullptr);
+    external->requestRenderingResolution({100, 50});
+    EXPECT_EQ(external->surface()->targetWidth, 200u);
+    EXPECT_TRUE(external->needRecreateSurface());
+    EXPECT_TRUE(external->present());
+    EXPECT_FALSE(external->needRecreateSurface());
+    EXPECT_EQ(external->surface()->targetWidth, 100u);
+    EXPECT_EQ(external->surface()->targetHeight, 50u);
+    EXPECT_EQ(external->requestedRenderingSize(), (plat::Size{100, 50}));
+    DisplayRenderingSize(tv.get(), width, height);
+    EXPECT_EQ(width, 100);
+    DisplaySystemSize(tv.get(), width, height);
+    EXPECT_EQ(width, 200);
+}
+
+TEST_F(DisplaySurfaces, DisconnectingDetachesCamerasAndShrinksTheList)
+{
+    std::shared_ptr<plat::Screen> tv = plat::Screen::connectExternal({200, 100}, 1);
+    std::shared_ptr<plat::Screen> unused = plat::Screen::connectExternal({300, 100}, 1);
+    int32_t width = 0, height = 0;
+    DisplaySystemSize(tv.get(), width, height);
+    EngineFakeRecorder().clearCalls();
+    plat::Screen::disconnect(tv);
+    EXPECT_EQ(callsOf("QuellinDetachCamerasFromDisplay"),
+              (std::vector<std::string>{"QuellinDetachCamerasFromDisplay(1)"}));
+    EXPECT_EQ(callsOf("QuellinPublishDisplayList"), (std::vector<std::string>{"QuellinPublishDisplayList(2)"}));
+    EXPECT_EQ(DisplayManager::Instance().display(tv.get()), nullptr);
+    // A display that never made a surface has no cameras to detach.
+    EngineFakeRecorder().clearCalls();
+    plat::Screen::disconnect(unused);
+    EXPECT_TRUE(callsOf("QuellinDetachCamerasFromDisplay").empty());
+    EXPECT_EQ(callsOf("QuellinPublishDisplayList"), (std::vector<std::string>{"QuellinPublishDisplayList(1)"}));
+    EXPECT_EQ(DisplayManager::Instance().displayCount(), 1u);
+}
+
+// ---- The game view over the main display ----------------------------------------------------------
+
+namespace
+{
+class GameView : public DisplaySurfaces
+{
+protected:
+    void SetUp() override
+    {
+        DisplaySurfaces::SetUp();
+        plat::Screen::configureMain({1024, 768}, 1);
+        const std::shared_ptr<plat::Screen>& screen = plat::Screen::mainScreen();
+        window = std::make_shared<plat::Window>(screen->bounds(), screen);
+        gameView = QuellinView::initFromMainScreen();
+        DisplayManager::Instance().mainDisplay()->createWithWindowAndView(window, gameView);
+        controller->callbackGfxInited();
+        gameView->recreateGLESSurface();
+        EngineFakeRecorder().clearCalls();
+    }
+    std::shared_ptr<plat::Window> window;
+    std::shared_ptr<QuellinView> gameView;
+};
+} // namespace
+
+TEST_F(GameView, ARotationRecreatesTheSurfaceAtDidRotate)
+{
+    ASSERT_EQ(callsOf("QuellinSurfaceReplaced").size(), 0u);
+    gameView->setBounds({0, 0, 768, 1024});
+    gameView->layoutSubviews();
+    EXPECT_TRUE(gameView->recreateViewPending());
+    EXPECT_EQ(callsOf("QuellinNoteScreenChange").back(), "QuellinNoteScreenChange(768, 1024, 0)");
+    gameView->willRotateToOrientation(1, 3);
+    gameView->didRotate();
+    EXPECT_FALSE(gameView->recreateViewPending());
+    EXPECT_EQ(callsOf("QuellinSurfaceReplaced"), (std::vector<std::string>{"QuellinSurfaceReplaced(1, 768, 1024)"}));
+    // Not started: no frame was run for it.
+    EXPECT_TRUE(callsOf("QuellinRunFrame").empty());
+}
+
+TEST_F(GameView, ARotationNotHandledAtDidRotateIsAtTheNextTick)
+{
+    gameView->setBounds({0, 0, 768, 1024});
+    gameView->layoutSubviews();
+    EngineFakeRecorder().setAnswer("QuellinQueryTargetResolution",
+                                   Value::array({Value::numberWithInt(768), Value::numberWithInt(1024)}));
+    gameView->recreateGLESSurfaceIfNeeded();
+    EXPECT_EQ(callsOf("QuellinSurfaceReplaced").size(), 1u);
+    // Everything matches now: the next tick recreates nothing.
+    gameView->recreateGLESSurfaceIfNeeded();
+    EXPECT_EQ(callsOf("QuellinSurfaceReplaced").size(), 1u);
+}
+
+TEST_F(GameView, ALayoutWithoutABoundsChangeOnlyReports)
+{
+    gameView->layoutSubviews();
+    EXPECT_FALSE(gameView->recreateViewPending());
+    EXPECT_EQ(callsOf("QuellinNoteScreenChange").size(), 1u);
+    gameView->didRotate();
+    // Nor does a tick while the engine asks for no size of its own (the drawable's is in force).
+    gameView->recreateGLESSurfaceIfNeeded();
+    gameView->recreateGLESSurfaceIfNeeded();
+    EXPECT_TRUE(callsOf("QuellinSurfaceReplaced").empty());
+}
+
+TEST_F(GameView, WillRotateFollowsTheTransformRelativeToTheCurrentOrientation)
+{
+    gameView->willRotateToOrientation(4, 0); // from 0: stored as given
+    EXPECT_EQ(gameView->contentOrientation(), 4);
+    gameView->willRotateToOrientation(3, 3); // from = to: a zero-degree turn keeps it
+    EXPECT_EQ(gameView->contentOrientation(), 4);
+    gameView->willRotateToOrientation(9, 0); // above 4: portrait
+    EXPECT_EQ(gameView->contentOrientation(), 1);
+    gameView->willRotateToOrientation(3, 1); // a quarter turn from portrait
+    EXPECT_EQ(gameView->contentOrientation(), 3);
+}
+
+TEST_F(GameView, AntiAliasingRecreatesOnlyWhenMultisamplingIsSupported)
+{
+    EngineFakeRecorder().setAnswer("QuellinQueryTargetResolution",
+                                   Value::array({Value::numberWithInt(1024), Value::numberWithInt(768)}));
+    EngineFakeRecorder().setAnswer("QuellinQualityAntiAliasing", Value::numberWithInt(4));
+    gameView->recreateGLESSurfaceIfNeeded();
+    EXPECT_TRUE(callsOf("QuellinSurfaceReplaced").empty());
+
+    SetGLESSurfaceCapsForTests({true, true, true});
+    gameView->recreateGLESSurfaceIfNeeded();
+    EXPECT_EQ(callsOf("QuellinSurfaceReplaced").size(), 1u);
+    EXPECT_EQ(DisplayManager::Instance().mainDisplay()->surface()->sampleCount, 4);
+    gameView->recreateGLESSurfaceIfNeeded();
+    EXPECT_EQ(callsOf("QuellinSurfaceReplaced").size(), 1u);
+}
+
+TEST_F(GameView, TouchesOfEveryPhaseReachTheTouchProcessing)
+{
+    const QuellinTouchRecord a = {1, 0, 10, 20, 0.5, 1}, b = {2, 0, 30, 40, 0.5, 1};
+    gameView->touchesBegan({a}, {a, b});
+    gameView->touchesMoved({a, b}, {a, b});
+    gameView->touchesEnded({b}, {a, b});
+    gameView->touchesCancelled({a}, {a});
+    EXPECT_EQ(
+        callsOf("QuellinForwardTouches"),
+        (std::vector<std::string>{"QuellinForwardTouches(0, [1], [1, 2])", "QuellinForwardTouches(1, [1, 2], [1, 2])",
+                                  "QuellinForwardTouches(3, [2], [1, 2])", "QuellinForwardTouches(4, [1], [1])"}));
+}
+
+TEST_F(GameView, ARecreationWhileStartedRunsOneFrameThatIsNotPresented)
+{
+    GetShellFlags().started = true;
+    gameView->setBounds({0, 0, 768, 1024});
+    gameView->layoutSubviews();
+    gameView->didRotate();
+    // The recreation's own frame, then the one didRotate runs.
+    EXPECT_EQ(callsOf("QuellinRunFrame").size(), 2u);
+    EXPECT_EQ(controller->presentCount(), 0u);
+    EXPECT_FALSE(GetShellFlags().presentSuppressed);
+}

@@ -1,0 +1,503 @@
+// The shell on a real desktop (the Xvfb server the test fixture starts): frames reach the
+// window's framebuffer 0, a smaller rendering size is scaled up into it, a rotation resizes the
+// renderbuffer and the window, a gone window ends the run cleanly, and the player program shows
+// its game in a window.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <png.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Classes/DisplayManager.h"
+#include "Classes/PlayerSwitches.h"
+#include "Classes/QuellinAppController.h"
+#include "Classes/QuellinView.h"
+#include "Classes/Tests/LeakSuppressions.h"
+#include "Kits/SystemShell/Foundation/ProcessInfo.h"
+#include "Kits/SystemShell/Foundation/RunLoop.h"
+#include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Kits/SystemShell/Seam/Fakes/EngineFake.h"
+#include "Kits/SystemShell/UIKit/HostWindow.h"
+#include "Kits/SystemShell/UIKit/Screen.h"
+#include "Kits/SystemShell/UIKit/View.h"
+
+namespace fs = std::filesystem;
+using plat::Value;
+
+namespace
+{
+// DISPLAY from the fixture's file; video and the X11 EGL display before any GL context.
+class DesktopEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (const char* file = std::getenv("QUELLIN_XVFB_FILE"))
+        {
+            std::ifstream in(file);
+            std::string display;
+            if (in >> display)
+                setenv("DISPLAY", display.c_str(), 1);
+        }
+        plat::ProcessInfo::setArguments({"quellin_window_tests", "-clock", "virtual"});
+        std::string error;
+        s_Ready = plat::HostWindow::initVideo(error);
+        s_Error = error;
+    }
+    static bool s_Ready;
+    static std::string s_Error;
+};
+bool DesktopEnvironment::s_Ready = false;
+std::string DesktopEnvironment::s_Error;
+const ::testing::Environment* const s_Desktop = ::testing::AddGlobalTestEnvironment(new DesktopEnvironment);
+
+struct Gl
+{
+    void (*GenFramebuffers)(int32_t, uint32_t*);
+    void (*GenRenderbuffers)(int32_t, uint32_t*);
+    void (*BindFramebuffer)(uint32_t, uint32_t);
+    void (*BindRenderbuffer)(uint32_t, uint32_t);
+    void (*RenderbufferStorage)(uint32_t, uint32_t, int32_t, int32_t);
+    void (*FramebufferRenderbuffer)(uint32_t, uint32_t, uint32_t, uint32_t);
+    void (*ClearColor)(float, float, float, float);
+    void (*Clear)(uint32_t);
+    void (*GetRenderbufferParameteriv)(uint32_t, uint32_t, int32_t*);
+};
+
+const Gl& GL()
+{
+    static const Gl gl = [] {
+        Gl g;
+        auto load = [](auto& slot, const char* name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(plat::GLContext::getProcAddress(name));
+        };
+        load(g.GenFramebuffers, "glGenFramebuffers");
+        load(g.GenRenderbuffers, "glGenRenderbuffers");
+        load(g.BindFramebuffer, "glBindFramebuffer");
+        load(g.BindRenderbuffer, "glBindRenderbuffer");
+        load(g.RenderbufferStorage, "glRenderbufferStorage");
+        load(g.FramebufferRenderbuffer, "glFramebufferRenderbuffer");
+        load(g.ClearColor, "glClearColor");
+        load(g.Clear, "glClear");
+        load(g.GetRenderbufferParameteriv, "glGetRenderbufferParameteriv");
+        return g;
+    }();
+    return gl;
+}
+
+bool AllPixels(const std::vector<uint8_t>& rgba, uint8_t r, uint8_t g, uint8_t b)
+{
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        if (rgba[i] != r || rgba[i + 1] != g || rgba[i + 2] != b)
+            return false;
+    return !rgba.empty();
+}
+
+class Desktop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!DesktopEnvironment::s_Ready)
+            GTEST_SKIP() << "no X server: " << DesktopEnvironment::s_Error;
+        context = plat::GLContext::create(3);
+        ASSERT_TRUE(context);
+        ASSERT_TRUE(plat::GLContext::setCurrentContext(context.get()));
+    }
+    void TearDown() override
+    {
+        plat::GLContext::setCurrentContext(nullptr);
+        context.reset();
+    }
+    std::shared_ptr<plat::GLContext> context;
+};
+} // namespace
+
+TEST_F(Desktop, AClearedFrameIsReadBackFromTheWindowsFramebuffer)
+{
+    std::string error;
+    std::shared_ptr<plat::HostWindow> window = plat::HostWindow::open("present", 96, 64, error);
+    ASSERT_TRUE(window) << error;
+    uint32_t framebuffer = 0, renderbuffer = 0;
+    GL().GenRenderbuffers(1, &renderbuffer);
+    GL().BindRenderbuffer(0x8D41, renderbuffer);
+    GL().RenderbufferStorage(0x8D41, 0x8058, 96, 64);
+    GL().GenFramebuffers(1, &framebuffer);
+    GL().BindFramebuffer(0x8D40, framebuffer);
+    GL().FramebufferRenderbuffer(0x8D40, 0x8CE0, 0x8D41, renderbuffer);
+    GL().ClearColor(1, 0.5f, 0, 1);
+    GL().Clear(0x4000);
+    std::vector<uint8_t> shown;
+    window->captureNextPresent(&shown);
+    ASSERT_TRUE(window->present(*context, framebuffer, 96, 64));
+    EXPECT_EQ(shown.size(), size_t(96 * 64 * 4));
+    EXPECT_TRUE(AllPixels(shown, 255, 128, 0));
+    EXPECT_EQ(window->presentCount(), 1u);
+    // The shell's steps draw off screen again after a present.
+    EXPECT_EQ(plat::GLContext::currentContext(), context.get());
+    window->close();
+    EXPECT_FALSE(window->present(*context, framebuffer, 96, 64));
+}
+
+TEST_F(Desktop, AHalfSizeRenderingIsScaledUpIntoTheWindow)
+{
+    std::string error;
+    std::shared_ptr<plat::HostWindow> window = plat::HostWindow::open("upscale", 128, 96, error);
+    ASSERT_TRUE(window) << error;
+    SetGLESSurfaceCapsForTests({true, false, true});
+    auto view = std::make_shared<plat::View>(plat::Rect{0, 0, 64, 48});
+    view->setContentScaleFactor(2);
+    view->layer().setHostSurface(window);
+    QuellinDisplaySurfaceGLES surface{};
+    surface.layer = &view->layer();
+    surface.context = context;
+    surface.renderingAPI = apiOpenGLES3;
+    RecreateSurfaceGLES(surface, {0, 64, 48, 0, 0, 0});
+    ASSERT_NE(surface.targetFramebuffer, 0u);
+    GL().BindFramebuffer(0x8D40, surface.engineColorBuffer->framebuffer);
+    GL().ClearColor(0, 1, 0, 1);
+    GL().Clear(0x4000);
+    std::vector<uint8_t> shown;
+    window->captureNextPresent(&shown);
+    PreparePresentGLES(surface);
+    ASSERT_TRUE(PresentGLES(surface));
+    EXPECT_EQ(shown.size(), size_t(128 * 96 * 4));
+    EXPECT_TRUE(AllPixels(shown, 0, 255, 0));
+    DestroySurfaceGLES(surface);
+}
+
+// ---- The shell's own window -----------------------------------------------------------------------
+
+namespace
+{
+class ShellWindow : public Desktop
+{
+protected:
+    void SetUp() override
+    {
+        Desktop::SetUp();
+        if (IsSkipped())
+            return;
+        EngineFakeRecorder().reset();
+        EngineFakeRecorder().setAnswer("QuellinSelectRenderingAPIs", Value::array({Value::numberWithInt(3)}));
+        EngineFakeRecorder().setAnswer("QuellinAutoRotationWanted", Value::numberWithBool(true));
+        plat::Application::shared().reset();
+        GetShellFlags() = ShellFlags();
+        plat::Screen::reset();
+        PlayerSwitches switches;
+        switches.device = "small"; // 568 x 320 points at 2x
+        switches.orientation = 1;
+        switches.windowScale = windowScale();
+        ApplyPlayerSwitches(switches);
+        plat::GLContext::setCurrentContext(nullptr);
+        controller = std::make_shared<QuellinAppController>();
+        plat::Application::shared().setDelegate(controller);
+        ASSERT_TRUE(controller->windowed());
+        controller->selectRenderingAPI();
+        ASSERT_EQ(controller->selectedRenderingAPI(), 3);
+        ASSERT_TRUE(controller->setUpWindow());
+        ASSERT_TRUE(controller->initMainDisplayRendering(3));
+        controller->callbackGfxInited();
+    }
+    void TearDown() override
+    {
+        if (controller)
+        {
+            controller->releaseWindow();
+            controller->releaseMainDisplay();
+        }
+        plat::Application::shared().reset();
+        controller.reset();
+        ApplyPlayerSwitches(PlayerSwitches());
+        plat::Screen::reset();
+    }
+    virtual double windowScale() const { return 1.0; }
+    std::shared_ptr<QuellinAppController> controller;
+};
+
+class HalfScaleShellWindow : public ShellWindow
+{
+protected:
+    double windowScale() const override { return 0.5; }
+};
+
+std::pair<int32_t, int32_t> MainRenderbufferSize()
+{
+    const QuellinDisplaySurfaceGLES* surface = DisplayManager::Instance().mainDisplay()->surfaceGLES();
+    int32_t w = 0, h = 0;
+    GL().BindRenderbuffer(0x8D41, surface->systemColorRenderbuffer);
+    GL().GetRenderbufferParameteriv(0x8D41, 0x8D42, &w);
+    GL().GetRenderbufferParameteriv(0x8D41, 0x8D43, &h);
+    return {w, h};
+}
+} // namespace
+
+TEST_F(ShellWindow, ARotationResizesTheRenderbufferAndTheWindow)
+{
+    EXPECT_EQ(MainRenderbufferSize(), std::make_pair(640, 1136));
+    EXPECT_EQ(controller->hostWindow()->pixelSize(), (plat::Size{640, 1136}));
+    controller->deviceDidRotate(3);
+    EXPECT_EQ(controller->interfaceOrientation(), 3);
+    EXPECT_EQ(MainRenderbufferSize(), std::make_pair(1136, 640));
+    EXPECT_EQ(controller->hostWindow()->pixelSize(), (plat::Size{1136, 640}));
+    EXPECT_EQ(controller->quellinView()->contentOrientation(), 3);
+    // The engine heard the new back buffer at the new size.
+    const std::vector<std::string> calls = EngineFakeRecorder().calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "QuellinSurfaceReplaced(1, 1136, 640)"), calls.end());
+    // Upside down keeps the shape: nothing is made again.
+    const size_t replaced = std::count_if(
+        calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("QuellinSurfaceReplaced", 0) == 0; });
+    controller->deviceDidRotate(4);
+    const std::vector<std::string> after = EngineFakeRecorder().calls();
+    EXPECT_EQ(size_t(std::count_if(after.begin(), after.end(),
+                                   [](const std::string& c) { return c.rfind("QuellinSurfaceReplaced", 0) == 0; })),
+              replaced);
+    EXPECT_EQ(controller->interfaceOrientation(), 4);
+}
+
+TEST_F(ShellWindow, AGoneWindowEndsTheRunOnceWithoutACrash)
+{
+    GetShellFlags().started = true;
+    const uint64_t splash = controller->hostWindow()->presentCount(); // the launch splash's
+    controller->callbackPresent();
+    EXPECT_EQ(controller->hostWindow()->presentCount(), splash + 1);
+    EXPECT_FALSE(plat::Application::shared().isTerminating());
+    // The window closes while the surface is made again, then the frame is presented.
+    controller->hostWindow()->close();
+    controller->quellinView()->recreateGLESSurface();
+    testing::internal::CaptureStderr();
+    controller->callbackPresent();
+    controller->callbackPresent();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(plat::Application::shared().isTerminating());
+    EXPECT_NE(said.find("the window is gone"), std::string::npos) << said;
+    // The close button asks once as well.
+    controller->handleHostEvent({plat::HostEvent::Kind::CloseRequested});
+    EXPECT_TRUE(plat::Application::shared().isTerminating());
+}
+
+TEST_F(ShellWindow, ClosingTheWindowEndsTheRunOnce)
+{
+    std::vector<plat::HostEvent> heard;
+    // The window manager's close button arrives as the window's close event.
+    SDL_Event close = {};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = controller->hostWindow()->windowId();
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    // Focus events of the new window may come first; the close comes once.
+    plat::HostWindow::pumpEvents([&](const plat::HostEvent& event) {
+        if (event.kind == plat::HostEvent::Kind::CloseRequested)
+            heard.push_back(event);
+    });
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].kind, plat::HostEvent::Kind::CloseRequested);
+    EXPECT_EQ(heard[0].windowId, controller->hostWindow()->windowId());
+    // The run loop's host pump hands it to the controller: the application ends with status 0.
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    plat::RunLoop& loop = plat::RunLoop::main();
+    loop.acceptInput(plat::RunLoop::kDefaultMode, loop.clock().now());
+    EXPECT_TRUE(plat::Application::shared().isTerminating());
+}
+
+TEST_F(HalfScaleShellWindow, TheWindowScalesTheScreensPixelsAndTheMouseBack)
+{
+    // The screen keeps its pixels; the window shows them at half size.
+    EXPECT_EQ(MainRenderbufferSize(), std::make_pair(640, 1136));
+    EXPECT_EQ(controller->hostWindow()->pixelSize(), (plat::Size{320, 568}));
+    GetShellFlags().started = true;
+    std::vector<uint8_t> shown;
+    controller->hostWindow()->captureNextPresent(&shown);
+    controller->callbackPresent();
+    EXPECT_EQ(shown.size(), size_t(320 * 568 * 4));
+    // A click at window pixel (100, 50) is a touch at view pixel (200, 100), in all three phases.
+    EngineFakeRecorder().clearCalls();
+    const uint32_t id = controller->hostWindow()->windowId();
+    controller->handleHostEvent({plat::HostEvent::Kind::MouseDown, 0, 100, 50, id});
+    controller->handleHostEvent({plat::HostEvent::Kind::MouseMove, 0, 110, 50, id});
+    controller->handleHostEvent({plat::HostEvent::Kind::MouseUp, 0, 110, 60, id});
+    controller->handleHostEvent({plat::HostEvent::Kind::MouseMove, 0, 120, 60, id}); // button up: nothing
+    std::vector<std::string> touches;
+    for (const std::string& call : EngineFakeRecorder().calls())
+        if (call.rfind("QuellinForwardTouches", 0) == 0)
+            touches.push_back(call);
+    EXPECT_EQ(touches,
+              (std::vector<std::string>{"QuellinForwardTouches(0, [1], [1])", "QuellinForwardTouches(1, [1], [1])",
+                                        "QuellinForwardTouches(3, [1], [1])"}));
+}
+
+TEST_F(ShellWindow, TheExternalScreenHotkeyConnectsAndDisconnectsAScreen)
+{
+    plat::HostEvent toggle{plat::HostEvent::Kind::Rotate};
+    ASSERT_TRUE(plat::HostWindow::hotkeyForKey('e', 0x0040 /* left Ctrl */, toggle));
+    EXPECT_EQ(toggle.kind, plat::HostEvent::Kind::ToggleExternalScreen);
+    controller->handleHostEvent(toggle);
+    EXPECT_EQ(DisplayManager::Instance().displayCount(), 2u);
+    const std::vector<std::shared_ptr<plat::Screen>> screens = plat::Screen::screens();
+    int32_t width = 0, height = 0;
+    DisplaySystemSize(screens[1].get(), width, height);
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(height, 1080);
+    EXPECT_TRUE(DisplayManager::Instance().present());
+    controller->handleHostEvent(toggle);
+    EXPECT_EQ(DisplayManager::Instance().displayCount(), 1u);
+}
+
+// ---- The player program in a window ---------------------------------------------------------------
+
+namespace
+{
+struct PlayerRun
+{
+    int status = -1;
+    std::string output;
+};
+
+class WindowedPlayer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Root = fs::temp_directory_path() / ("quellin-windowed-player-" + std::to_string(getpid()));
+        fs::remove_all(s_Root);
+        fs::create_directories(s_Root / "bundle");
+        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
+                                    (s_Root / "bundle" / "Data").string() + " > /dev/null";
+        s_Built = std::system(command.c_str()) == 0;
+    }
+    static void TearDownTestSuite() { fs::remove_all(s_Root); }
+    void SetUp() override
+    {
+        if (!DesktopEnvironment::s_Ready)
+            GTEST_SKIP() << "no X server: " << DesktopEnvironment::s_Error;
+        ASSERT_TRUE(s_Built) << "the content builder failed";
+        m_Folder = s_Root / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder / "home");
+    }
+    PlayerRun run(std::vector<std::string> arguments, bool withDisplay = true) const
+    {
+        const fs::path output = m_Folder / "output.txt";
+        arguments.insert(arguments.begin(), QUELLIN_PLAYER_PROGRAM);
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            setenv("HOME", (m_Folder / "home").c_str(), 1);
+            if (!withDisplay)
+                unsetenv("DISPLAY");
+            std::vector<char*> argv;
+            for (std::string& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        PlayerRun result;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::ifstream in(output);
+        std::ostringstream text;
+        text << in.rdbuf();
+        result.output = text.str();
+        return result;
+    }
+    std::vector<std::string> common() const
+    {
+        return {"-bundle", (s_Root / "bundle").string(), "-container", (m_Folder / "container").string()};
+    }
+    static std::pair<uint32_t, uint32_t> PngSize(const fs::path& path)
+    {
+        png_image image;
+        std::memset(&image, 0, sizeof(image));
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str()))
+            return {0, 0};
+        const std::pair<uint32_t, uint32_t> size{image.width, image.height};
+        png_image_free(&image);
+        return size;
+    }
+    static size_t Count(const std::string& text, const std::string& line)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++count;
+        return count;
+    }
+    static fs::path s_Root;
+    static bool s_Built;
+    fs::path m_Folder;
+};
+fs::path WindowedPlayer::s_Root;
+bool WindowedPlayer::s_Built = false;
+} // namespace
+
+TEST_F(WindowedPlayer, RunsTheFirstSceneInAWindowAndCapturesItsFrames)
+{
+    std::vector<std::string> arguments = common();
+    const fs::path shots = m_Folder / "shots";
+    for (const char* a : {"-frames", "120", "-screenshot", "", "-screenshot-frames", "60"})
+        arguments.push_back(a);
+    arguments[arguments.size() - 3] = shots.string();
+    const PlayerRun result = run(arguments);
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(Count(result.output, "-> applicationWillTerminate()"), 1u);
+    EXPECT_NE(result.output.find("Initialize engine version: "), std::string::npos);
+    // The default device's screen: 667 x 375 points at 2x, landscape.
+    EXPECT_EQ(PngSize(shots / "frame-000060.png"), (std::pair<uint32_t, uint32_t>{1334, 750}));
+}
+
+TEST_F(WindowedPlayer, ARotationFromTheInputScriptGivesALandscapeCapture)
+{
+    const fs::path script = m_Folder / "input.txt";
+    std::ofstream(script) << "30 rotate 3\n";
+    const fs::path shots = m_Folder / "shots";
+    std::vector<std::string> arguments = common();
+    for (const std::string& a :
+         {std::string("-orientation"), std::string("1"), std::string("-frames"), std::string("70"),
+          std::string("-screenshot"), shots.string(), std::string("-screenshot-frames"), std::string("20,60"),
+          std::string("-input-script"), script.string()})
+        arguments.push_back(a);
+    const PlayerRun result = run(arguments);
+    ASSERT_EQ(result.status, 0) << result.output;
+    const auto portrait = PngSize(shots / "frame-000020.png");
+    const auto landscape = PngSize(shots / "frame-000060.png");
+    EXPECT_LT(portrait.first, portrait.second);
+    EXPECT_GT(landscape.first, landscape.second);
+}
+
+TEST_F(WindowedPlayer, BadWindowInputEndsWithOneClearLine)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        bool display;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"-window-scale", "0"}, true, "bad -window-scale value '0'"},
+        {{"-screen", "wide"}, true, "bad -screen value 'wide'"},
+        {{"-external-screen", "1920by1080"}, true, "bad -external-screen value '1920by1080'"},
+        {{}, false, "no display to open a window on (DISPLAY is not set); run with -headless"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> arguments = common();
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const PlayerRun result = run(arguments, c.display);
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(Count(result.output, c.says), 1u) << result.output;
+        EXPECT_EQ(Count(result.output, "\n"), 1u) << result.output;
+    }
+}

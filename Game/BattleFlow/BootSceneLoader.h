@@ -1,0 +1,39 @@
+#pragma once
+// BootSceneLoader: the start-up scene's behaviour that leads to the main menu. At wake-up it
+// switches the engine's VR layer off (this build never keeps it), records on the persistent
+// PlatformFlags whether the layer is on, and chooses the menu scene of the build's form; its start
+// routine waits `loadDelay` seconds of game time and then loads that scene in place of the open
+// ones.
+//
+//     Boot scene: BootSceneLoader { loadDelay 1.0 }   ->  one second later "Menu" is loaded
+//
+// The two scene names default to the same texts AppBootstrap::GetPlatformText gives for a flat
+// and a VR build. The VR form (its boot canvas placed at an anchor, the flat-only and VR-only
+// objects) waits for the UI canvas and a VR build; in this flat build `nextScene` is `menuScene`.
+#include "ScriptAPI/CodeBehaviour.h"
+#include "scriptrt/Collections.h"
+#include "scriptrt/String.h"
+
+namespace Game
+{
+using scriptrt::Ref;
+
+class BootSceneLoader : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(BootSceneLoader, QuellinEngine::CodeBehaviour);
+
+public:
+    static constexpr float kDefaultLoadDelay = 1.0f;
+
+    float loadDelay;
+    Ref<System::String> menuScene;
+    Ref<System::String> vrMenuScene;
+    Ref<System::String> nextScene;
+
+    void ctor();
+    void Awake();
+    Ref<System::Collections::IEnumerator> Start();
+    // The scene the start routine loads in a VR build or a flat one.
+    Ref<System::String> ChooseScene(bool vrBuild);
+};
+} // namespace Game

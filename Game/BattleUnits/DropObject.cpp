@@ -1,0 +1,5 @@
+#include "Game/BattleUnits/DropObject.h"
+
+#include "scriptrt/Reflect.h"
+
+SCRIPT_REFLECT(Game::DropObject, "Game");

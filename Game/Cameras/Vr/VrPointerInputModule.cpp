@@ -1,0 +1,668 @@
+#include "Game/Cameras/Vr/VrPointerInputModule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Game/BattleFlow/BattleManager.h"
+#include "Game/Cameras/Vr/IVrSceneActions.h"
+#include "Game/Cameras/Vr/VrRigController.h"
+#include "Game/Foundation/PlatformFlags.h"
+#include "ScriptAPI/Physics.h"
+#include "ScriptAPI/Time.h"
+#include "ScriptAPI/VR/VRSettings.h"
+#include "ScriptAPI/WaitForSeconds.h"
+#include "scriptrt/Reflect.h"
+
+namespace Game
+{
+using QuellinEngine::Camera;
+using QuellinEngine::Physics;
+using QuellinEngine::SendMessageOptions;
+using QuellinEngine::Time;
+using System::String;
+using VrController::VrControllerDevice;
+using VrController::VrControllerInput;
+using VrController::VrTrackedObject;
+
+namespace
+{
+// The headset model text (lower case) whose controllers have sticks instead of touch pads.
+constexpr char16_t kStickModel[] = u"oculus";
+
+Ref<IVrSceneActions> Actions()
+{
+    return IVrSceneActions::Get();
+}
+} // namespace
+
+void VrPointerInputModule::ctor()
+{
+    cursorScale = 0.00025f;
+    normalCursorScale = 0.00025f;
+    nearCursorScale = 0.0001f;
+    scrollSpeed = -0.05f;
+    teleportCooldownTime = 0.5f;
+    rigInverseScale = 0.001f;
+    holdDirection = HoldDirection::None;
+    holdDelay = 0.5f;
+    holdRepeatRate = 48.0f;
+}
+
+// ---- Events ----
+
+void VrPointerInputModule::add_PointerEvent(Ref<VrPointerEventHandler> handler)
+{
+    scriptrt::EventAdd(S().PointerEvent, handler);
+}
+
+void VrPointerInputModule::remove_PointerEvent(Ref<VrPointerEventHandler> handler)
+{
+    scriptrt::EventRemove(S().PointerEvent, handler);
+}
+
+void VrPointerInputModule::add_HorizontalPointerEvent(Ref<VrHorizontalPointerEventHandler> handler)
+{
+    scriptrt::EventAdd(S().HorizontalPointerEvent, handler);
+}
+
+void VrPointerInputModule::remove_HorizontalPointerEvent(Ref<VrHorizontalPointerEventHandler> handler)
+{
+    scriptrt::EventRemove(S().HorizontalPointerEvent, handler);
+}
+
+void VrPointerInputModule::RaisePointerEvent(float amount)
+{
+    if (Ref<VrPointerEventHandler> handlers = S().PointerEvent)
+        handlers->Invoke(amount);
+}
+
+void VrPointerInputModule::RaiseHorizontalPointerEvent(float amount)
+{
+    if (Ref<VrHorizontalPointerEventHandler> handlers = S().HorizontalPointerEvent)
+        handlers->Invoke(amount);
+}
+
+// ---- Texts ----
+
+bool VrPointerInputModule::UsesThumbstickFor(Ref<String> model)
+{
+    if (model == nullptr)
+        return false;
+    static const Ref<String> stick = String::FromUTF16(kStickModel);
+    return model->ToLower()->IndexOf(stick) >= 0;
+}
+
+Ref<String> VrPointerInputModule::HoldMessage(HoldDirection direction)
+{
+    switch (direction)
+    {
+        case HoldDirection::Up: return "Up"_s;
+        case HoldDirection::Down: return "Down"_s;
+        case HoldDirection::Right: return "Right"_s;
+        case HoldDirection::Left: return "Left"_s;
+        default: return ""_s;
+    }
+}
+
+// ---- Life cycle ----
+
+void VrPointerInputModule::Awake()
+{
+    S().Instance = Ref<VrPointerInputModule>(this);
+    if (UsesThumbstickFor(QuellinEngine::VR::VRDevice::get_model()))
+        usesThumbstick = true;
+}
+
+void VrPointerInputModule::OnDestroy()
+{
+    if (S().Instance.object() == this)
+        S().Instance = nullptr;
+}
+
+void VrPointerInputModule::Start()
+{
+    if (!initialized)
+    {
+        Ref<GameObject> cameraObject = GameObject::New("VrPointerCamera"_s);
+        uiCamera = cameraObject->AddComponent<Camera>();
+        uiCamera->set_clearFlags(QuellinEngine::CameraClearFlags::Nothing);
+        uiCamera->set_cullingMask(0);
+        const int32_t mode = SceneMode();
+        if (mode == VrSceneMode::kMainScene || mode == VrSceneMode::kBattleScript)
+        {
+            uiCamera->set_nearClipPlane(0.01f);
+            uiCamera->set_farClipPlane(20.0f);
+        }
+        uiCamera->set_fieldOfView(1.0f);
+
+        controllerManager = QuellinEngine::Object::FindObjectOfType<VrController::VrControllerManager>();
+        trackedControllers = scriptrt::Array<Ref<VrTrackedObject>>::New(2);
+        if (controllerManager != nullptr)
+        {
+            if (controllerManager->left != nullptr)
+                (*trackedControllers)[0] = controllerManager->left->GetComponent<VrTrackedObject>();
+            if (controllerManager->right != nullptr)
+            {
+                (*trackedControllers)[1] = controllerManager->right->GetComponent<VrTrackedObject>();
+                laserPointer = controllerManager->right->GetComponent<VrController::VrLaserPointer>();
+            }
+        }
+        const int32_t count = trackedControllers->get_Length();
+        controllerDevices = scriptrt::Array<Ref<VrControllerDevice>>::New(count);
+        lastControllerPositions = scriptrt::Array<Vector3>::New(count);
+        cursors = scriptrt::Array<Ref<Transform>>::New(count);
+        hoveredObjects = scriptrt::Array<Ref<GameObject>>::New(count);
+        pressedObjects = scriptrt::Array<Ref<GameObject>>::New(count);
+        draggedObjects = scriptrt::Array<Ref<GameObject>>::New(count);
+        initialized = true;
+    }
+    RefreshRigInverseScale();
+    battleMode = SceneMode() == VrSceneMode::kBattle;
+    if (battleMode)
+        if (Ref<IVrSceneActions> actions = Actions())
+            holdTarget = actions->DirectionalReceiver();
+}
+
+void VrPointerInputModule::Update()
+{
+    if (selfProcess)
+        Process();
+    RepeatHold();
+}
+
+// ---- Helpers ----
+
+int32_t VrPointerInputModule::SceneMode()
+{
+    return PlatformModeHolder::get_Instance()->get_Mode();
+}
+
+void VrPointerInputModule::RefreshRigInverseScale()
+{
+    Ref<VrRigController> rigController = VrRigController::get_Instance();
+    if (rigController->rig != nullptr)
+        rigInverseScale = 1.0f / rigController->rig->get_transform()->get_localScale().x;
+}
+
+Ref<VrTrackedObject> VrPointerInputModule::Tracked(int32_t controller)
+{
+    if (trackedControllers == nullptr || controller < 0 || controller >= trackedControllers->get_Length())
+        return nullptr;
+    return (*trackedControllers)[controller];
+}
+
+QuellinEngine::Vector3 VrPointerInputModule::ControllerLocalPosition(int32_t controller)
+{
+    Ref<VrTrackedObject> tracked = Tracked(controller);
+    return tracked != nullptr ? tracked->get_transform()->get_localPosition() : Vector3{0, 0, 0};
+}
+
+bool VrPointerInputModule::Query(int32_t controller, int32_t button, QueryKind kind)
+{
+    if (controllerDevices == nullptr || controller < 0 || controller >= controllerDevices->get_Length())
+        return false;
+    Ref<VrControllerDevice> device = (*controllerDevices)[controller];
+    if (device == nullptr)
+        return false;
+    switch (kind)
+    {
+        case kDown: return device->GetPressDown(button);
+        case kHeld: return device->GetPress(button);
+        case kUp: return device->GetPressUp(button);
+        case kTouchDown: return device->GetTouchDown(button);
+        case kTouched: return device->GetTouch(button);
+        case kTouchUp: return device->GetTouchUp(button);
+    }
+    return false;
+}
+
+void VrPointerInputModule::ReadPad(int32_t controller, float& x, float& y)
+{
+    x = y = 0;
+    if (controllerDevices == nullptr || controller < 0 || controller >= controllerDevices->get_Length())
+        return;
+    if (Ref<VrControllerDevice> device = (*controllerDevices)[controller])
+    {
+        const QuellinEngine::Vector2 axis = device->GetAxis(kPadId);
+        x = axis.x;
+        y = axis.y;
+    }
+}
+
+void VrPointerInputModule::SetBeam(float length)
+{
+    if (laserPointer != nullptr)
+        laserPointer->set_BeamLength(length);
+}
+
+void VrPointerInputModule::PlaceUiCamera()
+{
+    if (uiCamera == nullptr || pointerOrigin == nullptr)
+        return;
+    Ref<Transform> origin = pointerOrigin->get_transform();
+    Ref<Transform> place = uiCamera->get_transform();
+    place->set_position(origin->get_position());
+    place->set_rotation(QuellinEngine::Quaternion::LookRotation(origin->get_forward()));
+}
+
+void VrPointerInputModule::UpdateControllers()
+{
+    if (trackedControllers == nullptr)
+        return;
+    for (int32_t i = 0; i < trackedControllers->get_Length(); ++i)
+    {
+        Ref<VrTrackedObject> tracked = (*trackedControllers)[i];
+        (*controllerDevices)[i] =
+            tracked != nullptr && tracked->index != -1 ? VrControllerInput::Device(tracked->index) : nullptr;
+    }
+}
+
+bool VrPointerInputModule::RaycastUi(int32_t controller)
+{
+    if (hoveredObjects != nullptr && controller >= 0 && controller < hoveredObjects->get_Length())
+        (*hoveredObjects)[controller] = nullptr;
+    return guiHit;
+}
+
+// ---- Process ----
+
+void VrPointerInputModule::Process()
+{
+    if (!initialized)
+        return;
+    UpdateControllers();
+    guiHit = false;
+    buttonUsed = false;
+    RefreshRigInverseScale();
+    ProcessRight();
+    ProcessLeft();
+    if (SceneMode() == VrSceneMode::kBattle)
+        TwoHandedZoom();
+}
+
+void VrPointerInputModule::ProcessRight()
+{
+    constexpr int32_t c = 1;
+    Ref<VrTrackedObject> tracked = Tracked(c);
+    if (tracked == nullptr || !tracked->get_gameObject()->get_activeInHierarchy())
+        return;
+    guiHit = false;
+    buttonUsed = false;
+    PlaceUiCamera();
+    if (!RaycastUi(c))
+        RaycastWorld(c);
+    MenuButton(c);
+    if (TriggerUp(c))
+        blockWorldSelect = false;
+    GripDrag(c);
+}
+
+void VrPointerInputModule::ProcessLeft()
+{
+    constexpr int32_t c = 0;
+    Ref<VrTrackedObject> tracked = Tracked(c);
+    if (tracked == nullptr || !tracked->get_gameObject()->get_activeInHierarchy())
+        return;
+    guiHit = false;
+    buttonUsed = false;
+    MenuButton(c);
+    const int32_t mode = SceneMode();
+    if (mode == VrSceneMode::kOnline || mode == VrSceneMode::kMainScene || mode == VrSceneMode::kBattle)
+        LeftPad();
+    GripDrag(c);
+    if (mode == VrSceneMode::kBattle && !usesThumbstick)
+        LeftPadClicks();
+}
+
+// ---- World pointing ----
+
+bool VrPointerInputModule::RaycastWorld(int32_t controller)
+{
+    if (uiCamera == nullptr)
+        return true;
+    Ref<Transform> eye = uiCamera->get_transform();
+    const Vector3 origin = eye->get_position();
+    const Vector3 direction = eye->get_forward();
+    Ref<scriptrt::Array<RaycastHit>> hits = Physics::RaycastAll(origin, direction);
+    const int32_t count = hits == nullptr ? 0 : hits->get_Length();
+    if (count == 0)
+    {
+        SetBeam(kFullBeam);
+        return true;
+    }
+    // Squared distances order the hits as distances do, without a root per hit.
+    std::vector<int32_t> order(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        RaycastHit& hit = (*hits)[i];
+        hit.set_distance((hit.get_point() - origin).get_sqrMagnitude());
+        order[static_cast<size_t>(i)] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t a, int32_t b) { return (*hits)[a].get_distance() < (*hits)[b].get_distance(); });
+    Ref<scriptrt::Array<RaycastHit>> sorted = scriptrt::Array<RaycastHit>::New(count);
+    for (int32_t i = 0; i < count; ++i)
+        (*sorted)[i] = (*hits)[order[static_cast<size_t>(i)]];
+
+    const bool battle = SceneMode() == VrSceneMode::kBattle;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const RaycastHit hit = (*sorted)[i];
+        Ref<GameObject> object = hit.get_collider()->get_gameObject();
+        const int32_t layer = object->get_layer();
+        if (layer == kSelectableLayer)
+        {
+            SetBeam(rigInverseScale * std::sqrt(hit.get_distance()));
+            if (TriggerDown(controller))
+            {
+                if (battle)
+                    BattleManager::get_Instance()->SelectUnit(object);
+                else if (Ref<IVrSceneActions> actions = Actions(); actions != nullptr && actions->FleetMenuPresent())
+                    actions->SelectSlotObject(object);
+            }
+            continue;
+        }
+        if (layer != kSurfaceLayerA && layer != kSurfaceLayerB)
+        {
+            SetBeam(kFullBeam);
+            continue;
+        }
+        SetBeam(rigInverseScale * std::sqrt(hit.get_distance()));
+        if (Tracked(controller) == nullptr || !battle)
+            return true;
+        Ref<IVrSceneActions> actions = Actions();
+        if (TriggerDown(controller) || TriggerHeld(controller))
+        {
+            if (blockWorldSelect)
+                return true;
+            Ref<BattleManager> manager = BattleManager::get_Instance();
+            if (actions != nullptr && actions->HeadingPanelShown())
+                manager->SetHeadingFromMarker(hit);
+            else
+                manager->SetHeadingTowards(hit);
+            if (actions != nullptr && actions->MarkerShown())
+                actions->PlaceTargetMarker(true, hit.get_point());
+            return true;
+        }
+        if (TriggerUp(controller))
+            return true;
+        if (PadDown(controller))
+        {
+            if (teleportCoolingDown)
+                return true;
+            if (actions != nullptr)
+            {
+                actions->SetTeleportMarkerVisible(true);
+                actions->MoveTeleportMarker(hit.get_point().x, hit.get_point().z);
+            }
+            return true;
+        }
+        if (PadHeld(controller))
+        {
+            if (!teleportCoolingDown && actions != nullptr)
+                actions->MoveTeleportMarker(hit.get_point().x, hit.get_point().z);
+            return true;
+        }
+        if (PadUp(controller))
+        {
+            // The rig moves so that the head, not the rig's origin, lands on the point.
+            const Vector3 target = origin + direction * std::sqrt(hit.get_distance());
+            Ref<VrRigController> rigController = VrRigController::get_Instance();
+            const Vector3 head = rigController->headCamera->get_transform()->get_localPosition();
+            const float s = rigController->rig->get_transform()->get_localScale().x;
+            const Vector3 destination = target - Vector3{head.x * s, 0, head.z * s};
+            if (actions != nullptr)
+                actions->MoveRigTo(destination.x, destination.z);
+            teleportCoolingDown = true;
+            StartCoroutine(TeleportCooldown());
+            if (actions != nullptr)
+                actions->SetTeleportMarkerVisible(false);
+            return true;
+        }
+        return true;
+    }
+    return true;
+}
+
+Ref<System::Collections::IEnumerator> VrPointerInputModule::TeleportCooldown()
+{
+    co_yield QuellinEngine::WaitForSeconds::New(teleportCooldownTime);
+    teleportCoolingDown = false;
+}
+
+// ---- Gestures ----
+
+void VrPointerInputModule::MenuButton(int32_t controller)
+{
+    if (!MenuDown(controller))
+        return;
+    switch (SceneMode())
+    {
+        case VrSceneMode::kOnline: VrRigController::get_Instance()->ToggleHandItems(); break;
+        case VrSceneMode::kMainScene:
+            if (Ref<IVrSceneActions> actions = Actions())
+                actions->OpenMenu();
+            break;
+        case VrSceneMode::kBattle:
+            if (Ref<IVrSceneActions> actions = Actions())
+                actions->OpenVrOptions();
+            break;
+        default: break;
+    }
+}
+
+void VrPointerInputModule::GripDrag(int32_t controller)
+{
+    const int32_t mode = SceneMode();
+    const bool battle = mode == VrSceneMode::kBattle;
+    if (!battle)
+    {
+        if (mode != VrSceneMode::kOnline && mode != VrSceneMode::kMainScene)
+            return;
+        Ref<IVrSceneActions> actions = Actions();
+        if (actions == nullptr || !actions->FleetScreenPresent())
+            return;
+    }
+    const int32_t other = 1 - controller;
+    if (GripDown(controller))
+    {
+        gripDragActive = true;
+        if (battle)
+            VrRigController::get_Instance()->ShowMenu();
+        (*lastControllerPositions)[controller] = ControllerLocalPosition(controller);
+    }
+    else if (GripHeld(controller) && !GripHeld(other))
+    {
+        const Vector3 now = ControllerLocalPosition(controller);
+        const Vector3 stored = (*lastControllerPositions)[controller];
+        if (now != stored)
+        {
+            if (battle)
+            {
+                Ref<VrRigController> rigController = VrRigController::get_Instance();
+                const float k = rigController->currentScale;
+                rigController->ShiftRig((now.x - stored.x) * k, (now.z - stored.z) * k);
+            }
+            else if (Ref<IVrSceneActions> actions = Actions())
+            {
+                actions->ScrollFleetList(now.x - stored.x);
+            }
+            (*lastControllerPositions)[controller] = now;
+        }
+    }
+    else if (GripUp(controller))
+    {
+        gripDragActive = false;
+        if (battle)
+            VrRigController::get_Instance()->HideMenu();
+    }
+}
+
+void VrPointerInputModule::TwoHandedZoom()
+{
+    if (!GripHeld(0) || !GripHeld(1) || !battleMode)
+        return;
+    const Vector3 left = ControllerLocalPosition(0);
+    const Vector3 right = ControllerLocalPosition(1);
+    const Vector3 storedLeft = (*lastControllerPositions)[0];
+    const Vector3 storedRight = (*lastControllerPositions)[1];
+    if (left == storedLeft && right == storedRight)
+        return;
+    const float now = Vector3::Distance(left, right);
+    const float before = Vector3::Distance(storedLeft, storedRight);
+    const Vector3 pivot = Vector3::MoveTowards(storedLeft, storedRight, before * 0.5f);
+    VrRigController::get_Instance()->ScaleRig(now - before, Vector3{pivot.x, 0, pivot.z});
+    (*lastControllerPositions)[0] = left;
+    (*lastControllerPositions)[1] = right;
+}
+
+void VrPointerInputModule::LeftPad()
+{
+    constexpr int32_t c = 0;
+    const bool battle = SceneMode() == VrSceneMode::kBattle;
+    if (PadTouchDown(c))
+    {
+        if (!usesThumbstick)
+            ReadPad(c, lastPadX, lastPadY);
+        return;
+    }
+    if (PadTouched(c))
+    {
+        float x = 0, y = 0;
+        ReadPad(c, x, y);
+        Ref<IVrSceneActions> actions = Actions();
+        const bool listShown = battle && actions != nullptr && actions->ListPanelShown();
+        if (usesThumbstick)
+        {
+            const bool scrollY = y > kScrollDeadZone || y < -kScrollDeadZone;
+            if (scrollY)
+                RaisePointerEvent(y * scrollSpeed);
+            if (x > kScrollDeadZone || x < -kScrollDeadZone)
+                RaiseHorizontalPointerEvent(x * scrollSpeed);
+            if (y > kHoldThreshold)
+                StartPressAndHold(HoldDirection::Up);
+            else if (y < -kHoldThreshold)
+                StartPressAndHold(HoldDirection::Down);
+            else if (x > kHoldThreshold)
+                StartPressAndHold(HoldDirection::Right);
+            else if (x < -kHoldThreshold)
+                StartPressAndHold(HoldDirection::Left);
+            else
+                holding = false;
+            if (listShown && scrollY)
+                actions->ScrollList(y * scrollSpeed);
+        }
+        else
+        {
+            const bool movedY = y != lastPadY;
+            if (movedY)
+                RaisePointerEvent(lastPadY - y);
+            if (x != lastPadX)
+                RaiseHorizontalPointerEvent(lastPadX - x);
+            if (listShown && movedY)
+                actions->ScrollList(lastPadY - y);
+            lastPadY = y;
+            lastPadX = x;
+        }
+        return;
+    }
+    if (usesThumbstick && PadTouchUp(c))
+        holding = false;
+}
+
+void VrPointerInputModule::LeftPadClicks()
+{
+    constexpr int32_t c = 0;
+    if (PadDown(c))
+    {
+        float x = 0, y = 0;
+        ReadPad(c, x, y);
+        if (y > kHoldThreshold)
+            StartPressAndHold(HoldDirection::Up);
+        else if (y < -kHoldThreshold)
+            StartPressAndHold(HoldDirection::Down);
+        if (x > kHoldThreshold)
+            StartPressAndHold(HoldDirection::Right);
+        else if (x < -kHoldThreshold)
+            StartPressAndHold(HoldDirection::Left);
+    }
+    else if (PadUp(c))
+    {
+        holding = false;
+    }
+}
+
+// ---- Press and hold ----
+
+void VrPointerInputModule::SendHold(bool repeat, int32_t times)
+{
+    if (holdTarget == nullptr)
+        return;
+    Ref<String> message = HoldMessage(holdDirection);
+    for (int32_t i = 0; i < times; ++i)
+        holdTarget->SendMessage(message, repeat, SendMessageOptions::DontRequireReceiver);
+}
+
+void VrPointerInputModule::StartPressAndHold(HoldDirection direction)
+{
+    if (!battleMode)
+        return;
+    holdDirection = direction;
+    holding = true;
+    holdStartTime = lastRepeatTime = Time::get_realtimeSinceStartup();
+    const bool vertical = direction == HoldDirection::Up || direction == HoldDirection::Down;
+    SendHold(false, vertical ? 5 : 1);
+}
+
+void VrPointerInputModule::RepeatHold()
+{
+    if (!battleMode || !holding)
+        return;
+    const float now = Time::get_realtimeSinceStartup();
+    if (now - holdStartTime < holdDelay)
+        return;
+    switch (holdDirection)
+    {
+        case HoldDirection::Up:
+        case HoldDirection::Down:
+            if (now - lastRepeatTime >= 1.0f / (2.0f * holdRepeatRate))
+            {
+                lastRepeatTime = now;
+                SendHold(true, 2);
+            }
+            break;
+        case HoldDirection::Right:
+        case HoldDirection::Left:
+            if (now - lastRepeatTime >= 1.0f / holdRepeatRate)
+            {
+                lastRepeatTime = now;
+                SendHold(true, 1);
+            }
+            break;
+        default: break;
+    }
+}
+} // namespace Game
+
+SCRIPT_REFLECT(Game::VrPointerInputModule, "Game", SCRIPT_FIELD(cursorScale), SCRIPT_FIELD(normalCursorScale),
+               SCRIPT_FIELD(nearCursorScale), SCRIPT_FIELD(scrollSpeed), SCRIPT_FIELD(usesThumbstick),
+               SCRIPT_FIELD(guiHit), SCRIPT_FIELD(buttonUsed), SCRIPT_FIELD(cursors), SCRIPT_FIELD(hoveredObjects),
+               SCRIPT_FIELD(pressedObjects), SCRIPT_FIELD(draggedObjects), SCRIPT_FIELD(initialized),
+               SCRIPT_FIELD(pointerOrigin), SCRIPT_FIELD(uiCamera), SCRIPT_FIELD(controllerManager),
+               SCRIPT_FIELD(trackedControllers), SCRIPT_FIELD(controllerDevices), SCRIPT_FIELD(laserPointer),
+               SCRIPT_FIELD(teleportCooldownTime), SCRIPT_FIELD(teleportCoolingDown),
+               SCRIPT_FIELD(lastControllerPositions), SCRIPT_FIELD(gripDragActive), SCRIPT_FIELD(rigInverseScale),
+               SCRIPT_FIELD(lastPadY), SCRIPT_FIELD(lastPadX), SCRIPT_FIELD(holdTarget), SCRIPT_FIELD(holdDirection),
+               SCRIPT_FIELD(holdDelay), SCRIPT_FIELD(holdRepeatRate), SCRIPT_FIELD(holding),
+               SCRIPT_FIELD(holdStartTime), SCRIPT_FIELD(lastRepeatTime), SCRIPT_FIELD(battleMode),
+               SCRIPT_FIELD(blockWorldSelect), SCRIPT_FIELD(selfProcess), SCRIPT_STATIC_FIELD(Instance),
+               SCRIPT_STATIC_FIELD(PointerEvent), SCRIPT_STATIC_FIELD(HorizontalPointerEvent), SCRIPT_METHOD(Process),
+               SCRIPT_METHOD(SetProcessedByEventSystem), SCRIPT_METHOD(UseNormalCursorScale),
+               SCRIPT_METHOD(UseNearCursorScale), SCRIPT_METHOD(BlockWorldSelectUntilRelease), SCRIPT_METHOD(RaycastUi),
+               SCRIPT_METHOD(RaycastWorld), SCRIPT_METHOD(PlaceUiCamera), SCRIPT_METHOD(UpdateControllers),
+               SCRIPT_METHOD(TeleportCooldown), SCRIPT_METHOD(StartPressAndHold), SCRIPT_METHOD(TriggerDown),
+               SCRIPT_METHOD(TriggerHeld), SCRIPT_METHOD(TriggerUp), SCRIPT_METHOD(PadDown), SCRIPT_METHOD(PadHeld),
+               SCRIPT_METHOD(PadUp), SCRIPT_METHOD(GripDown), SCRIPT_METHOD(GripHeld), SCRIPT_METHOD(GripUp),
+               SCRIPT_METHOD(MenuDown), SCRIPT_METHOD(PadTouchDown), SCRIPT_METHOD(PadTouched),
+               SCRIPT_METHOD(PadTouchUp));

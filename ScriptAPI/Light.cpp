@@ -1,0 +1,37 @@
+#include "ScriptAPI/Light.h"
+
+#include "scriptrt/ICall.h"
+#include "scriptrt/Reflect.h"
+
+namespace QuellinEngine
+{
+Color Light::get_color()
+{
+    Color value{};
+    SCRIPT_ICALL("QuellinEngine.Light::INTERNAL_get_color(QuellinEngine.Color&)", void(Light*, Color*))(this, &value);
+    return value;
+}
+void Light::set_color(Color value)
+{
+    SCRIPT_ICALL("QuellinEngine.Light::INTERNAL_set_color(QuellinEngine.Color&)", void(Light*, Color*))(this, &value);
+}
+float Light::get_intensity()
+{
+    return SCRIPT_ICALL("QuellinEngine.Light::get_intensity()", float(Light*))(this);
+}
+void Light::set_intensity(float value)
+{
+    SCRIPT_ICALL("QuellinEngine.Light::set_intensity(System.Single)", void(Light*, float))(this, value);
+}
+float Light::get_shadowStrength()
+{
+    return SCRIPT_ICALL("QuellinEngine.Light::get_shadowStrength()", float(Light*))(this);
+}
+void Light::set_shadowStrength(float value)
+{
+    SCRIPT_ICALL("QuellinEngine.Light::set_shadowStrength(System.Single)", void(Light*, float))(this, value);
+}
+} // namespace QuellinEngine
+
+SCRIPT_REFLECT(QuellinEngine::Light, "QuellinEngine", SCRIPT_PROPERTY(color), SCRIPT_PROPERTY(intensity),
+               SCRIPT_PROPERTY(shadowStrength));

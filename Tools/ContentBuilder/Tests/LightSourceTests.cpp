@@ -1,0 +1,291 @@
+// Lights and scene managers in scene sources: Light components and the "managers" block written by
+// the builder, loaded by the player, and one headless frame on the OpenGL ES device (Mesa,
+// surfaceless) with the camera's active lights, fog and ambient checked; and the refusals.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/Assets/Misc/BuiltinResourceManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Lights/ForwardObjectLights.h"
+#include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesCaps.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Player/RenderFrame.h"
+#include "Runtime/Textures/Texture.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+// A camera looking along +z, a sun, one point light ahead and one behind the camera, exponential
+// fog and flat ambient.
+const char* const kLitScene = R"({
+ "managers": {
+  "RenderSettings": {"m_Fog": true, "m_FogMode": 2, "m_FogDensity": 0.05,
+                     "m_FogColor": {"r": 0.25, "g": 0.5, "b": 0.75, "a": 1},
+                     "m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.2, "g": 0.3, "b": 0.4, "a": 1}},
+  "LightmapSettings": {"m_RuntimeCPUUsage": 50}
+ },
+ "objects": [
+  {"name": "Eye", "position": [0, 1, -10],
+   "components": [{"class": "Camera", "m_ClearFlags": 2}]},
+  {"name": "Sun", "rotation": [50, 30, 0],
+   "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 1.2,
+                   "m_Color": {"r": 1, "g": 0.95, "b": 0.9, "a": 1}}]},
+  {"name": "Lamp", "position": [0, 1, 5],
+   "components": [{"class": "Light", "m_Type": 2, "m_Range": 4}]},
+  {"name": "Behind", "position": [0, 1, -40],
+   "components": [{"class": "Light", "m_Type": 2, "m_Range": 4}]}
+]})";
+
+constexpr int32_t kWidth = 32;
+constexpr int32_t kHeight = 32;
+
+// What the test's render loop saw of the camera's culling results.
+struct SeenLights
+{
+    bool hasMainLight = false;
+    std::vector<int32_t> owners; // the lights' instance identifiers, in order
+    int64_t directional = 0, visiblePoint = 0, offScreenPoint = 0;
+};
+SeenLights s_Seen;
+
+// The render loop's place: it records the active lights and sets the ambient built-ins up, as the
+// forward loop does before drawing a camera.
+void RecordLights(Camera& camera, CullResults& results)
+{
+    Camera::Clear(camera, false);
+    s_Seen = SeenLights();
+    const ActiveLights& active = results.activeLights;
+    s_Seen.hasMainLight = active.hasMainLight;
+    for (const ActiveLight& light : active.lights)
+        s_Seen.owners.push_back(light.light->ownerInstanceID);
+    s_Seen.directional = active.directionalCount;
+    s_Seen.visiblePoint = active.visiblePointCount;
+    s_Seen.offScreenPoint = active.offScreenPointCount;
+    if (RenderSettings* settings = GetRenderSettings())
+        settings->SetupAmbient(GetGfxDevice());
+}
+
+class LightSources : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("quellin-light-sources-" + std::to_string(getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        environmentCode = GetGlobalManager(ManagerContext::kCodeManager);
+    }
+    void TearDown() override
+    {
+        UnloadBuiltData(mapped);
+        for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+            if (Object* manager = GetGlobalManager(index); manager != nullptr && manager != environmentCode)
+                Object::Destroy(manager);
+        SetManagerPtrInContext(ManagerContext::kCodeManager, environmentCode);
+        SetRenderLoopHooks(RenderLoopHooks());
+        SetCameraHooks(CameraHooks());
+        if (device != nullptr)
+        {
+            GlesApi& api = device->GetApi();
+            api.DeleteFramebuffer(framebuffer, {0, api.GetCurrentContextHandle()});
+            api.DeleteRenderbuffer(colorBuffer);
+            api.DeleteRenderbuffer(depthBuffer);
+            SetGfxDevice(previous);
+            SetRealGfxDevice(previousReal);
+            device.reset();
+            GetGraphicsCaps().ResetToDefaults();
+            ResetGraphicsCapsGLES(GetGlesCaps());
+        }
+        fs::remove_all(folder);
+    }
+    // The OpenGL ES device with a framebuffer of our own for the back buffer; false: no Mesa context.
+    bool StartDevice()
+    {
+        GetGraphicsCaps().ResetToDefaults();
+        ResetGraphicsCapsGLES(GetGlesCaps());
+        context = plat::GLContext::create(3);
+        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
+            return false;
+        previous = IsGfxDevice() ? &GetGfxDevice() : nullptr;
+        previousReal = GetRealGfxDevicePointer() != previous ? GetRealGfxDevicePointer() : nullptr;
+        device = std::make_unique<GfxDeviceGLES>();
+        if (!device->Init(kGlesLevelES3))
+            return false;
+        SetGfxDevice(device.get());
+        SetRealGfxDevice(device.get());
+        GlesApi& api = device->GetApi();
+        colorBuffer = api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), kWidth, kHeight);
+        depthBuffer = api.CreateRenderbuffer(1, api.translate.GetDepthFormatRow(2), kWidth, kHeight);
+        framebuffer = api.CreateFramebuffer();
+        api.BindFramebuffer(0, framebuffer);
+        api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
+        api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+        device->SetBackBufferWithFramebuffer(framebuffer, kWidth, kHeight);
+        CameraHooks hooks;
+        hooks.getScreenSize = [](int32_t& w, int32_t& h) {
+            w = kWidth;
+            h = kHeight;
+        };
+        SetCameraHooks(hooks);
+        RenderLoopHooks loop;
+        loop.runRenderLoop = &RecordLights;
+        SetRenderLoopHooks(loop);
+        return true;
+    }
+    fs::path Sources(const std::string& scene)
+    {
+        const fs::path copy = folder / "Content";
+        fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+        WriteText(copy / "scenes" / "Boot.json", scene);
+        return copy;
+    }
+    void LoadData(const fs::path& data)
+    {
+        const std::string file = (data / "globalgamemanagers").string();
+        // The default resources, where the render settings find their spot cookie.
+        GetPathNamePersistentManager()->SetPathRemap(BuiltinResourceManager::kResourcePath,
+                                                     (data / "quellin default resources").string());
+        mapped.push_back(BuiltinResourceManager::kResourcePath);
+        ASSERT_EQ(LoadGlobalManagersWithoutGraphics(file.c_str()), "");
+        GetRuntimeSceneManager()->ActivateFirstScene();
+        for (const char* name : {"level0", "sharedassets0.assets", "globalgamemanagers.assets"})
+        {
+            GetPathNamePersistentManager()->SetPathRemap(name, (data / name).string());
+            mapped.push_back(name);
+        }
+        ASSERT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
+                                                 (1u << ManagerContext::kTagManager) |
+                                                     (1u << ManagerContext::kResourceManager)),
+                  "");
+        ASSERT_NE(LoadFirstScene(), nullptr);
+    }
+    static Light* LightOf(const char* name)
+    {
+        dynamic_array<Object*> all(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<GameObject>(), all, true);
+        for (Object* object : all)
+            if (std::string(object->GetName()) == name)
+                return static_cast<GameObject*>(object)->QueryComponent<Light>();
+        return nullptr;
+    }
+
+    Object* environmentCode = nullptr;
+    fs::path folder;
+    std::vector<std::string> mapped;
+    std::shared_ptr<plat::GLContext> context;
+    std::unique_ptr<GfxDeviceGLES> device;
+    GfxDevice* previous = nullptr;
+    GfxDevice* previousReal = nullptr;
+    GlesFramebuffer framebuffer = {};
+    uint32_t colorBuffer = 0, depthBuffer = 0;
+};
+
+TEST_F(LightSources, LitSceneBuildsLoadsAndLightsOneFrame)
+{
+    const fs::path sources = Sources(kLitScene);
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+    std::string listing;
+    ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
+    for (const char* line :
+         {": Light (class 108", ": RenderSettings (class 104", ": LightmapSettings (class 157",
+          "    m_FogDensity = 0.05", "    m_RuntimeCPUUsage = 50", "texture Soft.psd: format 1 64x64"})
+        EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
+
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    LoadData(data);
+    RenderSettings* settings = GetRenderSettings();
+    ASSERT_NE(nullptr, settings);
+    EXPECT_TRUE(settings->GetUseFog());
+    // Applying the settings resolved the default spot cookie from the default resources.
+    ASSERT_NE(nullptr, settings->GetSpotCookie());
+    EXPECT_STREQ("Soft.psd", settings->GetSpotCookie()->GetName());
+    EXPECT_EQ(64, settings->GetSpotCookie()->GetDataWidth());
+    Light* sun = LightOf("Sun");
+    Light* lamp = LightOf("Lamp");
+    Light* behind = LightOf("Behind");
+    ASSERT_TRUE(sun != nullptr && lamp != nullptr && behind != nullptr);
+    EXPECT_FLOAT_EQ(1.2f, sun->GetIntensity());
+
+    RenderFrame(false);
+    device->EndFrame();
+    EXPECT_TRUE(s_Seen.hasMainLight);
+    ASSERT_EQ(2u, s_Seen.owners.size());
+    EXPECT_EQ(sun->GetInstanceID(), s_Seen.owners[0]);
+    EXPECT_EQ(lamp->GetInstanceID(), s_Seen.owners[1]);
+    EXPECT_EQ(1, s_Seen.directional);
+    EXPECT_EQ(1, s_Seen.visiblePoint);
+    EXPECT_EQ(0, s_Seen.offScreenPoint);
+
+    // Fog and ambient as computed by hand (gamma colour space).
+    const float density = 0.05f;
+    auto expectBuiltin = [&](const char* name, const Vector4f& expected) {
+        const Vector4f& v = GetBuiltinVector(*device, name);
+        EXPECT_NEAR(expected.x, v.x, 1e-6f) << name;
+        EXPECT_NEAR(expected.y, v.y, 1e-6f) << name;
+        EXPECT_NEAR(expected.z, v.z, 1e-6f) << name;
+        EXPECT_NEAR(expected.w, v.w, 1e-6f) << name;
+    };
+    expectBuiltin("quellin_FogParams", Vector4f(density * 1.2011224f, density * 1.4426950f, 0, 0));
+    expectBuiltin("quellin_FogDensity", Vector4f(density, density, density, density));
+    expectBuiltin("quellin_FogStart", Vector4f(0, 0, 0, 0));
+    expectBuiltin("quellin_FogEnd", Vector4f(300, 300, 300, 300));
+    expectBuiltin("quellin_FogColor", Vector4f(0.25f, 0.5f, 0.75f, 1));
+    expectBuiltin("glstate_lightmodel_ambient", Vector4f(0.1f, 0.15f, 0.2f, 0.5f));
+    expectBuiltin("quellin_AmbientSky", Vector4f(0.2f, 0.3f, 0.4f, 1));
+}
+
+TEST_F(LightSources, BrokenManagersNameTheFileAndMember)
+{
+    struct Case
+    {
+        const char* fault;
+        const char* managers;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"an unknown manager", R"({"NavMeshSettings": {}})", "Boot.json: managers.NavMeshSettings: no scene manager"},
+        {"an unknown field", R"({"RenderSettings": {"m_Fogg": true}})",
+         "Boot.json: managers.RenderSettings: m_Fogg: no field reads this member"},
+        {"a field of the wrong kind", R"({"RenderSettings": {"m_FogDensity": "thick"}})",
+         "Boot.json: managers.RenderSettings: m_FogDensity: expected a number"},
+        {"not an object", R"([])", "Boot.json: managers: must be an object"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        const std::string scene = std::string(R"({"managers": )") + c.managers + R"(, "objects": []})";
+        const std::string error = BuildSceneSource(scene, "Boot.json");
+        EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
+    }
+}
+} // namespace
