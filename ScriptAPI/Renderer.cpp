@@ -1,5 +1,7 @@
 #include "ScriptAPI/Renderer.h"
 
+#include "ScriptAPI/Material.h"
+
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
 
@@ -46,6 +48,47 @@ int32_t Renderer::get_sortingLayerID()
 int32_t Renderer::get_sortingOrder()
 {
     return SCRIPT_ICALL("QuellinEngine.Renderer::get_sortingOrder()", int32_t(Renderer*))(this);
+}
+
+Ref<Material> Renderer::get_material()
+{
+    return Ref<Material>(SCRIPT_ICALL("QuellinEngine.Renderer::get_material()", Material * (Renderer*))(this));
+}
+
+void Renderer::set_material(Ref<Material> value)
+{
+    SCRIPT_ICALL("QuellinEngine.Renderer::set_material(QuellinEngine.Material)", void(Renderer*, Material*))
+    (this, value.get());
+}
+
+Ref<Material> Renderer::get_sharedMaterial()
+{
+    return Ref<Material>(SCRIPT_ICALL("QuellinEngine.Renderer::get_sharedMaterial()", Material * (Renderer*))(this));
+}
+
+void Renderer::set_sharedMaterial(Ref<Material> value)
+{
+    SCRIPT_ICALL("QuellinEngine.Renderer::set_sharedMaterial(QuellinEngine.Material)", void(Renderer*, Material*))
+    (this, value.get());
+}
+
+Ref<scriptrt::Array<Ref<Material>>> Renderer::get_materials()
+{
+    return Ref<scriptrt::Array<Ref<Material>>>(
+        SCRIPT_ICALL("QuellinEngine.Renderer::get_materials()", scriptrt::Array<Ref<Material>> * (Renderer*))(this));
+}
+
+Ref<scriptrt::Array<Ref<Material>>> Renderer::get_sharedMaterials()
+{
+    return Ref<scriptrt::Array<Ref<Material>>>(SCRIPT_ICALL("QuellinEngine.Renderer::get_sharedMaterials()",
+                                                            scriptrt::Array<Ref<Material>> * (Renderer*))(this));
+}
+
+void Renderer::set_sharedMaterials(Ref<scriptrt::Array<Ref<Material>>> value)
+{
+    SCRIPT_ICALL("QuellinEngine.Renderer::set_sharedMaterials(QuellinEngine.Material[])",
+                 void(Renderer*, scriptrt::Array<Ref<Material>>*))
+    (this, value.get());
 }
 } // namespace QuellinEngine
 

@@ -6,6 +6,7 @@
 //     if (hull->get_isVisible()) ...                  // some camera saw it in the last frame
 //     hull->set_shadowCastingMode(Rendering::ShadowCastingMode::Off);
 #include "ScriptAPI/Component.h"
+#include "scriptrt/Array.h"
 
 namespace QuellinEngine::Rendering
 {
@@ -38,6 +39,8 @@ SCRIPT_ENUM(ReflectionProbeUsage, "QuellinEngine.Rendering", Off, BlendProbes, B
 
 namespace QuellinEngine
 {
+class Material;
+
 class Renderer : public Component
 {
     SCRIPT_CLASS(Renderer, Component);
@@ -52,5 +55,14 @@ public:
     void set_reflectionProbeUsage(Rendering::ReflectionProbeUsage value);
     int32_t get_sortingLayerID();
     int32_t get_sortingOrder();
+
+    // The renderer's own material (made from the shared one on first use), and the shared one.
+    Ref<Material> get_material();
+    void set_material(Ref<Material> value);
+    Ref<Material> get_sharedMaterial();
+    void set_sharedMaterial(Ref<Material> value);
+    Ref<scriptrt::Array<Ref<Material>>> get_materials();
+    Ref<scriptrt::Array<Ref<Material>>> get_sharedMaterials();
+    void set_sharedMaterials(Ref<scriptrt::Array<Ref<Material>>> value);
 };
 } // namespace QuellinEngine

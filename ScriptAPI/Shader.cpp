@@ -75,6 +75,11 @@ void Shader::SetGlobalTexture(int32_t id, Ref<Texture> value)
     SCRIPT_ICALL("QuellinEngine.Shader::SetGlobalTexture(System.Int32,QuellinEngine.Texture)", void(int32_t, Texture*))
     (id, value.get());
 }
+
+void Shader::WarmupAllShaders()
+{
+    SCRIPT_ICALL("QuellinEngine.Shader::WarmupAllShaders()", void())();
+}
 } // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::Shader, "QuellinEngine", SCRIPT_METHOD(Find), SCRIPT_METHOD(get_isSupported),

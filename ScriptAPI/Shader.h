@@ -38,5 +38,7 @@ public:
     static void SetGlobalFloat(int32_t id, float value);
     static void SetGlobalTexture(Ref<System::String> name, Ref<Texture> value);
     static void SetGlobalTexture(int32_t id, Ref<Texture> value);
+    // Draws every variant of every loaded shader once, so drivers compile them now.
+    static void WarmupAllShaders();
 };
 } // namespace QuellinEngine

@@ -46,6 +46,8 @@
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -98,7 +100,7 @@ const EngineClassRegistration kClasses[] = {
     {"RectTransform", &RegisterClass_RectTransform},
     {"Transform", &RegisterClass_Transform},
     {"Shader", &RegisterClass_Shader},
-    {"Material", nullptr},
+    {"Material", &RegisterClass_Material},
     {"Sprite", nullptr},
     {"SpriteRenderer", nullptr},
     {"TextAsset", &RegisterClass_TextAsset},
@@ -162,7 +164,7 @@ const EngineClassRegistration kClasses[] = {
     {"GraphicsSettings", &RegisterClass_GraphicsSettings},
     {"PhysicsManager", &RegisterClass_PhysicsManager},
     {"TagManager", &RegisterClass_TagManager},
-    {"ScriptMapper", nullptr},
+    {"ScriptMapper", &RegisterClass_ScriptMapper},
     {"DelayedCallManager", &RegisterClass_DelayedCallManager},
     {"CodeScript", &RegisterClass_CodeScript},
     {"CodeManager", &RegisterClass_CodeManager},

@@ -29,6 +29,7 @@ const InternalCallArea kAreas[] = {
     {"QualitySettings", &RegisterQualitySettingsInternalCalls},
     {"Texture", &RegisterTextureInternalCalls},
     {"Shader", &RegisterShaderInternalCalls},
+    {"Material", &RegisterMaterialInternalCalls},
     {"RenderTexture", &RegisterRenderTextureInternalCalls},
     {"Mesh", &RegisterMeshInternalCalls},
     {"WWW", &RegisterWWWInternalCalls},

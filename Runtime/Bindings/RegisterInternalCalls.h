@@ -46,6 +46,7 @@ void RegisterSortingLayerInternalCalls();       // QuellinEngine.SortingLayer
 void RegisterQualitySettingsInternalCalls();    // QuellinEngine.QualitySettings: the current level, frames, vsync
 void RegisterTextureInternalCalls();            // QuellinEngine.Texture, Texture2D
 void RegisterShaderInternalCalls();             // QuellinEngine.Shader
+void RegisterMaterialInternalCalls();           // QuellinEngine.Material
 void RegisterRenderTextureInternalCalls();      // QuellinEngine.RenderTexture
 void RegisterMeshInternalCalls();               // QuellinEngine.Mesh
 void RegisterPhysicsInternalCalls();            // QuellinEngine.Physics, Rigidbody, Collider, CapsuleCollider

@@ -3,6 +3,13 @@
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Runtime/Scripting/ScriptingExceptionRaisers.h"
+#include "Runtime/Shaders/Material.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -49,8 +56,77 @@ int32_t Renderer_get_sortingOrder(ScriptingObjectPtr self)
 }
 } // namespace
 
+namespace
+{
+ScriptingObjectPtr WrapperOrNull(Object* object)
+{
+    return object != nullptr ? GetOrCreateScriptingWrapper(object) : nullptr;
+}
+
+ScriptingObjectPtr Renderer_get_material(ScriptingObjectPtr self)
+{
+    return WrapperOrNull(Self(self).GetMaterialArray(0, 0));
+}
+
+// The shared and own setters are one: slot 0 takes the material, no copy is made.
+void Renderer_set_sharedMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material)
+{
+    Renderer& renderer = Self(self);
+    Object* native = ScriptingObjectGetCachedPtr(material);
+    renderer.SetMaterialCount(std::max(1, renderer.GetMaterialCount()));
+    renderer.SetMaterial(native != nullptr ? native->GetInstanceID() : 0, 0);
+}
+
+ScriptingObjectPtr Renderer_get_sharedMaterial(ScriptingObjectPtr self)
+{
+    return WrapperOrNull(Self(self).GetSharedMaterial(0));
+}
+
+ScriptingArrayPtr MaterialArray(Renderer& renderer, bool own)
+{
+    std::vector<Object*> materials;
+    for (int32_t i = 0; i < renderer.GetMaterialCount(); ++i)
+        materials.push_back(own ? renderer.GetMaterialArray(i, 0) : renderer.GetSharedMaterial(i));
+    return ScriptingArrayFromObjects(GetScriptingClassOfNativeType(TypeOf<Material>()), materials.data(),
+                                     materials.size());
+}
+
+ScriptingArrayPtr Renderer_get_materials(ScriptingObjectPtr self)
+{
+    return MaterialArray(Self(self), true);
+}
+
+ScriptingArrayPtr Renderer_get_sharedMaterials(ScriptingObjectPtr self)
+{
+    return MaterialArray(Self(self), false);
+}
+
+void Renderer_set_sharedMaterials(ScriptingObjectPtr self, ScriptingArrayPtr materials)
+{
+    Renderer& renderer = Self(self);
+    if (materials == nullptr)
+        RaiseNullReferenceException("material array is null");
+    const int64_t count = ScriptingArrayLength(materials);
+    renderer.SetMaterialCount(int32_t(count));
+    for (int64_t i = 0; i < count; ++i)
+    {
+        ScriptingObjectPtr element;
+        std::memcpy(&element, ScriptingArrayElementPtr(materials, i, sizeof(ScriptingObjectPtr)), sizeof(element));
+        Object* native = ScriptingObjectGetCachedPtr(element);
+        renderer.SetMaterial(native != nullptr ? native->GetInstanceID() : 0, int32_t(i));
+    }
+}
+} // namespace
+
 void RegisterRendererInternalCalls()
 {
+    RegisterInternalCall("QuellinEngine.Renderer::get_material", &Renderer_get_material);
+    RegisterInternalCall("QuellinEngine.Renderer::set_material", &Renderer_set_sharedMaterial);
+    RegisterInternalCall("QuellinEngine.Renderer::get_sharedMaterial", &Renderer_get_sharedMaterial);
+    RegisterInternalCall("QuellinEngine.Renderer::set_sharedMaterial", &Renderer_set_sharedMaterial);
+    RegisterInternalCall("QuellinEngine.Renderer::get_materials", &Renderer_get_materials);
+    RegisterInternalCall("QuellinEngine.Renderer::get_sharedMaterials", &Renderer_get_sharedMaterials);
+    RegisterInternalCall("QuellinEngine.Renderer::set_sharedMaterials", &Renderer_set_sharedMaterials);
     RegisterInternalCall("QuellinEngine.Renderer::get_enabled", &Renderer_get_enabled);
     RegisterInternalCall("QuellinEngine.Renderer::set_enabled", &Renderer_set_enabled);
     RegisterInternalCall("QuellinEngine.Renderer::set_shadowCastingMode", &Renderer_set_shadowCastingMode);

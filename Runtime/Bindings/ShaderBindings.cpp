@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/Texture.h"
@@ -23,14 +24,21 @@ FastPropertyName PropertyFromID(int32_t id)
     return name;
 }
 
-// The loaded shaders stand in for the name map of shaders: the first whose declared name matches.
+// The ScriptMapper's lookup; without global managers (tools, tests) the loaded shaders stand in
+// for its name map.
 ScriptingObjectPtr Shader_Find(ScriptingStringPtr name)
 {
     if (name == nullptr)
         return nullptr;
     const EngineString text = ScriptingStringArgument(name);
-    std::vector<PPtr<Shader>> found;
-    Shader* shader = FindShaderForDependency(std::string(text.c_str(), text.size()), found, false);
+    Shader* shader = nullptr;
+    if (ScriptMapper* mapper = GetScriptMapper())
+        shader = mapper->FindShader(text.c_str());
+    else
+    {
+        std::vector<PPtr<Shader>> found;
+        shader = FindShaderForDependency(std::string(text.c_str(), text.size()), found, false);
+    }
     return shader != nullptr ? GetOrCreateScriptingWrapper(shader) : nullptr;
 }
 
@@ -79,6 +87,10 @@ void Shader_SetGlobalTexture(int32_t id, ScriptingObjectPtr texture)
     native->GetShaderTextureInfo(info);
     GlobalShaders::SetTexture(PropertyFromID(id), &info);
 }
+void Shader_WarmupAllShaders()
+{
+    Shader::WarmupAllShaders();
+}
 } // namespace
 
 void RegisterShaderInternalCalls()
@@ -91,4 +103,5 @@ void RegisterShaderInternalCalls()
     RegisterInternalCall("QuellinEngine.Shader::INTERNAL_CALL_SetGlobalVector", &Shader_INTERNAL_CALL_SetGlobalVector);
     RegisterInternalCall("QuellinEngine.Shader::SetGlobalFloat", &Shader_SetGlobalFloat);
     RegisterInternalCall("QuellinEngine.Shader::SetGlobalTexture", &Shader_SetGlobalTexture);
+    RegisterInternalCall("QuellinEngine.Shader::WarmupAllShaders", &Shader_WarmupAllShaders);
 }

@@ -2,6 +2,8 @@
 // materials, sorting and the visibility notifications.
 #include "Runtime/Camera/Renderer.h"
 
+#include "Runtime/Shaders/Material.h"
+
 #include <algorithm>
 
 #include "Runtime/BaseClasses/EventManager.h"
@@ -375,6 +377,34 @@ void Renderer::SetMaterialCount(int32_t count)
     m_Data.m_StaticBatchSubMeshCount =
         static_cast<uint16_t>(std::min<int32_t>(count, m_Data.m_StaticBatchSubMeshCount));
     SetDirty();
+}
+
+Material* Renderer::GetMaterialArray(int32_t index, int32_t flags)
+{
+    if (index < 0)
+        return nullptr;
+    Material* instance = nullptr;
+    if (index < GetMaterialCount())
+    {
+        Material* shared = GetSharedMaterial(index);
+        instance = Material::CreateInstance(shared, this, flags);
+        if (instance == shared)
+            return instance;
+    }
+    else
+        instance = Material::CreateInstance(nullptr, this, flags);
+    if (instance == nullptr)
+        return nullptr;
+    SetMaterialCount(std::max(GetMaterialCount(), index + 1));
+    SetMaterial(instance->GetInstanceID(), index);
+    return instance;
+}
+
+Material* Renderer::GetSharedMaterial(int32_t index) const
+{
+    if (index < 0 || index >= GetMaterialCount())
+        return nullptr;
+    return dynamic_cast<Material*>(m_Materials[size_t(index)].Resolve());
 }
 
 int32_t Renderer::GetSubsetIndex(int32_t materialIndex) const

@@ -24,6 +24,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector4.h"
 
+class Material;
 class Transform;
 
 // A reference stored under the material's type name; materials are their own module.
@@ -123,6 +124,12 @@ public:
     // ---- materials ----
     void SetMaterialCount(int32_t count);
     void SetMaterial(int32_t materialID, int32_t index) { m_Materials[index] = MaterialPPtr(materialID); }
+    // The renderer's own instance of the material in a slot (of the default material for an empty
+    // slot or one beyond the array, which grows to cover it); stored in the slot. flags bit 0: no
+    // edit-mode message.
+    Material* GetMaterialArray(int32_t index, int32_t flags);
+    // The slot's material as stored (no instance made); null when empty or not loadable.
+    Material* GetSharedMaterial(int32_t index) const;
     void SetStaticBatchInfo(uint16_t firstSubMesh, uint16_t subMeshCount);
 
     // ---- sorting ----

@@ -78,6 +78,7 @@
 #include "Runtime/Shaders/GrabPasses.h"
 #include "Runtime/Shaders/ShaderTimeValues.h"
 #include "Runtime/Textures/GrabPassTextures.h"
+#include "Runtime/Textures/GraphicsHelper.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/ScriptComponentRules.h"
@@ -439,6 +440,8 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     InstallDefaultCursorHook(true);
     InstallGraphicsSettingsHooks(true);
     InstallGrabPassTextureHooks();
+    InstallMaterialTextureHook(true);
+    GraphicsHelper::SetClearQuadFunction(&GraphicsHelper::DrawClearQuadWithClearShader);
     InstallPlayerLoopCallbacks();
     // Objects destroyed with their hierarchy are freed off the main thread; the end-of-frame
     // destruction runs the same checks as the immediate one.
@@ -516,6 +519,8 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     InstallDefaultCursorHook(false);
     InstallGraphicsSettingsHooks(false);
     SetGrabPassHooks({});
+    InstallMaterialTextureHook(false);
+    GraphicsHelper::SetClearQuadFunction(nullptr);
     SetGameClock(nullptr);
     SetPhysicsFixedDeltaTimeFunction(nullptr);
     SetPhysics2DTimeHooks({});

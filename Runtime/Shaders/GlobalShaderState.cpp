@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/GlobalShaderState.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+
 #include <new>
 
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -57,6 +59,14 @@ void SetFloat(FastPropertyName name, float value)
 
 void SetVector(FastPropertyName name, const Vector4f& value)
 {
+    // A built-in vector goes straight to the device's value and never into the global sheet.
+    if (name.index != -1 && (uint32_t(name.index) & kFastPropertyNameTagMask) == kBuiltinVectorNameTag)
+    {
+        const uint32_t index = uint32_t(name.index) & kFastPropertyNameIndexMask;
+        if (IsGfxDevice() && index < kBuiltinVectorParamCount)
+            GetGfxDevice().GetBuiltinParamValues().vectors[index] = value;
+        return;
+    }
     if (s_Instance != nullptr)
         s_Instance->properties.SetVector(name, value, 0);
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderBlob.h"
 #include "Runtime/Shaders/ShaderBuilder.h"
@@ -137,6 +138,8 @@ void Shader::ReleaseRuntimeShader()
 
 void Shader::CleanupBeforeDestroy()
 {
+    // Materials drawing with this shader draw with the default one from now on.
+    Material::ReplaceShaderInAllMaterials(this);
     ReleaseRuntimeShader();
     delete m_ParsedForm;
     m_ParsedForm = nullptr;
@@ -350,6 +353,31 @@ Shader* Shader::GetDefault()
     return s_DefaultShader;
 }
 
+void Shader::SetDefault(Shader* shader)
+{
+    s_DefaultShader = shader;
+    if (shader != nullptr && shader->GetNeedsBuild())
+        shader->AwakeAfterLoad(0);
+    s_DefaultRuntimeShader = shader != nullptr ? shader->m_RuntimeShader : nullptr;
+}
+
+Shader* Shader::GetClearShader()
+{
+    BuiltinResourceManager* resources = GetBuiltinResourceManager();
+    Object* object = resources != nullptr ? resources->GetResource(TypeOf<Shader>(), "Internal-Clear.shader") : nullptr;
+    if (object == nullptr || object->GetType() != TypeOf<Shader>())
+        return nullptr;
+    Shader* shader = static_cast<Shader*>(object);
+    if (shader->GetNeedsBuild())
+        shader->AwakeAfterLoad(0);
+    return shader;
+}
+
+Shader* Shader::GetCachedDefault()
+{
+    return s_DefaultShader;
+}
+
 Velmar::Shader* Shader::GetDefaultRuntimeShader()
 {
     return s_DefaultRuntimeShader;
@@ -418,4 +446,5 @@ void Shader::ProcessPendingChanges()
         shader->ReleaseRuntimeShader();
         shader->m_RuntimeShader = s_DefaultRuntimeShader;
     }
+    Material::ReplaceShaderInAllMaterials(nullptr);
 }

@@ -73,12 +73,21 @@ public:
     void SetPlatformDataForWrite(const ShaderPlatformData* data) { m_PlatformDataForWrite = data; }
 
     static Shader* GetDefault();
+    // The default shader when it has been loaded, else null (never loads).
+    static Shader* GetCachedDefault();
+    // The built-in clear shader ("Internal-Clear.shader"), or null when the built-in file lacks it.
+    static Shader* GetClearShader();
+    // Makes `shader` the default (error) shader instead of the built-in file's: for programs
+    // without the built-in resources (tools, tests). Null forgets it.
+    static void SetDefault(Shader* shader);
     static void LoadDefaultShader() { GetDefault(); }
     static void UnloadDefaultShader();
     static Velmar::Shader* GetDefaultRuntimeShader();
     static void QueueForReset(Shader* shader);
     static void QueueForRecheck(Shader* shader);
     static void ProcessPendingChanges();
+    // Draws every variant of every loaded shader once (ShaderWarmup.h) and prints the count.
+    static void WarmupAllShaders();
 
 private:
     template<class TransferFunction>

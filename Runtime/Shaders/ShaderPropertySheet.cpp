@@ -80,6 +80,16 @@ bool RefuseReadOnlyView(const dynamic_array<uint8_t>& values, FastPropertyName n
     return true;
 }
 
+// Replaces `to` with the elements of `from` in one copy (a borrowed block is left, not written).
+template<class T>
+void CopyBlock(dynamic_array<T>& to, const dynamic_array<T>& from)
+{
+    to.clear();
+    to.resize_uninitialized(from.size());
+    if (!from.empty())
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(T));
+}
+
 bool ConvertsColors(uint32_t descriptor)
 {
     return (descriptor & ShaderPropertySheet::kColorFlag) != 0 && IsActiveColorSpaceLinear();
@@ -116,9 +126,10 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& source)
     if (&source == this)
         return;
     std::memcpy(m_Bounds, source.m_Bounds, sizeof(m_Bounds));
-    m_Names.assign(source.m_Names.begin(), source.m_Names.end());
-    m_Descriptors.assign(source.m_Descriptors.begin(), source.m_Descriptors.end());
-    m_Values.assign(source.m_Values.begin(), source.m_Values.end());
+    // Block copies: materials copy whole sheets on every write a renderer's record meets.
+    CopyBlock(m_Names, source.m_Names);
+    CopyBlock(m_Descriptors, source.m_Descriptors);
+    CopyBlock(m_Values, source.m_Values);
     m_Hash = source.m_Hash;
     m_LayoutHash = source.m_LayoutHash;
 }
@@ -165,6 +176,11 @@ uint32_t ShaderPropertySheet::ComputeHash()
     m_LayoutHash = MurmurHash2A(m_Descriptors.data(), count * 4, m_LayoutHash);
     m_Hash = MurmurHash2A(m_Values.data(), m_Values.size(), m_LayoutHash);
     return m_Hash;
+}
+
+uint32_t ShaderMurmurHash2A(const void* data, size_t length, uint32_t seed)
+{
+    return MurmurHash2A(data, length, seed);
 }
 
 // ---- Lookups ---------------------------------------------------------------------------------

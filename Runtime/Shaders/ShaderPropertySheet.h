@@ -226,6 +226,10 @@ protected:
     uint32_t m_LayoutHash;
 };
 
+// The published incremental MurmurHash2 (MurmurHash2A), words read little-endian: the hash of
+// sheets, state keys and pass values.
+uint32_t ShaderMurmurHash2A(const void* data, size_t length, uint32_t seed);
+
 // A sheet that takes floats, vectors and matrices in any order and sorts them into their ranges
 // in one pass (CommitPending), for render loops that set many values per draw.
 class DynamicPropertySheet : public ShaderPropertySheet

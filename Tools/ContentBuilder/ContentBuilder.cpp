@@ -2,6 +2,7 @@
 #include "Tools/ContentBuilder/Shaders/VelmarCompiler.h"
 #include "Tools/ContentBuilder/EngineManagerSourceChecks.h"
 #include "Tools/ContentBuilder/NativeComponentSource.h"
+#include "Tools/ContentBuilder/MaterialSource.h"
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
 #include "Tools/ContentBuilder/RenderTextureSource.h"
 #include "Tools/ContentBuilder/NavigationSource.h"
@@ -42,6 +43,9 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ArtSource.h"
@@ -2587,6 +2591,51 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         sharedPrefabs.AddAsset(*mesh.mesh, LocalIdentifierOfPath(mesh.name));
         prefabs.assets[mesh.name] = {&sharedPrefabs, mesh.mesh};
     }
+    // Shaders and materials, which renderers name: every shader of Content/shaders as
+    // "shaders/<name>" and Content/materials as "materials/<path>", into "sharedassets0.assets"
+    // when the build has a scene to hold them; the ScriptMapper lists every stored shader under
+    // its declared name. The shaders' compiled forms live until the files are written.
+    std::vector<ShaderAsset> shaderAssets;
+    {
+        const BuildSettings* buildScenes = static_cast<const BuildSettings*>(managers[ManagerContext::kBuildSettings]);
+        const bool hasScenes = buildScenes != nullptr && !buildScenes->m_Scenes.empty();
+        std::vector<MaterialAsset> materialAssets;
+        std::string error;
+        if (hasScenes)
+            error = CollectShaderAssets(fs::path(sourceFolder) / "shaders", shaderAssets);
+        for (const ShaderAsset& shader : shaderAssets)
+            managers.push_back(shader.shader);
+        if (error.empty())
+            error = CollectMaterials(
+                fs::path(sourceFolder) / "materials", shaderAssets,
+                [&](const std::string& name) -> Object* {
+                    auto found = prefabs.assets.find(name);
+                    return found != prefabs.assets.end() && dynamic_cast<Texture*>(found->second.second) != nullptr
+                               ? found->second.second
+                               : nullptr;
+                },
+                materialAssets);
+        for (const MaterialAsset& material : materialAssets)
+            managers.push_back(material.material);
+        if (!error.empty())
+            return error;
+        auto* mapper = static_cast<ScriptMapper*>(managers[ManagerContext::kScriptMapper]);
+        for (const ShaderAsset& shader : shaderAssets)
+        {
+            sharedPrefabs.AddAsset(*shader.shader, LocalIdentifierOfPath(shader.name));
+            prefabs.assets[shader.name] = {&sharedPrefabs, shader.shader};
+            if (mapper != nullptr)
+            {
+                mapper->AddShader(shader.shader, shader.declared.c_str());
+                managerAssets[ManagerContext::kScriptMapper].push_back(shader.shader);
+            }
+        }
+        for (const MaterialAsset& material : materialAssets)
+        {
+            sharedPrefabs.AddAsset(*material.material, LocalIdentifierOfPath(material.name));
+            prefabs.assets[material.name] = {&sharedPrefabs, material.material};
+        }
+    }
     for (SceneBuilder* builder : {&sharedPrefabs, &resourcePrefabs})
     {
         builder->tags = tagManager;
@@ -2833,7 +2882,12 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     SerializedFileWriter preloadWriter;
     preloadWriter.AddObject(*preload, 1);
     SerializedFileWriter managerAssetsWriter;
-    if (scripts.scripts.empty())
+    // Shaders the ScriptMapper preloads load with the managers, listed beside the scripts.
+    std::vector<Object*> preloadedShaders;
+    if (const auto* mapper = static_cast<const ScriptMapper*>(managers[ManagerContext::kScriptMapper]);
+        mapper != nullptr && mapper->GetPreloadShaders() && managerAssets.count(ManagerContext::kScriptMapper) != 0)
+        preloadedShaders = managerAssets[ManagerContext::kScriptMapper];
+    if (scripts.scripts.empty() && preloadedShaders.empty())
         managerAssetsWriter.AddObject(*preload, 1);
     else
     {
@@ -2847,6 +2901,16 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             listed.push_back(script->GetInstanceID());
             own[script->GetInstanceID()] = StoredReference{0, localID};
             managerAssetsWriter.AddObject(*script, localID);
+        }
+        if (!preloadedShaders.empty())
+        {
+            managerAssetsWriter.AddExternal("sharedassets0.assets", GUID(), 0);
+            for (Object* shader : preloadedShaders)
+            {
+                listed.push_back(shader->GetInstanceID());
+                own[shader->GetInstanceID()] =
+                    StoredReference{1, sharedPrefabs.StoredReferences().at(shader->GetInstanceID()).localID};
+            }
         }
         managerPreload->SetAssets(listed);
         const std::string failed = AddWithReferences(*managerPreload, 1, own, managerAssetsWriter);

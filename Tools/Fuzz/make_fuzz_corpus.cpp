@@ -32,6 +32,8 @@
 
 #include "Runtime/Assets/AssetBundles/AssetBundle.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Core/Files/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
@@ -682,6 +684,39 @@ void WriteNavMeshTiles(const std::filesystem::path& folder)
 }
 // Stored meshes: a skinned quad with colours and uvs, plain and at each compression setting; lead
 // bit 0 marks the swapped byte order (written for the plain form only by the read's own kind).
+// A material with keywords, tags, a custom queue and one entry of each saved kind; a
+// ScriptMapper naming one shader, with and without its preload flag.
+void WriteMaterialSeeds(const std::filesystem::path& folder)
+{
+    Material* material =
+        static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    material->SetCustomRenderQueue(2450);
+    material->SetOverrideTag("RenderType", "Opaque");
+    material->EnableKeyword("_EMISSION");
+    QuellinPropertySheet& saved = material->GetSavedProperties();
+    saved.m_Floats[FastPropertyName("_Glossiness")] = 0.5f;
+    saved.m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1, 0.5f, 0.25f, 1);
+    saved.m_TexEnvs[FastPropertyName("_MainTex")].m_Scale = Vector2f(2, 2);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToMemory(*material, bytes, 0);
+    WriteSeed(folder, "material", 0, bytes);
+    Object::Destroy(material);
+
+    ScriptMapper* mapper =
+        static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mapper->AddShader(shader, "Legacy Shaders/Diffuse");
+    for (bool preload : {false, true})
+    {
+        mapper->SetPreloadShaders(preload);
+        dynamic_array<uint8_t> mapperBytes(kMemTempAlloc);
+        WriteObjectToMemory(*mapper, mapperBytes, 0);
+        WriteSeed(folder, preload ? "scriptmapper-preload" : "scriptmapper", preload ? 5 : 1, mapperBytes);
+    }
+    Object::Destroy(mapper);
+    Object::Destroy(shader);
+}
+
 // A cooked hull and a cooked triangle mesh of a pyramid, in the kit's byte form.
 void WriteCookedMeshSeeds(const std::filesystem::path& folder)
 {
@@ -761,7 +796,8 @@ int main(int argc, char** argv)
         return 2;
     }
     // The mesh seeds are written through the mesh class itself.
-    StartFuzzedReaders({&RegisterClass_Mesh});
+    StartFuzzedReaders(
+        {&RegisterClass_Mesh, &RegisterClass_Shader, &RegisterClass_Material, &RegisterClass_ScriptMapper});
     const std::filesystem::path root(argv[1]);
     const std::filesystem::path files = root / "fuzz_serializedfile";
     const std::filesystem::path blobs = root / "fuzz_typetree_blob";
@@ -779,6 +815,8 @@ int main(int argc, char** argv)
     WriteNavMeshTiles(root / "fuzz_navmesh_tile");
     std::filesystem::create_directories(root / "fuzz_mesh_reads", error);
     WriteMeshSeeds(root / "fuzz_mesh_reads");
+    std::filesystem::create_directories(root / "fuzz_material_reads", error);
+    WriteMaterialSeeds(root / "fuzz_material_reads");
     std::filesystem::create_directories(root / "fuzz_physics_cooked", error);
     WriteCookedMeshSeeds(root / "fuzz_physics_cooked");
     return s_Failed ? 1 : 0;

@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 // Writes into output bytes reserved up front (the layout's value buffer size bounds what the
@@ -101,41 +102,26 @@ const float kZeros[16] = {};
 ValueLookup LookupValue(FastPropertyName name, ShaderPropertySheet::PropertyType kind, const ShaderPropertySheet* first,
                         const ShaderPropertySheet* second, const BuiltinShaderParamValues* builtins)
 {
-    const void* defaultValue = kind == ShaderPropertySheet::kMatrixType
-                                   ? static_cast<const void*>(&Matrix4x4f::identity)
-                                   : static_cast<const void*>(kZeros);
-    if (name.index == -1)
-        return {defaultValue, 1, kValueNameUnresolved, -1};
-    const uint32_t tag = uint32_t(name.index) & kFastPropertyNameTagMask;
-    if (tag != 0)
+    PropertyLocation where;
+    ValueLookupResult found = {kZeros, 1};
+    if (builtins == nullptr && name.index != -1 && (uint32_t(name.index) & kFastPropertyNameTagMask) != 0)
     {
-        const int32_t number = int32_t(uint32_t(name.index) & kFastPropertyNameIndexMask);
-        if (builtins != nullptr)
-        {
-            const uint32_t size = ElementSize(kind);
-            if (tag == kBuiltinVectorNameTag && number < kBuiltinVectorParamCount && size <= 16)
-                return {&builtins->vectors[number], int32_t(16 / size), kValueFromBuiltins, number};
-            if (tag == kBuiltinMatrixNameTag && number < kBuiltinMatrixParamCount)
-                return {&builtins->matrices[number], int32_t(64 / size), kValueFromBuiltins, number};
-        }
+        // Without a device the built-in values are unknown: the default stands in.
+        const void* defaultValue = kind == ShaderPropertySheet::kMatrixType
+                                       ? static_cast<const void*>(&Matrix4x4f::identity)
+                                       : static_cast<const void*>(kZeros);
         return {defaultValue, 1, kValueDefault, -1};
     }
-    const ShaderPropertySheet* sheets[2] = {first, second};
-    for (int s = 0; s < 2; ++s)
-    {
-        const ShaderPropertySheet* sheet = sheets[s];
-        if (sheet == nullptr)
-            continue;
-        if (sheet->GetRangeBegin(kind) == sheet->GetRangeEnd(kind))
-            continue;
-        const int32_t index = sheet->FindProperty(name, kind);
-        if (index < 0)
-            continue;
-        const uint32_t descriptor = sheet->GetDescriptor(index);
-        return {sheet->GetValueBuffer() + (descriptor & ShaderPropertySheet::kOffsetMask), ArrayCountOf(descriptor),
-                s == 0 ? kValueFromFirstSheet : kValueFromSecondSheet, index - sheet->GetRangeBegin(kind)};
-    }
-    return {defaultValue, 1, kValueDefault, -1};
+    if (kind == ShaderPropertySheet::kMatrixType)
+        found = LookupMatrixValue(first, second, name, where, builtins);
+    else if (kind == ShaderPropertySheet::kVectorType)
+        found = LookupVectorValue(first, second, name, where, builtins);
+    else
+        found = LookupFloatValue(first, second, name, where, builtins);
+    int32_t index = where.index;
+    if (where.source == kPropertySourceMaterial || where.source == kPropertySourceGlobal)
+        index -= (where.source == kPropertySourceMaterial ? first : second)->GetRangeBegin(kind);
+    return {found.value, found.arraySize, where.source, index};
 }
 
 void AddPatch(dynamic_array<DisplayListPatch>& list, int32_t& total, const DisplayListPatch& patch)
@@ -400,61 +386,27 @@ void GpuProgramParameters::WriteAllValues(const ShaderPropertySheet* first, cons
     uint8_t* const countAt = output.cursor;
     output.Put(uint32_t(0));
     uint32_t written = 0;
-    const ShaderPropertySheet* sheets[2] = {first, second};
     for (const TextureParameter& param : m_TextureParams)
     {
-        TextureID texture = 0;
-        int32_t source = kValueDefault;
+        PropertyLocation where;
+        const ShaderPropertySheet::TextureRecord record =
+            LookupTextureValue(first, second, param.name, param.dimension, where, builtins);
+        const int32_t source = where.source;
         int32_t sourceIndex = -1;
         int32_t patchName = param.name.index;
-        int32_t entryDimension = param.dimension;
-        const auto tryBuiltin = [&](int32_t name) {
-            if (builtins == nullptr || name == -1 ||
-                (uint32_t(name) & kFastPropertyNameTagMask) != kBuiltinTextureNameTag)
-                return false;
-            const int32_t number = int32_t(uint32_t(name) & kFastPropertyNameIndexMask);
-            if (number >= kBuiltinTextureParamCount)
-                return false;
-            const BuiltinTextureParam& entry = builtins->textures[number];
-            if (entry.textureID == 0 || (param.dimension != kTexDimParamAny && param.dimension != entry.dimension))
-                return false;
-            texture = TextureID(entry.textureID);
-            entryDimension = entry.dimension;
-            source = kValueFromBuiltins;
-            sourceIndex = number;
-            patchName = int32_t(uint32_t(number) | kBuiltinTextureNameTag);
-            return true;
-        };
-        bool found = false;
-        for (int s = 0; s < 2 && !found; ++s)
+        if (source == kValueFromFirstSheet || source == kValueFromSecondSheet)
         {
-            const ShaderPropertySheet* sheet = sheets[s];
-            if (sheet == nullptr || param.name.index == -1)
-                continue;
-            const int32_t index = sheet->FindProperty(param.name, ShaderPropertySheet::kTextureType);
-            if (index < 0)
-                continue;
-            const ShaderPropertySheet::TextureRecord& record = sheet->GetTextureRecord(index);
-            if (record.textureID != 0 && (param.dimension == kTexDimParamAny || param.dimension == record.dimension))
-            {
-                texture = TextureID(record.textureID);
-                entryDimension = record.dimension;
-                source = s;
-                sourceIndex = int32_t(sheet->GetDescriptor(index) & ShaderPropertySheet::kOffsetMask);
-                found = true;
-            }
-            else if (tryBuiltin(record.defaultName))
-                found = true;
+            const ShaderPropertySheet* sheet = source == kValueFromFirstSheet ? first : second;
+            sourceIndex = int32_t(sheet->GetDescriptor(where.index) & ShaderPropertySheet::kOffsetMask);
         }
-        if (!found && param.name.index != -1)
-            found = tryBuiltin(param.name.index);
-        if (!found)
+        else if (source == kValueFromBuiltins)
         {
-            entryDimension = param.dimension;
-            texture = GetDefaultTexture(param.dimension);
+            sourceIndex = where.index;
+            patchName = int32_t(uint32_t(where.index) | kBuiltinTextureNameTag);
         }
+        TextureID texture = TextureID(record.textureID);
         if (texture == 0)
-            texture = GetDefaultTexture(entryDimension);
+            texture = GetDefaultTexture(record.dimension);
         const int32_t bindingAt = output.Position();
         const GfxTextureBinding binding{param.index, param.sampler, texture};
         output.Put(binding);
@@ -478,21 +430,13 @@ void GpuProgramParameters::WriteAllValues(const ShaderPropertySheet* first, cons
     for (size_t j = 0; j < m_BufferParams.size(); ++j)
     {
         const BufferParameter& param = m_BufferParams[j];
-        uint32_t handle = 0;
-        int32_t source = kValueDefault;
+        PropertyLocation where;
+        const uint32_t handle = LookupBufferValue(first, second, param.name, where);
+        const int32_t source = where.source == kPropertySourceNoName ? int32_t(kValueDefault) : where.source;
         int32_t sourceIndex = -1;
-        for (int s = 0; s < 2 && source == kValueDefault; ++s)
-        {
-            const ShaderPropertySheet* sheet = sheets[s];
-            if (sheet == nullptr || param.name.index == -1)
-                continue;
-            const int32_t index = sheet->FindProperty(param.name, ShaderPropertySheet::kBufferType);
-            if (index < 0 || sheet->GetBuffer(index) == 0)
-                continue;
-            handle = sheet->GetBuffer(index);
-            source = s;
-            sourceIndex = int32_t(sheet->GetDescriptor(index) & ShaderPropertySheet::kOffsetMask);
-        }
+        if (source == kValueFromFirstSheet || source == kValueFromSecondSheet)
+            sourceIndex = int32_t((source == kValueFromFirstSheet ? first : second)->GetDescriptor(where.index) &
+                                  ShaderPropertySheet::kOffsetMask);
         output.Put(uint32_t(j));
         const int32_t valueAt = output.Position();
         output.Put(handle);

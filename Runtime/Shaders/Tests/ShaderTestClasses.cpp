@@ -1,5 +1,9 @@
 #include "Runtime/Shaders/Tests/ShaderTestClasses.h"
 
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 #include "Runtime/Shaders/Shader.h"
@@ -48,6 +52,25 @@ void StateHolder::Transfer(TransferFunction& transfer)
     transfer.Transfer(state, "state");
 }
 
+IMPLEMENT_OBJECT_CLASS(TaglessMaterialForm, 90004, "")
+
+template<class TransferFunction>
+void TaglessMaterialForm::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    PPtr<Shader> shader;
+    transfer.Transfer(shader, "m_Shader");
+    transfer.Transfer(keywords, "m_ShaderKeywords");
+    uint32_t lightmapFlags = 5;
+    int32_t queue = -1;
+    transfer.Transfer(lightmapFlags, "m_LightmapFlags");
+    transfer.Transfer(queue, "m_CustomRenderQueue");
+    QuellinPropertySheet saved;
+    saved.m_Floats[FastPropertyName("_Glossiness")] = glossiness;
+    transfer.Transfer(saved, "m_SavedProperties");
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(TaglessMaterialForm)
 IMPLEMENT_OBJECT_SERIALIZE(FirstLayoutStateHolder)
 IMPLEMENT_OBJECT_SERIALIZE(StateHolder)
 
@@ -57,6 +80,11 @@ void RegisterShaderTestClasses()
     RegisterClass_NamedObject();
     RegisterClass_PropertyNameHolder();
     RegisterClass_Shader();
+    RegisterClass_Material();
+    RegisterClass_GameManager();
+    RegisterClass_GlobalGameManager();
+    RegisterClass_ScriptMapper();
+    RegisterClass_TaglessMaterialForm();
     RegisterClass_FirstLayoutStateHolder();
     RegisterClass_StateHolder();
 }

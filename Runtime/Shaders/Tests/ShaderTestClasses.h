@@ -46,4 +46,15 @@ public:
     SerializedShaderState state;
 };
 
+// A material's stored form without "stringTagMap" (as files of an older layout hold it).
+class TaglessMaterialForm : public NamedObject
+{
+    QUELLIN_OBJECT_CLASS(TaglessMaterialForm, NamedObject)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    TaglessMaterialForm(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    std::string keywords;
+    float glossiness = 0.0f;
+};
+
 void RegisterShaderTestClasses();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Velmar/VelmarProgram.h"
 
 namespace Velmar
@@ -49,27 +50,37 @@ void PassState::RemoveUnsupportedVariants()
     }
 }
 
-void PassState::CollectStatePropertyNames(dynamic_array<int32_t>& shaderList)
+void PassState::CollectStatePropertyNames(const ShaderPropertySheet* defaults, dynamic_array<int32_t>& shaderList)
 {
-    auto add = [&](const RenderStateValue& value) {
-        if (value.name == -1)
+    statePropertyNames.clear();
+    needsLiveState = false;
+    auto visit = [&](const RenderStateValue& value) {
+        // Constants and built-in names need no material value.
+        if (value.name == -1 || (uint32_t(value.name) & kFastPropertyNameTagMask) != 0)
             return;
-        InsertSortedUnique(statePropertyNames, value.name);
-        InsertSortedUnique(shaderList, value.name);
+        if (std::find(statePropertyNames.begin(), statePropertyNames.end(), value.name) == statePropertyNames.end())
+            statePropertyNames.push_back(value.name);
+        FastPropertyName name;
+        name.index = value.name;
+        if (defaults == nullptr || defaults->FindFloat(name) < 0)
+            needsLiveState = true;
     };
-    for (const RenderStateValue* value : {&culling, &offsetUnits, &offsetFactor, &alphaToMask, &zTest, &zWrite,
-                                          &stencilRef, &stencilReadMask, &stencilWriteMask})
-        add(*value);
-    for (const StencilOpValues* op : {&stencilOp, &stencilOpFront, &stencilOpBack})
-        for (const RenderStateValue* value : {&op->comp, &op->pass, &op->fail, &op->zFail})
-            add(*value);
     const int targets = rtSeparateBlend ? kMaxRenderTargets : 1;
     for (int t = 0; t < targets; ++t)
     {
         const RenderTargetBlend& b = rtBlend[t];
         for (const RenderStateValue* value :
-             {&b.srcBlend, &b.destBlend, &b.srcBlendAlpha, &b.destBlendAlpha, &b.blendOp, &b.blendOpAlpha, &b.colMask})
-            add(*value);
+             {&b.srcBlend, &b.destBlend, &b.srcBlendAlpha, &b.destBlendAlpha, &b.colMask, &b.blendOp, &b.blendOpAlpha})
+            visit(*value);
     }
+    for (const RenderStateValue* value :
+         {&alphaToMask, &zWrite, &zTest, &culling, &offsetUnits, &offsetFactor, &stencilReadMask, &stencilWriteMask})
+        visit(*value);
+    for (const StencilOpValues* op : {&stencilOp, &stencilOpFront, &stencilOpBack})
+        for (const RenderStateValue* value : {&op->comp, &op->pass, &op->fail, &op->zFail})
+            visit(*value);
+    for (int32_t name : statePropertyNames)
+        if (std::find(shaderList.begin(), shaderList.end(), name) == shaderList.end())
+            shaderList.push_back(name);
 }
 } // namespace Velmar

@@ -495,7 +495,7 @@ void Shader::PostBuild(const ShaderLookup& lookup)
     DeleteRemovedSubShaders();
     for (SubShader* subShader : subShaders)
         for (Pass* pass : subShader->passes)
-            pass->state.CollectStatePropertyNames(statePropertyNames);
+            pass->state.CollectStatePropertyNames(defaultProperties, statePropertyNames);
 }
 
 void Shader::RemoveUnsupportedSubShaders()

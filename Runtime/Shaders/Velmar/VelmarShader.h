@@ -22,9 +22,18 @@
 #include "Runtime/Shaders/Velmar/VelmarPassState.h"
 
 class ShaderPropertySheet;
+class GlobalShaderState;
+class GrabTextureMap;
+class GfxDevice;
+class GpuProgram;
+class GpuProgramParameters;
+struct ShaderKeywordSet;
+class Shader;
 
 namespace Velmar
 {
+class Shader;
+class SubProgram;
 typedef std::map<int32_t, int32_t> TagMap;
 
 // Light modes of passes (index into the light-mode table).
@@ -71,6 +80,11 @@ public:
     void AddRef() { ++refCount; }
     void Release();
     void ParseLightModeTags();
+    // Binds this pass for a draw: the programs of the variant the context's keywords choose, their
+    // values (material sheet, then the context's global sheet) and the device states of the state
+    // key. Grab passes grab instead. Returns the vertex sub-program, or null when none was bound.
+    const SubProgram* ApplyPass(int32_t stateKey, const ShaderPropertySheet* material, GlobalShaderState& context,
+                                ::Shader* asset, GrabTextureMap* grabMap, SubProgram** chosenOut);
     bool IsSupported(const char* shaderName) const;
     bool HasTag(int32_t tag) const { return tags.count(tag) != 0; }
 
@@ -153,6 +167,8 @@ public:
     void PostBuild(const ShaderLookup& lookup);
     void RemoveUnsupportedSubShaders();
     void DeleteRemovedSubShaders();
+    // Gives every pass of every sub-shader its device states for the key.
+    void PrepareStateRecords(int32_t key, const ShaderPropertySheet* material, const ShaderPropertySheet* global);
     // New sheet holding the default property values (the caller owns one reference).
     ShaderPropertySheet* CreatePropertySheet() const;
 
@@ -174,6 +190,20 @@ public:
     std::string fallbackName;
     std::vector<Dependency> dependencies;
 };
+
+// Binds the chosen sub-programs with their values: through SetShadersThreadable on a threadable
+// device (the values copied now), else through SetShadersMainThread.
+void BindSubPrograms(GfxDevice& device, SubProgram* const* chosen, const ShaderPropertySheet* material,
+                     const ShaderPropertySheet* global);
+// Writes each chosen stage's values into one buffer and points `values` at each stage's part
+// (null entries for stages without a program).
+void PrepareStageValues(SubProgram* const* chosen, const ShaderPropertySheet* material,
+                        const ShaderPropertySheet* global, dynamic_array<uint8_t>& buffer, const GpuProgram** programs,
+                        const GpuProgramParameters** parameters, const uint8_t** values);
+// The hash of the values a pass's variant for the keywords reads (materials keep it for their
+// shadow-caster pass).
+uint32_t ComputePassValuesHash(const Pass& pass, const ShaderKeywordSet& keywords, const ShaderPropertySheet* material,
+                               const GlobalShaderState& context);
 
 // The level-of-detail limit of shaders whose own limit is -1.
 void InitGlobalMaximumLOD();

@@ -556,12 +556,14 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
             bool covered = false;
             for (const auto& leaf : leaves)
                 covered = covered || Covers(leaf.first, path);
-            // The resources index and the script list are the builder's own, from the text
-            // resources and the scenes (checked below and in the scripts' test).
+            // The resources index, the script list and the shader map are the builder's own, from
+            // the text resources, the scenes and the shaders (checked below, in the scripts' test
+            // and in the materials' tests).
             if (covered ||
                 (index == ManagerContext::kResourceManager &&
                  (Covers("m_Container", path) || Covers("m_DependentAssets", path))) ||
-                (index == ManagerContext::kCodeManager && Covers("m_Scripts", path)))
+                (index == ManagerContext::kCodeManager && Covers("m_Scripts", path)) ||
+                (index == ManagerContext::kScriptMapper && Covers("m_Shaders", path)))
                 continue;
             auto field = listed.fields.find(path);
             ASSERT_NE(field, listed.fields.end()) << path;
@@ -603,13 +605,14 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // effects, the power-up, the aircraft launcher, the plane looks, the airplane path and its
     // nodes) and of OpenSea's (the battle manager, set-up and camera, the fleet-group marker,
     // placeholder and extra-unit marker, the air-strike controller, the computer opponent); the
-    // shared file the prefabs' objects and the meshes of Content/meshes.
+    // shared file the prefabs' objects, the meshes of Content/meshes, the shaders of
+    // Content/shaders and the materials of Content/materials.
     EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 26u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
                     object.className == "Rigidbody" || object.className == "CodeBehaviour" ||
-                    object.className == "Mesh")
+                    object.className == "Mesh" || object.className == "Shader" || object.className == "Material")
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {
@@ -825,7 +828,8 @@ TEST_F(ContentBuilder, ScriptBehavioursReferToOneScriptAssetPerClassThatTheCodeM
         EXPECT_NE(scripts.find(external(localID)), std::string::npos) << scripts;
     EXPECT_EQ(std::count(scripts.begin(), scripts.end(), '{'), 2) << scripts;
     EXPECT_EQ(code.fields.at("m_AssemblyNames"), "[\"QuellinEngine.dll\", \"Assembly-CSharp.dll\"]");
-    EXPECT_NE(output.find("globalgamemanagers: 14 objects, platform 9\n  external globalgamemanagers.assets\n"),
+    // Fifteen managers: the ScriptMapper (index 4) sits among them.
+    EXPECT_NE(output.find("globalgamemanagers: 15 objects, platform 9\n  external globalgamemanagers.assets\n"),
               std::string::npos);
 
     // The scene: three behaviours, enabled, each naming its class's script in the other file, on
