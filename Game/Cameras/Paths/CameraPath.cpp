@@ -482,16 +482,11 @@ Vector3 CameraPath::Interpolate(CameraPathInterpolation mode, Vector3 p0, Vector
 {
     switch (mode)
     {
-    case CameraPathInterpolation::Linear:
-        return Vector3::Lerp(a, b, t);
-    case CameraPathInterpolation::SmoothStep:
-        return Vector3::Lerp(a, b, CurveMath::SmoothStep(t));
-    case CameraPathInterpolation::CatmullRom:
-        return CurveMath::CatmullRom(p0, a, b, p3, t);
-    case CameraPathInterpolation::Hermite:
-        return CurveMath::TcbSpline(p0, a, b, p3, t, tension, bias);
-    case CameraPathInterpolation::Bezier:
-        return CurveMath::Bezier(t, a, aForward, bBackward, b);
+        case CameraPathInterpolation::Linear: return Vector3::Lerp(a, b, t);
+        case CameraPathInterpolation::SmoothStep: return Vector3::Lerp(a, b, CurveMath::SmoothStep(t));
+        case CameraPathInterpolation::CatmullRom: return CurveMath::CatmullRom(p0, a, b, p3, t);
+        case CameraPathInterpolation::Hermite: return CurveMath::TcbSpline(p0, a, b, p3, t, tension, bias);
+        case CameraPathInterpolation::Bezier: return CurveMath::Bezier(t, a, aForward, bBackward, b);
     }
     return Vector3::get_zero();
 }
@@ -970,8 +965,7 @@ float CameraPath::NormalisePercentage(float c)
         return 1.0f;
     if (i == 0)
         return 0.0f;
-    return Mathf::Lerp(float(i - 1) / float(n), float(i) / float(n),
-                       (c - table[i - 1]) / (table[i] - table[i - 1]));
+    return Mathf::Lerp(float(i - 1) / float(n), float(i) / float(n), (c - table[i - 1]) / (table[i] - table[i - 1]));
 }
 
 float CameraPath::DistanceToNormalisedPercentage(float f)

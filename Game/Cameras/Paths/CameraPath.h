@@ -89,7 +89,7 @@ public:
     float previewDistance; // editor display state
     Ref<CameraPath> nextPath;
     bool continueIntoNextPath;
-    bool showNextPathLink; // editor display state
+    bool showNextPathLink;                                      // editor display state
     Color pathColour, handleColour, selectedColour, linkColour; // editor display state
     float drawingSize;
     Color textColour;
@@ -103,9 +103,9 @@ public:
     void ctor();
 
     // ---- Life cycle ----
-    void Awake();     // BuildDefaultPath
-    void OnEnable();  // EnsureLists, and RebuildSamples outside play
-    void Start();     // CheckVersion
+    void Awake();    // BuildDefaultPath
+    void OnEnable(); // EnsureLists, and RebuildSamples outside play
+    void Start();    // CheckVersion
 
     // ---- Events ----
     void add_PathRecalculated(Ref<CameraPathNotice> handler);
@@ -221,7 +221,8 @@ private:
     ControlPointRef NewControlPoint();
     void RaisePointAdded(ControlPointRef point);
     Vector3 PositionAtCurve(float c);
-    float NearestSearch(Vector3 position, bool ignoreNormalisation, int32_t refinements, float best, float bestDistance);
+    float NearestSearch(Vector3 position, bool ignoreNormalisation, int32_t refinements, float best,
+                        float bestDistance);
 
 public:
     // The position formula of one curve, shared by the queries and the sample rebuild.

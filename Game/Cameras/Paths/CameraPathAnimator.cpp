@@ -163,23 +163,12 @@ void CameraPathAnimator::ReverseDirection()
 {
     switch (playMode)
     {
-    case Play::Forward:
-        playMode = Play::Reverse;
-        break;
-    case Play::Reverse:
-        playMode = Play::Forward;
-        break;
-    case Play::Loop:
-        playMode = Play::ReverseLoop;
-        break;
-    case Play::ReverseLoop:
-        playMode = Play::Loop;
-        break;
-    case Play::PingPong:
-        bounceDirection = bounceDirection == -1.0f ? 1.0f : -1.0f;
-        break;
-    default:
-        break;
+        case Play::Forward: playMode = Play::Reverse; break;
+        case Play::Reverse: playMode = Play::Forward; break;
+        case Play::Loop: playMode = Play::ReverseLoop; break;
+        case Play::ReverseLoop: playMode = Play::Loop; break;
+        case Play::PingPong: bounceDirection = bounceDirection == -1.0f ? 1.0f : -1.0f; break;
+        default: break;
     }
 }
 
@@ -247,14 +236,14 @@ void CameraPathAnimator::Raise(const Ref<CameraPathAnimatorEvent>& e)
         handler->Invoke();
 }
 
-#define QUELLIN_ANIMATOR_EVENT(Name, field, Type)                                                                      \
-    void CameraPathAnimator::add_##Name(Ref<Type> h)                                                                   \
-    {                                                                                                                  \
-        scriptrt::EventAdd(field, h);                                                                                  \
-    }                                                                                                                  \
-    void CameraPathAnimator::remove_##Name(Ref<Type> h)                                                                \
-    {                                                                                                                  \
-        scriptrt::EventRemove(field, h);                                                                               \
+#define QUELLIN_ANIMATOR_EVENT(Name, field, Type)       \
+    void CameraPathAnimator::add_##Name(Ref<Type> h)    \
+    {                                                   \
+        scriptrt::EventAdd(field, h);                   \
+    }                                                   \
+    void CameraPathAnimator::remove_##Name(Ref<Type> h) \
+    {                                                   \
+        scriptrt::EventRemove(field, h);                \
     }
 QUELLIN_ANIMATOR_EVENT(Started, started, CameraPathAnimatorEvent)
 QUELLIN_ANIMATOR_EVENT(Paused, paused, CameraPathAnimatorEvent)
@@ -379,61 +368,60 @@ void CameraPathAnimator::AdvanceProgress(bool advance)
             step = 0;
         switch (playMode)
         {
-        case Play::Forward:
-        case Play::Stationary:
-            if (progress >= 1.0f)
-            {
-                isPlaying = false;
-                Raise(finished);
-            }
-            else
+            case Play::Forward:
+            case Play::Stationary:
+                if (progress >= 1.0f)
+                {
+                    isPlaying = false;
+                    Raise(finished);
+                }
+                else
+                    progress += step;
+                break;
+            case Play::Loop:
+                if (progress >= 1.0f)
+                {
+                    progress = lastProgress = 0;
+                    Raise(wrapped);
+                }
                 progress += step;
-            break;
-        case Play::Loop:
-            if (progress >= 1.0f)
-            {
-                progress = lastProgress = 0;
-                Raise(wrapped);
-            }
-            progress += step;
-            break;
-        case Play::Reverse:
-            if (progress > 0)
+                break;
+            case Play::Reverse:
+                if (progress > 0)
+                    progress -= step;
+                else
+                {
+                    progress = 0;
+                    isPlaying = false;
+                    Raise(finished);
+                }
+                break;
+            case Play::ReverseLoop:
+                if (progress <= 0)
+                {
+                    progress = lastProgress = 1;
+                    Raise(wrapped);
+                }
                 progress -= step;
-            else
-            {
-                progress = 0;
-                isPlaying = false;
-                Raise(finished);
-            }
-            break;
-        case Play::ReverseLoop:
-            if (progress <= 0)
-            {
-                progress = lastProgress = 1;
-                Raise(wrapped);
-            }
-            progress -= step;
-            break;
-        case Play::PingPong:
-            progress += step * bounceDirection;
-            if (progress >= 1.0f)
-            {
-                progress = 1.0f - step;
-                lastProgress = 1;
-                bounceDirection = -1;
-                Raise(bounced);
-            }
-            if (progress <= 0)
-            {
-                progress = step;
-                lastProgress = 0;
-                bounceDirection = 1;
-                Raise(bounced);
-            }
-            break;
-        default:
-            break;
+                break;
+            case Play::PingPong:
+                progress += step * bounceDirection;
+                if (progress >= 1.0f)
+                {
+                    progress = 1.0f - step;
+                    lastProgress = 1;
+                    bounceDirection = -1;
+                    Raise(bounced);
+                }
+                if (progress <= 0)
+                {
+                    progress = step;
+                    lastProgress = 0;
+                    bounceDirection = 1;
+                    Raise(bounced);
+                }
+                break;
+            default: break;
         }
         if (blendOrientationChanges)
         {
@@ -494,36 +482,30 @@ Quaternion CameraPathAnimator::OrientationFor(CameraPathOrientationMode mode, bo
     auto tiltRoll = [&]() { return Quaternion::Euler(get_transform()->get_forward() * -path->TiltAt(p)); };
     switch (mode)
     {
-    case Mode::PathRotations:
-        return path->RotationAt(p, ignoreNormalisation);
-    case Mode::LookAtTarget:
-    {
-        const Vector3 at = path->PositionAt(p, false);
-        const Vector3 direction = lookTarget != nullptr ? lookTarget->get_position() - at : Vector3(0, 0, 1);
-        return Quaternion::LookRotation(direction, lookUp);
-    }
-    case Mode::PointerLook:
-        return Quaternion::LookRotation(path->DirectionAt(p)) *
-               (QuellinEngine::Application::get_isPlaying() ? PointerLookRotation() : tiltRoll());
-    case Mode::FollowPath:
-        return Quaternion::LookRotation(path->DirectionAt(p)) * tiltRoll();
-    case Mode::FollowPathReversed:
-        return Quaternion::LookRotation(path->DirectionAt(p) * -1.0f) * tiltRoll();
-    case Mode::TargetFromPath:
-    {
-        if (lookTarget == nullptr)
-            return Quaternion::get_identity();
-        const Vector3 target = lookTarget->get_position();
-        const float n = path->NearestPercentage(target, false, 4);
-        const Vector3 at = path->PositionAt(Mathf::Clamp01(n + lookAhead), false);
-        return Quaternion::LookRotation(target - at);
-    }
-    case Mode::WorldForward:
-        return Quaternion::LookRotation(Vector3(0, 0, 1));
-    case Mode::FixedDirection:
-        return Quaternion::LookRotation(fixedLookDirection);
-    case Mode::None:
-        return movedObject != nullptr ? movedObject->get_rotation() : Quaternion::get_identity();
+        case Mode::PathRotations: return path->RotationAt(p, ignoreNormalisation);
+        case Mode::LookAtTarget:
+        {
+            const Vector3 at = path->PositionAt(p, false);
+            const Vector3 direction = lookTarget != nullptr ? lookTarget->get_position() - at : Vector3(0, 0, 1);
+            return Quaternion::LookRotation(direction, lookUp);
+        }
+        case Mode::PointerLook:
+            return Quaternion::LookRotation(path->DirectionAt(p)) *
+                   (QuellinEngine::Application::get_isPlaying() ? PointerLookRotation() : tiltRoll());
+        case Mode::FollowPath: return Quaternion::LookRotation(path->DirectionAt(p)) * tiltRoll();
+        case Mode::FollowPathReversed: return Quaternion::LookRotation(path->DirectionAt(p) * -1.0f) * tiltRoll();
+        case Mode::TargetFromPath:
+        {
+            if (lookTarget == nullptr)
+                return Quaternion::get_identity();
+            const Vector3 target = lookTarget->get_position();
+            const float n = path->NearestPercentage(target, false, 4);
+            const Vector3 at = path->PositionAt(Mathf::Clamp01(n + lookAhead), false);
+            return Quaternion::LookRotation(target - at);
+        }
+        case Mode::WorldForward: return Quaternion::LookRotation(Vector3(0, 0, 1));
+        case Mode::FixedDirection: return Quaternion::LookRotation(fixedLookDirection);
+        case Mode::None: return movedObject != nullptr ? movedObject->get_rotation() : Quaternion::get_identity();
     }
     return Quaternion::get_identity();
 }

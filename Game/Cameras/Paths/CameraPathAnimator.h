@@ -102,10 +102,10 @@ public:
     void ctor();
 
     // ---- Engine entry points ----
-    void Awake();     // set-up
-    void OnEnable();  // activation
-    void Start();     // Play when autoPlay
-    void Update();    // frame update A: objects without a camera
+    void Awake();      // set-up
+    void OnEnable();   // activation
+    void Start();      // Play when autoPlay
+    void Update();     // frame update A: objects without a camera
     void LateUpdate(); // frame update B: cameras, after their own moves
 
     // ---- Commands ----

@@ -12,9 +12,9 @@ using QuellinEngine::Vector3;
 using System::String;
 
 CameraPathColours::Statics::Statics()
-    : colours{Color(0.6f, 0, 0, 1),       Color(0, 0.5f, 0, 1),       Color(0, 0.2f, 0, 1),
-              Color(0, 0, 0.6f, 1),       Color(0.6f, 0.6f, 0.6f, 1), Color(0.2f, 0.2f, 0.2f, 1),
-              Color(0, 0.3f, 0.8f, 1),    Color(0.5f, 0.1f, 0.5f, 1), Color(0.8f, 0.1f, 0.8f, 1)}
+    : colours{Color(0.6f, 0, 0, 1),    Color(0, 0.5f, 0, 1),       Color(0, 0.2f, 0, 1),
+              Color(0, 0, 0.6f, 1),    Color(0.6f, 0.6f, 0.6f, 1), Color(0.2f, 0.2f, 0.2f, 1),
+              Color(0, 0.3f, 0.8f, 1), Color(0.5f, 0.1f, 0.5f, 1), Color(0.8f, 0.1f, 0.8f, 1)}
 {
 }
 

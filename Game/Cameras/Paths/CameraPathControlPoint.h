@@ -50,8 +50,8 @@ public:
     Ref<System::String> givenName;
     Ref<System::String> customName;
     Ref<System::String> fullName;
-    Vector3 position;     // relative to the path origin, unrotated frame
-    bool splitHandles;    // false: the backward handle mirrors the forward one
+    Vector3 position;       // relative to the path origin, unrotated frame
+    bool splitHandles;      // false: the backward handle mirrors the forward one
     Vector3 forwardOffset;  // relative to position
     Vector3 backwardOffset; // relative to position; read only while split
     Vector3 normal;

@@ -279,42 +279,37 @@ void CameraPathEventList::Call(Ref<CameraPathEventPoint> point)
     Ref<String> text = point->argument == nullptr ? String::Empty() : point->argument;
     switch (point->argumentType)
     {
-    case 0:
-        target->SendMessage(method, nullptr, Options::DontRequireReceiver);
-        break;
-    case 1:
-    {
-        double value = 0;
-        if (scriptrt::ParseFloating(text->View(), NumberStyles(int32_t(NumberStyles::Float) |
-                                                               int32_t(NumberStyles::AllowThousands)),
-                                    true, value) != scriptrt::ParseResult::Ok)
+        case 0: target->SendMessage(method, nullptr, Options::DontRequireReceiver); break;
+        case 1:
         {
-            Debug::LogError("Camera path event: the argument is not a number"_s);
-            return;
+            double value = 0;
+            if (scriptrt::ParseFloating(
+                    text->View(), NumberStyles(int32_t(NumberStyles::Float) | int32_t(NumberStyles::AllowThousands)),
+                    true, value) != scriptrt::ParseResult::Ok)
+            {
+                Debug::LogError("Camera path event: the argument is not a number"_s);
+                return;
+            }
+            const float f = float(value);
+            if (std::isnan(f))
+                Debug::LogError("Camera path event: the argument is not a number"_s);
+            target->SendMessage(method, scriptrt::Box(f), Options::DontRequireReceiver);
+            break;
         }
-        const float f = float(value);
-        if (std::isnan(f))
-            Debug::LogError("Camera path event: the argument is not a number"_s);
-        target->SendMessage(method, scriptrt::Box(f), Options::DontRequireReceiver);
-        break;
-    }
-    case 2:
-    {
-        int64_t value = 0;
-        if (scriptrt::ParseInteger(text->View(), NumberStyles::Integer, true, 4, &value, nullptr) !=
-            scriptrt::ParseResult::Ok)
+        case 2:
         {
-            Debug::LogError("Camera path event: the argument is not a whole number"_s);
-            return;
+            int64_t value = 0;
+            if (scriptrt::ParseInteger(text->View(), NumberStyles::Integer, true, 4, &value, nullptr) !=
+                scriptrt::ParseResult::Ok)
+            {
+                Debug::LogError("Camera path event: the argument is not a whole number"_s);
+                return;
+            }
+            target->SendMessage(method, scriptrt::Box(int32_t(value)), Options::DontRequireReceiver);
+            break;
         }
-        target->SendMessage(method, scriptrt::Box(int32_t(value)), Options::DontRequireReceiver);
-        break;
-    }
-    case 3:
-        target->SendMessage(method, Ref<System::Object>(text), Options::DontRequireReceiver);
-        break;
-    default:
-        break;
+        case 3: target->SendMessage(method, Ref<System::Object>(text), Options::DontRequireReceiver); break;
+        default: break;
     }
 }
 
@@ -376,7 +371,8 @@ Ref<CameraPathRotationPoint> CameraPathRotationList::AddPoint(Ref<CameraPathCont
 {
     Ref<CameraPathRotationPoint> point = NewPoint<CameraPathRotationPoint>();
     const Vector3 handle = control->get_forwardHandleOffset();
-    const Vector3 along = handle != Vector3::get_zero() || path == nullptr ? handle : path->DirectionAt(control->percentage);
+    const Vector3 along =
+        handle != Vector3::get_zero() || path == nullptr ? handle : path->DirectionAt(control->percentage);
     point->rotation = Quaternion::LookRotation(along, Vector3::get_up());
     CameraPathPointList::AddPoint(PointRef(point), control);
     return point;
@@ -421,39 +417,37 @@ Quaternion CameraPathRotationList::GetRotation(float x)
     Quaternion result = Quaternion::get_identity();
     switch (interpolation)
     {
-    case 0:
-        result = RotationOf(GetNextPointIndex(x));
-        break;
-    case 1:
-    case 2:
-    {
-        const int32_t n = GetPointIndex(x);
-        const float u = LocalParameter(CameraPathPointList::GetPoint(n), CameraPathPointList::GetPoint(n + 1), x);
-        result = Quaternion::Lerp(RotationOf(n), RotationOf(n + 1), interpolation == 2 ? CurveMath::SmoothStep(u) : u);
-        break;
-    }
-    case 3:
-    case 4:
-    {
-        const int32_t n = GetPointIndex(x);
-        const float u = LocalParameter(CameraPathPointList::GetPoint(n), CameraPathPointList::GetPoint(n + 1), x);
-        const Quaternion q0 = RotationOf(n - 1), q1 = RotationOf(n), q2 = RotationOf(n + 1), q3 = RotationOf(n + 2);
-        result = CurveMath::Squad(q1, q0, q3, q2, u);
-        if (std::isnan(result.x))
+        case 0: result = RotationOf(GetNextPointIndex(x)); break;
+        case 1:
+        case 2:
         {
-            auto name = [&](int32_t i) {
-                PointRef p = CameraPathPointList::GetPoint(i);
-                return p == nullptr ? String::Empty() : p->fullName;
-            };
-            Ref<String> sep = " | "_s;
-            Debug::Log(scriptrt::ToStringOf(x) + sep + name(n) + sep + name(n + 1) + sep + name(n - 1) + sep +
-                       name(n + 2));
-            result = q1;
+            const int32_t n = GetPointIndex(x);
+            const float u = LocalParameter(CameraPathPointList::GetPoint(n), CameraPathPointList::GetPoint(n + 1), x);
+            result =
+                Quaternion::Lerp(RotationOf(n), RotationOf(n + 1), interpolation == 2 ? CurveMath::SmoothStep(u) : u);
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        case 3:
+        case 4:
+        {
+            const int32_t n = GetPointIndex(x);
+            const float u = LocalParameter(CameraPathPointList::GetPoint(n), CameraPathPointList::GetPoint(n + 1), x);
+            const Quaternion q0 = RotationOf(n - 1), q1 = RotationOf(n), q2 = RotationOf(n + 1), q3 = RotationOf(n + 2);
+            result = CurveMath::Squad(q1, q0, q3, q2, u);
+            if (std::isnan(result.x))
+            {
+                auto name = [&](int32_t i) {
+                    PointRef p = CameraPathPointList::GetPoint(i);
+                    return p == nullptr ? String::Empty() : p->fullName;
+                };
+                Ref<String> sep = " | "_s;
+                Debug::Log(scriptrt::ToStringOf(x) + sep + name(n) + sep + name(n + 1) + sep + name(n - 1) + sep +
+                           name(n + 2));
+                result = q1;
+            }
+            break;
+        }
+        default: break;
     }
     if (std::isnan(result.x))
         return Quaternion::get_identity();
@@ -723,8 +717,8 @@ Ref<CameraPathTiltPoint> CameraPathTiltList::AddPoint(Ref<CameraPathControlPoint
     return point;
 }
 
-Ref<CameraPathTiltPoint> CameraPathTiltList::AddPoint(Ref<CameraPathControlPoint> from,
-                                                      Ref<CameraPathControlPoint> to, float curvePercent, float value)
+Ref<CameraPathTiltPoint> CameraPathTiltList::AddPoint(Ref<CameraPathControlPoint> from, Ref<CameraPathControlPoint> to,
+                                                      float curvePercent, float value)
 {
     Ref<CameraPathTiltPoint> point = NewPoint<CameraPathTiltPoint>();
     point->tilt = value;

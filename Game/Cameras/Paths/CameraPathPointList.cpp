@@ -158,48 +158,48 @@ void CameraPathPointList::RecalculatePoints()
             continue;
         switch (p->positionMode)
         {
-        case PointPositionMode::FreePercentage:
-        {
-            const float pct = p->percentage;
-            p->worldPosition = path->PositionAt(pct, true);
-            p->normalisedPercentage = path->normalised ? path->DistanceToNormalisedPercentage(pct) : pct;
-            break;
-        }
-        case PointPositionMode::AtControlPoint:
-        {
-            if (p->controlPoint == nullptr)
-                p->controlPoint = path->GetPoint(path->NearestControlPointIndex(p->percentage));
-            Ref<CameraPathControlPoint> c = p->controlPoint;
-            if (c == nullptr)
-                break; // no control point left to sit at: the point keeps its stored place
-            p->percentage = c->percentage;
-            p->normalisedPercentage = path->normalised ? c->normalisedPercentage : c->percentage;
-            p->worldPosition = c->get_worldPosition();
-            break;
-        }
-        default:
-        {
-            if (Same(p->fromControlPoint, p->toControlPoint))
+            case PointPositionMode::FreePercentage:
             {
-                Ref<CameraPathControlPoint> c = p->fromControlPoint;
-                p->positionMode = PointPositionMode::AtControlPoint;
-                p->controlPoint = c;
-                p->fromControlPoint = nullptr;
-                p->toControlPoint = nullptr;
-                if (c != nullptr)
-                {
-                    p->percentage = c->percentage;
-                    p->normalisedPercentage = path->normalised ? c->normalisedPercentage : c->percentage;
-                    p->worldPosition = c->get_worldPosition();
-                }
-                return;
+                const float pct = p->percentage;
+                p->worldPosition = path->PositionAt(pct, true);
+                p->normalisedPercentage = path->normalised ? path->DistanceToNormalisedPercentage(pct) : pct;
+                break;
             }
-            const float pct = path->PercentageBetween(p->fromControlPoint, p->toControlPoint, p->curvePercentage);
-            p->percentage = pct;
-            p->normalisedPercentage = path->normalised ? path->DistanceToNormalisedPercentage(pct) : pct;
-            p->worldPosition = path->PositionAt(pct, true);
-            break;
-        }
+            case PointPositionMode::AtControlPoint:
+            {
+                if (p->controlPoint == nullptr)
+                    p->controlPoint = path->GetPoint(path->NearestControlPointIndex(p->percentage));
+                Ref<CameraPathControlPoint> c = p->controlPoint;
+                if (c == nullptr)
+                    break; // no control point left to sit at: the point keeps its stored place
+                p->percentage = c->percentage;
+                p->normalisedPercentage = path->normalised ? c->normalisedPercentage : c->percentage;
+                p->worldPosition = c->get_worldPosition();
+                break;
+            }
+            default:
+            {
+                if (Same(p->fromControlPoint, p->toControlPoint))
+                {
+                    Ref<CameraPathControlPoint> c = p->fromControlPoint;
+                    p->positionMode = PointPositionMode::AtControlPoint;
+                    p->controlPoint = c;
+                    p->fromControlPoint = nullptr;
+                    p->toControlPoint = nullptr;
+                    if (c != nullptr)
+                    {
+                        p->percentage = c->percentage;
+                        p->normalisedPercentage = path->normalised ? c->normalisedPercentage : c->percentage;
+                        p->worldPosition = c->get_worldPosition();
+                    }
+                    return;
+                }
+                const float pct = path->PercentageBetween(p->fromControlPoint, p->toControlPoint, p->curvePercentage);
+                p->percentage = pct;
+                p->normalisedPercentage = path->normalised ? path->DistanceToNormalisedPercentage(pct) : pct;
+                p->worldPosition = path->PositionAt(pct, true);
+                break;
+            }
         }
     }
 }

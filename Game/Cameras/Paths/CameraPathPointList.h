@@ -101,8 +101,7 @@ public:
     // ---- Changing the list ----
     void AddPoint(PointRef point, float percent);
     void AddPoint(PointRef point, Ref<CameraPathControlPoint> control);
-    void AddPoint(PointRef point, Ref<CameraPathControlPoint> from, Ref<CameraPathControlPoint> to,
-                  float curvePercent);
+    void AddPoint(PointRef point, Ref<CameraPathControlPoint> from, Ref<CameraPathControlPoint> to, float curvePercent);
     virtual void RemovePoint(PointRef point);
     void Clear();
     void ReplaceControlPoint(Ref<CameraPathControlPoint> oldPoint, Ref<CameraPathControlPoint> newPoint);
