@@ -768,14 +768,14 @@ void CameraPathTiltList::AutoSetTilt(Ref<CameraPathTiltPoint> point)
         return;
     const float x = point->GetPercent();
     const Vector3 a = path->PositionAt(x - 0.1f), b = path->PositionAt(x), c = path->PositionAt(x + 0.1f);
-    const Vector3 bendRaw = (c - b) - (b - a);
-    // A straight stretch has no bend to lean into.
-    if (Vector3::SqrMagnitude(bendRaw) == 0.0f)
+    const Vector3 bend = ((c - b) - (b - a)).get_normalized();
+    // A straight stretch has no bend to lean into (normalising leaves a bend of a few
+    // millionths, the noise of the samples, at zero length).
+    if (bend == Vector3::get_zero())
     {
         point->tilt = 0.0f;
         return;
     }
-    const Vector3 bend = bendRaw.get_normalized();
     const Vector3 d = path->DirectionAt(x);
     const Vector3 v = Quaternion::LookRotation(d * -1.0f) * bend;
     float angle = 90.0f;

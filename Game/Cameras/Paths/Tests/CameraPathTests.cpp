@@ -104,8 +104,8 @@ TEST_F(PathScene, ANewPathGetsTheDefaultSquareOnce)
 
 TEST_F(PathScene, LoopingLookupReturnsToTheFirstPoint)
 {
-    Ref<CameraPath> path = NewPath({{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}}, CameraPathInterpolation::Linear,
-                                   true);
+    Ref<CameraPath> path =
+        NewPath({{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}}, CameraPathInterpolation::Linear, true);
     EXPECT_EQ(path->GetPoint(4).object(), path->controlPoints->get_Item(0).object());
     ExpectNear(path->PositionAt(1, true), {0, 0, 0}, 1e-5f);
     ExpectNear(path->PositionAt(0.875f, true), {0, 0, 5}, 1e-4f, "the closing curve");
@@ -160,23 +160,21 @@ TEST_F(PathScene, InterpolationsMatchTheCurveFormulas)
             Vector3 expected;
             switch (c.mode)
             {
-            case CameraPathInterpolation::Linear:
-                expected = Vector3::Lerp(at(k), at(k + 1), t);
-                break;
-            case CameraPathInterpolation::SmoothStep:
-                expected = Vector3::Lerp(at(k), at(k + 1), CurveMath::SmoothStep(t));
-                break;
-            case CameraPathInterpolation::CatmullRom:
-                expected = CurveMath::CatmullRom(at(k - 1), at(k), at(k + 1), at(k + 2), t);
-                break;
-            case CameraPathInterpolation::Hermite:
-                expected = CurveMath::TcbSpline(at(k - 1), at(k), at(k + 1), at(k + 2), t, 0.3f, -0.2f);
-                break;
-            case CameraPathInterpolation::Bezier:
-                expected = CurveMath::Bezier(t, at(k), path->controlPoints->get_Item(k)->get_forwardHandleWorld(),
-                                             path->controlPoints->get_Item(k + 1)->get_backwardHandleWorld(),
-                                             at(k + 1));
-                break;
+                case CameraPathInterpolation::Linear: expected = Vector3::Lerp(at(k), at(k + 1), t); break;
+                case CameraPathInterpolation::SmoothStep:
+                    expected = Vector3::Lerp(at(k), at(k + 1), CurveMath::SmoothStep(t));
+                    break;
+                case CameraPathInterpolation::CatmullRom:
+                    expected = CurveMath::CatmullRom(at(k - 1), at(k), at(k + 1), at(k + 2), t);
+                    break;
+                case CameraPathInterpolation::Hermite:
+                    expected = CurveMath::TcbSpline(at(k - 1), at(k), at(k + 1), at(k + 2), t, 0.3f, -0.2f);
+                    break;
+                case CameraPathInterpolation::Bezier:
+                    expected =
+                        CurveMath::Bezier(t, at(k), path->controlPoints->get_Item(k)->get_forwardHandleWorld(),
+                                          path->controlPoints->get_Item(k + 1)->get_backwardHandleWorld(), at(k + 1));
+                    break;
             }
             ExpectNear(path->PositionAt(cp, true), expected, 1e-3f, std::string(c.name) + " at " + std::to_string(cp));
         }
@@ -204,9 +202,10 @@ TEST_F(PathScene, RemovingTheFirstPointAnnouncesItThenRebuilds)
 {
     Ref<CameraPath> path = NewPath({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}});
     s_Events.clear();
-    Ref<CameraPathPointEvent> removed =
-        scriptrt::Lambda([](Ref<CameraPathControlPoint> p) { s_Events.push_back("removed " + std::to_string(p->index)); });
-    Ref<CameraPathFloatEvent> start = scriptrt::Lambda([](float c) { s_Events.push_back("start " + std::to_string(c)); });
+    Ref<CameraPathPointEvent> removed = scriptrt::Lambda(
+        [](Ref<CameraPathControlPoint> p) { s_Events.push_back("removed " + std::to_string(p->index)); });
+    Ref<CameraPathFloatEvent> start =
+        scriptrt::Lambda([](float c) { s_Events.push_back("start " + std::to_string(c)); });
     Ref<CameraPathFloatEvent> end = scriptrt::Lambda([](float c) { s_Events.push_back("end " + std::to_string(c)); });
     Ref<CameraPathNotice> rebuilt = scriptrt::Lambda([] { s_Events.push_back("rebuilt"); });
     path->add_PointRemoved(removed);
