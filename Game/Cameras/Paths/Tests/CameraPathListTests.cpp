@@ -26,7 +26,6 @@ namespace
 std::vector<float> s_Pauses;
 std::vector<std::string> s_Broadcasts;
 
-
 Ref<CameraPathListPoint> FreePoint(Ref<CameraPath> path, Ref<CameraPathPointList> list, float percent)
 {
     Ref<CameraPathSpeedPoint> p = path->get_gameObject()->AddComponent<CameraPathSpeedPoint>();
@@ -122,9 +121,8 @@ TEST_F(PathScene, EachAddedControlPointGetsOneRotationFovAndTiltPoint)
     // points (none here).
     EXPECT_EQ(e->fromControlPoint.object(), path->controlPoints->get_Item(0).object());
 
-    Ref<CameraPathRotationPoint> r = path->rotationList->AddPoint(path->controlPoints->get_Item(0),
-                                                                  path->controlPoints->get_Item(2), 0.75f,
-                                                                  Quaternion::get_identity());
+    Ref<CameraPathRotationPoint> r = path->rotationList->AddPoint(
+        path->controlPoints->get_Item(0), path->controlPoints->get_Item(2), 0.75f, Quaternion::get_identity());
     Ref<CameraPathControlPoint> second = path->InsertPoint(2);
     second->set_localPosition({8, 0, 0});
     EXPECT_EQ(r->fromControlPoint.object(), second.object()) << "the rotation list takes the inserted point";
@@ -135,8 +133,10 @@ TEST_F(PathScene, RemovingControlPointsCarriesTheListPointsAlong)
     Ref<CameraPath> path = NewPath({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}});
     Ref<Game::CameraPathEventList> events = path->eventList;
     Ref<CameraPathEventPoint> atFirst = events->AddPoint(path->controlPoints->get_Item(0));
-    Ref<CameraPathEventPoint> early = events->AddPoint(path->controlPoints->get_Item(0), path->controlPoints->get_Item(1), 0.5f);
-    Ref<CameraPathEventPoint> late = events->AddPoint(path->controlPoints->get_Item(1), path->controlPoints->get_Item(2), 0.5f);
+    Ref<CameraPathEventPoint> early =
+        events->AddPoint(path->controlPoints->get_Item(0), path->controlPoints->get_Item(1), 0.5f);
+    Ref<CameraPathEventPoint> late =
+        events->AddPoint(path->controlPoints->get_Item(1), path->controlPoints->get_Item(2), 0.5f);
     Ref<CameraPathEventPoint> free = events->AddPoint(path->controlPoints->get_Item(0));
     Ref<CameraPathListPoint>(free)->positionMode = PointPositionMode::FreePercentage;
     free->percentage = 0.1f;
@@ -170,7 +170,8 @@ TEST_F(PathScene, PausesFireWhenPassedAndEaseTheSpeed)
     s_Pauses.clear();
     Ref<CameraPathFloatEvent> record = scriptrt::Lambda([](float d) { s_Pauses.push_back(d); });
     pauses->add_pauseReached(record);
-    Ref<CameraPathPausePoint> p = pauses->AddPoint(path->controlPoints->get_Item(0), path->controlPoints->get_Item(1), 0.84f);
+    Ref<CameraPathPausePoint> p =
+        pauses->AddPoint(path->controlPoints->get_Item(0), path->controlPoints->get_Item(1), 0.84f);
     p->pauseDuration = 2;
     ASSERT_NEAR(p->GetPercent(), 0.42f, 1e-6f);
     struct Step
