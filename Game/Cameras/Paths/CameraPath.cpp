@@ -3,6 +3,7 @@
 #include "Game/Cameras/Paths/CameraPath.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -768,42 +769,110 @@ void CameraPath::CheckVersion()
 
 namespace
 {
-// The path's curve ends, read once for a rebuild: the transform cannot change during it, so the
-// walk evaluates curves on plain values rather than asking each point for its world frame.
+// The path's curves, read once for a rebuild: the transform cannot change during it, so the walk
+// evaluates each curve on plain values (the same formulas as PositionAt) rather than asking the
+// points for their world frames ten thousand times.
 struct CurveSnapshot
 {
-    std::vector<Vector3> position, forward, backward;
-    std::vector<bool> alive;
-    int32_t curves = 0;
-    bool loop = false;
-
-    int32_t Wrap(int32_t i) const
+    struct Curve
     {
-        if (loop)
+        Vector3 p0, a, b, p3, forward, backward;
+        bool valid;
+    };
+    std::vector<Curve> curves; // index k, 0 to curveCount (k = curveCount only at c = 1)
+    int32_t count = 0;
+    CameraPathInterpolation mode = CameraPathInterpolation::Bezier;
+    float tension = 0, bias = 0;
+
+    // The curve and its parameter for a curve percentage, as PositionAt finds them (the curve's
+    // ends meet, so a boundary falling to either side gives the same place).
+    [[gnu::always_inline]] const Curve* Locate(float c, float& t) const
+    {
+        const float q = c * float(count);
+        // The saturating floor of the queries (NaN to 0), inline.
+        int32_t k = 0;
+        if (q >= 2147483647.0f)
+            k = INT32_MAX;
+        else if (q > -2147483648.0f)
         {
-            if (i >= curves)
-                i -= curves;
-            if (i < 0)
-                i += curves;
-            return i;
+            k = int32_t(q);
+            if (float(k) > q)
+                --k;
         }
-        return i < 0 ? 0 : (i > curves ? curves : i);
+        else if (q <= -2147483648.0f)
+            k = INT32_MIN;
+        t = q - float(k);
+        t = t < 0 ? 0 : (t > 1 ? 1 : t);
+        if (k < 0 || k > count || !curves[size_t(k)].valid)
+            return nullptr;
+        return &curves[size_t(k)];
+    }
+
+    template<CameraPathInterpolation M>
+    [[gnu::always_inline]] Vector3 AtMode(float c) const
+    {
+        float t;
+        const Curve* s = Locate(c, t);
+        if (s == nullptr)
+            return Vector3(0, 0, 0);
+        if constexpr (M == CameraPathInterpolation::Linear)
+            return s->a + (s->b - s->a) * t;
+        else if constexpr (M == CameraPathInterpolation::SmoothStep)
+        {
+            float e = CurveMath::SmoothStep(t);
+            e = e < 0 ? 0 : (e > 1 ? 1 : e);
+            return s->a + (s->b - s->a) * e;
+        }
+        else if constexpr (M == CameraPathInterpolation::CatmullRom)
+            return CurveFormulas::CatmullRom(s->p0, s->a, s->b, s->p3, t);
+        else if constexpr (M == CameraPathInterpolation::Hermite)
+            return CurveFormulas::TcbSpline(s->p0, s->a, s->b, s->p3, t, tension, bias);
+        else
+            return CurveFormulas::Bezier(t, s->a, s->forward, s->backward, s->b);
+    }
+
+    Vector3 At(float c) const
+    {
+        switch (mode)
+        {
+            case CameraPathInterpolation::Linear: return AtMode<CameraPathInterpolation::Linear>(c);
+            case CameraPathInterpolation::SmoothStep: return AtMode<CameraPathInterpolation::SmoothStep>(c);
+            case CameraPathInterpolation::CatmullRom: return AtMode<CameraPathInterpolation::CatmullRom>(c);
+            case CameraPathInterpolation::Hermite: return AtMode<CameraPathInterpolation::Hermite>(c);
+            case CameraPathInterpolation::Bezier: return AtMode<CameraPathInterpolation::Bezier>(c);
+        }
+        return Vector3(0, 0, 0);
     }
 };
 
-Vector3 SnapshotPosition(const CurveSnapshot& s, CameraPathInterpolation mode, float tension, float bias, float c)
+inline float Distance(Vector3 a, Vector3 b)
 {
-    const float step = 1.0f / float(s.curves);
-    const int32_t k = Mathf::FloorToInt(c / step);
-    const float t = Mathf::Clamp01(float(s.curves) * (c - step * float(k)));
-    const int32_t ia = s.Wrap(k), ib = s.Wrap(k + 1), i0 = s.Wrap(k - 1), i3 = s.Wrap(k + 2);
-    const int32_t last = s.curves;
-    for (int32_t i : {ia, ib, i0, i3})
-        if (i < 0 || i > last || !s.alive[size_t(i)])
-            return Vector3::get_zero();
-    return CameraPath::Interpolate(mode, s.position[size_t(i0)], s.position[size_t(ia)], s.position[size_t(ib)],
-                                   s.position[size_t(i3)], s.forward[size_t(ia)], s.backward[size_t(ib)], t, tension,
-                                   bias);
+    const Vector3 d = a - b;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+inline float Clamp01(float v)
+{
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
+
+// Every step of the walk: its curve percentage (accumulated in single precision), place and
+// length from the place before.
+template<CameraPathInterpolation M>
+void WalkSteps(const CurveSnapshot& snap, float h, std::vector<float>& ts, std::vector<Vector3>& at,
+               std::vector<float>& lengths)
+{
+    float t = 0;
+    Vector3 previous = snap.AtMode<M>(0);
+    do
+    {
+        const Vector3 q = snap.AtMode<M>(t);
+        ts.push_back(t);
+        at.push_back(q);
+        lengths.push_back(Distance(previous, q));
+        previous = q;
+        t += h;
+    } while (t < 1.0f);
 }
 
 template<class T>
@@ -847,31 +916,51 @@ void CameraPath::RebuildSamples()
     if (count < 2)
         return;
 
-    CurveSnapshot snap;
-    snap.curves = curves;
-    snap.loop = loop;
+    // Each curve's points through the path's own lookup, world positions read once.
+    std::vector<Vector3> world(size_t(curves) + 1), forward(size_t(curves) + 1), backward(size_t(curves) + 1);
+    std::vector<char> alive(size_t(curves) + 1);
     for (int32_t j = 0; j <= curves; ++j)
     {
         ControlPointRef p = GetPoint(WrapPointIndex(j));
-        const bool alive = Alive(p);
-        snap.alive.push_back(alive);
-        snap.position.push_back(alive ? p->get_worldPosition() : Vector3::get_zero());
-        snap.forward.push_back(alive ? p->get_forwardHandleWorld() : Vector3::get_zero());
-        snap.backward.push_back(alive ? p->get_backwardHandleWorld() : Vector3::get_zero());
+        alive[size_t(j)] = Alive(p);
+        if (alive[size_t(j)])
+        {
+            world[size_t(j)] = p->get_worldPosition();
+            forward[size_t(j)] = p->get_forwardHandleWorld();
+            backward[size_t(j)] = p->get_backwardHandleWorld();
+        }
     }
-    // Each curve's ends beyond the last index come from the same wrapped lookup, so the snapshot
-    // holds every point a curve can name.
+    CurveSnapshot snap;
+    snap.count = curves;
+    snap.mode = interpolation;
+    snap.tension = hermiteTension;
+    snap.bias = hermiteBias;
+    snap.curves.resize(size_t(curves) + 1);
+    for (int32_t k = 0; k <= curves; ++k)
+    {
+        // WrapPointIndex keeps every neighbour of a curve within 0 to curveCount.
+        const size_t i0 = size_t(WrapPointIndex(k - 1)), ia = size_t(WrapPointIndex(k)),
+                     ib = size_t(WrapPointIndex(k + 1)), i3 = size_t(WrapPointIndex(k + 2));
+        CurveSnapshot::Curve& c = snap.curves[size_t(k)];
+        const bool needsOuter =
+            interpolation == CameraPathInterpolation::CatmullRom || interpolation == CameraPathInterpolation::Hermite;
+        c.valid = alive[ia] && alive[ib] && (!needsOuter || (alive[i0] && alive[i3]));
+        c.p0 = world[i0];
+        c.a = world[ia];
+        c.b = world[ib];
+        c.p3 = world[i3];
+        c.forward = forward[ia];
+        c.backward = backward[ib];
+    }
+    // The estimated length is the Bezier control polygon, whatever the interpolation.
     float estimated = 0;
     for (int32_t j = 0; j < curves; ++j)
     {
-        const size_t a = size_t(snap.Wrap(j)), b = size_t(snap.Wrap(j + 1));
-        estimated += Vector3::Distance(snap.position[a], snap.forward[a]) +
-                     Vector3::Distance(snap.forward[a], snap.backward[b]) +
-                     Vector3::Distance(snap.backward[b], snap.position[b]);
+        const size_t a = size_t(WrapPointIndex(j)), b = size_t(WrapPointIndex(j + 1));
+        estimated += Vector3::Distance(world[a], forward[a]) + Vector3::Distance(forward[a], backward[b]) +
+                     Vector3::Distance(backward[b], world[b]);
     }
-    const CameraPathInterpolation mode = interpolation;
-    const float tension = hermiteTension, bias = hermiteBias;
-    auto at = [&](float c) { return SnapshotPosition(snap, mode, tension, bias, c); };
+    auto at = [&snap](float c) { return snap.At(c); };
 
     const int32_t n0 = Mathf::Max(Mathf::RoundToInt(estimated / sampleSpacing), 1);
     const int32_t steps = 10 * n0;
@@ -888,17 +977,54 @@ void CameraPath::RebuildSamples()
     arcs.reserve(size_t(n0));
     runs.reserve(size_t(n0));
 
-    float t = 0, walked = 0, running = 0, target = spacing;
-    Vector3 previous = at(0);
-    const float offset = directionSampleOffset;
-    do
+    // The walk in two passes: first every step's place and length, a loop without branches on
+    // the data; then the sampling over those tables, whose branch costs little to mispredict.
+    static thread_local std::vector<float> stepT, stepLength;
+    static thread_local std::vector<Vector3> stepAt;
+    stepT.clear();
+    stepLength.clear();
+    stepAt.clear();
+    switch (snap.mode)
     {
-        const Vector3 q = at(t);
-        const float e = Vector3::Distance(previous, q);
+        case CameraPathInterpolation::Linear:
+            WalkSteps<CameraPathInterpolation::Linear>(snap, h, stepT, stepAt, stepLength);
+            break;
+        case CameraPathInterpolation::SmoothStep:
+            WalkSteps<CameraPathInterpolation::SmoothStep>(snap, h, stepT, stepAt, stepLength);
+            break;
+        case CameraPathInterpolation::CatmullRom:
+            WalkSteps<CameraPathInterpolation::CatmullRom>(snap, h, stepT, stepAt, stepLength);
+            break;
+        case CameraPathInterpolation::Hermite:
+            WalkSteps<CameraPathInterpolation::Hermite>(snap, h, stepT, stepAt, stepLength);
+            break;
+        case CameraPathInterpolation::Bezier:
+            WalkSteps<CameraPathInterpolation::Bezier>(snap, h, stepT, stepAt, stepLength);
+            break;
+        default:
+        {
+            // An unknown interpolation places everything at the origin, as PositionAt does.
+            float t = 0;
+            do
+            {
+                stepT.push_back(t);
+                stepAt.push_back(Vector3(0, 0, 0));
+                stepLength.push_back(0);
+                t += h;
+            } while (t < 1.0f);
+        }
+    }
+    float walked = 0, running = 0, target = spacing;
+    const float offset = directionSampleOffset;
+    const size_t stepCount = stepT.size();
+    for (size_t i = 0; i < stepCount; ++i)
+    {
+        const float e = stepLength[i];
         if (running + e >= target)
         {
-            percentages.push_back(Mathf::Lerp(t, t + h, Mathf::Clamp01((target - running) / e)));
-            positions.push_back(q);
+            const float t = stepT[i];
+            percentages.push_back(t + (t + h - t) * Clamp01((target - running) / e));
+            positions.push_back(stepAt[i]);
             directions.push_back(
                 (at(Mathf::Clamp(t + offset, 0.0f, 1.0f)) - at(Mathf::Clamp(t - offset, 0.0f, 1.0f))).get_normalized());
             arcs.push_back(walked);
@@ -909,9 +1035,7 @@ void CameraPath::RebuildSamples()
         else
             running += e;
         walked += e;
-        previous = q;
-        t += h;
-    } while (t < 1.0f);
+    }
 
     percentages.push_back(1.0f);
     positions.push_back(at(1.0f));
