@@ -109,7 +109,11 @@ void CameraPath::Awake()
 void CameraPath::OnEnable()
 {
     EnsureLists();
-    if (!QuellinEngine::Application::get_isPlaying())
+    // A path stored without its sample tables (written by hand rather than saved after a
+    // rebuild) builds them now, or its percentages would not be measured by distance.
+    const bool unsampled = normalised && (sampleCurvePercentages == nullptr || sampleCount <= 0 ||
+                                          sampleCurvePercentages->get_Length() == 0);
+    if (!QuellinEngine::Application::get_isPlaying() || unsampled)
         RebuildSamples();
 }
 

@@ -164,10 +164,12 @@ TEST_F(ContentBuilder, RebuildsAreByteIdenticalInAnyFolder)
                                  "globalgamemanagers.assets",
                                  "level0",
                                  "level1",
+                                 "level2",
                                  "quellin default resources",
                                  "resources.assets",
                                  "sharedassets0.assets",
-                                 "sharedassets1.assets"};
+                                 "sharedassets1.assets",
+                                 "sharedassets2.assets"};
     std::vector<std::string> listed;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder / "first"))
         listed.push_back(entry.path().filename().string());
@@ -206,9 +208,10 @@ TEST_F(ContentBuilder, TheStartUpLoaderReadsTheSourcesValues)
     ASSERT_EQ(build.m_GraphicsAPIs.size(), 2u);
     EXPECT_EQ(build.m_GraphicsAPIs[0], 11);
     EXPECT_EQ(build.m_GraphicsAPIs[1], 8);
-    ASSERT_EQ(build.m_Scenes.size(), 2u);
+    ASSERT_EQ(build.m_Scenes.size(), 3u);
     EXPECT_EQ(build.m_Scenes[0], "Assets/Scenes/Boot.quellin");
     EXPECT_EQ(build.m_Scenes[1], "Assets/Scenes/OpenSea.quellin");
+    EXPECT_EQ(build.m_Scenes[2], "Assets/Scenes/OpenSeaFlyIn.quellin");
     EXPECT_EQ(build.GetSceneIndex("boot"), 0);
     EXPECT_EQ(build.GetSceneIndex("opensea"), 1);
 
@@ -502,7 +505,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "Data"), 0) << output;
     ASSERT_EQ(RunDump(folder / "Data"), 0) << output;
     const Listing listing = ParseListing(output);
-    ASSERT_EQ(listing.size(), 8u) << output; // two scenes, each with its level and shared assets
+    ASSERT_EQ(listing.size(), 10u) << output; // three scenes, each with its level and shared assets
     // The built-in shaders at their resource rows.
     const std::map<int64_t, ListedObject>& defaults = listing.at("quellin default resources");
     for (int64_t localID : {17, 68, 69, 10101})
@@ -597,9 +600,10 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // ship and ground hulls, the unit base, the turret, the shell, its tunneling guard, the pooled
     // effects, the power-up, the aircraft launcher, the plane looks, the airplane path and its
     // nodes) and of OpenSea's (the battle manager, set-up and camera, the fleet-group marker,
-    // placeholder and extra-unit marker, the air-strike controller, the computer opponent); the
-    // shared file the prefabs' objects and the meshes of Content/meshes.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 24u);
+    // placeholder and extra-unit marker, the air-strike controller, the computer opponent) and of
+    // OpenSeaFlyIn's camera path (the path, its control points, event and pause lists and points,
+    // the animator); the shared file the prefabs' objects and the meshes of Content/meshes.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 31u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
