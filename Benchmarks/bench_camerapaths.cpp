@@ -116,8 +116,7 @@ void BM_PlainBezierWalk20Points(benchmark::State& state)
             if (k >= curves)
                 k = curves - 1;
             const float t = c - float(k), u = 1.0f - t;
-            const Vector3 p =
-                a[k] * (u * u * u) + f[k] * (3 * u * u * t) + b[k] * (3 * u * t * t) + e[k] * (t * t * t);
+            const Vector3 p = a[k] * (u * u * u) + f[k] * (3 * u * u * t) + b[k] * (3 * u * t * t) + e[k] * (t * t * t);
             length += Vector3::Distance(previous, p);
             previous = p;
         }
