@@ -33,9 +33,12 @@ Ref<CameraPathListPoint> FreePoint(Ref<CameraPath> path, Ref<CameraPathPointList
     return p;
 }
 
-std::vector<std::string> Calls(Ref<PathMessageReceiver> r)
+using Texts = std::vector<std::string>;
+
+// The receiver's calls, as text.
+Texts Calls(Ref<PathMessageReceiver> r)
 {
-    std::vector<std::string> out;
+    Texts out;
     if (r->calls != nullptr)
         for (int32_t i = 0; i < r->calls->get_Count(); ++i)
             out.push_back(r->calls->get_Item(i)->ToUTF8());
