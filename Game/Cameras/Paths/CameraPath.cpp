@@ -966,7 +966,11 @@ void CameraPath::RebuildSamples()
     }
     auto at = [&snap](float c) { return snap.At(c); };
 
-    const int32_t n0 = Mathf::Max(Mathf::RoundToInt(estimated / sampleSpacing), 1);
+    // A stored spacing of 0 (or a length that is not a number) would ask for samples without end:
+    // the walk is bounded at kMaxSamples samples.
+    int32_t n0 = Mathf::Max(Mathf::RoundToInt(estimated / sampleSpacing), 1);
+    if (n0 > kMaxSamples)
+        n0 = kMaxSamples;
     const int32_t steps = 10 * n0;
     const float h = 1.0f / float(steps);
     const float spacing = estimated / float(n0 - 1);

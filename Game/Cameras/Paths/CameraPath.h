@@ -56,6 +56,8 @@ public:
     {
         float currentVersion = 3.5f;
     };
+    // The most samples one rebuild takes (ten walk steps each).
+    static constexpr int32_t kMaxSamples = 100000;
     static Statics& S();
     static float get_currentVersion() { return S().currentVersion; }
 

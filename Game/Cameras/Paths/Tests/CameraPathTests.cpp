@@ -292,6 +292,14 @@ TEST_F(PathScene, StoredSamplesAndConversions)
     path->RebuildSamples();
     EXPECT_NEAR(path->sampleSpacing, path->pathLength / 1000.0f, 0.05f);
 
+    // A stored spacing of 0 asks for endless samples: the rebuild takes its bounded number.
+    path->autoSampleSpacing = false;
+    path->sampleSpacing = 0;
+    path->RebuildSamples();
+    // (The walk runs each stretch a little ahead, so a few percent more samples than asked.)
+    EXPECT_LE(path->sampleCount, CameraPath::kMaxSamples * 11 / 10);
+    EXPECT_NEAR(path->pathLength, 40.0f + std::sqrt(1000.0f), 0.5f) << "the closed loop";
+
     path->normalised = false;
     path->RebuildSamples();
     EXPECT_EQ(path->pathLength, 0);
