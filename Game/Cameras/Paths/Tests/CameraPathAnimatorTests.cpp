@@ -287,6 +287,45 @@ TEST_F(AnimatorScene, HandOverToTheFollowingPath)
     EXPECT_EQ(path->nextPath, nullptr);
 }
 
+TEST_F(AnimatorScene, PropertiesWarnAndClampAsTheyStore)
+{
+    Ref<CameraPathAnimator> a = Straight();
+    LogRecorder log;
+    a->set_runTime(-4);
+    EXPECT_EQ(a->runTime, 0.0f);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "run time"), 1u) << "outside the stationary mode";
+    a->playMode = CameraPathPlayMode::Stationary;
+    a->set_runTime(6);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "run time"), 1u);
+    EXPECT_EQ(a->get_elapsedTime(), 0.0f);
+
+    a->set_baseSpeed(0.001f);
+    EXPECT_EQ(a->baseSpeed, a->minimumSpeed);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "speed list"), 0u);
+    path->speedList->AddPoint(path->controlPoints->get_Item(0));
+    a->set_baseSpeed(20);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "speed list"), 1u) << "the list's speeds apply instead";
+    EXPECT_EQ(a->baseSpeed, 20.0f);
+
+    a->set_disableNormalisation(true);
+    EXPECT_FALSE(path->normalised);
+    a->set_disableNormalisation(false);
+    EXPECT_FALSE(path->normalised) << "switching back leaves the path alone";
+
+    a->playMode = CameraPathPlayMode::Forward;
+    a->movedObject->set_position({1, 2, 3});
+    a->set_previewMode(true);
+    a->movedObject->set_position({9, 9, 9});
+    a->set_previewMode(false);
+    ExpectNear(Moved(a), {1, 2, 3}, 0, "the preview puts the object back");
+
+    a->bounceDirection = -1;
+    a->startProgress = 0.25f;
+    a->Awake();
+    EXPECT_EQ(a->get_progress(), 0.75f) << "backwards runs start from the far end";
+    EXPECT_FALSE(a->get_bouncingForward());
+}
+
 TEST_F(AnimatorScene, BadSetUpsNeverCrash)
 {
     {

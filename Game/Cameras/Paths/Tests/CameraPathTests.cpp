@@ -345,6 +345,40 @@ TEST_F(PathScene, ConversionsBeyondTheTables)
     ExpectNear(path->DirectionAt(0.3f), {0, 0, 1}, 0);
 }
 
+TEST_F(PathScene, IndexAndPercentageHelpers)
+{
+    Ref<CameraPath> path = NewPath({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}, {40, 0, 0}});
+    path->normalised = false; // curve percentages throughout
+    path->RebuildSamples();
+    struct Case
+    {
+        float p;
+        int32_t at, nearest, below, above;
+    };
+    for (Case c : {Case{0.0f, 0, 0, 0, 0}, Case{0.3f, 1, 1, 1, 2}, Case{0.5f, 2, 2, 2, 2}, Case{1.0f, 4, 4, 4, 4}})
+    {
+        EXPECT_EQ(path->ControlPointIndexAt(c.p), c.at) << c.p;
+        EXPECT_EQ(path->NearestControlPointIndex(c.p), c.nearest) << c.p;
+        EXPECT_EQ(path->ControlPointIndexBelow(c.p, false), c.below) << c.p;
+        EXPECT_EQ(path->ControlPointIndexAbove(c.p, true), c.above) << c.p;
+    }
+    Ref<CameraPathControlPoint> a = path->controlPoints->get_Item(1), b = path->controlPoints->get_Item(3);
+    EXPECT_EQ(path->ControlPointPercentage(a), 0.25f);
+    EXPECT_EQ(path->FractionBetween(a, b, 0.5f), 0.5f);
+    EXPECT_EQ(path->FractionBetween(b, a, 0.9f), 1.0f);
+    EXPECT_EQ(path->FractionBetween(a, a, 0.9f), 0.25f);
+    EXPECT_EQ(path->PercentageBetween(a, b, 0.25f), 0.375f);
+    EXPECT_EQ(CameraPath::LerpPercentage(0.2f, 0.4f, 2), 0.4f);
+    ExpectNear(path->PositionAt(0.3f), {12, 0, 0}, 1e-4f);
+
+    path->set_previewWidth(5000);
+    path->set_previewHeight(3);
+    path->set_previewAspect(0);
+    EXPECT_EQ(path->previewWidth, 1024);
+    EXPECT_EQ(path->previewHeight, 100);
+    EXPECT_EQ(path->previewAspect, 0.1f);
+}
+
 TEST_F(PathScene, BadInputNeverCrashes)
 {
     LogRecorder log;
