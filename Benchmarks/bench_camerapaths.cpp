@@ -24,6 +24,7 @@ using QuellinEngine::Vector3;
 using scriptrt::Ref;
 
 constexpr int kPoints = 20;
+constexpr int kSteps = 10000;
 
 Vector3 PointAt(int i)
 {
@@ -62,9 +63,17 @@ void EnsureScene()
             path->AddPoint(PointAt(i))->set_forwardHandle(HandleAt(i));
         path->fovList->enabled = true;
         path->autoSampleSpacing = false;
-        path->RebuildSamples();
-        // About 1,000 samples, so 10,000 sampling steps.
-        path->sampleSpacing = path->pathLength / 1000.0f;
+        // The rebuild takes ten steps per spacing of the control polygon's length: 10,000 steps.
+        float polygon = 0;
+        for (int i = 0; i + 1 < kPoints; ++i)
+        {
+            Ref<Game::CameraPathControlPoint> p = path->controlPoints->get_Item(i);
+            Ref<Game::CameraPathControlPoint> q = path->controlPoints->get_Item(i + 1);
+            polygon += Vector3::Distance(p->get_worldPosition(), p->get_forwardHandleWorld()) +
+                       Vector3::Distance(p->get_forwardHandleWorld(), q->get_backwardHandleWorld()) +
+                       Vector3::Distance(q->get_backwardHandleWorld(), q->get_worldPosition());
+        }
+        path->sampleSpacing = polygon / 1000.0f;
         path->RebuildSamples();
         animator->Play();
         Scene::world->Frame(0.02);
@@ -103,7 +112,7 @@ void BM_PlainBezierWalk20Points(benchmark::State& state)
         b.push_back(q->get_backwardHandleWorld());
         e.push_back(q->get_worldPosition());
     }
-    const int steps = 10 * (Scene::path->sampleCount - 1);
+    const int steps = kSteps;
     const int curves = kPoints - 1;
     for (auto _ : state)
     {

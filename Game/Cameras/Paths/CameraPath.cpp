@@ -863,20 +863,37 @@ inline float Clamp01(float v)
 // Every step of the walk: its curve percentage (accumulated in single precision), place and
 // length from the place before.
 template<CameraPathInterpolation M>
-void WalkSteps(const CurveSnapshot& snap, float h, std::vector<float>& ts, std::vector<Vector3>& at,
+void WalkSteps(const CurveSnapshot& snap, float h, size_t expected, std::vector<float>& ts, std::vector<Vector3>& at,
                std::vector<float>& lengths)
 {
+    // Written by index into tables sized for the expected count (the single-precision sum of the
+    // steps may run a few past it, which the tables then grow for).
+    size_t n = 0, room = expected + 16;
+    ts.resize(room);
+    at.resize(room);
+    lengths.resize(room);
     float t = 0;
     Vector3 previous = snap.AtMode<M>(0);
     do
     {
+        if (n == room)
+        {
+            room *= 2;
+            ts.resize(room);
+            at.resize(room);
+            lengths.resize(room);
+        }
         const Vector3 q = snap.AtMode<M>(t);
-        ts.push_back(t);
-        at.push_back(q);
-        lengths.push_back(Distance(previous, q));
+        ts[n] = t;
+        at[n] = q;
+        lengths[n] = Distance(previous, q);
+        ++n;
         previous = q;
         t += h;
     } while (t < 1.0f);
+    ts.resize(n);
+    at.resize(n);
+    lengths.resize(n);
 }
 
 template<class T>
@@ -913,8 +930,9 @@ void CameraPath::RebuildSamples()
             continue;
         point->percentage = float(i) / float(curves);
         point->normalisedPercentage = DistanceToNormalisedPercentage(point->percentage);
-        point->givenName = PointNamePrefix() + i;
-        point->fullName = objectName + PointNameSeparator() + i;
+        Ref<String> number = scriptrt::ToStringOf(i);
+        point->givenName = String::Concat(PointNamePrefix(), number);
+        point->fullName = String::Concat(objectName, PointNameSeparator(), number);
         point->index = i;
     }
     if (count < 2)
@@ -995,19 +1013,19 @@ void CameraPath::RebuildSamples()
     switch (snap.mode)
     {
         case CameraPathInterpolation::Linear:
-            WalkSteps<CameraPathInterpolation::Linear>(snap, h, stepT, stepAt, stepLength);
+            WalkSteps<CameraPathInterpolation::Linear>(snap, h, size_t(steps), stepT, stepAt, stepLength);
             break;
         case CameraPathInterpolation::SmoothStep:
-            WalkSteps<CameraPathInterpolation::SmoothStep>(snap, h, stepT, stepAt, stepLength);
+            WalkSteps<CameraPathInterpolation::SmoothStep>(snap, h, size_t(steps), stepT, stepAt, stepLength);
             break;
         case CameraPathInterpolation::CatmullRom:
-            WalkSteps<CameraPathInterpolation::CatmullRom>(snap, h, stepT, stepAt, stepLength);
+            WalkSteps<CameraPathInterpolation::CatmullRom>(snap, h, size_t(steps), stepT, stepAt, stepLength);
             break;
         case CameraPathInterpolation::Hermite:
-            WalkSteps<CameraPathInterpolation::Hermite>(snap, h, stepT, stepAt, stepLength);
+            WalkSteps<CameraPathInterpolation::Hermite>(snap, h, size_t(steps), stepT, stepAt, stepLength);
             break;
         case CameraPathInterpolation::Bezier:
-            WalkSteps<CameraPathInterpolation::Bezier>(snap, h, stepT, stepAt, stepLength);
+            WalkSteps<CameraPathInterpolation::Bezier>(snap, h, size_t(steps), stepT, stepAt, stepLength);
             break;
         default:
         {

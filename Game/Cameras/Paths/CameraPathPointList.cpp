@@ -151,8 +151,8 @@ void CameraPathPointList::RecalculatePoints()
     for (int32_t i = 0; i < points->get_Count(); ++i)
     {
         PointRef p = points->get_Item(i);
-        p->givenName = listName + IndexSeparator() + i;
-        p->fullName = pathName + PathSeparator() + listName + IndexSeparator() + i;
+        p->givenName = String::Concat(listName, IndexSeparator(), scriptrt::ToStringOf(i));
+        p->fullName = String::Concat(pathName, PathSeparator(), p->givenName);
         p->index = i;
         if (!placed)
             continue;
