@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -220,8 +221,11 @@ std::string ReadAll(const std::filesystem::path& file)
 TEST(CameraPathFlyIn, TheLevelFliesInStartsTheFirstTurnAndFightsTheSameBattleTwice)
 {
     // One name in the test and in its child processes (which may run the test body again).
+    // The user and the source tree in the name keep runs of other checkouts apart.
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("quellin-flyin-" + std::to_string(::getuid()));
+        std::filesystem::temp_directory_path() /
+        ("quellin-flyin-" + std::to_string(::getuid()) + "-" +
+         std::to_string(std::hash<std::string>()(QUELLIN_CONTENT_SOURCES) % 1000000007u));
     // Created, never emptied here: a child that runs the test body again must not remove the
     // log an earlier child wrote. Only the test itself, after both runs, removes the folder.
     std::filesystem::create_directories(folder);
