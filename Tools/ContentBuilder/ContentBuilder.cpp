@@ -1362,7 +1362,8 @@ private:
         return found->second.second;
     }
 
-    // "@scene:/Root/Child", "@scene:/Root/Child#Transform", "@scene:/Root/Child#Game.Marker";
+    // "@scene:/Root/Child", "@scene:/Root/Child#Transform", "@scene:/Root/Child#Game.Marker",
+    // "@scene:/Root/Child#Game.Marker[1]" (the second such component);
     // "@prefab:name" (its root), "@prefab:name#Game.Marker", "@prefab:name:/Root/Child#...";
     // "@resource:path" and "@resource:path:/Root/Child#..." for the prefabs of the resources.
     Object* Resolve(const std::string& text, ScriptingClassPtr fieldClass, std::string& reason)
@@ -1487,18 +1488,39 @@ private:
         }
         if (!component.empty())
         {
+            // "#Game.Marker[2]": the third component of that class, for objects that carry several.
+            int32_t wanted = 0;
+            const std::string named = component;
+            if (component.back() == ']')
+            {
+                const size_t open = component.rfind('[');
+                const std::string digits =
+                    open == std::string::npos ? std::string() : component.substr(open + 1, component.size() - open - 2);
+                if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos)
+                {
+                    reason = "the reference " + QuoteForMessage(text) +
+                             " gives no component index (\"#Class[n]\", n counting from 0)";
+                    return nullptr;
+                }
+                wanted = std::stoi(digits);
+                component.resize(open);
+            }
             found = nullptr;
             for (int32_t c = 0; c < at->GetComponentCount() && found == nullptr; ++c)
             {
                 Component& candidate = at->GetComponentAtIndex(c);
+                Object* match = nullptr;
                 if (auto* behaviour = dynamic_cast<CodeBehaviour*>(&candidate))
                 {
                     if (behaviour->GetScriptFullName() == component)
-                        found = behaviour;
+                        match = behaviour;
                 }
                 else if (component == candidate.GetClassName())
-                    found = &candidate;
+                    match = &candidate;
+                if (match != nullptr && wanted-- == 0)
+                    found = match;
             }
+            component = named;
             if (found == nullptr)
             {
                 reason = "no component " + QuoteForMessage(component) + " on " + QuoteForMessage(path);

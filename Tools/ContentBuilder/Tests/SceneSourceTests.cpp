@@ -286,6 +286,22 @@ TEST_F(SceneSources, ReferencesResolveToTheObjectsAndComponentsTheyName)
     EXPECT_EQ((*fields->slots)[2]->GetCachedPtr(), rock);
 }
 
+// An object carrying several components of one class names each by its place among them.
+TEST_F(SceneSources, AnIndexPicksOneOfSeveralComponentsOfAClass)
+{
+    const fs::path sources = Sources(R"({"objects": [{"name": "Fleet", "components": [
+  {"script": "SceneFixture.EveryField", "fields": {"count": 40, "peer": "@scene:/Fleet#SceneFixture.EveryField[2]"}},
+  {"script": "SceneFixture.EveryField", "fields": {"count": 41, "peer": "@scene:/Fleet#SceneFixture.EveryField[0]"}},
+  {"script": "SceneFixture.EveryField", "fields": {"count": 42}}]}]})");
+    ASSERT_EQ(BuildContentFolder(sources.string(), (folder / "Data").string()), "");
+    LoadData(folder / "Data");
+    EveryField* first = FieldsOf(Named("Fleet"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->peer, nullptr);
+    EXPECT_EQ(first->peer->count, 42);
+    EXPECT_EQ(first->peer->peer, nullptr) << "the third has no peer of its own";
+}
+
 TEST_F(SceneSources, ObjectsKeepTheirTagLayerActiveFlagAndPose)
 {
     const fs::path sources = Sources(FixtureScene("{}"));
@@ -350,6 +366,12 @@ TEST_F(SceneSources, BrokenFieldsNameTheFileAndMemberAndLeaveTheOutputAlone)
         {"a reference to a missing component", FixtureScene(R"({"peer": "@scene:/Rock#SceneFixture.EveryField"})"),
          "fields.peer: no component \"SceneFixture.EveryField\""},
         {"a reference of the wrong class", FixtureScene(R"({"peer": "@scene:/Rock"})"), "fields.peer: the reference"},
+        {"a component index past the components",
+         FixtureScene(R"({"peer": "@scene:/Fleet/Slot#SceneFixture.EveryField[1]"})"),
+         "fields.peer: no component \"SceneFixture.EveryField[1]\""},
+        {"a component index that is not a number",
+         FixtureScene(R"({"peer": "@scene:/Fleet/Slot#SceneFixture.EveryField[x]"})"),
+         "fields.peer: the reference \"@scene:/Fleet/Slot#SceneFixture.EveryField[x]\" gives no component index"},
         {"a reference of an unknown kind", FixtureScene(R"({"target": "@nowhere:x"})"), "fields.target: the reference"},
         {"an array past the bound", FixtureScene(R"({"numbers": )" + NumbersText(1000001) + "}"),
          "fields.numbers: an array of 1000001 elements"},
