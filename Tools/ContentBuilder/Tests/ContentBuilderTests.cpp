@@ -165,11 +165,13 @@ TEST_F(ContentBuilder, RebuildsAreByteIdenticalInAnyFolder)
                                  "level0",
                                  "level1",
                                  "level2",
+                                 "level3",
                                  "quellin default resources",
                                  "resources.assets",
                                  "sharedassets0.assets",
                                  "sharedassets1.assets",
-                                 "sharedassets2.assets"};
+                                 "sharedassets2.assets",
+                                 "sharedassets3.assets"};
     std::vector<std::string> listed;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder / "first"))
         listed.push_back(entry.path().filename().string());
