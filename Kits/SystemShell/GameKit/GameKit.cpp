@@ -74,8 +74,9 @@ void GameCenter::uninstall()
 }
 
 GameCenter::GameCenter(std::string path)
-    : m_Path(std::move(path)), m_State(std::make_unique<State>()),
-      m_Worker(std::make_unique<OperationQueue>("GameKitWorker", 1))
+    : m_Path(std::move(path))
+    , m_State(std::make_unique<State>())
+    , m_Worker(std::make_unique<OperationQueue>("GameKitWorker", 1))
 {
     std::string error;
     if (!reload(&error))
@@ -96,19 +97,10 @@ bool GameCenter::reload(std::string* error)
     bool ok = false;
     switch (ReadWholeFile(m_Path, text, kMaximumFileSize, &readError))
     {
-    case ReadResult::Ok:
-        ok = ReadGameCenterFile(text, fileName, FolderOf(m_Path),
-                                contents, &readError);
-        break;
-    case ReadResult::Missing:
-        readError = fileName + ": file not found (" + m_Path + ")";
-        break;
-    case ReadResult::TooLarge:
-        readError = fileName + ": file larger than 16 MB";
-        break;
-    default:
-        readError = fileName + ": " + readError;
-        break;
+        case ReadResult::Ok: ok = ReadGameCenterFile(text, fileName, FolderOf(m_Path), contents, &readError); break;
+        case ReadResult::Missing: readError = fileName + ": file not found (" + m_Path + ")"; break;
+        case ReadResult::TooLarge: readError = fileName + ": file larger than 16 MB"; break;
+        default: readError = fileName + ": " + readError; break;
     }
     std::lock_guard<std::mutex> lock(m_Lock);
     if (ok)
@@ -394,8 +386,9 @@ void GameCenter::reportScores(std::vector<Score> scores, ErrorCompletion complet
             // All or nothing: every leaderboard must exist before anything is stored.
             for (const Score& s : scores)
             {
-                const bool known = std::any_of(c.leaderboards.begin(), c.leaderboards.end(),
-                                               [&](const FileContents::Board& b) { return b.identifier == s.leaderboardIdentifier; });
+                const bool known =
+                    std::any_of(c.leaderboards.begin(), c.leaderboards.end(),
+                                [&](const FileContents::Board& b) { return b.identifier == s.leaderboardIdentifier; });
                 if (!known)
                 {
                     error = Error{"The leaderboard \"" + s.leaderboardIdentifier + "\" does not exist."};
@@ -407,8 +400,10 @@ void GameCenter::reportScores(std::vector<Score> scores, ErrorCompletion complet
                 const double date = now();
                 for (const Score& s : scores)
                 {
-                    auto board = std::find_if(c.leaderboards.begin(), c.leaderboards.end(),
-                                              [&](const FileContents::Board& b) { return b.identifier == s.leaderboardIdentifier; });
+                    auto board =
+                        std::find_if(c.leaderboards.begin(), c.leaderboards.end(), [&](const FileContents::Board& b) {
+                            return b.identifier == s.leaderboardIdentifier;
+                        });
                     const std::string& player = s.playerID.empty() ? c.localPlayer.player.playerID : s.playerID;
                     auto it = std::find_if(board->scores.begin(), board->scores.end(),
                                            [&](const Score& x) { return x.playerID == player; });

@@ -154,7 +154,8 @@ bool ReadGameCenterFile(std::string_view text, const std::string& fileName, cons
     out = FileContents();
     Reader r{fileName, folder, error};
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
+    doc.Parse<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseFullPrecisionFlag |
+              rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
     if (doc.HasParseError())
         return r.fail("(document)", std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) +
                                         " at offset " + std::to_string(doc.GetErrorOffset()));

@@ -120,7 +120,8 @@ TEST_F(GameCenterTest, BadFilesFailTheSignInNamingFileAndField)
 
 TEST_F(GameCenterTest, RefusedSignInPassesTheFilesErrorText)
 {
-    writeFile("gamecenter.json", R"({"localPlayer": {"playerID": "G:1", "authenticated": false, "error": "No network"}})");
+    writeFile("gamecenter.json",
+              R"({"localPlayer": {"playerID": "G:1", "authenticated": false, "error": "No network"}})");
     auto gc = GameCenter::install(path("gamecenter.json"));
     ErrorPtr error;
     gc->authenticate([&](ErrorPtr e) { error = e; });
@@ -181,8 +182,7 @@ TEST_F(GameCenterTest, ReportedProgressNeverGoesBackAndIsWrittenBack)
 {
     auto gc = installSignedIn();
     ErrorPtr error = Error{"unset"};
-    gc->reportAchievements({Achievement{"first", 40.0}, Achievement{"second", 100.0}},
-                           [&](ErrorPtr e) { error = e; });
+    gc->reportAchievements({Achievement{"first", 40.0}, Achievement{"second", 100.0}}, [&](ErrorPtr e) { error = e; });
     gc->waitUntilIdle();
     EXPECT_FALSE(error.has_value());
     std::vector<Achievement> list;
