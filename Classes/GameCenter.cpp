@@ -12,7 +12,10 @@
 #include <cmath>
 #include <set>
 
+#include "Kits/SystemShell/Foundation/Container.h"
+#include "Kits/SystemShell/Foundation/FileOperations.h"
 #include "Kits/SystemShell/Foundation/Log.h"
+#include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 
 using plat::gk::ErrorPtr;
@@ -90,7 +93,7 @@ void GameCenterState::InvokeNow(const GameCenterCall& call)
     GameCenterDelivery* delivery;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        delivery = m_Delivery;
+        delivery = m_Delivery ? m_Delivery : GetGameCenterDelivery();
     }
     if (delivery)
         delivery->InvokeNow(call);
@@ -101,7 +104,7 @@ void GameCenterState::Queue(GameCenterCall call)
     GameCenterDelivery* delivery;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        delivery = m_Delivery;
+        delivery = m_Delivery ? m_Delivery : GetGameCenterDelivery();
     }
     if (delivery)
         delivery->QueueCallback(std::move(call));
@@ -112,7 +115,7 @@ void GameCenterState::RunOnMainThread(std::function<void()> task)
     GameCenterDelivery* delivery;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        delivery = m_Delivery;
+        delivery = m_Delivery ? m_Delivery : GetGameCenterDelivery();
     }
     if (delivery)
         delivery->RunOnMainThread(std::move(task));
@@ -123,7 +126,7 @@ void GameCenterState::Release(GameCenterCallbackHandle callback)
     GameCenterDelivery* delivery;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        delivery = m_Delivery;
+        delivery = m_Delivery ? m_Delivery : GetGameCenterDelivery();
     }
     if (delivery && callback != 0)
         delivery->ReleaseCallback(callback);
@@ -136,7 +139,7 @@ int32_t GameCenterState::MakeTexture(const std::optional<plat::gk::Image>& image
     GameCenterDelivery* delivery;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        delivery = m_Delivery;
+        delivery = m_Delivery ? m_Delivery : GetGameCenterDelivery();
     }
     if (!delivery)
         return 0;
@@ -154,6 +157,26 @@ GcAchievementRecord GameCenterState::ToRecord(const plat::gk::Achievement& a)
 GcScoreRecord GameCenterState::ToRecord(const plat::gk::Score& s)
 {
     return GcScoreRecord{s.leaderboardIdentifier, s.value, WholeSeconds(s.date), s.formattedValue, s.playerID, s.rank};
+}
+
+bool InstallGameCenterFromArguments()
+{
+    SetGameCenterPlatformInterface(&GameCenterState::Get());
+    if (!plat::ProcessInfo::hasArgument("-gamecenter"))
+        return true;
+    const std::string value = plat::ProcessInfo::argumentValue("-gamecenter");
+    if (value != "fake" && value.rfind("fake:", 0) != 0)
+    {
+        plat::Log(plat::LogLevel::Error, "-gamecenter: unknown service \"%s\" (use fake or fake:FILE)", value.c_str());
+        return false;
+    }
+    std::string path = value.size() > 5 ? value.substr(5) : std::string();
+    if (path.empty())
+        path = plat::AppendPath(plat::Container::libraryPath(), "gamecenter.json");
+    else if (path[0] != '/')
+        path = plat::AppendPath(plat::ProcessInfo::launchDirectory(), path);
+    plat::gk::GameCenter::install(path);
+    return true;
 }
 
 // ---- [players] ---------------------------------------------------------------------------------
@@ -176,9 +199,11 @@ public:
             // A failed load is reported as one, after the (empty) list.
             const int32_t result = error ? 0 : 1;
             gc.RunOnMainThread([&gc, friends = std::move(friends), callback, result] {
-                processUsers(gc, friends, true, [](const plat::gk::Player&) { return true; }, [&gc, callback, result] {
-                    gc.Queue(GameCenterCall{"TriggerFriendsCallbackWrapper", callback, 0, {result}});
-                });
+                processUsers(
+                    gc, friends, true, [](const plat::gk::Player&) { return true; },
+                    [&gc, callback, result] {
+                        gc.Queue(GameCenterCall{"TriggerFriendsCallbackWrapper", callback, 0, {result}});
+                    });
             });
         });
     }
@@ -187,27 +212,26 @@ public:
                             std::vector<std::string> ids, GameCenterCallbackHandle callback)
     {
         auto complete = [&gc, callback] { gc.Queue(GameCenterCall{"TriggerUsersCallbackWrapper", callback, 0, {}}); };
-        service->loadPlayersForIdentifiers(
-            std::move(ids), [&gc, service, complete](std::vector<plat::gk::Player> players, ErrorPtr error) {
-                if (error || players.empty())
-                {
-                    complete();
-                    return;
-                }
-                // Friendship comes from the friend list, not from the players themselves.
-                service->loadFriendPlayers([&gc, players = std::move(players),
-                                            complete](std::vector<plat::gk::Player> friends, ErrorPtr) {
-                    std::set<std::string> friendIDs;
-                    for (const plat::gk::Player& f : friends)
-                        friendIDs.insert(f.playerID);
-                    gc.RunOnMainThread([&gc, players, friendIDs = std::move(friendIDs), complete] {
-                        processUsers(
-                            gc, players, false,
-                            [&friendIDs](const plat::gk::Player& p) { return friendIDs.count(p.playerID) != 0; },
-                            complete);
-                    });
+        service->loadPlayersForIdentifiers(std::move(ids), [&gc, service, complete](
+                                                               std::vector<plat::gk::Player> players, ErrorPtr error) {
+            if (error || players.empty())
+            {
+                complete();
+                return;
+            }
+            // Friendship comes from the friend list, not from the players themselves.
+            service->loadFriendPlayers([&gc, players = std::move(players),
+                                        complete](std::vector<plat::gk::Player> friends, ErrorPtr) {
+                std::set<std::string> friendIDs;
+                for (const plat::gk::Player& f : friends)
+                    friendIDs.insert(f.playerID);
+                gc.RunOnMainThread([&gc, players, friendIDs = std::move(friendIDs), complete] {
+                    processUsers(
+                        gc, players, false,
+                        [&friendIDs](const plat::gk::Player& p) { return friendIDs.count(p.playerID) != 0; }, complete);
                 });
             });
+        });
     }
 
     // Main thread: the records with the placeholder image, then each photo.
@@ -244,8 +268,8 @@ public:
         auto done = [&gc, friends, index, batch](std::optional<plat::gk::Image> image) {
             gc.RunOnMainThread([&gc, friends, index, batch, image = std::move(image)] {
                 const int32_t texture = gc.MakeTexture(image);
-                gc.InvokeNow(
-                    GameCenterCall{friends ? "SetFriendImage" : "SetUserImage", 0, 0, {GameCenterTexture{texture}, index}});
+                gc.InvokeNow(GameCenterCall{
+                    friends ? "SetFriendImage" : "SetUserImage", 0, 0, {GameCenterTexture{texture}, index}});
                 if (++batch->finished == batch->size)
                     batch->completion();
             });
@@ -277,10 +301,11 @@ void GameCenterState::Authenticate()
         auto player = weak.lock();
         if (!player || !player->isAuthenticated())
         {
-            Queue(GameCenterCall{"AuthenticateCallbackWrapper",
-                                 0,
-                                 0,
-                                 {0, GameCenterText(error ? error->localizedDescription : std::string("unknown error"))}});
+            Queue(GameCenterCall{
+                "AuthenticateCallbackWrapper",
+                0,
+                0,
+                {0, GameCenterText(error ? error->localizedDescription : std::string("unknown error"))}});
             return;
         }
         player->loadPhoto(player->localPlayer(), [this](std::optional<plat::gk::Image> image, ErrorPtr) {
@@ -371,50 +396,46 @@ public:
     static void loadAchievementDescriptions(GameCenterState& gc, std::shared_ptr<plat::gk::GameCenter> service,
                                             GameCenterCallbackHandle callback)
     {
-        service->loadAchievementDescriptions([&gc, service, callback](std::vector<plat::gk::AchievementDescription> list,
-                                                                      ErrorPtr error) {
-            if (error)
-            {
-                plat::Log(plat::LogLevel::Info, "Failed to load achievement descriptions %s\n",
-                          error->localizedDescription.c_str());
-                gc.Queue(GameCenterCall{"ClearAchievementDescriptions", 0, 0, {0}});
-                gc.Queue(GameCenterCall{"TriggerAchievementDescriptionCallback", callback, 0, {}});
-                return;
-            }
-            const int32_t count = static_cast<int32_t>(list.size());
-            gc.InvokeNow(GameCenterCall{"ClearAchievementDescriptions", 0, 0, {count}});
-            if (count == 0)
-            {
-                gc.Queue(GameCenterCall{"TriggerAchievementDescriptionCallback", callback, 0, {}});
-                return;
-            }
-            auto load = std::make_shared<ImageLoad>();
-            load->size = list.size();
-            for (int32_t i = 0; i < count; ++i)
-            {
-                const plat::gk::AchievementDescription& d = list[i];
-                GcAchievementDescriptionRecord record{d.identifier,
-                                                      d.title,
-                                                      0,
-                                                      d.achievedDescription,
-                                                      d.unachievedDescription,
-                                                      d.hidden ? 1 : 0,
-                                                      d.maximumPoints};
-                gc.InvokeNow(GameCenterCall{"SetAchievementDescription", 0, 0, {record, i}});
-                service->loadImage(d, [&gc, load, i, callback](std::optional<plat::gk::Image> image, ErrorPtr) {
-                    gc.RunOnMainThread([&gc, load, i, callback, image = std::move(image)] {
-                        if (image)
-                        {
-                            const int32_t texture = gc.MakeTexture(image);
-                            gc.InvokeNow(GameCenterCall{
-                                "SetAchievementDescriptionImage", 0, 0, {GameCenterTexture{texture}, i}});
-                        }
-                        if (++load->finished == load->size)
-                            gc.Queue(GameCenterCall{"TriggerAchievementDescriptionCallback", callback, 0, {}});
+        service->loadAchievementDescriptions(
+            [&gc, service, callback](std::vector<plat::gk::AchievementDescription> list, ErrorPtr error) {
+                if (error)
+                {
+                    plat::Log(plat::LogLevel::Info, "Failed to load achievement descriptions %s\n",
+                              error->localizedDescription.c_str());
+                    gc.Queue(GameCenterCall{"ClearAchievementDescriptions", 0, 0, {0}});
+                    gc.Queue(GameCenterCall{"TriggerAchievementDescriptionCallback", callback, 0, {}});
+                    return;
+                }
+                const int32_t count = static_cast<int32_t>(list.size());
+                gc.InvokeNow(GameCenterCall{"ClearAchievementDescriptions", 0, 0, {count}});
+                if (count == 0)
+                {
+                    gc.Queue(GameCenterCall{"TriggerAchievementDescriptionCallback", callback, 0, {}});
+                    return;
+                }
+                auto load = std::make_shared<ImageLoad>();
+                load->size = list.size();
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    const plat::gk::AchievementDescription& d = list[i];
+                    GcAchievementDescriptionRecord record{
+                        d.identifier,     d.title,        0, d.achievedDescription, d.unachievedDescription,
+                        d.hidden ? 1 : 0, d.maximumPoints};
+                    gc.InvokeNow(GameCenterCall{"SetAchievementDescription", 0, 0, {record, i}});
+                    service->loadImage(d, [&gc, load, i, callback](std::optional<plat::gk::Image> image, ErrorPtr) {
+                        gc.RunOnMainThread([&gc, load, i, callback, image = std::move(image)] {
+                            if (image)
+                            {
+                                const int32_t texture = gc.MakeTexture(image);
+                                gc.InvokeNow(GameCenterCall{
+                                    "SetAchievementDescriptionImage", 0, 0, {GameCenterTexture{texture}, i}});
+                            }
+                            if (++load->finished == load->size)
+                                gc.Queue(GameCenterCall{"TriggerAchievementDescriptionCallback", callback, 0, {}});
+                        });
                     });
-                });
-            }
-        });
+                }
+            });
     }
 
     static void loadAchievements(GameCenterState& gc, std::shared_ptr<plat::gk::GameCenter> service,
@@ -423,7 +444,8 @@ public:
         service->loadAchievements([&gc, callback](std::vector<plat::gk::Achievement> list, ErrorPtr error) {
             std::vector<GcAchievementRecord> records;
             if (error)
-                plat::Log(plat::LogLevel::Info, "Failed to load achievements %s\n", error->localizedDescription.c_str());
+                plat::Log(plat::LogLevel::Info, "Failed to load achievements %s\n",
+                          error->localizedDescription.c_str());
             else
             {
                 std::map<std::string, plat::gk::Achievement> cache;
@@ -490,24 +512,24 @@ void GameCenterState::ReportProgress(const std::string& identifier, double perce
         return;
     }
     // No cache yet: fetch what the service holds first, so a lower report cannot go out.
-    service->loadAchievements([this, identifier, percent, completion](std::vector<plat::gk::Achievement> list,
-                                                                      ErrorPtr error) {
-        if (error)
-        {
-            completion(false);
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            if (!m_AchievementCache)
+    service->loadAchievements(
+        [this, identifier, percent, completion](std::vector<plat::gk::Achievement> list, ErrorPtr error) {
+            if (error)
             {
-                m_AchievementCache.emplace();
-                for (const plat::gk::Achievement& a : list)
-                    (*m_AchievementCache)[a.identifier] = a;
+                completion(false);
+                return;
             }
-        }
-        ReportWithCache(identifier, percent, completion);
-    });
+            {
+                std::lock_guard<std::mutex> lock(m_Lock);
+                if (!m_AchievementCache)
+                {
+                    m_AchievementCache.emplace();
+                    for (const plat::gk::Achievement& a : list)
+                        (*m_AchievementCache)[a.identifier] = a;
+                }
+            }
+            ReportWithCache(identifier, percent, completion);
+        });
 }
 
 void GameCenterState::ReportWithCache(const std::string& identifier, double percent,
@@ -719,20 +741,19 @@ void GameCenterState::LeaderboardLoadScores(GameCenterLeaderboardHandle leaderbo
         LoadLeaderboard(request, std::move(query), leaderboard, callback);
         return;
     }
-    service->loadPlayersForIdentifiers(
-        *userIDs, [this, request, query, leaderboard, callback](std::vector<plat::gk::Player> players,
-                                                                ErrorPtr error) mutable {
-            if (error)
-                plat::Log(plat::LogLevel::Info, "Failed to init leaderboard with player ids %s\n",
-                          error->localizedDescription.c_str());
-            else
-            {
-                query.restrictToPlayers = !players.empty();
-                for (const plat::gk::Player& p : players)
-                    query.playerIDs.push_back(p.playerID);
-            }
-            LoadLeaderboard(request, std::move(query), leaderboard, callback);
-        });
+    service->loadPlayersForIdentifiers(*userIDs, [this, request, query, leaderboard, callback](
+                                                     std::vector<plat::gk::Player> players, ErrorPtr error) mutable {
+        if (error)
+            plat::Log(plat::LogLevel::Info, "Failed to init leaderboard with player ids %s\n",
+                      error->localizedDescription.c_str());
+        else
+        {
+            query.restrictToPlayers = !players.empty();
+            for (const plat::gk::Player& p : players)
+                query.playerIDs.push_back(p.playerID);
+        }
+        LoadLeaderboard(request, std::move(query), leaderboard, callback);
+    });
 }
 
 void GameCenterState::LoadLeaderboard(std::shared_ptr<LeaderboardRequest> request, plat::gk::LeaderboardRequest query,
@@ -741,22 +762,22 @@ void GameCenterState::LoadLeaderboard(std::shared_ptr<LeaderboardRequest> reques
     auto service = Service();
     if (!service)
         return;
-    service->loadScores(std::move(query), [this, request, leaderboard, callback](plat::gk::LeaderboardResult result,
-                                                                                  ErrorPtr error) {
-        request->loading.store(false);
-        if (error)
-        {
-            plat::Log(plat::LogLevel::Info, "Failed to load scores %s\n", error->localizedDescription.c_str());
-            Queue(GameCenterCall{"LeaderboardCallbackWrapper", callback, 0, {0}});
-            return;
-        }
-        InvokeNow(GameCenterCall{"SetScores", 0, leaderboard, {ConvertScores(result.scores)}});
-        if (result.localPlayerScore)
-            InvokeNow(GameCenterCall{"SetLocalScore", 0, leaderboard, {ToRecord(*result.localPlayerScore)}});
-        InvokeNow(GameCenterCall{"SetMaxRange", 0, leaderboard, {GameCenterBoxedUInt{result.maxRange}}});
-        InvokeNow(GameCenterCall{"SetTitle", 0, leaderboard, {GameCenterText(result.title)}});
-        Queue(GameCenterCall{"LeaderboardCallbackWrapper", callback, 0, {1}});
-    });
+    service->loadScores(
+        std::move(query), [this, request, leaderboard, callback](plat::gk::LeaderboardResult result, ErrorPtr error) {
+            request->loading.store(false);
+            if (error)
+            {
+                plat::Log(plat::LogLevel::Info, "Failed to load scores %s\n", error->localizedDescription.c_str());
+                Queue(GameCenterCall{"LeaderboardCallbackWrapper", callback, 0, {0}});
+                return;
+            }
+            InvokeNow(GameCenterCall{"SetScores", 0, leaderboard, {ConvertScores(result.scores)}});
+            if (result.localPlayerScore)
+                InvokeNow(GameCenterCall{"SetLocalScore", 0, leaderboard, {ToRecord(*result.localPlayerScore)}});
+            InvokeNow(GameCenterCall{"SetMaxRange", 0, leaderboard, {GameCenterBoxedUInt{result.maxRange}}});
+            InvokeNow(GameCenterCall{"SetTitle", 0, leaderboard, {GameCenterText(result.title)}});
+            Queue(GameCenterCall{"LeaderboardCallbackWrapper", callback, 0, {1}});
+        });
 }
 
 bool GameCenterState::LeaderboardLoading(GameCenterLeaderboardHandle leaderboard)

@@ -30,6 +30,11 @@
 #include "Kits/SystemShell/GameKit/GameKit.h"
 #include "Runtime/Player/GameCenterInterface.h"
 
+// Makes the layer the one the internal calls reach and, with "-gamecenter fake[:FILE]", installs
+// the platform kit's file-backed service (FILE defaults to <container>/Library/gamecenter.json;
+// a relative FILE is taken from the launch folder). False (and a log line) for another value.
+bool InstallGameCenterFromArguments();
+
 class GameCenterState final : public GameCenterPlatformInterface
 {
 public:

@@ -15,6 +15,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "Classes/GameCenter.h"
 #include "Classes/PlayerSwitches.h"
 #include "Classes/QuellinAppController.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
@@ -66,6 +67,8 @@ int main(int argc, char** argv)
     }
     plat::ProcessInfo::setArguments(argc, argv);
     ApplyPlayerSwitches(switches);
+    if (!InstallGameCenterFromArguments())
+        return 1;
 
     s_PreviousTerminate = std::set_terminate(&LogUncaughtException);
     std::printf("\n");

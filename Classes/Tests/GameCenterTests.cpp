@@ -372,16 +372,14 @@ TEST_F(GameCenterLayerTest, ProgressGoesThroughTheCache)
     struct Case
     {
         const char* name;
-        double cached;  // below 0: not in the file
+        double cached; // below 0: not in the file
         double reported;
         int32_t success;
         double stored; // in the file afterwards
     };
     const Case cases[] = {
-        {"50 over a cached 60 sends nothing", 60, 50, 0, 60},
-        {"60 over a cached 60 sends nothing", 60, 60, 0, 60},
-        {"100 over a cached 100 sends nothing", 100, 100, 0, 100},
-        {"70 over 60 is sent", 60, 70, 1, 70},
+        {"50 over a cached 60 sends nothing", 60, 50, 0, 60},      {"60 over a cached 60 sends nothing", 60, 60, 0, 60},
+        {"100 over a cached 100 sends nothing", 100, 100, 0, 100}, {"70 over 60 is sent", 60, 70, 1, 70},
         {"an uncached identifier is sent", -1, 25, 1, 25},
     };
     for (const Case& c : cases)

@@ -1,6 +1,7 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
 #include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Player/ApplicationPlayerBindings.h"
+#include "Runtime/Player/GameCenterBindings.h"
 #include "Runtime/Player/InputBindings.h"
 #include "Runtime/Player/ScreenBindings.h"
 #include "Runtime/Player/TimeBindings.h"
@@ -329,6 +330,7 @@ bool StartScriptRuntime(const EngineStartupOptions& options)
     RegisterApplicationPlayerInternalCalls();
     RegisterInputInternalCalls();
     RegisterScreenInternalCalls();
+    RegisterGameCenterInternalCalls();
     return InitializeScriptingRuntime("", "", options.argc, options.argv);
 }
 
@@ -435,6 +437,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     InstallGraphicsSettingsHooks(true);
     InstallGrabPassTextureHooks();
     InstallPlayerLoopCallbacks();
+    InstallGameCenterDelivery();
     // Objects destroyed with their hierarchy are freed off the main thread; the end-of-frame
     // destruction runs the same checks as the immediate one.
     CreateBatchDeleteObjects();
@@ -507,6 +510,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     SetRuntimeInitializeScriptingHooks(RuntimeInitializeScriptingHooks());
     SetQualitySettingsHooks(QualitySettingsHooks());
     SetBuildSettingsExitHook(nullptr);
+    UninstallGameCenterDelivery();
     ClearPlayerLoopCallbacks();
     InstallDefaultCursorHook(false);
     InstallGraphicsSettingsHooks(false);

@@ -81,10 +81,9 @@ struct GameCenterBoxedUInt
     uint32_t value = 0;
 };
 
-using GameCenterArgument =
-    std::variant<int32_t, GameCenterText, GameCenterBoxedUInt, GameCenterTexture, GcUserProfileRecord,
-                 GcAchievementDescriptionRecord, std::vector<GcAchievementRecord>, std::vector<GcScoreRecord>,
-                 GcScoreRecord>;
+using GameCenterArgument = std::variant<int32_t, GameCenterText, GameCenterBoxedUInt, GameCenterTexture,
+                                        GcUserProfileRecord, GcAchievementDescriptionRecord,
+                                        std::vector<GcAchievementRecord>, std::vector<GcScoreRecord>, GcScoreRecord>;
 
 // One call of a managed method: a static of `GameCenterPlatform`, or with a leaderboard an
 // instance method of that GcLeaderboard. With a callback, the callback object is passed first.
