@@ -2,6 +2,7 @@
 #include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Player/ApplicationPlayerBindings.h"
 #include "Runtime/Player/GameCenterBindings.h"
+#include "Runtime/Player/NotificationBindings.h"
 #include "Runtime/Player/InputBindings.h"
 #include "Runtime/Player/ScreenBindings.h"
 #include "Runtime/Player/TimeBindings.h"
@@ -331,6 +332,7 @@ bool StartScriptRuntime(const EngineStartupOptions& options)
     RegisterInputInternalCalls();
     RegisterScreenInternalCalls();
     RegisterGameCenterInternalCalls();
+    RegisterNotificationInternalCalls();
     return InitializeScriptingRuntime("", "", options.argc, options.argv);
 }
 
@@ -438,6 +440,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     InstallGrabPassTextureHooks();
     InstallPlayerLoopCallbacks();
     InstallGameCenterDelivery();
+    InstallNotificationServices();
     // Objects destroyed with their hierarchy are freed off the main thread; the end-of-frame
     // destruction runs the same checks as the immediate one.
     CreateBatchDeleteObjects();
@@ -511,6 +514,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     SetQualitySettingsHooks(QualitySettingsHooks());
     SetBuildSettingsExitHook(nullptr);
     UninstallGameCenterDelivery();
+    UninstallNotificationServices();
     ClearPlayerLoopCallbacks();
     InstallDefaultCursorHook(false);
     InstallGraphicsSettingsHooks(false);

@@ -210,8 +210,8 @@ private:
         auto it = m_Methods.find(name);
         if (it != m_Methods.end())
             return it->second;
-        ScriptingCall lookup = ScriptingCall::ScriptingCallByNames("QuellinEngine.dll", kNamespace,
-                                                                   "GameCenterPlatform", name);
+        ScriptingCall lookup =
+            ScriptingCall::ScriptingCallByNames("QuellinEngine.dll", kNamespace, "GameCenterPlatform", name);
         m_Methods[name] = lookup.GetMethod();
         return lookup.GetMethod();
     }
@@ -285,7 +285,7 @@ private:
                 }
                 else if constexpr (std::is_same_v<T, GcAchievementDescriptionRecord>)
                 {
-                    NativeDescription record{nullptr, nullptr, TextureObject(value.image), nullptr, nullptr,
+                    NativeDescription record{nullptr,      nullptr,     TextureObject(value.image), nullptr, nullptr,
                                              value.hidden, value.points};
                     NativeDescription* slot = storage.Put(record);
                     if (slot == nullptr)
@@ -305,10 +305,10 @@ private:
                     args.AddStruct(slot);
                 }
                 else if constexpr (std::is_same_v<T, std::vector<GcAchievementRecord>>)
-                    args.AddObject(NewRecordArray<NativeAchievement>(
-                        "GcAchievementData", value, [](const GcAchievementRecord& a) {
-                            return NativeAchievement{NewString(a.identifier), a.percentCompleted, a.completed,
-                                                     a.hidden, a.lastReportedDate};
+                    args.AddObject(
+                        NewRecordArray<NativeAchievement>("GcAchievementData", value, [](const GcAchievementRecord& a) {
+                            return NativeAchievement{NewString(a.identifier), a.percentCompleted, a.completed, a.hidden,
+                                                     a.lastReportedDate};
                         }));
                 else if constexpr (std::is_same_v<T, std::vector<GcScoreRecord>>)
                     args.AddObject(NewRecordArray<NativeScore>("GcScoreData", value, &ToNative));
@@ -373,7 +373,8 @@ std::optional<std::vector<std::string>> StringList(ScriptingArrayPtr array)
     const int64_t count = ScriptingArrayLength(array);
     for (int64_t i = 0; i < count; ++i)
     {
-        EngineString text = ScriptingStringArgument(static_cast<ScriptingStringPtr>(ScriptingArrayLoadReference(array, i)));
+        EngineString text =
+            ScriptingStringArgument(static_cast<ScriptingStringPtr>(ScriptingArrayLoadReference(array, i)));
         list.emplace_back(text.c_str(), text.size());
     }
     return list;
@@ -460,8 +461,7 @@ void GameCenterPlatform_Internal_LoadAchievements(ScriptingObjectPtr callback)
     const GameCenterCallbackHandle held = HoldObject(callback);
     if (GameCenterPlatformInterface* platform = Platform())
         return platform->LoadAchievements(held);
-    Delivery().InvokeNow(
-        GameCenterCall{"AchievementCallbackWrapper", held, 0, {std::vector<GcAchievementRecord>()}});
+    Delivery().InvokeNow(GameCenterCall{"AchievementCallbackWrapper", held, 0, {std::vector<GcAchievementRecord>()}});
     FreeObject(held);
 }
 
@@ -526,12 +526,13 @@ void GameCenterPlatform_Internal_ShowDefaultAchievementBanner(bool show)
 // A GcLeaderboard keeps its native request's handle (a GC handle on itself, plus one) in its first
 // field; the handle names the request in the platform layer.
 void GcLeaderboard_Internal_LoadScores(ScriptingObjectPtr self, ScriptingStringPtr leaderboardID, int32_t from,
-                                       int32_t count, ScriptingArrayPtr userIDs, int32_t playerScope,
-                                       int32_t timeScope, ScriptingObjectPtr callback)
+                                       int32_t count, ScriptingArrayPtr userIDs, int32_t playerScope, int32_t timeScope,
+                                       ScriptingObjectPtr callback)
 {
     if (self == nullptr)
         return;
-    auto previous = static_cast<GameCenterLeaderboardHandle>(reinterpret_cast<uintptr_t>(ScriptingObjectGetRecordPtr(self)));
+    auto previous =
+        static_cast<GameCenterLeaderboardHandle>(reinterpret_cast<uintptr_t>(ScriptingObjectGetRecordPtr(self)));
     GameCenterLeaderboardHandle leaderboard = previous;
     if (leaderboard == 0)
     {
@@ -547,14 +548,16 @@ void GcLeaderboard_Internal_LoadScores(ScriptingObjectPtr self, ScriptingStringP
 
 bool GcLeaderboard_Loading(ScriptingObjectPtr self)
 {
-    auto leaderboard = static_cast<GameCenterLeaderboardHandle>(reinterpret_cast<uintptr_t>(ScriptingObjectGetRecordPtr(self)));
+    auto leaderboard =
+        static_cast<GameCenterLeaderboardHandle>(reinterpret_cast<uintptr_t>(ScriptingObjectGetRecordPtr(self)));
     GameCenterPlatformInterface* platform = Platform();
     return leaderboard != 0 && platform && platform->LeaderboardLoading(leaderboard);
 }
 
 void GcLeaderboard_Dispose(ScriptingObjectPtr self)
 {
-    auto leaderboard = static_cast<GameCenterLeaderboardHandle>(reinterpret_cast<uintptr_t>(ScriptingObjectGetRecordPtr(self)));
+    auto leaderboard =
+        static_cast<GameCenterLeaderboardHandle>(reinterpret_cast<uintptr_t>(ScriptingObjectGetRecordPtr(self)));
     if (leaderboard != 0)
     {
         if (GameCenterPlatformInterface* platform = Platform())
@@ -567,8 +570,9 @@ void GcLeaderboard_Dispose(ScriptingObjectPtr self)
 
 void RegisterGameCenterInternalCalls()
 {
-#define GC_REGISTER(name) \
-    RegisterInternalCall("QuellinEngine.SocialPlatforms.GameCenter.GameCenterPlatform::" #name, &GameCenterPlatform_##name)
+#define GC_REGISTER(name)                                                                       \
+    RegisterInternalCall("QuellinEngine.SocialPlatforms.GameCenter.GameCenterPlatform::" #name, \
+                         &GameCenterPlatform_##name)
     GC_REGISTER(Internal_Authenticate);
     GC_REGISTER(Internal_Authenticated);
     GC_REGISTER(Internal_UserName);

@@ -72,8 +72,7 @@ SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::ISocialService, "QuellinEngine.So
                SCRIPT_METHOD_SIG(LoadScores, void(Ref<ISocialLeaderboard>, Ref<SuccessCallback>)),
                SCRIPT_METHOD(GetLoading), SCRIPT_METHOD(CreateLeaderboard), SCRIPT_METHOD(LoadUsers));
 SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::CurrentSocialPlatform, "QuellinEngine.SocialPlatforms",
-               SCRIPT_PRIVATE_STATIC_FIELD(s_Instance), SCRIPT_PROPERTY(Instance),
-               SCRIPT_METHOD(SelectSocialPlatform));
+               SCRIPT_PRIVATE_STATIC_FIELD(s_Instance), SCRIPT_PROPERTY(Instance), SCRIPT_METHOD(SelectSocialPlatform));
 SCRIPT_REFLECT(QuellinEngine::Social, "QuellinEngine", SCRIPT_PROPERTY(Active), SCRIPT_PROPERTY(localUser),
                SCRIPT_METHOD(ReportProgress), SCRIPT_METHOD(ReportScore), SCRIPT_METHOD(ShowAchievementsUI),
                SCRIPT_METHOD(ShowLeaderboardUI));

@@ -6,7 +6,6 @@
 namespace QuellinEngine::SocialPlatforms
 {
 
-
 Ref<System::String> PlaceholderUserName()
 {
     return "Uninitialized"_s;
@@ -132,22 +131,21 @@ SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::SocialScoreRange, "QuellinEngine.
                SCRIPT_FIELD(count), SCRIPT_METHOD(ctor));
 SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::ISocialLocalUser, "QuellinEngine.SocialPlatforms",
                SCRIPT_METHOD(Authenticate), SCRIPT_PROPERTY(authenticated));
-SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::ISocialLeaderboard, "QuellinEngine.SocialPlatforms",
-               SCRIPT_PROPERTY(id), SCRIPT_PROPERTY(userScope), SCRIPT_PROPERTY(range), SCRIPT_PROPERTY(timeScope));
+SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::ISocialLeaderboard, "QuellinEngine.SocialPlatforms", SCRIPT_PROPERTY(id),
+               SCRIPT_PROPERTY(userScope), SCRIPT_PROPERTY(range), SCRIPT_PROPERTY(timeScope));
 SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::SocialUserProfile, "QuellinEngine.SocialPlatforms",
                SCRIPT_PRIVATE_FIELD(m_UserName), SCRIPT_PRIVATE_FIELD(m_ID), SCRIPT_PRIVATE_FIELD(m_IsFriend),
-               SCRIPT_PRIVATE_FIELD(m_State), SCRIPT_PRIVATE_FIELD(m_Image),
-               SCRIPT_METHOD_SIG(ctor, void()),
+               SCRIPT_PRIVATE_FIELD(m_State), SCRIPT_PRIVATE_FIELD(m_Image), SCRIPT_METHOD_SIG(ctor, void()),
                SCRIPT_METHOD_SIG(ctor, void(Ref<System::String>, Ref<System::String>, bool, SocialUserState,
                                             Ref<QuellinEngine::Texture2D>)),
                SCRIPT_PROPERTY(userName), SCRIPT_PROPERTY(id), SCRIPT_PROPERTY(isFriend), SCRIPT_PROPERTY(state),
                SCRIPT_PROPERTY(image), SCRIPT_METHOD(SetUserName), SCRIPT_METHOD(SetUserID), SCRIPT_METHOD(SetImage));
 SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::SocialLocalUser, "QuellinEngine.SocialPlatforms",
                SCRIPT_IMPLEMENTS(QuellinEngine::SocialPlatforms::ISocialLocalUser), SCRIPT_PRIVATE_FIELD(m_Friends),
-               SCRIPT_PRIVATE_FIELD(m_Authenticated), SCRIPT_PRIVATE_FIELD(m_Underage),
-               SCRIPT_METHOD_SIG(ctor, void()), SCRIPT_METHOD(Authenticate), SCRIPT_PROPERTY(authenticated),
-               SCRIPT_PROPERTY(underage), SCRIPT_PROPERTY(friends), SCRIPT_METHOD(SetFriends),
-               SCRIPT_METHOD(SetAuthenticated), SCRIPT_METHOD(SetUnderage));
+               SCRIPT_PRIVATE_FIELD(m_Authenticated), SCRIPT_PRIVATE_FIELD(m_Underage), SCRIPT_METHOD_SIG(ctor, void()),
+               SCRIPT_METHOD(Authenticate), SCRIPT_PROPERTY(authenticated), SCRIPT_PROPERTY(underage),
+               SCRIPT_PROPERTY(friends), SCRIPT_METHOD(SetFriends), SCRIPT_METHOD(SetAuthenticated),
+               SCRIPT_METHOD(SetUnderage));
 SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::SocialAchievement, "QuellinEngine.SocialPlatforms",
                SCRIPT_PRIVATE_FIELD(m_Completed), SCRIPT_PRIVATE_FIELD(m_Hidden),
                SCRIPT_PRIVATE_FIELD(m_LastReportedDate), SCRIPT_PRIVATE_FIELD(m_ID),
@@ -163,22 +161,21 @@ SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::SocialAchievementDescription, "Qu
                SCRIPT_METHOD(ctor), SCRIPT_PROPERTY(id), SCRIPT_PROPERTY(title), SCRIPT_PROPERTY(image),
                SCRIPT_PROPERTY(achievedDescription), SCRIPT_PROPERTY(unachievedDescription), SCRIPT_PROPERTY(hidden),
                SCRIPT_PROPERTY(points), SCRIPT_METHOD(SetImage));
-SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::SocialScore, "QuellinEngine.SocialPlatforms", SCRIPT_PRIVATE_FIELD(m_Date),
-               SCRIPT_PRIVATE_FIELD(m_FormattedValue), SCRIPT_PRIVATE_FIELD(m_UserID), SCRIPT_PRIVATE_FIELD(m_Rank),
-               SCRIPT_PRIVATE_FIELD(m_LeaderboardID), SCRIPT_PRIVATE_FIELD(m_Value), SCRIPT_METHOD_SIG(ctor, void()),
-               SCRIPT_METHOD_SIG(ctor, void(Ref<System::String>, int64_t)),
+SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::SocialScore, "QuellinEngine.SocialPlatforms",
+               SCRIPT_PRIVATE_FIELD(m_Date), SCRIPT_PRIVATE_FIELD(m_FormattedValue), SCRIPT_PRIVATE_FIELD(m_UserID),
+               SCRIPT_PRIVATE_FIELD(m_Rank), SCRIPT_PRIVATE_FIELD(m_LeaderboardID), SCRIPT_PRIVATE_FIELD(m_Value),
+               SCRIPT_METHOD_SIG(ctor, void()), SCRIPT_METHOD_SIG(ctor, void(Ref<System::String>, int64_t)),
                SCRIPT_METHOD_SIG(ctor, void(Ref<System::String>, int64_t, Ref<System::String>, System::DateTime,
                                             Ref<System::String>, int32_t)),
                SCRIPT_PROPERTY(leaderboardID), SCRIPT_PROPERTY(value), SCRIPT_PROPERTY(date),
                SCRIPT_PROPERTY(formattedValue), SCRIPT_PROPERTY(userID), SCRIPT_PROPERTY(rank));
 SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::SocialLeaderboard, "QuellinEngine.SocialPlatforms",
                SCRIPT_IMPLEMENTS(QuellinEngine::SocialPlatforms::ISocialLeaderboard), SCRIPT_PRIVATE_FIELD(m_Loading),
-               SCRIPT_PRIVATE_FIELD(m_LocalUserScore), SCRIPT_PRIVATE_FIELD(m_MaxRange),
-               SCRIPT_PRIVATE_FIELD(m_Scores), SCRIPT_PRIVATE_FIELD(m_Title), SCRIPT_PRIVATE_FIELD(m_UserIDs),
-               SCRIPT_PRIVATE_FIELD(m_ID), SCRIPT_PRIVATE_FIELD(m_UserScope), SCRIPT_PRIVATE_FIELD(m_Range),
-               SCRIPT_PRIVATE_FIELD(m_TimeScope), SCRIPT_METHOD(ctor), SCRIPT_PROPERTY(id), SCRIPT_PROPERTY(userScope),
-               SCRIPT_PROPERTY(range), SCRIPT_PROPERTY(timeScope), SCRIPT_PROPERTY(loading),
-               SCRIPT_PROPERTY(localUserScore), SCRIPT_PROPERTY(maxRange), SCRIPT_PROPERTY(scores),
-               SCRIPT_PROPERTY(title), SCRIPT_METHOD(GetUserFilter), SCRIPT_METHOD(SetUserFilter),
-               SCRIPT_METHOD(SetLocalUserScore), SCRIPT_METHOD(SetMaxRange), SCRIPT_METHOD(SetScores),
-               SCRIPT_METHOD(SetTitle));
+               SCRIPT_PRIVATE_FIELD(m_LocalUserScore), SCRIPT_PRIVATE_FIELD(m_MaxRange), SCRIPT_PRIVATE_FIELD(m_Scores),
+               SCRIPT_PRIVATE_FIELD(m_Title), SCRIPT_PRIVATE_FIELD(m_UserIDs), SCRIPT_PRIVATE_FIELD(m_ID),
+               SCRIPT_PRIVATE_FIELD(m_UserScope), SCRIPT_PRIVATE_FIELD(m_Range), SCRIPT_PRIVATE_FIELD(m_TimeScope),
+               SCRIPT_METHOD(ctor), SCRIPT_PROPERTY(id), SCRIPT_PROPERTY(userScope), SCRIPT_PROPERTY(range),
+               SCRIPT_PROPERTY(timeScope), SCRIPT_PROPERTY(loading), SCRIPT_PROPERTY(localUserScore),
+               SCRIPT_PROPERTY(maxRange), SCRIPT_PROPERTY(scores), SCRIPT_PROPERTY(title), SCRIPT_METHOD(GetUserFilter),
+               SCRIPT_METHOD(SetUserFilter), SCRIPT_METHOD(SetLocalUserScore), SCRIPT_METHOD(SetMaxRange),
+               SCRIPT_METHOD(SetScores), SCRIPT_METHOD(SetTitle));

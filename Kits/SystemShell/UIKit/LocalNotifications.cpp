@@ -42,9 +42,9 @@ std::optional<std::string> GetText(const Value& v, const char* key)
 
 const std::vector<std::string>& CalendarIdentifiers()
 {
-    static const std::vector<std::string> identifiers = {
-        "gregorian",      "buddhist", "chinese", "hebrew", "islamic",  "islamic-civil",
-        "japanese", "roc",      "persian", "indian", "iso8601"};
+    static const std::vector<std::string> identifiers = {"gregorian", "buddhist",      "chinese",  "hebrew",
+                                                         "islamic",   "islamic-civil", "japanese", "roc",
+                                                         "persian",   "indian",        "iso8601"};
     return identifiers;
 }
 
@@ -142,25 +142,14 @@ double NextFireDate(const LocalNotification& n, double afterDate)
     double step = 0.0;
     switch (n.repeatInterval)
     {
-    case kCalendarUnitSecond:
-        step = 1;
-        break;
-    case kCalendarUnitMinute:
-        step = 60;
-        break;
-    case kCalendarUnitHour:
-        step = 3600;
-        break;
-    case kCalendarUnitDay:
-    case kCalendarUnitWeekday:
-        step = 86400;
-        break;
-    case kCalendarUnitWeek:
-    case kCalendarUnitWeekdayOrdinal:
-        step = 7 * 86400;
-        break;
-    default:
-        break;
+        case kCalendarUnitSecond: step = 1; break;
+        case kCalendarUnitMinute: step = 60; break;
+        case kCalendarUnitHour: step = 3600; break;
+        case kCalendarUnitDay:
+        case kCalendarUnitWeekday: step = 86400; break;
+        case kCalendarUnitWeek:
+        case kCalendarUnitWeekdayOrdinal: step = 7 * 86400; break;
+        default: break;
     }
     if (step > 0)
         return date + (std::floor((afterDate - date) / step) + 1) * step;
@@ -286,8 +275,8 @@ bool LocalNotificationSchedule::saveLocked() const
         Log(LogLevel::Error, "Scheduled local notifications could not be written: %s", error.c_str());
         return false;
     }
-    const std::string file = m_Path.empty() ? AppendPath(Container::preferencesPath(), "LocalNotifications.plist")
-                                            : m_Path;
+    const std::string file =
+        m_Path.empty() ? AppendPath(Container::preferencesPath(), "LocalNotifications.plist") : m_Path;
     CreateDirectories(DeleteLastPathComponent(file));
     if (!WriteFileAtomically(file, xml, &error))
     {

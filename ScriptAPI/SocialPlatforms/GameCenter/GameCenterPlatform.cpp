@@ -62,17 +62,17 @@ void GcLeaderboard::Internal_LoadScores(Ref<System::String> category, int32_t fr
                                         Ref<StringArray> userIDs, int32_t playerScope, int32_t timeScope,
                                         Ref<System::Object> callback)
 {
-    SCRIPT_ICALL("QuellinEngine.SocialPlatforms.GameCenter.GcLeaderboard::Internal_LoadScores(System.String,"
-                 "System.Int32,System.Int32,System.String[],System.Int32,System.Int32,System.Object)",
-                 void(GcLeaderboard*, System::String*, int32_t, int32_t, System::Object*, int32_t, int32_t,
-                      System::Object*))
+    SCRIPT_ICALL(
+        "QuellinEngine.SocialPlatforms.GameCenter.GcLeaderboard::Internal_LoadScores(System.String,"
+        "System.Int32,System.Int32,System.String[],System.Int32,System.Int32,System.Object)",
+        void(GcLeaderboard*, System::String*, int32_t, int32_t, System::Object*, int32_t, int32_t, System::Object*))
     (this, category.get(), from, count, userIDs.object(), playerScope, timeScope, callback.object());
 }
 
 bool GcLeaderboard::Loading()
 {
-    return SCRIPT_ICALL("QuellinEngine.SocialPlatforms.GameCenter.GcLeaderboard::Loading()", bool(GcLeaderboard*))(
-        this);
+    return SCRIPT_ICALL("QuellinEngine.SocialPlatforms.GameCenter.GcLeaderboard::Loading()",
+                        bool(GcLeaderboard*))(this);
 }
 
 void GcLeaderboard::Dispose()
@@ -100,8 +100,7 @@ Ref<ISocialLocalUser> GameCenterPlatform::get_localUser()
     Statics& s = S();
     if (!s.m_LocalUser)
         s.m_LocalUser = SocialLocalUser::New();
-    if (GC_ICALL("Internal_Authenticated()", bool())() &&
-        s.m_LocalUser->get_id() == PlaceholderUserID())
+    if (GC_ICALL("Internal_Authenticated()", bool())() && s.m_LocalUser->get_id() == PlaceholderUserID())
         PopulateLocalUser();
     return Ref<ISocialLocalUser>(s.m_LocalUser);
 }
@@ -175,7 +174,8 @@ void GameCenterPlatform::ReportProgress(Ref<System::String> achievementID, doubl
         return;
     }
     GC_ICALL("Internal_ReportProgress(System.String,System.Double,System.Object)",
-             void(System::String*, double, System::Object*))(achievementID.get(), progress, callback.object());
+             void(System::String*, double, System::Object*))
+    (achievementID.get(), progress, callback.object());
 }
 
 void GameCenterPlatform::LoadAchievements(Ref<AchievementsCallback> callback)
@@ -198,7 +198,8 @@ void GameCenterPlatform::ReportScore(int64_t score, Ref<System::String> board, R
         return;
     }
     GC_ICALL("Internal_ReportScore(System.Int64,System.String,System.Object)",
-             void(int64_t, System::String*, System::Object*))(score, board.get(), callback.object());
+             void(int64_t, System::String*, System::Object*))
+    (score, board.get(), callback.object());
 }
 
 void GameCenterPlatform::LoadScores(Ref<System::String> leaderboardID, Ref<ScoresCallback> callback)
@@ -209,8 +210,8 @@ void GameCenterPlatform::LoadScores(Ref<System::String> leaderboardID, Ref<Score
             callback->Invoke(scriptrt::Array<Ref<SocialScore>>::New(0));
         return;
     }
-    GC_ICALL("Internal_LoadScores(System.String,System.Object)", void(System::String*, System::Object*))(
-        leaderboardID.get(), callback.object());
+    GC_ICALL("Internal_LoadScores(System.String,System.Object)", void(System::String*, System::Object*))
+    (leaderboardID.get(), callback.object());
 }
 
 void GameCenterPlatform::LoadScores(Ref<ISocialLeaderboard> board, Ref<SuccessCallback> callback)
@@ -266,8 +267,8 @@ void GameCenterPlatform::LoadUsers(Ref<StringArray> userIDs, Ref<ProfilesCallbac
             callback->Invoke(Profiles::New(0));
         return;
     }
-    GC_ICALL("Internal_LoadUsers(System.String[],System.Object)", void(System::Object*, System::Object*))(
-        userIDs.object(), callback.object());
+    GC_ICALL("Internal_LoadUsers(System.String[],System.Object)", void(System::Object*, System::Object*))
+    (userIDs.object(), callback.object());
 }
 
 Ref<SocialAchievement> GameCenterPlatform::CreateAchievement()
@@ -293,8 +294,8 @@ void GameCenterPlatform::ShowDefaultAchievementCompletionBanner(bool value)
 
 void GameCenterPlatform::ShowLeaderboardUI(Ref<System::String> leaderboardID, SocialTimeScope timeScope)
 {
-    GC_ICALL("Internal_ShowSpecificLeaderboardUI(System.String,System.Int32)", void(System::String*, int32_t))(
-        leaderboardID.get(), int32_t(timeScope));
+    GC_ICALL("Internal_ShowSpecificLeaderboardUI(System.String,System.Int32)", void(System::String*, int32_t))
+    (leaderboardID.get(), int32_t(timeScope));
 }
 
 // ---- results, called by the native layer ----
@@ -469,12 +470,10 @@ SCRIPT_REFLECT(
     SCRIPT_PRIVATE_STATIC_FIELD(s_friends), SCRIPT_PRIVATE_STATIC_FIELD(s_users),
     SCRIPT_PRIVATE_STATIC_FIELD(s_ResetAchievements), SCRIPT_PRIVATE_STATIC_FIELD(m_LocalUser),
     SCRIPT_PRIVATE_STATIC_FIELD(m_GcBoards), SCRIPT_PROPERTY(localUser), SCRIPT_METHOD(ReportProgress),
-    SCRIPT_METHOD(ReportScore), SCRIPT_METHOD(ShowAchievementsUI),
-    SCRIPT_METHOD_SIG(ShowLeaderboardUI, void()),
+    SCRIPT_METHOD(ReportScore), SCRIPT_METHOD(ShowAchievementsUI), SCRIPT_METHOD_SIG(ShowLeaderboardUI, void()),
     SCRIPT_METHOD_SIG(Authenticate, void(Ref<ISocialLocalUser>, Ref<SuccessCallback>)),
-    SCRIPT_METHOD_SIG(Authenticate, void(Ref<ISocialLocalUser>, Ref<AuthenticateCallback>)),
-    SCRIPT_METHOD(LoadFriends), SCRIPT_METHOD(LoadAchievementDescriptions), SCRIPT_METHOD(LoadAchievements),
-    SCRIPT_METHOD(CreateAchievement),
+    SCRIPT_METHOD_SIG(Authenticate, void(Ref<ISocialLocalUser>, Ref<AuthenticateCallback>)), SCRIPT_METHOD(LoadFriends),
+    SCRIPT_METHOD(LoadAchievementDescriptions), SCRIPT_METHOD(LoadAchievements), SCRIPT_METHOD(CreateAchievement),
     SCRIPT_METHOD_SIG(LoadScores, void(Ref<System::String>, Ref<ScoresCallback>)),
     SCRIPT_METHOD_SIG(LoadScores, void(Ref<ISocialLeaderboard>, Ref<SuccessCallback>)), SCRIPT_METHOD(GetLoading),
     SCRIPT_METHOD(CreateLeaderboard), SCRIPT_METHOD(LoadUsers), SCRIPT_METHOD(ResetAllAchievements),
@@ -484,8 +483,8 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(ClearAchievementDescriptions), SCRIPT_METHOD(SetAchievementDescription),
     SCRIPT_METHOD(SetAchievementDescriptionImage), SCRIPT_METHOD(TriggerAchievementDescriptionCallback),
     SCRIPT_METHOD(ClearFriends), SCRIPT_METHOD(ClearUsers), SCRIPT_METHOD(SetFriends), SCRIPT_METHOD(SetUser),
-    SCRIPT_METHOD(SetFriendImage), SCRIPT_METHOD(SetUserImage), SCRIPT_METHOD(SafeSetUserImage), SCRIPT_METHOD(TriggerFriendsCallbackWrapper),
-    SCRIPT_METHOD(TriggerUsersCallbackWrapper), SCRIPT_METHOD(AchievementCallbackWrapper),
-    SCRIPT_METHOD(ScoreLoaderCallbackWrapper), SCRIPT_METHOD(ProgressCallbackWrapper),
-    SCRIPT_METHOD(ScoreCallbackWrapper), SCRIPT_METHOD(LeaderboardCallbackWrapper),
-    SCRIPT_METHOD(TriggerResetAchievementCallback));
+    SCRIPT_METHOD(SetFriendImage), SCRIPT_METHOD(SetUserImage), SCRIPT_METHOD(SafeSetUserImage),
+    SCRIPT_METHOD(TriggerFriendsCallbackWrapper), SCRIPT_METHOD(TriggerUsersCallbackWrapper),
+    SCRIPT_METHOD(AchievementCallbackWrapper), SCRIPT_METHOD(ScoreLoaderCallbackWrapper),
+    SCRIPT_METHOD(ProgressCallbackWrapper), SCRIPT_METHOD(ScoreCallbackWrapper),
+    SCRIPT_METHOD(LeaderboardCallbackWrapper), SCRIPT_METHOD(TriggerResetAchievementCallback));

@@ -36,8 +36,8 @@ public:
     void SetTitle(Ref<System::String> title);
 
     void Internal_LoadScores(Ref<System::String> category, int32_t from, int32_t count,
-                             Ref<scriptrt::Array<Ref<System::String>>> userIDs, int32_t playerScope,
-                             int32_t timeScope, Ref<System::Object> callback);
+                             Ref<scriptrt::Array<Ref<System::String>>> userIDs, int32_t playerScope, int32_t timeScope,
+                             Ref<System::Object> callback);
     bool Loading();
     void Dispose();
 
@@ -106,7 +106,8 @@ public:
     static void SafeClearArray(Ref<scriptrt::Array<Ref<SocialUserProfile>>>& array, int32_t size);
     static void TriggerFriendsCallbackWrapper(Ref<System::Object> callback, int32_t result);
     static void TriggerUsersCallbackWrapper(Ref<System::Object> callback);
-    static void AchievementCallbackWrapper(Ref<System::Object> callback, Ref<scriptrt::Array<GcAchievementData>> result);
+    static void AchievementCallbackWrapper(Ref<System::Object> callback,
+                                           Ref<scriptrt::Array<GcAchievementData>> result);
     static void ScoreLoaderCallbackWrapper(Ref<System::Object> callback, Ref<scriptrt::Array<GcScoreData>> result);
     static void ProgressCallbackWrapper(Ref<System::Object> callback, bool success);
     static void ScoreCallbackWrapper(Ref<System::Object> callback, bool success);

@@ -51,15 +51,16 @@ Ref<SocialScore> GcScoreData::ToScore() const
 }
 } // namespace QuellinEngine::SocialPlatforms::GameCenter
 
-SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::GameCenter::GcUserProfileData, "QuellinEngine.SocialPlatforms.GameCenter",
-               SCRIPT_FIELD(userName), SCRIPT_FIELD(userID), SCRIPT_FIELD(isFriend), SCRIPT_FIELD(image));
+SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::GameCenter::GcUserProfileData,
+               "QuellinEngine.SocialPlatforms.GameCenter", SCRIPT_FIELD(userName), SCRIPT_FIELD(userID),
+               SCRIPT_FIELD(isFriend), SCRIPT_FIELD(image));
 SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::GameCenter::GcAchievementDescriptionData,
                "QuellinEngine.SocialPlatforms.GameCenter", SCRIPT_FIELD(m_Identifier), SCRIPT_FIELD(m_Title),
                SCRIPT_FIELD(m_Image), SCRIPT_FIELD(m_AchievedDescription), SCRIPT_FIELD(m_UnachievedDescription),
                SCRIPT_FIELD(m_Hidden), SCRIPT_FIELD(m_Points));
-SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::GameCenter::GcAchievementData, "QuellinEngine.SocialPlatforms.GameCenter",
-               SCRIPT_FIELD(m_Identifier), SCRIPT_FIELD(m_PercentCompleted), SCRIPT_FIELD(m_Completed),
-               SCRIPT_FIELD(m_Hidden), SCRIPT_FIELD(m_LastReportedDate));
+SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::GameCenter::GcAchievementData,
+               "QuellinEngine.SocialPlatforms.GameCenter", SCRIPT_FIELD(m_Identifier), SCRIPT_FIELD(m_PercentCompleted),
+               SCRIPT_FIELD(m_Completed), SCRIPT_FIELD(m_Hidden), SCRIPT_FIELD(m_LastReportedDate));
 SCRIPT_REFLECT(QuellinEngine::SocialPlatforms::GameCenter::GcScoreData, "QuellinEngine.SocialPlatforms.GameCenter",
                SCRIPT_FIELD(m_Category), SCRIPT_FIELD(m_ValueLow), SCRIPT_FIELD(m_ValueHigh), SCRIPT_FIELD(m_Date),
                SCRIPT_FIELD(m_FormattedValue), SCRIPT_FIELD(m_PlayerID), SCRIPT_FIELD(m_Rank));

@@ -30,12 +30,13 @@ TEST(RemoteNotification, PayloadsParseAsThePlatformDoes)
     const Case cases[] = {
         {"alert as text", Dict({{"aps", Dict({{"alert", Value::string("Hi")}})}}), "Hi", true, 0, std::nullopt, 0},
         {"alert as a dictionary",
-         Dict({{"aps", Dict({{"alert", Dict({{"body", Value::string("B")}, {"show-view", Value::numberWithBool(false)}})},
-                             {"badge", Value::numberWithInt(3)},
-                             {"sound", Value::string("ping")}})}}),
+         Dict({{"aps",
+                Dict({{"alert", Dict({{"body", Value::string("B")}, {"show-view", Value::numberWithBool(false)}})},
+                      {"badge", Value::numberWithInt(3)},
+                      {"sound", Value::string("ping")}})}}),
          "B", false, 3, "ping", 0},
-        {"no aps: every key is user info",
-         Dict({{"a", Value::numberWithInt(1)}, {"b", Value::string("x")}}), std::nullopt, true, 0, std::nullopt, 2},
+        {"no aps: every key is user info", Dict({{"a", Value::numberWithInt(1)}, {"b", Value::string("x")}}),
+         std::nullopt, true, 0, std::nullopt, 2},
         {"not a dictionary", Value::string("nope"), std::nullopt, true, 0, std::nullopt, 0},
     };
     for (const Case& c : cases)

@@ -25,8 +25,7 @@ namespace SP = QuellinEngine::SocialPlatforms;
 namespace GC = QuellinEngine::SocialPlatforms::GameCenter;
 using scriptrt::Ref;
 
-const testing::Environment* const s_Engine =
-    AddEngineTestEnvironment(EngineStartupOptions::ScriptingWithGameImages());
+const testing::Environment* const s_Engine = AddEngineTestEnvironment(EngineStartupOptions::ScriptingWithGameImages());
 
 // What the callbacks saw (plain statics: the closures are copied into collected memory).
 struct Seen
