@@ -101,16 +101,16 @@ void LocalNotification_SetFireDate(ScriptingObjectPtr self, double seconds)
         n->fireDate = seconds;
 }
 
-#define NOTIFICATION_TEXT(Name, field)                                            \
-    ScriptingStringPtr LocalNotification_get_##Name(ScriptingObjectPtr self)      \
-    {                                                                             \
-        plat::LocalNotification* n = Local(self);                                 \
-        return n ? NewText(n->field) : nullptr;                                   \
-    }                                                                             \
+#define NOTIFICATION_TEXT(Name, field)                                                   \
+    ScriptingStringPtr LocalNotification_get_##Name(ScriptingObjectPtr self)             \
+    {                                                                                    \
+        plat::LocalNotification* n = Local(self);                                        \
+        return n ? NewText(n->field) : nullptr;                                          \
+    }                                                                                    \
     void LocalNotification_set_##Name(ScriptingObjectPtr self, ScriptingStringPtr value) \
-    {                                                                             \
-        if (plat::LocalNotification* n = Local(self))                             \
-            n->field = TextArgument(value);                                       \
+    {                                                                                    \
+        if (plat::LocalNotification* n = Local(self))                                    \
+            n->field = TextArgument(value);                                              \
     }
 NOTIFICATION_TEXT(timeZone, timeZone)
 NOTIFICATION_TEXT(alertBody, alertBody)
@@ -270,45 +270,36 @@ Ref<System::Object> ToManaged(const plat::Value& value)
 {
     switch (value.type())
     {
-    case plat::Value::Type::Dictionary:
-        return ToManagedDictionary(value);
-    case plat::Value::Type::Array:
-    {
-        Ref<System::Collections::ArrayList> list = System::Collections::ArrayList::New();
-        for (const plat::Value& item : value.arrayValue())
-            if (Ref<System::Object> converted = ToManaged(item))
-                list->Add(converted);
-        return Ref<System::Object>(list);
-    }
-    case plat::Value::Type::String:
-        return Ref<System::Object>(System::String::FromUTF8(value.stringValue()));
-    case plat::Value::Type::Data:
-    {
-        Ref<System::Collections::ArrayList> list = System::Collections::ArrayList::New();
-        for (uint8_t byte : value.dataValue())
-            list->Add(scriptrt::Box(byte));
-        return Ref<System::Object>(list);
-    }
-    case plat::Value::Type::Date:
-        return scriptrt::Box(System::DateTime::FromTicks(ReferenceSecondsToTicks(value.dateValue())));
-    case plat::Value::Type::Number:
-        switch (value.objCType())
+        case plat::Value::Type::Dictionary: return ToManagedDictionary(value);
+        case plat::Value::Type::Array:
         {
-        case 'c':
-            return scriptrt::Box(value.boolValue());
-        case 'd':
-            return scriptrt::Box(value.doubleValue());
-        case 'f':
-            return scriptrt::Box(static_cast<float>(value.doubleValue()));
-        case 'i':
-            return scriptrt::Box(value.intValue());
-        case 'q':
-            return scriptrt::Box(value.longLongValue());
-        default:
-            return nullptr; // other codes convert to nothing
+            Ref<System::Collections::ArrayList> list = System::Collections::ArrayList::New();
+            for (const plat::Value& item : value.arrayValue())
+                if (Ref<System::Object> converted = ToManaged(item))
+                    list->Add(converted);
+            return Ref<System::Object>(list);
         }
-    default:
-        RaiseQuellinException("%s", kInvalidType);
+        case plat::Value::Type::String: return Ref<System::Object>(System::String::FromUTF8(value.stringValue()));
+        case plat::Value::Type::Data:
+        {
+            Ref<System::Collections::ArrayList> list = System::Collections::ArrayList::New();
+            for (uint8_t byte : value.dataValue())
+                list->Add(scriptrt::Box(byte));
+            return Ref<System::Object>(list);
+        }
+        case plat::Value::Type::Date:
+            return scriptrt::Box(System::DateTime::FromTicks(ReferenceSecondsToTicks(value.dateValue())));
+        case plat::Value::Type::Number:
+            switch (value.objCType())
+            {
+                case 'c': return scriptrt::Box(value.boolValue());
+                case 'd': return scriptrt::Box(value.doubleValue());
+                case 'f': return scriptrt::Box(static_cast<float>(value.doubleValue()));
+                case 'i': return scriptrt::Box(value.intValue());
+                case 'q': return scriptrt::Box(value.longLongValue());
+                default: return nullptr; // other codes convert to nothing
+            }
+        default: RaiseQuellinException("%s", kInvalidType);
     }
 }
 
@@ -455,7 +446,8 @@ ScriptingObjectPtr CreateRemoteNotificationObject(size_t index)
         record = s.receivedRemote[index];
     }
     ScriptingImagePtr image = ScriptingAssemblyOpen(ScriptingDomainGet(), "QuellinEngine.dll");
-    ScriptingClassPtr klass = image ? ScriptingClassFromName(image, "QuellinEngine.iOS", "RemoteNotification") : nullptr;
+    ScriptingClassPtr klass =
+        image ? ScriptingClassFromName(image, "QuellinEngine.iOS", "RemoteNotification") : nullptr;
     if (klass == nullptr)
         return nullptr;
     ScriptingObjectPtr object = ScriptingObjectNew(klass);

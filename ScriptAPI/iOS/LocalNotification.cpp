@@ -82,8 +82,8 @@ CalendarUnit LocalNotification::get_repeatInterval()
 }
 void LocalNotification::set_repeatInterval(CalendarUnit value)
 {
-    LN_ICALL("set_repeatInterval(QuellinEngine.iOS.CalendarUnit)", void(LocalNotification*, int32_t))(this,
-                                                                                                      int32_t(value));
+    LN_ICALL("set_repeatInterval(QuellinEngine.iOS.CalendarUnit)", void(LocalNotification*, int32_t))
+    (this, int32_t(value));
 }
 CalendarIdentifier LocalNotification::get_repeatCalendar()
 {
@@ -91,8 +91,8 @@ CalendarIdentifier LocalNotification::get_repeatCalendar()
 }
 void LocalNotification::set_repeatCalendar(CalendarIdentifier value)
 {
-    LN_ICALL("set_repeatCalendar(QuellinEngine.iOS.CalendarIdentifier)", void(LocalNotification*, int32_t))(
-        this, int32_t(value));
+    LN_ICALL("set_repeatCalendar(QuellinEngine.iOS.CalendarIdentifier)", void(LocalNotification*, int32_t))
+    (this, int32_t(value));
 }
 Ref<System::String> LocalNotification::get_alertBody()
 {
@@ -148,8 +148,8 @@ Ref<System::Collections::IDictionary> LocalNotification::get_userInfo()
 }
 void LocalNotification::set_userInfo(Ref<System::Collections::IDictionary> value)
 {
-    LN_ICALL("set_userInfo(System.Collections.IDictionary)", void(LocalNotification*, Dictionary))(this,
-                                                                                                 value.object());
+    LN_ICALL("set_userInfo(System.Collections.IDictionary)", void(LocalNotification*, Dictionary))
+    (this, value.object());
 }
 Ref<System::String> LocalNotification::get_defaultSoundName()
 {
@@ -199,7 +199,8 @@ void NotificationServices::RegisterForNotifications(NotificationType types, bool
 }
 Ref<scriptrt::Array<uint8_t>> NotificationServices::get_deviceToken()
 {
-    System::Object* token = SCRIPT_ICALL("QuellinEngine.iOS.NotificationServices::get_deviceToken()", System::Object * ())();
+    System::Object* token =
+        SCRIPT_ICALL("QuellinEngine.iOS.NotificationServices::get_deviceToken()", System::Object * ())();
     return scriptrt::Cast<scriptrt::Array<uint8_t>>(Ref<System::Object>(token));
 }
 } // namespace QuellinEngine::iOS
@@ -220,5 +221,4 @@ SCRIPT_REFLECT(QuellinEngine::iOS::RemoteNotification, "QuellinEngine.iOS", SCRI
                SCRIPT_FINALIZER());
 SCRIPT_REFLECT(QuellinEngine::iOS::NotificationServices, "QuellinEngine.iOS",
                SCRIPT_METHOD_SIG(RegisterForNotifications, void(NotificationType)),
-               SCRIPT_METHOD_SIG(RegisterForNotifications, void(NotificationType, bool)),
-               SCRIPT_PROPERTY(deviceToken));
+               SCRIPT_METHOD_SIG(RegisterForNotifications, void(NotificationType, bool)), SCRIPT_PROPERTY(deviceToken));

@@ -127,15 +127,15 @@ TEST_F(NotificationScriptTest, UserInfoConvertsBothWays)
 
     plat::Value stored = ManagedToValue(reinterpret_cast<ScriptingObjectPtr>(info.object()));
     ASSERT_TRUE(stored.isDictionary());
-    EXPECT_TRUE(stored.objectForKey("bytes")->isData());   // a list of bytes is data
-    EXPECT_TRUE(stored.objectForKey("empty")->isArray());  // an empty list stays a list
+    EXPECT_TRUE(stored.objectForKey("bytes")->isData());  // a list of bytes is data
+    EXPECT_TRUE(stored.objectForKey("empty")->isArray()); // an empty list stays a list
     EXPECT_EQ(stored.objectForKey("count")->objCType(), 'i');
 
     Ref<System::Collections::IDictionary> back = n->get_userInfo();
     ASSERT_TRUE(back);
     EXPECT_EQ(scriptrt::Unbox<int32_t>(back->get_Item(Ref<System::Object>("count"_s))), 3);
-    EXPECT_EQ(scriptrt::Cast<System::Collections::ArrayList>(back->get_Item(Ref<System::Object>("bytes"_s)))->get_Count(),
-              2);
+    EXPECT_EQ(
+        scriptrt::Cast<System::Collections::ArrayList>(back->get_Item(Ref<System::Object>("bytes"_s)))->get_Count(), 2);
 
     // A key that is not text, either way in, fails with the engine's message.
     Ref<System::Collections::Hashtable> bad = System::Collections::Hashtable::New();
