@@ -1,5 +1,6 @@
 #include "Runtime/Player/GameCenterBindings.h"
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -155,21 +156,35 @@ public:
 
     void Deliver()
     {
-        std::deque<std::function<void()>> tasks;
+        // One lock for both: the tasks handed over so far, then at most one record.
+        std::vector<std::function<void()>> tasks;
+        GameCenterCall call;
+        bool haveCall = false;
         {
             std::lock_guard<std::mutex> lock(m_Lock);
-            tasks.swap(m_Tasks);
+            if (!m_Tasks.empty())
+                tasks.swap(m_Tasks);
+            if (!m_Queue.empty())
+            {
+                call = std::move(m_Queue.front());
+                m_Queue.pop_front();
+                haveCall = true;
+            }
         }
         for (auto& task : tasks)
             task();
-        GameCenterCall call;
+        // A task may have queued a record (a finished photo batch) when none was waiting.
+        if (!haveCall && !tasks.empty())
         {
             std::lock_guard<std::mutex> lock(m_Lock);
             if (m_Queue.empty())
                 return;
             call = std::move(m_Queue.front());
             m_Queue.pop_front();
+            haveCall = true;
         }
+        if (!haveCall)
+            return;
         Call(call);
         FreeObject(call.callback);
     }
@@ -206,14 +221,32 @@ private:
 
     ScriptingMethodPtr StaticMethod(const char* name)
     {
+        // The names are constant texts: their addresses find them without a lock or a text
+        // comparison once seen (entries are published method first, then name).
+        const int seen = m_KnownCount.load(std::memory_order_acquire);
+        for (int i = 0; i < seen; ++i)
+            if (m_KnownNames[i].load(std::memory_order_acquire) == name)
+                return m_KnownMethods[i].load(std::memory_order_relaxed);
         std::lock_guard<std::mutex> lock(m_Lock);
         auto it = m_Methods.find(name);
+        ScriptingMethodPtr method = nullptr;
         if (it != m_Methods.end())
-            return it->second;
-        ScriptingCall lookup =
-            ScriptingCall::ScriptingCallByNames("QuellinEngine.dll", kNamespace, "GameCenterPlatform", name);
-        m_Methods[name] = lookup.GetMethod();
-        return lookup.GetMethod();
+            method = it->second;
+        else
+        {
+            ScriptingCall lookup =
+                ScriptingCall::ScriptingCallByNames("QuellinEngine.dll", kNamespace, "GameCenterPlatform", name);
+            method = lookup.GetMethod();
+            m_Methods[name] = method;
+        }
+        const int count = m_KnownCount.load(std::memory_order_relaxed);
+        if (count < kKnownMethods)
+        {
+            m_KnownMethods[count].store(method, std::memory_order_relaxed);
+            m_KnownNames[count].store(name, std::memory_order_release);
+            m_KnownCount.store(count + 1, std::memory_order_release);
+        }
+        return method;
     }
 
     ScriptingClassPtr RecordClass(const char* name)
@@ -350,8 +383,12 @@ private:
 
     std::mutex m_Lock;
     std::deque<GameCenterCall> m_Queue;
-    std::deque<std::function<void()>> m_Tasks;
+    std::vector<std::function<void()>> m_Tasks;
     std::map<std::string, ScriptingMethodPtr> m_Methods;
+    static constexpr int kKnownMethods = 64;
+    std::atomic<const char*> m_KnownNames[kKnownMethods] = {};
+    std::atomic<ScriptingMethodPtr> m_KnownMethods[kKnownMethods] = {};
+    std::atomic<int> m_KnownCount{0};
     std::map<std::string, ScriptingClassPtr> m_Classes;
     std::thread::id m_MainThread = std::this_thread::get_id();
     ScriptingDomainPtr m_Domain = nullptr;
