@@ -52,7 +52,8 @@ void MakeRecords()
         d.m_PlayerID = "G:1"_s;
         d.m_Rank = i + 1;
     }
-    Records::sink = scriptrt::Lambda([](Ref<scriptrt::Array<Ref<SP::SocialScore>>> list) { s_Seen += list->get_Length(); });
+    Records::sink =
+        scriptrt::Lambda([](Ref<scriptrt::Array<Ref<SP::SocialScore>>> list) { s_Seen += list->get_Length(); });
     Records::flag = scriptrt::Lambda([](bool ok) { s_Seen += ok ? 1 : 0; });
 }
 
@@ -110,8 +111,8 @@ void BM_Deliver1000QueuedCallbacks(benchmark::State& state)
         for (int i = 0; i < kRecords; ++i)
         {
             // Each record holds its callback, as the internal calls do.
-            const auto handle = static_cast<GameCenterCallbackHandle>(
-                                    ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(Records::flag.object()))) +
+            const auto handle = static_cast<GameCenterCallbackHandle>(ScriptingGCHandleNew(
+                                    reinterpret_cast<ScriptingObjectPtr>(Records::flag.object()))) +
                                 1;
             delivery.QueueCallback(GameCenterCall{"ProgressCallbackWrapper", handle, 0, {1}});
         }
@@ -127,8 +128,9 @@ void BM_Call1000StaticsDirectly(benchmark::State& state)
 {
     Start();
     MakeRecords();
-    ScriptingCall lookup = ScriptingCall::ScriptingCallByNames("QuellinEngine.dll", "QuellinEngine.SocialPlatforms.GameCenter",
-                                                               "GameCenterPlatform", "ProgressCallbackWrapper");
+    ScriptingCall lookup =
+        ScriptingCall::ScriptingCallByNames("QuellinEngine.dll", "QuellinEngine.SocialPlatforms.GameCenter",
+                                            "GameCenterPlatform", "ProgressCallbackWrapper");
     ScriptingMethodPtr method = lookup.GetMethod();
     for (auto _ : state)
     {

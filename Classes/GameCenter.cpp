@@ -162,9 +162,9 @@ GcScoreRecord GameCenterState::ToRecord(const plat::gk::Score& s)
 bool InstallGameCenterFromArguments()
 {
     SetGameCenterPlatformInterface(&GameCenterState::Get());
-    if (!plat::ProcessInfo::hasArgument("-gamecenter"))
+    if (!plat::ProcessInfo::hasArgument("gamecenter"))
         return true;
-    const std::string value = plat::ProcessInfo::argumentValue("-gamecenter");
+    const std::string value = plat::ProcessInfo::argumentValue("gamecenter");
     if (value != "fake" && value.rfind("fake:", 0) != 0)
     {
         plat::Log(plat::LogLevel::Error, "-gamecenter: unknown service \"%s\" (use fake or fake:FILE)", value.c_str());

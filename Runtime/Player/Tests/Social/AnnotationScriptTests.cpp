@@ -95,10 +95,11 @@ TEST(AnnotationAttributes, DefaultsAndEquality)
 TEST(AnnotationAttributes, SingleComponentIsSeenByTheComponentQueries)
 {
     auto typeOf = [](const scriptrt::ClassInfo* k) { return Ref<System::Type>(scriptrt::ClassGetTypeObject(k)); };
-    Ref<System::Type> found =
-        QE::AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(typeOf(AnnotationTests::OnlyOneChild::Class()));
+    Ref<System::Type> found = QE::AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(
+        typeOf(AnnotationTests::OnlyOneChild::Class()));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->Info(), AnnotationTests::OnlyOne::Class());
-    EXPECT_FALSE(QE::AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(typeOf(AnnotationTests::Many::Class())));
+    EXPECT_FALSE(
+        QE::AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(typeOf(AnnotationTests::Many::Class())));
 }
 } // namespace
