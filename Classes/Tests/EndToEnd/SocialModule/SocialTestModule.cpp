@@ -44,18 +44,18 @@ void SignIn(int32_t, LoadedObjectLists&, int32_t)
         if (!ok)
             return;
         Social::ReportProgress("second"_s, 100.0, scriptrt::Lambda([](bool progress) {
-            Print("progress reported", progress);
-            if (!progress)
-                return;
-            Social::ReportScore(4242, "hi"_s, scriptrt::Lambda([](bool score) {
-                Print("score reported", score);
-                if (!score)
-                    return;
-                Social::ShowAchievementsUI();
-                Print("achievements shown", true);
-            }));
-            WaitForTheService();
-        }));
+                                   Print("progress reported", progress);
+                                   if (!progress)
+                                       return;
+                                   Social::ReportScore(4242, "hi"_s, scriptrt::Lambda([](bool score) {
+                                                           Print("score reported", score);
+                                                           if (!score)
+                                                               return;
+                                                           Social::ShowAchievementsUI();
+                                                           Print("achievements shown", true);
+                                                       }));
+                                   WaitForTheService();
+                               }));
         WaitForTheService();
     });
     // Through the platform's (success, error) form, so a failure prints its reason.
