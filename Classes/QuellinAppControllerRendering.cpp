@@ -20,6 +20,7 @@
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Kits/SystemShell/Seam/ShellFunctions.h"
 #include "Kits/SystemShell/UIKit/DisplayLink.h"
+#include "Kits/SystemShell/UIKit/LocalNotifications.h"
 
 namespace
 {
@@ -132,6 +133,8 @@ void QuellinAppController::repaintDisplayLink()
     if (!link)
         return;
     link->setPaused(true);
+    // Local notifications fire in the tick the shell's clock passes their date.
+    plat::LocalNotificationSchedule::shared().deliverDue(plat::CurrentDate());
     if (!GetShellFlags().inactive)
         repaint();
     link->setPaused(false);

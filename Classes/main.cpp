@@ -18,6 +18,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "Classes/GameCenter.h"
 #include "Classes/PlayerSwitches.h"
 #include "Classes/QuellinAppController.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
@@ -81,6 +82,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    if (!InstallGameCenterFromArguments())
+        return 1;
 
     s_PreviousTerminate = std::set_terminate(&LogUncaughtException);
     std::printf("\n");

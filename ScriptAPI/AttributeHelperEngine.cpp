@@ -1,6 +1,7 @@
 #include "ScriptAPI/AttributeHelperEngine.h"
 
 #include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/ComponentAttributes.h"
 #include "ScriptAPI/DefaultExecutionOrder.h"
 #include "ScriptAPI/DisallowMultipleComponent.h"
 #include "ScriptAPI/RequireComponent.h"
@@ -23,7 +24,8 @@ Ref<System::Type> AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusi
 {
     const scriptrt::ClassInfo* found = nullptr;
     for (const scriptrt::ClassInfo* k = ClassOfType(type); k && k != CodeBehaviour::Class(); k = k->parent)
-        if (scriptrt::ClassHasAttribute(k, DisallowMultipleComponent::Class()))
+        if (scriptrt::ClassHasAttribute(k, DisallowMultipleComponent::Class()) ||
+            scriptrt::ClassHasAttribute(k, SingleComponentAttribute::Class()))
             found = k;
     return found ? Ref<System::Type>(scriptrt::ClassGetTypeObject(found)) : nullptr;
 }

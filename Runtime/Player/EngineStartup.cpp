@@ -3,6 +3,8 @@
 
 #include "Runtime/Player/ApplicationPlayerBindings.h"
 #include "Runtime/Player/DisplayBindings.h"
+#include "Runtime/Player/GameCenterBindings.h"
+#include "Runtime/Player/NotificationBindings.h"
 #include "Runtime/Player/InputBindings.h"
 #include "Runtime/Player/ScreenBindings.h"
 #include "Runtime/Player/TimeBindings.h"
@@ -334,6 +336,8 @@ bool StartScriptRuntime(const EngineStartupOptions& options)
     RegisterInputInternalCalls();
     RegisterScreenInternalCalls();
     RegisterDisplayInternalCalls();
+    RegisterGameCenterInternalCalls();
+    RegisterNotificationInternalCalls();
     return InitializeScriptingRuntime("", "", options.argc, options.argv);
 }
 
@@ -443,6 +447,8 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     InstallMaterialTextureHook(true);
     GraphicsHelper::SetClearQuadFunction(&GraphicsHelper::DrawClearQuadWithClearShader);
     InstallPlayerLoopCallbacks();
+    InstallGameCenterDelivery();
+    InstallNotificationServices();
     // Objects destroyed with their hierarchy are freed off the main thread; the end-of-frame
     // destruction runs the same checks as the immediate one.
     CreateBatchDeleteObjects();
@@ -515,6 +521,8 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     SetRuntimeInitializeScriptingHooks(RuntimeInitializeScriptingHooks());
     SetQualitySettingsHooks(QualitySettingsHooks());
     SetBuildSettingsExitHook(nullptr);
+    UninstallGameCenterDelivery();
+    UninstallNotificationServices();
     ClearPlayerLoopCallbacks();
     InstallDefaultCursorHook(false);
     InstallGraphicsSettingsHooks(false);

@@ -398,3 +398,32 @@ TEST_F(PlayerProgram, BuiltBundlesLoadFromAFileAndFromAStreamThatTheSecondRunFin
         EXPECT_TRUE(fs::exists(container() / "Library" / "QuellinCache" / "Shared" / "harbour" / "__data"));
     }
 }
+
+// A headless run with the file-backed Game Center: a script-side sign-in, an achievement at 100 %
+// and a score reported, the achievements view shown (recorded); after exit the file holds both.
+// Without "-gamecenter" the sign-in fails.
+TEST_F(PlayerProgram, GameCenterRunSignsInReportsAndWritesTheFile)
+{
+    program = QUELLIN_SOCIAL_TEST_PLAYER;
+    const fs::path file = m_Folder / "gamecenter.json";
+    std::ofstream(file) << R"({"localPlayer": {"playerID": "G:1", "alias": "Ana"},
+        "achievementDescriptions": [{"identifier": "second", "title": "Second"}],
+        "achievements": [],
+        "leaderboards": [{"identifier": "hi", "title": "High scores"}]})";
+    ProgramRun result = run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none", "-frames",
+                             "120", "-gamecenter", "fake:" + file.string()});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(InOrder(Lines(result.output), {"social: signed in: true", "social: progress reported: true",
+                                               "social: score reported: true", "social: achievements shown: true"}))
+        << result.output;
+    EXPECT_NE(result.output.find("social: progress reported: true"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("social: score reported: true"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("social: views recorded: 1"), std::string::npos) << result.output;
+    const std::string written = ReadFile(file);
+    EXPECT_NE(written.find("\"percentComplete\": 100.0"), std::string::npos) << written;
+    EXPECT_NE(written.find("\"value\": 4242"), std::string::npos) << written;
+
+    result = run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none", "-frames", "30"});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("social: signed in: false"), std::string::npos) << result.output;
+}

@@ -1,0 +1,666 @@
+#include "Runtime/Player/GameCenterBindings.h"
+
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <variant>
+
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Scripting/InternalCallConventions.h"
+#include "Runtime/Scripting/ScriptingCall.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+namespace
+{
+const char* const kNamespace = "QuellinEngine.SocialPlatforms.GameCenter";
+const char* const kNotSupported = "GameCenter is not supported";
+
+// The managed records as the script side lays them out.
+struct NativeUserProfile
+{
+    ScriptingStringPtr userName;
+    ScriptingStringPtr userID;
+    int32_t isFriend;
+    ScriptingObjectPtr image;
+};
+static_assert(sizeof(NativeUserProfile) == 32);
+struct NativeDescription
+{
+    ScriptingStringPtr identifier;
+    ScriptingStringPtr title;
+    ScriptingObjectPtr image;
+    ScriptingStringPtr achievedDescription;
+    ScriptingStringPtr unachievedDescription;
+    int32_t hidden;
+    int32_t points;
+};
+static_assert(sizeof(NativeDescription) == 48);
+struct NativeAchievement
+{
+    ScriptingStringPtr identifier;
+    double percentCompleted;
+    int32_t completed;
+    int32_t hidden;
+    int32_t lastReportedDate;
+};
+static_assert(sizeof(NativeAchievement) == 32);
+struct NativeScore
+{
+    ScriptingStringPtr category;
+    int32_t valueLow;
+    int32_t valueHigh;
+    int32_t date;
+    ScriptingStringPtr formattedValue;
+    ScriptingStringPtr playerID;
+    int32_t rank;
+};
+static_assert(sizeof(NativeScore) == 48);
+
+ScriptingStringPtr NewString(const std::string& text)
+{
+    return ScriptingStringNewLength(text.data(), text.size());
+}
+
+// Interface handles are GC handles plus one, so 0 can mean none.
+GameCenterCallbackHandle HoldObject(ScriptingObjectPtr object)
+{
+    if (object == nullptr)
+        return 0;
+    return static_cast<GameCenterCallbackHandle>(ScriptingGCHandleNew(object)) + 1;
+}
+ScriptingObjectPtr HeldObject(GameCenterCallbackHandle handle)
+{
+    return handle == 0 ? nullptr : ScriptingGCHandleGetTarget(static_cast<ScriptingGCHandle>(handle - 1));
+}
+void FreeObject(GameCenterCallbackHandle handle)
+{
+    if (handle != 0)
+        ScriptingGCHandleFree(static_cast<ScriptingGCHandle>(handle - 1));
+}
+
+ScriptingObjectPtr TextureObject(int32_t instanceID)
+{
+    Object* texture = instanceID != 0 ? Object::IDToPointer(instanceID) : nullptr;
+    return texture ? GetOrCreateScriptingWrapper(texture) : nullptr;
+}
+
+NativeScore ToNative(const GcScoreRecord& s)
+{
+    const uint64_t value = static_cast<uint64_t>(s.value);
+    return NativeScore{NewString(s.leaderboardID),
+                       static_cast<int32_t>(static_cast<uint32_t>(value)),
+                       static_cast<int32_t>(static_cast<uint32_t>(value >> 32)),
+                       s.date,
+                       NewString(s.formattedValue),
+                       NewString(s.playerID),
+                       s.rank};
+}
+
+class ScriptDelivery final : public GameCenterDelivery
+{
+public:
+    void Install()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_MainThread = std::this_thread::get_id();
+        m_Domain = ScriptingDomainGet();
+    }
+
+    void InvokeNow(const GameCenterCall& call) override
+    {
+        // Completion handlers run on the service's threads: attach for the call.
+        ScriptingThreadPtr attached = nullptr;
+        if (ScriptingThreadCurrent() == nullptr)
+            attached = ScriptingThreadAttach(Domain());
+        Call(call);
+        if (attached != nullptr)
+            ScriptingThreadDetach(attached);
+    }
+
+    void QueueCallback(GameCenterCall call) override
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Queue.push_back(std::move(call));
+    }
+
+    void RunOnMainThread(std::function<void()> task) override
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Tasks.push_back(std::move(task));
+    }
+
+    int32_t CreateTexture(int32_t width, int32_t height, const std::vector<uint8_t>* png) override
+    {
+        if (std::this_thread::get_id() != MainThread())
+        {
+            LogErrorMessage("Game Center: a texture was asked for off the main thread; none was made.");
+            return 0;
+        }
+        Texture2D* texture = CreateTexture2D(width, height, kTexFormatARGB32, false);
+        if (texture == nullptr)
+            return 0;
+        if (png != nullptr && !png->empty())
+            texture->LoadImage(png->data(), png->size(), false, false);
+        return texture->GetInstanceID();
+    }
+
+    void ReleaseCallback(GameCenterCallbackHandle callback) override { FreeObject(callback); }
+    void ReleaseLeaderboard(GameCenterLeaderboardHandle leaderboard) override { FreeObject(leaderboard); }
+
+    void Deliver()
+    {
+        // One lock for both: the tasks handed over so far, then at most one record.
+        std::vector<std::function<void()>> tasks;
+        GameCenterCall call;
+        bool haveCall = false;
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            if (!m_Tasks.empty())
+                tasks.swap(m_Tasks);
+            if (!m_Queue.empty())
+            {
+                call = std::move(m_Queue.front());
+                m_Queue.pop_front();
+                haveCall = true;
+            }
+        }
+        for (auto& task : tasks)
+            task();
+        // A task may have queued a record (a finished photo batch) when none was waiting.
+        if (!haveCall && !tasks.empty())
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            if (m_Queue.empty())
+                return;
+            call = std::move(m_Queue.front());
+            m_Queue.pop_front();
+            haveCall = true;
+        }
+        if (!haveCall)
+            return;
+        Call(call);
+        FreeObject(call.callback);
+    }
+
+    size_t QueuedCount()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Queue.size();
+    }
+
+    void Clear()
+    {
+        std::deque<GameCenterCall> queue;
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            queue.swap(m_Queue);
+            m_Tasks.clear();
+        }
+        for (const GameCenterCall& call : queue)
+            FreeObject(call.callback);
+    }
+
+private:
+    ScriptingDomainPtr Domain()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Domain;
+    }
+    std::thread::id MainThread()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_MainThread;
+    }
+
+    ScriptingMethodPtr StaticMethod(const char* name)
+    {
+        // The names are constant texts: their addresses find them without a lock or a text
+        // comparison once seen (entries are published method first, then name).
+        const int seen = m_KnownCount.load(std::memory_order_acquire);
+        for (int i = 0; i < seen; ++i)
+            if (m_KnownNames[i].load(std::memory_order_acquire) == name)
+                return m_KnownMethods[i].load(std::memory_order_relaxed);
+        std::lock_guard<std::mutex> lock(m_Lock);
+        auto it = m_Methods.find(name);
+        ScriptingMethodPtr method = nullptr;
+        if (it != m_Methods.end())
+            method = it->second;
+        else
+        {
+            ScriptingCall lookup =
+                ScriptingCall::ScriptingCallByNames("QuellinEngine.dll", kNamespace, "GameCenterPlatform", name);
+            method = lookup.GetMethod();
+            m_Methods[name] = method;
+        }
+        const int count = m_KnownCount.load(std::memory_order_relaxed);
+        if (count < kKnownMethods)
+        {
+            m_KnownMethods[count].store(method, std::memory_order_relaxed);
+            m_KnownNames[count].store(name, std::memory_order_release);
+            m_KnownCount.store(count + 1, std::memory_order_release);
+        }
+        return method;
+    }
+
+    ScriptingClassPtr RecordClass(const char* name)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        auto it = m_Classes.find(name);
+        if (it != m_Classes.end())
+            return it->second;
+        ScriptingImagePtr image = ScriptingAssemblyOpen(ScriptingDomainGet(), "QuellinEngine.dll");
+        ScriptingClassPtr klass = image ? ScriptingClassFromName(image, kNamespace, name) : nullptr;
+        m_Classes[name] = klass;
+        return klass;
+    }
+
+    template<class Native, class Record, class Convert>
+    ScriptingArrayPtr NewRecordArray(const char* className, const std::vector<Record>& records, Convert convert)
+    {
+        ScriptingClassPtr klass = RecordClass(className);
+        if (klass == nullptr)
+            return nullptr;
+        ScriptingArrayPtr array = ScriptingArrayNew(klass, sizeof(Native), static_cast<int64_t>(records.size()));
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            const Native value = convert(records[i]);
+            std::memcpy(ScriptingArrayElementPtr(array, static_cast<int64_t>(i), sizeof(Native)), &value,
+                        sizeof(Native));
+        }
+        return array;
+    }
+
+    // Record arguments hold managed strings: they live on the caller's stack, where the collector
+    // looks, never on the heap. A call passes at most a few records.
+    struct Storage
+    {
+        std::variant<std::monostate, NativeUserProfile, NativeDescription, NativeScore> slots[4];
+        int used = 0;
+        template<class T>
+        T* Put(const T& value)
+        {
+            if (used == 4)
+                return nullptr;
+            slots[used] = value;
+            return &std::get<T>(slots[used++]);
+        }
+    };
+
+    void Add(ScriptingCallArgs& args, const GameCenterArgument& argument, Storage& storage)
+    {
+        std::visit(
+            [&](const auto& value) {
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, int32_t>)
+                    args.AddInt(value);
+                else if constexpr (std::is_same_v<T, GameCenterText>)
+                    args.AddScriptingString(value ? NewString(*value) : nullptr);
+                else if constexpr (std::is_same_v<T, GameCenterBoxedUInt>)
+                    args.AddInt(static_cast<int32_t>(value.value));
+                else if constexpr (std::is_same_v<T, GameCenterTexture>)
+                    args.AddObject(TextureObject(value.instanceID));
+                else if constexpr (std::is_same_v<T, GcUserProfileRecord>)
+                {
+                    NativeUserProfile record{nullptr, nullptr, value.isFriend, TextureObject(value.image)};
+                    NativeUserProfile* slot = storage.Put(record);
+                    if (slot == nullptr)
+                        return;
+                    slot->userName = NewString(value.userName);
+                    slot->userID = NewString(value.userID);
+                    args.AddStruct(slot);
+                }
+                else if constexpr (std::is_same_v<T, GcAchievementDescriptionRecord>)
+                {
+                    NativeDescription record{nullptr,      nullptr,     TextureObject(value.image), nullptr, nullptr,
+                                             value.hidden, value.points};
+                    NativeDescription* slot = storage.Put(record);
+                    if (slot == nullptr)
+                        return;
+                    slot->identifier = NewString(value.identifier);
+                    slot->title = NewString(value.title);
+                    slot->achievedDescription = NewString(value.achievedDescription);
+                    slot->unachievedDescription = NewString(value.unachievedDescription);
+                    args.AddStruct(slot);
+                }
+                else if constexpr (std::is_same_v<T, GcScoreRecord>)
+                {
+                    NativeScore* slot = storage.Put(NativeScore{});
+                    if (slot == nullptr)
+                        return;
+                    *slot = ToNative(value);
+                    args.AddStruct(slot);
+                }
+                else if constexpr (std::is_same_v<T, std::vector<GcAchievementRecord>>)
+                    args.AddObject(
+                        NewRecordArray<NativeAchievement>("GcAchievementData", value, [](const GcAchievementRecord& a) {
+                            return NativeAchievement{NewString(a.identifier), a.percentCompleted, a.completed, a.hidden,
+                                                     a.lastReportedDate};
+                        }));
+                else if constexpr (std::is_same_v<T, std::vector<GcScoreRecord>>)
+                    args.AddObject(NewRecordArray<NativeScore>("GcScoreData", value, &ToNative));
+            },
+            argument);
+    }
+
+    void Call(const GameCenterCall& call)
+    {
+        Storage storage;
+        ScriptingExceptionPtr exception = nullptr;
+        if (call.leaderboard != 0)
+        {
+            ScriptingObjectPtr target = HeldObject(call.leaderboard);
+            if (target == nullptr)
+                return;
+            ScriptingCall scriptCall = ScriptingCall::ScriptingCallByMethodName(target, call.method);
+            if (scriptCall.GetMethod() == nullptr)
+                return;
+            for (const GameCenterArgument& argument : call.arguments)
+                Add(scriptCall.Arguments(), argument, storage);
+            // Only a method that takes that many parameters is called.
+            scriptCall.InvokeChecked(&exception);
+            return;
+        }
+        ScriptingMethodPtr method = StaticMethod(call.method);
+        if (method == nullptr)
+        {
+            LogErrorMessage(EngineString("Game Center: the script class has no method ") + call.method);
+            return;
+        }
+        ScriptingCall scriptCall(method);
+        if (call.callback != 0)
+            scriptCall.Arguments().AddObject(HeldObject(call.callback));
+        for (const GameCenterArgument& argument : call.arguments)
+            Add(scriptCall.Arguments(), argument, storage);
+        scriptCall.Invoke(&exception, false);
+    }
+
+    std::mutex m_Lock;
+    std::deque<GameCenterCall> m_Queue;
+    std::vector<std::function<void()>> m_Tasks;
+    std::map<std::string, ScriptingMethodPtr> m_Methods;
+    static constexpr int kKnownMethods = 64;
+    std::atomic<const char*> m_KnownNames[kKnownMethods] = {};
+    std::atomic<ScriptingMethodPtr> m_KnownMethods[kKnownMethods] = {};
+    std::atomic<int> m_KnownCount{0};
+    std::map<std::string, ScriptingClassPtr> m_Classes;
+    std::thread::id m_MainThread = std::this_thread::get_id();
+    ScriptingDomainPtr m_Domain = nullptr;
+};
+
+ScriptDelivery& Delivery()
+{
+    static ScriptDelivery delivery;
+    return delivery;
+}
+
+// ---- internal calls ----
+
+std::optional<std::vector<std::string>> StringList(ScriptingArrayPtr array)
+{
+    if (array == nullptr)
+        return std::nullopt;
+    std::vector<std::string> list;
+    const int64_t count = ScriptingArrayLength(array);
+    for (int64_t i = 0; i < count; ++i)
+    {
+        EngineString text =
+            ScriptingStringArgument(static_cast<ScriptingStringPtr>(ScriptingArrayLoadReference(array, i)));
+        list.emplace_back(text.c_str(), text.size());
+    }
+    return list;
+}
+
+std::string Text(ScriptingStringPtr string)
+{
+    EngineString text = ScriptingStringArgument(string);
+    return std::string(text.c_str(), text.size());
+}
+
+// Without a platform layer: a platform without Game Center.
+GameCenterPlatformInterface* Platform()
+{
+    return GetGameCenterPlatformInterface();
+}
+
+void GameCenterPlatform_Internal_Authenticate()
+{
+    if (GameCenterPlatformInterface* platform = Platform())
+        return platform->Authenticate();
+    Delivery().InvokeNow(GameCenterCall{"AuthenticateCallbackWrapper", 0, 0, {0, GameCenterText(kNotSupported)}});
+}
+
+bool GameCenterPlatform_Internal_Authenticated()
+{
+    GameCenterPlatformInterface* platform = Platform();
+    return platform && platform->Authenticated();
+}
+
+ScriptingStringPtr GameCenterPlatform_Internal_UserName()
+{
+    GameCenterPlatformInterface* platform = Platform();
+    return NewString(platform ? platform->UserName() : std::string());
+}
+
+ScriptingStringPtr GameCenterPlatform_Internal_UserID()
+{
+    GameCenterPlatformInterface* platform = Platform();
+    return NewString(platform ? platform->UserID() : std::string());
+}
+
+bool GameCenterPlatform_Internal_Underage()
+{
+    GameCenterPlatformInterface* platform = Platform();
+    return platform && platform->Underage();
+}
+
+ScriptingObjectPtr GameCenterPlatform_Internal_UserImage()
+{
+    GameCenterPlatformInterface* platform = Platform();
+    const int32_t id = platform ? platform->UserImage() : Delivery().CreateTexture(76, 76, nullptr);
+    return TextureObject(id);
+}
+
+void GameCenterPlatform_Internal_LoadFriends(ScriptingObjectPtr callback)
+{
+    const GameCenterCallbackHandle held = HoldObject(callback);
+    if (GameCenterPlatformInterface* platform = Platform())
+        return platform->LoadFriends(held);
+    Delivery().InvokeNow(GameCenterCall{"ClearFriends", 0, 0, {0}});
+    Delivery().QueueCallback(GameCenterCall{"TriggerFriendsCallbackWrapper", held, 0, {0}});
+}
+
+void GameCenterPlatform_Internal_LoadUsers(ScriptingArrayPtr userIDs, ScriptingObjectPtr callback)
+{
+    const GameCenterCallbackHandle held = HoldObject(callback);
+    if (GameCenterPlatformInterface* platform = Platform())
+        return platform->LoadUsers(StringList(userIDs), held);
+    Delivery().QueueCallback(GameCenterCall{"TriggerUsersCallbackWrapper", held, 0, {}});
+}
+
+void GameCenterPlatform_Internal_LoadAchievementDescriptions(ScriptingObjectPtr callback)
+{
+    const GameCenterCallbackHandle held = HoldObject(callback);
+    if (GameCenterPlatformInterface* platform = Platform())
+        return platform->LoadAchievementDescriptions(held);
+    Delivery().InvokeNow(GameCenterCall{"ClearAchievementDescriptions", 0, 0, {0}});
+    Delivery().QueueCallback(GameCenterCall{"TriggerAchievementDescriptionCallback", held, 0, {}});
+}
+
+void GameCenterPlatform_Internal_LoadAchievements(ScriptingObjectPtr callback)
+{
+    const GameCenterCallbackHandle held = HoldObject(callback);
+    if (GameCenterPlatformInterface* platform = Platform())
+        return platform->LoadAchievements(held);
+    Delivery().InvokeNow(GameCenterCall{"AchievementCallbackWrapper", held, 0, {std::vector<GcAchievementRecord>()}});
+    FreeObject(held);
+}
+
+void GameCenterPlatform_Internal_ReportProgress(ScriptingStringPtr identifier, double percent,
+                                                ScriptingObjectPtr callback)
+{
+    const GameCenterCallbackHandle held = HoldObject(callback);
+    if (GameCenterPlatformInterface* platform = Platform())
+        return platform->ReportProgress(Text(identifier), percent, held);
+    Delivery().QueueCallback(GameCenterCall{"ProgressCallbackWrapper", held, 0, {0}});
+}
+
+void GameCenterPlatform_Internal_ReportScore(int64_t score, ScriptingStringPtr leaderboardID,
+                                             ScriptingObjectPtr callback)
+{
+    const GameCenterCallbackHandle held = HoldObject(callback);
+    if (GameCenterPlatformInterface* platform = Platform())
+        return platform->ReportScore(score, Text(leaderboardID), held);
+    Delivery().QueueCallback(GameCenterCall{"ScoreCallbackWrapper", held, 0, {0}});
+}
+
+void GameCenterPlatform_Internal_LoadScores(ScriptingStringPtr leaderboardID, ScriptingObjectPtr callback)
+{
+    const GameCenterCallbackHandle held = HoldObject(callback);
+    if (GameCenterPlatformInterface* platform = Platform())
+        return platform->LoadScores(Text(leaderboardID), held);
+    Delivery().InvokeNow(GameCenterCall{"ScoreLoaderCallbackWrapper", held, 0, {std::vector<GcScoreRecord>()}});
+    FreeObject(held);
+}
+
+void GameCenterPlatform_Internal_ShowAchievementsUI()
+{
+    if (GameCenterPlatformInterface* platform = Platform())
+        platform->ShowAchievementsUI();
+}
+
+void GameCenterPlatform_Internal_ShowLeaderboardUI()
+{
+    if (GameCenterPlatformInterface* platform = Platform())
+        platform->ShowLeaderboardUI();
+}
+
+void GameCenterPlatform_Internal_ShowSpecificLeaderboardUI(ScriptingStringPtr leaderboardID, int32_t timeScope)
+{
+    if (GameCenterPlatformInterface* platform = Platform())
+        platform->ShowSpecificLeaderboardUI(Text(leaderboardID), timeScope);
+}
+
+void GameCenterPlatform_Internal_ResetAllAchievements()
+{
+    if (GameCenterPlatformInterface* platform = Platform())
+        return platform->ResetAllAchievements();
+    Delivery().QueueCallback(GameCenterCall{"TriggerResetAchievementCallback", 0, 0, {0}});
+}
+
+void GameCenterPlatform_Internal_ShowDefaultAchievementBanner(bool show)
+{
+    if (GameCenterPlatformInterface* platform = Platform())
+        platform->ShowDefaultAchievementBanner(show);
+}
+
+// A GcLeaderboard keeps its native request's handle (a GC handle on itself, plus one) in its first
+// field; the handle names the request in the platform layer.
+void GcLeaderboard_Internal_LoadScores(ScriptingObjectPtr self, ScriptingStringPtr leaderboardID, int32_t from,
+                                       int32_t count, ScriptingArrayPtr userIDs, int32_t playerScope, int32_t timeScope,
+                                       ScriptingObjectPtr callback)
+{
+    if (self == nullptr)
+        return;
+    auto previous =
+        static_cast<GameCenterLeaderboardHandle>(reinterpret_cast<uintptr_t>(ScriptingObjectGetRecordPtr(self)));
+    GameCenterLeaderboardHandle leaderboard = previous;
+    if (leaderboard == 0)
+    {
+        leaderboard = HoldObject(self);
+        ScriptingObjectSetRecordPtr(self, reinterpret_cast<void*>(static_cast<uintptr_t>(leaderboard)));
+    }
+    const GameCenterCallbackHandle held = HoldObject(callback);
+    if (GameCenterPlatformInterface* platform = Platform())
+        return platform->LeaderboardLoadScores(leaderboard, Text(leaderboardID), from, count, StringList(userIDs),
+                                               playerScope, timeScope, held);
+    Delivery().QueueCallback(GameCenterCall{"LeaderboardCallbackWrapper", held, 0, {0}});
+}
+
+bool GcLeaderboard_Loading(ScriptingObjectPtr self)
+{
+    auto leaderboard =
+        static_cast<GameCenterLeaderboardHandle>(reinterpret_cast<uintptr_t>(ScriptingObjectGetRecordPtr(self)));
+    GameCenterPlatformInterface* platform = Platform();
+    return leaderboard != 0 && platform && platform->LeaderboardLoading(leaderboard);
+}
+
+void GcLeaderboard_Dispose(ScriptingObjectPtr self)
+{
+    auto leaderboard =
+        static_cast<GameCenterLeaderboardHandle>(reinterpret_cast<uintptr_t>(ScriptingObjectGetRecordPtr(self)));
+    if (leaderboard != 0)
+    {
+        if (GameCenterPlatformInterface* platform = Platform())
+            platform->LeaderboardDispose(leaderboard);
+        FreeObject(leaderboard);
+    }
+    ScriptingObjectSetRecordPtr(self, nullptr);
+}
+} // namespace
+
+void RegisterGameCenterInternalCalls()
+{
+#define GC_REGISTER(name)                                                                       \
+    RegisterInternalCall("QuellinEngine.SocialPlatforms.GameCenter.GameCenterPlatform::" #name, \
+                         &GameCenterPlatform_##name)
+    GC_REGISTER(Internal_Authenticate);
+    GC_REGISTER(Internal_Authenticated);
+    GC_REGISTER(Internal_UserName);
+    GC_REGISTER(Internal_UserID);
+    GC_REGISTER(Internal_Underage);
+    GC_REGISTER(Internal_UserImage);
+    GC_REGISTER(Internal_LoadFriends);
+    GC_REGISTER(Internal_LoadUsers);
+    GC_REGISTER(Internal_LoadAchievementDescriptions);
+    GC_REGISTER(Internal_LoadAchievements);
+    GC_REGISTER(Internal_ReportProgress);
+    GC_REGISTER(Internal_ReportScore);
+    GC_REGISTER(Internal_LoadScores);
+    GC_REGISTER(Internal_ShowAchievementsUI);
+    GC_REGISTER(Internal_ShowLeaderboardUI);
+    GC_REGISTER(Internal_ShowSpecificLeaderboardUI);
+    GC_REGISTER(Internal_ResetAllAchievements);
+    GC_REGISTER(Internal_ShowDefaultAchievementBanner);
+#undef GC_REGISTER
+    RegisterInternalCall("QuellinEngine.SocialPlatforms.GameCenter.GcLeaderboard::Internal_LoadScores",
+                         &GcLeaderboard_Internal_LoadScores);
+    RegisterInternalCall("QuellinEngine.SocialPlatforms.GameCenter.GcLeaderboard::Loading", &GcLeaderboard_Loading);
+    RegisterInternalCall("QuellinEngine.SocialPlatforms.GameCenter.GcLeaderboard::Dispose", &GcLeaderboard_Dispose);
+}
+
+void InstallGameCenterDelivery()
+{
+    Delivery().Install();
+    SetGameCenterDelivery(&Delivery());
+    PlayerLoopCallbacks[95] = &DeliverQueuedGameCenterCallback;
+}
+
+void UninstallGameCenterDelivery()
+{
+    if (PlayerLoopCallbacks[95] == &DeliverQueuedGameCenterCallback)
+        PlayerLoopCallbacks[95] = nullptr;
+    SetGameCenterDelivery(nullptr);
+    Delivery().Clear();
+}
+
+void DeliverQueuedGameCenterCallback()
+{
+    Delivery().Deliver();
+}
+
+size_t GetQueuedGameCenterCallbackCount()
+{
+    return Delivery().QueuedCount();
+}
+
+GameCenterDelivery& GetGameCenterScriptDelivery()
+{
+    return Delivery();
+}
