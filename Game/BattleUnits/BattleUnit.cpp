@@ -738,7 +738,7 @@ SCRIPT_REFLECT(Game::BattleUnit, "Game", SCRIPT_FIELD(cachedTransform), SCRIPT_F
                SCRIPT_METHOD(Remove), SCRIPT_METHOD(Sink), SCRIPT_METHOD(ResetForBattle), SCRIPT_METHOD(Deactivate),
                SCRIPT_METHOD(ResetTurn), SCRIPT_METHOD(TurnTick), SCRIPT_METHOD(CountAircraftLaunch),
                SCRIPT_METHOD(EnableRangeGrid), SCRIPT_METHOD(ClearReady), SCRIPT_METHOD(OnCameraChanged),
-               SCRIPT_METHOD(GetPart), SCRIPT_METHOD(OnUnitsReady));
+               SCRIPT_METHOD(GetPart), SCRIPT_METHOD(OnUnitsReady), SCRIPT_METHOD(UpdateVisibility));
 SCRIPT_REFLECT(Game::IUnitOpponent, "Game", SCRIPT_METHOD(BeginUnitTurn), SCRIPT_METHOD(ResumeAfterDelay),
                SCRIPT_METHOD(ResumeFiring), SCRIPT_METHOD(EndUnitActions), SCRIPT_PROPERTY(lastShotHit),
                SCRIPT_PROPERTY(shotCount));
