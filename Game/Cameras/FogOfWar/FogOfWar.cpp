@@ -44,6 +44,14 @@ void StoreByte(uint8_t& byte, uint8_t value)
     std::atomic_ref<uint8_t>(byte).store(value, std::memory_order_relaxed);
 }
 
+// The engine's 8-bit colour interpolation of one channel (t already in 0..1): a + (b - a) * t,
+// truncated toward zero.
+inline void LerpChannel(uint8_t& a, uint8_t b, float t)
+{
+    const uint8_t from = LoadByte(a);
+    StoreByte(a, uint8_t(int32_t(float(from) + float(int32_t(b) - int32_t(from)) * t)));
+}
+
 Ref<String> Number(int64_t value)
 {
     return String::Concat(scriptrt::Box(value));
@@ -349,21 +357,18 @@ void FogOfWar::Compute()
                 }
         }
     }
-    const float t = blendTime > 0 ? QuellinEngine::Mathf::Clamp01(get_Blend() + lastComputeSeconds / blendTime) : 1.0f;
+    float t = blendTime > 0 ? QuellinEngine::Mathf::Clamp01(get_Blend() + lastComputeSeconds / blendTime) : 1.0f;
+    if (!(t == t))
+        t = 1.0f; // a NaN reaches no integer cast
     Color32* previous = LoadCells(previousCells)->data();
     Color32* current = LoadCells(currentCells)->data();
     const int64_t cells = int64_t(resolution) * resolution;
     for (int64_t i = 0; i < cells; ++i)
     {
-        const Color32 from{LoadByte(previous[i].r), LoadByte(previous[i].g), LoadByte(previous[i].b),
-                           LoadByte(previous[i].a)};
-        const Color32 to{LoadByte(current[i].r), LoadByte(current[i].g), LoadByte(current[i].b),
-                         LoadByte(current[i].a)};
-        const Color32 mixed = Color32::Lerp(from, to, t);
-        StoreByte(previous[i].r, mixed.r);
-        StoreByte(previous[i].g, mixed.g);
-        StoreByte(previous[i].b, mixed.b);
-        StoreByte(previous[i].a, mixed.a);
+        LerpChannel(previous[i].r, LoadByte(current[i].r), t);
+        LerpChannel(previous[i].g, LoadByte(current[i].g), t);
+        LerpChannel(previous[i].b, LoadByte(current[i].b), t);
+        LerpChannel(previous[i].a, LoadByte(current[i].a), t);
         StoreByte(current[i].r, 0);
     }
     for (int32_t i = 0; i < s.revealers->get_Count(); ++i)

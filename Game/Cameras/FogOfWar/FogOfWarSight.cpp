@@ -14,7 +14,6 @@
 namespace Game
 {
 using QuellinEngine::Color32;
-using QuellinEngine::Vector2;
 using QuellinEngine::Vector3;
 
 namespace
@@ -35,6 +34,14 @@ inline void SetWhite(Color32& cell)
     StoreByte(cell.g, 255);
     StoreByte(cell.b, 255);
     StoreByte(cell.a, 255);
+}
+
+// The engine's Clamp01, inlined for the inner loops.
+inline float Clamp01(float v)
+{
+    if (v < 0.0f)
+        return 0.0f;
+    return v > 1.0f ? 1.0f : v;
 }
 
 // A radius from outside data: NaN counts as none.
@@ -104,7 +111,7 @@ bool FogOfWar::HasLineOfSight(int32_t x0, int32_t z0, int32_t x1, int32_t z1, in
         if (x == x1 && z == z1)
             return true;
         const float rem = std::sqrt(float((x1 - x) * (x1 - x) + (z1 - z) * (z1 - z)));
-        const float line = target + (float(eye) - target) * QuellinEngine::Mathf::Clamp01(rem / distance);
+        const float line = target + (float(eye) - target) * Clamp01(rem / distance);
         if (float(grid[int64_t(x) * res + z]) > float(tolerance) + line)
             return false;
         const int32_t e2 = 2 * err;
@@ -145,8 +152,12 @@ bool FogOfWar::Sees(const Sight& sight, int32_t x, int32_t z) const
         return true;
     if (q >= sight.outerSq)
         return false;
-    const Vector2 u = Vector2{float(ox), float(oz)}.get_normalized() * sight.inner;
-    const int32_t sx = sight.cx + Nearest(u.x * sight.s), sz = sight.cz + Nearest(u.y * sight.s);
+    // The engine's 2D normalise (zero at a length of 1e-5 or less) times r; its length is the
+    // distance to the cell.
+    const float length = std::sqrt(float(ox) * float(ox) + float(oz) * float(oz));
+    const float ux = length > 1e-05f ? float(ox) / length * sight.inner : 0.0f;
+    const float uz = length > 1e-05f ? float(oz) / length * sight.inner : 0.0f;
+    const int32_t sx = sight.cx + Nearest(ux * sight.s), sz = sight.cz + Nearest(uz * sight.s);
     if (sx < 0 || sx > resolution - 1 || sz < 0 || sz > resolution - 1)
         return false;
     return HasLineOfSight(sx, sz, x, z, sight.eye, sight.tolerance, std::sqrt(float(q)));
