@@ -1,12 +1,23 @@
 #include "Game/Cameras/FogOfWar/FogOfWarHideable.h"
 
 #include "Game/Cameras/FogOfWar/FogOfWar.h"
-#include "ScriptAPI/Random.h"
 #include "ScriptAPI/Time.h"
 #include "scriptrt/Reflect.h"
 
 namespace Game
 {
+namespace
+{
+// The checks' random phase comes from a generator of their own: drawing it from the engine's
+// random sequence would make a seeded battle's gunnery depend on how many objects can hide.
+float PhaseValue()
+{
+    static uint32_t state = 0x9E3779B9u;
+    state = state * 1664525u + 1013904223u;
+    return float(state >> 8) * (1.0f / 16777216.0f);
+}
+} // namespace
+
 void FogOfWarHideable::ctor()
 {
     isVisible = true;
@@ -26,7 +37,7 @@ void FogOfWarHideable::Update()
 
 void FogOfWarHideable::Check()
 {
-    nextCheckTime = QuellinEngine::Time::get_time() + 0.075f + QuellinEngine::Random::get_value() * 0.05f;
+    nextCheckTime = QuellinEngine::Time::get_time() + 0.075f + PhaseValue() * 0.05f;
     if (!FogOfWar::S().Instance)
     {
         set_enabled(false);

@@ -21,9 +21,12 @@ using State = Game::FogOfWarState;
 
 namespace
 {
-std::vector<uint8_t> Bytes(const Ref<FogOfWar::CellArray>& cells)
+using ByteList = std::vector<uint8_t>;
+
+// The cells' bytes, copied out.
+ByteList Bytes(const Ref<FogOfWar::CellArray>& cells)
 {
-    std::vector<uint8_t> out(size_t(cells->get_Length()) * 4);
+    ByteList out(size_t(cells->get_Length()) * 4);
     std::memcpy(out.data(), cells->data(), out.size());
     return out;
 }
