@@ -126,6 +126,25 @@ TEST_F(FogOfWarManager, TheStateCyclesThroughTwoUploadsThatCopyTheCells)
     EXPECT_GT(fog->get_Blend(), 0.0f);
 }
 
+TEST_F(FogOfWarManager, ANewScreenHeightRemakesBothTexturesFromTheCellsInsteadOfUploading)
+{
+    int32_t started = 0;
+    FogOfWar::S().Started = scriptrt::Lambda([&started] { ++started; });
+    MakeFog();
+    Eye(Vector3{8, 0, 8}, 3);
+    world.Frame();
+    EXPECT_EQ(started, 1) << "announced during the set-up";
+    ASSERT_GT(FramesToRequest(), 0);
+    Ref<QuellinEngine::Texture2D> before = fog->previousTexture;
+    fog->textureScreenHeight = -1; // as if the screen had turned
+    world.Frame();
+    EXPECT_EQ(StateOf(), State::Idle) << "no separate uploads after a remake";
+    EXPECT_FALSE(ReferenceEquals(fog->previousTexture, before));
+    EXPECT_EQ(Bytes(fog->previousTexture->GetPixels32()), Bytes(fog->previousCells));
+    EXPECT_EQ(Bytes(fog->currentTexture->GetPixels32()), Bytes(fog->currentCells));
+    EXPECT_NE(fog->textureScreenHeight, -1);
+}
+
 TEST_F(FogOfWarManager, TheFogParametersMapTheAreaOntoTheUnitSquare)
 {
     const QuellinEngine::Vector4 p = FogOfWar::FogParameters(Vector3{100, 7, 50}, 16, 0.25f);
