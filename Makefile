@@ -62,14 +62,19 @@ TSAN_TESTS = Runtime/Core/quellin_core_tests Runtime/Serialize/quellin_serialize
 TSAN_RUN_OPTIONS = halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1
 TSAN_JOB_FILTER = Job*:AtomicQueue*:AtomicStack*:AtomicTaggedPair*:BoundedSemaphore*
 TSAN_JOB_RUNS ?= 10
+# The fog of war's worker meets the main thread's revealer records, queues and cell queries.
+TSAN_FOG_FILTER = FogOfWarManager.*:FogParts.AHideableFollowsTheFogAndARevealerItsEnabledState
 TSAN_SCRIPT_FILTER = ThreadingTest.EventsAddedFromEightThreadsLoseNone:ThreadingTest.MonitorIsReentrantAndExitNeedsOwnership:Monitor.*-Monitor.LockedObjectsStillDieAndTheirRecordsServeNewObjects
 
 tsan: deps
 	@cmake --preset tsan >/dev/null
-	@cmake --build build-tsan -j $(JOBS) --target $(notdir $(TSAN_TESTS)) quellin_kit_scriptruntime_tests
+	@cmake --build build-tsan -j $(JOBS) --target $(notdir $(TSAN_TESTS)) quellin_kit_scriptruntime_tests \
+		quellin_game_battle_tests
 	@for t in $(TSAN_TESTS); do echo "== $$t"; TSAN_OPTIONS="$(TSAN_RUN_OPTIONS)" build-tsan/$$t || exit 1; done
 	@echo "== script runtime: event adds and monitors"; GC_DONT_GC=1 TSAN_OPTIONS="$(TSAN_RUN_OPTIONS)" \
 		build-tsan/Kits/ScriptRuntime/quellin_kit_scriptruntime_tests --gtest_filter='$(TSAN_SCRIPT_FILTER)'
+	@echo "== fog of war: its worker against revealers and queries"; GC_DONT_GC=1 TSAN_OPTIONS="$(TSAN_RUN_OPTIONS)" \
+		build-tsan/Game/BattleUnits/quellin_game_battle_tests --gtest_filter='$(TSAN_FOG_FILTER)'
 	@for i in $$(seq $(TSAN_JOB_RUNS)); do echo "== job system, run $$i of $(TSAN_JOB_RUNS)"; \
 		TSAN_OPTIONS="$(TSAN_RUN_OPTIONS)" build-tsan/Runtime/Core/quellin_core_tests --gtest_brief=1 \
 		--gtest_filter='$(TSAN_JOB_FILTER)' || exit 1; done

@@ -13,6 +13,7 @@
 #include "Game/BattleUnits/ShipHull.h"
 #include "Game/BattleUnits/ShipModelBuilder.h"
 #include "Game/Cameras/CameraController.h"
+#include "Game/Cameras/FogOfWar/FogOfWar.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Generated/GameNames.h"
 #include "ScriptAPI/AI/NavMesh.h"
@@ -115,6 +116,7 @@ Ref<System::Collections::IEnumerator> BattleSetupRoutine::Run()
     {
         if (!CheckScene())
             co_return;
+        SetFogQuality();
         ResetManager();
         PlaceFleets();
         RegisterByPlayer();
@@ -163,6 +165,14 @@ bool BattleSetupRoutine::CheckScene()
         return true;
     Debug::LogError(String::Concat("Battle set-up: the scene lacks "_s, missing, "; the battle does not start"_s));
     return false;
+}
+
+void BattleSetupRoutine::SetFogQuality()
+{
+    // The fog's smoothing: two blur passes above quality level 3, one below (the worker may be
+    // computing already, hence the atomic store).
+    if (Ref<FogOfWar> fog = FogOfWar::S().Instance)
+        fog->BlurPassesRef().store(AppBootstrap::get_Instance()->qualityLevel > 3 ? 2 : 1, std::memory_order_relaxed);
 }
 
 void BattleSetupRoutine::ResetManager()

@@ -77,6 +77,8 @@ public:
     // ---- The steps, in order (each also alone, for the tests) ----
     // The scene objects the set-up needs: false, with one error naming the missing ones.
     bool CheckScene();
+    // The fog of war's blur passes by the quality level.
+    void SetFogQuality();
     void ResetManager();
     // Steps 1 to 9 of fleet placement.
     void PlaceFleets();

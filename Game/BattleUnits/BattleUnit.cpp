@@ -5,6 +5,9 @@
 
 #include "Game/BattleFlow/BattleManager.h"
 #include "Game/BattleUnits/ShipFactory.h"
+#include "Game/Cameras/FogOfWar/FogOfWarHideable.h"
+#include "Game/Cameras/FogOfWar/FogOfWarRevealer.h"
+#include "Game/Foundation/PlatformFlags.h"
 #include "Game/Online/AchievementManager.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Game/Toolkit/HashTween.h"
@@ -56,9 +59,23 @@ void BattleUnit::Awake()
     state = kNormal;
     outOfActionTurns = 0;
     awaitingTurn = true;
+    revealSource = GetComponentInChildren<FogOfWarRevealer>();
+    unitTag = GetComponent<FogOfWarHideable>();
+    hasUnitTag = unitTag != nullptr;
     tapCollider = GetComponent<QuellinEngine::CapsuleCollider>();
     if (tapCollider != nullptr)
         baseTapRadius = tapCollider->get_radius();
+}
+
+void BattleUnit::Update()
+{
+    if (!hasUnitTag || data == nullptr || unitTag == nullptr)
+        return;
+    Ref<PlatformModeHolder> mode = PlatformModeHolder::get_Instance();
+    if (mode == nullptr || mode->get_Mode() != PlatformMode::kBattleRunning)
+        return;
+    if (data->isVisible != unitTag->get_IsVisible())
+        UpdateVisibility(false);
 }
 
 void BattleUnit::OnEnable()
@@ -137,6 +154,8 @@ Ref<WeaponBase> BattleUnit::GetPart(int32_t index)
 
 void BattleUnit::Init()
 {
+    if (revealSource != nullptr)
+        revealSource->radii = QuellinEngine::Vector2{innerRevealRadius, data == nullptr ? 0.0f : data->revealRadius};
     weapons = GetComponentsInChildren<Turret>();
     aircraftLaunchers = GetComponentsInChildren<AircraftLauncher>();
     const int32_t roots = effectRoots == nullptr ? 0 : effectRoots->get_Length();
@@ -205,9 +224,27 @@ void BattleUnit::OnUnitsReady()
     SetupLinks();
 }
 
+bool BattleUnit::OwnerOnTurn()
+{
+    Ref<BattleManager> manager = Manager();
+    Ref<PlayerRecord> owner = Owner();
+    return manager != nullptr && owner != nullptr && owner->side == manager->currentSide;
+}
+
 void BattleUnit::InitOwnership()
 {
+    const bool onTurn = OwnerOnTurn();
+    if (revealSource != nullptr)
+    {
+        revealSource->revealing = onTurn;
+        revealSource->RefreshSight();
+    }
     ownershipReady = true;
+    if (unitTag == nullptr)
+        return;
+    unitTag->alwaysHidden = (depth == 1 || depth == 2) && !onTurn && !IsDetected();
+    if (data != nullptr && unitTag->alwaysHidden)
+        data->isVisible = false;
 }
 
 void BattleUnit::EnableRangeGrid()
@@ -589,10 +626,28 @@ void BattleUnit::UpdateVisibility(bool force)
 {
     if (data == nullptr)
         return;
-    // No unit carries a hiding tag yet: every unit is seen.
-    data->isVisible = true;
-    if (force)
+    data->isVisible = hasUnitTag && unitTag != nullptr ? unitTag->get_IsVisible() : true;
+    if (force || revealed)
+    {
         revealed = true;
+        data->isVisible = true;
+        if (unitTag != nullptr)
+        {
+            unitTag->alwaysHidden = false;
+            unitTag->RequestRefresh();
+        }
+    }
+    else if (unitTag != nullptr)
+    {
+        if ((depth == 1 || depth == 2) && !OwnerOnTurn() && !IsDetected())
+        {
+            data->isVisible = false;
+            unitTag->alwaysHidden = true;
+            unitTag->RequestRefresh();
+        }
+        else
+            unitTag->alwaysHidden = false;
+    }
     if (Ref<AppBootstrap> central = AppBootstrap::get_Instance())
         get_gameObject()->set_layer(data->isVisible ? central->layer2 : central->layer3);
 }
@@ -673,6 +728,7 @@ SCRIPT_REFLECT(Game::BattleUnit, "Game", SCRIPT_FIELD(cachedTransform), SCRIPT_F
                SCRIPT_FIELD(tapCollider), SCRIPT_FIELD(baseTapRadius), SCRIPT_FIELD(ownershipReady),
                SCRIPT_FIELD(revealed), SCRIPT_FIELD(savedHeading), SCRIPT_FIELD(savedPower), SCRIPT_FIELD(savedSpeed),
                SCRIPT_FIELD(innerRevealRadius), SCRIPT_FIELD(lastTarget), SCRIPT_FIELD(frameShown),
+               SCRIPT_FIELD(revealSource), SCRIPT_FIELD(unitTag), SCRIPT_FIELD(hasUnitTag), SCRIPT_METHOD(Update),
                SCRIPT_STATIC_FIELD(opponent), SCRIPT_METHOD(Initiative), SCRIPT_METHOD(Init), SCRIPT_METHOD(Start),
                SCRIPT_METHOD(SetupLinks), SCRIPT_METHOD(Select), SCRIPT_METHOD(PrepareMoveOrder),
                SCRIPT_METHOD(SelectWeapon), SCRIPT_METHOD(SelectAircraft), SCRIPT_METHOD(OnOrderCancelled),
@@ -682,7 +738,7 @@ SCRIPT_REFLECT(Game::BattleUnit, "Game", SCRIPT_FIELD(cachedTransform), SCRIPT_F
                SCRIPT_METHOD(Remove), SCRIPT_METHOD(Sink), SCRIPT_METHOD(ResetForBattle), SCRIPT_METHOD(Deactivate),
                SCRIPT_METHOD(ResetTurn), SCRIPT_METHOD(TurnTick), SCRIPT_METHOD(CountAircraftLaunch),
                SCRIPT_METHOD(EnableRangeGrid), SCRIPT_METHOD(ClearReady), SCRIPT_METHOD(OnCameraChanged),
-               SCRIPT_METHOD(GetPart), SCRIPT_METHOD(OnUnitsReady));
+               SCRIPT_METHOD(GetPart), SCRIPT_METHOD(OnUnitsReady), SCRIPT_METHOD(UpdateVisibility));
 SCRIPT_REFLECT(Game::IUnitOpponent, "Game", SCRIPT_METHOD(BeginUnitTurn), SCRIPT_METHOD(ResumeAfterDelay),
                SCRIPT_METHOD(ResumeFiring), SCRIPT_METHOD(EndUnitActions), SCRIPT_PROPERTY(lastShotHit),
                SCRIPT_PROPERTY(shotCount));

@@ -15,8 +15,9 @@
 // operations invoked later by name ("Sink") are looked up on the unit's own class first, so a
 // derived class's operation of that name takes the place of the base one. The views (HUD, camera,
 // sounds) are the battle manager's; with none the unit acts unseen. Parts of the game this
-// library does not hold yet are skipped: the status display above a unit, the fog reveal source
-// and the tag that hides a unit (no unit hides; `IsDetected` answers all the same). Main thread.
+// library does not hold yet are skipped: the status display above a unit. The unit's fog-of-war
+// revealer (`revealSource`, among its children) sees for its side while that side is on turn; its
+// hideable (`unitTag`, on the unit) hides a submerged enemy nobody detects. Main thread.
 #include <cstdint>
 
 #include "Game/BattleFlow/OrderPackage.h"
@@ -36,6 +37,8 @@ namespace Game
 {
 class BattleManager;
 class IBattleView;
+class FogOfWarHideable;
+class FogOfWarRevealer;
 
 class BattleUnit : public QuellinEngine::CodeBehaviour
 {
@@ -103,14 +106,19 @@ public:
     bool ownershipReady;
     bool revealed; // seen for the rest of this round
     float savedHeading, savedPower, savedSpeed;
-    float innerRevealRadius;    // the inner radius of the unit's reveal area
-    Ref<GameObject> lastTarget; // the unit its last hitting shot struck (the computer's aim reads it)
+    float innerRevealRadius;            // the inner radius of the unit's reveal area
+    Ref<GameObject> lastTarget;         // the unit its last hitting shot struck (the computer's aim reads it)
+    Ref<FogOfWarRevealer> revealSource; // among the children; may be missing
+    Ref<FogOfWarHideable> unitTag;      // on the unit; missing: the unit never hides
+    bool hasUnitTag;
 
     void ctor();
     void Awake();
     void OnEnable();
     void OnDisable();
     void Start() { Init(); }
+    // While the battle runs: a hideable whose seen state changed re-applies the unit's visibility.
+    virtual void Update();
 
     bool IsOutOfPlay() const { return state == kDestroyed || state == kLeftBattle; }
     bool PassesTurn() const { return state == kCommandLost || state == kOutOfAction; }
@@ -181,6 +189,8 @@ public:
     // A hidden unit's layer is left out: what is hidden is neither hit nor in the way.
     static int32_t UnitLayerMask();
     bool IsDetected();
+    // The owner's side is the side on turn (the side whose units reveal the fog).
+    bool OwnerOnTurn();
 
     // ---- Event handlers ----
     void ShowAimIndicator(bool on);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Game/BattleFlow/BattleManager.h"
+#include "Game/Cameras/FogOfWar/FogOfWarRevealer.h"
 #include "Game/Online/AchievementManager.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Kits/Packages/Pooling/Pooling.h"
@@ -481,6 +482,9 @@ void ShipHull::OnMoveFinished()
     ForEachView(views, [](const Ref<IBattleView>& v) { v->FadeSound(EngineSound()); });
     hasMoved = true;
     isMoving = false;
+    // The cached sight was taken where the move began: look again from here.
+    if (revealSource != nullptr)
+        revealSource->RefreshSight();
     ForEachView(views, [](const Ref<IBattleView>& v) { v->SetCameraMode(0); });
     if (manager != nullptr)
     {
@@ -569,6 +573,7 @@ void ShipHull::OnTriggerEnter(Ref<QuellinEngine::Collider> other)
 
 void ShipHull::Update()
 {
+    BattleUnit::Update();
     if (pendingHits->get_Count() > 0)
     {
         // Sent a frame after the collision, so both ships' triggers have seen it first.

@@ -145,7 +145,7 @@ public:
     void OnDamaged(int32_t damage, Vector3 hitPoint) override;
     // Invoked by name after the ship was destroyed: explosions, then down it goes; removed at the end.
     void Sink();
-    void Update();
+    void Update() override;
     // The hit of a collision at `power` for a ship of `maxHealth`.
     static int32_t CollisionDamage(float power, int32_t maxHealth);
     // Indices of `parts` whose positions lie in the cube of edge `damage` around `hitPoint`.

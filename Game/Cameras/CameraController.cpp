@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "Game/BattleFlow/BattleManager.h"
+#include "Game/Cameras/FogOfWar/FogOfWar.h"
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Game/Toolkit/HashTween.h"
@@ -242,6 +243,24 @@ void CameraController::Zoom(float amount)
         SaveCameraState();
         savedPivotLocalEuler = pivotTransform->get_localEulerAngles();
     }
+}
+
+Ref<String> CameraController::ToggleFogOfWar()
+{
+    Ref<FogOfWar> fog = FogOfWar::S().Instance;
+    // Relied on by the battle's menu; a scene without a fog of war answers "False" rather than fail.
+    if (!fog)
+        return "False"_s;
+    const bool on = !fog->get_enabled();
+    fog->set_enabled(on);
+    if (cameraTransform != nullptr)
+    {
+        // The fog pass is found by name: it belongs to the rendered effects.
+        Ref<QuellinEngine::Component> pass = cameraTransform->GetComponent("FogOfWarImageEffect"_s);
+        if (auto behaviour = scriptrt::As<QuellinEngine::Behaviour>(pass))
+            behaviour->set_enabled(on);
+    }
+    return on ? "True"_s : "False"_s;
 }
 
 void CameraController::ToggleZoom()
@@ -579,5 +598,5 @@ SCRIPT_REFLECT(Game::CameraController, "Game", SCRIPT_FIELD(rigRoot), SCRIPT_FIE
                SCRIPT_FIELD(lookTarget), SCRIPT_FIELD(fogOnBelowPitch), SCRIPT_FIELD(fogOffAbovePitch),
                SCRIPT_METHOD(NotifyZoom), SCRIPT_METHOD(ClampRoot), SCRIPT_METHOD(OnMoveToStart),
                SCRIPT_METHOD(OnMoveToComplete), SCRIPT_METHOD(Pan), SCRIPT_METHOD(Zoom), SCRIPT_METHOD(ToggleZoom),
-               SCRIPT_METHOD(SetMode), SCRIPT_METHOD(EnterFreeMode), SCRIPT_METHOD(EnterCommandView),
-               SCRIPT_METHOD(EnterOverviewMode), SCRIPT_IMPLEMENTS(Game::IBattleView));
+               SCRIPT_METHOD(ToggleFogOfWar), SCRIPT_METHOD(SetMode), SCRIPT_METHOD(EnterFreeMode),
+               SCRIPT_METHOD(EnterCommandView), SCRIPT_METHOD(EnterOverviewMode), SCRIPT_IMPLEMENTS(Game::IBattleView));

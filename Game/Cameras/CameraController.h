@@ -13,8 +13,8 @@
 // The controller is also a battle view: the battle manager's camera steps arrive as view calls
 // (focus view, overview, moves, shakes), and units ask it for the battle area, which is the root's
 // free bounds (`freeBoundsX`, `freeBoundsZ`). Every zoom change is published on `CameraEvent`.
-// The scene's fog and the fog-of-war image effect are not switched yet (no scene fog or fog of
-// war in the engine): the pitch watch only hides and shows `pitchObject` and `cameraEffect`.
+// The scene's fog is not switched yet (no scene fog in the engine): the pitch watch only hides and
+// shows `pitchObject` and `cameraEffect`. ToggleFogOfWar switches the fog of war.
 // Main thread only, except adding and removing `CameraEvent` handlers.
 #include <cstdint>
 
@@ -140,6 +140,10 @@ public:
     // Positive moves nearer.
     void Zoom(float amount);
     void ToggleZoom();
+    // Switches the fog of war on or off, the fog pass on the camera's object with it when present;
+    // the manager's new state as text ("True" / "False"). Without a manager nothing switches and
+    // the answer is "False".
+    Ref<System::String> ToggleFogOfWar();
     void SetLookTarget(Vector3 target);
 
     // ---- Placing the rig ----

@@ -11,6 +11,7 @@
 
 #include "Game/BattleFlow/Tests/SetupFixture.h"
 #include "Game/BattleUnits/PowerUp.h"
+#include "Game/Cameras/FogOfWar/FogOfWar.h"
 #include "Game/Records/LevelRecord.h"
 #include "ScriptAPI/Random.h"
 #include "Tests/Support/LogRecorder.h"
@@ -483,5 +484,37 @@ TEST_F(BattleSetupScenes, APickupKeepsItsDistanceFromEveryUnitAndPickup)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Game::BattleSetup::PickupPlaceIsFree(c.at, units, pickups), c.free) << c.at.x << "," << c.at.z;
+}
+} // namespace SetupTest
+
+namespace SetupTest
+{
+// The fog of war smooths twice above quality level 3, once at or below it; the whole set-up sets
+// it, and a scene without a fog sets nothing.
+TEST_F(BattleSetupScenes, TheFogsBlurPassesFollowTheQualityLevel)
+{
+    const int32_t saved = state->qualityLevel;
+    Ref<BattleSetupRoutine> routine = BattleSetupRoutine::New();
+    routine->SetFogQuality(); // no fog: nothing happens
+    Ref<Game::FogOfWar> fog = GameObject::New("Fog"_s)->AddComponent<Game::FogOfWar>();
+    const struct
+    {
+        int32_t quality, passes;
+    } cases[] = {{0, 1}, {3, 1}, {4, 2}, {5, 2}};
+    for (const auto& c : cases)
+    {
+        state->qualityLevel = c.quality;
+        fog->blurPasses = 7;
+        routine->SetFogQuality();
+        EXPECT_EQ(fog->blurPasses, c.passes) << "quality " << c.quality;
+    }
+    state->qualityLevel = 1;
+    fog->blurPasses = 7;
+    RunSetup();
+    EXPECT_EQ(fog->blurPasses, 1);
+    state->qualityLevel = saved;
+    QuellinEngine::Object::DestroyImmediate(fog->get_gameObject());
+    Game::FogOfWar::S().Instance = nullptr;
+    Game::IBattleFog::S().fog = nullptr;
 }
 } // namespace SetupTest

@@ -11,6 +11,7 @@
 #include "Game/BattleFlow/Tests/BattleFixture.h"
 #include "Game/BattleFlow/Tests/SetupFixture.h"
 #include "Game/Cameras/CameraController.h"
+#include "Game/Cameras/FogOfWar/FogOfWar.h"
 #include "Game/BattleUnits/ShipHull.h"
 #include "Game/Toolkit/HashTween.h"
 #include "ScriptAPI/Time.h"
@@ -405,3 +406,32 @@ TEST_F(CameraRig, TheManagersCameraStepsReachTheController)
 
 SCRIPT_REFLECT(CameraTest::CameraListener, "CameraTest", SCRIPT_FIELD(arrivals), SCRIPT_FIELD(arrivedAt),
                SCRIPT_FIELD(zoomEvents), SCRIPT_METHOD(Arrived), SCRIPT_METHOD(OnZoom));
+
+namespace CameraTest
+{
+// The toggle inverts the fog of war's enabled state and answers it as text; a fog switched off
+// mid-computation is idle at once, so nothing waits on it.
+TEST_F(CameraRig, ToggleFogOfWarSwitchesTheManagerAndAnswersItsState)
+{
+    EXPECT_EQ(camera->ToggleFogOfWar()->ToUTF8(), "False") << "no fog of war: nothing to switch";
+    Ref<GameObject> object = GameObject::New("Fog"_s);
+    object->SetActive(false);
+    Ref<Game::FogOfWar> fog = object->AddComponent<Game::FogOfWar>();
+    fog->resolution = 8;
+    fog->worldSize = 80;
+    fog->groundMask = 0;
+    Game::FogOfWar::S().pacing = Game::FogOfWar::kPacingPolling;
+    object->SetActive(true);
+    Frame();
+    for (int32_t i = 0; i < 100 && fog->get_IsIdle(); ++i)
+        Frame();
+    ASSERT_FALSE(fog->get_IsIdle());
+    EXPECT_EQ(camera->ToggleFogOfWar()->ToUTF8(), "False");
+    EXPECT_FALSE(fog->get_enabled());
+    EXPECT_TRUE(Game::IBattleFog::Idle()) << "switched off mid-computation: nothing left to wait for";
+    EXPECT_EQ(camera->ToggleFogOfWar()->ToUTF8(), "True");
+    EXPECT_TRUE(fog->get_enabled());
+    QuellinEngine::Object::DestroyImmediate(object);
+    Game::FogOfWar::S().pacing = Game::FogOfWar::kPacingAuto;
+}
+} // namespace CameraTest

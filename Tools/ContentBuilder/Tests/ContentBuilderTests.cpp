@@ -606,12 +606,13 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // the menu's quick-battle starter, of the prefabs' (the
     // ship and ground hulls, the unit base, the turret, the shell, its tunneling guard, the pooled
     // effects, the power-up, the aircraft launcher, the plane looks, the airplane path and its
-    // nodes) and of OpenSea's (the battle manager, set-up and camera, the fleet-group marker,
-    // placeholder and extra-unit marker, the air-strike controller, the computer opponent) and of
-    // OpenSeaFlyIn's camera path (the path, its control points, event and pause lists and points,
-    // the animator); the shared file the prefabs' objects, the meshes of Content/meshes, the
-    // shaders of Content/shaders and the materials of Content/materials.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 33u);
+    // nodes, the fog-of-war hideable and revealer) and of OpenSea's (the battle manager, set-up and
+    // camera, the fleet-group marker, placeholder and extra-unit marker, the air-strike controller,
+    // the computer opponent, the fog of war) and of OpenSeaFlyIn's camera path (the path, its
+    // control points, event and pause lists and points, the animator); the shared file the
+    // prefabs' objects, the meshes of Content/meshes, the shaders of Content/shaders and the
+    // materials of Content/materials.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 36u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
