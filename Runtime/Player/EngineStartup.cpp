@@ -67,6 +67,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsGlue.h"
@@ -705,6 +706,7 @@ void StopEngineGraphicsDevice()
     if (!s_DeviceCreated)
         return;
     ReleaseDefaultVertexBuffers();
+    ReleaseSkyboxMeshes();
     DestroyGfxDevice();
     s_DeviceCreated = false;
 }
