@@ -1,6 +1,8 @@
-// Lights and scene managers in scene sources: Light components and the "managers" block written by
-// the builder, loaded by the player, and one headless frame on the OpenGL ES device (Mesa,
-// surfaceless) with the camera's active lights, fog and ambient checked; and the refusals.
+// Lights and scene managers in scene sources: Light and Skybox components and the "managers" block
+// written by the builder, loaded by the player, and one headless frame on the OpenGL ES device
+// (Mesa, surfaceless) with the camera's active lights, fog, ambient and drawn sky checked; and the
+// refusals.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,10 +24,15 @@
 #include "Runtime/Camera/Lights/ForwardObjectLights.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Player/RenderFrame.h"
 #include "Runtime/Textures/Texture.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
@@ -43,17 +50,20 @@ void WriteText(const fs::path& path, const std::string& text)
 }
 
 // A camera looking along +z, a sun, one point light ahead and one behind the camera, exponential
-// fog and flat ambient.
+// fog, flat ambient and a gradient sky. The camera's own Skybox is disabled, so the scene's sky
+// draws.
 const char* const kLitScene = R"({
  "managers": {
   "RenderSettings": {"m_Fog": true, "m_FogMode": 2, "m_FogDensity": 0.05,
                      "m_FogColor": {"r": 0.25, "g": 0.5, "b": 0.75, "a": 1},
-                     "m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.2, "g": 0.3, "b": 0.4, "a": 1}},
+                     "m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.2, "g": 0.3, "b": 0.4, "a": 1},
+                     "m_SkyboxMaterial": "@asset:materials/Sky"},
   "LightmapSettings": {"m_RuntimeCPUUsage": 50}
  },
  "objects": [
   {"name": "Eye", "position": [0, 1, -10],
-   "components": [{"class": "Camera", "m_ClearFlags": 2}]},
+   "components": [{"class": "Camera", "m_ClearFlags": 1},
+                  {"class": "Skybox", "m_Enabled": 0, "m_CustomSkybox": "@asset:materials/Night"}]},
   {"name": "Sun", "rotation": [50, 30, 0],
    "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 1.2,
                    "m_Color": {"r": 1, "g": 0.95, "b": 0.9, "a": 1}}]},
@@ -65,6 +75,19 @@ const char* const kLitScene = R"({
 
 constexpr int32_t kWidth = 32;
 constexpr int32_t kHeight = 32;
+
+// The sky materials: a sharp gradient, so the camera's top rows see only the top colour and its
+// bottom rows only the bottom colour; and a black sky that must not draw.
+const float kSkyTop[4] = {0.2f, 0.4f, 0.8f, 1.0f};
+const float kSkyBottom[4] = {0.9f, 0.6f, 0.3f, 1.0f};
+const char* const kSkyMaterial = R"({
+  "m_Shader": "@asset:shaders/Skybox-Gradient",
+  "m_SavedProperties": {
+    "m_Colors": {"_TopColor": [0.2, 0.4, 0.8, 1], "_BottomColor": [0.9, 0.6, 0.3, 1]},
+    "m_Floats": {"_Sharpness": 8}}})";
+const char* const kNightMaterial = R"({
+  "m_Shader": "@asset:shaders/Skybox-Gradient",
+  "m_SavedProperties": {"m_Colors": {"_TopColor": [0, 0, 0, 1], "_BottomColor": [0, 0, 0, 1]}}})";
 
 // What the test's render loop saw of the camera's culling results.
 struct SeenLights
@@ -80,6 +103,7 @@ SeenLights s_Seen;
 void RecordLights(Camera& camera, CullResults& results)
 {
     Camera::Clear(camera, false);
+    Camera::DrawSkybox(camera);
     s_Seen = SeenLights();
     const ActiveLights& active = results.activeLights;
     s_Seen.hasMainLight = active.hasMainLight;
@@ -114,6 +138,10 @@ protected:
         SetCameraHooks(CameraHooks());
         if (device != nullptr)
         {
+            ReleaseSkyboxMeshes();
+            if (ownsGlobalState)
+                GlobalShaderState::Destroy();
+            InstallGpuProgramFactoryHooks(false);
             GlesApi& api = device->GetApi();
             api.DeleteFramebuffer(framebuffer, {0, api.GetCurrentContextHandle()});
             api.DeleteRenderbuffer(colorBuffer);
@@ -141,6 +169,12 @@ protected:
             return false;
         SetGfxDevice(device.get());
         SetRealGfxDevice(device.get());
+        // Shaders loaded with the scene build their programs for this device.
+        RegisterGpuProgramCreatorsGLES();
+        InstallGpuProgramFactoryHooks(true);
+        ownsGlobalState = GetGlobalShaderState() == nullptr;
+        if (ownsGlobalState)
+            GlobalShaderState::Create();
         GlesApi& api = device->GetApi();
         colorBuffer = api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), kWidth, kHeight);
         depthBuffer = api.CreateRenderbuffer(1, api.translate.GetDepthFormatRow(2), kWidth, kHeight);
@@ -165,6 +199,8 @@ protected:
         const fs::path copy = folder / "Content";
         fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
         WriteText(copy / "scenes" / "Boot.json", scene);
+        WriteText(copy / "materials" / "Sky.json", kSkyMaterial);
+        WriteText(copy / "materials" / "Night.json", kNightMaterial);
         return copy;
     }
     void LoadData(const fs::path& data)
@@ -187,14 +223,19 @@ protected:
                   "");
         ASSERT_NE(LoadFirstScene(), nullptr);
     }
-    static Light* LightOf(const char* name)
+    static GameObject* ObjectNamed(const char* name)
     {
         dynamic_array<Object*> all(kMemTempAlloc);
         FindObjectsOfType(TypeOf<GameObject>(), all, true);
         for (Object* object : all)
             if (std::string(object->GetName()) == name)
-                return static_cast<GameObject*>(object)->QueryComponent<Light>();
+                return static_cast<GameObject*>(object);
         return nullptr;
+    }
+    static Light* LightOf(const char* name)
+    {
+        GameObject* go = ObjectNamed(name);
+        return go != nullptr ? go->QueryComponent<Light>() : nullptr;
     }
 
     Object* environmentCode = nullptr;
@@ -206,6 +247,7 @@ protected:
     GfxDevice* previousReal = nullptr;
     GlesFramebuffer framebuffer = {};
     uint32_t colorBuffer = 0, depthBuffer = 0;
+    bool ownsGlobalState = false;
 };
 
 TEST_F(LightSources, LitSceneBuildsLoadsAndLightsOneFrame)
@@ -216,7 +258,7 @@ TEST_F(LightSources, LitSceneBuildsLoadsAndLightsOneFrame)
     std::string listing;
     ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
     for (const char* line :
-         {": Light (class 108", ": RenderSettings (class 104", ": LightmapSettings (class 157",
+         {": Light (class 108", ": Skybox (class 45", ": RenderSettings (class 104", ": LightmapSettings (class 157",
           "    m_FogDensity = 0.05", "    m_RuntimeCPUUsage = 50", "texture Soft.psd: format 1 64x64"})
         EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
 
@@ -262,6 +304,34 @@ TEST_F(LightSources, LitSceneBuildsLoadsAndLightsOneFrame)
     expectBuiltin("quellin_FogColor", Vector4f(0.25f, 0.5f, 0.75f, 1));
     expectBuiltin("glstate_lightmodel_ambient", Vector4f(0.1f, 0.15f, 0.2f, 0.5f));
     expectBuiltin("quellin_AmbientSky", Vector4f(0.2f, 0.3f, 0.4f, 1));
+
+    // The sky: the camera's Skybox is disabled, so the scene's gradient drew. The camera sees 30
+    // degrees above and below the horizon, where the sharp gradient is all top or all bottom.
+    GameObject* eyeObject = ObjectNamed("Eye");
+    ASSERT_NE(nullptr, eyeObject);
+    Camera* eye = eyeObject->QueryComponent<Camera>();
+    ASSERT_NE(nullptr, eye);
+    Skybox* own = eyeObject->QueryComponent<Skybox>();
+    ASSERT_NE(nullptr, own);
+    EXPECT_FALSE(own->GetEnabled());
+    ASSERT_NE(nullptr, own->GetMaterial());
+    ASSERT_NE(nullptr, settings->GetSkyboxMaterial());
+    EXPECT_STREQ("Sky", settings->GetSkyboxMaterial()->GetName());
+    EXPECT_EQ(settings->GetSkyboxMaterial(), eye->GetSkyboxMaterial());
+    std::vector<uint8_t> pixels(size_t(kWidth * kHeight * 4));
+    ASSERT_TRUE(device->CaptureScreenshot(0, 0, kWidth, kHeight, pixels.data()));
+    auto expectRow = [&](int32_t row, const float colour[4], const char* which) {
+        for (int32_t x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_NEAR(int(std::lround(colour[c] * 255.0f)), pixels[size_t((row * kWidth + x) * 4 + c)], 2)
+                    << which << " row, x " << x << ", channel " << c;
+    };
+    expectRow(kHeight - 1, kSkyTop, "top");
+    expectRow(0, kSkyBottom, "bottom");
+    // Between them the gradient blends: the middle rows are neither colour.
+    const uint8_t* middle = &pixels[size_t((kHeight / 2 * kWidth) * 4)];
+    EXPECT_GT(middle[0], int(std::lround(kSkyTop[0] * 255.0f)) + 2);
+    EXPECT_LT(middle[0], int(std::lround(kSkyBottom[0] * 255.0f)) - 2);
 }
 
 TEST_F(LightSources, BrokenManagersNameTheFileAndMember)
