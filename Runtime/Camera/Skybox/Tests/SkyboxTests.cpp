@@ -162,8 +162,8 @@ TEST(SkyboxPasses, SixUnlitPassesDrawTheCubeFacesAndOthersTheSphereForAcceptedPa
     PassList six{unlit, unlit, unlit, unlit, unlit, unlit};
     PassList sixLit{unlit, unlit, {kPassNormal, kLightModeVertex}, unlit, unlit, unlit};
     PassList one{unlit};
-    PassList mixed{{kPassGrab, kLightModeAlways},        {kPassNormal, kLightModeForwardBase},
-                   {kPassNormal, kLightModeForwardAdd},  {kPassNormal, kLightModeVertex},
+    PassList mixed{{kPassGrab, kLightModeAlways},         {kPassNormal, kLightModeForwardBase},
+                   {kPassNormal, kLightModeForwardAdd},   {kPassNormal, kLightModeVertex},
                    {kPassNormal, kLightModeShadowCaster}, {kPassUse, kLightModeAlways},
                    {kPassNormal, kLightModeAlways}};
     const Case cases[] = {
