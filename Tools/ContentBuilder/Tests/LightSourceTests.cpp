@@ -334,6 +334,63 @@ TEST_F(LightSources, LitSceneBuildsLoadsAndLightsOneFrame)
     EXPECT_LT(middle[0], int(std::lround(kSkyBottom[0] * 255.0f)) - 2);
 }
 
+// A six-sided sky: a shader of six unlit passes, pass k painting a colour of its own, draws face
+// k of the sky cube. One camera looks along +z (face 0) on the left half, one along +x (face 2)
+// on the right half; each half reads back only its face's colour.
+float FaceColour(int face, int channel)
+{
+    const float colours[6][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, 1, 1}};
+    return colours[face][channel];
+}
+
+std::string SixSidedShader()
+{
+    std::string text = "Shader \"Test/Six Sided\" {\n    SubShader {\n";
+    for (int face = 0; face < 6; ++face)
+    {
+        text += "        Pass {\n            Cull Off\n            ZWrite Off\n            GLSL\n"
+                "#version 300 es\nuniform highp mat4 glstate_matrix_mvp;\n#ifdef VERTEX\n"
+                "in highp vec4 _glesVertex;\nvoid main()\n{\n    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                "}\n#endif\n#ifdef FRAGMENT\nprecision mediump float;\nout lowp vec4 fragColor;\nvoid main()\n{\n"
+                "    fragColor = vec4(";
+        for (int c = 0; c < 4; ++c)
+            text += std::to_string(int(FaceColour(face, c))) + (c < 3 ? ".0, " : ".0);\n");
+        text += "}\n#endif\nENDGLSL\n        }\n";
+    }
+    return text + "    }\n}\n";
+}
+
+TEST_F(LightSources, ASixSidedSkyDrawsOneCubeFacePerPass)
+{
+    const fs::path sources = Sources(R"({
+ "managers": {"RenderSettings": {"m_SkyboxMaterial": "@asset:materials/Box"}},
+ "objects": [
+  {"name": "Ahead", "components": [{"class": "Camera", "m_ClearFlags": 1,
+     "m_NormalizedViewPortRect": {"x": 0, "y": 0, "width": 0.5, "height": 1}}]},
+  {"name": "Right", "rotation": [0, 90, 0], "components": [{"class": "Camera", "m_ClearFlags": 1,
+     "m_NormalizedViewPortRect": {"x": 0.5, "y": 0, "width": 0.5, "height": 1}}]}
+]})");
+    WriteText(sources / "shaders" / "SixSided.velmar", SixSidedShader());
+    WriteText(sources / "materials" / "Box.json", R"({"m_Shader": "@asset:shaders/SixSided"})");
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    LoadData(data);
+    RenderFrame(false);
+    device->EndFrame();
+    std::vector<uint8_t> pixels(size_t(kWidth * kHeight * 4));
+    ASSERT_TRUE(device->CaptureScreenshot(0, 0, kWidth, kHeight, pixels.data()));
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+        {
+            const int face = x < kWidth / 2 ? 0 : 2;
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(int(FaceColour(face, c) * 255.0f), pixels[size_t((y * kWidth + x) * 4 + c)])
+                    << "pixel (" << x << ", " << y << ") channel " << c;
+        }
+}
+
 TEST_F(LightSources, BrokenManagersNameTheFileAndMember)
 {
     struct Case
