@@ -17,6 +17,7 @@
 #include "Runtime/Assets/Misc/BuiltinResourceManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
@@ -318,6 +319,14 @@ TEST_F(LightSources, LitSceneBuildsLoadsAndLightsOneFrame)
     ASSERT_NE(nullptr, settings->GetSkyboxMaterial());
     EXPECT_STREQ("Sky", settings->GetSkyboxMaterial()->GetName());
     EXPECT_EQ(settings->GetSkyboxMaterial(), eye->GetSkyboxMaterial());
+    // The sky shader saw the sun (the main directional light): its backward axis and its final
+    // colour.
+    const Quaternionf sunRotation = sun->GetGameObjectPtr()->QueryComponent<Transform>()->GetRotation();
+    const Vector3f towardsSun = RotateVectorByQuat(sunRotation, Vector3f(0, 0, -1));
+    expectBuiltin("_WorldSpaceLightPos0", Vector4f(towardsSun.x, towardsSun.y, towardsSun.z, 0));
+    const ColorRGBAf& sunColour = sun->GetLightData().finalColor;
+    EXPECT_GT(sunColour.r, 1.0f);
+    expectBuiltin("_LightColor0", Vector4f(sunColour.r, sunColour.g, sunColour.b, sunColour.a));
     std::vector<uint8_t> pixels(size_t(kWidth * kHeight * 4));
     ASSERT_TRUE(device->CaptureScreenshot(0, 0, kWidth, kHeight, pixels.data()));
     auto expectRow = [&](int32_t row, const float colour[4], const char* which) {
