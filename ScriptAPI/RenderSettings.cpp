@@ -1,6 +1,6 @@
 #include "ScriptAPI/RenderSettings.h"
 
-#include "ScriptAPI/Object.h"
+#include "ScriptAPI/Material.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
 
@@ -32,10 +32,9 @@ void RenderSettings::set_fogDensity(float value)
 {
     SCRIPT_ICALL("QuellinEngine.RenderSettings::set_fogDensity(System.Single)", void(float))(value);
 }
-void RenderSettings::set_skybox(QuellinEngine::Object* material)
+void RenderSettings::set_skybox(scriptrt::Ref<Material> material)
 {
-    SCRIPT_ICALL("QuellinEngine.RenderSettings::set_skybox(QuellinEngine.Material)", void(QuellinEngine::Object*))
-    (material);
+    SCRIPT_ICALL("QuellinEngine.RenderSettings::set_skybox(QuellinEngine.Material)", void(Material*))(material.get());
 }
 } // namespace QuellinEngine
 

@@ -9,7 +9,7 @@
 
 namespace QuellinEngine
 {
-class Object;
+class Material;
 
 class RenderSettings : public System::Object
 {
@@ -22,7 +22,7 @@ public:
     static void set_fogColor(Color value);
     static float get_fogDensity();
     static void set_fogDensity(float value);
-    // The sky material (a QuellinEngine.Material; null removes the sky).
-    static void set_skybox(QuellinEngine::Object* material);
+    // The scene's sky material (null removes the sky).
+    static void set_skybox(scriptrt::Ref<Material> material);
 };
 } // namespace QuellinEngine

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -86,7 +87,7 @@ const EngineClassRegistration kClasses[] = {
     {"MeshFilter", nullptr},
     {"Renderer", &RegisterClass_Renderer},
     {"Projector", nullptr},
-    {"Skybox", nullptr},
+    {"Skybox", &RegisterClass_Skybox},
     {"TrailRenderer", nullptr},
     {"LineRenderer", nullptr},
     {"GUITexture", nullptr},

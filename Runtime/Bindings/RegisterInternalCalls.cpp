@@ -40,6 +40,7 @@ const InternalCallArea kAreas[] = {
     {"Renderer", &RegisterRendererInternalCalls},
     {"Light", &RegisterLightInternalCalls},
     {"RenderSettings", &RegisterRenderSettingsInternalCalls},
+    {"Skybox", &RegisterSkyboxInternalCalls},
 };
 } // namespace
 

@@ -57,6 +57,7 @@ void RegisterCameraInternalCalls();             // QuellinEngine.Camera
 void RegisterRendererInternalCalls();           // QuellinEngine.Renderer
 void RegisterLightInternalCalls();              // QuellinEngine.Light
 void RegisterRenderSettingsInternalCalls();     // QuellinEngine.RenderSettings: fog and skybox
+void RegisterSkyboxInternalCalls();             // QuellinEngine.Skybox
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

@@ -4,6 +4,7 @@
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 
 namespace
@@ -38,11 +39,11 @@ void RenderSettings_set_fogDensity(float value)
     if (RenderSettings* settings = GetRenderSettings())
         settings->SetFogDensity(value);
 }
-// The material is kept by reference; it resolves once materials are loaded.
+// Anything but a material (or null) removes the sky, as null does.
 void RenderSettings_set_skybox(ScriptingObjectPtr material)
 {
     if (RenderSettings* settings = GetRenderSettings())
-        settings->SetSkyboxMaterial(ScriptingObjectGetCachedPtr(material));
+        settings->SetSkyboxMaterial(dynamic_cast<Material*>(ScriptingObjectGetCachedPtr(material)));
 }
 } // namespace
 

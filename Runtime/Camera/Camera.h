@@ -32,6 +32,7 @@
 
 class CullResults;
 class GfxDevice;
+class Material;
 struct RenderSurfaceBase;
 class Transform;
 struct CullingParameters;
@@ -254,6 +255,12 @@ public:
     void GetRenderMatrices(CameraRenderMatrices& out);
     // Clears the camera's target area by its clear flags (colourOnly: colour bit only).
     static void Clear(Camera& camera, bool colourOnly);
+    // The sky of a skybox-cleared camera, drawn around it (nothing for other clear flags or
+    // without a sky material). The forward loop calls it after Clear.
+    static void DrawSkybox(Camera& camera);
+    // The material of an enabled Skybox on the camera's game object when it resolves, else the
+    // render settings' skybox material; null when neither exists.
+    Material* GetSkyboxMaterial() const;
     static void CleanupAfterRender(Camera& camera, CullResults* results);
     void AddRenderCallback(RenderCallback* callback, void* userData);
     void RemoveRenderCallback(RenderCallback* callback, void* userData);

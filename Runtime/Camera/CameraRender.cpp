@@ -12,7 +12,9 @@
 #include "Runtime/Camera/MatrixStack.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Geometry/ProjectionPlanes.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -164,8 +166,8 @@ void Camera::Clear(Camera& camera, bool colourOnly)
     if (!IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
-    // No skybox material exists yet: a skybox camera clears with its background colour.
-    const bool skyboxMaterial = false;
+    // A skybox camera without any sky material clears with its background colour.
+    const bool skyboxMaterial = camera.m_ClearFlags == kClearSkybox && camera.GetSkyboxMaterial() != nullptr;
     ColorRGBAf color(0, 0, 0, 0);
     uint32_t mode = camera.m_ClearFlags;
     if (!(mode == kClearSkybox && skyboxMaterial))
@@ -193,6 +195,24 @@ void Camera::Clear(Camera& camera, bool colourOnly)
     const float rgba[4] = {color.r, color.g, color.b, color.a};
     GraphicsHelper::Clear(bits, rgba, 1.0f, 0);
     device.DisableScissor();
+}
+
+Material* Camera::GetSkyboxMaterial() const
+{
+    if (GameObject* go = GetGameObjectPtr())
+        if (Skybox* skybox = go->QueryComponent<Skybox>(); skybox != nullptr && skybox->GetEnabled())
+            if (Material* material = skybox->GetMaterial())
+                return material;
+    RenderSettings* settings = GetRenderSettings();
+    return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
+}
+
+void Camera::DrawSkybox(Camera& camera)
+{
+    if (camera.m_ClearFlags != kClearSkybox)
+        return;
+    // The before- and after-skybox command buffers come with command buffers themselves.
+    RenderSkybox(camera.GetSkyboxMaterial(), camera);
 }
 
 void Camera::CleanupAfterRender(Camera& camera, CullResults* results)

@@ -17,11 +17,11 @@
 #include "Runtime/Serialize/TypeTreeConversions.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 
-const char* const kMaterialPPtrName = "PPtr<Material>";
 const char* const kTexture2DPPtrName = "PPtr<Texture2D>";
 const char* const kCubemapPPtrName = "PPtr<Cubemap>";
 const char* const kLightPPtrName = "PPtr<Light>";
@@ -122,7 +122,7 @@ void RenderSettings::ResetToDefaults()
     m_AmbientGroundColor = ColorRGBAf(0.047f, 0.043f, 0.035f, 1.0f);
     m_AmbientIntensity = 1.0f;
     m_AmbientMode = kAmbientSkybox;
-    m_SkyboxMaterial = SkyMaterialPPtr();
+    m_SkyboxMaterial = PPtr<Material>();
     m_HaloStrength = 0.5f;
     m_FlareStrength = 1.0f;
     m_FlareFadeSpeed = 3.0f;
@@ -188,9 +188,14 @@ void RenderSettings::SetLinearFogRange(float start, float end)
     ApplyFog();
 }
 
-void RenderSettings::SetSkyboxMaterial(Object* material)
+Material* RenderSettings::GetSkyboxMaterial() const
 {
-    m_SkyboxMaterial = SkyMaterialPPtr(material != nullptr ? material->GetInstanceID() : 0);
+    return m_SkyboxMaterial.Resolve();
+}
+
+void RenderSettings::SetSkyboxMaterial(Material* material)
+{
+    m_SkyboxMaterial = PPtr<Material>(material != nullptr ? material->GetInstanceID() : 0);
     if (!HasSkybox() && m_DefaultReflectionMode != 1 && m_GeneratedSkyboxReflection.Resolve() != nullptr)
         m_GeneratedSkyboxReflection = CubemapPPtr();
     UpdateIndirectSpecularColor();

@@ -22,6 +22,7 @@
 
 class GfxDevice;
 class Light;
+class Material;
 class Texture;
 
 // References stored under their asset's type name; those classes are other modules'.
@@ -32,11 +33,9 @@ struct NamedPPtr : PPtr<Object>
     explicit NamedPPtr(int32_t instanceID) : PPtr<Object>(instanceID) {}
     static const char* GetTypeString() { return *Name; }
 };
-extern const char* const kMaterialPPtrName;
 extern const char* const kTexture2DPPtrName;
 extern const char* const kCubemapPPtrName;
 extern const char* const kLightPPtrName;
-typedef NamedPPtr<&kMaterialPPtrName> SkyMaterialPPtr;
 typedef NamedPPtr<&kTexture2DPPtrName> Texture2DPPtr;
 typedef NamedPPtr<&kCubemapPPtrName> CubemapPPtr;
 typedef NamedPPtr<&kLightPPtrName> LightPPtr;
@@ -105,10 +104,10 @@ public:
     // The sky colour, decoded to linear in linear colour space, times 0.5.
     ColorRGBAf GetLightModelAmbient() const;
 
-    // The skybox material by instance identifier (0 none); resolves once materials exist.
-    int32_t GetSkyboxMaterial() const { return m_SkyboxMaterial.GetInstanceID(); }
-    void SetSkyboxMaterial(Object* material);
-    bool HasSkybox() const { return m_SkyboxMaterial.Resolve() != nullptr; }
+    // The resolved skybox material, or null (none stored, or it does not resolve to a material).
+    Material* GetSkyboxMaterial() const;
+    void SetSkyboxMaterial(Material* material);
+    bool HasSkybox() const { return GetSkyboxMaterial() != nullptr; }
     float GetHaloStrength() const { return m_HaloStrength; }
     float GetFlareStrength() const { return m_FlareStrength; }
     float GetFlareFadeSpeed() const { return m_FlareFadeSpeed; }
@@ -146,7 +145,7 @@ private:
     int32_t m_AmbientMode;
     SphericalHarmonicsL2 m_AmbientProbe;
     SphericalHarmonicsL2 m_RenderingAmbientProbe;
-    SkyMaterialPPtr m_SkyboxMaterial;
+    PPtr<Material> m_SkyboxMaterial;
     float m_HaloStrength;
     float m_FlareStrength;
     float m_FlareFadeSpeed;

@@ -69,6 +69,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsGlue.h"
@@ -713,6 +714,7 @@ void StopEngineGraphicsDevice()
     if (!s_DeviceCreated)
         return;
     ReleaseDefaultVertexBuffers();
+    ReleaseSkyboxMeshes();
     DestroyGfxDevice();
     s_DeviceCreated = false;
 }

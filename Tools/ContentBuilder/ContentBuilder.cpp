@@ -1035,6 +1035,9 @@ public:
         m_Objects.emplace_back(&object, localID);
         m_LocalIDs[object.GetInstanceID()] = StoredReference{0, localID};
     }
+    // The build's asset of a reference name, for objects filled outside this builder (the scene's
+    // managers); its file is then referenced by this one.
+    Object* FindBuildAsset(const std::string& name) { return FindAsset(name); }
     // This builder's objects refer to objects stored by `other` (added there with AddAsset), so
     // its file names `other`'s among its externals.
     void RefersTo(const SceneBuilder& other)
@@ -2407,9 +2410,40 @@ std::string AddSceneManagers(const JsonValue& document, const std::string& where
         Object* manager = Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault);
         owned.push_back(manager);
         manager->ResetToDefaults();
-        if (std::string error = FillObjectFromJson(*manager, entry->value, where + ": managers." + name, kFileFlags);
-            !error.empty())
+        // Members naming assets ("m_SkyboxMaterial": "@asset:materials/Sky") are filled apart, in the
+        // memory form of references, which the scene's write turns into stored ones.
+        JsonDocument plain;
+        JsonDocument referring;
+        plain.SetObject();
+        referring.SetObject();
+        for (auto field = entry->value.MemberBegin(); field != entry->value.MemberEnd(); ++field)
+        {
+            const bool asset =
+                field->value.IsString() &&
+                std::string_view(field->value.GetString(), field->value.GetStringLength()).compare(0, 7, "@asset:") ==
+                    0;
+            JsonDocument& target = asset ? referring : plain;
+            target.AddMember(JsonValue(field->name, target.GetAllocator()),
+                             JsonValue(field->value, target.GetAllocator()), target.GetAllocator());
+        }
+        const std::string at = where + ": managers." + name;
+        if (std::string error = FillObjectFromJson(*manager, plain, at, kFileFlags); !error.empty())
             return error;
+        if (referring.MemberCount() != 0)
+        {
+            AssetReferenceScope resolving(
+                [&](const std::string& text, const std::string& className, int32_t& instanceID, std::string& reason) {
+                    Object* found = nullptr;
+                    const bool ok =
+                        ResolveAssetReferenceText([&](const std::string& asset) { return scene.FindBuildAsset(asset); },
+                                                  text, className, found, reason);
+                    instanceID = found != nullptr ? found->GetInstanceID() : 0;
+                    return ok;
+                });
+            if (std::string error = FillObjectFromJson(*manager, referring, at, kSerializedFileReaderOptions);
+                !error.empty())
+                return error;
+        }
         manager->CheckConsistency();
         scene.AddAsset(*manager, LocalIdentifierOfPath("managers/" + name));
     }

@@ -10,13 +10,17 @@
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Shaders/Material.h"
 #include "ScriptAPI/Light.h"
+#include "ScriptAPI/Material.h"
 #include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/QualitySettings.h"
 #include "ScriptAPI/RenderSettings.h"
+#include "ScriptAPI/Skybox.h"
 
 using scriptrt::Ref;
 
@@ -80,8 +84,13 @@ TEST(LightScript, RenderSettingsOfTheActiveScene)
     EXPECT_TRUE(QuellinEngine::RenderSettings::get_fog());
     EXPECT_FLOAT_EQ(0.25f, QuellinEngine::RenderSettings::get_fogDensity());
     EXPECT_FLOAT_EQ(0.2f, QuellinEngine::RenderSettings::get_fogColor().g);
+    ::Material* sky = ::Material::CreateEmpty(4, kMemBaseObject);
+    QuellinEngine::RenderSettings::set_skybox(
+        scriptrt::Cast<QuellinEngine::Material>(Ref<System::Object>(WrapperOf(sky))));
+    EXPECT_EQ(sky, settings->GetSkyboxMaterial());
     QuellinEngine::RenderSettings::set_skybox(nullptr);
-    EXPECT_EQ(0, settings->GetSkyboxMaterial());
+    EXPECT_EQ(nullptr, settings->GetSkyboxMaterial());
+    DestroyObjectChecked(sky, true);
     SetManagerPtrInContext(ManagerContext::kRenderSettings, previous);
     DestroyObjectChecked(settings, true);
 }
@@ -130,4 +139,23 @@ TEST_F(QualityLevelScript, SetQualityLevelIsRememberedInThePreferences)
     EXPECT_EQ(quality->GetCurrent().antiAliasing, QuellinEngine::QualitySettings::get_antiAliasing());
     SetManagerPtrInContext(ManagerContext::kQualitySettings, previous);
     DestroyObjectChecked(quality, true);
+}
+
+TEST(LightScript, SkyboxMaterialIsStoredByReferenceAndNullClearsIt)
+{
+    GameObject& go = MakeGameObject("Eye");
+    auto* native = static_cast<::Skybox*>(AddComponentOfClass(go, TypeManager::Get().ClassNameToClassID("Skybox")));
+    ASSERT_NE(nullptr, native);
+    Ref<QuellinEngine::Skybox> skybox = scriptrt::Cast<QuellinEngine::Skybox>(Ref<System::Object>(WrapperOf(native)));
+    EXPECT_EQ(nullptr, skybox->get_material().get());
+    ::Material* sky = ::Material::CreateEmpty(4, kMemBaseObject);
+    Ref<QuellinEngine::Material> script = scriptrt::Cast<QuellinEngine::Material>(Ref<System::Object>(WrapperOf(sky)));
+    skybox->set_material(script);
+    EXPECT_EQ(sky, native->GetMaterial());
+    EXPECT_EQ(script.get(), skybox->get_material().get());
+    skybox->set_material(nullptr);
+    EXPECT_EQ(nullptr, native->GetMaterial());
+    EXPECT_EQ(nullptr, skybox->get_material().get());
+    DestroyObjectChecked(sky, true);
+    DestroyObjectChecked(&go, true);
 }

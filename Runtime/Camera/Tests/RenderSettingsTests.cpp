@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Camera/Lights/ForwardObjectLights.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
@@ -194,13 +195,14 @@ TEST(RenderSettings, SkyboxDrivesIndirectSpecularAndTheGeneratedReflection)
 {
     SettingsScope s;
     RenderSettings& r = *s.settings;
-    // Any object stands in for the sky material and the generated cubemap: only resolving matters.
-    SettingsScope sky;
+    // Any object stands in for the generated cubemap: only resolving matters.
+    Material* sky = Material::CreateEmpty(4, kMemBaseObject);
     SettingsScope cube;
     r.SetGeneratedSkyboxReflection(cube.settings->GetInstanceID());
     r.GetAmbientProbe().GetCoefficient(0, 0) = 0.25f;
-    r.SetSkyboxMaterial(sky.settings);
+    r.SetSkyboxMaterial(sky);
     EXPECT_TRUE(r.HasSkybox());
+    EXPECT_EQ(sky, r.GetSkyboxMaterial());
     const ColorRGBAf& specular = r.GetIndirectSpecularColor();
     EXPECT_NEAR(0.25f, GammaToLinearSpace(specular.r), 1e-5f); // gamma colour space: encoded
     EXPECT_FLOAT_EQ(1.0f, specular.a);
@@ -213,4 +215,5 @@ TEST(RenderSettings, SkyboxDrivesIndirectSpecularAndTheGeneratedReflection)
     EXPECT_EQ(0, r.GetDefaultReflection());
     EXPECT_FLOAT_EQ(0.0f, r.GetIndirectSpecularColor().r);
     EXPECT_FLOAT_EQ(1.0f, r.GetIndirectSpecularColor().a);
+    Object::Destroy(sky);
 }

@@ -1,6 +1,8 @@
-// Lights and scene managers in scene sources: Light components and the "managers" block written by
-// the builder, loaded by the player, and one headless frame on the OpenGL ES device (Mesa,
-// surfaceless) with the camera's active lights, fog and ambient checked; and the refusals.
+// Lights and scene managers in scene sources: Light and Skybox components and the "managers" block
+// written by the builder, loaded by the player, and one headless frame on the OpenGL ES device
+// (Mesa, surfaceless) with the camera's active lights, fog, ambient and drawn sky checked; and the
+// refusals.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "Runtime/Assets/Misc/BuiltinResourceManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
@@ -22,10 +25,15 @@
 #include "Runtime/Camera/Lights/ForwardObjectLights.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Player/RenderFrame.h"
 #include "Runtime/Textures/Texture.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
@@ -43,17 +51,20 @@ void WriteText(const fs::path& path, const std::string& text)
 }
 
 // A camera looking along +z, a sun, one point light ahead and one behind the camera, exponential
-// fog and flat ambient.
+// fog, flat ambient and a gradient sky. The camera's own Skybox is disabled, so the scene's sky
+// draws.
 const char* const kLitScene = R"({
  "managers": {
   "RenderSettings": {"m_Fog": true, "m_FogMode": 2, "m_FogDensity": 0.05,
                      "m_FogColor": {"r": 0.25, "g": 0.5, "b": 0.75, "a": 1},
-                     "m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.2, "g": 0.3, "b": 0.4, "a": 1}},
+                     "m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.2, "g": 0.3, "b": 0.4, "a": 1},
+                     "m_SkyboxMaterial": "@asset:materials/Sky"},
   "LightmapSettings": {"m_RuntimeCPUUsage": 50}
  },
  "objects": [
   {"name": "Eye", "position": [0, 1, -10],
-   "components": [{"class": "Camera", "m_ClearFlags": 2}]},
+   "components": [{"class": "Camera", "m_ClearFlags": 1},
+                  {"class": "Skybox", "m_Enabled": 0, "m_CustomSkybox": "@asset:materials/Night"}]},
   {"name": "Sun", "rotation": [50, 30, 0],
    "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 1.2,
                    "m_Color": {"r": 1, "g": 0.95, "b": 0.9, "a": 1}}]},
@@ -65,6 +76,19 @@ const char* const kLitScene = R"({
 
 constexpr int32_t kWidth = 32;
 constexpr int32_t kHeight = 32;
+
+// The sky materials: a sharp gradient, so the camera's top rows see only the top colour and its
+// bottom rows only the bottom colour; and a black sky that must not draw.
+const float kSkyTop[4] = {0.2f, 0.4f, 0.8f, 1.0f};
+const float kSkyBottom[4] = {0.9f, 0.6f, 0.3f, 1.0f};
+const char* const kSkyMaterial = R"({
+  "m_Shader": "@asset:shaders/Skybox-Gradient",
+  "m_SavedProperties": {
+    "m_Colors": {"_TopColor": [0.2, 0.4, 0.8, 1], "_BottomColor": [0.9, 0.6, 0.3, 1]},
+    "m_Floats": {"_Sharpness": 8}}})";
+const char* const kNightMaterial = R"({
+  "m_Shader": "@asset:shaders/Skybox-Gradient",
+  "m_SavedProperties": {"m_Colors": {"_TopColor": [0, 0, 0, 1], "_BottomColor": [0, 0, 0, 1]}}})";
 
 // What the test's render loop saw of the camera's culling results.
 struct SeenLights
@@ -80,6 +104,7 @@ SeenLights s_Seen;
 void RecordLights(Camera& camera, CullResults& results)
 {
     Camera::Clear(camera, false);
+    Camera::DrawSkybox(camera);
     s_Seen = SeenLights();
     const ActiveLights& active = results.activeLights;
     s_Seen.hasMainLight = active.hasMainLight;
@@ -114,6 +139,10 @@ protected:
         SetCameraHooks(CameraHooks());
         if (device != nullptr)
         {
+            ReleaseSkyboxMeshes();
+            if (ownsGlobalState)
+                GlobalShaderState::Destroy();
+            InstallGpuProgramFactoryHooks(false);
             GlesApi& api = device->GetApi();
             api.DeleteFramebuffer(framebuffer, {0, api.GetCurrentContextHandle()});
             api.DeleteRenderbuffer(colorBuffer);
@@ -141,6 +170,12 @@ protected:
             return false;
         SetGfxDevice(device.get());
         SetRealGfxDevice(device.get());
+        // Shaders loaded with the scene build their programs for this device.
+        RegisterGpuProgramCreatorsGLES();
+        InstallGpuProgramFactoryHooks(true);
+        ownsGlobalState = GetGlobalShaderState() == nullptr;
+        if (ownsGlobalState)
+            GlobalShaderState::Create();
         GlesApi& api = device->GetApi();
         colorBuffer = api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), kWidth, kHeight);
         depthBuffer = api.CreateRenderbuffer(1, api.translate.GetDepthFormatRow(2), kWidth, kHeight);
@@ -165,6 +200,8 @@ protected:
         const fs::path copy = folder / "Content";
         fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
         WriteText(copy / "scenes" / "Boot.json", scene);
+        WriteText(copy / "materials" / "Sky.json", kSkyMaterial);
+        WriteText(copy / "materials" / "Night.json", kNightMaterial);
         return copy;
     }
     void LoadData(const fs::path& data)
@@ -187,14 +224,19 @@ protected:
                   "");
         ASSERT_NE(LoadFirstScene(), nullptr);
     }
-    static Light* LightOf(const char* name)
+    static GameObject* ObjectNamed(const char* name)
     {
         dynamic_array<Object*> all(kMemTempAlloc);
         FindObjectsOfType(TypeOf<GameObject>(), all, true);
         for (Object* object : all)
             if (std::string(object->GetName()) == name)
-                return static_cast<GameObject*>(object)->QueryComponent<Light>();
+                return static_cast<GameObject*>(object);
         return nullptr;
+    }
+    static Light* LightOf(const char* name)
+    {
+        GameObject* go = ObjectNamed(name);
+        return go != nullptr ? go->QueryComponent<Light>() : nullptr;
     }
 
     Object* environmentCode = nullptr;
@@ -206,6 +248,7 @@ protected:
     GfxDevice* previousReal = nullptr;
     GlesFramebuffer framebuffer = {};
     uint32_t colorBuffer = 0, depthBuffer = 0;
+    bool ownsGlobalState = false;
 };
 
 TEST_F(LightSources, LitSceneBuildsLoadsAndLightsOneFrame)
@@ -216,7 +259,7 @@ TEST_F(LightSources, LitSceneBuildsLoadsAndLightsOneFrame)
     std::string listing;
     ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
     for (const char* line :
-         {": Light (class 108", ": RenderSettings (class 104", ": LightmapSettings (class 157",
+         {": Light (class 108", ": Skybox (class 45", ": RenderSettings (class 104", ": LightmapSettings (class 157",
           "    m_FogDensity = 0.05", "    m_RuntimeCPUUsage = 50", "texture Soft.psd: format 1 64x64"})
         EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
 
@@ -262,6 +305,99 @@ TEST_F(LightSources, LitSceneBuildsLoadsAndLightsOneFrame)
     expectBuiltin("quellin_FogColor", Vector4f(0.25f, 0.5f, 0.75f, 1));
     expectBuiltin("glstate_lightmodel_ambient", Vector4f(0.1f, 0.15f, 0.2f, 0.5f));
     expectBuiltin("quellin_AmbientSky", Vector4f(0.2f, 0.3f, 0.4f, 1));
+
+    // The sky: the camera's Skybox is disabled, so the scene's gradient drew. The camera sees 30
+    // degrees above and below the horizon, where the sharp gradient is all top or all bottom.
+    GameObject* eyeObject = ObjectNamed("Eye");
+    ASSERT_NE(nullptr, eyeObject);
+    Camera* eye = eyeObject->QueryComponent<Camera>();
+    ASSERT_NE(nullptr, eye);
+    Skybox* own = eyeObject->QueryComponent<Skybox>();
+    ASSERT_NE(nullptr, own);
+    EXPECT_FALSE(own->GetEnabled());
+    ASSERT_NE(nullptr, own->GetMaterial());
+    ASSERT_NE(nullptr, settings->GetSkyboxMaterial());
+    EXPECT_STREQ("Sky", settings->GetSkyboxMaterial()->GetName());
+    EXPECT_EQ(settings->GetSkyboxMaterial(), eye->GetSkyboxMaterial());
+    // The sky shader saw the sun (the main directional light): its backward axis and its final
+    // colour.
+    const Quaternionf sunRotation = sun->GetGameObjectPtr()->QueryComponent<Transform>()->GetRotation();
+    const Vector3f towardsSun = RotateVectorByQuat(sunRotation, Vector3f(0, 0, -1));
+    expectBuiltin("_WorldSpaceLightPos0", Vector4f(towardsSun.x, towardsSun.y, towardsSun.z, 0));
+    const ColorRGBAf& sunColour = sun->GetLightData().finalColor;
+    EXPECT_GT(sunColour.r, 1.0f);
+    expectBuiltin("_LightColor0", Vector4f(sunColour.r, sunColour.g, sunColour.b, sunColour.a));
+    std::vector<uint8_t> pixels(size_t(kWidth * kHeight * 4));
+    ASSERT_TRUE(device->CaptureScreenshot(0, 0, kWidth, kHeight, pixels.data()));
+    auto expectRow = [&](int32_t row, const float colour[4], const char* which) {
+        for (int32_t x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_NEAR(int(std::lround(colour[c] * 255.0f)), pixels[size_t((row * kWidth + x) * 4 + c)], 2)
+                    << which << " row, x " << x << ", channel " << c;
+    };
+    expectRow(kHeight - 1, kSkyTop, "top");
+    expectRow(0, kSkyBottom, "bottom");
+    // Between them the gradient blends: the middle rows are neither colour.
+    const uint8_t* middle = &pixels[size_t((kHeight / 2 * kWidth) * 4)];
+    EXPECT_GT(middle[0], int(std::lround(kSkyTop[0] * 255.0f)) + 2);
+    EXPECT_LT(middle[0], int(std::lround(kSkyBottom[0] * 255.0f)) - 2);
+}
+
+// A six-sided sky: a shader of six unlit passes, pass k painting a colour of its own, draws face
+// k of the sky cube. One camera looks along +z (face 0) on the left half, one along +x (face 2)
+// on the right half; each half reads back only its face's colour.
+float FaceColour(int face, int channel)
+{
+    const float colours[6][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, 1, 1}};
+    return colours[face][channel];
+}
+
+std::string SixSidedShader()
+{
+    std::string text = "Shader \"Test/Six Sided\" {\n    SubShader {\n";
+    for (int face = 0; face < 6; ++face)
+    {
+        text += "        Pass {\n            Cull Off\n            ZWrite Off\n            GLSL\n"
+                "#version 300 es\nuniform highp mat4 glstate_matrix_mvp;\n#ifdef VERTEX\n"
+                "in highp vec4 _glesVertex;\nvoid main()\n{\n    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                "}\n#endif\n#ifdef FRAGMENT\nprecision mediump float;\nout lowp vec4 fragColor;\nvoid main()\n{\n"
+                "    fragColor = vec4(";
+        for (int c = 0; c < 4; ++c)
+            text += std::to_string(int(FaceColour(face, c))) + (c < 3 ? ".0, " : ".0);\n");
+        text += "}\n#endif\nENDGLSL\n        }\n";
+    }
+    return text + "    }\n}\n";
+}
+
+TEST_F(LightSources, ASixSidedSkyDrawsOneCubeFacePerPass)
+{
+    const fs::path sources = Sources(R"({
+ "managers": {"RenderSettings": {"m_SkyboxMaterial": "@asset:materials/Box"}},
+ "objects": [
+  {"name": "Ahead", "components": [{"class": "Camera", "m_ClearFlags": 1,
+     "m_NormalizedViewPortRect": {"x": 0, "y": 0, "width": 0.5, "height": 1}}]},
+  {"name": "Right", "rotation": [0, 90, 0], "components": [{"class": "Camera", "m_ClearFlags": 1,
+     "m_NormalizedViewPortRect": {"x": 0.5, "y": 0, "width": 0.5, "height": 1}}]}
+]})");
+    WriteText(sources / "shaders" / "SixSided.velmar", SixSidedShader());
+    WriteText(sources / "materials" / "Box.json", R"({"m_Shader": "@asset:shaders/SixSided"})");
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    LoadData(data);
+    RenderFrame(false);
+    device->EndFrame();
+    std::vector<uint8_t> pixels(size_t(kWidth * kHeight * 4));
+    ASSERT_TRUE(device->CaptureScreenshot(0, 0, kWidth, kHeight, pixels.data()));
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+        {
+            const int face = x < kWidth / 2 ? 0 : 2;
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(int(FaceColour(face, c) * 255.0f), pixels[size_t((y * kWidth + x) * 4 + c)])
+                    << "pixel (" << x << ", " << y << ") channel " << c;
+        }
 }
 
 TEST_F(LightSources, BrokenManagersNameTheFileAndMember)
