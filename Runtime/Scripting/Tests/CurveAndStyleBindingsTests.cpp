@@ -67,6 +67,16 @@ int64_t LiveNativeBlocks()
     return count;
 }
 
+// Block counts are compared across allocations: a stress collection between them lets unrelated
+// finalisers free blocks (or the collector's own work make some) and moves the count, so
+// stress is off while a test counts.
+struct NoStressScope
+{
+    NoStressScope() : saved(scriptrt::GCStressInterval()) { scriptrt::SetGCStressInterval(0); }
+    ~NoStressScope() { scriptrt::SetGCStressInterval(saved); }
+    uint32_t saved;
+};
+
 // The message of the exception of class E that `call` raises, or a marker when none is raised.
 template<class E>
 std::string RaisedMessage(const std::function<void()>& call)
@@ -162,10 +172,7 @@ TEST(CurveAndStyleBindings, EveryStubResolvesWithAMatchingSignature)
 
 TEST(CurveAndStyleBindings, ScriptObjectsOwnANativeRecordThatCleanupFreesOnce)
 {
-    // Block counts are compared across allocations: a stress collection between them would let
-    // unrelated finalisers free blocks and move the count, so stress is off while counting.
-    const uint32_t stress = scriptrt::GCStressInterval();
-    scriptrt::SetGCStressInterval(0);
+    const NoStressScope noStress;
     for (const OwnerKind& kind : kOwnerKinds)
     {
         SCOPED_TRACE(kind.name);
@@ -185,7 +192,6 @@ TEST(CurveAndStyleBindings, ScriptObjectsOwnANativeRecordThatCleanupFreesOnce)
         InvokeByName(object.get(), "Cleanup");
         EXPECT_EQ(LiveNativeBlocks(), before);
     }
-    scriptrt::SetGCStressInterval(stress);
 }
 
 TEST(CurveAndStyleBindings, EngineMadeObjectsGetTheirRecordFromTheDefaultConstructor)
@@ -211,6 +217,7 @@ TEST(CurveAndStyleBindings, EngineMadeObjectsGetTheirRecordFromTheDefaultConstru
 
 TEST(CurveAndStyleBindings, TheFinaliserFreesTheRecord)
 {
+    const NoStressScope noStress;
     for (const OwnerKind& kind : kOwnerKinds)
     {
         SCOPED_TRACE(kind.name);
@@ -225,11 +232,9 @@ TEST(CurveAndStyleBindings, TheFinaliserFreesTheRecord)
 
 TEST(CurveAndStyleBindings, CollectedObjectsReleaseTheirRecords)
 {
-    // The stack is scanned conservatively, so a few objects may stay; most must be freed. Stress
-    // collections would free some owners while they are still being counted, so stress is off.
+    // The stack is scanned conservatively, so a few objects may stay; most must be freed.
     constexpr int kCount = 64;
-    const uint32_t stress = scriptrt::GCStressInterval();
-    scriptrt::SetGCStressInterval(0);
+    const NoStressScope noStress;
     for (const OwnerKind& kind : kOwnerKinds)
     {
         SCOPED_TRACE(kind.name);
@@ -241,7 +246,6 @@ TEST(CurveAndStyleBindings, CollectedObjectsReleaseTheirRecords)
         DrainFinalizers();
         EXPECT_LT(LiveNativeBlocks() - before, made / 2);
     }
-    scriptrt::SetGCStressInterval(stress);
 }
 
 TEST(CurveAndStyleBindings, CallsWithoutANativeRecordRaiseGetRef)
@@ -300,6 +304,7 @@ TEST(CurveAndStyleBindings, CallsWithoutANativeRecordRaiseGetRef)
 
 TEST(CurveAndStyleBindings, AFailedStyleCopyLeaksNothing)
 {
+    const NoStressScope noStress;
     Ref<QE::GUIStyle> source = QE::GUIStyle::New();
     InvokeByName(source.get(), "Cleanup");
     DrainFinalizers();
@@ -609,6 +614,7 @@ TEST(CurveAndStyleBindings, AssigningStatesAndOffsetsCopiesValues)
 
 TEST(CurveAndStyleBindings, ViewsNeverFreeTheStyleRecord)
 {
+    const NoStressScope noStress;
     Ref<QE::GUIStyle> style = QE::GUIStyle::New();
     GUIStyle* native = NativeRecord<GUIStyle>(style.get(), "nativeStyle");
     Ref<QE::GUIStyleState> state = style->get_focused();
