@@ -15,13 +15,15 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-class TestGfxDevice : public GfxDevice
+// Base: GfxDevice, or GfxThreadableDevice for a device the render thread may drive.
+template<class Base>
+class TestGfxDeviceOn : public Base
 {
 public:
-    explicit TestGfxDevice(int32_t renderer = kGfxRendererOpenGLES3x) { m_Renderer = renderer; }
-    ~TestGfxDevice() override
+    explicit TestGfxDeviceOn(int32_t renderer = kGfxRendererOpenGLES3x) { this->m_Renderer = renderer; }
+    ~TestGfxDeviceOn() override
     {
-        ReleaseDeviceResources();
+        this->ReleaseDeviceResources();
         FreeDepthStates();
         for (TestGfxBuffer* buffer : buffers)
             delete buffer;
@@ -70,7 +72,7 @@ public:
         ++endBufferWrites;
         calls.push_back("EndBufferWrite " + std::to_string(bytesWritten));
     }
-    void DeleteBuffer(GfxBuffer* buffer) override { UnregisterBuffer(buffer); }
+    void DeleteBuffer(GfxBuffer* buffer) override { this->UnregisterBuffer(buffer); }
 
     void Clear(uint32_t, const float[4], float, uint32_t) override { calls.push_back("Clear"); }
     const DeviceBlendState* CreateBlendState(const GfxBlendState&) override { return &m_Blend; }
@@ -150,12 +152,12 @@ public:
     int32_t GetFramePresentMode() override { return 1; }
     void BeginFrame() override
     {
-        m_InsideFrame = true;
+        this->m_InsideFrame = true;
         calls.push_back("BeginFrame");
     }
     void EndFrame() override
     {
-        m_InsideFrame = false;
+        this->m_InsideFrame = false;
         calls.push_back("EndFrame");
     }
     void PresentFrameOnDevice() override {}
@@ -193,7 +195,7 @@ private:
     {
         auto* buffer = new TestGfxBuffer(kind);
         buffers.push_back(buffer);
-        RegisterBuffer(buffer);
+        this->RegisterBuffer(buffer);
         return buffer;
     }
 
@@ -210,3 +212,5 @@ public:
         m_Depth.clear();
     }
 };
+
+using TestGfxDevice = TestGfxDeviceOn<GfxDevice>;

@@ -10,14 +10,25 @@
 //
 // With no real device (renderer code 4) every call that would reach the device does nothing and
 // answers the base device's default, while the client's own copies behave as with a device.
-// Recording into the device command stream for a render thread needs the command stream and
-// worker, which this client does not have: a client asked to be threaded forwards like a
-// client without a render thread. Main thread only.
+//
+// A threaded client (kGfxCreateThreaded, with a real device) starts a render thread, the device
+// worker (GfxDeviceWorker.h), which owns the real device; the client then records its calls into
+// an 8 MiB command ring (GfxCommandStream.h) that the worker replays. State setting, drawing,
+// texture and buffer data, frames, fences and statistics travel through the ring; the rarer
+// operations (object creation, compute, skinning, geometry jobs, read-back, native pointers) take
+// the device from the worker for the call (AcquireThreadOwnership), call it directly and give it
+// back. The client lets the main thread run at most one present ahead of the render thread.
+// Main thread only.
 
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
+#include "Runtime/Core/Threads/CommandStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+class GfxDeviceWorker;
 
 // The client's record of a render surface: the head, then the real device's surface.
 struct ClientRenderSurface : RenderSurfaceBase
@@ -44,17 +55,6 @@ struct ClientDeviceRasterState : DeviceRasterState
     const DeviceRasterState* internalState;
 };
 
-// Creation flags of CreateGfxDevice and InitializeGfxDevice.
-enum : uint32_t
-{
-    kGfxCreateThreaded = 1,
-    kGfxCreatePassThrough = 2,
-    kGfxCreateDirect = 4,
-    kGfxCreateNoRealDevice = 8,
-    kGfxCreateDontStartThread = 16,
-    kGfxCreateNotMainDevice = 32,
-};
-
 class GfxDeviceClient : public GfxDevice
 {
 public:
@@ -62,8 +62,16 @@ public:
     ~GfxDeviceClient() override;
 
     // Takes what the client must know of the real device; null: the no-device mode (renderer 4,
-    // one buffered frame, frame token 0).
+    // one buffered frame, frame token 0). A threaded client starts its render thread here, unless
+    // created with kGfxCreateNoRealDevice, kGfxCreateDontStartThread or kGfxCreateNotMainDevice.
     void AttachRealDevice(GfxDevice* realDevice);
+    // The render-thread worker; null without one.
+    GfxDeviceWorker* GetWorker() const { return m_Worker; }
+    // True while calls go into the command ring rather than to the real device.
+    bool IsRecordingIntoStream() const { return m_RecordIntoStream; }
+    CommandStreamBuffer& GetCommandStream() { return m_Stream; }
+    // Where fence numbering continues (tests of the wrap-around).
+    void SetLastCPUFence(int32_t fence) { m_LastCPUFence = fence; }
     GfxDevice* GetRealDevice() const { return m_RealDevice; }
     uint32_t GetCreationFlags() const { return m_CreationFlags; }
     bool IsThreaded() const { return m_Threaded; }
@@ -223,11 +231,11 @@ public:
     bool HandleInvalidState() override;
     void FlushCommands() override;
     void FinishCommands() override;
-    int32_t InsertCPUFence() override { return 0; }
-    int32_t GetNextCPUFence() override { return 0; }
-    void WaitOnCPUFence(int32_t fence) override {}
-    void AcquireThreadOwnership() override {}
-    void ReleaseThreadOwnership() override {}
+    int32_t InsertCPUFence() override;
+    int32_t GetNextCPUFence() override;
+    void WaitOnCPUFence(int32_t fence) override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
 
     void ImmediateShape(float x, float y, float z, float size, int32_t shape) override;
     void ImmediateVertex(float x, float y, float z) override;
@@ -259,7 +267,7 @@ public:
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
     void SetBatchingMode(int32_t mode) override;
     void ReloadResources() override {}
-    void SignalWorker() override {}
+    void SignalWorker() override;
     int32_t GetDefaultRTFormat() const override;
     int32_t GetDefaultHDRRTFormat() const override;
     void* GetNativeGfxDevice() override;
@@ -324,6 +332,8 @@ public:
     size_t GetStateRecordCount() const;
 
 private:
+    friend class DirectDeviceScope;
+
     // Orders descriptors by their bytes, as memcmp does.
     template<typename T>
     struct ByteLess
@@ -333,10 +343,31 @@ private:
 
     RenderSurfaceBase* Real(RenderSurfaceBase* surface) const;
     void ResetTransformsToIdentity();
+    // Starts a command in the ring.
+    CommandStreamBuffer& BeginCommand(uint32_t command)
+    {
+        m_Stream.WriteValueType<uint32_t>(command);
+        return m_Stream;
+    }
+    void SubmitCommands() { m_Stream.WriteSubmitData(); }
+    // Publishes and waits for the worker's reply.
+    void SubmitAndWait();
+    void StopWorker();
+
+    // What the client knows of a buffer it passes to the worker: the size it was last given, and
+    // the staging block of a write between BeginBufferWrite and EndBufferWrite.
+    struct BufferWrite
+    {
+        uint32_t size = 0;
+        uint8_t* staging = nullptr;
+        uint32_t offset = 0;
+        uint32_t length = 0;
+    };
 
     uint32_t m_CreationFlags;
     GfxDevice* m_RealDevice = nullptr;
     bool m_Threaded;
+    uint32_t m_CommandQueueSize;
     bool m_RecordingDisplayList = false;
 
     std::map<GfxBlendState, ClientDeviceBlendState, ByteLess<GfxBlendState>> m_BlendStates;
@@ -355,4 +386,18 @@ private:
     uint64_t m_FrameToken = 0;
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
+
+    CommandStreamBuffer m_Stream;
+    GfxDeviceWorker* m_Worker = nullptr;
+    bool m_RecordIntoStream = false;
+    int32_t m_OwnershipCount = 0;
+    int32_t m_LastCPUFence = 0;
+    uint32_t m_PresentCount = 0;
+    bool m_PresentPending = false;
+    double m_WriterWaitAtFrameStart = 0.0;
+    std::unordered_map<GfxBuffer*, BufferWrite> m_BufferWrites;
 };
+
+// Installs (or removes) the device-creation entries that make clients: GfxDeviceHooks's
+// createDeviceClient and attachClientRealDevice. The engine start-up calls it.
+void InstallGfxDeviceClientHooks(bool install);
