@@ -2,8 +2,41 @@
 
 #include <cstring>
 
-GfxPayloadForm ChooseGfxPayloadForm(const CommandStreamBuffer& stream, uint64_t size, bool byPointer,
-                                    bool forceInline)
+namespace
+{
+thread_local CommandStreamBuffer* t_WriterStream = nullptr;
+thread_local CommandStreamBuffer* t_ReaderStream = nullptr;
+
+void WriterWaits(bool blocking)
+{
+    if (blocking && t_WriterStream != nullptr)
+        t_WriterStream->WriteSubmitData();
+}
+
+void ReaderWaits(bool blocking)
+{
+    if (blocking && t_ReaderStream != nullptr)
+        t_ReaderStream->ReadReleaseData();
+}
+} // namespace
+
+void InstallGfxStreamWaitHooks(CommandStreamBuffer& stream)
+{
+    stream.SetWriterWaitHook(&WriterWaits);
+    stream.SetReaderWaitHook(&ReaderWaits);
+}
+
+void SetGfxStreamWriterOfThisThread(CommandStreamBuffer* stream)
+{
+    t_WriterStream = stream;
+}
+
+void SetGfxStreamReaderOfThisThread(CommandStreamBuffer* stream)
+{
+    t_ReaderStream = stream;
+}
+
+GfxPayloadForm ChooseGfxPayloadForm(const CommandStreamBuffer& stream, uint64_t size, bool byPointer, bool forceInline)
 {
     if (byPointer)
         return kGfxPayloadByPointer;
@@ -21,9 +54,7 @@ void WriteGfxPayload(CommandStreamBuffer& stream, const void* data, uint32_t siz
             stream.WriteValueType<const void*>(data, 8);
             stream.WriteSubmitData();
             return;
-        case kGfxPayloadStreamed:
-            stream.WriteStreamingData(data, size, 4, kGfxStreamChunkSize);
-            return;
+        case kGfxPayloadStreamed: stream.WriteStreamingData(data, size, 4, kGfxStreamChunkSize); return;
         case kGfxPayloadInline:
         {
             // Published first, so that the reader can release what precedes the payload and the

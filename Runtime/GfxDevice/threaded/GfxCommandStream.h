@@ -125,8 +125,7 @@ enum GfxPayloadForm : int32_t
     kGfxPayloadInline = 1,
     kGfxPayloadStreamed = 2,
 };
-GfxPayloadForm ChooseGfxPayloadForm(const CommandStreamBuffer& stream, uint64_t size, bool byPointer,
-                                    bool forceInline);
+GfxPayloadForm ChooseGfxPayloadForm(const CommandStreamBuffer& stream, uint64_t size, bool byPointer, bool forceInline);
 
 // Writes one payload in the chosen form, publishing as the form requires.
 void WriteGfxPayload(CommandStreamBuffer& stream, const void* data, uint32_t size, bool byPointer,
@@ -251,6 +250,13 @@ struct GfxCmdNamedObjectBlock
     uint32_t size;
     uint32_t padding;
 };
+
+// A ring's two sides must not wait on each other while holding unpublished work: before the
+// writer blocks on a full ring it publishes what it wrote, and before the reader blocks on an
+// empty one it releases what it read. The hooks act on the stream the calling thread registered.
+void InstallGfxStreamWaitHooks(CommandStreamBuffer& stream);
+void SetGfxStreamWriterOfThisThread(CommandStreamBuffer* stream);
+void SetGfxStreamReaderOfThisThread(CommandStreamBuffer* stream);
 
 // Names travel as n = length + 1 in the command's fixed block, then n bytes (the text and its
 // terminating zero) rounded up to 4. A null name is sent as the empty text.

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
 namespace
@@ -98,6 +99,7 @@ void GfxDeviceClient::StopWorker()
 {
     if (m_Worker == nullptr)
         return;
+    SetGfxStreamWriterOfThisThread(&m_Stream);
     // A caller that still holds the device gives it back, so that the worker can read the quit.
     if (m_OwnershipCount > 0)
     {
@@ -110,6 +112,7 @@ void GfxDeviceClient::StopWorker()
     LabeledDelete(m_Worker, kMemGfxThread);
     m_Worker = nullptr;
     m_RecordIntoStream = false;
+    SetGfxStreamWriterOfThisThread(nullptr);
     // The device comes back to the destroying thread.
     if (m_RealDevice != nullptr)
     {
@@ -150,6 +153,7 @@ void GfxDeviceClient::AttachRealDevice(GfxDevice* realDevice)
     if (!m_Threaded || m_Worker != nullptr || (m_CreationFlags & noWorker) != 0)
         return;
     m_Stream.Create(CommandStreamBuffer::kModeRing, m_CommandQueueSize);
+    InstallGfxStreamWaitHooks(m_Stream);
     void* memory = LabeledNew(sizeof(GfxDeviceWorker), kMemGfxThread, 64, __FILE__, __LINE__);
     m_Worker = new (memory) GfxDeviceWorker(&m_Stream, realDevice);
     // The creating thread gives the device up; the worker's thread takes it.
@@ -576,11 +580,16 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, int32_t dimension, int
 
 void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
 {
+    // An empty sheet changes nothing.
+    if (properties.GetPropertyCount() == 0)
+        return;
     QUELLIN_FORWARD(SetShaderPropertiesCopied(properties));
 }
 
 void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
 {
+    if (properties.GetPropertyCount() == 0)
+        return;
     QUELLIN_FORWARD(SetShaderPropertiesShared(properties));
 }
 

@@ -27,6 +27,7 @@
 #include "Runtime/Core/Threads/CommandStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
 class GfxDeviceWorker;
 
@@ -346,6 +347,7 @@ private:
     // Starts a command in the ring.
     CommandStreamBuffer& BeginCommand(uint32_t command)
     {
+        SetGfxStreamWriterOfThisThread(&m_Stream);
         m_Stream.WriteValueType<uint32_t>(command);
         return m_Stream;
     }

@@ -82,7 +82,9 @@ void* GfxDeviceWorker::ThreadMain(void* userData)
     SetRealGfxDeviceThread();
     if (auto* threadable = dynamic_cast<GfxThreadableDevice*>(worker->m_RealDevice))
         threadable->OnDeviceCreated(true);
+    SetGfxStreamReaderOfThisThread(worker->m_MainStream);
     worker->Run();
+    SetGfxStreamReaderOfThisThread(nullptr);
     return nullptr;
 }
 
@@ -218,7 +220,7 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
             const int32_t stage = head[0];
             const int32_t count = head[1];
             const void* bindings = stream.GetReadDataPointer(static_cast<uint32_t>(count) * 12, 4);
-            device.SetTextures(stage, count, static_cast<const GfxTextureBinding*>(bindings));
+            device.SetTextures(stage, count, count > 0 ? static_cast<const GfxTextureBinding*>(bindings) : nullptr);
             break;
         }
         case kGfxCmdSetTextureParams:
@@ -231,7 +233,7 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
         }
         case kGfxCmdSetShadersMainThread:
         {
-            const auto& block = ReadBlock<GfxCmdShadersBlock>(stream, 8);
+            const GfxCmdShadersBlock block = ReadBlock<GfxCmdShadersBlock>(stream, 8);
             const uint8_t* values[kShaderStageCount] = {};
             for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
             {
@@ -301,10 +303,9 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
             const auto block = ReadBlock<GfxCmdUploadBlock>(stream);
             const uint32_t* w = block.words;
             const void* data = ReadPayload(stream, w[2], (w[7] & 1u) != 0);
-            device.UploadTexture2D(TextureID{w[0]}, static_cast<int32_t>(w[1]), static_cast<const uint8_t*>(data),
-                                   w[2], static_cast<int32_t>(w[3]), static_cast<int32_t>(w[4]),
-                                   static_cast<int32_t>(w[5]), static_cast<int32_t>(w[6]), w[7],
-                                   static_cast<int32_t>(w[9]));
+            device.UploadTexture2D(TextureID{w[0]}, static_cast<int32_t>(w[1]), static_cast<const uint8_t*>(data), w[2],
+                                   static_cast<int32_t>(w[3]), static_cast<int32_t>(w[4]), static_cast<int32_t>(w[5]),
+                                   static_cast<int32_t>(w[6]), w[7], static_cast<int32_t>(w[9]));
             release = true;
             break;
         }
@@ -325,8 +326,8 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
             const uint32_t* w = block.words;
             const void* data = ReadPayload(stream, w[1], (w[6] & 1u) != 0);
             device.UploadTextureCube(TextureID{w[0]}, static_cast<const uint8_t*>(data), w[1], w[2],
-                                     static_cast<int32_t>(w[3]), static_cast<int32_t>(w[4]),
-                                     static_cast<int32_t>(w[5]), w[6], static_cast<int32_t>(w[7]));
+                                     static_cast<int32_t>(w[3]), static_cast<int32_t>(w[4]), static_cast<int32_t>(w[5]),
+                                     w[6], static_cast<int32_t>(w[7]));
             release = true;
             break;
         }
@@ -335,9 +336,9 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
             const auto block = ReadBlock<GfxCmdUploadBlock>(stream);
             const uint32_t* w = block.words;
             const void* data = ReadPayload(stream, w[1], (w[8] & 1u) != 0);
-            device.UploadTexture3D(TextureID{w[0]}, static_cast<const uint8_t*>(data), w[1],
-                                   static_cast<int32_t>(w[2]), static_cast<int32_t>(w[3]), static_cast<int32_t>(w[4]),
-                                   static_cast<int32_t>(w[5]), static_cast<int32_t>(w[6]), w[8]);
+            device.UploadTexture3D(TextureID{w[0]}, static_cast<const uint8_t*>(data), w[1], static_cast<int32_t>(w[2]),
+                                   static_cast<int32_t>(w[3]), static_cast<int32_t>(w[4]), static_cast<int32_t>(w[5]),
+                                   static_cast<int32_t>(w[6]), w[8]);
             release = true;
             break;
         }
@@ -350,11 +351,10 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
             const void* data = ReadPayload(stream, size, (w[5] & 1u) != 0);
             const auto* bytes = static_cast<const uint8_t*>(data);
             if (id == kGfxCmdUploadTexture2DArray)
-                device.UploadTexture2DArray(TextureID{block.texture}, bytes, size,
-                                            static_cast<uint32_t>(block.elementSize), static_cast<int32_t>(w[0]),
-                                            static_cast<int32_t>(w[1]), static_cast<int32_t>(w[2]),
-                                            static_cast<int32_t>(w[3]), static_cast<int32_t>(w[4]), w[5],
-                                            static_cast<int32_t>(w[6]));
+                device.UploadTexture2DArray(
+                    TextureID{block.texture}, bytes, size, static_cast<uint32_t>(block.elementSize),
+                    static_cast<int32_t>(w[0]), static_cast<int32_t>(w[1]), static_cast<int32_t>(w[2]),
+                    static_cast<int32_t>(w[3]), static_cast<int32_t>(w[4]), w[5], static_cast<int32_t>(w[6]));
             else
                 device.UploadTextureCubeArray(TextureID{block.texture}, bytes, size,
                                               static_cast<uint32_t>(block.elementSize), static_cast<int32_t>(w[0]),
@@ -556,8 +556,11 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
         case kGfxCmdDrawBuffers:
         {
             const auto block = ReadBlock<GfxCmdDrawBuffersBlock>(stream, 8);
-            const auto* streams = static_cast<const VertexStreamSource*>(
+            // Copied: reading the ranges may wait, and a waiting reader hands the ring back.
+            const auto* streamData = static_cast<const VertexStreamSource*>(
                 stream.GetReadDataPointer(block.streamCount * static_cast<uint32_t>(sizeof(VertexStreamSource)), 8));
+            m_Streams.assign(streamData, streamData + block.streamCount);
+            const VertexStreamSource* streams = m_Streams.data();
             const auto* ranges = static_cast<const DrawBuffersRange*>(
                 stream.GetReadDataPointer(block.rangeCount * static_cast<uint32_t>(sizeof(DrawBuffersRange)), 4));
             device.DrawBuffers(static_cast<GfxBuffer*>(block.indexBuffer), streams,

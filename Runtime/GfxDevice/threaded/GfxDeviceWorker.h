@@ -20,6 +20,7 @@
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
 class GfxDevice;
@@ -71,6 +72,7 @@ private:
     const void* ReadPayload(CommandStreamBuffer& stream, uint32_t size, bool byPointer);
 
     std::vector<uint8_t> m_Scratch;
+    std::vector<VertexStreamSource> m_Streams;
     Semaphore m_PresentSemaphore;
     Semaphore m_FenceSemaphore;
     Semaphore m_ReplySemaphore;
