@@ -24,8 +24,8 @@ const uint32_t kSmallRing = 64 * 1024;
 struct ClientOverRecorder
 {
     explicit ClientOverRecorder(bool threaded, uint32_t ringSize = kSmallRing)
-        : device(std::make_unique<RecordingGfxDevice>()),
-          client(std::make_unique<GfxDeviceClient>(threaded, threaded ? kGfxCreateThreaded : 0u, ringSize))
+        : device(std::make_unique<RecordingGfxDevice>())
+        , client(std::make_unique<GfxDeviceClient>(threaded, threaded ? kGfxCreateThreaded : 0u, ringSize))
     {
         client->AttachRealDevice(device.get());
     }
@@ -120,7 +120,9 @@ const std::vector<DeviceCall>& DeviceCalls()
              d.SetStencilState(d.CreateStencilState(stencil), 5);
          }},
         {"RasterState",
-         [](GfxDeviceClient& d, Objects&) { d.SetRasterState(d.CreateRasterState(GfxRasterState{2, 0.5f, 1.0f})); }},
+         [](GfxDeviceClient& d, Objects&) {
+             d.SetRasterState(d.CreateRasterState(GfxRasterState{2, 0.5f, 1.0f}));
+         }},
         {"SetSRGBWrite", [](GfxDeviceClient& d, Objects&) { d.SetSRGBWrite(true); }},
         {"Matrices",
          [](GfxDeviceClient& d, Objects& o) {
@@ -346,7 +348,8 @@ TEST(ThreadedClientRoundTrip, ThreadedClientRecordsAndItsWorkerRunsOnItsOwnThrea
 TEST(ThreadedClientRoundTrip, ClientsWithoutAReaderForwardDirectly)
 {
     // No real device, or not the main device: nobody would read a ring.
-    for (uint32_t flags : {kGfxCreateThreaded | kGfxCreateNotMainDevice, kGfxCreateThreaded | kGfxCreateDontStartThread})
+    for (uint32_t flags :
+         {kGfxCreateThreaded | kGfxCreateNotMainDevice, kGfxCreateThreaded | kGfxCreateDontStartThread})
     {
         RecordingGfxDevice device;
         GfxDeviceClient client(true, flags, kSmallRing);
