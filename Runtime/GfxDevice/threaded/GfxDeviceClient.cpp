@@ -814,7 +814,13 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
         void* rangeData = m_Stream.GetWriteDataPointer(rangeBytes, 4);
         if (rangeBytes > 0)
             std::memcpy(rangeData, ranges, rangeBytes);
-        SubmitCommands();
+        // Publishing moves a cache line the render thread is watching: draws are published in
+        // groups. Every wait on the worker, and a writer out of room, publishes the rest.
+        if (++m_UnpublishedDraws >= kDrawsPerPublish)
+        {
+            m_UnpublishedDraws = 0;
+            SubmitCommands();
+        }
         return;
     }
     m_RealDevice->DrawBuffers(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration);

@@ -397,6 +397,8 @@ private:
     uint32_t m_PresentCount = 0;
     bool m_PresentPending = false;
     double m_WriterWaitAtFrameStart = 0.0;
+    static constexpr int32_t kDrawsPerPublish = 32;
+    int32_t m_UnpublishedDraws = 0;
     std::unordered_map<GfxBuffer*, BufferWrite> m_BufferWrites;
 };
 

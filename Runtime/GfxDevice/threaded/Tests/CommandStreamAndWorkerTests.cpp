@@ -23,7 +23,8 @@ uint32_t WordAt(const CommandStreamBuffer& stream, uint32_t offset)
 
 uint32_t Offset(const CommandStreamBuffer& stream, const void* pointer)
 {
-    return static_cast<uint32_t>(static_cast<const uint8_t*>(pointer) - static_cast<const uint8_t*>(stream.GetBuffer()));
+    return static_cast<uint32_t>(static_cast<const uint8_t*>(pointer) -
+                                 static_cast<const uint8_t*>(stream.GetBuffer()));
 }
 
 TEST(GfxCommandStream, AFieldThatDoesNotFitStartsAtOffsetZeroOnBothSides)
