@@ -95,6 +95,8 @@ enum GfxCommand : uint32_t
     kGfxCmdEndBufferWrite = 10113,
     kGfxCmdDrawBuffers = 10115,
     kGfxCmdDynamicVBONewFrame = 10118,
+    kGfxCmdCallDisplayList = 10119,
+    kGfxCmdEndDisplayList = 10120,
     kGfxCmdReleaseThreadOwnership = 10130,
     kGfxCmdAcquireThreadOwnership = 10131,
     kGfxCmdDrawNullGeometry = 10162,

@@ -3,8 +3,10 @@
 // command ring of its render thread.
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -12,9 +14,14 @@
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 
 namespace
 {
+// Live clients by identifier, for display lists that outlive theirs (main thread only).
+std::unordered_map<uint64_t, GfxDeviceClient*> s_LiveClients;
+uint64_t s_NextClientId = 1;
+
 constexpr uint32_t kTextureBindingSize = sizeof(GfxTextureBinding);
 
 bool IsValidStage(int32_t stage)
@@ -35,6 +42,8 @@ class DirectDeviceScope
 public:
     explicit DirectDeviceScope(GfxDeviceClient& client) : m_Client(client), m_Taken(client.m_RecordIntoStream)
     {
+        // A direct call cannot be replayed with a recording.
+        client.MarkUnreplayable();
         if (m_Taken)
             m_Client.AcquireThreadOwnership();
     }
@@ -67,6 +76,9 @@ private:
 GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t creationFlags, uint32_t commandQueueSize)
     : m_CreationFlags(creationFlags), m_Threaded(threaded), m_CommandQueueSize(commandQueueSize)
 {
+    m_ClientId = s_NextClientId++;
+    s_LiveClients[m_ClientId] = this;
+    m_RecordStream.Create(CommandStreamBuffer::kModeGrowable, 0);
     ResetTransformsToIdentity();
     // The back-buffer records exist from the start; their real surfaces arrive with the device.
     RenderSurfaceBase* color = AllocRenderSurface(true, nullptr);
@@ -83,8 +95,23 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t creationFlags, uint32_t
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    s_LiveClients.erase(m_ClientId);
+    // A recording still open is dropped.
+    for (ThreadedDisplayList* child : m_RecordedChildren)
+        child->Release();
+    m_RecordedChildren.clear();
+    m_RecordingDisplayList = false;
+    m_CurrentStream = &m_Stream;
+    m_RecordIntoStream = RingActive();
     EndAllGeometryJobs();
     StopWorker();
+    if (m_DirectPlayer != nullptr)
+    {
+        m_DirectPlayer->~GfxDeviceWorker();
+        LabeledDelete(m_DirectPlayer, kMemGfxThread);
+        m_DirectPlayer = nullptr;
+    }
+    m_RecordStream.Destroy();
     for (auto& entry : m_BufferWrites)
         LabeledFree(entry.second.staging, kMemGfxThread);
     m_BufferWrites.clear();
@@ -106,7 +133,7 @@ void GfxDeviceClient::StopWorker()
         m_OwnershipCount = 1;
         ReleaseThreadOwnership();
     }
-    BeginCommand(kGfxCmdQuit);
+    BeginMainCommand(kGfxCmdQuit);
     SubmitAndWait();
     m_Worker->~GfxDeviceWorker();
     LabeledDelete(m_Worker, kMemGfxThread);
@@ -386,7 +413,7 @@ void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int32_t s
     if (m_RecordIntoStream)
     {
         BeginCommand(kGfxCmdSetStencilState).WriteValueType<const void*>(state, 8);
-        m_Stream.WriteValueType<int32_t>(stencilRef);
+        m_CurrentStream->WriteValueType<int32_t>(stencilRef);
         return;
     }
     QUELLIN_FORWARD(SetStencilState(static_cast<const ClientDeviceStencilState*>(state)->internalState, stencilRef));
@@ -556,7 +583,7 @@ void GfxDeviceClient::SetTextures(int32_t shaderStage, int32_t count, const GfxT
         auto* head = static_cast<int32_t*>(BeginCommand(kGfxCmdSetTextures).GetWriteDataPointer(8, 4));
         head[0] = shaderStage;
         head[1] = count;
-        void* bindings = m_Stream.GetWriteDataPointer(static_cast<uint32_t>(count) * kTextureBindingSize, 4);
+        void* bindings = m_CurrentStream->GetWriteDataPointer(static_cast<uint32_t>(count) * kTextureBindingSize, 4);
         if (count > 0)
             std::memcpy(bindings, textures, static_cast<size_t>(count) * kTextureBindingSize);
         return;
@@ -625,6 +652,7 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShadersSetup& shaders, const
     auto* threadable = dynamic_cast<GfxThreadableDevice*>(m_RealDevice);
     if (threadable != nullptr && m_RecordIntoStream)
     {
+        m_RecordedShaders |= m_RecordingDisplayList;
         // Each present stage sends its value block; the values are the programs' defaults until
         // the shader module prepares them, so every block is empty, as on the direct path.
         GfxCmdShadersBlock block = {};
@@ -636,7 +664,7 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShadersSetup& shaders, const
         BeginCommand(kGfxCmdSetShadersMainThread).WriteValueType(block, 8);
         for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
             if (programs[stage] != nullptr)
-                m_Stream.WriteValueType<uint32_t>(0);
+                m_CurrentStream->WriteValueType<uint32_t>(0);
         return;
     }
     DirectDeviceScope direct(*this);
@@ -660,6 +688,7 @@ void GfxDeviceClient::DestroySubProgram(GfxSubProgram* subProgram)
         return;
     if (m_RecordIntoStream)
     {
+        MarkUnreplayable();
         BeginCommand(kGfxCmdDestroySubProgram).WriteValueType<void*>(subProgram, 8);
         return;
     }
@@ -695,7 +724,7 @@ void GfxDeviceClient::UpdateConstantBuffer(int32_t bufferID, uint32_t size, cons
         GfxCmdConstantBufferBlock block = {bufferID, 0, size, uint8_t(data != nullptr ? 1 : 0), {}};
         BeginCommand(kGfxCmdUpdateConstantBuffer).WriteValueType(block, 8);
         if (data != nullptr)
-            std::memcpy(m_Stream.GetWriteDataPointer(size, 4), data, size);
+            std::memcpy(m_CurrentStream->GetWriteDataPointer(size, 4), data, size);
         return;
     }
     QUELLIN_FORWARD(UpdateConstantBuffer(bufferID, size, data));
@@ -724,7 +753,7 @@ void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mod
         GfxCmdBufferUpdateBlock block = {buffer, usage, mode, size, flags, data != nullptr ? 1u : 0u};
         BeginCommand(kGfxCmdUpdateBuffer).WriteValueType(block, 8);
         if (data != nullptr)
-            WriteGfxPayload(m_Stream, data, size, (flags & 1u) != 0);
+            WriteGfxPayload(*m_CurrentStream, data, size, ByPointer(flags));
         else
             SubmitCommands();
         return;
@@ -767,7 +796,7 @@ void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
         {
             GfxCmdBufferWriteBlock block = {buffer, write.offset, bytesWritten};
             BeginCommand(kGfxCmdEndBufferWrite).WriteValueType(block, 8);
-            WriteGfxPayload(m_Stream, write.staging, bytesWritten, false);
+            WriteGfxPayload(*m_CurrentStream, write.staging, bytesWritten, false);
         }
         LabeledFree(write.staging, kMemGfxThread);
         write.staging = nullptr;
@@ -808,10 +837,10 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
         BeginCommand(kGfxCmdDrawBuffers).WriteValueType(block, 8);
         const uint32_t streamBytes = uint32_t(streamCount) * uint32_t(sizeof(VertexStreamSource));
         const uint32_t rangeBytes = uint32_t(rangeCount) * uint32_t(sizeof(DrawBuffersRange));
-        void* streams = m_Stream.GetWriteDataPointer(streamBytes, 8);
+        void* streams = m_CurrentStream->GetWriteDataPointer(streamBytes, 8);
         if (streamBytes > 0)
             std::memcpy(streams, vertexStreams, streamBytes);
-        void* rangeData = m_Stream.GetWriteDataPointer(rangeBytes, 4);
+        void* rangeData = m_CurrentStream->GetWriteDataPointer(rangeBytes, 4);
         if (rangeBytes > 0)
             std::memcpy(rangeData, ranges, rangeBytes);
         // Publishing moves a cache line the render thread is watching: draws are published in
@@ -968,7 +997,7 @@ void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfa
     if (m_RecordIntoStream)
     {
         BeginCommand(kGfxCmdResolveColorSurface).WriteValueType<void*>(source, 8);
-        m_Stream.WriteValueType<void*>(destination, 8);
+        m_CurrentStream->WriteValueType<void*>(destination, 8);
         return;
     }
     QUELLIN_FORWARD(ResolveColorSurface(Real(source), Real(destination)));
@@ -1157,8 +1186,9 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int32_t dimension, cons
     {
         GfxCmdUploadBlock block = {{texture, uint32_t(dimension), dataSize, uint32_t(width), uint32_t(height),
                                     uint32_t(format), uint32_t(mipCount), uploadFlags, 0, uint32_t(colorSpace)}};
+        MarkUnreplayable();
         BeginCommand(kGfxCmdUploadTexture2D).WriteValueType(block, 4);
-        WriteGfxPayload(m_Stream, data, dataSize, (uploadFlags & 1u) != 0);
+        WriteGfxPayload(*m_CurrentStream, data, dataSize, ByPointer(uploadFlags));
         return;
     }
     QUELLIN_FORWARD(
@@ -1173,8 +1203,9 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* d
     {
         GfxCmdUploadBlock block = {{texture, dataSize, uint32_t(mipLevel), uint32_t(x), uint32_t(y), uint32_t(width),
                                     uint32_t(height), uint32_t(format), uint32_t(colorSpace), 0}};
+        MarkUnreplayable();
         BeginCommand(kGfxCmdUploadTextureSubData2D).WriteValueType(block, 4);
-        WriteGfxPayload(m_Stream, data, dataSize, false);
+        WriteGfxPayload(*m_CurrentStream, data, dataSize, false);
         return;
     }
     QUELLIN_FORWARD(UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format, colorSpace));
@@ -1188,8 +1219,9 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
     {
         GfxCmdUploadBlock block = {{texture, dataSize, faceDataSize, uint32_t(size), uint32_t(format),
                                     uint32_t(mipCount), uploadFlags, uint32_t(colorSpace), 0, 0}};
+        MarkUnreplayable();
         BeginCommand(kGfxCmdUploadTextureCube).WriteValueType(block, 4);
-        WriteGfxPayload(m_Stream, data, dataSize, (uploadFlags & 1u) != 0);
+        WriteGfxPayload(*m_CurrentStream, data, dataSize, ByPointer(uploadFlags));
         return;
     }
     QUELLIN_FORWARD(
@@ -1204,8 +1236,9 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, ui
     {
         GfxCmdUploadBlock block = {{texture, dataSize, uint32_t(width), uint32_t(height), uint32_t(depth),
                                     uint32_t(format), uint32_t(mipCount), 0, uploadFlags, 0}};
+        MarkUnreplayable();
         BeginCommand(kGfxCmdUploadTexture3D).WriteValueType(block, 4);
-        WriteGfxPayload(m_Stream, data, dataSize, (uploadFlags & 1u) != 0);
+        WriteGfxPayload(*m_CurrentStream, data, dataSize, ByPointer(uploadFlags));
         return;
     }
     QUELLIN_FORWARD(UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags));
@@ -1234,8 +1267,9 @@ void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* dat
                                         sliceSize,
                                         {uint32_t(width), uint32_t(height), uint32_t(depth), uint32_t(format),
                                          uint32_t(mipCount), uploadFlags, uint32_t(colorSpace), dataSize}};
+        MarkUnreplayable();
         BeginCommand(kGfxCmdUploadTexture2DArray).WriteValueType(block, 8);
-        WriteGfxPayload(m_Stream, data, dataSize, (uploadFlags & 1u) != 0);
+        WriteGfxPayload(*m_CurrentStream, data, dataSize, ByPointer(uploadFlags));
         return;
     }
     QUELLIN_FORWARD(UploadTexture2DArray(texture, data, dataSize, sliceSize, width, height, depth, format, mipCount,
@@ -1253,8 +1287,9 @@ void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* d
                                         faceSize,
                                         {uint32_t(size), uint32_t(count), uint32_t(format), uint32_t(mipCount), 0,
                                          uploadFlags, uint32_t(colorSpace), dataSize}};
+        MarkUnreplayable();
         BeginCommand(kGfxCmdUploadTextureCubeArray).WriteValueType(block, 8);
-        WriteGfxPayload(m_Stream, data, dataSize, (uploadFlags & 1u) != 0);
+        WriteGfxPayload(*m_CurrentStream, data, dataSize, ByPointer(uploadFlags));
         return;
     }
     QUELLIN_FORWARD(UploadTextureCubeArray(texture, data, dataSize, faceSize, size, count, format, mipCount,
@@ -1277,6 +1312,7 @@ void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
 {
     if (m_RecordIntoStream)
     {
+        MarkUnreplayable();
         auto* words = static_cast<uint32_t*>(BeginCommand(kGfxCmdCopyTexture).GetWriteDataPointer(8, 4));
         words[0] = source;
         words[1] = destination;
@@ -1292,6 +1328,7 @@ void GfxDeviceClient::CopyTextureElement(TextureID source, int32_t sourceElement
     {
         const int32_t words[6] = {int32_t(source),      sourceElement,      sourceMip,
                                   int32_t(destination), destinationElement, destinationMip};
+        MarkUnreplayable();
         std::memcpy(BeginCommand(kGfxCmdCopyTextureElement).GetWriteDataPointer(sizeof(words), 4), words,
                     sizeof(words));
         return;
@@ -1310,6 +1347,7 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int32_t sourceElement,
         const int32_t words[12] = {
             int32_t(source), sourceElement,        sourceMip,          sourceX,        sourceY,      width,
             height,          int32_t(destination), destinationElement, destinationMip, destinationX, destinationY};
+        MarkUnreplayable();
         std::memcpy(BeginCommand(kGfxCmdCopyTextureRegion).GetWriteDataPointer(sizeof(words), 4), words, sizeof(words));
         return;
     }
@@ -1381,13 +1419,15 @@ void GfxDeviceClient::EndFrame()
 
 void GfxDeviceClient::PresentFrameOnDevice()
 {
-    if (m_RecordIntoStream)
+    // The present protocol pairs with BeginFrame: presents run now, never from a list.
+    MarkUnreplayable();
+    if (RingActive())
     {
         const bool signal = !m_PresentPending;
         m_PresentPending = true;
         GfxCmdPresentBlock block = {uint16_t((signal ? 1u : 0u) | 2u), 0, ++m_PresentCount};
-        BeginCommand(kGfxCmdPresentFrame).WriteValueType(block, 4);
-        SubmitCommands();
+        BeginMainCommand(kGfxCmdPresentFrame).WriteValueType(block, 4);
+        m_Stream.WriteSubmitData();
         return;
     }
     QUELLIN_FORWARD(PresentFrameOnDevice());
@@ -1395,14 +1435,16 @@ void GfxDeviceClient::PresentFrameOnDevice()
 
 void GfxDeviceClient::PresentFrame()
 {
-    if (m_RecordIntoStream)
+    // The present protocol pairs with BeginFrame: presents run now, never from a list.
+    MarkUnreplayable();
+    if (RingActive())
     {
         // Only a present with none outstanding is signalled, so each signal meets one wait.
         const bool signal = !m_PresentPending;
         m_PresentPending = true;
         GfxCmdPresentBlock block = {uint16_t(signal ? 1u : 0u), 0, ++m_PresentCount};
-        BeginCommand(kGfxCmdPresentFrame).WriteValueType(block, 4);
-        SubmitCommands();
+        BeginMainCommand(kGfxCmdPresentFrame).WriteValueType(block, 4);
+        m_Stream.WriteSubmitData();
         return;
     }
     QUELLIN_FORWARD(PresentFrame());
@@ -1450,9 +1492,10 @@ void GfxDeviceClient::FlushCommands()
 
 void GfxDeviceClient::FinishCommands()
 {
-    if (m_RecordIntoStream)
+    MarkUnreplayable();
+    if (RingActive())
     {
-        BeginCommand(kGfxCmdFinishCommands);
+        BeginMainCommand(kGfxCmdFinishCommands);
         SubmitAndWait();
         return;
     }
@@ -1532,7 +1575,7 @@ void GfxDeviceClient::ImmediateBegin(int32_t topology, const VertexChannelsInfo*
         head[0] = topology;
         head[1] = channels != nullptr ? 1 : 0;
         if (channels != nullptr)
-            m_Stream.WriteValueType(*channels, 4);
+            m_CurrentStream->WriteValueType(*channels, 4);
         SubmitCommands();
         return;
     }
@@ -1658,7 +1701,8 @@ void GfxDeviceClient::SynchronizeStats()
     if (m_RecordIntoStream)
     {
         // The figures of the previous synchronisation; the worker takes new ones in stream order.
-        m_Worker->CopyStatisticsTo(m_Stats);
+        if (m_Worker != nullptr)
+            m_Worker->CopyStatisticsTo(m_Stats);
         BeginCommand(kGfxCmdSynchronizeStats);
         return;
     }
@@ -1675,7 +1719,7 @@ void GfxDeviceClient::SetGlobalDepthBias(float depthBias, float slopeDepthBias)
     if (m_RecordIntoStream)
     {
         BeginCommand(kGfxCmdSetGlobalDepthBias).WriteValueType<float>(depthBias);
-        m_Stream.WriteValueType<float>(slopeDepthBias);
+        m_CurrentStream->WriteValueType<float>(slopeDepthBias);
         return;
     }
     QUELLIN_FORWARD(SetGlobalDepthBias(depthBias, slopeDepthBias));
@@ -1688,10 +1732,11 @@ void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
     if (m_RecordIntoStream)
     {
         const uint32_t size = GfxNameSize(name);
+        MarkUnreplayable();
         auto* head = static_cast<uint32_t*>(BeginCommand(kGfxCmdSetTextureName).GetWriteDataPointer(8, 4));
         head[0] = texture;
         head[1] = size;
-        WriteGfxNameData(m_Stream, name, size);
+        WriteGfxNameData(*m_CurrentStream, name, size);
         return;
     }
     QUELLIN_FORWARD(SetTextureName(texture, name));
@@ -1704,8 +1749,9 @@ void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const cha
     if (m_RecordIntoStream)
     {
         const uint32_t size = GfxNameSize(name);
+        MarkUnreplayable();
         BeginCommand(kGfxCmdSetRenderSurfaceName).WriteValueType(GfxCmdNamedObjectBlock{surface, size, 0}, 8);
-        WriteGfxNameData(m_Stream, name, size);
+        WriteGfxNameData(*m_CurrentStream, name, size);
         return;
     }
     QUELLIN_FORWARD(SetRenderSurfaceName(Real(surface), name));
@@ -1718,8 +1764,9 @@ void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
     if (m_RecordIntoStream)
     {
         const uint32_t size = GfxNameSize(name);
+        MarkUnreplayable();
         BeginCommand(kGfxCmdSetBufferName).WriteValueType(GfxCmdNamedObjectBlock{buffer, size, 0}, 8);
-        WriteGfxNameData(m_Stream, name, size);
+        WriteGfxNameData(*m_CurrentStream, name, size);
         return;
     }
     QUELLIN_FORWARD(SetBufferName(buffer, name));
@@ -1732,8 +1779,9 @@ void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
     if (m_RecordIntoStream)
     {
         const uint32_t size = GfxNameSize(name);
+        MarkUnreplayable();
         BeginCommand(kGfxCmdSetGpuProgramName).WriteValueType(GfxCmdNamedObjectBlock{program, size, 0}, 8);
-        WriteGfxNameData(m_Stream, name, size);
+        WriteGfxNameData(*m_CurrentStream, name, size);
         return;
     }
     QUELLIN_FORWARD(SetGpuProgramName(program, name));
@@ -2045,8 +2093,9 @@ int32_t GfxDeviceClient::InsertCPUFence()
 {
     if (m_Worker == nullptr)
         return 0;
-    BeginCommand(kGfxCmdInsertCPUFence);
-    SubmitCommands();
+    MarkUnreplayable();
+    BeginMainCommand(kGfxCmdInsertCPUFence);
+    m_Stream.WriteSubmitData();
     m_LastCPUFence = GetNextCPUFence();
     return m_LastCPUFence;
 }
@@ -2070,7 +2119,7 @@ void GfxDeviceClient::WaitOnCPUFence(int32_t fence)
         return;
     }
     // The fence may still sit in unpublished commands.
-    SubmitCommands();
+    m_Stream.WriteSubmitData();
     while (static_cast<int32_t>(static_cast<uint32_t>(fence) - m_Worker->GetPassedFence()) > 0)
         m_Worker->WaitForFenceSignal();
 }
@@ -2082,11 +2131,11 @@ void GfxDeviceClient::AcquireThreadOwnership()
     if (m_OwnershipCount++ > 0)
         return;
     // The worker finishes what precedes, gives the device up and answers.
-    BeginCommand(kGfxCmdAcquireThreadOwnership);
+    BeginMainCommand(kGfxCmdAcquireThreadOwnership);
     SubmitAndWait();
     m_RealDevice->AcquireThreadOwnership();
     SetRealGfxDeviceThread();
-    m_RecordIntoStream = false;
+    m_RecordIntoStream = m_RecordingDisplayList;
 }
 
 void GfxDeviceClient::ReleaseThreadOwnership()
@@ -2102,7 +2151,7 @@ void GfxDeviceClient::ReleaseThreadOwnership()
         return;
     m_RealDevice->ReleaseThreadOwnership();
     m_RecordIntoStream = true;
-    BeginCommand(kGfxCmdReleaseThreadOwnership);
+    BeginMainCommand(kGfxCmdReleaseThreadOwnership);
     SubmitAndWait();
 }
 
@@ -2116,16 +2165,102 @@ void GfxDeviceClient::SignalWorker()
 
 bool GfxDeviceClient::BeginRecording()
 {
+    if (m_RecordingDisplayList)
+        return false; // one level of recording
+    std::copy(std::begin(m_StageActive), std::end(m_StageActive), std::begin(m_StageActiveBeforeRecording));
+    m_StencilRefMaskBeforeRecording = m_StencilRefMask;
+    m_StencilRefMask = 0;
+    m_RecordFailed = false;
+    m_RecordedShaders = false;
+    m_RecordedNesting = 0;
+    m_RecordStream.Reset();
     m_RecordingDisplayList = true;
+    m_CurrentStream = &m_RecordStream;
+    m_RecordIntoStream = true;
     return true;
 }
 
-bool GfxDeviceClient::EndRecording(void** outDisplayList, const ShaderPropertySheet* properties)
+bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outDisplayList, const ShaderPropertySheet* properties)
 {
-    m_RecordingDisplayList = false;
     if (outDisplayList != nullptr)
         *outDisplayList = nullptr;
-    return false;
+    if (!m_RecordingDisplayList)
+        return false;
+    m_RecordStream.WriteValueType<uint32_t>(kGfxCmdEndDisplayList);
+    ThreadedDisplayList* list =
+        ThreadedDisplayList::Create(m_ClientId, m_RecordStream.GetBuffer(), m_RecordStream.GetBufferSize());
+    list->hasShaderState = m_RecordedShaders;
+    std::copy(std::begin(m_StageActive), std::end(m_StageActive), std::begin(list->stageActive));
+    list->stencilRefBits = m_StencilRefMask;
+    list->nesting = m_RecordedNesting + 1;
+    list->children.swap(m_RecordedChildren);
+    const bool failed = m_RecordFailed;
+
+    // Back to the calls of the main stream, whose own state the recording did not change.
+    m_RecordStream.Reset();
+    m_RecordFailed = false;
+    m_RecordedShaders = false;
+    m_RecordedNesting = 0;
+    std::copy(std::begin(m_StageActiveBeforeRecording), std::end(m_StageActiveBeforeRecording),
+              std::begin(m_StageActive));
+    m_StencilRefMask = m_StencilRefMaskBeforeRecording;
+    m_RecordingDisplayList = false;
+    m_CurrentStream = &m_Stream;
+    m_RecordIntoStream = RingActive();
+
+    // Nothing recorded has run yet.
+    list->Call(properties);
+    if (failed || outDisplayList == nullptr)
+    {
+        list->Release();
+        return !failed;
+    }
+    *outDisplayList = list;
+    return true;
+}
+
+void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list)
+{
+    if (m_RecordIntoStream)
+    {
+        if (m_RecordingDisplayList)
+        {
+            if (list.nesting >= ThreadedDisplayList::kMaxNesting)
+            {
+                LogErrorMessage("GfxDevice: display lists nest at most 4 deep; the call is not recorded");
+                m_RecordFailed = true;
+                return;
+            }
+            m_RecordedNesting = std::max(m_RecordedNesting, list.nesting);
+            // The recorded list keeps the one it calls alive.
+            list.AddRef();
+            m_RecordedChildren.push_back(&list);
+        }
+        else
+        {
+            // The worker drops this reference at the list's end.
+            list.AddRef();
+        }
+        BeginCommand(kGfxCmdCallDisplayList).WriteValueType<const void*>(&list, 8);
+    }
+    else if (m_RealDevice != nullptr)
+    {
+        if (m_DirectPlayer == nullptr)
+        {
+            void* memory = LabeledNew(sizeof(GfxDeviceWorker), kMemGfxThread, 64, __FILE__, __LINE__);
+            m_DirectPlayer = new (memory) GfxDeviceWorker(nullptr, m_RealDevice);
+        }
+        m_DirectPlayer->PlayDisplayList(list);
+    }
+    if (list.hasShaderState)
+        std::copy(std::begin(list.stageActive), std::end(list.stageActive), std::begin(m_StageActive));
+    SetStencilRefMask(list.stencilRefBits);
+}
+
+GfxDeviceClient* GfxDeviceClient::FindLiveClient(uint64_t clientId)
+{
+    auto found = s_LiveClients.find(clientId);
+    return found != s_LiveClients.end() ? found->second : nullptr;
 }
 
 namespace

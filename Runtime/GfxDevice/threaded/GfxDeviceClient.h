@@ -23,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 #include "Runtime/Core/Threads/CommandStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -30,6 +31,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
 class GfxDeviceWorker;
+class ThreadedDisplayList;
 
 // The client's record of a render surface: the head, then the real device's surface.
 struct ClientRenderSurface : RenderSurfaceBase
@@ -324,10 +326,19 @@ public:
     DynamicVBO* CreateDynamicVBO() override { return nullptr; }
     void SetRenderTargets(const RenderTargetSetup& setup) override;
 
-    // Display-list recording needs the command stream: nothing is recorded; EndRecording hands
-    // back no list and reports failure.
+    // Records the following calls into a display list instead of running them (one level: false
+    // while already recording). EndRecording runs the recording once and hands the list back in
+    // outDisplayList (one reference, the caller's), or null and false when the recording held a
+    // call that cannot be replayed (texture data, names, copies, synchronous calls, calls that
+    // take the device); those calls ran all the same.
     bool BeginRecording();
-    bool EndRecording(void** outDisplayList, const ShaderPropertySheet* properties);
+    bool EndRecording(ThreadedDisplayList** outDisplayList, const ShaderPropertySheet* properties);
+    bool IsRecordingDisplayList() const { return m_RecordingDisplayList; }
+    // Plays a list: into the current stream for the worker, or at once on this thread.
+    void CallDisplayList(ThreadedDisplayList& list);
+    // The live client with this identifier, or null after it was destroyed (display lists ask).
+    static GfxDeviceClient* FindLiveClient(uint64_t clientId);
+    uint64_t GetClientId() const { return m_ClientId; }
 
     // State records held by the caches (tests).
     size_t GetStateRecordCount() const;
@@ -345,13 +356,33 @@ private:
     RenderSurfaceBase* Real(RenderSurfaceBase* surface) const;
     void ResetTransformsToIdentity();
     // Starts a command in the ring.
+    // Starts a command in the current stream: the ring, or the display list being recorded.
     CommandStreamBuffer& BeginCommand(uint32_t command)
+    {
+        SetGfxStreamWriterOfThisThread(&m_Stream);
+        m_CurrentStream->WriteValueType<uint32_t>(command);
+        return *m_CurrentStream;
+    }
+    // Commands whose answer or effect cannot wait for a replay go into the ring even while a
+    // display list is recorded.
+    CommandStreamBuffer& BeginMainCommand(uint32_t command)
     {
         SetGfxStreamWriterOfThisThread(&m_Stream);
         m_Stream.WriteValueType<uint32_t>(command);
         return m_Stream;
     }
-    void SubmitCommands() { m_Stream.WriteSubmitData(); }
+    void SubmitCommands() { m_CurrentStream->WriteSubmitData(); }
+    // The ring is read by the worker and the main thread does not hold the device.
+    bool RingActive() const { return m_Worker != nullptr && m_OwnershipCount == 0; }
+    // A call that a replay cannot repeat: the recording is executed once and handed back as none.
+    void MarkUnreplayable()
+    {
+        if (m_RecordingDisplayList)
+            m_RecordFailed = true;
+    }
+    // By-pointer payloads only outside recordings: a list is replayed after the caller's memory
+    // may be gone.
+    bool ByPointer(uint32_t flags) const { return (flags & 1u) != 0 && !m_RecordingDisplayList; }
     // Publishes and waits for the worker's reply.
     void SubmitAndWait();
     void StopWorker();
@@ -398,6 +429,18 @@ private:
     bool m_PresentPending = false;
     double m_WriterWaitAtFrameStart = 0.0;
     static constexpr int32_t kDrawsPerPublish = 32;
+    CommandStreamBuffer m_RecordStream;
+    CommandStreamBuffer* m_CurrentStream = &m_Stream;
+    bool m_RecordFailed = false;
+    bool m_RecordedShaders = false;
+    bool m_StageActiveBeforeRecording[kShaderStageCount] = {};
+    uint32_t m_StencilRefMaskBeforeRecording = 0;
+    // The deepest nesting of display lists the recording calls.
+    int32_t m_RecordedNesting = 0;
+    std::vector<ThreadedDisplayList*> m_RecordedChildren;
+    // Plays display lists on the calling thread when calls are not recorded.
+    GfxDeviceWorker* m_DirectPlayer = nullptr;
+    uint64_t m_ClientId = 0;
     int32_t m_UnpublishedDraws = 0;
     std::unordered_map<GfxBuffer*, BufferWrite> m_BufferWrites;
 };

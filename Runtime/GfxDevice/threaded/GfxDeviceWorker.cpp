@@ -7,6 +7,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 
 namespace
 {
@@ -51,7 +52,7 @@ Matrix4x4f ReadMatrix(CommandStreamBuffer& stream)
 } // namespace
 
 GfxDeviceWorker::GfxDeviceWorker(CommandStreamBuffer* mainStream, GfxDevice* realDevice)
-    : m_RealDevice(realDevice), m_MainStream(mainStream)
+    : m_RealDevice(realDevice), m_MainStream(mainStream), m_CurrentStream(mainStream)
 {
 }
 
@@ -94,7 +95,8 @@ void GfxDeviceWorker::Run()
     int32_t sinceRelease = 0;
     while (!m_Quit)
     {
-        RunCommand(*m_MainStream);
+        // A display list's call switches the stream to the list's bytes until its end.
+        RunCommand(*m_CurrentStream);
         // Ring space goes back to the writer at least every 128 commands.
         if (ring && ++sinceRelease >= 128)
         {
@@ -123,6 +125,27 @@ void GfxDeviceWorker::ReportUnhandledCommand(uint32_t lastCommand, uint32_t comm
     std::snprintf(message, sizeof(message), "Gfx command not handled: %d (Last command: %d)", static_cast<int>(command),
                   static_cast<int>(lastCommand));
     LogErrorMessage(message);
+}
+
+void GfxDeviceWorker::EnterDisplayList(ThreadedDisplayList& list)
+{
+    m_Playing[m_Depth] = &list;
+    m_Nested[m_Depth] = std::make_unique<CommandStreamBuffer>(list.GetBytes(), list.GetSize());
+    m_CurrentStream = m_Nested[m_Depth].get();
+    ++m_Depth;
+}
+
+void GfxDeviceWorker::PlayDisplayList(ThreadedDisplayList& list)
+{
+    if (m_Depth >= ThreadedDisplayList::kMaxNesting)
+        return;
+    CommandStreamBuffer* previous = m_CurrentStream;
+    const int32_t outer = m_Depth;
+    list.AddRef();
+    EnterDisplayList(list);
+    while (m_Depth > outer)
+        RunCommand(*m_CurrentStream);
+    m_CurrentStream = previous;
 }
 
 const void* GfxDeviceWorker::ReadPayload(CommandStreamBuffer& stream, uint32_t size, bool byPointer)
@@ -302,7 +325,7 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
         {
             const auto block = ReadBlock<GfxCmdUploadBlock>(stream);
             const uint32_t* w = block.words;
-            const void* data = ReadPayload(stream, w[2], (w[7] & 1u) != 0);
+            const void* data = ReadPayload(stream, w[2], ByPointer(w[7]));
             device.UploadTexture2D(TextureID{w[0]}, static_cast<int32_t>(w[1]), static_cast<const uint8_t*>(data), w[2],
                                    static_cast<int32_t>(w[3]), static_cast<int32_t>(w[4]), static_cast<int32_t>(w[5]),
                                    static_cast<int32_t>(w[6]), w[7], static_cast<int32_t>(w[9]));
@@ -324,7 +347,7 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
         {
             const auto block = ReadBlock<GfxCmdUploadBlock>(stream);
             const uint32_t* w = block.words;
-            const void* data = ReadPayload(stream, w[1], (w[6] & 1u) != 0);
+            const void* data = ReadPayload(stream, w[1], ByPointer(w[6]));
             device.UploadTextureCube(TextureID{w[0]}, static_cast<const uint8_t*>(data), w[1], w[2],
                                      static_cast<int32_t>(w[3]), static_cast<int32_t>(w[4]), static_cast<int32_t>(w[5]),
                                      w[6], static_cast<int32_t>(w[7]));
@@ -335,7 +358,7 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
         {
             const auto block = ReadBlock<GfxCmdUploadBlock>(stream);
             const uint32_t* w = block.words;
-            const void* data = ReadPayload(stream, w[1], (w[8] & 1u) != 0);
+            const void* data = ReadPayload(stream, w[1], ByPointer(w[8]));
             device.UploadTexture3D(TextureID{w[0]}, static_cast<const uint8_t*>(data), w[1], static_cast<int32_t>(w[2]),
                                    static_cast<int32_t>(w[3]), static_cast<int32_t>(w[4]), static_cast<int32_t>(w[5]),
                                    static_cast<int32_t>(w[6]), w[8]);
@@ -348,7 +371,7 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
             const auto block = ReadBlock<GfxCmdUploadArrayBlock>(stream, 8);
             const uint32_t* w = block.words;
             const uint32_t size = w[7];
-            const void* data = ReadPayload(stream, size, (w[5] & 1u) != 0);
+            const void* data = ReadPayload(stream, size, ByPointer(w[5]));
             const auto* bytes = static_cast<const uint8_t*>(data);
             if (id == kGfxCmdUploadTexture2DArray)
                 device.UploadTexture2DArray(
@@ -526,7 +549,7 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
             const auto block = ReadBlock<GfxCmdBufferUpdateBlock>(stream, 8);
             const void* data = nullptr;
             if (block.hasData != 0)
-                data = ReadPayload(stream, static_cast<uint32_t>(block.size), (block.flags & 1u) != 0);
+                data = ReadPayload(stream, static_cast<uint32_t>(block.size), ByPointer(block.flags));
             device.UpdateBuffer(static_cast<GfxBuffer*>(block.buffer), block.usage, block.mode,
                                 static_cast<uint32_t>(block.size), data, block.flags);
             break;
@@ -568,6 +591,29 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
                                static_cast<VertexDeclaration*>(block.declaration));
             release = true;
             break;
+        }
+        case kGfxCmdCallDisplayList:
+        {
+            // The end of the list drops a reference: from the ring, the one the writer added;
+            // from inside another list (played any number of times), one taken here.
+            auto* list = stream.ReadValueType<ThreadedDisplayList*>(8);
+            if (m_Depth > 0)
+                list->AddRef();
+            ++m_CommandCounts[id - kGfxCmdFirst];
+            m_LastCommand = id;
+            EnterDisplayList(*list);
+            return;
+        }
+        case kGfxCmdEndDisplayList:
+        {
+            --m_Depth;
+            ThreadedDisplayList* list = m_Playing[m_Depth];
+            m_Playing[m_Depth] = nullptr;
+            m_CurrentStream = m_Depth > 0 ? m_Nested[m_Depth - 1].get() : m_MainStream;
+            ++m_CommandCounts[id - kGfxCmdFirst];
+            m_LastCommand = id;
+            list->Release();
+            return;
         }
         case kGfxCmdDynamicVBONewFrame:
             device.DynamicVBONewFrame(static_cast<uint16_t>(stream.ReadValueType<uint32_t>()));

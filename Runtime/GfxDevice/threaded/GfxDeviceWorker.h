@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Core/Threads/Mutex.h"
@@ -24,6 +25,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
 class GfxDevice;
+class ThreadedDisplayList;
 
 class GfxDeviceWorker
 {
@@ -44,6 +46,9 @@ public:
     void Run();
     // Reads and executes exactly one command.
     void RunCommand(CommandStreamBuffer& stream);
+    // Plays a display list on the calling thread (a client that does not record its calls).
+    void PlayDisplayList(ThreadedDisplayList& list);
+    int32_t GetPlayingDepth() const { return m_Depth; }
     virtual void ReportUnhandledCommand(uint32_t lastCommand, uint32_t command, CommandStreamBuffer& stream);
     // -1: no processor preference; 2: the engine's normal thread priority.
     virtual int32_t GetThreadAffinity() const { return -1; }
@@ -70,6 +75,9 @@ public:
 private:
     static void* ThreadMain(void* worker);
     const void* ReadPayload(CommandStreamBuffer& stream, uint32_t size, bool byPointer);
+    // Recorded payloads never travel by pointer.
+    bool ByPointer(uint32_t flags) const { return (flags & 1u) != 0 && m_Depth == 0; }
+    void EnterDisplayList(ThreadedDisplayList& list);
 
     std::vector<uint8_t> m_Scratch;
     std::vector<VertexStreamSource> m_Streams;
@@ -82,6 +90,10 @@ private:
     GfxDevice* m_RealDevice;
     Thread m_Thread;
     CommandStreamBuffer* m_MainStream;
+    CommandStreamBuffer* m_CurrentStream;
+    std::unique_ptr<CommandStreamBuffer> m_Nested[4];
+    ThreadedDisplayList* m_Playing[4] = {};
+    int32_t m_Depth = 0;
     std::atomic<uint32_t> m_PassedFence{0};
     bool m_Quit = false;
     uint32_t m_PresentSignals = 0;
