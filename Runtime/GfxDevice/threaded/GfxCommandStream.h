@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Runtime/Core/Threads/CommandStreamBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 // Command identifiers. Both sides depend on these numbers; unlisted numbers are never written.
 enum GfxCommand : uint32_t
@@ -94,6 +95,8 @@ enum GfxCommand : uint32_t
     kGfxCmdUpdateBuffer = 10112,
     kGfxCmdEndBufferWrite = 10113,
     kGfxCmdDrawBuffers = 10115,
+    kGfxCmdDynamicVBOChunk = 10116,
+    kGfxCmdDynamicVBODraw = 10117,
     kGfxCmdDynamicVBONewFrame = 10118,
     kGfxCmdCallDisplayList = 10119,
     kGfxCmdEndDisplayList = 10120,
@@ -238,6 +241,30 @@ struct GfxCmdDrawBuffersBlock
     uint32_t padding;
 };
 static_assert(sizeof(GfxCmdDrawBuffersBlock) == 32);
+
+// A released chunk of the threaded DynamicVBO: its stride, counts and topology, then the handle;
+// the vertex bytes and index bytes follow streamed.
+struct GfxCmdDynamicChunkBlock
+{
+    uint32_t stride;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    uint32_t topology;
+    DynamicVBOChunkHandle handle;
+};
+static_assert(sizeof(GfxCmdDynamicChunkBlock) == 40);
+
+// A draw of such a chunk; rangeCount draw ranges of 20 bytes follow (none: the whole chunk).
+struct GfxCmdDynamicDrawBlock
+{
+    uint32_t wantedChannels;
+    uint32_t availableChannels;
+    VertexDeclaration* declaration;
+    DynamicVBOChunkHandle handle;
+    uint32_t rangeCount;
+    uint32_t padding;
+};
+static_assert(sizeof(GfxCmdDynamicDrawBlock) == 48);
 
 struct GfxCmdGrabBlock
 {

@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 
 namespace
 {
@@ -105,6 +106,8 @@ GfxDeviceClient::~GfxDeviceClient()
     m_RecordIntoStream = RingActive();
     EndAllGeometryJobs();
     StopWorker();
+    delete m_DynamicVBO; // this client's own
+    m_DynamicVBO = nullptr;
     if (m_DirectPlayer != nullptr)
     {
         m_DirectPlayer->~GfxDeviceWorker();
@@ -2162,6 +2165,13 @@ void GfxDeviceClient::SignalWorker()
 }
 
 // ---- Display lists ------------------------------------------------------------------------------
+
+DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
+{
+    if (m_RealDevice == nullptr)
+        return nullptr;
+    return new ThreadedDynamicVBO(*this);
+}
 
 bool GfxDeviceClient::BeginRecording()
 {

@@ -73,6 +73,8 @@ public:
     // True while calls go into the command ring rather than to the real device.
     bool IsRecordingIntoStream() const { return m_RecordIntoStream; }
     CommandStreamBuffer& GetCommandStream() { return m_Stream; }
+    // Starts a command in the stream calls are recorded into (the threaded DynamicVBO's).
+    CommandStreamBuffer& BeginStreamCommand(uint32_t command) { return BeginCommand(command); }
     // Where fence numbering continues (tests of the wrap-around).
     void SetLastCPUFence(int32_t fence) { m_LastCPUFence = fence; }
     GfxDevice* GetRealDevice() const { return m_RealDevice; }
@@ -322,8 +324,8 @@ public:
     void ExecuteAsync(int32_t count, GfxDeviceAsyncCommand::Func* function,
                       GfxDeviceAsyncCommand::ArgScratch** scratches, const GfxDeviceAsyncCommand::Arg* userData,
                       const JobFence& dependsOn) override;
-    // The threaded dynamic vertex buffer does not exist yet: null.
-    DynamicVBO* CreateDynamicVBO() override { return nullptr; }
+    // A ThreadedDynamicVBO over this client; none without a real device.
+    DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
 
     // Records the following calls into a display list instead of running them (one level: false

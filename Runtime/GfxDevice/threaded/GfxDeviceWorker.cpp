@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
@@ -614,6 +615,37 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
             m_LastCommand = id;
             list->Release();
             return;
+        }
+        case kGfxCmdDynamicVBOChunk:
+        {
+            GfxCmdDynamicChunkBlock block = ReadBlock<GfxCmdDynamicChunkBlock>(stream, 8);
+            DynamicVBO* vbo = device.IsValidState() ? device.GetDynamicVBO() : nullptr;
+            DynamicVBOChunkHandle handle = block.handle;
+            const bool filled = vbo != nullptr && vbo->GetChunk(block.stride, block.vertexCount, block.indexCount,
+                                                                block.topology, &handle);
+            if (!filled)
+                handle.vertexData = handle.indexData = nullptr;
+            // A lost device or a refused chunk still consumes both blocks.
+            stream.ReadStreamingData(handle.vertexData, block.vertexCount * block.stride, 4, kGfxStreamChunkSize);
+            if (block.indexCount != 0)
+                stream.ReadStreamingData(handle.indexData, block.indexCount * 2, 4, kGfxStreamChunkSize);
+            if (filled)
+                vbo->ReleaseChunk(handle, block.vertexCount, block.indexCount);
+            release = true;
+            break;
+        }
+        case kGfxCmdDynamicVBODraw:
+        {
+            const GfxCmdDynamicDrawBlock block = ReadBlock<GfxCmdDynamicDrawBlock>(stream, 8);
+            const uint32_t count = block.rangeCount & 0x3FFFFFFFu;
+            const void* ranges =
+                stream.GetReadDataPointer(count * static_cast<uint32_t>(sizeof(DynamicVBODrawRange)), 4);
+            DynamicVBO* vbo = device.IsValidState() ? device.GetDynamicVBO() : nullptr;
+            if (vbo != nullptr)
+                vbo->DrawChunk(block.handle, block.wantedChannels, block.availableChannels, block.declaration,
+                               count != 0 ? static_cast<const DynamicVBODrawRange*>(ranges) : nullptr, count);
+            release = true;
+            break;
         }
         case kGfxCmdDynamicVBONewFrame:
             device.DynamicVBONewFrame(static_cast<uint16_t>(stream.ReadValueType<uint32_t>()));

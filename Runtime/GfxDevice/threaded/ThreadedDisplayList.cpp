@@ -13,8 +13,7 @@ ThreadedDisplayList* ThreadedDisplayList::Create(uint64_t clientId, const void* 
 }
 
 ThreadedDisplayList::ThreadedDisplayList(uint64_t clientId, const void* bytes, uint32_t size)
-    : m_ClientId(clientId),
-      m_Bytes(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size)
+    : m_ClientId(clientId), m_Bytes(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size)
 {
 }
 

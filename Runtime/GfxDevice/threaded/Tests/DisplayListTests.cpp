@@ -18,8 +18,8 @@ namespace
 struct Recorder
 {
     explicit Recorder(bool threaded)
-        : device(std::make_unique<RecordingGfxDevice>()),
-          client(std::make_unique<GfxDeviceClient>(threaded, threaded ? kGfxCreateThreaded : 0u, 64 * 1024))
+        : device(std::make_unique<RecordingGfxDevice>())
+        , client(std::make_unique<GfxDeviceClient>(threaded, threaded ? kGfxCreateThreaded : 0u, 64 * 1024))
     {
         client->AttachRealDevice(device.get());
     }
