@@ -27,8 +27,13 @@ public:
     {
         this->ReleaseDeviceResources();
         FreeDepthStates();
+        // Buffers still alive leave the device's list before they go.
         for (TestGfxBuffer* buffer : buffers)
+        {
+            if (buffer->m_ListNode.IsInList())
+                this->UnregisterBuffer(buffer);
             delete buffer;
+        }
     }
 
     // What the tests count.

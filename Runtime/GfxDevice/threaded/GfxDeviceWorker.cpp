@@ -67,14 +67,17 @@ void GfxDeviceWorker::StartThread()
     m_Thread.SetName("QuellinGfxDeviceWorker");
     m_Thread.SetPriority(GetThreadPriority());
     m_Thread.Run(&GfxDeviceWorker::ThreadMain, this, 256 * 1024, GetThreadAffinity());
+    m_ThreadStarted = true;
 }
 
 void GfxDeviceWorker::JoinThread()
 {
     // The loop ends on the quit command; the quit request only matters to a thread that never
     // started reading.
-    if (m_Thread.IsRunning())
+    // Joined even when its loop has already returned.
+    if (m_ThreadStarted)
         m_Thread.WaitForExit(true);
+    m_ThreadStarted = false;
 }
 
 void* GfxDeviceWorker::ThreadMain(void* userData)

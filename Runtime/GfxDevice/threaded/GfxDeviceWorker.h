@@ -38,7 +38,7 @@ public:
 
     // Starts the render thread: it takes the device's thread ownership and runs the loop.
     void StartThread();
-    bool HasThread() const { return m_Thread.IsRunning(); }
+    bool HasThread() const { return m_ThreadStarted; }
     // Joins a started thread (the loop must have read kGfxCmdQuit).
     void JoinThread();
 
@@ -96,6 +96,7 @@ private:
     int32_t m_Depth = 0;
     std::atomic<uint32_t> m_PassedFence{0};
     bool m_Quit = false;
+    bool m_ThreadStarted = false;
     uint32_t m_PresentSignals = 0;
     double m_ReaderWaitAtFrameStart = 0.0;
     uint64_t m_CommandCounts[kGfxCmdEnd - kGfxCmdFirst] = {};

@@ -16,8 +16,8 @@ namespace
 struct DynamicPair
 {
     explicit DynamicPair(bool threaded)
-        : device(std::make_unique<RecordingDynamicDevice>()),
-          client(std::make_unique<GfxDeviceClient>(threaded, threaded ? kGfxCreateThreaded : 0u, 64 * 1024))
+        : device(std::make_unique<RecordingDynamicDevice>())
+        , client(std::make_unique<GfxDeviceClient>(threaded, threaded ? kGfxCreateThreaded : 0u, 64 * 1024))
     {
         client->AttachRealDevice(device.get());
     }
