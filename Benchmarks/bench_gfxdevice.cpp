@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 namespace

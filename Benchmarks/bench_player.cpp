@@ -29,7 +29,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/ShellMessages.h"

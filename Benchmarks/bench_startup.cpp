@@ -18,7 +18,7 @@
 #include "Kits/SystemShell/Foundation/Container.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Player/NativeEntryPoints.h"
 #include "Runtime/Player/PlayerLoop.h"

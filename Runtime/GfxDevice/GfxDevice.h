@@ -12,7 +12,7 @@
 //     device.DrawBuffers(indices, streams, 1, ranges, 1, declaration);
 //
 // Concrete devices: the OpenGL ES and Metal back ends (GfxThreadableDevice) and the main-thread
-// client (GfxDeviceClient.h). The base class carries what all devices share: transform state,
+// client (threaded/GfxDeviceClient.h). The base class carries what all devices share: transform state,
 // frame statistics, geometry-job slots, built-in shader values, render-surface records,
 // identifiers and the lists of live buffers. Pure operations are the back ends' own; every other
 // operation has the base behaviour documented beside it. Nothing throws across the interface:
@@ -587,6 +587,11 @@ struct GfxDeviceHooks
     void (*destroyGpuProgram)(GpuProgram* program) = nullptr;
     // The back-end module: a started real device for a renderer code, or null (no back end).
     GfxDevice* (*createRealDevice)(int32_t rendererCode, bool passThrough) = nullptr;
+    // The threaded-device module: a device client for the creation flags (its command ring of
+    // commandQueueSize bytes when threaded), and connecting its real device (null: the no-device
+    // mode), which starts the render thread of a threaded client.
+    GfxDevice* (*createDeviceClient)(bool threaded, uint32_t flags, uint32_t commandQueueSize) = nullptr;
+    void (*attachClientRealDevice)(GfxDevice* client, GfxDevice* realDevice) = nullptr;
     // The player: runs on the real device just before it presents the main display (captures).
     void (*beforePresent)(GfxDevice& device) = nullptr;
 };

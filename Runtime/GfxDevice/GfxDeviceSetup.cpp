@@ -10,7 +10,6 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/SystemInfo.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
@@ -50,9 +49,9 @@ int32_t QueryPhysicalMemoryMB()
     return static_cast<int32_t>(static_cast<int64_t>(pages) * pageSize / (1024 * 1024));
 }
 
-void DestroyClient(GfxDeviceClient* client)
+void DestroyClient(GfxDevice* client)
 {
-    client->~GfxDeviceClient();
+    client->~GfxDevice();
     LabeledDelete(client, kMemGfxDevice);
 }
 } // namespace
@@ -141,15 +140,19 @@ GfxDevice* CreateGfxDevice(int32_t rendererCode, uint32_t flags)
     if ((flags & kGfxCreateDirect) != 0 && (flags & kGfxCreateNoRealDevice) == 0)
         return CreateRealGfxDevice(rendererCode, (flags & kGfxCreatePassThrough) != 0);
 
+    // The client lives in the threaded-device module above this one: the engine start-up
+    // installs its maker. Without one there is no client.
+    GfxDeviceHooks& hooks = GetGfxDeviceHooks();
+    if (hooks.createDeviceClient == nullptr || hooks.attachClientRealDevice == nullptr)
+        return nullptr;
     const bool threaded = (flags & kGfxCreateThreaded) != 0;
     PrintConsole("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
     SetGfxThreadingMode(threaded ? 1 : 2);
-    void* memory = LabeledNew(sizeof(GfxDeviceClient), kMemGfxDevice, 32, __FILE__, __LINE__);
-    GfxDeviceClient* client = new (memory) GfxDeviceClient(threaded, flags, kClientCommandQueueSize);
+    GfxDevice* client = hooks.createDeviceClient(threaded, flags, kClientCommandQueueSize);
 
     if ((flags & kGfxCreateNoRealDevice) != 0)
     {
-        client->AttachRealDevice(nullptr);
+        hooks.attachClientRealDevice(client, nullptr);
         return client;
     }
 
@@ -161,7 +164,7 @@ GfxDevice* CreateGfxDevice(int32_t rendererCode, uint32_t flags)
         return nullptr;
     }
     SetRealGfxDevice(real);
-    client->AttachRealDevice(real);
+    hooks.attachClientRealDevice(client, real);
     client->AcquireThreadOwnership();
     if (auto* threadable = dynamic_cast<GfxThreadableDevice*>(real))
         threadable->OnDeviceCreated(false);

@@ -17,6 +17,17 @@
 
 class GfxDevice;
 
+// Creation flags of CreateGfxDevice and InitializeGfxDevice.
+enum : uint32_t
+{
+    kGfxCreateThreaded = 1,
+    kGfxCreatePassThrough = 2,
+    kGfxCreateDirect = 4,
+    kGfxCreateNoRealDevice = 8,
+    kGfxCreateDontStartThread = 16,
+    kGfxCreateNotMainDevice = 32,
+};
+
 // Requested threading modes.
 enum : int32_t
 {

@@ -57,6 +57,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Persistence/IDCollectorFunctor.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
@@ -374,6 +375,7 @@ GfxDevice* CreateBackEndDevice(int32_t rendererCode, bool)
 void InstallGraphicsSettingsHooks(bool install)
 {
     GetGfxDeviceHooks().createRealDevice = install ? &CreateBackEndDevice : nullptr;
+    InstallGfxDeviceClientHooks(install);
     GetGfxDeviceHooks().beforePresent = install ? &TakePendingScreenCapture : nullptr;
     if (!install)
         ShutdownScreenCapture();

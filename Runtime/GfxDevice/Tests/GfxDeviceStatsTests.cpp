@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Kits/SystemShell/Foundation/Clock.h"
-#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
 namespace
 {

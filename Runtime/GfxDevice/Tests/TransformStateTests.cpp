@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Math/Vector4.h"
-#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 

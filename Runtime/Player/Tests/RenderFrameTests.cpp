@@ -11,7 +11,7 @@
 
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Player/NativeEntryPoints.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Tests/Support/LogRecorder.h"

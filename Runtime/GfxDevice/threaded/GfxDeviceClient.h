@@ -10,14 +10,28 @@
 //
 // With no real device (renderer code 4) every call that would reach the device does nothing and
 // answers the base device's default, while the client's own copies behave as with a device.
-// Recording into the device command stream for a render thread needs the command stream and
-// worker, which this client does not have: a client asked to be threaded forwards like a
-// client without a render thread. Main thread only.
+//
+// A threaded client (kGfxCreateThreaded, with a real device) starts a render thread, the device
+// worker (GfxDeviceWorker.h), which owns the real device; the client then records its calls into
+// an 8 MiB command ring (GfxCommandStream.h) that the worker replays. State setting, drawing,
+// texture and buffer data, frames, fences and statistics travel through the ring; the rarer
+// operations (object creation, compute, skinning, geometry jobs, read-back, native pointers) take
+// the device from the worker for the call (AcquireThreadOwnership), call it directly and give it
+// back. The client lets the main thread run at most one present ahead of the render thread.
+// Main thread only.
 
 #include <cstring>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
+#include "Runtime/Core/Threads/CommandStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+
+class GfxDeviceWorker;
+class ThreadedDisplayList;
 
 // The client's record of a render surface: the head, then the real device's surface.
 struct ClientRenderSurface : RenderSurfaceBase
@@ -44,17 +58,6 @@ struct ClientDeviceRasterState : DeviceRasterState
     const DeviceRasterState* internalState;
 };
 
-// Creation flags of CreateGfxDevice and InitializeGfxDevice.
-enum : uint32_t
-{
-    kGfxCreateThreaded = 1,
-    kGfxCreatePassThrough = 2,
-    kGfxCreateDirect = 4,
-    kGfxCreateNoRealDevice = 8,
-    kGfxCreateDontStartThread = 16,
-    kGfxCreateNotMainDevice = 32,
-};
-
 class GfxDeviceClient : public GfxDevice
 {
 public:
@@ -62,8 +65,18 @@ public:
     ~GfxDeviceClient() override;
 
     // Takes what the client must know of the real device; null: the no-device mode (renderer 4,
-    // one buffered frame, frame token 0).
+    // one buffered frame, frame token 0). A threaded client starts its render thread here, unless
+    // created with kGfxCreateNoRealDevice, kGfxCreateDontStartThread or kGfxCreateNotMainDevice.
     void AttachRealDevice(GfxDevice* realDevice);
+    // The render-thread worker; null without one.
+    GfxDeviceWorker* GetWorker() const { return m_Worker; }
+    // True while calls go into the command ring rather than to the real device.
+    bool IsRecordingIntoStream() const { return m_RecordIntoStream; }
+    CommandStreamBuffer& GetCommandStream() { return m_Stream; }
+    // Starts a command in the stream calls are recorded into (the threaded DynamicVBO's).
+    CommandStreamBuffer& BeginStreamCommand(uint32_t command) { return BeginCommand(command); }
+    // Where fence numbering continues (tests of the wrap-around).
+    void SetLastCPUFence(int32_t fence) { m_LastCPUFence = fence; }
     GfxDevice* GetRealDevice() const { return m_RealDevice; }
     uint32_t GetCreationFlags() const { return m_CreationFlags; }
     bool IsThreaded() const { return m_Threaded; }
@@ -223,11 +236,11 @@ public:
     bool HandleInvalidState() override;
     void FlushCommands() override;
     void FinishCommands() override;
-    int32_t InsertCPUFence() override { return 0; }
-    int32_t GetNextCPUFence() override { return 0; }
-    void WaitOnCPUFence(int32_t fence) override {}
-    void AcquireThreadOwnership() override {}
-    void ReleaseThreadOwnership() override {}
+    int32_t InsertCPUFence() override;
+    int32_t GetNextCPUFence() override;
+    void WaitOnCPUFence(int32_t fence) override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
 
     void ImmediateShape(float x, float y, float z, float size, int32_t shape) override;
     void ImmediateVertex(float x, float y, float z) override;
@@ -259,7 +272,7 @@ public:
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
     void SetBatchingMode(int32_t mode) override;
     void ReloadResources() override {}
-    void SignalWorker() override {}
+    void SignalWorker() override;
     int32_t GetDefaultRTFormat() const override;
     int32_t GetDefaultHDRRTFormat() const override;
     void* GetNativeGfxDevice() override;
@@ -311,19 +324,30 @@ public:
     void ExecuteAsync(int32_t count, GfxDeviceAsyncCommand::Func* function,
                       GfxDeviceAsyncCommand::ArgScratch** scratches, const GfxDeviceAsyncCommand::Arg* userData,
                       const JobFence& dependsOn) override;
-    // The threaded dynamic vertex buffer does not exist yet: null.
-    DynamicVBO* CreateDynamicVBO() override { return nullptr; }
+    // A ThreadedDynamicVBO over this client; none without a real device.
+    DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
 
-    // Display-list recording needs the command stream: nothing is recorded; EndRecording hands
-    // back no list and reports failure.
+    // Records the following calls into a display list instead of running them (one level: false
+    // while already recording). EndRecording runs the recording once and hands the list back in
+    // outDisplayList (one reference, the caller's), or null and false when the recording held a
+    // call that cannot be replayed (texture data, names, copies, synchronous calls, calls that
+    // take the device); those calls ran all the same.
     bool BeginRecording();
-    bool EndRecording(void** outDisplayList, const ShaderPropertySheet* properties);
+    bool EndRecording(ThreadedDisplayList** outDisplayList, const ShaderPropertySheet* properties);
+    bool IsRecordingDisplayList() const { return m_RecordingDisplayList; }
+    // Plays a list: into the current stream for the worker, or at once on this thread.
+    void CallDisplayList(ThreadedDisplayList& list);
+    // The live client with this identifier, or null after it was destroyed (display lists ask).
+    static GfxDeviceClient* FindLiveClient(uint64_t clientId);
+    uint64_t GetClientId() const { return m_ClientId; }
 
     // State records held by the caches (tests).
     size_t GetStateRecordCount() const;
 
 private:
+    friend class DirectDeviceScope;
+
     // Orders descriptors by their bytes, as memcmp does.
     template<typename T>
     struct ByteLess
@@ -333,10 +357,52 @@ private:
 
     RenderSurfaceBase* Real(RenderSurfaceBase* surface) const;
     void ResetTransformsToIdentity();
+    // Starts a command in the ring.
+    // Starts a command in the current stream: the ring, or the display list being recorded.
+    CommandStreamBuffer& BeginCommand(uint32_t command)
+    {
+        SetGfxStreamWriterOfThisThread(&m_Stream);
+        m_CurrentStream->WriteValueType<uint32_t>(command);
+        return *m_CurrentStream;
+    }
+    // Commands whose answer or effect cannot wait for a replay go into the ring even while a
+    // display list is recorded.
+    CommandStreamBuffer& BeginMainCommand(uint32_t command)
+    {
+        SetGfxStreamWriterOfThisThread(&m_Stream);
+        m_Stream.WriteValueType<uint32_t>(command);
+        return m_Stream;
+    }
+    void SubmitCommands() { m_CurrentStream->WriteSubmitData(); }
+    // The ring is read by the worker and the main thread does not hold the device.
+    bool RingActive() const { return m_Worker != nullptr && m_OwnershipCount == 0; }
+    // A call that a replay cannot repeat: the recording is executed once and handed back as none.
+    void MarkUnreplayable()
+    {
+        if (m_RecordingDisplayList)
+            m_RecordFailed = true;
+    }
+    // By-pointer payloads only outside recordings: a list is replayed after the caller's memory
+    // may be gone.
+    bool ByPointer(uint32_t flags) const { return (flags & 1u) != 0 && !m_RecordingDisplayList; }
+    // Publishes and waits for the worker's reply.
+    void SubmitAndWait();
+    void StopWorker();
+
+    // What the client knows of a buffer it passes to the worker: the size it was last given, and
+    // the staging block of a write between BeginBufferWrite and EndBufferWrite.
+    struct BufferWrite
+    {
+        uint32_t size = 0;
+        uint8_t* staging = nullptr;
+        uint32_t offset = 0;
+        uint32_t length = 0;
+    };
 
     uint32_t m_CreationFlags;
     GfxDevice* m_RealDevice = nullptr;
     bool m_Threaded;
+    uint32_t m_CommandQueueSize;
     bool m_RecordingDisplayList = false;
 
     std::map<GfxBlendState, ClientDeviceBlendState, ByteLess<GfxBlendState>> m_BlendStates;
@@ -355,4 +421,32 @@ private:
     uint64_t m_FrameToken = 0;
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
+
+    CommandStreamBuffer m_Stream;
+    GfxDeviceWorker* m_Worker = nullptr;
+    bool m_RecordIntoStream = false;
+    int32_t m_OwnershipCount = 0;
+    int32_t m_LastCPUFence = 0;
+    uint32_t m_PresentCount = 0;
+    bool m_PresentPending = false;
+    double m_WriterWaitAtFrameStart = 0.0;
+    static constexpr int32_t kDrawsPerPublish = 32;
+    CommandStreamBuffer m_RecordStream;
+    CommandStreamBuffer* m_CurrentStream = &m_Stream;
+    bool m_RecordFailed = false;
+    bool m_RecordedShaders = false;
+    bool m_StageActiveBeforeRecording[kShaderStageCount] = {};
+    uint32_t m_StencilRefMaskBeforeRecording = 0;
+    // The deepest nesting of display lists the recording calls.
+    int32_t m_RecordedNesting = 0;
+    std::vector<ThreadedDisplayList*> m_RecordedChildren;
+    // Plays display lists on the calling thread when calls are not recorded.
+    GfxDeviceWorker* m_DirectPlayer = nullptr;
+    uint64_t m_ClientId = 0;
+    int32_t m_UnpublishedDraws = 0;
+    std::unordered_map<GfxBuffer*, BufferWrite> m_BufferWrites;
 };
+
+// Installs (or removes) the device-creation entries that make clients: GfxDeviceHooks's
+// createDeviceClient and attachClientRealDevice. The engine start-up calls it.
+void InstallGfxDeviceClientHooks(bool install);

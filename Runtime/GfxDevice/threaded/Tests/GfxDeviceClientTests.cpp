@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
 #include <algorithm>
 #include <string>

@@ -1,11 +1,30 @@
 // The device client: the main thread's copies of device state, state-object caches, client
-// surface records, and forwarding to the real device (nothing without one).
-#include "Runtime/GfxDevice/GfxDeviceClient.h"
+// surface records, and forwarding to the real device (nothing without one) or recording into the
+// command ring of its render thread.
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 
 namespace
 {
+// Live clients by identifier, for display lists that outlive theirs (main thread only).
+std::unordered_map<uint64_t, GfxDeviceClient*> s_LiveClients;
+uint64_t s_NextClientId = 1;
+
+constexpr uint32_t kTextureBindingSize = sizeof(GfxTextureBinding);
+
 bool IsValidStage(int32_t stage)
 {
     return stage >= 0 && stage < kShaderStageCount;
@@ -17,19 +36,50 @@ ClientRenderSurface* AsClient(RenderSurfaceBase* surface)
 }
 } // namespace
 
+// While the client records into the ring, the real device belongs to the render thread: a call
+// that has no command of its own takes the device for its duration and gives it back.
+class DirectDeviceScope
+{
+public:
+    explicit DirectDeviceScope(GfxDeviceClient& client) : m_Client(client), m_Taken(client.m_RecordIntoStream)
+    {
+        // A direct call cannot be replayed with a recording.
+        client.MarkUnreplayable();
+        if (m_Taken)
+            m_Client.AcquireThreadOwnership();
+    }
+    ~DirectDeviceScope()
+    {
+        if (m_Taken)
+            m_Client.ReleaseThreadOwnership();
+    }
+    DirectDeviceScope(const DirectDeviceScope&) = delete;
+    DirectDeviceScope& operator=(const DirectDeviceScope&) = delete;
+
+private:
+    GfxDeviceClient& m_Client;
+    bool m_Taken;
+};
+
 // Calls the real device when there is one; the no-device mode does nothing.
-#define QUELLIN_FORWARD(call)        \
-    do                               \
-    {                                \
-        if (m_RealDevice != nullptr) \
-            m_RealDevice->call;      \
+#define QUELLIN_FORWARD(call)                \
+    do                                       \
+    {                                        \
+        if (m_RealDevice != nullptr)         \
+        {                                    \
+            DirectDeviceScope direct(*this); \
+            m_RealDevice->call;              \
+        }                                    \
     } while (0)
 
 // ---- Construction -------------------------------------------------------------------------------
 
 GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t creationFlags, uint32_t commandQueueSize)
-    : m_CreationFlags(creationFlags), m_Threaded(threaded)
+    : m_CreationFlags(creationFlags), m_Threaded(threaded), m_CommandQueueSize(commandQueueSize)
 {
+    m_ClientId = s_NextClientId++;
+    s_LiveClients[m_ClientId] = this;
+    m_RecordStream.Create(CommandStreamBuffer::kModeGrowable, 0);
     ResetTransformsToIdentity();
     // The back-buffer records exist from the start; their real surfaces arrive with the device.
     RenderSurfaceBase* color = AllocRenderSurface(true, nullptr);
@@ -46,11 +96,65 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t creationFlags, uint32_t
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    s_LiveClients.erase(m_ClientId);
+    // A recording still open is dropped.
+    for (ThreadedDisplayList* child : m_RecordedChildren)
+        child->Release();
+    m_RecordedChildren.clear();
+    m_RecordingDisplayList = false;
+    m_CurrentStream = &m_Stream;
+    m_RecordIntoStream = RingActive();
     EndAllGeometryJobs();
+    StopWorker();
+    delete m_DynamicVBO; // this client's own
+    m_DynamicVBO = nullptr;
+    if (m_DirectPlayer != nullptr)
+    {
+        m_DirectPlayer->~GfxDeviceWorker();
+        LabeledDelete(m_DirectPlayer, kMemGfxThread);
+        m_DirectPlayer = nullptr;
+    }
+    m_RecordStream.Destroy();
+    for (auto& entry : m_BufferWrites)
+        LabeledFree(entry.second.staging, kMemGfxThread);
+    m_BufferWrites.clear();
     GfxDevice* real = m_RealDevice;
     m_RealDevice = nullptr;
     if (real != nullptr && GetRealGfxDevicePointer() == real)
         DestroyRealGfxDevice();
+    m_Stream.Destroy();
+}
+
+void GfxDeviceClient::StopWorker()
+{
+    if (m_Worker == nullptr)
+        return;
+    SetGfxStreamWriterOfThisThread(&m_Stream);
+    // A caller that still holds the device gives it back, so that the worker can read the quit.
+    if (m_OwnershipCount > 0)
+    {
+        m_OwnershipCount = 1;
+        ReleaseThreadOwnership();
+    }
+    BeginMainCommand(kGfxCmdQuit);
+    SubmitAndWait();
+    m_Worker->~GfxDeviceWorker();
+    LabeledDelete(m_Worker, kMemGfxThread);
+    m_Worker = nullptr;
+    m_RecordIntoStream = false;
+    SetGfxStreamWriterOfThisThread(nullptr);
+    // The device comes back to the destroying thread.
+    if (m_RealDevice != nullptr)
+    {
+        m_RealDevice->AcquireThreadOwnership();
+        SetRealGfxDeviceThread();
+    }
+}
+
+void GfxDeviceClient::SubmitAndWait()
+{
+    m_Stream.WriteSubmitData();
+    m_Worker->WaitForReply();
 }
 
 void GfxDeviceClient::AttachRealDevice(GfxDevice* realDevice)
@@ -72,6 +176,20 @@ void GfxDeviceClient::AttachRealDevice(GfxDevice* realDevice)
     m_FrameToken = realDevice->GetFrameToken();
     color->realSurface = realDevice->GetBackBufferColorSurface();
     depth->realSurface = realDevice->GetBackBufferDepthSurface();
+
+    // A render thread only where somebody will read the ring: with a real device, as the main
+    // device, and when the thread may start.
+    const uint32_t noWorker = kGfxCreateNoRealDevice | kGfxCreateDontStartThread | kGfxCreateNotMainDevice;
+    if (!m_Threaded || m_Worker != nullptr || (m_CreationFlags & noWorker) != 0)
+        return;
+    m_Stream.Create(CommandStreamBuffer::kModeRing, m_CommandQueueSize);
+    InstallGfxStreamWaitHooks(m_Stream);
+    void* memory = LabeledNew(sizeof(GfxDeviceWorker), kMemGfxThread, 64, __FILE__, __LINE__);
+    m_Worker = new (memory) GfxDeviceWorker(&m_Stream, realDevice);
+    // The creating thread gives the device up; the worker's thread takes it.
+    realDevice->ReleaseThreadOwnership();
+    m_Worker->StartThread();
+    m_RecordIntoStream = true;
 }
 
 void GfxDeviceClient::ResetTransformsToIdentity()
@@ -96,6 +214,11 @@ void GfxDeviceClient::InvalidateState()
 {
     GfxDevice::InvalidateState();
     ResetTransformsToIdentity();
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdInvalidateState);
+        return;
+    }
     QUELLIN_FORWARD(InvalidateState());
 }
 
@@ -108,13 +231,27 @@ void GfxDeviceClient::SetActiveTier(int32_t tier)
 void GfxDeviceClient::SetMaxBufferedFrames(int32_t frames)
 {
     m_MaxBufferedFrames = frames;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSetMaxBufferedFrames).WriteValueType<int32_t>(frames);
+        return;
+    }
     QUELLIN_FORWARD(SetMaxBufferedFrames(frames));
 }
 
 void GfxDeviceClient::Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil)
 {
     static const float kBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    QUELLIN_FORWARD(Clear(clearFlags, color != nullptr ? color : kBlack, depth, stencil));
+    const float* colorOrBlack = color != nullptr ? color : kBlack;
+    if (m_RecordIntoStream)
+    {
+        GfxCmdClearBlock block = {clearFlags, {}, depth, stencil};
+        std::memcpy(block.color, colorOrBlack, sizeof(block.color));
+        BeginCommand(kGfxCmdClear).WriteValueType(block, 4);
+        SubmitCommands();
+        return;
+    }
+    QUELLIN_FORWARD(Clear(clearFlags, colorOrBlack, depth, stencil));
 }
 
 void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
@@ -122,11 +259,21 @@ void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
     if (enable == m_InvertProjectionMatrix)
         return;
     GfxDevice::SetInvertProjectionMatrix(enable);
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSetInvertProjectionMatrix).WriteValueType<uint32_t>(enable ? 1 : 0);
+        return;
+    }
     QUELLIN_FORWARD(SetInvertProjectionMatrix(enable));
 }
 
 void GfxDeviceClient::BlendBarrier()
 {
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdBlendBarrier);
+        return;
+    }
     QUELLIN_FORWARD(BlendBarrier());
 }
 
@@ -137,8 +284,19 @@ const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& s
         return &found->second;
     ClientDeviceBlendState record;
     record.sourceState = state;
-    record.internalState = m_RealDevice != nullptr ? m_RealDevice->CreateBlendState(state) : nullptr;
-    return &m_BlendStates.emplace_hint(found, state, record)->second;
+    record.internalState = nullptr;
+    ClientDeviceBlendState* entry = &m_BlendStates.emplace_hint(found, state, record)->second;
+    if (m_RecordIntoStream)
+    {
+        // The worker stores the real state into the entry, which never moves.
+        BeginCommand(kGfxCmdCreateBlendState).WriteValueType<void*>(entry, 8);
+        SubmitCommands();
+    }
+    else if (m_RealDevice != nullptr)
+    {
+        entry->internalState = m_RealDevice->CreateBlendState(state);
+    }
+    return entry;
 }
 
 const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
@@ -148,8 +306,19 @@ const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& s
         return &found->second;
     ClientDeviceDepthState record;
     record.sourceState = state;
-    record.internalState = m_RealDevice != nullptr ? m_RealDevice->CreateDepthState(state) : nullptr;
-    return &m_DepthStates.emplace_hint(found, state, record)->second;
+    record.internalState = nullptr;
+    ClientDeviceDepthState* entry = &m_DepthStates.emplace_hint(found, state, record)->second;
+    if (m_RecordIntoStream)
+    {
+        // The worker stores the real state into the entry, which never moves.
+        BeginCommand(kGfxCmdCreateDepthState).WriteValueType<void*>(entry, 8);
+        SubmitCommands();
+    }
+    else if (m_RealDevice != nullptr)
+    {
+        entry->internalState = m_RealDevice->CreateDepthState(state);
+    }
+    return entry;
 }
 
 const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
@@ -159,8 +328,19 @@ const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilSt
         return &found->second;
     ClientDeviceStencilState record;
     record.sourceState = state;
-    record.internalState = m_RealDevice != nullptr ? m_RealDevice->CreateStencilState(state) : nullptr;
-    return &m_StencilStates.emplace_hint(found, state, record)->second;
+    record.internalState = nullptr;
+    ClientDeviceStencilState* entry = &m_StencilStates.emplace_hint(found, state, record)->second;
+    if (m_RecordIntoStream)
+    {
+        // The worker stores the real state into the entry, which never moves.
+        BeginCommand(kGfxCmdCreateStencilState).WriteValueType<void*>(entry, 8);
+        SubmitCommands();
+    }
+    else if (m_RealDevice != nullptr)
+    {
+        entry->internalState = m_RealDevice->CreateStencilState(state);
+    }
+    return entry;
 }
 
 const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
@@ -170,8 +350,19 @@ const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState
         return &found->second;
     ClientDeviceRasterState record;
     record.sourceState = state;
-    record.internalState = m_RealDevice != nullptr ? m_RealDevice->CreateRasterState(state) : nullptr;
-    return &m_RasterStates.emplace_hint(found, state, record)->second;
+    record.internalState = nullptr;
+    ClientDeviceRasterState* entry = &m_RasterStates.emplace_hint(found, state, record)->second;
+    if (m_RecordIntoStream)
+    {
+        // The worker stores the real state into the entry, which never moves.
+        BeginCommand(kGfxCmdCreateRasterState).WriteValueType<void*>(entry, 8);
+        SubmitCommands();
+    }
+    else if (m_RealDevice != nullptr)
+    {
+        entry->internalState = m_RealDevice->CreateRasterState(state);
+    }
+    return entry;
 }
 
 size_t GfxDeviceClient::GetStateRecordCount() const
@@ -182,28 +373,53 @@ size_t GfxDeviceClient::GetStateRecordCount() const
 // Records come only from this client's caches; the real state travels.
 void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
 {
-    if (state != nullptr)
-        QUELLIN_FORWARD(SetBlendState(static_cast<const ClientDeviceBlendState*>(state)->internalState));
+    if (state == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSetBlendState).WriteValueType<const void*>(state, 8);
+        return;
+    }
+    QUELLIN_FORWARD(SetBlendState(static_cast<const ClientDeviceBlendState*>(state)->internalState));
 }
 
 void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
 {
-    if (state != nullptr)
-        QUELLIN_FORWARD(SetRasterState(static_cast<const ClientDeviceRasterState*>(state)->internalState));
+    if (state == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSetRasterState).WriteValueType<const void*>(state, 8);
+        return;
+    }
+    QUELLIN_FORWARD(SetRasterState(static_cast<const ClientDeviceRasterState*>(state)->internalState));
 }
 
 void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
 {
+    if (state == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSetDepthState).WriteValueType<const void*>(state, 8);
+        return;
+    }
     // Called per draw: the device-less client leaves at the first test.
-    if (m_RealDevice != nullptr && state != nullptr)
+    if (m_RealDevice != nullptr)
         m_RealDevice->SetDepthState(static_cast<const ClientDeviceDepthState*>(state)->internalState);
 }
 
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
 {
-    if (state != nullptr)
-        QUELLIN_FORWARD(
-            SetStencilState(static_cast<const ClientDeviceStencilState*>(state)->internalState, stencilRef));
+    if (state == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSetStencilState).WriteValueType<const void*>(state, 8);
+        m_CurrentStream->WriteValueType<int32_t>(stencilRef);
+        return;
+    }
+    QUELLIN_FORWARD(SetStencilState(static_cast<const ClientDeviceStencilState*>(state)->internalState, stencilRef));
 }
 
 void GfxDeviceClient::SetStencilRefMask(uint32_t bits)
@@ -215,24 +431,44 @@ void GfxDeviceClient::SetStencilRefMask(uint32_t bits)
 void GfxDeviceClient::SetSRGBWrite(bool enable)
 {
     m_SRGBWrite = enable;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSetSRGBWrite).WriteValueType<uint32_t>(enable ? 1 : 0);
+        return;
+    }
     QUELLIN_FORWARD(SetSRGBWrite(enable));
 }
 
 void GfxDeviceClient::SetUserBackfaceMode(bool enable)
 {
     m_UserBackfaceMode = enable;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSetUserBackfaceMode).WriteValueType<uint32_t>(enable ? 1 : 0);
+        return;
+    }
     QUELLIN_FORWARD(SetUserBackfaceMode(enable));
 }
 
 void GfxDeviceClient::SetForceCullMode(int32_t cullMode)
 {
     m_ForceCullMode = cullMode;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSetForceCullMode).WriteValueType<int32_t>(cullMode);
+        return;
+    }
     QUELLIN_FORWARD(SetForceCullMode(cullMode));
 }
 
 void GfxDeviceClient::SetWireframe(bool enable)
 {
     m_Wireframe = enable;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSetWireframe).WriteValueType<uint32_t>(enable ? 1 : 0);
+        return;
+    }
     QUELLIN_FORWARD(SetWireframe(enable));
 }
 
@@ -249,35 +485,70 @@ void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
     // Set per draw: the base setter's two steps, written out so they inline.
     m_WorldMatrix = matrix;
     m_TransformDirty |= kWorldMatrixDirty;
+    if (m_RecordIntoStream)
+    {
+        std::memcpy(BeginCommand(kGfxCmdSetWorldMatrix).GetWriteDataPointer(sizeof(Matrix4x4f), 4), &matrix,
+                    sizeof(Matrix4x4f));
+        return;
+    }
     QUELLIN_FORWARD(SetWorldMatrix(matrix));
 }
 
 void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetViewMatrix(matrix);
+    if (m_RecordIntoStream)
+    {
+        std::memcpy(BeginCommand(kGfxCmdSetViewMatrix).GetWriteDataPointer(sizeof(Matrix4x4f), 4), &matrix,
+                    sizeof(Matrix4x4f));
+        return;
+    }
     QUELLIN_FORWARD(SetViewMatrix(matrix));
 }
 
 void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetProjectionMatrix(matrix);
+    if (m_RecordIntoStream)
+    {
+        std::memcpy(BeginCommand(kGfxCmdSetProjectionMatrix).GetWriteDataPointer(sizeof(Matrix4x4f), 4), &matrix,
+                    sizeof(Matrix4x4f));
+        return;
+    }
     QUELLIN_FORWARD(SetProjectionMatrix(matrix));
 }
 
 void GfxDeviceClient::UpdateViewProjectionMatrix()
 {
     GfxDevice::UpdateViewProjectionMatrix();
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdUpdateViewProjectionMatrix);
+        return;
+    }
     QUELLIN_FORWARD(UpdateViewProjectionMatrix());
 }
 
 void GfxDeviceClient::SetOddNegativeScale(bool oddNegativeScale)
 {
+    if (m_RecordIntoStream)
+    {
+        // A 4-byte slot of which only the first byte means anything.
+        *static_cast<uint8_t*>(BeginCommand(kGfxCmdSetOddNegativeScale).GetWriteDataPointer(4, 4)) =
+            oddNegativeScale ? 1 : 0;
+        return;
+    }
     QUELLIN_FORWARD(SetOddNegativeScale(oddNegativeScale));
 }
 
 void GfxDeviceClient::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSetViewport).WriteValueType(rect, 4);
+        return;
+    }
     QUELLIN_FORWARD(SetViewport(rect));
 }
 
@@ -285,12 +556,22 @@ void GfxDeviceClient::SetScissorRect(const RectInt& rect)
 {
     m_ScissorRect = rect;
     m_ScissorState = 1;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSetScissorRect).WriteValueType(rect, 4);
+        return;
+    }
     QUELLIN_FORWARD(SetScissorRect(rect));
 }
 
 void GfxDeviceClient::DisableScissor()
 {
     m_ScissorState = 0;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdDisableScissor);
+        return;
+    }
     QUELLIN_FORWARD(DisableScissor());
 }
 
@@ -300,27 +581,51 @@ void GfxDeviceClient::SetTextures(int32_t shaderStage, int32_t count, const GfxT
 {
     if (!IsValidStage(shaderStage) || count < 0 || (count > 0 && textures == nullptr))
         return;
+    if (m_RecordIntoStream)
+    {
+        auto* head = static_cast<int32_t*>(BeginCommand(kGfxCmdSetTextures).GetWriteDataPointer(8, 4));
+        head[0] = shaderStage;
+        head[1] = count;
+        void* bindings = m_CurrentStream->GetWriteDataPointer(static_cast<uint32_t>(count) * kTextureBindingSize, 4);
+        if (count > 0)
+            std::memcpy(bindings, textures, static_cast<size_t>(count) * kTextureBindingSize);
+        return;
+    }
     QUELLIN_FORWARD(SetTextures(shaderStage, count, textures));
 }
 
 void GfxDeviceClient::SetTextureParams(TextureID texture, int32_t dimension, int32_t filter, int32_t wrap,
                                        int32_t anisoLevel, float mipBias, bool hasMips, int32_t colorSpace)
 {
+    if (m_RecordIntoStream)
+    {
+        GfxCmdTextureParamsBlock block = {
+            texture, dimension, filter, wrap, anisoLevel, mipBias, uint8_t(hasMips ? 1 : 0), {}, colorSpace, 0};
+        BeginCommand(kGfxCmdSetTextureParams).WriteValueType(block, 4);
+        SubmitCommands();
+        return;
+    }
     QUELLIN_FORWARD(SetTextureParams(texture, dimension, filter, wrap, anisoLevel, mipBias, hasMips, colorSpace));
 }
 
 void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
 {
+    // An empty sheet changes nothing.
+    if (properties.GetPropertyCount() == 0)
+        return;
     QUELLIN_FORWARD(SetShaderPropertiesCopied(properties));
 }
 
 void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
 {
+    if (properties.GetPropertyCount() == 0)
+        return;
     QUELLIN_FORWARD(SetShaderPropertiesShared(properties));
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const void* source, uint32_t size, void* output)
 {
+    DirectDeviceScope direct(*this);
     return m_RealDevice != nullptr ? m_RealDevice->CreateGpuProgram(programType, source, size, output)
                                    : GfxDevice::CreateGpuProgram(programType, source, size, output);
 }
@@ -347,10 +652,27 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShadersSetup& shaders, const
     }
     if (m_RealDevice == nullptr)
         return;
-    if (auto* threadable = dynamic_cast<GfxThreadableDevice*>(m_RealDevice))
+    auto* threadable = dynamic_cast<GfxThreadableDevice*>(m_RealDevice);
+    if (threadable != nullptr && m_RecordIntoStream)
     {
-        // Value buffers are prepared by the shader module; until it provides them the programs
-        // read their defaults.
+        m_RecordedShaders |= m_RecordingDisplayList;
+        // Each present stage sends its value block; the values are the programs' defaults until
+        // the shader module prepares them, so every block is empty, as on the direct path.
+        GfxCmdShadersBlock block = {};
+        for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+        {
+            block.programs[stage] = programs[stage];
+            block.parameters[stage] = parameters[stage];
+        }
+        BeginCommand(kGfxCmdSetShadersMainThread).WriteValueType(block, 8);
+        for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+            if (programs[stage] != nullptr)
+                m_CurrentStream->WriteValueType<uint32_t>(0);
+        return;
+    }
+    DirectDeviceScope direct(*this);
+    if (threadable != nullptr)
+    {
         const uint8_t* values[kShaderStageCount] = {};
         threadable->SetShadersThreadable(programs, parameters, values);
         return;
@@ -367,15 +689,27 @@ void GfxDeviceClient::DestroySubProgram(GfxSubProgram* subProgram)
 {
     if (subProgram == nullptr)
         return;
+    if (m_RecordIntoStream)
+    {
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdDestroySubProgram).WriteValueType<void*>(subProgram, 8);
+        return;
+    }
     // Without a real device nobody else would free it.
     if (m_RealDevice != nullptr)
+    {
+        DirectDeviceScope direct(*this);
         m_RealDevice->DestroySubProgram(subProgram);
+    }
     else
+    {
         delete subProgram;
+    }
 }
 
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 {
+    DirectDeviceScope direct(*this);
     if (program == nullptr)
         return;
     if (m_RealDevice != nullptr)
@@ -388,51 +722,139 @@ void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 
 void GfxDeviceClient::UpdateConstantBuffer(int32_t bufferID, uint32_t size, const void* data)
 {
+    if (m_RecordIntoStream)
+    {
+        GfxCmdConstantBufferBlock block = {bufferID, 0, size, uint8_t(data != nullptr ? 1 : 0), {}};
+        BeginCommand(kGfxCmdUpdateConstantBuffer).WriteValueType(block, 8);
+        if (data != nullptr)
+            std::memcpy(m_CurrentStream->GetWriteDataPointer(size, 4), data, size);
+        return;
+    }
     QUELLIN_FORWARD(UpdateConstantBuffer(bufferID, size, data));
 }
 
 GfxBuffer* GfxDeviceClient::CreateIndexBuffer()
 {
+    DirectDeviceScope direct(*this);
     return m_RealDevice != nullptr ? m_RealDevice->CreateIndexBuffer() : nullptr;
 }
 
 GfxBuffer* GfxDeviceClient::CreateVertexBuffer()
 {
+    DirectDeviceScope direct(*this);
     return m_RealDevice != nullptr ? m_RealDevice->CreateVertexBuffer() : nullptr;
 }
 
 void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, uint32_t size, const void* data,
                                    uint32_t flags)
 {
-    if (buffer != nullptr)
-        QUELLIN_FORWARD(UpdateBuffer(buffer, usage, mode, size, data, flags));
+    if (buffer == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        m_BufferWrites[buffer].size = size;
+        GfxCmdBufferUpdateBlock block = {buffer, usage, mode, size, flags, data != nullptr ? 1u : 0u};
+        BeginCommand(kGfxCmdUpdateBuffer).WriteValueType(block, 8);
+        if (data != nullptr)
+            WriteGfxPayload(*m_CurrentStream, data, size, ByPointer(flags));
+        else
+            SubmitCommands();
+        return;
+    }
+    QUELLIN_FORWARD(UpdateBuffer(buffer, usage, mode, size, data, flags));
 }
 
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size)
 {
     if (buffer == nullptr || m_RealDevice == nullptr)
         return nullptr;
+    if (m_RecordIntoStream)
+    {
+        // The bytes are staged here and copied into the ring when the write ends.
+        BufferWrite& write = m_BufferWrites[buffer];
+        if (offset == 0 && size == 0)
+            size = write.size;
+        LabeledFree(write.staging, kMemGfxThread);
+        write.staging =
+            static_cast<uint8_t*>(LabeledMalloc(size > 0 ? size : 1, 32, kMemGfxThread, 0, __FILE__, __LINE__));
+        write.offset = offset;
+        write.length = size;
+        return write.staging;
+    }
+    DirectDeviceScope direct(*this);
     return m_RealDevice->BeginBufferWrite(buffer, offset, size);
 }
 
 void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
 {
-    if (buffer != nullptr)
-        QUELLIN_FORWARD(EndBufferWrite(buffer, bytesWritten));
+    if (buffer == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        auto found = m_BufferWrites.find(buffer);
+        if (found == m_BufferWrites.end() || found->second.staging == nullptr)
+            return;
+        BufferWrite& write = found->second;
+        if (bytesWritten > 0)
+        {
+            GfxCmdBufferWriteBlock block = {buffer, write.offset, bytesWritten};
+            BeginCommand(kGfxCmdEndBufferWrite).WriteValueType(block, 8);
+            WriteGfxPayload(*m_CurrentStream, write.staging, bytesWritten, false);
+        }
+        LabeledFree(write.staging, kMemGfxThread);
+        write.staging = nullptr;
+        write.offset = write.length = 0;
+        return;
+    }
+    QUELLIN_FORWARD(EndBufferWrite(buffer, bytesWritten));
 }
 
 void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 {
-    if (buffer != nullptr)
-        QUELLIN_FORWARD(DeleteBuffer(buffer));
+    if (buffer == nullptr)
+        return;
+    auto found = m_BufferWrites.find(buffer);
+    if (found != m_BufferWrites.end())
+    {
+        LabeledFree(found->second.staging, kMemGfxThread);
+        m_BufferWrites.erase(found);
+    }
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdDeleteBuffer).WriteValueType<void*>(buffer, 8);
+        SubmitCommands();
+        return;
+    }
+    QUELLIN_FORWARD(DeleteBuffer(buffer));
 }
 
 void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
                                   const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration)
 {
-    if (m_RealDevice == nullptr || (streamCount > 0 && vertexStreams == nullptr) ||
+    if (m_RealDevice == nullptr || streamCount < 0 || rangeCount < 0 || (streamCount > 0 && vertexStreams == nullptr) ||
         (rangeCount > 0 && ranges == nullptr))
         return;
+    if (m_RecordIntoStream)
+    {
+        GfxCmdDrawBuffersBlock block = {indexBuffer, uint32_t(streamCount), uint32_t(rangeCount), declaration, 0, 0};
+        BeginCommand(kGfxCmdDrawBuffers).WriteValueType(block, 8);
+        const uint32_t streamBytes = uint32_t(streamCount) * uint32_t(sizeof(VertexStreamSource));
+        const uint32_t rangeBytes = uint32_t(rangeCount) * uint32_t(sizeof(DrawBuffersRange));
+        void* streams = m_CurrentStream->GetWriteDataPointer(streamBytes, 8);
+        if (streamBytes > 0)
+            std::memcpy(streams, vertexStreams, streamBytes);
+        void* rangeData = m_CurrentStream->GetWriteDataPointer(rangeBytes, 4);
+        if (rangeBytes > 0)
+            std::memcpy(rangeData, ranges, rangeBytes);
+        // Publishing moves a cache line the render thread is watching: draws are published in
+        // groups. Every wait on the worker, and a writer out of room, publishes the rest.
+        if (++m_UnpublishedDraws >= kDrawsPerPublish)
+        {
+            m_UnpublishedDraws = 0;
+            SubmitCommands();
+        }
+        return;
+    }
     m_RealDevice->DrawBuffers(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration);
 }
 
@@ -441,6 +863,7 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
 void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc* jobFunction, const GeometryJobInstruction* jobs,
                                            uint32_t count)
 {
+    DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
     {
         // The handles are the client's; the slots live on the real device.
@@ -508,11 +931,17 @@ void GfxDeviceClient::EndDynamicBatching(uint32_t transformType)
 void GfxDeviceClient::AddSetPassCallStat()
 {
     GfxDevice::AddSetPassCallStat();
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdAddSetPassCallStat);
+        return;
+    }
     QUELLIN_FORWARD(AddSetPassCallStat());
 }
 
 void GfxDeviceClient::ReleaseSharedMeshData(ThreadSharedObject* data)
 {
+    DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->ReleaseSharedMeshData(data);
     else
@@ -521,6 +950,7 @@ void GfxDeviceClient::ReleaseSharedMeshData(ThreadSharedObject* data)
 
 void GfxDeviceClient::ReleaseSharedTextureData(ThreadSharedObject* data)
 {
+    DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->ReleaseSharedTextureData(data);
     else
@@ -529,6 +959,7 @@ void GfxDeviceClient::ReleaseSharedTextureData(ThreadSharedObject* data)
 
 void GfxDeviceClient::ReleaseThreadSharedObject(ThreadSharedObject* object)
 {
+    DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->ReleaseThreadSharedObject(object);
     else
@@ -537,6 +968,7 @@ void GfxDeviceClient::ReleaseThreadSharedObject(ThreadSharedObject* object)
 
 GpuSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
 {
+    DirectDeviceScope direct(*this);
     return m_RealDevice != nullptr ? m_RealDevice->CreateGPUSkinPoseBuffer() : nullptr;
 }
 
@@ -563,8 +995,15 @@ void GfxDeviceClient::SkinOnGPU(const GpuSkinningInfo& info, GfxBuffer* destinat
 
 void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
-    if (source != nullptr && destination != nullptr)
-        QUELLIN_FORWARD(ResolveColorSurface(Real(source), Real(destination)));
+    if (source == nullptr || destination == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdResolveColorSurface).WriteValueType<void*>(source, 8);
+        m_CurrentStream->WriteValueType<void*>(destination, 8);
+        return;
+    }
+    QUELLIN_FORWARD(ResolveColorSurface(Real(source), Real(destination)));
 }
 
 void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth)
@@ -575,8 +1014,14 @@ void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSu
 
 void GfxDeviceClient::DiscardContents(RenderSurfaceBase* surface)
 {
-    if (surface != nullptr)
-        QUELLIN_FORWARD(DiscardContents(Real(surface)));
+    if (surface == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdDiscardContents).WriteValueType<void*>(surface, 8);
+        return;
+    }
+    QUELLIN_FORWARD(DiscardContents(Real(surface)));
 }
 
 RenderSurfaceBase* GfxDeviceClient::GetActiveRenderColorSurface(int32_t index) const
@@ -608,6 +1053,7 @@ int32_t GfxDeviceClient::GetActiveRenderSurfaceHeight() const
 
 bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format)
 {
+    DirectDeviceScope direct(*this);
     ClientRenderSurface* client = AsClient(surface);
     client->format = format;
     client->realSurface = nullptr;
@@ -621,6 +1067,7 @@ bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surfac
 
 bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t depthFormat)
 {
+    DirectDeviceScope direct(*this);
     ClientRenderSurface* client = AsClient(surface);
     client->format = depthFormat;
     client->realSurface = nullptr;
@@ -634,6 +1081,7 @@ bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surfac
 
 void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 {
+    DirectDeviceScope direct(*this);
     ClientRenderSurface* client = AsClient(surface);
     for (RenderSurfaceBase*& active : m_ActiveColor)
         if (active == surface)
@@ -662,8 +1110,15 @@ void GfxDeviceClient::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t
     if (surface == nullptr)
         return;
     surface->flags = (surface->flags & keepMask) | setBits;
-    if (RenderSurfaceBase* real = Real(surface))
-        QUELLIN_FORWARD(SetRenderSurfaceFlags(real, setBits, keepMask));
+    if (Real(surface) == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        GfxCmdSurfaceFlagsBlock block = {surface, setBits, keepMask};
+        BeginCommand(kGfxCmdSetRenderSurfaceFlags).WriteValueType(block, 8);
+        return;
+    }
+    QUELLIN_FORWARD(SetRenderSurfaceFlags(Real(surface), setBits, keepMask));
 }
 
 void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
@@ -675,14 +1130,30 @@ void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
         m_ActiveColor[i] = i < count ? setup.color[i] : nullptr;
     m_ActiveDepth = setup.depth;
     m_ActiveColorCount = count;
+    RenderSurfaceBase* color0 = m_ActiveColor[0];
+    if (color0 != nullptr && color0->backBuffer == 0 && setup.depth != nullptr &&
+        (color0->width != setup.depth->width || color0->height != setup.depth->height))
+        LogErrorMessage("Dimensions of color surface does not match dimensions of depth surface");
     if (m_RealDevice == nullptr)
         return;
-    RenderTargetSetup real = setup;
-    real.colorCount = count;
+    RenderTargetSetup copy = setup;
+    copy.colorCount = count;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSetRenderTargets).WriteValueType(copy, 8);
+        SubmitCommands();
+        return;
+    }
+    // A missing surface is the back buffer's.
     for (int32_t i = 0; i < count; ++i)
-        real.color[i] = Real(setup.color[i]);
-    real.depth = Real(setup.depth);
-    m_RealDevice->SetRenderTargetSetup(real);
+    {
+        RenderSurfaceBase* real = Real(setup.color[i]);
+        copy.color[i] = real != nullptr ? real : m_RealDevice->GetBackBufferColorSurface();
+    }
+    RenderSurfaceBase* depth = Real(setup.depth);
+    copy.depth = depth != nullptr ? depth : m_RealDevice->GetBackBufferDepthSurface();
+    DirectDeviceScope direct(*this);
+    m_RealDevice->SetRenderTargetSetup(copy);
 }
 
 // ---- Textures ---------------------------------------------------------------------------------
@@ -694,6 +1165,7 @@ void GfxDeviceClient::FreeTextureID(TextureID texture)
 
 void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension)
 {
+    DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->RegisterNativeTexture(texture, nativeTexture, dimension);
     else
@@ -702,6 +1174,7 @@ void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTe
 
 void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
 {
+    DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->UnregisterNativeTexture(texture);
     else
@@ -712,6 +1185,15 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int32_t dimension, cons
                                       int32_t width, int32_t height, int32_t format, int32_t mipCount,
                                       uint32_t uploadFlags, int32_t colorSpace)
 {
+    if (m_RecordIntoStream)
+    {
+        GfxCmdUploadBlock block = {{texture, uint32_t(dimension), dataSize, uint32_t(width), uint32_t(height),
+                                    uint32_t(format), uint32_t(mipCount), uploadFlags, 0, uint32_t(colorSpace)}};
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdUploadTexture2D).WriteValueType(block, 4);
+        WriteGfxPayload(*m_CurrentStream, data, dataSize, ByPointer(uploadFlags));
+        return;
+    }
     QUELLIN_FORWARD(
         UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags, colorSpace));
 }
@@ -720,6 +1202,15 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* d
                                              int32_t mipLevel, int32_t x, int32_t y, int32_t width, int32_t height,
                                              int32_t format, int32_t colorSpace)
 {
+    if (m_RecordIntoStream)
+    {
+        GfxCmdUploadBlock block = {{texture, dataSize, uint32_t(mipLevel), uint32_t(x), uint32_t(y), uint32_t(width),
+                                    uint32_t(height), uint32_t(format), uint32_t(colorSpace), 0}};
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdUploadTextureSubData2D).WriteValueType(block, 4);
+        WriteGfxPayload(*m_CurrentStream, data, dataSize, false);
+        return;
+    }
     QUELLIN_FORWARD(UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format, colorSpace));
 }
 
@@ -727,6 +1218,15 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
                                         uint32_t faceDataSize, int32_t size, int32_t format, int32_t mipCount,
                                         uint32_t uploadFlags, int32_t colorSpace)
 {
+    if (m_RecordIntoStream)
+    {
+        GfxCmdUploadBlock block = {{texture, dataSize, faceDataSize, uint32_t(size), uint32_t(format),
+                                    uint32_t(mipCount), uploadFlags, uint32_t(colorSpace), 0, 0}};
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdUploadTextureCube).WriteValueType(block, 4);
+        WriteGfxPayload(*m_CurrentStream, data, dataSize, ByPointer(uploadFlags));
+        return;
+    }
     QUELLIN_FORWARD(
         UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags, colorSpace));
 }
@@ -735,6 +1235,15 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, ui
                                       int32_t height, int32_t depth, int32_t format, int32_t mipCount,
                                       uint32_t uploadFlags)
 {
+    if (m_RecordIntoStream)
+    {
+        GfxCmdUploadBlock block = {{texture, dataSize, uint32_t(width), uint32_t(height), uint32_t(depth),
+                                    uint32_t(format), uint32_t(mipCount), 0, uploadFlags, 0}};
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdUploadTexture3D).WriteValueType(block, 4);
+        WriteGfxPayload(*m_CurrentStream, data, dataSize, ByPointer(uploadFlags));
+        return;
+    }
     QUELLIN_FORWARD(UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags));
 }
 
@@ -742,6 +1251,11 @@ void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
     // Jobs that read the texture finish first.
     SyncGfxDeviceAsyncJobs();
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdDeleteTexture).WriteValueType<uint32_t>(texture);
+        return;
+    }
     QUELLIN_FORWARD(DeleteTexture(texture));
 }
 
@@ -749,6 +1263,18 @@ void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* dat
                                            uint32_t sliceSize, int32_t width, int32_t height, int32_t depth,
                                            int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t colorSpace)
 {
+    if (m_RecordIntoStream)
+    {
+        GfxCmdUploadArrayBlock block = {texture,
+                                        0,
+                                        sliceSize,
+                                        {uint32_t(width), uint32_t(height), uint32_t(depth), uint32_t(format),
+                                         uint32_t(mipCount), uploadFlags, uint32_t(colorSpace), dataSize}};
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdUploadTexture2DArray).WriteValueType(block, 8);
+        WriteGfxPayload(*m_CurrentStream, data, dataSize, ByPointer(uploadFlags));
+        return;
+    }
     QUELLIN_FORWARD(UploadTexture2DArray(texture, data, dataSize, sliceSize, width, height, depth, format, mipCount,
                                          uploadFlags, colorSpace));
 }
@@ -757,24 +1283,59 @@ void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* d
                                              uint32_t faceSize, int32_t size, int32_t count, int32_t format,
                                              int32_t mipCount, uint32_t uploadFlags, int32_t colorSpace)
 {
+    if (m_RecordIntoStream)
+    {
+        GfxCmdUploadArrayBlock block = {texture,
+                                        0,
+                                        faceSize,
+                                        {uint32_t(size), uint32_t(count), uint32_t(format), uint32_t(mipCount), 0,
+                                         uploadFlags, uint32_t(colorSpace), dataSize}};
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdUploadTextureCubeArray).WriteValueType(block, 8);
+        WriteGfxPayload(*m_CurrentStream, data, dataSize, ByPointer(uploadFlags));
+        return;
+    }
     QUELLIN_FORWARD(UploadTextureCubeArray(texture, data, dataSize, faceSize, size, count, format, mipCount,
                                            uploadFlags, colorSpace));
 }
 
 void GfxDeviceClient::GenerateMips(RenderSurfaceBase* surface)
 {
-    if (surface != nullptr)
-        QUELLIN_FORWARD(GenerateMips(Real(surface)));
+    if (surface == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdGenerateMips).WriteValueType<void*>(surface, 8);
+        return;
+    }
+    QUELLIN_FORWARD(GenerateMips(Real(surface)));
 }
 
 void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
 {
+    if (m_RecordIntoStream)
+    {
+        MarkUnreplayable();
+        auto* words = static_cast<uint32_t*>(BeginCommand(kGfxCmdCopyTexture).GetWriteDataPointer(8, 4));
+        words[0] = source;
+        words[1] = destination;
+        return;
+    }
     QUELLIN_FORWARD(CopyTexture(source, destination));
 }
 
 void GfxDeviceClient::CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip,
                                          TextureID destination, int32_t destinationElement, int32_t destinationMip)
 {
+    if (m_RecordIntoStream)
+    {
+        const int32_t words[6] = {int32_t(source),      sourceElement,      sourceMip,
+                                  int32_t(destination), destinationElement, destinationMip};
+        MarkUnreplayable();
+        std::memcpy(BeginCommand(kGfxCmdCopyTextureElement).GetWriteDataPointer(sizeof(words), 4), words,
+                    sizeof(words));
+        return;
+    }
     QUELLIN_FORWARD(
         CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement, destinationMip));
 }
@@ -784,6 +1345,15 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int32_t sourceElement,
                                         int32_t destinationElement, int32_t destinationMip, int32_t destinationX,
                                         int32_t destinationY)
 {
+    if (m_RecordIntoStream)
+    {
+        const int32_t words[12] = {
+            int32_t(source), sourceElement,        sourceMip,          sourceX,        sourceY,      width,
+            height,          int32_t(destination), destinationElement, destinationMip, destinationX, destinationY};
+        MarkUnreplayable();
+        std::memcpy(BeginCommand(kGfxCmdCopyTextureRegion).GetWriteDataPointer(sizeof(words), 4), words, sizeof(words));
+        return;
+    }
     QUELLIN_FORWARD(CopyTextureRegion(source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination,
                                       destinationElement, destinationMip, destinationX, destinationY));
 }
@@ -791,6 +1361,7 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int32_t sourceElement,
 void GfxDeviceClient::CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format,
                                           int32_t mipCount, int32_t& outTileWidth, int32_t& outTileHeight)
 {
+    DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, outTileWidth, outTileHeight);
     else
@@ -816,11 +1387,24 @@ int32_t GfxDeviceClient::GetFramePresentMode()
 void GfxDeviceClient::BeginFrame()
 {
     m_InsideFrame = true;
-    if (m_RealDevice != nullptr)
+    if (m_RealDevice == nullptr)
+        return;
+    if (m_RecordIntoStream)
     {
-        m_RealDevice->BeginFrame();
-        m_FrameToken = m_RealDevice->GetFrameToken();
+        // At most one present of look-ahead: wait for the one still outstanding.
+        if (m_PresentPending)
+        {
+            m_Worker->WaitForPresent();
+            m_PresentPending = false;
+        }
+        BeginCommand(kGfxCmdBeginFrame);
     }
+    else
+    {
+        DirectDeviceScope direct(*this);
+        m_RealDevice->BeginFrame();
+    }
+    m_FrameToken = m_RealDevice->GetFrameToken();
 }
 
 void GfxDeviceClient::EndFrame()
@@ -828,21 +1412,55 @@ void GfxDeviceClient::EndFrame()
     if (!m_InsideFrame)
         return;
     m_InsideFrame = false;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdEndFrame);
+        return;
+    }
     QUELLIN_FORWARD(EndFrame());
 }
 
 void GfxDeviceClient::PresentFrameOnDevice()
 {
+    // The present protocol pairs with BeginFrame: presents run now, never from a list.
+    MarkUnreplayable();
+    if (RingActive())
+    {
+        const bool signal = !m_PresentPending;
+        m_PresentPending = true;
+        GfxCmdPresentBlock block = {uint16_t((signal ? 1u : 0u) | 2u), 0, ++m_PresentCount};
+        BeginMainCommand(kGfxCmdPresentFrame).WriteValueType(block, 4);
+        m_Stream.WriteSubmitData();
+        return;
+    }
     QUELLIN_FORWARD(PresentFrameOnDevice());
 }
 
 void GfxDeviceClient::PresentFrame()
 {
+    // The present protocol pairs with BeginFrame: presents run now, never from a list.
+    MarkUnreplayable();
+    if (RingActive())
+    {
+        // Only a present with none outstanding is signalled, so each signal meets one wait.
+        const bool signal = !m_PresentPending;
+        m_PresentPending = true;
+        GfxCmdPresentBlock block = {uint16_t(signal ? 1u : 0u), 0, ++m_PresentCount};
+        BeginMainCommand(kGfxCmdPresentFrame).WriteValueType(block, 4);
+        m_Stream.WriteSubmitData();
+        return;
+    }
     QUELLIN_FORWARD(PresentFrame());
 }
 
 void GfxDeviceClient::DynamicVBONewFrame(uint16_t frame)
 {
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdDynamicVBONewFrame).WriteValueType<uint32_t>(frame);
+        SubmitCommands();
+        return;
+    }
     QUELLIN_FORWARD(DynamicVBONewFrame(frame));
 }
 
@@ -854,7 +1472,11 @@ bool GfxDeviceClient::HandleInvalidState()
     const bool wasInsideFrame = m_InsideFrame;
     if (wasInsideFrame)
         EndFrame();
-    const bool recovered = m_RealDevice->HandleInvalidState();
+    bool recovered;
+    {
+        DirectDeviceScope direct(*this);
+        recovered = m_RealDevice->HandleInvalidState();
+    }
     if (wasInsideFrame && recovered)
         BeginFrame();
     return recovered;
@@ -862,11 +1484,24 @@ bool GfxDeviceClient::HandleInvalidState()
 
 void GfxDeviceClient::FlushCommands()
 {
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdFlushCommands);
+        SubmitCommands();
+        return;
+    }
     QUELLIN_FORWARD(FlushCommands());
 }
 
 void GfxDeviceClient::FinishCommands()
 {
+    MarkUnreplayable();
+    if (RingActive())
+    {
+        BeginMainCommand(kGfxCmdFinishCommands);
+        SubmitAndWait();
+        return;
+    }
     QUELLIN_FORWARD(FinishCommands());
 }
 
@@ -879,36 +1514,85 @@ void GfxDeviceClient::ImmediateShape(float x, float y, float z, float size, int3
 
 void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
 {
+    if (m_RecordIntoStream)
+    {
+        const float v[3] = {x, y, z};
+        std::memcpy(BeginCommand(kGfxCmdImmediateVertex).GetWriteDataPointer(12, 4), v, 12);
+        SubmitCommands();
+        return;
+    }
     QUELLIN_FORWARD(ImmediateVertex(x, y, z));
 }
 
 void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
 {
+    if (m_RecordIntoStream)
+    {
+        const float v[3] = {x, y, z};
+        std::memcpy(BeginCommand(kGfxCmdImmediateNormal).GetWriteDataPointer(12, 4), v, 12);
+        return;
+    }
     QUELLIN_FORWARD(ImmediateNormal(x, y, z));
 }
 
 void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
 {
+    if (m_RecordIntoStream)
+    {
+        const float v[4] = {r, g, b, a};
+        std::memcpy(BeginCommand(kGfxCmdImmediateColor).GetWriteDataPointer(16, 4), v, 16);
+        return;
+    }
     QUELLIN_FORWARD(ImmediateColor(r, g, b, a));
 }
 
 void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
 {
+    if (m_RecordIntoStream)
+    {
+        const float v[3] = {x, y, z};
+        std::memcpy(BeginCommand(kGfxCmdImmediateTexCoordAll).GetWriteDataPointer(12, 4), v, 12);
+        return;
+    }
     QUELLIN_FORWARD(ImmediateTexCoordAll(x, y, z));
 }
 
 void GfxDeviceClient::ImmediateTexCoord(int32_t unit, float x, float y, float z)
 {
+    if (m_RecordIntoStream)
+    {
+        auto* target = static_cast<uint8_t*>(BeginCommand(kGfxCmdImmediateTexCoord).GetWriteDataPointer(16, 4));
+        const float v[3] = {x, y, z};
+        std::memcpy(target, &unit, 4);
+        std::memcpy(target + 4, v, 12);
+        return;
+    }
     QUELLIN_FORWARD(ImmediateTexCoord(unit, x, y, z));
 }
 
 void GfxDeviceClient::ImmediateBegin(int32_t topology, const VertexChannelsInfo* channels)
 {
+    if (m_RecordIntoStream)
+    {
+        auto* head = static_cast<int32_t*>(BeginCommand(kGfxCmdImmediateBegin).GetWriteDataPointer(8, 4));
+        head[0] = topology;
+        head[1] = channels != nullptr ? 1 : 0;
+        if (channels != nullptr)
+            m_CurrentStream->WriteValueType(*channels, 4);
+        SubmitCommands();
+        return;
+    }
     QUELLIN_FORWARD(ImmediateBegin(topology, channels));
 }
 
 void GfxDeviceClient::ImmediateEnd()
 {
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdImmediateEnd);
+        SubmitCommands();
+        return;
+    }
     QUELLIN_FORWARD(ImmediateEnd());
 }
 
@@ -916,6 +1600,7 @@ void GfxDeviceClient::ImmediateEnd()
 
 bool GfxDeviceClient::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32)
 {
+    DirectDeviceScope direct(*this);
     if (rgba32 == nullptr || m_RealDevice == nullptr)
         return false;
     return m_RealDevice->CaptureScreenshot(left, bottom, width, height, rgba32);
@@ -924,18 +1609,28 @@ bool GfxDeviceClient::CaptureScreenshot(int32_t left, int32_t bottom, int32_t wi
 bool GfxDeviceClient::ReadbackImage(ImageReference& image, int32_t left, int32_t bottom, int32_t width, int32_t height,
                                     int32_t destX, int32_t destY)
 {
+    DirectDeviceScope direct(*this);
     return m_RealDevice != nullptr && m_RealDevice->ReadbackImage(image, left, bottom, width, height, destX, destY);
 }
 
 void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
                                             int32_t height)
 {
-    if (surface != nullptr)
-        QUELLIN_FORWARD(GrabIntoRenderTexture(Real(surface), x, y, width, height));
+    if (surface == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        GfxCmdGrabBlock block = {surface, nullptr, x, y, width, height};
+        BeginCommand(kGfxCmdGrabIntoRenderTexture).WriteValueType(block, 8);
+        SubmitCommands();
+        return;
+    }
+    QUELLIN_FORWARD(GrabIntoRenderTexture(Real(surface), x, y, width, height));
 }
 
 void GfxDeviceClient::SetActiveContext(void* context)
 {
+    DirectDeviceScope direct(*this);
     if (m_RealDevice == nullptr)
         return;
     m_RealDevice->SetActiveContext(context);
@@ -948,67 +1643,151 @@ void GfxDeviceClient::SetActiveContext(void* context)
 void GfxDeviceClient::ResetFrameStats()
 {
     m_Stats.ResetFrame();
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdResetFrameStats);
+        return;
+    }
     QUELLIN_FORWARD(ResetFrameStats());
 }
 
 void GfxDeviceClient::BeginFrameStats()
 {
     m_Stats.BeginTimedSpan();
+    if (m_RecordIntoStream)
+    {
+        m_WriterWaitAtFrameStart = m_Stream.GetWriterWaitTime();
+        BeginCommand(kGfxCmdBeginFrameStats);
+        return;
+    }
     QUELLIN_FORWARD(BeginFrameStats());
 }
 
 void GfxDeviceClient::EndFrameStats()
 {
     m_Stats.EndTimedSpan();
+    if (m_RecordIntoStream)
+    {
+        // Time the main thread spent blocked on a full ring is not its rendering time.
+        const double waited = m_Stream.GetWriterWaitTime() - m_WriterWaitAtFrameStart;
+        m_Stats.GetClientStats().renderTime -= static_cast<float>(waited);
+        BeginCommand(kGfxCmdEndFrameStats);
+        return;
+    }
     QUELLIN_FORWARD(EndFrameStats());
 }
 
 void GfxDeviceClient::SaveStats()
 {
     GfxDevice::SaveStats();
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSaveStats);
+        return;
+    }
     QUELLIN_FORWARD(SaveStats());
 }
 
 void GfxDeviceClient::RestoreStats()
 {
     GfxDevice::RestoreStats();
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdRestoreStats);
+        return;
+    }
     QUELLIN_FORWARD(RestoreStats());
 }
 
 void GfxDeviceClient::SynchronizeStats()
 {
+    if (m_RecordIntoStream)
+    {
+        // The figures of the previous synchronisation; the worker takes new ones in stream order.
+        if (m_Worker != nullptr)
+            m_Worker->CopyStatisticsTo(m_Stats);
+        BeginCommand(kGfxCmdSynchronizeStats);
+        return;
+    }
     if (m_RealDevice != nullptr)
+    {
+        DirectDeviceScope direct(*this);
         m_Stats.CopyDrawStats(m_RealDevice->GetFrameStats());
+    }
 }
 
 void GfxDeviceClient::SetGlobalDepthBias(float depthBias, float slopeDepthBias)
 {
     GfxDevice::SetGlobalDepthBias(depthBias, slopeDepthBias);
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSetGlobalDepthBias).WriteValueType<float>(depthBias);
+        m_CurrentStream->WriteValueType<float>(slopeDepthBias);
+        return;
+    }
     QUELLIN_FORWARD(SetGlobalDepthBias(depthBias, slopeDepthBias));
 }
 
 void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
 {
-    if (name != nullptr)
-        QUELLIN_FORWARD(SetTextureName(texture, name));
+    if (name == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        const uint32_t size = GfxNameSize(name);
+        MarkUnreplayable();
+        auto* head = static_cast<uint32_t*>(BeginCommand(kGfxCmdSetTextureName).GetWriteDataPointer(8, 4));
+        head[0] = texture;
+        head[1] = size;
+        WriteGfxNameData(*m_CurrentStream, name, size);
+        return;
+    }
+    QUELLIN_FORWARD(SetTextureName(texture, name));
 }
 
 void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
 {
-    if (surface != nullptr && name != nullptr)
-        QUELLIN_FORWARD(SetRenderSurfaceName(Real(surface), name));
+    if (surface == nullptr || name == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        const uint32_t size = GfxNameSize(name);
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdSetRenderSurfaceName).WriteValueType(GfxCmdNamedObjectBlock{surface, size, 0}, 8);
+        WriteGfxNameData(*m_CurrentStream, name, size);
+        return;
+    }
+    QUELLIN_FORWARD(SetRenderSurfaceName(Real(surface), name));
 }
 
 void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
 {
-    if (buffer != nullptr && name != nullptr)
-        QUELLIN_FORWARD(SetBufferName(buffer, name));
+    if (buffer == nullptr || name == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        const uint32_t size = GfxNameSize(name);
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdSetBufferName).WriteValueType(GfxCmdNamedObjectBlock{buffer, size, 0}, 8);
+        WriteGfxNameData(*m_CurrentStream, name, size);
+        return;
+    }
+    QUELLIN_FORWARD(SetBufferName(buffer, name));
 }
 
 void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
 {
-    if (program != nullptr && name != nullptr)
-        QUELLIN_FORWARD(SetGpuProgramName(program, name));
+    if (program == nullptr || name == nullptr)
+        return;
+    if (m_RecordIntoStream)
+    {
+        const uint32_t size = GfxNameSize(name);
+        MarkUnreplayable();
+        BeginCommand(kGfxCmdSetGpuProgramName).WriteValueType(GfxCmdNamedObjectBlock{program, size, 0}, 8);
+        WriteGfxNameData(*m_CurrentStream, name, size);
+        return;
+    }
+    QUELLIN_FORWARD(SetGpuProgramName(program, name));
 }
 
 void GfxDeviceClient::SetBatchingMode(int32_t mode)
@@ -1028,26 +1807,31 @@ int32_t GfxDeviceClient::GetDefaultHDRRTFormat() const
 
 void* GfxDeviceClient::GetNativeGfxDevice()
 {
+    DirectDeviceScope direct(*this);
     return m_RealDevice != nullptr ? m_RealDevice->GetNativeGfxDevice() : nullptr;
 }
 
 intptr_t GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
 {
+    DirectDeviceScope direct(*this);
     return m_RealDevice != nullptr ? m_RealDevice->GetNativeTexturePointer(texture) : 0;
 }
 
 void* GfxDeviceClient::GetNativeIndexBufferPointer(GfxBuffer* buffer)
 {
+    DirectDeviceScope direct(*this);
     return buffer != nullptr && m_RealDevice != nullptr ? m_RealDevice->GetNativeIndexBufferPointer(buffer) : nullptr;
 }
 
 void* GfxDeviceClient::GetNativeVertexBufferPointer(GfxBuffer* buffer)
 {
+    DirectDeviceScope direct(*this);
     return buffer != nullptr && m_RealDevice != nullptr ? m_RealDevice->GetNativeVertexBufferPointer(buffer) : nullptr;
 }
 
 void* GfxDeviceClient::GetNativeComputeBufferPointer(ComputeBufferID buffer)
 {
+    DirectDeviceScope direct(*this);
     return buffer != 0 && m_RealDevice != nullptr ? m_RealDevice->GetNativeComputeBufferPointer(buffer) : nullptr;
 }
 
@@ -1063,6 +1847,7 @@ void GfxDeviceClient::InvokePluginRenderCallbacks(int32_t eventData)
 
 void GfxDeviceClient::IssuePluginEvent(GfxPluginRenderingEvent* callback, int32_t eventId)
 {
+    DirectDeviceScope direct(*this);
     if (callback == nullptr)
         return;
     if (m_RealDevice != nullptr)
@@ -1124,6 +1909,7 @@ bool GfxDeviceClient::HasActiveRandomWriteTarget() const
 
 ComputeProgram* GfxDeviceClient::CompileComputeProgram(const uint8_t* data, uint32_t size)
 {
+    DirectDeviceScope direct(*this);
     if (data == nullptr || m_RealDevice == nullptr)
         return nullptr;
     return m_RealDevice->CompileComputeProgram(data, size);
@@ -1205,6 +1991,12 @@ void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgram* program, Co
 
 void GfxDeviceClient::DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount)
 {
+    if (m_RecordIntoStream)
+    {
+        const int32_t words[3] = {topology, vertexCount, instanceCount};
+        std::memcpy(BeginCommand(kGfxCmdDrawNullGeometry).GetWriteDataPointer(12, 4), words, 12);
+        return;
+    }
     QUELLIN_FORWARD(DrawNullGeometry(topology, vertexCount, instanceCount));
 }
 
@@ -1231,6 +2023,11 @@ void GfxDeviceClient::DrawIndexedNullGeometryIndirect(int32_t topology, GfxBuffe
 
 void GfxDeviceClient::SetStereoTarget(int32_t eye)
 {
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSetStereoTarget).WriteValueType<int32_t>(eye);
+        return;
+    }
     QUELLIN_FORWARD(SetStereoTarget(eye));
 }
 
@@ -1239,11 +2036,22 @@ void GfxDeviceClient::SetSinglePassStereo(int32_t mode)
     if (mode == m_SinglePassStereo)
         return;
     m_SinglePassStereo = mode;
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSetSinglePassStereo).WriteValueType<int32_t>(mode);
+        return;
+    }
     QUELLIN_FORWARD(SetSinglePassStereo(mode));
 }
 
 void GfxDeviceClient::SetActiveDisplay(uint32_t displayIndex)
 {
+    if (m_RecordIntoStream)
+    {
+        BeginCommand(kGfxCmdSetActiveDisplay).WriteValueType<uint32_t>(displayIndex);
+        SubmitCommands();
+        return;
+    }
     QUELLIN_FORWARD(SetActiveDisplay(displayIndex));
 }
 
@@ -1275,24 +2083,212 @@ void GfxDeviceClient::ExecuteAsync(int32_t count, GfxDeviceAsyncCommand::Func* f
                                    GfxDeviceAsyncCommand::ArgScratch** scratches,
                                    const GfxDeviceAsyncCommand::Arg* userData, const JobFence& dependsOn)
 {
+    DirectDeviceScope direct(*this);
     if (m_RealDevice != nullptr)
         m_RealDevice->ExecuteAsync(count, function, scratches, userData, dependsOn);
     else
         GfxDevice::ExecuteAsync(count, function, scratches, userData, dependsOn);
 }
 
+// ---- Fences and thread ownership ------------------------------------------------------------------
+
+int32_t GfxDeviceClient::InsertCPUFence()
+{
+    if (m_Worker == nullptr)
+        return 0;
+    MarkUnreplayable();
+    BeginMainCommand(kGfxCmdInsertCPUFence);
+    m_Stream.WriteSubmitData();
+    m_LastCPUFence = GetNextCPUFence();
+    return m_LastCPUFence;
+}
+
+int32_t GfxDeviceClient::GetNextCPUFence()
+{
+    if (m_Worker == nullptr)
+        return 0;
+    // 0 is never a fence: after -1 comes 1.
+    return m_LastCPUFence == -1 ? 1 : m_LastCPUFence + 1;
+}
+
+void GfxDeviceClient::WaitOnCPUFence(int32_t fence)
+{
+    if (m_Worker == nullptr)
+        return;
+    // Signed differences keep the comparisons right across the wrap-around.
+    if (static_cast<int32_t>(static_cast<uint32_t>(fence) - static_cast<uint32_t>(m_LastCPUFence)) > 0)
+    {
+        LogErrorMessage("CPU fence is invalid or very old!");
+        return;
+    }
+    // The fence may still sit in unpublished commands.
+    m_Stream.WriteSubmitData();
+    while (static_cast<int32_t>(static_cast<uint32_t>(fence) - m_Worker->GetPassedFence()) > 0)
+        m_Worker->WaitForFenceSignal();
+}
+
+void GfxDeviceClient::AcquireThreadOwnership()
+{
+    if (m_Worker == nullptr)
+        return;
+    if (m_OwnershipCount++ > 0)
+        return;
+    // The worker finishes what precedes, gives the device up and answers.
+    BeginMainCommand(kGfxCmdAcquireThreadOwnership);
+    SubmitAndWait();
+    m_RealDevice->AcquireThreadOwnership();
+    SetRealGfxDeviceThread();
+    m_RecordIntoStream = m_RecordingDisplayList;
+}
+
+void GfxDeviceClient::ReleaseThreadOwnership()
+{
+    if (m_Worker == nullptr)
+        return;
+    if (m_OwnershipCount <= 0)
+    {
+        LogErrorMessage("GfxDevice: ReleaseThreadOwnership called without AcquireThreadOwnership");
+        return;
+    }
+    if (--m_OwnershipCount > 0)
+        return;
+    m_RealDevice->ReleaseThreadOwnership();
+    m_RecordIntoStream = true;
+    BeginMainCommand(kGfxCmdReleaseThreadOwnership);
+    SubmitAndWait();
+}
+
+void GfxDeviceClient::SignalWorker()
+{
+    if (m_RecordIntoStream)
+        SubmitCommands();
+}
+
 // ---- Display lists ------------------------------------------------------------------------------
+
+DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
+{
+    if (m_RealDevice == nullptr)
+        return nullptr;
+    return new ThreadedDynamicVBO(*this);
+}
 
 bool GfxDeviceClient::BeginRecording()
 {
+    if (m_RecordingDisplayList)
+        return false; // one level of recording
+    std::copy(std::begin(m_StageActive), std::end(m_StageActive), std::begin(m_StageActiveBeforeRecording));
+    m_StencilRefMaskBeforeRecording = m_StencilRefMask;
+    m_StencilRefMask = 0;
+    m_RecordFailed = false;
+    m_RecordedShaders = false;
+    m_RecordedNesting = 0;
+    m_RecordStream.Reset();
     m_RecordingDisplayList = true;
+    m_CurrentStream = &m_RecordStream;
+    m_RecordIntoStream = true;
     return true;
 }
 
-bool GfxDeviceClient::EndRecording(void** outDisplayList, const ShaderPropertySheet* properties)
+bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outDisplayList, const ShaderPropertySheet* properties)
 {
-    m_RecordingDisplayList = false;
     if (outDisplayList != nullptr)
         *outDisplayList = nullptr;
-    return false;
+    if (!m_RecordingDisplayList)
+        return false;
+    m_RecordStream.WriteValueType<uint32_t>(kGfxCmdEndDisplayList);
+    ThreadedDisplayList* list =
+        ThreadedDisplayList::Create(m_ClientId, m_RecordStream.GetBuffer(), m_RecordStream.GetBufferSize());
+    list->hasShaderState = m_RecordedShaders;
+    std::copy(std::begin(m_StageActive), std::end(m_StageActive), std::begin(list->stageActive));
+    list->stencilRefBits = m_StencilRefMask;
+    list->nesting = m_RecordedNesting + 1;
+    list->children.swap(m_RecordedChildren);
+    const bool failed = m_RecordFailed;
+
+    // Back to the calls of the main stream, whose own state the recording did not change.
+    m_RecordStream.Reset();
+    m_RecordFailed = false;
+    m_RecordedShaders = false;
+    m_RecordedNesting = 0;
+    std::copy(std::begin(m_StageActiveBeforeRecording), std::end(m_StageActiveBeforeRecording),
+              std::begin(m_StageActive));
+    m_StencilRefMask = m_StencilRefMaskBeforeRecording;
+    m_RecordingDisplayList = false;
+    m_CurrentStream = &m_Stream;
+    m_RecordIntoStream = RingActive();
+
+    // Nothing recorded has run yet.
+    list->Call(properties);
+    if (failed || outDisplayList == nullptr)
+    {
+        list->Release();
+        return !failed;
+    }
+    *outDisplayList = list;
+    return true;
+}
+
+void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list)
+{
+    if (m_RecordIntoStream)
+    {
+        if (m_RecordingDisplayList)
+        {
+            if (list.nesting >= ThreadedDisplayList::kMaxNesting)
+            {
+                LogErrorMessage("GfxDevice: display lists nest at most 4 deep; the call is not recorded");
+                m_RecordFailed = true;
+                return;
+            }
+            m_RecordedNesting = std::max(m_RecordedNesting, list.nesting);
+            // The recorded list keeps the one it calls alive.
+            list.AddRef();
+            m_RecordedChildren.push_back(&list);
+        }
+        else
+        {
+            // The worker drops this reference at the list's end.
+            list.AddRef();
+        }
+        BeginCommand(kGfxCmdCallDisplayList).WriteValueType<const void*>(&list, 8);
+    }
+    else if (m_RealDevice != nullptr)
+    {
+        if (m_DirectPlayer == nullptr)
+        {
+            void* memory = LabeledNew(sizeof(GfxDeviceWorker), kMemGfxThread, 64, __FILE__, __LINE__);
+            m_DirectPlayer = new (memory) GfxDeviceWorker(nullptr, m_RealDevice);
+        }
+        m_DirectPlayer->PlayDisplayList(list);
+    }
+    if (list.hasShaderState)
+        std::copy(std::begin(list.stageActive), std::end(list.stageActive), std::begin(m_StageActive));
+    SetStencilRefMask(list.stencilRefBits);
+}
+
+GfxDeviceClient* GfxDeviceClient::FindLiveClient(uint64_t clientId)
+{
+    auto found = s_LiveClients.find(clientId);
+    return found != s_LiveClients.end() ? found->second : nullptr;
+}
+
+namespace
+{
+GfxDevice* MakeDeviceClient(bool threaded, uint32_t flags, uint32_t commandQueueSize)
+{
+    void* memory = LabeledNew(sizeof(GfxDeviceClient), kMemGfxDevice, 32, __FILE__, __LINE__);
+    return new (memory) GfxDeviceClient(threaded, flags, commandQueueSize);
+}
+
+void AttachClientRealDevice(GfxDevice* client, GfxDevice* realDevice)
+{
+    static_cast<GfxDeviceClient*>(client)->AttachRealDevice(realDevice);
+}
+} // namespace
+
+void InstallGfxDeviceClientHooks(bool install)
+{
+    GetGfxDeviceHooks().createDeviceClient = install ? &MakeDeviceClient : nullptr;
+    GetGfxDeviceHooks().attachClientRealDevice = install ? &AttachClientRealDevice : nullptr;
 }

@@ -1,0 +1,294 @@
+#pragma once
+// The device command stream: the byte protocol through which the device client's calls reach
+// the render thread that owns the real device. A command is a 32-bit identifier followed by its
+// fields, each written as one reservation of the stream (CommandStreamBuffer); the reader makes
+// the same reservations in the same order, so both sides wrap the ring at the same points.
+//
+//     // client (main thread)                         // worker (render thread)
+//     stream.WriteValueType<uint32_t>(kGfxCmdSetViewport);  uint32_t id = stream.ReadValueType<uint32_t>();
+//     stream.WriteValueType(rect);                           device.SetViewport(stream.ReadValueType<RectInt>());
+//
+// Bulk data (texture uploads, buffer contents, names) travels in one of three forms chosen by
+// WriteGfxPayload and recomputed by ReadGfxPayload from the same fixed fields: by pointer (the
+// caller keeps the memory valid until the worker used it), inline (at most half the ring, or
+// whenever the stream is not a ring), or streamed in 4096-byte chunks each followed by the marker
+// 1234, so that a payload larger than the ring passes through it piecewise.
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Core/Threads/CommandStreamBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+// Command identifiers. Both sides depend on these numbers; unlisted numbers are never written.
+enum GfxCommand : uint32_t
+{
+    kGfxCmdInvalidateState = 10001,
+    kGfxCmdSetMaxBufferedFrames = 10003,
+    kGfxCmdClear = 10004,
+    kGfxCmdSetUserBackfaceMode = 10005,
+    kGfxCmdSetForceCullMode = 10006,
+    kGfxCmdSetInvertProjectionMatrix = 10007,
+    kGfxCmdBlendBarrier = 10008,
+    kGfxCmdCreateBlendState = 10009,
+    kGfxCmdCreateDepthState = 10010,
+    kGfxCmdCreateStencilState = 10011,
+    kGfxCmdCreateRasterState = 10012,
+    kGfxCmdSetBlendState = 10013,
+    kGfxCmdSetDepthState = 10014,
+    kGfxCmdSetStencilState = 10015,
+    kGfxCmdSetRasterState = 10016,
+    kGfxCmdSetSRGBWrite = 10017,
+    kGfxCmdSetWorldMatrix = 10018,
+    kGfxCmdSetViewMatrix = 10019,
+    kGfxCmdSetProjectionMatrix = 10020,
+    kGfxCmdUpdateViewProjectionMatrix = 10021,
+    kGfxCmdSetOddNegativeScale = 10026,
+    kGfxCmdSetViewport = 10027,
+    kGfxCmdSetScissorRect = 10030,
+    kGfxCmdDisableScissor = 10031,
+    kGfxCmdSetTextures = 10032,
+    kGfxCmdSetTextureParams = 10033,
+    kGfxCmdSetShadersMainThread = 10036,
+    kGfxCmdDestroySubProgram = 10037,
+    kGfxCmdUpdateConstantBuffer = 10038,
+    kGfxCmdAddSetPassCallStat = 10048,
+    kGfxCmdResolveColorSurface = 10062,
+    kGfxCmdDiscardContents = 10060,
+    kGfxCmdSetRenderTargets = 10061,
+    kGfxCmdSetRenderSurfaceFlags = 10065,
+    kGfxCmdGenerateMips = 10066,
+    kGfxCmdUploadTexture2D = 10069,
+    kGfxCmdUploadTextureSubData2D = 10070,
+    kGfxCmdUploadTextureCube = 10071,
+    kGfxCmdUploadTexture3D = 10072,
+    kGfxCmdUploadTexture2DArray = 10073,
+    kGfxCmdUploadTextureCubeArray = 10074,
+    kGfxCmdDeleteTexture = 10075,
+    kGfxCmdCopyTexture = 10078,
+    kGfxCmdCopyTextureElement = 10079,
+    kGfxCmdCopyTextureRegion = 10080,
+    kGfxCmdBeginFrame = 10081,
+    kGfxCmdEndFrame = 10082,
+    kGfxCmdPresentFrame = 10083,
+    kGfxCmdFlushCommands = 10085,
+    kGfxCmdFinishCommands = 10086,
+    kGfxCmdInsertCPUFence = 10087,
+    kGfxCmdImmediateVertex = 10088,
+    kGfxCmdImmediateNormal = 10089,
+    kGfxCmdImmediateColor = 10090,
+    kGfxCmdImmediateTexCoordAll = 10091,
+    kGfxCmdImmediateTexCoord = 10092,
+    kGfxCmdImmediateBegin = 10093,
+    kGfxCmdImmediateEnd = 10094,
+    kGfxCmdGrabIntoRenderTexture = 10097,
+    kGfxCmdResetFrameStats = 10099,
+    kGfxCmdBeginFrameStats = 10100,
+    kGfxCmdEndFrameStats = 10101,
+    kGfxCmdSaveStats = 10102,
+    kGfxCmdRestoreStats = 10103,
+    kGfxCmdSynchronizeStats = 10104,
+    kGfxCmdSetGlobalDepthBias = 10105,
+    kGfxCmdSetWireframe = 10107,
+    kGfxCmdQuit = 10108,
+    kGfxCmdDeleteBuffer = 10111,
+    kGfxCmdUpdateBuffer = 10112,
+    kGfxCmdEndBufferWrite = 10113,
+    kGfxCmdDrawBuffers = 10115,
+    kGfxCmdDynamicVBOChunk = 10116,
+    kGfxCmdDynamicVBODraw = 10117,
+    kGfxCmdDynamicVBONewFrame = 10118,
+    kGfxCmdCallDisplayList = 10119,
+    kGfxCmdEndDisplayList = 10120,
+    kGfxCmdReleaseThreadOwnership = 10130,
+    kGfxCmdAcquireThreadOwnership = 10131,
+    kGfxCmdDrawNullGeometry = 10162,
+    kGfxCmdSetStereoTarget = 10168,
+    kGfxCmdSetSinglePassStereo = 10169,
+    kGfxCmdSetTextureName = 10174,
+    kGfxCmdSetRenderSurfaceName = 10175,
+    kGfxCmdSetBufferName = 10176,
+    kGfxCmdSetGpuProgramName = 10177,
+    kGfxCmdSetActiveDisplay = 10178,
+};
+
+// The first and one past the last identifier the worker can handle at all.
+enum : uint32_t
+{
+    kGfxCmdFirst = 10001,
+    kGfxCmdEnd = 10181,
+    // The marker after each chunk of a streamed payload.
+    kGfxStreamChunkMarker = 1234,
+    kGfxStreamChunkSize = 4096,
+};
+
+// The payload form the writer takes and the reader expects for n bytes. forceInline: the stream
+// is being recorded for later (a display list), or the command always travels inline.
+enum GfxPayloadForm : int32_t
+{
+    kGfxPayloadByPointer = 0,
+    kGfxPayloadInline = 1,
+    kGfxPayloadStreamed = 2,
+};
+GfxPayloadForm ChooseGfxPayloadForm(const CommandStreamBuffer& stream, uint64_t size, bool byPointer, bool forceInline);
+
+// Writes one payload in the chosen form, publishing as the form requires.
+void WriteGfxPayload(CommandStreamBuffer& stream, const void* data, uint32_t size, bool byPointer,
+                     bool forceInline = false);
+// Reads it back: a pointer to the caller's memory, into the stream, or into scratch (streamed).
+// Consumed bytes are released to the writer before an inline payload and chunk by chunk while
+// streaming, so a payload never needs more than half the ring.
+const void* ReadGfxPayload(CommandStreamBuffer& stream, uint32_t size, bool byPointer, bool forceInline,
+                           std::vector<uint8_t>& scratch);
+
+// Fixed blocks of the commands that carry more than one field, written and read whole (each is
+// one reservation, so it never splits at the end of the ring).
+struct GfxCmdClearBlock
+{
+    uint32_t flags;
+    float color[4];
+    float depth;
+    uint32_t stencil;
+};
+static_assert(sizeof(GfxCmdClearBlock) == 28);
+
+struct GfxCmdTextureParamsBlock
+{
+    uint32_t texture;
+    int32_t dimension;
+    int32_t filter;
+    int32_t wrap;
+    int32_t anisoLevel;
+    float mipBias;
+    uint8_t hasMips;
+    uint8_t padding[3];
+    int32_t colorSpace;
+    int32_t reserved;
+};
+static_assert(sizeof(GfxCmdTextureParamsBlock) == 36);
+
+struct GfxCmdShadersBlock
+{
+    const void* programs[6];
+    const void* parameters[6];
+};
+static_assert(sizeof(GfxCmdShadersBlock) == 96);
+
+struct GfxCmdConstantBufferBlock
+{
+    int32_t bufferID;
+    uint32_t padding;
+    uint64_t size;
+    uint8_t hasData;
+    uint8_t padding2[7];
+};
+static_assert(sizeof(GfxCmdConstantBufferBlock) == 24);
+
+struct GfxCmdSurfaceFlagsBlock
+{
+    void* surface;
+    uint32_t setBits;
+    uint32_t keepMask;
+};
+
+// Texture uploads: the 32-bit fields in the operation's order, then the by-pointer flag word.
+struct GfxCmdUploadBlock
+{
+    uint32_t words[10];
+};
+
+struct GfxCmdUploadArrayBlock
+{
+    uint32_t texture;
+    uint32_t padding;
+    uint64_t elementSize;
+    uint32_t words[8];
+};
+
+struct GfxCmdPresentBlock
+{
+    uint16_t flags; // bit 0: signal the present semaphore; bit 1: present on the device only
+    uint16_t zero;
+    uint32_t presentCount;
+};
+
+struct GfxCmdBufferUpdateBlock
+{
+    void* buffer;
+    int32_t usage;
+    int32_t mode;
+    uint64_t size;
+    uint32_t flags;
+    uint32_t hasData;
+};
+static_assert(sizeof(GfxCmdBufferUpdateBlock) == 32);
+
+struct GfxCmdBufferWriteBlock
+{
+    void* buffer;
+    uint64_t offset;
+    uint64_t size;
+};
+static_assert(sizeof(GfxCmdBufferWriteBlock) == 24);
+
+struct GfxCmdDrawBuffersBlock
+{
+    void* indexBuffer;
+    uint32_t streamCount;
+    uint32_t rangeCount;
+    void* declaration;
+    uint32_t flags;
+    uint32_t padding;
+};
+static_assert(sizeof(GfxCmdDrawBuffersBlock) == 32);
+
+// A released chunk of the threaded DynamicVBO: its stride, counts and topology, then the handle;
+// the vertex bytes and index bytes follow streamed.
+struct GfxCmdDynamicChunkBlock
+{
+    uint32_t stride;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    uint32_t topology;
+    DynamicVBOChunkHandle handle;
+};
+static_assert(sizeof(GfxCmdDynamicChunkBlock) == 40);
+
+// A draw of such a chunk; rangeCount draw ranges of 20 bytes follow (none: the whole chunk).
+struct GfxCmdDynamicDrawBlock
+{
+    uint32_t wantedChannels;
+    uint32_t availableChannels;
+    VertexDeclaration* declaration;
+    DynamicVBOChunkHandle handle;
+    uint32_t rangeCount;
+    uint32_t padding;
+};
+static_assert(sizeof(GfxCmdDynamicDrawBlock) == 48);
+
+struct GfxCmdGrabBlock
+{
+    void* color;
+    void* depth;
+    int32_t x, y, width, height;
+};
+
+struct GfxCmdNamedObjectBlock
+{
+    const void* object;
+    uint32_t size;
+    uint32_t padding;
+};
+
+// A ring's two sides must not wait on each other while holding unpublished work: before the
+// writer blocks on a full ring it publishes what it wrote, and before the reader blocks on an
+// empty one it releases what it read. The hooks act on the stream the calling thread registered.
+void InstallGfxStreamWaitHooks(CommandStreamBuffer& stream);
+void SetGfxStreamWriterOfThisThread(CommandStreamBuffer* stream);
+void SetGfxStreamReaderOfThisThread(CommandStreamBuffer* stream);
+
+// Names travel as n = length + 1 in the command's fixed block, then n bytes (the text and its
+// terminating zero) rounded up to 4. A null name is sent as the empty text.
+uint32_t GfxNameSize(const char* name);
+void WriteGfxNameData(CommandStreamBuffer& stream, const char* name, uint32_t size);
+const char* ReadGfxNameData(CommandStreamBuffer& stream, uint32_t size);

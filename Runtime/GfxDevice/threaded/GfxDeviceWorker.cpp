@@ -1,0 +1,714 @@
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+
+namespace
+{
+// Ids inside the range that no writer produces.
+bool IsUnassigned(uint32_t id)
+{
+    switch (id)
+    {
+        case 10002:
+        case 10022:
+        case 10023:
+        case 10024:
+        case 10025:
+        case 10028:
+        case 10029:
+        case 10039:
+        case 10044:
+        case 10106:
+        case 10114:
+        case 10166: return true;
+        default: return (id >= 10121 && id <= 10126) || (id >= 10132 && id <= 10140);
+    }
+}
+
+RenderSurfaceBase* RealSurface(const void* surface)
+{
+    return surface != nullptr ? static_cast<const ClientRenderSurface*>(surface)->realSurface : nullptr;
+}
+
+template<class T>
+const T& ReadBlock(CommandStreamBuffer& stream, uint32_t alignment = 4)
+{
+    return *static_cast<const T*>(stream.GetReadDataPointer(sizeof(T), alignment));
+}
+
+Matrix4x4f ReadMatrix(CommandStreamBuffer& stream)
+{
+    Matrix4x4f matrix;
+    std::memcpy(&matrix, stream.GetReadDataPointer(sizeof(Matrix4x4f), 4), sizeof(Matrix4x4f));
+    return matrix;
+}
+} // namespace
+
+GfxDeviceWorker::GfxDeviceWorker(CommandStreamBuffer* mainStream, GfxDevice* realDevice)
+    : m_RealDevice(realDevice), m_MainStream(mainStream), m_CurrentStream(mainStream)
+{
+}
+
+GfxDeviceWorker::~GfxDeviceWorker()
+{
+    JoinThread();
+}
+
+void GfxDeviceWorker::StartThread()
+{
+    m_Thread.SetName("QuellinGfxDeviceWorker");
+    m_Thread.SetPriority(GetThreadPriority());
+    m_Thread.Run(&GfxDeviceWorker::ThreadMain, this, 256 * 1024, GetThreadAffinity());
+    m_ThreadStarted = true;
+}
+
+void GfxDeviceWorker::JoinThread()
+{
+    // The loop ends on the quit command; the quit request only matters to a thread that never
+    // started reading.
+    // Joined even when its loop has already returned.
+    if (m_ThreadStarted)
+        m_Thread.WaitForExit(true);
+    m_ThreadStarted = false;
+}
+
+void* GfxDeviceWorker::ThreadMain(void* userData)
+{
+    auto* worker = static_cast<GfxDeviceWorker*>(userData);
+    worker->m_RealDevice->AcquireThreadOwnership();
+    SetRealGfxDeviceThread();
+    if (auto* threadable = dynamic_cast<GfxThreadableDevice*>(worker->m_RealDevice))
+        threadable->OnDeviceCreated(true);
+    SetGfxStreamReaderOfThisThread(worker->m_MainStream);
+    worker->Run();
+    SetGfxStreamReaderOfThisThread(nullptr);
+    return nullptr;
+}
+
+void GfxDeviceWorker::Run()
+{
+    const bool ring = m_MainStream->GetMode() == CommandStreamBuffer::kModeRing;
+    int32_t sinceRelease = 0;
+    while (!m_Quit)
+    {
+        // A display list's call switches the stream to the list's bytes until its end.
+        RunCommand(*m_CurrentStream);
+        // Ring space goes back to the writer at least every 128 commands.
+        if (ring && ++sinceRelease >= 128)
+        {
+            m_MainStream->ReadReleaseData();
+            sinceRelease = 0;
+        }
+    }
+}
+
+uint64_t GfxDeviceWorker::GetCommandCount(uint32_t command) const
+{
+    if (command < kGfxCmdFirst || command >= kGfxCmdEnd)
+        return 0;
+    return m_CommandCounts[command - kGfxCmdFirst];
+}
+
+void GfxDeviceWorker::CopyStatisticsTo(GfxDeviceStats& destination)
+{
+    MutexLockGuard guard(m_StatsMutex);
+    destination.CopyDrawStats(m_StatsCopy);
+}
+
+void GfxDeviceWorker::ReportUnhandledCommand(uint32_t lastCommand, uint32_t command, CommandStreamBuffer&)
+{
+    char message[96];
+    std::snprintf(message, sizeof(message), "Gfx command not handled: %d (Last command: %d)", static_cast<int>(command),
+                  static_cast<int>(lastCommand));
+    LogErrorMessage(message);
+}
+
+void GfxDeviceWorker::EnterDisplayList(ThreadedDisplayList& list)
+{
+    m_Playing[m_Depth] = &list;
+    m_Nested[m_Depth] = std::make_unique<CommandStreamBuffer>(list.GetBytes(), list.GetSize());
+    m_CurrentStream = m_Nested[m_Depth].get();
+    ++m_Depth;
+}
+
+void GfxDeviceWorker::PlayDisplayList(ThreadedDisplayList& list)
+{
+    if (m_Depth >= ThreadedDisplayList::kMaxNesting)
+        return;
+    CommandStreamBuffer* previous = m_CurrentStream;
+    const int32_t outer = m_Depth;
+    list.AddRef();
+    EnterDisplayList(list);
+    while (m_Depth > outer)
+        RunCommand(*m_CurrentStream);
+    m_CurrentStream = previous;
+}
+
+const void* GfxDeviceWorker::ReadPayload(CommandStreamBuffer& stream, uint32_t size, bool byPointer)
+{
+    return ReadGfxPayload(stream, size, byPointer, false, m_Scratch);
+}
+
+void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
+{
+    const uint32_t id = stream.ReadValueType<uint32_t>();
+    if (id - kGfxCmdFirst >= kGfxCmdEnd - kGfxCmdFirst || IsUnassigned(id))
+    {
+        ReportUnhandledCommand(m_LastCommand, id, stream);
+        m_LastCommand = id;
+        return;
+    }
+
+    GfxDevice& device = *m_RealDevice;
+    bool release = false;
+    switch (static_cast<GfxCommand>(id))
+    {
+        case kGfxCmdInvalidateState: device.InvalidateState(); break;
+        case kGfxCmdSetMaxBufferedFrames: device.SetMaxBufferedFrames(stream.ReadValueType<int32_t>()); break;
+        case kGfxCmdClear:
+        {
+            const auto& block = ReadBlock<GfxCmdClearBlock>(stream);
+            device.Clear(block.flags, block.color, block.depth, block.stencil);
+            release = true;
+            break;
+        }
+        case kGfxCmdSetUserBackfaceMode: device.SetUserBackfaceMode(stream.ReadValueType<uint32_t>() != 0); break;
+        case kGfxCmdSetForceCullMode: device.SetForceCullMode(stream.ReadValueType<int32_t>()); break;
+        case kGfxCmdSetInvertProjectionMatrix:
+            device.SetInvertProjectionMatrix(stream.ReadValueType<uint32_t>() != 0);
+            break;
+        case kGfxCmdBlendBarrier: device.BlendBarrier(); break;
+        case kGfxCmdCreateBlendState:
+        {
+            auto* record = stream.ReadValueType<ClientDeviceBlendState*>(8);
+            record->internalState = device.CreateBlendState(record->sourceState);
+            release = true;
+            break;
+        }
+        case kGfxCmdCreateDepthState:
+        {
+            auto* record = stream.ReadValueType<ClientDeviceDepthState*>(8);
+            record->internalState = device.CreateDepthState(record->sourceState);
+            release = true;
+            break;
+        }
+        case kGfxCmdCreateStencilState:
+        {
+            auto* record = stream.ReadValueType<ClientDeviceStencilState*>(8);
+            record->internalState = device.CreateStencilState(record->sourceState);
+            release = true;
+            break;
+        }
+        case kGfxCmdCreateRasterState:
+        {
+            auto* record = stream.ReadValueType<ClientDeviceRasterState*>(8);
+            record->internalState = device.CreateRasterState(record->sourceState);
+            release = true;
+            break;
+        }
+        case kGfxCmdSetBlendState:
+            device.SetBlendState(stream.ReadValueType<const ClientDeviceBlendState*>(8)->internalState);
+            break;
+        case kGfxCmdSetDepthState:
+            device.SetDepthState(stream.ReadValueType<const ClientDeviceDepthState*>(8)->internalState);
+            break;
+        case kGfxCmdSetStencilState:
+        {
+            const auto* record = stream.ReadValueType<const ClientDeviceStencilState*>(8);
+            device.SetStencilState(record->internalState, stream.ReadValueType<int32_t>());
+            break;
+        }
+        case kGfxCmdSetRasterState:
+            device.SetRasterState(stream.ReadValueType<const ClientDeviceRasterState*>(8)->internalState);
+            break;
+        case kGfxCmdSetSRGBWrite: device.SetSRGBWrite(stream.ReadValueType<uint32_t>() != 0); break;
+        case kGfxCmdSetWorldMatrix: device.SetWorldMatrix(ReadMatrix(stream)); break;
+        case kGfxCmdSetViewMatrix: device.SetViewMatrix(ReadMatrix(stream)); break;
+        case kGfxCmdSetProjectionMatrix: device.SetProjectionMatrix(ReadMatrix(stream)); break;
+        case kGfxCmdUpdateViewProjectionMatrix: device.UpdateViewProjectionMatrix(); break;
+        case kGfxCmdSetOddNegativeScale:
+            // Only the slot's first byte was written.
+            device.SetOddNegativeScale(*static_cast<const uint8_t*>(stream.GetReadDataPointer(4, 4)) != 0);
+            break;
+        case kGfxCmdSetViewport: device.SetViewport(ReadBlock<RectInt>(stream)); break;
+        case kGfxCmdSetScissorRect: device.SetScissorRect(ReadBlock<RectInt>(stream)); break;
+        case kGfxCmdDisableScissor: device.DisableScissor(); break;
+        case kGfxCmdSetTextures:
+        {
+            const auto* head = static_cast<const int32_t*>(stream.GetReadDataPointer(8, 4));
+            const int32_t stage = head[0];
+            const int32_t count = head[1];
+            const void* bindings = stream.GetReadDataPointer(static_cast<uint32_t>(count) * 12, 4);
+            device.SetTextures(stage, count, count > 0 ? static_cast<const GfxTextureBinding*>(bindings) : nullptr);
+            break;
+        }
+        case kGfxCmdSetTextureParams:
+        {
+            const auto& block = ReadBlock<GfxCmdTextureParamsBlock>(stream);
+            device.SetTextureParams(TextureID{block.texture}, block.dimension, block.filter, block.wrap,
+                                    block.anisoLevel, block.mipBias, block.hasMips != 0, block.colorSpace);
+            release = true;
+            break;
+        }
+        case kGfxCmdSetShadersMainThread:
+        {
+            const GfxCmdShadersBlock block = ReadBlock<GfxCmdShadersBlock>(stream, 8);
+            const uint8_t* values[kShaderStageCount] = {};
+            for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+            {
+                if (block.programs[stage] == nullptr)
+                    continue;
+                const uint32_t size = stream.ReadValueType<uint32_t>();
+                const void* data = stream.GetReadDataPointer(size, 4);
+                values[stage] = size != 0 ? static_cast<const uint8_t*>(data) : nullptr;
+            }
+            if (auto* threadable = dynamic_cast<GfxThreadableDevice*>(&device))
+                threadable->SetShadersThreadable(reinterpret_cast<const GpuProgram* const*>(block.programs),
+                                                 reinterpret_cast<const GpuProgramParameters* const*>(block.parameters),
+                                                 values);
+            break;
+        }
+        case kGfxCmdDestroySubProgram: device.DestroySubProgram(stream.ReadValueType<GfxSubProgram*>(8)); break;
+        case kGfxCmdUpdateConstantBuffer:
+        {
+            const auto block = ReadBlock<GfxCmdConstantBufferBlock>(stream, 8);
+            const void* data = nullptr;
+            if (block.hasData != 0)
+                data = stream.GetReadDataPointer(static_cast<uint32_t>(block.size), 4);
+            device.UpdateConstantBuffer(block.bufferID, static_cast<uint32_t>(block.size), data);
+            release = true;
+            break;
+        }
+        case kGfxCmdAddSetPassCallStat: device.AddSetPassCallStat(); break;
+        case kGfxCmdDiscardContents:
+            device.DiscardContents(RealSurface(stream.ReadValueType<const void*>(8)));
+            release = true;
+            break;
+        case kGfxCmdResolveColorSurface:
+        {
+            RenderSurfaceBase* source = RealSurface(stream.ReadValueType<const void*>(8));
+            RenderSurfaceBase* destination = RealSurface(stream.ReadValueType<const void*>(8));
+            device.ResolveColorSurface(source, destination);
+            release = true;
+            break;
+        }
+        case kGfxCmdSetRenderTargets:
+        {
+            RenderTargetSetup setup = ReadBlock<RenderTargetSetup>(stream, 8);
+            for (int32_t i = 0; i < setup.colorCount; ++i)
+            {
+                RenderSurfaceBase* real = RealSurface(setup.color[i]);
+                setup.color[i] = real != nullptr ? real : device.GetBackBufferColorSurface();
+            }
+            RenderSurfaceBase* depth = RealSurface(setup.depth);
+            setup.depth = depth != nullptr ? depth : device.GetBackBufferDepthSurface();
+            device.SetRenderTargetSetup(setup);
+            release = true;
+            break;
+        }
+        case kGfxCmdSetRenderSurfaceFlags:
+        {
+            const auto block = ReadBlock<GfxCmdSurfaceFlagsBlock>(stream, 8);
+            device.SetRenderSurfaceFlags(RealSurface(block.surface), block.setBits, block.keepMask);
+            release = true;
+            break;
+        }
+        case kGfxCmdGenerateMips:
+            device.GenerateMips(RealSurface(stream.ReadValueType<const void*>(8)));
+            release = true;
+            break;
+        case kGfxCmdUploadTexture2D:
+        {
+            const auto block = ReadBlock<GfxCmdUploadBlock>(stream);
+            const uint32_t* w = block.words;
+            const void* data = ReadPayload(stream, w[2], ByPointer(w[7]));
+            device.UploadTexture2D(TextureID{w[0]}, static_cast<int32_t>(w[1]), static_cast<const uint8_t*>(data), w[2],
+                                   static_cast<int32_t>(w[3]), static_cast<int32_t>(w[4]), static_cast<int32_t>(w[5]),
+                                   static_cast<int32_t>(w[6]), w[7], static_cast<int32_t>(w[9]));
+            release = true;
+            break;
+        }
+        case kGfxCmdUploadTextureSubData2D:
+        {
+            const auto block = ReadBlock<GfxCmdUploadBlock>(stream);
+            const int32_t* w = reinterpret_cast<const int32_t*>(block.words);
+            const uint32_t size = block.words[1];
+            const void* data = ReadPayload(stream, size, false);
+            device.UploadTextureSubData2D(TextureID{block.words[0]}, static_cast<const uint8_t*>(data), size, w[2],
+                                          w[3], w[4], w[5], w[6], w[7], w[8]);
+            release = true;
+            break;
+        }
+        case kGfxCmdUploadTextureCube:
+        {
+            const auto block = ReadBlock<GfxCmdUploadBlock>(stream);
+            const uint32_t* w = block.words;
+            const void* data = ReadPayload(stream, w[1], ByPointer(w[6]));
+            device.UploadTextureCube(TextureID{w[0]}, static_cast<const uint8_t*>(data), w[1], w[2],
+                                     static_cast<int32_t>(w[3]), static_cast<int32_t>(w[4]), static_cast<int32_t>(w[5]),
+                                     w[6], static_cast<int32_t>(w[7]));
+            release = true;
+            break;
+        }
+        case kGfxCmdUploadTexture3D:
+        {
+            const auto block = ReadBlock<GfxCmdUploadBlock>(stream);
+            const uint32_t* w = block.words;
+            const void* data = ReadPayload(stream, w[1], ByPointer(w[8]));
+            device.UploadTexture3D(TextureID{w[0]}, static_cast<const uint8_t*>(data), w[1], static_cast<int32_t>(w[2]),
+                                   static_cast<int32_t>(w[3]), static_cast<int32_t>(w[4]), static_cast<int32_t>(w[5]),
+                                   static_cast<int32_t>(w[6]), w[8]);
+            release = true;
+            break;
+        }
+        case kGfxCmdUploadTexture2DArray:
+        case kGfxCmdUploadTextureCubeArray:
+        {
+            const auto block = ReadBlock<GfxCmdUploadArrayBlock>(stream, 8);
+            const uint32_t* w = block.words;
+            const uint32_t size = w[7];
+            const void* data = ReadPayload(stream, size, ByPointer(w[5]));
+            const auto* bytes = static_cast<const uint8_t*>(data);
+            if (id == kGfxCmdUploadTexture2DArray)
+                device.UploadTexture2DArray(
+                    TextureID{block.texture}, bytes, size, static_cast<uint32_t>(block.elementSize),
+                    static_cast<int32_t>(w[0]), static_cast<int32_t>(w[1]), static_cast<int32_t>(w[2]),
+                    static_cast<int32_t>(w[3]), static_cast<int32_t>(w[4]), w[5], static_cast<int32_t>(w[6]));
+            else
+                device.UploadTextureCubeArray(TextureID{block.texture}, bytes, size,
+                                              static_cast<uint32_t>(block.elementSize), static_cast<int32_t>(w[0]),
+                                              static_cast<int32_t>(w[1]), static_cast<int32_t>(w[2]),
+                                              static_cast<int32_t>(w[3]), w[5], static_cast<int32_t>(w[6]));
+            release = true;
+            break;
+        }
+        case kGfxCmdDeleteTexture: device.DeleteTexture(TextureID{stream.ReadValueType<uint32_t>()}); break;
+        case kGfxCmdCopyTexture:
+        {
+            const auto* w = static_cast<const uint32_t*>(stream.GetReadDataPointer(8, 4));
+            device.CopyTexture(TextureID{w[0]}, TextureID{w[1]});
+            release = true;
+            break;
+        }
+        case kGfxCmdCopyTextureElement:
+        {
+            const auto* w = static_cast<const int32_t*>(stream.GetReadDataPointer(24, 4));
+            device.CopyTextureElement(TextureID{static_cast<uint32_t>(w[0])}, w[1], w[2],
+                                      TextureID{static_cast<uint32_t>(w[3])}, w[4], w[5]);
+            release = true;
+            break;
+        }
+        case kGfxCmdCopyTextureRegion:
+        {
+            const auto* w = static_cast<const int32_t*>(stream.GetReadDataPointer(48, 4));
+            device.CopyTextureRegion(TextureID{static_cast<uint32_t>(w[0])}, w[1], w[2], w[3], w[4], w[5], w[6],
+                                     TextureID{static_cast<uint32_t>(w[7])}, w[8], w[9], w[10], w[11]);
+            release = true;
+            break;
+        }
+        case kGfxCmdBeginFrame: device.BeginFrame(); break;
+        case kGfxCmdEndFrame: device.EndFrame(); break;
+        case kGfxCmdPresentFrame:
+        {
+            const auto block = ReadBlock<GfxCmdPresentBlock>(stream);
+            if ((block.flags & 2u) != 0)
+                device.PresentFrameOnDevice();
+            else
+                device.PresentFrame();
+            if ((block.flags & 1u) != 0)
+            {
+                ++m_PresentSignals;
+                m_PresentSemaphore.Signal();
+            }
+            release = true;
+            break;
+        }
+        case kGfxCmdFlushCommands:
+            device.FlushCommands();
+            release = true;
+            break;
+        case kGfxCmdFinishCommands:
+            device.FinishCommands();
+            stream.ReadReleaseData();
+            ++m_CommandCounts[id - kGfxCmdFirst];
+            m_LastCommand = id;
+            m_ReplySemaphore.Signal();
+            return;
+        case kGfxCmdInsertCPUFence:
+        {
+            stream.ReadReleaseData();
+            uint32_t fence = m_PassedFence.load(std::memory_order_relaxed) + 1;
+            if (fence == 0)
+                fence = 1; // 0 is never a fence
+            m_PassedFence.store(fence, std::memory_order_release);
+            m_FenceSemaphore.Signal();
+            break;
+        }
+        case kGfxCmdImmediateVertex:
+        {
+            const auto* v = static_cast<const float*>(stream.GetReadDataPointer(12, 4));
+            device.ImmediateVertex(v[0], v[1], v[2]);
+            release = true;
+            break;
+        }
+        case kGfxCmdImmediateNormal:
+        {
+            const auto* v = static_cast<const float*>(stream.GetReadDataPointer(12, 4));
+            device.ImmediateNormal(v[0], v[1], v[2]);
+            release = true;
+            break;
+        }
+        case kGfxCmdImmediateColor:
+        {
+            const auto* v = static_cast<const float*>(stream.GetReadDataPointer(16, 4));
+            device.ImmediateColor(v[0], v[1], v[2], v[3]);
+            release = true;
+            break;
+        }
+        case kGfxCmdImmediateTexCoordAll:
+        {
+            const auto* v = static_cast<const float*>(stream.GetReadDataPointer(12, 4));
+            device.ImmediateTexCoordAll(v[0], v[1], v[2]);
+            release = true;
+            break;
+        }
+        case kGfxCmdImmediateTexCoord:
+        {
+            const auto* v = static_cast<const uint8_t*>(stream.GetReadDataPointer(16, 4));
+            int32_t unit;
+            float xyz[3];
+            std::memcpy(&unit, v, 4);
+            std::memcpy(xyz, v + 4, 12);
+            device.ImmediateTexCoord(unit, xyz[0], xyz[1], xyz[2]);
+            release = true;
+            break;
+        }
+        case kGfxCmdImmediateBegin:
+        {
+            const auto* head = static_cast<const int32_t*>(stream.GetReadDataPointer(8, 4));
+            const int32_t topology = head[0];
+            const VertexChannelsInfo* channels = nullptr;
+            if (head[1] != 0)
+                channels = &ReadBlock<VertexChannelsInfo>(stream);
+            device.ImmediateBegin(topology, channels);
+            break;
+        }
+        case kGfxCmdImmediateEnd:
+            device.ImmediateEnd();
+            release = true;
+            break;
+        case kGfxCmdGrabIntoRenderTexture:
+        {
+            const auto block = ReadBlock<GfxCmdGrabBlock>(stream, 8);
+            device.GrabIntoRenderTexture(RealSurface(block.color), block.x, block.y, block.width, block.height);
+            release = true;
+            break;
+        }
+        case kGfxCmdResetFrameStats: device.ResetFrameStats(); break;
+        case kGfxCmdBeginFrameStats:
+            device.BeginFrameStats();
+            m_ReaderWaitAtFrameStart = stream.GetReaderWaitTime();
+            break;
+        case kGfxCmdEndFrameStats:
+        {
+            device.EndFrameStats();
+            // Time spent waiting for commands is not rendering time.
+            const double waited = stream.GetReaderWaitTime() - m_ReaderWaitAtFrameStart;
+            device.GetFrameStats().GetClientStats().renderTime -= static_cast<float>(waited);
+            break;
+        }
+        case kGfxCmdSaveStats: device.SaveStats(); break;
+        case kGfxCmdRestoreStats: device.RestoreStats(); break;
+        case kGfxCmdSynchronizeStats:
+        {
+            MutexLockGuard guard(m_StatsMutex);
+            m_StatsCopy.CopyDrawStats(device.GetFrameStats());
+            break;
+        }
+        case kGfxCmdSetGlobalDepthBias:
+        {
+            const float depthBias = stream.ReadValueType<float>();
+            device.SetGlobalDepthBias(depthBias, stream.ReadValueType<float>());
+            break;
+        }
+        case kGfxCmdSetWireframe: device.SetWireframe(stream.ReadValueType<uint32_t>() != 0); break;
+        case kGfxCmdQuit:
+            m_Quit = true;
+            stream.ReadReleaseData();
+            ++m_CommandCounts[id - kGfxCmdFirst];
+            m_LastCommand = id;
+            m_ReplySemaphore.Signal();
+            return;
+        case kGfxCmdDeleteBuffer: device.DeleteBuffer(stream.ReadValueType<GfxBuffer*>(8)); break;
+        case kGfxCmdUpdateBuffer:
+        {
+            const auto block = ReadBlock<GfxCmdBufferUpdateBlock>(stream, 8);
+            const void* data = nullptr;
+            if (block.hasData != 0)
+                data = ReadPayload(stream, static_cast<uint32_t>(block.size), ByPointer(block.flags));
+            device.UpdateBuffer(static_cast<GfxBuffer*>(block.buffer), block.usage, block.mode,
+                                static_cast<uint32_t>(block.size), data, block.flags);
+            break;
+        }
+        case kGfxCmdEndBufferWrite:
+        {
+            const auto block = ReadBlock<GfxCmdBufferWriteBlock>(stream, 8);
+            const void* data = ReadPayload(stream, static_cast<uint32_t>(block.size), false);
+            auto* buffer = static_cast<GfxBuffer*>(block.buffer);
+            const uint64_t capacity = buffer->GetBufferSize();
+            if (block.offset <= capacity && block.size <= capacity && block.offset + block.size <= capacity)
+            {
+                void* target = device.BeginBufferWrite(buffer, static_cast<uint32_t>(block.offset),
+                                                       static_cast<uint32_t>(block.size));
+                if (target != nullptr)
+                {
+                    std::memcpy(target, data, static_cast<size_t>(block.size));
+                    device.EndBufferWrite(buffer, static_cast<uint32_t>(block.size));
+                }
+            }
+            else
+            {
+                LogErrorMessage("Illegal offset/size in BeginBufferWrite()");
+            }
+            break;
+        }
+        case kGfxCmdDrawBuffers:
+        {
+            const auto block = ReadBlock<GfxCmdDrawBuffersBlock>(stream, 8);
+            // Copied: reading the ranges may wait, and a waiting reader hands the ring back.
+            const auto* streamData = static_cast<const VertexStreamSource*>(
+                stream.GetReadDataPointer(block.streamCount * static_cast<uint32_t>(sizeof(VertexStreamSource)), 8));
+            m_Streams.assign(streamData, streamData + block.streamCount);
+            const VertexStreamSource* streams = m_Streams.data();
+            const auto* ranges = static_cast<const DrawBuffersRange*>(
+                stream.GetReadDataPointer(block.rangeCount * static_cast<uint32_t>(sizeof(DrawBuffersRange)), 4));
+            device.DrawBuffers(static_cast<GfxBuffer*>(block.indexBuffer), streams,
+                               static_cast<int32_t>(block.streamCount), ranges, static_cast<int32_t>(block.rangeCount),
+                               static_cast<VertexDeclaration*>(block.declaration));
+            release = true;
+            break;
+        }
+        case kGfxCmdCallDisplayList:
+        {
+            // The end of the list drops a reference: from the ring, the one the writer added;
+            // from inside another list (played any number of times), one taken here.
+            auto* list = stream.ReadValueType<ThreadedDisplayList*>(8);
+            if (m_Depth > 0)
+                list->AddRef();
+            ++m_CommandCounts[id - kGfxCmdFirst];
+            m_LastCommand = id;
+            EnterDisplayList(*list);
+            return;
+        }
+        case kGfxCmdEndDisplayList:
+        {
+            --m_Depth;
+            ThreadedDisplayList* list = m_Playing[m_Depth];
+            m_Playing[m_Depth] = nullptr;
+            m_CurrentStream = m_Depth > 0 ? m_Nested[m_Depth - 1].get() : m_MainStream;
+            ++m_CommandCounts[id - kGfxCmdFirst];
+            m_LastCommand = id;
+            list->Release();
+            return;
+        }
+        case kGfxCmdDynamicVBOChunk:
+        {
+            GfxCmdDynamicChunkBlock block = ReadBlock<GfxCmdDynamicChunkBlock>(stream, 8);
+            DynamicVBO* vbo = device.IsValidState() ? device.GetDynamicVBO() : nullptr;
+            DynamicVBOChunkHandle handle = block.handle;
+            const bool filled = vbo != nullptr && vbo->GetChunk(block.stride, block.vertexCount, block.indexCount,
+                                                                block.topology, &handle);
+            if (!filled)
+                handle.vertexData = handle.indexData = nullptr;
+            // A lost device or a refused chunk still consumes both blocks.
+            stream.ReadStreamingData(handle.vertexData, block.vertexCount * block.stride, 4, kGfxStreamChunkSize);
+            if (block.indexCount != 0)
+                stream.ReadStreamingData(handle.indexData, block.indexCount * 2, 4, kGfxStreamChunkSize);
+            if (filled)
+                vbo->ReleaseChunk(handle, block.vertexCount, block.indexCount);
+            release = true;
+            break;
+        }
+        case kGfxCmdDynamicVBODraw:
+        {
+            const GfxCmdDynamicDrawBlock block = ReadBlock<GfxCmdDynamicDrawBlock>(stream, 8);
+            const uint32_t count = block.rangeCount & 0x3FFFFFFFu;
+            const void* ranges =
+                stream.GetReadDataPointer(count * static_cast<uint32_t>(sizeof(DynamicVBODrawRange)), 4);
+            DynamicVBO* vbo = device.IsValidState() ? device.GetDynamicVBO() : nullptr;
+            if (vbo != nullptr)
+                vbo->DrawChunk(block.handle, block.wantedChannels, block.availableChannels, block.declaration,
+                               count != 0 ? static_cast<const DynamicVBODrawRange*>(ranges) : nullptr, count);
+            release = true;
+            break;
+        }
+        case kGfxCmdDynamicVBONewFrame:
+            device.DynamicVBONewFrame(static_cast<uint16_t>(stream.ReadValueType<uint32_t>()));
+            break;
+        case kGfxCmdReleaseThreadOwnership:
+            // The main thread gives the device back.
+            device.AcquireThreadOwnership();
+            SetRealGfxDeviceThread();
+            stream.ReadReleaseData();
+            ++m_CommandCounts[id - kGfxCmdFirst];
+            m_LastCommand = id;
+            m_ReplySemaphore.Signal();
+            return;
+        case kGfxCmdAcquireThreadOwnership:
+            // The main thread takes the device: nothing more runs here until it gives it back.
+            device.ReleaseThreadOwnership();
+            stream.ReadReleaseData();
+            ++m_CommandCounts[id - kGfxCmdFirst];
+            m_LastCommand = id;
+            m_ReplySemaphore.Signal();
+            return;
+        case kGfxCmdDrawNullGeometry:
+        {
+            const auto* w = static_cast<const int32_t*>(stream.GetReadDataPointer(12, 4));
+            device.DrawNullGeometry(w[0], w[1], w[2]);
+            break;
+        }
+        case kGfxCmdSetStereoTarget: device.SetStereoTarget(stream.ReadValueType<int32_t>()); break;
+        case kGfxCmdSetSinglePassStereo: device.SetSinglePassStereo(stream.ReadValueType<int32_t>()); break;
+        case kGfxCmdSetTextureName:
+        {
+            const auto* w = static_cast<const uint32_t*>(stream.GetReadDataPointer(8, 4));
+            const TextureID texture{w[0]};
+            device.SetTextureName(texture, ReadGfxNameData(stream, w[1]));
+            break;
+        }
+        case kGfxCmdSetRenderSurfaceName:
+        case kGfxCmdSetBufferName:
+        case kGfxCmdSetGpuProgramName:
+        {
+            const auto block = ReadBlock<GfxCmdNamedObjectBlock>(stream, 8);
+            const char* name = ReadGfxNameData(stream, block.size);
+            if (id == kGfxCmdSetRenderSurfaceName)
+                device.SetRenderSurfaceName(RealSurface(block.object), name);
+            else if (id == kGfxCmdSetBufferName)
+                device.SetBufferName(static_cast<GfxBuffer*>(const_cast<void*>(block.object)), name);
+            else
+                device.SetGpuProgramName(static_cast<GpuProgram*>(const_cast<void*>(block.object)), name);
+            break;
+        }
+        case kGfxCmdSetActiveDisplay: device.SetActiveDisplay(stream.ReadValueType<uint32_t>()); break;
+        default:
+            // An assigned identifier this device does not send: its fields are unknown, so
+            // nothing can be skipped.
+            ReportUnhandledCommand(m_LastCommand, id, stream);
+            m_LastCommand = id;
+            return;
+    }
+    if (release)
+        stream.ReadReleaseData();
+    ++m_CommandCounts[id - kGfxCmdFirst];
+    m_LastCommand = id;
+}

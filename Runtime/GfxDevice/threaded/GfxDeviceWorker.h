@@ -1,0 +1,103 @@
+#pragma once
+// GfxDeviceWorker: the render-thread half of the threaded device. It owns the real device, reads
+// the command stream the device client writes (GfxCommandStream.h) and calls the real device for
+// each command; callers that need an answer wait on its semaphores.
+//
+//     GfxDeviceWorker worker(&ring, realDevice);
+//     worker.StartThread();                 // "QuellinGfxDeviceWorker": runs until kGfxCmdQuit
+//     ...                                   // the client writes commands into ring
+//     worker.WaitForReply();                // after a synchronous command
+//
+// Without a thread of its own, RunCommand reads and executes one command on the calling thread
+// (tests drive it that way). An identifier it does not handle is logged with the previous command
+// ("Gfx command not handled: %d (Last command: %d)") and nothing of it is consumed.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+
+class GfxDevice;
+class ThreadedDisplayList;
+
+class GfxDeviceWorker
+{
+public:
+    GfxDeviceWorker(CommandStreamBuffer* mainStream, GfxDevice* realDevice);
+    // Joins the thread; the real device stays (its owner destroys it).
+    virtual ~GfxDeviceWorker();
+    GfxDeviceWorker(const GfxDeviceWorker&) = delete;
+    GfxDeviceWorker& operator=(const GfxDeviceWorker&) = delete;
+
+    // Starts the render thread: it takes the device's thread ownership and runs the loop.
+    void StartThread();
+    bool HasThread() const { return m_ThreadStarted; }
+    // Joins a started thread (the loop must have read kGfxCmdQuit).
+    void JoinThread();
+
+    // The loop: commands of the main stream until kGfxCmdQuit.
+    void Run();
+    // Reads and executes exactly one command.
+    void RunCommand(CommandStreamBuffer& stream);
+    // Plays a display list on the calling thread (a client that does not record its calls).
+    void PlayDisplayList(ThreadedDisplayList& list);
+    int32_t GetPlayingDepth() const { return m_Depth; }
+    virtual void ReportUnhandledCommand(uint32_t lastCommand, uint32_t command, CommandStreamBuffer& stream);
+    // -1: no processor preference; 2: the engine's normal thread priority.
+    virtual int32_t GetThreadAffinity() const { return -1; }
+    virtual int32_t GetThreadPriority() const { return 2; }
+
+    // The client's waits.
+    void WaitForReply() { m_ReplySemaphore.WaitForSignal(); }
+    void WaitForPresent() { m_PresentSemaphore.WaitForSignal(); }
+    void WaitForFenceSignal() { m_FenceSemaphore.WaitForSignal(); }
+    uint32_t GetPassedFence() const { return m_PassedFence.load(std::memory_order_acquire); }
+    // The real device's statistics as of the last kGfxCmdSynchronizeStats, copied under the lock.
+    void CopyStatisticsTo(GfxDeviceStats& destination);
+
+    GfxDevice* GetRealDevice() const { return m_RealDevice; }
+    bool HasQuit() const { return m_Quit; }
+    uint32_t GetLastCommand() const { return m_LastCommand; }
+    // How many commands of an identifier ran, and how many presents signalled the client. Read
+    // after a synchronous command, whose reply orders them.
+    uint64_t GetCommandCount(uint32_t command) const;
+    uint32_t GetPresentSignalCount() const { return m_PresentSignals; }
+    // Starts the fence numbering elsewhere (tests of the wrap-around).
+    void SetPassedFence(uint32_t fence) { m_PassedFence.store(fence, std::memory_order_release); }
+
+private:
+    static void* ThreadMain(void* worker);
+    const void* ReadPayload(CommandStreamBuffer& stream, uint32_t size, bool byPointer);
+    // Recorded payloads never travel by pointer.
+    bool ByPointer(uint32_t flags) const { return (flags & 1u) != 0 && m_Depth == 0; }
+    void EnterDisplayList(ThreadedDisplayList& list);
+
+    std::vector<uint8_t> m_Scratch;
+    std::vector<VertexStreamSource> m_Streams;
+    Semaphore m_PresentSemaphore;
+    Semaphore m_FenceSemaphore;
+    Semaphore m_ReplySemaphore;
+    Mutex m_StatsMutex;
+    GfxDeviceStats m_StatsCopy;
+    uint32_t m_LastCommand = 0;
+    GfxDevice* m_RealDevice;
+    Thread m_Thread;
+    CommandStreamBuffer* m_MainStream;
+    CommandStreamBuffer* m_CurrentStream;
+    std::unique_ptr<CommandStreamBuffer> m_Nested[4];
+    ThreadedDisplayList* m_Playing[4] = {};
+    int32_t m_Depth = 0;
+    std::atomic<uint32_t> m_PassedFence{0};
+    bool m_Quit = false;
+    bool m_ThreadStarted = false;
+    uint32_t m_PresentSignals = 0;
+    double m_ReaderWaitAtFrameStart = 0.0;
+    uint64_t m_CommandCounts[kGfxCmdEnd - kGfxCmdFirst] = {};
+};
