@@ -1563,6 +1563,33 @@ bool GfxDeviceGLES::CaptureScreenshot(int32_t left, int32_t bottom, int32_t widt
         return false;
     ApplyPending();
     BindActiveFramebuffer();
+    // GL refuses to read a multisampled framebuffer: the rectangle is resolved into a staging
+    // renderbuffer first, at its own place (a resolving blit cannot move pixels). A back
+    // buffer's sample count is the shell's, known to GL only.
+    const bool multisampled =
+        target->samples > 1 || (target->backBuffer != 0 && m_Api.GetInteger(GL_SAMPLE_BUFFERS) > 0);
+    if (multisampled && m_Api.gl.glBlitFramebuffer != nullptr)
+    {
+        auto& gl = m_Api.gl;
+        GLuint color = 0;
+        gl.glGenRenderbuffers(1, &color);
+        gl.glBindRenderbuffer(GL_RENDERBUFFER, color);
+        gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, left + width, bottom + height);
+        gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        GlesFramebuffer staging = m_Api.CreateFramebuffer();
+        m_Api.BindFramebuffer(0, staging);
+        gl.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        m_Api.BindFramebuffer(0, m_ActiveFramebuffer);
+        m_Api.BlitFramebuffer(m_ActiveFramebuffer, 1, staging, kGlesNullFramebuffer, {left, bottom, width, height},
+                              {left, bottom, width, height}, 0);
+        m_Api.BindFramebuffer(1, staging);
+        gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+        m_Api.DeleteFramebuffer(staging, m_ActiveFramebuffer);
+        m_Api.DeleteRenderbuffer(color);
+        BindActiveFramebuffer();
+        return true;
+    }
     m_Api.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     m_Api.gl.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
     return true;

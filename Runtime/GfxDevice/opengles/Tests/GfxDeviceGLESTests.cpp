@@ -870,6 +870,67 @@ TEST_F(GfxDeviceGLESTest, MultisampledTargetResolvedAndDrawnBackThroughTheBlitte
     device->DestroyRenderSurface(resolved);
 }
 
+TEST_F(GfxDeviceGLESTest, MultisampledTargetsAndBackBuffersAreResolvedForCapture)
+{
+    if (GetGlesCaps().maxSamples < 4)
+        GTEST_SKIP() << "no 4x multisampling";
+    GlesApi& api = device->GetApi();
+    // A back buffer the way the shell makes a multisampled main display: the device learns its
+    // sample count from GL only.
+    const uint32_t msaaColor = api.CreateRenderbuffer(4, api.translate.GetRenderTextureFormatRow(0, false), 16, 16);
+    GlesFramebuffer msaaFramebuffer = api.CreateFramebuffer();
+    api.BindFramebuffer(0, msaaFramebuffer);
+    api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
+    RenderSurfaceBase* texture = device->CreateRenderColorSurface(0, 16, 16, 4, 1, kTexDim2D, 0, 0);
+    ASSERT_NE(nullptr, texture);
+    const auto drawTriangle = [&] {
+        ClearTo(kBlack);
+        Draw({{-1, -1, 0, {255, 0, 0, 255}}, {-1, 1, 0, {255, 0, 0, 255}}, {1, -1, 0, {255, 0, 0, 255}}});
+    };
+    for (const bool backBuffer : {false, true})
+    {
+        SCOPED_TRACE(backBuffer ? "multisampled back buffer" : "multisampled render texture");
+        RenderTargetSetup setup = {};
+        setup.cubemapFace = -1;
+        setup.colorCount = 1;
+        if (backBuffer)
+        {
+            device->SetBackBufferWithFramebuffer(msaaFramebuffer, 16, 16);
+            setup.color[0] = device->GetBackBufferColorSurface();
+            setup.depth = device->GetBackBufferDepthSurface();
+        }
+        else
+        {
+            setup.color[0] = texture;
+        }
+        device->SetRenderTargets(setup);
+        drawTriangle();
+        std::vector<Rgba> whole(16 * 16);
+        ASSERT_TRUE(device->CaptureScreenshot(0, 0, 16, 16, &whole[0].r));
+        EXPECT_EQ(kRed, whole[1 * 16 + 1]);
+        EXPECT_EQ(kBlack, whole[14 * 16 + 14]);
+        int32_t blended = 0;
+        for (int32_t i = 0; i < 16; ++i)
+        {
+            const Rgba p = whole[size_t((15 - i) * 16 + i)];
+            blended += p.r != 0 && p.r != 255 ? 1 : 0;
+        }
+        EXPECT_GT(blended, 0) << "the samples were averaged";
+        // A rectangle of it lands at the start of the output.
+        std::vector<Rgba> corner(4 * 4);
+        ASSERT_TRUE(device->CaptureScreenshot(12, 12, 4, 4, &corner[0].r));
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                EXPECT_EQ(whole[size_t((12 + y) * 16 + 12 + x)], corner[size_t(y * 4 + x)]) << x << "," << y;
+        EXPECT_TRUE(api.CheckErrors("capture", __FILE__, __LINE__));
+    }
+    device->SetBackBufferWithFramebuffer(framebuffer, kSize, kSize);
+    device->DestroyRenderSurface(texture);
+    api.DeleteFramebuffer(msaaFramebuffer, framebuffer);
+    uint32_t color = msaaColor;
+    api.DeleteRenderbuffer(color);
+}
+
 // ---- Mip, cube-map, layered and sRGB render targets -----------------------------------------------
 
 namespace
