@@ -115,6 +115,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
             entry.second.counter->Release();
     }
     m_ComputeBuffers.clear();
+    if (m_CounterBuffer != nullptr)
+        m_CounterBuffer->Release();
+    m_CounterBuffer = nullptr;
+    std::fill(std::begin(m_CounterSlotOwners), std::end(m_CounterSlotOwners), 0);
     for (auto& entry : m_ComputeConstantBuffers)
         entry.second->Release();
     m_ComputeConstantBuffers.clear();

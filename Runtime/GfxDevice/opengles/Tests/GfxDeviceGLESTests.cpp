@@ -1122,6 +1122,126 @@ TEST_F(GfxDeviceGLES31Test, DispatchWritesAStorageBufferThatIsReadBack)
     EXPECT_EQ(nullptr, program);
 }
 
+namespace
+{
+// Each invocation takes the next count of an append buffer's counter and stores it in its slot.
+const char kAppendCounts[] = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(binding = 0, offset = 0) uniform atomic_uint counter;
+layout(std430, binding = 0) buffer Items { uint items[]; };
+void main() { uint i = atomicCounterIncrement(counter); items[i % 8u] = i + 1u; }
+)";
+
+const char kScaleByConstants[] = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(std140, binding = 2) uniform Params { uint scale; uint bias; };
+layout(std430, binding = 0) buffer Out { uint values[]; };
+void main() { values[0] = values[0] * scale + bias; }
+)";
+} // namespace
+
+TEST_F(GfxDeviceGLES31Test, AppendCountersShareOneSlotInTurnAndAreCopiedOut)
+{
+    ComputeProgram* program = Compile(*device, kAppendCounts);
+    ASSERT_NE(nullptr, program);
+    const ComputeBufferID a = device->CreateComputeBufferID(), b = device->CreateComputeBufferID();
+    const ComputeBufferID counts = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(a, 8, 4, 1u << 1);
+    device->CreateComputeBuffer(b, 8, 4, 1u << 1);
+    device->CreateComputeBuffer(counts, 4, 4, 0);
+    device->SetComputeBufferCounterValue(a, 5);
+    device->SetComputeBufferCounterValue(b, 100);
+    const auto dispatch = [&](ComputeBufferID buffer, uint32_t groups) {
+        const GfxDeviceGLES::ComputeBufferBinding write = {0, buffer, 0, 0, 0};
+        device->UpdateComputeResourceBindings(0, nullptr, 0, nullptr, 1, &write);
+        device->DispatchComputeProgram(program, groups, 1, 1);
+    };
+    const auto countsNow = [&] {
+        device->CopyComputeBufferCount(a, counts, 0);
+        device->CopyComputeBufferCount(b, counts, 4);
+        std::vector<uint32_t> values(2);
+        device->GetComputeBufferData(counts, values.data(), 8);
+        return values;
+    };
+
+    // Both declare the same counter slot: the one bound last owns it, the other's value waits in
+    // its own counter buffer and comes back when it is bound again.
+    dispatch(a, 3);
+    EXPECT_EQ(a, device->GetCounterSlotOwner(0));
+    dispatch(b, 2);
+    EXPECT_EQ(b, device->GetCounterSlotOwner(0));
+    dispatch(a, 1);
+    EXPECT_EQ(countsNow(), (std::vector<uint32_t>{9, 102}));
+    uint32_t items[8] = {};
+    device->GetComputeBufferData(a, items, sizeof(items));
+    EXPECT_EQ(6u, items[5]) << "the first count taken was 5";
+    EXPECT_EQ(9u, items[8 % 8]) << "the last, 8";
+
+    // A new value reaches the slot the owner counts in, bound again in place.
+    device->SetComputeBufferCounterValue(a, 50);
+    dispatch(a, 1);
+    EXPECT_EQ(countsNow(), (std::vector<uint32_t>{51, 102}));
+    {
+        LogRecorder log;
+        device->CopyComputeBufferCount(a, counts, 14); // 4 bytes from 14 pass the end of 16
+        EXPECT_EQ(1u, log.Count("CopyCount: offset 14 is beyond the destination buffer"));
+    }
+    EXPECT_EQ(countsNow(), (std::vector<uint32_t>{51, 102}));
+
+    device->DestroyComputeBuffer(a);
+    EXPECT_EQ(0u, device->GetCounterSlotOwner(0));
+    device->CopyComputeBufferCount(a, counts, 0); // gone: ignored
+    device->DestroyComputeBuffer(b);
+    device->DestroyComputeBuffer(counts);
+    device->DestroyComputeProgram(program);
+}
+
+TEST_F(GfxDeviceGLES31Test, ConstantBuffersTakeTheirDirtySlicesAndKeepTheLastValuesOtherwise)
+{
+    ComputeProgram* program = Compile(*device, kScaleByConstants);
+    ASSERT_NE(nullptr, program);
+    const uint32_t size = 8;
+    ComputeBufferID constants = 0;
+    device->CreateComputeConstantBuffers(1, &size, &constants);
+    ASSERT_NE(0u, constants);
+    const ComputeBufferID out = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(out, 1, 4, 0);
+    const uint32_t start = 2;
+    device->SetComputeBufferData(out, &start, 4);
+    const auto run = [&] {
+        device->UpdateComputeResources(0, nullptr, 0, nullptr, 1, &out);
+        device->DispatchComputeProgram(program, 1, 1, 1);
+        uint32_t value = 0;
+        device->GetComputeBufferData(out, &value, 4);
+        return value;
+    };
+    // The block's values sit at byte 4 of the data: scale 3, bias 7.
+    uint32_t block[3] = {0xDEAD, 3, 7};
+    const uint32_t offset = 4;
+    const int32_t point = 2;
+    device->UpdateComputeConstantBuffers(1, &constants, 1u, reinterpret_cast<const uint8_t*>(block), &size, &offset,
+                                         &point);
+    EXPECT_EQ(2u * 3 + 7, run());
+    // Not dirty: the new data is not taken, the buffer is bound again as it was.
+    block[1] = 1000;
+    device->UpdateComputeConstantBuffers(1, &constants, 0u, reinterpret_cast<const uint8_t*>(block), &size, &offset,
+                                         &point);
+    EXPECT_EQ(13u * 3 + 7, run());
+    // The engine-wide form: the data from the start, buffer i on point i. Three buffers put this
+    // one on point 2; only the second and third are dirty.
+    ComputeBufferID three[3] = {0, 0, constants};
+    const uint32_t sizes[3] = {4, 4, 8};
+    device->CreateComputeConstantBuffers(2, sizes, three);
+    const uint32_t values[4] = {0, 0, 10, 1};
+    const uint32_t dirty = 0b110;
+    device->UpdateComputeConstantBuffers(3, three, sizes, reinterpret_cast<const uint8_t*>(values), &dirty);
+    EXPECT_EQ(46u * 10 + 1, run());
+    device->DestroyComputeConstantBuffers(2, three);
+    device->DestroyComputeConstantBuffers(1, &constants);
+    device->DestroyComputeBuffer(out);
+    device->DestroyComputeProgram(program);
+}
+
 TEST_F(GfxDeviceGLES31Test, BadComputeTextAndSlotsAreRefused)
 {
     EXPECT_EQ(nullptr, Compile(*device, "#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() { nope; }\n"));
