@@ -425,6 +425,19 @@ private:
     bool m_LoadPending = false;
     int32_t m_ActiveSlice = -1;
     GlesFramebuffer m_BackBufferFramebuffer = {0, 0};
+    // Each context's back buffer: the shell's framebuffer for the context it was given in, the
+    // context's default framebuffer (name 0, size unknown) for the others. The device's
+    // back-buffer slots point at the current context's records.
+    struct ContextBackBuffer
+    {
+        RenderSurfaceBase* color = nullptr;
+        RenderSurfaceBase* depth = nullptr;
+        GlesFramebuffer framebuffer = {0, 0};
+    };
+    std::map<uint64_t, ContextBackBuffer> m_ContextBackBuffers;
+    ContextBackBuffer& BackBufferOfContext(uint64_t handle);
+    void MakeBackBufferCurrent(const ContextBackBuffer& back);
+    void ReleaseContextBackBuffers();
     GlesFramebuffer m_ActiveFramebuffer = {0, 0};
     std::map<std::string, GlesFramebuffer> m_Framebuffers;
     std::vector<GlesFramebuffer> m_ForeignFramebufferDeletes; // of contexts not current then

@@ -1491,10 +1491,17 @@ TEST_F(GfxDeviceGLESTest, ASecondContextGetsFramebuffersOfItsOwnAndDropsThemAtIt
     device->FinishCommands();
     const size_t objects = device->GetLiveGLObjectCount();
 
-    // The second context starts with nothing bound, then draws into the same (shared) texture
-    // through a framebuffer of its own.
+    // The second context starts on a back buffer of its own (its default framebuffer, of a size
+    // nobody told), then draws into the same (shared) texture through a framebuffer of its own.
+    RenderSurfaceBase* firstBack = device->GetBackBufferColorSurface();
     activate(second.get());
-    EXPECT_EQ(nullptr, device->GetActiveRenderColorSurface(0));
+    RenderSurfaceBase* secondBack = device->GetBackBufferColorSurface();
+    ASSERT_NE(nullptr, secondBack);
+    EXPECT_NE(firstBack, secondBack);
+    EXPECT_EQ(secondBack, device->GetActiveRenderColorSurface(0));
+    EXPECT_EQ(1, secondBack->backBuffer);
+    EXPECT_EQ(0, secondBack->width);
+    EXPECT_NE(firstBack, device->GetBackBufferDepthSurface());
     device->SetRenderTargets(TargetOf(color, 0, -1, 0));
     Rgba pixel = {};
     ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, &pixel.r));
@@ -1509,6 +1516,8 @@ TEST_F(GfxDeviceGLESTest, ASecondContextGetsFramebuffersOfItsOwnAndDropsThemAtIt
     // Destroyed in the first context: the second's framebuffer waits for that context.
     activate(first);
     EXPECT_EQ(firstHandle, device->GetApi().GetCurrentContextHandle());
+    EXPECT_EQ(firstBack, device->GetBackBufferColorSurface());
+    EXPECT_EQ(kSize, firstBack->width);
     EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
     device->SetRenderTargets(TargetOf(color, 0, -1, 0));
     ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, &pixel.r));
@@ -1520,8 +1529,28 @@ TEST_F(GfxDeviceGLESTest, ASecondContextGetsFramebuffersOfItsOwnAndDropsThemAtIt
     EXPECT_EQ(0u, device->GetLiveGLObjectCount());
     EXPECT_TRUE(device->GetApi().CheckErrors("second context", __FILE__, __LINE__));
 
+    // A framebuffer the shell makes in the second context becomes its back buffer, and stays
+    // its own across activations of the first.
+    GlesApi& api = device->GetApi();
+    uint32_t secondColor = api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), 8, 8);
+    GlesFramebuffer secondDisplay = api.CreateFramebuffer();
+    api.BindFramebuffer(0, secondDisplay);
+    api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, secondColor);
+    device->SetBackBufferWithFramebuffer(secondDisplay, 8, 8);
+    EXPECT_EQ(secondBack, device->GetBackBufferColorSurface());
+    ClearTo(kGreen);
     activate(first);
     ClearTo(kBlue);
+    EXPECT_EQ(kBlue, At(Read(), 30, 30));
+    activate(second.get());
+    EXPECT_EQ(secondBack, device->GetActiveRenderColorSurface(0));
+    Rgba secondPixel = {};
+    ASSERT_TRUE(device->CaptureScreenshot(7, 7, 1, 1, &secondPixel.r));
+    EXPECT_EQ(kGreen, secondPixel);
+    api.DeleteFramebuffer(secondDisplay, {0, api.GetCurrentContextHandle()});
+    api.DeleteRenderbuffer(secondColor);
+    EXPECT_TRUE(api.CheckErrors("second display", __FILE__, __LINE__));
+    activate(first);
     EXPECT_EQ(kBlue, At(Read(), 30, 30));
 }
 
