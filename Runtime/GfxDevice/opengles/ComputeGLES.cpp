@@ -129,6 +129,76 @@ void GfxDeviceGLES::DestroyComputeProgram(ComputeProgram*& program)
     program = nullptr;
 }
 
+void GfxDeviceGLES::SetComputeUniform(ComputeProgram* program, const ComputeUniformParam& param, const void* value)
+{
+    if (program == nullptr || value == nullptr || !HasCompute())
+        return;
+    const int64_t given = param.byteSize / 4;
+    const int64_t expected = int64_t(param.columns) * param.rows * param.arraySize;
+    if (given > expected)
+    {
+        LogMessage(FormatString("ComputeShader: Trying to set uniform with %i elements whereas only %i were expected. "
+                                "The excess data is being discarded.",
+                                int32_t(given), int32_t(expected))
+                       .c_str(),
+                   0, __FILE__, __LINE__, kLogModeWarning, 0);
+    }
+    else if (given < expected)
+    {
+        LogMessage(FormatString("ComputeShader: Trying to set uniform with %i elements whereas %i were expected. "
+                                "Could not set uniform.",
+                                int32_t(given), int32_t(expected))
+                       .c_str(),
+                   0, __FILE__, __LINE__, kLogModeErrorPlain, 0);
+        return;
+    }
+    if (param.rows < 1 || param.rows > 4 || param.columns < 1 || param.columns > 4 || param.arraySize < 1)
+        return;
+    auto& gl = m_Api.gl;
+    const GLuint name = GetComputeProgramName(program);
+    const GLint location = param.location;
+    const GLsizei count = param.arraySize;
+    const int32_t row = param.rows - 1;
+    if (param.kind == 0 && param.columns == 1)
+    {
+        using Fn = decltype(gl.glProgramUniform1fv);
+        const Fn vectors[4] = {gl.glProgramUniform1fv, gl.glProgramUniform2fv, gl.glProgramUniform3fv,
+                               gl.glProgramUniform4fv};
+        if (vectors[row] != nullptr)
+            vectors[row](name, location, count, static_cast<const GLfloat*>(value));
+    }
+    else if (param.kind == 0)
+    {
+        // By columns, then rows: 2x2 .. 4x4.
+        using Fn = decltype(gl.glProgramUniformMatrix2fv);
+        const Fn matrices[3][3] = {
+            {gl.glProgramUniformMatrix2fv, gl.glProgramUniformMatrix2x3fv, gl.glProgramUniformMatrix2x4fv},
+            {gl.glProgramUniformMatrix3x2fv, gl.glProgramUniformMatrix3fv, gl.glProgramUniformMatrix3x4fv},
+            {gl.glProgramUniformMatrix4x2fv, gl.glProgramUniformMatrix4x3fv, gl.glProgramUniformMatrix4fv}};
+        if (param.rows < 2)
+            return;
+        const Fn set = matrices[param.columns - 2][param.rows - 2];
+        if (set != nullptr)
+            set(name, location, count, GL_FALSE, static_cast<const GLfloat*>(value));
+    }
+    else if (param.kind == 1)
+    {
+        using Fn = decltype(gl.glProgramUniform1iv);
+        const Fn vectors[4] = {gl.glProgramUniform1iv, gl.glProgramUniform2iv, gl.glProgramUniform3iv,
+                               gl.glProgramUniform4iv};
+        if (vectors[row] != nullptr)
+            vectors[row](name, location, count, static_cast<const GLint*>(value));
+    }
+    else
+    {
+        using Fn = decltype(gl.glProgramUniform1uiv);
+        const Fn vectors[4] = {gl.glProgramUniform1uiv, gl.glProgramUniform2uiv, gl.glProgramUniform3uiv,
+                               gl.glProgramUniform4uiv};
+        if (vectors[row] != nullptr)
+            vectors[row](name, location, count, static_cast<const GLuint*>(value));
+    }
+}
+
 // ---- Constant and compute buffers --------------------------------------------------------------
 
 void GfxDeviceGLES::CreateComputeConstantBuffers(uint32_t count, const uint32_t* sizes, ComputeBufferID* outIDs)

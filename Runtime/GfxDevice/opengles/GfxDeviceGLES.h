@@ -294,6 +294,9 @@ public:
     void UpdateComputeResourceBindings(uint32_t textureCount, const ComputeTextureBinding* textures, uint32_t readCount,
                                        const ComputeBufferBinding* reads, uint32_t writeCount,
                                        const ComputeBufferBinding* writes);
+    // Sets a loose uniform of a compute program from param.byteSize bytes: too many elements are
+    // cut to the declared size (with a warning), too few set nothing (with an error).
+    void SetComputeUniform(ComputeProgram* program, const ComputeUniformParam& param, const void* value) override;
     // Copies a buffer's counter (where it lives now: its own counter buffer or its slot of the
     // shared one) into 4 bytes of another buffer at `offset`.
     void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;

@@ -1242,6 +1242,62 @@ TEST_F(GfxDeviceGLES31Test, ConstantBuffersTakeTheirDirtySlicesAndKeepTheLastVal
     device->DestroyComputeProgram(program);
 }
 
+namespace
+{
+const char kLooseUniforms[] = R"(#version 310 es
+layout(local_size_x = 1) in;
+uniform vec4 v;
+uniform mat3x2 m;
+uniform ivec2 iv;
+uniform uint u;
+layout(std430, binding = 0) buffer Out { int values[]; };
+void main()
+{
+    values[0] = int(v.x); values[1] = int(v.y); values[2] = int(v.z); values[3] = int(v.w);
+    values[4] = int(m[0][0]); values[5] = int(m[0][1]); values[6] = int(m[2][1]);
+    values[7] = iv.x; values[8] = iv.y; values[9] = int(u);
+}
+)";
+} // namespace
+
+TEST_F(GfxDeviceGLES31Test, ComputeUniformsAreSetByKindAndShapeAndCheckedAgainstTheirSize)
+{
+    ComputeProgram* program = Compile(*device, kLooseUniforms);
+    ASSERT_NE(nullptr, program);
+    const GLuint name = GfxDeviceGLES::GetComputeProgramName(program);
+    const auto location = [&](const char* uniform) { return glGetUniformLocation(name, uniform); };
+    const float vector[5] = {1, 2, 3, 4, 99};
+    const float matrix[6] = {1, 2, 3, 4, 5, 6};
+    const int32_t ints[2] = {-7, 8};
+    const uint32_t unsignedValue = 42;
+    {
+        LogRecorder log;
+        // 20 bytes for 4 floats: the fifth is dropped.
+        device->SetComputeUniform(program, {0, location("v"), 1, 4, 1, 20}, vector);
+        EXPECT_EQ(1u, log.Count("ComputeShader: Trying to set uniform with 5 elements whereas only 4 were expected. "
+                                "The excess data is being discarded."));
+        device->SetComputeUniform(program, {0, location("m"), 1, 2, 3, 24}, matrix);
+        device->SetComputeUniform(program, {1, location("iv"), 1, 2, 1, 8}, ints);
+        device->SetComputeUniform(program, {2, location("u"), 1, 1, 1, 4}, &unsignedValue);
+        // Too short: nothing is set.
+        const float other[4] = {50, 50, 50, 50};
+        device->SetComputeUniform(program, {0, location("v"), 1, 4, 1, 12}, other);
+        EXPECT_EQ(1u, log.Count("ComputeShader: Trying to set uniform with 3 elements whereas 4 were expected. "
+                                "Could not set uniform."));
+    }
+    const ComputeBufferID out = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(out, 10, 4, 0);
+    device->UpdateComputeResources(0, nullptr, 0, nullptr, 1, &out);
+    device->DispatchComputeProgram(program, 1, 1, 1);
+    int32_t values[10] = {};
+    device->GetComputeBufferData(out, values, sizeof(values));
+    const int32_t expected[10] = {1, 2, 3, 4, 1, 2, 6, -7, 8, 42};
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(expected[i], values[i]) << i;
+    device->DestroyComputeBuffer(out);
+    device->DestroyComputeProgram(program);
+}
+
 TEST_F(GfxDeviceGLES31Test, BadComputeTextAndSlotsAreRefused)
 {
     EXPECT_EQ(nullptr, Compile(*device, "#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() { nope; }\n"));
