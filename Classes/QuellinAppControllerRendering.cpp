@@ -59,7 +59,11 @@ bool QuellinAppController::initMainDisplayRendering(uint32_t flags)
     int32_t width = 0, height = 0;
     if (!MainDisplayPixelSize(switches.device.c_str(), switches.screen.c_str(), width, height))
         return false;
-    return s_MainDisplay.create(width, height, (flags & 1) != 0);
+    // Multisampled when the quality level asks for it and the context can (the settings are
+    // loaded before the device starts).
+    InitRenderingGLES(m_RenderingAPI);
+    const int32_t samples = GetGLESSurfaceCaps().msaaSupported ? QuellinQualityAntiAliasing() : 0;
+    return s_MainDisplay.create(width, height, (flags & 1) != 0, samples, m_RenderingAPI == apiOpenGLES2);
 }
 
 bool QuellinAppController::initWindowedMainDisplay(uint32_t flags)
@@ -228,6 +232,8 @@ void QuellinAppController::callbackPresent()
     if (flags.presentSuppressed || flags.inactive)
         return;
     ++m_PresentCount;
+    if (!m_Windowed)
+        s_MainDisplay.resolve();
     if (!m_Windowed || !DisplayManager::Exists())
         return;
     PresentHooks hooks;

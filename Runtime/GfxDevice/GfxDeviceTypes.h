@@ -330,7 +330,17 @@ struct GfxTextureBinding;
 struct GpuSkinningInfo;
 struct GpuSkinPoseBuffer;
 struct ComputeProgramResources;
-struct ComputeUniformParam;
+// A loose uniform of a compute program and the size of the value given for it: kind 0 float,
+// 1 signed integer, any other unsigned; a matrix has 2 to 4 columns.
+struct ComputeUniformParam
+{
+    int32_t kind;
+    int32_t location;
+    int32_t arraySize;
+    int32_t rows;
+    int32_t columns;
+    uint32_t byteSize;
+};
 struct DynamicBatchMatrix;
 struct DynamicBatchVertexData;
 

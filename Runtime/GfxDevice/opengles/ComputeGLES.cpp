@@ -5,8 +5,10 @@
 // and writes by the draw or dispatch that follows are stamped with the new value.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -21,6 +23,7 @@ enum : int32_t
     kBarrierImageAccess = 4,
     kBarrierCommand = 5,
     kBarrierBufferUpdate = 8,
+    kBarrierAtomicCounter = 11,
     kBarrierShaderStorage = 12,
 };
 const uint32_t kBarrierBits[13] = {
@@ -126,6 +129,76 @@ void GfxDeviceGLES::DestroyComputeProgram(ComputeProgram*& program)
     program = nullptr;
 }
 
+void GfxDeviceGLES::SetComputeUniform(ComputeProgram* program, const ComputeUniformParam& param, const void* value)
+{
+    if (program == nullptr || value == nullptr || !HasCompute())
+        return;
+    const int64_t given = param.byteSize / 4;
+    const int64_t expected = int64_t(param.columns) * param.rows * param.arraySize;
+    if (given > expected)
+    {
+        LogMessage(FormatString("ComputeShader: Trying to set uniform with %i elements whereas only %i were expected. "
+                                "The excess data is being discarded.",
+                                int32_t(given), int32_t(expected))
+                       .c_str(),
+                   0, __FILE__, __LINE__, kLogModeWarning, 0);
+    }
+    else if (given < expected)
+    {
+        LogMessage(FormatString("ComputeShader: Trying to set uniform with %i elements whereas %i were expected. "
+                                "Could not set uniform.",
+                                int32_t(given), int32_t(expected))
+                       .c_str(),
+                   0, __FILE__, __LINE__, kLogModeErrorPlain, 0);
+        return;
+    }
+    if (param.rows < 1 || param.rows > 4 || param.columns < 1 || param.columns > 4 || param.arraySize < 1)
+        return;
+    auto& gl = m_Api.gl;
+    const GLuint name = GetComputeProgramName(program);
+    const GLint location = param.location;
+    const GLsizei count = param.arraySize;
+    const int32_t row = param.rows - 1;
+    if (param.kind == 0 && param.columns == 1)
+    {
+        using Fn = decltype(gl.glProgramUniform1fv);
+        const Fn vectors[4] = {gl.glProgramUniform1fv, gl.glProgramUniform2fv, gl.glProgramUniform3fv,
+                               gl.glProgramUniform4fv};
+        if (vectors[row] != nullptr)
+            vectors[row](name, location, count, static_cast<const GLfloat*>(value));
+    }
+    else if (param.kind == 0)
+    {
+        // By columns, then rows: 2x2 .. 4x4.
+        using Fn = decltype(gl.glProgramUniformMatrix2fv);
+        const Fn matrices[3][3] = {
+            {gl.glProgramUniformMatrix2fv, gl.glProgramUniformMatrix2x3fv, gl.glProgramUniformMatrix2x4fv},
+            {gl.glProgramUniformMatrix3x2fv, gl.glProgramUniformMatrix3fv, gl.glProgramUniformMatrix3x4fv},
+            {gl.glProgramUniformMatrix4x2fv, gl.glProgramUniformMatrix4x3fv, gl.glProgramUniformMatrix4fv}};
+        if (param.rows < 2)
+            return;
+        const Fn set = matrices[param.columns - 2][param.rows - 2];
+        if (set != nullptr)
+            set(name, location, count, GL_FALSE, static_cast<const GLfloat*>(value));
+    }
+    else if (param.kind == 1)
+    {
+        using Fn = decltype(gl.glProgramUniform1iv);
+        const Fn vectors[4] = {gl.glProgramUniform1iv, gl.glProgramUniform2iv, gl.glProgramUniform3iv,
+                               gl.glProgramUniform4iv};
+        if (vectors[row] != nullptr)
+            vectors[row](name, location, count, static_cast<const GLint*>(value));
+    }
+    else
+    {
+        using Fn = decltype(gl.glProgramUniform1uiv);
+        const Fn vectors[4] = {gl.glProgramUniform1uiv, gl.glProgramUniform2uiv, gl.glProgramUniform3uiv,
+                               gl.glProgramUniform4uiv};
+        if (vectors[row] != nullptr)
+            vectors[row](name, location, count, static_cast<const GLuint*>(value));
+    }
+}
+
 // ---- Constant and compute buffers --------------------------------------------------------------
 
 void GfxDeviceGLES::CreateComputeConstantBuffers(uint32_t count, const uint32_t* sizes, ComputeBufferID* outIDs)
@@ -184,6 +257,12 @@ void GfxDeviceGLES::DestroyComputeBuffer(ComputeBufferID id)
     auto found = m_ComputeBuffers.find(id);
     if (found == m_ComputeBuffers.end())
         return;
+    FreeCounterSlot(found->second);
+    // A bind waiting for its dispatch must not stamp the record once it is gone.
+    const uint64_t* times[2] = {&found->second.writeTime, &found->second.counterTime};
+    m_WrittenNow.erase(std::remove_if(m_WrittenNow.begin(), m_WrittenNow.end(),
+                                      [&](uint64_t* t) { return t == times[0] || t == times[1]; }),
+                       m_WrittenNow.end());
     found->second.data->Release();
     if (found->second.counter != nullptr)
         found->second.counter->Release();
@@ -230,9 +309,97 @@ void GfxDeviceGLES::GetComputeBufferData(ComputeBufferID id, void* destination, 
 void GfxDeviceGLES::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value)
 {
     auto found = m_ComputeBuffers.find(id);
-    if (found == m_ComputeBuffers.end() || found->second.counter == nullptr)
+    if (found == m_ComputeBuffers.end())
         return;
-    found->second.counter->Upload(0, 4, &value);
+    ComputeBufferGLES& buffer = found->second;
+    if (buffer.counter == nullptr && buffer.counterSlot < 0)
+        return;
+    // A shader may still be counting: its writes land before this one.
+    CheckBarrier(kBarrierBufferUpdate, buffer.counterTime);
+    if (buffer.counter != nullptr)
+        buffer.counter->Upload(0, 4, &value);
+    if (buffer.counterSlot >= 0 && m_CounterBuffer != nullptr)
+        m_CounterBuffer->Upload(buffer.counterSlot * 4, 4, &value);
+}
+
+void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
+{
+    auto from = m_ComputeBuffers.find(source);
+    auto to = m_ComputeBuffers.find(destination);
+    if (from == m_ComputeBuffers.end() || to == m_ComputeBuffers.end() || from->second.counterIndex < 0 ||
+        m_CounterBuffer == nullptr)
+        return;
+    ComputeBufferGLES& counted = from->second;
+    ComputeBufferGLES& target = to->second;
+    // Four bytes past the end would be written outside the buffer: GL refuses, nothing changes.
+    if (uint64_t(offset) + 4 > uint64_t(target.data->GetSize()))
+    {
+        LogErrorMessage(FormatString("CopyCount: offset %u is beyond the destination buffer", offset));
+        return;
+    }
+    CheckBarrier(kBarrierBufferUpdate, counted.counterTime);
+    CheckBarrier(kBarrierAtomicCounter, counted.counterTime);
+    CheckBarrier(kBarrierBufferUpdate, target.writeTime);
+    if (counted.counterSlot >= 0)
+        target.data->CopySubData(*m_CounterBuffer, counted.counterSlot * 4, int32_t(offset), 4);
+    else if (counted.counter != nullptr)
+        target.data->CopySubData(*counted.counter, 0, int32_t(offset), 4);
+}
+
+void GfxDeviceGLES::FreeCounterSlot(ComputeBufferGLES& buffer)
+{
+    if (buffer.counterSlot >= 0)
+        m_CounterSlotOwners[buffer.counterSlot] = 0;
+    buffer.counterSlot = -1;
+}
+
+void GfxDeviceGLES::BindComputeCounter(ComputeBufferID id, ComputeBufferGLES& buffer, int32_t index, int32_t offset)
+{
+    const int32_t slot = offset / 4;
+    if (slot >= kCounterSlots)
+    {
+        LogErrorMessage(FormatString("Atomic counter offset %d is beyond the counter buffer", offset));
+        return;
+    }
+    buffer.counterIndex = index;
+    buffer.counterOffset = uint32_t(offset);
+    if (m_CounterBuffer == nullptr)
+        m_CounterBuffer = GetBufferManagerGLES().AcquireBuffer(kCounterSlots * 4, kGlesUsageCounter, true);
+    const ComputeBufferID owner = m_CounterSlotOwners[slot];
+    if (owner != 0 && owner != id)
+    {
+        // The slot's counter goes home to its owner's own buffer before this one moves in.
+        auto other = m_ComputeBuffers.find(owner);
+        if (other != m_ComputeBuffers.end())
+        {
+            CheckBarrier(kBarrierAtomicCounter, other->second.counterTime);
+            if (other->second.counter != nullptr)
+                other->second.counter->CopySubData(*m_CounterBuffer, slot * 4, 0, 4);
+            other->second.counterSlot = -1;
+        }
+        m_CounterSlotOwners[slot] = 0;
+    }
+    if (m_CounterSlotOwners[slot] != id)
+    {
+        CheckBarrier(kBarrierAtomicCounter, buffer.counterTime);
+        if (buffer.counterSlot >= 0)
+            m_CounterBuffer->CopySubData(*m_CounterBuffer, buffer.counterSlot * 4, slot * 4, 4);
+        else if (buffer.counter != nullptr)
+            m_CounterBuffer->CopySubData(*buffer.counter, 0, slot * 4, 4);
+    }
+    else
+    {
+        MarkBarrierPending(kBarrierAtomicCounter, buffer.counterTime);
+    }
+    if (buffer.counterSlot != slot)
+        FreeCounterSlot(buffer);
+    buffer.counterSlot = slot;
+    m_CounterSlotOwners[slot] = id;
+    // The work that follows counts: its writes are stamped with the next barrier clock.
+    buffer.counterTime = m_BarrierCounter;
+    m_WrittenNow.push_back(&buffer.counterTime);
+    m_CounterBuffer->RecordUse();
+    m_Api.gl.glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, GLuint(index), m_CounterBuffer->GetName());
 }
 
 void* GfxDeviceGLES::GetNativeComputeBufferPointer(ComputeBufferID id)
@@ -273,7 +440,8 @@ void GfxDeviceGLES::ClearRandomWriteTargets()
     m_RandomWriteHighest = -1;
 }
 
-void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, int32_t binding, bool written)
+void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, int32_t binding, bool written, int32_t counterIndex,
+                                      int32_t counterOffset)
 {
     auto found = m_ComputeBuffers.find(id);
     if (found == m_ComputeBuffers.end())
@@ -288,6 +456,19 @@ void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, int32_t binding, bool 
         m_WrittenNow.push_back(&buffer.writeTime);
         buffer.data->RecordWrite();
     }
+    if (counterIndex >= 0 && counterOffset >= 0)
+        BindComputeCounter(id, buffer, counterIndex, counterOffset);
+}
+
+void GfxDeviceGLES::BindComputeImage(TextureID texture, uint32_t unit)
+{
+    auto found = m_Textures.find(texture);
+    if (texture == 0 || found == m_Textures.end() || m_Api.gl.glBindImageTexture == nullptr)
+        return;
+    MarkBarrierPending(kBarrierImageAccess, found->second.writeTime);
+    m_WrittenNow.push_back(&found->second.writeTime);
+    const GLenum internalFormat = m_Api.translate.GetFormatRow(found->second.formatRow).internalFormat;
+    m_Api.gl.glBindImageTexture(GLuint(unit), found->second.name, 0, GL_TRUE, 0, GL_READ_WRITE, internalFormat);
 }
 
 void GfxDeviceGLES::BindRandomWriteTargets()
@@ -300,13 +481,7 @@ void GfxDeviceGLES::BindRandomWriteTargets()
             BindComputeBuffer(target.buffer, slot, true);
             continue;
         }
-        auto found = m_Textures.find(target.texture);
-        if (target.texture == 0 || found == m_Textures.end() || m_Api.gl.glBindImageTexture == nullptr)
-            continue;
-        MarkBarrierPending(kBarrierImageAccess, found->second.writeTime);
-        m_WrittenNow.push_back(&found->second.writeTime);
-        const GLenum internalFormat = m_Api.translate.GetFormatRow(found->second.formatRow).internalFormat;
-        m_Api.gl.glBindImageTexture(GLuint(slot), found->second.name, 0, GL_TRUE, 0, GL_READ_WRITE, internalFormat);
+        BindComputeImage(target.texture, uint32_t(slot));
     }
 }
 
@@ -327,6 +502,81 @@ void GfxDeviceGLES::UpdateComputeResources(uint32_t textureCount, const TextureI
     }
     for (uint32_t i = 0; i < bufferCount && buffers != nullptr; ++i)
         BindComputeBuffer(buffers[i], int32_t(i), true);
+}
+
+void GfxDeviceGLES::UpdateComputeResourceBindings(uint32_t textureCount, const ComputeTextureBinding* textures,
+                                                  uint32_t readCount, const ComputeBufferBinding* reads,
+                                                  uint32_t writeCount, const ComputeBufferBinding* writes)
+{
+    for (uint32_t i = 0; i < textureCount && textures != nullptr; ++i)
+    {
+        const ComputeTextureBinding& t = textures[i];
+        auto found = m_Textures.find(t.texture);
+        if (t.texture == 0 || found == m_Textures.end() || t.unit < 0 || t.unit >= int32_t(kGlesTextureUnits))
+            continue;
+        MarkBarrierPending(kBarrierTextureFetch, found->second.writeTime);
+        BindTextureUnit(found->second.name, uint32_t(found->second.dimension), t.unit, t.sampler);
+    }
+    for (uint32_t i = 0; i < readCount && reads != nullptr; ++i)
+        BindComputeBuffer(reads[i].buffer, reads[i].binding, false, reads[i].counterIndex, reads[i].counterOffset);
+    for (uint32_t i = 0; i < writeCount && writes != nullptr; ++i)
+    {
+        const ComputeBufferBinding& w = writes[i];
+        if (w.binding < 0)
+            BindComputeImage(w.texture, uint32_t(w.binding) & 0x7FFFFFFFu);
+        else
+            BindComputeBuffer(w.buffer, w.binding, true, w.counterIndex, w.counterOffset);
+    }
+}
+
+void GfxDeviceGLES::UpdateComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids, uint32_t dirtyMask,
+                                                 const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                                 const int32_t* bindPoints)
+{
+    if (ids == nullptr || sizes == nullptr || offsets == nullptr || bindPoints == nullptr)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        auto found = m_ComputeConstantBuffers.find(ids[i]);
+        if (bindPoints[i] < 0 || found == m_ComputeConstantBuffers.end())
+            continue;
+        DataBufferGLES*& buffer = found->second;
+        if (i < 32 && (dirtyMask & (1u << i)) != 0 && data != nullptr && sizes[i] > 0)
+        {
+            // A dispatch may still read the old values: they go into a fresh buffer.
+            if (buffer->IsInUse() || uint32_t(buffer->GetSize()) < sizes[i])
+            {
+                buffer->Release();
+                buffer = GetBufferManagerGLES().AcquireBuffer(int32_t(sizes[i]), kGlesUsageConstant, false);
+            }
+            buffer->Upload(0, int32_t(sizes[i]), data + offsets[i]);
+        }
+        buffer->RecordUse();
+        m_Api.BindUniformBuffer(uint32_t(bindPoints[i]), buffer->GetName());
+    }
+}
+
+void GfxDeviceGLES::UpdateComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids, const uint32_t* sizes,
+                                                 const uint8_t* data, const uint32_t* dirtyMasks)
+{
+    if (ids == nullptr || sizes == nullptr)
+        return;
+    std::vector<uint32_t> offsets(count);
+    std::vector<int32_t> points(count);
+    uint32_t offset = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        offsets[i] = offset;
+        offset += sizes[i];
+        points[i] = int32_t(i);
+    }
+    // The mask form takes 32 buffers a word: each word's buffers go in one call.
+    for (uint32_t first = 0; first < count; first += 32)
+    {
+        const uint32_t mask = dirtyMasks != nullptr ? dirtyMasks[first / 32] : ~0u;
+        UpdateComputeConstantBuffers(std::min(count - first, 32u), ids + first, mask, data, sizes + first,
+                                     offsets.data() + first, points.data() + first);
+    }
 }
 
 // ---- Dispatch and null geometry ------------------------------------------------------------------

@@ -97,6 +97,7 @@ GfxDeviceGLES::GfxDeviceGLES() = default;
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    ReleaseContextBackBuffers();
     // The DynamicVBO's buffers are the device's: they go first.
     DeleteDynamicVBO();
     if (m_Level == 0)
@@ -115,6 +116,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
             entry.second.counter->Release();
     }
     m_ComputeBuffers.clear();
+    if (m_CounterBuffer != nullptr)
+        m_CounterBuffer->Release();
+    m_CounterBuffer = nullptr;
+    std::fill(std::begin(m_CounterSlotOwners), std::end(m_CounterSlotOwners), 0);
     for (auto& entry : m_ComputeConstantBuffers)
         entry.second->Release();
     m_ComputeConstantBuffers.clear();
@@ -995,12 +1000,61 @@ uint32_t GfxDeviceGLES::RenderSurfaceStructMemorySize(bool, const RenderSurfaceB
     return uint32_t(sizeof(RenderSurfaceGLES));
 }
 
+GfxDeviceGLES::ContextBackBuffer& GfxDeviceGLES::BackBufferOfContext(uint64_t handle)
+{
+    auto found = m_ContextBackBuffers.find(handle);
+    if (found != m_ContextBackBuffers.end())
+        return found->second;
+    ContextBackBuffer& back = m_ContextBackBuffers[handle];
+    // Records the base made before any context had its own (an engine-set back buffer) are
+    // adopted by the context current then, rather than lost.
+    bool owned = false;
+    for (const auto& entry : m_ContextBackBuffers)
+        owned = owned || (entry.second.color != nullptr && entry.second.color == m_BackBufferColor);
+    if (!owned && handle == m_Api.GetCurrentContextHandle() && m_BackBufferColor != nullptr &&
+        m_BackBufferDepth != nullptr)
+    {
+        back.color = m_BackBufferColor;
+        back.depth = m_BackBufferDepth;
+        back.framebuffer = m_BackBufferFramebuffer;
+        return back;
+    }
+    back.color = AllocRenderSurface(true, nullptr);
+    back.depth = AllocRenderSurface(false, nullptr);
+    for (RenderSurfaceBase* surface : {back.color, back.depth})
+    {
+        auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+        gles->dim = kTexDim2D;
+        gles->depth = 1;
+        gles->backBuffer = 1;
+        gles->framebuffer = {0, handle};
+    }
+    back.framebuffer = {0, handle};
+    return back;
+}
+
+void GfxDeviceGLES::MakeBackBufferCurrent(const ContextBackBuffer& back)
+{
+    m_BackBufferColor = back.color;
+    m_BackBufferDepth = back.depth;
+    m_BackBufferFramebuffer = back.framebuffer;
+}
+
+void GfxDeviceGLES::ReleaseContextBackBuffers()
+{
+    // The base frees the current slots: only the others go here.
+    for (auto& entry : m_ContextBackBuffers)
+        for (RenderSurfaceBase* surface : {entry.second.color, entry.second.depth})
+            if (surface != m_BackBufferColor && surface != m_BackBufferDepth)
+                GfxDevice::DeallocRenderSurface(surface);
+    m_ContextBackBuffers.clear();
+}
+
 void GfxDeviceGLES::SetBackBufferWithFramebuffer(GlesFramebuffer framebuffer, int32_t width, int32_t height)
 {
-    if (m_BackBufferColor == nullptr)
-        m_BackBufferColor = AllocRenderSurface(true, nullptr);
-    if (m_BackBufferDepth == nullptr)
-        m_BackBufferDepth = AllocRenderSurface(false, nullptr);
+    ContextBackBuffer& back = BackBufferOfContext(framebuffer.context);
+    back.framebuffer = framebuffer;
+    MakeBackBufferCurrent(back);
     for (RenderSurfaceBase* surface : {m_BackBufferColor, m_BackBufferDepth})
     {
         auto* gles = static_cast<RenderSurfaceGLES*>(surface);
@@ -1014,6 +1068,9 @@ void GfxDeviceGLES::SetBackBufferWithFramebuffer(GlesFramebuffer framebuffer, in
     m_BackBufferColor->colorSurface = 1;
     m_BackBufferDepth->colorSurface = 0;
     m_BackBufferFramebuffer = framebuffer;
+    // The same records over a new framebuffer (a recreated display) are not the same target.
+    if (m_ActiveColor[0] == m_BackBufferColor)
+        m_ActiveFramebuffer = kGlesNullFramebuffer;
     RenderTargetSetup setup = {};
     setup.color[0] = m_BackBufferColor;
     setup.depth = m_BackBufferDepth;
@@ -1510,14 +1567,14 @@ void GfxDeviceGLES::SetActiveContext(void* context)
         m_Api.DeleteFramebuffer(*it, GlesFramebuffer{0, handle});
         it = m_ForeignFramebufferDeletes.erase(it);
     }
-    // The targets of the previous context are not this one's: start on its back buffer when the
-    // shell gave it one, else with nothing bound until targets are set.
+    // The targets of the previous context are not this one's: start on this context's back
+    // buffer (the shell's framebuffer when it gave one here, else the context's default one).
     std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
     m_ActiveDepth = nullptr;
     m_ActiveColorCount = 1;
     m_LoadPending = false;
     InvalidateState();
-    if (m_BackBufferColor != nullptr && m_BackBufferFramebuffer.context == handle)
+    MakeBackBufferCurrent(BackBufferOfContext(handle));
     {
         RenderTargetSetup back = {};
         back.color[0] = m_BackBufferColor;
@@ -1563,6 +1620,33 @@ bool GfxDeviceGLES::CaptureScreenshot(int32_t left, int32_t bottom, int32_t widt
         return false;
     ApplyPending();
     BindActiveFramebuffer();
+    // GL refuses to read a multisampled framebuffer: the rectangle is resolved into a staging
+    // renderbuffer first, at its own place (a resolving blit cannot move pixels). A back
+    // buffer's sample count is the shell's, known to GL only.
+    const bool multisampled =
+        target->samples > 1 || (target->backBuffer != 0 && m_Api.GetInteger(GL_SAMPLE_BUFFERS) > 0);
+    if (multisampled && m_Api.gl.glBlitFramebuffer != nullptr)
+    {
+        auto& gl = m_Api.gl;
+        GLuint color = 0;
+        gl.glGenRenderbuffers(1, &color);
+        gl.glBindRenderbuffer(GL_RENDERBUFFER, color);
+        gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, left + width, bottom + height);
+        gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        GlesFramebuffer staging = m_Api.CreateFramebuffer();
+        m_Api.BindFramebuffer(0, staging);
+        gl.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        m_Api.BindFramebuffer(0, m_ActiveFramebuffer);
+        m_Api.BlitFramebuffer(m_ActiveFramebuffer, 1, staging, kGlesNullFramebuffer, {left, bottom, width, height},
+                              {left, bottom, width, height}, 0);
+        m_Api.BindFramebuffer(1, staging);
+        gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+        m_Api.DeleteFramebuffer(staging, m_ActiveFramebuffer);
+        m_Api.DeleteRenderbuffer(color);
+        BindActiveFramebuffer();
+        return true;
+    }
     m_Api.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     m_Api.gl.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
     return true;

@@ -274,6 +274,48 @@ public:
     void UpdateComputeResources(uint32_t textureCount, const TextureID* textures, uint32_t samplerCount,
                                 const uint32_t* samplers, uint32_t bufferCount,
                                 const ComputeBufferID* buffers) override;
+    // The full binding lists of a kernel: textures on their units, buffers it reads (with the
+    // atomic counter its program declares for them, index -1 for none) and its write targets
+    // (a negative binding is an image on unit binding & 0x7FFFFFFF, the others storage buffers).
+    struct ComputeTextureBinding
+    {
+        TextureID texture;
+        int32_t unit;
+        int32_t sampler; // built-in sampler selector
+    };
+    struct ComputeBufferBinding
+    {
+        TextureID texture; // write targets only: an image when the binding is negative
+        ComputeBufferID buffer;
+        int32_t binding;
+        int32_t counterIndex; // atomic-counter binding point, -1 none
+        int32_t counterOffset;
+    };
+    void UpdateComputeResourceBindings(uint32_t textureCount, const ComputeTextureBinding* textures, uint32_t readCount,
+                                       const ComputeBufferBinding* reads, uint32_t writeCount,
+                                       const ComputeBufferBinding* writes);
+    // Sets a loose uniform of a compute program from param.byteSize bytes: too many elements are
+    // cut to the declared size (with a warning), too few set nothing (with an error).
+    void SetComputeUniform(ComputeProgram* program, const ComputeUniformParam& param, const void* value) override;
+    // Copies a buffer's counter (where it lives now: its own counter buffer or its slot of the
+    // shared one) into 4 bytes of another buffer at `offset`.
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    // Buffer i takes sizes[i] bytes from data + offsets[i] when bit i of dirtyMask is set, and is
+    // bound to uniform-block point bindPoints[i] (a negative point skips the buffer).
+    void UpdateComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids, uint32_t dirtyMask,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int32_t* bindPoints);
+    // The engine-wide form: the buffers' data lie one after another in `data`, buffer i binds to
+    // point i, and its dirty bit is bit i % 32 of dirtyMasks[i / 32] (all dirty without masks).
+    void UpdateComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids, const uint32_t* sizes,
+                                      const uint8_t* data, const uint32_t* dirtyMasks) override;
+    // The compute buffer whose counter lives in 4-byte slot `slot` of the shared counter buffer
+    // (0 for none), for tests.
+    ComputeBufferID GetCounterSlotOwner(int32_t slot) const
+    {
+        return slot >= 0 && slot < kCounterSlots ? m_CounterSlotOwners[slot] : 0;
+    }
+    static constexpr int32_t kCounterSlots = 256;
     void DispatchComputeProgram(ComputeProgram* program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
     void DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID arguments, uint32_t offset) override;
     void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
@@ -386,6 +428,19 @@ private:
     bool m_LoadPending = false;
     int32_t m_ActiveSlice = -1;
     GlesFramebuffer m_BackBufferFramebuffer = {0, 0};
+    // Each context's back buffer: the shell's framebuffer for the context it was given in, the
+    // context's default framebuffer (name 0, size unknown) for the others. The device's
+    // back-buffer slots point at the current context's records.
+    struct ContextBackBuffer
+    {
+        RenderSurfaceBase* color = nullptr;
+        RenderSurfaceBase* depth = nullptr;
+        GlesFramebuffer framebuffer = {0, 0};
+    };
+    std::map<uint64_t, ContextBackBuffer> m_ContextBackBuffers;
+    ContextBackBuffer& BackBufferOfContext(uint64_t handle);
+    void MakeBackBufferCurrent(const ContextBackBuffer& back);
+    void ReleaseContextBackBuffers();
     GlesFramebuffer m_ActiveFramebuffer = {0, 0};
     std::map<std::string, GlesFramebuffer> m_Framebuffers;
     std::vector<GlesFramebuffer> m_ForeignFramebufferDeletes; // of contexts not current then
@@ -400,6 +455,10 @@ private:
         uint32_t flags = 0;
         uint64_t writeTime = 0;
         DataBufferGLES* counter = nullptr;
+        int32_t counterIndex = -1; // last counter binding, -1 none
+        uint32_t counterOffset = 0;
+        int32_t counterSlot = -1; // the slot of the shared counter buffer it owns
+        uint64_t counterTime = 0;
     };
     struct RandomWriteSlot
     {
@@ -413,7 +472,11 @@ private:
     void FlushBarriers();
     void StampWrites();
     void BindRandomWriteTargets();
-    void BindComputeBuffer(ComputeBufferID id, int32_t binding, bool written);
+    void BindComputeBuffer(ComputeBufferID id, int32_t binding, bool written, int32_t counterIndex = -1,
+                           int32_t counterOffset = -1);
+    void BindComputeCounter(ComputeBufferID id, ComputeBufferGLES& buffer, int32_t index, int32_t offset);
+    void BindComputeImage(TextureID texture, uint32_t unit);
+    void FreeCounterSlot(ComputeBufferGLES& buffer);
     // Vertex input off for draws whose vertices come from the program alone; false for a
     // topology GL cannot draw.
     bool PrepareNullGeometry(int32_t topology);
@@ -424,6 +487,9 @@ private:
 
     std::map<ComputeBufferID, ComputeBufferGLES> m_ComputeBuffers;
     std::map<ComputeBufferID, DataBufferGLES*> m_ComputeConstantBuffers;
+    // Atomic counters live here while bound, one 4-byte slot each, made on first use.
+    DataBufferGLES* m_CounterBuffer = nullptr;
+    ComputeBufferID m_CounterSlotOwners[kCounterSlots] = {};
     RandomWriteSlot m_RandomWrite[8];
     int32_t m_RandomWriteHighest = -1;
     uint64_t m_LastBarrier[13] = {};

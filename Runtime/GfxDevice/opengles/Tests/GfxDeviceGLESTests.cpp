@@ -870,6 +870,67 @@ TEST_F(GfxDeviceGLESTest, MultisampledTargetResolvedAndDrawnBackThroughTheBlitte
     device->DestroyRenderSurface(resolved);
 }
 
+TEST_F(GfxDeviceGLESTest, MultisampledTargetsAndBackBuffersAreResolvedForCapture)
+{
+    if (GetGlesCaps().maxSamples < 4)
+        GTEST_SKIP() << "no 4x multisampling";
+    GlesApi& api = device->GetApi();
+    // A back buffer the way the shell makes a multisampled main display: the device learns its
+    // sample count from GL only.
+    const uint32_t msaaColor = api.CreateRenderbuffer(4, api.translate.GetRenderTextureFormatRow(0, false), 16, 16);
+    GlesFramebuffer msaaFramebuffer = api.CreateFramebuffer();
+    api.BindFramebuffer(0, msaaFramebuffer);
+    api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
+    RenderSurfaceBase* texture = device->CreateRenderColorSurface(0, 16, 16, 4, 1, kTexDim2D, 0, 0);
+    ASSERT_NE(nullptr, texture);
+    const auto drawTriangle = [&] {
+        ClearTo(kBlack);
+        Draw({{-1, -1, 0, {255, 0, 0, 255}}, {-1, 1, 0, {255, 0, 0, 255}}, {1, -1, 0, {255, 0, 0, 255}}});
+    };
+    for (const bool backBuffer : {false, true})
+    {
+        SCOPED_TRACE(backBuffer ? "multisampled back buffer" : "multisampled render texture");
+        RenderTargetSetup setup = {};
+        setup.cubemapFace = -1;
+        setup.colorCount = 1;
+        if (backBuffer)
+        {
+            device->SetBackBufferWithFramebuffer(msaaFramebuffer, 16, 16);
+            setup.color[0] = device->GetBackBufferColorSurface();
+            setup.depth = device->GetBackBufferDepthSurface();
+        }
+        else
+        {
+            setup.color[0] = texture;
+        }
+        device->SetRenderTargets(setup);
+        drawTriangle();
+        std::vector<Rgba> whole(16 * 16);
+        ASSERT_TRUE(device->CaptureScreenshot(0, 0, 16, 16, &whole[0].r));
+        EXPECT_EQ(kRed, whole[1 * 16 + 1]);
+        EXPECT_EQ(kBlack, whole[14 * 16 + 14]);
+        int32_t blended = 0;
+        for (int32_t i = 0; i < 16; ++i)
+        {
+            const Rgba p = whole[size_t((15 - i) * 16 + i)];
+            blended += p.r != 0 && p.r != 255 ? 1 : 0;
+        }
+        EXPECT_GT(blended, 0) << "the samples were averaged";
+        // A rectangle of it lands at the start of the output.
+        std::vector<Rgba> corner(4 * 4);
+        ASSERT_TRUE(device->CaptureScreenshot(12, 12, 4, 4, &corner[0].r));
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                EXPECT_EQ(whole[size_t((12 + y) * 16 + 12 + x)], corner[size_t(y * 4 + x)]) << x << "," << y;
+        EXPECT_TRUE(api.CheckErrors("capture", __FILE__, __LINE__));
+    }
+    device->SetBackBufferWithFramebuffer(framebuffer, kSize, kSize);
+    device->DestroyRenderSurface(texture);
+    api.DeleteFramebuffer(msaaFramebuffer, framebuffer);
+    uint32_t color = msaaColor;
+    api.DeleteRenderbuffer(color);
+}
+
 // ---- Mip, cube-map, layered and sRGB render targets -----------------------------------------------
 
 namespace
@@ -1059,6 +1120,182 @@ TEST_F(GfxDeviceGLES31Test, DispatchWritesAStorageBufferThatIsReadBack)
     device->GetComputeBufferData(buffer, output, 8); // unknown now: ignored
     device->DestroyComputeProgram(program);
     EXPECT_EQ(nullptr, program);
+}
+
+namespace
+{
+// Each invocation takes the next count of an append buffer's counter and stores it in its slot.
+const char kAppendCounts[] = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(binding = 0, offset = 0) uniform atomic_uint counter;
+layout(std430, binding = 0) buffer Items { uint items[]; };
+void main() { uint i = atomicCounterIncrement(counter); items[i % 8u] = i + 1u; }
+)";
+
+const char kScaleByConstants[] = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(std140, binding = 2) uniform Params { uint scale; uint bias; };
+layout(std430, binding = 0) buffer Out { uint values[]; };
+void main() { values[0] = values[0] * scale + bias; }
+)";
+} // namespace
+
+TEST_F(GfxDeviceGLES31Test, AppendCountersShareOneSlotInTurnAndAreCopiedOut)
+{
+    ComputeProgram* program = Compile(*device, kAppendCounts);
+    ASSERT_NE(nullptr, program);
+    const ComputeBufferID a = device->CreateComputeBufferID(), b = device->CreateComputeBufferID();
+    const ComputeBufferID counts = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(a, 8, 4, 1u << 1);
+    device->CreateComputeBuffer(b, 8, 4, 1u << 1);
+    device->CreateComputeBuffer(counts, 4, 4, 0);
+    device->SetComputeBufferCounterValue(a, 5);
+    device->SetComputeBufferCounterValue(b, 100);
+    const auto dispatch = [&](ComputeBufferID buffer, uint32_t groups) {
+        const GfxDeviceGLES::ComputeBufferBinding write = {0, buffer, 0, 0, 0};
+        device->UpdateComputeResourceBindings(0, nullptr, 0, nullptr, 1, &write);
+        device->DispatchComputeProgram(program, groups, 1, 1);
+    };
+    const auto countsNow = [&] {
+        device->CopyComputeBufferCount(a, counts, 0);
+        device->CopyComputeBufferCount(b, counts, 4);
+        std::vector<uint32_t> values(2);
+        device->GetComputeBufferData(counts, values.data(), 8);
+        return values;
+    };
+
+    // Both declare the same counter slot: the one bound last owns it, the other's value waits in
+    // its own counter buffer and comes back when it is bound again.
+    dispatch(a, 3);
+    EXPECT_EQ(a, device->GetCounterSlotOwner(0));
+    dispatch(b, 2);
+    EXPECT_EQ(b, device->GetCounterSlotOwner(0));
+    dispatch(a, 1);
+    EXPECT_EQ(countsNow(), (std::vector<uint32_t>{9, 102}));
+    uint32_t items[8] = {};
+    device->GetComputeBufferData(a, items, sizeof(items));
+    EXPECT_EQ(6u, items[5]) << "the first count taken was 5";
+    EXPECT_EQ(9u, items[8 % 8]) << "the last, 8";
+
+    // A new value reaches the slot the owner counts in, bound again in place.
+    device->SetComputeBufferCounterValue(a, 50);
+    dispatch(a, 1);
+    EXPECT_EQ(countsNow(), (std::vector<uint32_t>{51, 102}));
+    {
+        LogRecorder log;
+        device->CopyComputeBufferCount(a, counts, 14); // 4 bytes from 14 pass the end of 16
+        EXPECT_EQ(1u, log.Count("CopyCount: offset 14 is beyond the destination buffer"));
+    }
+    EXPECT_EQ(countsNow(), (std::vector<uint32_t>{51, 102}));
+
+    device->DestroyComputeBuffer(a);
+    EXPECT_EQ(0u, device->GetCounterSlotOwner(0));
+    device->CopyComputeBufferCount(a, counts, 0); // gone: ignored
+    device->DestroyComputeBuffer(b);
+    device->DestroyComputeBuffer(counts);
+    device->DestroyComputeProgram(program);
+}
+
+TEST_F(GfxDeviceGLES31Test, ConstantBuffersTakeTheirDirtySlicesAndKeepTheLastValuesOtherwise)
+{
+    ComputeProgram* program = Compile(*device, kScaleByConstants);
+    ASSERT_NE(nullptr, program);
+    const uint32_t size = 8;
+    ComputeBufferID constants = 0;
+    device->CreateComputeConstantBuffers(1, &size, &constants);
+    ASSERT_NE(0u, constants);
+    const ComputeBufferID out = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(out, 1, 4, 0);
+    const uint32_t start = 2;
+    device->SetComputeBufferData(out, &start, 4);
+    const auto run = [&] {
+        device->UpdateComputeResources(0, nullptr, 0, nullptr, 1, &out);
+        device->DispatchComputeProgram(program, 1, 1, 1);
+        uint32_t value = 0;
+        device->GetComputeBufferData(out, &value, 4);
+        return value;
+    };
+    // The block's values sit at byte 4 of the data: scale 3, bias 7.
+    uint32_t block[3] = {0xDEAD, 3, 7};
+    const uint32_t offset = 4;
+    const int32_t point = 2;
+    device->UpdateComputeConstantBuffers(1, &constants, 1u, reinterpret_cast<const uint8_t*>(block), &size, &offset,
+                                         &point);
+    EXPECT_EQ(2u * 3 + 7, run());
+    // Not dirty: the new data is not taken, the buffer is bound again as it was.
+    block[1] = 1000;
+    device->UpdateComputeConstantBuffers(1, &constants, 0u, reinterpret_cast<const uint8_t*>(block), &size, &offset,
+                                         &point);
+    EXPECT_EQ(13u * 3 + 7, run());
+    // The engine-wide form: the data from the start, buffer i on point i. Three buffers put this
+    // one on point 2; only the second and third are dirty.
+    ComputeBufferID three[3] = {0, 0, constants};
+    const uint32_t sizes[3] = {4, 4, 8};
+    device->CreateComputeConstantBuffers(2, sizes, three);
+    const uint32_t values[4] = {0, 0, 10, 1};
+    const uint32_t dirty = 0b110;
+    device->UpdateComputeConstantBuffers(3, three, sizes, reinterpret_cast<const uint8_t*>(values), &dirty);
+    EXPECT_EQ(46u * 10 + 1, run());
+    device->DestroyComputeConstantBuffers(2, three);
+    device->DestroyComputeConstantBuffers(1, &constants);
+    device->DestroyComputeBuffer(out);
+    device->DestroyComputeProgram(program);
+}
+
+namespace
+{
+const char kLooseUniforms[] = R"(#version 310 es
+layout(local_size_x = 1) in;
+uniform vec4 v;
+uniform mat3x2 m;
+uniform ivec2 iv;
+uniform uint u;
+layout(std430, binding = 0) buffer Out { int values[]; };
+void main()
+{
+    values[0] = int(v.x); values[1] = int(v.y); values[2] = int(v.z); values[3] = int(v.w);
+    values[4] = int(m[0][0]); values[5] = int(m[0][1]); values[6] = int(m[2][1]);
+    values[7] = iv.x; values[8] = iv.y; values[9] = int(u);
+}
+)";
+} // namespace
+
+TEST_F(GfxDeviceGLES31Test, ComputeUniformsAreSetByKindAndShapeAndCheckedAgainstTheirSize)
+{
+    ComputeProgram* program = Compile(*device, kLooseUniforms);
+    ASSERT_NE(nullptr, program);
+    const GLuint name = GfxDeviceGLES::GetComputeProgramName(program);
+    const auto location = [&](const char* uniform) { return glGetUniformLocation(name, uniform); };
+    const float vector[5] = {1, 2, 3, 4, 99};
+    const float matrix[6] = {1, 2, 3, 4, 5, 6};
+    const int32_t ints[2] = {-7, 8};
+    const uint32_t unsignedValue = 42;
+    {
+        LogRecorder log;
+        // 20 bytes for 4 floats: the fifth is dropped.
+        device->SetComputeUniform(program, {0, location("v"), 1, 4, 1, 20}, vector);
+        EXPECT_EQ(1u, log.Count("ComputeShader: Trying to set uniform with 5 elements whereas only 4 were expected. "
+                                "The excess data is being discarded."));
+        device->SetComputeUniform(program, {0, location("m"), 1, 2, 3, 24}, matrix);
+        device->SetComputeUniform(program, {1, location("iv"), 1, 2, 1, 8}, ints);
+        device->SetComputeUniform(program, {2, location("u"), 1, 1, 1, 4}, &unsignedValue);
+        // Too short: nothing is set.
+        const float other[4] = {50, 50, 50, 50};
+        device->SetComputeUniform(program, {0, location("v"), 1, 4, 1, 12}, other);
+        EXPECT_EQ(1u, log.Count("ComputeShader: Trying to set uniform with 3 elements whereas 4 were expected. "
+                                "Could not set uniform."));
+    }
+    const ComputeBufferID out = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(out, 10, 4, 0);
+    device->UpdateComputeResources(0, nullptr, 0, nullptr, 1, &out);
+    device->DispatchComputeProgram(program, 1, 1, 1);
+    int32_t values[10] = {};
+    device->GetComputeBufferData(out, values, sizeof(values));
+    const int32_t expected[10] = {1, 2, 3, 4, 1, 2, 6, -7, 8, 42};
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(expected[i], values[i]) << i;
+    device->DestroyComputeBuffer(out);
+    device->DestroyComputeProgram(program);
 }
 
 TEST_F(GfxDeviceGLES31Test, BadComputeTextAndSlotsAreRefused)
@@ -1310,10 +1547,17 @@ TEST_F(GfxDeviceGLESTest, ASecondContextGetsFramebuffersOfItsOwnAndDropsThemAtIt
     device->FinishCommands();
     const size_t objects = device->GetLiveGLObjectCount();
 
-    // The second context starts with nothing bound, then draws into the same (shared) texture
-    // through a framebuffer of its own.
+    // The second context starts on a back buffer of its own (its default framebuffer, of a size
+    // nobody told), then draws into the same (shared) texture through a framebuffer of its own.
+    RenderSurfaceBase* firstBack = device->GetBackBufferColorSurface();
     activate(second.get());
-    EXPECT_EQ(nullptr, device->GetActiveRenderColorSurface(0));
+    RenderSurfaceBase* secondBack = device->GetBackBufferColorSurface();
+    ASSERT_NE(nullptr, secondBack);
+    EXPECT_NE(firstBack, secondBack);
+    EXPECT_EQ(secondBack, device->GetActiveRenderColorSurface(0));
+    EXPECT_EQ(1, secondBack->backBuffer);
+    EXPECT_EQ(0, secondBack->width);
+    EXPECT_NE(firstBack, device->GetBackBufferDepthSurface());
     device->SetRenderTargets(TargetOf(color, 0, -1, 0));
     Rgba pixel = {};
     ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, &pixel.r));
@@ -1328,6 +1572,8 @@ TEST_F(GfxDeviceGLESTest, ASecondContextGetsFramebuffersOfItsOwnAndDropsThemAtIt
     // Destroyed in the first context: the second's framebuffer waits for that context.
     activate(first);
     EXPECT_EQ(firstHandle, device->GetApi().GetCurrentContextHandle());
+    EXPECT_EQ(firstBack, device->GetBackBufferColorSurface());
+    EXPECT_EQ(kSize, firstBack->width);
     EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
     device->SetRenderTargets(TargetOf(color, 0, -1, 0));
     ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, &pixel.r));
@@ -1339,8 +1585,28 @@ TEST_F(GfxDeviceGLESTest, ASecondContextGetsFramebuffersOfItsOwnAndDropsThemAtIt
     EXPECT_EQ(0u, device->GetLiveGLObjectCount());
     EXPECT_TRUE(device->GetApi().CheckErrors("second context", __FILE__, __LINE__));
 
+    // A framebuffer the shell makes in the second context becomes its back buffer, and stays
+    // its own across activations of the first.
+    GlesApi& api = device->GetApi();
+    uint32_t secondColor = api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), 8, 8);
+    GlesFramebuffer secondDisplay = api.CreateFramebuffer();
+    api.BindFramebuffer(0, secondDisplay);
+    api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, secondColor);
+    device->SetBackBufferWithFramebuffer(secondDisplay, 8, 8);
+    EXPECT_EQ(secondBack, device->GetBackBufferColorSurface());
+    ClearTo(kGreen);
     activate(first);
     ClearTo(kBlue);
+    EXPECT_EQ(kBlue, At(Read(), 30, 30));
+    activate(second.get());
+    EXPECT_EQ(secondBack, device->GetActiveRenderColorSurface(0));
+    Rgba secondPixel = {};
+    ASSERT_TRUE(device->CaptureScreenshot(7, 7, 1, 1, &secondPixel.r));
+    EXPECT_EQ(kGreen, secondPixel);
+    api.DeleteFramebuffer(secondDisplay, {0, api.GetCurrentContextHandle()});
+    api.DeleteRenderbuffer(secondColor);
+    EXPECT_TRUE(api.CheckErrors("second display", __FILE__, __LINE__));
+    activate(first);
     EXPECT_EQ(kBlue, At(Read(), 30, 30));
 }
 
