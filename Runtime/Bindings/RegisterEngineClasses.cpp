@@ -26,6 +26,8 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
@@ -83,7 +85,7 @@ const EngineClassRegistration kClasses[] = {
     {"GameManager", &RegisterClass_GameManager},
     {"QualitySettings", &RegisterClass_QualitySettings},
     {"GlobalGameManager", &RegisterClass_GlobalGameManager},
-    {"MeshFilter", nullptr},
+    {"MeshFilter", &RegisterClass_MeshFilter},
     {"Renderer", &RegisterClass_Renderer},
     {"Projector", nullptr},
     {"Skybox", nullptr},
@@ -138,7 +140,7 @@ const EngineClassRegistration kClasses[] = {
     {"CanvasRenderer", nullptr},
     {"TerrainCollider", nullptr},
     {"PhysicMaterial", &RegisterClass_PhysicMaterial},
-    {"MeshRenderer", nullptr},
+    {"MeshRenderer", &RegisterClass_MeshRenderer},
     {"AudioListener", nullptr},
     {"MeshCollider", &RegisterClass_MeshCollider},
     {"BoxCollider", &RegisterClass_BoxCollider},
