@@ -91,7 +91,8 @@ void MeshFilter::WillDestroyGameObject()
     GameObject* go = GetGameObjectPtr();
     if (go == nullptr)
         return;
-    if (MeshRenderer* renderer = go->QueryComponent<MeshRenderer>(); renderer != nullptr && renderer->GetSharedMesh() != 0)
+    if (MeshRenderer* renderer = go->QueryComponent<MeshRenderer>();
+        renderer != nullptr && renderer->GetSharedMesh() != 0)
         renderer->SetSharedMesh(0);
     SendChanged();
 }

@@ -37,8 +37,10 @@ void CaptureMeshRenderingData(MeshRenderingData& data, Mesh& mesh, Mesh* additio
 {
     data.sharedMeshData = Retain(&mesh.GetSharedMeshData());
     data.renderingData = Retain(&mesh.GetRenderingData());
-    data.additionalSharedMeshData = additionalStreams != nullptr ? Retain(&additionalStreams->GetSharedMeshData()) : nullptr;
-    data.additionalRenderingData = additionalStreams != nullptr ? Retain(&additionalStreams->GetRenderingData()) : nullptr;
+    data.additionalSharedMeshData =
+        additionalStreams != nullptr ? Retain(&additionalStreams->GetSharedMeshData()) : nullptr;
+    data.additionalRenderingData =
+        additionalStreams != nullptr ? Retain(&additionalStreams->GetRenderingData()) : nullptr;
     data.rendererInstanceID = rendererInstanceID;
     data.stream0Replacement = Retain(stream0Replacement);
     data.extraStreamSource = Retain(extraStreamSource);
@@ -58,7 +60,8 @@ bool GatherMeshBuffers(const MeshRenderingData& data, uint32_t wantedChannels, M
                        bool appendExtraStream)
 {
     const SharedMeshRenderingData* rendering = data.renderingData;
-    const uint32_t vertexCount = data.sharedMeshData != nullptr ? data.sharedMeshData->m_VertexData.GetVertexCount() : 0;
+    const uint32_t vertexCount =
+        data.sharedMeshData != nullptr ? data.sharedMeshData->m_VertexData.GetVertexCount() : 0;
     if (rendering == nullptr || rendering->m_VertexFormat == nullptr || vertexCount == 0)
     {
         buffers = MeshBuffers();
@@ -82,8 +85,10 @@ bool GatherMeshBuffers(const MeshRenderingData& data, uint32_t wantedChannels, M
     if (const SharedMeshRenderingData* extra = data.additionalRenderingData)
     {
         int appended = 0;
-        for (int s = 0; s < 4 && buffers.streamCount < 4 && extra->m_VertexStreams[s].buffer != nullptr; ++s, ++appended)
-            buffers.streams[buffers.streamCount++] = {extra->m_VertexStreams[s].buffer, extra->m_VertexStreams[s].stride};
+        for (int s = 0; s < 4 && buffers.streamCount < 4 && extra->m_VertexStreams[s].buffer != nullptr;
+             ++s, ++appended)
+            buffers.streams[buffers.streamCount++] = {extra->m_VertexStreams[s].buffer,
+                                                      extra->m_VertexStreams[s].stride};
         if (appended > 0)
         {
             if (data.additionalSharedMeshData != nullptr)
@@ -153,8 +158,8 @@ void DrawMeshRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, void* 
     GfxDevice& device = GetGfxDevice();
     if (node.rendererData.m_CustomProperties != nullptr)
         device.SetShaderPropertiesShared(*node.rendererData.m_CustomProperties);
-    const DrawBuffersRange draw = {range.topology,    range.firstIndexByte, range.indexCount, 0,
-                                   range.firstVertex, range.vertexCount,    1};
+    const DrawBuffersRange draw = {
+        range.topology, range.firstIndexByte, range.indexCount, 0, range.firstVertex, range.vertexCount, 1};
     device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &draw, 1, buffers.vertexDeclaration);
 }
 

@@ -12,8 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 
-IMPLEMENT_OBJECT_CLASS_FULL(FilterChangeProbe, 90421, "", false, &FilterChangeProbe::InitializeClass, nullptr,
-                            nullptr)
+IMPLEMENT_OBJECT_CLASS_FULL(FilterChangeProbe, 90421, "", false, &FilterChangeProbe::InitializeClass, nullptr, nullptr)
 
 namespace
 {

@@ -3,10 +3,12 @@
 // filter's "OnMeshFilterChanged", a device that records draws (and can claim a tessellation
 // stage), an 800 x 600 screen for cameras, and game objects with a filter and a renderer.
 
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -22,9 +24,41 @@ public:
     int received = 0;
 };
 
+// Keeps the chunk and the ranges of every draw; hands out no memory.
+class RecordingDynamicVBO : public DynamicVBO
+{
+public:
+    struct Draw
+    {
+        uint32_t chunk;
+        std::vector<DynamicVBODrawRange> ranges;
+    };
+    void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t, uint32_t, VertexDeclaration*,
+                   const DynamicVBODrawRange* ranges, uint32_t rangeCount) override
+    {
+        draws.push_back({handle.handle, std::vector<DynamicVBODrawRange>(ranges, ranges + rangeCount)});
+    }
+    std::vector<Draw> draws;
+
+protected:
+    void* GetVertexMemory(uint32_t, const DynamicVBOChunkHandle&) override { return nullptr; }
+    void* GetIndexMemory(uint32_t, const DynamicVBOChunkHandle&) override { return nullptr; }
+    void DrawChunkInternal(const DynamicVBOChunkHandle&, uint32_t, uint32_t, VertexDeclaration*,
+                           const DrawBuffersRange*, uint32_t, uint32_t) override
+    {
+    }
+    void ReleaseChunkInternal(const DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
+};
+
 class DrawRecordingDevice : public TestGfxDevice
 {
 public:
+    DynamicVBO* CreateDynamicVBO() override
+    {
+        vbo = std::make_unique<RecordingDynamicVBO>();
+        return vbo.get();
+    }
+    std::unique_ptr<RecordingDynamicVBO> vbo;
     struct Draw
     {
         GfxBuffer* indexBuffer;

@@ -187,10 +187,10 @@ TEST_F(MeshRendererTest, StaticBatchRangesGiveTheUnionOfTheirSubMeshBoxes)
     };
     // Sub-mesh s spans x 4s..4s+3, y 0..1.
     const Case cases[] = {
-        {0, 0, Vector3f(5.5f, 0.5f, 0), Vector3f(5.5f, 0.5f, 0)},  // the mesh's bounds
-        {1, 1, Vector3f(5.5f, 0.5f, 0), Vector3f(1.5f, 0.5f, 0)},  // one sub-mesh
-        {0, 3, Vector3f(5.5f, 0.5f, 0), Vector3f(5.5f, 0.5f, 0)},  // the union of three
-        {1, 2, Vector3f(7.5f, 0.5f, 0), Vector3f(3.5f, 0.5f, 0)},  // the union of two
+        {0, 0, Vector3f(5.5f, 0.5f, 0), Vector3f(5.5f, 0.5f, 0)}, // the mesh's bounds
+        {1, 1, Vector3f(5.5f, 0.5f, 0), Vector3f(1.5f, 0.5f, 0)}, // one sub-mesh
+        {0, 3, Vector3f(5.5f, 0.5f, 0), Vector3f(5.5f, 0.5f, 0)}, // the union of three
+        {1, 2, Vector3f(7.5f, 0.5f, 0), Vector3f(3.5f, 0.5f, 0)}, // the union of two
     };
     for (const Case& c : cases)
     {
@@ -214,13 +214,11 @@ TEST_F(MeshRendererTest, SubMeshRangesTakeTriangleCopiesByTessellationAndClampTh
         uint32_t indexCount;
     };
     const Case cases[] = {
-        {0, false, kPrimitiveTriangles, 6},
-        {1, false, kPrimitiveTriangles, 6},     // quads as their triangle copy
-        {1, true, kPrimitiveQuads, 4},          // quads for the tessellation stage
-        {2, false, kPrimitiveTriangleStrip, 4}, // strips as they are
-        {2, true, kPrimitiveTriangles, 6},      // strips as triangles for the tessellation stage
-        {-1, false, kPrimitiveTriangleStrip, 4},
-        {9, false, kPrimitiveTriangleStrip, 4},
+        {0, false, kPrimitiveTriangles, 6},      {1, false, kPrimitiveTriangles, 6}, // quads as their triangle copy
+        {1, true, kPrimitiveQuads, 4},                                               // quads for the tessellation stage
+        {2, false, kPrimitiveTriangleStrip, 4},                                      // strips as they are
+        {2, true, kPrimitiveTriangles, 6}, // strips as triangles for the tessellation stage
+        {-1, false, kPrimitiveTriangleStrip, 4}, {9, false, kPrimitiveTriangleStrip, 4},
     };
     for (const Case& c : cases)
     {
@@ -248,8 +246,8 @@ TEST_F(MeshRendererTest, AMeshWithoutVerticesDrawsNothingAndCallsNoDevice)
     ASSERT_EQ(0, node.index);
     MeshBuffers buffers;
     buffers.streamCount = 3;
-    EXPECT_FALSE(GatherMeshBuffers(*static_cast<MeshRenderingData*>(node.queue.GetNode(0).kindData), 1, buffers, 0,
-                                   false));
+    EXPECT_FALSE(
+        GatherMeshBuffers(*static_cast<MeshRenderingData*>(node.queue.GetNode(0).kindData), 1, buffers, 0, false));
     EXPECT_EQ(0, buffers.streamCount);
     DrawMeshRenderNode(node.queue, 0, nullptr, 0);
     EXPECT_TRUE(device.draws.empty());
