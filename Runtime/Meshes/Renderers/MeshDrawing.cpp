@@ -16,8 +16,8 @@ namespace
 enum : uint32_t
 {
     kDynamicGeometryStride = 24,
-    kDynamicGeometryChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) |
-                               (1u << kShaderChannelTexCoord0),
+    kDynamicGeometryChannels =
+        (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0),
     kStackRanges = 100,
 };
 
