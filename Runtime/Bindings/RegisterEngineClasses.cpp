@@ -26,6 +26,7 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/LODGroup.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Navigation/NavMeshData.h"
@@ -211,6 +212,8 @@ void RegisterEngineClasses()
     RegisterClass_AssetBundle();
     // Also outside it: the probe set a scene's lightmap settings name.
     RegisterClass_LightProbes();
+    // And the level-of-detail groups scene sources may name.
+    RegisterClass_LODGroup();
 }
 
 const EngineClassRegistration* GetEngineClassRegistrations(size_t* count)

@@ -82,12 +82,15 @@ bool AnimatedStep(uint32_t marker, uint32_t m, uint8_t& visible, float& fade, fl
 LODGroupManager::LODGroupManager()
 {
     m_Records.push_back(LODGroupRecord{});
+    m_Owners.push_back(nullptr);
 }
 
-uint32_t LODGroupManager::AddLODGroup(const LODGroupDescription& group, const Vector3f& referencePoint, float worldSize)
+uint32_t LODGroupManager::AddLODGroup(const LODGroupDescription& group, const Vector3f& referencePoint, float worldSize,
+                                      void* owner)
 {
     const uint32_t index = static_cast<uint32_t>(m_Records.size());
     m_Records.push_back(LODGroupRecord{});
+    m_Owners.push_back(owner);
     UpdateLODGroup(index, group, referencePoint, worldSize);
     for (LODCameraData& camera : m_Cameras)
     {
@@ -113,8 +116,9 @@ void LODGroupManager::UpdateLODGroup(uint32_t index, const LODGroupDescription& 
     bool animated = group.animateCrossFading;
     if (animated && group.levels.size() == kMaximumLODLevels)
     {
-        LogMessage(FormatString("Animated Cross-fading is disabled for LODGroups with %d LODs.", kMaximumLODLevels).c_str(),
-                   0, "", __LINE__, kLogModeWarning, group.instanceID);
+        LogMessage(
+            FormatString("Animated Cross-fading is disabled for LODGroups with %d LODs.", kMaximumLODLevels).c_str(), 0,
+            "", __LINE__, kLogModeWarning, group.instanceID);
         animated = false;
     }
     for (uint32_t i = 0; i < kMaximumLODLevels; ++i)
@@ -136,8 +140,8 @@ void LODGroupManager::UpdateLODGroup(uint32_t index, const LODGroupDescription& 
                 {
                     const float previous = i == 0 ? 1.0f : group.levels[i - 1].screenRelativeHeight;
                     const float h = level.screenRelativeHeight;
-                    record.fades[i] = AsBits(record.thresholds[i] -
-                                             worldSize / (h + level.fadeTransitionWidth * (previous - h)));
+                    record.fades[i] =
+                        AsBits(record.thresholds[i] - worldSize / (h + level.fadeTransitionWidth * (previous - h)));
                 }
             }
             else if (i < firstFaded && group.fadeMode == 2)
@@ -147,9 +151,29 @@ void LODGroupManager::UpdateLODGroup(uint32_t index, const LODGroupDescription& 
     }
 }
 
+void* LODGroupManager::RemoveLODGroup(uint32_t index)
+{
+    const uint32_t last = static_cast<uint32_t>(m_Records.size()) - 1;
+    if (index == 0 || index > last)
+        return nullptr;
+    m_Records[index] = m_Records[last];
+    m_Owners[index] = m_Owners[last];
+    m_Records.pop_back();
+    m_Owners.pop_back();
+    for (LODCameraData& camera : m_Cameras)
+    {
+        camera.masks[index] = camera.masks[last];
+        camera.fades[index] = camera.fades[last];
+        camera.masks.pop_back();
+        camera.fades.pop_back();
+    }
+    return index != last ? m_Owners[index] : nullptr;
+}
+
 void LODGroupManager::SetGroupCount(uint32_t count)
 {
     m_Records.resize(std::max(count, 1u), LODGroupRecord{});
+    m_Owners.resize(m_Records.size(), nullptr);
     for (LODCameraData& camera : m_Cameras)
     {
         camera.masks.resize(m_Records.size(), 0);
@@ -271,8 +295,8 @@ LODCameraData& LODGroupManager::GetCameraLODData(const LODCameraParameters& came
     if (now - data.lastUpdate <= 0.001)
         return data;
     data.lastUpdate = now;
-    const float k = camera.orthographic ? camera.orthographicSize
-                                        : std::tan(camera.fieldOfView * 3.14159265358979f / 360.0f);
+    const float k =
+        camera.orthographic ? camera.orthographicSize : std::tan(camera.fieldOfView * 3.14159265358979f / 360.0f);
     const float scale = 2.0f * k / m_LODBias;
     data.fades[0] = 0;
     const uint32_t start = static_cast<uint32_t>(std::max(m_MaximumLODLevel, 0));

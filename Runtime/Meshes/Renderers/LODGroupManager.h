@@ -75,7 +75,11 @@ class LODGroupManager
 public:
     LODGroupManager();
 
-    uint32_t AddLODGroup(const LODGroupDescription& group, const Vector3f& referencePoint, float worldSize);
+    // `owner` is handed back by RemoveLODGroup when its record moves.
+    uint32_t AddLODGroup(const LODGroupDescription& group, const Vector3f& referencePoint, float worldSize,
+                         void* owner = nullptr);
+    // The last group takes the removed one's index; returns its owner (null when none moved).
+    void* RemoveLODGroup(uint32_t index);
     void UpdateLODGroup(uint32_t index, const LODGroupDescription& group, const Vector3f& referencePoint,
                         float worldSize);
     void SetGroupCount(uint32_t count);
@@ -106,6 +110,7 @@ public:
 
 private:
     std::vector<LODGroupRecord> m_Records;
+    std::vector<void*> m_Owners;
     std::vector<LODCameraData> m_Cameras;
     float m_LODBias = 1.0f;
     int32_t m_MaximumLODLevel = 0;

@@ -61,9 +61,9 @@ TEST(LODGroupManager, CamerasSelectByDistanceFromTheStartLevel)
     };
     // Thresholds 2, 5, 20 against 1.1547 x distance.
     const Case cases[] = {
-        {0, 1, 1}, {0, 3, 2}, {0, 10, 4}, {0, 20, 0}, // each level, then too small
-        {2, 1, 4}, {2, 10, 4},                        // only level 2 from maximum level 2
-        {3, 1, 0},                                    // a start level past the count culls
+        {0, 1, 1}, {0, 3, 2},  {0, 10, 4}, {0, 20, 0}, // each level, then too small
+        {2, 1, 4}, {2, 10, 4},                         // only level 2 from maximum level 2
+        {3, 1, 0},                                     // a start level past the count culls
     };
     double now = 0;
     for (const Case& c : cases)
