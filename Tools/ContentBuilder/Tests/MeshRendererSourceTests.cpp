@@ -17,7 +17,10 @@
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/LODGroup.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
@@ -160,6 +163,53 @@ TEST_F(MeshRendererSources, ABuiltCubeIsCulledIntoARenderNodeOfItsMesh)
     EXPECT_EQ(&mesh->GetSharedMeshData(), captured->sharedMeshData);
     EXPECT_EQ(8u, captured->sharedMeshData->m_VertexData.GetVertexCount());
     EXPECT_NEAR(0.5f, node.rendererData.m_WorldAABB.GetExtent().x, 1e-5f);
+}
+
+// Each cull a frame 20 ms after the last.
+double s_Now = 0;
+double FrameClock()
+{
+    return s_Now += 0.02;
+}
+
+TEST_F(MeshRendererSources, ATwoLevelGroupShowsTheLevelOfEachCameraDistance)
+{
+    const fs::path sources = Sources(R"({"objects": [
+  {"name": "Eye", "position": [0, 0, -10], "components": [{"class": "Camera", "field of view": 60}]},
+  {"name": "High", "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/Cube"},
+                                   {"class": "MeshRenderer", "m_Materials": ["@asset:materials/Marker"]}]},
+  {"name": "Low", "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/Cube"},
+                                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/Marker"]}]},
+  {"name": "Group", "components": [{"class": "LODGroup", "m_Size": 1, "m_LODs": [
+     {"screenRelativeHeight": 0.3, "fadeTransitionWidth": 0, "renderers": [{"renderer": "@scene:/High#MeshRenderer"}]},
+     {"screenRelativeHeight": 0.01, "fadeTransitionWidth": 0, "renderers": [{"renderer": "@scene:/Low#MeshRenderer"}]}]}]}
+]})");
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+    LoadData(data);
+    GameObject* eye = Named("Eye");
+    ASSERT_NE(nullptr, eye);
+    Camera* camera = eye->QueryComponent<Camera>();
+    ASSERT_NE(nullptr, Named("Group")->QueryComponent<LODGroup>());
+    EXPECT_NE(0u, Named("Group")->QueryComponent<LODGroup>()->GetManagerIndex());
+    SetLODGroupClock(&FrameClock);
+    // Thresholds 3.3 and 100 against 1.155 x the distance.
+    struct Case
+    {
+        float distance;
+        const char* shown;
+    };
+    for (const Case& c : {Case{10, "Low"}, Case{2, "High"}})
+    {
+        static_cast<Transform*>(eye->GetTransformComponent())->SetPosition(Vector3f(0, 0, -c.distance));
+        CullResults results;
+        Camera::CullForRender(*camera, results, 0);
+        RenderNodeQueue queue(kMemRenderer);
+        PrepareRenderNodes(results, 0, queue);
+        ASSERT_EQ(1u, queue.GetNodeCount()) << c.distance;
+        EXPECT_STREQ(c.shown, queue.GetNode(0).renderer->GetRendererName()) << c.distance;
+    }
+    SetLODGroupClock(nullptr);
 }
 
 TEST_F(MeshRendererSources, AReferenceToAMissingMeshNamesTheMember)
