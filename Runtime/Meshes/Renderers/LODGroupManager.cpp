@@ -303,16 +303,36 @@ LODCameraData& LODGroupManager::GetCameraLODData(const LODCameraParameters& came
     const uint32_t startMask = 1u << std::min<uint32_t>(start, 7u);
     const float step = m_CrossFadeDuration > 0 ? deltaTime / m_CrossFadeDuration : 1.0f;
     const size_t count = m_Records.size();
+    const LODGroupRecord* records = m_Records.data();
+    uint8_t* masks = data.masks.data();
+    float* fades = data.fades.data();
     for (size_t i = 1; i < count; ++i)
     {
-        const LODGroupRecord& record = m_Records[i];
+        const LODGroupRecord& record = records[i];
         float distance = scale;
         if (!camera.orthographic)
         {
             const Vector3f d = camera.position - record.worldReferencePoint;
             distance = scale * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         }
-        ComputeLODForGroup(record, start, startMask, data.masks[i], data.fades[i], distance, step);
+        // The common case in place: nothing forced, on screen, and a level without any fade.
+        if (record.forcedMask == 0 && start < record.levelCount && distance < record.largestThreshold)
+        {
+            uint32_t level = start;
+            uint32_t m = startMask;
+            while (level < record.levelCount && !(record.thresholds[level] > distance))
+            {
+                ++level;
+                m <<= 1;
+            }
+            if (level < record.levelCount && record.fades[level] == 0)
+            {
+                masks[i] = uint8_t(m);
+                fades[i] = 0;
+                continue;
+            }
+        }
+        ComputeLODForGroup(record, start, startMask, masks[i], fades[i], distance, step);
     }
     return data;
 }
