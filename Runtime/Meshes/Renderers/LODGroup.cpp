@@ -155,8 +155,8 @@ void LODGroup::Describe(LODGroupDescription& description, Vector3f& point, float
     description.fadeMode = m_FadeMode;
     description.animateCrossFading = m_AnimateCrossFading;
     description.instanceID = GetInstanceID();
-    Transform* t = GetGameObjectPtr() != nullptr ? static_cast<Transform*>(GetGameObject().GetTransformComponent())
-                                                 : nullptr;
+    Transform* t =
+        GetGameObjectPtr() != nullptr ? static_cast<Transform*>(GetGameObject().GetTransformComponent()) : nullptr;
     point = t != nullptr ? t->TransformPoint(m_LocalReferencePoint) : m_LocalReferencePoint;
     float scale = 1.0f;
     if (t != nullptr)
