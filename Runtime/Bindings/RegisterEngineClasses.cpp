@@ -27,6 +27,9 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/LODGroup.h"
+#include "Runtime/Meshes/Renderers/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
@@ -84,7 +87,7 @@ const EngineClassRegistration kClasses[] = {
     {"GameManager", &RegisterClass_GameManager},
     {"QualitySettings", &RegisterClass_QualitySettings},
     {"GlobalGameManager", &RegisterClass_GlobalGameManager},
-    {"MeshFilter", nullptr},
+    {"MeshFilter", &RegisterClass_MeshFilter},
     {"Renderer", &RegisterClass_Renderer},
     {"Projector", nullptr},
     {"Skybox", &RegisterClass_Skybox},
@@ -139,7 +142,7 @@ const EngineClassRegistration kClasses[] = {
     {"CanvasRenderer", nullptr},
     {"TerrainCollider", nullptr},
     {"PhysicMaterial", &RegisterClass_PhysicMaterial},
-    {"MeshRenderer", nullptr},
+    {"MeshRenderer", &RegisterClass_MeshRenderer},
     {"AudioListener", nullptr},
     {"MeshCollider", &RegisterClass_MeshCollider},
     {"BoxCollider", &RegisterClass_BoxCollider},
@@ -210,6 +213,8 @@ void RegisterEngineClasses()
     RegisterClass_AssetBundle();
     // Also outside it: the probe set a scene's lightmap settings name.
     RegisterClass_LightProbes();
+    // And the level-of-detail groups scene sources may name.
+    RegisterClass_LODGroup();
 }
 
 const EngineClassRegistration* GetEngineClassRegistrations(size_t* count)

@@ -39,6 +39,7 @@ const InternalCallArea kAreas[] = {
     {"Camera", &RegisterCameraInternalCalls},
     {"Renderer", &RegisterRendererInternalCalls},
     {"Light", &RegisterLightInternalCalls},
+    {"MeshFilter", &RegisterMeshFilterInternalCalls},
     {"RenderSettings", &RegisterRenderSettingsInternalCalls},
     {"Skybox", &RegisterSkyboxInternalCalls},
 };

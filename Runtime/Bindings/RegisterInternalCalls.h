@@ -49,6 +49,7 @@ void RegisterShaderInternalCalls();             // QuellinEngine.Shader
 void RegisterMaterialInternalCalls();           // QuellinEngine.Material
 void RegisterRenderTextureInternalCalls();      // QuellinEngine.RenderTexture
 void RegisterMeshInternalCalls();               // QuellinEngine.Mesh
+void RegisterMeshFilterInternalCalls();         // QuellinEngine.MeshFilter
 void RegisterPhysicsInternalCalls();            // QuellinEngine.Physics, Rigidbody, Collider, CapsuleCollider
 void RegisterPhysics2DInternalCalls();          // QuellinEngine.Physics2D, Rigidbody2D, Collider2D, EdgeCollider2D,
                                                 // PolygonCollider2D

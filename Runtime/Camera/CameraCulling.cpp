@@ -209,6 +209,11 @@ void Camera::CalculateNearFarPlanes(Camera& camera, Plane planes[6], const Matri
     outBaseDistance = base;
 }
 
+namespace
+{
+LODMaskProvider* s_LODMaskProvider = nullptr;
+}
+
 void Camera::CalculateCullingParameters(Camera& camera, CullingParameters& parameters)
 {
     parameters.cullingMatrix = camera.GetCullingMatrix();
@@ -240,6 +245,17 @@ void Camera::CalculateCullingParameters(Camera& camera, CullingParameters& param
     }
     parameters.lodMasks = nullptr;
     parameters.lodDataSetCount = 0;
+    parameters.lodMaskSets[0] = s_LODMaskProvider != nullptr ? s_LODMaskProvider(camera, parameters) : nullptr;
+    if (parameters.lodMaskSets[0] != nullptr)
+    {
+        parameters.lodMasks = parameters.lodMaskSets;
+        parameters.lodDataSetCount = 1;
+    }
+}
+
+void SetLODMaskProvider(LODMaskProvider* provider)
+{
+    s_LODMaskProvider = provider;
 }
 
 // ---- the cull ------------------------------------------------------------------------------------

@@ -59,7 +59,15 @@ struct CullingParameters
     // Per LOD data set, the active-LOD mask of each LOD group (null: no LOD data, all pass).
     const uint8_t* const* lodMasks;
     uint32_t lodDataSetCount;
+    // The storage lodMasks points into when a provider answered.
+    const uint8_t* lodMaskSets[1];
 };
+
+// Where the level-of-detail masks of a camera come from (the groups are their own module): the
+// visible-level mask of each group, indexed by group (0: no group), or null for none.
+class Camera;
+typedef const uint8_t* LODMaskProvider(Camera& camera, const CullingParameters& parameters);
+void SetLODMaskProvider(LODMaskProvider* provider);
 
 // One renderer list handed to culling: records and bounds in parallel.
 struct CullingList

@@ -245,8 +245,14 @@ void Renderer::UpdateSceneRecord()
     record.flags = static_cast<uint8_t>((record.flags & ~SceneRendererRecord::kWantsWillRender) |
                                         (wantsWillRender ? SceneRendererRecord::kWantsWillRender : 0));
     record.layer = GetLayer();
-    // No LOD system: group index and mask are 0.
-    record.lodReference = 0;
+    record.lodReference = m_LODReference;
+}
+
+void Renderer::SetLODReference(uint32_t group, uint8_t levelMask)
+{
+    m_LODReference = group == 0 ? 0 : ((uint64_t(levelMask) << 32) | (uint64_t(group & 0xFFFF) << 16));
+    if (m_SceneHandle != -1)
+        GetRendererScene().GetRecord(m_SceneHandle).lodReference = m_LODReference;
 }
 
 void Renderer::OnComponentFlagsChanged()

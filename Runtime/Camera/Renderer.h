@@ -111,6 +111,9 @@ public:
     void AddToScene();
     void RemoveFromScene();
     void UpdateSceneRecord();
+    // The level-of-detail group the renderer belongs to (0: none) and the levels it is part of.
+    void SetLODReference(uint32_t group, uint8_t levelMask);
+    uint32_t GetLODGroupIndex() const { return static_cast<uint32_t>(m_LODReference >> 16) & 0xFFFF; }
     void SetSceneHandle(int32_t handle) override { m_SceneHandle = handle; }
     int32_t GetSceneHandle() const { return m_SceneHandle; }
 
@@ -151,6 +154,7 @@ private:
     void LinkFrontOfPending();
 
     int32_t m_SceneHandle;
+    uint64_t m_LODReference = 0; // the scene record's form: group in bits 16-31, mask in 32-63
     dynamic_array<MaterialPPtr> m_Materials;
     TransformRefPPtr m_StaticBatchRoot;
     // Intrusive node of the pending-update or deferred-update list (circular, with sentinels).

@@ -34,6 +34,8 @@
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Bindings/RegisterEngineClasses.h"
+#include "Runtime/Meshes/Renderers/LODGroupManager.h"
+#include "Runtime/Textures/GlobalTextureSettings.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
 #include "Runtime/Bindings/CameraBindings.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
@@ -468,6 +470,16 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
         QualitySettingsHooks quality = GetQualitySettingsHooks();
         quality.getIntPreference = &GetIntPreference;
         quality.setIntPreference = &SetIntPreference;
+        SetQualitySettingsHooks(quality);
+    }
+    {
+        // A quality level sets the texture settings (reloading for a new master limit) and the
+        // level-of-detail bias and first level.
+        QualitySettingsHooks quality = GetQualitySettingsHooks();
+        quality.setAnisotropicFiltering = [](int32_t mode) { SetAnisotropicFilteringMode(mode, false); };
+        quality.setMasterTextureLimit = [](int32_t limit) { SetMasterTextureLimit(limit, true); };
+        quality.setLODBias = [](float bias) { GetLODGroupManager().SetLODBias(bias); };
+        quality.setMaximumLODLevel = [](int32_t level) { GetLODGroupManager().SetMaximumLODLevel(level); };
         SetQualitySettingsHooks(quality);
     }
     if (options.scriptRuntime)

@@ -236,6 +236,11 @@ int32_t Texture::GetMasterTextureLimit()
     return s_MasterTextureLimit;
 }
 
+void Texture::SetMasterTextureLimitValue(int32_t limit)
+{
+    s_MasterTextureLimit = limit;
+}
+
 int32_t Texture::GetAnisoFilteringMode()
 {
     return s_AnisoFilteringMode;

@@ -151,6 +151,8 @@ public:
 
     // Process-wide settings.
     static int32_t GetMasterTextureLimit();
+    // Stores the limit only; SetMasterTextureLimit (GlobalTextureSettings.h) also reloads.
+    static void SetMasterTextureLimitValue(int32_t limit);
     static int32_t GetAnisoFilteringMode();
     // Stores the mode (0 off, 1 per texture, 2 forced on); live textures keep what they applied.
     static void SetAnisoFilteringMode(int32_t mode);

@@ -21,12 +21,23 @@ public:
     int32_t GetDataWidth() const override { return width; }
     int32_t GetDataHeight() const override { return height; }
     int32_t GetDimension() const override { return kTexDim2D; }
-    void UnloadFromGfxDevice(bool) override {}
-    void UploadToGfxDevice() override {}
+    void UnloadFromGfxDevice(bool) override { ++unloads; }
+    void UploadToGfxDevice() override { ++uploads; }
     bool ExtractImage(ImageReference*, int32_t) const override { return false; }
+    bool CanReload() const override { return canReload; }
+    void ApplySettings() override
+    {
+        ++applied;
+        Texture::ApplySettings();
+    }
 
     int32_t width = 64;
     int32_t height = 64;
+    // What the global settings did to it.
+    int unloads = 0;
+    int uploads = 0;
+    int applied = 0;
+    bool canReload = true;
 };
 
 class RecordingTextureDevice : public TestGfxDevice
