@@ -332,7 +332,8 @@ void IphoneNewLabelAllocator::Deallocate(void* p)
     TryDeallocate(p);
 }
 
-// The tag's state turns free atomically: of two frees of one block only one finds it live.
+// The tag's state turns free atomically, and only from live: of two frees of one block only one
+// finds it live, and the other writes nothing.
 bool IphoneNewLabelAllocator::TryDeallocate(void* p)
 {
     if (!p)
@@ -340,7 +341,8 @@ bool IphoneNewLabelAllocator::TryDeallocate(void* p)
     if (!m_Blocks.Contains(p))
         return false;
     Tag* tag = TagOf(p);
-    if (__atomic_exchange_n(&tag->state, kFree, __ATOMIC_ACQ_REL) != kLive)
+    uint64_t expected = kLive;
+    if (!__atomic_compare_exchange_n(&tag->state, &expected, kFree, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
         return false;
     const uint64_t word = tag->sizeAndRoom;
     const size_t size = static_cast<size_t>(word & kSizeMask);

@@ -8,11 +8,14 @@
 // Each thread keeps, per allocator, a cache of freed small blocks (16-byte size classes up to
 // kSmallMax, alignment 16) that it hands out again without the system heap or an index
 // update: a cached block stays in the index, its tag marked free, so Contains and a second
-// free still say no for it. Marking a block free is one atomic exchange on its tag, so of two
+// free still say no for it. Marking a block free is one atomic compare-exchange on its tag, so of two
 // frees of one block only one succeeds. Freed blocks go to the freeing thread's cache; a full
 // class gives half its blocks back to the system heap, and everything goes back when the
 // thread ends (ThreadCleanup or thread exit) or the allocator is destroyed. Under
 // AddressSanitizer there are no caches, so every freed block goes back to the checked heap.
+// A block leaves the index before it goes back to the system heap; a free of it racing with
+// that (two threads freeing one block while the first free's cache overflows) is a fault of
+// the caller this allocator does not guard against, like the system heap.
 
 #include "Runtime/Core/Memory/AllocatorLock.h"
 #include "Runtime/Core/Memory/BaseAllocator.h"

@@ -68,8 +68,7 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlock
 {
     void* records = nullptr;
     // The block records, then the blocks' start addresses on lines of their own.
-    if (m_MaxBlocks > 0 &&
-        posix_memalign(&records, alignof(Block), (sizeof(Block) + sizeof(char*)) * m_MaxBlocks) == 0)
+    if (m_MaxBlocks > 0 && posix_memalign(&records, alignof(Block), (sizeof(Block) + sizeof(char*)) * m_MaxBlocks) == 0)
     {
         m_Blocks = static_cast<Block*>(records);
         m_BlockStarts = reinterpret_cast<char**>(m_Blocks + m_MaxBlocks);

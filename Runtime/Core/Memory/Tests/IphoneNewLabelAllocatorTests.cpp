@@ -128,16 +128,20 @@ TEST(IphoneNewLabelAllocator, FreedBlocksAreServedAgainButNeverClaimed)
     EXPECT_FALSE(allocator.Contains(q));
 }
 
-// Frees of one block racing on several threads: exactly one succeeds.
-TEST(IphoneNewLabelAllocator, RacingFreesOfOneBlockSucceedOnce)
+// Frees of one block racing on several threads: exactly one succeeds (fewer blocks than a
+// thread's cache keeps of a class, so none goes back to the system heap meanwhile). A second
+// free on another thread, later, finds nothing either, whether the block is still cached or
+// has gone back.
+TEST(IphoneNewLabelAllocator, OnlyOneOfSeveralFreesOfABlockSucceeds)
 {
     IphoneNewLabelAllocator allocator;
-    constexpr int kBlocks = 256;
+    constexpr int kBlocks = 24;
     constexpr int kThreads = 4;
     std::vector<void*> blocks(kBlocks);
     for (void*& block : blocks)
         block = allocator.Allocate(64, 16);
     std::atomic<int> waiting{kThreads};
+    std::atomic<int> finishing{kThreads};
     std::atomic<int> freed{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
@@ -150,12 +154,28 @@ TEST(IphoneNewLabelAllocator, RacingFreesOfOneBlockSucceedOnce)
             for (void* block : blocks)
                 mine += allocator.TryDeallocate(block);
             freed.fetch_add(mine);
+            // A thread's end gives its cache back: not while the others may still ask.
+            finishing.fetch_sub(1);
+            while (finishing.load() > 0)
+            {
+            }
         });
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(freed.load(), kBlocks);
     for (void* block : blocks)
         EXPECT_FALSE(allocator.Contains(block));
+
+    std::vector<void*> many(100);
+    for (void*& block : many)
+        block = allocator.Allocate(64, 16);
+    std::thread freer([&] {
+        for (void* block : many)
+            EXPECT_TRUE(allocator.TryDeallocate(block)); // more than its cache keeps
+    });
+    freer.join(); // the thread's end gives its cache back
+    for (void* block : many)
+        EXPECT_FALSE(allocator.TryDeallocate(block));
 }
 
 // A thread whose cache still holds blocks of an allocator that is destroyed meanwhile ends
