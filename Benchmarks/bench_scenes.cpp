@@ -3,6 +3,9 @@
 //     through the forced path (read on the preload thread, registered, awoken, activated), against
 //     LoadFileForStartup reading and integrating the same file. Goals: within 1.5x of the
 //     reference, and at least 200,000 objects per second.
+//   - The player's boot scene: 100,000 game objects with identifiers hashed as the content
+//     builder writes them, through the same path. Goal: within 2x of the forced path's time per
+//     object.
 //   - The asynchronous path: a scene whose preload data names 50,000 text assets, loaded frame by
 //     frame. Counter overshoot_objects: the largest time by which a frame's integration exceeded
 //     its budget, in units of the time one asset takes to integrate (goal: at most 1); frames
@@ -35,7 +38,8 @@
 namespace
 {
 constexpr int kRoots = 250;
-constexpr int kPerRoot = 100; // the root and its children
+constexpr int kPlayerRoots = 1000; // the player's boot scene: 100,000 game objects
+constexpr int kPerRoot = 100;      // the root and its children
 constexpr int kAssets = 50000;
 
 std::string TempPath(const char* stem)
@@ -43,38 +47,51 @@ std::string TempPath(const char* stem)
     return std::string("/tmp/bench_scenes_") + std::to_string(::getpid()) + "_" + stem;
 }
 
-// Game object n at 2n + 1, its transform at 2n + 2.
-void WriteScene(const std::string& path)
+// Local identifiers as the content builder gives them: 64-bit hashes of each object's path,
+// positive, scattered over the whole range (the loader numbers such a file's objects by rank).
+int64_t HashedLocalID(int64_t n)
 {
+    uint64_t x = static_cast<uint64_t>(n) + 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    const int64_t id = static_cast<int64_t>(x & 0x7fffffffffffffffull);
+    return id == 0 ? 1 : id;
+}
+
+// Game object n at 2n + 1, its transform at 2n + 2; with `hashed`, at the hashes of those.
+void WriteScene(const std::string& path, int roots, bool hashed)
+{
+    auto id = [hashed](int64_t plain) { return hashed ? HashedLocalID(plain) : plain; };
     SerializedFileWriter writer;
-    for (int root = 0; root < kRoots; ++root)
+    for (int root = 0; root < roots; ++root)
         for (int k = 0; k < kPerRoot; ++k)
         {
             const int64_t n = int64_t(root) * kPerRoot + k;
             const int64_t rootTransform = 2 * (int64_t(root) * kPerRoot) + 2;
             StoredBytes gameObject;
-            gameObject.I32(1).Ref(0, 2 * n + 2).I32(0).Str("Object" + std::to_string(n));
+            gameObject.I32(1).Ref(0, id(2 * n + 2)).I32(0).Str("Object" + std::to_string(n));
             const uint16_t tag = 0;
             const uint8_t active = 1;
             gameObject.Raw(&tag, 2).Raw(&active, 1);
-            writer.AddRawObject(2 * n + 1, 1, gameObject.bytes.data(), gameObject.bytes.size());
+            writer.AddRawObject(id(2 * n + 1), 1, gameObject.bytes.data(), gameObject.bytes.size());
 
             StoredBytes transform;
-            transform.Ref(0, 2 * n + 1);
+            transform.Ref(0, id(2 * n + 1));
             for (float value : {0.0f, 0.0f, 0.0f, 1.0f, float(k), 0.0f, 0.0f, 1.0f, 1.0f, 1.0f})
                 transform.F32(value);
             if (k == 0)
             {
                 transform.I32(kPerRoot - 1);
                 for (int c = 1; c < kPerRoot; ++c)
-                    transform.Ref(0, rootTransform + 2 * c);
+                    transform.Ref(0, id(rootTransform + 2 * c));
                 transform.Ref(0, 0);
             }
             else
             {
-                transform.I32(0).Ref(0, rootTransform);
+                transform.I32(0).Ref(0, id(rootTransform));
             }
-            writer.AddRawObject(2 * n + 2, 4, transform.bytes.data(), transform.bytes.size());
+            writer.AddRawObject(id(2 * n + 2), 4, transform.bytes.data(), transform.bytes.size());
         }
     writer.WriteToFile(path.c_str());
 }
@@ -101,6 +118,7 @@ void WriteSharedAssets(const std::string& path)
 struct Fixture
 {
     std::string level = TempPath("level");
+    std::string playerLevel = TempPath("player");
     std::string smallLevel = TempPath("small");
     std::string shared = TempPath("shared");
 
@@ -111,7 +129,8 @@ struct Fixture
         options.playerPreferences = false;
         options.graphicsDevice = false;
         StartBenchEngine(options);
-        WriteScene(level);
+        WriteScene(level, kRoots, false);
+        WriteScene(playerLevel, kPlayerRoots, true);
         WriteSharedAssets(shared);
         SerializedFileWriter small;
         small.WriteToFile(smallLevel.c_str());
@@ -120,6 +139,7 @@ struct Fixture
     ~Fixture()
     {
         std::remove(level.c_str());
+        std::remove(playerLevel.c_str());
         std::remove(smallLevel.c_str());
         std::remove(shared.c_str());
     }
@@ -188,6 +208,30 @@ void BM_LoadSceneForced(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRoots * kPerRoot * 2);
 }
 BENCHMARK(BM_LoadSceneForced)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The player's first scene: the same forced path the player's start-up takes, on a level as the
+// content builder writes it (identifiers hashed from paths, so numbered by rank) and four times
+// the size: 100,000 game objects, 200,000 objects with their transforms.
+void BM_LoadScenePlayerPath(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    for (auto _ : state)
+    {
+        QuellinScene* scene =
+            LoadSceneSync("Assets/Boot.quellin", fixture.playerLevel.c_str(), "", nullptr, -1, kLoadSceneAdditive);
+        if (scene == nullptr || scene->GetRootCount() != kPlayerRoots)
+        {
+            state.SkipWithError("the scene did not load");
+            break;
+        }
+        state.PauseTiming();
+        GetRuntimeSceneManager()->UnloadScene(scene);
+        ForgetFile(fixture.playerLevel);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPlayerRoots * kPerRoot * 2);
+}
+BENCHMARK(BM_LoadScenePlayerPath)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 double ThreadCpuMs()
 {

@@ -112,7 +112,7 @@ PathNamePersistentManager::~PathNamePersistentManager()
         MutexLockGuard queue(m_IntegrationLock);
         for (auto& queued : m_LoadQueue)
             Object::DeleteUnregistered(queued.second.object);
-        m_LoadQueue.clear();
+        ClearQueue();
     }
     for (size_t i = 0; i < m_Files.size(); ++i)
         CloseFile(static_cast<int32_t>(i), true);
@@ -635,10 +635,10 @@ Object* PathNamePersistentManager::ProduceObject(SerializedFile& file, int32_t p
     const int32_t scriptID =
         LocalIdentifierToInstanceIDOfFile(pathIndex, script.localSerializedFileIndex, script.localIdentifierInFile);
     Object* scriptObject = nullptr;
-    auto queued = m_LoadQueue.find(scriptID);
-    if (queued != m_LoadQueue.end() && IsCodeScript(queued->second.object))
+    QueueEntry* queued = FindQueueEntry(scriptID);
+    if (queued != nullptr && IsCodeScript(queued->object))
     {
-        scriptObject = queued->second.object;
+        scriptObject = queued->object;
     }
     else
     {
@@ -653,17 +653,85 @@ Object* PathNamePersistentManager::ProduceObject(SerializedFile& file, int32_t p
     return object;
 }
 
+// Under the integration lock, as everything that touches the queue.
+PathNamePersistentManager::QueueEntry** PathNamePersistentManager::DenseSlot(int32_t instanceID)
+{
+    const int64_t offset = int64_t(instanceID) - m_DenseFirst;
+    if (offset < 0 || (offset & 1) != 0 || static_cast<uint64_t>(offset >> 1) >= m_DenseQueue.size())
+        return nullptr;
+    return &m_DenseQueue[static_cast<size_t>(offset >> 1)];
+}
+
+PathNamePersistentManager::QueueEntry* PathNamePersistentManager::FindQueueEntry(int32_t instanceID)
+{
+    if (QueueEntry** slot = DenseSlot(instanceID))
+        return *slot;
+    auto found = m_LoadQueue.find(instanceID);
+    return found != m_LoadQueue.end() ? &found->second : nullptr;
+}
+
+void PathNamePersistentManager::EraseQueueEntry(std::unordered_map<int32_t, QueueEntry>::iterator entry)
+{
+    if (QueueEntry** slot = DenseSlot(entry->first))
+        *slot = nullptr;
+    m_LoadQueue.erase(entry);
+    if (m_LoadQueue.empty())
+        ClearQueue();
+}
+
+// The direct index stays while its block is being read (the queue may run empty in between, as
+// integration keeps up); once the queue is empty after that, its memory goes.
+void PathNamePersistentManager::ClearQueue()
+{
+    m_LoadQueue.clear();
+    m_AnyFailed = false;
+    if (!m_ReadingFreshBlock)
+        ReleaseDenseIndex();
+    else
+        std::fill(m_DenseQueue.begin(), m_DenseQueue.end(), nullptr);
+}
+
+void PathNamePersistentManager::ReleaseDenseIndex()
+{
+    std::vector<QueueEntry*>().swap(m_DenseQueue);
+    m_DenseFirst = 0;
+}
+
+void PathNamePersistentManager::EndFreshBlock()
+{
+    MutexLockGuard queue(m_IntegrationLock);
+    m_ReadingFreshBlock = false;
+    if (m_LoadQueue.empty())
+        ReleaseDenseIndex();
+}
+
+// A block of fresh identifiers first, first + 2, ... (`slots` of them) gets the direct index;
+// identifiers of earlier blocks still queued are found through the map.
+void PathNamePersistentManager::IndexFreshBlock(int32_t first, size_t slots, size_t count)
+{
+    MutexLockGuard queue(m_IntegrationLock);
+    m_LoadQueue.reserve(m_LoadQueue.size() + count);
+    // A sparse block (a few objects with large identifiers) is left to the map.
+    m_ReadingFreshBlock = true;
+    if (slots > 4 * count + 1024)
+    {
+        ReleaseDenseIndex();
+        return;
+    }
+    m_DenseFirst = first;
+    m_DenseQueue.assign(slots, nullptr);
+}
+
 PathNamePersistentManager::QueueEntry* PathNamePersistentManager::QueueObject(SerializedFile& file, int32_t pathIndex,
                                                                               int64_t localID, int32_t instanceID,
                                                                               bool start)
 {
     MutexLockGuard queue(m_IntegrationLock);
-    auto found = m_LoadQueue.find(instanceID);
-    if (found != m_LoadQueue.end())
+    if (QueueEntry* found = FindQueueEntry(instanceID))
     {
         if (start)
-            found->second.loadStarted = true;
-        return &found->second;
+            found->loadStarted = true;
+        return found;
     }
     // Integration takes an object out of the queue and registers it in one step under this lock,
     // so a caller that looked for a loaded object before taking it may have missed one that was
@@ -677,6 +745,8 @@ PathNamePersistentManager::QueueEntry* PathNamePersistentManager::QueueObject(Se
     if (object == nullptr)
         return nullptr;
     QueueEntry& entry = m_LoadQueue[instanceID];
+    if (QueueEntry** slot = DenseSlot(instanceID))
+        *slot = &entry;
     entry.instanceID = instanceID;
     entry.object = object;
     entry.completed = false;
@@ -687,27 +757,30 @@ PathNamePersistentManager::QueueEntry* PathNamePersistentManager::QueueObject(Se
 void PathNamePersistentManager::MarkRead(int32_t instanceID)
 {
     MutexLockGuard queue(m_IntegrationLock);
-    auto found = m_LoadQueue.find(instanceID);
-    if (found == m_LoadQueue.end())
+    QueueEntry* found = FindQueueEntry(instanceID);
+    if (found == nullptr)
         return;
-    found->second.object->AfterDataRead();
-    found->second.completed = true;
+    found->object->AfterDataRead();
+    found->completed = true;
 }
 
 void PathNamePersistentManager::MarkFailed(int32_t instanceID)
 {
     MutexLockGuard queue(m_IntegrationLock);
-    auto found = m_LoadQueue.find(instanceID);
-    if (found == m_LoadQueue.end())
+    QueueEntry* found = FindQueueEntry(instanceID);
+    if (found == nullptr)
         return;
-    found->second.failed = true;
-    found->second.loadStarted = true; // never read again
-    found->second.completed = false;
+    found->failed = true;
+    found->loadStarted = true; // never read again
+    found->completed = false;
+    m_AnyFailed = true;
 }
 
 void PathNamePersistentManager::ReleaseAllFailed()
 {
     MutexLockGuard queue(m_IntegrationLock);
+    if (!m_AnyFailed)
+        return;
     std::vector<int32_t> failed;
     for (const auto& queued : m_LoadQueue)
         if (queued.second.failed)
@@ -720,11 +793,14 @@ void PathNamePersistentManager::ReleaseFailedLocked(const int32_t* instanceIDs, 
                                                     const LoadedObjectLists* lists)
 {
     MutexLockGuard queue(m_IntegrationLock);
+    // Nothing was marked failed since the queue was last empty: nothing to release.
+    if (!m_AnyFailed)
+        return;
     const auto isFailed = [this](const Object* object) {
         if (object == nullptr)
             return false;
-        auto found = m_LoadQueue.find(object->GetInstanceID());
-        return found != m_LoadQueue.end() && found->second.object == object && found->second.failed;
+        const QueueEntry* found = FindQueueEntry(object->GetInstanceID());
+        return found != nullptr && found->object == object && found->failed;
     };
     // A game object that could not be read takes its queued components with it: they would keep
     // its address as their owner.
@@ -767,7 +843,7 @@ void PathNamePersistentManager::ReleaseFailedLocked(const int32_t* instanceIDs, 
     {
         auto found = m_LoadQueue.find(instanceID);
         objects.push_back(found->second.object);
-        m_LoadQueue.erase(found);
+        EraseQueueEntry(found);
     }
     ForgetFailedObjects(objects, lists);
 
@@ -858,10 +934,10 @@ Object* PathNamePersistentManager::ReadQueuedObject(SerializedFile& file, int32_
     Object* object;
     {
         MutexLockGuard queue(m_IntegrationLock);
-        auto found = m_LoadQueue.find(instanceID);
-        if (found == m_LoadQueue.end())
+        QueueEntry* found = FindQueueEntry(instanceID);
+        if (found == nullptr)
             return nullptr;
-        object = found->second.object;
+        object = found->object;
     }
     m_ActiveReadFile = pathIndex;
     const bool complete =
@@ -887,15 +963,15 @@ Object* PathNamePersistentManager::ReadQueuedObject(SerializedFile& file, int32_
 Object* PathNamePersistentManager::FindQueuedObject(int32_t instanceID)
 {
     MutexLockGuard queue(m_IntegrationLock);
-    auto found = m_LoadQueue.find(instanceID);
-    return found != m_LoadQueue.end() ? found->second.object : nullptr;
+    QueueEntry* found = FindQueueEntry(instanceID);
+    return found != nullptr ? found->object : nullptr;
 }
 
 Object* PathNamePersistentManager::FindCompletedQueuedObject(int32_t instanceID)
 {
     MutexLockGuard queue(m_IntegrationLock);
-    auto found = m_LoadQueue.find(instanceID);
-    return found != m_LoadQueue.end() && found->second.completed ? found->second.object : nullptr;
+    QueueEntry* found = FindQueueEntry(instanceID);
+    return found != nullptr && found->completed ? found->object : nullptr;
 }
 
 size_t PathNamePersistentManager::GetQueuedCount()
@@ -942,7 +1018,7 @@ Object* PathNamePersistentManager::IntegrateQueuedObjectAndUnlock(int32_t instan
         return nullptr;
     }
     Object* object = found->second.object;
-    m_LoadQueue.erase(found);
+    EraseQueueEntry(found);
     Object::RegisterInstanceIDLocked(object);
     m_IntegrationLock.Unlock();
     {
@@ -985,9 +1061,9 @@ Object* PathNamePersistentManager::LoadAndQueue(int32_t instanceID)
     MutexLockGuard guard(m_Lock);
     {
         MutexLockGuard queue(m_IntegrationLock);
-        auto found = m_LoadQueue.find(instanceID);
-        if (found != m_LoadQueue.end() && found->second.loadStarted)
-            return found->second.failed ? nullptr : found->second.object;
+        const QueueEntry* found = FindQueueEntry(instanceID);
+        if (found != nullptr && found->loadStarted)
+            return found->failed ? nullptr : found->object;
     }
     int32_t pathIndex;
     int64_t localID;
@@ -1013,14 +1089,16 @@ Object* PathNamePersistentManager::GetObjectOrQueue(int32_t instanceID)
         return nullptr;
     MutexLockGuard guard(m_Lock);
     MutexLockGuard queue(m_IntegrationLock);
+    // Under the integration lock an object is either queued or registered, never both: while a
+    // scene is read most references are to queued objects, found without the registry.
+    if (instanceID > 0)
+        if (const QueueEntry* found = FindQueueEntry(instanceID))
+            return found->object;
     LockObjectCreation();
     Object* registered = Object::IDToPointer(instanceID);
     UnlockObjectCreation();
     if (registered != nullptr || instanceID < 0)
         return registered;
-    auto found = m_LoadQueue.find(instanceID);
-    if (found != m_LoadQueue.end())
-        return found->second.object;
     int32_t pathIndex;
     int64_t localID;
     if (!InstanceIDToFileAndLocalID(instanceID, pathIndex, localID))
@@ -1149,6 +1227,8 @@ bool PathNamePersistentManager::ReadObjectsForPreload(const char* path, const in
         {
             m_Counter = static_cast<int32_t>(last);
             SetFastRange(pathIndex, static_cast<int32_t>(first), static_cast<int32_t>(last));
+            IndexFreshBlock(static_cast<int32_t>(first), static_cast<size_t>((last - first) / 2 + 1),
+                            static_cast<size_t>(count));
             for (int32_t i = 0; i < count; ++i)
                 instanceIDs[i] = static_cast<int32_t>(first + 2 * localIDs[i]);
             assigned = true;
@@ -1164,6 +1244,7 @@ bool PathNamePersistentManager::ReadObjectsForPreload(const char* path, const in
             if (!sorted.empty() && rankedLast <= INT32_MAX - 1)
             {
                 m_Counter = static_cast<int32_t>(rankedLast);
+                IndexFreshBlock(static_cast<int32_t>(first), sorted.size(), static_cast<size_t>(count));
                 SetRankedRange(pathIndex, static_cast<int32_t>(first), std::move(sorted));
                 for (int32_t i = 0; i < count; ++i)
                     instanceIDs[i] = FileAndLocalIDToInstanceID(pathIndex, localIDs[i]);
@@ -1204,6 +1285,8 @@ bool PathNamePersistentManager::ReadObjectsForPreload(const char* path, const in
     ReleaseAllFailed();
     if (flags != 0)
         SetFastRange(-1, 0, 0);
+    if (assigned && freshBlock)
+        EndFreshBlock();
     return false;
 }
 
@@ -1268,7 +1351,7 @@ void PathNamePersistentManager::IntegrateAllQueued()
         lists.Reserve(m_LoadQueue.size());
         for (const auto& queued : m_LoadQueue)
             lists.Add(queued.second.object);
-        m_LoadQueue.clear();
+        ClearQueue();
     }
     lists.RegisterAll();
     lists.AwakeAllSortedByID(kAwakeFromLoadDidLoadFromFile);
@@ -1286,7 +1369,7 @@ void PathNamePersistentManager::IntegrateObjects(const int32_t* instanceIDs, siz
             continue;
         if (found->second.object != nullptr)
             lists.Add(found->second.object);
-        m_LoadQueue.erase(found);
+        EraseQueueEntry(found);
     }
 }
 

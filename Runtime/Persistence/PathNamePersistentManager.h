@@ -208,6 +208,13 @@ protected:
     // The same with the integration lock already held once by the caller; releases it.
     Object* IntegrateQueuedObjectAndUnlock(int32_t instanceID, bool& outFound);
     QueueEntry* QueueObject(SerializedFile& file, int32_t pathIndex, int64_t localID, int32_t instanceID, bool start);
+    QueueEntry** DenseSlot(int32_t instanceID);
+    QueueEntry* FindQueueEntry(int32_t instanceID);
+    void EraseQueueEntry(std::unordered_map<int32_t, QueueEntry>::iterator entry);
+    void ClearQueue();
+    void ReleaseDenseIndex();
+    void IndexFreshBlock(int32_t first, size_t slots, size_t count);
+    void EndFreshBlock();
     Object* ProduceObject(SerializedFile& file, int32_t pathIndex, int64_t localID, int32_t instanceID);
     // Reads a queued object's data (active read file set around it); a failed read logs and
     // marks the entry failed. Caller holds the manager lock.
@@ -254,6 +261,14 @@ protected:
     std::vector<std::string> m_Paths;
 
     std::unordered_map<int32_t, QueueEntry> m_LoadQueue; // integration lock
+    // The queued entries of the last block of fresh identifiers, by (identifier - first) / 2, so
+    // a scene's many lookups during its read take one memory read instead of the map's chain:
+    // every entry of that range the map holds is here, nothing else. Integration lock.
+    int32_t m_DenseFirst = 0;
+    std::vector<QueueEntry*> m_DenseQueue;
+    bool m_ReadingFreshBlock = false;
+    // An entry was marked failed since the queue was last empty. Integration lock.
+    bool m_AnyFailed = false;
 
     Mutex m_Lock;
     Mutex m_IntegrationLock;

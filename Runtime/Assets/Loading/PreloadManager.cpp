@@ -1,6 +1,7 @@
 #include "Runtime/Assets/Loading/PreloadManager.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "Runtime/Assets/Loading/AsyncOperation.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -171,6 +172,11 @@ void PreloadManager::ProcessSingleOperation()
     const bool parallel = operation->GetAllowParallelExecution();
     operation->SetStatus(PreloadManagerOperation::kStatusPerformed);
     // The main thread completes it and may release it from here on: it is not touched again.
+    {
+        std::lock_guard<std::mutex> performed(m_PerformedMutex);
+        ++m_PerformedCount;
+    }
+    m_PerformedCondition.notify_all();
     if (!parallel)
         m_IntegratedSemaphore.WaitForSignal();
 }
@@ -324,11 +330,48 @@ void PreloadManager::WaitForAllOperations()
             if (m_Queue.empty() && m_Integrating.empty())
                 break;
         }
+        const uint64_t seen = PerformedCount();
         UpdatePreloadingSingleStep(kStepSynchronous, kUnlimitedBudget);
-        ShortWait(10);
+        if (m_ShortWait != nullptr)
+            ShortWait(10);
+        else
+            WaitForPerformed(seen, 10);
         Thread::Sleep(0.001);
     }
     SetThreadPriority(remembered);
+}
+
+uint64_t PreloadManager::PerformedCount()
+{
+    std::lock_guard<std::mutex> performed(m_PerformedMutex);
+    return m_PerformedCount;
+}
+
+// Something queued, or taken by the thread and not performed yet.
+bool PreloadManager::ThreadHasWork()
+{
+    MutexLockGuard guard(m_Mutex);
+    if (!m_Queue.empty())
+        return true;
+    for (PreloadManagerOperation* operation : m_Integrating)
+        if (operation->GetStatus() == PreloadManagerOperation::kStatusQueued)
+            return true;
+    return false;
+}
+
+// The wait is the platform's short wait of at most `milliseconds`; waiting on after the thread
+// has finished what the main thread waits for would only delay the next step.
+void PreloadManager::WaitForPerformed(uint64_t seen, int32_t milliseconds)
+{
+    std::unique_lock<std::mutex> performed(m_PerformedMutex);
+    m_PerformedCondition.wait_for(performed, std::chrono::milliseconds(milliseconds), [&] {
+        if (m_PerformedCount != seen)
+            return true;
+        performed.unlock();
+        const bool busy = ThreadHasWork();
+        performed.lock();
+        return !busy || m_PerformedCount != seen;
+    });
 }
 
 void PreloadManager::Stop()

@@ -15,7 +15,9 @@
 // The mutex guards both lists and is held only for list edits and scans. Main thread only,
 // except Perform (preload thread).
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "Runtime/Core/Threads/Mutex.h"
@@ -96,6 +98,11 @@ private:
     uint64_t ToNanoseconds(uint64_t ticks) const;
     uint64_t ElapsedNanoseconds(uint64_t fromTicks) const;
     void ShortWait(int32_t milliseconds);
+    // WaitForAllOperations' short wait when no platform wait is installed: ends as soon as the
+    // preload thread finishes an operation after `seen` performed ones, or has none to perform.
+    void WaitForPerformed(uint64_t seen, int32_t milliseconds);
+    uint64_t PerformedCount();
+    bool ThreadHasWork();
     // The end-of-frame reserve a step leaves (see the .cpp): learned from the time between a
     // step's last piece of work and its return.
     void LearnWindUp(uint64_t stepReturnTicks);
@@ -109,6 +116,10 @@ private:
     std::vector<PreloadManagerOperation*> m_Queue;
     std::vector<PreloadManagerOperation*> m_Integrating;
     void* m_ScriptDomain = nullptr;
+    // Operations the preload thread has performed, and the wake-up of a waiting main thread.
+    std::mutex m_PerformedMutex;
+    std::condition_variable m_PerformedCondition;
+    uint64_t m_PerformedCount = 0;
 
     uint64_t (*m_Ticks)() = nullptr;
     uint64_t (*m_TicksToNanoseconds)(uint64_t) = nullptr;

@@ -67,8 +67,12 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlock
     , m_Manager(manager)
 {
     void* records = nullptr;
-    if (m_MaxBlocks > 0 && posix_memalign(&records, alignof(Block), sizeof(Block) * m_MaxBlocks) == 0)
+    // The block records, then the blocks' start addresses on lines of their own.
+    if (m_MaxBlocks > 0 && posix_memalign(&records, alignof(Block), (sizeof(Block) + sizeof(char*)) * m_MaxBlocks) == 0)
+    {
         m_Blocks = static_cast<Block*>(records);
+        m_BlockStarts = reinterpret_cast<char**>(m_Blocks + m_MaxBlocks);
+    }
     if (!m_Blocks)
     {
         m_MaxBlocks = 0;
@@ -77,7 +81,7 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlock
     for (int i = 0; i < m_MaxBlocks; ++i)
         new (&m_Blocks[i]) Block{nullptr, {0}, {0}};
     MutexLockGuard guard(m_Mutex);
-    NextBlockLocked();
+    NextBlockLocked(m_Lanes[LaneOfCallingThread()]);
 }
 
 ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
@@ -87,29 +91,72 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
     LowLevelAllocator::Free(m_Blocks);
 }
 
-// Picks an idle block (or makes a new one) as the current block; -1 when there is none.
-bool ThreadsafeLinearAllocator::NextBlockLocked()
+// Threads take groups in turn as they first ask, so a few threads get a group each.
+int ThreadsafeLinearAllocator::LaneOfCallingThread()
 {
-    const int current = m_CurrentBlock.load();
+    static std::atomic<unsigned> s_NextLane{0};
+    thread_local int t_Lane = -1;
+    if (__builtin_expect(t_Lane < 0, 0))
+        t_Lane = static_cast<int>(s_NextLane.fetch_add(1, std::memory_order_relaxed) % kLanes);
+    return t_Lane;
+}
+
+bool ThreadsafeLinearAllocator::IsCurrentLocked(int index) const
+{
+    for (const Lane& lane : m_Lanes)
+        if (lane.current.load(std::memory_order_relaxed) == index)
+            return true;
+    return false;
+}
+
+// Under the mutex, which every change of a group's current block takes.
+void ThreadsafeLinearAllocator::SetCurrentLocked(Lane& lane, int index)
+{
+    const int before = lane.current.load(std::memory_order_relaxed);
+    if (before == -1 && index != -1)
+        m_ExhaustedLanes.fetch_sub(1);
+    else if (before != -1 && index == -1)
+        m_ExhaustedLanes.fetch_add(1);
+    lane.current.store(index);
+}
+
+// Picks an idle block no group holds (or makes a new one) as the group's current block; -1
+// when there is none. The group's own block comes first when it is idle: its memory is still
+// in this core's cache, where another group's block would have to be fetched line by line.
+bool ThreadsafeLinearAllocator::NextBlockLocked(Lane& lane)
+{
+    if (const int own = lane.current.load(); own >= 0)
+    {
+        // Taken away while it is checked: a thread that pinned it before sees the pin counted,
+        // and one that pins it later finds it no longer current and starts over.
+        lane.current.store(kNoBlockYet);
+        const bool idle = m_Blocks[own].live.load() == 0;
+        if (idle)
+            m_Blocks[own].used.store(0);
+        lane.current.store(own);
+        if (idle)
+            return true;
+    }
     const int count = m_BlockCount.load();
     for (int i = 0; i < count; ++i)
-        if (i != current && m_Blocks[i].live.load() == 0)
+        if (m_Blocks[i].live.load() == 0 && !IsCurrentLocked(i))
         {
             m_Blocks[i].used.store(0);
-            m_CurrentBlock.store(i);
+            SetCurrentLocked(lane, i);
             return true;
         }
     if (count < m_MaxBlocks)
         if (char* memory = static_cast<char*>(LowLevelAllocator::Malloc(m_BlockSize)))
         {
             m_Blocks[count].memory = memory;
+            m_BlockStarts[count] = memory;
             m_Blocks[count].used.store(0);
             m_Blocks[count].live.store(0);
             m_BlockCount.store(count + 1);
-            m_CurrentBlock.store(count);
+            SetCurrentLocked(lane, count);
             return true;
         }
-    m_CurrentBlock.store(-1);
+    SetCurrentLocked(lane, -1);
     return false;
 }
 
@@ -152,18 +199,26 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
     // reserve the range.
     const int frame = m_FrameIndex.load(std::memory_order_relaxed);
     const uint64_t unit = LaneUnit(frame);
+    Lane& lane = m_Lanes[LaneOfCallingThread()];
     char* start = nullptr;
     int index;
     for (;;)
     {
-        index = m_CurrentBlock.load();
+        index = lane.current.load();
         if (index < 0)
-            return AllocateOverflow(size, alignment);
+        {
+            if (index == -1)
+                return AllocateOverflow(size, alignment);
+            MutexLockGuard guard(m_Mutex); // the group's first request
+            if (lane.current.load() == kNoBlockYet)
+                NextBlockLocked(lane);
+            continue;
+        }
         Block& block = m_Blocks[index];
         block.live.fetch_add(unit);
-        // Raising the live count pins the block; if it stopped being current meanwhile it may
-        // be about to be reset, so start over.
-        if (m_CurrentBlock.load() != index)
+        // Raising the live count pins the block; if it stopped being the group's current block
+        // meanwhile it may be about to be reset, so start over.
+        if (lane.current.load() != index)
         {
             block.live.fetch_sub(unit);
             continue;
@@ -176,8 +231,8 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
         }
         block.live.fetch_sub(unit);
         MutexLockGuard guard(m_Mutex);
-        if (m_CurrentBlock.load() == index)
-            NextBlockLocked();
+        if (lane.current.load() == index)
+            NextBlockLocked(lane);
     }
     char* p = reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(start) + sizeof(Header), alignment));
     HeaderOf(p)->size = size;
@@ -185,18 +240,23 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
     return p;
 }
 
+// A block whose last allocation goes becomes current again for a group that has none.
 void ThreadsafeLinearAllocator::ReleaseBlock(int index, int frame)
 {
     Block& block = m_Blocks[index];
     const uint64_t unit = LaneUnit(frame);
-    if (block.live.fetch_sub(unit) != unit || m_CurrentBlock.load() != -1)
+    if (block.live.fetch_sub(unit) != unit || m_ExhaustedLanes.load() == 0)
         return;
     MutexLockGuard guard(m_Mutex);
-    if (m_CurrentBlock.load() == -1 && block.live.load() == 0)
-    {
-        block.used.store(0);
-        m_CurrentBlock.store(index);
-    }
+    if (block.live.load() != 0 || IsCurrentLocked(index))
+        return;
+    for (Lane& lane : m_Lanes)
+        if (lane.current.load() == -1)
+        {
+            block.used.store(0);
+            SetCurrentLocked(lane, index);
+            return;
+        }
 }
 
 void ThreadsafeLinearAllocator::Deallocate(void* p)
@@ -252,7 +312,7 @@ bool ThreadsafeLinearAllocator::Contains(const void* p) const
     const char* c = static_cast<const char*>(p);
     const int count = m_BlockCount.load();
     for (int i = 0; i < count; ++i)
-        if (c >= m_Blocks[i].memory && c < m_Blocks[i].memory + m_BlockSize)
+        if (c >= m_BlockStarts[i] && c < m_BlockStarts[i] + m_BlockSize)
             return true;
     return m_OverflowCount.load() > 0 && m_OverflowBlocks.Contains(p);
 }

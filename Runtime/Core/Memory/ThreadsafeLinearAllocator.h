@@ -6,6 +6,10 @@
 // every block is busy, go to kMemTempOverflow. Contains is exact: inside one of the blocks, or one of
 // the live label-3 blocks it indexed.
 //
+// Threads are spread over kLanes groups, each with a current block of its own, so threads of
+// different groups bump different blocks and do not fight over one cache line. A group takes
+// its first block on its first request; the constructing thread's group has one from the start.
+//
 //     ThreadsafeLinearAllocator jobTemp(256 * 1024, 64, "ALLOC_TEMP_JOB", manager);
 //     void* p = jobTemp.Allocate(1024, 16);   // any thread
 //     jobTemp.Deallocate(p);                  // any thread, within four frames
@@ -39,7 +43,9 @@ public:
     static bool HasTag(const void* p);
     static bool CameFromOverflow(const void* p);
 
-    int GetCurrentBlockIndex() const { return m_CurrentBlock.load(); }
+    // The current block of the calling thread's group: -1 when none is free (overflow), -2
+    // before the group's first request.
+    int GetCurrentBlockIndex() const { return m_Lanes[LaneOfCallingThread()].current.load(); }
     int GetBlockCount() const { return m_BlockCount.load(); }
     int GetOverflowCount() const { return m_OverflowCount.load(); }
     int GetFrameIndex() const { return m_FrameIndex.load(); }
@@ -58,8 +64,21 @@ private:
     };
     static uint64_t LaneUnit(int frame) { return uint64_t(1) << (16 * frame); }
 
+    enum
+    {
+        kLanes = 8,
+        kNoBlockYet = -2
+    };
+    struct alignas(64) Lane
+    {
+        std::atomic<int> current{kNoBlockYet};
+    };
+    static int LaneOfCallingThread();
+
     void* AllocateOverflow(size_t size, size_t alignment);
-    bool NextBlockLocked();
+    bool NextBlockLocked(Lane& lane);
+    bool IsCurrentLocked(int index) const;
+    void SetCurrentLocked(Lane& lane, int index);
     void ReleaseBlock(int index, int frame);
     int64_t LiveInFrame(int frame) const;
 
@@ -68,9 +87,14 @@ private:
     // Smallest reserved range: keeps a block below 32768 ranges, so a lane cannot overflow.
     size_t m_MinRange;
     Block* m_Blocks = nullptr;
+    // The blocks' memory again, apart from the counters other threads write: Contains reads
+    // only these.
+    char** m_BlockStarts = nullptr;
     MemoryManager& m_Manager;
     Mutex m_Mutex;
-    alignas(64) std::atomic<int> m_CurrentBlock{-1};
+    Lane m_Lanes[kLanes];
+    // Groups without a current block (-1): a block emptied meanwhile becomes current for one.
+    alignas(64) std::atomic<int> m_ExhaustedLanes{0};
     std::atomic<int> m_BlockCount{0};
     std::atomic<int> m_FrameIndex{0};
     alignas(64) std::atomic<int> m_OverflowCount{0};

@@ -172,3 +172,68 @@ TEST(ThreadsafeLinearAllocator, OldAllocationsAreReportedOncePerFrameIndexReuse)
     EXPECT_EQ(jobs.GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(jobs.GetOverflowCount(), 0);
 }
+
+// A block that fills up after all its allocations were freed is started over in place: the
+// allocator keeps to one block instead of walking through new ones.
+TEST(ThreadsafeLinearAllocator, AnEmptiedFullBlockIsStartedOverInPlace)
+{
+    std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager();
+    ThreadsafeLinearAllocator jobs(4096, 4, "ALLOC_TEMP_JOB", *manager);
+    const int first = jobs.GetCurrentBlockIndex();
+    ASSERT_GE(first, 0);
+    for (int i = 0; i < 200; ++i) // many times a block's worth
+        jobs.Deallocate(jobs.Allocate(200, 16));
+    EXPECT_EQ(jobs.GetCurrentBlockIndex(), first);
+    EXPECT_EQ(jobs.GetBlockCount(), 1);
+    EXPECT_EQ(jobs.GetOverflowCount(), 0);
+
+    // With an allocation still live in it, the full block is left for another.
+    void* kept = jobs.Allocate(200, 16);
+    while (jobs.GetCurrentBlockIndex() == first)
+        jobs.Deallocate(jobs.Allocate(200, 16));
+    EXPECT_EQ(jobs.GetBlockCount(), 2);
+    jobs.Deallocate(kept);
+    EXPECT_EQ(jobs.GetAllocatedMemorySize(), 0u);
+}
+
+// More threads than blocks, each keeping a few allocations live: groups run out of blocks,
+// spill into overflow and take emptied blocks back, and no two live ranges ever overlap.
+TEST(ThreadsafeLinearAllocator, ThreadsBeyondTheBlockCountNeverOverlap)
+{
+    std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager();
+    ThreadsafeLinearAllocator jobs(4096, 3, "ALLOC_TEMP_JOB", *manager);
+    constexpr int kThreads = 8;
+    std::vector<int> corrupted(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            std::mt19937 random(t + 11);
+            std::vector<std::pair<unsigned char*, size_t>> live;
+            for (int step = 0; step < 3000; ++step)
+            {
+                if (live.size() < 6 && (live.empty() || random() % 2))
+                {
+                    const size_t size = 16 + random() % 300;
+                    unsigned char* p = static_cast<unsigned char*>(jobs.Allocate(size, 16));
+                    std::memset(p, t + 1, size);
+                    live.push_back({p, size});
+                    continue;
+                }
+                const size_t index = random() % live.size();
+                auto [p, size] = live[index];
+                for (size_t i = 0; i < size; ++i)
+                    corrupted[t] += p[i] != t + 1;
+                jobs.Deallocate(p);
+                live[index] = live.back();
+                live.pop_back();
+            }
+            for (auto [p, size] : live)
+                jobs.Deallocate(p);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(corrupted, std::vector<int>(kThreads, 0));
+    EXPECT_EQ(jobs.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(jobs.GetOverflowCount(), 0);
+    EXPECT_LE(jobs.GetBlockCount(), 3);
+}
