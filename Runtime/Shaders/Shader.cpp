@@ -355,10 +355,31 @@ Shader* Shader::GetDefault()
 
 void Shader::SetDefault(Shader* shader)
 {
+    Shader* previous = s_DefaultShader;
+    Velmar::Shader* previousRuntime = s_DefaultRuntimeShader;
     s_DefaultShader = shader;
     if (shader != nullptr && shader->GetNeedsBuild())
         shader->AwakeAfterLoad(0);
     s_DefaultRuntimeShader = shader != nullptr ? shader->m_RuntimeShader : nullptr;
+    // Shaders that fell back share the old default's runtime form, which its own shader owns:
+    // left on it, they would no longer know it as borrowed and delete it a second time.
+    if (previousRuntime != nullptr && previousRuntime != s_DefaultRuntimeShader)
+        MoveFallbacks(previousRuntime, s_DefaultRuntimeShader, previous);
+}
+
+void Shader::MoveFallbacks(Velmar::Shader* from, Velmar::Shader* to, const Shader* owner)
+{
+    dynamic_array<Object*> shaders;
+    FindObjectsOfType(TypeOf<Shader>(), shaders, false);
+    for (Object* object : shaders)
+    {
+        Shader* shader = static_cast<Shader*>(object);
+        if (shader != owner && shader->m_RuntimeShader == from)
+        {
+            shader->m_RuntimeShader = to;
+            shader->m_ShadowCasterPass = nullptr;
+        }
+    }
 }
 
 Shader* Shader::GetClearShader()
@@ -393,17 +414,7 @@ void Shader::UnloadDefaultShader()
         s_DefaultShader->m_ShadowCasterPass = nullptr;
     }
     // Shaders that fell back share the runtime form: detach them before it goes.
-    dynamic_array<Object*> shaders;
-    FindObjectsOfType(TypeOf<Shader>(), shaders, false);
-    for (Object* object : shaders)
-    {
-        Shader* shader = static_cast<Shader*>(object);
-        if (shader->m_RuntimeShader == runtime)
-        {
-            shader->m_RuntimeShader = nullptr;
-            shader->m_ShadowCasterPass = nullptr;
-        }
-    }
+    MoveFallbacks(runtime, nullptr, nullptr);
     delete runtime;
     Velmar::ResetGlobalMaximumLODInit();
 }

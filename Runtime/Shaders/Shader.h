@@ -93,6 +93,8 @@ private:
     template<class TransferFunction>
     void TransferPlatformData(TransferFunction& transfer);
     void ReleaseRuntimeShader();
+    // Points every shader but `owner` that shares the runtime form `from` at `to`.
+    static void MoveFallbacks(Velmar::Shader* from, Velmar::Shader* to, const Shader* owner);
 
     Velmar::Shader* m_RuntimeShader;
     Velmar::Pass* m_ShadowCasterPass = nullptr;
