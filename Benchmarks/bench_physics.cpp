@@ -148,16 +148,13 @@ void BM_PhysicsFilterShaderPairs(benchmark::State& state)
     PhysicsManager& manager = StartPhysics();
     manager.IgnoreLayerCollision(3, 5, true);
     FilterPairs pairs;
-    // As the broadphase holds its pairs: the arrays' storage is not re-read around each call.
-    const physkit::FilterData* const a = pairs.a.data();
-    const physkit::FilterData* const b = pairs.b.data();
     for (auto _ : state)
     {
         uint32_t kept = 0;
         for (int i = 0; i < kPairs; ++i)
         {
             uint16_t flags = 0;
-            if (PhysicsFilterShader(0, a[i], 0, b[i], flags, nullptr, 0) == 0)
+            if (PhysicsFilterShader(0, pairs.a[i], 0, pairs.b[i], flags, nullptr, 0) == 0)
                 kept += flags;
         }
         benchmark::DoNotOptimize(kept);
@@ -173,15 +170,13 @@ void BM_PlainFilterBitTests(benchmark::State& state)
     matrix[3] &= ~(1u << 5);
     matrix[5] &= ~(1u << 3);
     FilterPairs pairs;
-    const physkit::FilterData* const pairA = pairs.a.data();
-    const physkit::FilterData* const pairB = pairs.b.data();
     for (auto _ : state)
     {
         uint32_t kept = 0;
         for (int i = 0; i < kPairs; ++i)
         {
-            const physkit::FilterData& a = pairA[i];
-            const physkit::FilterData& b = pairB[i];
+            const physkit::FilterData& a = pairs.a[i];
+            const physkit::FilterData& b = pairs.b[i];
             if (((a.word2 | b.word2) & 16u) || !(matrix[a.word0 & 0xFF] & (1u << (b.word0 & 0xFF))))
                 continue;
             uint16_t flags = static_cast<uint16_t>(((a.word0 | b.word0) >> 8) & 0xFFFF) | 0x401;

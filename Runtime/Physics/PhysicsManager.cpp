@@ -87,7 +87,6 @@ PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode
     , m_EnablePCM(true)
 {
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, 0xFFFFFFFFu);
-    CopyLayerRows();
     dynamic_array<const RTTI*> colliders;
     TypeManager::Get().FindAllDerivedClasses(TypeOf<Collider>(), colliders, true);
     for (const RTTI* type : colliders)
@@ -115,7 +114,6 @@ void PhysicsManager::ResetToDefaults()
     m_BounceThreshold = 2;
     for (uint32_t& row : m_LayerCollisionMatrix)
         row = 0xFFFFFFFFu;
-    CopyLayerRows();
     m_DefaultSolverIterations = 6;
     m_DefaultSolverVelocityIterations = 1;
     ClearTriggerMaps();
@@ -234,13 +232,6 @@ void PhysicsManager::IgnoreLayerCollision(int layerA, int layerB, bool ignore)
         m_LayerCollisionMatrix[layerA] |= 1u << layerB;
         m_LayerCollisionMatrix[layerB] |= 1u << layerA;
     }
-    CopyLayerRows();
-}
-
-void PhysicsManager::CopyLayerRows()
-{
-    for (int layer = 0; layer < kLayerCount; ++layer)
-        m_LayerRows[layer] = m_LayerCollisionMatrix[static_cast<size_t>(layer)];
 }
 
 bool PhysicsManager::IsPairIgnored(const physkit::FilterData& a, const physkit::FilterData& b) const

@@ -115,10 +115,10 @@ public:
     void IgnoreLayerCollision(int layerA, int layerB, bool ignore);
     bool IsPairIgnored(const physkit::FilterData& a, const physkit::FilterData& b) const;
     // The matrix bit for two layers already known to be in range.
-    bool LayersCollide(uint32_t layerA, uint32_t layerB) const { return (m_LayerRows[layerA] >> layerB) & 1u; }
-    // The matrix rows as the pair filter reads them: inside the manager, so a pair costs one
-    // load fewer than through the stored array's storage pointer.
-    const uint32_t* GetLayerRows() const { return m_LayerRows; }
+    bool LayersCollide(uint32_t layerA, uint32_t layerB) const
+    {
+        return (m_LayerCollisionMatrix.data()[layerA] >> layerB) & 1u; // always 32 entries
+    }
     void SetDefaultContactOffset(float value);
     float GetDefaultContactOffset() const { return m_DefaultContactOffset; }
     Vector3f GetGravity() const { return m_Gravity; }
@@ -196,10 +196,7 @@ private:
     bool m_QueriesHitTriggers;
     bool m_EnableAdaptiveForce;
     bool m_EnablePCM;
-    dynamic_array<uint32_t> m_LayerCollisionMatrix; // the stored form, always 32 entries
-    // A copy of the stored rows, refreshed by every change to them.
-    uint32_t m_LayerRows[kLayerCount];
-    void CopyLayerRows();
+    dynamic_array<uint32_t> m_LayerCollisionMatrix;
 
     PhysicMaterial* m_ResolvedDefaultMaterial = nullptr;
     bool m_TransformMessagesEnabled = true;
@@ -230,11 +227,6 @@ uint32_t PhysicsFilterWithLookups(const physkit::FilterData (&pair)[2], uint32_t
 // filter reads the physics slot with neither a call nor an initialisation check per pair.
 inline ManagerContext& g_PhysicsFilterManagerTable = GetManagerTable();
 
-// The rows the filter reads while there is no manager: every layer collides.
-inline constexpr uint32_t g_PhysicsAllLayersCollide[PhysicsManager::kLayerCount] = {
-    ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u,
-    ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
-
 // How many entries all colliders' ignore lists hold together. While none does, two colliders
 // cannot ignore each other and the filter needs no look-up for them.
 inline std::atomic<uint32_t> g_PhysicsIgnoredColliderEntries{0};
@@ -263,9 +255,8 @@ inline uint16_t PhysicsFilterShader(uint32_t attributes0, physkit::FilterData da
     // Without a manager every layer collides. The value-16 bit and the matrix bit are one test.
     const PhysicsManager* manager =
         static_cast<const PhysicsManager*>(g_PhysicsFilterManagerTable.managers[ManagerContext::kPhysicsManager]);
-    const uint32_t* rows = manager != nullptr ? manager->GetLayerRows() : g_PhysicsAllLayersCollide;
-    const uint32_t collide = rows[data0.word0 & 0x1Fu] >> (data1.word0 & 0x1Fu);
-    if (((w2A | w2B) & 16u) | (~collide & 1u))
+    const bool collide = manager == nullptr || manager->LayersCollide(data0.word0 & 0x1Fu, data1.word0 & 0x1Fu);
+    if (((w2A | w2B) & 16u) | !collide)
         return physkit::kFilterSuppress;
     const bool trigger = ((attributes0 | attributes1) & physkit::kFilterAttrTrigger) != 0;
     const bool continuous = (((w2A & (w2B >> 2)) | (w2B & (w2A >> 2))) & 0x3FF3u) != 0;
@@ -319,7 +310,6 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
             m_LayerCollisionMatrix.resize_uninitialized(kLayerCount);
         while (m_LayerCollisionMatrix.size() < static_cast<size_t>(kLayerCount))
             m_LayerCollisionMatrix.push_back(0xFFFFFFFFu);
-        CopyLayerRows();
     }
 }
 
