@@ -45,11 +45,14 @@ class LastSpawned : public QuellinEngine::CodeBehaviour
     SCRIPT_CLASS(LastSpawned, QuellinEngine::CodeBehaviour);
 
 public:
+    static constexpr int32_t kEffects = 16;
     struct Statics
     {
         Ref<GameObject> effect;
         Ref<GameObject> shells[3];
         int32_t shellCount = 0;
+        Ref<GameObject> effects[kEffects]; // the effects handed out since the count was reset
+        int32_t effectCount = 0;
     };
     static Statics& S()
     {
@@ -60,7 +63,11 @@ public:
     void OnEnable()
     {
         if (!isShell)
+        {
             S().effect = get_gameObject();
+            if (S().effectCount < kEffects)
+                S().effects[S().effectCount++] = get_gameObject();
+        }
         else if (S().shellCount < 3)
             S().shells[S().shellCount++] = get_gameObject();
     }
@@ -178,27 +185,42 @@ void BM_ShellExplode(benchmark::State& state)
     Game::ShellLaunchInfo info{};
     info.damage = 2;
     info.blastRadius = 20;
+    // Shells are handed out and their effects taken back in batches, untimed: pausing the timer
+    // reads the process's CPU clock (a system call dearer than an overlap query), so pausing
+    // around every explosion would time the clock more than the explosion.
+    constexpr int32_t kBatch = LastSpawned::kEffects;
+    Ref<Game::Shell> shells[kBatch];
     int64_t hits = 0;
     for (auto _ : state)
     {
-        // Handing the shell out again and taking the effect back are the next launch's work.
         state.PauseTiming();
+        for (int32_t i = 0; i < kBatch; ++i)
+        {
+            Ref<GameObject> copy = Pooling::Pools::Spawn(Scene::shellPrefab, kBurst, Quaternion::get_identity());
+            shells[i] = copy->GetComponent<Game::Shell>();
+            shells[i]->info = info;
+            shells[i]->exploded = false;
+            shells[i]->launchPosition = Vector3{};
+        }
         LastSpawned::S().shellCount = 0;
-        Ref<GameObject> copy = Pooling::Pools::Spawn(Scene::shellPrefab, kBurst, Quaternion::get_identity());
-        Ref<Game::Shell> shell = copy->GetComponent<Game::Shell>();
-        shell->info = info;
-        shell->exploded = false;
-        shell->launchPosition = Vector3{};
+        LastSpawned::S().effectCount = 0;
         state.ResumeTiming();
-        shell->Explode();
+        for (int32_t i = 0; i < kBatch; ++i)
+            shells[i]->Explode();
         state.PauseTiming();
-        Pooling::Pools::Despawn(LastSpawned::S().effect);
+        LastSpawned::Statics& spawned = LastSpawned::S();
+        for (int32_t i = 0; i < spawned.effectCount; ++i)
+        {
+            Pooling::Pools::Despawn(spawned.effects[i]);
+            spawned.effects[i] = nullptr;
+        }
+        spawned.effectCount = 0;
+        hits += kBatch;
         state.ResumeTiming();
-        ++hits;
     }
     Scene::target->data->health = kPlentyOfHealth;
     benchmark::DoNotOptimize(hits);
-    state.SetItemsProcessed(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_ShellExplode);
 

@@ -343,6 +343,15 @@ Ref<BattleUnit> BattleManager::UnitAt(int32_t index)
     return unit->GetComponent<BattleUnit>();
 }
 
+Ref<BattleUnit> BattleManager::UnitOf(const Ref<GameObject>& unit)
+{
+    if (unit == nullptr)
+        return nullptr;
+    if (chosenObject.object() == unit.object() && chosenUnit != nullptr)
+        return chosenUnit;
+    return unit->GetComponent<BattleUnit>();
+}
+
 Ref<PlayerRecord> BattleManager::Player(int32_t index)
 {
     Ref<List<Ref<PlayerRecord>>> players = AppBootstrap::get_Instance()->players;
@@ -404,7 +413,7 @@ void BattleManager::PlaySelectionFeedback(Ref<GameObject> unit)
 {
     if (unit == nullptr)
         return;
-    Ref<BattleUnit> component = unit->GetComponent<BattleUnit>();
+    Ref<BattleUnit> component = UnitOf(unit);
     if (component == nullptr || component->data == nullptr)
         return;
     if (component->data->owner != currentPlayer || !interactive)
@@ -1061,7 +1070,7 @@ bool BattleManager::UnitByUnit(Vector3& focus)
 {
     if (activeUnit != nullptr)
     {
-        if (Ref<BattleUnit> unit = activeUnit->GetComponent<BattleUnit>())
+        if (Ref<BattleUnit> unit = UnitOf(activeUnit))
             unit->awaitingTurn = false;
     }
     activeUnit = nullptr;
@@ -1149,7 +1158,11 @@ Ref<QuellinEngine::GameObject> BattleManager::ChooseNextUnit(Ref<BattleUnit>& ch
             chosenIndex = i;
         }
         if (chosenIndex >= 0)
+        {
             activeUnit = units->get_Item(chosenIndex);
+            chosenObject = activeUnit;
+            chosenUnit = chosen;
+        }
         if (chosen == nullptr)
             return nullptr;
         if (chosen->data != nullptr)
@@ -1193,7 +1206,7 @@ void BattleManager::ShowTurnBanner()
         if (index >= 0 && index < units->get_Count())
             named = units->get_Item(index);
     }
-    Ref<BattleUnit> unit = named == nullptr ? nullptr : named->GetComponent<BattleUnit>();
+    Ref<BattleUnit> unit = UnitOf(named);
     Ref<String> unitName = unit == nullptr || unit->data == nullptr ? ""_s : unit->data->name;
     Ref<PlayerRecord> player = Player(currentPlayer);
     const int32_t faction = player == nullptr ? 0 : player->faction;
@@ -1482,13 +1495,14 @@ void BattleManager::SetSpeedOption(Ref<String> option)
 SCRIPT_REFLECT(
     Game::BattleManager, "Game", SCRIPT_FIELD(gameOver), SCRIPT_FIELD(roundNumber), SCRIPT_FIELD(currentPlayer),
     SCRIPT_FIELD(initiativeCeiling), SCRIPT_FIELD(interactive), SCRIPT_FIELD(currentFaction), SCRIPT_FIELD(currentSide),
-    SCRIPT_FIELD(activeUnit), SCRIPT_FIELD(selectedObject), SCRIPT_FIELD(selectedUnit), SCRIPT_FIELD(selectedWeapon),
-    SCRIPT_FIELD(shotOrigin), SCRIPT_FIELD(aimMarker), SCRIPT_FIELD(selectedPowerUp), SCRIPT_FIELD(orderIssued),
-    SCRIPT_FIELD(cameraDelayPending), SCRIPT_FIELD(extendedRangeRings), SCRIPT_FIELD(turnTimerPaused),
-    SCRIPT_FIELD(inputLocked), SCRIPT_FIELD(order), SCRIPT_FIELD(lastTurretOrder), SCRIPT_FIELD(turnTimer),
-    SCRIPT_FIELD(units), SCRIPT_FIELD(unitList2), SCRIPT_FIELD(unitComponents), SCRIPT_FIELD(unitsByPlayer),
-    SCRIPT_FIELD(initiatives), SCRIPT_FIELD(battleObjects), SCRIPT_FIELD(crates), SCRIPT_FIELD(waypoints),
-    SCRIPT_FIELD(objectiveCounters), SCRIPT_FIELD(focusUnitIndex), SCRIPT_FIELD(scores),
+    SCRIPT_FIELD(activeUnit), SCRIPT_FIELD(chosenObject, SCRIPT_NONSERIALIZED),
+    SCRIPT_FIELD(chosenUnit, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(selectedObject), SCRIPT_FIELD(selectedUnit),
+    SCRIPT_FIELD(selectedWeapon), SCRIPT_FIELD(shotOrigin), SCRIPT_FIELD(aimMarker), SCRIPT_FIELD(selectedPowerUp),
+    SCRIPT_FIELD(orderIssued), SCRIPT_FIELD(cameraDelayPending), SCRIPT_FIELD(extendedRangeRings),
+    SCRIPT_FIELD(turnTimerPaused), SCRIPT_FIELD(inputLocked), SCRIPT_FIELD(order), SCRIPT_FIELD(lastTurretOrder),
+    SCRIPT_FIELD(turnTimer), SCRIPT_FIELD(units), SCRIPT_FIELD(unitList2), SCRIPT_FIELD(unitComponents),
+    SCRIPT_FIELD(unitsByPlayer), SCRIPT_FIELD(initiatives), SCRIPT_FIELD(battleObjects), SCRIPT_FIELD(crates),
+    SCRIPT_FIELD(waypoints), SCRIPT_FIELD(objectiveCounters), SCRIPT_FIELD(focusUnitIndex), SCRIPT_FIELD(scores),
     SCRIPT_FIELD(lastSelectedUnitIds), SCRIPT_FIELD(humanShot), SCRIPT_FIELD(arcWidth), SCRIPT_FIELD(arcCentre),
     SCRIPT_FIELD(requestedDepth), SCRIPT_FIELD(rangeGridShown), SCRIPT_FIELD(damageTaken),
     SCRIPT_FIELD(lastClickedUnit), SCRIPT_FIELD(clickCount), SCRIPT_FIELD(inputLockTimer),

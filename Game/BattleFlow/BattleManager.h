@@ -107,6 +107,11 @@ public:
     int32_t currentFaction;
     int32_t currentSide;
     Ref<GameObject> activeUnit;
+    // The battle unit the turn choice found on `chosenObject`: the turn's banner, feedback and
+    // hand-over ask for the active unit's component again, and a search costs more than the turn
+    // choice itself. Trusted only while `chosenObject` is still `activeUnit`.
+    Ref<GameObject> chosenObject;
+    Ref<BattleUnit> chosenUnit;
     Ref<GameObject> selectedObject;
     Ref<BattleUnit> selectedUnit;
     Ref<GameObject> selectedWeapon; // the chosen turret (kind 3) or launcher (kind 6)
@@ -272,6 +277,8 @@ private:
     template<class F>
     void EachView(F&& call);
     Ref<BattleUnit> UnitAt(int32_t index);
+    // The battle unit on `unit`: the one the turn choice kept when it is that object's.
+    Ref<BattleUnit> UnitOf(const Ref<GameObject>& unit);
     // ChooseNextActiveUnit, also giving the chosen unit's component.
     Ref<GameObject> ChooseNextUnit(Ref<BattleUnit>& chosen);
     Ref<PlayerRecord> Player(int32_t index);

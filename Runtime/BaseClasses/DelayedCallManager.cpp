@@ -82,6 +82,8 @@ DelayedCallManager::DelayedCallManager(MemLabelIdentifier label, ObjectCreationM
     , m_LaneLive(0)
     , m_QueuedOffLane(0)
     , m_OwnerIndexKeys(0)
+    , m_RecentOwner(0)
+    , m_RecentOwnerKeys(nullptr)
     , m_OwnerIndexBuilt(false)
     , m_Sequence(0)
     , m_PassCounter(0)
@@ -238,13 +240,12 @@ void DelayedCallManager::Insert(const Key& key, const Call& call)
         // Mostly keys of calls that have run since: drop it and build it again when needed.
         if (m_OwnerIndexKeys >= 2 * (m_CallQueue.size() + m_LaneLive) + kIndexedCancelMinimum)
         {
-            m_OwnerIndex.clear();
-            m_OwnerIndexKeys = 0;
+            ClearOwnerIndex();
             m_OwnerIndexBuilt = false;
         }
         else
         {
-            m_OwnerIndex[call.instanceID].push_back(key);
+            OwnerKeysToAdd(call.instanceID).push_back(key);
             ++m_OwnerIndexKeys;
         }
     }
@@ -252,14 +253,50 @@ void DelayedCallManager::Insert(const Key& key, const Call& call)
         m_CallQueue.emplace_hint(m_CallQueue.end(), key, call);
 }
 
-void DelayedCallManager::BuildOwnerIndex()
+std::vector<DelayedCallManager::Key>* DelayedCallManager::OwnerKeys(int32_t instanceID)
+{
+    if (m_RecentOwnerKeys != nullptr && m_RecentOwner == instanceID)
+        return m_RecentOwnerKeys;
+    auto found = m_OwnerIndex.find(instanceID);
+    if (found == m_OwnerIndex.end())
+        return nullptr;
+    m_RecentOwner = instanceID;
+    m_RecentOwnerKeys = &found->second;
+    return m_RecentOwnerKeys;
+}
+
+std::vector<DelayedCallManager::Key>& DelayedCallManager::OwnerKeysToAdd(int32_t instanceID)
+{
+    if (m_RecentOwnerKeys != nullptr && m_RecentOwner == instanceID)
+        return *m_RecentOwnerKeys;
+    std::vector<Key>& keys = m_OwnerIndex[instanceID];
+    m_RecentOwner = instanceID;
+    m_RecentOwnerKeys = &keys;
+    return keys;
+}
+
+void DelayedCallManager::ClearOwnerIndex()
 {
     m_OwnerIndex.clear();
+    m_OwnerIndexKeys = 0;
+    m_RecentOwnerKeys = nullptr;
+}
+
+void DelayedCallManager::EraseOwnerKeys(std::unordered_map<int32_t, std::vector<Key>>::iterator entry)
+{
+    if (&entry->second == m_RecentOwnerKeys)
+        m_RecentOwnerKeys = nullptr;
+    m_OwnerIndex.erase(entry);
+}
+
+void DelayedCallManager::BuildOwnerIndex()
+{
+    ClearOwnerIndex();
     for (const auto& entry : m_CallQueue)
-        m_OwnerIndex[entry.second.instanceID].push_back(entry.first);
+        OwnerKeysToAdd(entry.second.instanceID).push_back(entry.first);
     for (uint64_t i = m_LaneHead; i < LaneTail(); ++i)
         if (LaneAt(i).call.live)
-            m_OwnerIndex[LaneAt(i).call.instanceID].push_back(LaneAt(i).key);
+            OwnerKeysToAdd(LaneAt(i).call.instanceID).push_back(LaneAt(i).key);
     m_OwnerIndexKeys = m_CallQueue.size() + m_LaneLive;
     m_OwnerIndexBuilt = true;
 }
@@ -279,7 +316,19 @@ void DelayedCallManager::PruneOwnerIndex(int32_t instanceID)
     // An object that cancels and queues again, turn after turn, keeps its entry (and its
     // storage) while the index does not hold many more objects than the queue holds calls.
     if (keys.empty() && m_OwnerIndex.size() > 2 * (m_CallQueue.size() + m_LaneLive) + kIndexedCancelMinimum)
-        m_OwnerIndex.erase(found);
+        EraseOwnerKeys(found);
+}
+
+void DelayedCallManager::KeepOwnerKeys(int32_t instanceID, const Key* keys, size_t count)
+{
+    std::vector<Key>* owned = OwnerKeys(instanceID);
+    if (owned == nullptr)
+        return;
+    m_OwnerIndexKeys -= owned->size();
+    owned->assign(keys, keys + count);
+    m_OwnerIndexKeys += count;
+    if (count == 0 && m_OwnerIndex.size() > 2 * (m_CallQueue.size() + m_LaneLive) + kIndexedCancelMinimum)
+        EraseOwnerKeys(m_OwnerIndex.find(instanceID));
 }
 
 void DelayedCallManager::MergeQueuedDuringPass()
@@ -385,28 +434,35 @@ void DelayedCallManager::CancelMatching(int32_t instanceID, Predicate predicate)
         // A copy (clean-ups may cancel and queue): on the stack for the usual few calls.
         Key fewKeys[kFewOwnerKeys];
         std::vector<Key> manyKeys;
-        const Key* keys = fewKeys;
+        Key* keys = fewKeys;
         size_t keyCount = 0;
-        auto found = m_OwnerIndex.find(instanceID);
-        if (found != m_OwnerIndex.end())
+        if (const std::vector<Key>* owned = OwnerKeys(instanceID))
         {
-            keyCount = found->second.size();
+            keyCount = owned->size();
             if (keyCount <= kFewOwnerKeys)
-                std::copy(found->second.begin(), found->second.end(), fewKeys);
+                std::copy(owned->begin(), owned->end(), fewKeys);
             else
             {
-                manyKeys = found->second;
+                manyKeys = *owned;
                 keys = manyKeys.data();
             }
         }
-        std::sort(const_cast<Key*>(keys), const_cast<Key*>(keys) + keyCount);
+        std::sort(keys, keys + keyCount);
         bool queuedMeanwhile = false;
+        // The keys whose calls stay, gathered at the front as the walk goes: once it is over they
+        // are the object's keys, with no second search for each.
+        size_t kept = 0;
         for (size_t k = 0; k < keyCount; ++k)
         {
-            const Key& key = keys[k];
+            const Key key = keys[k];
             const Position entry = Find(key);
-            if (IsEnd(entry) || !predicate(CallAt(entry)))
+            if (IsEnd(entry))
                 continue;
+            if (!predicate(CallAt(entry)))
+            {
+                keys[kept++] = key;
+                continue;
+            }
             cursor.next = After(entry);
             CleanupFunction* cleanup = CallAt(entry).cleanup;
             void* userData = CallAt(entry).userData;
@@ -421,8 +477,15 @@ void DelayedCallManager::CancelMatching(int32_t instanceID, Predicate predicate)
             }
         }
         if (!queuedMeanwhile)
+        {
             cursor.next = End();
-        PruneOwnerIndex(instanceID);
+            // Nothing was queued, so the index gained no key of this object meanwhile; clean-ups
+            // that cancelled may have removed some of the kept calls, whose keys may stay.
+            if (m_OwnerIndexBuilt)
+                KeepOwnerKeys(instanceID, keys, kept);
+        }
+        else
+            PruneOwnerIndex(instanceID);
     }
     while (!IsEnd(cursor.next))
     {
@@ -584,8 +647,7 @@ void DelayedCallManager::ClearAll()
     size_t laneIndex = static_cast<size_t>(m_LaneHead - m_LaneBase);
     m_LaneBase = m_LaneHead = 0;
     m_LaneLive = 0;
-    m_OwnerIndex.clear();
-    m_OwnerIndexKeys = 0;
+    ClearOwnerIndex();
     m_OwnerIndexBuilt = false;
     for (Cursor* cursor = m_Cursors; cursor != nullptr; cursor = cursor->outer)
     {

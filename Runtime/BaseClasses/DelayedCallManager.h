@@ -163,8 +163,16 @@ private:
     template<class Predicate>
     void CancelMatching(int32_t instanceID, Predicate predicate);
     void BuildOwnerIndex();
+    // The object's keys in the owner index, or null. The object last asked for is remembered: one
+    // that cancels a call and queues it again (a delay restarted, turn after turn) asks twice.
+    std::vector<Key>* OwnerKeys(int32_t instanceID);
+    std::vector<Key>& OwnerKeysToAdd(int32_t instanceID);
+    void ClearOwnerIndex();
+    void EraseOwnerKeys(std::unordered_map<int32_t, std::vector<Key>>::iterator entry);
     // Drops the object's keys whose calls are gone.
     void PruneOwnerIndex(int32_t instanceID);
+    // Makes `keys`, which are sorted and among the object's, its keys in the index.
+    void KeepOwnerKeys(int32_t instanceID, const Key* keys, size_t count);
     // Moves the calls queued during a pass into the queue, each where it would have gone when
     // it was queued.
     void MergeQueuedDuringPass();
@@ -215,6 +223,8 @@ private:
     // outnumber the queue, the index is dropped and built again on demand.
     std::unordered_map<int32_t, std::vector<Key>> m_OwnerIndex;
     size_t m_OwnerIndexKeys;
+    int32_t m_RecentOwner;               // valid while m_RecentOwnerKeys is not null
+    std::vector<Key>* m_RecentOwnerKeys; // its entry: entries stay put as the index grows
     bool m_OwnerIndexBuilt;
     uint64_t m_Sequence;
     int32_t m_PassCounter;

@@ -665,6 +665,49 @@ TEST(DelayedCallManager, CancelsInALongQueueTakeExactlyTheObjectsMatchingCalls)
     Object::Destroy(other);
 }
 
+// A clean-up that cancels its object's "B" calls: a cancel nested in a cancel of the same object.
+int32_t s_NestedCancelID = 0;
+void CleanupCancellingB(void* userData)
+{
+    RecordCleanup(userData);
+    GetDelayedCallManager()->CancelCallDelayed(s_NestedCancelID, &RecordRun, &SameText, kB);
+}
+
+// An object that cancels a call and queues it again, round after round, in a long queue: its
+// other call stays findable through every round, and one that a clean-up cancels meanwhile is
+// gone for the following cancels and queries.
+TEST(DelayedCallManager, RestartingADelayInALongQueueKeepsTheObjectsOtherCalls)
+{
+    QueueScope scope;
+    DCM& calls = *scope.manager;
+    Object* other = Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject, kCreateObjectDefault);
+    for (int i = 0; i < 300; ++i)
+        calls.CallDelayed(&RecordRun, other->GetInstanceID(), kA, nullptr, DCM::kRunDynamicFrameRate, 1.0e6f, 0.0f);
+    calls.CallDelayed(&RecordRun, scope.id, kB, &RecordCleanup, DCM::kRunDynamicFrameRate, 50.0f, 0.0f);
+    for (int round = 0; round < 4; ++round)
+    {
+        s_Events.clear();
+        calls.CallDelayed(&RecordRun, scope.id, kA, &RecordCleanup, DCM::kRunDynamicFrameRate, 1.5f, 0.0f);
+        calls.CancelCallDelayed(scope.id, &RecordRun, &SameText, kA);
+        EXPECT_EQ(s_Events, (std::vector<std::string>{"~A"})) << round;
+        EXPECT_TRUE(calls.HasDelayedCall(scope.id, &RecordRun, &SameText, kB)) << round;
+        EXPECT_FALSE(calls.HasDelayedCall(scope.id, &RecordRun, &SameText, kA)) << round;
+        EXPECT_EQ(calls.GetQueuedCallCount(), 301u) << round;
+    }
+    s_Events.clear();
+    s_NestedCancelID = scope.id;
+    calls.CallDelayed(&RecordRun, scope.id, kA, &CleanupCancellingB, DCM::kRunDynamicFrameRate, 1.5f, 0.0f);
+    calls.CancelCallDelayed(scope.id, &RecordRun, &SameText, kA);
+    EXPECT_EQ(s_Events, (std::vector<std::string>{"~A", "~B"}));
+    EXPECT_FALSE(calls.HasDelayedCall(scope.id, &RecordRun, nullptr, nullptr));
+    s_Events.clear();
+    calls.CallDelayed(&RecordRun, scope.id, kC, &RecordCleanup, DCM::kRunDynamicFrameRate, 1.5f, 0.0f);
+    calls.CancelCallDelayed(scope.id, &RecordRun, nullptr, nullptr);
+    EXPECT_EQ(s_Events, (std::vector<std::string>{"~C"}));
+    EXPECT_EQ(calls.GetQueuedCallCount(), 300u);
+    Object::Destroy(other);
+}
+
 // A callback that queues a call, asks about it and runs a pass of its own: the inner pass runs
 // what the outer one queued, as it runs any call queued before it.
 int32_t QueueAskAndRunInnerPass(Object* object, void*)
