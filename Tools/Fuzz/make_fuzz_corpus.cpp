@@ -731,9 +731,36 @@ void WriteCookedMeshSeeds(const std::filesystem::path& folder)
             return count;
         }
     };
+    struct Heap : physkit::AllocatorCallback
+    {
+        void* allocate(size_t size, const char*, const char*, int) override
+        {
+            return std::aligned_alloc(16, (size + 15) & ~size_t(15));
+        }
+        void deallocate(void* block) override { std::free(block); }
+    };
+    struct Report : physkit::ErrorCallback
+    {
+        void reportError(int, const char* message, const char*, int) override
+        {
+            std::fprintf(stderr, "make_fuzz_corpus: cooking: %s\n", message);
+        }
+    };
+    // The corpus writer starts no physics manager: it cooks with a kit of its own when none runs.
+    static Heap heap;
+    static Report report;
     physkit::Cooking* cooking = GetPhysicsGlobals().cooking;
+    physkit::Foundation* foundation = physkit::GetFoundation();
+    if (cooking == nullptr && foundation == nullptr)
+        foundation = physkit::CreateFoundation(physkit::kVersion, heap, report);
+    physkit::Cooking* own = cooking == nullptr && foundation != nullptr
+                                ? physkit::CreateCooking(physkit::kVersion, *foundation, physkit::CookingParams())
+                                : nullptr;
+    if (cooking == nullptr)
+        cooking = own;
     if (cooking == nullptr)
     {
+        std::fprintf(stderr, "make_fuzz_corpus: no cooking for the cooked-mesh seeds\n");
         s_Failed = true;
         return;
     }
@@ -753,6 +780,8 @@ void WriteCookedMeshSeeds(const std::filesystem::path& folder)
     Bytes hullBytes;
     cooking->cookConvexMesh(hull, hullBytes);
     WriteSeed(folder, "pyramid-hull", 1, hullBytes.data);
+    if (own != nullptr)
+        own->release();
 }
 
 void WriteMeshSeeds(const std::filesystem::path& folder)
