@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Tests/Support/ChildProcess.h"
+
 namespace fs = std::filesystem;
 
 namespace
@@ -96,31 +98,14 @@ protected:
         // it only once it is scheduled).
         fs::remove(outputPath);
         arguments.insert(arguments.begin(), program);
-        const pid_t child = fork();
-        if (child == 0)
-        {
-            const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            setenv("HOME", home().c_str(), 1);
-            for (const auto& [name, value] : environment)
-                setenv(name.c_str(), value.c_str(), 1);
-            for (const char* name :
-                 {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "QUELLIN_CONTAINER", "QUELLIN_BUNDLE"})
-                unsetenv(name);
-            std::vector<char*> argv;
-            for (std::string& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        if (whileRunning)
-            whileRunning(child, outputPath);
-        int status = 0;
-        waitpid(child, &status, 0);
         ProgramRun result;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.status = RunChildProgram(
+            arguments, outputPath, home(),
+            [this] {
+                for (const auto& [name, value] : environment)
+                    setenv(name.c_str(), value.c_str(), 1);
+            },
+            whileRunning ? std::function<void(pid_t)>([&](pid_t child) { whileRunning(child, outputPath); }) : nullptr);
         result.output = ReadFile(outputPath);
         return result;
     }

@@ -28,6 +28,7 @@
 #include "Kits/SystemShell/UIKit/HostWindow.h"
 #include "Kits/SystemShell/UIKit/Screen.h"
 #include "Kits/SystemShell/UIKit/View.h"
+#include "Tests/Support/ChildProcess.h"
 
 namespace fs = std::filesystem;
 using plat::Value;
@@ -387,26 +388,11 @@ protected:
     {
         const fs::path output = m_Folder / "output.txt";
         arguments.insert(arguments.begin(), QUELLIN_PLAYER_PROGRAM);
-        const pid_t child = fork();
-        if (child == 0)
-        {
-            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            setenv("HOME", (m_Folder / "home").c_str(), 1);
+        PlayerRun result;
+        result.status = RunChildProgram(arguments, output, m_Folder / "home", [withDisplay] {
             if (!withDisplay)
                 unsetenv("DISPLAY");
-            std::vector<char*> argv;
-            for (std::string& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        PlayerRun result;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        });
         std::ifstream in(output);
         std::ostringstream text;
         text << in.rdbuf();

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Tests/Support/ChildProcess.h"
+
 namespace fs = std::filesystem;
 
 namespace
@@ -87,27 +89,8 @@ protected:
                                               "-container",
                                               (folder / "container").string()};
         arguments.insert(arguments.end(), switches.begin(), switches.end());
-        const pid_t child = fork();
-        if (child == 0)
-        {
-            const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            setenv("HOME", (folder / "home").c_str(), 1);
-            for (const char* variable :
-                 {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "QUELLIN_CONTAINER", "QUELLIN_BUNDLE"})
-                unsetenv(variable);
-            std::vector<char*> argv;
-            for (std::string& argument : arguments)
-                argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
         BattleRun run;
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.status = RunChildProgram(arguments, outputPath, folder / "home");
         run.output = ReadFile(outputPath);
         for (const std::string& line : Lines(run.output))
             if (line.rfind("[battle] ", 0) == 0)

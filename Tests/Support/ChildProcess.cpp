@@ -1,0 +1,37 @@
+#include "Tests/Support/ChildProcess.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+int RunChildProgram(std::vector<std::string> arguments, const std::filesystem::path& outputPath,
+                    const std::filesystem::path& home, const std::function<void()>& inChild,
+                    const std::function<void(pid_t)>& whileRunning)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        setenv("HOME", home.c_str(), 1);
+        for (const char* name :
+             {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "QUELLIN_CONTAINER", "QUELLIN_BUNDLE"})
+            unsetenv(name);
+        if (inChild)
+            inChild();
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (whileRunning)
+        whileRunning(child);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
