@@ -100,8 +100,9 @@ TEST(ImageDiff, ReportNamesTheWorstPixelWithBothValues)
     EXPECT_NE(line.find("1 of 12 pixels"), std::string::npos) << line;
     EXPECT_NE(line.find("worst pixel (1, 2) differs by 70"), std::string::npos) << line;
     EXPECT_NE(line.find("(10, 20, 30, 255) against (10, 90, 30, 255)"), std::string::npos) << line;
-    EXPECT_NE(DescribeComparison(a, Flat(0, 0, 0, 3, 4), CompareImages(a, Flat(0, 0, 0, 3, 4))).find("4 x 3 against 3 x 4"),
-              std::string::npos);
+    EXPECT_NE(
+        DescribeComparison(a, Flat(0, 0, 0, 3, 4), CompareImages(a, Flat(0, 0, 0, 3, 4))).find("4 x 3 against 3 x 4"),
+        std::string::npos);
 }
 
 class ImageDiffFiles : public testing::Test
@@ -137,7 +138,7 @@ protected:
 TEST_F(ImageDiffFiles, WrittenImagesReadBackTopRowFirst)
 {
     DiffImage image = Flat(0, 0, 0, 3, 2);
-    image.rgba[0] = 200;                  // top left
+    image.rgba[0] = 200;                          // top left
     image.rgba[(size_t(1) * 3 + 2) * 4 + 2] = 99; // bottom right
     DiffImage back;
     ASSERT_EQ(ReadDiffImage(Written("a.png", image).string(), back), "");
@@ -200,9 +201,9 @@ TEST_F(ImageDiffFiles, BadInputsExitTwoNamingTheFile)
         const fs::path bad = folder / c.file;
         if (c.content != nullptr)
             WriteBytes(bad, c.bytes);
-        for (const auto& arguments : {std::vector<std::string>{bad.string(), good.string()},
-                                      std::vector<std::string>{good.string(), bad.string(), "--diff",
-                                                               (folder / "diff.png").string()}})
+        for (const auto& arguments :
+             {std::vector<std::string>{bad.string(), good.string()},
+              std::vector<std::string>{good.string(), bad.string(), "--diff", (folder / "diff.png").string()}})
         {
             EXPECT_EQ(Run(arguments), 2) << c.file << ": " << output;
             EXPECT_NE(output.find(bad.string() + ": "), std::string::npos) << c.file << ": " << output;
