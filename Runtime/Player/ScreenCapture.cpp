@@ -271,6 +271,14 @@ void TakePendingScreenCapture(GfxDevice& device)
         return;
     }
     const bool superSized = n > 1;
+    // The samples re-render the cameras, which only the main thread may do (a threaded device
+    // presents on its own thread).
+    if (superSized && !Thread::CurrentThreadIsMainThread())
+    {
+        LogErrorMessage("Failed to capture screen shot (" + s_PendingPath +
+                        "): a super-sized capture needs the device on the main thread");
+        return;
+    }
     std::vector<uint8_t> rgba;
     bool captured = false;
     if (superSized)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -80,8 +81,8 @@ void ClearAndRecord(Camera& camera, CullResults&)
     if (camera.GetInstanceID() == s_MarkingCamera)
     {
         const Matrix4x4f& projection = camera.GetProjectionMatrix();
-        camera.SetBackgroundColor(
-            ColorRGBAf(projection.Get(0, 2) >= 0.0f ? 1.0f : 0.0f, projection.Get(1, 2) >= 0.0f ? 1.0f : 0.0f, 0.5f, 1));
+        camera.SetBackgroundColor(ColorRGBAf(projection.Get(0, 2) >= 0.0f ? 1.0f : 0.0f,
+                                             projection.Get(1, 2) >= 0.0f ? 1.0f : 0.0f, 0.5f, 1));
     }
     Camera::Clear(camera, false);
     SeenRender seen = {camera.GetInstanceID(), camera.GetProjectionMatrix(), 0, 0, 0};
@@ -215,8 +216,8 @@ protected:
     {
         std::vector<CameraState> states;
         for (Camera* camera : cameras)
-            states.push_back({camera->GetNormalizedViewportRect(), camera->GetProjectionMatrix(),
-                              camera->HasOwnProjection()});
+            states.push_back(
+                {camera->GetNormalizedViewportRect(), camera->GetProjectionMatrix(), camera->HasOwnProjection()});
         return states;
     }
     void ExpectCamerasAre(const std::vector<CameraState>& before)
@@ -227,7 +228,8 @@ protected:
             EXPECT_TRUE(now[c].viewport == before[c].viewport) << "camera " << c;
             EXPECT_EQ(now[c].ownProjection, before[c].ownProjection) << "camera " << c;
             for (int e = 0; e < 16; ++e)
-                EXPECT_EQ(now[c].projection.m_Data[e], before[c].projection.m_Data[e]) << "camera " << c << " element " << e;
+                EXPECT_EQ(now[c].projection.m_Data[e], before[c].projection.m_Data[e])
+                    << "camera " << c << " element " << e;
         }
     }
 
@@ -266,7 +268,7 @@ TEST_F(SuperSizedCapture, TwiceTheSizeWithEachPlainPixelAsATwoByTwoBlock)
 
     // The plain capture's flat rectangles are really there (not a uniform picture).
     auto at = [](const DiffImage& image, int x, int y) { return &image.rgba[(size_t(y) * image.width + x) * 4]; };
-    EXPECT_EQ(at(plain, 2, 2)[0], 26);                 // the grey screen, top left
+    EXPECT_EQ(at(plain, 2, 2)[0], 26);                  // the grey screen, top left
     EXPECT_GT(at(plain, 10, kHeight - 1 - 26)[0], 200); // the red rectangle, above the middle
     EXPECT_GT(at(plain, 32, 24)[1], 200);               // the yellow one in the middle
 
@@ -341,8 +343,8 @@ TEST_F(SuperSizedCapture, EachSampleMovesTheProjectionsBySubPixelsAndEverythingI
                 // Orthographic cameras move their translation column, perspective ones the z column.
                 const int column = cameras[c]->GetOrthographic() ? 3 : 2;
                 const float sign = column == 3 ? -1.0f : 1.0f;
-                const std::string where = "camera " + std::to_string(c) + " sample (" + std::to_string(i) + ", " +
-                                          std::to_string(l) + ")";
+                const std::string where =
+                    "camera " + std::to_string(c) + " sample (" + std::to_string(i) + ", " + std::to_string(l) + ")";
                 EXPECT_FLOAT_EQ(seen.projection.Get(0, column), own.Get(0, column) + sign * dx) << where;
                 EXPECT_FLOAT_EQ(seen.projection.Get(1, column), own.Get(1, column) + sign * dy) << where;
                 EXPECT_EQ(seen.projection.Get(0, 0), own.Get(0, 0)) << where;
@@ -387,6 +389,17 @@ TEST_F(SuperSizedCapture, AFailedReadWritesNothingAndSaysSo)
         EXPECT_FALSE(HasPendingScreenCapture());
         ExpectCamerasAre(before);
         EXPECT_FLOAT_EQ(s_MipMapped->GetSettings().m_MipBias, 0.25f) << c.file;
+    }
+    // Taken on another thread (a threaded device presents on its own): the cameras cannot be
+    // rendered there, so nothing is sampled.
+    {
+        LogRecorder log;
+        RequestScreenCapture((folder / "thread.png").string(), 2);
+        std::thread present([this] { TakePendingScreenCapture(*device); });
+        present.join();
+        EXPECT_EQ(1u, log.Count(kLogTypeError, "Failed to capture screen shot")) << "another thread";
+        EXPECT_FALSE(fs::exists(folder / "thread.png"));
+        EXPECT_TRUE(s_Seen.empty());
     }
     // The next request is taken as usual.
     DiffImage image;
