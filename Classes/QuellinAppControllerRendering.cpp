@@ -63,7 +63,12 @@ bool QuellinAppController::initMainDisplayRendering(uint32_t flags)
     // loaded before the device starts).
     InitRenderingGLES(m_RenderingAPI);
     const int32_t samples = GetGLESSurfaceCaps().msaaSupported ? QuellinQualityAntiAliasing() : 0;
-    return s_MainDisplay.create(width, height, (flags & 1) != 0, samples, m_RenderingAPI == apiOpenGLES2);
+    if (!s_MainDisplay.create(width, height, (flags & 1) != 0, samples, m_RenderingAPI == apiOpenGLES2))
+        return false;
+    // The surface is the screen, as the windowed view reports its drawable: cameras size their
+    // viewports from it.
+    QuellinSurfaceReplaced(s_MainDisplay.framebuffer(), width, height);
+    return true;
 }
 
 bool QuellinAppController::initWindowedMainDisplay(uint32_t flags)

@@ -105,6 +105,8 @@ public:
     const Matrix4x4f& GetProjectionMatrix();
     void SetProjectionMatrix(const Matrix4x4f& matrix);
     void ResetProjectionMatrix();
+    // True while the projection is the camera's own (from its settings), false once one was set.
+    bool HasOwnProjection() const { return m_ImplicitProjection; }
     // The non-jittered projection with its depth range rebuilt for `nearPlane` and the far plane.
     Matrix4x4f GetNonJitteredProjectionMatrix(float nearPlane);
     const Matrix4x4f& GetWorldToClipMatrix();

@@ -32,7 +32,8 @@ void SetCameraHooks(const CameraHooks& hooks);
 const CameraHooks& GetCameraHooks();
 
 // The render loops' side of a camera render, installed by the render-loop library. Without it a
-// render sets the device up, runs the camera's callbacks and clean-up, and draws nothing more.
+// render sets the device up, clears the camera's rectangle and draws its sky (Camera::Clear and
+// Camera::DrawSkybox), runs the camera's callbacks and clean-up, and draws nothing more.
 struct RenderLoopHooks
 {
     // The camera's depth textures for this render (before the device set-up).

@@ -281,6 +281,13 @@ void Camera::Render(Camera& camera, CullResults& results, const CameraRenderMatr
     {
         if (loop.runRenderLoop != nullptr)
             loop.runRenderLoop(camera, results);
+        else
+        {
+            // Without a render loop the camera still clears its rectangle and draws its sky, so a
+            // scene shows what its cameras are set to.
+            Clear(camera, false);
+            DrawSkybox(camera);
+        }
         // After-render steps.
         if ((flags & kRenderFlagNoScriptCallbacks) == 0)
         {

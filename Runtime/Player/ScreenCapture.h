@@ -8,8 +8,11 @@
 //     ...                                                       // the frame is presented
 //     WaitForScreenCaptureWrites();                             // the file is complete
 //
-// A super-size of 2 or more needs the cameras to render at that size: until they can, it logs
-// one warning and the capture is taken at size 1. Requests and captures: main thread.
+// A super-size n of 2 or more renders display 0 n x n times, each camera's projection moved by a
+// sub-pixel offset, textures sharpened (mip bias -(1 + log2 n), anisotropy 16), and weaves the
+// samples into an image n times the back buffer's size each way; cameras, textures and the sRGB
+// setting are put back afterwards. A tile that cannot be read fails the whole capture ("Failed
+// to capture screen shot") and nothing is written. Requests and captures: main thread.
 
 #include <cstdint>
 #include <string>

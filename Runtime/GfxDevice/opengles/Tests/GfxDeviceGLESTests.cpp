@@ -586,16 +586,24 @@ TEST_F(GfxDeviceGLESTest, ScreenCaptureWritesThePresentedFrameAsAnRgbPng)
         EXPECT_EQ(1u, log.Count("Failed to store screen shot"));
     }
     EXPECT_FALSE(HasPendingScreenCapture());
-    // Larger sizes are taken at size 1, with one warning for the process.
+    // A super-size: the last request counts, and the image is that many times larger each way
+    // (no cameras here: every sample is the frame as it stands).
     {
         LogRecorder log;
         RequestScreenCapture(folder + "/big.png", 2);
         RequestScreenCapture(folder + "/big.png", 3);
-        EXPECT_LE(log.Count("capturing at size 1"), 1u);
         TakePendingScreenCapture(*device);
         ShutdownScreenCapture();
+        EXPECT_EQ(0u, log.Count("screen shot"));
     }
-    EXPECT_TRUE(std::filesystem::exists(folder + "/big.png"));
+    std::ifstream big(folder + "/big.png", std::ios::binary);
+    const std::string bigFile((std::istreambuf_iterator<char>(big)), std::istreambuf_iterator<char>());
+    MemoryImageReader bigReader(bigFile.data(), bigFile.size());
+    PngDecoder bigDecoder;
+    bigDecoder.Open(&bigReader, &MemoryImageReader::Read);
+    ASSERT_FALSE(bigDecoder.HasError());
+    EXPECT_EQ(uint32_t(kSize * 3), bigDecoder.GetWidth());
+    EXPECT_EQ(uint32_t(kSize * 3), bigDecoder.GetHeight());
     std::filesystem::remove_all(folder);
 }
 

@@ -1,0 +1,56 @@
+// quellin-imagediff: compares two PNG images with the render scenes' tolerance.
+//
+//     quellin-imagediff capture.png reference.png [--diff diff.png]
+//
+// Exit 0 when they match, 1 when they do not (the report line says why), 2 on a usage error or a
+// file that is missing, truncated or not a PNG (the message names the file). The report goes to
+// the standard output, errors to the standard error. "--diff" writes the picture of the
+// differences whether or not the images match.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Tools/ImageDiff/ImageDiff.h"
+
+int main(int argc, char** argv)
+{
+    std::string paths[2];
+    std::string diffPath;
+    int count = 0;
+    bool usable = true;
+    for (int i = 1; i < argc && usable; ++i)
+    {
+        if (std::strcmp(argv[i], "--diff") == 0)
+        {
+            usable = i + 1 < argc && argv[i + 1][0] != '\0' && diffPath.empty();
+            if (usable)
+                diffPath = argv[++i];
+        }
+        else if (count < 2 && argv[i][0] != '\0')
+            paths[count++] = argv[i];
+        else
+            usable = false;
+    }
+    if (!usable || count != 2)
+    {
+        std::fprintf(stderr, "usage: quellin-imagediff A.png B.png [--diff OUT.png]\n");
+        return 2;
+    }
+    DiffImage images[2];
+    for (int i = 0; i < 2; ++i)
+        if (std::string error = ReadDiffImage(paths[i], images[i]); !error.empty())
+        {
+            std::fprintf(stderr, "quellin-imagediff: %s\n", error.c_str());
+            return 2;
+        }
+    const ImageComparison result = CompareImages(images[0], images[1]);
+    std::printf("%s: %s\n", result.matches ? "match" : "MISMATCH",
+                DescribeComparison(images[0], images[1], result).c_str());
+    if (!diffPath.empty())
+        if (std::string error = WriteDiffImage(diffPath, MakeDiffImage(images[0], images[1])); !error.empty())
+        {
+            std::fprintf(stderr, "quellin-imagediff: %s\n", error.c_str());
+            return 2;
+        }
+    return result.matches ? 0 : 1;
+}
