@@ -90,11 +90,10 @@ protected:
         const fs::path outputPath = folder / "output.txt";
         const std::string base = server.url("");
         // A frame bound far above what the run needs: the script quits once it is through.
-        const int status = RunChildProgram({QUELLIN_WEB_TEST_PLAYER, "-bundle", (s_Root / "bundle").string(),
-                                            "-container", (folder / "container").string(), "-headless", "-frames",
-                                            "100000"},
-                                           outputPath, folder / "home",
-                                           [base] { setenv("QUELLIN_TEST_WEB_URL", base.c_str(), 1); });
+        const int status =
+            RunChildProgram({QUELLIN_WEB_TEST_PLAYER, "-bundle", (s_Root / "bundle").string(), "-container",
+                             (folder / "container").string(), "-headless", "-frames", "100000"},
+                            outputPath, folder / "home", [base] { setenv("QUELLIN_TEST_WEB_URL", base.c_str(), 1); });
         return {status, ReadFile(outputPath)};
     }
 

@@ -376,6 +376,9 @@ int32_t iPhoneWWW::CreateNativeRequest(NativeRequest& native, const char* url, i
     native.downloadHandler = download;
     native.completionPending = download != nullptr && third == -1;
     native.delegate = Shell().createDelegate(&native, &kCallbacks, methodText, dictionary, url);
+    // The shell makes no delegate when its configured classes are unusable (it said why).
+    if (native.delegate == nullptr)
+        return kWWWErrorCannotBuild;
     AddInFlightRequest(&native, &CancelInFlight);
     Shell().createRequest(native.delegate, body.empty() ? nullptr : body.data(), body.size(), synchronous);
     return 0;

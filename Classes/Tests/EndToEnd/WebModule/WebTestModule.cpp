@@ -86,7 +86,8 @@ public:
         Ref<WWW> download = WWW::New(Url("/fleet.bundle"));
         co_yield download;
         PrintRequest("bundle", download);
-        Ref<QuellinEngine::AssetBundle> bundle = scriptrt::Cast<QuellinEngine::AssetBundle>(download->get_assetBundle());
+        Ref<QuellinEngine::AssetBundle> bundle =
+            scriptrt::Cast<QuellinEngine::AssetBundle>(download->get_assetBundle());
         if (bundle == nullptr)
             Print("bundle: none");
         else
