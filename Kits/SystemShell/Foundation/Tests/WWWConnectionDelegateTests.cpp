@@ -123,8 +123,8 @@ protected:
     {
         plat::RegisterWWWConnectionClasses();
         plat::ClassRegistry& classes = plat::ClassRegistry::shared();
-        classes.registerClass<plat::QuellinWWWRequestProvider>(
-            "StampingProvider", [] { return std::make_shared<StampingProvider>(); });
+        classes.registerClass<plat::QuellinWWWRequestProvider>("StampingProvider",
+                                                               [] { return std::make_shared<StampingProvider>(); });
         classes.registerClass<QuellinWWWConnectionDelegate>("AnsweringDelegate",
                                                             [] { return std::make_shared<AnsweringDelegate>(); });
     }
@@ -313,10 +313,11 @@ TEST_F(WWWConnectionDelegateTest, ASelfSignedCertificateFailsWithEveryDelegateCl
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) {
-            static_cast<std::string*>(user)->append(data, size * count);
-            return size * count;
-        });
+        curl_easy_setopt(
+            curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) {
+                static_cast<std::string*>(user)->append(data, size * count);
+                return size * count;
+            });
         EXPECT_EQ(curl_easy_perform(curl), CURLE_OK);
         curl_easy_cleanup(curl);
         EXPECT_EQ(body, "secure");
