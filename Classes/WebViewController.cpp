@@ -66,8 +66,7 @@ void WebViewController::action()
 
 std::string WebViewController::ErrorPage(const std::string& description)
 {
-    return "<html><center><font size=+5 color='red'>An error occurred:<br>" + description +
-           "</font></center></html>";
+    return "<html><center><font size=+5 color='red'>An error occurred:<br>" + description + "</font></center></html>";
 }
 
 void WebViewController::webViewDidFailLoadWithError(plat::WebView& webView, int64_t, const std::string& description)

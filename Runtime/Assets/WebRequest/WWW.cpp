@@ -410,10 +410,14 @@ iPhoneWWW::~iPhoneWWW()
     {
         Shell().waitForCompletion(m_Native.delegate);
         Shell().cancel(m_Native.delegate);
+    }
+    // A module clean-up may be cancelling this request from its list right now.
+    RemoveInFlightRequestBeforeDestroy(&m_Native);
+    if (m_Native.delegate != nullptr)
+    {
         Shell().destroy(m_Native.delegate);
         m_Native.delegate = nullptr;
     }
-    RemoveInFlightRequest(&m_Native);
     if (m_Upload != nullptr)
         m_Upload->Release();
     m_Download->Release();
