@@ -36,6 +36,30 @@ bool isRedirectStatus(long status)
     return status >= 300 && status <= 399 && status != 304;
 }
 
+// Scheme, host and port of a URL ("https://a.example:443"); empty when it does not parse.
+std::string originOf(const std::string& url)
+{
+    std::string origin;
+    if (CURLU* parts = curl_url())
+    {
+        if (curl_url_set(parts, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
+        {
+            char* scheme = nullptr;
+            char* host = nullptr;
+            char* port = nullptr;
+            if (curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+                curl_url_get(parts, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+                curl_url_get(parts, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+                origin = std::string(scheme) + "://" + host + ":" + port;
+            curl_free(scheme);
+            curl_free(host);
+            curl_free(port);
+        }
+        curl_url_cleanup(parts);
+    }
+    return origin;
+}
+
 int processorCount()
 {
     unsigned count = std::thread::hardware_concurrency();
@@ -404,6 +428,9 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
                     currentMethod = "GET";
                     sendBody = false;
                 }
+                // An answer to a challenge goes to the server that asked, never on to another.
+                if (answering && originOf(target) != originOf(currentUrl))
+                    answering = false;
                 currentUrl = target;
                 continue;
             }
