@@ -93,6 +93,11 @@ Ref<Texture2D> WWW::get_texture()
     return GetTexture(false);
 }
 
+Ref<QuellinEngine::Object> WWW::get_assetBundle()
+{
+    return SCRIPT_ICALL("QuellinEngine.WWW::get_assetBundle()", Ref<QuellinEngine::Object>(WWW*))(this);
+}
+
 WWW::Headers WWW::get_responseHeaders()
 {
     if (!get_isDone())
@@ -202,7 +207,8 @@ SCRIPT_REFLECT(QuellinEngine::WWW, "QuellinEngine", SCRIPT_PRIVATE_FIELD(m_Ptr),
                                             QuellinEngine::WWW::Headers)),
                SCRIPT_PROPERTY(DefaultEncoding), SCRIPT_METHOD(Dispose), SCRIPT_PROPERTY(isDone),
                SCRIPT_PROPERTY(bytes), SCRIPT_PROPERTY(error), SCRIPT_PROPERTY(responseHeaders), SCRIPT_PROPERTY(text),
-               SCRIPT_PROPERTY(texture), SCRIPT_PRIVATE_METHOD(InitWWW), SCRIPT_PRIVATE_METHOD(DestroyWWW),
-               SCRIPT_PRIVATE_METHOD(GetTexture), SCRIPT_PRIVATE_METHOD(get_responseHeadersString),
-               SCRIPT_PRIVATE_METHOD(GetTextEncoder), SCRIPT_METHOD(FlattenedHeadersFrom),
-               SCRIPT_METHOD(ParseHTTPHeaderString), SCRIPT_IMPLEMENTS(System::IDisposable), SCRIPT_FINALIZER());
+               SCRIPT_PROPERTY(texture), SCRIPT_PROPERTY(assetBundle), SCRIPT_PRIVATE_METHOD(InitWWW),
+               SCRIPT_PRIVATE_METHOD(DestroyWWW), SCRIPT_PRIVATE_METHOD(GetTexture),
+               SCRIPT_PRIVATE_METHOD(get_responseHeadersString), SCRIPT_PRIVATE_METHOD(GetTextEncoder),
+               SCRIPT_METHOD(FlattenedHeadersFrom), SCRIPT_METHOD(ParseHTTPHeaderString),
+               SCRIPT_IMPLEMENTS(System::IDisposable), SCRIPT_FINALIZER());

@@ -12,6 +12,7 @@
 // before the download is done.
 #include <cstdint>
 
+#include "ScriptAPI/Object.h"
 #include "ScriptAPI/Texture2D.h"
 #include "ScriptAPI/WebFormBuilder.h"
 #include "scriptrt/Array.h"
@@ -46,6 +47,9 @@ public:
     Headers get_responseHeaders();
     Text get_text();
     scriptrt::Ref<Texture2D> get_texture();
+    // The asset bundle the download streamed into once it is done (null before, on an error, or
+    // when the body is no bundle); every read answers the same bundle.
+    scriptrt::Ref<QuellinEngine::Object> get_assetBundle();
 
     static StringArray FlattenedHeadersFrom(Headers headers);
     static Headers ParseHTTPHeaderString(Text input);

@@ -2,8 +2,10 @@
 // first field holds the counted request), and Application.OpenURL.
 #include <string>
 
+#include "Runtime/Assets/AssetBundles/AssetBundleLoadFromAsyncOperation.h"
 #include "Runtime/Assets/WebRequest/WWW.h"
 #include "Runtime/Assets/WebRequest/WebRequestShellLink.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
@@ -118,6 +120,31 @@ ScriptingObjectPtr WWW_GetTexture(ScriptingObjectPtr self, bool markNonReadable)
     return GetOrCreateScriptingWrapper(texture);
 }
 
+// The bundle a finished download streamed into: its load ran through the preload manager while the
+// request was not yet done, so a done request has it loaded (or its error text says why not).
+ScriptingObjectPtr WWW_get_assetBundle(ScriptingObjectPtr self)
+{
+    WWW& www = RequestOrRaise(self);
+    if (!www.IsDone())
+    {
+        LogErrorMessage("You are trying to load data from a www stream which has not completed the download yet.\n"
+                        "You need to yield the download or wait until isDone returns true.");
+        return nullptr;
+    }
+    if (www.GetError().has_value())
+        return nullptr;
+    WWWAssetBundleStream* stream = www.GetBundleStream();
+    if (stream == nullptr || stream->GetOperation() == nullptr)
+    {
+        LogErrorMessage(("The AssetBundle '" + www.GetUrl() +
+                         "' can't be loaded because the downloaded data is not an AssetBundle.")
+                            .c_str());
+        return nullptr;
+    }
+    Object* bundle = Object::IDToPointer(stream->GetOperation()->GetBundleInstanceID());
+    return bundle != nullptr ? GetOrCreateScriptingWrapper(bundle) : nullptr;
+}
+
 bool WWW_get_isDone(ScriptingObjectPtr self)
 {
     return RequestOrRaise(self).IsDone();
@@ -140,5 +167,6 @@ void RegisterWWWInternalCalls()
     RegisterInternalCall("QuellinEngine.WWW::get_error", &WWW_get_error);
     RegisterInternalCall("QuellinEngine.WWW::GetTexture", &WWW_GetTexture);
     RegisterInternalCall("QuellinEngine.WWW::get_isDone", &WWW_get_isDone);
+    RegisterInternalCall("QuellinEngine.WWW::get_assetBundle", &WWW_get_assetBundle);
     RegisterInternalCall("QuellinEngine.Application::OpenURL", &Application_OpenURL);
 }

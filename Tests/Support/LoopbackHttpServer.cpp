@@ -157,6 +157,12 @@ void LoopbackHttpServer::setRawRoute(const std::string& path, std::string raw)
     m_Routes[path] = Route{std::move(raw), nullptr};
 }
 
+void LoopbackHttpServer::setHandler(const std::string& path, std::function<std::string(const Request&)> make)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Routes[path] = Route{std::string(), std::move(make)};
+}
+
 int LoopbackHttpServer::requestCount(const std::string& path) const
 {
     std::lock_guard<std::mutex> lock(m_Lock);

@@ -60,6 +60,9 @@ public:
     void setRoute(const std::string& path, int status, std::vector<std::pair<std::string, std::string>> headers,
                   std::string body);
     void setRawRoute(const std::string& path, std::string raw);
+    // A route whose response (the bytes sent) depends on the request; called on the connection's
+    // thread.
+    void setHandler(const std::string& path, std::function<std::string(const Request&)> make);
 
     int requestCount(const std::string& path) const;
     int maxConcurrent(const std::string& path) const;

@@ -36,6 +36,30 @@ bool isRedirectStatus(long status)
     return status >= 300 && status <= 399 && status != 304;
 }
 
+// Scheme, host and port of a URL ("https://a.example:443"); empty when it does not parse.
+std::string originOf(const std::string& url)
+{
+    std::string origin;
+    if (CURLU* parts = curl_url())
+    {
+        if (curl_url_set(parts, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
+        {
+            char* scheme = nullptr;
+            char* host = nullptr;
+            char* port = nullptr;
+            if (curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+                curl_url_get(parts, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+                curl_url_get(parts, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+                origin = std::string(scheme) + "://" + host + ":" + port;
+            curl_free(scheme);
+            curl_free(host);
+            curl_free(port);
+        }
+        curl_url_cleanup(parts);
+    }
+    return origin;
+}
+
 int processorCount()
 {
     unsigned count = std::thread::hardware_concurrency();
@@ -96,6 +120,8 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
     bool finished = false;
     std::shared_ptr<Operation> operation;
     std::thread::id worker;
+    // Challenges answered so far (the delegate's previous failure count).
+    int32_t retryCount = 0;
 
     // One pass of curl_easy_perform (a redirect or challenge may need another).
     struct Pass
@@ -116,6 +142,47 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
         uint64_t lastSent = 0;
         bool mayRetryAuth = false;
     };
+
+    // The scheme the server's challenge names first ("Basic", "Digest"); empty without one.
+    static std::string challengeScheme(const Pass& pass)
+    {
+        for (const auto& [name, value] : pass.headerFields)
+            if (startsWithNoCase(name, "www-authenticate") && name.size() == 16)
+                return value.substr(0, value.find(' '));
+        return std::string();
+    }
+
+    // A 401 came: the delegate may answer it; otherwise the URL's credentials answer the first
+    // challenge and every later one is cancelled. True when the request goes again with
+    // `user` and `password`.
+    bool answerChallenge(const Pass& pass, std::string& user, std::string& password)
+    {
+        URLAuthenticationChallenge challenge;
+        challenge.scheme = challengeScheme(pass);
+        challenge.previousFailureCount = retryCount;
+        bool handled = false;
+        {
+            std::lock_guard<std::recursive_mutex> guard(reportLock);
+            if (aborted.load())
+                return false;
+            handled = delegate->connectionHandleAuthenticationChallenge(challenge);
+        }
+        if (handled)
+        {
+            if (!challenge.useCredential)
+                return false;
+            ++retryCount;
+            user = challenge.user;
+            password = challenge.password;
+            return true;
+        }
+        ++retryCount;
+        if (retryCount != 1 || this->user.empty() || this->password.empty())
+            return false;
+        user = this->user;
+        password = this->password;
+        return true;
+    }
 
     template<typename F>
     void report(F&& f)
@@ -253,7 +320,11 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
         std::string currentUrl = url;
         std::string currentMethod = method;
         bool sendBody = !body.empty();
-        const bool hasCredentials = !user.empty() && !password.empty();
+        // Nothing is sent before the server asks for it.
+        std::string answerUser;
+        std::string answerPassword;
+        std::string answerScheme;
+        bool answering = false;
         for (int hop = 0;; ++hop)
         {
             if (aborted.load())
@@ -262,7 +333,7 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
             pass.state = this;
             pass.curl = curl;
             pass.http = isHttpUrl(currentUrl);
-            pass.mayRetryAuth = hasCredentials;
+            pass.mayRetryAuth = true;
             char errorText[CURL_ERROR_SIZE] = {};
             curl_easy_reset(curl);
             curl_easy_setopt(curl, CURLOPT_URL, currentUrl.c_str());
@@ -277,12 +348,16 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
             curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &State::onProgress);
             curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &pass);
             curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
-            if (hasCredentials)
+            // Server certificates are always checked, whichever delegate runs the transfer.
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+            if (answering)
             {
-                // Any scheme the server offers, and nothing sent before it asked.
-                curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
-                curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
-                curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
+                // Basic goes with the request at once; any other scheme as the server offers it.
+                curl_easy_setopt(curl, CURLOPT_USERNAME, answerUser.c_str());
+                curl_easy_setopt(curl, CURLOPT_PASSWORD, answerPassword.c_str());
+                curl_easy_setopt(curl, CURLOPT_HTTPAUTH,
+                                 static_cast<long>(answerScheme == "basic" ? CURLAUTH_BASIC : CURLAUTH_ANY));
             }
             if (currentMethod == "GET")
                 curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
@@ -353,8 +428,23 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
                     currentMethod = "GET";
                     sendBody = false;
                 }
+                // An answer to a challenge goes to the server that asked, never on to another.
+                if (answering && originOf(target) != originOf(currentUrl))
+                    answering = false;
                 currentUrl = target;
                 continue;
+            }
+            if (result == CURLE_OK && pass.holdBack && hop < 20)
+            {
+                std::string scheme = challengeScheme(pass);
+                if (answerChallenge(pass, answerUser, answerPassword))
+                {
+                    answering = true;
+                    answerScheme.clear();
+                    for (char c : scheme)
+                        answerScheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                    continue;
+                }
             }
             if (result == CURLE_OK)
             {

@@ -14,7 +14,8 @@
 // leaves nothing behind. Statuses of 400 and above also report an error (the status and its
 // text), and the body still arrives. Redirects are followed; a synchronous start reports the
 // 3xx instead (with "Location" holding the absolute new URL) and stops there. A user name and
-// password in the URL are taken out of it and sent once, only after the server challenged.
+// password in the URL are taken out of it and sent once, only after the server challenged (the
+// delegate is offered each challenge first). Server certificates are always verified.
 // Other schemes (file:) answer status 200 with an empty header text. A failed transfer reports
 // an error code and text, then completes. After cancel() no report is made any more.
 // Destroying a connection cancels it and waits for its pool thread to let go of it.
@@ -33,6 +34,21 @@ namespace plat
 {
 class OperationQueue;
 
+// A server's request for credentials (HTTP 401). Server certificates are never offered as a
+// challenge: they are always checked.
+struct URLAuthenticationChallenge
+{
+    // The first scheme of the server's "WWW-Authenticate" ("Basic"); empty without one.
+    std::string scheme;
+    // Challenges of this transfer answered before.
+    int32_t previousFailureCount = 0;
+    // A delegate that handles the challenge may answer it with a credential; without one the
+    // challenge response is reported as it came.
+    bool useCredential = false;
+    std::string user;
+    std::string password;
+};
+
 class URLConnectionDelegate
 {
 public:
@@ -43,6 +59,9 @@ public:
     virtual void connectionDidFail(int64_t code, const std::string& text) = 0;
     // Request body bytes sent so far.
     virtual void connectionDidSendBodyData(uint64_t totalBytesWritten) {}
+    // Offered every challenge first; false leaves it to the connection (the URL's credentials
+    // answer the first challenge, later ones are cancelled).
+    virtual bool connectionHandleAuthenticationChallenge(URLAuthenticationChallenge& challenge) { return false; }
     virtual void connectionDidFinish() = 0;
 };
 

@@ -4,7 +4,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <mutex>
 #include <thread>
+
+#include "Kits/SystemShell/Foundation/ClassRegistry.h"
+#include "Kits/SystemShell/Foundation/Log.h"
 
 extern char** environ;
 
@@ -15,6 +19,76 @@ struct ShellWWWHeaderDictionary
 
 namespace plat
 {
+namespace
+{
+std::mutex& SettingsLock()
+{
+    static std::mutex s_Lock;
+    return s_Lock;
+}
+std::string& DelegateClassName()
+{
+    static std::string s_Name = kDefaultWWWConnectionDelegateClass;
+    return s_Name;
+}
+std::string& ProviderClassName()
+{
+    static std::string s_Name = kDefaultWWWRequestProviderClass;
+    return s_Name;
+}
+} // namespace
+
+void SetWWWConnectionDelegateClassName(std::string name)
+{
+    std::lock_guard<std::mutex> guard(SettingsLock());
+    DelegateClassName() = std::move(name);
+}
+
+std::string WWWConnectionDelegateClassName()
+{
+    std::lock_guard<std::mutex> guard(SettingsLock());
+    return DelegateClassName();
+}
+
+void SetWWWRequestProviderClassName(std::string name)
+{
+    std::lock_guard<std::mutex> guard(SettingsLock());
+    ProviderClassName() = std::move(name);
+}
+
+std::string WWWRequestProviderClassName()
+{
+    std::lock_guard<std::mutex> guard(SettingsLock());
+    return ProviderClassName();
+}
+
+void RegisterWWWConnectionClasses()
+{
+    static std::once_flag s_Registered;
+    std::call_once(s_Registered, [] {
+        ClassRegistry& classes = ClassRegistry::shared();
+        classes.registerClass<QuellinWWWConnectionDelegate>(
+            kDefaultWWWConnectionDelegateClass, [] { return std::make_shared<QuellinWWWConnectionDelegate>(); });
+        classes.registerClass<QuellinWWWConnectionDelegate>("QuellinWWWConnectionSelfSignedCertDelegate", [] {
+            return std::make_shared<QuellinWWWConnectionSelfSignedCertDelegate>();
+        });
+        classes.registerClass<QuellinWWWRequestProvider>(
+            kDefaultWWWRequestProviderClass, [] { return std::make_shared<QuellinWWWRequestDefaultProvider>(); });
+    });
+}
+
+URLRequest QuellinWWWRequestDefaultProvider::allocRequestForHTTPMethod(const std::string& method,
+                                                                       const std::string& url,
+                                                                       URLConnection::HeaderList headers)
+{
+    return URLRequest{url, method, std::move(headers)};
+}
+
+bool QuellinWWWConnectionSelfSignedCertDelegate::handleAuthenticationChallenge(URLAuthenticationChallenge& challenge)
+{
+    return QuellinWWWConnectionDelegate::handleAuthenticationChallenge(challenge);
+}
+
 ShellWWWHeaderDictionary* QuellinWWWConnectionDelegate::newHeaderDictionary(int32_t capacity)
 {
     auto* dictionary = new ShellWWWHeaderDictionary();
@@ -40,17 +114,35 @@ ShellWWWDelegate* QuellinWWWConnectionDelegate::create(void* udata, const ShellW
                                                        const char* method, ShellWWWHeaderDictionary* headers,
                                                        const char* url)
 {
-    auto* delegate = new QuellinWWWConnectionDelegate();
-    delegate->m_UData = udata;
-    if (callbacks != nullptr)
-        delegate->m_Callbacks = *callbacks;
     URLConnection::HeaderList list;
     if (headers != nullptr)
         list = std::move(headers->headers);
     delete headers;
-    delegate->m_Connection = std::make_unique<URLConnection>(
-        url != nullptr ? url : "", method != nullptr ? method : "GET", std::move(list), delegate);
-    return reinterpret_cast<ShellWWWDelegate*>(delegate);
+    RegisterWWWConnectionClasses();
+    // A name nobody registered, or registered as another kind of class, does not qualify.
+    std::shared_ptr<QuellinWWWConnectionDelegate> delegate =
+        ClassRegistry::shared().create<QuellinWWWConnectionDelegate>(WWWConnectionDelegateClassName());
+    if (delegate == nullptr)
+    {
+        Log(LogLevel::Error, "Classes/Quellin/WWWConnection: You MUST subclass QuellinWWWConnectionDelegate");
+        return nullptr;
+    }
+    std::shared_ptr<QuellinWWWRequestProvider> provider =
+        ClassRegistry::shared().create<QuellinWWWRequestProvider>(WWWRequestProviderClassName());
+    if (provider == nullptr)
+    {
+        Log(LogLevel::Error, "Classes/Quellin/WWWConnection: You MUST implement QuellinWWWRequestProvider protocol");
+        return nullptr;
+    }
+    delegate->m_Self = delegate;
+    delegate->m_UData = udata;
+    if (callbacks != nullptr)
+        delegate->m_Callbacks = *callbacks;
+    URLRequest request = provider->allocRequestForHTTPMethod(method != nullptr ? method : "GET",
+                                                             url != nullptr ? url : "", std::move(list));
+    delegate->m_Connection = std::make_unique<URLConnection>(request.url, std::move(request.method),
+                                                             std::move(request.headers), delegate.get());
+    return reinterpret_cast<ShellWWWDelegate*>(delegate.get());
 }
 
 QuellinWWWConnectionDelegate* QuellinWWWConnectionDelegate::from(ShellWWWDelegate* delegate)
@@ -61,7 +153,11 @@ QuellinWWWConnectionDelegate* QuellinWWWConnectionDelegate::from(ShellWWWDelegat
 void QuellinWWWConnectionDelegate::destroy(ShellWWWDelegate* delegate)
 {
     // The connection's destructor cancels and waits, so no report reaches a freed delegate.
-    delete from(delegate);
+    QuellinWWWConnectionDelegate* self = from(delegate);
+    if (self == nullptr)
+        return;
+    // The last reference: the delegate and its connection go now.
+    std::shared_ptr<QuellinWWWConnectionDelegate> last = std::move(self->m_Self);
 }
 
 void QuellinWWWConnectionDelegate::createRequest(const void* body, uint64_t length, bool synchronous)

@@ -154,6 +154,7 @@ void Application::reset()
     m_State.store(ApplicationState::Inactive);
     m_IdleTimerDisabled.store(false);
     m_IgnoringInteraction.store(false);
+    m_StatusBarHidden.store(true);
     m_Terminating.store(false);
     m_NotifyTermination.store(true);
     m_ExitStatus.store(0);

@@ -58,6 +58,9 @@ public:
     void setIdleTimerDisabled(bool disabled) { m_IdleTimerDisabled.store(disabled); }
     bool isIgnoringInteractionEvents() const { return m_IgnoringInteraction.load(); }
     void setIgnoringInteractionEvents(bool ignoring) { m_IgnoringInteraction.store(ignoring); }
+    // The status bar over the interface (recorded: the desktop shows none).
+    bool isStatusBarHidden() const { return m_StatusBarHidden.load(); }
+    void setStatusBarHidden(bool hidden) { m_StatusBarHidden.store(hidden); }
 
     // Life-cycle drivers. Each does nothing when the state does not allow it (becomeActive
     // while active, resignActive while not active, ...).
@@ -89,6 +92,7 @@ private:
     std::atomic<ApplicationState> m_State{ApplicationState::Inactive};
     std::atomic<bool> m_IdleTimerDisabled{false};
     std::atomic<bool> m_IgnoringInteraction{false};
+    std::atomic<bool> m_StatusBarHidden{true};
     std::atomic<bool> m_Terminating{false};
     std::atomic<bool> m_NotifyTermination{true};
     std::atomic<int> m_ExitStatus{0};

@@ -376,6 +376,9 @@ int32_t iPhoneWWW::CreateNativeRequest(NativeRequest& native, const char* url, i
     native.downloadHandler = download;
     native.completionPending = download != nullptr && third == -1;
     native.delegate = Shell().createDelegate(&native, &kCallbacks, methodText, dictionary, url);
+    // The shell makes no delegate when its configured classes are unusable (it said why).
+    if (native.delegate == nullptr)
+        return kWWWErrorCannotBuild;
     AddInFlightRequest(&native, &CancelInFlight);
     Shell().createRequest(native.delegate, body.empty() ? nullptr : body.data(), body.size(), synchronous);
     return 0;
@@ -407,10 +410,14 @@ iPhoneWWW::~iPhoneWWW()
     {
         Shell().waitForCompletion(m_Native.delegate);
         Shell().cancel(m_Native.delegate);
+    }
+    // A module clean-up may be cancelling this request from its list right now.
+    RemoveInFlightRequestBeforeDestroy(&m_Native);
+    if (m_Native.delegate != nullptr)
+    {
         Shell().destroy(m_Native.delegate);
         m_Native.delegate = nullptr;
     }
-    RemoveInFlightRequest(&m_Native);
     if (m_Upload != nullptr)
         m_Upload->Release();
     m_Download->Release();

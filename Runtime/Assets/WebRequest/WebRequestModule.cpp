@@ -1,6 +1,7 @@
 #include "Runtime/Assets/WebRequest/WebRequestModule.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <list>
 #include <mutex>
 #include <vector>
@@ -25,6 +26,9 @@ struct ModuleState
 {
     std::mutex lock;
     std::vector<InFlight> inFlight;
+    // Clean-ups cancelling requests outside the lock; a request may not go while one runs.
+    int32_t cancelling = 0;
+    std::condition_variable cancelled;
     std::list<DownloadHandlerStream*> delivery;
     JobQueue* jobQueue = nullptr;
     bool initialized = false;
@@ -89,10 +93,18 @@ void WebRequestModuleCleanup()
     {
         std::lock_guard<std::mutex> guard(state.lock);
         running = state.inFlight;
+        ++state.cancelling;
     }
+    // Outside the lock (a cancel waits for a report in progress, which may finish its request);
+    // a request being destroyed meanwhile waits in RemoveInFlightRequestBeforeDestroy.
     for (const InFlight& entry : running)
         if (entry.state == 2)
             entry.cancel(entry.request);
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        --state.cancelling;
+    }
+    state.cancelled.notify_all();
     GetGlobalCallbacks().didInitializeGraphics.Unregister(&CreateWebRequestJobQueue);
     JobQueue* queue = nullptr;
     {
@@ -129,6 +141,16 @@ void RemoveInFlightRequest(void* request)
 {
     std::lock_guard<std::mutex> guard(State().lock);
     auto& list = State().inFlight;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const InFlight& e) { return e.request == request; }),
+               list.end());
+}
+
+void RemoveInFlightRequestBeforeDestroy(void* request)
+{
+    ModuleState& state = State();
+    std::unique_lock<std::mutex> guard(state.lock);
+    state.cancelled.wait(guard, [&] { return state.cancelling == 0; });
+    auto& list = state.inFlight;
     list.erase(std::remove_if(list.begin(), list.end(), [&](const InFlight& e) { return e.request == request; }),
                list.end());
 }

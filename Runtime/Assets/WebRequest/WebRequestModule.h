@@ -30,6 +30,9 @@ void CreateWebRequestJobQueue();
 // In-flight requests: a cancel function and its argument, state 2 while the transfer runs.
 void AddInFlightRequest(void* request, void (*cancel)(void* request));
 void RemoveInFlightRequest(void* request);
+// The same for a request about to be destroyed: first waits until no clean-up is cancelling
+// requests, so none is cancelled after it is gone.
+void RemoveInFlightRequestBeforeDestroy(void* request);
 size_t GetInFlightRequestCount();
 
 // The delivery list takes a reference; the handler leaves it (and the reference goes) when its

@@ -304,6 +304,32 @@ TEST_F(WWWScriptTest, ACachedDownloadsBytesAndTextureBelongToItsBundle)
     www->Dispose();
 }
 
+// assetBundle answers a bundle only for a finished download whose body was one; the loaded case
+// runs in the player end to end, where the preload manager integrates the streamed bundle.
+TEST_F(WWWScriptTest, AssetBundleIsNullBeforeCompletionForOtherBodiesAndOnErrors)
+{
+    LogRecorder log;
+    Ref<WWW> slow = WWW::New(S(server.url("/slow").c_str()));
+    EXPECT_EQ(slow->get_assetBundle(), nullptr);
+    EXPECT_EQ(log.Count(kLogTypeError, "which has not completed the download yet"), 1u);
+    slow->Dispose();
+
+    Ref<WWW> text = Done(WWW::New(S(server.url("/ok").c_str())));
+    EXPECT_EQ(text->get_assetBundle(), nullptr);
+    EXPECT_EQ(log.Count(kLogTypeError, "because the downloaded data is not an AssetBundle"), 1u);
+    EXPECT_NE(log.Count(kLogTypeError, server.url("/ok")), 0u);
+    text->Dispose();
+
+    // A failed download explains itself through error; no second complaint.
+    Ref<WWW> missing = Done(WWW::New(S(server.url("/missing").c_str())));
+    EXPECT_EQ(missing->get_assetBundle(), nullptr);
+    EXPECT_NE(missing->get_error(), nullptr);
+    EXPECT_EQ(log.Count(kLogTypeError, "not an AssetBundle"), 1u);
+    missing->Dispose();
+    EXPECT_EQ(RaisedBy([&] { missing->get_assetBundle(); }),
+              "System.NullReferenceException: WWW class has already been disposed.");
+}
+
 std::string JpegOf(int width, int height)
 {
     jpeg_compress_struct info;

@@ -209,6 +209,35 @@ TEST_F(URLConnectionTest, WrongCredentialsAreTriedOnceThenTheChallengeStands)
     EXPECT_EQ(server.requestCount("/auth"), 3);
 }
 
+// After a challenge was answered, a redirect to the same server takes the answer along; one to
+// another server does not: credentials only ever go to the server that asked for them.
+TEST_F(URLConnectionTest, AnAnsweredChallengeFollowsRedirectsOnlyToTheSameServer)
+{
+    LoopbackHttpServer other;
+    auto guarded = [](std::string location) {
+        return [location](const LoopbackHttpServer::Request& request) {
+            if (request.header("Authorization").empty())
+                return std::string("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"q\"\r\n"
+                                   "Content-Length: 0\r\nConnection: close\r\n\r\n");
+            return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        };
+    };
+    server.setHandler("/here", guarded(server.url("/auth")));
+    server.setHandler("/away", guarded(other.url("/echo")));
+    const std::string credentials = "http://user:secret@127.0.0.1:" + std::to_string(server.port());
+
+    Fetched here = fetch(credentials + "/here");
+    EXPECT_EQ(here.trace, "response 200 7\ndata\ncomplete\n");
+    EXPECT_EQ(here.body, "welcome");
+    EXPECT_EQ(server.requestCount("/auth"), 1);
+
+    Fetched away = fetch(credentials + "/away");
+    EXPECT_EQ(away.body.rfind("GET\n", 0), 0u) << away.body;
+    const std::vector<LoopbackHttpServer::Request> echoed = other.requests("/echo");
+    ASSERT_EQ(echoed.size(), 1u);
+    EXPECT_FALSE(echoed[0].hasHeader("Authorization"));
+}
+
 TEST_F(URLConnectionTest, RefusedConnectionReportsCodeAndTextThenCompletes)
 {
     Fetched result = fetch("http://127.0.0.1:" + std::to_string(refusedPort()) + "/ok");
