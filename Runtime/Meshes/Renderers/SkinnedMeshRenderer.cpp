@@ -157,8 +157,7 @@ uint64_t BoneMatrixScratch::GetTemporaryAllocationCount()
 void SkinnedMeshRenderer::InitializeClass()
 {
     MessageHandler& handler = GetMessageHandler();
-    handler.RegisterMessageCallback(TypeOf<SkinnedMeshRenderer>(), kOnDidModifyMeshDelete, &HandleMeshDeleted,
-                                    nullptr);
+    handler.RegisterMessageCallback(TypeOf<SkinnedMeshRenderer>(), kOnDidModifyMeshDelete, &HandleMeshDeleted, nullptr);
     handler.RegisterMessageCallback(TypeOf<SkinnedMeshRenderer>(), kOnDidModifyMesh, &HandleMeshModified, nullptr);
     RegisterAllowNameConversion("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
     RegisterAllowNameConversion("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");

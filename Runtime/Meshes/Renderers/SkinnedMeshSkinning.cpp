@@ -26,8 +26,8 @@ enum
 {
     kAnimatorClassID = 95,
     // Stream 0 of a skinnable mesh: position, normal and tangent.
-    kSkinnedStreamChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) |
-                             (1u << kShaderChannelTangent),
+    kSkinnedStreamChannels =
+        (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent),
     kEntriesOnStack = 41,
 };
 constexpr float kMinimumWeight = 0.0001f;
@@ -142,8 +142,7 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinning(SkinnedMeshRenderer& renderer
     {
         if (!mesh->ValidateBoneIndices(bindPoses))
         {
-            LogMessage("Bone influences do not match bones.", 0, "", __LINE__, kLogModeError,
-                       renderer.GetInstanceID());
+            LogMessage("Bone influences do not match bones.", 0, "", __LINE__, kLogModeError, renderer.GetInstanceID());
             return nullptr;
         }
         if (!mesh->GetBoneWeights().empty())
@@ -184,7 +183,10 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinning(SkinnedMeshRenderer& renderer
     GfxBuffer* gpuSkinBuffer = nullptr;
     if (gpu)
     {
-        // No skin buffer on the device: skin on the CPU instead.
+        // The upload releases the skin buffers of changed vertices: it goes first. No skin buffer
+        // on the device: skin on the CPU instead.
+        if ((mesh->GetStateFlags() & (kMeshVerticesDirty | kMeshIndicesDirty)) != 0)
+            mesh->UploadMeshData();
         gpuSkinBuffer = mesh->GetGPUSkinBuffer(bonesPerVertex);
         gpu = gpuSkinBuffer != nullptr;
     }
@@ -257,7 +259,6 @@ void SkinnedMeshRenderer::SubmitSkinning(SkinnedMeshRenderer& renderer, SkinMesh
         if (info->fence.HasGroup())
             WaitForJobFence(info->fence);
         device.UpdateSkinPoseBuffer(renderer.m_GPUPoseBuffer, info->boneMatrices, uint32_t(info->boneCount));
-        mesh->UploadMeshData();
         const SharedMeshRenderingData& rendering = mesh->GetRenderingData();
         const uint32_t channels = mesh->GetVertexData().GetStream(0).channelMask & kSkinnedStreamChannels;
         const GpuSkinningInfo pass = {uint32_t(info->sourceStride),

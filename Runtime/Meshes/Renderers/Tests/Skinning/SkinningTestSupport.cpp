@@ -37,8 +37,8 @@ void SkinningTest::SetUp()
     SetGfxDevice(&device);
     SetRealGfxDevice(&device);
     savedSettings = GetGlobalManager(ManagerContext::kPlayerSettings);
-    settings =
-        static_cast<PlayerSettings*>(Object::Produce(TypeOf<PlayerSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    settings = static_cast<PlayerSettings*>(
+        Object::Produce(TypeOf<PlayerSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
     SetManagerPtrInContext(ManagerContext::kPlayerSettings, settings);
 }
 
@@ -144,8 +144,8 @@ SkinnedMeshRenderer* SkinningTest::MakeArmRenderer(Mesh* mesh, Transform** bones
     GameObject* elbow = MakeObject("Elbow", Vector3f(2, 0, 0), shoulder);
     SkinnedMeshRenderer* renderer = AddSkinned(*root);
     renderer->SetMesh(mesh->GetInstanceID());
-    renderer->SetBones({shoulder->GetTransformComponent()->GetInstanceID(),
-                        elbow->GetTransformComponent()->GetInstanceID()});
+    renderer->SetBones(
+        {shoulder->GetTransformComponent()->GetInstanceID(), elbow->GetTransformComponent()->GetInstanceID()});
     renderer->SetQuality(1);
     if (bonesOut != nullptr)
     {
