@@ -195,8 +195,7 @@ TEST_F(SkinnedMeshRendererSources, APosedArmIsCulledIntoANodeOfItsSkinnedVertice
     ASSERT_NE(nullptr, captured);
     ASSERT_NE(nullptr, captured->stream0Replacement);
     renderer->EndPendingSkinJob();
-    const std::vector<uint8_t>& bytes =
-        static_cast<TestGfxBuffer*>(captured->stream0Replacement->GetBuffer())->bytes;
+    const std::vector<uint8_t>& bytes = static_cast<TestGfxBuffer*>(captured->stream0Replacement->GetBuffer())->bytes;
     ASSERT_GE(bytes.size(), 4u * 24u);
     float hand[3];
     std::memcpy(hand, bytes.data() + 3 * 24, sizeof(hand));
