@@ -319,6 +319,7 @@ void SkinnedMeshRenderer::SetMesh(int32_t meshInstanceID)
     m_Mesh = PPtr<Mesh>(meshInstanceID);
     m_ReportedBadBones = false;
     m_DirtyAABB = true;
+    MarkTransformDirty();
     RefreshCachedMesh();
 }
 

@@ -186,6 +186,8 @@ public:
     static size_t GetVisibleSkinCount();
     // Finishes the renderer's pending CPU skinning job.
     void EndPendingSkinJob();
+    // Forgets the skinned vertices of a renderer that can no longer be skinned.
+    void DropSkinnedOutput();
 
     static void InitializeClass();
     static void CleanupClass();

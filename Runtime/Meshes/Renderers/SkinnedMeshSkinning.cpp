@@ -129,6 +129,15 @@ void SkinnedMeshRenderer::UnbindFromAnimator()
     m_SkeletonRootIndex = 0;
 }
 
+void SkinnedMeshRenderer::DropSkinnedOutput()
+{
+    // What the last good skinning wrote no longer matches the bones: nothing is drawn from it.
+    EndPendingSkinJob();
+    if (m_CurrentBuffer != nullptr)
+        m_CurrentBuffer->Release(kMemGeometry);
+    m_CurrentBuffer = nullptr;
+}
+
 SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinning(SkinnedMeshRenderer& renderer, bool gpuAllowed)
 {
     renderer.m_SkinNeeded = false;
@@ -143,6 +152,7 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinning(SkinnedMeshRenderer& renderer
         if (!mesh->ValidateBoneIndices(bindPoses))
         {
             LogMessage("Bone influences do not match bones.", 0, "", __LINE__, kLogModeError, renderer.GetInstanceID());
+            renderer.DropSkinnedOutput();
             return nullptr;
         }
         if (!mesh->GetBoneWeights().empty())
@@ -164,6 +174,7 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinning(SkinnedMeshRenderer& renderer
             if (!renderer.m_ReportedBadBones)
                 LogMessage("Bones do not match bindpose.", 0, "", __LINE__, kLogModeError, renderer.GetInstanceID());
             renderer.m_ReportedBadBones = true;
+            renderer.DropSkinnedOutput();
             return nullptr;
         }
     }

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Meshes/MeshSkinning.h"
 #include "Runtime/Meshes/Renderers/Tests/Skinning/SkinningTestSupport.h"
@@ -389,6 +390,11 @@ TEST_F(SkinningTest, MissingOrDestroyedBonesAreReportedOnceAndNotDrawn)
         SCOPED_TRACE(c.name);
         Transform* bones[2];
         SkinnedMeshRenderer* renderer = MakeArmRenderer(MakeArm(), bones);
+        // Drawn once while the bones were whole: what that skinning wrote is not drawn after.
+        {
+            OneNode node(*renderer);
+            EXPECT_EQ(0, node.index);
+        }
         if (c.mode == 0)
             renderer->SetBones({bones[0]->GetInstanceID(), 0});
         else if (c.mode == 1)
@@ -398,13 +404,40 @@ TEST_F(SkinningTest, MissingOrDestroyedBonesAreReportedOnceAndNotDrawn)
         LogRecorder log;
         for (int frame = 0; frame < 3; ++frame)
         {
+            renderer->RendererBecameVisible();
+            SkinnedMeshRenderer::UpdateAllSkinning();
             OneNode node(*renderer);
             EXPECT_EQ(-1, node.index);
         }
         EXPECT_EQ(1u, log.Count(kLogTypeError, "Bones do not match bindpose."));
-        // The bounds fall back to the zero box and stay dirty.
+        // Bounds computed afresh from the bad list fall back to the zero box and stay dirty.
+        renderer->SetMesh(renderer->GetMeshID());
         AABB world;
         renderer->GetWorldAABB(world);
         EXPECT_TRUE(renderer->IsAABBDirty());
+        EXPECT_EQ(Vector3f(0, 0, 0), renderer->GetStoredAABB().GetExtent());
+        renderer->RendererBecameInvisible();
     }
+}
+
+TEST_F(SkinningTest, ARootBoneRefreshesTheBoundsEveryFrameAsItsBonesMove)
+{
+    Transform* bones[2];
+    SkinnedMeshRenderer* renderer = MakeArmRenderer(MakeArm(), bones);
+    renderer->SetRootBone(bones[0]->GetInstanceID());
+    Renderer::UpdatePendingRenderers(true);
+    ASSERT_NE(-1, renderer->GetSceneHandle());
+    AABB world;
+    renderer->GetWorldAABB(world);
+    ExpectNear(Vector3f(1.5f, 0, 0), world.GetCenter(), "before");
+    // The shoulder moves; the renderer's own transform does not, and hears nothing.
+    bones[0]->SetPosition(Vector3f(0, 5, 0));
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        Renderer::UpdatePendingRenderers(false);
+        Renderer::UpdatePendingRenderers(true);
+    }
+    EXPECT_TRUE(renderer->IsInUpdateList());
+    const AABB& recorded = GetRendererScene().GetBounds(renderer->GetSceneHandle());
+    ExpectNear(Vector3f(1.5f, 5, 0), recorded.GetCenter(), "after");
 }
