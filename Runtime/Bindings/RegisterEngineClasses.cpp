@@ -30,6 +30,7 @@
 #include "Runtime/Meshes/Renderers/LODGroup.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
@@ -147,7 +148,7 @@ const EngineClassRegistration kClasses[] = {
     {"MeshCollider", &RegisterClass_MeshCollider},
     {"BoxCollider", &RegisterClass_BoxCollider},
     {"SphereCollider", &RegisterClass_SphereCollider},
-    {"SkinnedMeshRenderer", nullptr},
+    {"SkinnedMeshRenderer", &RegisterClass_SkinnedMeshRenderer},
     {"FixedJoint", &RegisterClass_FixedJoint},
     {"RuntimeAnimatorController", nullptr},
     {"PhysicsMaterial2D", &RegisterClass_PhysicsMaterial2D},

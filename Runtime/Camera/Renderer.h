@@ -107,7 +107,8 @@ public:
     void SetInUpdateList(bool inList);
     bool IsInUpdateList() const { return m_UpdateNode.prev != nullptr; }
     static void UpdatePendingRenderers(bool includeDeferred);
-    void UpdateVisibilityRegistration();
+    // Kinds that must hear every pending-list walk (bones that move their bounds) extend it.
+    virtual void UpdateVisibilityRegistration();
     void AddToScene();
     void RemoveFromScene();
     void UpdateSceneRecord();

@@ -1,0 +1,231 @@
+// Skinned mesh renderers in scene sources: the mesh, its bones and root bone named in the scene,
+// written by the builder, listed by the dump and loaded by the player; posed through its bones,
+// the loaded arm is culled into a render node that draws its skinned vertices.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshRenderingData.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tests/Support/LogRecorder.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+// Four vertices along x; the first two follow the shoulder, the last two the elbow (bind pose at
+// x = 2). Normals and uvs too: the renderer moves the mesh to its skinned layout.
+const char* const kArm = R"({
+  "positions": [[0, 0, 0], [1, 0, 0], [2, 0, 0], [3, 0, 0]],
+  "normals": [[0, 1, 0], [0, 1, 0], [0, 1, 0], [0, 1, 0]],
+  "uv": [[0, 0], [1, 0], [0, 1], [1, 1]],
+  "subMeshes": [{"topology": "triangles", "indices": [0, 1, 2, 1, 3, 2]}],
+  "bindPoses": [[1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1], [1, 0, 0, -2, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]],
+  "boneWeights": [{"weights": [1], "bones": [0]}, {"weights": [1], "bones": [0]},
+                  {"weights": [1], "bones": [1]}, {"weights": [1], "bones": [1]}]
+})";
+
+std::string Scene(const std::string& bones)
+{
+    return R"({"objects": [
+  {"name": "Eye", "position": [0, 0, -10], "components": [{"class": "Camera", "field of view": 60}]},
+  {"name": "Shoulder", "children": [{"name": "Elbow", "position": [2, 0, 0]}]},
+  {"name": "Arm", "components": [{"class": "SkinnedMeshRenderer", "m_Mesh": "@asset:meshes/Arm",
+      "m_Materials": ["@asset:materials/Marker"], "m_Quality": 1, "m_Bones": )" +
+           bones + R"(, "m_RootBone": "@scene:/Shoulder#Transform"}]}
+]})";
+}
+
+int32_t ScreenWidth = 64, ScreenHeight = 64;
+
+// Buffers allocated without contents (the skinned output) start zeroed.
+class SkinOutputDevice : public TestGfxDevice
+{
+public:
+    void UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, uint32_t size, const void* data,
+                      uint32_t flags) override
+    {
+        if (data != nullptr)
+            return TestGfxDevice::UpdateBuffer(buffer, usage, mode, size, data, flags);
+        static_cast<TestGfxBuffer*>(buffer)->bytes.assign(size, 0);
+        static_cast<TestGfxBuffer*>(buffer)->SetBufferSize(size);
+    }
+};
+
+class SkinnedMeshRendererSources : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("quellin-skinned-sources-" + std::to_string(getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        environmentCode = GetGlobalManager(ManagerContext::kCodeManager);
+        CameraHooks hooks;
+        hooks.getScreenSize = [](int32_t& w, int32_t& h) {
+            w = ScreenWidth;
+            h = ScreenHeight;
+        };
+        SetCameraHooks(hooks);
+    }
+    void TearDown() override
+    {
+        SetCameraHooks(CameraHooks());
+        UnloadBuiltData(mapped);
+        for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+            if (Object* manager = GetGlobalManager(index); manager != nullptr && manager != environmentCode)
+                Object::Destroy(manager);
+        SetManagerPtrInContext(ManagerContext::kCodeManager, environmentCode);
+        if (IsGfxDevice() && &GetGfxDevice() == &device)
+        {
+            device.EndAllGeometryJobs();
+            ReleaseDefaultVertexBuffers();
+            SetRealGfxDevice(nullptr);
+            SetGfxDevice(nullptr);
+        }
+        fs::remove_all(folder);
+    }
+    fs::path Sources(const std::string& scene)
+    {
+        const fs::path copy = folder / "Content";
+        fs::copy(QUELLIN_CONTENT_SOURCES, copy, fs::copy_options::recursive);
+        WriteText(copy / "meshes" / "Arm.json", kArm);
+        WriteText(copy / "scenes" / "Boot.json", scene);
+        return copy;
+    }
+    void LoadData(const fs::path& data)
+    {
+        const std::string file = (data / "globalgamemanagers").string();
+        ASSERT_EQ(LoadGlobalManagersWithoutGraphics(file.c_str()), "");
+        GetRuntimeSceneManager()->ActivateFirstScene();
+        for (const char* name : {"level0", "sharedassets0.assets", "globalgamemanagers.assets"})
+        {
+            GetPathNamePersistentManager()->SetPathRemap(name, (data / name).string());
+            mapped.push_back(name);
+        }
+        ASSERT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
+                                                 (1u << ManagerContext::kTagManager) |
+                                                     (1u << ManagerContext::kResourceManager)),
+                  "");
+        ASSERT_NE(LoadFirstScene(), nullptr);
+    }
+    static GameObject* Named(const char* name)
+    {
+        dynamic_array<Object*> all(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<GameObject>(), all, true);
+        for (Object* object : all)
+            if (std::string(object->GetName()) == name)
+                return static_cast<GameObject*>(object);
+        return nullptr;
+    }
+
+    SkinOutputDevice device;
+    Object* environmentCode = nullptr;
+    fs::path folder;
+    std::vector<std::string> mapped;
+};
+
+TEST_F(SkinnedMeshRendererSources, APosedArmIsCulledIntoANodeOfItsSkinnedVertices)
+{
+    const fs::path sources = Sources(Scene(R"(["@scene:/Shoulder#Transform", "@scene:/Shoulder/Elbow#Transform"])"));
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+    std::string listing;
+    ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
+    EXPECT_NE(listing.find(": SkinnedMeshRenderer (class 137"), std::string::npos) << listing;
+
+    SetGfxDevice(&device);
+    SetRealGfxDevice(&device);
+    LoadData(data);
+    GameObject* arm = Named("Arm");
+    GameObject* elbow = Named("Elbow");
+    ASSERT_TRUE(arm != nullptr && elbow != nullptr);
+    SkinnedMeshRenderer* renderer = arm->QueryComponent<SkinnedMeshRenderer>();
+    ASSERT_NE(nullptr, renderer);
+    ASSERT_NE(nullptr, renderer->GetCachedMesh());
+    EXPECT_STREQ("Arm", renderer->GetCachedMesh()->GetName());
+    ASSERT_EQ(2u, renderer->GetBones().size());
+    EXPECT_EQ(elbow->GetTransformComponent(), static_cast<Component*>(renderer->GetBones()[1].Resolve()));
+    EXPECT_EQ(Named("Shoulder")->GetTransformComponent(), static_cast<Component*>(renderer->GetRootBone()));
+    EXPECT_EQ(1, renderer->GetQuality());
+
+    // The script's pose: the forearm bent up.
+    static_cast<Transform*>(elbow->GetTransformComponent())
+        ->SetLocalRotation(Quaternionf(0, 0, std::sqrt(0.5f), std::sqrt(0.5f)));
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    ASSERT_NE(nullptr, camera);
+    CullResults results;
+    Camera::CullForRender(*camera, results, 0);
+    RenderNodeQueue queue(kMemRenderer);
+    PrepareRenderNodes(results, 0, queue);
+    ASSERT_EQ(1u, queue.GetNodeCount());
+    const RenderNode& node = queue.GetNode(0);
+    EXPECT_EQ(renderer, node.renderer);
+    // Bounds from the bones: x 0..2 along the upper arm, y 0..1 along the raised forearm.
+    EXPECT_NEAR(1.0f, node.rendererData.m_WorldAABB.GetCenter().x, 1e-4f);
+    EXPECT_NEAR(0.5f, node.rendererData.m_WorldAABB.GetCenter().y, 1e-4f);
+    const auto* captured = static_cast<const MeshRenderingData*>(node.kindData);
+    ASSERT_NE(nullptr, captured);
+    ASSERT_NE(nullptr, captured->stream0Replacement);
+    renderer->EndPendingSkinJob();
+    const std::vector<uint8_t>& bytes = static_cast<TestGfxBuffer*>(captured->stream0Replacement->GetBuffer())->bytes;
+    ASSERT_GE(bytes.size(), 4u * 24u);
+    float hand[3];
+    std::memcpy(hand, bytes.data() + 3 * 24, sizeof(hand));
+    EXPECT_NEAR(2.0f, hand[0], 1e-5f);
+    EXPECT_NEAR(1.0f, hand[1], 1e-5f);
+    if (node.cleanup != nullptr)
+        node.cleanup(queue, 0);
+}
+
+TEST_F(SkinnedMeshRendererSources, AMissingBoneLoadsAndDrawsNothingWithOneMessage)
+{
+    const fs::path sources = Sources(Scene(R"(["@scene:/Shoulder#Transform", {"m_FileID": 0, "m_PathID": 0}])"));
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+    SetGfxDevice(&device);
+    SetRealGfxDevice(&device);
+    LoadData(data);
+    SkinnedMeshRenderer* renderer = Named("Arm")->QueryComponent<SkinnedMeshRenderer>();
+    ASSERT_NE(nullptr, renderer);
+    ASSERT_EQ(2u, renderer->GetBones().size());
+    LogRecorder log;
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        CullResults results;
+        Camera::CullForRender(*camera, results, 0);
+        RenderNodeQueue queue(kMemRenderer);
+        PrepareRenderNodes(results, 0, queue);
+        EXPECT_EQ(0u, queue.GetNodeCount());
+    }
+    EXPECT_EQ(1u, log.Count(kLogTypeError, "Bones do not match bindpose."));
+}
+} // namespace
