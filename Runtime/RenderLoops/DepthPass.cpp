@@ -188,8 +188,8 @@ void DrawDepthItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamer
         const bool negative = (node.rendererData.m_TransformType & 4) != 0;
         const uint32_t flags = (uint32_t(item.subShader) & 0x7FFFu) | (negative ? 1u << 15 : 0u) |
                                (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u);
-        device.GetBuiltinParamValues().vectors[60] =
-            Vector4f(std::fabs(node.lodFade), std::min(std::floor(16.0f * std::fabs(node.lodFade)), 15.0f) / 16.0f, 0, 0);
+        device.GetBuiltinParamValues().vectors[60] = Vector4f(
+            std::fabs(node.lodFade), std::min(std::floor(16.0f * std::fabs(node.lodFade)), 15.0f) / 16.0f, 0, 0);
         if (material != lastMaterial || item.shader != lastShader || pass != lastPass || flags != lastFlags ||
             !batcher.HasAppliedPass())
         {
@@ -249,7 +249,7 @@ void RenderCameraDepthTexture(RenderLoop& loop, CullResults& results)
     // the depth goes into a one-channel float colour target (the shadow casters write their
     // fragment depth as colour) with a depth buffer of its own.
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const int32_t format = caps.supportsRenderTextureFormat[kRTFormatRFloat]   ? kRTFormatRFloat
+    const int32_t format = caps.supportsRenderTextureFormat[kRTFormatRFloat]  ? kRTFormatRFloat
                            : caps.supportsRenderTextureFormat[kRTFormatRHalf] ? kRTFormatRHalf
                                                                               : kRTFormatARGB32;
     ReleaseCameraDepthTexture(loop);

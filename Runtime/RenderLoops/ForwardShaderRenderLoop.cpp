@@ -205,7 +205,8 @@ void CombineForwardLightLists(void* userData)
         for (int64_t i = range.start; i < range.start + range.count; ++i)
             out.offsets[size_t(i)] = job.offsets[size_t(i)] + running;
         if (!job.lists[j].empty())
-            std::memcpy(out.candidates.data() + running, job.lists[j].data(), job.lists[j].size() * sizeof(RankedLight));
+            std::memcpy(out.candidates.data() + running, job.lists[j].data(),
+                        job.lists[j].size() * sizeof(RankedLight));
         running += uint32_t(job.lists[j].size());
     }
     out.offsets[objects] = running;
@@ -314,8 +315,8 @@ bool ForwardOpaqueLess(const ForwardSortData& data, const ForwardPassEntry& a, c
     const uint32_t fa = a.passFlags & kForwardEntryFirstPass, fb = b.passFlags & kForwardEntryFirstPass;
     if (fa != fb)
         return fa > fb;
-    if (const int s = CompareStaticBatches(oa, ob, na, nb); s != 0 || (na.rendererData.m_StaticBatchSubMeshCount != 0 &&
-                                                                       nb.rendererData.m_StaticBatchSubMeshCount != 0))
+    if (const int s = CompareStaticBatches(oa, ob, na, nb);
+        s != 0 || (na.rendererData.m_StaticBatchSubMeshCount != 0 && nb.rendererData.m_StaticBatchSubMeshCount != 0))
         return s < 0;
     if (data.distanceSort && TopByte(oa.distanceKey) != TopByte(ob.distanceKey))
         return TopByte(oa.distanceKey) < TopByte(ob.distanceKey);
@@ -355,8 +356,8 @@ bool ForwardTransparentLess(const ForwardSortData& data, const ForwardPassEntry&
     const uint32_t fa = a.passFlags & kForwardEntryFirstPass, fb = b.passFlags & kForwardEntryFirstPass;
     if (fa != fb)
         return fa > fb;
-    if (const int s = CompareStaticBatches(oa, ob, na, nb); s != 0 || (na.rendererData.m_StaticBatchSubMeshCount != 0 &&
-                                                                       nb.rendererData.m_StaticBatchSubMeshCount != 0))
+    if (const int s = CompareStaticBatches(oa, ob, na, nb);
+        s != 0 || (na.rendererData.m_StaticBatchSubMeshCount != 0 && nb.rendererData.m_StaticBatchSubMeshCount != 0))
         return s < 0;
     if (data.distanceSort && TopByte(oa.distanceKey) != TopByte(ob.distanceKey))
         return TopByte(oa.distanceKey) < TopByte(ob.distanceKey);
@@ -580,10 +581,9 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
 
     const ForwardSortData sortData = {objects.data(), &queue, true};
     if (opaque)
-        SortRenderObjects(entries.data(), entries.data() + entries.size(), int64_t(entries.size()),
-                          [&](const ForwardPassEntry& a, const ForwardPassEntry& b) {
-                              return ForwardOpaqueLess(sortData, a, b);
-                          });
+        SortRenderObjects(
+            entries.data(), entries.data() + entries.size(), int64_t(entries.size()),
+            [&](const ForwardPassEntry& a, const ForwardPassEntry& b) { return ForwardOpaqueLess(sortData, a, b); });
     else
         SortRenderObjects(entries.data(), entries.data() + entries.size(), int64_t(entries.size()),
                           [&](const ForwardPassEntry& a, const ForwardPassEntry& b) {
@@ -678,8 +678,8 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
                 const ActiveLight& light = *lights[l];
                 const float scale = l == block.pixelLightCount - 1 ? block.pixelFade : 1.0f;
                 SetupPixelLight(light, passContext.keywords, light.cookie, defaults, scale, device);
-                batcher.RenderSingle(*material, *entry.pass, object.shader, passIndex, passContext,
-                                     object.nodeIndex, object.subMesh, false);
+                batcher.RenderSingle(*material, *entry.pass, object.shader, passIndex, passContext, object.nodeIndex,
+                                     object.subMesh, false);
             }
             continue;
         }

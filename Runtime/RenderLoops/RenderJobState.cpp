@@ -106,7 +106,8 @@ bool IsNodeProbeLit(const RenderNode& node, const LightProbeData& probes)
         return false;
     const uint32_t flags = node.rendererData.m_Flags;
     const uint32_t usage = (flags >> BaseRenderer::kLightProbeShift) & 3u;
-    return (usage != 0 && probes.assetHasData) || ((flags & BaseRenderer::kOwnProbeDataBit) != 0 && probes.sceneHasProbes);
+    return (usage != 0 && probes.assetHasData) ||
+           ((flags & BaseRenderer::kOwnProbeDataBit) != 0 && probes.sceneHasProbes);
 }
 
 void DefaultProxyVolumeRecord(ProxyVolumeRecord& record)

@@ -30,7 +30,7 @@ struct LightProbeData
     const float* bakedCoefficients = nullptr;    // 27 floats per probe
     const float* realtimeCoefficients = nullptr; // same layout, or null
     int32_t probeCount = 0;
-    float indirectOutputScale = 1.0f; // weight of the real-time part
+    float indirectOutputScale = 1.0f;    // weight of the real-time part
     const int32_t* tetrahedra = nullptr; // 4 probe indices each; a negative 4th marks an outer cell
     int32_t tetrahedronCount = 0;
     // Per probe {baked light ID, occlusion}, or null.

@@ -67,8 +67,8 @@ RenderLoop& GetRenderLoopOf(Camera& camera)
 
 RenderLoopContext* CreateRenderLoopContext(Camera& camera, RenderNodeQueue* nodeQueue, RenderLoop& loop)
 {
-    auto* context = new (LabeledNew(sizeof(RenderLoopContext), kMemTempJobAlloc, 16, __FILE__, __LINE__))
-        RenderLoopContext();
+    auto* context =
+        new (LabeledNew(sizeof(RenderLoopContext), kMemTempJobAlloc, 16, __FILE__, __LINE__)) RenderLoopContext();
     context->camera = &camera;
     context->nodeQueue = nodeQueue;
     context->renderLoop = &loop;
@@ -96,7 +96,8 @@ void PrepareRenderLoopContext(RenderLoop& loop, bool hasReplacementShader)
 
 const SharedMaterialData* GetNodeMaterialData(const RenderNode& node, int32_t slot)
 {
-    if (node.materials != nullptr && slot >= 0 && slot < node.materialCount && node.materials[slot].materialData != nullptr)
+    if (node.materials != nullptr && slot >= 0 && slot < node.materialCount &&
+        node.materials[slot].materialData != nullptr)
         return static_cast<const SharedMaterialData*>(node.materials[slot].materialData);
     Material* fallback = Material::GetDefault();
     return fallback != nullptr ? fallback->GetSharedMaterialData() : nullptr;
@@ -111,7 +112,8 @@ Shader* GetMaterialDataShader(const SharedMaterialData* data)
 
 int32_t GetNodeSlotQueue(const RenderNode& node, int32_t slot, Shader* shader)
 {
-    if (node.materials != nullptr && slot >= 0 && slot < node.materialCount && node.materials[slot].customRenderQueue >= 0)
+    if (node.materials != nullptr && slot >= 0 && slot < node.materialCount &&
+        node.materials[slot].customRenderQueue >= 0)
         return node.materials[slot].customRenderQueue;
     const Velmar::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     return runtime != nullptr ? runtime->renderQueue : 2000;
@@ -134,7 +136,8 @@ void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementShader&
         return;
     const RenderNodeQueue& queue = *context.nodeQueue;
     const Matrix4x4f& view = context.worldToCamera;
-    Velmar::Shader* replacementRuntime = replacement.shader != nullptr ? replacement.shader->GetRuntimeShader() : nullptr;
+    Velmar::Shader* replacementRuntime =
+        replacement.shader != nullptr ? replacement.shader->GetRuntimeShader() : nullptr;
     for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
     {
         const RenderNode& node = queue.GetNode(n);
@@ -170,9 +173,10 @@ void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementShader&
                     continue;
                 shader = replacement.shader;
                 const int32_t custom = node.materials != nullptr ? node.materials[slot].customRenderQueue : -1;
-                queueValue = custom >= 0 ? custom
-                                         : (replacementRuntime != nullptr ? replacementRuntime->GetSubShaderQueue(subShader)
-                                                                          : 2000);
+                queueValue =
+                    custom >= 0
+                        ? custom
+                        : (replacementRuntime != nullptr ? replacementRuntime->GetSubShaderQueue(subShader) : 2000);
             }
             else
                 queueValue = GetNodeSlotQueue(node, slot, shader);

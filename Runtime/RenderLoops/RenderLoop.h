@@ -38,12 +38,12 @@ constexpr int32_t kLastOpaqueQueue = 2500;
 // One visible (render node, material slot). Small, so sorting moves little data.
 struct RenderObjectData
 {
-    Shader* shader;       // the replacement shader when one is set, else the material's
-    int32_t materialID;   // instance identifier of the material (0: the default material)
-    uint32_t nodeIndex;   // into the render node queue
-    int16_t queue;        // render queue
-    uint16_t subMesh;     // sub-mesh to draw
-    int16_t subShader;    // replacement sub-shader, -1 none; the forward loop writes its choice here
+    Shader* shader;     // the replacement shader when one is set, else the material's
+    int32_t materialID; // instance identifier of the material (0: the default material)
+    uint32_t nodeIndex; // into the render node queue
+    int16_t queue;      // render queue
+    uint16_t subMesh;   // sub-mesh to draw
+    int16_t subShader;  // replacement sub-shader, -1 none; the forward loop writes its choice here
     uint16_t materialSlot;
     float distanceKey; // view depth, or minus the squared distance, less the node's sorting bias
     float viewDepth;   // distance in front of the camera along its view axis

@@ -28,7 +28,9 @@
 #include "Runtime/Player/RenderFrame.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/RenderLoops/DepthPass.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
@@ -76,8 +78,7 @@ std::string CubeSource()
         }
         // Clockwise seen from outside (the engine's front faces).
         const int b = f * 4;
-        indices << (f ? "," : "") << b << "," << b + 2 << "," << b + 1 << "," << b + 1 << "," << b + 2 << ","
-                << b + 3;
+        indices << (f ? "," : "") << b << "," << b + 2 << "," << b + 1 << "," << b + 1 << "," << b + 2 << "," << b + 3;
     }
     return "{\"positions\": [" + positions.str() + "], \"normals\": [" + normals.str() + "], \"uv\": [" + uvs.str() +
            "], \"subMeshes\": [{\"topology\": \"triangles\", \"indices\": [" + indices.str() + "]}]}";
@@ -229,6 +230,8 @@ protected:
         WriteText(copy / "materials" / "RedGlass.json", Material("Unlit-Transparent", 1, 0, 0, 0.5f));
         WriteText(copy / "materials" / "BlueGlass.json", Material("Unlit-Transparent", 0, 0, 1, 0.5f));
         WriteText(copy / "shaders" / "ShowDepth.velmar", kShowDepthShader);
+        WriteText(copy / "materials" / "Background.json",
+                  R"({"m_Shader": "@asset:shaders/Unlit", "m_CustomRenderQueue": 1000})");
         WriteText(copy / "materials" / "ShowDepth.json", R"({"m_Shader": "@asset:shaders/ShowDepth"})");
         return copy;
     }
@@ -402,5 +405,68 @@ TEST_F(ForwardDrawn, CameraDepthTextureHoldsTheOpaqueObjects)
     EXPECT_GT(corner[0], 250) << "nothing drawn there: the far depth";
     EXPECT_LT(centre[0], 250) << "the cube's depth";
     EXPECT_GT(centre[0], 100);
+}
+std::vector<std::string> s_Drawn;
+void RecordNodeDraw(const RenderNodeQueue& queue, uint32_t nodeIndex, void*, int32_t)
+{
+    s_Drawn.push_back(queue.GetNode(nodeIndex).renderer != nullptr ? "node" : "?");
+    const int32_t id = queue.GetNode(nodeIndex).instanceID;
+    if (Object* renderer = Object::IDToPointer(id))
+        if (GameObject* go = static_cast<Component*>(renderer)->GetGameObjectPtr())
+            s_Drawn.back() = go->GetName();
+}
+void RecordCustomDraw(const RenderNodeQueue&, uint32_t, void*)
+{
+    s_Drawn.push_back("custom");
+}
+
+// A node that draws itself at queue 2000 comes between the objects of queues 1000 and 3000; the
+// transparent list draws no shadows and leftovers of a deferred loop never batch dynamically.
+TEST_F(ForwardDrawn, CustomDrawNodesTakeTheirPlaceByQueue)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(R"({"objects": [
+  {"name": "Eye", "position": [0, 0, -3], "components": [{"class": "Camera", "m_ClearFlags": 2}]},
+  {"name": "Glass", "position": [0, 0, 1],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/RedGlass"]}]},
+  {"name": "Back", "position": [0, 0, 2],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/Background"]}]}
+]})");
+    if (HasFatalFailure())
+        return;
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    CullResults results;
+    Camera::CullStandalone(*camera, results);
+    RenderNodeQueue& queue = results.GetOrCreateRenderNodes();
+    ASSERT_EQ(2u, queue.GetNodeCount());
+    for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+        queue.GetNode(i).drawOne = &RecordNodeDraw;
+    RenderLoopContext context;
+    context.camera = camera;
+    context.nodeQueue = &queue;
+    context.worldToCamera = camera->GetWorldToCameraMatrix();
+    context.cameraPosition = camera->GetPosition();
+    BuildRenderObjectLists(context, ReplacementShader());
+    ASSERT_EQ(1u, context.opaqueObjects.size());
+    EXPECT_EQ(1000, context.opaqueObjects[0].queue);
+    ASSERT_EQ(1u, context.transparentObjects.size());
+    dynamic_array<CustomDrawNode> custom(kMemTempAlloc);
+    custom.push_back({0, 2000, &RecordCustomDraw});
+    s_Drawn.clear();
+    const ForwardLoopStats opaque =
+        RenderCameraForward(context, context.opaqueObjects, results, true, false, false, 0, &custom);
+    const ForwardLoopStats transparent =
+        RenderCameraForward(context, context.transparentObjects, results, false, false, false, 0, &custom);
+    EXPECT_EQ((std::vector<std::string>{"Back", "custom", "Glass"}), s_Drawn);
+    EXPECT_TRUE(opaque.dynamicBatching);
+    EXPECT_FALSE(transparent.shadows);
+    const ForwardLoopStats leftovers =
+        RenderCameraForward(context, context.opaqueObjects, results, true, true, false, 128, nullptr);
+    EXPECT_FALSE(leftovers.dynamicBatching);
+    context.nodeQueue = nullptr;
+    device->EndFrame();
 }
 } // namespace

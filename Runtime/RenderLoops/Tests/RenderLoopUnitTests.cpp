@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -123,7 +124,8 @@ TEST(PassAppliesToObject, TableOfLightModes)
         {kLightModeShadowCaster, false, false, false, false, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.applies, PassAppliesToObject(true, 0, c.mode, c.lightmapped, c.capability, c.vertexLit, c.additional))
+        EXPECT_EQ(c.applies,
+                  PassAppliesToObject(true, 0, c.mode, c.lightmapped, c.capability, c.vertexLit, c.additional))
             << "mode " << c.mode << " lightmapped " << c.lightmapped << " vertex-lit " << c.vertexLit;
     // A pass flagged for the quality switch is hidden while the switch is off.
     EXPECT_FALSE(PassAppliesToObject(false, 1, kLightModeAlways, false, false, false, false));
@@ -329,5 +331,194 @@ TEST(DepthPass, PackedKeyOrdersBySubShaderThenDepth)
     EXPECT_EQ(0x3FFFu, (nearKey >> 42) & 0x3FFFu) << "no static batch: all ones";
     EXPECT_EQ(0x1234u, nearKey & 0xFFFFu);
     EXPECT_EQ(21u, (nearKey >> 24) & 0xFFu);
+}
+} // namespace
+
+// ---- Object lists, light lists and sort orders over hand-made nodes ----------------------------
+
+namespace
+{
+// Nodes at z = 1, 2, ... in front of a camera at the origin looking along +z; each slot's queue
+// given, no shaders (custom queues decide).
+class NodeFixture : public testing::Test
+{
+protected:
+    void AddNode(std::vector<int32_t> queues, float z, uint32_t flags = 0)
+    {
+        nodeQueues.push_back(queues);
+        RenderNode node = {};
+        node.rendererData.m_WorldMatrix.SetIdentity();
+        node.rendererData.m_WorldMatrix.SetPosition(Vector3f(0, 0, z));
+        node.rendererData.m_WorldAABB = AABB(Vector3f(0, 0, z), Vector3f(0.5f, 0.5f, 0.5f));
+        node.rendererData.m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+        node.rendererData.m_LightmapIndex = 0xFFFF;
+        node.rendererData.m_LightmapIndexDynamic = 0xFFFF;
+        node.rendererData.m_Flags = flags;
+        node.materialCount = int32_t(queues.size());
+        nodes.push_back(node);
+    }
+    RenderNodeQueue& Build()
+    {
+        entries.clear();
+        for (const auto& queues : nodeQueues)
+            for (int32_t q : queues)
+                entries.push_back({nullptr, q});
+        size_t at = 0;
+        queue.GetNodeStorage().resize_initialized(nodes.size(), RenderNode());
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            nodes[i].materials = nodes[i].materialCount > 0 ? &entries[at] : nullptr;
+            at += size_t(nodes[i].materialCount);
+            queue.GetNode(uint32_t(i)) = nodes[i];
+        }
+        queue.SetNodeCount(uint32_t(nodes.size()));
+        return queue;
+    }
+    void TearDown() override { queue.SetNodeCount(0); }
+
+    std::vector<std::vector<int32_t>> nodeQueues;
+    std::vector<RenderNode> nodes;
+    std::vector<RenderNodeMaterialEntry> entries;
+    RenderNodeQueue queue{kMemTempAlloc};
+};
+
+TEST_F(NodeFixture, ListsSplitAtQueue2500AndSkipShadowsOnlyRenderers)
+{
+    AddNode({2500, 2501}, 1);
+    AddNode({2000}, 2, 3u << BaseRenderer::kShadowCastingShift); // shadows only
+    AddNode({}, 3);                                              // no material slot
+    AddNode({3000}, 4);
+    RenderLoopContext context;
+    context.nodeQueue = &Build();
+    BuildRenderObjectLists(context, ReplacementShader());
+    ASSERT_EQ(1u, context.opaqueObjects.size());
+    EXPECT_EQ(2500, context.opaqueObjects[0].queue);
+    ASSERT_EQ(2u, context.transparentObjects.size());
+    EXPECT_EQ(2501, context.transparentObjects[0].queue);
+    EXPECT_EQ(0u, context.transparentObjects[0].nodeIndex);
+    EXPECT_EQ(1, context.transparentObjects[0].materialSlot);
+    EXPECT_EQ(3u, context.transparentObjects[1].nodeIndex);
+    // Distance keys: minus the squared distance (perspective camera at the origin).
+    EXPECT_FLOAT_EQ(-16.0f, context.transparentObjects[1].distanceKey);
+    context.nodeQueue = nullptr;
+}
+
+TEST_F(NodeFixture, SubMeshesFollowTheStaticBatchRule)
+{
+    RenderNode node = {};
+    // Without static-batch data slot j draws sub-mesh j.
+    for (int32_t slot : {0, 1, 5})
+        EXPECT_EQ(uint32_t(slot), GetSubMeshForSlot(node, slot));
+    // Three batched sub-meshes from 10: extra materials draw the last.
+    node.rendererData.m_StaticBatchFirstSubMesh = 10;
+    node.rendererData.m_StaticBatchSubMeshCount = 3;
+    EXPECT_EQ(10u, GetSubMeshForSlot(node, 0));
+    EXPECT_EQ(12u, GetSubMeshForSlot(node, 2));
+    EXPECT_EQ(12u, GetSubMeshForSlot(node, 3));
+    EXPECT_EQ(12u, GetSubMeshForSlot(node, 7));
+}
+
+// One light of each kind the lists test: directional and point, with shared records of their own.
+class LightListFixture : public NodeFixture
+{
+protected:
+    void SetUp() override
+    {
+        sun = new (LabeledNew(sizeof(SharedLightData), kMemTempAlloc, 16, __FILE__, __LINE__))
+            SharedLightData(kMemTempAlloc);
+        sun->m_Type = kLightDirectional;
+        sun->m_Shadows.m_Type = 0;
+        ActiveLight& a = lights.Add();
+        a.light = sun;
+        a.cullingMask = ~0u;
+        a.luminance = 1.0f;
+        a.renderMode = 0;
+        a.bakeState = 0;
+        lights.directionalCount = 1;
+    }
+    void TearDown() override
+    {
+        for (ActiveLight& a : lights.lights)
+            a.light = nullptr;
+        lights.lights.clear();
+        sun->Release(kMemTempAlloc);
+        NodeFixture::TearDown();
+    }
+    SharedLightData* sun = nullptr;
+    ActiveLights lights;
+};
+
+TEST_F(LightListFixture, RenderModeMovesTheScoreByAThousand)
+{
+    AddNode({2000}, 1);
+    const RenderNodeQueue& q = Build();
+    float scores[3];
+    for (int32_t mode = 0; mode < 3; ++mode)
+    {
+        lights.lights[0].renderMode = mode;
+        ForwardLightLists lists;
+        ScheduleForwardLightLists(1, q, lights, nullptr, lists);
+        lists.Wait();
+        ASSERT_EQ(1u, lists.End(0) - lists.Begin(0));
+        scores[mode] = lists.candidates[lists.Begin(0)].rank;
+    }
+    EXPECT_FLOAT_EQ(scores[0] + 1000.0f, scores[1]);
+    EXPECT_FLOAT_EQ(scores[0] - 1000.0f, scores[2]);
+}
+
+TEST_F(LightListFixture, LightmappedObjectsNeverListBakedLights)
+{
+    lights.lights[0].bakeState = 1;
+    AddNode({2000}, 1);
+    AddNode({2000}, 2);
+    nodes[1].rendererData.m_LightmapIndex = 0;
+    const RenderNodeQueue& q = Build();
+    ForwardLightLists lists;
+    ScheduleForwardLightLists(1, q, lights, nullptr, lists);
+    lists.Wait();
+    EXPECT_EQ(1u, lists.End(0) - lists.Begin(0)) << "not lightmapped, no probes: the baked light counts";
+    EXPECT_EQ(0u, lists.End(1) - lists.Begin(1)) << "lightmapped";
+    EXPECT_EQ(1u, lists.offsets.back()) << "the total";
+}
+
+TEST_F(LightListFixture, LayersOutsideTheCullingMaskGetNoLight)
+{
+    lights.lights[0].cullingMask = ~(1u << 5);
+    AddNode({2000}, 1);
+    nodes[0].layer = 5;
+    AddNode({2000}, 2);
+    const RenderNodeQueue& q = Build();
+    ForwardLightLists lists;
+    ScheduleForwardLightLists(1, q, lights, nullptr, lists);
+    lists.Wait();
+    EXPECT_EQ(0u, lists.End(0) - lists.Begin(0));
+    EXPECT_EQ(1u, lists.End(1) - lists.Begin(1));
+}
+
+TEST_F(NodeFixture, BasePassSortsFirstInBothOrders)
+{
+    AddNode({2000}, 1);
+    AddNode({2000}, 2);
+    const RenderNodeQueue& q = Build();
+    RenderObjectData objects[2] = {};
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        objects[i].nodeIndex = i;
+        objects[i].queue = 2000;
+        objects[i].distanceKey = -float(i + 1);
+    }
+    const ForwardSortData data = {objects, &q, true};
+    // Object 1's additive pass (not first) against object 0's base pass, and the object's own.
+    const ForwardPassEntry base0 = {nullptr, 0, 0u | (4u << 8) | kForwardEntryFirstPass};
+    const ForwardPassEntry add0 = {nullptr, 0, 1u | (5u << 8)};
+    const ForwardPassEntry base1 = {nullptr, 1, 0u | (4u << 8) | kForwardEntryFirstPass};
+    EXPECT_TRUE(ForwardOpaqueLess(data, base0, add0));
+    EXPECT_FALSE(ForwardOpaqueLess(data, add0, base0));
+    EXPECT_TRUE(ForwardOpaqueLess(data, base1, add0));
+    EXPECT_TRUE(ForwardTransparentLess(data, base0, add0));
+    EXPECT_FALSE(ForwardTransparentLess(data, add0, base0));
+    // Opaque: nearer first; transparent: farther first.
+    EXPECT_TRUE(ForwardOpaqueLess(data, base0, base1));
+    EXPECT_TRUE(ForwardTransparentLess(data, base1, base0));
 }
 } // namespace
