@@ -555,6 +555,18 @@ int32_t Camera::GetRenderingPath()
         if (!GetGraphicsCaps().supportsDeferredLighting || m_Orthographic || !unjittered)
             path = 1;
     }
+    if (path == 2 || path == 3)
+    {
+        // The deferred loops are not built: such cameras draw forward, said once per run.
+        static bool s_Told = false;
+        if (!s_Told)
+        {
+            s_Told = true;
+            LogMessage("Deferred rendering is not available; cameras that ask for it render forward.", 0, "", __LINE__,
+                       kLogModeLog, GetInstanceID());
+        }
+        path = 1;
+    }
     return path;
 }
 

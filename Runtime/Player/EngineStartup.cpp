@@ -43,6 +43,7 @@
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Bindings/SceneEventsForScripts.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
@@ -446,6 +447,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     CollisionListener2D::SetConvertToCollision2DFunction(&ConvertToCollision2D);
     SetShaderTimeInputsFunction(&ReadShaderTimeInputs);
     InstallCameraHooks(options.scriptRuntime);
+    InstallRenderLoops(true);
     InstallDefaultCursorHook(true);
     InstallGraphicsSettingsHooks(true);
     InstallGrabPassTextureHooks();
@@ -552,6 +554,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     CollisionListener2D::SetConvertToCollision2DFunction(nullptr);
     SetShaderTimeInputsFunction(nullptr);
     SetCameraHooks(CameraHooks());
+    InstallRenderLoops(false);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks());
     SetCameraTargetTextures(CameraTargetTextures());
     SetComponentScriptHooks(nullptr);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Camera/Camera.h"
@@ -97,6 +99,20 @@ TEST(Camera, CheckConsistencyRepairsOutOfRangeValues)
         EXPECT_FLOAT_EQ(c.wantFar, o.camera->GetFar());
         EXPECT_EQ(c.wantPath, o.camera->GetRenderingPathSetting());
     }
+}
+
+TEST(Camera, DeferredPathsRenderForward)
+{
+    const bool saved = GetGraphicsCaps().supportsDeferredLighting;
+    GetGraphicsCaps().supportsDeferredLighting = true;
+    for (const int32_t path : {0, 1, 2, 3})
+    {
+        CameraObject o;
+        o.camera->SetRenderingPath(path);
+        EXPECT_EQ(path >= 2 ? 1 : path, o.camera->GetRenderingPath()) << "path " << path;
+        EXPECT_EQ(path, o.camera->GetRenderingPathSetting());
+    }
+    GetGraphicsCaps().supportsDeferredLighting = saved;
 }
 
 TEST(Camera, SetProjectionMatrixKeepsTheNonJitteredProjectionOnlyForUnjitteredMatrices)

@@ -1,0 +1,354 @@
+// The render loops: one forward frame of 1,000 lit cubes at 320 x 240 on the OpenGL ES device
+// (Mesa, surfaceless), against the same 1,000 draws issued by a plain loop with one program and a
+// per-draw matrix; and the one sort of every loop over 10,000 opaque pass entries with the forward
+// opaque order, against std::sort with the same comparator.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/Assets/Misc/BuiltinResourceManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesCaps.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshDrawing.h"
+#include "Runtime/Meshes/Renderers/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Player/RenderFrame.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+
+#include <benchmark/benchmark.h>
+
+#include "Benchmarks/BenchEngine.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/SortRenderObjects.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// ---- One forward frame ----------------------------------------------------------------------------
+
+constexpr int32_t kWidth = 320;
+constexpr int32_t kHeight = 240;
+constexpr int kCubes = 1000;
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+std::string CubeSource()
+{
+    const float faces[6][3][3] = {{{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
+                                  {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+                                  {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}};
+    const int corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    std::ostringstream p, n, u, i;
+    for (int f = 0; f < 6; ++f)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            const char* sep = f + c ? "," : "";
+            p << sep << "[";
+            n << sep << "[";
+            for (int k = 0; k < 3; ++k)
+            {
+                p << (k ? "," : "")
+                  << 0.5f * (faces[f][0][k] + corners[c][0] * faces[f][1][k] + corners[c][1] * faces[f][2][k]);
+                n << (k ? "," : "") << faces[f][0][k];
+            }
+            p << "]";
+            n << "]";
+            u << sep << "[" << (corners[c][0] + 1) / 2 << "," << (corners[c][1] + 1) / 2 << "]";
+        }
+        const int b = f * 4;
+        i << (f ? "," : "") << b << "," << b + 2 << "," << b + 1 << "," << b + 1 << "," << b + 2 << "," << b + 3;
+    }
+    return "{\"positions\": [" + p.str() + "], \"normals\": [" + n.str() + "], \"uv\": [" + u.str() +
+           "], \"subMeshes\": [{\"topology\": \"triangles\", \"indices\": [" + i.str() + "]}]}";
+}
+
+// 1,000 cubes in a 10 x 10 x 10 block before a camera, one lit material, a sun; built by the
+// content builder from the project's engine data and shaders, loaded as the player loads it.
+struct FrameScene
+{
+    bool Start()
+    {
+        EngineStartupOptions options;
+        options.scriptRuntime = false;
+        options.playerPreferences = false;
+        StartBenchEngine(options);
+        GetGraphicsCaps().ResetToDefaults();
+        ResetGraphicsCapsGLES(GetGlesCaps());
+        context = plat::GLContext::create(3);
+        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
+            return false;
+        device = std::make_unique<GfxDeviceGLES>();
+        if (!device->Init(kGlesLevelES3))
+            return false;
+        SetGfxDevice(device.get());
+        SetRealGfxDevice(device.get());
+        RegisterGpuProgramCreatorsGLES();
+        InstallGpuProgramFactoryHooks(true);
+        if (GetGlobalShaderState() == nullptr)
+            GlobalShaderState::Create();
+        GlesApi& api = device->GetApi();
+        const uint32_t color =
+            api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), kWidth, kHeight);
+        const uint32_t depth = api.CreateRenderbuffer(1, api.translate.GetDepthFormatRow(2), kWidth, kHeight);
+        const GlesFramebuffer framebuffer = api.CreateFramebuffer();
+        api.BindFramebuffer(0, framebuffer);
+        api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        device->SetBackBufferWithFramebuffer(framebuffer, kWidth, kHeight);
+        CreateBuiltinTextures();
+        CameraHooks hooks;
+        hooks.getScreenSize = [](int32_t& w, int32_t& h) {
+            w = kWidth;
+            h = kHeight;
+        };
+        SetCameraHooks(hooks);
+
+        const fs::path folder = fs::temp_directory_path() / ("quellin-bench-renderloop-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        const fs::path content = folder / "Content";
+        fs::create_directories(content);
+        for (const char* part : {"engine", "shaders", "contract", "lists", "tables", "art/builtin"})
+        {
+            fs::create_directories((content / part).parent_path());
+            fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, content / part, fs::copy_options::recursive);
+        }
+        WriteText(content / "engine" / "BuildSettings.json",
+                  R"({"scenes": ["Assets/Scenes/Boot.quellin"], "usesOnMouseEvents": false, "m_Version": "5.5.0p2",
+                      "m_GraphicsAPIs": [11, 8]})");
+        WriteText(content / "meshes" / "BenchCube.json", CubeSource());
+        WriteText(
+            content / "materials" / "BenchLit.json",
+            R"({"m_Shader": "@asset:shaders/Lit", "m_SavedProperties": {"m_Colors": {"_Color": [0.8, 0.8, 0.8, 1]}}})");
+        std::ostringstream scene;
+        scene
+            << R"({"objects": [{"name": "Eye", "position": [0, 0, -14], "components": [{"class": "Camera", "m_ClearFlags": 2}]},
+ {"name": "Sun", "rotation": [40, 30, 0], "components": [{"class": "Light", "m_Type": 1}]})";
+        for (int c = 0; c < kCubes; ++c)
+            scene
+                << R"(, {"name": "C)" << c << R"(", "position": [)" << (c % 10) - 4.5f << "," << (c / 10 % 10) - 4.5f
+                << "," << (c / 100) * 1.2f
+                << R"(], "scale": [0.5, 0.5, 0.5], "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/BenchCube"}, {"class": "MeshRenderer", "m_Materials": ["@asset:materials/BenchLit"]}]})";
+        scene << "]}";
+        WriteText(content / "scenes" / "Boot.json", scene.str());
+        const fs::path data = folder / "Data";
+        if (const std::string error = BuildContentFolder(content.string(), data.string()); !error.empty())
+        {
+            std::fprintf(stderr, "bench_renderloop: the scene did not build: %s\n", error.c_str());
+            return false;
+        }
+        const std::string file = (data / "globalgamemanagers").string();
+        GetPathNamePersistentManager()->SetPathRemap(BuiltinResourceManager::kResourcePath,
+                                                     (data / "quellin default resources").string());
+        if (!(LoadGlobalManagersWithoutGraphics(file.c_str()) == ""))
+            return false;
+        GetRuntimeSceneManager()->ActivateFirstScene();
+        for (const char* name : {"level0", "sharedassets0.assets", "globalgamemanagers.assets"})
+            GetPathNamePersistentManager()->SetPathRemap(name, (data / name).string());
+        if (!(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
+                                             (1u << ManagerContext::kTagManager) |
+                                                 (1u << ManagerContext::kResourceManager)) == "") ||
+            LoadFirstScene() == nullptr)
+            return false;
+        dynamic_array<Object*> renderers(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<MeshRenderer>(), renderers, true);
+        for (Object* object : renderers)
+        {
+            auto* renderer = static_cast<MeshRenderer*>(object);
+            renderer->RefreshTransformData();
+            worlds.push_back(renderer->GetRendererData().m_WorldMatrix);
+            mesh = renderer->GetCachedMesh();
+            material = dynamic_cast<Material*>(Object::IDToPointer(renderer->GetMaterialInstanceID(0)));
+        }
+        fs::remove_all(folder);
+        if (mesh == nullptr || material == nullptr || worlds.size() != size_t(kCubes))
+            std::fprintf(stderr, "bench_renderloop: the scene loaded %zu cubes\n", worlds.size());
+        return mesh != nullptr && material != nullptr && worlds.size() == size_t(kCubes);
+    }
+    void Finish() { device->GetApi().gl.glFinish(); }
+
+    std::shared_ptr<plat::GLContext> context;
+    std::unique_ptr<GfxDeviceGLES> device;
+    std::vector<Matrix4x4f> worlds;
+    Mesh* mesh = nullptr;
+    Material* material = nullptr;
+};
+
+FrameScene* Frames()
+{
+    static FrameScene* scene = [] {
+        auto* made = new FrameScene();
+        if (!made->Start())
+        {
+            delete made;
+            return static_cast<FrameScene*>(nullptr);
+        }
+        return made;
+    }();
+    return scene;
+}
+
+void ForwardFrame1000Cubes(benchmark::State& state)
+{
+    FrameScene* scene = Frames();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no surfaceless Mesa context or the scene did not build");
+        return;
+    }
+    for (auto _ : state)
+    {
+        RenderFrame(false);
+        scene->device->EndFrame();
+        scene->Finish();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCubes);
+}
+BENCHMARK(ForwardFrame1000Cubes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PlainLoop1000Draws(benchmark::State& state)
+{
+    FrameScene* scene = Frames();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no surfaceless Mesa context or the scene did not build");
+        return;
+    }
+    GfxDevice& device = *scene->device;
+    const float clear[4] = {0, 0, 0, 1};
+    for (auto _ : state)
+    {
+        device.BeginFrame();
+        device.Clear(kGfxClearColor | kGfxClearDepth, clear, 1.0f, 0);
+        const Velmar::SubProgram* program = scene->material->SetPass(0, *GetGlobalShaderState(), 0);
+        MeshDrawPassState pass = {program != nullptr ? 0x0Bu : 0u};
+        for (const Matrix4x4f& world : scene->worlds)
+        {
+            device.SetWorldMatrix(world);
+            DrawMesh(pass, *scene->mesh, 0);
+        }
+        device.EndFrame();
+        scene->Finish();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCubes);
+}
+BENCHMARK(PlainLoop1000Draws)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- The sort ---------------------------------------------------------------------------------------
+
+constexpr uint32_t kRecords = 10000;
+
+// 10,000 objects over 2,500 nodes in four sorting layers, eight materials, two queues, spread in
+// depth; one base pass entry each, shuffled.
+struct SortScene
+{
+    SortScene()
+    {
+        StartBenchObjectModel({});
+        queue.GetNodeStorage().resize_initialized(kRecords / 4, RenderNode());
+        uint32_t seed = 7;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        for (uint32_t n = 0; n < kRecords / 4; ++n)
+        {
+            RenderNode& node = queue.GetNode(n);
+            node.rendererData.m_SortingKey = ComputeSortingKey(int16_t(next() % 4), 0);
+            node.rendererData.m_LightmapIndex = 0xFFFF;
+            node.rendererData.m_LightmapIndexDynamic = 0xFFFF;
+            node.meshBatchingID = next() % 16;
+        }
+        queue.SetNodeCount(kRecords / 4);
+        objects.resize(kRecords);
+        entries.resize(kRecords);
+        for (uint32_t i = 0; i < kRecords; ++i)
+        {
+            RenderObjectData& object = objects[i];
+            object = RenderObjectData();
+            object.nodeIndex = next() % (kRecords / 4);
+            object.queue = int16_t(next() % 2 == 0 ? 2000 : 2450);
+            object.materialID = int32_t(next() % 8) * 2 + 100;
+            object.distanceKey = -float(next() % 100000) * 0.01f;
+            object.meshKey = next() % 64;
+            entries[i] = {nullptr, i, kForwardEntryFirstPass | (4u << 8)};
+        }
+    }
+    ~SortScene() { queue.SetNodeCount(0); }
+    RenderNodeQueue queue{kMemTempAlloc};
+    std::vector<RenderObjectData> objects;
+    std::vector<ForwardPassEntry> entries;
+};
+
+SortScene& Scene()
+{
+    static SortScene scene;
+    return scene;
+}
+
+void SortRenderObjects10k(benchmark::State& state)
+{
+    SortScene& scene = Scene();
+    const ForwardSortData data = {scene.objects.data(), &scene.queue, true};
+    std::vector<ForwardPassEntry> work;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        work = scene.entries;
+        state.ResumeTiming();
+        SortRenderObjects(
+            work.data(), work.data() + work.size(), int64_t(work.size()),
+            [&](const ForwardPassEntry& a, const ForwardPassEntry& b) { return ForwardOpaqueLess(data, a, b); });
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
+}
+BENCHMARK(SortRenderObjects10k);
+
+void StdSort10k(benchmark::State& state)
+{
+    SortScene& scene = Scene();
+    const ForwardSortData data = {scene.objects.data(), &scene.queue, true};
+    std::vector<ForwardPassEntry> work;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        work = scene.entries;
+        state.ResumeTiming();
+        std::sort(work.begin(), work.end(),
+                  [&](const ForwardPassEntry& a, const ForwardPassEntry& b) { return ForwardOpaqueLess(data, a, b); });
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
+}
+BENCHMARK(StdSort10k);
+} // namespace

@@ -1,0 +1,299 @@
+#include "Runtime/RenderLoops/DepthPass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/RenderJobState.h"
+#include "Runtime/RenderLoops/SortRenderObjects.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderTagMap.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/Velmar/VelmarShader.h"
+#include "Runtime/Textures/GraphicsHelper.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTexturePool.h"
+
+namespace
+{
+// Built-in vector and keyword numbers written here.
+constexpr int kLightShadowBias = 50;
+constexpr int kKeywordShadowsSplitSpheres = 9;
+
+float ViewDepth(const Matrix4x4f& view, const RenderNode& node)
+{
+    const Vector3f& c = node.rendererData.m_WorldAABB.m_Center;
+    return view.Get(2, 0) * c.x + view.Get(2, 1) * c.y + view.Get(2, 2) * c.z + view.Get(2, 3);
+}
+
+// The sub-shader of `material`'s shader the pass draws: the replacement's for the tag, else the
+// shader's active one; -1 when none.
+int32_t DepthSubShader(const ReplacementShader& replacement, const SharedMaterialData* data, Shader* shader)
+{
+    if (replacement.shader == nullptr)
+    {
+        const Velmar::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+        return runtime != nullptr && !runtime->subShaders.empty() ? runtime->activeSubShader : -1;
+    }
+    int32_t value = data != nullptr ? data->FindTagOverride(replacement.tagIndex) : -1;
+    if (value < 0 && shader != nullptr && shader->GetRuntimeShader() != nullptr)
+        value = shader->GetRuntimeShader()->GetTag(replacement.tagIndex, 0);
+    return replacement.shader->FindSubShaderWithTag(replacement.tagIndex, value);
+}
+
+bool AppendDepthItem(const RenderNode& node, uint32_t nodeIndex, int32_t slot, float depth,
+                     const ReplacementShader& replacement, dynamic_array<DepthItem>& out)
+{
+    const SharedMaterialData* data = GetNodeMaterialData(node, slot);
+    Shader* shader = GetMaterialDataShader(data);
+    if (GetNodeSlotQueue(node, slot, shader) > kLastOpaqueQueue)
+        return false;
+    const int32_t subShader = DepthSubShader(replacement, data, shader);
+    if (subShader < 0)
+        return false;
+    Shader* drawn = replacement.shader != nullptr ? replacement.shader : shader;
+    int32_t passIndex = 0;
+    if (drawn == nullptr || drawn->GetShadowCasterPassForSubShader(subShader, passIndex) == nullptr)
+        return false;
+    const int32_t materialID = data != nullptr ? data->ownerInstanceID : 0;
+    out.push_back({PackDepthSortKey(subShader, node, depth, materialID), nodeIndex, subShader, drawn, slot});
+    return true;
+}
+
+void SetDepthKeywords(GlobalShaderState& passContext, int32_t shadowProjection)
+{
+    passContext.keywords.Enable(kKeywordShadowsDepth);
+    if (shadowProjection == 1)
+        passContext.keywords.Enable(kKeywordShadowsSplitSpheres);
+    else
+        passContext.keywords.Disable(kKeywordShadowsSplitSpheres);
+}
+} // namespace
+
+uint64_t PackDepthSortKey(int32_t subShader, const RenderNode& node, float depth, int32_t materialID)
+{
+    uint32_t depthBits;
+    std::memcpy(&depthBits, &depth, 4);
+    const bool staticBatch = node.rendererData.m_StaticBatchSubMeshCount != 0;
+    const uint64_t batchKey = staticBatch ? (node.meshBatchingID & 0x3FFFu) : 0x3FFFu;
+    return (uint64_t(uint32_t(subShader) & 0xFFu) << 56) | (batchKey << 42) | (uint64_t(depthBits >> 22) << 32) |
+           (uint64_t((uint32_t(materialID) >> 1) & 0xFFu) << 24) |
+           (uint64_t(node.rendererData.m_StaticBatchFirstSubMesh & 0xFFu) << 16) | (node.meshBatchingID & 0xFFFFu);
+}
+
+void BuildDepthItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
+                     const ReplacementShader& replacement, dynamic_array<DepthItem>& out)
+{
+    for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+    {
+        const RenderNode& node = queue.GetNode(n);
+        const uint32_t shadowMode = (node.rendererData.m_Flags >> BaseRenderer::kShadowCastingShift) & 3u;
+        if (shadowMode == 3 || node.materialCount <= 0)
+            continue;
+        const float depth = ViewDepth(worldToCamera, node);
+        for (int32_t slot = 0; slot < node.materialCount; ++slot)
+            AppendDepthItem(node, n, slot, depth, replacement, out);
+    }
+}
+
+void BuildDepthItemsForObjects(const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>& objects,
+                               const ReplacementShader& replacement, dynamic_array<DepthItem>& out)
+{
+    for (const RenderObjectData& object : objects)
+        AppendDepthItem(queue.GetNode(object.nodeIndex), object.nodeIndex, object.materialSlot, object.distanceKey,
+                        replacement, out);
+}
+
+void BuildReplacementItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, Shader& shader,
+                           int32_t tagIndex, dynamic_array<ReplacementItem>& out)
+{
+    const ReplacementShader replacement = {&shader, tagIndex};
+    for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+    {
+        const RenderNode& node = queue.GetNode(n);
+        const float depth = ViewDepth(worldToCamera, node);
+        for (int32_t slot = 0; slot < node.materialCount; ++slot)
+        {
+            const SharedMaterialData* data = GetNodeMaterialData(node, slot);
+            const int32_t subShader = DepthSubShader(replacement, data, GetMaterialDataShader(data));
+            if (subShader < 0)
+                continue;
+            const int32_t materialID = data != nullptr ? data->ownerInstanceID : 0;
+            out.push_back({PackDepthSortKey(subShader, node, depth, materialID), n, subShader, &shader, slot,
+                           node.lodFade, node.rendererData.m_SortingKey, node.sortTieBreaker});
+        }
+    }
+}
+
+int32_t ReplacementTagIndex(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return -1;
+    return ShaderTagMap::GetOrCreate(name);
+}
+
+bool DepthItemLess(const DepthItem& a, const DepthItem& b)
+{
+    return a.key < b.key;
+}
+
+bool ReplacementItemLess(const ReplacementItem& a, const ReplacementItem& b)
+{
+    if (a.sortingKey != b.sortingKey)
+        return a.sortingKey < b.sortingKey;
+    if (a.key != b.key)
+        return a.key < b.key;
+    return a.secondaryPriority > b.secondaryPriority;
+}
+
+int32_t ComputeDepthPassChunkCount(int32_t itemCount, bool parallel, int32_t workerCount)
+{
+    if (itemCount <= 0)
+        return 0;
+    return std::max(1, std::min(parallel ? workerCount : 1, itemCount / 256 + 1));
+}
+
+void DrawDepthItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, dynamic_array<DepthItem>& items,
+                    GlobalShaderState& passContext)
+{
+    SortRenderObjects(items.data(), items.data() + items.size(), int64_t(items.size()), &DepthItemLess);
+    if (!IsGfxDevice() || items.empty())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    BatchRenderer batcher;
+    batcher.Init(device, queue, true, true);
+    device.SetViewMatrix(worldToCamera);
+    device.GetBuiltinParamValues().vectors[kLightShadowBias] = Vector4f(0, 0, 0, 0);
+    SetDepthKeywords(passContext, 0);
+    const SharedMaterialData* lastMaterial = nullptr;
+    const Shader* lastShader = nullptr;
+    const Velmar::Pass* lastPass = nullptr;
+    uint32_t lastFlags = ~0u;
+    for (const DepthItem& item : items)
+    {
+        const RenderNode& node = queue.GetNode(item.nodeIndex);
+        const SharedMaterialData* material = GetNodeMaterialData(node, item.materialSlot);
+        int32_t passIndex = 0;
+        Velmar::Pass* pass = item.shader->GetShadowCasterPassForSubShader(item.subShader, passIndex);
+        if (material == nullptr || pass == nullptr)
+            continue;
+        const bool negative = (node.rendererData.m_TransformType & 4) != 0;
+        const uint32_t flags = (uint32_t(item.subShader) & 0x7FFFu) | (negative ? 1u << 15 : 0u) |
+                               (node.lodFade != 0.0f ? 1u << 16 : 0u) | (node.lodFade < 0.0f ? 1u << 17 : 0u);
+        device.GetBuiltinParamValues().vectors[60] = Vector4f(
+            std::fabs(node.lodFade), std::min(std::floor(16.0f * std::fabs(node.lodFade)), 15.0f) / 16.0f, 0, 0);
+        if (material != lastMaterial || item.shader != lastShader || pass != lastPass || flags != lastFlags ||
+            !batcher.HasAppliedPass())
+        {
+            batcher.Flush();
+            SetLODFadeKeywords(passContext.keywords, (flags & (1u << 16)) == 0 ? 0 : ((flags & (1u << 17)) ? -1 : 1));
+            SetWorldTransformSign(device, negative);
+            batcher.ApplyShaderPass(*material, *pass, item.shader, passContext, passIndex, 2u, false);
+            lastMaterial = material;
+            lastShader = item.shader;
+            lastPass = pass;
+            lastFlags = flags;
+        }
+        batcher.Add(item.nodeIndex, GetSubMeshForSlot(node, item.materialSlot));
+    }
+    batcher.Flush();
+    passContext.keywords.Disable(kKeywordInstancingOn);
+    passContext.keywords.Disable(kKeywordShadowsDepth);
+}
+
+void DrawReplacementItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
+                          dynamic_array<ReplacementItem>& items, GlobalShaderState& passContext)
+{
+    SortRenderObjects(items.data(), items.data() + items.size(), int64_t(items.size()), &ReplacementItemLess);
+    if (!IsGfxDevice() || items.empty())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    BatchRenderer batcher;
+    batcher.Init(device, queue, true, true);
+    device.SetViewMatrix(worldToCamera);
+    for (const ReplacementItem& item : items)
+    {
+        const RenderNode& node = queue.GetNode(item.nodeIndex);
+        const SharedMaterialData* material = GetNodeMaterialData(node, item.materialSlot);
+        Velmar::Shader* runtime = item.shader->GetRuntimeShader();
+        if (material == nullptr || runtime == nullptr || item.subShader < 0 ||
+            size_t(item.subShader) >= runtime->subShaders.size())
+            continue;
+        SetLODFadeAndKeywords(device, passContext.keywords, item.lodFade);
+        SetWorldTransformSign(device, (node.rendererData.m_TransformType & 4) != 0);
+        const Velmar::SubShader& sub = *runtime->subShaders[size_t(item.subShader)];
+        for (int32_t p = 0; p < sub.passCount; ++p)
+            batcher.RenderSingle(*material, *sub.passes[size_t(p)], item.shader, p, passContext, item.nodeIndex,
+                                 GetSubMeshForSlot(node, item.materialSlot), false);
+    }
+    passContext.keywords.Disable(kKeywordInstancingOn);
+}
+
+void RenderCameraDepthTexture(RenderLoop& loop, CullResults& results)
+{
+    Camera& camera = loop.GetCamera();
+    if ((camera.GetDepthTextureMode() & Camera::kDepthTexture) == 0 || !IsGfxDevice())
+        return;
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (global == nullptr)
+        return;
+    // The OpenGL ES back end keeps depth surfaces in renderbuffers, which shaders cannot sample:
+    // the depth goes into a one-channel float colour target (the shadow casters write their
+    // fragment depth as colour) with a depth buffer of its own.
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t format = caps.supportsRenderTextureFormat[kRTFormatRFloat]  ? kRTFormatRFloat
+                           : caps.supportsRenderTextureFormat[kRTFormatRHalf] ? kRTFormatRHalf
+                                                                              : kRTFormatARGB32;
+    ReleaseCameraDepthTexture(loop);
+    const RectInt rect = camera.GetScreenViewportRectInt();
+    if (rect.width <= 0 || rect.height <= 0)
+        return;
+    RenderTexture* texture =
+        GetRenderTextureTempManager().GetTemporary(rect.width, rect.height, kDepthFormat24, format, 0, 1, 0, 1);
+    if (texture == nullptr)
+        return;
+    texture->SetName("Camera DepthTexture");
+    if (!RenderTexture::SetActive(texture, 0, -1, 0, 0))
+    {
+        GetRenderTextureTempManager().ReleaseTemporary(texture);
+        return;
+    }
+    texture->SetFilterMode(kTexFilterNearest);
+    // The surfaces exist now: point sampling reaches the device.
+    texture->ApplySettings();
+    loop.SetBuiltinTexture(RenderLoop::kDepthTextureSlot, texture);
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewport({0, 0, rect.width, rect.height});
+    device.SetProjectionMatrix(camera.GetProjectionMatrix());
+    const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
+    device.SetViewMatrix(view);
+    const float far[4] = {1, 1, 1, 1};
+    GraphicsHelper::Clear(kGfxClearColor | kGfxClearDepth, far, 1.0f, 0);
+
+    GlobalShaderState passContext;
+    passContext.CopyFrom(*global);
+    dynamic_array<DepthItem> items(kMemTempJobAlloc);
+    BuildDepthItems(results.GetOrCreateRenderNodes(), view, ReplacementShader(), items);
+    DrawDepthItems(results.GetOrCreateRenderNodes(), view, items, passContext);
+
+    ShaderTextureInfo info;
+    texture->GetShaderTextureInfo(info);
+    GlobalShaders::SetTexture(FastPropertyName("_CameraDepthTexture"), &info);
+}
+
+void ReleaseCameraDepthTexture(RenderLoop& loop)
+{
+    RenderTexture* texture = loop.GetBuiltinTexture(RenderLoop::kDepthTextureSlot);
+    if (texture == nullptr)
+        return;
+    loop.SetBuiltinTexture(RenderLoop::kDepthTextureSlot, nullptr);
+    GetRenderTextureTempManager().ReleaseTemporary(texture);
+}

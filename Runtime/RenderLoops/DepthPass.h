@@ -1,0 +1,77 @@
+#pragma once
+// Depth and replacement-shader passes: objects drawn without lighting into a camera's auxiliary
+// textures. The depth pass draws each opaque object with its shader's shadow-caster pass; the
+// camera fills its depth texture ("_CameraDepthTexture", depth texture mode bit 1) with it before
+// its own render. The replacement pass draws each object with the sub-shader of a replacement
+// shader that a shader tag chooses. Both build a list of items, sort it by a packed 64-bit key and
+// draw it in chunks through a BatchRenderer.
+//
+//     dynamic_array<DepthItem> items(kMemTempJobAlloc);
+//     BuildDepthItems(queue, worldToCamera, ReplacementShader(), items);
+//     DrawDepthItems(queue, worldToCamera, items, passContext);
+//
+// Main thread (the chunks draw on the calling thread).
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
+
+class CullResults;
+class GlobalShaderState;
+
+struct DepthItem
+{
+    uint64_t key;
+    uint32_t nodeIndex;
+    int32_t subShader;
+    Shader* shader;
+    int32_t materialSlot;
+};
+
+struct ReplacementItem
+{
+    uint64_t key;
+    uint32_t nodeIndex;
+    int32_t subShader;
+    Shader* shader;
+    int32_t materialSlot;
+    float lodFade;
+    uint32_t sortingKey;
+    uint16_t secondaryPriority;
+};
+
+// Sub-shader (bits 56-63), batch mesh key of static batches (42-55, else all ones), the top 10 bits
+// of the depth (32-41), material identifier >> 1 (24-31), first static-batch sub-mesh (16-23),
+// batch mesh key (0-15).
+uint64_t PackDepthSortKey(int32_t subShader, const RenderNode& node, float depth, int32_t materialID);
+
+// One item per opaque material slot (queue 2500 or less) whose sub-shader has a shadow-caster pass.
+void BuildDepthItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
+                     const ReplacementShader& replacement, dynamic_array<DepthItem>& out);
+void BuildDepthItemsForObjects(const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>& objects,
+                               const ReplacementShader& replacement, dynamic_array<DepthItem>& out);
+// One item per material slot (no queue limit) whose shader has a sub-shader for the tag.
+void BuildReplacementItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, Shader& shader,
+                           int32_t tagIndex, dynamic_array<ReplacementItem>& out);
+// The tag map's index of `name`; -1 for an empty name.
+int32_t ReplacementTagIndex(const char* name);
+
+bool DepthItemLess(const DepthItem& a, const DepthItem& b);
+bool ReplacementItemLess(const ReplacementItem& a, const ReplacementItem& b);
+
+// Chunks of a pass: min(parallel ? workers : 1, items / 256 + 1); the last takes the rest.
+int32_t ComputeDepthPassChunkCount(int32_t itemCount, bool parallel, int32_t workerCount);
+
+// Sorts and draws: the view matrix is the pass's, "quellin_LightShadowBias" zero, SHADOWS_DEPTH on.
+void DrawDepthItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, dynamic_array<DepthItem>& items,
+                    GlobalShaderState& passContext);
+void DrawReplacementItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
+                          dynamic_array<ReplacementItem>& items, GlobalShaderState& passContext);
+
+// The camera's depth texture before its render (depth texture mode bit 1): a temporary
+// "Camera DepthTexture" of the camera's size drawn with the depth pass and bound as the global
+// "_CameraDepthTexture". Nothing without a device that renders depth textures.
+void RenderCameraDepthTexture(RenderLoop& loop, CullResults& results);
+void ReleaseCameraDepthTexture(RenderLoop& loop);

@@ -1,0 +1,706 @@
+// The forward loop. Sections: light lists (jobs); sort orders; pass selection and lighting-state
+// comparison; the frame driver (RenderCameraForward) and its chunk drawing.
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Geometry/ProjectionPlanes.h"
+#include "Runtime/Core/Geometry/Sphere.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Jobs/JobUtilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/RenderJobState.h"
+#include "Runtime/RenderLoops/SortRenderObjects.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/Velmar/VelmarShader.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
+
+// ==== Light lists ================================================================================
+
+struct ForwardLightLists::JobData
+{
+    int32_t renderingPath = 1;
+    const RenderNodeQueue* queue = nullptr;
+    const ActiveLights* lights = nullptr;
+    LightProbeData probes;
+    bool haveProbes = false;
+    std::vector<uint8_t> needsLights;
+    BlockRange ranges[kMaxJobsPerSplit];
+    int32_t rangeCount = 0;
+    std::vector<RankedLight> lists[kMaxJobsPerSplit];
+    std::vector<uint32_t> offsets;
+    ForwardLightLists* out = nullptr;
+};
+
+ForwardLightLists::ForwardLightLists() : candidates(kMemTempJobAlloc), offsets(kMemTempJobAlloc)
+{
+}
+
+ForwardLightLists::~ForwardLightLists()
+{
+    Wait();
+    delete pending;
+}
+
+void ForwardLightLists::Wait() const
+{
+    WaitForJobFenceKeep(fence);
+}
+
+int32_t ComputeForwardLightListJobCount(int32_t objects, int32_t lights)
+{
+    if (objects <= 0 || lights <= 0)
+        return 0;
+    const int64_t pairs = int64_t(objects) * int64_t(lights);
+    const int64_t c = std::max<int64_t>(1, (pairs + 499) / 500);
+    const int32_t minimum = int32_t(std::max<int64_t>(1, objects / c));
+    return ComputeJobCount(objects, minimum);
+}
+
+namespace
+{
+bool SpotTouchesBounds(const ActiveLight& active, const AABB& bounds)
+{
+    const AABB lightBounds(active.boundsCenter, active.boundsExtents);
+    if (!IntersectAABBAABB(bounds, lightBounds))
+        return false;
+    const SharedLightData& light = *active.light;
+    const float range = light.m_Range;
+    Matrix4x4f projection;
+    projection.SetPerspectiveCotan(light.cotanHalfSpotAngle, std::max(range * 0.00001f, 0.0001f), range);
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1, 1, -1));
+    Matrix4x4f flipped, viewProjection;
+    MultiplyMatrices4x4(projection, flip, flipped);
+    MultiplyMatrices4x4(flipped, light.worldToLocal, viewProjection);
+    Plane planes[6];
+    ExtractProjectionPlanes(viewProjection, planes);
+    return IntersectAABBFrustum(bounds, planes);
+}
+
+bool PointTouchesBounds(const ActiveLight& active, const RenderNode& node)
+{
+    const Sphere sphere(active.sphereCenter, active.range);
+    if (!IntersectAABBSphere(node.rendererData.m_WorldAABB, sphere))
+        return false;
+    // The sphere against the local bounds: the light's position in the object's space, with the
+    // radius scaled by the largest axis scale-down so a stretched object is never missed.
+    Matrix4x4f worldToLocal;
+    if (!Matrix4x4f::Invert_Full(node.rendererData.m_WorldMatrix, worldToLocal))
+        return true;
+    const Vector3f local = worldToLocal.MultiplyPoint3(active.sphereCenter);
+    float scale = 0.0f;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const Vector3f column(worldToLocal.Get(0, axis), worldToLocal.Get(1, axis), worldToLocal.Get(2, axis));
+        scale = std::max(scale, std::sqrt(column.x * column.x + column.y * column.y + column.z * column.z));
+    }
+    return IntersectAABBSphere(node.rendererData.m_LocalAABB, Sphere(local, active.range * scale));
+}
+
+float ScoreLight(const ActiveLight& active, const AABB& bounds)
+{
+    const SharedLightData& light = *active.light;
+    float score;
+    if (light.m_Type == kLightDirectional)
+        score = light.m_Shadows.m_Type != 0 ? active.luminance * 16.0f : active.luminance;
+    else
+    {
+        const Vector3f d = bounds.m_Center - active.position;
+        const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+        const float r = active.range;
+        score = active.luminance * (1.0f / (1.0f + 25.0f * d2 / (r * r)));
+    }
+    return score + GetLightRenderModeBias(active.renderMode);
+}
+
+void ForwardLightListsJob(void* userData, uint32_t jobIndex)
+{
+    auto& job = *static_cast<ForwardLightLists::JobData*>(userData);
+    const BlockRange& range = job.ranges[jobIndex];
+    std::vector<RankedLight>& list = job.lists[jobIndex];
+    list.reserve(size_t(range.count) * 5);
+    const ActiveLights& lights = *job.lights;
+    const int64_t d = lights.directionalCount;
+    const int64_t vs = d + lights.visibleSpotCount;
+    const int64_t vp = vs + lights.visiblePointCount;
+    const int64_t os = vp + lights.offScreenSpotCount;
+    const int64_t op = os + lights.offScreenPointCount;
+    for (int64_t i = range.start; i < range.start + range.count; ++i)
+    {
+        uint32_t offset = uint32_t(list.size());
+        if (!job.needsLights[size_t(i)])
+        {
+            job.offsets[size_t(i)] = offset;
+            continue;
+        }
+        const RenderNode& node = job.queue->GetNode(uint32_t(i));
+        const RendererData& data = node.rendererData;
+        const bool bothUnlit = data.m_LightmapIndex >= 0xFFFE && data.m_LightmapIndexDynamic >= 0xFFFE;
+        const uint32_t probeUsage = (data.m_Flags >> BaseRenderer::kLightProbeShift) & 3u;
+        const bool probeLit =
+            job.haveProbes && ((probeUsage != 0 && job.probes.assetHasData) ||
+                               ((data.m_Flags & BaseRenderer::kOwnProbeDataBit) != 0 && job.probes.sceneHasProbes));
+        const bool skipBaked = data.m_LightmapIndex < 0xFFFE || (job.renderingPath != 0 && probeLit && bothUnlit);
+        const AABB& bounds = data.m_WorldAABB;
+        const uint32_t layerBit = 1u << (node.layer & 31u);
+        const size_t first = list.size();
+        bool offScreen = false;
+        for (int64_t l = 0; l < op && l < int64_t(lights.lights.size()); ++l)
+        {
+            const ActiveLight& active = lights.lights[size_t(l)];
+            if ((active.cullingMask & layerBit) == 0 || (skipBaked && active.bakeState == 1))
+                continue;
+            bool accepted;
+            if (l < d)
+                accepted = true;
+            else if (l < vs || (l >= vp && l < os))
+                accepted = SpotTouchesBounds(active, bounds);
+            else
+                accepted = PointTouchesBounds(active, node);
+            if (!accepted)
+                continue;
+            list.push_back({uint32_t(l), ScoreLight(active, bounds)});
+            offScreen |= l >= vp;
+        }
+        if (list.size() > first + 1)
+            std::sort(list.begin() + ptrdiff_t(first), list.end(),
+                      [](const RankedLight& a, const RankedLight& b) { return a.rank > b.rank; });
+        if (offScreen)
+            offset |= 0x80000000u;
+        job.offsets[size_t(i)] = offset;
+    }
+}
+
+void CombineForwardLightLists(void* userData)
+{
+    auto& job = *static_cast<ForwardLightLists::JobData*>(userData);
+    ForwardLightLists& out = *job.out;
+    size_t total = 0;
+    for (int32_t j = 0; j < job.rangeCount; ++j)
+        total += job.lists[j].size();
+    const uint32_t objects = job.queue->GetNodeCount();
+    out.candidates.resize_uninitialized(total);
+    out.offsets.resize_uninitialized(objects + 1);
+    uint32_t running = 0;
+    for (int32_t j = 0; j < job.rangeCount; ++j)
+    {
+        const BlockRange& range = job.ranges[j];
+        for (int64_t i = range.start; i < range.start + range.count; ++i)
+            out.offsets[size_t(i)] = job.offsets[size_t(i)] + running;
+        if (!job.lists[j].empty())
+            std::memcpy(out.candidates.data() + running, job.lists[j].data(),
+                        job.lists[j].size() * sizeof(RankedLight));
+        running += uint32_t(job.lists[j].size());
+    }
+    out.offsets[objects] = running;
+}
+
+bool NodeNeedsForwardLights(int32_t path, const RenderNode& node)
+{
+    if (path != 2 && path != 3)
+        return true;
+    for (int32_t slot = 0; slot < node.materialCount; ++slot)
+    {
+        Shader* shader = GetMaterialDataShader(GetNodeMaterialData(node, slot));
+        const int32_t queue = GetNodeSlotQueue(node, slot, shader);
+        const Velmar::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+        const int32_t deferredPath = path == 3 ? 4 : 3;
+        if (queue > kLastOpaqueQueue || runtime == nullptr || runtime->pathSubShader[deferredPath] < 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void ScheduleForwardLightLists(int32_t renderingPath, const RenderNodeQueue& queue, const ActiveLights& lights,
+                               const LightProbeData* probes, ForwardLightLists& out)
+{
+    out.Wait();
+    out.candidates.clear();
+    out.offsets.clear();
+    out.jobCount = 0;
+    const int32_t objects = int32_t(queue.GetNodeCount());
+    const int32_t lightCount = int32_t(lights.lights.size());
+    if (objects == 0 || lightCount == 0)
+        return;
+    delete out.pending;
+    auto* job = new ForwardLightLists::JobData();
+    out.pending = job;
+    job->renderingPath = renderingPath;
+    job->queue = &queue;
+    job->lights = &lights;
+    job->haveProbes = probes != nullptr;
+    if (probes != nullptr)
+        job->probes = *probes;
+    job->out = &out;
+    job->needsLights.resize(size_t(objects));
+    for (int32_t i = 0; i < objects; ++i)
+        job->needsLights[size_t(i)] = NodeNeedsForwardLights(renderingPath, queue.GetNode(uint32_t(i))) ? 1 : 0;
+    job->offsets.resize(size_t(objects));
+    const int32_t pairs = ComputeForwardLightListJobCount(objects, lightCount);
+    job->rangeCount = SplitIntoBlockRanges(job->ranges, objects, std::max(1, pairs));
+    out.jobCount = job->rangeCount;
+    ScheduleJobForEach(out.fence, &ForwardLightListsJob, job, job->rangeCount, &CombineForwardLightLists);
+}
+
+// ==== Sort orders ================================================================================
+
+namespace
+{
+uint32_t TopByte(float key)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &key, 4);
+    return bits >> 24;
+}
+
+uint32_t LightmapKey(const RenderNode& node)
+{
+    return (uint32_t(node.rendererData.m_LightmapIndexDynamic) << 16) | node.rendererData.m_LightmapIndex;
+}
+
+int32_t ShaderID(const Shader* shader)
+{
+    return shader != nullptr ? shader->GetInstanceID() : 0;
+}
+
+// Keys shared by both orders around static batches: -1 a first, 1 b first, 0 undecided.
+int CompareStaticBatches(const RenderObjectData& oa, const RenderObjectData& ob, const RenderNode& na,
+                         const RenderNode& nb)
+{
+    const bool sa = na.rendererData.m_StaticBatchSubMeshCount != 0;
+    const bool sb = nb.rendererData.m_StaticBatchSubMeshCount != 0;
+    if (sa && sb)
+    {
+        if (uint32_t(oa.materialID) != uint32_t(ob.materialID))
+            return uint32_t(oa.materialID) < uint32_t(ob.materialID) ? -1 : 1;
+        if (int32_t(na.meshBatchingID) != int32_t(nb.meshBatchingID))
+            return int32_t(na.meshBatchingID) < int32_t(nb.meshBatchingID) ? -1 : 1;
+        const uint16_t fa = na.rendererData.m_StaticBatchFirstSubMesh, fb = nb.rendererData.m_StaticBatchFirstSubMesh;
+        return fa < fb ? -1 : (fb < fa ? 1 : 0);
+    }
+    if (sa != sb)
+        return sa ? -1 : 1;
+    return 0;
+}
+} // namespace
+
+bool ForwardOpaqueLess(const ForwardSortData& data, const ForwardPassEntry& a, const ForwardPassEntry& b)
+{
+    const RenderObjectData& oa = data.objects[a.objectIndex];
+    const RenderObjectData& ob = data.objects[b.objectIndex];
+    const RenderNode& na = data.queue->GetNode(oa.nodeIndex);
+    const RenderNode& nb = data.queue->GetNode(ob.nodeIndex);
+    if (na.rendererData.m_SortingKey != nb.rendererData.m_SortingKey)
+        return na.rendererData.m_SortingKey < nb.rendererData.m_SortingKey;
+    if (oa.queue != ob.queue)
+        return oa.queue < ob.queue;
+    const uint32_t fa = a.passFlags & kForwardEntryFirstPass, fb = b.passFlags & kForwardEntryFirstPass;
+    if (fa != fb)
+        return fa > fb;
+    if (const int s = CompareStaticBatches(oa, ob, na, nb);
+        s != 0 || (na.rendererData.m_StaticBatchSubMeshCount != 0 && nb.rendererData.m_StaticBatchSubMeshCount != 0))
+        return s < 0;
+    if (data.distanceSort && TopByte(oa.distanceKey) != TopByte(ob.distanceKey))
+        return TopByte(oa.distanceKey) < TopByte(ob.distanceKey);
+    if (LightmapKey(na) != LightmapKey(nb))
+        return LightmapKey(na) < LightmapKey(nb);
+    if (oa.shader != ob.shader)
+        return ShaderID(oa.shader) < ShaderID(ob.shader);
+    if (oa.materialID != ob.materialID)
+        return oa.materialID < ob.materialID;
+    if ((a.passFlags & 0xFF) != (b.passFlags & 0xFF))
+        return (a.passFlags & 0xFF) < (b.passFlags & 0xFF);
+    if (oa.meshKey != ob.meshKey)
+        return oa.meshKey > ob.meshKey;
+    if (oa.distanceKey != ob.distanceKey)
+        return oa.distanceKey > ob.distanceKey;
+    if (na.sortTieBreaker != nb.sortTieBreaker)
+        return na.sortTieBreaker > nb.sortTieBreaker;
+    return int32_t(a.objectIndex) < int32_t(b.objectIndex);
+}
+
+bool ForwardTransparentLess(const ForwardSortData& data, const ForwardPassEntry& a, const ForwardPassEntry& b)
+{
+    const RenderObjectData& oa = data.objects[a.objectIndex];
+    const RenderObjectData& ob = data.objects[b.objectIndex];
+    const RenderNode& na = data.queue->GetNode(oa.nodeIndex);
+    const RenderNode& nb = data.queue->GetNode(ob.nodeIndex);
+    if (na.rendererData.m_SortingKey != nb.rendererData.m_SortingKey)
+        return na.rendererData.m_SortingKey < nb.rendererData.m_SortingKey;
+    if (oa.queue != ob.queue)
+        return oa.queue < ob.queue;
+    if (oa.distanceKey != ob.distanceKey)
+        return oa.distanceKey < ob.distanceKey;
+    if (na.sortTieBreaker != nb.sortTieBreaker)
+        return na.sortTieBreaker < nb.sortTieBreaker;
+    if (oa.materialID != ob.materialID && oa.materialSlot != ob.materialSlot)
+        return oa.materialSlot < ob.materialSlot;
+    const uint32_t fa = a.passFlags & kForwardEntryFirstPass, fb = b.passFlags & kForwardEntryFirstPass;
+    if (fa != fb)
+        return fa > fb;
+    if (const int s = CompareStaticBatches(oa, ob, na, nb);
+        s != 0 || (na.rendererData.m_StaticBatchSubMeshCount != 0 && nb.rendererData.m_StaticBatchSubMeshCount != 0))
+        return s < 0;
+    if (data.distanceSort && TopByte(oa.distanceKey) != TopByte(ob.distanceKey))
+        return TopByte(oa.distanceKey) < TopByte(ob.distanceKey);
+    if (LightmapKey(na) != LightmapKey(nb))
+        return LightmapKey(na) < LightmapKey(nb);
+    if (oa.shader != ob.shader)
+        return ShaderID(oa.shader) < ShaderID(ob.shader);
+    if (oa.materialID != ob.materialID)
+        return oa.materialID < ob.materialID;
+    if ((a.passFlags & 0xFF) != (b.passFlags & 0xFF))
+        return (a.passFlags & 0xFF) < (b.passFlags & 0xFF);
+    return int32_t(a.objectIndex) < int32_t(b.objectIndex);
+}
+
+// ==== Pass selection and lighting state ==========================================================
+
+bool PassAppliesToObject(bool qualityFlag, uint32_t passFlags, int32_t lightMode, bool lightmapped,
+                         bool deviceLightmapCapability, bool vertexLit, bool hasAdditionalLights)
+{
+    if ((passFlags & 1u) != 0 && !qualityFlag)
+        return false;
+    if (vertexLit)
+    {
+        switch (lightMode)
+        {
+            case Velmar::kLightModeAlways: return true;
+            case Velmar::kLightModeVertex: return !lightmapped;
+            case Velmar::kLightModeVertexLM: return lightmapped && !deviceLightmapCapability;
+            case Velmar::kLightModeVertexLMRGBM: return lightmapped && deviceLightmapCapability;
+            default: return false;
+        }
+    }
+    switch (lightMode)
+    {
+        case Velmar::kLightModeAlways:
+        case Velmar::kLightModeForwardBase: return true;
+        case Velmar::kLightModeForwardAdd: return hasAdditionalLights;
+        default: return false;
+    }
+}
+
+bool ForwardLightingStateDiffers(const ForwardLightingState& a, const ForwardLightingState& b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (a.references[i] != b.references[i])
+            return true;
+    if (a.lightKey != b.lightKey)
+        return true;
+    if (a.lights == nullptr || b.lights == nullptr)
+        return true;
+    const ForwardLightsBlock& x = *a.lights;
+    const ForwardLightsBlock& y = *b.lights;
+    if (x.mainLight != y.mainLight || x.pixelLightCount != y.pixelLightCount ||
+        x.vertexLightCount != y.vertexLightCount)
+        return true;
+    const int32_t count = x.pixelLightCount + x.vertexLightCount;
+    for (int32_t i = 0; i < count; ++i)
+        if (x.GetLights()[i] != y.GetLights()[i])
+            return true;
+    const auto near = [](float p, float q) { return std::fabs(p - q) <= 0.000001f; };
+    if (!near(x.pixelFade, y.pixelFade) || !near(x.vertexFade, y.vertexFade) ||
+        !near(x.mainLightProbeFactor, y.mainLightProbeFactor))
+        return true;
+    return std::memcmp(x.sh.sh, y.sh.sh, sizeof(x.sh.sh)) != 0;
+}
+
+// ==== Frame driver ===============================================================================
+
+namespace
+{
+struct ObjectLighting
+{
+    size_t blockOffset; // into the lighting buffer
+    uint8_t flags;      // bit 0 lightmapped, bit 1 vertex-lit, bit 2 probe-lit
+};
+
+void DrawCustomNodesUpTo(const dynamic_array<CustomDrawNode>* nodes, size_t& next, int32_t queueLimit, bool inclusive,
+                         const RenderNodeQueue& queue, BatchRenderer& batcher, GlobalShaderState& passContext)
+{
+    if (nodes == nullptr)
+        return;
+    while (next < nodes->size())
+    {
+        const CustomDrawNode& custom = (*nodes)[next];
+        if (inclusive ? custom.queue > queueLimit : custom.queue >= queueLimit)
+            break;
+        batcher.Flush();
+        passContext.keywords.Disable(kKeywordInstancingOn);
+        if (custom.draw != nullptr)
+            custom.draw(queue, custom.nodeIndex, &passContext);
+        ++next;
+    }
+}
+} // namespace
+
+ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_array<RenderObjectData>& list,
+                                     CullResults& results, bool opaque, bool afterDeferred, bool clearsTarget,
+                                     uint32_t setupFlags, const dynamic_array<CustomDrawNode>* customNodes)
+{
+    (void)setupFlags;
+    ForwardLoopStats stats;
+    if (context.camera == nullptr || context.nodeQueue == nullptr)
+        return stats;
+    Camera& camera = *context.camera;
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const int32_t pixelLightCount = quality != nullptr ? quality->GetCurrent().pixelLightCount : 4;
+    RenderSettings* settings = GetRenderSettings();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool lightmapCapability = caps.shaderLevel >= 30;
+    // Shadow maps are a later step of this loop; transparent lists never draw them anyway.
+    stats.shadows = false;
+
+    const ActiveLights& active = results.activeLights;
+    const bool noLights = active.lights.empty() || pixelLightCount == 0;
+    const ForwardLightLists* lists = context.lightLists;
+    if (lists != nullptr)
+        lists->Wait();
+
+    // Copy of the list: the loop writes the chosen sub-shader into it.
+    dynamic_array<RenderObjectData> objects(kMemTempJobAlloc);
+    objects.assign(list.begin(), list.end());
+    dynamic_array<uint8_t> lighting(kMemTempJobAlloc);
+    lighting.reserve(objects.size() * 168);
+    std::vector<ObjectLighting> objectLighting(objects.size());
+    dynamic_array<ForwardPassEntry> entries(kMemTempJobAlloc);
+    entries.reserve(objects.size() * 2);
+
+    ForwardLightsSettings lightSettings;
+    lightSettings.pixelLightCount = pixelLightCount;
+    if (settings != nullptr)
+        lightSettings.ambientSH = settings->GetRenderingAmbientProbe();
+    else
+        lightSettings.ambientSH.SetZero();
+
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        RenderObjectData& object = objects[i];
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        const bool lightmapped = node.rendererData.m_LightmapIndex < 0xFFFE;
+        uint8_t flags = lightmapped ? 1 : 0;
+        Shader* shader = object.shader;
+        Velmar::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+        if (runtime == nullptr || runtime->subShaders.empty())
+        {
+            ++stats.skippedObjects;
+            continue;
+        }
+        int32_t subShader = object.subShader;
+        if (subShader == -1)
+        {
+            subShader = noLights ? -1 : runtime->pathSubShader[2];
+            if (subShader < 0)
+            {
+                // The vertex-lit sub-shader of the lightmapped state; a forward one when that is all
+                // the shader has (lights or not).
+                subShader = runtime->pathSubShader[lightmapped ? 1 : 0];
+                if (subShader >= 0)
+                    flags |= 2;
+                else
+                    subShader = runtime->pathSubShader[2];
+            }
+        }
+        if (subShader < 0 || size_t(subShader) >= runtime->subShaders.size())
+        {
+            ++stats.skippedObjects;
+            continue;
+        }
+        object.subShader = int16_t(subShader);
+        const Velmar::SubShader& sub = *runtime->subShaders[size_t(subShader)];
+        const bool vertexLit = (flags & 2) != 0;
+
+        // The object's light set-up from its candidates.
+        const RankedLight* ranked = nullptr;
+        int32_t rankedCount = 0;
+        if (!noLights && lists != nullptr && !lists->IsEmpty() && object.nodeIndex + 1 < lists->offsets.size())
+        {
+            const uint32_t begin = lists->Begin(object.nodeIndex), end = lists->End(object.nodeIndex);
+            ranked = lists->candidates.data() + begin;
+            rankedCount = int32_t(end - begin);
+        }
+        ForwardObjectInfo info;
+        info.worldBounds = node.rendererData.m_WorldAABB;
+        info.layer = node.layer;
+        ForwardLightsSettings objectSettings = lightSettings;
+        objectSettings.flags = vertexLit ? kForwardLightsVertexLit : 0;
+        if (noLights)
+            objectSettings.pixelLightCount = 0;
+        const size_t at = SetupForwardObjectLights(lighting, ranked, rankedCount, active, info, true, objectSettings);
+        objectLighting[i] = {at, flags};
+        const ForwardLightsBlock& block = *reinterpret_cast<const ForwardLightsBlock*>(lighting.data() + at);
+        const bool additional = block.pixelLightCount > 0;
+
+        int32_t applicable = 0;
+        for (int32_t p = 0; p < sub.passCount && applicable < 2; ++p)
+        {
+            const Velmar::Pass& pass = *sub.passes[size_t(p)];
+            if (PassAppliesToObject(true, uint32_t(pass.passFlags), pass.lightMode, lightmapped, lightmapCapability,
+                                    vertexLit, additional))
+                ++applicable;
+        }
+        bool first = true;
+        for (int32_t p = 0; p < sub.passCount; ++p)
+        {
+            Velmar::Pass& pass = *sub.passes[size_t(p)];
+            if (!PassAppliesToObject(true, uint32_t(pass.passFlags), pass.lightMode, lightmapped, lightmapCapability,
+                                     vertexLit, additional))
+                continue;
+            uint32_t entryFlags = uint32_t(p) | (uint32_t(pass.lightMode & 0xFF) << 8);
+            if (first)
+                entryFlags |= kForwardEntryFirstPass;
+            if (applicable > 1)
+                entryFlags |= kForwardEntryManyPasses;
+            if (lightmapped)
+                entryFlags |= kForwardEntryLitByMaps;
+            entries.push_back({&pass, uint32_t(i), entryFlags});
+            first = false;
+        }
+    }
+    stats.passEntries = uint32_t(entries.size());
+
+    const ForwardSortData sortData = {objects.data(), &queue, true};
+    if (opaque)
+        SortRenderObjects(
+            entries.data(), entries.data() + entries.size(), int64_t(entries.size()),
+            [&](const ForwardPassEntry& a, const ForwardPassEntry& b) { return ForwardOpaqueLess(sortData, a, b); });
+    else
+        SortRenderObjects(entries.data(), entries.data() + entries.size(), int64_t(entries.size()),
+                          [&](const ForwardPassEntry& a, const ForwardPassEntry& b) {
+                              return ForwardTransparentLess(sortData, a, b);
+                          });
+
+    // ---- drawing ----
+    if (!IsGfxDevice())
+        return stats;
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewMatrix(context.worldToCamera);
+    if (clearsTarget)
+        Camera::Clear(camera, false);
+    stats.dynamicBatching = !afterDeferred;
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (global == nullptr)
+        return stats;
+    GlobalShaderState passContext;
+    passContext.CopyFrom(*global);
+    DefaultLightTextures defaults;
+    if (settings != nullptr)
+        if (Texture* cookie = settings->GetSpotCookie())
+            defaults.spot = cookie->GetTextureID();
+    if (Texture2D* attenuation = builtintex::GetAttenuationTexture())
+        defaults.point = attenuation->GetTextureID();
+
+    BatchRenderer batcher;
+    batcher.Init(device, queue, stats.dynamicBatching, true);
+    RenderJobStateCache cache;
+    InitRenderJobStateCache(cache, batcher);
+    LightProbeData probes;
+    probes.ambient = lightSettings.ambientSH;
+    stats.chunks = entries.empty() ? 0 : 1;
+
+    const int32_t firstQueue = opaque ? 0 : kLastOpaqueQueue + 1;
+    const int32_t endQueue = opaque ? kLastOpaqueQueue + 1 : 5000;
+    size_t nextCustom = 0;
+    if (customNodes != nullptr)
+        while (nextCustom < customNodes->size() && (*customNodes)[nextCustom].queue < firstQueue)
+            ++nextCustom;
+    int32_t lastQueue = firstQueue - 1;
+    ForwardLightingState lastState;
+    bool lastWasAdd = false;
+    for (const ForwardPassEntry& entry : entries)
+    {
+        const RenderObjectData& object = objects[entry.objectIndex];
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        if (object.queue > lastQueue)
+        {
+            batcher.Flush();
+            if (!context.suppressCustomDraw)
+                DrawCustomNodesUpTo(customNodes, nextCustom, object.queue, true, queue, batcher, passContext);
+            lastQueue = object.queue;
+            lastState = ForwardLightingState();
+        }
+        const SharedMaterialData* material = GetNodeMaterialData(node, object.materialSlot);
+        if (material == nullptr)
+            continue;
+        const ObjectLighting& objectLight = objectLighting[entry.objectIndex];
+        const ForwardLightsBlock& block =
+            *reinterpret_cast<const ForwardLightsBlock*>(lighting.data() + objectLight.blockOffset);
+        const int32_t lightMode = int32_t((entry.passFlags >> 8) & 0xFF);
+        const int32_t passIndex = int32_t(entry.passFlags & 0xFF);
+        ForwardLightingState state;
+        state.references[0] = material;
+        state.references[1] = object.shader;
+        state.lightKey = uint64_t(object.subShader) | (uint64_t(lightMode) << 16) |
+                         (uint64_t(node.rendererData.m_TransformType & 4) << 24);
+        state.lights = &block;
+        const bool add = lightMode == Velmar::kLightModeForwardAdd;
+        const bool reset = add || lastWasAdd || ForwardLightingStateDiffers(state, lastState);
+        lastWasAdd = add;
+        if (reset)
+        {
+            batcher.Flush();
+            lastState = state;
+            SetLODFadeKeywords(passContext.keywords, 0);
+            SetWorldTransformSign(device, (node.rendererData.m_TransformType & 4) != 0);
+        }
+        SetNodeLightmapST(cache, node);
+        SetNodeLODFade(cache, node.lodFade);
+        if (lightMode == Velmar::kLightModeForwardBase)
+            SetNodeSHFromCoefficients(cache, block.sh);
+        else
+            SetNodeSHFromCoefficients(cache, lightSettings.ambientSH);
+
+        if (add)
+        {
+            const ActiveLight* const* lights = block.GetLights();
+            for (int32_t l = 0; l < block.pixelLightCount; ++l)
+            {
+                const ActiveLight& light = *lights[l];
+                const float scale = l == block.pixelLightCount - 1 ? block.pixelFade : 1.0f;
+                SetupPixelLight(light, passContext.keywords, light.cookie, defaults, scale, device);
+                batcher.RenderSingle(*material, *entry.pass, object.shader, passIndex, passContext, object.nodeIndex,
+                                     object.subMesh, false);
+            }
+            continue;
+        }
+        if (lightMode == Velmar::kLightModeVertex || lightMode == Velmar::kLightModeVertexLM ||
+            lightMode == Velmar::kLightModeVertexLMRGBM)
+        {
+            const ActiveLight* const* lights = block.GetLights();
+            dynamic_array<ActiveLight> vertexLights(kMemTempJobAlloc);
+            for (int32_t l = 0; l < block.pixelLightCount + block.vertexLightCount; ++l)
+                vertexLights.push_back(*lights[l]);
+            SetupVertexLitLights(int32_t(vertexLights.size()), vertexLights.data(), passContext.keywords, device);
+        }
+        else if (lightMode == Velmar::kLightModeForwardBase)
+            SetupForwardBaseLights(block, passContext.keywords, defaults, device);
+        if (batcher.ApplyShaderPass(*material, *entry.pass, object.shader, passContext, passIndex, 2u,
+                                    (entry.passFlags & kForwardEntryManyPasses) != 0))
+            batcher.Add(object.nodeIndex, object.subMesh);
+    }
+    batcher.Flush();
+    passContext.keywords.Disable(kKeywordInstancingOn);
+    if (!context.suppressCustomDraw)
+        DrawCustomNodesUpTo(customNodes, nextCustom, endQueue, false, queue, batcher, passContext);
+    return stats;
+}

@@ -1,0 +1,242 @@
+#include "Runtime/RenderLoops/RenderJobState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+namespace
+{
+// Built-in vector numbers written here.
+constexpr int kLODFade = 60;
+constexpr int kLightmapST = 61;
+constexpr int kDynamicLightmapST = 62;
+constexpr int kProbeVolumeMin = 106;
+constexpr int kProbeVolumeSizeInv = 107;
+constexpr int kProbeVolumeParams = 108;
+
+bool HasLightmap(const RenderNode& node)
+{
+    return node.rendererData.m_LightmapIndex < 0xFFFE || node.rendererData.m_LightmapIndexDynamic < 0xFFFE;
+}
+
+Vector4f LODFadeValue(float fade)
+{
+    const float a = std::fabs(fade);
+    return Vector4f(a, std::min(std::floor(16.0f * a), 15.0f) / 16.0f, 0, 0);
+}
+
+void FlushBatcher(RenderJobStateCache& cache)
+{
+    if (cache.batcher != nullptr)
+        cache.batcher->Flush();
+}
+
+GfxDevice* DeviceOf(RenderJobStateCache& cache)
+{
+    return cache.batcher != nullptr ? cache.batcher->GetDevice() : nullptr;
+}
+} // namespace
+
+void InitProbeInterpolation(int32_t hint, ProbeInterpolation& record)
+{
+    for (float& w : record.weights)
+        w = 0.0f;
+    record.outside = 0.0f;
+    record.tetrahedron = hint;
+}
+
+void GetProbeSH(const LightProbeData& probes, int32_t index, SphericalHarmonicsL2& out)
+{
+    out.SetZero();
+    if (index < 0 || index >= probes.probeCount || probes.bakedCoefficients == nullptr)
+        return;
+    const float* baked = probes.bakedCoefficients + size_t(index) * SphericalHarmonicsL2::kFloatCount;
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        out.sh[i] = baked[i];
+    if (probes.realtimeCoefficients != nullptr)
+    {
+        const float* realtime = probes.realtimeCoefficients + size_t(index) * SphericalHarmonicsL2::kFloatCount;
+        for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+            out.sh[i] += realtime[i] * probes.indirectOutputScale;
+    }
+}
+
+void InterpolateProbeSH(const LightProbeData& probes, const ProbeInterpolation& record, SphericalHarmonicsL2& out)
+{
+    out.SetZero();
+    if (record.tetrahedron < 0 || record.tetrahedron >= probes.tetrahedronCount || probes.tetrahedra == nullptr)
+        return;
+    const int32_t* cell = probes.tetrahedra + size_t(record.tetrahedron) * 4;
+    const int corners = cell[3] < 0 ? 3 : 4;
+    for (int i = 0; i < corners; ++i)
+    {
+        SphericalHarmonicsL2 probe;
+        GetProbeSH(probes, cell[i], probe);
+        out.AddWeighted(probe, record.weights[i]);
+    }
+}
+
+float ProbeOcclusionForLight(const LightProbeData& probes, const ProbeInterpolation& record, int32_t bakedLightID)
+{
+    if (probes.occlusion == nullptr || probes.occlusionLightIDs == nullptr || probes.tetrahedra == nullptr ||
+        record.tetrahedron < 0 || record.tetrahedron >= probes.tetrahedronCount)
+        return 1.0f;
+    const int32_t* cell = probes.tetrahedra + size_t(record.tetrahedron) * 4;
+    const int corners = cell[3] < 0 ? 3 : 4;
+    float sum = 0.0f;
+    for (int i = 0; i < corners; ++i)
+    {
+        const int32_t p = cell[i];
+        const bool match = p >= 0 && p < probes.probeCount && probes.occlusionLightIDs[p] == bakedLightID;
+        sum += record.weights[i] * (match ? probes.occlusion[p] : 1.0f);
+    }
+    return sum;
+}
+
+bool IsNodeProbeLit(const RenderNode& node, const LightProbeData& probes)
+{
+    if (HasLightmap(node))
+        return false;
+    const uint32_t flags = node.rendererData.m_Flags;
+    const uint32_t usage = (flags >> BaseRenderer::kLightProbeShift) & 3u;
+    return (usage != 0 && probes.assetHasData) ||
+           ((flags & BaseRenderer::kOwnProbeDataBit) != 0 && probes.sceneHasProbes);
+}
+
+void DefaultProxyVolumeRecord(ProxyVolumeRecord& record)
+{
+    record = ProxyVolumeRecord();
+    const float inf = std::numeric_limits<float>::infinity();
+    record.halfSize = Vector3f(inf, inf, inf);
+    record.worldToObject.SetIdentity();
+    record.halfTexel = true;
+}
+
+void SetProxyVolume(GfxDevice& device, const ProxyVolumeRecord& record, bool enabled)
+{
+    Vector4f* v = device.GetBuiltinParamValues().vectors;
+    const Vector3f& h = record.halfSize;
+    const float squared = h.x * h.x + h.y * h.y + h.z * h.z;
+    const float tiny = 1e-5f * 1e-5f;
+    if (!enabled || squared <= tiny)
+        v[kProbeVolumeSizeInv] = Vector4f(1, 1, 1, 0);
+    else
+        v[kProbeVolumeSizeInv] = Vector4f(0.5f / h.x, 0.5f / h.y, 0.5f / h.z, 0);
+    v[kProbeVolumeMin] = Vector4f(record.center.x - h.x, record.center.y - h.y, record.center.z - h.z, 0);
+    v[kProbeVolumeParams] = Vector4f(enabled ? 1.0f : 0.0f, record.halfTexel ? 1.0f : 0.0f, record.parameter, 0);
+    int index = 0;
+    if (FindBuiltinMatrixParam("quellin_ProbeVolumeWorldToObject", index))
+        device.GetBuiltinParamValues().matrices[index] = record.worldToObject;
+}
+
+void InitRenderJobStateCache(RenderJobStateCache& cache, BatchRenderer& batcher)
+{
+    cache = RenderJobStateCache();
+    cache.batcher = &batcher;
+    cache.lodFade = 0.0f;
+    if (GfxDevice* device = batcher.GetDevice())
+        device->GetBuiltinParamValues().vectors[kLODFade] = Vector4f(0, 0, 0, 0);
+}
+
+void SetNodeLightmapST(RenderJobStateCache& cache, const RenderNode& node)
+{
+    GfxDevice* device = DeviceOf(cache);
+    if (device == nullptr)
+        return;
+    Vector4f* v = device->GetBuiltinParamValues().vectors;
+    if (!HasLightmap(node) || node.rendererData.m_StaticBatchSubMeshCount != 0)
+    {
+        if (cache.lightmapDefault)
+            return;
+        FlushBatcher(cache);
+        v[kLightmapST] = v[kDynamicLightmapST] = Vector4f(1, 1, 0, 0);
+        cache.lightmapDefault = true;
+        ++cache.lightmapWrites;
+        return;
+    }
+    FlushBatcher(cache);
+    v[kLightmapST] = node.rendererData.m_LightmapST;
+    v[kDynamicLightmapST] = node.rendererData.m_LightmapSTDynamic;
+    cache.lightmapDefault = false;
+    ++cache.lightmapWrites;
+}
+
+void SetNodeLODFade(RenderJobStateCache& cache, float fade)
+{
+    GfxDevice* device = DeviceOf(cache);
+    if (device == nullptr)
+        return;
+    if (cache.batcher->IsInstancing())
+    {
+        device->GetBuiltinParamValues().vectors[kLODFade] = LODFadeValue(fade);
+        return;
+    }
+    const float last = cache.lodFade;
+    const bool sameSign = std::signbit(fade) == std::signbit(last);
+    if (sameSign)
+    {
+        if (fade < 0.0f && last < 0.0f && std::fabs(fade - last) <= 0.000001f)
+            return;
+        if (fade == 0.0f && last == 0.0f)
+            return;
+        if (fade > 0.0f && last > 0.0f && std::floor(16.0f * fade) == std::floor(16.0f * last))
+            return;
+    }
+    FlushBatcher(cache);
+    device->GetBuiltinParamValues().vectors[kLODFade] = LODFadeValue(fade);
+    cache.lodFade = fade;
+    ++cache.lodFadeWrites;
+}
+
+void SetLODFadeKeywords(ShaderKeywordSet& keywords, int32_t sign)
+{
+    keywords.Disable(kKeywordLODFadePercentage);
+    keywords.Disable(kKeywordLODFadeCrossfade);
+    if (sign < 0)
+        keywords.Enable(kKeywordLODFadePercentage);
+    else if (sign > 0)
+        keywords.Enable(kKeywordLODFadeCrossfade);
+}
+
+void SetLODFadeAndKeywords(GfxDevice& device, ShaderKeywordSet& keywords, float fade)
+{
+    device.GetBuiltinParamValues().vectors[kLODFade] = LODFadeValue(fade);
+    SetLODFadeKeywords(keywords, fade < 0.0f ? -1 : (fade > 0.0f ? 1 : 0));
+}
+
+void SetNodeSHFromCoefficients(RenderJobStateCache& cache, const SphericalHarmonicsL2& sh)
+{
+    if (cache.shValid && std::memcmp(cache.sh, sh.sh, sizeof(cache.sh)) == 0)
+        return;
+    std::memcpy(cache.sh, sh.sh, sizeof(cache.sh));
+    cache.shValid = true;
+    ++cache.shWrites;
+    if (cache.batcher != nullptr)
+        SetSHConstantsBatched(*cache.batcher, sh);
+}
+
+void SetNodeSH(RenderJobStateCache& cache, const LightProbeData& probes, const RenderNode& node, bool probeLit)
+{
+    SphericalHarmonicsL2 sh;
+    if (!probeLit)
+        sh = probes.ambient;
+    else if ((node.rendererData.m_Flags & BaseRenderer::kOwnProbeDataBit) != 0)
+        GetProbeSH(probes, node.lightProbeTetrahedron, sh);
+    else
+    {
+        ProbeInterpolation record;
+        for (int i = 0; i < 4; ++i)
+            record.weights[i] = node.lightProbeWeights[i];
+        record.outside = node.lightProbeOutsideHull;
+        record.tetrahedron = node.lightProbeTetrahedron;
+        InterpolateProbeSH(probes, record, sh);
+    }
+    SetNodeSHFromCoefficients(cache, sh);
+}

@@ -1,0 +1,103 @@
+#pragma once
+// Per-object state of the render jobs: each object carries its own lightmap scale-offsets, LOD
+// fade, spherical-harmonics (SH) lighting from light probes and light-probe proxy volume. These
+// small caches remember the last value written and only write (after drawing what the batcher
+// holds, so objects with equal state keep batching) when the next object's value differs.
+//
+//     RenderJobStateCache cache;
+//     InitRenderJobStateCache(cache, batcher);
+//     SetNodeLightmapST(cache, node);
+//     SetNodeLODFade(cache, node.lodFade);
+//     SetNodeSH(cache, probes, node, IsNodeProbeLit(node, probes));
+//
+// Plus the light-probe interpolation the SH comes from. One cache per job; no locks.
+
+#include <cstdint>
+
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Math/Vector4.h"
+
+class BatchRenderer;
+class GfxDevice;
+struct RenderNode;
+struct ShaderKeywordSet;
+
+// Light probes as the jobs read them.
+struct LightProbeData
+{
+    const float* bakedCoefficients = nullptr;    // 27 floats per probe
+    const float* realtimeCoefficients = nullptr; // same layout, or null
+    int32_t probeCount = 0;
+    float indirectOutputScale = 1.0f;    // weight of the real-time part
+    const int32_t* tetrahedra = nullptr; // 4 probe indices each; a negative 4th marks an outer cell
+    int32_t tetrahedronCount = 0;
+    // Per probe {baked light ID, occlusion}, or null.
+    const int32_t* occlusionLightIDs = nullptr;
+    const float* occlusion = nullptr;
+    bool sceneHasProbes = false;  // flag bit 0
+    bool assetHasData = false;    // flag bit 1
+    SphericalHarmonicsL2 ambient; // for objects not lit by probes
+};
+
+// An object's place among the probes: weights of its tetrahedron's probes.
+struct ProbeInterpolation
+{
+    float weights[4];
+    float outside;
+    int32_t tetrahedron;
+};
+
+void InitProbeInterpolation(int32_t hint, ProbeInterpolation& record);
+// Probe i's coefficients (zero out of range), the real-time part added scaled.
+void GetProbeSH(const LightProbeData& probes, int32_t index, SphericalHarmonicsL2& out);
+// The weighted sum over the tetrahedron's 4 probes (3 for an outer cell); zero for no cell.
+void InterpolateProbeSH(const LightProbeData& probes, const ProbeInterpolation& record, SphericalHarmonicsL2& out);
+float ProbeOcclusionForLight(const LightProbeData& probes, const ProbeInterpolation& record, int32_t bakedLightID);
+
+// Neither lightmap, and light-probe usage with probe data (or single-probe lighting with probes).
+bool IsNodeProbeLit(const RenderNode& node, const LightProbeData& probes);
+
+// A light-probe proxy volume as bound to the shaders.
+struct ProxyVolumeRecord
+{
+    int32_t textureID = 0;
+    float parameter = 1.0f;
+    Vector3f center = Vector3f(0, 0, 0);
+    Vector3f halfSize = Vector3f(0, 0, 0);
+    Matrix4x4f worldToObject;
+    bool halfTexel = true;
+};
+void DefaultProxyVolumeRecord(ProxyVolumeRecord& record);
+// Writes "quellin_ProbeVolume*" for the record (enabled: the record is a real volume).
+void SetProxyVolume(GfxDevice& device, const ProxyVolumeRecord& record, bool enabled);
+
+struct RenderJobStateCache
+{
+    BatchRenderer* batcher = nullptr;
+    bool lightmapDefault = false; // the device holds the default scale-offsets
+    float lodFade = 0.0f;
+    bool shValid = false;
+    float sh[SphericalHarmonicsL2::kFloatCount];
+    int32_t proxyVolumeIndex = -1;
+    // Writes done (tests count them).
+    uint32_t lodFadeWrites = 0;
+    uint32_t lightmapWrites = 0;
+    uint32_t shWrites = 0;
+};
+
+void InitRenderJobStateCache(RenderJobStateCache& cache, BatchRenderer& batcher);
+// "quellin_LightmapST" and "quellin_DynamicLightmapST": (1, 1, 0, 0) for nodes without lightmaps
+// or drawn from a static batch (written once), else the node's (written every time).
+void SetNodeLightmapST(RenderJobStateCache& cache, const RenderNode& node);
+// "quellin_LODFade" = (|x|, min(floor(16 |x|), 15) / 16, 0, 0), skipped when the value is
+// equivalent to the cached one (same sign and 1/16 step for positive values).
+void SetNodeLODFade(RenderJobStateCache& cache, float fade);
+// -1 LOD_FADE_PERCENTAGE, +1 LOD_FADE_CROSSFADE, 0 neither.
+void SetLODFadeKeywords(ShaderKeywordSet& keywords, int32_t sign);
+// The uncached form for objects drawn one at a time.
+void SetLODFadeAndKeywords(GfxDevice& device, ShaderKeywordSet& keywords, float fade);
+// SH of the node: from the probes when probe-lit, else the ambient; written when it changed.
+void SetNodeSH(RenderJobStateCache& cache, const LightProbeData& probes, const RenderNode& node, bool probeLit);
+void SetNodeSHFromCoefficients(RenderJobStateCache& cache, const SphericalHarmonicsL2& sh);

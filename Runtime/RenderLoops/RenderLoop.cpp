@@ -1,0 +1,320 @@
+#include "Runtime/RenderLoops/RenderLoop.h"
+
+#include <map>
+
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/RenderLoops/DepthPass.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/Velmar/VelmarShader.h"
+#include "Runtime/Textures/GraphicsHelper.h"
+
+namespace
+{
+// The holders of the cameras that rendered, by camera; dropped by the camera's clean-up.
+std::map<const Camera*, RenderLoop*>& Holders()
+{
+    static std::map<const Camera*, RenderLoop*> holders;
+    return holders;
+}
+} // namespace
+
+// ==== Context and holder =========================================================================
+
+RenderLoopContext::RenderLoopContext() : opaqueObjects(kMemTempJobAlloc), transparentObjects(kMemTempJobAlloc)
+{
+    worldToCamera.SetIdentity();
+}
+
+RenderLoopContext::~RenderLoopContext()
+{
+    delete lightLists;
+}
+
+RenderLoop::~RenderLoop()
+{
+    if (m_Context != nullptr)
+        m_Context->Release(kMemTempJobAlloc);
+}
+
+void RenderLoop::SetBuiltinTexture(int32_t slot, RenderTexture* texture)
+{
+    if (slot >= 0 && slot < kBuiltinTextureCount)
+        m_BuiltinTextures[slot] = texture;
+}
+
+RenderTexture* RenderLoop::GetBuiltinTexture(int32_t slot) const
+{
+    return slot >= 0 && slot < kBuiltinTextureCount ? m_BuiltinTextures[slot] : nullptr;
+}
+
+RenderLoop& GetRenderLoopOf(Camera& camera)
+{
+    RenderLoop*& holder = Holders()[&camera];
+    if (holder == nullptr)
+        holder = new RenderLoop(camera);
+    return *holder;
+}
+
+RenderLoopContext* CreateRenderLoopContext(Camera& camera, RenderNodeQueue* nodeQueue, RenderLoop& loop)
+{
+    auto* context =
+        new (LabeledNew(sizeof(RenderLoopContext), kMemTempJobAlloc, 16, __FILE__, __LINE__)) RenderLoopContext();
+    context->camera = &camera;
+    context->nodeQueue = nodeQueue;
+    context->renderLoop = &loop;
+    if (loop.GetContext() != nullptr)
+        loop.GetContext()->Release(kMemTempJobAlloc);
+    loop.SetContext(context);
+    return context;
+}
+
+void PrepareRenderLoopContext(RenderLoop& loop, bool hasReplacementShader)
+{
+    RenderLoopContext& context = *loop.GetContext();
+    Camera& camera = *context.camera;
+    context.worldToCamera = camera.GetWorldToCameraMatrix();
+    context.cameraPosition = camera.GetPosition();
+    context.targetRect = RectfToRectInt(camera.GetCameraTargetRect());
+    // The camera's transparency sort follows its projection: view depth when orthographic.
+    context.sortByViewDepth = camera.GetOrthographic();
+    context.hasReplacementShader = hasReplacementShader;
+    for (int32_t slot = 0; slot < RenderLoop::kBuiltinTextureCount; ++slot)
+        loop.SetBuiltinTexture(slot, nullptr);
+}
+
+// ==== Object lists ===============================================================================
+
+const SharedMaterialData* GetNodeMaterialData(const RenderNode& node, int32_t slot)
+{
+    if (node.materials != nullptr && slot >= 0 && slot < node.materialCount &&
+        node.materials[slot].materialData != nullptr)
+        return static_cast<const SharedMaterialData*>(node.materials[slot].materialData);
+    Material* fallback = Material::GetDefault();
+    return fallback != nullptr ? fallback->GetSharedMaterialData() : nullptr;
+}
+
+Shader* GetMaterialDataShader(const SharedMaterialData* data)
+{
+    if (data != nullptr && data->shader != nullptr)
+        return data->shader;
+    return Shader::GetCachedDefault();
+}
+
+int32_t GetNodeSlotQueue(const RenderNode& node, int32_t slot, Shader* shader)
+{
+    if (node.materials != nullptr && slot >= 0 && slot < node.materialCount &&
+        node.materials[slot].customRenderQueue >= 0)
+        return node.materials[slot].customRenderQueue;
+    const Velmar::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    return runtime != nullptr ? runtime->renderQueue : 2000;
+}
+
+uint32_t GetSubMeshForSlot(const RenderNode& node, int32_t slot)
+{
+    const uint32_t count = node.rendererData.m_StaticBatchSubMeshCount;
+    const uint32_t first = node.rendererData.m_StaticBatchFirstSubMesh;
+    if (count == 0 || uint32_t(slot) < count)
+        return first + uint32_t(slot);
+    return first + count - 1;
+}
+
+void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementShader& replacement)
+{
+    context.opaqueObjects.clear();
+    context.transparentObjects.clear();
+    if (context.nodeQueue == nullptr)
+        return;
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    const Matrix4x4f& view = context.worldToCamera;
+    Velmar::Shader* replacementRuntime =
+        replacement.shader != nullptr ? replacement.shader->GetRuntimeShader() : nullptr;
+    for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+    {
+        const RenderNode& node = queue.GetNode(n);
+        const uint32_t shadowMode = (node.rendererData.m_Flags >> BaseRenderer::kShadowCastingShift) & 3u;
+        if (shadowMode == 3 || node.materialCount <= 0)
+            continue;
+        const Vector3f& c = node.rendererData.m_WorldAABB.m_Center;
+        const float v = view.Get(2, 0) * c.x + view.Get(2, 1) * c.y + view.Get(2, 2) * c.z + view.Get(2, 3);
+        float distance;
+        if (context.sortByViewDepth)
+            distance = v;
+        else
+        {
+            const Vector3f d = c - context.cameraPosition;
+            distance = -(d.x * d.x + d.y * d.y + d.z * d.z);
+        }
+        distance -= node.sortingBias;
+        for (int32_t slot = 0; slot < node.materialCount; ++slot)
+        {
+            const SharedMaterialData* data = GetNodeMaterialData(node, slot);
+            Shader* materialShader = GetMaterialDataShader(data);
+            Shader* shader = materialShader;
+            int32_t subShader = -1;
+            int32_t queueValue;
+            if (replacement.shader != nullptr)
+            {
+                // The material's value of the tag (its override first) picks the sub-shader.
+                int32_t value = data != nullptr ? data->FindTagOverride(replacement.tagIndex) : -1;
+                if (value < 0 && materialShader != nullptr && materialShader->GetRuntimeShader() != nullptr)
+                    value = materialShader->GetRuntimeShader()->GetTag(replacement.tagIndex, 0);
+                subShader = replacement.shader->FindSubShaderWithTag(replacement.tagIndex, value);
+                if (subShader < 0)
+                    continue;
+                shader = replacement.shader;
+                const int32_t custom = node.materials != nullptr ? node.materials[slot].customRenderQueue : -1;
+                queueValue =
+                    custom >= 0
+                        ? custom
+                        : (replacementRuntime != nullptr ? replacementRuntime->GetSubShaderQueue(subShader) : 2000);
+            }
+            else
+                queueValue = GetNodeSlotQueue(node, slot, shader);
+            const uint32_t subMesh = GetSubMeshForSlot(node, slot);
+            RenderObjectData object;
+            object.shader = shader;
+            object.materialID = data != nullptr ? data->ownerInstanceID : 0;
+            object.nodeIndex = n;
+            object.queue = int16_t(queueValue);
+            object.subMesh = uint16_t(subMesh);
+            object.subShader = int16_t(subShader);
+            object.materialSlot = uint16_t(slot);
+            object.distanceKey = distance;
+            object.viewDepth = -v;
+            object.meshKey = (node.meshBatchingID << 16) | (subMesh & 0xFFFFu);
+            (queueValue <= kLastOpaqueQueue ? context.opaqueObjects : context.transparentObjects).push_back(object);
+        }
+    }
+}
+
+// ==== The render ==================================================================================
+
+void SetupCameraViewProjection(Camera& camera, bool regularProjection)
+{
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    (void)regularProjection; // no camera holds a separate non-jittered projection yet
+    device.SetProjectionMatrix(camera.GetProjectionMatrix());
+    device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+}
+
+void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
+{
+    (void)renderingPath; // deferred paths answer as forward (Camera::GetRenderingPath)
+    Camera& camera = loop.GetCamera();
+    RenderNodeQueue& queue = results.GetOrCreateRenderNodes();
+    RenderLoopContext* context = CreateRenderLoopContext(camera, &queue, loop);
+    context->cullResults = &results;
+    const bool wireframe = IsGfxDevice() && GetGfxDevice().GetWireframe();
+    PrepareRenderLoopContext(loop, false);
+
+    context->lightLists = new ForwardLightLists();
+    ScheduleForwardLightLists(1, queue, results.activeLights, nullptr, *context->lightLists);
+    BuildRenderObjectLists(*context, context->noReplacement);
+
+    if (IsGfxDevice())
+        GetGfxDevice().SetSRGBWrite(IsActiveColorSpaceLinear());
+    if (RenderSettings* settings = GetRenderSettings(); settings != nullptr && IsGfxDevice())
+        settings->SetupAmbient(GetGfxDevice());
+
+    RenderCameraForward(*context, context->opaqueObjects, results, true, false, true, 0);
+    Camera::DrawSkybox(camera);
+    SetupCameraViewProjection(camera, true);
+    RenderCameraForward(*context, context->transparentObjects, results, false, false, false, 0);
+    SetupCameraViewProjection(camera, true);
+    if (IsGfxDevice())
+        GetGfxDevice().SetWireframe(wireframe);
+}
+
+void CleanupAfterRenderLoop(RenderLoop& loop)
+{
+    ReleaseCameraDepthTexture(loop);
+    for (int32_t slot = 0; slot < RenderLoop::kBuiltinTextureCount; ++slot)
+        loop.SetBuiltinTexture(slot, nullptr);
+    if (RenderLoopContext* context = loop.GetContext())
+    {
+        loop.SetContext(nullptr);
+        context->Release(kMemTempJobAlloc);
+    }
+}
+
+// ==== Hooks =======================================================================================
+
+namespace
+{
+void RunRenderLoop(Camera& camera, CullResults& results)
+{
+    DoRenderLoop(GetRenderLoopOf(camera), results.renderingPath, results);
+}
+
+void RenderDepthTextures(Camera& camera, CullResults& results)
+{
+    RenderCameraDepthTexture(GetRenderLoopOf(camera), results);
+}
+
+void CleanupAfterRender(Camera& camera)
+{
+    auto& holders = Holders();
+    auto found = holders.find(&camera);
+    if (found == holders.end())
+        return;
+    CleanupAfterRenderLoop(*found->second);
+    delete found->second;
+    holders.erase(found);
+}
+
+bool ResolveMaterial(int32_t materialID, bool jobSafe, const void*& outData, int32_t& outQueue)
+{
+    // The object table is the main thread's: jobs defer the renderer instead.
+    if (jobSafe)
+        return false;
+    Object* object = Object::IDToPointer(materialID);
+    Material* material = object != nullptr ? dynamic_cast<Material*>(object) : nullptr;
+    if (material == nullptr)
+        return false;
+    outData = material->AcquireSharedMaterialData();
+    outQueue = material->GetCustomRenderQueue();
+    return outData != nullptr;
+}
+
+void ReleaseMaterial(const void* data)
+{
+    const_cast<SharedMaterialData*>(static_cast<const SharedMaterialData*>(data))->Release(kMemMaterial);
+}
+} // namespace
+
+void InstallRenderLoops(bool install)
+{
+    if (!install)
+    {
+        SetRenderLoopHooks(RenderLoopHooks());
+        SetRenderNodeMaterialHooks(RenderNodeMaterialHooks());
+        for (auto& entry : Holders())
+        {
+            CleanupAfterRenderLoop(*entry.second);
+            delete entry.second;
+        }
+        Holders().clear();
+        return;
+    }
+    RenderLoopHooks hooks;
+    hooks.runRenderLoop = &RunRenderLoop;
+    hooks.renderDepthTextures = &RenderDepthTextures;
+    hooks.cleanupAfterRender = &CleanupAfterRender;
+    SetRenderLoopHooks(hooks);
+    RenderNodeMaterialHooks materials;
+    materials.resolve = &ResolveMaterial;
+    materials.release = &ReleaseMaterial;
+    SetRenderNodeMaterialHooks(materials);
+}

@@ -1,0 +1,524 @@
+// The render loops' pieces on their own: the sort, the light-list job split, pass selection, the
+// batcher's refusals and the per-object state caches.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/Lights/LightCulling.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/DepthPass.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/RenderJobState.h"
+#include "Runtime/RenderLoops/SortRenderObjects.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Velmar/VelmarShader.h"
+
+namespace
+{
+// ---- SortRenderObjects --------------------------------------------------------------------------
+
+struct CountingLess
+{
+    int* count;
+    bool operator()(int a, int b) const
+    {
+        ++*count;
+        return a < b;
+    }
+};
+
+TEST(SortRenderObjects, SmallRangesAreInsertionSortedLargerOnesPartitioned)
+{
+    // Sorted input: an insertion sort compares each neighbour pair once; a partition does more.
+    for (const int n : {31, 32})
+    {
+        std::vector<int> values(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            values[size_t(i)] = i;
+        int comparisons = 0;
+        SortRenderObjects(values.data(), values.data() + n, n, CountingLess{&comparisons});
+        if (n == 31)
+            EXPECT_EQ(30, comparisons);
+        else
+            EXPECT_GT(comparisons, 31);
+    }
+}
+
+TEST(SortRenderObjects, SortsLikeStdSortWhateverTheBudget)
+{
+    uint32_t seed = 12345;
+    for (const int n : {0, 1, 2, 31, 32, 65, 1000, 5000})
+        for (const int64_t budget : {int64_t(0), int64_t(3), int64_t(n)})
+        {
+            std::vector<int> values(static_cast<size_t>(n));
+            for (int& v : values)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                v = int(seed >> 20) % 97; // many equal keys
+            }
+            std::vector<int> expected = values;
+            std::sort(expected.begin(), expected.end());
+            int comparisons = 0;
+            SortRenderObjects(values.data(), values.data() + n, budget, CountingLess{&comparisons});
+            EXPECT_EQ(expected, values) << n << " elements, budget " << budget;
+        }
+}
+
+// ---- Forward light lists ------------------------------------------------------------------------
+
+TEST(ForwardLightLists, JobCountFollowsThePairRule)
+{
+    EXPECT_EQ(0, ComputeForwardLightListJobCount(0, 10));
+    EXPECT_EQ(0, ComputeForwardLightListJobCount(10, 0));
+    EXPECT_EQ(1, ComputeForwardLightListJobCount(10, 10));
+    // 10 objects x 100 lights = 1000 pairs: two jobs of at least 5 objects, when workers exist.
+    EXPECT_EQ(GetJobQueue() != nullptr ? 2 : 1, ComputeForwardLightListJobCount(10, 100));
+}
+
+TEST(ForwardLightLists, NoLightsOrNoObjectsStartNoJob)
+{
+    RenderNodeQueue queue(kMemTempAlloc);
+    ActiveLights lights;
+    ForwardLightLists lists;
+    ScheduleForwardLightLists(1, queue, lights, nullptr, lists);
+    EXPECT_EQ(0, lists.jobCount);
+    EXPECT_TRUE(lists.IsEmpty());
+}
+
+TEST(ForwardLightLists, RenderModeBiasIsAThousand)
+{
+    EXPECT_EQ(0.0f, GetLightRenderModeBias(0));
+    EXPECT_EQ(1000.0f, GetLightRenderModeBias(1));
+    EXPECT_EQ(-1000.0f, GetLightRenderModeBias(2));
+}
+
+// ---- Pass selection -----------------------------------------------------------------------------
+
+TEST(PassAppliesToObject, TableOfLightModes)
+{
+    using namespace Velmar;
+    struct Case
+    {
+        int32_t mode;
+        bool lightmapped, capability, vertexLit, additional, applies;
+    };
+    const Case cases[] = {
+        {kLightModeAlways, false, false, false, false, true},
+        {kLightModeForwardBase, false, false, false, false, true},
+        {kLightModeForwardAdd, false, false, false, false, false}, // no additional lights
+        {kLightModeForwardAdd, false, false, false, true, true},
+        {kLightModeVertex, false, false, false, false, false}, // forward objects skip vertex passes
+        {kLightModeVertex, false, false, true, false, true},
+        {kLightModeVertex, true, false, true, false, false},
+        {kLightModeVertexLM, true, false, true, false, true},
+        {kLightModeVertexLM, true, true, true, false, false},
+        {kLightModeVertexLMRGBM, true, true, true, false, true},
+        {kLightModeForwardBase, false, false, true, false, false},
+        {kLightModeShadowCaster, false, false, false, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.applies,
+                  PassAppliesToObject(true, 0, c.mode, c.lightmapped, c.capability, c.vertexLit, c.additional))
+            << "mode " << c.mode << " lightmapped " << c.lightmapped << " vertex-lit " << c.vertexLit;
+    // A pass flagged for the quality switch is hidden while the switch is off.
+    EXPECT_FALSE(PassAppliesToObject(false, 1, kLightModeAlways, false, false, false, false));
+    EXPECT_TRUE(PassAppliesToObject(false, 0, kLightModeAlways, false, false, false, false));
+}
+
+// ---- Batcher ------------------------------------------------------------------------------------
+
+int s_Draws = 0;
+void CountDraw(const RenderNodeQueue&, uint32_t, void*, int32_t)
+{
+    ++s_Draws;
+}
+
+class BatcherFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        queue.GetNodeStorage().resize_initialized(4, RenderNode());
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            RenderNode& node = queue.GetNode(i);
+            node.rendererData.m_WorldMatrix.SetIdentity();
+            node.rendererData.m_TransformType = 0;
+            node.drawOne = &CountDraw;
+            node.batchingFlags = 3;
+        }
+        queue.SetNodeCount(4);
+        s_Draws = 0;
+    }
+    void TearDown() override { queue.SetNodeCount(0); }
+    RenderNodeQueue queue{kMemTempAlloc};
+    TestGfxDevice device;
+};
+
+TEST_F(BatcherFixture, AddBeforeAnAppliedPassDrawsNothing)
+{
+    BatchRenderer batcher;
+    batcher.Init(device, queue, true, false);
+    for (uint32_t i = 0; i < 4; ++i)
+        batcher.Add(i, 0);
+    batcher.Flush();
+    EXPECT_EQ(0, s_Draws);
+    EXPECT_FALSE(batcher.HasPending());
+}
+
+TEST_F(BatcherFixture, RunsWithoutABatchHookDrawNodeByNode)
+{
+    BatchRenderer batcher;
+    batcher.Init(device, queue, true, false);
+    const RenderNodeBatchItem items[3] = {{0, 0}, {1, 0}, {2, 0}};
+    batcher.RenderBatch(items, 3);
+    EXPECT_EQ(3, s_Draws);
+}
+
+TEST(WorldTransformSign, NegativeScaleFlipsTheSign)
+{
+    TestGfxDevice device;
+    SetWorldTransformSign(device, true);
+    EXPECT_EQ(-1.0f, device.GetBuiltinParamValues().vectors[37].w);
+    SetWorldTransformSign(device, false);
+    EXPECT_EQ(1.0f, device.GetBuiltinParamValues().vectors[37].w);
+}
+
+TEST(SHConstants, SevenVectorsFromTheCoefficients)
+{
+    TestGfxDevice device;
+    SphericalHarmonicsL2 sh;
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        sh.sh[i] = float(i + 1);
+    SetSHConstants(device, sh);
+    const Vector4f* v = device.GetBuiltinParamValues().vectors + 63;
+    // Red: L[0][k] = k + 1.
+    EXPECT_EQ(Vector4f(4, 2, 3, 1 - 7), v[0]);
+    EXPECT_EQ(Vector4f(5, 6, 21, 8), v[3]);
+    EXPECT_EQ(Vector4f(9, 18, 27, 1), v[6]);
+}
+
+// ---- Per-object state ---------------------------------------------------------------------------
+
+TEST(RenderJobState, LODFadeStepsShareWritesOnlyWhenPositive)
+{
+    TestGfxDevice device;
+    RenderNodeQueue queue(kMemTempAlloc);
+    BatchRenderer batcher;
+    batcher.Init(device, queue, false, false);
+    RenderJobStateCache cache;
+    InitRenderJobStateCache(cache, batcher);
+    SetNodeLODFade(cache, 0.51f);
+    SetNodeLODFade(cache, 0.52f);
+    EXPECT_EQ(1u, cache.lodFadeWrites);
+    EXPECT_FLOAT_EQ(0.51f, device.GetBuiltinParamValues().vectors[60].x);
+    EXPECT_FLOAT_EQ(8.0f / 16.0f, device.GetBuiltinParamValues().vectors[60].y);
+    SetNodeLODFade(cache, -0.51f);
+    SetNodeLODFade(cache, -0.52f);
+    EXPECT_EQ(3u, cache.lodFadeWrites);
+    SetNodeLODFade(cache, -0.52f);
+    EXPECT_EQ(3u, cache.lodFadeWrites);
+}
+
+TEST(RenderJobState, NodesWithoutLightmapsGetTheDefaultScaleOffsetsOnce)
+{
+    TestGfxDevice device;
+    RenderNodeQueue queue(kMemTempAlloc);
+    BatchRenderer batcher;
+    batcher.Init(device, queue, false, false);
+    RenderJobStateCache cache;
+    InitRenderJobStateCache(cache, batcher);
+    RenderNode node = {};
+    node.rendererData.m_LightmapIndex = 0xFFFE;
+    node.rendererData.m_LightmapIndexDynamic = 0xFFFE;
+    node.rendererData.m_LightmapST = Vector4f(2, 2, 5, 5);
+    SetNodeLightmapST(cache, node);
+    SetNodeLightmapST(cache, node);
+    EXPECT_EQ(1u, cache.lightmapWrites);
+    EXPECT_EQ(Vector4f(1, 1, 0, 0), device.GetBuiltinParamValues().vectors[61]);
+    EXPECT_EQ(Vector4f(1, 1, 0, 0), device.GetBuiltinParamValues().vectors[62]);
+    node.rendererData.m_LightmapIndex = 0;
+    SetNodeLightmapST(cache, node);
+    EXPECT_EQ(Vector4f(2, 2, 5, 5), device.GetBuiltinParamValues().vectors[61]);
+}
+
+TEST(RenderJobState, OuterCellInterpolatesThreeProbes)
+{
+    std::vector<float> coefficients(4 * 27, 0.0f);
+    for (int p = 0; p < 4; ++p)
+        coefficients[size_t(p) * 27] = float(1 << p); // red DC term: 1, 2, 4, 8
+    const int32_t cells[8] = {0, 1, 2, -1, 0, 1, 2, 3};
+    LightProbeData probes;
+    probes.bakedCoefficients = coefficients.data();
+    probes.probeCount = 4;
+    probes.tetrahedra = cells;
+    probes.tetrahedronCount = 2;
+    ProbeInterpolation record;
+    InitProbeInterpolation(0, record);
+    for (float& w : record.weights)
+        w = 1.0f;
+    SphericalHarmonicsL2 sh;
+    InterpolateProbeSH(probes, record, sh);
+    EXPECT_EQ(7.0f, sh.sh[0]); // the fourth probe is not part of an outer cell
+    record.tetrahedron = 1;
+    InterpolateProbeSH(probes, record, sh);
+    EXPECT_EQ(15.0f, sh.sh[0]);
+    record.tetrahedron = 5;
+    InterpolateProbeSH(probes, record, sh);
+    EXPECT_EQ(0.0f, sh.sh[0]);
+}
+
+TEST(RenderJobState, ZeroSizeProxyVolumeBindsUnitSizeInverse)
+{
+    TestGfxDevice device;
+    ProxyVolumeRecord record;
+    DefaultProxyVolumeRecord(record);
+    record.halfSize = Vector3f(0, 0, 0);
+    SetProxyVolume(device, record, true);
+    EXPECT_EQ(Vector4f(1, 1, 1, 0), device.GetBuiltinParamValues().vectors[107]);
+    record.halfSize = Vector3f(2, 4, 0.5f);
+    SetProxyVolume(device, record, true);
+    EXPECT_EQ(Vector4f(0.25f, 0.125f, 1, 0), device.GetBuiltinParamValues().vectors[107]);
+}
+
+TEST(RenderJobState, LODFadeKeywordsFollowTheSign)
+{
+    ShaderKeywordSet keywords;
+    SetLODFadeKeywords(keywords, -1);
+    EXPECT_TRUE(keywords.IsEnabled(kKeywordLODFadePercentage));
+    EXPECT_FALSE(keywords.IsEnabled(kKeywordLODFadeCrossfade));
+    SetLODFadeKeywords(keywords, 1);
+    EXPECT_FALSE(keywords.IsEnabled(kKeywordLODFadePercentage));
+    EXPECT_TRUE(keywords.IsEnabled(kKeywordLODFadeCrossfade));
+    SetLODFadeKeywords(keywords, 0);
+    EXPECT_FALSE(keywords.IsEnabled(kKeywordLODFadePercentage) || keywords.IsEnabled(kKeywordLODFadeCrossfade));
+}
+} // namespace
+
+namespace
+{
+TEST(DepthPass, ChunksHoldAtLeast256ItemsPerWorker)
+{
+    EXPECT_EQ(2, ComputeDepthPassChunkCount(300, true, 3)); // 150 items each
+    EXPECT_EQ(1, ComputeDepthPassChunkCount(300, false, 3));
+    EXPECT_EQ(3, ComputeDepthPassChunkCount(10000, true, 3));
+    EXPECT_EQ(0, ComputeDepthPassChunkCount(0, true, 3));
+}
+
+TEST(DepthPass, AnEmptyTagIsIndexMinusOne)
+{
+    EXPECT_EQ(-1, ReplacementTagIndex(""));
+    EXPECT_EQ(-1, ReplacementTagIndex(nullptr));
+    EXPECT_GE(ReplacementTagIndex("RenderType"), 0);
+}
+
+TEST(DepthPass, PackedKeyOrdersBySubShaderThenDepth)
+{
+    RenderNode node = {};
+    node.meshBatchingID = 0x1234;
+    const uint64_t nearKey = PackDepthSortKey(0, node, 1.0f, 42);
+    const uint64_t farKey = PackDepthSortKey(0, node, 100.0f, 42);
+    const uint64_t secondSubShader = PackDepthSortKey(1, node, 1.0f, 42);
+    EXPECT_LT(nearKey, farKey);
+    EXPECT_LT(farKey, secondSubShader);
+    EXPECT_EQ(0x3FFFu, (nearKey >> 42) & 0x3FFFu) << "no static batch: all ones";
+    EXPECT_EQ(0x1234u, nearKey & 0xFFFFu);
+    EXPECT_EQ(21u, (nearKey >> 24) & 0xFFu);
+}
+} // namespace
+
+// ---- Object lists, light lists and sort orders over hand-made nodes ----------------------------
+
+namespace
+{
+// Nodes at z = 1, 2, ... in front of a camera at the origin looking along +z; each slot's queue
+// given, no shaders (custom queues decide).
+class NodeFixture : public testing::Test
+{
+protected:
+    void AddNode(std::vector<int32_t> queues, float z, uint32_t flags = 0)
+    {
+        nodeQueues.push_back(queues);
+        RenderNode node = {};
+        node.rendererData.m_WorldMatrix.SetIdentity();
+        node.rendererData.m_WorldMatrix.SetPosition(Vector3f(0, 0, z));
+        node.rendererData.m_WorldAABB = AABB(Vector3f(0, 0, z), Vector3f(0.5f, 0.5f, 0.5f));
+        node.rendererData.m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+        node.rendererData.m_LightmapIndex = 0xFFFF;
+        node.rendererData.m_LightmapIndexDynamic = 0xFFFF;
+        node.rendererData.m_Flags = flags;
+        node.materialCount = int32_t(queues.size());
+        nodes.push_back(node);
+    }
+    RenderNodeQueue& Build()
+    {
+        entries.clear();
+        for (const auto& queues : nodeQueues)
+            for (int32_t q : queues)
+                entries.push_back({nullptr, q});
+        size_t at = 0;
+        queue.GetNodeStorage().resize_initialized(nodes.size(), RenderNode());
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            nodes[i].materials = nodes[i].materialCount > 0 ? &entries[at] : nullptr;
+            at += size_t(nodes[i].materialCount);
+            queue.GetNode(uint32_t(i)) = nodes[i];
+        }
+        queue.SetNodeCount(uint32_t(nodes.size()));
+        return queue;
+    }
+    void TearDown() override { queue.SetNodeCount(0); }
+
+    std::vector<std::vector<int32_t>> nodeQueues;
+    std::vector<RenderNode> nodes;
+    std::vector<RenderNodeMaterialEntry> entries;
+    RenderNodeQueue queue{kMemTempAlloc};
+};
+
+TEST_F(NodeFixture, ListsSplitAtQueue2500AndSkipShadowsOnlyRenderers)
+{
+    AddNode({2500, 2501}, 1);
+    AddNode({2000}, 2, 3u << BaseRenderer::kShadowCastingShift); // shadows only
+    AddNode({}, 3);                                              // no material slot
+    AddNode({3000}, 4);
+    RenderLoopContext context;
+    context.nodeQueue = &Build();
+    BuildRenderObjectLists(context, ReplacementShader());
+    ASSERT_EQ(1u, context.opaqueObjects.size());
+    EXPECT_EQ(2500, context.opaqueObjects[0].queue);
+    ASSERT_EQ(2u, context.transparentObjects.size());
+    EXPECT_EQ(2501, context.transparentObjects[0].queue);
+    EXPECT_EQ(0u, context.transparentObjects[0].nodeIndex);
+    EXPECT_EQ(1, context.transparentObjects[0].materialSlot);
+    EXPECT_EQ(3u, context.transparentObjects[1].nodeIndex);
+    // Distance keys: minus the squared distance (perspective camera at the origin).
+    EXPECT_FLOAT_EQ(-16.0f, context.transparentObjects[1].distanceKey);
+    context.nodeQueue = nullptr;
+}
+
+TEST_F(NodeFixture, SubMeshesFollowTheStaticBatchRule)
+{
+    RenderNode node = {};
+    // Without static-batch data slot j draws sub-mesh j.
+    for (int32_t slot : {0, 1, 5})
+        EXPECT_EQ(uint32_t(slot), GetSubMeshForSlot(node, slot));
+    // Three batched sub-meshes from 10: extra materials draw the last.
+    node.rendererData.m_StaticBatchFirstSubMesh = 10;
+    node.rendererData.m_StaticBatchSubMeshCount = 3;
+    EXPECT_EQ(10u, GetSubMeshForSlot(node, 0));
+    EXPECT_EQ(12u, GetSubMeshForSlot(node, 2));
+    EXPECT_EQ(12u, GetSubMeshForSlot(node, 3));
+    EXPECT_EQ(12u, GetSubMeshForSlot(node, 7));
+}
+
+// One light of each kind the lists test: directional and point, with shared records of their own.
+class LightListFixture : public NodeFixture
+{
+protected:
+    void SetUp() override
+    {
+        sun = new (LabeledNew(sizeof(SharedLightData), kMemTempAlloc, 16, __FILE__, __LINE__))
+            SharedLightData(kMemTempAlloc);
+        sun->m_Type = kLightDirectional;
+        sun->m_Shadows.m_Type = 0;
+        ActiveLight& a = lights.Add();
+        a.light = sun;
+        a.cullingMask = ~0u;
+        a.luminance = 1.0f;
+        a.renderMode = 0;
+        a.bakeState = 0;
+        lights.directionalCount = 1;
+    }
+    void TearDown() override
+    {
+        for (ActiveLight& a : lights.lights)
+            a.light = nullptr;
+        lights.lights.clear();
+        sun->Release(kMemTempAlloc);
+        NodeFixture::TearDown();
+    }
+    SharedLightData* sun = nullptr;
+    ActiveLights lights;
+};
+
+TEST_F(LightListFixture, RenderModeMovesTheScoreByAThousand)
+{
+    AddNode({2000}, 1);
+    const RenderNodeQueue& q = Build();
+    float scores[3];
+    for (int32_t mode = 0; mode < 3; ++mode)
+    {
+        lights.lights[0].renderMode = mode;
+        ForwardLightLists lists;
+        ScheduleForwardLightLists(1, q, lights, nullptr, lists);
+        lists.Wait();
+        ASSERT_EQ(1u, lists.End(0) - lists.Begin(0));
+        scores[mode] = lists.candidates[lists.Begin(0)].rank;
+    }
+    EXPECT_FLOAT_EQ(scores[0] + 1000.0f, scores[1]);
+    EXPECT_FLOAT_EQ(scores[0] - 1000.0f, scores[2]);
+}
+
+TEST_F(LightListFixture, LightmappedObjectsNeverListBakedLights)
+{
+    lights.lights[0].bakeState = 1;
+    AddNode({2000}, 1);
+    AddNode({2000}, 2);
+    nodes[1].rendererData.m_LightmapIndex = 0;
+    const RenderNodeQueue& q = Build();
+    ForwardLightLists lists;
+    ScheduleForwardLightLists(1, q, lights, nullptr, lists);
+    lists.Wait();
+    EXPECT_EQ(1u, lists.End(0) - lists.Begin(0)) << "not lightmapped, no probes: the baked light counts";
+    EXPECT_EQ(0u, lists.End(1) - lists.Begin(1)) << "lightmapped";
+    EXPECT_EQ(1u, lists.offsets.back()) << "the total";
+}
+
+TEST_F(LightListFixture, LayersOutsideTheCullingMaskGetNoLight)
+{
+    lights.lights[0].cullingMask = ~(1u << 5);
+    AddNode({2000}, 1);
+    nodes[0].layer = 5;
+    AddNode({2000}, 2);
+    const RenderNodeQueue& q = Build();
+    ForwardLightLists lists;
+    ScheduleForwardLightLists(1, q, lights, nullptr, lists);
+    lists.Wait();
+    EXPECT_EQ(0u, lists.End(0) - lists.Begin(0));
+    EXPECT_EQ(1u, lists.End(1) - lists.Begin(1));
+}
+
+TEST_F(NodeFixture, BasePassSortsFirstInBothOrders)
+{
+    AddNode({2000}, 1);
+    AddNode({2000}, 2);
+    const RenderNodeQueue& q = Build();
+    RenderObjectData objects[2] = {};
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        objects[i].nodeIndex = i;
+        objects[i].queue = 2000;
+        objects[i].distanceKey = -float(i + 1);
+    }
+    const ForwardSortData data = {objects, &q, true};
+    // Object 1's additive pass (not first) against object 0's base pass, and the object's own.
+    const ForwardPassEntry base0 = {nullptr, 0, 0u | (4u << 8) | kForwardEntryFirstPass};
+    const ForwardPassEntry add0 = {nullptr, 0, 1u | (5u << 8)};
+    const ForwardPassEntry base1 = {nullptr, 1, 0u | (4u << 8) | kForwardEntryFirstPass};
+    EXPECT_TRUE(ForwardOpaqueLess(data, base0, add0));
+    EXPECT_FALSE(ForwardOpaqueLess(data, add0, base0));
+    EXPECT_TRUE(ForwardOpaqueLess(data, base1, add0));
+    EXPECT_TRUE(ForwardTransparentLess(data, base0, add0));
+    EXPECT_FALSE(ForwardTransparentLess(data, add0, base0));
+    // Opaque: nearer first; transparent: farther first.
+    EXPECT_TRUE(ForwardOpaqueLess(data, base0, base1));
+    EXPECT_TRUE(ForwardTransparentLess(data, base1, base0));
+}
+} // namespace
