@@ -72,6 +72,8 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/GfxDevice/Batching/RenderNodeBatches.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Physics/CharacterController.h"
@@ -450,6 +452,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     InstallGraphicsSettingsHooks(true);
     InstallGrabPassTextureHooks();
     InstallMaterialTextureHook(true);
+    MeshRenderer::SetRenderNodeBatchHook(&RenderNodeBatches);
     GraphicsHelper::SetClearQuadFunction(&GraphicsHelper::DrawClearQuadWithClearShader);
     InstallPlayerLoopCallbacks();
     InstallGameCenterDelivery();
@@ -543,6 +546,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     InstallGraphicsSettingsHooks(false);
     SetGrabPassHooks({});
     InstallMaterialTextureHook(false);
+    MeshRenderer::SetRenderNodeBatchHook(nullptr);
     GraphicsHelper::SetClearQuadFunction(nullptr);
     SetGameClock(nullptr);
     SetPhysicsFixedDeltaTimeFunction(nullptr);
