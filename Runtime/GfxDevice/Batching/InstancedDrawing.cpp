@@ -120,7 +120,8 @@ ShaderPropertySheet* CreateInstanceSheet(const InstancingLayout& layout, uint32_
     sheet->ReserveValueBuffer(size_t(instances) * size_t(std::max(layout.bytesPerInstance, 0)));
     const int32_t count = int32_t(instances);
     for (const InstancingLayout::Property& property : layout.properties)
-        if (property.kind >= InstancingLayout::kPerInstanceFloat && property.kind <= InstancingLayout::kPerInstanceMatrix)
+        if (property.kind >= InstancingLayout::kPerInstanceFloat &&
+            property.kind <= InstancingLayout::kPerInstanceMatrix)
             sheet->AddArrayProperty(property.name, Sheet::PropertyType(property.kind - 1), count);
     if (layout.hasLODFade)
         sheet->AddArrayProperty(kSLPropQuellinLODFadeArray, Sheet::kFloatType, count);
@@ -304,8 +305,8 @@ void DrawInstancedNodes(const InstancingLayout& layout, const RenderNodeQueue& q
         SetBaseInstance(baseSheet, float(draw.baseInstance) + 0.5f);
         device.SetShaderPropertiesCopied(baseSheet);
         // The device's ranges carry no first instance: the shader adds "quellin_BaseInstanceID".
-        const DrawBuffersRange drawRange = {
-            range.topology, range.firstIndexByte, range.indexCount, 0, range.firstVertex, range.vertexCount, draw.count};
+        const DrawBuffersRange drawRange = {range.topology,    range.firstIndexByte, range.indexCount, 0,
+                                            range.firstVertex, range.vertexCount,    draw.count};
         device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &drawRange, 1,
                            buffers.vertexDeclaration);
     }
@@ -433,9 +434,9 @@ void DrawMeshInstancedFromBlock(const InstancingLayout& layout, const ShaderProp
                     }
                 }
                 if (layout.hasObjectToWorld)
-                    std::memcpy(
-                        ArrayElements(*sheet, sheet->FindProperty(kSLPropQuellinObjectToWorldArray, Sheet::kMatrixType)),
-                        world + start, size_t(m) * 64);
+                    std::memcpy(ArrayElements(
+                                    *sheet, sheet->FindProperty(kSLPropQuellinObjectToWorldArray, Sheet::kMatrixType)),
+                                world + start, size_t(m) * 64);
             }
             if (layout.hasWorldToObject)
             {

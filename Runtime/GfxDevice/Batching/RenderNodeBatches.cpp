@@ -36,8 +36,8 @@ enum : uint32_t
     kMeshRendererType = 1,
     kRendererTypeMask = 0x3F,
     // Channels the batch jobs can fill with a default when a mesh lacks them.
-    kFillableChannels = (1u << kShaderChannelNormal) | (1u << kShaderChannelColor) |
-                        (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelTangent),
+    kFillableChannels = (1u << kShaderChannelNormal) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0) |
+                        (1u << kShaderChannelTangent),
     kBlockChannels = 0x7Cu, // colour and the four texture coordinates
 };
 
@@ -342,8 +342,7 @@ void BatchJob(DynamicVBOGeometryJobSet* set, uint32_t index)
         const uint8_t* copy = mesh.copyOffset >= 0 ? first + mesh.copyOffset : nullptr;
         TransformBatchVerticesStrided(vertexWrite, mesh.matrix, mesh.vertexCount, first + mesh.positionOffset,
                                       mesh.normalOffset, mesh.tangentOffset, mesh.stride, copy,
-                                      MakeBatchCopyWord(copy != nullptr ? mesh.copyBytes : 0, mesh.stride),
-                                      mesh.flags);
+                                      MakeBatchCopyWord(copy != nullptr ? mesh.copyBytes : 0, mesh.stride), mesh.flags);
         base += mesh.vertexCount;
     }
 }
@@ -467,8 +466,8 @@ void DrawDynamicBatchResolved(GfxDevice& device, const ResolvedNode* nodes, uint
         }
         DynamicVBOChunkHandle chunk = {nullptr, nullptr, DynamicVBO::kInvalidId};
         const uint32_t handle = jobSet->set.handle;
-        device.ScheduleDynamicVBOGeometryJobs(&BatchJob, &ReleaseBatchJobSet, &jobSet->set, recordCount,
-                                              chunkTopology, &chunk);
+        device.ScheduleDynamicVBOGeometryJobs(&BatchJob, &ReleaseBatchJobSet, &jobSet->set, recordCount, chunkTopology,
+                                              &chunk);
         const bool written = chunk.vertexData != nullptr && chunk.indexData != nullptr;
         device.EndGeometryJob(handle);
         if (!written)
@@ -515,8 +514,7 @@ void DrawStaticBatchResolved(GfxDevice& device, const ResolvedNode* nodes, uint3
             if (!ranges.empty())
             {
                 DrawBuffersRange& previous = ranges.back();
-                if (previous.topology == topology &&
-                    previous.firstIndexByte + previous.indexCount * 2 == firstByte)
+                if (previous.topology == topology && previous.firstIndexByte + previous.indexCount * 2 == firstByte)
                 {
                     const uint32_t lo = std::min(previous.firstVertex, s.firstVertex);
                     const uint32_t hi =
@@ -652,9 +650,8 @@ void RenderNodeBatches(const RenderNodeQueue& queue, const void* itemsPointer, u
             for (; j < count; ++j)
             {
                 ResolvedNode next;
-                if (!ResolveNode(queue, items[j], mask, next) || !IsStatic(*next.node) ||
-                    !SameStaticBatch(next, r) || next.subMesh->topology != s.topology ||
-                    !SameLayout(next, r))
+                if (!ResolveNode(queue, items[j], mask, next) || !IsStatic(*next.node) || !SameStaticBatch(next, r) ||
+                    next.subMesh->topology != s.topology || !SameLayout(next, r))
                     break;
                 const uint32_t add = RunIndices(next, true);
                 if (total + add > kMaxStaticRunIndices)

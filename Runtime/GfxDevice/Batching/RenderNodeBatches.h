@@ -30,8 +30,8 @@ struct RenderNodeBatchItem
 // node's draw callback unchanged.
 struct RenderNodeBatchState
 {
-    uint32_t channels;                 // the channels the pass reads (bit n: vertex channel n)
-    bool dynamicBatching;              // the run may be batched
+    uint32_t channels;                  // the channels the pass reads (bit n: vertex channel n)
+    bool dynamicBatching;               // the run may be batched
     const InstancingLayout* instancing; // null, or a layout without instances: not instanced
 };
 

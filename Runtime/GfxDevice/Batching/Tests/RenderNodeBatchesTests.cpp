@@ -53,8 +53,8 @@ TEST_F(BatchTest, DynamicBatchabilityFollowsTheVertexAndChannelLimits)
         bool halfNormals;
         bool expected;
     } cases[] = {
-        {300, 0x01, false, true},  {301, 0x01, false, false}, {250, 0x0F, false, false}, // 1,000 > 900
-        {225, 0x0F, false, true},  {300, 0x07, false, true},  {301, 0x07, false, false},
+        {300, 0x01, false, true}, {301, 0x01, false, false}, {250, 0x0F, false, false}, // 1,000 > 900
+        {225, 0x0F, false, true}, {300, 0x07, false, true},  {301, 0x07, false, false},
         {10, 0x03, true, false}, // the mesh's own flag: half-precision normals cannot be transformed
     };
     for (const Case& c : cases)
@@ -89,50 +89,67 @@ TEST_F(BatchTest, RunsSplitIntoStaticDynamicAndSingleDraws)
         uint32_t channels = 1;
     };
     static const Case cases[] = {
-        {"two small quads join", [](BatchTest& t, std::vector<RenderNodeBatchItem>& items,
-                                    bool&) { Mesh* m = t.MakeMesh(4, 6); t.AddNode(m); t.AddNode(m, Translation(5, 0, 0));
-                                             items = Items(0, 2); }, 1, 1},
-        {"never-batch flag on the second", [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
+        {"two small quads join",
+         [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
+             Mesh* m = t.MakeMesh(4, 6);
+             t.AddNode(m);
+             t.AddNode(m, Translation(5, 0, 0));
+             items = Items(0, 2);
+         },
+         1, 1},
+        {"never-batch flag on the second",
+         [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
              Mesh* m = t.MakeMesh(4, 6);
              t.AddNode(m);
              t.Node(t.AddNode(m)).batchingFlags = 4;
              items = Items(0, 2);
-         }, 2, 0},
-        {"batching off", [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool& batching) {
+         },
+         2, 0},
+        {"batching off",
+         [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool& batching) {
              Mesh* m = t.MakeMesh(4, 6);
              t.AddNode(m);
              t.AddNode(m);
              items = Items(0, 2);
              batching = false;
-         }, 2, 0},
-        {"line strips draw alone", [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
+         },
+         2, 0},
+        {"line strips draw alone",
+         [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
              Mesh* m = t.MakeMesh(4, 4, kPrimitiveLineStrip);
              t.AddNode(m);
              t.AddNode(m);
              items = Items(0, 2);
-         }, 2, 0},
-        {"32,001 indices draw alone", [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
+         },
+         2, 0},
+        {"32,001 indices draw alone",
+         [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
              Mesh* big = t.MakeMesh(4, 32001);
              Mesh* small = t.MakeMesh(4, 6);
              t.AddNode(big);
              t.AddNode(small);
              t.AddNode(small);
              items = Items(0, 3);
-         }, 2, 1},
-        {"40,000 indices make two dynamic runs", [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
+         },
+         2, 1},
+        {"40,000 indices make two dynamic runs",
+         [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
              Mesh* m = t.MakeMesh(100, 3000);
              for (int i = 0; i < 14; ++i)
                  t.AddNode(m);
              items = Items(0, 14); // 10 x 3,000 fit 32,000; the other 4 form a second run
-         }, 2, 2},
+         },
+         2, 2},
         {"65,536 vertices end a run; a run of one draws alone",
          [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
              Mesh* m = t.MakeMesh(300, 3);
              for (int i = 0; i < 219; ++i)
                  t.AddNode(m);
              items = Items(0, 219); // 218 x 300 = 65,400; one more would pass 65,535
-         }, 2, 1},
-        {"another available channel set ends the run", [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
+         },
+         2, 1},
+        {"another available channel set ends the run",
+         [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
              Mesh* plain = t.MakeMesh(4, 6);
              Mesh* coloured = t.MakeMesh(4, 6);
              std::vector<ColorRGBAf> colors(4, ColorRGBAf(1, 0, 0, 1));
@@ -142,8 +159,10 @@ TEST_F(BatchTest, RunsSplitIntoStaticDynamicAndSingleDraws)
              t.AddNode(coloured);
              t.AddNode(coloured);
              items = Items(0, 4);
-         }, 2, 2, 0x05},
-        {"another colour format ends the run", [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
+         },
+         2, 2, 0x05},
+        {"another colour format ends the run",
+         [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
              Mesh* bytes = t.MakeMesh(4, 6);
              Mesh* floats = t.MakeMesh(4, 6);
              std::vector<ColorRGBAf> colors(4, ColorRGBAf(1, 0, 0, 1));
@@ -153,26 +172,30 @@ TEST_F(BatchTest, RunsSplitIntoStaticDynamicAndSingleDraws)
              t.AddNode(bytes);
              t.AddNode(floats);
              items = Items(0, 2);
-         }, 2, 0, 0x05},
-        {"nodes without a mesh are skipped and end a run", [](BatchTest& t, std::vector<RenderNodeBatchItem>& items,
-                                                              bool&) {
+         },
+         2, 0, 0x05},
+        {"nodes without a mesh are skipped and end a run",
+         [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
              Mesh* m = t.MakeMesh(4, 6);
              t.AddNode(m);
              t.AddNode(nullptr);
              t.AddNode(m);
              t.AddNode(m);
              items = Items(0, 4);
-         }, 2, 1},
-        {"a static batch is one draw", [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
+         },
+         2, 1},
+        {"a static batch is one draw",
+         [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
              Mesh* m = t.MakeCombined(3, 4, 6);
              for (uint32_t i = 0; i < 3; ++i)
              {
                  t.Node(t.AddNode(m, Translation(float(i), 0, 0))).rendererData.m_StaticBatchSubMeshCount = 1;
                  items.push_back({i, i});
              }
-         }, 1, 0},
-        {"a static run splits where its identifier changes", [](BatchTest& t, std::vector<RenderNodeBatchItem>& items,
-                                                                bool&) {
+         },
+         1, 0},
+        {"a static run splits where its identifier changes",
+         [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
              Mesh* a = t.MakeCombined(2, 4, 6);
              Mesh* b = t.MakeCombined(2, 4, 6);
              Mesh* meshes[4] = {a, a, b, b};
@@ -181,15 +204,18 @@ TEST_F(BatchTest, RunsSplitIntoStaticDynamicAndSingleDraws)
                  t.Node(t.AddNode(meshes[i])).rendererData.m_StaticBatchSubMeshCount = 1;
                  items.push_back({i, i % 2});
              }
-         }, 2, 0},
-        {"a static run holds at most 49,152 indices", [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
+         },
+         2, 0},
+        {"a static run holds at most 49,152 indices",
+         [](BatchTest& t, std::vector<RenderNodeBatchItem>& items, bool&) {
              Mesh* m = t.MakeCombined(4, 4, 16383); // 3 x 16,383 = 49,149 fit, a fourth does not
              for (uint32_t i = 0; i < 4; ++i)
              {
                  t.Node(t.AddNode(m)).rendererData.m_StaticBatchSubMeshCount = 1;
                  items.push_back({i, i});
              }
-         }, 2, 0},
+         },
+         2, 0},
     };
     for (const Case& c : cases)
     {
@@ -299,8 +325,8 @@ TEST_F(BatchTest, JobRecordsFollowTheIndexBudgetOfTheWorkerCount)
         int32_t workers;
         std::vector<uint32_t> recordIndices;
     } cases[] = {
-        {1, {30000}},                   // budget 32,000: one record
-        {4, {9000, 9000, 9000, 3000}}, // budget 8,000: a record closes once it reaches it
+        {1, {30000}},                         // budget 32,000: one record
+        {4, {9000, 9000, 9000, 3000}},        // budget 8,000: a record closes once it reaches it
         {16, {6000, 6000, 6000, 6000, 6000}}, // budget max(4,000, 2,000)
     };
     for (const Case& c : cases)
