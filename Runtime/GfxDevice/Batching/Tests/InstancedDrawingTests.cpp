@@ -129,8 +129,7 @@ TEST_F(InstancedTest, RunsOfDifferentSheetLayoutsFillOneBatchAtTheirPositions)
     EXPECT_EQ((std::vector<uint32_t>{4}), InstanceCounts());
     ASSERT_EQ(1u, device.sharedSheets.size());
     int32_t count = 0;
-    const auto* colors =
-        ArrayOf<Vector4f>(*device.sharedSheets[0], kColor, ShaderPropertySheet::kVectorType, count);
+    const auto* colors = ArrayOf<Vector4f>(*device.sharedSheets[0], kColor, ShaderPropertySheet::kVectorType, count);
     ASSERT_EQ(4, count);
     for (int i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(float(i), colors[i].x) << i;
