@@ -45,7 +45,9 @@ int32_t s_WorkerOverride = -1;
 
 uint32_t BitCount(uint32_t v)
 {
-    return uint32_t(__builtin_popcount(v));
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    return (((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
 }
 
 // Bytes a channel takes in an interleaved vertex (colours of four bytes are one word).
@@ -66,9 +68,9 @@ struct ResolvedNode
     const MeshRenderingData* data;
     const SharedMeshData* mesh;
     const SubMesh* subMesh;
-    uint32_t available;        // channels of the mask the mesh has (position always)
-    VertexChannelsInfo layout; // those channels, offsets inside one vertex of their stream
-    const uint8_t* vertices;   // the stream's first vertex; null without CPU data
+    uint32_t available;          // channels of the mask the mesh has (position always)
+    const ChannelInfo* channels; // the mesh's channels (offsets inside one vertex of their stream)
+    const uint8_t* vertices;     // the stream's first vertex; null without CPU data
     uint32_t stride;
     bool extraStream;
 };
@@ -88,16 +90,14 @@ bool ResolveNode(const RenderNodeQueue& queue, const RenderNodeBatchItem& item, 
         return false;
     const uint32_t stream = vertexData.GetChannel(kShaderChannelVertex).stream;
     out.available = (vertexData.GetChannelMask() & mask) | 1u;
-    out.layout = {};
-    for (int32_t c = 0; c < kShaderChannelCount; ++c)
+    for (uint32_t bits = out.available & kShaderChannelsAll; bits != 0; bits &= bits - 1)
     {
-        if ((out.available & (1u << c)) == 0)
-            continue;
+        const int32_t c = __builtin_ctz(bits);
         const ChannelInfo& channel = vertexData.GetChannel(c);
         if (channel.stream != stream)
             return false;
-        out.layout.channels[c] = channel;
     }
+    out.channels = vertexData.GetChannels();
     const StreamInfo& info = vertexData.GetStream(int32_t(stream));
     out.node = &node;
     out.nodeIndex = item.nodeIndex;
@@ -118,7 +118,15 @@ bool SameLayout(const ResolvedNode& a, const ResolvedNode& b)
 {
     if (a.available != b.available || a.stride != b.stride)
         return false;
-    return std::memcmp(&a.layout, &b.layout, sizeof(VertexChannelsInfo)) == 0;
+    if (a.channels == b.channels)
+        return true;
+    for (uint32_t bits = a.available & kShaderChannelsAll; bits != 0; bits &= bits - 1)
+    {
+        const int32_t c = __builtin_ctz(bits);
+        if (std::memcmp(&a.channels[c], &b.channels[c], sizeof(ChannelInfo)) != 0)
+            return false;
+    }
+    return true;
 }
 
 // Dynamic runs only need the same formats of the copied channels (offsets are each mesh's own).
@@ -130,8 +138,8 @@ bool SameBatchFormats(const ResolvedNode& a, const ResolvedNode& b, uint32_t mas
     {
         if ((mask & (1u << c)) == 0)
             continue;
-        const ChannelInfo& x = a.layout.channels[c];
-        const ChannelInfo& y = b.layout.channels[c];
+        const ChannelInfo& x = a.channels[c];
+        const ChannelInfo& y = b.channels[c];
         if (x.format != y.format || x.dimension != y.dimension)
             return false;
     }
@@ -171,9 +179,9 @@ uint32_t RunIndices(const ResolvedNode& r, bool join)
 
 struct BatchMesh
 {
-    Matrix4x4f matrix;
-    const uint8_t* vertices; // the mesh's first vertex (not the range's)
-    const uint16_t* indices; // the sub-mesh's first index
+    const Matrix4x4f* matrix; // the node's: the queue outlives the jobs
+    const uint8_t* vertices;  // the mesh's first vertex (not the range's)
+    const uint16_t* indices;  // the sub-mesh's first index
     uint32_t stride;
     int32_t normalOffset; // relative to the position, -1: absent
     int32_t tangentOffset;
@@ -212,7 +220,7 @@ bool CopyBlock(const ResolvedNode& r, uint32_t& start, uint32_t& bytes)
     for (int32_t c = kShaderChannelColor; c <= kShaderChannelTexCoord3; ++c)
         if ((r.available & (1u << c)) != 0)
         {
-            const ChannelInfo& channel = r.layout.channels[c];
+            const ChannelInfo& channel = r.channels[c];
             lo = std::min<uint32_t>(lo, channel.offset);
             hi = std::max<uint32_t>(hi, channel.offset + ChannelBytes(channel));
         }
@@ -251,7 +259,7 @@ uint32_t BatchLayout(const ResolvedNode& r, uint32_t fillFlags, VertexChannelsIn
         for (int32_t c = kShaderChannelColor; c <= kShaderChannelTexCoord3; ++c)
             if ((r.available & (1u << c)) != 0)
             {
-                ChannelInfo channel = r.layout.channels[c];
+                ChannelInfo channel = r.channels[c];
                 channel.stream = 0;
                 channel.offset = uint8_t(offset + channel.offset - start);
                 out.channels[c] = channel;
@@ -288,6 +296,14 @@ uint32_t WrittenIndices(int32_t topology, uint32_t indexCount, bool join)
     if (topology == kPrimitiveTriangleStrip)
         return indexCount + (join ? 2 : 0) + (indexCount & 1);
     return indexCount;
+}
+
+// Lists need no joins: a straight copy with the offset added (16-bit wrap-around included),
+// written so the compiler can vectorise it.
+void RebaseIndices(uint16_t* __restrict out, const uint16_t* __restrict in, uint32_t count, uint16_t offset)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = uint16_t(in[i] + offset);
 }
 
 void BatchJob(DynamicVBOGeometryJobSet* set, uint32_t index)
@@ -336,11 +352,16 @@ void BatchJob(DynamicVBOGeometryJobSet* set, uint32_t index)
             }
             indexWrite = out;
         }
+        else if (!strip)
+        {
+            RebaseIndices(indexWrite, indices, count, uint16_t(base - mesh.firstVertex));
+            indexWrite += count;
+        }
         else
             indexWrite += AppendBatchIndices(indexWrite, indices, count, mesh.firstVertex, base, strip);
         const uint8_t* first = mesh.vertices + size_t(mesh.firstVertex) * mesh.stride;
         const uint8_t* copy = mesh.copyOffset >= 0 ? first + mesh.copyOffset : nullptr;
-        TransformBatchVerticesStrided(vertexWrite, mesh.matrix, mesh.vertexCount, first + mesh.positionOffset,
+        TransformBatchVerticesStrided(vertexWrite, *mesh.matrix, mesh.vertexCount, first + mesh.positionOffset,
                                       mesh.normalOffset, mesh.tangentOffset, mesh.stride, copy,
                                       MakeBatchCopyWord(copy != nullptr ? mesh.copyBytes : 0, mesh.stride), mesh.flags);
         base += mesh.vertexCount;
@@ -379,6 +400,8 @@ void DrawDynamicBatchResolved(GfxDevice& device, const ResolvedNode* nodes, uint
     references.reserve(count);
     GfxDeviceStats::DrawStats& stats = device.GetFrameStats().GetDrawStats();
 
+    const SharedMeshData* layoutMesh = nullptr;
+    BatchMesh layoutMeshView = {};
     uint32_t position = 0;
     while (position < count && vbo != nullptr)
     {
@@ -425,31 +448,45 @@ void DrawDynamicBatchResolved(GfxDevice& device, const ResolvedNode* nodes, uint
                 record->vertexCount = 0;
             }
             BatchMesh& mesh = record->meshes[record->meshCount++];
-            mesh.matrix = r.node->rendererData.m_WorldMatrix;
+            mesh.matrix = &r.node->rendererData.m_WorldMatrix;
             mesh.vertices = r.vertices;
             mesh.indices = r.mesh->GetIndexData() + s.firstByte / 2;
             mesh.stride = r.stride;
-            const int32_t positionOffset = r.layout.channels[kShaderChannelVertex].offset;
-            mesh.positionOffset = positionOffset;
-            mesh.normalOffset = (available & (1u << kShaderChannelNormal)) != 0
-                                    ? int32_t(r.layout.channels[kShaderChannelNormal].offset) - positionOffset
-                                    : -1;
-            mesh.tangentOffset = (available & (1u << kShaderChannelTangent)) != 0
-                                     ? int32_t(r.layout.channels[kShaderChannelTangent].offset) - positionOffset
-                                     : -1;
-            uint32_t blockStart = 0, blockBytes = 0;
-            const bool block = CopyBlock(r, blockStart, blockBytes);
-            mesh.copyOffset = block ? int32_t(blockStart) : -1;
-            mesh.copyBytes = block ? blockBytes : 0;
+            // Neighbours often draw the same mesh: its offsets are worked out once.
+            if (r.mesh != layoutMesh)
+            {
+                layoutMesh = r.mesh;
+                const int32_t positionOffset = r.channels[kShaderChannelVertex].offset;
+                layoutMeshView.positionOffset = positionOffset;
+                layoutMeshView.normalOffset = (available & (1u << kShaderChannelNormal)) != 0
+                                                  ? int32_t(r.channels[kShaderChannelNormal].offset) - positionOffset
+                                                  : -1;
+                layoutMeshView.tangentOffset = (available & (1u << kShaderChannelTangent)) != 0
+                                                   ? int32_t(r.channels[kShaderChannelTangent].offset) - positionOffset
+                                                   : -1;
+                uint32_t blockStart = 0, blockBytes = 0;
+                const bool block = CopyBlock(r, blockStart, blockBytes);
+                layoutMeshView.copyOffset = block ? int32_t(blockStart) : -1;
+                layoutMeshView.copyBytes = block ? blockBytes : 0;
+            }
+            mesh.positionOffset = layoutMeshView.positionOffset;
+            mesh.normalOffset = layoutMeshView.normalOffset;
+            mesh.tangentOffset = layoutMeshView.tangentOffset;
+            mesh.copyOffset = layoutMeshView.copyOffset;
+            mesh.copyBytes = layoutMeshView.copyBytes;
             mesh.flags = fillFlags;
             if (wantsNormals && (r.node->rendererData.m_TransformType & 2) != 0)
                 mesh.flags |= kBatchInverseTransposeNormals;
             mesh.firstVertex = s.firstVertex;
             mesh.vertexCount = s.vertexCount;
             mesh.indexCount = s.indexCount;
-            auto* shared = const_cast<SharedMeshData*>(r.mesh);
-            shared->AddRef();
-            references.push_back(shared);
+            // One reference per run of nodes sharing a mesh keeps its data alive for the jobs.
+            if (references.empty() || references.back() != r.mesh)
+            {
+                auto* shared = const_cast<SharedMeshData*>(r.mesh);
+                shared->AddRef();
+                references.push_back(shared);
+            }
             if (strip && s.indexCount != 0)
                 lastIndex = mesh.indices[s.indexCount - 1] - s.firstVertex + chunkVertices;
             record->indexCount += written;
@@ -631,6 +668,7 @@ void RenderNodeBatches(const RenderNodeQueue& queue, const void* itemsPointer, u
     void* singleState = drawState;
 
     dynamic_array<ResolvedNode> run(kMemTempAlloc);
+    run.reserve(count);
     uint32_t i = 0;
     while (i < count)
     {
@@ -643,7 +681,7 @@ void RenderNodeBatches(const RenderNodeQueue& queue, const void* itemsPointer, u
         const SubMesh& s = *r.subMesh;
         if (IsStatic(*r.node))
         {
-            run.clear_dealloc();
+            run.clear();
             run.push_back(r);
             uint32_t total = RunIndices(r, false);
             uint32_t j = i + 1;
@@ -672,7 +710,7 @@ void RenderNodeBatches(const RenderNodeQueue& queue, const void* itemsPointer, u
             ++i;
             continue;
         }
-        run.clear_dealloc();
+        run.clear();
         run.push_back(r);
         uint32_t vertices = s.vertexCount;
         uint32_t indices = RunIndices(r, false);

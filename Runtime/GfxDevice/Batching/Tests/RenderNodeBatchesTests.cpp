@@ -264,6 +264,7 @@ TEST_F(BatchTest, ADynamicRunIsOneChunkOfTransformedVerticesAndRebasedIndices)
     AddNode(m, Translation(10, 0, 0));
     AddNode(m, Translation(20, 0, 0));
     const int releasesBefore = device.meshReleases;
+    const int32_t references = captured[0].sharedMeshData->GetRefCount();
     Draw(Items(0, 2));
     ASSERT_EQ(1u, device.draws.size());
     const RecordingDynamicDevice::Draw& draw = device.draws[0];
@@ -282,7 +283,9 @@ TEST_F(BatchTest, ADynamicRunIsOneChunkOfTransformedVerticesAndRebasedIndices)
     EXPECT_FLOAT_EQ(20.0f, vertices[4 * 3]);
     const std::vector<std::string> trace = {"mode 2", "world 0", "draw", "mode 0"};
     EXPECT_EQ(trace, device.trace);
-    EXPECT_EQ(releasesBefore + 2, device.meshReleases); // every reference taken is given back
+    // The run shares one mesh: one reference keeps it alive for the jobs, and is given back.
+    EXPECT_EQ(releasesBefore + 1, device.meshReleases);
+    EXPECT_EQ(references, captured[0].sharedMeshData->GetRefCount());
 }
 
 TEST_F(BatchTest, ItemsOutsideTheQueueAreSkippedWithOneErrorAndSubMeshesClamp)
@@ -355,7 +358,7 @@ TEST_F(BatchTest, ChunksCloseBeforeTheirIndexLimitAndQuadsBecomeTriangles)
     EXPECT_EQ(3000u, IndexTotal(device.draws[1]));
     const std::vector<std::string> trace = {"mode 2", "world 0", "draw", "world 0", "draw", "mode 0"};
     EXPECT_EQ(trace, device.trace);
-    EXPECT_EQ(releasesBefore + 11, device.meshReleases);
+    EXPECT_EQ(releasesBefore + 1, device.meshReleases);
 
     device.draws.clear();
     Mesh* quads = MakeMesh(4, 4, kPrimitiveQuads);
@@ -416,4 +419,20 @@ TEST_F(BatchTest, StripsJoinAcrossJobRecordsWithDegenerateTriangles)
     EXPECT_EQ(3u, uint32_t(indices[4002] - base)); // the join: the previous strip's last index
     EXPECT_EQ(4u, uint32_t(indices[4003] - base)); // and the next strip's first
     EXPECT_EQ(4u, uint32_t(indices[4004] - base));
+}
+
+TEST_F(BatchTest, EveryMeshReferenceTakenForTheJobsIsGivenBack)
+{
+    Mesh* a = MakeMesh(4, 6);
+    Mesh* b = MakeMesh(4, 6);
+    for (Mesh* mesh : {a, b, b, a})
+        AddNode(mesh);
+    SharedMeshData* shared[2] = {captured[0].sharedMeshData, captured[1].sharedMeshData};
+    const int32_t before[2] = {shared[0]->GetRefCount(), shared[1]->GetRefCount()};
+    const int releases = device.meshReleases;
+    Draw(Items(0, 4));
+    ASSERT_EQ(1u, device.draws.size());
+    EXPECT_EQ(releases + 3, device.meshReleases); // a, b b, a: one per change of mesh
+    EXPECT_EQ(before[0], shared[0]->GetRefCount());
+    EXPECT_EQ(before[1], shared[1]->GetRefCount());
 }

@@ -195,7 +195,8 @@ protected:
     static GpuProgram* MakeProgram(const char* text, CreateGpuProgramOutput& output)
     {
         output.shaderName = "Test/Batches";
-        GpuProgram* program = CreateGpuProgram(GetGlesCaps().programTypes[0], text, uint32_t(std::strlen(text) + 1), output);
+        GpuProgram* program =
+            CreateGpuProgram(GetGlesCaps().programTypes[0], text, uint32_t(std::strlen(text) + 1), output);
         EXPECT_NE(nullptr, program);
         return program;
     }
@@ -209,7 +210,7 @@ protected:
     }
 
     static Mesh* MakeMesh(const std::vector<Vector3f>& vertices, const std::vector<ColorRGBAf>& colors,
-                   const std::vector<std::vector<uint32_t>>& subMeshes)
+                          const std::vector<std::vector<uint32_t>>& subMeshes)
     {
         Mesh* mesh = NewMesh();
         mesh->SetVertices(vertices.data(), uint32_t(vertices.size()));
@@ -326,7 +327,7 @@ TEST_F(BatchedDrawingGles, ADynamicRunOfCubesMatchesTheirSingleDrawsWithFewerCal
     const std::vector<uint8_t> single = Render(items, false, nullptr, singleCalls);
     const std::vector<uint8_t> batched = Render(items, true, nullptr, batchedCalls);
     EXPECT_EQ(int32_t(kCubes), singleCalls);
-    EXPECT_EQ(1, batchedCalls); // 200 x 8 vertices and 200 x 36 indices fit one chunk
+    EXPECT_EQ(1, batchedCalls);                              // 200 x 8 vertices and 200 x 36 indices fit one chunk
     EXPECT_GT(LitPixels(single), size_t(kSize * kSize / 8)); // the cubes really are there
     EXPECT_TRUE(single == batched);
 }
