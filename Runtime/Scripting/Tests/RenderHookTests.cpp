@@ -26,8 +26,8 @@ bool Listed(const CodeBehaviour* behaviour)
 
 RenderTexture* NamedTexture(const char* name)
 {
-    auto* texture = static_cast<RenderTexture*>(
-        Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* texture =
+        static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
     texture->SetName(name);
     return texture;
 }
@@ -124,8 +124,8 @@ TEST_F(RenderHooks, WithoutACameraOrAnInstanceNothingIsRegisteredOrCalled)
     CodeBehaviour* filter = AddScript(go, RenderHookTest::Filter::Class());
     filter->RegisterImageEffect(); // no camera: nothing to register with
     TakeTrace();
-    auto* bare = static_cast<CodeBehaviour*>(
-        Object::Produce(TypeOf<CodeBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* bare =
+        static_cast<CodeBehaviour*>(Object::Produce(TypeOf<CodeBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
     CodeBehaviour::RenderImageCallback(bare, nullptr, nullptr);
     bare->InvokeRenderObject();
     EXPECT_TRUE(TakeTrace().empty());
