@@ -13,6 +13,7 @@ EngineStartupOptions Options()
     EngineStartupOptions options;
     options.scriptRuntime = false;
     options.playerPreferences = false;
+    options.graphicsDevice = false; // each test installs its own recording device
     return options;
 }
 
