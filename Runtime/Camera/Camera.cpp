@@ -742,6 +742,27 @@ void Camera::RemoveRenderCallback(RenderCallback* callback, void* userData)
         }
 }
 
+void Camera::AddImageFilter(const ImageFilter& filter)
+{
+    for (ImageFilter& existing : m_ImageFilters)
+        if (existing.owner == filter.owner)
+        {
+            existing = filter;
+            return;
+        }
+    m_ImageFilters.push_back(filter);
+}
+
+void Camera::RemoveImageFilter(Object* owner)
+{
+    for (size_t i = 0; i < m_ImageFilters.size(); ++i)
+        if (m_ImageFilters[i].owner == owner)
+        {
+            m_ImageFilters.erase(m_ImageFilters.begin() + i);
+            return;
+        }
+}
+
 Camera* Camera::GetMain()
 {
     RenderManager* manager = GetRenderManagerPtr();

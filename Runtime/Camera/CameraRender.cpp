@@ -304,6 +304,9 @@ void Camera::Render(Camera& camera, CullResults& results, const CameraRenderMatr
         if (IsGfxDevice())
             GetGfxDevice().SetOddNegativeScale(false);
     }
+    if ((flags & kRenderFlagStandalone) != 0 || camera.GetEnabled())
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->RunRenderObjectBehaviours();
     if (((flags & kRenderFlagStandalone) != 0 || camera.GetEnabled()) && loop.finishRenderLoop != nullptr)
         loop.finishRenderLoop(camera, results);
 

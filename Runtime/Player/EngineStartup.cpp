@@ -73,6 +73,8 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/GfxDevice/Batching/RenderNodeBatches.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Physics/CharacterController.h"
@@ -452,6 +454,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     InstallGraphicsSettingsHooks(true);
     InstallGrabPassTextureHooks();
     InstallMaterialTextureHook(true);
+    MeshRenderer::SetRenderNodeBatchHook(&RenderNodeBatches);
     GraphicsHelper::SetClearQuadFunction(&GraphicsHelper::DrawClearQuadWithClearShader);
     InstallPlayerLoopCallbacks();
     InstallGameCenterDelivery();
@@ -545,6 +548,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     InstallGraphicsSettingsHooks(false);
     SetGrabPassHooks({});
     InstallMaterialTextureHook(false);
+    MeshRenderer::SetRenderNodeBatchHook(nullptr);
     GraphicsHelper::SetClearQuadFunction(nullptr);
     SetGameClock(nullptr);
     SetPhysicsFixedDeltaTimeFunction(nullptr);
