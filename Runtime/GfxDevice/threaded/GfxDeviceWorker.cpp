@@ -90,6 +90,8 @@ void* GfxDeviceWorker::ThreadMain(void* userData)
     SetGfxStreamReaderOfThisThread(worker->m_MainStream);
     worker->Run();
     SetGfxStreamReaderOfThisThread(nullptr);
+    // The thread that stopped the worker takes the device back once this thread has ended.
+    worker->m_RealDevice->ReleaseThreadOwnership();
     return nullptr;
 }
 
