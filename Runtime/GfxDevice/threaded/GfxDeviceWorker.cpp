@@ -603,6 +603,8 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
             // The end of the list drops a reference: from the ring, the one the writer added;
             // from inside another list (played any number of times), one taken here.
             auto* list = stream.ReadValueType<ThreadedDisplayList*>(8);
+            // This call's values go into the list's bytes before they are read.
+            list->ReadPatchValues(stream);
             if (m_Depth > 0)
                 list->AddRef();
             ++m_CommandCounts[id - kGfxCmdFirst];

@@ -153,7 +153,14 @@ const std::vector<DeviceCall>& DeviceCalls()
         {"SetShadersMainThread",
          [](GfxDeviceClient& d, Objects&) {
              GfxShadersSetup setup = {};
-             setup.stages[0] = {FakeProgram(1), reinterpret_cast<const GpuProgramParameters*>(128), 0};
+             // A layout of one vector: its value block travels with the binding.
+             static GpuProgramParameters* const layout = [] {
+                 auto* made = new GpuProgramParameters();
+                 made->AddVectorParam("_Tint", 0, 0, kShaderParamFloat, 4, -1, nullptr);
+                 made->FinishLayout();
+                 return made;
+             }();
+             setup.stages[0] = {FakeProgram(1), layout, 0};
              setup.stages[1] = {FakeProgram(3), nullptr, 6};
              d.SetShadersMainThread(setup, nullptr, nullptr);
          }},
