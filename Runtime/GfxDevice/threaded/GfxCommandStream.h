@@ -105,6 +105,7 @@ enum GfxCommand : uint32_t
     kGfxCmdDrawNullGeometry = 10162,
     kGfxCmdSetStereoTarget = 10168,
     kGfxCmdSetSinglePassStereo = 10169,
+    kGfxCmdProgramRequests = 10173,
     kGfxCmdSetTextureName = 10174,
     kGfxCmdSetRenderSurfaceName = 10175,
     kGfxCmdSetBufferName = 10176,

@@ -625,6 +625,24 @@ void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& prope
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const void* source, uint32_t size, void* output)
 {
+    // While the render thread owns the device, the program is made there: a request through the
+    // worker's queue, announced in the main stream (even while a display list is recorded, which
+    // the creation does not become part of). The render thread itself calls the device.
+    const bool onRenderThread = m_Worker != nullptr && m_Worker->IsWorkerThread();
+    if (RingActive() && !onRenderThread)
+    {
+        GpuProgram* program = nullptr;
+        GpuProgramRequest* request =
+            GfxDeviceWorker::CreateGpuProgramRequest(programType, source, size, output, &program);
+        m_Worker->QueueProgramRequest(request);
+        BeginMainCommand(kGfxCmdProgramRequests);
+        m_Stream.WriteSubmitData();
+        request->done.WaitForSignal();
+        GfxDeviceWorker::DestroyGpuProgramRequest(request);
+        return program;
+    }
+    if (onRenderThread)
+        return m_RealDevice->CreateGpuProgram(programType, source, size, output);
     DirectDeviceScope direct(*this);
     return m_RealDevice != nullptr ? m_RealDevice->CreateGpuProgram(programType, source, size, output)
                                    : GfxDevice::CreateGpuProgram(programType, source, size, output);
