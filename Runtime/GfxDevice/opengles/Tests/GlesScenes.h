@@ -90,7 +90,9 @@ inline GfxDepthState Depth(uint8_t write, uint8_t function)
 inline const std::vector<Scene>& Scenes()
 {
     static const std::vector<Scene> scenes = {
-        {"clear", [](SceneCanvas& s, GfxDevice&) { s.ClearTo(kBlue); }, {{0, 0, kBlue}, {63, 63, kBlue}, {31, 17, kBlue}}},
+        {"clear",
+         [](SceneCanvas& s, GfxDevice&) { s.ClearTo(kBlue); },
+         {{0, 0, kBlue}, {63, 63, kBlue}, {31, 17, kBlue}}},
         {"vertex-coloured triangle",
          [](SceneCanvas& s, GfxDevice&) {
              s.ClearTo(kBlack);
