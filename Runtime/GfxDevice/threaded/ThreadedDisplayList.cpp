@@ -60,6 +60,16 @@ int32_t FindPatchedProperty(const Sheet& sheet, Sheet::PropertyType kind, const 
     return sheet.FindProperty(name, kind);
 }
 
+// Textures and buffers: the byte offset of the patch's property in the call's sheet, found by
+// name (the offset seen at recording belongs to that sheet's layout); -1 when the sheet lacks it.
+int32_t FindPatchedOffset(const Sheet& sheet, Sheet::PropertyType kind, const DisplayListPatch& patch)
+{
+    FastPropertyName name;
+    name.index = patch.name;
+    const int32_t index = sheet.FindProperty(name, kind);
+    return index >= 0 ? int32_t(sheet.GetDescriptor(index) & Sheet::kOffsetMask) : -1;
+}
+
 // One float, vector or matrix patch: `count` elements into out.
 void ResolveValues(const DisplayListPatch& patch, Sheet::PropertyType kind, uint32_t elementSize, const Sheet* sheet,
                    const BuiltinShaderParamValues* builtins, uint8_t* out)
@@ -122,11 +132,14 @@ void ResolveTexture(const DisplayListPatch& patch, const Sheet* sheet, const Bui
             found = true;
         }
     }
-    else if (sheet != nullptr && patch.sourceIndex >= 0 &&
-             size_t(patch.sourceIndex) + sizeof(Sheet::TextureRecord) <= sheet->GetValueBufferSize())
+    else if (sheet != nullptr && patch.sourceIndex >= 0)
     {
-        std::memcpy(&record, sheet->GetValueBuffer() + patch.sourceIndex, sizeof(record));
-        found = true;
+        const int32_t offset = FindPatchedOffset(*sheet, Sheet::kTextureType, patch);
+        if (offset >= 0 && size_t(offset) + sizeof(Sheet::TextureRecord) <= sheet->GetValueBufferSize())
+        {
+            std::memcpy(&record, sheet->GetValueBuffer() + offset, sizeof(record));
+            found = true;
+        }
     }
     if (found)
         MakeTextureBinding(record, patch.textureUnit, patch.textureExtra, binding);
@@ -139,14 +152,7 @@ void ResolveBuffer(const DisplayListPatch& patch, const Sheet* sheet, uint8_t* o
     uint32_t handle = 0;
     if (sheet != nullptr)
     {
-        int32_t offset = patch.sourceIndex;
-        if (offset < 0)
-        {
-            FastPropertyName name;
-            name.index = patch.name;
-            const int32_t index = sheet->FindProperty(name, Sheet::kBufferType);
-            offset = index >= 0 ? int32_t(sheet->GetDescriptor(index) & Sheet::kOffsetMask) : -1;
-        }
+        const int32_t offset = FindPatchedOffset(*sheet, Sheet::kBufferType, patch);
         if (offset >= 0 && size_t(offset) + 4 <= sheet->GetValueBufferSize())
             std::memcpy(&handle, sheet->GetValueBuffer() + offset, 4);
     }

@@ -194,6 +194,22 @@ struct ValueDevice : RecordingGfxDevice
                 at += floats * 4;
                 seen[FastPropertyName::GetName(param.name.index)] = value;
             }
+            // The value block's end, then the texture bindings and the buffer handles.
+            const auto word = [&at] {
+                uint32_t w = 0;
+                std::memcpy(&w, at, 4);
+                at += 4;
+                return w;
+            };
+            word();
+            const uint32_t textures = word();
+            for (uint32_t t = 0; t < textures; ++t)
+            {
+                const uint32_t unit = word(), sampler = word(), texture = word();
+                seen["texture " + std::to_string(unit)] = {float(sampler), float(texture)};
+            }
+            for (uint32_t position = word(); position != kBufferBlockEnd; position = word())
+                seen["buffer " + std::to_string(position)] = {float(word())};
         }
         bindings.push_back(seen);
     }
@@ -298,6 +314,43 @@ TEST_P(DisplayListValues, EachCallTakesTheSheetAndBuiltinsOfItsTime)
     {
         EXPECT_EQ(values["_Spread"], (std::vector<float>{0.0f, 0.0f, 0.0f}));
         EXPECT_EQ(values["_Absent"], Identity());
+    }
+    list->Release();
+}
+
+TEST_P(DisplayListValues, TexturesAndBuffersAreFoundByNameInEachCallsSheet)
+{
+    GpuProgramParameters bindings;
+    bindings.AddTextureParam("_Tex", 2, 5, kTexDimParamAny, nullptr);
+    bindings.AddBufferParam("_Data", 0, nullptr);
+    bindings.FinishLayout();
+    setup.stages[1].parameters = &bindings;
+    ShaderPropertySheet first(kMemShader), second(kMemShader), empty(kMemShader);
+    first.SetTextureID(FastPropertyName("_Tex"), 40, kTexDim2D, 0);
+    first.SetBuffer(FastPropertyName("_Data"), 0x1234, 0);
+    // Another layout: a float first, so the properties lie at other offsets.
+    second.SetFloat(FastPropertyName("_Spread"), 0, 1.0f);
+    second.SetBuffer(FastPropertyName("_Data"), 0x5678, 0);
+    second.SetTextureID(FastPropertyName("_Tex"), 41, kTexDim2D, 0);
+    ThreadedDisplayList* list = Record(first);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->patches.textures.size(), 1u);
+    EXPECT_EQ(list->patches.buffers.size(), 1u);
+    list->Call(&second);
+    list->Call(&empty); // none: an empty binding and handle 0
+    const std::vector<ValueDevice::Values> seen = Take();
+    ASSERT_EQ(seen.size(), 3u);
+    const std::vector<std::pair<float, float>> textures = {{5, 40}, {5, 41}, {0, 0}};
+    const std::vector<float> handles = {0x1234, 0x5678, 0};
+    for (size_t i = 0; i < seen.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        ValueDevice::Values values = seen[i];
+        if (i < 2)
+            EXPECT_EQ(values["texture 2"], (std::vector<float>{textures[i].first, textures[i].second}));
+        else
+            EXPECT_EQ(values["texture 0"], (std::vector<float>{0, 0}));
+        EXPECT_EQ(values["buffer 0"], std::vector<float>{handles[i]});
     }
     list->Release();
 }
