@@ -641,9 +641,9 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const void* s
         GfxDeviceWorker::DestroyGpuProgramRequest(request);
         return program;
     }
-    if (onRenderThread)
-        return m_RealDevice->CreateGpuProgram(programType, source, size, output);
-    DirectDeviceScope direct(*this);
+    // Otherwise the calling thread holds the device: no render thread, the render thread itself,
+    // or the main thread while it owns the device. A recording goes on: the program is not part
+    // of it.
     return m_RealDevice != nullptr ? m_RealDevice->CreateGpuProgram(programType, source, size, output)
                                    : GfxDevice::CreateGpuProgram(programType, source, size, output);
 }

@@ -502,6 +502,17 @@ TEST(ThreadedClient, ProgramsAreMadeOnTheRenderThreadThroughRequests)
     EXPECT_EQ(device.onMainThread, (std::vector<bool>{false, false, false}));
     EXPECT_EQ(client.GetWorker()->GetCommandCount(kGfxCmdProgramRequests), 2u);
     EXPECT_EQ(client.GetWorker()->GetCommandCount(kGfxCmdAcquireThreadOwnership), 0u);
+
+    // Without a render thread the device is called at once, and a recording still gives a list.
+    ProgramDevice directDevice;
+    GfxDeviceClient direct(false, 0u, 0);
+    direct.AttachRealDevice(&directDevice);
+    ASSERT_TRUE(direct.BeginRecording());
+    EXPECT_EQ(direct.CreateGpuProgram(5, "now", 3, nullptr), &directDevice.made);
+    EXPECT_EQ(directDevice.onMainThread, std::vector<bool>{true});
+    ASSERT_TRUE(direct.EndRecording(&list, nullptr));
+    EXPECT_NE(list, nullptr);
+    list->Release();
 }
 
 TEST(ThreadedClient, MisuseLogsOneLineAndGoesOn)
