@@ -36,6 +36,8 @@
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 #include "Runtime/Meshes/Renderers/LODGroupManager.h"
 #include "Runtime/Textures/GlobalTextureSettings.h"
+#include "Runtime/Textures/Splash/SplashScreenSequence.h"
+#include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
 #include "Runtime/Bindings/CameraBindings.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
@@ -64,6 +66,7 @@
 #include "Runtime/Persistence/IDCollectorFunctor.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/MonotonicSeconds.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
@@ -451,6 +454,9 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     InstallGrabPassTextureHooks();
     InstallMaterialTextureHook(true);
     GraphicsHelper::SetClearQuadFunction(&GraphicsHelper::DrawClearQuadWithClearShader);
+    // Reloaded textures (or a new master limit) leave every sprite's UVs due.
+    SetTextureReloadListener(&MarkAllSpritesForRebuild);
+    SetSplashScreenClock(&GetMonotonicSeconds);
     InstallPlayerLoopCallbacks();
     InstallGameCenterDelivery();
     InstallNotificationServices();
@@ -544,6 +550,8 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     SetGrabPassHooks({});
     InstallMaterialTextureHook(false);
     GraphicsHelper::SetClearQuadFunction(nullptr);
+    SetTextureReloadListener(nullptr);
+    SetSplashScreenClock(nullptr);
     SetGameClock(nullptr);
     SetPhysicsFixedDeltaTimeFunction(nullptr);
     SetPhysics2DTimeHooks({});
