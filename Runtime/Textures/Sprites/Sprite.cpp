@@ -419,8 +419,8 @@ bool InitializeSprite(Sprite& sprite, Texture2D& texture, const SpriteCreationSe
     if (!RectInsideTexture(s.rect, texture))
     {
         LogCreationError(texture, FormatString("the rectangle (%g, %g, %g, %g) does not lie inside the %d x %d texture",
-                                               s.rect.x, s.rect.y, s.rect.width, s.rect.height,
-                                               texture.GetDataWidth(), texture.GetDataHeight()));
+                                               s.rect.x, s.rect.y, s.rect.width, s.rect.height, texture.GetDataWidth(),
+                                               texture.GetDataHeight()));
         return false;
     }
     if (!(s.pixelsPerUnit > 0.0f) || !std::isfinite(s.pixelsPerUnit))
@@ -502,8 +502,7 @@ bool InitializeSprite(Sprite& sprite, Texture2D& texture, const SpriteCreationSe
 
 Sprite* CreateSprite(Texture2D& texture, const SpriteCreationSettings& settings, const char* name)
 {
-    Sprite* sprite =
-        static_cast<Sprite*>(Object::Produce(TypeOf<Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Sprite* sprite = static_cast<Sprite*>(Object::Produce(TypeOf<Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));
     if (sprite == nullptr)
         return nullptr;
     if (!InitializeSprite(*sprite, texture, settings))

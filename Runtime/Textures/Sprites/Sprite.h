@@ -133,7 +133,7 @@ enum SpriteMeshType : int32_t
 
 struct SpriteCreationSettings
 {
-    Rectf rect;                          // pixels of the texture
+    Rectf rect;                            // pixels of the texture
     Vector2f pivot = Vector2f(0.5f, 0.5f); // relative to the rectangle
     float pixelsPerUnit = 100.0f;
     uint32_t extrude = 1;
