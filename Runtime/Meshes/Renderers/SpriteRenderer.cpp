@@ -348,14 +348,15 @@ void SpriteRenderer::SetupMaterialProperties()
         return;
     ShaderPropertySheet*& sheet = m_Data.m_CustomProperties;
     if (sheet == nullptr)
-        sheet = new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, alignof(ShaderPropertySheet), __FILE__,
-                                __LINE__)) ShaderPropertySheet(kMemShader);
+        sheet =
+            new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, alignof(ShaderPropertySheet), __FILE__, __LINE__))
+                ShaderPropertySheet(kMemShader);
     else if (sheet->GetRefCount() != 1)
     {
         // Nodes of the frame may still read the old sheet: write a copy.
-        ShaderPropertySheet* copy = new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader,
-                                                    alignof(ShaderPropertySheet), __FILE__, __LINE__))
-            ShaderPropertySheet(kMemShader, *sheet);
+        ShaderPropertySheet* copy =
+            new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, alignof(ShaderPropertySheet), __FILE__, __LINE__))
+                ShaderPropertySheet(kMemShader, *sheet);
         sheet->Release(kMemShader);
         sheet = copy;
     }
@@ -455,7 +456,8 @@ int32_t SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNode
 
 uint32_t GetSpriteChannelMask(uint32_t passChannels)
 {
-    const uint32_t index = 2 * ((passChannels >> kShaderChannelTangent) & 1u) + ((passChannels >> kShaderChannelNormal) & 1u);
+    const uint32_t index =
+        2 * ((passChannels >> kShaderChannelTangent) & 1u) + ((passChannels >> kShaderChannelNormal) & 1u);
     static const uint32_t kMasks[4] = {13, 15, 141, 143};
     return kMasks[index];
 }
@@ -630,8 +632,8 @@ void DrawSpriteRenderNodesBatched(const RenderNodeQueue& queue, const void* item
         batch->jobSet.handle = device.AllocateGeometryJobHandle();
         const uint32_t handle = batch->jobSet.handle;
         DynamicVBOChunkHandle chunk = {nullptr, nullptr, DynamicVBO::kInvalidId};
-        device.ScheduleDynamicVBOGeometryJobs(&FillSpriteBatchGroup, &ReleaseSpriteBatch, &batch->jobSet, groupCount,
-                                              0, &chunk);
+        device.ScheduleDynamicVBOGeometryJobs(&FillSpriteBatchGroup, &ReleaseSpriteBatch, &batch->jobSet, groupCount, 0,
+                                              &chunk);
         // The release callback has freed the batch once the jobs are ended.
         device.EndGeometryJob(handle);
         if (chunk.vertexData != nullptr && chunk.indexData != nullptr)
