@@ -381,7 +381,8 @@ TEST_F(SpriteRendererTest, TheVertexLayoutFollowsThePassChannels)
         uint32_t mask, stride;
     };
     const uint32_t normal = 1u << kShaderChannelNormal, tangent = 1u << kShaderChannelTangent;
-    for (const Case& c : {Case{0, 13, 24}, Case{normal, 15, 36}, Case{tangent, 141, 40}, Case{normal | tangent, 143, 52}})
+    for (const Case& c :
+         {Case{0, 13, 24}, Case{normal, 15, 36}, Case{tangent, 141, 40}, Case{normal | tangent, 143, 52}})
     {
         EXPECT_EQ(c.mask, GetSpriteChannelMask(c.pass | 13));
         EXPECT_EQ(c.stride, GetSpriteVertexStride(c.mask));

@@ -219,8 +219,8 @@ TEST_F(SpriteTest, FlipsMirrorTheBoundsAroundThePivot)
         bool flipX, flipY;
         float cx, cy;
     };
-    for (const Case& c : {Case{false, false, 2, 1}, Case{true, false, -2, 1}, Case{false, true, 2, -1},
-                          Case{true, true, -2, -1}})
+    for (const Case& c :
+         {Case{false, false, 2, 1}, Case{true, false, -2, 1}, Case{false, true, 2, -1}, Case{true, true, -2, -1}})
     {
         const AABB box = sprite->GetBounds(Vector2f(0, 0), c.flipX, c.flipY);
         EXPECT_FLOAT_EQ(c.cx, box.GetCenter().x);
