@@ -358,6 +358,26 @@ TEST_F(SpriteTest, CreationMakesAQuadOrATracedMeshAroundThePivot)
     EXPECT_GT(tightMax, -1.0f / 16);
 }
 
+TEST_F(SpriteTest, ATightMeshOfASmallDotKeepsToTheDot)
+{
+    // A 4 x 4 dot in the middle of the right half of 32 x 16.
+    Texture2D* texture =
+        MakeTexture(32, 16, [](int32_t x, int32_t y) { return x >= 22 && x < 26 && y >= 6 && y < 10; });
+    SpriteCreationSettings settings;
+    settings.rect = Rectf(16, 0, 16, 16);
+    settings.pixelsPerUnit = 16;
+    settings.meshType = kSpriteMeshTight;
+    Sprite* dot = Create(*texture, settings);
+    ASSERT_NE(nullptr, dot);
+    const SharedSpriteRenderData& data = dot->GetRenderData().GetSharedData();
+    ASSERT_FALSE(data.vertices.empty());
+    for (const SpriteVertex& v : data.vertices)
+    {
+        EXPECT_LT(std::abs(v.pos.x), 5.0f / 16) << v.pos.x;
+        EXPECT_LT(std::abs(v.pos.y), 5.0f / 16) << v.pos.y;
+    }
+}
+
 TEST_F(SpriteTest, CreationRefusesRectanglesOutsideTheTextureAndBadScales)
 {
     Texture2D* texture = MakeOpaqueTexture(32, 16);
