@@ -28,8 +28,7 @@ std::string Quoted(const std::string& text)
 }
 } // namespace
 
-std::string ParseSpriteArtList(const rapidjson::Value& list, const std::string& where,
-                               std::vector<SpriteArtEntry>& out)
+std::string ParseSpriteArtList(const rapidjson::Value& list, const std::string& where, std::vector<SpriteArtEntry>& out)
 {
     if (!list.IsArray())
         return where + ": \"sprites\" must be an array of sprite objects";
@@ -78,8 +77,8 @@ std::string ParseSpriteArtList(const rapidjson::Value& list, const std::string& 
             }
             else if (key == "meshType")
             {
-                ok = value.IsString() && (std::string(value.GetString()) == "FullRect" ||
-                                          std::string(value.GetString()) == "Tight");
+                ok = value.IsString() &&
+                     (std::string(value.GetString()) == "FullRect" || std::string(value.GetString()) == "Tight");
                 if (ok)
                     entry.settings.meshType =
                         std::string(value.GetString()) == "FullRect" ? kSpriteMeshFullRect : kSpriteMeshTight;
@@ -121,8 +120,9 @@ std::string MakeArtSprites(Texture2D& texture, const std::vector<SpriteArtEntry>
             r.y + r.height > float(texture.GetDataHeight()))
         {
             char text[160];
-            std::snprintf(text, sizeof(text), ": the rectangle (%g, %g, %g, %g) does not lie inside the %d x %d texture",
-                          r.x, r.y, r.width, r.height, texture.GetDataWidth(), texture.GetDataHeight());
+            std::snprintf(text, sizeof(text),
+                          ": the rectangle (%g, %g, %g, %g) does not lie inside the %d x %d texture", r.x, r.y, r.width,
+                          r.height, texture.GetDataWidth(), texture.GetDataHeight());
             error = at + text;
             break;
         }

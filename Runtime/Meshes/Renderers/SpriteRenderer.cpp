@@ -161,11 +161,15 @@ Matrix4x4f FlipMatrix(const Matrix4x4f& base, bool flipX, bool flipY)
 
 // ---- Batches --------------------------------------------------------------------------------------
 
+// A sprite of a batch: its geometry, its world matrix (the node's, or a mirrored copy) and its
+// colour, already converted.
 struct BatchSprite
 {
-    SharedSpriteRenderData* shared;
-    ColorRGBAf color;
-    Matrix4x4f matrix;
+    const SharedSpriteRenderData* shared;
+    const Matrix4x4f* matrix;
+    ColorRGBA32 color;
+    uint32_t vertexCount;
+    uint32_t indexCount;
 };
 
 struct BatchGroup
@@ -173,19 +177,15 @@ struct BatchGroup
     uint32_t firstSprite;
     uint32_t spriteCount;
     uint32_t firstVertex;
-    uint32_t vertexCount;
-    uint32_t indexCount;
 };
 
-// One batch's buffer: its groups, its sprites and the job entries, freed by the jobs' release.
+// One batch's buffer: its groups and the job entries, freed by the jobs' release. The sprites
+// belong to the whole run and outlive every batch's jobs.
 struct SpriteBatch
 {
     uint32_t channelMask;
-    uint32_t stride;
-    bool linear;
-    uint32_t groupCount;
+    const BatchSprite* sprites;
     BatchGroup* groups;
-    BatchSprite* sprites;
     DynamicVBOGeometryJobData* entries;
     DynamicVBOGeometryJobSet jobSet;
 };
@@ -203,11 +203,10 @@ void FillSpriteBatchGroup(DynamicVBOGeometryJobSet* set, uint32_t index)
     for (uint32_t s = 0; s < group.spriteCount; ++s)
     {
         const BatchSprite& sprite = batch.sprites[group.firstSprite + s];
-        const SharedSpriteRenderData& data = *sprite.shared;
-        FillSpriteGeometry(vertexOut, indexOut, batch.channelMask, sprite.matrix, data.vertices.data(),
-                           uint32_t(data.vertices.size()), data.indices.data(), uint32_t(data.indices.size()),
-                           SpriteDrawColor(sprite.color, batch.linear), firstVertex);
-        firstVertex += uint32_t(data.vertices.size());
+        FillSpriteGeometry(vertexOut, indexOut, batch.channelMask, *sprite.matrix, sprite.shared->vertices.data(),
+                           sprite.vertexCount, sprite.shared->indices.data(), sprite.indexCount, sprite.color,
+                           firstVertex);
+        firstVertex += sprite.vertexCount;
     }
 }
 
@@ -218,21 +217,19 @@ void ReleaseSpriteBatch(DynamicVBOGeometryJobSet* set)
         LabeledFree(batch, kMemTempJobAlloc);
 }
 
-// One allocation holds the batch, its groups, its sprites and the job entries.
-SpriteBatch* NewSpriteBatch(uint32_t spriteCount, uint32_t groupCount)
+// One allocation holds the batch, its groups and the job entries.
+SpriteBatch* NewSpriteBatch(uint32_t groupCount)
 {
     const size_t head = (sizeof(SpriteBatch) + 15) & ~size_t(15);
     const size_t groups = (sizeof(BatchGroup) * groupCount + 15) & ~size_t(15);
-    const size_t sprites = (sizeof(BatchSprite) * spriteCount + 15) & ~size_t(15);
     const size_t entries = sizeof(DynamicVBOGeometryJobData) * groupCount;
-    uint8_t* block = static_cast<uint8_t*>(
-        LabeledMalloc(head + groups + sprites + entries, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
+    uint8_t* block =
+        static_cast<uint8_t*>(LabeledMalloc(head + groups + entries, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
     if (block == nullptr)
         return nullptr;
     SpriteBatch* batch = new (block) SpriteBatch();
     batch->groups = reinterpret_cast<BatchGroup*>(block + head);
-    batch->sprites = reinterpret_cast<BatchSprite*>(block + head + groups);
-    batch->entries = reinterpret_cast<DynamicVBOGeometryJobData*>(block + head + groups + sprites);
+    batch->entries = reinterpret_cast<DynamicVBOGeometryJobData*>(block + head + groups);
     return batch;
 }
 } // namespace
@@ -479,33 +476,85 @@ ColorRGBA32 SpriteDrawColor(const ColorRGBAf& color, bool linear)
     return ColorRGBA32(c);
 }
 
+namespace
+{
+// The four layouts' offsets (position, normal, colour, uv0, tangent) and strides, fixed by the
+// default channel formats.
+struct SpriteLayout
+{
+    uint32_t position, normal, color, uv, tangent, stride;
+};
+
+const SpriteLayout& LayoutOf(uint32_t channelMask)
+{
+    static const SpriteLayout kLayouts[4] = {
+        {0, 0, 12, 16, 0, 24}, {0, 12, 24, 28, 0, 36}, {0, 0, 12, 16, 24, 40}, {0, 12, 24, 28, 36, 52}};
+    const uint32_t index =
+        ((channelMask >> kShaderChannelTangent) & 1u) * 2 + ((channelMask >> kShaderChannelNormal) & 1u);
+    return kLayouts[index];
+}
+
+inline void StoreFloats(uint8_t* to, float a, float b, float c)
+{
+    const float v[3] = {a, b, c};
+    std::memcpy(to, v, sizeof(v));
+}
+} // namespace
+
 void FillSpriteGeometry(uint8_t*& vertexOut, uint16_t*& indexOut, uint32_t channelMask, const Matrix4x4f& matrix,
                         const SpriteVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
                         uint32_t indexCount, ColorRGBA32 color, uint32_t indexOffset)
 {
-    uint8_t offsets[kShaderChannelCount] = {};
-    const uint32_t stride = CalculateVertexStride(channelMask, kDefaultChannelFormats, offsets);
+    const float* m = matrix.GetPtr();
+    if (channelMask == kSpriteMaskBasic)
+    {
+        // Position, colour and uv: the layout nearly every sprite shader reads.
+        struct Basic
+        {
+            float x, y, z;
+            ColorRGBA32 color;
+            float u, v;
+        };
+        static_assert(sizeof(Basic) == 24, "the basic sprite vertex is 24 bytes");
+        // Field by field into the chunk: a whole record built first and copied would wait on
+        // its own partial stores.
+        Basic* out = reinterpret_cast<Basic*>(vertexOut);
+        for (uint32_t i = 0; i < vertexCount; ++i)
+        {
+            const Vector3f& p = vertices[i].pos;
+            out[i].x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+            out[i].y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+            out[i].z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+            out[i].color = color;
+            out[i].u = vertices[i].uv.x;
+            out[i].v = vertices[i].uv.y;
+        }
+        vertexOut += size_t(vertexCount) * sizeof(Basic);
+        for (uint32_t i = 0; i < indexCount; ++i)
+            indexOut[i] = uint16_t(indices[i] + indexOffset);
+        indexOut += indexCount;
+        return;
+    }
+    const SpriteLayout& layout = LayoutOf(channelMask);
     const bool normals = (channelMask & (1u << kShaderChannelNormal)) != 0;
     const bool tangents = (channelMask & (1u << kShaderChannelTangent)) != 0;
-    for (uint32_t i = 0; i < vertexCount; ++i)
+    uint8_t* v = vertexOut;
+    for (uint32_t i = 0; i < vertexCount; ++i, v += layout.stride)
     {
-        uint8_t* v = vertexOut + size_t(i) * stride;
-        const Vector3f p = matrix.MultiplyPoint3(vertices[i].pos);
-        std::memcpy(v + offsets[kShaderChannelVertex], &p, sizeof(Vector3f));
+        const Vector3f& p = vertices[i].pos;
+        StoreFloats(v + layout.position, m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+                    m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13], m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
         if (normals)
-        {
-            const float n[3] = {0.0f, 0.0f, -1.0f};
-            std::memcpy(v + offsets[kShaderChannelNormal], n, sizeof(n));
-        }
-        std::memcpy(v + offsets[kShaderChannelColor], &color, sizeof(ColorRGBA32));
-        std::memcpy(v + offsets[kShaderChannelTexCoord0], &vertices[i].uv, sizeof(Vector2f));
+            StoreFloats(v + layout.normal, 0.0f, 0.0f, -1.0f);
+        std::memcpy(v + layout.color, &color, sizeof(ColorRGBA32));
+        std::memcpy(v + layout.uv, &vertices[i].uv, sizeof(Vector2f));
         if (tangents)
         {
             const float t[4] = {1.0f, 0.0f, 0.0f, -1.0f};
-            std::memcpy(v + offsets[kShaderChannelTangent], t, sizeof(t));
+            std::memcpy(v + layout.tangent, t, sizeof(t));
         }
     }
-    vertexOut += size_t(vertexCount) * stride;
+    vertexOut = v;
     for (uint32_t i = 0; i < indexCount; ++i)
         indexOut[i] = uint16_t(indices[i] + indexOffset);
     indexOut += indexCount;
@@ -561,6 +610,54 @@ void DrawSpriteRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, void
     vbo->DrawChunk(chunk, PassChannels(passState), available, declaration);
 }
 
+namespace
+{
+// Schedules, waits for and draws one batch of sprites[first, first + count).
+void DrawSpriteBatch(GfxDevice& device, DynamicVBO& vbo, const BatchSprite* sprites, uint32_t count, uint32_t mask,
+                     uint32_t stride, uint32_t wanted, uint32_t available, VertexDeclaration* declaration,
+                     const ShaderPropertySheet* sheet)
+{
+    const uint32_t groupCount = (count + kGroupSprites - 1) / kGroupSprites;
+    SpriteBatch* batch = NewSpriteBatch(groupCount);
+    if (batch == nullptr)
+        return;
+    batch->channelMask = mask;
+    batch->sprites = sprites;
+    uint32_t vertexTotal = 0, indexTotal = 0;
+    for (uint32_t g = 0; g < groupCount; ++g)
+    {
+        BatchGroup& group = batch->groups[g];
+        group.firstSprite = g * kGroupSprites;
+        group.spriteCount = std::min<uint32_t>(kGroupSprites, count - group.firstSprite);
+        group.firstVertex = vertexTotal;
+        uint32_t vertices = 0, indices = 0;
+        for (uint32_t s = 0; s < group.spriteCount; ++s)
+        {
+            vertices += sprites[group.firstSprite + s].vertexCount;
+            indices += sprites[group.firstSprite + s].indexCount;
+        }
+        vertexTotal += vertices;
+        indexTotal += indices;
+        batch->entries[g] = {nullptr, nullptr, vertices, indices, stride};
+    }
+    batch->jobSet.entries = batch->entries;
+    batch->jobSet.userData = batch;
+    batch->jobSet.handle = device.AllocateGeometryJobHandle();
+    const uint32_t handle = batch->jobSet.handle;
+    DynamicVBOChunkHandle chunk = {nullptr, nullptr, DynamicVBO::kInvalidId};
+    device.ScheduleDynamicVBOGeometryJobs(&FillSpriteBatchGroup, &ReleaseSpriteBatch, &batch->jobSet, groupCount, 0,
+                                          &chunk);
+    // The release callback has freed the batch once the jobs are ended.
+    device.EndGeometryJob(handle);
+    if (chunk.vertexData == nullptr || chunk.indexData == nullptr)
+        return;
+    if (sheet != nullptr)
+        device.SetShaderPropertiesShared(*sheet);
+    const DynamicVBODrawRange range = {stride, 0, vertexTotal, 0, indexTotal};
+    vbo.DrawChunk(chunk, wanted, available, declaration, &range, 1);
+}
+} // namespace
+
 void DrawSpriteRenderNodesBatched(const RenderNodeQueue& queue, const void* items, uint32_t count, void* passState)
 {
     if (count == 0 || items == nullptr || !IsGfxDevice())
@@ -573,76 +670,76 @@ void DrawSpriteRenderNodesBatched(const RenderNodeQueue& queue, const void* item
     Matrix4x4f identity;
     identity.SetIdentity();
     device.SetWorldMatrixAndType(identity, 0);
-    const uint32_t mask = GetSpriteChannelMask(PassChannels(passState));
+    const uint32_t wanted = PassChannels(passState);
+    const uint32_t mask = GetSpriteChannelMask(wanted);
     const uint32_t stride = GetSpriteVertexStride(mask);
     uint32_t available = mask;
     VertexDeclaration* declaration = SpriteDeclaration(mask, available);
     const bool linear = IsActiveColorSpaceLinear();
     const ShaderPropertySheet* firstSheet = queue.GetNode(nodeIndices[0]).rendererData.m_CustomProperties;
 
-    // The drawable nodes in order, with their index counts.
-    dynamic_array<uint32_t> drawable(kMemTempAlloc), indexCounts(kMemTempAlloc);
-    drawable.reserve(count);
-    indexCounts.reserve(count);
+    // The drawable sprites of the run in order, in one pass over the nodes; mirrored ones keep
+    // their matrices beside them.
+    dynamic_array<BatchSprite> sprites(kMemTempJobAlloc);
+    dynamic_array<Matrix4x4f> flipped(kMemTempJobAlloc);
+    sprites.resize_uninitialized(count);
+    uint32_t used = 0;
+    ColorRGBAf lastColor(-1, -1, -1, -1);
+    ColorRGBA32 lastConverted(0, 0, 0, 0);
     for (uint32_t i = 0; i < count; ++i)
     {
-        const auto* data = static_cast<const SpriteRenderNodeData*>(queue.GetNode(nodeIndices[i]).kindData);
+        // Nodes are large and far apart: ask for the ones a few steps ahead while this one is read.
+        if (i + 8 < count)
+        {
+            const RenderNode& ahead = queue.GetNode(nodeIndices[i + 8]);
+            __builtin_prefetch(&ahead.kindData);
+            __builtin_prefetch(&ahead.rendererData.m_WorldMatrix);
+        }
+        const RenderNode& node = queue.GetNode(nodeIndices[i]);
+        const auto* data = static_cast<const SpriteRenderNodeData*>(node.kindData);
         if (data == nullptr || data->shared == nullptr)
             continue;
-        drawable.push_back(nodeIndices[i]);
-        indexCounts.push_back(uint32_t(data->shared->indices.size()));
+        BatchSprite& sprite = sprites[used++];
+        sprite.shared = data->shared;
+        sprite.vertexCount = uint32_t(data->shared->vertices.size());
+        sprite.indexCount = uint32_t(data->shared->indices.size());
+        if ((data->flipX | data->flipY) != 0)
+        {
+            // Room for the rest of the run at the first mirrored sprite: the pointers stay valid.
+            if (flipped.capacity() == 0)
+                flipped.reserve(count - i);
+            flipped.push_back(FlipMatrix(node.rendererData.m_WorldMatrix, data->flipX != 0, data->flipY != 0));
+            sprite.matrix = &flipped.back();
+        }
+        else
+            sprite.matrix = &node.rendererData.m_WorldMatrix;
+        // Runs of one tint convert it once.
+        if (std::memcmp(&data->color, &lastColor, sizeof(ColorRGBAf)) != 0)
+        {
+            lastColor = data->color;
+            lastConverted = SpriteDrawColor(data->color, linear);
+        }
+        sprite.color = lastConverted;
     }
     uint32_t start = 0;
-    while (start < drawable.size())
+    while (start < used)
     {
-        const uint32_t taken = CountSpritesInBatch(indexCounts.data() + start, uint32_t(drawable.size()) - start);
-        const uint32_t groupCount = (taken + kGroupSprites - 1) / kGroupSprites;
-        SpriteBatch* batch = NewSpriteBatch(taken, groupCount);
-        if (batch == nullptr)
-            return;
-        batch->channelMask = mask;
-        batch->stride = stride;
-        batch->linear = linear;
-        batch->groupCount = groupCount;
-        uint32_t vertexTotal = 0, indexTotal = 0;
-        for (uint32_t g = 0; g < groupCount; ++g)
+        // The batch closes as CountSpritesInBatch says.
+        uint32_t taken = 0, indices = 0;
+        for (; start + taken < used; ++taken)
         {
-            BatchGroup& group = batch->groups[g];
-            group.firstSprite = g * kGroupSprites;
-            group.spriteCount = std::min<uint32_t>(kGroupSprites, taken - group.firstSprite);
-            group.firstVertex = vertexTotal;
-            group.vertexCount = group.indexCount = 0;
-            for (uint32_t s = 0; s < group.spriteCount; ++s)
+            const uint32_t next = sprites[start + taken].indexCount;
+            if (taken != 0 && indices + next > kBatchIndexLimit)
+                break;
+            indices += next;
+            if (taken == (kBatchGroups - 1) * kGroupSprites)
             {
-                const RenderNode& node = queue.GetNode(drawable[start + group.firstSprite + s]);
-                const auto* data = static_cast<const SpriteRenderNodeData*>(node.kindData);
-                BatchSprite& sprite = batch->sprites[group.firstSprite + s];
-                sprite.shared = data->shared;
-                sprite.color = data->color;
-                sprite.matrix = FlipMatrix(node.rendererData.m_WorldMatrix, data->flipX != 0, data->flipY != 0);
-                group.vertexCount += uint32_t(data->shared->vertices.size());
-                group.indexCount += uint32_t(data->shared->indices.size());
+                ++taken;
+                break;
             }
-            vertexTotal += group.vertexCount;
-            indexTotal += group.indexCount;
-            batch->entries[g] = {nullptr, nullptr, group.vertexCount, group.indexCount, stride};
         }
-        batch->jobSet.entries = batch->entries;
-        batch->jobSet.userData = batch;
-        batch->jobSet.handle = device.AllocateGeometryJobHandle();
-        const uint32_t handle = batch->jobSet.handle;
-        DynamicVBOChunkHandle chunk = {nullptr, nullptr, DynamicVBO::kInvalidId};
-        device.ScheduleDynamicVBOGeometryJobs(&FillSpriteBatchGroup, &ReleaseSpriteBatch, &batch->jobSet, groupCount, 0,
-                                              &chunk);
-        // The release callback has freed the batch once the jobs are ended.
-        device.EndGeometryJob(handle);
-        if (chunk.vertexData != nullptr && chunk.indexData != nullptr)
-        {
-            if (firstSheet != nullptr)
-                device.SetShaderPropertiesShared(*firstSheet);
-            const DynamicVBODrawRange range = {stride, 0, vertexTotal, 0, indexTotal};
-            vbo->DrawChunk(chunk, PassChannels(passState), available, declaration, &range, 1);
-        }
+        DrawSpriteBatch(device, *vbo, sprites.data() + start, taken, mask, stride, wanted, available, declaration,
+                        firstSheet);
         start += taken;
     }
 }

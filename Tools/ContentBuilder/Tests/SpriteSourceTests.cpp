@@ -39,8 +39,8 @@ void WriteText(const fs::path& path, const std::string& text)
     file << text;
 }
 
-// 32 x 32, rows bottom first (the writer turns them): the bottom-left quadrant opaque, the bottom-right a 4 x 4 dot in its middle, the top
-// half half-transparent.
+// 32 x 32, rows bottom first (the writer turns them): the bottom-left quadrant opaque, the bottom-right a 4 x 4 dot in
+// its middle, the top half half-transparent.
 std::string AtlasPng()
 {
     const int32_t side = 32;
