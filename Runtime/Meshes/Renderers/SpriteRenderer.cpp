@@ -190,6 +190,38 @@ struct SpriteBatch
     DynamicVBOGeometryJobSet jobSet;
 };
 
+// Position, colour and uv: the layout nearly every sprite shader reads.
+struct BasicSpriteVertex
+{
+    float x, y, z;
+    ColorRGBA32 color;
+    float u, v;
+};
+static_assert(sizeof(BasicSpriteVertex) == 24, "the basic sprite vertex is 24 bytes");
+
+inline void FillBasicSpriteGeometry(uint8_t*& vertexOut, uint16_t*& indexOut, const float* m,
+                                    const SpriteVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                                    uint32_t indexCount, ColorRGBA32 color, uint32_t indexOffset)
+{
+    // Field by field into the chunk: a whole record built first and copied would wait on its own
+    // partial stores.
+    BasicSpriteVertex* out = reinterpret_cast<BasicSpriteVertex*>(vertexOut);
+    for (uint32_t i = 0; i < vertexCount; ++i)
+    {
+        const Vector3f& p = vertices[i].pos;
+        out[i].x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+        out[i].y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+        out[i].z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+        out[i].color = color;
+        out[i].u = vertices[i].uv.x;
+        out[i].v = vertices[i].uv.y;
+    }
+    vertexOut += size_t(vertexCount) * sizeof(BasicSpriteVertex);
+    for (uint32_t i = 0; i < indexCount; ++i)
+        indexOut[i] = uint16_t(indices[i] + indexOffset);
+    indexOut += indexCount;
+}
+
 void FillSpriteBatchGroup(DynamicVBOGeometryJobSet* set, uint32_t index)
 {
     const SpriteBatch& batch = *static_cast<const SpriteBatch*>(set->userData);
@@ -200,12 +232,18 @@ void FillSpriteBatchGroup(DynamicVBOGeometryJobSet* set, uint32_t index)
     uint8_t* vertexOut = static_cast<uint8_t*>(entry.vertexData);
     uint16_t* indexOut = static_cast<uint16_t*>(entry.indexData);
     uint32_t firstVertex = group.firstVertex;
+    const bool basic = batch.channelMask == kSpriteMaskBasic;
     for (uint32_t s = 0; s < group.spriteCount; ++s)
     {
         const BatchSprite& sprite = batch.sprites[group.firstSprite + s];
-        FillSpriteGeometry(vertexOut, indexOut, batch.channelMask, *sprite.matrix, sprite.shared->vertices.data(),
-                           sprite.vertexCount, sprite.shared->indices.data(), sprite.indexCount, sprite.color,
-                           firstVertex);
+        if (basic)
+            FillBasicSpriteGeometry(vertexOut, indexOut, sprite.matrix->GetPtr(), sprite.shared->vertices.data(),
+                                    sprite.vertexCount, sprite.shared->indices.data(), sprite.indexCount, sprite.color,
+                                    firstVertex);
+        else
+            FillSpriteGeometry(vertexOut, indexOut, batch.channelMask, *sprite.matrix, sprite.shared->vertices.data(),
+                               sprite.vertexCount, sprite.shared->indices.data(), sprite.indexCount, sprite.color,
+                               firstVertex);
         firstVertex += sprite.vertexCount;
     }
 }
@@ -508,31 +546,7 @@ void FillSpriteGeometry(uint8_t*& vertexOut, uint16_t*& indexOut, uint32_t chann
     const float* m = matrix.GetPtr();
     if (channelMask == kSpriteMaskBasic)
     {
-        // Position, colour and uv: the layout nearly every sprite shader reads.
-        struct Basic
-        {
-            float x, y, z;
-            ColorRGBA32 color;
-            float u, v;
-        };
-        static_assert(sizeof(Basic) == 24, "the basic sprite vertex is 24 bytes");
-        // Field by field into the chunk: a whole record built first and copied would wait on
-        // its own partial stores.
-        Basic* out = reinterpret_cast<Basic*>(vertexOut);
-        for (uint32_t i = 0; i < vertexCount; ++i)
-        {
-            const Vector3f& p = vertices[i].pos;
-            out[i].x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
-            out[i].y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
-            out[i].z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
-            out[i].color = color;
-            out[i].u = vertices[i].uv.x;
-            out[i].v = vertices[i].uv.y;
-        }
-        vertexOut += size_t(vertexCount) * sizeof(Basic);
-        for (uint32_t i = 0; i < indexCount; ++i)
-            indexOut[i] = uint16_t(indices[i] + indexOffset);
-        indexOut += indexCount;
+        FillBasicSpriteGeometry(vertexOut, indexOut, m, vertices, vertexCount, indices, indexCount, color, indexOffset);
         return;
     }
     const SpriteLayout& layout = LayoutOf(channelMask);

@@ -184,6 +184,29 @@ void Sprite::CleanupBeforeDestroy()
 void Sprite::AwakeAfterLoad(int32_t mode)
 {
     Super::AwakeAfterLoad(mode);
+    // Stored geometry comes from outside: indices past the vertices, a partial triangle or a scale
+    // that is not positive would have the device read beyond the chunk or draw an endless box.
+    // Such a sprite keeps no geometry (its renderers draw nothing) and says why once.
+    const SharedSpriteRenderData* shared = m_RD.PeekSharedData();
+    const char* fault = nullptr;
+    if (!(m_PixelsToUnits > 0.0f) || !std::isfinite(m_PixelsToUnits))
+        fault = "its pixels per unit are not positive";
+    else if (shared != nullptr)
+    {
+        if (shared->indices.size() % 3 != 0)
+            fault = "its index count is not a multiple of 3";
+        for (size_t i = 0; fault == nullptr && i < shared->indices.size(); ++i)
+            if (shared->indices[i] >= shared->vertices.size())
+                fault = "an index lies past its vertices";
+    }
+    if (fault != nullptr)
+    {
+        LogMessage(FormatString("Sprite '%s' is not drawn: %s.", GetName(), fault).c_str(), 0, "", __LINE__,
+                   kLogModeError, GetInstanceID());
+        m_RD.Unshare();
+        m_RD.GetSharedData().vertices.clear();
+        m_RD.GetSharedData().indices.clear();
+    }
     m_RD.UpdateUVs(false, m_Pivot, m_Rect);
 }
 
@@ -243,6 +266,9 @@ AABB Sprite::GetBounds(const Vector2f& offset, bool flipX, bool flipY) const
     const Rectf& S = m_Rect;
     const Vector2f& F = m_Offset;
     const float p = m_PixelsToUnits;
+    // A scale that is not positive has no box (a stored one is refused when the sprite awakes).
+    if (!(p > 0.0f) || !std::isfinite(p))
+        return AABB(Vector3f(offset.x, offset.y, 0.0f), Vector3f(0.0f, 0.0f, 0.1f));
     float left = -S.width / p * 0.5f - F.x / p + offset.x;
     float right = S.width / p * 0.5f - F.x / p + offset.x;
     float bottom = -S.height / p * 0.5f - F.y / p + offset.y;

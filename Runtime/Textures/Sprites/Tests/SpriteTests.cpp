@@ -4,6 +4,7 @@
 // reloaded textures ask for.
 #include "Runtime/Textures/Sprites/Sprite.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,45 @@ TEST_F(SpriteTest, CreationRefusesRectanglesOutsideTheTextureAndBadScales)
         settings.pixelsPerUnit = c.pixelsPerUnit;
         EXPECT_EQ(nullptr, Create(*texture, settings));
         EXPECT_EQ(1u, log.Count(kLogTypeError, c.message)) << c.message;
+    }
+}
+
+TEST_F(SpriteTest, StoredGeometryThatCannotBeDrawnIsDroppedWithOneError)
+{
+    struct Case
+    {
+        float pixelsPerUnit;
+        std::vector<uint16_t> indices;
+        const char* message;
+    };
+    const Case cases[] = {
+        {100, {0, 1, 3}, "Sprite 'bad' is not drawn: an index lies past its vertices."},
+        {100, {0, 1, 2, 0}, "Sprite 'bad' is not drawn: its index count is not a multiple of 3."},
+        {-5, {0, 1, 2}, "Sprite 'bad' is not drawn: its pixels per unit are not positive."},
+        {100, {0, 1, 2}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        Sprite* stored = MakeSprite();
+        stored->SetName("bad");
+        stored->SetRect(Rectf(0, 0, 10, 10));
+        stored->SetPixelsToUnits(c.pixelsPerUnit);
+        SetVertices(*stored, {{0, 0}, {0, 1}, {1, 1}}, c.indices);
+        Sprite* read = MakeSprite();
+        ASSERT_TRUE(ReadBytes(*read, WriteBytes(*stored), false));
+        LogRecorder log;
+        read->AwakeAfterLoad(kAwakeFromLoadDefault);
+        if (c.message == nullptr)
+        {
+            EXPECT_TRUE(log.lines.empty());
+            EXPECT_EQ(3u, read->GetRenderData().GetSharedData().indices.size());
+            continue;
+        }
+        EXPECT_EQ(1u, log.Count(kLogTypeError, c.message)) << c.message;
+        EXPECT_TRUE(read->GetRenderData().GetSharedData().vertices.empty());
+        EXPECT_TRUE(read->GetRenderData().GetSharedData().indices.empty());
+        const AABB box = read->GetBounds(Vector2f(0, 0), false, false);
+        EXPECT_TRUE(std::isfinite(box.GetExtent().x));
     }
 }
 
