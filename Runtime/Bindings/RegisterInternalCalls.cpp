@@ -40,6 +40,7 @@ const InternalCallArea kAreas[] = {
     {"Renderer", &RegisterRendererInternalCalls},
     {"Light", &RegisterLightInternalCalls},
     {"MeshFilter", &RegisterMeshFilterInternalCalls},
+    {"Sprite", &RegisterSpriteInternalCalls},
     {"RenderSettings", &RegisterRenderSettingsInternalCalls},
     {"Skybox", &RegisterSkyboxInternalCalls},
 };

@@ -36,6 +36,8 @@
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 #include "Runtime/Meshes/Renderers/LODGroupManager.h"
 #include "Runtime/Textures/GlobalTextureSettings.h"
+#include "Runtime/Textures/Splash/SplashScreenSequence.h"
+#include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
 #include "Runtime/Bindings/CameraBindings.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
@@ -65,6 +67,7 @@
 #include "Runtime/Persistence/IDCollectorFunctor.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/MonotonicSeconds.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
@@ -456,6 +459,9 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     InstallMaterialTextureHook(true);
     MeshRenderer::SetRenderNodeBatchHook(&RenderNodeBatches);
     GraphicsHelper::SetClearQuadFunction(&GraphicsHelper::DrawClearQuadWithClearShader);
+    // Reloaded textures (or a new master limit) leave every sprite's UVs due.
+    SetTextureReloadListener(&MarkAllSpritesForRebuild);
+    SetSplashScreenClock(&GetMonotonicSeconds);
     InstallPlayerLoopCallbacks();
     InstallGameCenterDelivery();
     InstallNotificationServices();
@@ -550,6 +556,8 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     InstallMaterialTextureHook(false);
     MeshRenderer::SetRenderNodeBatchHook(nullptr);
     GraphicsHelper::SetClearQuadFunction(nullptr);
+    SetTextureReloadListener(nullptr);
+    SetSplashScreenClock(nullptr);
     SetGameClock(nullptr);
     SetPhysicsFixedDeltaTimeFunction(nullptr);
     SetPhysics2DTimeHooks({});
