@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include "Runtime/BaseClasses/Object.h"
@@ -127,13 +127,21 @@ public:
     void QueueCallback(GameCenterCall call) override
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        m_Queue.push_back(std::move(call));
+        // A slot the main thread has delivered takes the record; its spent argument list goes
+        // back with `call` and is freed by this thread, after the lock.
+        if (m_IncomingCount < m_Incoming.size())
+            std::swap(m_Incoming[m_IncomingCount], call);
+        else
+            m_Incoming.push_back(std::move(call));
+        ++m_IncomingCount;
+        m_Queued.fetch_add(1, std::memory_order_release);
     }
 
     void RunOnMainThread(std::function<void()> task) override
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Tasks.push_back(std::move(task));
+        m_HasTasks.store(true, std::memory_order_release);
     }
 
     int32_t CreateTexture(int32_t width, int32_t height, const std::vector<uint8_t>* png) override
@@ -154,57 +162,65 @@ public:
     void ReleaseCallback(GameCenterCallbackHandle callback) override { FreeObject(callback); }
     void ReleaseLeaderboard(GameCenterLeaderboardHandle leaderboard) override { FreeObject(leaderboard); }
 
+    // Main thread. The tasks handed over so far, then at most one record. Records leave the
+    // shared queue a whole batch at a time (one lock), and a delivered record's slot, with its
+    // argument list's memory, is handed back to the producers at the next exchange: a phase
+    // with a record waiting in the batch takes no lock and frees no argument list.
     void Deliver()
     {
-        // One lock for both: the tasks handed over so far, then at most one record.
-        std::vector<std::function<void()>> tasks;
-        GameCenterCall call;
-        bool haveCall = false;
+        if (m_HasTasks.load(std::memory_order_acquire))
         {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            if (!m_Tasks.empty())
-                tasks.swap(m_Tasks);
-            if (!m_Queue.empty())
+            std::vector<std::function<void()>> tasks;
             {
-                call = std::move(m_Queue.front());
-                m_Queue.pop_front();
-                haveCall = true;
+                std::lock_guard<std::mutex> lock(m_Lock);
+                tasks.swap(m_Tasks);
+                m_HasTasks.store(false, std::memory_order_relaxed);
             }
+            // A task may queue a record (a finished photo batch): it joins behind the others.
+            for (auto& task : tasks)
+                task();
         }
-        for (auto& task : tasks)
-            task();
-        // A task may have queued a record (a finished photo batch) when none was waiting.
-        if (!haveCall && !tasks.empty())
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            if (m_Queue.empty())
-                return;
-            call = std::move(m_Queue.front());
-            m_Queue.pop_front();
-            haveCall = true;
-        }
-        if (!haveCall)
+        GameCenterCall* slot = NextRecord();
+        if (slot == nullptr)
             return;
+        // Out of the slot for the call, which may reach Clear; back afterwards unless it did.
+        GameCenterCall call;
+        std::swap(call, *slot);
+        const uint64_t generation = m_Generation;
         Call(call);
         FreeObject(call.callback);
+        call.callback = 0;
+        call.leaderboard = 0;
+        // The records' texts and lists go now; the list's own memory stays with the slot.
+        call.arguments.clear();
+        if (generation == m_Generation)
+            std::swap(call, *slot);
     }
 
-    size_t QueuedCount()
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        return m_Queue.size();
-    }
+    size_t QueuedCount() { return m_Queued.load(std::memory_order_acquire); }
 
     void Clear()
     {
-        std::deque<GameCenterCall> queue;
+        std::vector<GameCenterCall> incoming, batch;
+        size_t incomingCount = 0, batchFirst = 0, batchCount = 0;
         {
             std::lock_guard<std::mutex> lock(m_Lock);
-            queue.swap(m_Queue);
+            incoming.swap(m_Incoming);
+            incomingCount = m_IncomingCount;
+            m_IncomingCount = 0;
             m_Tasks.clear();
+            m_HasTasks.store(false, std::memory_order_relaxed);
+            batch.swap(m_Batch);
+            batchFirst = m_BatchNext;
+            batchCount = m_BatchCount;
+            m_BatchNext = m_BatchCount = 0;
+            m_Queued.store(0, std::memory_order_release);
+            ++m_Generation;
         }
-        for (const GameCenterCall& call : queue)
-            FreeObject(call.callback);
+        for (size_t i = batchFirst; i < batchCount; ++i)
+            FreeObject(batch[i].callback);
+        for (size_t i = 0; i < incomingCount; ++i)
+            FreeObject(incoming[i].callback);
     }
 
 private:
@@ -381,9 +397,40 @@ private:
         scriptCall.Invoke(&exception, false);
     }
 
+    // The front record of the queue, taken from the batch (main thread), which is exchanged
+    // for the records queued since when it runs out; null when none waits.
+    GameCenterCall* NextRecord()
+    {
+        if (m_BatchNext == m_BatchCount)
+        {
+            if (m_Queued.load(std::memory_order_acquire) == 0)
+                return nullptr;
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_Batch.swap(m_Incoming);
+            m_BatchCount = m_IncomingCount;
+            m_BatchNext = 0;
+            m_IncomingCount = 0;
+            if (m_BatchCount == 0)
+                return nullptr;
+        }
+        m_Queued.fetch_sub(1, std::memory_order_relaxed);
+        return &m_Batch[m_BatchNext++];
+    }
+
     std::mutex m_Lock;
-    std::deque<GameCenterCall> m_Queue;
+    // Records queued and not yet taken into the batch: the first m_IncomingCount slots (the
+    // rest are delivered slots for reuse). Under m_Lock.
+    std::vector<GameCenterCall> m_Incoming;
+    size_t m_IncomingCount = 0;
+    // The batch being delivered: slots [m_BatchNext, m_BatchCount). Main thread only.
+    std::vector<GameCenterCall> m_Batch;
+    size_t m_BatchNext = 0;
+    size_t m_BatchCount = 0;
+    uint64_t m_Generation = 0; // counts Clear calls (main thread)
+    // Records queued and not yet delivered, in the batch or not.
+    std::atomic<size_t> m_Queued{0};
     std::vector<std::function<void()>> m_Tasks;
+    std::atomic<bool> m_HasTasks{false};
     std::map<std::string, ScriptingMethodPtr> m_Methods;
     static constexpr int kKnownMethods = 64;
     std::atomic<const char*> m_KnownNames[kKnownMethods] = {};
