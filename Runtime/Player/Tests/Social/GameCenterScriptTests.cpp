@@ -366,7 +366,7 @@ GameCenterCall Numbered(int id)
 
 // The phase delivers one record at a time in queue order, whether a record was queued before
 // the batch it joins was taken, while it is delivered, or by a main-thread task of the same phase;
-// uninstalling frees the records still waiting.
+// uninstalling drops the records still waiting.
 TEST_F(GameCenterScriptTest, QueuedRecordsArriveOnePerPhaseInQueueOrder)
 {
     GameCenterDelivery& delivery = GetGameCenterScriptDelivery();
@@ -391,16 +391,26 @@ TEST_F(GameCenterScriptTest, QueuedRecordsArriveOnePerPhaseInQueueOrder)
     EXPECT_EQ(s_Order.size(), 5u);
     EXPECT_EQ(GetQueuedGameCenterCallbackCount(), 0u);
 
-    // Slots reused after delivery carry the new records, not the old ones.
+    // Slots reused after delivery carry the new records, not the old ones. Taken into the batch,
+    // the records give their handles back at once; their callbacks survive a collection until
+    // delivered, and uninstalling drops the rest.
     const uint32_t handlesBefore = scriptrt::GCHandleCount();
-    for (int id = 6; id <= 8; ++id)
+    for (int id = 6; id <= 9; ++id)
         delivery.QueueCallback(Numbered(id));
     DeliverQueuedGameCenterCallback();
     EXPECT_EQ(s_Order.back(), 6);
+    EXPECT_EQ(scriptrt::GCHandleCount(), handlesBefore);
+    scriptrt::GCCollect();
+    DeliverQueuedGameCenterCallback();
+    EXPECT_EQ(s_Order.back(), 7);
     UninstallGameCenterDelivery();
     EXPECT_EQ(GetQueuedGameCenterCallbackCount(), 0u);
-    EXPECT_EQ(scriptrt::GCHandleCount(), handlesBefore);
     InstallGameCenterDelivery();
+    // Records queued after uninstalling wait for no earlier ones.
+    delivery.QueueCallback(Numbered(10));
+    EXPECT_EQ(GetQueuedGameCenterCallbackCount(), 1u);
     DeliverQueuedGameCenterCallback();
-    EXPECT_EQ(s_Order.back(), 6);
+    EXPECT_EQ(s_Order.back(), 10);
+    EXPECT_EQ(s_Order.size(), 8u);
+    EXPECT_EQ(scriptrt::GCHandleCount(), handlesBefore);
 }
