@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <type_traits>
-#include <new>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
