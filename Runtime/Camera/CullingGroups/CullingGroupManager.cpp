@@ -219,10 +219,9 @@ int32_t ScheduleCullingGroupJobs(JobFence& fence, const CullingParameters& param
         data->entries.push_back(entry);
         counts.push_back(group->GetSphereCount());
     }
-    const uint32_t jobs = PlanCullingGroupRanges(counts.data(), uint32_t(counts.size()),
-                                                 uint32_t(CullingGroupJobCount(uint32_t(std::min<uint64_t>(
-                                                     total, 0xFFFFFFFFu)))),
-                                                 *data);
+    const uint32_t jobs =
+        PlanCullingGroupRanges(counts.data(), uint32_t(counts.size()),
+                               uint32_t(CullingGroupJobCount(uint32_t(std::min<uint64_t>(total, 0xFFFFFFFFu)))), *data);
     for (uint32_t r = 0; r < data->ranges.size(); ++r)
     {
         CullingGroupJobEntry& entry = data->entries[data->ranges[r].entry];
