@@ -47,8 +47,8 @@ void CullingGroup::SendEvents(Ref<CullingGroup> group, intptr_t events, int32_t 
 }
 } // namespace QuellinEngine
 
-SCRIPT_REFLECT(QuellinEngine::CullingGroupStateEvent, "QuellinEngine", SCRIPT_FIELD(index),
-               SCRIPT_FIELD(previousState), SCRIPT_FIELD(currentState));
+SCRIPT_REFLECT(QuellinEngine::CullingGroupStateEvent, "QuellinEngine", SCRIPT_FIELD(index), SCRIPT_FIELD(previousState),
+               SCRIPT_FIELD(currentState));
 SCRIPT_REFLECT(QuellinEngine::CullingGroup, "QuellinEngine", SCRIPT_PRIVATE_FIELD(m_Ptr),
                SCRIPT_PRIVATE_FIELD(m_StateCallback), SCRIPT_METHOD(Dispose), SCRIPT_METHOD(FinalizerFailure),
                SCRIPT_METHOD(SendEvents), SCRIPT_FINALIZER());

@@ -183,8 +183,8 @@ TEST(CullingGroupScript, ScriptHearsSpheresEnterAndLeaveTheCamerasView)
 TEST(CullingGroupScript, ACallbackThatThrowsIsLoggedAndCullingGoesOn)
 {
     WatchedCamera world;
-    world.group->SetStateCallback(scriptrt::Lambda(
-        [](CullingGroupStateEvent) { scriptrt::Throw(System::InvalidOperationException::New()); }));
+    world.group->SetStateCallback(
+        scriptrt::Lambda([](CullingGroupStateEvent) { scriptrt::Throw(System::InvalidOperationException::New()); }));
     LogRecorder log;
     world.Cull();
     EXPECT_EQ(log.Count("InvalidOperationException"), 1u);
