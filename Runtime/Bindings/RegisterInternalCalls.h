@@ -55,6 +55,7 @@ void RegisterPhysicsInternalCalls();            // QuellinEngine.Physics, Rigidb
 void RegisterPhysics2DInternalCalls();          // QuellinEngine.Physics2D, Rigidbody2D, Collider2D, EdgeCollider2D,
                                                 // PolygonCollider2D
 void RegisterNavigationInternalCalls();         // QuellinEngine.AI.NavMesh, NavMeshPath
+void RegisterCullingGroupInternalCalls();       // QuellinEngine.CullingGroup: disposal
 void RegisterCameraInternalCalls();             // QuellinEngine.Camera
 void RegisterRendererInternalCalls();           // QuellinEngine.Renderer
 void RegisterLightInternalCalls();              // QuellinEngine.Light

@@ -40,6 +40,7 @@
 #include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
 #include "Runtime/Bindings/CameraBindings.h"
+#include "Runtime/Bindings/CullingGroupBindings.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/Physics2DBindings.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
@@ -78,6 +79,7 @@
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/GfxDevice/Batching/RenderNodeBatches.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Camera/CullingGroups/CullingGroup.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Physics/CharacterController.h"
@@ -256,6 +258,7 @@ void InstallCameraHooks(bool scripting)
     hooks.getInverseDeltaTime = &ReadInverseDeltaTime;
     hooks.fireScriptEvent = scripting ? &FireCameraScriptEvent : nullptr;
     SetCameraHooks(hooks);
+    SetCullingGroupEventSender(scripting ? &SendCullingGroupEventsToScript : nullptr);
     SetRenderTextureCameraHooks(kRenderTextureCameraHooks);
     SetCameraTargetTextures(kCameraTargetTextures);
 }
@@ -566,6 +569,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     CollisionListener2D::SetConvertToCollision2DFunction(nullptr);
     SetShaderTimeInputsFunction(nullptr);
     SetCameraHooks(CameraHooks());
+    SetCullingGroupEventSender(nullptr);
     InstallRenderLoops(false);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks());
     SetCameraTargetTextures(CameraTargetTextures());
