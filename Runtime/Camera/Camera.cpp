@@ -137,12 +137,9 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode)
         d = 0;
 }
 
-Camera::~Camera()
-{
-    // A camera destroyed without being deactivated first leaves no identifier behind.
-    if (RenderManager* manager = GetRenderManagerPtr())
-        manager->RemoveCamera(this);
-}
+// Destructors of destroyed objects run on the batch-deletion thread, so the camera leaves the
+// render manager's lists in its main-thread clean-up instead.
+Camera::~Camera() = default;
 
 void Camera::ResetToDefaults()
 {
@@ -170,6 +167,9 @@ void Camera::CleanupBeforeDestroy()
     if (m_TargetTexture.GetInstanceID() != 0 && s_TargetTextures.releaseSurfaces != nullptr)
         s_TargetTextures.releaseSurfaces(m_TargetTexture.GetInstanceID());
     CleanupAfterRender(*this, nullptr);
+    // A camera destroyed without being deactivated first leaves no identifier behind.
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->RemoveCamera(this);
     Super::CleanupBeforeDestroy();
 }
 
