@@ -51,26 +51,6 @@ bool BoxTouchesSphere(const AABB& box, const Vector3f& center, float radius)
     return d2 <= radius * radius;
 }
 
-// The nodes of the camera's queue that cast shadows of `light` into the shadowed part of the view.
-void CollectCasters(const RenderNodeQueue& queue, const SharedLightData& light, uint32_t cameraMask,
-                    const ShadowCullPlanes& planes, dynamic_array<uint32_t>& out)
-{
-    const uint32_t mask = cameraMask & light.m_CullingMask;
-    for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
-    {
-        const RenderNode& node = queue.GetNode(n);
-        const uint32_t mode = (node.rendererData.m_Flags >> BaseRenderer::kShadowCastingShift) & 3u;
-        if (mode == 0 || node.materialCount <= 0 || (mask & (1u << (node.layer & 31))) == 0)
-            continue;
-        const AABB& box = node.rendererData.m_WorldAABB;
-        if (!IntersectAABBPlaneBounds(box, planes.planes, planes.count))
-            continue;
-        if (light.m_Type == kLightPoint && !BoxTouchesSphere(box, light.GetWorldPosition(), light.m_Range))
-            continue;
-        out.push_back(n);
-    }
-}
-
 void DrawCasters(const RenderNodeQueue& queue, const dynamic_array<uint32_t>& casters, const Matrix4x4f& view,
                  const Matrix4x4f& projection, GlobalShaderState& passContext)
 {
@@ -128,6 +108,25 @@ bool SoftShadowsAllowed(const QualitySetting& quality)
     return quality.shadows > 1 && quality.shadowDistance > 0.0f;
 }
 } // namespace
+
+void CollectShadowCasters(const RenderNodeQueue& queue, const SharedLightData& light, uint32_t cameraMask,
+                          const ShadowCullPlanes& planes, dynamic_array<uint32_t>& out)
+{
+    const uint32_t mask = cameraMask & light.m_CullingMask;
+    for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+    {
+        const RenderNode& node = queue.GetNode(n);
+        const uint32_t mode = (node.rendererData.m_Flags >> BaseRenderer::kShadowCastingShift) & 3u;
+        if (mode == 0 || node.materialCount <= 0 || (mask & (1u << (node.layer & 31))) == 0)
+            continue;
+        const AABB& box = node.rendererData.m_WorldAABB;
+        if (!IntersectAABBPlaneBounds(box, planes.planes, planes.count))
+            continue;
+        if (light.m_Type == kLightPoint && !BoxTouchesSphere(box, light.GetWorldPosition(), light.m_Range))
+            continue;
+        out.push_back(n);
+    }
+}
 
 bool ForwardShadowsPossible(bool opaque, float shadowDistance)
 {
@@ -239,7 +238,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
         CalculateShadowCullPlanes(orthographic, frustum, clipToWorld, camera.GetPosition(), type, lightVector, 0, 1.0f,
                                   1.0f, planes);
         dynamic_array<uint32_t> casters(kMemTempJobAlloc);
-        CollectCasters(queue, light, camera.GetCullingMask(), planes, casters);
+        CollectShadowCasters(queue, light, camera.GetCullingMask(), planes, casters);
         if (casters.empty())
             continue; // no caster: the light renders unshadowed
 

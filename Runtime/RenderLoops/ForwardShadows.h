@@ -21,10 +21,12 @@
 class GfxDevice;
 class GlobalShaderState;
 class RenderLoopContext;
+class RenderNodeQueue;
 class RenderTexture;
 class SharedLightData;
 struct ActiveLight;
 struct AABB;
+struct ShadowCullPlanes;
 
 // One shadowed light of a list being drawn.
 struct ForwardShadowedLight
@@ -70,6 +72,12 @@ public:
 private:
     dynamic_array<ForwardShadowedLight> m_Lights;
 };
+
+// The nodes of the camera's queue that cast shadows of `light` into the shadowed part of the view:
+// casting on, a material, a layer in the camera's and the light's masks, the box inside the
+// caster-culling planes and, for point lights, touching the light's range.
+void CollectShadowCasters(const RenderNodeQueue& queue, const SharedLightData& light, uint32_t cameraMask,
+                          const ShadowCullPlanes& planes, dynamic_array<uint32_t>& out);
 
 // Whether a list may draw shadows: opaque, the quality level's shadows on, a device with shadow
 // maps and a positive shadow distance.
