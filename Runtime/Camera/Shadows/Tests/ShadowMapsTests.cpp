@@ -40,6 +40,7 @@ TEST(ShadowMapSize, FollowsTheLightTypeResolutionAndDeviceLimits)
         {"point limit by cube size", 2, 1024, 768, 1, 1, 0, -1, 512, 4096, 256, 256},
         {"point limit 512 on small memory", 2, 1024, 768, 1, 1, 0, -1, 100, 4096, 4096, 512},
         {"area lights", 3, 1024, 768, 1, 1, 0, 3000, 512, 4096, 4096, 128},
+        {"negative custom: the resolution applies", 1, 1024, 768, 0, 0, 1, -300, 512, 4096, 4096, 2048},
     };
     for (const SizeCase& c : cases)
     {
