@@ -104,6 +104,15 @@ void BuildDepthItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCame
     }
 }
 
+void AppendNodeDepthItems(const RenderNodeQueue& queue, uint32_t nodeIndex, const Matrix4x4f& worldToView,
+                          dynamic_array<DepthItem>& out)
+{
+    const RenderNode& node = queue.GetNode(nodeIndex);
+    const float depth = ViewDepth(worldToView, node);
+    for (int32_t slot = 0; slot < node.materialCount; ++slot)
+        AppendDepthItem(node, nodeIndex, slot, depth, ReplacementShader(), out);
+}
+
 void BuildDepthItemsForObjects(const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>& objects,
                                const ReplacementShader& replacement, dynamic_array<DepthItem>& out)
 {

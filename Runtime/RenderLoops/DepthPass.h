@@ -52,6 +52,9 @@ void BuildDepthItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCame
                      const ReplacementShader& replacement, dynamic_array<DepthItem>& out);
 void BuildDepthItemsForObjects(const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>& objects,
                                const ReplacementShader& replacement, dynamic_array<DepthItem>& out);
+// Every slot of one node that has a shadow-caster pass (shadow maps: the caller chose the node).
+void AppendNodeDepthItems(const RenderNodeQueue& queue, uint32_t nodeIndex, const Matrix4x4f& worldToView,
+                          dynamic_array<DepthItem>& out);
 // One item per material slot (no queue limit) whose shader has a sub-shader for the tag.
 void BuildReplacementItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, Shader& shader,
                            int32_t tagIndex, dynamic_array<ReplacementItem>& out);

@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/ForwardShadows.h"
 #include "Runtime/RenderLoops/RenderJobState.h"
 #include "Runtime/RenderLoops/SortRenderObjects.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
@@ -431,8 +432,24 @@ namespace
 struct ObjectLighting
 {
     size_t blockOffset; // into the lighting buffer
-    uint8_t flags;      // bit 0 lightmapped, bit 1 vertex-lit, bit 2 probe-lit
+    uint8_t flags;      // bit 0 lightmapped, bit 1 vertex-lit, bit 2 probe-lit, bit 3 receives shadows
 };
+constexpr uint8_t kObjectReceivesShadows = 8;
+
+// A receiver of shadows whose bounds reach into the shadow distance.
+bool ReceivesShadowsInRange(const RenderNode& node, const Vector3f& cameraPosition, float shadowDistance)
+{
+    if ((node.rendererData.m_Flags & BaseRenderer::kReceiveShadowsBit) == 0)
+        return false;
+    const AABB& box = node.rendererData.m_WorldAABB;
+    float d2 = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float v = std::max(std::fabs(cameraPosition[i] - box.m_Center[i]) - box.m_Extent[i], 0.0f);
+        d2 += v * v;
+    }
+    return d2 <= shadowDistance * shadowDistance;
+}
 
 void DrawCustomNodesUpTo(const dynamic_array<CustomDrawNode>* nodes, size_t& next, int32_t queueLimit, bool inclusive,
                          const RenderNodeQueue& queue, BatchRenderer& batcher, GlobalShaderState& passContext)
@@ -468,11 +485,12 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
     RenderSettings* settings = GetRenderSettings();
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool lightmapCapability = caps.shaderLevel >= 30;
-    // Shadow maps are a later step of this loop; transparent lists never draw them anyway.
-    stats.shadows = false;
-
     const ActiveLights& active = results.activeLights;
     const bool noLights = active.lights.empty() || pixelLightCount == 0;
+    // Transparent lists never draw shadow maps.
+    const float shadowDistance = camera.GetShadowDistance();
+    const bool shadowsUsed = !noLights && ForwardShadowsPossible(opaque, shadowDistance);
+    ForwardShadows shadows;
     const ForwardLightLists* lists = context.lightLists;
     if (lists != nullptr)
         lists->Wait();
@@ -550,6 +568,18 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
         objectLighting[i] = {at, flags};
         const ForwardLightsBlock& block = *reinterpret_cast<const ForwardLightsBlock*>(lighting.data() + at);
         const bool additional = block.pixelLightCount > 0;
+        if (shadowsUsed && ReceivesShadowsInRange(node, context.cameraPosition, shadowDistance))
+        {
+            objectLighting[i].flags |= kObjectReceivesShadows;
+            if (block.mainLight != nullptr && block.mainLight->light->m_Shadows.m_Type != 0)
+                shadows.GrowLightReceiverBounds(node.rendererData.m_WorldAABB, *block.mainLight, context.worldToCamera,
+                                                shadowDistance);
+            const ActiveLight* const* lights = block.GetLights();
+            for (int32_t l = 0; l < block.pixelLightCount; ++l)
+                if (lights[l] != block.mainLight && lights[l]->light->m_Shadows.m_Type != 0)
+                    shadows.GrowLightReceiverBounds(node.rendererData.m_WorldAABB, *lights[l], context.worldToCamera,
+                                                    shadowDistance);
+        }
 
         int32_t applicable = 0;
         for (int32_t p = 0; p < sub.passCount && applicable < 2; ++p)
@@ -594,13 +624,20 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
     if (!IsGfxDevice())
         return stats;
     GfxDevice& device = GetGfxDevice();
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (global == nullptr)
+        return stats;
+    if (shadows.GetLightCount() > 0)
+    {
+        GlobalShaderState shadowContext;
+        shadowContext.CopyFrom(*global);
+        shadows.RenderForwardShadows(context, shadowContext);
+    }
+    stats.shadows = shadows.GetRenderedCount() > 0;
     device.SetViewMatrix(context.worldToCamera);
     if (clearsTarget)
         Camera::Clear(camera, false);
     stats.dynamicBatching = !afterDeferred;
-    GlobalShaderState* global = GetGlobalShaderState();
-    if (global == nullptr)
-        return stats;
     GlobalShaderState passContext;
     passContext.CopyFrom(*global);
     DefaultLightTextures defaults;
@@ -678,6 +715,8 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
                 const ActiveLight& light = *lights[l];
                 const float scale = l == block.pixelLightCount - 1 ? block.pixelFade : 1.0f;
                 SetupPixelLight(light, passContext.keywords, light.cookie, defaults, scale, device);
+                shadows.SetForwardShadowParameters((objectLight.flags & kObjectReceivesShadows) ? &light : nullptr,
+                                                   device, passContext);
                 batcher.RenderSingle(*material, *entry.pass, object.shader, passIndex, passContext, object.nodeIndex,
                                      object.subMesh, false);
             }
@@ -693,7 +732,11 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
             SetupVertexLitLights(int32_t(vertexLights.size()), vertexLights.data(), passContext.keywords, device);
         }
         else if (lightMode == Velmar::kLightModeForwardBase)
+        {
             SetupForwardBaseLights(block, passContext.keywords, defaults, device);
+            shadows.SetForwardShadowParameters((objectLight.flags & kObjectReceivesShadows) ? block.mainLight : nullptr,
+                                               device, passContext);
+        }
         if (batcher.ApplyShaderPass(*material, *entry.pass, object.shader, passContext, passIndex, 2u,
                                     (entry.passFlags & kForwardEntryManyPasses) != 0))
             batcher.Add(object.nodeIndex, object.subMesh);
@@ -702,5 +745,7 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
     passContext.keywords.Disable(kKeywordInstancingOn);
     if (!context.suppressCustomDraw)
         DrawCustomNodesUpTo(customNodes, nextCustom, endQueue, false, queue, batcher, passContext);
+    // No map survives into the next list or camera.
+    shadows.ReleaseForwardShadowMaps();
     return stats;
 }

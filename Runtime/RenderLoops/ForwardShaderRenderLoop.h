@@ -10,7 +10,8 @@
 //     ScheduleForwardLightLists(1, queue, activeLights, lists);
 //     RenderCameraForward(context, context.opaqueObjects, results, true, false, true, 0);
 //
-// Shadow maps are not drawn by this loop yet: shadowed lights light their objects unshadowed.
+// Opaque lists draw the shadow maps of the shadowed lights that light their receivers first
+// (ForwardShadows.h); transparent lists never use shadows.
 
 #include <cstdint>
 

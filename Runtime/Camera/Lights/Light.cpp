@@ -176,10 +176,14 @@ void SharedLightData::CheckConsistency()
         m_SpotAngle = 179.0f;
     if (m_SpotAngle < 1.0f)
         m_SpotAngle = 1.0f;
-    m_Shadows.m_Bias = std::clamp(m_Shadows.m_Bias, 0.0f, 10.0f);
-    m_Shadows.m_NormalBias = std::clamp(m_Shadows.m_NormalBias, 0.0f, 3.0f);
-    m_Shadows.m_NearPlane = std::clamp(m_Shadows.m_NearPlane, std::min(0.01f * m_Range, 0.1f), 10.0f);
-    m_Shadows.m_Strength = std::clamp(m_Shadows.m_Strength, 0.0f, 1.0f);
+    // A NaN passes std::clamp unchanged and would reach the shadow shaders: it takes the lower bound.
+    const auto clampShadow = [](float value, float low, float high) {
+        return std::isnan(value) ? low : std::clamp(value, low, high);
+    };
+    m_Shadows.m_Bias = clampShadow(m_Shadows.m_Bias, 0.0f, 10.0f);
+    m_Shadows.m_NormalBias = clampShadow(m_Shadows.m_NormalBias, 0.0f, 3.0f);
+    m_Shadows.m_NearPlane = clampShadow(m_Shadows.m_NearPlane, std::min(0.01f * m_Range, 0.1f), 10.0f);
+    m_Shadows.m_Strength = clampShadow(m_Shadows.m_Strength, 0.0f, 1.0f);
 }
 
 // ---- LightManager ---------------------------------------------------------------------------------

@@ -20,6 +20,8 @@
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Textures/RenderTexturePool.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
@@ -468,5 +470,49 @@ TEST_F(ForwardDrawn, CustomDrawNodesTakeTheirPlaceByQueue)
     EXPECT_FALSE(leftovers.dynamicBatching);
     context.nodeQueue = nullptr;
     device->EndFrame();
+}
+// A lit floor behind a cube, the sun shining past the cube onto the floor at 30 degrees: the
+// cube's shadow darkens the floor to one side of it; every shadow map goes back to the pool after
+// the frame; with the light's shadows off the same spot is lit.
+TEST_F(ForwardDrawn, SunCastsTheCubeShadowOntoTheFloor)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(R"({
+ "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}}},
+ "objects": [
+  {"name": "Eye", "position": [0, 0, -3],
+   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
+  {"name": "Sun", "rotation": [0, -30, 0],
+   "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 0.8, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1},
+                   "m_Shadows": {"m_Type": 1, "m_Strength": 1}}]},
+  {"name": "Cube", "position": [0.8, 0, 0],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
+  {"name": "Floor", "position": [0, 0, 2], "scale": [8, 8, 1],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]}
+]})");
+    if (HasFatalFailure())
+        return;
+    QualitySettings* quality = GetQualitySettingsPtr();
+    ASSERT_NE(nullptr, quality);
+    quality->SetShadowDistance(10.0f);
+    ASSERT_GT(quality->GetCurrent().shadows, 0);
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    // The cube's middle seen along the sun lands on the floor 2 x tan(30) to the left.
+    const Vector3f shadowPoint = camera->WorldToScreenPoint(Vector3f(0.8f - 2.0f * 0.57735f, 0, 2));
+    const Vector3f litPoint = camera->WorldToScreenPoint(Vector3f(-1.8f, 1.2f, 2));
+    const int32_t taken = GetRenderTextureTempManager().GetTakenCount();
+    const std::vector<uint8_t> shadowed = Frame();
+    EXPECT_EQ(taken, GetRenderTextureTempManager().GetTakenCount()) << "shadow maps are released";
+    const uint8_t* dark = At(shadowed, int(shadowPoint.x), int(shadowPoint.y));
+    const uint8_t* lit = At(shadowed, int(litPoint.x), int(litPoint.y));
+    EXPECT_GT(int(lit[1]), 120);
+    EXPECT_LT(int(dark[1]), int(lit[1]) / 3) << "shadow " << int(dark[1]) << " lit " << int(lit[1]);
+
+    Named("Sun")->QueryComponent<Light>()->SetShadowType(0);
+    const std::vector<uint8_t> unshadowed = Frame();
+    EXPECT_NEAR(int(At(unshadowed, int(shadowPoint.x), int(shadowPoint.y))[1]), int(lit[1]), 6);
 }
 } // namespace

@@ -1,0 +1,421 @@
+#include "Runtime/RenderLoops/ForwardShadows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/Lights/LightCulling.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/Shadows/ShadowMaps.h"
+#include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Geometry/ProjectionPlanes.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/RenderLoops/DepthPass.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/GraphicsHelper.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTexturePool.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace
+{
+// Built-in vector and matrix numbers the receivers read.
+constexpr int kLightPositionRange = 42;
+constexpr int kShadowOffsets0 = 45;
+constexpr int kLightShadowData = 49;
+constexpr int kLightShadowBias = 50;
+constexpr int kLightSplitsNear = 51;
+constexpr int kShadowSplitSpheres0 = 53;
+constexpr int kShadowSplitSqRadii = 57;
+constexpr int kShadowCascadeScales = 58;
+constexpr int kWorldToShadow0 = 6;
+
+const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
+
+bool BoxTouchesSphere(const AABB& box, const Vector3f& center, float radius)
+{
+    float d2 = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float lo = box.m_Center[i] - box.m_Extent[i], hi = box.m_Center[i] + box.m_Extent[i];
+        const float v = center[i] < lo ? lo - center[i] : (center[i] > hi ? center[i] - hi : 0.0f);
+        d2 += v * v;
+    }
+    return d2 <= radius * radius;
+}
+
+void DrawCasters(const RenderNodeQueue& queue, const dynamic_array<uint32_t>& casters, const Matrix4x4f& view,
+                 const Matrix4x4f& projection, GlobalShaderState& passContext)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(projection);
+    dynamic_array<DepthItem> items(kMemTempJobAlloc);
+    for (uint32_t n : casters)
+        AppendNodeDepthItems(queue, n, view, items);
+    DrawDepthItems(queue, view, items, passContext);
+}
+
+RenderTexture* TakeShadowMap(int32_t width, int32_t height)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t format = caps.supportsRenderTextureFormat[kRTFormatRFloat]  ? kRTFormatRFloat
+                           : caps.supportsRenderTextureFormat[kRTFormatRHalf] ? kRTFormatRHalf
+                                                                              : -1;
+    if (format < 0 || width <= 0 || height <= 0)
+        return nullptr;
+    RenderTexture* texture =
+        GetRenderTextureTempManager().GetTemporary(width, height, kDepthFormat24, format, 0, 1, 0, 1);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName("Shadowmap");
+    if (!RenderTexture::SetActive(texture, 0, -1, 0, 0))
+    {
+        GetRenderTextureTempManager().ReleaseTemporary(texture);
+        return nullptr;
+    }
+    // Depth values are compared, never blended: point sampling.
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->ApplySettings();
+    GetGfxDevice().SetViewport({0, 0, width, height});
+    const float white[4] = {1, 1, 1, 1};
+    GraphicsHelper::Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, white, 1.0f, 0);
+    return texture;
+}
+
+// Render textures may be drawn upside down (the device inverts the projection's y for them):
+// lookups then flip v within the tile that was drawn.
+Matrix4x4f TileFlip(bool inverted)
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    if (inverted)
+    {
+        m.Get(1, 1) = -1.0f;
+        m.Get(1, 3) = 1.0f;
+    }
+    return m;
+}
+
+bool SoftShadowsAllowed(const QualitySetting& quality)
+{
+    return quality.shadows > 1 && quality.shadowDistance > 0.0f;
+}
+} // namespace
+
+void CollectShadowCasters(const RenderNodeQueue& queue, const SharedLightData& light, uint32_t cameraMask,
+                          const ShadowCullPlanes& planes, dynamic_array<uint32_t>& out)
+{
+    const uint32_t mask = cameraMask & light.m_CullingMask;
+    for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+    {
+        const RenderNode& node = queue.GetNode(n);
+        const uint32_t mode = (node.rendererData.m_Flags >> BaseRenderer::kShadowCastingShift) & 3u;
+        if (mode == 0 || node.materialCount <= 0 || (mask & (1u << (node.layer & 31))) == 0)
+            continue;
+        const AABB& box = node.rendererData.m_WorldAABB;
+        if (!IntersectAABBPlaneBounds(box, planes.planes, planes.count))
+            continue;
+        if (light.m_Type == kLightPoint && !BoxTouchesSphere(box, light.GetWorldPosition(), light.m_Range))
+            continue;
+        out.push_back(n);
+    }
+}
+
+bool ForwardShadowsPossible(bool opaque, float shadowDistance)
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return opaque && quality != nullptr && quality->GetCurrent().shadows != 0 && GetGraphicsCaps().supportsShadowMaps &&
+           shadowDistance > 0.0f;
+}
+
+const ForwardShadowedLight* ForwardShadows::Find(const ActiveLight* light) const
+{
+    for (const ForwardShadowedLight& record : m_Lights)
+        if (record.active == light)
+            return &record;
+    return nullptr;
+}
+
+int32_t ForwardShadows::GetRenderedCount() const
+{
+    int32_t count = 0;
+    for (const ForwardShadowedLight& record : m_Lights)
+        count += record.map != nullptr ? 1 : 0;
+    return count;
+}
+
+void ForwardShadows::GrowLightReceiverBounds(const AABB& bounds, const ActiveLight& light,
+                                             const Matrix4x4f& worldToCamera, float shadowDistance)
+{
+    MinMaxAABB box;
+    box.Encapsulate(bounds.m_Center - bounds.m_Extent);
+    box.Encapsulate(bounds.m_Center + bounds.m_Extent);
+    for (ForwardShadowedLight& record : m_Lights)
+        if (record.active == &light)
+        {
+            record.receiverBounds.Encapsulate(box);
+            return;
+        }
+    if (light.lightType != kLightDirectional)
+    {
+        // Camera space looks down -z: the distance in front is minus the z coordinate.
+        const float ahead = -worldToCamera.MultiplyPoint3(light.position).z;
+        if (ahead > shadowDistance + light.range)
+            return;
+    }
+    ForwardShadowedLight& record = m_Lights.emplace_back();
+    record.active = &light;
+    record.receiverBounds = box;
+}
+
+void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShaderState& passContext)
+{
+    if (m_Lights.empty() || context.camera == nullptr || context.nodeQueue == nullptr || !IsGfxDevice())
+        return;
+    const QualitySettings* qualitySettings = GetQualitySettingsPtr();
+    if (qualitySettings == nullptr)
+        return;
+    const QualitySetting& quality = qualitySettings->GetCurrent();
+    Camera& camera = *context.camera;
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    GfxDevice& device = GetGfxDevice();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    const bool tierCascades = graphics != nullptr && graphics->GetTierSettings().useCascadedShadowMaps;
+    const float shadowDistance = camera.GetShadowDistance();
+    const bool soft = SoftShadowsAllowed(quality);
+
+    // The shadowed part of the view: the camera's regular frustum cut at the shadow distance.
+    const bool orthographic = camera.GetOrthographic();
+    const float aspect = camera.GetAspect();
+    Matrix4x4f regular, shadowClip, clipToWorld, cameraToWorld;
+    const float nearPlane = camera.GetNear();
+    const float cullFar = std::max(shadowDistance, nearPlane * 1.001f);
+    if (orthographic)
+    {
+        const float size = camera.GetOrthographicSize();
+        regular.SetOrtho(-size * aspect, size * aspect, -size, size, nearPlane, cullFar);
+    }
+    else
+        regular.SetPerspective(camera.GetFov(), aspect, nearPlane, cullFar);
+    MultiplyMatrices4x4(regular, context.worldToCamera, shadowClip);
+    Matrix4x4f::Invert_Full(shadowClip, clipToWorld);
+    Matrix4x4f::InvertAffine(context.worldToCamera, cameraToWorld);
+    Plane frustum[6];
+    ExtractProjectionPlanes(shadowClip, frustum);
+
+    ShadowCameraData cameraData;
+    cameraData.cameraToWorld = cameraToWorld;
+    cameraData.projection = camera.GetProjectionMatrix();
+    cameraData.projectionNear = nearPlane;
+    cameraData.projectionFar = camera.GetFar();
+    cameraData.fieldOfView = camera.GetFov();
+    cameraData.orthographic = orthographic;
+    cameraData.shadowDistance = shadowDistance;
+    cameraData.projectionMode = quality.shadowProjection;
+    cameraData.nearPlaneOffset = quality.shadowNearPlaneOffset;
+
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+    bool drewAny = false;
+    for (ForwardShadowedLight& record : m_Lights)
+    {
+        const SharedLightData& light = *record.active->light;
+        if (light.m_Shadows.m_Type == 0 || record.map != nullptr)
+            continue;
+        const int32_t type = light.m_Type;
+        if (type != kLightDirectional && type != kLightSpot && type != kLightPoint)
+            continue;
+        const Vector3f lightVector = type == kLightDirectional ? light.GetForward() : light.GetWorldPosition();
+        ShadowCullPlanes planes;
+        CalculateShadowCullPlanes(orthographic, frustum, clipToWorld, camera.GetPosition(), type, lightVector, 0, 1.0f,
+                                  1.0f, planes);
+        dynamic_array<uint32_t> casters(kMemTempJobAlloc);
+        CollectShadowCasters(queue, light, camera.GetCullingMask(), planes, casters);
+        if (casters.empty())
+            continue; // no caster: the light renders unshadowed
+
+        ShadowMapSizeInput size;
+        size.lightType = type;
+        size.viewportWidth = float(context.targetRect.width);
+        size.viewportHeight = float(context.targetRect.height);
+        size.extentX = record.active->screenRects[0].width;
+        size.extentY = record.active->screenRects[0].height;
+        size.resolutionShift = ShadowResolutionShift(light.m_Shadows.m_Resolution, quality.shadowResolution);
+        // A negative custom resolution is no request: the quality level's resolution applies.
+        size.customResolution = light.m_Shadows.m_CustomResolution;
+        size.graphicsMemoryMB = caps.videoMemoryMB;
+        size.maxRenderTextureSize = caps.maxRenderTextureSize;
+        size.maxCubemapSize = std::min(caps.maxRenderTextureSize / 3, caps.maxCubeMapSize);
+        const int32_t mapSize = CalculateShadowMapSize(size);
+
+        record.bias = Vector4f(light.m_Shadows.m_Bias, light.m_Shadows.m_Type == 2 && soft ? 1.0f : 0.0f,
+                               light.m_Shadows.m_NormalBias, 0.0f);
+        for (Matrix4x4f& m : record.worldToShadow)
+            m.SetIdentity();
+        for (Vector4f& s : record.splitSpheres)
+            s = Vector4f(0, 0, 0, -1);
+        record.cascadeScales = Vector4f(1, 1, 1, 1);
+        record.nearFar = Vector4f(0, 0, 0, 0);
+
+        if (type == kLightDirectional)
+        {
+            const int32_t cascades = ShadowCascadeCount(type, orthographic, tierCascades, quality.shadowCascades);
+            record.width = mapSize;
+            record.height = cascades == 2 ? mapSize / 2 : mapSize;
+            record.cascadeCount = cascades;
+            ShadowSplits splits;
+            ComputeShadowSplits(cascades, nearPlane, shadowDistance, quality.shadowCascade2Split,
+                                quality.shadowCascade4Split, splits);
+            Matrix4x4f axes = light.localToWorld;
+            axes.SetPosition(Vector3f(0, 0, 0));
+            const CascadeLayout layout = ComputeCascadeLayout(cascades, record.width, record.height);
+            ShadowCascade computed[4];
+            bool anyValid = false;
+            for (int32_t i = 0; i < cascades; ++i)
+            {
+                ComputeDirectionalCascade(cameraData, axes, splits, i, layout.tileWidth, layout.tileHeight, cascades,
+                                          computed[i]);
+                anyValid = anyValid || computed[i].valid;
+            }
+            if (!anyValid)
+                continue;
+            record.map = TakeShadowMap(record.width, record.height);
+            if (record.map == nullptr)
+                continue;
+            const float firstScale = Magnitude(computed[0].worldToShadow.GetAxisX()) + 1e-6f;
+            for (int32_t i = 0; i < cascades; ++i)
+            {
+                const ShadowCascade& c = computed[i];
+                if (!c.valid)
+                    continue; // its tile stays cleared
+                const int32_t column = i % layout.columns, row = i / layout.columns;
+                Matrix4x4f flipped;
+                MultiplyMatrices4x4(TileFlip(device.IsInverted()), c.worldToShadow, flipped);
+                MultiplyMatrices4x4(CascadeAtlasMatrix(layout, column, row), flipped, record.worldToShadow[i]);
+                record.splitSpheres[i] =
+                    Vector4f(c.sphereCenter.x, c.sphereCenter.y, c.sphereCenter.z, c.sphereRadius * c.sphereRadius);
+                (&record.cascadeScales.x)[i] = firstScale / (Magnitude(c.worldToShadow.GetAxisX()) + 1e-6f);
+                const RectInt tile = {column * layout.tileWidth, row * layout.tileHeight, layout.tileWidth,
+                                      layout.tileHeight};
+                device.SetViewport(tile);
+                if (cascades == 1)
+                    // The outer texel ring stays cleared: lookups past the map's edge read "lit".
+                    device.SetScissorRect({tile.x + 1, tile.y + 1, tile.width - 2, tile.height - 2});
+                DrawCasters(queue, casters, c.view, c.projection, passContext);
+                if (cascades == 1)
+                    device.DisableScissor();
+            }
+        }
+        else if (type == kLightSpot)
+        {
+            record.width = record.height = mapSize;
+            record.cascadeCount = 1;
+            Matrix4x4f view, projection, viewProjection;
+            SpotLightMatrices(light.worldToLocal, light.cotanHalfSpotAngle, light.m_Range, light.m_Shadows.m_NearPlane,
+                              view, projection);
+            record.map = TakeShadowMap(mapSize, mapSize);
+            if (record.map == nullptr)
+                continue;
+            Matrix4x4f textureSpace;
+            MultiplyMatrices4x4(projection, view, viewProjection);
+            MultiplyMatrices4x4(TileFlip(device.IsInverted()), ShadowTextureSpaceMatrix(), textureSpace);
+            MultiplyMatrices4x4(textureSpace, viewProjection, record.worldToShadow[0]);
+            DrawCasters(queue, casters, view, projection, passContext);
+        }
+        else
+        {
+            // Six faces in a 3 x 2 atlas of one 2D target.
+            record.width = mapSize * 3;
+            record.height = mapSize * 2;
+            record.cascadeCount = 1;
+            record.map = TakeShadowMap(record.width, record.height);
+            if (record.map == nullptr)
+                continue;
+            for (int32_t face = 0; face < 6; ++face)
+            {
+                Matrix4x4f view, projection;
+                PointLightFaceMatrices(face, light.GetWorldPosition(), light.m_Range, light.m_Shadows.m_NearPlane, view,
+                                       projection);
+                device.SetViewport({(face % 3) * mapSize, (face / 3) * mapSize, mapSize, mapSize});
+                DrawCasters(queue, casters, view, projection, passContext);
+            }
+            record.nearFar = Vector4f(ShadowProjectionNear(light.m_Shadows.m_NearPlane, light.m_Range),
+                                      light.m_Range * 1.01f, device.IsInverted() ? 1.0f : 0.0f, 0);
+        }
+        record.fade =
+            CalculateShadowFadeParams(camera.GetFar(), light.m_Shadows.m_Strength, shadowDistance, shadowDistance);
+        record.rendered = true;
+        drewAny = true;
+    }
+    if (drewAny)
+    {
+        // Back to the camera's target and matrices.
+        CameraRenderMatrices matrices;
+        camera.GetRenderMatrices(matrices);
+        Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
+    }
+    device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+}
+
+void ForwardShadows::SetForwardShadowParameters(const ActiveLight* light, GfxDevice& device,
+                                                GlobalShaderState& passContext) const
+{
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    const ForwardShadowedLight* record = light != nullptr ? Find(light) : nullptr;
+    if (record == nullptr || record->map == nullptr)
+    {
+        // Strength 0: receivers skip the lookup. The sampler still needs a texture.
+        values.vectors[kLightShadowData] = Vector4f(1, 0, 0, 1);
+        if (Texture2D* white = builtintex::GetWhiteTexture())
+        {
+            ShaderTextureInfo info;
+            white->GetShaderTextureInfo(info);
+            passContext.properties.SetTexture(kShadowMapTexture, &info);
+        }
+        return;
+    }
+    ShaderTextureInfo info;
+    record->map->GetShaderTextureInfo(info);
+    passContext.properties.SetTexture(kShadowMapTexture, &info);
+    for (int i = 0; i < 4; ++i)
+    {
+        values.matrices[kWorldToShadow0 + i] = record->worldToShadow[i];
+        values.vectors[kShadowSplitSpheres0 + i] = record->splitSpheres[i];
+    }
+    values.vectors[kShadowSplitSqRadii] = Vector4f(record->splitSpheres[0].w, record->splitSpheres[1].w,
+                                                   record->splitSpheres[2].w, record->splitSpheres[3].w);
+    values.vectors[kShadowCascadeScales] = record->cascadeScales;
+    values.vectors[kLightShadowData] = record->fade;
+    values.vectors[kLightShadowBias] = record->bias;
+    values.vectors[kLightSplitsNear] = record->nearFar;
+    const SharedLightData& data = *light->light;
+    values.vectors[kLightPositionRange] =
+        data.m_Type == kLightPoint
+            ? Vector4f(light->position.x, light->position.y, light->position.z, 1.0f / std::max(light->range, 1e-6f))
+            : Vector4f(light->position.x, light->position.y, light->position.z, 0.0f);
+    const float h = 0.5f / float(record->width), v = 0.5f / float(record->height);
+    values.vectors[kShadowOffsets0 + 0] = Vector4f(-h, -v, 0, 0);
+    values.vectors[kShadowOffsets0 + 1] = Vector4f(h, -v, 0, 0);
+    values.vectors[kShadowOffsets0 + 2] = Vector4f(-h, v, 0, 0);
+    values.vectors[kShadowOffsets0 + 3] = Vector4f(h, v, 0, 0);
+}
+
+void ForwardShadows::ReleaseForwardShadowMaps()
+{
+    for (ForwardShadowedLight& record : m_Lights)
+        if (record.map != nullptr)
+        {
+            GetRenderTextureTempManager().ReleaseTemporary(record.map);
+            record.map = nullptr;
+        }
+    m_Lights.clear();
+}

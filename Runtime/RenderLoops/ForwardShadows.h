@@ -1,0 +1,84 @@
+#pragma once
+// The forward loop's shadows. While the opaque list builds its pass entries, every object that
+// receives shadows grows the receiver bounds of the shadowed lights that light it
+// (GrowLightReceiverBounds); before drawing, RenderForwardShadows draws one shadow map per such
+// light, and the chunks bind a light's map and matrices (SetForwardShadowParameters) right before
+// drawing with it. ReleaseForwardShadowMaps returns the maps when the list is drawn: none
+// survives into the next camera.
+//
+// Maps are one-channel float colour targets holding the casters' window depth (the OpenGL ES back
+// end keeps depth surfaces in renderbuffers that shaders cannot sample): a directional light's
+// cascades side by side (stable fit), a spot light's single view, and a point light's six faces
+// in a 3 x 2 atlas. Receivers compare in the lit shader. Main thread.
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/MinMaxAABB.h"
+#include "Runtime/Core/Math/Vector4.h"
+
+class GfxDevice;
+class GlobalShaderState;
+class RenderLoopContext;
+class RenderNodeQueue;
+class RenderTexture;
+class SharedLightData;
+struct ActiveLight;
+struct AABB;
+struct ShadowCullPlanes;
+
+// One shadowed light of a list being drawn.
+struct ForwardShadowedLight
+{
+    const ActiveLight* active = nullptr;
+    MinMaxAABB receiverBounds;
+    RenderTexture* map = nullptr; // temporary, released with the list
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t cascadeCount = 0;
+    Matrix4x4f worldToShadow[4];
+    Vector4f splitSpheres[4];
+    Vector4f cascadeScales;
+    Vector4f fade;    // "_LightShadowData"
+    Vector4f bias;    // receiver bias: x depth bias (world), y soft, z normal bias (texels)
+    Vector4f nearFar; // point lights: the faces' near and far planes
+    bool rendered = false;
+};
+
+class ForwardShadows
+{
+public:
+    ForwardShadows() : m_Lights(kMemTempJobAlloc) {}
+    ~ForwardShadows() { ReleaseForwardShadowMaps(); }
+    ForwardShadows(const ForwardShadows&) = delete;
+    ForwardShadows& operator=(const ForwardShadows&) = delete;
+
+    // Grows the light's record by a receiver's bounds; a new record unless the light is not
+    // directional and lies farther in front of the camera than the shadow distance plus its range.
+    void GrowLightReceiverBounds(const AABB& bounds, const ActiveLight& light, const Matrix4x4f& worldToCamera,
+                                 float shadowDistance);
+    // Draws the maps; a light without casters or a map that cannot be made stays unshadowed.
+    void RenderForwardShadows(RenderLoopContext& context, GlobalShaderState& passContext);
+    // Binds the light's map and values for the receivers drawn next; values that turn shadows off
+    // when the light has no map.
+    void SetForwardShadowParameters(const ActiveLight* light, GfxDevice& device, GlobalShaderState& passContext) const;
+    void ReleaseForwardShadowMaps();
+
+    const ForwardShadowedLight* Find(const ActiveLight* light) const;
+    int32_t GetLightCount() const { return int32_t(m_Lights.size()); }
+    int32_t GetRenderedCount() const;
+
+private:
+    dynamic_array<ForwardShadowedLight> m_Lights;
+};
+
+// The nodes of the camera's queue that cast shadows of `light` into the shadowed part of the view:
+// casting on, a material, a layer in the camera's and the light's masks, the box inside the
+// caster-culling planes and, for point lights, touching the light's range.
+void CollectShadowCasters(const RenderNodeQueue& queue, const SharedLightData& light, uint32_t cameraMask,
+                          const ShadowCullPlanes& planes, dynamic_array<uint32_t>& out);
+
+// Whether a list may draw shadows: opaque, the quality level's shadows on, a device with shadow
+// maps and a positive shadow distance.
+bool ForwardShadowsPossible(bool opaque, float shadowDistance);
