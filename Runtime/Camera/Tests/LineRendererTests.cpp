@@ -2,14 +2,18 @@
 // older records), line renderers (reset, points, render nodes, shared chunks) and trail renderers
 // (recording, expiry, ring order, auto-destruction).
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "Kits/SystemShell/OpenGLES/GLContext.h"
 
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lines/LineGeometry.h"
 #include "Runtime/Camera/Lines/LineParameters.h"
 #include "Runtime/Camera/Lines/LineRenderer.h"
@@ -18,6 +22,9 @@
 #include "Runtime/Camera/Tests/CameraTestClasses.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesCaps.h"
 #include "Tests/Support/LogRecorder.h"
 
 namespace
@@ -296,10 +303,43 @@ TEST(LineRenderer, OnePointAddsNoNodeUntilReset)
     EXPECT_TRUE(line->IsRenderable());
 }
 
-TEST(LineRenderer, LinesSeenByOneCameraShareAChunkAndRebuildWhenTheCameraMoves)
+// A device of our own (surfaceless Mesa) so that the dynamic vertex buffer hands out chunks.
+class LineChunks : public testing::Test
 {
-    if (!IsGfxDevice() || GetGfxDevice().GetDynamicVBO() == nullptr)
-        GTEST_SKIP() << "no device";
+protected:
+    void SetUp() override
+    {
+        GetGraphicsCaps().ResetToDefaults();
+        ResetGraphicsCapsGLES(GetGlesCaps());
+        context = plat::GLContext::create(3);
+        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
+            GTEST_SKIP() << "no surfaceless Mesa context";
+        previous = IsGfxDevice() ? &GetGfxDevice() : nullptr;
+        previousReal = GetRealGfxDevicePointer() != previous ? GetRealGfxDevicePointer() : nullptr;
+        device = std::make_unique<GfxDeviceGLES>();
+        ASSERT_TRUE(device->Init(kGlesLevelES3));
+        SetGfxDevice(device.get());
+        SetRealGfxDevice(device.get());
+    }
+    void TearDown() override
+    {
+        if (device == nullptr)
+            return;
+        SetGfxDevice(previous);
+        SetRealGfxDevice(previousReal);
+        device.reset();
+        GetGraphicsCaps().ResetToDefaults();
+        ResetGraphicsCapsGLES(GetGlesCaps());
+    }
+
+    std::shared_ptr<plat::GLContext> context;
+    std::unique_ptr<GfxDeviceGLES> device;
+    GfxDevice* previous = nullptr;
+    GfxDevice* previousReal = nullptr;
+};
+
+TEST_F(LineChunks, LinesSeenByOneCameraShareAChunkAndRebuildWhenTheCameraMoves)
+{
     LineObject a, b;
     auto* first = a.Add<LineRenderer>(120);
     auto* second = b.Add<LineRenderer>(120);
@@ -307,28 +347,30 @@ TEST(LineRenderer, LinesSeenByOneCameraShareAChunkAndRebuildWhenTheCameraMoves)
     second->ResetToDefaults();
     first->GetParametersForEdit().numCapVertices = 2; // 4 + 16 vertices
     BaseRenderer* both[2] = {first, second};
-    Matrix4x4f view = Matrix4x4f::identity, clip = Matrix4x4f::identity;
-    static const LineGeometrySource* none = nullptr;
-    (void)none;
     Camera* camera = nullptr;
-    GameObject* cameraObject = MakeCameraObject("Cam", &camera);
+    GameObject* cameraObject = MakeCameraObject("Eye", &camera);
     LineRenderer::PrepareGeometryForCamera(both, 2, *camera, camera->GetWorldToCameraMatrix());
     const LineGeometryCache& c1 = first->GetGeometryCache();
     const LineGeometryCache& c2 = second->GetGeometryCache();
+    DynamicVBO& vbo = *device->GetDynamicVBO();
+    EXPECT_TRUE(vbo.IsHandleValid(c1.chunk));
     EXPECT_EQ(c1.chunk.handle, c2.chunk.handle);
     EXPECT_EQ(c1.vertexByteOffset, 0u);
     EXPECT_EQ(c2.vertexByteOffset, 24u * 20u);
-    // An unchanged camera keeps the vertices; a moved one rebuilds every line.
-    const uint32_t handle = c1.chunk.handle;
-    second->GetParametersForEdit();
+
+    // An unchanged camera keeps both lines' vertices: nothing is scheduled, so offsets stay.
     LineRenderer::PrepareGeometryForCamera(both + 1, 1, *camera, camera->GetWorldToCameraMatrix());
-    EXPECT_EQ(c2.chunk.handle, handle);
+    EXPECT_EQ(c2.vertexByteOffset, 24u * 20u);
+    // A moved camera rebuilds every line it sees (here the second alone: it starts the chunk).
     static_cast<Transform*>(cameraObject->GetTransformComponent())->SetLocalPosition(Vector3f(0, 0, -3));
     LineRenderer::PrepareGeometryForCamera(both + 1, 1, *camera, camera->GetWorldToCameraMatrix());
     EXPECT_EQ(c2.vertexByteOffset, 0u);
-    EXPECT_FALSE(c2.worldToCamera == Matrix4x4f::identity && false);
-    (void)view;
-    (void)clip;
+    EXPECT_TRUE(vbo.IsHandleValid(c2.chunk));
+    // The next frame's handle has expired: an unchanged camera builds again.
+    AdvanceDynamicVBOFrame();
+    EXPECT_FALSE(vbo.IsHandleValid(c1.chunk));
+    LineRenderer::PrepareGeometryForCamera(both, 1, *camera, camera->GetWorldToCameraMatrix());
+    EXPECT_TRUE(vbo.IsHandleValid(c1.chunk));
     DestroyObject(cameraObject);
 }
 
