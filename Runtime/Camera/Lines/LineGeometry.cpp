@@ -27,12 +27,6 @@ inline Vec2 Normalized2(float x, float y)
     return {x * inv, y * inv};
 }
 
-inline Vec2 Rotate(const Vec2& d, float angle)
-{
-    const float c = std::cos(angle), s = std::sin(angle);
-    return {d.x * c - d.y * s, d.x * s + d.y * c};
-}
-
 inline float AwayFromZero(float v)
 {
     if (std::fabs(v) >= 0.01f)
@@ -107,16 +101,39 @@ void Prepare(Scratch& s, const Matrix4x4f& toAlignment, const Vector3f* points)
 struct Writer
 {
     LineVertex* out;
-    const Matrix4x4f* from;
+    const float* m; // the from-alignment matrix, column-major
     ColorRGBA32 color;
     float u;
 
+    // The from-alignment matrices are affine: no divide by w.
     void Write(float x, float y, float z, float v)
     {
-        const Vector3f p = from->MultiplyPoint3(Vector3f(x, y, z));
-        *out++ = LineVertex{p.x, p.y, p.z, color, u, v};
+        *out++ = LineVertex{m[0] * x + m[4] * y + m[8] * z + m[12],
+                            m[1] * x + m[5] * y + m[9] * z + m[13],
+                            m[2] * x + m[6] * y + m[10] * z + m[14],
+                            color,
+                            u,
+                            v};
     }
 };
+
+// atan2 within about 1e-5 radians, enough for sweeping corner vertices.
+inline float FastAtan2(float y, float x)
+{
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float hi = std::max(ax, ay), lo = std::min(ax, ay);
+    if (hi == 0.0f)
+        return 0.0f;
+    const float a = lo / hi;
+    const float s = a * a;
+    float r = ((((-0.0117212f * s + 0.05265332f) * s - 0.11643287f) * s + 0.19354346f) * s - 0.33262347f) * s * a +
+              0.99997726f * a;
+    if (ay > ax)
+        r = 1.57079637f - r;
+    if (x < 0.0f)
+        r = 3.14159274f - r;
+    return y < 0.0f ? -r : r;
+}
 
 void EmitCap(const Scratch& s, Writer& w, uint32_t i, bool end, float h)
 {
@@ -125,9 +142,11 @@ void EmitCap(const Scratch& s, Writer& w, uint32_t i, bool end, float h)
     const int32_t k = s.caps;
     const bool front = end == (p.z > 0.0f);
     const float step = (front ? kPi : -kPi) / float(k + 1);
-    for (int32_t n = 0; n <= k + 1; ++n)
+    // The rim advances by one fixed rotation a step.
+    const float c = std::cos(step), sn = std::sin(step);
+    Vec2 r = d;
+    for (int32_t n = 0; n <= k + 1; ++n, r = {r.x * c - r.y * sn, r.x * sn + r.y * c})
     {
-        const Vec2 r = Rotate(d, float(n) * step);
         const float rx = p.x + r.x * h, ry = p.y + r.y * h;
         const float v = float(n) / float(k + 1);
         if (front)
@@ -148,7 +167,7 @@ void EmitCorner(const Scratch& s, Writer& w, uint32_t i, float h)
     const Vector3f& p = s.points[i];
     const Vec2 din = s.sides[i];
     const Vec2 dout = s.sides[i + 1];
-    float turn = std::atan2(dout.y, dout.x) - std::atan2(din.y, din.x);
+    float turn = FastAtan2(dout.y, dout.x) - FastAtan2(din.y, din.x);
     if (turn < -kPi)
         turn += 2.0f * kPi;
     if (turn > kPi)
@@ -161,9 +180,10 @@ void EmitCorner(const Scratch& s, Writer& w, uint32_t i, float h)
     const int32_t c = s.corners;
     const float step = turn / float(c);
     const float radius = sigma * 2.0f * h;
-    for (int32_t n = 0; n <= c; ++n)
+    const float cs = std::cos(step), sn = std::sin(step);
+    Vec2 r = din;
+    for (int32_t n = 0; n <= c; ++n, r = {r.x * cs - r.y * sn, r.x * sn + r.y * cs})
     {
-        const Vec2 r = Rotate(din, float(n) * step);
         const float ox = ix + radius * r.x, oy = iy + radius * r.y;
         if (radius < 0.0f)
         {
@@ -277,30 +297,42 @@ void Build(LineVertex* destination, const LineParameters& params, const Matrix4x
     if (destination == nullptr || points == nullptr || pointCount < 2)
         return;
     const uint32_t n = pointCount;
-    const size_t bytes = sizeof(Vector3f) * n + sizeof(float) * n + sizeof(Vec2) * n + sizeof(Vec2) * n;
+    // One block: points, lengths, sides, joints, then the point times and colours (rounded up to
+    // whole groups of four, which the gradient evaluates together).
+    const uint32_t groups = (n + 3) / 4;
+    const size_t bytes = sizeof(Vector3f) * n + sizeof(float) * n + sizeof(Vec2) * n + sizeof(Vec2) * n +
+                         sizeof(float) * 4 * groups + sizeof(ColorRGBA32) * 4 * groups;
     uint8_t* block = static_cast<uint8_t*>(LabeledMalloc(bytes, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
     Scratch s;
     s.points = reinterpret_cast<Vector3f*>(block);
     s.lengths = reinterpret_cast<float*>(s.points + n);
     s.sides = reinterpret_cast<Vec2*>(s.lengths + n);
     s.joints = s.sides + n;
+    float* times = reinterpret_cast<float*>(s.joints + n);
+    ColorRGBA32* colors = reinterpret_cast<ColorRGBA32*>(times + 4 * groups);
     s.corners = std::clamp(params.numCornerVertices, 0, kMaxLineRoundingVertices);
     s.caps = std::clamp(params.numCapVertices, 0, kMaxLineRoundingVertices);
     s.count = n;
     Prepare(s, toAlignment, points);
 
-    const float uScale = params.textureMode == kLineTextureModeTile ? s.total : 1.0f;
-    AnimationCurve::Cache cache;
-    Writer w = {destination, &fromAlignment, ColorRGBA32(255, 255, 255, 255), 0.0f};
     float distance = 0.0f;
     for (uint32_t i = 0; i < n; ++i)
     {
         distance += s.lengths[i];
-        const float t = std::clamp(distance / s.total, 0.0f, 1.0f);
-        const float times[4] = {t, t, t, t};
-        ColorRGBA32 colors[4];
-        params.colorGradient.Evaluate4(times, colors);
-        w.color = colors[0];
+        times[i] = std::clamp(distance / s.total, 0.0f, 1.0f);
+    }
+    for (uint32_t i = n; i < 4 * groups; ++i)
+        times[i] = 1.0f;
+    for (uint32_t g = 0; g < groups; ++g)
+        params.colorGradient.Evaluate4(times + 4 * g, colors + 4 * g);
+
+    const float uScale = params.textureMode == kLineTextureModeTile ? s.total : 1.0f;
+    AnimationCurve::Cache cache;
+    Writer w = {destination, fromAlignment.GetPtr(), ColorRGBA32(255, 255, 255, 255), 0.0f};
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const float t = times[i];
+        w.color = colors[i];
         w.u = uScale * t;
         const float width = params.widthCurve.Evaluate(t, &cache) * params.widthMultiplier;
         EmitPoint(s, w, i, width);

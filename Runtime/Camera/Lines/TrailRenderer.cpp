@@ -245,7 +245,8 @@ void TrailRenderer::UpdateTransformData()
         m_Data.m_WorldAABB = AABB((m_BoundsMin + m_BoundsMax) * 0.5f, (m_BoundsMax - m_BoundsMin) * 0.5f);
     Matrix4x4f inverse;
     Matrix4x4f::InvertAffine(m_Data.m_WorldMatrix, inverse);
-    TransformAABBByCorners(m_Data.m_WorldAABB, inverse, m_Data.m_LocalAABB);
+    // The box around the eight transformed corners, computed from centre and extents.
+    TransformAABB(m_Data.m_WorldAABB, inverse, m_Data.m_LocalAABB);
 }
 
 uint32_t TrailRenderer::GetVertexCount() const
