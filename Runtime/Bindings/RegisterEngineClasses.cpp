@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Lines/LineRenderer.h"
 #include "Runtime/Camera/Lines/TrailRenderer.h"
+#include "Runtime/Camera/Projectors/Projector.h"
 #include "Runtime/Camera/LightProbes/LightProbes.h"
 #include "Runtime/Camera/Lightmaps/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -92,7 +93,7 @@ const EngineClassRegistration kClasses[] = {
     {"GlobalGameManager", &RegisterClass_GlobalGameManager},
     {"MeshFilter", &RegisterClass_MeshFilter},
     {"Renderer", &RegisterClass_Renderer},
-    {"Projector", nullptr},
+    {"Projector", &RegisterClass_Projector},
     {"Skybox", &RegisterClass_Skybox},
     {"TrailRenderer", &RegisterClass_TrailRenderer},
     {"LineRenderer", &RegisterClass_LineRenderer},

@@ -14,8 +14,10 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 
 class Camera;
+class Projector;
 class RendererScene;
 
 class RenderManager
@@ -23,6 +25,8 @@ class RenderManager
 public:
     typedef std::list<int32_t> CameraList;
     typedef void PerCameraCallback(RendererScene& scene);
+    // Enabled projectors by render queue, ascending (equal queues in the order they were added).
+    typedef std::multimap<int32_t, Projector*> ProjectorMap;
 
     void AddCamera(Camera* camera);
     void RemoveCamera(Camera* camera);
@@ -45,6 +49,7 @@ public:
     const CameraList& GetOnscreenCameras() const { return m_OnscreenCameras; }
     const CameraList& GetOffscreenCameras() const { return m_OffscreenCameras; }
     bool IsInsideRendering() const { return m_InsideRendering; }
+    ProjectorMap& GetProjectors() { return m_Projectors; }
 
 private:
     void RenderOneCamera(Camera& camera);
@@ -56,6 +61,7 @@ private:
     CameraList m_PendingAdditions;
     CameraList m_PendingRemovals;
     bool m_InsideRendering = false;
+    ProjectorMap m_Projectors;
 };
 
 // The manager; exists while the camera class is registered.
