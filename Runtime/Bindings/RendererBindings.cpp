@@ -3,6 +3,7 @@
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Camera/Lines/LineRenderer.h"
 #include "Runtime/Camera/Lines/TrailRenderer.h"
+#include "Runtime/Camera/Projectors/Projector.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
@@ -175,6 +176,16 @@ void TrailRenderer_set_endWidth(ScriptingObjectPtr self, float value)
 {
     Trail(self).SetEndWidth(value);
 }
+
+// ---- projectors ----
+ScriptingObjectPtr Projector_get_material(ScriptingObjectPtr self)
+{
+    return WrapperOrNull(GetNativeOrRaise<Projector>(self).GetMaterial());
+}
+void Projector_set_orthographicSize(ScriptingObjectPtr self, float value)
+{
+    GetNativeOrRaise<Projector>(self).SetOrthographicSize(value);
+}
 } // namespace
 
 void RegisterRendererInternalCalls()
@@ -208,4 +219,6 @@ void RegisterRendererInternalCalls()
     RegisterInternalCall("QuellinEngine.TrailRenderer::set_startWidth", &TrailRenderer_set_startWidth);
     RegisterInternalCall("QuellinEngine.TrailRenderer::get_endWidth", &TrailRenderer_get_endWidth);
     RegisterInternalCall("QuellinEngine.TrailRenderer::set_endWidth", &TrailRenderer_set_endWidth);
+    RegisterInternalCall("QuellinEngine.Projector::get_material", &Projector_get_material);
+    RegisterInternalCall("QuellinEngine.Projector::set_orthographicSize", &Projector_set_orthographicSize);
 }

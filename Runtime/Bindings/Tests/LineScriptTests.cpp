@@ -8,7 +8,11 @@
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 #include "Runtime/Camera/Lines/LineRenderer.h"
 #include "Runtime/Camera/Lines/TrailRenderer.h"
+#include "Runtime/Camera/Projectors/Projector.h"
+#include "Runtime/Shaders/Material.h"
 #include "ScriptAPI/LineRenderer.h"
+#include "ScriptAPI/Material.h"
+#include "ScriptAPI/Projector.h"
 #include "ScriptAPI/TrailRenderer.h"
 #include "Tests/Support/LogRecorder.h"
 
@@ -83,4 +87,24 @@ TEST(LineScript, TrailTimeAndWidths)
     EXPECT_FLOAT_EQ(trail.script->get_startWidth(), 0.25f);
     EXPECT_FLOAT_EQ(trail.script->get_endWidth(), 0.75f);
     EXPECT_EQ(trail.native->GetParameters().widthCurve.GetKeyCount(), 2);
+}
+
+TEST(LineScript, ProjectorMaterialAndOrthographicSize)
+{
+    GameObject& go = MakeGameObject("Decal");
+    auto* native =
+        static_cast<::Projector*>(AddComponentOfClass(go, TypeManager::Get().ClassNameToClassID("Projector")));
+    ASSERT_NE(native, nullptr);
+    Ref<QuellinEngine::Projector> script =
+        scriptrt::Cast<QuellinEngine::Projector>(Ref<System::Object>(WrapperOf(native)));
+    EXPECT_FALSE(script->get_material());
+    Material* material = Material::CreateEmpty(4, kMemBaseObject);
+    native->SetMaterial(material->GetInstanceID());
+    Ref<QuellinEngine::Material> wrapped = script->get_material();
+    ASSERT_TRUE(wrapped);
+    script->set_orthographicSize(0.0f); // brought away from zero
+    EXPECT_FLOAT_EQ(native->GetOrthographicSize(), 1e-8f);
+    script->set_orthographicSize(4.0f);
+    EXPECT_FLOAT_EQ(native->GetOrthographicSize(), 4.0f);
+    DestroyObjectChecked(&go, true);
 }
