@@ -2,6 +2,7 @@
 // older records), line renderers (reset, points, render nodes, shared chunks) and trail renderers
 // (recording, expiry, ring order, auto-destruction).
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Camera/Billboards/Billboard.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lines/LineGeometry.h"
 #include "Runtime/Camera/Lines/LineParameters.h"
@@ -372,6 +374,38 @@ TEST_F(LineChunks, LinesSeenByOneCameraShareAChunkAndRebuildWhenTheCameraMoves)
     LineRenderer::PrepareGeometryForCamera(both, 1, *camera, camera->GetWorldToCameraMatrix());
     EXPECT_TRUE(vbo.IsHandleValid(c1.chunk));
     DestroyObject(cameraObject);
+}
+
+TEST_F(LineChunks, InterleavedBillboardsDrawAsOneRunPerSharedRecord)
+{
+    BillboardData* a = BillboardData::Create(kMemRenderer);
+    BillboardData* b = BillboardData::Create(kMemRenderer);
+    for (BillboardData* d : {a, b})
+    {
+        const Vector2f corners[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        const uint16_t triangles[6] = {0, 1, 2, 2, 1, 3};
+        d->vertices.assign(corners, corners + 4);
+        d->indices.assign(triangles, triangles + 6);
+    }
+    RenderNodeQueue queue(kMemRenderer);
+    queue.GetNodeStorage().resize_uninitialized(5);
+    BillboardRenderNodeData data[5] = {
+        {a, {1, 1, 0, 0}}, {b, {1, 1, 0, 0}}, {a, {1, 1, 0, 0}}, {b, {1, 1, 0, 0}}, {a, {0, 1, 0, 0}}};
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        RenderNode& node = queue.GetNodeStorage()[i];
+        std::memset(static_cast<void*>(&node), 0, sizeof(node));
+        node.rendererData.m_WorldMatrix.SetTranslate(Vector3f(float(i), 0, 0));
+        node.kindData = &data[i];
+    }
+    queue.SetNodeCount(5);
+    const uint32_t items[10] = {0, 0, 1, 0, 2, 0, 3, 0, 4, 0};
+    const uint32_t before = Billboard::GetBatchDrawCount();
+    Billboard::DrawNodes(queue, items, 5, nullptr);
+    EXPECT_EQ(Billboard::GetBatchDrawCount() - before, 2u); // (A, A) and (B, B); the empty one is skipped
+    EXPECT_EQ(a->GetRefCount(), 1);                         // the jobs gave their references back
+    a->Release(kMemRenderer);
+    b->Release(kMemRenderer);
 }
 
 class FixedClock : public GameClock
