@@ -8,6 +8,9 @@
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/Lines/LineRenderer.h"
+#include "Runtime/Camera/Lines/TrailRenderer.h"
+#include "Runtime/Camera/Projectors/Projector.h"
 #include "Runtime/Camera/LightProbes/LightProbes.h"
 #include "Runtime/Camera/Lightmaps/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -92,10 +95,10 @@ const EngineClassRegistration kClasses[] = {
     {"GlobalGameManager", &RegisterClass_GlobalGameManager},
     {"MeshFilter", &RegisterClass_MeshFilter},
     {"Renderer", &RegisterClass_Renderer},
-    {"Projector", nullptr},
+    {"Projector", &RegisterClass_Projector},
     {"Skybox", &RegisterClass_Skybox},
-    {"TrailRenderer", nullptr},
-    {"LineRenderer", nullptr},
+    {"TrailRenderer", &RegisterClass_TrailRenderer},
+    {"LineRenderer", &RegisterClass_LineRenderer},
     {"GUITexture", nullptr},
     {"GUIElement", nullptr},
     {"GUILayer", nullptr},

@@ -1,6 +1,9 @@
 // Native half of QuellinEngine.Renderer: the enabled state, the settings bits (written without
 // marking anything dirty), visibility and sorting values.
 #include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Camera/Lines/LineRenderer.h"
+#include "Runtime/Camera/Lines/TrailRenderer.h"
+#include "Runtime/Camera/Projectors/Projector.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
@@ -116,6 +119,73 @@ void Renderer_set_sharedMaterials(ScriptingObjectPtr self, ScriptingArrayPtr mat
         renderer.SetMaterial(native != nullptr ? native->GetInstanceID() : 0, int32_t(i));
     }
 }
+// ---- line and trail renderers: points, widths and colours ----
+LineRenderer& Line(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<LineRenderer>(self);
+}
+TrailRenderer& Trail(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<TrailRenderer>(self);
+}
+void LineRenderer_set_startWidth(ScriptingObjectPtr self, float value)
+{
+    Line(self).SetStartWidth(value);
+}
+void LineRenderer_set_endWidth(ScriptingObjectPtr self, float value)
+{
+    Line(self).SetEndWidth(value);
+}
+void LineRenderer_set_widthMultiplier(ScriptingObjectPtr self, float value)
+{
+    Line(self).SetWidthMultiplier(value);
+}
+void LineRenderer_INTERNAL_set_startColor(ScriptingObjectPtr self, const ColorRGBAf* value)
+{
+    Line(self).SetStartColor(*value);
+}
+void LineRenderer_INTERNAL_set_endColor(ScriptingObjectPtr self, const ColorRGBAf* value)
+{
+    Line(self).SetEndColor(*value);
+}
+void LineRenderer_INTERNAL_CALL_SetPosition(ScriptingObjectPtr self, int32_t index, const Vector3f* position)
+{
+    Line(self).SetPosition(index, *position);
+}
+float TrailRenderer_get_time(ScriptingObjectPtr self)
+{
+    return Trail(self).GetTime();
+}
+void TrailRenderer_set_time(ScriptingObjectPtr self, float value)
+{
+    Trail(self).SetTime(value);
+}
+float TrailRenderer_get_startWidth(ScriptingObjectPtr self)
+{
+    return Trail(self).GetStartWidth();
+}
+void TrailRenderer_set_startWidth(ScriptingObjectPtr self, float value)
+{
+    Trail(self).SetStartWidth(value);
+}
+float TrailRenderer_get_endWidth(ScriptingObjectPtr self)
+{
+    return Trail(self).GetEndWidth();
+}
+void TrailRenderer_set_endWidth(ScriptingObjectPtr self, float value)
+{
+    Trail(self).SetEndWidth(value);
+}
+
+// ---- projectors ----
+ScriptingObjectPtr Projector_get_material(ScriptingObjectPtr self)
+{
+    return WrapperOrNull(GetNativeOrRaise<Projector>(self).GetMaterial());
+}
+void Projector_set_orthographicSize(ScriptingObjectPtr self, float value)
+{
+    GetNativeOrRaise<Projector>(self).SetOrthographicSize(value);
+}
 } // namespace
 
 void RegisterRendererInternalCalls()
@@ -136,4 +206,19 @@ void RegisterRendererInternalCalls()
     RegisterInternalCall("QuellinEngine.Renderer::set_reflectionProbeUsage", &Renderer_set_reflectionProbeUsage);
     RegisterInternalCall("QuellinEngine.Renderer::get_sortingLayerID", &Renderer_get_sortingLayerID);
     RegisterInternalCall("QuellinEngine.Renderer::get_sortingOrder", &Renderer_get_sortingOrder);
+    RegisterInternalCall("QuellinEngine.LineRenderer::set_startWidth", &LineRenderer_set_startWidth);
+    RegisterInternalCall("QuellinEngine.LineRenderer::set_endWidth", &LineRenderer_set_endWidth);
+    RegisterInternalCall("QuellinEngine.LineRenderer::set_widthMultiplier", &LineRenderer_set_widthMultiplier);
+    RegisterInternalCall("QuellinEngine.LineRenderer::INTERNAL_set_startColor", &LineRenderer_INTERNAL_set_startColor);
+    RegisterInternalCall("QuellinEngine.LineRenderer::INTERNAL_set_endColor", &LineRenderer_INTERNAL_set_endColor);
+    RegisterInternalCall("QuellinEngine.LineRenderer::INTERNAL_CALL_SetPosition",
+                         &LineRenderer_INTERNAL_CALL_SetPosition);
+    RegisterInternalCall("QuellinEngine.TrailRenderer::get_time", &TrailRenderer_get_time);
+    RegisterInternalCall("QuellinEngine.TrailRenderer::set_time", &TrailRenderer_set_time);
+    RegisterInternalCall("QuellinEngine.TrailRenderer::get_startWidth", &TrailRenderer_get_startWidth);
+    RegisterInternalCall("QuellinEngine.TrailRenderer::set_startWidth", &TrailRenderer_set_startWidth);
+    RegisterInternalCall("QuellinEngine.TrailRenderer::get_endWidth", &TrailRenderer_get_endWidth);
+    RegisterInternalCall("QuellinEngine.TrailRenderer::set_endWidth", &TrailRenderer_set_endWidth);
+    RegisterInternalCall("QuellinEngine.Projector::get_material", &Projector_get_material);
+    RegisterInternalCall("QuellinEngine.Projector::set_orthographicSize", &Projector_set_orthographicSize);
 }

@@ -14,11 +14,13 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 
 #include "Runtime/BaseClasses/BehaviourListNode.h"
 
 class Behaviour;
 class Camera;
+class Projector;
 class RendererScene;
 
 class RenderManager
@@ -26,6 +28,8 @@ class RenderManager
 public:
     typedef std::list<int32_t> CameraList;
     typedef void PerCameraCallback(RendererScene& scene);
+    // Enabled projectors by render queue, ascending (equal queues in the order they were added).
+    typedef std::multimap<int32_t, Projector*> ProjectorMap;
 
     void AddCamera(Camera* camera);
     void RemoveCamera(Camera* camera);
@@ -48,6 +52,7 @@ public:
     const CameraList& GetOnscreenCameras() const { return m_OnscreenCameras; }
     const CameraList& GetOffscreenCameras() const { return m_OffscreenCameras; }
     bool IsInsideRendering() const { return m_InsideRendering; }
+    ProjectorMap& GetProjectors() { return m_Projectors; }
 
     // Behaviours whose scripts draw in "OnRenderObject", after each camera's render loop. The
     // scripting layer installs the call that runs one behaviour.
@@ -69,6 +74,7 @@ private:
     CameraList m_PendingRemovals;
     bool m_InsideRendering = false;
     BehaviourList m_RenderObjects;
+    ProjectorMap m_Projectors;
 };
 
 // The manager; exists while the camera class is registered.

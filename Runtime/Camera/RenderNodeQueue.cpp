@@ -3,6 +3,8 @@
 // ranges' nodes so that they occupy 0..count-1 without gaps.
 #include "Runtime/Camera/RenderNodeQueue.h"
 
+#include "Runtime/Camera/Projectors/Projector.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -297,7 +299,6 @@ bool PrepareRenderNodes(CullResults& results, uint32_t flags, RenderNodeQueue& q
     build.results = &results;
     build.flags = flags;
     build.total = total;
-    // No projector registry exists: projectors add no nodes.
     dynamic_array<RenderNode>& nodes = queue.GetNodeStorage();
     if (nodes.size() < total)
         nodes.resize_uninitialized(total);
@@ -397,6 +398,9 @@ bool PrepareRenderNodes(CullResults& results, uint32_t flags, RenderNodeQueue& q
         b = context.nextNodeIndex;
     }
     queue.SetJobNodeCount(b);
+    queue.SetNodeCount(b);
+    // The projectors the current camera sees follow the renderer nodes, one node each.
+    queue.SetProjectorNodeCount((flags & kRenderNodeAppendProjectors) != 0 ? AppendProjectorNodes(queue, b) : 0);
     queue.SetNodeCount(b + queue.GetProjectorNodeCount());
     if (nodes.size() < queue.GetNodeCount())
         nodes.resize_uninitialized(queue.GetNodeCount());

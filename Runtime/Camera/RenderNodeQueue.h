@@ -98,6 +98,7 @@ public:
     dynamic_array<RenderNode>& GetNodeStorage() { return m_Nodes; }
     void SetNodeCount(uint32_t count) { m_NodeCount = count; }
     void SetJobNodeCount(uint32_t count) { m_JobNodeCount = count; }
+    void SetProjectorNodeCount(uint32_t count) { m_ProjectorNodeCount = count; }
 
 private:
     dynamic_array<RenderNode> m_Nodes;

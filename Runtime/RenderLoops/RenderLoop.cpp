@@ -1,11 +1,13 @@
 #include "Runtime/RenderLoops/RenderLoop.h"
 
+#include <algorithm>
 #include <map>
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Projectors/Projector.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -228,10 +230,18 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
     if (RenderSettings* settings = GetRenderSettings(); settings != nullptr && IsGfxDevice())
         settings->SetupAmbient(GetGfxDevice());
 
-    RenderCameraForward(*context, context->opaqueObjects, results, true, false, true, 0);
+    // Projector nodes draw themselves among the objects, placed by their render queue.
+    dynamic_array<CustomDrawNode> customNodes(kMemTempAlloc);
+    for (uint32_t n = queue.GetJobNodeCount(); n < queue.GetNodeCount(); ++n)
+        if (queue.GetNode(n).nodeKind == 1)
+            customNodes.push_back({n, int32_t(queue.GetNode(n).layer), &DrawProjectorNode});
+    std::stable_sort(customNodes.begin(), customNodes.end(),
+                     [](const CustomDrawNode& a, const CustomDrawNode& b) { return a.queue < b.queue; });
+
+    RenderCameraForward(*context, context->opaqueObjects, results, true, false, true, 0, &customNodes);
     Camera::DrawSkybox(camera);
     SetupCameraViewProjection(camera, true);
-    RenderCameraForward(*context, context->transparentObjects, results, false, false, false, 0);
+    RenderCameraForward(*context, context->transparentObjects, results, false, false, false, 0, &customNodes);
     SetupCameraViewProjection(camera, true);
     if (IsGfxDevice())
         GetGfxDevice().SetWireframe(wireframe);

@@ -85,6 +85,17 @@ public:
         QUELLIN_ASSERT(index >= 0 && index < kMaxKeys, "Gradient::GetAlphaTime: index outside 0-7");
         return m_AlphaTimes[index];
     }
+    // Direct edits of one slot, one key time or the key counts (counts above 8 are capped on
+    // use); renderers that keep start and end colours in slots 0 and count - 1 write through them.
+    ColorRGBA32& GetKeyForEdit(int slot)
+    {
+        QUELLIN_ASSERT(slot >= 0 && slot < kMaxKeys, "Gradient::GetKeyForEdit: slot outside 0-7");
+        return m_Keys[slot];
+    }
+    void SetColorTime(int index, uint16_t time) { m_ColorTimes[index & (kMaxKeys - 1)] = time; }
+    void SetAlphaTime(int index, uint16_t time) { m_AlphaTimes[index & (kMaxKeys - 1)] = time; }
+    void SetNumColorKeys(int count) { m_NumColorKeys = static_cast<uint8_t>(count < 0 ? 0 : count > 8 ? 8 : count); }
+    void SetNumAlphaKeys(int count) { m_NumAlphaKeys = static_cast<uint8_t>(count < 0 ? 0 : count > 8 ? 8 : count); }
     int32_t GetMode() const { return m_Mode; }
     void SetMode(int32_t mode) { m_Mode = mode; }
 

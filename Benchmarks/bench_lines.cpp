@@ -1,0 +1,187 @@
+// Line and trail renderers: building the ribbon of a long line with rounded joints and caps, and
+// one frame's update of many trails, each against the plain work it wraps.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <deque>
+#include <vector>
+
+#include "Benchmarks/BenchEngine.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Camera/Lines/LineGeometry.h"
+#include "Runtime/Camera/Lines/LineParameters.h"
+#include "Runtime/Camera/Lines/TrailRenderer.h"
+
+namespace
+{
+constexpr uint32_t kLinePoints = 10000;
+
+std::vector<Vector3f> Zigzag()
+{
+    std::vector<Vector3f> points(kLinePoints);
+    for (uint32_t i = 0; i < kLinePoints; ++i)
+        points[i] = Vector3f(0.1f * float(i), (i & 1) ? 0.3f : -0.3f, 10.0f);
+    return points;
+}
+
+void BM_LineGeometry10000PointsCornersAndCaps(benchmark::State& state)
+{
+    const std::vector<Vector3f> points = Zigzag();
+    LineParameters* params = LineParameters::Create(kMemRenderer);
+    params->numCornerVertices = 4;
+    params->numCapVertices = 4;
+    params->widthMultiplier = 0.1f;
+    std::vector<LineVertex> out(LineGeometry::GetVertexCount(*params, kLinePoints));
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(0, 0, -20));
+    Matrix4x4f inverse;
+    Matrix4x4f::InvertAffine(view, inverse);
+    for (auto _ : state)
+    {
+        LineGeometry::Build(out.data(), *params, view, inverse, points.data(), kLinePoints);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLinePoints);
+    params->Release(kMemRenderer);
+}
+BENCHMARK(BM_LineGeometry10000PointsCornersAndCaps);
+
+void BM_PlainStraightRibbon10000Points(benchmark::State& state)
+{
+    const std::vector<Vector3f> points = Zigzag();
+    std::vector<LineVertex> out(2 * kLinePoints);
+    for (auto _ : state)
+    {
+        LineVertex* w = out.data();
+        for (uint32_t i = 0; i < kLinePoints; ++i)
+        {
+            const Vector3f& p = points[i];
+            const float u = float(i) / float(kLinePoints - 1);
+            *w++ = LineVertex{p.x, p.y + 0.05f, p.z, ColorRGBA32(255, 255, 255, 255), u, 1.0f};
+            *w++ = LineVertex{p.x, p.y - 0.05f, p.z, ColorRGBA32(255, 255, 255, 255), u, 0.0f};
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLinePoints);
+}
+BENCHMARK(BM_PlainStraightRibbon10000Points);
+
+constexpr int kTrails = 1000;
+constexpr int kTrailPoints = 100;
+constexpr double kFrame = 0.02;
+
+class SteppedClock : public GameClock
+{
+public:
+    double now = 0.0;
+    double GetFixedTime() const override { return now; }
+    double GetFrameTime() const override { return now; }
+    double GetCurTime() const override { return now; }
+    int32_t GetFrameCount() const override { return 0; }
+};
+
+Vector3f PathPoint(int trail, int step)
+{
+    return Vector3f(float(trail % 40), 0.2f * float(step % 1000), float(trail / 40));
+}
+
+void BM_TrailUpdate1000Trails100Points(benchmark::State& state)
+{
+    EngineStartupOptions options;
+    options.scriptRuntime = false;
+    options.playerPreferences = false;
+    StartBenchEngine(options);
+    SteppedClock clock;
+    SetGameClock(&clock);
+    std::vector<GameObject*> objects;
+    std::vector<TrailRenderer*> trails;
+    std::vector<Transform*> transforms;
+    for (int i = 0; i < kTrails; ++i)
+    {
+        GameObject* go = CreateGameObjectWithTransform("Trail");
+        auto* trail = static_cast<TrailRenderer*>(AddComponentOfClass(*go, 96));
+        trail->ResetToDefaults();
+        // A point lives just under 100 frames: each update adds one and expires one.
+        trail->SetTime(float(kFrame * (kTrailPoints - 0.5)));
+        objects.push_back(go);
+        trails.push_back(trail);
+        transforms.push_back(static_cast<Transform*>(go->GetTransformComponent()));
+    }
+    int step = 0;
+    // Moving the objects is the transforms' work, not the trails': it happens untimed.
+    auto move = [&] {
+        clock.now += kFrame;
+        ++step;
+        for (int i = 0; i < kTrails; ++i)
+        {
+            transforms[size_t(i)]->SetLocalPosition(PathPoint(i, step));
+            trails[size_t(i)]->OnTransformChanged();
+        }
+    };
+    auto update = [&] {
+        for (TrailRenderer* trail : trails)
+            trail->UpdateVisibilityRegistration();
+    };
+    for (int i = 0; i < kTrailPoints + 5; ++i)
+    {
+        move();
+        update();
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        move();
+        state.ResumeTiming();
+        update();
+    }
+    state.counters["points"] = double(trails[0]->GetPointCount());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTrails);
+    for (GameObject* go : objects)
+        DestroyObjectChecked(go, true);
+    SetGameClock(nullptr);
+}
+BENCHMARK(BM_TrailUpdate1000Trails100Points);
+
+void BM_DequeTrail1000Trails100Points(benchmark::State& state)
+{
+    std::vector<std::deque<TrailPoint>> trails(kTrails);
+    const float lifetime = float(kFrame * (kTrailPoints - 0.5));
+    double now = 0.0;
+    int step = 0;
+    auto frame = [&] {
+        now += kFrame;
+        ++step;
+        const float t = float(now);
+        for (int i = 0; i < kTrails; ++i)
+        {
+            std::deque<TrailPoint>& d = trails[size_t(i)];
+            while (!d.empty() && t > d.front().time + lifetime)
+                d.pop_front();
+            const Vector3f p = PathPoint(i, step);
+            if (!d.empty())
+            {
+                const Vector3f e = d.back().position - p;
+                if (e.x * e.x + e.y * e.y + e.z * e.z <= 0.01f)
+                    continue;
+            }
+            d.push_back(TrailPoint{p, t});
+        }
+    };
+    for (int i = 0; i < kTrailPoints + 5; ++i)
+        frame();
+    for (auto _ : state)
+    {
+        frame();
+        benchmark::DoNotOptimize(trails.data());
+    }
+    state.counters["points"] = double(trails[0].size());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTrails);
+}
+BENCHMARK(BM_DequeTrail1000Trails100Points);
+} // namespace
+
+BENCHMARK_MAIN();

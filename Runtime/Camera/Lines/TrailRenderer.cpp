@@ -1,0 +1,299 @@
+#include "Runtime/Camera/Lines/TrailRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Serialize/SerializeTransfer.h"
+
+IMPLEMENT_OBJECT_CLASS_FULL(TrailRenderer, 96, "", false, &TrailRenderer::InitializeClass, nullptr,
+                            &TrailRenderer::CleanupClass)
+IMPLEMENT_OBJECT_SERIALIZE(TrailRenderer)
+
+namespace
+{
+constexpr uint32_t kTrailBatchingFlags = 0x50001;
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+void HandleTrailTransformChanged(Component* receiver, int32_t, MessageData&)
+{
+    static_cast<TrailRenderer*>(receiver)->OnTransformChanged();
+}
+
+void GatherTrailJobPoints(const LineGeometryJob& job, Vector3f* out)
+{
+    const auto* record = static_cast<const TrailRenderer::TrailPoints*>(job.points);
+    TrailRenderer::GatherPoints(record->points.data(), job.ringLength, job.tail, job.pointCount - 1, job.current, out);
+}
+} // namespace
+
+struct TrailRendererSource
+{
+    static bool HasGeometry(BaseRenderer& renderer) { return static_cast<TrailRenderer&>(renderer).m_Count >= 1; }
+    static LineGeometryCache& Cache(BaseRenderer& renderer) { return static_cast<TrailRenderer&>(renderer).m_Cache; }
+    static void Fill(BaseRenderer& base, const Matrix4x4f& worldToCamera, LineGeometryJob& job)
+    {
+        TrailRenderer& trail = static_cast<TrailRenderer&>(base);
+        trail.m_Parameters->AddRef();
+        trail.m_Points->AddRef();
+        job.params = trail.m_Parameters;
+        job.points = trail.m_Points;
+        job.pointsLabel = trail.m_Points->GetLabel();
+        job.pointCount = uint32_t(trail.m_Count) + 1;
+        job.gather = &GatherTrailJobPoints;
+        job.tail = uint32_t(trail.m_Tail);
+        job.ringLength = uint32_t(trail.m_Points->points.size());
+        job.current = trail.GetRendererData().m_WorldMatrix.GetPosition();
+        LineGeometry::GetAlignmentMatrices(trail.m_Parameters->alignment, worldToCamera,
+                                           trail.GetRendererData().m_WorldMatrix, false, job.toAlignment,
+                                           job.fromAlignment);
+    }
+};
+
+TrailRenderer::TrailPoints* TrailRenderer::TrailPoints::Create(MemLabelIdentifier label)
+{
+    void* memory = LabeledNew(sizeof(TrailPoints), label, alignof(TrailPoints), __FILE__, __LINE__);
+    return new (memory) TrailPoints(label);
+}
+
+void TrailRenderer::TrailPoints::Unshare(TrailPoints*& record)
+{
+    if (record == nullptr || record->GetRefCount() == 1)
+        return;
+    TrailPoints* copy = Create(record->m_Label);
+    copy->points.assign(record->points.begin(), record->points.end());
+    record->Release(record->m_Label);
+    record = copy;
+}
+
+void TrailRenderer::InitializeClass()
+{
+    GetMessageHandler().RegisterMessageCallback(TypeOf<TrailRenderer>(), kOnTransformChanged,
+                                                &HandleTrailTransformChanged, nullptr);
+    auto& list = GetGlobalCallbacks().rendererTypeVisible[kRendererType];
+    if (!list.Contains(&TrailRenderer::PrepareGeometryForCamera))
+        list.Register(&TrailRenderer::PrepareGeometryForCamera);
+}
+
+void TrailRenderer::CleanupClass()
+{
+    GetGlobalCallbacks().rendererTypeVisible[kRendererType].Unregister(&TrailRenderer::PrepareGeometryForCamera);
+}
+
+TrailRenderer::TrailRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Renderer(kRendererType, label, mode)
+    , m_Time(0.0f)
+    , m_MinVertexDistance(0.0f)
+    , m_Autodestruct(false)
+    , m_Parameters(LineParameters::Create(label))
+    , m_Points(TrailPoints::Create(label))
+    , m_Head(0)
+    , m_Tail(0)
+    , m_Count(0)
+    , m_BoundsMin(kInf, kInf, kInf)
+    , m_BoundsMax(-kInf, -kInf, -kInf)
+    , m_Moved(0)
+    , m_HadTrail(0)
+{
+    SetReflectionProbeUsage(0);
+    SetLightProbeUsage(0);
+}
+
+TrailRenderer::~TrailRenderer()
+{
+    m_Parameters->Release(m_Parameters->GetLabel());
+    m_Points->Release(m_Points->GetLabel());
+    m_Parameters = nullptr;
+    m_Points = nullptr;
+}
+
+void TrailRenderer::CheckConsistency()
+{
+    LineParameters::Unshare(m_Parameters);
+    m_Parameters->CheckConsistency();
+    // Stored data may hold anything: a NaN takes the default, a negative lifetime or distance 0.
+    if (std::isnan(m_Time))
+        m_Time = 5.0f;
+    m_Time = std::max(m_Time, 0.0f);
+    if (std::isnan(m_MinVertexDistance))
+        m_MinVertexDistance = 0.1f;
+    m_MinVertexDistance = std::max(m_MinVertexDistance, 0.0f);
+}
+
+void TrailRenderer::ClearPoints()
+{
+    TrailPoints::Unshare(m_Points);
+    m_Points->points.clear();
+    m_Points->points.shrink_to_fit();
+    m_Head = m_Tail = m_Count = 0;
+    m_BoundsMin = Vector3f(kInf, kInf, kInf);
+    m_BoundsMax = Vector3f(-kInf, -kInf, -kInf);
+}
+
+void TrailRenderer::ResetToDefaults()
+{
+    Super::ResetToDefaults();
+    m_Time = 5.0f;
+    m_Moved = 1;
+    m_MinVertexDistance = 0.1f;
+    LineParameters::Unshare(m_Parameters);
+    m_Parameters->Reset();
+    ClearPoints();
+}
+
+void TrailRenderer::OnTransformChanged()
+{
+    MarkTransformDirty();
+    m_Moved = 1;
+}
+
+TrailPoint TrailRenderer::GetPointByAge(int32_t oldestFirstIndex) const
+{
+    const int32_t length = GetRingLength();
+    if (oldestFirstIndex < 0 || oldestFirstIndex >= m_Count || length == 0)
+        return TrailPoint{Vector3f(0, 0, 0), 0.0f};
+    return m_Points->points[size_t((m_Tail + oldestFirstIndex) % length)];
+}
+
+void TrailRenderer::UpdateVisibilityRegistration()
+{
+    Super::UpdateVisibilityRegistration();
+    const float now = float(GetGameClock().GetCurTime());
+    dynamic_array<TrailPoint>* ring = &m_Points->points;
+    int32_t length = int32_t(ring->size());
+    while (m_Count > 0 && now > (*ring)[size_t(m_Tail)].time + m_Time)
+    {
+        m_Tail = (m_Tail + 1) % length;
+        --m_Count;
+    }
+    if (m_Moved != 0)
+    {
+        RefreshTransformData();
+        const Vector3f p = m_Data.m_WorldMatrix.GetPosition();
+        bool record = true;
+        if (m_Count > 0)
+        {
+            const Vector3f d = (*ring)[size_t(m_Head)].position - p;
+            record = d.x * d.x + d.y * d.y + d.z * d.z > m_MinVertexDistance * m_MinVertexDistance;
+        }
+        if (record)
+        {
+            TrailPoints::Unshare(m_Points);
+            ring = &m_Points->points;
+            if (m_Count < length)
+                m_Head = (m_Head + 1) % length;
+            else
+            {
+                // Full (or empty and slotless): one more slot, live points moved to the front.
+                dynamic_array<TrailPoint> ordered(kMemTempAlloc);
+                ordered.resize_uninitialized(size_t(m_Count));
+                for (int32_t i = 0; i < m_Count; ++i)
+                    ordered[size_t(i)] = (*ring)[size_t((m_Tail + i) % std::max(length, 1))];
+                ring->push_back(TrailPoint{Vector3f(0, 0, 0), 0.0f});
+                for (int32_t i = 0; i < m_Count; ++i)
+                    (*ring)[size_t(i)] = ordered[size_t(i)];
+                length = int32_t(ring->size());
+                m_Tail = 0;
+                m_Head = m_Count;
+            }
+            ++m_Count;
+            (*ring)[size_t(m_Head)] = TrailPoint{p, now};
+            m_BoundsMin =
+                Vector3f(std::min(m_BoundsMin.x, p.x), std::min(m_BoundsMin.y, p.y), std::min(m_BoundsMin.z, p.z));
+            m_BoundsMax =
+                Vector3f(std::max(m_BoundsMax.x, p.x), std::max(m_BoundsMax.y, p.y), std::max(m_BoundsMax.z, p.z));
+        }
+        SetDirty();
+    }
+    if (m_Count >= 2)
+        m_HadTrail = 1;
+    else if (m_Autodestruct && m_HadTrail != 0 && IsWorldPlaying())
+    {
+        if (GameObject* go = GetGameObjectPtr())
+            DestroyObjectDelayed(go, -100.0f);
+    }
+    SetInUpdateList(true);
+    m_Moved = 0;
+}
+
+void TrailRenderer::UpdateTransformData()
+{
+    Transform* t = GetTransformForRendering();
+    if (t != nullptr)
+        m_Data.m_WorldMatrix = t->GetLocalToWorldMatrix();
+    else
+        m_Data.m_WorldMatrix.SetIdentity();
+    m_Data.m_TransformType = m_Data.m_WorldMatrix.ComputeScaleType(1e-5f);
+    const bool empty = m_BoundsMin.x == kInf && m_BoundsMin.y == kInf && m_BoundsMin.z == kInf &&
+                       m_BoundsMax.x == -kInf && m_BoundsMax.y == -kInf && m_BoundsMax.z == -kInf;
+    if (empty)
+        m_Data.m_WorldAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    else
+        m_Data.m_WorldAABB = AABB((m_BoundsMin + m_BoundsMax) * 0.5f, (m_BoundsMax - m_BoundsMin) * 0.5f);
+    Matrix4x4f inverse;
+    Matrix4x4f::InvertAffine(m_Data.m_WorldMatrix, inverse);
+    // The box around the eight transformed corners, computed from centre and extents.
+    TransformAABB(m_Data.m_WorldAABB, inverse, m_Data.m_LocalAABB);
+}
+
+uint32_t TrailRenderer::GetVertexCount() const
+{
+    return m_Count <= 0 ? 0 : LineGeometry::GetVertexCount(*m_Parameters, uint32_t(m_Count) + 1);
+}
+
+int32_t TrailRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request)
+{
+    if (m_Count <= 0)
+        return -1;
+    const int32_t index = Super::AddAsRenderNode(queue, request);
+    return AddLineRenderNode(*this, index, queue, request, m_Cache, GetVertexCount(), kTrailBatchingFlags);
+}
+
+LineParameters& TrailRenderer::GetParametersForEdit()
+{
+    LineParameters::Unshare(m_Parameters);
+    SetDirty();
+    return *m_Parameters;
+}
+
+void TrailRenderer::SetStartWidth(float width)
+{
+    GetParametersForEdit().SetStartWidth(width);
+}
+
+void TrailRenderer::SetEndWidth(float width)
+{
+    GetParametersForEdit().SetEndWidth(width);
+}
+
+void TrailRenderer::GatherPoints(const TrailPoint* ring, uint32_t ringLength, uint32_t tail, uint32_t count,
+                                 const Vector3f& current, Vector3f* out)
+{
+    out[0] = current;
+    if (ringLength == 0)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        out[count - i] = ring[(tail + i) % ringLength].position;
+}
+
+void TrailRenderer::PrepareGeometryForCamera(BaseRenderer* const* renderers, int32_t count, Camera& camera,
+                                             const Matrix4x4f& worldToCamera)
+{
+    static const LineGeometrySource source = {&TrailRendererSource::HasGeometry, &TrailRendererSource::Cache,
+                                              &TrailRendererSource::Fill};
+    ScheduleLineGeometry(renderers, count, camera.GetCullingMask(), worldToCamera, camera.GetWorldToClipMatrix(),
+                         source);
+}
