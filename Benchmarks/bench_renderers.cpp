@@ -165,7 +165,7 @@ void SpriteBatch10k(benchmark::State& state)
     RenderNodeQueue queue(kMemRenderer);
     PageAllocatorCursor cursor(queue.GetPageAllocator());
     queue.GetNodeStorage().resize_uninitialized(kSprites);
-    std::vector<uint32_t> items(kSprites);
+    std::vector<RenderNodeBatchItem> items(kSprites);
     for (uint32_t i = 0; i < kSprites; ++i)
     {
         RenderNode& node = queue.GetNode(i);
@@ -175,7 +175,7 @@ void SpriteBatch10k(benchmark::State& state)
         quad->AddRef();
         *data = {quad, 0, 0, ColorRGBAf(1, 1, 1, 1)};
         node.kindData = data;
-        items[i] = i;
+        items[i] = {i, 0};
     }
     queue.SetNodeCount(kSprites);
     for (auto _ : state)

@@ -41,6 +41,14 @@ struct RenderNodeMaterialHooks
 void SetRenderNodeMaterialHooks(const RenderNodeMaterialHooks& hooks);
 const RenderNodeMaterialHooks& GetRenderNodeMaterialHooks();
 
+// One entry of a run handed to a node's batch-draw hook: the node and the sub-mesh to draw. Every
+// `drawBatch` reads its `items` as an array of these.
+struct RenderNodeBatchItem
+{
+    uint32_t nodeIndex;
+    uint32_t subMesh;
+};
+
 struct RenderNode
 {
     RendererData rendererData;

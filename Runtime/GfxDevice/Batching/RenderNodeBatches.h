@@ -14,17 +14,12 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/RenderNodeQueue.h"
+
 class GfxDevice;
 class InstancingLayout;
 class RenderNodeQueue;
 class SharedMeshData;
-
-// One entry of a run: the node and the sub-mesh to draw.
-struct RenderNodeBatchItem
-{
-    uint32_t nodeIndex;
-    uint32_t subMesh;
-};
 
 // What a run is drawn with. It starts like MeshDrawPassState, so single draws hand it on to the
 // node's draw callback unchanged.

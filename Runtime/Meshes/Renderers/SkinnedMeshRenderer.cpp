@@ -702,6 +702,10 @@ int32_t SkinnedMeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Rende
     EndPendingSkinJob();
     if (m_CurrentBuffer == nullptr)
         return -1;
+    // The first skinning moves the mesh to its skinned layout (uvs leave stream 0): upload that
+    // layout now, or this frame's node would read the skinned output with the old stream strides.
+    if ((m_CachedMesh->GetStateFlags() & (kMeshVerticesDirty | kMeshIndicesDirty)) != 0)
+        m_CachedMesh->UploadMeshData();
     const int32_t index = BaseRenderer::AddAsRenderNode(queue, request);
     if (index < 0)
         return index;

@@ -680,7 +680,7 @@ void DrawSpriteRenderNodesBatched(const RenderNodeQueue& queue, const void* item
     DynamicVBO* vbo = device.GetDynamicVBO();
     if (vbo == nullptr)
         return;
-    const auto* nodeIndices = static_cast<const uint32_t*>(items);
+    const auto* run = static_cast<const RenderNodeBatchItem*>(items);
     Matrix4x4f identity;
     identity.SetIdentity();
     device.SetWorldMatrixAndType(identity, 0);
@@ -690,7 +690,7 @@ void DrawSpriteRenderNodesBatched(const RenderNodeQueue& queue, const void* item
     uint32_t available = mask;
     VertexDeclaration* declaration = SpriteDeclaration(mask, available);
     const bool linear = IsActiveColorSpaceLinear();
-    const ShaderPropertySheet* firstSheet = queue.GetNode(nodeIndices[0]).rendererData.m_CustomProperties;
+    const ShaderPropertySheet* firstSheet = queue.GetNode(run[0].nodeIndex).rendererData.m_CustomProperties;
 
     // The drawable sprites of the run in order, in one pass over the nodes; mirrored ones keep
     // their matrices beside them.
@@ -705,11 +705,11 @@ void DrawSpriteRenderNodesBatched(const RenderNodeQueue& queue, const void* item
         // Nodes are large and far apart: ask for the ones a few steps ahead while this one is read.
         if (i + 8 < count)
         {
-            const RenderNode& ahead = queue.GetNode(nodeIndices[i + 8]);
+            const RenderNode& ahead = queue.GetNode(run[i + 8].nodeIndex);
             __builtin_prefetch(&ahead.kindData);
             __builtin_prefetch(&ahead.rendererData.m_WorldMatrix);
         }
-        const RenderNode& node = queue.GetNode(nodeIndices[i]);
+        const RenderNode& node = queue.GetNode(run[i].nodeIndex);
         const auto* data = static_cast<const SpriteRenderNodeData*>(node.kindData);
         if (data == nullptr || data->shared == nullptr)
             continue;

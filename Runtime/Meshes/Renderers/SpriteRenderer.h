@@ -118,7 +118,8 @@ ColorRGBA32 SpriteDrawColor(const ColorRGBAf& color, bool linear);
 // taken) and after the sprite that opens its 128th group of 64.
 uint32_t CountSpritesInBatch(const uint32_t* indexCounts, uint32_t count);
 
-// Node callbacks; `items` of the batched draw is an array of `count` node indices (uint32_t).
+// Node callbacks; `items` of the batched draw is an array of `count` RenderNodeBatchItem (the
+// sub-mesh is ignored: a sprite has one).
 void DrawSpriteRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, void* passState, int32_t subMesh);
 void DrawSpriteRenderNodesBatched(const RenderNodeQueue& queue, const void* items, uint32_t count, void* passState);
 void ReleaseSpriteRenderNode(RenderNodeQueue& queue, uint32_t nodeIndex);

@@ -194,6 +194,10 @@ TEST_F(SkinnedMeshRendererSources, APosedArmIsCulledIntoANodeOfItsSkinnedVertice
     const auto* captured = static_cast<const MeshRenderingData*>(node.kindData);
     ASSERT_NE(nullptr, captured);
     ASSERT_NE(nullptr, captured->stream0Replacement);
+    // The first frame's node already draws with the skinned layout: position and normal in
+    // stream 0, as the skinned output is written.
+    ASSERT_NE(nullptr, captured->renderingData);
+    EXPECT_EQ(24u, captured->renderingData->m_VertexStreams[0].stride);
     renderer->EndPendingSkinJob();
     const std::vector<uint8_t>& bytes = static_cast<TestGfxBuffer*>(captured->stream0Replacement->GetBuffer())->bytes;
     ASSERT_GE(bytes.size(), 4u * 24u);

@@ -425,7 +425,8 @@ TEST_F(SpriteRendererTest, ABatchMovesEverySpriteToWorldSpaceInOneDraw)
         ASSERT_EQ(int32_t(i), r->AddAsRenderNode(queue, request));
     }
     queue.SetNodeCount(3);
-    const uint32_t items[3] = {0, 1, 2};
+    // The batcher's run: node and sub-mesh pairs.
+    const RenderNodeBatchItem items[3] = {{0, 0}, {1, 0}, {2, 0}};
     DrawSpriteRenderNodesBatched(queue, items, 3, nullptr);
     EXPECT_EQ(1, spriteDevice.geometryJobBatches);
     ASSERT_EQ(1u, spriteDevice.capturing->draws.size());
