@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Camera/ImageFilters/ImageFilters.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
@@ -74,6 +75,7 @@ void Camera::InitializeClass()
 
 void Camera::CleanupClass()
 {
+    ImageFilters::ForgetBlitMaterials();
     DestroyRenderManager();
 }
 
@@ -137,12 +139,7 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode)
         d = 0;
 }
 
-Camera::~Camera()
-{
-    // A camera destroyed without being deactivated first leaves no identifier behind.
-    if (RenderManager* manager = GetRenderManagerPtr())
-        manager->RemoveCamera(this);
-}
+Camera::~Camera() = default;
 
 void Camera::ResetToDefaults()
 {
@@ -170,6 +167,12 @@ void Camera::CleanupBeforeDestroy()
     if (m_TargetTexture.GetInstanceID() != 0 && s_TargetTextures.releaseSurfaces != nullptr)
         s_TargetTextures.releaseSurfaces(m_TargetTexture.GetInstanceID());
     CleanupAfterRender(*this, nullptr);
+    ForgetImageFilters(*this);
+    // A camera destroyed without being deactivated first leaves no identifier behind. Here, on
+    // the main thread while the identifier is still set: the destructor may run on the deletion
+    // thread, where touching the camera lists races the main thread.
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->RemoveCamera(this);
     Super::CleanupBeforeDestroy();
 }
 

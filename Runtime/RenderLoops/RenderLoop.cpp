@@ -230,6 +230,7 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
 
     RenderCameraForward(*context, context->opaqueObjects, results, true, false, true, 0);
     Camera::DrawSkybox(camera);
+    Camera::RenderOpaqueImageFilters(camera);
     SetupCameraViewProjection(camera, true);
     RenderCameraForward(*context, context->transparentObjects, results, false, false, false, 0);
     SetupCameraViewProjection(camera, true);
