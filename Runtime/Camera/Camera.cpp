@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/ImageFilters/ImageFilters.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -168,6 +169,7 @@ void Camera::CleanupBeforeDestroy()
         s_TargetTextures.releaseSurfaces(m_TargetTexture.GetInstanceID());
     CleanupAfterRender(*this, nullptr);
     ForgetImageFilters(*this);
+    ForgetCameraEvents(*this);
     // A camera destroyed without being deactivated first leaves no identifier behind. Here, on
     // the main thread while the identifier is still set: the destructor may run on the deletion
     // thread, where touching the camera lists races the main thread.

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters/ImageFilters.h"
 #include "Runtime/Camera/MatrixStack.h"
@@ -232,8 +233,11 @@ void Camera::DrawSkybox(Camera& camera)
 {
     if (camera.m_ClearFlags != kClearSkybox)
         return;
-    // The before- and after-skybox command buffers come with command buffers themselves.
+    if (camera.GetSkyboxMaterial() == nullptr)
+        return;
+    RunCameraEvent(camera, kCameraEventBeforeSkybox);
     RenderSkybox(camera.GetSkyboxMaterial(), camera);
+    RunCameraEvent(camera, kCameraEventAfterSkybox);
 }
 
 void Camera::CleanupAfterRender(Camera& camera, CullResults* results)
@@ -241,6 +245,7 @@ void Camera::CleanupAfterRender(Camera& camera, CullResults* results)
     (void)results;
     if (ImageFilters* filters = FindImageFilters(camera))
         filters->ReleaseTemporaries();
+    ResetCameraEvents(camera);
     if (GetRenderLoopHooks().cleanupAfterRender != nullptr)
         GetRenderLoopHooks().cleanupAfterRender(camera);
 }
@@ -253,7 +258,9 @@ void Camera::RenderOpaqueImageFilters(Camera& camera)
         state == nullptr)
         return;
     RenderTexture* target = dynamic_cast<RenderTexture*>(Object::IDToPointer(camera.m_TargetTexture.GetInstanceID()));
+    RunCameraEvent(camera, kCameraEventBeforeImageEffectsOpaque);
     filters->RenderImageFilters(*state, target, false, true, false, camera.m_UsingHDR);
+    RunCameraEvent(camera, kCameraEventAfterImageEffectsOpaque);
     // Transparent geometry lands where the final chain reads.
     if (RenderTexture* next = filters->GetFinalChainSource(false, false))
     {
@@ -269,7 +276,9 @@ void Camera::RenderFinalImageFilters(Camera& camera)
     if (filters == nullptr || filters->GetFirstTemporary() == nullptr || state == nullptr)
         return;
     RenderTexture* target = dynamic_cast<RenderTexture*>(Object::IDToPointer(camera.m_TargetTexture.GetInstanceID()));
+    RunCameraEvent(camera, kCameraEventBeforeImageEffects);
     filters->RenderImageFilters(*state, target, false, false, false, camera.m_UsingHDR);
+    RunCameraEvent(camera, kCameraEventAfterImageEffects);
     // The back buffer's viewport again for whatever draws after this camera.
     if (target == nullptr && IsGfxDevice())
         GetGfxDevice().SetViewport(RectfToRectInt(camera.GetScreenViewportRect()));

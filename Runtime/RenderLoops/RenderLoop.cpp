@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -228,11 +229,17 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
     if (RenderSettings* settings = GetRenderSettings(); settings != nullptr && IsGfxDevice())
         settings->SetupAmbient(GetGfxDevice());
 
-    RenderCameraForward(*context, context->opaqueObjects, results, true, false, true, 0);
+    // The camera's clear comes before the first command buffers, so what they draw stays.
+    Camera::Clear(camera, false);
+    RunCameraEvent(camera, kCameraEventBeforeForwardOpaque);
+    RenderCameraForward(*context, context->opaqueObjects, results, true, false, false, 0);
+    RunCameraEvent(camera, kCameraEventAfterForwardOpaque);
     Camera::DrawSkybox(camera);
     Camera::RenderOpaqueImageFilters(camera);
     SetupCameraViewProjection(camera, true);
+    RunCameraEvent(camera, kCameraEventBeforeForwardAlpha);
     RenderCameraForward(*context, context->transparentObjects, results, false, false, false, 0);
+    RunCameraEvent(camera, kCameraEventAfterForwardAlpha);
     SetupCameraViewProjection(camera, true);
     if (IsGfxDevice())
         GetGfxDevice().SetWireframe(wireframe);

@@ -222,8 +222,8 @@ void ImageFilters::RenderImageFilters(GlobalShaderState& state, RenderTexture* d
     if (afterOpaque)
     {
         source = m_FirstTemporary;
-        chainDestination = needIntermediate || (!renderedToScreen && !m_FinalFilters.empty()) ? m_SecondTemporary
-                                                                                             : destination;
+        chainDestination =
+            needIntermediate || (!renderedToScreen && !m_FinalFilters.empty()) ? m_SecondTemporary : destination;
     }
     else
     {
@@ -386,8 +386,8 @@ void ImageFilters::SetBlitTarget(RenderTexture* destination, uint32_t flags, int
     RenderTexture::SetActiveSurfaces(1, &color, depth, textures, 0, face, 0, activeMultisampled ? 2u : 0u);
 }
 
-void ImageFilters::Blit(GlobalShaderState& state, RenderTexture* source, RenderTexture* destination,
-                        Material* material, int32_t pass, uint32_t flags, int32_t face, const Vector2f& textureScale,
+void ImageFilters::Blit(GlobalShaderState& state, RenderTexture* source, RenderTexture* destination, Material* material,
+                        int32_t pass, uint32_t flags, int32_t face, const Vector2f& textureScale,
                         const Vector2f& textureOffset)
 {
     if (material == nullptr)

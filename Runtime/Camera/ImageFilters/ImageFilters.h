@@ -70,8 +70,7 @@ public:
     // Takes the two temporaries when there are filters or an intermediate target is needed.
     void PrepareTemporaries(bool needIntermediate, bool hdr, int32_t antiAliasing);
     // A pooled texture at the current camera's size (or half of it).
-    static RenderTexture* GetTemporary(bool withDepth, bool hdr, int32_t antiAliasing, bool halfWidth,
-                                       bool halfHeight);
+    static RenderTexture* GetTemporary(bool withDepth, bool hdr, int32_t antiAliasing, bool halfWidth, bool halfHeight);
     RenderTexture* GetFinalChainSource(bool needIntermediate, bool renderedToScreen) const;
     // Runs one chain into `destination` (null: the back buffer).
     void RenderImageFilters(GlobalShaderState& state, RenderTexture* destination, bool needIntermediate,
@@ -85,14 +84,13 @@ public:
     RenderTexture* GetCurrentTarget() const { return m_CurrentTarget; }
     void SetCurrentTarget(RenderTexture* texture) { m_CurrentTarget = texture; }
 
-    static void Blit(GlobalShaderState& state, RenderTexture* source, RenderTexture* destination,
-                     Material* material, int32_t pass, uint32_t flags, int32_t face, const Vector2f& textureScale,
+    static void Blit(GlobalShaderState& state, RenderTexture* source, RenderTexture* destination, Material* material,
+                     int32_t pass, uint32_t flags, int32_t face, const Vector2f& textureScale,
                      const Vector2f& textureOffset);
     // The drawing core; `source` may be any texture.
     static void BlitMaterial(GlobalShaderState& state, class Texture* source, RenderTexture* destination,
-                             Material* material, const char* materialName, Shader* shader, int32_t pass,
-                             uint32_t flags, int32_t face, const Vector2f& textureScale,
-                             const Vector2f& textureOffset);
+                             Material* material, const char* materialName, Shader* shader, int32_t pass, uint32_t flags,
+                             int32_t face, const Vector2f& textureScale, const Vector2f& textureOffset);
     static void SetBlitTarget(RenderTexture* destination, uint32_t flags, int32_t face);
     static Material* GetBlitCopyMaterial();
     static Material* GetBlitCopyDepthMaterial();
