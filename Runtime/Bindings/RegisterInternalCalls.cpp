@@ -42,6 +42,7 @@ const InternalCallArea kAreas[] = {
     {"MeshFilter", &RegisterMeshFilterInternalCalls},
     {"RenderSettings", &RegisterRenderSettingsInternalCalls},
     {"Skybox", &RegisterSkyboxInternalCalls},
+    {"Graphics", &RegisterGraphicsInternalCalls},
 };
 } // namespace
 
