@@ -266,8 +266,8 @@ std::unordered_map<const Camera*, RenderingCommandBufferEvents*>& CameraEvents()
 
 RenderingCommandBuffer* RenderingCommandBuffer::Create(const char* name)
 {
-    auto* buffer = new (LabeledNew(sizeof(RenderingCommandBuffer), kMemRenderer, 16, __FILE__, __LINE__))
-        RenderingCommandBuffer();
+    auto* buffer =
+        new (LabeledNew(sizeof(RenderingCommandBuffer), kMemRenderer, 16, __FILE__, __LINE__)) RenderingCommandBuffer();
     buffer->m_Name = name != nullptr ? name : "";
     return buffer;
 }
