@@ -127,11 +127,21 @@ void Graphics_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPt
 
 // ---- Gizmos: nothing in the player ----
 
-void Gizmos_TwoVectors(const Vector3f*, const Vector3f*) {}
-void Gizmos_VectorAndFloat(const Vector3f*, float) {}
-void Gizmos_DrawIcon(const Vector3f*, ScriptingObjectPtr, bool) {}
-void Gizmos_set_color(const ColorRGBAf*) {}
-void Gizmos_set_matrix(const Matrix4x4f*) {}
+void Gizmos_TwoVectors(const Vector3f*, const Vector3f*)
+{
+}
+void Gizmos_VectorAndFloat(const Vector3f*, float)
+{
+}
+void Gizmos_DrawIcon(const Vector3f*, ScriptingObjectPtr, bool)
+{
+}
+void Gizmos_set_color(const ColorRGBAf*)
+{
+}
+void Gizmos_set_matrix(const Matrix4x4f*)
+{
+}
 } // namespace
 
 void RegisterGraphicsInternalCalls()

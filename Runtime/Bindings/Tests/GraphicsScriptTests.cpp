@@ -42,8 +42,8 @@ TEST_F(GraphicsScript, BeginTakesFourModes)
     using QuellinEngine::GL;
     for (int32_t mode : {GL::LINES, GL::TRIANGLES, GL::TRIANGLE_STRIP, GL::QUADS})
         GL::Begin(mode);
-    EXPECT_EQ(device.topologies, (std::vector<int32_t>{kPrimitiveLines, kPrimitiveTriangles, kPrimitiveTriangleStrip,
-                                                       kPrimitiveQuads}));
+    EXPECT_EQ(device.topologies,
+              (std::vector<int32_t>{kPrimitiveLines, kPrimitiveTriangles, kPrimitiveTriangleStrip, kPrimitiveQuads}));
     std::string message;
     try
     {
