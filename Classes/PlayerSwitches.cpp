@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string_view>
 
 #include "Classes/MainDisplaySurface.h"
+#include "Kits/SystemShell/Foundation/PropertyList.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 
 namespace
@@ -26,6 +28,31 @@ bool ParseFrames(const char* text, int64_t& out)
     if (errno != 0 || end == text || *end != '\0')
         return false;
     out = value;
+    return true;
+}
+
+// The payload of an input script's remote notification: a property-list dictionary, read when
+// the switches are parsed so a bad file stops the launch with its reason. `path` is relative to
+// the script's folder unless absolute.
+bool ReadRemoteNotificationPayload(const std::string& scriptPath, const std::string& path, plat::Value& out,
+                                   std::string& reason)
+{
+    std::filesystem::path file(path);
+    if (file.is_relative())
+        file = std::filesystem::path(scriptPath).parent_path() / file;
+    const std::string quoted = QuoteForMessage(file.string(), kMessageQuoteLimit, '\'');
+    std::string error;
+    bool missing = false;
+    if (!plat::PropertyList::readFile(file.string(), out, &error, &missing))
+    {
+        reason = missing ? "cannot read " + quoted + ": " + error : quoted + " is not a property list: " + error;
+        return false;
+    }
+    if (!out.isDictionary())
+    {
+        reason = quoted + " does not hold a dictionary";
+        return false;
+    }
     return true;
 }
 } // namespace
@@ -169,8 +196,25 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                     error = "bad -input-script line " + std::to_string(lineNumber);
                     return false;
                 }
+                if (command == "remote-notification")
+                {
+                    // The rest of the line names the file, spaces included.
+                    std::string path;
+                    std::getline(words >> std::ws, path);
+                    while (!path.empty() && (path.back() == ' ' || path.back() == '\t' || path.back() == '\r'))
+                        path.pop_back();
+                    plat::Value payload;
+                    std::string reason = "no file named";
+                    if (path.empty() || !ReadRemoteNotificationPayload(value, path, payload, reason))
+                    {
+                        error = "bad -input-script line " + std::to_string(lineNumber) + ": " + reason;
+                        return false;
+                    }
+                    out.remoteNotifications.push_back({frame, std::move(payload)});
+                    continue;
+                }
                 // Touches, text and life-cycle lines belong to the input processing; this player
-                // acts on rotations.
+                // acts on rotations and remote notifications.
                 if (command != "rotate")
                     continue;
                 int32_t orientation = 0;
@@ -185,6 +229,9 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
             std::stable_sort(
                 out.rotations.begin(), out.rotations.end(),
                 [](const PlayerSwitches::Rotation& a, const PlayerSwitches::Rotation& b) { return a.frame < b.frame; });
+            std::stable_sort(out.remoteNotifications.begin(), out.remoteNotifications.end(),
+                             [](const PlayerSwitches::RemoteNotification& a,
+                                const PlayerSwitches::RemoteNotification& b) { return a.frame < b.frame; });
         }
         else if (name == "-screenshot-every")
         {

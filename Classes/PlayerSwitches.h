@@ -15,7 +15,9 @@
 //   -window-scale F   the window's pixels per screen pixel (0.1 to 4; default 1)
 //   -orientation N    the device's orientation at launch (1 portrait, 2 upside down, 3 and 4 landscape)
 //   -external-screen WxH[@S]   an external screen connected at launch (pixels, scale)
-//   -input-script FILE  frame-keyed lines ("30 rotate 3": the device turns before frame 30)
+//   -input-script FILE  frame-keyed lines ("30 rotate 3": the device turns before frame 30;
+//                       "12 remote-notification push.plist": that property list arrives as a
+//                       remote notification before frame 12, a relative path from FILE's folder)
 //
 // Without "-headless" or "-gfx-none" the player opens a window (SDL on X11, $DISPLAY).
 //
@@ -27,6 +29,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "Kits/SystemShell/Foundation/Value.h"
 
 struct PlayerSwitches
 {
@@ -48,6 +52,14 @@ struct PlayerSwitches
         int32_t orientation;
     };
     std::vector<Rotation> rotations;
+    // Remote notifications of the input script: before frame `frame`, the payload (the
+    // dictionary a push service would deliver) read from the script's property-list file.
+    struct RemoteNotification
+    {
+        int64_t frame;
+        plat::Value payload;
+    };
+    std::vector<RemoteNotification> remoteNotifications;
 };
 
 // The external screen's size for "-external-screen" (and Ctrl+E): pixels and scale; false when

@@ -188,7 +188,8 @@ private:
     std::shared_ptr<RenderPluginDelegate> m_RenderDelegate;
     std::shared_ptr<plat::HostWindow> m_HostWindow;
     std::shared_ptr<plat::Screen> m_ExternalScreen;
-    size_t m_NextRotation = 0; // the input script's next rotation
+    size_t m_NextRotation = 0;           // the input script's next rotation
+    size_t m_NextRemoteNotification = 0; // and its next remote notification
     bool m_MouseDown = false;
     uint64_t m_TouchSequence = 0;
 };

@@ -15,6 +15,7 @@
 #include "Classes/PlayerSwitches.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 
+#include "Kits/SystemShell/Foundation/NotificationCenter.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/Foundation/RunLoop.h"
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
@@ -173,6 +174,14 @@ void QuellinAppController::frameStep()
     {
         const int32_t orientation = switches.rotations[m_NextRotation++].orientation;
         deviceDidRotate(orientation);
+    }
+    // Its remote notifications arrive as a push service's would: posted for the engine and
+    // native plug-ins, which take the payload as the notification's user info.
+    while (m_NextRemoteNotification < switches.remoteNotifications.size() &&
+           switches.remoteNotifications[m_NextRemoteNotification].frame <= frame)
+    {
+        const plat::Value& payload = switches.remoteNotifications[m_NextRemoteNotification++].payload;
+        plat::NotificationCenter::defaultCenter().post(plat::kQuellinDidReceiveRemoteNotification, this, payload);
     }
     const bool canCapture = s_MainDisplay.exists() || (m_Windowed && DisplayManager::Exists() &&
                                                        DisplayManager::Instance().mainDisplay() != nullptr &&

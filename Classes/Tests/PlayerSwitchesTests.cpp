@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <vector>
+
+#include "Kits/SystemShell/Foundation/PropertyList.h"
 
 namespace
 {
@@ -172,4 +177,57 @@ TEST(PlayerSwitches, WindowSwitchesAndTheInputScriptsRotations)
     EXPECT_TRUE(ParseExternalScreen("1280x720@2", w, h, scale));
     EXPECT_EQ(w, 1280);
     EXPECT_EQ(scale, 2.0);
+}
+
+// "N remote-notification FILE" reads the property list when the switches are parsed (relative to
+// the script's folder, spaces in the name kept) and keeps its payload for frame N; a file that
+// cannot be read, is no property list or holds no dictionary stops the launch naming the line.
+TEST(PlayerSwitches, InputScriptRemoteNotificationsCarryTheirPayloads)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(testing::TempDir()) / "quellin-input-script-push";
+    fs::create_directories(folder);
+    const auto write = [](const fs::path& path, const std::string& text) { std::ofstream(path) << text; };
+    std::string xml;
+    ASSERT_TRUE(plat::PropertyList::writeXml(
+        plat::Value::dictionary({{"aps", plat::Value::dictionary({{"alert", plat::Value::string("Convoy")}})}}), xml,
+        nullptr));
+    write(folder / "convoy push.plist", xml);
+    std::string list;
+    ASSERT_TRUE(plat::PropertyList::writeXml(plat::Value::array({plat::Value::string("x")}), list, nullptr));
+    write(folder / "list.plist", list);
+    write(folder / "garbage.plist", "not a property list");
+    const fs::path script = folder / "script.txt";
+
+    PlayerSwitches switches;
+    std::string error;
+    write(script, "9 remote-notification convoy push.plist  \n4 remote-notification " +
+                      (folder / "convoy push.plist").string() + "\n6 rotate 2\n");
+    ASSERT_TRUE(Parse({"-input-script", script.c_str()}, switches, error)) << error;
+    ASSERT_EQ(switches.remoteNotifications.size(), 2u);
+    EXPECT_EQ(switches.remoteNotifications[0].frame, 4);
+    EXPECT_EQ(switches.remoteNotifications[1].frame, 9);
+    for (const PlayerSwitches::RemoteNotification& n : switches.remoteNotifications)
+        EXPECT_EQ(n.payload.dictionaryValue().at("aps").dictionaryValue().at("alert").stringValue(), "Convoy");
+    EXPECT_EQ(switches.rotations.size(), 1u);
+
+    const struct
+    {
+        const char* line;
+        const char* errorStart;
+    } bad[] = {
+        {"3 remote-notification", "bad -input-script line 2: no file named"},
+        {"3 remote-notification missing.plist", "bad -input-script line 2: cannot read '"},
+        {"3 remote-notification .", "bad -input-script line 2: '"},
+        {"3 remote-notification garbage.plist", "bad -input-script line 2: '"},
+        {"3 remote-notification list.plist", "bad -input-script line 2: '"},
+    };
+    for (const auto& c : bad)
+    {
+        write(script, std::string("# first\n") + c.line + "\n");
+        EXPECT_FALSE(Parse({"-input-script", script.c_str()}, switches, error)) << c.line;
+        EXPECT_EQ(error.rfind(c.errorStart, 0), 0u) << c.line << ": " << error;
+    }
+    EXPECT_NE(error.find("does not hold a dictionary"), std::string::npos) << error;
+    fs::remove_all(folder);
 }

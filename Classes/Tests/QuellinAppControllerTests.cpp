@@ -7,6 +7,7 @@
 
 #include "Classes/PlayerSwitches.h"
 #include "Kits/SystemShell/Foundation/Clock.h"
+#include "Kits/SystemShell/Foundation/NotificationCenter.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/Foundation/RunLoop.h"
 #include "Kits/SystemShell/Seam/Fakes/EngineFake.h"
@@ -275,4 +276,38 @@ TEST(QuellinAppControllerDeathTest, CallOrderErrorsStopTheApplication)
             twice.selectRenderingAPI();
         },
         "selectRenderingApi\\] called twice");
+}
+
+// The input script's remote notifications are posted, with their payloads as user info, just
+// before the frame each names, once each.
+TEST_F(QuellinAppControllerTest, InputScriptRemoteNotificationsArePostedBeforeTheirFrame)
+{
+    PlayerSwitches switches;
+    switches.remoteNotifications.push_back({3, Value::dictionary({{"n", Value::numberWithInt(1)}})});
+    switches.remoteNotifications.push_back({3, Value::dictionary({{"n", Value::numberWithInt(2)}})});
+    switches.remoteNotifications.push_back({5, Value::dictionary({{"n", Value::numberWithInt(3)}})});
+    ApplyPlayerSwitches(switches);
+    struct Arrival
+    {
+        size_t framesRunBefore;
+        int64_t n;
+    };
+    std::vector<Arrival> arrivals;
+    int observer = 0;
+    plat::NotificationCenter::defaultCenter().addObserver(
+        &observer, plat::kQuellinDidReceiveRemoteNotification, nullptr, [&](const plat::Notification& note) {
+            arrivals.push_back({EngineFakeRecorder().count("QuellinRunFrame"),
+                                note.userInfo.dictionaryValue().at("n").longLongValue()});
+        });
+    start();
+    runFor(0.2);
+    plat::NotificationCenter::defaultCenter().removeObserver(&observer);
+    ApplyPlayerSwitches(PlayerSwitches());
+    ASSERT_GE(EngineFakeRecorder().count("QuellinRunFrame"), 5u);
+    ASSERT_EQ(arrivals.size(), 3u);
+    EXPECT_EQ(arrivals[0].framesRunBefore, 2u);
+    EXPECT_EQ(arrivals[0].n, 1);
+    EXPECT_EQ(arrivals[1].framesRunBefore, 2u);
+    EXPECT_EQ(arrivals[1].n, 2);
+    EXPECT_EQ(arrivals[2].framesRunBefore, 4u);
 }

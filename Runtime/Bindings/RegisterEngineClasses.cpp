@@ -31,6 +31,7 @@
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
@@ -59,6 +60,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture2DArray.h"
+#include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Textures/Texture3D.h"
 
 namespace
@@ -106,8 +108,8 @@ const EngineClassRegistration kClasses[] = {
     {"Transform", &RegisterClass_Transform},
     {"Shader", &RegisterClass_Shader},
     {"Material", &RegisterClass_Material},
-    {"Sprite", nullptr},
-    {"SpriteRenderer", nullptr},
+    {"Sprite", &RegisterClass_Sprite},
+    {"SpriteRenderer", &RegisterClass_SpriteRenderer},
     {"TextAsset", &RegisterClass_TextAsset},
     {"Texture", &RegisterClass_Texture},
     {"Texture2D", &RegisterClass_Texture2D},

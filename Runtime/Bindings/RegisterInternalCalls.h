@@ -50,10 +50,12 @@ void RegisterMaterialInternalCalls();           // QuellinEngine.Material
 void RegisterRenderTextureInternalCalls();      // QuellinEngine.RenderTexture
 void RegisterMeshInternalCalls();               // QuellinEngine.Mesh
 void RegisterMeshFilterInternalCalls();         // QuellinEngine.MeshFilter
+void RegisterSpriteInternalCalls();             // QuellinEngine.Sprite, SpriteRenderer, Sprites.DataUtility
 void RegisterPhysicsInternalCalls();            // QuellinEngine.Physics, Rigidbody, Collider, CapsuleCollider
 void RegisterPhysics2DInternalCalls();          // QuellinEngine.Physics2D, Rigidbody2D, Collider2D, EdgeCollider2D,
                                                 // PolygonCollider2D
 void RegisterNavigationInternalCalls();         // QuellinEngine.AI.NavMesh, NavMeshPath
+void RegisterCullingGroupInternalCalls();       // QuellinEngine.CullingGroup: disposal
 void RegisterCameraInternalCalls();             // QuellinEngine.Camera
 void RegisterRendererInternalCalls();           // QuellinEngine.Renderer
 void RegisterLightInternalCalls();              // QuellinEngine.Light

@@ -140,6 +140,8 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode)
         d = 0;
 }
 
+// Destructors of destroyed objects run on the batch-deletion thread, so the camera leaves the
+// render manager's lists in its main-thread clean-up instead.
 Camera::~Camera() = default;
 
 void Camera::ResetToDefaults()
@@ -170,9 +172,7 @@ void Camera::CleanupBeforeDestroy()
     CleanupAfterRender(*this, nullptr);
     ForgetImageFilters(*this);
     ForgetCameraEvents(*this);
-    // A camera destroyed without being deactivated first leaves no identifier behind. Here, on
-    // the main thread while the identifier is still set: the destructor may run on the deletion
-    // thread, where touching the camera lists races the main thread.
+    // A camera destroyed without being deactivated first leaves no identifier behind.
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
     Super::CleanupBeforeDestroy();
@@ -743,6 +743,32 @@ void Camera::RemoveRenderCallback(RenderCallback* callback, void* userData)
         if (m_RenderCallbacks[i].function == callback && m_RenderCallbacks[i].userData == userData)
         {
             m_RenderCallbacks.erase(m_RenderCallbacks.begin() + i);
+            return;
+        }
+}
+
+void Camera::AddImageFilter(const ImageFilter& filter)
+{
+    // The chains run the camera's filter lists, kept in component order.
+    GetOrCreateImageFilters(*this).AddImageFilter(
+        {filter.owner, filter.render, filter.transformsToLDR, filter.afterOpaque});
+    for (ImageFilter& existing : m_ImageFilters)
+        if (existing.owner == filter.owner)
+        {
+            existing = filter;
+            return;
+        }
+    m_ImageFilters.push_back(filter);
+}
+
+void Camera::RemoveImageFilter(Object* owner)
+{
+    for (size_t i = 0; i < m_ImageFilters.size(); ++i)
+        if (m_ImageFilters[i].owner == owner)
+        {
+            if (ImageFilters* filters = FindImageFilters(*this))
+                filters->RemoveImageFilter({owner, m_ImageFilters[i].render, false, false});
+            m_ImageFilters.erase(m_ImageFilters.begin() + i);
             return;
         }
 }

@@ -271,6 +271,20 @@ public:
     void AddRenderCallback(RenderCallback* callback, void* userData);
     void RemoveRenderCallback(RenderCallback* callback, void* userData);
 
+    // Image filters: full-screen steps script behaviours supply through "OnRenderImage", kept in
+    // the order they were added; one per owner (adding again replaces its entry).
+    typedef void ImageFilterFunc(Object* owner, Object* source, Object* destination);
+    struct ImageFilter
+    {
+        Object* owner;
+        ImageFilterFunc* render;
+        bool transformsToLDR;
+        bool afterOpaque;
+    };
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(Object* owner);
+    const dynamic_array<ImageFilter>& GetImageFilters() const { return m_ImageFilters; }
+
     // The first enabled camera on a game object tagged "MainCamera", or null.
     static Camera* GetMain();
 
@@ -340,6 +354,7 @@ private:
     bool m_IsCulling;
     int32_t m_CurrentTargetTexture;
     dynamic_array<RenderCallbackEntry> m_RenderCallbacks;
+    dynamic_array<ImageFilter> m_ImageFilters;
     Matrix4x4f m_PreviousViewProjectionMatrix;
 
     friend class CameraTestAccess;

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/CullingGroups/CullingGroupManager.h"
 #include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderer.h"
@@ -286,6 +287,7 @@ void Camera::Cull(Camera& camera, uint32_t requestFlags, CullResults& results)
     camera.m_IsCulling = true;
     CalculateCullingParameters(camera, results.parameters);
     results.renderingPath = camera.GetRenderingPath();
+    CullAllCullingGroups(results.parameters, camera.GetInstanceID(), JobFence());
 
     Renderer::UpdatePendingRenderers(false);
     RendererScene& scene = GetRendererScene();

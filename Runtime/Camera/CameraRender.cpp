@@ -107,7 +107,7 @@ void Camera::SetupRender(Camera& camera, const CameraRenderMatrices& matrices, u
                 filterTarget = nullptr;
         }
 
-    if ((flags & kRenderFlagSetRenderTarget) != 0)
+    if ((flags & kRenderFlagSetRenderTarget) != 0 || filterTarget != nullptr)
     {
         const CameraTargetTextures& textures = GetCameraTargetTextures();
         RenderTargetSetup setup = {};
@@ -367,7 +367,11 @@ void Camera::Render(Camera& camera, CullResults& results, const CameraRenderMatr
             GetGfxDevice().SetOddNegativeScale(false);
     }
     if ((flags & kRenderFlagStandalone) != 0 || camera.GetEnabled())
+    {
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->RunRenderObjectBehaviours();
         RenderFinalImageFilters(camera);
+    }
     if (((flags & kRenderFlagStandalone) != 0 || camera.GetEnabled()) && loop.finishRenderLoop != nullptr)
         loop.finishRenderLoop(camera, results);
 

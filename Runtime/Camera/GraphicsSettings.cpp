@@ -1,7 +1,12 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Velmar/VelmarShader.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 
 namespace
@@ -100,3 +105,30 @@ GraphicsSettings* GetGraphicsSettingsPtr()
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(GraphicsSettings)
+
+void CheckCustomRenderPathShader(const BuiltinShaderSettings& entry, PPtr<Material>& slot, int32_t minimumPasses)
+{
+    Shader* shader = PPtr<Shader>(entry.m_Shader.GetInstanceID());
+    if (shader == nullptr)
+        return;
+    const Velmar::Shader* runtime = shader->GetRuntimeShader();
+    const Velmar::SubShader* active = nullptr;
+    if (runtime != nullptr && runtime->activeSubShader >= 0 &&
+        size_t(runtime->activeSubShader) < runtime->subShaders.size())
+        active = runtime->subShaders[size_t(runtime->activeSubShader)];
+    if (active == nullptr || active->passCount < minimumPasses)
+    {
+        LogMessage(
+            FormatString("This custom render path shader needs to have at least %i passes.", minimumPasses).c_str(), 0,
+            "", __LINE__, kLogModeError, shader->GetInstanceID());
+        return;
+    }
+    Material* material = slot;
+    if (material == nullptr)
+    {
+        slot = PPtr<Material>(Material::CreateMaterial(shader, 61));
+        return;
+    }
+    if (material->GetShaderPPtr().GetInstanceID() != shader->GetInstanceID())
+        material->SetShader(shader);
+}

@@ -136,4 +136,13 @@ public:
 GraphicsSettings& GetGraphicsSettings();
 GraphicsSettings* GetGraphicsSettingsPtr();
 
+// Makes `slot` hold a material of the entry's shader for a built-in feature that draws with it
+// (made on first use with hide flags 61, or switched to the shader when the setting changed).
+// Without a shader the slot stays as it is and the caller skips the feature. A shader whose
+// active sub-shader has fewer than `minimumPasses` passes logs "This custom render path shader
+// needs to have at least %i passes." on every call and leaves the slot as it is. Callers keep
+// one slot per feature and call this before each use.
+class Material;
+void CheckCustomRenderPathShader(const BuiltinShaderSettings& entry, PPtr<Material>& slot, int32_t minimumPasses);
+
 void RegisterClass_GraphicsSettings();

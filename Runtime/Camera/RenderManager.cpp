@@ -43,6 +43,32 @@ void InsertByDepth(RenderManager::CameraList& list, Camera& camera)
 }
 } // namespace
 
+namespace
+{
+RenderManager::RenderObjectInvoker* s_RenderObjectInvoker = nullptr;
+}
+
+void RenderManager::SetRenderObjectInvoker(RenderObjectInvoker* invoker)
+{
+    s_RenderObjectInvoker = invoker;
+}
+
+void RenderManager::RunRenderObjectBehaviours()
+{
+    if (s_RenderObjectInvoker == nullptr || m_RenderObjects.empty())
+        return;
+    // Each node goes back to the list before its script runs: a script that disables itself (or
+    // another listed behaviour) unlinks a node no walk still points at.
+    BehaviourList work;
+    work.splice_back(m_RenderObjects);
+    while (!work.empty())
+    {
+        BehaviourListNode* node = work.first();
+        m_RenderObjects.push_back(*node);
+        s_RenderObjectInvoker(*node->GetData());
+    }
+}
+
 RenderManager& GetRenderManager()
 {
     return *s_RenderManager;

@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <list>
 
+#include "Runtime/BaseClasses/BehaviourListNode.h"
+
+class Behaviour;
 class Camera;
 class RendererScene;
 
@@ -46,6 +49,15 @@ public:
     const CameraList& GetOffscreenCameras() const { return m_OffscreenCameras; }
     bool IsInsideRendering() const { return m_InsideRendering; }
 
+    // Behaviours whose scripts draw in "OnRenderObject", after each camera's render loop. The
+    // scripting layer installs the call that runs one behaviour.
+    typedef void RenderObjectInvoker(Behaviour& behaviour);
+    static void SetRenderObjectInvoker(RenderObjectInvoker* invoker);
+    void AddRenderObjectBehaviour(BehaviourListNode& node) { m_RenderObjects.push_back(node); }
+    const BehaviourList& GetRenderObjectBehaviours() const { return m_RenderObjects; }
+    // Runs every listed behaviour once; those added or removed meanwhile are handled safely.
+    void RunRenderObjectBehaviours();
+
 private:
     void RenderOneCamera(Camera& camera);
     void ApplyPendingChanges();
@@ -56,6 +68,7 @@ private:
     CameraList m_PendingAdditions;
     CameraList m_PendingRemovals;
     bool m_InsideRendering = false;
+    BehaviourList m_RenderObjects;
 };
 
 // The manager; exists while the camera class is registered.

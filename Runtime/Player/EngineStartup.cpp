@@ -36,8 +36,11 @@
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 #include "Runtime/Meshes/Renderers/LODGroupManager.h"
 #include "Runtime/Textures/GlobalTextureSettings.h"
+#include "Runtime/Textures/Splash/SplashScreenSequence.h"
+#include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
 #include "Runtime/Bindings/CameraBindings.h"
+#include "Runtime/Bindings/CullingGroupBindings.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/Physics2DBindings.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
@@ -65,6 +68,7 @@
 #include "Runtime/Persistence/IDCollectorFunctor.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/MonotonicSeconds.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerPrefsPreferenceStore.h"
@@ -73,6 +77,9 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/GfxDevice/Batching/RenderNodeBatches.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Camera/CullingGroups/CullingGroup.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Physics/CharacterController.h"
@@ -251,6 +258,7 @@ void InstallCameraHooks(bool scripting)
     hooks.getInverseDeltaTime = &ReadInverseDeltaTime;
     hooks.fireScriptEvent = scripting ? &FireCameraScriptEvent : nullptr;
     SetCameraHooks(hooks);
+    SetCullingGroupEventSender(scripting ? &SendCullingGroupEventsToScript : nullptr);
     SetRenderTextureCameraHooks(kRenderTextureCameraHooks);
     SetCameraTargetTextures(kCameraTargetTextures);
 }
@@ -452,7 +460,11 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     InstallGraphicsSettingsHooks(true);
     InstallGrabPassTextureHooks();
     InstallMaterialTextureHook(true);
+    MeshRenderer::SetRenderNodeBatchHook(&RenderNodeBatches);
     GraphicsHelper::SetClearQuadFunction(&GraphicsHelper::DrawClearQuadWithClearShader);
+    // Reloaded textures (or a new master limit) leave every sprite's UVs due.
+    SetTextureReloadListener(&MarkAllSpritesForRebuild);
+    SetSplashScreenClock(&GetMonotonicSeconds);
     InstallPlayerLoopCallbacks();
     InstallGameCenterDelivery();
     InstallNotificationServices();
@@ -545,7 +557,10 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     InstallGraphicsSettingsHooks(false);
     SetGrabPassHooks({});
     InstallMaterialTextureHook(false);
+    MeshRenderer::SetRenderNodeBatchHook(nullptr);
     GraphicsHelper::SetClearQuadFunction(nullptr);
+    SetTextureReloadListener(nullptr);
+    SetSplashScreenClock(nullptr);
     SetGameClock(nullptr);
     SetPhysicsFixedDeltaTimeFunction(nullptr);
     SetPhysics2DTimeHooks({});
@@ -554,6 +569,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     CollisionListener2D::SetConvertToCollision2DFunction(nullptr);
     SetShaderTimeInputsFunction(nullptr);
     SetCameraHooks(CameraHooks());
+    SetCullingGroupEventSender(nullptr);
     InstallRenderLoops(false);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks());
     SetCameraTargetTextures(CameraTargetTextures());

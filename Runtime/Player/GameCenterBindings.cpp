@@ -1,11 +1,14 @@
 #include "Runtime/Player/GameCenterBindings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
+#include <new>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "Runtime/BaseClasses/Object.h"
@@ -16,6 +19,7 @@
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "scriptrt/GC.h"
 
 namespace
 {
@@ -119,7 +123,7 @@ public:
         ScriptingThreadPtr attached = nullptr;
         if (ScriptingThreadCurrent() == nullptr)
             attached = ScriptingThreadAttach(Domain());
-        Call(call);
+        Call(call, call.callback != 0, HeldObject(call.callback));
         if (attached != nullptr)
             ScriptingThreadDetach(attached);
     }
@@ -127,13 +131,21 @@ public:
     void QueueCallback(GameCenterCall call) override
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        m_Queue.push_back(std::move(call));
+        // A slot the main thread has delivered takes the record; its spent argument list goes
+        // back with `call` and is freed by this thread, after the lock.
+        if (m_IncomingCount < m_Incoming.size())
+            std::swap(m_Incoming[m_IncomingCount], call);
+        else
+            m_Incoming.push_back(std::move(call));
+        ++m_IncomingCount;
+        m_IncomingWaiting.store(m_IncomingCount, std::memory_order_release);
     }
 
     void RunOnMainThread(std::function<void()> task) override
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Tasks.push_back(std::move(task));
+        m_HasTasks.store(true, std::memory_order_release);
     }
 
     int32_t CreateTexture(int32_t width, int32_t height, const std::vector<uint8_t>* png) override
@@ -154,57 +166,78 @@ public:
     void ReleaseCallback(GameCenterCallbackHandle callback) override { FreeObject(callback); }
     void ReleaseLeaderboard(GameCenterLeaderboardHandle leaderboard) override { FreeObject(leaderboard); }
 
+    // Main thread. The tasks handed over so far, then at most one record. Records leave the
+    // shared queue a whole batch at a time (one lock, and one lock of the handle table for their
+    // callback objects), and a delivered record's slot, with its argument list's memory, goes
+    // back to the producers at the next exchange: a phase with a record waiting in the batch
+    // takes no lock and frees no argument list. A phase run from inside a delivered call (a
+    // nested player loop) delivers nothing.
     void Deliver()
     {
-        // One lock for both: the tasks handed over so far, then at most one record.
-        std::vector<std::function<void()>> tasks;
-        GameCenterCall call;
-        bool haveCall = false;
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            if (!m_Tasks.empty())
-                tasks.swap(m_Tasks);
-            if (!m_Queue.empty())
-            {
-                call = std::move(m_Queue.front());
-                m_Queue.pop_front();
-                haveCall = true;
-            }
-        }
-        for (auto& task : tasks)
-            task();
-        // A task may have queued a record (a finished photo batch) when none was waiting.
-        if (!haveCall && !tasks.empty())
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            if (m_Queue.empty())
-                return;
-            call = std::move(m_Queue.front());
-            m_Queue.pop_front();
-            haveCall = true;
-        }
-        if (!haveCall)
+        if (m_Delivering)
             return;
-        Call(call);
-        FreeObject(call.callback);
+        struct Delivering
+        {
+            bool& flag;
+            explicit Delivering(bool& f) : flag(f) { flag = true; }
+            ~Delivering() { flag = false; }
+        } delivering(m_Delivering);
+        if (m_HasTasks.load(std::memory_order_acquire))
+        {
+            std::vector<std::function<void()>> tasks;
+            {
+                std::lock_guard<std::mutex> lock(m_Lock);
+                tasks.swap(m_Tasks);
+                m_HasTasks.store(false, std::memory_order_relaxed);
+            }
+            // A task may queue a record (a finished photo batch): it joins behind the others.
+            for (auto& task : tasks)
+                task();
+        }
+        const size_t index = NextRecord();
+        if (index != kNoRecord)
+        {
+            GameCenterCall& call = m_Batch[index];
+            Call(call, m_BatchHandles[index] != scriptrt::kNoGCHandle,
+                 reinterpret_cast<ScriptingObjectPtr>(BatchTargets()[index]));
+            // The callback object is free to go, the records' texts and lists too; the list's own
+            // memory stays with the slot.
+            BatchTargets()[index] = nullptr;
+            call.leaderboard = 0;
+            call.arguments.clear();
+        }
     }
 
+    // Main thread.
     size_t QueuedCount()
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        return m_Queue.size();
+        return m_IncomingCount + (m_BatchCount - m_BatchNext);
     }
 
+    // Main thread. Drops what waits; the batch's slots stay (a call being delivered uses one).
     void Clear()
     {
-        std::deque<GameCenterCall> queue;
+        std::vector<GameCenterCall> incoming;
+        size_t incomingCount = 0;
         {
             std::lock_guard<std::mutex> lock(m_Lock);
-            queue.swap(m_Queue);
+            incoming.swap(m_Incoming);
+            incomingCount = m_IncomingCount;
+            m_IncomingCount = 0;
+            m_IncomingWaiting.store(0, std::memory_order_relaxed);
             m_Tasks.clear();
+            m_HasTasks.store(false, std::memory_order_relaxed);
         }
-        for (const GameCenterCall& call : queue)
-            FreeObject(call.callback);
+        // The batch's callback handles were freed when it was taken: its objects just go.
+        for (size_t i = m_BatchNext; i < m_BatchCount; ++i)
+        {
+            BatchTargets()[i] = nullptr;
+            m_Batch[i].arguments.clear();
+        }
+        m_BatchNext = m_BatchCount;
+        for (size_t i = 0; i < incomingCount; ++i)
+            FreeObject(incoming[i].callback);
     }
 
 private:
@@ -278,18 +311,21 @@ private:
     }
 
     // Record arguments hold managed strings: they live on the caller's stack, where the collector
-    // looks, never on the heap. A call passes at most a few records.
+    // looks, never on the heap. A call passes at most a few records; most pass none, so the slots
+    // stay raw until used (clearing them would cost more than the rest of such a call).
     struct Storage
     {
-        std::variant<std::monostate, NativeUserProfile, NativeDescription, NativeScore> slots[4];
+        static constexpr size_t kSlotBytes =
+            (std::max({sizeof(NativeUserProfile), sizeof(NativeDescription), sizeof(NativeScore)}) + 15) & ~size_t(15);
+        alignas(16) unsigned char slots[4][kSlotBytes];
         int used = 0;
         template<class T>
         T* Put(const T& value)
         {
+            static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= 16, "record slots are raw memory");
             if (used == 4)
                 return nullptr;
-            slots[used] = value;
-            return &std::get<T>(slots[used++]);
+            return new (slots[used++]) T(value);
         }
     };
 
@@ -349,7 +385,9 @@ private:
             argument);
     }
 
-    void Call(const GameCenterCall& call)
+    // `hasCallback`: the record held a callback object, `callback` (null when it is gone), which
+    // is passed first.
+    void Call(const GameCenterCall& call, bool hasCallback, ScriptingObjectPtr callback)
     {
         Storage storage;
         ScriptingExceptionPtr exception = nullptr;
@@ -374,16 +412,74 @@ private:
             return;
         }
         ScriptingCall scriptCall(method);
-        if (call.callback != 0)
-            scriptCall.Arguments().AddObject(HeldObject(call.callback));
+        if (hasCallback)
+            scriptCall.Arguments().AddObject(callback);
         for (const GameCenterArgument& argument : call.arguments)
             Add(scriptCall.Arguments(), argument, storage);
         scriptCall.Invoke(&exception, false);
     }
 
+    static constexpr size_t kNoRecord = ~size_t(0);
+
+    // The index in the batch of the queue's front record (main thread), the batch exchanged for
+    // the records queued since when it runs out; kNoRecord when none waits. An exchange takes the
+    // batch's callback objects out of their handles under one lock of the handle table: they wait
+    // in a list the collector scans until their calls are over.
+    size_t NextRecord()
+    {
+        if (m_BatchNext == m_BatchCount)
+        {
+            if (m_IncomingWaiting.load(std::memory_order_acquire) == 0)
+                return kNoRecord;
+            {
+                std::lock_guard<std::mutex> lock(m_Lock);
+                m_Batch.swap(m_Incoming);
+                m_BatchCount = m_IncomingCount;
+                m_BatchNext = 0;
+                m_IncomingCount = 0;
+                m_IncomingWaiting.store(0, std::memory_order_relaxed);
+            }
+            if (m_BatchCount == 0)
+                return kNoRecord;
+            m_BatchHandles.resize(m_BatchCount);
+            for (size_t i = 0; i < m_BatchCount; ++i)
+            {
+                const GameCenterCallbackHandle held = m_Batch[i].callback;
+                m_BatchHandles[i] = held != 0 ? static_cast<uint32_t>(held - 1) : scriptrt::kNoGCHandle;
+                m_Batch[i].callback = 0;
+            }
+            scriptrt::vector<System::Object*>& targets = BatchTargets();
+            targets.assign(m_BatchCount, nullptr);
+            scriptrt::GCHandleTakeTargets(m_BatchHandles.data(), m_BatchCount, targets.data());
+        }
+        return m_BatchNext++;
+    }
+
+    // Immortal, as the handle table is: late static destructors may still run after the
+    // collector's end.
+    static scriptrt::vector<System::Object*>& BatchTargets()
+    {
+        static auto* targets = new scriptrt::vector<System::Object*>();
+        return *targets;
+    }
+
     std::mutex m_Lock;
-    std::deque<GameCenterCall> m_Queue;
+    // Records queued and not yet taken into the batch: the first m_IncomingCount slots (the
+    // rest are delivered slots for reuse). Under m_Lock.
+    std::vector<GameCenterCall> m_Incoming;
+    size_t m_IncomingCount = 0;
+    // The batch being delivered: slots [m_BatchNext, m_BatchCount). Main thread only.
+    std::vector<GameCenterCall> m_Batch;
+    size_t m_BatchNext = 0;
+    size_t m_BatchCount = 0;
+    // The batch's callback handles (freed when it was taken; kNoGCHandle: the record had none),
+    // and their objects in BatchTargets(), by slot.
+    std::vector<uint32_t> m_BatchHandles;
+    bool m_Delivering = false; // main thread
+    // m_IncomingCount for a look without the lock.
+    std::atomic<size_t> m_IncomingWaiting{0};
     std::vector<std::function<void()>> m_Tasks;
+    std::atomic<bool> m_HasTasks{false};
     std::map<std::string, ScriptingMethodPtr> m_Methods;
     static constexpr int kKnownMethods = 64;
     std::atomic<const char*> m_KnownNames[kKnownMethods] = {};

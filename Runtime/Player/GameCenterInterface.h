@@ -102,8 +102,8 @@ public:
     // Calls at once on the calling thread (another thread is attached to the script runtime
     // for the call). A callback handle is kept: the same callback may be queued later.
     virtual void InvokeNow(const GameCenterCall& call) = 0;
-    // Appends to the queue the Game Center phase delivers from; the callback handle is freed
-    // after delivery. Any thread.
+    // Appends to the queue the Game Center phase delivers from; the queue takes over the
+    // callback handle (it keeps the object alive until delivered). Any thread.
     virtual void QueueCallback(GameCenterCall call) = 0;
     // Runs `task` on the main thread in the next Game Center phase, before its queued record.
     virtual void RunOnMainThread(std::function<void()> task) = 0;

@@ -30,6 +30,7 @@
 #include "Runtime/Player/ScreenManagerIPhone.h"
 #include "Runtime/Player/ShellDeferredEvents.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Textures/Splash/SplashScreenSequence.h"
 
 namespace
 {
@@ -155,10 +156,9 @@ void QuellinStartGraphics(bool forceDirect)
         screen->GetLowerResBlitTexture();
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
-    const PlayerSettings* settings = GetPlayerSettings();
-    if (settings != nullptr && settings->GetSplashScreenSettings().GetShowSplashScreen())
-        LogMessage("The splash screen is enabled but this player has none to show: the game starts at once", 0, "",
-                   __LINE__, kLogModeLog, 0);
+    // The splash sequence keeps time only: frames and input wait until it is done.
+    if (IsSplashScreenEnabled())
+        BeginSplashScreen();
 }
 
 void QuellinStartFirstScene()
@@ -177,13 +177,16 @@ void QuellinFeedInput()
 {
     if (GetPlayerPauseState() != kPauseRunning)
         return;
-    // No splash sequence shows in this player: input flows from the first tick on.
+    if (!IsSplashScreenDone())
+        return;
     if (!s_FirstInputDone)
         s_FirstInputDone = true;
 }
 
 void QuellinRunFrame()
 {
+    if (!IsSplashScreenDone())
+        return;
     RunPlayerLoopFrame(false);
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Kits/SystemShell/Foundation/NotificationCenter.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "scriptrt/Array.h"
@@ -483,11 +484,19 @@ std::string GetNotificationRegistrationError()
 void InstallNotificationServices()
 {
     plat::LocalNotificationSchedule::shared().setReceiver(&ReceiveLocalNotification);
+    // A remote notification reaches the shell as a posted notification whose user info is the
+    // payload, the form native plug-ins see too.
+    plat::NotificationCenter& center = plat::NotificationCenter::defaultCenter();
+    center.removeObserver(&Notifications(), plat::kQuellinDidReceiveRemoteNotification, nullptr);
+    center.addObserver(&Notifications(), plat::kQuellinDidReceiveRemoteNotification, nullptr,
+                       [](const plat::Notification& note) { ReceiveRemoteNotification(note.userInfo); });
 }
 
 void UninstallNotificationServices()
 {
     plat::LocalNotificationSchedule::shared().setReceiver(nullptr);
+    plat::NotificationCenter::defaultCenter().removeObserver(&Notifications(),
+                                                             plat::kQuellinDidReceiveRemoteNotification, nullptr);
 }
 
 void RegisterNotificationInternalCalls()

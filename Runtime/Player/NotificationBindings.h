@@ -4,8 +4,9 @@
 // the conversion of user-info dictionaries between property-list values and managed collections.
 //
 //     RegisterNotificationInternalCalls();                  // engine start-up
-//     InstallNotificationServices();                        // the schedule's fired notifications are kept
-//     ReceiveRemoteNotification(payload);                   // the shell, when one arrives
+//     InstallNotificationServices();                        // fired local and posted remote notifications are kept
+//     NotificationCenter::defaultCenter().post(kQuellinDidReceiveRemoteNotification, sender, payload);
+//                                                           // the shell, when a remote one arrives
 //
 // Remote registration fails on this platform: the error text is kept
 // ("remote notifications are not available on this platform") and no token ever arrives.

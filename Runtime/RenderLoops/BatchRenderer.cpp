@@ -70,7 +70,8 @@ bool BatchRenderer::ApplyShaderPass(const SharedMaterialData& material, Velmar::
     const bool canBatch = m_AppliedPass != nullptr && pass.type == Velmar::kPassNormal;
     m_PassFlags = (canBatch ? 1u : 0u) | (secondFlag ? 2u : 0u) | (disableMode << 2);
     m_DrawState.channels = ChannelsOf(m_AppliedPass);
-    m_DrawState.instancing = m_Instancing;
+    // Materials cannot ask for instancing yet, so no pass hands the batcher an instancing layout.
+    m_DrawState.instancing = nullptr;
     m_DrawState.dynamicBatching = m_DynamicBatching && !secondFlag;
     return m_AppliedPass != nullptr;
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/Batching/RenderNodeBatches.h"
 
 class GfxDevice;
 class GlobalShaderState;
@@ -28,22 +29,6 @@ namespace Velmar
 class Pass;
 class SubProgram;
 } // namespace Velmar
-
-// One entry of a run: the array the batch-draw hook of a render node receives.
-struct RenderNodeBatchItem
-{
-    uint32_t nodeIndex;
-    uint32_t subMesh;
-};
-
-// What the draw hooks receive as their draw state: the channels the bound pass reads (it starts
-// as the mesh draw state does), whether the run may be merged on the CPU, and the instancing flag.
-struct BatchDrawState
-{
-    uint32_t channels;
-    bool dynamicBatching;
-    bool instancing;
-};
 
 // Keyword bits the batcher switches (the built-in keyword order).
 enum
@@ -80,7 +65,7 @@ public:
     bool HasAppliedPass() const { return m_AppliedPass != nullptr; }
     bool IsInstancing() const { return m_Instancing; }
     GfxDevice* GetDevice() const { return m_Device; }
-    const BatchDrawState& GetDrawState() const { return m_DrawState; }
+    const RenderNodeBatchState& GetDrawState() const { return m_DrawState; }
     // Draws issued so far (hook calls: one per run or per single node).
     uint32_t GetDrawCallCount() const { return m_DrawCalls; }
 
@@ -100,7 +85,7 @@ private:
     const Velmar::SubProgram* m_AppliedPass = nullptr;
     uint32_t m_PassFlags = 0; // bit 0 can batch, bit 1 second flag, bits 2-3 batching-disable mode
     uint32_t m_PropertyBlockKey = 0;
-    BatchDrawState m_DrawState = {0, false, false};
+    RenderNodeBatchState m_DrawState = {0, false, nullptr};
     uint32_t m_DrawCalls = 0;
 };
 

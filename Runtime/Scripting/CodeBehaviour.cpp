@@ -13,6 +13,8 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Persistence/SerializedObjectRead.h"
@@ -24,6 +26,7 @@
 #include "Runtime/Scripting/ScriptComponentRules.h"
 #include "Runtime/Scripting/ScriptMethodCache.h"
 #include "Runtime/Scripting/ScriptingLoadHooks.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingCall.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
@@ -623,7 +626,10 @@ void CodeBehaviour::AddToManager()
         if (!GetMethod(kSlotLateUpdate).IsEmpty())
             GetLateBehaviourManager().AppendBehaviour(m_LateUpdateNode, order);
     }
-    // No render manager and no immediate-mode GUI list exist in this build.
+    if (!GetMethod(kSlotOnRenderObject).IsEmpty())
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->AddRenderObjectBehaviour(m_RenderObjectNode);
+    // No immediate-mode GUI list exists in this build.
     if (!GetMethod(kSlotOnGUI).IsEmpty())
         PrintConsole("OnGUI function detected on CodeBehaviour, but not called, because IMGUI module is stripped.\n");
     if (m_AwakeCalled == 0)
@@ -633,7 +639,12 @@ void CodeBehaviour::AddToManager()
             return;
     }
     if (!GetMethod(kSlotOnEnable).IsEmpty() && GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy())
+    {
         CallCachedMethod(kSlotOnEnable);
+        if (!InstanceAlive(id) || !GetEnabled())
+            return;
+    }
+    RegisterImageEffect();
 }
 
 void CodeBehaviour::RemoveFromManager()
@@ -643,6 +654,9 @@ void CodeBehaviour::RemoveFromManager()
     m_LateUpdateNode.RemoveFromList();
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
+    if (HasInstance() && !GetMethod(kSlotOnRenderImage).IsEmpty())
+        if (Camera* camera = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Camera>() : nullptr)
+            camera->RemoveImageFilter(this);
     if (IsStateMachineBehaviour() || !HasInstance())
         return;
     const int32_t id = GetInstanceID();
@@ -659,6 +673,64 @@ void CodeBehaviour::RemoveFromManager()
     if (hasStart)
         if (DelayedCallManager* calls = GetDelayedCallManager())
             calls->CancelCallDelayed(id, &CodeBehaviour::DelayedStart, nullptr, nullptr);
+}
+
+void CodeBehaviour::InvokeRenderObject()
+{
+    if (!HasInstance())
+        return;
+    const int32_t id = GetInstanceID();
+    EnsureStarted();
+    if (!InstanceAlive(id) || GetMethod(kSlotOnRenderObject).IsEmpty())
+        return;
+    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy())
+        CallCachedMethod(kSlotOnRenderObject);
+}
+
+namespace
+{
+// The attribute classes are looked up once; a build without them reads every flag as clear.
+bool MethodCarries(ScriptingMethodPtr method, const char* attributeName)
+{
+    ScriptingClassPtr attribute = FindScriptingClassByPath("QuellinEngine.dll", "QuellinEngine", attributeName);
+    return attribute != nullptr && ScriptingMethodHasAttribute(method, attribute);
+}
+} // namespace
+
+void CodeBehaviour::RegisterImageEffect()
+{
+    ScriptingMethodPtr method = GetMethod(kSlotOnRenderImage).method;
+    if (method == nullptr || GetGameObjectPtr() == nullptr)
+        return;
+    Camera* camera = GetGameObject().QueryComponent<Camera>();
+    if (camera == nullptr)
+        return;
+    Camera::ImageFilter filter;
+    filter.owner = this;
+    filter.render = &CodeBehaviour::RenderImageCallback;
+    filter.transformsToLDR = MethodCarries(method, "ImageEffectTransformsToLDR");
+    filter.afterOpaque = MethodCarries(method, "ImageEffectOpaque");
+    camera->AddImageFilter(filter);
+}
+
+void CodeBehaviour::RenderImageCallback(Object* object, Object* source, Object* destination)
+{
+    auto* behaviour = static_cast<CodeBehaviour*>(object);
+    if (behaviour == nullptr || behaviour->IsStateMachineBehaviour() || !behaviour->HasInstance())
+        return;
+    const int32_t id = behaviour->GetInstanceID();
+    behaviour->EnsureStarted();
+    if (!behaviour->InstanceAlive(id))
+        return;
+    ScriptingMethodPtr method = behaviour->GetMethod(kSlotOnRenderImage).method;
+    if (method == nullptr)
+        return;
+    ScriptingCall call(behaviour->GetCachedScriptObject(), method);
+    call.instanceID = id;
+    call.Arguments().AddObject(source != nullptr ? GetOrCreateScriptingWrapper(source) : nullptr);
+    call.Arguments().AddObject(destination != nullptr ? GetOrCreateScriptingWrapper(destination) : nullptr);
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception, false);
 }
 
 void CodeBehaviour::Deactivate(int32_t mode)
@@ -1248,6 +1320,11 @@ CodeScriptCache* CacheOfBehaviour(Object* object)
     return behaviour != nullptr ? behaviour->GetScriptCache() : nullptr;
 }
 
+void InvokeRenderObjectOf(Behaviour& behaviour)
+{
+    static_cast<CodeBehaviour&>(behaviour).InvokeRenderObject();
+}
+
 const ScriptBehaviourHooks kBehaviourHooks = {&AssignScript, &IsBeingDestroyed, &BeforeDestroy};
 const CloneObjectScriptingHooks kCloneHooks = {&TakeOverScript};
 } // namespace
@@ -1259,6 +1336,7 @@ void InstallCodeBehaviourHooks()
     SetBehaviourReadPreparation(&PrepareBehaviourForRead);
     SetBehaviourScriptCacheGetter(&CacheOfBehaviour);
     SetSerializedScriptNameFunction(&ScriptNameOfBehaviour);
+    RenderManager::SetRenderObjectInvoker(&InvokeRenderObjectOf);
 }
 
 void RemoveCodeBehaviourHooks()
@@ -1268,4 +1346,5 @@ void RemoveCodeBehaviourHooks()
     SetBehaviourReadPreparation(nullptr);
     SetBehaviourScriptCacheGetter(nullptr);
     SetSerializedScriptNameFunction(nullptr);
+    RenderManager::SetRenderObjectInvoker(nullptr);
 }

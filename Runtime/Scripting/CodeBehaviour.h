@@ -145,6 +145,16 @@ public:
     // Calls the method strictly (skipped when it takes parameters); true when it threw.
     bool CallMethodStrict(ScriptingMethodPtr method);
 
+    // ---- Render hooks ----
+    // The render manager's call after a camera's render loop: "OnRenderObject" while the game
+    // object is active (the script is started first when it has not been).
+    void InvokeRenderObject();
+    // Registers the script's "OnRenderImage" as an image filter of the game object's camera, with
+    // the opaque and transforms-to-LDR flags of its attributes.
+    void RegisterImageEffect();
+    // The image filter: "OnRenderImage" with the script wrappers of the two render textures.
+    static void RenderImageCallback(Object* behaviour, Object* source, Object* destination);
+
     // ---- Engine messages (the message handler's entry for script behaviours) ----
     // Whether the script has a method for message `messageID` (and an instance to call it on).
     bool WillHandleMessage(int32_t messageID) const;

@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/Material.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -166,6 +167,9 @@ void Material::ReleaseSharedData()
     if (m_SharedMaterialData != nullptr)
         m_SharedMaterialData->Release(kMemMaterial);
     m_SharedMaterialData = nullptr;
+    if (m_SpareMaterialData != nullptr)
+        m_SpareMaterialData->Release(kMemMaterial);
+    m_SpareMaterialData = nullptr;
 }
 
 void Material::CleanupBeforeDestroy()
@@ -178,9 +182,26 @@ void Material::UnshareMaterialData()
 {
     if (m_SharedMaterialData == nullptr || m_SharedMaterialData->GetRefCount() == 1)
         return;
-    SharedMaterialData* copy = new (LabeledNew(sizeof(SharedMaterialData), kMemMaterial, 16, __FILE__, __LINE__))
-        SharedMaterialData(*m_SharedMaterialData);
-    m_SharedMaterialData->Release(kMemMaterial);
+    // A material written every frame while renderers hold its record alternates between two
+    // records: the one the previous write left behind is refilled once its holders let go, so a
+    // steady write costs a copy into arrays that fit, not a record and its arrays allocated and
+    // freed.
+    SharedMaterialData* copy = m_SpareMaterialData;
+    m_SpareMaterialData = nullptr;
+    if (copy != nullptr && copy->GetRefCount() == 1)
+    {
+        // The holders' reads of the record happen before their releases: see them finished.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        copy->AssignFrom(*m_SharedMaterialData);
+    }
+    else
+    {
+        if (copy != nullptr)
+            copy->Release(kMemMaterial);
+        copy = new (LabeledNew(sizeof(SharedMaterialData), kMemMaterial, 16, __FILE__, __LINE__))
+            SharedMaterialData(*m_SharedMaterialData);
+    }
+    m_SpareMaterialData = m_SharedMaterialData;
     m_SharedMaterialData = copy;
 }
 

@@ -162,6 +162,9 @@ private:
     std::string m_ShaderKeywords;
     uint32_t m_LightmapFlags = 5;
     SharedMaterialData* m_SharedMaterialData = nullptr;
+    // The record the last copying write left to its other holders, still referenced here: once
+    // they let it go, the next copying write refills it instead of allocating a new record.
+    SharedMaterialData* m_SpareMaterialData = nullptr;
 };
 
 // The material renderers use for an empty slot; null before graphics initialisation.

@@ -25,6 +25,20 @@ SharedMaterialData::SharedMaterialData(const SharedMaterialData& source)
 
 SharedMaterialData::~SharedMaterialData() = default;
 
+void SharedMaterialData::AssignFrom(const SharedMaterialData& source)
+{
+    if (&source == this)
+        return;
+    shader = source.shader;
+    properties.CopyFrom(source.properties);
+    keywords = source.keywords;
+    shadowCasterHash = source.shadowCasterHash;
+    stateKey = source.stateKey;
+    flags = uint8_t(source.flags & (kBuilt | kHashesStale));
+    ownerInstanceID = source.ownerInstanceID;
+    tagOverrides.assign(source.tagOverrides.begin(), source.tagOverrides.end());
+}
+
 namespace
 {
 // Restores the context's keywords when the scope ends, also by an exception.

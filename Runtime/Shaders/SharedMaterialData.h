@@ -45,6 +45,10 @@ public:
     explicit SharedMaterialData(const SharedMaterialData& source);
     ~SharedMaterialData() override;
     SharedMaterialData& operator=(const SharedMaterialData&) = delete;
+    // Takes over source's contents into this record's own arrays (no allocation when they are
+    // large enough, as for a record that held the same material before). Only for a record
+    // nobody else holds.
+    void AssignFrom(const SharedMaterialData& source);
 
     bool NeedsBuild() const { return (flags & kBuilt) == 0 || shader == nullptr; }
     bool IsValidForDrawing() const { return (flags & kBuilt) != 0 && (flags & kHashesStale) == 0; }

@@ -60,7 +60,9 @@ public:
 
     // Texture operations.
     void ApplySettings() override;
-    TextureID GetUnscaledTextureID() const override { return m_UnscaledTexID; }
+    // The padded full-size texture while it is on the device; otherwise the texture itself (the
+    // second identifier then names no device texture).
+    TextureID GetUnscaledTextureID() const override { return m_IsUnscaledUploaded ? m_UnscaledTexID : m_TexID; }
     int32_t GetDeviceWidth() const override { return m_DeviceWidth; }
     int32_t GetDeviceHeight() const override { return m_DeviceHeight; }
     void GetUnscaledTexelSize(float& x, float& y) const override;

@@ -194,7 +194,11 @@ std::string CollectArt(const fs::path& folder, const std::string& prefix, const 
         if (!error.empty())
             return error;
         asset.texture->SetName(image.stem().string().c_str());
+        // Sprites are cut while the image bytes are still in memory.
+        error = MakeArtSprites(*asset.texture, settings.sprites, settingsFile.string(), asset.name, asset.sprites);
         out.push_back(asset);
+        if (!error.empty())
+            return error;
         if (settings.streamed)
         {
             const SharedTextureData* data = asset.texture->GetTextureData();

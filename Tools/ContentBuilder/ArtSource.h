@@ -16,8 +16,10 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+class Sprite;
 class Texture2D;
 
 struct ArtAsset
@@ -26,6 +28,8 @@ struct ArtAsset
     std::string where; // the image file, as messages name it
     Texture2D* texture = nullptr;
     int64_t localID = 0;
+    // The sprites the settings list, by reference name ("art/flags/red#left"), stored beside it.
+    std::vector<std::pair<std::string, Sprite*>> sprites;
 };
 
 // Whether `file` is an image the art step reads.

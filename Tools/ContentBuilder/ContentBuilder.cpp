@@ -2619,6 +2619,14 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
                 asset.localID = LocalIdentifierOfPath((art == &sharedArt ? "" : "resources/") + asset.name);
                 builder.AddAsset(*asset.texture, asset.localID);
                 prefabs.assets[art == &sharedArt ? asset.name : "resources/" + asset.name] = {&builder, asset.texture};
+                // Sprites go beside their texture, named "<texture>#<sprite>".
+                for (const auto& [name, sprite] : asset.sprites)
+                {
+                    managers.push_back(sprite);
+                    const std::string full = (art == &sharedArt ? "" : "resources/") + name;
+                    builder.AddAsset(*sprite, LocalIdentifierOfPath(full));
+                    prefabs.assets[full] = {&builder, sprite};
+                }
             }
         if (!error.empty())
             return CutForMessage(error);

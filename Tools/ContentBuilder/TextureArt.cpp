@@ -149,6 +149,13 @@ std::string ParseTextureArtSettings(const std::string& json, const std::string& 
             if (ok)
                 out.aniso = value.GetInt();
         }
+        else if (key == "sprites")
+        {
+            std::string error = ParseSpriteArtList(value, where, out.sprites);
+            if (!error.empty())
+                return error;
+            ok = true;
+        }
         else if (key == "mipMaps" || key == "readable" || key == "streamed")
         {
             ok = value.IsBool();

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "Tools/ContentBuilder/SpriteArt.h"
+
 class Cubemap;
 class Texture2D;
 
@@ -28,11 +30,13 @@ struct TextureArtSettings
     int32_t aniso = 1;
     bool readable = false;
     bool streamed = false;
+    // Sprites cut from the texture (see SpriteArt.h).
+    std::vector<SpriteArtEntry> sprites;
 };
 
 // Keys: "format" ("RGBA32", "RGB24", "Alpha8", "ASTC_RGB_4x4" ... "ASTC_RGBA_12x12"), "mipMaps",
 // "filter" ("Point", "Bilinear", "Trilinear"), "wrap" ("Repeat", "Clamp"), "anisotropy" (0-16),
-// "readable", "streamed". Anything else is an error naming `where`.
+// "readable", "streamed", "sprites" (SpriteArt.h). Anything else is an error naming `where`.
 std::string ParseTextureArtSettings(const std::string& json, const std::string& where, TextureArtSettings& out);
 
 // A new texture (instance identifier assigned, not uploaded) from PNG or JPEG bytes.

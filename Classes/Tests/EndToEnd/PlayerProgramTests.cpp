@@ -408,7 +408,22 @@ TEST_F(PlayerProgram, GameCenterRunSignsInReportsAndWritesTheFile)
     EXPECT_NE(written.find("\"percentComplete\": 100.0"), std::string::npos) << written;
     EXPECT_NE(written.find("\"value\": 4242"), std::string::npos) << written;
 
-    result = run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none", "-frames", "30"});
+    // Without the substitute sign-in fails; a remote notification from the input script arrives
+    // and reads back through the script classes at quit.
+    std::ofstream(m_Folder / "push.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>aps</key><dict><key>alert</key><string>Convoy sighted</string><key>badge</key><integer>3</integer>
+<key>sound</key><string>horn.caf</string></dict>
+<key>fleet</key><integer>7</integer>
+</dict></plist>
+)";
+    std::ofstream(m_Folder / "input.txt") << "10 remote-notification push.plist\n";
+    result = run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none", "-frames", "30",
+                  "-input-script", (m_Folder / "input.txt").string()});
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("social: signed in: false"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("notification: remote: alert 'Convoy sighted' badge 3 sound 'horn.caf' fleet 7"),
+              std::string::npos)
+        << result.output;
 }

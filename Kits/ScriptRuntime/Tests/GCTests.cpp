@@ -129,6 +129,29 @@ TEST(GCHandle, StrongAndWeakTargetsAndReuse)
     GCHandleFree(again);
 }
 
+// Taking targets reads each handle and frees it, in order: strong and weak alike, none for
+// kNoGCHandle, and a handle no longer in use gives null with the free's log line.
+TEST(GCHandle, TakeTargetsReadsAndFreesEachHandle)
+{
+    Ref<Unit> a = scriptrt::New<Unit>();
+    Ref<Unit> b = scriptrt::New<Unit>();
+    const uint32_t before = GCHandleCount();
+    const uint32_t freed = GCHandleNew(a.object());
+    GCHandleFree(freed);
+    const uint32_t handles[4] = {GCHandleNew(a.object()), kNoGCHandle, GCHandleNewWeak(b.object()), freed};
+    System::Object* targets[4] = {b.object(), b.object(), nullptr, a.object()};
+    LogCapture log;
+    GCHandleTakeTargets(handles, 4, targets);
+    EXPECT_EQ(targets[0], a.object());
+    EXPECT_EQ(targets[1], nullptr);
+    EXPECT_EQ(targets[2], b.object());
+    EXPECT_EQ(targets[3], nullptr);
+    EXPECT_EQ(GCHandleCount(), before);
+    EXPECT_EQ(GCHandleGetTarget(handles[0]), nullptr);
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_TRUE(log.Contains("not in use"));
+}
+
 TEST(GCHandle, WeakHandlesClearOnceUnreachable)
 {
     SKIP_WITHOUT_PLAIN_COLLECTOR();

@@ -121,12 +121,11 @@ bool GCHandleIsWeak(uint32_t handle)
     return handle != kNoGCHandle && (handle & kWeakBit);
 }
 
-void GCHandleFree(uint32_t handle)
+namespace
 {
-    if (handle == kNoGCHandle)
-        return;
-    HandleTable& t = Table();
-    std::lock_guard lock(t.mutex);
+// Both under the table's lock.
+void FreeLocked(HandleTable& t, uint32_t handle)
+{
     const uint32_t index = handle & ~kWeakBit;
     if (!t.Valid(index) || ((handle & kWeakBit) != 0) != (t.State(index) != kStrong))
     {
@@ -144,12 +143,8 @@ void GCHandleFree(uint32_t handle)
     --t.live;
 }
 
-System::Object* GCHandleGetTarget(uint32_t handle)
+System::Object* GetTargetLocked(HandleTable& t, uint32_t handle)
 {
-    if (handle == kNoGCHandle)
-        return nullptr;
-    HandleTable& t = Table();
-    std::lock_guard lock(t.mutex);
     const uint32_t index = handle & ~kWeakBit;
     if (!t.Valid(index))
         return nullptr;
@@ -158,6 +153,39 @@ System::Object* GCHandleGetTarget(uint32_t handle)
         return static_cast<System::Object*>(*slot);
     // The collector clears weak slots under its lock; read them under it too.
     return static_cast<System::Object*>(GC_call_with_alloc_lock(&ReadHidden, slot));
+}
+} // namespace
+
+void GCHandleFree(uint32_t handle)
+{
+    if (handle == kNoGCHandle)
+        return;
+    HandleTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    FreeLocked(t, handle);
+}
+
+System::Object* GCHandleGetTarget(uint32_t handle)
+{
+    if (handle == kNoGCHandle)
+        return nullptr;
+    HandleTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    return GetTargetLocked(t, handle);
+}
+
+void GCHandleTakeTargets(const uint32_t* handles, size_t count, System::Object** outTargets)
+{
+    HandleTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    for (size_t i = 0; i < count; ++i)
+    {
+        outTargets[i] = nullptr;
+        if (handles[i] == kNoGCHandle)
+            continue;
+        outTargets[i] = GetTargetLocked(t, handles[i]);
+        FreeLocked(t, handles[i]);
+    }
 }
 
 uint32_t GCHandleCount()

@@ -1,10 +1,18 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Shaders/Velmar/VelmarShader.h"
+#include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
 
 namespace
@@ -163,3 +171,96 @@ TEST(GraphicsSettings, ResetAfterALoadRestoresOnlyModesAndTiers)
     }
 }
 } // namespace
+
+// ---- built-in feature materials ---------------------------------------------------------------
+
+namespace
+{
+// A shader whose one sub-shader has `passes` passes (built against the fake program factory).
+Shader* ShaderWithPasses(int passes)
+{
+    std::vector<SerializedPass> list;
+    for (int i = 0; i < passes; ++i)
+        list.push_back(FakePass("P"));
+    return MakeShader(ShaderForm("Custom/Feature", {}, list));
+}
+
+// The shader fixtures' device and program factory for the scope; the environment's device,
+// device hooks and program creator come back afterwards.
+struct FixtureDevice
+{
+    GfxDevice* device = IsGfxDevice() ? &GetGfxDevice() : nullptr;
+    GfxDevice* real = GetRealGfxDevicePointer();
+    GfxDeviceHooks hooks = GetGfxDeviceHooks();
+    GpuProgramCreator creator = GetGpuProgramCreator(4) != nullptr ? *GetGpuProgramCreator(4) : GpuProgramCreator();
+    std::unique_ptr<ShaderDeviceScope> scope = std::make_unique<ShaderDeviceScope>();
+    ~FixtureDevice()
+    {
+        scope.reset();
+        SetGfxDevice(device);
+        // Without a real device of its own the pointer named the main device.
+        SetRealGfxDevice(real != device ? real : nullptr);
+        GetGfxDeviceHooks() = hooks;
+        RegisterGpuProgramCreator(4, creator);
+    }
+};
+} // namespace
+
+TEST(GraphicsSettings, CustomRenderPathShaderMakesOneMaterialAndChecksPasses)
+{
+    FixtureDevice device;
+    Shader* onePass = ShaderWithPasses(1);
+    Shader* twoPasses = ShaderWithPasses(2);
+    Shader* otherTwo = ShaderWithPasses(2);
+    ASSERT_NE(onePass->GetRuntimeShader(), nullptr);
+    ASSERT_EQ(twoPasses->GetRuntimeShader()->subShaders.size(), 1u);
+    const char* kMessage = "This custom render path shader needs to have at least 2 passes.";
+
+    BuiltinShaderSettings entry;
+    PPtr<Material> slot;
+    // No shader: nothing happens.
+    CheckCustomRenderPathShader(entry, slot, 2);
+    EXPECT_TRUE(slot.IsNull());
+
+    // Too few passes: one error per call, and no material.
+    entry.m_Shader = ShaderPPtr(onePass->GetInstanceID());
+    {
+        LogRecorder log;
+        CheckCustomRenderPathShader(entry, slot, 2);
+        CheckCustomRenderPathShader(entry, slot, 2);
+        EXPECT_EQ(log.Count(kLogTypeError, kMessage), 2u);
+        EXPECT_TRUE(slot.IsNull());
+    }
+
+    // Enough passes: one material, made once and kept.
+    entry.m_Shader = ShaderPPtr(twoPasses->GetInstanceID());
+    CheckCustomRenderPathShader(entry, slot, 2);
+    Material* made = slot;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetShaderPPtr().GetInstanceID(), twoPasses->GetInstanceID());
+    EXPECT_EQ(made->GetHideFlags(), 61u);
+    CheckCustomRenderPathShader(entry, slot, 2);
+    EXPECT_EQ(static_cast<Material*>(slot), made);
+
+    // Another shader: the same material switches to it; a shader with too few passes then keeps it.
+    entry.m_Shader = ShaderPPtr(otherTwo->GetInstanceID());
+    CheckCustomRenderPathShader(entry, slot, 2);
+    EXPECT_EQ(static_cast<Material*>(slot), made);
+    EXPECT_EQ(made->GetShaderPPtr().GetInstanceID(), otherTwo->GetInstanceID());
+    entry.m_Shader = ShaderPPtr(onePass->GetInstanceID());
+    {
+        LogRecorder log;
+        CheckCustomRenderPathShader(entry, slot, 2);
+        EXPECT_EQ(log.Count(kLogTypeError, kMessage), 1u);
+    }
+    EXPECT_EQ(made->GetShaderPPtr().GetInstanceID(), otherTwo->GetInstanceID());
+
+    // A destroyed material leaves an empty slot: the next use makes a new one.
+    Object::Destroy(made);
+    entry.m_Shader = ShaderPPtr(twoPasses->GetInstanceID());
+    CheckCustomRenderPathShader(entry, slot, 2);
+    ASSERT_NE(static_cast<Material*>(slot), nullptr);
+    Object::Destroy(static_cast<Material*>(slot));
+    for (Shader* shader : {onePass, twoPasses, otherTwo})
+        Object::Destroy(shader);
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Kits/SystemShell/OpenGLES/GLContext.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -145,10 +146,25 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SetCurrentGlesApi(nullptr);
 }
 
+void GfxDeviceGLES::AcquireThreadOwnership()
+{
+    // A context is current on one thread at a time: the giving thread has let go of it already.
+    if (m_Context != nullptr && plat::GLContext::currentContext() != m_Context)
+        plat::GLContext::setCurrentContext(m_Context);
+    SetCurrentGlesApi(&m_Api);
+}
+
+void GfxDeviceGLES::ReleaseThreadOwnership()
+{
+    if (m_Context != nullptr && plat::GLContext::currentContext() == m_Context)
+        plat::GLContext::setCurrentContext(nullptr);
+}
+
 bool GfxDeviceGLES::Init(int32_t level)
 {
     if (GetCurrentGLContextHandle() == kGlesNoContext)
         return false;
+    m_Context = plat::GLContext::currentContext();
     m_Api.Init(level);
     m_Level = GetGlesCaps().level != 0 ? GetGlesCaps().level : level;
     // The shell makes the main display's buffers and leaves their framebuffer bound.

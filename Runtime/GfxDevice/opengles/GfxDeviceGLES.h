@@ -13,7 +13,10 @@
 //     device->DrawBuffers(indices, streams, 1, &range, 1, declaration);
 //     device->CaptureScreenshot(0, 0, 64, 64, pixels);
 //
-// One thread at a time: the one on which the device's GL context is current.
+// One thread at a time: the one on which the device's GL context is current. The context moves
+// with the device: ReleaseThreadOwnership lets go of it on the calling thread and
+// AcquireThreadOwnership makes it current on the calling thread (a render thread takes the
+// device that way).
 
 #include <array>
 #include <cstdint>
@@ -34,6 +37,10 @@
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 
 class DataBufferGLES;
+namespace plat
+{
+class GLContext;
+}
 class GlslGpuProgramGLES;
 
 // A vertex or index buffer of the device: one data buffer, and a CPU copy while a write is open.
@@ -92,6 +99,8 @@ public:
     // are made for it at the given pixel size.
     void SetBackBufferWithFramebuffer(GlesFramebuffer framebuffer, int32_t width, int32_t height);
     GlesApi& GetApi() { return m_Api; }
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
     size_t GetVertexDeclarationCount() const { return m_Declarations.GetCount(); }
     // GL objects the device made and still holds (buffers, surfaces, framebuffers).
     size_t GetLiveGLObjectCount() const;
@@ -386,6 +395,8 @@ private:
 
     GlesApi m_Api;
     int32_t m_Level = 0;
+    // The context current when the device started (null without one): the one it moves.
+    plat::GLContext* m_Context = nullptr;
     ConstantBuffersGLES m_ConstantBuffers;
     VertexDeclarationCacheGLES m_Declarations;
 

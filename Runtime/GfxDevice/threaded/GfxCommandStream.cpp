@@ -4,13 +4,12 @@
 
 namespace
 {
-thread_local CommandStreamBuffer* t_WriterStream = nullptr;
 thread_local CommandStreamBuffer* t_ReaderStream = nullptr;
 
 void WriterWaits(bool blocking)
 {
-    if (blocking && t_WriterStream != nullptr)
-        t_WriterStream->WriteSubmitData();
+    if (blocking && t_GfxStreamWriterOfThisThread != nullptr)
+        t_GfxStreamWriterOfThisThread->WriteSubmitData();
 }
 
 void ReaderWaits(bool blocking)
@@ -24,11 +23,6 @@ void InstallGfxStreamWaitHooks(CommandStreamBuffer& stream)
 {
     stream.SetWriterWaitHook(&WriterWaits);
     stream.SetReaderWaitHook(&ReaderWaits);
-}
-
-void SetGfxStreamWriterOfThisThread(CommandStreamBuffer* stream)
-{
-    t_WriterStream = stream;
 }
 
 void SetGfxStreamReaderOfThisThread(CommandStreamBuffer* stream)

@@ -105,6 +105,7 @@ enum GfxCommand : uint32_t
     kGfxCmdDrawNullGeometry = 10162,
     kGfxCmdSetStereoTarget = 10168,
     kGfxCmdSetSinglePassStereo = 10169,
+    kGfxCmdProgramRequests = 10173,
     kGfxCmdSetTextureName = 10174,
     kGfxCmdSetRenderSurfaceName = 10175,
     kGfxCmdSetBufferName = 10176,
@@ -284,7 +285,12 @@ struct GfxCmdNamedObjectBlock
 // writer blocks on a full ring it publishes what it wrote, and before the reader blocks on an
 // empty one it releases what it read. The hooks act on the stream the calling thread registered.
 void InstallGfxStreamWaitHooks(CommandStreamBuffer& stream);
-void SetGfxStreamWriterOfThisThread(CommandStreamBuffer* stream);
+// Set before every command: inline, since it is paid per call on the recording thread.
+inline thread_local CommandStreamBuffer* t_GfxStreamWriterOfThisThread = nullptr;
+inline void SetGfxStreamWriterOfThisThread(CommandStreamBuffer* stream)
+{
+    t_GfxStreamWriterOfThisThread = stream;
+}
 void SetGfxStreamReaderOfThisThread(CommandStreamBuffer* stream);
 
 // Names travel as n = length + 1 in the command's fixed block, then n bytes (the text and its

@@ -625,7 +625,25 @@ void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& prope
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const void* source, uint32_t size, void* output)
 {
-    DirectDeviceScope direct(*this);
+    // While the render thread owns the device, the program is made there: a request through the
+    // worker's queue, announced in the main stream (even while a display list is recorded, which
+    // the creation does not become part of). The render thread itself calls the device.
+    const bool onRenderThread = m_Worker != nullptr && m_Worker->IsWorkerThread();
+    if (RingActive() && !onRenderThread)
+    {
+        GpuProgram* program = nullptr;
+        GpuProgramRequest* request =
+            GfxDeviceWorker::CreateGpuProgramRequest(programType, source, size, output, &program);
+        m_Worker->QueueProgramRequest(request);
+        BeginMainCommand(kGfxCmdProgramRequests);
+        m_Stream.WriteSubmitData();
+        request->done.WaitForSignal();
+        GfxDeviceWorker::DestroyGpuProgramRequest(request);
+        return program;
+    }
+    // Otherwise the calling thread holds the device: no render thread, the render thread itself,
+    // or the main thread while it owns the device. A recording goes on: the program is not part
+    // of it.
     return m_RealDevice != nullptr ? m_RealDevice->CreateGpuProgram(programType, source, size, output)
                                    : GfxDevice::CreateGpuProgram(programType, source, size, output);
 }
@@ -656,8 +674,6 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShadersSetup& shaders, const
     if (threadable != nullptr && m_RecordIntoStream)
     {
         m_RecordedShaders |= m_RecordingDisplayList;
-        // Each present stage sends its value block; the values are the programs' defaults until
-        // the shader module prepares them, so every block is empty, as on the direct path.
         GfxCmdShadersBlock block = {};
         for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
         {
@@ -665,19 +681,63 @@ void GfxDeviceClient::SetShadersMainThread(const GfxShadersSetup& shaders, const
             block.parameters[stage] = parameters[stage];
         }
         BeginCommand(kGfxCmdSetShadersMainThread).WriteValueType(block, 8);
-        for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
-            if (programs[stage] != nullptr)
-                m_CurrentStream->WriteValueType<uint32_t>(0);
+        WriteStageValues(programs, parameters, localProperties, globalProperties);
         return;
     }
     DirectDeviceScope direct(*this);
     if (threadable != nullptr)
     {
+        // The values are prepared here, as the worker would receive them.
+        dynamic_array<uint8_t> buffer(kMemTempAlloc);
+        size_t offsets[kShaderStageCount] = {};
+        for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+        {
+            offsets[stage] = buffer.size();
+            if (programs[stage] != nullptr && parameters[stage] != nullptr)
+                parameters[stage]->WriteAllValues(localProperties, globalProperties, buffer, 0, nullptr, nullptr);
+        }
         const uint8_t* values[kShaderStageCount] = {};
+        for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+        {
+            const size_t end = stage + 1 < kShaderStageCount ? offsets[stage + 1] : buffer.size();
+            if (end > offsets[stage])
+                values[stage] = buffer.data() + offsets[stage];
+        }
         threadable->SetShadersThreadable(programs, parameters, values);
         return;
     }
     m_RealDevice->SetShadersMainThread(shaders, localProperties, globalProperties);
+}
+
+void GfxDeviceClient::WriteStageValues(const GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                                       const ShaderPropertySheet* localProperties,
+                                       const ShaderPropertySheet* globalProperties)
+{
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+    {
+        if (programs[stage] == nullptr)
+            continue;
+        buffer.clear();
+        if (parameters[stage] == nullptr)
+        {
+            m_CurrentStream->WriteValueType<uint32_t>(0);
+            continue;
+        }
+        // Recorded values taken from the second sheet or the built-ins are patched on each call:
+        // their offsets are those of the recording stream, where the block starts after its size.
+        const bool recording = m_RecordingDisplayList;
+        const int32_t blockAt = recording ? int32_t(m_CurrentStream->GetBufferSize() + 4) : 0;
+        bool fallback = false;
+        parameters[stage]->WriteAllValues(localProperties, globalProperties, buffer, blockAt,
+                                          recording ? &m_RecordedPatches : nullptr, recording ? &fallback : nullptr);
+        if (fallback)
+            m_RecordFailed = true;
+        const uint32_t size = uint32_t(buffer.size());
+        m_CurrentStream->WriteValueType<uint32_t>(size);
+        if (size != 0)
+            std::memcpy(m_CurrentStream->GetWriteDataPointer(size, 4), buffer.data(), size);
+    }
 }
 
 bool GfxDeviceClient::IsShaderActive(int32_t shaderStage) const
@@ -2183,6 +2243,7 @@ bool GfxDeviceClient::BeginRecording()
     m_RecordFailed = false;
     m_RecordedShaders = false;
     m_RecordedNesting = 0;
+    m_RecordedPatches = GpuProgramPatchContext();
     m_RecordStream.Reset();
     m_RecordingDisplayList = true;
     m_CurrentStream = &m_RecordStream;
@@ -2204,6 +2265,8 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outDisplayList, const S
     list->stencilRefBits = m_StencilRefMask;
     list->nesting = m_RecordedNesting + 1;
     list->children.swap(m_RecordedChildren);
+    list->patches = std::move(m_RecordedPatches);
+    m_RecordedPatches = GpuProgramPatchContext();
     const bool failed = m_RecordFailed;
 
     // Back to the calls of the main stream, whose own state the recording did not change.
@@ -2229,7 +2292,7 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outDisplayList, const S
     return true;
 }
 
-void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list)
+void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet* properties)
 {
     if (m_RecordIntoStream)
     {
@@ -2252,6 +2315,9 @@ void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list)
             list.AddRef();
         }
         BeginCommand(kGfxCmdCallDisplayList).WriteValueType<const void*>(&list, 8);
+        // Inside a recording the values become the recording's own patches, so that calls of
+        // the enclosing list bring new values down to this one too.
+        list.WritePatchValues(*m_CurrentStream, properties, m_RecordingDisplayList ? &m_RecordedPatches : nullptr);
     }
     else if (m_RealDevice != nullptr)
     {
@@ -2260,6 +2326,7 @@ void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list)
             void* memory = LabeledNew(sizeof(GfxDeviceWorker), kMemGfxThread, 64, __FILE__, __LINE__);
             m_DirectPlayer = new (memory) GfxDeviceWorker(nullptr, m_RealDevice);
         }
+        list.PatchInPlace(properties);
         m_DirectPlayer->PlayDisplayList(list);
     }
     if (list.hasShaderState)

@@ -29,6 +29,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
 
 class GfxDeviceWorker;
 class ThreadedDisplayList;
@@ -336,8 +337,9 @@ public:
     bool BeginRecording();
     bool EndRecording(ThreadedDisplayList** outDisplayList, const ShaderPropertySheet* properties);
     bool IsRecordingDisplayList() const { return m_RecordingDisplayList; }
-    // Plays a list: into the current stream for the worker, or at once on this thread.
-    void CallDisplayList(ThreadedDisplayList& list);
+    // Plays a list with the values of `properties`: into the current stream for the worker, or
+    // at once on this thread.
+    void CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet* properties);
     // The live client with this identifier, or null after it was destroyed (display lists ask).
     static GfxDeviceClient* FindLiveClient(uint64_t clientId);
     uint64_t GetClientId() const { return m_ClientId; }
@@ -385,6 +387,9 @@ private:
     // By-pointer payloads only outside recordings: a list is replayed after the caller's memory
     // may be gone.
     bool ByPointer(uint32_t flags) const { return (flags & 1u) != 0 && !m_RecordingDisplayList; }
+    // Writes the value buffers of the present stages into the current stream (10036's blocks).
+    void WriteStageValues(const GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                          const ShaderPropertySheet* localProperties, const ShaderPropertySheet* globalProperties);
     // Publishes and waits for the worker's reply.
     void SubmitAndWait();
     void StopWorker();
@@ -440,6 +445,8 @@ private:
     // The deepest nesting of display lists the recording calls.
     int32_t m_RecordedNesting = 0;
     std::vector<ThreadedDisplayList*> m_RecordedChildren;
+    // Where the recording took values a call must bring again.
+    GpuProgramPatchContext m_RecordedPatches;
     // Plays display lists on the calling thread when calls are not recorded.
     GfxDeviceWorker* m_DirectPlayer = nullptr;
     uint64_t m_ClientId = 0;

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -53,13 +56,66 @@ Matrix4x4f ReadMatrix(CommandStreamBuffer& stream)
 } // namespace
 
 GfxDeviceWorker::GfxDeviceWorker(CommandStreamBuffer* mainStream, GfxDevice* realDevice)
-    : m_RealDevice(realDevice), m_MainStream(mainStream), m_CurrentStream(mainStream)
+    : m_RealDevice(realDevice)
+    , m_MainStream(mainStream)
+    , m_CurrentStream(mainStream)
+    , m_ProgramRequests(CreateAtomicQueue())
 {
 }
 
 GfxDeviceWorker::~GfxDeviceWorker()
 {
     JoinThread();
+    // A request queued without its command (the client sends one with each) is answered with
+    // no program rather than leaving its waiter behind: the device is no longer this worker's.
+    while (AtomicNode* node = m_ProgramRequests->Dequeue())
+    {
+        auto* request = static_cast<GpuProgramRequest*>(node->GetData(0));
+        LabeledFree(node, kMemThread);
+        *request->result = nullptr;
+        request->done.Signal();
+    }
+    DestroyAtomicQueue(m_ProgramRequests);
+}
+
+GpuProgramRequest* GfxDeviceWorker::CreateGpuProgramRequest(int32_t programType, const void* source, uint32_t size,
+                                                            void* extra, GpuProgram** result)
+{
+    void* memory = LabeledNew(sizeof(GpuProgramRequest), kMemTempJobAlloc, 16, __FILE__, __LINE__);
+    const auto* bytes = static_cast<const uint8_t*>(source);
+    auto* request = new (memory) GpuProgramRequest{programType, {}, extra, result, {}};
+    if (bytes != nullptr && size != 0)
+        request->source.assign(bytes, bytes + size);
+    return request;
+}
+
+void GfxDeviceWorker::DestroyGpuProgramRequest(GpuProgramRequest* request)
+{
+    request->~GpuProgramRequest();
+    LabeledDelete(request, kMemTempJobAlloc);
+}
+
+void GfxDeviceWorker::QueueProgramRequest(GpuProgramRequest* request)
+{
+    void* memory = LabeledMalloc(sizeof(AtomicNode), 16, kMemThread, 0, __FILE__, __LINE__);
+    AtomicNode* node = AtomicNode::Create(memory);
+    node->SetData(0, request);
+    m_ProgramRequests->Enqueue(node);
+}
+
+void GfxDeviceWorker::ProcessProgramRequests()
+{
+    // A dequeue can miss an element whose enqueue is still linking it: the queued request's
+    // command comes after its enqueue, so everything sent before the command is found.
+    while (AtomicNode* node = m_ProgramRequests->Dequeue())
+    {
+        auto* request = static_cast<GpuProgramRequest*>(node->GetData(0));
+        LabeledFree(node, kMemThread);
+        *request->result = m_RealDevice->CreateGpuProgram(request->programType,
+                                                          request->source.empty() ? nullptr : request->source.data(),
+                                                          uint32_t(request->source.size()), request->extra);
+        request->done.Signal();
+    }
 }
 
 void GfxDeviceWorker::StartThread()
@@ -80,9 +136,21 @@ void GfxDeviceWorker::JoinThread()
     m_ThreadStarted = false;
 }
 
+namespace
+{
+// The worker whose loop runs on this thread.
+thread_local const GfxDeviceWorker* t_RunningWorker = nullptr;
+} // namespace
+
+bool GfxDeviceWorker::IsWorkerThread() const
+{
+    return t_RunningWorker == this;
+}
+
 void* GfxDeviceWorker::ThreadMain(void* userData)
 {
     auto* worker = static_cast<GfxDeviceWorker*>(userData);
+    t_RunningWorker = worker;
     worker->m_RealDevice->AcquireThreadOwnership();
     SetRealGfxDeviceThread();
     if (auto* threadable = dynamic_cast<GfxThreadableDevice*>(worker->m_RealDevice))
@@ -90,6 +158,9 @@ void* GfxDeviceWorker::ThreadMain(void* userData)
     SetGfxStreamReaderOfThisThread(worker->m_MainStream);
     worker->Run();
     SetGfxStreamReaderOfThisThread(nullptr);
+    // The thread that stopped the worker takes the device back once this thread has ended.
+    worker->m_RealDevice->ReleaseThreadOwnership();
+    t_RunningWorker = nullptr;
     return nullptr;
 }
 
@@ -540,6 +611,7 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
             break;
         }
         case kGfxCmdSetWireframe: device.SetWireframe(stream.ReadValueType<uint32_t>() != 0); break;
+        case kGfxCmdProgramRequests: ProcessProgramRequests(); break;
         case kGfxCmdQuit:
             m_Quit = true;
             stream.ReadReleaseData();
@@ -601,6 +673,8 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
             // The end of the list drops a reference: from the ring, the one the writer added;
             // from inside another list (played any number of times), one taken here.
             auto* list = stream.ReadValueType<ThreadedDisplayList*>(8);
+            // This call's values go into the list's bytes before they are read.
+            list->ReadPatchValues(stream);
             if (m_Depth > 0)
                 list->AddRef();
             ++m_CommandCounts[id - kGfxCmdFirst];

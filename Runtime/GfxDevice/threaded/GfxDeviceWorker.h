@@ -24,8 +24,21 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
+class AtomicQueue;
 class GfxDevice;
+class GpuProgram;
 class ThreadedDisplayList;
+
+// One GPU-program creation carried from a calling thread to the render thread: the worker
+// creates the program, stores it through `result` and signals `done`.
+struct GpuProgramRequest
+{
+    int32_t programType;
+    std::vector<uint8_t> source;
+    void* extra;
+    GpuProgram** result;
+    Semaphore done;
+};
 
 class GfxDeviceWorker
 {
@@ -39,6 +52,8 @@ public:
     // Starts the render thread: it takes the device's thread ownership and runs the loop.
     void StartThread();
     bool HasThread() const { return m_ThreadStarted; }
+    // True on this worker's own render thread.
+    bool IsWorkerThread() const;
     // Joins a started thread (the loop must have read kGfxCmdQuit).
     void JoinThread();
 
@@ -53,6 +68,15 @@ public:
     // -1: no processor preference; 2: the engine's normal thread priority.
     virtual int32_t GetThreadAffinity() const { return -1; }
     virtual int32_t GetThreadPriority() const { return 2; }
+
+    // Program creation on the render thread: the client queues a request, sends
+    // kGfxCmdProgramRequests and waits on the request's semaphore; the worker creates every
+    // queued program when it reads the command. Any thread may queue.
+    static GpuProgramRequest* CreateGpuProgramRequest(int32_t programType, const void* source, uint32_t size,
+                                                      void* extra, GpuProgram** result);
+    static void DestroyGpuProgramRequest(GpuProgramRequest* request);
+    void QueueProgramRequest(GpuProgramRequest* request);
+    void ProcessProgramRequests();
 
     // The client's waits.
     void WaitForReply() { m_ReplySemaphore.WaitForSignal(); }
@@ -100,4 +124,5 @@ private:
     uint32_t m_PresentSignals = 0;
     double m_ReaderWaitAtFrameStart = 0.0;
     uint64_t m_CommandCounts[kGfxCmdEnd - kGfxCmdFirst] = {};
+    AtomicQueue* m_ProgramRequests;
 };

@@ -4,22 +4,28 @@
 // stream bytes ending with kGfxCmdEndDisplayList; the worker plays them as a nested stream.
 //
 //     client.BeginRecording();
-//     client.SetViewport(rect);
+//     client.SetShadersMainThread(shaders, material, &sheet);
 //     client.DrawBuffers(...);
 //     ThreadedDisplayList* list = nullptr;
 //     client.EndRecording(&list, &sheet);   // runs the recording once
-//     list->Call(&sheet);                   // and again, as often as wanted
+//     sheet.SetVector(colorName, green, 0);
+//     list->Call(&sheet);                   // and again, with the sheet's values of now
 //     list->Release();
 //
-// Program values are not sent through the stream yet, so a list carries no per-call patches and
-// the sheet given to Call is not read. Calling a list whose client is gone logs an error.
+// Program values are not frozen: every value the recording took from the second property sheet
+// or from the device's built-in values is a patch, and each call writes the current values
+// into the recorded bytes before they run (through the stream for a threaded client, in place
+// otherwise). A property the call's sheet lacks gives zeros (matrices: identity). Calling a list
+// whose client is gone logs an error.
 
 #include <cstdint>
 #include <vector>
 
 #include "Runtime/Core/Utilities/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
 
+class CommandStreamBuffer;
 class ShaderPropertySheet;
 
 class ThreadedDisplayList : public ThreadSharedObject
@@ -37,6 +43,16 @@ public:
     const uint8_t* GetBytes() const { return m_Bytes.data(); }
     uint32_t GetSize() const { return static_cast<uint32_t>(m_Bytes.size()); }
 
+    // The patch values of one call, resolved against the sheet: written after the call's list
+    // pointer (client), read back into the recorded bytes (worker), or written straight into
+    // them (a call played on the calling thread). Groups in the order floats, vectors,
+    // matrices, textures, buffers; an empty group writes nothing. When carryInto is given (a
+    // call recorded into another list), the values written become patches of that recording.
+    void WritePatchValues(CommandStreamBuffer& stream, const ShaderPropertySheet* properties,
+                          GpuProgramPatchContext* carryInto) const;
+    void ReadPatchValues(CommandStreamBuffer& stream);
+    void PatchInPlace(const ShaderPropertySheet* properties);
+
     // What the recording left: whether it bound shaders, the stages then active, the stencil
     // reference bits, and how deep the lists it calls nest (itself included).
     bool hasShaderState = false;
@@ -45,6 +61,8 @@ public:
     int32_t nesting = 1;
     // The lists this one calls: it holds a reference to each while it lives.
     std::vector<ThreadedDisplayList*> children;
+    // Where the recorded bytes take the values of each call (target offsets into the bytes).
+    GpuProgramPatchContext patches;
 
 private:
     ThreadedDisplayList(uint64_t clientId, const void* bytes, uint32_t size);

@@ -274,6 +274,16 @@ void MeshRenderer::UploadPending()
             mesh->UploadMeshData();
 }
 
+namespace
+{
+MeshRenderer::BatchDrawFunc* s_RenderNodeBatchHook = nullptr;
+}
+
+void MeshRenderer::SetRenderNodeBatchHook(BatchDrawFunc* hook)
+{
+    s_RenderNodeBatchHook = hook;
+}
+
 bool MeshRenderer::FinishRenderNode(RenderNode& node, PageAllocatorCursor& cursor)
 {
     auto* data = static_cast<MeshRenderingData*>(cursor.Allocate(sizeof(MeshRenderingData)));
@@ -283,6 +293,7 @@ bool MeshRenderer::FinishRenderNode(RenderNode& node, PageAllocatorCursor& curso
     node.meshBatchingID = m_CachedMesh->GetMeshHandle();
     node.kindData = data;
     node.drawOne = &DrawMeshRenderNode;
+    node.drawBatch = s_RenderNodeBatchHook;
     node.cleanup = &ReleaseMeshRenderNode;
     return true;
 }

@@ -17,6 +17,7 @@
 
 class Mesh;
 class PageAllocatorCursor;
+class RenderNodeQueue;
 struct RenderNode;
 
 class MeshRenderer : public Renderer
@@ -54,6 +55,10 @@ public:
     bool IsTransformOrBoundsDirty() const { return m_TransformDirty != 0 || m_BoundsDirty != 0; }
 
     static void InitializeClass();
+    // The batch-draw hook the renderer's nodes get (the batcher, installed at start-up); without
+    // one the render loops draw the nodes one by one.
+    typedef void BatchDrawFunc(const RenderNodeQueue& queue, const void* items, uint32_t count, void* drawState);
+    static void SetRenderNodeBatchHook(BatchDrawFunc* hook);
 
 private:
     void SetUserLink(Mesh*& link, Mesh* mesh);

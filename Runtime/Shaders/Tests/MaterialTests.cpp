@@ -159,6 +159,40 @@ TEST_F(MaterialTest, WritesCopyTheRecordARendererHolds)
     held->Release(kMemMaterial);
 }
 
+// Writes every frame while renderers hold the record: the record a write left behind is refilled
+// by a later write only once nobody holds it; a record still held keeps its values.
+TEST_F(MaterialTest, RepeatedWritesRefillOnlyRecordsNobodyHolds)
+{
+    Material* material = Make(lit);
+    const auto glossiness = [](const SharedMaterialData* data) {
+        return data->properties.GetFloat(data->properties.FindProperty(kGlossiness, ShaderPropertySheet::kFloatType));
+    };
+    SharedMaterialData* first = material->AcquireSharedMaterialData();
+    material->SetFloat(kGlossiness, 0.1f);
+    SharedMaterialData* second = material->AcquireSharedMaterialData();
+    ASSERT_NE(second, first);
+    // The first is still held: the next write must not touch it.
+    material->SetFloat(kGlossiness, 0.2f);
+    SharedMaterialData* third = material->AcquireSharedMaterialData();
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+    EXPECT_EQ(glossiness(first), 0.5f);
+    EXPECT_EQ(glossiness(second), 0.1f);
+    EXPECT_EQ(glossiness(third), 0.2f);
+    // Once the second's holder lets go, the next write refills it with the material's values.
+    second->Release(kMemMaterial);
+    material->SetFloat(kGlossiness, 0.3f);
+    SharedMaterialData* fourth = material->GetSharedMaterialData();
+    EXPECT_EQ(fourth, second);
+    EXPECT_EQ(fourth->GetRefCount(), 1);
+    EXPECT_EQ(fourth->shader, third->shader);
+    EXPECT_EQ(glossiness(fourth), 0.3f);
+    EXPECT_EQ(glossiness(third), 0.2f);
+    EXPECT_EQ(material->GetFloat(kGlossiness), 0.3f);
+    first->Release(kMemMaterial);
+    third->Release(kMemMaterial);
+}
+
 TEST_F(MaterialTest, RenderStatePropertiesMakeTheHashesStaleAndOthersDoNot)
 {
     Material* material = Make(lit);

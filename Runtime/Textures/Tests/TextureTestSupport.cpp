@@ -1,8 +1,11 @@
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture2DArray.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -34,4 +37,9 @@ void RegisterTextureTestClasses()
     RegisterClass_Texture2DArray();
     RegisterClass_Texture3D();
     RegisterClass_RenderTexture();
+    RegisterClass_Sprite();
+    // The splash sequence reads the player settings.
+    RegisterClass_GameManager();
+    RegisterClass_GlobalGameManager();
+    RegisterClass_PlayerSettings();
 }

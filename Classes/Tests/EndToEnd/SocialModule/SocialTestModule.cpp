@@ -2,13 +2,18 @@
 // first scene has woken it does what a game script would: signs the local user in through
 // `Social`, and on success reports an achievement at 100 %, then a score, then shows the
 // achievements view, printing each answer ("social: ..."); at quit it prints how many views the
-// service recorded. The game's own scripts make no social calls yet, so the module stands in.
+// service recorded, and each remote notification that arrived (an input script's
+// "remote-notification" line) as a script reads it ("notification: ..."). The game's own scripts
+// make no social calls yet, so the module stands in.
 #include <cstdio>
 
 #include "Kits/SystemShell/GameKit/GameKit.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Player/NotificationBindings.h"
+#include "ScriptAPI/iOS/LocalNotification.h"
 #include "ScriptAPI/SocialPlatforms/Social.h"
 #include "scriptrt/Delegate.h"
+#include "scriptrt/Hashtable.h"
 #include "scriptrt/String.h"
 
 namespace
@@ -76,6 +81,21 @@ void ReportViews()
         std::printf("social: views recorded: %zu\n", service->presentedViews().size());
         std::fflush(stdout);
     }
+    for (size_t i = 0; i < GetReceivedRemoteNotificationCount(); ++i)
+    {
+        Ref<QuellinEngine::iOS::RemoteNotification> n = scriptrt::Cast<QuellinEngine::iOS::RemoteNotification>(
+            Ref<System::Object>(reinterpret_cast<System::Object*>(CreateRemoteNotificationObject(i))));
+        if (!n)
+            continue;
+        Ref<System::String> alert = n->get_alertBody();
+        Ref<System::String> sound = n->get_soundName();
+        Ref<System::Collections::IDictionary> info = n->get_userInfo();
+        Ref<System::Object> fleet = info ? info->get_Item(Ref<System::Object>("fleet"_s)) : Ref<System::Object>();
+        std::printf("notification: remote: alert '%s' badge %d sound '%s' fleet %s\n",
+                    alert ? alert->ToUTF8().c_str() : "(null)", n->get_applicationIconBadgeNumber(),
+                    sound ? sound->ToUTF8().c_str() : "(null)", fleet ? fleet->ToString()->ToUTF8().c_str() : "(none)");
+    }
+    std::fflush(stdout);
 }
 
 const bool s_Registered = GetGlobalCallbacks().sceneLoadedAfterAwake.Register(&SignIn) &&

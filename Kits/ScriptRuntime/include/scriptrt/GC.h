@@ -49,6 +49,10 @@ uint32_t GCHandleNew(System::Object* object); // strong and pinned
 uint32_t GCHandleNewWeak(System::Object* object, bool trackResurrection = false);
 void GCHandleFree(uint32_t handle);
 System::Object* GCHandleGetTarget(uint32_t handle);
+// The targets of `count` handles, each handle then freed, under one lock: for queues that hand
+// many held objects over at once. A kNoGCHandle entry gives null; an unknown one gives null and
+// logs as GCHandleFree does. The caller keeps the targets where the collector sees them.
+void GCHandleTakeTargets(const uint32_t* handles, size_t count, System::Object** outTargets);
 bool GCHandleIsWeak(uint32_t handle);
 uint32_t GCHandleCount(); // live handles (tests, leaks)
 

@@ -236,3 +236,62 @@ TEST_F(ImageFiltersOnDevice, AnLdrStepReleasesItsHdrSourceRightAfter)
     EXPECT_EQ(s_Calls[1].destination, destination);
 }
 } // namespace
+
+namespace
+{
+void RecordOnly(Object* component, Object* source, Object* destination)
+{
+    s_Calls.push_back({component, source, destination});
+}
+
+void ClearOnly(Camera& camera, CullResults&)
+{
+    Camera::Clear(camera, false);
+}
+
+// A camera with a filter renders into the first temporary; the final chain brings the picture to
+// the screen only through the filter.
+TEST_F(ImageFiltersOnDevice, ACameraWithAFilterReachesTheScreenThroughIt)
+{
+    ScreenScope screen(kSize, kSize);
+    RenderLoopHooks loop;
+    loop.runRenderLoop = &ClearOnly;
+    SetRenderLoopHooks(loop);
+    Camera* camera = nullptr;
+    GameObject* go = MakeCameraObject("Filtered", &camera, 0);
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 1, 0, 1));
+    auto screenPixel = [&]() {
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        std::vector<uint8_t> pixels(size_t(kSize * kSize * 4));
+        EXPECT_TRUE(device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
+        return std::vector<uint8_t>(At(pixels, 5, 5), At(pixels, 5, 5) + 4);
+    };
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    device->Clear(1, kBlack, 1.0f, 0);
+    const int32_t taken = GetRenderTextureTempManager().GetTakenCount();
+
+    Skybox* owner = NewObject<Skybox>();
+    go->AddComponentInternal(owner);
+    camera->AddImageFilter({owner, &RecordOnly, false, false});
+    Camera::StandaloneRender(*camera, 0);
+    ASSERT_EQ(s_Calls.size(), 1u);
+    auto* source = dynamic_cast<RenderTexture*>(s_Calls[0].source);
+    ASSERT_NE(source, nullptr);
+    EXPECT_STREQ(source->GetName(), "ImageEffects Temp");
+    EXPECT_EQ(s_Calls[0].destination, nullptr);
+    EXPECT_EQ(screenPixel()[1], 0); // the clear went into the temporary
+    EXPECT_EQ(GetRenderTextureTempManager().GetTakenCount(), taken);
+
+    camera->RemoveImageFilter(owner);
+    camera->AddImageFilter({owner, &RecordAndCopy, false, false});
+    Camera::StandaloneRender(*camera, 0);
+    EXPECT_EQ(screenPixel()[1], 255);
+    camera->RemoveImageFilter(owner);
+    s_Calls.clear();
+    Camera::StandaloneRender(*camera, 0);
+    EXPECT_TRUE(s_Calls.empty());
+    SetRenderLoopHooks(RenderLoopHooks());
+    DestroyObject(go);
+}
+} // namespace

@@ -1,6 +1,8 @@
 // Display lists recorded by the device client: run once when the recording ends, played again on
 // each call (through the ring for a threaded client, on the calling thread otherwise), refused
-// when they hold calls that cannot be replayed, nested, and called after their device is gone.
+// when they hold calls that cannot be replayed, nested, and called after their device is gone;
+// the program values each call brings from its sheet and the device's built-in values.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Support/LogRecorder.h"
 
 namespace
@@ -165,6 +168,232 @@ TEST_P(DisplayLists, CallingAListAfterItsDeviceIsGoneLogsOnce)
     EXPECT_EQ(log.lines.size(), 1u);
     list->Release();
 }
+
+// Program values: what the device received for each binding, by property name (the layout says
+// each value's size).
+struct ValueDevice : RecordingGfxDevice
+{
+    typedef std::map<std::string, std::vector<float>> Values;
+    std::vector<Values> bindings;
+    void SetShadersThreadable(const GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                              const uint8_t* const* values) override
+    {
+        RecordingGfxDevice::SetShadersThreadable(programs, parameters, values);
+        Values seen;
+        if (parameters[1] != nullptr && values[1] != nullptr)
+        {
+            const uint8_t* at = values[1];
+            for (const GpuProgramParameters::ValueParameter& param : parameters[1]->GetValueParams())
+            {
+                uint32_t header = 0;
+                std::memcpy(&header, at, 4);
+                at += 4;
+                const size_t floats = (header >> 16) * (param.IsMatrix() ? 16 : param.columns);
+                std::vector<float> value(floats);
+                std::memcpy(value.data(), at, floats * 4);
+                at += floats * 4;
+                seen[FastPropertyName::GetName(param.name.index)] = value;
+            }
+            // The value block's end, then the texture bindings and the buffer handles.
+            const auto word = [&at] {
+                uint32_t w = 0;
+                std::memcpy(&w, at, 4);
+                at += 4;
+                return w;
+            };
+            word();
+            const uint32_t textures = word();
+            for (uint32_t t = 0; t < textures; ++t)
+            {
+                const uint32_t unit = word(), sampler = word(), texture = word();
+                seen["texture " + std::to_string(unit)] = {float(sampler), float(texture)};
+            }
+            for (uint32_t position = word(); position != kBufferBlockEnd; position = word())
+                seen["buffer " + std::to_string(position)] = {float(word())};
+        }
+        bindings.push_back(seen);
+    }
+};
+
+class DisplayListValues : public testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        client = std::make_unique<GfxDeviceClient>(GetParam(), GetParam() ? kGfxCreateThreaded : 0u, 64 * 1024);
+        client->AttachRealDevice(&device);
+        SetGfxDevice(client.get());
+        // Three floats over a one-float property, a matrix no sheet holds, a built-in vector read
+        // as a float, a value from the material sheet (not patched).
+        layout.AddVectorParam("_Spread", 0, 3, kShaderParamFloat, 1, -1, nullptr);
+        layout.AddMatrixParam("_Absent", 0, 0, kShaderParamFloat, 4, 4, -1, nullptr);
+        layout.AddVectorParam("_ProjectionParams", 0, 0, kShaderParamFloat, 1, -1, nullptr);
+        layout.AddVectorParam("_Fixed", 0, 0, kShaderParamFloat, 4, -1, nullptr);
+        layout.FinishLayout();
+        material.SetVector(FastPropertyName("_Fixed"), Vector4f(1, 2, 3, 4), 0);
+        setup.stages[1] = {reinterpret_cast<GpuProgram*>(64), &layout, 1};
+    }
+    void TearDown() override
+    {
+        client.reset();
+        SetGfxDevice(nullptr);
+    }
+    std::vector<ValueDevice::Values> Take()
+    {
+        client->FinishCommands();
+        std::vector<ValueDevice::Values> taken;
+        taken.swap(device.bindings);
+        return taken;
+    }
+    void SetBuiltinX(float x)
+    {
+        client->GetBuiltinParamValues().vectors[kShaderVecProjectionParams] = Vector4f(x, 8, 9, 10);
+    }
+    ThreadedDisplayList* Record(const ShaderPropertySheet& sheet)
+    {
+        client->BeginRecording();
+        client->SetShadersMainThread(setup, &material, &sheet);
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_TRUE(client->EndRecording(&list, &sheet));
+        return list;
+    }
+    static std::vector<float> Identity()
+    {
+        std::vector<float> m(16, 0.0f);
+        m[0] = m[5] = m[10] = m[15] = 1.0f;
+        return m;
+    }
+
+    ValueDevice device;
+    std::unique_ptr<GfxDeviceClient> client;
+    GpuProgramParameters layout;
+    ShaderPropertySheet material{kMemShader};
+    GfxShadersSetup setup = {};
+};
+
+TEST_P(DisplayListValues, EachCallTakesTheSheetAndBuiltinsOfItsTime)
+{
+    ShaderPropertySheet first(kMemShader), second(kMemShader);
+    first.SetFloat(FastPropertyName("_Spread"), 0, 2.5f);
+    second.SetFloat(FastPropertyName("_Spread"), 0, -4.0f);
+    SetBuiltinX(7.0f);
+    ThreadedDisplayList* list = Record(first);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->patches.floatTotal, 4); // 3 + the built-in; the material's value is baked
+    EXPECT_EQ(list->patches.matrixTotal, 1);
+    EXPECT_TRUE(list->patches.vectors.empty());
+    std::vector<ValueDevice::Values> seen = Take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0]["_Spread"], (std::vector<float>{2.5f, 0.0f, 0.0f}));
+    EXPECT_EQ(seen[0]["_Absent"], Identity());
+    EXPECT_EQ(seen[0]["_ProjectionParams"], std::vector<float>{7.0f});
+    EXPECT_EQ(seen[0]["_Fixed"], (std::vector<float>{1, 2, 3, 4}));
+
+    // Two calls, each with its own values; the values of the first are not overwritten by the
+    // second before the first has run.
+    SetBuiltinX(11.0f);
+    list->Call(&second);
+    SetBuiltinX(12.0f);
+    list->Call(&first);
+    seen = Take();
+    EXPECT_EQ(list->GetRefCount(), 1); // each call's reference went with its end
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0]["_Spread"], (std::vector<float>{-4.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(seen[0]["_ProjectionParams"], std::vector<float>{11.0f});
+    EXPECT_EQ(seen[1]["_Spread"], (std::vector<float>{2.5f, 0.0f, 0.0f}));
+    EXPECT_EQ(seen[1]["_ProjectionParams"], std::vector<float>{12.0f});
+    EXPECT_EQ(seen[1]["_Fixed"], (std::vector<float>{1, 2, 3, 4}));
+
+    // A sheet without the property, and none at all: zeros and identity.
+    ShaderPropertySheet empty(kMemShader);
+    list->Call(&empty);
+    list->Call(nullptr);
+    seen = Take();
+    ASSERT_EQ(seen.size(), 2u);
+    for (ValueDevice::Values& values : seen)
+    {
+        EXPECT_EQ(values["_Spread"], (std::vector<float>{0.0f, 0.0f, 0.0f}));
+        EXPECT_EQ(values["_Absent"], Identity());
+    }
+    list->Release();
+}
+
+TEST_P(DisplayListValues, TexturesAndBuffersAreFoundByNameInEachCallsSheet)
+{
+    GpuProgramParameters bindings;
+    bindings.AddTextureParam("_Tex", 2, 5, kTexDimParamAny, nullptr);
+    bindings.AddBufferParam("_Data", 0, nullptr);
+    bindings.FinishLayout();
+    setup.stages[1].parameters = &bindings;
+    ShaderPropertySheet first(kMemShader), second(kMemShader), empty(kMemShader);
+    first.SetTextureID(FastPropertyName("_Tex"), 40, kTexDim2D, 0);
+    first.SetBuffer(FastPropertyName("_Data"), 0x1234, 0);
+    // Another layout: a float first, so the properties lie at other offsets.
+    second.SetFloat(FastPropertyName("_Spread"), 0, 1.0f);
+    second.SetBuffer(FastPropertyName("_Data"), 0x5678, 0);
+    second.SetTextureID(FastPropertyName("_Tex"), 41, kTexDim2D, 0);
+    ThreadedDisplayList* list = Record(first);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->patches.textures.size(), 1u);
+    EXPECT_EQ(list->patches.buffers.size(), 1u);
+    list->Call(&second);
+    list->Call(&empty); // none: an empty binding and handle 0
+    const std::vector<ValueDevice::Values> seen = Take();
+    ASSERT_EQ(seen.size(), 3u);
+    const std::vector<std::pair<float, float>> textures = {{5, 40}, {5, 41}, {0, 0}};
+    const std::vector<float> handles = {0x1234, 0x5678, 0};
+    for (size_t i = 0; i < seen.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        ValueDevice::Values values = seen[i];
+        if (i < 2)
+            EXPECT_EQ(values["texture 2"], (std::vector<float>{textures[i].first, textures[i].second}));
+        else
+            EXPECT_EQ(values["texture 0"], (std::vector<float>{0, 0}));
+        EXPECT_EQ(values["buffer 0"], std::vector<float>{handles[i]});
+    }
+    list->Release();
+}
+
+TEST_P(DisplayListValues, ACallRecordedInAnotherListTakesTheOuterCallsValues)
+{
+    ShaderPropertySheet first(kMemShader), second(kMemShader);
+    first.SetFloat(FastPropertyName("_Spread"), 0, 1.0f);
+    second.SetFloat(FastPropertyName("_Spread"), 0, 3.0f);
+    ThreadedDisplayList* inner = Record(first);
+    client->BeginRecording();
+    inner->Call(&first);
+    ThreadedDisplayList* outer = nullptr;
+    ASSERT_TRUE(client->EndRecording(&outer, &first));
+    EXPECT_EQ(outer->patches.floatTotal, inner->patches.floatTotal);
+    Take();
+    outer->Call(&second);
+    std::vector<ValueDevice::Values> seen = Take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0]["_Spread"], (std::vector<float>{3.0f, 0.0f, 0.0f}));
+    outer->Release();
+    inner->Release();
+}
+
+TEST(DisplayListPatchValues, AListWithoutPatchesWritesNothingAfterItsPointer)
+{
+    RecordingGfxDevice device;
+    GfxDeviceClient client(false, 0u, 0);
+    client.AttachRealDevice(&device);
+    client.BeginRecording();
+    RecordScene(client);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client.EndRecording(&list, nullptr));
+    CommandStreamBuffer stream(CommandStreamBuffer::kModeGrowable, 0);
+    ShaderPropertySheet sheet(kMemShader);
+    sheet.SetFloat(FastPropertyName("_Spread"), 0, 1.0f);
+    list->WritePatchValues(stream, &sheet, nullptr);
+    EXPECT_EQ(stream.GetBufferSize(), 0u);
+    list->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectAndThreaded, DisplayListValues, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Threaded" : "Direct"; });
 
 INSTANTIATE_TEST_SUITE_P(DirectAndThreaded, DisplayLists, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Threaded" : "Direct"; });

@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
 #include "Tests/Support/LogRecorder.h"
 
@@ -153,7 +156,14 @@ const std::vector<DeviceCall>& DeviceCalls()
         {"SetShadersMainThread",
          [](GfxDeviceClient& d, Objects&) {
              GfxShadersSetup setup = {};
-             setup.stages[0] = {FakeProgram(1), reinterpret_cast<const GpuProgramParameters*>(128), 0};
+             // A layout of one vector: its value block travels with the binding.
+             static GpuProgramParameters* const layout = [] {
+                 auto* made = new GpuProgramParameters();
+                 made->AddVectorParam("_Tint", 0, 0, kShaderParamFloat, 4, -1, nullptr);
+                 made->FinishLayout();
+                 return made;
+             }();
+             setup.stages[0] = {FakeProgram(1), layout, 0};
              setup.stages[1] = {FakeProgram(3), nullptr, 6};
              d.SetShadersMainThread(setup, nullptr, nullptr);
          }},
@@ -432,6 +442,77 @@ TEST(ThreadedClient, NestedOwnershipChangesHandsOnce)
     pair.Sync();
     EXPECT_EQ(pair.Worker().GetCommandCount(kGfxCmdAcquireThreadOwnership), 1u);
     EXPECT_EQ(pair.Worker().GetCommandCount(kGfxCmdReleaseThreadOwnership), 1u);
+}
+
+// Program creation: made where the device is, without taking the device from the render thread.
+struct ProgramDevice : RecordingGfxDevice
+{
+    GpuProgram* CreateGpuProgram(int32_t type, const void* source, uint32_t size, void* output) override
+    {
+        const char* text = static_cast<const char*>(source);
+        Rec("CreateGpuProgram", type, std::string(text, text + size), output == &marker ? "marker" : "other");
+        onMainThread.push_back(Thread::CurrentThreadIsMainThread());
+        return &made;
+    }
+    // Runs on the render thread: a creation from there goes straight to this device.
+    void SetWireframe(bool enable) override
+    {
+        RecordingGfxDevice::SetWireframe(enable);
+        if (client != nullptr)
+            fromRenderThread = client->CreateGpuProgram(7, "rt", 2, nullptr);
+    }
+    GpuProgram made;
+    int marker = 0;
+    std::vector<bool> onMainThread;
+    GfxDeviceClient* client = nullptr;
+    GpuProgram* fromRenderThread = nullptr;
+};
+
+TEST(ThreadedClient, ProgramsAreMadeOnTheRenderThreadThroughRequests)
+{
+    ASSERT_TRUE(Thread::CurrentThreadIsMainThread());
+    ProgramDevice device;
+    GfxDeviceClient client(true, kGfxCreateThreaded, kSmallRing);
+    client.AttachRealDevice(&device);
+    EXPECT_EQ(client.CreateGpuProgram(3, "source", 6, &device.marker), &device.made);
+    // While a display list is recorded too; the creation is not part of the list.
+    ASSERT_TRUE(client.BeginRecording());
+    client.SetViewport({0, 0, 8, 8});
+    EXPECT_EQ(client.CreateGpuProgram(4, "more", 4, nullptr), &device.made);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client.EndRecording(&list, nullptr));
+    ASSERT_NE(list, nullptr);
+    list->Call(nullptr);
+    client.FinishCommands();
+    list->Release();
+
+    // The device's own thread calls it directly (a request would wait for itself).
+    device.client = &client;
+    client.SetWireframe(true);
+    client.FinishCommands();
+    EXPECT_EQ(device.fromRenderThread, &device.made);
+
+    std::vector<std::string> creations;
+    for (const std::string& line : device.record)
+        if (line.rfind("CreateGpuProgram", 0) == 0 || line.rfind("SetViewport", 0) == 0)
+            creations.push_back(line);
+    EXPECT_EQ(creations,
+              (std::vector<std::string>{"CreateGpuProgram 3 source marker", "CreateGpuProgram 4 more other",
+                                        "SetViewport 0 0 8 8", "SetViewport 0 0 8 8", "CreateGpuProgram 7 rt other"}));
+    EXPECT_EQ(device.onMainThread, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(client.GetWorker()->GetCommandCount(kGfxCmdProgramRequests), 2u);
+    EXPECT_EQ(client.GetWorker()->GetCommandCount(kGfxCmdAcquireThreadOwnership), 0u);
+
+    // Without a render thread the device is called at once, and a recording still gives a list.
+    ProgramDevice directDevice;
+    GfxDeviceClient direct(false, 0u, 0);
+    direct.AttachRealDevice(&directDevice);
+    ASSERT_TRUE(direct.BeginRecording());
+    EXPECT_EQ(direct.CreateGpuProgram(5, "now", 3, nullptr), &directDevice.made);
+    EXPECT_EQ(directDevice.onMainThread, std::vector<bool>{true});
+    ASSERT_TRUE(direct.EndRecording(&list, nullptr));
+    EXPECT_NE(list, nullptr);
+    list->Release();
 }
 
 TEST(ThreadedClient, MisuseLogsOneLineAndGoesOn)

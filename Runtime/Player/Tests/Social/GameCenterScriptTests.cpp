@@ -6,17 +6,20 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Classes/GameCenter.h"
 #include "Kits/SystemShell/Foundation/FileOperations.h"
 #include "Kits/SystemShell/GameKit/Tests/GameKitTestFiles.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/GameCenterBindings.h"
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "ScriptAPI/SocialPlatforms/GameCenter/GameCenterPlatform.h"
 #include "ScriptAPI/SocialPlatforms/Social.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Delegate.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/String.h"
 
 namespace
@@ -346,3 +349,68 @@ TEST_F(GameCenterScriptTest, RecordConversions)
     EXPECT_FALSE(s_First.flag);
 }
 } // namespace
+
+namespace
+{
+std::vector<int> s_Order;
+
+GameCenterCall Numbered(int id)
+{
+    Ref<SP::SuccessCallback> callback = scriptrt::Lambda([id](bool) { s_Order.push_back(id); });
+    const auto handle = static_cast<GameCenterCallbackHandle>(
+                            ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(callback.object()))) +
+                        1;
+    return GameCenterCall{"ProgressCallbackWrapper", handle, 0, {1}};
+}
+} // namespace
+
+// The phase delivers one record at a time in queue order, whether a record was queued before
+// the batch it joins was taken, while it is delivered, or by a main-thread task of the same phase;
+// uninstalling drops the records still waiting.
+TEST_F(GameCenterScriptTest, QueuedRecordsArriveOnePerPhaseInQueueOrder)
+{
+    GameCenterDelivery& delivery = GetGameCenterScriptDelivery();
+    s_Order.clear();
+    for (int id = 1; id <= 3; ++id)
+        delivery.QueueCallback(Numbered(id));
+    EXPECT_EQ(GetQueuedGameCenterCallbackCount(), 3u);
+    DeliverQueuedGameCenterCallback();
+    EXPECT_EQ(s_Order, (std::vector<int>{1}));
+    delivery.QueueCallback(Numbered(4));
+    EXPECT_EQ(GetQueuedGameCenterCallbackCount(), 3u);
+    DeliverQueuedGameCenterCallback();
+    DeliverQueuedGameCenterCallback();
+    EXPECT_EQ(s_Order, (std::vector<int>{1, 2, 3}));
+    // A task runs before the phase's record; what it queues waits behind the earlier ones.
+    delivery.RunOnMainThread([&delivery] { delivery.QueueCallback(Numbered(5)); });
+    DeliverQueuedGameCenterCallback();
+    EXPECT_EQ(s_Order, (std::vector<int>{1, 2, 3, 4}));
+    DeliverQueuedGameCenterCallback();
+    EXPECT_EQ(s_Order, (std::vector<int>{1, 2, 3, 4, 5}));
+    DeliverQueuedGameCenterCallback();
+    EXPECT_EQ(s_Order.size(), 5u);
+    EXPECT_EQ(GetQueuedGameCenterCallbackCount(), 0u);
+
+    // Slots reused after delivery carry the new records, not the old ones. Taken into the batch,
+    // the records give their handles back at once; their callbacks survive a collection until
+    // delivered, and uninstalling drops the rest.
+    const uint32_t handlesBefore = scriptrt::GCHandleCount();
+    for (int id = 6; id <= 9; ++id)
+        delivery.QueueCallback(Numbered(id));
+    DeliverQueuedGameCenterCallback();
+    EXPECT_EQ(s_Order.back(), 6);
+    EXPECT_EQ(scriptrt::GCHandleCount(), handlesBefore);
+    scriptrt::GCCollect();
+    DeliverQueuedGameCenterCallback();
+    EXPECT_EQ(s_Order.back(), 7);
+    UninstallGameCenterDelivery();
+    EXPECT_EQ(GetQueuedGameCenterCallbackCount(), 0u);
+    InstallGameCenterDelivery();
+    // Records queued after uninstalling wait for no earlier ones.
+    delivery.QueueCallback(Numbered(10));
+    EXPECT_EQ(GetQueuedGameCenterCallbackCount(), 1u);
+    DeliverQueuedGameCenterCallback();
+    EXPECT_EQ(s_Order.back(), 10);
+    EXPECT_EQ(s_Order.size(), 8u);
+    EXPECT_EQ(scriptrt::GCHandleCount(), handlesBefore);
+}

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "Kits/SystemShell/Foundation/Clock.h"
+#include "Kits/SystemShell/Foundation/NotificationCenter.h"
 #include "Kits/SystemShell/UIKit/LocalNotifications.h"
 #include "Runtime/Player/NotificationBindings.h"
 #include "ScriptAPI/iOS/LocalNotification.h"
@@ -195,6 +196,27 @@ TEST_F(NotificationScriptTest, ReceivedRemoteNotificationsReadThroughScripts)
     EXPECT_FALSE(r->get_soundName());
     EXPECT_EQ(scriptrt::Unbox<int64_t>(r->get_userInfo()->get_Item(Ref<System::Object>("battle"_s))), 42);
     EXPECT_FALSE(CreateRemoteNotificationObject(1));
+}
+
+// The shell posts a remote notification with its payload as user info; the services keep one
+// record per post however often they were installed, and none once uninstalled.
+TEST_F(NotificationScriptTest, PostedRemoteNotificationsAreKeptWhileTheServicesAreInstalled)
+{
+    InstallNotificationServices();
+    InstallNotificationServices();
+    const plat::Value payload =
+        plat::Value::dictionary({{"aps", plat::Value::dictionary({{"alert", plat::Value::string("Convoy sighted")}})}});
+    plat::NotificationCenter::defaultCenter().post(plat::kQuellinDidReceiveRemoteNotification, nullptr, payload);
+    ASSERT_EQ(GetReceivedRemoteNotificationCount(), 1u);
+    Ref<iOS::RemoteNotification> r = scriptrt::Cast<iOS::RemoteNotification>(
+        Ref<System::Object>(reinterpret_cast<System::Object*>(CreateRemoteNotificationObject(0))));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->get_alertBody()->ToUTF8(), "Convoy sighted");
+
+    UninstallNotificationServices();
+    plat::NotificationCenter::defaultCenter().post(plat::kQuellinDidReceiveRemoteNotification, nullptr, payload);
+    EXPECT_EQ(GetReceivedRemoteNotificationCount(), 1u);
+    InstallNotificationServices();
 }
 
 // The shell asks the schedule at every display-link tick; on a virtual clock a notification two
