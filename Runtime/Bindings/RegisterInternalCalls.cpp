@@ -44,6 +44,7 @@ const InternalCallArea kAreas[] = {
     {"Sprite", &RegisterSpriteInternalCalls},
     {"RenderSettings", &RegisterRenderSettingsInternalCalls},
     {"Skybox", &RegisterSkyboxInternalCalls},
+    {"Graphics", &RegisterGraphicsInternalCalls},
 };
 } // namespace
 

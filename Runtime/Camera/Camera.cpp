@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/Camera/ImageFilters/ImageFilters.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
@@ -74,6 +76,7 @@ void Camera::InitializeClass()
 
 void Camera::CleanupClass()
 {
+    ImageFilters::ForgetBlitMaterials();
     DestroyRenderManager();
 }
 
@@ -167,6 +170,8 @@ void Camera::CleanupBeforeDestroy()
     if (m_TargetTexture.GetInstanceID() != 0 && s_TargetTextures.releaseSurfaces != nullptr)
         s_TargetTextures.releaseSurfaces(m_TargetTexture.GetInstanceID());
     CleanupAfterRender(*this, nullptr);
+    ForgetImageFilters(*this);
+    ForgetCameraEvents(*this);
     // A camera destroyed without being deactivated first leaves no identifier behind.
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
@@ -744,6 +749,9 @@ void Camera::RemoveRenderCallback(RenderCallback* callback, void* userData)
 
 void Camera::AddImageFilter(const ImageFilter& filter)
 {
+    // The chains run the camera's filter lists, kept in component order.
+    GetOrCreateImageFilters(*this).AddImageFilter(
+        {filter.owner, filter.render, filter.transformsToLDR, filter.afterOpaque});
     for (ImageFilter& existing : m_ImageFilters)
         if (existing.owner == filter.owner)
         {
@@ -758,6 +766,8 @@ void Camera::RemoveImageFilter(Object* owner)
     for (size_t i = 0; i < m_ImageFilters.size(); ++i)
         if (m_ImageFilters[i].owner == owner)
         {
+            if (ImageFilters* filters = FindImageFilters(*this))
+                filters->RemoveImageFilter({owner, m_ImageFilters[i].render, false, false});
             m_ImageFilters.erase(m_ImageFilters.begin() + i);
             return;
         }

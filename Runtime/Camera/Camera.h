@@ -264,6 +264,10 @@ public:
     // render settings' skybox material; null when neither exists.
     Material* GetSkyboxMaterial() const;
     static void CleanupAfterRender(Camera& camera, CullResults* results);
+    // The image-filter chains: after the opaque geometry (the render loop calls it after the sky)
+    // and at the end of the render; nothing for a camera without filters.
+    static void RenderOpaqueImageFilters(Camera& camera);
+    static void RenderFinalImageFilters(Camera& camera);
     void AddRenderCallback(RenderCallback* callback, void* userData);
     void RemoveRenderCallback(RenderCallback* callback, void* userData);
 

@@ -8,7 +8,9 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ImageFilters/ImageFilters.h"
 #include "Runtime/Camera/MatrixStack.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -21,7 +23,9 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Textures/GraphicsHelper.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 namespace
 {
@@ -88,16 +92,34 @@ void Camera::SetupRender(Camera& camera, const CameraRenderMatrices& matrices, u
     camera.m_UsingHDR = camera.m_HDR && hdrFormat >= 0 && hdrFormat < kRTFormatCount &&
                         caps.supportsRenderTextureFormat[hdrFormat] && (path == 2 || path == 3 || antiAliasing == 0);
 
-    // No image filters exist yet: the camera draws into its target texture or the explicit buffers.
     camera.m_CurrentTargetTexture = camera.m_TargetTexture.GetInstanceID();
+    // With image filters the camera draws into the first filter temporary; the chains bring the
+    // result to its target.
+    RenderTexture* filterTarget = nullptr;
+    if ((flags & kRenderFlagPrepareImageFilters) != 0)
+        if (ImageFilters* filters = FindImageFilters(camera); filters != nullptr && filters->HasFilters())
+        {
+            filters->PrepareTemporaries(false, camera.m_UsingHDR, 1);
+            filterTarget = filters->GetFirstTemporary();
+            if (filterTarget != nullptr && (filterTarget->IsCreated() || filterTarget->Create()))
+                camera.m_CurrentTargetTexture = filterTarget->GetInstanceID();
+            else
+                filterTarget = nullptr;
+        }
 
-    if ((flags & kRenderFlagSetRenderTarget) != 0)
+    if ((flags & kRenderFlagSetRenderTarget) != 0 || filterTarget != nullptr)
     {
         const CameraTargetTextures& textures = GetCameraTargetTextures();
         RenderTargetSetup setup = {};
         setup.cubemapFace = -1;
         const int32_t current = camera.m_CurrentTargetTexture;
-        if (current != 0)
+        if (filterTarget != nullptr)
+        {
+            setup.color[0] = filterTarget->GetColorSurface();
+            setup.depth = filterTarget->GetDepthSurface();
+            setup.colorCount = 1;
+        }
+        else if (current != 0)
         {
             if (textures.create != nullptr)
                 textures.create(current);
@@ -211,15 +233,55 @@ void Camera::DrawSkybox(Camera& camera)
 {
     if (camera.m_ClearFlags != kClearSkybox)
         return;
-    // The before- and after-skybox command buffers come with command buffers themselves.
+    if (camera.GetSkyboxMaterial() == nullptr)
+        return;
+    RunCameraEvent(camera, kCameraEventBeforeSkybox);
     RenderSkybox(camera.GetSkyboxMaterial(), camera);
+    RunCameraEvent(camera, kCameraEventAfterSkybox);
 }
 
 void Camera::CleanupAfterRender(Camera& camera, CullResults* results)
 {
     (void)results;
+    if (ImageFilters* filters = FindImageFilters(camera))
+        filters->ReleaseTemporaries();
+    ResetCameraEvents(camera);
     if (GetRenderLoopHooks().cleanupAfterRender != nullptr)
         GetRenderLoopHooks().cleanupAfterRender(camera);
+}
+
+void Camera::RenderOpaqueImageFilters(Camera& camera)
+{
+    ImageFilters* filters = FindImageFilters(camera);
+    GlobalShaderState* state = GetGlobalShaderState();
+    if (filters == nullptr || filters->GetOpaqueFilters().empty() || filters->GetFirstTemporary() == nullptr ||
+        state == nullptr)
+        return;
+    RenderTexture* target = dynamic_cast<RenderTexture*>(Object::IDToPointer(camera.m_TargetTexture.GetInstanceID()));
+    RunCameraEvent(camera, kCameraEventBeforeImageEffectsOpaque);
+    filters->RenderImageFilters(*state, target, false, true, false, camera.m_UsingHDR);
+    RunCameraEvent(camera, kCameraEventAfterImageEffectsOpaque);
+    // Transparent geometry lands where the final chain reads.
+    if (RenderTexture* next = filters->GetFinalChainSource(false, false))
+    {
+        camera.m_CurrentTargetTexture = next->GetInstanceID();
+        RenderTexture::SetActive(next, 0, -1, 0, 0);
+    }
+}
+
+void Camera::RenderFinalImageFilters(Camera& camera)
+{
+    ImageFilters* filters = FindImageFilters(camera);
+    GlobalShaderState* state = GetGlobalShaderState();
+    if (filters == nullptr || filters->GetFirstTemporary() == nullptr || state == nullptr)
+        return;
+    RenderTexture* target = dynamic_cast<RenderTexture*>(Object::IDToPointer(camera.m_TargetTexture.GetInstanceID()));
+    RunCameraEvent(camera, kCameraEventBeforeImageEffects);
+    filters->RenderImageFilters(*state, target, false, false, false, camera.m_UsingHDR);
+    RunCameraEvent(camera, kCameraEventAfterImageEffects);
+    // The back buffer's viewport again for whatever draws after this camera.
+    if (target == nullptr && IsGfxDevice())
+        GetGfxDevice().SetViewport(RectfToRectInt(camera.GetScreenViewportRect()));
 }
 
 void Camera::Render(Camera& camera, CullResults& results, const CameraRenderMatrices* matrices, uint32_t flags)
@@ -305,8 +367,11 @@ void Camera::Render(Camera& camera, CullResults& results, const CameraRenderMatr
             GetGfxDevice().SetOddNegativeScale(false);
     }
     if ((flags & kRenderFlagStandalone) != 0 || camera.GetEnabled())
+    {
         if (RenderManager* manager = GetRenderManagerPtr())
             manager->RunRenderObjectBehaviours();
+        RenderFinalImageFilters(camera);
+    }
     if (((flags & kRenderFlagStandalone) != 0 || camera.GetEnabled()) && loop.finishRenderLoop != nullptr)
         loop.finishRenderLoop(camera, results);
 

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Projectors/Projector.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -238,10 +239,18 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
     std::stable_sort(customNodes.begin(), customNodes.end(),
                      [](const CustomDrawNode& a, const CustomDrawNode& b) { return a.queue < b.queue; });
 
-    RenderCameraForward(*context, context->opaqueObjects, results, true, false, true, 0, &customNodes);
+    // The camera's clear comes before the first command buffers, so what they draw stays (shadow
+    // maps drawn inside the opaque pass bind the camera's target again afterwards).
+    Camera::Clear(camera, false);
+    RunCameraEvent(camera, kCameraEventBeforeForwardOpaque);
+    RenderCameraForward(*context, context->opaqueObjects, results, true, false, false, 0, &customNodes);
+    RunCameraEvent(camera, kCameraEventAfterForwardOpaque);
     Camera::DrawSkybox(camera);
+    Camera::RenderOpaqueImageFilters(camera);
     SetupCameraViewProjection(camera, true);
+    RunCameraEvent(camera, kCameraEventBeforeForwardAlpha);
     RenderCameraForward(*context, context->transparentObjects, results, false, false, false, 0, &customNodes);
+    RunCameraEvent(camera, kCameraEventAfterForwardAlpha);
     SetupCameraViewProjection(camera, true);
     if (IsGfxDevice())
         GetGfxDevice().SetWireframe(wireframe);

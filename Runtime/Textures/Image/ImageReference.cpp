@@ -399,20 +399,27 @@ void ImageReference::ConvertByteToFloatImage(const ImageReference& source, const
         ConvertRows(source, destination);
 }
 
+RectInt IntersectRect(const RectInt& a, const RectInt& b)
+{
+    const int64_t left = std::max<int64_t>(a.x, b.x);
+    const int64_t top = std::max<int64_t>(a.y, b.y);
+    const int64_t right = std::min<int64_t>(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
+    const int64_t bottom = std::min<int64_t>(int64_t(a.y) + a.height, int64_t(b.y) + b.height);
+    return {static_cast<int32_t>(left), static_cast<int32_t>(top),
+            static_cast<int32_t>(std::max<int64_t>(0, right - left)),
+            static_cast<int32_t>(std::max<int64_t>(0, bottom - top))};
+}
+
 void BlitImageAt(const ImageReference& source, int32_t x, int32_t y, const ImageReference& destination)
 {
     if (!source.IsValid() || !destination.IsValid())
         return;
-    const int64_t left = std::max<int64_t>(0, x);
-    const int64_t top = std::max<int64_t>(0, y);
-    const int64_t right = std::min<int64_t>(destination.GetWidth(), int64_t(x) + source.GetWidth());
-    const int64_t bottom = std::min<int64_t>(destination.GetHeight(), int64_t(y) + source.GetHeight());
-    if (right <= left || bottom <= top)
+    const RectInt r = IntersectRect({0, 0, destination.GetWidth(), destination.GetHeight()},
+                                    {x, y, source.GetWidth(), source.GetHeight()});
+    if (r.width == 0 || r.height == 0)
         return;
-    const int32_t w = static_cast<int32_t>(right - left);
-    const int32_t h = static_cast<int32_t>(bottom - top);
-    const ImageReference from = source.ClipImage(static_cast<int32_t>(left - x), static_cast<int32_t>(top - y), w, h);
-    const ImageReference to = destination.ClipImage(static_cast<int32_t>(left), static_cast<int32_t>(top), w, h);
+    const ImageReference from = source.ClipImage(r.x - x, r.y - y, r.width, r.height);
+    const ImageReference to = destination.ClipImage(r.x, r.y, r.width, r.height);
     ImageReference::BlitImageDirect(from, to, kImageBlitCopy);
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Math/ColorRGBA32.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 enum ImageBlitMode : int32_t
 {
@@ -83,6 +84,9 @@ void BlitImage(const ImageReference& destination, const ImageReference& source, 
 // Copies source into destination with its top-left pixel at (x, y), clipped to both, converting
 // the format without scaling.
 void BlitImageAt(const ImageReference& source, int32_t x, int32_t y, const ImageReference& destination);
+
+// The overlap of two integer rectangles (x, y, width, height); width and height never negative.
+RectInt IntersectRect(const RectInt& a, const RectInt& b);
 
 // The working format of a high-quality (mode 3) blit between the two formats; 0 when none.
 int32_t GetHighQualityWorkingFormat(int32_t sourceFormat, int32_t destinationFormat);

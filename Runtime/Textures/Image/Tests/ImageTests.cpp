@@ -290,6 +290,42 @@ TEST(ImageReference, FlipAndClear)
     EXPECT_EQ(log.Count(kLogTypeError, "Clearing float images not supported in player"), 1u);
 }
 
+TEST(ImageReference, IntersectRectTable)
+{
+    struct Case
+    {
+        RectInt a, b, expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 8, 8}, {2, 3, 4, 4}, {2, 3, 4, 4}},   // inside
+        {{0, 0, 8, 8}, {-2, 6, 4, 4}, {0, 6, 2, 2}},  // over a corner
+        {{0, 0, 8, 8}, {10, 0, 4, 4}, {10, 0, 0, 4}}, // apart: width 0, never negative
+        {{0, 0, 8, 8}, {8, 8, 1, 1}, {8, 8, 0, 0}},   // touching edges
+        {{0, 0, 0x7FFFFFFF, 4}, {0x7FFFFFF0, 0, 0x7FFFFFFF, 4}, {0x7FFFFFF0, 0, 15, 4}}, // no overflow
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(IntersectRect(c.a, c.b), c.expected);
+        EXPECT_EQ(IntersectRect(c.b, c.a), c.expected);
+    }
+}
+
+TEST(ImageReference, FlipLeavesSingleRowsAndCompressedImagesAlone)
+{
+    Image row(4, 1, kTexFormatRGBA32);
+    FillCoordinates(row);
+    std::vector<uint8_t> before(row.GetImageData(), row.GetImageData() + 16);
+    row.FlipImageY();
+    EXPECT_EQ(std::memcmp(row.GetImageData(), before.data(), 16), 0);
+    uint8_t blocks[32];
+    for (int32_t i = 0; i < 32; ++i)
+        blocks[i] = uint8_t(i);
+    const ImageReference compressed(8, 8, 16, kTexFormatDXT1, blocks);
+    compressed.FlipImageY();
+    for (int32_t i = 0; i < 32; ++i)
+        ASSERT_EQ(blocks[i], i);
+}
+
 TEST(Image, ReformatKeepsTheBufferUnlessExact)
 {
     Image image(8, 8, kTexFormatRGBA32);

@@ -1,0 +1,114 @@
+// QuellinEngine.GL, Graphics and Gizmos as script code uses them, over a device that records what
+// reaches it.
+#include <gtest/gtest.h>
+
+#include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
+#include "ScriptAPI/GL.h"
+#include "ScriptAPI/Graphics.h"
+#include "ScriptAPI/QuellinException.h"
+#include "ScriptAPI/RenderTexture.h"
+#include "scriptrt/ICall.h"
+
+using scriptrt::Ref;
+
+namespace
+{
+class GlDevice : public TestGfxDevice
+{
+public:
+    void ImmediateBegin(int32_t topology, const VertexChannelsInfo*) override { topologies.push_back(topology); }
+    void Clear(uint32_t flags, const float[4], float, uint32_t) override { clears.push_back(flags); }
+    std::vector<int32_t> topologies;
+    std::vector<uint32_t> clears;
+};
+
+class GraphicsScript : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = IsGfxDevice() ? &GetGfxDevice() : nullptr;
+        SetGfxDevice(&device);
+    }
+    void TearDown() override { SetGfxDevice(previous); }
+    GlDevice device;
+    GfxDevice* previous = nullptr;
+};
+
+TEST_F(GraphicsScript, BeginTakesFourModes)
+{
+    using QuellinEngine::GL;
+    for (int32_t mode : {GL::LINES, GL::TRIANGLES, GL::TRIANGLE_STRIP, GL::QUADS})
+        GL::Begin(mode);
+    EXPECT_EQ(device.topologies,
+              (std::vector<int32_t>{kPrimitiveLines, kPrimitiveTriangles, kPrimitiveTriangleStrip, kPrimitiveQuads}));
+    std::string message;
+    try
+    {
+        GL::Begin(2);
+    }
+    catch (scriptrt::Catch<QuellinEngine::QuellinException> e)
+    {
+        message = ManagedText(e->get_Message().object());
+    }
+    EXPECT_EQ(message, "Invalid mode for GL.Begin");
+    EXPECT_EQ(device.topologies.size(), 4u);
+}
+
+TEST_F(GraphicsScript, ClearFlagsFollowTheTwoSwitches)
+{
+    using QuellinEngine::GL;
+    GL::Clear(true, false, QuellinEngine::Color(0, 0, 0, 1));
+    GL::Clear(false, true, QuellinEngine::Color(0, 0, 0, 1));
+    GL::Clear(true, true, QuellinEngine::Color(0, 0, 0, 1));
+    ASSERT_GE(device.clears.size(), 3u);
+    EXPECT_EQ(device.clears[0], 6u);
+    EXPECT_EQ(device.clears[1], 1u);
+    EXPECT_EQ(device.clears[2], 7u);
+}
+
+TEST_F(GraphicsScript, PushThenPopRestoresTheThreeMatrices)
+{
+    using QuellinEngine::GL;
+    Matrix4x4f world, view, projection;
+    world.SetTranslate(Vector3f(1, 2, 3));
+    view.SetScale(Vector3f(2, 2, 2));
+    projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+    GL::PushMatrix();
+    GL::LoadOrtho();
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    EXPECT_NE(device.GetProjectionMatrix(), projection);
+    GL::PopMatrix();
+    EXPECT_EQ(device.GetWorldMatrix(), world);
+    EXPECT_EQ(device.GetViewMatrix(), view);
+    EXPECT_EQ(device.GetProjectionMatrix(), projection);
+}
+
+TEST_F(GraphicsScript, BlitsWithoutAMaterialRaiseAndGizmosAreRegistered)
+{
+    std::string message;
+    try
+    {
+        QuellinEngine::Graphics::Blit(nullptr, Ref<QuellinEngine::RenderTexture>(), nullptr, 0);
+    }
+    catch (scriptrt::Catch<System::ArgumentException> e)
+    {
+        message = ManagedText(e->get_Message().object());
+    }
+    EXPECT_EQ(message, "material is null");
+    EXPECT_EQ(QuellinEngine::Graphics::get_maxDrawMeshInstanceCount(), 1023);
+    // Null source and destination: refused with an error, no crash.
+    QuellinEngine::Graphics::Blit(nullptr, Ref<QuellinEngine::RenderTexture>());
+    for (const char* name :
+         {"QuellinEngine.Gizmos::INTERNAL_CALL_DrawLine", "QuellinEngine.Gizmos::INTERNAL_CALL_DrawWireSphere",
+          "QuellinEngine.Gizmos::INTERNAL_CALL_DrawSphere", "QuellinEngine.Gizmos::INTERNAL_CALL_DrawWireCube",
+          "QuellinEngine.Gizmos::INTERNAL_CALL_DrawCube", "QuellinEngine.Gizmos::INTERNAL_CALL_DrawIcon",
+          "QuellinEngine.Gizmos::INTERNAL_set_color", "QuellinEngine.Gizmos::INTERNAL_set_matrix"})
+        EXPECT_TRUE(scriptrt::HasInternalCall(name)) << name;
+}
+} // namespace

@@ -1,0 +1,757 @@
+#include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters/ImageFilters.h"
+#include "Runtime/Camera/MatrixStack.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Velmar/VelmarProgram.h"
+#include "Runtime/Shaders/Velmar/VelmarShader.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTexturePool.h"
+
+namespace
+{
+// ---- command parameters (prepared fields last) ----------------------------------------------------
+
+struct DrawMeshCommand
+{
+    Matrix4x4f matrix;
+    int32_t meshID;
+    int32_t materialID;
+    uint16_t subMesh;
+    int16_t pass;
+    Mesh* mesh;         // prepared
+    Material* material; // prepared
+};
+
+struct SetRenderTargetCommand
+{
+    RenderTargetIdentifier target;
+    int32_t mipLevel;
+    int32_t cubeFace;
+    int32_t depthSlice;
+    RenderTexture* explicitTexture; // prepared
+};
+
+struct BlitCommand
+{
+    RenderTargetIdentifier source;
+    RenderTargetIdentifier destination;
+    int32_t materialID;
+    int16_t pass;
+    RenderTexture* sourceTexture;      // prepared
+    RenderTexture* destinationTexture; // prepared (explicit texture)
+    Material* material;                // prepared
+    uint32_t flags;                    // prepared
+};
+
+struct ClearTargetCommand
+{
+    float color[4];
+    uint32_t flags;
+    float depth;
+    uint32_t stencil;
+};
+
+struct AcquireTemporaryCommand
+{
+    int32_t nameID;
+    int32_t width;
+    int32_t height;
+    int32_t colorFormat;
+    int32_t depthBits;
+    int32_t filterMode;
+    int32_t readWrite;
+    int32_t antiAliasing;
+};
+
+struct ReleaseTemporaryCommand
+{
+    int32_t nameID;
+};
+
+struct GlobalFloatCommand
+{
+    int32_t nameID;
+    float value;
+};
+
+struct GlobalVectorCommand
+{
+    int32_t nameID;
+    float value[4];
+};
+
+struct GlobalMatrixCommand
+{
+    int32_t nameID;
+    float value[16];
+};
+
+struct GlobalTextureCommand
+{
+    int32_t nameID;
+    RenderTargetIdentifier texture;
+    RenderTexture* explicitTexture; // prepared
+};
+
+// Commands whose parameters hold pointers start them on an 8-byte boundary.
+bool HasPointerParameters(uint32_t opcode)
+{
+    return opcode <= 7 || opcode == 9 || opcode == 14 || opcode == 19 || opcode == 20;
+}
+
+// Parameter sizes of the commands this engine records; 0 for the others.
+size_t ParameterSize(uint32_t opcode)
+{
+    switch (opcode)
+    {
+        case kRenderCommandDrawMesh: return sizeof(DrawMeshCommand);
+        case kRenderCommandSetRenderTarget: return sizeof(SetRenderTargetCommand);
+        case kRenderCommandBlit: return sizeof(BlitCommand);
+        case kRenderCommandClearTarget: return sizeof(ClearTargetCommand);
+        case kRenderCommandAcquireTemporaryTexture: return sizeof(AcquireTemporaryCommand);
+        case kRenderCommandReleaseTemporaryTexture: return sizeof(ReleaseTemporaryCommand);
+        case kRenderCommandSetGlobalFloat: return sizeof(GlobalFloatCommand);
+        case kRenderCommandSetGlobalVector: return sizeof(GlobalVectorCommand);
+        case kRenderCommandSetGlobalMatrix: return sizeof(GlobalMatrixCommand);
+        case kRenderCommandSetGlobalTexture: return sizeof(GlobalTextureCommand);
+        default: return 0;
+    }
+}
+
+size_t AlignUp(size_t value, size_t alignment)
+{
+    return (value + alignment - 1) & ~(alignment - 1);
+}
+
+// Logs each distinct text once per process.
+void LogOnce(const std::string& text, bool warning)
+{
+    static std::set<std::string> s_Told;
+    if (!s_Told.insert(text).second)
+        return;
+    if (warning)
+        LogWarningMessage(text.c_str());
+    else
+        LogErrorMessage(text.c_str());
+}
+
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    return text;
+}
+
+template<class T>
+T* ResolveObject(int32_t instanceID)
+{
+    return instanceID != 0 ? dynamic_cast<T*>(Object::IDToPointer(instanceID)) : nullptr;
+}
+
+// The command walk: calls visit(opcode, parameters) for each command until the end of the
+// stream or an invalid opcode (reported once).
+template<class Visit>
+void Walk(dynamic_array<uint8_t>& stream, const char* bufferName, Visit visit)
+{
+    size_t at = 0;
+    uint32_t previous = kRenderCommandCount;
+    while (at + sizeof(uint32_t) <= stream.size())
+    {
+        uint32_t opcode;
+        std::memcpy(&opcode, stream.data() + at, sizeof(opcode));
+        at += sizeof(opcode);
+        const size_t size = ParameterSize(opcode);
+        if (opcode >= kRenderCommandCount || size == 0)
+        {
+            if (opcode >= kRenderCommandCount)
+                LogOnce(Printf("Unknown RenderingCommandBuffer command: %u (previous command: %u) in %s", opcode,
+                               previous, bufferName),
+                        false);
+            else
+                LogOnce(Printf("RenderingCommandBuffer: command %u is not supported (in %s)", opcode, bufferName),
+                        false);
+            return;
+        }
+        if (HasPointerParameters(opcode))
+            at = AlignUp(at, 8);
+        if (at + size > stream.size())
+            return;
+        visit(opcode, stream.data() + at);
+        at = AlignUp(at + size, 4);
+        previous = opcode;
+    }
+}
+
+// The device's active targets, bound again after a buffer that changed them.
+struct SavedTargets
+{
+    int32_t count = 0;
+    RenderSurfaceBase* colors[8] = {};
+    RenderTexture* textures[8] = {};
+    RenderSurfaceBase* depth = nullptr;
+
+    void Save(GfxDevice& device)
+    {
+        count = std::min(device.GetActiveRenderTargetCount(), 8);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            colors[i] = device.GetActiveRenderColorSurface(i);
+            textures[i] = RenderTexture::GetActive(i);
+        }
+        depth = device.GetActiveRenderDepthSurface();
+    }
+    void Restore() const
+    {
+        if (count > 0)
+            RenderTexture::SetActiveSurfaces(count, colors, depth, textures, 0, -1, 0, 0);
+    }
+};
+
+uint32_t ChannelsOf(const Velmar::SubProgram* program)
+{
+    if (program == nullptr)
+        return 0;
+    if (program->sourceMap != 0)
+        return program->sourceMap;
+    uint32_t channels = 0;
+    for (int c = 0; c < 8; ++c)
+        if (program->channelSlots[c] >= 0)
+            channels |= 1u << c;
+    return channels;
+}
+
+void DrawSubMesh(GfxDevice& device, Mesh& mesh, int32_t subMesh, uint32_t channels)
+{
+    MeshBuffers buffers;
+    mesh.GetMeshBuffers(buffers, channels, nullptr, false);
+    if (buffers.indexBuffer == nullptr || mesh.GetSubMeshCount() == 0)
+        return;
+    const int32_t index = std::min(subMesh, mesh.GetSubMeshCount() - 1);
+    const SubMeshDrawParameters p = mesh.GetSubMeshDrawParameters(index, false);
+    if (p.indexCount == 0)
+        return;
+    const DrawBuffersRange range = {p.topology, p.firstByte, p.indexCount, 0, p.firstVertex, p.vertexCount, 1};
+    device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration);
+}
+
+std::unordered_map<const Camera*, RenderingCommandBufferEvents*>& CameraEvents()
+{
+    static std::unordered_map<const Camera*, RenderingCommandBufferEvents*> s_Events;
+    return s_Events;
+}
+} // namespace
+
+// ==== The buffer =================================================================================
+
+RenderingCommandBuffer* RenderingCommandBuffer::Create(const char* name)
+{
+    auto* buffer =
+        new (LabeledNew(sizeof(RenderingCommandBuffer), kMemRenderer, 16, __FILE__, __LINE__)) RenderingCommandBuffer();
+    buffer->m_Name = name != nullptr ? name : "";
+    return buffer;
+}
+
+RenderingCommandBuffer* RenderingCommandBuffer::CreateCopy(const RenderingCommandBuffer& source)
+{
+    RenderingCommandBuffer* copy = Create(source.GetName());
+    copy->m_Stream = source.m_Stream;
+    return copy;
+}
+
+RenderingCommandBuffer::~RenderingCommandBuffer()
+{
+    Reset();
+}
+
+void RenderingCommandBuffer::Clear()
+{
+    Reset();
+    m_Stream.clear();
+}
+
+template<class T>
+void RenderingCommandBuffer::Append(uint32_t opcode, const T& parameters)
+{
+    size_t at = AlignUp(m_Stream.size(), 4);
+    const size_t opcodeAt = at;
+    at += sizeof(opcode);
+    if (HasPointerParameters(opcode))
+        at = AlignUp(at, 8);
+    m_Stream.resize_initialized(AlignUp(at + sizeof(T), 4), 0);
+    std::memcpy(m_Stream.data() + opcodeAt, &opcode, sizeof(opcode));
+    std::memcpy(m_Stream.data() + at, &parameters, sizeof(T));
+}
+
+void RenderingCommandBuffer::AppendOpcode(uint32_t opcode)
+{
+    const size_t at = AlignUp(m_Stream.size(), 4);
+    m_Stream.resize_initialized(at + sizeof(opcode), 0);
+    std::memcpy(m_Stream.data() + at, &opcode, sizeof(opcode));
+}
+
+void RenderingCommandBuffer::DrawMesh(int32_t meshID, const Matrix4x4f& matrix, int32_t materialID, int32_t subMesh,
+                                      int32_t pass)
+{
+    DrawMeshCommand c = {};
+    c.matrix = matrix;
+    c.meshID = meshID;
+    c.materialID = materialID;
+    c.subMesh = uint16_t(std::max(subMesh, 0));
+    c.pass = int16_t(pass);
+    Append(kRenderCommandDrawMesh, c);
+}
+
+void RenderingCommandBuffer::SetRenderTarget(const RenderTargetIdentifier& target, int32_t mipLevel, int32_t cubeFace,
+                                             int32_t depthSlice)
+{
+    SetRenderTargetCommand c = {};
+    c.target = target;
+    c.mipLevel = mipLevel;
+    c.cubeFace = cubeFace;
+    c.depthSlice = depthSlice;
+    Append(kRenderCommandSetRenderTarget, c);
+}
+
+void RenderingCommandBuffer::Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
+                                  int32_t materialID, int32_t pass)
+{
+    BlitCommand c = {};
+    c.source = source;
+    c.destination = destination;
+    c.materialID = materialID;
+    c.pass = int16_t(pass);
+    Append(kRenderCommandBlit, c);
+}
+
+void RenderingCommandBuffer::ClearTarget(uint32_t flags, const Vector4f& color, float depth, uint32_t stencil)
+{
+    ClearTargetCommand c = {{color.x, color.y, color.z, color.w}, flags, depth, stencil};
+    Append(kRenderCommandClearTarget, c);
+}
+
+void RenderingCommandBuffer::AcquireTemporaryTexture(FastPropertyName name, int32_t width, int32_t height,
+                                                     int32_t colorFormat, int32_t depthBits, int32_t filterMode,
+                                                     int32_t readWrite, int32_t antiAliasing)
+{
+    AcquireTemporaryCommand c = {name.index, width,      height,    colorFormat,
+                                 depthBits,  filterMode, readWrite, antiAliasing};
+    Append(kRenderCommandAcquireTemporaryTexture, c);
+}
+
+void RenderingCommandBuffer::ReleaseTemporaryTexture(FastPropertyName name)
+{
+    Append(kRenderCommandReleaseTemporaryTexture, ReleaseTemporaryCommand{name.index});
+}
+
+void RenderingCommandBuffer::SetGlobalFloat(FastPropertyName name, float value)
+{
+    Append(kRenderCommandSetGlobalFloat, GlobalFloatCommand{name.index, value});
+}
+
+void RenderingCommandBuffer::SetGlobalVector(FastPropertyName name, const Vector4f& value)
+{
+    Append(kRenderCommandSetGlobalVector, GlobalVectorCommand{name.index, {value.x, value.y, value.z, value.w}});
+}
+
+void RenderingCommandBuffer::SetGlobalMatrix(FastPropertyName name, const Matrix4x4f& value)
+{
+    GlobalMatrixCommand c = {};
+    c.nameID = name.index;
+    std::memcpy(c.value, value.GetPtr(), sizeof(c.value));
+    Append(kRenderCommandSetGlobalMatrix, c);
+}
+
+void RenderingCommandBuffer::SetGlobalTexture(FastPropertyName name, const RenderTargetIdentifier& texture)
+{
+    GlobalTextureCommand c = {};
+    c.nameID = name.index;
+    c.texture = texture;
+    Append(kRenderCommandSetGlobalTexture, c);
+}
+
+RenderTexture* RenderingCommandBuffer::FindTemporary(int32_t nameID) const
+{
+    for (const Temporary& t : m_Temporaries)
+        if (t.nameID == nameID)
+            return t.texture;
+    return nullptr;
+}
+
+bool RenderingCommandBuffer::Resolve(const RenderTargetIdentifier& id, RenderTexture* explicitTexture,
+                                     const char* commandName, RenderTexture*& out)
+{
+    out = nullptr;
+    if (id.type == 1)
+    {
+        out = RenderTexture::GetActive(0);
+        return true;
+    }
+    if (id.type >= 2 && id.type <= 15)
+    {
+        out = m_BuiltinTargets[id.type];
+        if (out != nullptr || id.type == 2)
+            return true;
+        LogOnce(Printf("CommandBuffer: built-in render texture type %i not found while executing %s (%s)", id.type,
+                       GetName(), commandName),
+                false);
+        return false;
+    }
+    if (id.nameID == -1)
+    {
+        out = explicitTexture;
+        return true;
+    }
+    out = FindTemporary(id.nameID);
+    if (out != nullptr)
+        return true;
+    LogOnce(Printf("CommandBuffer: temporary render texture %s not found while executing %s (%s)",
+                   FastPropertyName::GetName(id.nameID), GetName(), commandName),
+            false);
+    return false;
+}
+
+void RenderingCommandBuffer::Prepare(Camera* camera)
+{
+    if (m_Stream.empty())
+        return;
+    for (RenderTexture*& target : m_BuiltinTargets)
+        target = nullptr;
+    if (camera != nullptr)
+        m_BuiltinTargets[2] = ResolveObject<RenderTexture>(camera->GetCurrentTargetTexture());
+    static const FastPropertyName kMainTex("_MainTex");
+    Walk(m_Stream, GetName(), [&](uint32_t opcode, uint8_t* parameters) {
+        switch (opcode)
+        {
+            case kRenderCommandDrawMesh:
+            {
+                auto& c = *reinterpret_cast<DrawMeshCommand*>(parameters);
+                c.mesh = ResolveObject<Mesh>(c.meshID);
+                c.material = ResolveObject<Material>(c.materialID);
+                if (c.mesh == nullptr || c.material == nullptr)
+                    c.mesh = nullptr, c.material = nullptr;
+                break;
+            }
+            case kRenderCommandSetRenderTarget:
+            {
+                auto& c = *reinterpret_cast<SetRenderTargetCommand*>(parameters);
+                c.explicitTexture = ResolveObject<RenderTexture>(c.target.textureID);
+                break;
+            }
+            case kRenderCommandBlit:
+            {
+                auto& c = *reinterpret_cast<BlitCommand*>(parameters);
+                c.sourceTexture = nullptr;
+                if (c.source.type != 1)
+                    Resolve(c.source, ResolveObject<RenderTexture>(c.source.textureID), "Blit source", c.sourceTexture);
+                c.material = ResolveObject<Material>(c.materialID);
+                c.flags = kBlitSetRenderTarget;
+                if (c.sourceTexture != nullptr && c.material != nullptr && c.material->HasProperty(kMainTex))
+                    c.flags |= kBlitSetMainTexture;
+                c.destinationTexture = ResolveObject<RenderTexture>(c.destination.textureID);
+                break;
+            }
+            case kRenderCommandAcquireTemporaryTexture:
+            {
+                const auto& c = *reinterpret_cast<AcquireTemporaryCommand*>(parameters);
+                RenderTexture* texture = GetRenderTextureTempManager().GetTemporary(
+                    c.width, c.height, DepthFormatFromBits(c.depthBits), c.colorFormat, 0, c.readWrite, 0,
+                    std::max(c.antiAliasing, 1));
+                if (texture != nullptr)
+                {
+                    texture->SetFilterMode(c.filterMode);
+                    m_Temporaries.push_back({c.nameID, texture});
+                }
+                break;
+            }
+            case kRenderCommandSetGlobalTexture:
+            {
+                auto& c = *reinterpret_cast<GlobalTextureCommand*>(parameters);
+                c.explicitTexture = ResolveObject<RenderTexture>(c.texture.textureID);
+                break;
+            }
+            default: break;
+        }
+    });
+}
+
+void RenderingCommandBuffer::Execute(GlobalShaderState& state)
+{
+    if (m_Stream.empty() || !IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    SavedDeviceMatrices savedMatrices(device);
+    SavedTargets savedTargets;
+    savedTargets.Save(device);
+    bool targetsChanged = false;
+
+    Walk(m_Stream, GetName(), [&](uint32_t opcode, uint8_t* parameters) {
+        switch (opcode)
+        {
+            case kRenderCommandDrawMesh:
+            {
+                const auto& c = *reinterpret_cast<DrawMeshCommand*>(parameters);
+                if (c.mesh == nullptr || c.material == nullptr)
+                    break;
+                Shader* shader = c.material->GetShader();
+                Velmar::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+                if (runtime == nullptr || runtime->subShaders.empty())
+                    break;
+                Velmar::SubShader& subShader = runtime->GetActiveSubShader();
+                const int32_t count = int32_t(subShader.passes.size());
+                if (c.pass >= count)
+                {
+                    LogOnce(Printf("RenderingCommandBuffer: invalid pass index %i in DrawMesh", int(c.pass)), false);
+                    break;
+                }
+                device.SetWorldMatrix(c.matrix);
+                const int32_t first = c.pass < 0 ? 0 : c.pass;
+                const int32_t last = c.pass < 0 ? count - 1 : c.pass;
+                for (int32_t pass = first; pass <= last; ++pass)
+                    if (const Velmar::SubProgram* applied =
+                            c.material->ApplyPass(*subShader.passes[size_t(pass)], state, shader))
+                        DrawSubMesh(device, *c.mesh, c.subMesh, ChannelsOf(applied));
+                break;
+            }
+            case kRenderCommandSetRenderTarget:
+            {
+                const auto& c = *reinterpret_cast<SetRenderTargetCommand*>(parameters);
+                RenderTexture* target = nullptr;
+                if (!Resolve(c.target, c.explicitTexture, "SetRenderTarget", target))
+                    break;
+                RenderTexture::SetActive(target, c.mipLevel, c.cubeFace, c.depthSlice, 0);
+                targetsChanged = true;
+                break;
+            }
+            case kRenderCommandBlit:
+            {
+                const auto& c = *reinterpret_cast<BlitCommand*>(parameters);
+                RenderTexture* source = c.sourceTexture;
+                if (c.source.type == 1)
+                    source = RenderTexture::GetActive(0);
+                RenderTexture* destination = nullptr;
+                if (!Resolve(c.destination, c.destinationTexture, "Blit destination", destination))
+                    break;
+                if (c.material != nullptr)
+                    ImageFilters::BlitMaterial(state, source, destination, c.material, "(Unknown material)",
+                                               c.material->GetShader(), c.pass, c.flags, -1, Vector2f(1, 1),
+                                               Vector2f(0, 0));
+                else
+                    Graphics::Blit(state, source, destination);
+                targetsChanged = true;
+                break;
+            }
+            case kRenderCommandClearTarget:
+            {
+                const auto& c = *reinterpret_cast<ClearTargetCommand*>(parameters);
+                device.Clear(c.flags, c.color, c.depth, c.stencil);
+                break;
+            }
+            case kRenderCommandAcquireTemporaryTexture:
+            {
+                const auto& c = *reinterpret_cast<AcquireTemporaryCommand*>(parameters);
+                RenderTexture* texture = nullptr;
+                if (Resolve(RenderTargetIdentifier{0, c.nameID, 0}, nullptr, "Temporary Render Target", texture))
+                {
+                    ShaderTextureInfo info;
+                    texture->GetShaderTextureInfo(info);
+                    FastPropertyName name;
+                    name.index = c.nameID;
+                    state.properties.SetTexture(name, &info);
+                }
+                break;
+            }
+            case kRenderCommandSetGlobalFloat:
+            {
+                const auto& c = *reinterpret_cast<GlobalFloatCommand*>(parameters);
+                FastPropertyName name;
+                name.index = c.nameID;
+                state.properties.SetFloat(name, 0, c.value);
+                break;
+            }
+            case kRenderCommandSetGlobalVector:
+            {
+                const auto& c = *reinterpret_cast<GlobalVectorCommand*>(parameters);
+                FastPropertyName name;
+                name.index = c.nameID;
+                state.properties.SetVector(name, Vector4f(c.value[0], c.value[1], c.value[2], c.value[3]), 0);
+                break;
+            }
+            case kRenderCommandSetGlobalMatrix:
+            {
+                const auto& c = *reinterpret_cast<GlobalMatrixCommand*>(parameters);
+                FastPropertyName name;
+                name.index = c.nameID;
+                Matrix4x4f m;
+                std::memcpy(m.GetPtr(), c.value, sizeof(c.value));
+                state.properties.SetMatrix(name, m, 0);
+                break;
+            }
+            case kRenderCommandSetGlobalTexture:
+            {
+                const auto& c = *reinterpret_cast<GlobalTextureCommand*>(parameters);
+                RenderTexture* texture = nullptr;
+                if (c.texture.type == -1)
+                    texture = c.explicitTexture;
+                else if (!Resolve(c.texture, c.explicitTexture, "SetGlobalTexture", texture))
+                    break;
+                FastPropertyName name;
+                name.index = c.nameID;
+                if (texture == nullptr)
+                {
+                    state.properties.SetTexture(name, nullptr);
+                    break;
+                }
+                ShaderTextureInfo info;
+                texture->GetShaderTextureInfo(info);
+                state.properties.SetTexture(name, &info);
+                break;
+            }
+            default: break;
+        }
+    });
+    if (targetsChanged)
+        savedTargets.Restore();
+}
+
+void RenderingCommandBuffer::Reset()
+{
+    for (const Temporary& t : m_Temporaries)
+        if (t.texture != nullptr)
+            GetRenderTextureTempManager().ReleaseTemporary(t.texture);
+    m_Temporaries.clear();
+    for (RenderTexture*& target : m_BuiltinTargets)
+        target = nullptr;
+}
+
+// ==== Events =====================================================================================
+
+RenderingCommandBufferEvents::RenderingCommandBufferEvents(int32_t eventCount)
+{
+    m_Events.resize(size_t(std::max(eventCount, 0)), dynamic_array<RenderingCommandBuffer*>(kMemRenderer));
+}
+
+RenderingCommandBufferEvents::~RenderingCommandBufferEvents()
+{
+    ClearAll();
+}
+
+void RenderingCommandBufferEvents::Add(int32_t event, RenderingCommandBuffer* buffer)
+{
+    if (buffer == nullptr || event < 0 || event >= GetEventCount())
+        return;
+    buffer->AddRef();
+    m_Events[size_t(event)].push_back(buffer);
+}
+
+void RenderingCommandBufferEvents::Remove(int32_t event, RenderingCommandBuffer* buffer)
+{
+    if (event < 0 || event >= GetEventCount())
+        return;
+    auto& list = m_Events[size_t(event)];
+    for (size_t i = list.size(); i-- > 0;)
+        if (list[i] == buffer)
+        {
+            list.erase(list.begin() + i);
+            buffer->Release(kMemRenderer);
+        }
+}
+
+void RenderingCommandBufferEvents::ClearEvent(int32_t event)
+{
+    if (event < 0 || event >= GetEventCount())
+        return;
+    auto& list = m_Events[size_t(event)];
+    for (RenderingCommandBuffer* buffer : list)
+        buffer->Release(kMemRenderer);
+    list.clear();
+}
+
+void RenderingCommandBufferEvents::ClearAll()
+{
+    for (int32_t e = 0; e < GetEventCount(); ++e)
+        ClearEvent(e);
+}
+
+void PrepareRenderEventCommandBuffers(RenderingCommandBufferEvents& events, int32_t event, Camera* camera)
+{
+    if (event < 0 || event >= events.GetEventCount())
+        return;
+    for (RenderingCommandBuffer* buffer : events.GetBuffers(event))
+        buffer->Prepare(camera);
+}
+
+void ExecuteRenderEventCommandBuffers(RenderingCommandBufferEvents& events, int32_t event, GlobalShaderState& state)
+{
+    if (event < 0 || event >= events.GetEventCount())
+        return;
+    for (RenderingCommandBuffer* buffer : events.GetBuffers(event))
+        buffer->Execute(state);
+}
+
+void ResetRenderEventCommandBuffers(RenderingCommandBufferEvents& events)
+{
+    for (int32_t e = 0; e < events.GetEventCount(); ++e)
+        for (RenderingCommandBuffer* buffer : events.GetBuffers(e))
+            buffer->Reset();
+}
+
+RenderingCommandBufferEvents* FindCameraEvents(const Camera& camera)
+{
+    auto found = CameraEvents().find(&camera);
+    return found != CameraEvents().end() ? found->second : nullptr;
+}
+
+RenderingCommandBufferEvents& GetOrCreateCameraEvents(Camera& camera)
+{
+    RenderingCommandBufferEvents*& events = CameraEvents()[&camera];
+    if (events == nullptr)
+        events = new RenderingCommandBufferEvents(kCameraEventCount);
+    return *events;
+}
+
+void ForgetCameraEvents(const Camera& camera)
+{
+    auto found = CameraEvents().find(&camera);
+    if (found == CameraEvents().end())
+        return;
+    delete found->second;
+    CameraEvents().erase(found);
+}
+
+void RunCameraEvent(Camera& camera, int32_t event)
+{
+    RenderingCommandBufferEvents* events = FindCameraEvents(camera);
+    GlobalShaderState* state = GetGlobalShaderState();
+    if (events == nullptr || state == nullptr || event < 0 || event >= events->GetEventCount() ||
+        events->GetBuffers(event).empty())
+        return;
+    PrepareRenderEventCommandBuffers(*events, event, &camera);
+    ExecuteRenderEventCommandBuffers(*events, event, *state);
+}
+
+void ResetCameraEvents(Camera& camera)
+{
+    if (RenderingCommandBufferEvents* events = FindCameraEvents(camera))
+        ResetRenderEventCommandBuffers(*events);
+}

@@ -1,0 +1,182 @@
+#pragma once
+// Rendering command buffers: recorded lists of rendering commands that run at fixed points of a
+// camera's render (camera events). Each command is a 32-bit opcode on a 4-byte boundary followed
+// by its parameters (commands whose parameters hold pointers start them on the next 8-byte
+// boundary). Running an event has two phases: prepare, before the point's render work (objects
+// resolved, temporaries taken), and execute, at the point (device work). Buffers are reference
+// counted; the event lists hold references.
+//
+//     RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create("Outline");
+//     buffer->AcquireTemporaryTexture(FastPropertyName("_Tmp"), -1, -1, 0, 0, 1, 0, 1);
+//     buffer->Blit(RenderTargetIdentifier::CameraTarget(), RenderTargetIdentifier::Temporary(tmp), 0, -1);
+//     GetOrCreateCameraEvents(camera).Add(kCameraEventAfterForwardOpaque, buffer);
+//     buffer->Release(kMemRenderer);
+//
+// Every message is logged once per distinct text. Main thread.
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Core/Strings/EngineString.h"
+#include "Runtime/Core/Utilities/ThreadSharedObject.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+
+class Camera;
+class GlobalShaderState;
+class RenderTexture;
+
+// The points of a camera's render where command buffers run.
+enum CameraEvent : int32_t
+{
+    kCameraEventBeforeDepthTexture = 0,
+    kCameraEventAfterDepthTexture = 1,
+    kCameraEventBeforeForwardOpaque = 10,
+    kCameraEventAfterForwardOpaque = 11,
+    kCameraEventBeforeImageEffectsOpaque = 12,
+    kCameraEventAfterImageEffectsOpaque = 13,
+    kCameraEventBeforeSkybox = 14,
+    kCameraEventAfterSkybox = 15,
+    kCameraEventBeforeForwardAlpha = 16,
+    kCameraEventAfterForwardAlpha = 17,
+    kCameraEventBeforeImageEffects = 18,
+    kCameraEventAfterImageEffects = 19,
+    kCameraEventAfterEverything = 20,
+    kCameraEventCount = 23,
+};
+
+enum RenderCommandType : uint32_t
+{
+    kRenderCommandDrawRenderer = 0,
+    kRenderCommandDrawMesh = 1,
+    kRenderCommandDrawProcedural = 2,
+    kRenderCommandDrawProceduralIndirect = 3,
+    kRenderCommandDrawMeshWithInstancing = 4,
+    kRenderCommandSetRenderTarget = 5,
+    kRenderCommandSetRenderTargetMultiple = 6,
+    kRenderCommandBlit = 7,
+    kRenderCommandClearTarget = 8,
+    kRenderCommandAcquireTemporaryTexture = 9,
+    kRenderCommandReleaseTemporaryTexture = 10,
+    kRenderCommandSetGlobalFloat = 11,
+    kRenderCommandSetGlobalVector = 12,
+    kRenderCommandSetGlobalMatrix = 13,
+    kRenderCommandSetGlobalTexture = 14,
+    kRenderCommandCount = 21, // also the "previous command" before the first one
+};
+
+// Where a command draws or reads: the active target (type 1), one of the camera's targets (types
+// 2-15; 2 is the camera's target, the back buffer when it has none), or a texture: the explicit
+// one when the name is -1, else the temporary of that name.
+struct RenderTargetIdentifier
+{
+    int32_t type = 0;
+    int32_t nameID = -1;
+    int32_t textureID = 0;
+
+    static RenderTargetIdentifier Active() { return {1, -1, 0}; }
+    static RenderTargetIdentifier CameraTarget() { return {2, -1, 0}; }
+    static RenderTargetIdentifier BuiltinTarget(int32_t type) { return {type, -1, 0}; }
+    static RenderTargetIdentifier Texture(int32_t instanceID) { return {0, -1, instanceID}; }
+    static RenderTargetIdentifier Temporary(FastPropertyName name) { return {0, name.index, 0}; }
+};
+
+class RenderingCommandBuffer : public ThreadSharedObject
+{
+public:
+    enum
+    {
+        kBuiltinTargetCount = 16,
+    };
+    // One reference, freed with kMemRenderer.
+    static RenderingCommandBuffer* Create(const char* name);
+    // A copy with its own stream (temporaries and prepared objects are not copied).
+    static RenderingCommandBuffer* CreateCopy(const RenderingCommandBuffer& source);
+    ~RenderingCommandBuffer() override;
+
+    const char* GetName() const { return m_Name.c_str(); }
+    void SetName(const char* name) { m_Name = name; }
+    size_t GetSizeInBytes() const { return m_Stream.size(); }
+    void Clear();
+
+    // ---- recording ----
+    // Pass -1 draws every pass of the material's shader.
+    void DrawMesh(int32_t meshID, const Matrix4x4f& matrix, int32_t materialID, int32_t subMesh, int32_t pass);
+    void SetRenderTarget(const RenderTargetIdentifier& target, int32_t mipLevel = 0, int32_t cubeFace = -1,
+                         int32_t depthSlice = 0);
+    // Material 0 copies; otherwise the material's pass (-1: every pass) draws.
+    void Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination, int32_t materialID,
+              int32_t pass);
+    // Flags: bit 0 colour, bit 1 depth, bit 2 stencil.
+    void ClearTarget(uint32_t flags, const Vector4f& color, float depth, uint32_t stencil);
+    // Width and height below 0 are relative to the camera (-1 its size, -2 half of it).
+    void AcquireTemporaryTexture(FastPropertyName name, int32_t width, int32_t height, int32_t colorFormat,
+                                 int32_t depthBits, int32_t filterMode, int32_t readWrite, int32_t antiAliasing);
+    void ReleaseTemporaryTexture(FastPropertyName name);
+    void SetGlobalFloat(FastPropertyName name, float value);
+    void SetGlobalVector(FastPropertyName name, const Vector4f& value);
+    void SetGlobalMatrix(FastPropertyName name, const Matrix4x4f& value);
+    void SetGlobalTexture(FastPropertyName name, const RenderTargetIdentifier& texture);
+    // Appends a bare opcode (streams written by other means; an opcode of 21 or more ends a walk).
+    void AppendOpcode(uint32_t opcode);
+
+    // ---- running ----
+    void Prepare(Camera* camera);
+    void Execute(GlobalShaderState& state);
+    // Returns the temporaries to the pool and forgets what the prepare phase resolved.
+    void Reset();
+
+private:
+    RenderingCommandBuffer() : m_Stream(kMemRenderer) {}
+    template<class T>
+    void Append(uint32_t opcode, const T& parameters);
+    bool Resolve(const RenderTargetIdentifier& id, RenderTexture* explicitTexture, const char* commandName,
+                 RenderTexture*& out);
+    RenderTexture* FindTemporary(int32_t nameID) const;
+
+    dynamic_array<uint8_t> m_Stream;
+    struct Temporary
+    {
+        int32_t nameID;
+        RenderTexture* texture;
+    };
+    dynamic_array<Temporary> m_Temporaries;
+    RenderTexture* m_BuiltinTargets[kBuiltinTargetCount] = {};
+    EngineString m_Name;
+};
+
+// The ordered buffers of each event of one camera.
+class RenderingCommandBufferEvents
+{
+public:
+    explicit RenderingCommandBufferEvents(int32_t eventCount);
+    ~RenderingCommandBufferEvents();
+    RenderingCommandBufferEvents(const RenderingCommandBufferEvents&) = delete;
+    RenderingCommandBufferEvents& operator=(const RenderingCommandBufferEvents&) = delete;
+
+    // Adds a reference.
+    void Add(int32_t event, RenderingCommandBuffer* buffer);
+    void Remove(int32_t event, RenderingCommandBuffer* buffer);
+    void ClearEvent(int32_t event);
+    void ClearAll();
+    int32_t GetEventCount() const { return int32_t(m_Events.size()); }
+    const dynamic_array<RenderingCommandBuffer*>& GetBuffers(int32_t event) const { return m_Events[size_t(event)]; }
+
+private:
+    std::vector<dynamic_array<RenderingCommandBuffer*>> m_Events;
+};
+
+void PrepareRenderEventCommandBuffers(RenderingCommandBufferEvents& events, int32_t event, Camera* camera);
+void ExecuteRenderEventCommandBuffers(RenderingCommandBufferEvents& events, int32_t event, GlobalShaderState& state);
+void ResetRenderEventCommandBuffers(RenderingCommandBufferEvents& events);
+
+// A camera's events: made on first use, dropped with the camera.
+RenderingCommandBufferEvents* FindCameraEvents(const Camera& camera);
+RenderingCommandBufferEvents& GetOrCreateCameraEvents(Camera& camera);
+void ForgetCameraEvents(const Camera& camera);
+// Prepares then executes one event of the camera (nothing when it has no buffers there).
+void RunCameraEvent(Camera& camera, int32_t event);
+// Resets every buffer of the camera's events after its render.
+void ResetCameraEvents(Camera& camera);
