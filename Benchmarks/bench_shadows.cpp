@@ -1,12 +1,24 @@
-// Shadow-caster culling against a plain loop over the same data.
+// Shadows against plain loops over the same data.
 //
 //   CullShadowCasters10k   the cull planes of one directional light for a camera, then the casters
 //                          among 10,000 render nodes (casting mode, layer masks, box against the
 //                          planes), one core
 //   PlainPlaneLoop10k      a loop testing the same 10,000 boxes against the same planes
+//   ShadowMap2048With1000Casters  one directional light's 2048 shadow map of 1,000 cubes drawn by
+//                          the forward shadows on the OpenGL ES device (Mesa, surfaceless)
+//   PlainDepthLoop1000Draws       the same 2048 target cleared and the same 1,000 caster draws
+//                          with the cascade's view and projection, issued by a plain loop with
+//                          the caster pass applied once
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Benchmarks/BenchEngine.h"
@@ -18,9 +30,48 @@
 #include "Runtime/Core/Geometry/ProjectionPlanes.h"
 #include "Runtime/RenderLoops/ForwardShadows.h"
 
+#include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/Assets/Misc/BuiltinResourceManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Lights/LightCulling.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesCaps.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshDrawing.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/GraphicsHelper.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTexturePool.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+
 namespace
 {
 constexpr int kNodes = 10000;
+
+// The engine starts once per process: with everything the device benchmarks load, whichever
+// benchmark runs first.
+void StartShadowBenchEngine()
+{
+    EngineStartupOptions options;
+    options.scriptRuntime = false;
+    options.playerPreferences = false;
+    StartBenchEngine(options);
+}
 
 // 10,000 unit boxes spread over a 400 x 400 field around a camera at the origin looking along +z
 // under a low sun, as the ships and islands of a battle lie around the view.
@@ -28,8 +79,7 @@ struct CasterField
 {
     CasterField() : queue(kMemTempAlloc)
     {
-        EngineStartupOptions options = EngineStartupOptions::ObjectModelOnly();
-        StartBenchEngine(options);
+        StartShadowBenchEngine();
         std::mt19937 random(7);
         std::uniform_real_distribution<float> spread(-200.0f, 200.0f);
         queue.GetNodeStorage().resize_initialized(kNodes, RenderNode());
@@ -116,4 +166,316 @@ void PlainPlaneLoop10k(benchmark::State& state)
     state.counters["casters"] = double(casters.size());
 }
 BENCHMARK(PlainPlaneLoop10k);
+
+// ---- One shadow map on the device ---------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kScreenWidth = 320;
+constexpr int32_t kScreenHeight = 240;
+constexpr int kCasters = 1000;
+constexpr int32_t kMapSize = 2048;
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+std::string CubeSource()
+{
+    const float faces[6][3][3] = {{{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
+                                  {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+                                  {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}};
+    const int corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    std::ostringstream p, n, i;
+    for (int f = 0; f < 6; ++f)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            const char* sep = f + c ? "," : "";
+            p << sep << "[";
+            n << sep << "[";
+            for (int k = 0; k < 3; ++k)
+            {
+                p << (k ? "," : "")
+                  << 0.5f * (faces[f][0][k] + corners[c][0] * faces[f][1][k] + corners[c][1] * faces[f][2][k]);
+                n << (k ? "," : "") << faces[f][0][k];
+            }
+            p << "]";
+            n << "]";
+        }
+        const int b = f * 4;
+        i << (f ? "," : "") << b << "," << b + 2 << "," << b + 1 << "," << b + 1 << "," << b + 2 << "," << b + 3;
+    }
+    return "{\"positions\": [" + p.str() + "], \"normals\": [" + n.str() +
+           "], \"subMeshes\": [{\"topology\": \"triangles\", \"indices\": [" + i.str() + "]}]}";
+}
+
+// 1,000 lit cubes on a 40 x 25 grid before a camera, under a sun with hard shadows in one 2048
+// cascade; built by the content builder from the project's engine data and shaders, loaded as the
+// player loads it, then culled once: every iteration draws the same casters.
+struct ShadowScene
+{
+    bool Start()
+    {
+        StartShadowBenchEngine();
+        GetGraphicsCaps().ResetToDefaults();
+        ResetGraphicsCapsGLES(GetGlesCaps());
+        context = plat::GLContext::create(3);
+        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
+            return false;
+        device = std::make_unique<GfxDeviceGLES>();
+        if (!device->Init(kGlesLevelES3))
+            return false;
+        SetGfxDevice(device.get());
+        SetRealGfxDevice(device.get());
+        RegisterGpuProgramCreatorsGLES();
+        InstallGpuProgramFactoryHooks(true);
+        if (GetGlobalShaderState() == nullptr)
+            GlobalShaderState::Create();
+        GlesApi& api = device->GetApi();
+        const uint32_t color =
+            api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), kScreenWidth, kScreenHeight);
+        const uint32_t depth =
+            api.CreateRenderbuffer(1, api.translate.GetDepthFormatRow(2), kScreenWidth, kScreenHeight);
+        const GlesFramebuffer framebuffer = api.CreateFramebuffer();
+        api.BindFramebuffer(0, framebuffer);
+        api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        device->SetBackBufferWithFramebuffer(framebuffer, kScreenWidth, kScreenHeight);
+        CreateBuiltinTextures();
+        CameraHooks hooks;
+        hooks.getScreenSize = [](int32_t& w, int32_t& h) {
+            w = kScreenWidth;
+            h = kScreenHeight;
+        };
+        SetCameraHooks(hooks);
+
+        const fs::path folder = fs::temp_directory_path() / ("quellin-bench-shadows-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        const fs::path content = folder / "Content";
+        fs::create_directories(content);
+        for (const char* part : {"engine", "shaders", "contract", "lists", "tables", "art/builtin"})
+        {
+            fs::create_directories((content / part).parent_path());
+            fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, content / part, fs::copy_options::recursive);
+        }
+        WriteText(content / "engine" / "BuildSettings.json",
+                  R"({"scenes": ["Assets/Scenes/Boot.quellin"], "usesOnMouseEvents": false, "m_Version": "5.5.0p2",
+                      "m_GraphicsAPIs": [11, 8]})");
+        WriteText(content / "engine" / "QualitySettings.json",
+                  R"({"m_CurrentQuality": 0, "m_QualitySettings": [{"name": "Bench", "pixelLightCount": 4,
+                      "shadows": 1, "shadowResolution": 3, "shadowProjection": 1, "shadowCascades": 1,
+                      "shadowDistance": 100, "shadowNearPlaneOffset": 3}]})");
+        WriteText(content / "meshes" / "BenchCube.json", CubeSource());
+        WriteText(
+            content / "materials" / "BenchLit.json",
+            R"({"m_Shader": "@asset:shaders/Lit", "m_SavedProperties": {"m_Colors": {"_Color": [0.8, 0.8, 0.8, 1]}}})");
+        std::ostringstream scene;
+        scene << R"({"objects": [{"name": "Eye", "position": [0, 30, -30], "rotation": [40, 0, 0],
+   "components": [{"class": "Camera", "m_ClearFlags": 2}]},
+ {"name": "Sun", "rotation": [50, 30, 0], "components": [{"class": "Light", "m_Type": 1,
+   "m_Shadows": {"m_Type": 1, "m_CustomResolution": 2048}}]})";
+        for (int c = 0; c < kCasters; ++c)
+            scene
+                << R"(, {"name": "C)" << c << R"(", "position": [)" << float(c % 40) - 19.5f << ", 0.5, "
+                << float(c / 40) - 2.0f
+                << R"(], "scale": [0.5, 0.5, 0.5], "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/BenchCube"}, {"class": "MeshRenderer", "m_Materials": ["@asset:materials/BenchLit"]}]})";
+        scene << "]}";
+        WriteText(content / "scenes" / "Boot.json", scene.str());
+        const fs::path data = folder / "Data";
+        if (const std::string error = BuildContentFolder(content.string(), data.string()); !error.empty())
+        {
+            std::fprintf(stderr, "bench_shadows: the scene did not build: %s\n", error.c_str());
+            return false;
+        }
+        const std::string file = (data / "globalgamemanagers").string();
+        GetPathNamePersistentManager()->SetPathRemap(BuiltinResourceManager::kResourcePath,
+                                                     (data / "quellin default resources").string());
+        if (!(LoadGlobalManagersWithoutGraphics(file.c_str()) == ""))
+            return false;
+        GetRuntimeSceneManager()->ActivateFirstScene();
+        for (const char* name : {"level0", "sharedassets0.assets", "globalgamemanagers.assets"})
+            GetPathNamePersistentManager()->SetPathRemap(name, (data / name).string());
+        if (!(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
+                                             (1u << ManagerContext::kTagManager) |
+                                                 (1u << ManagerContext::kResourceManager)) == "") ||
+            LoadFirstScene() == nullptr)
+            return false;
+        fs::remove_all(folder);
+        // The device's memory decides the largest directional map: report enough for 2048.
+        GetGraphicsCaps().videoMemoryMB = std::max(GetGraphicsCaps().videoMemoryMB, 512.0f);
+
+        dynamic_array<Object*> objects(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<MeshRenderer>(), objects, true);
+        for (Object* object : objects)
+        {
+            auto* renderer = static_cast<MeshRenderer*>(object);
+            renderer->RefreshTransformData();
+            worlds.push_back(renderer->GetRendererData().m_WorldMatrix);
+            mesh = renderer->GetCachedMesh();
+            material = dynamic_cast<Material*>(Object::IDToPointer(renderer->GetMaterialInstanceID(0)));
+        }
+        objects.clear();
+        FindObjectsOfType(TypeOf<Camera>(), objects, true);
+        camera = objects.empty() ? nullptr : static_cast<Camera*>(objects[0]);
+        if (camera == nullptr || mesh == nullptr || material == nullptr || worlds.size() != size_t(kCasters))
+        {
+            std::fprintf(stderr, "bench_shadows: the scene loaded %zu cubes\n", worlds.size());
+            return false;
+        }
+
+        Camera::CullForRender(*camera, results, 0);
+        results.SyncJobs();
+        loopContext.camera = camera;
+        loopContext.cullResults = &results;
+        loopContext.nodeQueue = &results.GetOrCreateRenderNodes();
+        loopContext.worldToCamera = camera->GetWorldToCameraMatrix();
+        loopContext.cameraPosition = camera->GetPosition();
+        loopContext.targetRect = RectfToRectInt(camera->GetCameraTargetRect());
+        for (const ActiveLight& active : results.activeLights.lights)
+            if (active.light != nullptr && active.light->m_Type == kLightDirectional)
+                sun = &active;
+        if (sun == nullptr || loopContext.nodeQueue->GetNodeCount() < uint32_t(kCasters))
+        {
+            std::fprintf(stderr, "bench_shadows: the camera sees %u nodes%s\n", loopContext.nodeQueue->GetNodeCount(),
+                         sun == nullptr ? " and no sun" : "");
+            return false;
+        }
+        return true;
+    }
+
+    // The forward shadows' record of the sun, every cube a receiver.
+    void GrowReceivers(ForwardShadows& shadows) const
+    {
+        const RenderNodeQueue& queue = *loopContext.nodeQueue;
+        for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+            shadows.GrowLightReceiverBounds(queue.GetNode(n).rendererData.m_WorldAABB, *sun, loopContext.worldToCamera,
+                                            camera->GetShadowDistance());
+    }
+    void Finish() { device->GetApi().gl.glFinish(); }
+
+    std::shared_ptr<plat::GLContext> context;
+    std::unique_ptr<GfxDeviceGLES> device;
+    std::vector<Matrix4x4f> worlds;
+    Mesh* mesh = nullptr;
+    Material* material = nullptr;
+    Camera* camera = nullptr;
+    CullResults results;
+    RenderLoopContext loopContext;
+    const ActiveLight* sun = nullptr;
+};
+
+ShadowScene* Shadows()
+{
+    static ShadowScene* scene = [] {
+        auto* made = new ShadowScene();
+        if (!made->Start())
+        {
+            std::fprintf(stderr, "bench_shadows: the shadow scene did not start\n");
+            return static_cast<ShadowScene*>(nullptr);
+        }
+        return made;
+    }();
+    return scene;
+}
+
+void ShadowMap2048With1000Casters(benchmark::State& state)
+{
+    ShadowScene* scene = Shadows();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no surfaceless Mesa context or the scene did not build");
+        return;
+    }
+    GlobalShaderState passContext;
+    passContext.CopyFrom(*GetGlobalShaderState());
+    int32_t width = 0;
+    for (auto _ : state)
+    {
+        ForwardShadows shadows;
+        scene->GrowReceivers(shadows);
+        shadows.RenderForwardShadows(scene->loopContext, passContext);
+        scene->Finish();
+        const ForwardShadowedLight* record = shadows.Find(scene->sun);
+        width = record != nullptr && record->map != nullptr ? record->width : 0;
+        shadows.ReleaseForwardShadowMaps();
+    }
+    if (width != kMapSize)
+        state.SkipWithError("the sun's map is not 2048 wide");
+    state.counters["mapWidth"] = double(width);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCasters);
+}
+BENCHMARK(ShadowMap2048With1000Casters)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PlainDepthLoop1000Draws(benchmark::State& state)
+{
+    ShadowScene* scene = Shadows();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no surfaceless Mesa context or the scene did not build");
+        return;
+    }
+    GfxDevice& device = *scene->device;
+    GlobalShaderState passContext;
+    passContext.CopyFrom(*GetGlobalShaderState());
+    Shader* shader = scene->material->GetShader();
+    int32_t passIndex = 0;
+    Velmar::Pass* pass = shader != nullptr ? shader->GetShadowCasterPassForSubShader(0, passIndex) : nullptr;
+    if (pass == nullptr)
+    {
+        state.SkipWithError("the material has no shadow-caster pass");
+        return;
+    }
+    // The sun's single cascade, as the forward shadows compute it for this camera.
+    Camera& camera = *scene->camera;
+    const QualitySetting& quality = GetQualitySettings().GetCurrent();
+    ShadowCameraData cameraData;
+    Matrix4x4f::InvertAffine(camera.GetWorldToCameraMatrix(), cameraData.cameraToWorld);
+    cameraData.projection = camera.GetProjectionMatrix();
+    cameraData.projectionNear = camera.GetNear();
+    cameraData.projectionFar = camera.GetFar();
+    cameraData.fieldOfView = camera.GetFov();
+    cameraData.shadowDistance = camera.GetShadowDistance();
+    cameraData.projectionMode = quality.shadowProjection;
+    cameraData.nearPlaneOffset = quality.shadowNearPlaneOffset;
+    ShadowSplits splits;
+    ComputeShadowSplits(1, camera.GetNear(), camera.GetShadowDistance(), 0.0f, Vector3f(0, 0, 0), splits);
+    Matrix4x4f axes = scene->sun->light->localToWorld;
+    axes.SetPosition(Vector3f(0, 0, 0));
+    ShadowCascade cascade;
+    ComputeDirectionalCascade(cameraData, axes, splits, 0, kMapSize, kMapSize, 1, cascade);
+    if (!cascade.valid)
+    {
+        state.SkipWithError("the sun's cascade is not valid");
+        return;
+    }
+    const Matrix4x4f& view = cascade.view;
+    const Matrix4x4f& projection = cascade.projection;
+    const float white[4] = {1, 1, 1, 1};
+    for (auto _ : state)
+    {
+        RenderTexture* map =
+            GetRenderTextureTempManager().GetTemporary(kMapSize, kMapSize, kDepthFormat24, kRTFormatRFloat, 0, 1, 0, 1);
+        RenderTexture::SetActive(map, 0, -1, 0, 0);
+        device.SetViewport({0, 0, kMapSize, kMapSize});
+        GraphicsHelper::Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, white, 1.0f, 0);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        const Velmar::SubProgram* applied = scene->material->ApplyPass(*pass, passContext, shader);
+        MeshDrawPassState drawState = {applied != nullptr ? 0x0Bu : 0u};
+        for (const Matrix4x4f& world : scene->worlds)
+        {
+            device.SetWorldMatrix(world);
+            DrawMesh(drawState, *scene->mesh, 0);
+        }
+        scene->Finish();
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        GetRenderTextureTempManager().ReleaseTemporary(map);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCasters);
+}
+BENCHMARK(PlainDepthLoop1000Draws)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -6,8 +6,8 @@
 // drawing with it. ReleaseForwardShadowMaps returns the maps when the list is drawn: none
 // survives into the next camera.
 //
-// Maps are one-channel float colour targets holding the casters' window depth (the OpenGL ES back
-// end keeps depth surfaces in renderbuffers that shaders cannot sample): a directional light's
+// Maps are one-channel float colour targets holding the casters' window depth (the caster passes
+// write their depth as colour, which the lit shader compares itself): a directional light's
 // cascades side by side (stable fit), a spot light's single view, and a point light's six faces
 // in a 3 x 2 atlas. Receivers compare in the lit shader. Main thread.
 

@@ -1095,11 +1095,26 @@ void GfxDeviceGLES::SetBackBufferWithFramebuffer(GlesFramebuffer framebuffer, in
     SetRenderTargets(setup);
 }
 
+namespace
+{
+// The render texture's marks of a depth surface sampled with comparison (a shadow map) and of a
+// surface that is never drawn or sampled (the colour of a depth-only texture).
+constexpr uint32_t kSurfaceShadowMapFlag = 0x08;
+constexpr uint32_t kSurfaceNeverUsedFlag = 0x40;
+} // namespace
+
 bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format)
 {
     if (surface == nullptr || surface->width <= 0 || surface->height <= 0)
         return false;
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    if (surface->textureID == 0 && surface->samples <= 1 && (surface->flags & kSurfaceNeverUsedFlag) != 0)
+    {
+        // The colour record of a depth-only texture: nothing behind it, the framebuffer has depth alone.
+        gles->formatRow = kGlesNoFormatRow;
+        gles->framebuffer = kGlesNullFramebuffer;
+        return true;
+    }
     const uint32_t row = m_Api.translate.GetRenderTextureFormatRow(format, (surface->flags & kSurfaceCreateSRGB) != 0);
     if (row == kGlesNoFormatRow)
         return false;
@@ -1147,7 +1162,30 @@ bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface,
         return true;
     }
     gles->formatRow = m_Api.translate.GetDepthFormatRow(uint32_t(depthFormat));
-    gles->renderbuffer = m_Api.CreateRenderbuffer(surface->samples, gles->formatRow, surface->width, surface->height);
+    const int32_t dimension = surface->dim == 0 ? kTexDim2D : surface->dim;
+    // A depth surface with a texture identifier is sampled later (depth textures, shadow maps):
+    // it lives in a texture, which shaders can read, where a renderbuffer could only be drawn to.
+    // Multisampled and layered depth stays in a renderbuffer.
+    if (surface->textureID != 0 && surface->samples <= 1 && (dimension == kTexDim2D || dimension == kTexDimCube) &&
+        GetGraphicsCaps().hasNativeDepthTexture)
+    {
+        gles->texture =
+            m_Api.CreateTexture(uint32_t(dimension), gles->formatRow, 1, surface->width, surface->height, 1);
+        m_Api.BindActiveTexture(gles->texture, uint32_t(dimension));
+        TextureRecordGLES record = {gles->texture, dimension, gles->formatRow};
+        // Shadow maps compare in the sampler; plain depth textures return the stored depth.
+        record.compare = (surface->flags & kSurfaceShadowMapFlag) != 0;
+        m_Api.TextureSampler(uint32_t(dimension), 0, 1, 1, false, record.compare ? 0u : 1u, 0.0f, 0);
+        record.width = surface->width;
+        record.height = surface->height;
+        record.depth = dimension == kTexDimCube ? 6 : 1;
+        record.mipCount = 1;
+        record.hasStorage = true;
+        m_Textures[surface->textureID] = record;
+    }
+    else
+        gles->renderbuffer =
+            m_Api.CreateRenderbuffer(surface->samples, gles->formatRow, surface->width, surface->height);
     ++m_LiveSurfaces;
     return true;
 }
@@ -1258,6 +1296,7 @@ GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
         buffers[i] = GL_COLOR_ATTACHMENT0 + GLenum(i);
         if (color->texture == 0)
         {
+            // No renderbuffer either (a depth-only texture): the attachment stays empty.
             gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, buffers[i], GL_RENDERBUFFER, color->renderbuffer);
             continue;
         }
@@ -1295,11 +1334,25 @@ GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
     if (setup.colorCount > 1)
         m_Api.DrawBuffers(setup.colorCount, buffers);
     auto* depth = static_cast<RenderSurfaceGLES*>(setup.depth);
-    if (depth != nullptr && depth->renderbuffer != 0)
+    if (depth != nullptr && (depth->renderbuffer != 0 || depth->texture != 0))
     {
         const GLenum attachment =
             HasDepthAndStencil(depth->formatRow) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depth->renderbuffer);
+        if (depth->renderbuffer != 0)
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depth->renderbuffer);
+        else if (depth->dim == kTexDimCube)
+        {
+            // The same faces as the colour: all six as layers, or the named one.
+            if (setup.cubemapFace < 0 && setup.depthSlice == -1 && gl.glFramebufferTexture != nullptr)
+                gl.glFramebufferTexture(GL_FRAMEBUFFER, attachment, depth->texture, 0);
+            else
+            {
+                const GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(std::clamp(setup.cubemapFace, 0, 5));
+                gl.glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, face, depth->texture, 0);
+            }
+        }
+        else
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, depth->texture, 0);
     }
     if (!m_Api.CheckFramebufferStatus(framebuffer, 1))
         LogErrorMessage(m_Api.LastFramebufferFailure());

@@ -63,8 +63,9 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, int32_t dimension, int32
     // Trilinear filtering needs levels to blend between.
     if (filter == 2 && !hasMips)
         filter = 1;
-    m_Api.TextureSampler(uint32_t(record.dimension), uint32_t(filter), uint32_t(wrap), anisoLevel, hasMips, 0, mipBias,
-                         uint32_t(colorSpace));
+    // Only shadow maps compare: a depth texture sampled for its values must not.
+    m_Api.TextureSampler(uint32_t(record.dimension), uint32_t(filter), uint32_t(wrap), anisoLevel, hasMips,
+                         record.compare ? 0u : 1u, mipBias, uint32_t(colorSpace));
 }
 
 void GfxDeviceGLES::UploadTextureElements(TextureID texture, int32_t dimension, int32_t format, const uint8_t* data,

@@ -464,7 +464,8 @@ void InitGraphicsCapsGLES(GlesApi& api, GraphicsCaps& caps, int32_t& requestedLe
     gles.hasES2Compatibility =
         InRange(level, 8, 12) || IsGlesLevelES(level) || AnyExtension(api, forced, {"GL_ARB_ES2_compatibility"});
     caps.maxRenderTextureSize = QueryInt(api, GL_MAX_RENDERBUFFER_SIZE);
-    caps.hasNativeShadowMap = api.HasExtension("GL_EXT_shadow_samplers");
+    // Comparison samplers are core from ES 3.0 (and in desktop GL); ES 2.0 needs the extension.
+    caps.hasNativeShadowMap = (!es2 && caps.hasNativeDepthTexture) || api.HasExtension("GL_EXT_shadow_samplers");
     gles.hasShadowCompare = caps.hasNativeShadowMap;
     gles.hasMapBuffer =
         InRange(level, 5, 12) || AnyExtension(api, forced, {"GL_OES_mapbuffer", "GL_ARB_vertex_buffer_object"});

@@ -28,6 +28,7 @@ struct TextureRecordGLES
     int32_t depth = 1; // depth, layer count, 6 for cubes
     int32_t mipCount = 1;
     bool hasStorage = false; // levels were allocated by an upload
+    bool compare = false;    // a shadow map: the sampler compares against the stored depth
     // What the last upload asked for (a re-upload of another shape needs a new GL texture).
     int32_t requestedDepth = 0;
     int32_t requestedMips = 0;

@@ -178,3 +178,141 @@ TEST_F(RenderTextureGlesTest, ThePoolSurvivesAThousandFramesWithABoundedCount)
     pool.ReleaseAll();
     EXPECT_EQ(pool.GetFreeCount(), 0);
 }
+
+namespace
+{
+// Draws the whole back buffer with `fragment` (uv in 0..1 across the target), the texture of
+// `name` bound to unit 0 as "s", and reads the pixel at (x, y).
+ColorRGBA32 DrawWithSampler(GfxDeviceGLES& device, GlesFramebuffer backBuffer, uint32_t name, const char* fragment,
+                            int32_t x, int32_t y)
+{
+    static const char* const vertex = "#version 300 es\n"
+                                      "out vec2 uv;\n"
+                                      "void main() {\n"
+                                      "  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
+                                      "  uv = p;\n"
+                                      "  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
+                                      "}\n";
+    GlesApi& api = device.GetApi();
+    auto& gl = api.gl;
+    const GLuint program = gl.glCreateProgram();
+    GLuint shaders[2];
+    const char* texts[2] = {vertex, fragment};
+    const GLenum kinds[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+    for (int i = 0; i < 2; ++i)
+    {
+        shaders[i] = gl.glCreateShader(kinds[i]);
+        gl.glShaderSource(shaders[i], 1, &texts[i], nullptr);
+        gl.glCompileShader(shaders[i]);
+        gl.glAttachShader(program, shaders[i]);
+    }
+    gl.glLinkProgram(program);
+    GLint linked = 0;
+    gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, 1);
+    api.BindFramebuffer(0, backBuffer);
+    api.BindFramebuffer(1, backBuffer);
+    gl.glViewport(0, 0, kSide, kSide);
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glDisable(GL_BLEND);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glUseProgram(program);
+    api.BindTexture(0, name, kTexDim2D);
+    gl.glUniform1i(gl.glGetUniformLocation(program, "s"), 0);
+    gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    uint8_t pixel[4] = {};
+    gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    gl.glUseProgram(0);
+    for (GLuint shader : shaders)
+        gl.glDeleteShader(shader);
+    gl.glDeleteProgram(program);
+    return ColorRGBA32(pixel[0], pixel[1], pixel[2], pixel[3]);
+}
+
+RenderTexture* MakeDepthTarget(int32_t colorFormat, int32_t depthFormat)
+{
+    auto* target = NewObject<RenderTexture>();
+    target->ResetToDefaults();
+    target->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
+    target->SetWidth(kSide);
+    target->SetHeight(kSide);
+    target->SetColorFormat(colorFormat);
+    target->SetDepthFormat(depthFormat);
+    return target;
+}
+} // namespace
+
+// Depth and shadow-map formats keep their depth in a texture that shaders read: plain depth
+// textures return the stored depth, shadow maps compare a reference against it in the sampler.
+TEST_F(RenderTextureGlesTest, DepthFormatsAreSampleableTexturesAndShadowMapsCompareInTheSampler)
+{
+    ASSERT_TRUE(GetGraphicsCaps().hasNativeDepthTexture);
+    ASSERT_TRUE(GetGraphicsCaps().hasNativeShadowMap) << "comparison samplers are core in OpenGL ES 3";
+    struct Case
+    {
+        int32_t colorFormat;
+        int32_t depthFormat;
+        bool compare;
+    };
+    const Case cases[] = {
+        {kRTFormatDepth, kDepthFormat24, false},
+        {kRTFormatDepth, kDepthFormat16, false},
+        {kRTFormatShadowmap, kDepthFormat24, true},
+        {kRTFormatShadowmap, kDepthFormat16, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << c.colorFormat << " depth " << c.depthFormat);
+        RenderTexture* target = MakeDepthTarget(c.colorFormat, c.depthFormat);
+        ASSERT_TRUE(RenderTexture::SetActive(target, 0, -1, 0, 0));
+        ASSERT_TRUE(target->IsCreated());
+        const TextureRecordGLES* record = device->FindTextureRecord(target->GetTextureID());
+        ASSERT_NE(record, nullptr) << "the depth surface has no texture";
+        ASSERT_NE(record->name, 0u);
+        EXPECT_EQ(record->compare, c.compare);
+        const float black[4] = {0, 0, 0, 0};
+        device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, black, 0.5f, 0);
+        EXPECT_TRUE(device->GetApi().CheckErrors("depth clear", __FILE__, __LINE__));
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        // Settings applied later keep the comparison where it belongs.
+        target->SetFilterMode(kTexFilterBilinear);
+        target->ApplySettings();
+        GlesApi& api = device->GetApi();
+        api.BindTexture(0, record->name, kTexDim2D);
+        GLint mode = -1;
+        api.gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &mode);
+        EXPECT_EQ(GLenum(mode), c.compare ? GLenum(GL_COMPARE_REF_TO_TEXTURE) : GLenum(GL_NONE));
+
+        if (c.compare)
+        {
+            // The reference runs 0..1 across x: left of the middle it lies in front of the
+            // cleared depth 0.5 (lit, 1), right of it behind (shadowed, 0).
+            const char* fragment = "#version 300 es\n"
+                                   "precision highp float;\n"
+                                   "precision highp sampler2DShadow;\n"
+                                   "uniform sampler2DShadow s;\n"
+                                   "in vec2 uv;\n"
+                                   "out vec4 color;\n"
+                                   "void main() { float lit = texture(s, vec3(uv, uv.x)); color = vec4(lit, lit, "
+                                   "lit, 1.0); }\n";
+            EXPECT_EQ(DrawWithSampler(*device, framebuffer, record->name, fragment, kSide / 4, kSide / 2).r, 255);
+            EXPECT_EQ(DrawWithSampler(*device, framebuffer, record->name, fragment, kSide * 3 / 4, kSide / 2).r, 0);
+        }
+        else
+        {
+            const char* fragment = "#version 300 es\n"
+                                   "precision highp float;\n"
+                                   "uniform sampler2D s;\n"
+                                   "in vec2 uv;\n"
+                                   "out vec4 color;\n"
+                                   "void main() { color = vec4(texture(s, uv).r, 0.0, 0.0, 1.0); }\n";
+            EXPECT_NEAR(DrawWithSampler(*device, framebuffer, record->name, fragment, kSide / 2, kSide / 2).r, 128, 1);
+        }
+        EXPECT_TRUE(device->GetApi().CheckErrors("depth sampling", __FILE__, __LINE__));
+        const TextureID id = target->GetTextureID();
+        Object::Destroy(target);
+        EXPECT_EQ(device->FindTextureRecord(id), nullptr);
+    }
+}
