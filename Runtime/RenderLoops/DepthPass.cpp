@@ -254,9 +254,10 @@ void RenderCameraDepthTexture(RenderLoop& loop, CullResults& results)
     GlobalShaderState* global = GetGlobalShaderState();
     if (global == nullptr)
         return;
-    // The OpenGL ES back end keeps depth surfaces in renderbuffers, which shaders cannot sample:
-    // the depth goes into a one-channel float colour target (the shadow casters write their
-    // fragment depth as colour) with a depth buffer of its own.
+    // The depth goes into a one-channel float colour target (the shadow casters write their
+    // fragment depth as colour) with a depth buffer of its own, which every shader reading
+    // `_CameraDepthTexture` samples as a plain texture; sampled depth textures would need the
+    // casters and readers to change together.
     const GraphicsCaps& caps = GetGraphicsCaps();
     const int32_t format = caps.supportsRenderTextureFormat[kRTFormatRFloat]  ? kRTFormatRFloat
                            : caps.supportsRenderTextureFormat[kRTFormatRHalf] ? kRTFormatRHalf
