@@ -566,6 +566,11 @@ void Parser::ParsePass(SerializedSubShader& subShader)
     Expect("Pass");
     Expect("{");
     SerializedPass pass;
+    // A pass that names no depth or cull state draws like an ordinary opaque surface: back faces
+    // culled, depth tested less-or-equal and written (the stored zeros would mean no depth test).
+    pass.m_State.culling.val = 2.0f;
+    pass.m_State.zTest.val = 4.0f;
+    pass.m_State.zWrite.val = 1.0f;
     ProgramSource program;
     while (!Is("}"))
     {

@@ -112,6 +112,30 @@ TEST(VelmarCompiler, VariantLinesExpandIntoDefinesAfterTheHeader)
     }
 }
 
+TEST(VelmarCompiler, APassWithoutStateLinesDrawsAsAnOpaqueSurface)
+{
+    // Neither the depth test nor depth writes may be off unless a line says so: an opaque object
+    // drawn without them is painted over by the sky drawn after it.
+    struct Case
+    {
+        const char* lines;
+        float cull, zTest, zWrite;
+    };
+    const Case cases[] = {
+        {"            Name \"P\"\n", 2, 4, 1},
+        {"            Cull Off ZWrite Off ZTest Always\n", 0, 8, 0},
+    };
+    for (const Case& c : cases)
+    {
+        CompiledShader compiled;
+        ASSERT_EQ(CompileVelmar(Source("Test/State", c.lines, kGoodGlsl), "state.velmar", compiled), "");
+        const SerializedShaderState& state = compiled.parsed.m_SubShaders.at(0).m_Passes.at(0).m_State;
+        EXPECT_EQ(state.culling.val, c.cull) << c.lines;
+        EXPECT_EQ(state.zTest.val, c.zTest) << c.lines;
+        EXPECT_EQ(state.zWrite.val, c.zWrite) << c.lines;
+    }
+}
+
 struct ErrorCase
 {
     const char* what;
