@@ -1,8 +1,8 @@
 #include "ScriptAPI/Camera.h"
 
 #include "ScriptAPI/GameObject.h"
-#include "ScriptAPI/RenderTexture.h"
 #include "ScriptAPI/Shader.h"
+#include "ScriptAPI/Texture.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
 
@@ -285,10 +285,10 @@ void Camera::RenderWithShader(Ref<Shader> shader, Ref<System::String> replacemen
                  void(Camera*, Shader*, System::String*))
     (this, shader.get(), replacementTag.get());
 }
-bool Camera::RenderToCubemap(Ref<RenderTexture> cubemap, int32_t faceMask)
+bool Camera::RenderToCubemap(Ref<Texture> cubemap, int32_t faceMask)
 {
-    return SCRIPT_ICALL("QuellinEngine.Camera::Internal_RenderToCubemapRT(QuellinEngine.RenderTexture,System.Int32)",
-                        bool(Camera*, RenderTexture*, int32_t))(this, cubemap.get(), faceMask);
+    return SCRIPT_ICALL("QuellinEngine.Camera::Internal_RenderToCubemapTexture(QuellinEngine.Texture,System.Int32)",
+                        bool(Camera*, Texture*, int32_t))(this, cubemap.get(), faceMask);
 }
 void Camera::CopyFrom(Ref<Camera> other)
 {

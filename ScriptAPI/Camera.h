@@ -20,8 +20,8 @@ namespace QuellinEngine
 {
 class GameObject;
 class Camera;
-class RenderTexture;
 class Shader;
+class Texture;
 
 enum class RenderingPath : int32_t
 {
@@ -136,8 +136,8 @@ public:
     // object, the replacement sub-shader whose tag value matches the object's shader's.
     void RenderWithShader(Ref<Shader> shader, Ref<System::String> replacementTag);
     // Renders the faces of `faceMask` (bit 0 +X ... bit 5 -Z) from the camera's position into a
-    // cube render texture; false when it could not.
-    bool RenderToCubemap(Ref<RenderTexture> cubemap, int32_t faceMask = 63);
+    // readable cubemap or a cube render texture; false when it could not.
+    bool RenderToCubemap(Ref<Texture> cubemap, int32_t faceMask = 63);
     void CopyFrom(Ref<Camera> other);
 
     Ref<GameObject> RaycastTry(Ray ray, float distance, int32_t layerMask);

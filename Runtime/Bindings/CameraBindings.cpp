@@ -308,8 +308,8 @@ void Camera_RenderWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader,
     const EngineString tag = ScriptingStringArgument(replacementTag);
     Camera::StandaloneRender(camera, Camera::kRenderFlagSetRenderTarget, replacement, tag.c_str());
 }
-// A null or non-cube texture gets the native render's message and false.
-bool Camera_Internal_RenderToCubemapRT(ScriptingObjectPtr self, ScriptingObjectPtr target, int32_t faceMask)
+// A cubemap or a cube render texture; anything else gets the native render's message and false.
+bool Camera_Internal_RenderToCubemapTexture(ScriptingObjectPtr self, ScriptingObjectPtr target, int32_t faceMask)
 {
     Camera& camera = Self(self);
     return Camera::RenderToCubemap(camera, dynamic_cast<Texture*>(ScriptingObjectGetCachedPtr(target)), faceMask);
@@ -407,7 +407,8 @@ void RegisterCameraInternalCalls()
     RegisterInternalCall("QuellinEngine.Camera::Render", &Camera_Render);
     RegisterInternalCall("QuellinEngine.Camera::RenderDontRestore", &Camera_RenderDontRestore);
     RegisterInternalCall("QuellinEngine.Camera::RenderWithShader", &Camera_RenderWithShader);
-    RegisterInternalCall("QuellinEngine.Camera::Internal_RenderToCubemapRT", &Camera_Internal_RenderToCubemapRT);
+    RegisterInternalCall("QuellinEngine.Camera::Internal_RenderToCubemapTexture",
+                         &Camera_Internal_RenderToCubemapTexture);
     RegisterInternalCall("QuellinEngine.Camera::INTERNAL_CALL_RaycastTry", &Camera_RaycastTry);
     RegisterInternalCall("QuellinEngine.Camera::INTERNAL_CALL_RaycastTry2D", &Camera_RaycastTry2D);
 }

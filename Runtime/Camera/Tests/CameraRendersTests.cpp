@@ -113,8 +113,7 @@ TEST_F(CameraRendersOnDevice, AStandaloneRenderPutsTheDeviceBack)
     device->DisableScissor();
 
     // Told not to restore, the camera stays current and its target stays bound.
-    Camera::StandaloneRender(*camera,
-                             Camera::kRenderFlagSetRenderTarget | Camera::kRenderFlagDontRestoreRenderState);
+    Camera::StandaloneRender(*camera, Camera::kRenderFlagSetRenderTarget | Camera::kRenderFlagDontRestoreRenderState);
     EXPECT_EQ(GetRenderManagerPtr()->GetCurrentCamera(), camera);
     EXPECT_EQ(RenderTexture::GetActive(0), target);
     camera->SetTargetTexture(0);
