@@ -1,6 +1,8 @@
 #include "ScriptAPI/Camera.h"
 
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/Shader.h"
+#include "ScriptAPI/Texture.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
 
@@ -277,6 +279,17 @@ void Camera::RenderDontRestore()
 {
     SCRIPT_ICALL("QuellinEngine.Camera::RenderDontRestore()", void(Camera*))(this);
 }
+void Camera::RenderWithShader(Ref<Shader> shader, Ref<System::String> replacementTag)
+{
+    SCRIPT_ICALL("QuellinEngine.Camera::RenderWithShader(QuellinEngine.Shader,System.String)",
+                 void(Camera*, Shader*, System::String*))
+    (this, shader.get(), replacementTag.get());
+}
+bool Camera::RenderToCubemap(Ref<Texture> cubemap, int32_t faceMask)
+{
+    return SCRIPT_ICALL("QuellinEngine.Camera::Internal_RenderToCubemapTexture(QuellinEngine.Texture,System.Int32)",
+                        bool(Camera*, Texture*, int32_t))(this, cubemap.get(), faceMask);
+}
 void Camera::CopyFrom(Ref<Camera> other)
 {
     SCRIPT_ICALL("QuellinEngine.Camera::CopyFrom(QuellinEngine.Camera)", void(Camera*, Camera*))(this, other.get());
@@ -341,6 +354,7 @@ SCRIPT_REFLECT(QuellinEngine::Camera, "QuellinEngine", SCRIPT_STATIC_FIELD(onPre
                SCRIPT_METHOD(ScreenToViewportPoint), SCRIPT_METHOD(ScreenPointToRay), SCRIPT_PROPERTY(main),
                SCRIPT_PROPERTY(current), SCRIPT_PROPERTY(allCameras), SCRIPT_PROPERTY(allCamerasCount),
                SCRIPT_METHOD(GetAllCameras), SCRIPT_METHOD(Render), SCRIPT_METHOD(RenderDontRestore),
-               SCRIPT_METHOD(CopyFrom), SCRIPT_METHOD(RaycastTry), SCRIPT_METHOD(RaycastTry2D),
-               SCRIPT_METHOD(INTERNAL_CALL_RaycastTry), SCRIPT_METHOD(INTERNAL_CALL_RaycastTry2D),
-               SCRIPT_METHOD(FireOnPreCull), SCRIPT_METHOD(FireOnPreRender), SCRIPT_METHOD(FireOnPostRender));
+               SCRIPT_METHOD(RenderWithShader), SCRIPT_METHOD(RenderToCubemap), SCRIPT_METHOD(CopyFrom),
+               SCRIPT_METHOD(RaycastTry), SCRIPT_METHOD(RaycastTry2D), SCRIPT_METHOD(INTERNAL_CALL_RaycastTry),
+               SCRIPT_METHOD(INTERNAL_CALL_RaycastTry2D), SCRIPT_METHOD(FireOnPreCull), SCRIPT_METHOD(FireOnPreRender),
+               SCRIPT_METHOD(FireOnPostRender));

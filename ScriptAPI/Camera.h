@@ -20,6 +20,8 @@ namespace QuellinEngine
 {
 class GameObject;
 class Camera;
+class Shader;
+class Texture;
 
 enum class RenderingPath : int32_t
 {
@@ -130,6 +132,12 @@ public:
     static int32_t GetAllCameras(Ref<scriptrt::Array<Ref<Camera>>> cameras);
     void Render();
     void RenderDontRestore();
+    // Renders with `shader` replacing the objects' shaders; `replacementTag` ("" none) picks, per
+    // object, the replacement sub-shader whose tag value matches the object's shader's.
+    void RenderWithShader(Ref<Shader> shader, Ref<System::String> replacementTag);
+    // Renders the faces of `faceMask` (bit 0 +X ... bit 5 -Z) from the camera's position into a
+    // readable cubemap or a cube render texture; false when it could not.
+    bool RenderToCubemap(Ref<Texture> cubemap, int32_t faceMask = 63);
     void CopyFrom(Ref<Camera> other);
 
     Ref<GameObject> RaycastTry(Ray ray, float distance, int32_t layerMask);

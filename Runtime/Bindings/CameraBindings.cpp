@@ -10,6 +10,8 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingCall.h"
@@ -299,6 +301,20 @@ void Camera_RenderDontRestore(ScriptingObjectPtr self)
                              Camera::kRenderFlagSetRenderTarget | Camera::kRenderFlagDontRestoreRenderState);
 }
 
+void Camera_RenderWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader, ScriptingStringPtr replacementTag)
+{
+    Camera& camera = Self(self);
+    Shader* replacement = dynamic_cast<Shader*>(ScriptingObjectGetCachedPtr(shader));
+    const EngineString tag = ScriptingStringArgument(replacementTag);
+    Camera::StandaloneRender(camera, Camera::kRenderFlagSetRenderTarget, replacement, tag.c_str());
+}
+// A cubemap or a cube render texture; anything else gets the native render's message and false.
+bool Camera_Internal_RenderToCubemapTexture(ScriptingObjectPtr self, ScriptingObjectPtr target, int32_t faceMask)
+{
+    Camera& camera = Self(self);
+    return Camera::RenderToCubemap(camera, dynamic_cast<Texture*>(ScriptingObjectGetCachedPtr(target)), faceMask);
+}
+
 // No physics module publishes a ray-test interface to cameras yet: the mouse-event ray tests
 // answer that nothing was hit.
 ScriptingObjectPtr Camera_RaycastTry(ScriptingObjectPtr, const Ray*, float, int32_t, int32_t)
@@ -390,6 +406,9 @@ void RegisterCameraInternalCalls()
     RegisterInternalCall("QuellinEngine.Camera::GetAllCameras", &Camera_GetAllCameras);
     RegisterInternalCall("QuellinEngine.Camera::Render", &Camera_Render);
     RegisterInternalCall("QuellinEngine.Camera::RenderDontRestore", &Camera_RenderDontRestore);
+    RegisterInternalCall("QuellinEngine.Camera::RenderWithShader", &Camera_RenderWithShader);
+    RegisterInternalCall("QuellinEngine.Camera::Internal_RenderToCubemapTexture",
+                         &Camera_Internal_RenderToCubemapTexture);
     RegisterInternalCall("QuellinEngine.Camera::INTERNAL_CALL_RaycastTry", &Camera_RaycastTry);
     RegisterInternalCall("QuellinEngine.Camera::INTERNAL_CALL_RaycastTry2D", &Camera_RaycastTry2D);
 }

@@ -33,6 +33,9 @@
 class CullResults;
 class GfxDevice;
 class Material;
+class Shader;
+class Texture;
+struct SavedRenderState;
 struct RenderSurfaceBase;
 class Transform;
 struct CullingParameters;
@@ -250,9 +253,24 @@ public:
         kRenderFlagNoTargetCopy = 0x80,
     };
     static void Render(Camera& camera, CullResults& results, const CameraRenderMatrices* matrices, uint32_t flags);
-    // Saves the device matrices, makes the camera current, culls, renders, restores (flag 0x10:
-    // no save and restore). A render of a disabled camera is allowed.
-    static void StandaloneRender(Camera& camera, uint32_t flags);
+    // A render outside the per-frame loop (CameraRenders.cpp): saves the render state, makes the
+    // camera current, culls, renders, restores (flag 0x10: no save and restore). With a
+    // replacement shader the objects draw with its sub-shaders chosen by `replacementTag`. A
+    // render of a disabled camera is allowed.
+    static void StandaloneRender(Camera& camera, uint32_t flags, Shader* replacement = nullptr,
+                                 const char* replacementTag = "");
+    // Renders the faces of `faceMask` (bit i: face i in the order +X, -X, +Y, -Y, +Z, -Z) from the
+    // camera's position into a readable cubemap texture or a cube render texture; false (with a
+    // message for bad textures) when nothing could be rendered.
+    static bool RenderToCubemap(Camera& camera, Texture* texture, int32_t faceMask);
+    // One render per eye of the VR device (nothing without one); `render` draws an eye.
+    typedef void StereoRenderFunction(Camera& camera, CullResults& results, const CameraRenderMatrices& matrices,
+                                      uint32_t renderFlags);
+    static void StereoRender(Camera& camera, uint32_t renderFlags, uint32_t cullFlags, StereoRenderFunction* render);
+    bool UsesSingleStereoCull() const;
+    bool IsRenderingStereo() const { return m_IsRenderingStereo; }
+    static void SaveRenderState(SavedRenderState& state);
+    static void RestoreRenderState(const SavedRenderState& state);
     static void SetupRender(Camera& camera, const CameraRenderMatrices& matrices, uint32_t flags);
     void GetRenderMatrices(CameraRenderMatrices& out);
     // Clears the camera's target area by its clear flags (colourOnly: colour bit only).
@@ -352,6 +370,7 @@ private:
     bool m_StereoMirrorMode;
     bool m_IsRendering;
     bool m_IsCulling;
+    bool m_IsRenderingStereo = false;
     int32_t m_CurrentTargetTexture;
     dynamic_array<RenderCallbackEntry> m_RenderCallbacks;
     dynamic_array<ImageFilter> m_ImageFilters;

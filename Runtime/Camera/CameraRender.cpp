@@ -380,29 +380,3 @@ void Camera::Render(Camera& camera, CullResults& results, const CameraRenderMatr
     results.SyncJobs();
     CleanupAfterRender(camera, &results);
 }
-
-void Camera::StandaloneRender(Camera& camera, uint32_t flags)
-{
-    flags |= kRenderFlagStandalone;
-    GetGlobalCallbacks().beforeStandaloneRender.Invoke(camera);
-    RenderManager* manager = GetRenderManagerPtr();
-    Camera* previous = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
-    const bool restore = (flags & kRenderFlagDontRestoreRenderState) == 0 && IsGfxDevice();
-    if (restore)
-    {
-        SavedDeviceMatrices saved(GetGfxDevice());
-        const RectInt viewport = GetGfxDevice().GetViewport();
-        CullResults results;
-        CullStandalone(camera, results);
-        Render(camera, results, nullptr, flags);
-        GetGfxDevice().SetViewport(viewport);
-    }
-    else
-    {
-        CullResults results;
-        CullStandalone(camera, results);
-        Render(camera, results, nullptr, flags);
-    }
-    if (restore && manager != nullptr)
-        manager->SetCurrentCamera(previous);
-}

@@ -20,6 +20,7 @@
 #include "Runtime/Camera/Lights/LightCulling.h"
 
 class BaseRenderer;
+class Shader;
 class RenderNodeQueue;
 struct SceneRendererRecord;
 
@@ -98,6 +99,10 @@ public:
     JobFence sceneCullingFence;
     int32_t renderingPath = 1;
     bool culled = false;
+    // A standalone render with a replacement shader: the shader and the index of its tag in the
+    // shader tag map (-1: none).
+    Shader* replacementShader = nullptr;
+    int32_t replacementTagIndex = -1;
     RenderNodeQueue* renderNodes = nullptr;
     // Light culling (request bit 2): what it read of the camera, its lights and shadowed lights.
     LightCullingParameters lightParameters;

@@ -224,7 +224,10 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
 
     context->lightLists = new ForwardLightLists();
     ScheduleForwardLightLists(1, queue, results.activeLights, nullptr, *context->lightLists);
-    BuildRenderObjectLists(*context, context->noReplacement);
+    ReplacementShader replacement;
+    replacement.shader = results.replacementShader;
+    replacement.tagIndex = results.replacementTagIndex;
+    BuildRenderObjectLists(*context, replacement.shader != nullptr ? replacement : context->noReplacement);
 
     if (IsGfxDevice())
         GetGfxDevice().SetSRGBWrite(IsActiveColorSpaceLinear());

@@ -14,7 +14,12 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Support/StoredRecords.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "ScriptAPI/Camera.h"
+#include "ScriptAPI/RenderTexture.h"
+#include "ScriptAPI/Shader.h"
 #include "ScriptAPI/Renderer.h"
 
 using scriptrt::Ref;
@@ -129,6 +134,39 @@ TEST(CameraScript, TheStaticEventsAreRaisedByNameForEachCamera)
     // Without subscribers nothing happens.
     ::Camera::StandaloneRender(*native, ::Camera::kRenderFlagSetRenderTarget);
     EXPECT_EQ(1, g_PreCulls);
+}
+
+TEST(CameraScript, ShaderAndCubemapRendersReachTheCamera)
+{
+    Cameras world;
+    ::Camera* native = world.Add("Eye", 0);
+    Ref<QuellinEngine::Camera> eye = ScriptOf<QuellinEngine::Camera>(native);
+    g_PreCulls = g_PreRenders = 0;
+    QuellinEngine::Camera::Statics& events = QuellinEngine::Camera::S();
+    events.onPreCull = QuellinEngine::CameraEventCallback::FromLambda([](Ref<QuellinEngine::Camera>) { ++g_PreCulls; });
+    events.onPreRender =
+        QuellinEngine::CameraEventCallback::FromLambda([](Ref<QuellinEngine::Camera>) { ++g_PreRenders; });
+    // A replacement render culls but raises no render callbacks; without a shader it is a plain render.
+    Shader* shader = NewObject<Shader>();
+    eye->RenderWithShader(ScriptOf<QuellinEngine::Shader>(shader), System::String::FromUTF8("RenderType"));
+    EXPECT_EQ(1, g_PreCulls);
+    EXPECT_EQ(0, g_PreRenders);
+    eye->RenderWithShader(nullptr, nullptr);
+    EXPECT_EQ(2, g_PreCulls);
+    EXPECT_EQ(1, g_PreRenders);
+    events.onPreCull = nullptr;
+    events.onPreRender = nullptr;
+
+    LogRecorder log;
+    EXPECT_FALSE(eye->RenderToCubemap(nullptr));
+    EXPECT_EQ(1u, log.Count(kLogTypeError, "A valid Cubemap texture or render texture must be provided"));
+    RenderTexture* flat = NewObject<RenderTexture>();
+    flat->SetWidth(16);
+    flat->SetHeight(16);
+    EXPECT_FALSE(eye->RenderToCubemap(ScriptOf<QuellinEngine::RenderTexture>(flat), 1));
+    EXPECT_EQ(1u, log.Count(kLogTypeError, "Render texture must be a cubemap"));
+    Object::Destroy(flat);
+    Object::Destroy(shader);
 }
 
 TEST(CameraScript, ADestroyedCameraOrRendererRaisesNullReference)
