@@ -113,6 +113,7 @@ void SubProgram::CreateGpuProgram()
 {
     if (gpuProgram != nullptr || !IsGfxDevice())
         return;
+    gpuProgramReleased = false;
     const std::string localName = name;
     const std::vector<uint8_t> localCode = code;
     CreateGpuProgramOutput output;
@@ -159,6 +160,7 @@ void SubProgram::ReleaseGpuProgram(GfxDevice& device)
         return;
     device.DestroyGpuProgram(gpuProgram);
     gpuProgram = nullptr;
+    gpuProgramReleased = true;
 }
 
 // ---- SubProgramCache ----------------------------------------------------------------------

@@ -76,6 +76,8 @@ public:
     GpuProgramParameters params;
     uint32_t sourceMap = 0;
     GpuProgram* gpuProgram = nullptr;
+    // Set when the program went with its device, until the next device was asked for one.
+    bool gpuProgramReleased = false;
     int32_t channelSlots[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     ShaderKeywordSet keywords;
     int32_t programType;
@@ -162,8 +164,8 @@ public:
         if (m_Cache.Find(keywords, hash, result))
         {
             // The GPU program went with an earlier device: the current one builds its own.
-            if (result != nullptr)
-                result->EnsureGpuProgram();
+            if (result != nullptr && result->gpuProgramReleased)
+                result->CreateGpuProgram();
             return result;
         }
         return ChooseAndCache(keywords, hash, lastFailed, status);
