@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include <unistd.h>
 
@@ -18,6 +20,7 @@ namespace
 int32_t s_RequestedThreadingMode = kGfxThreadingAutomatic;
 GfxDeviceEnvironment s_Environment;
 bool s_GraphicsJobsForced = false;
+std::vector<GfxDeviceCleanupCallback>* s_CleanupCallbacks = nullptr;
 
 const uint32_t kClientCommandQueueSize = 0x800000;
 
@@ -221,6 +224,7 @@ void DestroyGfxDevice()
         return;
     if (PlayerLoopCallbacks[kPlayerLoopGfxDeviceAsyncJobs] == &SyncGfxDeviceAsyncJobsForFrame)
         PlayerLoopCallbacks[kPlayerLoopGfxDeviceAsyncJobs] = nullptr;
+    InvokeGfxDeviceCleanupCallbacks(*device);
     device->~GfxDevice();
     LabeledDelete(device, kMemGfxDevice);
     SetGfxDevice(nullptr);
@@ -232,4 +236,36 @@ void DestroyGfxDevice()
     GfxDeviceHooks& hooks = GetGfxDeviceHooks();
     if (hooks.destroyRenderSurfaceSet != nullptr)
         hooks.destroyRenderSurfaceSet();
+}
+
+void AddGfxDeviceCleanupCallback(GfxDeviceCleanupCallback callback)
+{
+    // Built on first use: modules register from their static initialisers, in any order.
+    if (s_CleanupCallbacks == nullptr)
+        s_CleanupCallbacks = new std::vector<GfxDeviceCleanupCallback>();
+    if (std::find(s_CleanupCallbacks->begin(), s_CleanupCallbacks->end(), callback) == s_CleanupCallbacks->end())
+        s_CleanupCallbacks->push_back(callback);
+}
+
+void RemoveGfxDeviceCleanupCallback(GfxDeviceCleanupCallback callback)
+{
+    if (s_CleanupCallbacks == nullptr)
+        return;
+    s_CleanupCallbacks->erase(std::remove(s_CleanupCallbacks->begin(), s_CleanupCallbacks->end(), callback),
+                              s_CleanupCallbacks->end());
+    if (s_CleanupCallbacks->empty())
+    {
+        delete s_CleanupCallbacks;
+        s_CleanupCallbacks = nullptr;
+    }
+}
+
+void InvokeGfxDeviceCleanupCallbacks(GfxDevice& device)
+{
+    if (s_CleanupCallbacks == nullptr)
+        return;
+    // A snapshot: a callback may unregister itself.
+    const std::vector<GfxDeviceCleanupCallback> callbacks = *s_CleanupCallbacks;
+    for (GfxDeviceCleanupCallback callback : callbacks)
+        callback(device);
 }

@@ -73,5 +73,15 @@ GfxDevice* CreateRealGfxDevice(int32_t rendererCode, bool passThrough);
 // Destroys the main device and the tables that depend on it; nothing without a device.
 void DestroyGfxDevice();
 
+// Work to do while the main device is going and still whole: what modules above the device made
+// for it (buffers, vertex declarations) must be released or forgotten, never handed to the next
+// device. DestroyGfxDevice runs the callbacks first; a back end destroyed directly while it is the
+// main device runs them at the start of its destructor. Callbacks must tolerate a second run for
+// the same device. Main thread only.
+using GfxDeviceCleanupCallback = void (*)(GfxDevice& device);
+void AddGfxDeviceCleanupCallback(GfxDeviceCleanupCallback callback);
+void RemoveGfxDeviceCleanupCallback(GfxDeviceCleanupCallback callback);
+void InvokeGfxDeviceCleanupCallbacks(GfxDevice& device);
+
 // Set by "-force-gfx-jobs" at device initialisation (the player setting "graphicsJobs").
 bool GetGraphicsJobsForced();

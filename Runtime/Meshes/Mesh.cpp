@@ -14,6 +14,7 @@
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Persistence/CopySerializedObject.h"
 
@@ -25,13 +26,25 @@ HandlePool* s_MeshHandles = nullptr;
 bool s_DeviceUsesMeshColorOrder = true;
 bool s_DeviceSupportsSNorm8 = true;
 
+// Buffers belong to the device that made them; meshes upload again to the next one. A mesh whose
+// vertices left the CPU after upload (not readable) has nothing to upload until it is loaded again.
+void ReleaseMeshesFromDevice(GfxDevice&)
+{
+    dynamic_array<Object*> meshes(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<Mesh>(), meshes, false);
+    for (Object* mesh : meshes)
+        static_cast<Mesh*>(mesh)->ReleaseDeviceBuffers();
+}
+
 void CreateHandlePool(void*)
 {
     if (s_MeshHandles == nullptr)
         s_MeshHandles = new HandlePool(kMemDynamicArray);
+    AddGfxDeviceCleanupCallback(&ReleaseMeshesFromDevice);
 }
 void DestroyHandlePool(void*)
 {
+    RemoveGfxDeviceCleanupCallback(&ReleaseMeshesFromDevice);
     delete s_MeshHandles;
     s_MeshHandles = nullptr;
 }
@@ -597,6 +610,16 @@ void Mesh::UnloadFromGfxDevice()
 {
     UnshareRenderingData();
     m_RenderingData->ReleaseAll();
+    ReleaseGPUSkinBuffers();
+    m_StateFlags |= kMeshVerticesDirty | kMeshIndicesDirty;
+}
+
+void Mesh::ReleaseDeviceBuffers()
+{
+    // Released in place, not unshared: meshes sharing the data see the buffers gone and none is
+    // deleted twice.
+    if (m_RenderingData != nullptr)
+        m_RenderingData->ReleaseAll();
     ReleaseGPUSkinBuffers();
     m_StateFlags |= kMeshVerticesDirty | kMeshIndicesDirty;
 }

@@ -170,6 +170,9 @@ public:
     void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);
     void ClearSkinCache();
     void UnloadFromGfxDevice();
+    // Deletes the device buffers while their device is going (rendering data shared with other
+    // meshes included) and marks the mesh for upload to the next device.
+    void ReleaseDeviceBuffers();
     static Mesh* GetInstantiatedMesh(Mesh* mesh, Object& owner);
     void SwizzleColorsIfNeeded(bool convert);
     void UnswizzleColors(bool convert);

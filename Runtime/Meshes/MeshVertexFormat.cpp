@@ -7,6 +7,7 @@
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 namespace
 {
@@ -14,14 +15,23 @@ MeshVertexFormatManager* s_Manager = nullptr;
 uint32_t s_DefaultableChannels =
     (1u << kShaderChannelNormal) | (1u << kShaderChannelColor) | (1u << kShaderChannelTangent);
 
+// Declarations belong to the device that made them: the next device makes its own.
+void ForgetDeviceDeclarations(GfxDevice&)
+{
+    if (s_Manager != nullptr)
+        s_Manager->ForgetDeviceDeclarations();
+}
+
 void CreateManager(void*)
 {
     if (s_Manager == nullptr)
         s_Manager = new MeshVertexFormatManager();
+    AddGfxDeviceCleanupCallback(&ForgetDeviceDeclarations);
 }
 
 void DestroyManager(void*)
 {
+    RemoveGfxDeviceCleanupCallback(&ForgetDeviceDeclarations);
     delete s_Manager;
     s_Manager = nullptr;
 }
@@ -156,7 +166,9 @@ VertexDeclaration* MeshVertexFormat::GetVertexFormat(uint32_t wanted, const Mesh
     const VertexChannelsLayout layout = BuildDeclarationLayout(mask, extra);
     GfxDevice* device = m_UseRealDevice ? GetRealGfxDevicePointer() : GetGfxDevicePointer();
     VertexDeclaration* declaration = device != nullptr ? device->GetVertexDeclaration(layout) : nullptr;
-    m_Declarations.insert(it, Entry{key, declaration});
+    // No answer (no device yet) is not remembered: a device made later must still be asked.
+    if (declaration != nullptr)
+        m_Declarations.insert(it, Entry{key, declaration});
     return declaration;
 }
 
@@ -169,6 +181,12 @@ MeshVertexFormat* MeshVertexFormatManager::GetMeshVertexFormat(const VertexChann
         return &it->second;
     ++m_Count;
     return &m_Formats.emplace(layout, MeshVertexFormat(m_Count, layout, false)).first->second;
+}
+
+void MeshVertexFormatManager::ForgetDeviceDeclarations()
+{
+    for (auto& entry : m_Formats)
+        entry.second.ForgetDeviceDeclarations();
 }
 
 void StaticVertexFormat::Register(StaticVertexFormat& record, uint32_t channelMask)

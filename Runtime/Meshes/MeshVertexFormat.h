@@ -10,7 +10,8 @@
 //     AddDefaultStreamsToMeshBuffers(device, buffers, vertexCount, shaderChannels, format->GetAvailableChannels());
 //
 // The manager hands out one format per distinct layout for the whole program; formats live until
-// shut-down. Neither takes a lock: callers use them from the thread that draws.
+// shut-down, their declarations only as long as the device that made them. Neither takes a lock:
+// callers use them from the thread that draws.
 
 #include <cstdint>
 #include <map>
@@ -48,6 +49,8 @@ public:
     // 1 + the largest stream index among present channels (1 when there are none).
     uint32_t GetStreamCount() const;
     size_t GetDeclarationCount() const { return m_Declarations.size(); }
+    // Drops the declarations of the device that is going; the next device is asked anew.
+    void ForgetDeviceDeclarations() { m_Declarations.clear(); }
 
 private:
     struct Entry
@@ -67,6 +70,8 @@ class MeshVertexFormatManager
 public:
     MeshVertexFormat* GetMeshVertexFormat(const VertexChannelsLayout& layout);
     uint32_t GetFormatCount() const { return m_Count; }
+    // Every format forgets its declarations (the device that made them is going).
+    void ForgetDeviceDeclarations();
 
 private:
     struct Less

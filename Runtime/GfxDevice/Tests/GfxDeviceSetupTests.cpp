@@ -166,6 +166,41 @@ TEST_F(GfxDeviceSetup, InitializeWithEachShellApiAndNoBackEnd)
     }
 }
 
+// Modules release what they made for a device while it is still the main device, once per
+// destruction; a removed callback is not called again.
+std::vector<GfxDevice*> s_CleanedDevices;
+std::vector<bool> s_CleanedWhileMain;
+void RecordCleanup(GfxDevice& device)
+{
+    s_CleanedDevices.push_back(&device);
+    s_CleanedWhileMain.push_back(GetGfxDevicePointer() == &device);
+}
+
+TEST_F(GfxDeviceSetup, CleanupCallbacksRunWhileTheDeviceIsStillTheMainOne)
+{
+    s_CleanedDevices.clear();
+    s_CleanedWhileMain.clear();
+    AddGfxDeviceCleanupCallback(&RecordCleanup);
+    AddGfxDeviceCleanupCallback(&RecordCleanup); // registered once
+    ConsoleCapture console;
+    GfxDevice* first = InitializeGfxDevice(kGfxCreateNoRealDevice);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(s_CleanedDevices.empty());
+    DestroyGfxDevice();
+    ASSERT_EQ(s_CleanedDevices.size(), 1u);
+    EXPECT_EQ(s_CleanedDevices[0], first);
+    EXPECT_TRUE(s_CleanedWhileMain[0]);
+
+    ASSERT_NE(InitializeGfxDevice(kGfxCreateNoRealDevice), nullptr);
+    DestroyGfxDevice();
+    EXPECT_EQ(s_CleanedDevices.size(), 2u);
+
+    RemoveGfxDeviceCleanupCallback(&RecordCleanup);
+    ASSERT_NE(InitializeGfxDevice(kGfxCreateNoRealDevice), nullptr);
+    DestroyGfxDevice();
+    EXPECT_EQ(s_CleanedDevices.size(), 2u);
+}
+
 TEST_F(GfxDeviceSetup, NoRealDeviceFlagGivesTheHeadlessClient)
 {
     // The direct bit the null renderer would bring does not apply to a client without a device.
@@ -178,6 +213,8 @@ TEST_F(GfxDeviceSetup, NoRealDeviceFlagGivesTheHeadlessClient)
     EXPECT_EQ(&GetRealGfxDevice(), device);
     auto* client = dynamic_cast<GfxDeviceClient*>(device);
     ASSERT_NE(client, nullptr);
+    // Its command streams are cache-line aligned members.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(client) % alignof(GfxDeviceClient), 0u);
     EXPECT_EQ(client->GetRealDevice(), nullptr);
     EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
     EXPECT_EQ(device->GetMaxBufferedFrames(), 1);

@@ -6,6 +6,7 @@
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
@@ -98,6 +99,10 @@ GfxDeviceGLES::GfxDeviceGLES() = default;
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    // Destroyed directly as the main device: what the modules above made for it goes now, while
+    // its buffers and declarations still exist (through a client, DestroyGfxDevice did it).
+    if (GetGfxDevicePointer() == this)
+        InvokeGfxDeviceCleanupCallbacks(*this);
     ReleaseContextBackBuffers();
     // The DynamicVBO's buffers are the device's: they go first.
     DeleteDynamicVBO();

@@ -2344,7 +2344,8 @@ namespace
 {
 GfxDevice* MakeDeviceClient(bool threaded, uint32_t flags, uint32_t commandQueueSize)
 {
-    void* memory = LabeledNew(sizeof(GfxDeviceClient), kMemGfxDevice, 32, __FILE__, __LINE__);
+    // The command streams are cache-line aligned members: the block must honour the class's alignment.
+    void* memory = LabeledNew(sizeof(GfxDeviceClient), kMemGfxDevice, alignof(GfxDeviceClient), __FILE__, __LINE__);
     return new (memory) GfxDeviceClient(threaded, flags, commandQueueSize);
 }
 

@@ -156,23 +156,28 @@ protected:
                 Object::Destroy(manager);
         SetManagerPtrInContext(ManagerContext::kCodeManager, environmentCode);
         SetCameraHooks(CameraHooks());
-        if (device != nullptr)
-        {
-            DestroyBuiltinTextures();
-            if (ownsGlobalState)
-                GlobalShaderState::Destroy();
-            InstallGpuProgramFactoryHooks(false);
-            GlesApi& api = device->GetApi();
-            api.DeleteFramebuffer(framebuffer, {0, api.GetCurrentContextHandle()});
-            api.DeleteRenderbuffer(colorBuffer);
-            api.DeleteRenderbuffer(depthBuffer);
-            SetGfxDevice(previous);
-            SetRealGfxDevice(previousReal);
-            device.reset();
-            GetGraphicsCaps().ResetToDefaults();
-            ResetGraphicsCapsGLES(GetGlesCaps());
-        }
+        StopDevice();
         fs::remove_all(folder);
+    }
+    // Destroys the device the way the player does: still the main device while it goes, so that
+    // what was made for it is released with it.
+    void StopDevice()
+    {
+        if (device == nullptr)
+            return;
+        DestroyBuiltinTextures();
+        if (ownsGlobalState)
+            GlobalShaderState::Destroy();
+        GlesApi& api = device->GetApi();
+        api.DeleteFramebuffer(framebuffer, {0, api.GetCurrentContextHandle()});
+        api.DeleteRenderbuffer(colorBuffer);
+        api.DeleteRenderbuffer(depthBuffer);
+        device.reset();
+        InstallGpuProgramFactoryHooks(false);
+        SetGfxDevice(previous);
+        SetRealGfxDevice(previousReal);
+        GetGraphicsCaps().ResetToDefaults();
+        ResetGraphicsCapsGLES(GetGlesCaps());
     }
     bool StartDevice()
     {
@@ -333,6 +338,45 @@ TEST_F(ForwardDrawn, LitCubeTakesTheSunAndAPointLightThroughTheAdditivePass)
     const uint8_t* plain = At(sunOnly, kWidth / 2 + 8, kHeight / 2);
     EXPECT_NEAR(plain[0], plain[1], 3);
     EXPECT_NEAR(plain[1], right[1], 6);
+}
+
+// The device goes and a new one (on a new context) takes its place while the scene stays loaded:
+// the meshes, materials and shaders made for the first device draw the same lit frame on the
+// second.
+TEST_F(ForwardDrawn, ASecondDeviceDrawsTheLoadedSceneLikeTheFirst)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(R"({
+ "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}}},
+ "objects": [
+  {"name": "Eye", "position": [0, 0, -3],
+   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
+  {"name": "Sun", "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 0.6,
+                                   "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}}]},
+  {"name": "Lamp", "position": [0.45, 0, -0.8],
+   "components": [{"class": "Light", "m_Type": 2, "m_Range": 1.5, "m_Intensity": 1,
+                   "m_Color": {"r": 1, "g": 0, "b": 0, "a": 1}}]},
+  {"name": "Cube", "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
+  {"name": "Screen", "position": [-1.2, 0, 0], "scale": [0.5, 0.5, 1],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/Plane"]}]}
+]})");
+    if (HasFatalFailure())
+        return;
+    const std::vector<uint8_t> first = Frame();
+    const uint8_t* face = At(first, kWidth / 2 - 8, kHeight / 2);
+    ASSERT_GT(face[1], 80) << "the first device lights the cube";
+
+    StopDevice();
+    ASSERT_TRUE(StartDevice());
+    const std::vector<uint8_t> second = Frame();
+    int differing = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        differing += std::abs(int(first[i]) - int(second[i])) > 2 ? 1 : 0;
+    EXPECT_EQ(0, differing) << "centre " << int(At(second, kWidth / 2, kHeight / 2)[1]) << " was "
+                            << int(At(first, kWidth / 2, kHeight / 2)[1]);
 }
 
 // Two half-transparent quads over an opaque white plane: red farther, blue nearer. Drawn back to

@@ -137,6 +137,10 @@ StateRecord PassState::BuildDeviceStates(const ShaderPropertySheet* material, co
     }
 
     StateRecord record;
+    record.blendSource = blend;
+    record.depthSource = depth;
+    record.rasterSource = raster;
+    record.stencilSource = stencil;
     if (!IsGfxDevice())
         return record;
     GfxDevice& device = GetGfxDevice();
@@ -145,6 +149,32 @@ StateRecord PassState::BuildDeviceStates(const ShaderPropertySheet* material, co
     record.raster = device.CreateRasterState(raster);
     record.stencil = device.CreateStencilState(stencil);
     return record;
+}
+
+void PassState::ReleaseDeviceStates()
+{
+    for (StateRecord& record : stateRecords)
+    {
+        record.blend = nullptr;
+        record.depth = nullptr;
+        record.raster = nullptr;
+        record.stencil = nullptr;
+    }
+    m_DeviceStatesReleased = !stateRecords.empty();
+}
+
+void PassState::EnsureDeviceStates(GfxDevice& device)
+{
+    if (!m_DeviceStatesReleased)
+        return;
+    for (StateRecord& record : stateRecords)
+    {
+        record.blend = device.CreateBlendState(record.blendSource);
+        record.depth = device.CreateDepthState(record.depthSource);
+        record.raster = device.CreateRasterState(record.rasterSource);
+        record.stencil = device.CreateStencilState(record.stencilSource);
+    }
+    m_DeviceStatesReleased = false;
 }
 
 bool PassState::GetOrCreateStateRecord(int32_t key, const ShaderPropertySheet* material,
@@ -373,6 +403,7 @@ const SubProgram* Pass::ApplyPass(int32_t stateKey, const ShaderPropertySheet* m
     {
         if (state.stateRecords.empty())
             state.GetOrCreateStateRecord(0, nullptr, &context.properties);
+        state.EnsureDeviceStates(device);
         state.SetDeviceStates(device, context, material, *state.FindStateRecord(stateKey));
     }
     return chosen[1];

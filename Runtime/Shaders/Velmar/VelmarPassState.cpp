@@ -1,12 +1,54 @@
 #include "Runtime/Shaders/Velmar/VelmarPassState.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_set>
 
+#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Velmar/VelmarProgram.h"
 
 namespace Velmar
 {
+namespace
+{
+// Every live pass state, so that their device states can go with the device that made them.
+std::mutex& LivePassStatesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::unordered_set<PassState*>& LivePassStates()
+{
+    static std::unordered_set<PassState*>* live = new std::unordered_set<PassState*>();
+    return *live;
+}
+
+void ReleaseDeviceStatesOfDevice(GfxDevice&)
+{
+    std::lock_guard<std::mutex> lock(LivePassStatesLock());
+    for (PassState* state : LivePassStates())
+        state->ReleaseDeviceStates();
+}
+
+void RegisterDeviceCleanup(void*)
+{
+    AddGfxDeviceCleanupCallback(&ReleaseDeviceStatesOfDevice);
+}
+void UnregisterDeviceCleanup(void*)
+{
+    RemoveGfxDeviceCleanupCallback(&ReleaseDeviceStatesOfDevice);
+}
+StaticInitCleanupRegistrar s_DeviceCleanupRegistrar(&RegisterDeviceCleanup, &UnregisterDeviceCleanup);
+} // namespace
+
+PassState::PassState()
+{
+    std::lock_guard<std::mutex> lock(LivePassStatesLock());
+    LivePassStates().insert(this);
+}
+
 void InsertSortedUnique(dynamic_array<int32_t>& list, int32_t id)
 {
     auto at = std::lower_bound(list.begin(), list.end(), id);
@@ -16,6 +58,10 @@ void InsertSortedUnique(dynamic_array<int32_t>& list, int32_t id)
 
 PassState::~PassState()
 {
+    {
+        std::lock_guard<std::mutex> lock(LivePassStatesLock());
+        LivePassStates().erase(this);
+    }
     for (Program*& program : programs)
     {
         if (program != nullptr)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/ReadWriteSpinLock.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
@@ -32,6 +33,11 @@ struct StateRecord
     const DeviceDepthState* depth = nullptr;
     const DeviceRasterState* raster = nullptr;
     const DeviceStencilState* stencil = nullptr;
+    // What the objects were made from: the next device makes its own from them.
+    GfxBlendState blendSource;
+    GfxDepthState depthSource;
+    GfxRasterState rasterSource;
+    GfxStencilState stencilSource;
 };
 
 constexpr int kShaderStageSlots = 6;
@@ -64,7 +70,7 @@ struct StencilOpValues
 class PassState
 {
 public:
-    PassState() = default;
+    PassState();
     ~PassState();
     PassState(const PassState&) = delete;
     PassState& operator=(const PassState&) = delete;
@@ -90,6 +96,10 @@ public:
     const StateRecord* FindStateRecord(int32_t key) const;
     void SetDeviceStates(GfxDevice& device, const GlobalShaderState& context, const ShaderPropertySheet* material,
                          const StateRecord& record) const;
+    // The device that made the records' objects is going: they are forgotten, and the next
+    // EnsureDeviceStates makes them again on the device then current.
+    void ReleaseDeviceStates();
+    void EnsureDeviceStates(GfxDevice& device);
 
     // Variants ----------------------------------------------------------------------------------
     // The sub-programs of the six stages for the context's keywords; falls back to the error
@@ -113,6 +123,7 @@ public:
 private:
     std::vector<ShaderKeywordSet> m_UnsupportedKeywordSets;
     mutable ReadWriteSpinLock m_Lock;
+    bool m_DeviceStatesReleased = false;
     Program* programs[kShaderStageSlots] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 };
 

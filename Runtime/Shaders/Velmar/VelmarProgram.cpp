@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
+#include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 
 namespace Velmar
@@ -17,6 +21,35 @@ bool IsNullRenderer()
 }
 
 constexpr size_t kMinBuckets = 32;
+
+// Every live sub-program, so that their GPU programs can go with the device that made them.
+std::mutex& LiveSubProgramsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::unordered_set<SubProgram*>& LiveSubPrograms()
+{
+    static std::unordered_set<SubProgram*>* live = new std::unordered_set<SubProgram*>();
+    return *live;
+}
+
+void ReleaseGpuProgramsOfDevice(GfxDevice& device)
+{
+    std::lock_guard<std::mutex> lock(LiveSubProgramsLock());
+    for (SubProgram* subProgram : LiveSubPrograms())
+        subProgram->ReleaseGpuProgram(device);
+}
+
+void RegisterDeviceCleanup(void*)
+{
+    AddGfxDeviceCleanupCallback(&ReleaseGpuProgramsOfDevice);
+}
+void UnregisterDeviceCleanup(void*)
+{
+    RemoveGfxDeviceCleanupCallback(&ReleaseGpuProgramsOfDevice);
+}
+StaticInitCleanupRegistrar s_DeviceCleanupRegistrar(&RegisterDeviceCleanup, &UnregisterDeviceCleanup);
 } // namespace
 
 int32_t ScoreKeywordMatch(const ShaderKeywordSet& requested, const ShaderKeywordSet& candidate)
@@ -57,10 +90,16 @@ SubProgram::SubProgram(const char* name_, int32_t programType_, const void* code
 {
     if (code_ != nullptr && codeSize != 0)
         code.assign(static_cast<const uint8_t*>(code_), static_cast<const uint8_t*>(code_) + codeSize);
+    std::lock_guard<std::mutex> lock(LiveSubProgramsLock());
+    LiveSubPrograms().insert(this);
 }
 
 SubProgram::~SubProgram()
 {
+    {
+        std::lock_guard<std::mutex> lock(LiveSubProgramsLock());
+        LiveSubPrograms().erase(this);
+    }
     if (gpuProgram != nullptr)
     {
         if (IsGfxDevice())
@@ -74,6 +113,7 @@ void SubProgram::CreateGpuProgram()
 {
     if (gpuProgram != nullptr || !IsGfxDevice())
         return;
+    gpuProgramReleased = false;
     const std::string localName = name;
     const std::vector<uint8_t> localCode = code;
     CreateGpuProgramOutput output;
@@ -111,12 +151,16 @@ void SubProgram::CreateGpuProgram()
         params = *output.parameters;
     if (output.outputInteger != nullptr)
         sourceMap = uint32_t(*output.outputInteger);
-    if (gpuProgram != nullptr)
-    {
-        code.clear();
-        code.shrink_to_fit();
-        name.clear();
-    }
+    // The code and name stay: the next device builds its own program from them.
+}
+
+void SubProgram::ReleaseGpuProgram(GfxDevice& device)
+{
+    if (gpuProgram == nullptr)
+        return;
+    device.DestroyGpuProgram(gpuProgram);
+    gpuProgram = nullptr;
+    gpuProgramReleased = true;
 }
 
 // ---- SubProgramCache ----------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/ReadWriteSpinLock.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+class GfxDevice;
 class GpuProgram;
 
 namespace Velmar
@@ -68,10 +69,15 @@ public:
             CreateGpuProgram();
     }
     void CreateGpuProgram();
+    // Destroys the GPU program through its device (which is going); the next device's is made
+    // from the kept code on first use.
+    void ReleaseGpuProgram(GfxDevice& device);
 
     GpuProgramParameters params;
     uint32_t sourceMap = 0;
     GpuProgram* gpuProgram = nullptr;
+    // Set when the program went with its device, until the next device was asked for one.
+    bool gpuProgramReleased = false;
     int32_t channelSlots[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     ShaderKeywordSet keywords;
     int32_t programType;
@@ -156,7 +162,12 @@ public:
         const uint32_t hash = HashKeywordSet(keywords);
         SubProgram* result = nullptr;
         if (m_Cache.Find(keywords, hash, result))
+        {
+            // The GPU program went with an earlier device: the current one builds its own.
+            if (result != nullptr && result->gpuProgramReleased)
+                result->CreateGpuProgram();
             return result;
+        }
         return ChooseAndCache(keywords, hash, lastFailed, status);
     }
     SubProgram* FindBestSubProgram(const ShaderKeywordSet& keywords);
