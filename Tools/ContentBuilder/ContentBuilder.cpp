@@ -2768,9 +2768,11 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             prefabs.assets[flare.name] = {&sharedPrefabs, flare.flare};
         }
     }
-    // Without a scene there is no shared file to hold the assets: the members keep their defaults.
+    // Without a scene there is no shared file to hold the assets, and a data set built without
+    // shaders (scenes and settings only) has none to name: the members keep their defaults, and
+    // the features they switch on draw nothing.
     const auto* lateBuild = static_cast<const BuildSettings*>(managers[ManagerContext::kBuildSettings]);
-    if (lateBuild == nullptr || lateBuild->m_Scenes.empty())
+    if (lateBuild == nullptr || lateBuild->m_Scenes.empty() || shaderAssets.empty())
         lateReferences.clear();
     for (const LateReferences& late : lateReferences)
     {
