@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Lines/LineRenderer.h"
 #include "Runtime/Camera/Lines/TrailRenderer.h"
+#include "Runtime/Camera/Flares/Flare.h"
 #include "Runtime/Camera/Projectors/Projector.h"
 #include "Runtime/Camera/LightProbes/LightProbes.h"
 #include "Runtime/Camera/Lightmaps/LightmapSettings.h"
@@ -189,8 +190,8 @@ const EngineClassRegistration kClasses[] = {
     {"QuellinAnalyticsManager", nullptr},
     {"QuellinConnectSettings", nullptr},
     {"CGProgram", &RegisterClass_CGProgram},
-    {"Flare", nullptr},
-    {"FlareLayer", nullptr},
+    {"Flare", &RegisterClass_Flare},
+    {"FlareLayer", &RegisterClass_FlareLayer},
     {"LightmapSettings", &RegisterClass_LightmapSettings},
     {"AnimationClip", nullptr},
     {"Motion", nullptr},

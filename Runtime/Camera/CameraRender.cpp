@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/Flares/FlareManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
@@ -368,6 +369,7 @@ void Camera::Render(Camera& camera, CullResults& results, const CameraRenderMatr
     }
     if ((flags & kRenderFlagStandalone) != 0 || camera.GetEnabled())
     {
+        RenderHalosAndFlares(camera);
         if (RenderManager* manager = GetRenderManagerPtr())
             manager->RunRenderObjectBehaviours();
         RenderFinalImageFilters(camera);

@@ -274,6 +274,11 @@ bool PhysXRaycast::Raycast(const Ray& ray, uint32_t layerMask, int32_t triggerIn
     return PhysicsQuery::Raycast(ray.origin, ray.direction, maxDistance, layerMask, triggerInteraction, hit);
 }
 
+bool PhysXRaycast::RaycastAny(const Ray& ray, uint32_t layerMask, float maxDistance)
+{
+    return PhysicsQuery::RaycastTest(ray.origin, ray.direction, maxDistance, layerMask, 0);
+}
+
 void PhysXRaycast::RaycastAll(const Ray& ray, uint32_t layerMask, int32_t triggerInteraction,
                               std::vector<RaycastHit>& hits, float maxDistance)
 {

@@ -19,6 +19,7 @@ public:
                         size_t colliderCount) override;
     bool Raycast(const Ray& ray, uint32_t layerMask, int32_t triggerInteraction, RaycastHit& hit,
                  float maxDistance) override;
+    bool RaycastAny(const Ray& ray, uint32_t layerMask, float maxDistance) override;
     void RaycastAll(const Ray& ray, uint32_t layerMask, int32_t triggerInteraction, std::vector<RaycastHit>& hits,
                     float maxDistance) override;
     GameObject* GetHitGameObject(const RaycastHit& hit) override;

@@ -2,6 +2,8 @@
 #include "Tools/ContentBuilder/Shaders/VelmarCompiler.h"
 #include "Tools/ContentBuilder/EngineManagerSourceChecks.h"
 #include "Tools/ContentBuilder/NativeComponentSource.h"
+#include "Runtime/Camera/Flares/Flare.h"
+#include "Tools/ContentBuilder/FlareSource.h"
 #include "Tools/ContentBuilder/MaterialSource.h"
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
 #include "Tools/ContentBuilder/RenderTextureSource.h"
@@ -2450,6 +2452,29 @@ std::string AddSceneManagers(const JsonValue& document, const std::string& where
     return std::string();
 }
 
+namespace
+{
+// Whether a string anywhere inside names an asset ("@asset:...").
+bool NamesAssetInside(const JsonValue& value)
+{
+    if (value.IsString())
+        return std::string_view(value.GetString(), value.GetStringLength()).compare(0, 7, "@asset:") == 0;
+    if (value.IsObject())
+    {
+        for (auto member = value.MemberBegin(); member != value.MemberEnd(); ++member)
+            if (NamesAssetInside(member->value))
+                return true;
+    }
+    else if (value.IsArray())
+    {
+        for (auto item = value.Begin(); item != value.End(); ++item)
+            if (NamesAssetInside(*item))
+                return true;
+    }
+    return false;
+}
+} // namespace
+
 std::string BuildContentFolder(const std::string& sourceFolder, const std::string& outFolder)
 {
     namespace fs = std::filesystem;
@@ -2509,6 +2534,16 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     }
     // The assets each manager names, stored in the first scene's shared file.
     std::map<int, std::vector<Object*>> managerAssets;
+    // Members whose nested references name assets made later (the graphics settings' built-in
+    // shaders: "m_LightHalo": {"m_Mode": 1, "m_Shader": "@asset:shaders/Internal-Halo"}); filled
+    // once the shaders and materials exist.
+    struct LateReferences
+    {
+        int index;
+        std::string where;
+        std::unique_ptr<JsonDocument> members;
+    };
+    std::vector<LateReferences> lateReferences;
 
     for (const fs::path& source : sources)
     {
@@ -2540,10 +2575,18 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         // apart, in the memory form of references; the manager is then stored with them rewritten.
         JsonDocument plain;
         JsonDocument referring;
+        auto late = std::make_unique<JsonDocument>();
         plain.SetObject();
         referring.SetObject();
+        late->SetObject();
         for (auto member = document.GetDocument().MemberBegin(); member != document.GetDocument().MemberEnd(); ++member)
         {
+            if (member->value.IsObject() && NamesAssetInside(member->value))
+            {
+                late->AddMember(JsonValue(member->name, late->GetAllocator()),
+                                JsonValue(member->value, late->GetAllocator()), late->GetAllocator());
+                continue;
+            }
             const bool asset =
                 member->value.IsString() &&
                 std::string_view(member->value.GetString(), member->value.GetStringLength()).compare(0, 7, "@asset:") ==
@@ -2577,6 +2620,8 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             return error;
         if (s_RefusedStatus != 0)
             return where + ": the player refuses this data (\"Incompatible build settings.\")";
+        if (late->MemberCount() != 0)
+            lateReferences.push_back(LateReferences{index, where, std::move(late)});
     }
 
     // Each scene of the build: "levelN" from Content/scenes/<name>.json, and "sharedassetsN.assets".
@@ -2699,6 +2744,58 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             sharedPrefabs.AddAsset(*material.material, LocalIdentifierOfPath(material.name));
             prefabs.assets[material.name] = {&sharedPrefabs, material.material};
         }
+    }
+    // Lens flares, which lights name: Content/flares as "flares/<path>", their sheets images of
+    // the build.
+    {
+        std::vector<FlareAsset> flares;
+        const std::string error = CollectFlares(
+            fs::path(sourceFolder) / "flares",
+            [&](const std::string& name) -> Object* {
+                auto found = prefabs.assets.find(name);
+                return found != prefabs.assets.end() && dynamic_cast<Texture*>(found->second.second) != nullptr
+                           ? found->second.second
+                           : nullptr;
+            },
+            flares);
+        for (const FlareAsset& flare : flares)
+            managers.push_back(flare.flare);
+        if (!error.empty())
+            return error;
+        for (const FlareAsset& flare : flares)
+        {
+            sharedPrefabs.AddAsset(*flare.flare, LocalIdentifierOfPath(flare.name));
+            prefabs.assets[flare.name] = {&sharedPrefabs, flare.flare};
+        }
+    }
+    // Without a scene there is no shared file to hold the assets, and a data set built without
+    // shaders (scenes and settings only) has none to name: the members keep their defaults, and
+    // the features they switch on draw nothing.
+    const auto* lateBuild = static_cast<const BuildSettings*>(managers[ManagerContext::kBuildSettings]);
+    if (lateBuild == nullptr || lateBuild->m_Scenes.empty() || shaderAssets.empty())
+        lateReferences.clear();
+    for (const LateReferences& late : lateReferences)
+    {
+        AssetReferenceScope resolving([&](const std::string& text, const std::string& className, int32_t& instanceID,
+                                          std::string& reason) {
+            Object* found = nullptr;
+            const bool ok = ResolveAssetReferenceText(
+                [&](const std::string& name) -> Object* {
+                    auto asset = prefabs.assets.find(name);
+                    return asset != prefabs.assets.end() && asset->second.first == &sharedPrefabs ? asset->second.second
+                                                                                                  : nullptr;
+                },
+                text, className, found, reason);
+            instanceID = found != nullptr ? found->GetInstanceID() : 0;
+            if (found != nullptr)
+                managerAssets[late.index].push_back(found);
+            return ok;
+        });
+        RefusalScope refusal;
+        if (std::string error =
+                FillObjectFromJson(*managers[late.index], *late.members, late.where, kSerializedFileReaderOptions);
+            !error.empty())
+            return error;
     }
     for (SceneBuilder* builder : {&sharedPrefabs, &resourcePrefabs})
     {

@@ -143,8 +143,8 @@ void LightPropertyBinding::WriteFloat(const BoundAnimationCurve& curve, float va
             light->Precalc();
             break;
         case 5:
-            // Halos are drawn from the stored flag; there is no halo list to update yet.
             d.m_DrawHalo = value != 0.0f;
+            light->SetupHalo();
             break;
         case 7:
             d.m_Range = value > 0.0f ? value : 0.0f;

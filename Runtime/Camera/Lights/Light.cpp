@@ -9,7 +9,10 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/Flares/Flare.h"
+#include "Runtime/Camera/Flares/FlareManager.h"
 #include "Runtime/Camera/Lights/LightCulling.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -322,6 +325,7 @@ void Light::CleanupBeforeDestroy()
 {
     if (LightManager* manager = GetLightManager())
         manager->RemoveLight(*this);
+    ReleaseEffectRecords();
     if (m_SharedData != nullptr)
     {
         m_SharedData->Release(m_SharedData->GetMemoryLabel());
@@ -345,8 +349,69 @@ void Light::Precalc()
 {
     UnshareLightData();
     m_SharedData->Precalc();
-    // Halos and lens flares are drawn by modules this engine does not have yet; the light keeps
-    // their settings so a scene that asks for them loads unchanged.
+    SetupHalo();
+    SetupFlare();
+}
+
+void Light::SetFlare(int32_t flareInstanceID)
+{
+    m_Flare = FlarePPtr(flareInstanceID);
+    SetupFlare();
+}
+
+void Light::SetupHalo()
+{
+    GameObject* go = GetGameObjectPtr();
+    const SharedLightData& d = *m_SharedData;
+    if (d.m_DrawHalo && go != nullptr && go->IsActiveInHierarchy() && GetEnabled())
+    {
+        if (m_HaloHandle == 0)
+            m_HaloHandle = GetHaloManager().AddHalo();
+        HaloRecord* halo = m_HaloHandle != 0 ? GetHaloManager().GetHalo(m_HaloHandle) : nullptr;
+        if (halo == nullptr)
+            return;
+        const RenderSettings* settings = GetRenderSettings();
+        const float strength = settings != nullptr ? settings->GetHaloStrength() : 0.5f;
+        const ColorRGBAf color = d.m_Color * d.m_Intensity * LinearToGammaSpace(strength);
+        halo->position = d.GetWorldPosition();
+        halo->color = ColorRGBA32(ColorRGBAf(std::clamp(color.r, 0.0f, 1.0f), std::clamp(color.g, 0.0f, 1.0f),
+                                             std::clamp(color.b, 0.0f, 1.0f), std::clamp(color.a, 0.0f, 1.0f)));
+        halo->size = strength * (d.m_Type == kLightArea ? std::max(d.m_AreaSize.x, d.m_AreaSize.y) : d.m_Range);
+        halo->layerMask = 1u << (go->GetLayer() & 31);
+    }
+    else if (m_HaloHandle != 0)
+    {
+        GetHaloManager().RemoveHalo(m_HaloHandle);
+        m_HaloHandle = 0;
+    }
+}
+
+void Light::SetupFlare()
+{
+    GameObject* go = GetGameObjectPtr();
+    Object* flare = m_Flare.Resolve();
+    if (flare != nullptr && flare->IsDerivedFrom<Flare>() && go != nullptr && go->IsActiveInHierarchy() && GetEnabled())
+    {
+        FlareManager& manager = GetFlareManager();
+        if (m_FlareHandle == -1)
+            m_FlareHandle = manager.AddFlare();
+        const SharedLightData& d = *m_SharedData;
+        FlareRecord& record = manager.GetRecord(m_FlareHandle);
+        record.color = d.m_Color * d.m_Intensity;
+        record.directional = d.m_Type == kLightDirectional;
+        record.position = record.directional ? d.GetForward() : d.GetWorldPosition();
+        record.flare = flare->GetInstanceID();
+        record.layerMask = 1u << (go->GetLayer() & 31);
+        record.ignoreLayers = (1u << 1) | (1u << 2);
+        const RenderSettings* settings = GetRenderSettings();
+        record.strength = settings != nullptr ? settings->GetFlareStrength() : 1.0f;
+        record.fadeSpeed = settings != nullptr ? settings->GetFlareFadeSpeed() : 3.0f;
+    }
+    else if (m_FlareHandle != -1)
+    {
+        GetFlareManager().RemoveFlare(m_FlareHandle);
+        m_FlareHandle = -1;
+    }
 }
 
 void Light::AwakeAfterLoad(int32_t mode)
@@ -388,12 +453,25 @@ void Light::AddToManager()
     m_SharedData->ownerInstanceID = GetInstanceID();
     if (LightManager* manager = GetLightManager())
         manager->AddLight(*this);
+    SetupHalo();
+    SetupFlare();
 }
 
 void Light::RemoveFromManager()
 {
     if (LightManager* manager = GetLightManager())
         manager->RemoveLight(*this);
+    ReleaseEffectRecords();
+}
+
+void Light::ReleaseEffectRecords()
+{
+    if (m_HaloHandle != 0)
+        GetHaloManager().RemoveHalo(m_HaloHandle);
+    m_HaloHandle = 0;
+    if (m_FlareHandle != -1)
+        GetFlareManager().RemoveFlare(m_FlareHandle);
+    m_FlareHandle = -1;
 }
 
 void Light::OnTransformChanged()

@@ -215,6 +215,12 @@ public:
     float GetBounceIntensity() const { return m_BounceIntensity; }
     void SetBounceIntensity(float value) { m_BounceIntensity = value; }
     int32_t GetFlare() const { return m_Flare.GetInstanceID(); }
+    void SetFlare(int32_t flareInstanceID);
+    // Keep the light's halo and lens-flare records (FlareManager.h) in step with its settings.
+    void SetupHalo();
+    void SetupFlare();
+    int32_t GetHaloHandle() const { return m_HaloHandle; }
+    int32_t GetFlareHandle() const { return m_FlareHandle; }
 
     // The light manager's list links.
     Light* listPrevious = nullptr;
@@ -222,12 +228,15 @@ public:
 
 private:
     static void InitializeClass();
+    void ReleaseEffectRecords();
     template<class TransferFunction>
     void TransferFields(TransferFunction& transfer);
 
     SharedLightData* m_SharedData;
     FlarePPtr m_Flare;
     float m_BounceIntensity;
+    int32_t m_HaloHandle = 0;   // 0: no halo record
+    int32_t m_FlareHandle = -1; // -1: no flare record
 };
 
 // The listed lights: a circular doubly linked list through the lights' own links.

@@ -54,6 +54,8 @@ TEST(AnimationBindings, LightWritesClampWhereTheLightDoesAndReadsBack)
             Bind(binding, light, c.name, std::string(c.name) == "m_DrawHalo" ? kBoundBool : kBoundFloat);
         binding.WriteFloat(curve, c.written);
         EXPECT_FLOAT_EQ(binding.ReadFloat(curve), c.stored) << c.name;
+        if (std::string(c.name) == "m_DrawHalo") // the light's halo record follows the flag
+            EXPECT_EQ(light->GetHaloHandle() != 0, c.stored != 0.0f) << c.written;
     }
     EXPECT_EQ(light->GetLightData().m_Color.g, 0.25f);
 

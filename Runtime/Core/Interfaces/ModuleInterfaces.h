@@ -183,6 +183,8 @@ public:
     {
         return false;
     }
+    // Whether any blocking collider in the layers lies along a unit direction within maxDistance.
+    virtual bool RaycastAny(const Ray& ray, uint32_t layerMask, float maxDistance) { return false; }
     // Every hit, appended in the physics' order.
     virtual void RaycastAll(const Ray& ray, uint32_t layerMask, int32_t triggerInteraction,
                             std::vector<RaycastHit>& hits, float maxDistance)

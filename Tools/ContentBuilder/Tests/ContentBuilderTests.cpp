@@ -546,6 +546,14 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
             rapidjson::Document stored;
             stored.Parse(field->second.c_str());
             ASSERT_FALSE(stored.HasParseError()) << field->second;
+            if (value->IsString() && std::string(value->GetString()).rfind("@asset:", 0) == 0)
+            {
+                // An asset of the build: stored as a reference into another file.
+                ASSERT_TRUE(stored.IsObject() && stored.HasMember("m_FileID")) << field->second;
+                EXPECT_NE(stored["m_FileID"].GetInt(), 0) << field->second;
+                EXPECT_NE(stored["m_PathID"].GetInt64(), 0) << field->second;
+                continue;
+            }
             EXPECT_TRUE(SameValue(*value, stored)) << field->second;
         }
 
