@@ -49,5 +49,4 @@ void ScreenFrame::OnPostRender()
 } // namespace Game
 
 SCRIPT_REFLECT(Game::ScreenFrame, "Game", SCRIPT_FIELD(inset), SCRIPT_FIELD(color), SCRIPT_FIELD(lineMaterial),
-               SCRIPT_METHOD(ctor),
-               SCRIPT_METHOD(OnPostRender));
+               SCRIPT_METHOD(ctor), SCRIPT_METHOD(OnPostRender));
