@@ -28,8 +28,8 @@ IMPLEMENT_OBJECT_CLASS_FULL(GUITexture, 131, "", false, &GUITexture::InitializeC
 IMPLEMENT_OBJECT_SERIALIZE(GUITexture)
 
 const uint16_t kNineSliceIndices[54] = {
-    0,  4, 1, 1, 4, 5,  1,  5, 2, 2, 5, 6,  2,  6,  3,  3,  6,  7,  //
-    4,  8, 5, 5, 8, 9,  5,  9, 6, 6, 9, 10, 6,  10, 7,  7,  10, 11, //
+    0, 4,  1, 1, 4,  5,  1, 5,  2,  2,  5,  6,  2,  6,  3,  3,  6,  7,  //
+    4, 8,  5, 5, 8,  9,  5, 9,  6,  6,  9,  10, 6,  10, 7,  7,  10, 11, //
     8, 12, 9, 9, 12, 13, 9, 13, 10, 10, 13, 14, 10, 14, 11, 11, 14, 15,
 };
 
@@ -82,9 +82,8 @@ bool FillChunk(GfxDevice& device, const ScreenTextureVertex* vertices, int32_t v
                int32_t indexCount, DynamicVBOChunkHandle& chunk)
 {
     DynamicVBO* vbo = device.GetDynamicVBO();
-    if (vbo == nullptr ||
-        !vbo->GetChunk(sizeof(ScreenTextureVertex), uint32_t(vertexCount), uint32_t(indexCount), kPrimitiveTriangles,
-                       &chunk))
+    if (vbo == nullptr || !vbo->GetChunk(sizeof(ScreenTextureVertex), uint32_t(vertexCount), uint32_t(indexCount),
+                                         kPrimitiveTriangles, &chunk))
         return false;
     std::memcpy(chunk.vertexData, vertices, sizeof(ScreenTextureVertex) * size_t(vertexCount));
     std::memcpy(chunk.indexData, indices, sizeof(uint16_t) * size_t(indexCount));
@@ -142,8 +141,10 @@ Vector2f GetPaddedTextureScale(const Texture& texture, int32_t mipLimit)
 // ==== GUITexture =================================================================================
 
 GUITexture::GUITexture(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode), m_Color(0.5f, 0.5f, 0.5f, 0.5f), m_PixelInset{0, 0, 0, 0},
-      m_CachedMipLimit(Texture::GetMasterTextureLimit())
+    : Super(label, mode)
+    , m_Color(0.5f, 0.5f, 0.5f, 0.5f)
+    , m_PixelInset{0, 0, 0, 0}
+    , m_CachedMipLimit(Texture::GetMasterTextureLimit())
 {
 }
 
@@ -306,9 +307,9 @@ void GUITexture::Render(const Rectf& cameraRect, GlobalShaderState& state)
 
 // ==== Immediate draw =============================================================================
 
-bool BuildScreenTextureGeometry(const Rectf& screenRect, const Texture& texture, const Rectf& sourceRect,
-                                int32_t left, int32_t right, int32_t top, int32_t bottom, ColorRGBA32 color,
-                                float borderScale, ScreenTextureGeometry& out)
+bool BuildScreenTextureGeometry(const Rectf& screenRect, const Texture& texture, const Rectf& sourceRect, int32_t left,
+                                int32_t right, int32_t top, int32_t bottom, ColorRGBA32 color, float borderScale,
+                                ScreenTextureGeometry& out)
 {
     const float tx = texture.GetTexelSizeX(), ty = texture.GetTexelSizeY();
     const float w = float(texture.GetDataWidth()), h = float(texture.GetDataHeight());
@@ -364,8 +365,9 @@ int32_t DrawScreenTexture(const Rectf& screenRect, Texture* texture, const Rectf
     if (pass >= passCount)
     {
         char message[512];
-        std::snprintf(message, sizeof(message), "Invalid pass number (%d) for Graphics.DrawTexture. Material=%s, npasses=%d",
-                      pass, material->GetName(), passCount);
+        std::snprintf(message, sizeof(message),
+                      "Invalid pass number (%d) for Graphics.DrawTexture. Material=%s, npasses=%d", pass,
+                      material->GetName(), passCount);
         LogErrorMessage(message);
         return 0;
     }

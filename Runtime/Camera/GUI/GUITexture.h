@@ -118,9 +118,9 @@ struct ScreenTextureGeometry
     ScreenTextureVertex vertices[16];
 };
 // Builds the geometry of an immediate draw (see DrawScreenTexture); false without a texture.
-bool BuildScreenTextureGeometry(const Rectf& screenRect, const Texture& texture, const Rectf& sourceRect,
-                                int32_t left, int32_t right, int32_t top, int32_t bottom, ColorRGBA32 color,
-                                float borderScale, ScreenTextureGeometry& out);
+bool BuildScreenTextureGeometry(const Rectf& screenRect, const Texture& texture, const Rectf& sourceRect, int32_t left,
+                                int32_t right, int32_t top, int32_t bottom, ColorRGBA32 color, float borderScale,
+                                ScreenTextureGeometry& out);
 
 // Draws a texture into the screen rectangle (pixels, y down) with the current matrices: the source
 // rectangle in texture coordinates, borders in pixels, a colour, a material (null: the GUI texture

@@ -193,8 +193,8 @@ TEST(ScreenTextureGeometry, QuadsAndNineSlicesFromASourceRectangle)
     ASSERT_NE(texture, nullptr);
     const ColorRGBA32 white(255, 255, 255, 255);
     ScreenTextureGeometry quad;
-    ASSERT_TRUE(BuildScreenTextureGeometry(Rectf{10, 20, 100, 50}, *texture, Rectf{0, 0, 1, 1}, 0, 0, 0, 0, white,
-                                           1, quad));
+    ASSERT_TRUE(
+        BuildScreenTextureGeometry(Rectf{10, 20, 100, 50}, *texture, Rectf{0, 0, 1, 1}, 0, 0, 0, 0, white, 1, quad));
     EXPECT_EQ(quad.vertexCount, 4);
     EXPECT_EQ(quad.indexCount, 6);
     // y grows downwards: the first two vertices are on the bottom edge (y 70) with v 0.

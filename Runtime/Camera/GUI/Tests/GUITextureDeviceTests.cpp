@@ -75,8 +75,8 @@ protected:
 TEST_F(GUITextureOnDevice, ElementsDrawInAscendingZAndByTheCullingMask)
 {
     LogRecorder log;
-    Element(Solid(ColorRGBAf(0, 1, 0, 1)), 0, 0, 0.5f, 1, 2);        // green, left half, on top
-    Element(Solid(ColorRGBAf(1, 0, 0, 1)), 0, 0, 1, 1, 1);           // red, everywhere, below
+    Element(Solid(ColorRGBAf(0, 1, 0, 1)), 0, 0, 0.5f, 1, 2);         // green, left half, on top
+    Element(Solid(ColorRGBAf(1, 0, 0, 1)), 0, 0, 1, 1, 1);            // red, everywhere, below
     Element(Solid(ColorRGBAf(0, 0, 1, 1)), 0.75f, 0, 0.25f, 1, 3, 2); // blue, right quarter, layer 2
     RenderLayer(~(1u << 2));
     std::vector<uint8_t> pixels = Read(target);
