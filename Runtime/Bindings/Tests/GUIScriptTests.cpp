@@ -11,10 +11,16 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/GUI/GUITexture.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Tests/Support/LogRecorder.h"
 #include "ScriptAPI/GUILayer.h"
+#include "ScriptAPI/Graphics.h"
+#include "ScriptAPI/Material.h"
 #include "ScriptAPI/GUITexture.h"
 #include "ScriptAPI/Texture2D.h"
 
@@ -118,4 +124,36 @@ TEST(GUIScript, DestroyedComponentsRaiseNullReference)
     EXPECT_EQ("System.NullReferenceException: ", RaisedBy([&] { element->get_color(); }));
     EXPECT_EQ("System.NullReferenceException: ", RaisedBy([&] { element->set_texture(nullptr); }));
     EXPECT_EQ("System.NullReferenceException: ", RaisedBy([&] { layer->HitTest(QuellinEngine::Vector3(1, 1, 0)); }));
+}
+
+TEST(GUIScript, DrawTextureReachesTheScreenTextureDraw)
+{
+    // The record crosses to the engine intact: a null texture gets the draw's own message, from each
+    // overload.
+    LogRecorder log;
+    const QuellinEngine::Rect rect(0, 0, 32, 32);
+    QuellinEngine::Graphics::DrawTexture(rect, nullptr);
+    QuellinEngine::Graphics::DrawTexture(rect, nullptr, 1, 2, 3, 4);
+    QuellinEngine::Graphics::DrawTexture(rect, nullptr, QuellinEngine::Rect(0, 0, 1, 1), 0, 0, 0, 0,
+                                         QuellinEngine::Color(1, 1, 1, 1), nullptr, 0);
+    EXPECT_EQ(log.Count(kLogTypeError, "DrawGUITexture: texture is null"), 3u);
+
+    // Texture, material and pass arrive in their places: a pass the material lacks is named.
+    TestGfxDevice device;
+    GfxDevice* previous = IsGfxDevice() ? &GetGfxDevice() : nullptr;
+    SetGfxDevice(&device);
+    const bool ownsState = GetGlobalShaderState() == nullptr;
+    if (ownsState)
+        GlobalShaderState::Create();
+    ::Texture2D* texture = CreateTexture2D(8, 8, kTexFormatRGBA32, false);
+    ::Material* plain = ::Material::CreateEmpty(0, kMemMaterial);
+    plain->SetName("Plain");
+    QuellinEngine::Graphics::DrawTexture(rect, ScriptOf<QuellinEngine::Texture2D>(texture), 0, 0, 0, 0,
+                                         ScriptOf<QuellinEngine::Material>(plain), 7);
+    if (IsGfxDevice())
+        EXPECT_EQ(
+            log.Count(kLogTypeError, "Invalid pass number (7) for Graphics.DrawTexture. Material=Plain, npasses=0"),
+            1u);
+    Object::Destroy(plain);
+    Object::Destroy(texture);
 }
