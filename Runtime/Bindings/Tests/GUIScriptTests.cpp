@@ -11,8 +11,6 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/GUI/GUITexture.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -139,21 +137,13 @@ TEST(GUIScript, DrawTextureReachesTheScreenTextureDraw)
     EXPECT_EQ(log.Count(kLogTypeError, "DrawGUITexture: texture is null"), 3u);
 
     // Texture, material and pass arrive in their places: a pass the material lacks is named.
-    TestGfxDevice device;
-    GfxDevice* previous = IsGfxDevice() ? &GetGfxDevice() : nullptr;
-    SetGfxDevice(&device);
-    const bool ownsState = GetGlobalShaderState() == nullptr;
-    if (ownsState)
-        GlobalShaderState::Create();
     ::Texture2D* texture = CreateTexture2D(8, 8, kTexFormatRGBA32, false);
     ::Material* plain = ::Material::CreateEmpty(0, kMemMaterial);
     plain->SetName("Plain");
     QuellinEngine::Graphics::DrawTexture(rect, ScriptOf<QuellinEngine::Texture2D>(texture), 0, 0, 0, 0,
                                          ScriptOf<QuellinEngine::Material>(plain), 7);
-    if (IsGfxDevice())
-        EXPECT_EQ(
-            log.Count(kLogTypeError, "Invalid pass number (7) for Graphics.DrawTexture. Material=Plain, npasses=0"),
-            1u);
+    EXPECT_EQ(log.Count(kLogTypeError, "Invalid pass number (7) for Graphics.DrawTexture. Material=Plain, npasses=0"),
+              1u);
     Object::Destroy(plain);
     Object::Destroy(texture);
 }

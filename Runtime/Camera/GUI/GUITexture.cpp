@@ -352,7 +352,7 @@ int32_t DrawScreenTexture(const Rectf& screenRect, Texture* texture, const Rectf
     }
     if (material == nullptr)
         material = shared;
-    if (material == nullptr || !IsGfxDevice() || GetGlobalShaderState() == nullptr)
+    if (material == nullptr)
         return 0;
     ScreenTextureGeometry geometry;
     BuildScreenTextureGeometry(screenRect, *texture, sourceRect, left, right, top, bottom, color, borderScale,
@@ -371,6 +371,8 @@ int32_t DrawScreenTexture(const Rectf& screenRect, Texture* texture, const Rectf
         LogErrorMessage(message);
         return 0;
     }
+    if (!IsGfxDevice() || GetGlobalShaderState() == nullptr)
+        return 0;
     GfxDevice& device = GetGfxDevice();
     DynamicVBOChunkHandle chunk = {nullptr, nullptr, DynamicVBO::kInvalidId, 0};
     if (!FillChunk(device, geometry.vertices, geometry.vertexCount,
