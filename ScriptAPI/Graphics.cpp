@@ -32,6 +32,37 @@ int32_t Graphics::get_maxDrawMeshInstanceCount()
 {
     return SCRIPT_ICALL("QuellinEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount()", int32_t())();
 }
+namespace
+{
+void DrawTextureWith(InternalDrawTextureArguments& arguments)
+{
+    SCRIPT_ICALL("QuellinEngine.Graphics::DrawTexture(QuellinEngine.InternalDrawTextureArguments&)",
+                 void(InternalDrawTextureArguments*))
+    (&arguments);
+}
+} // namespace
+
+void Graphics::DrawTexture(Rect screenRect, Ref<Texture> texture, Ref<Material> mat, int32_t pass)
+{
+    DrawTexture(screenRect, texture, 0, 0, 0, 0, mat, pass);
+}
+void Graphics::DrawTexture(Rect screenRect, Ref<Texture> texture, int32_t leftBorder, int32_t rightBorder,
+                           int32_t topBorder, int32_t bottomBorder, Ref<Material> mat, int32_t pass)
+{
+    InternalDrawTextureArguments arguments{screenRect,  texture.get(), Rect(0, 0, 1, 1), leftBorder,
+                                           rightBorder, topBorder,     bottomBorder,     Color32(128, 128, 128, 128),
+                                           mat.get(),   pass};
+    DrawTextureWith(arguments);
+}
+void Graphics::DrawTexture(Rect screenRect, Ref<Texture> texture, Rect sourceRect, int32_t leftBorder,
+                           int32_t rightBorder, int32_t topBorder, int32_t bottomBorder, QuellinEngine::Color color,
+                           Ref<Material> mat, int32_t pass)
+{
+    InternalDrawTextureArguments arguments{screenRect, texture.get(), sourceRect,          leftBorder, rightBorder,
+                                           topBorder,  bottomBorder,  Color32(0, 0, 0, 0), mat.get(),  pass};
+    arguments.color = Color32(color);
+    DrawTextureWith(arguments);
+}
 } // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::Graphics, "QuellinEngine");

@@ -7,6 +7,7 @@
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GUI/GUITexture.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Lines/LineRenderer.h"
 #include "Runtime/Camera/Lines/TrailRenderer.h"
@@ -58,6 +59,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Camera/GUI/GUITexture.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -100,9 +102,9 @@ const EngineClassRegistration kClasses[] = {
     {"Skybox", &RegisterClass_Skybox},
     {"TrailRenderer", &RegisterClass_TrailRenderer},
     {"LineRenderer", &RegisterClass_LineRenderer},
-    {"GUITexture", nullptr},
-    {"GUIElement", nullptr},
-    {"GUILayer", nullptr},
+    {"GUITexture", &RegisterClass_GUITexture},
+    {"GUIElement", &RegisterClass_GUIElement},
+    {"GUILayer", &RegisterClass_GUILayer},
     {"Light", &RegisterClass_Light},
     {"Mesh", &RegisterClass_Mesh},
     {"NamedObject", &RegisterClass_NamedObject},

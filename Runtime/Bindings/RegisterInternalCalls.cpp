@@ -45,6 +45,7 @@ const InternalCallArea kAreas[] = {
     {"RenderSettings", &RegisterRenderSettingsInternalCalls},
     {"Skybox", &RegisterSkyboxInternalCalls},
     {"Graphics", &RegisterGraphicsInternalCalls},
+    {"GUI", &RegisterGUIInternalCalls},
 };
 } // namespace
 

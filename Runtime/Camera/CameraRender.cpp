@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Flares/FlareManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GUI/GUIElement.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/CullResults.h"
@@ -379,6 +380,9 @@ void Camera::Render(Camera& camera, CullResults& results, const CameraRenderMatr
 
     camera.m_CurrentTargetTexture = camera.m_TargetTexture.GetInstanceID();
     camera.m_IsRendering = false;
+    // The GUI layer draws over the finished image (after the final filters), so it is never filtered.
+    if (((flags & kRenderFlagStandalone) != 0 || camera.GetEnabled()) && (flags & kRenderFlagNoScriptCallbacks) == 0)
+        RenderCameraGUILayer(camera);
     results.SyncJobs();
     CleanupAfterRender(camera, &results);
 }

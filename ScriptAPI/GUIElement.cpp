@@ -1,0 +1,5 @@
+#include "ScriptAPI/GUIElement.h"
+
+#include "scriptrt/Reflect.h"
+
+SCRIPT_REFLECT(QuellinEngine::GUIElement, "QuellinEngine");
