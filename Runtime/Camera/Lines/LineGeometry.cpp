@@ -144,6 +144,17 @@ struct Writer
                             u,
                             v};
     }
+    // Write with the depth's products given (mz = m[8] * z, m[9] * z, m[10] * z): the sums are the
+    // same, only the products shared by a whole corner are not formed again.
+    void WriteWithDepth(float x, float y, const Vector3f& mz, float v)
+    {
+        *out++ = LineVertex{m[0] * x + m[4] * y + mz.x + m[12],
+                            m[1] * x + m[5] * y + mz.y + m[13],
+                            m[2] * x + m[6] * y + mz.z + m[14],
+                            color,
+                            u,
+                            v};
+    }
     // A vertex whose world position is already known (a corner's shared inner vertex).
     void WriteWorld(const Vector3f& p, float v) { *out++ = LineVertex{p.x, p.y, p.z, color, u, v}; }
     Vector3f ToWorld(float x, float y, float z) const
@@ -234,18 +245,19 @@ void EmitCorner(const Scratch& s, Writer& w, uint32_t i, float h)
     const float step = turn / float(c);
     const float radius = sigma * 2.0f * h;
     const float cs = std::cos(step), sn = std::sin(step);
+    const Vector3f mz(w.m[8] * p.z, w.m[9] * p.z, w.m[10] * p.z);
     Vec2 r = din;
     if (radius < 0.0f)
         for (int32_t n = 0; n <= c; ++n, r = {r.x * cs - r.y * sn, r.x * sn + r.y * cs})
         {
-            w.Write(ix + radius * r.x, iy + radius * r.y, p.z, 1.0f);
+            w.WriteWithDepth(ix + radius * r.x, iy + radius * r.y, mz, 1.0f);
             w.WriteWorld(inner, 0.0f);
         }
     else
         for (int32_t n = 0; n <= c; ++n, r = {r.x * cs - r.y * sn, r.x * sn + r.y * cs})
         {
             w.WriteWorld(inner, 1.0f);
-            w.Write(ix + radius * r.x, iy + radius * r.y, p.z, 0.0f);
+            w.WriteWithDepth(ix + radius * r.x, iy + radius * r.y, mz, 0.0f);
         }
 }
 
