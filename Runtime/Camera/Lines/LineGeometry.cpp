@@ -40,18 +40,39 @@ struct Scratch
     Vector3f* points; // in alignment space
     float* lengths;   // [0] = 0, [i] = |P[i-1] - P[i]|
     Vec2* sides;
-    Vec2* joints; // [j] belongs to point j + 1
+    Vec2* joints;  // [j] belongs to point j + 1
+    float* angles; // direction of sides[j], only when corners are rounded
     int32_t corners;
     int32_t caps;
     uint32_t count;
     float total;
 };
 
+inline Vec2 Intersect(float ax, float ay, float bx, float by)
+{
+    const float g = std::clamp(ax / -ay, -100000.0f, 100000.0f);
+    const float h = std::clamp(-bx / by, -100000.0f, 100000.0f);
+    if (!(std::fabs(g - h) >= 0.00001f))
+        return {ax, ay};
+    const float x = ((by - h * bx) - (ay - g * ax)) / (g - h);
+    const float y = (ay - g * ax) + g * x;
+    const float dx = ax - bx, dy = ay - by, sx = ax + bx, sy = ay + by;
+    const float w = std::min(Clamp01(50.0f * (dx * dx + dy * dy)), Clamp01(50.0f * (sx * sx + sy * sy)));
+    return {ax + (x - ax) * w, ay + (y - ay) * w};
+}
+
 void Prepare(Scratch& s, const Matrix4x4f& toAlignment, const Vector3f* points)
 {
     const uint32_t n = s.count;
+    // The same sums as Matrix4x4f::MultiplyPoint3, kept in this loop so they need no call.
+    const float* m = toAlignment.GetPtr();
     for (uint32_t i = 0; i < n; ++i)
-        s.points[i] = toAlignment.MultiplyPoint3(points[i]);
+    {
+        const Vector3f& q = points[i];
+        s.points[i] =
+            Vector3f(m[0] * q.x + m[4] * q.y + m[8] * q.z + m[12], m[1] * q.x + m[5] * q.y + m[9] * q.z + m[13],
+                     m[2] * q.x + m[6] * q.y + m[10] * q.z + m[14]);
+    }
     float total = 0.0f;
     for (uint32_t j = 0; j < n; ++j)
     {
@@ -84,9 +105,7 @@ void Prepare(Scratch& s, const Matrix4x4f& toAlignment, const Vector3f* points)
     if (n > 2)
         for (uint32_t j = 0; j + 2 < n; ++j)
         {
-            Vec2 o;
-            LineGeometry::IntersectSides(-s.sides[j + 1].x, -s.sides[j + 1].y, -s.sides[j + 2].x, -s.sides[j + 2].y,
-                                         o.x, o.y);
+            Vec2 o = Intersect(-s.sides[j + 1].x, -s.sides[j + 1].y, -s.sides[j + 2].x, -s.sides[j + 2].y);
             const float len2 = o.x * o.x + o.y * o.y;
             if (len2 > 16.0f)
             {
@@ -100,8 +119,18 @@ void Prepare(Scratch& s, const Matrix4x4f& toAlignment, const Vector3f* points)
 
 struct Writer
 {
+    // The from-alignment matrix's first three rows, column-major, copied so that the vertex
+    // stores cannot alias it and it stays in registers.
+    Writer(LineVertex* destination, const Matrix4x4f& fromAlignment)
+        : out(destination), color(255, 255, 255, 255), u(0.0f)
+    {
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 3; ++r)
+                m[4 * c + r] = fromAlignment.GetPtr()[4 * c + r];
+    }
+
     LineVertex* out;
-    const float* m; // the from-alignment matrix, column-major
+    float m[15];
     ColorRGBA32 color;
     float u;
 
@@ -114,6 +143,24 @@ struct Writer
                             color,
                             u,
                             v};
+    }
+    // Write with the depth's products given (mz = m[8] * z, m[9] * z, m[10] * z): the sums are the
+    // same, only the products shared by a whole corner are not formed again.
+    void WriteWithDepth(float x, float y, const Vector3f& mz, float v)
+    {
+        *out++ = LineVertex{m[0] * x + m[4] * y + mz.x + m[12],
+                            m[1] * x + m[5] * y + mz.y + m[13],
+                            m[2] * x + m[6] * y + mz.z + m[14],
+                            color,
+                            u,
+                            v};
+    }
+    // A vertex whose world position is already known (a corner's shared inner vertex).
+    void WriteWorld(const Vector3f& p, float v) { *out++ = LineVertex{p.x, p.y, p.z, color, u, v}; }
+    Vector3f ToWorld(float x, float y, float z) const
+    {
+        return Vector3f(m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
+                        m[2] * x + m[6] * y + m[10] * z + m[14]);
     }
 };
 
@@ -133,6 +180,22 @@ inline float FastAtan2(float y, float x)
     if (x < 0.0f)
         r = 3.14159274f - r;
     return y < 0.0f ? -r : r;
+}
+
+// A gradient whose keys in use are all the same colour gives that colour at every time: blending
+// equal keys adds nothing and a fixed gradient picks one of them.
+bool IsConstant(const Gradient& gradient)
+{
+    const int used = std::max({std::min<int>(gradient.GetNumColorKeys(), Gradient::kMaxKeys),
+                               std::min<int>(gradient.GetNumAlphaKeys(), Gradient::kMaxKeys), 1});
+    const ColorRGBA32 first = gradient.GetKey(0);
+    for (int i = 1; i < used; ++i)
+    {
+        const ColorRGBA32 key = gradient.GetKey(i);
+        if (key.r != first.r || key.g != first.g || key.b != first.b || key.a != first.a)
+            return false;
+    }
+    return true;
 }
 
 void EmitCap(const Scratch& s, Writer& w, uint32_t i, bool end, float h)
@@ -166,8 +229,7 @@ void EmitCorner(const Scratch& s, Writer& w, uint32_t i, float h)
 {
     const Vector3f& p = s.points[i];
     const Vec2 din = s.sides[i];
-    const Vec2 dout = s.sides[i + 1];
-    float turn = FastAtan2(dout.y, dout.x) - FastAtan2(din.y, din.x);
+    float turn = s.angles[i + 1] - s.angles[i];
     if (turn < -kPi)
         turn += 2.0f * kPi;
     if (turn > kPi)
@@ -177,25 +239,26 @@ void EmitCorner(const Scratch& s, Writer& w, uint32_t i, float h)
         sigma = -sigma;
     const Vec2 o = s.joints[i - 1];
     const float ix = p.x + sigma * o.x * h, iy = p.y + sigma * o.y * h;
+    // Every pair shares the inner vertex: it is taken to world space once.
+    const Vector3f inner = w.ToWorld(ix, iy, p.z);
     const int32_t c = s.corners;
     const float step = turn / float(c);
     const float radius = sigma * 2.0f * h;
     const float cs = std::cos(step), sn = std::sin(step);
+    const Vector3f mz(w.m[8] * p.z, w.m[9] * p.z, w.m[10] * p.z);
     Vec2 r = din;
-    for (int32_t n = 0; n <= c; ++n, r = {r.x * cs - r.y * sn, r.x * sn + r.y * cs})
-    {
-        const float ox = ix + radius * r.x, oy = iy + radius * r.y;
-        if (radius < 0.0f)
+    if (radius < 0.0f)
+        for (int32_t n = 0; n <= c; ++n, r = {r.x * cs - r.y * sn, r.x * sn + r.y * cs})
         {
-            w.Write(ox, oy, p.z, 1.0f);
-            w.Write(ix, iy, p.z, 0.0f);
+            w.WriteWithDepth(ix + radius * r.x, iy + radius * r.y, mz, 1.0f);
+            w.WriteWorld(inner, 0.0f);
         }
-        else
+    else
+        for (int32_t n = 0; n <= c; ++n, r = {r.x * cs - r.y * sn, r.x * sn + r.y * cs})
         {
-            w.Write(ix, iy, p.z, 1.0f);
-            w.Write(ox, oy, p.z, 0.0f);
+            w.WriteWorld(inner, 1.0f);
+            w.WriteWithDepth(ix + radius * r.x, iy + radius * r.y, mz, 0.0f);
         }
-    }
 }
 
 void EmitPoint(const Scratch& s, Writer& w, uint32_t i, float width)
@@ -275,20 +338,9 @@ void GetAlignmentMatrices(int32_t alignment, const Matrix4x4f& worldToCamera, co
 
 void IntersectSides(float ax, float ay, float bx, float by, float& outX, float& outY)
 {
-    const float g = std::clamp(ax / -ay, -100000.0f, 100000.0f);
-    const float h = std::clamp(-bx / by, -100000.0f, 100000.0f);
-    if (!(std::fabs(g - h) >= 0.00001f))
-    {
-        outX = ax;
-        outY = ay;
-        return;
-    }
-    const float x = ((by - h * bx) - (ay - g * ax)) / (g - h);
-    const float y = (ay - g * ax) + g * x;
-    const float dx = ax - bx, dy = ay - by, sx = ax + bx, sy = ay + by;
-    const float w = std::min(Clamp01(50.0f * (dx * dx + dy * dy)), Clamp01(50.0f * (sx * sx + sy * sy)));
-    outX = ax + (x - ax) * w;
-    outY = ay + (y - ay) * w;
+    const Vec2 o = Intersect(ax, ay, bx, by);
+    outX = o.x;
+    outY = o.y;
 }
 
 void Build(LineVertex* destination, const LineParameters& params, const Matrix4x4f& toAlignment,
@@ -297,44 +349,61 @@ void Build(LineVertex* destination, const LineParameters& params, const Matrix4x
     if (destination == nullptr || points == nullptr || pointCount < 2)
         return;
     const uint32_t n = pointCount;
-    // One block: points, lengths, sides, joints, then the point times and colours (rounded up to
-    // whole groups of four, which the gradient evaluates together).
+    // One block: points, lengths, sides, joints, side angles, then the point times and colours
+    // (rounded up to whole groups of four, which the gradient evaluates together).
     const uint32_t groups = (n + 3) / 4;
     const size_t bytes = sizeof(Vector3f) * n + sizeof(float) * n + sizeof(Vec2) * n + sizeof(Vec2) * n +
-                         sizeof(float) * 4 * groups + sizeof(ColorRGBA32) * 4 * groups;
+                         sizeof(float) * n + sizeof(float) * 4 * groups + sizeof(ColorRGBA32) * 4 * groups;
     uint8_t* block = static_cast<uint8_t*>(LabeledMalloc(bytes, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
     Scratch s;
     s.points = reinterpret_cast<Vector3f*>(block);
     s.lengths = reinterpret_cast<float*>(s.points + n);
     s.sides = reinterpret_cast<Vec2*>(s.lengths + n);
     s.joints = s.sides + n;
-    float* times = reinterpret_cast<float*>(s.joints + n);
+    s.angles = reinterpret_cast<float*>(s.joints + n);
+    float* times = s.angles + n;
     ColorRGBA32* colors = reinterpret_cast<ColorRGBA32*>(times + 4 * groups);
     s.corners = std::clamp(params.numCornerVertices, 0, kMaxLineRoundingVertices);
     s.caps = std::clamp(params.numCapVertices, 0, kMaxLineRoundingVertices);
     s.count = n;
     Prepare(s, toAlignment, points);
+    if (s.corners > 0)
+        for (uint32_t j = 0; j < n; ++j)
+            s.angles[j] = FastAtan2(s.sides[j].y, s.sides[j].x);
 
+    // Running distances first, then the divides on their own so they go four at a time.
     float distance = 0.0f;
     for (uint32_t i = 0; i < n; ++i)
     {
         distance += s.lengths[i];
-        times[i] = std::clamp(distance / s.total, 0.0f, 1.0f);
+        times[i] = distance;
     }
+    const float total = s.total;
+    for (uint32_t i = 0; i < n; ++i)
+        times[i] = std::clamp(times[i] / total, 0.0f, 1.0f);
     for (uint32_t i = n; i < 4 * groups; ++i)
         times[i] = 1.0f;
-    for (uint32_t g = 0; g < groups; ++g)
-        params.colorGradient.Evaluate4(times + 4 * g, colors + 4 * g);
+    const Gradient& gradient = params.colorGradient;
+    const bool constantColor = IsConstant(gradient);
+    if (!constantColor)
+        for (uint32_t g = 0; g < groups; ++g)
+            gradient.Evaluate4(times + 4 * g, colors + 4 * g);
 
     const float uScale = params.textureMode == kLineTextureModeTile ? s.total : 1.0f;
     AnimationCurve::Cache cache;
-    Writer w = {destination, fromAlignment.GetPtr(), ColorRGBA32(255, 255, 255, 255), 0.0f};
+    Writer w(destination, fromAlignment);
+    if (constantColor)
+        w.color = gradient.Evaluate(0.0f);
+    // A one-key curve is that key's value everywhere.
+    const bool constantWidth = params.widthCurve.GetKeyCount() == 1;
+    const float fixedWidth = constantWidth ? params.widthCurve.GetKey(0).value * params.widthMultiplier : 0.0f;
     for (uint32_t i = 0; i < n; ++i)
     {
         const float t = times[i];
-        w.color = colors[i];
+        if (!constantColor)
+            w.color = colors[i];
         w.u = uScale * t;
-        const float width = params.widthCurve.Evaluate(t, &cache) * params.widthMultiplier;
+        const float width = constantWidth ? fixedWidth : params.widthCurve.Evaluate(t, &cache) * params.widthMultiplier;
         EmitPoint(s, w, i, width);
     }
     LabeledFree(block, kMemTempAlloc);

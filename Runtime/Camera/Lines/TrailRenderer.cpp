@@ -33,6 +33,40 @@ void HandleTrailTransformChanged(Component* receiver, int32_t, MessageData&)
     static_cast<TrailRenderer*>(receiver)->OnTransformChanged();
 }
 
+bool IsBits(float value, uint32_t bits)
+{
+    uint32_t stored;
+    std::memcpy(&stored, &value, sizeof(stored));
+    return stored == bits;
+}
+
+// The inverse of a trail's world matrix, for turning its world bounds into local ones every
+// update. Trails mostly ride objects that only move: for those the general inverse's divides all
+// divide by a determinant of exactly 1, so its result is written directly, value for value.
+void InvertWorldMatrix(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    const float* m = in.GetPtr();
+    constexpr uint32_t kOne = 0x3F800000u;
+    const bool translationOnly = IsBits(m[0], kOne) && IsBits(m[5], kOne) && IsBits(m[10], kOne) && IsBits(m[1], 0) &&
+                                 IsBits(m[2], 0) && IsBits(m[4], 0) && IsBits(m[6], 0) && IsBits(m[8], 0) &&
+                                 IsBits(m[9], 0);
+    if (!translationOnly)
+    {
+        Matrix4x4f::InvertAffine(in, out);
+        return;
+    }
+    const float tx = m[12], ty = m[13], tz = m[14];
+    float* r = out.GetPtr();
+    for (int i = 0; i < 16; ++i)
+        r[i] = 0.0f;
+    r[0] = r[5] = r[10] = r[15] = 1.0f;
+    // The general inverse's sums with its exact ones and zeros, so signed zeros and NaNs match.
+    const float zero = 0.0f;
+    r[12] = -(tx + zero * ty + zero * tz);
+    r[13] = -(zero * tx + ty + zero * tz);
+    r[14] = -(zero * tx + zero * ty + tz);
+}
+
 void GatherTrailJobPoints(const LineGeometryJob& job, Vector3f* out)
 {
     const auto* record = static_cast<const TrailRenderer::TrailPoints*>(job.points);
@@ -244,7 +278,7 @@ void TrailRenderer::UpdateTransformData()
     else
         m_Data.m_WorldAABB = AABB((m_BoundsMin + m_BoundsMax) * 0.5f, (m_BoundsMax - m_BoundsMin) * 0.5f);
     Matrix4x4f inverse;
-    Matrix4x4f::InvertAffine(m_Data.m_WorldMatrix, inverse);
+    InvertWorldMatrix(m_Data.m_WorldMatrix, inverse);
     // The box around the eight transformed corners, computed from centre and extents.
     TransformAABB(m_Data.m_WorldAABB, inverse, m_Data.m_LocalAABB);
 }
