@@ -276,15 +276,7 @@ protected:
     {
         return &pixels[size_t((y * kWidth + x) * 4)];
     }
-    static GameObject* Named(const char* name)
-    {
-        dynamic_array<Object*> all(kMemTempAlloc);
-        FindObjectsOfType(TypeOf<GameObject>(), all, true);
-        for (Object* object : all)
-            if (std::string(object->GetName()) == name)
-                return static_cast<GameObject*>(object);
-        return nullptr;
-    }
+    static GameObject* Named(const char* name) { return FindGameObjectNamed(name); }
 
     Object* environmentCode = nullptr;
     fs::path folder;

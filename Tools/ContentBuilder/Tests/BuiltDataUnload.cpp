@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -9,6 +10,35 @@
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+
+std::string LoadBuiltData(const std::filesystem::path& data, std::vector<std::string>& mappedFiles)
+{
+    const std::string file = (data / "globalgamemanagers").string();
+    if (EngineString error = LoadGlobalManagersWithoutGraphics(file.c_str()); !error.empty())
+        return std::string(error.c_str());
+    GetRuntimeSceneManager()->ActivateFirstScene();
+    for (const char* name : {"level0", "sharedassets0.assets", "globalgamemanagers.assets"})
+    {
+        GetPathNamePersistentManager()->SetPathRemap(name, (data / name).string());
+        mappedFiles.push_back(name);
+    }
+    if (EngineString error = LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
+                                                            (1u << ManagerContext::kTagManager) |
+                                                                (1u << ManagerContext::kResourceManager));
+        !error.empty())
+        return std::string(error.c_str());
+    return LoadFirstScene() != nullptr ? "" : "the first scene did not load";
+}
+
+GameObject* FindGameObjectNamed(const char* name)
+{
+    dynamic_array<Object*> all(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<GameObject>(), all, true);
+    for (Object* object : all)
+        if (std::string(object->GetName()) == name)
+            return static_cast<GameObject*>(object);
+    return nullptr;
+}
 
 void UnloadBuiltData(const std::vector<std::string>& mappedFiles)
 {

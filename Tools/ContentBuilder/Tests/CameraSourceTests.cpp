@@ -69,22 +69,7 @@ protected:
         WriteText(copy / "scenes" / "Boot.json", scene);
         return copy;
     }
-    void LoadData(const fs::path& data)
-    {
-        const std::string file = (data / "globalgamemanagers").string();
-        ASSERT_EQ(LoadGlobalManagersWithoutGraphics(file.c_str()), "");
-        GetRuntimeSceneManager()->ActivateFirstScene();
-        for (const char* name : {"level0", "sharedassets0.assets", "globalgamemanagers.assets"})
-        {
-            GetPathNamePersistentManager()->SetPathRemap(name, (data / name).string());
-            mapped.push_back(name);
-        }
-        ASSERT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
-                                                 (1u << ManagerContext::kTagManager) |
-                                                     (1u << ManagerContext::kResourceManager)),
-                  "");
-        ASSERT_NE(LoadFirstScene(), nullptr);
-    }
+    void LoadData(const fs::path& data) { ASSERT_EQ(LoadBuiltData(data, mapped), ""); }
     static Camera* CameraOf(const char* name)
     {
         dynamic_array<Object*> all(kMemTempAlloc);

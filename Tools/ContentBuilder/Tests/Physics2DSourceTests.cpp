@@ -181,15 +181,7 @@ protected:
                   "");
         ASSERT_NE(LoadFirstScene(), nullptr);
     }
-    static GameObject* Named(const char* name)
-    {
-        dynamic_array<Object*> all(kMemTempAlloc);
-        FindObjectsOfType(TypeOf<GameObject>(), all, true);
-        for (Object* object : all)
-            if (std::string(object->GetName()) == name)
-                return static_cast<GameObject*>(object);
-        return nullptr;
-    }
+    static GameObject* Named(const char* name) { return FindGameObjectNamed(name); }
     // The listing's block of the first object of the class after `from`.
     static std::string Block(const std::string& listing, const std::string& classHeader, size_t from = 0)
     {

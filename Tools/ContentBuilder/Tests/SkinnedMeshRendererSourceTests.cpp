@@ -120,31 +120,8 @@ protected:
         WriteText(copy / "scenes" / "Boot.json", scene);
         return copy;
     }
-    void LoadData(const fs::path& data)
-    {
-        const std::string file = (data / "globalgamemanagers").string();
-        ASSERT_EQ(LoadGlobalManagersWithoutGraphics(file.c_str()), "");
-        GetRuntimeSceneManager()->ActivateFirstScene();
-        for (const char* name : {"level0", "sharedassets0.assets", "globalgamemanagers.assets"})
-        {
-            GetPathNamePersistentManager()->SetPathRemap(name, (data / name).string());
-            mapped.push_back(name);
-        }
-        ASSERT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
-                                                 (1u << ManagerContext::kTagManager) |
-                                                     (1u << ManagerContext::kResourceManager)),
-                  "");
-        ASSERT_NE(LoadFirstScene(), nullptr);
-    }
-    static GameObject* Named(const char* name)
-    {
-        dynamic_array<Object*> all(kMemTempAlloc);
-        FindObjectsOfType(TypeOf<GameObject>(), all, true);
-        for (Object* object : all)
-            if (std::string(object->GetName()) == name)
-                return static_cast<GameObject*>(object);
-        return nullptr;
-    }
+    void LoadData(const fs::path& data) { ASSERT_EQ(LoadBuiltData(data, mapped), ""); }
+    static GameObject* Named(const char* name) { return FindGameObjectNamed(name); }
 
     SkinOutputDevice device;
     Object* environmentCode = nullptr;
