@@ -36,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Benchmarks/BenchEngine.h"
+#include "Benchmarks/BenchGlesDevice.h"
 
 namespace
 {
@@ -53,20 +54,8 @@ struct BlitScene
         options.playerPreferences = false;
         options.graphicsDevice = false;
         StartBenchEngine(options);
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
-        context = plat::GLContext::create(3);
-        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
+        if (!gles.Start())
             return false;
-        device = std::make_unique<GfxDeviceGLES>();
-        if (!device->Init(kGlesLevelES3))
-            return false;
-        SetGfxDevice(device.get());
-        SetRealGfxDevice(device.get());
-        RegisterGpuProgramCreatorsGLES();
-        InstallGpuProgramFactoryHooks(true);
-        if (GetGlobalShaderState() == nullptr)
-            GlobalShaderState::Create();
 
         std::ifstream file(fs::path(QUELLIN_CONTENT_SOURCES) / "shaders" / "builtin" / "BlitCopy.velmar");
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -102,10 +91,9 @@ struct BlitScene
         quad->SetIndices32(indices, 6, 0, 0, true);
         return material != nullptr;
     }
-    void Finish() { device->GetApi().gl.glFinish(); }
+    void Finish() { gles.device->GetApi().gl.glFinish(); }
 
-    std::shared_ptr<plat::GLContext> context;
-    std::unique_ptr<GfxDeviceGLES> device;
+    BenchGlesDevice gles;
     Shader* shader = nullptr;
     Material* material = nullptr;
     RenderTexture* source = nullptr;
@@ -143,7 +131,7 @@ BENCHMARK(GraphicsBlit1024)->UseRealTime();
 void DirectQuad1024(benchmark::State& state)
 {
     BlitScene& scene = *Scene();
-    GfxDevice& device = *scene.device;
+    GfxDevice& device = *scene.gles.device;
     RenderTexture::SetActive(scene.destination, 0, -1, 0, 0);
     Matrix4x4f ortho;
     ortho.SetOrtho(0, 1, 0, 1, -1, 100);
@@ -191,7 +179,7 @@ BENCHMARK(CommandBuffer1000DrawMesh)->UseRealTime();
 void PlainLoop1000DrawMesh(benchmark::State& state)
 {
     BlitScene& scene = *Scene();
-    GfxDevice& device = *scene.device;
+    GfxDevice& device = *scene.gles.device;
     RenderTexture::SetActive(scene.destination, 0, -1, 0, 0);
     Velmar::Pass& pass = *scene.shader->GetRuntimeShader()->subShaders[0]->passes[0];
     std::vector<Matrix4x4f> worlds(kDraws);

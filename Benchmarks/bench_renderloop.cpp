@@ -40,6 +40,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Benchmarks/BenchEngine.h"
+#include "Benchmarks/BenchGlesDevice.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/SortRenderObjects.h"
@@ -102,29 +103,9 @@ struct FrameScene
         options.scriptRuntime = false;
         options.playerPreferences = false;
         StartBenchEngine(options);
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
-        context = plat::GLContext::create(3);
-        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
+        if (!gles.Start())
             return false;
-        device = std::make_unique<GfxDeviceGLES>();
-        if (!device->Init(kGlesLevelES3))
-            return false;
-        SetGfxDevice(device.get());
-        SetRealGfxDevice(device.get());
-        RegisterGpuProgramCreatorsGLES();
-        InstallGpuProgramFactoryHooks(true);
-        if (GetGlobalShaderState() == nullptr)
-            GlobalShaderState::Create();
-        GlesApi& api = device->GetApi();
-        const uint32_t color =
-            api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), kWidth, kHeight);
-        const uint32_t depth = api.CreateRenderbuffer(1, api.translate.GetDepthFormatRow(2), kWidth, kHeight);
-        const GlesFramebuffer framebuffer = api.CreateFramebuffer();
-        api.BindFramebuffer(0, framebuffer);
-        api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-        device->SetBackBufferWithFramebuffer(framebuffer, kWidth, kHeight);
+        gles.UseOffscreenBackBuffer(kWidth, kHeight);
         CreateBuiltinTextures();
         CameraHooks hooks;
         hooks.getScreenSize = [](int32_t& w, int32_t& h) {
@@ -136,12 +117,7 @@ struct FrameScene
         const fs::path folder = fs::temp_directory_path() / ("quellin-bench-renderloop-" + std::to_string(getpid()));
         fs::remove_all(folder);
         const fs::path content = folder / "Content";
-        fs::create_directories(content);
-        for (const char* part : {"engine", "shaders", "contract", "lists", "tables", "art/builtin"})
-        {
-            fs::create_directories((content / part).parent_path());
-            fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, content / part, fs::copy_options::recursive);
-        }
+        CopyBenchEngineContent(content);
         WriteText(content / "engine" / "BuildSettings.json",
                   R"({"scenes": ["Assets/Scenes/Boot.quellin"], "usesOnMouseEvents": false, "m_Version": "5.5.0p2",
                       "m_GraphicsAPIs": [11, 8]})");
@@ -194,10 +170,9 @@ struct FrameScene
             std::fprintf(stderr, "bench_renderloop: the scene loaded %zu cubes\n", worlds.size());
         return mesh != nullptr && material != nullptr && worlds.size() == size_t(kCubes);
     }
-    void Finish() { device->GetApi().gl.glFinish(); }
+    void Finish() { gles.device->GetApi().gl.glFinish(); }
 
-    std::shared_ptr<plat::GLContext> context;
-    std::unique_ptr<GfxDeviceGLES> device;
+    BenchGlesDevice gles;
     std::vector<Matrix4x4f> worlds;
     Mesh* mesh = nullptr;
     Material* material = nullptr;
@@ -228,7 +203,7 @@ void ForwardFrame1000Cubes(benchmark::State& state)
     for (auto _ : state)
     {
         RenderFrame(false);
-        scene->device->EndFrame();
+        scene->gles.device->EndFrame();
         scene->Finish();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kCubes);
@@ -243,7 +218,7 @@ void PlainLoop1000Draws(benchmark::State& state)
         state.SkipWithError("no surfaceless Mesa context or the scene did not build");
         return;
     }
-    GfxDevice& device = *scene->device;
+    GfxDevice& device = *scene->gles.device;
     const float clear[4] = {0, 0, 0, 1};
     for (auto _ : state)
     {

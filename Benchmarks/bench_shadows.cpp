@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchEngine.h"
+#include "Benchmarks/BenchGlesDevice.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -221,30 +222,9 @@ struct ShadowScene
     bool Start()
     {
         StartShadowBenchEngine();
-        GetGraphicsCaps().ResetToDefaults();
-        ResetGraphicsCapsGLES(GetGlesCaps());
-        context = plat::GLContext::create(3);
-        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
+        if (!gles.Start())
             return false;
-        device = std::make_unique<GfxDeviceGLES>();
-        if (!device->Init(kGlesLevelES3))
-            return false;
-        SetGfxDevice(device.get());
-        SetRealGfxDevice(device.get());
-        RegisterGpuProgramCreatorsGLES();
-        InstallGpuProgramFactoryHooks(true);
-        if (GetGlobalShaderState() == nullptr)
-            GlobalShaderState::Create();
-        GlesApi& api = device->GetApi();
-        const uint32_t color =
-            api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), kScreenWidth, kScreenHeight);
-        const uint32_t depth =
-            api.CreateRenderbuffer(1, api.translate.GetDepthFormatRow(2), kScreenWidth, kScreenHeight);
-        const GlesFramebuffer framebuffer = api.CreateFramebuffer();
-        api.BindFramebuffer(0, framebuffer);
-        api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-        device->SetBackBufferWithFramebuffer(framebuffer, kScreenWidth, kScreenHeight);
+        gles.UseOffscreenBackBuffer(kScreenWidth, kScreenHeight);
         CreateBuiltinTextures();
         CameraHooks hooks;
         hooks.getScreenSize = [](int32_t& w, int32_t& h) {
@@ -256,12 +236,7 @@ struct ShadowScene
         const fs::path folder = fs::temp_directory_path() / ("quellin-bench-shadows-" + std::to_string(getpid()));
         fs::remove_all(folder);
         const fs::path content = folder / "Content";
-        fs::create_directories(content);
-        for (const char* part : {"engine", "shaders", "contract", "lists", "tables", "art/builtin"})
-        {
-            fs::create_directories((content / part).parent_path());
-            fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, content / part, fs::copy_options::recursive);
-        }
+        CopyBenchEngineContent(content);
         WriteText(content / "engine" / "BuildSettings.json",
                   R"({"scenes": ["Assets/Scenes/Boot.quellin"], "usesOnMouseEvents": false, "m_Version": "5.5.0p2",
                       "m_GraphicsAPIs": [11, 8]})");
@@ -355,10 +330,9 @@ struct ShadowScene
             shadows.GrowLightReceiverBounds(queue.GetNode(n).rendererData.m_WorldAABB, *sun, loopContext.worldToCamera,
                                             camera->GetShadowDistance());
     }
-    void Finish() { device->GetApi().gl.glFinish(); }
+    void Finish() { gles.device->GetApi().gl.glFinish(); }
 
-    std::shared_ptr<plat::GLContext> context;
-    std::unique_ptr<GfxDeviceGLES> device;
+    BenchGlesDevice gles;
     std::vector<Matrix4x4f> worlds;
     Mesh* mesh = nullptr;
     Material* material = nullptr;
@@ -418,7 +392,7 @@ void PlainDepthLoop1000Draws(benchmark::State& state)
         state.SkipWithError("no surfaceless Mesa context or the scene did not build");
         return;
     }
-    GfxDevice& device = *scene->device;
+    GfxDevice& device = *scene->gles.device;
     GlobalShaderState passContext;
     passContext.CopyFrom(*GetGlobalShaderState());
     Shader* shader = scene->material->GetShader();

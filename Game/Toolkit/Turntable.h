@@ -3,7 +3,7 @@
 // every second, so that captured frames are the same on any machine). Render scenes use it to
 // show a lit object from several sides.
 //
-//     Scene source: {"class": "MonoBehaviour", "script": "Game.Turntable", "degreesPerFrame": 30}
+//     Scene source: {"script": "Game.Turntable", "fields": {"degreesPerFrame": 30}}
 #include "ScriptAPI/CodeBehaviour.h"
 
 namespace Game

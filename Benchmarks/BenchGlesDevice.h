@@ -1,0 +1,76 @@
+#pragma once
+// An OpenGL ES 3 device on a surfaceless Mesa context for benchmark programs that draw, made once
+// after the engine start-up (BenchEngine.h) and kept for the program's life:
+//
+//     BenchGlesDevice gles;
+//     if (!gles.Start()) state.SkipWithError("no surfaceless Mesa context");
+//     gles.UseOffscreenBackBuffer(320, 240);   // draws land in a colour + depth pair of that size
+//
+// Programs that build a scene with the content builder copy the project's engine data first
+// (CopyBenchEngineContent), then add their own sources.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesCaps.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
+
+struct BenchGlesDevice
+{
+    // The context and the device, installed as the main device with the GLSL program creators and
+    // the global shader state; false when Mesa gives no context or the device does not start.
+    bool Start()
+    {
+        GetGraphicsCaps().ResetToDefaults();
+        ResetGraphicsCapsGLES(GetGlesCaps());
+        context = plat::GLContext::create(3);
+        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
+            return false;
+        device = std::make_unique<GfxDeviceGLES>();
+        if (!device->Init(kGlesLevelES3))
+            return false;
+        SetGfxDevice(device.get());
+        SetRealGfxDevice(device.get());
+        RegisterGpuProgramCreatorsGLES();
+        InstallGpuProgramFactoryHooks(true);
+        if (GetGlobalShaderState() == nullptr)
+            GlobalShaderState::Create();
+        return true;
+    }
+
+    // A colour and depth renderbuffer pair of that size as the device's back buffer.
+    void UseOffscreenBackBuffer(int32_t width, int32_t height)
+    {
+        GlesApi& api = device->GetApi();
+        const uint32_t color =
+            api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), width, height);
+        const uint32_t depth = api.CreateRenderbuffer(1, api.translate.GetDepthFormatRow(2), width, height);
+        const GlesFramebuffer framebuffer = api.CreateFramebuffer();
+        api.BindFramebuffer(0, framebuffer);
+        api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        device->SetBackBufferWithFramebuffer(framebuffer, width, height);
+    }
+
+    std::shared_ptr<plat::GLContext> context;
+    std::unique_ptr<GfxDeviceGLES> device;
+};
+
+// The parts of the project's Content (QUELLIN_CONTENT_SOURCES) every built benchmark scene needs:
+// engine settings, shaders, the names contract and lists, tables and the built-in art.
+inline void CopyBenchEngineContent(const std::filesystem::path& content)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(content);
+    for (const char* part : {"engine", "shaders", "contract", "lists", "tables", "art/builtin"})
+    {
+        fs::create_directories((content / part).parent_path());
+        fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, content / part, fs::copy_options::recursive);
+    }
+}
