@@ -7,19 +7,28 @@
 //     gles.UseOffscreenBackBuffer(320, 240);   // draws land in a colour + depth pair of that size
 //
 // Programs that build a scene with the content builder copy the project's engine data first
-// (CopyBenchEngineContent), then add their own sources.
+// (CopyBenchEngineContent), add their own sources, then build and load them as the player does
+// (BuildAndLoadBenchScene).
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/Assets/Misc/BuiltinResourceManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
 
 struct BenchGlesDevice
 {
@@ -73,4 +82,29 @@ inline void CopyBenchEngineContent(const std::filesystem::path& content)
         fs::create_directories((content / part).parent_path());
         fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, content / part, fs::copy_options::recursive);
     }
+}
+
+// Builds the content folder into data and loads it as the player does: the default resources, the
+// global managers without then with graphics, the first scene. False (with a line naming the
+// program when the build fails) when any step fails.
+inline bool BuildAndLoadBenchScene(const std::filesystem::path& content, const std::filesystem::path& data,
+                                   const char* program)
+{
+    if (const std::string error = BuildContentFolder(content.string(), data.string()); !error.empty())
+    {
+        std::fprintf(stderr, "%s: the scene did not build: %s\n", program, error.c_str());
+        return false;
+    }
+    const std::string file = (data / "globalgamemanagers").string();
+    GetPathNamePersistentManager()->SetPathRemap(BuiltinResourceManager::kResourcePath,
+                                                 (data / "quellin default resources").string());
+    if (!(LoadGlobalManagersWithoutGraphics(file.c_str()) == ""))
+        return false;
+    GetRuntimeSceneManager()->ActivateFirstScene();
+    for (const char* name : {"level0", "sharedassets0.assets", "globalgamemanagers.assets"})
+        GetPathNamePersistentManager()->SetPathRemap(name, (data / name).string());
+    return LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
+                                          (1u << ManagerContext::kTagManager) |
+                                              (1u << ManagerContext::kResourceManager)) == "" &&
+           LoadFirstScene() != nullptr;
 }

@@ -260,24 +260,7 @@ struct ShadowScene
                 << R"(], "scale": [0.5, 0.5, 0.5], "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/BenchCube"}, {"class": "MeshRenderer", "m_Materials": ["@asset:materials/BenchLit"]}]})";
         scene << "]}";
         WriteText(content / "scenes" / "Boot.json", scene.str());
-        const fs::path data = folder / "Data";
-        if (const std::string error = BuildContentFolder(content.string(), data.string()); !error.empty())
-        {
-            std::fprintf(stderr, "bench_shadows: the scene did not build: %s\n", error.c_str());
-            return false;
-        }
-        const std::string file = (data / "globalgamemanagers").string();
-        GetPathNamePersistentManager()->SetPathRemap(BuiltinResourceManager::kResourcePath,
-                                                     (data / "quellin default resources").string());
-        if (!(LoadGlobalManagersWithoutGraphics(file.c_str()) == ""))
-            return false;
-        GetRuntimeSceneManager()->ActivateFirstScene();
-        for (const char* name : {"level0", "sharedassets0.assets", "globalgamemanagers.assets"})
-            GetPathNamePersistentManager()->SetPathRemap(name, (data / name).string());
-        if (!(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
-                                             (1u << ManagerContext::kTagManager) |
-                                                 (1u << ManagerContext::kResourceManager)) == "") ||
-            LoadFirstScene() == nullptr)
+        if (!BuildAndLoadBenchScene(content, folder / "Data", "bench_shadows"))
             return false;
         fs::remove_all(folder);
         // The device's memory decides the largest directional map: report enough for 2048.
