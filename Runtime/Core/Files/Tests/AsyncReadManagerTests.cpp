@@ -45,6 +45,8 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // Before the reader starts: the capture records the main thread, which must not
         // change while other threads run.
         m_Capture = std::make_unique<LogCapture>();
@@ -58,7 +60,8 @@ protected:
     void TearDown() override
     {
         DestroyAsyncReadManager();
-        GetFileSystem()->UnmountHandler(m_Counter.get());
+        if (m_Counter != nullptr)
+            GetFileSystem()->UnmountHandler(m_Counter.get());
         m_Capture.reset();
         TempFolderTest::TearDown();
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +44,8 @@ protected:
         std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/quellin-fs-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
-        ASSERT_NE(mkdtemp(buffer.data()), nullptr);
+        ASSERT_NE(mkdtemp(buffer.data()), nullptr)
+            << "cannot make a temporary folder from " << pattern << ": " << std::strerror(errno);
         m_Root = buffer.data();
         // Anything that asks for the application's folders stays inside the temp folder.
         SetContainerFolder(Path("container").c_str());
@@ -54,6 +56,9 @@ protected:
 
     void TearDown() override
     {
+        // A set-up that could not make its folder stopped before the file system existed.
+        if (GetFileSystem() == nullptr)
+            return;
         GetFileSystem()->SetCurrentDirectory(m_PreviousDirectory.c_str());
         DestroyFileSystem();
         SetContainerFolder(nullptr);
