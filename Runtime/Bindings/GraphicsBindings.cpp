@@ -1,7 +1,9 @@
 // Internal calls of QuellinEngine.GL (immediate drawing, matrices, clears through the main
-// device), QuellinEngine.Graphics (blits) and QuellinEngine.Gizmos (nothing in the player: gizmos
-// are an editing aid). Without a device the GL and blit calls do nothing.
+// device), QuellinEngine.Graphics (blits, meshes drawn for one frame) and QuellinEngine.Gizmos
+// (nothing in the player: gizmos are an editing aid). Without a device the GL and blit calls do
+// nothing.
 #include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters/ImageFilters.h"
 #include "Runtime/Camera/MatrixStack.h"
 #include "Runtime/Core/Math/ColorRGBAf.h"
@@ -9,6 +11,8 @@
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshIntermediateRenderer.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
@@ -125,6 +129,23 @@ void Graphics_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPt
                        Vector2f(0, 0));
 }
 
+void Graphics_INTERNAL_CALL_Internal_DrawMeshMatrix(const Matrix4x4f* matrix, ScriptingObjectPtr mesh,
+                                                    ScriptingObjectPtr material, int32_t layer,
+                                                    ScriptingObjectPtr camera, int32_t subMesh, bool castShadows,
+                                                    bool receiveShadows)
+{
+    auto* nativeMesh = dynamic_cast<Mesh*>(ScriptingObjectGetCachedPtr(mesh));
+    if (nativeMesh == nullptr)
+        RaiseArgumentNullException("mesh");
+    auto* nativeMaterial = dynamic_cast<Material*>(ScriptingObjectGetCachedPtr(material));
+    if (nativeMaterial == nullptr)
+        RaiseArgumentNullException("material");
+    // A destroyed camera is no camera: the mesh is then drawn by every camera.
+    auto* nativeCamera = dynamic_cast<Camera*>(ScriptingObjectGetCachedPtr(camera));
+    MeshIntermediateRenderer::Create(*matrix, nativeMesh, nativeMaterial->GetInstanceID(), layer, castShadows ? 1u : 0u,
+                                     receiveShadows, subMesh, nativeCamera);
+}
+
 // ---- Gizmos: nothing in the player ----
 
 void Gizmos_TwoVectors(const Vector3f*, const Vector3f*)
@@ -160,6 +181,8 @@ void RegisterGraphicsInternalCalls()
                          &Graphics_Internal_GetMaxDrawMeshInstanceCount);
     RegisterInternalCall("QuellinEngine.Graphics::Blit", &Graphics_Blit);
     RegisterInternalCall("QuellinEngine.Graphics::Internal_BlitMaterial", &Graphics_Internal_BlitMaterial);
+    RegisterInternalCall("QuellinEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshMatrix",
+                         &Graphics_INTERNAL_CALL_Internal_DrawMeshMatrix);
     RegisterInternalCall("QuellinEngine.Gizmos::INTERNAL_CALL_DrawLine", &Gizmos_TwoVectors);
     RegisterInternalCall("QuellinEngine.Gizmos::INTERNAL_CALL_DrawWireSphere", &Gizmos_VectorAndFloat);
     RegisterInternalCall("QuellinEngine.Gizmos::INTERNAL_CALL_DrawSphere", &Gizmos_VectorAndFloat);

@@ -69,8 +69,9 @@ void IntermediateRenderer::CopyPropertiesFrom(ShaderPropertySheet& sheet)
         else if (m_OwnProperties->GetRefCount() != 1)
         {
             // Shared with a render node still queued: write into a private copy.
-            ShaderPropertySheet* copy = new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, 16, __FILE__,
-                                                        __LINE__)) ShaderPropertySheet(kMemShader, *m_OwnProperties);
+            ShaderPropertySheet* copy =
+                new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, 16, __FILE__, __LINE__))
+                    ShaderPropertySheet(kMemShader, *m_OwnProperties);
             m_OwnProperties->Release(kMemShader);
             m_OwnProperties = copy;
         }

@@ -140,8 +140,8 @@ public:
     static CanvasBatchIntermediateRenderer* Create(CanvasBatchOwner* owner, SharedGfxBuffer* vertexBuffer,
                                                    VertexDeclaration* declaration, int32_t vertexStride,
                                                    SharedGfxBuffer* indexBuffer, const Matrix4x4f& matrix,
-                                                   uint16_t sortTieBreaker, const AABB& worldBounds,
-                                                   int32_t materialID, int32_t layer, const Camera* camera);
+                                                   uint16_t sortTieBreaker, const AABB& worldBounds, int32_t materialID,
+                                                   int32_t layer, const Camera* camera);
     void AddSubBatch(const DrawBuffersRange& range, ShaderPropertySheet* properties);
     uint32_t GetSubBatchCount() const { return uint32_t(m_SubBatches.size()); }
 

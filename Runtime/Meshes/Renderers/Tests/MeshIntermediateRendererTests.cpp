@@ -86,7 +86,10 @@ TEST_F(MeshIntermediateRendererTest, LayersAndSubMeshIndicesOutOfRangeBecomeZero
         int32_t storedLayer, storedSubMesh;
     };
     const Case cases[] = {
-        {32, 1, 0, 1}, {-1, 2, 0, 0}, {31, -1, 31, 0}, {5, 0, 5, 0},
+        {32, 1, 0, 1},
+        {-1, 2, 0, 0},
+        {31, -1, 31, 0},
+        {5, 0, 5, 0},
     };
     for (const Case& c : cases)
     {
