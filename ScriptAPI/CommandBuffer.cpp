@@ -53,7 +53,7 @@ void CommandBuffer::ReleaseBuffer()
 
 Ref<System::String> CommandBuffer::get_name()
 {
-    return SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::get_name()", System::String*(CommandBuffer*))(this);
+    return SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::get_name()", System::String * (CommandBuffer*))(this);
 }
 
 void CommandBuffer::set_name(Ref<System::String> value)

@@ -58,9 +58,9 @@ enum class CameraEvent : int32_t
 };
 SCRIPT_ENUM(CameraEvent, "QuellinEngine.Rendering", BeforeDepthTexture, AfterDepthTexture, BeforeDepthNormalsTexture,
             AfterDepthNormalsTexture, BeforeGBuffer, AfterGBuffer, BeforeLighting, AfterLighting, BeforeFinalPass,
-            AfterFinalPass, BeforeForwardOpaque, AfterForwardOpaque, BeforeImageEffectsOpaque,
-            AfterImageEffectsOpaque, BeforeSkybox, AfterSkybox, BeforeForwardAlpha, AfterForwardAlpha,
-            BeforeImageEffects, AfterImageEffects, AfterEverything, BeforeReflections, AfterReflections);
+            AfterFinalPass, BeforeForwardOpaque, AfterForwardOpaque, BeforeImageEffectsOpaque, AfterImageEffectsOpaque,
+            BeforeSkybox, AfterSkybox, BeforeForwardAlpha, AfterForwardAlpha, BeforeImageEffects, AfterImageEffects,
+            AfterEverything, BeforeReflections, AfterReflections);
 
 // The points of a light's shadow rendering where its buffers run.
 enum class LightEvent : int32_t

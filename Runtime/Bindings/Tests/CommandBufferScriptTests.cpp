@@ -98,10 +98,12 @@ TEST(CommandBufferScript, RecordingReachesTheNativeBufferAndReleaseEndsIt)
     grows("ReleaseTemporaryRT");
 
     // A draw without a mesh or material is refused, not recorded.
-    EXPECT_EQ(0u, RaisedBy([&] { buffer->DrawMesh(nullptr, Q::Matrix4x4::get_identity(), scriptMaterial); })
-                      .rfind("System.ArgumentNullException", 0));
-    EXPECT_EQ(0u, RaisedBy([&] { buffer->DrawMesh(scriptMesh, Q::Matrix4x4::get_identity(), nullptr); })
-                      .rfind("System.ArgumentNullException", 0));
+    EXPECT_EQ(0u, RaisedBy([&] {
+                      buffer->DrawMesh(nullptr, Q::Matrix4x4::get_identity(), scriptMaterial);
+                  }).rfind("System.ArgumentNullException", 0));
+    EXPECT_EQ(0u, RaisedBy([&] {
+                      buffer->DrawMesh(scriptMesh, Q::Matrix4x4::get_identity(), nullptr);
+                  }).rfind("System.ArgumentNullException", 0));
     EXPECT_EQ(size, buffer->get_sizeInBytes());
     buffer->Clear();
     EXPECT_EQ(0, buffer->get_sizeInBytes());
@@ -179,7 +181,8 @@ TEST(CommandBufferScript, BadEventsAndNullBuffersAreRefused)
 
     // A released buffer cannot be attached.
     buffer->Release();
-    EXPECT_EQ(0u, RaisedBy([&] { scene.scriptCamera->AddCommandBuffer(R::CameraEvent::AfterSkybox, buffer); })
-                      .rfind("System.NullReferenceException", 0));
+    EXPECT_EQ(0u, RaisedBy([&] {
+                      scene.scriptCamera->AddCommandBuffer(R::CameraEvent::AfterSkybox, buffer);
+                  }).rfind("System.NullReferenceException", 0));
 }
 } // namespace
