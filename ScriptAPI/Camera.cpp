@@ -294,6 +294,34 @@ void Camera::CopyFrom(Ref<Camera> other)
 {
     SCRIPT_ICALL("QuellinEngine.Camera::CopyFrom(QuellinEngine.Camera)", void(Camera*, Camera*))(this, other.get());
 }
+void Camera::AddCommandBuffer(Rendering::CameraEvent evt, Ref<Rendering::CommandBuffer> buffer)
+{
+    SCRIPT_ICALL("QuellinEngine.Camera::AddCommandBuffer(QuellinEngine.Rendering.CameraEvent,"
+                 "QuellinEngine.Rendering.CommandBuffer)",
+                 void(Camera*, Rendering::CameraEvent, Rendering::CommandBuffer*))
+    (this, evt, buffer.get());
+}
+void Camera::RemoveCommandBuffer(Rendering::CameraEvent evt, Ref<Rendering::CommandBuffer> buffer)
+{
+    SCRIPT_ICALL("QuellinEngine.Camera::RemoveCommandBuffer(QuellinEngine.Rendering.CameraEvent,"
+                 "QuellinEngine.Rendering.CommandBuffer)",
+                 void(Camera*, Rendering::CameraEvent, Rendering::CommandBuffer*))
+    (this, evt, buffer.get());
+}
+void Camera::RemoveCommandBuffers(Rendering::CameraEvent evt)
+{
+    SCRIPT_ICALL("QuellinEngine.Camera::RemoveCommandBuffers(QuellinEngine.Rendering.CameraEvent)",
+                 void(Camera*, Rendering::CameraEvent))
+    (this, evt);
+}
+void Camera::RemoveAllCommandBuffers()
+{
+    SCRIPT_ICALL("QuellinEngine.Camera::RemoveAllCommandBuffers()", void(Camera*))(this);
+}
+int32_t Camera::get_commandBufferCount()
+{
+    return SCRIPT_ICALL("QuellinEngine.Camera::get_commandBufferCount()", int32_t(Camera*))(this);
+}
 Ref<GameObject> Camera::RaycastTry(Ray ray, float distance, int32_t layerMask)
 {
     return INTERNAL_CALL_RaycastTry(Ref<Camera>(this), ray, distance, layerMask, QueryTriggerInteraction::UseGlobal);
@@ -355,6 +383,8 @@ SCRIPT_REFLECT(QuellinEngine::Camera, "QuellinEngine", SCRIPT_STATIC_FIELD(onPre
                SCRIPT_PROPERTY(current), SCRIPT_PROPERTY(allCameras), SCRIPT_PROPERTY(allCamerasCount),
                SCRIPT_METHOD(GetAllCameras), SCRIPT_METHOD(Render), SCRIPT_METHOD(RenderDontRestore),
                SCRIPT_METHOD(RenderWithShader), SCRIPT_METHOD(RenderToCubemap), SCRIPT_METHOD(CopyFrom),
-               SCRIPT_METHOD(RaycastTry), SCRIPT_METHOD(RaycastTry2D), SCRIPT_METHOD(INTERNAL_CALL_RaycastTry),
+               SCRIPT_METHOD(AddCommandBuffer), SCRIPT_METHOD(RemoveCommandBuffer), SCRIPT_METHOD(RemoveCommandBuffers),
+               SCRIPT_METHOD(RemoveAllCommandBuffers), SCRIPT_PROPERTY(commandBufferCount), SCRIPT_METHOD(RaycastTry),
+               SCRIPT_METHOD(RaycastTry2D), SCRIPT_METHOD(INTERNAL_CALL_RaycastTry),
                SCRIPT_METHOD(INTERNAL_CALL_RaycastTry2D), SCRIPT_METHOD(FireOnPreCull), SCRIPT_METHOD(FireOnPreRender),
                SCRIPT_METHOD(FireOnPostRender));

@@ -9,6 +9,7 @@
 //     Camera::S().onPreRender = Camera::CameraEventCallback::Combine(Camera::S().onPreRender, handler);
 #include "ScriptAPI/Behaviour.h"
 #include "ScriptAPI/Color.h"
+#include "ScriptAPI/CommandBuffer.h"
 #include "ScriptAPI/Matrix4x4.h"
 #include "ScriptAPI/Physics.h"
 #include "ScriptAPI/Ray.h"
@@ -139,6 +140,15 @@ public:
     // readable cubemap or a cube render texture; false when it could not.
     bool RenderToCubemap(Ref<Texture> cubemap, int32_t faceMask = 63);
     void CopyFrom(Ref<Camera> other);
+
+    // Command buffers run at one of the camera's events, in the order they were added; a buffer
+    // added twice runs twice. A null buffer raises ArgumentNullException.
+    void AddCommandBuffer(Rendering::CameraEvent evt, Ref<Rendering::CommandBuffer> buffer);
+    // Removes every occurrence of the buffer at the event.
+    void RemoveCommandBuffer(Rendering::CameraEvent evt, Ref<Rendering::CommandBuffer> buffer);
+    void RemoveCommandBuffers(Rendering::CameraEvent evt);
+    void RemoveAllCommandBuffers();
+    int32_t get_commandBufferCount();
 
     Ref<GameObject> RaycastTry(Ray ray, float distance, int32_t layerMask);
     Ref<GameObject> RaycastTry2D(Ray ray, float distance, int32_t layerMask);

@@ -1,6 +1,8 @@
 #include "ScriptAPI/Graphics.h"
 
+#include "ScriptAPI/Camera.h"
 #include "ScriptAPI/Material.h"
+#include "ScriptAPI/Mesh.h"
 #include "ScriptAPI/RenderTexture.h"
 #include "ScriptAPI/Texture.h"
 #include "scriptrt/ICall.h"
@@ -31,6 +33,20 @@ void Graphics::Blit(Ref<Texture> source, Ref<Material> mat, int32_t pass)
 int32_t Graphics::get_maxDrawMeshInstanceCount()
 {
     return SCRIPT_ICALL("QuellinEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount()", int32_t())();
+}
+void Graphics::DrawMesh(Ref<Mesh> mesh, Vector3 position, Quaternion rotation, Ref<Material> material, int32_t layer,
+                        Ref<Camera> camera, int32_t submeshIndex)
+{
+    DrawMesh(mesh, Matrix4x4::TRS(position, rotation, Vector3(1, 1, 1)), material, layer, camera, submeshIndex);
+}
+void Graphics::DrawMesh(Ref<Mesh> mesh, Matrix4x4 matrix, Ref<Material> material, int32_t layer, Ref<Camera> camera,
+                        int32_t submeshIndex, bool castShadows, bool receiveShadows)
+{
+    SCRIPT_ICALL("QuellinEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshMatrix(QuellinEngine.Matrix4x4&,"
+                 "QuellinEngine.Mesh,QuellinEngine.Material,System.Int32,QuellinEngine.Camera,System.Int32,"
+                 "System.Boolean,System.Boolean)",
+                 void(Matrix4x4*, Mesh*, Material*, int32_t, Camera*, int32_t, bool, bool))
+    (&matrix, mesh.get(), material.get(), layer, camera.get(), submeshIndex, castShadows, receiveShadows);
 }
 namespace
 {

@@ -1,23 +1,30 @@
 #pragma once
-// QuellinEngine.Graphics: blits for image effects. Blit copies a texture into a render texture (null:
-// the screen), or draws a material's pass over the destination with the source as "_MainTex".
+// QuellinEngine.Graphics: blits for image effects and meshes drawn for one frame. Blit copies a
+// texture into a render texture (null: the screen), or draws a material's pass over the destination
+// with the source as "_MainTex". DrawMesh asks for a mesh to be drawn this frame like a renderer's.
 //
 //     void OnRenderImage(Ref<RenderTexture> source, Ref<RenderTexture> destination)
 //     {
 //         Graphics::Blit(source, destination, invertMaterial);
 //     }
+//     void Update() { Graphics::DrawMesh(mesh, position, rotation, material, 0); }
 #include <cstdint>
 
 #include "ScriptAPI/Color.h"
 #include "ScriptAPI/Color32.h"
+#include "ScriptAPI/Matrix4x4.h"
+#include "ScriptAPI/Quaternion.h"
 #include "ScriptAPI/Rect.h"
+#include "ScriptAPI/Vector3.h"
 #include "scriptrt/Object.h"
 
 namespace QuellinEngine
 {
 using scriptrt::Ref;
 
+class Camera;
 class Material;
+class Mesh;
 class RenderTexture;
 class Texture;
 
@@ -43,6 +50,15 @@ public:
     static void Blit(Ref<Texture> source, Ref<RenderTexture> dest, Ref<Material> mat, int32_t pass = -1);
     static void Blit(Ref<Texture> source, Ref<Material> mat, int32_t pass = -1);
     static int32_t get_maxDrawMeshInstanceCount();
+
+    // Draws a sub-mesh this frame only, as a renderer on `layer` would be drawn: by `camera` alone,
+    // or by every camera that culls the layer when it is null. Call it each frame the mesh should
+    // show. A null mesh or material raises ArgumentNullException.
+    static void DrawMesh(Ref<Mesh> mesh, Vector3 position, Quaternion rotation, Ref<Material> material, int32_t layer,
+                         Ref<Camera> camera = nullptr, int32_t submeshIndex = 0);
+    static void DrawMesh(Ref<Mesh> mesh, Matrix4x4 matrix, Ref<Material> material, int32_t layer,
+                         Ref<Camera> camera = nullptr, int32_t submeshIndex = 0, bool castShadows = true,
+                         bool receiveShadows = true);
 
     // Draws a texture into a screen rectangle in pixels (y down, as the immediate GUI lays out) with
     // the current matrices, in OnPostRender or a GUI pass: the borders keep their pixel size (nine

@@ -31,7 +31,37 @@ void Light::set_shadowStrength(float value)
 {
     SCRIPT_ICALL("QuellinEngine.Light::set_shadowStrength(System.Single)", void(Light*, float))(this, value);
 }
+void Light::AddCommandBuffer(Rendering::LightEvent evt, Ref<Rendering::CommandBuffer> buffer)
+{
+    SCRIPT_ICALL("QuellinEngine.Light::AddCommandBuffer(QuellinEngine.Rendering.LightEvent,"
+                 "QuellinEngine.Rendering.CommandBuffer)",
+                 void(Light*, Rendering::LightEvent, Rendering::CommandBuffer*))
+    (this, evt, buffer.get());
+}
+void Light::RemoveCommandBuffer(Rendering::LightEvent evt, Ref<Rendering::CommandBuffer> buffer)
+{
+    SCRIPT_ICALL("QuellinEngine.Light::RemoveCommandBuffer(QuellinEngine.Rendering.LightEvent,"
+                 "QuellinEngine.Rendering.CommandBuffer)",
+                 void(Light*, Rendering::LightEvent, Rendering::CommandBuffer*))
+    (this, evt, buffer.get());
+}
+void Light::RemoveCommandBuffers(Rendering::LightEvent evt)
+{
+    SCRIPT_ICALL("QuellinEngine.Light::RemoveCommandBuffers(QuellinEngine.Rendering.LightEvent)",
+                 void(Light*, Rendering::LightEvent))
+    (this, evt);
+}
+void Light::RemoveAllCommandBuffers()
+{
+    SCRIPT_ICALL("QuellinEngine.Light::RemoveAllCommandBuffers()", void(Light*))(this);
+}
+int32_t Light::get_commandBufferCount()
+{
+    return SCRIPT_ICALL("QuellinEngine.Light::get_commandBufferCount()", int32_t(Light*))(this);
+}
 } // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::Light, "QuellinEngine", SCRIPT_PROPERTY(color), SCRIPT_PROPERTY(intensity),
-               SCRIPT_PROPERTY(shadowStrength));
+               SCRIPT_PROPERTY(shadowStrength), SCRIPT_METHOD(AddCommandBuffer), SCRIPT_METHOD(RemoveCommandBuffer),
+               SCRIPT_METHOD(RemoveCommandBuffers), SCRIPT_METHOD(RemoveAllCommandBuffers),
+               SCRIPT_PROPERTY(commandBufferCount));

@@ -1,15 +1,25 @@
 // Internal calls of QuellinEngine.GL (immediate drawing, matrices, clears through the main
-// device), QuellinEngine.Graphics (blits) and QuellinEngine.Gizmos (nothing in the player: gizmos
-// are an editing aid). Without a device the GL and blit calls do nothing.
+// device), QuellinEngine.Graphics (blits, meshes drawn for one frame), QuellinEngine.Gizmos
+// (nothing in the player: gizmos are an editing aid), and command buffers: the recording calls of
+// QuellinEngine.Rendering.CommandBuffer and attaching buffers to camera and light events. Without a
+// device the GL and blit calls do nothing.
 #include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/ImageFilters/ImageFilters.h"
 #include "Runtime/Camera/MatrixStack.h"
 #include "Runtime/Core/Math/ColorRGBAf.h"
+#include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshIntermediateRenderer.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Material.h"
@@ -125,6 +135,265 @@ void Graphics_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPt
                        Vector2f(0, 0));
 }
 
+void Graphics_INTERNAL_CALL_Internal_DrawMeshMatrix(const Matrix4x4f* matrix, ScriptingObjectPtr mesh,
+                                                    ScriptingObjectPtr material, int32_t layer,
+                                                    ScriptingObjectPtr camera, int32_t subMesh, bool castShadows,
+                                                    bool receiveShadows)
+{
+    auto* nativeMesh = dynamic_cast<Mesh*>(ScriptingObjectGetCachedPtr(mesh));
+    if (nativeMesh == nullptr)
+        RaiseArgumentNullException("mesh");
+    auto* nativeMaterial = dynamic_cast<Material*>(ScriptingObjectGetCachedPtr(material));
+    if (nativeMaterial == nullptr)
+        RaiseArgumentNullException("material");
+    // A destroyed camera is no camera: the mesh is then drawn by every camera.
+    auto* nativeCamera = dynamic_cast<Camera*>(ScriptingObjectGetCachedPtr(camera));
+    MeshIntermediateRenderer::Create(*matrix, nativeMesh, nativeMaterial->GetInstanceID(), layer, castShadows ? 1u : 0u,
+                                     receiveShadows, subMesh, nativeCamera);
+}
+
+// ---- CommandBuffer ----
+
+// The script object's field holds one reference on the native buffer; zero once released.
+RenderingCommandBuffer* Buffer(ScriptingObjectPtr self)
+{
+    auto* buffer = static_cast<RenderingCommandBuffer*>(ScriptingObjectGetRecordPtr(self));
+    if (buffer == nullptr)
+        RaiseNullReferenceException("The command buffer has been released");
+    return buffer;
+}
+
+// The engine's identifier: explicit textures keep name -1, temporaries their property name.
+RenderTargetIdentifier TargetOf(const RenderTargetIdentifier* script)
+{
+    return script != nullptr ? *script : RenderTargetIdentifier{0, -1, 0};
+}
+
+// Script colours are in gamma space; in linear rendering the device wants them linear.
+ColorRGBAf ActiveColorSpace(const ColorRGBAf& color)
+{
+    if (!IsActiveColorSpaceLinear())
+        return color;
+    return ColorRGBAf(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a);
+}
+
+FastPropertyName PropertyName(int32_t nameID)
+{
+    FastPropertyName name;
+    name.index = nameID;
+    return name;
+}
+
+void CommandBuffer_InitBuffer(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        RaiseNullReferenceNoMessage(nullptr);
+    if (ScriptingObjectGetRecordPtr(self) == nullptr)
+        ScriptingObjectSetRecordPtr(self, RenderingCommandBuffer::Create(""));
+}
+
+void CommandBuffer_ReleaseBuffer(ScriptingObjectPtr self)
+{
+    auto* buffer = static_cast<RenderingCommandBuffer*>(ScriptingObjectGetRecordPtr(self));
+    if (buffer == nullptr)
+        return;
+    ScriptingObjectSetRecordPtr(self, nullptr);
+    buffer->Release(kMemRenderer);
+}
+
+ScriptingStringPtr CommandBuffer_get_name(ScriptingObjectPtr self)
+{
+    return ScriptingStringNew(Buffer(self)->GetName());
+}
+
+void CommandBuffer_set_name(ScriptingObjectPtr self, ScriptingStringPtr value)
+{
+    Buffer(self)->SetName(ScriptingStringToEngineString(value).c_str());
+}
+
+int32_t CommandBuffer_get_sizeInBytes(ScriptingObjectPtr self)
+{
+    return int32_t(Buffer(self)->GetSizeInBytes());
+}
+
+void CommandBuffer_Clear(ScriptingObjectPtr self)
+{
+    Buffer(self)->Clear();
+}
+
+void CommandBuffer_INTERNAL_CALL_DrawMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh, const Matrix4x4f* matrix,
+                                          ScriptingObjectPtr material, int32_t subMesh, int32_t pass)
+{
+    RenderingCommandBuffer* buffer = Buffer(self);
+    Object* nativeMesh = ScriptingObjectGetCachedPtr(mesh);
+    if (dynamic_cast<Mesh*>(nativeMesh) == nullptr)
+        RaiseArgumentNullException("mesh");
+    Object* nativeMaterial = ScriptingObjectGetCachedPtr(material);
+    if (dynamic_cast<Material*>(nativeMaterial) == nullptr)
+        RaiseArgumentNullException("material");
+    buffer->DrawMesh(nativeMesh->GetInstanceID(), *matrix, nativeMaterial->GetInstanceID(), subMesh, pass);
+}
+
+void CommandBuffer_INTERNAL_CALL_SetRenderTarget(ScriptingObjectPtr self, const RenderTargetIdentifier* target)
+{
+    Buffer(self)->SetRenderTarget(TargetOf(target));
+}
+
+void CommandBuffer_INTERNAL_CALL_Internal_Blit(ScriptingObjectPtr self, const RenderTargetIdentifier* source,
+                                               const RenderTargetIdentifier* destination, ScriptingObjectPtr material,
+                                               int32_t pass)
+{
+    RenderingCommandBuffer* buffer = Buffer(self);
+    Object* nativeMaterial = ScriptingObjectGetCachedPtr(material);
+    const int32_t materialID = dynamic_cast<Material*>(nativeMaterial) != nullptr ? nativeMaterial->GetInstanceID() : 0;
+    buffer->Blit(TargetOf(source), TargetOf(destination), materialID, pass);
+}
+
+void CommandBuffer_INTERNAL_CALL_ClearRenderTarget(ScriptingObjectPtr self, bool clearDepth, bool clearColor,
+                                                   const ColorRGBAf* color, float depth)
+{
+    RenderingCommandBuffer* buffer = Buffer(self);
+    const ColorRGBAf value = ActiveColorSpace(*color);
+    buffer->ClearTarget((clearColor ? 1u : 0u) | (clearDepth ? 6u : 0u), Vector4f(value.r, value.g, value.b, value.a),
+                        depth, 0);
+}
+
+void CommandBuffer_GetTemporaryRT(ScriptingObjectPtr self, int32_t nameID, int32_t width, int32_t height,
+                                  int32_t depthBuffer, int32_t filter, int32_t format, int32_t readWrite,
+                                  int32_t antiAliasing)
+{
+    Buffer(self)->AcquireTemporaryTexture(PropertyName(nameID), width, height, format, depthBuffer, filter, readWrite,
+                                          antiAliasing);
+}
+
+void CommandBuffer_ReleaseTemporaryRT(ScriptingObjectPtr self, int32_t nameID)
+{
+    Buffer(self)->ReleaseTemporaryTexture(PropertyName(nameID));
+}
+
+void CommandBuffer_SetGlobalFloat(ScriptingObjectPtr self, int32_t nameID, float value)
+{
+    Buffer(self)->SetGlobalFloat(PropertyName(nameID), value);
+}
+
+void CommandBuffer_INTERNAL_CALL_SetGlobalVector(ScriptingObjectPtr self, int32_t nameID, const Vector4f* value)
+{
+    Buffer(self)->SetGlobalVector(PropertyName(nameID), *value);
+}
+
+void CommandBuffer_INTERNAL_CALL_SetGlobalColor(ScriptingObjectPtr self, int32_t nameID, const ColorRGBAf* value)
+{
+    RenderingCommandBuffer* buffer = Buffer(self);
+    // Colours are given in gamma space; shaders read them in the active colour space.
+    const ColorRGBAf color = ActiveColorSpace(*value);
+    buffer->SetGlobalVector(PropertyName(nameID), Vector4f(color.r, color.g, color.b, color.a));
+}
+
+void CommandBuffer_INTERNAL_CALL_SetGlobalMatrix(ScriptingObjectPtr self, int32_t nameID, const Matrix4x4f* value)
+{
+    Buffer(self)->SetGlobalMatrix(PropertyName(nameID), *value);
+}
+
+void CommandBuffer_INTERNAL_CALL_SetGlobalTexture(ScriptingObjectPtr self, int32_t nameID,
+                                                  const RenderTargetIdentifier* value)
+{
+    Buffer(self)->SetGlobalTexture(PropertyName(nameID), TargetOf(value));
+}
+
+// ---- command buffers of cameras and lights ----
+
+RenderingCommandBuffer* AttachedBuffer(ScriptingObjectPtr buffer)
+{
+    if (buffer == nullptr)
+        RaiseArgumentNullException("buffer");
+    return Buffer(buffer);
+}
+
+void CheckEvent(int32_t event, int32_t count, const char* kind)
+{
+    if (event < 0 || event >= count)
+        RaiseArgumentException("Invalid %s value %d", kind, event);
+}
+
+int32_t CountBuffers(const RenderingCommandBufferEvents* events)
+{
+    int32_t count = 0;
+    if (events != nullptr)
+        for (int32_t e = 0; e < events->GetEventCount(); ++e)
+            count += int32_t(events->GetBuffers(e).size());
+    return count;
+}
+
+void Camera_AddCommandBuffer(ScriptingObjectPtr self, int32_t event, ScriptingObjectPtr buffer)
+{
+    Camera& camera = GetNativeOrRaise<Camera>(self);
+    CheckEvent(event, kCameraEventCount, "CameraEvent");
+    GetOrCreateCameraEvents(camera).Add(event, AttachedBuffer(buffer));
+}
+
+void Camera_RemoveCommandBuffer(ScriptingObjectPtr self, int32_t event, ScriptingObjectPtr buffer)
+{
+    Camera& camera = GetNativeOrRaise<Camera>(self);
+    CheckEvent(event, kCameraEventCount, "CameraEvent");
+    RenderingCommandBuffer* native = AttachedBuffer(buffer);
+    if (RenderingCommandBufferEvents* events = FindCameraEvents(camera))
+        events->Remove(event, native);
+}
+
+void Camera_RemoveCommandBuffers(ScriptingObjectPtr self, int32_t event)
+{
+    Camera& camera = GetNativeOrRaise<Camera>(self);
+    CheckEvent(event, kCameraEventCount, "CameraEvent");
+    if (RenderingCommandBufferEvents* events = FindCameraEvents(camera))
+        events->ClearEvent(event);
+}
+
+void Camera_RemoveAllCommandBuffers(ScriptingObjectPtr self)
+{
+    if (RenderingCommandBufferEvents* events = FindCameraEvents(GetNativeOrRaise<Camera>(self)))
+        events->ClearAll();
+}
+
+int32_t Camera_get_commandBufferCount(ScriptingObjectPtr self)
+{
+    return CountBuffers(FindCameraEvents(GetNativeOrRaise<Camera>(self)));
+}
+
+void Light_AddCommandBuffer(ScriptingObjectPtr self, int32_t event, ScriptingObjectPtr buffer)
+{
+    Light& light = GetNativeOrRaise<Light>(self);
+    CheckEvent(event, kLightEventCount, "LightEvent");
+    GetOrCreateLightEvents(light.GetInstanceID()).Add(event, AttachedBuffer(buffer));
+}
+
+void Light_RemoveCommandBuffer(ScriptingObjectPtr self, int32_t event, ScriptingObjectPtr buffer)
+{
+    Light& light = GetNativeOrRaise<Light>(self);
+    CheckEvent(event, kLightEventCount, "LightEvent");
+    RenderingCommandBuffer* native = AttachedBuffer(buffer);
+    if (RenderingCommandBufferEvents* events = FindLightEvents(light.GetInstanceID()))
+        events->Remove(event, native);
+}
+
+void Light_RemoveCommandBuffers(ScriptingObjectPtr self, int32_t event)
+{
+    Light& light = GetNativeOrRaise<Light>(self);
+    CheckEvent(event, kLightEventCount, "LightEvent");
+    if (RenderingCommandBufferEvents* events = FindLightEvents(light.GetInstanceID()))
+        events->ClearEvent(event);
+}
+
+void Light_RemoveAllCommandBuffers(ScriptingObjectPtr self)
+{
+    if (RenderingCommandBufferEvents* events = FindLightEvents(GetNativeOrRaise<Light>(self).GetInstanceID()))
+        events->ClearAll();
+}
+
+int32_t Light_get_commandBufferCount(ScriptingObjectPtr self)
+{
+    return CountBuffers(FindLightEvents(GetNativeOrRaise<Light>(self).GetInstanceID()));
+}
+
 // ---- Gizmos: nothing in the player ----
 
 void Gizmos_TwoVectors(const Vector3f*, const Vector3f*)
@@ -160,6 +429,44 @@ void RegisterGraphicsInternalCalls()
                          &Graphics_Internal_GetMaxDrawMeshInstanceCount);
     RegisterInternalCall("QuellinEngine.Graphics::Blit", &Graphics_Blit);
     RegisterInternalCall("QuellinEngine.Graphics::Internal_BlitMaterial", &Graphics_Internal_BlitMaterial);
+    RegisterInternalCall("QuellinEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshMatrix",
+                         &Graphics_INTERNAL_CALL_Internal_DrawMeshMatrix);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::InitBuffer", &CommandBuffer_InitBuffer);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::ReleaseBuffer", &CommandBuffer_ReleaseBuffer);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::get_name", &CommandBuffer_get_name);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::set_name", &CommandBuffer_set_name);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::get_sizeInBytes", &CommandBuffer_get_sizeInBytes);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::Clear", &CommandBuffer_Clear);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_DrawMesh",
+                         &CommandBuffer_INTERNAL_CALL_DrawMesh);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetRenderTarget",
+                         &CommandBuffer_INTERNAL_CALL_SetRenderTarget);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_Internal_Blit",
+                         &CommandBuffer_INTERNAL_CALL_Internal_Blit);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_ClearRenderTarget",
+                         &CommandBuffer_INTERNAL_CALL_ClearRenderTarget);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::GetTemporaryRT", &CommandBuffer_GetTemporaryRT);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::ReleaseTemporaryRT",
+                         &CommandBuffer_ReleaseTemporaryRT);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::SetGlobalFloat", &CommandBuffer_SetGlobalFloat);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetGlobalVector",
+                         &CommandBuffer_INTERNAL_CALL_SetGlobalVector);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetGlobalColor",
+                         &CommandBuffer_INTERNAL_CALL_SetGlobalColor);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetGlobalMatrix",
+                         &CommandBuffer_INTERNAL_CALL_SetGlobalMatrix);
+    RegisterInternalCall("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetGlobalTexture",
+                         &CommandBuffer_INTERNAL_CALL_SetGlobalTexture);
+    RegisterInternalCall("QuellinEngine.Camera::AddCommandBuffer", &Camera_AddCommandBuffer);
+    RegisterInternalCall("QuellinEngine.Camera::RemoveCommandBuffer", &Camera_RemoveCommandBuffer);
+    RegisterInternalCall("QuellinEngine.Camera::RemoveCommandBuffers", &Camera_RemoveCommandBuffers);
+    RegisterInternalCall("QuellinEngine.Camera::RemoveAllCommandBuffers", &Camera_RemoveAllCommandBuffers);
+    RegisterInternalCall("QuellinEngine.Camera::get_commandBufferCount", &Camera_get_commandBufferCount);
+    RegisterInternalCall("QuellinEngine.Light::AddCommandBuffer", &Light_AddCommandBuffer);
+    RegisterInternalCall("QuellinEngine.Light::RemoveCommandBuffer", &Light_RemoveCommandBuffer);
+    RegisterInternalCall("QuellinEngine.Light::RemoveCommandBuffers", &Light_RemoveCommandBuffers);
+    RegisterInternalCall("QuellinEngine.Light::RemoveAllCommandBuffers", &Light_RemoveAllCommandBuffers);
+    RegisterInternalCall("QuellinEngine.Light::get_commandBufferCount", &Light_get_commandBufferCount);
     RegisterInternalCall("QuellinEngine.Gizmos::INTERNAL_CALL_DrawLine", &Gizmos_TwoVectors);
     RegisterInternalCall("QuellinEngine.Gizmos::INTERNAL_CALL_DrawWireSphere", &Gizmos_VectorAndFloat);
     RegisterInternalCall("QuellinEngine.Gizmos::INTERNAL_CALL_DrawSphere", &Gizmos_VectorAndFloat);

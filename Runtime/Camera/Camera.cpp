@@ -8,6 +8,7 @@
 
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/ImageFilters/ImageFilters.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
@@ -172,6 +173,7 @@ void Camera::CleanupBeforeDestroy()
     CleanupAfterRender(*this, nullptr);
     ForgetImageFilters(*this);
     ForgetCameraEvents(*this);
+    ForgetCameraIntermediateRenderers(*this);
     // A camera destroyed without being deactivated first leaves no identifier behind.
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
@@ -219,6 +221,8 @@ void Camera::AddToManager()
 
 void Camera::RemoveFromManager()
 {
+    // A disabled camera draws nothing of what was asked of it.
+    ClearCameraIntermediateRenderers(*this);
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
 }

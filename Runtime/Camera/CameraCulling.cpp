@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingGroups/CullingGroupManager.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderer.h"
@@ -27,6 +28,11 @@ CullResults::CullResults()
     std::memset(static_cast<void*>(&parameters), 0, sizeof(parameters));
     for (dynamic_array<int32_t>& list : visible)
         list.set_memory_label(kMemTempJobAlloc);
+    for (int i = 0; i < 2; ++i)
+    {
+        intermediateRecords[i].set_memory_label(kMemTempJobAlloc);
+        intermediateBounds[i].set_memory_label(kMemTempJobAlloc);
+    }
     willRenderObject.set_memory_label(kMemTempJobAlloc);
 }
 
@@ -299,6 +305,18 @@ void Camera::Cull(Camera& camera, uint32_t requestFlags, CullResults& results)
         CullingList{scene.GetRecords() + staticCount, scene.GetBounds() + staticCount, scene.GetDynamicCount()};
     for (int list = kCullListSceneIntermediate; list < kCullListCount; ++list)
         results.lists[list] = CullingList{};
+    const IntermediateRenderers* intermediate[2] = {&GetSceneIntermediateRenderers(),
+                                                    FindCameraIntermediateRenderers(camera)};
+    for (int i = 0; i < 2; ++i)
+    {
+        if (intermediate[i] == nullptr || intermediate[i]->GetCount() == 0)
+            continue;
+        const uint32_t count = intermediate[i]->GetCount();
+        results.intermediateRecords[i].assign(intermediate[i]->GetRecords(), intermediate[i]->GetRecords() + count);
+        results.intermediateBounds[i].assign(intermediate[i]->GetBounds(), intermediate[i]->GetBounds() + count);
+        results.lists[kCullListSceneIntermediate + i] =
+            CullingList{results.intermediateRecords[i].data(), results.intermediateBounds[i].data(), count};
+    }
 
     // The arrays are read by the jobs: nothing may be added meanwhile.
     scene.SetRendering(true);

@@ -248,6 +248,7 @@ void Camera::CleanupAfterRender(Camera& camera, CullResults* results)
     if (ImageFilters* filters = FindImageFilters(camera))
         filters->ReleaseTemporaries();
     ResetCameraEvents(camera);
+    ResetAllLightEvents();
     if (GetRenderLoopHooks().cleanupAfterRender != nullptr)
         GetRenderLoopHooks().cleanupAfterRender(camera);
 }

@@ -18,6 +18,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Camera/Lights/LightCulling.h"
+#include "Runtime/Camera/RendererScene.h"
 
 class BaseRenderer;
 class Shader;
@@ -104,6 +105,10 @@ public:
     Shader* replacementShader = nullptr;
     int32_t replacementTagIndex = -1;
     RenderNodeQueue* renderNodes = nullptr;
+    // The scene's and the camera's intermediate renderers as they were at the cull: the lists
+    // above point here, so a renderer added later in the render cannot move what they read.
+    dynamic_array<SceneRendererRecord> intermediateRecords[2];
+    dynamic_array<AABB> intermediateBounds[2];
     // Light culling (request bit 2): what it read of the camera, its lights and shadowed lights.
     LightCullingParameters lightParameters;
     ActiveLights activeLights;

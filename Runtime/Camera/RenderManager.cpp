@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 
@@ -168,6 +169,7 @@ void RenderManager::RenderOneCamera(Camera& camera)
         camera.UpdateVelocity();
         Camera::Render(camera, results, nullptr, Camera::kRenderFlagSetRenderTarget);
     }
+    ClearCameraIntermediateRenderers(camera);
 }
 
 void RenderManager::RenderOffscreenCameras()
@@ -238,6 +240,8 @@ void RenderManager::StorePreviousCameraMatrices()
 void RenderManager::ResetAfterSkippedFrame()
 {
     GetRendererScene().UpdateDirtyBounds();
+    // What was asked to be drawn this frame is dropped with it.
+    ClearAllIntermediateRenderers();
 }
 
 void RenderManager::BeginFrameBookkeeping()

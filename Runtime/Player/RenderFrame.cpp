@@ -1,5 +1,6 @@
 #include "Runtime/Player/RenderFrame.h"
 
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
@@ -66,7 +67,11 @@ void RenderDisplay(GfxDevice& device, int32_t displayIndex)
 void RenderFrame(bool presentNow)
 {
     if (!IsGfxDevice())
+    {
+        // Nothing draws without a device; per-frame draws must not pile up.
+        ClearAllIntermediateRenderers();
         return;
+    }
     GfxDevice& device = GetGfxDevice();
     RenderManager* cameras = GetRenderManagerPtr();
     if (cameras != nullptr)
@@ -95,6 +100,8 @@ void RenderFrame(bool presentNow)
         if (display == 0)
             RenderDisplay(device, display);
     device.EndAllGeometryJobs();
+    // What was asked to be drawn for this frame only is gone once every camera has drawn it.
+    ClearAllIntermediateRenderers();
     if (presentNow)
     {
         device.EndFrame();

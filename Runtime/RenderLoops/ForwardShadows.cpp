@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Lights/LightCulling.h"
@@ -265,6 +266,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
         record.cascadeScales = Vector4f(1, 1, 1, 1);
         record.nearFar = Vector4f(0, 0, 0, 0);
 
+        RunLightEvent(light.ownerInstanceID, kLightEventBeforeShadowMap, nullptr);
         if (type == kLightDirectional)
         {
             const int32_t cascades = ShadowCascadeCount(type, orthographic, tierCascades, quality.shadowCascades);
@@ -350,6 +352,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
             record.nearFar = Vector4f(ShadowProjectionNear(light.m_Shadows.m_NearPlane, light.m_Range),
                                       light.m_Range * 1.01f, device.IsInverted() ? 1.0f : 0.0f, 0);
         }
+        RunLightEvent(light.ownerInstanceID, kLightEventAfterShadowMap, record.map);
         record.fade =
             CalculateShadowFadeParams(camera.GetFar(), light.m_Shadows.m_Strength, shadowDistance, shadowDistance);
         record.rendered = true;

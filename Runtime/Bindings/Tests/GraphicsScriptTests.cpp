@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "Tests/Support/StoredRecords.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshIntermediateRenderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "ScriptAPI/GL.h"
 #include "ScriptAPI/Graphics.h"
+#include "ScriptAPI/Material.h"
+#include "ScriptAPI/Mesh.h"
 #include "ScriptAPI/QuellinException.h"
 #include "ScriptAPI/RenderTexture.h"
 #include "scriptrt/ICall.h"
@@ -110,5 +117,38 @@ TEST_F(GraphicsScript, BlitsWithoutAMaterialRaiseAndGizmosAreRegistered)
           "QuellinEngine.Gizmos::INTERNAL_CALL_DrawCube", "QuellinEngine.Gizmos::INTERNAL_CALL_DrawIcon",
           "QuellinEngine.Gizmos::INTERNAL_set_color", "QuellinEngine.Gizmos::INTERNAL_set_matrix"})
         EXPECT_TRUE(scriptrt::HasInternalCall(name)) << name;
+}
+
+TEST_F(GraphicsScript, DrawMeshAsksForOneFrameOfTheMeshAndRefusesNulls)
+{
+    namespace Q = QuellinEngine;
+    ::Mesh* mesh = NewObject<::Mesh>();
+    ::Material* material = NewObject<::Material>();
+    Ref<Q::Mesh> scriptMesh(static_cast<Q::Mesh*>(WrapperOf(mesh)));
+    Ref<Q::Material> scriptMaterial(static_cast<Q::Material*>(WrapperOf(material)));
+
+    EXPECT_EQ("System.ArgumentNullException: Value cannot be null.",
+              RaisedBy([&] { Q::Graphics::DrawMesh(nullptr, Q::Matrix4x4::get_identity(), scriptMaterial, 0); }));
+    EXPECT_EQ("System.ArgumentNullException: Value cannot be null.",
+              RaisedBy([&] { Q::Graphics::DrawMesh(scriptMesh, Q::Matrix4x4::get_identity(), nullptr, 0); }));
+    EXPECT_EQ(0u, GetSceneIntermediateRenderers().GetCount());
+
+    Q::Graphics::DrawMesh(scriptMesh, Q::Vector3(1, 2, 3), Q::Quaternion::get_identity(), scriptMaterial, 40);
+    Q::Graphics::DrawMesh(scriptMesh, Q::Matrix4x4::get_identity(), scriptMaterial, 3, nullptr, 0, false, false);
+    const IntermediateRenderers& drawn = GetSceneIntermediateRenderers();
+    ASSERT_EQ(2u, drawn.GetCount());
+    auto* first = static_cast<MeshIntermediateRenderer*>(drawn.GetRenderer(0));
+    EXPECT_EQ(mesh, first->GetMesh());
+    EXPECT_EQ(material->GetInstanceID(), first->GetMaterialInstanceID(0));
+    EXPECT_EQ(0u, first->GetLayer()); // layer 40 does not exist
+    EXPECT_EQ(1u, first->GetShadowCastingMode());
+    EXPECT_FLOAT_EQ(2.0f, first->GetRendererData().m_WorldMatrix.GetPosition().y);
+    auto* second = static_cast<MeshIntermediateRenderer*>(drawn.GetRenderer(1));
+    EXPECT_EQ(3u, second->GetLayer());
+    EXPECT_EQ(0u, second->GetShadowCastingMode());
+    EXPECT_FALSE(second->GetReceiveShadows());
+    ClearAllIntermediateRenderers();
+    Object::Destroy(mesh);
+    Object::Destroy(material);
 }
 } // namespace

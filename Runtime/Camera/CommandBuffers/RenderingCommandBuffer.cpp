@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters/ImageFilters.h"
 #include "Runtime/Camera/MatrixStack.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -258,6 +259,14 @@ void DrawSubMesh(GfxDevice& device, Mesh& mesh, int32_t subMesh, uint32_t channe
 std::unordered_map<const Camera*, RenderingCommandBufferEvents*>& CameraEvents()
 {
     static std::unordered_map<const Camera*, RenderingCommandBufferEvents*> s_Events;
+    return s_Events;
+}
+
+// By instance identifier rather than in the light's shared record: the record is copied whenever a
+// job holds it while the light changes, and the buffers must stay the ones scripts attached.
+std::unordered_map<int32_t, RenderingCommandBufferEvents*>& LightEvents()
+{
+    static std::unordered_map<int32_t, RenderingCommandBufferEvents*> s_Events;
     return s_Events;
 }
 } // namespace
@@ -754,4 +763,47 @@ void ResetCameraEvents(Camera& camera)
 {
     if (RenderingCommandBufferEvents* events = FindCameraEvents(camera))
         ResetRenderEventCommandBuffers(*events);
+}
+
+RenderingCommandBufferEvents* FindLightEvents(int32_t lightInstanceID)
+{
+    auto found = LightEvents().find(lightInstanceID);
+    return found != LightEvents().end() ? found->second : nullptr;
+}
+
+RenderingCommandBufferEvents& GetOrCreateLightEvents(int32_t lightInstanceID)
+{
+    RenderingCommandBufferEvents*& events = LightEvents()[lightInstanceID];
+    if (events == nullptr)
+        events = new RenderingCommandBufferEvents(kLightEventCount);
+    return *events;
+}
+
+void ForgetLightEvents(int32_t lightInstanceID)
+{
+    auto found = LightEvents().find(lightInstanceID);
+    if (found == LightEvents().end())
+        return;
+    delete found->second;
+    LightEvents().erase(found);
+}
+
+void RunLightEvent(int32_t lightInstanceID, int32_t event, RenderTexture* shadowMap)
+{
+    RenderingCommandBufferEvents* events = FindLightEvents(lightInstanceID);
+    GlobalShaderState* state = GetGlobalShaderState();
+    if (events == nullptr || state == nullptr || event < 0 || event >= events->GetEventCount() ||
+        events->GetBuffers(event).empty())
+        return;
+    RenderManager* manager = GetRenderManagerPtr();
+    PrepareRenderEventCommandBuffers(*events, event, manager != nullptr ? manager->GetCurrentCamera() : nullptr);
+    if (shadowMap != nullptr)
+        RenderTexture::SetActive(shadowMap, 0, -1, 0, 0);
+    ExecuteRenderEventCommandBuffers(*events, event, *state);
+}
+
+void ResetAllLightEvents()
+{
+    for (auto& entry : LightEvents())
+        ResetRenderEventCommandBuffers(*entry.second);
 }

@@ -47,6 +47,16 @@ enum CameraEvent : int32_t
     kCameraEventCount = 23,
 };
 
+// The points of a light's shadow-map render where command buffers run.
+enum LightEvent : int32_t
+{
+    kLightEventBeforeShadowMap = 0,
+    kLightEventAfterShadowMap = 1,
+    kLightEventBeforeScreenspaceMask = 2,
+    kLightEventAfterScreenspaceMask = 3,
+    kLightEventCount = 4,
+};
+
 enum RenderCommandType : uint32_t
 {
     kRenderCommandDrawRenderer = 0,
@@ -180,3 +190,13 @@ void ForgetCameraEvents(const Camera& camera);
 void RunCameraEvent(Camera& camera, int32_t event);
 // Resets every buffer of the camera's events after its render.
 void ResetCameraEvents(Camera& camera);
+
+// A light's events, by the light's instance identifier: made on first use, dropped with the light.
+RenderingCommandBufferEvents* FindLightEvents(int32_t lightInstanceID);
+RenderingCommandBufferEvents& GetOrCreateLightEvents(int32_t lightInstanceID);
+void ForgetLightEvents(int32_t lightInstanceID);
+// Prepares then executes one event of the light for the current camera; with a shadow map, the
+// map is the active target while the buffers run (nothing when the light has no buffers there).
+void RunLightEvent(int32_t lightInstanceID, int32_t event, RenderTexture* shadowMap);
+// Resets every buffer of every light's events after a camera's render.
+void ResetAllLightEvents();

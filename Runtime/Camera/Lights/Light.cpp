@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/Flares/Flare.h"
 #include "Runtime/Camera/Flares/FlareManager.h"
 #include "Runtime/Camera/Lights/LightCulling.h"
@@ -326,6 +327,7 @@ void Light::CleanupBeforeDestroy()
     if (LightManager* manager = GetLightManager())
         manager->RemoveLight(*this);
     ReleaseEffectRecords();
+    ForgetLightEvents(GetInstanceID());
     if (m_SharedData != nullptr)
     {
         m_SharedData->Release(m_SharedData->GetMemoryLabel());

@@ -284,6 +284,11 @@ void MeshRenderer::SetRenderNodeBatchHook(BatchDrawFunc* hook)
     s_RenderNodeBatchHook = hook;
 }
 
+MeshRenderer::BatchDrawFunc* MeshRenderer::GetRenderNodeBatchHook()
+{
+    return s_RenderNodeBatchHook;
+}
+
 bool MeshRenderer::FinishRenderNode(RenderNode& node, PageAllocatorCursor& cursor)
 {
     auto* data = static_cast<MeshRenderingData*>(cursor.Allocate(sizeof(MeshRenderingData)));

@@ -59,6 +59,7 @@ public:
     // one the render loops draw the nodes one by one.
     typedef void BatchDrawFunc(const RenderNodeQueue& queue, const void* items, uint32_t count, void* drawState);
     static void SetRenderNodeBatchHook(BatchDrawFunc* hook);
+    static BatchDrawFunc* GetRenderNodeBatchHook();
 
 private:
     void SetUserLink(Mesh*& link, Mesh* mesh);

@@ -16,9 +16,11 @@
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/Assets/Misc/BuiltinResourceManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Textures/RenderTexturePool.h"
@@ -507,6 +509,66 @@ TEST_F(ForwardDrawn, CustomDrawNodesTakeTheirPlaceByQueue)
     context.nodeQueue = nullptr;
     device->EndFrame();
 }
+// The sun's command buffers run around its shadow map: before it, one sets a global value and
+// takes a temporary (back in the pool after the camera's render); after it, one clears the active
+// target, which is the finished shadow map, to the nearest depth: the whole floor falls in shadow.
+TEST_F(ForwardDrawn, LightCommandBuffersRunBeforeAndAfterTheShadowMap)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(R"({
+ "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}}},
+ "objects": [
+  {"name": "Eye", "position": [0, 0, -3],
+   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
+  {"name": "Sun", "rotation": [0, -30, 0],
+   "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 0.8, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1},
+                   "m_Shadows": {"m_Type": 1, "m_Strength": 1}}]},
+  {"name": "Cube", "position": [0.8, 0, 0],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
+  {"name": "Floor", "position": [0, 0, 2], "scale": [8, 8, 1],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]}
+]})");
+    if (HasFatalFailure())
+        return;
+    GetQualitySettingsPtr()->SetShadowDistance(10.0f);
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    const int32_t sun = Named("Sun")->QueryComponent<Light>()->GetInstanceID();
+    RenderingCommandBuffer* before = RenderingCommandBuffer::Create("Before shadows");
+    before->SetGlobalFloat(FastPropertyName("_BeforeShadowsProbe"), 2.0f);
+    before->AcquireTemporaryTexture(FastPropertyName("_Scratch"), 16, 16, 0, 0, 0, 0, 1);
+    RenderingCommandBuffer* after = RenderingCommandBuffer::Create("After shadows");
+    after->ClearTarget(1, Vector4f(0, 0, 0, 0), 1.0f, 0);
+    RenderingCommandBufferEvents& events = GetOrCreateLightEvents(sun);
+    events.Add(kLightEventBeforeShadowMap, before);
+
+    const Vector3f shadowPoint = camera->WorldToScreenPoint(Vector3f(0.8f - 2.0f * 0.57735f, 0, 2));
+    const Vector3f litPoint = camera->WorldToScreenPoint(Vector3f(-1.8f, 1.2f, 2));
+    const int32_t taken = GetRenderTextureTempManager().GetTakenCount();
+    const std::vector<uint8_t> first = Frame();
+    EXPECT_EQ(taken, GetRenderTextureTempManager().GetTakenCount()) << "light temporaries are released";
+    const int lit = At(first, int(litPoint.x), int(litPoint.y))[1];
+    EXPECT_GT(lit, 120);
+    EXPECT_LT(int(At(first, int(shadowPoint.x), int(shadowPoint.y))[1]), lit / 3);
+    const ShaderPropertySheet& globals = GetGlobalShaderState()->properties;
+    const int32_t probe =
+        globals.FindProperty(FastPropertyName("_BeforeShadowsProbe"), ShaderPropertySheet::kFloatType);
+    ASSERT_GE(probe, 0);
+    EXPECT_FLOAT_EQ(2.0f, globals.GetFloat(probe));
+
+    events.Add(kLightEventAfterShadowMap, after);
+    const std::vector<uint8_t> second = Frame();
+    EXPECT_LT(int(At(second, int(litPoint.x), int(litPoint.y))[1]), lit / 3);
+    before->Release(kMemRenderer);
+    after->Release(kMemRenderer);
+
+    // The light gone, its buffers go with it.
+    DestroyObjectChecked(Named("Sun"), true);
+    EXPECT_EQ(nullptr, FindLightEvents(sun));
+}
+
 // A lit floor behind a cube, the sun shining past the cube onto the floor at 30 degrees: the
 // cube's shadow darkens the floor to one side of it; every shadow map goes back to the pool after
 // the frame; with the light's shadows off the same spot is lit.

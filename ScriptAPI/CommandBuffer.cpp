@@ -1,0 +1,220 @@
+#include "ScriptAPI/CommandBuffer.h"
+
+#include "ScriptAPI/BaseFinalizer.h"
+#include "ScriptAPI/Material.h"
+#include "ScriptAPI/Mesh.h"
+#include "ScriptAPI/Shader.h"
+#include "ScriptAPI/Texture.h"
+#include "scriptrt/ICall.h"
+#include "scriptrt/Reflect.h"
+
+namespace QuellinEngine
+{
+namespace Rendering
+{
+RenderTargetIdentifier::RenderTargetIdentifier(Ref<System::String> name)
+    : m_Type(int32_t(BuiltinRenderTextureType::PropertyName)), m_NameID(Shader::PropertyToID(name)), m_InstanceID(0)
+{
+}
+
+RenderTargetIdentifier::RenderTargetIdentifier(Ref<Texture> texture)
+    : m_Type(int32_t(texture != nullptr ? BuiltinRenderTextureType::RenderTexture : BuiltinRenderTextureType::None))
+    , m_NameID(-1)
+    , m_InstanceID(texture != nullptr ? texture->GetInstanceID() : 0)
+{
+}
+
+void CommandBuffer::ctor()
+{
+    scriptrt::RunBaseConstructors<CommandBuffer>(this);
+    InitBuffer();
+}
+
+void CommandBuffer::Release()
+{
+    ReleaseBuffer();
+}
+
+void CommandBuffer::Finalize()
+{
+    BaseFinalizer base{this};
+    ReleaseBuffer();
+}
+
+void CommandBuffer::InitBuffer()
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::InitBuffer()", void(CommandBuffer*))(this);
+}
+
+void CommandBuffer::ReleaseBuffer()
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::ReleaseBuffer()", void(CommandBuffer*))(this);
+}
+
+Ref<System::String> CommandBuffer::get_name()
+{
+    return SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::get_name()", System::String * (CommandBuffer*))(this);
+}
+
+void CommandBuffer::set_name(Ref<System::String> value)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::set_name(System.String)",
+                 void(CommandBuffer*, System::String*))
+    (this, value.get());
+}
+
+int32_t CommandBuffer::get_sizeInBytes()
+{
+    return SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::get_sizeInBytes()", int32_t(CommandBuffer*))(this);
+}
+
+void CommandBuffer::Clear()
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::Clear()", void(CommandBuffer*))(this);
+}
+
+void CommandBuffer::DrawMesh(Ref<Mesh> mesh, Matrix4x4 matrix, Ref<Material> material, int32_t submeshIndex,
+                             int32_t shaderPass)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_DrawMesh(QuellinEngine.Mesh,"
+                 "QuellinEngine.Matrix4x4&,QuellinEngine.Material,System.Int32,System.Int32)",
+                 void(CommandBuffer*, Mesh*, Matrix4x4*, Material*, int32_t, int32_t))
+    (this, mesh.get(), &matrix, material.get(), submeshIndex, shaderPass);
+}
+
+void CommandBuffer::SetRenderTarget(RenderTargetIdentifier rt)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetRenderTarget("
+                 "QuellinEngine.Rendering.RenderTargetIdentifier&)",
+                 void(CommandBuffer*, RenderTargetIdentifier*))
+    (this, &rt);
+}
+
+void CommandBuffer::Internal_Blit(RenderTargetIdentifier source, RenderTargetIdentifier dest, Ref<Material> mat,
+                                  int32_t pass)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_Internal_Blit("
+                 "QuellinEngine.Rendering.RenderTargetIdentifier&,QuellinEngine.Rendering.RenderTargetIdentifier&,"
+                 "QuellinEngine.Material,System.Int32)",
+                 void(CommandBuffer*, RenderTargetIdentifier*, RenderTargetIdentifier*, Material*, int32_t))
+    (this, &source, &dest, mat.get(), pass);
+}
+
+void CommandBuffer::Blit(Ref<Texture> source, RenderTargetIdentifier dest)
+{
+    Internal_Blit(RenderTargetIdentifier(source), dest, nullptr, -1);
+}
+
+void CommandBuffer::Blit(Ref<Texture> source, RenderTargetIdentifier dest, Ref<Material> mat, int32_t pass)
+{
+    Internal_Blit(RenderTargetIdentifier(source), dest, mat, pass);
+}
+
+void CommandBuffer::Blit(RenderTargetIdentifier source, RenderTargetIdentifier dest)
+{
+    Internal_Blit(source, dest, nullptr, -1);
+}
+
+void CommandBuffer::Blit(RenderTargetIdentifier source, RenderTargetIdentifier dest, Ref<Material> mat, int32_t pass)
+{
+    Internal_Blit(source, dest, mat, pass);
+}
+
+void CommandBuffer::ClearRenderTarget(bool clearDepth, bool clearColor, Color backgroundColor, float depth)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_ClearRenderTarget(System.Boolean,"
+                 "System.Boolean,QuellinEngine.Color&,System.Single)",
+                 void(CommandBuffer*, bool, bool, Color*, float))
+    (this, clearDepth, clearColor, &backgroundColor, depth);
+}
+
+void CommandBuffer::GetTemporaryRT(int32_t nameID, int32_t width, int32_t height, int32_t depthBuffer, int32_t filter,
+                                   int32_t format, int32_t readWrite, int32_t antiAliasing)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::GetTemporaryRT(System.Int32,System.Int32,System.Int32,"
+                 "System.Int32,System.Int32,System.Int32,System.Int32,System.Int32)",
+                 void(CommandBuffer*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t))
+    (this, nameID, width, height, depthBuffer, filter, format, readWrite, antiAliasing);
+}
+
+void CommandBuffer::ReleaseTemporaryRT(int32_t nameID)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::ReleaseTemporaryRT(System.Int32)",
+                 void(CommandBuffer*, int32_t))
+    (this, nameID);
+}
+
+void CommandBuffer::SetGlobalFloat(int32_t nameID, float value)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::SetGlobalFloat(System.Int32,System.Single)",
+                 void(CommandBuffer*, int32_t, float))
+    (this, nameID, value);
+}
+
+void CommandBuffer::SetGlobalFloat(Ref<System::String> name, float value)
+{
+    SetGlobalFloat(Shader::PropertyToID(name), value);
+}
+
+void CommandBuffer::SetGlobalVector(int32_t nameID, Vector4 value)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetGlobalVector(System.Int32,"
+                 "QuellinEngine.Vector4&)",
+                 void(CommandBuffer*, int32_t, Vector4*))
+    (this, nameID, &value);
+}
+
+void CommandBuffer::SetGlobalVector(Ref<System::String> name, Vector4 value)
+{
+    SetGlobalVector(Shader::PropertyToID(name), value);
+}
+
+void CommandBuffer::SetGlobalColor(int32_t nameID, Color value)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetGlobalColor(System.Int32,"
+                 "QuellinEngine.Color&)",
+                 void(CommandBuffer*, int32_t, Color*))
+    (this, nameID, &value);
+}
+
+void CommandBuffer::SetGlobalColor(Ref<System::String> name, Color value)
+{
+    SetGlobalColor(Shader::PropertyToID(name), value);
+}
+
+void CommandBuffer::SetGlobalMatrix(int32_t nameID, Matrix4x4 value)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetGlobalMatrix(System.Int32,"
+                 "QuellinEngine.Matrix4x4&)",
+                 void(CommandBuffer*, int32_t, Matrix4x4*))
+    (this, nameID, &value);
+}
+
+void CommandBuffer::SetGlobalMatrix(Ref<System::String> name, Matrix4x4 value)
+{
+    SetGlobalMatrix(Shader::PropertyToID(name), value);
+}
+
+void CommandBuffer::SetGlobalTexture(int32_t nameID, RenderTargetIdentifier value)
+{
+    SCRIPT_ICALL("QuellinEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetGlobalTexture(System.Int32,"
+                 "QuellinEngine.Rendering.RenderTargetIdentifier&)",
+                 void(CommandBuffer*, int32_t, RenderTargetIdentifier*))
+    (this, nameID, &value);
+}
+
+void CommandBuffer::SetGlobalTexture(Ref<System::String> name, RenderTargetIdentifier value)
+{
+    SetGlobalTexture(Shader::PropertyToID(name), value);
+}
+} // namespace Rendering
+} // namespace QuellinEngine
+
+SCRIPT_REFLECT(QuellinEngine::Rendering::RenderTargetIdentifier, "QuellinEngine.Rendering", SCRIPT_FIELD(m_Type),
+               SCRIPT_FIELD(m_NameID), SCRIPT_FIELD(m_InstanceID));
+// Overloaded members are reached by their C++ calls only.
+SCRIPT_REFLECT(QuellinEngine::Rendering::CommandBuffer, "QuellinEngine.Rendering", SCRIPT_PRIVATE_FIELD(m_Ptr),
+               SCRIPT_CTOR(), SCRIPT_METHOD(Release), SCRIPT_METHOD(Dispose), SCRIPT_PROPERTY(name),
+               SCRIPT_PROPERTY(sizeInBytes), SCRIPT_METHOD(Clear), SCRIPT_METHOD(DrawMesh),
+               SCRIPT_METHOD(SetRenderTarget), SCRIPT_METHOD(ClearRenderTarget), SCRIPT_METHOD(GetTemporaryRT),
+               SCRIPT_METHOD(ReleaseTemporaryRT), SCRIPT_FINALIZER());
