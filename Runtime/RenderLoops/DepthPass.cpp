@@ -6,10 +6,12 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/ForwardShadows.h"
 #include "Runtime/RenderLoops/RenderJobState.h"
 #include "Runtime/RenderLoops/SortRenderObjects.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -249,7 +251,14 @@ void DrawReplacementItems(const RenderNodeQueue& queue, const Matrix4x4f& worldT
 void RenderCameraDepthTexture(RenderLoop& loop, CullResults& results)
 {
     Camera& camera = loop.GetCamera();
-    if ((camera.GetDepthTextureMode() & Camera::kDepthTexture) == 0 || !IsGfxDevice())
+    if (!IsGfxDevice())
+        return;
+    // Cascaded shadows of the main light are collected in screen space from the depth texture.
+    const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    const bool screenSpaceShadows = graphics != nullptr && graphics->GetTierSettings().useCascadedShadowMaps &&
+                                    results.activeLights.hasMainLight &&
+                                    ForwardShadowsPossible(true, camera.GetShadowDistance());
+    if ((camera.GetDepthTextureMode() & Camera::kDepthTexture) == 0 && !screenSpaceShadows)
         return;
     GlobalShaderState* global = GetGlobalShaderState();
     if (global == nullptr)

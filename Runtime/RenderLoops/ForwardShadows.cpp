@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Geometry/ProjectionPlanes.h"
@@ -35,9 +36,11 @@ constexpr int kLightSplitsNear = 51;
 constexpr int kShadowSplitSpheres0 = 53;
 constexpr int kShadowSplitSqRadii = 57;
 constexpr int kShadowCascadeScales = 58;
+constexpr int kWorldSpaceLightPos0 = 34;
 constexpr int kWorldToShadow0 = 6;
 
 const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
+const FastPropertyName kScreenShadowMaskRect("_ScreenShadowMaskRect");
 
 bool BoxTouchesSphere(const AABB& box, const Vector3f& center, float radius)
 {
@@ -106,6 +109,46 @@ Matrix4x4f TileFlip(bool inverted)
 bool SoftShadowsAllowed(const QualitySetting& quality)
 {
     return quality.shadows > 1 && quality.shadowDistance > 0.0f;
+}
+
+// The light's map and the values its receivers (or the screen-space collection) read.
+void WriteShadowValues(const ForwardShadowedLight& record, GfxDevice& device, GlobalShaderState& passContext)
+{
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    ShaderTextureInfo info;
+    record.map->GetShaderTextureInfo(info);
+    passContext.properties.SetTexture(kShadowMapTexture, &info);
+    for (int i = 0; i < 4; ++i)
+    {
+        values.matrices[kWorldToShadow0 + i] = record.worldToShadow[i];
+        values.vectors[kShadowSplitSpheres0 + i] = record.splitSpheres[i];
+    }
+    values.vectors[kShadowSplitSqRadii] = Vector4f(record.splitSpheres[0].w, record.splitSpheres[1].w,
+                                                   record.splitSpheres[2].w, record.splitSpheres[3].w);
+    values.vectors[kShadowCascadeScales] = record.cascadeScales;
+    values.vectors[kLightShadowData] = record.fade;
+    values.vectors[kLightShadowBias] = record.bias;
+    values.vectors[kLightSplitsNear] = record.nearFar;
+    const ActiveLight& light = *record.active;
+    values.vectors[kLightPositionRange] =
+        light.light->m_Type == kLightPoint
+            ? Vector4f(light.position.x, light.position.y, light.position.z, 1.0f / std::max(light.range, 1e-6f))
+            : Vector4f(light.position.x, light.position.y, light.position.z, 0.0f);
+    const float h = 0.5f / float(record.width), v = 0.5f / float(record.height);
+    values.vectors[kShadowOffsets0 + 0] = Vector4f(-h, -v, 0, 0);
+    values.vectors[kShadowOffsets0 + 1] = Vector4f(h, -v, 0, 0);
+    values.vectors[kShadowOffsets0 + 2] = Vector4f(-h, v, 0, 0);
+    values.vectors[kShadowOffsets0 + 3] = Vector4f(h, v, 0, 0);
+}
+
+// Window position to mask coordinates: the mask starts at the viewport's corner and is flipped
+// vertically when it and the camera's target are drawn the other way up.
+Vector4f MaskRect(const RectInt& viewport, int32_t width, int32_t height, bool flipped)
+{
+    const float w = float(std::max(width, 1)), h = float(std::max(height, 1));
+    if (!flipped)
+        return Vector4f(1.0f / w, 1.0f / h, -float(viewport.x) / w, -float(viewport.y) / h);
+    return Vector4f(1.0f / w, -1.0f / h, -float(viewport.x) / w, 1.0f + float(viewport.y) / h);
 }
 } // namespace
 
@@ -355,13 +398,45 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
         record.rendered = true;
         drewAny = true;
     }
-    if (drewAny)
+
+    if (!drewAny)
     {
-        // Back to the camera's target and matrices.
-        CameraRenderMatrices matrices;
-        camera.GetRenderMatrices(matrices);
-        Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
+        device.SetProjectionMatrix(savedProjection);
+        device.SetViewMatrix(savedView);
+        return;
     }
+    // Back to the camera's target and matrices.
+    CameraRenderMatrices matrices;
+    camera.GetRenderMatrices(matrices);
+    Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
+
+    // Cascaded maps become screen-space masks, drawn from this camera's depth texture (without one
+    // the receivers search the cascades themselves).
+    const RenderTexture* depthTexture =
+        context.renderLoop != nullptr ? context.renderLoop->GetBuiltinTexture(RenderLoop::kDepthTextureSlot) : nullptr;
+    const RectInt viewport = device.GetViewport();
+    const bool targetInverted = device.IsInverted();
+    bool collected = false;
+    for (ForwardShadowedLight& record : m_Lights)
+    {
+        if (!tierCascades || depthTexture == nullptr || record.map == nullptr ||
+            record.active->light->m_Type != kLightDirectional)
+            continue;
+        const SharedLightData& light = *record.active->light;
+        const Vector3f toLight = -light.GetForward();
+        device.GetBuiltinParamValues().vectors[kWorldSpaceLightPos0] = Vector4f(toLight.x, toLight.y, toLight.z, 0);
+        WriteShadowValues(record, device, passContext);
+        record.map = CollectScreenSpaceShadows(camera, record.map, light.m_Shadows.m_Type, quality.shadowProjection,
+                                               soft, passContext);
+        collected = true;
+        if (record.map == nullptr)
+            continue; // no screen-space shader: the light renders unshadowed
+        record.screenSpace = true;
+        record.maskRect =
+            MaskRect(viewport, record.map->GetWidth(), record.map->GetHeight(), device.IsInverted() != targetInverted);
+    }
+    if (collected)
+        Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
 }
@@ -369,12 +444,12 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
 void ForwardShadows::SetForwardShadowParameters(const ActiveLight* light, GfxDevice& device,
                                                 GlobalShaderState& passContext) const
 {
-    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
     const ForwardShadowedLight* record = light != nullptr ? Find(light) : nullptr;
     if (record == nullptr || record->map == nullptr)
     {
         // Strength 0: receivers skip the lookup. The sampler still needs a texture.
-        values.vectors[kLightShadowData] = Vector4f(1, 0, 0, 1);
+        device.GetBuiltinParamValues().vectors[kLightShadowData] = Vector4f(1, 0, 0, 1);
+        passContext.keywords.Disable(kKeywordShadowsScreen);
         if (Texture2D* white = builtintex::GetWhiteTexture())
         {
             ShaderTextureInfo info;
@@ -383,30 +458,14 @@ void ForwardShadows::SetForwardShadowParameters(const ActiveLight* light, GfxDev
         }
         return;
     }
-    ShaderTextureInfo info;
-    record->map->GetShaderTextureInfo(info);
-    passContext.properties.SetTexture(kShadowMapTexture, &info);
-    for (int i = 0; i < 4; ++i)
+    WriteShadowValues(*record, device, passContext);
+    if (record->screenSpace)
     {
-        values.matrices[kWorldToShadow0 + i] = record->worldToShadow[i];
-        values.vectors[kShadowSplitSpheres0 + i] = record->splitSpheres[i];
+        passContext.keywords.Enable(kKeywordShadowsScreen);
+        passContext.properties.SetVector(kScreenShadowMaskRect, record->maskRect, 0);
     }
-    values.vectors[kShadowSplitSqRadii] = Vector4f(record->splitSpheres[0].w, record->splitSpheres[1].w,
-                                                   record->splitSpheres[2].w, record->splitSpheres[3].w);
-    values.vectors[kShadowCascadeScales] = record->cascadeScales;
-    values.vectors[kLightShadowData] = record->fade;
-    values.vectors[kLightShadowBias] = record->bias;
-    values.vectors[kLightSplitsNear] = record->nearFar;
-    const SharedLightData& data = *light->light;
-    values.vectors[kLightPositionRange] =
-        data.m_Type == kLightPoint
-            ? Vector4f(light->position.x, light->position.y, light->position.z, 1.0f / std::max(light->range, 1e-6f))
-            : Vector4f(light->position.x, light->position.y, light->position.z, 0.0f);
-    const float h = 0.5f / float(record->width), v = 0.5f / float(record->height);
-    values.vectors[kShadowOffsets0 + 0] = Vector4f(-h, -v, 0, 0);
-    values.vectors[kShadowOffsets0 + 1] = Vector4f(h, -v, 0, 0);
-    values.vectors[kShadowOffsets0 + 2] = Vector4f(-h, v, 0, 0);
-    values.vectors[kShadowOffsets0 + 3] = Vector4f(h, v, 0, 0);
+    else
+        passContext.keywords.Disable(kKeywordShadowsScreen);
 }
 
 void ForwardShadows::ReleaseForwardShadowMaps()

@@ -9,7 +9,9 @@
 // Maps are one-channel float colour targets holding the casters' window depth (the caster passes
 // write their depth as colour, which the lit shader compares itself): a directional light's
 // cascades side by side (stable fit), a spot light's single view, and a point light's six faces
-// in a 3 x 2 atlas. Receivers compare in the lit shader. Main thread.
+// in a 3 x 2 atlas. Receivers compare in the lit shader. With cascades on the graphics tier, a
+// directional light's map is collected into a screen-space mask from the camera's depth texture
+// (Runtime/Camera/Shadows/ScreenSpaceShadows.h) and receivers read the mask. Main thread.
 
 #include <cstdint>
 
@@ -43,6 +45,10 @@ struct ForwardShadowedLight
     Vector4f fade;    // "_LightShadowData"
     Vector4f bias;    // receiver bias: x depth bias (world), y soft, z normal bias (texels)
     Vector4f nearFar; // point lights: the faces' near and far planes
+    // Directional lights with cascades on the tier: `map` is the screen-space mask of the camera's
+    // pixel size instead, and a receiver's texel in it is window position × xy + zw.
+    bool screenSpace = false;
+    Vector4f maskRect;
     bool rendered = false;
 };
 
