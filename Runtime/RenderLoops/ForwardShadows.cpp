@@ -65,16 +65,15 @@ void DrawCasters(const RenderNodeQueue& queue, const dynamic_array<uint32_t>& ca
     DrawDepthItems(queue, view, items, passContext);
 }
 
-RenderTexture* TakeShadowMap(int32_t width, int32_t height)
+// A depth texture that compares in its sampler (the casters draw depth only): filtered, the
+// sampler blends four comparisons. Null without native shadow maps.
+RenderTexture* TakeShadowMap(int32_t width, int32_t height, bool filtered)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const int32_t format = caps.supportsRenderTextureFormat[kRTFormatRFloat]  ? kRTFormatRFloat
-                           : caps.supportsRenderTextureFormat[kRTFormatRHalf] ? kRTFormatRHalf
-                                                                              : -1;
-    if (format < 0 || width <= 0 || height <= 0)
+    if (!caps.hasNativeShadowMap || !caps.supportsRenderTextureFormat[kRTFormatShadowmap] || width <= 0 || height <= 0)
         return nullptr;
     RenderTexture* texture =
-        GetRenderTextureTempManager().GetTemporary(width, height, kDepthFormat24, format, 0, 1, 0, 1);
+        GetRenderTextureTempManager().GetTemporary(width, height, kDepthFormat16, kRTFormatShadowmap, 0, 1, 0, 1);
     if (texture == nullptr)
         return nullptr;
     texture->SetName("Shadowmap");
@@ -83,8 +82,7 @@ RenderTexture* TakeShadowMap(int32_t width, int32_t height)
         GetRenderTextureTempManager().ReleaseTemporary(texture);
         return nullptr;
     }
-    // Depth values are compared, never blended: point sampling.
-    texture->SetFilterMode(kTexFilterNearest);
+    texture->SetFilterMode(filtered ? kTexFilterBilinear : kTexFilterNearest);
     texture->ApplySettings();
     GetGfxDevice().SetViewport({0, 0, width, height});
     const float white[4] = {1, 1, 1, 1};
@@ -298,6 +296,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
         size.maxRenderTextureSize = caps.maxRenderTextureSize;
         size.maxCubemapSize = std::min(caps.maxRenderTextureSize / 3, caps.maxCubeMapSize);
         const int32_t mapSize = CalculateShadowMapSize(size);
+        const bool filtered = tierCascades || light.m_Shadows.m_Type > 1;
 
         record.bias = Vector4f(light.m_Shadows.m_Bias, light.m_Shadows.m_Type == 2 && soft ? 1.0f : 0.0f,
                                light.m_Shadows.m_NormalBias, 0.0f);
@@ -330,7 +329,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
             }
             if (!anyValid)
                 continue;
-            record.map = TakeShadowMap(record.width, record.height);
+            record.map = TakeShadowMap(record.width, record.height, filtered);
             if (record.map == nullptr)
                 continue;
             const float firstScale = Magnitude(computed[0].worldToShadow.GetAxisX()) + 1e-6f;
@@ -364,7 +363,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
             Matrix4x4f view, projection, viewProjection;
             SpotLightMatrices(light.worldToLocal, light.cotanHalfSpotAngle, light.m_Range, light.m_Shadows.m_NearPlane,
                               view, projection);
-            record.map = TakeShadowMap(mapSize, mapSize);
+            record.map = TakeShadowMap(mapSize, mapSize, filtered);
             if (record.map == nullptr)
                 continue;
             Matrix4x4f textureSpace;
@@ -379,7 +378,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
             record.width = mapSize * 3;
             record.height = mapSize * 2;
             record.cascadeCount = 1;
-            record.map = TakeShadowMap(record.width, record.height);
+            record.map = TakeShadowMap(record.width, record.height, filtered);
             if (record.map == nullptr)
                 continue;
             for (int32_t face = 0; face < 6; ++face)

@@ -6,11 +6,10 @@
 // drawing with it. ReleaseForwardShadowMaps returns the maps when the list is drawn: none
 // survives into the next camera.
 //
-// Maps are one-channel float colour targets holding the casters' window depth (the caster passes
-// write their depth as colour, which the lit shader compares itself): a directional light's
-// cascades side by side (stable fit), a spot light's single view, and a point light's six faces
-// in a 3 x 2 atlas. Receivers compare in the lit shader. With cascades on the graphics tier, a
-// directional light's map is collected into a screen-space mask from the camera's depth texture
+// Maps are depth textures that compare in their sampler (the casters draw depth only; without
+// native shadow maps lights stay unshadowed): a directional light's cascades side by side (stable
+// fit), a spot light's single view, and a point light's six faces in a 3 x 2 atlas. With cascades on the graphics tier,
+// a directional light's map is collected into a screen-space mask from the camera's depth texture
 // (Runtime/Camera/Shadows/ScreenSpaceShadows.h) and receivers read the mask. Main thread.
 
 #include <cstdint>
