@@ -147,9 +147,9 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, RenderTexture* shadowMa
         Shader* shader = material->GetShader();
         const int32_t subShader = shader->GetActiveSubShaderIndex();
         const Matrix4x4f& cameraProjection = camera.GetProjectionMatrix();
-        const bool inverse = !camera.HasOwnProjection() &&
-                             (cameraProjection.Get(3, 0) != 0.0f || cameraProjection.Get(3, 1) != 0.0f ||
-                              cameraProjection.Get(3, 2) != 0.0f || cameraProjection.Get(3, 3) != 1.0f);
+        const bool inverse =
+            !camera.HasOwnProjection() && (cameraProjection.Get(3, 0) != 0.0f || cameraProjection.Get(3, 1) != 0.0f ||
+                                           cameraProjection.Get(3, 2) != 0.0f || cameraProjection.Get(3, 3) != 1.0f);
         const int32_t pass = ChooseScreenSpaceShadowPass(shader->GetRuntimeShader()->GetActiveSubShader(),
                                                          soft && shadowType == 2, inverse);
         if (material->SetPass(pass, passContext, subShader) != nullptr)

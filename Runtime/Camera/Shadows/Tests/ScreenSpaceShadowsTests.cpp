@@ -23,8 +23,8 @@ void AddPasses(Velmar::SubShader& subShader, std::initializer_list<const char*> 
 TEST(ScreenSpaceShadows, FilterChoosesThePassByTagAndFallsBackToTheFirst)
 {
     Velmar::SubShader full;
-    AddPasses(full, {"HardShadow", "PCF_5x5", "HardShadow_FORCE_INV_PROJECTION_IN_PS",
-                     "PCF_5x5_FORCE_INV_PROJECTION_IN_PS"});
+    AddPasses(full,
+              {"HardShadow", "PCF_5x5", "HardShadow_FORCE_INV_PROJECTION_IN_PS", "PCF_5x5_FORCE_INV_PROJECTION_IN_PS"});
     Velmar::SubShader plain;
     AddPasses(plain, {"HardShadow", "PCF_5x5"});
     Velmar::SubShader untagged;
@@ -36,9 +36,9 @@ TEST(ScreenSpaceShadows, FilterChoosesThePassByTagAndFallsBackToTheFirst)
         bool soft, inverse;
         int32_t pass;
     } cases[] = {
-        {&full, false, false, 0},     {&full, true, false, 1},     {&full, false, true, 2},
-        {&full, true, true, 3},       {&plain, true, true, 1},     // soft inverse falls back to PCF_5x5
-        {&plain, false, true, 0},     {&untagged, true, false, 0}, {&untagged, false, true, 0},
+        {&full, false, false, 0}, {&full, true, false, 1},     {&full, false, true, 2},
+        {&full, true, true, 3},   {&plain, true, true, 1}, // soft inverse falls back to PCF_5x5
+        {&plain, false, true, 0}, {&untagged, true, false, 0}, {&untagged, false, true, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.pass, ChooseScreenSpaceShadowPass(*c.subShader, c.soft, c.inverse))
