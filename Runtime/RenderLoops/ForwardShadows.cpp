@@ -33,6 +33,7 @@ constexpr int kShadowOffsets0 = 45;
 constexpr int kLightShadowData = 49;
 constexpr int kLightShadowBias = 50;
 constexpr int kLightSplitsNear = 51;
+constexpr int kLightSplitsFar = 52;
 constexpr int kShadowSplitSpheres0 = 53;
 constexpr int kShadowSplitSqRadii = 57;
 constexpr int kShadowCascadeScales = 58;
@@ -41,6 +42,7 @@ constexpr int kWorldToShadow0 = 6;
 
 const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
 const FastPropertyName kScreenShadowMaskRect("_ScreenShadowMaskRect");
+const FastPropertyName kShadowCascadeLayout("_ShadowCascadeLayout");
 
 bool BoxTouchesSphere(const AABB& box, const Vector3f& center, float radius)
 {
@@ -127,6 +129,8 @@ void WriteShadowValues(const ForwardShadowedLight& record, GfxDevice& device, Gl
     values.vectors[kLightShadowData] = record.fade;
     values.vectors[kLightShadowBias] = record.bias;
     values.vectors[kLightSplitsNear] = record.nearFar;
+    values.vectors[kLightSplitsFar] = record.splitsFar;
+    passContext.properties.SetVector(kShadowCascadeLayout, record.cascadeLayout, 0);
     const ActiveLight& light = *record.active;
     values.vectors[kLightPositionRange] =
         light.light->m_Type == kLightPoint
@@ -300,12 +304,16 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
 
         record.bias = Vector4f(light.m_Shadows.m_Bias, light.m_Shadows.m_Type == 2 && soft ? 1.0f : 0.0f,
                                light.m_Shadows.m_NormalBias, 0.0f);
+        // Cascades left out map every point to depth 0 of the map's corner: lit.
         for (Matrix4x4f& m : record.worldToShadow)
-            m.SetIdentity();
+            for (float& element : m.m_Data)
+                element = 0.0f;
         for (Vector4f& s : record.splitSpheres)
             s = Vector4f(0, 0, 0, -1);
         record.cascadeScales = Vector4f(1, 1, 1, 1);
         record.nearFar = Vector4f(0, 0, 0, 0);
+        record.splitsFar = Vector4f(0, 0, 0, 0);
+        record.cascadeLayout = Vector4f(1, 1, 0, 0);
 
         if (type == kLightDirectional)
         {
@@ -319,6 +327,19 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
             Matrix4x4f axes = light.localToWorld;
             axes.SetPosition(Vector3f(0, 0, 0));
             const CascadeLayout layout = ComputeCascadeLayout(cascades, record.width, record.height);
+            // Close fit fits the cascades to the casters in view (to all of them when none is).
+            dynamic_array<AABB> boxes(kMemTempJobAlloc);
+            boxes.reserve(casters.size());
+            MinMaxAABB inView, outOfView;
+            for (uint32_t n : casters)
+            {
+                const AABB& box = queue.GetNode(n).rendererData.m_WorldAABB;
+                boxes.push_back(box);
+                (IntersectAABBPlaneBounds(box, frustum, 6) ? inView : outOfView).Encapsulate(MinMaxAABB(box));
+            }
+            if (!inView.IsValid())
+                inView = outOfView;
+            cameraData.casterBounds = inView;
             ShadowCascade computed[4];
             bool anyValid = false;
             for (int32_t i = 0; i < cascades; ++i)
@@ -329,9 +350,19 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
             }
             if (!anyValid)
                 continue;
+            dynamic_array<uint32_t> masks(kMemTempJobAlloc);
+            masks.resize_uninitialized(casters.size());
+            CalculateCascadeCasterMasks(boxes.data(), int32_t(boxes.size()), computed, cascades, axes, cameraData,
+                                        frustum, clipToWorld, camera.GetPosition(), masks.data());
             record.map = TakeShadowMap(record.width, record.height, filtered);
             if (record.map == nullptr)
                 continue;
+            record.nearFar =
+                Vector4f(splits.distances[0], splits.distances[1], splits.distances[2], splits.distances[3]);
+            record.splitsFar =
+                Vector4f(splits.distances[1], splits.distances[2], splits.distances[3], splits.distances[4]);
+            record.cascadeLayout = Vector4f(float(layout.columns), float(layout.rows), 0, 0);
+            dynamic_array<uint32_t> cascadeCasters(kMemTempJobAlloc);
             const float firstScale = Magnitude(computed[0].worldToShadow.GetAxisX()) + 1e-6f;
             for (int32_t i = 0; i < cascades; ++i)
             {
@@ -351,7 +382,11 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
                 if (cascades == 1)
                     // The outer texel ring stays cleared: lookups past the map's edge read "lit".
                     device.SetScissorRect({tile.x + 1, tile.y + 1, tile.width - 2, tile.height - 2});
-                DrawCasters(queue, casters, c.view, c.projection, passContext);
+                cascadeCasters.clear();
+                for (size_t n = 0; n < casters.size(); ++n)
+                    if (masks[n] & (1u << i))
+                        cascadeCasters.push_back(casters[n]);
+                DrawCasters(queue, cascadeCasters, c.view, c.projection, passContext);
                 if (cascades == 1)
                     device.DisableScissor();
             }

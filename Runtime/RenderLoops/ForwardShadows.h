@@ -41,9 +41,11 @@ struct ForwardShadowedLight
     Matrix4x4f worldToShadow[4];
     Vector4f splitSpheres[4];
     Vector4f cascadeScales;
-    Vector4f fade;    // "_LightShadowData"
-    Vector4f bias;    // receiver bias: x depth bias (world), y soft, z normal bias (texels)
-    Vector4f nearFar; // point lights: the faces' near and far planes
+    Vector4f fade;          // "_LightShadowData"
+    Vector4f bias;          // receiver bias: x depth bias (world), y soft, z normal bias (texels)
+    Vector4f nearFar;       // point lights: the faces' near and far planes; directional: split near distances
+    Vector4f splitsFar;     // directional: split far distances
+    Vector4f cascadeLayout; // directional: columns and rows of the cascade tiles
     // Directional lights with cascades on the tier: `map` is the screen-space mask of the camera's
     // pixel size instead, and a receiver's texel in it is window position × xy + zw.
     bool screenSpace = false;

@@ -545,16 +545,22 @@ TEST_F(ForwardDrawn, SunCastsTheCubeShadowOntoTheFloor)
     const Vector3f shadowPoint = camera->WorldToScreenPoint(Vector3f(0.8f - 2.0f * 0.57735f, 0, 2));
     const Vector3f litPoint = camera->WorldToScreenPoint(Vector3f(-1.8f, 1.2f, 2));
     const int32_t taken = GetRenderTextureTempManager().GetTakenCount();
-    const std::vector<uint8_t> shadowed = Frame();
-    EXPECT_EQ(taken, GetRenderTextureTempManager().GetTakenCount()) << "shadow maps are released";
-    const uint8_t* dark = At(shadowed, int(shadowPoint.x), int(shadowPoint.y));
-    const uint8_t* lit = At(shadowed, int(litPoint.x), int(litPoint.y));
-    EXPECT_GT(int(lit[1]), 120);
-    EXPECT_LT(int(dark[1]), int(lit[1]) / 3) << "shadow " << int(dark[1]) << " lit " << int(lit[1]);
+    int lit = 0;
+    // Stable fit, then close fit (the map fitted to the cube).
+    for (int32_t projection : {1, 0})
+    {
+        quality->m_QualitySettings[size_t(quality->GetCurrentIndex())].shadowProjection = projection;
+        const std::vector<uint8_t> shadowed = Frame();
+        EXPECT_EQ(taken, GetRenderTextureTempManager().GetTakenCount()) << "shadow maps are released";
+        const int dark = At(shadowed, int(shadowPoint.x), int(shadowPoint.y))[1];
+        lit = At(shadowed, int(litPoint.x), int(litPoint.y))[1];
+        EXPECT_GT(lit, 120);
+        EXPECT_LT(dark, lit / 3) << "projection " << projection << " shadow " << dark << " lit " << lit;
+    }
 
     Named("Sun")->QueryComponent<Light>()->SetShadowType(0);
     const std::vector<uint8_t> unshadowed = Frame();
-    EXPECT_NEAR(int(At(unshadowed, int(shadowPoint.x), int(shadowPoint.y))[1]), int(lit[1]), 6);
+    EXPECT_NEAR(int(At(unshadowed, int(shadowPoint.x), int(shadowPoint.y))[1]), lit, 6);
 }
 // With cascades on the graphics tier the sun's shadow reaches the floor through the screen-space
 // mask (drawn from the camera's depth texture, both returned to the pool after the frame). Without
