@@ -263,14 +263,12 @@ void RenderCameraDepthTexture(RenderLoop& loop, CullResults& results)
     GlobalShaderState* global = GetGlobalShaderState();
     if (global == nullptr)
         return;
-    // The depth goes into a one-channel float colour target (the shadow casters write their
-    // fragment depth as colour) with a depth buffer of its own, which every shader reading
-    // `_CameraDepthTexture` samples as a plain texture; sampled depth textures would need the
-    // casters and readers to change together.
+    // A depth texture sampled for its values (no comparison): the shadow casters draw depth only,
+    // and readers of `_CameraDepthTexture` find the window depth in its first channel.
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const int32_t format = caps.supportsRenderTextureFormat[kRTFormatRFloat]  ? kRTFormatRFloat
-                           : caps.supportsRenderTextureFormat[kRTFormatRHalf] ? kRTFormatRHalf
-                                                                              : kRTFormatARGB32;
+    if (!caps.hasNativeDepthTexture || !caps.supportsRenderTextureFormat[kRTFormatDepth])
+        return;
+    const int32_t format = kRTFormatDepth;
     ReleaseCameraDepthTexture(loop);
     const RectInt rect = camera.GetScreenViewportRectInt();
     if (rect.width <= 0 || rect.height <= 0)
@@ -295,7 +293,7 @@ void RenderCameraDepthTexture(RenderLoop& loop, CullResults& results)
     const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
     device.SetViewMatrix(view);
     const float far[4] = {1, 1, 1, 1};
-    GraphicsHelper::Clear(kGfxClearColor | kGfxClearDepth, far, 1.0f, 0);
+    GraphicsHelper::Clear(kGfxClearDepth, far, 1.0f, 0);
 
     GlobalShaderState passContext;
     passContext.CopyFrom(*global);
