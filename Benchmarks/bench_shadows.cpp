@@ -6,9 +6,9 @@
 //   PlainPlaneLoop10k      a loop testing the same 10,000 boxes against the same planes
 //   ShadowMap2048With1000Casters  one directional light's 2048 shadow map of 1,000 cubes drawn by
 //                          the forward shadows on the OpenGL ES device (Mesa, surfaceless)
-//   PlainDepthLoop1000Draws       the same 2048 target cleared and the same 1,000 caster draws
-//                          with the cascade's view and projection, issued by a plain loop with
-//                          the caster pass applied once
+//   PlainDepthLoop1000Draws       the same 2048 shadow-map target (a depth texture) cleared and the
+//                          same 1,000 caster draws with the cascade's view and projection, issued
+//                          by a plain loop with the caster pass applied once
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -414,8 +414,8 @@ void PlainDepthLoop1000Draws(benchmark::State& state)
     const float white[4] = {1, 1, 1, 1};
     for (auto _ : state)
     {
-        RenderTexture* map =
-            GetRenderTextureTempManager().GetTemporary(kMapSize, kMapSize, kDepthFormat24, kRTFormatRFloat, 0, 1, 0, 1);
+        RenderTexture* map = GetRenderTextureTempManager().GetTemporary(kMapSize, kMapSize, kDepthFormat16,
+                                                                        kRTFormatShadowmap, 0, 1, 0, 1);
         RenderTexture::SetActive(map, 0, -1, 0, 0);
         device.SetViewport({0, 0, kMapSize, kMapSize});
         GraphicsHelper::Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, white, 1.0f, 0);

@@ -6,10 +6,12 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/ForwardShadows.h"
 #include "Runtime/RenderLoops/RenderJobState.h"
 #include "Runtime/RenderLoops/SortRenderObjects.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -249,19 +251,24 @@ void DrawReplacementItems(const RenderNodeQueue& queue, const Matrix4x4f& worldT
 void RenderCameraDepthTexture(RenderLoop& loop, CullResults& results)
 {
     Camera& camera = loop.GetCamera();
-    if ((camera.GetDepthTextureMode() & Camera::kDepthTexture) == 0 || !IsGfxDevice())
+    if (!IsGfxDevice())
+        return;
+    // Cascaded shadows of the main light are collected in screen space from the depth texture.
+    const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    const bool screenSpaceShadows = graphics != nullptr && graphics->GetTierSettings().useCascadedShadowMaps &&
+                                    results.activeLights.hasMainLight &&
+                                    ForwardShadowsPossible(true, camera.GetShadowDistance());
+    if ((camera.GetDepthTextureMode() & Camera::kDepthTexture) == 0 && !screenSpaceShadows)
         return;
     GlobalShaderState* global = GetGlobalShaderState();
     if (global == nullptr)
         return;
-    // The depth goes into a one-channel float colour target (the shadow casters write their
-    // fragment depth as colour) with a depth buffer of its own, which every shader reading
-    // `_CameraDepthTexture` samples as a plain texture; sampled depth textures would need the
-    // casters and readers to change together.
+    // A depth texture sampled for its values (no comparison): the shadow casters draw depth only,
+    // and readers of `_CameraDepthTexture` find the window depth in its first channel.
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const int32_t format = caps.supportsRenderTextureFormat[kRTFormatRFloat]  ? kRTFormatRFloat
-                           : caps.supportsRenderTextureFormat[kRTFormatRHalf] ? kRTFormatRHalf
-                                                                              : kRTFormatARGB32;
+    if (!caps.hasNativeDepthTexture || !caps.supportsRenderTextureFormat[kRTFormatDepth])
+        return;
+    const int32_t format = kRTFormatDepth;
     ReleaseCameraDepthTexture(loop);
     const RectInt rect = camera.GetScreenViewportRectInt();
     if (rect.width <= 0 || rect.height <= 0)
@@ -286,7 +293,7 @@ void RenderCameraDepthTexture(RenderLoop& loop, CullResults& results)
     const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
     device.SetViewMatrix(view);
     const float far[4] = {1, 1, 1, 1};
-    GraphicsHelper::Clear(kGfxClearColor | kGfxClearDepth, far, 1.0f, 0);
+    GraphicsHelper::Clear(kGfxClearDepth, far, 1.0f, 0);
 
     GlobalShaderState passContext;
     passContext.CopyFrom(*global);

@@ -73,7 +73,8 @@ void DrawDepthItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamer
 void DrawReplacementItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
                           dynamic_array<ReplacementItem>& items, GlobalShaderState& passContext);
 
-// The camera's depth texture before its render (depth texture mode bit 1): a temporary
+// The camera's depth texture before its render (depth texture mode bit 1, or cascaded shadows of
+// the main light on the graphics tier, collected in screen space from it): a temporary
 // "Camera DepthTexture" of the camera's size drawn with the depth pass and bound as the global
 // "_CameraDepthTexture". Nothing without a device that renders depth textures.
 void RenderCameraDepthTexture(RenderLoop& loop, CullResults& results);

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Geometry/ProjectionPlanes.h"
@@ -33,12 +34,16 @@ constexpr int kShadowOffsets0 = 45;
 constexpr int kLightShadowData = 49;
 constexpr int kLightShadowBias = 50;
 constexpr int kLightSplitsNear = 51;
+constexpr int kLightSplitsFar = 52;
 constexpr int kShadowSplitSpheres0 = 53;
 constexpr int kShadowSplitSqRadii = 57;
 constexpr int kShadowCascadeScales = 58;
+constexpr int kWorldSpaceLightPos0 = 34;
 constexpr int kWorldToShadow0 = 6;
 
 const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
+const FastPropertyName kScreenShadowMaskRect("_ScreenShadowMaskRect");
+const FastPropertyName kShadowCascadeLayout("_ShadowCascadeLayout");
 
 bool BoxTouchesSphere(const AABB& box, const Vector3f& center, float radius)
 {
@@ -63,16 +68,15 @@ void DrawCasters(const RenderNodeQueue& queue, const dynamic_array<uint32_t>& ca
     DrawDepthItems(queue, view, items, passContext);
 }
 
-RenderTexture* TakeShadowMap(int32_t width, int32_t height)
+// A depth texture that compares in its sampler (the casters draw depth only): filtered, the
+// sampler blends four comparisons. Null without native shadow maps.
+RenderTexture* TakeShadowMap(int32_t width, int32_t height, bool filtered)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const int32_t format = caps.supportsRenderTextureFormat[kRTFormatRFloat]  ? kRTFormatRFloat
-                           : caps.supportsRenderTextureFormat[kRTFormatRHalf] ? kRTFormatRHalf
-                                                                              : -1;
-    if (format < 0 || width <= 0 || height <= 0)
+    if (!caps.hasNativeShadowMap || !caps.supportsRenderTextureFormat[kRTFormatShadowmap] || width <= 0 || height <= 0)
         return nullptr;
     RenderTexture* texture =
-        GetRenderTextureTempManager().GetTemporary(width, height, kDepthFormat24, format, 0, 1, 0, 1);
+        GetRenderTextureTempManager().GetTemporary(width, height, kDepthFormat16, kRTFormatShadowmap, 0, 1, 0, 1);
     if (texture == nullptr)
         return nullptr;
     texture->SetName("Shadowmap");
@@ -81,8 +85,7 @@ RenderTexture* TakeShadowMap(int32_t width, int32_t height)
         GetRenderTextureTempManager().ReleaseTemporary(texture);
         return nullptr;
     }
-    // Depth values are compared, never blended: point sampling.
-    texture->SetFilterMode(kTexFilterNearest);
+    texture->SetFilterMode(filtered ? kTexFilterBilinear : kTexFilterNearest);
     texture->ApplySettings();
     GetGfxDevice().SetViewport({0, 0, width, height});
     const float white[4] = {1, 1, 1, 1};
@@ -107,6 +110,48 @@ Matrix4x4f TileFlip(bool inverted)
 bool SoftShadowsAllowed(const QualitySetting& quality)
 {
     return quality.shadows > 1 && quality.shadowDistance > 0.0f;
+}
+
+// The light's map and the values its receivers (or the screen-space collection) read.
+void WriteShadowValues(const ForwardShadowedLight& record, GfxDevice& device, GlobalShaderState& passContext)
+{
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    ShaderTextureInfo info;
+    record.map->GetShaderTextureInfo(info);
+    passContext.properties.SetTexture(kShadowMapTexture, &info);
+    for (int i = 0; i < 4; ++i)
+    {
+        values.matrices[kWorldToShadow0 + i] = record.worldToShadow[i];
+        values.vectors[kShadowSplitSpheres0 + i] = record.splitSpheres[i];
+    }
+    values.vectors[kShadowSplitSqRadii] = Vector4f(record.splitSpheres[0].w, record.splitSpheres[1].w,
+                                                   record.splitSpheres[2].w, record.splitSpheres[3].w);
+    values.vectors[kShadowCascadeScales] = record.cascadeScales;
+    values.vectors[kLightShadowData] = record.fade;
+    values.vectors[kLightShadowBias] = record.bias;
+    values.vectors[kLightSplitsNear] = record.nearFar;
+    values.vectors[kLightSplitsFar] = record.splitsFar;
+    passContext.properties.SetVector(kShadowCascadeLayout, record.cascadeLayout, 0);
+    const ActiveLight& light = *record.active;
+    values.vectors[kLightPositionRange] =
+        light.light->m_Type == kLightPoint
+            ? Vector4f(light.position.x, light.position.y, light.position.z, 1.0f / std::max(light.range, 1e-6f))
+            : Vector4f(light.position.x, light.position.y, light.position.z, 0.0f);
+    const float h = 0.5f / float(record.width), v = 0.5f / float(record.height);
+    values.vectors[kShadowOffsets0 + 0] = Vector4f(-h, -v, 0, 0);
+    values.vectors[kShadowOffsets0 + 1] = Vector4f(h, -v, 0, 0);
+    values.vectors[kShadowOffsets0 + 2] = Vector4f(-h, v, 0, 0);
+    values.vectors[kShadowOffsets0 + 3] = Vector4f(h, v, 0, 0);
+}
+
+// Window position to mask coordinates: the mask starts at the viewport's corner and is flipped
+// vertically when it and the camera's target are drawn the other way up.
+Vector4f MaskRect(const RectInt& viewport, int32_t width, int32_t height, bool flipped)
+{
+    const float w = float(std::max(width, 1)), h = float(std::max(height, 1));
+    if (!flipped)
+        return Vector4f(1.0f / w, 1.0f / h, -float(viewport.x) / w, -float(viewport.y) / h);
+    return Vector4f(1.0f / w, -1.0f / h, -float(viewport.x) / w, 1.0f + float(viewport.y) / h);
 }
 } // namespace
 
@@ -256,15 +301,20 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
         size.maxRenderTextureSize = caps.maxRenderTextureSize;
         size.maxCubemapSize = std::min(caps.maxRenderTextureSize / 3, caps.maxCubeMapSize);
         const int32_t mapSize = CalculateShadowMapSize(size);
+        const bool filtered = tierCascades || light.m_Shadows.m_Type > 1;
 
         record.bias = Vector4f(light.m_Shadows.m_Bias, light.m_Shadows.m_Type == 2 && soft ? 1.0f : 0.0f,
                                light.m_Shadows.m_NormalBias, 0.0f);
+        // Cascades left out map every point to depth 0 of the map's corner: lit.
         for (Matrix4x4f& m : record.worldToShadow)
-            m.SetIdentity();
+            for (float& element : m.m_Data)
+                element = 0.0f;
         for (Vector4f& s : record.splitSpheres)
             s = Vector4f(0, 0, 0, -1);
         record.cascadeScales = Vector4f(1, 1, 1, 1);
         record.nearFar = Vector4f(0, 0, 0, 0);
+        record.splitsFar = Vector4f(0, 0, 0, 0);
+        record.cascadeLayout = Vector4f(1, 1, 0, 0);
 
         RunLightEvent(light.ownerInstanceID, kLightEventBeforeShadowMap, nullptr);
         if (type == kLightDirectional)
@@ -279,6 +329,19 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
             Matrix4x4f axes = light.localToWorld;
             axes.SetPosition(Vector3f(0, 0, 0));
             const CascadeLayout layout = ComputeCascadeLayout(cascades, record.width, record.height);
+            // Close fit fits the cascades to the casters in view (to all of them when none is).
+            dynamic_array<AABB> boxes(kMemTempJobAlloc);
+            boxes.reserve(casters.size());
+            MinMaxAABB inView, outOfView;
+            for (uint32_t n : casters)
+            {
+                const AABB& box = queue.GetNode(n).rendererData.m_WorldAABB;
+                boxes.push_back(box);
+                (IntersectAABBPlaneBounds(box, frustum, 6) ? inView : outOfView).Encapsulate(MinMaxAABB(box));
+            }
+            if (!inView.IsValid())
+                inView = outOfView;
+            cameraData.casterBounds = inView;
             ShadowCascade computed[4];
             bool anyValid = false;
             for (int32_t i = 0; i < cascades; ++i)
@@ -289,9 +352,19 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
             }
             if (!anyValid)
                 continue;
-            record.map = TakeShadowMap(record.width, record.height);
+            dynamic_array<uint32_t> masks(kMemTempJobAlloc);
+            masks.resize_uninitialized(casters.size());
+            CalculateCascadeCasterMasks(boxes.data(), int32_t(boxes.size()), computed, cascades, axes, cameraData,
+                                        frustum, clipToWorld, camera.GetPosition(), masks.data());
+            record.map = TakeShadowMap(record.width, record.height, filtered);
             if (record.map == nullptr)
                 continue;
+            record.nearFar =
+                Vector4f(splits.distances[0], splits.distances[1], splits.distances[2], splits.distances[3]);
+            record.splitsFar =
+                Vector4f(splits.distances[1], splits.distances[2], splits.distances[3], splits.distances[4]);
+            record.cascadeLayout = Vector4f(float(layout.columns), float(layout.rows), 0, 0);
+            dynamic_array<uint32_t> cascadeCasters(kMemTempJobAlloc);
             const float firstScale = Magnitude(computed[0].worldToShadow.GetAxisX()) + 1e-6f;
             for (int32_t i = 0; i < cascades; ++i)
             {
@@ -311,7 +384,11 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
                 if (cascades == 1)
                     // The outer texel ring stays cleared: lookups past the map's edge read "lit".
                     device.SetScissorRect({tile.x + 1, tile.y + 1, tile.width - 2, tile.height - 2});
-                DrawCasters(queue, casters, c.view, c.projection, passContext);
+                cascadeCasters.clear();
+                for (size_t n = 0; n < casters.size(); ++n)
+                    if (masks[n] & (1u << i))
+                        cascadeCasters.push_back(casters[n]);
+                DrawCasters(queue, cascadeCasters, c.view, c.projection, passContext);
                 if (cascades == 1)
                     device.DisableScissor();
             }
@@ -323,7 +400,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
             Matrix4x4f view, projection, viewProjection;
             SpotLightMatrices(light.worldToLocal, light.cotanHalfSpotAngle, light.m_Range, light.m_Shadows.m_NearPlane,
                               view, projection);
-            record.map = TakeShadowMap(mapSize, mapSize);
+            record.map = TakeShadowMap(mapSize, mapSize, filtered);
             if (record.map == nullptr)
                 continue;
             Matrix4x4f textureSpace;
@@ -338,7 +415,7 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
             record.width = mapSize * 3;
             record.height = mapSize * 2;
             record.cascadeCount = 1;
-            record.map = TakeShadowMap(record.width, record.height);
+            record.map = TakeShadowMap(record.width, record.height, filtered);
             if (record.map == nullptr)
                 continue;
             for (int32_t face = 0; face < 6; ++face)
@@ -358,13 +435,45 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
         record.rendered = true;
         drewAny = true;
     }
-    if (drewAny)
+
+    if (!drewAny)
     {
-        // Back to the camera's target and matrices.
-        CameraRenderMatrices matrices;
-        camera.GetRenderMatrices(matrices);
-        Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
+        device.SetProjectionMatrix(savedProjection);
+        device.SetViewMatrix(savedView);
+        return;
     }
+    // Back to the camera's target and matrices.
+    CameraRenderMatrices matrices;
+    camera.GetRenderMatrices(matrices);
+    Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
+
+    // Cascaded maps become screen-space masks, drawn from this camera's depth texture (without one
+    // the receivers search the cascades themselves).
+    const RenderTexture* depthTexture =
+        context.renderLoop != nullptr ? context.renderLoop->GetBuiltinTexture(RenderLoop::kDepthTextureSlot) : nullptr;
+    const RectInt viewport = device.GetViewport();
+    const bool targetInverted = device.IsInverted();
+    bool collected = false;
+    for (ForwardShadowedLight& record : m_Lights)
+    {
+        if (!tierCascades || depthTexture == nullptr || record.map == nullptr ||
+            record.active->light->m_Type != kLightDirectional)
+            continue;
+        const SharedLightData& light = *record.active->light;
+        const Vector3f toLight = -light.GetForward();
+        device.GetBuiltinParamValues().vectors[kWorldSpaceLightPos0] = Vector4f(toLight.x, toLight.y, toLight.z, 0);
+        WriteShadowValues(record, device, passContext);
+        record.map = CollectScreenSpaceShadows(camera, record.map, light.m_Shadows.m_Type, quality.shadowProjection,
+                                               soft, passContext);
+        collected = true;
+        if (record.map == nullptr)
+            continue; // no screen-space shader: the light renders unshadowed
+        record.screenSpace = true;
+        record.maskRect =
+            MaskRect(viewport, record.map->GetWidth(), record.map->GetHeight(), device.IsInverted() != targetInverted);
+    }
+    if (collected)
+        Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
 }
@@ -372,12 +481,12 @@ void ForwardShadows::RenderForwardShadows(RenderLoopContext& context, GlobalShad
 void ForwardShadows::SetForwardShadowParameters(const ActiveLight* light, GfxDevice& device,
                                                 GlobalShaderState& passContext) const
 {
-    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
     const ForwardShadowedLight* record = light != nullptr ? Find(light) : nullptr;
     if (record == nullptr || record->map == nullptr)
     {
         // Strength 0: receivers skip the lookup. The sampler still needs a texture.
-        values.vectors[kLightShadowData] = Vector4f(1, 0, 0, 1);
+        device.GetBuiltinParamValues().vectors[kLightShadowData] = Vector4f(1, 0, 0, 1);
+        passContext.keywords.Disable(kKeywordShadowsScreen);
         if (Texture2D* white = builtintex::GetWhiteTexture())
         {
             ShaderTextureInfo info;
@@ -386,30 +495,14 @@ void ForwardShadows::SetForwardShadowParameters(const ActiveLight* light, GfxDev
         }
         return;
     }
-    ShaderTextureInfo info;
-    record->map->GetShaderTextureInfo(info);
-    passContext.properties.SetTexture(kShadowMapTexture, &info);
-    for (int i = 0; i < 4; ++i)
+    WriteShadowValues(*record, device, passContext);
+    if (record->screenSpace)
     {
-        values.matrices[kWorldToShadow0 + i] = record->worldToShadow[i];
-        values.vectors[kShadowSplitSpheres0 + i] = record->splitSpheres[i];
+        passContext.keywords.Enable(kKeywordShadowsScreen);
+        passContext.properties.SetVector(kScreenShadowMaskRect, record->maskRect, 0);
     }
-    values.vectors[kShadowSplitSqRadii] = Vector4f(record->splitSpheres[0].w, record->splitSpheres[1].w,
-                                                   record->splitSpheres[2].w, record->splitSpheres[3].w);
-    values.vectors[kShadowCascadeScales] = record->cascadeScales;
-    values.vectors[kLightShadowData] = record->fade;
-    values.vectors[kLightShadowBias] = record->bias;
-    values.vectors[kLightSplitsNear] = record->nearFar;
-    const SharedLightData& data = *light->light;
-    values.vectors[kLightPositionRange] =
-        data.m_Type == kLightPoint
-            ? Vector4f(light->position.x, light->position.y, light->position.z, 1.0f / std::max(light->range, 1e-6f))
-            : Vector4f(light->position.x, light->position.y, light->position.z, 0.0f);
-    const float h = 0.5f / float(record->width), v = 0.5f / float(record->height);
-    values.vectors[kShadowOffsets0 + 0] = Vector4f(-h, -v, 0, 0);
-    values.vectors[kShadowOffsets0 + 1] = Vector4f(h, -v, 0, 0);
-    values.vectors[kShadowOffsets0 + 2] = Vector4f(-h, v, 0, 0);
-    values.vectors[kShadowOffsets0 + 3] = Vector4f(h, v, 0, 0);
+    else
+        passContext.keywords.Disable(kKeywordShadowsScreen);
 }
 
 void ForwardShadows::ReleaseForwardShadowMaps()

@@ -6,10 +6,11 @@
 // drawing with it. ReleaseForwardShadowMaps returns the maps when the list is drawn: none
 // survives into the next camera.
 //
-// Maps are one-channel float colour targets holding the casters' window depth (the caster passes
-// write their depth as colour, which the lit shader compares itself): a directional light's
-// cascades side by side (stable fit), a spot light's single view, and a point light's six faces
-// in a 3 x 2 atlas. Receivers compare in the lit shader. Main thread.
+// Maps are depth textures that compare in their sampler (the casters draw depth only; without
+// native shadow maps lights stay unshadowed): a directional light's cascades side by side (stable
+// fit), a spot light's single view, and a point light's six faces in a 3 x 2 atlas. With cascades on the graphics tier,
+// a directional light's map is collected into a screen-space mask from the camera's depth texture
+// (Runtime/Camera/Shadows/ScreenSpaceShadows.h) and receivers read the mask. Main thread.
 
 #include <cstdint>
 
@@ -40,9 +41,15 @@ struct ForwardShadowedLight
     Matrix4x4f worldToShadow[4];
     Vector4f splitSpheres[4];
     Vector4f cascadeScales;
-    Vector4f fade;    // "_LightShadowData"
-    Vector4f bias;    // receiver bias: x depth bias (world), y soft, z normal bias (texels)
-    Vector4f nearFar; // point lights: the faces' near and far planes
+    Vector4f fade;          // "_LightShadowData"
+    Vector4f bias;          // receiver bias: x depth bias (world), y soft, z normal bias (texels)
+    Vector4f nearFar;       // point lights: the faces' near and far planes; directional: split near distances
+    Vector4f splitsFar;     // directional: split far distances
+    Vector4f cascadeLayout; // directional: columns and rows of the cascade tiles
+    // Directional lights with cascades on the tier: `map` is the screen-space mask of the camera's
+    // pixel size instead, and a receiver's texel in it is window position × xy + zw.
+    bool screenSpace = false;
+    Vector4f maskRect;
     bool rendered = false;
 };
 

@@ -91,8 +91,10 @@ void PrepareRenderLoopContext(RenderLoop& loop, bool hasReplacementShader)
     // The camera's transparency sort follows its projection: view depth when orthographic.
     context.sortByViewDepth = camera.GetOrthographic();
     context.hasReplacementShader = hasReplacementShader;
+    // The camera's depth texture was drawn before the loop; CleanupAfterRenderLoop returns it.
     for (int32_t slot = 0; slot < RenderLoop::kBuiltinTextureCount; ++slot)
-        loop.SetBuiltinTexture(slot, nullptr);
+        if (slot != RenderLoop::kDepthTextureSlot)
+            loop.SetBuiltinTexture(slot, nullptr);
 }
 
 // ==== Object lists ===============================================================================

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Core/Geometry/Intersection.h"
+
 int32_t NextPowerOfTwo(int32_t x)
 {
     int32_t p = 1;
@@ -143,6 +145,80 @@ Vector3f Unproject(const Matrix4x4f& inverseProjection, float x, float y, float 
     inverseProjection.PerspectiveMultiplyPoint3(Vector3f(x, y, z), p);
     return p;
 }
+
+// View and world-to-shadow matrices from the cascade's light-to-world and projection.
+void FinishCascade(const ShadowCameraData& camera, ShadowCascade& out)
+{
+    Matrix4x4f worldToLight;
+    Matrix4x4f::InvertAffine(out.lightToWorld, worldToLight);
+    Matrix4x4f flip;
+    flip.SetIdentity();
+    flip.Get(2, 2) = -1.0f;
+    MultiplyMatrices4x4(flip, worldToLight, out.view);
+    Matrix4x4f deviceProjection, viewProjection;
+    AdjustProjectionForDevice(camera.reversedDepth, out.projection, deviceProjection);
+    MultiplyMatrices4x4(deviceProjection, out.view, viewProjection);
+    MultiplyMatrices4x4(ShadowTextureSpaceMatrix(), viewProjection, out.worldToShadow);
+    out.valid = true;
+}
+
+// Close fit: the light-space box of the slice (camera-space corners `points`), cut across the
+// light to the casters' box, whose shadows are all that can fall into it.
+void ComputeCloseFitCascade(const ShadowCameraData& camera, const Matrix4x4f& axes, const Vector3f points[8],
+                            int32_t tileWidth, int32_t tileHeight, int32_t cascadeCount, ShadowCascade& out)
+{
+    const Vector3f xAxis = axes.GetAxisX(), yAxis = axes.GetAxisY(), forward = axes.GetAxisZ();
+    if (!camera.casterBounds.IsValid())
+        return;
+    MinMaxAABB slice, casters;
+    for (int i = 0; i < 8; ++i)
+    {
+        const Vector3f world = camera.cameraToWorld.MultiplyPoint3(points[i]);
+        slice.Encapsulate(Vector3f(Dot(world, xAxis), Dot(world, yAxis), Dot(world, forward)));
+    }
+    const Vector3f& lo = camera.casterBounds.m_Min;
+    const Vector3f& hi = camera.casterBounds.m_Max;
+    for (int i = 0; i < 8; ++i)
+    {
+        const Vector3f corner((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+        casters.Encapsulate(Vector3f(Dot(corner, xAxis), Dot(corner, yAxis), Dot(corner, forward)));
+    }
+    MinMaxAABB box = slice;
+    box.m_Min.x = std::max(slice.m_Min.x, casters.m_Min.x);
+    box.m_Min.y = std::max(slice.m_Min.y, casters.m_Min.y);
+    box.m_Max.x = std::min(slice.m_Max.x, casters.m_Max.x);
+    box.m_Max.y = std::min(slice.m_Max.y, casters.m_Max.y);
+    if (!box.IsValid())
+    {
+        MarkInvalid(out);
+        return;
+    }
+    // Receivers find close-fit cascades by their split distances, not by spheres.
+    out.sphereCenter = Vector3f(0, 0, 0);
+    out.sphereRadius = 1e9f;
+    const Vector3f size = box.GetSize();
+    float ex = std::max(size.x, 1e-4f), ey = std::max(size.y, 1e-4f);
+    const float ez = std::max(size.z, 1e-4f);
+    if (cascadeCount > 1)
+    {
+        ex += ex / float(tileWidth) * 10.0f;
+        ey += ey / float(tileHeight) * 10.0f;
+    }
+    out.texelSizeX = ex / float(tileWidth);
+    out.texelSizeY = ey / float(tileHeight);
+    const Vector3f c = box.GetCenter();
+    const Vector3f worldCenter = xAxis * c.x + yAxis * c.y + forward * c.z;
+    const double sx = std::fmod(double(c.x), double(out.texelSizeX));
+    const double sy = std::fmod(double(c.y), double(out.texelSizeY));
+    const float h = ez * 0.5f;
+    out.nearPlane = 0.1f * h - 10.0f * std::max(camera.nearPlaneOffset, 0.0f);
+    out.farPlane = 2.3f * h;
+    const Vector3f position = worldCenter - xAxis * float(sx) - yAxis * float(sy) - forward * (h * 1.2f);
+    out.lightToWorld = axes;
+    out.lightToWorld.SetPosition(position);
+    out.projection.SetOrtho(-ex * 0.5f, ex * 0.5f, -ey * 0.5f, ey * 0.5f, out.nearPlane, out.farPlane);
+    out.valid = true;
+}
 } // namespace
 
 void ComputeDirectionalCascade(const ShadowCameraData& camera, const Matrix4x4f& lightToWorldAxes,
@@ -158,9 +234,10 @@ void ComputeDirectionalCascade(const ShadowCameraData& camera, const Matrix4x4f&
     if (!(farPlane > nearPlane))
         return;
 
-    // The sphere around the view slice reaches beyond the slice's far end: scale the distance so
-    // that the last sphere still ends at the shadow distance.
+    // Stable fit: the sphere around the view slice reaches beyond the slice's far end; scale the
+    // distance so that the last sphere still ends at the shadow distance.
     float k = 1.0f;
+    if (camera.projectionMode == 1)
     {
         const float* m = inverseProjection.m_Data;
         const float cx = m[0] + m[4] + m[8] + m[12];
@@ -197,6 +274,16 @@ void ComputeDirectionalCascade(const ShadowCameraData& camera, const Matrix4x4f&
         points[i] = n + (f - n) * f0;
         points[i + 4] = n + (f - n) * f1;
     }
+    const Vector3f xAxis = lightToWorldAxes.GetAxisX();
+    const Vector3f yAxis = lightToWorldAxes.GetAxisY();
+    const Vector3f forward = lightToWorldAxes.GetAxisZ();
+    if (camera.projectionMode == 0)
+    {
+        ComputeCloseFitCascade(camera, lightToWorldAxes, points, tileWidth, tileHeight, cascadeCount, out);
+        if (out.valid)
+            FinishCascade(camera, out);
+        return;
+    }
     // Bounding sphere: centre on the line between the two end quads' centres, where the
     // farthest corners of both ends are equally far.
     Vector3f nearCenter(0, 0, 0), farCenter(0, 0, 0);
@@ -230,9 +317,6 @@ void ComputeDirectionalCascade(const ShadowCameraData& camera, const Matrix4x4f&
     out.sphereCenter = worldCenter;
     out.sphereRadius = radius;
 
-    const Vector3f xAxis = lightToWorldAxes.GetAxisX();
-    const Vector3f yAxis = lightToWorldAxes.GetAxisY();
-    const Vector3f forward = lightToWorldAxes.GetAxisZ();
     float ex = 2.0f * radius, ey = 2.0f * radius;
     const float ez = 2.0f * radius;
     if (cascadeCount > 1)
@@ -251,21 +335,10 @@ void ComputeDirectionalCascade(const ShadowCameraData& camera, const Matrix4x4f&
     out.nearPlane = 0.1f * h - 10.0f * std::max(camera.nearPlaneOffset, 0.0f);
     out.farPlane = 2.3f * h;
     const Vector3f position = worldCenter - xAxis * float(sx) - yAxis * float(sy) - forward * (h * 1.2f);
-
     out.lightToWorld = lightToWorldAxes;
     out.lightToWorld.SetPosition(position);
-    Matrix4x4f worldToLight;
-    Matrix4x4f::InvertAffine(out.lightToWorld, worldToLight);
-    Matrix4x4f flip;
-    flip.SetIdentity();
-    flip.Get(2, 2) = -1.0f;
-    MultiplyMatrices4x4(flip, worldToLight, out.view);
     out.projection.SetOrtho(-ex * 0.5f, ex * 0.5f, -ey * 0.5f, ey * 0.5f, out.nearPlane, out.farPlane);
-    Matrix4x4f deviceProjection, viewProjection;
-    AdjustProjectionForDevice(camera.reversedDepth, out.projection, deviceProjection);
-    MultiplyMatrices4x4(deviceProjection, out.view, viewProjection);
-    MultiplyMatrices4x4(ShadowTextureSpaceMatrix(), viewProjection, out.worldToShadow);
-    out.valid = true;
+    FinishCascade(camera, out);
 }
 
 float ShadowProjectionNear(float lightNearPlane, float range)
@@ -299,6 +372,63 @@ void SpotLightMatrices(const Matrix4x4f& worldToLocal, float cotanHalfAngle, flo
     flip.Get(2, 2) = -1.0f;
     MultiplyMatrices4x4(flip, worldToLocal, view);
     projection.SetPerspectiveCotan(cotanHalfAngle, ShadowProjectionNear(lightNearPlane, range), range);
+}
+
+// ---- per-cascade casters -------------------------------------------------------------------------
+
+void CalculateCascadeCasterMasks(const AABB* casters, int32_t casterCount, const ShadowCascade* cascades,
+                                 int32_t cascadeCount, const Matrix4x4f& lightToWorldAxes,
+                                 const ShadowCameraData& camera, const Plane frustumPlanes[6],
+                                 const Matrix4x4f& clipToWorld, const Vector3f& cameraPosition, uint32_t* masks)
+{
+    const uint32_t all = (1u << std::clamp(cascadeCount, 0, 4)) - 1u;
+    for (int32_t n = 0; n < casterCount; ++n)
+        masks[n] = all;
+    if (cascadeCount <= 1)
+        return;
+    const Vector3f xAxis = lightToWorldAxes.GetAxisX();
+    const Vector3f yAxis = lightToWorldAxes.GetAxisY();
+    const Vector3f forward = lightToWorldAxes.GetAxisZ();
+    const float nearPlane = std::max(camera.projectionNear, 1e-6f);
+    const float shadowDistance = std::max(camera.shadowDistance, nearPlane * 1.001f);
+    for (int32_t c = 0; c < cascadeCount && c < 4; ++c)
+    {
+        const ShadowCascade& cascade = cascades[c];
+        if (!cascade.valid)
+            continue;
+        // What can shadow this cascade's slice: the camera's frustum with its near and far planes
+        // at the split distances (planes: left, right, bottom, top, near, far; inward).
+        Plane planes[6];
+        for (int i = 0; i < 6; ++i)
+            planes[i] = frustumPlanes[i];
+        planes[4].distance -= cascade.splitNear - nearPlane;
+        planes[5].distance += cascade.splitFar - shadowDistance;
+        uint32_t skip = 0xFu;
+        if (c == 0)
+            skip |= 1u << 4;
+        if (c == cascadeCount - 1)
+            skip |= 1u << 5;
+        ShadowCullPlanes cull;
+        CalculateShadowCullPlanes(camera.orthographic, planes, clipToWorld, cameraPosition, 1, forward, skip,
+                                  cascade.splitNear / nearPlane, cascade.splitFar / shadowDistance, cull);
+        const uint32_t bit = 1u << c;
+        for (int32_t n = 0; n < casterCount; ++n)
+        {
+            const AABB& box = casters[n];
+            if (camera.projectionMode == 1)
+            {
+                const Vector3f d = box.m_Center - cascade.sphereCenter;
+                const float across = Magnitude(Vector3f(Dot(d, xAxis), Dot(d, yAxis), 0.0f));
+                if (across > cascade.sphereRadius + Magnitude(box.m_Extent))
+                {
+                    masks[n] &= ~bit;
+                    continue;
+                }
+            }
+            if (!IntersectAABBPlaneBounds(box, cull.planes, cull.count))
+                masks[n] &= ~bit;
+        }
+    }
 }
 
 // ---- caster culling ----------------------------------------------------------------------------

@@ -16,7 +16,9 @@
 #include <cstdint>
 
 #include "Runtime/Core/Geometry/Plane.h"
+#include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/MinMaxAABB.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
 
@@ -88,6 +90,7 @@ struct ShadowCameraData
     int32_t projectionMode = 1; // 0 close fit, 1 stable fit
     float nearPlaneOffset = 3.0f;
     bool reversedDepth = false;
+    MinMaxAABB casterBounds; // close fit: the world bounds of the casters the cascades fit to
 };
 
 struct ShadowCascade
@@ -109,12 +112,26 @@ struct ShadowCascade
 
 // The stable-fit share t: 0.4 for orthographic cameras, else 0.4 × clamp(1 - fov/180, 0, 1).
 float ShadowSphereShare(bool orthographic, float fieldOfView);
-// One cascade of a directional light in stable fit: the bounding sphere of the view slice between
-// splits `index` and `index + 1`, the light looking along `lightToWorld`'s z axis, snapped to whole
-// texels of the tile. Not valid when the shadow distance does not reach past the near plane.
+// One cascade of a directional light, the light looking along `lightToWorld`'s z axis, snapped to
+// whole texels of the tile. Stable fit: the bounding sphere of the view slice between splits
+// `index` and `index + 1`. Close fit: the slice's box in light space cut, across the light, to
+// the casters' box (the sphere stays at the origin with radius 1e9, so receivers pick cascades by
+// split distance). Not valid when the shadow distance does not reach past the near plane, or, in
+// close fit, when the casters' box misses the slice.
 void ComputeDirectionalCascade(const ShadowCameraData& camera, const Matrix4x4f& lightToWorldAxes,
                                const ShadowSplits& splits, int32_t index, int32_t tileWidth, int32_t tileHeight,
                                int32_t cascadeCount, ShadowCascade& out);
+
+// Which cascades each caster is drawn into: bit i for cascade i (all bits to begin with). With
+// more than one cascade, a caster outside the planes that bound what can shadow the slice of a
+// valid cascade (its near and far planes moved to the split distances, and their silhouettes
+// along the light) loses that cascade's bit; in stable fit so does a caster whose box lies, across
+// the light, farther from the cascade's sphere than its radius. `frustumPlanes` and `clipToWorld`
+// are the camera's shadow frustum (far plane at the shadow distance).
+void CalculateCascadeCasterMasks(const AABB* casters, int32_t casterCount, const ShadowCascade* cascades,
+                                 int32_t cascadeCount, const Matrix4x4f& lightToWorldAxes,
+                                 const ShadowCameraData& camera, const Plane frustumPlanes[6],
+                                 const Matrix4x4f& clipToWorld, const Vector3f& cameraPosition, uint32_t* masks);
 
 // ---- spot and point lights ---------------------------------------------------------------------
 

@@ -21,6 +21,8 @@
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Textures/RenderTexturePool.h"
@@ -41,6 +43,7 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tests/Support/LogRecorder.h"
 
 namespace
 {
@@ -569,14 +572,8 @@ TEST_F(ForwardDrawn, LightCommandBuffersRunBeforeAndAfterTheShadowMap)
     EXPECT_EQ(nullptr, FindLightEvents(sun));
 }
 
-// A lit floor behind a cube, the sun shining past the cube onto the floor at 30 degrees: the
-// cube's shadow darkens the floor to one side of it; every shadow map goes back to the pool after
-// the frame; with the light's shadows off the same spot is lit.
-TEST_F(ForwardDrawn, SunCastsTheCubeShadowOntoTheFloor)
-{
-    if (!StartDevice())
-        GTEST_SKIP() << "no surfaceless Mesa context";
-    BuildAndLoad(R"({
+// A lit floor behind a cube, the sun shining past the cube onto the floor at 30 degrees.
+const char* const kSunCubeAndFloor = R"({
  "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}}},
  "objects": [
   {"name": "Eye", "position": [0, 0, -3],
@@ -590,7 +587,15 @@ TEST_F(ForwardDrawn, SunCastsTheCubeShadowOntoTheFloor)
   {"name": "Floor", "position": [0, 0, 2], "scale": [8, 8, 1],
    "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
                   {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]}
-]})");
+]})";
+
+// The cube's shadow darkens the floor to one side of it; every shadow map goes back to the pool after
+// the frame; with the light's shadows off the same spot is lit.
+TEST_F(ForwardDrawn, SunCastsTheCubeShadowOntoTheFloor)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(kSunCubeAndFloor);
     if (HasFatalFailure())
         return;
     QualitySettings* quality = GetQualitySettingsPtr();
@@ -602,15 +607,64 @@ TEST_F(ForwardDrawn, SunCastsTheCubeShadowOntoTheFloor)
     const Vector3f shadowPoint = camera->WorldToScreenPoint(Vector3f(0.8f - 2.0f * 0.57735f, 0, 2));
     const Vector3f litPoint = camera->WorldToScreenPoint(Vector3f(-1.8f, 1.2f, 2));
     const int32_t taken = GetRenderTextureTempManager().GetTakenCount();
-    const std::vector<uint8_t> shadowed = Frame();
-    EXPECT_EQ(taken, GetRenderTextureTempManager().GetTakenCount()) << "shadow maps are released";
-    const uint8_t* dark = At(shadowed, int(shadowPoint.x), int(shadowPoint.y));
-    const uint8_t* lit = At(shadowed, int(litPoint.x), int(litPoint.y));
-    EXPECT_GT(int(lit[1]), 120);
-    EXPECT_LT(int(dark[1]), int(lit[1]) / 3) << "shadow " << int(dark[1]) << " lit " << int(lit[1]);
+    int lit = 0;
+    // Stable fit, then close fit (the map fitted to the cube).
+    for (int32_t projection : {1, 0})
+    {
+        quality->m_QualitySettings[size_t(quality->GetCurrentIndex())].shadowProjection = projection;
+        const std::vector<uint8_t> shadowed = Frame();
+        EXPECT_EQ(taken, GetRenderTextureTempManager().GetTakenCount()) << "shadow maps are released";
+        const int dark = At(shadowed, int(shadowPoint.x), int(shadowPoint.y))[1];
+        lit = At(shadowed, int(litPoint.x), int(litPoint.y))[1];
+        EXPECT_GT(lit, 120);
+        EXPECT_LT(dark, lit / 3) << "projection " << projection << " shadow " << dark << " lit " << lit;
+    }
 
     Named("Sun")->QueryComponent<Light>()->SetShadowType(0);
     const std::vector<uint8_t> unshadowed = Frame();
-    EXPECT_NEAR(int(At(unshadowed, int(shadowPoint.x), int(shadowPoint.y))[1]), int(lit[1]), 6);
+    EXPECT_NEAR(int(At(unshadowed, int(shadowPoint.x), int(shadowPoint.y))[1]), lit, 6);
+}
+// With cascades on the graphics tier the sun's shadow reaches the floor through the screen-space
+// mask (drawn from the camera's depth texture, both returned to the pool after the frame). Without
+// a screen-space shader in the graphics settings the light renders unshadowed and the message
+// comes once, however many frames ask.
+TEST_F(ForwardDrawn, CascadedSunShadowsGoThroughTheScreenSpaceMask)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(kSunCubeAndFloor);
+    if (HasFatalFailure())
+        return;
+    ReleaseScreenSpaceShadowMaterial();
+    GetQualitySettingsPtr()->SetShadowDistance(10.0f);
+    GraphicsSettings& graphics = GetGraphicsSettings();
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        graphics.GetTierSettings(tier).useCascadedShadowMaps = true;
+    ASSERT_FALSE(graphics.GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader.IsNull());
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    const Vector3f shadowPoint = camera->WorldToScreenPoint(Vector3f(0.8f - 2.0f * 0.57735f, 0, 2));
+    const Vector3f litPoint = camera->WorldToScreenPoint(Vector3f(-1.8f, 1.2f, 2));
+    const int32_t taken = GetRenderTextureTempManager().GetTakenCount();
+    const char* kMessage = "Screenspace cascaded shadow map support is disabled in graphics settings";
+    {
+        LogRecorder log;
+        const std::vector<uint8_t> masked = Frame();
+        EXPECT_EQ(0u, log.Count(kMessage));
+        EXPECT_EQ(taken, GetRenderTextureTempManager().GetTakenCount()) << "map, mask and depth are released";
+        const uint8_t* lit = At(masked, int(litPoint.x), int(litPoint.y));
+        EXPECT_GT(int(lit[1]), 120);
+        EXPECT_LT(int(At(masked, int(shadowPoint.x), int(shadowPoint.y))[1]), int(lit[1]) / 3);
+    }
+
+    graphics.GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = ShaderPPtr();
+    LogRecorder log;
+    Frame();
+    const std::vector<uint8_t> second = Frame();
+    EXPECT_EQ(1u, log.Count(kLogTypeWarning, kMessage));
+    EXPECT_EQ(taken, GetRenderTextureTempManager().GetTakenCount());
+    EXPECT_NEAR(int(At(second, int(shadowPoint.x), int(shadowPoint.y))[1]),
+                int(At(second, int(litPoint.x), int(litPoint.y))[1]), 12)
+        << "unshadowed";
+    ReleaseScreenSpaceShadowMaterial();
 }
 } // namespace

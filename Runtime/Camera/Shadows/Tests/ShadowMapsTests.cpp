@@ -168,6 +168,96 @@ TEST(ShadowCascades, DirectionalCascadeCoversItsSliceAndSnapsToTexels)
     EXPECT_FALSE(none.valid);
 }
 
+TEST(ShadowCascades, CloseFitCutsTheSliceToTheCastersAcrossTheLight)
+{
+    ShadowSplits splits;
+    ComputeShadowSplits(2, 0.3f, 50.0f, 0.33f, Vector3f(0, 0, 0), splits);
+    const Matrix4x4f axes = LightAxes();
+    ShadowCameraData camera = MakeCamera(Vector3f(0, 1, 0), 50.0f);
+    ShadowCascade stable;
+    ComputeDirectionalCascade(camera, axes, splits, 0, 1024, 1024, 2, stable);
+    ASSERT_TRUE(stable.valid);
+
+    camera.projectionMode = 0;
+    camera.casterBounds = MinMaxAABB(Vector3f(-0.5f, 0.5f, -3.5f), Vector3f(0.5f, 1.5f, -2.5f));
+    ShadowCascade close;
+    ComputeDirectionalCascade(camera, axes, splits, 0, 1024, 1024, 2, close);
+    ASSERT_TRUE(close.valid);
+    // Receivers pick close-fit cascades by distance: the sphere holds everything.
+    EXPECT_EQ(Vector3f(0, 0, 0), close.sphereCenter);
+    EXPECT_FLOAT_EQ(1e9f, close.sphereRadius);
+    // The map spans about the casters across the light, far less than the whole slice ...
+    EXPECT_LT(close.texelSizeX * 4.0f, stable.texelSizeX);
+    // ... and holds every corner of the casters' box.
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Vector3f& lo = camera.casterBounds.m_Min;
+        const Vector3f& hi = camera.casterBounds.m_Max;
+        const Vector3f p = close.worldToShadow.MultiplyPoint3(
+            Vector3f((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y, (corner & 4) ? hi.z : lo.z));
+        EXPECT_TRUE(p.x > 0.0f && p.x < 1.0f && p.y > 0.0f && p.y < 1.0f && p.z > 0.0f && p.z < 1.0f) << corner;
+    }
+    const Vector3f position = close.lightToWorld.GetPosition();
+    const double tx = double(Dot(position, axes.GetAxisX())) / close.texelSizeX;
+    EXPECT_NEAR(0.0, tx - std::round(tx), 0.02);
+
+    // Casters far off to the side of the slice, or none at all: nothing to draw into it.
+    camera.casterBounds = MinMaxAABB(Vector3f(499.5f, 0.5f, -3.5f), Vector3f(500.5f, 1.5f, -2.5f));
+    ComputeDirectionalCascade(camera, axes, splits, 0, 1024, 1024, 2, close);
+    EXPECT_FALSE(close.valid);
+    camera.casterBounds = MinMaxAABB();
+    ComputeDirectionalCascade(camera, axes, splits, 0, 1024, 1024, 2, close);
+    EXPECT_FALSE(close.valid);
+}
+
+TEST(ShadowCascades, CasterMasksKeepEachCasterInTheCascadesItCanShadow)
+{
+    // Camera at the origin looking down -z, the sun straight down, two cascades split near 6.8.
+    Matrix4x4f projection, clipToWorld;
+    projection.SetPerspective(60.0f, 1.0f, 0.3f, 20.0f);
+    Matrix4x4f::Invert_Full(projection, clipToWorld);
+    Plane planes[6];
+    ExtractProjectionPlanes(projection, planes);
+    Matrix4x4f sun;
+    sun.SetIdentity();
+    const Vector3f x(1, 0, 0), down(0, -1, 0), y = Cross(down, x);
+    for (int i = 0; i < 3; ++i)
+    {
+        sun.Get(i, 0) = x[i];
+        sun.Get(i, 1) = y[i];
+        sun.Get(i, 2) = down[i];
+    }
+    for (int32_t mode : {1, 0})
+    {
+        ShadowCameraData camera = MakeCamera(Vector3f(0, 0, 0), 20.0f);
+        camera.projection = projection;
+        camera.projectionFar = 20.0f;
+        camera.projectionMode = mode;
+        camera.casterBounds = MinMaxAABB(Vector3f(-1, -2, -15), Vector3f(1, 0, -1));
+        ShadowSplits splits;
+        ComputeShadowSplits(2, 0.3f, 20.0f, 0.33f, Vector3f(0, 0, 0), splits);
+        ShadowCascade cascades[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            ComputeDirectionalCascade(camera, sun, splits, i, 1024, 1024, 2, cascades[i]);
+            ASSERT_TRUE(cascades[i].valid) << mode << " " << i;
+        }
+        const AABB casters[3] = {AABB(Vector3f(0, -1, -2), Vector3f(0.5f, 0.5f, 0.5f)),     // near: cascade 0
+                                 AABB(Vector3f(0, -1, -15), Vector3f(0.5f, 0.5f, 0.5f)),    // far: cascade 1
+                                 AABB(Vector3f(0, -1, -7.5f), Vector3f(0.5f, 0.5f, 6.0f))}; // both
+        uint32_t masks[3] = {};
+        CalculateCascadeCasterMasks(casters, 3, cascades, 2, sun, camera, planes, clipToWorld, Vector3f(0, 0, 0),
+                                    masks);
+        EXPECT_EQ(1u, masks[0]) << "fit " << mode;
+        EXPECT_EQ(2u, masks[1]) << "fit " << mode;
+        EXPECT_EQ(3u, masks[2]) << "fit " << mode;
+        // One cascade draws everything.
+        CalculateCascadeCasterMasks(casters, 3, cascades, 1, sun, camera, planes, clipToWorld, Vector3f(0, 0, 0),
+                                    masks);
+        EXPECT_EQ(1u, masks[0] & masks[1] & masks[2]);
+    }
+}
+
 TEST(ShadowProjections, PointFacesSpotViewAndReversedDepth)
 {
     EXPECT_FLOAT_EQ(0.2f, ShadowProjectionNear(0.2f, 5.0f));
