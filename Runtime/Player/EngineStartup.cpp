@@ -80,6 +80,7 @@
 #include "Runtime/GfxDevice/Batching/RenderNodeBatches.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Camera/CullingGroups/CullingGroup.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Physics/CharacterController.h"
@@ -748,6 +749,7 @@ void StopEngineGraphicsDevice()
         return;
     ReleaseDefaultVertexBuffers();
     ReleaseSkyboxMeshes();
+    ReleaseScreenSpaceShadowMaterial();
     DestroyGfxDevice();
     s_DeviceCreated = false;
 }

@@ -514,7 +514,8 @@ TEST_F(ForwardDrawn, CustomDrawNodesTakeTheirPlaceByQueue)
 }
 // The sun's command buffers run around its shadow map: before it, one sets a global value and
 // takes a temporary (back in the pool after the camera's render); after it, one clears the active
-// target, which is the finished shadow map, to the nearest depth: the whole floor falls in shadow.
+// target, which is the finished shadow map, to depth 0 (nearer than every receiver): the whole
+// floor falls in shadow.
 TEST_F(ForwardDrawn, LightCommandBuffersRunBeforeAndAfterTheShadowMap)
 {
     if (!StartDevice())
@@ -543,7 +544,7 @@ TEST_F(ForwardDrawn, LightCommandBuffersRunBeforeAndAfterTheShadowMap)
     before->SetGlobalFloat(FastPropertyName("_BeforeShadowsProbe"), 2.0f);
     before->AcquireTemporaryTexture(FastPropertyName("_Scratch"), 16, 16, 0, 0, 0, 0, 1);
     RenderingCommandBuffer* after = RenderingCommandBuffer::Create("After shadows");
-    after->ClearTarget(1, Vector4f(0, 0, 0, 0), 1.0f, 0);
+    after->ClearTarget(kGfxClearDepth, Vector4f(0, 0, 0, 0), 0.0f, 0);
     RenderingCommandBufferEvents& events = GetOrCreateLightEvents(sun);
     events.Add(kLightEventBeforeShadowMap, before);
 
