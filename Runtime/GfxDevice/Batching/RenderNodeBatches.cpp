@@ -417,6 +417,7 @@ void DrawDynamicBatchResolved(GfxDevice& device, const ResolvedNode* nodes, uint
     // Room for a geometry per node: the records point into it while their jobs run.
     dynamic_array<BatchGeometry> geometries(kMemTempAlloc);
     geometries.reserve(count);
+    const SharedMeshData* lastReferenced = nullptr;
     const BatchGeometry* geometry = nullptr;
     const SubMesh* geometrySubMesh = nullptr;
     bool geometryInverse = false;
@@ -441,7 +442,15 @@ void DrawDynamicBatchResolved(GfxDevice& device, const ResolvedNode* nodes, uint
         uint32_t chunkIndices = 0, chunkVertices = 0, recordCount = 0, chunkMeshes = 0;
         uint32_t lastIndex = 0xFFFFFFFFu;
         const uint32_t firstNode = position;
+        // The open record's counts stay in registers until it closes.
         BatchRecord* record = nullptr;
+        uint32_t recordMeshes = 0, recordIndices = 0, recordVertices = 0;
+        auto closeRecord = [&]() {
+            record->meshCount = recordMeshes;
+            record->indexCount = recordIndices;
+            record->vertexCount = recordVertices;
+            record = nullptr;
+        };
         while (position < count)
         {
             const ResolvedNode& r = nodes[position];
@@ -480,8 +489,8 @@ void DrawDynamicBatchResolved(GfxDevice& device, const ResolvedNode* nodes, uint
             const uint32_t written = WrittenIndices(topology, g.indexCount, chunkVertices != 0);
             if (chunkMeshes != 0 && chunkIndices + written > kMaxChunkIndices)
                 break;
-            if (record != nullptr && (record->meshCount == kMeshesPerRecord || record->indexCount >= budget))
-                record = nullptr;
+            if (record != nullptr && (recordMeshes == kMeshesPerRecord || recordIndices >= budget))
+                closeRecord();
             if (record == nullptr)
             {
                 if (recordCount == recordCapacity)
@@ -492,27 +501,28 @@ void DrawDynamicBatchResolved(GfxDevice& device, const ResolvedNode* nodes, uint
                 record->joinIndex = strip && chunkVertices != 0 ? lastIndex : 0xFFFFFFFFu;
                 record->available = available;
                 record->stride = stride;
-                record->meshCount = 0;
-                record->indexCount = 0;
-                record->vertexCount = 0;
+                recordMeshes = recordIndices = recordVertices = 0;
             }
-            record->meshes[record->meshCount++] = {&r.node->rendererData.m_WorldMatrix, &g};
+            record->meshes[recordMeshes++] = {&r.node->rendererData.m_WorldMatrix, &g};
             // One reference per run of nodes sharing a mesh keeps its data alive for the jobs.
-            if (references.empty() || references.back() != r.mesh)
+            if (r.mesh != lastReferenced)
             {
                 auto* shared = const_cast<SharedMeshData*>(r.mesh);
                 shared->AddRef();
                 references.push_back(shared);
+                lastReferenced = r.mesh;
             }
             if (strip && g.indexCount != 0)
                 lastIndex = g.indices[g.indexCount - 1] - g.firstVertex + chunkVertices;
-            record->indexCount += written;
-            record->vertexCount += g.vertexCount;
+            recordIndices += written;
+            recordVertices += g.vertexCount;
             chunkIndices += written;
             chunkVertices += g.vertexCount;
             ++chunkMeshes;
             ++position;
         }
+        if (record != nullptr)
+            closeRecord();
         for (uint32_t i = 0; i < recordCount; ++i)
         {
             const BatchRecord& rec = jobSet->records[i];
@@ -735,10 +745,36 @@ void RenderNodeBatches(const RenderNodeQueue& queue, const void* itemsPointer, u
         uint32_t taken = 1;
         uint32_t vertices = s.vertexCount;
         uint32_t indices = RunIndices(r, false);
+        // The last node taken whose geometry differed from the one before: every node after it
+        // so far draws the same sub-mesh.
+        ResolvedNode proto = r;
+        uint32_t protoVertices = s.vertexCount, protoIndices = RunIndices(r, true);
+        uint32_t protoLastSubMesh = uint32_t(r.mesh->m_SubMeshes.size()) - 1;
         uint32_t j = i + 1;
         for (; j < count; ++j)
         {
             ResolvedNode& next = slots[taken];
+            // The common case first: the same sub-mesh again, without streams of its own. It passed
+            // every check of the run already, so only the node's own flags are read.
+            const RenderNode& node = queue.GetNode(items[j].nodeIndex);
+            const auto* data = static_cast<const MeshRenderingData*>(node.kindData);
+            if (data != nullptr && data->sharedMeshData == proto.mesh && data->stream0Replacement == nullptr &&
+                data->extraStreamSource == nullptr && data->additionalSharedMeshData == nullptr &&
+                std::min(items[j].subMesh, protoLastSubMesh) == proto.subMeshIndex && !IsStatic(node) &&
+                (node.batchingFlags & kNeverBatchNodeFlag) == 0)
+            {
+                if (vertices + protoVertices >= kMaxDynamicRunVertices ||
+                    indices + protoIndices > kMaxDynamicRunIndices)
+                    break;
+                next = proto;
+                next.node = &node;
+                next.nodeIndex = items[j].nodeIndex;
+                next.data = data;
+                vertices += protoVertices;
+                indices += protoIndices;
+                ++taken;
+                continue;
+            }
             const ResolvedNode& last = slots[taken - 1];
             if (!ResolveNode(queue, items[j], mask, next, &last) || IsStatic(*next.node) ||
                 (next.node->batchingFlags & kNeverBatchNodeFlag) != 0 || next.extraStream ||
@@ -756,6 +792,13 @@ void RenderNodeBatches(const RenderNodeQueue& queue, const void* itemsPointer, u
             vertices += next.subMesh->vertexCount;
             indices += addIndices;
             ++taken;
+            if (next.mesh != proto.mesh || next.subMesh != proto.subMesh)
+            {
+                proto = next;
+                protoVertices = next.subMesh->vertexCount;
+                protoIndices = addIndices;
+                protoLastSubMesh = uint32_t(next.mesh->m_SubMeshes.size()) - 1;
+            }
         }
         if (taken >= 2)
             DrawDynamicBatchResolved(device, slots, taken, mask, r.available, s.topology);
