@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 struct Matrix3
@@ -81,14 +85,80 @@ Matrix3 InverseTranspose3x3(const Matrix4x4f& matrix)
 }
 
 // ---- The fixed kernels: channel set x copy size -------------------------------------------
+//
+// Lane k of every vector step is the scalar step of component k in the generic loops' order
+// (x term, + y term, + z term, + translation), so both give the same bits. The matrix columns
+// stay in registers for the whole mesh.
 
-typedef void FastKernel(uint8_t*& out, const float* m, const Matrix3& n, uint32_t count, const uint8_t* src,
-                        int32_t normalOffset, int32_t tangentOffset, uint32_t stride, const uint8_t* copy);
+#if defined(__SSE2__)
+inline __m128 Splat(const uint8_t* p)
+{
+    return _mm_load1_ps(reinterpret_cast<const float*>(p));
+}
+
+// Lanes 0-2 written, lane 3 left alone.
+inline void StoreXYZ(uint8_t* out, __m128 v)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), v);
+    _mm_store_ss(reinterpret_cast<float*>(out + 8), _mm_movehl_ps(v, v));
+}
+
+inline __m128 Combine(__m128 c0, __m128 c1, __m128 c2, const uint8_t* p)
+{
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, Splat(p)), _mm_mul_ps(c1, Splat(p + 4))), _mm_mul_ps(c2, Splat(p + 8)));
+}
 
 template<int Channels, uint32_t CopyBytes>
-void Fast(uint8_t*& out, const float* m, const Matrix3& n, uint32_t count, const uint8_t* src, int32_t normalOffset,
-          int32_t tangentOffset, uint32_t stride, const uint8_t* copy)
+void Fast(uint8_t*& out, const Matrix4x4f& matrix, uint32_t count, const uint8_t* src, int32_t normalOffset,
+          int32_t tangentOffset, uint32_t stride, const uint8_t* copy, uint64_t, uint32_t)
 {
+    const float* m = matrix.m_Data;
+    const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
+    constexpr uint32_t kOutStride = 12 + (Channels >= 1 ? 12 : 0) + CopyBytes + (Channels >= 2 ? 16 : 0);
+    uint8_t* dst = out;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const __m128 position = _mm_add_ps(Combine(c0, c1, c2, src), c3);
+        // Sixteen bytes at once where the fourth lane lands on bytes this loop writes later (the
+        // next channel or the next vertex); the very last lane of the mesh is never written.
+        if (Channels >= 1 || CopyBytes != 0 || i + 1 < count)
+            _mm_storeu_ps(reinterpret_cast<float*>(dst), position);
+        else
+            StoreXYZ(dst, position);
+        if constexpr (Channels >= 1)
+        {
+            const __m128 normal = Combine(c0, c1, c2, src + normalOffset);
+            if (Channels >= 2 || CopyBytes >= 4 || i + 1 < count)
+                _mm_storeu_ps(reinterpret_cast<float*>(dst + 12), normal);
+            else
+                StoreXYZ(dst + 12, normal);
+        }
+        if constexpr (CopyBytes != 0)
+        {
+            std::memcpy(dst + 12 + (Channels >= 1 ? 12 : 0), copy, CopyBytes);
+            copy += stride;
+        }
+        if constexpr (Channels >= 2)
+        {
+            const uint8_t* t = src + tangentOffset;
+            const __m128 xyz = Combine(c0, c1, c2, t);
+            // (x, y, z) from the product, w copied bit for bit.
+            const __m128 zw =
+                _mm_unpacklo_ps(_mm_movehl_ps(xyz, xyz), _mm_load_ss(reinterpret_cast<const float*>(t + 12)));
+            _mm_storeu_ps(reinterpret_cast<float*>(dst + kOutStride - 16), _mm_movelh_ps(xyz, zw));
+        }
+        dst += kOutStride;
+        src += stride;
+    }
+    out = dst;
+}
+#else
+template<int Channels, uint32_t CopyBytes>
+void Fast(uint8_t*& out, const Matrix4x4f& matrix, uint32_t count, const uint8_t* src, int32_t normalOffset,
+          int32_t tangentOffset, uint32_t stride, const uint8_t* copy, uint64_t, uint32_t)
+{
+    const float* m = matrix.m_Data;
+    const Matrix3 n = {{m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]}};
     uint8_t* dst = out;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -107,11 +177,12 @@ void Fast(uint8_t*& out, const float* m, const Matrix3& n, uint32_t count, const
     }
     out = dst;
 }
+#endif
 
 template<int Channels>
-constexpr FastKernel* kRow[6] = {&Fast<Channels, 0>,  &Fast<Channels, 4>,  &Fast<Channels, 8>,
-                                 &Fast<Channels, 12>, &Fast<Channels, 16>, &Fast<Channels, 20>};
-constexpr FastKernel* const* kFastKernels[3] = {kRow<0>, kRow<1>, kRow<2>};
+constexpr BatchVertexKernel kRow[6] = {&Fast<Channels, 0>,  &Fast<Channels, 4>,  &Fast<Channels, 8>,
+                                       &Fast<Channels, 12>, &Fast<Channels, 16>, &Fast<Channels, 20>};
+constexpr const BatchVertexKernel* kFastKernels[3] = {kRow<0>, kRow<1>, kRow<2>};
 
 // ---- The generic loops -----------------------------------------------------------------------
 
@@ -201,25 +272,27 @@ void TransformBatchVerticesStridedGeneric(uint8_t*& destination, const Matrix4x4
 #undef QUELLIN_GENERIC
 }
 
+BatchVertexKernel SelectBatchVertexKernel(bool hasNormal, bool hasTangent, bool hasCopy, uint64_t copyWord,
+                                          uint32_t sourceStride, uint32_t flags)
+{
+    const uint32_t copyBytes = uint32_t(copyWord >> 32) & ~3u;
+    const uint32_t copyStride = uint32_t(copyWord);
+    const bool fastCopy = !hasCopy || copyStride == sourceStride;
+    if (flags == 0 && copyBytes < 24 && fastCopy && !(hasTangent && !hasNormal))
+    {
+        const int channels = hasTangent ? 2 : (hasNormal ? 1 : 0);
+        return kFastKernels[channels][hasCopy ? copyBytes / 4 : 0];
+    }
+    return &TransformBatchVerticesStridedGeneric;
+}
+
 void TransformBatchVerticesStrided(uint8_t*& destination, const Matrix4x4f& matrix, uint32_t vertexCount,
                                    const uint8_t* source, int32_t normalOffset, int32_t tangentOffset,
                                    uint32_t sourceStride, const uint8_t* copySource, uint64_t copyWord, uint32_t flags)
 {
-    const uint32_t copyBytes = uint32_t(copyWord >> 32) & ~3u;
-    const uint32_t copyStride = uint32_t(copyWord);
-    const bool hasNormal = normalOffset >= 0;
-    const bool hasTangent = tangentOffset >= 0;
-    const bool fastCopy = copySource == nullptr || copyStride == sourceStride;
-    if (flags == 0 && copyBytes < 24 && fastCopy && !(hasTangent && !hasNormal))
-    {
-        const int channels = hasTangent ? 2 : (hasNormal ? 1 : 0);
-        const uint32_t size = copySource != nullptr ? copyBytes : 0;
-        kFastKernels[channels][size / 4](destination, matrix.m_Data, Upper3x3(matrix), vertexCount, source,
-                                         normalOffset, tangentOffset, sourceStride, copySource);
-        return;
-    }
-    TransformBatchVerticesStridedGeneric(destination, matrix, vertexCount, source, normalOffset, tangentOffset,
-                                         sourceStride, copySource, copyWord, flags);
+    SelectBatchVertexKernel(normalOffset >= 0, tangentOffset >= 0, copySource != nullptr, copyWord, sourceStride,
+                            flags)(destination, matrix, vertexCount, source, normalOffset, tangentOffset, sourceStride,
+                                   copySource, copyWord, flags);
 }
 
 uint32_t BatchVertexSize(bool hasNormal, bool hasTangent, uint32_t copyBytes, uint32_t flags)
@@ -235,4 +308,23 @@ uint32_t BatchVertexSize(bool hasNormal, bool hasTangent, uint32_t copyBytes, ui
     if (hasTangent || (flags & kBatchFillTangent) != 0)
         size += 16;
     return size;
+}
+
+void RebaseBatchIndices(uint16_t* out, const uint16_t* in, uint32_t count, uint16_t offset)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i add = _mm_set1_epi16(int16_t(offset));
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), add));
+    if (i + 4 <= count)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i)), add));
+        i += 4;
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = uint16_t(in[i] + offset);
 }

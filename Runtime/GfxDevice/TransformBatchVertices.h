@@ -42,11 +42,23 @@ void TransformBatchVerticesStrided(uint8_t*& destination, const Matrix4x4f& matr
                                    const uint8_t* source, int32_t normalOffset, int32_t tangentOffset,
                                    uint32_t sourceStride, const uint8_t* copySource, uint64_t copyWord, uint32_t flags);
 
+// The kernel TransformBatchVerticesStrided runs for one layout (the arguments it takes, the same
+// flags), for callers that transform many meshes of that layout: calling it with those arguments
+// is calling TransformBatchVerticesStrided.
+typedef void (*BatchVertexKernel)(uint8_t*& destination, const Matrix4x4f& matrix, uint32_t vertexCount,
+                                  const uint8_t* source, int32_t normalOffset, int32_t tangentOffset,
+                                  uint32_t sourceStride, const uint8_t* copySource, uint64_t copyWord, uint32_t flags);
+BatchVertexKernel SelectBatchVertexKernel(bool hasNormal, bool hasTangent, bool hasCopy, uint64_t copyWord,
+                                          uint32_t sourceStride, uint32_t flags);
+
 // The generic loops alone (what the fixed kernels must agree with).
 void TransformBatchVerticesStridedGeneric(uint8_t*& destination, const Matrix4x4f& matrix, uint32_t vertexCount,
                                           const uint8_t* source, int32_t normalOffset, int32_t tangentOffset,
                                           uint32_t sourceStride, const uint8_t* copySource, uint64_t copyWord,
                                           uint32_t flags);
+
+// out[i] = in[i] + offset for i < count, wrapping at 16 bits; the two must not overlap.
+void RebaseBatchIndices(uint16_t* out, const uint16_t* in, uint32_t count, uint16_t offset);
 
 // Bytes one vertex takes in the batch for the given channels and flags.
 uint32_t BatchVertexSize(bool hasNormal, bool hasTangent, uint32_t copyBytes, uint32_t flags);

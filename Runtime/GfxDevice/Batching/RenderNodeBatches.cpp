@@ -76,29 +76,44 @@ struct ResolvedNode
 };
 
 // False when the node has no mesh or the mesh cannot give the channels in one interleaved stream.
-bool ResolveNode(const RenderNodeQueue& queue, const RenderNodeBatchItem& item, uint32_t mask, ResolvedNode& out)
+// `previous` (resolved for the same mask, or null) lends its mesh's layout when the node draws the
+// same mesh: neighbours usually do.
+bool ResolveNode(const RenderNodeQueue& queue, const RenderNodeBatchItem& item, uint32_t mask, ResolvedNode& out,
+                 const ResolvedNode* previous = nullptr)
 {
     const RenderNode& node = queue.GetNode(item.nodeIndex);
     const auto* data = static_cast<const MeshRenderingData*>(node.kindData);
     if (data == nullptr || data->sharedMeshData == nullptr)
         return false;
     const SharedMeshData& mesh = *data->sharedMeshData;
-    if (mesh.m_SubMeshes.empty())
-        return false;
-    const VertexData& vertexData = mesh.m_VertexData;
-    if (!vertexData.HasChannel(kShaderChannelVertex))
-        return false;
-    const uint32_t stream = vertexData.GetChannel(kShaderChannelVertex).stream;
-    out.available = (vertexData.GetChannelMask() & mask) | 1u;
-    for (uint32_t bits = out.available & kShaderChannelsAll; bits != 0; bits &= bits - 1)
+    if (previous != nullptr && previous->mesh == &mesh)
     {
-        const int32_t c = __builtin_ctz(bits);
-        const ChannelInfo& channel = vertexData.GetChannel(c);
-        if (channel.stream != stream)
-            return false;
+        out.available = previous->available;
+        out.channels = previous->channels;
+        out.vertices = previous->vertices;
+        out.stride = previous->stride;
     }
-    out.channels = vertexData.GetChannels();
-    const StreamInfo& info = vertexData.GetStream(int32_t(stream));
+    else
+    {
+        if (mesh.m_SubMeshes.empty())
+            return false;
+        const VertexData& vertexData = mesh.m_VertexData;
+        if (!vertexData.HasChannel(kShaderChannelVertex))
+            return false;
+        const uint32_t stream = vertexData.GetChannel(kShaderChannelVertex).stream;
+        out.available = (vertexData.GetChannelMask() & mask) | 1u;
+        for (uint32_t bits = out.available & kShaderChannelsAll; bits != 0; bits &= bits - 1)
+        {
+            const int32_t c = __builtin_ctz(bits);
+            const ChannelInfo& channel = vertexData.GetChannel(c);
+            if (channel.stream != stream)
+                return false;
+        }
+        out.channels = vertexData.GetChannels();
+        const StreamInfo& info = vertexData.GetStream(int32_t(stream));
+        out.vertices = vertexData.GetData() != nullptr ? vertexData.GetData() + info.offset : nullptr;
+        out.stride = info.stride;
+    }
     out.node = &node;
     out.nodeIndex = item.nodeIndex;
     const uint32_t last = uint32_t(mesh.m_SubMeshes.size()) - 1;
@@ -106,11 +121,11 @@ bool ResolveNode(const RenderNodeQueue& queue, const RenderNodeBatchItem& item, 
     out.data = data;
     out.mesh = &mesh;
     out.subMesh = &mesh.m_SubMeshes[out.subMeshIndex];
-    out.vertices = vertexData.GetData() != nullptr ? vertexData.GetData() + info.offset : nullptr;
-    out.stride = info.stride;
-    const bool meshRenderer = (node.rendererData.m_Flags & kRendererTypeMask) == kMeshRendererType;
+    // The renderer type lies on a line of the node nothing else here reads: only looked at when
+    // it matters.
     out.extraStream = data->stream0Replacement != nullptr || data->extraStreamSource != nullptr ||
-                      (meshRenderer && data->additionalSharedMeshData != nullptr);
+                      (data->additionalSharedMeshData != nullptr &&
+                       (node.rendererData.m_Flags & kRendererTypeMask) == kMeshRendererType);
     return true;
 }
 
@@ -177,21 +192,29 @@ uint32_t RunIndices(const ResolvedNode& r, bool join)
 
 // ---- Dynamic batches --------------------------------------------------------------------------
 
-struct BatchMesh
+// What the nodes drawing one sub-mesh of one mesh with one normal matrix share: the range read,
+// the layout and the transform kernel chosen for it. The drawing call that makes them waits for
+// its jobs, so they live in that call.
+struct BatchGeometry
 {
-    const Matrix4x4f* matrix; // the node's: the queue outlives the jobs
-    const uint8_t* vertices;  // the mesh's first vertex (not the range's)
-    const uint16_t* indices;  // the sub-mesh's first index
+    BatchVertexKernel kernel;
+    const uint8_t* source;   // the range's first position
+    const uint8_t* copy;     // the range's first copied block; null: none
+    const uint16_t* indices; // the sub-mesh's first index
+    uint64_t copyWord;
     uint32_t stride;
     int32_t normalOffset; // relative to the position, -1: absent
     int32_t tangentOffset;
-    int32_t positionOffset;
-    int32_t copyOffset; // -1: no block
-    uint32_t copyBytes;
     uint32_t flags;
     uint32_t firstVertex;
     uint32_t vertexCount;
     uint32_t indexCount;
+};
+
+struct BatchMesh
+{
+    const Matrix4x4f* matrix; // the node's: the queue outlives the jobs
+    const BatchGeometry* geometry;
 };
 
 struct BatchRecord
@@ -298,14 +321,6 @@ uint32_t WrittenIndices(int32_t topology, uint32_t indexCount, bool join)
     return indexCount;
 }
 
-// Lists need no joins: a straight copy with the offset added (16-bit wrap-around included),
-// written so the compiler can vectorise it.
-void RebaseIndices(uint16_t* __restrict out, const uint16_t* __restrict in, uint32_t count, uint16_t offset)
-{
-    for (uint32_t i = 0; i < count; ++i)
-        out[i] = uint16_t(in[i] + offset);
-}
-
 void BatchJob(DynamicVBOGeometryJobSet* set, uint32_t index)
 {
     const DynamicVBOGeometryJobData& entry = set->entries[index];
@@ -321,8 +336,9 @@ void BatchJob(DynamicVBOGeometryJobSet* set, uint32_t index)
     for (uint32_t m = 0; m < record.meshCount; ++m)
     {
         const BatchMesh& mesh = record.meshes[m];
-        const uint16_t* indices = mesh.indices;
-        uint32_t count = mesh.indexCount;
+        const BatchGeometry& g = *mesh.geometry;
+        const uint16_t* indices = g.indices;
+        uint32_t count = g.indexCount;
         if (quads)
         {
             triangles.resize_uninitialized((count / 4) * 6);
@@ -339,7 +355,7 @@ void BatchJob(DynamicVBOGeometryJobSet* set, uint32_t index)
         {
             // The previous record's last index is written by another job: it was noted when the
             // records were filled, so this join reads nothing of the other job's output.
-            const uint32_t offset = base - mesh.firstVertex;
+            const uint32_t offset = base - g.firstVertex;
             uint16_t* out = indexWrite;
             *out++ = uint16_t(record.joinIndex);
             *out++ = uint16_t(indices[0] + offset);
@@ -354,17 +370,15 @@ void BatchJob(DynamicVBOGeometryJobSet* set, uint32_t index)
         }
         else if (!strip)
         {
-            RebaseIndices(indexWrite, indices, count, uint16_t(base - mesh.firstVertex));
+            // Lists need no joins: a straight copy with the offset added.
+            RebaseBatchIndices(indexWrite, indices, count, uint16_t(base - g.firstVertex));
             indexWrite += count;
         }
         else
-            indexWrite += AppendBatchIndices(indexWrite, indices, count, mesh.firstVertex, base, strip);
-        const uint8_t* first = mesh.vertices + size_t(mesh.firstVertex) * mesh.stride;
-        const uint8_t* copy = mesh.copyOffset >= 0 ? first + mesh.copyOffset : nullptr;
-        TransformBatchVerticesStrided(vertexWrite, *mesh.matrix, mesh.vertexCount, first + mesh.positionOffset,
-                                      mesh.normalOffset, mesh.tangentOffset, mesh.stride, copy,
-                                      MakeBatchCopyWord(copy != nullptr ? mesh.copyBytes : 0, mesh.stride), mesh.flags);
-        base += mesh.vertexCount;
+            indexWrite += AppendBatchIndices(indexWrite, indices, count, g.firstVertex, base, strip);
+        g.kernel(vertexWrite, *mesh.matrix, g.vertexCount, g.source, g.normalOffset, g.tangentOffset, g.stride, g.copy,
+                 g.copyWord, g.flags);
+        base += g.vertexCount;
     }
 }
 
@@ -400,8 +414,13 @@ void DrawDynamicBatchResolved(GfxDevice& device, const ResolvedNode* nodes, uint
     references.reserve(count);
     GfxDeviceStats::DrawStats& stats = device.GetFrameStats().GetDrawStats();
 
-    const SharedMeshData* layoutMesh = nullptr;
-    BatchMesh layoutMeshView = {};
+    // Room for a geometry per node: the records point into it while their jobs run.
+    dynamic_array<BatchGeometry> geometries(kMemTempAlloc);
+    geometries.reserve(count);
+    const SharedMeshData* lastReferenced = nullptr;
+    const BatchGeometry* geometry = nullptr;
+    const SubMesh* geometrySubMesh = nullptr;
+    bool geometryInverse = false;
     uint32_t position = 0;
     while (position < count && vbo != nullptr)
     {
@@ -423,16 +442,55 @@ void DrawDynamicBatchResolved(GfxDevice& device, const ResolvedNode* nodes, uint
         uint32_t chunkIndices = 0, chunkVertices = 0, recordCount = 0, chunkMeshes = 0;
         uint32_t lastIndex = 0xFFFFFFFFu;
         const uint32_t firstNode = position;
+        // The open record's counts stay in registers until it closes.
         BatchRecord* record = nullptr;
+        uint32_t recordMeshes = 0, recordIndices = 0, recordVertices = 0;
+        auto closeRecord = [&]() {
+            record->meshCount = recordMeshes;
+            record->indexCount = recordIndices;
+            record->vertexCount = recordVertices;
+            record = nullptr;
+        };
         while (position < count)
         {
             const ResolvedNode& r = nodes[position];
-            const SubMesh& s = *r.subMesh;
-            const uint32_t written = WrittenIndices(topology, s.indexCount, chunkVertices != 0);
+            const bool inverse = wantsNormals && (r.node->rendererData.m_TransformType & 2) != 0;
+            // Neighbours usually draw the same sub-mesh: its geometry is worked out once for them.
+            if (r.subMesh != geometrySubMesh || inverse != geometryInverse)
+            {
+                const SubMesh& s = *r.subMesh;
+                BatchGeometry& g = geometries.emplace_back();
+                const int32_t positionOffset = r.channels[kShaderChannelVertex].offset;
+                const uint8_t* first = r.vertices + size_t(s.firstVertex) * r.stride;
+                g.source = first + positionOffset;
+                g.indices = r.mesh->GetIndexData() + s.firstByte / 2;
+                g.stride = r.stride;
+                g.normalOffset = (available & (1u << kShaderChannelNormal)) != 0
+                                     ? int32_t(r.channels[kShaderChannelNormal].offset) - positionOffset
+                                     : -1;
+                g.tangentOffset = (available & (1u << kShaderChannelTangent)) != 0
+                                      ? int32_t(r.channels[kShaderChannelTangent].offset) - positionOffset
+                                      : -1;
+                uint32_t blockStart = 0, blockBytes = 0;
+                const bool block = CopyBlock(r, blockStart, blockBytes);
+                g.copy = block ? first + blockStart : nullptr;
+                g.copyWord = MakeBatchCopyWord(block ? blockBytes : 0, r.stride);
+                g.flags = fillFlags | (inverse ? uint32_t(kBatchInverseTransposeNormals) : 0u);
+                g.firstVertex = s.firstVertex;
+                g.vertexCount = s.vertexCount;
+                g.indexCount = s.indexCount;
+                g.kernel = SelectBatchVertexKernel(g.normalOffset >= 0, g.tangentOffset >= 0, g.copy != nullptr,
+                                                   g.copyWord, g.stride, g.flags);
+                geometry = &g;
+                geometrySubMesh = r.subMesh;
+                geometryInverse = inverse;
+            }
+            const BatchGeometry& g = *geometry;
+            const uint32_t written = WrittenIndices(topology, g.indexCount, chunkVertices != 0);
             if (chunkMeshes != 0 && chunkIndices + written > kMaxChunkIndices)
                 break;
-            if (record != nullptr && (record->meshCount == kMeshesPerRecord || record->indexCount >= budget))
-                record = nullptr;
+            if (record != nullptr && (recordMeshes == kMeshesPerRecord || recordIndices >= budget))
+                closeRecord();
             if (record == nullptr)
             {
                 if (recordCount == recordCapacity)
@@ -443,59 +501,28 @@ void DrawDynamicBatchResolved(GfxDevice& device, const ResolvedNode* nodes, uint
                 record->joinIndex = strip && chunkVertices != 0 ? lastIndex : 0xFFFFFFFFu;
                 record->available = available;
                 record->stride = stride;
-                record->meshCount = 0;
-                record->indexCount = 0;
-                record->vertexCount = 0;
+                recordMeshes = recordIndices = recordVertices = 0;
             }
-            BatchMesh& mesh = record->meshes[record->meshCount++];
-            mesh.matrix = &r.node->rendererData.m_WorldMatrix;
-            mesh.vertices = r.vertices;
-            mesh.indices = r.mesh->GetIndexData() + s.firstByte / 2;
-            mesh.stride = r.stride;
-            // Neighbours often draw the same mesh: its offsets are worked out once.
-            if (r.mesh != layoutMesh)
-            {
-                layoutMesh = r.mesh;
-                const int32_t positionOffset = r.channels[kShaderChannelVertex].offset;
-                layoutMeshView.positionOffset = positionOffset;
-                layoutMeshView.normalOffset = (available & (1u << kShaderChannelNormal)) != 0
-                                                  ? int32_t(r.channels[kShaderChannelNormal].offset) - positionOffset
-                                                  : -1;
-                layoutMeshView.tangentOffset = (available & (1u << kShaderChannelTangent)) != 0
-                                                   ? int32_t(r.channels[kShaderChannelTangent].offset) - positionOffset
-                                                   : -1;
-                uint32_t blockStart = 0, blockBytes = 0;
-                const bool block = CopyBlock(r, blockStart, blockBytes);
-                layoutMeshView.copyOffset = block ? int32_t(blockStart) : -1;
-                layoutMeshView.copyBytes = block ? blockBytes : 0;
-            }
-            mesh.positionOffset = layoutMeshView.positionOffset;
-            mesh.normalOffset = layoutMeshView.normalOffset;
-            mesh.tangentOffset = layoutMeshView.tangentOffset;
-            mesh.copyOffset = layoutMeshView.copyOffset;
-            mesh.copyBytes = layoutMeshView.copyBytes;
-            mesh.flags = fillFlags;
-            if (wantsNormals && (r.node->rendererData.m_TransformType & 2) != 0)
-                mesh.flags |= kBatchInverseTransposeNormals;
-            mesh.firstVertex = s.firstVertex;
-            mesh.vertexCount = s.vertexCount;
-            mesh.indexCount = s.indexCount;
+            record->meshes[recordMeshes++] = {&r.node->rendererData.m_WorldMatrix, &g};
             // One reference per run of nodes sharing a mesh keeps its data alive for the jobs.
-            if (references.empty() || references.back() != r.mesh)
+            if (r.mesh != lastReferenced)
             {
                 auto* shared = const_cast<SharedMeshData*>(r.mesh);
                 shared->AddRef();
                 references.push_back(shared);
+                lastReferenced = r.mesh;
             }
-            if (strip && s.indexCount != 0)
-                lastIndex = mesh.indices[s.indexCount - 1] - s.firstVertex + chunkVertices;
-            record->indexCount += written;
-            record->vertexCount += s.vertexCount;
+            if (strip && g.indexCount != 0)
+                lastIndex = g.indices[g.indexCount - 1] - g.firstVertex + chunkVertices;
+            recordIndices += written;
+            recordVertices += g.vertexCount;
             chunkIndices += written;
-            chunkVertices += s.vertexCount;
+            chunkVertices += g.vertexCount;
             ++chunkMeshes;
             ++position;
         }
+        if (record != nullptr)
+            closeRecord();
         for (uint32_t i = 0; i < recordCount; ++i)
         {
             const BatchRecord& rec = jobSet->records[i];
@@ -710,29 +737,71 @@ void RenderNodeBatches(const RenderNodeQueue& queue, const void* itemsPointer, u
             ++i;
             continue;
         }
-        run.clear();
-        run.push_back(r);
+        // Nodes are resolved straight into the run's storage (room for the rest of the items): a
+        // copy of a just-written record would wait on its partial stores.
+        run.resize_uninitialized(count - i);
+        ResolvedNode* slots = run.data();
+        slots[0] = r;
+        uint32_t taken = 1;
         uint32_t vertices = s.vertexCount;
         uint32_t indices = RunIndices(r, false);
+        // The last node taken whose geometry differed from the one before: every node after it
+        // so far draws the same sub-mesh.
+        ResolvedNode proto = r;
+        uint32_t protoVertices = s.vertexCount, protoIndices = RunIndices(r, true);
+        uint32_t protoLastSubMesh = uint32_t(r.mesh->m_SubMeshes.size()) - 1;
         uint32_t j = i + 1;
         for (; j < count; ++j)
         {
-            ResolvedNode next;
-            if (!ResolveNode(queue, items[j], mask, next) || IsStatic(*next.node) ||
+            ResolvedNode& next = slots[taken];
+            // The common case first: the same sub-mesh again, without streams of its own. It passed
+            // every check of the run already, so only the node's own flags are read.
+            const RenderNode& node = queue.GetNode(items[j].nodeIndex);
+            const auto* data = static_cast<const MeshRenderingData*>(node.kindData);
+            if (data != nullptr && data->sharedMeshData == proto.mesh && data->stream0Replacement == nullptr &&
+                data->extraStreamSource == nullptr && data->additionalSharedMeshData == nullptr &&
+                std::min(items[j].subMesh, protoLastSubMesh) == proto.subMeshIndex && !IsStatic(node) &&
+                (node.batchingFlags & kNeverBatchNodeFlag) == 0)
+            {
+                if (vertices + protoVertices >= kMaxDynamicRunVertices ||
+                    indices + protoIndices > kMaxDynamicRunIndices)
+                    break;
+                next = proto;
+                next.node = &node;
+                next.nodeIndex = items[j].nodeIndex;
+                next.data = data;
+                vertices += protoVertices;
+                indices += protoIndices;
+                ++taken;
+                continue;
+            }
+            const ResolvedNode& last = slots[taken - 1];
+            if (!ResolveNode(queue, items[j], mask, next, &last) || IsStatic(*next.node) ||
                 (next.node->batchingFlags & kNeverBatchNodeFlag) != 0 || next.extraStream ||
-                next.subMesh->topology != s.topology || !NodeIsBatchable(next, mask) ||
-                !SameBatchFormats(next, r, mask))
+                next.subMesh->topology != s.topology)
                 break;
+            // The run's last node passed both checks: the same sub-mesh of the same mesh passes them
+            // too.
+            if (next.mesh != last.mesh || next.subMesh != last.subMesh)
+                if (!NodeIsBatchable(next, mask) || !SameBatchFormats(next, r, mask))
+                    break;
             const uint32_t addIndices = RunIndices(next, true);
             if (vertices + next.subMesh->vertexCount >= kMaxDynamicRunVertices ||
                 indices + addIndices > kMaxDynamicRunIndices)
                 break;
             vertices += next.subMesh->vertexCount;
             indices += addIndices;
-            run.push_back(next);
+            ++taken;
+            if (next.mesh != proto.mesh || next.subMesh != proto.subMesh)
+            {
+                proto = next;
+                protoVertices = next.subMesh->vertexCount;
+                protoIndices = addIndices;
+                protoLastSubMesh = uint32_t(next.mesh->m_SubMeshes.size()) - 1;
+            }
         }
-        if (run.size() >= 2)
-            DrawDynamicBatchResolved(device, run.data(), uint32_t(run.size()), mask, r.available, s.topology);
+        if (taken >= 2)
+            DrawDynamicBatchResolved(device, slots, taken, mask, r.available, s.topology);
         else
             DrawSingle(device, queue, r, singleState);
         i = j;

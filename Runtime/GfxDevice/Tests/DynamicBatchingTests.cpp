@@ -1,4 +1,5 @@
 // Dynamic batching over the recording device, and the strided vertex transform it runs.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -180,7 +181,10 @@ std::vector<uint8_t> Transform(bool generic, const Matrix4x4f& m, uint32_t count
                                              flags);
     else
         TransformBatchVerticesStrided(write, m, count, source.data(), normal, tangent, stride, copy, copyWord, flags);
-    out.resize(size_t(write - out.data()));
+    // Nothing past the last vertex is touched: the next bytes belong to another mesh or job.
+    const size_t written = size_t(write - out.data());
+    EXPECT_EQ(out.size() - written, size_t(std::count(out.begin() + ptrdiff_t(written), out.end(), uint8_t(0xCD))));
+    out.resize(written);
     return out;
 }
 
@@ -233,6 +237,10 @@ TEST(TransformBatchVerticesStrided, EveryFastKernelAgreesWithTheGenericPath)
             const std::vector<uint8_t> fast =
                 Transform(false, m, 9, source, set.normal, set.tangent, stride, copy, word, 0);
             EXPECT_EQ(fast, Transform(true, m, 9, source, set.normal, set.tangent, stride, copy, word, 0));
+            // Meshes of one and two vertices end right after their first or second vertex.
+            for (uint32_t few : {1u, 2u})
+                EXPECT_EQ(Transform(true, m, few, source, set.normal, set.tangent, stride, copy, word, 0),
+                          Transform(false, m, few, source, set.normal, set.tangent, stride, copy, word, 0));
             EXPECT_EQ(size_t(9) * BatchVertexSize(set.normal >= 0, set.tangent >= 0, copyBytes, 0), fast.size());
             // The position against a plain evaluation.
             float p[3], out[3];
@@ -242,6 +250,23 @@ TEST(TransformBatchVerticesStrided, EveryFastKernelAgreesWithTheGenericPath)
                 EXPECT_NEAR(m.m_Data[r] * p[0] + m.m_Data[4 + r] * p[1] + m.m_Data[8 + r] * p[2] + m.m_Data[12 + r],
                             out[r], 1e-5f);
         }
+}
+
+TEST(RebaseBatchIndices, EveryLengthGetsTheOffsetWithSixteenBitWrapAround)
+{
+    std::vector<uint16_t> source(37);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint16_t(65530 + i * 3);
+    for (uint32_t count : {0u, 1u, 3u, 4u, 7u, 8u, 12u, 36u, 37u})
+    {
+        SCOPED_TRACE(count);
+        std::vector<uint16_t> out(40, 0xABCD);
+        RebaseBatchIndices(out.data(), source.data(), count, 9);
+        for (uint32_t i = 0; i < count; ++i)
+            EXPECT_EQ(uint16_t(source[i] + 9), out[i]) << i;
+        for (size_t i = count; i < out.size(); ++i)
+            EXPECT_EQ(0xABCD, out[i]) << i;
+    }
 }
 
 TEST(TransformBatchVerticesStrided, LargeBlocksAndForeignStridesTakeTheGenericPathWithTheSameResult)

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
@@ -16,6 +20,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TransformBatchVertices.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/Meshes/VertexData.h"
@@ -180,7 +185,7 @@ struct BatchGroup
 };
 
 // One batch's buffer: its groups and the job entries, freed by the jobs' release. The sprites
-// belong to the whole run and outlive every batch's jobs.
+// belong to the drawing call, which waits for the batch's jobs before it gathers the next batch.
 struct SpriteBatch
 {
     uint32_t channelMask;
@@ -203,9 +208,26 @@ inline void FillBasicSpriteGeometry(uint8_t*& vertexOut, uint16_t*& indexOut, co
                                     const SpriteVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
                                     uint32_t indexCount, ColorRGBA32 color, uint32_t indexOffset)
 {
+    BasicSpriteVertex* out = reinterpret_cast<BasicSpriteVertex*>(vertexOut);
+#if defined(__SSE2__)
+    // Lane k is the scalar sum of component k in the same order (x term, + y term, + z term, +
+    // translation), so the bits are the same; position and colour leave in one store.
+    const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
+    uint32_t colorBits;
+    std::memcpy(&colorBits, &color, sizeof(colorBits));
+    const __m128 colorLane = _mm_castsi128_ps(_mm_cvtsi32_si128(int32_t(colorBits)));
+    for (uint32_t i = 0; i < vertexCount; ++i)
+    {
+        const Vector3f& p = vertices[i].pos;
+        const __m128 xy = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p.x)), _mm_mul_ps(c1, _mm_set1_ps(p.y)));
+        const __m128 position = _mm_add_ps(_mm_add_ps(xy, _mm_mul_ps(c2, _mm_set1_ps(p.z))), c3);
+        const __m128 zColor = _mm_shuffle_ps(position, colorLane, _MM_SHUFFLE(0, 0, 2, 2));
+        _mm_storeu_ps(&out[i].x, _mm_shuffle_ps(position, zColor, _MM_SHUFFLE(2, 0, 1, 0)));
+        std::memcpy(&out[i].u, &vertices[i].uv, sizeof(Vector2f));
+    }
+#else
     // Field by field into the chunk: a whole record built first and copied would wait on its own
     // partial stores.
-    BasicSpriteVertex* out = reinterpret_cast<BasicSpriteVertex*>(vertexOut);
     for (uint32_t i = 0; i < vertexCount; ++i)
     {
         const Vector3f& p = vertices[i].pos;
@@ -216,9 +238,9 @@ inline void FillBasicSpriteGeometry(uint8_t*& vertexOut, uint16_t*& indexOut, co
         out[i].u = vertices[i].uv.x;
         out[i].v = vertices[i].uv.y;
     }
+#endif
     vertexOut += size_t(vertexCount) * sizeof(BasicSpriteVertex);
-    for (uint32_t i = 0; i < indexCount; ++i)
-        indexOut[i] = uint16_t(indices[i] + indexOffset);
+    RebaseBatchIndices(indexOut, indices, indexCount, uint16_t(indexOffset));
     indexOut += indexCount;
 }
 
@@ -236,6 +258,14 @@ void FillSpriteBatchGroup(DynamicVBOGeometryJobSet* set, uint32_t index)
     for (uint32_t s = 0; s < group.spriteCount; ++s)
     {
         const BatchSprite& sprite = batch.sprites[group.firstSprite + s];
+        // The matrices stay in their nodes, far apart: the ones a few sprites ahead are asked for
+        // while this one is written.
+        if (s + 4 < group.spriteCount)
+        {
+            const float* ahead = batch.sprites[group.firstSprite + s + 4].matrix->GetPtr();
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 15);
+        }
         if (basic)
             FillBasicSpriteGeometry(vertexOut, indexOut, sprite.matrix->GetPtr(), sprite.shared->vertices.data(),
                                     sprite.vertexCount, sprite.shared->indices.data(), sprite.indexCount, sprite.color,
@@ -692,69 +722,66 @@ void DrawSpriteRenderNodesBatched(const RenderNodeQueue& queue, const void* item
     const bool linear = IsActiveColorSpaceLinear();
     const ShaderPropertySheet* firstSheet = queue.GetNode(run[0].nodeIndex).rendererData.m_CustomProperties;
 
-    // The drawable sprites of the run in order, in one pass over the nodes; mirrored ones keep
-    // their matrices beside them.
+    // The drawable sprites of one batch at a time, in one pass over the nodes; mirrored ones keep
+    // their matrices beside them. A batch's jobs are over before the next batch is gathered, so
+    // both arrays are reused, and stay in the cache between the gathering and the jobs.
+    const uint32_t kMaxBatchSprites = (kBatchGroups - 1) * kGroupSprites + 1;
     dynamic_array<BatchSprite> sprites(kMemTempJobAlloc);
     dynamic_array<Matrix4x4f> flipped(kMemTempJobAlloc);
-    sprites.resize_uninitialized(count);
-    uint32_t used = 0;
+    sprites.resize_uninitialized(std::min(count, kMaxBatchSprites));
     ColorRGBAf lastColor(-1, -1, -1, -1);
     ColorRGBA32 lastConverted(0, 0, 0, 0);
-    for (uint32_t i = 0; i < count; ++i)
+    uint32_t i = 0;
+    while (i < count)
     {
-        // Nodes are large and far apart: ask for the ones a few steps ahead while this one is read.
-        if (i + 8 < count)
+        flipped.clear();
+        uint32_t used = 0, indices = 0;
+        for (; i < count; ++i)
         {
-            const RenderNode& ahead = queue.GetNode(run[i + 8].nodeIndex);
-            __builtin_prefetch(&ahead.kindData);
-            __builtin_prefetch(&ahead.rendererData.m_WorldMatrix);
-        }
-        const RenderNode& node = queue.GetNode(run[i].nodeIndex);
-        const auto* data = static_cast<const SpriteRenderNodeData*>(node.kindData);
-        if (data == nullptr || data->shared == nullptr)
-            continue;
-        BatchSprite& sprite = sprites[used++];
-        sprite.shared = data->shared;
-        sprite.vertexCount = uint32_t(data->shared->vertices.size());
-        sprite.indexCount = uint32_t(data->shared->indices.size());
-        if ((data->flipX | data->flipY) != 0)
-        {
-            // Room for the rest of the run at the first mirrored sprite: the pointers stay valid.
-            if (flipped.capacity() == 0)
-                flipped.reserve(count - i);
-            flipped.push_back(FlipMatrix(node.rendererData.m_WorldMatrix, data->flipX != 0, data->flipY != 0));
-            sprite.matrix = &flipped.back();
-        }
-        else
-            sprite.matrix = &node.rendererData.m_WorldMatrix;
-        // Runs of one tint convert it once.
-        if (std::memcmp(&data->color, &lastColor, sizeof(ColorRGBAf)) != 0)
-        {
-            lastColor = data->color;
-            lastConverted = SpriteDrawColor(data->color, linear);
-        }
-        sprite.color = lastConverted;
-    }
-    uint32_t start = 0;
-    while (start < used)
-    {
-        // The batch closes as CountSpritesInBatch says.
-        uint32_t taken = 0, indices = 0;
-        for (; start + taken < used; ++taken)
-        {
-            const uint32_t next = sprites[start + taken].indexCount;
-            if (taken != 0 && indices + next > kBatchIndexLimit)
+            // Nodes are large and far apart: ask for the ones a few steps ahead while this one is
+            // read (their matrices are asked for by the jobs that read them).
+            if (i + 8 < count)
+                __builtin_prefetch(&queue.GetNode(run[i + 8].nodeIndex).kindData);
+            const RenderNode& node = queue.GetNode(run[i].nodeIndex);
+            const auto* data = static_cast<const SpriteRenderNodeData*>(node.kindData);
+            if (data == nullptr || data->shared == nullptr)
+                continue;
+            // The batch closes as CountSpritesInBatch says: before a sprite whose indices pass the
+            // limit, or after the sprite that opens the last group.
+            const uint32_t indexCount = uint32_t(data->shared->indices.size());
+            if (used != 0 && indices + indexCount > kBatchIndexLimit)
                 break;
-            indices += next;
-            if (taken == (kBatchGroups - 1) * kGroupSprites)
+            indices += indexCount;
+            BatchSprite& sprite = sprites[used++];
+            sprite.shared = data->shared;
+            sprite.vertexCount = uint32_t(data->shared->vertices.size());
+            sprite.indexCount = indexCount;
+            if ((data->flipX | data->flipY) != 0)
             {
-                ++taken;
+                // Room for the whole batch at its first mirrored sprite: the pointers stay valid.
+                if (flipped.capacity() < sprites.size())
+                    flipped.reserve(sprites.size());
+                flipped.push_back(FlipMatrix(node.rendererData.m_WorldMatrix, data->flipX != 0, data->flipY != 0));
+                sprite.matrix = &flipped.back();
+            }
+            else
+                sprite.matrix = &node.rendererData.m_WorldMatrix;
+            // Runs of one tint convert it once.
+            if (std::memcmp(&data->color, &lastColor, sizeof(ColorRGBAf)) != 0)
+            {
+                lastColor = data->color;
+                lastConverted = SpriteDrawColor(data->color, linear);
+            }
+            sprite.color = lastConverted;
+            if (used == kMaxBatchSprites)
+            {
+                ++i;
                 break;
             }
         }
-        DrawSpriteBatch(device, *vbo, sprites.data() + start, taken, mask, stride, wanted, available, declaration,
-                        firstSheet);
-        start += taken;
+        if (used != 0)
+            DrawSpriteBatch(device, *vbo, sprites.data(), used, mask, stride, wanted, available, declaration,
+                            firstSheet);
     }
 }
 

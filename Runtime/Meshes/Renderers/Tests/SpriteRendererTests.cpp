@@ -406,6 +406,68 @@ TEST_F(SpriteRendererTest, BatchesCloseAtTheIndexLimitOrAfterOpeningTheLastGroup
     }
 }
 
+TEST_F(SpriteRendererTest, ADrawnRunSplitsIntoBatchesWhereTheCountSays)
+{
+    struct Case
+    {
+        uint32_t vertices, indices; // per sprite
+        uint32_t sprites;
+        std::vector<uint32_t> batches; // sprites per draw
+    };
+    // Every 1,000th node has no geometry and is left out without counting.
+    const Case cases[] = {{4, 6, 5334, {5333, 1}}, {3, 3, 8131, {8129, 2}}, {4, 6, 40, {40}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.sprites);
+        ASSERT_NE(nullptr, GetGfxDevice().GetDynamicVBO());
+        spriteDevice.capturing->draws.clear();
+        SharedSpriteRenderData* shape = NewSharedSpriteRenderData();
+        for (uint32_t v = 0; v < c.vertices; ++v)
+            shape->vertices.push_back(SpriteVertex{Vector3f(float(v), 0, 0), Vector2f(0, 0)});
+        for (uint32_t i = 0; i < c.indices; ++i)
+            shape->indices.push_back(uint16_t(i % c.vertices));
+        const uint32_t nodes = c.sprites + c.sprites / 1000;
+        RenderNodeQueue queue(kMemRenderer);
+        PageAllocatorCursor cursor(queue.GetPageAllocator());
+        queue.GetNodeStorage().resize_uninitialized(nodes);
+        std::vector<RenderNodeBatchItem> items;
+        for (uint32_t n = 0; n < nodes; ++n)
+        {
+            RenderNode& node = queue.GetNode(n);
+            std::memset(static_cast<void*>(&node), 0, sizeof(node));
+            node.rendererData.m_WorldMatrix.SetTranslate(Vector3f(0, float(n), 0));
+            if (n % 1000 != 999)
+            {
+                auto* data = static_cast<SpriteRenderNodeData*>(cursor.Allocate(sizeof(SpriteRenderNodeData)));
+                shape->AddRef();
+                *data = {shape, uint8_t(n % 2), 0, ColorRGBAf(1, 1, 1, 1)};
+                node.kindData = data;
+            }
+            items.push_back({n, 0});
+        }
+        queue.SetNodeCount(nodes);
+        DrawSpriteRenderNodesBatched(queue, items.data(), nodes, nullptr);
+        ASSERT_EQ(c.batches.size(), spriteDevice.capturing->draws.size());
+        uint32_t firstNode = 0;
+        for (size_t b = 0; b < c.batches.size(); ++b)
+        {
+            const CapturingDynamicVBO::Draw& draw = spriteDevice.capturing->draws[b];
+            EXPECT_EQ(c.batches[b] * c.vertices, draw.ranges[0].vertexCount) << b;
+            EXPECT_EQ(c.batches[b] * c.indices, draw.ranges[0].indexCount) << b;
+            // Each batch starts with the next node's sprite, mirrored on odd nodes.
+            while (firstNode % 1000 == 999)
+                ++firstNode;
+            EXPECT_EQ(float(firstNode), PositionOf(draw, 0).y) << b;
+            EXPECT_EQ(firstNode % 2 != 0 ? -1.0f : 1.0f, PositionOf(draw, 1).x) << b;
+            for (uint32_t s = 0; s < c.batches[b]; ++s)
+                firstNode += firstNode % 1000 == 998 ? 2 : 1;
+        }
+        for (uint32_t n = 0; n < nodes; ++n)
+            ReleaseSpriteRenderNode(queue, n);
+        shape->Release(kMemSprites);
+    }
+}
+
 TEST_F(SpriteRendererTest, ABatchMovesEverySpriteToWorldSpaceInOneDraw)
 {
     Sprite* sprite = MakeSprite(Vector2f(0, 0));
