@@ -149,8 +149,8 @@ void ZoneBattleTrigger::OnTriggerEnter(Ref<QuellinEngine::Collider> other)
     if (requiredObjects != nullptr && required < requiredObjects->get_Length() && !nullEntriesReported)
     {
         nullEntriesReported = true;
-        QuellinEngine::Debug::LogWarning("A zone trigger's required objects hold empty entries; only the set ones count"_s,
-                                         get_gameObject());
+        QuellinEngine::Debug::LogWarning(
+            "A zone trigger's required objects hold empty entries; only the set ones count"_s, get_gameObject());
     }
     if (required == 0)
     {
@@ -169,11 +169,11 @@ void ZoneBattleTrigger::OnTriggerEnter(Ref<QuellinEngine::Collider> other)
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::BattleTrigger, "Game", SCRIPT_FIELD(notifyHudOnStart), SCRIPT_FIELD(armed), SCRIPT_FIELD(eventName),
-               SCRIPT_FIELD(hudMessage), SCRIPT_FIELD(armKey), SCRIPT_FIELD(armThreshold), SCRIPT_FIELD(fireKey),
-               SCRIPT_FIELD(fireThreshold), SCRIPT_FIELD(resultKey), SCRIPT_FIELD(delay), SCRIPT_FIELD(focusOnFire),
-               SCRIPT_FIELD(focusTarget), SCRIPT_FIELD(fired), SCRIPT_FIELD(listener), SCRIPT_METHOD(ctor),
-               SCRIPT_METHOD(Start), SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable),
+SCRIPT_REFLECT(Game::BattleTrigger, "Game", SCRIPT_FIELD(notifyHudOnStart), SCRIPT_FIELD(armed),
+               SCRIPT_FIELD(eventName), SCRIPT_FIELD(hudMessage), SCRIPT_FIELD(armKey), SCRIPT_FIELD(armThreshold),
+               SCRIPT_FIELD(fireKey), SCRIPT_FIELD(fireThreshold), SCRIPT_FIELD(resultKey), SCRIPT_FIELD(delay),
+               SCRIPT_FIELD(focusOnFire), SCRIPT_FIELD(focusTarget), SCRIPT_FIELD(fired), SCRIPT_FIELD(listener),
+               SCRIPT_METHOD(ctor), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable),
                SCRIPT_METHOD(OnCountersChanged), SCRIPT_METHOD(Arm), SCRIPT_METHOD(Disarm), SCRIPT_METHOD(Fire),
                SCRIPT_METHOD(Execute), SCRIPT_METHOD(Focus));
 SCRIPT_REFLECT(Game::ZoneBattleTrigger, "Game", SCRIPT_FIELD(requiredObjects), SCRIPT_FIELD(entered),

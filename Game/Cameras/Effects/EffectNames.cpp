@@ -7,11 +7,11 @@ namespace Game::EffectNames
 namespace Names = GameNames::State::Effects;
 
 // Static storage is scanned by the collector, so a kept text stays alive.
-#define EFFECT_NAME(function, text)                                                                                    \
-    Ref<System::String> function()                                                                                     \
-    {                                                                                                                  \
-        static const Ref<System::String> kept = System::String::FromUTF16(text);                                       \
-        return kept;                                                                                                   \
+#define EFFECT_NAME(function, text)                                              \
+    Ref<System::String> function()                                               \
+    {                                                                            \
+        static const Ref<System::String> kept = System::String::FromUTF16(text); \
+        return kept;                                                             \
     }
 
 EFFECT_NAME(TriggerEvent, Names::TriggerEvent)

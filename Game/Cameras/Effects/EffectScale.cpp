@@ -67,8 +67,7 @@ bool MarkerAppearance::HasChanged()
 
 void MarkerAppearance::Apply()
 {
-    Ref<scriptrt::Array<Ref<QuellinEngine::Renderer>>> renderers =
-        GetComponentsInChildren<QuellinEngine::Renderer>();
+    Ref<scriptrt::Array<Ref<QuellinEngine::Renderer>>> renderers = GetComponentsInChildren<QuellinEngine::Renderer>();
     for (const Ref<QuellinEngine::Renderer>& r : *renderers)
     {
         Ref<QuellinEngine::Material> shared = r->get_sharedMaterial();
@@ -115,8 +114,8 @@ void MarkerAppearance::Apply()
 
 SCRIPT_REFLECT(Game::EffectScale, "Game", SCRIPT_FIELD(scale), SCRIPT_FIELD(appliedScale), SCRIPT_METHOD(ctor),
                SCRIPT_METHOD(Start), SCRIPT_METHOD(ScaleTrailWidths), SCRIPT_METHOD(ScaleBillboardSize));
-SCRIPT_REFLECT(Game::MarkerAppearance, "Game", SCRIPT_FIELD(size), SCRIPT_FIELD(refreshFlag), SCRIPT_FIELD(refreshValue),
-               SCRIPT_FIELD(texture), SCRIPT_FIELD(colour), SCRIPT_FIELD(lastSize), SCRIPT_FIELD(lastRefreshFlag),
-               SCRIPT_FIELD(lastRefreshValue), SCRIPT_FIELD(lastTexture), SCRIPT_FIELD(lastColour),
-               SCRIPT_METHOD(Reset), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update), SCRIPT_METHOD(Apply),
-               SCRIPT_METHOD(HasChanged));
+SCRIPT_REFLECT(Game::MarkerAppearance, "Game", SCRIPT_FIELD(size), SCRIPT_FIELD(refreshFlag),
+               SCRIPT_FIELD(refreshValue), SCRIPT_FIELD(texture), SCRIPT_FIELD(colour), SCRIPT_FIELD(lastSize),
+               SCRIPT_FIELD(lastRefreshFlag), SCRIPT_FIELD(lastRefreshValue), SCRIPT_FIELD(lastTexture),
+               SCRIPT_FIELD(lastColour), SCRIPT_METHOD(Reset), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update),
+               SCRIPT_METHOD(Apply), SCRIPT_METHOD(HasChanged));

@@ -27,8 +27,8 @@ void HazardZone::Start()
         if (t == nullptr)
         {
             if (!reported)
-                QuellinEngine::Debug::LogWarning("A hazard zone's floating objects hold an empty entry; it is skipped"_s,
-                                                 get_gameObject());
+                QuellinEngine::Debug::LogWarning(
+                    "A hazard zone's floating objects hold an empty entry; it is skipped"_s, get_gameObject());
             reported = true;
             continue;
         }

@@ -26,5 +26,6 @@ void CountdownSelfDestruct::Update()
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::DelayedSelfDestruct, "Game", SCRIPT_FIELD(delay), SCRIPT_METHOD(Start), SCRIPT_METHOD(DestroyLater));
+SCRIPT_REFLECT(Game::DelayedSelfDestruct, "Game", SCRIPT_FIELD(delay), SCRIPT_METHOD(Start),
+               SCRIPT_METHOD(DestroyLater));
 SCRIPT_REFLECT(Game::CountdownSelfDestruct, "Game", SCRIPT_FIELD(lifetime), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Update));

@@ -69,8 +69,12 @@ TEST_F(BattleTrigger_, ArmingFiringAndChainingFollowTheCounters)
     const std::vector<Case> cases = {
         {"fires on its key", {true, "", "go", "done"}, {"go"}, false, true, true},
         {"stays quiet below the threshold", {true, "", "never", "done"}, {"go"}, false, false, false},
-        {"unarmed without an arm key: counters never arm it", {false, "", "go", "done"}, {"go", "other"}, false,
-         false, false},
+        {"unarmed without an arm key: counters never arm it",
+         {false, "", "go", "done"},
+         {"go", "other"},
+         false,
+         false,
+         false},
         {"unarmed without an arm key: armed from outside", {false, "", "go", "done"}, {"go"}, true, true, true},
         {"fire counter reached while unarmed fires at the first broadcast after arming",
          {false, "arm", "go", "done"},
@@ -102,7 +106,8 @@ TEST_F(BattleTrigger_, ArmingFiringAndChainingFollowTheCounters)
 TEST_F(BattleTrigger_, ExecutionLogsCountsWakesTheNextBroadcastsAndShowsTheMessage)
 {
     Ref<BattleTrigger> first = Add("First", {true, "", "start", "channel"});
-    Ref<BattleTrigger> second = Add("Second", {true, "", "channel", "second", 0, "The channel is open", "ChannelEvent"});
+    Ref<BattleTrigger> second =
+        Add("Second", {true, "", "channel", "second", 0, "The channel is open", "ChannelEvent"});
     Ref<String> received;
     Ref<Game::MessengerCallback1<Ref<String>>> listener =
         scriptrt::Lambda([&received](Ref<String> key) { received = key; });

@@ -33,9 +33,10 @@ void MessageView::ShowMessage(Ref<System::String> message, bool show)
 
 void MessageView::DamageRelayed(Game::DamagePackage package)
 {
-    Calls().push_back("damage(" + (package.damageObject == nullptr ? std::string("null")
-                                                                   : package.damageObject->get_name()->ToUTF8()) +
-                      "," + std::to_string(package.damage) + ")");
+    Calls().push_back(
+        "damage(" +
+        (package.damageObject == nullptr ? std::string("null") : package.damageObject->get_name()->ToUTF8()) + "," +
+        std::to_string(package.damage) + ")");
 }
 
 void EventRecorder::Step(bool repeat)
