@@ -26,5 +26,7 @@ EFFECT_NAME(RepeatReleaseLogText, Names::RepeatReleaseLogText)
 EFFECT_NAME(MarkerPlainPart, Names::MarkerParts::Plain)
 EFFECT_NAME(MarkerSpinningPart, Names::MarkerParts::Spinning)
 EFFECT_NAME(MarkerParticlePart, Names::MarkerParts::Particles)
+EFFECT_NAME(OpeningHeadingKey, Names::OpeningHeadingKey)
+EFFECT_NAME(OpeningPowerKey, Names::OpeningPowerKey)
 #undef EFFECT_NAME
 } // namespace Game::EffectNames

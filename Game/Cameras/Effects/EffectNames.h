@@ -29,4 +29,7 @@ Ref<System::String> RepeatReleaseLogText();
 Ref<System::String> MarkerPlainPart();
 Ref<System::String> MarkerSpinningPart();
 Ref<System::String> MarkerParticlePart();
+// The preferences that give a scripted opening's first move (heading and power slider value).
+Ref<System::String> OpeningHeadingKey();
+Ref<System::String> OpeningPowerKey();
 } // namespace Game::EffectNames

@@ -277,8 +277,8 @@ TEST_F(Effects, AutoRotateSpinsAfterAResetAndNotWhileOff)
         Vector3 axis;
         float degrees; // after one second
     };
-    for (const Case& c : {Case{false, false, {0, 1, 0}, 0}, Case{true, false, {0, 1, 0}, 15},
-                          Case{true, true, {0, 0, 1}, 15}})
+    for (const Case& c :
+         {Case{false, false, {0, 1, 0}, 0}, Case{true, false, {0, 1, 0}, 15}, Case{true, true, {0, 0, 1}, 15}})
     {
         SCOPED_TRACE(c.degrees + (c.aroundForward ? 100 : 0));
         Ref<Game::AutoRotate> spin = Prepare<Game::AutoRotate>("Spinner");
@@ -333,10 +333,10 @@ TEST_F(Effects, ReturningEffectFliesBackAndArrivesAtOnceWhenAlreadyClose)
     };
     const Vector3 origin{5, 0, 5};
     const std::vector<Case> cases = {
-        {{1, 0, 0}, 10, true, 0.0, true, {1, 0, 0}},      // shorter than the arrival distance: never moves
-        {{10.1f, 0, 0}, 10, false, 1.0, true, {1.9f, 0, 0}},    // 0.2 per frame until within 2
-        {{10, 0, 0}, 0, false, 1.0, false, {10, 0, 0}},         // never arrives
-        {{0, 0, -30}, 10, true, 1.0, false, {0, 0, -19.8f}},    // 51 steps: still on the way
+        {{1, 0, 0}, 10, true, 0.0, true, {1, 0, 0}},         // shorter than the arrival distance: never moves
+        {{10.1f, 0, 0}, 10, false, 1.0, true, {1.9f, 0, 0}}, // 0.2 per frame until within 2
+        {{10, 0, 0}, 0, false, 1.0, false, {10, 0, 0}},      // never arrives
+        {{0, 0, -30}, 10, true, 1.0, false, {0, 0, -19.8f}}, // 51 steps: still on the way
     };
     for (const Case& c : cases)
     {
@@ -383,11 +383,10 @@ TEST_F(Effects, PushFromPushesHarderAtTheRimAndNotBeyondItOrAtTheCentre)
     };
     const Vector3 centre{0, 0, 0};
     const std::vector<Case> cases = {
-        {{2, 0, 0}, {0, 0, 0}, {4, 0, 0}},
-        {{8, 0, 0}, {0, 0, 0}, {16, 0, 0}}, // at the rim: harder
-        {{1, 1, 0}, {1, 1, 0}, {0, 0, 0}},  // at the shifted centre: no force
-        {{11, 0, 0}, {0, 0, 0}, {0, 0, 0}}, // beyond the radius
-        {{0, 3, 0}, {-2, 1, 0}, {4, 4, 0}}, // the offset bends the push
+        {{2, 0, 0}, {0, 0, 0}, {4, 0, 0}},  {{8, 0, 0}, {0, 0, 0}, {16, 0, 0}}, // at the rim: harder
+        {{1, 1, 0}, {1, 1, 0}, {0, 0, 0}},                                      // at the shifted centre: no force
+        {{11, 0, 0}, {0, 0, 0}, {0, 0, 0}},                                     // beyond the radius
+        {{0, 3, 0}, {-2, 1, 0}, {4, 4, 0}},                                     // the offset bends the push
     };
     for (const Case& c : cases)
     {
@@ -440,9 +439,9 @@ TEST_F(Effects, ARayAcceptsOnlyTheSurfaceTag)
     for (const Case& c : {Case{{0, 0, 1}, true}, Case{{0, 0, -1}, false}, Case{{1, 0, 0}, false}})
     {
         Vector3 point{99, 99, 99};
-        EXPECT_EQ(Game::RayHitsSurface(QuellinEngine::Ray(Vector3{}, c.direction), Game::EffectNames::SurfaceTag(),
-                                       point),
-                  c.accepted);
+        EXPECT_EQ(
+            Game::RayHitsSurface(QuellinEngine::Ray(Vector3{}, c.direction), Game::EffectNames::SurfaceTag(), point),
+            c.accepted);
         if (c.accepted)
             EXPECT_NEAR(point.z, 9.0f, 1e-3f);
         else
@@ -650,8 +649,8 @@ TEST_F(Effects, MarkerAppearanceScalesItsPartsAndReappliesOnlyOnRealChanges)
         Frame();
         EXPECT_EQ(spinning->get_transform()->get_localScale().x == 9.0f, !c.applied);
         if (c.applied)
-            EXPECT_TRUE(Near(spinning->get_transform()->get_localScale(),
-                             Vector3{3 * c.size, 1 * c.size, 0.5f * c.size}));
+            EXPECT_TRUE(
+                Near(spinning->get_transform()->get_localScale(), Vector3{3 * c.size, 1 * c.size, 0.5f * c.size}));
     }
     look->colour = QuellinEngine::Color(1, 0, 0, 1);
     EXPECT_TRUE(look->HasChanged());
