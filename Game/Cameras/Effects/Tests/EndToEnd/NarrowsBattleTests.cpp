@@ -67,10 +67,26 @@ protected:
         const fs::path folder = s_Root / name;
         fs::remove_all(folder);
         fs::create_directories(folder / "home");
-        const std::vector<std::string> arguments = {
-            QUELLIN_PLAYER_PROGRAM, "-bundle", (s_Root / "bundle").string(), "-gfx-none", "-clock", "virtual",
-            "-container", (folder / "container").string(), "-frames", "200000", "-QuickBattle", "Narrows",
-            "-BattleSeed", "7", "-BattleRounds", "6", "-OpeningHeading", "0", "-OpeningPower", "1"};
+        const std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
+                                                    "-bundle",
+                                                    (s_Root / "bundle").string(),
+                                                    "-gfx-none",
+                                                    "-clock",
+                                                    "virtual",
+                                                    "-container",
+                                                    (folder / "container").string(),
+                                                    "-frames",
+                                                    "200000",
+                                                    "-QuickBattle",
+                                                    "Narrows",
+                                                    "-BattleSeed",
+                                                    "7",
+                                                    "-BattleRounds",
+                                                    "6",
+                                                    "-OpeningHeading",
+                                                    "0",
+                                                    "-OpeningPower",
+                                                    "1"};
         BattleRun run;
         run.status = RunChildProgram(arguments, folder / "output.txt", folder / "home");
         run.output = ReadFile(folder / "output.txt");
@@ -112,7 +128,8 @@ TEST_F(NarrowsBattle, TheSteeredFirstShipTakesHazardDamageAndFiresTheChannelTrig
     ASSERT_LT(second, lines.size()) << run.log;
     const std::vector<std::string> turn(lines.begin() + first, lines.begin() + second);
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(turn[0], match, std::regex("\\[battle\\] turn 1 round 1/6 player [01] unit ([0-9]+) (\".*\")")))
+    ASSERT_TRUE(std::regex_match(turn[0], match,
+                                 std::regex("\\[battle\\] turn 1 round 1/6 player [01] unit ([0-9]+) (\".*\")")))
         << turn[0];
     const std::string unit = "unit " + match[1].str() + " " + match[2].str();
     ASSERT_GE(turn.size(), 2u);
