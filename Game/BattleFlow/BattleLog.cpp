@@ -182,6 +182,11 @@ void BattleLog::ShowPickUpNotice(int32_t powerUpKind)
           std::to_string(powerUpKind));
 }
 
+void BattleLog::ShowMessage(Ref<String> message, bool show)
+{
+    Write(show ? "message " + Quoted(message) : std::string("message hidden"));
+}
+
 void BattleLog::ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<int32_t>> scoresAtEnd)
 {
     CheckSinkings();

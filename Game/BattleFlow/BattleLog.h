@@ -10,6 +10,7 @@
 //     [battle] damage unit 7 "Keel" part "Turret1" amount 40 hp 160    (a part, then its unit)
 //     [battle] damage unit 7 "Keel" amount 40 hp 160
 //     [battle] sunk unit 7 "Keel" player 1
+//     [battle] message "The channel is open"                          (a scripted scene's message)
 //     [battle] round 1 ended
 //     [battle] game over winner side 0 scores [300, 100] after accounting [360, 100] profile points 360
 //
@@ -62,6 +63,7 @@ public:
     void OrderIssued(OrderPackage order) override;
     void DamageRelayed(DamagePackage package) override;
     void ShowPickUpNotice(int32_t powerUpKind) override;
+    void ShowMessage(Ref<System::String> message, bool show) override;
     void ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<int32_t>> scoresAtEnd) override;
 
 private:

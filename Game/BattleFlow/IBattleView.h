@@ -101,6 +101,8 @@ public:
     // ---- Units ----
     // A short message to the player, by its term (a unit's refusals and hints).
     virtual void ShowUnitMessage(Ref<System::String> term) {}
+    // The HUD's message window: shows `message` as it is (a scripted scene's text), or hides it.
+    virtual void ShowMessage(Ref<System::String> message, bool show) {}
     // The selection changed (an unselected record clears it).
     virtual void ShowSelection(ObjectSelectionPackage selection) {}
     virtual void ShowOrderValues(float heading, float speed) {}

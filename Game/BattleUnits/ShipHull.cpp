@@ -7,10 +7,12 @@
 #include "Game/Cameras/FogOfWar/FogOfWarRevealer.h"
 #include "Game/Online/AchievementManager.h"
 #include "Game/Records/AppBootstrap.h"
+#include "Generated/GameNames.h"
 #include "Kits/Packages/Pooling/Pooling.h"
 #include "ScriptAPI/Time.h"
 #include "Game/Toolkit/HashTween.h"
 #include "ScriptAPI/Debug.h"
+#include "ScriptAPI/LayerMask.h"
 #include "ScriptAPI/Physics.h"
 #include "ScriptAPI/Random.h"
 #include "ScriptAPI/RaycastHit.h"
@@ -524,6 +526,11 @@ void ShipHull::OnTriggerEnter(Ref<QuellinEngine::Collider> other)
     Ref<BattleManager> manager = Manager();
     if (manager == nullptr || manager->inputLocked || manager->gameOver || state == kDestroyed ||
         state == kLeftBattle || other == nullptr || data == nullptr)
+        return;
+    // A scripted scene's trigger volumes (zones, hazards) sit on their own layer: ships sail through.
+    const int32_t zoneLayer =
+        QuellinEngine::LayerMask::NameToLayer(String::FromUTF16(GameNames::State::Effects::ZoneLayer));
+    if (zoneLayer >= 0 && other->get_gameObject()->get_layer() == zoneLayer)
         return;
     QuellinEngine::Debug::Log(String::Concat("Ship collision with "_s, other->get_gameObject()->get_name()));
     DamagePackage hit{};

@@ -166,12 +166,14 @@ TEST_F(ContentBuilder, RebuildsAreByteIdenticalInAnyFolder)
                                  "level1",
                                  "level2",
                                  "level3",
+                                 "level4",
                                  "quellin default resources",
                                  "resources.assets",
                                  "sharedassets0.assets",
                                  "sharedassets1.assets",
                                  "sharedassets2.assets",
-                                 "sharedassets3.assets"};
+                                 "sharedassets3.assets",
+                                 "sharedassets4.assets"};
     std::vector<std::string> listed;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder / "first"))
         listed.push_back(entry.path().filename().string());
@@ -210,11 +212,12 @@ TEST_F(ContentBuilder, TheStartUpLoaderReadsTheSourcesValues)
     ASSERT_EQ(build.m_GraphicsAPIs.size(), 2u);
     EXPECT_EQ(build.m_GraphicsAPIs[0], 11);
     EXPECT_EQ(build.m_GraphicsAPIs[1], 8);
-    ASSERT_EQ(build.m_Scenes.size(), 4u);
+    ASSERT_EQ(build.m_Scenes.size(), 5u);
     EXPECT_EQ(build.m_Scenes[0], "Assets/Scenes/Boot.quellin");
     EXPECT_EQ(build.m_Scenes[1], "Assets/Scenes/OpenSea.quellin");
     EXPECT_EQ(build.m_Scenes[2], "Assets/Scenes/Menu.quellin");
     EXPECT_EQ(build.m_Scenes[3], "Assets/Scenes/OpenSeaFlyIn.quellin");
+    EXPECT_EQ(build.m_Scenes[4], "Assets/Scenes/Narrows.quellin");
     EXPECT_EQ(build.GetSceneIndex("boot"), 0);
     EXPECT_EQ(build.GetSceneIndex("opensea"), 1);
     EXPECT_EQ(build.GetSceneIndex("menu"), 2);
@@ -509,7 +512,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "Data"), 0) << output;
     ASSERT_EQ(RunDump(folder / "Data"), 0) << output;
     const Listing listing = ParseListing(output);
-    ASSERT_EQ(listing.size(), 12u) << output; // four scenes, each with its level and shared assets
+    ASSERT_EQ(listing.size(), 14u) << output; // five scenes, each with its level and shared assets
     // The built-in shaders at their resource rows.
     const std::map<int64_t, ListedObject>& defaults = listing.at("quellin default resources");
     for (int64_t localID : {17, 68, 69, 10101})
@@ -617,10 +620,11 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // nodes, the fog-of-war hideable and revealer) and of OpenSea's (the battle manager, set-up and
     // camera, the fleet-group marker, placeholder and extra-unit marker, the air-strike controller,
     // the computer opponent, the fog of war) and of OpenSeaFlyIn's camera path (the path, its
-    // control points, event and pause lists and points, the animator); the shared file the
+    // control points, event and pause lists and points, the animator) and of Narrows' scripted
+    // scene (the two battle triggers, the hazard zone, the scripted opening); the shared file the
     // prefabs' objects, the meshes of Content/meshes, the shaders of Content/shaders and the
     // materials of Content/materials.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 36u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 40u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||

@@ -1,0 +1,47 @@
+#pragma once
+// CameraFacingBillboard: keeps flat effect geometry turned towards a camera (`viewCamera`, the
+// main camera when unset at start) while `faceCamera`, with a chosen direction of the camera's
+// frame as its up (`upAxis`: 0 up, 1 down, 2 left, 3 right, 4 forward, 5 back, other values up).
+// At start it pops in: it grows from nothing to `size` over 0.5 s while its tint (the effect
+// shaders' tint property) fades from opaque white to transparent.
+//
+//     Ref<CameraFacingBillboard> flash = quad->AddComponent<CameraFacingBillboard>();
+//     flash->size = 3; flash->faceCamera = true;
+//
+// The facing runs in the late update, after cameras have moved. Without a Renderer the pop-in
+// only scales.
+#include <cstdint>
+
+#include "ScriptAPI/Camera.h"
+#include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/Vector3.h"
+#include "scriptrt/Coroutine.h"
+
+namespace Game
+{
+using scriptrt::Ref;
+
+class CameraFacingBillboard : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(CameraFacingBillboard, QuellinEngine::CodeBehaviour);
+
+public:
+    Ref<QuellinEngine::Camera> viewCamera;
+    bool reverseFace; // false: the forward axis points back at the camera; true: the way it looks
+    int32_t upAxis;
+    float size; // the uniform scale reached by the pop-in
+    bool faceCamera;
+
+    static QuellinEngine::Vector3 AxisVector(int32_t axis);
+
+    void Start();
+    void LateUpdate() { Face(); }
+    // One facing step.
+    void Face();
+    Ref<System::Collections::IEnumerator> PopIn();
+    Ref<System::Collections::IEnumerator> GrowAndFade();
+
+private:
+    void SetTint(QuellinEngine::Color tint);
+};
+} // namespace Game

@@ -1,0 +1,37 @@
+#pragma once
+// Two ways an effect object ends itself (scaled game time):
+//
+// DelayedSelfDestruct: destroys its object `delay` seconds after it starts.
+// CountdownSelfDestruct: counts `lifetime` down by the frame time every frame and destroys its
+// object once it is below 0 (a time scale of 0 never counts down).
+//
+//     flash->AddComponent<DelayedSelfDestruct>()->delay = 0.3f;
+#include "ScriptAPI/CodeBehaviour.h"
+#include "scriptrt/Coroutine.h"
+
+namespace Game
+{
+using scriptrt::Ref;
+
+class DelayedSelfDestruct : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(DelayedSelfDestruct, QuellinEngine::CodeBehaviour);
+
+public:
+    float delay; // seconds from start to destruction
+
+    void Start();
+    Ref<System::Collections::IEnumerator> DestroyLater();
+};
+
+class CountdownSelfDestruct : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(CountdownSelfDestruct, QuellinEngine::CodeBehaviour);
+
+public:
+    float lifetime; // seconds left; default 1
+
+    void ctor() { lifetime = 1.0f; }
+    void Update();
+};
+} // namespace Game

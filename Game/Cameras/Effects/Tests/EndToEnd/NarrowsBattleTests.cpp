@@ -1,0 +1,183 @@
+// The Narrows scene end to end: quellin-player on the project's data (written by the content
+// builder) plays a seeded quick battle of two computer players in the scripted scene (a channel
+// between two islands, a zone trigger across it that counts "channel", a second trigger that
+// fires on that counter with a HUD message and an event, a hazard zone in the channel). The run
+// steers the first acting ship straight through the channel at full power (the scripted opening's
+// preferences on the command line), so the turn log's first turn shows the hazard's damage in the
+// normal damage lines, the trigger counters and the message; a second run gives the same log.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Tests/Support/ChildProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct BattleRun
+{
+    int status = -1;
+    std::string output;
+    std::string log; // the "[battle] " lines, each ending in a newline
+};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class NarrowsBattle : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Root = fs::temp_directory_path() / ("quellin-narrows-battle-" + std::to_string(getpid()));
+        fs::remove_all(s_Root);
+        fs::create_directories(s_Root / "bundle");
+        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
+                                    (s_Root / "bundle" / "Data").string() + " > /dev/null";
+        s_BuildStatus = std::system(command.c_str());
+    }
+    static void TearDownTestSuite() { fs::remove_all(s_Root); }
+
+    void SetUp() override { ASSERT_EQ(s_BuildStatus, 0) << "the content builder failed"; }
+
+    static BattleRun Play(const std::string& name)
+    {
+        const fs::path folder = s_Root / name;
+        fs::remove_all(folder);
+        fs::create_directories(folder / "home");
+        const std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
+                                                    "-bundle",
+                                                    (s_Root / "bundle").string(),
+                                                    "-gfx-none",
+                                                    "-clock",
+                                                    "virtual",
+                                                    "-container",
+                                                    (folder / "container").string(),
+                                                    "-frames",
+                                                    "200000",
+                                                    "-QuickBattle",
+                                                    "Narrows",
+                                                    "-BattleSeed",
+                                                    "7",
+                                                    "-BattleRounds",
+                                                    "6",
+                                                    "-OpeningHeading",
+                                                    "0",
+                                                    "-OpeningPower",
+                                                    "1"};
+        BattleRun run;
+        run.status = RunChildProgram(arguments, folder / "output.txt", folder / "home");
+        run.output = ReadFile(folder / "output.txt");
+        for (const std::string& line : Lines(run.output))
+            if (line.rfind("[battle] ", 0) == 0)
+                run.log += line + "\n";
+        return run;
+    }
+
+    static fs::path s_Root;
+    static int s_BuildStatus;
+};
+
+fs::path NarrowsBattle::s_Root;
+int NarrowsBattle::s_BuildStatus = -1;
+
+TEST_F(NarrowsBattle, TheSteeredFirstShipTakesHazardDamageAndFiresTheChannelTriggers)
+{
+    const BattleRun run = Play("first");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> lines = Lines(run.log);
+    ASSERT_GE(lines.size(), 4u) << run.output;
+    EXPECT_EQ(lines[0].rfind("[battle] quick battle Narrows seed 7 ", 0), 0u) << run.log;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+
+    // The first turn, up to the second turn's banner.
+    size_t first = lines.size(), second = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind("[battle] turn ", 0) == 0)
+        {
+            if (first == lines.size())
+                first = i;
+            else
+            {
+                second = i;
+                break;
+            }
+        }
+    ASSERT_LT(second, lines.size()) << run.log;
+    const std::vector<std::string> turn(lines.begin() + first, lines.begin() + second);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(turn[0], match,
+                                 std::regex("\\[battle\\] turn 1 round 1/6 player [01] unit ([0-9]+) (\".*\")")))
+        << turn[0];
+    const std::string unit = "unit " + match[1].str() + " " + match[2].str();
+    ASSERT_GE(turn.size(), 2u);
+    EXPECT_EQ(turn[1], "[battle] order move heading 0.0 power 1.00") << "the steered move";
+
+    // The hazard's damage in the normal damage lines: the steered ship itself, 10 to 19.
+    size_t hazardHits = 0;
+    const std::regex damage("\\[battle\\] damage " + unit + " amount ([0-9]+) hp [0-9]+");
+    for (const std::string& line : turn)
+        if (std::regex_match(line, match, damage))
+        {
+            ++hazardHits;
+            EXPECT_GE(std::stoi(match[1]), 10) << line;
+            EXPECT_LE(std::stoi(match[1]), 19) << line;
+        }
+    EXPECT_GE(hazardHits, 1u) << run.log;
+
+    // The zone's counter, then the second trigger's counter and its message, once each, in order.
+    const std::vector<std::string> scripted = {"[battle] trigger executed counter channel",
+                                               "[battle] trigger executed counter channelOpened",
+                                               "[battle] message \"A ship has entered the narrows\""};
+    size_t at = 0;
+    for (const std::string& expected : scripted)
+    {
+        size_t found = at;
+        while (found < turn.size() && turn[found] != expected)
+            ++found;
+        ASSERT_LT(found, turn.size()) << expected << "\n" << run.log;
+        at = found + 1;
+    }
+    size_t messages = 0;
+    for (const std::string& line : lines)
+        messages += line.rfind("[battle] message ", 0) == 0;
+    EXPECT_EQ(messages, 1u) << "a fired trigger never fires again";
+
+    // The battle runs on to the game over, the menu and the quit.
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 2], "[battle] back in Menu");
+    EXPECT_EQ(lines.back(), "[battle] quit");
+}
+
+TEST_F(NarrowsBattle, TwoRunsGiveTheSameLog)
+{
+    const BattleRun a = Play("a");
+    const BattleRun b = Play("b");
+    ASSERT_EQ(a.status, 0) << a.output;
+    ASSERT_EQ(b.status, 0) << b.output;
+    EXPECT_FALSE(a.log.empty());
+    EXPECT_EQ(a.log, b.log);
+}
+} // namespace
