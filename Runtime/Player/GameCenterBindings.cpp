@@ -198,13 +198,17 @@ public:
         if (index != kNoRecord)
         {
             GameCenterCall& call = m_Batch[index];
-            Call(call, m_BatchHandles[index] != scriptrt::kNoGCHandle,
-                 reinterpret_cast<ScriptingObjectPtr>(BatchTargets()[index]));
+            System::Object*& target = m_Targets[index];
+            const bool hasCallback = m_BatchHandles[index] != scriptrt::kNoGCHandle;
+            const bool plain = OnlyPlainArguments(call.arguments);
+            Call(call, hasCallback, reinterpret_cast<ScriptingObjectPtr>(target));
             // The callback object is free to go, the records' texts and lists too; the list's own
-            // memory stays with the slot.
-            BatchTargets()[index] = nullptr;
+            // memory stays with the slot. Plain values own nothing: they stay until the slot is
+            // reused, when the producer frees the list it swaps out.
+            target = nullptr;
             call.leaderboard = 0;
-            call.arguments.clear();
+            if (!plain)
+                call.arguments.clear();
         }
     }
 
@@ -415,8 +419,23 @@ private:
         if (hasCallback)
             scriptCall.Arguments().AddObject(callback);
         for (const GameCenterArgument& argument : call.arguments)
-            Add(scriptCall.Arguments(), argument, storage);
+        {
+            // Most completions pass a result code: no visit for it.
+            if (const int32_t* value = std::get_if<int32_t>(&argument))
+                scriptCall.Arguments().AddInt(*value);
+            else
+                Add(scriptCall.Arguments(), argument, storage);
+        }
         scriptCall.Invoke(&exception, false);
+    }
+
+    static bool OnlyPlainArguments(const std::vector<GameCenterArgument>& arguments)
+    {
+        for (const GameCenterArgument& argument : arguments)
+            if (!std::holds_alternative<int32_t>(argument) && !std::holds_alternative<GameCenterBoxedUInt>(argument) &&
+                !std::holds_alternative<GameCenterTexture>(argument))
+                return false;
+        return true;
     }
 
     static constexpr size_t kNoRecord = ~size_t(0);
@@ -449,8 +468,9 @@ private:
                 m_Batch[i].callback = 0;
             }
             scriptrt::vector<System::Object*>& targets = BatchTargets();
-            targets.assign(m_BatchCount, nullptr);
+            targets.resize(std::max(targets.size(), m_BatchCount));
             scriptrt::GCHandleTakeTargets(m_BatchHandles.data(), m_BatchCount, targets.data());
+            m_Targets = targets.data();
         }
         return m_BatchNext++;
     }
@@ -473,8 +493,9 @@ private:
     size_t m_BatchNext = 0;
     size_t m_BatchCount = 0;
     // The batch's callback handles (freed when it was taken; kNoGCHandle: the record had none),
-    // and their objects in BatchTargets(), by slot.
+    // and their objects in BatchTargets(), by slot (m_Targets: its data while a batch is out).
     std::vector<uint32_t> m_BatchHandles;
+    System::Object** m_Targets = nullptr;
     bool m_Delivering = false; // main thread
     // m_IncomingCount for a look without the lock.
     std::atomic<size_t> m_IncomingWaiting{0};
@@ -748,7 +769,9 @@ void UninstallGameCenterDelivery()
 
 void DeliverQueuedGameCenterCallback()
 {
-    Delivery().Deliver();
+    // Once per frame and per record: the reference is taken once.
+    static ScriptDelivery& delivery = Delivery();
+    delivery.Deliver();
 }
 
 size_t GetQueuedGameCenterCallbackCount()

@@ -178,13 +178,32 @@ void GCHandleTakeTargets(const uint32_t* handles, size_t count, System::Object**
 {
     HandleTable& t = Table();
     std::lock_guard lock(t.mutex);
+    t.freeList.reserve(t.freeList.size() + count);
     for (size_t i = 0; i < count; ++i)
     {
+        const uint32_t handle = handles[i];
         outTargets[i] = nullptr;
-        if (handles[i] == kNoGCHandle)
+        if (handle == kNoGCHandle)
             continue;
-        outTargets[i] = GetTargetLocked(t, handles[i]);
-        FreeLocked(t, handles[i]);
+        // A strong handle in use, the usual case, is read and freed in place; anything else takes
+        // the general path with its checks and messages.
+        if ((handle & kWeakBit) == 0 && handle < t.next)
+        {
+            Chunk* chunk = t.chunks[handle / kChunkSlots];
+            uint8_t& state = chunk->states[handle % kChunkSlots];
+            if (state == kStrong)
+            {
+                void*& slot = chunk->slots[handle % kChunkSlots];
+                outTargets[i] = static_cast<System::Object*>(slot);
+                slot = nullptr;
+                state = kFree;
+                t.freeList.push_back(handle);
+                --t.live;
+                continue;
+            }
+        }
+        outTargets[i] = GetTargetLocked(t, handle);
+        FreeLocked(t, handle);
     }
 }
 

@@ -76,6 +76,33 @@ public:
         m_Write.position = end;
         return m_Buffer + start;
     }
+    // For a writer that lays out a run of reservations at once: true when maxSize bytes from the
+    // write position lie in the room already known (no wrap, wait or growth), so reservations of
+    // at most that much in total can be taken with ReserveKnownRoom and land on the offsets
+    // GetWriteDataPointer would give.
+    bool HasRoomFor(uint32_t maxSize) const
+    {
+        return m_Write.position <= m_Write.end && maxSize <= m_Write.end - m_Write.position;
+    }
+    void* ReserveKnownRoom(uint32_t size, uint32_t alignment)
+    {
+        uint32_t start = m_Write.position;
+        uint32_t unit = 4;
+        if (alignment > 4)
+        {
+            start = (start + alignment - 1) & ~(alignment - 1);
+            unit = alignment;
+        }
+        m_Write.position = start + ((size + unit - 1) & ~(unit - 1));
+        return m_Buffer + start;
+    }
+    // Asks for the line `distance` ahead of the write position for writing, within the known
+    // room: the reader last had it, and a store that has to fetch it stalls the writer.
+    void PrefetchWrite(uint32_t distance) const
+    {
+        if (m_Write.position <= m_Write.end && distance < m_Write.end - m_Write.position)
+            __builtin_prefetch(m_Buffer + m_Write.position + distance, 1);
+    }
     template<class T>
     void WriteValueType(const T& value, uint32_t alignment = alignof(T))
     {
@@ -106,6 +133,13 @@ public:
             HandleReadOverflow(start, end);
         m_Read.position = end;
         return m_Buffer + start;
+    }
+    // Asks the cache for the published bytes `distance` ahead of the read position: a reader
+    // far behind its writer otherwise waits for every line it reaches.
+    void PrefetchRead(uint32_t distance) const
+    {
+        if (m_Read.position <= m_Read.end && distance < m_Read.end - m_Read.position)
+            __builtin_prefetch(m_Buffer + m_Read.position + distance);
     }
     template<class T>
     T ReadValueType(uint32_t alignment = alignof(T))

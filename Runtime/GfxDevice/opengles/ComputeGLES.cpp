@@ -9,10 +9,13 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/GfxDevice/ComputeProgramResources.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
 
 namespace
 {
@@ -127,6 +130,166 @@ void GfxDeviceGLES::DestroyComputeProgram(ComputeProgram*& program)
     m_Api.DeleteProgram(gles->program);
     delete gles;
     program = nullptr;
+}
+
+namespace
+{
+// A reflected value as a compute uniform: vectors travel as one column of 1 to 4 rows, matrices
+// keep their shape; booleans are set through the integer entries.
+ComputeUniformInfo ToComputeUniform(const GpuProgramParameters::ValueParameter& value)
+{
+    ComputeUniformParam param{};
+    param.kind = value.dataType == kShaderParamFloat                                       ? 0
+                 : value.dataType == kShaderParamInt || value.dataType == kShaderParamBool ? 1
+                                                                                           : 2;
+    param.location = value.index;
+    param.arraySize = std::max<int32_t>(value.arraySize, 1);
+    if (value.IsMatrix())
+    {
+        param.rows = value.rows;
+        param.columns = value.columns;
+    }
+    else
+    {
+        param.rows = value.columns;
+        param.columns = 1;
+    }
+    param.byteSize = uint32_t(param.rows * param.columns * param.arraySize * 4);
+    return ComputeUniformInfo{value.name.GetName(), param};
+}
+
+template<typename List>
+auto FindByName(List& list, const std::string& name) -> decltype(list.begin())
+{
+    return std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry.name == name; });
+}
+
+// Appends the list's entries missing by name, or, updating, moves the bind points of those
+// present (and adds the others).
+void MergeUniforms(std::vector<ComputeUniformInfo>& list, const GpuProgramParameters::ValueParameterArray& values,
+                   bool update)
+{
+    for (const GpuProgramParameters::ValueParameter& value : values)
+    {
+        ComputeUniformInfo uniform = ToComputeUniform(value);
+        if (update)
+        {
+            auto found = FindByName(list, uniform.name);
+            if (found != list.end())
+            {
+                found->param.location = uniform.param.location;
+                continue;
+            }
+        }
+        list.push_back(std::move(uniform));
+    }
+}
+} // namespace
+
+void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgram* program, ComputeProgramResources& resources)
+{
+    const GLuint name = GetComputeProgramName(program);
+    if (name == 0 || !HasCompute() || resources.kernel == nullptr)
+        return;
+    m_Api.UseProgram(name, false);
+    GpuProgramParameters layout;
+    GlslGpuProgramGLES::ReflectGlslProgram(m_Api, name, layout, nullptr);
+    ComputeKernelResources& kernel = *resources.kernel;
+    GLint groupSize[3] = {0, 0, 0};
+    m_Api.gl.glGetProgramiv(name, GL_COMPUTE_WORK_GROUP_SIZE, groupSize);
+    for (int axis = 0; axis < 3; ++axis)
+        kernel.threadGroupSize[axis] = uint32_t(std::max(groupSize[axis], 0));
+
+    const bool update = resources.update;
+    if (resources.uniforms != nullptr)
+        MergeUniforms(*resources.uniforms, layout.GetValueParams(), update);
+
+    if (!update)
+    {
+        kernel.constantBuffers.clear();
+        kernel.textures.clear();
+        kernel.images.clear();
+        kernel.buffers.clear();
+    }
+    for (const GpuProgramParameters::ConstantBuffer& block : layout.GetConstantBuffers())
+    {
+        const std::string blockName = block.name.GetName();
+        if (update)
+        {
+            auto found = FindByName(kernel.constantBuffers, blockName);
+            if (found != kernel.constantBuffers.end())
+                found->bindPoint = block.bindIndex;
+            continue;
+        }
+        if (resources.constantBuffers != nullptr)
+        {
+            std::vector<ComputeConstantBufferInfo>& shared = *resources.constantBuffers;
+            auto found = FindByName(shared, blockName);
+            if (found == shared.end())
+                found = shared.insert(shared.end(), ComputeConstantBufferInfo{blockName, block.size, {}});
+            // Kernels of one shader share a block: its layout is taken from the first that has it.
+            if (found->members.empty())
+                MergeUniforms(found->members, block.values, false);
+        }
+        kernel.constantBuffers.push_back({blockName, block.bindIndex, block.size});
+    }
+
+    if (update)
+    {
+        // A texture the new program no longer samples must not be bound for it.
+        auto& textures = kernel.textures;
+        textures.erase(std::remove_if(textures.begin(), textures.end(),
+                                      [&](const ComputeKernelResources::TextureBinding& entry) {
+                                          const auto& params = layout.GetTextureParams();
+                                          return std::none_of(params.begin(), params.end(), [&](const auto& p) {
+                                              return entry.name == p.name.GetName();
+                                          });
+                                      }),
+                       textures.end());
+    }
+    for (const GpuProgramParameters::TextureParameter& texture : layout.GetTextureParams())
+    {
+        if (!update)
+        {
+            kernel.textures.push_back({texture.name.GetName(), texture.index, texture.sampler, texture.dimension});
+            continue;
+        }
+        auto found = FindByName(kernel.textures, texture.name.GetName());
+        if (found != kernel.textures.end())
+        {
+            found->bindPoint = texture.index;
+            found->sampler = texture.sampler;
+        }
+    }
+    for (const GpuProgramParameters::RandomWriteParameter& image : layout.GetRandomWriteParams())
+    {
+        if (!update)
+        {
+            kernel.images.push_back({image.name.GetName(), image.index});
+            continue;
+        }
+        auto found = FindByName(kernel.images, image.name.GetName());
+        if (found != kernel.images.end())
+            found->bindPoint = image.index;
+    }
+    for (const GpuProgramParameters::BufferParameter& buffer : layout.GetBufferParams())
+    {
+        // Reflection fills the gaps between storage bindings with placeholders.
+        if (std::strcmp(buffer.name.GetName(), "<noninit>") == 0)
+            continue;
+        if (!update)
+        {
+            kernel.buffers.push_back({buffer.name.GetName(), buffer.index, buffer.extra0, buffer.extra1});
+            continue;
+        }
+        auto found = FindByName(kernel.buffers, buffer.name.GetName());
+        if (found != kernel.buffers.end())
+        {
+            found->bindPoint = buffer.index;
+            found->counterBinding = buffer.extra0;
+            found->counterOffset = buffer.extra1;
+        }
+    }
 }
 
 void GfxDeviceGLES::SetComputeUniform(ComputeProgram* program, const ComputeUniformParam& param, const void* value)

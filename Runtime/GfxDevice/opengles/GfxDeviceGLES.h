@@ -268,6 +268,9 @@ public:
     // and the memory barriers that make shader writes visible to later reads.
     ComputeProgram* CompileComputeProgram(const uint8_t* data, uint32_t size) override;
     void DestroyComputeProgram(ComputeProgram*& program) override;
+    // Reflects a compute program into the kernel's bindings and the shared uniform and
+    // constant-buffer lists (see ComputeProgramResources.h).
+    void ResolveComputeProgramResources(ComputeProgram* program, ComputeProgramResources& resources) override;
     void CreateComputeConstantBuffers(uint32_t count, const uint32_t* sizes, ComputeBufferID* outIDs) override;
     void DestroyComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids) override;
     void CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags) override;

@@ -420,8 +420,13 @@ void GlslGpuProgramGLES::ReflectGlslProgram(GlesApi& api, uint32_t program, GpuP
             const GLuint index = GLuint(u);
             api.gl.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &location);
             api.gl.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+            // A counter's buffer is a property of the uniform resource (same index as the active
+            // uniform); the uniform query refuses it with GL_INVALID_ENUM.
             if (block < 0 && compute)
-                api.gl.glGetActiveUniformsiv(program, 1, &index, GL_ATOMIC_COUNTER_BUFFER_INDEX, &block);
+            {
+                const GLenum property = GL_ATOMIC_COUNTER_BUFFER_INDEX;
+                api.gl.glGetProgramResourceiv(program, GL_UNIFORM, index, 1, &property, 1, nullptr, &block);
+            }
         }
 
         std::string paramName = name;

@@ -401,7 +401,7 @@ void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
         return;
     if (m_RecordIntoStream)
     {
-        BeginCommand(kGfxCmdSetDepthState).WriteValueType<const void*>(state, 8);
+        *static_cast<const void**>(BeginSmallCommand(kGfxCmdSetDepthState, 12).Reserve(8, 8)) = state;
         return;
     }
     // Called per draw: the device-less client leaves at the first test.
@@ -487,8 +487,8 @@ void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
     m_TransformDirty |= kWorldMatrixDirty;
     if (m_RecordIntoStream)
     {
-        std::memcpy(BeginCommand(kGfxCmdSetWorldMatrix).GetWriteDataPointer(sizeof(Matrix4x4f), 4), &matrix,
-                    sizeof(Matrix4x4f));
+        std::memcpy(BeginSmallCommand(kGfxCmdSetWorldMatrix, sizeof(Matrix4x4f)).Reserve(sizeof(Matrix4x4f), 4),
+                    &matrix, sizeof(Matrix4x4f));
         return;
     }
     QUELLIN_FORWARD(SetWorldMatrix(matrix));
@@ -546,7 +546,8 @@ void GfxDeviceClient::SetViewport(const RectInt& rect)
     m_Viewport = rect;
     if (m_RecordIntoStream)
     {
-        BeginCommand(kGfxCmdSetViewport).WriteValueType(rect, 4);
+        std::memcpy(BeginSmallCommand(kGfxCmdSetViewport, sizeof(RectInt)).Reserve(sizeof(RectInt), 4), &rect,
+                    sizeof(RectInt));
         return;
     }
     QUELLIN_FORWARD(SetViewport(rect));
@@ -896,16 +897,25 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
         return;
     if (m_RecordIntoStream)
     {
-        GfxCmdDrawBuffersBlock block = {indexBuffer, uint32_t(streamCount), uint32_t(rangeCount), declaration, 0, 0};
-        BeginCommand(kGfxCmdDrawBuffers).WriteValueType(block, 8);
         const uint32_t streamBytes = uint32_t(streamCount) * uint32_t(sizeof(VertexStreamSource));
         const uint32_t rangeBytes = uint32_t(rangeCount) * uint32_t(sizeof(DrawBuffersRange));
-        void* streams = m_CurrentStream->GetWriteDataPointer(streamBytes, 8);
-        if (streamBytes > 0)
-            std::memcpy(streams, vertexStreams, streamBytes);
-        void* rangeData = m_CurrentStream->GetWriteDataPointer(rangeBytes, 4);
-        if (rangeBytes > 0)
-            std::memcpy(rangeData, ranges, rangeBytes);
+        SmallCommand command = BeginSmallCommand(kGfxCmdDrawBuffers, sizeof(GfxCmdDrawBuffersBlock) + 4 +
+                                                                         ((streamBytes + 7) & ~7u) + 4 + rangeBytes);
+        // Field by field into the stream: a block built on the stack and copied whole would be
+        // read back in wider pieces than it was written, which stalls the store buffer.
+        auto* block = static_cast<GfxCmdDrawBuffersBlock*>(command.Reserve(sizeof(GfxCmdDrawBuffersBlock), 8));
+        block->indexBuffer = indexBuffer;
+        block->streamCount = uint32_t(streamCount);
+        block->rangeCount = uint32_t(rangeCount);
+        block->declaration = declaration;
+        block->flags = 0;
+        block->padding = 0;
+        auto* streams = static_cast<VertexStreamSource*>(command.Reserve(streamBytes, 8));
+        for (int32_t i = 0; i < streamCount; ++i) // whole records, padding too: the bytes travel as given
+            std::memcpy(streams + i, vertexStreams + i, sizeof(VertexStreamSource));
+        auto* rangeData = static_cast<DrawBuffersRange*>(command.Reserve(rangeBytes, 4));
+        for (int32_t i = 0; i < rangeCount; ++i)
+            std::memcpy(rangeData + i, ranges + i, sizeof(DrawBuffersRange));
         // Publishing moves a cache line the render thread is watching: draws are published in
         // groups. Every wait on the worker, and a writer out of room, publishes the rest.
         if (++m_UnpublishedDraws >= kDrawsPerPublish)

@@ -367,6 +367,35 @@ private:
         m_CurrentStream->WriteValueType<uint32_t>(command);
         return *m_CurrentStream;
     }
+    // The per-draw commands are small and fixed: when all their bytes fit in the room the stream
+    // already knows, no reservation between the first and the last can wrap, wait or grow, so
+    // they are laid out in place at the offsets separate reservations would take (the reader
+    // mirrors them one by one). Otherwise every reservation goes through the stream.
+    class SmallCommand
+    {
+    public:
+        SmallCommand(CommandStreamBuffer& stream, uint32_t command, uint32_t maxFieldBytes)
+            : m_Stream(stream), m_Known(stream.HasRoomFor(4 + maxFieldBytes))
+        {
+            stream.PrefetchWrite(kWritePrefetchDistance);
+            *static_cast<uint32_t*>(Reserve(4, 4)) = command;
+        }
+        void* Reserve(uint32_t size, uint32_t alignment)
+        {
+            return m_Known ? m_Stream.ReserveKnownRoom(size, alignment) : m_Stream.GetWriteDataPointer(size, alignment);
+        }
+
+    private:
+        CommandStreamBuffer& m_Stream;
+        bool m_Known;
+    };
+    // maxFieldBytes: the fields' sizes rounded up to their alignment, plus alignment - 4 for each
+    // field aligned beyond 4 bytes.
+    SmallCommand BeginSmallCommand(uint32_t command, uint32_t maxFieldBytes)
+    {
+        SetGfxStreamWriterOfThisThread(&m_Stream);
+        return SmallCommand(*m_CurrentStream, command, maxFieldBytes);
+    }
     // Commands whose answer or effect cannot wait for a replay go into the ring even while a
     // display list is recorded.
     CommandStreamBuffer& BeginMainCommand(uint32_t command)
@@ -436,6 +465,8 @@ private:
     bool m_PresentPending = false;
     double m_WriterWaitAtFrameStart = 0.0;
     static constexpr int32_t kDrawsPerPublish = 32;
+    // How far ahead of the per-draw commands the ring's lines are fetched for writing.
+    static constexpr uint32_t kWritePrefetchDistance = 1024;
     CommandStreamBuffer m_RecordStream;
     CommandStreamBuffer* m_CurrentStream = &m_Stream;
     bool m_RecordFailed = false;

@@ -15,6 +15,9 @@
 
 namespace
 {
+// How far ahead of the command being run the ring's lines are asked for (a few commands' worth).
+constexpr uint32_t kPrefetchDistance = 1024;
+
 // Ids inside the range that no writer produces.
 bool IsUnassigned(uint32_t id)
 {
@@ -164,6 +167,48 @@ void* GfxDeviceWorker::ThreadMain(void* userData)
     return nullptr;
 }
 
+inline __attribute__((always_inline)) void GfxDeviceWorker::RunDrawBuffers(CommandStreamBuffer& stream)
+{
+    const auto block = ReadBlock<GfxCmdDrawBuffersBlock>(stream, 8);
+    // Copied: reading the ranges may wait, and a waiting reader hands the ring back.
+    const auto* streamData = static_cast<const VertexStreamSource*>(
+        stream.GetReadDataPointer(block.streamCount * static_cast<uint32_t>(sizeof(VertexStreamSource)), 8));
+    m_Streams.assign(streamData, streamData + block.streamCount);
+    const VertexStreamSource* streams = m_Streams.data();
+    const auto* ranges = static_cast<const DrawBuffersRange*>(
+        stream.GetReadDataPointer(block.rangeCount * static_cast<uint32_t>(sizeof(DrawBuffersRange)), 4));
+    m_RealDevice->DrawBuffers(static_cast<GfxBuffer*>(block.indexBuffer), streams,
+                              static_cast<int32_t>(block.streamCount), ranges, static_cast<int32_t>(block.rangeCount),
+                              static_cast<VertexDeclaration*>(block.declaration));
+    stream.ReadReleaseData();
+}
+
+// The commands a frame sends per draw, decoded here without the general dispatch's call; they
+// do what RunCommandWithId's cases for them do.
+inline __attribute__((always_inline)) bool GfxDeviceWorker::RunFrequentCommand(CommandStreamBuffer& stream, uint32_t id)
+{
+    GfxDevice& device = *m_RealDevice;
+    switch (id)
+    {
+        case kGfxCmdSetViewport: device.SetViewport(ReadBlock<RectInt>(stream)); break;
+        case kGfxCmdSetWorldMatrix: device.SetWorldMatrix(ReadMatrix(stream)); break;
+        case kGfxCmdSetDepthState:
+            device.SetDepthState(stream.ReadValueType<const ClientDeviceDepthState*>(8)->internalState);
+            break;
+        case kGfxCmdSetBlendState:
+            device.SetBlendState(stream.ReadValueType<const ClientDeviceBlendState*>(8)->internalState);
+            break;
+        case kGfxCmdSetRasterState:
+            device.SetRasterState(stream.ReadValueType<const ClientDeviceRasterState*>(8)->internalState);
+            break;
+        case kGfxCmdDrawBuffers: RunDrawBuffers(stream); break;
+        default: return false;
+    }
+    ++m_CommandCounts[id - kGfxCmdFirst];
+    m_LastCommand = id;
+    return true;
+}
+
 void GfxDeviceWorker::Run()
 {
     const bool ring = m_MainStream->GetMode() == CommandStreamBuffer::kModeRing;
@@ -171,7 +216,11 @@ void GfxDeviceWorker::Run()
     while (!m_Quit)
     {
         // A display list's call switches the stream to the list's bytes until its end.
-        RunCommand(*m_CurrentStream);
+        CommandStreamBuffer& stream = *m_CurrentStream;
+        stream.PrefetchRead(kPrefetchDistance);
+        const uint32_t id = stream.ReadValueType<uint32_t>();
+        if (!RunFrequentCommand(stream, id))
+            RunCommandWithId(stream, id);
         // Ring space goes back to the writer at least every 128 commands.
         if (ring && ++sinceRelease >= 128)
         {
@@ -230,7 +279,11 @@ const void* GfxDeviceWorker::ReadPayload(CommandStreamBuffer& stream, uint32_t s
 
 void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
 {
-    const uint32_t id = stream.ReadValueType<uint32_t>();
+    RunCommandWithId(stream, stream.ReadValueType<uint32_t>());
+}
+
+void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
+{
     if (id - kGfxCmdFirst >= kGfxCmdEnd - kGfxCmdFirst || IsUnassigned(id))
     {
         ReportUnhandledCommand(m_LastCommand, id, stream);
@@ -652,22 +705,7 @@ void GfxDeviceWorker::RunCommand(CommandStreamBuffer& stream)
             }
             break;
         }
-        case kGfxCmdDrawBuffers:
-        {
-            const auto block = ReadBlock<GfxCmdDrawBuffersBlock>(stream, 8);
-            // Copied: reading the ranges may wait, and a waiting reader hands the ring back.
-            const auto* streamData = static_cast<const VertexStreamSource*>(
-                stream.GetReadDataPointer(block.streamCount * static_cast<uint32_t>(sizeof(VertexStreamSource)), 8));
-            m_Streams.assign(streamData, streamData + block.streamCount);
-            const VertexStreamSource* streams = m_Streams.data();
-            const auto* ranges = static_cast<const DrawBuffersRange*>(
-                stream.GetReadDataPointer(block.rangeCount * static_cast<uint32_t>(sizeof(DrawBuffersRange)), 4));
-            device.DrawBuffers(static_cast<GfxBuffer*>(block.indexBuffer), streams,
-                               static_cast<int32_t>(block.streamCount), ranges, static_cast<int32_t>(block.rangeCount),
-                               static_cast<VertexDeclaration*>(block.declaration));
-            release = true;
-            break;
-        }
+        case kGfxCmdDrawBuffers: RunDrawBuffers(stream); break;
         case kGfxCmdCallDisplayList:
         {
             // The end of the list drops a reference: from the ring, the one the writer added;

@@ -98,6 +98,11 @@ public:
 
 private:
     static void* ThreadMain(void* worker);
+    // The command whose identifier was just read.
+    void RunCommandWithId(CommandStreamBuffer& stream, uint32_t id);
+    // The per-draw commands, run by the loop itself; false for every other identifier.
+    bool RunFrequentCommand(CommandStreamBuffer& stream, uint32_t id);
+    void RunDrawBuffers(CommandStreamBuffer& stream);
     const void* ReadPayload(CommandStreamBuffer& stream, uint32_t size, bool byPointer);
     // Recorded payloads never travel by pointer.
     bool ByPointer(uint32_t flags) const { return (flags & 1u) != 0 && m_Depth == 0; }

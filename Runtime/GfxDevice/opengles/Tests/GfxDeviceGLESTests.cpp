@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/ComputeProgramResources.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -1136,6 +1138,215 @@ TEST_F(GfxDeviceGLES31Test, ComputeUniformsAreSetByKindAndShapeAndCheckedAgainst
         EXPECT_EQ(expected[i], values[i]) << i;
     device->DestroyComputeBuffer(out);
     device->DestroyComputeProgram(program);
+}
+
+namespace
+{
+// One of everything a kernel binds: loose values, a constant buffer, a sampled texture, an image
+// and a storage buffer with its append counter.
+const char kEveryResource[] = R"(#version 310 es
+layout(local_size_x = 4, local_size_y = 2) in;
+uniform vec4 tint;
+uniform mat3x2 shape;
+uniform int count;
+uniform uint mask;
+layout(std140, binding = 1) uniform Params { vec4 scale; float bias; };
+uniform highp sampler2D source;
+layout(rgba8, binding = 2) writeonly uniform highp image2D target;
+layout(binding = 0, offset = 4) uniform atomic_uint Items_counter;
+layout(std430, binding = 3) buffer Items { uint items[]; };
+void main()
+{
+    uint i = atomicCounterIncrement(Items_counter);
+    vec4 sampled = textureLod(source, vec2(0.5), 0.0);
+    imageStore(target, ivec2(gl_LocalInvocationID.xy), sampled * tint);
+    items[i % 8u] = uint(shape[2][1] * scale.x + bias) + uint(count) + mask;
+}
+)";
+
+// The same names after an edit: the block, the image and the buffer moved, the texture is gone.
+const char kEveryResourceMoved[] = R"(#version 310 es
+layout(local_size_x = 8) in;
+uniform vec4 tint;
+layout(std140, binding = 0) uniform Other { float unused; };
+layout(std140, binding = 1) uniform Params { vec4 scale; float bias; };
+layout(rgba8, binding = 5) writeonly uniform highp image2D target;
+layout(binding = 1, offset = 8) uniform atomic_uint Items_counter;
+layout(std430, binding = 6) buffer Items { uint items[]; };
+void main()
+{
+    uint i = atomicCounterIncrement(Items_counter);
+    imageStore(target, ivec2(gl_LocalInvocationID.xy), tint * unused);
+    items[i % 8u] = uint(scale.x + bias);
+}
+)";
+
+struct ExpectedUniform
+{
+    const char* name;
+    ComputeUniformParam param; // location is not compared
+};
+
+void ExpectUniforms(const std::vector<ComputeUniformInfo>& actual, std::initializer_list<ExpectedUniform> expected)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    for (const ExpectedUniform& want : expected)
+    {
+        auto found = std::find_if(actual.begin(), actual.end(),
+                                  [&](const ComputeUniformInfo& entry) { return entry.name == want.name; });
+        ASSERT_NE(actual.end(), found) << want.name;
+        EXPECT_EQ(want.param.kind, found->param.kind) << want.name;
+        EXPECT_EQ(want.param.arraySize, found->param.arraySize) << want.name;
+        EXPECT_EQ(want.param.rows, found->param.rows) << want.name;
+        EXPECT_EQ(want.param.columns, found->param.columns) << want.name;
+        EXPECT_EQ(want.param.byteSize, found->param.byteSize) << want.name;
+    }
+}
+} // namespace
+
+TEST_F(GfxDeviceGLES31Test, ResolvedResourcesListWhatTheKernelBindsAndWhere)
+{
+    ComputeProgram* program = Compile(*device, kEveryResource);
+    ASSERT_NE(nullptr, program);
+    ComputeKernelResources kernel;
+    std::vector<ComputeConstantBufferInfo> constantBuffers;
+    std::vector<ComputeUniformInfo> uniforms;
+    ComputeProgramResources resources{&kernel, &constantBuffers, &uniforms, false};
+    device->ResolveComputeProgramResources(program, resources);
+
+    EXPECT_EQ(4u, kernel.threadGroupSize[0]);
+    EXPECT_EQ(2u, kernel.threadGroupSize[1]);
+    EXPECT_EQ(1u, kernel.threadGroupSize[2]);
+    // Kind 0 float, 1 integer, 2 unsigned; vectors are one column, matrices rows x columns.
+    ExpectUniforms(uniforms, {{"tint", {0, 0, 1, 4, 1, 16}},
+                              {"shape", {0, 0, 1, 2, 3, 24}},
+                              {"count", {1, 0, 1, 1, 1, 4}},
+                              {"mask", {2, 0, 1, 1, 1, 4}}});
+    const GLuint name = GfxDeviceGLES::GetComputeProgramName(program);
+    for (const ComputeUniformInfo& uniform : uniforms)
+        EXPECT_EQ(glGetUniformLocation(name, uniform.name.c_str()), uniform.param.location) << uniform.name;
+
+    ASSERT_EQ(1u, constantBuffers.size());
+    EXPECT_EQ("Params", constantBuffers[0].name);
+    EXPECT_EQ(32, constantBuffers[0].size);
+    ExpectUniforms(constantBuffers[0].members, {{"scale", {0, 0, 1, 4, 1, 16}}, {"bias", {0, 0, 1, 1, 1, 4}}});
+    for (const ComputeUniformInfo& member : constantBuffers[0].members)
+        EXPECT_EQ(member.name == "scale" ? 0 : 16, member.param.location) << "byte offset of " << member.name;
+
+    ASSERT_EQ(1u, kernel.constantBuffers.size());
+    EXPECT_EQ("Params", kernel.constantBuffers[0].name);
+    EXPECT_EQ(32, kernel.constantBuffers[0].size);
+    GLint blockBinding = -1;
+    glGetActiveUniformBlockiv(name, glGetUniformBlockIndex(name, "Params"), GL_UNIFORM_BLOCK_BINDING, &blockBinding);
+    EXPECT_EQ(blockBinding, kernel.constantBuffers[0].bindPoint);
+    ASSERT_EQ(1u, kernel.textures.size());
+    EXPECT_EQ("source", kernel.textures[0].name);
+    EXPECT_EQ(0, kernel.textures[0].bindPoint);
+    EXPECT_EQ(int32_t(kTexDim2D), kernel.textures[0].dimension);
+    ASSERT_EQ(1u, kernel.images.size());
+    EXPECT_EQ("target", kernel.images[0].name);
+    EXPECT_EQ(2, kernel.images[0].bindPoint);
+    ASSERT_EQ(1u, kernel.buffers.size()) << "the gaps below binding 3 are not listed";
+    EXPECT_EQ("Items", kernel.buffers[0].name);
+    EXPECT_EQ(3, kernel.buffers[0].bindPoint);
+    EXPECT_EQ(0, kernel.buffers[0].counterBinding);
+    EXPECT_EQ(4, kernel.buffers[0].counterOffset);
+
+    // Resolving again rebuilds the kernel's lists; the shared lists keep one entry per name.
+    device->ResolveComputeProgramResources(program, resources);
+    EXPECT_EQ(1u, kernel.textures.size());
+    EXPECT_EQ(1u, kernel.buffers.size());
+    EXPECT_EQ(1u, constantBuffers.size());
+    EXPECT_EQ(2u, constantBuffers[0].members.size());
+    device->DestroyComputeProgram(program);
+}
+
+TEST_F(GfxDeviceGLES31Test, ResolvedLooseUniformsSetTheProgramsValues)
+{
+    // The resolved descriptions are what SetComputeUniform takes: the values arrive in the shader.
+    ComputeProgram* program = Compile(*device, kLooseUniforms);
+    ASSERT_NE(nullptr, program);
+    ComputeKernelResources kernel;
+    std::vector<ComputeUniformInfo> uniforms;
+    ComputeProgramResources resources{&kernel, nullptr, &uniforms, false};
+    device->ResolveComputeProgramResources(program, resources);
+    ASSERT_EQ(4u, uniforms.size());
+    const float vector[4] = {1, 2, 3, 4};
+    const float matrix[6] = {1, 2, 3, 4, 5, 6};
+    const int32_t ints[2] = {-7, 8};
+    const uint32_t unsignedValue = 42;
+    const std::pair<const char*, const void*> values[] = {
+        {"v", vector}, {"m", matrix}, {"iv", ints}, {"u", &unsignedValue}};
+    {
+        LogRecorder log;
+        for (const ComputeUniformInfo& uniform : uniforms)
+            for (const auto& value : values)
+                if (uniform.name == value.first)
+                    device->SetComputeUniform(program, uniform.param, value.second);
+        EXPECT_EQ(0u, log.Count("ComputeShader")) << "each declared size matches its value";
+    }
+    ASSERT_EQ(1u, kernel.buffers.size());
+    EXPECT_EQ("Out", kernel.buffers[0].name);
+    const ComputeBufferID out = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(out, 10, 4, 0);
+    const GfxDeviceGLES::ComputeBufferBinding write = {0, out, kernel.buffers[0].bindPoint, -1, -1};
+    device->UpdateComputeResourceBindings(0, nullptr, 0, nullptr, 1, &write);
+    device->DispatchComputeProgram(program, kernel.threadGroupSize[0], 1, 1);
+    int32_t result[10] = {};
+    device->GetComputeBufferData(out, result, sizeof(result));
+    const int32_t expected[10] = {1, 2, 3, 4, 1, 2, 6, -7, 8, 42};
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(expected[i], result[i]) << i;
+    device->DestroyComputeBuffer(out);
+    device->DestroyComputeProgram(program);
+}
+
+TEST_F(GfxDeviceGLES31Test, UpdatingResolvedResourcesMovesBindPointsByNameOnly)
+{
+    ComputeProgram* first = Compile(*device, kEveryResource);
+    ComputeProgram* moved = Compile(*device, kEveryResourceMoved);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, moved);
+    ComputeKernelResources kernel;
+    std::vector<ComputeConstantBufferInfo> constantBuffers;
+    std::vector<ComputeUniformInfo> uniforms;
+    ComputeProgramResources resources{&kernel, &constantBuffers, &uniforms, false};
+    device->ResolveComputeProgramResources(first, resources);
+
+    resources.update = true;
+    device->ResolveComputeProgramResources(moved, resources);
+    EXPECT_EQ(8u, kernel.threadGroupSize[0]);
+    EXPECT_EQ(1u, kernel.threadGroupSize[1]);
+    // The block "Other" is new to the kernel: an update does not add bindings.
+    ASSERT_EQ(1u, kernel.constantBuffers.size());
+    const GLuint name = GfxDeviceGLES::GetComputeProgramName(moved);
+    GLint blockBinding = -1;
+    glGetActiveUniformBlockiv(name, glGetUniformBlockIndex(name, "Params"), GL_UNIFORM_BLOCK_BINDING, &blockBinding);
+    EXPECT_EQ(blockBinding, kernel.constantBuffers[0].bindPoint);
+    EXPECT_EQ(1u, constantBuffers.size());
+    EXPECT_TRUE(kernel.textures.empty()) << "the program no longer samples 'source'";
+    ASSERT_EQ(1u, kernel.images.size());
+    EXPECT_EQ(5, kernel.images[0].bindPoint);
+    ASSERT_EQ(1u, kernel.buffers.size());
+    EXPECT_EQ(6, kernel.buffers[0].bindPoint);
+    EXPECT_EQ(1, kernel.buffers[0].counterBinding);
+    EXPECT_EQ(8, kernel.buffers[0].counterOffset);
+    // Loose uniforms keep one entry per name; the kept ones follow the new program.
+    auto tint = std::find_if(uniforms.begin(), uniforms.end(), [](const auto& u) { return u.name == "tint"; });
+    ASSERT_NE(uniforms.end(), tint);
+    EXPECT_EQ(glGetUniformLocation(name, "tint"), tint->param.location);
+    EXPECT_EQ(4u, uniforms.size());
+
+    // No program or no kernel record: nothing changes.
+    const ComputeKernelResources before = kernel;
+    device->ResolveComputeProgramResources(nullptr, resources);
+    ComputeProgramResources noKernel{nullptr, &constantBuffers, &uniforms, false};
+    device->ResolveComputeProgramResources(first, noKernel);
+    EXPECT_EQ(before.threadGroupSize[0], kernel.threadGroupSize[0]);
+    EXPECT_EQ(before.buffers.size(), kernel.buffers.size());
+    EXPECT_EQ(4u, uniforms.size());
+    device->DestroyComputeProgram(first);
+    device->DestroyComputeProgram(moved);
 }
 
 TEST_F(GfxDeviceGLES31Test, BadComputeTextAndSlotsAreRefused)

@@ -627,6 +627,40 @@ TEST(ThreadedClient, AFullRingMakesTheWriterWaitAndEveryCommandArrives)
     EXPECT_EQ(pair.Worker().GetCommandCount(kGfxCmdDrawNullGeometry), static_cast<uint64_t>(kCommands));
 }
 
+TEST(ThreadedClient, PerDrawCommandsArriveWholeAtEveryOffsetAroundTheRingsEnd)
+{
+    // The per-draw commands are laid out in one step when they fit before the end of the known
+    // room, and field by field otherwise. Draws of 1 to 3 streams and ranges shift every lap, so
+    // over many laps each command starts at every 4-byte offset near the wrap; the direct client
+    // gives the reference.
+    const auto calls = [](GfxDevice& d, const DeviceDepthState* depth) {
+        const VertexStreamSource streams[3] = {{nullptr, 16}, {nullptr, 20}, {nullptr, 24}};
+        DrawBuffersRange ranges[3] = {{0, 0, 6, 0, 0, 4, 1}, {1, 12, 3, 2, 4, 3, 2}, {3, 8, 2, 1, 0, 2, 1}};
+        Matrix4x4f world;
+        for (int32_t i = 0; i < 6000; ++i)
+        {
+            d.SetViewport({i, 1, 2, 3});
+            for (int32_t k = 0; k < 16; ++k)
+                world.m_Data[k] = float(i * 16 + k);
+            d.SetWorldMatrix(world);
+            d.SetDepthState(depth);
+            ranges[0].firstVertex = uint32_t(i);
+            d.DrawBuffers(nullptr, streams, 1 + i % 3, ranges, 1 + (i / 3) % 3, nullptr);
+        }
+    };
+    std::vector<std::string> records[2];
+    for (int threaded = 0; threaded < 2; ++threaded)
+    {
+        ClientOverRecorder pair(threaded != 0);
+        const DeviceDepthState* depth = pair.client->CreateDepthState(GfxDepthState{1, 4});
+        calls(*pair.client, depth);
+        records[threaded] = pair.Sync();
+    }
+    ASSERT_EQ(records[1].size(), records[0].size());
+    for (size_t i = 0; i < records[0].size(); ++i)
+        ASSERT_EQ(records[1][i], records[0][i]) << "record " << i;
+}
+
 TEST(ThreadedClient, DestroyingWithAFullRingStopsTheWorker)
 {
     // Repeated: a deadlock between the quit and a full ring would hang one of the runs.
