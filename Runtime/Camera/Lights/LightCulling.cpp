@@ -299,6 +299,15 @@ void CalculateLightScreenRects(const LightCullingParameters& parameters, const S
     for (int32_t i = 0; i < 8; ++i)
         inFront += std::isgreaterequal(distances[i], 0.0f) ? 1 : 0;
     const bool wholly = inFront == 8;
+    outEyeMask = 0;
+    const int32_t eyes = parameters.stereo ? 2 : 1;
+    if (inFront == 0)
+    {
+        // Wholly behind the camera: nothing to see.
+        for (int32_t eye = 0; eye < eyes; ++eye)
+            outRects[eye] = Rectf{0, 0, 0, 0};
+        return;
+    }
 
     // A volume wholly in front of the plane (the common case) projects as it is, eight points
     // with a pyramid's apex repeated; a cut one projects its clipped outline.
@@ -310,8 +319,6 @@ void CalculateLightScreenRects(const LightCullingParameters& parameters, const S
         padded = (clipped.count + 3) & ~3;
     }
 
-    outEyeMask = 0;
-    const int32_t eyes = parameters.stereo ? 2 : 1;
     for (int32_t eye = 0; eye < eyes; ++eye)
     {
         const bool seen = wholly ? ProjectOutline<8>(parameters.worldToClip[eye], volume, 8, outRects[eye])
@@ -712,10 +719,10 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
 
     // Gather.
     int32_t directionalCount = 0, count = 0;
-    for (Light* light = manager != nullptr ? manager->GetFirst() : nullptr; light != nullptr;
-         light = manager->GetNext(*light))
+    Light* const* listed = manager != nullptr ? manager->GetLights() : nullptr;
+    for (int32_t l = 0; l < lightCount; ++l)
     {
-        SharedLightData& data = *light->GetSharedLightData();
+        SharedLightData& data = *listed[l]->GetSharedLightData();
         if (!IsLightUsable(data, parameters.cullingMask))
             continue;
         if (data.m_Type == kLightDirectional)
