@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -427,6 +428,35 @@ void EmitCorner(const Scratch& s, Writer& w, uint32_t i, float h)
     const float cs = std::cos(step), sn = std::sin(step);
     const Vector3f mz(w.m[8] * p.z, w.m[9] * p.z, w.m[10] * p.z);
     Vec2 r = din;
+#if defined(__SSE2__)
+    // Each vertex as one 16-byte store (position and colour) and one 8-byte store (u and v)
+    // instead of six: a corner is mostly stores. Lane k of the position sums is WriteWithDepth's
+    // sum for coordinate k; the fourth lane is replaced by the colour's bits.
+    uint32_t colorBits;
+    std::memcpy(&colorBits, &w.color, sizeof(colorBits));
+    const __m128 keep = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 colorLane = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, int32_t(colorBits)));
+    const __m128 c0 = _mm_setr_ps(w.m[0], w.m[1], w.m[2], 0.0f), c1 = _mm_setr_ps(w.m[4], w.m[5], w.m[6], 0.0f);
+    const __m128 c3 = _mm_setr_ps(w.m[12], w.m[13], w.m[14], 0.0f), depth = _mm_setr_ps(mz.x, mz.y, mz.z, 0.0f);
+    const __m128 innerHead = _mm_or_ps(_mm_and_ps(_mm_setr_ps(inner.x, inner.y, inner.z, 0.0f), keep), colorLane);
+    const bool outerFirst = radius < 0.0f;
+    const __m128 outerTail = _mm_setr_ps(w.u, outerFirst ? 1.0f : 0.0f, 0.0f, 0.0f);
+    const __m128 innerTail = _mm_setr_ps(w.u, outerFirst ? 0.0f : 1.0f, 0.0f, 0.0f);
+    float* out = reinterpret_cast<float*>(w.out);
+    for (int32_t n = 0; n <= c; ++n, r = {r.x * cs - r.y * sn, r.x * sn + r.y * cs}, out += 12)
+    {
+        const __m128 x = _mm_set1_ps(ix + radius * r.x), y = _mm_set1_ps(iy + radius * r.y);
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), depth), c3);
+        const __m128 outerHead = _mm_or_ps(_mm_and_ps(sum, keep), colorLane);
+        float* first = outerFirst ? out : out + 6;
+        float* second = outerFirst ? out + 6 : out;
+        _mm_storeu_ps(first, outerHead);
+        _mm_storel_pi(reinterpret_cast<__m64*>(first + 4), outerTail);
+        _mm_storeu_ps(second, innerHead);
+        _mm_storel_pi(reinterpret_cast<__m64*>(second + 4), innerTail);
+    }
+    w.out += 2 * (c + 1);
+#else
     if (radius < 0.0f)
         for (int32_t n = 0; n <= c; ++n, r = {r.x * cs - r.y * sn, r.x * sn + r.y * cs})
         {
@@ -439,6 +469,7 @@ void EmitCorner(const Scratch& s, Writer& w, uint32_t i, float h)
             w.WriteWorld(inner, 1.0f);
             w.WriteWithDepth(ix + radius * r.x, iy + radius * r.y, mz, 0.0f);
         }
+#endif
 }
 
 void EmitPoint(const Scratch& s, Writer& w, uint32_t i, float width)
