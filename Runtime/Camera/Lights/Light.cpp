@@ -232,6 +232,7 @@ void LightManager::AddLight(Light& light)
         light.listNext = m_Head;
         m_Head->listPrevious = &light;
     }
+    m_Lights.push_back(&light);
     ++m_Count;
 }
 
@@ -249,6 +250,12 @@ void LightManager::RemoveLight(Light& light)
             m_Head = light.listNext;
     }
     light.listNext = light.listPrevious = nullptr;
+    for (size_t i = 0; i < m_Lights.size(); ++i)
+        if (m_Lights[i] == &light)
+        {
+            m_Lights.erase(m_Lights.begin() + i);
+            break;
+        }
     --m_Count;
 }
 

@@ -253,6 +253,9 @@ public:
     // Null after the last light.
     Light* GetNext(const Light& light) const { return light.listNext == m_Head ? nullptr : light.listNext; }
     int32_t GetLightCount() const { return m_Count; }
+    // The listed lights in list order, side by side: light culling reads them every render
+    // without following the links from light to light.
+    Light* const* GetLights() const { return m_Lights.data(); }
     // The listed lights of `type` whose culling mask has bit (layer mod 32), in list order.
     dynamic_array<Light*> GetLightsOfTypeInLayer(int32_t type, int32_t layer) const;
     // The main directional light (with `usableOnly`, among those usable for every layer), or null.
@@ -261,6 +264,7 @@ public:
 private:
     Light* m_Head = nullptr;
     int32_t m_Count = 0;
+    dynamic_array<Light*> m_Lights{kMemRenderer};
 };
 
 void CreateLightManager();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lights/Light.h"
@@ -119,15 +120,6 @@ void GetCookieTextureInfo(LightCookieInfo& info, Texture* texture, bool forRende
 
 namespace
 {
-// The light's volume as points and the edges between them.
-struct LightVolume
-{
-    Vector3f points[8];
-    int32_t pointCount;
-    const uint8_t (*edges)[2];
-    int32_t edgeCount;
-};
-
 const uint8_t kCubeEdges[12][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7},
                                    {7, 6}, {6, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
 const uint8_t kPyramidEdges[8][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {2, 4}, {4, 3}, {3, 1}};
@@ -148,90 +140,191 @@ void SpotPyramid(const SharedLightData& light, Vector3f out[5])
     out[4] = far + right * h + up * h;
 }
 
-void BuildVolume(const SharedLightData& light, LightVolume& volume)
+// Points one array per coordinate, so that the loops over them run four points at a time. The
+// volume's eight slots are always filled (a pyramid's last three repeat its apex); `count` are the
+// volume's own. Clipping adds up to one point per edge.
+struct Outline
+{
+    static constexpr int32_t kMaxPoints = 8 + 12;
+    alignas(16) float x[kMaxPoints];
+    alignas(16) float y[kMaxPoints];
+    alignas(16) float z[kMaxPoints];
+    int32_t count;
+};
+
+// The light's volume: a point light's cube around its range, a spot light's pyramid.
+void BuildVolume(const SharedLightData& light, Outline& volume)
 {
     if (light.m_Type == kLightSpot)
     {
-        SpotPyramid(light, volume.points);
-        volume.pointCount = 5;
-        volume.edges = kPyramidEdges;
-        volume.edgeCount = 8;
+        Vector3f points[5];
+        SpotPyramid(light, points);
+        for (int32_t i = 0; i < 8; ++i)
+        {
+            const Vector3f& p = points[i < 5 ? i : 0];
+            volume.x[i] = p.x;
+            volume.y[i] = p.y;
+            volume.z[i] = p.z;
+        }
+        volume.count = 5;
         return;
     }
     const Vector3f p = light.GetWorldPosition();
     const float r = light.m_Range;
-    for (int i = 0; i < 8; ++i)
-        volume.points[i] = p + Vector3f((i & 1) ? r : -r, (i & 2) ? r : -r, (i & 4) ? r : -r);
-    volume.pointCount = 8;
-    volume.edges = kCubeEdges;
-    volume.edgeCount = 12;
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        volume.x[i] = p.x + ((i & 1) ? r : -r);
+        volume.y[i] = p.y + ((i & 2) ? r : -r);
+        volume.z[i] = p.z + ((i & 4) ? r : -r);
+    }
+    volume.count = 8;
+}
+
+// The part of the volume in front of the plane (distances[i] >= 0): the points in front, then
+// where the plane cuts the edges.
+void ClipVolume(const Outline& volume, const float* distances, bool spot, Outline& out)
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < volume.count; ++i)
+        if (distances[i] >= 0.0f)
+        {
+            out.x[count] = volume.x[i];
+            out.y[count] = volume.y[i];
+            out.z[count] = volume.z[i];
+            ++count;
+        }
+    const uint8_t(*edges)[2] = spot ? kPyramidEdges : kCubeEdges;
+    const int32_t edgeCount = spot ? 8 : 12;
+    for (int32_t e = 0; e < edgeCount; ++e)
+    {
+        const int32_t ia = edges[e][0], ib = edges[e][1];
+        const float da = distances[ia], db = distances[ib];
+        if ((da < 0.0f) != (db < 0.0f))
+        {
+            const float t = da / (da - db);
+            out.x[count] = volume.x[ia] + (volume.x[ib] - volume.x[ia]) * t;
+            out.y[count] = volume.y[ia] + (volume.y[ib] - volume.y[ia]) * t;
+            out.z[count] = volume.z[ia] + (volume.z[ib] - volume.z[ia]) * t;
+            ++count;
+        }
+    }
+    out.count = count;
+    // Whole groups of four for the projection; the repeats of the first point change no bounds.
+    for (int32_t i = count; i < ((count + 3) & ~3); ++i)
+    {
+        out.x[i] = out.x[0];
+        out.y[i] = out.y[0];
+        out.z[i] = out.z[0];
+    }
+}
+
+// The rectangle, in normalized viewport units, around the outline's points as eye matrix `m`
+// projects them; false when it is empty on screen. `padded` (a multiple of four) points are
+// projected; kPadded gives it at compile time where it is known (an unclipped volume's eight).
+template<int32_t kPadded>
+bool ProjectOutline(const Matrix4x4f& m, const Outline& outline, int32_t paddedAtRunTime, Rectf& out)
+{
+    const int32_t padded = kPadded > 0 ? kPadded : paddedAtRunTime;
+    const float m00 = m.Get(0, 0), m01 = m.Get(0, 1), m02 = m.Get(0, 2), m03 = m.Get(0, 3);
+    const float m10 = m.Get(1, 0), m11 = m.Get(1, 1), m12 = m.Get(1, 2), m13 = m.Get(1, 3);
+    const float m30 = m.Get(3, 0), m31 = m.Get(3, 1), m32 = m.Get(3, 2), m33 = m.Get(3, 3);
+    alignas(16) float sx[Outline::kMaxPoints], sy[Outline::kMaxPoints], sw[Outline::kMaxPoints];
+    for (int32_t i = 0; i < padded; ++i)
+    {
+        const float px = outline.x[i], py = outline.y[i], pz = outline.z[i];
+        sx[i] = m00 * px + m01 * py + m02 * pz + m03;
+        sy[i] = m10 * px + m11 * py + m12 * pz + m13;
+        sw[i] = m30 * px + m31 * py + m32 * pz + m33;
+    }
+    // A point on the camera's plane projects to the centre: 0 / 1, which keeps the divides below
+    // free of conditions (the quiet comparison lets them run four at a time).
+    for (int32_t i = 0; i < padded; ++i)
+    {
+        const bool finite = std::isgreater(std::fabs(sw[i]), 1e-7f);
+        sx[i] = finite ? sx[i] : 0.0f;
+        sy[i] = finite ? sy[i] : 0.0f;
+        sw[i] = finite ? sw[i] : 1.0f;
+    }
+    for (int32_t i = 0; i < padded; ++i)
+    {
+        sx[i] /= sw[i];
+        sy[i] /= sw[i];
+    }
+    // Bounds per lane of four, then across the lanes. Taking the points in another order changes
+    // at most which zero (+0 or -0) a bound holds, and no rectangle below tells those apart.
+    const float inf = std::numeric_limits<float>::infinity();
+    float lo[4] = {inf, inf, inf, inf}, loY[4] = {inf, inf, inf, inf};
+    float hi[4] = {-inf, -inf, -inf, -inf}, hiY[4] = {-inf, -inf, -inf, -inf};
+    for (int32_t g = 0; g < padded; g += 4)
+        for (int32_t l = 0; l < 4; ++l)
+        {
+            lo[l] = std::min(lo[l], sx[g + l]);
+            loY[l] = std::min(loY[l], sy[g + l]);
+            hi[l] = std::max(hi[l], sx[g + l]);
+            hiY[l] = std::max(hiY[l], sy[g + l]);
+        }
+    float minX = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+    float minY = std::min(std::min(loY[0], loY[1]), std::min(loY[2], loY[3]));
+    float maxX = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+    float maxY = std::max(std::max(hiY[0], hiY[1]), std::max(hiY[2], hiY[3]));
+    minX = std::max(minX, -1.0f);
+    minY = std::max(minY, -1.0f);
+    maxX = std::min(maxX, 1.0f);
+    maxY = std::min(maxY, 1.0f);
+    if (minX < maxX && minY < maxY)
+    {
+        out = Rectf{(minX + 1.0f) * 0.5f, (minY + 1.0f) * 0.5f, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f};
+        return true;
+    }
+    out = Rectf{0, 0, 0, 0};
+    return false;
 }
 } // namespace
 
 void CalculateLightScreenRects(const LightCullingParameters& parameters, const SharedLightData& light, Rectf* outRects,
                                int32_t& outEyeMask)
 {
-    LightVolume volume;
+    Outline volume;
     BuildVolume(light, volume);
     // The camera's forward plane, moved a little past the near plane so clipped points project.
     const Vector3f planePoint = parameters.position + parameters.forward * parameters.nearDistance;
     Plane plane(parameters.forward, -Dot(parameters.forward, planePoint));
     plane.distance -= 1e-4f * (light.m_Range + std::fabs(plane.distance));
 
-    Vector3f clipped[8 + 12];
-    float distances[8];
-    int32_t clippedCount = 0;
-    for (int32_t i = 0; i < volume.pointCount; ++i)
-    {
-        distances[i] = plane.GetDistanceToPoint(volume.points[i]);
-        if (distances[i] >= 0.0f)
-            clipped[clippedCount++] = volume.points[i];
-    }
-    // Only a volume the plane cuts has edges to clip.
-    if (clippedCount != volume.pointCount)
-        for (int32_t e = 0; e < volume.edgeCount; ++e)
-        {
-            const int32_t ia = volume.edges[e][0], ib = volume.edges[e][1];
-            const float da = distances[ia], db = distances[ib];
-            if ((da < 0.0f) != (db < 0.0f))
-                clipped[clippedCount++] =
-                    volume.points[ia] + (volume.points[ib] - volume.points[ia]) * (da / (da - db));
-        }
-
+    alignas(16) float distances[8];
+    const float nx = plane.normal.x, ny = plane.normal.y, nz = plane.normal.z, d = plane.distance;
+    for (int32_t i = 0; i < 8; ++i)
+        distances[i] = nx * volume.x[i] + ny * volume.y[i] + nz * volume.z[i] + d;
+    int32_t inFront = 0;
+    for (int32_t i = 0; i < 8; ++i)
+        inFront += std::isgreaterequal(distances[i], 0.0f) ? 1 : 0;
+    const bool wholly = inFront == 8;
     outEyeMask = 0;
     const int32_t eyes = parameters.stereo ? 2 : 1;
+    if (inFront == 0)
+    {
+        // Wholly behind the camera: nothing to see.
+        for (int32_t eye = 0; eye < eyes; ++eye)
+            outRects[eye] = Rectf{0, 0, 0, 0};
+        return;
+    }
+
+    // A volume wholly in front of the plane (the common case) projects as it is, eight points
+    // with a pyramid's apex repeated; a cut one projects its clipped outline.
+    Outline clipped;
+    int32_t padded = 0;
+    if (!wholly)
+    {
+        ClipVolume(volume, distances, light.m_Type == kLightSpot, clipped);
+        padded = (clipped.count + 3) & ~3;
+    }
+
     for (int32_t eye = 0; eye < eyes; ++eye)
     {
-        float minX = std::numeric_limits<float>::infinity(), minY = minX;
-        float maxX = -minX, maxY = -minX;
-        const Matrix4x4f& m = parameters.worldToClip[eye];
-        for (int32_t i = 0; i < clippedCount; ++i)
-        {
-            const Vector3f& p = clipped[i];
-            const float w = m.Get(3, 0) * p.x + m.Get(3, 1) * p.y + m.Get(3, 2) * p.z + m.Get(3, 3);
-            float x = 0.0f, y = 0.0f;
-            if (std::fabs(w) > 1e-7f)
-            {
-                x = (m.Get(0, 0) * p.x + m.Get(0, 1) * p.y + m.Get(0, 2) * p.z + m.Get(0, 3)) / w;
-                y = (m.Get(1, 0) * p.x + m.Get(1, 1) * p.y + m.Get(1, 2) * p.z + m.Get(1, 3)) / w;
-            }
-            minX = std::min(minX, x);
-            minY = std::min(minY, y);
-            maxX = std::max(maxX, x);
-            maxY = std::max(maxY, y);
-        }
-        minX = std::max(minX, -1.0f);
-        minY = std::max(minY, -1.0f);
-        maxX = std::min(maxX, 1.0f);
-        maxY = std::min(maxY, 1.0f);
-        if (minX < maxX && minY < maxY)
-        {
-            outRects[eye] =
-                Rectf{(minX + 1.0f) * 0.5f, (minY + 1.0f) * 0.5f, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f};
+        const bool seen = wholly ? ProjectOutline<8>(parameters.worldToClip[eye], volume, 8, outRects[eye])
+                                 : ProjectOutline<0>(parameters.worldToClip[eye], clipped, padded, outRects[eye]);
+        if (seen)
             outEyeMask |= 1 << eye;
-        }
-        else
-            outRects[eye] = Rectf{0, 0, 0, 0};
     }
 }
 
@@ -239,15 +332,47 @@ void CalculateLightScreenRects(const LightCullingParameters& parameters, const S
 
 namespace
 {
-void FillCommon(ActiveLight& record, SharedLightData& light)
+// The references the previous cull's records held. A new record naming the same light at the same
+// place takes that reference over instead of counting it up and down again (frame after frame the
+// list mostly repeats itself); the rest are released once the new list holds its own.
+struct CarriedReferences
 {
-    light.AddRef();
+    SharedLightData** lights = nullptr;
+    size_t count = 0;
+
+    void Take(SharedLightData& light, size_t index)
+    {
+        if (index < count && lights[index] == &light)
+        {
+            lights[index] = nullptr;
+            return;
+        }
+        light.AddRef();
+    }
+    void ReleaseRest()
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (lights[i] != nullptr)
+                lights[i]->Release(lights[i]->GetMemoryLabel());
+        count = 0;
+    }
+};
+
+void FillCommon(ActiveLight& record, SharedLightData& light, CarriedReferences* carried, size_t index)
+{
+    if (carried != nullptr)
+        carried->Take(light, index);
+    else
+        light.AddRef();
     record.light = &light;
     record.shadowedLightIndex = -1;
     record.bakeState = light.GetBakeState();
     record.cullingMask = light.m_CullingMask;
     record.hasCookie = light.hasCookie;
-    GetCookieTextureInfo(record.cookie, light.hasCookie ? light.m_Cookie.Resolve() : nullptr, true);
+    if (light.hasCookie)
+        GetCookieTextureInfo(record.cookie, light.m_Cookie.Resolve(), true);
+    else
+        record.cookie = LightCookieInfo();
     record.renderMode = light.m_RenderMode;
     record.lightType = light.m_Type;
     record.luminance = LightLuminance(light);
@@ -255,14 +380,15 @@ void FillCommon(ActiveLight& record, SharedLightData& light)
     record.touchesNearPlane = record.touchesFarPlane = false;
 }
 
-void AddDirectionalActiveLights(SharedLightData* const* lights, int32_t count, ActiveLights& active)
+void AddDirectionalActiveLights(SharedLightData* const* lights, int32_t count, ActiveLights& active,
+                                CarriedReferences& carried)
 {
     const int32_t main = FindMainLightIndex(lights, count);
     active.hasMainLight = main >= 0;
     active.directionalShadows = false;
     auto add = [&](SharedLightData& light) {
         ActiveLight& r = active.Add();
-        FillCommon(r, light);
+        FillCommon(r, light, &carried, active.size() - 1);
         r.shadowsInView = true;
         r.visible = true;
         const float inf = std::numeric_limits<float>::infinity();
@@ -302,7 +428,11 @@ struct LightCullJobData
 {
     const LightCullingParameters* parameters;
     SharedLightData* const* lights;
-    const Vector4f* spheres; // centre and radius
+    const float* centreX; // the spheres, one array per coordinate
+    const float* centreY;
+    const float* centreZ;
+    const float* radii;
+    float* behind; // per light: the distance behind the planes
     int32_t count;
     int32_t blockSize;
     int32_t* visible; // per block: [first, first + visibleCounts[b])
@@ -314,19 +444,61 @@ struct LightCullJobData
     int32_t nearCounts[kMaxLightCullBlocks];
 };
 
+// For each light, how far its centre lies behind the plane it is least behind (0 when behind
+// none), as DistanceBehindPlanes gives it, for a camera's six planes: four lights at a time over
+// whole groups of four (the arrays are padded), with quiet comparisons and no branches.
+void DistancesBehindSixPlanes(const float* __restrict planes, const float* __restrict cx, const float* __restrict cy,
+                              const float* __restrict cz, float* __restrict out, int32_t firstGroup, int32_t endGroup)
+{
+    constexpr float kNone = -std::numeric_limits<float>::infinity();
+    for (int32_t g = firstGroup; g < endGroup; ++g)
+    {
+        float nearest[4] = {kNone, kNone, kNone, kNone};
+        for (int32_t p = 0; p < 6; ++p)
+        {
+            const float nx = planes[p], ny = planes[6 + p], nz = planes[12 + p], nd = planes[18 + p];
+            for (int32_t l = 0; l < 4; ++l)
+            {
+                const int32_t i = 4 * g + l;
+                const float e = nx * cx[i] + ny * cy[i] + nz * cz[i] + nd;
+                const float candidate = std::isless(e, 0.0f) ? e : kNone;
+                nearest[l] = std::isless(nearest[l], candidate) ? candidate : nearest[l];
+            }
+        }
+        for (int32_t l = 0; l < 4; ++l)
+            out[4 * g + l] = nearest[l] != kNone ? -nearest[l] : 0.0f;
+    }
+}
+
 void LightCullJob(void* userData, uint32_t block)
 {
     LightCullJobData& d = *static_cast<LightCullJobData*>(userData);
     const int32_t first = static_cast<int32_t>(block) * d.blockSize;
     const int32_t end = std::min(d.count, first + d.blockSize);
+    const LightCullingParameters& parameters = *d.parameters;
+    if (parameters.cullingPlaneCount == 6)
+    {
+        float planes[24];
+        for (int32_t p = 0; p < 6; ++p)
+        {
+            planes[p] = parameters.cullingPlanes[p].normal.x;
+            planes[6 + p] = parameters.cullingPlanes[p].normal.y;
+            planes[12 + p] = parameters.cullingPlanes[p].normal.z;
+            planes[18 + p] = parameters.cullingPlanes[p].distance;
+        }
+        // Blocks start on a group of four; the last may end inside the padding.
+        DistancesBehindSixPlanes(planes, d.centreX, d.centreY, d.centreZ, d.behind, first / 4, (end + 3) / 4);
+    }
+    else
+        for (int32_t i = first; i < end; ++i)
+            d.behind[i] = DistanceBehindPlanes(Vector3f(d.centreX[i], d.centreY[i], d.centreZ[i]),
+                                               parameters.cullingPlanes, parameters.cullingPlaneCount);
     int32_t visible = 0, nearView = 0;
     for (int32_t i = first; i < end; ++i)
     {
         d.eyeMasks[i] = 0;
-        const Vector3f centre(d.spheres[i].x, d.spheres[i].y, d.spheres[i].z);
-        const float radius = d.spheres[i].w;
-        const float distance =
-            DistanceBehindPlanes(centre, d.parameters->cullingPlanes, d.parameters->cullingPlaneCount);
+        const float distance = d.behind[i];
+        const float radius = d.radii[i];
         if (distance < radius)
         {
             d.visible[first + visible++] = i;
@@ -342,29 +514,12 @@ void LightCullJob(void* userData, uint32_t block)
     d.visibleCounts[block] = visible;
     d.nearCounts[block] = nearView;
 }
-} // namespace
 
-void RegisterLightCullingCallback(LightCullingCallback* callback)
+void SetupLocalRecord(const CameraDepthRecord& depthRecord, const LightCullingParameters& parameters,
+                      const Vector3f& sphereCenter, float sphereRadius, const Rectf* rects, bool stereo, bool visible,
+                      ActiveLight& record, SharedLightData& light, float fade, CarriedReferences* carried, size_t index)
 {
-    Callbacks().push_back(callback);
-}
-
-void UnregisterLightCullingCallback(LightCullingCallback* callback)
-{
-    dynamic_array<LightCullingCallback*>& list = Callbacks();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i] == callback)
-        {
-            list.erase(list.begin() + i);
-            return;
-        }
-}
-
-void SetupLocalActiveLight(const CameraDepthRecord& depthRecord, const LightCullingParameters& parameters,
-                           const Vector3f& sphereCenter, float sphereRadius, const Rectf* rects, bool stereo,
-                           bool visible, ActiveLight& record, SharedLightData& light, float fade)
-{
-    FillCommon(record, light);
+    FillCommon(record, light, carried, index);
     record.visible = visible;
     record.stereo = stereo;
     record.screenRects[0] = record.screenRects[1] = Rectf{0, 0, 0, 0};
@@ -432,6 +587,96 @@ void SetupLocalActiveLight(const CameraDepthRecord& depthRecord, const LightCull
     }
 }
 
+// One cull's working memory, carved from a single temporary block: the gathered lights, their
+// spheres, what the culling blocks write, the lists in emitting order and the carried references.
+struct CullScratch
+{
+    explicit CullScratch(size_t lightCount, size_t previousCount)
+    {
+        // Whole groups of four, which the plane tests run together.
+        const size_t n = (lightCount + 3) & ~size_t(3);
+        const size_t bytes = sizeof(float) * 5 * n + sizeof(Rectf) * 2 * n + sizeof(SharedLightData*) * (2 * n) +
+                             sizeof(SharedLightData*) * previousCount + sizeof(int32_t) * 8 * n +
+                             sizeof(float) * 3 * n + sizeof(uint8_t) * n;
+        block = static_cast<uint8_t*>(LabeledMalloc(bytes, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
+        uint8_t* at = block;
+        auto carve = [&](auto*& out, size_t count) {
+            out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(at);
+            at += sizeof(*out) * count;
+        };
+        carve(centreX, n);
+        carve(centreY, n);
+        carve(centreZ, n);
+        carve(radii, n);
+        carve(behind, n);
+        carve(rects, 2 * n);
+        carve(local, n);
+        carve(directional, n);
+        carve(previous, previousCount);
+        carve(visible, n);
+        carve(nearView, n);
+        carve(eyeMasks, n);
+        carve(visibleSpot, n);
+        carve(visiblePoint, n);
+        carve(nearSpot, n);
+        carve(nearPoint, n);
+        carve(nearFades, n);
+        carve(nearSpotFades, n);
+        carve(nearPointFades, n);
+        carve(spot, n);
+    }
+    ~CullScratch() { LabeledFree(block, kMemTempJobAlloc); }
+    CullScratch(const CullScratch&) = delete;
+    CullScratch& operator=(const CullScratch&) = delete;
+
+    uint8_t* block;
+    float* centreX;
+    float* centreY;
+    float* centreZ;
+    float* radii;
+    float* behind;
+    Rectf* rects;
+    SharedLightData** local;
+    SharedLightData** directional;
+    SharedLightData** previous;
+    int32_t* visible;
+    int32_t* nearView;
+    int32_t* eyeMasks;
+    int32_t* visibleSpot;
+    int32_t* visiblePoint;
+    int32_t* nearSpot;
+    int32_t* nearPoint;
+    float* nearFades;
+    float* nearSpotFades;
+    float* nearPointFades;
+    uint8_t* spot; // 1 for a spot light, 0 for a point light
+};
+} // namespace
+
+void RegisterLightCullingCallback(LightCullingCallback* callback)
+{
+    Callbacks().push_back(callback);
+}
+
+void UnregisterLightCullingCallback(LightCullingCallback* callback)
+{
+    dynamic_array<LightCullingCallback*>& list = Callbacks();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == callback)
+        {
+            list.erase(list.begin() + i);
+            return;
+        }
+}
+
+void SetupLocalActiveLight(const CameraDepthRecord& depthRecord, const LightCullingParameters& parameters,
+                           const Vector3f& sphereCenter, float sphereRadius, const Rectf* rects, bool stereo,
+                           bool visible, ActiveLight& record, SharedLightData& light, float fade)
+{
+    SetupLocalRecord(depthRecord, parameters, sphereCenter, sphereRadius, rects, stereo, visible, record, light, fade,
+                     nullptr, 0);
+}
+
 void AssignShadowedLights(ActiveLights& active, dynamic_array<ShadowedLight>& shadowed, size_t first, size_t end)
 {
     for (size_t i = first; i < end; ++i)
@@ -458,66 +703,76 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
         active.directionalShadows = false;
         return;
     }
+    CullScratch scratch(size_t(lightCount), active.size());
+    // The previous records' references wait in the scratch until the new list is built.
+    CarriedReferences carried;
+    carried.lights = scratch.previous;
+    carried.count = active.size();
+    for (size_t i = 0; i < carried.count; ++i)
+    {
+        carried.lights[i] = active.lights[i].light;
+        active.lights[i].light = nullptr;
+    }
     active.Clear();
     shadowed.clear();
     active.built = true;
 
     // Gather.
-    dynamic_array<SharedLightData*> directional(kMemTempAlloc);
-    dynamic_array<SharedLightData*> local(kMemTempAlloc);
-    dynamic_array<Vector4f> spheres(kMemTempAlloc);
-    directional.reserve(lightCount);
-    local.reserve(lightCount);
-    spheres.reserve(lightCount);
-    for (Light* light = manager != nullptr ? manager->GetFirst() : nullptr; light != nullptr;
-         light = manager->GetNext(*light))
+    int32_t directionalCount = 0, count = 0;
+    Light* const* listed = manager != nullptr ? manager->GetLights() : nullptr;
+    for (int32_t l = 0; l < lightCount; ++l)
     {
-        SharedLightData& data = *light->GetSharedLightData();
+        SharedLightData& data = *listed[l]->GetSharedLightData();
         if (!IsLightUsable(data, parameters.cullingMask))
             continue;
         if (data.m_Type == kLightDirectional)
-            directional.push_back(&data);
+            scratch.directional[directionalCount++] = &data;
         else if (data.m_Type == kLightSpot || data.m_Type == kLightPoint)
         {
             const Vector3f p = data.GetWorldPosition();
-            const float radius = data.m_Type == kLightSpot ? data.m_Range * data.invCosHalfSpotAngle : data.m_Range;
-            local.push_back(&data);
-            spheres.push_back(Vector4f(p.x, p.y, p.z, radius));
+            const bool spot = data.m_Type == kLightSpot;
+            const float radius = spot ? data.m_Range * data.invCosHalfSpotAngle : data.m_Range;
+            scratch.local[count] = &data;
+            scratch.centreX[count] = p.x;
+            scratch.centreY[count] = p.y;
+            scratch.centreZ[count] = p.z;
+            scratch.radii[count] = radius;
+            scratch.spot[count] = spot ? 1 : 0;
+            ++count;
         }
         else
             LogMessage("Unsupported light type", 0, "", __LINE__, kLogModeError, data.ownerInstanceID);
     }
 
-    active.lights.reserve(directional.size() + local.size());
-    AddDirectionalActiveLights(directional.data(), static_cast<int32_t>(directional.size()), active);
+    for (int32_t i = count; i < ((count + 3) & ~3); ++i)
+        scratch.centreX[i] = scratch.centreY[i] = scratch.centreZ[i] = scratch.radii[i] = 0.0f;
+
+    active.lights.reserve(size_t(directionalCount + count));
+    AddDirectionalActiveLights(scratch.directional, directionalCount, active, carried);
     AssignShadowedLights(active, shadowed, 0, active.size());
 
-    // Cull the local lights in blocks.
-    const int32_t count = static_cast<int32_t>(local.size());
-    dynamic_array<int32_t> visibleIdx(kMemTempJobAlloc), nearIdx(kMemTempJobAlloc), eyeMasks(kMemTempJobAlloc);
-    dynamic_array<float> nearFades(kMemTempJobAlloc);
-    dynamic_array<Rectf> rects(kMemTempJobAlloc);
-    visibleIdx.resize_uninitialized(count);
-    nearIdx.resize_uninitialized(count);
-    nearFades.resize_uninitialized(count);
-    eyeMasks.resize_uninitialized(count);
-    rects.resize_uninitialized(size_t(count) * 2);
-    int32_t visibleCount = 0, nearCount = 0;
+    // Cull the local lights in blocks, then sort what they found into the emitting order: visible
+    // spot and point lights, then the near-view ones (the lights no eye sees after them).
+    int32_t visibleSpotCount = 0, visiblePointCount = 0, nearSpotCount = 0, nearPointCount = 0;
     if (count > 0)
     {
         LightCullJobData data;
         data.parameters = &parameters;
-        data.lights = local.data();
-        data.spheres = spheres.data();
+        data.lights = scratch.local;
+        data.centreX = scratch.centreX;
+        data.centreY = scratch.centreY;
+        data.centreZ = scratch.centreZ;
+        data.radii = scratch.radii;
+        data.behind = scratch.behind;
         data.count = count;
         const int32_t blocks = std::clamp<int32_t>(ComputeJobCount(count, kMinLightsPerBlock), 1, kMaxLightCullBlocks);
-        data.blockSize = (count + blocks - 1) / blocks;
+        data.blockSize = ((count + blocks - 1) / blocks + 3) & ~3;
         const int32_t used = (count + data.blockSize - 1) / data.blockSize;
-        data.visible = visibleIdx.data();
-        data.nearView = nearIdx.data();
-        data.nearFades = nearFades.data();
-        data.rects = rects.data();
-        data.eyeMasks = eyeMasks.data();
+        data.visible = scratch.visible;
+        data.nearView = scratch.nearView;
+        data.nearFades = scratch.nearFades;
+        data.rects = scratch.rects;
+        data.eyeMasks = scratch.eyeMasks;
         if (used == 1)
             LightCullJob(&data, 0); // one block: not worth a job's hand-over
         else
@@ -526,24 +781,51 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
             ScheduleJobForEach(fence, &LightCullJob, &data, used, nullptr);
             WaitForJobFence(fence);
         }
-        // Combine the blocks in order.
+        // Each list is written at both cursors and kept at the one its light's type advances.
+        for (int32_t b = 0; b < used; ++b)
+        {
+            const int32_t first = b * data.blockSize;
+            for (int32_t k = 0; k < data.nearCounts[b]; ++k)
+            {
+                const int32_t i = scratch.nearView[first + k];
+                const float fade = scratch.nearFades[first + k];
+                const int32_t spot = scratch.spot[i];
+                scratch.nearSpot[nearSpotCount] = i;
+                scratch.nearSpotFades[nearSpotCount] = fade;
+                scratch.nearPoint[nearPointCount] = i;
+                scratch.nearPointFades[nearPointCount] = fade;
+                nearSpotCount += spot;
+                nearPointCount += 1 - spot;
+            }
+        }
         for (int32_t b = 0; b < used; ++b)
         {
             const int32_t first = b * data.blockSize;
             for (int32_t k = 0; k < data.visibleCounts[b]; ++k)
-                visibleIdx[visibleCount++] = visibleIdx[first + k];
-            for (int32_t k = 0; k < data.nearCounts[b]; ++k)
             {
-                nearFades[nearCount] = nearFades[first + k];
-                nearIdx[nearCount++] = nearIdx[first + k];
+                const int32_t i = scratch.visible[first + k];
+                const int32_t spot = scratch.spot[i];
+                if (scratch.eyeMasks[i] != 0)
+                {
+                    scratch.visibleSpot[visibleSpotCount] = i;
+                    scratch.visiblePoint[visiblePointCount] = i;
+                    visibleSpotCount += spot;
+                    visiblePointCount += 1 - spot;
+                }
+                else
+                {
+                    // Seen by no eye: kept as a near-view light with full fade.
+                    scratch.nearSpot[nearSpotCount] = i;
+                    scratch.nearSpotFades[nearSpotCount] = 1.0f;
+                    scratch.nearPoint[nearPointCount] = i;
+                    scratch.nearPointFades[nearPointCount] = 1.0f;
+                    nearSpotCount += spot;
+                    nearPointCount += 1 - spot;
+                }
             }
         }
     }
 
-    nearIdx.resize_uninitialized(nearCount);
-    nearFades.resize_uninitialized(nearCount);
-
-    // Local lights: visible spot, visible point, then the near-view ones.
     CameraDepthRecord depth;
     depth.forward = parameters.forward;
     depth.offset = -Dot(parameters.forward, parameters.position);
@@ -551,30 +833,24 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
     depth.shadows = parameters.shadowDistance > parameters.nearClip;
     const size_t firstLocal = active.size();
     const int32_t types[2] = {kLightSpot, kLightPoint};
+    const int32_t* visibleLists[2] = {scratch.visibleSpot, scratch.visiblePoint};
+    const int32_t visibleCounts[2] = {visibleSpotCount, visiblePointCount};
+    const int32_t* nearLists[2] = {scratch.nearSpot, scratch.nearPoint};
+    const float* nearFadeLists[2] = {scratch.nearSpotFades, scratch.nearPointFades};
+    const int32_t nearCounts[2] = {nearSpotCount, nearPointCount};
     int64_t* visibleCounters[2] = {&active.visibleSpotCount, &active.visiblePointCount};
     int64_t* offScreenCounters[2] = {&active.offScreenSpotCount, &active.offScreenPointCount};
     for (int t = 0; t < 2; ++t)
     {
         int64_t counter = 0;
-        for (int32_t k = 0; k < visibleCount; ++k)
+        for (int32_t k = 0; k < visibleCounts[t]; ++k)
         {
-            const int32_t i = visibleIdx[k];
-            if (local[i]->m_Type != types[t])
-                continue;
-            if (eyeMasks[i] != 0)
-            {
-                const Vector3f centre(spheres[i].x, spheres[i].y, spheres[i].z);
-                SetupLocalActiveLight(depth, parameters, centre, spheres[i].w, rects.data() + 2 * i, parameters.stereo,
-                                      true, active.Add(), *local[i], 1.0f);
-                ++counter;
-            }
-            else
-            {
-                // Seen by no eye: kept as a near-view light with full fade.
-                nearIdx.push_back(i);
-                nearFades.push_back(1.0f);
-                ++nearCount;
-            }
+            const int32_t i = visibleLists[t][k];
+            const Vector3f centre(scratch.centreX[i], scratch.centreY[i], scratch.centreZ[i]);
+            ActiveLight& record = active.Add();
+            SetupLocalRecord(depth, parameters, centre, scratch.radii[i], scratch.rects + 2 * i, parameters.stereo,
+                             true, record, *scratch.local[i], 1.0f, &carried, active.size() - 1);
+            ++counter;
         }
         for (LightCullingCallback* callback : Callbacks())
             callback(depth, active, counter, types[t]);
@@ -582,19 +858,17 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
     }
     for (int t = 0; t < 2; ++t)
     {
-        int64_t counter = 0;
-        for (int32_t k = 0; k < nearCount; ++k)
+        for (int32_t k = 0; k < nearCounts[t]; ++k)
         {
-            const int32_t i = nearIdx[k];
-            if (local[i]->m_Type != types[t])
-                continue;
-            const Vector3f centre(spheres[i].x, spheres[i].y, spheres[i].z);
-            SetupLocalActiveLight(depth, parameters, centre, spheres[i].w, nullptr, false, false, active.Add(),
-                                  *local[i], nearFades[k]);
-            ++counter;
+            const int32_t i = nearLists[t][k];
+            const Vector3f centre(scratch.centreX[i], scratch.centreY[i], scratch.centreZ[i]);
+            ActiveLight& record = active.Add();
+            SetupLocalRecord(depth, parameters, centre, scratch.radii[i], nullptr, false, false, record,
+                             *scratch.local[i], nearFadeLists[t][k], &carried, active.size() - 1);
         }
-        *offScreenCounters[t] = counter;
+        *offScreenCounters[t] = nearCounts[t];
     }
+    carried.ReleaseRest();
 
     QualitySettings* quality = GetQualitySettingsPtr();
     const bool shadowsOn = quality != nullptr && quality->GetCurrent().shadows != 0;

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Camera/Lines/LineParameters.h"
 #include "Runtime/Core/Math/MathUtility.h"
@@ -16,25 +22,9 @@ struct Vec2
     float x, y;
 };
 
-inline Vec2 Normalized2(float x, float y)
-{
-    const float len2 = x * x + y * y;
-    // A segment pointing straight along the alignment space's z axis has no side: any direction
-    // across it will do, and this keeps the vertices finite.
-    if (!(len2 > 1e-24f))
-        return {1.0f, 0.0f};
-    const float inv = 1.0f / std::sqrt(len2);
-    return {x * inv, y * inv};
-}
-
-inline float AwayFromZero(float v)
-{
-    if (std::fabs(v) >= 0.01f)
-        return v;
-    return v < 0.0f ? -0.01f : 0.01f;
-}
-
-// One build's scratch, carved from a single temporary block.
+// One build's scratch, carved from a single temporary block. The per-point passes work on one
+// array per coordinate over whole groups of four (`padded` entries, the points' arrays a few more
+// past the end), so that they run four points at a time; the emitting reads the paired forms.
 struct Scratch
 {
     Vector3f* points; // in alignment space
@@ -42,11 +32,102 @@ struct Scratch
     Vec2* sides;
     Vec2* joints;  // [j] belongs to point j + 1
     float* angles; // direction of sides[j], only when corners are rounded
+    float *px, *py, *pz;
+    float *sideX, *sideY;
+    float *jointX, *jointY;
     int32_t corners;
     int32_t caps;
     uint32_t count;
+    uint32_t padded;
     float total;
 };
+
+// The conditions below are quiet comparisons (no signal on NaN, the same results as the plain
+// operators otherwise) so that the per-point passes compile to selects, without branches.
+
+inline float AwayFromZeroSelect(float v)
+{
+    return std::isgreaterequal(std::fabs(v), 0.01f) ? v : (std::isless(v, 0.0f) ? -0.01f : 0.01f);
+}
+
+inline float ClampSelect(float v, float lo, float hi)
+{
+    return std::isless(v, lo) ? lo : (std::isless(hi, v) ? hi : v);
+}
+
+inline float Clamp01Select(float v)
+{
+    return std::isgreater(v, 0.0f) ? (std::isless(v, 1.0f) ? v : 1.0f) : 0.0f;
+}
+
+// Point j's segment length and side direction (k = max(j, 1)): Prepare's rules, for every j but
+// a zero-length last segment, which takes the side before it afterwards.
+inline void SideAt(Scratch& s, uint32_t j, uint32_t k)
+{
+    const float* px = s.px;
+    const float* py = s.py;
+    const float* pz = s.pz;
+    const uint32_t n = s.count;
+    float fx = px[k - 1] - px[k], fy = py[k - 1] - py[k], fz = pz[k - 1] - pz[k];
+    const float len2 = fx * fx + fy * fy + fz * fz;
+    const float length = std::sqrt(len2);
+    s.lengths[j] = j == 0 ? 0.0f : length;
+    const bool degenerate = std::isless(len2, 0.000001f);
+    const bool hasNext = k < n - 1;
+    const float gx = px[k] - px[k + 1], gy = py[k] - py[k + 1], gz = pz[k] - pz[k + 1];
+    const bool useNext = degenerate && hasNext;
+    const bool unit = degenerate && !hasNext && j == 0;
+    fx = useNext ? gx : (unit ? 1.0f : fx);
+    fy = useNext ? gy : (unit ? 0.0f : fy);
+    fz = useNext ? gz : (unit ? 0.0f : fz);
+    const float ex = AwayFromZeroSelect(px[j]), ey = AwayFromZeroSelect(py[j]), ez = AwayFromZeroSelect(pz[j]);
+    const float x = fz * ey - fy * ez, y = fx * ez - fz * ex;
+    // The side is the unit vector across; a segment pointing straight along the alignment
+    // space's z axis has no side: any direction across it will do, and this keeps the vertices
+    // finite.
+    const float across2 = x * x + y * y;
+    const bool some = std::isgreater(across2, 1e-24f);
+    const float inv = 1.0f / std::sqrt(some ? across2 : 1.0f);
+    s.sideX[j] = some ? x * inv : 1.0f;
+    s.sideY[j] = some ? y * inv : 0.0f;
+}
+
+// Intersect, then the joint's length capped at 4, for joint j (sides j + 1 and j + 2).
+inline void JointAt(Scratch& s, uint32_t j)
+{
+    const float ax = -s.sideX[j + 1], ay = -s.sideY[j + 1], bx = -s.sideX[j + 2], by = -s.sideY[j + 2];
+    const float g = ClampSelect(ax / -ay, -100000.0f, 100000.0f);
+    const float h = ClampSelect(-bx / by, -100000.0f, 100000.0f);
+    const bool parallel = !std::isgreaterequal(std::fabs(g - h), 0.00001f);
+    const float x = ((by - h * bx) - (ay - g * ax)) / (parallel ? 1.0f : g - h);
+    const float y = (ay - g * ax) + g * x;
+    const float dx = ax - bx, dy = ay - by, sx = ax + bx, sy = ay + by;
+    const float wa = Clamp01Select(50.0f * (dx * dx + dy * dy)), wb = Clamp01Select(50.0f * (sx * sx + sy * sy));
+    const float w = std::isless(wb, wa) ? wb : wa;
+    const float ox = parallel ? ax : ax + (x - ax) * w;
+    const float oy = parallel ? ay : ay + (y - ay) * w;
+    const float len2 = ox * ox + oy * oy;
+    const bool far = std::isgreater(len2, 16.0f);
+    const float scale = 4.0f / std::sqrt(far ? len2 : 1.0f);
+    s.jointX[j] = far ? ox * scale : ox;
+    s.jointY[j] = far ? oy * scale : oy;
+}
+
+// atan2 within about 1e-5 radians, enough for sweeping corner vertices.
+inline float FastAtan2Select(float y, float x)
+{
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float hi = std::isless(ax, ay) ? ay : ax, lo = std::isless(ay, ax) ? ay : ax;
+    const bool zero = hi == 0.0f;
+    const float a = lo / (zero ? 1.0f : hi);
+    const float q = a * a;
+    float r = ((((-0.0117212f * q + 0.05265332f) * q - 0.11643287f) * q + 0.19354346f) * q - 0.33262347f) * q * a +
+              0.99997726f * a;
+    r = std::isgreater(ay, ax) ? 1.57079637f - r : r;
+    r = std::isless(x, 0.0f) ? 3.14159274f - r : r;
+    r = std::isless(y, 0.0f) ? -r : r;
+    return zero ? 0.0f : r;
+}
 
 inline Vec2 Intersect(float ax, float ay, float bx, float by)
 {
@@ -61,60 +142,178 @@ inline Vec2 Intersect(float ax, float ay, float bx, float by)
     return {ax + (x - ax) * w, ay + (y - ay) * w};
 }
 
+#if defined(__SSE2__)
+// Four-lane forms of SideAt, JointAt, FastAtan2Select and the time divide: lane k of every vector
+// operation is the scalar operation on point k (the same order of operations, the comparisons
+// the same quiet-or-not tests), so both give the same bits.
+inline __m128 Select(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+inline __m128 Negate(__m128 v)
+{
+    return _mm_xor_ps(v, _mm_set1_ps(-0.0f));
+}
+
+inline __m128 Abs(__m128 v)
+{
+    return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+}
+
+inline __m128 ClampFour(__m128 v, __m128 lo, __m128 hi)
+{
+    return Select(_mm_cmplt_ps(v, lo), lo, Select(_mm_cmplt_ps(hi, v), hi, v));
+}
+
+inline __m128 Clamp01Four(__m128 v)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    return Select(_mm_cmpgt_ps(v, _mm_setzero_ps()), Select(_mm_cmplt_ps(v, one), v, one), _mm_setzero_ps());
+}
+
+inline __m128 AwayFromZeroFour(__m128 v)
+{
+    const __m128 small = Select(_mm_cmplt_ps(v, _mm_setzero_ps()), _mm_set1_ps(-0.01f), _mm_set1_ps(0.01f));
+    return Select(_mm_cmpge_ps(Abs(v), _mm_set1_ps(0.01f)), v, small);
+}
+
+// Points j .. j + 3 (j >= 4, so k = j).
+void SidesFour(Scratch& s, uint32_t j)
+{
+    const __m128 x0 = _mm_loadu_ps(s.px + j - 1), y0 = _mm_loadu_ps(s.py + j - 1), z0 = _mm_loadu_ps(s.pz + j - 1);
+    const __m128 x1 = _mm_loadu_ps(s.px + j), y1 = _mm_loadu_ps(s.py + j), z1 = _mm_loadu_ps(s.pz + j);
+    const __m128 x2 = _mm_loadu_ps(s.px + j + 1), y2 = _mm_loadu_ps(s.py + j + 1), z2 = _mm_loadu_ps(s.pz + j + 1);
+    __m128 fx = _mm_sub_ps(x0, x1), fy = _mm_sub_ps(y0, y1), fz = _mm_sub_ps(z0, z1);
+    const __m128 len2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fx, fx), _mm_mul_ps(fy, fy)), _mm_mul_ps(fz, fz));
+    _mm_storeu_ps(s.lengths + j, _mm_sqrt_ps(len2));
+    const __m128 degenerate = _mm_cmplt_ps(len2, _mm_set1_ps(0.000001f));
+    const __m128i index = _mm_add_epi32(_mm_set1_epi32(int32_t(j)), _mm_setr_epi32(0, 1, 2, 3));
+    const __m128 hasNext = _mm_castsi128_ps(_mm_cmplt_epi32(index, _mm_set1_epi32(int32_t(s.count - 1))));
+    const __m128 useNext = _mm_and_ps(degenerate, hasNext);
+    fx = Select(useNext, _mm_sub_ps(x1, x2), fx);
+    fy = Select(useNext, _mm_sub_ps(y1, y2), fy);
+    fz = Select(useNext, _mm_sub_ps(z1, z2), fz);
+    const __m128 ex = AwayFromZeroFour(x1), ey = AwayFromZeroFour(y1), ez = AwayFromZeroFour(z1);
+    const __m128 x = _mm_sub_ps(_mm_mul_ps(fz, ey), _mm_mul_ps(fy, ez));
+    const __m128 y = _mm_sub_ps(_mm_mul_ps(fx, ez), _mm_mul_ps(fz, ex));
+    const __m128 across2 = _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
+    const __m128 some = _mm_cmpgt_ps(across2, _mm_set1_ps(1e-24f));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 inv = _mm_div_ps(one, _mm_sqrt_ps(Select(some, across2, one)));
+    _mm_storeu_ps(s.sideX + j, Select(some, _mm_mul_ps(x, inv), one));
+    _mm_storeu_ps(s.sideY + j, Select(some, _mm_mul_ps(y, inv), _mm_setzero_ps()));
+}
+
+// Joints j .. j + 3.
+void JointsFour(Scratch& s, uint32_t j)
+{
+    const __m128 ax = Negate(_mm_loadu_ps(s.sideX + j + 1)), ay = Negate(_mm_loadu_ps(s.sideY + j + 1));
+    const __m128 bx = Negate(_mm_loadu_ps(s.sideX + j + 2)), by = Negate(_mm_loadu_ps(s.sideY + j + 2));
+    const __m128 lo = _mm_set1_ps(-100000.0f), hi = _mm_set1_ps(100000.0f);
+    const __m128 g = ClampFour(_mm_div_ps(ax, Negate(ay)), lo, hi);
+    const __m128 h = ClampFour(_mm_div_ps(Negate(bx), by), lo, hi);
+    const __m128 gh = _mm_sub_ps(g, h);
+    const __m128 parallel = _mm_cmpnge_ps(Abs(gh), _mm_set1_ps(0.00001f));
+    const __m128 aga = _mm_sub_ps(ay, _mm_mul_ps(g, ax));
+    const __m128 x =
+        _mm_div_ps(_mm_sub_ps(_mm_sub_ps(by, _mm_mul_ps(h, bx)), aga), Select(parallel, _mm_set1_ps(1.0f), gh));
+    const __m128 y = _mm_add_ps(aga, _mm_mul_ps(g, x));
+    const __m128 dx = _mm_sub_ps(ax, bx), dy = _mm_sub_ps(ay, by), sx = _mm_add_ps(ax, bx), sy = _mm_add_ps(ay, by);
+    const __m128 fifty = _mm_set1_ps(50.0f);
+    const __m128 wa = Clamp01Four(_mm_mul_ps(fifty, _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))));
+    const __m128 wb = Clamp01Four(_mm_mul_ps(fifty, _mm_add_ps(_mm_mul_ps(sx, sx), _mm_mul_ps(sy, sy))));
+    const __m128 w = Select(_mm_cmplt_ps(wb, wa), wb, wa);
+    const __m128 ox = Select(parallel, ax, _mm_add_ps(ax, _mm_mul_ps(_mm_sub_ps(x, ax), w)));
+    const __m128 oy = Select(parallel, ay, _mm_add_ps(ay, _mm_mul_ps(_mm_sub_ps(y, ay), w)));
+    const __m128 len2 = _mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy));
+    const __m128 far = _mm_cmpgt_ps(len2, _mm_set1_ps(16.0f));
+    const __m128 scale = _mm_div_ps(_mm_set1_ps(4.0f), _mm_sqrt_ps(Select(far, len2, _mm_set1_ps(1.0f))));
+    _mm_storeu_ps(s.jointX + j, Select(far, _mm_mul_ps(ox, scale), ox));
+    _mm_storeu_ps(s.jointY + j, Select(far, _mm_mul_ps(oy, scale), oy));
+}
+
+// Side angles j .. j + 3.
+void AnglesFour(Scratch& s, uint32_t j)
+{
+    const __m128 x = _mm_loadu_ps(s.sideX + j), y = _mm_loadu_ps(s.sideY + j);
+    const __m128 ax = Abs(x), ay = Abs(y);
+    const __m128 hi = Select(_mm_cmplt_ps(ax, ay), ay, ax), lo = Select(_mm_cmplt_ps(ay, ax), ay, ax);
+    const __m128 zero = _mm_cmpeq_ps(hi, _mm_setzero_ps());
+    const __m128 a = _mm_div_ps(lo, Select(zero, _mm_set1_ps(1.0f), hi));
+    const __m128 q = _mm_mul_ps(a, a);
+    __m128 r = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(-0.0117212f), q), _mm_set1_ps(0.05265332f));
+    r = _mm_sub_ps(_mm_mul_ps(r, q), _mm_set1_ps(0.11643287f));
+    r = _mm_add_ps(_mm_mul_ps(r, q), _mm_set1_ps(0.19354346f));
+    r = _mm_sub_ps(_mm_mul_ps(r, q), _mm_set1_ps(0.33262347f));
+    r = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(r, q), a), _mm_mul_ps(_mm_set1_ps(0.99997726f), a));
+    r = Select(_mm_cmpgt_ps(ay, ax), _mm_sub_ps(_mm_set1_ps(1.57079637f), r), r);
+    r = Select(_mm_cmplt_ps(x, _mm_setzero_ps()), _mm_sub_ps(_mm_set1_ps(3.14159274f), r), r);
+    r = Select(_mm_cmplt_ps(y, _mm_setzero_ps()), Negate(r), r);
+    _mm_storeu_ps(s.angles + j, Select(zero, _mm_setzero_ps(), r));
+}
+#endif
+
 void Prepare(Scratch& s, const Matrix4x4f& toAlignment, const Vector3f* points)
 {
     const uint32_t n = s.count;
+    const uint32_t padded = s.padded;
     // The same sums as Matrix4x4f::MultiplyPoint3, kept in this loop so they need no call.
     const float* m = toAlignment.GetPtr();
     for (uint32_t i = 0; i < n; ++i)
     {
         const Vector3f& q = points[i];
-        s.points[i] =
-            Vector3f(m[0] * q.x + m[4] * q.y + m[8] * q.z + m[12], m[1] * q.x + m[5] * q.y + m[9] * q.z + m[13],
-                     m[2] * q.x + m[6] * q.y + m[10] * q.z + m[14]);
+        s.px[i] = m[0] * q.x + m[4] * q.y + m[8] * q.z + m[12];
+        s.py[i] = m[1] * q.x + m[5] * q.y + m[9] * q.z + m[13];
+        s.pz[i] = m[2] * q.x + m[6] * q.y + m[10] * q.z + m[14];
+        s.points[i] = Vector3f(s.px[i], s.py[i], s.pz[i]);
     }
-    float total = 0.0f;
-    for (uint32_t j = 0; j < n; ++j)
+    // Past the end the last point repeats: what is computed there is never used.
+    for (uint32_t i = n; i < padded + 4; ++i)
     {
-        const uint32_t k = std::max(j, 1u);
-        Vector3f f = s.points[k - 1] - s.points[k];
-        const float len2 = f.x * f.x + f.y * f.y + f.z * f.z;
-        if (j == 0)
-            s.lengths[0] = 0.0f;
-        else
-        {
-            s.lengths[j] = std::sqrt(len2);
-            total += s.lengths[j];
-        }
-        if (len2 < 0.000001f)
-        {
-            if (k < n - 1)
-                f = s.points[k] - s.points[k + 1];
-            else if (j > 0)
-            {
-                s.sides[j] = s.sides[j - 1];
-                continue;
-            }
-            else
-                f = Vector3f(1.0f, 0.0f, 0.0f);
-        }
-        const Vector3f& p = s.points[j];
-        const Vector3f e(AwayFromZero(p.x), AwayFromZero(p.y), AwayFromZero(p.z));
-        s.sides[j] = Normalized2(f.z * e.y - f.y * e.z, f.x * e.z - f.z * e.x);
+        s.px[i] = s.px[n - 1];
+        s.py[i] = s.py[n - 1];
+        s.pz[i] = s.pz[n - 1];
     }
-    if (n > 2)
-        for (uint32_t j = 0; j + 2 < n; ++j)
+    // The first group measures point 0 by the segment after it; the rest by the one before.
+    for (uint32_t j = 0; j < 4; ++j)
+        SideAt(s, j, std::max(j, 1u));
+#if defined(__SSE2__)
+    for (uint32_t j = 4; j < padded; j += 4)
+        SidesFour(s, j);
+#else
+    for (uint32_t j = 4; j < padded; ++j)
+        SideAt(s, j, j);
+#endif
+    {
+        // A zero-length last segment keeps the side before it.
+        const uint32_t j = n - 1;
+        const float fx = s.px[j - 1] - s.px[j], fy = s.py[j - 1] - s.py[j], fz = s.pz[j - 1] - s.pz[j];
+        if (fx * fx + fy * fy + fz * fz < 0.000001f)
         {
-            Vec2 o = Intersect(-s.sides[j + 1].x, -s.sides[j + 1].y, -s.sides[j + 2].x, -s.sides[j + 2].y);
-            const float len2 = o.x * o.x + o.y * o.y;
-            if (len2 > 16.0f)
-            {
-                const float scale = 4.0f / std::sqrt(len2);
-                o = {o.x * scale, o.y * scale};
-            }
-            s.joints[j] = o;
+            s.sideX[j] = s.sideX[j - 1];
+            s.sideY[j] = s.sideY[j - 1];
         }
-    s.total = std::max(total, 0.000001f);
+    }
+    for (uint32_t j = padded; j < padded + 4; ++j)
+    {
+        s.sideX[j] = s.sideX[n - 1];
+        s.sideY[j] = s.sideY[n - 1];
+    }
+    for (uint32_t j = 0; j < n; ++j)
+        s.sides[j] = {s.sideX[j], s.sideY[j]};
+    if (n > 2)
+    {
+#if defined(__SSE2__)
+        for (uint32_t j = 0; j < padded; j += 4)
+            JointsFour(s, j);
+#else
+        for (uint32_t j = 0; j < padded; ++j)
+            JointAt(s, j);
+#endif
+        for (uint32_t j = 0; j + 2 < n; ++j)
+            s.joints[j] = {s.jointX[j], s.jointY[j]};
+    }
 }
 
 struct Writer
@@ -163,24 +362,6 @@ struct Writer
                         m[2] * x + m[6] * y + m[10] * z + m[14]);
     }
 };
-
-// atan2 within about 1e-5 radians, enough for sweeping corner vertices.
-inline float FastAtan2(float y, float x)
-{
-    const float ax = std::fabs(x), ay = std::fabs(y);
-    const float hi = std::max(ax, ay), lo = std::min(ax, ay);
-    if (hi == 0.0f)
-        return 0.0f;
-    const float a = lo / hi;
-    const float s = a * a;
-    float r = ((((-0.0117212f * s + 0.05265332f) * s - 0.11643287f) * s + 0.19354346f) * s - 0.33262347f) * s * a +
-              0.99997726f * a;
-    if (ay > ax)
-        r = 1.57079637f - r;
-    if (x < 0.0f)
-        r = 3.14159274f - r;
-    return y < 0.0f ? -r : r;
-}
 
 // A gradient whose keys in use are all the same colour gives that colour at every time: blending
 // equal keys adds nothing and a fixed gradient picks one of them.
@@ -247,6 +428,35 @@ void EmitCorner(const Scratch& s, Writer& w, uint32_t i, float h)
     const float cs = std::cos(step), sn = std::sin(step);
     const Vector3f mz(w.m[8] * p.z, w.m[9] * p.z, w.m[10] * p.z);
     Vec2 r = din;
+#if defined(__SSE2__)
+    // Each vertex as one 16-byte store (position and colour) and one 8-byte store (u and v)
+    // instead of six: a corner is mostly stores. Lane k of the position sums is WriteWithDepth's
+    // sum for coordinate k; the fourth lane is replaced by the colour's bits.
+    uint32_t colorBits;
+    std::memcpy(&colorBits, &w.color, sizeof(colorBits));
+    const __m128 keep = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 colorLane = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, int32_t(colorBits)));
+    const __m128 c0 = _mm_setr_ps(w.m[0], w.m[1], w.m[2], 0.0f), c1 = _mm_setr_ps(w.m[4], w.m[5], w.m[6], 0.0f);
+    const __m128 c3 = _mm_setr_ps(w.m[12], w.m[13], w.m[14], 0.0f), depth = _mm_setr_ps(mz.x, mz.y, mz.z, 0.0f);
+    const __m128 innerHead = _mm_or_ps(_mm_and_ps(_mm_setr_ps(inner.x, inner.y, inner.z, 0.0f), keep), colorLane);
+    const bool outerFirst = radius < 0.0f;
+    const __m128 outerTail = _mm_setr_ps(w.u, outerFirst ? 1.0f : 0.0f, 0.0f, 0.0f);
+    const __m128 innerTail = _mm_setr_ps(w.u, outerFirst ? 0.0f : 1.0f, 0.0f, 0.0f);
+    float* out = reinterpret_cast<float*>(w.out);
+    for (int32_t n = 0; n <= c; ++n, r = {r.x * cs - r.y * sn, r.x * sn + r.y * cs}, out += 12)
+    {
+        const __m128 x = _mm_set1_ps(ix + radius * r.x), y = _mm_set1_ps(iy + radius * r.y);
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), depth), c3);
+        const __m128 outerHead = _mm_or_ps(_mm_and_ps(sum, keep), colorLane);
+        float* first = outerFirst ? out : out + 6;
+        float* second = outerFirst ? out + 6 : out;
+        _mm_storeu_ps(first, outerHead);
+        _mm_storel_pi(reinterpret_cast<__m64*>(first + 4), outerTail);
+        _mm_storeu_ps(second, innerHead);
+        _mm_storel_pi(reinterpret_cast<__m64*>(second + 4), innerTail);
+    }
+    w.out += 2 * (c + 1);
+#else
     if (radius < 0.0f)
         for (int32_t n = 0; n <= c; ++n, r = {r.x * cs - r.y * sn, r.x * sn + r.y * cs})
         {
@@ -259,6 +469,7 @@ void EmitCorner(const Scratch& s, Writer& w, uint32_t i, float h)
             w.WriteWorld(inner, 1.0f);
             w.WriteWithDepth(ix + radius * r.x, iy + radius * r.y, mz, 0.0f);
         }
+#endif
 }
 
 void EmitPoint(const Scratch& s, Writer& w, uint32_t i, float width)
@@ -349,39 +560,73 @@ void Build(LineVertex* destination, const LineParameters& params, const Matrix4x
     if (destination == nullptr || points == nullptr || pointCount < 2)
         return;
     const uint32_t n = pointCount;
-    // One block: points, lengths, sides, joints, side angles, then the point times and colours
-    // (rounded up to whole groups of four, which the gradient evaluates together).
+    // One block: points, lengths, sides, joints, side angles, the point times and colours (whole
+    // groups of four, which the gradient evaluates together), then the per-coordinate arrays.
     const uint32_t groups = (n + 3) / 4;
-    const size_t bytes = sizeof(Vector3f) * n + sizeof(float) * n + sizeof(Vec2) * n + sizeof(Vec2) * n +
-                         sizeof(float) * n + sizeof(float) * 4 * groups + sizeof(ColorRGBA32) * 4 * groups;
+    const uint32_t padded = 4 * groups;
+    const size_t bytes = sizeof(Vector3f) * n + sizeof(float) * padded + sizeof(Vec2) * n + sizeof(Vec2) * n +
+                         sizeof(float) * padded + sizeof(float) * padded + sizeof(ColorRGBA32) * padded +
+                         sizeof(float) * (padded + 4) * 7;
     uint8_t* block = static_cast<uint8_t*>(LabeledMalloc(bytes, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
     Scratch s;
-    s.points = reinterpret_cast<Vector3f*>(block);
-    s.lengths = reinterpret_cast<float*>(s.points + n);
-    s.sides = reinterpret_cast<Vec2*>(s.lengths + n);
-    s.joints = s.sides + n;
-    s.angles = reinterpret_cast<float*>(s.joints + n);
-    float* times = s.angles + n;
-    ColorRGBA32* colors = reinterpret_cast<ColorRGBA32*>(times + 4 * groups);
+    uint8_t* at = block;
+    auto carve = [&](auto*& out, size_t count) {
+        out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(at);
+        at += sizeof(*out) * count;
+    };
+    float* times;
+    ColorRGBA32* colors;
+    carve(s.px, padded + 4);
+    carve(s.py, padded + 4);
+    carve(s.pz, padded + 4);
+    carve(s.sideX, padded + 4);
+    carve(s.sideY, padded + 4);
+    carve(s.jointX, padded + 4);
+    carve(s.jointY, padded + 4);
+    carve(s.lengths, padded);
+    carve(s.angles, padded);
+    carve(times, padded);
+    carve(colors, padded);
+    carve(s.points, n);
+    carve(s.sides, n);
+    carve(s.joints, n);
     s.corners = std::clamp(params.numCornerVertices, 0, kMaxLineRoundingVertices);
     s.caps = std::clamp(params.numCapVertices, 0, kMaxLineRoundingVertices);
     s.count = n;
+    s.padded = padded;
     Prepare(s, toAlignment, points);
     if (s.corners > 0)
-        for (uint32_t j = 0; j < n; ++j)
-            s.angles[j] = FastAtan2(s.sides[j].y, s.sides[j].x);
+    {
+#if defined(__SSE2__)
+        for (uint32_t j = 0; j < padded; j += 4)
+            AnglesFour(s, j);
+#else
+        for (uint32_t j = 0; j < padded; ++j)
+            s.angles[j] = FastAtan2Select(s.sideY[j], s.sideX[j]);
+#endif
+    }
 
-    // Running distances first, then the divides on their own so they go four at a time.
+    // Running distances first (the last is the total length), then the divides on their own so
+    // they go four at a time.
     float distance = 0.0f;
     for (uint32_t i = 0; i < n; ++i)
     {
         distance += s.lengths[i];
         times[i] = distance;
     }
+    s.total = std::max(distance, 0.000001f);
     const float total = s.total;
-    for (uint32_t i = 0; i < n; ++i)
-        times[i] = std::clamp(times[i] / total, 0.0f, 1.0f);
-    for (uint32_t i = n; i < 4 * groups; ++i)
+    for (uint32_t i = n; i < padded; ++i)
+        times[i] = 0.0f;
+#if defined(__SSE2__)
+    for (uint32_t i = 0; i < padded; i += 4)
+        _mm_storeu_ps(times + i, ClampFour(_mm_div_ps(_mm_loadu_ps(times + i), _mm_set1_ps(total)), _mm_setzero_ps(),
+                                           _mm_set1_ps(1.0f)));
+#else
+    for (uint32_t i = 0; i < padded; ++i)
+        times[i] = ClampSelect(times[i] / total, 0.0f, 1.0f);
+#endif
+    for (uint32_t i = n; i < padded; ++i)
         times[i] = 1.0f;
     const Gradient& gradient = params.colorGradient;
     const bool constantColor = IsConstant(gradient);

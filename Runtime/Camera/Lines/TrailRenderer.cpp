@@ -141,6 +141,7 @@ TrailRenderer::TrailRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
     , m_BoundsMax(-kInf, -kInf, -kInf)
     , m_Moved(0)
     , m_HadTrail(0)
+    , m_MatrixFresh(0)
 {
     SetReflectionProbeUsage(0);
     SetLightProbeUsage(0);
@@ -204,7 +205,6 @@ TrailPoint TrailRenderer::GetPointByAge(int32_t oldestFirstIndex) const
 
 void TrailRenderer::UpdateVisibilityRegistration()
 {
-    Super::UpdateVisibilityRegistration();
     const float now = float(GetGameClock().GetCurTime());
     dynamic_array<TrailPoint>* ring = &m_Points->points;
     int32_t length = int32_t(ring->size());
@@ -213,9 +213,17 @@ void TrailRenderer::UpdateVisibilityRegistration()
         m_Tail = (m_Tail + 1) % length;
         --m_Count;
     }
-    if (m_Moved != 0)
+    // A moved trail records its point before the renderer's own update, which then takes the
+    // bounds with the point in them and writes the scene record once: the matrix is taken from
+    // the transform once and the record is not marked stale again right after it was written.
+    const bool moved = m_Moved != 0;
+    if (moved)
     {
-        RefreshTransformData();
+        if (m_TransformDirty != 0 || m_BoundsDirty != 0)
+        {
+            UpdateWorldMatrix();
+            m_MatrixFresh = 1;
+        }
         const Vector3f p = m_Data.m_WorldMatrix.GetPosition();
         bool record = true;
         if (m_Count > 0)
@@ -250,6 +258,14 @@ void TrailRenderer::UpdateVisibilityRegistration()
             m_BoundsMax =
                 Vector3f(std::max(m_BoundsMax.x, p.x), std::max(m_BoundsMax.y, p.y), std::max(m_BoundsMax.z, p.z));
         }
+        m_BoundsDirty = 1;
+    }
+    Super::UpdateVisibilityRegistration();
+    if (moved && m_BoundsDirty != 0)
+    {
+        // Not refreshed by a scene record (the renderer is not in the scene): the next reader
+        // refreshes, and takes the matrix again then.
+        m_MatrixFresh = 0;
         SetDirty();
     }
     if (m_Count >= 2)
@@ -263,7 +279,7 @@ void TrailRenderer::UpdateVisibilityRegistration()
     m_Moved = 0;
 }
 
-void TrailRenderer::UpdateTransformData()
+void TrailRenderer::UpdateWorldMatrix()
 {
     Transform* t = GetTransformForRendering();
     if (t != nullptr)
@@ -271,6 +287,10 @@ void TrailRenderer::UpdateTransformData()
     else
         m_Data.m_WorldMatrix.SetIdentity();
     m_Data.m_TransformType = m_Data.m_WorldMatrix.ComputeScaleType(1e-5f);
+}
+
+void TrailRenderer::UpdateBounds()
+{
     const bool empty = m_BoundsMin.x == kInf && m_BoundsMin.y == kInf && m_BoundsMin.z == kInf &&
                        m_BoundsMax.x == -kInf && m_BoundsMax.y == -kInf && m_BoundsMax.z == -kInf;
     if (empty)
@@ -281,6 +301,14 @@ void TrailRenderer::UpdateTransformData()
     InvertWorldMatrix(m_Data.m_WorldMatrix, inverse);
     // The box around the eight transformed corners, computed from centre and extents.
     TransformAABB(m_Data.m_WorldAABB, inverse, m_Data.m_LocalAABB);
+}
+
+void TrailRenderer::UpdateTransformData()
+{
+    if (m_MatrixFresh == 0)
+        UpdateWorldMatrix();
+    m_MatrixFresh = 0;
+    UpdateBounds();
 }
 
 uint32_t TrailRenderer::GetVertexCount() const

@@ -95,6 +95,10 @@ public:
 private:
     friend struct TrailRendererSource;
     void ClearPoints();
+    // The two halves of UpdateTransformData: the world matrix from the transform, then the world
+    // and local bounds around the recorded points.
+    void UpdateWorldMatrix();
+    void UpdateBounds();
 
     float m_Time;
     float m_MinVertexDistance;
@@ -108,6 +112,9 @@ private:
     Vector3f m_BoundsMax;
     uint8_t m_Moved;
     uint8_t m_HadTrail;
+    // Set while the world matrix was just taken from the transform within one update, so that the
+    // bounds refresh later in that update does not take it again.
+    uint8_t m_MatrixFresh;
     LineGeometryCache m_Cache;
 };
 

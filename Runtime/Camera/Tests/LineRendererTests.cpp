@@ -21,6 +21,7 @@
 #include "Runtime/Camera/Lines/LineRenderer.h"
 #include "Runtime/Camera/Lines/TrailRenderer.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/Tests/CameraTestClasses.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -458,6 +459,48 @@ TEST(TrailRenderer, RecordsPointsOnlyFartherThanTheMinimumDistance)
     const int before = trail->GetPointCount();
     trail->UpdateVisibilityRegistration();
     EXPECT_EQ(trail->GetPointCount(), before);
+}
+
+TEST(TrailRenderer, BoundsHoldTheNewestPointAndTheMatrixTheLatestMove)
+{
+    ClockScope time;
+    LineObject object;
+    auto* trail = object.Add<TrailRenderer>(96);
+    trail->ResetToDefaults();
+    trail->SetMinVertexDistance(0.0f);
+    trail->UpdateVisibilityRegistration(); // records the origin
+    MoveTo(*trail, Vector3f(1, 0, 0));
+    trail->UpdateVisibilityRegistration();
+    MoveTo(*trail, Vector3f(3, 2, 0));
+    trail->UpdateVisibilityRegistration();
+    ASSERT_EQ(trail->GetPointCount(), 3);
+
+    // Right after the update the scene record already holds the box around every point.
+    ASSERT_NE(trail->GetSceneHandle(), -1);
+    const AABB& scene = GetRendererScene().GetBounds(trail->GetSceneHandle());
+    EXPECT_EQ(scene.m_Center, Vector3f(1.5f, 1, 0));
+    EXPECT_EQ(scene.m_Extent, Vector3f(1.5f, 1, 0));
+    AABB world;
+    trail->GetWorldAABB(world);
+    EXPECT_EQ(world.m_Center, scene.m_Center);
+    EXPECT_EQ(world.m_Extent, scene.m_Extent);
+    AABB local;
+    trail->GetLocalAABB(local);
+    EXPECT_EQ(local.m_Center, Vector3f(-1.5f, -1, 0)); // seen from the object at (3, 2, 0)
+
+    // Out of the scene nothing refreshes during the update: a move after it still reaches the
+    // matrix the next reader takes.
+    trail->SetEnabled(false);
+    MoveTo(*trail, Vector3f(5, 0, 0));
+    trail->UpdateVisibilityRegistration();
+    EXPECT_EQ(trail->GetSceneHandle(), -1);
+    EXPECT_EQ(trail->GetPointCount(), 4);
+    MoveTo(*trail, Vector3f(7, 0, 0));
+    trail->GetWorldAABB(world);
+    EXPECT_EQ(trail->GetRendererData().m_WorldMatrix.GetPosition(), Vector3f(7, 0, 0));
+    EXPECT_EQ(world.m_Center, Vector3f(2.5f, 1, 0));
+    trail->GetLocalAABB(local);
+    EXPECT_EQ(local.m_Center, Vector3f(-4.5f, 1, 0));
 }
 
 TEST(TrailRenderer, PointsExpireStrictlyAfterTheirLifetime)

@@ -153,6 +153,53 @@ TEST(LightCulling, OrdersLightsOfOneView)
     (void)behind;
 }
 
+TEST(LightCulling, RepeatedCullsHoldOneReferencePerRecord)
+{
+    LightCullScene s;
+    Light* spot = s.lights.Add(kLightSpot, Vector3f(2, 0, 20));
+    spot->SetRange(5);
+    Light* leaving = s.lights.Add(kLightPoint, Vector3f(0, 0, 10));
+    leaving->SetRange(3);
+    Light* staying = s.lights.Add(kLightPoint, Vector3f(0, 0, 20));
+    staying->SetRange(3);
+    auto references = [](Light* light) { return light->GetSharedLightData()->GetRefCount(); };
+
+    CullResults results;
+    s.Cull(results);
+    s.Cull(results);
+    const ActiveLights& a = results.activeLights;
+    ASSERT_EQ(3u, a.size());
+    EXPECT_EQ(2, references(spot));
+    EXPECT_EQ(2, references(leaving));
+    EXPECT_EQ(2, references(staying));
+
+    // One light leaves the view: the record after it moves up a place.
+    static_cast<Transform*>(leaving->GetGameObjectPtr()->GetTransformComponent())->SetPosition(Vector3f(0, 0, -40));
+    s.Cull(results);
+    ASSERT_EQ(2u, a.size());
+    EXPECT_EQ(spot->GetSharedLightData(), a.lights[0].light);
+    EXPECT_EQ(staying->GetSharedLightData(), a.lights[1].light);
+    EXPECT_EQ(2, references(spot));
+    EXPECT_EQ(1, references(leaving));
+    EXPECT_EQ(2, references(staying));
+
+    // A changed light gets a new record of its own; the list then holds the new one only.
+    SharedLightData* before = staying->GetSharedLightData();
+    before->AddRef(); // kept alive here to look at
+    staying->SetRange(4);
+    ASSERT_NE(before, staying->GetSharedLightData());
+    EXPECT_EQ(2, before->GetRefCount());
+    s.Cull(results);
+    EXPECT_EQ(staying->GetSharedLightData(), a.lights[1].light);
+    EXPECT_EQ(2, references(staying));
+    EXPECT_EQ(1, before->GetRefCount());
+    before->Release(before->GetMemoryLabel());
+
+    results.activeLights.Clear();
+    EXPECT_EQ(1, references(spot));
+    EXPECT_EQ(1, references(staying));
+}
+
 TEST(LightCulling, ZeroWidthVolumeGivesAnEmptyRectangle)
 {
     LightCullScene s;

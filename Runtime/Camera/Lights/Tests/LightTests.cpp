@@ -226,6 +226,11 @@ TEST(LightManager, ListsEnabledLightsInOrder)
     for (Light* l = manager.GetFirst(); l != nullptr; l = manager.GetNext(*l))
         last = l;
     EXPECT_EQ(a, last);
+    // The side-by-side form holds the same lights in the same order.
+    int32_t index = 0;
+    for (Light* l = manager.GetFirst(); l != nullptr; l = manager.GetNext(*l), ++index)
+        ASSERT_EQ(l, manager.GetLights()[index]) << index;
+    EXPECT_EQ(manager.GetLightCount(), index);
     EXPECT_EQ(b, manager.FindMainLight(true));
     b->SetIntensity(0);
     EXPECT_EQ(nullptr, manager.FindMainLight(true));
