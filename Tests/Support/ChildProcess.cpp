@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 int RunChildProgram(std::vector<std::string> arguments, const std::filesystem::path& outputPath,
                     const std::filesystem::path& home, const std::function<void()>& inChild,
@@ -34,4 +36,39 @@ int RunChildProgram(std::vector<std::string> arguments, const std::filesystem::p
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+HeadlessPlayerRun RunHeadlessPlayer(const std::string& program, const std::filesystem::path& bundle,
+                                    const std::filesystem::path& folder, const std::vector<std::string>& switches)
+{
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "home");
+    const std::filesystem::path outputPath = folder / "output.txt";
+    std::vector<std::string> arguments = {program,  "-bundle", bundle.string(), "-gfx-none",
+                                          "-clock", "virtual", "-container",    (folder / "container").string()};
+    arguments.insert(arguments.end(), switches.begin(), switches.end());
+    HeadlessPlayerRun run;
+    run.status = RunChildProgram(arguments, outputPath, folder / "home");
+    run.output = ReadWholeFile(outputPath);
+    for (const std::string& line : SplitLines(run.output))
+        if (line.rfind("[battle] ", 0) == 0)
+            run.battleLog += line + "\n";
+    return run;
 }

@@ -19,3 +19,20 @@
 int RunChildProgram(std::vector<std::string> arguments, const std::filesystem::path& outputPath,
                     const std::filesystem::path& home, const std::function<void()>& inChild = nullptr,
                     const std::function<void(pid_t)>& whileRunning = nullptr);
+
+// The file's bytes; empty when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& path);
+// The text's lines without their line feeds.
+std::vector<std::string> SplitLines(const std::string& text);
+
+// One headless run of the player on a built bundle.
+struct HeadlessPlayerRun
+{
+    int status = -1; // exit status; 128 + signal when killed
+    std::string output;
+    std::string battleLog; // the "[battle] " lines, each ending in a newline
+};
+// Runs `program` on `bundle` without graphics on the virtual clock, with a home, a container and
+// the output file of its own in `folder` (emptied first), `switches` after the common ones.
+HeadlessPlayerRun RunHeadlessPlayer(const std::string& program, const std::filesystem::path& bundle,
+                                    const std::filesystem::path& folder, const std::vector<std::string>& switches);

@@ -32,23 +32,6 @@ struct ProgramRun
     std::string output;
 };
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // Every file below `root`, relative.
 std::set<std::string> FilesBelow(const fs::path& root)
 {
@@ -106,7 +89,7 @@ protected:
                     setenv(name.c_str(), value.c_str(), 1);
             },
             whileRunning ? std::function<void(pid_t)>([&](pid_t child) { whileRunning(child, outputPath); }) : nullptr);
-        result.output = ReadFile(outputPath);
+        result.output = ReadWholeFile(outputPath);
         return result;
     }
 
@@ -149,7 +132,7 @@ TEST_F(PlayerProgram, SixtyFramesWithoutGraphicsPrintTheLifeCycleAndStayInsideTh
     const ProgramRun result =
         run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none", "-frames", "60"});
     ASSERT_EQ(result.status, 0) << result.output;
-    const std::vector<std::string> lines = Lines(result.output);
+    const std::vector<std::string> lines = SplitLines(result.output);
     EXPECT_TRUE(InOrder(lines, {"-> registered code modules 0x", "-> applicationDidFinishLaunching()",
                                 "-> applicationDidBecomeActive()", "Initialize engine version: 5.5.0p2 (",
                                 "-> applicationWillTerminate()"}))
@@ -162,7 +145,7 @@ TEST_F(PlayerProgram, SixtyFramesWithoutGraphicsPrintTheLifeCycleAndStayInsideTh
         if (line.find("Unable to find type") != std::string::npos)
             unknown.push_back(line);
     std::vector<std::string> expected;
-    for (const std::string& line : Lines(ReadFile(QUELLIN_UNKNOWN_TYPES_LIST)))
+    for (const std::string& line : SplitLines(ReadWholeFile(QUELLIN_UNKNOWN_TYPES_LIST)))
         if (!line.empty() && line[0] != '#')
             expected.push_back(line);
     std::sort(unknown.begin(), unknown.end());
@@ -181,7 +164,7 @@ TEST_F(PlayerProgram, BundleWithoutGlobalGameManagersEndsWithStatusOne)
     fs::remove(broken / "Data" / "globalgamemanagers");
     const ProgramRun result = run({"-bundle", broken.string(), "-container", container().string(), "-gfx-none"});
     EXPECT_EQ(result.status, 1) << result.output;
-    const std::vector<std::string> lines = Lines(result.output);
+    const std::vector<std::string> lines = SplitLines(result.output);
     EXPECT_TRUE(
         InOrder(lines, {"No GlobalGameManagers file was found, quitting player!", "   engine intialization failed"}))
         << result.output;
@@ -245,7 +228,7 @@ TEST_F(PlayerProgram, HeadlessOpenGLESRunsCaptureTheListedFramesIdenticallyEachT
                 names.push_back(entry.path().filename().string());
             std::sort(names.begin(), names.end());
             ASSERT_EQ(names, (std::vector<std::string>{"frame-000001.png", "frame-000030.png"}));
-            const std::string file = ReadFile(shots / "frame-000030.png");
+            const std::string file = ReadWholeFile(shots / "frame-000030.png");
             uint32_t width = 0, height = 0;
             int colorType = -1;
             ASSERT_TRUE(PngHeader(file, width, height, colorType));
@@ -267,7 +250,7 @@ TEST_F(PlayerProgram, BadShellSwitchesPrintOneUsageLineBeforeAnythingStarts)
         full.insert(full.end(), arguments.begin(), arguments.end());
         const ProgramRun result = run(full);
         EXPECT_EQ(result.status, 1);
-        const std::vector<std::string> lines = Lines(result.output);
+        const std::vector<std::string> lines = SplitLines(result.output);
         ASSERT_EQ(lines.size(), 1u) << result.output;
         EXPECT_EQ(lines[0].rfind("usage: quellin-player", 0), 0u);
         EXPECT_FALSE(fs::exists(container()));
@@ -283,14 +266,14 @@ TEST_F(PlayerProgram, TerminationSignalsEndThroughWillTerminateWithOneShutDown)
                 [signal](pid_t child, const fs::path& output) {
                     // Once the first scene runs frames, ask it to stop.
                     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                    while (ReadFile(output).find("Initialize engine version") == std::string::npos &&
+                    while (ReadWholeFile(output).find("Initialize engine version") == std::string::npos &&
                            std::chrono::steady_clock::now() < deadline)
                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                     kill(child, signal);
                 });
         EXPECT_EQ(result.status, 0) << "signal " << signal << "\n" << result.output;
-        EXPECT_EQ(CountLines(Lines(result.output), "-> applicationWillTerminate()"), 1u) << result.output;
+        EXPECT_EQ(CountLines(SplitLines(result.output), "-> applicationWillTerminate()"), 1u) << result.output;
     }
 }
 
@@ -300,14 +283,14 @@ TEST_F(PlayerProgram, TheBootSceneWakesTheCentralStateOnceWhichStoresItsStartUpC
     const ProgramRun result = run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none",
                                    "-frames", "60", "-GameSpeed", "<real>2</real>"});
     ASSERT_EQ(result.status, 0) << result.output;
-    const std::vector<std::string> lines = Lines(result.output);
+    const std::vector<std::string> lines = SplitLines(result.output);
     size_t created = 0;
     for (const std::string& line : lines)
         created += line.rfind("An instance of Game.AppBootstrap was needed", 0) == 0;
     EXPECT_EQ(created, 1u) << result.output;
     EXPECT_EQ(result.output.find("Exception"), std::string::npos) << result.output;
     // The interface size chosen from the screen, and the engine quality level it set.
-    const std::string preferences = ReadFile(container() / "Library" / "Preferences" / "quellin-player.plist");
+    const std::string preferences = ReadWholeFile(container() / "Library" / "Preferences" / "quellin-player.plist");
     EXPECT_NE(preferences.find("<key>InterfaceSize</key>"), std::string::npos) << preferences;
     EXPECT_NE(preferences.find("<key>QuellinGraphicsQuality</key>\n\t<integer>3</integer>"), std::string::npos)
         << preferences;
@@ -327,7 +310,7 @@ TEST_F(PlayerProgram, DataPackedIntoTheArchiveRunsAsTheLooseData)
             run({"-bundle", bundleFolder.string(), "-container", container().string(), "-gfx-none", "-frames", "60"});
         EXPECT_EQ(result.status, 0) << result.output;
         std::vector<std::string> unable;
-        for (const std::string& line : Lines(result.output))
+        for (const std::string& line : SplitLines(result.output))
             if (line.find("Unable to find") != std::string::npos)
                 unable.push_back(line);
         std::sort(unable.begin(), unable.end());
@@ -369,7 +352,7 @@ TEST_F(PlayerProgram, BuiltBundlesLoadFromAFileAndFromAStreamThatTheSecondRunFin
         const ProgramRun result =
             run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none", "-frames", "30"});
         ASSERT_EQ(result.status, 0) << result.output;
-        const std::vector<std::string> lines = Lines(result.output);
+        const std::vector<std::string> lines = SplitLines(result.output);
         EXPECT_TRUE(
             InOrder(lines, {"bundle asset: fleet: Sail", "bundle asset: fleet: Ships", "bundle asset: fleet: Frigate",
                             "bundle prefab instantiated: fleet: Frigate(Clone)", "bundle unloaded: fleet"}))
@@ -398,13 +381,14 @@ TEST_F(PlayerProgram, GameCenterRunSignsInReportsAndWritesTheFile)
     ProgramRun result = run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none", "-frames",
                              "120", "-gamecenter", "fake:" + file.string()});
     ASSERT_EQ(result.status, 0) << result.output;
-    EXPECT_TRUE(InOrder(Lines(result.output), {"social: signed in: true", "social: progress reported: true",
-                                               "social: score reported: true", "social: achievements shown: true"}))
+    EXPECT_TRUE(
+        InOrder(SplitLines(result.output), {"social: signed in: true", "social: progress reported: true",
+                                            "social: score reported: true", "social: achievements shown: true"}))
         << result.output;
     EXPECT_NE(result.output.find("social: progress reported: true"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("social: score reported: true"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("social: views recorded: 1"), std::string::npos) << result.output;
-    const std::string written = ReadFile(file);
+    const std::string written = ReadWholeFile(file);
     EXPECT_NE(written.find("\"percentComplete\": 100.0"), std::string::npos) << written;
     EXPECT_NE(written.find("\"value\": 4242"), std::string::npos) << written;
 

@@ -26,30 +26,6 @@ namespace
 constexpr const char* kRounds = "12";
 constexpr const char* kFrameLimit = "200000";
 
-struct BattleRun
-{
-    int status = -1;
-    std::string output;
-    std::string log; // the "[battle] " lines, each ending in a newline
-};
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 class HeadlessBattle : public ::testing::Test
 {
 protected:
@@ -67,42 +43,23 @@ protected:
     void SetUp() override { ASSERT_EQ(s_BuildStatus, 0) << "the content builder failed"; }
 
     // One run of the quick battle with `seed`, in a container of its own.
-    static BattleRun Play(const std::string& seed, const std::string& name)
+    static HeadlessPlayerRun Play(const std::string& seed, const std::string& name)
     {
         return Run(name,
                    {"-frames", kFrameLimit, "-QuickBattle", "OpenSea", "-BattleSeed", seed, "-BattleRounds", kRounds});
     }
 
     // The player on the built data with `switches` after the common ones.
-    static BattleRun Run(const std::string& name, const std::vector<std::string>& switches)
+    static HeadlessPlayerRun Run(const std::string& name, const std::vector<std::string>& switches)
     {
-        const fs::path folder = s_Root / name;
-        fs::remove_all(folder);
-        fs::create_directories(folder / "home");
-        const fs::path outputPath = folder / "output.txt";
-        std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
-                                              "-bundle",
-                                              (s_Root / "bundle").string(),
-                                              "-gfx-none",
-                                              "-clock",
-                                              "virtual",
-                                              "-container",
-                                              (folder / "container").string()};
-        arguments.insert(arguments.end(), switches.begin(), switches.end());
-        BattleRun run;
-        run.status = RunChildProgram(arguments, outputPath, folder / "home");
-        run.output = ReadFile(outputPath);
-        for (const std::string& line : Lines(run.output))
-            if (line.rfind("[battle] ", 0) == 0)
-                run.log += line + "\n";
-        return run;
+        return RunHeadlessPlayer(QUELLIN_PLAYER_PROGRAM, s_Root / "bundle", s_Root / name, switches);
     }
 
     // The stored points of the profile in a run's preferences; -1 when there are none.
     static int ProfilePoints(const std::string& name)
     {
         const std::string plist =
-            ReadFile(s_Root / name / "container" / "Library" / "Preferences" / "quellin-player.plist");
+            ReadWholeFile(s_Root / name / "container" / "Library" / "Preferences" / "quellin-player.plist");
         std::smatch match;
         if (!std::regex_search(plist, match,
                                std::regex("<key>profile\\.points</key>\\s*<integer>(-?[0-9]+)</integer>")))
@@ -113,13 +70,13 @@ protected:
     // What every finished battle shows: the fleets, at least three rounds, the game over (after it
     // only the damage and order lines of the shot that ended the battle), the menu again and the
     // quit as the last line; the run ends before its frame limit with status 0.
-    static void ExpectWholeBattle(const BattleRun& run)
+    static void ExpectWholeBattle(const HeadlessPlayerRun& run)
     {
         ASSERT_EQ(run.status, 0) << run.output;
-        const std::vector<std::string> lines = Lines(run.log);
+        const std::vector<std::string> lines = SplitLines(run.battleLog);
         ASSERT_GE(lines.size(), 4u) << run.output;
-        EXPECT_EQ(lines[0].rfind("[battle] quick battle OpenSea seed ", 0), 0u) << run.log;
-        EXPECT_EQ(lines[1].rfind("[battle] unit 0 player ", 0), 0u) << run.log;
+        EXPECT_EQ(lines[0].rfind("[battle] quick battle OpenSea seed ", 0), 0u) << run.battleLog;
+        EXPECT_EQ(lines[1].rfind("[battle] unit 0 player ", 0), 0u) << run.battleLog;
         size_t rounds = 0, gameOver = 0, gameOverAt = 0;
         for (size_t i = 0; i < lines.size(); ++i)
         {
@@ -131,13 +88,13 @@ protected:
                 gameOverAt = i;
             }
         }
-        EXPECT_GE(rounds, 3u) << run.log;
-        ASSERT_EQ(gameOver, 1u) << run.log;
+        EXPECT_GE(rounds, 3u) << run.battleLog;
+        ASSERT_EQ(gameOver, 1u) << run.battleLog;
         size_t next = gameOverAt + 1;
         while (next < lines.size() &&
                (lines[next].rfind("[battle] damage ", 0) == 0 || lines[next].rfind("[battle] order ", 0) == 0))
             ++next;
-        ASSERT_EQ(lines.size(), next + 2) << run.log;
+        ASSERT_EQ(lines.size(), next + 2) << run.battleLog;
         EXPECT_EQ(lines[next], "[battle] back in Menu");
         EXPECT_EQ(lines[next + 1], "[battle] quit");
         EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
@@ -154,20 +111,22 @@ const fs::path kGolden = fs::path(QUELLIN_BATTLE_GOLDEN_FOLDER) / "OpenSea-seed7
 
 TEST_F(HeadlessBattle, Seed7PlaysTheKeptTurnLogAndStoresItsPoints)
 {
-    const BattleRun run = Play("7", "seed7");
+    const HeadlessPlayerRun run = Play("7", "seed7");
     ExpectWholeBattle(run);
     if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr)
     {
-        std::ofstream(kGolden, std::ios::binary) << run.log;
+        std::ofstream(kGolden, std::ios::binary) << run.battleLog;
         GTEST_SKIP() << "rewrote " << kGolden;
     }
-    EXPECT_EQ(run.log, ReadFile(kGolden)) << "the turn log differs from " << kGolden
-                                          << "; if rules or data changed on purpose, run scripts/update-battle-golden "
-                                             "and review the difference";
+    EXPECT_EQ(run.battleLog, ReadWholeFile(kGolden))
+        << "the turn log differs from " << kGolden
+        << "; if rules or data changed on purpose, run scripts/update-battle-golden "
+           "and review the difference";
 
     // The profile keeps the points the game-over line gives.
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(run.log, match, std::regex("game over .* profile points ([0-9]+)\n"))) << run.log;
+    ASSERT_TRUE(std::regex_search(run.battleLog, match, std::regex("game over .* profile points ([0-9]+)\n")))
+        << run.battleLog;
     EXPECT_EQ(ProfilePoints("seed7"), std::stoi(match[1]));
 }
 
@@ -175,11 +134,11 @@ TEST_F(HeadlessBattle, Seed7PlaysTheKeptTurnLogAndStoresItsPoints)
 // run's).
 TEST_F(HeadlessBattle, Seed7PlayedAgainGivesTheSameLogByteForByte)
 {
-    const BattleRun again = Play("7", "seed7-again");
+    const HeadlessPlayerRun again = Play("7", "seed7-again");
     ExpectWholeBattle(again);
     if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr)
         GTEST_SKIP() << "the kept log is being rewritten";
-    EXPECT_EQ(again.log, ReadFile(kGolden)) << "a second run of seed 7 gave another log";
+    EXPECT_EQ(again.battleLog, ReadWholeFile(kGolden)) << "a second run of seed 7 gave another log";
 }
 
 TEST_F(HeadlessBattle, Seed8ReachesTheGameOver)
@@ -212,13 +171,13 @@ TEST_F(HeadlessBattle, ABadValueStartsNoBattle)
     {
         std::vector<std::string> switches = {"-frames", "90"};
         switches.insert(switches.end(), c.switches.begin(), c.switches.end());
-        const BattleRun run = Run("bad-" + std::to_string(index++), switches);
+        const HeadlessPlayerRun run = Run("bad-" + std::to_string(index++), switches);
         EXPECT_EQ(run.status, 0) << run.output;
         size_t named = 0;
         for (size_t at = run.output.find(c.named); at != std::string::npos; at = run.output.find(c.named, at + 1))
             ++named;
         EXPECT_EQ(named, 1u) << c.named << "\n" << run.output;
-        EXPECT_EQ(run.log.find("[battle] unit "), std::string::npos) << run.log;
+        EXPECT_EQ(run.battleLog.find("[battle] unit "), std::string::npos) << run.battleLog;
     }
 }
 } // namespace

@@ -22,30 +22,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-struct BattleRun
-{
-    int status = -1;
-    std::string output;
-    std::string log; // the "[battle] " lines, each ending in a newline
-};
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 class NarrowsBattle : public ::testing::Test
 {
 protected:
@@ -62,38 +38,11 @@ protected:
 
     void SetUp() override { ASSERT_EQ(s_BuildStatus, 0) << "the content builder failed"; }
 
-    static BattleRun Play(const std::string& name)
+    static HeadlessPlayerRun Play(const std::string& name)
     {
-        const fs::path folder = s_Root / name;
-        fs::remove_all(folder);
-        fs::create_directories(folder / "home");
-        const std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
-                                                    "-bundle",
-                                                    (s_Root / "bundle").string(),
-                                                    "-gfx-none",
-                                                    "-clock",
-                                                    "virtual",
-                                                    "-container",
-                                                    (folder / "container").string(),
-                                                    "-frames",
-                                                    "200000",
-                                                    "-QuickBattle",
-                                                    "Narrows",
-                                                    "-BattleSeed",
-                                                    "7",
-                                                    "-BattleRounds",
-                                                    "6",
-                                                    "-OpeningHeading",
-                                                    "0",
-                                                    "-OpeningPower",
-                                                    "1"};
-        BattleRun run;
-        run.status = RunChildProgram(arguments, folder / "output.txt", folder / "home");
-        run.output = ReadFile(folder / "output.txt");
-        for (const std::string& line : Lines(run.output))
-            if (line.rfind("[battle] ", 0) == 0)
-                run.log += line + "\n";
-        return run;
+        return RunHeadlessPlayer(QUELLIN_PLAYER_PROGRAM, s_Root / "bundle", s_Root / name,
+                                 {"-frames", "200000", "-QuickBattle", "Narrows", "-BattleSeed", "7", "-BattleRounds",
+                                  "6", "-OpeningHeading", "0", "-OpeningPower", "1"});
     }
 
     static fs::path s_Root;
@@ -105,11 +54,11 @@ int NarrowsBattle::s_BuildStatus = -1;
 
 TEST_F(NarrowsBattle, TheSteeredFirstShipTakesHazardDamageAndFiresTheChannelTriggers)
 {
-    const BattleRun run = Play("first");
+    const HeadlessPlayerRun run = Play("first");
     ASSERT_EQ(run.status, 0) << run.output;
-    const std::vector<std::string> lines = Lines(run.log);
+    const std::vector<std::string> lines = SplitLines(run.battleLog);
     ASSERT_GE(lines.size(), 4u) << run.output;
-    EXPECT_EQ(lines[0].rfind("[battle] quick battle Narrows seed 7 ", 0), 0u) << run.log;
+    EXPECT_EQ(lines[0].rfind("[battle] quick battle Narrows seed 7 ", 0), 0u) << run.battleLog;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
 
     // The first turn, up to the second turn's banner.
@@ -125,7 +74,7 @@ TEST_F(NarrowsBattle, TheSteeredFirstShipTakesHazardDamageAndFiresTheChannelTrig
                 break;
             }
         }
-    ASSERT_LT(second, lines.size()) << run.log;
+    ASSERT_LT(second, lines.size()) << run.battleLog;
     const std::vector<std::string> turn(lines.begin() + first, lines.begin() + second);
     std::smatch match;
     ASSERT_TRUE(std::regex_match(turn[0], match,
@@ -145,7 +94,7 @@ TEST_F(NarrowsBattle, TheSteeredFirstShipTakesHazardDamageAndFiresTheChannelTrig
             EXPECT_GE(std::stoi(match[1]), 10) << line;
             EXPECT_LE(std::stoi(match[1]), 19) << line;
         }
-    EXPECT_GE(hazardHits, 1u) << run.log;
+    EXPECT_GE(hazardHits, 1u) << run.battleLog;
 
     // The zone's counter, then the second trigger's counter and its message, once each, in order.
     const std::vector<std::string> scripted = {"[battle] trigger executed counter channel",
@@ -157,7 +106,7 @@ TEST_F(NarrowsBattle, TheSteeredFirstShipTakesHazardDamageAndFiresTheChannelTrig
         size_t found = at;
         while (found < turn.size() && turn[found] != expected)
             ++found;
-        ASSERT_LT(found, turn.size()) << expected << "\n" << run.log;
+        ASSERT_LT(found, turn.size()) << expected << "\n" << run.battleLog;
         at = found + 1;
     }
     size_t messages = 0;
@@ -173,11 +122,11 @@ TEST_F(NarrowsBattle, TheSteeredFirstShipTakesHazardDamageAndFiresTheChannelTrig
 
 TEST_F(NarrowsBattle, TwoRunsGiveTheSameLog)
 {
-    const BattleRun a = Play("a");
-    const BattleRun b = Play("b");
+    const HeadlessPlayerRun a = Play("a");
+    const HeadlessPlayerRun b = Play("b");
     ASSERT_EQ(a.status, 0) << a.output;
     ASSERT_EQ(b.status, 0) << b.output;
-    EXPECT_FALSE(a.log.empty());
-    EXPECT_EQ(a.log, b.log);
+    EXPECT_FALSE(a.battleLog.empty());
+    EXPECT_EQ(a.battleLog, b.battleLog);
 }
 } // namespace
