@@ -512,15 +512,8 @@ TEST_F(ForwardDrawn, CustomDrawNodesTakeTheirPlaceByQueue)
     context.nodeQueue = nullptr;
     device->EndFrame();
 }
-// The sun's command buffers run around its shadow map: before it, one sets a global value and
-// takes a temporary (back in the pool after the camera's render); after it, one clears the active
-// target, which is the finished shadow map, to depth 0 (nearer than every receiver): the whole
-// floor falls in shadow.
-TEST_F(ForwardDrawn, LightCommandBuffersRunBeforeAndAfterTheShadowMap)
-{
-    if (!StartDevice())
-        GTEST_SKIP() << "no surfaceless Mesa context";
-    BuildAndLoad(R"({
+// A lit floor behind a cube, the sun shining past the cube onto the floor at 30 degrees.
+const char* const kSunCubeAndFloor = R"({
  "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}}},
  "objects": [
   {"name": "Eye", "position": [0, 0, -3],
@@ -534,7 +527,17 @@ TEST_F(ForwardDrawn, LightCommandBuffersRunBeforeAndAfterTheShadowMap)
   {"name": "Floor", "position": [0, 0, 2], "scale": [8, 8, 1],
    "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
                   {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]}
-]})");
+]})";
+
+// The sun's command buffers run around its shadow map: before it, one sets a global value and
+// takes a temporary (back in the pool after the camera's render); after it, one clears the active
+// target, which is the finished shadow map, to depth 0 (nearer than every receiver): the whole
+// floor falls in shadow.
+TEST_F(ForwardDrawn, LightCommandBuffersRunBeforeAndAfterTheShadowMap)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(kSunCubeAndFloor);
     if (HasFatalFailure())
         return;
     GetQualitySettingsPtr()->SetShadowDistance(10.0f);
@@ -573,22 +576,6 @@ TEST_F(ForwardDrawn, LightCommandBuffersRunBeforeAndAfterTheShadowMap)
     EXPECT_EQ(nullptr, FindLightEvents(sun));
 }
 
-// A lit floor behind a cube, the sun shining past the cube onto the floor at 30 degrees.
-const char* const kSunCubeAndFloor = R"({
- "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}}},
- "objects": [
-  {"name": "Eye", "position": [0, 0, -3],
-   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
-  {"name": "Sun", "rotation": [0, -30, 0],
-   "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 0.8, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1},
-                   "m_Shadows": {"m_Type": 1, "m_Strength": 1}}]},
-  {"name": "Cube", "position": [0.8, 0, 0],
-   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
-                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
-  {"name": "Floor", "position": [0, 0, 2], "scale": [8, 8, 1],
-   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
-                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]}
-]})";
 
 // The cube's shadow darkens the floor to one side of it; every shadow map goes back to the pool after
 // the frame; with the light's shadows off the same spot is lit.
