@@ -72,7 +72,7 @@ void EnsureScene()
         Scene::world = new VirtualFrameWorld();
         Scene::world->Start(true);
         uint32_t tag = TagManager::kFirstUserTag;
-        for (const char* name : {"FleetGroup", "ExtraUnit", "PowerUp", "CameraPath"})
+        for (const char* name : {"FleetGroup", "ExtraUnit", "PowerUp", "CameraPath", "Waypoint"})
             Scene::world->tags->RegisterDefaultTag(tag++, name);
 
         Ref<Game::AppBootstrap> state = Game::AppBootstrap::get_Instance();

@@ -239,6 +239,30 @@ void BM_TwoOverlapSpheres(benchmark::State& state)
 }
 BENCHMARK(BM_TwoOverlapSpheres);
 
+// For comparison: the two OverlapSphere calls while a batch of shells is out of the pool at the
+// burst point, as BM_ShellExplode's explosions see the scene (each query also walks past the
+// other shells' colliders).
+void BM_TwoOverlapSpheresAmongShells(benchmark::State& state)
+{
+    EnsureScene();
+    const int32_t mask = 1 << Game::AppBootstrap::get_Instance()->layer1;
+    Ref<GameObject> shells[LastSpawned::kEffects];
+    for (Ref<GameObject>& shell : shells)
+        shell = Pooling::Pools::Spawn(Scene::shellPrefab, kBurst, Quaternion::get_identity());
+    LastSpawned::S().shellCount = 0;
+    for (auto _ : state)
+    {
+        auto blast = QuellinEngine::Physics::OverlapSphere(kBurst, 30, mask);
+        auto direct = QuellinEngine::Physics::OverlapSphere(kBurst, 10, mask);
+        benchmark::DoNotOptimize(blast);
+        benchmark::DoNotOptimize(direct);
+    }
+    for (Ref<GameObject>& shell : shells)
+        Pooling::Pools::Despawn(shell);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TwoOverlapSpheresAmongShells);
+
 // For comparison: what handing a shell out of its pool and taking it back costs (its collider
 // leaves and rejoins the physics scene, its behaviours are switched off and on).
 void BM_ShellSpawnDespawn(benchmark::State& state)

@@ -233,13 +233,17 @@ bool BattleUnit::OwnerOnTurn()
 
 void BattleUnit::InitOwnership()
 {
+    // Every unit runs this at each change of side: the owner and manager lookups are made only
+    // for a unit with something that shows whose turn it is.
+    ownershipReady = true;
+    if (revealSource == nullptr && unitTag == nullptr)
+        return;
     const bool onTurn = OwnerOnTurn();
     if (revealSource != nullptr)
     {
         revealSource->revealing = onTurn;
         revealSource->RefreshSight();
     }
-    ownershipReady = true;
     if (unitTag == nullptr)
         return;
     unitTag->alwaysHidden = (depth == 1 || depth == 2) && !onTurn && !IsDetected();

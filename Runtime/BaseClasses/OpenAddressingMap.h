@@ -143,7 +143,7 @@ public:
     // shrink that is due, then every growth.
     size_t GrowthCounts(size_t insertions, size_t minCount, size_t* counts, size_t capacity) const
     {
-        // A shrink due first rebuilds (deleted entries go, the count may stay).
+        // A shrink due first rebuilds to a smaller count (deleted entries go).
         size_t live = size();
         size_t buckets = ShrinkDue() ? ShrunkCount(live) : m_BucketCount;
         size_t stored = ShrinkDue() ? live : m_NumStored;
@@ -380,7 +380,10 @@ private:
             Rebuild(GrownCount(live));
     }
 
-    bool ShrinkDue() const { return m_ConsiderShrink && m_BucketCount > kMinBucketCount && size() * 5 < m_BucketCount; }
+    // A shrink is due only when it makes the table smaller: a rebuild to the same count would
+    // only forget deleted entries, and a table that churns (one erase, one insertion, as tweens
+    // and pooled objects do every frame) would rehash all its buckets on every insertion.
+    bool ShrinkDue() const { return m_ConsiderShrink && ShrunkCount(size()) < m_BucketCount; }
 
     // Rehashes the live entries into a fresh table; deleted entries are forgotten.
     void Rebuild(size_t count)

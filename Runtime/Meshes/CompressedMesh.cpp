@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
@@ -35,6 +39,109 @@ MeshCompressionBits GetMeshCompressionBits(int32_t setting)
 
 namespace
 {
+// The unit vector whose x and y were stored: z from x² + y² + z² = 1, signed by the stored sign;
+// a pair outside the unit circle (quantisation) is scaled back onto it with z = 0.
+inline void RebuildUnitVector(float x, float y, bool positive, float out[3])
+{
+    const float zz = 1.0f - x * x - y * y;
+    float z;
+    if (zz >= 0.0f)
+        z = std::sqrt(zz);
+    else
+    {
+        const float length = std::sqrt(x * x + y * y);
+        x /= length;
+        y /= length;
+        z = 0.0f;
+    }
+    out[0] = x;
+    out[1] = y;
+    out[2] = positive ? z : -z;
+}
+
+// Rebuilds `count` unit vectors from (x, y) pairs, vector i written to out + i x stride and
+// signed by signs[i x signStep]; with tangentW the fourth float is +1 or -1 by
+// signs[i x signStep + 1]. Four at a time where all four lie inside the unit circle (the same
+// operations as one at a time, so the same bits).
+void RebuildUnitVectors(const float* xy, const uint8_t* signs, size_t signStep, bool tangentW, int32_t count,
+                        uint8_t* out, size_t stride)
+{
+    // Float by float: a vector built on the stack and copied whole would be read back before
+    // its parts have left the store buffer.
+    auto write = [&](size_t at, float x, float y, float z) {
+        uint8_t* o = out + at * stride;
+        std::memcpy(o, &x, 4);
+        std::memcpy(o + 4, &y, 4);
+        std::memcpy(o + 8, &z, 4);
+        if (tangentW)
+        {
+            const float w = signs[at * signStep + 1] != 0 ? 1.0f : -1.0f;
+            std::memcpy(o + 12, &w, 4);
+        }
+    };
+    auto one = [&](int32_t i) {
+        float v[3];
+        RebuildUnitVector(xy[2 * i], xy[2 * i + 1], signs[size_t(i) * signStep] != 0, v);
+        write(size_t(i), v[0], v[1], v[2]);
+    };
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 unit = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 a = _mm_loadu_ps(xy + 2 * i);
+        const __m128 b = _mm_loadu_ps(xy + 2 * i + 4);
+        const __m128 x = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 y = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 zz = _mm_sub_ps(_mm_sub_ps(unit, _mm_mul_ps(x, x)), _mm_mul_ps(y, y));
+        if (_mm_movemask_ps(_mm_cmpge_ps(zz, zero)) != 0xF)
+        {
+            for (int32_t k = 0; k < 4; ++k)
+                one(i + k);
+            continue;
+        }
+        // Signs to lanes: a zero sign byte sets the lane's sign bit (z negated, w -1).
+        const __m128i none = _mm_setzero_si128();
+        __m128i zSign, wSign = none;
+        if (signStep == 1)
+        {
+            int32_t four;
+            std::memcpy(&four, signs + size_t(i), 4);
+            zSign = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), none), none);
+        }
+        else
+        {
+            const __m128i pairs = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(signs + size_t(i) * signStep)), none);
+            const __m128 lo = _mm_castsi128_ps(_mm_unpacklo_epi16(pairs, none));
+            const __m128 hi = _mm_castsi128_ps(_mm_unpackhi_epi16(pairs, none));
+            zSign = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+            wSign = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+        const __m128 signBit = _mm_castsi128_ps(_mm_set1_epi32(int32_t(0x80000000u)));
+        __m128 z = _mm_xor_ps(_mm_sqrt_ps(zz), _mm_and_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(zSign, none)), signBit));
+        __m128 w = _mm_or_ps(unit, _mm_and_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(wSign, none)), signBit));
+        __m128 rx = x, ry = y;
+        _MM_TRANSPOSE4_PS(rx, ry, z, w);
+        const __m128 rows[4] = {rx, ry, z, w};
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            uint8_t* o = out + size_t(i + k) * stride;
+            if (tangentW)
+                _mm_storeu_ps(reinterpret_cast<float*>(o), rows[k]);
+            else
+            {
+                _mm_storel_pi(reinterpret_cast<__m64*>(o), rows[k]);
+                _mm_store_ss(reinterpret_cast<float*>(o + 8), _mm_movehl_ps(rows[k], rows[k]));
+            }
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        one(i);
+}
+
 // The channel as `dimension` floats per vertex, converted when stored otherwise.
 std::vector<float> ChannelAsFloats(const VertexData& source, int32_t channel, uint8_t dimension)
 {
@@ -294,22 +401,6 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
 
     const VertexData& vertices = mesh.GetVertexData();
     auto iterator = [&](int channel) { return vertices.GetChannelIterator(channel, 0); };
-    auto rebuild = [](float x, float y, bool positive, float out[3]) {
-        const float zz = 1.0f - x * x - y * y;
-        float z;
-        if (zz >= 0.0f)
-            z = std::sqrt(zz);
-        else
-        {
-            const float length = std::sqrt(x * x + y * y);
-            x /= length;
-            y /= length;
-            z = 0.0f;
-        }
-        out[0] = x;
-        out[1] = y;
-        out[2] = positive ? z : -z;
-    };
     const bool hasNormals = m_Normals.m_NumItems != 0;
     const bool hasTangents = m_Tangents.m_NumItems != 0;
     const bool hasColors = m_FloatColors.m_NumItems != 0;
@@ -350,24 +441,15 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
         {
             UnpackFloats(m_Normals, scratch.data(), 2, 8, static_cast<int32_t>(v0 * 2), b);
             const ChannelIterator it = iterator(kShaderChannelNormal);
-            for (int32_t i = 0; i < b; ++i)
-            {
-                float n[3];
-                rebuild(scratch[2 * i], scratch[2 * i + 1], normalSigns[v0 + i] != 0, n);
-                std::memcpy(it.pointer + size_t(v0 + i) * it.stride, n, 12);
-            }
+            RebuildUnitVectors(scratch.data(), normalSigns.data() + v0, 1, false, b,
+                               it.pointer + size_t(v0) * it.stride, it.stride);
         }
         if (hasTangents)
         {
             UnpackFloats(m_Tangents, scratch.data(), 2, 8, static_cast<int32_t>(v0 * 2), b);
             const ChannelIterator it = iterator(kShaderChannelTangent);
-            for (int32_t i = 0; i < b; ++i)
-            {
-                float t[4];
-                rebuild(scratch[2 * i], scratch[2 * i + 1], tangentSigns[2 * (v0 + i)] != 0, t);
-                t[3] = tangentSigns[2 * (v0 + i) + 1] != 0 ? 1.0f : -1.0f;
-                std::memcpy(it.pointer + size_t(v0 + i) * it.stride, t, 16);
-            }
+            RebuildUnitVectors(scratch.data(), tangentSigns.data() + size_t(v0) * 2, 2, true, b,
+                               it.pointer + size_t(v0) * it.stride, it.stride);
         }
         if (hasColors)
         {

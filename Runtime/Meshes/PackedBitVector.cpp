@@ -1,9 +1,18 @@
 #include "Runtime/Meshes/PackedBitVector.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Serialize/SerializeTransfer.h"
 
@@ -50,9 +59,14 @@ bool HoldsBits(uint32_t items, uint32_t bitSize, size_t bytes)
     return bitSize <= 32 && (uint64_t(items) * bitSize + 7) / 8 <= bytes;
 }
 
-uint64_t FullScale(uint32_t bits)
+constexpr uint64_t FullScaleOf(uint32_t bits)
 {
     return bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
+}
+
+uint64_t FullScale(uint32_t bits)
+{
+    return FullScaleOf(bits);
 }
 
 // Appends values to a zeroed byte stream, least significant bit first.
@@ -136,6 +150,90 @@ void DecodeCodes(const uint8_t* data, size_t size, uint64_t startBit, uint32_t b
     for (; i < count; ++i)
         sink(i, reader.Read());
 }
+// Eight codes of B bits fill exactly B bytes, so with the width known to the compiler every code
+// of a group sits at a fixed byte and bit offset: one load, one shift by a constant, one mask.
+// Decodes `groups` such groups from `data` (8 bytes readable from every code's byte).
+template<uint32_t B, class T>
+void DecodeGroupsOfEight(const uint8_t* data, uint64_t groups, T* out)
+{
+    constexpr uint64_t mask = FullScaleOf(B);
+    if constexpr (B == 1 && sizeof(T) == 1)
+    {
+        // One byte holds eight 1-bit codes: a table gives the eight output bytes at once.
+        static constexpr std::array<uint64_t, 256> kSpread = [] {
+            std::array<uint64_t, 256> table{};
+            for (uint32_t v = 0; v < 256; ++v)
+                for (uint32_t b = 0; b < 8; ++b)
+                    table[v] |= uint64_t((v >> b) & 1u) << (8 * b);
+            return table;
+        }();
+        for (uint64_t g = 0; g < groups; ++g)
+        {
+            const uint64_t spread = kSpread[data[g]];
+            if constexpr (std::endian::native == std::endian::little)
+                std::memcpy(out + g * 8, &spread, 8); // the table's bytes are in output order
+            else
+                for (int b = 0; b < 8; ++b)
+                    out[g * 8 + b] = uint8_t(spread >> (8 * b));
+        }
+        return;
+    }
+    if constexpr (B == 8 || B == 16 || B == 32)
+    {
+        // Whole bytes: plain loads of the code's own width.
+        using Code = std::conditional_t<B == 8, uint8_t, std::conditional_t<B == 16, uint16_t, uint32_t>>;
+        for (uint64_t i = 0; i < groups * 8; ++i)
+        {
+            Code code;
+            std::memcpy(&code, data + i * sizeof(Code), sizeof(Code));
+            out[i] = static_cast<T>(code);
+        }
+        return;
+    }
+    for (uint64_t g = 0; g < groups; ++g, data += B, out += 8)
+        [&]<size_t... J>(std::index_sequence<J...>)
+        {
+            ((out[J] =
+                  [&] {
+                      uint64_t word;
+                      std::memcpy(&word, data + (J * B) / 8, 8);
+                      return static_cast<T>((word >> ((J * B) % 8)) & mask);
+                  }()),
+             ...);
+        }
+    (std::make_index_sequence<8>{});
+}
+
+template<class T>
+using GroupDecoder = void (*)(const uint8_t*, uint64_t, T*);
+
+template<class T, size_t... B>
+constexpr std::array<GroupDecoder<T>, sizeof...(B)> MakeGroupDecoders(std::index_sequence<B...>)
+{
+    return {&DecodeGroupsOfEight<uint32_t(B + 1), T>...};
+}
+
+// Writes `count` codes of `bits` bits from bit `startBit` on to codes[] (each cast to T): whole
+// groups of eight through the fixed-offset decoders while the start is on a byte and 8 bytes
+// remain past each code, the rest as DecodeCodes does.
+template<class T>
+void DecodeToCodes(const uint8_t* data, size_t size, uint64_t startBit, uint32_t bits, uint64_t count, T* codes)
+{
+    static constexpr std::array<GroupDecoder<T>, 32> kDecoders = MakeGroupDecoders<T>(std::make_index_sequence<32>{});
+    uint64_t done = 0;
+    if (bits != 0 && startBit % 8 == 0 && size >= 8)
+    {
+        // Group g reads up to byte start + g x bits + (7 x bits) / 8 + 7.
+        const uint64_t start = startBit / 8;
+        const uint64_t reach = (7 * uint64_t(bits)) / 8 + 8;
+        uint64_t groups = start + reach <= size ? (size - start - reach) / bits + 1 : 0;
+        groups = std::min(groups, count / 8);
+        kDecoders[bits - 1](data + start, groups, codes);
+        done = groups * 8;
+    }
+    DecodeCodes(data, size, startBit + done * bits, bits, count - done,
+                [&](uint64_t i, uint32_t code) { codes[done + i] = static_cast<T>(code); });
+}
 } // namespace
 
 bool PackedFloatVector::IsWellFormed() const
@@ -207,6 +305,78 @@ void PackFloats(PackedFloatVector& vector, const float* data, int32_t n, int32_t
         }
 }
 
+namespace
+{
+// Turns `count` codes into floats, scale x code + start in double precision rounded once to
+// float, two at a time where the codes fit a signed 32-bit lane (the same operations and
+// roundings as one at a time).
+void CodesToFloats(const uint32_t* codes, uint64_t count, uint32_t bits, double scale, double start, float* out)
+{
+    uint64_t i = 0;
+#if defined(__SSE2__)
+    if (bits <= 31)
+    {
+        const __m128d s = _mm_set1_pd(scale);
+        const __m128d b = _mm_set1_pd(start);
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
+            const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(c), s), b);
+            const __m128d hi = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(c, 8)), s), b);
+            _mm_storeu_ps(out + i, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = static_cast<float>(scale * double(codes[i]) + start); // exact for 32-bit codes
+}
+
+// CodesToFloats for codes of a whole byte or two stored back to back from `src` (which holds
+// them all): the codes go straight from the stored bytes into the conversion.
+template<class Code>
+void StoredCodesToFloats(const uint8_t* src, uint64_t count, double scale, double start, float* out)
+{
+    uint64_t i = 0;
+#if defined(__SSE2__)
+    const __m128d s = _mm_set1_pd(scale);
+    const __m128d b = _mm_set1_pd(start);
+    const __m128i none = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128i c;
+        if constexpr (sizeof(Code) == 1)
+        {
+            int32_t four;
+            std::memcpy(&four, src + i, 4);
+            c = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), none), none);
+        }
+        else
+            c = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i * 2)), none);
+        const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(c), s), b);
+        const __m128d hi = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(c, 8)), s), b);
+        _mm_storeu_ps(out + i, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        Code code;
+        std::memcpy(&code, src + i * sizeof(Code), sizeof(Code));
+        out[i] = static_cast<float>(scale * double(code) + start);
+    }
+}
+
+// Copies `groups` groups of N floats (N known to the compiler, or `n` when N is 0) from packed
+// values to out, group k at out + k x stride.
+template<int N>
+uint8_t* WriteGroups(const float* values, uint64_t groups, int32_t n, int32_t stride, uint8_t* out)
+{
+    const size_t bytes = size_t(N != 0 ? N : n) * 4;
+    for (uint64_t k = 0; k < groups; ++k, values += (N != 0 ? N : n), out += stride)
+        std::memcpy(out, values, bytes);
+    return out;
+}
+} // namespace
+
 void UnpackFloats(const PackedFloatVector& vector, float* data, int32_t n, int32_t stride, int32_t first,
                   int32_t chunks)
 {
@@ -214,23 +384,61 @@ void UnpackFloats(const PackedFloatVector& vector, float* data, int32_t n, int32
         return;
     if (chunks == -1)
         chunks = static_cast<int32_t>((vector.m_NumItems > uint32_t(first) ? vector.m_NumItems - first : 0) / n);
+    if (chunks <= 0)
+        return;
     const uint32_t bits = std::min<uint32_t>(vector.m_BitSize, 32);
     const double scale = bits == 0 ? double(vector.m_Range) : double(vector.m_Range) / double(FullScale(bits));
     const double start = vector.m_Start;
-    // Codes fit 32 bits: the signed 64-bit conversion is one instruction.
-    uint8_t* group = reinterpret_cast<uint8_t*>(data);
-    int32_t item = 0;
-    const uint64_t count = uint64_t(chunks) * uint64_t(n);
-    DecodeCodes(vector.m_Data.data(), vector.m_Data.size(), uint64_t(first) * bits, bits, count,
-                [&](uint64_t, uint32_t code) {
-                    const float v = static_cast<float>(scale * double(int64_t(code)) + start);
-                    std::memcpy(group + size_t(item) * 4, &v, 4);
-                    if (++item == n)
-                    {
-                        item = 0;
-                        group += stride;
-                    }
-                });
+    // Codes are decoded a batch of whole groups at a time into a small buffer, then turned into
+    // floats group by group: two tight loops instead of one that does both and counts items.
+    constexpr uint64_t kBatchItems = 384;
+    const uint64_t groupsPerBatch = std::max<uint64_t>(1, kBatchItems / uint64_t(n));
+    std::vector<uint32_t> heapCodes;
+    std::vector<float> heapValues;
+    uint32_t localCodes[kBatchItems];
+    float localValues[kBatchItems];
+    uint32_t* codes = localCodes;
+    float* values = localValues;
+    if (uint64_t(n) > kBatchItems)
+    {
+        heapCodes.resize(size_t(n));
+        heapValues.resize(size_t(n));
+        codes = heapCodes.data();
+        values = heapValues.data();
+    }
+    uint8_t* out = reinterpret_cast<uint8_t*>(data);
+    uint64_t bit = uint64_t(first) * bits;
+    for (uint64_t done = 0; done < uint64_t(chunks);)
+    {
+        const uint64_t groups = std::min<uint64_t>(groupsPerBatch, uint64_t(chunks) - done);
+        const uint64_t items = groups * uint64_t(n);
+        const bool packed = stride == n * 4;
+        float* floats = packed ? reinterpret_cast<float*>(out) : values;
+        const bool wholeBytes =
+            (bits == 8 || bits == 16) && bit % 8 == 0 && bit / 8 + items * (bits / 8) <= vector.m_Data.size();
+        if (wholeBytes && bits == 8)
+            StoredCodesToFloats<uint8_t>(vector.m_Data.data() + bit / 8, items, scale, start, floats);
+        else if (wholeBytes)
+            StoredCodesToFloats<uint16_t>(vector.m_Data.data() + bit / 8, items, scale, start, floats);
+        else
+        {
+            DecodeToCodes(vector.m_Data.data(), vector.m_Data.size(), bit, bits, items, codes);
+            CodesToFloats(codes, items, bits, scale, start, floats);
+        }
+        bit += items * bits;
+        if (packed)
+            out += items * 4;
+        else
+            switch (n)
+            {
+                case 1: out = WriteGroups<1>(values, groups, n, stride, out); break;
+                case 2: out = WriteGroups<2>(values, groups, n, stride, out); break;
+                case 3: out = WriteGroups<3>(values, groups, n, stride, out); break;
+                case 4: out = WriteGroups<4>(values, groups, n, stride, out); break;
+                default: out = WriteGroups<0>(values, groups, n, stride, out); break;
+            }
+        done += groups;
+    }
 }
 
 // ---- Integers ----------------------------------------------------------------------------------------
@@ -257,8 +465,7 @@ template<class T>
 void UnpackInts(const PackedIntVector& vector, T* values)
 {
     const uint32_t bits = std::min<uint32_t>(vector.m_BitSize, 32);
-    DecodeCodes(vector.m_Data.data(), vector.m_Data.size(), 0, bits, vector.m_NumItems,
-                [&](uint64_t i, uint32_t code) { values[i] = static_cast<T>(code); });
+    DecodeToCodes(vector.m_Data.data(), vector.m_Data.size(), 0, bits, vector.m_NumItems, values);
 }
 
 uint32_t GetPackedInt(const PackedIntVector& vector, uint32_t index)

@@ -128,6 +128,30 @@ TEST(OpenAddressingMap, InsertionAfterEraseShrinksAMostlyEmptyTable)
         EXPECT_NE(map.Find(i), nullptr);
 }
 
+// A table between a tenth and a fifth full cannot shrink (half its buckets would hold more than
+// a fifth): erasing and inserting one key at a time, as pooled objects churn every frame, keeps
+// its buckets instead of rehashing them all on each insertion.
+TEST(OpenAddressingMap, ChurnInATableThatCannotShrinkRehashesNothing)
+{
+    IntMap map(kMemSTL);
+    for (int i = 0; i < 100; ++i)
+        map.Insert(i, i);
+    ASSERT_EQ(map.bucket_count(), 256u);
+    for (int i = 0; i < 60; ++i)
+        map.Erase(i);
+    for (int key = 1000; key < 1020; ++key) // stays under the half-full growth point
+    {
+        EXPECT_FALSE(map.NextInsertionRebuilds()) << key;
+        map.Insert(key, key);
+        map.Erase(key);
+    }
+    EXPECT_EQ(map.bucket_count(), 256u);
+    EXPECT_GE(map.deleted_count(), 60u); // never forgotten by a same-size rebuild
+    EXPECT_EQ(map.size(), 40u);
+    for (int i = 60; i < 100; ++i)
+        EXPECT_NE(map.Find(i), nullptr);
+}
+
 TEST(OpenAddressingMap, StringKeysCompareByContent)
 {
     OpenAddressingMap<const char*, int, CStringKeyTraits> map(kMemSTL);

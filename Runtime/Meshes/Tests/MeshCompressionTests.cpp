@@ -60,6 +60,88 @@ TEST(PackedBitVector, FloatsAndIntsHaveTheStatedBits)
     EXPECT_EQ(back[1], 4.0f);
 }
 
+namespace
+{
+// Bit k of the stream is bit k % 8 of byte k / 8; past the data every bit is zero.
+uint32_t ReferenceCode(const std::vector<uint8_t>& data, uint64_t firstBit, uint32_t bits)
+{
+    uint32_t code = 0;
+    for (uint32_t b = 0; b < bits; ++b)
+    {
+        const uint64_t at = firstBit + b;
+        if (at / 8 < data.size() && ((data[at / 8] >> (at % 8)) & 1u))
+            code |= uint32_t(1) << b;
+    }
+    return code;
+}
+
+std::vector<uint8_t> NoiseBytes(size_t count, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        bytes[i] = uint8_t(seed >> 24);
+    }
+    return bytes;
+}
+} // namespace
+
+// Every width, start and group shape unpacks to exactly what reading the stream one bit at a time
+// gives: the whole-byte widths, the groups of eight codes, the tails and unaligned starts alike.
+TEST(PackedBitVector, UnpackingMatchesReadingBitByBitAtEveryWidth)
+{
+    for (uint32_t bits : {1u, 3u, 7u, 8u, 9u, 10u, 15u, 16u, 17u, 24u, 31u, 32u})
+        for (uint32_t count : {1u, 7u, 8u, 9u, 100u, 1003u})
+        {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << count << " items");
+            const std::vector<uint8_t> data = NoiseBytes((uint64_t(count) * bits + 7) / 8, bits * 131 + count);
+            PackedIntVector ints;
+            ints.m_NumItems = count;
+            ints.m_BitSize = uint8_t(bits);
+            ints.m_Data.assign(data.data(), data.data() + data.size());
+            std::vector<uint32_t> wide(count);
+            std::vector<uint16_t> narrow(count);
+            UnpackInts(ints, wide.data());
+            UnpackInts(ints, narrow.data());
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                ASSERT_EQ(wide[i], ReferenceCode(data, uint64_t(i) * bits, bits)) << i;
+                ASSERT_EQ(narrow[i], uint16_t(wide[i])) << i;
+            }
+
+            PackedFloatVector floats;
+            floats.m_NumItems = count;
+            floats.m_BitSize = uint8_t(bits);
+            floats.m_Range = 3.7f;
+            floats.m_Start = -1.25f;
+            floats.m_Data.assign(data.data(), data.data() + data.size());
+            const double scale = double(floats.m_Range) / double(bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1);
+            // Groups of n floats at a stride of n + 1 floats, from item `first` on.
+            for (int32_t n : {1, 2, 3, 5})
+                for (int32_t first : {0, 3})
+                {
+                    const int32_t groups = (int32_t(count) - first) / n;
+                    if (groups <= 0)
+                        continue;
+                    std::vector<float> out(size_t(groups) * (n + 1), 42.0f);
+                    UnpackFloats(floats, out.data(), n, (n + 1) * 4, first, -1);
+                    for (int32_t g = 0; g < groups; ++g)
+                    {
+                        for (int32_t k = 0; k < n; ++k)
+                        {
+                            const uint64_t item = uint64_t(first) + uint64_t(g) * n + k;
+                            const float expected = static_cast<float>(
+                                scale * double(ReferenceCode(data, item * bits, bits)) + double(floats.m_Start));
+                            ASSERT_EQ(std::memcmp(&out[size_t(g) * (n + 1) + k], &expected, 4), 0)
+                                << "n " << n << ", first " << first << ", item " << item;
+                        }
+                        ASSERT_EQ(out[size_t(g) * (n + 1) + n], 42.0f) << "the gap between groups is kept";
+                    }
+                }
+        }
+}
+
 TEST(PackedBitVector, UVWidthFollowsTheSpread)
 {
     struct Case
@@ -169,6 +251,71 @@ TEST_F(MeshTest, DecompressionDetailsOfNormalsUVsAndColours)
     float uv1[2];
     std::memcpy(uv1, v.GetChannelIterator(kShaderChannelTexCoord1, 1).pointer, 8);
     EXPECT_NEAR(uv1[1], 7.0f, 1e-3);
+}
+
+// Normals and tangents come back from their stored x and y, z from the unit length and the stored
+// sign, exactly as one vector at a time would: inside the unit circle, on it, outside it (scaled
+// back onto it), with either sign, and for vertex counts that do not fill whole groups of four.
+TEST_F(MeshTest, UnitVectorsAreRebuiltTheSameWayForEveryVertex)
+{
+    for (uint32_t count : {1u, 4u, 7u, 37u})
+    {
+        SCOPED_TRACE(count);
+        CompressedMesh packed;
+        std::vector<float> positions(count * 3), normals(count * 2), tangents(count * 2);
+        std::vector<uint32_t> normalSigns(count), tangentSigns(count * 2);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            positions[3 * i] = float(i);
+            const float a = float(i) * 0.37f;
+            const float r = i % 5 == 3 ? 1.05f : i % 5 == 4 ? 1.0f : 0.9f; // some outside the circle
+            normals[2 * i] = r * std::cos(a);
+            normals[2 * i + 1] = r * std::sin(a);
+            tangents[2 * i] = 0.5f * std::sin(a);
+            tangents[2 * i + 1] = i % 7 == 2 ? 1.1f : 0.5f * std::cos(a);
+            normalSigns[i] = (i * 7) % 3 == 0;
+            tangentSigns[2 * i] = i % 2;
+            tangentSigns[2 * i + 1] = (i / 2) % 2;
+        }
+        PackFloats(packed.m_Vertices, positions.data(), 3, 12, int32_t(count), 16, false);
+        PackFloats(packed.m_Normals, normals.data(), 2, 8, int32_t(count), 8, false);
+        PackFloats(packed.m_Tangents, tangents.data(), 2, 8, int32_t(count), 8, false);
+        PackInts(packed.m_NormalSigns, normalSigns.data(), count);
+        PackInts(packed.m_TangentSigns, tangentSigns.data(), count * 2);
+        std::vector<float> storedNormals(count * 2), storedTangents(count * 2);
+        UnpackFloats(packed.m_Normals, storedNormals.data(), 2, 8, 0, -1);
+        UnpackFloats(packed.m_Tangents, storedTangents.data(), 2, 8, 0, -1);
+
+        Mesh* mesh = Make();
+        ASSERT_TRUE(packed.Decompress(*mesh));
+        const VertexData& v = mesh->GetVertexData();
+        auto expect = [](float x, float y, bool positive, float out[3]) {
+            const float zz = 1.0f - x * x - y * y;
+            float z = 0.0f;
+            if (zz >= 0.0f)
+                z = std::sqrt(zz);
+            else
+            {
+                const float length = std::sqrt(x * x + y * y);
+                x /= length;
+                y /= length;
+            }
+            out[0] = x;
+            out[1] = y;
+            out[2] = positive ? z : -z;
+        };
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            float n[3], t[4], gotN[3], gotT[4];
+            expect(storedNormals[2 * i], storedNormals[2 * i + 1], normalSigns[i] != 0, n);
+            expect(storedTangents[2 * i], storedTangents[2 * i + 1], tangentSigns[2 * i] != 0, t);
+            t[3] = tangentSigns[2 * i + 1] != 0 ? 1.0f : -1.0f;
+            std::memcpy(gotN, v.GetChannelIterator(kShaderChannelNormal, i).pointer, 12);
+            std::memcpy(gotT, v.GetChannelIterator(kShaderChannelTangent, i).pointer, 16);
+            EXPECT_EQ(std::memcmp(gotN, n, 12), 0) << "normal " << i;
+            EXPECT_EQ(std::memcmp(gotT, t, 16), 0) << "tangent " << i;
+        }
+    }
 }
 
 TEST_F(MeshTest, CorruptCompressedMeshesLeaveTheMeshUnchanged)
