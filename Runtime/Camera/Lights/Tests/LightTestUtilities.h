@@ -28,15 +28,19 @@ inline void DestroyLight(Light* light)
 // Destroys the lights it holds when the test ends.
 struct LightScope
 {
+    // The game objects made, not the lights' own references: a test that reads another light's
+    // stored form into a light also reads that light's game-object reference.
     ~LightScope()
     {
-        for (Light* l : lights)
-            DestroyLight(l);
+        for (GameObject* go : objects)
+            DestroyObjectChecked(go, true);
     }
     Light* Add(int32_t type, const Vector3f& position, const Vector3f& euler = Vector3f(0, 0, 0))
     {
         lights.push_back(MakeLight(type, position, euler));
+        objects.push_back(lights.back()->GetGameObjectPtr());
         return lights.back();
     }
     std::vector<Light*> lights;
+    std::vector<GameObject*> objects;
 };
