@@ -202,6 +202,7 @@ void QuellinAppController::frameStep()
         const std::string path = switches.screenshotDirectory + "/" + name;
         QuellinRequestScreenCapture(path.c_str(), 1);
     }
+    deliverInputScriptEvents(frame);
     QuellinFeedInput();
     QuellinRunFrame();
     ++m_FrameCount;
@@ -213,6 +214,34 @@ void QuellinAppController::frameStep()
     }
     if (m_FrameLimit >= 0 && static_cast<int64_t>(m_FrameCount) >= m_FrameLimit)
         plat::Application::shared().terminate(0);
+}
+
+void QuellinAppController::deliverInputScriptEvents(int64_t frame)
+{
+    const PlayerSwitches& switches = GetPlayerSwitches();
+    const double now = plat::RunLoop::main().clock().now();
+    if (m_QuellinView)
+    {
+        const plat::Size pixels = m_QuellinView->layer().pixelSize();
+        m_Touches.setViewSize(float(pixels.width), float(pixels.height));
+    }
+    while (m_NextInputEvent < switches.inputEvents.size() && switches.inputEvents[m_NextInputEvent].frame <= frame)
+    {
+        const PlayerSwitches::InputEvent& event = switches.inputEvents[m_NextInputEvent++];
+        const uint64_t finger = static_cast<uint64_t>(event.id);
+        const float x = float(event.x);
+        const float y = float(event.y);
+        bool accepted = true;
+        if (event.command == "touch-down")
+            accepted = m_Touches.begin(finger, x, y, now);
+        else if (event.command == "touch-move")
+            accepted = m_Touches.move(finger, x, y, now);
+        else if (event.command == "touch-up")
+            accepted = m_Touches.end(finger, x, y, now);
+        if (!accepted)
+            std::fprintf(stderr, "-input-script line %d: finger %lld is %s\n", event.lineNumber,
+                         static_cast<long long>(event.id), event.command == "touch-down" ? "already down" : "not down");
+    }
 }
 
 int32_t QuellinAppController::FrameIntervalForRate(int32_t framesPerSecond)

@@ -231,3 +231,45 @@ TEST(PlayerSwitches, InputScriptRemoteNotificationsCarryTheirPayloads)
     EXPECT_NE(error.find("does not hold a dictionary"), std::string::npos) << error;
     fs::remove_all(folder);
 }
+
+TEST(PlayerSwitches, InputScriptDeviceLinesAreReadAndBadOnesSkippedWithTheirNumber)
+{
+    const std::string script = testing::TempDir() + "quellin-input-devices.txt";
+    {
+        std::ofstream file(script);
+        file << "20 touch-up 1 120 200\n"
+                "10 touch-down 1 120.5 200\n"
+                "11 touch-move 1 x 200\n"
+                "12 text \"caf\xc3\xa9 \\\"quoted\\\"\"\n"
+                "13 text \"\xff\xfe\"\n"
+                "14 key return\n"
+                "15 key tab\n"
+                "16 controller-add basic\n"
+                "17 axis 1 1 -0.5\n"
+                "18 axis 1 28 0.5\n"
+                "19 button 2 17 1\n"
+                "21 touch-down -3 1 1\n"
+                "22 location 48.85 2.35\n"
+                "23 accel 0 0 -1 4\n";
+    }
+    PlayerSwitches switches;
+    std::string error;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Parse({"-input-script", script.c_str()}, switches, error)) << error;
+    const std::string reported = testing::internal::GetCapturedStderr();
+    for (const char* line : {"line 3:", "line 5: the text is not UTF-8", "line 7:", "line 10: axis out of range",
+                             "line 11: button out of range", "line 12: finger id out of range", "line 14:"})
+        EXPECT_NE(reported.find(std::string("bad -input-script ") + line), std::string::npos) << line;
+    std::vector<std::string> kept;
+    for (const PlayerSwitches::InputEvent& event : switches.inputEvents)
+        kept.push_back(std::to_string(event.frame) + " " + event.command);
+    // In frame order, whatever the order of the lines.
+    EXPECT_EQ(kept, (std::vector<std::string>{"10 touch-down", "12 text", "14 key", "16 controller-add", "17 axis",
+                                              "20 touch-up", "22 location"}));
+    EXPECT_EQ(switches.inputEvents[0].x, 120.5);
+    EXPECT_EQ(switches.inputEvents[1].text, "caf\xc3\xa9 \"quoted\"");
+    EXPECT_EQ(switches.inputEvents[3].text, "basic");
+    EXPECT_EQ(switches.inputEvents[4].x, -0.5);
+    EXPECT_EQ(switches.inputEvents[4].lineNumber, 9);
+    std::remove(script.c_str());
+}

@@ -30,6 +30,7 @@
 #include "Runtime/Player/ScreenManagerIPhone.h"
 #include "Runtime/Player/ShellDeferredEvents.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/TouchInput.h"
 #include "Runtime/Textures/Splash/SplashScreenSequence.h"
 
 namespace
@@ -156,6 +157,7 @@ void QuellinStartGraphics(bool forceDirect)
         screen->GetLowerResBlitTexture();
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
+    ResetTouchInput();
     // The splash sequence keeps time only: frames and input wait until it is done.
     if (IsSplashScreenEnabled())
         BeginSplashScreen();
@@ -179,8 +181,13 @@ void QuellinFeedInput()
         return;
     if (!IsSplashScreenDone())
         return;
+    // Touches that arrived during the splash screen are dropped with it.
     if (!s_FirstInputDone)
+    {
         s_FirstInputDone = true;
+        ResetTouchInput();
+    }
+    UpdateTouchFrame();
 }
 
 void QuellinRunFrame()
@@ -216,6 +223,7 @@ void QuellinShutdownEngine()
     if (s_ShutDown)
         return;
     s_ShutDown = true;
+    ShutdownTouchInput();
     PlayerCleanup(true);
     SetDisplayCountFunction(nullptr);
     StopEngineGraphicsDevice();

@@ -16,6 +16,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Player/GUIEventQueue.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/RenderFrame.h"
 #include "Runtime/Player/ScreenManager.h"
@@ -127,6 +128,12 @@ void InputEndFramePhase()
 {
     if (InputManager* input = GetInputManager())
         input->EndFrame();
+}
+
+// Events no GUI dispatch used do not carry over into the next frame.
+void GUIEventQueueClearPhase()
+{
+    GetGUIEventQueue().Clear();
 }
 
 void TextFieldInputResetPhase()
@@ -312,6 +319,7 @@ void InstallPlayerLoopCallbacks()
     PlayerLoopCallbacks[84] = &EndAndPresentPhase;
     PlayerLoopCallbacks[87] = &ApplyResolutionPhase;
     PlayerLoopCallbacks[88] = &InputEndFramePhase;
+    PlayerLoopCallbacks[89] = &GUIEventQueueClearPhase;
     PlayerLoopCallbacks[91] = &TextFieldInputResetPhase;
     PlayerLoopCallbacks[94] = &MemoryMaintenancePhase;
     PlayerLoopCallbacks[97] = &ResetFrameStatsPhase;

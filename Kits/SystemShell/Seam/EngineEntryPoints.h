@@ -61,6 +61,16 @@ struct QuellinTouchRecord
     float x, y;
     double timestamp;
     int32_t tapCount;
+    // The location of the touch's previous event (a new touch: its location).
+    float previousX = 0.0f, previousY = 0.0f;
+    // The view the touch is on (null: the game's view) and that view's bounds in the units of x
+    // and y (0: the engine's screen size, so x and y are screen pixels).
+    const void* view = nullptr;
+    float viewWidth = 0.0f, viewHeight = 0.0f;
+    // 0 direct, 1 indirect, 2 stylus; force and radii as the device measures them (0: none).
+    int32_t type = 0;
+    float force = 0.0f, maximumPossibleForce = 0.0f;
+    float majorRadius = 0.0f, majorRadiusTolerance = 0.0f;
 };
 // The touches that changed (all of one phase) and the event's complete touch set.
 void QuellinForwardTouches(int32_t phase, const QuellinTouchRecord* changed, int32_t changedCount,

@@ -252,6 +252,7 @@ void HostWindow::pumpEvents(const std::function<void(const HostEvent&)>& handler
                     out.x = event.button.x;
                     out.y = event.button.y;
                     out.windowId = event.button.windowID;
+                    out.ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
                     deliver = true;
                 }
                 break;
@@ -262,6 +263,7 @@ void HostWindow::pumpEvents(const std::function<void(const HostEvent&)>& handler
                     out.x = event.motion.x;
                     out.y = event.motion.y;
                     out.windowId = event.motion.windowID;
+                    out.ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
                     deliver = true;
                 }
                 break;

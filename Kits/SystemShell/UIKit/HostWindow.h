@@ -53,6 +53,7 @@ struct HostEvent
     int32_t value = 0;
     double x = 0, y = 0; // window pixels
     uint32_t windowId = 0;
+    bool ctrl = false; // mouse events: a Ctrl key was held
 };
 
 class HostWindow : public HostSurface
