@@ -79,6 +79,9 @@ Vector2f ToScreen(float x, float y, float viewWidth, float viewHeight, float scr
 {
     const float w = screenWidth > 0.0f ? screenWidth : viewWidth;
     const float h = screenHeight > 0.0f ? screenHeight : viewHeight;
+    // Without any size (no screen yet, a view of no size) the point stays in the view's units.
+    if (!(w > 0.0f) || !(h > 0.0f))
+        return Vector2f(x, y);
     const float vw = viewWidth > 0.0f ? viewWidth : w;
     const float vh = viewHeight > 0.0f ? viewHeight : h;
     const float sx = vw > 0.0f ? x / vw : 0.0f;
