@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "Classes/PlayerSwitches.h"
 #include "Classes/TouchSimulator.h"
 #include "Kits/SystemShell/UIKit/Application.h"
 
@@ -163,6 +164,8 @@ public:
     // The input script's device lines due by `frame` (touches, and what the keyboard, the
     // controllers and the sensors take), in script order.
     void deliverInputScriptEvents(int64_t frame);
+    // Text and the Return and Escape keys for the control that has the keyboard.
+    void deliverKeyboardInput(const PlayerSwitches::InputEvent& event);
     TouchSimulator& touches() { return m_Touches; }
 
     // After this many frames the application terminates (-1: never; "-frames N").

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Classes/DisplayManager.h"
+#include "Classes/KeyboardDelegate.h"
 #include "Classes/MainDisplaySurface.h"
 #include "Classes/QuellinView.h"
 #include "Classes/RenderPluginDelegate.h"
@@ -22,6 +23,7 @@
 #include "Kits/SystemShell/Seam/ShellFunctions.h"
 #include "Kits/SystemShell/UIKit/DisplayLink.h"
 #include "Kits/SystemShell/UIKit/LocalNotifications.h"
+#include "Kits/SystemShell/UIKit/TextInput.h"
 
 namespace
 {
@@ -231,6 +233,11 @@ void QuellinAppController::deliverInputScriptEvents(int64_t frame)
         const uint64_t finger = static_cast<uint64_t>(event.id);
         const float x = float(event.x);
         const float y = float(event.y);
+        if (event.command == "text" || event.command == "key")
+        {
+            deliverKeyboardInput(event);
+            continue;
+        }
         bool accepted = true;
         if (event.command == "touch-down")
             accepted = m_Touches.begin(finger, x, y, now);
@@ -242,6 +249,27 @@ void QuellinAppController::deliverInputScriptEvents(int64_t frame)
             std::fprintf(stderr, "-input-script line %d: finger %lld is %s\n", event.lineNumber,
                          static_cast<long long>(event.id), event.command == "touch-down" ? "already down" : "not down");
     }
+}
+
+void QuellinAppController::deliverKeyboardInput(const PlayerSwitches::InputEvent& event)
+{
+    plat::SystemKeyboard& keyboard = plat::SystemKeyboard::shared();
+    if (event.command == "key" && event.text == "escape")
+    {
+        // Escape is the keyboard toolbar's Cancel.
+        if (KeyboardDelegate::Exists() && KeyboardDelegate::Instance().active())
+            KeyboardDelegate::Instance().textInputCancel();
+        return;
+    }
+    if (keyboard.firstResponder() == nullptr)
+    {
+        std::fprintf(stderr, "-input-script line %d: no text control has the keyboard\n", event.lineNumber);
+        return;
+    }
+    if (event.command == "key")
+        keyboard.pressReturn();
+    else
+        keyboard.typeText(event.text);
 }
 
 int32_t QuellinAppController::FrameIntervalForRate(int32_t framesPerSecond)

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Classes/DisplayManager.h"
+#include "Classes/KeyboardDelegate.h"
 #include "Classes/PlayerSwitches.h"
 #include "Classes/QuellinView.h"
 #include "Classes/QuellinViewControllers.h"
@@ -12,7 +13,9 @@
 #include "Kits/SystemShell/Foundation/Clock.h"
 #include "Kits/SystemShell/Foundation/RunLoop.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Kits/SystemShell/Foundation/Utf8.h"
 #include "Kits/SystemShell/UIKit/HostWindow.h"
+#include "Kits/SystemShell/UIKit/TextInput.h"
 #include "Kits/SystemShell/UIKit/Screen.h"
 #include "Kits/SystemShell/UIKit/View.h"
 
@@ -90,6 +93,20 @@ void QuellinAppController::handleHostEvent(const plat::HostEvent& event)
             m_Touches.focusLost(plat::RunLoop::main().clock().now());
             break;
         case plat::HostEvent::Kind::FocusGained: break;
+        case plat::HostEvent::Kind::TextInput:
+            // The desktop's keyboard types into the control that has the on-screen keyboard.
+            if (!plat::IsValidUtf8(event.text))
+            {
+                std::fprintf(stderr, "typed text that is not UTF-8 is refused\n");
+                break;
+            }
+            plat::SystemKeyboard::shared().typeText(event.text);
+            break;
+        case plat::HostEvent::Kind::KeyReturn: plat::SystemKeyboard::shared().pressReturn(); break;
+        case plat::HostEvent::Kind::KeyEscape:
+            if (KeyboardDelegate::Exists() && KeyboardDelegate::Instance().active())
+                KeyboardDelegate::Instance().textInputCancel();
+            break;
         case plat::HostEvent::Kind::MouseDown:
         case plat::HostEvent::Kind::MouseMove:
         case plat::HostEvent::Kind::MouseUp:

@@ -45,6 +45,11 @@ bool QuellinNoDepthStencilSetting()
     return settings != nullptr && settings->m_DisableDepthAndStencilBuffers;
 }
 
+void QuellinSetViewTouchProcessing(const void* view, int32_t mode)
+{
+    SetViewTouchProcessing(view, mode);
+}
+
 void QuellinForwardTouches(int32_t phase, const QuellinTouchRecord* changed, int32_t changedCount,
                            const QuellinTouchRecord* all, int32_t allCount)
 {

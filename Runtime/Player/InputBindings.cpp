@@ -9,6 +9,7 @@
 #include "Runtime/Core/Utilities/UnicodeConversion.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/TouchInput.h"
+#include "Runtime/Player/TouchScreenKeyboard.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "scriptrt/String.h"
@@ -406,6 +407,7 @@ void RegisterInputInternalCalls()
     RegisterInternalCall("QuellinEngine.Input::get_mousePresent", &Input_get_mousePresent);
     RegisterInternalCall("QuellinEngine.Input::get_inputString", &Input_get_inputString);
     RegisterInternalCall("QuellinEngine.Input::get_touchSupported", &Input_get_touchSupported);
+    RegisterTouchScreenKeyboardInternalCalls();
     RegisterInternalCall("QuellinEngine.Input::get_touchCount", &Input_get_touchCount);
     RegisterInternalCall("QuellinEngine.Input::INTERNAL_CALL_GetTouch", &Input_INTERNAL_CALL_GetTouch);
     RegisterInternalCall("QuellinEngine.Input::get_imeCompositionMode", &Input_get_imeCompositionMode);

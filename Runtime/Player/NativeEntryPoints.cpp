@@ -31,6 +31,7 @@
 #include "Runtime/Player/ShellDeferredEvents.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/TouchInput.h"
+#include "Runtime/Player/TouchScreenKeyboard.h"
 #include "Runtime/Textures/Splash/SplashScreenSequence.h"
 
 namespace
@@ -91,6 +92,19 @@ void QuellinStartProcess(int argc, const char* const* argv)
     options.argv = argv;
     options.applicationShellLink = PlayerApplicationShellLink();
     SetWebRequestShellLink(QUELLIN_WEB_REQUEST_SHELL_LINK);
+    KeyboardShellLink keyboard;
+    keyboard.setParams = &ShellKeyboardSetParams;
+    keyboard.show = &ShellKeyboardShow;
+    keyboard.hide = &ShellKeyboardHide;
+    keyboard.setText = &ShellKeyboardSetText;
+    keyboard.getText = &ShellKeyboardGetText;
+    keyboard.isActive = &ShellKeyboardIsActive;
+    keyboard.isDone = &ShellKeyboardIsDone;
+    keyboard.wasCanceled = &ShellKeyboardWasCanceled;
+    keyboard.setInputHidden = &ShellKeyboardSetInputHidden;
+    keyboard.isInputHidden = &ShellKeyboardIsInputHidden;
+    keyboard.getArea = &ShellKeyboardGetArea;
+    SetKeyboardShellLink(keyboard);
     PlayerEarlyInitialize();
     ParseGfxThreadingOptions();
 }

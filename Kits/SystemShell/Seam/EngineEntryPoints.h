@@ -72,6 +72,8 @@ struct QuellinTouchRecord
     float force = 0.0f, maximumPossibleForce = 0.0f;
     float majorRadius = 0.0f, majorRadiusTolerance = 0.0f;
 };
+// Touches on `view`: mode 0 ignored, 1 measured in the main view, any other in the view itself.
+void QuellinSetViewTouchProcessing(const void* view, int32_t mode);
 // The touches that changed (all of one phase) and the event's complete touch set.
 void QuellinForwardTouches(int32_t phase, const QuellinTouchRecord* changed, int32_t changedCount,
                            const QuellinTouchRecord* all, int32_t allCount);

@@ -4,7 +4,9 @@
 // centre lies on it. The capsule's script prints each mouse message it receives
 // ("touch: OnMouseDown") and, in each Update with touches, every touch it reads
 // ("touch: finger 0 Began at 667,375"). The game's build does not use mouse events, so the module
-// turns them on as a build that does would have them.
+// turns them on as a build that does would have them. The script also opens the on-screen
+// keyboard with the text "ship" and prints its text and state whenever they change
+// ("touch: keyboard 'Ship ahoy' done true canceled false").
 #include <cstdio>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Input.h"
 #include "ScriptAPI/Screen.h"
+#include "ScriptAPI/TouchScreenKeyboard.h"
 #include "ScriptAPI/Transform.h"
 #include "scriptrt/Enum.h"
 #include "scriptrt/Reflect.h"
@@ -40,8 +43,23 @@ public:
     void OnMouseDown() { Print("OnMouseDown"); }
     void OnMouseUpAsButton() { Print("OnMouseUpAsButton"); }
     void OnMouseUp() { Print("OnMouseUp"); }
+    Ref<QE::TouchScreenKeyboard> keyboard;
+    Ref<System::String> lastReport;
+
+    void Start() { keyboard = QE::TouchScreenKeyboard::Open("ship"_s); }
     void Update()
     {
+        if (keyboard != nullptr)
+        {
+            const std::string report = "keyboard '" + keyboard->get_text()->ToUTF8() + "' done " +
+                                       (keyboard->get_done() ? "true" : "false") + " canceled " +
+                                       (keyboard->get_wasCanceled() ? "true" : "false");
+            if (lastReport == nullptr || lastReport->ToUTF8() != report)
+            {
+                Print(report);
+                lastReport = System::String::FromUTF8(report.c_str());
+            }
+        }
         Ref<scriptrt::Array<QE::Touch>> touches = QE::Input::get_touches();
         for (int32_t i = 0; i < touches->get_Length(); ++i)
         {
@@ -80,5 +98,6 @@ void AddTarget(int32_t, LoadedObjectLists&, int32_t)
 const bool s_Registered = GetGlobalCallbacks().sceneLoadedAfterAwake.Register(&AddTarget);
 } // namespace TouchTest
 
-SCRIPT_REFLECT(TouchTest::TapTarget, "", SCRIPT_METHOD(OnMouseDown), SCRIPT_METHOD(OnMouseUpAsButton),
-               SCRIPT_METHOD(OnMouseUp), SCRIPT_METHOD(Update));
+SCRIPT_REFLECT(TouchTest::TapTarget, "", SCRIPT_FIELD(keyboard), SCRIPT_FIELD(lastReport), SCRIPT_METHOD(Start),
+               SCRIPT_METHOD(OnMouseDown), SCRIPT_METHOD(OnMouseUpAsButton), SCRIPT_METHOD(OnMouseUp),
+               SCRIPT_METHOD(Update));

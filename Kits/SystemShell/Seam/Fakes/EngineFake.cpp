@@ -196,6 +196,12 @@ std::string TouchList(const QuellinTouchRecord* touches, int32_t count)
 }
 } // namespace
 
+void QuellinSetViewTouchProcessing(const void* view, int32_t mode)
+{
+    (void)view;
+    EngineFakeRecorder().record("QuellinSetViewTouchProcessing", std::to_string(mode));
+}
+
 void QuellinForwardTouches(int32_t phase, const QuellinTouchRecord* changed, int32_t changedCount,
                            const QuellinTouchRecord* all, int32_t allCount)
 {
