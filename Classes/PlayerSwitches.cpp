@@ -14,6 +14,7 @@
 #include "Classes/MainDisplaySurface.h"
 #include "Kits/SystemShell/Foundation/PropertyList.h"
 #include "Kits/SystemShell/Foundation/Utf8.h"
+#include "Kits/SystemShell/UIKit/Motion.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 
 namespace
@@ -69,10 +70,11 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
             out.gles2Context = true;
         if (name == "-headless" || name == "-gfx-none")
             out.headless = true;
-        const bool takesValue =
-            name == "-frames" || name == "-clock" || name == "-device" || name == "-bundle" || name == "-container" ||
-            name == "-screen" || name == "-screenshot" || name == "-screenshot-frames" || name == "-screenshot-every" ||
-            name == "-window-scale" || name == "-orientation" || name == "-external-screen" || name == "-input-script";
+        const bool takesValue = name == "-frames" || name == "-clock" || name == "-device" || name == "-bundle" ||
+                                name == "-container" || name == "-screen" || name == "-screenshot" ||
+                                name == "-screenshot-frames" || name == "-screenshot-every" ||
+                                name == "-window-scale" || name == "-orientation" || name == "-external-screen" ||
+                                name == "-input-script" || name == "-sensor-replay" || name == "-location";
         if (!takesValue)
             continue;
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -254,6 +256,29 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                              [](const PlayerSwitches::RemoteNotification& a,
                                 const PlayerSwitches::RemoteNotification& b) { return a.frame < b.frame; });
         }
+        else if (name == "-sensor-replay")
+        {
+            std::vector<std::string> problems;
+            if (!plat::ReadSensorReplay(value, out.sensorReplay, error, &problems))
+                return false;
+            // A bad line is skipped: the rest of the replay still runs.
+            for (const std::string& problem : problems)
+                std::fprintf(stderr, "%s\n", problem.c_str());
+        }
+        else if (name == "-location")
+        {
+            double latitude = 0, longitude = 0;
+            int used = 0;
+            if (std::sscanf(value, "%lf,%lf%n", &latitude, &longitude, &used) != 2 || value[used] != '\0' ||
+                !(std::fabs(latitude) <= 90.0) || !(std::fabs(longitude) <= 180.0))
+            {
+                error = "bad -location value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                return false;
+            }
+            out.hasLocation = true;
+            out.latitude = latitude;
+            out.longitude = longitude;
+        }
         else if (name == "-screenshot-every")
         {
             if (!ParseFrames(value, out.screenshotEvery) || out.screenshotEvery < 1)
@@ -271,7 +296,8 @@ std::string PlayerUsageLine(const std::string& error)
     return "usage: quellin-player [-bundle DIR] [-container DIR] [-headless] [-gfx-none] [-clock virtual|real] "
            "[-frames N] [-device iphone|ipad|small] [-screen WxH@S] [-gles2-context] [-screenshot DIR "
            "[-screenshot-frames LIST | -screenshot-every K]] [-window-scale F] [-orientation 1-4] "
-           "[-external-screen WxH@S] [-input-script FILE] [engine switches...]: " +
+           "[-external-screen WxH@S] [-input-script FILE] [-sensor-replay FILE] [-location LAT,LON] "
+           "[engine switches...]: " +
            error;
 }
 
@@ -471,14 +497,14 @@ bool ParseInputScriptCommand(const std::string& command, std::istringstream& wor
             reason = "controller out of range (1-11)";
             return false;
         }
-        if (command == "axis" && (out.index < 0 || out.index > 27 || out.x < -1.0 || out.x > 1.0))
+        if (command == "axis" && (out.index < 0 || out.index > 5 || out.x < -1.0 || out.x > 1.0))
         {
-            reason = "axis out of range (0-27, value -1 to 1)";
+            reason = "axis out of range (0-5, value -1 to 1)";
             return false;
         }
-        if (command == "button" && (out.index < 0 || out.index > 16 || (out.x != 0.0 && out.x != 1.0)))
+        if (command == "button" && (out.index < 0 || out.index > 14 || (out.x != 0.0 && out.x != 1.0)))
         {
-            reason = "button out of range (0-16, state 0 or 1)";
+            reason = "button out of range (0-14, state 0 or 1)";
             return false;
         }
         return true;

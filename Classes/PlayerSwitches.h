@@ -22,7 +22,11 @@
 //                       pixels (origin top left); "text \"abc\"", "key return|escape" for the
 //                       on-screen keyboard; "controller-add [basic]", "axis J A V", "button J B 0|1",
 //                       "accel X Y Z", "heading D", "location LAT LON"). A malformed line of these
-//                       is reported with its number on standard error and skipped.
+//                       is reported with its number on standard error and skipped. Controller
+//                       lines: "controller-add [basic]", "controller-remove J", SDL's "axis J 0-5 V"
+//                       and "button J 0-14 0|1" of controller J (from 1).
+//   -sensor-replay FILE frame-keyed sensor readings ("12 accel 0 -1 0", "gyro", "heading", "location")
+//   -location LAT,LON   the device's location
 //
 // Without "-headless" or "-gfx-none" the player opens a window (SDL on X11, $DISPLAY).
 //
@@ -37,6 +41,7 @@
 #include <vector>
 
 #include "Kits/SystemShell/Foundation/Value.h"
+#include "Kits/SystemShell/UIKit/Motion.h"
 
 struct PlayerSwitches
 {
@@ -78,6 +83,10 @@ struct PlayerSwitches
         int lineNumber = 0;
     };
     std::vector<InputEvent> inputEvents;
+    // "-sensor-replay FILE": its readings in frame order; "-location LAT,LON".
+    std::vector<plat::SensorReplayLine> sensorReplay;
+    bool hasLocation = false;
+    double latitude = 0, longitude = 0;
 };
 
 // One device-input line of the input script after its frame ("touch-down 1 120 200"); false with

@@ -13,6 +13,7 @@
 #include "Classes/MainDisplaySurface.h"
 #include "Classes/QuellinView.h"
 #include "Classes/RenderPluginDelegate.h"
+#include "Classes/Sensors.h"
 #include "Classes/PlayerSwitches.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 
@@ -205,6 +206,7 @@ void QuellinAppController::frameStep()
         QuellinRequestScreenCapture(path.c_str(), 1);
     }
     deliverInputScriptEvents(frame);
+    ShellFeedSensors(frame);
     QuellinFeedInput();
     QuellinRunFrame();
     ++m_FrameCount;
@@ -238,6 +240,16 @@ void QuellinAppController::deliverInputScriptEvents(int64_t frame)
             deliverKeyboardInput(event);
             continue;
         }
+        if (event.command == "controller-add" || event.command == "controller-remove" || event.command == "axis" ||
+            event.command == "button")
+        {
+            std::string reason;
+            if (!ShellScriptControllerLine(event.command, event.id, event.index, event.x, event.text, reason))
+                std::fprintf(stderr, "-input-script line %d: %s\n", event.lineNumber, reason.c_str());
+            continue;
+        }
+        if (event.command != "touch-down" && event.command != "touch-move" && event.command != "touch-up")
+            continue; // sensor lines: ShellFeedSensors
         bool accepted = true;
         if (event.command == "touch-down")
             accepted = m_Touches.begin(finger, x, y, now);

@@ -273,3 +273,40 @@ TEST(PlayerSwitches, InputScriptDeviceLinesAreReadAndBadOnesSkippedWithTheirNumb
     EXPECT_EQ(switches.inputEvents[4].lineNumber, 9);
     std::remove(script.c_str());
 }
+
+TEST(PlayerSwitches, SensorReplayAndLocation)
+{
+    const std::string replay = testing::TempDir() + "quellin-sensor-replay.txt";
+    {
+        std::ofstream file(replay);
+        file << "# frame kind values\n"
+                "20 heading 90\n"
+                "10 accel 0 -1 0\n"
+                "11 accel 0 x 0\n"
+                "12 wind 3\n"
+                "13 location 95 0\n"
+                "14 gyro 0.1 0 0\n";
+    }
+    PlayerSwitches switches;
+    std::string error;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Parse({"-sensor-replay", replay.c_str(), "-location", "48.85,2.35"}, switches, error)) << error;
+    const std::string reported = testing::internal::GetCapturedStderr();
+    for (const char* line : {"bad -sensor-replay line 4:", "bad -sensor-replay line 5: unknown kind wind",
+                             "bad -sensor-replay line 6: location out of range"})
+        EXPECT_NE(reported.find(line), std::string::npos) << line << "\n" << reported;
+    ASSERT_EQ(switches.sensorReplay.size(), 3u);
+    EXPECT_EQ(switches.sensorReplay[0].kind, "accel");
+    EXPECT_EQ(switches.sensorReplay[0].b, -1.0);
+    EXPECT_EQ(switches.sensorReplay[1].kind, "gyro");
+    EXPECT_EQ(switches.sensorReplay[2].frame, 20);
+    EXPECT_TRUE(switches.hasLocation);
+    EXPECT_EQ(switches.latitude, 48.85);
+    for (const char* bad : {"48.85", "91,0", "1,2,3", "a,b"})
+    {
+        EXPECT_FALSE(Parse({"-location", bad}, switches, error)) << bad;
+        EXPECT_EQ(error.rfind("bad -location value", 0), 0u) << error;
+    }
+    EXPECT_FALSE(Parse({"-sensor-replay", "/nonexistent/replay"}, switches, error));
+    std::remove(replay.c_str());
+}

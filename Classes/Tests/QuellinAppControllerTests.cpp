@@ -94,10 +94,10 @@ TEST_F(QuellinAppControllerTest, StartComesOneTurnAfterBecomeActiveAndOnlyOnce)
     turn();
     turn();
     EXPECT_EQ(EngineFakeRecorder().count("QuellinStartGraphics"), 1u);
-    EXPECT_EQ(
-        callsWithout({"QuellinLaunchEngine"}),
-        (std::vector<std::string>{"QuellinSelectRenderingAPIs(3)", "QuellinStartGraphics(false)",
-                                  "QuellinStartFirstScene()", "ShellTargetFrameRate()", "QuellinApplyFocus(true)"}));
+    EXPECT_EQ(callsWithout({"QuellinLaunchEngine"}),
+              (std::vector<std::string>{"QuellinSelectRenderingAPIs(3)", "QuellinStartGraphics(false)",
+                                        "ShellAccelerometerFrequency()", "QuellinStartFirstScene()",
+                                        "ShellTargetFrameRate()", "QuellinApplyFocus(true)"}));
     EXPECT_NE(controller->displayLink(), nullptr);
 }
 
@@ -134,11 +134,14 @@ TEST_F(QuellinAppControllerTest, ResignWithSuspendBehaviourRunsOneFrameThenPause
 {
     start();
     controller->willResignActive();
-    EXPECT_EQ(callsWithout({}),
-              (std::vector<std::string>{"QuellinApplyFocus(false)", "QuellinIsApplicationPaused()",
-                                        "ShellAppInBackgroundBehavior()", "QuellinQueuePauseMessage()",
-                                        "QuellinUpdateKeyboard()", "QuellinIsApplicationPaused()", "QuellinFeedInput()",
-                                        "QuellinRunFrame()", "QuellinPause(1)"}));
+    // The frame's sensor readings come before its input; their order is the sensors' own.
+    EXPECT_EQ(
+        callsWithout({"QuellinSetGyroRotationRate", "QuellinSetGyroRotationRateUnbiased", "QuellinSetUserAcceleration",
+                      "QuellinSetGravity", "QuellinSetAttitude", "QuellinAccelerationSample"}),
+        (std::vector<std::string>{"QuellinApplyFocus(false)", "QuellinIsApplicationPaused()",
+                                  "ShellAppInBackgroundBehavior()", "QuellinQueuePauseMessage()",
+                                  "QuellinUpdateKeyboard()", "QuellinIsApplicationPaused()", "QuellinFeedInput()",
+                                  "QuellinRunFrame()", "QuellinPause(1)"}));
     // Inactive: the link keeps ticking but no frame runs.
     EngineFakeRecorder().clearCalls();
     runFor(0.5);
@@ -165,8 +168,12 @@ TEST_F(QuellinAppControllerTest, ResignWhilePausedStaysPausedAndBackgroundBehavi
     EngineFakeRecorder().reset();
     EngineFakeRecorder().setAnswer("ShellAppInBackgroundBehavior", Value::numberWithInt(2));
     controller->willResignActive();
-    EXPECT_EQ(callsWithout({}), (std::vector<std::string>{"QuellinApplyFocus(false)", "QuellinIsApplicationPaused()",
-                                                          "ShellAppInBackgroundBehavior()"}));
+    // The frame's sensor readings come before its input; their order is the sensors' own.
+    EXPECT_EQ(
+        callsWithout({"QuellinSetGyroRotationRate", "QuellinSetGyroRotationRateUnbiased", "QuellinSetUserAcceleration",
+                      "QuellinSetGravity", "QuellinSetAttitude", "QuellinAccelerationSample"}),
+        (std::vector<std::string>{"QuellinApplyFocus(false)", "QuellinIsApplicationPaused()",
+                                  "ShellAppInBackgroundBehavior()"}));
 }
 
 TEST(QuellinAppControllerPacing, FrameIntervalForRate)

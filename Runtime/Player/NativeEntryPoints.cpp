@@ -105,6 +105,8 @@ void QuellinStartProcess(int argc, const char* const* argv)
     keyboard.isInputHidden = &ShellKeyboardIsInputHidden;
     keyboard.getArea = &ShellKeyboardGetArea;
     SetKeyboardShellLink(keyboard);
+    // Each touch update ends by reading the game controllers.
+    SetGameControllerPoll(&ShellUpdateJoysticks);
     PlayerEarlyInitialize();
     ParseGfxThreadingOptions();
 }
@@ -309,6 +311,9 @@ void QuellinStoreJoystickAxis(int32_t joystick, int32_t axis, float value)
 
 void QuellinStoreKeyState(int32_t keyCode, bool down)
 {
+    // Code 0 is no key: a name the table does not hold comes as 0 and sets nothing.
+    if (keyCode == kKeyCodeNone)
+        return;
     if (InputManager* input = GetInputManager())
         input->SetKeyState(keyCode, down);
 }

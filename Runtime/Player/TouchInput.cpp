@@ -1,6 +1,7 @@
 #include "Runtime/Player/TouchInput.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <mutex>
 
@@ -30,7 +31,8 @@ TouchSlot s_Slots[kMaxTouchCount];
 int32_t s_UsedCount = 0;
 TouchRecord s_FrameRecords[kMaxTouchCount];
 uint32_t s_FrameCount = 0;
-uint32_t s_InputFrame = 1;
+// Read by the accelerometer's thread too.
+std::atomic<uint32_t> s_InputFrame{1};
 
 std::vector<const void*> s_IgnoredViews;
 std::vector<const void*> s_MainViewViews;
@@ -52,6 +54,8 @@ std::vector<AccelerationEvent> s_AccelerationEvents;
 double s_PreviousSampleTime = -1.0;
 uint32_t s_SampleFrame = 0;
 MotionState s_Motion;
+LocationState s_Location;
+HeadingState s_Heading;
 
 bool Contains(const std::vector<const void*>& views, const void* view)
 {
@@ -300,7 +304,7 @@ void UpdateTouchFrame()
         if (s_Slots[i].held)
             s_FrameRecords[count++] = s_Slots[i].record;
     s_FrameCount = count;
-    s_InputFrame = frame + 1;
+    s_InputFrame.store(frame + 1);
     int32_t highest = -1;
     for (int32_t i = 0; i < s_UsedCount; ++i)
     {
@@ -508,4 +512,26 @@ void SetAttitude(float x, float y, float z, float w)
 const MotionState& GetMotionState()
 {
     return s_Motion;
+}
+
+void StoreLocation(const LocationState& location)
+{
+    s_Location = location;
+    s_Location.valid = true;
+}
+
+const LocationState& GetLocation()
+{
+    return s_Location;
+}
+
+void StoreHeading(const HeadingState& heading)
+{
+    s_Heading = heading;
+    s_Heading.valid = true;
+}
+
+const HeadingState& GetHeading()
+{
+    return s_Heading;
 }

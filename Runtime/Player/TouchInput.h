@@ -114,3 +114,23 @@ void SetGravity(const Vector3f& value);
 void SetUserAcceleration(const Vector3f& value);
 void SetAttitude(float x, float y, float z, float w);
 const MotionState& GetMotionState();
+
+// ---- Location and compass ---------------------------------------------------------------------------
+struct LocationState
+{
+    bool valid = false;
+    double timestamp = 0; // seconds since 1970
+    float latitude = 0, longitude = 0, altitude = 0;
+    float horizontalAccuracy = 0, verticalAccuracy = 0;
+};
+struct HeadingState
+{
+    bool valid = false;
+    float magneticHeading = 0, trueHeading = 0; // degrees
+    Vector3f raw{0.0f, 0.0f, 0.0f};
+    double timestamp = 0;
+};
+void StoreLocation(const LocationState& location);
+const LocationState& GetLocation();
+void StoreHeading(const HeadingState& heading);
+const HeadingState& GetHeading();

@@ -437,7 +437,9 @@ TEST_F(PlayerProgram, AHeadlessTapOnAColliderSendsItsMouseMessagesInOrderAndTheK
                                              "11 touch-move 1 nowhere\n"
                                              "12 touch-up 1 667 375\n"
                                              "14 text \" ahoy\"\n"
-                                             "16 key return\n";
+                                             "16 key return\n"
+                                             "17 controller-add\n"
+                                             "18 button 1 0 1\n";
     const ProgramRun result = run({"-bundle", bundle().string(), "-container", container().string(), "-headless",
                                    "-frames", "20", "-input-script", (m_Folder / "input.txt").string()});
     ASSERT_EQ(result.status, 0) << result.output;
@@ -454,4 +456,6 @@ TEST_F(PlayerProgram, AHeadlessTapOnAColliderSendsItsMouseMessagesInOrderAndTheK
                                 "touch: keyboard 'ship ahoy' done false canceled false",
                                 "touch: keyboard 'ship ahoy' done true canceled false"}))
         << result.output;
+    // A virtual game controller's A button reaches the script as its joystick button.
+    EXPECT_EQ(CountLines(lines, "touch: joystick 1 button 14 down"), 1u) << result.output;
 }

@@ -53,6 +53,8 @@ void ShellSetIdleTimerEnabled(bool enabled);
 float ShellGetScreenDensity();
 // The connected game controllers: their count, and the name of controller `index` written into
 // `buffer` (always terminated; "unknown" for an index without a controller).
+// The controllers read and reported to the engine (the end of each input update).
+void ShellUpdateJoysticks();
 int32_t ShellGetJoystickCount();
 void ShellGetJoystickName(int32_t index, char* buffer, int32_t bufferSize);
 

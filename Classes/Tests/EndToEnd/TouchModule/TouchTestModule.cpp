@@ -6,7 +6,8 @@
 // ("touch: finger 0 Began at 667,375"). The game's build does not use mouse events, so the module
 // turns them on as a build that does would have them. The script also opens the on-screen
 // keyboard with the text "ship" and prints its text and state whenever they change
-// ("touch: keyboard 'Ship ahoy' done true canceled false").
+// ("touch: keyboard 'Ship ahoy' done true canceled false"), and each press of a game controller's
+// A button as the input manager names it ("touch: joystick 1 button 14 down").
 #include <cstdio>
 #include <string>
 
@@ -60,6 +61,8 @@ public:
                 lastReport = System::String::FromUTF8(report.c_str());
             }
         }
+        if (QE::Input::GetKeyDown("joystick 1 button 14"_s))
+            Print("joystick 1 button 14 down");
         Ref<scriptrt::Array<QE::Touch>> touches = QE::Input::get_touches();
         for (int32_t i = 0; i < touches->get_Length(); ++i)
         {

@@ -119,6 +119,11 @@ float ShellGetScreenDensity()
         ShellFakeRecorder().answer("ShellGetScreenDensity", plat::Value::numberWithDouble(0.0)).doubleValue());
 }
 
+void ShellUpdateJoysticks()
+{
+    ShellFakeRecorder().record("ShellUpdateJoysticks");
+}
+
 int32_t ShellGetJoystickCount()
 {
     ShellFakeRecorder().record("ShellGetJoystickCount");
