@@ -125,16 +125,20 @@ void SendMouseEvents::DoSendMouseEvents(int32_t skipRTCameras)
                 current[2] = HitInfo{};
         }
     }
+    s.buttonDown = Input::GetMouseButtonDown(0);
+    s.buttonHeld = Input::GetMouseButton(0);
+    s.buttonsRead = true;
     for (int32_t slot = 0; slot < kHitSlotCount; ++slot)
         SendEvents(slot, current[slot]);
+    s.buttonsRead = false;
     s.mouseUsed = false;
 }
 
 void SendMouseEvents::SendEvents(int32_t slot, HitInfo hit)
 {
     Statics& s = S();
-    const bool down = Input::GetMouseButtonDown(0);
-    const bool held = Input::GetMouseButton(0);
+    const bool down = s.buttonsRead ? s.buttonDown : Input::GetMouseButtonDown(0);
+    const bool held = s.buttonsRead ? s.buttonHeld : Input::GetMouseButton(0);
     scriptrt::Array<HitInfo>& pressed = *s.mouseDownHit;
     scriptrt::Array<HitInfo>& last = *s.lastHit;
     if (down)

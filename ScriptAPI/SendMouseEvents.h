@@ -50,6 +50,10 @@ public:
         Ref<scriptrt::Array<HitInfo>> currentHit;
         Ref<scriptrt::Array<Ref<Camera>>> cameras;
         Ref<System::String> names[7];
+        // Button 0 as read once for a whole dispatch (the input does not change during it).
+        bool buttonsRead = false;
+        bool buttonDown = false;
+        bool buttonHeld = false;
     };
     static Statics& S();
 

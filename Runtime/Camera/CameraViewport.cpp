@@ -141,11 +141,10 @@ Vector3f Forward(Camera& camera)
     return -cameraToWorld.GetAxisZ();
 }
 
-// False when the unprojection fails.
-bool Unproject(Camera& camera, const RectInt& r, float x, float y, float distance, Vector3f& out)
+// False when the unprojection fails. `inverse` is the inverse of the camera's world-to-clip matrix.
+bool Unproject(Camera& camera, const Matrix4x4f& inverse, const RectInt& r, float x, float y, float distance,
+               Vector3f& out)
 {
-    Matrix4x4f inverse;
-    Matrix4x4f::Invert_Full(camera.GetWorldToClipMatrix(), inverse);
     const float nx = (x - r.x) * 2.0f / r.width - 1.0f;
     const float ny = (y - r.y) * 2.0f / r.height - 1.0f;
     const float qx = inverse.Get(0, 0) * nx + inverse.Get(0, 1) * ny + inverse.Get(0, 2) * 0.95f + inverse.Get(0, 3);
@@ -167,6 +166,13 @@ bool Unproject(Camera& camera, const RectInt& r, float x, float y, float distanc
     else
         out = P - forward * (e - distance);
     return true;
+}
+
+bool Unproject(Camera& camera, const RectInt& r, float x, float y, float distance, Vector3f& out)
+{
+    Matrix4x4f inverse;
+    Matrix4x4f::Invert_Full(camera.GetWorldToClipMatrix(), inverse);
+    return Unproject(camera, inverse, r, x, y, distance, out);
 }
 } // namespace
 
@@ -221,13 +227,16 @@ Vector3f Camera::ScreenToWorldPoint(const Vector3f& p)
 Ray Camera::ScreenPointToRay(const Vector2f& p)
 {
     const RectInt R = GetScreenViewportRectInt();
+    // Both points unproject through the same inverse: it is computed once.
+    Matrix4x4f inverse;
+    Matrix4x4f::Invert_Full(GetWorldToClipMatrix(), inverse);
     Vector3f origin;
-    if (!Unproject(*this, R, p.x, p.y, m_NearClip, origin))
+    if (!Unproject(*this, inverse, R, p.x, p.y, m_NearClip, origin))
         return Ray(GetPosition(), Vector3f(0, 0, 1));
     if (m_Orthographic)
         return Ray(origin, Normalize(Forward(*this)));
     Vector3f far;
-    if (!Unproject(*this, R, p.x, p.y, m_NearClip + 1000.0f, far))
+    if (!Unproject(*this, inverse, R, p.x, p.y, m_NearClip + 1000.0f, far))
         return Ray(GetPosition(), Vector3f(0, 0, 1));
     return Ray(origin, Normalize(far - origin));
 }

@@ -20,6 +20,8 @@ struct TouchSlot
     uint32_t frameStamp;
     double lastEventTime;
     int32_t deferredPhase; // 0, or an end that arrived in the frame the touch began
+    // The sizes the record's position was converted with (view, then screen).
+    float measuredWidth, measuredHeight, measuredScreenWidth, measuredScreenHeight;
 };
 
 inline bool IsFinished(int32_t phase)
@@ -78,8 +80,9 @@ void ScreenSize(float& width, float& height)
     }
 }
 
-// A view point to screen pixels (origin bottom left): the view's bounds map onto the screen.
-Vector2f ToScreen(float x, float y, float viewWidth, float viewHeight, float screenWidth, float screenHeight)
+// A view point to screen pixels (origin bottom left): the view's bounds map onto the screen. A
+// view as large as the screen maps its points unchanged (x, and y from the bottom).
+inline Vector2f ToScreen(float x, float y, float viewWidth, float viewHeight, float screenWidth, float screenHeight)
 {
     const float w = screenWidth > 0.0f ? screenWidth : viewWidth;
     const float h = screenHeight > 0.0f ? screenHeight : viewHeight;
@@ -88,9 +91,9 @@ Vector2f ToScreen(float x, float y, float viewWidth, float viewHeight, float scr
         return Vector2f(x, y);
     const float vw = viewWidth > 0.0f ? viewWidth : w;
     const float vh = viewHeight > 0.0f ? viewHeight : h;
-    const float sx = vw > 0.0f ? x / vw : 0.0f;
-    const float sy = vh > 0.0f ? y / vh : 0.0f;
-    return Vector2f(w * sx, h * (1.0f - sy));
+    const float sx = vw == w ? x : w * (x / vw);
+    const float sy = vh == h ? h - y : h * (1.0f - y / vh);
+    return Vector2f(sx, sy);
 }
 
 void ResetSlot(TouchSlot& slot, int32_t phase)
@@ -107,14 +110,30 @@ void ResetSlot(TouchSlot& slot, int32_t phase)
     record.azimuthAngle = 0.0f;
 }
 
+inline bool SlotMatches(const TouchSlot& slot, uint64_t touch, uint32_t frame)
+{
+    return slot.held && slot.touch == touch && !IsFinished(slot.deferredPhase) &&
+           (slot.frameStamp < frame || !IsFinished(slot.record.phase));
+}
+
+// Where the next search starts: events list their touches in the order they took slots, so the
+// slot after the last one found is usually the next one wanted.
+int32_t s_SearchHint = 0;
+
 int32_t FindSlot(uint64_t touch, uint32_t frame)
 {
-    for (int32_t i = 0; i < s_UsedCount; ++i)
+    // The same scan as from slot 0 (at most one slot can match), started at the hint.
+    const int32_t used = s_UsedCount;
+    const int32_t start = s_SearchHint < used ? s_SearchHint : 0;
+    for (int32_t n = 0, i = start; n < used; ++n)
     {
-        const TouchSlot& slot = s_Slots[i];
-        if (slot.held && slot.touch == touch && !IsFinished(slot.deferredPhase) &&
-            (slot.frameStamp < frame || !IsFinished(slot.record.phase)))
+        if (SlotMatches(s_Slots[i], touch, frame))
+        {
+            s_SearchHint = i + 1;
             return i;
+        }
+        if (++i == used)
+            i = 0;
     }
     for (int32_t i = 0; i < kMaxTouchCount; ++i)
     {
@@ -130,11 +149,20 @@ int32_t FindSlot(uint64_t touch, uint32_t frame)
     return -1;
 }
 
-bool IsInSet(uint64_t touch, const QuellinTouchRecord* all, int32_t allCount)
+// Whether the event lists the touch; `cursor` carries the position after the last one found, as
+// the event usually lists the touches in slot order.
+bool IsInSet(uint64_t touch, const QuellinTouchRecord* all, int32_t allCount, int32_t& cursor)
 {
-    for (int32_t i = 0; i < allCount; ++i)
+    for (int32_t n = 0, i = cursor < allCount ? cursor : 0; n < allCount; ++n)
+    {
         if (all[i].identifier == touch)
+        {
+            cursor = i + 1;
             return true;
+        }
+        if (++i == allCount)
+            i = 0;
+    }
     return false;
 }
 
@@ -150,13 +178,20 @@ void ProcessOne(int32_t phase, const QuellinTouchRecord& touch, uint32_t frame, 
     }
     TouchSlot& slot = s_Slots[index];
     TouchRecord& record = slot.record;
+    // A reset slot starts the frame's sums from this event (written once below, not zeroed and
+    // then added to).
+    bool reset = false;
     if (phase == kTouchBegan)
     {
         slot.lastEventTime = touch.timestamp;
         ResetSlot(slot, phase);
+        reset = true;
     }
     else if (slot.frameStamp < frame)
+    {
         ResetSlot(slot, phase);
+        reset = true;
+    }
     else if (IsFinished(phase))
     {
         if (record.phase == kTouchBegan)
@@ -176,18 +211,31 @@ void ProcessOne(int32_t phase, const QuellinTouchRecord& touch, uint32_t frame, 
         viewHeight = s_MainViewHeight;
     }
     record.type = touch.type;
-    const Vector2f position = ToScreen(touch.x, touch.y, viewWidth, viewHeight, screenWidth, screenHeight);
+    // The previous location is usually the slot's last one, already converted under the same sizes
+    // (the conversion depends on nothing else).
+    const bool previousKnown = slot.measuredWidth == viewWidth && slot.measuredHeight == viewHeight &&
+                               slot.measuredScreenWidth == screenWidth && slot.measuredScreenHeight == screenHeight &&
+                               record.rawPosition.x == touch.previousX && record.rawPosition.y == touch.previousY;
     const Vector2f previous =
-        ToScreen(touch.previousX, touch.previousY, viewWidth, viewHeight, screenWidth, screenHeight);
+        previousKnown ? record.position
+                      : ToScreen(touch.previousX, touch.previousY, viewWidth, viewHeight, screenWidth, screenHeight);
+    const Vector2f position = ToScreen(touch.x, touch.y, viewWidth, viewHeight, screenWidth, screenHeight);
+    slot.measuredWidth = viewWidth;
+    slot.measuredHeight = viewHeight;
+    slot.measuredScreenWidth = screenWidth;
+    slot.measuredScreenHeight = screenHeight;
     record.position = position;
     record.rawPosition = Vector2f(touch.x, touch.y);
-    record.deltaPosition.x += position.x - previous.x;
-    record.deltaPosition.y += position.y - previous.y;
+    const Vector2f moved(position.x - previous.x, position.y - previous.y);
+    if (reset)
+        record.deltaPosition = moved;
+    else
+        record.deltaPosition = Vector2f(record.deltaPosition.x + moved.x, record.deltaPosition.y + moved.y);
     record.radius = touch.majorRadius;
     record.radiusVariance = touch.majorRadiusTolerance;
     record.tapCount = touch.tapCount;
-    const float elapsed = static_cast<float>(touch.timestamp - slot.lastEventTime);
-    record.deltaTime += std::max(0.0f, elapsed);
+    const float elapsed = std::max(0.0f, static_cast<float>(touch.timestamp - slot.lastEventTime));
+    record.deltaTime = reset ? elapsed : record.deltaTime + elapsed;
     slot.lastEventTime = touch.timestamp;
     slot.frameStamp = frame;
     // Pressure only where the device measures it: stylus touches (no force-touch screen here).
@@ -221,14 +269,16 @@ void ProcessTouchEvents(int32_t phase, const QuellinTouchRecord* changed, int32_
     const uint32_t frame = s_InputFrame;
     float screenWidth = 0.0f, screenHeight = 0.0f;
     ScreenSize(screenWidth, screenHeight);
+    s_SearchHint = 0;
     for (int32_t i = 0; i < changedCount; ++i)
         ProcessOne(phase, changed[i], frame, screenWidth, screenHeight);
     // A tracked touch the event no longer lists lost its end on the way: cancel it.
+    int32_t cursor = 0;
     for (int32_t i = 0; i < s_UsedCount; ++i)
     {
         TouchSlot& slot = s_Slots[i];
         if (slot.held && !IsFinished(slot.record.phase) && !IsFinished(slot.deferredPhase) &&
-            !IsInSet(slot.touch, all, allCount))
+            !IsInSet(slot.touch, all, allCount, cursor))
         {
             slot.record.phase = kTouchCanceled;
             LogErrorMessage("Stale touch detected!");
@@ -281,42 +331,42 @@ void ResetTouchInput()
 void UpdateTouchFrame()
 {
     const uint32_t frame = s_InputFrame;
-    for (int32_t i = 0; i < s_UsedCount; ++i)
-    {
-        TouchSlot& slot = s_Slots[i];
-        if (!slot.held || slot.frameStamp >= frame || IsFinished(slot.record.phase))
-            continue;
-        if (IsFinished(slot.deferredPhase))
-        {
-            slot.record.phase = slot.deferredPhase;
-            slot.deferredPhase = 0;
-            slot.record.deltaPosition = Vector2f(0.0f, 0.0f);
-        }
-        else
-        {
-            slot.record.phase = kTouchStationary;
-            slot.record.deltaPosition = Vector2f(0.0f, 0.0f);
-        }
-        slot.frameStamp = frame;
-    }
+    // One pass: each slot's deferred end or stationary phase, its snapshot entry, then its release
+    // (each step reads only its own slot, so the order of the steps per slot is the order overall).
     uint32_t count = 0;
-    for (int32_t i = 0; i < s_UsedCount; ++i)
-        if (s_Slots[i].held)
-            s_FrameRecords[count++] = s_Slots[i].record;
-    s_FrameCount = count;
-    s_InputFrame.store(frame + 1);
     int32_t highest = -1;
-    for (int32_t i = 0; i < s_UsedCount; ++i)
+    const int32_t used = s_UsedCount;
+    for (int32_t i = 0; i < used; ++i)
     {
         TouchSlot& slot = s_Slots[i];
-        if (IsFinished(slot.record.phase) || !slot.held)
+        if (!slot.held)
+        {
+            slot.touch = 0;
+            continue;
+        }
+        if (slot.frameStamp < frame && !IsFinished(slot.record.phase))
+        {
+            if (IsFinished(slot.deferredPhase))
+            {
+                slot.record.phase = slot.deferredPhase;
+                slot.deferredPhase = 0;
+            }
+            else
+                slot.record.phase = kTouchStationary;
+            slot.record.deltaPosition = Vector2f(0.0f, 0.0f);
+            slot.frameStamp = frame;
+        }
+        s_FrameRecords[count++] = slot.record;
+        if (IsFinished(slot.record.phase))
         {
             slot.held = false;
             slot.touch = 0;
         }
-        if (slot.held)
+        else
             highest = i;
     }
+    s_FrameCount = count;
+    s_InputFrame.store(frame + 1);
     s_UsedCount = highest + 1;
     if (InputManager* input = GetInputManager())
         input->SimulateMouseWithTouches(0);
