@@ -96,12 +96,11 @@ inline Vector2f ToScreen(float x, float y, float viewWidth, float viewHeight, fl
     return Vector2f(sx, sy);
 }
 
+// The frame's sums (delta time and movement) and the tap count start again from the event that
+// resets the slot: the caller writes them right after.
 void ResetSlot(TouchSlot& slot, int32_t phase)
 {
     TouchRecord& record = slot.record;
-    record.deltaTime = 0.0f;
-    record.tapCount = 0;
-    record.deltaPosition = Vector2f(0.0f, 0.0f);
     record.phase = phase;
     slot.deferredPhase = 0;
     record.pressure = 1.0f;
