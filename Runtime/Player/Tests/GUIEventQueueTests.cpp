@@ -1,5 +1,9 @@
 #include "Runtime/Player/GUIEventQueue.h"
 
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Player/PlayerLoop.h"
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -87,5 +91,22 @@ TEST(IntKeyedNameList, RenamingMovesTheEntry)
     EXPECT_EQ(names.Find("zeta")->windowID, 4);
     EXPECT_EQ(names.GetName(99), "");
     EXPECT_EQ(names.Size(), 2u);
+}
+} // namespace
+
+namespace
+{
+TEST(GUIEventQueue, TheEndOfTheFrameEmptiesTheQueue)
+{
+    // The player loop's GUI-event phase: what no GUI dispatch used is gone before the next frame.
+    PlayerLoopCallback* saved[kPlayerLoopEntryCount];
+    std::copy(PlayerLoopCallbacks, PlayerLoopCallbacks + kPlayerLoopEntryCount, saved);
+    InstallPlayerLoopCallbacks();
+    ASSERT_NE(PlayerLoopCallbacks[89], nullptr);
+    GetGUIEventQueue().Push(Make(InputEvent::kMouseUp, 0, 10));
+    GetGUIEventQueue().Push(Make(InputEvent::kMouseUp, 0, 3.4028235e38f));
+    PlayerLoopCallbacks[89]();
+    EXPECT_EQ(GetGUIEventQueue().Count(), 0);
+    std::copy(saved, saved + kPlayerLoopEntryCount, PlayerLoopCallbacks);
 }
 } // namespace
