@@ -1,4 +1,5 @@
 #include "Classes/QuellinAppController.h"
+#include "Classes/Sensors.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,9 @@ protected:
         std::vector<std::string> kept;
         for (const std::string& call : EngineFakeRecorder().calls())
         {
-            bool skip = false;
+            // Accelerometer samples reach the engine from their queue's thread, at any point of a
+            // trace.
+            bool skip = call.rfind("QuellinAccelerationSample(", 0) == 0;
             for (const char* name : skipped)
                 skip = skip || call.rfind(std::string(name) + "(", 0) == 0;
             if (!skip)
@@ -143,6 +146,7 @@ TEST_F(QuellinAppControllerTest, ResignWithSuspendBehaviourRunsOneFrameThenPause
                                   "QuellinUpdateKeyboard()", "QuellinIsApplicationPaused()", "QuellinFeedInput()",
                                   "QuellinRunFrame()", "QuellinPause(1)"}));
     // Inactive: the link keeps ticking but no frame runs.
+    ShellWaitForAccelerometer();
     EngineFakeRecorder().clearCalls();
     runFor(0.5);
     EXPECT_EQ(EngineFakeRecorder().count("QuellinRunFrame"), 0u);
