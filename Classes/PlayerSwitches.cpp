@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,8 @@
 
 #include "Classes/MainDisplaySurface.h"
 #include "Kits/SystemShell/Foundation/PropertyList.h"
+#include "Kits/SystemShell/Foundation/Utf8.h"
+#include "Kits/SystemShell/UIKit/Motion.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 
 namespace
@@ -67,10 +70,11 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
             out.gles2Context = true;
         if (name == "-headless" || name == "-gfx-none")
             out.headless = true;
-        const bool takesValue =
-            name == "-frames" || name == "-clock" || name == "-device" || name == "-bundle" || name == "-container" ||
-            name == "-screen" || name == "-screenshot" || name == "-screenshot-frames" || name == "-screenshot-every" ||
-            name == "-window-scale" || name == "-orientation" || name == "-external-screen" || name == "-input-script";
+        const bool takesValue = name == "-frames" || name == "-clock" || name == "-device" || name == "-bundle" ||
+                                name == "-container" || name == "-screen" || name == "-screenshot" ||
+                                name == "-screenshot-frames" || name == "-screenshot-every" ||
+                                name == "-window-scale" || name == "-orientation" || name == "-external-screen" ||
+                                name == "-input-script" || name == "-sensor-replay" || name == "-location";
         if (!takesValue)
             continue;
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -213,8 +217,23 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                     out.remoteNotifications.push_back({frame, std::move(payload)});
                     continue;
                 }
-                // Touches, text and life-cycle lines belong to the input processing; this player
-                // acts on rotations and remote notifications.
+                if (IsInputScriptDeviceCommand(command))
+                {
+                    // A bad device line is skipped: the rest of the script still runs.
+                    PlayerSwitches::InputEvent event;
+                    std::string reason;
+                    if (!ParseInputScriptCommand(command, words, event, reason))
+                    {
+                        std::fprintf(stderr, "bad -input-script line %d: %s\n", lineNumber, reason.c_str());
+                        continue;
+                    }
+                    event.frame = frame;
+                    event.lineNumber = lineNumber;
+                    out.inputEvents.push_back(std::move(event));
+                    continue;
+                }
+                // Life-cycle lines belong to the input processing; this player acts on rotations,
+                // remote notifications and device input.
                 if (command != "rotate")
                     continue;
                 int32_t orientation = 0;
@@ -229,9 +248,36 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
             std::stable_sort(
                 out.rotations.begin(), out.rotations.end(),
                 [](const PlayerSwitches::Rotation& a, const PlayerSwitches::Rotation& b) { return a.frame < b.frame; });
+            std::stable_sort(out.inputEvents.begin(), out.inputEvents.end(),
+                             [](const PlayerSwitches::InputEvent& a, const PlayerSwitches::InputEvent& b) {
+                                 return a.frame < b.frame;
+                             });
             std::stable_sort(out.remoteNotifications.begin(), out.remoteNotifications.end(),
                              [](const PlayerSwitches::RemoteNotification& a,
                                 const PlayerSwitches::RemoteNotification& b) { return a.frame < b.frame; });
+        }
+        else if (name == "-sensor-replay")
+        {
+            std::vector<std::string> problems;
+            if (!plat::ReadSensorReplay(value, out.sensorReplay, error, &problems))
+                return false;
+            // A bad line is skipped: the rest of the replay still runs.
+            for (const std::string& problem : problems)
+                std::fprintf(stderr, "%s\n", problem.c_str());
+        }
+        else if (name == "-location")
+        {
+            double latitude = 0, longitude = 0;
+            int used = 0;
+            if (std::sscanf(value, "%lf,%lf%n", &latitude, &longitude, &used) != 2 || value[used] != '\0' ||
+                !(std::fabs(latitude) <= 90.0) || !(std::fabs(longitude) <= 180.0))
+            {
+                error = "bad -location value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                return false;
+            }
+            out.hasLocation = true;
+            out.latitude = latitude;
+            out.longitude = longitude;
         }
         else if (name == "-screenshot-every")
         {
@@ -250,7 +296,8 @@ std::string PlayerUsageLine(const std::string& error)
     return "usage: quellin-player [-bundle DIR] [-container DIR] [-headless] [-gfx-none] [-clock virtual|real] "
            "[-frames N] [-device iphone|ipad|small] [-screen WxH@S] [-gles2-context] [-screenshot DIR "
            "[-screenshot-frames LIST | -screenshot-every K]] [-window-scale F] [-orientation 1-4] "
-           "[-external-screen WxH@S] [-input-script FILE] [engine switches...]: " +
+           "[-external-screen WxH@S] [-input-script FILE] [-sensor-replay FILE] [-location LAT,LON] "
+           "[engine switches...]: " +
            error;
 }
 
@@ -317,4 +364,173 @@ bool MainScreenMetrics(const char* device, const char* screen, double& widthPoin
         return true;
     return ParseExternalScreen(screen, widthPoints, heightPoints, scale) &&
            int32_t(float(widthPoints) * float(scale)) > 0 && int32_t(float(heightPoints) * float(scale)) > 0;
+}
+
+namespace
+{
+bool ReadNumber(std::istringstream& words, double& out)
+{
+    std::string word;
+    if (!(words >> word))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(word.c_str(), &end);
+    return errno == 0 && end != word.c_str() && *end == '\0' && std::isfinite(out);
+}
+
+bool ReadInteger(std::istringstream& words, int64_t& out)
+{
+    std::string word;
+    if (!(words >> word))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(word.c_str(), &end, 10);
+    if (errno != 0 || end == word.c_str() || *end != '\0')
+        return false;
+    out = value;
+    return true;
+}
+
+bool AtEnd(std::istringstream& words)
+{
+    std::string rest;
+    return !(words >> rest);
+}
+
+// "..." with \" and \\ escapes, then nothing but blanks.
+bool ReadQuoted(std::istringstream& words, std::string& out, std::string& reason)
+{
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
+        rest.pop_back();
+    if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"')
+    {
+        reason = "the text must be in double quotes";
+        return false;
+    }
+    out.clear();
+    for (size_t i = 1; i + 1 < rest.size(); ++i)
+    {
+        char c = rest[i];
+        if (c == '\\' && i + 2 < rest.size())
+            c = rest[++i];
+        else if (c == '"')
+        {
+            reason = "a double quote inside the text must be escaped";
+            return false;
+        }
+        out.push_back(c);
+    }
+    if (!plat::IsValidUtf8(out))
+    {
+        reason = "the text is not UTF-8";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool IsInputScriptDeviceCommand(const std::string& command)
+{
+    static const char* const kCommands[] = {"touch-down", "touch-move",     "touch-up",          "text",
+                                            "key",        "controller-add", "controller-remove", "axis",
+                                            "button",     "accel",          "heading",           "location"};
+    for (const char* name : kCommands)
+        if (command == name)
+            return true;
+    return false;
+}
+
+bool ParseInputScriptCommand(const std::string& command, std::istringstream& words, PlayerSwitches::InputEvent& out,
+                             std::string& reason)
+{
+    out.command = command;
+    reason = "expected " + command;
+    if (command == "touch-down" || command == "touch-move" || command == "touch-up")
+    {
+        reason += " FINGER X Y";
+        if (!ReadInteger(words, out.id) || !ReadNumber(words, out.x) || !ReadNumber(words, out.y) || !AtEnd(words))
+            return false;
+        if (out.id < 0 || out.id > 0xFFFFFFFFll)
+        {
+            reason = "finger id out of range";
+            return false;
+        }
+        return true;
+    }
+    if (command == "text")
+        return ReadQuoted(words, out.text, reason);
+    if (command == "key")
+    {
+        reason += " return|escape";
+        return (words >> out.text) && (out.text == "return" || out.text == "escape") && AtEnd(words);
+    }
+    if (command == "controller-add")
+    {
+        reason += " [basic|extended]";
+        if (!(words >> out.text))
+            out.text = "extended";
+        return (out.text == "basic" || out.text == "extended") && AtEnd(words);
+    }
+    if (command == "controller-remove")
+    {
+        reason += " CONTROLLER";
+        if (!ReadInteger(words, out.id) || !AtEnd(words))
+            return false;
+        if (out.id < 1 || out.id > 11)
+        {
+            reason = "controller out of range (1-11)";
+            return false;
+        }
+        return true;
+    }
+    if (command == "axis" || command == "button")
+    {
+        reason += command == "axis" ? " CONTROLLER AXIS VALUE" : " CONTROLLER BUTTON 0|1";
+        if (!ReadInteger(words, out.id) || !ReadInteger(words, out.index) || !ReadNumber(words, out.x) || !AtEnd(words))
+            return false;
+        if (out.id < 1 || out.id > 11)
+        {
+            reason = "controller out of range (1-11)";
+            return false;
+        }
+        if (command == "axis" && (out.index < 0 || out.index > 5 || out.x < -1.0 || out.x > 1.0))
+        {
+            reason = "axis out of range (0-5, value -1 to 1)";
+            return false;
+        }
+        if (command == "button" && (out.index < 0 || out.index > 14 || (out.x != 0.0 && out.x != 1.0)))
+        {
+            reason = "button out of range (0-14, state 0 or 1)";
+            return false;
+        }
+        return true;
+    }
+    if (command == "accel")
+    {
+        reason += " X Y Z";
+        return ReadNumber(words, out.x) && ReadNumber(words, out.y) && ReadNumber(words, out.z) && AtEnd(words);
+    }
+    if (command == "heading")
+    {
+        reason += " DEGREES";
+        return ReadNumber(words, out.x) && AtEnd(words);
+    }
+    if (command == "location")
+    {
+        reason += " LATITUDE LONGITUDE";
+        if (!ReadNumber(words, out.x) || !ReadNumber(words, out.y) || !AtEnd(words))
+            return false;
+        if (out.x < -90.0 || out.x > 90.0 || out.y < -180.0 || out.y > 180.0)
+        {
+            reason = "location out of range";
+            return false;
+        }
+        return true;
+    }
+    reason = "unknown command " + command;
+    return false;
 }

@@ -17,7 +17,16 @@
 //   -external-screen WxH[@S]   an external screen connected at launch (pixels, scale)
 //   -input-script FILE  frame-keyed lines ("30 rotate 3": the device turns before frame 30;
 //                       "12 remote-notification push.plist": that property list arrives as a
-//                       remote notification before frame 12, a relative path from FILE's folder)
+//                       remote notification before frame 12, a relative path from FILE's folder;
+//                       "30 touch-down 1 120 200", "touch-move", "touch-up": finger 1 at view
+//                       pixels (origin top left); "text \"abc\"", "key return|escape" for the
+//                       on-screen keyboard; "controller-add [basic]", "axis J A V", "button J B 0|1",
+//                       "accel X Y Z", "heading D", "location LAT LON"). A malformed line of these
+//                       is reported with its number on standard error and skipped. Controller
+//                       lines: "controller-add [basic]", "controller-remove J", SDL's "axis J 0-5 V"
+//                       and "button J 0-14 0|1" of controller J (from 1).
+//   -sensor-replay FILE frame-keyed sensor readings ("12 accel 0 -1 0", "gyro", "heading", "location")
+//   -location LAT,LON   the device's location
 //
 // Without "-headless" or "-gfx-none" the player opens a window (SDL on X11, $DISPLAY).
 //
@@ -27,10 +36,12 @@
 //         fprintf(stderr, "%s\n", PlayerUsageLine(error).c_str());
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Kits/SystemShell/Foundation/Value.h"
+#include "Kits/SystemShell/UIKit/Motion.h"
 
 struct PlayerSwitches
 {
@@ -60,7 +71,30 @@ struct PlayerSwitches
         plat::Value payload;
     };
     std::vector<RemoteNotification> remoteNotifications;
+    // The input script's device input (touches, text, keys, controllers, sensors), in frame order.
+    struct InputEvent
+    {
+        int64_t frame;
+        std::string command; // "touch-down", "touch-move", "touch-up", "text", "key", ...
+        int64_t id = 0;      // finger, controller (from 1)
+        int64_t index = 0;   // axis or button number
+        double x = 0, y = 0, z = 0;
+        std::string text; // "text": UTF-8; "key": "return" or "escape"; "controller-add": "basic" or ""
+        int lineNumber = 0;
+    };
+    std::vector<InputEvent> inputEvents;
+    // "-sensor-replay FILE": its readings in frame order; "-location LAT,LON".
+    std::vector<plat::SensorReplayLine> sensorReplay;
+    bool hasLocation = false;
+    double latitude = 0, longitude = 0;
 };
+
+// One device-input line of the input script after its frame ("touch-down 1 120 200"); false with
+// the reason when malformed.
+bool ParseInputScriptCommand(const std::string& command, std::istringstream& words, PlayerSwitches::InputEvent& out,
+                             std::string& reason);
+// Whether `command` is one of the device-input commands.
+bool IsInputScriptDeviceCommand(const std::string& command);
 
 // The external screen's size for "-external-screen" (and Ctrl+E): pixels and scale; false when
 // malformed.

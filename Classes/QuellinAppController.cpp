@@ -1,5 +1,7 @@
 #include "Classes/QuellinAppController.h"
 
+#include "Classes/Sensors.h"
+
 #include "Classes/AssetCatalogFileSystemHandler.h"
 
 #include <cstdio>
@@ -125,6 +127,7 @@ void QuellinAppController::startQuellin()
     if (plat::Application::shared().isTerminating())
         return;
     QuellinStartGraphics(false);
+    ShellStartSensors();
     QuellinStartFirstScene();
     if (m_Windowed && m_QuellinView)
         showGameUI();
@@ -174,6 +177,7 @@ void QuellinAppController::willTerminate()
     PrintLifeCycle("-> applicationWillTerminate()");
     destroyDisplayLink();
     DestroyAssetCatalogHandler();
+    ShellStopSensors();
     QuellinShutdownEngine();
     releaseWindow();
     releaseMainDisplay();

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+#include "Classes/PlayerSwitches.h"
+#include "Classes/TouchSimulator.h"
 #include "Kits/SystemShell/UIKit/Application.h"
 
 namespace plat
@@ -159,6 +161,13 @@ public:
     const std::shared_ptr<plat::HostWindow>& hostWindow() const { return m_HostWindow; }
     void setHostWindow(std::shared_ptr<plat::HostWindow> window) { m_HostWindow = std::move(window); }
 
+    // The input script's device lines due by `frame` (touches, and what the keyboard, the
+    // controllers and the sensors take), in script order.
+    void deliverInputScriptEvents(int64_t frame);
+    // Text and the Return and Escape keys for the control that has the keyboard.
+    void deliverKeyboardInput(const PlayerSwitches::InputEvent& event);
+    TouchSimulator& touches() { return m_Touches; }
+
     // After this many frames the application terminates (-1: never; "-frames N").
     void setFrameLimit(int64_t frames) { m_FrameLimit = frames; }
     // The processor count the accept-input decision uses (tests inject one).
@@ -190,8 +199,8 @@ private:
     std::shared_ptr<plat::Screen> m_ExternalScreen;
     size_t m_NextRotation = 0;           // the input script's next rotation
     size_t m_NextRemoteNotification = 0; // and its next remote notification
-    bool m_MouseDown = false;
-    uint64_t m_TouchSequence = 0;
+    size_t m_NextInputEvent = 0;         // and its next device-input line
+    TouchSimulator m_Touches;            // the mouse's and the input script's touches
 };
 
 // Registers the class under "QuellinAppController" with plat::ClassRegistry (once).

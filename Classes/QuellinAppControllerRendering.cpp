@@ -9,9 +9,11 @@
 #include <string>
 
 #include "Classes/DisplayManager.h"
+#include "Classes/KeyboardDelegate.h"
 #include "Classes/MainDisplaySurface.h"
 #include "Classes/QuellinView.h"
 #include "Classes/RenderPluginDelegate.h"
+#include "Classes/Sensors.h"
 #include "Classes/PlayerSwitches.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 
@@ -22,6 +24,7 @@
 #include "Kits/SystemShell/Seam/ShellFunctions.h"
 #include "Kits/SystemShell/UIKit/DisplayLink.h"
 #include "Kits/SystemShell/UIKit/LocalNotifications.h"
+#include "Kits/SystemShell/UIKit/TextInput.h"
 
 namespace
 {
@@ -202,6 +205,8 @@ void QuellinAppController::frameStep()
         const std::string path = switches.screenshotDirectory + "/" + name;
         QuellinRequestScreenCapture(path.c_str(), 1);
     }
+    deliverInputScriptEvents(frame);
+    ShellFeedSensors(frame);
     QuellinFeedInput();
     QuellinRunFrame();
     ++m_FrameCount;
@@ -213,6 +218,70 @@ void QuellinAppController::frameStep()
     }
     if (m_FrameLimit >= 0 && static_cast<int64_t>(m_FrameCount) >= m_FrameLimit)
         plat::Application::shared().terminate(0);
+}
+
+void QuellinAppController::deliverInputScriptEvents(int64_t frame)
+{
+    const PlayerSwitches& switches = GetPlayerSwitches();
+    const double now = plat::RunLoop::main().clock().now();
+    if (m_QuellinView)
+    {
+        const plat::Size pixels = m_QuellinView->layer().pixelSize();
+        m_Touches.setViewSize(float(pixels.width), float(pixels.height));
+    }
+    while (m_NextInputEvent < switches.inputEvents.size() && switches.inputEvents[m_NextInputEvent].frame <= frame)
+    {
+        const PlayerSwitches::InputEvent& event = switches.inputEvents[m_NextInputEvent++];
+        const uint64_t finger = static_cast<uint64_t>(event.id);
+        const float x = float(event.x);
+        const float y = float(event.y);
+        if (event.command == "text" || event.command == "key")
+        {
+            deliverKeyboardInput(event);
+            continue;
+        }
+        if (event.command == "controller-add" || event.command == "controller-remove" || event.command == "axis" ||
+            event.command == "button")
+        {
+            std::string reason;
+            if (!ShellScriptControllerLine(event.command, event.id, event.index, event.x, event.text, reason))
+                std::fprintf(stderr, "-input-script line %d: %s\n", event.lineNumber, reason.c_str());
+            continue;
+        }
+        if (event.command != "touch-down" && event.command != "touch-move" && event.command != "touch-up")
+            continue; // sensor lines: ShellFeedSensors
+        bool accepted = true;
+        if (event.command == "touch-down")
+            accepted = m_Touches.begin(finger, x, y, now);
+        else if (event.command == "touch-move")
+            accepted = m_Touches.move(finger, x, y, now);
+        else if (event.command == "touch-up")
+            accepted = m_Touches.end(finger, x, y, now);
+        if (!accepted)
+            std::fprintf(stderr, "-input-script line %d: finger %lld is %s\n", event.lineNumber,
+                         static_cast<long long>(event.id), event.command == "touch-down" ? "already down" : "not down");
+    }
+}
+
+void QuellinAppController::deliverKeyboardInput(const PlayerSwitches::InputEvent& event)
+{
+    plat::SystemKeyboard& keyboard = plat::SystemKeyboard::shared();
+    if (event.command == "key" && event.text == "escape")
+    {
+        // Escape is the keyboard toolbar's Cancel.
+        if (KeyboardDelegate::Exists() && KeyboardDelegate::Instance().active())
+            KeyboardDelegate::Instance().textInputCancel();
+        return;
+    }
+    if (keyboard.firstResponder() == nullptr)
+    {
+        std::fprintf(stderr, "-input-script line %d: no text control has the keyboard\n", event.lineNumber);
+        return;
+    }
+    if (event.command == "key")
+        keyboard.pressReturn();
+    else
+        keyboard.typeText(event.text);
 }
 
 int32_t QuellinAppController::FrameIntervalForRate(int32_t framesPerSecond)

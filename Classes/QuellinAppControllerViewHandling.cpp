@@ -2,6 +2,9 @@
 // splash, showing the game, and turning the interface.
 #include "Classes/QuellinAppController.h"
 
+#include "Classes/KeyboardDelegate.h"
+#include "Kits/SystemShell/UIKit/TextInput.h"
+
 #include "Classes/QuellinView.h"
 #include "Classes/QuellinViewControllers.h"
 #include "Classes/SplashScreen.h"
@@ -103,6 +106,9 @@ void QuellinAppController::interfaceWillChangeOrientationTo(int32_t o)
 {
     const int32_t previous = m_CurOrientation;
     m_CurOrientation = o;
+    // The keyboard hides while the interface turns; its request stays open.
+    KeyboardDelegate::StartReorientation();
+    plat::SystemKeyboard::shared().interfaceWillRotate();
     if (m_QuellinView)
         m_QuellinView->willRotateToOrientation(o, previous);
 }
@@ -111,6 +117,9 @@ void QuellinAppController::interfaceDidChangeOrientationFrom(int32_t)
 {
     if (m_QuellinView)
         m_QuellinView->didRotate();
+    // It comes back in the new shape at the next run-loop turn.
+    plat::SystemKeyboard::shared().interfaceDidRotate();
+    KeyboardDelegate::FinishReorientation();
 }
 
 void QuellinAppController::updateAppOrientation(int32_t o)

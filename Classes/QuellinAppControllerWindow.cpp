@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Classes/DisplayManager.h"
+#include "Classes/KeyboardDelegate.h"
 #include "Classes/PlayerSwitches.h"
 #include "Classes/QuellinView.h"
 #include "Classes/QuellinViewControllers.h"
@@ -12,7 +13,9 @@
 #include "Kits/SystemShell/Foundation/Clock.h"
 #include "Kits/SystemShell/Foundation/RunLoop.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Kits/SystemShell/Foundation/Utf8.h"
 #include "Kits/SystemShell/UIKit/HostWindow.h"
+#include "Kits/SystemShell/UIKit/TextInput.h"
 #include "Kits/SystemShell/UIKit/Screen.h"
 #include "Kits/SystemShell/UIKit/View.h"
 
@@ -86,38 +89,43 @@ void QuellinAppController::handleHostEvent(const plat::HostEvent& event)
         case plat::HostEvent::Kind::Rotate: deviceDidRotate(event.value); break;
         case plat::HostEvent::Kind::ToggleExternalScreen: toggleExternalScreen(); break;
         case plat::HostEvent::Kind::FocusLost:
+            // A press held while the window loses focus never sees its release.
+            m_Touches.focusLost(plat::RunLoop::main().clock().now());
+            break;
         case plat::HostEvent::Kind::FocusGained: break;
+        case plat::HostEvent::Kind::TextInput:
+            // The desktop's keyboard types into the control that has the on-screen keyboard.
+            if (!plat::IsValidUtf8(event.text))
+            {
+                std::fprintf(stderr, "typed text that is not UTF-8 is refused\n");
+                break;
+            }
+            plat::SystemKeyboard::shared().typeText(event.text);
+            break;
+        case plat::HostEvent::Kind::KeyReturn: plat::SystemKeyboard::shared().pressReturn(); break;
+        case plat::HostEvent::Kind::KeyEscape:
+            if (KeyboardDelegate::Exists() && KeyboardDelegate::Instance().active())
+                KeyboardDelegate::Instance().textInputCancel();
+            break;
         case plat::HostEvent::Kind::MouseDown:
         case plat::HostEvent::Kind::MouseMove:
         case plat::HostEvent::Kind::MouseUp:
         {
             if (!m_QuellinView || !m_HostWindow || event.windowId != m_HostWindow->windowId())
                 break;
-            if (event.kind == plat::HostEvent::Kind::MouseDown)
-            {
-                m_MouseDown = true;
-                ++m_TouchSequence;
-            }
-            else if (!m_MouseDown)
-                break;
             // Window pixels to view pixels: the window is the view's pixels times the scale.
             const double scale = GetPlayerSwitches().windowScale;
-            QuellinTouchRecord touch = {m_TouchSequence,
-                                        0,
-                                        float(event.x / scale),
-                                        float(event.y / scale),
-                                        plat::RunLoop::main().clock().now(),
-                                        1};
-            const std::vector<QuellinTouchRecord> touches{touch};
+            const float x = float(event.x / scale);
+            const float y = float(event.y / scale);
+            const plat::Size pixels = m_QuellinView->layer().pixelSize();
+            m_Touches.setViewSize(float(pixels.width), float(pixels.height));
+            const double now = plat::RunLoop::main().clock().now();
             if (event.kind == plat::HostEvent::Kind::MouseDown)
-                m_QuellinView->touchesBegan(touches, touches);
+                m_Touches.mouseDown(x, y, event.ctrl, now);
             else if (event.kind == plat::HostEvent::Kind::MouseMove)
-                m_QuellinView->touchesMoved(touches, touches);
+                m_Touches.mouseMove(x, y, now);
             else
-            {
-                m_MouseDown = false;
-                m_QuellinView->touchesEnded(touches, touches);
-            }
+                m_Touches.mouseUp(x, y, now);
             break;
         }
     }

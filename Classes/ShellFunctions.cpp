@@ -118,14 +118,4 @@ float ShellGetScreenDensity()
     return plat::Device::screenDensity();
 }
 
-// Game controllers come with the host's input (SDL); none are attached here.
-int32_t ShellGetJoystickCount()
-{
-    return 0;
-}
-
-void ShellGetJoystickName(int32_t, char* buffer, int32_t bufferSize)
-{
-    if (buffer != nullptr && bufferSize > 0)
-        std::snprintf(buffer, static_cast<size_t>(bufferSize), "%s", "unknown");
-}
+// Game controllers: Classes/Sensors.cpp.

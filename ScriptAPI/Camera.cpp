@@ -1,6 +1,7 @@
 #include "ScriptAPI/Camera.h"
 
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/RenderTexture.h"
 #include "ScriptAPI/Shader.h"
 #include "ScriptAPI/Texture.h"
 #include "scriptrt/ICall.h"
@@ -103,6 +104,12 @@ int32_t Camera::get_pixelHeight()
 {
     return SCRIPT_ICALL("QuellinEngine.Camera::get_pixelHeight()", int32_t(Camera*))(this);
 }
+Ref<RenderTexture> Camera::get_targetTexture()
+{
+    return Ref<RenderTexture>(
+        SCRIPT_ICALL("QuellinEngine.Camera::get_targetTexture()", RenderTexture * (Camera*))(this));
+}
+
 CameraClearFlags Camera::get_clearFlags()
 {
     return SCRIPT_ICALL("QuellinEngine.Camera::get_clearFlags()", CameraClearFlags(Camera*))(this);

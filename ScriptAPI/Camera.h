@@ -23,6 +23,7 @@ class GameObject;
 class Camera;
 class Shader;
 class Texture;
+class RenderTexture;
 
 enum class RenderingPath : int32_t
 {
@@ -100,6 +101,8 @@ public:
     void set_cullingMask(int32_t value);
     int32_t get_eventMask();
     void set_eventMask(int32_t value);
+    // The render texture the camera draws into; null when it draws to the screen.
+    Ref<RenderTexture> get_targetTexture();
     int32_t get_pixelWidth();
     int32_t get_pixelHeight();
     CameraClearFlags get_clearFlags();

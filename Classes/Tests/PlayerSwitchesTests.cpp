@@ -231,3 +231,82 @@ TEST(PlayerSwitches, InputScriptRemoteNotificationsCarryTheirPayloads)
     EXPECT_NE(error.find("does not hold a dictionary"), std::string::npos) << error;
     fs::remove_all(folder);
 }
+
+TEST(PlayerSwitches, InputScriptDeviceLinesAreReadAndBadOnesSkippedWithTheirNumber)
+{
+    const std::string script = testing::TempDir() + "quellin-input-devices.txt";
+    {
+        std::ofstream file(script);
+        file << "20 touch-up 1 120 200\n"
+                "10 touch-down 1 120.5 200\n"
+                "11 touch-move 1 x 200\n"
+                "12 text \"caf\xc3\xa9 \\\"quoted\\\"\"\n"
+                "13 text \"\xff\xfe\"\n"
+                "14 key return\n"
+                "15 key tab\n"
+                "16 controller-add basic\n"
+                "17 axis 1 1 -0.5\n"
+                "18 axis 1 28 0.5\n"
+                "19 button 2 17 1\n"
+                "21 touch-down -3 1 1\n"
+                "22 location 48.85 2.35\n"
+                "23 accel 0 0 -1 4\n";
+    }
+    PlayerSwitches switches;
+    std::string error;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Parse({"-input-script", script.c_str()}, switches, error)) << error;
+    const std::string reported = testing::internal::GetCapturedStderr();
+    for (const char* line : {"line 3:", "line 5: the text is not UTF-8", "line 7:", "line 10: axis out of range",
+                             "line 11: button out of range", "line 12: finger id out of range", "line 14:"})
+        EXPECT_NE(reported.find(std::string("bad -input-script ") + line), std::string::npos) << line;
+    std::vector<std::string> kept;
+    for (const PlayerSwitches::InputEvent& event : switches.inputEvents)
+        kept.push_back(std::to_string(event.frame) + " " + event.command);
+    // In frame order, whatever the order of the lines.
+    EXPECT_EQ(kept, (std::vector<std::string>{"10 touch-down", "12 text", "14 key", "16 controller-add", "17 axis",
+                                              "20 touch-up", "22 location"}));
+    EXPECT_EQ(switches.inputEvents[0].x, 120.5);
+    EXPECT_EQ(switches.inputEvents[1].text, "caf\xc3\xa9 \"quoted\"");
+    EXPECT_EQ(switches.inputEvents[3].text, "basic");
+    EXPECT_EQ(switches.inputEvents[4].x, -0.5);
+    EXPECT_EQ(switches.inputEvents[4].lineNumber, 9);
+    std::remove(script.c_str());
+}
+
+TEST(PlayerSwitches, SensorReplayAndLocation)
+{
+    const std::string replay = testing::TempDir() + "quellin-sensor-replay.txt";
+    {
+        std::ofstream file(replay);
+        file << "# frame kind values\n"
+                "20 heading 90\n"
+                "10 accel 0 -1 0\n"
+                "11 accel 0 x 0\n"
+                "12 wind 3\n"
+                "13 location 95 0\n"
+                "14 gyro 0.1 0 0\n";
+    }
+    PlayerSwitches switches;
+    std::string error;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Parse({"-sensor-replay", replay.c_str(), "-location", "48.85,2.35"}, switches, error)) << error;
+    const std::string reported = testing::internal::GetCapturedStderr();
+    for (const char* line : {"bad -sensor-replay line 4:", "bad -sensor-replay line 5: unknown kind wind",
+                             "bad -sensor-replay line 6: location out of range"})
+        EXPECT_NE(reported.find(line), std::string::npos) << line << "\n" << reported;
+    ASSERT_EQ(switches.sensorReplay.size(), 3u);
+    EXPECT_EQ(switches.sensorReplay[0].kind, "accel");
+    EXPECT_EQ(switches.sensorReplay[0].b, -1.0);
+    EXPECT_EQ(switches.sensorReplay[1].kind, "gyro");
+    EXPECT_EQ(switches.sensorReplay[2].frame, 20);
+    EXPECT_TRUE(switches.hasLocation);
+    EXPECT_EQ(switches.latitude, 48.85);
+    for (const char* bad : {"48.85", "91,0", "1,2,3", "a,b"})
+    {
+        EXPECT_FALSE(Parse({"-location", bad}, switches, error)) << bad;
+        EXPECT_EQ(error.rfind("bad -location value", 0), 0u) << error;
+    }
+    EXPECT_FALSE(Parse({"-sensor-replay", "/nonexistent/replay"}, switches, error));
+    std::remove(replay.c_str());
+}

@@ -1,4 +1,5 @@
 #include "Classes/QuellinAppController.h"
+#include "Classes/Sensors.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,9 @@ protected:
         std::vector<std::string> kept;
         for (const std::string& call : EngineFakeRecorder().calls())
         {
-            bool skip = false;
+            // Accelerometer samples reach the engine from their queue's thread, at any point of a
+            // trace.
+            bool skip = call.rfind("QuellinAccelerationSample(", 0) == 0;
             for (const char* name : skipped)
                 skip = skip || call.rfind(std::string(name) + "(", 0) == 0;
             if (!skip)
@@ -94,10 +97,10 @@ TEST_F(QuellinAppControllerTest, StartComesOneTurnAfterBecomeActiveAndOnlyOnce)
     turn();
     turn();
     EXPECT_EQ(EngineFakeRecorder().count("QuellinStartGraphics"), 1u);
-    EXPECT_EQ(
-        callsWithout({"QuellinLaunchEngine"}),
-        (std::vector<std::string>{"QuellinSelectRenderingAPIs(3)", "QuellinStartGraphics(false)",
-                                  "QuellinStartFirstScene()", "ShellTargetFrameRate()", "QuellinApplyFocus(true)"}));
+    EXPECT_EQ(callsWithout({"QuellinLaunchEngine"}),
+              (std::vector<std::string>{"QuellinSelectRenderingAPIs(3)", "QuellinStartGraphics(false)",
+                                        "ShellAccelerometerFrequency()", "QuellinStartFirstScene()",
+                                        "ShellTargetFrameRate()", "QuellinApplyFocus(true)"}));
     EXPECT_NE(controller->displayLink(), nullptr);
 }
 
@@ -134,12 +137,16 @@ TEST_F(QuellinAppControllerTest, ResignWithSuspendBehaviourRunsOneFrameThenPause
 {
     start();
     controller->willResignActive();
-    EXPECT_EQ(callsWithout({}),
-              (std::vector<std::string>{"QuellinApplyFocus(false)", "QuellinIsApplicationPaused()",
-                                        "ShellAppInBackgroundBehavior()", "QuellinQueuePauseMessage()",
-                                        "QuellinUpdateKeyboard()", "QuellinIsApplicationPaused()", "QuellinFeedInput()",
-                                        "QuellinRunFrame()", "QuellinPause(1)"}));
+    // The frame's sensor readings come before its input; their order is the sensors' own.
+    EXPECT_EQ(
+        callsWithout({"QuellinSetGyroRotationRate", "QuellinSetGyroRotationRateUnbiased", "QuellinSetUserAcceleration",
+                      "QuellinSetGravity", "QuellinSetAttitude", "QuellinAccelerationSample"}),
+        (std::vector<std::string>{"QuellinApplyFocus(false)", "QuellinIsApplicationPaused()",
+                                  "ShellAppInBackgroundBehavior()", "QuellinQueuePauseMessage()",
+                                  "QuellinUpdateKeyboard()", "QuellinIsApplicationPaused()", "QuellinFeedInput()",
+                                  "QuellinRunFrame()", "QuellinPause(1)"}));
     // Inactive: the link keeps ticking but no frame runs.
+    ShellWaitForAccelerometer();
     EngineFakeRecorder().clearCalls();
     runFor(0.5);
     EXPECT_EQ(EngineFakeRecorder().count("QuellinRunFrame"), 0u);
@@ -165,8 +172,12 @@ TEST_F(QuellinAppControllerTest, ResignWhilePausedStaysPausedAndBackgroundBehavi
     EngineFakeRecorder().reset();
     EngineFakeRecorder().setAnswer("ShellAppInBackgroundBehavior", Value::numberWithInt(2));
     controller->willResignActive();
-    EXPECT_EQ(callsWithout({}), (std::vector<std::string>{"QuellinApplyFocus(false)", "QuellinIsApplicationPaused()",
-                                                          "ShellAppInBackgroundBehavior()"}));
+    // The frame's sensor readings come before its input; their order is the sensors' own.
+    EXPECT_EQ(
+        callsWithout({"QuellinSetGyroRotationRate", "QuellinSetGyroRotationRateUnbiased", "QuellinSetUserAcceleration",
+                      "QuellinSetGravity", "QuellinSetAttitude", "QuellinAccelerationSample"}),
+        (std::vector<std::string>{"QuellinApplyFocus(false)", "QuellinIsApplicationPaused()",
+                                  "ShellAppInBackgroundBehavior()"}));
 }
 
 TEST(QuellinAppControllerPacing, FrameIntervalForRate)

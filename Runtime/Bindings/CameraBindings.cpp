@@ -10,6 +10,11 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicsQuery.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Physics2DQuery.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -315,15 +320,30 @@ bool Camera_Internal_RenderToCubemapTexture(ScriptingObjectPtr self, ScriptingOb
     return Camera::RenderToCubemap(camera, dynamic_cast<Texture*>(ScriptingObjectGetCachedPtr(target)), faceMask);
 }
 
-// No physics module publishes a ray-test interface to cameras yet: the mouse-event ray tests
-// answer that nothing was hit.
-ScriptingObjectPtr Camera_RaycastTry(ScriptingObjectPtr, const Ray*, float, int32_t, int32_t)
+// The mouse-event ray tests: the game object of the nearest collider the ray meets within the
+// distance on the mask's layers, or null.
+ScriptingObjectPtr Camera_RaycastTry(ScriptingObjectPtr, const Ray* ray, float distance, int32_t layerMask,
+                                     int32_t triggers)
 {
-    return nullptr;
+    const float length = Magnitude(ray->direction);
+    if (!(length > 1e-5f))
+        return nullptr;
+    RaycastHit hit;
+    if (!PhysicsQuery::Raycast(ray->origin, ray->direction / length, distance, static_cast<uint32_t>(layerMask),
+                               triggers, hit) ||
+        hit.collider == nullptr)
+        return nullptr;
+    GameObject* owner = hit.collider->GetGameObjectPtr();
+    return owner != nullptr ? GetOrCreateScriptingWrapper(owner) : nullptr;
 }
-ScriptingObjectPtr Camera_RaycastTry2D(ScriptingObjectPtr, const Ray*, float, int32_t)
+ScriptingObjectPtr Camera_RaycastTry2D(ScriptingObjectPtr, const Ray* ray, float distance, int32_t layerMask)
 {
-    return nullptr;
+    RaycastHit2D hit;
+    if (Physics2D::GetRayIntersectionNonAlloc(*ray, distance, static_cast<uint32_t>(layerMask), &hit, 1) < 1 ||
+        hit.collider == nullptr)
+        return nullptr;
+    GameObject* owner = hit.collider->GetGameObjectPtr();
+    return owner != nullptr ? GetOrCreateScriptingWrapper(owner) : nullptr;
 }
 } // namespace
 

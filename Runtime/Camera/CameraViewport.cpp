@@ -2,6 +2,7 @@
 // conversions between world, screen and viewport coordinates.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
@@ -135,17 +136,43 @@ bool Camera::IsValidToRender() const
 
 namespace
 {
+// The inverse of a camera matrix. Screen rays are cast every frame through the same few cameras,
+// whose matrices rarely change: the last few inverses are kept by their matrix (an inverse
+// depends on nothing else), per thread.
+const Matrix4x4f& CachedInverse(const Matrix4x4f& matrix)
+{
+    struct Entry
+    {
+        Matrix4x4f source;
+        Matrix4x4f inverse;
+        bool valid = false;
+    };
+    static constexpr int kEntries = 8;
+    thread_local Entry s_Entries[kEntries];
+    thread_local int s_Next = 0;
+    for (Entry& entry : s_Entries)
+        if (entry.valid && std::memcmp(&entry.source, &matrix, sizeof(Matrix4x4f)) == 0)
+            return entry.inverse;
+    Entry& entry = s_Entries[s_Next];
+    s_Next = (s_Next + 1) % kEntries;
+    entry.source = matrix;
+    Matrix4x4f::Invert_Full(matrix, entry.inverse);
+    entry.valid = true;
+    return entry.inverse;
+}
+
 Vector3f Forward(Camera& camera)
 {
-    const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
+    // The camera-to-world matrix is the inverse of the world-to-camera one.
+    const Matrix4x4f& cameraToWorld = CachedInverse(camera.GetWorldToCameraMatrix());
     return -cameraToWorld.GetAxisZ();
 }
 
-// False when the unprojection fails.
-bool Unproject(Camera& camera, const RectInt& r, float x, float y, float distance, Vector3f& out)
+// False when the unprojection fails. `inverse` is the inverse of the camera's world-to-clip matrix
+// and `forward` its Forward.
+bool Unproject(Camera& camera, const Matrix4x4f& inverse, const Vector3f& forward, const RectInt& r, float x, float y,
+               float distance, Vector3f& out)
 {
-    Matrix4x4f inverse;
-    Matrix4x4f::Invert_Full(camera.GetWorldToClipMatrix(), inverse);
     const float nx = (x - r.x) * 2.0f / r.width - 1.0f;
     const float ny = (y - r.y) * 2.0f / r.height - 1.0f;
     const float qx = inverse.Get(0, 0) * nx + inverse.Get(0, 1) * ny + inverse.Get(0, 2) * 0.95f + inverse.Get(0, 3);
@@ -156,7 +183,6 @@ bool Unproject(Camera& camera, const RectInt& r, float x, float y, float distanc
         return false;
     const Vector3f P(qx / qw, qy / qw, qz / qw);
     const Vector3f position = camera.GetPosition();
-    const Vector3f forward = Forward(camera);
     const float e = Dot(P - position, forward);
     if (std::fabs(e) < 1e-6f)
         return false;
@@ -167,6 +193,13 @@ bool Unproject(Camera& camera, const RectInt& r, float x, float y, float distanc
     else
         out = P - forward * (e - distance);
     return true;
+}
+
+bool Unproject(Camera& camera, const RectInt& r, float x, float y, float distance, Vector3f& out)
+{
+    Matrix4x4f inverse;
+    Matrix4x4f::Invert_Full(camera.GetWorldToClipMatrix(), inverse);
+    return Unproject(camera, inverse, Forward(camera), r, x, y, distance, out);
 }
 } // namespace
 
@@ -221,13 +254,16 @@ Vector3f Camera::ScreenToWorldPoint(const Vector3f& p)
 Ray Camera::ScreenPointToRay(const Vector2f& p)
 {
     const RectInt R = GetScreenViewportRectInt();
+    // Both points unproject through the same inverse and forward axis: each is computed once.
+    const Matrix4x4f& inverse = CachedInverse(GetWorldToClipMatrix());
+    const Vector3f forward = Forward(*this);
     Vector3f origin;
-    if (!Unproject(*this, R, p.x, p.y, m_NearClip, origin))
+    if (!Unproject(*this, inverse, forward, R, p.x, p.y, m_NearClip, origin))
         return Ray(GetPosition(), Vector3f(0, 0, 1));
     if (m_Orthographic)
-        return Ray(origin, Normalize(Forward(*this)));
+        return Ray(origin, Normalize(forward));
     Vector3f far;
-    if (!Unproject(*this, R, p.x, p.y, m_NearClip + 1000.0f, far))
+    if (!Unproject(*this, inverse, forward, R, p.x, p.y, m_NearClip + 1000.0f, far))
         return Ray(GetPosition(), Vector3f(0, 0, 1));
     return Ray(origin, Normalize(far - origin));
 }

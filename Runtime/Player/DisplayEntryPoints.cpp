@@ -15,6 +15,7 @@
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/ScreenManagerIPhone.h"
 #include "Runtime/Player/ShellDeferredEvents.h"
+#include "Runtime/Player/TouchInput.h"
 
 void QuellinSurfaceReplaced(uint32_t framebuffer, int32_t width, int32_t height)
 {
@@ -44,9 +45,15 @@ bool QuellinNoDepthStencilSetting()
     return settings != nullptr && settings->m_DisableDepthAndStencilBuffers;
 }
 
-// The engine's touch processing is not built yet: the views' touches stop here.
-void QuellinForwardTouches(int32_t, const QuellinTouchRecord*, int32_t, const QuellinTouchRecord*, int32_t)
+void QuellinSetViewTouchProcessing(const void* view, int32_t mode)
 {
+    SetViewTouchProcessing(view, mode);
+}
+
+void QuellinForwardTouches(int32_t phase, const QuellinTouchRecord* changed, int32_t changedCount,
+                           const QuellinTouchRecord* all, int32_t allCount)
+{
+    ProcessTouchEvents(phase, changed, changedCount, all, allCount);
 }
 
 void QuellinPublishDisplayList(const void* const* handles, int32_t count)

@@ -8,6 +8,8 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Utilities/UnicodeConversion.h"
 #include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/TouchInput.h"
+#include "Runtime/Player/TouchScreenKeyboard.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "scriptrt/String.h"
@@ -336,6 +338,22 @@ bool Input_get_touchSupported()
     return true;
 }
 
+int32_t Input_get_touchCount()
+{
+    return static_cast<int32_t>(GetTouchCount());
+}
+
+void Input_INTERNAL_CALL_GetTouch(int32_t index, TouchRecord* out)
+{
+    if (index < 0 || static_cast<uint32_t>(index) >= GetTouchCount())
+        RaiseArgumentException("Index out of bounds.");
+    const InputManager* input = GetInputManager();
+    TouchRecord touch;
+    if (input == nullptr || !input->GetTouch(index, touch))
+        RaiseQuellinException("Internal error.");
+    *out = touch;
+}
+
 int32_t Input_get_imeCompositionMode()
 {
     const InputManager* input = GetInputManager();
@@ -389,6 +407,9 @@ void RegisterInputInternalCalls()
     RegisterInternalCall("QuellinEngine.Input::get_mousePresent", &Input_get_mousePresent);
     RegisterInternalCall("QuellinEngine.Input::get_inputString", &Input_get_inputString);
     RegisterInternalCall("QuellinEngine.Input::get_touchSupported", &Input_get_touchSupported);
+    RegisterTouchScreenKeyboardInternalCalls();
+    RegisterInternalCall("QuellinEngine.Input::get_touchCount", &Input_get_touchCount);
+    RegisterInternalCall("QuellinEngine.Input::INTERNAL_CALL_GetTouch", &Input_INTERNAL_CALL_GetTouch);
     RegisterInternalCall("QuellinEngine.Input::get_imeCompositionMode", &Input_get_imeCompositionMode);
     RegisterInternalCall("QuellinEngine.Input::set_imeCompositionMode", &Input_set_imeCompositionMode);
     RegisterInternalCall("QuellinEngine.Input::get_compositionString", &Input_get_compositionString);

@@ -27,6 +27,7 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 
 class InputManager;
+struct TouchRecord;
 
 // Key codes: 0 is none, 1-569 are keys, mouse buttons (323-329) and joystick buttons (330-569).
 enum : int32_t
@@ -225,6 +226,12 @@ public:
     bool IsQuitNow() const { return m_QuitNow; }
     bool GetSimulateMouseWithTouches() const { return m_SimulateMouseWithTouches; }
     void SetSimulateMouseWithTouches(bool simulate) { m_SimulateMouseWithTouches = simulate; }
+    // Snapshot entry `index` of this frame's touches (TouchInput.h); false, and nothing copied,
+    // outside the snapshot.
+    bool GetTouch(int32_t index, TouchRecord& out) const;
+    // The mouse from this frame's touches: fingers down hold mouse buttons 0-2, their mean
+    // position is the pointer, and the matching GUI events are queued for the display.
+    void SimulateMouseWithTouches(int32_t display);
 
     // ---- Per frame ------------------------------------------------------------------------------
     // Row 0 = per axis the value of largest magnitude over joysticks 1-11 (the lowest joystick wins

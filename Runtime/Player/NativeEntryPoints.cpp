@@ -30,6 +30,8 @@
 #include "Runtime/Player/ScreenManagerIPhone.h"
 #include "Runtime/Player/ShellDeferredEvents.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/TouchInput.h"
+#include "Runtime/Player/TouchScreenKeyboard.h"
 #include "Runtime/Textures/Splash/SplashScreenSequence.h"
 
 namespace
@@ -90,6 +92,21 @@ void QuellinStartProcess(int argc, const char* const* argv)
     options.argv = argv;
     options.applicationShellLink = PlayerApplicationShellLink();
     SetWebRequestShellLink(QUELLIN_WEB_REQUEST_SHELL_LINK);
+    KeyboardShellLink keyboard;
+    keyboard.setParams = &ShellKeyboardSetParams;
+    keyboard.show = &ShellKeyboardShow;
+    keyboard.hide = &ShellKeyboardHide;
+    keyboard.setText = &ShellKeyboardSetText;
+    keyboard.getText = &ShellKeyboardGetText;
+    keyboard.isActive = &ShellKeyboardIsActive;
+    keyboard.isDone = &ShellKeyboardIsDone;
+    keyboard.wasCanceled = &ShellKeyboardWasCanceled;
+    keyboard.setInputHidden = &ShellKeyboardSetInputHidden;
+    keyboard.isInputHidden = &ShellKeyboardIsInputHidden;
+    keyboard.getArea = &ShellKeyboardGetArea;
+    SetKeyboardShellLink(keyboard);
+    // Each touch update ends by reading the game controllers.
+    SetGameControllerPoll(&ShellUpdateJoysticks);
     PlayerEarlyInitialize();
     ParseGfxThreadingOptions();
 }
@@ -156,6 +173,7 @@ void QuellinStartGraphics(bool forceDirect)
         screen->GetLowerResBlitTexture();
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
+    ResetTouchInput();
     // The splash sequence keeps time only: frames and input wait until it is done.
     if (IsSplashScreenEnabled())
         BeginSplashScreen();
@@ -179,8 +197,13 @@ void QuellinFeedInput()
         return;
     if (!IsSplashScreenDone())
         return;
+    // Touches that arrived during the splash screen are dropped with it.
     if (!s_FirstInputDone)
+    {
         s_FirstInputDone = true;
+        ResetTouchInput();
+    }
+    UpdateTouchFrame();
 }
 
 void QuellinRunFrame()
@@ -216,6 +239,7 @@ void QuellinShutdownEngine()
     if (s_ShutDown)
         return;
     s_ShutDown = true;
+    ShutdownTouchInput();
     PlayerCleanup(true);
     SetDisplayCountFunction(nullptr);
     StopEngineGraphicsDevice();
@@ -287,6 +311,9 @@ void QuellinStoreJoystickAxis(int32_t joystick, int32_t axis, float value)
 
 void QuellinStoreKeyState(int32_t keyCode, bool down)
 {
+    // Code 0 is no key: a name the table does not hold comes as 0 and sets nothing.
+    if (keyCode == kKeyCodeNone)
+        return;
     if (InputManager* input = GetInputManager())
         input->SetKeyState(keyCode, down);
 }

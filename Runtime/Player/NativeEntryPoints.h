@@ -42,10 +42,6 @@ void InvokeCallbackArrayWithBool(CallbackArray<bool>& callbacks, bool value);
 // QuellinQueryTargetResolution answers 0 without a screen manager; QuellinWantedOrientation the
 // current orientation while automatic rotation (5) is requested (the view queries are declared
 // with the seam).
-void QuellinStoreJoystickAxis(int32_t joystick, int32_t axis, float value);
-void QuellinStoreKeyState(int32_t keyCode, bool down);
-// 0 for a missing or empty name and for one the key names do not hold.
-int32_t QuellinKeyCodeForName(const char* name);
 // Every console print goes to the handler first; it goes on to standard output only when the
 // handler answers true. Null removes it.
 typedef bool QuellinLogWriter(LogType type, const char* format, va_list args);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Assets/Loading/PreloadManager.h"
+#include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/BackgroundJobQueue.h"
 #include "Runtime/Assets/WebRequest/WWW.h"
 #include "Runtime/Camera/QualitySettings.h"
@@ -16,6 +17,10 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Player/GUIEventQueue.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingCall.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/RenderFrame.h"
 #include "Runtime/Player/ScreenManager.h"
@@ -127,6 +132,30 @@ void InputEndFramePhase()
 {
     if (InputManager* input = GetInputManager())
         input->EndFrame();
+}
+
+// Mouse messages to the game objects' scripts, when the build uses them; render-texture cameras
+// never take part.
+void SendMouseEventsPhase()
+{
+    if (!IsWorldPlayingThisFrame() || !IsScriptingRuntimeInitialized())
+        return;
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (build == nullptr || !build->m_UsesOnMouseEvents)
+        return;
+    ScriptingMethodPtr method = GetCommonScriptingClasses().sendMouseEvents_DoSendMouseEvents;
+    if (method == nullptr)
+        return;
+    ScriptingCall call(method);
+    call.Arguments().AddInt(1);
+    ScriptingExceptionPtr exception = nullptr; // logged by the call
+    call.Invoke(&exception, false);
+}
+
+// Events no GUI dispatch used do not carry over into the next frame.
+void GUIEventQueueClearPhase()
+{
+    GetGUIEventQueue().Clear();
 }
 
 void TextFieldInputResetPhase()
@@ -297,6 +326,7 @@ void InstallPlayerLoopCallbacks()
     PlayerLoopCallbacks[34] = &FixedBehaviourPhase;
     PlayerLoopCallbacks[41] = &FixedDelayedCallsPhase;
     PlayerLoopCallbacks[44] = &SaveTextFieldInputPhase;
+    PlayerLoopCallbacks[46] = &SendMouseEventsPhase;
     PlayerLoopCallbacks[49] = &BehaviourPhase;
     PlayerLoopCallbacks[51] = &DynamicDelayedCallsPhase;
     PlayerLoopCallbacks[61] = &LateBehaviourPhase;
@@ -312,6 +342,7 @@ void InstallPlayerLoopCallbacks()
     PlayerLoopCallbacks[84] = &EndAndPresentPhase;
     PlayerLoopCallbacks[87] = &ApplyResolutionPhase;
     PlayerLoopCallbacks[88] = &InputEndFramePhase;
+    PlayerLoopCallbacks[89] = &GUIEventQueueClearPhase;
     PlayerLoopCallbacks[91] = &TextFieldInputResetPhase;
     PlayerLoopCallbacks[94] = &MemoryMaintenancePhase;
     PlayerLoopCallbacks[97] = &ResetFrameStatsPhase;

@@ -32,9 +32,3 @@ int32_t ShellAccelerometerFrequency()
     const PlayerSettings* settings = GetPlayerSettings();
     return settings != nullptr ? settings->m_AccelerometerFrequency : 60;
 }
-
-// The on-screen keyboard is not part of this player yet: no show request can be pending, and the
-// flag is left for the keyboard to take once it exists.
-void QuellinUpdateKeyboard()
-{
-}

@@ -411,3 +411,35 @@ TEST_F(PlayerProgram, GameCenterRunSignsInReportsAndWritesTheFile)
               std::string::npos)
         << result.output;
 }
+
+TEST_F(PlayerProgram, AHeadlessTapOnAColliderSendsItsMouseMessagesInOrderAndTheKeyboardTakesTypedText)
+{
+    program = QUELLIN_TOUCH_TEST_PLAYER;
+    // The default screen is 1334 x 750 pixels: the tap is at its centre, where the module's capsule
+    // is. A malformed line is reported with its number and the run goes on.
+    std::ofstream(m_Folder / "input.txt") << "10 touch-down 1 667 375\n"
+                                             "11 touch-move 1 nowhere\n"
+                                             "12 touch-up 1 667 375\n"
+                                             "14 text \" ahoy\"\n"
+                                             "16 key return\n"
+                                             "17 controller-add\n"
+                                             "18 button 1 0 1\n";
+    const ProgramRun result = run({"-bundle", bundle().string(), "-container", container().string(), "-headless",
+                                   "-frames", "20", "-input-script", (m_Folder / "input.txt").string()});
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::vector<std::string> lines = Lines(result.output);
+    EXPECT_TRUE(InOrder(lines, {"touch: screen 1334x750", "touch: OnMouseDown", "touch: finger 0 Began at 667,375",
+                                "touch: finger 0 Stationary", "touch: OnMouseUpAsButton", "touch: OnMouseUp",
+                                "touch: finger 0 Ended at 667,375"}))
+        << result.output;
+    EXPECT_EQ(CountLines(lines, "touch: OnMouseDown"), 1u) << result.output;
+    EXPECT_EQ(CountLines(lines, "touch: OnMouseUp"), 1u) << result.output;
+    EXPECT_NE(result.output.find("bad -input-script line 2:"), std::string::npos) << result.output;
+    // The script's keyboard takes the typed text, and Return makes it done.
+    EXPECT_TRUE(InOrder(lines, {"touch: keyboard 'ship' done false canceled false",
+                                "touch: keyboard 'ship ahoy' done false canceled false",
+                                "touch: keyboard 'ship ahoy' done true canceled false"}))
+        << result.output;
+    // A virtual game controller's A button reaches the script as its joystick button.
+    EXPECT_EQ(CountLines(lines, "touch: joystick 1 button 14 down"), 1u) << result.output;
+}

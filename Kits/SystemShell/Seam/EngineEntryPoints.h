@@ -61,7 +61,19 @@ struct QuellinTouchRecord
     float x, y;
     double timestamp;
     int32_t tapCount;
+    // The location of the touch's previous event (a new touch: its location).
+    float previousX = 0.0f, previousY = 0.0f;
+    // The view the touch is on (null: the game's view) and that view's bounds in the units of x
+    // and y (0: the engine's screen size, so x and y are screen pixels).
+    const void* view = nullptr;
+    float viewWidth = 0.0f, viewHeight = 0.0f;
+    // 0 direct, 1 indirect, 2 stylus; force and radii as the device measures them (0: none).
+    int32_t type = 0;
+    float force = 0.0f, maximumPossibleForce = 0.0f;
+    float majorRadius = 0.0f, majorRadiusTolerance = 0.0f;
 };
+// Touches on `view`: mode 0 ignored, 1 measured in the main view, any other in the view itself.
+void QuellinSetViewTouchProcessing(const void* view, int32_t mode);
 // The touches that changed (all of one phase) and the event's complete touch set.
 void QuellinForwardTouches(int32_t phase, const QuellinTouchRecord* changed, int32_t changedCount,
                            const QuellinTouchRecord* all, int32_t allCount);
@@ -71,8 +83,30 @@ void QuellinPublishDisplayList(const void* const* handles, int32_t count);
 // Cameras rendering to display `displayIndex` (by their target display) go back to the main one.
 void QuellinDetachCamerasFromDisplay(int32_t displayIndex);
 
+// ---- Sensors, location and game controllers ----------------------------------------------------------
+// One accelerometer sample in g (any thread; the engine keeps the frame's samples).
+void QuellinAccelerationSample(float x, float y, float z, double timestamp);
+// The motion readings of the frame, each replacing the last.
+void QuellinSetGyroRotationRate(float x, float y, float z);
+void QuellinSetGyroRotationRateUnbiased(float x, float y, float z);
+void QuellinSetUserAcceleration(float x, float y, float z);
+void QuellinSetGravity(float x, float y, float z);
+void QuellinSetAttitude(float x, float y, float z, float w);
+// A location fix (seconds since 1970, degrees, metres) and a compass reading (degrees, microtesla).
+void QuellinStoreLocation(double timestamp, float latitude, float longitude, float altitude, float horizontalAccuracy,
+                          float verticalAccuracy);
+void QuellinStoreHeading(float magneticHeading, float trueHeading, float x, float y, float z, double timestamp);
+// Joystick axis `axis` (0-27) of joystick `joystick` (1-11); out of range: ignored.
+void QuellinStoreJoystickAxis(int32_t joystick, int32_t axis, float value);
+// A key (0-569) held or released; out of range: ignored.
+void QuellinStoreKeyState(int32_t keyCode, bool down);
+// 0 for a missing or empty name and for one the key names do not hold.
+int32_t QuellinKeyCodeForName(const char* name);
+
 // Player settings the shell reads (main thread, after QuellinLaunchEngine).
 // "iosAppInBackgroundBehavior": 0 suspend, 1 exit, 2 or more keep running without focus.
 int32_t ShellAppInBackgroundBehavior();
 // The target frame rate for the display link: below 1 gives 30, above 60 gives 60.
 int32_t ShellTargetFrameRate();
+// "accelerometerFrequency": samples per second, 0 for none (60 before the settings load).
+int32_t ShellAccelerometerFrequency();

@@ -53,8 +53,29 @@ void ShellSetIdleTimerEnabled(bool enabled);
 float ShellGetScreenDensity();
 // The connected game controllers: their count, and the name of controller `index` written into
 // `buffer` (always terminated; "unknown" for an index without a controller).
+// The controllers read and reported to the engine (the end of each input update).
+void ShellUpdateJoysticks();
 int32_t ShellGetJoystickCount();
 void ShellGetJoystickName(int32_t index, char* buffer, int32_t bufferSize);
+
+// ---- On-screen keyboard -----------------------------------------------------------------------------
+// A keyboard request (type 0-7 and the four flags, texts in UTF-8; null text is empty): the shell's
+// keyboard takes it at once and shows at ShellKeyboardShow. The set-params, set-text and get-text
+// calls create the shell's keyboard; the others do nothing (or answer false, zero) without one.
+void ShellKeyboardSetParams(int32_t keyboardType, bool autocorrection, bool multiline, bool secure, bool alert,
+                            const char* text, const char* placeholder);
+void ShellKeyboardShow();
+void ShellKeyboardHide();
+void ShellKeyboardSetText(const char* text);
+// The text (the opening text after a cancel) in UTF-8; valid until the next call.
+const char* ShellKeyboardGetText();
+bool ShellKeyboardIsActive();
+bool ShellKeyboardIsDone();
+bool ShellKeyboardWasCanceled();
+void ShellKeyboardSetInputHidden(bool hidden);
+bool ShellKeyboardIsInputHidden();
+// The area the keyboard and its input cover, in the main display's pixels (y from the top).
+void ShellKeyboardGetArea(float* x, float* y, float* width, float* height);
 
 // ---- Web requests ----------------------------------------------------------------------------------
 // One connection delegate per web request, over the platform kit's URL connections. The

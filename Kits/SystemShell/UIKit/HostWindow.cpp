@@ -241,7 +241,17 @@ void HostWindow::pumpEvents(const std::function<void(const HostEvent&)>& handler
             case SDL_KEYDOWN:
                 if (event.key.repeat == 0)
                     deliver = hotkeyForKey(event.key.keysym.sym, event.key.keysym.mod, out);
+                if (!deliver && (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER))
+                    out.kind = HostEvent::Kind::KeyReturn, deliver = true;
+                else if (!deliver && event.key.keysym.sym == SDLK_ESCAPE)
+                    out.kind = HostEvent::Kind::KeyEscape, deliver = true;
                 out.windowId = event.key.windowID;
+                break;
+            case SDL_TEXTINPUT:
+                out.kind = HostEvent::Kind::TextInput;
+                out.text = event.text.text;
+                out.windowId = event.text.windowID;
+                deliver = true;
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
@@ -252,6 +262,7 @@ void HostWindow::pumpEvents(const std::function<void(const HostEvent&)>& handler
                     out.x = event.button.x;
                     out.y = event.button.y;
                     out.windowId = event.button.windowID;
+                    out.ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
                     deliver = true;
                 }
                 break;
@@ -262,6 +273,7 @@ void HostWindow::pumpEvents(const std::function<void(const HostEvent&)>& handler
                     out.x = event.motion.x;
                     out.y = event.motion.y;
                     out.windowId = event.motion.windowID;
+                    out.ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
                     deliver = true;
                 }
                 break;

@@ -48,11 +48,16 @@ struct HostEvent
         MouseUp,
         FocusLost,
         FocusGained,
+        TextInput, // typed text in `text` (UTF-8)
+        KeyReturn,
+        KeyEscape,
     };
     Kind kind;
     int32_t value = 0;
     double x = 0, y = 0; // window pixels
     uint32_t windowId = 0;
+    bool ctrl = false; // mouse events: a Ctrl key was held
+    std::string text;
 };
 
 class HostWindow : public HostSurface

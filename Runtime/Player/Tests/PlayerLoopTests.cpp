@@ -408,8 +408,8 @@ TEST_F(PlayerLoopTest, InstallFillsThePlayersPhasesAndListsThePositionsStillEmpt
         else
             empty += (empty.empty() ? "" : " ") + std::to_string(index);
     }
-    EXPECT_EQ(filled, (std::vector<int>{0,  1,  11, 12, 17, 18, 20, 23, 26, 28, 34, 41, 44, 49, 51, 61,
-                                        62, 64, 67, 75, 78, 79, 80, 82, 84, 87, 88, 91, 94, 97, 98}));
+    EXPECT_EQ(filled, (std::vector<int>{0,  1,  11, 12, 17, 18, 20, 23, 26, 28, 34, 41, 44, 46, 49, 51, 61,
+                                        62, 64, 67, 75, 78, 79, 80, 82, 84, 87, 88, 89, 91, 94, 97, 98}));
     // For reading, not a target: the positions later modules and phases fill.
     std::printf("Player loop positions still empty: %s\n", empty.c_str());
     RecordProperty("EmptyPositions", empty);

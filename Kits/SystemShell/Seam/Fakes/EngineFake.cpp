@@ -1,5 +1,6 @@
 #include "Kits/SystemShell/Seam/Fakes/EngineFake.h"
 
+#include <cstdio>
 #include <string>
 
 using plat::SeamRecorder;
@@ -120,6 +121,91 @@ int32_t ShellTargetFrameRate()
     return EngineFakeRecorder().answer("ShellTargetFrameRate", Value::numberWithInt(30)).intValue();
 }
 
+int32_t ShellAccelerometerFrequency()
+{
+    EngineFakeRecorder().record("ShellAccelerometerFrequency");
+    return EngineFakeRecorder().answer("ShellAccelerometerFrequency", Value::numberWithInt(60)).intValue();
+}
+
+// ---- Sensors, location and game controllers -----------------------------------------------------
+// Each reading is recorded with its values ("%g"); the key code of a name is answered from the
+// test's dictionary "QuellinKeyCodeForName" (name -> code), else 0.
+
+namespace
+{
+std::string Numbers(std::initializer_list<double> values)
+{
+    std::string text;
+    char buffer[32];
+    for (double value : values)
+    {
+        std::snprintf(buffer, sizeof(buffer), "%g", value);
+        text += (text.empty() ? "" : ", ") + std::string(buffer);
+    }
+    return text;
+}
+} // namespace
+
+void QuellinAccelerationSample(float x, float y, float z, double timestamp)
+{
+    EngineFakeRecorder().record("QuellinAccelerationSample", Numbers({x, y, z, timestamp}));
+}
+
+void QuellinSetGyroRotationRate(float x, float y, float z)
+{
+    EngineFakeRecorder().record("QuellinSetGyroRotationRate", Numbers({x, y, z}));
+}
+
+void QuellinSetGyroRotationRateUnbiased(float x, float y, float z)
+{
+    EngineFakeRecorder().record("QuellinSetGyroRotationRateUnbiased", Numbers({x, y, z}));
+}
+
+void QuellinSetUserAcceleration(float x, float y, float z)
+{
+    EngineFakeRecorder().record("QuellinSetUserAcceleration", Numbers({x, y, z}));
+}
+
+void QuellinSetGravity(float x, float y, float z)
+{
+    EngineFakeRecorder().record("QuellinSetGravity", Numbers({x, y, z}));
+}
+
+void QuellinSetAttitude(float x, float y, float z, float w)
+{
+    EngineFakeRecorder().record("QuellinSetAttitude", Numbers({x, y, z, w}));
+}
+
+void QuellinStoreLocation(double timestamp, float latitude, float longitude, float altitude, float horizontalAccuracy,
+                          float verticalAccuracy)
+{
+    EngineFakeRecorder().record("QuellinStoreLocation", Numbers({timestamp, latitude, longitude, altitude,
+                                                                 horizontalAccuracy, verticalAccuracy}));
+}
+
+void QuellinStoreHeading(float magneticHeading, float trueHeading, float x, float y, float z, double timestamp)
+{
+    EngineFakeRecorder().record("QuellinStoreHeading", Numbers({magneticHeading, trueHeading, x, y, z, timestamp}));
+}
+
+void QuellinStoreJoystickAxis(int32_t joystick, int32_t axis, float value)
+{
+    EngineFakeRecorder().record("QuellinStoreJoystickAxis", Numbers({double(joystick), double(axis), value}));
+}
+
+void QuellinStoreKeyState(int32_t keyCode, bool down)
+{
+    EngineFakeRecorder().record("QuellinStoreKeyState", std::to_string(keyCode) + (down ? ", true" : ", false"));
+}
+
+int32_t QuellinKeyCodeForName(const char* name)
+{
+    EngineFakeRecorder().record("QuellinKeyCodeForName", name != nullptr ? name : "(null)");
+    const Value codes = EngineFakeRecorder().answer("QuellinKeyCodeForName", Value::dictionary({}));
+    const Value* code = name != nullptr ? codes.objectForKey(name) : nullptr;
+    return code != nullptr ? code->intValue() : 0;
+}
+
 // ---- Views, surfaces and displays ----------------------------------------------------------------
 
 int32_t QuellinNoteScreenChange(int32_t width, int32_t height, int32_t orientation)
@@ -195,6 +281,12 @@ std::string TouchList(const QuellinTouchRecord* touches, int32_t count)
     return text + "]";
 }
 } // namespace
+
+void QuellinSetViewTouchProcessing(const void* view, int32_t mode)
+{
+    (void)view;
+    EngineFakeRecorder().record("QuellinSetViewTouchProcessing", std::to_string(mode));
+}
 
 void QuellinForwardTouches(int32_t phase, const QuellinTouchRecord* changed, int32_t changedCount,
                            const QuellinTouchRecord* all, int32_t allCount)

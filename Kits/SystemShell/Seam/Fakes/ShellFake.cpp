@@ -119,6 +119,11 @@ float ShellGetScreenDensity()
         ShellFakeRecorder().answer("ShellGetScreenDensity", plat::Value::numberWithDouble(0.0)).doubleValue());
 }
 
+void ShellUpdateJoysticks()
+{
+    ShellFakeRecorder().record("ShellUpdateJoysticks");
+}
+
 int32_t ShellGetJoystickCount()
 {
     ShellFakeRecorder().record("ShellGetJoystickCount");
@@ -136,6 +141,86 @@ void ShellGetJoystickName(int32_t index, char* buffer, int32_t bufferSize)
     if (index >= 0 && static_cast<size_t>(index) < names.count())
         name = names.arrayValue()[static_cast<size_t>(index)].stringValue();
     std::snprintf(buffer, static_cast<size_t>(bufferSize), "%s", name.c_str());
+}
+
+// The keyboard: calls are recorded; queries answer what the test set ("ShellKeyboardIsActive"
+// and the like as numbers, "ShellKeyboardGetText" as a string, "ShellKeyboardGetArea" as an array
+// of four numbers), else false, "" and zero.
+void ShellKeyboardSetParams(int32_t keyboardType, bool autocorrection, bool multiline, bool secure, bool alert,
+                            const char* text, const char* placeholder)
+{
+    ShellFakeRecorder().record("ShellKeyboardSetParams",
+                               std::to_string(keyboardType) + ", " + std::to_string(autocorrection) + ", " +
+                                   std::to_string(multiline) + ", " + std::to_string(secure) + ", " +
+                                   std::to_string(alert) + ", " + (text != nullptr ? text : "(null)") + ", " +
+                                   (placeholder != nullptr ? placeholder : "(null)"));
+}
+
+void ShellKeyboardShow()
+{
+    ShellFakeRecorder().record("ShellKeyboardShow");
+}
+
+void ShellKeyboardHide()
+{
+    ShellFakeRecorder().record("ShellKeyboardHide");
+}
+
+void ShellKeyboardSetText(const char* text)
+{
+    ShellFakeRecorder().record("ShellKeyboardSetText", text != nullptr ? text : "(null)");
+}
+
+const char* ShellKeyboardGetText()
+{
+    static std::string s_Text;
+    ShellFakeRecorder().record("ShellKeyboardGetText");
+    s_Text = ShellFakeRecorder().answer("ShellKeyboardGetText", plat::Value::string("")).stringValue();
+    return s_Text.c_str();
+}
+
+namespace
+{
+bool KeyboardFlag(const char* name)
+{
+    ShellFakeRecorder().record(name);
+    return ShellFakeRecorder().answer(name, plat::Value::numberWithBool(false)).boolValue();
+}
+} // namespace
+
+bool ShellKeyboardIsActive()
+{
+    return KeyboardFlag("ShellKeyboardIsActive");
+}
+
+bool ShellKeyboardIsDone()
+{
+    return KeyboardFlag("ShellKeyboardIsDone");
+}
+
+bool ShellKeyboardWasCanceled()
+{
+    return KeyboardFlag("ShellKeyboardWasCanceled");
+}
+
+void ShellKeyboardSetInputHidden(bool hidden)
+{
+    ShellFakeRecorder().record("ShellKeyboardSetInputHidden", hidden ? "true" : "false");
+}
+
+bool ShellKeyboardIsInputHidden()
+{
+    return KeyboardFlag("ShellKeyboardIsInputHidden");
+}
+
+void ShellKeyboardGetArea(float* x, float* y, float* width, float* height)
+{
+    ShellFakeRecorder().record("ShellKeyboardGetArea");
+    const plat::Value area = ShellFakeRecorder().answer("ShellKeyboardGetArea", plat::Value::array({}));
+    float* out[4] = {x, y, width, height};
+    for (size_t i = 0; i < 4; ++i)
+        if (out[i] != nullptr)
+            *out[i] = i < area.count() ? static_cast<float>(area.arrayValue()[i].doubleValue()) : 0.0f;
 }
 
 // Web requests run for real over the platform kit's connections (tests point them at a
