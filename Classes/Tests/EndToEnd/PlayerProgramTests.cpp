@@ -427,7 +427,7 @@ TEST_F(PlayerProgram, AHeadlessTapOnAColliderSendsItsMouseMessagesInOrderAndTheK
     const ProgramRun result = run({"-bundle", bundle().string(), "-container", container().string(), "-headless",
                                    "-frames", "20", "-input-script", (m_Folder / "input.txt").string()});
     ASSERT_EQ(result.status, 0) << result.output;
-    const std::vector<std::string> lines = Lines(result.output);
+    const std::vector<std::string> lines = SplitLines(result.output);
     EXPECT_TRUE(InOrder(lines, {"touch: screen 1334x750", "touch: OnMouseDown", "touch: finger 0 Began at 667,375",
                                 "touch: finger 0 Stationary", "touch: OnMouseUpAsButton", "touch: OnMouseUp",
                                 "touch: finger 0 Ended at 667,375"}))
