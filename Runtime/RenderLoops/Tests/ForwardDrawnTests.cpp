@@ -576,7 +576,6 @@ TEST_F(ForwardDrawn, LightCommandBuffersRunBeforeAndAfterTheShadowMap)
     EXPECT_EQ(nullptr, FindLightEvents(sun));
 }
 
-
 // The cube's shadow darkens the floor to one side of it; every shadow map goes back to the pool after
 // the frame; with the light's shadows off the same spot is lit.
 TEST_F(ForwardDrawn, SunCastsTheCubeShadowOntoTheFloor)
