@@ -33,8 +33,8 @@ Ref<String> ScreenshotTaker::TakeScreenshot(Ref<String> fileName)
         return String::Empty();
     }
     Ref<String> path = String::Concat(folder, "/"_s, fileName);
-    SCRIPT_ICALL("QuellinEngine.Application::CaptureScreenshot(System.String,System.Int32)",
-                 void(String*, int32_t))(path.get(), superSize);
+    SCRIPT_ICALL("QuellinEngine.Application::CaptureScreenshot(System.String,System.Int32)", void(String*, int32_t))
+    (path.get(), superSize);
     return path;
 }
 } // namespace Screenshot

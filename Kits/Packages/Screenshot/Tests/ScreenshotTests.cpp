@@ -39,9 +39,9 @@ class ScreenshotTest : public testing::Test
 protected:
     void SetUp() override
     {
-        container = std::filesystem::temp_directory_path() /
-                    ("quellin-screenshot-" + std::to_string(getpid()) + "-" +
-                     testing::UnitTest::GetInstance()->current_test_info()->name());
+        container =
+            std::filesystem::temp_directory_path() / ("quellin-screenshot-" + std::to_string(getpid()) + "-" +
+                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(container);
         SetContainerFolder(container.c_str());
         holder = GameObject::New("Camera"_s);
@@ -106,7 +106,9 @@ TEST_F(ScreenshotTest, NoPersistentDataFolderRefusesTheCapture)
     // A file where the container should be: no folder can be made there.
     std::filesystem::create_directories(container);
     const std::filesystem::path blocked = container / "blocked";
-    { std::ofstream(blocked.string()) << "x"; }
+    {
+        std::ofstream(blocked.string()) << "x";
+    }
     SetContainerFolder(blocked.c_str());
     LogRecorder log;
     EXPECT_EQ(taker->TakeScreenshot("shot.png"_s)->get_Length(), 0);
