@@ -31,9 +31,9 @@ class ScreenshotHotkeyTest : public testing::Test
 protected:
     void SetUp() override
     {
-        container = std::filesystem::temp_directory_path() /
-                    ("quellin-hotkey-" + std::to_string(getpid()) + "-" +
-                     testing::UnitTest::GetInstance()->current_test_info()->name());
+        container =
+            std::filesystem::temp_directory_path() / ("quellin-hotkey-" + std::to_string(getpid()) + "-" +
+                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(container);
         SetContainerFolder(container.c_str());
         // The persistent data folder is found through the file system.
@@ -102,7 +102,8 @@ TEST_F(ScreenshotHotkeyTest, TheKeySavesAScreenSizedPngUnderALocalTimeNameAndLog
     EXPECT_EQ(log.lines[0].type, kLogTypeLog);
     std::smatch name;
     const std::string line = log.lines[0].message;
-    ASSERT_TRUE(std::regex_search(line, name, std::regex("Screenshot saved to (.*/Documents/(screenshot-[0-9_-]+\\.png))")))
+    ASSERT_TRUE(
+        std::regex_search(line, name, std::regex("Screenshot saved to (.*/Documents/(screenshot-[0-9_-]+\\.png))")))
         << line;
     EXPECT_EQ(name[1].str(), (container / "Documents" / name[2].str()).string());
 
