@@ -88,11 +88,11 @@ bool FogOfWarImageEffect::PrepareMaterial()
         material = QuellinEngine::Material::New(shader);
         SetHideFlags(material, kHiddenNeverSaved);
     }
-    const Vector4 camera = CameraVector(targetCamera->get_transform()->get_position(),
-                                        QuellinEngine::QualitySettings::get_antiAliasing(),
-                                        QuellinEngine::Application::get_platform());
-    const Vector4 params = FogOfWar::FogParameters(fog->get_transform()->get_position(), fog->worldSize,
-                                                   fog->get_Blend());
+    const Vector4 camera =
+        CameraVector(targetCamera->get_transform()->get_position(), QuellinEngine::QualitySettings::get_antiAliasing(),
+                     QuellinEngine::Application::get_platform());
+    const Vector4 params =
+        FogOfWar::FogParameters(fog->get_transform()->get_position(), fog->worldSize, fog->get_Blend());
     material->SetColor(FogOfWar::UnexploredColorName(), fog->unexploredColor);
     material->SetColor(FogOfWar::ExploredColorName(), fog->exploredColor);
     material->SetTexture(FogOfWar::PreviousTextureName(), fog->get_PreviousTexture());

@@ -188,7 +188,8 @@ TEST_F(FogImageEffect, TheMaterialCarriesTheManagersValuesAndTheCamerasMatrix)
     EXPECT_EQ(camera.w, 0.0f);
     // The inverse matrix undoes projection x view.
     Ref<Camera> c = effect->targetCamera;
-    const Matrix4x4 product = effect->inverseViewProjection * (c->get_projectionMatrix() * c->get_worldToCameraMatrix());
+    const Matrix4x4 product =
+        effect->inverseViewProjection * (c->get_projectionMatrix() * c->get_worldToCameraMatrix());
     for (int32_t row = 0; row < 4; ++row)
         for (int32_t column = 0; column < 4; ++column)
             EXPECT_NEAR(product.get_Item(row, column), row == column ? 1.0f : 0.0f, 1e-3f) << row << "," << column;
