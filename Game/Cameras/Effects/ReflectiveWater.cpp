@@ -36,6 +36,20 @@ Ref<String> Id(int32_t id)
 {
     return String::Concat(scriptrt::Box(id));
 }
+
+// The material properties by number: the step runs every frame.
+struct PropertyIds
+{
+    int32_t strength = QuellinEngine::Shader::PropertyToID(ReflectiveWater::StrengthName());
+    int32_t texture = QuellinEngine::Shader::PropertyToID(ReflectiveWater::ReflectionTextureName());
+    int32_t projection = QuellinEngine::Shader::PropertyToID(ReflectiveWater::ProjectionName());
+};
+
+const PropertyIds& Ids()
+{
+    static const PropertyIds ids;
+    return ids;
+}
 } // namespace
 
 Ref<String> ReflectiveWater::StrengthName()
@@ -100,7 +114,7 @@ void ReflectiveWater::UpdateReflection()
         Ref<QuellinEngine::Shader> shader = material->get_shader();
         if (shader != nullptr)
             shader->set_maximumLOD(ShaderLevel(reflectionEnabled, strength));
-        material->SetFloat(StrengthName(), strength);
+        material->SetFloat(Ids().strength, strength);
     }
     if (!reflectionEnabled)
         return;
@@ -110,22 +124,29 @@ void ReflectiveWater::UpdateReflection()
         return;
     Ref<Camera> camera = CreateReflectionObjects(sourceCamera);
     CopyCameraSettings(sourceCamera, camera);
-    const FrameMatrices m = ComputeFrameMatrices(sourceCamera, camera);
-    camera->set_worldToCameraMatrix(m.worldToCamera);
+    Ref<QuellinEngine::Transform> sourceTransform = sourceCamera->get_transform();
+    const Vector3 sourcePosition = sourceTransform->get_position();
+    // The mirrored view is set while the matrices are made: the clip plane is taken in its space.
+    const FrameMatrices m = ComputeFrameMatrices(sourceCamera, sourcePosition, camera);
     camera->set_projectionMatrix(m.projection);
     camera->set_cullingMask(reflectLayers.m_Mask & ~(1 << kNeverReflectedLayer));
-    Ref<QuellinEngine::Transform> sourceTransform = sourceCamera->get_transform();
-    const Vector3 old = sourceTransform->get_position();
-    Ref<QuellinEngine::Transform> mirror = camera->get_transform();
-    mirror->set_position(m.mirroredPosition);
+    // The mirrored camera's object ends where the source stands, turned by the source's heading
+    // and roll (its explicit view matrix is what it renders with); each frame writes it once.
     const Vector3 e = sourceTransform->get_eulerAngles();
+    Ref<QuellinEngine::Transform> mirror = camera->get_transform();
+    mirror->set_position(sourcePosition);
     mirror->set_eulerAngles(Vector3{0, e.y, e.z});
-    mirror->set_position(old);
-    material->SetTexture(ReflectionTextureName(), S().reflectionTexture);
-    material->SetMatrix(ProjectionName(), m.textureProjection);
+    material->SetTexture(Ids().texture, S().reflectionTexture);
+    material->SetMatrix(Ids().projection, m.textureProjection);
 }
 
 ReflectiveWater::FrameMatrices ReflectiveWater::ComputeFrameMatrices(Ref<Camera> source, Ref<Camera> mirror)
+{
+    return ComputeFrameMatrices(source, source->get_transform()->get_position(), mirror);
+}
+
+ReflectiveWater::FrameMatrices ReflectiveWater::ComputeFrameMatrices(Ref<Camera> source, Vector3 sourcePosition,
+                                                                     Ref<Camera> mirror)
 {
     Ref<QuellinEngine::Transform> t = get_transform();
     const Vector3 pos = t->get_position();
@@ -133,19 +154,20 @@ ReflectiveWater::FrameMatrices ReflectiveWater::ComputeFrameMatrices(Ref<Camera>
     const Vector4 plane{n.x, n.y, n.z, -Vector3::Dot(n, pos) - clipPlaneOffset};
     const Matrix4x4 reflection = ReflectionMatrix(plane);
     FrameMatrices out;
-    out.mirroredPosition = reflection.MultiplyPoint(source->get_transform()->get_position());
+    out.mirroredPosition = reflection.MultiplyPoint(sourcePosition);
     const Matrix4x4 sourceView = source->get_worldToCameraMatrix();
     out.worldToCamera = sourceView * reflection;
     // The clip plane is taken in the mirrored camera's space, so its view is set first.
     mirror->set_worldToCameraMatrix(out.worldToCamera);
-    const Vector4 clip = CameraSpacePlane(mirror, pos, n, 1.0f);
+    const Vector4 clip = CameraSpacePlane(out.worldToCamera, pos, n, 1.0f);
     const Matrix4x4 sourceProjection = source->get_projectionMatrix();
     out.projection = sourceProjection;
     MakeObliqueProjection(out.projection, clip);
     const Vector3 s = t->get_lossyScale();
-    out.textureProjection =
-        Matrix4x4::TRS(Vector3{0.5f, 0.5f, 0.5f}, QuellinEngine::Quaternion::get_identity(), Vector3{0.5f, 0.5f, 0.5f}) *
-        sourceProjection * sourceView * Matrix4x4::Scale(Vector3{1.0f / s.x, 1.0f / s.y, 1.0f / s.z});
+    out.textureProjection = Matrix4x4::TRS(Vector3{0.5f, 0.5f, 0.5f}, QuellinEngine::Quaternion::get_identity(),
+                                           Vector3{0.5f, 0.5f, 0.5f}) *
+                            sourceProjection * sourceView *
+                            Matrix4x4::Scale(Vector3{1.0f / s.x, 1.0f / s.y, 1.0f / s.z});
     return out;
 }
 
@@ -159,7 +181,8 @@ Ref<Camera> ReflectiveWater::CreateReflectionObjects(Ref<Camera> source)
         SetHideFlags(texture, kDontSave);
         S().reflectionTexture = texture;
     }
-    if (reflectionCamera == nullptr)
+    const bool created = reflectionCamera == nullptr;
+    if (created)
     {
         Ref<QuellinEngine::GameObject> object = QuellinEngine::GameObject::New(
             String::Concat("WaterReflectionCamera"_s, Id(GetInstanceID()), " for "_s, Id(source->GetInstanceID())));
@@ -169,12 +192,20 @@ Ref<Camera> ReflectiveWater::CreateReflectionObjects(Ref<Camera> source)
         SetHideFlags(object, kDontSave);
         object->AddComponent<ReflectionCameraHelper>();
     }
-    reflectionCamera->set_depth(source->get_depth() - 1.0f);
+    // A depth change re-sorts the engine's cameras: only when the source's depth moved.
+    const float depth = source->get_depth() - 1.0f;
+    if (reflectionCamera->get_depth() != depth)
+        reflectionCamera->set_depth(depth);
     reflectionCamera->set_fieldOfView(source->get_fieldOfView());
-    Ref<QuellinEngine::Transform> mirror = reflectionCamera->get_transform();
-    Ref<QuellinEngine::Transform> t = get_transform();
-    mirror->set_position(t->get_position());
-    mirror->set_rotation(t->get_rotation());
+    // The object's place is written by the frame step, which calls this first (the mirrored camera
+    // renders from its own view matrix): a camera made here starts on the water.
+    if (created)
+    {
+        Ref<QuellinEngine::Transform> mirror = reflectionCamera->get_transform();
+        Ref<QuellinEngine::Transform> t = get_transform();
+        mirror->set_position(t->get_position());
+        mirror->set_rotation(t->get_rotation());
+    }
     return reflectionCamera;
 }
 
@@ -231,8 +262,12 @@ Matrix4x4 ReflectiveWater::ReflectionMatrix(Vector4 p)
 
 Vector4 ReflectiveWater::CameraSpacePlane(Ref<Camera> camera, Vector3 pos, Vector3 normal, float side)
 {
+    return CameraSpacePlane(camera->get_worldToCameraMatrix(), pos, normal, side);
+}
+
+Vector4 ReflectiveWater::CameraSpacePlane(const Matrix4x4& m, Vector3 pos, Vector3 normal, float side)
+{
     const Vector3 p = pos + normal * clipPlaneOffset;
-    const Matrix4x4 m = camera->get_worldToCameraMatrix();
     const Vector3 cp = m.MultiplyPoint(p);
     const Vector3 cn = Vector3::Normalize(m.MultiplyVector(normal)) * side;
     return Vector4{cn.x, cn.y, cn.z, -Vector3::Dot(cp, cn)};
@@ -276,7 +311,7 @@ void ReflectiveWater::OnDisable()
 } // namespace Game
 
 SCRIPT_REFLECT(Game::ReflectiveWater, "Game", SCRIPT_FIELD(textureSize), SCRIPT_FIELD(clipPlaneOffset),
-               SCRIPT_FIELD(reflectLayers), SCRIPT_FIELD(reflectionCamera, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(material),
-               SCRIPT_FIELD(sourceCamera), SCRIPT_FIELD(reflectionEnabled), SCRIPT_FIELD(strength),
-               SCRIPT_STATIC_FIELD(reflectionTexture), SCRIPT_STATIC_FIELD(instance), SCRIPT_METHOD(Start),
-               SCRIPT_METHOD(Update), SCRIPT_METHOD(OnDisable));
+               SCRIPT_FIELD(reflectLayers), SCRIPT_FIELD(reflectionCamera, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(material), SCRIPT_FIELD(sourceCamera), SCRIPT_FIELD(reflectionEnabled),
+               SCRIPT_FIELD(strength), SCRIPT_STATIC_FIELD(reflectionTexture), SCRIPT_STATIC_FIELD(instance),
+               SCRIPT_METHOD(Start), SCRIPT_METHOD(Update), SCRIPT_METHOD(OnDisable));

@@ -70,6 +70,9 @@ public:
     static QuellinEngine::Matrix4x4 ReflectionMatrix(QuellinEngine::Vector4 plane);
     QuellinEngine::Vector4 CameraSpacePlane(Ref<QuellinEngine::Camera> camera, QuellinEngine::Vector3 pos,
                                             QuellinEngine::Vector3 normal, float side);
+    // The same with the camera's world-to-camera matrix given.
+    QuellinEngine::Vector4 CameraSpacePlane(const QuellinEngine::Matrix4x4& worldToCamera, QuellinEngine::Vector3 pos,
+                                            QuellinEngine::Vector3 normal, float side);
     static void MakeObliqueProjection(QuellinEngine::Matrix4x4& projection, QuellinEngine::Vector4 clipPlane);
     static float Sign(float a);
 
@@ -81,7 +84,10 @@ public:
         QuellinEngine::Matrix4x4 textureProjection;
         QuellinEngine::Vector3 mirroredPosition;
     };
+    // Sets the mirrored camera's world-to-camera matrix (step 12) on the way.
     FrameMatrices ComputeFrameMatrices(Ref<QuellinEngine::Camera> source, Ref<QuellinEngine::Camera> mirror);
+    FrameMatrices ComputeFrameMatrices(Ref<QuellinEngine::Camera> source, QuellinEngine::Vector3 sourcePosition,
+                                       Ref<QuellinEngine::Camera> mirror);
 
     static void SetTargetTexture(Ref<QuellinEngine::Camera> camera, Ref<QuellinEngine::RenderTexture> texture);
 

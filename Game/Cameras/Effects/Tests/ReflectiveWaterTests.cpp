@@ -33,9 +33,8 @@ class WaterTest : public testing::Test
 protected:
     void SetUp() override
     {
-        const std::vector<TestProperty> properties = {
-            {"_ReflectionStrength", kSerializedPropertyFloat, {0}},
-            {"_ReflectionTex", kSerializedPropertyTexture, {}, "black"}};
+        const std::vector<TestProperty> properties = {{"_ReflectionStrength", kSerializedPropertyFloat, {0}},
+                                                      {"_ReflectionTex", kSerializedPropertyTexture, {}, "black"}};
         shader = MakeShader(ShaderForm("Quellin/Game/Water", properties));
         scriptShader = QuellinEngine::Shader::Find("Quellin/Game/Water"_s);
         ASSERT_NE(scriptShader, nullptr);
