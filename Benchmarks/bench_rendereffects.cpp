@@ -50,8 +50,8 @@ void EnsureWater()
     static const bool made = [] {
         EnsureEngine();
         // A named shader object is enough for the material: nothing is drawn.
-        ::Shader* shader = static_cast<::Shader*>(
-            ::Object::Produce(TypeOf<::Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        ::Shader* shader =
+            static_cast<::Shader*>(::Object::Produce(TypeOf<::Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
         shader->SetName("Bench/Water");
         Ref<GameObject> eyeObject = GameObject::New("Eye"_s);
         eyeObject->get_transform()->set_position(Vector3{3, 6, -20});
