@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/Application.h"
 #include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/ScreenCapture.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 
 namespace
@@ -22,6 +23,12 @@ void Application_set_backgroundLoadingPriority(int32_t priority)
 void Application_set_runInBackground(bool value)
 {
     Application::SetRunInBackground(value);
+}
+
+// The screenshot package's capture: the next present reads the frame and the writer thread saves it.
+void Application_CaptureScreenshot(ScriptingStringPtr path, int32_t superSize)
+{
+    RequestScreenCapture(ScriptingStringArgument(path).c_str(), superSize);
 }
 } // namespace
 
@@ -43,4 +50,5 @@ void RegisterApplicationPlayerInternalCalls()
     RegisterInternalCall("QuellinEngine.Application::set_backgroundLoadingPriority",
                          &Application_set_backgroundLoadingPriority);
     RegisterInternalCall("QuellinEngine.Application::set_runInBackground", &Application_set_runInBackground);
+    RegisterInternalCall("QuellinEngine.Application::CaptureScreenshot", &Application_CaptureScreenshot);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The internal calls of QuellinEngine.Application that the player answers (quitting, the frame-rate
-// target, background loading, running in the background); the engine start-up registers them
+// target, background loading, running in the background, screen captures); the engine start-up registers them
 // with the others, before the script runtime starts.
 //
 //     RegisterApplicationPlayerInternalCalls();

@@ -1,0 +1,99 @@
+#pragma once
+// ReflectiveWater: a planar reflection for a flat water surface (the object's up axis is the plane's
+// normal). An extra camera, one depth below the mirrored camera so it renders first, sees the scene
+// mirrored in the water plane with its near plane moved onto the water (an oblique projection: no
+// object under the surface leaks into the reflection); it renders into a texture all water objects
+// share, and the water material receives the texture, the projection that maps world points onto
+// it, and the strength. The water shader's level of detail follows the two settings: 200 with the
+// reflection, 100 without, 50 more below full strength (100, 150, 200, 250).
+//
+//     Ref<ReflectiveWater> water = sea->AddComponent<ReflectiveWater>();   // material from the renderer
+//     water->strength = 0.5f;
+//
+// Layer 4 never shows in the reflection. The texture is made by the first water object that renders
+// and destroyed by any that is disabled; the next frame of one still running makes it again. A water
+// object without a material or without a camera to mirror sets nothing.
+#include <cstdint>
+
+#include "ScriptAPI/Camera.h"
+#include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/LayerMask.h"
+#include "ScriptAPI/Material.h"
+#include "ScriptAPI/Matrix4x4.h"
+#include "ScriptAPI/RenderTexture.h"
+#include "ScriptAPI/Vector4.h"
+
+namespace Game
+{
+using scriptrt::Ref;
+
+class ReflectiveWater : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(ReflectiveWater, QuellinEngine::CodeBehaviour);
+
+public:
+    static constexpr int32_t kNeverReflectedLayer = 4;
+
+    struct Statics
+    {
+        Ref<QuellinEngine::RenderTexture> reflectionTexture;
+        Ref<ReflectiveWater> instance;
+    };
+    static Statics& S()
+    {
+        static Statics s;
+        return s;
+    }
+
+    int32_t textureSize;
+    float clipPlaneOffset;
+    QuellinEngine::LayerMask reflectLayers;
+    Ref<QuellinEngine::Camera> reflectionCamera;
+    Ref<QuellinEngine::Material> material;
+    Ref<QuellinEngine::Camera> sourceCamera;
+    bool reflectionEnabled;
+    float strength;
+
+    void ctor();
+    // The scene's water, looked up once.
+    static Ref<ReflectiveWater> get_Instance();
+
+    void Start();
+    void Update() { UpdateReflection(); }
+    void UpdateReflection();
+    void OnDisable();
+
+    // The shader level for the two settings.
+    static int32_t ShaderLevel(bool reflectionEnabled, float strength);
+    Ref<QuellinEngine::Camera> CreateReflectionObjects(Ref<QuellinEngine::Camera> source);
+    static void CopyCameraSettings(Ref<QuellinEngine::Camera> source, Ref<QuellinEngine::Camera> destination);
+    static QuellinEngine::Matrix4x4 ReflectionMatrix(QuellinEngine::Vector4 plane);
+    QuellinEngine::Vector4 CameraSpacePlane(Ref<QuellinEngine::Camera> camera, QuellinEngine::Vector3 pos,
+                                            QuellinEngine::Vector3 normal, float side);
+    // The same with the camera's world-to-camera matrix given.
+    QuellinEngine::Vector4 CameraSpacePlane(const QuellinEngine::Matrix4x4& worldToCamera, QuellinEngine::Vector3 pos,
+                                            QuellinEngine::Vector3 normal, float side);
+    static void MakeObliqueProjection(QuellinEngine::Matrix4x4& projection, QuellinEngine::Vector4 clipPlane);
+    static float Sign(float a);
+
+    // The matrices of one frame (steps 9-14 and 18), as the per-frame step computes them.
+    struct FrameMatrices
+    {
+        QuellinEngine::Matrix4x4 worldToCamera;
+        QuellinEngine::Matrix4x4 projection;
+        QuellinEngine::Matrix4x4 textureProjection;
+        QuellinEngine::Vector3 mirroredPosition;
+    };
+    // Sets the mirrored camera's world-to-camera matrix (step 12) on the way.
+    FrameMatrices ComputeFrameMatrices(Ref<QuellinEngine::Camera> source, Ref<QuellinEngine::Camera> mirror);
+    FrameMatrices ComputeFrameMatrices(Ref<QuellinEngine::Camera> source, QuellinEngine::Vector3 sourcePosition,
+                                       Ref<QuellinEngine::Camera> mirror);
+
+    static void SetTargetTexture(Ref<QuellinEngine::Camera> camera, Ref<QuellinEngine::RenderTexture> texture);
+
+    // Material property names.
+    static Ref<System::String> StrengthName();
+    static Ref<System::String> ReflectionTextureName();
+    static Ref<System::String> ProjectionName();
+};
+} // namespace Game
