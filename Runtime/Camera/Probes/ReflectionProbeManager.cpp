@@ -737,8 +737,7 @@ ReflectionProbeBlend SelectReflectionProbes(const ReflectionProbeData& data, con
     {
         // Only the best two are kept: a running top-two by the ordering below.
         const MinMaxAABB renderer(c - e, c + e);
-        auto before = [](const Candidate& a, const Candidate& b)
-        {
+        auto before = [](const Candidate& a, const Candidate& b) {
             if (a.importance != b.importance)
                 return a.importance > b.importance;
             const float d = a.weight - b.weight;

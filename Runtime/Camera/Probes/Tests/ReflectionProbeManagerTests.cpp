@@ -71,7 +71,8 @@ TEST_F(ReflectionProbeTest, NoProbesGiveEveryRendererTheDefaultBlendOnTheBlackCu
         EXPECT_EQ(0.0f, data.defaultBlend.probes[slot].boxProjection);
     }
     EXPECT_EQ(0.0f, data.defaultBlend.weight);
-    const ReflectionProbeBlend blend = SelectReflectionProbes(data, AABB(Vector3f(3, 0, 0), Vector3f(1, 1, 1)), -1, -1, 1);
+    const ReflectionProbeBlend blend =
+        SelectReflectionProbes(data, AABB(Vector3f(3, 0, 0), Vector3f(1, 1, 1)), -1, -1, 1);
     EXPECT_TRUE(ReflectionProbeBlendsEqual(data.defaultBlend, blend));
 }
 
@@ -111,8 +112,8 @@ TEST_F(ReflectionProbeTest, SelectionOrdersByImportanceOverlapThenDistance)
          MakeProbe({0, 0, 1}, {4, 4, 4}, 1), unit, 1, 1, 0},
         {"usage 2, one probe over half the volume", MakeProbe({1, 0, 0}, {2, 2, 2}, 1),
          MakeProbe({10, 0, 0}, {1, 1, 1}, 1), unit, 2, 0, 0.5f},
-        {"usage 1, one probe: weight 1", MakeProbe({1, 0, 0}, {2, 2, 2}, 1), MakeProbe({10, 0, 0}, {1, 1, 1}, 1),
-         unit, 1, 0, 1.0f},
+        {"usage 1, one probe: weight 1", MakeProbe({1, 0, 0}, {2, 2, 2}, 1), MakeProbe({10, 0, 0}, {1, 1, 1}, 1), unit,
+         1, 0, 1.0f},
     };
     for (const Case& c : cases)
     {
@@ -143,7 +144,7 @@ TEST_F(ReflectionProbeTest, SelectionOrdersByImportanceOverlapThenDistance)
 TEST_F(ReflectionProbeTest, TwoProbesBlendByTheirOverlapsAndBoxProjectionEnclosesTheRenderer)
 {
     ManagerScope scope;
-    ReflectionProbe a = MakeProbe({1, 0, 0}, {2, 2, 2}, 1);  // right half of the renderer
+    ReflectionProbe a = MakeProbe({1, 0, 0}, {2, 2, 2}, 1);     // right half of the renderer
     ReflectionProbe b = MakeProbe({-1.5f, 0, 0}, {2, 2, 2}, 1); // left quarter
     a.boxProjection = true;
     scope.manager.RegisterProbe(a);
@@ -263,7 +264,8 @@ TEST_F(ReflectionProbeTest, TheRenderSettingsHandTheirDefaultReflectionOver)
     settings->ApplyRenderSettings();
     EXPECT_EQ(cube->GetInstanceID(), GetReflectionProbeManager()->GetDefaultReflection());
     EXPECT_EQ(settings->GetReflectionIntensity(), GetReflectionProbeManager()->GetDefaultIntensity());
-    EXPECT_EQ(int32_t(cube->GetTextureID()), GetReflectionProbeManager()->GetProbeData().defaultBlend.probes[0].textureID);
+    EXPECT_EQ(int32_t(cube->GetTextureID()),
+              GetReflectionProbeManager()->GetProbeData().defaultBlend.probes[0].textureID);
     // Removing the skybox drops the generated reflection: none, which samples the black cube.
     settings->SetSkyboxMaterial(nullptr);
     EXPECT_EQ(0, GetReflectionProbeManager()->GetDefaultReflection());
