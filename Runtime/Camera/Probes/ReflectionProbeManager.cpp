@@ -15,7 +15,6 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Math/MinMaxAABB.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -53,20 +52,6 @@ Transform* TransformOf(const GameObject* gameObject)
 int32_t CurrentFrame()
 {
     return GetGameClock().GetFrameCount();
-}
-
-float BoxVolume(const MinMaxAABB& box)
-{
-    const Vector3f size = box.GetMax() - box.GetMin();
-    return size.x * size.y * size.z;
-}
-
-bool BoxInside(const AABB& inner, const AABB& outer)
-{
-    const Vector3f innerMin = inner.GetMin(), innerMax = inner.GetMax();
-    const Vector3f outerMin = outer.GetMin(), outerMax = outer.GetMax();
-    return innerMin.x >= outerMin.x && innerMin.y >= outerMin.y && innerMin.z >= outerMin.z &&
-           innerMax.x <= outerMax.x && innerMax.y <= outerMax.y && innerMax.z <= outerMax.z;
 }
 
 struct Candidate
@@ -736,7 +721,6 @@ ReflectionProbeBlend SelectReflectionProbes(const ReflectionProbeData& data, con
     else
     {
         // Only the best two are kept: a running top-two by the ordering below.
-        const MinMaxAABB renderer(c - e, c + e);
         auto before = [](const Candidate& a, const Candidate& b) {
             if (a.importance != b.importance)
                 return a.importance > b.importance;
@@ -745,15 +729,20 @@ ReflectionProbeBlend SelectReflectionProbes(const ReflectionProbeData& data, con
                 return a.weight > b.weight;
             return a.distance < b.distance;
         };
+        const Vector3f lo = c - e, hi = c + e;
+        const AABB* boxes = data.cubeBoxes.data();
         for (int32_t i = 0; i < count; ++i)
         {
-            const AABB& box = data.cubeBoxes[i];
-            const MinMaxAABB probeBox(box.GetMin(), box.GetMax());
-            MinMaxAABB overlap;
-            if (!IntersectionMinMaxAABB(renderer, probeBox, overlap))
+            // The overlap box, inline: this runs for every renderer against every probe.
+            const Vector3f& bc = boxes[i].m_Center;
+            const Vector3f& be = boxes[i].m_Extent;
+            const float x = std::min(hi.x, bc.x + be.x) - std::max(lo.x, bc.x - be.x);
+            const float y = std::min(hi.y, bc.y + be.y) - std::max(lo.y, bc.y - be.y);
+            const float z = std::min(hi.z, bc.z + be.z) - std::max(lo.z, bc.z - be.z);
+            if (x < 0.0f || y < 0.0f || z < 0.0f)
                 continue;
-            const Vector3f d = box.GetCenter() - c;
-            const Candidate candidate = {i, std::max(BoxVolume(overlap), 0.00001f), data.cubeSamples[i].importance,
+            const Vector3f d = bc - c;
+            const Candidate candidate = {i, std::max(x * y * z, 0.00001f), data.cubeSamples[i].importance,
                                          d.x * d.x + d.y * d.y + d.z * d.z};
             if (found < 2)
                 candidates[found++] = candidate;
@@ -788,9 +777,9 @@ ReflectionProbeBlend SelectReflectionProbes(const ReflectionProbeData& data, con
             blend.weight = w0 / volume;
         else if (i1 > i0)
             blend.weight = 1.0f - w1 / volume;
-        else if (BoxInside(box0, box1))
+        else if (IsAABBInsideAABB(box0, box1))
             blend.weight = w0 / volume;
-        else if (BoxInside(box1, box0))
+        else if (IsAABBInsideAABB(box1, box0))
             blend.weight = 1.0f - w1 / volume;
         else
             blend.weight = w0 / (w0 + w1);
