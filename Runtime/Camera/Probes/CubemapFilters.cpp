@@ -27,9 +27,9 @@ constexpr uint32_t kFilterMaterialHideFlags = 61;
 // Texture-coordinate directions of the quad corners (0,0), (1,0), (1,1), (0,1) per face
 // (+X, -X, +Y, -Y, +Z, -Z).
 const float kFaceDirections[6][4][3] = {
-    {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}},     {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
-    {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},     {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
-    {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}},     {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
+    {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}}, {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
+    {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}, {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
+    {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}}, {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
 };
 
 struct FilterMaterial
@@ -105,6 +105,17 @@ struct FilterScope
     GlobalShaderState state;
 };
 } // namespace
+
+void ForgetCubemapFilterMaterials()
+{
+    for (FilterMaterial* entry : {&s_Blend, &s_Copy, &s_Blur})
+    {
+        if (entry->material != nullptr)
+            Object::Destroy(entry->material);
+        entry->material = nullptr;
+        entry->looked = false;
+    }
+}
 
 float CubemapBlendWeight(float t)
 {
@@ -197,7 +208,7 @@ CubemapBlurPlan PlanCubemapBlur(int32_t width, bool same, int32_t flags, int32_t
 void DrawCubeFaceQuad(GfxDevice& device, RenderTexture& target, int32_t mip, int32_t face, float depth)
 {
     RenderTexture::SetActive(&target, mip, face, 0, 0);
-    const float (*dirs)[3] = kFaceDirections[face];
+    const float(*dirs)[3] = kFaceDirections[face];
     const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     device.ImmediateBegin(kPrimitiveQuads, nullptr);
     device.ImmediateColor(1, 1, 1, 1);

@@ -51,6 +51,8 @@ bool CubemapBlend(Texture* a, Texture* b, RenderTexture* destination, float t);
 // face 5, else 0.
 int32_t CubemapBlur(RenderTexture* a, RenderTexture* b, int32_t flags, int32_t faceMask, int32_t firstMip,
                     int32_t lastMip, bool finish);
+// Drops the filter materials (their shaders are looked up again on the next call).
+void ForgetCubemapFilterMaterials();
 // Makes the target's mip and face active and draws the face's quad (the current pass applied,
 // its properties uploaded) at depth `depth`.
 void DrawCubeFaceQuad(GfxDevice& device, RenderTexture& target, int32_t mip, int32_t face, float depth);
