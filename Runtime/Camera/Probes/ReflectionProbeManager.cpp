@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Probes/CubemapFilters.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/Geometry/Intersection.h"
@@ -87,9 +88,11 @@ void EncloseBounds(ReflectionProbeSample& sample, const AABB& bounds)
     sample.boxExtents = (hi - lo) * 0.5f;
 }
 
+// A cross-fade at weight 1 copies every face and mip; without its shader the device copies.
 void CopyWholeTexture(RenderTexture& source, RenderTexture& destination)
 {
-    GetGfxDevice().CopyTexture(source.GetTextureID(), destination.GetTextureID());
+    if (!CubemapBlend(&source, &source, &destination, 1.0f) && IsGfxDevice())
+        GetGfxDevice().CopyTexture(source.GetTextureID(), destination.GetTextureID());
 }
 
 // A stable 128-bit key over the bytes that decide whether two probes can share targets.
@@ -412,10 +415,11 @@ void ReflectionProbeManager::ExecuteRequest(const ReflectionProbeUpdateRequest& 
     switch (request.kind)
     {
         case ReflectionProbeUpdateRequest::kRenderFaces: RenderFaces(probe, request.faceMask); break;
-        // The targets are made without mip levels (see CreateReflectionProbeTexture): the mip
-        // filters have nothing to filter.
-        case ReflectionProbeUpdateRequest::kFilterFirstMip: break;
-        case ReflectionProbeUpdateRequest::kFilterRestAndFinish: FinishUpdate(probe); break;
+        case ReflectionProbeUpdateRequest::kFilterFirstMip: FilterMips(probe, false); break;
+        case ReflectionProbeUpdateRequest::kFilterRestAndFinish:
+            FilterMips(probe, true);
+            FinishUpdate(probe);
+            break;
         case ReflectionProbeUpdateRequest::kCompleteUpdate:
         {
             const RenderSettings* settings = GetRenderSettings();
@@ -423,6 +427,8 @@ void ReflectionProbeManager::ExecuteRequest(const ReflectionProbeUpdateRequest& 
             for (int32_t b = 0; b < bounces; ++b)
             {
                 RenderFaces(probe, kAllFaces);
+                FilterMips(probe, false);
+                FilterMips(probe, true);
                 FinishUpdate(probe);
             }
             break;
@@ -539,6 +545,20 @@ void ReflectionProbeManager::RenderReflectionProbe(ReflectionProbe& probe, Rende
         quality->SetShadowDistance(shadowDistance);
 }
 
+void ReflectionProbeManager::FilterMips(ReflectionProbe& probe, bool rest)
+{
+    if (probe.renderData == nullptr)
+        return;
+    RenderTexture* a = probe.renderData->textureA.Resolve();
+    RenderTexture* b = probe.renderData->textureB.Resolve();
+    if (a == nullptr || b == nullptr || a->CountMipmaps() <= 1)
+        return;
+    if (rest)
+        CubemapBlur(a, b, 1, kAllFaces, 2, -1, true);
+    else
+        CubemapBlur(a, b, 1, kAllFaces, 1, 1, false);
+}
+
 void ReflectionProbeManager::FinishUpdate(ReflectionProbe& probe)
 {
     RenderTexture* source = probe.renderData != nullptr ? probe.renderData->textureA.Resolve() : nullptr;
@@ -629,6 +649,15 @@ ReflectionProbeManager* GetReflectionProbeManager()
 
 // ---- probe targets ---------------------------------------------------------------------------------
 
+bool ReflectionProbesUseMipmaps()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    // OpenGL ES 2 devices need explicit-level sampling and a mip clamp to read the chain.
+    if (caps.gles.featureLevel == 1)
+        return caps.gles.hasShaderTextureLod && caps.hasMipMaxLevel;
+    return caps.shaderLevel > 20;
+}
+
 int32_t ClampReflectionProbeResolution(const ReflectionProbe& probe, const RenderTexture* target)
 {
     int32_t resolution = target != nullptr ? target->GetWidth() : probe.resolution;
@@ -665,9 +694,10 @@ RenderTexture* CreateReflectionProbeTexture(const ReflectionProbe& probe, const 
     texture->SetDepthFormat(0);
     texture->SetDimension(probe.type == ReflectionProbe::kTypeCube ? kTexDimCube : kTexDim2D);
     texture->SetSRGBReadWrite(!probe.hdr && IsActiveColorSpaceLinear());
-    // Without a cubemap convolution the mip levels would hold a plain box-filtered image, worse
-    // than none for rough surfaces: the targets keep one level.
-    texture->SetMipMap(false);
+    const bool mipmaps = ReflectionProbesUseMipmaps() && (target == nullptr || target->GetMipMap());
+    texture->SetMipMap(mipmaps);
+    if (mipmaps)
+        texture->SetFilterMode(kTexFilterTrilinear);
     texture->SetGenerateMips(false);
     texture->GetSettings().m_Aniso = 0;
     texture->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);

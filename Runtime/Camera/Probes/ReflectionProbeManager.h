@@ -210,6 +210,7 @@ private:
     void FillProbeEntries(ReflectionProbe& probe);
     void ExecuteRequest(const ReflectionProbeUpdateRequest& request);
     void RenderFaces(ReflectionProbe& probe, int32_t faceMask);
+    void FilterMips(ReflectionProbe& probe, bool rest);
     void FinishUpdate(ReflectionProbe& probe);
     ReflectionProbeRenderData* AcquireRenderData(ReflectionProbe& probe);
     void RenderReflectionProbe(ReflectionProbe& probe, RenderTexture& texture, int32_t faceMask);
@@ -239,6 +240,8 @@ Texture* ResolveReflectionTextureOrBlackCube(int32_t instanceID, bool& usedFallb
 // A probe's render-target resolution: the target's width when given, else the probe's, brought
 // into [16, 2048] with the warning naming the probe.
 int32_t ClampReflectionProbeResolution(const ReflectionProbe& probe, const RenderTexture* target);
+// Whether probe targets carry mip levels (filled by the cubemap blur).
+bool ReflectionProbesUseMipmaps();
 // A new cube (or 2D, for planar probes) render target for the probe, hidden and not saved.
 RenderTexture* CreateReflectionProbeTexture(const ReflectionProbe& probe, const RenderTexture* target);
 
