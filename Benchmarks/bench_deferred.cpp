@@ -22,8 +22,7 @@ struct Scene
 
 const Scene& GetScene()
 {
-    static Scene scene = []
-    {
+    static Scene scene = [] {
         Scene s;
         std::mt19937 random(111);
         std::uniform_real_distribution<float> position(-50.0f, 50.0f);
