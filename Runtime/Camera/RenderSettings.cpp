@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Lights/ForwardObjectLights.h"
 #include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/Probes/ReflectionProbeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -87,16 +88,20 @@ void RenderSettings::InitializeClass()
     RegisterAllowNameConversion("RenderSettings", "m_Ambient", "m_AmbientLight");
     RegisterAllowNameConversion("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     CreateLightManager();
+    CreateReflectionProbeManager();
     GetGlobalCallbacks().activeSceneChanged.Register(&RenderSettings::OnActiveSceneChanged);
 }
 
 void RenderSettings::CleanupClass()
 {
     GetGlobalCallbacks().activeSceneChanged.Unregister(&RenderSettings::OnActiveSceneChanged);
+    DestroyReflectionProbeManager();
 }
 
 void RenderSettings::OnActiveSceneChanged(int32_t, int32_t)
 {
+    if (ReflectionProbeManager* probes = GetReflectionProbeManager())
+        probes->ReleaseFreeRenderData(true);
     if (RenderSettings* settings = GetRenderSettings())
         settings->ApplyRenderSettings();
 }
@@ -198,7 +203,15 @@ void RenderSettings::SetSkyboxMaterial(Material* material)
     m_SkyboxMaterial = PPtr<Material>(material != nullptr ? material->GetInstanceID() : 0);
     if (!HasSkybox() && m_DefaultReflectionMode != 1 && m_GeneratedSkyboxReflection.Resolve() != nullptr)
         m_GeneratedSkyboxReflection = CubemapPPtr();
+    if (!HasSkybox() && m_DefaultReflectionMode != 1)
+        HandDefaultReflectionToProbes();
     UpdateIndirectSpecularColor();
+}
+
+void RenderSettings::HandDefaultReflectionToProbes()
+{
+    if (ReflectionProbeManager* probes = GetReflectionProbeManager())
+        probes->SetDefaultReflection(GetDefaultReflection(), m_ReflectionIntensity);
 }
 
 int32_t RenderSettings::GetDefaultReflection() const
@@ -252,8 +265,7 @@ void RenderSettings::ApplyRenderSettings()
     UpdateAmbientProbe();
     ApplyFog();
     ApplyHaloTexture();
-    // Halos, lens flares and reflection probes are drawn by modules this engine does not have
-    // yet: renderers sample the black default cube until they exist.
+    HandDefaultReflectionToProbes();
     UpdateIndirectSpecularColor();
 }
 

@@ -72,6 +72,8 @@ public:
     void ApplyFog();
     void UpdateAmbientProbe();
     void UpdateIndirectSpecularColor();
+    // The reflection probes' default reflection: the generated or custom cube at the intensity.
+    void HandDefaultReflectionToProbes();
     void ApplyHaloTexture();
     // The ambient built-in vectors of the device.
     void SetupAmbient(GfxDevice& device) const;

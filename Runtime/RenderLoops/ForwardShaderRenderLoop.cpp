@@ -651,6 +651,11 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
     batcher.Init(device, queue, stats.dynamicBatching, true);
     RenderJobStateCache cache;
     InitRenderJobStateCache(cache, batcher);
+    // The camera's snapshot of the reflection probes (none without a manager: the cleared pair,
+    // which leaves the device's black cube bound).
+    ReflectionProbeData reflectionProbes;
+    if (const ReflectionProbeManager* manager = GetReflectionProbeManager())
+        reflectionProbes = manager->GetProbeData();
     LightProbeData probes;
     probes.ambient = lightSettings.ambientSH;
     stats.chunks = entries.empty() ? 0 : 1;
@@ -702,6 +707,7 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
         }
         SetNodeLightmapST(cache, node);
         SetNodeLODFade(cache, node.lodFade);
+        SetReflectionProbes(cache, GetNodeReflectionProbes(reflectionProbes, node));
         if (lightMode == Velmar::kLightModeForwardBase)
             SetNodeSHFromCoefficients(cache, block.sh);
         else

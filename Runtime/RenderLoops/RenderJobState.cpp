@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -140,6 +141,7 @@ void InitRenderJobStateCache(RenderJobStateCache& cache, BatchRenderer& batcher)
 {
     cache = RenderJobStateCache();
     cache.batcher = &batcher;
+    InitReflectionProbeCache(cache);
     cache.lodFade = 0.0f;
     if (GfxDevice* device = batcher.GetDevice())
         device->GetBuiltinParamValues().vectors[kLODFade] = Vector4f(0, 0, 0, 0);
@@ -239,4 +241,90 @@ void SetNodeSH(RenderJobStateCache& cache, const LightProbeData& probes, const R
         InterpolateProbeSH(probes, record, sh);
     }
     SetNodeSHFromCoefficients(cache, sh);
+}
+
+// ---- reflection probes -------------------------------------------------------------------------------
+
+namespace
+{
+struct ReflectionProbeParams
+{
+    int hdr[2], boxMin[2], boxMax[2], position[2], texture[2];
+    bool found = false;
+};
+
+const ReflectionProbeParams& GetReflectionProbeParams()
+{
+    static ReflectionProbeParams params;
+    if (params.found)
+        return params;
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string prefix = i == 0 ? "quellin_SpecCube0" : "quellin_SpecCube1";
+        params.hdr[i] = params.boxMin[i] = params.boxMax[i] = params.position[i] = params.texture[i] = -1;
+        FindBuiltinVectorParam((prefix + "_HDR").c_str(), params.hdr[i]);
+        FindBuiltinVectorParam((prefix + "_BoxMin").c_str(), params.boxMin[i]);
+        FindBuiltinVectorParam((prefix + "_BoxMax").c_str(), params.boxMax[i]);
+        FindBuiltinVectorParam((prefix + "_ProbePosition").c_str(), params.position[i]);
+        FindBuiltinTextureParam(prefix.c_str(), params.texture[i]);
+    }
+    params.found = true;
+    return params;
+}
+} // namespace
+
+void WriteReflectionProbesToDevice(GfxDevice& device, const ReflectionProbeBlend& blend)
+{
+    const ReflectionProbeParams& params = GetReflectionProbeParams();
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    for (int i = 0; i < 2; ++i)
+    {
+        const ReflectionProbeSample& probe = blend.probes[i];
+        const Vector3f lo = probe.boxCenter - probe.boxExtents;
+        const Vector3f hi = probe.boxCenter + probe.boxExtents;
+        if (params.hdr[i] >= 0)
+            values.vectors[params.hdr[i]] = probe.hdrDecode;
+        if (params.boxMin[i] >= 0)
+            values.vectors[params.boxMin[i]] = Vector4f(lo.x, lo.y, lo.z, i == 0 ? blend.weight : 1.0f);
+        if (params.boxMax[i] >= 0)
+            values.vectors[params.boxMax[i]] = Vector4f(hi.x, hi.y, hi.z, 1.0f);
+        if (params.position[i] >= 0)
+            values.vectors[params.position[i]] =
+                Vector4f(probe.probePosition.x, probe.probePosition.y, probe.probePosition.z, probe.boxProjection);
+        // A cleared record names no texture: the device keeps the built-in black cube bound.
+        if (params.texture[i] >= 0 && probe.textureID != 0)
+        {
+            values.textures[params.texture[i]].textureID = TextureID(probe.textureID);
+            values.textures[params.texture[i]].dimension = kTexDimCube;
+        }
+    }
+}
+
+void InitReflectionProbeCache(RenderJobStateCache& cache)
+{
+    ClearReflectionProbeBlend(cache.reflectionProbes);
+    if (GfxDevice* device = DeviceOf(cache))
+        WriteReflectionProbesToDevice(*device, cache.reflectionProbes);
+}
+
+void SetReflectionProbes(RenderJobStateCache& cache, const ReflectionProbeBlend& blend)
+{
+    if (ReflectionProbeBlendsEqual(cache.reflectionProbes, blend))
+        return;
+    FlushBatcher(cache);
+    cache.reflectionProbes = blend;
+    ++cache.reflectionProbeWrites;
+    if (GfxDevice* device = DeviceOf(cache))
+        WriteReflectionProbesToDevice(*device, blend);
+}
+
+ReflectionProbeBlend GetNodeReflectionProbes(const ReflectionProbeData& data, const RenderNode& node)
+{
+    const int32_t usage = int32_t((node.rendererData.m_Flags >> BaseRenderer::kReflectionProbeShift) & 3u);
+    if (usage == 0)
+        return data.defaultBlend;
+    const bool anchored = node.reflectionProbeAnchorIndex != 0xFFFF;
+    return SelectReflectionProbes(data, node.reflectionProbeSamplingBounds,
+                                  anchored ? int32_t(node.reflectionProbeAnchorIndex) : -1,
+                                  anchored ? int32_t(node.reflectionProbeAnchorImportance) : -1, usage);
 }

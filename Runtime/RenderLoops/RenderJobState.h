@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/Probes/ReflectionProbeManager.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Core/Math/Vector3.h"
@@ -81,10 +82,12 @@ struct RenderJobStateCache
     bool shValid = false;
     float sh[SphericalHarmonicsL2::kFloatCount];
     int32_t proxyVolumeIndex = -1;
+    ReflectionProbeBlend reflectionProbes; // the pair the device holds
     // Writes done (tests count them).
     uint32_t lodFadeWrites = 0;
     uint32_t lightmapWrites = 0;
     uint32_t shWrites = 0;
+    uint32_t reflectionProbeWrites = 0;
 };
 
 void InitRenderJobStateCache(RenderJobStateCache& cache, BatchRenderer& batcher);
@@ -101,3 +104,15 @@ void SetLODFadeAndKeywords(GfxDevice& device, ShaderKeywordSet& keywords, float 
 // SH of the node: from the probes when probe-lit, else the ambient; written when it changed.
 void SetNodeSH(RenderJobStateCache& cache, const LightProbeData& probes, const RenderNode& node, bool probeLit);
 void SetNodeSHFromCoefficients(RenderJobStateCache& cache, const SphericalHarmonicsL2& sh);
+
+// Reflection probes: "quellin_SpecCube0/1" with their "_HDR", "_BoxMin" (w of probe 0: the blend
+// weight), "_BoxMax" and "_ProbePosition" vectors.
+void WriteReflectionProbesToDevice(GfxDevice& device, const ReflectionProbeBlend& blend);
+// Clears the cached pair and writes its vectors to the device (a texture ID of 0 leaves the
+// device's texture as it is).
+void InitReflectionProbeCache(RenderJobStateCache& cache);
+// Writes the pair (after drawing what the batcher holds) when it differs from the cached one.
+void SetReflectionProbes(RenderJobStateCache& cache, const ReflectionProbeBlend& blend);
+// The pair a node samples from a camera's probe snapshot: the default pair for reflection-probe
+// usage 0, else the selection over the node's sampling bounds and anchor.
+ReflectionProbeBlend GetNodeReflectionProbes(const ReflectionProbeData& data, const RenderNode& node);

@@ -1,0 +1,97 @@
+// The reflection-probe state of the render jobs: each node's pair from the camera's probe
+// snapshot, written to the device only when it changes.
+#include <gtest/gtest.h>
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Probes/ReflectionProbeManager.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/RenderJobState.h"
+
+namespace
+{
+Vector4f Vector(GfxDevice& device, const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(FindBuiltinVectorParam(name, index)) << name;
+    return index >= 0 ? device.GetBuiltinParamValues().vectors[index] : Vector4f(0, 0, 0, 0);
+}
+
+uint32_t BoundTexture(GfxDevice& device, const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(FindBuiltinTextureParam(name, index)) << name;
+    return index >= 0 ? device.GetBuiltinParamValues().textures[index].textureID : 0;
+}
+
+RenderNode NodeAt(const Vector3f& center, uint32_t usage)
+{
+    RenderNode node = {};
+    node.rendererData.m_Flags = usage << BaseRenderer::kReflectionProbeShift;
+    node.reflectionProbeAnchorIndex = 0xFFFF;
+    node.reflectionProbeSamplingBounds = AABB(center, Vector3f(1, 1, 1));
+    return node;
+}
+
+// A snapshot with one probe box of side 2 at x = 1 (texture 77) and the default pair on 5.
+ReflectionProbeData OneProbe()
+{
+    ReflectionProbeData data;
+    ReflectionProbeSample sky = {};
+    sky.boxExtents = Vector3f(1e30f, 1e30f, 1e30f);
+    sky.textureID = 5;
+    sky.hdrDecode = Vector4f(1, 1, 0, 0);
+    data.defaultBlend.probes[0] = data.defaultBlend.probes[1] = sky;
+    data.defaultBlend.weight = 0;
+    data.cubeBoxes.push_back(AABB(Vector3f(1, 0, 0), Vector3f(1, 1, 1)));
+    data.cubeSamples.push_back({77, Vector4f(2, 1, 0, 0), Vector3f(1, 0, 0), 0.0f, 1});
+    return data;
+}
+} // namespace
+
+TEST(ReflectionProbeCache, NodesGetTheirPairAndEqualPairsWriteOnce)
+{
+    TestGfxDevice device;
+    RenderNodeQueue queue(kMemTempAlloc);
+    BatchRenderer batcher;
+    batcher.Init(device, queue, false, false);
+    RenderJobStateCache cache;
+    InitRenderJobStateCache(cache, batcher);
+    const ReflectionProbeData data = OneProbe();
+
+    // Usage 0 samples the default pair without selection, even inside a probe box.
+    SetReflectionProbes(cache, GetNodeReflectionProbes(data, NodeAt(Vector3f(1, 0, 0), 0)));
+    EXPECT_EQ(1u, cache.reflectionProbeWrites);
+    EXPECT_EQ(5u, BoundTexture(device, "quellin_SpecCube0"));
+    EXPECT_EQ(0.0f, Vector(device, "quellin_SpecCube0_BoxMin").w);
+
+    // Usage 2, half inside the probe: the probe at weight 0.5, the sky in slot 1.
+    const RenderNode blended = NodeAt(Vector3f(0, 0, 0), 2);
+    SetReflectionProbes(cache, GetNodeReflectionProbes(data, blended));
+    SetReflectionProbes(cache, GetNodeReflectionProbes(data, blended));
+    EXPECT_EQ(2u, cache.reflectionProbeWrites);
+    EXPECT_EQ(77u, BoundTexture(device, "quellin_SpecCube0"));
+    EXPECT_EQ(5u, BoundTexture(device, "quellin_SpecCube1"));
+    EXPECT_EQ(Vector4f(0, -1, -1, 0.5f), Vector(device, "quellin_SpecCube0_BoxMin"));
+    EXPECT_EQ(Vector4f(2, 1, 1, 1), Vector(device, "quellin_SpecCube0_BoxMax"));
+    EXPECT_EQ(Vector4f(2, 1, 0, 0), Vector(device, "quellin_SpecCube0_HDR"));
+    EXPECT_EQ(1.0f, Vector(device, "quellin_SpecCube1_BoxMin").w);
+
+    // Far from every box: the default pair again.
+    SetReflectionProbes(cache, GetNodeReflectionProbes(data, NodeAt(Vector3f(20, 0, 0), 1)));
+    EXPECT_EQ(3u, cache.reflectionProbeWrites);
+    EXPECT_EQ(5u, BoundTexture(device, "quellin_SpecCube0"));
+}
+
+TEST(ReflectionProbeCache, AnAnchoredNodeSamplesItsProbeAlone)
+{
+    const ReflectionProbeData data = OneProbe();
+    RenderNode node = NodeAt(Vector3f(40, 0, 0), 1);
+    node.reflectionProbeAnchorIndex = 0;
+    node.reflectionProbeAnchorImportance = 1;
+    const ReflectionProbeBlend blend = GetNodeReflectionProbes(data, node);
+    EXPECT_EQ(77, blend.probes[0].textureID);
+    EXPECT_EQ(1.0f, blend.weight);
+}
