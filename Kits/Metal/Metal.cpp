@@ -41,7 +41,8 @@ void Trace(const Object* receiver, const std::string& message)
         TraceCall(Name(receiver) + " " + message);
 }
 
-template <class T> Object* Make()
+template<class T>
+Object* Make()
 {
     return new T();
 }
@@ -74,7 +75,9 @@ void SetTraceEnabled(bool enabled)
 
 // ---- Object ---------------------------------------------------------------------------------------
 
-Object::Object() : m_Serial(g_Serial.fetch_add(1) + 1) {}
+Object::Object() : m_Serial(g_Serial.fetch_add(1) + 1)
+{
+}
 
 Object* Object::retain()
 {
@@ -137,35 +140,29 @@ uint32_t BytesPerPixel(uint32_t format)
 {
     switch (format)
     {
-    case PixelFormatR8Unorm:
-    case PixelFormatR8Unorm_sRGB:
-    case PixelFormatStencil8:
-        return 1;
-    case PixelFormatR16Float:
-    case PixelFormatB5G6R5Unorm:
-    case PixelFormatA1BGR5Unorm:
-    case PixelFormatABGR4Unorm:
-        return 2;
-    case PixelFormatR32Sint:
-    case PixelFormatR32Float:
-    case PixelFormatRG16Float:
-    case PixelFormatRGBA8Unorm:
-    case PixelFormatRGBA8Unorm_sRGB:
-    case PixelFormatBGRA8Unorm:
-    case PixelFormatBGRA8Unorm_sRGB:
-    case PixelFormatRGB10A2Unorm:
-    case PixelFormatRG11B10Float:
-    case PixelFormatDepth32Float:
-        return 4;
-    case PixelFormatRG32Sint:
-    case PixelFormatRG32Float:
-    case PixelFormatRGBA16Float:
-        return 8;
-    case PixelFormatRGBA32Sint:
-    case PixelFormatRGBA32Float:
-        return 16;
-    default:
-        return 0;
+        case PixelFormatR8Unorm:
+        case PixelFormatR8Unorm_sRGB:
+        case PixelFormatStencil8: return 1;
+        case PixelFormatR16Float:
+        case PixelFormatB5G6R5Unorm:
+        case PixelFormatA1BGR5Unorm:
+        case PixelFormatABGR4Unorm: return 2;
+        case PixelFormatR32Sint:
+        case PixelFormatR32Float:
+        case PixelFormatRG16Float:
+        case PixelFormatRGBA8Unorm:
+        case PixelFormatRGBA8Unorm_sRGB:
+        case PixelFormatBGRA8Unorm:
+        case PixelFormatBGRA8Unorm_sRGB:
+        case PixelFormatRGB10A2Unorm:
+        case PixelFormatRG11B10Float:
+        case PixelFormatDepth32Float: return 4;
+        case PixelFormatRG32Sint:
+        case PixelFormatRG32Float:
+        case PixelFormatRGBA16Float: return 8;
+        case PixelFormatRGBA32Sint:
+        case PixelFormatRGBA32Float: return 16;
+        default: return 0;
     }
 }
 
@@ -313,8 +310,8 @@ std::string RenderPassDescriptor::describe() const
     static const char* kLoad[] = {"dontcare", "load", "clear"};
     static const char* kStore[] = {"dontcare", "store", "resolve", "storeresolve"};
     auto actions = [](const RenderPassAttachmentDescriptor* a) {
-        std::string text = Name(a->texture()) + " " + kLoad[std::min(a->loadAction, 2u)] + "/" +
-                           kStore[std::min(a->storeAction, 3u)];
+        std::string text =
+            Name(a->texture()) + " " + kLoad[std::min(a->loadAction, 2u)] + "/" + kStore[std::min(a->storeAction, 3u)];
         if (a->level != 0 || a->slice != 0 || a->depthPlane != 0)
             text += Format(" level=%u slice=%u plane=%u", a->level, a->slice, a->depthPlane);
         if (a->resolveTexture() != nullptr)
@@ -360,9 +357,14 @@ void Buffer::didModifyRange(size_t location, size_t length)
 }
 
 Texture::Texture(const TextureDescriptor& d)
-    : m_Type(d.textureType), m_Format(d.pixelFormat), m_Width(std::max(d.width, 1u)), m_Height(std::max(d.height, 1u)),
-      m_Depth(std::max(d.depth, 1u)), m_Levels(std::max(d.mipmapLevelCount, 1u)), m_Samples(std::max(d.sampleCount, 1u)),
-      m_ArrayLength(std::max(d.arrayLength, 1u))
+    : m_Type(d.textureType)
+    , m_Format(d.pixelFormat)
+    , m_Width(std::max(d.width, 1u))
+    , m_Height(std::max(d.height, 1u))
+    , m_Depth(std::max(d.depth, 1u))
+    , m_Levels(std::max(d.mipmapLevelCount, 1u))
+    , m_Samples(std::max(d.sampleCount, 1u))
+    , m_ArrayLength(std::max(d.arrayLength, 1u))
 {
     m_Levels2.resize(size_t(m_Levels) * SliceCount());
     const uint32_t bpp = BytesPerPixel(m_Format);
@@ -402,8 +404,8 @@ std::vector<uint8_t>& Texture::levelBytes(uint32_t level, uint32_t slice)
     return m_Levels2[slice * m_Levels + level];
 }
 
-void Texture::replaceRegion(const Region& region, uint32_t level, uint32_t slice, const void* bytes,
-                            size_t bytesPerRow, size_t bytesPerImage)
+void Texture::replaceRegion(const Region& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow,
+                            size_t bytesPerImage)
 {
     Trace(this, Format("replaceRegion:(%u,%u,%u %ux%ux%u) mipmapLevel:%u slice:%u bytesPerRow:%zu bytesPerImage:%zu",
                        region.origin.x, region.origin.y, region.origin.z, region.size.width, region.size.height,
@@ -463,8 +465,7 @@ void Texture::getBytes(void* bytes, size_t bytesPerRow, size_t bytesPerImage, co
         }
 }
 
-void Texture::getBytesUntraced(void* row, uint32_t x, uint32_t y, uint32_t width, uint32_t level,
-                               uint32_t slice) const
+void Texture::getBytesUntraced(void* row, uint32_t x, uint32_t y, uint32_t width, uint32_t level, uint32_t slice) const
 {
     const uint32_t bpp = BytesPerPixel(m_Format);
     if (bpp == 0 || level >= m_Levels || slice >= SliceCount() || y >= levelHeight(level) || x >= levelWidth(level))
@@ -488,7 +489,8 @@ Library::Library(const std::string& source)
 {
     // A function's declaration: the qualifier, a return type (with optional template arguments
     // or namespace parts), the name and its opening parenthesis.
-    static const std::regex declaration(R"(\b(vertex|fragment|kernel)\s+[A-Za-z_][\w:]*(?:\s*<[^>]*>)?\s+([A-Za-z_]\w*)\s*\()");
+    static const std::regex declaration(
+        R"(\b(vertex|fragment|kernel)\s+[A-Za-z_][\w:]*(?:\s*<[^>]*>)?\s+([A-Za-z_]\w*)\s*\()");
     for (auto it = std::sregex_iterator(source.begin(), source.end(), declaration); it != std::sregex_iterator(); ++it)
     {
         const std::string kind = (*it)[1].str();
@@ -584,8 +586,8 @@ void RenderCommandEncoder::setFragmentSamplerState(SamplerState* sampler, uint32
 }
 void RenderCommandEncoder::drawPrimitives(uint32_t type, size_t start, size_t count, size_t instances)
 {
-    Trace(this, Format("drawPrimitives:%u vertexStart:%zu vertexCount:%zu instanceCount:%zu", type, start, count,
-                       instances));
+    Trace(this,
+          Format("drawPrimitives:%u vertexStart:%zu vertexCount:%zu instanceCount:%zu", type, start, count, instances));
 }
 void RenderCommandEncoder::drawIndexedPrimitives(uint32_t type, size_t indexCount, uint32_t indexType,
                                                  Buffer* indexBuffer, size_t offset, size_t instances)
@@ -613,8 +615,8 @@ void ComputeCommandEncoder::setSamplerState(SamplerState* sampler, uint32_t inde
 }
 void ComputeCommandEncoder::dispatchThreadgroups(const Size& groups, const Size& threads)
 {
-    Trace(this, Format("dispatchThreadgroups:(%u,%u,%u) threadsPerThreadgroup:(%u,%u,%u)", groups.width,
-                       groups.height, groups.depth, threads.width, threads.height, threads.depth));
+    Trace(this, Format("dispatchThreadgroups:(%u,%u,%u) threadsPerThreadgroup:(%u,%u,%u)", groups.width, groups.height,
+                       groups.depth, threads.width, threads.height, threads.depth));
 }
 
 void BlitCommandEncoder::copyFromBuffer(Buffer* source, size_t sourceOffset, Buffer* destination,
@@ -629,9 +631,9 @@ void BlitCommandEncoder::copyFromBuffer(Buffer* source, size_t sourceOffset, Buf
                  static_cast<uint8_t*>(source->contents()) + sourceOffset, size);
 }
 
-void BlitCommandEncoder::copyFromTexture(Texture* source, uint32_t sourceSlice, uint32_t sourceLevel,
-                                         const Origin& so, const Size& size, Texture* destination,
-                                         uint32_t destinationSlice, uint32_t destinationLevel, const Origin& dO)
+void BlitCommandEncoder::copyFromTexture(Texture* source, uint32_t sourceSlice, uint32_t sourceLevel, const Origin& so,
+                                         const Size& size, Texture* destination, uint32_t destinationSlice,
+                                         uint32_t destinationLevel, const Origin& dO)
 {
     Trace(this, Format("copyFromTexture:%s sourceSlice:%u sourceLevel:%u sourceOrigin:(%u,%u,%u) "
                        "sourceSize:(%u,%u,%u) toTexture:%s destinationSlice:%u destinationLevel:%u "
@@ -673,10 +675,13 @@ struct Device::Impl
     bool hold = false;
     bool stop = false;
     int busy = 0;
+    uint64_t completed = 0;
     std::thread worker;
 };
 
-CommandBuffer::CommandBuffer(Device* device, CommandQueue* queue) : m_Device(device) {}
+CommandBuffer::CommandBuffer(Device* device, CommandQueue* queue) : m_Device(device)
+{
+}
 
 CommandBuffer::~CommandBuffer()
 {
@@ -726,7 +731,8 @@ RenderCommandEncoder* CommandBuffer::renderCommandEncoderWithDescriptor(RenderPa
     return encoder;
 }
 
-ParallelRenderCommandEncoder* CommandBuffer::parallelRenderCommandEncoderWithDescriptor(RenderPassDescriptor* descriptor)
+ParallelRenderCommandEncoder* CommandBuffer::parallelRenderCommandEncoderWithDescriptor(
+    RenderPassDescriptor* descriptor)
 {
     ParallelRenderCommandEncoder* encoder = new ParallelRenderCommandEncoder();
     m_Owned.push_back(encoder);
@@ -813,6 +819,7 @@ void Device::WorkerLoop()
         lock.lock();
         buffer->m_Status.store(4);
         --m_Impl->busy;
+        ++m_Impl->completed;
         m_Impl->idle.notify_all();
         lock.unlock();
         buffer->release();
@@ -835,11 +842,13 @@ int Device::CompleteHeld(int count)
     std::unique_lock<std::mutex> lock(m_Impl->mutex);
     const int available = static_cast<int>(m_Impl->committed.size());
     const int n = std::min(count, available);
-    const int target = m_Impl->busy - n;
+    // Counted by completions, not by buffers outstanding: a handler may let another thread
+    // commit more work before this one wakes.
+    const uint64_t target = m_Impl->completed + static_cast<uint64_t>(n);
     m_Impl->released += n;
     m_Impl->wake.notify_all();
     // Returns once the released buffers' handlers ran, so tests see their effects.
-    m_Impl->idle.wait(lock, [&] { return m_Impl->busy <= target; });
+    m_Impl->idle.wait(lock, [&] { return m_Impl->completed >= target; });
     return n;
 }
 

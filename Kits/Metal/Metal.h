@@ -62,14 +62,16 @@ private:
 };
 
 // Retains for a holder: null-safe.
-template <class T> T* Retain(T* object)
+template<class T>
+T* Retain(T* object)
 {
     if (object != nullptr)
         object->retain();
     return object;
 }
 // Releases a held object and clears the holder: null-safe.
-template <class T> void ReleaseAndClear(T*& object)
+template<class T>
+void ReleaseAndClear(T*& object)
 {
     if (object != nullptr)
         object->release();
@@ -551,7 +553,8 @@ class BlitCommandEncoder : public CommandEncoder
 {
 public:
     const char* className() const override { return "MTLBlitCommandEncoder"; }
-    void copyFromBuffer(Buffer* source, size_t sourceOffset, Buffer* destination, size_t destinationOffset, size_t size);
+    void copyFromBuffer(Buffer* source, size_t sourceOffset, Buffer* destination, size_t destinationOffset,
+                        size_t size);
     void copyFromTexture(Texture* source, uint32_t sourceSlice, uint32_t sourceLevel, const Origin& sourceOrigin,
                          const Size& sourceSize, Texture* destination, uint32_t destinationSlice,
                          uint32_t destinationLevel, const Origin& destinationOrigin);
@@ -630,7 +633,8 @@ public:
     DepthStencilState* newDepthStencilStateWithDescriptor(const DepthStencilDescriptor* descriptor);
     // Null with *error set (caller releases it) when a refusal is scripted or a function is
     // missing.
-    RenderPipelineState* newRenderPipelineStateWithDescriptor(const RenderPipelineDescriptor* descriptor, Error** error);
+    RenderPipelineState* newRenderPipelineStateWithDescriptor(const RenderPipelineDescriptor* descriptor,
+                                                              Error** error);
     ComputePipelineState* newComputePipelineStateWithFunction(Function* function, Error** error);
     Library* newLibraryWithSource(const std::string& source, CompileOptions* options, Error** error);
 

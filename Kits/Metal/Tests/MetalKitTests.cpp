@@ -35,7 +35,8 @@ TEST_F(KitFixture, BuffersHoldRealMemoryAndCallsAreTraced)
 
 TEST_F(KitFixture, TexturesRoundTripRegionsPerLevelAndSlice)
 {
-    mtl::TextureDescriptor* d = static_cast<mtl::TextureDescriptor*>(mtl::ClassNamed("MTLTextureDescriptor")->alloc_init());
+    mtl::TextureDescriptor* d =
+        static_cast<mtl::TextureDescriptor*>(mtl::ClassNamed("MTLTextureDescriptor")->alloc_init());
     d->textureType = mtl::TextureTypeCube;
     d->width = d->height = 4;
     d->mipmapLevelCount = 3;
