@@ -72,7 +72,8 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, mtl::Device* device)
     // Normal, colour and tangent may be asked for although a mesh lacks them.
     caps.alwaysPresentVertexChannels = 0x86;
     caps.activeTier = 1;
-    caps.videoMemoryMB = static_cast<float>(RoundUpPow2(static_cast<uint32_t>(std::max(GetPhysicalMemoryMB(), 1)))) / 4.0f;
+    caps.videoMemoryMB =
+        static_cast<float>(RoundUpPow2(static_cast<uint32_t>(std::max(GetPhysicalMemoryMB(), 1)))) / 4.0f;
     caps.maxTextureSize = 4096;
     caps.maxCubeMapSize = 4096;
     caps.maxRenderTextureSize = 4096;
@@ -159,6 +160,8 @@ GfxDeviceMetal::GfxDeviceMetal(MetalDisplay& display) : m_Display(display)
     m_BackBufferColor->colorSurface = 1;
     static_cast<RenderSurfaceMetal*>(m_BackBufferDepth)->depthFormat = 2;
 
+    m_ConstantRing.SetDevice(display.GetDevice());
+    m_ConstantRing.StartFrame(m_FrameNumber.load(), m_LastCompletedFrame.load());
     InvalidateState();
     m_Stats.ResetFrame();
     const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -321,10 +324,12 @@ void GfxDeviceMetal::PresentFrameOnDevice()
     setup.colorLoadAction[0] = setup.depthLoadAction = 1;
     setup.cubemapFace = -1;
     SetRenderTargets(setup);
+    m_ConstantRing.StartFrame(m_FrameNumber.load(), m_LastCompletedFrame.load());
 }
 
 void GfxDeviceMetal::SubmitFrame()
 {
+    m_ConstantRing.EndFrameConstantRing(m_LastCompletedFrame.load());
     // With four frames on the GPU, wait here until the oldest completes.
     m_InFlight.WaitForSignal();
     if (m_CommandBuffer != nullptr)

@@ -24,6 +24,7 @@
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/metal/BuffersMetal.h"
 
 class GfxDeviceMetal;
 
@@ -191,6 +192,20 @@ public:
     mtl::Texture* FindMetalTexture(TextureID id) const;
     void DeleteTexture(TextureID texture) override;
 
+    // ---- Buffers and constants ----
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, uint32_t size, const void* data,
+                      uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    ConstantRingMetal& GetConstantRing() { return m_ConstantRing; }
+    mtl::Buffer* GetDefaultStreamBuffer() const { return m_DefaultStream; }
+
     // ---- Not built yet on Metal: each logs once and does nothing ----
     void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
     void SetTextureParams(TextureID texture, int32_t dimension, int32_t filter, int32_t wrap, int32_t anisoLevel,
@@ -247,7 +262,8 @@ private:
     mtl::TextureDescriptor* DescribeTexture(RenderSurfaceMetal* surface, uint32_t pixelFormat);
     mtl::Texture* CreateResolveTexture(RenderSurfaceMetal* surface, const mtl::TextureDescriptor* descriptor);
 
-    template <class Record, class Source> struct ByteLess
+    template<class Record, class Source>
+    struct ByteLess
     {
         bool operator()(const Source& a, const Source& b) const { return std::memcmp(&a, &b, sizeof(Source)) < 0; }
     };
@@ -284,6 +300,7 @@ private:
     std::map<GfxRasterState, DeviceRasterState*, ByteLess<DeviceRasterState, GfxRasterState>> m_RasterCache;
 
     mtl::Buffer* m_DefaultStream = nullptr;
+    ConstantRingMetal m_ConstantRing;
 
     RenderTargetSetup m_Active = {};
     bool m_PassActive = false;

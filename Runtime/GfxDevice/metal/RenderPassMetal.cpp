@@ -131,7 +131,8 @@ void GfxDeviceMetal::BeginRenderPass(uint32_t flags, const float color[4], uint3
             attachment->storeAction = mtl::StoreActionMultisampleResolve;
         }
         else
-            attachment->storeAction = m_Active.colorStoreAction[i] == 1 ? mtl::StoreActionDontCare : mtl::StoreActionStore;
+            attachment->storeAction =
+                m_Active.colorStoreAction[i] == 1 ? mtl::StoreActionDontCare : mtl::StoreActionStore;
         mtl::ReleaseAndClear(pass->colorAttachments[i]);
         pass->colorAttachments[i] = attachment;
     }
@@ -198,12 +199,11 @@ void GfxDeviceMetal::ApplyViewportAndScissor()
 {
     if (m_RenderEncoder == nullptr)
         return;
-    m_RenderEncoder->setViewport({double(m_Viewport.x), double(m_Viewport.y), double(m_Viewport.width),
-                                  double(m_Viewport.height), 0.0, 1.0});
-    m_RenderEncoder->setScissorRect({static_cast<uint32_t>(std::max(m_Scissor.x, 0)),
-                                     static_cast<uint32_t>(std::max(m_Scissor.y, 0)),
-                                     static_cast<uint32_t>(std::max(m_Scissor.width, 0)),
-                                     static_cast<uint32_t>(std::max(m_Scissor.height, 0))});
+    m_RenderEncoder->setViewport(
+        {double(m_Viewport.x), double(m_Viewport.y), double(m_Viewport.width), double(m_Viewport.height), 0.0, 1.0});
+    m_RenderEncoder->setScissorRect(
+        {static_cast<uint32_t>(std::max(m_Scissor.x, 0)), static_cast<uint32_t>(std::max(m_Scissor.y, 0)),
+         static_cast<uint32_t>(std::max(m_Scissor.width, 0)), static_cast<uint32_t>(std::max(m_Scissor.height, 0))});
 }
 
 void GfxDeviceMetal::EnsureRenderPass()

@@ -16,9 +16,9 @@ RenderSurfaceMetal* Metal(RenderSurfaceBase* surface)
 
 // Linear / sRGB pixel formats of the render texture formats 0-22.
 const uint32_t kColorFormats[kRTFormatCount][2] = {
-    {80, 81}, {0, 0},     {115, 115}, {0, 0},   {40, 40},   {42, 42},   {41, 41},   {70, 71},
-    {90, 90}, {92, 92},   {0, 0},     {125, 125}, {105, 105}, {65, 65}, {55, 55},   {25, 25},
-    {10, 11}, {123, 123}, {103, 103}, {53, 53}, {80, 81},   {0, 0},     {92, 92},
+    {80, 81}, {0, 0},     {115, 115}, {0, 0},     {40, 40},   {42, 42}, {41, 41}, {70, 71},
+    {90, 90}, {92, 92},   {0, 0},     {125, 125}, {105, 105}, {65, 65}, {55, 55}, {25, 25},
+    {10, 11}, {123, 123}, {103, 103}, {53, 53},   {80, 81},   {0, 0},   {92, 92},
 };
 
 void Assign(mtl::Texture*& field, mtl::Texture* texture)
@@ -60,20 +60,16 @@ mtl::TextureDescriptor* GfxDeviceMetal::DescribeTexture(RenderSurfaceMetal* surf
     const int32_t samples = (surface->metalFlags & RenderSurfaceMetal::kResolved) != 0 ? 1 : surface->samples;
     switch (surface->dim)
     {
-    case 3:
-        d->textureType = mtl::TextureType3D;
-        d->depth = static_cast<uint32_t>(std::max(surface->depth, 1));
-        break;
-    case 4:
-        d->textureType = mtl::TextureTypeCube;
-        break;
-    case 5:
-        d->textureType = mtl::TextureType2DArray;
-        d->arrayLength = static_cast<uint32_t>(std::max(surface->depth, 1));
-        break;
-    default:
-        d->textureType = samples >= 2 ? mtl::TextureType2DMultisample : mtl::TextureType2D;
-        break;
+        case 3:
+            d->textureType = mtl::TextureType3D;
+            d->depth = static_cast<uint32_t>(std::max(surface->depth, 1));
+            break;
+        case 4: d->textureType = mtl::TextureTypeCube; break;
+        case 5:
+            d->textureType = mtl::TextureType2DArray;
+            d->arrayLength = static_cast<uint32_t>(std::max(surface->depth, 1));
+            break;
+        default: d->textureType = samples >= 2 ? mtl::TextureType2DMultisample : mtl::TextureType2D; break;
     }
     d->width = static_cast<uint32_t>(std::max(surface->width, 0));
     d->height = static_cast<uint32_t>(std::max(surface->height, 0));
@@ -195,8 +191,8 @@ void GfxDeviceMetal::AliasRenderSurface(RenderSurfaceBase* destinationBase, cons
         return;
     RenderSurfaceMetal* target = Metal(destinationBase);
     const RenderSurfaceMetal* source = static_cast<const RenderSurfaceMetal*>(sourceBase);
-    const bool same = source->textureID == target->textureID && source->width == target->width &&
-                      source->height == target->height;
+    const bool same =
+        source->textureID == target->textureID && source->width == target->width && source->height == target->height;
     const bool targetIsColor = target->colorSurface != 0;
     const uint8_t ownFlags = target->metalFlags;
     const uint8_t ownLoadAction = target->pendingLoadAction;
@@ -328,8 +324,11 @@ void GfxDeviceMetal::DeleteTexture(TextureID id)
 // ---- The display --------------------------------------------------------------------------------------
 
 MetalDisplay::MetalDisplay(mtl::Device* device, int32_t width, int32_t height, int32_t samples)
-    : m_Device(device), m_Queue(device != nullptr ? device->newCommandQueue() : nullptr), m_Width(width),
-      m_Height(height), m_Samples(std::min(std::max(samples, 1), 4))
+    : m_Device(device)
+    , m_Queue(device != nullptr ? device->newCommandQueue() : nullptr)
+    , m_Width(width)
+    , m_Height(height)
+    , m_Samples(std::min(std::max(samples, 1), 4))
 {
 }
 

@@ -286,8 +286,13 @@ TEST_F(MetalFixture, ColourFormatsFollowTheTableAndSRGBFlag)
         int32_t format;
         uint32_t flags;
         uint32_t pixelFormat;
-    } cases[] = {{0, 0, 80}, {0, kSurfaceCreateSRGB, 81}, {7, kSurfaceCreateSRGB, 71}, {2, kSurfaceCreateSRGB, 115},
-                 {16, kSurfaceCreateSRGB, 11}, {9, 0, 92}, {14, 0, 55}};
+    } cases[] = {{0, 0, 80},
+                 {0, kSurfaceCreateSRGB, 81},
+                 {7, kSurfaceCreateSRGB, 71},
+                 {2, kSurfaceCreateSRGB, 115},
+                 {16, kSurfaceCreateSRGB, 11},
+                 {9, 0, 92},
+                 {14, 0, 55}};
     for (const Case& c : cases)
     {
         RenderSurfaceMetal* surface = Color(1, c.format, c.flags);
@@ -296,8 +301,8 @@ TEST_F(MetalFixture, ColourFormatsFollowTheTableAndSRGBFlag)
         Destroy(surface);
     }
     // A mipmapped 3-D surface gets the full chain over all three sizes.
-    RenderSurfaceMetal* volume = static_cast<RenderSurfaceMetal*>(
-        device->CreateRenderColorSurface(0, 16, 8, 1, 32, 3, 0, kSurfaceCreateMipmap));
+    RenderSurfaceMetal* volume =
+        static_cast<RenderSurfaceMetal*>(device->CreateRenderColorSurface(0, 16, 8, 1, 32, 3, 0, kSurfaceCreateMipmap));
     EXPECT_EQ(volume->texture->mipmapLevelCount(), 6u);
     EXPECT_EQ(volume->texture->depth(), 32u);
     Destroy(volume);
@@ -529,5 +534,145 @@ TEST_F(MetalFixture, PresentEndsThePassAndBindsTheBackBufferToClear)
     EXPECT_NE(passes[1].find("c0=MTLTexture\"Next\" load/store"), std::string::npos) << passes[1];
     Destroy(colour);
     Destroy(depth);
+}
+} // namespace
+
+// ---- Buffers and constants ----------------------------------------------------------------------
+
+namespace
+{
+BufferMetal* AsMetal(GfxBuffer* buffer)
+{
+    return static_cast<BufferMetal*>(buffer);
+}
+
+TEST_F(MetalFixture, StaticUpdatesMakeNewBuffersAndDynamicOnesFillEveryCopy)
+{
+    GfxBuffer* vertices = device->CreateVertexBuffer();
+    const char data[16] = "static vertices";
+    device->UpdateBuffer(vertices, 0, 0, sizeof(data), data, 0);
+    mtl::Buffer* first = AsMetal(vertices)->CurrentMetalBuffer();
+    first->retain();
+    device->UpdateBuffer(vertices, 0, 0, sizeof(data), data, 0);
+    EXPECT_NE(AsMetal(vertices)->CurrentMetalBuffer(), first);
+    first->release();
+    EXPECT_EQ(AsMetal(vertices)->copies[1].buffer, nullptr);
+
+    GfxBuffer* indices = device->CreateIndexBuffer();
+    const uint16_t ones[4] = {1, 1, 1, 1};
+    device->UpdateBuffer(indices, 1, 0, sizeof(ones), nullptr, 0);
+    const uint16_t values[4] = {1, 2, 3, 4};
+    device->UpdateBuffer(indices, 1, 0, sizeof(values), values, 0);
+    for (const BufferMetal::Copy& copy : AsMetal(indices)->copies)
+    {
+        ASSERT_NE(copy.buffer, nullptr);
+        EXPECT_EQ(std::memcmp(copy.buffer->contents(), values, sizeof(values)), 0);
+    }
+    EXPECT_EQ(indices->GetBufferSize(), 8u);
+    EXPECT_EQ(device->GetBufferCount(kGfxBufferIndex), 1u);
+    // Going back to static keeps one copy.
+    device->UpdateBuffer(indices, 0, 0, sizeof(ones), ones, 0);
+    EXPECT_EQ(AsMetal(indices)->copies[3].buffer, nullptr);
+    EXPECT_EQ(AsMetal(indices)->current, 0);
+    device->DeleteBuffer(vertices);
+    device->DeleteBuffer(indices);
+    EXPECT_EQ(device->GetBufferCount(kGfxBufferIndex), 0u);
+}
+
+TEST_F(MetalFixture, DynamicWritesMoveToTheNextCopyOncePerFrame)
+{
+    GfxBuffer* buffer = device->CreateVertexBuffer();
+    device->UpdateBuffer(buffer, 1, 0, 64, nullptr, 0);
+    device->BeginFrame();
+    uint8_t* a = static_cast<uint8_t*>(device->BeginBufferWrite(buffer, 0, 16));
+    std::memcpy(a, "first frame", 12);
+    device->EndBufferWrite(buffer, 16);
+    uint8_t* b = static_cast<uint8_t*>(device->BeginBufferWrite(buffer, 16, 16));
+    device->EndBufferWrite(buffer, 16);
+    EXPECT_EQ(b, a + 16); // same copy
+    EXPECT_EQ(AsMetal(buffer)->copies[AsMetal(buffer)->current].writeOffset, -1);
+    const int32_t firstCopy = AsMetal(buffer)->current;
+    EXPECT_EQ(device->BeginBufferWrite(buffer, 60, 16), nullptr); // past the end
+
+    kit->SetHoldCompletion(true);
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        device->PresentFrameOnDevice();
+        device->BeginFrame();
+        if (frame < 3)
+        {
+            device->BeginBufferWrite(buffer, 0, 16);
+            EXPECT_EQ(AsMetal(buffer)->current, (firstCopy + frame + 1) % 4);
+        }
+    }
+    // Frame 5 comes back to the first frame's copy while the GPU completed nothing: the copy is
+    // replaced by a twin that keeps its contents.
+    mtl::Buffer* busy = AsMetal(buffer)->copies[firstCopy].buffer;
+    busy->retain();
+    uint8_t* again = static_cast<uint8_t*>(device->BeginBufferWrite(buffer, 0, 16));
+    EXPECT_EQ(AsMetal(buffer)->current, firstCopy);
+    EXPECT_NE(AsMetal(buffer)->copies[firstCopy].buffer, busy);
+    EXPECT_EQ(std::memcmp(again, "first frame", 12), 0);
+    busy->release();
+    device->DeleteBuffer(buffer);
+}
+
+TEST(MetalConstantRing, DrawBlocksAreAlignedAndMoveOnWhenFull)
+{
+    mtl::Device* kit = new mtl::Device("Ring GPU");
+    {
+        ConstantRingMetal ring;
+        ring.SetDevice(kit);
+        ring.StartFrame(12, 0);
+        ASSERT_NE(ring.CurrentBuffer(), nullptr);
+        EXPECT_EQ(ring.CurrentBuffer()->label(), "ConstBuffer_12");
+
+        ring.BeginDrawBlock();
+        EXPECT_EQ(ring.AllocateConstantBuffer(1, 100, 0), 0);
+        ring.FinishDrawBlock(12, 0);
+        EXPECT_EQ(ring.GetBlockSize(), 128);
+        std::memset(ring.BlockPointer(1, 0), 0x5A, 100);
+        ring.CopyDrawBlockForward(12, 0);
+        EXPECT_EQ(ring.GetCursor(), 128);             // the next draw starts 128 bytes later...
+        EXPECT_EQ(ring.BlockPointer(1, 0)[99], 0x5A); // ...from the last draw's values
+
+        // Fill the buffer up to where the next block no longer fits.
+        mtl::Buffer* first = ring.CurrentBuffer();
+        while (ring.GetCursor() + 2 * 128 <= ConstantRingMetal::kBufferSize)
+            ring.CopyDrawBlockForward(12, 0);
+        ring.CopyDrawBlockForward(12, 0);
+        EXPECT_NE(ring.CurrentBuffer(), first);
+        EXPECT_EQ(ring.GetCursor(), 0);
+        EXPECT_EQ(ring.BlockPointer(1, 0)[0], 0x5A); // carried into the next buffer
+
+        // A bigger block that does not fit the rest goes to offset 0 of the next buffer.
+        ring.BeginDrawBlock();
+        ring.AllocateConstantBuffer(2, ConstantRingMetal::kBufferSize - 64, 3);
+        ring.FinishDrawBlock(12, 0);
+        EXPECT_EQ(ring.GetCursor(), 0);
+        EXPECT_EQ(ring.GetCurrentIndex(), 2);
+    }
+    kit->release();
+}
+
+TEST(MetalConstantRing, BusyBuffersGrowTheRingAndIdleOnesShrinkIt)
+{
+    mtl::Device* kit = new mtl::Device("Ring GPU");
+    {
+        ConstantRingMetal ring;
+        ring.SetDevice(kit);
+        // Twelve frames with the GPU never completing: every slot is busy when it comes round.
+        for (uint32_t frame = 1; frame <= 12; ++frame)
+            ring.StartFrame(frame, 0);
+        EXPECT_EQ(ring.GetBufferCount(), 12);
+        // Sixty presents during which the GPU caught up and the ring stayed largely free.
+        for (int i = 0; i < 60; ++i)
+            ring.EndFrameConstantRing(100);
+        // 12 free every time: (12 - 1) / 3 = 3 removed.
+        EXPECT_EQ(ring.GetBufferCount(), 9);
+        ring.StartFrame(101, 100);
+        EXPECT_EQ(ring.GetBufferCount(), 9); // a free slot is reused, not added
+    }
+    kit->release();
 }
 } // namespace
