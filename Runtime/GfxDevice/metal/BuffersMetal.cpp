@@ -6,14 +6,6 @@
 
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
-namespace
-{
-int32_t Align64(int32_t size)
-{
-    return (size + 63) & ~63;
-}
-} // namespace
-
 BufferMetal::~BufferMetal()
 {
     for (Copy& copy : copies)
@@ -96,7 +88,8 @@ void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* base, uint32_t offset, uint32_
         // The GPU may still read this copy: write into a new one that starts as its twin.
         if (copy.buffer != nullptr && static_cast<uint32_t>(copy.selectedFrame) > m_LastCompletedFrame.load())
         {
-            mtl::Buffer* fresh = GetMetalDevice()->newBufferWithBytes(copy.buffer->contents(), copy.buffer->length(), 0);
+            mtl::Buffer* fresh =
+                GetMetalDevice()->newBufferWithBytes(copy.buffer->contents(), copy.buffer->length(), 0);
             mtl::ReleaseAndClear(copy.buffer);
             copy.buffer = fresh;
         }
@@ -178,40 +171,14 @@ void ConstantRingMetal::NextConstantBuffer(uint32_t frame, uint32_t completed)
     m_Cursor = 0;
 }
 
-void ConstantRingMetal::BeginDrawBlock()
+void ConstantRingMetal::CopyToNextBuffer(uint32_t frame, uint32_t completed)
 {
-    m_Cursor += m_BlockSize;
-    std::memset(m_Offsets, 0, sizeof(m_Offsets));
-    m_BlockSize = 0;
-}
-
-int32_t ConstantRingMetal::AllocateConstantBuffer(int32_t stage, int32_t size, int32_t binding)
-{
-    if (stage < 0 || stage >= kStages || binding < 0 || binding >= kBindings || size < 0)
-        return -1;
-    m_Offsets[stage][binding] = m_BlockSize;
-    m_BlockSize = Align64(m_BlockSize + size);
-    return m_Offsets[stage][binding];
-}
-
-void ConstantRingMetal::FinishDrawBlock(uint32_t frame, uint32_t completed)
-{
-    m_BlockSize = Align64(m_BlockSize);
-    if (m_Cursor + m_BlockSize > kBufferSize)
-        NextConstantBuffer(frame, completed);
-}
-
-void ConstantRingMetal::CopyDrawBlockForward(uint32_t frame, uint32_t completed)
-{
-    if (m_BlockSize <= 0 || m_Contents == nullptr)
-        return;
+    // A ring shrunk to one buffer could replace the very buffer the block is copied from.
     mtl::Buffer* oldBuffer = mtl::Retain(m_Buffers[m_Current]);
-    const uint8_t* oldBlock = m_Contents + m_Cursor;
-    m_Cursor += m_BlockSize;
-    if (m_Cursor + m_BlockSize > kBufferSize)
-        NextConstantBuffer(frame, completed);
+    const uint8_t* oldBlock = m_Contents + m_Cursor - m_BlockSize;
+    NextConstantBuffer(frame, completed);
     if (m_Contents != nullptr)
-        std::memmove(m_Contents + m_Cursor, oldBlock, static_cast<size_t>(m_BlockSize));
+        std::memcpy(m_Contents + m_Cursor, oldBlock, static_cast<size_t>(m_BlockSize));
     mtl::ReleaseAndClear(oldBuffer);
 }
 
@@ -250,13 +217,6 @@ void ConstantRingMetal::EndFrameConstantRing(uint32_t completed)
 void ConstantRingMetal::StartFrame(uint32_t frame, uint32_t completed)
 {
     NextConstantBuffer(frame, completed);
-    std::memset(m_Offsets, 0, sizeof(m_Offsets));
+    ResetOffsets();
     m_BlockSize = 0;
-}
-
-uint8_t* ConstantRingMetal::BlockPointer(int32_t stage, int32_t binding) const
-{
-    if (m_Contents == nullptr || stage < 0 || stage >= kStages || binding < 0 || binding >= kBindings)
-        return nullptr;
-    return m_Contents + m_Cursor + m_Offsets[stage][binding];
 }

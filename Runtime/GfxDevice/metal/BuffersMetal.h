@@ -5,6 +5,7 @@
 // shared buffers at an advancing cursor, one 64-byte-aligned block per draw.
 
 #include <cstdint>
+#include <cstring>
 
 #include "Kits/Metal/Metal.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -51,20 +52,64 @@ public:
     void SetDevice(mtl::Device* device) { m_Device = device; }
     // Moves to the next ring buffer, growing the ring when that one may still be read.
     void NextConstantBuffer(uint32_t frame, uint32_t completed);
-    void BeginDrawBlock();
+    // The per-draw steps are inline: a draw runs them once each.
+    void BeginDrawBlock()
+    {
+        m_Cursor += m_BlockSize;
+        ResetOffsets();
+        m_BlockSize = 0;
+    }
     // Places a constant buffer of a stage in the current block; returns its offset in the block.
-    int32_t AllocateConstantBuffer(int32_t stage, int32_t size, int32_t binding);
-    void FinishDrawBlock(uint32_t frame, uint32_t completed);
+    int32_t AllocateConstantBuffer(int32_t stage, int32_t size, int32_t binding)
+    {
+        if (stage < 0 || stage >= kStages || binding < 0 || binding >= kBindings || size < 0)
+            return -1;
+        if (m_TouchedCount < kStages * kBindings)
+            m_Touched[m_TouchedCount++] = static_cast<uint16_t>(stage * kBindings + binding);
+        m_Offsets[stage][binding] = m_BlockSize;
+        m_BlockSize = (m_BlockSize + size + 63) & ~63;
+        return m_Offsets[stage][binding];
+    }
+    void FinishDrawBlock(uint32_t frame, uint32_t completed)
+    {
+        m_BlockSize = (m_BlockSize + 63) & ~63;
+        if (m_Cursor + m_BlockSize > kBufferSize)
+            NextConstantBuffer(frame, completed);
+    }
     // Copies the frozen block of the last draw forward as the start of the next one.
-    void CopyDrawBlockForward(uint32_t frame, uint32_t completed);
+    void CopyDrawBlockForward(uint32_t frame, uint32_t completed)
+    {
+        if (m_BlockSize <= 0 || m_Contents == nullptr)
+            return;
+        m_Cursor += m_BlockSize;
+        if (m_Cursor + m_BlockSize > kBufferSize)
+            CopyToNextBuffer(frame, completed);
+        else
+            std::memcpy(m_Contents + m_Cursor, m_Contents + m_Cursor - m_BlockSize, static_cast<size_t>(m_BlockSize));
+    }
     // The per-present bookkeeping that shrinks a ring that stayed partly free for 60 frames.
     void EndFrameConstantRing(uint32_t completed);
     // A fresh block at the start of a frame.
     void StartFrame(uint32_t frame, uint32_t completed);
 
+private:
+    void ResetOffsets()
+    {
+        for (int32_t i = 0; i < m_TouchedCount; ++i)
+            (&m_Offsets[0][0])[m_Touched[i]] = 0;
+        m_TouchedCount = 0;
+    }
+    void CopyToNextBuffer(uint32_t frame, uint32_t completed);
+
+public:
     // Where the constant buffer (stage, binding) of the current block lives.
     mtl::Buffer* CurrentBuffer() const { return m_Buffers[m_Current]; }
-    uint8_t* BlockPointer(int32_t stage, int32_t binding) const;
+    uint8_t* BlockPointer(int32_t stage, int32_t binding) const
+    {
+        if (m_Contents == nullptr || stage < 0 || stage >= kStages || binding < 0 || binding >= kBindings)
+            return nullptr;
+        return m_Contents + m_Cursor + m_Offsets[stage][binding];
+    }
     int32_t BlockOffset(int32_t stage, int32_t binding) const { return m_Cursor + m_Offsets[stage][binding]; }
     int32_t GetCursor() const { return m_Cursor; }
     int32_t GetBlockSize() const { return m_BlockSize; }
@@ -75,6 +120,10 @@ private:
     mtl::Device* m_Device = nullptr;
     int32_t m_Cursor = 0;
     int32_t m_Offsets[kStages][kBindings] = {};
+    // The offsets the current block set, so starting a block clears only those (a draw touches
+    // a few of the 186).
+    uint16_t m_Touched[kStages * kBindings] = {};
+    int32_t m_TouchedCount = 0;
     int32_t m_BlockSize = 0;
     mtl::Buffer* m_Buffers[kMaxBuffers] = {};
     int32_t m_LastUse[kMaxBuffers] = {};
