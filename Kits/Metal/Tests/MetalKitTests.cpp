@@ -1,0 +1,266 @@
+#include "Kits/Metal/Metal.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace
+{
+struct KitFixture : ::testing::Test
+{
+    KitFixture() { mtl::ClearTrace(); }
+    ~KitFixture() override { device->release(); }
+    mtl::Device* device = new mtl::Device("Test GPU");
+};
+
+TEST_F(KitFixture, BuffersHoldRealMemoryAndCallsAreTraced)
+{
+    const float ones[4] = {1, 1, 1, 1};
+    mtl::Buffer* buffer = device->newBufferWithBytes(ones, sizeof(ones), 0);
+    ASSERT_EQ(buffer->length(), 16u);
+    EXPECT_EQ(std::memcmp(buffer->contents(), ones, 16), 0);
+    buffer->setLabel("Ones");
+    mtl::Buffer* empty = device->newBufferWithLength(0, 0);
+    EXPECT_NE(empty->contents(), nullptr);
+
+    const std::vector<std::string> trace = mtl::TraceLines();
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_NE(trace[0].find("newBufferWithBytes:length:16 options:0"), std::string::npos) << trace[0];
+    EXPECT_EQ(trace[1], "MTLBuffer\"Ones\" setLabel:\"Ones\"");
+    buffer->release();
+    empty->release();
+}
+
+TEST_F(KitFixture, TexturesRoundTripRegionsPerLevelAndSlice)
+{
+    mtl::TextureDescriptor* d =
+        static_cast<mtl::TextureDescriptor*>(mtl::ClassNamed("MTLTextureDescriptor")->alloc_init());
+    d->textureType = mtl::TextureTypeCube;
+    d->width = d->height = 4;
+    d->mipmapLevelCount = 3;
+    mtl::Texture* texture = device->newTextureWithDescriptor(d);
+    ASSERT_NE(texture, nullptr);
+
+    // A 2x2 block into level 1 of face 5 at (1, 1) must come back unchanged and leave the
+    // rest of that level zero.
+    const uint32_t pixels[4] = {0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u};
+    texture->replaceRegion({{1, 1, 0}, {1, 1, 1}}, 1, 5, &pixels[3], 4, 0);
+    uint32_t level[4] = {};
+    texture->getBytes(level, 8, 0, {{0, 0, 0}, {2, 2, 1}}, 1, 5);
+    EXPECT_EQ(level[3], 0x44444444u);
+    EXPECT_EQ(level[0], 0u);
+    uint32_t other[4] = {1, 1, 1, 1};
+    texture->getBytes(other, 8, 0, {{0, 0, 0}, {2, 2, 1}}, 1, 4);
+    EXPECT_EQ(other[3], 0u);
+    EXPECT_EQ(texture->levelBytes(2, 5).size(), 4u);
+
+    // Out-of-range levels and slices are ignored rather than written past the storage.
+    texture->replaceRegion({{0, 0, 0}, {4, 4, 1}}, 3, 0, pixels, 16, 0);
+    texture->replaceRegion({{0, 0, 0}, {4, 4, 1}}, 0, 6, pixels, 16, 0);
+
+    d->width = 0;
+    EXPECT_EQ(device->newTextureWithDescriptor(d), nullptr);
+    texture->release();
+    d->release();
+}
+
+TEST_F(KitFixture, BlitsCopyBufferAndTextureBytes)
+{
+    mtl::Buffer* a = device->newBufferWithLength(8, 0);
+    mtl::Buffer* b = device->newBufferWithLength(8, 0);
+    std::memcpy(a->contents(), "abcdefgh", 8);
+    mtl::TextureDescriptor* d = new mtl::TextureDescriptor();
+    d->width = d->height = 2;
+    mtl::Texture* source = device->newTextureWithDescriptor(d);
+    mtl::Texture* target = device->newTextureWithDescriptor(d);
+    const uint32_t pixels[4] = {1, 2, 3, 4};
+    source->replaceRegion({{0, 0, 0}, {2, 2, 1}}, 0, 0, pixels, 8, 0);
+
+    mtl::CommandQueue* queue = device->newCommandQueue();
+    mtl::CommandBuffer* commands = queue->commandBuffer();
+    mtl::BlitCommandEncoder* blit = commands->blitCommandEncoder();
+    blit->copyFromBuffer(a, 2, b, 0, 4);
+    blit->copyFromBuffer(a, 6, b, 0, 4); // past the end: refused
+    blit->copyFromTexture(source, 0, 0, {0, 1, 0}, {2, 1, 1}, target, 0, 0, {0, 0, 0});
+    blit->endEncoding();
+    commands->commit();
+    commands->waitUntilCompleted();
+    EXPECT_EQ(commands->status(), 4u);
+
+    EXPECT_EQ(std::memcmp(b->contents(), "cdef", 4), 0);
+    uint32_t copied[4] = {};
+    target->getBytes(copied, 8, 0, {{0, 0, 0}, {2, 2, 1}}, 0, 0);
+    EXPECT_EQ(copied[0], 3u);
+    EXPECT_EQ(copied[1], 4u);
+    EXPECT_EQ(copied[2], 0u);
+    for (mtl::Object* o : std::initializer_list<mtl::Object*>{a, b, d, source, target, queue, commands})
+        o->release();
+}
+
+TEST_F(KitFixture, CompletionHandlersRunOnTheKitThreadInCommitOrder)
+{
+    mtl::CommandQueue* queue = device->newCommandQueue();
+    device->SetHoldCompletion(true);
+    std::vector<int> order;
+    std::atomic<int> otherThread{0};
+    const std::thread::id self = std::this_thread::get_id();
+    std::vector<mtl::CommandBuffer*> buffers;
+    for (int i = 0; i < 3; ++i)
+    {
+        mtl::CommandBuffer* commands = queue->commandBuffer();
+        commands->addCompletedHandler([&, i, self](mtl::CommandBuffer*) {
+            order.push_back(i);
+            if (std::this_thread::get_id() != self)
+                ++otherThread;
+        });
+        commands->commit();
+        buffers.push_back(commands);
+    }
+    EXPECT_TRUE(order.empty()); // held: nothing completed
+    EXPECT_EQ(device->CompleteHeld(2), 2);
+    EXPECT_EQ(order, (std::vector<int>{0, 1}));
+    EXPECT_EQ(buffers[2]->status(), 2u);
+    device->SetHoldCompletion(false);
+    buffers[2]->waitUntilCompleted();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(otherThread.load(), 3);
+    for (mtl::CommandBuffer* b : buffers)
+        b->release();
+    queue->release();
+}
+
+TEST_F(KitFixture, PassDescriptorsDescribeTheirAttachments)
+{
+    mtl::TextureDescriptor d;
+    d.width = d.height = 8;
+    mtl::Texture* colour = device->newTextureWithDescriptor(&d);
+    colour->setLabel("Cam");
+    mtl::RenderPassDescriptor* pass =
+        static_cast<mtl::RenderPassDescriptor*>(mtl::ClassNamed("MTLRenderPassDescriptor")->alloc_init());
+    pass->colorAttachments[0]->setTexture(colour);
+    pass->colorAttachments[0]->loadAction = mtl::LoadActionClear;
+    pass->colorAttachments[0]->storeAction = mtl::StoreActionStore;
+    pass->colorAttachments[0]->clearColor = {0.5, 0, 0, 1};
+    pass->colorAttachments[0]->slice = 5;
+    EXPECT_EQ(pass->describe(), " c0=MTLTexture\"Cam\" clear/store level=0 slice=5 plane=0 (0.5,0,0,1)");
+    pass->release();
+    colour->release();
+}
+
+TEST_F(KitFixture, ClassesAreFoundByNameOnly)
+{
+    static const char* names[] = {"MTLDepthStencilDescriptor",
+                                  "MTLStencilDescriptor",
+                                  "MTLRenderPipelineDescriptor",
+                                  "MTLComputePipelineDescriptor",
+                                  "MTLRenderPipelineColorAttachmentDescriptor",
+                                  "MTLRenderPassDescriptor",
+                                  "MTLRenderPassAttachmentDescriptor",
+                                  "MTLRenderPassColorAttachmentDescriptor",
+                                  "MTLRenderPassDepthAttachmentDescriptor",
+                                  "MTLRenderPassStencilAttachmentDescriptor",
+                                  "MTLSamplerDescriptor",
+                                  "MTLVertexDescriptor",
+                                  "MTLVertexAttributeDescriptor",
+                                  "MTLVertexBufferLayoutDescriptor",
+                                  "MTLTextureDescriptor",
+                                  "MTLCompileOptions"};
+    for (const char* name : names)
+    {
+        const mtl::Class* c = mtl::ClassNamed(name);
+        ASSERT_NE(c, nullptr) << name;
+        mtl::Object* instance = c->alloc_init();
+        EXPECT_STREQ(instance->className(), name);
+        instance->release();
+    }
+    EXPECT_EQ(mtl::ClassNamed("MTLNoSuchDescriptor"), nullptr);
+    EXPECT_EQ(mtl::ClassNamed(nullptr), nullptr);
+}
+
+TEST_F(KitFixture, LibrariesAnswerTheFunctionsTheirSourceDeclares)
+{
+    const std::string source = "#include <metal_stdlib>\n"
+                               "vertex VertexOut xlatMtlMain(VertexIn in [[stage_in]]) { }\n"
+                               "fragment half4 frag_main(VertexOut in [[stage_in]]) { }\n"
+                               "kernel void CSMain(uint3 id [[thread_position_in_grid]]) { }\n"
+                               "float helper(float x) { return x; } // not an entry point\n";
+    mtl::Error* error = nullptr;
+    mtl::Library* library = device->newLibraryWithSource(source, nullptr, &error);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(error, nullptr);
+    struct Case
+    {
+        const char* name;
+        uint32_t type; // 0: not found
+    } cases[] = {{"xlatMtlMain", 1}, {"frag_main", 2}, {"CSMain", 3}, {"helper", 0}, {"", 0}};
+    for (const Case& c : cases)
+    {
+        mtl::Function* f = library->newFunctionWithName(c.name);
+        if (c.type == 0)
+            EXPECT_EQ(f, nullptr) << c.name;
+        else
+        {
+            ASSERT_NE(f, nullptr) << c.name;
+            EXPECT_EQ(f->functionType(), c.type);
+            f->release();
+        }
+    }
+    library->release();
+}
+
+TEST_F(KitFixture, ScriptedFailuresComeBackAsErrors)
+{
+    device->ScriptCompileError("program_source:3:1: error: unknown type name 'flaot'");
+    mtl::Error* error = nullptr;
+    EXPECT_EQ(device->newLibraryWithSource("kernel void k() {}", nullptr, &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->localizedDescription(), "program_source:3:1: error: unknown type name 'flaot'");
+    error->release();
+    error = nullptr;
+    // The scripted error is used once.
+    mtl::Library* library = device->newLibraryWithSource("kernel void k() {}", nullptr, &error);
+    ASSERT_NE(library, nullptr);
+    mtl::Function* kernel = library->newFunctionWithName("k");
+
+    device->ScriptPipelineRefusal("Fragment input(s) `user(locn0)` mismatching vertex shader output type(s)");
+    EXPECT_EQ(device->newComputePipelineStateWithFunction(kernel, &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    error->release();
+    error = nullptr;
+    mtl::RenderPipelineDescriptor pipeline;
+    EXPECT_EQ(device->newRenderPipelineStateWithDescriptor(&pipeline, &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    error->release();
+    error = nullptr;
+    device->ScriptPipelineRefusal("");
+    device->SetMaxThreadsPerThreadgroup(256);
+    mtl::ComputePipelineState* state = device->newComputePipelineStateWithFunction(kernel, &error);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->maxTotalThreadsPerThreadgroup(), 256u);
+    // A render pipeline without a vertex function is refused, not created.
+    EXPECT_EQ(device->newRenderPipelineStateWithDescriptor(&pipeline, &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    error->release();
+    state->release();
+    kernel->release();
+    library->release();
+}
+
+TEST_F(KitFixture, FeatureSetAndSampleCountAnswersAreScriptable)
+{
+    EXPECT_TRUE(device->supportsTextureSampleCount(4));
+    device->SetFeatureSets(1u << 0);
+    EXPECT_TRUE(device->supportsFeatureSet(0));
+    EXPECT_FALSE(device->supportsFeatureSet(1));
+    EXPECT_FALSE(device->supportsFeatureSet(40));
+    device->SetSampleCountAnswers(true, 1u << 1); // only 4
+    EXPECT_FALSE(device->supportsTextureSampleCount(2));
+    EXPECT_TRUE(device->supportsTextureSampleCount(4));
+    EXPECT_FALSE(device->supportsTextureSampleCount(8));
+    EXPECT_FALSE(device->supportsTextureSampleCount(3));
+    device->SetSampleCountAnswers(false, 0);
+    EXPECT_FALSE(device->respondsToSupportsTextureSampleCount());
+}
+} // namespace

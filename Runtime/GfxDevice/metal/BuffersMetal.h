@@ -1,0 +1,136 @@
+#pragma once
+// Vertex, index and constant data for the Metal device. The CPU never waits for the GPU to make a
+// write safe: dynamic buffers keep four copies and move to the next copy once per frame
+// (replacing a copy the GPU may still read), and shader constants go into a ring of 512 KiB
+// shared buffers at an advancing cursor, one 64-byte-aligned block per draw.
+
+#include <cstdint>
+#include <cstring>
+
+#include "Kits/Metal/Metal.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class BufferMetal : public GfxBuffer
+{
+public:
+    static const int kCopies = 4;
+    explicit BufferMetal(GfxBufferKind kind) : GfxBuffer(kind) {}
+    ~BufferMetal() override;
+
+    struct Copy
+    {
+        mtl::Buffer* buffer = nullptr;
+        int64_t writeOffset = -1;
+        int64_t writeLength = -1;
+        int32_t selectedFrame = 0;
+    };
+    Copy copies[kCopies];
+    int32_t usage = 0;
+    int32_t mode = 0;
+    bool dynamic = false;
+    int32_t current = 0;
+    int32_t lastWriteFrame = 0;
+
+    mtl::Buffer* CurrentMetalBuffer() const { return copies[current].buffer; }
+};
+
+// The ring of shared constant buffers. Frame numbers come from the device: the frame being
+// recorded and the last one the GPU completed.
+class ConstantRingMetal
+{
+public:
+    static const int32_t kBufferSize = 524288;
+    static const int32_t kMaxBuffers = 64;
+    static const int32_t kStages = 6;
+    static const int32_t kBindings = 31;
+
+    ConstantRingMetal() = default;
+    ~ConstantRingMetal();
+    ConstantRingMetal(const ConstantRingMetal&) = delete;
+    ConstantRingMetal& operator=(const ConstantRingMetal&) = delete;
+
+    void SetDevice(mtl::Device* device) { m_Device = device; }
+    // Moves to the next ring buffer, growing the ring when that one may still be read.
+    void NextConstantBuffer(uint32_t frame, uint32_t completed);
+    // The per-draw steps are inline: a draw runs them once each.
+    void BeginDrawBlock()
+    {
+        m_Cursor += m_BlockSize;
+        ResetOffsets();
+        m_BlockSize = 0;
+    }
+    // Places a constant buffer of a stage in the current block; returns its offset in the block.
+    int32_t AllocateConstantBuffer(int32_t stage, int32_t size, int32_t binding)
+    {
+        if (stage < 0 || stage >= kStages || binding < 0 || binding >= kBindings || size < 0)
+            return -1;
+        if (m_TouchedCount < kStages * kBindings)
+            m_Touched[m_TouchedCount++] = static_cast<uint16_t>(stage * kBindings + binding);
+        m_Offsets[stage][binding] = m_BlockSize;
+        m_BlockSize = (m_BlockSize + size + 63) & ~63;
+        return m_Offsets[stage][binding];
+    }
+    void FinishDrawBlock(uint32_t frame, uint32_t completed)
+    {
+        m_BlockSize = (m_BlockSize + 63) & ~63;
+        if (m_Cursor + m_BlockSize > kBufferSize)
+            NextConstantBuffer(frame, completed);
+    }
+    // Copies the frozen block of the last draw forward as the start of the next one.
+    void CopyDrawBlockForward(uint32_t frame, uint32_t completed)
+    {
+        if (m_BlockSize <= 0 || m_Contents == nullptr)
+            return;
+        m_Cursor += m_BlockSize;
+        if (m_Cursor + m_BlockSize > kBufferSize)
+            CopyToNextBuffer(frame, completed);
+        else
+            std::memcpy(m_Contents + m_Cursor, m_Contents + m_Cursor - m_BlockSize, static_cast<size_t>(m_BlockSize));
+    }
+    // The per-present bookkeeping that shrinks a ring that stayed partly free for 60 frames.
+    void EndFrameConstantRing(uint32_t completed);
+    // A fresh block at the start of a frame.
+    void StartFrame(uint32_t frame, uint32_t completed);
+
+private:
+    void ResetOffsets()
+    {
+        for (int32_t i = 0; i < m_TouchedCount; ++i)
+            (&m_Offsets[0][0])[m_Touched[i]] = 0;
+        m_TouchedCount = 0;
+    }
+    void CopyToNextBuffer(uint32_t frame, uint32_t completed);
+
+public:
+    // Where the constant buffer (stage, binding) of the current block lives.
+    mtl::Buffer* CurrentBuffer() const { return m_Buffers[m_Current]; }
+    uint8_t* BlockPointer(int32_t stage, int32_t binding) const
+    {
+        if (m_Contents == nullptr || stage < 0 || stage >= kStages || binding < 0 || binding >= kBindings)
+            return nullptr;
+        return m_Contents + m_Cursor + m_Offsets[stage][binding];
+    }
+    int32_t BlockOffset(int32_t stage, int32_t binding) const { return m_Cursor + m_Offsets[stage][binding]; }
+    int32_t GetCursor() const { return m_Cursor; }
+    int32_t GetBlockSize() const { return m_BlockSize; }
+    int32_t GetBufferCount() const { return m_Count; }
+    int32_t GetCurrentIndex() const { return m_Current; }
+
+private:
+    mtl::Device* m_Device = nullptr;
+    int32_t m_Cursor = 0;
+    int32_t m_Offsets[kStages][kBindings] = {};
+    // The offsets the current block set, so starting a block clears only those (a draw touches
+    // a few of the 186).
+    uint16_t m_Touched[kStages * kBindings] = {};
+    int32_t m_TouchedCount = 0;
+    int32_t m_BlockSize = 0;
+    mtl::Buffer* m_Buffers[kMaxBuffers] = {};
+    int32_t m_LastUse[kMaxBuffers] = {};
+    int32_t m_Count = 4;
+    // -1 so that the first NextConstantBuffer takes slot 0.
+    int32_t m_Current = -1;
+    uint8_t* m_Contents = nullptr;
+    int32_t m_FramesCounted = 0;
+    int32_t m_MinimumFree = kMaxBuffers;
+};

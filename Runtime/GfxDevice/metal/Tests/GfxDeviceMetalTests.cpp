@@ -1,0 +1,678 @@
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "Runtime/GfxDevice/TextureIdMap.h"
+
+namespace
+{
+// A display that counts how often the device asks it for a new drawable.
+struct CountingDisplay : MetalDisplay
+{
+    using MetalDisplay::MetalDisplay;
+    void StartFrameRendering(GfxDeviceMetal& device) override
+    {
+        ++starts;
+        MetalDisplay::StartFrameRendering(device);
+    }
+    int starts = 0;
+};
+
+struct MetalFixture : ::testing::Test
+{
+    explicit MetalFixture(int32_t width = 64, int32_t height = 32)
+        : kit(new mtl::Device("Test GPU")), display(kit, width, height)
+    {
+        CreateTextureIdMap();
+        device = CreateGfxDeviceMetal(display);
+        mtl::ClearTrace();
+    }
+    ~MetalFixture() override
+    {
+        kit->SetHoldCompletion(false);
+        delete device;
+        DestroyTextureIdMap();
+        kit->WaitIdle();
+    }
+    // A kit texture standing in for the frame's drawable.
+    void HandDrawable(const char* label)
+    {
+        mtl::TextureDescriptor d;
+        d.width = static_cast<uint32_t>(display.GetWidth());
+        d.height = static_cast<uint32_t>(display.GetHeight());
+        d.pixelFormat = mtl::PixelFormatBGRA8Unorm;
+        mtl::Texture* texture = kit->newTextureWithDescriptor(&d);
+        texture->setLabel(label);
+        mtl::Drawable* drawable = new mtl::Drawable(texture);
+        display.SetNextDrawable(drawable);
+        drawable->release();
+        texture->release();
+    }
+    // Trace lines that contain a text.
+    static std::vector<std::string> Lines(const std::string& text)
+    {
+        std::vector<std::string> result;
+        for (const std::string& line : mtl::TraceLines())
+            if (line.find(text) != std::string::npos)
+                result.push_back(line);
+        return result;
+    }
+    RenderSurfaceMetal* Color(int32_t samples, int32_t format = 0, uint32_t flags = 0, int32_t dim = 2,
+                              int32_t width = 64, int32_t height = 32)
+    {
+        return static_cast<RenderSurfaceMetal*>(
+            device->CreateRenderColorSurface(0, width, height, samples, 1, dim, format, flags));
+    }
+    RenderSurfaceMetal* Depth(int32_t samples, int32_t depthFormat, int32_t width = 64, int32_t height = 32)
+    {
+        return static_cast<RenderSurfaceMetal*>(
+            device->CreateRenderDepthSurface(0, width, height, samples, 2, depthFormat, 0));
+    }
+    RenderTargetSetup Setup(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+    {
+        RenderTargetSetup setup = {};
+        setup.color[0] = color;
+        setup.depth = depth;
+        setup.colorCount = 1;
+        setup.cubemapFace = -1;
+        return setup;
+    }
+    void Destroy(RenderSurfaceMetal* surface)
+    {
+        RenderSurfaceBase* base = surface;
+        device->DestroyRenderSurface(base);
+    }
+
+    mtl::Device* kit;
+    CountingDisplay display;
+    GfxDeviceMetal* device = nullptr;
+};
+
+// ---- Device ---------------------------------------------------------------------------------------
+
+TEST_F(MetalFixture, BeginFrameTwiceInOneFrameAcquiresAndAliasesOnce)
+{
+    ASSERT_NE(device, nullptr);
+    HandDrawable("Drawable1");
+    device->BeginFrame();
+    device->BeginFrame();
+    EXPECT_EQ(display.starts, 1);
+    EXPECT_EQ(Lines("commandBuffer ->").size(), 1u);
+    auto* back = static_cast<RenderSurfaceMetal*>(device->GetBackBufferColorSurface());
+    ASSERT_NE(back->texture, nullptr);
+    EXPECT_EQ(back->texture->label(), "Drawable1");
+
+    // The present path reaches the drawable, and the next frame acquires a new one.
+    device->PresentFrameOnDevice();
+    EXPECT_EQ(display.GetPresentCount(), 1);
+    EXPECT_EQ(Lines("presentDrawable:CAMetalDrawable").size(), 1u);
+    HandDrawable("Drawable2");
+    device->BeginFrame();
+    EXPECT_EQ(display.starts, 2);
+    EXPECT_EQ(static_cast<RenderSurfaceMetal*>(device->GetBackBufferColorSurface())->texture->label(), "Drawable2");
+}
+
+TEST_F(MetalFixture, TheFifthPresentWaitsForACompletedFrame)
+{
+    kit->SetHoldCompletion(true);
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        device->BeginFrame();
+        device->PresentFrameOnDevice();
+        device->EndFrame();
+    }
+    EXPECT_EQ(device->GetLastCompletedFrame(), 0u);
+
+    std::atomic<bool> entered{false};
+    uint32_t completedWhenDone = 99;
+    std::thread fifth([&] {
+        device->BeginFrame();
+        entered = true;
+        device->PresentFrameOnDevice();
+        completedWhenDone = device->GetLastCompletedFrame();
+    });
+    while (!entered)
+        std::this_thread::yield();
+    // Nothing may get past the in-flight bound until a handler ran.
+    EXPECT_EQ(device->GetLastCompletedFrame(), 0u);
+    EXPECT_EQ(kit->CompleteHeld(1), 1);
+    fifth.join();
+    EXPECT_EQ(completedWhenDone, 1u);
+    EXPECT_EQ(device->GetMetalFrameNumber(), 6u);
+}
+
+TEST_F(MetalFixture, ClearStoresOneMinusDepth)
+{
+    HandDrawable("Drawable");
+    device->BeginFrame();
+    const float colour[4] = {0.5f, 0.25f, 0, 1};
+    device->Clear(kGfxClearAll, colour, 0.25f, 3);
+    const std::vector<std::string> passes = Lines("renderCommandEncoderWithDescriptor:");
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_NE(passes[0].find("d=MTLTexture#"), std::string::npos) << passes[0];
+    EXPECT_NE(passes[0].find("clear/store (0.75)"), std::string::npos) << passes[0];
+    EXPECT_NE(passes[0].find("clear/store (3)"), std::string::npos) << passes[0];
+    EXPECT_NE(passes[0].find("(0.5,0.25,0,1)"), std::string::npos) << passes[0];
+}
+
+TEST_F(MetalFixture, RecordedStateSettersAnswerWhatTheySet)
+{
+    device->BeginFrame();
+    mtl::ClearTrace();
+    device->SetSRGBWrite(true);
+    EXPECT_TRUE(device->GetSRGBWrite());
+    device->SetScissorRect({1, 2, 3, 4});
+    EXPECT_FALSE(device->IsScissorEnabled());
+    EXPECT_EQ(device->GetScissorRect(), (RectInt{1, 2, 3, 4}));
+    EXPECT_TRUE(mtl::TraceLines().empty()); // no pass open: nothing reaches Metal
+
+    device->ClearRasterStateDirty();
+    device->SetWireframe(true);
+    EXPECT_TRUE(device->IsRasterStateDirty());
+    device->ClearRasterStateDirty();
+    device->SetWireframe(true);
+    EXPECT_FALSE(device->IsRasterStateDirty());
+    EXPECT_TRUE(device->GetWireframe());
+
+    // Equal descriptions share a record.
+    GfxRasterState raster = {};
+    EXPECT_EQ(device->CreateRasterState(raster), device->CreateRasterState(raster));
+    device->InvalidateState();
+    EXPECT_EQ(device->GetStencilRef(), -1);
+    EXPECT_TRUE(device->IsValidState());
+    EXPECT_EQ(device->GetFramePresentMode(), 1);
+    EXPECT_EQ(device->GetNativeGfxDevice(), kit);
+}
+
+TEST(MetalCaps, CapabilitiesFollowTheKitDevicesAnswers)
+{
+    struct Case
+    {
+        bool respondsToSampleCount;
+        uint32_t sampleCounts; // kit's mask: bit 0 = 2, bit 1 = 4, bit 2 = 8
+        uint32_t featureSets;
+        uint32_t expectedMask;
+        bool astc;
+        bool resolvesDepth;
+    } cases[] = {
+        {true, 0x7, 0xFFFFFFFF, (1u << 2) | (1u << 4) | (1u << 8), true, true},
+        {false, 0x0, 0x1, (1u << 2) | (1u << 4) | (1u << 8), false, false}, // no answer: all three
+        {true, 0x2, 0x3, 1u << 4, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        mtl::Device* kit = new mtl::Device("Caps GPU");
+        kit->SetSampleCountAnswers(c.respondsToSampleCount, c.sampleCounts);
+        kit->SetFeatureSets(c.featureSets);
+        GraphicsCaps caps;
+        InitMetalGraphicsCaps(caps, kit);
+        EXPECT_EQ(caps.sampleCountMaskLinear[7], c.expectedMask);
+        EXPECT_EQ(caps.sampleCountMaskDepth[2], c.expectedMask);
+        EXPECT_EQ(caps.supportsTextureFormat[48], c.astc);
+        EXPECT_EQ(caps.supportsTextureFormat[59], c.astc);
+        EXPECT_FALSE(caps.supportsTextureFormat[9]);
+        EXPECT_FALSE(caps.supportsTextureFormat[10]); // compressed formats decompress on upload
+        EXPECT_TRUE(caps.supportsTextureFormat[4]);
+        EXPECT_TRUE(caps.supportsRenderTextureFormat[22]);
+        EXPECT_FALSE(caps.supportsRenderTextureFormat[20]);
+        EXPECT_EQ(std::string(caps.rendererName.c_str()), "Caps GPU");
+        EXPECT_EQ(std::string(caps.vendorName.c_str()), "Apple");
+        EXPECT_EQ(caps.shaderLevel, 40);
+        EXPECT_EQ(caps.maxTextureSize, 4096);
+        EXPECT_EQ(caps.maxMRTs, 4);
+        EXPECT_EQ(caps.alwaysPresentVertexChannels, 0x86u);
+        EXPECT_EQ(kit->supportsFeatureSet(4), c.resolvesDepth);
+        kit->release();
+    }
+}
+
+TEST(MetalCreation, NoKitDeviceGivesNoDevice)
+{
+    MetalDisplay display(nullptr, 16, 16);
+    EXPECT_EQ(CreateGfxDeviceMetal(display), nullptr);
+}
+
+// ---- Render surfaces ------------------------------------------------------------------------------
+
+TEST_F(MetalFixture, MultisampledColourSurfacesGetAResolveTexture)
+{
+    struct Case
+    {
+        int32_t samples;
+        uint8_t metalFlags;
+        uint32_t textureType;
+        uint32_t textureSamples;
+        bool resolve;
+    } cases[] = {
+        {4, 0, mtl::TextureType2DMultisample, 4, true},
+        {8, 0, mtl::TextureType2DMultisample, 4, true}, // at most 4
+        {1, 0, mtl::TextureType2D, 1, false},
+        {4, RenderSurfaceMetal::kResolved, mtl::TextureType2D, 1, true}, // resolved at creation
+    };
+    for (const Case& c : cases)
+    {
+        RenderSurfaceMetal* surface = static_cast<RenderSurfaceMetal*>(device->AllocRenderSurface(true, nullptr));
+        surface->width = 64;
+        surface->height = 32;
+        surface->samples = c.samples;
+        surface->dim = 2;
+        surface->colorSurface = 1;
+        surface->metalFlags = c.metalFlags;
+        device->CreateColorRenderSurfacePlatform(surface, 7);
+        ASSERT_NE(surface->texture, nullptr);
+        EXPECT_EQ(surface->texture->textureType(), c.textureType) << c.samples;
+        EXPECT_EQ(surface->texture->sampleCount(), c.textureSamples) << c.samples;
+        EXPECT_EQ(surface->texture->pixelFormat(), 70u);
+        ASSERT_EQ(surface->secondTexture != nullptr, c.resolve);
+        if (c.resolve)
+        {
+            EXPECT_EQ(surface->secondTexture->textureType(), mtl::TextureType2D);
+            EXPECT_EQ(surface->secondTexture->sampleCount(), 1u);
+            EXPECT_EQ(surface->secondTexture->width(), 64u);
+            EXPECT_EQ(surface->secondTexture->height(), 32u);
+            EXPECT_EQ(surface->secondTexture->pixelFormat(), 70u);
+        }
+        Destroy(surface);
+    }
+}
+
+TEST_F(MetalFixture, ColourFormatsFollowTheTableAndSRGBFlag)
+{
+    struct Case
+    {
+        int32_t format;
+        uint32_t flags;
+        uint32_t pixelFormat;
+    } cases[] = {{0, 0, 80},
+                 {0, kSurfaceCreateSRGB, 81},
+                 {7, kSurfaceCreateSRGB, 71},
+                 {2, kSurfaceCreateSRGB, 115},
+                 {16, kSurfaceCreateSRGB, 11},
+                 {9, 0, 92},
+                 {14, 0, 55}};
+    for (const Case& c : cases)
+    {
+        RenderSurfaceMetal* surface = Color(1, c.format, c.flags);
+        ASSERT_NE(surface->texture, nullptr) << c.format;
+        EXPECT_EQ(surface->texture->pixelFormat(), c.pixelFormat) << c.format;
+        Destroy(surface);
+    }
+    // A mipmapped 3-D surface gets the full chain over all three sizes.
+    RenderSurfaceMetal* volume =
+        static_cast<RenderSurfaceMetal*>(device->CreateRenderColorSurface(0, 16, 8, 1, 32, 3, 0, kSurfaceCreateMipmap));
+    EXPECT_EQ(volume->texture->mipmapLevelCount(), 6u);
+    EXPECT_EQ(volume->texture->depth(), 32u);
+    Destroy(volume);
+}
+
+TEST_F(MetalFixture, DepthSurfacesGetAStencilTextureOnlyForFormatTwo)
+{
+    RenderSurfaceMetal* depthOnly = Depth(1, 1);
+    ASSERT_NE(depthOnly->texture, nullptr);
+    EXPECT_EQ(depthOnly->texture->pixelFormat(), 252u);
+    EXPECT_EQ(depthOnly->secondTexture, nullptr);
+
+    RenderSurfaceMetal* withStencil = Depth(1, 2);
+    ASSERT_NE(withStencil->secondTexture, nullptr);
+    EXPECT_EQ(withStencil->secondTexture->pixelFormat(), 253u);
+    EXPECT_NE(withStencil->secondTexture, withStencil->texture);
+
+    // On a device that resolves multisampled depth, the resolve textures come at creation.
+    RenderSurfaceMetal* multisampled = Depth(4, 2);
+    ASSERT_NE(multisampled->depthResolveTexture, nullptr);
+    ASSERT_NE(multisampled->stencilResolveTexture, nullptr);
+    EXPECT_EQ(multisampled->depthResolveTexture->sampleCount(), 1u);
+    EXPECT_EQ(multisampled->stencilResolveTexture->pixelFormat(), 253u);
+
+    RenderSurfaceMetal* none = Depth(1, 0);
+    EXPECT_EQ(none->texture, nullptr); // invalid format: no texture, skipped as an attachment
+    for (RenderSurfaceMetal* s : {depthOnly, withStencil, multisampled, none})
+        Destroy(s);
+}
+
+TEST_F(MetalFixture, AliasingTheBackBufferAgainKeepsItsResolvedBit)
+{
+    HandDrawable("Drawable");
+    device->BeginFrame();
+    RenderSurfaceBase* back = device->GetBackBufferColorSurface();
+    device->SetRenderSurfaceFlags(back, RenderSurfaceMetal::kResolved, 0xFF);
+    device->AliasRenderSurface(back, display.GetColorSurface());
+    EXPECT_NE(static_cast<RenderSurfaceMetal*>(back)->metalFlags & RenderSurfaceMetal::kResolved, 0);
+    EXPECT_EQ(static_cast<RenderSurfaceMetal*>(back)->texture->label(), "Drawable");
+
+    // A different surface brings its own flags.
+    RenderSurfaceMetal* other = Color(1);
+    RenderSurfaceMetal* alias = static_cast<RenderSurfaceMetal*>(device->AllocRenderSurface(true, nullptr));
+    alias->metalFlags = RenderSurfaceMetal::kResolved;
+    device->AliasRenderSurface(alias, other);
+    EXPECT_EQ(alias->metalFlags, 0);
+    EXPECT_EQ(alias->texture, other->texture);
+    EXPECT_EQ(other->texture->retainCount(), 2);
+    mtl::ReleaseAndClear(alias->texture);
+    device->DeallocRenderSurface(alias);
+    Destroy(other);
+}
+
+TEST_F(MetalFixture, NamingLabelsTheResolveTexturesToo)
+{
+    RenderSurfaceMetal* colour = Color(4);
+    device->SetRenderSurfaceName(colour, "Cam");
+    EXPECT_EQ(colour->texture->label(), "Cam");
+    EXPECT_EQ(colour->secondTexture->label(), "Cam resolved");
+
+    RenderSurfaceMetal* depth = Depth(4, 2);
+    device->SetRenderSurfaceName(depth, "Shadow");
+    EXPECT_EQ(depth->texture->label(), "Shadow");
+    EXPECT_EQ(depth->secondTexture->label(), "Shadow");
+    EXPECT_EQ(depth->depthResolveTexture->label(), "Shadow resolved");
+    EXPECT_EQ(depth->stencilResolveTexture->label(), "Shadow resolved");
+    Destroy(colour);
+    Destroy(depth);
+}
+
+TEST_F(MetalFixture, SurfacesRegisterAndReleaseTheirTextures)
+{
+    const TextureID id = device->CreateTextureID();
+    RenderSurfaceMetal* surface =
+        static_cast<RenderSurfaceMetal*>(device->CreateRenderColorSurface(id, 8, 8, 1, 1, 2, 0, 0));
+    mtl::Texture* texture = surface->texture;
+    ASSERT_EQ(device->FindMetalTexture(id), texture);
+    texture->retain();
+    EXPECT_EQ(texture->retainCount(), 3); // surface, identifier map, this test
+    Destroy(surface);
+    EXPECT_EQ(device->FindMetalTexture(id), nullptr);
+    EXPECT_EQ(texture->retainCount(), 1);
+    texture->release();
+}
+
+// ---- Render passes --------------------------------------------------------------------------------
+
+TEST_F(MetalFixture, ASameSetupWithOtherLoadActionsIsIgnored)
+{
+    device->BeginFrame();
+    RenderSurfaceMetal* colour = Color(1);
+    RenderSurfaceMetal* depth = Depth(1, 2);
+    colour->texture->setLabel("RT");
+    RenderTargetSetup first = Setup(colour, depth);
+    first.colorLoadAction[0] = 2; // don't care
+    first.depthLoadAction = 1;    // clear
+    device->SetRenderTargets(first);
+    RenderTargetSetup second = first;
+    second.colorLoadAction[0] = 1;
+    second.depthLoadAction = 0;
+    device->SetRenderTargets(second);
+    EXPECT_EQ(device->GetActiveTargets().colorLoadAction[0], 2);
+
+    mtl::ClearTrace();
+    device->EnsureRenderPass(); // what a draw does first
+    const std::vector<std::string> passes = Lines("renderCommandEncoderWithDescriptor:");
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_NE(passes[0].find("c0=MTLTexture\"RT\" dontcare/store"), std::string::npos) << passes[0];
+    EXPECT_NE(passes[0].find("clear/store (1)"), std::string::npos) << passes[0];
+    EXPECT_NE(passes[0].find("clear/store (0)"), std::string::npos) << passes[0];
+    // The viewport and scissor follow the pass's opening.
+    EXPECT_EQ(Lines("setViewport:(0,0 64x32 0-1)").size(), 1u);
+    device->EnsureRenderPass();
+    EXPECT_EQ(Lines("renderCommandEncoderWithDescriptor:").size(), 1u);
+    device->EndRenderPass();
+    Destroy(colour);
+    Destroy(depth);
+}
+
+TEST_F(MetalFixture, ColourOnlyClearBeforeADrawLoadsDepthAndStencil)
+{
+    device->BeginFrame();
+    RenderSurfaceMetal* colour = Color(1);
+    RenderSurfaceMetal* depth = Depth(1, 2);
+    device->SetRenderTargets(Setup(colour, depth));
+    mtl::ClearTrace();
+    const float red[4] = {1, 0, 0, 1};
+    device->Clear(kGfxClearColor, red, 1.0f, 0);
+    const std::vector<std::string> passes = Lines("renderCommandEncoderWithDescriptor:");
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_NE(passes[0].find("clear/store (1,0,0,1)"), std::string::npos) << passes[0];
+    EXPECT_NE(passes[0].find(" load/store"), std::string::npos) << passes[0];
+    EXPECT_EQ(passes[0].find("clear/store ("), passes[0].rfind("clear/store (")) << passes[0]; // only colour clears
+
+    // A clear inside the open pass: depth goes to the far end, stencil to 0, colour kept.
+    mtl::ClearTrace();
+    device->Clear(kGfxClearDepth | kGfxClearStencil, red, 0.5f, 7);
+    const std::vector<std::string> reopened = Lines("renderCommandEncoderWithDescriptor:");
+    ASSERT_EQ(reopened.size(), 1u);
+    EXPECT_NE(reopened[0].find("c0=MTLTexture#"), std::string::npos);
+    EXPECT_NE(reopened[0].find(" load/store"), std::string::npos) << reopened[0];
+    EXPECT_NE(reopened[0].find("clear/store (0)"), std::string::npos) << reopened[0];
+    EXPECT_EQ(reopened[0].find("(0.5)"), std::string::npos) << reopened[0];
+    EXPECT_EQ(reopened[0].find("(7)"), std::string::npos) << reopened[0];
+    device->EndRenderPass();
+    Destroy(colour);
+    Destroy(depth);
+}
+
+TEST_F(MetalFixture, FacesSlicesAndMipLevelsPlaceTheAttachment)
+{
+    device->BeginFrame();
+    RenderSurfaceMetal* cube = Color(1, 0, kSurfaceCreateMipmap, 4, 512, 512);
+    RenderSurfaceMetal* depth = Depth(1, 1, 512, 512);
+    RenderTargetSetup setup = Setup(cube, depth);
+    setup.cubemapFace = 9;
+    device->SetRenderTargets(setup);
+    mtl::ClearTrace();
+    device->EnsureRenderPass();
+    const std::vector<std::string> passes = Lines("renderCommandEncoderWithDescriptor:");
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_NE(passes[0].find("slice=5"), std::string::npos) << passes[0];
+    device->EndRenderPass();
+
+    RenderSurfaceMetal* wide = Color(1, 0, kSurfaceCreateMipmap, 2, 512, 256);
+    RenderSurfaceMetal* wideDepth = Depth(1, 1, 512, 256);
+    RenderTargetSetup mip = Setup(wide, wideDepth);
+    mip.mipLevel = 3;
+    device->SetRenderTargets(mip);
+    EXPECT_EQ(device->GetAppliedViewport(), (RectInt{0, 0, 64, 32}));
+    EXPECT_EQ(device->GetAppliedScissor(), (RectInt{0, 0, 64, 32}));
+    device->DisableScissor();
+    EXPECT_EQ(device->GetAppliedScissor(), (RectInt{0, 0, 512, 256})); // full size, not the mip's
+    mtl::ClearTrace();
+    device->EnsureRenderPass();
+    EXPECT_NE(Lines("renderCommandEncoderWithDescriptor:")[0].find("level=3"), std::string::npos);
+    device->EndRenderPass();
+    for (RenderSurfaceMetal* s : {cube, depth, wide, wideDepth})
+        Destroy(s);
+}
+
+struct TallBackBuffer : MetalFixture
+{
+    TallBackBuffer() : MetalFixture(640, 1136) {}
+};
+
+TEST_F(TallBackBuffer, ViewportsOnTheBackBufferAreFlipped)
+{
+    HandDrawable("Drawable");
+    device->BeginFrame();
+    device->PresentFrameOnDevice(); // the next frame binds the back buffer
+    HandDrawable("Drawable");
+    device->BeginFrame();
+    device->SetViewport({0, 0, 100, 50});
+    EXPECT_EQ(device->GetViewport(), (RectInt{0, 0, 100, 50}));
+    EXPECT_EQ(device->GetAppliedViewport(), (RectInt{0, 1086, 100, 50}));
+}
+
+TEST_F(MetalFixture, PresentEndsThePassAndBindsTheBackBufferToClear)
+{
+    HandDrawable("Drawable");
+    device->BeginFrame();
+    RenderSurfaceMetal* colour = Color(1, 0, kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips);
+    RenderSurfaceMetal* depth = Depth(1, 1);
+    device->SetRenderTargets(Setup(colour, depth));
+    device->EnsureRenderPass();
+    mtl::ClearTrace();
+    device->PresentFrameOnDevice();
+    // The pass closed, the requested mipmaps were made, then present and commit.
+    const std::vector<std::string> trace = mtl::TraceLines();
+    ASSERT_GE(trace.size(), 5u);
+    EXPECT_NE(trace[0].find("endEncoding"), std::string::npos) << trace[0];
+    EXPECT_EQ(Lines("generateMipmapsForTexture:").size(), 1u);
+    EXPECT_EQ(Lines("presentDrawable:").size(), 1u);
+    EXPECT_EQ(Lines(" commit").size(), 1u);
+    EXPECT_EQ(device->GetActiveRenderColorSurface(0), device->GetBackBufferColorSurface());
+
+    // The next frame's first pass on the back buffer clears it, the one after loads it.
+    HandDrawable("Next");
+    device->BeginFrame();
+    mtl::ClearTrace();
+    device->EnsureRenderPass();
+    device->EndRenderPass();
+    device->EnsureRenderPass();
+    const std::vector<std::string> passes = Lines("renderCommandEncoderWithDescriptor:");
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_NE(passes[0].find("c0=MTLTexture\"Next\" clear/store (0,0,0,0)"), std::string::npos) << passes[0];
+    EXPECT_NE(passes[0].find("clear/store (1)"), std::string::npos) << passes[0];
+    EXPECT_NE(passes[1].find("c0=MTLTexture\"Next\" load/store"), std::string::npos) << passes[1];
+    Destroy(colour);
+    Destroy(depth);
+}
+} // namespace
+
+// ---- Buffers and constants ----------------------------------------------------------------------
+
+namespace
+{
+BufferMetal* AsMetal(GfxBuffer* buffer)
+{
+    return static_cast<BufferMetal*>(buffer);
+}
+
+TEST_F(MetalFixture, StaticUpdatesMakeNewBuffersAndDynamicOnesFillEveryCopy)
+{
+    GfxBuffer* vertices = device->CreateVertexBuffer();
+    const char data[16] = "static vertices";
+    device->UpdateBuffer(vertices, 0, 0, sizeof(data), data, 0);
+    mtl::Buffer* first = AsMetal(vertices)->CurrentMetalBuffer();
+    first->retain();
+    device->UpdateBuffer(vertices, 0, 0, sizeof(data), data, 0);
+    EXPECT_NE(AsMetal(vertices)->CurrentMetalBuffer(), first);
+    first->release();
+    EXPECT_EQ(AsMetal(vertices)->copies[1].buffer, nullptr);
+
+    GfxBuffer* indices = device->CreateIndexBuffer();
+    const uint16_t ones[4] = {1, 1, 1, 1};
+    device->UpdateBuffer(indices, 1, 0, sizeof(ones), nullptr, 0);
+    const uint16_t values[4] = {1, 2, 3, 4};
+    device->UpdateBuffer(indices, 1, 0, sizeof(values), values, 0);
+    for (const BufferMetal::Copy& copy : AsMetal(indices)->copies)
+    {
+        ASSERT_NE(copy.buffer, nullptr);
+        EXPECT_EQ(std::memcmp(copy.buffer->contents(), values, sizeof(values)), 0);
+    }
+    EXPECT_EQ(indices->GetBufferSize(), 8u);
+    EXPECT_EQ(device->GetBufferCount(kGfxBufferIndex), 1u);
+    // Going back to static keeps one copy.
+    device->UpdateBuffer(indices, 0, 0, sizeof(ones), ones, 0);
+    EXPECT_EQ(AsMetal(indices)->copies[3].buffer, nullptr);
+    EXPECT_EQ(AsMetal(indices)->current, 0);
+    device->DeleteBuffer(vertices);
+    device->DeleteBuffer(indices);
+    EXPECT_EQ(device->GetBufferCount(kGfxBufferIndex), 0u);
+}
+
+TEST_F(MetalFixture, DynamicWritesMoveToTheNextCopyOncePerFrame)
+{
+    GfxBuffer* buffer = device->CreateVertexBuffer();
+    device->UpdateBuffer(buffer, 1, 0, 64, nullptr, 0);
+    device->BeginFrame();
+    uint8_t* a = static_cast<uint8_t*>(device->BeginBufferWrite(buffer, 0, 16));
+    std::memcpy(a, "first frame", 12);
+    device->EndBufferWrite(buffer, 16);
+    uint8_t* b = static_cast<uint8_t*>(device->BeginBufferWrite(buffer, 16, 16));
+    device->EndBufferWrite(buffer, 16);
+    EXPECT_EQ(b, a + 16); // same copy
+    EXPECT_EQ(AsMetal(buffer)->copies[AsMetal(buffer)->current].writeOffset, -1);
+    const int32_t firstCopy = AsMetal(buffer)->current;
+    EXPECT_EQ(device->BeginBufferWrite(buffer, 60, 16), nullptr); // past the end
+
+    kit->SetHoldCompletion(true);
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        device->PresentFrameOnDevice();
+        device->BeginFrame();
+        if (frame < 3)
+        {
+            device->BeginBufferWrite(buffer, 0, 16);
+            EXPECT_EQ(AsMetal(buffer)->current, (firstCopy + frame + 1) % 4);
+        }
+    }
+    // Frame 5 comes back to the first frame's copy while the GPU completed nothing: the copy is
+    // replaced by a twin that keeps its contents.
+    mtl::Buffer* busy = AsMetal(buffer)->copies[firstCopy].buffer;
+    busy->retain();
+    uint8_t* again = static_cast<uint8_t*>(device->BeginBufferWrite(buffer, 0, 16));
+    EXPECT_EQ(AsMetal(buffer)->current, firstCopy);
+    EXPECT_NE(AsMetal(buffer)->copies[firstCopy].buffer, busy);
+    EXPECT_EQ(std::memcmp(again, "first frame", 12), 0);
+    busy->release();
+    device->DeleteBuffer(buffer);
+}
+
+TEST(MetalConstantRing, DrawBlocksAreAlignedAndMoveOnWhenFull)
+{
+    mtl::Device* kit = new mtl::Device("Ring GPU");
+    {
+        ConstantRingMetal ring;
+        ring.SetDevice(kit);
+        ring.StartFrame(12, 0);
+        ASSERT_NE(ring.CurrentBuffer(), nullptr);
+        EXPECT_EQ(ring.CurrentBuffer()->label(), "ConstBuffer_12");
+
+        ring.BeginDrawBlock();
+        EXPECT_EQ(ring.AllocateConstantBuffer(1, 100, 0), 0);
+        ring.FinishDrawBlock(12, 0);
+        EXPECT_EQ(ring.GetBlockSize(), 128);
+        std::memset(ring.BlockPointer(1, 0), 0x5A, 100);
+        ring.CopyDrawBlockForward(12, 0);
+        EXPECT_EQ(ring.GetCursor(), 128);             // the next draw starts 128 bytes later...
+        EXPECT_EQ(ring.BlockPointer(1, 0)[99], 0x5A); // ...from the last draw's values
+
+        // Fill the buffer up to where the next block no longer fits.
+        mtl::Buffer* first = ring.CurrentBuffer();
+        while (ring.GetCursor() + 2 * 128 <= ConstantRingMetal::kBufferSize)
+            ring.CopyDrawBlockForward(12, 0);
+        ring.CopyDrawBlockForward(12, 0);
+        EXPECT_NE(ring.CurrentBuffer(), first);
+        EXPECT_EQ(ring.GetCursor(), 0);
+        EXPECT_EQ(ring.BlockPointer(1, 0)[0], 0x5A); // carried into the next buffer
+
+        // A bigger block that does not fit the rest goes to offset 0 of the next buffer.
+        ring.BeginDrawBlock();
+        ring.AllocateConstantBuffer(2, ConstantRingMetal::kBufferSize - 64, 3);
+        ring.FinishDrawBlock(12, 0);
+        EXPECT_EQ(ring.GetCursor(), 0);
+        EXPECT_EQ(ring.GetCurrentIndex(), 2);
+    }
+    kit->release();
+}
+
+TEST(MetalConstantRing, BusyBuffersGrowTheRingAndIdleOnesShrinkIt)
+{
+    mtl::Device* kit = new mtl::Device("Ring GPU");
+    {
+        ConstantRingMetal ring;
+        ring.SetDevice(kit);
+        // Twelve frames with the GPU never completing: every slot is busy when it comes round.
+        for (uint32_t frame = 1; frame <= 12; ++frame)
+            ring.StartFrame(frame, 0);
+        EXPECT_EQ(ring.GetBufferCount(), 12);
+        // Sixty presents during which the GPU caught up and the ring stayed largely free.
+        for (int i = 0; i < 60; ++i)
+            ring.EndFrameConstantRing(100);
+        // 12 free every time: (12 - 1) / 3 = 3 removed.
+        EXPECT_EQ(ring.GetBufferCount(), 9);
+        ring.StartFrame(101, 100);
+        EXPECT_EQ(ring.GetBufferCount(), 9); // a free slot is reused, not added
+    }
+    kit->release();
+}
+} // namespace
