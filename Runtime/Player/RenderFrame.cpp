@@ -1,6 +1,7 @@
 #include "Runtime/Player/RenderFrame.h"
 
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/Probes/ReflectionProbeManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
@@ -92,6 +93,14 @@ void RenderFrame(bool presentNow)
         GetRendererScene().NotifyBecameInvisible();
         PrepareFrameRendering();
         cameras->RenderOffscreenCameras();
+        // Probes that update every frame queue their requests; the probe data the loops read
+        // is rebuilt, and pending probe updates render with the hidden probe camera.
+        if (ReflectionProbeManager* probes = GetReflectionProbeManager())
+        {
+            probes->QueueEveryFrameProbes();
+            probes->RebuildProbeData();
+            probes->ProcessRequests();
+        }
     }
     if (!device.IsInsideFrame())
         device.BeginFrame();
