@@ -22,11 +22,11 @@ using scriptrt::Array;
 
 namespace BeamNames
 {
-#define BEAM_NAME(function, text)                                                \
-    Ref<System::String> function()                                               \
-    {                                                                            \
-        static const Ref<System::String> kept = System::String::FromUTF8(text);  \
-        return kept;                                                             \
+#define BEAM_NAME(function, text)                                               \
+    Ref<System::String> function()                                              \
+    {                                                                           \
+        static const Ref<System::String> kept = System::String::FromUTF8(text); \
+        return kept;                                                            \
     }
 BEAM_NAME(LineWidth, "_LineWidth")
 BEAM_NAME(LineScale, "_LineScale")
@@ -127,8 +127,7 @@ Ref<Array<Vector2>> BeamLine::SharedCornerOffsets()
 Ref<Array<int32_t>> BeamLine::SharedTriangles()
 {
     // The start cap (0-3), the body between the inner pairs (2, 3 and 5, 4), the end cap (4-7).
-    static const Ref<Array<int32_t>> kept =
-        Kept<int32_t>({0, 1, 2, 2, 1, 3, 2, 3, 5, 5, 3, 4, 5, 4, 7, 7, 4, 6});
+    static const Ref<Array<int32_t>> kept = Kept<int32_t>({0, 1, 2, 2, 1, 3, 2, 3, 5, 5, 3, 4, 5, 4, 7, 7, 4, 6});
     return kept;
 }
 
@@ -239,8 +238,8 @@ void BeamLineStrip::UpdateLineVertices(Ref<Array<Vector3>> points)
 {
     if (points == nullptr || points->get_Length() < 3)
     {
-        QuellinEngine::Debug::LogError(System::String::FromUTF8(
-            "A beam line strip needs at least three points; it keeps its old ones"));
+        QuellinEngine::Debug::LogError(
+            System::String::FromUTF8("A beam line strip needs at least three points; it keeps its old ones"));
         return;
     }
     linePoints = points;

@@ -44,8 +44,8 @@ void BeamLineChain::SetPoints(Ref<Array<Vector3>> points)
     chainPoints = points;
     if (points == nullptr || segments == nullptr)
         return;
-    const int32_t covered = points->get_Length() - 1 < segments->get_Length() ? points->get_Length() - 1
-                                                                                : segments->get_Length();
+    const int32_t covered =
+        points->get_Length() - 1 < segments->get_Length() ? points->get_Length() - 1 : segments->get_Length();
     for (int32_t i = 0; i < covered; ++i)
         if (Ref<BeamLine> segment = (*segments)[i]; segment != nullptr)
             segment->UpdateLineVertices((*points)[i], (*points)[i + 1]);

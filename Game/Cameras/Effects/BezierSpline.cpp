@@ -110,9 +110,9 @@ void BezierSpline::ReportIncomplete()
     if (reportedIncomplete)
         return;
     reportedIncomplete = true;
-    QuellinEngine::Debug::LogError(System::String::FromUTF8(
-        "BezierSpline '" + get_gameObject()->get_name()->ToUTF8() +
-        "' needs its markers and at least one curve (four control points) to place markers"));
+    QuellinEngine::Debug::LogError(
+        System::String::FromUTF8("BezierSpline '" + get_gameObject()->get_name()->ToUTF8() +
+                                 "' needs its markers and at least one curve (four control points) to place markers"));
 }
 
 void BezierSpline::LayoutMarkers(Ref<Material> material)

@@ -36,7 +36,7 @@ int32_t CopyCount(int32_t vertexCount, int32_t length, int32_t offset, int32_t d
     return n < 0 ? 0 : n;
 }
 
-template <class T>
+template<class T>
 int32_t CopyPlain(int32_t vertexCount, Ref<Array<T>> source, Ref<Array<T>> destination, int32_t offset)
 {
     if (source != nullptr && destination != nullptr)
@@ -151,9 +151,9 @@ Ref<Mesh> MeshMerger::Merge(Ref<Array<MeshInstance>> pieces, bool useStrips)
     }
     if (vertexCount > kMaxVertices)
     {
-        QuellinEngine::Debug::LogError(System::String::FromUTF8(
-            "Cannot merge meshes of " + std::to_string(vertexCount) + " vertices: more than " +
-            std::to_string(kMaxVertices) + " do not fit 16-bit indices"));
+        QuellinEngine::Debug::LogError(
+            System::String::FromUTF8("Cannot merge meshes of " + std::to_string(vertexCount) + " vertices: more than " +
+                                     std::to_string(kMaxVertices) + " do not fit 16-bit indices"));
         return nullptr;
     }
 
@@ -178,8 +178,8 @@ Ref<Mesh> MeshMerger::Merge(Ref<Array<MeshInstance>> pieces, bool useStrips)
     offset = 0;
     for (const MeshInstance& piece : *pieces)
         if (piece.mesh != nullptr)
-            offset = CopyTangents(piece.mesh->get_vertexCount(), piece.mesh->get_tangents(), tangents, offset,
-                                  piece.matrix);
+            offset =
+                CopyTangents(piece.mesh->get_vertexCount(), piece.mesh->get_tangents(), tangents, offset, piece.matrix);
     offset = 0;
     for (const MeshInstance& piece : *pieces)
         if (piece.mesh != nullptr)
@@ -334,7 +334,7 @@ void ChildMeshCombiner::Start()
 } // namespace Game
 
 SCRIPT_REFLECT(Game::MeshInstance, "Game", SCRIPT_FIELD(mesh), SCRIPT_FIELD(submesh), SCRIPT_FIELD(matrix));
-SCRIPT_REFLECT(Game::MeshMerger, "Game", SCRIPT_METHOD(Merge), SCRIPT_METHOD(CopyPositions),
-               SCRIPT_METHOD(CopyNormals), SCRIPT_METHOD(CopyTangents), SCRIPT_METHOD(CopyTexCoords),
-               SCRIPT_METHOD(CopyColors), SCRIPT_METHOD(MergedMeshName), SCRIPT_METHOD(MergedObjectName));
+SCRIPT_REFLECT(Game::MeshMerger, "Game", SCRIPT_METHOD(Merge), SCRIPT_METHOD(CopyPositions), SCRIPT_METHOD(CopyNormals),
+               SCRIPT_METHOD(CopyTangents), SCRIPT_METHOD(CopyTexCoords), SCRIPT_METHOD(CopyColors),
+               SCRIPT_METHOD(MergedMeshName), SCRIPT_METHOD(MergedObjectName));
 SCRIPT_REFLECT(Game::ChildMeshCombiner, "Game", SCRIPT_FIELD(useStrips), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Start));

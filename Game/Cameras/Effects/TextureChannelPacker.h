@@ -27,8 +27,7 @@ public:
     // The packing of the group of four holding `index`; none without textures or when `index` is
     // past min(count, 12).
     static Ref<Texture2D> PackGroup(int32_t index, int32_t count, Ref<scriptrt::Array<Ref<Texture2D>>> textures);
-    static Ref<Texture2D> CombineAlphaChannels(Ref<Texture2D> a, Ref<Texture2D> b, Ref<Texture2D> c,
-                                               Ref<Texture2D> d);
+    static Ref<Texture2D> CombineAlphaChannels(Ref<Texture2D> a, Ref<Texture2D> b, Ref<Texture2D> c, Ref<Texture2D> d);
     static Ref<scriptrt::Array<uint8_t>> AlphaChannel(Ref<Texture2D> texture);
     // Every pixel set to `colour` (no upload).
     static void Fill(Ref<Texture2D> texture, QuellinEngine::Color32 colour);

@@ -56,10 +56,8 @@ TEST(BezierCurveFormulas, PointsAndDerivatives)
         Vector3 quadratic, cubic, cubicDerivative;
     };
     const Case cases[] = {
-        {0.0f, P0, P0, {3, 6, 0}},
-        {0.5f, {1.25f, 1.5f, 0}, {2, 1.5f, 0}, {4.5f, 0, 0}},
-        {1.0f, P2, P3, {3, -6, 0}},
-        {-1.0f, P0, P0, {3, 6, 0}}, // limited to [0, 1]
+        {0.0f, P0, P0, {3, 6, 0}},  {0.5f, {1.25f, 1.5f, 0}, {2, 1.5f, 0}, {4.5f, 0, 0}},
+        {1.0f, P2, P3, {3, -6, 0}}, {-1.0f, P0, P0, {3, 6, 0}}, // limited to [0, 1]
         {2.0f, P2, P3, {3, -6, 0}},
     };
     for (const Case& c : cases)
@@ -106,7 +104,8 @@ TEST_F(Spline, FiveMarkersStepByAQuarterOrWithALoopByAFifth)
         {
             Ref<GameObject> m = (*s->markers)[i];
             EXPECT_TRUE(m->get_activeSelf()) << i;
-            EXPECT_TRUE(Same(m->get_transform()->get_position(), World(c.t[i]))) << "loop " << c.loop << " marker " << i;
+            EXPECT_TRUE(Same(m->get_transform()->get_position(), World(c.t[i])))
+                << "loop " << c.loop << " marker " << i;
             EXPECT_EQ(m->get_transform()->get_parent().object(), s->get_transform().object());
             EXPECT_TRUE(Same(m->get_transform()->get_localScale(), Vector3{0.25f, 0.25f, 0.25f}));
         }
@@ -180,7 +179,12 @@ TEST_F(Spline, JointMovesCarryTheirHandlesAndModesShapeTheOpposite)
         {"joint carries handle 4", BezierControlPointMode::Free, 3, {4, 1, 0}, 4, {5, -1, 0}},
         {"free handle leaves the other", BezierControlPointMode::Free, 2, {3, 5, 0}, 4, Q1},
         {"mirrored handle", BezierControlPointMode::Mirrored, 2, {3, 1, 0}, 4, {5, -1, 0}},
-        {"aligned keeps the other's distance", BezierControlPointMode::Aligned, 2, {2, 0, 0}, 4, {4 + std::sqrt(5.0f), 0, 0}},
+        {"aligned keeps the other's distance",
+         BezierControlPointMode::Aligned,
+         2,
+         {2, 0, 0},
+         4,
+         {4 + std::sqrt(5.0f), 0, 0}},
     };
     for (const Case& c : cases)
     {

@@ -91,7 +91,8 @@ TEST(MeshMerge, AttributesAreTransformedOrCopiedAndAMissingOneLeavesZeros)
     Ref<Mesh> coloured = Quad(true);
     coloured->set_normals(plain->get_normals());
     const Matrix4x4 moved = Matrix4x4::TRS(Vector3{10, 0, 0}, Quaternion::get_identity(), Vector3{2, 1, 1});
-    auto pieces = ArrayOf<MeshInstance>({{plain, 0, Matrix4x4::get_identity()}, {nullptr, 0, moved}, {coloured, 0, moved}});
+    auto pieces =
+        ArrayOf<MeshInstance>({{plain, 0, Matrix4x4::get_identity()}, {nullptr, 0, moved}, {coloured, 0, moved}});
 
     Ref<Mesh> merged = MeshMerger::Merge(pieces, false);
     ASSERT_NE(merged, nullptr);
@@ -259,7 +260,7 @@ TEST_F(Combine, OneMaterialGoesOnTheCombinerInItsLocalSpaceAndADisabledRendererI
     EXPECT_EQ(renderer->get_sharedMaterial().object(), stone.object());
     Ref<Mesh> merged = filter->get_sharedMesh();
     ASSERT_NE(merged, nullptr);
-    ASSERT_EQ(merged->get_vertexCount(), 8); // the disabled part is not in it
+    ASSERT_EQ(merged->get_vertexCount(), 8);                           // the disabled part is not in it
     EXPECT_TRUE(Near((*merged->get_vertices())[7], Vector3{1, 4, 0})); // local to the combiner at x = 5
 }
 

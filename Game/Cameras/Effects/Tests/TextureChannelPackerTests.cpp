@@ -99,8 +99,7 @@ TEST_F(Packer, AMaskSmallerThanTheFirstIsRefused)
     EXPECT_EQ(TextureChannelPacker::CombineAlphaChannels(Mask(8, 0), Mask(8, 1), Mask(4, 2), Mask(8, 3)), nullptr);
     EXPECT_EQ(log.Count(kLogTypeError, "mask 2 of 16 pixels"), 1u);
     // Larger ones are fine: their first pixels are taken.
-    Ref<Texture2D> packed =
-        TextureChannelPacker::CombineAlphaChannels(Mask(4, 0), Mask(8, 1), Mask(8, 2), Mask(8, 3));
+    Ref<Texture2D> packed = TextureChannelPacker::CombineAlphaChannels(Mask(4, 0), Mask(8, 1), Mask(8, 2), Mask(8, 3));
     ASSERT_NE(packed, nullptr);
     EXPECT_EQ(Channels(packed, 5), "15,16,17,18");
 }
