@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "Game/Cameras/Effects/MeshMerger.h"
@@ -44,9 +45,11 @@ Ref<Array<T>> ArrayOf(const scriptrt::vector<T>& values)
     return a;
 }
 
-template<class T>
-std::vector<T> VectorOf(const Ref<Array<T>>& a)
+// The values of a script array of plain values (vertices, colours, indices), for comparisons.
+template<class A>
+auto VectorOf(const A& a)
 {
+    using T = std::remove_reference_t<decltype(*a->begin())>;
     return a == nullptr ? std::vector<T>{} : std::vector<T>(a->begin(), a->end());
 }
 
