@@ -1,0 +1,331 @@
+// Merging static scenery: the attribute copies and index offsets of MeshMerger::Merge, the size
+// limit of 16-bit indices, and the combiner's grouping by material, its placement of the merged
+// meshes and the renderers it switches off or leaves alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <type_traits>
+#include <vector>
+
+#include "Game/Cameras/Effects/MeshMerger.h"
+#include "Game/Cameras/Effects/Tests/EffectsFixture.h"
+#include "ScriptAPI/Material.h"
+#include "ScriptAPI/MeshFilter.h"
+#include "ScriptAPI/MeshRenderer.h"
+#include "ScriptAPI/Shader.h"
+#include "ScriptAPI/Transform.h"
+#include "Tests/Support/LogRecorder.h"
+#include "scriptrt/GC.h"
+
+namespace EffectsTest
+{
+using Game::MeshInstance;
+using Game::MeshMerger;
+using QuellinEngine::Color;
+using QuellinEngine::GameObject;
+using QuellinEngine::Material;
+using QuellinEngine::Matrix4x4;
+using QuellinEngine::Mesh;
+using QuellinEngine::MeshFilter;
+using QuellinEngine::MeshRenderer;
+using QuellinEngine::Quaternion;
+using QuellinEngine::Vector2;
+using QuellinEngine::Vector3;
+using QuellinEngine::Vector4;
+using scriptrt::Array;
+
+namespace
+{
+template<class T>
+Ref<Array<T>> ArrayOf(const scriptrt::vector<T>& values)
+{
+    Ref<Array<T>> a = Array<T>::New(int64_t(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        (*a)[int64_t(i)] = values[i];
+    return a;
+}
+
+// The values of a script array of plain values (vertices, colours, indices), for comparisons.
+template<class A>
+auto VectorOf(const A& a)
+{
+    using T = std::remove_reference_t<decltype(*a->begin())>;
+    return a == nullptr ? std::vector<T>{} : std::vector<T>(a->begin(), a->end());
+}
+
+bool Near(Vector3 a, Vector3 b, float tolerance = 1e-4f)
+{
+    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
+}
+
+// A quad in the xy plane facing -z, with uv, normals, tangents and (when `coloured`) colours.
+Ref<Mesh> Quad(bool coloured)
+{
+    Ref<Mesh> mesh = Mesh::New();
+    mesh->set_vertices(ArrayOf<Vector3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}));
+    mesh->set_normals(ArrayOf<Vector3>({{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}}));
+    mesh->set_tangents(ArrayOf<Vector4>({{1, 0, 0, -1}, {1, 0, 0, -1}, {1, 0, 0, -1}, {1, 0, 0, -1}}));
+    mesh->set_uv(ArrayOf<Vector2>({{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+    if (coloured)
+        mesh->set_colors(ArrayOf<Color>({Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1), Color(1, 1, 1, 1)}));
+    mesh->set_triangles(ArrayOf<int32_t>({0, 2, 1, 2, 3, 1}));
+    return mesh;
+}
+
+// A mesh of `vertices` vertices in a row and one triangle.
+Ref<Mesh> Strip(int32_t vertices)
+{
+    Ref<Mesh> mesh = Mesh::New();
+    Ref<Array<Vector3>> positions = Array<Vector3>::New(vertices);
+    for (int32_t i = 0; i < vertices; ++i)
+        (*positions)[i] = Vector3{float(i % 256), float(i / 256), 0};
+    mesh->set_vertices(positions);
+    mesh->set_triangles(ArrayOf<int32_t>({0, 1, 2}));
+    return mesh;
+}
+} // namespace
+
+TEST(MeshMerge, AttributesAreTransformedOrCopiedAndAMissingOneLeavesZeros)
+{
+    // The first piece has no colours; the second is scaled (2, 1, 1) and moved, so its normals need
+    // the inverse transpose (a plain transform would stretch a slanted normal the wrong way).
+    Ref<Mesh> plain = Quad(false);
+    plain->set_normals(ArrayOf<Vector3>({{0.6f, 0, -0.8f}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}}));
+    Ref<Mesh> coloured = Quad(true);
+    coloured->set_normals(plain->get_normals());
+    const Matrix4x4 moved = Matrix4x4::TRS(Vector3{10, 0, 0}, Quaternion::get_identity(), Vector3{2, 1, 1});
+    auto pieces =
+        ArrayOf<MeshInstance>({{plain, 0, Matrix4x4::get_identity()}, {nullptr, 0, moved}, {coloured, 0, moved}});
+
+    Ref<Mesh> merged = MeshMerger::Merge(pieces, false);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->get_name()->ToUTF8(), MeshMerger::MergedMeshName()->ToUTF8());
+    ASSERT_EQ(merged->get_vertexCount(), 8);
+
+    const std::vector<Vector3> positions = VectorOf(merged->get_vertices());
+    EXPECT_TRUE(Near(positions[3], Vector3{1, 1, 0}));
+    EXPECT_TRUE(Near(positions[5], Vector3{12, 0, 0}));
+    EXPECT_TRUE(Near(positions[7], Vector3{12, 1, 0}));
+
+    const std::vector<Vector3> normals = VectorOf(merged->get_normals());
+    EXPECT_TRUE(Near(normals[0], Vector3{0.6f, 0, -0.8f}));
+    const Vector3 scaled = Vector3{0.3f, 0, -0.8f}.get_normalized();
+    EXPECT_TRUE(Near(normals[4], scaled)) << normals[4].x << "," << normals[4].z;
+
+    const std::vector<Vector4> tangents = VectorOf(merged->get_tangents());
+    EXPECT_FLOAT_EQ(tangents[6].x, 1.0f);
+    EXPECT_FLOAT_EQ(tangents[6].w, -1.0f);
+
+    const std::vector<Color> colors = VectorOf(merged->get_colors());
+    ASSERT_EQ(colors.size(), 8u);
+    EXPECT_EQ(colors[0], Color(0, 0, 0, 0));
+    EXPECT_EQ(colors[3], Color(0, 0, 0, 0));
+    EXPECT_EQ(colors[4], Color(1, 0, 0, 1));
+    EXPECT_EQ(colors[7], Color(1, 1, 1, 1));
+    EXPECT_EQ(VectorOf(merged->get_uv())[5].x, 1.0f);
+
+    EXPECT_EQ(VectorOf(merged->get_triangles()), (std::vector<int32_t>{0, 2, 1, 2, 3, 1, 4, 6, 5, 6, 7, 5}));
+}
+
+TEST(MeshMerge, TheStripSettingStillGivesTheConcatenatedTriangleLists)
+{
+    // Odd and even list lengths, and an empty list, all of which strip joining would have garbled.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<int32_t>> lists;
+    };
+    const Case cases[] = {
+        {"two quads", {{0, 2, 1, 2, 3, 1}, {0, 1, 2, 1, 3, 2}}},
+        {"triangle then quad", {{0, 1, 2}, {0, 2, 1, 2, 3, 1}}},
+        {"an empty list between", {{0, 1, 2}, {}, {3, 2, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        scriptrt::vector<MeshInstance> pieces;
+        std::vector<int32_t> expected;
+        int32_t offset = 0;
+        for (const std::vector<int32_t>& list : c.lists)
+        {
+            Ref<Mesh> mesh = Quad(false);
+            mesh->set_triangles(ArrayOf(scriptrt::vector<int32_t>(list.begin(), list.end())));
+            pieces.push_back({mesh, 0, Matrix4x4::get_identity()});
+            for (int32_t i : list)
+                expected.push_back(i + offset);
+            offset += 4;
+        }
+        for (bool useStrips : {true, false})
+        {
+            LogRecorder log;
+            Ref<Mesh> merged = MeshMerger::Merge(ArrayOf(pieces), useStrips);
+            ASSERT_NE(merged, nullptr) << c.name;
+            EXPECT_EQ(VectorOf(merged->get_triangles()), expected) << c.name << " strips " << useStrips;
+            EXPECT_EQ(log.Count(kLogTypeError, ""), 0u) << c.name;
+        }
+    }
+}
+
+TEST(MeshMerge, ASubmeshPastTheLastTakesTheLastAndTooManyVerticesAreRefused)
+{
+    Ref<Mesh> quad = Quad(false);
+    Ref<Mesh> merged = MeshMerger::Merge(ArrayOf<MeshInstance>({{quad, 5, Matrix4x4::get_identity()}}), true);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(VectorOf(merged->get_triangles()), (std::vector<int32_t>{0, 2, 1, 2, 3, 1}));
+
+    LogRecorder log;
+    Ref<Mesh> big = Strip(40000);
+    auto pieces = ArrayOf<MeshInstance>({{big, 0, Matrix4x4::get_identity()}, {big, 0, Matrix4x4::get_identity()}});
+    EXPECT_EQ(MeshMerger::Merge(pieces, true), nullptr);
+    EXPECT_EQ(log.Count(kLogTypeError, "80000"), 1u);
+    EXPECT_EQ(MeshMerger::Merge(nullptr, true), nullptr);
+}
+
+TEST(MeshMerge, CopiesAdvanceByTheVertexCountWhateverTheSourceLength)
+{
+    Ref<Array<Vector2>> destination = Array<Vector2>::New(6);
+    int32_t offset = MeshMerger::CopyTexCoords(4, ArrayOf<Vector2>({{1, 1}, {2, 2}}), destination, 0);
+    EXPECT_EQ(offset, 4);
+    offset = MeshMerger::CopyTexCoords(2, nullptr, destination, offset);
+    EXPECT_EQ(offset, 6);
+    const std::vector<Vector2> got = VectorOf(destination);
+    EXPECT_EQ(got[1].x, 2.0f);
+    EXPECT_EQ(got[2].x, 0.0f);
+    EXPECT_EQ(got[5].x, 0.0f);
+}
+
+class Combine : public EffectsScene
+{
+protected:
+    static Ref<Material> NewMaterial(const char* name)
+    {
+        // No shaders are loaded here: a material made from text gets the default shader (with an
+        // error line, logged once), and the others are its copies.
+        static const Ref<Material> base = Material::New(System::String::FromUTF8(""));
+        Ref<Material> m = Material::New(base);
+        m->set_name(System::String::FromUTF8(name));
+        return m;
+    }
+    // A child of `parent` at `position` drawing `mesh` with `materials`.
+    Ref<MeshRenderer> Part(const Ref<GameObject>& parent, const char* name, Vector3 position, Ref<Mesh> mesh,
+                           scriptrt::vector<Ref<Material>> materials)
+    {
+        Ref<GameObject> object = Make(name);
+        object->get_transform()->set_parent(parent->get_transform());
+        object->get_transform()->set_localPosition(position);
+        object->AddComponent<MeshFilter>()->set_sharedMesh(mesh);
+        Ref<MeshRenderer> r = object->AddComponent<MeshRenderer>();
+        r->set_sharedMaterials(ArrayOf(materials));
+        return r;
+    }
+    // The combiner on an inactive root at (5, 0, 0), woken once its parts are in place.
+    Ref<Game::ChildMeshCombiner> Root()
+    {
+        Ref<GameObject> root = Make("Harbour", Vector3{5, 0, 0});
+        root->SetActive(false);
+        return root->AddComponent<Game::ChildMeshCombiner>();
+    }
+    void Run(const Ref<Game::ChildMeshCombiner>& combiner)
+    {
+        combiner->get_gameObject()->SetActive(true);
+        combiner->Start(); // the start message itself comes with the next frame; the test runs it now
+    }
+    static scriptrt::vector<Ref<GameObject>> MergedChildren(const Ref<Game::ChildMeshCombiner>& combiner)
+    {
+        scriptrt::vector<Ref<GameObject>> found;
+        Ref<QuellinEngine::Transform> t = combiner->get_transform();
+        for (int32_t i = 0; i < t->get_childCount(); ++i)
+            if (t->GetChild(i)->get_name()->ToUTF8() == MeshMerger::MergedObjectName()->ToUTF8())
+                found.push_back(t->GetChild(i)->get_gameObject());
+        return found;
+    }
+};
+
+TEST_F(Combine, OneMaterialGoesOnTheCombinerInItsLocalSpaceAndADisabledRendererIsLeftAlone)
+{
+    Ref<Material> stone = NewMaterial("Stone");
+    Ref<Game::ChildMeshCombiner> combiner = Root();
+    EXPECT_TRUE(combiner->useStrips);
+    Ref<MeshRenderer> a = Part(combiner->get_gameObject(), "A", Vector3{0, 0, 0}, Quad(false), {stone});
+    Ref<MeshRenderer> b = Part(combiner->get_gameObject(), "B", Vector3{0, 3, 0}, Quad(false), {stone});
+    Ref<MeshRenderer> off = Part(combiner->get_gameObject(), "Off", Vector3{0, 9, 0}, Quad(false), {stone});
+    off->set_enabled(false);
+    Run(combiner);
+
+    EXPECT_FALSE(a->get_enabled());
+    EXPECT_FALSE(b->get_enabled());
+    EXPECT_FALSE(off->get_enabled());
+    EXPECT_TRUE(MergedChildren(combiner).empty());
+    Ref<MeshFilter> filter = combiner->GetComponent<MeshFilter>();
+    Ref<QuellinEngine::Renderer> renderer = combiner->GetComponent<QuellinEngine::Renderer>();
+    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_TRUE(renderer->get_enabled());
+    EXPECT_EQ(renderer->get_sharedMaterial().object(), stone.object());
+    Ref<Mesh> merged = filter->get_sharedMesh();
+    ASSERT_NE(merged, nullptr);
+    ASSERT_EQ(merged->get_vertexCount(), 8);                           // the disabled part is not in it
+    EXPECT_TRUE(Near((*merged->get_vertices())[7], Vector3{1, 4, 0})); // local to the combiner at x = 5
+}
+
+TEST_F(Combine, EachMaterialGetsAChildAndThreeSlotsOnOneSubmeshUseItThrice)
+{
+    Ref<Material> stone = NewMaterial("Stone");
+    Ref<Material> wood = NewMaterial("Wood");
+    Ref<Material> rope = NewMaterial("Rope");
+    Ref<Game::ChildMeshCombiner> combiner = Root();
+    Part(combiner->get_gameObject(), "Pier", Vector3{}, Quad(false), {stone, wood, rope});
+    Part(combiner->get_gameObject(), "Wall", Vector3{0, 2, 0}, Quad(false), {stone});
+    Run(combiner);
+
+    EXPECT_EQ(combiner->GetComponent<MeshFilter>(), nullptr);
+    scriptrt::vector<Ref<GameObject>> children = MergedChildren(combiner);
+    ASSERT_EQ(children.size(), 3u);
+    const Ref<Material> order[] = {stone, wood, rope};
+    const int32_t vertices[] = {8, 4, 4};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        Ref<QuellinEngine::Transform> t = children[i]->get_transform();
+        EXPECT_TRUE(Near(t->get_localPosition(), Vector3{}));
+        EXPECT_TRUE(Near(t->get_localScale(), Vector3{1, 1, 1}));
+        EXPECT_EQ(children[i]->GetComponent<QuellinEngine::Renderer>()->get_sharedMaterial().object(),
+                  order[i].object());
+        Ref<Mesh> mesh = children[i]->GetComponent<MeshFilter>()->get_sharedMesh();
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->get_vertexCount(), vertices[i]);
+        EXPECT_EQ(mesh->get_triangles()->get_Length(), vertices[i] / 4 * 6);
+    }
+}
+
+TEST_F(Combine, NothingToMergeChangesNothing)
+{
+    Ref<Game::ChildMeshCombiner> combiner = Root();
+    Ref<GameObject> bare = Make("Bare");
+    bare->get_transform()->set_parent(combiner->get_transform());
+    bare->AddComponent<MeshFilter>(); // no mesh, no renderer
+    Run(combiner);
+    EXPECT_EQ(combiner->GetComponent<MeshFilter>(), nullptr);
+    EXPECT_EQ(combiner->GetComponent<QuellinEngine::Renderer>(), nullptr);
+    EXPECT_EQ(combiner->get_transform()->get_childCount(), 1);
+}
+
+TEST_F(Combine, AGroupTooBigForShortIndicesStaysAsItWas)
+{
+    Ref<Material> stone = NewMaterial("Stone");
+    Ref<Material> sand = NewMaterial("Sand");
+    Ref<Game::ChildMeshCombiner> combiner = Root();
+    Ref<MeshRenderer> a = Part(combiner->get_gameObject(), "DuneA", Vector3{}, Strip(33000), {sand});
+    Ref<MeshRenderer> b = Part(combiner->get_gameObject(), "DuneB", Vector3{}, Strip(33000), {sand});
+    Ref<MeshRenderer> wall = Part(combiner->get_gameObject(), "Wall", Vector3{}, Quad(false), {stone});
+    LogRecorder log;
+    Run(combiner);
+
+    EXPECT_EQ(log.Count(kLogTypeError, "Sand"), 1u);
+    EXPECT_EQ(log.Count(kLogTypeError, "66000"), 1u);
+    EXPECT_TRUE(a->get_enabled());
+    EXPECT_TRUE(b->get_enabled());
+    EXPECT_FALSE(wall->get_enabled());
+    scriptrt::vector<Ref<GameObject>> children = MergedChildren(combiner);
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0]->GetComponent<QuellinEngine::Renderer>()->get_sharedMaterial().object(), stone.object());
+}
+} // namespace EffectsTest
