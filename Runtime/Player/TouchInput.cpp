@@ -148,7 +148,7 @@ inline void ResetSlot(TouchSlot& slot, int32_t phase)
 
 inline bool SlotMatches(const TouchSlot& slot, uint64_t touch, uint32_t frame)
 {
-    return slot.held && slot.touch == touch && !IsFinished(slot.deferredPhase) &&
+    return slot.touch == touch && slot.held && !IsFinished(slot.deferredPhase) &&
            (slot.frameStamp < frame || !IsFinished(slot.record.phase));
 }
 
@@ -157,7 +157,7 @@ uint64_t s_EventStamp = 0;
 
 // `hint` is where the search starts: events list their touches in the order they took slots, so
 // the slot after the last one found is usually the next one wanted.
-inline int32_t FindSlot(uint64_t touch, uint32_t frame, int32_t& hint)
+inline TouchSlot* FindSlot(uint64_t touch, uint32_t frame, int32_t& hint)
 {
     // The same scan as from slot 0 (at most one slot can match), started at the hint.
     const int32_t used = s_UsedCount;
@@ -167,7 +167,7 @@ inline int32_t FindSlot(uint64_t touch, uint32_t frame, int32_t& hint)
         if (SlotMatches(s_Slots[i], touch, frame))
         {
             hint = i + 1;
-            return i;
+            return &s_Slots[i];
         }
         if (++i == used)
             i = 0;
@@ -180,10 +180,10 @@ inline int32_t FindSlot(uint64_t touch, uint32_t frame, int32_t& hint)
             slot.held = true;
             slot.touch = touch;
             s_UsedCount = std::max(s_UsedCount, i + 1);
-            return i;
+            return &slot;
         }
     }
-    return -1;
+    return nullptr;
 }
 
 // Whether the event lists the touch; `cursor` carries the position after the last one found, as
@@ -207,17 +207,17 @@ inline bool IsInSet(uint64_t touch, const QuellinTouchRecord* all, int32_t allCo
 // One changed touch, its view mapped the `K` way (a compile-time choice: the mapping is the same for
 // nearly every touch of an event, and choosing it per coordinate costs more than the update).
 template<ViewToScreen::Kind K>
-void ProcessOne(int32_t phase, const QuellinTouchRecord& touch, uint32_t frame, const ViewToScreen& toScreen,
-                int32_t& hint)
+void ProcessOne(int32_t phase, const QuellinTouchRecord& touch, uint32_t frame, uint64_t stamp,
+                const ViewToScreen& toScreen, int32_t& hint)
 {
-    const int32_t index = FindSlot(touch.identifier, frame, hint);
-    if (index < 0)
+    TouchSlot* const found = FindSlot(touch.identifier, frame, hint);
+    if (found == nullptr)
     {
         LogErrorMessage("Out of free touches!");
         return;
     }
-    TouchSlot& slot = s_Slots[index];
-    slot.eventStamp = s_EventStamp;
+    TouchSlot& slot = *found;
+    slot.eventStamp = stamp;
     TouchRecord& record = slot.record;
     // A reset slot starts the frame's sums from this event (written once below, not zeroed and
     // then added to).
@@ -275,26 +275,30 @@ void ProcessOne(int32_t phase, const QuellinTouchRecord& touch, uint32_t frame, 
 // returns where that run ends.
 template<ViewToScreen::Kind K>
 const QuellinTouchRecord* ProcessRunOf(int32_t phase, const QuellinTouchRecord* begin, const QuellinTouchRecord* end,
-                                       uint32_t frame, const ViewToScreen& toScreen, int32_t& hint)
+                                       uint32_t frame, uint64_t stamp, const ViewToScreen& toScreen, int32_t& hint)
 {
+    // The hint lives in a register for the run.
+    int32_t runHint = hint;
     const QuellinTouchRecord* touch = begin;
     do
-        ProcessOne<K>(phase, *touch, frame, toScreen, hint);
+        ProcessOne<K>(phase, *touch, frame, stamp, toScreen, runHint);
     while (++touch != end && toScreen.Fits(*touch));
+    hint = runHint;
     return touch;
 }
 
 const QuellinTouchRecord* ProcessRun(int32_t phase, const QuellinTouchRecord* begin, const QuellinTouchRecord* end,
-                                     uint32_t frame, const ViewToScreen& toScreen, int32_t& hint)
+                                     uint32_t frame, uint64_t stamp, const ViewToScreen& toScreen, int32_t& hint)
 {
     switch (toScreen.kind)
     {
         case ViewToScreen::kUnchanged:
-            return ProcessRunOf<ViewToScreen::kUnchanged>(phase, begin, end, frame, toScreen, hint);
-        case ViewToScreen::kFlipY: return ProcessRunOf<ViewToScreen::kFlipY>(phase, begin, end, frame, toScreen, hint);
+            return ProcessRunOf<ViewToScreen::kUnchanged>(phase, begin, end, frame, stamp, toScreen, hint);
+        case ViewToScreen::kFlipY:
+            return ProcessRunOf<ViewToScreen::kFlipY>(phase, begin, end, frame, stamp, toScreen, hint);
         case ViewToScreen::kScaled: break;
     }
-    return ProcessRunOf<ViewToScreen::kScaled>(phase, begin, end, frame, toScreen, hint);
+    return ProcessRunOf<ViewToScreen::kScaled>(phase, begin, end, frame, stamp, toScreen, hint);
 }
 
 void QueueGUIEvent(int32_t type, int32_t button, const Vector2f& position, const Vector2f& delta, int32_t clicks)
@@ -317,7 +321,7 @@ void ProcessTouchEvents(int32_t phase, const QuellinTouchRecord* changed, int32_
     float screenWidth = 0.0f, screenHeight = 0.0f;
     ScreenSize(screenWidth, screenHeight);
     int32_t hint = 0;
-    ++s_EventStamp;
+    const uint64_t stamp = ++s_EventStamp;
     // Without view sets (the usual case) no touch needs its view looked up, and the touches run
     // through one loop per mapping for as long as their views keep one size.
     const bool viewSets = !s_IgnoredViews.empty() || !s_MainViewViews.empty();
@@ -341,11 +345,11 @@ void ProcessTouchEvents(int32_t phase, const QuellinTouchRecord* changed, int32_
                 }
             }
             toScreen.Set(viewWidth, viewHeight, screenWidth, screenHeight);
-            ProcessRun(phase, &touch, &touch + 1, frame, toScreen, hint);
+            ProcessRun(phase, &touch, &touch + 1, frame, stamp, toScreen, hint);
             continue;
         }
         toScreen.Set(changed[i].viewWidth, changed[i].viewHeight, screenWidth, screenHeight);
-        i = int32_t(ProcessRun(phase, changed + i, changed + changedCount, frame, toScreen, hint) - changed);
+        i = int32_t(ProcessRun(phase, changed + i, changed + changedCount, frame, stamp, toScreen, hint) - changed);
     }
     // A tracked touch the event no longer lists lost its end on the way: cancel it. When the event
     // lists exactly the changed touches (every finger moved), a slot found for one of them is
@@ -359,7 +363,7 @@ void ProcessTouchEvents(int32_t phase, const QuellinTouchRecord* changed, int32_
     for (int32_t i = 0; i < used; ++i)
     {
         TouchSlot& slot = s_Slots[i];
-        if (changedAreAll && slot.eventStamp == s_EventStamp)
+        if (changedAreAll && slot.eventStamp == stamp)
             continue;
         if (slot.held && !IsFinished(slot.record.phase) && !IsFinished(slot.deferredPhase) &&
             !IsInSet(slot.touch, all, allCount, cursor))
