@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cfloat>
-#include <cstring>
 #include <mutex>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -119,7 +119,8 @@ struct ViewToScreen
     // again with the same result.
     bool Fits(const QuellinTouchRecord& touch) const
     {
-        return std::memcmp(&touch.viewWidth, &viewWidth, 2 * sizeof(float)) == 0;
+        return std::bit_cast<uint32_t>(touch.viewWidth) == std::bit_cast<uint32_t>(viewWidth) &&
+               std::bit_cast<uint32_t>(touch.viewHeight) == std::bit_cast<uint32_t>(viewHeight);
     }
     template<Kind K>
     Vector2f Map(float x, float y) const
@@ -257,7 +258,7 @@ void ProcessOne(int32_t phase, const QuellinTouchRecord& touch, uint32_t frame, 
     record.radiusVariance = touch.majorRadiusTolerance;
     record.tapCount = touch.tapCount;
     // Written on values (not std::max's references) the clamp compiles without a branch. The sum
-    // needs none: it only ever adds these non-negative, non-NaN amounts to zero.
+    // needs no clamp: it starts from zero and only ever adds these non-negative, non-NaN amounts.
     const float sinceLast = static_cast<float>(touch.timestamp - slot.lastEventTime);
     const float elapsed = sinceLast > 0.0f ? sinceLast : 0.0f;
     record.deltaTime = (reset ? 0.0f : record.deltaTime) + elapsed;
