@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cfloat>
 #include <mutex>
 
@@ -20,8 +21,7 @@ struct TouchSlot
     uint32_t frameStamp;
     double lastEventTime;
     int32_t deferredPhase; // 0, or an end that arrived in the frame the touch began
-    // The sizes the record's position was converted with (view, then screen).
-    float measuredWidth, measuredHeight, measuredScreenWidth, measuredScreenHeight;
+    uint64_t eventStamp;   // the last ProcessTouchEvents call that found the slot for a changed touch
 };
 
 inline bool IsFinished(int32_t phase)
@@ -81,24 +81,62 @@ void ScreenSize(float& width, float& height)
 }
 
 // A view point to screen pixels (origin bottom left): the view's bounds map onto the screen. A
-// view as large as the screen maps its points unchanged (x, and y from the bottom).
-inline Vector2f ToScreen(float x, float y, float viewWidth, float viewHeight, float screenWidth, float screenHeight)
+// view as large as the screen maps its points unchanged (x, and y from the bottom). The choices
+// depend on the sizes only, so they are made once per view size (an event's touches nearly always
+// share one view) and each point then costs at most a division per axis.
+struct ViewToScreen
 {
-    const float w = screenWidth > 0.0f ? screenWidth : viewWidth;
-    const float h = screenHeight > 0.0f ? screenHeight : viewHeight;
-    // Without any size (no screen yet, a view of no size) the point stays in the view's units.
-    if (!(w > 0.0f) || !(h > 0.0f))
-        return Vector2f(x, y);
-    const float vw = viewWidth > 0.0f ? viewWidth : w;
-    const float vh = viewHeight > 0.0f ? viewHeight : h;
-    const float sx = vw == w ? x : w * (x / vw);
-    const float sy = vh == h ? h - y : h * (1.0f - y / vh);
-    return Vector2f(sx, sy);
-}
+    // The three ways a view maps: sizes are missing (the view's units stay), the view is as large
+    // as the screen (y flips), or the view is scaled onto the screen.
+    enum Kind
+    {
+        kUnchanged,
+        kFlipY,
+        kScaled,
+    };
+    float viewWidth, viewHeight; // the sizes the choices were made for
+    float w, h, vw, vh;
+    Kind kind;
+    bool sameX, sameY;
+
+    void Set(float viewW, float viewH, float screenWidth, float screenHeight)
+    {
+        viewWidth = viewW;
+        viewHeight = viewH;
+        w = screenWidth > 0.0f ? screenWidth : viewW;
+        h = screenHeight > 0.0f ? screenHeight : viewH;
+        vw = viewW > 0.0f ? viewW : w;
+        vh = viewH > 0.0f ? viewH : h;
+        sameX = vw == w;
+        sameY = vh == h;
+        if (!(w > 0.0f) || !(h > 0.0f))
+            kind = kUnchanged;
+        else
+            kind = sameX && sameY ? kFlipY : kScaled;
+    }
+    // Whether the choices hold for a view of this size, compared bit for bit: the sizes that equal
+    // without sharing bits (zeros of either sign) both count as no size, and a NaN size is measured
+    // again with the same result.
+    bool Fits(const QuellinTouchRecord& touch) const
+    {
+        return std::bit_cast<uint32_t>(touch.viewWidth) == std::bit_cast<uint32_t>(viewWidth) &&
+               std::bit_cast<uint32_t>(touch.viewHeight) == std::bit_cast<uint32_t>(viewHeight);
+    }
+    template<Kind K>
+    Vector2f Map(float x, float y) const
+    {
+        if constexpr (K == kUnchanged)
+            return Vector2f(x, y);
+        else if constexpr (K == kFlipY)
+            return Vector2f(x, h - y);
+        else
+            return Vector2f(sameX ? x : w * (x / vw), sameY ? h - y : h * (1.0f - y / vh));
+    }
+};
 
 // The frame's sums (delta time and movement) and the tap count start again from the event that
 // resets the slot: the caller writes them right after.
-void ResetSlot(TouchSlot& slot, int32_t phase)
+inline void ResetSlot(TouchSlot& slot, int32_t phase)
 {
     TouchRecord& record = slot.record;
     record.phase = phase;
@@ -111,25 +149,26 @@ void ResetSlot(TouchSlot& slot, int32_t phase)
 
 inline bool SlotMatches(const TouchSlot& slot, uint64_t touch, uint32_t frame)
 {
-    return slot.held && slot.touch == touch && !IsFinished(slot.deferredPhase) &&
+    return slot.touch == touch && slot.held && !IsFinished(slot.deferredPhase) &&
            (slot.frameStamp < frame || !IsFinished(slot.record.phase));
 }
 
-// Where the next search starts: events list their touches in the order they took slots, so the
-// slot after the last one found is usually the next one wanted.
-int32_t s_SearchHint = 0;
+// Counts ProcessTouchEvents calls (slots keep the call that last found them).
+uint64_t s_EventStamp = 0;
 
-int32_t FindSlot(uint64_t touch, uint32_t frame)
+// `hint` is where the search starts: events list their touches in the order they took slots, so
+// the slot after the last one found is usually the next one wanted.
+inline TouchSlot* FindSlot(uint64_t touch, uint32_t frame, int32_t& hint)
 {
     // The same scan as from slot 0 (at most one slot can match), started at the hint.
     const int32_t used = s_UsedCount;
-    const int32_t start = s_SearchHint < used ? s_SearchHint : 0;
+    const int32_t start = hint < used ? hint : 0;
     for (int32_t n = 0, i = start; n < used; ++n)
     {
         if (SlotMatches(s_Slots[i], touch, frame))
         {
-            s_SearchHint = i + 1;
-            return i;
+            hint = i + 1;
+            return &s_Slots[i];
         }
         if (++i == used)
             i = 0;
@@ -142,17 +181,18 @@ int32_t FindSlot(uint64_t touch, uint32_t frame)
             slot.held = true;
             slot.touch = touch;
             s_UsedCount = std::max(s_UsedCount, i + 1);
-            return i;
+            return &slot;
         }
     }
-    return -1;
+    return nullptr;
 }
 
 // Whether the event lists the touch; `cursor` carries the position after the last one found, as
 // the event usually lists the touches in slot order.
-bool IsInSet(uint64_t touch, const QuellinTouchRecord* all, int32_t allCount, int32_t& cursor)
+inline bool IsInSet(uint64_t touch, const QuellinTouchRecord* all, int32_t allCount, int32_t& cursor)
 {
-    for (int32_t n = 0, i = cursor < allCount ? cursor : 0; n < allCount; ++n)
+    int32_t i = cursor < allCount ? cursor : 0;
+    for (int32_t n = 0; n < allCount; ++n)
     {
         if (all[i].identifier == touch)
         {
@@ -165,17 +205,20 @@ bool IsInSet(uint64_t touch, const QuellinTouchRecord* all, int32_t allCount, in
     return false;
 }
 
-void ProcessOne(int32_t phase, const QuellinTouchRecord& touch, uint32_t frame, float screenWidth, float screenHeight)
+// One changed touch, its view mapped the `K` way (a compile-time choice: the mapping is the same for
+// nearly every touch of an event, and choosing it per coordinate costs more than the update).
+template<ViewToScreen::Kind K>
+void ProcessOne(int32_t phase, const QuellinTouchRecord& touch, uint32_t frame, uint64_t stamp,
+                const ViewToScreen& toScreen, int32_t& hint)
 {
-    if (touch.view != nullptr && Contains(s_IgnoredViews, touch.view))
-        return;
-    const int32_t index = FindSlot(touch.identifier, frame);
-    if (index < 0)
+    TouchSlot* const found = FindSlot(touch.identifier, frame, hint);
+    if (found == nullptr)
     {
         LogErrorMessage("Out of free touches!");
         return;
     }
-    TouchSlot& slot = s_Slots[index];
+    TouchSlot& slot = *found;
+    slot.eventStamp = stamp;
     TouchRecord& record = slot.record;
     // A reset slot starts the frame's sums from this event (written once below, not zeroed and
     // then added to).
@@ -201,28 +244,9 @@ void ProcessOne(int32_t phase, const QuellinTouchRecord& touch, uint32_t frame, 
     else if (phase == kTouchMoved && record.phase == kTouchStationary)
         record.phase = kTouchMoved;
 
-    // Touches on a view of the main-view set are measured against the main view.
-    float viewWidth = touch.viewWidth;
-    float viewHeight = touch.viewHeight;
-    if (touch.view != nullptr && touch.view != s_MainView && Contains(s_MainViewViews, touch.view))
-    {
-        viewWidth = s_MainViewWidth;
-        viewHeight = s_MainViewHeight;
-    }
     record.type = touch.type;
-    // The previous location is usually the slot's last one, already converted under the same sizes
-    // (the conversion depends on nothing else).
-    const bool previousKnown = slot.measuredWidth == viewWidth && slot.measuredHeight == viewHeight &&
-                               slot.measuredScreenWidth == screenWidth && slot.measuredScreenHeight == screenHeight &&
-                               record.rawPosition.x == touch.previousX && record.rawPosition.y == touch.previousY;
-    const Vector2f previous =
-        previousKnown ? record.position
-                      : ToScreen(touch.previousX, touch.previousY, viewWidth, viewHeight, screenWidth, screenHeight);
-    const Vector2f position = ToScreen(touch.x, touch.y, viewWidth, viewHeight, screenWidth, screenHeight);
-    slot.measuredWidth = viewWidth;
-    slot.measuredHeight = viewHeight;
-    slot.measuredScreenWidth = screenWidth;
-    slot.measuredScreenHeight = screenHeight;
+    const Vector2f previous = toScreen.Map<K>(touch.previousX, touch.previousY);
+    const Vector2f position = toScreen.Map<K>(touch.x, touch.y);
     record.position = position;
     record.rawPosition = Vector2f(touch.x, touch.y);
     const Vector2f moved(position.x - previous.x, position.y - previous.y);
@@ -233,9 +257,12 @@ void ProcessOne(int32_t phase, const QuellinTouchRecord& touch, uint32_t frame, 
     record.radius = touch.majorRadius;
     record.radiusVariance = touch.majorRadiusTolerance;
     record.tapCount = touch.tapCount;
-    const float elapsed = std::max(0.0f, static_cast<float>(touch.timestamp - slot.lastEventTime));
-    record.deltaTime = reset ? elapsed : record.deltaTime + elapsed;
-    slot.lastEventTime = touch.timestamp;
+    // Written on values (not std::max's references) the clamp compiles without a branch. The sum
+    // needs no clamp: it starts from zero and only ever adds these non-negative, non-NaN amounts.
+    const float sinceLast = static_cast<float>(touch.timestamp - slot.lastEventTime);
+    const float elapsed = sinceLast > 0.0f ? sinceLast : 0.0f;
+    record.deltaTime = (reset ? 0.0f : record.deltaTime) + elapsed;
+    slot.lastEventTime = touch.timestamp < 0.0 ? 0.0 : touch.timestamp;
     slot.frameStamp = frame;
     // Pressure only where the device measures it: stylus touches (no force-touch screen here).
     if (touch.type == kTouchStylus)
@@ -243,10 +270,36 @@ void ProcessOne(int32_t phase, const QuellinTouchRecord& touch, uint32_t frame, 
         record.pressure = touch.force;
         record.maximumPossiblePressure = touch.maximumPossibleForce;
     }
-    if (record.deltaTime < 0.0f)
-        record.deltaTime = 0.0f;
-    if (slot.lastEventTime < 0.0)
-        slot.lastEventTime = 0.0;
+}
+
+// The touches from `begin` on whose views have the size `toScreen` was set for (at least the first):
+// returns where that run ends.
+template<ViewToScreen::Kind K>
+const QuellinTouchRecord* ProcessRunOf(int32_t phase, const QuellinTouchRecord* begin, const QuellinTouchRecord* end,
+                                       uint32_t frame, uint64_t stamp, const ViewToScreen& toScreen, int32_t& hint)
+{
+    // The hint lives in a register for the run.
+    int32_t runHint = hint;
+    const QuellinTouchRecord* touch = begin;
+    do
+        ProcessOne<K>(phase, *touch, frame, stamp, toScreen, runHint);
+    while (++touch != end && toScreen.Fits(*touch));
+    hint = runHint;
+    return touch;
+}
+
+const QuellinTouchRecord* ProcessRun(int32_t phase, const QuellinTouchRecord* begin, const QuellinTouchRecord* end,
+                                     uint32_t frame, uint64_t stamp, const ViewToScreen& toScreen, int32_t& hint)
+{
+    switch (toScreen.kind)
+    {
+        case ViewToScreen::kUnchanged:
+            return ProcessRunOf<ViewToScreen::kUnchanged>(phase, begin, end, frame, stamp, toScreen, hint);
+        case ViewToScreen::kFlipY:
+            return ProcessRunOf<ViewToScreen::kFlipY>(phase, begin, end, frame, stamp, toScreen, hint);
+        case ViewToScreen::kScaled: break;
+    }
+    return ProcessRunOf<ViewToScreen::kScaled>(phase, begin, end, frame, stamp, toScreen, hint);
 }
 
 void QueueGUIEvent(int32_t type, int32_t button, const Vector2f& position, const Vector2f& delta, int32_t clicks)
@@ -268,14 +321,51 @@ void ProcessTouchEvents(int32_t phase, const QuellinTouchRecord* changed, int32_
     const uint32_t frame = s_InputFrame;
     float screenWidth = 0.0f, screenHeight = 0.0f;
     ScreenSize(screenWidth, screenHeight);
-    s_SearchHint = 0;
-    for (int32_t i = 0; i < changedCount; ++i)
-        ProcessOne(phase, changed[i], frame, screenWidth, screenHeight);
-    // A tracked touch the event no longer lists lost its end on the way: cancel it.
+    int32_t hint = 0;
+    const uint64_t stamp = ++s_EventStamp;
+    // Without view sets (the usual case) no touch needs its view looked up, and the touches run
+    // through one loop per mapping for as long as their views keep one size.
+    const bool viewSets = !s_IgnoredViews.empty() || !s_MainViewViews.empty();
+    ViewToScreen toScreen;
+    for (int32_t i = 0; i < changedCount;)
+    {
+        if (viewSets)
+        {
+            const QuellinTouchRecord& touch = changed[i++];
+            float viewWidth = touch.viewWidth;
+            float viewHeight = touch.viewHeight;
+            if (touch.view != nullptr)
+            {
+                if (Contains(s_IgnoredViews, touch.view))
+                    continue;
+                // Touches on a view of the main-view set are measured against the main view.
+                if (touch.view != s_MainView && Contains(s_MainViewViews, touch.view))
+                {
+                    viewWidth = s_MainViewWidth;
+                    viewHeight = s_MainViewHeight;
+                }
+            }
+            toScreen.Set(viewWidth, viewHeight, screenWidth, screenHeight);
+            ProcessRun(phase, &touch, &touch + 1, frame, stamp, toScreen, hint);
+            continue;
+        }
+        toScreen.Set(changed[i].viewWidth, changed[i].viewHeight, screenWidth, screenHeight);
+        i = int32_t(ProcessRun(phase, changed + i, changed + changedCount, frame, stamp, toScreen, hint) - changed);
+    }
+    // A tracked touch the event no longer lists lost its end on the way: cancel it. When the event
+    // lists exactly the changed touches (every finger moved), a slot found for one of them is
+    // listed, and only the others need looking up.
+    bool changedAreAll = changedCount == allCount;
+    if (changedAreAll && changed != all)
+        for (int32_t i = 0; i < changedCount && changedAreAll; ++i)
+            changedAreAll = changed[i].identifier == all[i].identifier;
     int32_t cursor = 0;
-    for (int32_t i = 0; i < s_UsedCount; ++i)
+    const int32_t used = s_UsedCount;
+    for (int32_t i = 0; i < used; ++i)
     {
         TouchSlot& slot = s_Slots[i];
+        if (changedAreAll && slot.eventStamp == stamp)
+            continue;
         if (slot.held && !IsFinished(slot.record.phase) && !IsFinished(slot.deferredPhase) &&
             !IsInSet(slot.touch, all, allCount, cursor))
         {
@@ -365,7 +455,10 @@ void UpdateTouchFrame()
             highest = i;
     }
     s_FrameCount = count;
-    s_InputFrame.store(frame + 1);
+    // Only the frame number itself is shared (the sampler compares it under its own lock), so the
+    // store needs no full fence: a sequentially consistent store would drain every slot write
+    // still on its way to memory.
+    s_InputFrame.store(frame + 1, std::memory_order_release);
     s_UsedCount = highest + 1;
     if (InputManager* input = GetInputManager())
         input->SimulateMouseWithTouches(0);

@@ -1,5 +1,6 @@
 #include "Runtime/Player/TouchInput.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <functional>
 #include <string>
@@ -212,6 +213,78 @@ TEST_F(TouchInputTest, OutOfFreeTouchesAndStaleTouches)
     EXPECT_EQ(frame[0].phase, kTouchCanceled);
     EXPECT_EQ(frame[1].phase, kTouchBegan);
     EXPECT_EQ(Update().size(), 1u);
+}
+
+// One event whose touches lie on views of different sizes: each touch is measured with its own
+// view's bounds, whatever the touch before it used.
+TEST_F(TouchInputTest, OneEventMeasuresEachTouchWithItsOwnView)
+{
+    struct Case
+    {
+        float viewWidth, viewHeight; // 0: screen pixels
+        float x, y;
+        float screenX, screenY;
+    };
+    const Case cases[] = {
+        {500, 250, 100, 50, 200, 400},    // half-size view, scaled up
+        {500, 250, 250, 125, 500, 250},   // the same view again
+        {0, 0, 100, 50, 100, 450},        // screen pixels, y from the bottom
+        {2000, 1000, 400, 200, 200, 400}, // double-size view, scaled down
+        {500, 250, 50, 25, 100, 450},     // back to the half-size view
+    };
+    std::vector<QuellinTouchRecord> touches;
+    for (const Case& c : cases)
+    {
+        QuellinTouchRecord touch{uint64_t(10 + touches.size()), 0, c.x, c.y, 1.0, 1};
+        touch.previousX = c.x;
+        touch.previousY = c.y;
+        touch.viewWidth = c.viewWidth;
+        touch.viewHeight = c.viewHeight;
+        touches.push_back(touch);
+    }
+    const int32_t count = int32_t(touches.size());
+    ProcessTouchEvents(kTouchBegan, touches.data(), count, touches.data(), count);
+    std::vector<TouchRecord> frame = Update();
+    ASSERT_EQ(frame.size(), touches.size());
+    for (size_t i = 0; i < frame.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frame[i].position.x, cases[i].screenX);
+        EXPECT_EQ(frame[i].position.y, cases[i].screenY);
+        EXPECT_EQ(frame[i].deltaPosition.x, 0.0f);
+    }
+
+    // Every finger moves in one event, listed in another order than the changed touches: none is
+    // taken for stale, and each delta is measured in its own view.
+    std::vector<QuellinTouchRecord> all = touches;
+    for (QuellinTouchRecord& touch : touches)
+    {
+        touch.previousX = touch.x;
+        touch.previousY = touch.y;
+        touch.x += 10.0f;
+    }
+    std::reverse(all.begin(), all.end());
+    LogRecorder log;
+    ProcessTouchEvents(kTouchMoved, touches.data(), count, all.data(), count);
+    EXPECT_EQ(log.Count(kLogTypeError, "Stale touch detected!"), 0u);
+    frame = Update();
+    ASSERT_EQ(frame.size(), touches.size());
+    const float expectedDelta[] = {20.0f, 20.0f, 10.0f, 5.0f, 20.0f};
+    for (size_t i = 0; i < frame.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frame[i].phase, kTouchMoved);
+        EXPECT_EQ(frame[i].deltaPosition.x, expectedDelta[i]);
+    }
+
+    // The same number of touches, one of them a finger never seen: the missing tracked one is stale.
+    touches[2].identifier = 99;
+    ProcessTouchEvents(kTouchMoved, touches.data(), count, touches.data(), count);
+    EXPECT_EQ(log.Count(kLogTypeError, "Stale touch detected!"), 1u);
+    frame = Update();
+    ASSERT_EQ(frame.size(), 6u);
+    EXPECT_EQ(frame[2].phase, kTouchCanceled);
+    EXPECT_EQ(frame[5].fingerId, 5);
 }
 
 TEST_F(TouchInputTest, NoTouchesReadAsNothingAndKeepTheMouse)
