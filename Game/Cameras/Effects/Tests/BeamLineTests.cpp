@@ -33,31 +33,6 @@ using QuellinEngine::Vector3;
 using QuellinEngine::Vector4;
 using scriptrt::Array;
 
-namespace
-{
-bool Near(Vector3 a, Vector3 b, float tolerance = 1e-4f)
-{
-    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
-}
-
-::testing::AssertionResult Same(Vector3 a, Vector3 b)
-{
-    if (Near(a, b))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
-                                         << ", " << b.z << ")";
-}
-
-Ref<Array<Vector3>> Points(std::initializer_list<Vector3> list)
-{
-    Ref<Array<Vector3>> a = Array<Vector3>::New(int64_t(list.size()));
-    int64_t i = 0;
-    for (const Vector3& v : list)
-        (*a)[i++] = v;
-    return a;
-}
-} // namespace
-
 class Beams : public EffectsScene
 {
 protected:

@@ -46,11 +46,6 @@ protected:
         return object->AddComponent<T>();
     }
     static void Activate(const Ref<QuellinEngine::Component>& c) { c->get_gameObject()->SetActive(true); }
-    static bool Near(Vector3 a, Vector3 b, float tolerance = 1e-4f)
-    {
-        return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
-               std::fabs(a.z - b.z) <= tolerance;
-    }
     static bool Alive(const Ref<GameObject>& object) { return object != nullptr; }
 };
 

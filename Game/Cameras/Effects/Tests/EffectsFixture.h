@@ -2,13 +2,19 @@
 // A scene for the scripted-scene and effect tests: the battle manager's test scene (two players,
 // a real manager with a recording view, a frame world on a virtual clock, seeded random) with the
 // tags "Unit", "Obstacle" and "Ground", and every object a test makes destroyed after it.
+#include <cmath>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Game/BattleFlow/Tests/BattleFixture.h"
 #include "Game/BattleUnits/BattleUnit.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/Vector3.h"
+#include "scriptrt/Array.h"
 
 class TagManager;
 
@@ -34,6 +40,28 @@ class EventRecorder : public QuellinEngine::CodeBehaviour
 public:
     void Step(bool repeat);
 };
+
+// Vectors equal within `tolerance` in every component; `Same` names both when they are not.
+inline bool Near(QuellinEngine::Vector3 a, QuellinEngine::Vector3 b, float tolerance = 1e-4f)
+{
+    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
+}
+inline ::testing::AssertionResult Same(QuellinEngine::Vector3 a, QuellinEngine::Vector3 b)
+{
+    if (Near(a, b))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                         << ", " << b.z << ")";
+}
+// A script array of the points.
+inline Ref<scriptrt::Array<QuellinEngine::Vector3>> Points(std::initializer_list<QuellinEngine::Vector3> list)
+{
+    Ref<scriptrt::Array<QuellinEngine::Vector3>> a = scriptrt::Array<QuellinEngine::Vector3>::New(int64_t(list.size()));
+    int64_t i = 0;
+    for (const QuellinEngine::Vector3& v : list)
+        (*a)[i++] = v;
+    return a;
+}
 
 std::vector<std::string>& Calls();
 std::vector<std::string> TakeCalls();

@@ -53,11 +53,6 @@ auto VectorOf(const A& a)
     return a == nullptr ? std::vector<T>{} : std::vector<T>(a->begin(), a->end());
 }
 
-bool Near(Vector3 a, Vector3 b, float tolerance = 1e-4f)
-{
-    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
-}
-
 // A quad in the xy plane facing -z, with uv, normals, tangents and (when `coloured`) colours.
 Ref<Mesh> Quad(bool coloured)
 {
