@@ -320,14 +320,19 @@ void GfxDeviceMetal::PresentFrameOnDevice()
         color->metalFlags &= ~RenderSurfaceMetal::kResolved;
         depth->metalFlags &= ~RenderSurfaceMetal::kResolved;
     }
+    SetRenderTargets(BackBufferSetup(1));
+    m_ConstantRing.StartFrame(m_FrameNumber.load(), m_LastCompletedFrame.load());
+}
+
+RenderTargetSetup GfxDeviceMetal::BackBufferSetup(int32_t loadAction) const
+{
     RenderTargetSetup setup = {};
     setup.color[0] = m_BackBufferColor;
     setup.depth = m_BackBufferDepth;
     setup.colorCount = 1;
-    setup.colorLoadAction[0] = setup.depthLoadAction = 1;
+    setup.colorLoadAction[0] = setup.depthLoadAction = loadAction;
     setup.cubemapFace = -1;
-    SetRenderTargets(setup);
-    m_ConstantRing.StartFrame(m_FrameNumber.load(), m_LastCompletedFrame.load());
+    return setup;
 }
 
 void GfxDeviceMetal::SubmitFrame()

@@ -311,6 +311,8 @@ private:
     void NotYet(int kind, const char* what);
     void AcquireCommandBuffer();
     void SubmitFrame();
+    // The back buffer's colour and depth with one load action (0 load, 1 clear) for both.
+    RenderTargetSetup BackBufferSetup(int32_t loadAction) const;
     void ApplyViewportAndScissor();
     void SetAttachmentPlace(mtl::RenderPassAttachmentDescriptor* attachment, const RenderSurfaceBase* surface) const;
     mtl::TextureDescriptor* DescribeTexture(RenderSurfaceMetal* surface, uint32_t pixelFormat);

@@ -84,13 +84,7 @@ bool GfxDeviceMetal::ReadPixels(RenderSurfaceBase* surface, int32_t x, int32_t y
 
 bool GfxDeviceMetal::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32)
 {
-    RenderTargetSetup setup = {};
-    setup.color[0] = m_BackBufferColor;
-    setup.depth = m_BackBufferDepth;
-    setup.colorCount = 1;
-    setup.colorLoadAction[0] = setup.depthLoadAction = 0;
-    setup.cubemapFace = -1;
-    ApplyRenderTargets(setup);
+    ApplyRenderTargets(BackBufferSetup(0));
     Image read;
     const bool ok = ReadPixels(m_BackBufferColor, left, bottom, width, height, read);
     if (ok && rgba32 != nullptr)

@@ -142,9 +142,9 @@ namespace
 {
 struct MetalTextureFormat
 {
-    uint32_t pixelFormat;   // 0: Metal has none
-    int32_t uploadFormat;   // what the data becomes before it is written
-    bool decompress;        // decoded in software (the device cannot sample the format)
+    uint32_t pixelFormat; // 0: Metal has none
+    int32_t uploadFormat; // what the data becomes before it is written
+    bool decompress;      // decoded in software (the device cannot sample the format)
 };
 
 bool IsPvrtc(int32_t format)
@@ -199,9 +199,9 @@ MetalTextureFormat ChooseMetalTextureFormat(int32_t format, int32_t colorSpace)
 // Levels below the format's smallest block are dropped: they cannot be stored on their own.
 int32_t UsableMipCount(int32_t mipCount, int32_t uploadFormat, int32_t type)
 {
-    const int32_t minimum =
-        type == 4 && IsPvrtc(uploadFormat) && uploadFormat >= kTexFormatPVRTC_RGB4 ? 16
-                                                                                  : GetTextureFormatMinimumSize(uploadFormat);
+    const int32_t minimum = type == 4 && IsPvrtc(uploadFormat) && uploadFormat >= kTexFormatPVRTC_RGB4
+                                ? 16
+                                : GetTextureFormatMinimumSize(uploadFormat);
     int32_t levels = 1;
     for (int32_t m = minimum; m > 1; m >>= 1)
         ++levels;
@@ -376,8 +376,8 @@ void GfxDeviceMetal::UploadTexture(TextureID id, int32_t type, int32_t format, c
     // The caller's block must hold every level of every slice it names.
     if (data != nullptr)
     {
-        const uint64_t needed = uint64_t(slices - 1) * sliceStride +
-                                SourceBytesPerSlice(format, width, height, volumeDepth, mipCount);
+        const uint64_t needed =
+            uint64_t(slices - 1) * sliceStride + SourceBytesPerSlice(format, width, height, volumeDepth, mipCount);
         if (needed > dataSize)
         {
             LogErrorMessage("Metal texture upload: the data holds " + std::to_string(dataSize) + " bytes but " +
@@ -497,9 +497,8 @@ void GfxDeviceMetal::UploadTextureCubeArray(TextureID id, const uint8_t* data, u
     UploadTexture(id, 6, format, data, dataSize, faceSize, size, size, 6 * count, mipCount, colorSpace);
 }
 
-void GfxDeviceMetal::UploadTextureSubData2D(TextureID id, const uint8_t* data, uint32_t dataSize, int32_t,
-                                            int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
-                                            int32_t)
+void GfxDeviceMetal::UploadTextureSubData2D(TextureID id, const uint8_t* data, uint32_t dataSize, int32_t, int32_t x,
+                                            int32_t y, int32_t width, int32_t height, int32_t format, int32_t)
 {
     mtl::Texture* texture = FindMetalTexture(id);
     if (texture == nullptr || data == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0)

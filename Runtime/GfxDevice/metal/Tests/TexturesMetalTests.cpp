@@ -147,8 +147,7 @@ TEST_F(MetalTextures, RGB24BecomesRGBA8LevelByLevel)
     EXPECT_EQ(texture->mipmapLevelCount(), 3u);
     const std::vector<std::string> writes = Lines("replaceRegion:");
     ASSERT_EQ(writes.size(), 3u);
-    EXPECT_NE(writes[0].find("(0,0,0 4x2x1) mipmapLevel:0 slice:0 bytesPerRow:16 bytesPerImage:32"),
-              std::string::npos);
+    EXPECT_NE(writes[0].find("(0,0,0 4x2x1) mipmapLevel:0 slice:0 bytesPerRow:16 bytesPerImage:32"), std::string::npos);
     EXPECT_NE(writes[2].find("(0,0,0 1x1x1) mipmapLevel:2 slice:0 bytesPerRow:4 bytesPerImage:4"), std::string::npos);
 
     size_t offset = 0;
@@ -176,10 +175,10 @@ TEST_F(MetalTextures, FormatsMapToTheirPixelFormats)
         uint32_t pixelFormat;
     };
     const Case cases[] = {
-        {kTexFormatAlpha8, 0, 1},      {kTexFormatARGB4444, 0, 42},   {kTexFormatARGB32, 1, 71},
-        {kTexFormatRGBAFloat, 0, 125}, {kTexFormatRGB565, 0, 40},     {kTexFormatR16, 0, 20},
-        {kTexFormatBGRA32, 1, 81},     {kTexFormatRGHalf, 0, 65},     {kTexFormatRGFloat, 0, 105},
-        {kTexFormatPVRTC_RGBA2, 1, 165}, {kTexFormatEAC_RG, 0, 174},  {kTexFormatETC2_RGBA8, 1, 179},
+        {kTexFormatAlpha8, 0, 1},         {kTexFormatARGB4444, 0, 42},         {kTexFormatARGB32, 1, 71},
+        {kTexFormatRGBAFloat, 0, 125},    {kTexFormatRGB565, 0, 40},           {kTexFormatR16, 0, 20},
+        {kTexFormatBGRA32, 1, 81},        {kTexFormatRGHalf, 0, 65},           {kTexFormatRGFloat, 0, 105},
+        {kTexFormatPVRTC_RGBA2, 1, 165},  {kTexFormatEAC_RG, 0, 174},          {kTexFormatETC2_RGBA8, 1, 179},
         {kTexFormatASTC_RGB_8x8, 0, 212}, {kTexFormatASTC_RGBA_12x12, 1, 200},
     };
     for (const Case& c : cases)
@@ -210,8 +209,8 @@ TEST_F(MetalTextures, UnsupportedETCWarnsAndBecomesRGBA8)
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->pixelFormat(), uint32_t(mtl::PixelFormatRGBA8Unorm));
     std::vector<uint8_t> expected(64);
-    ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatETC_RGB4, kTexFormatRGBA32, 4, 4, block.data(), block.size(),
-                                              4, 4, expected.data()));
+    ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatETC_RGB4, kTexFormatRGBA32, 4, 4, block.data(), block.size(), 4,
+                                              4, expected.data()));
     EXPECT_EQ(texture->levelBytes(0, 0), expected);
     EXPECT_EQ(Lines("bytesPerRow:16 bytesPerImage:64").size(), 1u);
 }
@@ -232,8 +231,8 @@ TEST_F(MetalTextures, PVRTCDropsLevelsBelowItsSmallestBlock)
     // On a cube the smallest usable face is 16 pixels: 6 levels, six faces each.
     mtl::ClearTrace();
     const TextureID cube = device->CreateTextureID();
-    device->UploadTextureCube(cube, data.data(), uint32_t(data.size() * 6), uint32_t(0), 512, kTexFormatPVRTC_RGB4,
-                              10, 0, 0);
+    device->UploadTextureCube(cube, data.data(), uint32_t(data.size() * 6), uint32_t(0), 512, kTexFormatPVRTC_RGB4, 10,
+                              0, 0);
     mtl::Texture* faces = device->FindMetalTexture(cube);
     ASSERT_NE(faces, nullptr);
     EXPECT_EQ(faces->textureType(), uint32_t(mtl::TextureTypeCube));
@@ -332,7 +331,7 @@ TEST_F(MetalTextures, SubUpdatesWriteLevelZeroAsGiven)
 
     LogRecorder log;
     mtl::ClearTrace();
-    device->UploadTextureSubData2D(last, region.data(), 15, 0, 0, 0, 2, 2, kTexFormatRGBA32, 0); // short
+    device->UploadTextureSubData2D(last, region.data(), 15, 0, 0, 0, 2, 2, kTexFormatRGBA32, 0);  // short
     device->UploadTextureSubData2D(12345, region.data(), 16, 0, 0, 0, 2, 2, kTexFormatRGBA32, 0); // unknown id
     EXPECT_TRUE(mtl::TraceLines().empty());
     EXPECT_EQ(log.Count(kLogTypeError, "needs 16"), 1u);
@@ -450,8 +449,8 @@ TEST_F(MetalTextures, ReadbackImageReadsTheBottomRowsAndFlipsThem)
     for (int32_t row : {0, 49})
     {
         const uint8_t* pixel = image.GetRowPtr(row) + 7 * 4;
-        EXPECT_EQ(pixel[0], 0);              // red from the texture's third byte
-        EXPECT_EQ(pixel[1], 7);              // green: the column
+        EXPECT_EQ(pixel[0], 0);                 // red from the texture's third byte
+        EXPECT_EQ(pixel[1], 7);                 // green: the column
         EXPECT_EQ(pixel[2], uint8_t(79 - row)); // blue: the texture row
         EXPECT_EQ(pixel[3], 255);
     }
