@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
-#include "Runtime/Textures/Image/ImageReference.h"
+#include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/TextureDecompression.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -389,6 +389,9 @@ void GfxDeviceMetal::UploadTexture(TextureID id, int32_t type, int32_t format, c
 
     TextureRecordMetal* record = FindTextureRecord(id);
     mtl::Texture* texture = record != nullptr ? record->texture : nullptr;
+    if (texture == nullptr && chosen.pixelFormat == mtl::PixelFormatInvalid)
+        LogErrorMessage("Metal texture upload: texture format " + std::to_string(format) +
+                        " has no Metal pixel format");
     if (texture == nullptr)
     {
         auto* d = static_cast<mtl::TextureDescriptor*>(MetalClass("MTLTextureDescriptor")->alloc_init());
@@ -498,7 +501,8 @@ void GfxDeviceMetal::UploadTextureCubeArray(TextureID id, const uint8_t* data, u
 }
 
 void GfxDeviceMetal::UploadTextureSubData2D(TextureID id, const uint8_t* data, uint32_t dataSize, int32_t, int32_t x,
-                                            int32_t y, int32_t width, int32_t height, int32_t format, int32_t)
+                                            int32_t y, int32_t width, int32_t height, int32_t format,
+                                            int32_t colorSpace)
 {
     mtl::Texture* texture = FindMetalTexture(id);
     if (texture == nullptr || data == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0)
@@ -516,8 +520,19 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID id, const uint8_t* data, u
                         " bytes but needs " + std::to_string(rowBytes * size_t(height)));
         return;
     }
-    // The data is written as it comes, into level 0.
-    texture->replaceRegion({{uint32_t(x), uint32_t(y), 0}, {uint32_t(width), uint32_t(height), 1}}, 0, data, rowBytes);
+    // Written into level 0. Data in a format the texture was converted from at upload (24-bit RGB
+    // into RGBA8, say) is converted the same way, so the region lands in the texture's layout.
+    const mtl::Region region = {{uint32_t(x), uint32_t(y), 0}, {uint32_t(width), uint32_t(height), 1}};
+    const int32_t u = ChooseMetalTextureFormat(format, colorSpace).uploadFormat;
+    if (u == format)
+    {
+        texture->replaceRegion(region, 0, data, rowBytes);
+        return;
+    }
+    Image converted(width, height, u);
+    converted.BlitImage(ImageReference(width, height, int32_t(rowBytes), format, const_cast<uint8_t*>(data)), false,
+                        kImageBlitCopy);
+    texture->replaceRegion(region, 0, converted.GetImageData(), size_t(converted.GetRowBytes()));
 }
 
 // ---- Sampling and binding ---------------------------------------------------------------------------------

@@ -314,6 +314,11 @@ TEST_F(MetalTextures, BadUploadsDoNothing)
     EXPECT_EQ(Upload2D(kTexFormatBC7, 4, 4, 1, data), nullptr);
     EXPECT_EQ(log.Count(kLogTypeError, "no software decoder"), 1u);
     EXPECT_TRUE(mtl::TraceLines().empty());
+    // A format Metal has no pixel format for: the device makes no texture and the identifier
+    // stays unregistered.
+    EXPECT_EQ(Upload2D(kTexFormatRGBFloat, 1, 1, 1, data), nullptr);
+    EXPECT_EQ(log.Count(kLogTypeError, "has no Metal pixel format"), 1u);
+    EXPECT_EQ(device->FindTextureRecord(last), nullptr);
 }
 
 TEST_F(MetalTextures, SubUpdatesWriteLevelZeroAsGiven)
@@ -328,6 +333,12 @@ TEST_F(MetalTextures, SubUpdatesWriteLevelZeroAsGiven)
     const std::vector<uint8_t>& stored = texture->levelBytes(0, 0);
     EXPECT_EQ(stored[(2 * 4 + 1) * 4], region[0]);
     EXPECT_EQ(stored[(3 * 4 + 2) * 4 + 3], region[15]);
+
+    // 24-bit data reaches an RGBA8 texture converted, as the upload converted it.
+    const uint8_t rgb[6] = {1, 2, 3, 4, 5, 6};
+    device->UploadTextureSubData2D(last, rgb, 6, 0, 0, 0, 2, 1, kTexFormatRGB24, 0);
+    EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.begin() + 8),
+              (std::vector<uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}));
 
     LogRecorder log;
     mtl::ClearTrace();
