@@ -8,6 +8,7 @@
 #include "Runtime/Core/Utilities/DeviceInformation.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NativePluginList.h"
+#include "Runtime/GfxDevice/metal/PluginInterfaceMetal.h"
 
 namespace
 {
@@ -172,6 +173,7 @@ GfxDeviceMetal::GfxDeviceMetal(MetalDisplay& display) : m_Display(display)
     m_Active.colorCount = 1;
     m_Active.cubemapFace = -1;
     InvokeGfxDeviceEventCallbacks(GetMetalDevice(), kGfxRendererMetal, kGfxDeviceEventInitialize);
+    PublishMetalPluginInterface();
 }
 
 GfxDeviceMetal::~GfxDeviceMetal()
@@ -188,6 +190,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
         m_InFlight.WaitForSignal();
     m_Display.ReleaseSurfaces(*this);
     ReleaseDeviceResources();
+    ReleaseTextureResources();
     // The back-buffer records hold references to the display's textures.
     for (RenderSurfaceBase* record : {m_BackBufferColor, m_BackBufferDepth})
         if (record != nullptr)
@@ -317,14 +320,19 @@ void GfxDeviceMetal::PresentFrameOnDevice()
         color->metalFlags &= ~RenderSurfaceMetal::kResolved;
         depth->metalFlags &= ~RenderSurfaceMetal::kResolved;
     }
+    SetRenderTargets(BackBufferSetup(1));
+    m_ConstantRing.StartFrame(m_FrameNumber.load(), m_LastCompletedFrame.load());
+}
+
+RenderTargetSetup GfxDeviceMetal::BackBufferSetup(int32_t loadAction) const
+{
     RenderTargetSetup setup = {};
     setup.color[0] = m_BackBufferColor;
     setup.depth = m_BackBufferDepth;
     setup.colorCount = 1;
-    setup.colorLoadAction[0] = setup.depthLoadAction = 1;
+    setup.colorLoadAction[0] = setup.depthLoadAction = loadAction;
     setup.cubemapFace = -1;
-    SetRenderTargets(setup);
-    m_ConstantRing.StartFrame(m_FrameNumber.load(), m_LastCompletedFrame.load());
+    return setup;
 }
 
 void GfxDeviceMetal::SubmitFrame()
@@ -472,14 +480,6 @@ void GfxDeviceMetal::NotYet(int kind, const char* what)
     LogErrorMessage(std::string("Metal: ") + what + " is not available yet on this back end");
 }
 
-void GfxDeviceMetal::SetTextures(int32_t, int32_t, const GfxTextureBinding*)
-{
-    NotYet(0, "binding textures");
-}
-void GfxDeviceMetal::SetTextureParams(TextureID, int32_t, int32_t, int32_t, int32_t, float, bool, int32_t)
-{
-    NotYet(1, "sampler state");
-}
 void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet&)
 {
     NotYet(2, "binding shader properties");
@@ -512,26 +512,6 @@ void GfxDeviceMetal::EndDynamicBatching(uint32_t)
 {
     NotYet(4, "dynamic geometry");
 }
-void GfxDeviceMetal::UploadTexture2D(TextureID, int32_t, const uint8_t*, uint32_t, int32_t, int32_t, int32_t, int32_t,
-                                     uint32_t, int32_t)
-{
-    NotYet(5, "texture upload");
-}
-void GfxDeviceMetal::UploadTextureSubData2D(TextureID, const uint8_t*, uint32_t, int32_t, int32_t, int32_t, int32_t,
-                                            int32_t, int32_t, int32_t)
-{
-    NotYet(5, "texture upload");
-}
-void GfxDeviceMetal::UploadTextureCube(TextureID, const uint8_t*, uint32_t, uint32_t, int32_t, int32_t, int32_t,
-                                       uint32_t, int32_t)
-{
-    NotYet(5, "texture upload");
-}
-void GfxDeviceMetal::UploadTexture3D(TextureID, const uint8_t*, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                     uint32_t)
-{
-    NotYet(5, "texture upload");
-}
 void GfxDeviceMetal::ImmediateShape(float, float, float, float, int32_t)
 {
     NotYet(6, "immediate-mode drawing");
@@ -563,20 +543,6 @@ void GfxDeviceMetal::ImmediateBegin(int32_t, const VertexChannelsInfo*)
 void GfxDeviceMetal::ImmediateEnd()
 {
     NotYet(6, "immediate-mode drawing");
-}
-bool GfxDeviceMetal::CaptureScreenshot(int32_t, int32_t, int32_t, int32_t, uint8_t*)
-{
-    NotYet(7, "read-back");
-    return false;
-}
-bool GfxDeviceMetal::ReadbackImage(ImageReference&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    NotYet(7, "read-back");
-    return false;
-}
-void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase*, int32_t, int32_t, int32_t, int32_t)
-{
-    NotYet(7, "read-back");
 }
 void GfxDeviceMetal::BeforeDrawCall()
 {

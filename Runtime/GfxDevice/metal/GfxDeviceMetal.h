@@ -11,8 +11,12 @@
 //     device->Clear(kGfxClearAll, colour, 1.0f, 0);        // opens a pass that clears
 //     device->PresentFrameOnDevice();                      // ends the pass, presents, commits
 //
-// What it does not do yet: pipelines and drawing, GPU programs and compute, texture uploads,
-// samplers and read-back (those operations log once and do nothing).
+// Textures are uploaded by identifier into Metal textures (converted or decompressed in software
+// where Metal cannot take the data as it is) and bound with sampler states shared by equal
+// settings; pixels are read back by waiting for the GPU.
+//
+// What it does not do yet: pipelines and drawing, GPU programs and compute (those operations log
+// once and do nothing).
 
 #include <atomic>
 #include <cstdint>
@@ -25,8 +29,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/metal/BuffersMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 
 class GfxDeviceMetal;
+class Image;
 
 // The Metal part of a render surface record, after the base part. Texture fields hold retained
 // kit textures or null.
@@ -93,6 +99,9 @@ private:
 
 // Null when the display has no Metal device.
 GfxDeviceMetal* CreateGfxDeviceMetal(MetalDisplay& display);
+// The texture format pixels of a Metal pixel format are read back as: RGBA32, RGBA half, RGBA
+// float, else BGRA32.
+int32_t GetReadbackFormatMetal(uint32_t pixelFormat);
 // Fills the capabilities from the kit device's answers.
 void InitMetalGraphicsCaps(GraphicsCaps& caps, mtl::Device* device);
 
@@ -187,10 +196,6 @@ public:
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     // The single-sample replacement textures of a depth surface (step 4 of depth creation).
     void CreateDepthResolveTextures(RenderSurfaceMetal* surface, int32_t depthFormat);
-    // Registers a kit texture under an identifier (retained; a previous one released).
-    void RegisterMetalTexture(TextureID id, mtl::Texture* texture);
-    mtl::Texture* FindMetalTexture(TextureID id) const;
-    void DeleteTexture(TextureID texture) override;
 
     // ---- Buffers and constants ----
     GfxBuffer* CreateIndexBuffer() override;
@@ -206,10 +211,63 @@ public:
     ConstantRingMetal& GetConstantRing() { return m_ConstantRing; }
     mtl::Buffer* GetDefaultStreamBuffer() const { return m_DefaultStream; }
 
-    // ---- Not built yet on Metal: each logs once and does nothing ----
-    void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
+    // ---- Textures, samplers and read-back ----
+    enum
+    {
+        kMetalStageCompute = 0,
+        kMetalStageVertex = 1,
+        kMetalStageFragment = 2,
+        kMetalTextureStages = 3,
+        kMetalTextureSlots = 32,
+    };
+    // Registers a kit texture under an identifier (retained): replaces an existing record's
+    // texture, else takes a record from the pool with a zero sampler key. Null unregisters.
+    void RegisterTexture(TextureID id, mtl::Texture* texture);
+    // Releases the record's texture and returns the record to the pool.
+    void UnregisterTexture(TextureID id);
+    TextureRecordMetal* FindTextureRecord(TextureID id) const;
+    mtl::Texture* FindMetalTexture(TextureID id) const;
+    void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    intptr_t GetNativeTexturePointer(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, uint32_t dataSize, int32_t width,
+                         int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                         int32_t colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t mipLevel, int32_t x,
+                                int32_t y, int32_t width, int32_t height, int32_t format, int32_t colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceDataSize,
+                           int32_t size, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                           int32_t colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t sliceSize,
+                              int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount,
+                              uint32_t uploadFlags, int32_t colorSpace) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceSize,
+                                int32_t size, int32_t count, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                                int32_t colorSpace) override;
     void SetTextureParams(TextureID texture, int32_t dimension, int32_t filter, int32_t wrap, int32_t anisoLevel,
                           float mipBias, bool hasMips, int32_t colorSpace) override;
+    // Binds on the encoder given (a compute encoder for stage 0, a render encoder otherwise); false
+    // for an unregistered identifier or no encoder.
+    void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
+    bool BindTextureAndSampler(int32_t stage, int32_t textureSlot, int32_t samplerSlot, TextureID id,
+                               mtl::CommandEncoder* encoder);
+    // The shared sampler state of a key, made on first use.
+    mtl::SamplerState* GetSamplerState(const SamplerKeyMetal& key);
+    size_t GetSamplerCount() const { return m_Samplers.size(); }
+    // Reads a region (y from the bottom) of a surface into an image of its read-back format, rows
+    // top to bottom; commits the command buffer and waits (the caller begins a new one).
+    bool ReadPixels(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width, int32_t height, Image& image);
+    bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int32_t left, int32_t bottom, int32_t width, int32_t height,
+                       int32_t destX, int32_t destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
+                               int32_t height) override;
+
+    // ---- Not built yet on Metal: each logs once and does nothing ----
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     void SetShadersThreadable(const GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
                               const uint8_t* const* valueBuffers) override;
@@ -225,16 +283,6 @@ public:
                           uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                           uint32_t transformFlags) override;
     void EndDynamicBatching(uint32_t transformType) override;
-    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, uint32_t dataSize, int32_t width,
-                         int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
-                         int32_t colorSpace) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t mipLevel, int32_t x,
-                                int32_t y, int32_t width, int32_t height, int32_t format, int32_t colorSpace) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceDataSize,
-                           int32_t size, int32_t format, int32_t mipCount, uint32_t uploadFlags,
-                           int32_t colorSpace) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t width, int32_t height,
-                         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
     void DynamicVBONewFrame(uint16_t frame) override {}
     void ImmediateShape(float x, float y, float z, float size, int32_t shape) override;
     void ImmediateVertex(float x, float y, float z) override;
@@ -244,19 +292,27 @@ public:
     void ImmediateTexCoord(int32_t unit, float x, float y, float z) override;
     void ImmediateBegin(int32_t topology, const VertexChannelsInfo* channels) override;
     void ImmediateEnd() override;
-    bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32) override;
-    bool ReadbackImage(ImageReference& image, int32_t left, int32_t bottom, int32_t width, int32_t height,
-                       int32_t destX, int32_t destY) override;
-    void GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
-                               int32_t height) override;
     void BeforeDrawCall() override;
     DynamicVBO* CreateDynamicVBO() override { return nullptr; }
 
 private:
+    // ---- Textures ----
+    void UploadTexture(TextureID id, int32_t type, int32_t format, const uint8_t* data, size_t dataSize,
+                       size_t sliceStride, int32_t width, int32_t height, int32_t depth, int32_t mipCount,
+                       int32_t colorSpace);
+    // Makes the next pass on the current targets load what was rendered.
+    void KeepRenderedContents();
+    void ReleaseTextureResources();
+    static constexpr uint64_t kNoBoundTexture = ~uint64_t(0);
+    std::map<SamplerKeyMetal, mtl::SamplerState*> m_Samplers;
+    uint64_t m_BoundTextures[kMetalTextureStages][kMetalTextureSlots] = {};
+
     // Logs "Metal: <what> is not available yet" once per operation kind.
     void NotYet(int kind, const char* what);
     void AcquireCommandBuffer();
     void SubmitFrame();
+    // The back buffer's colour and depth with one load action (0 load, 1 clear) for both.
+    RenderTargetSetup BackBufferSetup(int32_t loadAction) const;
     void ApplyViewportAndScissor();
     void SetAttachmentPlace(mtl::RenderPassAttachmentDescriptor* attachment, const RenderSurfaceBase* surface) const;
     mtl::TextureDescriptor* DescribeTexture(RenderSurfaceMetal* surface, uint32_t pixelFormat);
