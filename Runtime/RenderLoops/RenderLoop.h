@@ -115,6 +115,11 @@ RenderLoop& GetRenderLoopOf(Camera& camera);
 RenderLoopContext* CreateRenderLoopContext(Camera& camera, RenderNodeQueue* nodeQueue, RenderLoop& loop);
 // The camera-derived fields and empty built-in texture slots.
 void PrepareRenderLoopContext(RenderLoop& loop, bool hasReplacementShader);
+// The last keys of the opaque orders, first difference decides: mesh key descending, distance
+// key descending (nearer first), the node's secondary sort priority descending. Negative: a
+// before b; 0 when all are equal.
+int32_t CompareMeshDistanceAndPriority(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& na,
+                                       const RenderNode& nb);
 // Appends each visible (node, slot) to the context's opaque or transparent list, node by node.
 // With a replacement shader, slots whose shader has no sub-shader for the tag are dropped.
 void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementShader& replacement);
