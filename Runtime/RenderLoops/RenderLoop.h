@@ -3,8 +3,9 @@
 // fills a RenderLoopContext that jobs can read without touching the camera, splits every visible
 // (render node, material slot) into an opaque or a transparent list of RenderObjectData records
 // and draws them with the forward loop (ForwardShaderRenderLoop.h): the opaque list after the
-// camera's clear, the skybox, then the transparent list back to front, then the camera's depth
-// texture when it asked for one (DepthPass.h).
+// camera's clear, the skybox, the camera's motion vectors when it asked for them
+// (MotionVectors.h), then the transparent list back to front, then the camera's depth texture
+// when it asked for one (DepthPass.h).
 //
 //     InstallRenderLoops(true);           // start-up (EngineStartup): cameras now draw
 //     Camera::StandaloneRender(*camera, 0);
