@@ -168,6 +168,9 @@ void RenderManager::RenderOneCamera(Camera& camera)
     {
         camera.UpdateVelocity();
         Camera::Render(camera, results, nullptr, Camera::kRenderFlagSetRenderTarget);
+        // The next frame's motion vectors compare with this render's view; taken now, before
+        // scripts move the camera again.
+        camera.ComputePreviousViewProjection();
     }
     ClearCameraIntermediateRenderers(camera);
 }
@@ -229,14 +232,6 @@ bool RenderManager::AnyCameraWantsMotionVectors() const
     return false;
 }
 
-void RenderManager::StorePreviousCameraMatrices()
-{
-    for (const CameraList* list : {&m_OffscreenCameras, &m_OnscreenCameras})
-        for (int32_t id : *list)
-            if (Camera* camera = ResolveCamera(id))
-                camera->ComputePreviousViewProjection();
-}
-
 void RenderManager::ResetAfterSkippedFrame()
 {
     GetRendererScene().UpdateDirtyBounds();
@@ -246,11 +241,12 @@ void RenderManager::ResetAfterSkippedFrame()
 
 void RenderManager::BeginFrameBookkeeping()
 {
-    // Motion vectors compare with the previous frame: keep it before anything moves the matrices.
+    // Motion vectors compare with the previous frame: the renderers' matrices are refreshed lazily,
+    // so what they hold now is still what the last frame drew. (A camera's view is stale-marked
+    // as soon as its transform moves; it keeps its previous view after each render instead.)
     if (!AnyCameraWantsMotionVectors())
         return;
     GetRendererScene().StorePreviousWorldMatrices();
-    StorePreviousCameraMatrices();
 }
 
 void RenderManager::ResetAspects()

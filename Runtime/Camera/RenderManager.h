@@ -41,9 +41,8 @@ public:
     void RenderCameras(int32_t displayIndex, PerCameraCallback* callback);
 
     bool AnyCameraWantsMotionVectors() const;
-    void StorePreviousCameraMatrices();
     void ResetAfterSkippedFrame();
-    // At frame start: when a camera wants motion vectors, the previous world and camera matrices.
+    // At frame start: when a camera wants motion vectors, the renderers' previous world matrices.
     void BeginFrameBookkeeping();
     void ResetAspects();
     void CheckTextureRelease(int32_t textureID, void* colorSurface);

@@ -25,6 +25,7 @@
 #include "Runtime/Core/Containers/HandlePool.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Utilities/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -34,8 +35,11 @@ class GfxDevice;
 // Commands a render loop runs on the device asynchronously; the base device runs them at once.
 struct GfxDeviceAsyncCommand
 {
-    // The shared part of a command's arguments.
-    class Arg;
+    // The shared part of a command's arguments: reference counted (job-temporary label), so the
+    // loop that made it and the commands that read it each drop their own reference.
+    class Arg : public ThreadSharedObject
+    {
+    };
     // One command's working record: the device it runs on, released after the call.
     struct ArgScratch
     {

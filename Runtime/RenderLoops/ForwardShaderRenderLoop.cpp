@@ -329,12 +329,8 @@ bool ForwardOpaqueLess(const ForwardSortData& data, const ForwardPassEntry& a, c
         return oa.materialID < ob.materialID;
     if ((a.passFlags & 0xFF) != (b.passFlags & 0xFF))
         return (a.passFlags & 0xFF) < (b.passFlags & 0xFF);
-    if (oa.meshKey != ob.meshKey)
-        return oa.meshKey > ob.meshKey;
-    if (oa.distanceKey != ob.distanceKey)
-        return oa.distanceKey > ob.distanceKey;
-    if (na.sortTieBreaker != nb.sortTieBreaker)
-        return na.sortTieBreaker > nb.sortTieBreaker;
+    if (const int32_t order = CompareMeshDistanceAndPriority(oa, ob, na, nb); order != 0)
+        return order < 0;
     return int32_t(a.objectIndex) < int32_t(b.objectIndex);
 }
 

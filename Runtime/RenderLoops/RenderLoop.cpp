@@ -15,11 +15,13 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/RenderLoops/DepthPass.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/MotionVectors.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Velmar/VelmarShader.h"
 #include "Runtime/Textures/GraphicsHelper.h"
+#include "Runtime/Textures/RenderTexturePool.h"
 
 namespace
 {
@@ -131,6 +133,18 @@ uint32_t GetSubMeshForSlot(const RenderNode& node, int32_t slot)
     if (count == 0 || uint32_t(slot) < count)
         return first + uint32_t(slot);
     return first + count - 1;
+}
+
+int32_t CompareMeshDistanceAndPriority(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& na,
+                                       const RenderNode& nb)
+{
+    if (a.meshKey != b.meshKey)
+        return a.meshKey > b.meshKey ? -1 : 1;
+    if (a.distanceKey != b.distanceKey)
+        return a.distanceKey > b.distanceKey ? -1 : 1;
+    if (na.sortTieBreaker != nb.sortTieBreaker)
+        return na.sortTieBreaker > nb.sortTieBreaker ? -1 : 1;
+    return 0;
 }
 
 void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementShader& replacement)
@@ -251,6 +265,7 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
     RenderCameraForward(*context, context->opaqueObjects, results, true, false, false, 0, &customNodes);
     RunCameraEvent(camera, kCameraEventAfterForwardOpaque);
     Camera::DrawSkybox(camera);
+    RenderMotionVectors(*context);
     Camera::RenderOpaqueImageFilters(camera);
     SetupCameraViewProjection(camera, true);
     RunCameraEvent(camera, kCameraEventBeforeForwardAlpha);
@@ -264,8 +279,13 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
 void CleanupAfterRenderLoop(RenderLoop& loop)
 {
     ReleaseCameraDepthTexture(loop);
+    // The loops' temporaries go back to the pool with the render.
     for (int32_t slot = 0; slot < RenderLoop::kBuiltinTextureCount; ++slot)
-        loop.SetBuiltinTexture(slot, nullptr);
+        if (RenderTexture* texture = loop.GetBuiltinTexture(slot))
+        {
+            loop.SetBuiltinTexture(slot, nullptr);
+            GetRenderTextureTempManager().ReleaseTemporary(texture);
+        }
     if (RenderLoopContext* context = loop.GetContext())
     {
         loop.SetContext(nullptr);
@@ -324,6 +344,7 @@ void InstallRenderLoops(bool install)
     {
         SetRenderLoopHooks(RenderLoopHooks());
         SetRenderNodeMaterialHooks(RenderNodeMaterialHooks());
+        ReleaseMotionVectorMaterial();
         for (auto& entry : Holders())
         {
             CleanupAfterRenderLoop(*entry.second);

@@ -3,8 +3,9 @@
 // fills a RenderLoopContext that jobs can read without touching the camera, splits every visible
 // (render node, material slot) into an opaque or a transparent list of RenderObjectData records
 // and draws them with the forward loop (ForwardShaderRenderLoop.h): the opaque list after the
-// camera's clear, the skybox, then the transparent list back to front, then the camera's depth
-// texture when it asked for one (DepthPass.h).
+// camera's clear, the skybox, the camera's motion vectors when it asked for them
+// (MotionVectors.h), then the transparent list back to front, then the camera's depth texture
+// when it asked for one (DepthPass.h).
 //
 //     InstallRenderLoops(true);           // start-up (EngineStartup): cameras now draw
 //     Camera::StandaloneRender(*camera, 0);
@@ -115,6 +116,11 @@ RenderLoop& GetRenderLoopOf(Camera& camera);
 RenderLoopContext* CreateRenderLoopContext(Camera& camera, RenderNodeQueue* nodeQueue, RenderLoop& loop);
 // The camera-derived fields and empty built-in texture slots.
 void PrepareRenderLoopContext(RenderLoop& loop, bool hasReplacementShader);
+// The last keys of the opaque orders, first difference decides: mesh key descending, distance
+// key descending (nearer first), the node's secondary sort priority descending. Negative: a
+// before b; 0 when all are equal.
+int32_t CompareMeshDistanceAndPriority(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& na,
+                                       const RenderNode& nb);
 // Appends each visible (node, slot) to the context's opaque or transparent list, node by node.
 // With a replacement shader, slots whose shader has no sub-shader for the tag are dropped.
 void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementShader& replacement);

@@ -19,6 +19,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -126,6 +127,42 @@ void main()
 {
     float depth = texture(_CameraDepthTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
     fragColor = vec4(depth, depth, depth, 1.0);
+}
+#endif
+ENDGLSL
+        }
+    }
+}
+)";
+
+// Paints the camera's motion vectors over the screen: 0.5 + 4 x the motion in texture
+// coordinates in red (x) and green (y).
+const char* const kShowMotionShader = R"(Shader "Test/Show Motion" {
+    SubShader {
+        Tags { "Queue" = "Transparent" }
+        Pass {
+            Cull Off
+            ZWrite Off
+            ZTest Always
+            GLSL
+#version 300 es
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp sampler2D _CameraMotionVectorsTexture;
+uniform highp vec4 _ScreenParams;
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+out highp vec4 fragColor;
+void main()
+{
+    vec2 motion = texture(_CameraMotionVectorsTexture, gl_FragCoord.xy / _ScreenParams.xy).rg;
+    fragColor = vec4(clamp(vec2(0.5) + motion * 4.0, 0.0, 1.0), 0.0, 1.0);
 }
 #endif
 ENDGLSL
@@ -245,6 +282,8 @@ protected:
         WriteText(copy / "materials" / "Background.json",
                   R"({"m_Shader": "@asset:shaders/Unlit", "m_CustomRenderQueue": 1000})");
         WriteText(copy / "materials" / "ShowDepth.json", R"({"m_Shader": "@asset:shaders/ShowDepth"})");
+        WriteText(copy / "shaders" / "ShowMotion.velmar", kShowMotionShader);
+        WriteText(copy / "materials" / "ShowMotion.json", R"({"m_Shader": "@asset:shaders/ShowMotion"})");
         return copy;
     }
     void BuildAndLoad(const std::string& scene)
@@ -655,3 +694,52 @@ TEST_F(ForwardDrawn, CascadedSunShadowsGoThroughTheScreenSpaceMask)
     ReleaseScreenSpaceShadowMaterial();
 }
 } // namespace
+
+// Motion vectors of a camera that asks for them: between two frames one cube moves right, one
+// stays, one moves but asks for no motion; a full-screen quad shows the vectors.
+TEST_F(ForwardDrawn, MotionVectorsShowWhatMovedSinceTheLastFrame)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(R"({"objects": [
+  {"name": "Eye", "position": [0, 0, -3],
+   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
+  {"name": "Moved", "position": [-0.8, 0.5, 0], "scale": [0.6, 0.6, 0.6],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
+  {"name": "Still", "position": [0.8, 0.5, 0], "scale": [0.6, 0.6, 0.6],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
+  {"name": "NoMotion", "position": [0, -0.7, 0], "scale": [0.6, 0.6, 0.6],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"], "m_MotionVectors": 2}]},
+  {"name": "Screen", "position": [0, 0, -2.5], "scale": [4, 4, 1],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/ShowMotion"]}]}
+]})");
+    if (HasFatalFailure())
+        return;
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    camera->SetDepthTextureMode(Camera::kDepthTexture | Camera::kMotionVectors);
+    Frame();
+    for (const char* name : {"Moved", "NoMotion"})
+    {
+        Transform* transform = Named(name)->QueryComponent<Transform>();
+        transform->SetPosition(transform->GetPosition() + Vector3f(0.2f, 0, 0));
+    }
+    const std::vector<uint8_t> pixels = Frame();
+    // The moved cube's front face (2.7 units away, 60-degree view): 0.2 units are 0.064 of the
+    // screen's width, shown as 0.5 + 4 x 0.064 = 0.757 (193) in red; no vertical motion.
+    const int32_t movedX = int32_t(kWidth * (0.5f + (-0.6f / 2.7f) / (2.0f * 0.57735f)));
+    const int32_t upperY = int32_t(kHeight * (0.5f + (0.5f / 2.7f) / (2.0f * 0.57735f)));
+    const uint8_t* moved = At(pixels, movedX, upperY);
+    EXPECT_NEAR(193, moved[0], 8) << "x " << movedX << " y " << upperY;
+    EXPECT_NEAR(128, moved[1], 3);
+    const int32_t stillX = int32_t(kWidth * (0.5f + (0.8f / 2.7f) / (2.0f * 0.57735f)));
+    const uint8_t* still = At(pixels, stillX, upperY);
+    EXPECT_NEAR(128, still[0], 3) << "a still object and a still camera: no motion";
+    const int32_t lowerY = int32_t(kHeight * (0.5f + (-0.7f / 2.7f) / (2.0f * 0.57735f)));
+    const uint8_t* noMotion = At(pixels, kWidth / 2 + 2, lowerY);
+    EXPECT_NEAR(128, noMotion[0], 3) << "moved, but asked for no motion";
+    EXPECT_NEAR(128, At(pixels, 2, 2)[0], 3) << "the background";
+}
