@@ -98,7 +98,7 @@ void RenderSettings::InitializeClass()
 void RenderSettings::CleanupClass()
 {
     GetGlobalCallbacks().activeSceneChanged.Unregister(&RenderSettings::OnActiveSceneChanged);
-    ReleaseGeneratedSkyboxReflection();
+    ReleaseSkyReflection();
     DestroyReflectionProbeManager();
     DestroyLightProbeProxyVolumeManager();
 }
@@ -206,7 +206,7 @@ Material* RenderSettings::GetSkyboxMaterial() const
 void RenderSettings::SetSkyboxMaterial(Material* material)
 {
     m_SkyboxMaterial = PPtr<Material>(material != nullptr ? material->GetInstanceID() : 0);
-    InvalidateGeneratedSkyboxReflection();
+    InvalidateSkyReflection();
     if (!HasSkybox() && m_DefaultReflectionMode != 1 && m_GeneratedSkyboxReflection.Resolve() != nullptr)
         m_GeneratedSkyboxReflection = CubemapPPtr();
     if (!HasSkybox() && m_DefaultReflectionMode != 1)
@@ -227,7 +227,7 @@ int32_t RenderSettings::GetDefaultReflection() const
     // A stored reflection wins; else the one rendered from the sky, while there is a sky.
     if (m_GeneratedSkyboxReflection.GetInstanceID() != 0 || !HasSkybox())
         return m_GeneratedSkyboxReflection.GetInstanceID();
-    return GetGeneratedSkyboxReflection();
+    return GetSkyReflection();
 }
 
 Texture* RenderSettings::GetSpotCookie() const
@@ -276,7 +276,7 @@ void RenderSettings::ApplyRenderSettings()
     ApplyFog();
     ApplyHaloTexture();
     // A reflection made from another scene's sky (or an older one of this) is made again.
-    InvalidateGeneratedSkyboxReflection();
+    InvalidateSkyReflection();
     HandDefaultReflectionToProbes();
     UpdateIndirectSpecularColor();
 }

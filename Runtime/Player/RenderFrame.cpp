@@ -94,7 +94,7 @@ void RenderFrame(bool presentNow)
         GetRendererScene().NotifyBecameInvisible();
         PrepareFrameRendering();
         // A sky without a stored reflection renders its own before anything reflects it.
-        UpdateGeneratedSkyboxReflection();
+        UpdateSkyReflection();
         cameras->RenderOffscreenCameras();
         // Probes that update every frame queue their requests; the probe data the loops read
         // is rebuilt, and pending probe updates render with the hidden probe camera.

@@ -230,10 +230,12 @@ int32_t ProxyVolumeIndexForRenderer(const BaseRenderer& renderer)
     };
     const LightProbeProxyVolume* volume = nullptr;
     if (renderer.GetRendererType() <= 8)
-        if (const auto* component = dynamic_cast<const Component*>(Object::IDToPointerInMap(renderer.GetRendererInstanceID())))
+        if (const auto* component =
+                dynamic_cast<const Component*>(Object::IDToPointerInMap(renderer.GetRendererInstanceID())))
             volume = volumeOn(component->GetGameObjectPtr());
     if (volume == nullptr || volume->GetManagerIndex() < 0)
-        volume = volumeOn(dynamic_cast<const GameObject*>(Object::IDToPointerInMap(renderer.GetLightProbeVolumeOverride())));
+        volume =
+            volumeOn(dynamic_cast<const GameObject*>(Object::IDToPointerInMap(renderer.GetLightProbeVolumeOverride())));
     if (volume == nullptr || volume->GetManagerIndex() < 0 ||
         volume->GetManagerIndex() >= int32_t(s_Manager->GetRenderData().size()))
         return -1;
@@ -498,7 +500,8 @@ void LightProbeProxyVolume::UpdateResolution()
     {
         const Vector3f scale = GetResolutionScale();
         for (int axis = 0; axis < 3; ++axis)
-            resolution[axis] = CalculateProxyVolumeResolution(2.0f * m_Box.m_Extent[axis] * scale[axis], m_ProbeDensity);
+            resolution[axis] =
+                CalculateProxyVolumeResolution(2.0f * m_Box.m_Extent[axis] * scale[axis], m_ProbeDensity);
     }
     for (int axis = 0; axis < 3; ++axis)
     {
@@ -534,8 +537,8 @@ void LightProbeProxyVolume::EnsureTextures()
     for (PPtr<Texture3D>& slot : m_Textures)
     {
         Texture3D* texture = slot.Resolve();
-        if (texture != nullptr && (texture->GetDataWidth() != width || texture->GetDataHeight() != height ||
-                                   texture->GetDepth() != depth))
+        if (texture != nullptr &&
+            (texture->GetDataWidth() != width || texture->GetDataHeight() != height || texture->GetDepth() != depth))
         {
             DestroyObjectChecked(texture, true);
             texture = nullptr;
@@ -558,8 +561,8 @@ void LightProbeProxyVolume::EnsureTextures()
             continue;
         }
         m_WarnedTextureSize = false;
-        texture = static_cast<Texture3D*>(
-            Object::Produce(TypeOf<Texture3D>(), 0, kMemBaseObject, kCreateObjectDefault));
+        texture =
+            static_cast<Texture3D*>(Object::Produce(TypeOf<Texture3D>(), 0, kMemBaseObject, kCreateObjectDefault));
         if (texture == nullptr)
             continue;
         texture->ResetToDefaults();

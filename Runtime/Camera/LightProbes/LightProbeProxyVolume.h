@@ -33,7 +33,7 @@ class Texture3D;
 // One volume as the render loops bind it this frame.
 struct LightProbeProxyVolumeRenderData
 {
-    int32_t textureID = 0; // GPU identifier of the SH texture, 0 none
+    int32_t textureID = 0;   // GPU identifier of the SH texture, 0 none
     float texelSizeX = 1.0f; // 1 / the texture's width
     Vector3f boxCenter = Vector3f(0, 0, 0);
     Vector3f boxExtents = Vector3f(0, 0, 0); // enlarged for corner placement
@@ -45,7 +45,7 @@ struct LightProbeProxyVolumeRenderData
 // The grid a volume's SH are computed on.
 struct LightProbeProxyVolumeGrid
 {
-    AABB box;          // in the volume's space, extents already enlarged
+    AABB box; // in the volume's space, extents already enlarged
     int32_t resolution[3];
     Matrix4x4f volumeToWorld;
     bool transformPositions; // local and custom modes

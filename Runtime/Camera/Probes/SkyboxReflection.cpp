@@ -88,46 +88,45 @@ void HandOver(RenderSettings* settings)
 }
 } // namespace
 
-bool WantsGeneratedSkyboxReflection(const RenderSettings& settings)
+bool WantsSkyReflection(const RenderSettings& settings)
 {
-    return settings.GetDefaultReflectionMode() == 0 && settings.HasSkybox() &&
-           !settings.HasStoredSkyboxReflection();
+    return settings.GetDefaultReflectionMode() == 0 && settings.HasSkybox() && !settings.HasStoredSkyboxReflection();
 }
 
-int32_t GetGeneratedSkyboxReflection()
+int32_t GetSkyReflection()
 {
     RenderTexture* texture = s_Sky.texture.Resolve();
     return texture != nullptr ? texture->GetInstanceID() : 0;
 }
 
-int32_t GetGeneratedSkyboxReflectionCount()
+int32_t GetSkyReflectionRenderCount()
 {
     return s_Sky.count;
 }
 
-void InvalidateGeneratedSkyboxReflection()
+void InvalidateSkyReflection()
 {
     s_Sky.made = false;
 }
 
-void ReleaseGeneratedSkyboxReflection()
+void ReleaseSkyReflection()
 {
     DestroyTexture(s_Sky.texture);
     s_Sky.made = false;
 }
 
-bool UpdateGeneratedSkyboxReflection()
+bool UpdateSkyReflection()
 {
     RenderSettings* settings = GetRenderSettings();
     ReflectionProbeManager* probes = GetReflectionProbeManager();
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool wanted = settings != nullptr && probes != nullptr && WantsGeneratedSkyboxReflection(*settings) &&
-                        IsGfxDevice() && caps.supportsRenderToCubemap;
+    const bool wanted = settings != nullptr && probes != nullptr && WantsSkyReflection(*settings) && IsGfxDevice() &&
+                        caps.supportsRenderToCubemap;
     if (!wanted)
     {
         if (s_Sky.texture.GetInstanceID() != 0)
         {
-            ReleaseGeneratedSkyboxReflection();
+            ReleaseSkyReflection();
             HandOver(settings);
         }
         s_Sky.made = false;
@@ -141,10 +140,9 @@ bool UpdateGeneratedSkyboxReflection()
     // A failed attempt is not repeated every frame: only a change of its sources tries again.
     if (s_Sky.made && s_Sky.key == key)
         return false;
+    ReleaseSkyReflection();
     s_Sky.made = true;
     s_Sky.key = key;
-    ReleaseGeneratedSkyboxReflection();
-    s_Sky.made = true;
 
     const ReflectionProbe probe = SkyProbe(key.resolution);
     RenderTexture* cube = CreateReflectionProbeTexture(probe, nullptr);

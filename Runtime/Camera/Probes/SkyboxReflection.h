@@ -5,8 +5,8 @@
 // fills its mips for rough surfaces, and the render settings hand it to the reflection probes as
 // the default reflection, so renderers outside every probe reflect the sky, not black.
 //
-//     UpdateGeneratedSkyboxReflection();            // once a frame, before any camera renders
-//     int32_t cube = GetGeneratedSkyboxReflection(); // instance ID, 0 while there is none
+//     UpdateSkyReflection();            // once a frame, before any camera renders
+//     int32_t cube = GetSkyReflection(); // instance ID, 0 while there is none
 //
 // It is made again when the skybox material, the default-reflection resolution or the colour
 // space changes, or when the render settings are applied again (a scene became active); edits of
@@ -18,15 +18,15 @@ class RenderSettings;
 
 // Whether the settings' default reflection comes from here: skybox reflection mode, a skybox
 // material, and no stored reflection cubemap.
-bool WantsGeneratedSkyboxReflection(const RenderSettings& settings);
+bool WantsSkyReflection(const RenderSettings& settings);
 // Renders the cube when it is wanted and out of date; releases it when it is no longer wanted.
 // True when a new cube was rendered.
-bool UpdateGeneratedSkyboxReflection();
+bool UpdateSkyReflection();
 // The cube render texture's instance ID, 0 when none exists.
-int32_t GetGeneratedSkyboxReflection();
+int32_t GetSkyReflection();
 // The next update renders the cube again.
-void InvalidateGeneratedSkyboxReflection();
+void InvalidateSkyReflection();
 // Destroys the cube (scene clean-up and shut-down).
-void ReleaseGeneratedSkyboxReflection();
+void ReleaseSkyReflection();
 // Cubes rendered so far (tests read it).
-int32_t GetGeneratedSkyboxReflectionCount();
+int32_t GetSkyReflectionRenderCount();

@@ -146,14 +146,14 @@ TEST(LightProbeProxyVolume, AutomaticResolutionTakesTheNearerPowerOfTwo)
         float size, density;
         int32_t expected;
     } cases[] = {
-        {10.0f, 0.5f, 4},   // n 5: 5 - 4 < 8 - 5
-        {12.0f, 0.5f, 8},   // n 6: a tie goes up
-        {1.0f, 0.5f, 1},    // n 1
-        {0.0f, 1.0f, 1},    // empty box
-        {3.0f, 1.0f, 4},    // n 3: 3 - 2 < 4 - 3 is false
-        {5.0f, 1.0f, 4},    // n 5
+        {10.0f, 0.5f, 4},    // n 5: 5 - 4 < 8 - 5
+        {12.0f, 0.5f, 8},    // n 6: a tie goes up
+        {1.0f, 0.5f, 1},     // n 1
+        {0.0f, 1.0f, 1},     // empty box
+        {3.0f, 1.0f, 4},     // n 3: 3 - 2 < 4 - 3 is false
+        {5.0f, 1.0f, 4},     // n 5
         {100.0f, 5.0f, 128}, // density clamped to 1; the volume caps later
-        {100.0f, 0.0f, 1},  // density clamped to 0.01: n 1
+        {100.0f, 0.0f, 1},   // density clamped to 0.01: n 1
         {std::numeric_limits<float>::infinity(), 1.0f, 65536},
     };
     for (const auto& c : cases)

@@ -3,34 +3,14 @@
 // is checked on the real device by the "Reflection" render scene.
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Camera/Probes/ReflectionProbeManager.h"
 #include "Runtime/Camera/Probes/SkyboxReflection.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Tests/CameraTestClasses.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Support/StoredRecords.h"
-
-namespace
-{
-// Render settings installed as the active scene's, restored after.
-struct ActiveSettingsScope
-{
-    ActiveSettingsScope() : previous(GetGlobalManager(ManagerContext::kRenderSettings)), settings(NewObject<RenderSettings>())
-    {
-        settings->ResetToDefaults();
-        SetManagerPtrInContext(ManagerContext::kRenderSettings, settings);
-    }
-    ~ActiveSettingsScope()
-    {
-        SetManagerPtrInContext(ManagerContext::kRenderSettings, previous);
-        DestroyObjectChecked(settings, true);
-    }
-    Object* previous;
-    RenderSettings* settings;
-};
-} // namespace
 
 TEST(SkyboxReflection, IsWantedForASkyWithoutAStoredReflection)
 {
@@ -54,7 +34,7 @@ TEST(SkyboxReflection, IsWantedForASkyWithoutAStoredReflection)
         settings->SetDefaultReflectionMode(c.mode);
         settings->SetSkyboxMaterial(c.skybox ? sky : nullptr);
         settings->SetGeneratedSkyboxReflection(c.storedCube ? stored->GetInstanceID() : 0);
-        EXPECT_EQ(WantsGeneratedSkyboxReflection(*settings), c.wanted) << c.name;
+        EXPECT_EQ(WantsSkyReflection(*settings), c.wanted) << c.name;
         // Without a rendered cube the settings hand out the stored one, or nothing.
         EXPECT_EQ(settings->GetDefaultReflection(), c.storedCube && c.mode == 0 ? stored->GetInstanceID() : 0)
             << c.name;
@@ -66,17 +46,17 @@ TEST(SkyboxReflection, IsWantedForASkyWithoutAStoredReflection)
 
 TEST(SkyboxReflection, NothingIsRenderedWhereNoCubeCanBe)
 {
-    ActiveSettingsScope scope;
+    SceneSettingsScope scope;
     Material* sky = Material::CreateEmpty(4, kMemBaseObject);
     scope.settings->SetSkyboxMaterial(sky);
-    ASSERT_TRUE(WantsGeneratedSkyboxReflection(*scope.settings));
+    ASSERT_TRUE(WantsSkyReflection(*scope.settings));
     GraphicsCaps& caps = GetGraphicsCaps();
     const bool saved = caps.supportsRenderToCubemap;
     caps.supportsRenderToCubemap = false;
-    const int32_t before = GetGeneratedSkyboxReflectionCount();
-    EXPECT_FALSE(UpdateGeneratedSkyboxReflection());
-    EXPECT_EQ(GetGeneratedSkyboxReflectionCount(), before);
-    EXPECT_EQ(GetGeneratedSkyboxReflection(), 0);
+    const int32_t before = GetSkyReflectionRenderCount();
+    EXPECT_FALSE(UpdateSkyReflection());
+    EXPECT_EQ(GetSkyReflectionRenderCount(), before);
+    EXPECT_EQ(GetSkyReflection(), 0);
     EXPECT_EQ(scope.settings->GetDefaultReflection(), 0);
     if (ReflectionProbeManager* probes = GetReflectionProbeManager())
     {
