@@ -319,22 +319,29 @@ void LightProbeProxyVolume::CleanupBeforeDestroy()
     Super::CleanupBeforeDestroy();
 }
 
+void LightProbeProxyVolume::MarkDirtyIfAutomatic()
+{
+    // Volumes refreshed on request keep their SH until asked, whatever changed.
+    if (m_RefreshMode == kRefreshAutomatic)
+        m_Dirty = 1;
+}
+
 void LightProbeProxyVolume::SetBoundingBoxMode(int32_t mode)
 {
     m_BoundingBoxMode = mode;
-    m_Dirty = 1;
+    MarkDirtyIfAutomatic();
 }
 
 void LightProbeProxyVolume::SetResolutionMode(int32_t mode)
 {
     m_ResolutionMode = mode;
-    m_Dirty = 1;
+    MarkDirtyIfAutomatic();
 }
 
 void LightProbeProxyVolume::SetProbePositionMode(int32_t mode)
 {
     m_ProbePositionMode = mode;
-    m_Dirty = 1;
+    MarkDirtyIfAutomatic();
 }
 
 void LightProbeProxyVolume::SetCustomResolution(int32_t x, int32_t y, int32_t z)
@@ -343,28 +350,28 @@ void LightProbeProxyVolume::SetCustomResolution(int32_t x, int32_t y, int32_t z)
     m_CustomResolution[1] = y;
     m_CustomResolution[2] = z;
     CheckConsistency();
-    m_Dirty = 1;
+    MarkDirtyIfAutomatic();
 }
 
 void LightProbeProxyVolume::SetProbeDensity(float density)
 {
     m_ProbeDensity = density;
     CheckConsistency();
-    m_Dirty = 1;
+    MarkDirtyIfAutomatic();
 }
 
 void LightProbeProxyVolume::SetBoundingBoxSize(const Vector3f& size)
 {
     m_BoundingBoxSize = size;
     CheckConsistency();
-    m_Dirty = 1;
+    MarkDirtyIfAutomatic();
 }
 
 void LightProbeProxyVolume::SetBoundingBoxOrigin(const Vector3f& origin)
 {
     m_BoundingBoxOrigin = origin;
     CheckConsistency();
-    m_Dirty = 1;
+    MarkDirtyIfAutomatic();
 }
 
 void LightProbeProxyVolume::CollectRenderers(dynamic_array<Renderer*>& out, bool firstOnly) const

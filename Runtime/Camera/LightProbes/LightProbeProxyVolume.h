@@ -118,7 +118,7 @@ public:
     void UploadTexture();
     LightProbeProxyVolumeRenderData GetRenderData() const;
 
-    // Asks for new SH on the next update (any refresh mode).
+    // Setters ask for new SH in automatic refresh mode only. This asks in any mode.
     void MarkDirty() { m_Dirty = 1; }
     bool IsDirty() const { return m_Dirty != 0; }
     void ClearDirty() { m_Dirty = 0; }
@@ -142,6 +142,7 @@ private:
     Matrix4x4f GetVolumeToWorld() const;
     Vector3f GetResolutionScale() const;
     void DestroyTextures();
+    void MarkDirtyIfAutomatic();
 
     int32_t m_BoundingBoxMode;
     int32_t m_ResolutionMode;

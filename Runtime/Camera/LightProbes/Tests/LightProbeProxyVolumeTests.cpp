@@ -336,6 +336,12 @@ TEST_F(LightProbeProxyVolumeTest, RefreshModesDecideWhenShAreComputedAgain)
         EXPECT_EQ(volume->GetCurrentTextureSlot() != slot, c.recomputesOnProbeChange) << c.mode;
         EXPECT_FLOAT_EQ(first, c.recomputesOnProbeChange ? 103.0f : 4.0f) << c.mode;
 
+        // A changed setting recomputes unless the volume waits to be asked.
+        const int32_t before = volume->GetCurrentTextureSlot();
+        volume->SetProbePositionMode(LightProbeProxyVolume::kProbesOnCellCenters);
+        Manager().Update();
+        EXPECT_EQ(volume->GetCurrentTextureSlot() != before, c.recomputesOnProbeChange) << c.mode;
+
         // Marked dirty, every mode computes.
         volume->MarkDirty();
         Manager().Update();
