@@ -70,16 +70,24 @@ void TwoVolumes(LightProbeProxyVolumeRenderData out[2])
     out[0].localSpace = true;
     out[1] = LightProbeProxyVolumeRenderData();
 }
+// A job's state cache over a recording device, as a render job starts it.
+class RenderJobStateCacheTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        batcher.Init(device, queue, false, false);
+        InitRenderJobStateCache(cache, batcher);
+    }
+    TestGfxDevice device;
+    RenderNodeQueue queue{kMemTempAlloc};
+    BatchRenderer batcher;
+    RenderJobStateCache cache;
+};
 } // namespace
 
-TEST(ReflectionProbeCache, NodesGetTheirPairAndEqualPairsWriteOnce)
+TEST_F(RenderJobStateCacheTest, ReflectionProbesGoPerNodeAndEqualPairsWriteOnce)
 {
-    TestGfxDevice device;
-    RenderNodeQueue queue(kMemTempAlloc);
-    BatchRenderer batcher;
-    batcher.Init(device, queue, false, false);
-    RenderJobStateCache cache;
-    InitRenderJobStateCache(cache, batcher);
     const ReflectionProbeData data = OneProbe();
 
     // Usage 0 samples the default pair without selection, even inside a probe box.
@@ -117,14 +125,8 @@ TEST(ReflectionProbeCache, AnAnchoredNodeSamplesItsProbeAlone)
     EXPECT_EQ(1.0f, blend.weight);
 }
 
-TEST(ProxyVolumeCache, NodesBindTheirVolumeAndEqualVolumesWriteOnce)
+TEST_F(RenderJobStateCacheTest, ProxyVolumesGoPerNodeAndEqualVolumesWriteOnce)
 {
-    TestGfxDevice device;
-    RenderNodeQueue queue(kMemTempAlloc);
-    BatchRenderer batcher;
-    batcher.Init(device, queue, false, false);
-    RenderJobStateCache cache;
-    InitRenderJobStateCache(cache, batcher);
     EXPECT_EQ(Vector4f(0, 1, 1, 0), Vector(device, "quellin_ProbeVolumeParams")); // the default, off
     LightProbeProxyVolumeRenderData volumes[2];
     TwoVolumes(volumes);
