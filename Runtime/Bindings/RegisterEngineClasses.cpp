@@ -13,6 +13,7 @@
 #include "Runtime/Camera/Lines/TrailRenderer.h"
 #include "Runtime/Camera/Flares/Flare.h"
 #include "Runtime/Camera/Projectors/Projector.h"
+#include "Runtime/Camera/LightProbes/LightProbeProxyVolume.h"
 #include "Runtime/Camera/LightProbes/LightProbes.h"
 #include "Runtime/Camera/Lightmaps/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -222,6 +223,8 @@ void RegisterEngineClasses()
     RegisterClass_AssetBundle();
     // Also outside it: the probe set a scene's lightmap settings name.
     RegisterClass_LightProbes();
+    // And the light-probe proxy volumes that gather probe lighting into a grid.
+    RegisterClass_LightProbeProxyVolume();
     // And the level-of-detail groups scene sources may name.
     RegisterClass_LODGroup();
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/LightProbes/LightProbeProxyVolume.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 
@@ -280,6 +281,9 @@ void RenderManager::CheckTargetTextureRelease(int32_t textureID)
 
 void PrepareFrameRendering()
 {
+    // Proxy volumes first: the render nodes built while the cameras render read their indices.
+    if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        volumes->Update();
     // Every queued renderer enters the scene before the cameras cull.
     Renderer::UpdatePendingRenderers(true);
 }

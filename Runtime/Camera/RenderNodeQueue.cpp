@@ -10,6 +10,7 @@
 #include <new>
 
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightProbes/LightProbeProxyVolume.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -93,6 +94,16 @@ void FlattenBasicData(BaseRenderer& renderer, RenderNode& node, float lodFade)
     node.lightProbeOutsideHull = 0;
     node.lightProbeTetrahedron = -1;
     node.reflectionProbeSamplingBounds = node.rendererData.m_WorldAABB;
+    // A renderer that asks for a proxy volume but finds none samples the light probes directly.
+    if (((node.rendererData.m_Flags >> BaseRenderer::kLightProbeShift) & 3u) == 2)
+    {
+        const int32_t volume = ProxyVolumeIndexForRenderer(renderer);
+        if (volume >= 0)
+            node.proxyVolumeIndex = uint16_t(volume);
+        else
+            node.rendererData.m_Flags = (node.rendererData.m_Flags & ~(3u << BaseRenderer::kLightProbeShift)) |
+                                        (1u << BaseRenderer::kLightProbeShift);
+    }
     node.materials = nullptr;
     node.materialCount = 0;
     node.kindData = nullptr;

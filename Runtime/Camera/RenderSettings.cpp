@@ -8,8 +8,10 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Lights/ForwardObjectLights.h"
+#include "Runtime/Camera/LightProbes/LightProbeProxyVolume.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Probes/ReflectionProbeManager.h"
+#include "Runtime/Camera/Probes/SkyboxReflection.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -89,13 +91,16 @@ void RenderSettings::InitializeClass()
     RegisterAllowNameConversion("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     CreateLightManager();
     CreateReflectionProbeManager();
+    CreateLightProbeProxyVolumeManager();
     GetGlobalCallbacks().activeSceneChanged.Register(&RenderSettings::OnActiveSceneChanged);
 }
 
 void RenderSettings::CleanupClass()
 {
     GetGlobalCallbacks().activeSceneChanged.Unregister(&RenderSettings::OnActiveSceneChanged);
+    ReleaseSkyReflection();
     DestroyReflectionProbeManager();
+    DestroyLightProbeProxyVolumeManager();
 }
 
 void RenderSettings::OnActiveSceneChanged(int32_t, int32_t)
@@ -201,6 +206,7 @@ Material* RenderSettings::GetSkyboxMaterial() const
 void RenderSettings::SetSkyboxMaterial(Material* material)
 {
     m_SkyboxMaterial = PPtr<Material>(material != nullptr ? material->GetInstanceID() : 0);
+    InvalidateSkyReflection();
     if (!HasSkybox() && m_DefaultReflectionMode != 1 && m_GeneratedSkyboxReflection.Resolve() != nullptr)
         m_GeneratedSkyboxReflection = CubemapPPtr();
     if (!HasSkybox() && m_DefaultReflectionMode != 1)
@@ -216,8 +222,12 @@ void RenderSettings::HandDefaultReflectionToProbes()
 
 int32_t RenderSettings::GetDefaultReflection() const
 {
-    return m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection.GetInstanceID()
-                                        : m_CustomReflection.GetInstanceID();
+    if (m_DefaultReflectionMode != 0)
+        return m_CustomReflection.GetInstanceID();
+    // A stored reflection wins; else the one rendered from the sky, while there is a sky.
+    if (m_GeneratedSkyboxReflection.GetInstanceID() != 0 || !HasSkybox())
+        return m_GeneratedSkyboxReflection.GetInstanceID();
+    return GetSkyReflection();
 }
 
 Texture* RenderSettings::GetSpotCookie() const
@@ -265,6 +275,8 @@ void RenderSettings::ApplyRenderSettings()
     UpdateAmbientProbe();
     ApplyFog();
     ApplyHaloTexture();
+    // A reflection made from another scene's sky (or an older one of this) is made again.
+    InvalidateSkyReflection();
     HandDefaultReflectionToProbes();
     UpdateIndirectSpecularColor();
 }

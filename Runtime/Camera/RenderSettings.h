@@ -123,7 +123,10 @@ public:
     float GetReflectionIntensity() const { return m_ReflectionIntensity; }
     int32_t GetGeneratedSkyboxReflection() const { return m_GeneratedSkyboxReflection.GetInstanceID(); }
     void SetGeneratedSkyboxReflection(int32_t id) { m_GeneratedSkyboxReflection = CubemapPPtr(id); }
-    // The default reflection the probes hand out: (cubemap instance identifier, intensity).
+    // A reflection cubemap stored with the scene that resolves (none: one is rendered from the sky).
+    bool HasStoredSkyboxReflection() const { return m_GeneratedSkyboxReflection.Resolve() != nullptr; }
+    // The default reflection the probes hand out: (cubemap instance identifier, intensity). In
+    // skybox mode without a stored cubemap, the cube rendered from the sky.
     int32_t GetDefaultReflection() const;
     const ColorRGBAf& GetIndirectSpecularColor() const { return m_IndirectSpecularColor; }
     // m_Sun when it resolves, else the main directional light of the listed lights.

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Probes/ReflectionProbeManager.h"
+#include "Runtime/Camera/Probes/SkyboxReflection.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
@@ -92,6 +93,8 @@ void RenderFrame(bool presentNow)
         // the cameras with target textures draw, before the displays.
         GetRendererScene().NotifyBecameInvisible();
         PrepareFrameRendering();
+        // A sky without a stored reflection renders its own before anything reflects it.
+        UpdateSkyReflection();
         cameras->RenderOffscreenCameras();
         // Probes that update every frame queue their requests; the probe data the loops read
         // is rebuilt, and pending probe updates render with the hidden probe camera.

@@ -9,6 +9,8 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightProbes/LightProbeProxyVolume.h"
+#include "Runtime/Camera/Lightmaps/LightmapSettings.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -654,6 +656,13 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
         reflectionProbes = manager->GetProbeData();
     LightProbeData probes;
     probes.ambient = lightSettings.ambientSH;
+    // This frame's proxy volumes, bound per node only while the scene has light probes.
+    dynamic_array<LightProbeProxyVolumeRenderData> proxyVolumes(kMemTempJobAlloc);
+    const LightmapSettings* lightmapSettings = GetLightmapSettings();
+    probes.sceneHasProbes = lightmapSettings != nullptr && lightmapSettings->HasLightProbes();
+    if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        if (probes.sceneHasProbes)
+            proxyVolumes.assign(volumes->GetRenderData().begin(), volumes->GetRenderData().end());
     stats.chunks = entries.empty() ? 0 : 1;
 
     const int32_t firstQueue = opaque ? 0 : kLastOpaqueQueue + 1;
@@ -704,6 +713,8 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
         SetNodeLightmapST(cache, node);
         SetNodeLODFade(cache, node.lodFade);
         SetReflectionProbes(cache, GetNodeReflectionProbes(reflectionProbes, node));
+        if (probes.sceneHasProbes)
+            SetNodeProxyVolume(cache, proxyVolumes.data(), proxyVolumes.size(), node);
         if (lightMode == Velmar::kLightModeForwardBase)
             SetNodeSHFromCoefficients(cache, block.sh);
         else

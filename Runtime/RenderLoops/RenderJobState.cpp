@@ -6,11 +6,13 @@
 #include <limits>
 #include <string>
 
+#include "Runtime/Camera/LightProbes/LightProbeProxyVolume.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 
 namespace
 {
@@ -118,6 +120,49 @@ void DefaultProxyVolumeRecord(ProxyVolumeRecord& record)
     record.halfSize = Vector3f(inf, inf, inf);
     record.worldToObject.SetIdentity();
     record.halfTexel = true;
+    record.textureID = int32_t(builtintex::GetDefaultTextureIDForDimension(kTexDim3D));
+}
+
+bool GetProxyVolumeRecord(const LightProbeProxyVolumeRenderData* volumes, size_t count, int32_t index,
+                          ProxyVolumeRecord& record)
+{
+    if (volumes == nullptr || index < 0 || size_t(index) >= count || !volumes[index].valid)
+    {
+        DefaultProxyVolumeRecord(record);
+        return false;
+    }
+    const LightProbeProxyVolumeRenderData& volume = volumes[index];
+    record = ProxyVolumeRecord();
+    record.textureID = volume.textureID;
+    record.parameter = volume.texelSizeX;
+    record.center = volume.boxCenter;
+    record.halfSize = volume.boxExtents;
+    record.worldToObject = volume.worldToVolume;
+    record.halfTexel = volume.localSpace;
+    return true;
+}
+
+void InitProxyVolumeCache(RenderJobStateCache& cache)
+{
+    cache.proxyVolumeIndex = -1;
+    ProxyVolumeRecord record;
+    DefaultProxyVolumeRecord(record);
+    if (GfxDevice* device = DeviceOf(cache))
+        SetProxyVolume(*device, record, false);
+}
+
+void SetNodeProxyVolume(RenderJobStateCache& cache, const LightProbeProxyVolumeRenderData* volumes, size_t count,
+                        const RenderNode& node)
+{
+    const int32_t index = node.proxyVolumeIndex == 0xFFFF ? -1 : int32_t(node.proxyVolumeIndex);
+    if (index == cache.proxyVolumeIndex)
+        return;
+    ProxyVolumeRecord record;
+    const bool enabled = GetProxyVolumeRecord(volumes, count, index, record);
+    FlushBatcher(cache);
+    cache.proxyVolumeIndex = index;
+    if (GfxDevice* device = DeviceOf(cache))
+        SetProxyVolume(*device, record, enabled);
 }
 
 void SetProxyVolume(GfxDevice& device, const ProxyVolumeRecord& record, bool enabled)
@@ -135,6 +180,11 @@ void SetProxyVolume(GfxDevice& device, const ProxyVolumeRecord& record, bool ena
     int index = 0;
     if (FindBuiltinMatrixParam("quellin_ProbeVolumeWorldToObject", index))
         device.GetBuiltinParamValues().matrices[index] = record.worldToObject;
+    if (record.textureID != 0 && FindBuiltinTextureParam("quellin_ProbeVolumeSH", index))
+    {
+        device.GetBuiltinParamValues().textures[index].textureID = TextureID(record.textureID);
+        device.GetBuiltinParamValues().textures[index].dimension = kTexDim3D;
+    }
 }
 
 void InitRenderJobStateCache(RenderJobStateCache& cache, BatchRenderer& batcher)
@@ -142,6 +192,7 @@ void InitRenderJobStateCache(RenderJobStateCache& cache, BatchRenderer& batcher)
     cache = RenderJobStateCache();
     cache.batcher = &batcher;
     InitReflectionProbeCache(cache);
+    InitProxyVolumeCache(cache);
     cache.lodFade = 0.0f;
     if (GfxDevice* device = batcher.GetDevice())
         device->GetBuiltinParamValues().vectors[kLODFade] = Vector4f(0, 0, 0, 0);

@@ -22,6 +22,7 @@
 
 class BatchRenderer;
 class GfxDevice;
+struct LightProbeProxyVolumeRenderData;
 struct RenderNode;
 struct ShaderKeywordSet;
 
@@ -64,15 +65,21 @@ bool IsNodeProbeLit(const RenderNode& node, const LightProbeData& probes);
 struct ProxyVolumeRecord
 {
     int32_t textureID = 0;
-    float parameter = 1.0f;
+    float parameter = 1.0f; // the texture's texel width
     Vector3f center = Vector3f(0, 0, 0);
     Vector3f halfSize = Vector3f(0, 0, 0);
     Matrix4x4f worldToObject;
-    bool halfTexel = true;
+    bool halfTexel = true; // the volume works in its own space (else world space)
 };
+// The default 3D texture, centre 0, infinite half size, identity matrix.
 void DefaultProxyVolumeRecord(ProxyVolumeRecord& record);
-// Writes "quellin_ProbeVolume*" for the record (enabled: the record is a real volume).
+// Writes "quellin_ProbeVolume*" for the record (enabled: the record is a real volume); a texture
+// ID of 0 leaves the device's "quellin_ProbeVolumeSH" as it is.
 void SetProxyVolume(GfxDevice& device, const ProxyVolumeRecord& record, bool enabled);
+// The record of volume `index` of this frame's volumes; false (the default record) when the index
+// is out of range or the volume has no SH texture.
+bool GetProxyVolumeRecord(const LightProbeProxyVolumeRenderData* volumes, size_t count, int32_t index,
+                          ProxyVolumeRecord& record);
 
 struct RenderJobStateCache
 {
@@ -91,6 +98,12 @@ struct RenderJobStateCache
 };
 
 void InitRenderJobStateCache(RenderJobStateCache& cache, BatchRenderer& batcher);
+// No volume cached; the default record written to the device.
+void InitProxyVolumeCache(RenderJobStateCache& cache);
+// The node's volume (its proxy-volume index among `volumes`, 0xFFFF the default record), written
+// after drawing what the batcher holds when it differs from the cached one.
+void SetNodeProxyVolume(RenderJobStateCache& cache, const LightProbeProxyVolumeRenderData* volumes, size_t count,
+                        const RenderNode& node);
 // "quellin_LightmapST" and "quellin_DynamicLightmapST": (1, 1, 0, 0) for nodes without lightmaps
 // or drawn from a static batch (written once), else the node's (written every time).
 void SetNodeLightmapST(RenderJobStateCache& cache, const RenderNode& node);

@@ -253,7 +253,12 @@ LightProbes* LightmapSettings::GetLightProbes() const
 
 void LightmapSettings::SetLightProbes(LightProbes* probes)
 {
-    m_LightProbes = PPtr<Object>(probes != nullptr ? probes->GetInstanceID() : 0);
+    const int32_t id = probes != nullptr ? probes->GetInstanceID() : 0;
+    const bool changed = id != m_LightProbes.GetInstanceID();
+    m_LightProbes = PPtr<Object>(id);
+    // Whatever was computed from the old probes (proxy volumes) computes again.
+    if (changed)
+        GetGlobalCallbacks().lightProbesChanged.Invoke();
 }
 
 bool LightmapSettings::HasLightProbes() const
@@ -316,8 +321,11 @@ void LightmapSettings::MergeLoadedScene(int32_t sceneHandle, LoadedObjectLists& 
             activeMapping.AppendScene(sceneHandle, loadedMapping);
         }
     }
-    if (loaded->HasLightProbes())
+    if (loaded->HasLightProbes() && active->m_LightProbes.GetInstanceID() != loaded->m_LightProbes.GetInstanceID())
+    {
         active->m_LightProbes = loaded->m_LightProbes;
+        GetGlobalCallbacks().lightProbesChanged.Invoke();
+    }
 }
 
 void LightmapSettings::OnSceneUnloaded(int32_t sceneHandle)

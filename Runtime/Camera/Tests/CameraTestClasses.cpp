@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
@@ -115,4 +116,19 @@ TestRenderer* MakeRenderer(const char* name, const Vector3f& position, uint32_t 
 void DestroyObject(GameObject* go)
 {
     DestroyObjectChecked(go, true);
+}
+
+SceneSettingsScope::SceneSettingsScope()
+    : settings(static_cast<RenderSettings*>(
+          Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, kCreateObjectDefault)))
+    , previous(GetGlobalManager(ManagerContext::kRenderSettings))
+{
+    settings->ResetToDefaults();
+    SetManagerPtrInContext(ManagerContext::kRenderSettings, settings);
+}
+
+SceneSettingsScope::~SceneSettingsScope()
+{
+    SetManagerPtrInContext(ManagerContext::kRenderSettings, previous);
+    DestroyObjectChecked(settings, true);
 }

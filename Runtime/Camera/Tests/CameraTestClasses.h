@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 
 class TestRenderer : public Renderer
@@ -79,6 +80,16 @@ struct ScreenScope
 {
     explicit ScreenScope(int32_t width = 800, int32_t height = 600);
     ~ScreenScope();
+};
+
+// Fresh render settings installed as the active scene's for the scope (the previous ones put back
+// after).
+struct SceneSettingsScope
+{
+    SceneSettingsScope();
+    ~SceneSettingsScope();
+    RenderSettings* settings;
+    Object* previous;
 };
 
 GameObject* MakeCameraObject(const char* name, Camera** outCamera, float depth = 0);

@@ -1,8 +1,10 @@
-// The reflection-probe state of the render jobs: each node's pair from the camera's probe
-// snapshot, written to the device only when it changes.
+// The reflection-probe and proxy-volume state of the render jobs: each node's pair from the
+// camera's probe snapshot and its volume from this frame's volume records, written to the device
+// only when they change.
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/LightProbes/LightProbeProxyVolume.h"
 #include "Runtime/Camera/Probes/ReflectionProbeManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -49,16 +51,43 @@ ReflectionProbeData OneProbe()
     data.cubeSamples.push_back({77, Vector4f(2, 1, 0, 0), Vector3f(1, 0, 0), 0.0f, 1});
     return data;
 }
+RenderNode NodeWithVolume(uint16_t index)
+{
+    RenderNode node = {};
+    node.proxyVolumeIndex = index;
+    return node;
+}
+
+// Volume 0: a local box of half size (2, 1, 4) around (1, 2, 3) on texture 31; volume 1: no SH yet.
+void TwoVolumes(LightProbeProxyVolumeRenderData out[2])
+{
+    out[0].valid = true;
+    out[0].textureID = 31;
+    out[0].texelSizeX = 0.125f;
+    out[0].boxCenter = Vector3f(1, 2, 3);
+    out[0].boxExtents = Vector3f(2, 1, 4);
+    out[0].worldToVolume.SetTranslate(Vector3f(-5, 0, 0));
+    out[0].localSpace = true;
+    out[1] = LightProbeProxyVolumeRenderData();
+}
+// A job's state cache over a recording device, as a render job starts it.
+class RenderJobStateCacheTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        batcher.Init(device, queue, false, false);
+        InitRenderJobStateCache(cache, batcher);
+    }
+    TestGfxDevice device;
+    RenderNodeQueue queue{kMemTempAlloc};
+    BatchRenderer batcher;
+    RenderJobStateCache cache;
+};
 } // namespace
 
-TEST(ReflectionProbeCache, NodesGetTheirPairAndEqualPairsWriteOnce)
+TEST_F(RenderJobStateCacheTest, ReflectionProbesGoPerNodeAndEqualPairsWriteOnce)
 {
-    TestGfxDevice device;
-    RenderNodeQueue queue(kMemTempAlloc);
-    BatchRenderer batcher;
-    batcher.Init(device, queue, false, false);
-    RenderJobStateCache cache;
-    InitRenderJobStateCache(cache, batcher);
     const ReflectionProbeData data = OneProbe();
 
     // Usage 0 samples the default pair without selection, even inside a probe box.
@@ -94,4 +123,38 @@ TEST(ReflectionProbeCache, AnAnchoredNodeSamplesItsProbeAlone)
     const ReflectionProbeBlend blend = GetNodeReflectionProbes(data, node);
     EXPECT_EQ(77, blend.probes[0].textureID);
     EXPECT_EQ(1.0f, blend.weight);
+}
+
+TEST_F(RenderJobStateCacheTest, ProxyVolumesGoPerNodeAndEqualVolumesWriteOnce)
+{
+    EXPECT_EQ(Vector4f(0, 1, 1, 0), Vector(device, "quellin_ProbeVolumeParams")); // the default, off
+    LightProbeProxyVolumeRenderData volumes[2];
+    TwoVolumes(volumes);
+
+    SetNodeProxyVolume(cache, volumes, 2, NodeWithVolume(0));
+    EXPECT_EQ(cache.proxyVolumeIndex, 0);
+    EXPECT_EQ(31u, BoundTexture(device, "quellin_ProbeVolumeSH"));
+    EXPECT_EQ(Vector4f(1, 1, 0.125f, 0), Vector(device, "quellin_ProbeVolumeParams"));
+    EXPECT_EQ(Vector4f(-1, 1, -1, 0), Vector(device, "quellin_ProbeVolumeMin"));
+    EXPECT_EQ(Vector4f(0.25f, 0.5f, 0.125f, 0), Vector(device, "quellin_ProbeVolumeSizeInv"));
+    int matrix = -1;
+    ASSERT_TRUE(FindBuiltinMatrixParam("quellin_ProbeVolumeWorldToObject", matrix));
+    EXPECT_FLOAT_EQ(device.GetBuiltinParamValues().matrices[matrix].Get(0, 3), -5.0f);
+
+    // The same volume again writes nothing; the device values stay.
+    int paramsIndex = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("quellin_ProbeVolumeParams", paramsIndex));
+    Vector4f* params = &device.GetBuiltinParamValues().vectors[paramsIndex];
+    *params = Vector4f(9, 9, 9, 9);
+    SetNodeProxyVolume(cache, volumes, 2, NodeWithVolume(0));
+    EXPECT_EQ(Vector4f(9, 9, 9, 9), *params);
+
+    // A volume without SH, an index past this frame's volumes and "none" all bind the default.
+    for (const uint16_t index : {uint16_t(1), uint16_t(7), uint16_t(0xFFFF)})
+    {
+        SetNodeProxyVolume(cache, volumes, 2, NodeWithVolume(0));
+        SetNodeProxyVolume(cache, volumes, 2, NodeWithVolume(index));
+        EXPECT_EQ(0.0f, Vector(device, "quellin_ProbeVolumeParams").x) << index;
+        EXPECT_EQ(Vector4f(1, 1, 1, 0), Vector(device, "quellin_ProbeVolumeSizeInv")) << index;
+    }
 }

@@ -181,26 +181,6 @@ TEST(SkyboxPasses, SixUnlitPassesDrawTheCubeFacesAndOthersTheSphereForAcceptedPa
     }
 }
 
-// The render settings of the active scene for the scope.
-struct SceneSettingsScope
-{
-    SceneSettingsScope()
-        : settings(static_cast<RenderSettings*>(
-              Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, kCreateObjectDefault)))
-        , previous(GetGlobalManager(ManagerContext::kRenderSettings))
-    {
-        settings->ResetToDefaults();
-        SetManagerPtrInContext(ManagerContext::kRenderSettings, settings);
-    }
-    ~SceneSettingsScope()
-    {
-        SetManagerPtrInContext(ManagerContext::kRenderSettings, previous);
-        DestroyObjectChecked(settings, true);
-    }
-    RenderSettings* settings;
-    Object* previous;
-};
-
 TEST(SkyboxChoice, TheCameraDrawsItsOwnEnabledResolvingSkyElseTheScenes)
 {
     SceneSettingsScope scene;
