@@ -440,7 +440,8 @@ void BindLightBuffer(const DeferredLightPassSetup& setup, GfxDevice& device, boo
 {
     if (setup.lightBuffer == nullptr)
         return;
-    if (!force && device.GetActiveRenderTargetCount() == 1 && device.GetActiveRenderColorSurface(0) == setup.lightBuffer &&
+    if (!force && device.GetActiveRenderTargetCount() == 1 &&
+        device.GetActiveRenderColorSurface(0) == setup.lightBuffer &&
         device.GetActiveRenderDepthSurface() == setup.depth)
         return;
     RenderSurfaceBase* colors[1] = {setup.lightBuffer};

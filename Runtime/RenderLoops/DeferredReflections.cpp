@@ -169,7 +169,7 @@ struct OrthoScope
         view = device.GetViewMatrix();
         projection = device.GetProjectionMatrix();
         Matrix4x4f ortho;
-        ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, farDistance);
+        ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, farDistance);
         device.SetProjectionMatrix(ortho);
         device.SetViewMatrix(Matrix4x4f::identity);
     }
@@ -247,9 +247,9 @@ DeferredReflectionsStats RenderReflectionProbesToBuffer(const DeferredReflection
     bool fallback = true;
     Texture* defaultTexture = defaultID != 0 ? ResolveReflectionTextureOrBlackCube(defaultID, fallback) : nullptr;
     const DeferredReflectionValues defaults = GetDefaultReflectionValues();
-    WriteProbeValues(device, defaultTexture != nullptr ? int32_t(defaultTexture->GetTextureID()) : 0,
-                     GetReflectionTextureDecode(defaultTexture, manager != nullptr ? manager->GetDefaultIntensity() : 1),
-                     defaults);
+    WriteProbeValues(
+        device, defaultTexture != nullptr ? int32_t(defaultTexture->GetTextureID()) : 0,
+        GetReflectionTextureDecode(defaultTexture, manager != nullptr ? manager->GetDefaultIntensity() : 1), defaults);
     passState.properties.SetFloat(kLightAsQuad, 0, 1.0f);
     SetBlend(material, 1.0f, 0.0f);
     if (defaultTexture != nullptr && !fallback)

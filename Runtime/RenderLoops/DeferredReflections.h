@@ -44,8 +44,8 @@ struct DeferredReflectionValues
 {
     Vector4f boxMin;
     Vector4f boxMax;
-    Vector4f probePosition;      // "quellin_SpecCube0_ProbePosition"
-    Vector4f blendDistance;      // "quellin_SpecCube1_ProbePosition"
+    Vector4f probePosition; // "quellin_SpecCube0_ProbePosition"
+    Vector4f blendDistance; // "quellin_SpecCube1_ProbePosition"
 };
 DeferredReflectionValues GetDeferredReflectionValues(const DeferredReflectionProbe& probe);
 DeferredReflectionValues GetDefaultReflectionValues();
@@ -57,8 +57,8 @@ struct ReflectionVolumeMode
 {
     bool crossesNear;
     bool crossesFar;
-    bool asQuad;  // both
-    bool marked;  // neither: the volume is marked in stencil first
+    bool asQuad; // both
+    bool marked; // neither: the volume is marked in stencil first
 };
 ReflectionVolumeMode GetReflectionVolumeMode(const DeferredReflectionProbe& probe, float nearDistance,
                                              float farDistance, float centerDepth);

@@ -52,10 +52,9 @@ constexpr int32_t kKeywordQuellinHDROn = 21;
 // The sub-shader slot of the deferred shading path in a shader's path table.
 constexpr int32_t kDeferredShadingPathSlot = 4;
 
-const FastPropertyName kGBufferNames[4] = {FastPropertyName("_CameraGBufferTexture0"),
-                                           FastPropertyName("_CameraGBufferTexture1"),
-                                           FastPropertyName("_CameraGBufferTexture2"),
-                                           FastPropertyName("_CameraGBufferTexture3")};
+const FastPropertyName kGBufferNames[4] = {
+    FastPropertyName("_CameraGBufferTexture0"), FastPropertyName("_CameraGBufferTexture1"),
+    FastPropertyName("_CameraGBufferTexture2"), FastPropertyName("_CameraGBufferTexture3")};
 const FastPropertyName kCameraDepthTexture("_CameraDepthTexture");
 const FastPropertyName kLastCameraDepthTexture("_LastCameraDepthTexture");
 const FastPropertyName kCameraDepthNormalsTexture("_CameraDepthNormalsTexture");
@@ -157,8 +156,8 @@ bool WithinShadowDistance(float viewDepth, const Matrix4x4f& worldToCamera, cons
 {
     if (viewDepth <= shadowDistance)
         return true;
-    const float reach = std::fabs(worldToCamera.Get(2, 0)) * extents.x + std::fabs(worldToCamera.Get(2, 1)) * extents.y +
-                        std::fabs(worldToCamera.Get(2, 2)) * extents.z;
+    const float reach = std::fabs(worldToCamera.Get(2, 0)) * extents.x +
+                        std::fabs(worldToCamera.Get(2, 1)) * extents.y + std::fabs(worldToCamera.Get(2, 2)) * extents.z;
     return viewDepth - reach <= shadowDistance;
 }
 
@@ -223,13 +222,13 @@ void TriageDeferredObjects(const DeferredTriageInput& input, DeferredTriageOutpu
             if (receives)
                 for (int i = 0; i < 3; ++i)
                 {
-                    output.receiverBounds[i] = std::min(output.receiverBounds[i], bounds.m_Center[i] - bounds.m_Extent[i]);
+                    output.receiverBounds[i] =
+                        std::min(output.receiverBounds[i], bounds.m_Center[i] - bounds.m_Extent[i]);
                     output.receiverBounds[3 + i] =
                         std::max(output.receiverBounds[3 + i], bounds.m_Center[i] + bounds.m_Extent[i]);
                 }
         }
-        const bool baked =
-            NodeLightmapped(node) || NodeProbeLit(node, input.sceneHasProbes, input.assetHasProbeData);
+        const bool baked = NodeLightmapped(node) || NodeProbeLit(node, input.sceneHasProbes, input.assetHasProbeData);
         if (!ShaderHasDeferredPass(object) || (baked && input.mainLightBaked))
         {
             if (ShaderHasDeferredPass(object))
@@ -301,8 +300,7 @@ int32_t ColorFormatOfTarget(int32_t index)
 {
     if (index < 2)
         return kRTFormatARGB32;
-    return GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGB2101010] ? kRTFormatARGB2101010
-                                                                               : kRTFormatARGB32;
+    return GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGB2101010] ? kRTFormatARGB2101010 : kRTFormatARGB32;
 }
 
 ShaderTextureInfo InfoOf(Texture& texture)
@@ -383,8 +381,7 @@ uint32_t DrawGBufferObjects(const dynamic_array<RenderObjectData>& objects, cons
             SetReflectionProbes(cache, GetNodeReflectionProbes(*state.reflectionProbes, node));
         const bool baked = NodeLightmapped(node) || probeLit;
         const int32_t layerBit = layerStencilMap[1 + (node.layer & 31u)];
-        const uint32_t reference =
-            GBufferStencilReference(baked, (bits & kTriageWithinShadowDistance) != 0, layerBit);
+        const uint32_t reference = GBufferStencilReference(baked, (bits & kTriageWithinShadowDistance) != 0, layerBit);
         const uint32_t lightmaps = LightmapKey(node);
 
         const Velmar::SubShader& sub = *runtime->subShaders[size_t(subShader)];
@@ -393,9 +390,9 @@ uint32_t DrawGBufferObjects(const dynamic_array<RenderObjectData>& objects, cons
             Velmar::Pass& pass = *sub.passes[size_t(p)];
             if (pass.lightMode != Velmar::kLightModeDeferred)
                 continue;
-            const bool changed = material != lastMaterial || subShader != lastSubShader || object.shader != lastShader ||
-                                 &pass != lastPass || lightmaps != lastLightmaps || reference != lastReference ||
-                                 !batcher.HasAppliedPass();
+            const bool changed = material != lastMaterial || subShader != lastSubShader ||
+                                 object.shader != lastShader || &pass != lastPass || lightmaps != lastLightmaps ||
+                                 reference != lastReference || !batcher.HasAppliedPass();
             if (changed)
             {
                 batcher.Flush();
@@ -477,7 +474,8 @@ RenderTexture* BuildDepthNormalsFromGBuffer(RenderLoopContext& context, GlobalSh
     {
         ScriptMapper* mapper = GetScriptMapper();
         Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-CombineDepthNormals") : nullptr;
-        if (shader == nullptr || shader->GetRuntimeShader() == nullptr || shader->GetRuntimeShader()->subShaders.empty())
+        if (shader == nullptr || shader->GetRuntimeShader() == nullptr ||
+            shader->GetRuntimeShader()->subShaders.empty())
             return nullptr;
         material = Material::CreateMaterial(shader, 61);
         s_DepthNormalsMaterial = PPtr<Material>(material);
@@ -520,6 +518,37 @@ void BindCameraTarget(Camera& camera)
     CameraRenderMatrices matrices;
     camera.GetRenderMatrices(matrices);
     Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
+}
+
+// Pass 2 of the deferred shading shader writes the depth texture's values into the camera
+// target, so the sky, the forward objects and the transparent ones are hidden behind the deferred
+// ones.
+bool CopyDepthToCameraTarget(RenderLoopContext& context, Material& material, RenderTexture& depth,
+                             GlobalShaderState& passState)
+{
+    const Velmar::Shader* runtime = material.GetShader()->GetRuntimeShader();
+    const int32_t subShader = material.GetShader()->GetActiveSubShaderIndex();
+    if (runtime == nullptr || subShader < 0 || size_t(subShader) >= runtime->subShaders.size() ||
+        runtime->subShaders[size_t(subShader)]->passCount < 3)
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    Camera& camera = *context.camera;
+    BindCameraTarget(camera);
+    const float clearColor[4] = {0, 0, 0, 0};
+    GraphicsHelper::Clear(kGfxClearDepth | kGfxClearStencil, clearColor, 1.0f, 0);
+    const ShaderTextureInfo info = InfoOf(depth);
+    passState.properties.SetTexture(kCameraDepthTexture, &info);
+    const Matrix4x4f view = device.GetViewMatrix(), projection = device.GetProjectionMatrix();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(Matrix4x4f::identity);
+    const bool applied = material.SetPass(2, passState, subShader) != nullptr;
+    if (applied)
+        DrawViewportQuad(device, camera, Rectf(0, 0, 1, 1), camera.GetNear() * 1.001f);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    return applied;
 }
 } // namespace
 
@@ -587,12 +616,19 @@ void CaptureProbeAndLightmapSettings(LightProbeData& probes, dynamic_array<int32
     probes.assetHasData = true;
 }
 
+DeferredShadingStats s_LastStats;
+
 void RunEvent(Camera& camera, int32_t event, DeferredShadingStats& stats)
 {
     RunCameraEvent(camera, event);
     stats.events |= 1u << event;
 }
 } // namespace
+
+const DeferredShadingStats& GetLastDeferredShadingStats()
+{
+    return s_LastStats;
+}
 
 DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
                                                  const dynamic_array<RenderObjectData>& opaqueObjects,
@@ -605,10 +641,10 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     GlobalShaderState* global = GetGlobalShaderState();
     if (context.camera == nullptr || context.nodeQueue == nullptr || context.renderLoop == nullptr ||
         global == nullptr || !IsGfxDevice())
-        return stats;
+        return s_LastStats = stats;
     Material* material = GetDeferredShadingMaterial();
     if (material == nullptr)
-        return stats;
+        return s_LastStats = stats;
     stats.ran = true;
     Camera& camera = *context.camera;
     RenderLoop& loop = *context.renderLoop;
@@ -673,7 +709,13 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     BindCameraTarget(camera);
     RenderSurfaceBase* cameraColor = device.GetActiveRenderColorSurface(0);
     RenderSurfaceBase* cameraDepth = device.GetActiveRenderDepthSurface();
-    const bool hdr = camera.IsUsingHDR();
+    // The back buffer's depth cannot join the G-buffer's targets: the G-buffer then brings its own
+    // depth and stencil (on target 0) and hands the depth to the camera's target at the end. Lights
+    // cannot be added straight into the back buffer either, so such cameras take the light buffer.
+    const bool ownDepth = cameraDepth == nullptr || cameraDepth == device.GetBackBufferDepthSurface();
+    const bool hdr = camera.IsUsingHDR() && !(ownDepth && cameraColor == device.GetBackBufferColorSurface());
+    stats.hdr = hdr;
+    stats.ownDepth = ownDepth;
     if (hdr)
         passState.keywords.Enable(kKeywordQuellinHDROn);
     else
@@ -690,8 +732,9 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
             gbuffer.colors[3] = cameraColor;
             break;
         }
+        const int32_t depthFormat = i == 0 && ownDepth ? kDepthFormat24 : kDepthFormatNone;
         RenderTexture* texture = GetRenderTextureTempManager().GetTemporary(
-            rect.width, rect.height, kDepthFormatNone, ColorFormatOfTarget(i), 0, i < 2 ? 0 : 1, 0, 1);
+            rect.width, rect.height, depthFormat, ColorFormatOfTarget(i), 0, i < 2 ? 0 : 1, 0, 1);
         if (texture == nullptr || !texture->Create())
         {
             if (texture != nullptr)
@@ -713,15 +756,18 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
         LogStringOnce("Deferred shading could not make its G-buffer; the camera's opaque objects are not drawn",
                       kLogModeError, camera.GetInstanceID());
         output.leftovers->clear();
-        return stats;
+        return s_LastStats = stats;
     }
-    const bool keepDepth = camera.GetClearFlags() == Camera::kClearNothing;
+    if (ownDepth)
+        cameraDepth = gbuffer.textures[0]->GetDepthSurface();
+    const bool keepDepth = camera.GetClearFlags() == Camera::kClearNothing && !ownDepth;
+    stats.clearFlags = keepDepth ? kGfxClearColor : kGfxClearAll;
     uint32_t bindFlags = kRTBindClearColorLoad | (keepDepth ? 0u : kRTBindClearDepthLoad) | (hdr ? 1u : 0u);
     if (hdr)
         Camera::Clear(camera, false);
     RenderTexture::SetActiveSurfaces(needed, gbuffer.colors, cameraDepth, gbuffer.textures, 0, -1, 0, bindFlags);
     const float black[4] = {0, 0, 0, 0};
-    GraphicsHelper::Clear(keepDepth ? kGfxClearColor : kGfxClearAll, black, 1.0f, 0);
+    GraphicsHelper::Clear(stats.clearFlags, black, 1.0f, 0);
     if (hdr)
         RenderTexture::SetActiveSurfaces(4, gbuffer.colors, cameraDepth, gbuffer.textures, 0, -1, 0, bindFlags);
     device.SetViewMatrix(context.worldToCamera);
@@ -735,8 +781,8 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
         reflectionProbes = manager->GetProbeData();
     objectState.reflectionProbes = &reflectionProbes;
     SetBuiltinVector(device, "quellin_LightmapFade", Vector4f(fade.x, fade.y, 1, 1));
-    stats.gbufferObjects = DrawGBufferObjects(objects, order, triage.bytes, stats.layerStencilMap, objectState, true,
-                                              passState, device);
+    stats.gbufferObjects =
+        DrawGBufferObjects(objects, order, triage.bytes, stats.layerStencilMap, objectState, true, passState, device);
     RunEvent(camera, kCameraEventAfterGBuffer, stats);
 
     // ---- shadows and depth ----
@@ -816,12 +862,14 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     lightSetup.hdr = hdr;
     lightSetup.forwardReceivers = triage.forwardReceivers;
     // The light buffer with the camera's depth and stencil (forced: the shadow maps rebound).
-    RenderTexture::SetActiveSurfaces(1, &gbuffer.colors[3], cameraDepth, hdr ? nullptr : &gbuffer.textures[3], 0, -1,
-                                     0, 0);
+    RenderTexture::SetActiveSurfaces(1, &gbuffer.colors[3], cameraDepth, hdr ? nullptr : &gbuffer.textures[3], 0, -1, 0,
+                                     0);
     stats.lights = DrawLightsIntoLightBuffer(lightSetup, lightList);
     stats.events |= (1u << kCameraEventBeforeLighting) | (1u << kCameraEventAfterLighting);
 
     // ---- combine ----
+    if (ownDepth && depthTexture != nullptr)
+        stats.depthCopied = CopyDepthToCameraTarget(context, *material, *depthTexture, passState);
     if (hdr)
     {
         RunEvent(camera, kCameraEventBeforeFinalPass, stats);
@@ -840,5 +888,5 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     device.SetViewMatrix(context.worldToCamera);
     device.SetOddNegativeScale(false);
     SetWorldTransformSign(device, false);
-    return stats;
+    return s_LastStats = stats;
 }

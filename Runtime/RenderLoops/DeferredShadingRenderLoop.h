@@ -79,9 +79,9 @@ struct DeferredTriageInput
 struct DeferredTriageOutput
 {
     DeferredTriageOutput();
-    dynamic_array<uint8_t> bytes;                 // one per sorted position
+    dynamic_array<uint8_t> bytes; // one per sorted position
     dynamic_array<RenderObjectData>* leftovers = nullptr;
-    float receiverBounds[6];                       // min x, y, z, max x, y, z
+    float receiverBounds[6]; // min x, y, z, max x, y, z
     bool forwardReceivers = false;
     bool HasReceivers() const { return receiverBounds[0] <= receiverBounds[3]; }
 };
@@ -105,6 +105,10 @@ struct DeferredShadingStats
     uint32_t gbufferObjects = 0; // objects drawn into the G-buffer
     uint32_t layerMask = 0;
     int32_t layerStencilMap[kLayerStencilMapSize] = {};
+    bool hdr = false;         // lights add into the camera's target
+    bool ownDepth = false;    // the G-buffer brought its own depth and stencil
+    bool depthCopied = false; // ... and handed the depth to the camera's target
+    uint32_t clearFlags = 0;  // what the G-buffer clear cleared
     bool combined = false;    // the light buffer was combined into the camera target
     bool reflections = false; // the reflection pass ran
     uint32_t events = 0;      // bit n: camera event n ran
@@ -119,6 +123,9 @@ Material* GetDeferredShadingMaterial();
 Material* GetDeferredReflectionsMaterial();
 // Forgets the module's materials (render loops installed or removed).
 void ReleaseDeferredShadingMaterials();
+
+// The figures of the last call (tests, and anyone inspecting a frame).
+const DeferredShadingStats& GetLastDeferredShadingStats();
 
 DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
                                                  const dynamic_array<RenderObjectData>& opaqueObjects,
