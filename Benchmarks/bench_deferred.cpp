@@ -24,11 +24,12 @@
 
 #include "Benchmarks/BenchEngine.h"
 #include "Benchmarks/BenchGlesDevice.h"
-#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/Probes/ReflectionProbeManager.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/RenderFrame.h"
 #include "Runtime/RenderLoops/DeferredShadingRenderLoop.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -140,6 +141,8 @@ struct LightsScene
         if (!gles.Start())
             return false;
         gles.UseOffscreenBackBuffer(kWidth, kHeight);
+        // The player's device set-up completes the capabilities so.
+        GetGraphicsCaps().DeriveDeferredSupport(0);
         CreateBuiltinTextures();
         CameraHooks hooks;
         hooks.getScreenSize = [](int32_t& w, int32_t& h) {
@@ -188,8 +191,9 @@ struct LightsScene
         fs::remove_all(folder);
         if (!loaded)
             return false;
-        GameObject* eye = FindGameObjectNamed("Eye");
-        camera = eye != nullptr ? eye->QueryComponent<Camera>() : nullptr;
+        dynamic_array<Object*> cameras(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<Camera>(), cameras, true);
+        camera = cameras.size() == 1 ? static_cast<Camera*>(cameras[0]) : nullptr;
         if (camera == nullptr || camera->GetRenderingPath() != 3)
         {
             std::fprintf(stderr, "bench_deferred: the device keeps no deferred shading path\n");

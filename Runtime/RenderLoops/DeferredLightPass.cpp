@@ -416,24 +416,25 @@ struct LightPassState
     Camera* camera;
     GfxDevice* device;
     const DeviceStencilState* neutral;
-    TextureID spotCookie;
+    Texture* spotCookie;
+    Texture* lastCookie;
     bool shadowsAllowed;
     DeferredLightPassStats* stats;
 };
 
-void SetLightTextures(const SharedLightData& light, Material& material, TextureID defaultSpotCookie)
+// The light's cookie, else the render settings' spot cookie for spot lights. Material changes
+// are not free: the texture is only set when it differs from the last light's.
+void SetLightTextures(const SharedLightData& light, Material& material, Texture* defaultSpotCookie,
+                      Texture*& lastCookie)
 {
     Texture* cookie = light.hasCookie ? static_cast<Texture*>(light.m_Cookie) : nullptr;
-    if (cookie != nullptr)
-        material.SetTexture(kLightTexture0, cookie);
-    else if (defaultSpotCookie != 0 && light.m_Type == kLightSpot)
+    if (cookie == nullptr && light.m_Type == kLightSpot)
+        cookie = defaultSpotCookie;
+    if (cookie != nullptr && cookie != lastCookie)
     {
-        if (RenderSettings* settings = GetRenderSettings())
-            if (Texture* spot = settings->GetSpotCookie())
-                material.SetTexture(kLightTexture0, spot);
+        material.SetTexture(kLightTexture0, cookie);
+        lastCookie = cookie;
     }
-    if (Texture2D* attenuation = builtintex::GetAttenuationTexture())
-        material.SetTexture(kLightTextureB0, attenuation);
 }
 
 void BindLightBuffer(const DeferredLightPassSetup& setup, GfxDevice& device, bool force)
@@ -461,7 +462,7 @@ void DrawDeferredLight(LightPassState& state, const ActiveLight& active)
 
     SetLightKeywords(light, passState.keywords);
     SetBuiltinMatrix(device, "quellin_WorldToLight", CalculateDeferredWorldToLight(light));
-    SetLightTextures(light, material, state.spotCookie);
+    SetLightTextures(light, material, state.spotCookie, state.lastCookie);
 
     const bool asQuad = DrawLightAsQuad(type, active.touchesNearPlane, active.touchesFarPlane);
     const Vector3f position = light.GetWorldPosition();
@@ -523,8 +524,6 @@ void DrawDeferredLight(LightPassState& state, const ActiveLight& active)
         SetBuiltinVector(device, "_LightShadowData",
                          firstOrOnly ? Vector4f(shadowData.x, shadowData.y, shadowData.z, shadowData.w)
                                      : Vector4f(shadowData.x, shadowData.y, 0, 0));
-        material.SetFloat(kSrcBlend, setup.hdr ? 1.0f : 2.0f);
-        material.SetFloat(kDstBlend, setup.hdr ? 1.0f : 0.0f);
         if (material.SetPass(0, passState, material.GetShader()->GetActiveSubShaderIndex()) == nullptr)
             break;
         device.SetStencilState(device.CreateStencilState(MakeLightPassStencil(layerBits, passes.readBase, marked)),
@@ -581,10 +580,14 @@ DeferredLightPassStats DrawLightsIntoLightBuffer(const DeferredLightPassSetup& s
     state.camera = &camera;
     state.device = &device;
     state.neutral = neutral;
-    state.spotCookie = 0;
-    if (RenderSettings* settings = GetRenderSettings())
-        if (Texture* cookie = settings->GetSpotCookie())
-            state.spotCookie = cookie->GetTextureID();
+    RenderSettings* settings = GetRenderSettings();
+    state.spotCookie = settings != nullptr ? settings->GetSpotCookie() : nullptr;
+    state.lastCookie = nullptr;
+    // With HDR lights add; else they multiply the exp2(-light) buffer. The same for every light.
+    setup.material->SetFloat(kSrcBlend, setup.hdr ? 1.0f : 2.0f);
+    setup.material->SetFloat(kDstBlend, setup.hdr ? 1.0f : 0.0f);
+    if (Texture2D* attenuation = builtintex::GetAttenuationTexture())
+        setup.material->SetTexture(kLightTextureB0, attenuation);
     // The quality level's shadows decide whether maps were drawn at all (ForwardShadowsPossible).
     state.shadowsAllowed = true;
     state.stats = &stats;

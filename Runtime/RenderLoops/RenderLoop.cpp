@@ -225,7 +225,8 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
     PrepareRenderLoopContext(loop, false);
 
     context->lightLists = new ForwardLightLists();
-    ScheduleForwardLightLists(1, queue, results.activeLights, nullptr, *context->lightLists);
+    // On the deferred shading path only the objects drawn forward need light lists.
+    ScheduleForwardLightLists(renderingPath == 3 ? 3 : 1, queue, results.activeLights, nullptr, *context->lightLists);
     ReplacementShader replacement;
     replacement.shader = results.replacementShader;
     replacement.tagIndex = results.replacementTagIndex;
