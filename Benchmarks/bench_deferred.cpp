@@ -214,16 +214,7 @@ struct LightsScene
 
 LightsScene* Lights()
 {
-    static LightsScene* scene = [] {
-        auto* made = new LightsScene();
-        if (!made->Start())
-        {
-            delete made;
-            return static_cast<LightsScene*>(nullptr);
-        }
-        return made;
-    }();
-    return scene;
+    return StartBenchSceneOnce<LightsScene>();
 }
 
 void DeferredFrame200Objects64Lights(benchmark::State& state)
