@@ -108,3 +108,20 @@ inline bool BuildAndLoadBenchScene(const std::filesystem::path& content, const s
                                               (1u << ManagerContext::kResourceManager)) == "" &&
            LoadFirstScene() != nullptr;
 }
+
+// A benchmark program's scene, made and started (its Start()) on first use and kept for the
+// program's life; null when it could not start.
+template<class Scene>
+Scene* StartBenchSceneOnce()
+{
+    static Scene* scene = [] {
+        auto* made = new Scene();
+        if (!made->Start())
+        {
+            delete made;
+            return static_cast<Scene*>(nullptr);
+        }
+        return made;
+    }();
+    return scene;
+}

@@ -163,16 +163,7 @@ struct FrameScene
 
 FrameScene* Frames()
 {
-    static FrameScene* scene = [] {
-        auto* made = new FrameScene();
-        if (!made->Start())
-        {
-            delete made;
-            return static_cast<FrameScene*>(nullptr);
-        }
-        return made;
-    }();
-    return scene;
+    return StartBenchSceneOnce<FrameScene>();
 }
 
 void ForwardFrame1000Cubes(benchmark::State& state)

@@ -561,17 +561,20 @@ int32_t Camera::GetRenderingPath()
     {
         const Matrix4x4f& projection = GetProjectionMatrix();
         const bool unjittered = projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f;
-        if (!GetGraphicsCaps().supportsDeferredLighting || m_Orthographic || !unjittered)
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        // Deferred shading fills four colour targets at once.
+        const bool supported = caps.supportsDeferredLighting && (path == 2 || caps.maxMRTs >= 4);
+        if (!supported || m_Orthographic || !unjittered)
             path = 1;
     }
-    if (path == 2 || path == 3)
+    if (path == 2)
     {
-        // The deferred loops are not built: such cameras draw forward, said once per run.
+        // The light pre-pass loop is not built: such cameras draw forward, said once per run.
         static bool s_Told = false;
         if (!s_Told)
         {
             s_Told = true;
-            LogMessage("Deferred rendering is not available; cameras that ask for it render forward.", 0, "", __LINE__,
+            LogMessage("Deferred lighting is not available; cameras that ask for it render forward.", 0, "", __LINE__,
                        kLogModeLog, GetInstanceID());
         }
         path = 1;

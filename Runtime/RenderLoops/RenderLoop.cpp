@@ -13,6 +13,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/RenderLoops/DeferredShadingRenderLoop.h"
 #include "Runtime/RenderLoops/DepthPass.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/MotionVectors.h"
@@ -230,7 +231,6 @@ void SetupCameraViewProjection(Camera& camera, bool regularProjection)
 
 void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
 {
-    (void)renderingPath; // deferred paths answer as forward (Camera::GetRenderingPath)
     Camera& camera = loop.GetCamera();
     RenderNodeQueue& queue = results.GetOrCreateRenderNodes();
     RenderLoopContext* context = CreateRenderLoopContext(camera, &queue, loop);
@@ -239,7 +239,8 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
     PrepareRenderLoopContext(loop, false);
 
     context->lightLists = new ForwardLightLists();
-    ScheduleForwardLightLists(1, queue, results.activeLights, nullptr, *context->lightLists);
+    // On the deferred shading path only the objects drawn forward need light lists.
+    ScheduleForwardLightLists(renderingPath == 3 ? 3 : 1, queue, results.activeLights, nullptr, *context->lightLists);
     ReplacementShader replacement;
     replacement.shader = results.replacementShader;
     replacement.tagIndex = results.replacementTagIndex;
@@ -258,12 +259,23 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
     std::stable_sort(customNodes.begin(), customNodes.end(),
                      [](const CustomDrawNode& a, const CustomDrawNode& b) { return a.queue < b.queue; });
 
-    // The camera's clear comes before the first command buffers, so what they draw stays (shadow
-    // maps drawn inside the opaque pass bind the camera's target again afterwards).
-    Camera::Clear(camera, false);
-    RunCameraEvent(camera, kCameraEventBeforeForwardOpaque);
-    RenderCameraForward(*context, context->opaqueObjects, results, true, false, false, 0, &customNodes);
-    RunCameraEvent(camera, kCameraEventAfterForwardOpaque);
+    if (renderingPath == 3)
+    {
+        // The G-buffer pass clears the camera's target itself.
+        dynamic_array<RenderObjectData> leftovers(kMemTempJobAlloc);
+        DeferredShadingOutput output(leftovers);
+        RenderCameraDeferredShading(*context, context->opaqueObjects, results, output);
+        RenderForwardObjectsAfterDeferred(renderingPath, *context, results, leftovers, &customNodes);
+    }
+    else
+    {
+        // The camera's clear comes before the first command buffers, so what they draw stays
+        // (shadow maps drawn inside the opaque pass bind the camera's target again afterwards).
+        Camera::Clear(camera, false);
+        RunCameraEvent(camera, kCameraEventBeforeForwardOpaque);
+        RenderCameraForward(*context, context->opaqueObjects, results, true, false, false, 0, &customNodes);
+        RunCameraEvent(camera, kCameraEventAfterForwardOpaque);
+    }
     Camera::DrawSkybox(camera);
     RenderMotionVectors(*context);
     Camera::RenderOpaqueImageFilters(camera);
@@ -274,6 +286,26 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
     SetupCameraViewProjection(camera, true);
     if (IsGfxDevice())
         GetGfxDevice().SetWireframe(wireframe);
+}
+
+void RenderForwardObjectsAfterDeferred(int32_t renderingPath, RenderLoopContext& context, CullResults& results,
+                                       const dynamic_array<RenderObjectData>& objects,
+                                       const dynamic_array<CustomDrawNode>* customNodes)
+{
+    const bool customs = customNodes != nullptr && !customNodes->empty();
+    if (objects.empty() && !customs)
+        return;
+    // Deferred objects get no fog: forward objects drawn among them go without it too, so both match.
+    RenderSettings* settings = renderingPath == 3 ? GetRenderSettings() : nullptr;
+    const bool fog = settings != nullptr && settings->GetUseFog();
+    if (fog)
+        settings->SetUseFog(false);
+    Camera& camera = *context.camera;
+    RunCameraEvent(camera, kCameraEventBeforeForwardOpaque);
+    RenderCameraForward(context, objects, results, true, true, false, 128, customNodes);
+    RunCameraEvent(camera, kCameraEventAfterForwardOpaque);
+    if (fog)
+        settings->SetUseFog(true);
 }
 
 void CleanupAfterRenderLoop(RenderLoop& loop)
@@ -340,6 +372,7 @@ void ReleaseMaterial(const void* data)
 
 void InstallRenderLoops(bool install)
 {
+    ReleaseDeferredShadingMaterials();
     if (!install)
     {
         SetRenderLoopHooks(RenderLoopHooks());

@@ -11,8 +11,9 @@
 //     Camera::StandaloneRender(*camera, 0);
 //     InstallRenderLoops(false);          // shut-down
 //
-// Only the forward path exists: the camera answers 1 for the deferred paths. Main thread, except
-// the context and lists, which jobs read once they are built.
+// Cameras on the deferred shading path (3) draw their opaque list with the deferred shading loop
+// (DeferredShadingRenderLoop.h) and what it leaves with the forward loop. Main thread, except the
+// context and lists, which jobs read once they are built.
 
 #include <cstdint>
 
@@ -124,7 +125,8 @@ int32_t CompareMeshDistanceAndPriority(const RenderObjectData& a, const RenderOb
 // Appends each visible (node, slot) to the context's opaque or transparent list, node by node.
 // With a replacement shader, slots whose shader has no sub-shader for the tag are dropped.
 void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementShader& replacement);
-// The whole render of one camera after culling (the forward path).
+// The whole render of one camera after culling: path 3 draws the opaque objects deferred and the
+// ones the deferred loop leaves with the forward loop; other paths draw them forward.
 void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results);
 // Returns the temporaries and releases the render's context reference.
 void CleanupAfterRenderLoop(RenderLoop& loop);

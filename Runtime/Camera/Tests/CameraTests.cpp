@@ -101,18 +101,36 @@ TEST(Camera, CheckConsistencyRepairsOutOfRangeValues)
     }
 }
 
-TEST(Camera, DeferredPathsRenderForward)
+TEST(Camera, RenderingPathKeepsDeferredShadingWhenTheDeviceCan)
 {
-    const bool saved = GetGraphicsCaps().supportsDeferredLighting;
-    GetGraphicsCaps().supportsDeferredLighting = true;
-    for (const int32_t path : {0, 1, 2, 3})
+    struct Case
     {
+        int32_t path;
+        bool deferredCaps;
+        int32_t targets;
+        bool orthographic;
+        int32_t want;
+    };
+    const Case cases[] = {
+        {0, true, 4, false, 0}, {1, true, 4, false, 1},  {3, true, 4, false, 3}, {3, true, 8, false, 3},
+        {3, true, 2, false, 1}, {3, false, 4, false, 1}, {3, true, 4, true, 1},  {2, true, 4, false, 1},
+    };
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedDeferred = caps.supportsDeferredLighting;
+    const int32_t savedTargets = caps.maxMRTs;
+    for (const Case& c : cases)
+    {
+        caps.supportsDeferredLighting = c.deferredCaps;
+        caps.maxMRTs = c.targets;
         CameraObject o;
-        o.camera->SetRenderingPath(path);
-        EXPECT_EQ(path >= 2 ? 1 : path, o.camera->GetRenderingPath()) << "path " << path;
-        EXPECT_EQ(path, o.camera->GetRenderingPathSetting());
+        o.camera->SetOrthographic(c.orthographic);
+        o.camera->SetRenderingPath(c.path);
+        EXPECT_EQ(c.want, o.camera->GetRenderingPath()) << "path " << c.path << " caps " << c.deferredCaps
+                                                        << " targets " << c.targets << " ortho " << c.orthographic;
+        EXPECT_EQ(c.path, o.camera->GetRenderingPathSetting());
     }
-    GetGraphicsCaps().supportsDeferredLighting = saved;
+    caps.supportsDeferredLighting = savedDeferred;
+    caps.maxMRTs = savedTargets;
 }
 
 TEST(Camera, SetProjectionMatrixKeepsTheNonJitteredProjectionOnlyForUnjitteredMatrices)

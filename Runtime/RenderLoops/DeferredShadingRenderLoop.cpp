@@ -1,0 +1,896 @@
+// The deferred shading loop. Sections: orders and small decisions; triage; materials; the
+// G-buffer; depth, depth-normals and the combine; the frame driver.
+#include "Runtime/RenderLoops/DeferredShadingRenderLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Lightmaps/LightmapSettings.h"
+#include "Runtime/Camera/LightProbes/LightProbes.h"
+#include "Runtime/Camera/Lights/ForwardObjectLights.h"
+#include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/Lights/LightCulling.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/Core/Utilities/LogOnce.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/RenderLoops/DeferredReflections.h"
+#include "Runtime/RenderLoops/DepthPass.h"
+#include "Runtime/RenderLoops/ForwardShadows.h"
+#include "Runtime/RenderLoops/RenderJobState.h"
+#include "Runtime/RenderLoops/SortRenderObjects.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/Velmar/VelmarShader.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/GraphicsHelper.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTexturePool.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace
+{
+// The 10:10:10:2 render-texture format, taken for normals and the light buffer when the device
+// renders to it.
+constexpr int32_t kRTFormatARGB2101010 = 8;
+constexpr int32_t kKeywordQuellinHDROn = 21;
+// The sub-shader slot of the deferred shading path in a shader's path table.
+constexpr int32_t kDeferredShadingPathSlot = 4;
+
+const FastPropertyName kGBufferNames[4] = {
+    FastPropertyName("_CameraGBufferTexture0"), FastPropertyName("_CameraGBufferTexture1"),
+    FastPropertyName("_CameraGBufferTexture2"), FastPropertyName("_CameraGBufferTexture3")};
+const FastPropertyName kCameraDepthTexture("_CameraDepthTexture");
+const FastPropertyName kCameraNormalsTexture("_CameraNormalsTexture");
+const FastPropertyName kLastCameraDepthTexture("_LastCameraDepthTexture");
+const FastPropertyName kCameraDepthNormalsTexture("_CameraDepthNormalsTexture");
+const FastPropertyName kLastCameraDepthNormalsTexture("_LastCameraDepthNormalsTexture");
+const FastPropertyName kLightBuffer("_LightBuffer");
+const FastPropertyName kStencilNonBackground("_StencilNonBackground");
+
+uint8_t TopByte(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return uint8_t(bits >> 24);
+}
+
+int32_t Order(uint64_t a, uint64_t b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+uint32_t LightmapKey(const RenderNode& node)
+{
+    return (uint32_t(node.rendererData.m_LightmapIndexDynamic) << 16) | node.rendererData.m_LightmapIndex;
+}
+
+bool NodeLightmapped(const RenderNode& node)
+{
+    return node.rendererData.m_LightmapIndex < 0xFFFE;
+}
+} // namespace
+
+// ==== Orders and small decisions =================================================================
+
+int32_t CompareDeferredCommonKeys(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& na,
+                                  const RenderNode& nb, bool distanceSort)
+{
+    if (int32_t o = Order(na.rendererData.m_SortingKey, nb.rendererData.m_SortingKey))
+        return o;
+    if (a.queue != b.queue)
+        return a.queue < b.queue ? -1 : 1;
+    const bool batchA = na.rendererData.m_StaticBatchSubMeshCount != 0;
+    const bool batchB = nb.rendererData.m_StaticBatchSubMeshCount != 0;
+    if (batchA && batchB)
+    {
+        if (int32_t o = Order(uint32_t(a.materialID), uint32_t(b.materialID)))
+            return o;
+        if (na.meshBatchingID != nb.meshBatchingID)
+            return int32_t(na.meshBatchingID) < int32_t(nb.meshBatchingID) ? -1 : 1;
+        return Order(na.rendererData.m_StaticBatchFirstSubMesh, nb.rendererData.m_StaticBatchFirstSubMesh);
+    }
+    if (batchA != batchB)
+        return batchA ? -1 : 1;
+    if (distanceSort)
+        if (int32_t o = Order(TopByte(a.distanceKey), TopByte(b.distanceKey)))
+            return o;
+    if (int32_t o = Order(LightmapKey(na), LightmapKey(nb)))
+        return o;
+    if (a.materialID != b.materialID)
+        return a.materialID < b.materialID ? -1 : 1;
+    return -Order(a.meshKey, b.meshKey);
+}
+
+bool CompareDeferredShading(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& na,
+                            const RenderNode& nb, bool distanceSort)
+{
+    const int32_t o = CompareDeferredCommonKeys(a, b, na, nb, distanceSort);
+    if (o != 0)
+        return o < 0;
+    return a.distanceKey > b.distanceKey;
+}
+
+uint32_t ComputeDeferredLayerMask(const ActiveLights& lights)
+{
+    uint32_t all = 0xFFFFFFFFu;
+    bool any = false;
+    for (const ActiveLight& light : lights.lights)
+    {
+        if (light.cullingMask == 0)
+            continue;
+        all &= light.cullingMask;
+        any = true;
+    }
+    return any ? ~all : 0u;
+}
+
+uint32_t GBufferStencilReference(bool baked, bool withinShadowDistance, int32_t layerStencilBit)
+{
+    uint32_t reference = kDeferredStencilObject;
+    if (!baked)
+        reference |= kDeferredStencilNotBaked;
+    if (!withinShadowDistance)
+        reference |= kDeferredStencilBeyondShadows;
+    if (layerStencilBit >= 0 && layerStencilBit < 4)
+        reference |= 1u << layerStencilBit;
+    return reference;
+}
+
+bool WithinShadowDistance(float viewDepth, const Matrix4x4f& worldToCamera, const Vector3f& extents,
+                          float shadowDistance)
+{
+    if (viewDepth <= shadowDistance)
+        return true;
+    const float reach = std::fabs(worldToCamera.Get(2, 0)) * extents.x +
+                        std::fabs(worldToCamera.Get(2, 1)) * extents.y + std::fabs(worldToCamera.Get(2, 2)) * extents.z;
+    return viewDepth - reach <= shadowDistance;
+}
+
+float AmbientChannelToLinear(float v)
+{
+    if (v <= 0.04045f)
+        return v / 12.92f;
+    if (v < 1.0f)
+        return std::pow((v + 0.055f) / 1.055f, 2.4f);
+    if (v == 1.0f)
+        return 1.0f;
+    return std::pow(v, 2.2f);
+}
+
+// ==== Triage =====================================================================================
+
+DeferredTriageOutput::DeferredTriageOutput() : bytes(kMemTempJobAlloc)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < 3; ++i)
+    {
+        receiverBounds[i] = inf;
+        receiverBounds[3 + i] = -inf;
+    }
+}
+
+namespace
+{
+bool ShaderHasDeferredPass(const RenderObjectData& object)
+{
+    if (object.subShader != -1)
+        return true;
+    const Velmar::Shader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
+    return runtime != nullptr && runtime->pathSubShader[kDeferredShadingPathSlot] >= 0;
+}
+
+bool NodeProbeLit(const RenderNode& node, bool sceneHasProbes, bool assetHasData)
+{
+    if (NodeLightmapped(node))
+        return false;
+    const uint32_t flags = node.rendererData.m_Flags;
+    const uint32_t usage = (flags >> BaseRenderer::kLightProbeShift) & 3u;
+    return (usage != 0 && assetHasData) || ((flags & BaseRenderer::kOwnProbeDataBit) != 0 && sceneHasProbes);
+}
+} // namespace
+
+void TriageDeferredObjects(const DeferredTriageInput& input, DeferredTriageOutput& output)
+{
+    output.bytes.resize_initialized(size_t(std::max(input.count, 0)), 0);
+    for (int32_t position = 0; position < input.count; ++position)
+    {
+        const RenderObjectData& object = input.objects[input.order[position]];
+        const RenderNode& node = input.queue->GetNode(object.nodeIndex);
+        const AABB& bounds = node.rendererData.m_WorldAABB;
+        uint8_t& triage = output.bytes[size_t(position)];
+        const bool within =
+            WithinShadowDistance(object.viewDepth, input.worldToCamera, bounds.m_Extent, input.shadowDistance);
+        const bool receives = (node.rendererData.m_Flags & BaseRenderer::kReceiveShadowsBit) != 0;
+        if (within)
+        {
+            triage |= kTriageWithinShadowDistance;
+            if (receives)
+                for (int i = 0; i < 3; ++i)
+                {
+                    output.receiverBounds[i] =
+                        std::min(output.receiverBounds[i], bounds.m_Center[i] - bounds.m_Extent[i]);
+                    output.receiverBounds[3 + i] =
+                        std::max(output.receiverBounds[3 + i], bounds.m_Center[i] + bounds.m_Extent[i]);
+                }
+        }
+        const bool baked = NodeLightmapped(node) || NodeProbeLit(node, input.sceneHasProbes, input.assetHasProbeData);
+        if (!ShaderHasDeferredPass(object) || (baked && input.mainLightBaked))
+        {
+            if (ShaderHasDeferredPass(object))
+                triage |= kTriageForward;
+            if (output.leftovers != nullptr)
+                output.leftovers->push_back(object);
+            if (within && receives)
+                output.forwardReceivers = true;
+        }
+    }
+}
+
+// ==== Materials ==================================================================================
+
+namespace
+{
+PPtr<Material> s_DeferredMaterial;
+PPtr<Material> s_DepthNormalsMaterial;
+
+Material* BuiltinFeatureMaterial(int32_t type, PPtr<Material>& slot, int32_t minimumPasses, bool requireMode)
+{
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return nullptr;
+    const BuiltinShaderSettings& entry = settings->GetBuiltinShaderSettings(type);
+    if ((requireMode && entry.m_Mode == 0) ||
+        static_cast<Shader*>(PPtr<Shader>(entry.m_Shader.GetInstanceID())) == nullptr)
+        return nullptr;
+    CheckCustomRenderPathShader(entry, slot, minimumPasses);
+    Material* material = slot;
+    return material != nullptr && material->GetShader() != nullptr ? material : nullptr;
+}
+} // namespace
+
+Material* GetDeferredShadingMaterial()
+{
+    Material* material = BuiltinFeatureMaterial(kBuiltinShaderDeferredShading, s_DeferredMaterial, 2, false);
+    if (material == nullptr)
+        LogStringOnce("Deferred shading draws nothing: the graphics settings name no deferred shading shader",
+                      kLogModeError, 0);
+    return material;
+}
+
+Material* GetDeferredReflectionsMaterial()
+{
+    static PPtr<Material> s_Reflections;
+    return BuiltinFeatureMaterial(kBuiltinShaderDeferredReflections, s_Reflections, 1, true);
+}
+
+void ReleaseDeferredShadingMaterials()
+{
+    s_DeferredMaterial = PPtr<Material>();
+    s_DepthNormalsMaterial = PPtr<Material>();
+    ResetLightVolumeMeshes();
+}
+
+// ==== The G-buffer ===============================================================================
+
+namespace
+{
+struct GBuffer
+{
+    RenderTexture* textures[4] = {nullptr, nullptr, nullptr, nullptr};
+    RenderSurfaceBase* colors[4] = {nullptr, nullptr, nullptr, nullptr};
+    int32_t made = 0;
+};
+
+int32_t ColorFormatOfTarget(int32_t index)
+{
+    if (index < 2)
+        return kRTFormatARGB32;
+    return GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGB2101010] ? kRTFormatARGB2101010 : kRTFormatARGB32;
+}
+
+ShaderTextureInfo InfoOf(Texture& texture)
+{
+    ShaderTextureInfo info;
+    texture.GetShaderTextureInfo(info);
+    return info;
+}
+
+struct GBufferObjectState
+{
+    const RenderNodeQueue* queue;
+    LightProbeData* probes;
+    bool reflectionsDeferred;
+    ReflectionProbeData* reflectionProbes;
+};
+
+// Draws the sorted objects not left for forward rendering; returns how many were drawn.
+uint32_t DrawGBufferObjects(const dynamic_array<RenderObjectData>& objects, const dynamic_array<int32_t>& order,
+                            const dynamic_array<uint8_t>& triage, const int32_t* layerStencilMap,
+                            const GBufferObjectState& state, bool dynamicBatching, GlobalShaderState& passState,
+                            GfxDevice& device)
+{
+    const RenderNodeQueue& queue = *state.queue;
+    GfxStencilState stencil;
+    std::memset(&stencil, 0, sizeof(stencil));
+    stencil.stencilEnable = 1;
+    stencil.readMask = 0xFF;
+    stencil.writeMask = 0xEF; // bit 4 stays for the light volumes
+    stencil.stencilFuncFront = stencil.stencilFuncBack = kGfxCompareAlways;
+    stencil.stencilPassOpFront = stencil.stencilPassOpBack = kGfxStencilReplace;
+    const DeviceStencilState* stencilState = device.CreateStencilState(stencil);
+
+    BatchRenderer batcher;
+    batcher.Init(device, queue, dynamicBatching, true);
+    RenderJobStateCache cache;
+    InitRenderJobStateCache(cache, batcher);
+    if (state.reflectionsDeferred)
+    {
+        // Reflections come from the screen-space pass: objects sample nothing of their own.
+        ReflectionProbeBlend black;
+        ClearReflectionProbeBlend(black);
+        black.probes[0].textureID = int32_t(builtintex::GetBlackCubeTextureID());
+        black.probes[1].textureID = black.probes[0].textureID;
+        WriteReflectionProbesToDevice(device, black);
+    }
+
+    uint32_t drawn = 0;
+    const SharedMaterialData* lastMaterial = nullptr;
+    const Velmar::Pass* lastPass = nullptr;
+    const Shader* lastShader = nullptr;
+    int32_t lastSubShader = -2;
+    uint32_t lastLightmaps = 0xFFFFFFFFu;
+    uint32_t lastReference = 0xFFFFFFFFu;
+    for (size_t position = 0; position < order.size(); ++position)
+    {
+        const RenderObjectData& object = objects[size_t(order[position])];
+        const uint8_t bits = triage[position];
+        if ((bits & kTriageForward) != 0)
+            continue;
+        const Velmar::Shader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
+        if (runtime == nullptr)
+            continue;
+        const int32_t subShader =
+            object.subShader != -1 ? object.subShader : runtime->pathSubShader[kDeferredShadingPathSlot];
+        if (subShader < 0 || size_t(subShader) >= runtime->subShaders.size())
+            continue;
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        const SharedMaterialData* material = GetNodeMaterialData(node, object.materialSlot);
+        if (material == nullptr)
+            continue;
+
+        SetNodeLightmapST(cache, node);
+        SetNodeLODFade(cache, node.lodFade);
+        const bool probeLit = IsNodeProbeLit(node, *state.probes);
+        SetNodeSH(cache, *state.probes, node, probeLit);
+        if (!state.reflectionsDeferred && state.reflectionProbes != nullptr)
+            SetReflectionProbes(cache, GetNodeReflectionProbes(*state.reflectionProbes, node));
+        const bool baked = NodeLightmapped(node) || probeLit;
+        const int32_t layerBit = layerStencilMap[1 + (node.layer & 31u)];
+        const uint32_t reference = GBufferStencilReference(baked, (bits & kTriageWithinShadowDistance) != 0, layerBit);
+        const uint32_t lightmaps = LightmapKey(node);
+
+        const Velmar::SubShader& sub = *runtime->subShaders[size_t(subShader)];
+        for (int32_t p = 0; p < sub.passCount; ++p)
+        {
+            Velmar::Pass& pass = *sub.passes[size_t(p)];
+            if (pass.lightMode != Velmar::kLightModeDeferred)
+                continue;
+            const bool changed = material != lastMaterial || subShader != lastSubShader ||
+                                 object.shader != lastShader || &pass != lastPass || lightmaps != lastLightmaps ||
+                                 reference != lastReference || !batcher.HasAppliedPass();
+            if (changed)
+            {
+                batcher.Flush();
+                SetLODFadeKeywords(passState.keywords, node.lodFade < 0.0f ? -1 : (node.lodFade > 0.0f ? 1 : 0));
+                SetWorldTransformSign(device, (node.rendererData.m_TransformType & kOddNegativeScaleTransform) != 0);
+                if (!batcher.ApplyShaderPass(*material, pass, object.shader, passState, p, 2u, false))
+                {
+                    lastMaterial = nullptr;
+                    continue;
+                }
+                device.SetStencilState(stencilState, int32_t(reference | device.GetStencilRefMask()));
+                lastMaterial = material;
+                lastSubShader = subShader;
+                lastShader = object.shader;
+                lastPass = &pass;
+                lastLightmaps = lightmaps;
+                lastReference = reference;
+            }
+            batcher.Add(object.nodeIndex, object.subMesh);
+        }
+        ++drawn;
+    }
+    batcher.Flush();
+    passState.keywords.Disable(kKeywordInstancingOn);
+    return drawn;
+}
+} // namespace
+
+// ==== Depth, depth-normals and the combine =======================================================
+
+namespace
+{
+// The depth the lights read: the camera's depth texture when it drew one, else the G-buffer
+// objects' depth drawn into a temporary of the camera's size (the device cannot sample the
+// target's own depth buffer).
+RenderTexture* ResolveDeferredDepth(RenderLoopContext& context, const dynamic_array<RenderObjectData>& drawn,
+                                    GlobalShaderState& passState, bool& outSeparate)
+{
+    outSeparate = false;
+    RenderLoop& loop = *context.renderLoop;
+    if (RenderTexture* existing = loop.GetBuiltinTexture(RenderLoop::kDepthTextureSlot))
+        return existing;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasNativeDepthTexture || !caps.supportsRenderTextureFormat[kRTFormatDepth])
+        return nullptr;
+    const RectInt& rect = context.targetRect;
+    if (rect.width <= 0 || rect.height <= 0)
+        return nullptr;
+    RenderTexture* texture =
+        GetRenderTextureTempManager().GetTemporary(rect.width, rect.height, kDepthFormat24, kRTFormatDepth, 0, 1, 0, 1);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName("Deferred Depth");
+    if (!RenderTexture::SetActive(texture, 0, -1, 0, 0))
+    {
+        GetRenderTextureTempManager().ReleaseTemporary(texture);
+        return nullptr;
+    }
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->ApplySettings();
+    loop.SetBuiltinTexture(kDeferredDepthSlot, texture);
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewport({0, 0, rect.width, rect.height});
+    const float far[4] = {1, 1, 1, 1};
+    GraphicsHelper::Clear(kGfxClearDepth, far, 1.0f, 0);
+    dynamic_array<DepthItem> items(kMemTempJobAlloc);
+    BuildDepthItemsForObjects(*context.nodeQueue, drawn, ReplacementShader(), items);
+    GlobalShaderState depthState;
+    depthState.CopyFrom(passState);
+    DrawDepthItems(*context.nodeQueue, context.worldToCamera, items, depthState);
+    outSeparate = true;
+    return texture;
+}
+
+RenderTexture* BuildDepthNormalsFromGBuffer(RenderLoopContext& context, GlobalShaderState& passState)
+{
+    Material* material = s_DepthNormalsMaterial;
+    if (material == nullptr)
+    {
+        ScriptMapper* mapper = GetScriptMapper();
+        Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-CombineDepthNormals") : nullptr;
+        if (shader == nullptr || shader->GetRuntimeShader() == nullptr ||
+            shader->GetRuntimeShader()->subShaders.empty())
+            return nullptr;
+        material = Material::CreateMaterial(shader, 61);
+        s_DepthNormalsMaterial = PPtr<Material>(material);
+    }
+    const RectInt& rect = context.targetRect;
+    RenderTexture* texture = GetRenderTextureTempManager().GetTemporary(rect.width, rect.height, kDepthFormatNone,
+                                                                        kRTFormatARGB32, 0, 1, 0, 1);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName("Camera DepthNormals");
+    if (!RenderTexture::SetActive(texture, 0, -1, 0, 0))
+    {
+        GetRenderTextureTempManager().ReleaseTemporary(texture);
+        return nullptr;
+    }
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->ApplySettings();
+    context.renderLoop->SetBuiltinTexture(kDeferredDepthNormalsSlot, texture);
+    GfxDevice& device = GetGfxDevice();
+    const float clearColor[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+    GraphicsHelper::Clear(kGfxClearColor, clearColor, 1.0f, 0);
+    const Matrix4x4f view = device.GetViewMatrix(), projection = device.GetProjectionMatrix();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(Matrix4x4f::identity);
+    if (material->SetPass(0, passState, material->GetShader()->GetActiveSubShaderIndex()) != nullptr)
+        DrawViewportQuad(device, *context.camera, Rectf(0, 0, 1, 1), context.camera->GetNear() * 1.001f);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    const ShaderTextureInfo info = InfoOf(*texture);
+    passState.properties.SetTexture(kCameraDepthNormalsTexture, &info);
+    passState.properties.SetTexture(kLastCameraDepthNormalsTexture, &info);
+    GlobalShaders::SetTexture(kCameraDepthNormalsTexture, &info);
+    return texture;
+}
+
+void BindCameraTarget(Camera& camera)
+{
+    CameraRenderMatrices matrices;
+    camera.GetRenderMatrices(matrices);
+    Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
+}
+
+// Pass 2 of the deferred shading shader writes the depth texture's values into the camera
+// target, so the sky, the forward objects and the transparent ones are hidden behind the deferred
+// ones.
+bool CopyDepthToCameraTarget(RenderLoopContext& context, Material& material, RenderTexture& depth,
+                             GlobalShaderState& passState)
+{
+    const Velmar::Shader* runtime = material.GetShader()->GetRuntimeShader();
+    const int32_t subShader = material.GetShader()->GetActiveSubShaderIndex();
+    if (runtime == nullptr || subShader < 0 || size_t(subShader) >= runtime->subShaders.size() ||
+        runtime->subShaders[size_t(subShader)]->passCount < 3)
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    Camera& camera = *context.camera;
+    BindCameraTarget(camera);
+    const float clearColor[4] = {0, 0, 0, 0};
+    GraphicsHelper::Clear(kGfxClearDepth | kGfxClearStencil, clearColor, 1.0f, 0);
+    const ShaderTextureInfo info = InfoOf(depth);
+    passState.properties.SetTexture(kCameraDepthTexture, &info);
+    const Matrix4x4f view = device.GetViewMatrix(), projection = device.GetProjectionMatrix();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(Matrix4x4f::identity);
+    const bool applied = material.SetPass(2, passState, subShader) != nullptr;
+    if (applied)
+        DrawViewportQuad(device, camera, Rectf(0, 0, 1, 1), camera.GetNear() * 1.001f);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    return applied;
+}
+} // namespace
+
+void CombineLightBuffer(RenderLoopContext& context, Material& material, RenderTexture* lightBuffer,
+                        GlobalShaderState& passState)
+{
+    GfxDevice& device = GetGfxDevice();
+    Camera& camera = *context.camera;
+    device.SetOddNegativeScale(false);
+    BindCameraTarget(camera);
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    material.SetFloat(kStencilNonBackground, 128.0f);
+    // Colour only: the depth and stencil the G-buffer wrote are read by the combine and by the
+    // forward objects drawn after it.
+    Camera::Clear(camera, true);
+    if (lightBuffer != nullptr)
+        material.SetTexture(kLightBuffer, lightBuffer);
+    else if (Texture2D* white = builtintex::GetWhiteTexture())
+    {
+        material.SetTexture(kLightBuffer, white);
+        const float scale[2] = {1, 1}, offset[2] = {0, 0};
+        passState.properties.SetTextureScaleAndOffset(kLightBuffer, scale, offset);
+    }
+    RunCameraEvent(camera, kCameraEventBeforeFinalPass);
+    const Matrix4x4f view = device.GetViewMatrix(), projection = device.GetProjectionMatrix();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(Matrix4x4f::identity);
+    if (material.SetPass(1, passState, material.GetShader()->GetActiveSubShaderIndex()) != nullptr)
+        DrawViewportQuad(device, camera, Rectf(0, 0, 1, 1), camera.GetNear() * 1.001f);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    RunCameraEvent(camera, kCameraEventAfterFinalPass);
+    device.SetWireframe(wireframe);
+}
+
+// ==== The frame driver ===========================================================================
+
+namespace
+{
+void CaptureProbeAndLightmapSettings(LightProbeData& probes, dynamic_array<int32_t>& cellIndices)
+{
+    RenderSettings* settings = GetRenderSettings();
+    if (settings != nullptr)
+        probes.ambient = settings->GetRenderingAmbientProbe();
+    else
+        probes.ambient.SetZero();
+    if (LightmapSettings* lightmaps = GetLightmapSettings())
+        probes.indirectOutputScale = lightmaps->GetGISettings().m_IndirectOutputScale;
+    LightProbes* lightProbes = GetSceneLightProbes();
+    if (lightProbes == nullptr || lightProbes->GetProbeCount() == 0)
+        return;
+    const TetrahedraView view = lightProbes->GetTetrahedraView();
+    cellIndices.resize_uninitialized(size_t(view.cellCount) * 4);
+    for (int32_t c = 0; c < view.cellCount; ++c)
+        for (int32_t i = 0; i < 4; ++i)
+            cellIndices[size_t(c) * 4 + size_t(i)] = view.cells[c].indices[i];
+    probes.bakedCoefficients = reinterpret_cast<const float*>(lightProbes->GetCoefficients().data());
+    probes.probeCount = lightProbes->GetProbeCount();
+    probes.tetrahedra = cellIndices.data();
+    probes.tetrahedronCount = view.cellCount;
+    probes.sceneHasProbes = true;
+    probes.assetHasData = true;
+}
+
+DeferredShadingStats s_LastStats;
+
+void RunEvent(Camera& camera, int32_t event, DeferredShadingStats& stats)
+{
+    RunCameraEvent(camera, event);
+    stats.events |= 1u << event;
+}
+} // namespace
+
+const DeferredShadingStats& GetLastDeferredShadingStats()
+{
+    return s_LastStats;
+}
+
+DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
+                                                 const dynamic_array<RenderObjectData>& opaqueObjects,
+                                                 CullResults& results, DeferredShadingOutput& output)
+{
+    DeferredShadingStats stats;
+    output.depthTexture = nullptr;
+    output.depthNormalsTexture = nullptr;
+    output.depthIsSeparate = false;
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (context.camera == nullptr || context.nodeQueue == nullptr || context.renderLoop == nullptr ||
+        global == nullptr || !IsGfxDevice())
+        return s_LastStats = stats;
+    Material* material = GetDeferredShadingMaterial();
+    if (material == nullptr)
+        return s_LastStats = stats;
+    stats.ran = true;
+    Camera& camera = *context.camera;
+    RenderLoop& loop = *context.renderLoop;
+    GfxDevice& device = GetGfxDevice();
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    GlobalShaderState passState;
+    passState.CopyFrom(*global);
+
+    // Sorted copy of the list.
+    dynamic_array<RenderObjectData> objects(kMemTempJobAlloc);
+    objects.assign(opaqueObjects.begin(), opaqueObjects.end());
+    dynamic_array<int32_t> order(kMemTempJobAlloc);
+    order.resize_uninitialized(objects.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int32_t(i);
+    SortRenderObjects(order.data(), order.data() + order.size(), int64_t(order.size()), [&](int32_t a, int32_t b) {
+        const RenderObjectData& oa = objects[size_t(a)];
+        const RenderObjectData& ob = objects[size_t(b)];
+        return CompareDeferredShading(oa, ob, queue.GetNode(oa.nodeIndex), queue.GetNode(ob.nodeIndex), true);
+    });
+
+    LightProbeData probes;
+    dynamic_array<int32_t> cellIndices(kMemTempJobAlloc);
+    CaptureProbeAndLightmapSettings(probes, cellIndices);
+
+    const ActiveLights& lights = results.activeLights;
+    const ActiveLight* mainLight = lights.hasMainLight && !lights.lights.empty() ? &lights.lights[0] : nullptr;
+    const float shadowDistance = camera.GetShadowDistance();
+    DeferredTriageInput triageInput;
+    triageInput.queue = &queue;
+    triageInput.objects = objects.data();
+    triageInput.order = order.data();
+    triageInput.count = int32_t(order.size());
+    triageInput.worldToCamera = context.worldToCamera;
+    triageInput.shadowDistance = shadowDistance;
+    triageInput.mainLightBaked = mainLight != nullptr && mainLight->light != nullptr &&
+                                 mainLight->light->m_Type != kLightArea && mainLight->light->m_Lightmapping == 1;
+    triageInput.sceneHasProbes = probes.sceneHasProbes;
+    triageInput.assetHasProbeData = probes.assetHasData;
+    DeferredTriageOutput triage;
+    triage.leftovers = output.leftovers;
+    TriageDeferredObjects(triageInput, triage);
+
+    if (RenderSettings* settings = GetRenderSettings())
+    {
+        ColorRGBAf ambient = settings->GetAmbientSkyColor();
+        if (IsActiveColorSpaceLinear())
+        {
+            ambient.r = AmbientChannelToLinear(ambient.r);
+            ambient.g = AmbientChannelToLinear(ambient.g);
+            ambient.b = AmbientChannelToLinear(ambient.b);
+        }
+        SetBuiltinVector(device, "quellin_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
+    }
+
+    stats.layerMask = ComputeDeferredLayerMask(lights);
+    BuildLayerStencilMap(stats.layerStencilMap, stats.layerMask);
+    Material* reflections = GetDeferredReflectionsMaterial();
+    stats.reflections = reflections != nullptr;
+
+    // ---- G-buffer ----
+    BindCameraTarget(camera);
+    RenderSurfaceBase* cameraColor = device.GetActiveRenderColorSurface(0);
+    RenderSurfaceBase* cameraDepth = device.GetActiveRenderDepthSurface();
+    // The back buffer's depth cannot join the G-buffer's targets: the G-buffer then brings its own
+    // depth and stencil (on target 0) and hands the depth to the camera's target at the end. Lights
+    // cannot be added straight into the back buffer either, so such cameras take the light buffer.
+    const bool ownDepth = cameraDepth == nullptr || cameraDepth == device.GetBackBufferDepthSurface();
+    const bool hdr = camera.IsUsingHDR() && !(ownDepth && cameraColor == device.GetBackBufferColorSurface());
+    stats.hdr = hdr;
+    stats.ownDepth = ownDepth;
+    if (hdr)
+        passState.keywords.Enable(kKeywordQuellinHDROn);
+    else
+        passState.keywords.Disable(kKeywordQuellinHDROn);
+    const Vector4f fade(0, 0, 1, 1);
+    SetBuiltinVector(device, "quellin_LightmapFade", Vector4f(fade.x, fade.y, 1, 1));
+    device.SetOddNegativeScale(false);
+    GBuffer gbuffer;
+    const RectInt& rect = context.targetRect;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        if (i == 3 && hdr)
+        {
+            gbuffer.colors[3] = cameraColor;
+            break;
+        }
+        const int32_t depthFormat = i == 0 && ownDepth ? kDepthFormat24 : kDepthFormatNone;
+        RenderTexture* texture = GetRenderTextureTempManager().GetTemporary(
+            rect.width, rect.height, depthFormat, ColorFormatOfTarget(i), 0, i < 2 ? 0 : 1, 0, 1);
+        if (texture == nullptr || !texture->Create())
+        {
+            if (texture != nullptr)
+                GetRenderTextureTempManager().ReleaseTemporary(texture);
+            break;
+        }
+        texture->SetName("Deferred GBuffer");
+        texture->SetFilterMode(kTexFilterNearest);
+        texture->ApplySettings();
+        loop.SetBuiltinTexture(kDeferredGBufferSlot0 + i, texture);
+        gbuffer.textures[i] = texture;
+        gbuffer.colors[i] = texture->GetColorSurface();
+        ++gbuffer.made;
+    }
+    stats.gbufferTargets = gbuffer.made;
+    const int32_t needed = hdr ? 3 : 4;
+    if (gbuffer.made < needed)
+    {
+        LogStringOnce("Deferred shading could not make its G-buffer; the camera's opaque objects are not drawn",
+                      kLogModeError, camera.GetInstanceID());
+        output.leftovers->clear();
+        return s_LastStats = stats;
+    }
+    if (ownDepth)
+        cameraDepth = gbuffer.textures[0]->GetDepthSurface();
+    const bool keepDepth = camera.GetClearFlags() == Camera::kClearNothing && !ownDepth;
+    stats.clearFlags = keepDepth ? kGfxClearColor : kGfxClearAll;
+    uint32_t bindFlags = kRTBindClearColorLoad | (keepDepth ? 0u : kRTBindClearDepthLoad) | (hdr ? 1u : 0u);
+    if (hdr)
+        Camera::Clear(camera, false);
+    RenderTexture::SetActiveSurfaces(needed, gbuffer.colors, cameraDepth, gbuffer.textures, 0, -1, 0, bindFlags);
+    const float black[4] = {0, 0, 0, 0};
+    GraphicsHelper::Clear(stats.clearFlags, black, 1.0f, 0);
+    if (hdr)
+        RenderTexture::SetActiveSurfaces(4, gbuffer.colors, cameraDepth, gbuffer.textures, 0, -1, 0, bindFlags);
+    device.SetViewMatrix(context.worldToCamera);
+    RunEvent(camera, kCameraEventBeforeGBuffer, stats);
+    GBufferObjectState objectState;
+    objectState.queue = &queue;
+    objectState.probes = &probes;
+    objectState.reflectionsDeferred = stats.reflections;
+    ReflectionProbeData reflectionProbes;
+    if (const ReflectionProbeManager* manager = GetReflectionProbeManager())
+        reflectionProbes = manager->GetProbeData();
+    objectState.reflectionProbes = &reflectionProbes;
+    SetBuiltinVector(device, "quellin_LightmapFade", Vector4f(fade.x, fade.y, 1, 1));
+    stats.gbufferObjects =
+        DrawGBufferObjects(objects, order, triage.bytes, stats.layerStencilMap, objectState, true, passState, device);
+    RunEvent(camera, kCameraEventAfterGBuffer, stats);
+
+    // ---- shadows and depth ----
+    if (triage.HasReceivers())
+        for (int i = 0; i < 3; ++i)
+        {
+            triage.receiverBounds[i] -= 0.01f;
+            triage.receiverBounds[3 + i] += 0.01f;
+        }
+    LightPassList lightList;
+    PrepareLightEntries(lightList, lights);
+    ForwardShadows shadows;
+    if (triage.HasReceivers() && ForwardShadowsPossible(true, shadowDistance))
+    {
+        const Vector3f lo(triage.receiverBounds[0], triage.receiverBounds[1], triage.receiverBounds[2]);
+        const Vector3f hi(triage.receiverBounds[3], triage.receiverBounds[4], triage.receiverBounds[5]);
+        const AABB receivers((lo + hi) * 0.5f, (hi - lo) * 0.5f);
+        auto grow = [&](const LightPassEntry& entry) {
+            if (entry.light != nullptr && entry.light->light != nullptr && entry.light->light->m_Shadows.m_Type != 0)
+                shadows.GrowLightReceiverBounds(receivers, *entry.light, context.worldToCamera, shadowDistance);
+        };
+        for (const LightPassEntry& entry : lightList.entries)
+            grow(entry);
+        grow(lightList.mainLight);
+        shadows.RenderForwardShadows(context, passState);
+    }
+    dynamic_array<RenderObjectData> drawnObjects(kMemTempJobAlloc);
+    for (size_t position = 0; position < order.size(); ++position)
+        if ((triage.bytes[position] & kTriageForward) == 0 && ShaderHasDeferredPass(objects[size_t(order[position])]))
+            drawnObjects.push_back(objects[size_t(order[position])]);
+    bool separate = false;
+    RenderTexture* depthTexture = ResolveDeferredDepth(context, drawnObjects, passState, separate);
+    output.depthTexture = depthTexture != nullptr ? depthTexture : gbuffer.textures[0];
+    output.depthIsSeparate = separate;
+    if (depthTexture != nullptr)
+    {
+        const ShaderTextureInfo info = InfoOf(*depthTexture);
+        passState.properties.SetTexture(kCameraDepthTexture, &info);
+        passState.properties.SetTexture(kLastCameraDepthTexture, &info);
+        GlobalShaders::SetTexture(kCameraDepthTexture, &info);
+    }
+    for (int32_t i = 0; i < 4; ++i)
+        if (gbuffer.textures[i] != nullptr)
+        {
+            const ShaderTextureInfo info = InfoOf(*gbuffer.textures[i]);
+            passState.properties.SetTexture(kGBufferNames[i], &info);
+            // The depth-normals combine reads the world normals under the pre-pass name.
+            if (i == 2)
+                passState.properties.SetTexture(kCameraNormalsTexture, &info);
+        }
+
+    // ---- reflections and lights ----
+    RenderTexture* lightBufferTexture = hdr ? nullptr : gbuffer.textures[3];
+    if (stats.reflections)
+    {
+        RenderTexture* reflectionsTexture = nullptr;
+        DeferredReflectionsSetup setup;
+        setup.context = &context;
+        setup.material = reflections;
+        setup.passState = &passState;
+        setup.depth = cameraDepth;
+        setup.hdr = hdr;
+        RenderReflectionProbesToBuffer(setup, reflectionsTexture);
+        setup.lightBuffer = gbuffer.colors[3];
+        setup.lightBufferTexture = lightBufferTexture;
+        AddReflectionsToEmission(setup, reflectionsTexture);
+        stats.events |= (1u << kCameraEventBeforeReflections) | (1u << kCameraEventAfterReflections);
+    }
+    SetBuiltinVector(device, "quellin_LightmapFade", fade);
+    DeferredLightPassSetup lightSetup;
+    lightSetup.context = &context;
+    lightSetup.material = material;
+    lightSetup.passState = &passState;
+    lightSetup.lightBuffer = gbuffer.colors[3];
+    lightSetup.depth = cameraDepth;
+    lightSetup.normals = gbuffer.textures[2];
+    lightSetup.shadows = &shadows;
+    lightSetup.layerStencilMap = stats.layerStencilMap;
+    lightSetup.fade = fade;
+    lightSetup.hdr = hdr;
+    lightSetup.forwardReceivers = triage.forwardReceivers;
+    // The light buffer with the camera's depth and stencil (forced: the shadow maps rebound).
+    RenderTexture::SetActiveSurfaces(1, &gbuffer.colors[3], cameraDepth, hdr ? nullptr : &gbuffer.textures[3], 0, -1, 0,
+                                     0);
+    stats.lights = DrawLightsIntoLightBuffer(lightSetup, lightList);
+    stats.events |= (1u << kCameraEventBeforeLighting) | (1u << kCameraEventAfterLighting);
+
+    // ---- combine ----
+    if (ownDepth && depthTexture != nullptr)
+        stats.depthCopied = CopyDepthToCameraTarget(context, *material, *depthTexture, passState);
+    if (hdr)
+    {
+        RunEvent(camera, kCameraEventBeforeFinalPass, stats);
+        RunEvent(camera, kCameraEventAfterFinalPass, stats);
+    }
+    else
+    {
+        CombineLightBuffer(context, *material, gbuffer.textures[3], passState);
+        stats.combined = true;
+        stats.events |= (1u << kCameraEventBeforeFinalPass) | (1u << kCameraEventAfterFinalPass);
+    }
+    if ((camera.GetDepthTextureMode() & Camera::kDepthNormalsTexture) != 0)
+        output.depthNormalsTexture = BuildDepthNormalsFromGBuffer(context, passState);
+
+    BindCameraTarget(camera);
+    device.SetViewMatrix(context.worldToCamera);
+    device.SetOddNegativeScale(false);
+    SetWorldTransformSign(device, false);
+    return s_LastStats = stats;
+}

@@ -1,0 +1,143 @@
+#pragma once
+// The deferred shading loop: a camera's opaque objects are drawn once into a geometry buffer
+// (G-buffer) of four colour targets plus the camera's depth and stencil (albedo, specular,
+// normals, and emission that becomes the light buffer), reflection probes are added in screen
+// space (DeferredReflections.h), every visible light is added into the light buffer
+// (DeferredLightPass.h), and the light buffer is combined into the camera's target (with HDR the
+// camera's target is the light buffer and no combine runs). Objects whose shader has no deferred
+// pass, and baked objects when the main light is baked, are handed back to be drawn forward.
+//
+//     dynamic_array<RenderObjectData> leftovers(kMemTempJobAlloc);
+//     DeferredShadingOutput out(leftovers);
+//     RenderCameraDeferredShading(context, context.opaqueObjects, results, out);
+//     // out.depthTexture: the depth the lights read; draw `leftovers` with the forward loop
+//
+// Main thread; the G-buffer objects are drawn on the calling thread through one BatchRenderer.
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/RenderLoops/DeferredLightPass.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
+
+class ActiveLights;
+class CullResults;
+class GlobalShaderState;
+class Material;
+class RenderTexture;
+
+// Render-loop built-in texture slots of the deferred loops.
+enum
+{
+    kDeferredDepthNormalsSlot = 4,
+    kDeferredDepthSlot = 5,
+    kDeferredGBufferSlot0 = 10,
+    kDeferredReflectionsSlot = 14,
+};
+
+// The keys the two deferred loops share, first difference decides (negative: a before b):
+// sorting key, queue, static batches (material, batch mesh key, first sub-mesh), the top byte of
+// the distance key when distance sorting is on, lightmap indices, material, mesh key descending.
+int32_t CompareDeferredCommonKeys(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& na,
+                                  const RenderNode& nb, bool distanceSort);
+// The G-buffer order: the shared keys, then the distance key descending (nearer first).
+bool CompareDeferredShading(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& na,
+                            const RenderNode& nb, bool distanceSort);
+
+// The layers some light excludes: the complement of the AND of the visible lights' culling masks
+// (lights with mask 0 not counted); 0 without lights.
+uint32_t ComputeDeferredLayerMask(const ActiveLights& lights);
+// The stencil reference of one G-buffer object.
+uint32_t GBufferStencilReference(bool baked, bool withinShadowDistance, int32_t layerStencilBit);
+// d <= s, or the object's bounds reach back within s along the camera's view axis.
+bool WithinShadowDistance(float viewDepth, const Matrix4x4f& worldToCamera, const Vector3f& extents,
+                          float shadowDistance);
+// The render settings' ambient channel as the lights see it: sRGB to linear in linear space.
+float AmbientChannelToLinear(float value);
+
+// Triage byte bits of each sorted object.
+enum : uint8_t
+{
+    kTriageWithinShadowDistance = 1,
+    kTriageForward = 2,
+};
+
+struct DeferredTriageInput
+{
+    const RenderNodeQueue* queue = nullptr;
+    const RenderObjectData* objects = nullptr;
+    const int32_t* order = nullptr;
+    int32_t count = 0;
+    Matrix4x4f worldToCamera;
+    float shadowDistance = 0.0f;
+    bool mainLightBaked = false;
+    bool sceneHasProbes = false; // with probe data: probe-lit objects count as baked
+    bool assetHasProbeData = false;
+};
+struct DeferredTriageOutput
+{
+    DeferredTriageOutput();
+    dynamic_array<uint8_t> bytes; // one per sorted position
+    dynamic_array<RenderObjectData>* leftovers = nullptr;
+    float receiverBounds[6]; // min x, y, z, max x, y, z
+    bool forwardReceivers = false;
+    bool HasReceivers() const { return receiverBounds[0] <= receiverBounds[3]; }
+};
+void TriageDeferredObjects(const DeferredTriageInput& input, DeferredTriageOutput& output);
+
+// What a call hands back.
+struct DeferredShadingOutput
+{
+    explicit DeferredShadingOutput(dynamic_array<RenderObjectData>& leftoverList) : leftovers(&leftoverList) {}
+    dynamic_array<RenderObjectData>* leftovers;
+    RenderTexture* depthTexture = nullptr;
+    RenderTexture* depthNormalsTexture = nullptr;
+    bool depthIsSeparate = false;
+};
+
+// What a call did (tests read it).
+struct DeferredShadingStats
+{
+    bool ran = false;            // the deferred shading material existed
+    int32_t gbufferTargets = 0;  // temporaries made for the G-buffer
+    uint32_t gbufferObjects = 0; // objects drawn into the G-buffer
+    uint32_t layerMask = 0;
+    int32_t layerStencilMap[kLayerStencilMapSize] = {};
+    bool hdr = false;         // lights add into the camera's target
+    bool ownDepth = false;    // the G-buffer brought its own depth and stencil
+    bool depthCopied = false; // ... and handed the depth to the camera's target
+    uint32_t clearFlags = 0;  // what the G-buffer clear cleared
+    bool combined = false;    // the light buffer was combined into the camera target
+    bool reflections = false; // the reflection pass ran
+    uint32_t events = 0;      // bit n: camera event n ran
+    DeferredLightPassStats lights;
+};
+
+// The deferred shading material (built-in shader 0 of the graphics settings, at least 2 passes),
+// or null (logged once) when the settings name none.
+Material* GetDeferredShadingMaterial();
+// The deferred reflections material (built-in shader 1, at least 1 pass), null when its mode is 0
+// or it names no shader: objects then sample their reflection probes themselves.
+Material* GetDeferredReflectionsMaterial();
+// Forgets the module's materials (render loops installed or removed).
+void ReleaseDeferredShadingMaterials();
+
+// The figures of the last call (tests, and anyone inspecting a frame).
+const DeferredShadingStats& GetLastDeferredShadingStats();
+
+DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
+                                                 const dynamic_array<RenderObjectData>& opaqueObjects,
+                                                 CullResults& results, DeferredShadingOutput& output);
+
+// Combines the light buffer (null: white) into the camera target with pass 1 of the material,
+// between events 8 and 9, touching only deferred pixels.
+void CombineLightBuffer(RenderLoopContext& context, Material& material, RenderTexture* lightBuffer,
+                        GlobalShaderState& passState);
+
+// The objects a deferred loop left, drawn forward as an opaque pass (on path 3 without fog) between
+// events 10 and 11; nothing when there are none and no custom-draw node waits.
+void RenderForwardObjectsAfterDeferred(int32_t renderingPath, RenderLoopContext& context, CullResults& results,
+                                       const dynamic_array<RenderObjectData>& objects,
+                                       const dynamic_array<CustomDrawNode>* customNodes);

@@ -1,0 +1,337 @@
+#pragma once
+// A scene drawn end to end on the OpenGL ES device (Mesa, surfaceless): written as sources, built
+// by the content builder with the project's shaders, loaded and drawn by the player's frame with
+// the render loops the engine start-up installed, and read back. Tests derive from DrawnScene.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/Assets/Misc/BuiltinResourceManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Textures/RenderTexturePool.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesCaps.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Player/RenderFrame.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/RenderLoops/DepthPass.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/RenderLoop.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Tests/Support/LogRecorder.h"
+
+namespace DrawnSceneSupport
+{
+namespace fs = std::filesystem;
+
+constexpr int32_t kWidth = 64;
+constexpr int32_t kHeight = 64;
+
+inline void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+// A unit cube with a normal and texture coordinates per face corner.
+inline std::string CubeSource()
+{
+    struct Face
+    {
+        float n[3], u[3], v[3];
+    };
+    const Face faces[6] = {{{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
+                           {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+                           {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}};
+    std::ostringstream positions, normals, uvs, indices;
+    const int corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (int f = 0; f < 6; ++f)
+    {
+        const Face& face = faces[f];
+        for (int c = 0; c < 4; ++c)
+        {
+            float p[3];
+            for (int k = 0; k < 3; ++k)
+                p[k] = 0.5f * (face.n[k] + corners[c][0] * face.u[k] + corners[c][1] * face.v[k]);
+            positions << (f + c ? "," : "") << "[" << p[0] << "," << p[1] << "," << p[2] << "]";
+            normals << (f + c ? "," : "") << "[" << face.n[0] << "," << face.n[1] << "," << face.n[2] << "]";
+            uvs << (f + c ? "," : "") << "[" << (corners[c][0] + 1) / 2 << "," << (corners[c][1] + 1) / 2 << "]";
+        }
+        // Clockwise seen from outside (the engine's front faces).
+        const int b = f * 4;
+        indices << (f ? "," : "") << b << "," << b + 2 << "," << b + 1 << "," << b + 1 << "," << b + 2 << "," << b + 3;
+    }
+    return "{\"positions\": [" + positions.str() + "], \"normals\": [" + normals.str() + "], \"uv\": [" + uvs.str() +
+           "], \"subMeshes\": [{\"topology\": \"triangles\", \"indices\": [" + indices.str() + "]}]}";
+}
+
+// A unit quad in the xy plane facing -z.
+inline const char* const kQuad = R"({
+  "positions": [[-0.5, -0.5, 0], [0.5, -0.5, 0], [-0.5, 0.5, 0], [0.5, 0.5, 0]],
+  "normals": [[0, 0, -1], [0, 0, -1], [0, 0, -1], [0, 0, -1]],
+  "uv": [[0, 0], [1, 0], [0, 1], [1, 1]],
+  "subMeshes": [{"topology": "triangles", "indices": [0, 2, 1, 1, 2, 3]}]
+})";
+
+// Paints the camera's depth texture over the screen, as grey levels (white: nothing drawn).
+inline const char* const kShowDepthShader = R"(Shader "Test/Show Depth" {
+    SubShader {
+        Tags { "Queue" = "Transparent" }
+        Pass {
+            Cull Off
+            ZWrite Off
+            ZTest Always
+            GLSL
+#version 300 es
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp sampler2D _CameraDepthTexture;
+uniform highp vec4 _ScreenParams;
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+out lowp vec4 fragColor;
+void main()
+{
+    float depth = texture(_CameraDepthTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
+    fragColor = vec4(depth, depth, depth, 1.0);
+}
+#endif
+ENDGLSL
+        }
+    }
+}
+)";
+
+// Paints the camera's motion vectors over the screen: 0.5 + 4 x the motion in texture
+// coordinates in red (x) and green (y).
+inline const char* const kShowMotionShader = R"(Shader "Test/Show Motion" {
+    SubShader {
+        Tags { "Queue" = "Transparent" }
+        Pass {
+            Cull Off
+            ZWrite Off
+            ZTest Always
+            GLSL
+#version 300 es
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp sampler2D _CameraMotionVectorsTexture;
+uniform highp vec4 _ScreenParams;
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+out highp vec4 fragColor;
+void main()
+{
+    vec2 motion = texture(_CameraMotionVectorsTexture, gl_FragCoord.xy / _ScreenParams.xy).rg;
+    fragColor = vec4(clamp(vec2(0.5) + motion * 4.0, 0.0, 1.0), 0.0, 1.0);
+}
+#endif
+ENDGLSL
+        }
+    }
+}
+)";
+
+inline std::string Material(const char* shader, float r, float g, float b, float a)
+{
+    std::ostringstream text;
+    text << R"({"m_Shader": "@asset:shaders/)" << shader << R"(", "m_SavedProperties": {"m_Colors": {"_Color": [)" << r
+         << "," << g << "," << b << "," << a << "]}}}";
+    return text.str();
+}
+
+class DrawnScene : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("quellin-drawn-scene-" + std::to_string(getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        environmentCode = GetGlobalManager(ManagerContext::kCodeManager);
+    }
+    void TearDown() override
+    {
+        UnloadBuiltData(mapped);
+        for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+            if (Object* manager = GetGlobalManager(index); manager != nullptr && manager != environmentCode)
+                Object::Destroy(manager);
+        SetManagerPtrInContext(ManagerContext::kCodeManager, environmentCode);
+        SetCameraHooks(CameraHooks());
+        StopDevice();
+        fs::remove_all(folder);
+    }
+    // Destroys the device the way the player does: still the main device while it goes, so that
+    // what was made for it is released with it.
+    void StopDevice()
+    {
+        if (device == nullptr)
+            return;
+        DestroyBuiltinTextures();
+        if (ownsGlobalState)
+            GlobalShaderState::Destroy();
+        GlesApi& api = device->GetApi();
+        api.DeleteFramebuffer(framebuffer, {0, api.GetCurrentContextHandle()});
+        api.DeleteRenderbuffer(colorBuffer);
+        api.DeleteRenderbuffer(depthBuffer);
+        device.reset();
+        InstallGpuProgramFactoryHooks(false);
+        SetGfxDevice(previous);
+        SetRealGfxDevice(previousReal);
+        GetGraphicsCaps().ResetToDefaults();
+        ResetGraphicsCapsGLES(GetGlesCaps());
+    }
+    bool StartDevice()
+    {
+        GetGraphicsCaps().ResetToDefaults();
+        ResetGraphicsCapsGLES(GetGlesCaps());
+        context = plat::GLContext::create(3);
+        if (context == nullptr || !plat::GLContext::setCurrentContext(context.get()))
+            return false;
+        previous = IsGfxDevice() ? &GetGfxDevice() : nullptr;
+        previousReal = GetRealGfxDevicePointer() != previous ? GetRealGfxDevicePointer() : nullptr;
+        device = std::make_unique<GfxDeviceGLES>();
+        if (!device->Init(kGlesLevelES3))
+            return false;
+        SetGfxDevice(device.get());
+        SetRealGfxDevice(device.get());
+        RegisterGpuProgramCreatorsGLES();
+        InstallGpuProgramFactoryHooks(true);
+        ownsGlobalState = GetGlobalShaderState() == nullptr;
+        if (ownsGlobalState)
+            GlobalShaderState::Create();
+        GlesApi& api = device->GetApi();
+        colorBuffer = api.CreateRenderbuffer(1, api.translate.GetRenderTextureFormatRow(0, false), kWidth, kHeight);
+        depthBuffer = api.CreateRenderbuffer(1, api.translate.GetDepthFormatRow(2), kWidth, kHeight);
+        framebuffer = api.CreateFramebuffer();
+        api.BindFramebuffer(0, framebuffer);
+        api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
+        api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+        device->SetBackBufferWithFramebuffer(framebuffer, kWidth, kHeight);
+        // The default textures ("white" behind every untextured material), as the graphics start-up makes them.
+        CreateBuiltinTextures();
+        CameraHooks hooks;
+        hooks.getScreenSize = [](int32_t& w, int32_t& h) {
+            w = kWidth;
+            h = kHeight;
+        };
+        SetCameraHooks(hooks);
+        return true;
+    }
+    fs::path Sources(const std::string& scene)
+    {
+        // The engine's data and the shaders; one scene of our own instead of the game's.
+        const fs::path copy = folder / "Content";
+        fs::create_directories(copy);
+        for (const char* part : {"engine", "shaders", "contract", "lists", "tables", "art/builtin"})
+        {
+            fs::create_directories((copy / part).parent_path());
+            fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, copy / part, fs::copy_options::recursive);
+        }
+        WriteText(copy / "engine" / "BuildSettings.json",
+                  R"({"scenes": ["Assets/Scenes/Boot.quellin"], "usesOnMouseEvents": false, "m_Version": "5.5.0p2",
+                      "m_GraphicsAPIs": [11, 8]})");
+        WriteText(copy / "scenes" / "Boot.json", scene);
+        WriteText(copy / "meshes" / "TestCube.json", CubeSource());
+        WriteText(copy / "meshes" / "TestQuad.json", kQuad);
+        WriteText(copy / "materials" / "White.json", Material("Lit", 1, 1, 1, 1));
+        WriteText(copy / "materials" / "Plane.json", Material("Unlit", 1, 1, 1, 1));
+        WriteText(copy / "materials" / "RedGlass.json", Material("Unlit-Transparent", 1, 0, 0, 0.5f));
+        WriteText(copy / "materials" / "BlueGlass.json", Material("Unlit-Transparent", 0, 0, 1, 0.5f));
+        WriteText(copy / "shaders" / "ShowDepth.velmar", kShowDepthShader);
+        WriteText(copy / "materials" / "Background.json",
+                  R"({"m_Shader": "@asset:shaders/Unlit", "m_CustomRenderQueue": 1000})");
+        WriteText(copy / "materials" / "ShowDepth.json", R"({"m_Shader": "@asset:shaders/ShowDepth"})");
+        WriteText(copy / "shaders" / "ShowMotion.velmar", kShowMotionShader);
+        WriteText(copy / "materials" / "ShowMotion.json", R"({"m_Shader": "@asset:shaders/ShowMotion"})");
+        return copy;
+    }
+    void BuildAndLoad(const std::string& scene)
+    {
+        const fs::path sources = Sources(scene);
+        const fs::path data = folder / "Data";
+        ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+        const std::string file = (data / "globalgamemanagers").string();
+        GetPathNamePersistentManager()->SetPathRemap(BuiltinResourceManager::kResourcePath,
+                                                     (data / "quellin default resources").string());
+        mapped.push_back(BuiltinResourceManager::kResourcePath);
+        ASSERT_EQ(LoadGlobalManagersWithoutGraphics(file.c_str()), "");
+        GetRuntimeSceneManager()->ActivateFirstScene();
+        for (const char* name : {"level0", "sharedassets0.assets", "globalgamemanagers.assets"})
+        {
+            GetPathNamePersistentManager()->SetPathRemap(name, (data / name).string());
+            mapped.push_back(name);
+        }
+        ASSERT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
+                                                 (1u << ManagerContext::kTagManager) |
+                                                     (1u << ManagerContext::kResourceManager)),
+                  "");
+        ASSERT_NE(LoadFirstScene(), nullptr);
+    }
+    std::vector<uint8_t> Frame()
+    {
+        RenderFrame(false);
+        device->EndFrame();
+        std::vector<uint8_t> pixels(size_t(kWidth * kHeight * 4));
+        EXPECT_TRUE(device->CaptureScreenshot(0, 0, kWidth, kHeight, pixels.data()));
+        return pixels;
+    }
+    static const uint8_t* At(const std::vector<uint8_t>& pixels, int x, int y)
+    {
+        return &pixels[size_t((y * kWidth + x) * 4)];
+    }
+    static GameObject* Named(const char* name) { return FindGameObjectNamed(name); }
+
+    Object* environmentCode = nullptr;
+    fs::path folder;
+    std::vector<std::string> mapped;
+    std::shared_ptr<plat::GLContext> context;
+    std::unique_ptr<GfxDeviceGLES> device;
+    GfxDevice* previous = nullptr;
+    GfxDevice* previousReal = nullptr;
+    GlesFramebuffer framebuffer = {};
+    uint32_t colorBuffer = 0, depthBuffer = 0;
+    bool ownsGlobalState = false;
+};
+} // namespace DrawnSceneSupport
