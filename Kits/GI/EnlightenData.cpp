@@ -15,19 +15,7 @@ struct BlockHead
 };
 static_assert(sizeof(BlockHead) == 8, "block heads are 8 bytes");
 
-// Whether the stream holds `length` more bytes from its position; the position is kept. Lets a
-// reader refuse a length the file cannot hold before it allocates for it.
-bool StreamHolds(Geo::IGeoStream& stream, uint64_t length)
-{
-    if (length == 0)
-        return true;
-    const uint64_t start = stream.GetPosition();
-    uint8_t last = 0;
-    stream.SetPosition(static_cast<int64_t>(start + length - 1));
-    const bool present = stream.Read(&last, 1, 1) == 1;
-    stream.SetPosition(static_cast<int64_t>(start));
-    return present;
-}
+using Geo::StreamHolds;
 
 void FreeBlocks(RadDataBlock* blocks, int count)
 {
@@ -60,9 +48,8 @@ struct ObjectForm
 constexpr ObjectForm kInputWorkspaceForm = {"ReadInputWorkspace", kInputWorkspaceVersion, {0, 2, 8, 16, 0}};
 constexpr ObjectForm kRadSystemCoreForm = {"ReadRadSystemCore", kRadSystemCoreVersion, {0, 4, 1, 0, 0}};
 constexpr ObjectForm kRadProbeSetCoreForm = {"ReadRadProbeSetCore", kRadProbeSetCoreVersion, {1, 8, 2, 4, 16}};
-constexpr ObjectForm kClusterAlbedoForm = {"ReadClusterAlbedoWorkspaceMaterialData",
-                                           kClusterAlbedoWorkspaceMaterialDataVersion,
-                                           {0, 0, 0, 0, 0}};
+constexpr ObjectForm kClusterAlbedoForm = {
+    "ReadClusterAlbedoWorkspaceMaterialData", kClusterAlbedoWorkspaceMaterialDataVersion, {0, 0, 0, 0, 0}};
 
 template<class Object>
 Object* ReadObject(Geo::IGeoStream& stream, uint32_t selection, const ObjectForm& form)
@@ -223,7 +210,8 @@ bool WriteClusterAlbedoWorkspaceMaterialData(Geo::IGeoStream& stream, const Clus
 
 bool WriteVisibilityData(Geo::IGeoStream& stream, const PrecomputedVisibilityData& object)
 {
-    const int32_t length = object.m_Block.m_Data != nullptr && object.m_Block.m_Length > 0 ? object.m_Block.m_Length : 0;
+    const int32_t length =
+        object.m_Block.m_Data != nullptr && object.m_Block.m_Length > 0 ? object.m_Block.m_Length : 0;
     stream.Write(&length, 4, 1);
     if (length > 0)
         stream.Write(object.m_Block.m_Data, 1, static_cast<size_t>(length));
@@ -284,9 +272,8 @@ InputWorkspace* BuildInputWorkspace(const Geo::GeoGuid& systemId, const InputClu
     object->m_Header.m_SystemId = systemId;
     for (int i = 0; i < InputWorkspace::kBlockCount; ++i)
         object->m_Blocks[i].m_DataType = static_cast<uint16_t>(i + 1);
-    if (clusterCount > 0 &&
-        !SetBlockData(object->m_Blocks[InputWorkspace::kClusterBlock], 1, clusters,
-                      clusterCount * static_cast<int32_t>(sizeof(InputCluster))))
+    if (clusterCount > 0 && !SetBlockData(object->m_Blocks[InputWorkspace::kClusterBlock], 1, clusters,
+                                          clusterCount * static_cast<int32_t>(sizeof(InputCluster))))
     {
         FreeInputWorkspace(object);
         return nullptr;

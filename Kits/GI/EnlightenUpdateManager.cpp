@@ -143,10 +143,12 @@ void BaseSystem::SetAlbedoData(const SystemAlbedoData* data)
 {
     if (data == nullptr)
         return;
-    AverageOf(data->m_AlbedoBuffer, GetNumClusters(data->m_AlbedoBuffer),
-              [](const AlbedoBuffer* b, int32_t i) { return GetClusterAlbedo(b, i); }, m_AverageAlbedo);
-    AverageOf(data->m_EmissiveBuffer, GetNumClusters(data->m_EmissiveBuffer),
-              [](const EmissiveBuffer* b, int32_t i) { return GetClusterEmission(b, i); }, m_AverageEmission);
+    AverageOf(
+        data->m_AlbedoBuffer, GetNumClusters(data->m_AlbedoBuffer),
+        [](const AlbedoBuffer* b, int32_t i) { return GetClusterAlbedo(b, i); }, m_AverageAlbedo);
+    AverageOf(
+        data->m_EmissiveBuffer, GetNumClusters(data->m_EmissiveBuffer),
+        [](const EmissiveBuffer* b, int32_t i) { return GetClusterEmission(b, i); }, m_AverageEmission);
     MarkInputChanged();
 }
 
@@ -227,10 +229,9 @@ void BaseProbeSet::SolveEnvironment(const float* sh)
 
 // ---- Lights -------------------------------------------------------------------------------------
 
-const float LightFalloffTable::kFalloffKnots[16] = {1.0f,        0.8f,        0.68138516f, 0.53452247f,
-                                                    0.44320264f, 0.37796447f, 0.32732683f, 0.2857143f,
-                                                    0.25f,       0.21821789f, 0.18898223f, 0.1611646f,
-                                                    0.13363062f, 0.10482848f, 0.071428575f, 0.0f};
+const float LightFalloffTable::kFalloffKnots[16] = {
+    1.0f,  0.8f,        0.68138516f, 0.53452247f, 0.44320264f, 0.37796447f, 0.32732683f,  0.2857143f,
+    0.25f, 0.21821789f, 0.18898223f, 0.1611646f,  0.13363062f, 0.10482848f, 0.071428575f, 0.0f};
 
 LightFalloffTable::LightFalloffTable()
 {
@@ -413,7 +414,9 @@ struct MultithreadCpuWorker::State
     }
 };
 
-MultithreadCpuWorker::MultithreadCpuWorker() : m_State(new State()) {}
+MultithreadCpuWorker::MultithreadCpuWorker() : m_State(new State())
+{
+}
 
 MultithreadCpuWorker::~MultithreadCpuWorker()
 {
@@ -469,8 +472,7 @@ int32_t MultithreadCpuWorker::FindSorted(const Geo::GeoGuid* sorted, int32_t cou
 
 BaseSystem* MultithreadCpuWorker::FindSystem(const Geo::GeoGuid& id) const
 {
-    const int32_t index =
-        FindSorted(m_State->systemIds.data(), static_cast<int32_t>(m_State->systemIds.size()), id);
+    const int32_t index = FindSorted(m_State->systemIds.data(), static_cast<int32_t>(m_State->systemIds.size()), id);
     return index >= 0 ? m_State->systems[index] : nullptr;
 }
 
@@ -942,9 +944,9 @@ BaseSystem* MultithreadCpuUpdateManager::AllocateSystem(const InputWorkspace* wo
 }
 
 SystemSolutionSpace* MultithreadCpuUpdateManager::AllocateSystemSolutionSpace(const RadSystemCore* core,
-                                                                               IGpuTexture* irradiance,
-                                                                               IGpuTexture* directionality,
-                                                                               int32_t irradianceOutputFormat)
+                                                                              IGpuTexture* irradiance,
+                                                                              IGpuTexture* directionality,
+                                                                              int32_t irradianceOutputFormat)
 {
     auto refuse = [&]() -> SystemSolutionSpace* {
         if (irradiance != nullptr)

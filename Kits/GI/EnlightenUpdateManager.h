@@ -235,7 +235,7 @@ protected:
 
 struct ProbeSetOutputProperties
 {
-    bool m_Use8BitOutput = false;   // only float output is supported
+    bool m_Use8BitOutput = false;    // only float output is supported
     int32_t m_NumShCoefficients = 9; // 1, 4 or 9 per channel
     float* m_Output = nullptr;       // 27 floats per probe record
     int32_t m_OutputCapacity = 0;    // probe records available at m_Output
@@ -501,7 +501,7 @@ struct UpdateManagerProperties
     int32_t m_CubemapOutputFormat = kIrradianceOutputFormatRGBM;
     int32_t m_OutputFormatByteOrder = 1;
     int32_t m_SolveType = 1;
-    int32_t m_MaxSystemsPerTask = 4; // systems a worker solves per step
+    int32_t m_MaxSystemsPerTask = 4;       // systems a worker solves per step
     IThreadGroup* m_ThreadGroup = nullptr; // null: the solve thread solves alone
     int32_t m_WorkerThreadAffinity = -1;
     int32_t m_InputLightingPrecisionHint = 0;

@@ -75,9 +75,25 @@ void Message(MessageType type, const char* format, ...)
     (handler != nullptr ? handler : DefaultMessage)(type, text);
 }
 
+bool StreamHolds(IGeoStream& stream, uint64_t length)
+{
+    if (length == 0)
+        return true;
+    const uint64_t start = stream.GetPosition();
+    if (start + length < start || start + length > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    uint8_t last = 0;
+    stream.SetPosition(static_cast<int64_t>(start + length - 1));
+    const bool present = stream.Read(&last, 1, 1) == 1;
+    stream.SetPosition(static_cast<int64_t>(start));
+    return present;
+}
+
 // ---- MemoryStream ---------------------------------------------------------------------------
 
-MemoryStream::MemoryStream() : m_Owned(true) {}
+MemoryStream::MemoryStream() : m_Owned(true)
+{
+}
 
 MemoryStream::MemoryStream(const void* data, size_t size)
     : m_Data(static_cast<uint8_t*>(const_cast<void*>(data))), m_Size(size), m_Capacity(size)
@@ -213,18 +229,10 @@ GeoRGBXTexture* ReadRGBXTexture(IGeoStream& stream)
     }
     const uint64_t bytes = static_cast<uint64_t>(size[0]) * static_cast<uint64_t>(size[1]) * 4u;
     // The last byte must exist before the texels are allocated.
-    if (bytes > 0)
+    if (!StreamHolds(stream, bytes))
     {
-        const uint64_t start = stream.GetPosition();
-        uint8_t last = 0;
-        stream.SetPosition(static_cast<int64_t>(start + bytes - 1));
-        const bool present = stream.Read(&last, 1, 1) == 1;
-        stream.SetPosition(static_cast<int64_t>(start));
-        if (!present)
-        {
-            Message(kMessageError, "ReadRGBXTexture failed : corrupt data");
-            return nullptr;
-        }
+        Message(kMessageError, "ReadRGBXTexture failed : corrupt data");
+        return nullptr;
     }
     GeoRGBXTexture* texture = GeoRGBXTexture::Create(size[0], size[1]);
     if (texture == nullptr)

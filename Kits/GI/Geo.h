@@ -113,6 +113,10 @@ public:
     virtual bool IsOk() const = 0;
 };
 
+// Whether the stream holds `length` more bytes from its position (it reads the last of them);
+// the position is kept. Readers call it before they allocate for a length read from a stream.
+bool StreamHolds(IGeoStream& stream, uint64_t length);
+
 // A stream over memory: reads from a fixed buffer, or writes into a growing one the stream owns
 // (kit allocator). Used by the kit's writers in tests and fixtures.
 class MemoryStream : public IGeoStream

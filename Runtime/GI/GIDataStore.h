@@ -47,14 +47,14 @@ void DestroyProbeSetPositions(ProbeSetPositions* positions);
 
 struct RadiosityData
 {
-    Enlighten::InputWorkspace* inputWorkspace = nullptr;                  // "iws"
-    Enlighten::PrecomputedVisibilityData* visibility = nullptr;           // "vis"
-    Enlighten::RadSystemCore* radSystemCore = nullptr;                    // "rsc"
+    Enlighten::InputWorkspace* inputWorkspace = nullptr;                    // "iws"
+    Enlighten::PrecomputedVisibilityData* visibility = nullptr;             // "vis"
+    Enlighten::RadSystemCore* radSystemCore = nullptr;                      // "rsc"
     Enlighten::ClusterAlbedoWorkspaceMaterialData* clusterAlbedo = nullptr; // "caw"
-    Geo::GeoRGBXTexture* rgbTexture = nullptr;                            // "rgb"
-    GIImage* labelImage = nullptr;                                        // "ecm"
-    uint8_t* albedoTextureData = nullptr;   // albedo texture size x 4 bytes
-    uint8_t* emissiveTextureData = nullptr; // likewise
+    Geo::GeoRGBXTexture* rgbTexture = nullptr;                              // "rgb"
+    GIImage* labelImage = nullptr;                                          // "ecm"
+    uint8_t* albedoTextureData = nullptr;                                   // albedo texture size x 4 bytes
+    uint8_t* emissiveTextureData = nullptr;                                 // likewise
     Enlighten::DynamicMaterialWorkspace* materialWorkspace = nullptr;
     Enlighten::AlbedoBuffer* albedoBuffer = nullptr;
     Enlighten::EmissiveBuffer* emissiveBuffer = nullptr;
@@ -69,8 +69,8 @@ struct RadiosityData
 
 struct ProbeSetData
 {
-    Enlighten::RadProbeSetCore* core = nullptr;   // "rpc"
-    ProbeSetPositions* positions = nullptr;       // "pos"
+    Enlighten::RadProbeSetCore* core = nullptr; // "rpc"
+    ProbeSetPositions* positions = nullptr;     // "pos"
 
     void ReleaseAll();
 };

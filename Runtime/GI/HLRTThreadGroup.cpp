@@ -28,8 +28,8 @@ void DeleteGI(T* object)
 
 HLRTThreadGroup* HLRTThreadGroup::Create(int32_t threadCount)
 {
-    void* memory = GetMemoryManager().Allocate(sizeof(HLRTThreadGroup), 16, kMemGI, kAllocateOptionNone, __FILE__,
-                                               __LINE__);
+    void* memory =
+        GetMemoryManager().Allocate(sizeof(HLRTThreadGroup), 16, kMemGI, kAllocateOptionNone, __FILE__, __LINE__);
     return new (memory) HLRTThreadGroup(threadCount);
 }
 
