@@ -32,8 +32,8 @@ TEST(EnlightenObjects, RadSystemCoreStreamFormIsMagicVersionHeaderAndSizedBlocks
     std::vector<uint8_t> expected = {0x74, 0x51, 0x10, 0xAD, 37, 0, 0, 0};
     const uint8_t header[48] = {0x11, 0x11, 0, 0, 0, 0, 0, 0, 0x22, 0x22, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3};
     expected.insert(expected.end(), header, header + 48);
-    const uint8_t blocks[] = {1, 0, 0, 0, 4, 0, 0, 0, 1, 2, 3, 4, 2, 0, 0, 0, 2, 0, 0, 0,
-                              5, 6, 3, 0, 0, 0, 3, 0, 0, 0, 7, 8, 9};
+    const uint8_t blocks[] = {1, 0, 0, 0, 4, 0, 0, 0, 1, 2, 3, 4, 2, 0, 0, 0, 2,
+                              0, 0, 0, 5, 6, 3, 0, 0, 0, 3, 0, 0, 0, 7, 8, 9};
     expected.insert(expected.end(), blocks, blocks + sizeof(blocks));
     EXPECT_EQ(bytes, expected);
 }
@@ -215,9 +215,11 @@ TEST(EnlightenAlbedo, BuffersAverageTheirClustersAndDynamicMaterialsOverrideEmis
     InputWorkspace* workspace = BuildInputWorkspace(kSystem, clusters, 2);
     const Geo::GeoGuid materials[2] = {{1, 1}, {2, 2}};
     const int32_t map[4] = {0, 0, 1, -1};
-    ClusterAlbedoWorkspaceMaterialData* data = BuildClusterAlbedoWorkspaceMaterialData(kSystem, 2, 2, map, materials, 2);
+    ClusterAlbedoWorkspaceMaterialData* data =
+        BuildClusterAlbedoWorkspaceMaterialData(kSystem, 2, 2, map, materials, 2);
     std::vector<uint8_t> dynamicMemory(CalcDynamicMaterialWorkspaceSize(data) + 16);
-    std::vector<uint8_t> albedoMemory(CalcAlbedoBufferSize(workspace)), emissiveMemory(CalcEmissiveBufferSize(workspace));
+    std::vector<uint8_t> albedoMemory(CalcAlbedoBufferSize(workspace)),
+        emissiveMemory(CalcEmissiveBufferSize(workspace));
     DynamicMaterialWorkspace* dynamic = CreateDynamicMaterialWorkspace(data, dynamicMemory.data());
     AlbedoBuffer* albedo = CreateAlbedoBuffer(workspace, albedoMemory.data());
     EmissiveBuffer* emissive = CreateEmissiveBuffer(workspace, emissiveMemory.data());
