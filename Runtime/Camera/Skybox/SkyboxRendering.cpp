@@ -331,10 +331,25 @@ void RenderSkybox(Material* material, Camera& camera)
     }
     device.SetWorldMatrix(matrices.world);
     SetSkyLighting(device);
+    DrawSkyboxForCapture(material, -1);
+}
 
+void DrawSkyboxForCapture(Material* material, int32_t facePass)
+{
+    if (material == nullptr || !IsGfxDevice())
+        return;
+    Shader* shader = material->GetShader();
+    Velmar::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    GlobalShaderState* state = GetGlobalShaderState();
+    if (runtime == nullptr || state == nullptr || runtime->activeSubShader < 0 ||
+        size_t(runtime->activeSubShader) >= runtime->subShaders.size())
+        return;
+    GfxDevice& device = GetGfxDevice();
     Velmar::SubShader& subShader = runtime->GetActiveSubShader();
     for (const SkyboxDraw& draw : ChooseSkyboxDraws(subShader))
     {
+        if (draw.cubeFace && facePass >= 0 && draw.pass != facePass)
+            continue;
         if (material->ApplyPass(*subShader.passes[size_t(draw.pass)], *state, shader) == nullptr)
             continue;
         if (draw.cubeFace)
