@@ -19,8 +19,8 @@
 void DilateGIImage(const uint8_t* source, uint8_t* target, int32_t width, int32_t height, const GILabelMap& labels)
 {
     // A map of another size than the image cannot be matched texel for texel: it is not used.
-    const uint32_t* map = labels.labels != nullptr && labels.width == width && labels.height == height ? labels.labels
-                                                                                                       : nullptr;
+    const uint32_t* map =
+        labels.labels != nullptr && labels.width == width && labels.height == height ? labels.labels : nullptr;
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
         {

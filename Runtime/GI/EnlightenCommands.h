@@ -3,7 +3,8 @@
 // once on the calling thread when it does not (then they take effect before the call returns).
 //
 //     EnqueueSetParameter<Enlighten::BaseSystem, Geo::GeoGuid>(manager, systemGuid,
-//                                                              &Enlighten::BaseSystem::SetEnvironment, environmentGuid);
+//                                                              &Enlighten::BaseSystem::SetEnvironment,
+//                                                              environmentGuid);
 //
 // Main thread only. What a queued command refers to must stay untouched until the kit ran it.
 

@@ -292,8 +292,8 @@ bool EnlightenRuntimeManager::RenderEnvironment(int32_t resolution, float* buffe
     if (mode == 1)
     {
         const ColorRGBAf& equator = settings->GetAmbientEquatorColor();
-        const ColorRGBAf faces[6] = {equator, equator, settings->GetAmbientSkyColor(), settings->GetAmbientGroundColor(),
-                                     equator, equator};
+        const ColorRGBAf faces[6] = {
+            equator, equator, settings->GetAmbientSkyColor(), settings->GetAmbientGroundColor(), equator, equator};
         for (int32_t f = 0; f < 6; ++f)
             FillSolidColour(faces[f], resolution, buffer, f);
         return true;

@@ -139,8 +139,9 @@ void RenderMetaPass(uint32_t flags, const MetaRenderRequest* requests, int32_t c
             continue;
         Mesh& mesh = *static_cast<Mesh*>(meshObject);
         Object* streamsObject = Object::IDToPointer(renderer.GetAdditionalVertexStreams());
-        Mesh* additionalStreams =
-            streamsObject != nullptr && streamsObject->IsDerivedFrom<Mesh>() ? static_cast<Mesh*>(streamsObject) : nullptr;
+        Mesh* additionalStreams = streamsObject != nullptr && streamsObject->IsDerivedFrom<Mesh>()
+                                      ? static_cast<Mesh*>(streamsObject)
+                                      : nullptr;
         for (int32_t slot = 0; slot < renderer.GetMaterialCount(); ++slot)
         {
             Object* m = Object::IDToPointer(renderer.GetMaterialInstanceID(slot));

@@ -59,8 +59,7 @@ Texture2D* CreateGITexture(int32_t width, int32_t height, int32_t type, const ch
     return texture;
 }
 
-uint8_t* EnlightenRuntimeManager::GetSystemOutputRegion(const Hash128& systemGuid, AtlasedSystem& system,
-                                                        int32_t index)
+uint8_t* EnlightenRuntimeManager::GetSystemOutputRegion(const Hash128& systemGuid, AtlasedSystem& system, int32_t index)
 {
     const EnlightenSceneMapping* mapping = GetMapping();
     const EnlightenSystemInformation* info = mapping != nullptr ? mapping->FindSystemByInputHash(systemGuid) : nullptr;
@@ -104,7 +103,8 @@ uint8_t* EnlightenRuntimeManager::GetSystemOutputRegion(const Hash128& systemGui
         const RadiosityData* data = m_DataStore.FindSystem(info->radiositySystemHash);
         Texture2D* rgb = TextureOf(record->textures[2]);
         uint8_t* pixels = rgb != nullptr ? PixelsOf(*rgb) : nullptr;
-        if (pixels != nullptr && data != nullptr && data->rgbTexture != nullptr && data->rgbTexture->GetData() != nullptr)
+        if (pixels != nullptr && data != nullptr && data->rgbTexture != nullptr &&
+            data->rgbTexture->GetData() != nullptr)
         {
             // Clipped to the atlas: a region that reaches past it is outside data gone wrong.
             const Geo::GeoRGBXTexture& source = *data->rgbTexture;
@@ -132,8 +132,8 @@ uint8_t* EnlightenRuntimeManager::GetSystemOutputRegion(const Hash128& systemGui
 int32_t EnlightenRuntimeManager::GetAtlasRowPitch(const Hash128& systemGuid) const
 {
     const EnlightenSceneMapping* mapping = GetMapping();
-    const EnlightenSystemAtlasInformation* atlas = mapping != nullptr ? mapping->GetSystemAtlasByInputHash(systemGuid)
-                                                                      : nullptr;
+    const EnlightenSystemAtlasInformation* atlas =
+        mapping != nullptr ? mapping->GetSystemAtlasByInputHash(systemGuid) : nullptr;
     return atlas != nullptr ? atlas->atlasSize * 4 : 0;
 }
 

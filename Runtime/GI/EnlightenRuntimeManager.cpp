@@ -330,8 +330,8 @@ void EnlightenRuntimeManager::SyncGIData(const char* folder)
     const char* from = folder != nullptr ? folder : "";
     for (const Hash128& key : wantedSystems)
         if (m_DataStore.FindSystem(key) == nullptr && !LoadSystemData(from, key))
-            LogErrorMessage(FormatString("Failed loading Enlighten system data for hash: 0x%s",
-                                         GIHashToString(key).c_str()));
+            LogErrorMessage(
+                FormatString("Failed loading Enlighten system data for hash: 0x%s", GIHashToString(key).c_str()));
     for (const Hash128& key : wantedProbeSets)
         if (m_DataStore.FindProbeSet(key) == nullptr)
             LoadProbeSetData(from, key);

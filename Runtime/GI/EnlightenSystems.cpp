@@ -134,8 +134,8 @@ void EnlightenRuntimeManager::SynchronizeSystems(const SortedHashSet& wanted, bo
             continue;
         }
         system->SetSolutionSpace(space);
-        EnqueueSetParameter<Enlighten::BaseSystem, Geo::GeoGuid>(*m_UpdateManager, geoGuid,
-                                                                 &Enlighten::BaseSystem::SetEnvironment, kEnvironmentGuid);
+        EnqueueSetParameter<Enlighten::BaseSystem, Geo::GeoGuid>(
+            *m_UpdateManager, geoGuid, &Enlighten::BaseSystem::SetEnvironment, kEnvironmentGuid);
         m_AddedSystems.Insert(key, guid);
         m_Systems[guid] = system;
         m_SystemDataKeys[guid] = key;

@@ -16,9 +16,8 @@ namespace
 {
 bool HasMaterialBuffers(const RadiosityData& data)
 {
-    return data.albedoTextureData != nullptr && data.emissiveTextureData != nullptr &&
-           data.emissiveBuffer != nullptr && data.albedoBuffer != nullptr && data.materialWorkspace != nullptr &&
-           data.clusterAlbedo != nullptr;
+    return data.albedoTextureData != nullptr && data.emissiveTextureData != nullptr && data.emissiveBuffer != nullptr &&
+           data.albedoBuffer != nullptr && data.materialWorkspace != nullptr && data.clusterAlbedo != nullptr;
 }
 
 bool EnsureMaterialBuffers(RadiosityData& data)
@@ -76,8 +75,8 @@ bool EnlightenRuntimeManager::RenderSystemAlbedo(const Hash128& systemGuid)
     if (!RenderAlbedo(2 * w, 2 * h, records.data(), records.size(), buffer.data(), 1, 1, kMetaOutputAlbedo, labels))
         return false;
     std::memcpy(data->albedoTextureData, buffer.data(), buffer.size());
-    if (!RenderEmission(2 * w, 2 * h, records.data(), records.size(), buffer.data(), 1, 1,
-                        kMetaOutputRealtimeEmission, labels))
+    if (!RenderEmission(2 * w, 2 * h, records.data(), records.size(), buffer.data(), 1, 1, kMetaOutputRealtimeEmission,
+                        labels))
         return false;
     std::memcpy(data->emissiveTextureData, buffer.data(), buffer.size());
 
@@ -156,6 +155,6 @@ bool EnlightenRuntimeManager::SetRendererEmissiveColor(const Hash128& materialGu
     if (!Enlighten::GetTextureSize(data.radSystemCore, Enlighten::kTextureAlbedo, w, h))
         return false;
     return Enlighten::InitialiseEmissiveBufferFromTexture(data.inputWorkspace, data.clusterAlbedo,
-                                                          data.materialWorkspace, data.emissiveTextureData, w, h,
-                                                          4 * w, 97.0f, data.emissiveBuffer);
+                                                          data.materialWorkspace, data.emissiveTextureData, w, h, 4 * w,
+                                                          97.0f, data.emissiveBuffer);
 }

@@ -12,7 +12,7 @@ class Texture2D;
 
 enum : int32_t
 {
-    kGITextureTypeIrradiance = 3,    // RGBM lightmap encoding, linear
+    kGITextureTypeIrradiance = 3,     // RGBM lightmap encoding, linear
     kGITextureTypePrecomputedRGB = 4, // plain colour, sRGB
 };
 

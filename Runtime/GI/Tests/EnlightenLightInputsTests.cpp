@@ -92,8 +92,9 @@ TEST(EnlightenLightInputs, FaceTexelsAreLaidOutByRowAndColumnAndAlphaIsIgnored)
     FaceFixture f;
     // Float A, R, G, B: row 0 = (0.5, 0, 0), (0, 0.25, 0); row 1 = (0, 0, 1), (0.2, 0.2, 0.2); alpha 0.
     const float argb[4 * 4] = {0, 0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1, 0, 0.2f, 0.2f, 0.2f};
-    ConvertEnvironmentFace(f.Target(2.0f), {kEnvironmentFaceFormatARGBFloat, 32, reinterpret_cast<const uint8_t*>(argb)},
-                           1, kEnvironmentFaceLinearInput);
+    ConvertEnvironmentFace(f.Target(2.0f),
+                           {kEnvironmentFaceFormatARGBFloat, 32, reinterpret_cast<const uint8_t*>(argb)}, 1,
+                           kEnvironmentFaceLinearInput);
     EXPECT_FLOAT_EQ(LineariseColourChannel(1.0f), f.Texel(1, 0, 0)[0]);
     EXPECT_FLOAT_EQ(LineariseColourChannel(0.5f), f.Texel(1, 0, 1)[1]);
     EXPECT_FLOAT_EQ(LineariseColourChannel(2.0f), f.Texel(1, 1, 0)[2]);

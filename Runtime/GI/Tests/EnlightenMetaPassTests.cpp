@@ -53,20 +53,29 @@ TEST(EnlightenMetaPass, EmissionOnlyModeAdmitsMaterialsByTheirGIFlags)
 
 TEST(EnlightenMetaPass, GlobalConstantsGoToTheGlobalSheet)
 {
+    // The device-less client starts no shader state of its own.
+    const bool created = GetGlobalShaderState() == nullptr;
+    if (created)
+        GlobalShaderState::Create();
     GlobalShaderState* state = GetGlobalShaderState();
     ASSERT_NE(nullptr, state);
     SetMetaPassConstants(0, kMetaModeAll, 2.0f);
     const ShaderPropertySheet& sheet = state->properties;
-    const int32_t boost = sheet.FindFloat(FastPropertyName("quellin_OneOverOutputBoost"));
-    const int32_t maximum = sheet.FindFloat(FastPropertyName("quellin_MaxOutputValue"));
-    const int32_t fragment = sheet.FindVector(FastPropertyName("quellin_MetaFragmentControl"));
+    const int32_t boost =
+        sheet.FindProperty(FastPropertyName("quellin_OneOverOutputBoost"), ShaderPropertySheet::kFloatType);
+    const int32_t maximum =
+        sheet.FindProperty(FastPropertyName("quellin_MaxOutputValue"), ShaderPropertySheet::kFloatType);
+    const int32_t fragment =
+        sheet.FindProperty(FastPropertyName("quellin_MetaFragmentControl"), ShaderPropertySheet::kVectorType);
     ASSERT_GE(boost, 0);
     ASSERT_GE(maximum, 0);
     ASSERT_GE(fragment, 0);
     EXPECT_FLOAT_EQ(0.5f, sheet.GetFloat(boost));
     EXPECT_FLOAT_EQ(0.97f, sheet.GetFloat(maximum));
     EXPECT_EQ(Vector4f(1, 0, 0, 0), sheet.GetVector(fragment));
-    EXPECT_GE(sheet.FindFloat(FastPropertyName("quellin_UseLinearSpace")), 0);
+    EXPECT_GE(sheet.FindProperty(FastPropertyName("quellin_UseLinearSpace"), ShaderPropertySheet::kFloatType), 0);
+    if (created)
+        GlobalShaderState::Destroy();
 }
 
 TEST(EnlightenMetaPass, FindMetaPassWithoutMaterialIsNone)
@@ -80,7 +89,10 @@ struct Pixels
 {
     int32_t w, h;
     std::vector<uint8_t> data;
-    Pixels(int32_t width, int32_t height, uint8_t fill = 0) : w(width), h(height), data(size_t(width * height * 4), fill) {}
+    Pixels(int32_t width, int32_t height, uint8_t fill = 0)
+        : w(width), h(height), data(size_t(width * height * 4), fill)
+    {
+    }
     uint8_t* At(int32_t x, int32_t y) { return &data[size_t((y * w + x) * 4)]; }
     void Set(int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     {

@@ -40,6 +40,13 @@ struct GIRuntimeTest : testing::Test
     GITestScene scene;
     EnlightenRuntimeManager manager;
     void Sync() { manager.SyncGIData(folder.path.c_str()); }
+    // One frame step, then wait for the kit to run what it queued (the step skips a busy kit).
+    void Frame()
+    {
+        manager.UpdateFrame();
+        if (manager.GetUpdateManager() != nullptr)
+            manager.GetUpdateManager()->FlushCommands();
+    }
     // Two systems of 4 x 4 texels side by side in one 8 x 8 atlas.
     void TwoSystemsInOneAtlas()
     {
@@ -244,8 +251,8 @@ TEST_F(GIRuntimeTest, ASetParameterCommandForAnUnknownGuidDoesNothing)
     TwoSystemsInOneAtlas();
     Sync();
     HLRTManager& kit = *manager.GetUpdateManager();
-    EnqueueSetParameter<Enlighten::BaseSystem, Geo::GeoGuid>(kit, ToGeoGuid(Key(999)),
-                                                             &Enlighten::BaseSystem::SetEnvironment, Geo::GeoGuid{1, 2});
+    EnqueueSetParameter<Enlighten::BaseSystem, Geo::GeoGuid>(
+        kit, ToGeoGuid(Key(999)), &Enlighten::BaseSystem::SetEnvironment, Geo::GeoGuid{1, 2});
     kit.FlushCommands();
     for (const auto& entry : manager.GetSystems())
         EXPECT_EQ(EnlightenRuntimeManager::kEnvironmentGuid, entry.second->GetEnvironment());
@@ -258,7 +265,7 @@ TEST_F(GIRuntimeTest, LightsAreSentOnlyWhenTheirHashChanges)
     LightScope lights;
     Light* sun = lights.Add(kLightDirectional, Vector3f(0, 0, 0), Vector3f(40, 0, 0));
     sun->SetLightmapping(4);
-    manager.UpdateFrame();
+    Frame();
     EnlightenRuntimeManager::CommandCounts counts = manager.GetCommandCounts();
     EXPECT_EQ(1u, counts.lightUpdates);
     EXPECT_EQ(0u, counts.lightRemoves);
@@ -266,20 +273,20 @@ TEST_F(GIRuntimeTest, LightsAreSentOnlyWhenTheirHashChanges)
     // Moved without turning: nothing.
     static_cast<Transform*>(sun->GetGameObject().GetTransformComponent())->SetPosition(Vector3f(30, 2, -9));
     sun->OnTransformChanged();
-    manager.UpdateFrame();
+    Frame();
     EXPECT_EQ(1u, manager.GetCommandCounts().lightUpdates);
     EXPECT_EQ(0u, manager.GetCommandCounts().lightRemoves);
 
     // Turned: one remove and one add.
     static_cast<Transform*>(sun->GetGameObject().GetTransformComponent())->SetLocalEulerAngles(Vector3f(60, 0, 0));
     sun->OnTransformChanged();
-    manager.UpdateFrame();
+    Frame();
     EXPECT_EQ(2u, manager.GetCommandCounts().lightUpdates);
     EXPECT_EQ(1u, manager.GetCommandCounts().lightRemoves);
 
     // No bounce: removed, nothing added.
     sun->SetBounceIntensity(0.0f);
-    manager.UpdateFrame();
+    Frame();
     EXPECT_EQ(2u, manager.GetCommandCounts().lightUpdates);
     EXPECT_EQ(2u, manager.GetCommandCounts().lightRemoves);
     EXPECT_EQ(1u, manager.GetLights().size());
@@ -291,10 +298,10 @@ TEST_F(GIRuntimeTest, ABlackSkySendsABlackEnvironmentAndNothingWhileUnchanged)
     scene.render->SetAmbientMode(3);
     scene.render->SetAmbientSkyColor(ColorRGBAf(0, 0, 0, 1));
     Sync();
-    manager.UpdateFrame();
+    Frame();
     EXPECT_EQ(1u, manager.GetCommandCounts().environmentUpdates);
     EXPECT_TRUE(manager.GetEnvironmentHash().IsValid());
-    manager.UpdateFrame();
+    Frame();
     EXPECT_EQ(1u, manager.GetCommandCounts().environmentUpdates);
 
     std::vector<float> buffer(6 * 8 * 8 * 4, -1.0f);
@@ -304,7 +311,7 @@ TEST_F(GIRuntimeTest, ABlackSkySendsABlackEnvironmentAndNothingWhileUnchanged)
 
     // A disabled realtime environment removes it.
     scene.lightmaps->GetGISettings().m_EnvironmentLightingMode = 1;
-    manager.UpdateFrame();
+    Frame();
     EXPECT_EQ(1u, manager.GetCommandCounts().environmentRemoves);
 }
 

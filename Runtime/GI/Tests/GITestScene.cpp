@@ -49,7 +49,8 @@ GIDataFolder::~GIDataFolder()
 
 void GIDataFolder::WriteFile(const Hash128& key, const char* kind, const void* data, size_t size)
 {
-    const std::filesystem::path file = std::filesystem::path(path) / GetGIFileName(key, GetGIFileExtension(kind).c_str());
+    const std::filesystem::path file =
+        std::filesystem::path(path) / GetGIFileName(key, GetGIFileExtension(kind).c_str());
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary);
     out.write(static_cast<const char*>(data), std::streamsize(size));
@@ -143,9 +144,8 @@ void GIDataFolder::WriteProbeSet(const Hash128& key, const Hash128& probeSetGuid
     WriteThrough(*this, key, "rpc", [&](Geo::IGeoStream& s) { Enlighten::WriteRadProbeSetCore(s, *core); });
     Enlighten::FreeRadProbeSetCore(core);
     std::vector<ProbePosition> positions(size_t(probeCount), ProbePosition{0, 1, 0, 0});
-    WriteThrough(*this, key, "pos", [&](Geo::IGeoStream& s) {
-        WriteProbeSetPositions(s, positions.data(), uint32_t(positions.size()));
-    });
+    WriteThrough(*this, key, "pos",
+                 [&](Geo::IGeoStream& s) { WriteProbeSetPositions(s, positions.data(), uint32_t(positions.size())); });
 }
 
 // ==== Scene ======================================================================================
