@@ -30,7 +30,11 @@ class SortedHashSetBase
 public:
     SortedHashSetBase() : m_Entries(kMemGI) {}
 
-    size_t size() const { return m_Entries.size(); }
+    size_t size() const
+    {
+        Sort();
+        return m_Entries.size();
+    }
     bool empty() const { return m_Entries.empty(); }
     void clear();
     // Appends at the end; the set is unsorted and stale until the next read.
