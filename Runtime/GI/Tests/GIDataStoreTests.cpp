@@ -63,7 +63,9 @@ protected:
     // Files of a complete system under folder: all six kinds.
     static void PutSystem(const std::string& folder, const Hash128& key, const Geo::GeoGuid& guid)
     {
-        auto path = [&](const char* kind) { return folder + "/" + GetGIFileName(key, GetGIFileExtension(kind).c_str()); };
+        auto path = [&](const char* kind) {
+            return folder + "/" + GetGIFileName(key, GetGIFileExtension(kind).c_str());
+        };
         Enlighten::InputWorkspace* workspace = Enlighten::BuildInputWorkspace(guid, nullptr, 0);
         Put(path("iws"), Bytes([&](Geo::IGeoStream& s) { Enlighten::WriteInputWorkspace(s, *workspace); }));
         Enlighten::FreeInputWorkspace(workspace);
@@ -76,7 +78,8 @@ protected:
         Enlighten::FreeRadSystemCore(core);
         Enlighten::ClusterAlbedoWorkspaceMaterialData* caw =
             Enlighten::BuildClusterAlbedoWorkspaceMaterialData(guid, 2, 2, nullptr, nullptr, 0);
-        Put(path("caw"), Bytes([&](Geo::IGeoStream& s) { Enlighten::WriteClusterAlbedoWorkspaceMaterialData(s, *caw); }));
+        Put(path("caw"),
+            Bytes([&](Geo::IGeoStream& s) { Enlighten::WriteClusterAlbedoWorkspaceMaterialData(s, *caw); }));
         Enlighten::FreeClusterAlbedoWorkspaceMaterialData(caw);
         Geo::GeoRGBXTexture* rgb = Geo::GeoRGBXTexture::Create(4, 4);
         Put(path("rgb"), Bytes([&](Geo::IGeoStream& s) { Geo::WriteRGBXTexture(s, *rgb); }));
@@ -163,11 +166,11 @@ TEST_F(GIDataTest, LabelImagesReadTheirSizeAndValuesAndEmptyOnesSucceed)
         size_t values;
     };
     const Case cases[] = {
-        {{0, 5}, true, 0},          // width 0: no data
-        {{2, 1, 7, 8}, true, 2},    // two values
-        {{2, 2, 7, 8}, false, 0},   // short
+        {{0, 5}, true, 0},              // width 0: no data
+        {{2, 1, 7, 8}, true, 2},        // two values
+        {{2, 2, 7, 8}, false, 0},       // short
         {{1 << 20, 1 << 20}, false, 0}, // more than any file holds
-        {{3}, false, 0},            // no height
+        {{3}, false, 0},                // no height
     };
     for (const Case& c : cases)
     {
@@ -251,4 +254,62 @@ TEST_F(GIDataTest, ProbeSetRecordsHoldTheCoreAndThePositions)
     EXPECT_EQ(data->positions->positions.size(), 3u);
     store.UnloadProbeSet(key);
     EXPECT_EQ(store.FindProbeSet(key), nullptr);
+}
+
+TEST_F(GIDataTest, DamagedFilesOfEveryKindAreReadOrRefusedNeverOverrun)
+{
+    // Valid files of a system and a probe set, then the same files with a few bytes changed: every
+    // reader must accept or refuse each (the address sanitizer build checks the reads).
+    const Hash128 key = Key(0x50);
+    PutSystem("gidata:/GI/level", key, {1, 2});
+    Enlighten::RadProbeSetCore* core = Enlighten::BuildRadProbeSetCore({1, 2}, 3);
+    Put("gidata:/GI/level/" + GetGIFileName(key, "rpc.neo"),
+        Bytes([&](Geo::IGeoStream& s) { Enlighten::WriteRadProbeSetCore(s, *core); }));
+    Enlighten::FreeRadProbeSetCore(core);
+    const ProbePosition two[2] = {};
+    Put("gidata:/GI/level/" + GetGIFileName(key, "pos"),
+        Bytes([&](Geo::IGeoStream& s) { WriteProbeSetPositions(s, two, 2); }));
+
+    const char* const kinds[] = {"iws", "vis", "rsc", "caw", "rgb", "ecm", "rpc", "pos"};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const char* const& kind : kinds)
+    {
+        const std::string path = "gidata:/GI/level/" + GetGIFileName(key, GetGIFileExtension(kind).c_str());
+        std::vector<uint8_t> original;
+        {
+            FileAccessor file;
+            ASSERT_TRUE(file.Open(path.c_str(), FileOpenMode::Read));
+            original.resize(file.Size());
+            uint64_t got = 0;
+            ASSERT_TRUE(file.Read(original.size(), original.data(), &got));
+        }
+        for (int round = 0; round < 200; ++round)
+        {
+            std::vector<uint8_t> bytes = original;
+            const int changes = 1 + static_cast<int>(next() % 4);
+            for (int c = 0; c < changes; ++c)
+                bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
+            if (next() % 4 == 0)
+                bytes.resize(next() % bytes.size());
+            Put(path, bytes);
+            GIDataStore store;
+            const char* folder = "gidata:/GI/level";
+            switch (&kind - kinds)
+            {
+                case 0: store.LoadInputWorkspace(folder, key); break;
+                case 1: store.LoadVisibilityData(folder, key); break;
+                case 2: store.LoadRadSystemCore(folder, key); break;
+                case 3: store.LoadClusterAlbedo(folder, key); break;
+                case 4: store.LoadRGBTexture(folder, key); break;
+                case 5: store.LoadLabelImage(folder, key); break;
+                case 6: store.LoadRadProbeSetCore(folder, key); break;
+                default: store.LoadProbeSetPositions(folder, key); break;
+            }
+        }
+        Put(path, original);
+    }
 }

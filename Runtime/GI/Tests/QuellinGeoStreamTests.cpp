@@ -47,9 +47,9 @@ TEST_F(GeoStreamTest, SmallReadsInsideOneAlignedWindowFillItLargerOrCrossingRead
         uint64_t windowLength; // 0: read directly, the window stays empty
     };
     const Case cases[] = {
-        {0, 5000, 0, 0},        // larger than the window
-        {4090, 16, 0, 0},       // crosses the 4 KiB boundary
-        {4000, 16, 0, 4096},    // fits the first window
+        {0, 5000, 0, 0},         // larger than the window
+        {4090, 16, 0, 0},        // crosses the 4 KiB boundary
+        {4000, 16, 0, 4096},     // fits the first window
         {8200, 100, 8192, 1808}, // the last window is short: the file ends
     };
     for (const Case& c : cases)
