@@ -149,14 +149,10 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
     if (LightProbes* probes = GetSceneLightProbes())
         if (probes->GetRealtimeCoefficients() == m_ProbeOutput.data())
             probes->SetRealtimeCoefficients(nullptr, 0);
+    // The kit goes first: its systems, destroyed with it, drop their references on the atlas
+    // records that the clear frees.
+    ReleaseUpdateManager();
     Clear();
-    if (m_UpdateManager != nullptr)
-    {
-        m_UpdateManager->FlushCommands();
-        m_UpdateManager->StopWorker();
-        m_UpdateManager->Release();
-        m_UpdateManager = nullptr;
-    }
     if (m_EnvironmentBuffer != nullptr)
         LabeledFree(m_EnvironmentBuffer, kMemGI);
     if (m_FalloffTable != nullptr)
@@ -164,6 +160,16 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         m_FalloffTable->~LightFalloffTable();
         LabeledFree(m_FalloffTable, kMemGI);
     }
+}
+
+void EnlightenRuntimeManager::ReleaseUpdateManager()
+{
+    if (m_UpdateManager == nullptr)
+        return;
+    m_UpdateManager->FlushCommands();
+    m_UpdateManager->StopWorker();
+    m_UpdateManager->Release();
+    m_UpdateManager = nullptr;
 }
 
 void EnlightenRuntimeManager::FlushCommands()
@@ -250,13 +256,7 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
     const std::map<Hash128, int32_t> none;
     SynchronizeSystems(SortedHashSet(), false);
     SynchronizeProbeSets(SortedHashSet(), false, none);
-    if (m_UpdateManager != nullptr)
-    {
-        m_UpdateManager->FlushCommands();
-        m_UpdateManager->StopWorker();
-        m_UpdateManager->Release();
-        m_UpdateManager = nullptr;
-    }
+    ReleaseUpdateManager();
     ClearLights();
     m_EnvironmentHash = Hash128();
 
@@ -339,6 +339,9 @@ void EnlightenRuntimeManager::SyncGIData(const char* folder)
     const int32_t probeCount = probes != nullptr ? probes->GetProbeCount() : 0;
     if (size_t(probeCount) * 27 != m_ProbeOutput.size() || !wantedProbeSets.Equals(m_DataStore.loadedProbeSets))
     {
+        // Live probe sets write into the array: they leave the kit before it moves and are
+        // added again below with the new addresses.
+        SynchronizeProbeSets(SortedHashSet(), false, {});
         FlushCommands();
         m_ProbeOutput.resize_uninitialized(size_t(probeCount) * 27);
         std::fill(m_ProbeOutput.begin(), m_ProbeOutput.end(), 0.0f);

@@ -173,6 +173,7 @@ private:
     void UpdateWorkerProperties(bool force);
     void Clear();
     void FlushCommands();
+    void ReleaseUpdateManager();
 
     dynamic_array<Hash128> m_PendingMaterialSystems;
     dynamic_array<Hash128> m_PendingAlbedoUpdates;

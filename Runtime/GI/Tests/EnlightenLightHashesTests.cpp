@@ -11,18 +11,8 @@
 #include "Runtime/Camera/Lights/Tests/LightTestUtilities.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GI/EnlightenLightHashes.h"
+#include "Runtime/GI/Tests/GITestScene.h"
 #include "Runtime/Shaders/Material.h"
-
-namespace
-{
-Hash128 Key(uint64_t a, uint64_t b)
-{
-    Hash128 h;
-    h.u64[0] = a;
-    h.u64[1] = b;
-    return h;
-}
-} // namespace
 
 TEST(EnlightenLightHashes, DirectionalLightsIgnoreTranslationOthersDoNot)
 {

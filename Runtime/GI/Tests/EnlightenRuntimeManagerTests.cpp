@@ -374,3 +374,27 @@ TEST_F(GIRuntimeTest, WithoutARealDeviceTheAlbedoErrorIsLoggedAndThePreviousAlbe
     EXPECT_TRUE(manager.GetPendingMaterialSystems().empty());
     EXPECT_EQ(0u, manager.GetCommandCounts().albedoUpdates);
 }
+
+TEST_F(GIRuntimeTest, TurningALightChangesTheLightmapsWithinOneSettle)
+{
+    TwoSystemsInOneAtlas();
+    scene.render->SetAmbientMode(3);
+    scene.render->SetAmbientSkyColor(ColorRGBAf(0, 0, 0, 1));
+    LightScope lights;
+    Light* sun = lights.Add(kLightDirectional, Vector3f(0, 10, 0), Vector3f(90, 0, 0)); // straight down
+    sun->SetLightmapping(4);
+    Sync();
+    ASSERT_TRUE(SettleFrames(manager));
+    const AtlasTextureRecord* record = manager.GetAtlasTextures().begin()->second;
+    Texture2D* irradiance = static_cast<Texture2D*>(Object::IDToPointer(record->textures[0]));
+    ASSERT_NE(nullptr, irradiance);
+    const ColorRGBAf overhead = irradiance->GetPixel(0, 5, 1);
+    EXPECT_GT(overhead.r, 0.0f);
+
+    // Lower towards the horizon: the up-facing texels receive less.
+    static_cast<Transform*>(sun->GetGameObject().GetTransformComponent())->SetLocalEulerAngles(Vector3f(20, 0, 0));
+    sun->OnTransformChanged();
+    ASSERT_TRUE(SettleFrames(manager));
+    const ColorRGBAf low = irradiance->GetPixel(0, 5, 1);
+    EXPECT_LT(low.r * low.a, overhead.r * overhead.a);
+}
