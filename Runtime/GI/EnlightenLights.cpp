@@ -244,14 +244,17 @@ bool RenderSkyboxEnvironment(Material& skybox, const RenderSettings& settings, i
     const Vector3f sun = GetGISunDirection(settings);
     SetBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(sun.x, sun.y, sun.z, 0));
     SetBuiltinVector(device, "_LightColor0", Vector4f(0, 0, 0, 0));
-    for (int32_t f = 0; f < 6; ++f)
+    bool complete = true;
+    for (int32_t f = 0; f < 6 && complete; ++f)
     {
         device.SetViewMatrix(CubemapFaceRotation(f));
         const float black[4] = {0, 0, 0, 0};
         device.Clear(kGfxClearAll, black, 1.0f, 0);
         DrawSkyboxForCapture(&skybox, kSixPassFaceOrder[f]);
-        if (!device.ReadbackImage(face, 0, 0, resolution, resolution, 0, 0))
-            continue;
+        // A face that cannot be read back would leave stale values in the buffer: no environment.
+        complete = device.ReadbackImage(face, 0, 0, resolution, resolution, 0, 0);
+        if (!complete)
+            break;
         face.FlipImageY();
         ConvertEnvironmentFace(out, {face.GetFormat(), face.GetRowBytes(), face.GetImageData()}, f, flags);
     }
@@ -260,7 +263,7 @@ bool RenderSkyboxEnvironment(Material& skybox, const RenderSettings& settings, i
     pool.ReleaseTemporary(target);
     if (beganFrame)
         device.EndFrame();
-    return true;
+    return complete;
 }
 
 void FillSolidColour(const ColorRGBAf& colour, int32_t resolution, float* buffer, int32_t face)

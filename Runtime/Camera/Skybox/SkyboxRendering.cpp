@@ -319,7 +319,8 @@ Velmar::SubShader* DrawableSkySubShader(Material* material)
         return nullptr;
     Shader* shader = material->GetShader();
     Velmar::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
-    if (runtime == nullptr || runtime->activeSubShader < 0 || size_t(runtime->activeSubShader) >= runtime->subShaders.size())
+    if (runtime == nullptr || runtime->activeSubShader < 0 ||
+        size_t(runtime->activeSubShader) >= runtime->subShaders.size())
         return nullptr;
     return &runtime->GetActiveSubShader();
 }

@@ -14,6 +14,7 @@
 #include "Runtime/GI/EnlightenLightInputs.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Tests/GITestScene.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Support/LogRecorder.h"
@@ -397,4 +398,34 @@ TEST_F(GIRuntimeTest, TurningALightChangesTheLightmapsWithinOneSettle)
     ASSERT_TRUE(SettleFrames(manager));
     const ColorRGBAf low = irradiance->GetPixel(0, 5, 1);
     EXPECT_LT(low.r * low.a, overhead.r * overhead.a);
+}
+
+TEST_F(GIRuntimeTest, ASkyboxTextureSwapSendsNothingAFloatChangeSendsTheEnvironment)
+{
+    TwoSystemsInOneAtlas();
+    Material* sky = Material::CreateMaterial(nullptr, 0);
+    ASSERT_NE(nullptr, sky);
+    QuellinPropertySheet& saved = sky->GetSavedProperties();
+    saved.GetOrAddTexEnv(FastPropertyName("_Tex")).m_Texture = PPtr<Object>(1234);
+    saved.GetOrAddFloat(FastPropertyName("_Exposure")) = 1.0f;
+    scene.render->SetAmbientMode(0);
+    scene.render->SetSkyboxMaterial(sky);
+    Sync();
+    Frame();
+    auto sent = [&] {
+        const EnlightenRuntimeManager::CommandCounts& c = manager.GetCommandCounts();
+        return c.environmentUpdates + c.environmentRemoves;
+    };
+    const uint32_t first = sent();
+    EXPECT_EQ(1u, first);
+
+    saved.GetOrAddTexEnv(FastPropertyName("_Tex")).m_Texture = PPtr<Object>(5678);
+    Frame();
+    EXPECT_EQ(first, sent());
+
+    saved.GetOrAddFloat(FastPropertyName("_Exposure")) = 1.3f;
+    Frame();
+    EXPECT_EQ(first + 1, sent());
+    scene.render->SetSkyboxMaterial(nullptr);
+    DestroyObjectChecked(sky, true);
 }
