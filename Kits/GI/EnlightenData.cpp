@@ -418,7 +418,9 @@ bool GetTextureSize(const RadSystemCore* core, int32_t type, int32_t& outWidth, 
 
 // ---- Albedo and emission ----------------------------------------------------------------------
 
-struct AlbedoBuffer
+// Albedo and emissive buffers share one layout: a cluster count, then one RGBA float record per
+// cluster.
+struct ClusterColourBuffer
 {
     int32_t m_NumClusters;
     int32_t m_Reserved[3];
@@ -426,12 +428,12 @@ struct AlbedoBuffer
     const float* Colours() const { return reinterpret_cast<const float*>(this + 1); }
 };
 
-struct EmissiveBuffer
+struct AlbedoBuffer : ClusterColourBuffer
 {
-    int32_t m_NumClusters;
-    int32_t m_Reserved[3];
-    float* Colours() { return reinterpret_cast<float*>(this + 1); }
-    const float* Colours() const { return reinterpret_cast<const float*>(this + 1); }
+};
+
+struct EmissiveBuffer : ClusterColourBuffer
+{
 };
 
 // Per cluster: albedo (4 floats), emission (4 floats), dynamic flag and dynamic colour.
@@ -528,18 +530,42 @@ uint32_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialDa
     return static_cast<uint32_t>(sizeof(DynamicMaterialWorkspace) + sizeof(DynamicClusterRecord) * size_t(count));
 }
 
-uint32_t CalcAlbedoBufferSize(const InputWorkspace* workspace)
+namespace
+{
+uint32_t ColourBufferSize(const InputWorkspace* workspace)
 {
     if (workspace == nullptr)
         return 0;
-    return static_cast<uint32_t>(sizeof(AlbedoBuffer) + 16u * uint32_t(GetNumberOfClusters(workspace)));
+    return static_cast<uint32_t>(sizeof(ClusterColourBuffer) + 16u * uint32_t(GetNumberOfClusters(workspace)));
+}
+
+template<class Buffer>
+Buffer* CreateColourBuffer(const InputWorkspace* workspace, void* memory)
+{
+    if (workspace == nullptr || memory == nullptr)
+        return nullptr;
+    std::memset(memory, 0, ColourBufferSize(workspace));
+    Buffer* buffer = static_cast<Buffer*>(memory);
+    buffer->m_NumClusters = GetNumberOfClusters(workspace);
+    return buffer;
+}
+
+const float* ClusterColour(const ClusterColourBuffer* buffer, int32_t cluster)
+{
+    if (buffer == nullptr || cluster < 0 || cluster >= buffer->m_NumClusters)
+        return nullptr;
+    return buffer->Colours() + cluster * 4;
+}
+} // namespace
+
+uint32_t CalcAlbedoBufferSize(const InputWorkspace* workspace)
+{
+    return ColourBufferSize(workspace);
 }
 
 uint32_t CalcEmissiveBufferSize(const InputWorkspace* workspace)
 {
-    if (workspace == nullptr)
-        return 0;
-    return static_cast<uint32_t>(sizeof(EmissiveBuffer) + 16u * uint32_t(GetNumberOfClusters(workspace)));
+    return ColourBufferSize(workspace);
 }
 
 DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWorkspaceMaterialData* materialData,
@@ -555,22 +581,12 @@ DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWork
 
 AlbedoBuffer* CreateAlbedoBuffer(const InputWorkspace* workspace, void* memory)
 {
-    if (workspace == nullptr || memory == nullptr)
-        return nullptr;
-    std::memset(memory, 0, CalcAlbedoBufferSize(workspace));
-    AlbedoBuffer* buffer = static_cast<AlbedoBuffer*>(memory);
-    buffer->m_NumClusters = GetNumberOfClusters(workspace);
-    return buffer;
+    return CreateColourBuffer<AlbedoBuffer>(workspace, memory);
 }
 
 EmissiveBuffer* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memory)
 {
-    if (workspace == nullptr || memory == nullptr)
-        return nullptr;
-    std::memset(memory, 0, CalcEmissiveBufferSize(workspace));
-    EmissiveBuffer* buffer = static_cast<EmissiveBuffer*>(memory);
-    buffer->m_NumClusters = GetNumberOfClusters(workspace);
-    return buffer;
+    return CreateColourBuffer<EmissiveBuffer>(workspace, memory);
 }
 
 int32_t GetNumClusters(const AlbedoBuffer* buffer)
@@ -580,9 +596,7 @@ int32_t GetNumClusters(const AlbedoBuffer* buffer)
 
 const float* GetClusterAlbedo(const AlbedoBuffer* buffer, int32_t cluster)
 {
-    if (buffer == nullptr || cluster < 0 || cluster >= buffer->m_NumClusters)
-        return nullptr;
-    return buffer->Colours() + cluster * 4;
+    return ClusterColour(buffer, cluster);
 }
 
 int32_t GetNumClusters(const EmissiveBuffer* buffer)
@@ -592,9 +606,7 @@ int32_t GetNumClusters(const EmissiveBuffer* buffer)
 
 const float* GetClusterEmission(const EmissiveBuffer* buffer, int32_t cluster)
 {
-    if (buffer == nullptr || cluster < 0 || cluster >= buffer->m_NumClusters)
-        return nullptr;
-    return buffer->Colours() + cluster * 4;
+    return ClusterColour(buffer, cluster);
 }
 
 namespace

@@ -406,6 +406,15 @@ struct MultithreadCpuWorker::State
             if (system != nullptr)
                 system->MarkInputChanged();
     }
+    void MarkEnvironmentUsersChanged(const Geo::GeoGuid& id)
+    {
+        for (BaseSystem* system : systems)
+            if (system != nullptr && system->GetEnvironment() == id)
+                system->MarkInputChanged();
+        for (BaseProbeSet* probeSet : probeSets)
+            if (probeSet != nullptr && probeSet->GetEnvironment() == id)
+                probeSet->MarkInputChanged();
+    }
     void MarkProbeSetsChanged()
     {
         for (BaseProbeSet* probeSet : probeSets)
@@ -1054,12 +1063,7 @@ void MultithreadCpuUpdateManager::EnqueueUpdateEnvironment(const Geo::GeoGuid& i
         StoredEnvironment environment;
         ProjectEnvironment(faceSize, data, environment.sh);
         state->environments[id] = environment;
-        for (BaseSystem* system : state->systems)
-            if (system != nullptr && system->GetEnvironment() == id)
-                system->MarkInputChanged();
-        for (BaseProbeSet* probeSet : state->probeSets)
-            if (probeSet != nullptr && probeSet->GetEnvironment() == id)
-                probeSet->MarkInputChanged();
+        state->MarkEnvironmentUsersChanged(id);
     });
 }
 
@@ -1067,14 +1071,8 @@ void MultithreadCpuUpdateManager::EnqueueRemoveEnvironment(const Geo::GeoGuid& i
 {
     MultithreadCpuWorker::State* state = m_Worker->m_State;
     Dispatch(m_Worker, [state, id](MultithreadCpuWorker*) {
-        if (state->environments.erase(id) == 0)
-            return;
-        for (BaseSystem* system : state->systems)
-            if (system != nullptr && system->GetEnvironment() == id)
-                system->MarkInputChanged();
-        for (BaseProbeSet* probeSet : state->probeSets)
-            if (probeSet != nullptr && probeSet->GetEnvironment() == id)
-                probeSet->MarkInputChanged();
+        if (state->environments.erase(id) > 0)
+            state->MarkEnvironmentUsersChanged(id);
     });
 }
 

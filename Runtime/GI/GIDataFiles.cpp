@@ -10,6 +10,16 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
+void LogGIKitMessage(Geo::MessageType type, const char* text)
+{
+    switch (type)
+    {
+        case Geo::kMessageError: LogErrorMessage(text); break;
+        case Geo::kMessageWarning: LogWarningMessage(text); break;
+        default: PrintConsole("%s\n", text); break;
+    }
+}
+
 std::string GIHashToString(const Hash128& hash)
 {
     static const char kDigits[] = "0123456789abcdef";

@@ -16,11 +16,13 @@
 
 #include "Runtime/Core/Utilities/Hash128.h"
 
+#include "Kits/GI/Geo.h"
+
 class FileAccessor;
-namespace Geo
-{
-class IGeoStream;
-}
+
+// The GI kit's message handler for the engine (Geo::SetMessageHandler at module start-up): kit
+// errors and warnings become engine log errors and warnings, other kit text a console line.
+void LogGIKitMessage(Geo::MessageType type, const char* text);
 
 // The hash as 32 lower-case hex digits, bytes in stored order.
 std::string GIHashToString(const Hash128& hash);

@@ -24,7 +24,9 @@ bool Silent(LogType, const char*, va_list)
 {
     return false;
 }
-void Quiet(Geo::MessageType, const char*) {}
+void Quiet(Geo::MessageType, const char*)
+{
+}
 
 struct Setup
 {
@@ -39,14 +41,11 @@ struct Setup
 };
 
 const char* const kKinds[8] = {"iws", "vis", "rsc", "caw", "rgb", "ecm", "rpc", "pos"};
-const uint32_t kVersions[8] = {Enlighten::kInputWorkspaceVersion,
-                               0,
-                               Enlighten::kRadSystemCoreVersion,
-                               Enlighten::kClusterAlbedoWorkspaceMaterialDataVersion,
-                               Geo::GeoRGBXTexture::kVersion,
-                               0,
-                               Enlighten::kRadProbeSetCoreVersion,
-                               0};
+const uint32_t kVersions[8] = {
+    Enlighten::kInputWorkspaceVersion,  0,
+    Enlighten::kRadSystemCoreVersion,   Enlighten::kClusterAlbedoWorkspaceMaterialDataVersion,
+    Geo::GeoRGBXTexture::kVersion,      0,
+    Enlighten::kRadProbeSetCoreVersion, 0};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

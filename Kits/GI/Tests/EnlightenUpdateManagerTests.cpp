@@ -95,7 +95,8 @@ struct ManagerFixture
     {
         UpdateManagerProperties properties;
         properties.m_ThreadGroup = group;
-        manager = new (Geo::AlignedMalloc(sizeof(MultithreadCpuUpdateManager), 16)) MultithreadCpuUpdateManager(properties);
+        manager =
+            new (Geo::AlignedMalloc(sizeof(MultithreadCpuUpdateManager), 16)) MultithreadCpuUpdateManager(properties);
         UpdateManagerWorkerProperties worker;
         worker.m_MaxUpdatesOutstanding = 2;
         manager->EnqueueSetWorkerProperties(worker);
@@ -133,31 +134,46 @@ float DecodeRGBM(const uint8_t* texel, int channel)
     return texel[channel] / 255.0f * (texel[3] / 255.0f) * kRgbmRange;
 }
 
-// A live system of w x h texels facing +Y at the origin (or unoriented), writing into `image`.
-BaseSystem* AddSystem(MultithreadCpuUpdateManager* manager, InputWorkspace*& workspace, RadSystemCore*& core,
-                      std::vector<uint8_t>& image, int w, int h, bool oriented)
+// A live system of w x h texels facing +Y at the origin (or unoriented), writing into `image`;
+// Remove takes it out of the kit and frees its data.
+struct LiveSystem
 {
-    std::vector<OutputTexel> texels(size_t(w) * h, OutputTexel{{0, 0, 0}, {0, 1, 0}});
-    workspace = BuildInputWorkspace(kSystem, nullptr, 0);
-    core = BuildRadSystemCore(kSystem, w, h, 0, oriented ? texels.data() : nullptr);
-    image.assign(size_t(w) * h * 4, 0);
-    BaseSystem* system = manager->AllocateSystem(workspace, nullptr);
-    EXPECT_TRUE(manager->EnqueueAddSystem(system));
-    system->SetSolutionSpace(manager->AllocateSystemSolutionSpace(core, new TestTexture(image.data(), w * 4), nullptr,
-                                                                  kIrradianceOutputFormatRGBM));
-    SetParameterCommand<BaseSystem, Geo::GeoGuid> setEnvironment(kSystem, kEnvironment, &BaseSystem::SetEnvironment);
-    manager->GetWorker()->EnqueueCommand(setEnvironment);
-    return system;
-}
+    MultithreadCpuUpdateManager* manager;
+    InputWorkspace* workspace;
+    RadSystemCore* core;
+    std::vector<uint8_t> image;
+    BaseSystem* system;
+
+    LiveSystem(MultithreadCpuUpdateManager* owner, int w, int h, bool oriented) : manager(owner)
+    {
+        std::vector<OutputTexel> texels(size_t(w) * h, OutputTexel{{0, 0, 0}, {0, 1, 0}});
+        workspace = BuildInputWorkspace(kSystem, nullptr, 0);
+        core = BuildRadSystemCore(kSystem, w, h, 0, oriented ? texels.data() : nullptr);
+        image.assign(size_t(w) * h * 4, 0);
+        system = manager->AllocateSystem(workspace, nullptr);
+        EXPECT_TRUE(manager->EnqueueAddSystem(system));
+        system->SetSolutionSpace(manager->AllocateSystemSolutionSpace(core, new TestTexture(image.data(), w * 4),
+                                                                      nullptr, kIrradianceOutputFormatRGBM));
+        SetParameterCommand<BaseSystem, Geo::GeoGuid> setEnvironment(kSystem, kEnvironment,
+                                                                     &BaseSystem::SetEnvironment);
+        manager->GetWorker()->EnqueueCommand(setEnvironment);
+    }
+    void Remove()
+    {
+        manager->EnqueueRemoveSystem(kSystem);
+        manager->FlushCommands();
+        FreeRadSystemCore(core);
+        FreeInputWorkspace(workspace);
+    }
+};
 } // namespace
 
 TEST(EnlightenUpdateManager, UniformEnvironmentLightsEveryTexelAndEveryProbeWithItsRadiance)
 {
     ManagerFixture fixture;
-    InputWorkspace* workspace;
-    RadSystemCore* core;
-    std::vector<uint8_t> image;
-    BaseSystem* system = AddSystem(fixture.manager, workspace, core, image, 2, 2, true);
+    LiveSystem live(fixture.manager, 2, 2, true);
+    BaseSystem* system = live.system;
+    std::vector<uint8_t>& image = live.image;
 
     RadProbeSetCore* probeCore = BuildRadProbeSetCore({7, 7}, 2);
     std::vector<float> probes(27 * 3, -1.0f);
@@ -167,7 +183,8 @@ TEST(EnlightenUpdateManager, UniformEnvironmentLightsEveryTexelAndEveryProbeWith
     BaseProbeSet* probeSet = fixture.manager->AllocateProbeSet(probeCore, output);
     ASSERT_NE(probeSet, nullptr);
     ASSERT_TRUE(fixture.manager->EnqueueAddProbeSet(probeSet));
-    SetParameterCommand<BaseProbeSet, Geo::GeoGuid> probeEnvironment({7, 7}, kEnvironment, &BaseProbeSet::SetEnvironment);
+    SetParameterCommand<BaseProbeSet, Geo::GeoGuid> probeEnvironment({7, 7}, kEnvironment,
+                                                                     &BaseProbeSet::SetEnvironment);
     fixture.manager->GetWorker()->EnqueueCommand(probeEnvironment);
 
     const std::vector<float> environment = UniformEnvironment(0.5f, 1.0f, 2.0f);
@@ -198,10 +215,7 @@ TEST(EnlightenUpdateManager, UniformEnvironmentLightsEveryTexelAndEveryProbeWith
     EXPECT_EQ(system->GetCommittedOutputCount(), 1u);
 
     FreeRadProbeSetCore(probeCore);
-    fixture.manager->EnqueueRemoveSystem(kSystem);
-    fixture.manager->FlushCommands();
-    FreeRadSystemCore(core);
-    FreeInputWorkspace(workspace);
+    live.Remove();
 }
 
 TEST(EnlightenUpdateManager, DirectionalLightAddsItsCosineAndUnorientedTexelsAQuarter)
@@ -213,10 +227,9 @@ TEST(EnlightenUpdateManager, DirectionalLightAddsItsCosineAndUnorientedTexelsAQu
         auto* group = new TestThreadGroup(&released);
         {
             ManagerFixture fixture(group);
-            InputWorkspace* workspace;
-            RadSystemCore* core;
-            std::vector<uint8_t> image;
-            BaseSystem* system = AddSystem(fixture.manager, workspace, core, image, 3, 1, oriented);
+            LiveSystem live(fixture.manager, 3, 1, oriented);
+            BaseSystem* system = live.system;
+            std::vector<uint8_t>& image = live.image;
             DirectionalLight light = {{1.6f, 0.8f, 0.0f, 1.0f}, {0.0f, -0.5f, -0.8660254f, 0.0f}}; // 60 degrees
             UpdateLightCommandGeneric<DirectionalLight> update(light, {5, 5}, kLightDirectional, kLightFlagsAll);
             fixture.manager->GetWorker()->EnqueueCommand(update);
@@ -236,10 +249,7 @@ TEST(EnlightenUpdateManager, DirectionalLightAddsItsCosineAndUnorientedTexelsAQu
             fixture.Solve();
             EXPECT_TRUE(IsSolutionSpaceSettled(system->GetCurrentSolutionSpace()));
             EXPECT_EQ(image[3], 0);
-            fixture.manager->EnqueueRemoveSystem(kSystem);
-            fixture.manager->FlushCommands();
-            FreeRadSystemCore(core);
-            FreeInputWorkspace(workspace);
+            live.Remove();
             EXPECT_FALSE(released);
         }
         EXPECT_TRUE(released);
@@ -249,10 +259,8 @@ TEST(EnlightenUpdateManager, DirectionalLightAddsItsCosineAndUnorientedTexelsAQu
 TEST(EnlightenUpdateManager, CommandsRunInOrderOnTheSolveThreadOrAtOnceWhenTheWorkerIsStopped)
 {
     ManagerFixture fixture;
-    InputWorkspace* workspace;
-    RadSystemCore* core;
-    std::vector<uint8_t> image;
-    BaseSystem* system = AddSystem(fixture.manager, workspace, core, image, 1, 1, true);
+    LiveSystem live(fixture.manager, 1, 1, true);
+    BaseSystem* system = live.system;
     EXPECT_TRUE(fixture.manager->GetWorker()->IsQueuingCommands());
     fixture.manager->FlushCommands();
     EXPECT_TRUE(fixture.manager->FindSystemById(kSystem));
@@ -269,10 +277,8 @@ TEST(EnlightenUpdateManager, CommandsRunInOrderOnTheSolveThreadOrAtOnceWhenTheWo
     SetParameterCommand<BaseSystem, Geo::GeoGuid> now(kSystem, {3, 3}, &BaseSystem::SetEnvironment);
     now.Execute(fixture.manager->GetWorker());
     EXPECT_EQ(system->GetEnvironment(), (Geo::GeoGuid{3, 3}));
-    fixture.manager->EnqueueRemoveSystem(kSystem); // runs at once
+    live.Remove(); // runs at once
     EXPECT_FALSE(fixture.manager->FindSystemById(kSystem));
-    FreeRadSystemCore(core);
-    FreeInputWorkspace(workspace);
 }
 
 TEST(EnlightenUpdateManager, SolutionSpacesRefuseIncompatibleTexturesAndOwnWhatTheyAreGiven)

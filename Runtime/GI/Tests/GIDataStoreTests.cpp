@@ -122,6 +122,21 @@ TEST_F(GIDataTest, OpeningFallsBackFromAnArchivedSceneFolderToItsLightmapsFolder
     EXPECT_EQ(log.Count(kLogTypeError, "Failed opening GI file: 'ab/file.vis'."), 1u);
 }
 
+TEST_F(GIDataTest, KitMessagesOfAFileThatDoesNotReadReachTheLogBeforeTheReadersOwn)
+{
+    const Hash128 key = Key(0x60);
+    Put("gidata:/GI/level/" + GetGIFileName(key, "rsc.neo"), {1, 2, 3, 4, 37, 0, 0, 0});
+    Geo::SetMessageHandler(&LogGIKitMessage);
+    LogRecorder log;
+    Enlighten::RadSystemCore* core = nullptr;
+    EXPECT_FALSE(ReadGIRadSystemCore("gidata:/GI/level", key, 0, core));
+    Geo::SetMessageHandler(nullptr);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0].message, "ReadRadSystemCore failed : invalid data format");
+    EXPECT_EQ(log.lines[0].type, kLogTypeError);
+    EXPECT_NE(log.lines[1].message.find("Failed reading from: 'gidata:/GI/level/"), std::string::npos);
+}
+
 TEST_F(GIDataTest, PositionsFilesOfCountZeroReadAndShortOnesFailQuietlyOnlyWithTheQuietFlag)
 {
     const Hash128 key = Key(0x40);
