@@ -111,6 +111,7 @@ void InitializeEnlightenModule()
     void* allocatorMemory = LabeledMalloc(sizeof(GIKitAllocator), 16, kMemGI, 0, __FILE__, __LINE__);
     s_Allocator = new (allocatorMemory) GIKitAllocator();
     Geo::SetMemoryAllocator(s_Allocator);
+    Geo::SetMessageHandler(&LogGIKitMessage);
     void* memory = LabeledMalloc(sizeof(EnlightenRuntimeManager), 16, kMemGI, 0, __FILE__, __LINE__);
     s_Manager = new (memory) EnlightenRuntimeManager();
     SetGIManagerInterface(s_Manager);
@@ -130,6 +131,7 @@ void CleanupEnlightenModule()
     LabeledFree(s_Manager, kMemGI);
     s_Manager = nullptr;
     Geo::SetMemoryAllocator(nullptr);
+    Geo::SetMessageHandler(nullptr);
     s_Allocator->~GIKitAllocator();
     LabeledFree(s_Allocator, kMemGI);
     s_Allocator = nullptr;

@@ -203,8 +203,8 @@ private:
 
 // The installed manager, or null.
 EnlightenRuntimeManager* GetEnlightenRuntimeManager();
-// Module start-up and shut-down: kit allocator, manager, interface slot, shut-down callback and
-// the player loop's GI slot (position 73).
+// Module start-up and shut-down: kit allocator and message handler, manager, interface slot,
+// shut-down callback and the player loop's GI slot (position 73).
 void InitializeEnlightenModule();
 void CleanupEnlightenModule();
 constexpr int kPlayerLoopGISlot = 73;
