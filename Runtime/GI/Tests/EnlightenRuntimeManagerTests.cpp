@@ -429,3 +429,37 @@ TEST_F(GIRuntimeTest, ASkyboxTextureSwapSendsNothingAFloatChangeSendsTheEnvironm
     scene.render->SetSkyboxMaterial(nullptr);
     DestroyObjectChecked(sky, true);
 }
+
+TEST_F(GIRuntimeTest, AnEmissiveColourChangeReachesTheKitWithoutRendering)
+{
+    TwoSystemsInOneAtlas();
+    // A renderer of system 1 whose material is the fixture's one material.
+    EnlightenSceneMapping& mapping = scene.lightmaps->GetEnlightenSceneMapping();
+    EnlightenRendererInformation renderer = {};
+    renderer.renderer = PPtr<Object>(4242);
+    renderer.systemId = 0;
+    renderer.instanceHash = Key(0xA1BED0);
+    mapping.m_Renderers.push_back(renderer);
+    mapping.m_Systems[0].rendererIndex = 0;
+    mapping.m_Systems[0].rendererSize = 1;
+    mapping.BuildRendererIndex();
+    Sync();
+    Frame(); // the first frame's material rendering fails on the device-less client
+
+    EXPECT_FALSE(manager.UpdateRendererEmissiveColor(777, ColorRGBAf(1, 0, 0, 1)));
+    ASSERT_TRUE(manager.UpdateRendererEmissiveColor(4242, ColorRGBAf(0.5f, 0, 0, 1)));
+    ASSERT_EQ(1u, manager.GetPendingAlbedoUpdates().size());
+    EXPECT_EQ(Key(101), manager.GetPendingAlbedoUpdates()[0]);
+    const RadiosityData* data = manager.GetDataStore().FindSystem(Key(1));
+    ASSERT_NE(nullptr, data);
+    float colour[4];
+    ASSERT_TRUE(Enlighten::GetMaterialEmissiveColour(data->clusterAlbedo, data->materialWorkspace,
+                                                     ToGeoGuid(Key(0xA1BED0)), colour));
+    EXPECT_FLOAT_EQ(LineariseColourChannel(0.5f), colour[0]);
+    EXPECT_EQ(0.0f, colour[1]);
+
+    const uint32_t before = manager.GetCommandCounts().albedoUpdates;
+    Frame();
+    EXPECT_EQ(before + 1, manager.GetCommandCounts().albedoUpdates);
+    EXPECT_TRUE(manager.GetPendingAlbedoUpdates().empty());
+}
