@@ -39,6 +39,7 @@
 #include "Runtime/Textures/Splash/SplashScreenSequence.h"
 #include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
+#include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Bindings/CameraBindings.h"
 #include "Runtime/Bindings/CullingGroupBindings.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
@@ -426,6 +427,8 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
         SetRegisterModulesFunction(&RegisterEngineModules);
         RegisterModulesAndStaticInit(modules);
         modules.m_InitializeHooks.Invoke();
+        // Real-time GI: its manager behind the GI interface slot and the player loop's GI slot.
+        InitializeEnlightenModule();
     }
     types.CallStartupCallbacks();
     if (options.scriptRuntime)
@@ -588,6 +591,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
         ModuleRegistry& modules = ModuleRegistry::Get();
         // Does nothing by now; kept so that a clean-up without a start-up still sees the modules.
         RegisterModulesAndStaticInit(modules);
+        CleanupEnlightenModule();
         modules.m_CleanupHooks.Invoke();
         // A later start-up in the same process registers the modules again.
         ResetModuleRegistry(modules);

@@ -1146,15 +1146,34 @@ void Texture2D::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_SERIALIZE(Texture2D)
 
+namespace
+{
+Texture2D* NewTexture2DWithDefaults(MemLabelIdentifier label)
+{
+    void* memory = LabeledNew(sizeof(Texture2D), label, 16, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    Texture2D* texture = new (memory) Texture2D(label, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(texture);
+    texture->ResetToDefaults();
+    return texture;
+}
+} // namespace
+
+Texture2D* CreateTexture2DObject(int32_t awakeMode, MemLabelIdentifier label)
+{
+    Texture2D* texture = NewTexture2DWithDefaults(label);
+    if (texture != nullptr)
+        texture->AwakeAfterLoad(awakeMode);
+    return texture;
+}
+
 Texture2D* CreateTexture2D(int32_t width, int32_t height, int32_t format, bool mipMaps, bool linear,
                            intptr_t nativeTexture)
 {
-    void* memory = LabeledNew(sizeof(Texture2D), kMemBaseObject, 16, __FILE__, __LINE__);
-    if (memory == nullptr)
+    Texture2D* texture = NewTexture2DWithDefaults(kMemBaseObject);
+    if (texture == nullptr)
         return nullptr;
-    Texture2D* texture = new (memory) Texture2D(kMemBaseObject, kCreateObjectDefault);
-    Object::AllocateAndAssignInstanceID(texture);
-    texture->ResetToDefaults();
     if (!texture->InitTexture(width, height, format, mipMaps ? uint32_t(kTextureCreateMipMaps) : 0u, 1, -1,
                               nativeTexture))
     {

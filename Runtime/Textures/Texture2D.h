@@ -181,4 +181,9 @@ bool IsReadPixelsFormatSupported(int32_t format);
 Texture2D* CreateTexture2D(int32_t width, int32_t height, int32_t format, bool mipMaps, bool linear = false,
                            intptr_t nativeTexture = 0);
 
+// A new, empty texture made from code: allocated with `label` (16-byte aligned), given an instance
+// identifier, reset to its defaults and woken with `awakeMode`. The caller initialises its size.
+// Null when the memory cannot be had.
+Texture2D* CreateTexture2DObject(int32_t awakeMode, MemLabelIdentifier label);
+
 void RegisterClass_Texture2D();

@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/Lightmaps/EnlightenSceneMapping.h"
 #include "Runtime/Camera/Lightmaps/LightmapSettings.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 
@@ -165,6 +166,15 @@ void LightProbes::RebuildProbeSetIndex()
         m_ProbeSetIndex.push_back(ProbeSetIndexRecord{m_ProbeSets[i].id, int64_t(i)});
     std::sort(m_ProbeSetIndex.begin(), m_ProbeSetIndex.end(),
               [](const ProbeSetIndexRecord& a, const ProbeSetIndexRecord& b) { return a.id < b.id; });
+}
+
+bool LightProbes::SetRealtimeCoefficients(const float* coefficients, int32_t probeCount)
+{
+    if (coefficients != nullptr && probeCount != GetProbeCount())
+        return false;
+    m_RealtimeCoefficients = coefficients;
+    GetGlobalCallbacks().lightProbesChanged.Invoke();
+    return true;
 }
 
 void LightProbes::RebuildSortedProbeSets()

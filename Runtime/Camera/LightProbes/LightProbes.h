@@ -131,6 +131,12 @@ public:
     void RebuildSortedProbeSets();
     const dynamic_array<ProbeSetCopyRecord>& GetSortedProbeSets() const { return m_SortedCopy; }
 
+    // The real-time GI's probe output, 27 floats per probe, owned by the GI module. Taken only when
+    // `probeCount` equals the probe count; then the light-probes-changed callbacks run. Null
+    // detaches it (always taken). False when refused.
+    bool SetRealtimeCoefficients(const float* coefficients, int32_t probeCount);
+    const float* GetRealtimeCoefficients() const { return m_RealtimeCoefficients; }
+
 private:
     void RebuildProbeSetIndex();
 
@@ -141,6 +147,7 @@ private:
     dynamic_array<ProbeSetEntry> m_ProbeSets;
     dynamic_array<ProbeSetIndexRecord> m_ProbeSetIndex;
     dynamic_array<ProbeSetCopyRecord> m_SortedCopy;
+    const float* m_RealtimeCoefficients = nullptr;
 };
 
 // The low 32 bits of the value of the record with `id` in a sorted copy, -1 when absent.

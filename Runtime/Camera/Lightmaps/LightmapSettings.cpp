@@ -11,6 +11,7 @@
 #include "Runtime/Camera/LightProbes/LightProbes.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -272,12 +273,12 @@ bool LightmapSettings::HasLightProbes() const
 void LightmapSettings::OnSceneLoaded(int32_t sceneHandle, LoadedObjectLists& objects, int32_t loadMode)
 {
     if (loadMode == 1 || loadMode == 5)
-    {
         MergeLoadedScene(sceneHandle, objects);
-        return;
-    }
-    if (LightmapSettings* active = GetLightmapSettings())
+    else if (LightmapSettings* active = GetLightmapSettings())
         active->ResetSceneSegments(sceneHandle);
+    // The scene's real-time lighting data is loaded once its mapping is in place.
+    if (IEnlighten* gi = GetGIManagerInterface())
+        gi->LoadSceneGIData(sceneHandle);
 }
 
 void LightmapSettings::MergeLoadedScene(int32_t sceneHandle, LoadedObjectLists& objects)
@@ -330,6 +331,15 @@ void LightmapSettings::MergeLoadedScene(int32_t sceneHandle, LoadedObjectLists& 
 
 void LightmapSettings::OnSceneUnloaded(int32_t sceneHandle)
 {
+    // Whatever happens below, real-time GI then drops what no loaded scene lists any more.
+    struct SyncGIAfterwards
+    {
+        ~SyncGIAfterwards()
+        {
+            if (IEnlighten* gi = GetGIManagerInterface())
+                gi->SyncGIData("");
+        }
+    } syncGIAfterwards;
     LightmapSettings* active = GetLightmapSettings();
     if (active == nullptr)
         return;

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Probes/CubemapFilters.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Quaternion.h"
@@ -385,12 +386,14 @@ bool ReflectionProbeManager::ProcessRequests()
     if (m_RealtimeProbesSetting == 0)
         return false;
     bool finished = false;
-    // Requests of probes refreshed by global illumination wait for it; this engine runs no
-    // real-time global illumination, so such an update never reports done and they keep waiting.
+    // Requests of probes refreshed by global illumination wait until its output has settled;
+    // without the GI module nothing ever reports done and they keep waiting.
+    IEnlighten* gi = GetGIManagerInterface();
+    const bool giSettled = gi != nullptr && gi->IsGIOutputComplete();
     for (size_t i = 0; i < m_DirectRequests.size();)
     {
         const ReflectionProbeUpdateRequest request = m_DirectRequests[i];
-        if (request.probe->refreshMode == 0)
+        if (request.probe->refreshMode == 0 && !giSettled)
         {
             ++i;
             continue;

@@ -111,3 +111,7 @@ std::vector<SkyboxDraw> ChooseSkyboxDraws(const Velmar::SubShader& subShader);
 // Draws `material` around `camera`; nothing without a material. The device's world, view and
 // projection matrices are restored on return.
 void RenderSkybox(Material* material, Camera& camera);
+// Draws `material` as the sky with the device's current matrices and lighting values, for
+// captures that set up their own view: a six-pass skybox draws only its pass `facePass` (every
+// face for -1), any other skybox its single form.
+void DrawSkyboxForCapture(Material* material, int32_t facePass);

@@ -310,15 +310,25 @@ std::vector<SkyboxDraw> ChooseSkyboxDraws(const Velmar::SubShader& subShader)
     return draws;
 }
 
-void RenderSkybox(Material* material, Camera& camera)
+namespace
 {
-    if (material == nullptr || !IsGfxDevice())
-        return;
+// The sky material's active sub-shader when it can be drawn now, else null.
+Velmar::SubShader* DrawableSkySubShader(Material* material)
+{
+    if (material == nullptr || !IsGfxDevice() || GetGlobalShaderState() == nullptr)
+        return nullptr;
     Shader* shader = material->GetShader();
     Velmar::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
-    GlobalShaderState* state = GetGlobalShaderState();
-    if (runtime == nullptr || state == nullptr || runtime->activeSubShader < 0 ||
+    if (runtime == nullptr || runtime->activeSubShader < 0 ||
         size_t(runtime->activeSubShader) >= runtime->subShaders.size())
+        return nullptr;
+    return &runtime->GetActiveSubShader();
+}
+} // namespace
+
+void RenderSkybox(Material* material, Camera& camera)
+{
+    if (DrawableSkySubShader(material) == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
     SavedDeviceMatrices saved(device);
@@ -331,10 +341,22 @@ void RenderSkybox(Material* material, Camera& camera)
     }
     device.SetWorldMatrix(matrices.world);
     SetSkyLighting(device);
+    DrawSkyboxForCapture(material, -1);
+}
 
-    Velmar::SubShader& subShader = runtime->GetActiveSubShader();
+void DrawSkyboxForCapture(Material* material, int32_t facePass)
+{
+    Velmar::SubShader* drawable = DrawableSkySubShader(material);
+    if (drawable == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    GlobalShaderState* state = GetGlobalShaderState();
+    Shader* shader = material->GetShader();
+    Velmar::SubShader& subShader = *drawable;
     for (const SkyboxDraw& draw : ChooseSkyboxDraws(subShader))
     {
+        if (draw.cubeFace && facePass >= 0 && draw.pass != facePass)
+            continue;
         if (material->ApplyPass(*subShader.passes[size_t(draw.pass)], *state, shader) == nullptr)
             continue;
         if (draw.cubeFace)

@@ -36,10 +36,24 @@ class IAudio
 public:
     virtual ~IAudio() {}
 };
+struct ColorRGBAf;
+// Real-time global illumination. The bodies here are what the engine sees without the module.
 class IEnlighten
 {
 public:
     virtual ~IEnlighten() {}
+    // A renderer's emission colour changed (material animation); true when the change was queued.
+    virtual bool UpdateRendererEmissiveColor(int32_t rendererInstanceID, const ColorRGBAf& colour) { return false; }
+    // The renderer's materials changed: its system's albedo and emission are rendered again.
+    virtual bool UpdateRendererMaterials(int32_t rendererInstanceID) { return false; }
+    // After a scene's lighting data was merged: loads what the scene's GI data folder holds.
+    virtual void LoadSceneGIData(int32_t sceneHandle) {}
+    // Brings the solver in line with the current scene mapping, loading from `folder` ("" after
+    // a scene unload: only removes what no scene needs any more).
+    virtual void SyncGIData(const char* folder) {}
+    virtual void UpdateAllMaterials() {}
+    // True when every live system's output has settled and been uploaded.
+    virtual bool IsGIOutputComplete() { return true; }
 };
 class IIMGUI
 {

@@ -1,0 +1,174 @@
+// The meta pass's constants and material filter, and the albedo image post-processing.
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/GI/EnlightenAlbedoRendering.h"
+#include "Runtime/GI/EnlightenMetaPass.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+
+TEST(EnlightenMetaPass, ControlVectorsFollowFlagsAndMode)
+{
+    struct Case
+    {
+        uint32_t flags;
+        int32_t mode;
+        Vector4f vertex, fragment;
+    };
+    const Case cases[] = {
+        {0, kMetaModeAll, Vector4f(0, 1, 0, 0), Vector4f(1, 0, 0, 0)},
+        {kMetaOutputAlbedo, kMetaModeEmissionOnly, Vector4f(0, 1, 0, 0), Vector4f(1, 0, 0, 0)},
+        {kMetaOutputRealtimeEmission, kMetaModeEmissionOnly, Vector4f(0, 1, 0, 0), Vector4f(0, 1, 0, 0)},
+        {kMetaOutputBakedEmission | kMetaUseFirstLightmapUVs, kMetaModeAll, Vector4f(1, 0, 0, 0), Vector4f(1, 1, 0, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.vertex, ComputeMetaVertexControl(c.flags)) << c.flags;
+        EXPECT_EQ(c.fragment, ComputeMetaFragmentControl(c.flags, c.mode)) << c.flags << " " << c.mode;
+    }
+}
+
+TEST(EnlightenMetaPass, EmissionOnlyModeAdmitsMaterialsByTheirGIFlags)
+{
+    struct Case
+    {
+        uint32_t flags;
+        int32_t mode;
+        uint32_t lightmapFlags;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {kMetaOutputRealtimeEmission, kMetaModeEmissionOnly, 1, true},
+        {kMetaOutputRealtimeEmission, kMetaModeEmissionOnly, 5, false}, // bit 2 cancels
+        {kMetaOutputRealtimeEmission, kMetaModeEmissionOnly, 2, false},
+        {kMetaOutputBakedEmission, kMetaModeEmissionOnly, 2, true},
+        {kMetaOutputBakedEmission, kMetaModeEmissionOnly, 6, false},
+        {kMetaOutputRealtimeEmission, kMetaModeAll, 5, true}, // mode 0 draws everything
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.drawn, MetaPassAdmitsMaterial(c.flags, c.mode, c.lightmapFlags))
+            << c.flags << " " << c.mode << " " << c.lightmapFlags;
+}
+
+TEST(EnlightenMetaPass, GlobalConstantsGoToTheGlobalSheet)
+{
+    // The device-less client starts no shader state of its own.
+    const bool created = GetGlobalShaderState() == nullptr;
+    if (created)
+        GlobalShaderState::Create();
+    GlobalShaderState* state = GetGlobalShaderState();
+    ASSERT_NE(nullptr, state);
+    SetMetaPassConstants(0, kMetaModeAll, 2.0f);
+    const ShaderPropertySheet& sheet = state->properties;
+    const int32_t boost =
+        sheet.FindProperty(FastPropertyName("quellin_OneOverOutputBoost"), ShaderPropertySheet::kFloatType);
+    const int32_t maximum =
+        sheet.FindProperty(FastPropertyName("quellin_MaxOutputValue"), ShaderPropertySheet::kFloatType);
+    const int32_t fragment =
+        sheet.FindProperty(FastPropertyName("quellin_MetaFragmentControl"), ShaderPropertySheet::kVectorType);
+    ASSERT_GE(boost, 0);
+    ASSERT_GE(maximum, 0);
+    ASSERT_GE(fragment, 0);
+    EXPECT_FLOAT_EQ(0.5f, sheet.GetFloat(boost));
+    EXPECT_FLOAT_EQ(0.97f, sheet.GetFloat(maximum));
+    EXPECT_EQ(Vector4f(1, 0, 0, 0), sheet.GetVector(fragment));
+    EXPECT_GE(sheet.FindProperty(FastPropertyName("quellin_UseLinearSpace"), ShaderPropertySheet::kFloatType), 0);
+    if (created)
+        GlobalShaderState::Destroy();
+}
+
+TEST(EnlightenMetaPass, FindMetaPassWithoutMaterialIsNone)
+{
+    EXPECT_EQ(-1, FindMetaPass(nullptr));
+}
+
+namespace
+{
+struct Pixels
+{
+    int32_t w, h;
+    std::vector<uint8_t> data;
+    Pixels(int32_t width, int32_t height, uint8_t fill = 0)
+        : w(width), h(height), data(size_t(width * height * 4), fill)
+    {
+    }
+    uint8_t* At(int32_t x, int32_t y) { return &data[size_t((y * w + x) * 4)]; }
+    void Set(int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+    {
+        uint8_t* p = At(x, y);
+        p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+    }
+};
+} // namespace
+
+TEST(EnlightenAlbedoRendering, DilationSpreadsACoveredTexelWithinItsLabelOnly)
+{
+    // A 4 x 4 render (2 x 2 albedo) with one covered texel; the left half is chart 1, the right chart 2.
+    Pixels image(4, 4);
+    image.Set(1, 1, 200, 100, 50, 255);
+    std::vector<uint32_t> labels(16);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            labels[size_t(y * 4 + x)] = x < 2 ? 1 : 2;
+    Pixels dilated(4, 4, 0xEE);
+    DilateGIImage(image.data.data(), dilated.data.data(), 4, 4, {labels.data(), 4, 4});
+    // Same chart, in the window: the covered colour.
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 2}, std::pair{1, 2}})
+    {
+        EXPECT_EQ(200, dilated.At(x, y)[0]) << x << "," << y;
+        EXPECT_EQ(255, dilated.At(x, y)[3]) << x << "," << y;
+    }
+    // In the window but the other chart, or outside the window: not written (the target's fill).
+    EXPECT_EQ(0xEE, dilated.At(2, 1)[0]);
+    EXPECT_EQ(0xEE, dilated.At(3, 3)[3]);
+
+    // Without a map the other chart's neighbours take it as well.
+    Pixels open(4, 4, 0xEE);
+    DilateGIImage(image.data.data(), open.data.data(), 4, 4, {});
+    EXPECT_EQ(200, open.At(2, 1)[0]);
+}
+
+TEST(EnlightenAlbedoRendering, DilationWeightsColoursByAlpha)
+{
+    Pixels image(3, 1);
+    image.Set(0, 0, 255, 0, 0, 255);
+    image.Set(2, 0, 0, 255, 0, 51);
+    Pixels out(3, 1);
+    DilateGIImage(image.data.data(), out.data.data(), 3, 1, {});
+    // A = 1 + 0.2; red = 1 x 1 / 1.2, green = 1 x 0.2 / 1.2; alpha = 1.2 / 2.
+    EXPECT_EQ(uint8_t(1.0f / 1.2f * 255.0f), out.At(1, 0)[0]);
+    EXPECT_EQ(uint8_t(0.2f / 1.2f * 255.0f), out.At(1, 0)[1]);
+    EXPECT_EQ(uint8_t(1.2f / 2.0f * 255.0f), out.At(1, 0)[3]);
+}
+
+TEST(EnlightenAlbedoRendering, PostProcessingClearsUncoveredPixelsAndDownsamples)
+{
+    // An uncovered pixel with colour but no covered neighbour ends as (0, 0, 0, 0).
+    Pixels image(4, 4);
+    image.Set(3, 3, 90, 90, 90, 0);
+    image.Set(0, 0, 100, 40, 8, 255);
+    std::vector<uint8_t> out(2 * 2 * 4, 0xAB);
+    PostProcessGIImage(image.data.data(), 4, 4, 1, 1, out.data(), {});
+    // Top-left 2 x 2 block: the covered texel and its three dilated neighbours, each 100/4.
+    EXPECT_EQ(100, out[0]);
+    EXPECT_EQ(40, out[1]);
+    EXPECT_EQ(8, out[2]);
+    EXPECT_EQ(252, out[3]); // 4 x (255 >> 2)
+    // Bottom-right block holds only uncovered pixels: zero.
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(0, out[12 + size_t(c)]);
+}
+
+TEST(EnlightenAlbedoRendering, LargeImagesPostProcessLikeSmallOnes)
+{
+    // 16 x 16 takes the heap path; its top-left 4 x 4 matches a 4 x 4 image's result.
+    Pixels big(16, 16), small(4, 4);
+    big.Set(1, 2, 10, 20, 30, 255);
+    small.Set(1, 2, 10, 20, 30, 255);
+    std::vector<uint8_t> bigOut(8 * 8 * 4), smallOut(2 * 2 * 4);
+    PostProcessGIImage(big.data.data(), 16, 16, 1, 1, bigOut.data(), {});
+    PostProcessGIImage(small.data.data(), 4, 4, 1, 1, smallOut.data(), {});
+    for (int y = 0; y < 2; ++y)
+        EXPECT_EQ(0, std::memcmp(&bigOut[size_t(y * 8 * 4)], &smallOut[size_t(y * 2 * 4)], 8)) << y;
+}
