@@ -14,6 +14,14 @@ constexpr int kRowChunk = 32;
 constexpr uint8_t kFirstColumn = 1;
 constexpr uint8_t kFirstRow = 2;
 
+bool InAnswer(const uint16_t* ids, int count, uint16_t id)
+{
+    for (int k = 0; k < count; ++k)
+        if (ids[k] == id)
+            return true;
+    return false;
+}
+
 // Cell coordinates stay within 16 bits; a box far outside that range is clamped to its edge.
 int CellOf(float v)
 {
@@ -201,10 +209,7 @@ int CrowdHashGrid::QueryItems(float minX, float minZ, float maxX, float maxZ, ui
                     const Item& item = m_Items[i];
                     if (item.x != x || item.y != y)
                         continue;
-                    bool seen = false;
-                    for (int k = 0; k < count && !seen; ++k)
-                        seen = ids[k] == item.id;
-                    if (seen)
+                    if (InAnswer(ids, count, item.id))
                         continue;
                     if (count == maxIds)
                         goto spiral;
@@ -232,10 +237,7 @@ spiral:
                 const Item& item = m_Items[i];
                 if (item.x != x || item.y != y)
                     continue;
-                bool seen = false;
-                for (int k = 0; k < count && !seen; ++k)
-                    seen = ids[k] == item.id;
-                if (seen)
+                if (InAnswer(ids, count, item.id))
                     continue;
                 ids[count++] = item.id;
                 if (count >= maxIds)
