@@ -1060,8 +1060,8 @@ void Crowd::ResolveOverlaps()
                 m.flags |= kMemberPressed;
             }
         }
-        // Four passes always run; more only while members still press into each other, which
-        // happens where a wall held one of them in place.
+        // Four passes run (unless nothing can move any more); more only while members still
+        // press into each other, which happens where a wall held one of them in place.
         if (pass >= kOverlapPasses && worst <= kSettledOverlap)
             break;
         bool moved = false;
