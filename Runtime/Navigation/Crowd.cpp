@@ -17,6 +17,11 @@ namespace
 {
 constexpr int kPathBufferStep = 32;
 constexpr int kMinRangeMembers = 50;
+// Overlap resolution: the passes that always run, the most that run while members still
+// overlap, and the overlap (a share of the smaller radius) at which it stops early.
+constexpr int kOverlapPasses = 4;
+constexpr int kMaxOverlapPasses = 32;
+constexpr float kSettledOverlap = 0.05f;
 
 bool FiniteParams(const CrowdMemberParams& p)
 {
@@ -979,13 +984,16 @@ void Crowd::BuildGrid()
 void Crowd::ResolveOverlaps()
 {
     const float kFactor = 0.7f;
-    for (int pass = 0; pass < 4; ++pass)
+    for (int pass = 0; pass < kMaxOverlapPasses; ++pass)
     {
+        // Worst overlap seen this pass, as a share of the smaller radius of the pair.
+        float worst = 0.0f;
         for (int i = 0; i < m_ActiveCount; ++i)
         {
             const int32_t slot = m_Active[i];
             CrowdMember& m = m_Members[slot];
             m.displacement = Vector3f(0, 0, 0);
+            m.flags &= uint8_t(~kMemberPressed);
             if (m.state == kMemberOnLink)
                 continue;
             float w = 0.0f;
@@ -1001,6 +1009,9 @@ void Crowd::ResolveOverlaps()
                     const float r = m.params.radius + o.params.radius;
                     if (dist > r)
                         continue;
+                    const float smaller = std::min(m.params.radius, o.params.radius);
+                    if (smaller > 0.0f)
+                        worst = std::max(worst, (r - dist) / smaller);
                     if (dist < 1e-4f)
                     {
                         const Vector3f& v = m.desiredVelocity;
@@ -1044,15 +1055,35 @@ void Crowd::ResolveOverlaps()
                 }
             }
             if (w > 1e-4f)
+            {
                 m.displacement *= 1.0f / w;
+                m.flags |= kMemberPressed;
+            }
         }
+        // Four passes run (unless nothing can move any more); more only while members still
+        // press into each other, which happens where a wall held one of them in place.
+        if (pass >= kOverlapPasses && worst <= kSettledOverlap)
+            break;
+        bool moved = false;
         for (int i = 0; i < m_ActiveCount; ++i)
         {
-            CrowdMember& m = m_Members[m_Active[i]];
-            if (m.state != kMemberOnLink)
-                m.position += m.displacement;
+            const int32_t slot = m_Active[i];
+            CrowdMember& m = m_Members[slot];
+            if (m.state == kMemberOnLink || !(m.flags & kMemberPressed))
+                continue;
+            // A push is only worth what the mesh lets the member move: walls stop it here, not
+            // in the move phase after the passes, so the next pass pushes the neighbour instead.
+            const Vector3f before = m.position;
+            m.path.MovePosition(m.position + m.displacement, m_Query, &m_Filters[slot]);
+            m.position = m.path.GetPosition();
+            moved = moved || CrowdHorizontalDistSqr(before, m.position) > 1e-10f;
         }
+        // Nothing could move (walls, or pushes of zero): every further pass would be the same.
+        if (!moved)
+            break;
     }
+    for (int i = 0; i < m_ActiveCount; ++i)
+        m_Members[m_Active[i]].flags &= uint8_t(~kMemberPressed);
 }
 
 void Crowd::PhaseMove(int range)

@@ -56,6 +56,7 @@ enum CrowdMemberFlags : uint8_t
     kMemberStopped = 8,
     kMemberHasTarget = 16,
     kMemberRetarget = 32,
+    kMemberPressed = 64, // overlap resolution only: pushed in the current pass
 };
 
 enum CrowdMemberState : uint8_t

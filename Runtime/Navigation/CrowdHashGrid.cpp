@@ -9,6 +9,18 @@
 namespace
 {
 constexpr uint16_t kEmpty = 0xFFFF;
+constexpr int kRowChunk = 32;
+// Where an entry lies in its object's rectangle of cells.
+constexpr uint8_t kFirstColumn = 1;
+constexpr uint8_t kFirstRow = 2;
+
+bool InAnswer(const uint16_t* ids, int count, uint16_t id)
+{
+    for (int k = 0; k < count; ++k)
+        if (ids[k] == id)
+            return true;
+    return false;
+}
 
 // Cell coordinates stay within 16 bits; a box far outside that range is clamped to its edge.
 int CellOf(float v)
@@ -25,14 +37,17 @@ int CellOf(float v)
 CrowdHashGrid::~CrowdHashGrid()
 {
     dtDeallocate(m_Items);
+    dtDeallocate(m_Edges);
     dtDeallocate(m_Buckets);
 }
 
 bool CrowdHashGrid::Init(int maxItems)
 {
     dtDeallocate(m_Items);
+    dtDeallocate(m_Edges);
     dtDeallocate(m_Buckets);
     m_Items = nullptr;
+    m_Edges = nullptr;
     m_Buckets = nullptr;
     m_ItemCapacity = 0;
     m_BucketCount = 0;
@@ -42,12 +57,15 @@ bool CrowdHashGrid::Init(int maxItems)
     while (buckets < capacity)
         buckets <<= 1;
     m_Items = static_cast<Item*>(dtAllocate(sizeof(Item) * size_t(capacity)));
+    m_Edges = static_cast<uint8_t*>(dtAllocate(size_t(capacity)));
     m_Buckets = static_cast<uint16_t*>(dtAllocate(sizeof(uint16_t) * size_t(buckets)));
-    if (m_Items == nullptr || m_Buckets == nullptr)
+    if (m_Items == nullptr || m_Edges == nullptr || m_Buckets == nullptr)
     {
         dtDeallocate(m_Items);
+        dtDeallocate(m_Edges);
         dtDeallocate(m_Buckets);
         m_Items = nullptr;
+        m_Edges = nullptr;
         m_Buckets = nullptr;
         return false;
     }
@@ -63,6 +81,7 @@ void CrowdHashGrid::Clear()
     for (int i = 0; i < m_BucketCount; ++i)
         m_Buckets[i] = kEmpty;
     m_ItemCount = 0;
+    m_SingleRuns = true;
     m_Bounds[0] = m_Bounds[1] = 65535;
     m_Bounds[2] = m_Bounds[3] = -65535;
 }
@@ -81,6 +100,11 @@ void CrowdHashGrid::AddItem(uint16_t id, float minX, float minZ, float maxX, flo
         return;
     int x0, y0, x1, y1;
     CellRange(minX, minZ, maxX, maxZ, x0, y0, x1, y1);
+    // Ids added in rising order give each object one rectangle of cells (a row-major prefix of
+    // it when the pool runs full); queries then answer it at its first cell in their range.
+    if (m_ItemCount > 0 && id <= m_LastId)
+        m_SingleRuns = false;
+    m_LastId = id;
     m_Bounds[0] = std::min(m_Bounds[0], x0);
     m_Bounds[1] = std::min(m_Bounds[1], y0);
     m_Bounds[2] = std::max(m_Bounds[2], x1);
@@ -96,6 +120,7 @@ void CrowdHashGrid::AddItem(uint16_t id, float minX, float minZ, float maxX, flo
             item.next = m_Buckets[bucket];
             item.x = int16_t(x);
             item.y = int16_t(y);
+            m_Edges[m_ItemCount] = uint8_t((x == x0 ? kFirstColumn : 0) | (y == y0 ? kFirstRow : 0));
             m_Buckets[bucket] = uint16_t(m_ItemCount);
             ++m_ItemCount;
         }
@@ -124,6 +149,7 @@ int CrowdHashGrid::QueryItems(float minX, float minZ, float maxX, float maxZ, ui
     }
 
     const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    const uint32_t mask = uint32_t(m_BucketCount - 1);
     // A box over more cells than there are items (a huge member or obstacle): walking the cells
     // would take far longer than looking at every item once, nearest ring first.
     if (int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1) > int64_t(m_ItemCount))
@@ -131,21 +157,67 @@ int CrowdHashGrid::QueryItems(float minX, float minZ, float maxX, float maxZ, ui
     // Row by row first: when everything fits, the order of the answer does not matter. Only a
     // query that fills up walks the spiral, so that the nearest objects are the ones kept.
     for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            for (uint16_t i = m_Buckets[Bucket(x, y)]; i != kEmpty; i = m_Items[i].next)
+    {
+        const uint32_t hy = uint32_t(y) * kHashY;
+        for (int xs = x0; xs <= x1; xs += kRowChunk)
+        {
+            // The chain heads of a stretch of the row first, keeping the cells whose bucket is
+            // not empty: most are, and skipping them without a branch per cell is what makes
+            // the walk fast.
+            const int xe = std::min(x1, xs + kRowChunk - 1);
+            uint16_t heads[kRowChunk];
+            int16_t cells[kRowChunk];
+            int n = 0;
+            uint32_t hx = uint32_t(xs) * kHashX;
+            for (int x = xs; x <= xe; ++x, hx += kHashX)
             {
-                const Item& item = m_Items[i];
-                if (item.x != x || item.y != y)
-                    continue;
-                bool seen = false;
-                for (int k = 0; k < count && !seen; ++k)
-                    seen = ids[k] == item.id;
-                if (seen)
-                    continue;
-                if (count == maxIds)
-                    goto spiral;
-                ids[count++] = item.id;
+                const uint16_t head = m_Buckets[(hx ^ hy) & mask];
+                heads[n] = head;
+                cells[n] = int16_t(x);
+                n += head != kEmpty ? 1 : 0;
             }
+            if (m_SingleRuns)
+            {
+                // An object is answered at its first cell in the range: the first of its columns
+                // there and the first of its rows there. Decided without a branch per entry, the
+                // walk goes at the speed of the loads.
+                const uint8_t rowNeed = y > y0 ? kFirstRow : 0;
+                uint16_t sink;
+                for (int c = 0; c < n; ++c)
+                {
+                    const int x = cells[c];
+                    const uint8_t need = uint8_t(rowNeed | (x > x0 ? kFirstColumn : 0));
+                    uint16_t i = heads[c];
+                    do
+                    {
+                        const Item& item = m_Items[i];
+                        const bool answer = (item.x == x) & (item.y == y) & ((m_Edges[i] & need) == need);
+                        if (answer & (count == maxIds))
+                            goto spiral;
+                        *(count < maxIds ? ids + count : &sink) = item.id;
+                        count += answer ? 1 : 0;
+                        i = item.next;
+                    } while (i != kEmpty);
+                }
+                continue;
+            }
+            for (int c = 0; c < n; ++c)
+            {
+                const int x = cells[c];
+                for (uint16_t i = heads[c]; i != kEmpty; i = m_Items[i].next)
+                {
+                    const Item& item = m_Items[i];
+                    if (item.x != x || item.y != y)
+                        continue;
+                    if (InAnswer(ids, count, item.id))
+                        continue;
+                    if (count == maxIds)
+                        goto spiral;
+                    ids[count++] = item.id;
+                }
+            }
+        }
+    }
     return count;
 spiral:
     count = 0;
@@ -165,10 +237,7 @@ spiral:
                 const Item& item = m_Items[i];
                 if (item.x != x || item.y != y)
                     continue;
-                bool seen = false;
-                for (int k = 0; k < count && !seen; ++k)
-                    seen = ids[k] == item.id;
-                if (seen)
+                if (InAnswer(ids, count, item.id))
                     continue;
                 ids[count++] = item.id;
                 if (count >= maxIds)

@@ -40,6 +40,8 @@ public:
     int GetBucketCount() const { return m_BucketCount; }
 
 private:
+    static constexpr uint32_t kHashX = 73856093u;
+    static constexpr uint32_t kHashY = 19349663u;
     struct Item
     {
         uint16_t id;
@@ -49,7 +51,7 @@ private:
     };
     int Bucket(int x, int y) const
     {
-        return int((uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) & uint32_t(m_BucketCount - 1));
+        return int((uint32_t(x) * kHashX ^ uint32_t(y) * kHashY) & uint32_t(m_BucketCount - 1));
     }
     void CellRange(float minX, float minZ, float maxX, float maxZ, int& x0, int& y0, int& x1, int& y1) const;
     int QueryByItems(int x0, int y0, int x1, int y1, int cx, int cy, uint16_t* ids, int maxIds) const;
@@ -57,9 +59,13 @@ private:
     float m_InvCellX = 1.0f;
     float m_InvCellZ = 1.0f;
     Item* m_Items = nullptr;
+    uint8_t* m_Edges = nullptr; // per item: first column, first row of its object
     int32_t m_ItemCount = 0;
     int32_t m_ItemCapacity = 0;
     uint16_t* m_Buckets = nullptr;
     int32_t m_BucketCount = 0;
     int32_t m_Bounds[4] = {65535, 65535, -65535, -65535};
+    // Every id added since the last clear was larger than the one before.
+    bool m_SingleRuns = true;
+    uint16_t m_LastId = 0;
 };

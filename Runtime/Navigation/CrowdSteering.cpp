@@ -547,15 +547,23 @@ void Crowd::Steer(int activeIndex, dtNavMeshQuery* query, float dt)
 void Crowd::PhaseAvoidance(int range)
 {
     VelocitySampler& sampler = m_JobSamplers[range];
+    dtNavMeshQuery* query = m_JobQueries[range];
     for (int i = m_RangeStart[range]; i < m_RangeStart[range + 1]; ++i)
         Avoid(i, sampler);
     // Integration after all of the range has chosen: neighbours read the snapshot, not these.
     for (int i = m_RangeStart[range]; i < m_RangeStart[range + 1]; ++i)
     {
-        CrowdMember& m = m_Members[m_Active[i]];
+        const int32_t slot = m_Active[i];
+        CrowdMember& m = m_Members[slot];
         m.previousPosition = m.position;
         if (m.state != kMemberOnLink)
-            m.position += m.velocity * m_Dt;
+        {
+            // The step ends where the mesh lets the member go, so overlap resolution pushes
+            // members apart from where they can stand, not from inside a wall the move phase
+            // would slide them out of afterwards (into a neighbour).
+            m.path.MovePosition(m.position + m.velocity * m_Dt, query, &m_Filters[slot]);
+            m.position = m.path.GetPosition();
+        }
         const float maxDelta = m.params.maxAcceleration * m_Dt;
         Vector3f target = m.newVelocity;
         if (m.flags & kMemberBraking)

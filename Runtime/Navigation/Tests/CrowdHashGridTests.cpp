@@ -31,41 +31,80 @@ std::vector<uint16_t> Query(const CrowdHashGrid& grid, const Box& q, int maxIds 
 }
 } // namespace
 
+// Queries against a brute-force scan of 1,000 random boxes: each object comes back once when any
+// cell it was filed in lies in the query's range. Ids added in rising order (the crowd's way),
+// in any order, and into a pool that runs out part-way through an object.
 TEST(CrowdHashGrid, QueriesEqualBruteForceScanOfRandomItems)
 {
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> pos(-60.0f, 60.0f), size(0.1f, 4.0f);
-    std::vector<Box> boxes;
-    for (int i = 0; i < 1000; ++i)
+    struct Case
     {
-        const float x = pos(rng), z = pos(rng);
-        boxes.push_back({x, z, x + size(rng), z + size(rng)});
-    }
-    CrowdHashGrid grid;
-    ASSERT_TRUE(grid.Init(8 * 1000));
+        const char* name;
+        bool shuffled;
+        int capacity;
+    };
+    const Case cases[] = {
+        {"rising ids", false, 8000}, {"ids in any order", true, 8000}, {"pool runs out", false, 1501}};
     const float inv = 1.0f / 2.5f;
-    grid.SetInverseCellSize(inv, inv);
-    grid.Clear();
-    for (size_t i = 0; i < boxes.size(); ++i)
-        grid.AddItem(uint16_t(i), boxes[i].minX, boxes[i].minZ, boxes[i].maxX, boxes[i].maxZ);
-
-    for (int q = 0; q < 200; ++q)
+    for (const Case& c : cases)
     {
-        const float x = pos(rng), z = pos(rng), r = size(rng) * 2.0f;
-        const Box query = {x - r, z - r, x + r, z + r};
-        std::vector<uint16_t> got = Query(grid, query);
-        int qx0, qy0, qx1, qy1;
-        Cells(query, inv, qx0, qy0, qx1, qy1);
-        std::vector<uint16_t> expected;
-        for (size_t i = 0; i < boxes.size(); ++i)
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> pos(-60.0f, 60.0f), size(0.1f, 4.0f);
+        std::vector<Box> boxes;
+        for (int i = 0; i < 1000; ++i)
         {
-            int x0, y0, x1, y1;
-            Cells(boxes[i], inv, x0, y0, x1, y1);
-            if (x0 <= qx1 && x1 >= qx0 && y0 <= qy1 && y1 >= qy0)
-                expected.push_back(uint16_t(i));
+            const float x = pos(rng), z = pos(rng);
+            boxes.push_back({x, z, x + size(rng), z + size(rng)});
         }
-        std::sort(got.begin(), got.end());
-        ASSERT_EQ(got, expected) << "query " << q;
+        std::vector<uint16_t> order(boxes.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = uint16_t(i);
+        if (c.shuffled)
+            std::shuffle(order.begin(), order.end(), rng);
+
+        CrowdHashGrid grid;
+        ASSERT_TRUE(grid.Init(c.capacity));
+        grid.SetInverseCellSize(inv, inv);
+        grid.Clear();
+        // The cells each object was filed in, row by row until the pool is full.
+        struct Filed
+        {
+            uint16_t id;
+            int x, y;
+        };
+        std::vector<Filed> filed;
+        bool cut = false; // an object only partly filed
+        for (uint16_t id : order)
+        {
+            const Box& b = boxes[id];
+            grid.AddItem(id, b.minX, b.minZ, b.maxX, b.maxZ);
+            int x0, y0, x1, y1;
+            Cells(b, inv, x0, y0, x1, y1);
+            const size_t before = filed.size();
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1 && int(filed.size()) < c.capacity; ++x)
+                    filed.push_back({id, x, y});
+            const size_t n = filed.size() - before;
+            cut = cut || (n > 1 && n < size_t((x1 - x0 + 1) * (y1 - y0 + 1)));
+        }
+        ASSERT_EQ(grid.GetItemCount(), int(filed.size())) << c.name;
+        EXPECT_EQ(cut, c.capacity < 8000) << c.name;
+
+        for (int q = 0; q < 200; ++q)
+        {
+            const float x = pos(rng), z = pos(rng), r = size(rng) * 2.0f;
+            const Box query = {x - r, z - r, x + r, z + r};
+            std::vector<uint16_t> got = Query(grid, query);
+            int qx0, qy0, qx1, qy1;
+            Cells(query, inv, qx0, qy0, qx1, qy1);
+            std::vector<uint16_t> expected;
+            for (const Filed& f : filed)
+                if (f.x >= qx0 && f.x <= qx1 && f.y >= qy0 && f.y <= qy1)
+                    expected.push_back(f.id);
+            std::sort(expected.begin(), expected.end());
+            expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, expected) << c.name << ", query " << q;
+        }
     }
 }
 

@@ -184,9 +184,47 @@ TEST(Crowd, AvoidanceTypeZeroKeepsDesiredVelocityWithoutNeighbours)
     (void)b;
 }
 
-// Fifty members cross the walled field: all arrive, none ever stands inside a wall widened by
-// its radius, and no two pass through each other. Where the flow is squeezed against a wall
-// corner the members press together, so the bound on overlap is the one that holds there.
+// Worst overlap of any two members, as a share of the smaller radius.
+static float WorstOverlap(const Crowd& crowd, const std::vector<int32_t>& members)
+{
+    float worst = 0.0f;
+    for (size_t i = 0; i < members.size(); ++i)
+        for (size_t j = i + 1; j < members.size(); ++j)
+        {
+            const CrowdMember* a = crowd.GetMember(members[i]);
+            const CrowdMember* b = crowd.GetMember(members[j]);
+            const float overlap = (a->params.radius + b->params.radius - Dist2D(a->position, b->position)) /
+                                  std::min(a->params.radius, b->params.radius);
+            worst = std::max(worst, overlap);
+        }
+    return worst;
+}
+
+// One member stands on the mesh's edge along a wall; another is sent to a spot that overlaps
+// it. The one at the wall cannot give way, so the other must take the whole push.
+TEST(Crowd, MemberAgainstAWallIsNotOverlappedByOneArrivingBesideIt)
+{
+    CrowdField f(CrowdBoxFieldInput());
+    const int32_t a = f.Add(6.0f, 10.0f, DefaultMemberParams(0.3f)); // snapped onto the edge
+    const Vector3f atWall = f.crowd.GetMember(a)->position;
+    ASSERT_LT(atWall.x, 6.0f - 0.3f);
+    const int32_t b = f.Add(2.0f, 10.0f, DefaultMemberParams(0.3f));
+    ASSERT_TRUE(f.crowd.RequestMoveTarget(b, Vector3f(atWall.x - 0.4f, 0, atWall.z)));
+    float worst = 0.0f;
+    for (int i = 0; i < 100; ++i)
+    {
+        f.crowd.Update(0.05f);
+        worst = std::max(worst, WorstOverlap(f.crowd, {a, b}));
+        ASSERT_FALSE(InsideWidenedBox(f.crowd.GetMember(a)->position, kCrowdTestBoxes[0], 0.3f)) << i;
+    }
+    EXPECT_LE(worst, 0.1f);
+    EXPECT_LT(Dist2D(f.crowd.GetMember(b)->position, atWall), 0.6f);
+}
+
+// Fifty members cross the walled field and arrive. They are funnelled past the walls' corners,
+// where the ones in front are held by the wall while the ones behind press on: still no two
+// overlap by more than a tenth of the smaller radius, and none stands inside a wall widened by
+// its radius.
 TEST(Crowd, FiftyMembersCrossTheWalledFieldAndArrive)
 {
     CrowdField f(CrowdBoxFieldInput());
@@ -208,17 +246,11 @@ TEST(Crowd, FiftyMembersCrossTheWalledFieldAndArrive)
         {
             const CrowdMember* a = f.crowd.GetMember(members[i]);
             for (const CrowdTestBox& b : kCrowdTestBoxes)
-                ASSERT_FALSE(InsideWidenedBox(a->position, b, a->params.radius - 0.02f)) << step << " " << i;
-            for (size_t j = i + 1; j < members.size(); ++j)
-            {
-                const CrowdMember* b = f.crowd.GetMember(members[j]);
-                const float overlap = (a->params.radius + b->params.radius - Dist2D(a->position, b->position)) /
-                                      std::min(a->params.radius, b->params.radius);
-                worst = std::max(worst, overlap);
-            }
+                ASSERT_FALSE(InsideWidenedBox(a->position, b, a->params.radius)) << step << " " << i;
         }
+        worst = std::max(worst, WorstOverlap(f.crowd, members));
     }
-    EXPECT_LT(worst, 0.8f);
+    EXPECT_LE(worst, 0.1f);
     for (size_t i = 0; i < members.size(); ++i)
         EXPECT_LT(Dist2D(f.crowd.GetMember(members[i])->position, targets[i]), 0.05f)
             << i << " at " << f.crowd.GetMember(members[i])->position.x << ", "
