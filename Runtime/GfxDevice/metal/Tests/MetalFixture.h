@@ -1,0 +1,92 @@
+#pragma once
+// The Metal device over a kit device of its own and a display of 64 x 32 pixels (by default), with
+// helpers that hand the display a drawable, make surfaces and read the kit's trace.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+
+// A display that counts how often the device asks it for a new drawable.
+struct CountingDisplay : MetalDisplay
+{
+    using MetalDisplay::MetalDisplay;
+    void StartFrameRendering(GfxDeviceMetal& device) override
+    {
+        ++starts;
+        MetalDisplay::StartFrameRendering(device);
+    }
+    int starts = 0;
+};
+
+struct MetalFixture : ::testing::Test
+{
+    explicit MetalFixture(int32_t width = 64, int32_t height = 32)
+        : kit(new mtl::Device("Test GPU")), display(kit, width, height)
+    {
+        CreateTextureIdMap();
+        device = CreateGfxDeviceMetal(display);
+        mtl::ClearTrace();
+    }
+    ~MetalFixture() override
+    {
+        kit->SetHoldCompletion(false);
+        delete device;
+        DestroyTextureIdMap();
+        kit->WaitIdle();
+    }
+    // A kit texture standing in for the frame's drawable.
+    void HandDrawable(const char* label)
+    {
+        mtl::TextureDescriptor d;
+        d.width = static_cast<uint32_t>(display.GetWidth());
+        d.height = static_cast<uint32_t>(display.GetHeight());
+        d.pixelFormat = mtl::PixelFormatBGRA8Unorm;
+        mtl::Texture* texture = kit->newTextureWithDescriptor(&d);
+        texture->setLabel(label);
+        mtl::Drawable* drawable = new mtl::Drawable(texture);
+        display.SetNextDrawable(drawable);
+        drawable->release();
+        texture->release();
+    }
+    // Trace lines that contain a text.
+    static std::vector<std::string> Lines(const std::string& text)
+    {
+        std::vector<std::string> result;
+        for (const std::string& line : mtl::TraceLines())
+            if (line.find(text) != std::string::npos)
+                result.push_back(line);
+        return result;
+    }
+    RenderSurfaceMetal* Color(int32_t samples, int32_t format = 0, uint32_t flags = 0, int32_t dim = 2,
+                              int32_t width = 64, int32_t height = 32)
+    {
+        return static_cast<RenderSurfaceMetal*>(
+            device->CreateRenderColorSurface(0, width, height, samples, 1, dim, format, flags));
+    }
+    RenderSurfaceMetal* Depth(int32_t samples, int32_t depthFormat, int32_t width = 64, int32_t height = 32)
+    {
+        return static_cast<RenderSurfaceMetal*>(
+            device->CreateRenderDepthSurface(0, width, height, samples, 2, depthFormat, 0));
+    }
+    RenderTargetSetup Setup(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+    {
+        RenderTargetSetup setup = {};
+        setup.color[0] = color;
+        setup.depth = depth;
+        setup.colorCount = 1;
+        setup.cubemapFace = -1;
+        return setup;
+    }
+    void Destroy(RenderSurfaceMetal* surface)
+    {
+        RenderSurfaceBase* base = surface;
+        device->DestroyRenderSurface(base);
+    }
+
+    mtl::Device* kit;
+    CountingDisplay display;
+    GfxDeviceMetal* device = nullptr;
+};
