@@ -16,6 +16,12 @@ namespace
 // The stage code that binds to the compute encoder.
 const int32_t kComputeStage = 0;
 
+// The bytes after a buffer's counter.
+size_t DataRoom(const ComputeBufferMetal& record)
+{
+    return record.buffer->length() - std::min<size_t>(record.dataOffset, record.buffer->length());
+}
+
 void Remember(mtl::CommandBuffer*& holder, mtl::CommandBuffer* commandBuffer)
 {
     mtl::Retain(commandBuffer);
@@ -181,9 +187,8 @@ void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID id, const void* data, 
         return;
     SyncComputeBufferWrite(*record, record->lastWrite);
     // Never past the buffer's end, whatever size the caller names.
-    const size_t room = record->buffer->length() - std::min<size_t>(record->dataOffset, record->buffer->length());
     std::memcpy(static_cast<uint8_t*>(record->buffer->contents()) + record->dataOffset, data,
-                std::min<size_t>(size, room));
+                std::min<size_t>(size, DataRoom(*record)));
 }
 
 void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size)
@@ -192,9 +197,8 @@ void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination,
     if (record == nullptr || record->buffer == nullptr || destination == nullptr)
         return;
     SyncComputeBufferWrite(*record, record->lastWrite);
-    const size_t room = record->buffer->length() - std::min<size_t>(record->dataOffset, record->buffer->length());
     std::memcpy(destination, static_cast<uint8_t*>(record->buffer->contents()) + record->dataOffset,
-                std::min<size_t>(size, room));
+                std::min<size_t>(size, DataRoom(*record)));
 }
 
 void GfxDeviceMetal::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value)
@@ -340,8 +344,8 @@ void GfxDeviceMetal::UpdateComputeResourceBindings(const ComputeBindingMetal* te
     }
 }
 
-void GfxDeviceMetal::UpdateComputeResources(uint32_t textureCount, const TextureID* textures, uint32_t,
-                                            const uint32_t*, uint32_t bufferCount, const ComputeBufferID* buffers)
+void GfxDeviceMetal::UpdateComputeResources(uint32_t textureCount, const TextureID* textures, uint32_t, const uint32_t*,
+                                            uint32_t bufferCount, const ComputeBufferID* buffers)
 {
     // Textures and buffers bind at their positions; buffers count as written by the dispatch, so a
     // later CPU read waits for it. The random-write targets follow.
@@ -397,8 +401,7 @@ void GfxDeviceMetal::DispatchComputeProgram(ComputeProgram* program, uint32_t gr
     EndComputeEncoding();
 }
 
-void GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID arguments,
-                                                    uint32_t offset)
+void GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID arguments, uint32_t offset)
 {
     auto* record = reinterpret_cast<ComputeProgramMetal*>(program);
     if (record == nullptr)

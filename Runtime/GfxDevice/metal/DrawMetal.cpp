@@ -37,8 +37,8 @@ void GfxDeviceMetal::RecordDrawStats(int32_t topology, uint32_t count, uint32_t 
                                      bool firstRange)
 {
     GfxDeviceStats::DrawStats& stats = m_Stats.GetDrawStats();
-    const int32_t primitives = PrimitiveCountForIndices(topology, static_cast<int32_t>(count)) *
-                               static_cast<int32_t>(instances);
+    const int32_t primitives =
+        PrimitiveCountForIndices(topology, static_cast<int32_t>(count)) * static_cast<int32_t>(instances);
     ++stats.calls;
     stats.triangles += primitives;
     stats.primitives += primitives;
@@ -51,8 +51,7 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
                                  const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration)
 {
     const auto* metal = reinterpret_cast<const VertexDeclarationMetal*>(declaration);
-    DrawBuffersWithChannels(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, metal,
-                            DrawChannelMask(metal));
+    DrawBuffersWithChannels(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, metal, DrawChannelMask(metal));
 }
 
 void GfxDeviceMetal::DrawBuffersWithChannels(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams,
@@ -109,9 +108,9 @@ void GfxDeviceMetal::DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indexB
     if (indexBuffer == nullptr || indexCount <= 0 || !ApplyDrawState(nullptr, nullptr, 0, 0, key))
         return;
     const uint32_t instances = static_cast<uint32_t>(std::max(instanceCount, 1));
-    m_RenderEncoder->drawIndexedPrimitives(TranslatePrimitiveTypeMetal(topology), static_cast<size_t>(indexCount),
-                                           kIndexTypeUInt16, static_cast<BufferMetal*>(indexBuffer)->CurrentMetalBuffer(),
-                                           size_t(startIndex) * 2, instances);
+    m_RenderEncoder->drawIndexedPrimitives(
+        TranslatePrimitiveTypeMetal(topology), static_cast<size_t>(indexCount), kIndexTypeUInt16,
+        static_cast<BufferMetal*>(indexBuffer)->CurrentMetalBuffer(), size_t(startIndex) * 2, instances);
     RecordDrawStats(topology, static_cast<uint32_t>(indexCount), 0, instances, true);
 }
 

@@ -376,8 +376,7 @@ void GfxDeviceMetal::ApplyRasterState()
     const GfxRasterState& raster = m_RasterState->sourceState;
     const int32_t cull = m_ForceCullMode != -1 ? m_ForceCullMode : raster.cullMode;
     m_RenderEncoder->setCullMode(TranslateCullModeMetal(cull));
-    const bool counterClockwise =
-        cull != 0 && ((m_OddNegativeScale == m_UserBackfaceMode) == m_InvertProjectionMatrix);
+    const bool counterClockwise = cull != 0 && ((m_OddNegativeScale == m_UserBackfaceMode) == m_InvertProjectionMatrix);
     m_RenderEncoder->setFrontFacingWinding(counterClockwise ? 1u : 0u);
     // Reversed depth: biases push towards 0.
     m_RenderEncoder->setDepthBias(-(raster.depthBias + m_GlobalDepthBias),

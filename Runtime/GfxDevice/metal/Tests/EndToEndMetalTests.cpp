@@ -48,17 +48,6 @@ std::vector<std::string> NormalizedTrace()
     return lines;
 }
 
-std::vector<uint8_t> ProgramBlob(const char* entry)
-{
-    const char* source = MetalTestShaderSource();
-    const uint32_t offset = uint32_t(4 + std::strlen(entry) + 1);
-    std::vector<uint8_t> blob(offset + std::strlen(source));
-    std::memcpy(blob.data(), &offset, 4);
-    std::memcpy(blob.data() + 4, entry, std::strlen(entry) + 1);
-    std::memcpy(blob.data() + offset, source, std::strlen(source));
-    return blob;
-}
-
 struct Vertex
 {
     float x, y, z;
@@ -71,8 +60,8 @@ class Frame
 public:
     explicit Frame(GfxDevice& target) : m_Target(target)
     {
-        const std::vector<uint8_t> vertexBlob = ProgramBlob("vert");
-        const std::vector<uint8_t> fragmentBlob = ProgramBlob("frag");
+        const std::vector<uint8_t> vertexBlob = MetalProgramBlob("vert");
+        const std::vector<uint8_t> fragmentBlob = MetalProgramBlob("frag");
         m_Vertex = target.CreateGpuProgram(kGpuProgramMetalVertex, vertexBlob.data(), uint32_t(vertexBlob.size()),
                                            &m_VertexOutput);
         m_Fragment = target.CreateGpuProgram(kGpuProgramMetalFragment, fragmentBlob.data(),
@@ -82,18 +71,9 @@ public:
             MetalDrawFixture::SetAttribute(*vertex, 0, 0);
             MetalDrawFixture::SetAttribute(*vertex, 2, 1);
         }
-        m_VertexParameters.AddConstantBuffer("QuellinPerDraw", 64, 0, GpuProgramParameters::kConstantBufferOrdinary);
-        m_VertexParameters.AddMatrixParam("glstate_matrix_mvp", 0, 0, kShaderParamFloat, 4, 4, 0, nullptr);
-        m_VertexParameters.FinishLayout();
-        m_FragmentParameters.AddConstantBuffer("Props", 16, 0, GpuProgramParameters::kConstantBufferOrdinary);
-        m_FragmentParameters.AddVectorParam("_Color", 0, 0, kShaderParamFloat, 4, 0, nullptr);
-        m_FragmentParameters.FinishLayout();
-
-        VertexChannelsInfo channels = {};
-        channels.channels[0] = {0, 0, 0, 3};
-        channels.channels[2] = {0, 12, 2, 4};
+        MakeMetalTestLayouts(m_VertexParameters, m_FragmentParameters);
         // The real device's declarations serve the client's draws too.
-        m_Declaration = GetRealGfxDevice().GetVertexDeclaration(channels);
+        m_Declaration = GetRealGfxDevice().GetVertexDeclaration(MetalTestChannels());
         const Vertex quad[4] = {{-1, -1, 0, {255, 0, 0, 255}},
                                 {1, -1, 0, {0, 255, 0, 255}},
                                 {-1, 1, 0, {0, 0, 255, 255}},
@@ -184,7 +164,7 @@ private:
         m_FragmentParameters.WriteAllValues(&sheet, nullptr, fragmentValues, 0, nullptr, nullptr);
         const GpuProgram* programs[kShaderStageCount] = {nullptr, m_Vertex, m_Fragment};
         const GpuProgramParameters* parameters[kShaderStageCount] = {nullptr, &m_VertexParameters,
-                                                                    &m_FragmentParameters};
+                                                                     &m_FragmentParameters};
         const uint8_t* values[kShaderStageCount] = {nullptr, vertexValues.data(), fragmentValues.data()};
         static_cast<GfxThreadableDevice&>(m_Target).SetShadersThreadable(programs, parameters, values);
     }
@@ -200,19 +180,6 @@ private:
     RenderSurfaceBase* m_RenderTexture = nullptr;
     RenderSurfaceBase* m_RenderDepth = nullptr;
 };
-
-void HandDrawable(mtl::Device* kit, MetalDisplay& display)
-{
-    mtl::TextureDescriptor d;
-    d.width = uint32_t(display.GetWidth());
-    d.height = uint32_t(display.GetHeight());
-    d.pixelFormat = mtl::PixelFormatBGRA8Unorm;
-    mtl::Texture* texture = kit->newTextureWithDescriptor(&d);
-    mtl::Drawable* drawable = new mtl::Drawable(texture);
-    display.SetNextDrawable(drawable);
-    drawable->release();
-    texture->release();
-}
 
 size_t Count(const std::vector<std::string>& lines, const std::string& text)
 {
@@ -250,7 +217,7 @@ TEST(MetalEndToEnd, AFrameThroughTheThreadedClientReachesTheKitAsDrawnDirectly)
         {
             Frame frame(*device);
             ASSERT_TRUE(frame.ProgramsSupported());
-            HandDrawable(kit, display);
+            HandMetalDrawable(kit, display, nullptr);
             mtl::ClearTrace();
             frame.Draw(nullptr);
             direct = NormalizedTrace();
@@ -283,7 +250,7 @@ TEST(MetalEndToEnd, AFrameThroughTheThreadedClientReachesTheKitAsDrawnDirectly)
         {
             Frame frame(*client);
             ASSERT_TRUE(frame.ProgramsSupported());
-            HandDrawable(kit, display);
+            HandMetalDrawable(kit, display, nullptr);
             client->FinishCommands();
             mtl::ClearTrace();
             frame.Draw(client);

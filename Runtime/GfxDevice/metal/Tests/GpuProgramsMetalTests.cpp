@@ -16,17 +16,6 @@
 
 namespace
 {
-// A program blob: source offset, entry name, source.
-std::vector<uint8_t> ProgramBlob(const char* entry, const char* source)
-{
-    const uint32_t offset = uint32_t(4 + std::strlen(entry) + 1);
-    std::vector<uint8_t> blob(offset + std::strlen(source));
-    std::memcpy(blob.data(), &offset, 4);
-    std::memcpy(blob.data() + 4, entry, std::strlen(entry) + 1);
-    std::memcpy(blob.data() + offset, source, std::strlen(source));
-    return blob;
-}
-
 // A compute blob: the source, then the threadgroup size.
 std::vector<uint8_t> ComputeBlob(uint32_t x, uint32_t y, uint32_t z)
 {
@@ -69,7 +58,7 @@ TEST_F(MetalDrawFixture, TheFactoryMakesProgramsFromBlobs)
         SCOPED_TRACE(c.entry);
         if (c.compileError != nullptr)
             kit->ScriptCompileError(c.compileError, "expected ';'");
-        const std::vector<uint8_t> blob = ProgramBlob(c.entry, MetalTestShaderSource());
+        const std::vector<uint8_t> blob = MetalProgramBlob(c.entry, MetalTestShaderSource());
         CreateGpuProgramOutput output;
         GpuProgram* program = CreateGpuProgram(c.type, blob.data(), uint32_t(blob.size()), output);
         ASSERT_NE(program, nullptr);
@@ -89,7 +78,7 @@ TEST_F(MetalDrawFixture, TheFactoryMakesProgramsFromBlobs)
 TEST_F(MetalDrawFixture, BlobsThatDoNotHoldTheirPartsMakeUnsupportedPrograms)
 {
     RealDeviceScope real(device);
-    std::vector<uint8_t> outside = ProgramBlob("vert", MetalTestShaderSource());
+    std::vector<uint8_t> outside = MetalProgramBlob("vert", MetalTestShaderSource());
     const uint32_t past = uint32_t(outside.size() + 10);
     std::memcpy(outside.data(), &past, 4);
     const std::vector<uint8_t> unterminated = {12, 0, 0, 0, 'v', 'e', 'r', 't', 'v', 'e', 'r', 't', 'x'};

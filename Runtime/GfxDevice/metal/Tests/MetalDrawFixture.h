@@ -21,6 +21,38 @@ inline const char* MetalTestShaderSource()
            "kernel void computeMain(uint id [[thread_position_in_grid]]) {}\n";
 }
 
+// A program blob as the program factory takes it: source offset, entry name, source.
+inline std::vector<uint8_t> MetalProgramBlob(const char* entry, const char* source = MetalTestShaderSource())
+{
+    const uint32_t offset = uint32_t(4 + std::strlen(entry) + 1);
+    std::vector<uint8_t> blob(offset + std::strlen(source));
+    std::memcpy(blob.data(), &offset, 4);
+    std::memcpy(blob.data() + 4, entry, std::strlen(entry) + 1);
+    std::memcpy(blob.data() + offset, source, std::strlen(source));
+    return blob;
+}
+
+// The layouts of the two test programs: the vertex program's matrix in constant buffer 0, the
+// fragment program's colour in its constant buffer 0.
+inline void MakeMetalTestLayouts(GpuProgramParameters& vertex, GpuProgramParameters& fragment)
+{
+    vertex.AddConstantBuffer("QuellinPerDraw", 64, 0, GpuProgramParameters::kConstantBufferOrdinary);
+    vertex.AddMatrixParam("glstate_matrix_mvp", 0, 0, kShaderParamFloat, 4, 4, 0, nullptr);
+    vertex.FinishLayout();
+    fragment.AddConstantBuffer("Props", 16, 0, GpuProgramParameters::kConstantBufferOrdinary);
+    fragment.AddVectorParam("_Color", 0, 0, kShaderParamFloat, 4, 0, nullptr);
+    fragment.FinishLayout();
+}
+
+// Position (stream 0, three floats) and colour (four bytes at 12).
+inline VertexChannelsInfo MetalTestChannels()
+{
+    VertexChannelsInfo channels = {};
+    channels.channels[0] = {0, 0, 0, 3};
+    channels.channels[2] = {0, 12, 2, 4};
+    return channels;
+}
+
 struct MetalDrawFixture : MetalFixture
 {
     // The vertex program binds constant buffer 0: streams start at buffer 1.
@@ -35,18 +67,9 @@ struct MetalDrawFixture : MetalFixture
         SetAttribute(*vertex, 0, 0); // position
         SetAttribute(*vertex, 2, 1); // colour
         fragment = MakeProgram(2, "frag");
-        vertexParameters.AddConstantBuffer("QuellinPerDraw", 64, 0, GpuProgramParameters::kConstantBufferOrdinary);
-        vertexParameters.AddMatrixParam("glstate_matrix_mvp", 0, 0, kShaderParamFloat, 4, 4, 0, nullptr);
-        vertexParameters.FinishLayout();
-        fragmentParameters.AddConstantBuffer("Props", 16, 0, GpuProgramParameters::kConstantBufferOrdinary);
-        fragmentParameters.AddVectorParam("_Color", 0, 0, kShaderParamFloat, 4, 0, nullptr);
-        fragmentParameters.FinishLayout();
+        MakeMetalTestLayouts(vertexParameters, fragmentParameters);
         Bind();
-
-        VertexChannelsInfo channels = {};
-        channels.channels[0] = {0, 0, 0, 3};
-        channels.channels[2] = {0, 12, 2, 4};
-        declaration = device->GetVertexDeclaration(channels);
+        declaration = device->GetVertexDeclaration(MetalTestChannels());
         vertices = device->CreateVertexBuffer();
         std::vector<uint8_t> bytes(128 * kStride, 0);
         device->UpdateBuffer(vertices, 0, 0, uint32_t(bytes.size()), bytes.data(), 0);
@@ -90,8 +113,14 @@ struct MetalDrawFixture : MetalFixture
         const DrawBuffersRange range = {kPrimitiveTriangles, 0, 0, 0, 0, 3, 1};
         device->DrawBuffers(nullptr, &stream, 1, &range, 1, layout != nullptr ? layout : declaration);
     }
-    std::string VertexBufferName() const { return static_cast<BufferMetal*>(vertices)->CurrentMetalBuffer()->traceName(); }
-    std::string IndexBufferName() const { return static_cast<BufferMetal*>(indices)->CurrentMetalBuffer()->traceName(); }
+    std::string VertexBufferName() const
+    {
+        return static_cast<BufferMetal*>(vertices)->CurrentMetalBuffer()->traceName();
+    }
+    std::string IndexBufferName() const
+    {
+        return static_cast<BufferMetal*>(indices)->CurrentMetalBuffer()->traceName();
+    }
 
     GpuProgramMetal* vertex = nullptr;
     GpuProgramMetal* fragment = nullptr;

@@ -246,6 +246,25 @@ TEST_F(MetalDrawFixture, ANewPassBindsThePipelineStateAgain)
     EXPECT_EQ(device->GetRenderPipelineStateCount(), 2u);
 }
 
+TEST_F(MetalDrawFixture, ImmediateVerticesDrawFromTheDynamicVertexBuffer)
+{
+    device->ImmediateBegin(kPrimitiveTriangles, nullptr);
+    device->ImmediateColor(1, 0, 0, 1);
+    device->ImmediateVertex(0, 0, 0);
+    device->ImmediateVertex(0, 1, 0);
+    device->ImmediateVertex(1, 1, 0);
+    device->ImmediateEnd();
+    // One chunk of a 4 MiB sub-allocated buffer; its declaration is the 88-byte immediate vertex.
+    EXPECT_EQ(Lines("newBufferWithLength:4194304").size(), 4u); // four copies: usage 2 is dynamic
+    const std::vector<std::string> created = Lines("newRenderPipelineStateWithDescriptor");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_NE(created[0].find("=(stride=88 step=1 rate=1)"), std::string::npos) << created[0];
+    EXPECT_EQ(Lines("drawPrimitives:3 vertexStart:0 vertexCount:3 instanceCount:1").size() +
+                  Lines("drawIndexedPrimitives:3 indexCount:3").size(),
+              1u);
+    EXPECT_EQ(device->GetFrameStats().GetDrawStats().triangles, 1);
+}
+
 // ---- Bad input ------------------------------------------------------------------------------------
 
 TEST_F(MetalDrawFixture, ARefusedPipelineLogsOnceAndDrawsNothing)
