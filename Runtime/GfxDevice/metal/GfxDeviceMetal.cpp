@@ -458,7 +458,8 @@ void GfxDeviceMetal::SetDepthState(const DeviceDepthState* state)
 
 void GfxDeviceMetal::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
 {
-    if (state != m_StencilState)
+    // A new reference value alone must reach the encoder too.
+    if (state != m_StencilState || stencilRef != m_StencilRef)
         m_DepthStencilDirty = true;
     m_StencilState = state;
     m_StencilRef = stencilRef;

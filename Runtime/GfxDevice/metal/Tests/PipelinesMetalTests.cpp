@@ -110,9 +110,14 @@ TEST_F(MetalDrawFixture, DepthStencilStatesFollowTheTablesAndTheAttachments)
     EXPECT_EQ(Lines("setDepthStencilState:").size(), 1u);
     EXPECT_EQ(Lines("setStencilReferenceValue:5").size(), 1u);
 
-    // Unchanged state is not sent again; a new depth state finds its own object.
+    // Unchanged state is not sent again; a new reference alone is; a new depth state finds its
+    // own object.
     DrawTriangle();
     EXPECT_EQ(Lines("setDepthStencilState:").size(), 1u);
+    device->SetStencilState(device->CreateStencilState(stencil), 6);
+    DrawTriangle();
+    EXPECT_EQ(Lines("setStencilReferenceValue:6").size(), 1u);
+    EXPECT_EQ(device->GetDepthStencilStateCount(), 1u);
     device->SetDepthState(device->CreateDepthState({0, 8}));
     DrawTriangle();
     EXPECT_EQ(device->GetDepthStencilStateCount(), 2u);
