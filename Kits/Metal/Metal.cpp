@@ -140,9 +140,11 @@ uint32_t BytesPerPixel(uint32_t format)
 {
     switch (format)
     {
+        case PixelFormatA8Unorm:
         case PixelFormatR8Unorm:
         case PixelFormatR8Unorm_sRGB:
         case PixelFormatStencil8: return 1;
+        case PixelFormatR16Unorm:
         case PixelFormatR16Float:
         case PixelFormatB5G6R5Unorm:
         case PixelFormatA1BGR5Unorm:
@@ -164,6 +166,48 @@ uint32_t BytesPerPixel(uint32_t format)
         case PixelFormatRGBA32Float: return 16;
         default: return 0;
     }
+}
+
+uint64_t CompressedImageBytes(uint32_t format, uint32_t width, uint32_t height)
+{
+    const uint64_t w = width, h = height;
+    // PVRTC: 2 bits per pixel over at least 16 x 8, 4 bits over at least 8 x 8.
+    if (format >= 160 && format <= 167)
+    {
+        const bool twoBits = format == 160 || format == 161 || format == 164 || format == 165;
+        return twoBits ? std::max<uint64_t>(w, 16) * std::max<uint64_t>(h, 8) * 2 / 8
+                       : std::max<uint64_t>(w, 8) * std::max<uint64_t>(h, 8) * 4 / 8;
+    }
+    const uint64_t blocks4 = ((w + 3) / 4) * ((h + 3) / 4);
+    switch (format)
+    {
+        case 170: // EAC R11 and ETC2 RGB8 / RGB8A1: 8 bytes a block
+        case 172:
+        case 180:
+        case 181:
+        case 182:
+        case 183: return blocks4 * 8;
+        case 174: // EAC RG11 and EAC RGBA8: 16 bytes a block
+        case 176:
+        case 178:
+        case 179: return blocks4 * 16;
+        default: break;
+    }
+    // ASTC: 16 bytes a block; the sRGB formats 186-200 and the linear ones 204-218 list the same
+    // block sizes in the same order.
+    static const uint8_t kAstcBlocks[15][2] = {{4, 4}, {5, 4},  {5, 5},  {6, 5},  {6, 6},   {0, 0},   {8, 5},  {8, 6},
+                                               {8, 8}, {10, 5}, {10, 6}, {10, 8}, {10, 10}, {12, 10}, {12, 12}};
+    uint32_t index = 15;
+    if (format >= 186 && format <= 200)
+        index = format - 186;
+    else if (format >= 204 && format <= 218)
+        index = format - 204;
+    if (index < 15 && kAstcBlocks[index][0] != 0)
+    {
+        const uint64_t bw = kAstcBlocks[index][0], bh = kAstcBlocks[index][1];
+        return ((w + bw - 1) / bw) * ((h + bh - 1) / bh) * 16;
+    }
+    return 0;
 }
 
 // ---- Descriptors ----------------------------------------------------------------------------------
@@ -412,13 +456,17 @@ Texture::Texture(const TextureDescriptor& d)
         for (uint32_t level = 0; level < m_Levels; ++level)
         {
             const uint32_t depth = m_Type == TextureType3D ? std::max(m_Depth >> level, 1u) : 1u;
-            m_Levels2[slice * m_Levels + level].assign(size_t(levelWidth(level)) * levelHeight(level) * depth * bpp, 0);
+            const uint64_t compressed = CompressedImageBytes(m_Format, levelWidth(level), levelHeight(level));
+            m_Levels2[slice * m_Levels + level].assign(compressed != 0 ? size_t(compressed) * depth
+                                                                       : size_t(levelWidth(level)) *
+                                                                             levelHeight(level) * depth * bpp,
+                                                       0);
         }
 }
 
 uint32_t Texture::SliceCount() const
 {
-    if (m_Type == TextureTypeCube)
+    if (m_Type == TextureTypeCube || m_Type == TextureTypeCubeArray)
         return 6 * m_ArrayLength;
     return m_ArrayLength;
 }
@@ -450,13 +498,27 @@ void Texture::replaceRegion(const Region& region, uint32_t level, uint32_t slice
     Trace(this, Format("replaceRegion:(%u,%u,%u %ux%ux%u) mipmapLevel:%u slice:%u bytesPerRow:%zu bytesPerImage:%zu",
                        region.origin.x, region.origin.y, region.origin.z, region.size.width, region.size.height,
                        region.size.depth, level, slice, bytesPerRow, bytesPerImage));
+    CopyIn(region, level, slice, bytes, bytesPerRow, bytesPerImage);
+}
+
+void Texture::CopyIn(const Region& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow,
+                     size_t bytesPerImage)
+{
     if (level >= m_Levels || slice >= SliceCount() || bytes == nullptr)
         return;
     std::vector<uint8_t>& target = m_Levels2[slice * m_Levels + level];
     const uint32_t bpp = BytesPerPixel(m_Format);
+    if (CompressedImageBytes(m_Format, 1, 1) != 0)
+    {
+        // A compressed level is written whole: the bytes it holds (per depth slice z).
+        const size_t image = size_t(CompressedImageBytes(m_Format, levelWidth(level), levelHeight(level)));
+        if ((size_t(region.origin.z) + 1) * image <= target.size())
+            std::memcpy(target.data() + size_t(region.origin.z) * image, bytes, image);
+        return;
+    }
     if (bpp == 0)
     {
-        // Compressed data is kept as the block stream it arrived as.
+        // Data of formats the kit does not know is kept as the block stream it arrived as.
         const size_t size = bytesPerImage != 0 ? bytesPerImage : bytesPerRow;
         target.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
         return;
@@ -474,6 +536,14 @@ void Texture::replaceRegion(const Region& region, uint32_t level, uint32_t slice
             std::memcpy(&target[((size_t(tz) * h + ty) * w + region.origin.x) * bpp],
                         source + z * bytesPerImage + y * bytesPerRow, size_t(columns) * bpp);
         }
+}
+
+void Texture::replaceRegion(const Region& region, uint32_t level, const void* bytes, size_t bytesPerRow)
+{
+    Trace(this, Format("replaceRegion:(%u,%u,%u %ux%ux%u) mipmapLevel:%u withBytes bytesPerRow:%zu", region.origin.x,
+                       region.origin.y, region.origin.z, region.size.width, region.size.height, region.size.depth,
+                       level, bytesPerRow));
+    CopyIn(region, level, 0, bytes, bytesPerRow, 0);
 }
 
 void Texture::getBytes(void* bytes, size_t bytesPerRow, size_t bytesPerImage, const Region& region, uint32_t level,
@@ -975,7 +1045,7 @@ SamplerState* Device::newSamplerStateWithDescriptor(const SamplerDescriptor* d)
 {
     if (d == nullptr)
         return nullptr;
-    SamplerState* sampler = new SamplerState(*d);
+    SamplerState* sampler = new SamplerState(*d, d->label());
     Trace(this, Format("newSamplerStateWithDescriptor:(min=%u mag=%u mip=%u s=%u t=%u r=%u aniso=%u) -> %s",
                        d->minFilter, d->magFilter, d->mipFilter, d->sAddressMode, d->tAddressMode, d->rAddressMode,
                        d->maxAnisotropy, sampler->traceName().c_str()));
@@ -1058,5 +1128,11 @@ Device* CreateSystemDefaultDevice()
 {
     static Device* device = new Device();
     return device;
+}
+
+Bundle* MetalFrameworkBundle()
+{
+    static Bundle* bundle = new Bundle();
+    return bundle;
 }
 } // namespace mtl

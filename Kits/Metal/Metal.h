@@ -54,6 +54,8 @@ public:
 
 protected:
     Object();
+    // A label the object is made with (a state taking its descriptor's label): not traced.
+    void TakeLabel(const std::string& label) { m_Label = label; }
 
 private:
     std::atomic<int32_t> m_RefCount{1};
@@ -118,8 +120,10 @@ const Class* ClassNamed(const char* name);
 enum PixelFormat : uint32_t
 {
     PixelFormatInvalid = 0,
+    PixelFormatA8Unorm = 1,
     PixelFormatR8Unorm = 10,
     PixelFormatR8Unorm_sRGB = 11,
+    PixelFormatR16Unorm = 20,
     PixelFormatR16Float = 25,
     PixelFormatB5G6R5Unorm = 40,
     PixelFormatA1BGR5Unorm = 41,
@@ -143,6 +147,9 @@ enum PixelFormat : uint32_t
 };
 // Bytes per pixel of an uncompressed format; 0 for formats the kit does not store.
 uint32_t BytesPerPixel(uint32_t pixelFormat);
+// Bytes of a width x height image of a compressed format (PVRTC 160-167, EAC/ETC2 170-183, ASTC
+// 186-218, whole blocks and the PVRTC minimum sizes); 0 for other formats.
+uint64_t CompressedImageBytes(uint32_t pixelFormat, uint32_t width, uint32_t height);
 
 enum TextureType : uint32_t
 {
@@ -152,6 +159,7 @@ enum TextureType : uint32_t
     TextureType2DArray = 3,
     TextureType2DMultisample = 4,
     TextureTypeCube = 5,
+    TextureTypeCubeArray = 6,
     TextureType3D = 7,
 };
 
@@ -423,10 +431,13 @@ public:
     uint32_t mipmapLevelCount() const { return m_Levels; }
     uint32_t sampleCount() const { return m_Samples; }
     uint32_t arrayLength() const { return m_ArrayLength; }
-    // Copies rows of bytes into a region of one level and slice. Compressed or unknown formats
-    // keep the bytes as a block (the region must then be the whole level).
+    // Copies rows of bytes into a region of one level and slice. Compressed formats take the
+    // whole level (as many bytes as it holds; the region must be the whole level); unknown
+    // formats keep the bytes given as a block.
     void replaceRegion(const Region& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow,
                        size_t bytesPerImage);
+    // The single-slice form (replaceRegion:mipmapLevel:withBytes:bytesPerRow:): slice 0.
+    void replaceRegion(const Region& region, uint32_t level, const void* bytes, size_t bytesPerRow);
     void getBytes(void* bytes, size_t bytesPerRow, size_t bytesPerImage, const Region& region, uint32_t level,
                   uint32_t slice) const;
     // Direct access for the kit's own blits and for tests: the bytes of one level and slice.
@@ -439,6 +450,8 @@ public:
 
 private:
     uint32_t SliceCount() const;
+    void CopyIn(const Region& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow,
+                size_t bytesPerImage);
     uint32_t m_Type, m_Format, m_Width, m_Height, m_Depth, m_Levels, m_Samples, m_ArrayLength;
     std::vector<std::vector<uint8_t>> m_Levels2;
 };
@@ -446,7 +459,8 @@ private:
 class SamplerState : public Object
 {
 public:
-    explicit SamplerState(const SamplerValues& values) : values(values) {}
+    // The state carries its descriptor's label.
+    SamplerState(const SamplerValues& values, const std::string& label) : values(values) { TakeLabel(label); }
     const char* className() const override { return "MTLSamplerState"; }
     const SamplerValues values;
 };
@@ -699,6 +713,20 @@ private:
 
 // The system default device: created on first use, lives for the process.
 Device* CreateSystemDefaultDevice();
+
+// The framework's bundle: the classes found by name, as an object plug-ins can be handed.
+class Bundle : public Object
+{
+public:
+    const char* className() const override { return "NSBundle"; }
+    const std::string& bundleIdentifier() const { return m_Identifier; }
+    const Class* classNamed(const char* name) const { return ClassNamed(name); }
+
+private:
+    std::string m_Identifier = "com.apple.Metal";
+};
+// Lives for the process.
+Bundle* MetalFrameworkBundle();
 
 // A drawable as the platform's display layer hands it out: a texture to render into.
 class Drawable : public Object

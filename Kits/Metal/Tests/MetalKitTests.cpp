@@ -66,6 +66,66 @@ TEST_F(KitFixture, TexturesRoundTripRegionsPerLevelAndSlice)
     d->release();
 }
 
+TEST_F(KitFixture, CompressedTexturesStoreWholeLevelsByBlockSize)
+{
+    struct Case
+    {
+        uint32_t pixelFormat, width, height;
+        uint64_t bytes;
+    };
+    const Case cases[] = {
+        {162, 4, 4, 32},                  // PVRTC 4 bpp: at least 8x8
+        {164, 8, 8, 32},                  // PVRTC 2 bpp: at least 16x8
+        {180, 6, 6, 32},                  // ETC2: four 8-byte blocks
+        {178, 4, 4, 16},                  // EAC RGBA8: one 16-byte block
+        {208, 13, 7, 96},                 // ASTC 6x6: 3x2 blocks of 16 bytes
+        {200, 12, 12, 16}, {70, 4, 4, 0}, // not compressed
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mtl::CompressedImageBytes(c.pixelFormat, c.width, c.height), c.bytes) << c.pixelFormat;
+
+    mtl::TextureDescriptor d;
+    d.pixelFormat = 162;
+    d.width = d.height = 16;
+    d.mipmapLevelCount = 2;
+    mtl::Texture* texture = device->newTextureWithDescriptor(&d);
+    ASSERT_EQ(texture->levelBytes(0, 0).size(), 128u);
+    ASSERT_EQ(texture->levelBytes(1, 0).size(), 32u);
+    // PVRTC writes carry no pitches: the level's size decides how much is read.
+    std::vector<uint8_t> blocks(128);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = uint8_t(i);
+    texture->replaceRegion({{0, 0, 0}, {16, 16, 1}}, 0, 0, blocks.data(), 0, 0);
+    EXPECT_EQ(texture->levelBytes(0, 0), blocks);
+    texture->release();
+}
+
+TEST_F(KitFixture, SingleSliceWritesAndLabelledSamplers)
+{
+    mtl::TextureDescriptor d;
+    d.width = d.height = 2;
+    mtl::Texture* texture = device->newTextureWithDescriptor(&d);
+    const uint32_t pixel = 0xAABBCCDDu;
+    texture->replaceRegion({{1, 0, 0}, {1, 1, 1}}, 0, &pixel, 4);
+    uint32_t read[4] = {};
+    texture->getBytes(read, 8, 0, {{0, 0, 0}, {2, 2, 1}}, 0, 0);
+    EXPECT_EQ(read[1], pixel);
+    const std::vector<std::string> trace = mtl::TraceLines();
+    ASSERT_GE(trace.size(), 2u);
+    EXPECT_NE(trace[1].find("replaceRegion:(1,0,0 1x1x1) mipmapLevel:0 withBytes bytesPerRow:4"), std::string::npos)
+        << trace[1];
+
+    auto* descriptor = static_cast<mtl::SamplerDescriptor*>(mtl::ClassNamed("MTLSamplerDescriptor")->alloc_init());
+    descriptor->setLabel("Sampler_flt1_wrap0");
+    mtl::SamplerState* sampler = device->newSamplerStateWithDescriptor(descriptor);
+    EXPECT_EQ(sampler->label(), "Sampler_flt1_wrap0");
+    EXPECT_NE(mtl::TraceLines().back().find("-> MTLSamplerState\"Sampler_flt1_wrap0\""), std::string::npos);
+    EXPECT_EQ(mtl::MetalFrameworkBundle()->classNamed("MTLSamplerDescriptor"), mtl::ClassNamed("MTLSamplerDescriptor"));
+    sampler->release();
+    descriptor->release();
+    texture->release();
+}
+
 TEST_F(KitFixture, BlitsCopyBufferAndTextureBytes)
 {
     mtl::Buffer* a = device->newBufferWithLength(8, 0);

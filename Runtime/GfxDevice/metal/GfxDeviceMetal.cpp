@@ -8,6 +8,7 @@
 #include "Runtime/Core/Utilities/DeviceInformation.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NativePluginList.h"
+#include "Runtime/GfxDevice/metal/PluginInterfaceMetal.h"
 
 namespace
 {
@@ -173,6 +174,7 @@ GfxDeviceMetal::GfxDeviceMetal(MetalDisplay& display) : m_Display(display)
     m_Active.colorCount = 1;
     m_Active.cubemapFace = -1;
     InvokeGfxDeviceEventCallbacks(GetMetalDevice(), kGfxRendererMetal, kGfxDeviceEventInitialize);
+    PublishMetalPluginInterface();
 }
 
 GfxDeviceMetal::~GfxDeviceMetal()
@@ -189,6 +191,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
         m_InFlight.WaitForSignal();
     m_Display.ReleaseSurfaces(*this);
     ReleaseDeviceResources();
+    ReleaseTextureResources();
     // The back-buffer records hold references to the display's textures.
     for (RenderSurfaceBase* record : {m_BackBufferColor, m_BackBufferDepth})
         if (record != nullptr)
@@ -324,14 +327,19 @@ void GfxDeviceMetal::PresentFrameOnDevice()
         color->metalFlags &= ~RenderSurfaceMetal::kResolved;
         depth->metalFlags &= ~RenderSurfaceMetal::kResolved;
     }
+    SetRenderTargets(BackBufferSetup(1));
+    m_ConstantRing.StartFrame(m_FrameNumber.load(), m_LastCompletedFrame.load());
+}
+
+RenderTargetSetup GfxDeviceMetal::BackBufferSetup(int32_t loadAction) const
+{
     RenderTargetSetup setup = {};
     setup.color[0] = m_BackBufferColor;
     setup.depth = m_BackBufferDepth;
     setup.colorCount = 1;
-    setup.colorLoadAction[0] = setup.depthLoadAction = 1;
+    setup.colorLoadAction[0] = setup.depthLoadAction = loadAction;
     setup.cubemapFace = -1;
-    SetRenderTargets(setup);
-    m_ConstantRing.StartFrame(m_FrameNumber.load(), m_LastCompletedFrame.load());
+    return setup;
 }
 
 void GfxDeviceMetal::SubmitFrame()
@@ -463,57 +471,4 @@ void GfxDeviceMetal::SetStencilState(const DeviceStencilState* state, int32_t st
         m_DepthStencilDirty = true;
     m_StencilState = state;
     m_StencilRef = stencilRef;
-}
-
-// ---- Operations not built yet ---------------------------------------------------------------------
-
-void GfxDeviceMetal::NotYet(int kind, const char* what)
-{
-    if ((m_NotYetLogged & (1u << kind)) != 0)
-        return;
-    m_NotYetLogged |= 1u << kind;
-    LogErrorMessage(std::string("Metal: ") + what + " is not available yet on this back end");
-}
-
-void GfxDeviceMetal::SetTextures(int32_t, int32_t, const GfxTextureBinding*)
-{
-    NotYet(0, "binding textures");
-}
-void GfxDeviceMetal::SetTextureParams(TextureID, int32_t, int32_t, int32_t, int32_t, float, bool, int32_t)
-{
-    NotYet(1, "sampler state");
-}
-void GfxDeviceMetal::UploadTexture2D(TextureID, int32_t, const uint8_t*, uint32_t, int32_t, int32_t, int32_t, int32_t,
-                                     uint32_t, int32_t)
-{
-    NotYet(5, "texture upload");
-}
-void GfxDeviceMetal::UploadTextureSubData2D(TextureID, const uint8_t*, uint32_t, int32_t, int32_t, int32_t, int32_t,
-                                            int32_t, int32_t, int32_t)
-{
-    NotYet(5, "texture upload");
-}
-void GfxDeviceMetal::UploadTextureCube(TextureID, const uint8_t*, uint32_t, uint32_t, int32_t, int32_t, int32_t,
-                                       uint32_t, int32_t)
-{
-    NotYet(5, "texture upload");
-}
-void GfxDeviceMetal::UploadTexture3D(TextureID, const uint8_t*, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                     uint32_t)
-{
-    NotYet(5, "texture upload");
-}
-bool GfxDeviceMetal::CaptureScreenshot(int32_t, int32_t, int32_t, int32_t, uint8_t*)
-{
-    NotYet(7, "read-back");
-    return false;
-}
-bool GfxDeviceMetal::ReadbackImage(ImageReference&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    NotYet(7, "read-back");
-    return false;
-}
-void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase*, int32_t, int32_t, int32_t, int32_t)
-{
-    NotYet(7, "read-back");
 }

@@ -13,9 +13,9 @@
 //
 // Drawing: state records are interned, and before each draw the pipeline and depth-stencil states
 // are found by the bound state (PipelinesMetal.h); programs write their constants into the ring.
-//
-// What it does not do yet: texture uploads, samplers and read-back (those operations log once and
-// do nothing).
+// Textures are uploaded by identifier into Metal textures (converted or decompressed in software
+// where Metal cannot take the data as it is) and bound with sampler states shared by equal
+// settings; pixels are read back by waiting for the GPU.
 
 #include <atomic>
 #include <cstdint>
@@ -32,8 +32,10 @@
 #include "Runtime/GfxDevice/metal/BuffersMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramsMetal.h"
 #include "Runtime/GfxDevice/metal/PipelinesMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 
 class GfxDeviceMetal;
+class Image;
 
 // The Metal part of a render surface record, after the base part. Texture fields hold retained
 // kit textures or null.
@@ -106,6 +108,9 @@ void SetMetalDisplay(MetalDisplay* display);
 MetalDisplay* GetMetalDisplay();
 // The back-end factory's Metal entry: a device over the registered display, else null.
 GfxDevice* CreateGfxDeviceMetalForRenderer(int32_t rendererCode);
+// The texture format pixels of a Metal pixel format are read back as: RGBA32, RGBA half, RGBA
+// float, else BGRA32.
+int32_t GetReadbackFormatMetal(uint32_t pixelFormat);
 // Fills the capabilities from the kit device's answers.
 void InitMetalGraphicsCaps(GraphicsCaps& caps, mtl::Device* device);
 
@@ -199,10 +204,6 @@ public:
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     // The single-sample replacement textures of a depth surface (step 4 of depth creation).
     void CreateDepthResolveTextures(RenderSurfaceMetal* surface, int32_t depthFormat);
-    // Registers a kit texture under an identifier (retained; a previous one released).
-    void RegisterMetalTexture(TextureID id, mtl::Texture* texture);
-    mtl::Texture* FindMetalTexture(TextureID id) const;
-    void DeleteTexture(TextureID texture) override;
 
     // ---- Buffers and constants ----
     GfxBuffer* CreateIndexBuffer() override;
@@ -249,6 +250,62 @@ public:
     void BindConstantBuffer(int32_t stage, int32_t binding);
     DynamicVBO* CreateDynamicVBO() override;
     void DynamicVBONewFrame(uint16_t frame) override;
+
+    // ---- Textures, samplers and read-back ----
+    enum
+    {
+        kMetalStageCompute = 0,
+        kMetalStageVertex = 1,
+        kMetalStageFragment = 2,
+        kMetalTextureStages = 3,
+        kMetalTextureSlots = 32,
+    };
+    // Registers a kit texture under an identifier (retained): replaces an existing record's
+    // texture, else takes a record from the pool with a zero sampler key. Null unregisters.
+    void RegisterTexture(TextureID id, mtl::Texture* texture);
+    // Releases the record's texture and returns the record to the pool.
+    void UnregisterTexture(TextureID id);
+    TextureRecordMetal* FindTextureRecord(TextureID id) const;
+    mtl::Texture* FindMetalTexture(TextureID id) const;
+    void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    intptr_t GetNativeTexturePointer(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, uint32_t dataSize, int32_t width,
+                         int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                         int32_t colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t mipLevel, int32_t x,
+                                int32_t y, int32_t width, int32_t height, int32_t format, int32_t colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceDataSize,
+                           int32_t size, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                           int32_t colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t sliceSize,
+                              int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount,
+                              uint32_t uploadFlags, int32_t colorSpace) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceSize,
+                                int32_t size, int32_t count, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                                int32_t colorSpace) override;
+    void SetTextureParams(TextureID texture, int32_t dimension, int32_t filter, int32_t wrap, int32_t anisoLevel,
+                          float mipBias, bool hasMips, int32_t colorSpace) override;
+    // Binds on the encoder given (a compute encoder for stage 0, a render encoder otherwise); false
+    // for an unregistered identifier or no encoder.
+    void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
+    bool BindTextureAndSampler(int32_t stage, int32_t textureSlot, int32_t samplerSlot, TextureID id,
+                               mtl::CommandEncoder* encoder);
+    // The shared sampler state of a key, made on first use.
+    mtl::SamplerState* GetSamplerState(const SamplerKeyMetal& key);
+    size_t GetSamplerCount() const { return m_Samplers.size(); }
+    // Reads a region (y from the bottom) of a surface into an image of its read-back format, rows
+    // top to bottom; commits the command buffer and waits (the caller begins a new one).
+    bool ReadPixels(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width, int32_t height, Image& image);
+    bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int32_t left, int32_t bottom, int32_t width, int32_t height,
+                       int32_t destX, int32_t destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
+                               int32_t height) override;
     void ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc* jobFunction,
                                         DynamicVBOGeometryJobReleaseFunc* releaseFunction,
                                         DynamicVBOGeometryJobSet* jobSet, uint32_t count, int32_t topology,
@@ -322,31 +379,22 @@ public:
     void DispatchComputeProgram(ComputeProgram* program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
     void DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID arguments, uint32_t offset) override;
 
-    // ---- Not built yet on Metal: each logs once and does nothing ----
-    void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
-    void SetTextureParams(TextureID texture, int32_t dimension, int32_t filter, int32_t wrap, int32_t anisoLevel,
-                          float mipBias, bool hasMips, int32_t colorSpace) override;
-    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, uint32_t dataSize, int32_t width,
-                         int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
-                         int32_t colorSpace) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t mipLevel, int32_t x,
-                                int32_t y, int32_t width, int32_t height, int32_t format, int32_t colorSpace) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceDataSize,
-                           int32_t size, int32_t format, int32_t mipCount, uint32_t uploadFlags,
-                           int32_t colorSpace) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* data, uint32_t dataSize, int32_t width, int32_t height,
-                         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
-    bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32) override;
-    bool ReadbackImage(ImageReference& image, int32_t left, int32_t bottom, int32_t width, int32_t height,
-                       int32_t destX, int32_t destY) override;
-    void GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
-                               int32_t height) override;
-
 private:
-    // Logs "Metal: <what> is not available yet" once per operation kind.
-    void NotYet(int kind, const char* what);
+    // ---- Textures ----
+    void UploadTexture(TextureID id, int32_t type, int32_t format, const uint8_t* data, size_t dataSize,
+                       size_t sliceStride, int32_t width, int32_t height, int32_t depth, int32_t mipCount,
+                       int32_t colorSpace);
+    // Makes the next pass on the current targets load what was rendered.
+    void KeepRenderedContents();
+    void ReleaseTextureResources();
+    static constexpr uint64_t kNoBoundTexture = ~uint64_t(0);
+    std::map<SamplerKeyMetal, mtl::SamplerState*> m_Samplers;
+    uint64_t m_BoundTextures[kMetalTextureStages][kMetalTextureSlots] = {};
+
     void AcquireCommandBuffer();
     void SubmitFrame();
+    // The back buffer's colour and depth with one load action (0 load, 1 clear) for both.
+    RenderTargetSetup BackBufferSetup(int32_t loadAction) const;
     void ApplyViewportAndScissor();
     void SetAttachmentPlace(mtl::RenderPassAttachmentDescriptor* attachment, const RenderSurfaceBase* surface) const;
     mtl::TextureDescriptor* DescribeTexture(RenderSurfaceMetal* surface, uint32_t pixelFormat);
@@ -398,7 +446,6 @@ private:
     RectInt m_RequestedViewport = {}, m_RequestedScissor = {};
     RectInt m_Viewport = {}, m_Scissor = {};
 
-    uint32_t m_NotYetLogged = 0;
 
     // ---- Pipelines and drawing ----
     void ApplyRasterState();

@@ -368,6 +368,19 @@ bool GfxDeviceMetal::ApplyDrawState(const VertexDeclarationMetal* declaration, c
         m_RasterDirty = false;
         ApplyRasterState();
     }
+    if (m_TexturesDirty)
+    {
+        // A new pass starts without textures: the ones last bound for drawing are bound again.
+        m_TexturesDirty = false;
+        for (int32_t stage = kMetalStageVertex; stage < kMetalTextureStages; ++stage)
+            for (int32_t slot = 0; slot < kMetalTextureSlots; ++slot)
+            {
+                uint64_t& bound = m_BoundTextures[stage][slot];
+                if (bound != 0 && bound != kNoBoundTexture &&
+                    !BindTextureAndSampler(stage, slot, slot, static_cast<TextureID>(bound), m_RenderEncoder))
+                    bound = kNoBoundTexture;
+            }
+    }
     return true;
 }
 

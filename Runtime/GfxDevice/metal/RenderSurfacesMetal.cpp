@@ -82,7 +82,7 @@ mtl::TextureDescriptor* GfxDeviceMetal::DescribeTexture(RenderSurfaceMetal* surf
     {
         surface->texture = GetMetalDevice()->newTextureWithDescriptor(d);
         if (surface->texture != nullptr && surface->textureID != 0)
-            RegisterMetalTexture(surface->textureID, surface->texture);
+            RegisterTexture(surface->textureID, surface->texture);
     }
     return d;
 }
@@ -251,7 +251,7 @@ void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceBase* sourceBase, RenderSu
     RenderSurfaceMetal* destination = Metal(destinationBase);
     Assign(destination->texture, Metal(sourceBase)->secondTexture);
     if (destination->textureID != 0)
-        RegisterMetalTexture(destination->textureID, destination->texture);
+        RegisterTexture(destination->textureID, destination->texture);
 }
 
 void GfxDeviceMetal::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase* destinationBase)
@@ -291,34 +291,6 @@ void GfxDeviceMetal::SetRenderSurfaceName(RenderSurfaceBase* base, const char* n
         surface->secondTexture->setLabel(name);
     LabelResolved(surface->depthResolveTexture, surface->texture);
     LabelResolved(surface->stencilResolveTexture, surface->secondTexture);
-}
-
-// ---- Texture identifiers ----------------------------------------------------------------------------
-
-void GfxDeviceMetal::RegisterMetalTexture(TextureID id, mtl::Texture* texture)
-{
-    TextureIdMap* map = GetTextureIdMap();
-    if (map == nullptr)
-        return;
-    mtl::Retain(texture);
-    if (TextureIdMap::Entry* entry = map->Find(id))
-        static_cast<mtl::Texture*>(entry->value)->release();
-    if (texture != nullptr)
-        map->Insert(id, texture);
-    else
-        map->Erase(id);
-}
-
-mtl::Texture* GfxDeviceMetal::FindMetalTexture(TextureID id) const
-{
-    TextureIdMap* map = GetTextureIdMap();
-    TextureIdMap::Entry* entry = map != nullptr ? map->Find(id) : nullptr;
-    return entry != nullptr ? static_cast<mtl::Texture*>(entry->value) : nullptr;
-}
-
-void GfxDeviceMetal::DeleteTexture(TextureID id)
-{
-    RegisterMetalTexture(id, nullptr);
 }
 
 // ---- The display --------------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/GfxDevice/metal/Tests/MetalFixture.h"
+#include "Runtime/GfxDevice/metal/Tests/MetalTestFixture.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/metal/Tests/MetalFixture.h"
+#include "Runtime/GfxDevice/metal/Tests/MetalTestFixture.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameters.h"
 
 // What the kit's library finds: one function of each kind.

@@ -1,6 +1,7 @@
 #pragma once
-// The Metal device over a kit device of its own and a display of 64 x 32 pixels (by default), with
-// helpers that hand the display a drawable, make surfaces and read the kit's trace.
+// The fixture the Metal device tests share: a kit device, a display over it and the device, with
+// helpers for drawables, surfaces and the kit's trace.
+
 #include <gtest/gtest.h>
 
 #include <string>
