@@ -446,7 +446,6 @@ private:
     RectInt m_RequestedViewport = {}, m_RequestedScissor = {};
     RectInt m_Viewport = {}, m_Scissor = {};
 
-
     // ---- Pipelines and drawing ----
     void ApplyRasterState();
     // The caches, programs and compute objects, released with the device.

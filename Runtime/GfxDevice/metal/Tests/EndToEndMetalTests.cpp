@@ -71,7 +71,7 @@ public:
             MetalDrawFixture::SetAttribute(*vertex, 0, 0);
             MetalDrawFixture::SetAttribute(*vertex, 2, 1);
         }
-        MakeMetalTestLayouts(m_VertexParameters, m_FragmentParameters);
+        MakeMetalTestLayouts(m_VertexParameters, m_FragmentParameters, true);
         // The real device's declarations serve the client's draws too.
         m_Declaration = GetRealGfxDevice().GetVertexDeclaration(MetalTestChannels());
         const Vertex quad[4] = {{-1, -1, 0, {255, 0, 0, 255}},
@@ -83,7 +83,8 @@ public:
         const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
         m_Indices = target.CreateIndexBuffer();
         target.UpdateBuffer(m_Indices, 0, 0, sizeof(indices), indices, 0);
-        m_RenderTexture = target.CreateRenderColorSurface(target.CreateTextureID(), 32, 16, 1, 1, kTexDim2D, 0, 0);
+        m_RenderTextureID = target.CreateTextureID();
+        m_RenderTexture = target.CreateRenderColorSurface(m_RenderTextureID, 32, 16, 1, 1, kTexDim2D, 0, 0);
         m_RenderDepth = target.CreateRenderDepthSurface(0, 32, 16, 1, kTexDim2D, 2, 0);
     }
     ~Frame()
@@ -100,7 +101,8 @@ public:
         return m_Vertex != nullptr && m_Fragment != nullptr && m_Vertex->IsSupported() && m_Fragment->IsSupported();
     }
 
-    // Clear, two draws on the back buffer, a render texture cleared and drawn into, present.
+    // Clear, two draws on the back buffer, a render texture cleared and drawn into, a draw on the
+    // back buffer that samples it, present.
     void Draw(GfxDeviceClient* client)
     {
         GfxDevice& device = m_Target;
@@ -142,6 +144,14 @@ public:
         Bind(client, sheet);
         device.DrawBuffers(m_Indices, &stream, 1, &range, 1, m_Declaration);
 
+        setup.color[0] = device.GetBackBufferColorSurface();
+        setup.depth = device.GetBackBufferDepthSurface();
+        setup.colorLoadAction[0] = setup.depthLoadAction = 0;
+        device.SetRenderTargetSetup(setup);
+        sheet.SetTextureID(FastPropertyName("_MainTex"), m_RenderTextureID, kTexDim2D, 0);
+        Bind(client, sheet);
+        device.DrawBuffers(m_Indices, &stream, 1, &range, 1, m_Declaration);
+
         device.PresentFrame();
         device.EndFrame();
         device.FinishCommands();
@@ -177,6 +187,7 @@ private:
     VertexDeclaration* m_Declaration = nullptr;
     GfxBuffer* m_Vertices = nullptr;
     GfxBuffer* m_Indices = nullptr;
+    TextureID m_RenderTextureID = 0;
     RenderSurfaceBase* m_RenderTexture = nullptr;
     RenderSurfaceBase* m_RenderDepth = nullptr;
 };
@@ -265,14 +276,18 @@ TEST(MetalEndToEnd, AFrameThroughTheThreadedClientReachesTheKitAsDrawnDirectly)
     kit->release();
 
     EXPECT_EQ(direct, threaded);
-    // The frame really drew: two passes, three draws and the present of the display's drawable.
-    EXPECT_EQ(Count(threaded, "renderCommandEncoderWithDescriptor:"), 2u);
-    EXPECT_EQ(Count(threaded, "drawIndexedPrimitives:3"), 2u);
+    // The frame really drew: three passes, four draws (the last sampling the render texture) and
+    // the present of the display's drawable.
+    EXPECT_EQ(Count(threaded, "renderCommandEncoderWithDescriptor:"), 3u);
+    EXPECT_EQ(Count(threaded, "drawIndexedPrimitives:3"), 3u);
+    EXPECT_EQ(Count(threaded, "setFragmentTexture:"), 1u);
+    EXPECT_EQ(Count(threaded, "setFragmentTexture:MTLTexture@3 atIndex:0"), 1u); // the render texture's
     EXPECT_EQ(Count(threaded, "drawPrimitives:4 vertexStart:0 vertexCount:4 instanceCount:2"), 1u);
     EXPECT_EQ(Count(threaded, "presentDrawable:CAMetalDrawable"), 1u);
     EXPECT_EQ(Count(threaded, " commit"), 1u);
     // The first frame draws into the whole back buffer, which had no size before its drawable.
-    EXPECT_EQ(Count(threaded, "setViewport:(0,0 64x32 0-1)"), 1u);
+    EXPECT_EQ(Count(threaded, "setViewport:(0,0 64x32 0-1)"), 2u);
+    EXPECT_EQ(Count(threaded, "setViewport:(0,0 0x0"), 0u);
 }
 
 TEST(MetalEndToEnd, WithoutADisplayTheFactoryMakesNoMetalDevice)

@@ -33,14 +33,16 @@ inline std::vector<uint8_t> MetalProgramBlob(const char* entry, const char* sour
 }
 
 // The layouts of the two test programs: the vertex program's matrix in constant buffer 0, the
-// fragment program's colour in its constant buffer 0.
-inline void MakeMetalTestLayouts(GpuProgramParameters& vertex, GpuProgramParameters& fragment)
+// fragment program's colour in its constant buffer 0 (and, when asked, a 2-D "_MainTex" at slot 0).
+inline void MakeMetalTestLayouts(GpuProgramParameters& vertex, GpuProgramParameters& fragment, bool withTexture = false)
 {
     vertex.AddConstantBuffer("QuellinPerDraw", 64, 0, GpuProgramParameters::kConstantBufferOrdinary);
     vertex.AddMatrixParam("glstate_matrix_mvp", 0, 0, kShaderParamFloat, 4, 4, 0, nullptr);
     vertex.FinishLayout();
     fragment.AddConstantBuffer("Props", 16, 0, GpuProgramParameters::kConstantBufferOrdinary);
     fragment.AddVectorParam("_Color", 0, 0, kShaderParamFloat, 4, 0, nullptr);
+    if (withTexture)
+        fragment.AddTextureParam("_MainTex", 0, 0, kTexDim2D, nullptr);
     fragment.FinishLayout();
 }
 
