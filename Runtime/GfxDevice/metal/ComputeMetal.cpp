@@ -103,6 +103,15 @@ void GfxDeviceMetal::DestroyComputeProgram(ComputeProgram*& program)
     program = nullptr;
 }
 
+bool GfxDeviceMetal::StartOwnEncoder()
+{
+    // Blits and dispatches run outside render passes, on a command buffer of the frame.
+    EndRenderPass();
+    EndComputeEncoding();
+    AcquireCommandBuffer();
+    return m_CommandBuffer != nullptr;
+}
+
 // ---- Buffers ----------------------------------------------------------------------------------------
 
 ComputeBufferMetal* GfxDeviceMetal::FindComputeBuffer(ComputeBufferID id)
@@ -216,10 +225,7 @@ void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffe
     ComputeBufferMetal* to = FindComputeBuffer(destination);
     if (from == nullptr || to == nullptr)
         return;
-    EndRenderPass();
-    EndComputeEncoding();
-    AcquireCommandBuffer();
-    if (m_CommandBuffer == nullptr)
+    if (!StartOwnEncoder())
         return;
     mtl::BlitCommandEncoder* blit = m_CommandBuffer->blitCommandEncoder();
     blit->copyFromBuffer(from->buffer, 0, to->buffer, size_t(offset) + to->dataOffset, 4);
@@ -253,10 +259,7 @@ void GfxDeviceMetal::BeginComputeEncoding(ComputeProgram* program)
 {
     if (program == nullptr)
         return;
-    EndRenderPass();
-    EndComputeEncoding();
-    AcquireCommandBuffer();
-    if (m_CommandBuffer == nullptr)
+    if (!StartOwnEncoder())
         return;
     m_ComputeEncoder = mtl::Retain(m_CommandBuffer->computeCommandEncoder());
     InvalidateState();

@@ -450,6 +450,9 @@ private:
     void ApplyRasterState();
     // The caches, programs and compute objects, released with the device.
     void ReleaseDrawResources();
+    // Ends the open render pass and compute encoder before a blit or dispatch encoder; false
+    // without a command buffer.
+    bool StartOwnEncoder();
     void RecordDrawStats(int32_t topology, uint32_t count, uint32_t vertices, uint32_t instances, bool firstRange);
     VertexDeclarationCacheMetal m_Declarations;
     ByteKeyedMapMetal<RenderPipelineKeyMetal, mtl::RenderPipelineState*> m_PipelineCache;

@@ -72,8 +72,8 @@ public:
             MetalDrawFixture::SetAttribute(*vertex, 2, 1);
         }
         MakeMetalTestLayouts(m_VertexParameters, m_FragmentParameters, true);
-        // The real device's declarations serve the client's draws too.
-        m_Declaration = GetRealGfxDevice().GetVertexDeclaration(MetalTestChannels());
+        // The client hands out the real device's declarations.
+        m_Declaration = target.GetVertexDeclaration(MetalTestChannels());
         const Vertex quad[4] = {{-1, -1, 0, {255, 0, 0, 255}},
                                 {1, -1, 0, {0, 255, 0, 255}},
                                 {-1, 1, 0, {0, 0, 255, 255}},
