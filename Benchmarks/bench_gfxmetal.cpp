@@ -1,13 +1,18 @@
 // The Metal back end's constant ring: one 100-byte draw block allocated, written and carried
 // forward per draw, against memcpy of the same bytes into a std::vector at the same 64-byte
-// alignment.
+// alignment. Its pipeline-state cache: 1,000 distinct keys looked up in turn, against a std::map
+// keyed by the same key bytes.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "Kits/Metal/Metal.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/BuffersMetal.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 namespace
 {
@@ -63,6 +68,70 @@ void BM_MemcpyIntoAlignedVector(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MemcpyIntoAlignedVector);
+// 1,000 keys that differ the way draws do: stream strides and the channels supplied.
+std::vector<RenderPipelineKeyMetal> PipelineKeys(const GpuProgramMetal* vertex)
+{
+    std::vector<RenderPipelineKeyMetal> keys(kDraws);
+    for (int i = 0; i < kDraws; ++i)
+    {
+        RenderPipelineKeyMetal& key = keys[size_t(i)];
+        key.Clear();
+        key.vertexProgram = vertex;
+        key.channelMask = 1u | (uint32_t(i % 4) << 1);
+        key.streamStrides[0] = uint8_t(12 + i / 4);
+        key.colorFormats[0] = mtl::PixelFormatBGRA8Unorm;
+        key.depthFormat = mtl::PixelFormatDepth32Float;
+        key.sampleCount = 1;
+        key.vertexBufferBase = 1;
+    }
+    return keys;
+}
+
+void BM_PipelineStateLookup(benchmark::State& state)
+{
+    mtl::SetTraceEnabled(false);
+    mtl::Device* kit = new mtl::Device("Bench GPU");
+    CreateTextureIdMap();
+    {
+        MetalDisplay display(kit, 64, 64);
+        GfxDeviceMetal* device = CreateGfxDeviceMetal(display);
+        GpuProgramMetal vertex(1);
+        const char source[] = "vertex float4 vert() { return float4(0); }";
+        device->CreateMetalProgram(vertex, 1, source, sizeof(source), "vert");
+        const std::vector<RenderPipelineKeyMetal> keys = PipelineKeys(&vertex);
+        for (const RenderPipelineKeyMetal& key : keys)
+            device->GetRenderPipelineState(key);
+        for (auto _ : state)
+            for (const RenderPipelineKeyMetal& key : keys)
+                benchmark::DoNotOptimize(device->GetRenderPipelineState(key));
+        delete device;
+    }
+    DestroyTextureIdMap();
+    kit->WaitIdle();
+    kit->release();
+    mtl::SetTraceEnabled(true);
+}
+BENCHMARK(BM_PipelineStateLookup);
+
+void BM_StdMapByKeyBytes(benchmark::State& state)
+{
+    typedef std::array<uint8_t, sizeof(RenderPipelineKeyMetal)> Bytes;
+    GpuProgramMetal vertex(1);
+    const std::vector<RenderPipelineKeyMetal> keys = PipelineKeys(&vertex);
+    std::map<Bytes, void*> map;
+    std::vector<Bytes> lookups;
+    for (const RenderPipelineKeyMetal& key : keys)
+    {
+        Bytes bytes;
+        std::memcpy(bytes.data(), &key, sizeof(key));
+        map.emplace(bytes, &map);
+        lookups.push_back(bytes);
+    }
+    for (auto _ : state)
+        for (const Bytes& bytes : lookups)
+            benchmark::DoNotOptimize(map.find(bytes)->second);
+}
+BENCHMARK(BM_StdMapByKeyBytes);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -283,6 +283,46 @@ void RenderPipelineDescriptor::setVertexDescriptor(VertexDescriptor* descriptor)
     m_VertexDescriptor = descriptor;
 }
 
+std::string RenderPipelineDescriptor::describe() const
+{
+    std::string text = "vertex=" + (m_Vertex != nullptr ? m_Vertex->name() : std::string("nil")) +
+                       " fragment=" + (m_Fragment != nullptr ? m_Fragment->name() : std::string("nil"));
+    for (int i = 0; i < kMaxColorAttachments; ++i)
+    {
+        const RenderPipelineColorAttachmentDescriptor* c = colorAttachments[i];
+        if (c->pixelFormat == 0)
+            continue;
+        text += Format(" c%d=%u", i, c->pixelFormat);
+        if (c->blendingEnabled)
+            text += Format(" blend(%u,%u,%u %u,%u,%u mask=%u)", c->sourceRGBBlendFactor, c->destinationRGBBlendFactor,
+                           c->rgbBlendOperation, c->sourceAlphaBlendFactor, c->destinationAlphaBlendFactor,
+                           c->alphaBlendOperation, c->writeMask);
+    }
+    if (depthAttachmentPixelFormat != 0)
+        text += Format(" depth=%u", depthAttachmentPixelFormat);
+    if (stencilAttachmentPixelFormat != 0)
+        text += Format(" stencil=%u", stencilAttachmentPixelFormat);
+    text += Format(" samples=%u", sampleCount);
+    if (alphaToCoverageEnabled)
+        text += " alphaToCoverage";
+    if (m_VertexDescriptor != nullptr)
+    {
+        for (int i = 0; i < VertexDescriptor::kMaxAttributes; ++i)
+        {
+            const VertexAttributeDescriptor* a = m_VertexDescriptor->attributes[i];
+            if (a->format != 0)
+                text += Format(" a%d=(format=%u offset=%u buffer=%u)", i, a->format, a->offset, a->bufferIndex);
+        }
+        for (int i = 0; i < VertexDescriptor::kMaxAttributes; ++i)
+        {
+            const VertexBufferLayoutDescriptor* l = m_VertexDescriptor->layouts[i];
+            if (l->stride != 0)
+                text += Format(" l%d=(stride=%u step=%u rate=%u)", i, l->stride, l->stepFunction, l->stepRate);
+        }
+    }
+    return text;
+}
+
 ComputePipelineDescriptor::~ComputePipelineDescriptor()
 {
     ReleaseAndClear(m_Function);
@@ -667,6 +707,21 @@ void RenderCommandEncoder::drawIndexedPrimitives(uint32_t type, size_t indexCoun
                        type, indexCount, indexType, Name(indexBuffer).c_str(), offset, instances));
 }
 
+void RenderCommandEncoder::drawPrimitivesIndirect(uint32_t type, Buffer* indirectBuffer, size_t offset)
+{
+    Trace(this, Format("drawPrimitives:%u indirectBuffer:%s indirectBufferOffset:%zu", type,
+                       Name(indirectBuffer).c_str(), offset));
+}
+void RenderCommandEncoder::drawIndexedPrimitivesIndirect(uint32_t type, uint32_t indexType, Buffer* indexBuffer,
+                                                         size_t indexOffset, Buffer* indirectBuffer,
+                                                         size_t indirectOffset)
+{
+    Trace(this, Format("drawIndexedPrimitives:%u indexType:%u indexBuffer:%s indexBufferOffset:%zu "
+                       "indirectBuffer:%s indirectBufferOffset:%zu",
+                       type, indexType, Name(indexBuffer).c_str(), indexOffset, Name(indirectBuffer).c_str(),
+                       indirectOffset));
+}
+
 void ComputeCommandEncoder::setComputePipelineState(ComputePipelineState* state)
 {
     Trace(this, "setComputePipelineState:" + Name(state));
@@ -1024,8 +1079,8 @@ RenderPipelineState* Device::newRenderPipelineStateWithDescriptor(const RenderPi
             *error = new Error(refusal);
         return nullptr;
     }
-    RenderPipelineState* state = new RenderPipelineState();
-    Trace(this, "newRenderPipelineStateWithDescriptor:error: -> " + state->traceName());
+    RenderPipelineState* state = new RenderPipelineState(d->describe());
+    Trace(this, "newRenderPipelineStateWithDescriptor:(" + state->description() + ") error: -> " + state->traceName());
     return state;
 }
 
@@ -1046,14 +1101,21 @@ ComputePipelineState* Device::newComputePipelineStateWithFunction(Function* func
     return state;
 }
 
+ComputePipelineState* Device::newComputePipelineStateWithDescriptor(const ComputePipelineDescriptor* descriptor,
+                                                                    uint32_t options, Error** error)
+{
+    return newComputePipelineStateWithFunction(descriptor != nullptr ? descriptor->computeFunction() : nullptr, error);
+}
+
 Library* Device::newLibraryWithSource(const std::string& source, CompileOptions* options, Error** error)
 {
     if (!m_CompileError.empty())
     {
         Trace(this, "newLibraryWithSource:options:error: -> nil");
         if (error != nullptr)
-            *error = new Error(m_CompileError);
+            *error = new Error(m_CompileError, m_CompileReason);
         m_CompileError.clear();
+        m_CompileReason.clear();
         return nullptr;
     }
     Library* library = new Library(source);

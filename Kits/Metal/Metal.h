@@ -84,12 +84,17 @@ void ReleaseAndClear(T*& object)
 class Error : public Object
 {
 public:
-    explicit Error(std::string description) : m_Description(std::move(description)) {}
+    explicit Error(std::string description, std::string failureReason = std::string())
+        : m_Description(std::move(description)), m_FailureReason(std::move(failureReason))
+    {
+    }
     const char* className() const override { return "NSError"; }
     const std::string& localizedDescription() const { return m_Description; }
+    const std::string& localizedFailureReason() const { return m_FailureReason; }
 
 private:
     std::string m_Description;
+    std::string m_FailureReason;
 };
 
 // ---- Class objects found by name ----------------------------------------------------------------
@@ -285,6 +290,10 @@ public:
     Function* vertexFunction() const { return m_Vertex; }
     Function* fragmentFunction() const { return m_Fragment; }
     VertexDescriptor* vertexDescriptor() const { return m_VertexDescriptor; }
+    bool alphaToCoverageEnabled = false;
+    // The trace's description: functions, attachment formats with their blending, sample count
+    // and the vertex attributes and layouts in use.
+    std::string describe() const;
 
 private:
     Function* m_Vertex = nullptr;
@@ -495,7 +504,13 @@ private:
 class RenderPipelineState : public Object
 {
 public:
+    explicit RenderPipelineState(std::string description = std::string()) : m_Description(std::move(description)) {}
     const char* className() const override { return "MTLRenderPipelineState"; }
+    // What the descriptor it was made from said (RenderPipelineDescriptor::describe).
+    const std::string& description() const { return m_Description; }
+
+private:
+    std::string m_Description;
 };
 class ComputePipelineState : public Object
 {
@@ -543,6 +558,11 @@ public:
     void drawPrimitives(uint32_t primitiveType, size_t vertexStart, size_t vertexCount, size_t instanceCount);
     void drawIndexedPrimitives(uint32_t primitiveType, size_t indexCount, uint32_t indexType, Buffer* indexBuffer,
                                size_t indexBufferOffset, size_t instanceCount);
+    // Draw arguments read by the GPU from a buffer (drawPrimitives:indirectBuffer:... and its
+    // indexed form).
+    void drawPrimitivesIndirect(uint32_t primitiveType, Buffer* indirectBuffer, size_t indirectBufferOffset);
+    void drawIndexedPrimitivesIndirect(uint32_t primitiveType, uint32_t indexType, Buffer* indexBuffer,
+                                       size_t indexBufferOffset, Buffer* indirectBuffer, size_t indirectBufferOffset);
 };
 
 class ParallelRenderCommandEncoder : public CommandEncoder
@@ -650,13 +670,20 @@ public:
     RenderPipelineState* newRenderPipelineStateWithDescriptor(const RenderPipelineDescriptor* descriptor,
                                                               Error** error);
     ComputePipelineState* newComputePipelineStateWithFunction(Function* function, Error** error);
+    // newComputePipelineStateWithDescriptor:options:reflection:error: (no reflection is made).
+    ComputePipelineState* newComputePipelineStateWithDescriptor(const ComputePipelineDescriptor* descriptor,
+                                                                uint32_t options, Error** error);
     Library* newLibraryWithSource(const std::string& source, CompileOptions* options, Error** error);
 
     // ---- Scripting for tests ----
     void SetFeatureSets(uint32_t mask) { m_FeatureSets = mask; }
     void SetSampleCountAnswers(bool responds, uint32_t supportedMask);
-    // The next library compile fails with this text.
-    void ScriptCompileError(const std::string& message) { m_CompileError = message; }
+    // The next library compile fails with this text (and failure reason).
+    void ScriptCompileError(const std::string& message, const std::string& reason = std::string())
+    {
+        m_CompileError = message;
+        m_CompileReason = reason;
+    }
     // Every pipeline creation fails with this text until cleared with an empty one.
     void ScriptPipelineRefusal(const std::string& message) { m_PipelineRefusal = message; }
     void SetMaxThreadsPerThreadgroup(uint32_t count) { m_MaxThreads = count; }
@@ -680,6 +707,7 @@ private:
     uint32_t m_SampleCountMask = (1u << 1) | (1u << 2) | (1u << 4);
     uint32_t m_MaxThreads = 512;
     std::string m_CompileError;
+    std::string m_CompileReason;
     std::string m_PipelineRefusal;
 };
 

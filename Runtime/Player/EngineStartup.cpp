@@ -58,6 +58,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/Player/ScreenCapture.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Core/Utilities/PreferenceStore.h"
@@ -378,10 +379,13 @@ void ForceGraphicsJobs()
         settings->m_GraphicsJobs = true;
 }
 
-// The OpenGL ES back end makes the real device for its renderer codes; the screen capture takes
+// The OpenGL ES back end makes the real device for its renderer codes, the Metal back end for
+// code 16 (over the display the platform layer registered for Metal); the screen capture takes
 // pending requests just before each present.
 GfxDevice* CreateBackEndDevice(int32_t rendererCode, bool)
 {
+    if (rendererCode == kGfxRendererMetal)
+        return CreateGfxDeviceMetalForRenderer(rendererCode);
     return CreateGfxDeviceGLES(rendererCode);
 }
 

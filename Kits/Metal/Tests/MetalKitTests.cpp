@@ -308,6 +308,66 @@ TEST_F(KitFixture, ScriptedFailuresComeBackAsErrors)
     library->release();
 }
 
+TEST_F(KitFixture, PipelineStatesRecordTheirDescriptorsAndDrawsTheirArguments)
+{
+    mtl::Error* error = nullptr;
+    mtl::Library* library = device->newLibraryWithSource("vertex float4 v() {}\nkernel void k() {}", nullptr, &error);
+    mtl::Function* vertex = library->newFunctionWithName("v");
+    mtl::RenderPipelineDescriptor pipeline;
+    pipeline.setVertexFunction(vertex);
+    pipeline.colorAttachments[0]->pixelFormat = mtl::PixelFormatBGRA8Unorm;
+    pipeline.colorAttachments[0]->blendingEnabled = true;
+    pipeline.colorAttachments[0]->sourceRGBBlendFactor = 4;
+    pipeline.colorAttachments[0]->writeMask = 7;
+    pipeline.depthAttachmentPixelFormat = mtl::PixelFormatDepth32Float;
+    mtl::VertexDescriptor* layout = new mtl::VertexDescriptor();
+    layout->attributes[2]->format = 31;
+    layout->attributes[2]->bufferIndex = 5;
+    layout->layouts[5]->stride = 16;
+    layout->layouts[5]->stepFunction = 0;
+    pipeline.setVertexDescriptor(layout);
+    layout->release();
+    mtl::RenderPipelineState* state = device->newRenderPipelineStateWithDescriptor(&pipeline, &error);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->description(), "vertex=v fragment=nil c0=80 blend(4,0,0 1,0,0 mask=7) depth=252 samples=1 "
+                                    "a2=(format=31 offset=0 buffer=5) l5=(stride=16 step=0 rate=1)");
+
+    // A compute pipeline from a descriptor; a scripted failure carries its reason.
+    mtl::ComputePipelineDescriptor compute;
+    compute.setComputeFunction(library->newFunctionWithName("k"));
+    compute.computeFunction()->release();
+    mtl::ComputePipelineState* kernel = device->newComputePipelineStateWithDescriptor(&compute, 0, &error);
+    EXPECT_NE(kernel, nullptr);
+    device->ScriptCompileError("error: bad", "expected ';'");
+    EXPECT_EQ(device->newLibraryWithSource("", nullptr, &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->localizedFailureReason(), "expected ';'");
+    error->release();
+
+    mtl::Buffer* arguments = device->newBufferWithLength(32, 0);
+    mtl::CommandQueue* queue = device->newCommandQueue();
+    mtl::CommandBuffer* commands = queue->commandBuffer();
+    mtl::RenderPassDescriptor pass;
+    mtl::RenderCommandEncoder* encoder = commands->renderCommandEncoderWithDescriptor(&pass);
+    mtl::ClearTrace();
+    encoder->drawPrimitivesIndirect(3, arguments, 16);
+    encoder->drawIndexedPrimitivesIndirect(1, 0, arguments, 4, arguments, 8);
+    const std::vector<std::string> trace = mtl::TraceLines();
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_NE(trace[0].find("drawPrimitives:3 indirectBuffer:" + arguments->traceName() + " indirectBufferOffset:16"),
+              std::string::npos);
+    EXPECT_NE(trace[1].find("indexBufferOffset:4 indirectBuffer:" + arguments->traceName() + " indirectBufferOffset:8"),
+              std::string::npos);
+    encoder->endEncoding();
+    commands->release();
+    queue->release();
+    arguments->release();
+    kernel->release();
+    state->release();
+    vertex->release();
+    library->release();
+}
+
 TEST_F(KitFixture, FeatureSetAndSampleCountAnswersAreScriptable)
 {
     EXPECT_TRUE(device->supportsTextureSampleCount(4));

@@ -134,6 +134,7 @@ GfxDeviceMetal* CreateGfxDeviceMetal(MetalDisplay& display)
     if (display.GetDevice() == nullptr)
         return nullptr;
     InitMetalGraphicsCaps(GetGraphicsCaps(), display.GetDevice());
+    RegisterGpuProgramCreatorsMetal();
     return new GfxDeviceMetal(display);
 }
 
@@ -204,6 +205,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
                 mtl::ReleaseAndClear(metal->stencilResolveTexture);
             }
         }
+    ReleaseDrawResources();
     mtl::ReleaseAndClear(m_DefaultStream);
     mtl::ReleaseAndClear(m_Queue);
     for (auto& entry : m_BlendCache)
@@ -296,6 +298,11 @@ void GfxDeviceMetal::BeginFrame()
         AliasRenderSurface(m_BackBufferDepth, GetRealRenderSurface(m_Display.GetDepthSurface()));
         m_BackBufferColor->backBuffer = m_BackBufferDepth->backBuffer = 1;
         m_LastBackBufferFrame = frame;
+        // The back buffer was bound before the first drawable gave it a size: a first frame that
+        // sets no viewport would otherwise draw into an empty one.
+        if (!m_PassActive && m_Active.color[0] == m_BackBufferColor && m_Viewport.width == 0 && m_Viewport.height == 0)
+            m_Viewport = m_Scissor = m_RequestedViewport =
+                m_RequestedScissor = {0, 0, m_BackBufferColor->width, m_BackBufferColor->height};
     }
     m_InsideFrame = true;
     AcquireCommandBuffer();
@@ -358,6 +365,7 @@ void GfxDeviceMetal::InvalidateState()
     GfxDevice::InvalidateState();
     m_RasterDirty = m_DepthStencilDirty = m_TexturesDirty = true;
     m_StencilRef = -1;
+    m_CurrentPipeline = nullptr;
 }
 
 // ---- Recorded state ---------------------------------------------------------------------------------
@@ -410,12 +418,6 @@ void GfxDeviceMetal::SetGlobalDepthBias(float depthBias, float slopeDepthBias)
     m_RasterDirty = true;
 }
 
-bool GfxDeviceMetal::IsShaderActive(int32_t shaderStage) const
-{
-    // Programs are not bound on Metal yet.
-    return false;
-}
-
 const DeviceBlendState* GfxDeviceMetal::CreateBlendState(const GfxBlendState& state)
 {
     DeviceBlendState*& record = m_BlendCache[state];
@@ -464,87 +466,9 @@ void GfxDeviceMetal::SetDepthState(const DeviceDepthState* state)
 
 void GfxDeviceMetal::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
 {
-    if (state != m_StencilState)
+    // A new reference value alone must reach the encoder too.
+    if (state != m_StencilState || stencilRef != m_StencilRef)
         m_DepthStencilDirty = true;
     m_StencilState = state;
     m_StencilRef = stencilRef;
-}
-
-// ---- Operations not built yet ---------------------------------------------------------------------
-
-void GfxDeviceMetal::NotYet(int kind, const char* what)
-{
-    if ((m_NotYetLogged & (1u << kind)) != 0)
-        return;
-    m_NotYetLogged |= 1u << kind;
-    LogErrorMessage(std::string("Metal: ") + what + " is not available yet on this back end");
-}
-
-void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet&)
-{
-    NotYet(2, "binding shader properties");
-}
-void GfxDeviceMetal::SetShadersThreadable(const GpuProgram* const*, const GpuProgramParameters* const*,
-                                          const uint8_t* const*)
-{
-    NotYet(3, "binding GPU programs");
-}
-void GfxDeviceMetal::DestroySubProgram(GfxSubProgram*)
-{
-    NotYet(3, "binding GPU programs");
-}
-void GfxDeviceMetal::ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc*, DynamicVBOGeometryJobReleaseFunc*,
-                                                    DynamicVBOGeometryJobSet*, uint32_t, int32_t,
-                                                    DynamicVBOChunkHandle*)
-{
-    NotYet(4, "dynamic geometry");
-}
-void GfxDeviceMetal::BeginDynamicBatching(const uint32_t*, uint32_t, uint32_t, int32_t, uint32_t, uint32_t, int32_t)
-{
-    NotYet(4, "dynamic geometry");
-}
-void GfxDeviceMetal::DynamicBatchMesh(const DynamicBatchMatrix&, const DynamicBatchVertexData&, uint32_t, uint32_t,
-                                      const uint16_t*, uint32_t, uint32_t)
-{
-    NotYet(4, "dynamic geometry");
-}
-void GfxDeviceMetal::EndDynamicBatching(uint32_t)
-{
-    NotYet(4, "dynamic geometry");
-}
-void GfxDeviceMetal::ImmediateShape(float, float, float, float, int32_t)
-{
-    NotYet(6, "immediate-mode drawing");
-}
-void GfxDeviceMetal::ImmediateVertex(float, float, float)
-{
-    NotYet(6, "immediate-mode drawing");
-}
-void GfxDeviceMetal::ImmediateNormal(float, float, float)
-{
-    NotYet(6, "immediate-mode drawing");
-}
-void GfxDeviceMetal::ImmediateColor(float, float, float, float)
-{
-    NotYet(6, "immediate-mode drawing");
-}
-void GfxDeviceMetal::ImmediateTexCoordAll(float, float, float)
-{
-    NotYet(6, "immediate-mode drawing");
-}
-void GfxDeviceMetal::ImmediateTexCoord(int32_t, float, float, float)
-{
-    NotYet(6, "immediate-mode drawing");
-}
-void GfxDeviceMetal::ImmediateBegin(int32_t, const VertexChannelsInfo*)
-{
-    NotYet(6, "immediate-mode drawing");
-}
-void GfxDeviceMetal::ImmediateEnd()
-{
-    NotYet(6, "immediate-mode drawing");
-}
-void GfxDeviceMetal::BeforeDrawCall()
-{
-    NotYet(8, "drawing");
 }

@@ -11,12 +11,11 @@
 //     device->Clear(kGfxClearAll, colour, 1.0f, 0);        // opens a pass that clears
 //     device->PresentFrameOnDevice();                      // ends the pass, presents, commits
 //
+// Drawing: state records are interned, and before each draw the pipeline and depth-stencil states
+// are found by the bound state (PipelinesMetal.h); programs write their constants into the ring.
 // Textures are uploaded by identifier into Metal textures (converted or decompressed in software
 // where Metal cannot take the data as it is) and bound with sampler states shared by equal
 // settings; pixels are read back by waiting for the GPU.
-//
-// What it does not do yet: pipelines and drawing, GPU programs and compute (those operations log
-// once and do nothing).
 
 #include <atomic>
 #include <cstdint>
@@ -28,7 +27,11 @@
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
+#include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/GfxDevice/metal/BuffersMetal.h"
+#include "Runtime/GfxDevice/metal/GpuProgramsMetal.h"
+#include "Runtime/GfxDevice/metal/PipelinesMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 
 class GfxDeviceMetal;
@@ -99,6 +102,12 @@ private:
 
 // Null when the display has no Metal device.
 GfxDeviceMetal* CreateGfxDeviceMetal(MetalDisplay& display);
+// The display the platform layer made for Metal rendering (null: none, so no Metal device). The
+// back-end factory makes the device for renderer code 16 over it.
+void SetMetalDisplay(MetalDisplay* display);
+MetalDisplay* GetMetalDisplay();
+// The back-end factory's Metal entry: a device over the registered display, else null.
+GfxDevice* CreateGfxDeviceMetalForRenderer(int32_t rendererCode);
 // The texture format pixels of a Metal pixel format are read back as: RGBA32, RGBA half, RGBA
 // float, else BGRA32.
 int32_t GetReadbackFormatMetal(uint32_t pixelFormat);
@@ -141,7 +150,6 @@ public:
     bool IsDepthStencilStateDirty() const { return m_DepthStencilDirty; }
     void ClearRasterStateDirty() { m_RasterDirty = false; }
     int32_t GetStencilRef() const { return m_StencilRef; }
-    bool IsShaderActive(int32_t shaderStage) const override;
     int32_t GetFramePresentMode() override { return 1; }
     void BeginFrame() override;
     void EndFrame() override { m_InsideFrame = false; }
@@ -211,6 +219,38 @@ public:
     ConstantRingMetal& GetConstantRing() { return m_ConstantRing; }
     mtl::Buffer* GetDefaultStreamBuffer() const { return m_DefaultStream; }
 
+    // ---- Pipelines, state objects and drawing (PipelinesMetal.cpp, DrawMetal.cpp) ----
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    size_t GetVertexDeclarationCount() const { return m_Declarations.GetCount(); }
+    // Derives and binds the pipeline and depth-stencil states for a draw (the key it used in
+    // `key`); false when there is nothing to draw with: no vertex function, no render pass, or a
+    // pipeline state that could not be made.
+    bool ApplyDrawState(const VertexDeclarationMetal* declaration, const VertexStreamSource* streams,
+                        int32_t streamCount, uint32_t channelMask, RenderPipelineKeyMetal& key);
+    // Cached per key, also a nil from a failed creation.
+    mtl::RenderPipelineState* GetRenderPipelineState(const RenderPipelineKeyMetal& key);
+    mtl::DepthStencilState* GetDepthStencilState(const DepthStencilKeyMetal& key);
+    size_t GetRenderPipelineStateCount() const { return m_PipelineCache.size(); }
+    size_t GetDepthStencilStateCount() const { return m_DepthStencilCache.size(); }
+    // The channels a draw supplies: those the declaration has and those the vertex program reads.
+    uint32_t DrawChannelMask(const VertexDeclarationMetal* declaration) const;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
+                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override;
+    void DrawBuffersWithChannels(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
+                                 const DrawBuffersRange* ranges, int32_t rangeCount,
+                                 const VertexDeclarationMetal* declaration, uint32_t channelMask);
+    void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    void DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
+                                 uint32_t startIndex) override;
+    void DrawNullGeometryIndirect(int32_t topology, ComputeBufferID arguments, uint32_t offset) override;
+    void DrawIndexedNullGeometryIndirect(int32_t topology, GfxBuffer* indexBuffer, ComputeBufferID arguments,
+                                         uint32_t offset) override;
+    // Binds a buffer for a stage: 1 vertex, 2 fragment, any other the compute encoder.
+    void BindBuffer(int32_t stage, mtl::Buffer* buffer, size_t offset, uint32_t index);
+    void BindConstantBuffer(int32_t stage, int32_t binding);
+    DynamicVBO* CreateDynamicVBO() override;
+    void DynamicVBONewFrame(uint16_t frame) override;
+
     // ---- Textures, samplers and read-back ----
     enum
     {
@@ -266,12 +306,6 @@ public:
                        int32_t destX, int32_t destY) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
                                int32_t height) override;
-
-    // ---- Not built yet on Metal: each logs once and does nothing ----
-    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
-    void SetShadersThreadable(const GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
-                              const uint8_t* const* valueBuffers) override;
-    void DestroySubProgram(GfxSubProgram* subProgram) override;
     void ScheduleDynamicVBOGeometryJobs(DynamicVBOGeometryJobFunc* jobFunction,
                                         DynamicVBOGeometryJobReleaseFunc* releaseFunction,
                                         DynamicVBOGeometryJobSet* jobSet, uint32_t count, int32_t topology,
@@ -283,7 +317,6 @@ public:
                           uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                           uint32_t transformFlags) override;
     void EndDynamicBatching(uint32_t transformType) override;
-    void DynamicVBONewFrame(uint16_t frame) override {}
     void ImmediateShape(float x, float y, float z, float size, int32_t shape) override;
     void ImmediateVertex(float x, float y, float z) override;
     void ImmediateNormal(float x, float y, float z) override;
@@ -292,8 +325,59 @@ public:
     void ImmediateTexCoord(int32_t unit, float x, float y, float z) override;
     void ImmediateBegin(int32_t topology, const VertexChannelsInfo* channels) override;
     void ImmediateEnd() override;
+
+    // ---- GPU programs and constants (GpuProgramsMetal.cpp) ----
+    mtl::Library* CompileMetalLibrary(const char* source, size_t length);
+    bool GetMetalEntryPoint(GpuProgramMetal& program, mtl::Library* library, const char* name);
+    bool CreateMetalProgram(GpuProgramMetal& program, int32_t stage, const char* source, size_t length,
+                            const char* entryPoint);
+    void SetShadersThreadable(const GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                              const uint8_t* const* valueBuffers) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    void WriteProgramValues(const GpuProgramMetal& program, const GpuProgramParameters& parameters,
+                            const uint8_t* valueBuffer);
     void BeforeDrawCall() override;
-    DynamicVBO* CreateDynamicVBO() override { return nullptr; }
+    bool IsShaderActive(int32_t shaderStage) const override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void DestroySubProgram(GfxSubProgram* subProgram) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    const GpuProgramMetal* GetBoundProgram(int32_t stage) const;
+
+    // ---- Compute (ComputeMetal.cpp) ----
+    ComputeProgram* CompileComputeProgram(const uint8_t* data, uint32_t size) override;
+    void DestroyComputeProgram(ComputeProgram*& program) override;
+    mtl::ComputePipelineState* GetComputePipelineState(mtl::Function* function);
+    void CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID id) override;
+    ComputeBufferMetal* FindComputeBuffer(ComputeBufferID id);
+    void SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size) override;
+    void GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size) override;
+    void SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    void* GetNativeComputeBufferPointer(ComputeBufferID id) override;
+    // Makes pending GPU writes recorded in a command buffer visible to the CPU.
+    void SyncComputeBufferWrite(ComputeBufferMetal& buffer, mtl::CommandBuffer*& lastWrite);
+    void BindComputeBuffer(ComputeBufferID id, uint32_t bindingIndex, bool written);
+    void BeginComputeEncoding(ComputeProgram* program) override;
+    void CreateComputeConstantBuffers(uint32_t count, const uint32_t* sizes, ComputeBufferID* outIDs) override {}
+    void DestroyComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids) override {}
+    // Constant buffers of a dispatch written into the constant ring; a negative binding skips one.
+    void UpdateComputeConstantBuffers(uint32_t count, const uint8_t* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int32_t* bindingIndices);
+    void UpdateComputeConstantBuffers(uint32_t count, const ComputeBufferID* ids, const uint32_t* sizes,
+                                      const uint8_t* data, const uint32_t* dirtyMasks) override;
+    void UpdateComputeResourceBindings(const ComputeBindingMetal* textures, uint32_t textureCount,
+                                       const ComputeBindingMetal* buffers, uint32_t bufferCount,
+                                       const ComputeBindingMetal* randomWrites, uint32_t randomWriteCount);
+    void UpdateComputeResources(uint32_t textureCount, const TextureID* textures, uint32_t samplerCount,
+                                const uint32_t* samplers, uint32_t bufferCount,
+                                const ComputeBufferID* buffers) override;
+    void SetRandomWriteTargetTexture(int32_t index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override { return m_RandomWriteCount > 0; }
+    void DispatchComputeProgram(ComputeProgram* program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID arguments, uint32_t offset) override;
 
 private:
     // ---- Textures ----
@@ -307,8 +391,6 @@ private:
     std::map<SamplerKeyMetal, mtl::SamplerState*> m_Samplers;
     uint64_t m_BoundTextures[kMetalTextureStages][kMetalTextureSlots] = {};
 
-    // Logs "Metal: <what> is not available yet" once per operation kind.
-    void NotYet(int kind, const char* what);
     void AcquireCommandBuffer();
     void SubmitFrame();
     // The back buffer's colour and depth with one load action (0 load, 1 clear) for both.
@@ -364,5 +446,31 @@ private:
     RectInt m_RequestedViewport = {}, m_RequestedScissor = {};
     RectInt m_Viewport = {}, m_Scissor = {};
 
-    uint32_t m_NotYetLogged = 0;
+    // ---- Pipelines and drawing ----
+    void ApplyRasterState();
+    // The caches, programs and compute objects, released with the device.
+    void ReleaseDrawResources();
+    // Ends the open render pass and compute encoder before a blit or dispatch encoder; false
+    // without a command buffer.
+    bool StartOwnEncoder();
+    void RecordDrawStats(int32_t topology, uint32_t count, uint32_t vertices, uint32_t instances, bool firstRange);
+    VertexDeclarationCacheMetal m_Declarations;
+    ByteKeyedMapMetal<RenderPipelineKeyMetal, mtl::RenderPipelineState*> m_PipelineCache;
+    ByteKeyedMapMetal<DepthStencilKeyMetal, mtl::DepthStencilState*> m_DepthStencilCache;
+    mtl::RenderPipelineState* m_CurrentPipeline = nullptr;
+    ImmediateMode m_Immediate{*this};
+    DynamicBatcher m_Batcher;
+
+    // ---- Programs ----
+    const GpuProgramMetal* m_Programs[kShaderStageCount] = {};
+    const GpuProgramParameters* m_Parameters[kShaderStageCount] = {};
+    dynamic_array<uint8_t> m_SheetValues;
+
+    // ---- Compute ----
+    std::map<ComputeBufferID, ComputeBufferMetal*> m_ComputeBuffers;
+    ByteKeyedMapMetal<mtl::Function*, mtl::ComputePipelineState*> m_ComputePipelineCache;
+    ComputeProgramMetal* m_ComputeProgram = nullptr;
+    mtl::ComputePipelineState* m_CurrentComputePipeline = nullptr;
+    ComputeBindingMetal m_RandomWrites[kMaxRandomWriteTargets] = {};
+    int32_t m_RandomWriteCount = 0;
 };

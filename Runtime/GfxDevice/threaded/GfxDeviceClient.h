@@ -143,7 +143,12 @@ public:
     void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     // Null until the vertex-declaration cache exists.
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override { return nullptr; }
+    // The real device's declaration: its cache is safe from any thread and the render thread
+    // draws with what it hands out.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override
+    {
+        return m_RealDevice != nullptr ? m_RealDevice->GetVertexDeclaration(channels) : nullptr;
+    }
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
                      const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override;
 

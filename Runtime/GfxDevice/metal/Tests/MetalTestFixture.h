@@ -10,6 +10,22 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
+// A kit texture of the display's size standing in for the frame's drawable (labelled unless null).
+inline void HandMetalDrawable(mtl::Device* kit, MetalDisplay& display, const char* label)
+{
+    mtl::TextureDescriptor d;
+    d.width = static_cast<uint32_t>(display.GetWidth());
+    d.height = static_cast<uint32_t>(display.GetHeight());
+    d.pixelFormat = mtl::PixelFormatBGRA8Unorm;
+    mtl::Texture* texture = kit->newTextureWithDescriptor(&d);
+    if (label != nullptr)
+        texture->setLabel(label);
+    mtl::Drawable* drawable = new mtl::Drawable(texture);
+    display.SetNextDrawable(drawable);
+    drawable->release();
+    texture->release();
+}
+
 // A display that counts how often the device asks it for a new drawable.
 struct CountingDisplay : MetalDisplay
 {
@@ -39,19 +55,7 @@ struct MetalFixture : ::testing::Test
         kit->WaitIdle();
     }
     // A kit texture standing in for the frame's drawable.
-    void HandDrawable(const char* label)
-    {
-        mtl::TextureDescriptor d;
-        d.width = static_cast<uint32_t>(display.GetWidth());
-        d.height = static_cast<uint32_t>(display.GetHeight());
-        d.pixelFormat = mtl::PixelFormatBGRA8Unorm;
-        mtl::Texture* texture = kit->newTextureWithDescriptor(&d);
-        texture->setLabel(label);
-        mtl::Drawable* drawable = new mtl::Drawable(texture);
-        display.SetNextDrawable(drawable);
-        drawable->release();
-        texture->release();
-    }
+    void HandDrawable(const char* label) { HandMetalDrawable(kit, display, label); }
     // Trace lines that contain a text.
     static std::vector<std::string> Lines(const std::string& text)
     {
