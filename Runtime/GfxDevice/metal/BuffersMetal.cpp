@@ -178,7 +178,7 @@ void ConstantRingMetal::CopyToNextBuffer(uint32_t frame, uint32_t completed)
     const uint8_t* oldBlock = m_Contents + m_Cursor - m_BlockSize;
     NextConstantBuffer(frame, completed);
     if (m_Contents != nullptr)
-        std::memcpy(m_Contents + m_Cursor, oldBlock, static_cast<size_t>(m_BlockSize));
+        CopyConstantBlock(m_Contents + m_Cursor, oldBlock, m_BlockSize);
     mtl::ReleaseAndClear(oldBuffer);
 }
 

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Kits/Metal/Metal.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -33,6 +37,29 @@ public:
 
     mtl::Buffer* CurrentMetalBuffer() const { return copies[current].buffer; }
 };
+
+// Copies a block (a multiple of 64 bytes) in 16-byte pieces. The block was usually written a
+// moment ago in pieces of 16 bytes or less: loads that size let the stores still in flight
+// hand their bytes straight over, where the wide loads of a library copy would wait for them
+// to reach the cache.
+inline void CopyConstantBlock(uint8_t* destination, const uint8_t* source, int32_t size)
+{
+#if defined(__SSE2__)
+    for (int32_t offset = 0; offset < size; offset += 64)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + offset));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + offset + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + offset + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + offset + 48));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + offset), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + offset + 16), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + offset + 32), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + offset + 48), d);
+    }
+#else
+    std::memcpy(destination, source, static_cast<size_t>(size));
+#endif
+}
 
 // The ring of shared constant buffers. Frame numbers come from the device: the frame being
 // recorded and the last one the GPU completed.
@@ -85,7 +112,7 @@ public:
         if (m_Cursor + m_BlockSize > kBufferSize)
             CopyToNextBuffer(frame, completed);
         else
-            std::memcpy(m_Contents + m_Cursor, m_Contents + m_Cursor - m_BlockSize, static_cast<size_t>(m_BlockSize));
+            CopyConstantBlock(m_Contents + m_Cursor, m_Contents + m_Cursor - m_BlockSize, m_BlockSize);
     }
     // The per-present bookkeeping that shrinks a ring that stayed partly free for 60 frames.
     void EndFrameConstantRing(uint32_t completed);

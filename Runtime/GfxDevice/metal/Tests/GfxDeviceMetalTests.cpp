@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/Tests/MetalTestFixture.h"
@@ -570,6 +571,51 @@ TEST(MetalConstantRing, DrawBlocksAreAlignedAndMoveOnWhenFull)
         ring.FinishDrawBlock(12, 0);
         EXPECT_EQ(ring.GetCursor(), 0);
         EXPECT_EQ(ring.GetCurrentIndex(), 2);
+    }
+    kit->release();
+}
+
+TEST(MetalConstantRing, CarriedBlockEqualsTheFrozenOneByteForByte)
+{
+    // One constant buffer or several, from one 64-byte piece to many; the last case is carried
+    // across the end of a buffer.
+    struct Case
+    {
+        std::vector<int32_t> sizes;
+        bool nearEnd;
+    };
+    const Case cases[] = {
+        {{1}, false}, {{100}, false}, {{64, 65}, false}, {{16, 4000, 3}, false}, {{100, 200}, true},
+    };
+    mtl::Device* kit = new mtl::Device("Ring GPU");
+    for (const Case& test : cases)
+    {
+        ConstantRingMetal ring;
+        ring.SetDevice(kit);
+        ring.StartFrame(5, 4);
+        if (test.nearEnd)
+        {
+            // The 384-byte block then starts 448 bytes before the end: its copy no longer fits.
+            ring.BeginDrawBlock();
+            ring.AllocateConstantBuffer(1, ConstantRingMetal::kBufferSize - 448, 0);
+            ring.FinishDrawBlock(5, 4);
+        }
+        ring.BeginDrawBlock();
+        for (size_t i = 0; i < test.sizes.size(); ++i)
+            ring.AllocateConstantBuffer(1 + int32_t(i % 2), test.sizes[i], int32_t(i));
+        ring.FinishDrawBlock(5, 4);
+        const int32_t blockSize = ring.GetBlockSize();
+        uint8_t* frozen = static_cast<uint8_t*>(ring.CurrentBuffer()->contents()) + ring.GetCursor();
+        for (int32_t i = 0; i < blockSize; ++i)
+            frozen[i] = uint8_t(i * 7 + 3);
+        const std::vector<uint8_t> expected(frozen, frozen + blockSize);
+        const mtl::Buffer* before = ring.CurrentBuffer();
+
+        ring.CopyDrawBlockForward(5, 4);
+        EXPECT_EQ(ring.CurrentBuffer() != before, test.nearEnd);
+        const uint8_t* carried = static_cast<const uint8_t*>(ring.CurrentBuffer()->contents()) + ring.GetCursor();
+        EXPECT_EQ(std::vector<uint8_t>(carried, carried + blockSize), expected) << "block of " << blockSize;
+        EXPECT_EQ(std::vector<uint8_t>(frozen, frozen + blockSize), expected); // never written again
     }
     kit->release();
 }
