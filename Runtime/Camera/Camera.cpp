@@ -567,18 +567,6 @@ int32_t Camera::GetRenderingPath()
         if (!supported || m_Orthographic || !unjittered)
             path = 1;
     }
-    if (path == 2)
-    {
-        // The light pre-pass loop is not built: such cameras draw forward, said once per run.
-        static bool s_Told = false;
-        if (!s_Told)
-        {
-            s_Told = true;
-            LogMessage("Deferred lighting is not available; cameras that ask for it render forward.", 0, "", __LINE__,
-                       kLogModeLog, GetInstanceID());
-        }
-        path = 1;
-    }
     return path;
 }
 
