@@ -123,9 +123,8 @@ RenderTexture* DrawNormalsSpecPass(const PrePassFrame& frame, const int32_t* lay
     const bool ownDepth = stats.ownDepth;
     RenderTexture* texture =
         rect.width > 0 && rect.height > 0
-            ? GetRenderTextureTempManager().GetTemporary(rect.width, rect.height,
-                                                         ownDepth ? kDepthFormat24 : kDepthFormatNone,
-                                                         kRTFormatARGB32, 0, 1, 0, 1)
+            ? GetRenderTextureTempManager().GetTemporary(
+                  rect.width, rect.height, ownDepth ? kDepthFormat24 : kDepthFormatNone, kRTFormatARGB32, 0, 1, 0, 1)
             : nullptr;
     if (texture == nullptr || !texture->Create())
     {
@@ -168,11 +167,10 @@ RenderTexture* DrawBasePassDepth(const PrePassFrame& frame)
 {
     GfxDevice& device = *frame.device;
     const RectInt& rect = frame.context->targetRect;
-    RenderTexture* texture =
-        rect.width > 0 && rect.height > 0
-            ? GetRenderTextureTempManager().GetTemporary(rect.width, rect.height, kDepthFormat24, kRTFormatDepth, 0, 1,
-                                                         0, 1)
-            : nullptr;
+    RenderTexture* texture = rect.width > 0 && rect.height > 0
+                                 ? GetRenderTextureTempManager().GetTemporary(rect.width, rect.height, kDepthFormat24,
+                                                                              kRTFormatDepth, 0, 1, 0, 1)
+                                 : nullptr;
     if (texture == nullptr || !texture->Create() || !RenderTexture::SetActive(texture, 0, -1, 0, 0))
     {
         if (texture != nullptr)
@@ -195,7 +193,7 @@ RenderTexture* DrawBasePassDepth(const PrePassFrame& frame)
     {
         const RenderObjectData& object = (*frame.objects)[size_t(index)];
         const Velmar::Shader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
-        const int32_t subShader = runtime == nullptr ? -1
+        const int32_t subShader = runtime == nullptr       ? -1
                                   : object.subShader != -1 ? object.subShader
                                                            : runtime->pathSubShader[kDeferredLightingPathSlot];
         if (subShader < 0 || size_t(subShader) >= runtime->subShaders.size())
@@ -343,8 +341,8 @@ DeferredLightingStats RenderCameraDeferredLighting(RenderLoopContext& context,
     ReflectionProbeData reflectionProbes;
     if (const ReflectionProbeManager* manager = GetReflectionProbeManager())
         reflectionProbes = manager->GetProbeData();
-    PrePassFrame frame = {&context,       &camera, &device, &passState, &objects, &order, &triage.bytes,
-                          &probes,        &reflectionProbes, &stats};
+    PrePassFrame frame = {&context, &camera,       &device, &passState,        &objects,
+                          &order,   &triage.bytes, &probes, &reflectionProbes, &stats};
 
     // ---- base pass ----
     RenderTexture* normalsSpec = DrawNormalsSpecPass(frame, stats.layerStencilMap, depth);

@@ -48,10 +48,10 @@ struct DeferredLightingStats
     bool ran = false;
     bool lightingMaterial = false; // the legacy lighting material existed
     bool hdr = false;
-    bool ownDepth = false;      // the base pass brought its own depth and stencil
-    uint32_t clearFlags = 0;    // what the base pass cleared
-    uint32_t baseObjects = 0;   // objects drawn by the base pass
-    uint32_t finalObjects = 0;  // ... and by the final pass
+    bool ownDepth = false;     // the base pass brought its own depth and stencil
+    uint32_t clearFlags = 0;   // what the base pass cleared
+    uint32_t baseObjects = 0;  // objects drawn by the base pass
+    uint32_t finalObjects = 0; // ... and by the final pass
     uint32_t baseStencilWrites = 0;
     uint32_t finalStencilWrites = 0;
     uint32_t layerMask = 0;
