@@ -220,6 +220,35 @@ bool NodeProbeLit(const RenderNode& node, bool sceneHasProbes, bool assetHasData
 }
 } // namespace
 
+DeferredTriageInput::DeferredTriageInput(const RenderLoopContext& context,
+                                         const dynamic_array<RenderObjectData>& sorted,
+                                         const dynamic_array<int32_t>& sortOrder, const LightProbeData& probes)
+    : queue(context.nodeQueue)
+    , objects(sorted.data())
+    , order(sortOrder.data())
+    , count(int32_t(sortOrder.size()))
+    , worldToCamera(context.worldToCamera)
+    , shadowDistance(context.camera != nullptr ? context.camera->GetShadowDistance() : 0.0f)
+    , sceneHasProbes(probes.sceneHasProbes)
+    , assetHasProbeData(probes.assetHasData)
+{
+}
+
+void SortDeferredObjects(const dynamic_array<RenderObjectData>& list, const RenderNodeQueue& queue,
+                         DeferredObjectOrder compare, dynamic_array<RenderObjectData>& objects,
+                         dynamic_array<int32_t>& order)
+{
+    objects.assign(list.begin(), list.end());
+    order.resize_uninitialized(objects.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int32_t(i);
+    SortRenderObjects(order.data(), order.data() + order.size(), int64_t(order.size()), [&](int32_t a, int32_t b) {
+        const RenderObjectData& oa = objects[size_t(a)];
+        const RenderObjectData& ob = objects[size_t(b)];
+        return compare(oa, ob, queue.GetNode(oa.nodeIndex), queue.GetNode(ob.nodeIndex), true);
+    });
+}
+
 void TriageDeferredObjects(const DeferredTriageInput& input, DeferredTriageOutput& output)
 {
     output.bytes.resize_initialized(size_t(std::max(input.count, 0)), 0);
@@ -696,6 +725,15 @@ void RunEvent(Camera& camera, int32_t event, DeferredShadingStats& stats)
 }
 } // namespace
 
+bool BeginDeferredOutput(const RenderLoopContext& context, DeferredShadingOutput& output)
+{
+    output.depthTexture = nullptr;
+    output.depthNormalsTexture = nullptr;
+    output.depthIsSeparate = false;
+    return context.camera != nullptr && context.nodeQueue != nullptr && context.renderLoop != nullptr &&
+           GetGlobalShaderState() != nullptr && IsGfxDevice();
+}
+
 const DeferredShadingStats& GetLastDeferredShadingStats()
 {
     return s_LastStats;
@@ -706,13 +744,9 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
                                                  CullResults& results, DeferredShadingOutput& output)
 {
     DeferredShadingStats stats;
-    output.depthTexture = nullptr;
-    output.depthNormalsTexture = nullptr;
-    output.depthIsSeparate = false;
-    GlobalShaderState* global = GetGlobalShaderState();
-    if (context.camera == nullptr || context.nodeQueue == nullptr || context.renderLoop == nullptr ||
-        global == nullptr || !IsGfxDevice())
+    if (!BeginDeferredOutput(context, output))
         return s_LastStats = stats;
+    GlobalShaderState* global = GetGlobalShaderState();
     Material* material = GetDeferredShadingMaterial();
     if (material == nullptr)
         return s_LastStats = stats;
@@ -724,18 +758,9 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     GlobalShaderState passState;
     passState.CopyFrom(*global);
 
-    // Sorted copy of the list.
     dynamic_array<RenderObjectData> objects(kMemTempJobAlloc);
-    objects.assign(opaqueObjects.begin(), opaqueObjects.end());
     dynamic_array<int32_t> order(kMemTempJobAlloc);
-    order.resize_uninitialized(objects.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = int32_t(i);
-    SortRenderObjects(order.data(), order.data() + order.size(), int64_t(order.size()), [&](int32_t a, int32_t b) {
-        const RenderObjectData& oa = objects[size_t(a)];
-        const RenderObjectData& ob = objects[size_t(b)];
-        return CompareDeferredShading(oa, ob, queue.GetNode(oa.nodeIndex), queue.GetNode(ob.nodeIndex), true);
-    });
+    SortDeferredObjects(opaqueObjects, queue, &CompareDeferredShading, objects, order);
 
     LightProbeData probes;
     dynamic_array<int32_t> cellIndices(kMemTempJobAlloc);
@@ -744,17 +769,9 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     const ActiveLights& lights = results.activeLights;
     const ActiveLight* mainLight = lights.hasMainLight && !lights.lights.empty() ? &lights.lights[0] : nullptr;
     const float shadowDistance = camera.GetShadowDistance();
-    DeferredTriageInput triageInput;
-    triageInput.queue = &queue;
-    triageInput.objects = objects.data();
-    triageInput.order = order.data();
-    triageInput.count = int32_t(order.size());
-    triageInput.worldToCamera = context.worldToCamera;
-    triageInput.shadowDistance = shadowDistance;
+    DeferredTriageInput triageInput(context, objects, order, probes);
     triageInput.mainLightBaked = mainLight != nullptr && mainLight->light != nullptr &&
                                  mainLight->light->m_Type != kLightArea && mainLight->light->m_Lightmapping == 1;
-    triageInput.sceneHasProbes = probes.sceneHasProbes;
-    triageInput.assetHasProbeData = probes.assetHasData;
     DeferredTriageOutput triage;
     triage.leftovers = output.leftovers;
     TriageDeferredObjects(triageInput, triage);

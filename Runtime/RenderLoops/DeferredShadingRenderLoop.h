@@ -59,6 +59,12 @@ int32_t CompareDeferredCommonKeys(const RenderObjectData& a, const RenderObjectD
 // The G-buffer order: the shared keys, then the distance key descending (nearer first).
 bool CompareDeferredShading(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& na,
                             const RenderNode& nb, bool distanceSort);
+// A copy of `list` in `objects` and its order (distance sorting on) in `order`.
+using DeferredObjectOrder = bool (*)(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& na,
+                                     const RenderNode& nb, bool distanceSort);
+void SortDeferredObjects(const dynamic_array<RenderObjectData>& list, const RenderNodeQueue& queue,
+                         DeferredObjectOrder compare, dynamic_array<RenderObjectData>& objects,
+                         dynamic_array<int32_t>& order);
 
 // The layers some light excludes: the complement of the AND of the visible lights' culling masks
 // (lights with mask 0 not counted); 0 without lights.
@@ -80,6 +86,10 @@ enum : uint8_t
 
 struct DeferredTriageInput
 {
+    DeferredTriageInput() = default;
+    // The sorted objects of a camera's render, its shadow distance and the scene's probe flags.
+    DeferredTriageInput(const RenderLoopContext& context, const dynamic_array<RenderObjectData>& sorted,
+                        const dynamic_array<int32_t>& sortOrder, const LightProbeData& probes);
     const RenderNodeQueue* queue = nullptr;
     const RenderObjectData* objects = nullptr;
     const int32_t* order = nullptr;
@@ -160,6 +170,10 @@ struct DeferredShadingOutput
     RenderTexture* depthNormalsTexture = nullptr;
     bool depthIsSeparate = false;
 };
+
+// Clears the outputs; false when the render lacks its camera, nodes or loop, or no device or
+// global shader state exists (the loop then draws nothing).
+bool BeginDeferredOutput(const RenderLoopContext& context, DeferredShadingOutput& output);
 
 // What a call did (tests read it).
 struct DeferredShadingStats

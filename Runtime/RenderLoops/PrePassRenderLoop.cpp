@@ -16,7 +16,6 @@
 #include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/ForwardShadows.h"
 #include "Runtime/RenderLoops/RenderJobState.h"
-#include "Runtime/RenderLoops/SortRenderObjects.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -273,13 +272,9 @@ DeferredLightingStats RenderCameraDeferredLighting(RenderLoopContext& context,
                                                    CullResults& results, DeferredShadingOutput& output)
 {
     DeferredLightingStats stats;
-    output.depthTexture = nullptr;
-    output.depthNormalsTexture = nullptr;
-    output.depthIsSeparate = false;
-    GlobalShaderState* global = GetGlobalShaderState();
-    if (context.camera == nullptr || context.nodeQueue == nullptr || context.renderLoop == nullptr ||
-        global == nullptr || !IsGfxDevice())
+    if (!BeginDeferredOutput(context, output))
         return s_LastStats = stats;
+    GlobalShaderState* global = GetGlobalShaderState();
     stats.ran = true;
     Camera& camera = *context.camera;
     GfxDevice& device = GetGfxDevice();
@@ -287,18 +282,9 @@ DeferredLightingStats RenderCameraDeferredLighting(RenderLoopContext& context,
     GlobalShaderState passState;
     passState.CopyFrom(*global);
 
-    // Sorted copy of the list.
     dynamic_array<RenderObjectData> objects(kMemTempJobAlloc);
-    objects.assign(opaqueObjects.begin(), opaqueObjects.end());
     dynamic_array<int32_t> order(kMemTempJobAlloc);
-    order.resize_uninitialized(objects.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = int32_t(i);
-    SortRenderObjects(order.data(), order.data() + order.size(), int64_t(order.size()), [&](int32_t a, int32_t b) {
-        const RenderObjectData& oa = objects[size_t(a)];
-        const RenderObjectData& ob = objects[size_t(b)];
-        return CompareDeferredLighting(oa, ob, queue.GetNode(oa.nodeIndex), queue.GetNode(ob.nodeIndex), true);
-    });
+    SortDeferredObjects(opaqueObjects, queue, &CompareDeferredLighting, objects, order);
 
     LightProbeData probes;
     dynamic_array<int32_t> cellIndices(kMemTempJobAlloc);
@@ -324,15 +310,7 @@ DeferredLightingStats RenderCameraDeferredLighting(RenderLoopContext& context,
     else
         passState.keywords.Disable(kKeywordQuellinHDROn);
 
-    DeferredTriageInput triageInput;
-    triageInput.queue = &queue;
-    triageInput.objects = objects.data();
-    triageInput.order = order.data();
-    triageInput.count = int32_t(order.size());
-    triageInput.worldToCamera = context.worldToCamera;
-    triageInput.shadowDistance = camera.GetShadowDistance();
-    triageInput.sceneHasProbes = probes.sceneHasProbes;
-    triageInput.assetHasProbeData = probes.assetHasData;
+    DeferredTriageInput triageInput(context, objects, order, probes);
     triageInput.pathSlot = kDeferredLightingPathSlot;
     DeferredTriageOutput triage;
     triage.leftovers = output.leftovers;

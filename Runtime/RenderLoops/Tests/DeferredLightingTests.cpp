@@ -70,56 +70,24 @@ TEST(DeferredLightingRenderLoop, DepthSourceAndLightBufferChoices)
 
 using namespace DrawnSceneSupport;
 
-// A white lit cube facing a light pre-pass camera, a sun along +z and a red point light near the
-// face's right half; an unlit cube (no pre-pass passes) to the left.
-const char* const kPrePassScene = R"({
- "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}}},
- "objects": [
-  {"name": "Eye", "position": [0, 0, -3],
-   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_RenderingPath": 2, "m_HDR": %HDR%,
-                   "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1} %TARGET%}]},
-  %LIGHTS%
-  {"name": "Cube", "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
-                                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
-  {"name": "Flat", "position": [-1.3, 0, 0], "scale": [0.5, 0.5, 0.5],
-   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
-                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/Plane"]}]}
-]})";
-
-const char* const kLights = R"(
-  {"name": "Sun", "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 0.6,
-                                   "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}}]},
-  {"name": "Lamp", "position": [0.45, 0, -0.8],
-   "components": [{"class": "Light", "m_Type": 2, "m_Range": 1.5, "m_Intensity": 1,
-                   "m_Color": {"r": 1, "g": 0, "b": 0, "a": 1}}]},)";
-
 std::string PrePassScene(bool hdr, bool lights, const char* target = "")
 {
-    std::string text = kPrePassScene;
-    text.replace(text.find("%HDR%"), 5, hdr ? "true" : "false");
-    text.replace(text.find("%TARGET%"), 8, target);
-    text.replace(text.find("%LIGHTS%"), 8, lights ? kLights : "");
-    return text;
+    return LitCubesScene(2, hdr, lights, target);
 }
 
 // Switches the device's renderer code, as a device of another kind would report it.
 struct RendererSwitch : GfxDeviceGLES
 {
-    static void Set(GfxDeviceGLES& device, int32_t renderer) { static_cast<RendererSwitch&>(device).m_Renderer = renderer; }
+    static void Set(GfxDeviceGLES& device, int32_t renderer)
+    {
+        static_cast<RendererSwitch&>(device).m_Renderer = renderer;
+    }
 };
 
 class PrePassDrawn : public DrawnScene
 {
 protected:
-    bool Load(const std::string& scene)
-    {
-        GetGraphicsCaps().DeriveDeferredSupport(0);
-        BuildAndLoad(scene);
-        if (HasFatalFailure())
-            return false;
-        Camera* camera = Named("Eye") != nullptr ? Named("Eye")->QueryComponent<Camera>() : nullptr;
-        return camera != nullptr && camera->GetRenderingPath() == 2;
-    }
+    bool Load(const std::string& scene) { return LoadOnPath(scene, 2); }
     void TearDown() override
     {
         if (device != nullptr)
@@ -156,15 +124,7 @@ TEST_F(PrePassDrawn, LightsGatherInTheLightBufferAndUnlitObjectsDrawForward)
     EXPECT_FALSE(stats.basePassDepth);
     EXPECT_TRUE(stats.depthResolved);
 
-    const uint8_t* corner = At(lit, kWidth - 2, kHeight - 2);
-    EXPECT_LT(Sum(corner), 6) << "the background is the camera's black";
-    const uint8_t* left = At(lit, kWidth / 2 - 6, kHeight / 2);
-    EXPECT_GT(left[1], 80) << "the sun and the ambient light";
-    const uint8_t* right = At(lit, kWidth / 2 + 8, kHeight / 2);
-    EXPECT_GT(int(right[0]), int(right[1]) + 30) << "red " << int(right[0]) << " green " << int(right[1]);
-    EXPECT_NEAR(left[1], right[1], 8) << "the sun lights the whole face alike";
-    const uint8_t* flat = At(lit, 4, kHeight / 2);
-    EXPECT_GT(flat[1], 200) << "the unlit cube, drawn forward after the pre-pass";
+    ExpectLitCubes(lit);
 
     // A device that draws the base pass's depth once more hands that depth back and resolves none;
     // the picture stays the same.
