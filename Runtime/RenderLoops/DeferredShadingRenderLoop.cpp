@@ -725,6 +725,12 @@ void RunEvent(Camera& camera, int32_t event, DeferredShadingStats& stats)
 }
 } // namespace
 
+void ClearStencilAfterLighting()
+{
+    const float black[4] = {0, 0, 0, 0};
+    GraphicsHelper::Clear(kGfxClearStencil, black, 1.0f, 0);
+}
+
 bool BeginDeferredOutput(const RenderLoopContext& context, DeferredShadingOutput& output)
 {
     output.depthTexture = nullptr;
@@ -930,6 +936,12 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
                                      0);
     stats.lights = DrawLightsIntoLightBuffer(lightSetup, lightList);
     stats.events |= (1u << kCameraEventBeforeLighting) | (1u << kCameraEventAfterLighting);
+    if (camera.GetClearStencilAfterLightingPass())
+    {
+        BindCameraTarget(camera);
+        ClearStencilAfterLighting();
+        stats.stencilCleared = true;
+    }
 
     // ---- combine ----
     if (ownDepth && depthTexture != nullptr)

@@ -175,6 +175,9 @@ struct DeferredShadingOutput
 // global shader state exists (the loop then draws nothing).
 bool BeginDeferredOutput(const RenderLoopContext& context, DeferredShadingOutput& output);
 
+// Clears the stencil of the active target (the camera's switch to clear it after the lights).
+void ClearStencilAfterLighting();
+
 // What a call did (tests read it).
 struct DeferredShadingStats
 {
@@ -183,13 +186,14 @@ struct DeferredShadingStats
     uint32_t gbufferObjects = 0; // objects drawn into the G-buffer
     uint32_t layerMask = 0;
     int32_t layerStencilMap[kLayerStencilMapSize] = {};
-    bool hdr = false;         // lights add into the camera's target
-    bool ownDepth = false;    // the G-buffer brought its own depth and stencil
-    bool depthCopied = false; // ... and handed the depth to the camera's target
-    uint32_t clearFlags = 0;  // what the G-buffer clear cleared
-    bool combined = false;    // the light buffer was combined into the camera target
-    bool reflections = false; // the reflection pass ran
-    uint32_t events = 0;      // bit n: camera event n ran
+    bool hdr = false;            // lights add into the camera's target
+    bool ownDepth = false;       // the G-buffer brought its own depth and stencil
+    bool depthCopied = false;    // ... and handed the depth to the camera's target
+    uint32_t clearFlags = 0;     // what the G-buffer clear cleared
+    bool combined = false;       // the light buffer was combined into the camera target
+    bool reflections = false;    // the reflection pass ran
+    bool stencilCleared = false; // the camera asked for the stencil to be cleared after the lights
+    uint32_t events = 0;         // bit n: camera event n ran
     DeferredLightPassStats lights;
 };
 

@@ -385,6 +385,11 @@ DeferredLightingStats RenderCameraDeferredLighting(RenderLoopContext& context,
         stats.lights = DrawLightsIntoLegacyLightBuffer(setup, lightList, lightBuffer);
         stats.events |= (1u << kCameraEventBeforeLighting) | (1u << kCameraEventAfterLighting);
     }
+    if (camera.GetClearStencilAfterLightingPass())
+    {
+        ClearStencilAfterLighting();
+        stats.stencilCleared = true;
+    }
 
     // ---- final pass ----
     DrawFinalPass(frame, lightBuffer, stats.hdr);

@@ -59,7 +59,8 @@ struct DeferredLightingStats
     bool basePassDepth = false; // the depth handed back is the base pass's depth texture
     bool depthResolved = false; // the depth of the base-pass objects was drawn once more
     FinalPassLightBuffer finalReads = kFinalPassReadsLightBuffer;
-    uint32_t events = 0; // bit n: camera event n ran
+    bool stencilCleared = false; // the camera asked for the stencil to be cleared after the lights
+    uint32_t events = 0;         // bit n: camera event n ran
     DeferredLightPassStats lights;
 };
 const DeferredLightingStats& GetLastDeferredLightingStats();

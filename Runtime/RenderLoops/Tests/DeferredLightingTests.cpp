@@ -126,6 +126,15 @@ TEST_F(PrePassDrawn, LightsGatherInTheLightBufferAndUnlitObjectsDrawForward)
 
     ExpectLitCubes(lit);
 
+    EXPECT_FALSE(stats.stencilCleared);
+
+    // Clearing the stencil after the lights changes nothing the objects show.
+    Named("Eye")->QueryComponent<Camera>()->SetClearStencilAfterLightingPass(true);
+    const std::vector<uint8_t> cleared = Frame();
+    EXPECT_TRUE(GetLastDeferredLightingStats().stencilCleared);
+    EXPECT_EQ(lit, cleared);
+    Named("Eye")->QueryComponent<Camera>()->SetClearStencilAfterLightingPass(false);
+
     // A device that draws the base pass's depth once more hands that depth back and resolves none;
     // the picture stays the same.
     RendererSwitch::Set(*device, kGfxRendererOpenGLES20);

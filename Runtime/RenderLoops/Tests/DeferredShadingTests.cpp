@@ -434,6 +434,13 @@ TEST_F(DeferredDrawn, LightsAreAddedOnTheScreenAndUnlitObjectsDrawForward)
         EXPECT_EQ(-1, stats.layerStencilMap[1 + layer]);
 
     ExpectLitCubes(lit);
+    EXPECT_FALSE(stats.stencilCleared);
+
+    // Clearing the stencil after the lights changes nothing the objects show.
+    Named("Eye")->QueryComponent<Camera>()->SetClearStencilAfterLightingPass(true);
+    const std::vector<uint8_t> cleared = Frame();
+    EXPECT_TRUE(GetLastDeferredShadingStats().stencilCleared);
+    EXPECT_EQ(lit, cleared);
 }
 
 TEST_F(DeferredDrawn, WithoutTheDeferredShaderTheOpaqueObjectsAreNotDrawn)
