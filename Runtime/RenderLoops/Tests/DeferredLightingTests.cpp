@@ -146,6 +146,31 @@ TEST_F(PrePassDrawn, LightsGatherInTheLightBufferAndUnlitObjectsDrawForward)
             EXPECT_NEAR(At(lit, x, kHeight / 2)[c], At(again, x, kHeight / 2)[c], 3) << x << " channel " << c;
 }
 
+TEST_F(PrePassDrawn, AnHDRTargetGathersTheLightsInAnHDRBuffer)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    const fs::path art = folder / "Content" / "art";
+    WriteText(art / "View.rendertexture.json",
+              R"({"m_Width": 64, "m_Height": 64, "m_ColorFormat": 2, "m_DepthFormat": 2})");
+    if (!Load(PrePassScene(true, true, R"(, "m_TargetTexture": "@asset:art/View")")))
+        GTEST_SKIP() << "the device keeps no deferred path";
+    Frame();
+    const DeferredLightingStats& stats = GetLastDeferredLightingStats();
+    ASSERT_TRUE(stats.ran);
+    EXPECT_TRUE(stats.hdr);
+    EXPECT_FALSE(stats.ownDepth) << "the target's own depth and stencil take the base pass";
+    EXPECT_EQ(uint32_t(kGfxClearAll), stats.clearFlags);
+    EXPECT_EQ(2, stats.lights.lights);
+    EXPECT_TRUE(stats.lights.lightBufferMade);
+    EXPECT_EQ(1u, stats.finalObjects);
+
+    // Clearing nothing keeps the target's depth and stencil: only the normals clear.
+    Named("Eye")->QueryComponent<Camera>()->SetClearFlags(Camera::kClearNothing);
+    Frame();
+    EXPECT_EQ(uint32_t(kGfxClearColor), GetLastDeferredLightingStats().clearFlags);
+}
+
 class PrePassWithoutLights : public PrePassDrawn, public ::testing::WithParamInterface<bool>
 {
 };
