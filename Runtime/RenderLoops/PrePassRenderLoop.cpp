@@ -298,12 +298,10 @@ DeferredLightingStats RenderCameraDeferredLighting(RenderLoopContext& context,
     BuildLayerStencilMap(stats.layerStencilMap, stats.layerMask);
 
     BindCameraTarget(camera);
-    RenderSurfaceBase* cameraColor = device.GetActiveRenderColorSurface(0);
     RenderSurfaceBase* depth = device.GetActiveRenderDepthSurface();
     // The back buffer's depth cannot be attached to a texture: the normals texture then brings its
     // own depth and stencil, which the lights test; the final pass fills the camera's depth itself.
     stats.ownDepth = depth == nullptr || depth == device.GetBackBufferDepthSurface();
-    (void)cameraColor;
     stats.hdr = camera.IsUsingHDR();
     if (stats.hdr)
         passState.keywords.Enable(kKeywordQuellinHDROn);
