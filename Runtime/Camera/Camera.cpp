@@ -117,6 +117,7 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode)
     , m_LayerCullSpherical(false)
     , m_HDR(false)
     , m_UsingHDR(false)
+    , m_ClearStencilAfterLightingPass(false)
     , m_StereoSeparation(0.022f)
     , m_StereoConvergence(10.0f)
     , m_CameraType(kCameraTypeGame)
@@ -566,18 +567,6 @@ int32_t Camera::GetRenderingPath()
         const bool supported = caps.supportsDeferredLighting && (path == 2 || caps.maxMRTs >= 4);
         if (!supported || m_Orthographic || !unjittered)
             path = 1;
-    }
-    if (path == 2)
-    {
-        // The light pre-pass loop is not built: such cameras draw forward, said once per run.
-        static bool s_Told = false;
-        if (!s_Told)
-        {
-            s_Told = true;
-            LogMessage("Deferred lighting is not available; cameras that ask for it render forward.", 0, "", __LINE__,
-                       kLogModeLog, GetInstanceID());
-        }
-        path = 1;
     }
     return path;
 }

@@ -167,11 +167,16 @@ public:
     void SetEventMask(uint32_t mask) { m_EventMask = mask; }
     int32_t GetRenderingPathSetting() const { return m_RenderingPath; }
     void SetRenderingPath(int32_t path) { m_RenderingPath = path; }
-    // The camera's path, or the graphics settings' tier path for -1; deferred falls back to forward.
+    // The camera's path, or the graphics settings' tier path for -1; a deferred path the device
+    // cannot draw (or an orthographic or jittered projection) falls back to forward.
     int32_t GetRenderingPath();
     bool GetHDR() const { return m_HDR; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
     bool IsUsingHDR() const { return m_UsingHDR; }
+    // The deferred loops clear the stencil once the lights are drawn, for command buffers that
+    // use it afterwards (a run-time switch, not stored).
+    bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass; }
+    void SetClearStencilAfterLightingPass(bool on) { m_ClearStencilAfterLightingPass = on; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
     void SetOcclusionCulling(bool on) { m_OcclusionCulling = on; }
     uint32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
@@ -364,6 +369,7 @@ private:
     bool m_LayerCullSpherical;
     bool m_HDR;
     bool m_UsingHDR;
+    bool m_ClearStencilAfterLightingPass;
     float m_StereoSeparation;
     float m_StereoConvergence;
     int32_t m_CameraType;

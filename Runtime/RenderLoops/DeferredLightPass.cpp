@@ -31,7 +31,9 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/Velmar/VelmarShader.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/GraphicsHelper.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -420,6 +422,8 @@ struct LightPassState
     Texture* lastCookie;
     bool shadowsAllowed;
     DeferredLightPassStats* stats;
+    RenderSurfaceBase* lightBuffer;   // colour target the lights add to
+    RenderTexture* legacyLightBuffer; // the pre-pass's buffer, once made
 };
 
 // The light's cookie, else the render settings' spot cookie for spot lights. Material changes
@@ -437,15 +441,16 @@ void SetLightTextures(const SharedLightData& light, Material& material, Texture*
     }
 }
 
-void BindLightBuffer(const DeferredLightPassSetup& setup, GfxDevice& device, bool force)
+void BindLightBuffer(const LightPassState& state, GfxDevice& device, bool force)
 {
-    if (setup.lightBuffer == nullptr)
+    const DeferredLightPassSetup& setup = *state.setup;
+    if (state.lightBuffer == nullptr)
         return;
     if (!force && device.GetActiveRenderTargetCount() == 1 &&
-        device.GetActiveRenderColorSurface(0) == setup.lightBuffer &&
+        device.GetActiveRenderColorSurface(0) == state.lightBuffer &&
         device.GetActiveRenderDepthSurface() == setup.depth)
         return;
-    RenderSurfaceBase* colors[1] = {setup.lightBuffer};
+    RenderSurfaceBase* colors[1] = {state.lightBuffer};
     RenderTexture::SetActiveSurfaces(1, colors, setup.depth, nullptr, 0, -1, 0, 0);
 }
 
@@ -459,6 +464,17 @@ void DrawDeferredLight(LightPassState& state, const ActiveLight& active)
     const SharedLightData& light = *active.light;
     const int32_t type = light.m_Type;
     const int32_t mode = GetDeferredLightRenderMode(light);
+    if (setup.legacy && state.legacyLightBuffer == nullptr)
+    {
+        state.legacyLightBuffer = MakeLegacyLightBuffer(*setup.context, setup.depth, setup.hdr, false);
+        if (state.legacyLightBuffer == nullptr)
+        {
+            ++state.stats->skipped;
+            return;
+        }
+        state.lightBuffer = state.legacyLightBuffer->GetColorSurface();
+        state.stats->lightBufferMade = true;
+    }
 
     SetLightKeywords(light, passState.keywords);
     SetBuiltinMatrix(device, "quellin_WorldToLight", CalculateDeferredWorldToLight(light));
@@ -485,7 +501,7 @@ void DrawDeferredLight(LightPassState& state, const ActiveLight& active)
         ++state.stats->shadowed;
     const Vector4f shadowData = device.GetBuiltinParamValues().vectors[49];
 
-    BindLightBuffer(setup, device, passState.jobifiedRendering);
+    BindLightBuffer(state, device, passState.jobifiedRendering);
 
     const DeferredLightPasses passes = GetDeferredLightPasses(mode);
     const uint32_t layerBits =
@@ -514,6 +530,8 @@ void DrawDeferredLight(LightPassState& state, const ActiveLight& active)
     }
     const LightVolumeRaster raster = GetLightVolumeRaster(type, active.touchesNearPlane, active.touchesFarPlane);
     const Vector4f& f = setup.fade;
+    // The pre-pass shader has one light pass per buffer kind, each with its own blend.
+    const int32_t lightPass = setup.legacy && setup.hdr ? 1 : 0;
     bool drew = true;
     for (int32_t i = 0; i < passes.count && drew; ++i)
     {
@@ -524,7 +542,7 @@ void DrawDeferredLight(LightPassState& state, const ActiveLight& active)
         SetBuiltinVector(device, "_LightShadowData",
                          firstOrOnly ? Vector4f(shadowData.x, shadowData.y, shadowData.z, shadowData.w)
                                      : Vector4f(shadowData.x, shadowData.y, 0, 0));
-        if (material.SetPass(0, passState, material.GetShader()->GetActiveSubShaderIndex()) == nullptr)
+        if (material.SetPass(lightPass, passState, material.GetShader()->GetActiveSubShaderIndex()) == nullptr)
             break;
         device.SetStencilState(device.CreateStencilState(MakeLightPassStencil(layerBits, passes.readBase, marked)),
                                int32_t(LightPassStencilReference(passes.references[i], marked)) |
@@ -548,9 +566,13 @@ void DrawDeferredLight(LightPassState& state, const ActiveLight& active)
 }
 } // namespace
 
-DeferredLightPassStats DrawLightsIntoLightBuffer(const DeferredLightPassSetup& setup, const LightPassList& lights)
+namespace
+{
+DeferredLightPassStats DrawLights(const DeferredLightPassSetup& setup, const LightPassList& lights,
+                                  RenderTexture*& outLegacyBuffer)
 {
     DeferredLightPassStats stats;
+    outLegacyBuffer = nullptr;
     if (!IsGfxDevice() || setup.material == nullptr || setup.material->GetShader() == nullptr ||
         setup.passState == nullptr || setup.context == nullptr || setup.context->camera == nullptr)
         return stats;
@@ -583,9 +605,14 @@ DeferredLightPassStats DrawLightsIntoLightBuffer(const DeferredLightPassSetup& s
     RenderSettings* settings = GetRenderSettings();
     state.spotCookie = settings != nullptr ? settings->GetSpotCookie() : nullptr;
     state.lastCookie = nullptr;
-    // With HDR lights add; else they multiply the exp2(-light) buffer. The same for every light.
-    setup.material->SetFloat(kSrcBlend, setup.hdr ? 1.0f : 2.0f);
-    setup.material->SetFloat(kDstBlend, setup.hdr ? 1.0f : 0.0f);
+    state.lightBuffer = setup.legacy ? nullptr : setup.lightBuffer;
+    state.legacyLightBuffer = nullptr;
+    if (!setup.legacy)
+    {
+        // With HDR lights add; else they multiply the exp2(-light) buffer. The same for every light.
+        setup.material->SetFloat(kSrcBlend, setup.hdr ? 1.0f : 2.0f);
+        setup.material->SetFloat(kDstBlend, setup.hdr ? 1.0f : 0.0f);
+    }
     if (Texture2D* attenuation = builtintex::GetAttenuationTexture())
         setup.material->SetTexture(kLightTextureB0, attenuation);
     // The quality level's shadows decide whether maps were drawn at all (ForwardShadowsPossible).
@@ -600,10 +627,81 @@ DeferredLightPassStats DrawLightsIntoLightBuffer(const DeferredLightPassSetup& s
     for (int32_t keyword = kKeywordShadowsDepth; keyword <= kKeywordShadowsCube; ++keyword)
         passState.keywords.Disable(keyword);
     device.SetStencilState(neutral, 0);
+    if (setup.legacy)
+    {
+        outLegacyBuffer = state.legacyLightBuffer;
+        if (outLegacyBuffer == nullptr)
+        {
+            // Nothing lit: the final pass reads a small buffer holding "no light".
+            outLegacyBuffer = MakeLegacyLightBuffer(*setup.context, nullptr, setup.hdr, true);
+            stats.fakeLightBuffer = outLegacyBuffer != nullptr;
+            device.ClearSurfaceFlag(setup.depth);
+        }
+    }
     RunCameraEvent(camera, kCameraEventAfterLighting);
     device.SetWorldMatrix(savedWorld);
     device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
     device.SetWireframe(wireframe);
     return stats;
+}
+} // namespace
+
+DeferredLightPassStats DrawLightsIntoLightBuffer(const DeferredLightPassSetup& setup, const LightPassList& lights)
+{
+    RenderTexture* unused = nullptr;
+    DeferredLightPassSetup plain = setup;
+    plain.legacy = false;
+    return DrawLights(plain, lights, unused);
+}
+
+DeferredLightPassStats DrawLightsIntoLegacyLightBuffer(const DeferredLightPassSetup& setup, const LightPassList& lights,
+                                                       RenderTexture*& outBuffer)
+{
+    DeferredLightPassSetup legacy = setup;
+    legacy.legacy = true;
+    legacy.lightBuffer = nullptr;
+    return DrawLights(legacy, lights, outBuffer);
+}
+
+// ==== The light pre-pass's buffer ================================================================
+
+float LegacyLightBufferClearValue(bool hdr)
+{
+    return hdr ? 0.0f : 1.0f;
+}
+
+int32_t LegacyLightBufferFormat(bool hdr, int32_t defaultHDRFormat)
+{
+    return hdr ? defaultHDRFormat : kRTFormatARGB32;
+}
+
+RenderTexture* MakeLegacyLightBuffer(RenderLoopContext& context, RenderSurfaceBase* depth, bool hdr, bool fake)
+{
+    GfxDevice& device = GetGfxDevice();
+    const int32_t width = fake ? kFakeLightBufferSize : context.targetRect.width;
+    const int32_t height = fake ? kFakeLightBufferSize : context.targetRect.height;
+    const int32_t format = fake ? kRTFormatARGB32 : LegacyLightBufferFormat(hdr, device.GetDefaultHDRRTFormat());
+    RenderTexture* texture =
+        width > 0 && height > 0
+            ? GetRenderTextureTempManager().GetTemporary(width, height, kDepthFormatNone, format, 0, 1, 0, 1)
+            : nullptr;
+    if (texture == nullptr || !texture->Create())
+    {
+        if (texture != nullptr)
+            GetRenderTextureTempManager().ReleaseTemporary(texture);
+        LogStringOnce("The light pre-pass could not make its light buffer; objects are drawn unlit", kLogModeError, 0);
+        return nullptr;
+    }
+    texture->SetName(fake ? "Fake Light Buffer" : "Light Buffer");
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->ApplySettings();
+    RenderSurfaceBase* colors[1] = {texture->GetColorSurface()};
+    RenderTexture::SetActiveSurfaces(1, colors, fake ? texture->GetDepthSurface() : depth, &texture, 0, -1, 0,
+                                     kRTBindClearColorLoad);
+    const float value = LegacyLightBufferClearValue(hdr);
+    const float color[4] = {value, value, value, value};
+    GraphicsHelper::Clear(kGfxClearColor, color, 1.0f, 0);
+    context.renderLoop->SetBuiltinTexture(kLegacyLightBufferSlot, texture);
+    return texture;
 }

@@ -183,6 +183,9 @@ struct DeferredLightPassSetup
     Vector4f fade = Vector4f(0, 0, 0, 0); // the lightmap fade values
     bool hdr = false;                     // add lights; else multiply the encoded buffer
     bool forwardReceivers = false;
+    // The light pre-pass: `material` is the legacy lighting material, whose pass 1 (HDR) or 0
+    // brings its own blend; `lightBuffer` stays null, the buffer being made on the first light.
+    bool legacy = false;
 };
 
 // What one call drew (tests read it).
@@ -195,5 +198,27 @@ struct DeferredLightPassStats
     int32_t marked = 0;
     int32_t shadowed = 0;
     int32_t skipped = 0; // lights whose volume mesh is missing
+    bool lightBufferMade = false;
+    bool fakeLightBuffer = false; // no light drew: the 16 x 16 stand-in
 };
 DeferredLightPassStats DrawLightsIntoLightBuffer(const DeferredLightPassSetup& setup, const LightPassList& lights);
+
+// The light pre-pass's buffer: built-in texture slot 8 of the render, "_LightBuffer" of the
+// final pass. Lights multiply into (1, 1, 1, 1) without HDR and add to (0, 0, 0, 0) with it.
+enum
+{
+    kLegacyLightBufferSlot = 8,
+    kFakeLightBufferSize = 16,
+};
+float LegacyLightBufferClearValue(bool hdr);
+// The light buffer's colour format: 8-bit RGBA without HDR, else the device's HDR format.
+int32_t LegacyLightBufferFormat(bool hdr, int32_t defaultHDRFormat);
+// Makes the light buffer (camera size, bound with `depth`) or the fake one (16 x 16, bound alone),
+// clears it and stores it in slot 8; null (logged) when no temporary could be made.
+RenderTexture* MakeLegacyLightBuffer(RenderLoopContext& context, RenderSurfaceBase* depth, bool hdr, bool fake);
+
+// Every light into the light buffer with the legacy lighting material (events 6 and 7). The
+// buffer is made on the first light; when no light drew, the fake buffer stands in. `outBuffer`:
+// whichever was made (null only when neither could be).
+DeferredLightPassStats DrawLightsIntoLegacyLightBuffer(const DeferredLightPassSetup& setup, const LightPassList& lights,
+                                                       RenderTexture*& outBuffer);

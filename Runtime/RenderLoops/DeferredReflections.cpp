@@ -152,6 +152,7 @@ void CollectProbes(dynamic_array<DeferredReflectionProbe>& out)
         probe.position = sample.probePosition;
         probe.boxProjection = sample.boxProjection != 0.0f;
         probe.importance = sample.importance;
+        probe.blendDistance = sample.blendDistance;
         out.push_back(probe);
     }
 }

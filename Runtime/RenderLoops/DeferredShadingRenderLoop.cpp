@@ -13,6 +13,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Lightmaps/LightmapSettings.h"
+#include "Runtime/Camera/LightProbes/LightProbeProxyVolume.h"
 #include "Runtime/Camera/LightProbes/LightProbes.h"
 #include "Runtime/Camera/Lights/ForwardObjectLights.h"
 #include "Runtime/Camera/Lights/Light.h"
@@ -49,8 +50,6 @@ namespace
 // renders to it.
 constexpr int32_t kRTFormatARGB2101010 = 8;
 constexpr int32_t kKeywordQuellinHDROn = 21;
-// The sub-shader slot of the deferred shading path in a shader's path table.
-constexpr int32_t kDeferredShadingPathSlot = 4;
 
 const FastPropertyName kGBufferNames[4] = {
     FastPropertyName("_CameraGBufferTexture0"), FastPropertyName("_CameraGBufferTexture1"),
@@ -173,6 +172,21 @@ float AmbientChannelToLinear(float v)
     return std::pow(v, 2.2f);
 }
 
+void SetDeferredAmbient(GfxDevice& device)
+{
+    RenderSettings* settings = GetRenderSettings();
+    if (settings == nullptr)
+        return;
+    ColorRGBAf ambient = settings->GetAmbientSkyColor();
+    if (IsActiveColorSpaceLinear())
+    {
+        ambient.r = AmbientChannelToLinear(ambient.r);
+        ambient.g = AmbientChannelToLinear(ambient.g);
+        ambient.b = AmbientChannelToLinear(ambient.b);
+    }
+    SetBuiltinVector(device, "quellin_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
+}
+
 // ==== Triage =====================================================================================
 
 DeferredTriageOutput::DeferredTriageOutput() : bytes(kMemTempJobAlloc)
@@ -185,15 +199,16 @@ DeferredTriageOutput::DeferredTriageOutput() : bytes(kMemTempJobAlloc)
     }
 }
 
-namespace
-{
-bool ShaderHasDeferredPass(const RenderObjectData& object)
+bool ShaderHasDeferredPass(const RenderObjectData& object, int32_t pathSlot)
 {
     if (object.subShader != -1)
         return true;
     const Velmar::Shader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
-    return runtime != nullptr && runtime->pathSubShader[kDeferredShadingPathSlot] >= 0;
+    return runtime != nullptr && runtime->pathSubShader[pathSlot] >= 0;
 }
+
+namespace
+{
 
 bool NodeProbeLit(const RenderNode& node, bool sceneHasProbes, bool assetHasData)
 {
@@ -204,6 +219,35 @@ bool NodeProbeLit(const RenderNode& node, bool sceneHasProbes, bool assetHasData
     return (usage != 0 && assetHasData) || ((flags & BaseRenderer::kOwnProbeDataBit) != 0 && sceneHasProbes);
 }
 } // namespace
+
+DeferredTriageInput::DeferredTriageInput(const RenderLoopContext& context,
+                                         const dynamic_array<RenderObjectData>& sorted,
+                                         const dynamic_array<int32_t>& sortOrder, const LightProbeData& probes)
+    : queue(context.nodeQueue)
+    , objects(sorted.data())
+    , order(sortOrder.data())
+    , count(int32_t(sortOrder.size()))
+    , worldToCamera(context.worldToCamera)
+    , shadowDistance(context.camera != nullptr ? context.camera->GetShadowDistance() : 0.0f)
+    , sceneHasProbes(probes.sceneHasProbes)
+    , assetHasProbeData(probes.assetHasData)
+{
+}
+
+void SortDeferredObjects(const dynamic_array<RenderObjectData>& list, const RenderNodeQueue& queue,
+                         DeferredObjectOrder compare, dynamic_array<RenderObjectData>& objects,
+                         dynamic_array<int32_t>& order)
+{
+    objects.assign(list.begin(), list.end());
+    order.resize_uninitialized(objects.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int32_t(i);
+    SortRenderObjects(order.data(), order.data() + order.size(), int64_t(order.size()), [&](int32_t a, int32_t b) {
+        const RenderObjectData& oa = objects[size_t(a)];
+        const RenderObjectData& ob = objects[size_t(b)];
+        return compare(oa, ob, queue.GetNode(oa.nodeIndex), queue.GetNode(ob.nodeIndex), true);
+    });
+}
 
 void TriageDeferredObjects(const DeferredTriageInput& input, DeferredTriageOutput& output)
 {
@@ -230,9 +274,10 @@ void TriageDeferredObjects(const DeferredTriageInput& input, DeferredTriageOutpu
                 }
         }
         const bool baked = NodeLightmapped(node) || NodeProbeLit(node, input.sceneHasProbes, input.assetHasProbeData);
-        if (!ShaderHasDeferredPass(object) || (baked && input.mainLightBaked))
+        const bool hasPass = ShaderHasDeferredPass(object, input.pathSlot);
+        if (!hasPass || (baked && input.mainLightBaked))
         {
-            if (ShaderHasDeferredPass(object))
+            if (hasPass)
                 triage |= kTriageForward;
             if (output.leftovers != nullptr)
                 output.leftovers->push_back(object);
@@ -279,8 +324,29 @@ Material* GetDeferredReflectionsMaterial()
     return BuiltinFeatureMaterial(kBuiltinShaderDeferredReflections, s_Reflections, 1, true);
 }
 
+namespace
+{
+PPtr<Material> s_LegacyLightingMaterial;
+}
+
+Material* GetLegacyLightingMaterial()
+{
+    Material* material =
+        BuiltinFeatureMaterial(kBuiltinShaderLegacyDeferredLighting, s_LegacyLightingMaterial, 2, false);
+    if (material == nullptr)
+        LogStringOnce("Deferred lighting adds no lights: the graphics settings name no legacy deferred lighting shader",
+                      kLogModeError, 0);
+    return material;
+}
+
+void ClearLegacyLightingMaterial()
+{
+    s_LegacyLightingMaterial = PPtr<Material>();
+}
+
 void ReleaseDeferredShadingMaterials()
 {
+    ClearLegacyLightingMaterial();
     s_DeferredMaterial = PPtr<Material>();
     s_DepthNormalsMaterial = PPtr<Material>();
     ResetLightVolumeMeshes();
@@ -311,35 +377,36 @@ ShaderTextureInfo InfoOf(Texture& texture)
     return info;
 }
 
-struct GBufferObjectState
-{
-    const RenderNodeQueue* queue;
-    LightProbeData* probes;
-    bool reflectionsDeferred;
-    ReflectionProbeData* reflectionProbes;
-};
+} // namespace
 
-// Draws the sorted objects not left for forward rendering; returns how many were drawn.
-uint32_t DrawGBufferObjects(const dynamic_array<RenderObjectData>& objects, const dynamic_array<int32_t>& order,
-                            const dynamic_array<uint8_t>& triage, const int32_t* layerStencilMap,
-                            const GBufferObjectState& state, bool dynamicBatching, GlobalShaderState& passState,
-                            GfxDevice& device)
+DeferredObjectPassCounts DrawDeferredObjectPasses(const DeferredObjectPasses& setup,
+                                                  const dynamic_array<RenderObjectData>& objects,
+                                                  const dynamic_array<int32_t>& order,
+                                                  const dynamic_array<uint8_t>& triage, GlobalShaderState& passState,
+                                                  GfxDevice& device)
 {
-    const RenderNodeQueue& queue = *state.queue;
-    GfxStencilState stencil;
-    std::memset(&stencil, 0, sizeof(stencil));
-    stencil.stencilEnable = 1;
-    stencil.readMask = 0xFF;
-    stencil.writeMask = 0xEF; // bit 4 stays for the light volumes
-    stencil.stencilFuncFront = stencil.stencilFuncBack = kGfxCompareAlways;
-    stencil.stencilPassOpFront = stencil.stencilPassOpBack = kGfxStencilReplace;
-    const DeviceStencilState* stencilState = device.CreateStencilState(stencil);
+    DeferredObjectPassCounts counts;
+    const RenderNodeQueue& queue = *setup.queue;
+    const DeviceStencilState* stencilState = nullptr;
+    if (setup.layerStencilMap != nullptr)
+    {
+        GfxStencilState stencil;
+        std::memset(&stencil, 0, sizeof(stencil));
+        stencil.stencilEnable = 1;
+        stencil.readMask = 0xFF;
+        stencil.writeMask = 0xEF; // bit 4 stays for the light volumes
+        stencil.stencilFuncFront = stencil.stencilFuncBack = kGfxCompareAlways;
+        stencil.stencilPassOpFront = stencil.stencilPassOpBack = kGfxStencilReplace;
+        stencilState = device.CreateStencilState(stencil);
+    }
 
     BatchRenderer batcher;
-    batcher.Init(device, queue, dynamicBatching, true);
+    batcher.Init(device, queue, setup.dynamicBatching, true);
     RenderJobStateCache cache;
     InitRenderJobStateCache(cache, batcher);
-    if (state.reflectionsDeferred)
+    if (setup.proxyVolumes)
+        InitProxyVolumeCache(cache);
+    if (setup.reflectionsDeferred)
     {
         // Reflections come from the screen-space pass: objects sample nothing of their own.
         ReflectionProbeBlend black;
@@ -348,8 +415,11 @@ uint32_t DrawGBufferObjects(const dynamic_array<RenderObjectData>& objects, cons
         black.probes[1].textureID = black.probes[0].textureID;
         WriteReflectionProbesToDevice(device, black);
     }
+    dynamic_array<LightProbeProxyVolumeRenderData> proxyVolumes(kMemTempJobAlloc);
+    if (setup.proxyVolumes && setup.probes->sceneHasProbes)
+        if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+            proxyVolumes.assign(volumes->GetRenderData().begin(), volumes->GetRenderData().end());
 
-    uint32_t drawn = 0;
     const SharedMaterialData* lastMaterial = nullptr;
     const Velmar::Pass* lastPass = nullptr;
     const Shader* lastShader = nullptr;
@@ -365,8 +435,7 @@ uint32_t DrawGBufferObjects(const dynamic_array<RenderObjectData>& objects, cons
         const Velmar::Shader* runtime = object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
         if (runtime == nullptr)
             continue;
-        const int32_t subShader =
-            object.subShader != -1 ? object.subShader : runtime->pathSubShader[kDeferredShadingPathSlot];
+        const int32_t subShader = object.subShader != -1 ? object.subShader : runtime->pathSubShader[setup.pathSlot];
         if (subShader < 0 || size_t(subShader) >= runtime->subShaders.size())
             continue;
         const RenderNode& node = queue.GetNode(object.nodeIndex);
@@ -376,20 +445,26 @@ uint32_t DrawGBufferObjects(const dynamic_array<RenderObjectData>& objects, cons
 
         SetNodeLightmapST(cache, node);
         SetNodeLODFade(cache, node.lodFade);
-        const bool probeLit = IsNodeProbeLit(node, *state.probes);
-        SetNodeSH(cache, *state.probes, node, probeLit);
-        if (!state.reflectionsDeferred && state.reflectionProbes != nullptr)
-            SetReflectionProbes(cache, GetNodeReflectionProbes(*state.reflectionProbes, node));
+        const bool probeLit = IsNodeProbeLit(node, *setup.probes);
+        SetNodeSH(cache, *setup.probes, node, probeLit);
+        if (setup.proxyVolumes)
+            SetNodeProxyVolume(cache, proxyVolumes.data(), proxyVolumes.size(), node);
+        if (!setup.reflectionsDeferred && setup.reflectionProbes != nullptr)
+            SetReflectionProbes(cache, GetNodeReflectionProbes(*setup.reflectionProbes, node));
         const bool baked = NodeLightmapped(node) || probeLit;
-        const int32_t layerBit = layerStencilMap[1 + (node.layer & 31u)];
-        const uint32_t reference = GBufferStencilReference(baked, (bits & kTriageWithinShadowDistance) != 0, layerBit);
+        const uint32_t reference = stencilState != nullptr
+                                       ? GBufferStencilReference(baked, (bits & kTriageWithinShadowDistance) != 0,
+                                                                 setup.layerStencilMap[1 + (node.layer & 31u)])
+                                       : 0u;
         const uint32_t lightmaps = LightmapKey(node);
+        // Probe-lit objects take their light from SH the batcher cannot share between instances.
+        const uint32_t passFlags = setup.probeLitDrawsAlone && probeLit ? 0u : 2u;
 
         const Velmar::SubShader& sub = *runtime->subShaders[size_t(subShader)];
         for (int32_t p = 0; p < sub.passCount; ++p)
         {
             Velmar::Pass& pass = *sub.passes[size_t(p)];
-            if (pass.lightMode != Velmar::kLightModeDeferred)
+            if (pass.lightMode != setup.lightMode)
                 continue;
             const bool changed = material != lastMaterial || subShader != lastSubShader ||
                                  object.shader != lastShader || &pass != lastPass || lightmaps != lastLightmaps ||
@@ -399,12 +474,16 @@ uint32_t DrawGBufferObjects(const dynamic_array<RenderObjectData>& objects, cons
                 batcher.Flush();
                 SetLODFadeKeywords(passState.keywords, node.lodFade < 0.0f ? -1 : (node.lodFade > 0.0f ? 1 : 0));
                 SetWorldTransformSign(device, (node.rendererData.m_TransformType & kOddNegativeScaleTransform) != 0);
-                if (!batcher.ApplyShaderPass(*material, pass, object.shader, passState, p, 2u, false))
+                if (!batcher.ApplyShaderPass(*material, pass, object.shader, passState, p, passFlags, false))
                 {
                     lastMaterial = nullptr;
                     continue;
                 }
-                device.SetStencilState(stencilState, int32_t(reference | device.GetStencilRefMask()));
+                if (stencilState != nullptr)
+                {
+                    device.SetStencilState(stencilState, int32_t(reference | device.GetStencilRefMask()));
+                    ++counts.stencilWrites;
+                }
                 lastMaterial = material;
                 lastSubShader = subShader;
                 lastShader = object.shader;
@@ -414,21 +493,39 @@ uint32_t DrawGBufferObjects(const dynamic_array<RenderObjectData>& objects, cons
             }
             batcher.Add(object.nodeIndex, object.subMesh);
         }
-        ++drawn;
+        ++counts.objects;
     }
     batcher.Flush();
     passState.keywords.Disable(kKeywordInstancingOn);
-    return drawn;
+    return counts;
 }
-} // namespace
+
+void RenderDeferredLightShadows(RenderLoopContext& context, DeferredTriageOutput& triage, const LightPassList& lights,
+                                float shadowDistance, ForwardShadows& shadows, GlobalShaderState& passState)
+{
+    if (triage.HasReceivers())
+        for (int i = 0; i < 3; ++i)
+        {
+            triage.receiverBounds[i] -= 0.01f;
+            triage.receiverBounds[3 + i] += 0.01f;
+        }
+    if (!triage.HasReceivers() || !ForwardShadowsPossible(true, shadowDistance))
+        return;
+    const Vector3f lo(triage.receiverBounds[0], triage.receiverBounds[1], triage.receiverBounds[2]);
+    const Vector3f hi(triage.receiverBounds[3], triage.receiverBounds[4], triage.receiverBounds[5]);
+    const AABB receivers((lo + hi) * 0.5f, (hi - lo) * 0.5f);
+    auto grow = [&](const LightPassEntry& entry) {
+        if (entry.light != nullptr && entry.light->light != nullptr && entry.light->light->m_Shadows.m_Type != 0)
+            shadows.GrowLightReceiverBounds(receivers, *entry.light, context.worldToCamera, shadowDistance);
+    };
+    for (const LightPassEntry& entry : lights.entries)
+        grow(entry);
+    grow(lights.mainLight);
+    shadows.RenderForwardShadows(context, passState);
+}
 
 // ==== Depth, depth-normals and the combine =======================================================
 
-namespace
-{
-// The depth the lights read: the camera's depth texture when it drew one, else the G-buffer
-// objects' depth drawn into a temporary of the camera's size (the device cannot sample the
-// target's own depth buffer).
 RenderTexture* ResolveDeferredDepth(RenderLoopContext& context, const dynamic_array<RenderObjectData>& drawn,
                                     GlobalShaderState& passState, bool& outSeparate)
 {
@@ -521,6 +618,8 @@ void BindCameraTarget(Camera& camera)
     Camera::SetupRender(camera, matrices, Camera::kRenderFlagSetRenderTarget);
 }
 
+namespace
+{
 // Pass 2 of the deferred shading shader writes the depth texture's values into the camera
 // target, so the sky, the forward objects and the transparent ones are hidden behind the deferred
 // ones.
@@ -590,8 +689,6 @@ void CombineLightBuffer(RenderLoopContext& context, Material& material, RenderTe
 
 // ==== The frame driver ===========================================================================
 
-namespace
-{
 void CaptureProbeAndLightmapSettings(LightProbeData& probes, dynamic_array<int32_t>& cellIndices)
 {
     RenderSettings* settings = GetRenderSettings();
@@ -617,6 +714,8 @@ void CaptureProbeAndLightmapSettings(LightProbeData& probes, dynamic_array<int32
     probes.assetHasData = true;
 }
 
+namespace
+{
 DeferredShadingStats s_LastStats;
 
 void RunEvent(Camera& camera, int32_t event, DeferredShadingStats& stats)
@@ -625,6 +724,21 @@ void RunEvent(Camera& camera, int32_t event, DeferredShadingStats& stats)
     stats.events |= 1u << event;
 }
 } // namespace
+
+void ClearStencilAfterLighting()
+{
+    const float black[4] = {0, 0, 0, 0};
+    GraphicsHelper::Clear(kGfxClearStencil, black, 1.0f, 0);
+}
+
+bool BeginDeferredOutput(const RenderLoopContext& context, DeferredShadingOutput& output)
+{
+    output.depthTexture = nullptr;
+    output.depthNormalsTexture = nullptr;
+    output.depthIsSeparate = false;
+    return context.camera != nullptr && context.nodeQueue != nullptr && context.renderLoop != nullptr &&
+           GetGlobalShaderState() != nullptr && IsGfxDevice();
+}
 
 const DeferredShadingStats& GetLastDeferredShadingStats()
 {
@@ -636,13 +750,9 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
                                                  CullResults& results, DeferredShadingOutput& output)
 {
     DeferredShadingStats stats;
-    output.depthTexture = nullptr;
-    output.depthNormalsTexture = nullptr;
-    output.depthIsSeparate = false;
-    GlobalShaderState* global = GetGlobalShaderState();
-    if (context.camera == nullptr || context.nodeQueue == nullptr || context.renderLoop == nullptr ||
-        global == nullptr || !IsGfxDevice())
+    if (!BeginDeferredOutput(context, output))
         return s_LastStats = stats;
+    GlobalShaderState* global = GetGlobalShaderState();
     Material* material = GetDeferredShadingMaterial();
     if (material == nullptr)
         return s_LastStats = stats;
@@ -654,18 +764,9 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     GlobalShaderState passState;
     passState.CopyFrom(*global);
 
-    // Sorted copy of the list.
     dynamic_array<RenderObjectData> objects(kMemTempJobAlloc);
-    objects.assign(opaqueObjects.begin(), opaqueObjects.end());
     dynamic_array<int32_t> order(kMemTempJobAlloc);
-    order.resize_uninitialized(objects.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = int32_t(i);
-    SortRenderObjects(order.data(), order.data() + order.size(), int64_t(order.size()), [&](int32_t a, int32_t b) {
-        const RenderObjectData& oa = objects[size_t(a)];
-        const RenderObjectData& ob = objects[size_t(b)];
-        return CompareDeferredShading(oa, ob, queue.GetNode(oa.nodeIndex), queue.GetNode(ob.nodeIndex), true);
-    });
+    SortDeferredObjects(opaqueObjects, queue, &CompareDeferredShading, objects, order);
 
     LightProbeData probes;
     dynamic_array<int32_t> cellIndices(kMemTempJobAlloc);
@@ -674,32 +775,14 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     const ActiveLights& lights = results.activeLights;
     const ActiveLight* mainLight = lights.hasMainLight && !lights.lights.empty() ? &lights.lights[0] : nullptr;
     const float shadowDistance = camera.GetShadowDistance();
-    DeferredTriageInput triageInput;
-    triageInput.queue = &queue;
-    triageInput.objects = objects.data();
-    triageInput.order = order.data();
-    triageInput.count = int32_t(order.size());
-    triageInput.worldToCamera = context.worldToCamera;
-    triageInput.shadowDistance = shadowDistance;
+    DeferredTriageInput triageInput(context, objects, order, probes);
     triageInput.mainLightBaked = mainLight != nullptr && mainLight->light != nullptr &&
                                  mainLight->light->m_Type != kLightArea && mainLight->light->m_Lightmapping == 1;
-    triageInput.sceneHasProbes = probes.sceneHasProbes;
-    triageInput.assetHasProbeData = probes.assetHasData;
     DeferredTriageOutput triage;
     triage.leftovers = output.leftovers;
     TriageDeferredObjects(triageInput, triage);
 
-    if (RenderSettings* settings = GetRenderSettings())
-    {
-        ColorRGBAf ambient = settings->GetAmbientSkyColor();
-        if (IsActiveColorSpaceLinear())
-        {
-            ambient.r = AmbientChannelToLinear(ambient.r);
-            ambient.g = AmbientChannelToLinear(ambient.g);
-            ambient.b = AmbientChannelToLinear(ambient.b);
-        }
-        SetBuiltinVector(device, "quellin_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
-    }
+    SetDeferredAmbient(device);
 
     stats.layerMask = ComputeDeferredLayerMask(lights);
     BuildLayerStencilMap(stats.layerStencilMap, stats.layerMask);
@@ -773,46 +856,29 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
         RenderTexture::SetActiveSurfaces(4, gbuffer.colors, cameraDepth, gbuffer.textures, 0, -1, 0, bindFlags);
     device.SetViewMatrix(context.worldToCamera);
     RunEvent(camera, kCameraEventBeforeGBuffer, stats);
-    GBufferObjectState objectState;
-    objectState.queue = &queue;
-    objectState.probes = &probes;
-    objectState.reflectionsDeferred = stats.reflections;
+    DeferredObjectPasses objectPasses;
+    objectPasses.queue = &queue;
+    objectPasses.probes = &probes;
+    objectPasses.reflectionsDeferred = stats.reflections;
     ReflectionProbeData reflectionProbes;
     if (const ReflectionProbeManager* manager = GetReflectionProbeManager())
         reflectionProbes = manager->GetProbeData();
-    objectState.reflectionProbes = &reflectionProbes;
+    objectPasses.reflectionProbes = &reflectionProbes;
+    objectPasses.layerStencilMap = stats.layerStencilMap;
     SetBuiltinVector(device, "quellin_LightmapFade", Vector4f(fade.x, fade.y, 1, 1));
     stats.gbufferObjects =
-        DrawGBufferObjects(objects, order, triage.bytes, stats.layerStencilMap, objectState, true, passState, device);
+        DrawDeferredObjectPasses(objectPasses, objects, order, triage.bytes, passState, device).objects;
     RunEvent(camera, kCameraEventAfterGBuffer, stats);
 
     // ---- shadows and depth ----
-    if (triage.HasReceivers())
-        for (int i = 0; i < 3; ++i)
-        {
-            triage.receiverBounds[i] -= 0.01f;
-            triage.receiverBounds[3 + i] += 0.01f;
-        }
     LightPassList lightList;
     PrepareLightEntries(lightList, lights);
     ForwardShadows shadows;
-    if (triage.HasReceivers() && ForwardShadowsPossible(true, shadowDistance))
-    {
-        const Vector3f lo(triage.receiverBounds[0], triage.receiverBounds[1], triage.receiverBounds[2]);
-        const Vector3f hi(triage.receiverBounds[3], triage.receiverBounds[4], triage.receiverBounds[5]);
-        const AABB receivers((lo + hi) * 0.5f, (hi - lo) * 0.5f);
-        auto grow = [&](const LightPassEntry& entry) {
-            if (entry.light != nullptr && entry.light->light != nullptr && entry.light->light->m_Shadows.m_Type != 0)
-                shadows.GrowLightReceiverBounds(receivers, *entry.light, context.worldToCamera, shadowDistance);
-        };
-        for (const LightPassEntry& entry : lightList.entries)
-            grow(entry);
-        grow(lightList.mainLight);
-        shadows.RenderForwardShadows(context, passState);
-    }
+    RenderDeferredLightShadows(context, triage, lightList, shadowDistance, shadows, passState);
     dynamic_array<RenderObjectData> drawnObjects(kMemTempJobAlloc);
     for (size_t position = 0; position < order.size(); ++position)
-        if ((triage.bytes[position] & kTriageForward) == 0 && ShaderHasDeferredPass(objects[size_t(order[position])]))
+        if ((triage.bytes[position] & kTriageForward) == 0 &&
+            ShaderHasDeferredPass(objects[size_t(order[position])], kDeferredShadingPathSlot))
             drawnObjects.push_back(objects[size_t(order[position])]);
     bool separate = false;
     RenderTexture* depthTexture = ResolveDeferredDepth(context, drawnObjects, passState, separate);
@@ -870,6 +936,12 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
                                      0);
     stats.lights = DrawLightsIntoLightBuffer(lightSetup, lightList);
     stats.events |= (1u << kCameraEventBeforeLighting) | (1u << kCameraEventAfterLighting);
+    if (camera.GetClearStencilAfterLightingPass())
+    {
+        BindCameraTarget(camera);
+        ClearStencilAfterLighting();
+        stats.stencilCleared = true;
+    }
 
     // ---- combine ----
     if (ownDepth && depthTexture != nullptr)

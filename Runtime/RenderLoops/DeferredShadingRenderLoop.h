@@ -23,10 +23,15 @@
 #include "Runtime/RenderLoops/RenderLoop.h"
 
 class ActiveLights;
+class Camera;
+class ForwardShadows;
 class CullResults;
+class GfxDevice;
 class GlobalShaderState;
 class Material;
 class RenderTexture;
+struct LightProbeData;
+struct ReflectionProbeData;
 
 // Render-loop built-in texture slots of the deferred loops.
 enum
@@ -37,6 +42,15 @@ enum
     kDeferredReflectionsSlot = 14,
 };
 
+// The slots of the deferred paths in a shader's path table (the sub-shader each path draws with).
+enum
+{
+    kDeferredLightingPathSlot = 3,
+    kDeferredShadingPathSlot = 4,
+};
+// The object brings a sub-shader of its own or its shader has one for the path.
+bool ShaderHasDeferredPass(const RenderObjectData& object, int32_t pathSlot);
+
 // The keys the two deferred loops share, first difference decides (negative: a before b):
 // sorting key, queue, static batches (material, batch mesh key, first sub-mesh), the top byte of
 // the distance key when distance sorting is on, lightmap indices, material, mesh key descending.
@@ -45,6 +59,12 @@ int32_t CompareDeferredCommonKeys(const RenderObjectData& a, const RenderObjectD
 // The G-buffer order: the shared keys, then the distance key descending (nearer first).
 bool CompareDeferredShading(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& na,
                             const RenderNode& nb, bool distanceSort);
+// A copy of `list` in `objects` and its order (distance sorting on) in `order`.
+using DeferredObjectOrder = bool (*)(const RenderObjectData& a, const RenderObjectData& b, const RenderNode& na,
+                                     const RenderNode& nb, bool distanceSort);
+void SortDeferredObjects(const dynamic_array<RenderObjectData>& list, const RenderNodeQueue& queue,
+                         DeferredObjectOrder compare, dynamic_array<RenderObjectData>& objects,
+                         dynamic_array<int32_t>& order);
 
 // The layers some light excludes: the complement of the AND of the visible lights' culling masks
 // (lights with mask 0 not counted); 0 without lights.
@@ -66,6 +86,10 @@ enum : uint8_t
 
 struct DeferredTriageInput
 {
+    DeferredTriageInput() = default;
+    // The sorted objects of a camera's render, its shadow distance and the scene's probe flags.
+    DeferredTriageInput(const RenderLoopContext& context, const dynamic_array<RenderObjectData>& sorted,
+                        const dynamic_array<int32_t>& sortOrder, const LightProbeData& probes);
     const RenderNodeQueue* queue = nullptr;
     const RenderObjectData* objects = nullptr;
     const int32_t* order = nullptr;
@@ -75,6 +99,7 @@ struct DeferredTriageInput
     bool mainLightBaked = false;
     bool sceneHasProbes = false; // with probe data: probe-lit objects count as baked
     bool assetHasProbeData = false;
+    int32_t pathSlot = kDeferredShadingPathSlot; // objects without a sub-shader for it go forward
 };
 struct DeferredTriageOutput
 {
@@ -87,6 +112,55 @@ struct DeferredTriageOutput
 };
 void TriageDeferredObjects(const DeferredTriageInput& input, DeferredTriageOutput& output);
 
+// One pass over the sorted objects that a triage kept, drawing the passes of one light mode of
+// each object's sub-shader for the path through one BatchRenderer, with the objects' lightmap,
+// LOD-fade, SH and reflection-probe state. With a layer stencil map every object writes its
+// stencil reference (write mask 0xEF); without one no stencil state is set.
+struct DeferredObjectPasses
+{
+    const RenderNodeQueue* queue = nullptr;
+    LightProbeData* probes = nullptr;
+    ReflectionProbeData* reflectionProbes = nullptr; // null: objects keep the device's probes
+    bool reflectionsDeferred = false;                // objects sample the black cube
+    int32_t pathSlot = kDeferredShadingPathSlot;
+    int32_t lightMode = 10; // the G-buffer's light mode
+    const int32_t* layerStencilMap = nullptr;
+    bool dynamicBatching = true;
+    bool proxyVolumes = false;       // bind each object's light-probe proxy volume
+    bool probeLitDrawsAlone = false; // probe-lit objects ask for no instancing
+};
+struct DeferredObjectPassCounts
+{
+    uint32_t objects = 0;       // objects drawn
+    uint32_t stencilWrites = 0; // stencil states set
+};
+DeferredObjectPassCounts DrawDeferredObjectPasses(const DeferredObjectPasses& setup,
+                                                  const dynamic_array<RenderObjectData>& objects,
+                                                  const dynamic_array<int32_t>& order,
+                                                  const dynamic_array<uint8_t>& triage, GlobalShaderState& passState,
+                                                  GfxDevice& device);
+
+// Shadow maps of the shadowed lights that reach the receivers (bounds widened by 0.01 first).
+void RenderDeferredLightShadows(RenderLoopContext& context, DeferredTriageOutput& triage, const LightPassList& lights,
+                                float shadowDistance, ForwardShadows& shadows, GlobalShaderState& passState);
+// "quellin_Ambient" from the render settings (linear in linear colour space).
+void SetDeferredAmbient(GfxDevice& device);
+
+// Light probes and the ambient as the deferred passes read them; `cellIndices` holds the
+// tetrahedra the record points at.
+void CaptureProbeAndLightmapSettings(LightProbeData& probes, dynamic_array<int32_t>& cellIndices);
+// Makes the camera's current target active with its matrices.
+void BindCameraTarget(Camera& camera);
+// The depth the lights read: the camera's depth texture when it drew one, else the depth of the
+// `drawn` objects drawn into a temporary of the camera's size (the device cannot sample the
+// target's own depth buffer); `outSeparate` says the latter. Null when the device has no depth
+// textures.
+RenderTexture* ResolveDeferredDepth(RenderLoopContext& context, const dynamic_array<RenderObjectData>& drawn,
+                                    GlobalShaderState& passState, bool& outSeparate);
+// "_CameraDepthNormalsTexture" from the depth and "_CameraNormalsTexture", or null when the
+// combine shader is missing or no temporary could be made.
+RenderTexture* BuildDepthNormalsFromGBuffer(RenderLoopContext& context, GlobalShaderState& passState);
+
 // What a call hands back.
 struct DeferredShadingOutput
 {
@@ -97,6 +171,13 @@ struct DeferredShadingOutput
     bool depthIsSeparate = false;
 };
 
+// Clears the outputs; false when the render lacks its camera, nodes or loop, or no device or
+// global shader state exists (the loop then draws nothing).
+bool BeginDeferredOutput(const RenderLoopContext& context, DeferredShadingOutput& output);
+
+// Clears the stencil of the active target (the camera's switch to clear it after the lights).
+void ClearStencilAfterLighting();
+
 // What a call did (tests read it).
 struct DeferredShadingStats
 {
@@ -105,13 +186,14 @@ struct DeferredShadingStats
     uint32_t gbufferObjects = 0; // objects drawn into the G-buffer
     uint32_t layerMask = 0;
     int32_t layerStencilMap[kLayerStencilMapSize] = {};
-    bool hdr = false;         // lights add into the camera's target
-    bool ownDepth = false;    // the G-buffer brought its own depth and stencil
-    bool depthCopied = false; // ... and handed the depth to the camera's target
-    uint32_t clearFlags = 0;  // what the G-buffer clear cleared
-    bool combined = false;    // the light buffer was combined into the camera target
-    bool reflections = false; // the reflection pass ran
-    uint32_t events = 0;      // bit n: camera event n ran
+    bool hdr = false;            // lights add into the camera's target
+    bool ownDepth = false;       // the G-buffer brought its own depth and stencil
+    bool depthCopied = false;    // ... and handed the depth to the camera's target
+    uint32_t clearFlags = 0;     // what the G-buffer clear cleared
+    bool combined = false;       // the light buffer was combined into the camera target
+    bool reflections = false;    // the reflection pass ran
+    bool stencilCleared = false; // the camera asked for the stencil to be cleared after the lights
+    uint32_t events = 0;         // bit n: camera event n ran
     DeferredLightPassStats lights;
 };
 
@@ -121,6 +203,10 @@ Material* GetDeferredShadingMaterial();
 // The deferred reflections material (built-in shader 1, at least 1 pass), null when its mode is 0
 // or it names no shader: objects then sample their reflection probes themselves.
 Material* GetDeferredReflectionsMaterial();
+// The light pre-pass's lighting material (built-in shader 2, at least 2 passes: 0 for the 8-bit
+// light buffer, 1 for HDR), or null (logged once) when the settings name none.
+Material* GetLegacyLightingMaterial();
+void ClearLegacyLightingMaterial();
 // Forgets the module's materials (render loops installed or removed).
 void ReleaseDeferredShadingMaterials();
 

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/RenderLoops/DeferredShadingRenderLoop.h"
+#include "Runtime/RenderLoops/PrePassRenderLoop.h"
 #include "Runtime/RenderLoops/DepthPass.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/MotionVectors.h"
@@ -239,8 +240,9 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
     PrepareRenderLoopContext(loop, false);
 
     context->lightLists = new ForwardLightLists();
-    // On the deferred shading path only the objects drawn forward need light lists.
-    ScheduleForwardLightLists(renderingPath == 3 ? 3 : 1, queue, results.activeLights, nullptr, *context->lightLists);
+    // On the deferred paths only the objects drawn forward need light lists.
+    ScheduleForwardLightLists(renderingPath == 2 || renderingPath == 3 ? renderingPath : 1, queue, results.activeLights,
+                              nullptr, *context->lightLists);
     ReplacementShader replacement;
     replacement.shader = results.replacementShader;
     replacement.tagIndex = results.replacementTagIndex;
@@ -265,6 +267,14 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath, CullResults& results)
         dynamic_array<RenderObjectData> leftovers(kMemTempJobAlloc);
         DeferredShadingOutput output(leftovers);
         RenderCameraDeferredShading(*context, context->opaqueObjects, results, output);
+        RenderForwardObjectsAfterDeferred(renderingPath, *context, results, leftovers, &customNodes);
+    }
+    else if (renderingPath == 2)
+    {
+        // The base pass clears the camera's target itself, the final pass again for its colours.
+        dynamic_array<RenderObjectData> leftovers(kMemTempJobAlloc);
+        DeferredShadingOutput output(leftovers);
+        RenderCameraDeferredLighting(*context, context->opaqueObjects, results, output);
         RenderForwardObjectsAfterDeferred(renderingPath, *context, results, leftovers, &customNodes);
     }
     else

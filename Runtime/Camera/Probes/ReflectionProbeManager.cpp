@@ -312,6 +312,7 @@ void ReflectionProbeManager::FillProbeEntries(ReflectionProbe& probe)
         sample.probePosition = position;
         sample.boxProjection = probe.boxProjection ? 1.0f : 0.0f;
         sample.importance = probe.importance;
+        sample.blendDistance = std::max(probe.blendDistance, 0.0f);
         return;
     }
     const Texture* shown = texture != nullptr ? texture : builtintex::GetBlackTexture();

@@ -58,6 +58,7 @@ struct ReflectionProbe
     int32_t importance = 1;
     Vector3f boxSize = Vector3f(10, 10, 10);
     Vector3f boxOffset = Vector3f(0, 0, 0);
+    float blendDistance = 1.0f; // how far outside its box the probe fades out (deferred reflections)
     float nearClip = 0.3f;
     float farClip = 1000.0f;
     float shadowDistance = 100.0f;
@@ -128,6 +129,7 @@ struct ReflectionProbeCubeSample
     Vector3f probePosition;
     float boxProjection;
     int32_t importance;
+    float blendDistance; // never negative
 };
 
 struct ReflectionProbePlanarFrame

@@ -101,7 +101,7 @@ TEST(Camera, CheckConsistencyRepairsOutOfRangeValues)
     }
 }
 
-TEST(Camera, RenderingPathKeepsDeferredShadingWhenTheDeviceCan)
+TEST(Camera, RenderingPathKeepsTheDeferredPathsWhenTheDeviceCan)
 {
     struct Case
     {
@@ -112,8 +112,18 @@ TEST(Camera, RenderingPathKeepsDeferredShadingWhenTheDeviceCan)
         int32_t want;
     };
     const Case cases[] = {
-        {0, true, 4, false, 0}, {1, true, 4, false, 1},  {3, true, 4, false, 3}, {3, true, 8, false, 3},
-        {3, true, 2, false, 1}, {3, false, 4, false, 1}, {3, true, 4, true, 1},  {2, true, 4, false, 1},
+        {0, true, 4, false, 0},
+        {1, true, 4, false, 1},
+        {3, true, 4, false, 3},
+        {3, true, 8, false, 3},
+        {3, true, 2, false, 1},
+        {3, false, 4, false, 1},
+        {3, true, 4, true, 1},
+        // The light pre-pass draws into one colour target at a time.
+        {2, true, 4, false, 2},
+        {2, true, 1, false, 2},
+        {2, false, 4, false, 1},
+        {2, true, 4, true, 1},
     };
     GraphicsCaps& caps = GetGraphicsCaps();
     const bool savedDeferred = caps.supportsDeferredLighting;

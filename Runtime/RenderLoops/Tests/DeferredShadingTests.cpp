@@ -398,47 +398,15 @@ TEST(DeferredReflections, OrderAndFormat)
 
 using namespace DrawnSceneSupport;
 
-// A white lit cube facing a deferred camera, a sun along +z and a red point light near the face's
-// right half; an unlit cube (no deferred pass) to the left.
-const char* const kDeferredScene = R"({
- "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}}},
- "objects": [
-  {"name": "Eye", "position": [0, 0, -3],
-   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_RenderingPath": 3, "m_HDR": %HDR%,
-                   "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1} %TARGET%}]},
-  {"name": "Sun", "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 0.6,
-                                   "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}}]},
-  {"name": "Lamp", "position": [0.45, 0, -0.8],
-   "components": [{"class": "Light", "m_Type": 2, "m_Range": 1.5, "m_Intensity": 1,
-                   "m_Color": {"r": 1, "g": 0, "b": 0, "a": 1}}]},
-  {"name": "Cube", "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
-                                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
-  {"name": "Flat", "position": [-1.3, 0, 0], "scale": [0.5, 0.5, 0.5],
-   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
-                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/Plane"]}]}
-]})";
-
 std::string DeferredScene(bool hdr, const char* target = "")
 {
-    std::string text = kDeferredScene;
-    text.replace(text.find("%HDR%"), 5, hdr ? "true" : "false");
-    text.replace(text.find("%TARGET%"), 8, target);
-    return text;
+    return LitCubesScene(3, hdr, true, target);
 }
 
 class DeferredDrawn : public DrawnScene
 {
 protected:
-    bool Load(const std::string& scene)
-    {
-        // The player's device set-up completes the capabilities so.
-        GetGraphicsCaps().DeriveDeferredSupport(0);
-        BuildAndLoad(scene);
-        if (HasFatalFailure())
-            return false;
-        Camera* camera = Named("Eye") != nullptr ? Named("Eye")->QueryComponent<Camera>() : nullptr;
-        return camera != nullptr && camera->GetRenderingPath() == 3;
-    }
+    bool Load(const std::string& scene) { return LoadOnPath(scene, 3); }
     void TearDown() override
     {
         ReleaseDeferredShadingMaterials();
@@ -465,15 +433,14 @@ TEST_F(DeferredDrawn, LightsAreAddedOnTheScreenAndUnlitObjectsDrawForward)
     for (int32_t layer = 0; layer < 32; ++layer)
         EXPECT_EQ(-1, stats.layerStencilMap[1 + layer]);
 
-    const uint8_t* corner = At(lit, kWidth - 2, kHeight - 2);
-    EXPECT_LT(corner[0] + corner[1] + corner[2], 6) << "the background is the camera's black";
-    const uint8_t* left = At(lit, kWidth / 2 - 6, kHeight / 2);
-    EXPECT_GT(left[1], 80) << "the sun and the ambient light";
-    const uint8_t* right = At(lit, kWidth / 2 + 8, kHeight / 2);
-    EXPECT_GT(int(right[0]), int(right[1]) + 30) << "red " << int(right[0]) << " green " << int(right[1]);
-    EXPECT_NEAR(left[1], right[1], 8) << "the sun lights the whole face alike";
-    const uint8_t* flat = At(lit, 4, kHeight / 2);
-    EXPECT_GT(flat[1], 200) << "the unlit cube, drawn forward after the deferred pass";
+    ExpectLitCubes(lit);
+    EXPECT_FALSE(stats.stencilCleared);
+
+    // Clearing the stencil after the lights changes nothing the objects show.
+    Named("Eye")->QueryComponent<Camera>()->SetClearStencilAfterLightingPass(true);
+    const std::vector<uint8_t> cleared = Frame();
+    EXPECT_TRUE(GetLastDeferredShadingStats().stencilCleared);
+    EXPECT_EQ(lit, cleared);
 }
 
 TEST_F(DeferredDrawn, WithoutTheDeferredShaderTheOpaqueObjectsAreNotDrawn)

@@ -101,6 +101,33 @@ inline const char* const kQuad = R"({
   "subMeshes": [{"topology": "triangles", "indices": [0, 2, 1, 1, 2, 3]}]
 })";
 
+// A white lit cube facing the camera "Eye" on rendering path `path`, a sun along +z and a red
+// point light near the face's right half (both left out without `lights`); an unlit cube (no
+// deferred passes) to the left. `target`: more camera fields, each after a comma.
+inline std::string LitCubesScene(int32_t path, bool hdr, bool lights, const char* target = "")
+{
+    const std::string lightObjects = R"(
+  {"name": "Sun", "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 0.6,
+                                   "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}}]},
+  {"name": "Lamp", "position": [0.45, 0, -0.8],
+   "components": [{"class": "Light", "m_Type": 2, "m_Range": 1.5, "m_Intensity": 1,
+                   "m_Color": {"r": 1, "g": 0, "b": 0, "a": 1}}]},)";
+    return std::string(R"({
+ "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}}},
+ "objects": [
+  {"name": "Eye", "position": [0, 0, -3],
+   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_RenderingPath": )") +
+           std::to_string(path) + R"(, "m_HDR": )" + (hdr ? "true" : "false") +
+           R"(, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1})" + target + R"(}]},)" +
+           (lights ? lightObjects : std::string()) + R"(
+  {"name": "Cube", "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
+  {"name": "Flat", "position": [-1.3, 0, 0], "scale": [0.5, 0.5, 0.5],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/Plane"]}]}
+]})";
+}
+
 // Paints the camera's depth texture over the screen, as grey levels (white: nothing drawn).
 inline const char* const kShowDepthShader = R"(Shader "Test/Show Depth" {
     SubShader {
@@ -309,6 +336,17 @@ protected:
                   "");
         ASSERT_NE(LoadFirstScene(), nullptr);
     }
+    // Builds and loads the scene; true when its camera "Eye" keeps rendering path `path` (the
+    // capabilities completed as the player's device set-up does).
+    bool LoadOnPath(const std::string& scene, int32_t path)
+    {
+        GetGraphicsCaps().DeriveDeferredSupport(0);
+        BuildAndLoad(scene);
+        if (::testing::Test::HasFatalFailure())
+            return false;
+        Camera* camera = Named("Eye") != nullptr ? Named("Eye")->QueryComponent<Camera>() : nullptr;
+        return camera != nullptr && camera->GetRenderingPath() == path;
+    }
     std::vector<uint8_t> Frame()
     {
         RenderFrame(false);
@@ -322,6 +360,20 @@ protected:
         return &pixels[size_t((y * kWidth + x) * 4)];
     }
     static GameObject* Named(const char* name) { return FindGameObjectNamed(name); }
+    // The frame of LitCubesScene with its lights: black background, the sun on the whole face, the
+    // red lamp on its right half, and the unlit cube (drawn forward) at full brightness.
+    static void ExpectLitCubes(const std::vector<uint8_t>& lit)
+    {
+        const uint8_t* corner = At(lit, kWidth - 2, kHeight - 2);
+        EXPECT_LT(corner[0] + corner[1] + corner[2], 6) << "the background is the camera's black";
+        const uint8_t* left = At(lit, kWidth / 2 - 6, kHeight / 2);
+        EXPECT_GT(left[1], 80) << "the sun and the ambient light";
+        const uint8_t* right = At(lit, kWidth / 2 + 8, kHeight / 2);
+        EXPECT_GT(int(right[0]), int(right[1]) + 30) << "red " << int(right[0]) << " green " << int(right[1]);
+        EXPECT_NEAR(left[1], right[1], 8) << "the sun lights the whole face alike";
+        const uint8_t* flat = At(lit, 4, kHeight / 2);
+        EXPECT_GT(flat[1], 200) << "the unlit cube, drawn forward after the deferred objects";
+    }
 
     Object* environmentCode = nullptr;
     fs::path folder;

@@ -165,6 +165,24 @@ TEST_F(ReflectionProbeTest, TwoProbesBlendByTheirOverlapsAndBoxProjectionEnclose
     EXPECT_NEAR(-1.5f, anchored.probes[0].boxCenter.x, 1e-6f);
 }
 
+TEST_F(ReflectionProbeTest, CubeSamplesCarryTheBlendDistanceNeverNegative)
+{
+    ManagerScope scope;
+    ReflectionProbe plain = MakeProbe({0, 0, 0}, {2, 2, 2}, 1);
+    ReflectionProbe wide = MakeProbe({4, 0, 0}, {2, 2, 2}, 1);
+    ReflectionProbe negative = MakeProbe({8, 0, 0}, {2, 2, 2}, 1);
+    wide.blendDistance = 2.5f;
+    negative.blendDistance = -3.0f;
+    scope.manager.RegisterProbe(plain);
+    scope.manager.RegisterProbe(wide);
+    scope.manager.RegisterProbe(negative);
+    scope.manager.RebuildProbeData();
+    const ReflectionProbeData& data = scope.manager.GetProbeData();
+    EXPECT_EQ(1.0f, data.cubeSamples[size_t(plain.dataIndex)].blendDistance) << "the default";
+    EXPECT_EQ(2.5f, data.cubeSamples[size_t(wide.dataIndex)].blendDistance);
+    EXPECT_EQ(0.0f, data.cubeSamples[size_t(negative.dataIndex)].blendDistance);
+}
+
 TEST_F(ReflectionProbeTest, ProbeTexturesFollowTheModeAndUnknownModesLogAnError)
 {
     Cubemap* cube = builtintex::GetBlackCubeTexture();
