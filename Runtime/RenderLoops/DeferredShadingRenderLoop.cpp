@@ -315,6 +315,7 @@ struct GBufferObjectState
 {
     const RenderNodeQueue* queue;
     LightProbeData* probes;
+    const SharedLightmapSettingsData* lightmaps;
     bool reflectionsDeferred;
     ReflectionProbeData* reflectionProbes;
 };
@@ -375,6 +376,7 @@ uint32_t DrawGBufferObjects(const dynamic_array<RenderObjectData>& objects, cons
             continue;
 
         SetNodeLightmapST(cache, node);
+        SetNodeLightmaps(cache, state.lightmaps, node, passState.keywords);
         SetNodeLODFade(cache, node.lodFade);
         const bool probeLit = IsNodeProbeLit(node, *state.probes);
         SetNodeSH(cache, *state.probes, node, probeLit);
@@ -592,31 +594,6 @@ void CombineLightBuffer(RenderLoopContext& context, Material& material, RenderTe
 
 namespace
 {
-void CaptureProbeAndLightmapSettings(LightProbeData& probes, dynamic_array<int32_t>& cellIndices)
-{
-    RenderSettings* settings = GetRenderSettings();
-    if (settings != nullptr)
-        probes.ambient = settings->GetRenderingAmbientProbe();
-    else
-        probes.ambient.SetZero();
-    if (LightmapSettings* lightmaps = GetLightmapSettings())
-        probes.indirectOutputScale = lightmaps->GetGISettings().m_IndirectOutputScale;
-    LightProbes* lightProbes = GetSceneLightProbes();
-    if (lightProbes == nullptr || lightProbes->GetProbeCount() == 0)
-        return;
-    const TetrahedraView view = lightProbes->GetTetrahedraView();
-    cellIndices.resize_uninitialized(size_t(view.cellCount) * 4);
-    for (int32_t c = 0; c < view.cellCount; ++c)
-        for (int32_t i = 0; i < 4; ++i)
-            cellIndices[size_t(c) * 4 + size_t(i)] = view.cells[c].indices[i];
-    probes.bakedCoefficients = reinterpret_cast<const float*>(lightProbes->GetCoefficients().data());
-    probes.probeCount = lightProbes->GetProbeCount();
-    probes.tetrahedra = cellIndices.data();
-    probes.tetrahedronCount = view.cellCount;
-    probes.sceneHasProbes = true;
-    probes.assetHasData = true;
-}
-
 DeferredShadingStats s_LastStats;
 
 void RunEvent(Camera& camera, int32_t event, DeferredShadingStats& stats)
@@ -669,7 +646,7 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
 
     LightProbeData probes;
     dynamic_array<int32_t> cellIndices(kMemTempJobAlloc);
-    CaptureProbeAndLightmapSettings(probes, cellIndices);
+    CaptureLightProbeData(probes, cellIndices);
 
     const ActiveLights& lights = results.activeLights;
     const ActiveLight* mainLight = lights.hasMainLight && !lights.lights.empty() ? &lights.lights[0] : nullptr;
@@ -776,6 +753,9 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     GBufferObjectState objectState;
     objectState.queue = &queue;
     objectState.probes = &probes;
+    RenderLightmaps lightmaps;
+    objectState.lightmaps = lightmaps.Get();
+    SetLightmapDecodeValues(GetLightmapTextureDecodeValues(), GetLightmapDecodeValues(), passState);
     objectState.reflectionsDeferred = stats.reflections;
     ReflectionProbeData reflectionProbes;
     if (const ReflectionProbeManager* manager = GetReflectionProbeManager())
