@@ -2578,6 +2578,9 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         std::string error = CollectPhysicMaterials(fs::path(sourceFolder) / "physics", materials);
         if (error.empty())
             error = CollectPhysicsMaterials2D(fs::path(sourceFolder) / "physics2d", materials);
+        // Light probe sets, which scenes' lightmap settings name, go with them as "lightprobes/<path>".
+        if (error.empty())
+            error = CollectLightProbeSets(fs::path(sourceFolder) / "lightprobes", materials);
         for (const PhysicMaterialAsset& material : materials)
             managers.push_back(material.material);
         if (!error.empty())

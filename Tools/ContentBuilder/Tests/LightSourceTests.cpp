@@ -22,6 +22,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightProbes/LightProbes.h"
 #include "Runtime/Camera/Lightmaps/LightmapSettings.h"
 #include "Runtime/Camera/Lights/ForwardObjectLights.h"
 #include "Runtime/Camera/Lights/Light.h"
@@ -407,7 +408,7 @@ TEST_F(LightSources, ASixSidedSkyDrawsOneCubeFacePerPass)
 TEST_F(LightSources, LightmapSettingsCarryTheRealtimeLightingMapping)
 {
     const fs::path sources = Sources(R"({
- "managers": {"LightmapSettings": {"m_EnlightenSceneMapping": {
+ "managers": {"LightmapSettings": {"m_LightProbes": "@asset:lightprobes/Room", "m_EnlightenSceneMapping": {
    "m_Renderers": [{"renderer": "@scene:/Wall#MeshRenderer", "dynamicLightmapSTInSystem": {"x": 0.5, "y": 1, "z": 0.25, "w": 0},
                     "systemId": 0, "instanceHash": "0f000000000000000000000000000001"}],
    "m_Systems": [{"rendererIndex": 0, "rendererSize": 1, "atlasIndex": 0, "atlasOffsetX": 8, "atlasOffsetY": 0,
@@ -420,6 +421,11 @@ TEST_F(LightSources, LightmapSettingsCarryTheRealtimeLightingMapping)
   {"name": "Wall", "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/Quad"},
                                   {"class": "MeshRenderer", "m_LightmapIndexDynamic": 0}]}
 ]})");
+    WriteText(sources / "lightprobes" / "Room.json", R"({
+      "m_Positions": [{"x": 0, "y": 0, "z": 0}, {"x": 1, "y": 2, "z": 3}],
+      "m_BakedCoefficients": [{"sh[ 0]": 0.5}, {}],
+      "m_HullRays": [{"x": 0, "y": 1, "z": 0}, {"x": 0, "y": 1, "z": 0}],
+      "m_ProbeSets": [{"id": "a0000000000000000000000000000000", "first": 0, "count": 2}]})");
     WriteText(sources / "meshes" / "Quad.json",
               R"({"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "subMeshes": [{"topology": "triangles", "indices": [0, 1, 2]}]})");
     const fs::path data = folder / "Data";
@@ -449,6 +455,17 @@ TEST_F(LightSources, LightmapSettingsCarryTheRealtimeLightingMapping)
     EXPECT_EQ(0xA0u, mapping.m_Probesets[0].u64[0]);
     ASSERT_EQ(1u, mapping.m_SystemAtlases.size());
     EXPECT_EQ(16, mapping.m_SystemAtlases[0].atlasSize);
+    // The light probe set the settings name, with its real-time probe set.
+    LightProbes* probes = settings->GetLightProbes();
+    ASSERT_NE(nullptr, probes);
+    EXPECT_STREQ("Room", probes->GetName());
+    ASSERT_EQ(2, probes->GetProbeCount());
+    EXPECT_EQ(3.0f, probes->GetPositions()[1].z);
+    EXPECT_EQ(0.5f, probes->GetCoefficients()[0].sh[0]);
+    int32_t value[2] = {0, 0};
+    probes->FindProbeSetValue(mapping.m_Probesets[0], value);
+    EXPECT_EQ(0, value[0]);
+    EXPECT_EQ(2, value[1]);
 }
 
 TEST_F(LightSources, BrokenManagersNameTheFileAndMember)
@@ -472,6 +489,9 @@ TEST_F(LightSources, BrokenManagersNameTheFileAndMember)
         {"a hash that is not hex",
          R"({"LightmapSettings": {"m_EnlightenSceneMapping": {"m_Probesets": ["zz112233445566778899aabbccddeeff"]}}})",
          "Boot.json: managers.LightmapSettings: m_EnlightenSceneMapping.m_Probesets[0]: a hash is written as 32 hex"},
+        {"a light probe set that does not exist",
+         R"({"LightmapSettings": {"m_LightProbes": "@asset:lightprobes/Nowhere"}})",
+         "Boot.json: managers.LightmapSettings: m_LightProbes: "},
         {"a renderer the scene does not hold",
          R"({"LightmapSettings": {"m_EnlightenSceneMapping": {"m_Renderers": [{"renderer": "@scene:/Nowhere"}]}}})",
          "Boot.json: managers.LightmapSettings: m_EnlightenSceneMapping.m_Renderers[0].renderer: "},
