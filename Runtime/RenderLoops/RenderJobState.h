@@ -66,7 +66,7 @@ struct ProbeInterpolation
 void InitProbeInterpolation(int32_t hint, ProbeInterpolation& record);
 // The cell around `position`, searched from `hint`; false (index -1) without probes.
 bool FindProbeTetrahedron(const LightProbeData& probes, const Vector3f& position, int32_t hint,
-                         ProbeInterpolation& record);
+                          ProbeInterpolation& record);
 // Probe i's coefficients (zero out of range), the real-time part added scaled.
 void GetProbeSH(const LightProbeData& probes, int32_t index, SphericalHarmonicsL2& out);
 // The weighted sum over the tetrahedron's 4 probes (3 for an outer cell); zero for no cell.

@@ -525,7 +525,9 @@ private:
             return Truncated(path);
         const std::string_view text(json.GetString(), json.GetStringLength());
         auto digit = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0' : (c >= 'a' && c <= 'f' ? c - 'a' + 10 : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1));
+            return c >= '0' && c <= '9'
+                       ? c - '0'
+                       : (c >= 'a' && c <= 'f' ? c - 'a' + 10 : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1));
         };
         uint8_t bytes[16];
         if (text.size() != 32)

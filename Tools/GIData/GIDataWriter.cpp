@@ -33,8 +33,7 @@ bool Skipped(const std::vector<std::string>& skip, const char* kind)
 }
 } // namespace
 
-std::string WriteGIFile(const std::string& folder, const Hash128& key, const char* kind, const void* data,
-                        size_t size)
+std::string WriteGIFile(const std::string& folder, const Hash128& key, const char* kind, const void* data, size_t size)
 {
     const std::filesystem::path file =
         std::filesystem::path(folder) / GetGIFileName(key, GetGIFileExtension(kind).c_str());
@@ -75,8 +74,7 @@ std::string WriteGISystemFiles(const std::string& folder, const GISystemFiles& s
     {
         std::vector<Enlighten::OutputTexel> texels(width * height);
         for (size_t i = 0; i < texels.size(); ++i)
-            texels[i] = {{float(i % width), 0, float(i / width)},
-                         {system.normal.x, system.normal.y, system.normal.z}};
+            texels[i] = {{float(i % width), 0, float(i / width)}, {system.normal.x, system.normal.y, system.normal.z}};
         Enlighten::RadSystemCore* core =
             Enlighten::BuildRadSystemCore(guid, system.width, system.height, 1, texels.data());
         error = WriteThrough(folder, system.key, "rsc",
@@ -209,7 +207,8 @@ std::string WriteGIDataFromDescription(const std::string& jsonText, const std::s
             if (!entry.IsObject())
                 return where + ": an object expected";
             GISystemFiles system;
-            if (!ReadHash(entry, "key", system.key, error, where) || !ReadHash(entry, "guid", system.guid, error, where))
+            if (!ReadHash(entry, "key", system.key, error, where) ||
+                !ReadHash(entry, "guid", system.guid, error, where))
                 return error;
             auto width = entry.FindMember("width"), height = entry.FindMember("height");
             if (width == entry.MemberEnd() || !width->value.IsInt() || height == entry.MemberEnd() ||

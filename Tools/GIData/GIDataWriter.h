@@ -42,8 +42,7 @@ struct GIProbeSetFiles
 std::string WriteGISystemFiles(const std::string& folder, const GISystemFiles& system);
 std::string WriteGIProbeSetFiles(const std::string& folder, const GIProbeSetFiles& probeSet);
 // One file of a kind, named by the key, with the given bytes.
-std::string WriteGIFile(const std::string& folder, const Hash128& key, const char* kind, const void* data,
-                        size_t size);
+std::string WriteGIFile(const std::string& folder, const Hash128& key, const char* kind, const void* data, size_t size);
 // 32 hex digits in stored byte order (as the engine prints hashes); false for anything else.
 bool ParseGIHash(const std::string& text, Hash128& out);
 // The description of a GI data set (JSON, see quellin-gi-data's usage) written into `dataFolder`.

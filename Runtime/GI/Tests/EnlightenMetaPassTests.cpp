@@ -229,8 +229,7 @@ TEST(EnlightenMetaPass, ThreeMaterialSlotsDrawTheMetaPassThreeTimes)
         renderer->SetMaterial(materials[slot]->GetInstanceID(), slot);
     }
 
-    const MetaRenderRequest request = {renderer->GetInstanceID(), Vector4f(1, 1, 0, 0), Vector2f(1, 1),
-                                       Vector2f(0, 0)};
+    const MetaRenderRequest request = {renderer->GetInstanceID(), Vector4f(1, 1, 0, 0), Vector2f(1, 1), Vector2f(0, 0)};
     RenderMetaPass(kMetaOutputAlbedo, &request, 1, kMetaModeAll);
     EXPECT_EQ(3u, scope.device.draws.size());
     // An emission-only update skips materials that do not emit in real time.

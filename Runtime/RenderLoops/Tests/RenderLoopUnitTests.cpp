@@ -312,11 +312,11 @@ TEST(RenderJobState, LightmapStateBindsTexturesAndKeywordsByIndexAndMode)
     const Case cases[] = {
         {0xFFFE, 0xFFFF, 1, false, false, false, false, 99, 99, 99, 99, 99}, // no lightmap at all
         {0xFFFF, 0xFFFF, 2, false, false, false, false, 99, 99, 99, 99, 99},
-        {0, 0xFFFF, 0, true, false, false, false, 11, 12, 99, 99, 99},       // baked only
-        {0xFFFE, 0, 0, false, true, false, false, 99, 99, 21, 99, 99},       // non-directional
-        {0xFFFE, 0, 1, false, true, true, false, 99, 99, 21, 22, 99},        // directional
-        {0xFFFE, 0, 2, false, true, false, true, 99, 99, 21, 22, 23},        // directional specular
-        {0xFFFE, 0xFFFE, 0, false, true, false, false, 99, 99, 0, 99, 99},   // beyond the table: 0
+        {0, 0xFFFF, 0, true, false, false, false, 11, 12, 99, 99, 99},     // baked only
+        {0xFFFE, 0, 0, false, true, false, false, 99, 99, 21, 99, 99},     // non-directional
+        {0xFFFE, 0, 1, false, true, true, false, 99, 99, 21, 22, 99},      // directional
+        {0xFFFE, 0, 2, false, true, false, true, 99, 99, 21, 22, 23},      // directional specular
+        {0xFFFE, 0xFFFE, 0, false, true, false, false, 99, 99, 0, 99, 99}, // beyond the table: 0
         {5, 3, 2, true, true, false, true, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases)
@@ -329,8 +329,8 @@ TEST(RenderJobState, LightmapStateBindsTexturesAndKeywordsByIndexAndMode)
         keywords.Enable(kKeywordDirLightmapCombined); // a previous object's state is replaced
         data.lightmapsMode = c.mode;
         ApplyLightmapState(device, &data, c.index, c.dynamicIndex, keywords);
-        const std::string at = std::to_string(c.index) + "/" + std::to_string(c.dynamicIndex) + " mode " +
-                               std::to_string(c.mode);
+        const std::string at =
+            std::to_string(c.index) + "/" + std::to_string(c.dynamicIndex) + " mode " + std::to_string(c.mode);
         EXPECT_EQ(c.lightmapOn, keywords.IsEnabled(kKeywordLightmapOn)) << at;
         EXPECT_EQ(c.dynamicOn, keywords.IsEnabled(kKeywordDynamicLightmapOn)) << at;
         EXPECT_EQ(c.combined, keywords.IsEnabled(kKeywordDirLightmapCombined)) << at;

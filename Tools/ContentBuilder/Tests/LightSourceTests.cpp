@@ -426,8 +426,9 @@ TEST_F(LightSources, LightmapSettingsCarryTheRealtimeLightingMapping)
       "m_BakedCoefficients": [{"sh[ 0]": 0.5}, {}],
       "m_HullRays": [{"x": 0, "y": 1, "z": 0}, {"x": 0, "y": 1, "z": 0}],
       "m_ProbeSets": [{"id": "a0000000000000000000000000000000", "first": 0, "count": 2}]})");
-    WriteText(sources / "meshes" / "Quad.json",
-              R"({"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "subMeshes": [{"topology": "triangles", "indices": [0, 1, 2]}]})");
+    WriteText(
+        sources / "meshes" / "Quad.json",
+        R"({"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "subMeshes": [{"topology": "triangles", "indices": [0, 1, 2]}]})");
     const fs::path data = folder / "Data";
     ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
     if (!StartDevice())
