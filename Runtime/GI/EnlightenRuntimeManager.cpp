@@ -11,6 +11,8 @@
 #include "Runtime/Camera/Lightmaps/LightmapSettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Files/ApplicationFolders.h"
+#include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -225,7 +227,13 @@ void EnlightenRuntimeManager::LoadSceneGIData(int32_t sceneHandle)
         if (BuildSettings* build = GetBuildSettingsPtr())
             if (scene->GetBuildIndex() < build->GetSceneCount())
                 path = build->m_Scenes[size_t(scene->GetBuildIndex())].c_str();
-    SyncGIData(GetGIDataFolder(path.c_str()).c_str());
+    // A built scene's path is relative to the player's data folder, never to whatever folder the
+    // process happens to run in.
+    std::string folder = GetGIDataFolder(path.c_str());
+    FileSystem* fileSystem = GetFileSystem();
+    if (!folder.empty() && fileSystem != nullptr && !fileSystem->IsAbsolutePath(folder.c_str()))
+        folder = AppendPathName(Application::GetDataPath(), folder);
+    SyncGIData(folder.c_str());
 }
 
 void EnlightenRuntimeManager::UpdateAllMaterials()

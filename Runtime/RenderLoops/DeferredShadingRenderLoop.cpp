@@ -444,6 +444,7 @@ DeferredObjectPassCounts DrawDeferredObjectPasses(const DeferredObjectPasses& se
             continue;
 
         SetNodeLightmapST(cache, node);
+        SetNodeLightmaps(cache, setup.lightmaps, node, passState.keywords);
         SetNodeLODFade(cache, node.lodFade);
         const bool probeLit = IsNodeProbeLit(node, *setup.probes);
         SetNodeSH(cache, *setup.probes, node, probeLit);
@@ -689,31 +690,6 @@ void CombineLightBuffer(RenderLoopContext& context, Material& material, RenderTe
 
 // ==== The frame driver ===========================================================================
 
-void CaptureProbeAndLightmapSettings(LightProbeData& probes, dynamic_array<int32_t>& cellIndices)
-{
-    RenderSettings* settings = GetRenderSettings();
-    if (settings != nullptr)
-        probes.ambient = settings->GetRenderingAmbientProbe();
-    else
-        probes.ambient.SetZero();
-    if (LightmapSettings* lightmaps = GetLightmapSettings())
-        probes.indirectOutputScale = lightmaps->GetGISettings().m_IndirectOutputScale;
-    LightProbes* lightProbes = GetSceneLightProbes();
-    if (lightProbes == nullptr || lightProbes->GetProbeCount() == 0)
-        return;
-    const TetrahedraView view = lightProbes->GetTetrahedraView();
-    cellIndices.resize_uninitialized(size_t(view.cellCount) * 4);
-    for (int32_t c = 0; c < view.cellCount; ++c)
-        for (int32_t i = 0; i < 4; ++i)
-            cellIndices[size_t(c) * 4 + size_t(i)] = view.cells[c].indices[i];
-    probes.bakedCoefficients = reinterpret_cast<const float*>(lightProbes->GetCoefficients().data());
-    probes.probeCount = lightProbes->GetProbeCount();
-    probes.tetrahedra = cellIndices.data();
-    probes.tetrahedronCount = view.cellCount;
-    probes.sceneHasProbes = true;
-    probes.assetHasData = true;
-}
-
 namespace
 {
 DeferredShadingStats s_LastStats;
@@ -770,7 +746,7 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
 
     LightProbeData probes;
     dynamic_array<int32_t> cellIndices(kMemTempJobAlloc);
-    CaptureProbeAndLightmapSettings(probes, cellIndices);
+    CaptureLightProbeData(probes, cellIndices);
 
     const ActiveLights& lights = results.activeLights;
     const ActiveLight* mainLight = lights.hasMainLight && !lights.lights.empty() ? &lights.lights[0] : nullptr;
@@ -859,6 +835,9 @@ DeferredShadingStats RenderCameraDeferredShading(RenderLoopContext& context,
     DeferredObjectPasses objectPasses;
     objectPasses.queue = &queue;
     objectPasses.probes = &probes;
+    RenderLightmaps lightmaps;
+    objectPasses.lightmaps = lightmaps.Get();
+    SetLightmapDecodeValues(GetLightmapTextureDecodeValues(), GetLightmapDecodeValues(), passState);
     objectPasses.reflectionsDeferred = stats.reflections;
     ReflectionProbeData reflectionProbes;
     if (const ReflectionProbeManager* manager = GetReflectionProbeManager())

@@ -23,6 +23,7 @@
 #include "Runtime/RenderLoops/RenderLoop.h"
 
 class ActiveLights;
+class SharedLightmapSettingsData;
 class Camera;
 class ForwardShadows;
 class CullResults;
@@ -120,8 +121,9 @@ struct DeferredObjectPasses
 {
     const RenderNodeQueue* queue = nullptr;
     LightProbeData* probes = nullptr;
-    ReflectionProbeData* reflectionProbes = nullptr; // null: objects keep the device's probes
-    bool reflectionsDeferred = false;                // objects sample the black cube
+    const SharedLightmapSettingsData* lightmaps = nullptr; // null: objects get no lightmaps
+    ReflectionProbeData* reflectionProbes = nullptr;       // null: objects keep the device's probes
+    bool reflectionsDeferred = false;                      // objects sample the black cube
     int32_t pathSlot = kDeferredShadingPathSlot;
     int32_t lightMode = 10; // the G-buffer's light mode
     const int32_t* layerStencilMap = nullptr;
@@ -146,9 +148,6 @@ void RenderDeferredLightShadows(RenderLoopContext& context, DeferredTriageOutput
 // "quellin_Ambient" from the render settings (linear in linear colour space).
 void SetDeferredAmbient(GfxDevice& device);
 
-// Light probes and the ambient as the deferred passes read them; `cellIndices` holds the
-// tetrahedra the record points at.
-void CaptureProbeAndLightmapSettings(LightProbeData& probes, dynamic_array<int32_t>& cellIndices);
 // Makes the camera's current target active with its matrices.
 void BindCameraTarget(Camera& camera);
 // The depth the lights read: the camera's depth texture when it drew one, else the depth of the

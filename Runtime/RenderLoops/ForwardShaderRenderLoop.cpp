@@ -434,6 +434,20 @@ struct ObjectLighting
 };
 constexpr uint8_t kObjectReceivesShadows = 8;
 
+// What the light set-up asks of a probe-lit object: its probes' SH.
+struct NodeProbes
+{
+    const LightProbeData* probes;
+    const RenderNode* node;
+};
+
+void GetForwardObjectProbeSH(const ForwardObjectInfo& object, SphericalHarmonicsL2& outSH, float& outFactor)
+{
+    const NodeProbes& from = *static_cast<const NodeProbes*>(object.probeUserData);
+    GetNodeProbeSH(*from.probes, *from.node, outSH);
+    outFactor = 1.0f;
+}
+
 // A receiver of shadows whose bounds reach into the shadow distance.
 bool ReceivesShadowsInRange(const RenderNode& node, const Vector3f& cameraPosition, float shadowDistance)
 {
@@ -508,6 +522,11 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
         lightSettings.ambientSH = settings->GetRenderingAmbientProbe();
     else
         lightSettings.ambientSH.SetZero();
+    // Probe-lit objects take the scene's probes (baked plus the real-time GI's output) in place
+    // of the ambient light.
+    LightProbeData probes;
+    dynamic_array<int32_t> probeCells(kMemTempJobAlloc);
+    CaptureLightProbeData(probes, probeCells);
 
     for (size_t i = 0; i < objects.size(); ++i)
     {
@@ -560,6 +579,14 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
         info.layer = node.layer;
         ForwardLightsSettings objectSettings = lightSettings;
         objectSettings.flags = vertexLit ? kForwardLightsVertexLit : 0;
+        const NodeProbes nodeProbes = {&probes, &node};
+        if (IsNodeProbeLit(node, probes))
+        {
+            objectSettings.flags |= kForwardLightsProbeSH;
+            info.lightProbeUsage = 1;
+            info.getProbeSH = &GetForwardObjectProbeSH;
+            info.probeUserData = const_cast<NodeProbes*>(&nodeProbes);
+        }
         if (noLights)
             objectSettings.pixelLightCount = 0;
         const size_t at = SetupForwardObjectLights(lighting, ranked, rankedCount, active, info, true, objectSettings);
@@ -649,13 +676,13 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
     batcher.Init(device, queue, stats.dynamicBatching, true);
     RenderJobStateCache cache;
     InitRenderJobStateCache(cache, batcher);
+    RenderLightmaps lightmaps;
+    SetLightmapDecodeValues(GetLightmapTextureDecodeValues(), GetLightmapDecodeValues(), passContext);
     // The camera's snapshot of the reflection probes (none without a manager: the cleared pair,
     // which leaves the device's black cube bound).
     ReflectionProbeData reflectionProbes;
     if (const ReflectionProbeManager* manager = GetReflectionProbeManager())
         reflectionProbes = manager->GetProbeData();
-    LightProbeData probes;
-    probes.ambient = lightSettings.ambientSH;
     // This frame's proxy volumes, bound per node only while the scene has light probes.
     dynamic_array<LightProbeProxyVolumeRenderData> proxyVolumes(kMemTempJobAlloc);
     const LightmapSettings* lightmapSettings = GetLightmapSettings();
@@ -711,6 +738,7 @@ ForwardLoopStats RenderCameraForward(RenderLoopContext& context, const dynamic_a
             SetWorldTransformSign(device, (node.rendererData.m_TransformType & 4) != 0);
         }
         SetNodeLightmapST(cache, node);
+        SetNodeLightmaps(cache, lightmaps.Get(), node, passContext.keywords);
         SetNodeLODFade(cache, node.lodFade);
         SetReflectionProbes(cache, GetNodeReflectionProbes(reflectionProbes, node));
         if (probes.sceneHasProbes)

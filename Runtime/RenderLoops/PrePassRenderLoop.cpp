@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Lightmaps/LightmapSettings.h"
 #include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Camera/Probes/ReflectionProbeManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -249,6 +250,10 @@ void DrawFinalPass(const PrePassFrame& frame, RenderTexture* lightBuffer, bool h
     DeferredObjectPasses passes = ObjectPasses(frame, Velmar::kLightModePrePassFinal);
     passes.proxyVolumes = true;
     passes.probeLitDrawsAlone = true;
+    // The final pass adds the ambient light, which a real-time lightmap replaces.
+    RenderLightmaps lightmaps;
+    passes.lightmaps = lightmaps.Get();
+    SetLightmapDecodeValues(GetLightmapTextureDecodeValues(), GetLightmapDecodeValues(), passState);
     const DeferredObjectPassCounts counts =
         DrawDeferredObjectPasses(passes, *frame.objects, *frame.order, *frame.triage, passState, device);
     stats.finalObjects = counts.objects;
@@ -288,7 +293,7 @@ DeferredLightingStats RenderCameraDeferredLighting(RenderLoopContext& context,
 
     LightProbeData probes;
     dynamic_array<int32_t> cellIndices(kMemTempJobAlloc);
-    CaptureProbeAndLightmapSettings(probes, cellIndices);
+    CaptureLightProbeData(probes, cellIndices);
     SetDeferredAmbient(device);
     const Vector4f fade(0, 0, 1, 1);
     SetBuiltinVector(device, "quellin_LightmapFade", Vector4f(fade.x, fade.y, 1, 1));

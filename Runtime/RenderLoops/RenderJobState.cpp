@@ -7,10 +7,13 @@
 #include <string>
 
 #include "Runtime/Camera/LightProbes/LightProbeProxyVolume.h"
+#include "Runtime/Camera/Lightmaps/LightmapSettings.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 
@@ -53,6 +56,49 @@ void InitProbeInterpolation(int32_t hint, ProbeInterpolation& record)
         w = 0.0f;
     record.outside = 0.0f;
     record.tetrahedron = hint;
+}
+
+void CaptureLightProbeData(LightProbeData& probes, dynamic_array<int32_t>& cellIndices)
+{
+    RenderSettings* settings = GetRenderSettings();
+    if (settings != nullptr)
+        probes.ambient = settings->GetRenderingAmbientProbe();
+    else
+        probes.ambient.SetZero();
+    if (LightmapSettings* lightmaps = GetLightmapSettings())
+        probes.indirectOutputScale = lightmaps->GetGISettings().m_IndirectOutputScale;
+    LightProbes* lightProbes = GetSceneLightProbes();
+    if (lightProbes == nullptr || lightProbes->GetProbeCount() == 0)
+        return;
+    const TetrahedraView view = lightProbes->GetTetrahedraView();
+    cellIndices.resize_uninitialized(size_t(view.cellCount) * 4);
+    for (int32_t c = 0; c < view.cellCount; ++c)
+        for (int32_t i = 0; i < 4; ++i)
+            cellIndices[size_t(c) * 4 + size_t(i)] = view.cells[c].indices[i];
+    probes.bakedCoefficients = reinterpret_cast<const float*>(lightProbes->GetCoefficients().data());
+    // The real-time GI only attaches output that covers every probe.
+    probes.realtimeCoefficients = lightProbes->GetRealtimeCoefficients();
+    probes.probeCount = lightProbes->GetProbeCount();
+    probes.tetrahedra = cellIndices.data();
+    probes.tetrahedronCount = view.cellCount;
+    probes.view = view;
+    probes.sceneHasProbes = true;
+    probes.assetHasData = true;
+}
+
+bool FindProbeTetrahedron(const LightProbeData& probes, const Vector3f& position, int32_t hint,
+                          ProbeInterpolation& record)
+{
+    InitProbeInterpolation(hint, record);
+    if (probes.view.cells == nullptr || probes.view.cellCount <= 0 || probes.probeCount <= 0)
+    {
+        record.tetrahedron = -1;
+        return false;
+    }
+    int32_t cell = hint;
+    FindTetrahedron(probes.view, position, cell, record.weights, record.outside);
+    record.tetrahedron = cell;
+    return true;
 }
 
 void GetProbeSH(const LightProbeData& probes, int32_t index, SphericalHarmonicsL2& out)
@@ -275,23 +321,148 @@ void SetNodeSHFromCoefficients(RenderJobStateCache& cache, const SphericalHarmon
         SetSHConstantsBatched(*cache.batcher, sh);
 }
 
+void GetNodeProbeSH(const LightProbeData& probes, const RenderNode& node, SphericalHarmonicsL2& out)
+{
+    if ((node.rendererData.m_Flags & BaseRenderer::kOwnProbeDataBit) != 0)
+    {
+        GetProbeSH(probes, node.lightProbeTetrahedron, out);
+        return;
+    }
+    ProbeInterpolation record;
+    if (node.lightProbeTetrahedron >= 0 || probes.view.cells == nullptr)
+    {
+        for (int i = 0; i < 4; ++i)
+            record.weights[i] = node.lightProbeWeights[i];
+        record.outside = node.lightProbeOutsideHull;
+        record.tetrahedron = node.lightProbeTetrahedron;
+    }
+    else
+        FindProbeTetrahedron(probes, node.rendererData.m_WorldAABB.m_Center, -1, record);
+    InterpolateProbeSH(probes, record, out);
+}
+
 void SetNodeSH(RenderJobStateCache& cache, const LightProbeData& probes, const RenderNode& node, bool probeLit)
 {
     SphericalHarmonicsL2 sh;
     if (!probeLit)
         sh = probes.ambient;
-    else if ((node.rendererData.m_Flags & BaseRenderer::kOwnProbeDataBit) != 0)
-        GetProbeSH(probes, node.lightProbeTetrahedron, sh);
+    else
+        GetNodeProbeSH(probes, node, sh);
+    SetNodeSHFromCoefficients(cache, sh);
+}
+
+// ---- lightmap textures -------------------------------------------------------------------------------
+
+namespace
+{
+struct LightmapTextureParams
+{
+    int lightmap = -1, indirect = -1, dynamic = -1, directionality = -1, normal = -1;
+    bool found = false;
+};
+
+const LightmapTextureParams& GetLightmapTextureParams()
+{
+    static LightmapTextureParams params;
+    if (params.found)
+        return params;
+    FindBuiltinTextureParam("quellin_Lightmap", params.lightmap);
+    FindBuiltinTextureParam("quellin_LightmapInd", params.indirect);
+    FindBuiltinTextureParam("quellin_DynamicLightmap", params.dynamic);
+    FindBuiltinTextureParam("quellin_DynamicDirectionality", params.directionality);
+    FindBuiltinTextureParam("quellin_DynamicNormal", params.normal);
+    params.found = true;
+    return params;
+}
+
+void BindBuiltinTexture(BuiltinShaderParamValues& values, int index, TextureID texture)
+{
+    if (index < 0)
+        return;
+    values.textures[index].textureID = texture;
+    values.textures[index].dimension = kTexDim2D;
+}
+} // namespace
+
+void ApplyLightmapState(GfxDevice& device, const SharedLightmapSettingsData* data, uint32_t lightmapIndex,
+                        uint32_t dynamicLightmapIndex, ShaderKeywordSet& keywords)
+{
+    const LightmapTextureParams& params = GetLightmapTextureParams();
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    const int32_t mode = data != nullptr ? data->lightmapsMode : 0;
+    const bool baked = lightmapIndex < LightmapSettings::kLightmapIndexNotBaked;
+    const bool realtime = dynamicLightmapIndex != LightmapSettings::kNoLightmap;
+
+    keywords.Disable(kKeywordDirLightmapCombined);
+    keywords.Disable(kKeywordDirLightmapSeparate);
+    if (baked || realtime)
+    {
+        if (mode == 1)
+            keywords.Enable(kKeywordDirLightmapCombined);
+        else if (mode == 2)
+            keywords.Enable(kKeywordDirLightmapSeparate);
+    }
+
+    if (!baked)
+        keywords.Disable(kKeywordLightmapOn);
     else
     {
-        ProbeInterpolation record;
-        for (int i = 0; i < 4; ++i)
-            record.weights[i] = node.lightProbeWeights[i];
-        record.outside = node.lightProbeOutsideHull;
-        record.tetrahedron = node.lightProbeTetrahedron;
-        InterpolateProbeSH(probes, record, sh);
+        keywords.Enable(kKeywordLightmapOn);
+        const bool inRange = data != nullptr && lightmapIndex < data->lightmaps.size();
+        BindBuiltinTexture(values, params.lightmap, inRange ? data->lightmaps[lightmapIndex].lightmap : TextureID());
+        BindBuiltinTexture(values, params.indirect, inRange ? data->lightmaps[lightmapIndex].indirect : TextureID());
     }
-    SetNodeSHFromCoefficients(cache, sh);
+
+    if (!realtime)
+        keywords.Disable(kKeywordDynamicLightmapOn);
+    else
+    {
+        keywords.Enable(kKeywordDynamicLightmapOn);
+        const bool inRange = data != nullptr && dynamicLightmapIndex < data->realtimeLightmaps.size();
+        const SharedLightmapSettingsData::RealtimeTriple* triple =
+            inRange ? &data->realtimeLightmaps[dynamicLightmapIndex] : nullptr;
+        BindBuiltinTexture(values, params.dynamic, triple != nullptr ? triple->ids[0] : TextureID());
+        if (mode != 0)
+            BindBuiltinTexture(values, params.directionality, triple != nullptr ? triple->ids[1] : TextureID());
+        if (mode == 2)
+            BindBuiltinTexture(values, params.normal, triple != nullptr ? triple->ids[2] : TextureID());
+    }
+}
+
+RenderLightmaps::RenderLightmaps()
+{
+    LightmapSettings* settings = GetLightmapSettings();
+    m_Data = settings != nullptr ? settings->AcquireSharedData() : nullptr;
+}
+
+RenderLightmaps::~RenderLightmaps()
+{
+    if (m_Data != nullptr)
+        m_Data->Release(kMemRenderer);
+}
+
+void SetNodeLightmaps(RenderJobStateCache& cache, const SharedLightmapSettingsData* data, const RenderNode& node,
+                      ShaderKeywordSet& keywords)
+{
+    GfxDevice* device = DeviceOf(cache);
+    if (device == nullptr)
+        return;
+    const int32_t index = node.rendererData.m_LightmapIndex;
+    const int32_t dynamic = node.rendererData.m_LightmapIndexDynamic;
+    if (index == cache.lightmapIndex && dynamic == cache.dynamicLightmapIndex)
+        return;
+    FlushBatcher(cache);
+    ApplyLightmapState(*device, data, uint32_t(index), uint32_t(dynamic), keywords);
+    cache.lightmapIndex = index;
+    cache.dynamicLightmapIndex = dynamic;
+}
+
+void SetLightmapDecodeValues(const Vector4f& lightmap, const Vector4f& realtime, GlobalShaderState& pass)
+{
+    static const FastPropertyName kLightmapHDR("quellin_Lightmap_HDR");
+    static const FastPropertyName kDynamicLightmapHDR("quellin_DynamicLightmap_HDR");
+    pass.properties.SetVector(kLightmapHDR, lightmap, 0);
+    pass.properties.SetVector(kDynamicLightmapHDR, realtime, 0);
 }
 
 // ---- reflection probes -------------------------------------------------------------------------------

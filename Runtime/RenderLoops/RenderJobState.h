@@ -14,7 +14,9 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/LightProbes/LightProbes.h"
 #include "Runtime/Camera/Probes/ReflectionProbeManager.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Core/Math/Vector3.h"
@@ -22,6 +24,8 @@
 
 class BatchRenderer;
 class GfxDevice;
+class GlobalShaderState;
+class SharedLightmapSettingsData;
 struct LightProbeProxyVolumeRenderData;
 struct RenderNode;
 struct ShaderKeywordSet;
@@ -41,7 +45,15 @@ struct LightProbeData
     bool sceneHasProbes = false;  // flag bit 0
     bool assetHasData = false;    // flag bit 1
     SphericalHarmonicsL2 ambient; // for objects not lit by probes
+    // The cells with the probe positions, for finding the cell of an object the renderer did not
+    // place itself (no cells: such objects get zero probe light).
+    TetrahedraView view;
 };
+
+// The scene's probes for one render: the ambient probe, the baked probes with the real-time GI's
+// probe output (when it covers every probe) and their cells. `cellIndices` holds the copied cell
+// indices and must live as long as `probes`.
+void CaptureLightProbeData(LightProbeData& probes, dynamic_array<int32_t>& cellIndices);
 
 // An object's place among the probes: weights of its tetrahedron's probes.
 struct ProbeInterpolation
@@ -52,6 +64,9 @@ struct ProbeInterpolation
 };
 
 void InitProbeInterpolation(int32_t hint, ProbeInterpolation& record);
+// The cell around `position`, searched from `hint`; false (index -1) without probes.
+bool FindProbeTetrahedron(const LightProbeData& probes, const Vector3f& position, int32_t hint,
+                          ProbeInterpolation& record);
 // Probe i's coefficients (zero out of range), the real-time part added scaled.
 void GetProbeSH(const LightProbeData& probes, int32_t index, SphericalHarmonicsL2& out);
 // The weighted sum over the tetrahedron's 4 probes (3 for an outer cell); zero for no cell.
@@ -60,6 +75,9 @@ float ProbeOcclusionForLight(const LightProbeData& probes, const ProbeInterpolat
 
 // Neither lightmap, and light-probe usage with probe data (or single-probe lighting with probes).
 bool IsNodeProbeLit(const RenderNode& node, const LightProbeData& probes);
+// A probe-lit node's SH: its own probe (single-probe lighting), else the blend of its cell's probes
+// (the cell the renderer gave, or the one around the centre of its bounds).
+void GetNodeProbeSH(const LightProbeData& probes, const RenderNode& node, SphericalHarmonicsL2& out);
 
 // A light-probe proxy volume as bound to the shaders.
 struct ProxyVolumeRecord
@@ -90,6 +108,9 @@ struct RenderJobStateCache
     float sh[SphericalHarmonicsL2::kFloatCount];
     int32_t proxyVolumeIndex = -1;
     ReflectionProbeBlend reflectionProbes; // the pair the device holds
+    // The lightmap and real-time lightmap indices whose textures and keywords are bound; -1 none yet.
+    int32_t lightmapIndex = -1;
+    int32_t dynamicLightmapIndex = -1;
     // Writes done (tests count them).
     uint32_t lodFadeWrites = 0;
     uint32_t lightmapWrites = 0;
@@ -107,6 +128,30 @@ void SetNodeProxyVolume(RenderJobStateCache& cache, const LightProbeProxyVolumeR
 // "quellin_LightmapST" and "quellin_DynamicLightmapST": (1, 1, 0, 0) for nodes without lightmaps
 // or drawn from a static batch (written once), else the node's (written every time).
 void SetNodeLightmapST(RenderJobStateCache& cache, const RenderNode& node);
+// The node's lightmap keywords ("LIGHTMAP_ON", "DYNAMICLIGHTMAP_ON", "DIRLIGHTMAP_*") and textures
+// ("quellin_Lightmap", "quellin_LightmapInd", "quellin_DynamicLightmap" and, by the lightmaps
+// mode, "quellin_DynamicDirectionality" and "quellin_DynamicNormal"); an index beyond the tables
+// binds texture 0. `data` null: no lightmaps at all.
+void ApplyLightmapState(GfxDevice& device, const SharedLightmapSettingsData* data, uint32_t lightmapIndex,
+                        uint32_t dynamicLightmapIndex, ShaderKeywordSet& keywords);
+// The active scene's lightmap tables, referenced for the length of one render (null: no settings).
+class RenderLightmaps
+{
+public:
+    RenderLightmaps();
+    ~RenderLightmaps();
+    RenderLightmaps(const RenderLightmaps&) = delete;
+    RenderLightmaps& operator=(const RenderLightmaps&) = delete;
+    const SharedLightmapSettingsData* Get() const { return m_Data; }
+
+private:
+    SharedLightmapSettingsData* m_Data;
+};
+// The same, after drawing what the batcher holds, when the node's indices differ from the bound ones.
+void SetNodeLightmaps(RenderJobStateCache& cache, const SharedLightmapSettingsData* data, const RenderNode& node,
+                      ShaderKeywordSet& keywords);
+// "quellin_Lightmap_HDR" and "quellin_DynamicLightmap_HDR" of a pass.
+void SetLightmapDecodeValues(const Vector4f& lightmap, const Vector4f& realtime, GlobalShaderState& pass);
 // "quellin_LODFade" = (|x|, min(floor(16 |x|), 15) / 16, 0, 0), skipped when the value is
 // equivalent to the cached one (same sign and 1/16 step for positive values).
 void SetNodeLODFade(RenderJobStateCache& cache, float fade);

@@ -346,6 +346,9 @@ public:
         if (json != nullptr && json->IsString() && references == nullptr &&
             std::strncmp(node.TypeName(), "PPtr<", 5) == 0)
             ok = AssetReference(node, in, *json, out, path);
+        else if (json != nullptr && json->IsString() && references == nullptr &&
+                 std::strcmp(node.TypeName(), "Hash128") == 0)
+            ok = HashText(in, *json, out, path);
         else if (layout != nullptr && references == nullptr)
         {
             const uint32_t index = node.GetIndex();
@@ -511,6 +514,32 @@ private:
         const int64_t unused = 0;
         out.Put(&instanceID, 4);
         out.Put(&unused, 8);
+        return true;
+    }
+
+    // A 128-bit hash written as its 32 hex digits, bytes in stored order ("00112233...eeff"), as
+    // the engine prints hashes.
+    bool HashText(ByteReader* in, const JsonValue& json, ByteWriter& out, const FieldPath& path)
+    {
+        if (in != nullptr && !in->Take(nullptr, 16))
+            return Truncated(path);
+        const std::string_view text(json.GetString(), json.GetStringLength());
+        auto digit = [](char c) {
+            return c >= '0' && c <= '9'
+                       ? c - '0'
+                       : (c >= 'a' && c <= 'f' ? c - 'a' + 10 : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1));
+        };
+        uint8_t bytes[16];
+        if (text.size() != 32)
+            return Fail(path, "a hash is written as 32 hex digits");
+        for (size_t i = 0; i < 16; ++i)
+        {
+            const int high = digit(text[2 * i]), low = digit(text[2 * i + 1]);
+            if (high < 0 || low < 0)
+                return Fail(path, "a hash is written as 32 hex digits");
+            bytes[i] = uint8_t(high * 16 + low);
+        }
+        out.Put(bytes, 16);
         return true;
     }
 
@@ -1040,6 +1069,13 @@ public:
     // The build's asset of a reference name, for objects filled outside this builder (the scene's
     // managers); its file is then referenced by this one.
     Object* FindBuildAsset(const std::string& name) { return FindAsset(name); }
+    // An object built in this scene ("@scene:/Room/Wall", the game object's component of the
+    // member's class), for objects filled outside this builder (the lightmap settings' mapping).
+    bool ResolveSceneObject(const std::string& text, const std::string& className, int32_t& instanceID,
+                            std::string& reason)
+    {
+        return ResolveSceneReferenceForNative(text, className, instanceID, reason);
+    }
     // This builder's objects refer to objects stored by `other` (added there with AddAsset), so
     // its file names `other`'s among its externals.
     void RefersTo(const SceneBuilder& other)
@@ -2387,6 +2423,30 @@ std::string AddDefaultSoftTexture(const std::string& sourceFolder, SerializedFil
     return std::string();
 }
 
+namespace
+{
+// Whether a string anywhere inside names an object of the scene ("@scene:..."): the lightmap
+// settings' real-time lighting mapping lists the scene's renderers.
+bool NamesSceneObjectInside(const JsonValue& value)
+{
+    if (value.IsString())
+        return std::string_view(value.GetString(), value.GetStringLength()).compare(0, 7, "@scene:") == 0;
+    if (value.IsObject())
+    {
+        for (auto member = value.MemberBegin(); member != value.MemberEnd(); ++member)
+            if (NamesSceneObjectInside(member->value))
+                return true;
+    }
+    else if (value.IsArray())
+    {
+        for (auto item = value.Begin(); item != value.End(); ++item)
+            if (NamesSceneObjectInside(*item))
+                return true;
+    }
+    return false;
+}
+} // namespace
+
 // The scene's own managers from its "managers" member ({"RenderSettings": {...},
 // "LightmapSettings": {...}}), stored in its level file, where scene loading finds them.
 std::string AddSceneManagers(const JsonValue& document, const std::string& where, SceneBuilder& scene,
@@ -2421,9 +2481,10 @@ std::string AddSceneManagers(const JsonValue& document, const std::string& where
         for (auto field = entry->value.MemberBegin(); field != entry->value.MemberEnd(); ++field)
         {
             const bool asset =
-                field->value.IsString() &&
-                std::string_view(field->value.GetString(), field->value.GetStringLength()).compare(0, 7, "@asset:") ==
-                    0;
+                (field->value.IsString() &&
+                 std::string_view(field->value.GetString(), field->value.GetStringLength()).compare(0, 7, "@asset:") ==
+                     0) ||
+                NamesSceneObjectInside(field->value);
             JsonDocument& target = asset ? referring : plain;
             target.AddMember(JsonValue(field->name, target.GetAllocator()),
                              JsonValue(field->value, target.GetAllocator()), target.GetAllocator());
@@ -2435,6 +2496,8 @@ std::string AddSceneManagers(const JsonValue& document, const std::string& where
         {
             AssetReferenceScope resolving(
                 [&](const std::string& text, const std::string& className, int32_t& instanceID, std::string& reason) {
+                    if (text.compare(0, 7, "@scene:") == 0)
+                        return scene.ResolveSceneObject(text, className, instanceID, reason);
                     Object* found = nullptr;
                     const bool ok =
                         ResolveAssetReferenceText([&](const std::string& asset) { return scene.FindBuildAsset(asset); },
@@ -2517,6 +2580,9 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
         std::string error = CollectPhysicMaterials(fs::path(sourceFolder) / "physics", materials);
         if (error.empty())
             error = CollectPhysicsMaterials2D(fs::path(sourceFolder) / "physics2d", materials);
+        // Light probe sets, which scenes' lightmap settings name, go with them as "lightprobes/<path>".
+        if (error.empty())
+            error = CollectLightProbeSets(fs::path(sourceFolder) / "lightprobes", materials);
         for (const PhysicMaterialAsset& material : materials)
             managers.push_back(material.material);
         if (!error.empty())

@@ -7,6 +7,7 @@
 #include <rapidjson/document.h>
 
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/LightProbes/LightProbes.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 namespace
 {
 std::string CollectMaterials(const fs::path& folder, const char* prefix, const RTTI* type,
-                             std::vector<PhysicMaterialAsset>& out)
+                             std::vector<PhysicMaterialAsset>& out, const char* kind = "a material")
 {
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
@@ -46,7 +47,7 @@ std::string CollectMaterials(const fs::path& folder, const char* prefix, const R
         if (!document.GetDocument().IsObject())
             return asset.where + ": the source must be one JSON object";
         if (document.GetDocument().HasMember("m_Name"))
-            return asset.where + ": m_Name: a material is named after its file";
+            return asset.where + ": m_Name: " + kind + " is named after its file";
         asset.material = static_cast<NamedObject*>(Object::Produce(type, 0, kMemBaseObject, kCreateObjectDefault));
         out.push_back(asset);
         const std::string error = FillObjectFromJson(*asset.material, document.GetDocument(), asset.where, 0);
@@ -57,6 +58,11 @@ std::string CollectMaterials(const fs::path& folder, const char* prefix, const R
     return std::string();
 }
 } // namespace
+
+std::string CollectLightProbeSets(const fs::path& folder, std::vector<PhysicMaterialAsset>& out)
+{
+    return CollectMaterials(folder, "lightprobes/", TypeOf<LightProbes>(), out, "a light probe set");
+}
 
 std::string CollectPhysicMaterials(const fs::path& folder, std::vector<PhysicMaterialAsset>& out)
 {

@@ -34,6 +34,10 @@ struct PhysicMaterialAsset
 std::string CollectPhysicMaterials(const std::filesystem::path& folder, std::vector<PhysicMaterialAsset>& out);
 // The same for Content/physics2d: PhysicsMaterial2D assets named "physics2d/<path>", appended.
 std::string CollectPhysicsMaterials2D(const std::filesystem::path& folder, std::vector<PhysicMaterialAsset>& out);
+// Content/lightprobes/**/<name>.json: LightProbes named "lightprobes/<name>", filled through their
+// stored fields ("m_Positions", "m_BakedCoefficients", "m_Tetrahedra", "m_HullRays", "m_ProbeSets",
+// hashes as 32 hex digits); a scene's lightmap settings name one ("m_LightProbes").
+std::string CollectLightProbeSets(const std::filesystem::path& folder, std::vector<PhysicMaterialAsset>& out);
 
 // Resolves the text of a reference member ("@asset:physics/ice") against the build's assets by
 // name. `className`: the class the member holds ("PhysicMaterial"); an asset of another class is

@@ -16,6 +16,7 @@
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
+#include "Runtime/Shaders/TextureDecodeValues.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -90,6 +91,22 @@ const char* GetLightmapsModeName(int32_t mode)
 Vector4f GetLightmapDecodeValues()
 {
     return IsActiveColorSpaceLinear() ? Vector4f(5.0f, 1.0f, 0, 0) : Vector4f(5.0f, 0.45454547f, 0, 0);
+}
+
+Vector4f GetLightmapTextureDecodeValues()
+{
+    const bool linear = IsActiveColorSpaceLinear();
+    LightmapSettings* settings = GetLightmapSettings();
+    if (settings != nullptr && !settings->GetLightmaps().empty())
+    {
+        Object* object = settings->GetLightmaps()[0].m_Lightmap.Resolve();
+        if (object != nullptr && object->IsDerivedFrom<Texture>())
+        {
+            const Texture& texture = *static_cast<Texture*>(object);
+            return GetTextureDecodeValues(texture.GetUsageMode(), linear && texture.GetStoredColorSpace() != 0);
+        }
+    }
+    return GetTextureDecodeValues(0, false);
 }
 
 IMPLEMENT_OBJECT_CLASS_FULL(LightmapSettings, 157, "", false, &LightmapSettings::InitializeClass, nullptr,

@@ -184,6 +184,8 @@ private:
 LightmapSettings* GetLightmapSettings();
 // (5, 1, 0, 0) in linear colour space, (5, 1/2.2, 0, 0) in gamma space.
 Vector4f GetLightmapDecodeValues();
+// The decode vector of the baked lightmaps: the first lightmap's format and colour space.
+Vector4f GetLightmapTextureDecodeValues();
 // The lightmap's name for a mode: "Non-Directional", "Directional", "Directional Specular".
 const char* GetLightmapsModeName(int32_t mode);
 

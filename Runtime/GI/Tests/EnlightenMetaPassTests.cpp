@@ -1,12 +1,20 @@
-// The meta pass's constants and material filter, and the albedo image post-processing.
+// The meta pass's constants, material filter and draws, and the albedo image post-processing.
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/GI/EnlightenAlbedoRendering.h"
 #include "Runtime/GI/EnlightenMetaPass.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 
 TEST(EnlightenMetaPass, ControlVectorsFollowFlagsAndMode)
 {
@@ -171,4 +179,70 @@ TEST(EnlightenAlbedoRendering, LargeImagesPostProcessLikeSmallOnes)
     PostProcessGIImage(small.data.data(), 4, 4, 1, 1, smallOut.data(), {});
     for (int y = 0; y < 2; ++y)
         EXPECT_EQ(0, std::memcmp(&bigOut[size_t(y * 8 * 4)], &smallOut[size_t(y * 2 * 4)], 8)) << y;
+}
+
+// ---- Drawing --------------------------------------------------------------------------------------
+
+namespace
+{
+// The recording device for the test's scope; the environment's device comes back afterwards.
+struct RecordingDeviceScope
+{
+    GfxDevice* previous = GetGfxDevicePointer();
+    // The real-device getter falls back to the main device: only a real device of its own is put back.
+    GfxDevice* previousReal = GetRealGfxDevicePointer() != previous ? GetRealGfxDevicePointer() : nullptr;
+    std::unique_ptr<ShaderDeviceScope> scope = std::make_unique<ShaderDeviceScope>();
+    ~RecordingDeviceScope()
+    {
+        scope.reset();
+        SetGfxDevice(previous);
+        SetRealGfxDevice(previousReal);
+    }
+};
+} // namespace
+
+TEST(EnlightenMetaPass, ThreeMaterialSlotsDrawTheMetaPassThreeTimes)
+{
+    RecordingDeviceScope recording;
+    ShaderDeviceScope& scope = *recording.scope;
+    const bool createdState = GetGlobalShaderState() == nullptr;
+    if (createdState)
+        GlobalShaderState::Create();
+    Shader* shader = MakeShader(ShaderForm("Test/Meta", {}, {FakePass("P"), FakePass("META", "Meta")}));
+    ASSERT_NE(nullptr, shader);
+    Mesh* mesh = NewMesh();
+    const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    const uint32_t indices[3] = {0, 1, 2};
+    mesh->SetVertices(positions, 3);
+    mesh->SetSubMeshCount(3, false);
+    for (int32_t s = 0; s < 3; ++s)
+        ASSERT_TRUE(mesh->SetIndices32(indices, 3, s, kPrimitiveTriangles, true));
+    GameObject* go = CreateGameObjectWithTransform("Wall");
+    auto* renderer = static_cast<MeshRenderer*>(AddComponentChecked(*go, 23, nullptr, nullptr));
+    ASSERT_NE(nullptr, renderer);
+    renderer->SetSharedMesh(mesh->GetInstanceID());
+    renderer->SetMaterialCount(3);
+    Material* materials[3];
+    for (int32_t slot = 0; slot < 3; ++slot)
+    {
+        materials[slot] = Material::CreateMaterial(shader, 0);
+        renderer->SetMaterial(materials[slot]->GetInstanceID(), slot);
+    }
+
+    const MetaRenderRequest request = {renderer->GetInstanceID(), Vector4f(1, 1, 0, 0), Vector2f(1, 1), Vector2f(0, 0)};
+    RenderMetaPass(kMetaOutputAlbedo, &request, 1, kMetaModeAll);
+    EXPECT_EQ(3u, scope.device.draws.size());
+    // An emission-only update skips materials that do not emit in real time.
+    scope.device.draws.clear();
+    materials[1]->SetLightmapFlags(1);
+    RenderMetaPass(kMetaOutputRealtimeEmission, &request, 1, kMetaModeEmissionOnly);
+    EXPECT_EQ(1u, scope.device.draws.size());
+
+    DestroyObjectChecked(go, true);
+    for (Material* material : materials)
+        DestroyObjectChecked(material, true);
+    DestroyObjectChecked(mesh, true);
+    DestroyObjectChecked(shader, true);
+    if (createdState)
+        GlobalShaderState::Destroy();
 }

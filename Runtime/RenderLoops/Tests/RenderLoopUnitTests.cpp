@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Lightmaps/LightmapSettings.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
@@ -286,6 +289,156 @@ TEST(RenderJobState, ZeroSizeProxyVolumeBindsUnitSizeInverse)
     record.halfSize = Vector3f(2, 4, 0.5f);
     SetProxyVolume(device, record, true);
     EXPECT_EQ(Vector4f(0.25f, 0.125f, 1, 0), device.GetBuiltinParamValues().vectors[107]);
+}
+
+TEST(RenderJobState, LightmapStateBindsTexturesAndKeywordsByIndexAndMode)
+{
+    SharedLightmapSettingsData data;
+    data.lightmaps.push_back({TextureID(11), TextureID(12)});
+    data.realtimeLightmaps.push_back({{TextureID(21), TextureID(22), TextureID(23)}});
+    int lightmap = -1, indirect = -1, dynamic = -1, directionality = -1, normal = -1;
+    ASSERT_TRUE(FindBuiltinTextureParam("quellin_Lightmap", lightmap));
+    ASSERT_TRUE(FindBuiltinTextureParam("quellin_LightmapInd", indirect));
+    ASSERT_TRUE(FindBuiltinTextureParam("quellin_DynamicLightmap", dynamic));
+    ASSERT_TRUE(FindBuiltinTextureParam("quellin_DynamicDirectionality", directionality));
+    ASSERT_TRUE(FindBuiltinTextureParam("quellin_DynamicNormal", normal));
+    struct Case
+    {
+        uint32_t index, dynamicIndex;
+        int32_t mode;
+        bool lightmapOn, dynamicOn, combined, separate;
+        TextureID lightmap, indirect, dynamic, directionality, normal; // 99: left alone
+    };
+    const Case cases[] = {
+        {0xFFFE, 0xFFFF, 1, false, false, false, false, 99, 99, 99, 99, 99}, // no lightmap at all
+        {0xFFFF, 0xFFFF, 2, false, false, false, false, 99, 99, 99, 99, 99},
+        {0, 0xFFFF, 0, true, false, false, false, 11, 12, 99, 99, 99},     // baked only
+        {0xFFFE, 0, 0, false, true, false, false, 99, 99, 21, 99, 99},     // non-directional
+        {0xFFFE, 0, 1, false, true, true, false, 99, 99, 21, 22, 99},      // directional
+        {0xFFFE, 0, 2, false, true, false, true, 99, 99, 21, 22, 23},      // directional specular
+        {0xFFFE, 0xFFFE, 0, false, true, false, false, 99, 99, 0, 99, 99}, // beyond the table: 0
+        {5, 3, 2, true, true, false, true, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        TestGfxDevice device;
+        BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+        for (const int slot : {lightmap, indirect, dynamic, directionality, normal})
+            values.textures[slot].textureID = 99;
+        ShaderKeywordSet keywords;
+        keywords.Enable(kKeywordDirLightmapCombined); // a previous object's state is replaced
+        data.lightmapsMode = c.mode;
+        ApplyLightmapState(device, &data, c.index, c.dynamicIndex, keywords);
+        const std::string at =
+            std::to_string(c.index) + "/" + std::to_string(c.dynamicIndex) + " mode " + std::to_string(c.mode);
+        EXPECT_EQ(c.lightmapOn, keywords.IsEnabled(kKeywordLightmapOn)) << at;
+        EXPECT_EQ(c.dynamicOn, keywords.IsEnabled(kKeywordDynamicLightmapOn)) << at;
+        EXPECT_EQ(c.combined, keywords.IsEnabled(kKeywordDirLightmapCombined)) << at;
+        EXPECT_EQ(c.separate, keywords.IsEnabled(kKeywordDirLightmapSeparate)) << at;
+        EXPECT_EQ(c.lightmap, values.textures[lightmap].textureID) << at;
+        EXPECT_EQ(c.indirect, values.textures[indirect].textureID) << at;
+        EXPECT_EQ(c.dynamic, values.textures[dynamic].textureID) << at;
+        EXPECT_EQ(c.directionality, values.textures[directionality].textureID) << at;
+        EXPECT_EQ(c.normal, values.textures[normal].textureID) << at;
+    }
+}
+
+TEST(RenderJobState, NodeLightmapsAreBoundOnlyWhenTheIndicesChange)
+{
+    TestGfxDevice device;
+    RenderNodeQueue queue(kMemTempAlloc);
+    BatchRenderer batcher;
+    batcher.Init(device, queue, false, false);
+    RenderJobStateCache cache;
+    InitRenderJobStateCache(cache, batcher);
+    SharedLightmapSettingsData data;
+    data.lightmapsMode = 0;
+    data.realtimeLightmaps.push_back({{TextureID(21), TextureID(22), TextureID(23)}});
+    data.realtimeLightmaps.push_back({{TextureID(31), TextureID(32), TextureID(33)}});
+    int dynamic = -1;
+    ASSERT_TRUE(FindBuiltinTextureParam("quellin_DynamicLightmap", dynamic));
+    RenderNode node = {};
+    node.rendererData.m_LightmapIndex = 0xFFFF;
+    node.rendererData.m_LightmapIndexDynamic = 1;
+    ShaderKeywordSet keywords;
+    SetNodeLightmaps(cache, &data, node, keywords);
+    EXPECT_EQ(31u, device.GetBuiltinParamValues().textures[dynamic].textureID);
+    EXPECT_TRUE(keywords.IsEnabled(kKeywordDynamicLightmapOn));
+    // Same indices: nothing is written, even over a texture changed behind the cache's back.
+    device.GetBuiltinParamValues().textures[dynamic].textureID = 7;
+    SetNodeLightmaps(cache, &data, node, keywords);
+    EXPECT_EQ(7u, device.GetBuiltinParamValues().textures[dynamic].textureID);
+    node.rendererData.m_LightmapIndexDynamic = 0;
+    SetNodeLightmaps(cache, &data, node, keywords);
+    EXPECT_EQ(21u, device.GetBuiltinParamValues().textures[dynamic].textureID);
+    node.rendererData.m_LightmapIndexDynamic = 0xFFFF;
+    SetNodeLightmaps(cache, &data, node, keywords);
+    EXPECT_FALSE(keywords.IsEnabled(kKeywordDynamicLightmapOn));
+}
+
+TEST(RenderJobState, ProbeLitNodesAddTheRealtimeProbeOutputScaled)
+{
+    std::vector<float> baked(2 * 27, 0.0f), realtime(2 * 27, 0.0f);
+    baked[27] = 1.0f;    // probe 1, red DC
+    realtime[27] = 2.0f; // the GI's output for the same coefficient
+    realtime[27 + 9] = 4.0f;
+    LightProbeData probes;
+    probes.bakedCoefficients = baked.data();
+    probes.probeCount = 2;
+    probes.indirectOutputScale = 0.5f;
+    RenderNode node = {};
+    node.rendererData.m_LightmapIndex = 0xFFFF;
+    node.rendererData.m_LightmapIndexDynamic = 0xFFFF;
+    node.rendererData.m_Flags = BaseRenderer::kOwnProbeDataBit;
+    node.lightProbeTetrahedron = 1; // its own probe
+    SphericalHarmonicsL2 sh;
+    GetNodeProbeSH(probes, node, sh);
+    EXPECT_EQ(1.0f, sh.sh[0]);
+    probes.realtimeCoefficients = realtime.data();
+    GetNodeProbeSH(probes, node, sh);
+    EXPECT_EQ(2.0f, sh.sh[0]);
+    EXPECT_EQ(2.0f, sh.sh[9]);
+    // A blended node that the renderer did not place, without cells to search, gets no probe light.
+    node.rendererData.m_Flags = 1u << BaseRenderer::kLightProbeShift;
+    node.lightProbeTetrahedron = -1;
+    GetNodeProbeSH(probes, node, sh);
+    EXPECT_EQ(0.0f, sh.sh[0]);
+    ProbeInterpolation record;
+    EXPECT_FALSE(FindProbeTetrahedron(probes, Vector3f(0, 0, 0), 0, record));
+    EXPECT_EQ(-1, record.tetrahedron);
+}
+
+TEST(RenderJobState, UnplacedProbeLitNodesBlendTheCellAroundTheirCentre)
+{
+    // One inner cell with corners on the axes and the origin: the weights are x, y, z and the rest.
+    const Vector3f positions[4] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, 0)};
+    Tetrahedron cell = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        cell.indices[i] = i;
+        cell.neighbors[i] = -1;
+    }
+    cell.matrix[0] = cell.matrix[4] = cell.matrix[8] = 1.0f;
+    const int32_t indices[4] = {0, 1, 2, 3};
+    std::vector<float> baked(4 * 27, 0.0f);
+    for (int p = 0; p < 4; ++p)
+        baked[size_t(p) * 27] = float(1 << p);
+    LightProbeData probes;
+    probes.bakedCoefficients = baked.data();
+    probes.probeCount = 4;
+    probes.tetrahedra = indices;
+    probes.tetrahedronCount = 1;
+    probes.view.cells = &cell;
+    probes.view.cellCount = 1;
+    probes.view.positions = positions;
+    probes.view.positionCount = 4;
+    RenderNode node = {};
+    node.rendererData.m_Flags = 1u << BaseRenderer::kLightProbeShift;
+    node.rendererData.m_WorldAABB.m_Center = Vector3f(0.5f, 0.25f, 0.0f);
+    node.lightProbeTetrahedron = -1;
+    SphericalHarmonicsL2 sh;
+    GetNodeProbeSH(probes, node, sh);
+    EXPECT_FLOAT_EQ(0.5f * 1 + 0.25f * 2 + 0.25f * 8, sh.sh[0]);
 }
 
 TEST(RenderJobState, LODFadeKeywordsFollowTheSign)

@@ -22,9 +22,12 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightProbes/LightProbes.h"
+#include "Runtime/Camera/Lightmaps/LightmapSettings.h"
 #include "Runtime/Camera/Lights/ForwardObjectLights.h"
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -400,6 +403,72 @@ TEST_F(LightSources, ASixSidedSkyDrawsOneCubeFacePerPass)
         }
 }
 
+// The lightmap settings' real-time lighting mapping as stored data: renderers named by their scene
+// path, hashes as 32 hex digits in stored byte order.
+TEST_F(LightSources, LightmapSettingsCarryTheRealtimeLightingMapping)
+{
+    const fs::path sources = Sources(R"({
+ "managers": {"LightmapSettings": {"m_LightProbes": "@asset:lightprobes/Room", "m_EnlightenSceneMapping": {
+   "m_Renderers": [{"renderer": "@scene:/Wall#MeshRenderer", "dynamicLightmapSTInSystem": {"x": 0.5, "y": 1, "z": 0.25, "w": 0},
+                    "systemId": 0, "instanceHash": "0f000000000000000000000000000001"}],
+   "m_Systems": [{"rendererIndex": 0, "rendererSize": 1, "atlasIndex": 0, "atlasOffsetX": 8, "atlasOffsetY": 0,
+                  "inputSystemHash": "00112233445566778899aabbccddeeff",
+                  "radiositySystemHash": "ffeeddccbbaa99887766554433221100"}],
+   "m_Probesets": ["a0000000000000000000000000000000"],
+   "m_SystemAtlases": [{"atlasSize": 16, "atlasHash": "b0000000000000000000000000000000", "firstSystemId": 0}]}}},
+ "objects": [
+  {"name": "Eye", "components": [{"class": "Camera", "m_ClearFlags": 1}]},
+  {"name": "Wall", "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/Quad"},
+                                  {"class": "MeshRenderer", "m_LightmapIndexDynamic": 0}]}
+]})");
+    WriteText(sources / "lightprobes" / "Room.json", R"({
+      "m_Positions": [{"x": 0, "y": 0, "z": 0}, {"x": 1, "y": 2, "z": 3}],
+      "m_BakedCoefficients": [{"sh[ 0]": 0.5}, {}],
+      "m_HullRays": [{"x": 0, "y": 1, "z": 0}, {"x": 0, "y": 1, "z": 0}],
+      "m_ProbeSets": [{"id": "a0000000000000000000000000000000", "first": 0, "count": 2}]})");
+    WriteText(
+        sources / "meshes" / "Quad.json",
+        R"({"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "subMeshes": [{"topology": "triangles", "indices": [0, 1, 2]}]})");
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    LoadData(data);
+    LightmapSettings* settings = GetLightmapSettings();
+    ASSERT_NE(nullptr, settings);
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    GameObject* wall = ObjectNamed("Wall");
+    ASSERT_NE(nullptr, wall);
+    Renderer* renderer = wall->QueryComponent<Renderer>();
+    ASSERT_NE(nullptr, renderer);
+    ASSERT_EQ(1u, mapping.m_Renderers.size());
+    EXPECT_EQ(renderer->GetInstanceID(), mapping.m_Renderers[0].renderer.GetInstanceID());
+    EXPECT_EQ(Vector4f(0.5f, 1, 0.25f, 0), mapping.m_Renderers[0].dynamicLightmapSTInSystem);
+    ASSERT_NE(nullptr, mapping.FindRendererInfo(renderer->GetInstanceID())); // the index was rebuilt
+    ASSERT_EQ(1u, mapping.m_Systems.size());
+    EXPECT_EQ(8, mapping.m_Systems[0].atlasOffsetX);
+    const uint8_t* input = reinterpret_cast<const uint8_t*>(mapping.m_Systems[0].inputSystemHash.u64);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(0x11 * i, input[i]) << i;
+    EXPECT_EQ(0x0Fu, mapping.m_Renderers[0].instanceHash.u64[0]);
+    EXPECT_EQ(0x0100000000000000ull, mapping.m_Renderers[0].instanceHash.u64[1]);
+    ASSERT_EQ(1u, mapping.m_Probesets.size());
+    EXPECT_EQ(0xA0u, mapping.m_Probesets[0].u64[0]);
+    ASSERT_EQ(1u, mapping.m_SystemAtlases.size());
+    EXPECT_EQ(16, mapping.m_SystemAtlases[0].atlasSize);
+    // The light probe set the settings name, with its real-time probe set.
+    LightProbes* probes = settings->GetLightProbes();
+    ASSERT_NE(nullptr, probes);
+    EXPECT_STREQ("Room", probes->GetName());
+    ASSERT_EQ(2, probes->GetProbeCount());
+    EXPECT_EQ(3.0f, probes->GetPositions()[1].z);
+    EXPECT_EQ(0.5f, probes->GetCoefficients()[0].sh[0]);
+    int32_t value[2] = {0, 0};
+    probes->FindProbeSetValue(mapping.m_Probesets[0], value);
+    EXPECT_EQ(0, value[0]);
+    EXPECT_EQ(2, value[1]);
+}
+
 TEST_F(LightSources, BrokenManagersNameTheFileAndMember)
 {
     struct Case
@@ -415,6 +484,18 @@ TEST_F(LightSources, BrokenManagersNameTheFileAndMember)
         {"a field of the wrong kind", R"({"RenderSettings": {"m_FogDensity": "thick"}})",
          "Boot.json: managers.RenderSettings: m_FogDensity: expected a number"},
         {"not an object", R"([])", "Boot.json: managers: must be an object"},
+        {"a hash of the wrong length",
+         R"({"LightmapSettings": {"m_EnlightenSceneMapping": {"m_Probesets": ["0011"]}}})",
+         "Boot.json: managers.LightmapSettings: m_EnlightenSceneMapping.m_Probesets[0]: a hash is written as 32 hex"},
+        {"a hash that is not hex",
+         R"({"LightmapSettings": {"m_EnlightenSceneMapping": {"m_Probesets": ["zz112233445566778899aabbccddeeff"]}}})",
+         "Boot.json: managers.LightmapSettings: m_EnlightenSceneMapping.m_Probesets[0]: a hash is written as 32 hex"},
+        {"a light probe set that does not exist",
+         R"({"LightmapSettings": {"m_LightProbes": "@asset:lightprobes/Nowhere"}})",
+         "Boot.json: managers.LightmapSettings: m_LightProbes: "},
+        {"a renderer the scene does not hold",
+         R"({"LightmapSettings": {"m_EnlightenSceneMapping": {"m_Renderers": [{"renderer": "@scene:/Nowhere"}]}}})",
+         "Boot.json: managers.LightmapSettings: m_EnlightenSceneMapping.m_Renderers[0].renderer: "},
     };
     for (const Case& c : cases)
     {
