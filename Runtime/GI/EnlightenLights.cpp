@@ -219,17 +219,18 @@ bool RenderSkyboxEnvironment(Material& skybox, const RenderSettings& settings, i
             device.EndFrame();
         return false;
     }
-    // The faces are read back through the device's 8-bit pixel read: a half-float target would come
-    // back empty (black sky, no environment light), so the sky is drawn into an 8-bit target.
+    // A half-float target keeps skies brighter than white.
+    const bool half = GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGBHalf];
     RenderTexturePool& pool = GetRenderTextureTempManager();
-    RenderTexture* target = pool.GetTemporary(resolution, resolution, 2, kRTFormatARGB32, 0, 0, 0, 1);
+    RenderTexture* target =
+        pool.GetTemporary(resolution, resolution, 2, half ? kRTFormatARGBHalf : kRTFormatARGB32, 0, 0, 0, 1);
     if (target == nullptr)
     {
         if (beganFrame)
             device.EndFrame();
         return false;
     }
-    Image face(resolution, resolution, kTexFormatARGB32);
+    Image face(resolution, resolution, half ? kTexFormatARGBFloat : kTexFormatARGB32);
     const EnvironmentFaceTarget out = {buffer, resolution, settings.GetAmbientIntensity()};
     const uint32_t flags =
         (target->GetSRGBReadWrite() || GetActiveColorSpace() != 1) ? uint32_t(kEnvironmentFaceLinearInput) : 0u;

@@ -1685,27 +1685,58 @@ void GfxDeviceGLES::ReloadResources()
 
 // ---- Read-back ----------------------------------------------------------------------------------
 
-bool GfxDeviceGLES::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32)
+namespace
 {
-    if (rgba32 == nullptr || width <= 0 || height <= 0 || left < 0 || bottom < 0)
+constexpr GLenum kImplementationColorReadType = 0x8B9A; // GL_IMPLEMENTATION_COLOR_READ_TYPE
+constexpr GLenum kHalfFloatType = 0x140B;               // GL_HALF_FLOAT
+constexpr GLenum kRgba16fFormat = 0x881A;               // GL_RGBA16F
+
+// A float or half-float colour buffer can only be read as floats: a byte read is an error that
+// leaves the destination untouched.
+bool ReadsAsFloat(GlesApi& api)
+{
+    const GLint type = api.GetInteger(kImplementationColorReadType);
+    return type == GL_FLOAT || type == GLint(kHalfFloatType);
+}
+
+uint8_t FloatToByte(float value)
+{
+    if (!(value > 0.0f))
+        return 0;
+    return value >= 1.0f ? 255 : uint8_t(value * 255.0f + 0.5f);
+}
+} // namespace
+
+bool GfxDeviceGLES::ReadActiveColor(int32_t left, int32_t bottom, int32_t width, int32_t height, void* out,
+                                    bool& outFloats)
+{
+    outFloats = false;
+    if (out == nullptr || width <= 0 || height <= 0 || left < 0 || bottom < 0)
         return false;
     RenderSurfaceBase* target = m_ActiveColor[0];
     if (target == nullptr || left + width > target->width || bottom + height > target->height)
         return false;
     ApplyPending();
     BindActiveFramebuffer();
+    auto& gl = m_Api.gl;
+    // Errors left by earlier calls would be taken for the read's own.
+    for (int32_t i = 0; i < 16 && gl.glGetError() != GL_NO_ERROR; ++i)
+    {
+    }
     // GL refuses to read a multisampled framebuffer: the rectangle is resolved into a staging
     // renderbuffer first, at its own place (a resolving blit cannot move pixels). A back
     // buffer's sample count is the shell's, known to GL only.
     const bool multisampled =
         target->samples > 1 || (target->backBuffer != 0 && m_Api.GetInteger(GL_SAMPLE_BUFFERS) > 0);
-    if (multisampled && m_Api.gl.glBlitFramebuffer != nullptr)
+    outFloats = ReadsAsFloat(m_Api);
+    const GLenum type = outFloats ? GL_FLOAT : GL_UNSIGNED_BYTE;
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (multisampled && gl.glBlitFramebuffer != nullptr)
     {
-        auto& gl = m_Api.gl;
         GLuint color = 0;
         gl.glGenRenderbuffers(1, &color);
         gl.glBindRenderbuffer(GL_RENDERBUFFER, color);
-        gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, left + width, bottom + height);
+        gl.glRenderbufferStorage(GL_RENDERBUFFER, outFloats ? kRgba16fFormat : GL_RGBA8, left + width, bottom + height);
         gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
         GlesFramebuffer staging = m_Api.CreateFramebuffer();
         m_Api.BindFramebuffer(0, staging);
@@ -1714,15 +1745,31 @@ bool GfxDeviceGLES::CaptureScreenshot(int32_t left, int32_t bottom, int32_t widt
         m_Api.BlitFramebuffer(m_ActiveFramebuffer, 1, staging, kGlesNullFramebuffer, {left, bottom, width, height},
                               {left, bottom, width, height}, 0);
         m_Api.BindFramebuffer(1, staging);
-        gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        gl.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+        gl.glReadPixels(left, bottom, width, height, GL_RGBA, type, out);
+        const bool read = gl.glGetError() == GL_NO_ERROR;
         m_Api.DeleteFramebuffer(staging, m_ActiveFramebuffer);
         m_Api.DeleteRenderbuffer(color);
         BindActiveFramebuffer();
-        return true;
+        return read;
     }
-    m_Api.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    m_Api.gl.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+    gl.glReadPixels(left, bottom, width, height, GL_RGBA, type, out);
+    return gl.glGetError() == GL_NO_ERROR;
+}
+
+bool GfxDeviceGLES::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32)
+{
+    if (rgba32 == nullptr || width <= 0 || height <= 0)
+        return false;
+    std::vector<float> floats(size_t(width) * size_t(height) * 4);
+    bool readFloats = false;
+    // The float buffer is big enough for either kind of read; bytes go straight to the caller.
+    if (!ReadActiveColor(left, bottom, width, height, floats.data(), readFloats))
+        return false;
+    if (readFloats)
+        for (size_t i = 0; i < floats.size(); ++i)
+            rgba32[i] = FloatToByte(floats[i]);
+    else
+        std::memcpy(rgba32, floats.data(), floats.size());
     return true;
 }
 
@@ -1745,23 +1792,27 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int32_t left, int32_t b
         case kTexFormatRGBAFloat: break;
         default: return false;
     }
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-    if (!CaptureScreenshot(left, bottom, width, height, pixels.data()))
+    std::vector<float> pixels(size_t(width) * size_t(height) * 4);
+    bool readFloats = false;
+    if (!ReadActiveColor(left, bottom, width, height, pixels.data(), readFloats))
         return false;
-    if (format == kTexFormatRGBA32 || format == kTexFormatRGB24)
+    // Float targets keep their range into float images; byte images get them clamped.
+    const ImageReference read = readFloats
+                                    ? ImageReference(width, height, width * 16, kTexFormatRGBAFloat, pixels.data())
+                                    : ImageReference(width, height, width * 4, kTexFormatRGBA32, pixels.data());
+    if (!readFloats && (format == kTexFormatRGBA32 || format == kTexFormatRGB24))
     {
-        const int32_t bytes = format == kTexFormatRGBA32 ? 4 : 3;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pixels.data());
+        const int32_t size = format == kTexFormatRGBA32 ? 4 : 3;
         for (int32_t y = 0; y < height; ++y)
         {
-            uint8_t* out = image.GetRowPtr(destY + y) + size_t(destX) * bytes;
-            const uint8_t* in = pixels.data() + size_t(y) * size_t(width) * 4;
+            uint8_t* out = image.GetRowPtr(destY + y) + size_t(destX) * size;
+            const uint8_t* in = bytes + size_t(y) * size_t(width) * 4;
             for (int32_t x = 0; x < width; ++x)
-                std::memcpy(out + x * bytes, in + x * 4, size_t(bytes));
+                std::memcpy(out + x * size, in + x * 4, size_t(size));
         }
         return true;
     }
-    // Every other format is read as RGBA32 and converted into its place.
-    const ImageReference read(width, height, width * 4, kTexFormatRGBA32, pixels.data());
     image.ClipImage(destX, destY, width, height).BlitImage(read, false, 0);
     return true;
 }

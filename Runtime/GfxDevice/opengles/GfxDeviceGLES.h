@@ -118,6 +118,10 @@ public:
     int32_t GetTextureUnitsInUse() const { return m_UnitsInUse; }
     // Binds the framebuffer of the active render targets (made on demand).
     void BindActiveFramebuffer();
+    // Reads a rectangle of the first active colour target into `out` (width * height RGBA
+    // pixels): bytes, or floats (`outFloats`) for float and half-float targets. False when the
+    // rectangle is outside the target or GL refused the read.
+    bool ReadActiveColor(int32_t left, int32_t bottom, int32_t width, int32_t height, void* out, bool& outFloats);
     // Runs what binding the requested targets leaves to do before the next draw, clear or read
     // (clears for surfaces whose contents were discarded: tile-based load), and binds them.
     void ApplyPending();

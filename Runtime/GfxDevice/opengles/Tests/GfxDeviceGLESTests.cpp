@@ -379,6 +379,54 @@ TEST_F(GfxDeviceGLESTest, ReadbackImageIntoRgbaAndRgb)
     EXPECT_EQ(9, rgb[2 * 3]);
 }
 
+TEST_F(GfxDeviceGLESTest, HalfFloatTargetsReadBackTheirValues)
+{
+    // A half-float target can only be read as floats: a byte read failed in GL and left the
+    // destination as it was while the call answered true.
+    const TextureID id = device->CreateTextureID();
+    const int32_t argbHalf = 2; // the render-texture format number
+    RenderSurfaceBase* half = device->CreateRenderColorSurface(id, 8, 8, 1, 1, kTexDim2D, argbHalf, 0);
+    ASSERT_NE(nullptr, half);
+    RenderTargetSetup setup = {};
+    setup.color[0] = half;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device->SetRenderTargets(setup);
+    const float color[4] = {2.0f, 0.5f, 0.0f, 1.0f};
+    device->Clear(kGfxClearColor, color, 1.0f, 0);
+
+    std::vector<float> floats(4 * 4 * 4, -1.0f);
+    ImageReference floatImage(4, 4, 4 * 16, kTexFormatRGBAFloat, floats.data());
+    ASSERT_TRUE(device->ReadbackImage(floatImage, 0, 0, 2, 2, 1, 1));
+    const float* pixel = floats.data() + (1 * 4 + 1) * 4;
+    EXPECT_FLOAT_EQ(2.0f, pixel[0]); // above one: kept in a float image
+    EXPECT_FLOAT_EQ(0.5f, pixel[1]);
+    EXPECT_FLOAT_EQ(0.0f, pixel[2]);
+    EXPECT_FLOAT_EQ(1.0f, pixel[3]);
+    EXPECT_FLOAT_EQ(-1.0f, floats[0]); // outside the rectangle: untouched
+
+    std::vector<uint8_t> bytes(2 * 2 * 4, 7);
+    ImageReference byteImage(2, 2, 2 * 4, kTexFormatRGBA32, bytes.data());
+    ASSERT_TRUE(device->ReadbackImage(byteImage, 3, 3, 2, 2, 0, 0));
+    EXPECT_EQ(255, bytes[0]); // clamped
+    EXPECT_EQ(128, bytes[1]);
+    EXPECT_EQ(0, bytes[2]);
+    EXPECT_EQ(255, bytes[3]);
+
+    Rgba captured[4];
+    ASSERT_TRUE(device->CaptureScreenshot(6, 6, 2, 2, &captured[0].r));
+    EXPECT_EQ(255, captured[3].r);
+    EXPECT_EQ(128, captured[3].g);
+
+    RenderTargetSetup back = {};
+    back.color[0] = device->GetBackBufferColorSurface();
+    back.depth = device->GetBackBufferDepthSurface();
+    back.colorCount = 1;
+    back.cubemapFace = -1;
+    device->SetRenderTargets(back);
+    device->DestroyRenderSurface(half);
+}
+
 TEST_F(GfxDeviceGLESTest, ScreenCaptureWritesThePresentedFrameAsAnRgbPng)
 {
     const std::string folder = testing::TempDir() + "gles-capture-" + std::to_string(getpid());
