@@ -111,9 +111,12 @@ Ref<HashTween::Table> HashTween::Hash(Ref<scriptrt::Array<Ref<System::Object>>> 
     return table;
 }
 
-Ref<HashTween::Table> HashTween::NormalizeArgs(Ref<Table> given)
+namespace
 {
-    Ref<Table> copy = Table::New(given->get_Count());
+// Turns the ints and doubles of the caller's table into floats; a null value throws.
+void RewriteNumbers(Ref<HashTween::Table> given)
+{
+    Ref<HashTween::Table> copy = HashTween::Table::New(given->get_Count());
     for (auto entry : *given)
         copy->Add(entry.Key, entry.Value);
     for (auto entry : *copy)
@@ -125,6 +128,22 @@ Ref<HashTween::Table> HashTween::NormalizeArgs(Ref<Table> given)
         else if (IsExactly<double>(entry.Value))
             given->set_Item(entry.Key, Box(float(Unbox<double>(entry.Value))));
     }
+}
+} // namespace
+
+Ref<HashTween::Table> HashTween::NormalizeArgs(Ref<Table> given)
+{
+    // Most tables hold no number to turn into a float and no null: they need neither the copy that
+    // the rewrite below walks (the caller's table changes under it) nor the rewrite.
+    bool plain = true;
+    for (auto entry : *given)
+        if (!entry.Value.object() || IsExactly<int32_t>(entry.Value) || IsExactly<double>(entry.Value))
+        {
+            plain = false;
+            break;
+        }
+    if (!plain)
+        RewriteNumbers(given);
     Ref<Table> result = Table::New(given->get_Count());
     for (auto entry : *given)
         result->Add(entry.Key->ToString()->ToLower(), entry.Value);
