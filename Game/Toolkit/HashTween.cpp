@@ -1710,15 +1710,20 @@ void OnObject(Ref<GameObject> target, Action action, Ref<String> prefix, bool by
 {
     if (!target.object())
         scriptrt::Throw(nullptr);
-    auto tweens = target->GetComponents<HashTween>();
-    for (int32_t i = 0; i < tweens->get_Length(); ++i)
+    // Most objects asked (a shell that lands, a rig between flights) run no tween: one lookup
+    // answers that without making the list of them.
+    if (target->GetComponent<HashTween>().object() != nullptr)
     {
-        Ref<HashTween> c = (*tweens)[i];
-        if (byPrefix && !KindMatches(KindText(c->kind, c->mode), prefix))
-            continue;
-        if (byLabel && !(c->label == label))
-            continue;
-        Act(c, action);
+        auto tweens = target->GetComponents<HashTween>();
+        for (int32_t i = 0; i < tweens->get_Length(); ++i)
+        {
+            Ref<HashTween> c = (*tweens)[i];
+            if (byPrefix && !KindMatches(KindText(c->kind, c->mode), prefix))
+                continue;
+            if (byLabel && !(c->label == label))
+                continue;
+            Act(c, action);
+        }
     }
     if (!withChildren)
         return;

@@ -756,6 +756,27 @@ TEST_F(Tweens, RunControlSelectsByObjectChildrenKindAndLabel)
     Frame();
     EXPECT_EQ(HashTween::Count(b), 0);
 }
+// Run control on an object that runs no tween of its own still reaches its children, and stopping
+// a tweenless object changes nothing.
+TEST_F(Tweens, RunControlOnATweenlessParentReachesItsChildrenOnlyWhenAsked)
+{
+    Ref<GameObject> parent = Thing("Parent"), child = Thing("Child"), other = Thing("Other");
+    child->get_transform()->SetParent(parent->get_transform());
+    HashTween::MoveTo(child, Vector3{0, 1, 0}, 1.0f);
+    HashTween::MoveTo(other, Vector3{0, 1, 0}, 1.0f);
+    HashTween::Stop(parent);
+    HashTween::Pause(parent, false);
+    EXPECT_EQ(HashTween::Count(), 2);
+    EXPECT_TRUE(TweenOf(child)->get_enabled());
+    HashTween::Pause(parent, true);
+    EXPECT_FALSE(TweenOf(child)->get_enabled());
+    HashTween::Resume(parent, true);
+    EXPECT_TRUE(TweenOf(child)->get_enabled());
+    HashTween::Stop(parent, true);
+    EXPECT_EQ(HashTween::Count(), 1);
+    EXPECT_EQ(HashTween::Count(other), 1);
+}
+
 TEST_F(Tweens, FollowFunctionsStepTowardTheirTargetsWithoutPassingThem)
 {
     Frame(0.1);
