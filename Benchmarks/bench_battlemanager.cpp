@@ -2,7 +2,7 @@
 // initiative choice, the highlight and marker messages, the banner and its delayed start, a new
 // round whenever all have acted), against a plain C++ loop choosing the same unit from a vector of
 // {initiative, state, canAct}. ApplyDamage to a receiver by the damage message, against calling
-// the receiver's handler directly.
+// the same receiver's same handler directly (a real call, not one the compiler folds away).
 
 #include <climits>
 #include <cstdint>
@@ -28,8 +28,15 @@ class Hull : public QuellinEngine::CodeBehaviour
 
 public:
     int32_t damage;
-    void TakeDamage(Game::DamagePackage hit) { damage += hit.damage; }
+    void TakeDamage(Game::DamagePackage hit);
 };
+
+// Out of line and never inlined: the direct reference makes a real call of the handler the message
+// reaches, as a caller in another part of the game would, rather than folding it into its loop.
+[[gnu::noinline]] void Hull::TakeDamage(Game::DamagePackage hit)
+{
+    damage += hit.damage;
+}
 } // namespace BenchBattle
 
 SCRIPT_REFLECT(BenchBattle::Hull, "BenchBattle", SCRIPT_FIELD(damage), SCRIPT_METHOD(TakeDamage));

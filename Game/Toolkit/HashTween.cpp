@@ -111,9 +111,12 @@ Ref<HashTween::Table> HashTween::Hash(Ref<scriptrt::Array<Ref<System::Object>>> 
     return table;
 }
 
-Ref<HashTween::Table> HashTween::NormalizeArgs(Ref<Table> given)
+namespace
 {
-    Ref<Table> copy = Table::New(given->get_Count());
+// Turns the ints and doubles of the caller's table into floats; a null value throws.
+void RewriteNumbers(Ref<HashTween::Table> given)
+{
+    Ref<HashTween::Table> copy = HashTween::Table::New(given->get_Count());
     for (auto entry : *given)
         copy->Add(entry.Key, entry.Value);
     for (auto entry : *copy)
@@ -125,6 +128,22 @@ Ref<HashTween::Table> HashTween::NormalizeArgs(Ref<Table> given)
         else if (IsExactly<double>(entry.Value))
             given->set_Item(entry.Key, Box(float(Unbox<double>(entry.Value))));
     }
+}
+} // namespace
+
+Ref<HashTween::Table> HashTween::NormalizeArgs(Ref<Table> given)
+{
+    // Most tables hold no number to turn into a float and no null: they need neither the copy that
+    // the rewrite below walks (the caller's table changes under it) nor the rewrite.
+    bool plain = true;
+    for (auto entry : *given)
+        if (!entry.Value.object() || IsExactly<int32_t>(entry.Value) || IsExactly<double>(entry.Value))
+        {
+            plain = false;
+            break;
+        }
+    if (!plain)
+        RewriteNumbers(given);
     Ref<Table> result = Table::New(given->get_Count());
     for (auto entry : *given)
         result->Add(entry.Key->ToString()->ToLower(), entry.Value);
@@ -1691,15 +1710,20 @@ void OnObject(Ref<GameObject> target, Action action, Ref<String> prefix, bool by
 {
     if (!target.object())
         scriptrt::Throw(nullptr);
-    auto tweens = target->GetComponents<HashTween>();
-    for (int32_t i = 0; i < tweens->get_Length(); ++i)
+    // Most objects asked (a shell that lands, a rig between flights) run no tween: one lookup
+    // answers that without making the list of them.
+    if (target->GetComponent<HashTween>().object() != nullptr)
     {
-        Ref<HashTween> c = (*tweens)[i];
-        if (byPrefix && !KindMatches(KindText(c->kind, c->mode), prefix))
-            continue;
-        if (byLabel && !(c->label == label))
-            continue;
-        Act(c, action);
+        auto tweens = target->GetComponents<HashTween>();
+        for (int32_t i = 0; i < tweens->get_Length(); ++i)
+        {
+            Ref<HashTween> c = (*tweens)[i];
+            if (byPrefix && !KindMatches(KindText(c->kind, c->mode), prefix))
+                continue;
+            if (byLabel && !(c->label == label))
+                continue;
+            Act(c, action);
+        }
     }
     if (!withChildren)
         return;

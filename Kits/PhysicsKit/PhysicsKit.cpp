@@ -2450,7 +2450,6 @@ template<class Visit>
 void ForEachCandidateShape(const std::vector<const btCollisionObject*>& objects, const QueryFilterData& fd,
                            QueryFilterCallback* filter, uint32_t& hitFlags, Visit visit)
 {
-    std::vector<Shape*> one;
     for (const btCollisionObject* object : objects)
     {
         const ObjectRef* ref = static_cast<const ObjectRef*>(object->getUserPointer());
@@ -2459,18 +2458,51 @@ void ForEachCandidateShape(const std::vector<const btCollisionObject*>& objects,
         const uint32_t need = ref->actor->dynamic ? kQueryDynamic : kQueryStatic;
         if ((fd.flags & need) == 0)
             continue;
-        for (Shape* shape : ShapesOf(ref, one))
-        {
+        const auto offer = [&](Shape* shape) {
             if ((shape->getFlags() & (kShapeSceneQuery | kShapeTrigger)) == 0)
-                continue;
+                return;
             QueryHitType type = kQueryHitBlock;
             if (filter != nullptr && (fd.flags & kQueryPreFilter) != 0)
                 type = filter->preFilter(fd.data, shape, ref->actor->owner, hitFlags);
             if (type != kQueryHitNone)
                 visit(*shape, type);
-        }
+        };
+        // A trigger object carries its one shape; no list is made for it.
+        if (ref->trigger != nullptr)
+            offer(ref->trigger);
+        else
+            for (Shape* shape : ref->actor->solid)
+                offer(shape);
     }
 }
+
+// The candidate list of an overlap query. The outermost query on a thread reuses one kept list
+// (growing a fresh one cost several allocations per query when many objects, such as a burst of
+// shells or nearby triggers, share the box); a query made from inside a filter callback gets its
+// own, so the outer query's list is not cleared under it.
+class CandidateList
+{
+public:
+    CandidateList() : m_List(Depth()++ == 0 ? Kept() : m_Own) { m_List.clear(); }
+    ~CandidateList() { --Depth(); }
+    CandidateList(const CandidateList&) = delete;
+    CandidateList& operator=(const CandidateList&) = delete;
+    std::vector<const btCollisionObject*>& Get() { return m_List; }
+
+private:
+    static int& Depth()
+    {
+        thread_local int depth = 0;
+        return depth;
+    }
+    static std::vector<const btCollisionObject*>& Kept()
+    {
+        thread_local std::vector<const btCollisionObject*> kept;
+        return kept;
+    }
+    std::vector<const btCollisionObject*> m_Own;
+    std::vector<const btCollisionObject*>& m_List;
+};
 
 // Keeps the nearest block and the touches; false once the query may stop.
 bool AddHit(QueryBuffer& hits, const QueryHit& hit, QueryHitType type, const QueryFilterData& fd,
@@ -2894,7 +2926,8 @@ bool Scene::overlap(const Geometry& geometry, const Pose& pose, QueryBuffer& hit
     const btTransform at = ToBt(pose);
     btVector3 lo, hi;
     query->getAabb(at, lo, hi);
-    std::vector<const btCollisionObject*> candidates;
+    CandidateList list;
+    std::vector<const btCollisionObject*>& candidates = list.Get();
     CandidateAabbCallback callback;
     callback.out = &candidates;
     m_Impl->world->getBroadphase()->aabbTest(lo, hi, callback);

@@ -222,6 +222,24 @@ TEST_F(Tweens, NormalizationTurnsNumbersIntoFloatsAndKeysIntoLowerCaseText)
                   HashTween::NormalizeArgs(HashTween::Hash({"a"_s, nullptr}));
               }),
               "System.NullReferenceException");
+    // A table with no number to rewrite (the usual flight): the same values under lower-case
+    // keys, the caller's boxes left as they are, and the same refusals.
+    Ref<System::Object> place = Box(QuellinEngine::Vector3{1, 2, 3});
+    Ref<Table> plain = HashTween::Hash({"Place"_s, place, "rate"_s, Box(4.0f), "OnEnd"_s, "Done"_s});
+    Ref<Table> normal = HashTween::NormalizeArgs(plain);
+    EXPECT_EQ(normal->get_Count(), 3);
+    EXPECT_EQ(normal->get_Item("place"_s).object(), place.object());
+    EXPECT_EQ(plain->get_Item("Place"_s).object(), place.object());
+    EXPECT_EQ(Unbox<float>(normal->get_Item("rate"_s)), 4.0f);
+    EXPECT_EQ(scriptrt::Cast<String>(normal->get_Item("onend"_s))->ToUTF8(), "Done");
+    EXPECT_EQ(RaisedClass([] {
+                  HashTween::NormalizeArgs(HashTween::Hash({"a"_s, Box(1.0f), "A"_s, Box(2.0f)}));
+              }),
+              "System.ArgumentException");
+    EXPECT_EQ(RaisedClass([] {
+                  HashTween::NormalizeArgs(HashTween::Hash({"a"_s, Box(1.0f), "b"_s, nullptr}));
+              }),
+              "System.NullReferenceException");
 }
 
 TEST_F(Tweens, UidsAreVersionFourTexts)
@@ -738,6 +756,27 @@ TEST_F(Tweens, RunControlSelectsByObjectChildrenKindAndLabel)
     Frame();
     EXPECT_EQ(HashTween::Count(b), 0);
 }
+// Run control on an object that runs no tween of its own still reaches its children, and stopping
+// a tweenless object changes nothing.
+TEST_F(Tweens, RunControlOnATweenlessParentReachesItsChildrenOnlyWhenAsked)
+{
+    Ref<GameObject> parent = Thing("Parent"), child = Thing("Child"), other = Thing("Other");
+    child->get_transform()->SetParent(parent->get_transform());
+    HashTween::MoveTo(child, Vector3{0, 1, 0}, 1.0f);
+    HashTween::MoveTo(other, Vector3{0, 1, 0}, 1.0f);
+    HashTween::Stop(parent);
+    HashTween::Pause(parent, false);
+    EXPECT_EQ(HashTween::Count(), 2);
+    EXPECT_TRUE(TweenOf(child)->get_enabled());
+    HashTween::Pause(parent, true);
+    EXPECT_FALSE(TweenOf(child)->get_enabled());
+    HashTween::Resume(parent, true);
+    EXPECT_TRUE(TweenOf(child)->get_enabled());
+    HashTween::Stop(parent, true);
+    EXPECT_EQ(HashTween::Count(), 1);
+    EXPECT_EQ(HashTween::Count(other), 1);
+}
+
 TEST_F(Tweens, FollowFunctionsStepTowardTheirTargetsWithoutPassingThem)
 {
     Frame(0.1);

@@ -442,6 +442,79 @@ TEST_F(PhysicsKit, QueriesFindShapesOfStaticAndDynamicActors)
     EXPECT_TRUE(errors.codes.empty());
 }
 
+namespace
+{
+// Touches every shape it is offered and counts the offers; optionally runs a second overlap from
+// inside its first offer, as a filter that asks the scene something would.
+struct TouchAllAndAsk : QueryFilterCallback
+{
+    Scene* scene = nullptr;
+    bool ask = false;
+    size_t innerTouches = 0;
+    std::vector<const Shape*> offered;
+    QueryHitType preFilter(const FilterData&, const Shape* shape, const RigidActor*, uint32_t&) override
+    {
+        offered.push_back(shape);
+        if (ask)
+        {
+            ask = false;
+            QueryBuffer inner;
+            scene->overlap(Geometry::Sphere(50), Pose(), inner, QueryFilterData(), this);
+            innerTouches = inner.touches.size();
+        }
+        return kQueryHitTouch;
+    }
+    QueryHitType postFilter(const FilterData&, const QueryHit&) override { return kQueryHitTouch; }
+};
+} // namespace
+
+// Many objects in one box (a burst of pooled shells, each a trigger, around a hull): every shape is
+// offered once and found, also when the filter runs a query of its own in the middle of the walk.
+TEST_F(PhysicsKit, OverlapAmongManyTriggersFindsEveryShapeAlsoWithANestedQuery)
+{
+    constexpr int kTriggers = 16;
+    std::vector<const Shape*> shapes;
+    for (int i = 0; i < kTriggers; ++i)
+    {
+        RigidStatic* shell = physics->createRigidStatic(Pose(Vec3(0.1f * float(i), 0, 0)));
+        shapes.push_back(shell->createShape(Geometry::Sphere(1), &material, 1, kShapeSceneQuery | kShapeTrigger));
+        scene->addActor(*shell);
+    }
+    RigidDynamic* hull = Ball(0);
+    Shape* hullShape = nullptr;
+    hull->getShapes(&hullShape, 1);
+    shapes.push_back(hullShape);
+    std::sort(shapes.begin(), shapes.end());
+
+    for (const bool nested : {false, true})
+    {
+        SCOPED_TRACE(nested ? "with a nested query" : "alone");
+        TouchAllAndAsk filter;
+        filter.scene = scene;
+        filter.ask = nested;
+        QueryBuffer hits;
+        scene->overlap(Geometry::Sphere(30), Pose(), hits, QueryFilterData(), &filter);
+        std::vector<const Shape*> found;
+        for (const QueryHit& hit : hits.touches)
+            found.push_back(hit.shape);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, shapes);
+        if (nested)
+        {
+            // The inner query's offers come first, then the rest of the outer walk's.
+            EXPECT_EQ(filter.innerTouches, shapes.size());
+            EXPECT_EQ(filter.offered.size(), 2 * shapes.size());
+        }
+        else
+        {
+            std::vector<const Shape*> offered = filter.offered;
+            std::sort(offered.begin(), offered.end());
+            EXPECT_EQ(offered, shapes);
+        }
+    }
+    EXPECT_TRUE(errors.codes.empty());
+}
+
 TEST(PhysicsKitGeometry, SweepReportsInitialOverlapAndSeparatingNormal)
 {
     QueryHit hit;
