@@ -45,6 +45,24 @@ bool IsBuiltinResourcePath(const std::string& path)
 const int32_t kReadModePersistentManager = 1;
 
 const PersistentManagerScriptingHooks* s_Hooks = nullptr;
+
+// Set on the thread that reads a fresh block, for as long as it reads it.
+thread_local bool t_ReadingFreshBlock = false;
+
+class FreshBlockReadScope
+{
+public:
+    explicit FreshBlockReadScope(bool reading) : m_Saved(t_ReadingFreshBlock)
+    {
+        t_ReadingFreshBlock = reading || m_Saved;
+    }
+    ~FreshBlockReadScope() { t_ReadingFreshBlock = m_Saved; }
+    FreshBlockReadScope(const FreshBlockReadScope&) = delete;
+    FreshBlockReadScope& operator=(const FreshBlockReadScope&) = delete;
+
+private:
+    bool m_Saved;
+};
 PathNamePersistentManager* s_Manager = nullptr;
 
 // Runs a pair of the scripting hooks around a scope: `enter` (when installed) gives a token that
@@ -615,6 +633,11 @@ int32_t PathNamePersistentManager::GlobalToLocalFileID(int32_t fromIndex, int32_
 }
 
 // ---- Loading: the queue ------------------------------------------------------------------
+
+bool PathNamePersistentManager::LoadObjectLockedFindsRegistered() const
+{
+    return t_ReadingFreshBlock;
+}
 
 void PathNamePersistentManager::SetScriptingHooks(const PersistentManagerScriptingHooks* hooks)
 {
@@ -1301,6 +1324,7 @@ bool PathNamePersistentManager::ReadObjectsForPreload(const char* path, const in
         FilterLoadedIDs(instanceIDs, static_cast<size_t>(count));
     }
 
+    FreshBlockReadScope reading(assigned && freshBlock);
     if (assigned && freshBlock)
         QueueFreshBlock(pathIndex, localIDs, instanceIDs, count);
 

@@ -171,7 +171,9 @@ public:
     // Reference resolution during reads: the registered or queued object, else one produced and
     // queued unread. Nothing is registered or awoken.
     Object* LoadObjectLocked(int32_t instanceID) override { return GetObjectOrQueue(instanceID); }
-    bool LoadObjectLockedFindsRegistered() const override { return true; }
+    // On the thread reading a fresh block, which holds the manager lock throughout: other
+    // threads keep looking in the registry first rather than wait for that lock.
+    bool LoadObjectLockedFindsRegistered() const override;
     Object* GetObjectOrQueue(int32_t instanceID);
     // Reads the object into the queue (no integration); an object integrated meanwhile is
     // returned as it is. Null when it cannot be had.
