@@ -26,6 +26,7 @@
 #include "Benchmarks/BenchEngine.h"
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/Assets/Loading/PreloadManager.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/QuellinScene.h"
@@ -151,10 +152,14 @@ Fixture& GetFixture()
     return fixture;
 }
 
+// Between timed loads the unloaded scene's objects are deleted on the batch-deletion thread; it
+// is waited for, so that a load does not share the cores with the deletion of the previous one
+// (a player's first scene is loaded with nothing being deleted).
 void ForgetFile(const std::string& path)
 {
     GetPathNamePersistentManager()->UnloadStream(path.c_str(), true);
     GetPathNamePersistentManager()->RemoveFileMappings(path.c_str());
+    FlushBatchDeleteObjects();
 }
 
 void DestroyAllGameObjects()

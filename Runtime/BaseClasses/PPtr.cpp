@@ -18,12 +18,15 @@ Object* InstanceIDToObjectOrLoad(int32_t instanceID, bool locked)
         return ResolvePPtrInstanceID(instanceID);
     if (instanceID == 0)
         return nullptr;
+    PersistentManager& manager = GetPersistentManager();
+    if (instanceID > 0 && manager.LoadObjectLockedFindsRegistered())
+        return manager.LoadObjectLocked(instanceID);
     LockObjectCreation();
     Object* object = Object::IDToPointer(instanceID);
     UnlockObjectCreation();
     if (object != nullptr || instanceID < 0)
         return object;
-    return GetPersistentManager().LoadObjectLocked(instanceID);
+    return manager.LoadObjectLocked(instanceID);
 }
 
 void InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& outFileID, int64_t& outPathID)

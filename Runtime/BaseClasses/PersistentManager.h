@@ -65,6 +65,10 @@ public:
     // registered or waiting object, else one produced and queued to be read with the batch;
     // nothing is registered or awoken here.
     virtual Object* LoadObjectLocked(int32_t instanceID) = 0;
+    // True while LoadObjectLocked, called from this thread, also answers registered objects
+    // (looking first where objects being read wait: an object is there or in the registry, never
+    // in both), so a reference read under the lock needs no registry look of its own.
+    virtual bool LoadObjectLockedFindsRegistered() const { return false; }
     // For the file being written: (file id, path id) of the identifier; (0, 0) when unmapped.
     virtual void InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& outFileID, int64_t& outPathID) = 0;
     // For the file being read: the identifier of (file id, path id); 0 when unmapped.

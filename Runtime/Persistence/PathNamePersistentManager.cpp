@@ -45,6 +45,24 @@ bool IsBuiltinResourcePath(const std::string& path)
 const int32_t kReadModePersistentManager = 1;
 
 const PersistentManagerScriptingHooks* s_Hooks = nullptr;
+
+// Set on the thread that reads a fresh block, for as long as it reads it.
+thread_local bool t_ReadingFreshBlock = false;
+
+class FreshBlockReadScope
+{
+public:
+    explicit FreshBlockReadScope(bool reading) : m_Saved(t_ReadingFreshBlock)
+    {
+        t_ReadingFreshBlock = reading || m_Saved;
+    }
+    ~FreshBlockReadScope() { t_ReadingFreshBlock = m_Saved; }
+    FreshBlockReadScope(const FreshBlockReadScope&) = delete;
+    FreshBlockReadScope& operator=(const FreshBlockReadScope&) = delete;
+
+private:
+    bool m_Saved;
+};
 PathNamePersistentManager* s_Manager = nullptr;
 
 // Runs a pair of the scripting hooks around a scope: `enter` (when installed) gives a token that
@@ -351,6 +369,7 @@ void PathNamePersistentManager::SetFastRange(int32_t pathIndex, int32_t first, i
     m_FastFirst = first;
     m_FastLast = last;
     m_FastLocalIDs.clear();
+    m_FastRanks.Clear();
 }
 
 void PathNamePersistentManager::SetRankedRange(int32_t pathIndex, int32_t first, std::vector<int64_t> sortedLocalIDs)
@@ -360,6 +379,20 @@ void PathNamePersistentManager::SetRankedRange(int32_t pathIndex, int32_t first,
     m_FastFirst = first;
     m_FastLast = first + 2 * (static_cast<int32_t>(sortedLocalIDs.size()) - 1);
     m_FastLocalIDs = std::move(sortedLocalIDs);
+    if (m_FastLocalIDs.size() >= kIndexedRankCount)
+    {
+        m_FastRanks.Build(m_FastLocalIDs.data(), m_FastLocalIDs.size());
+    }
+    else
+        m_FastRanks.Clear();
+}
+
+int64_t PathNamePersistentManager::FastRank(int64_t localID) const
+{
+    if (!m_FastRanks.empty())
+        return m_FastRanks.Find(localID);
+    auto rank = std::lower_bound(m_FastLocalIDs.begin(), m_FastLocalIDs.end(), localID);
+    return rank != m_FastLocalIDs.end() && *rank == localID ? rank - m_FastLocalIDs.begin() : -1;
 }
 
 int32_t PathNamePersistentManager::FileAndLocalIDToInstanceID(int32_t pathIndex, int64_t localID)
@@ -371,9 +404,9 @@ int32_t PathNamePersistentManager::FileAndLocalIDToInstanceID(int32_t pathIndex,
     {
         if (!m_FastLocalIDs.empty())
         {
-            auto rank = std::lower_bound(m_FastLocalIDs.begin(), m_FastLocalIDs.end(), localID);
-            if (rank != m_FastLocalIDs.end() && *rank == localID)
-                return static_cast<int32_t>(m_FastFirst + 2 * (rank - m_FastLocalIDs.begin()));
+            const int64_t rank = FastRank(localID);
+            if (rank >= 0)
+                return static_cast<int32_t>(m_FastFirst + 2 * rank);
         }
         else if (localID >= 0 && localID <= (int64_t(m_FastLast) - m_FastFirst) / 2)
         {
@@ -601,6 +634,11 @@ int32_t PathNamePersistentManager::GlobalToLocalFileID(int32_t fromIndex, int32_
 
 // ---- Loading: the queue ------------------------------------------------------------------
 
+bool PathNamePersistentManager::LoadObjectLockedFindsRegistered() const
+{
+    return t_ReadingFreshBlock;
+}
+
 void PathNamePersistentManager::SetScriptingHooks(const PersistentManagerScriptingHooks* hooks)
 {
     s_Hooks = hooks;
@@ -654,7 +692,7 @@ Object* PathNamePersistentManager::ProduceObject(SerializedFile& file, int32_t p
 }
 
 // Under the integration lock, as everything that touches the queue.
-PathNamePersistentManager::QueueEntry** PathNamePersistentManager::DenseSlot(int32_t instanceID)
+PathNamePersistentManager::DenseEntry* PathNamePersistentManager::DenseSlot(int32_t instanceID)
 {
     const int64_t offset = int64_t(instanceID) - m_DenseFirst;
     if (offset < 0 || (offset & 1) != 0 || static_cast<uint64_t>(offset >> 1) >= m_DenseQueue.size())
@@ -662,18 +700,30 @@ PathNamePersistentManager::QueueEntry** PathNamePersistentManager::DenseSlot(int
     return &m_DenseQueue[static_cast<size_t>(offset >> 1)];
 }
 
+namespace
+{
+// What a dense slot holds once its entry has left the queue.
+PathNamePersistentManager::QueueEntry s_LeftQueue;
+} // namespace
+
 PathNamePersistentManager::QueueEntry* PathNamePersistentManager::FindQueueEntry(int32_t instanceID)
 {
-    if (QueueEntry** slot = DenseSlot(instanceID))
-        return *slot;
+    if (DenseEntry* slot = DenseSlot(instanceID))
+        return slot->entry != &s_LeftQueue ? slot->entry : nullptr;
     auto found = m_LoadQueue.find(instanceID);
     return found != m_LoadQueue.end() ? &found->second : nullptr;
 }
 
+bool PathNamePersistentManager::MayBeRegistered(int32_t instanceID)
+{
+    DenseEntry* slot = DenseSlot(instanceID);
+    return slot == nullptr || slot->entry != nullptr;
+}
+
 void PathNamePersistentManager::EraseQueueEntry(std::unordered_map<int32_t, QueueEntry>::iterator entry)
 {
-    if (QueueEntry** slot = DenseSlot(entry->first))
-        *slot = nullptr;
+    if (DenseEntry* slot = DenseSlot(entry->first))
+        *slot = DenseEntry{&s_LeftQueue, nullptr};
     m_LoadQueue.erase(entry);
     if (m_LoadQueue.empty())
         ClearQueue();
@@ -688,12 +738,14 @@ void PathNamePersistentManager::ClearQueue()
     if (!m_ReadingFreshBlock)
         ReleaseDenseIndex();
     else
-        std::fill(m_DenseQueue.begin(), m_DenseQueue.end(), nullptr);
+        for (DenseEntry& slot : m_DenseQueue)
+            if (slot.entry != nullptr)
+                slot = DenseEntry{&s_LeftQueue, nullptr};
 }
 
 void PathNamePersistentManager::ReleaseDenseIndex()
 {
-    std::vector<QueueEntry*>().swap(m_DenseQueue);
+    std::vector<DenseEntry>().swap(m_DenseQueue);
     m_DenseFirst = 0;
 }
 
@@ -719,7 +771,7 @@ void PathNamePersistentManager::IndexFreshBlock(int32_t first, size_t slots, siz
         return;
     }
     m_DenseFirst = first;
-    m_DenseQueue.assign(slots, nullptr);
+    m_DenseQueue.assign(slots, DenseEntry{nullptr, nullptr});
 }
 
 PathNamePersistentManager::QueueEntry* PathNamePersistentManager::QueueObject(SerializedFile& file, int32_t pathIndex,
@@ -736,17 +788,20 @@ PathNamePersistentManager::QueueEntry* PathNamePersistentManager::QueueObject(Se
     // Integration takes an object out of the queue and registers it in one step under this lock,
     // so a caller that looked for a loaded object before taking it may have missed one that was
     // integrated since: reading it again would make a second copy under the same identifier.
-    LockObjectCreation();
-    const bool loaded = Object::IDToPointer(instanceID) != nullptr;
-    UnlockObjectCreation();
-    if (loaded)
-        return nullptr;
+    if (MayBeRegistered(instanceID))
+    {
+        LockObjectCreation();
+        const bool loaded = Object::IDToPointer(instanceID) != nullptr;
+        UnlockObjectCreation();
+        if (loaded)
+            return nullptr;
+    }
     Object* object = ProduceObject(file, pathIndex, localID, instanceID);
     if (object == nullptr)
         return nullptr;
     QueueEntry& entry = m_LoadQueue[instanceID];
-    if (QueueEntry** slot = DenseSlot(instanceID))
-        *slot = &entry;
+    if (DenseEntry* slot = DenseSlot(instanceID))
+        *slot = DenseEntry{&entry, object};
     entry.instanceID = instanceID;
     entry.object = object;
     entry.completed = false;
@@ -1091,14 +1146,24 @@ Object* PathNamePersistentManager::GetObjectOrQueue(int32_t instanceID)
     MutexLockGuard queue(m_IntegrationLock);
     // Under the integration lock an object is either queued or registered, never both: while a
     // scene is read most references are to queued objects, found without the registry.
-    if (instanceID > 0)
+    if (const DenseEntry* slot = DenseSlot(instanceID))
+    {
+        if (slot->entry != nullptr && slot->entry != &s_LeftQueue)
+            return slot->object;
+    }
+    else if (instanceID > 0)
+    {
         if (const QueueEntry* found = FindQueueEntry(instanceID))
             return found->object;
-    LockObjectCreation();
-    Object* registered = Object::IDToPointer(instanceID);
-    UnlockObjectCreation();
-    if (registered != nullptr || instanceID < 0)
-        return registered;
+    }
+    if (MayBeRegistered(instanceID))
+    {
+        LockObjectCreation();
+        Object* registered = Object::IDToPointer(instanceID);
+        UnlockObjectCreation();
+        if (registered != nullptr || instanceID < 0)
+            return registered;
+    }
     int32_t pathIndex;
     int64_t localID;
     if (!InstanceIDToFileAndLocalID(instanceID, pathIndex, localID))
@@ -1259,6 +1324,10 @@ bool PathNamePersistentManager::ReadObjectsForPreload(const char* path, const in
         FilterLoadedIDs(instanceIDs, static_cast<size_t>(count));
     }
 
+    FreshBlockReadScope reading(assigned && freshBlock);
+    if (assigned && freshBlock)
+        QueueFreshBlock(pathIndex, localIDs, instanceIDs, count);
+
     for (int32_t i = 0; i < count; ++i)
     {
         if (progress != nullptr)
@@ -1288,6 +1357,37 @@ bool PathNamePersistentManager::ReadObjectsForPreload(const char* path, const in
     if (assigned && freshBlock)
         EndFreshBlock();
     return false;
+}
+
+// The objects of a fresh block are produced and queued in the order they are read, before any is
+// read, as references met during the reads would otherwise produce them one by one: the block's
+// objects and queue entries then lie in memory in reading order, and a reference finds its target
+// queued instead of searching the file and producing it. A script behaviour is left to be produced
+// when first needed (its script may be queued by then), and so is an object of a class that cannot
+// be produced (the error is logged where it is met, as before).
+void PathNamePersistentManager::QueueFreshBlock(int32_t pathIndex, const int64_t* localIDs, const int32_t* instanceIDs,
+                                                int32_t count)
+{
+    TypeManager* types = TypeManager::GetPtr();
+    if (types == nullptr)
+        return;
+    MutexLockGuard queue(m_IntegrationLock);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (instanceIDs[i] == 0)
+            continue;
+        SerializedFile* holder = GetSerializedFileOfObject(pathIndex, localIDs[i]);
+        int32_t classID;
+        ScriptTypeReference script;
+        int32_t label;
+        if (holder == nullptr || !holder->GetObjectInfo(localIDs[i], classID, script, label) ||
+            script.localIdentifierInFile != 0 || classID < 0)
+            continue;
+        const RTTI* type = types->ClassIDToRTTI(classID);
+        if (type == nullptr || type->factory == nullptr)
+            continue;
+        QueueObject(*holder, pathIndex, localIDs[i], instanceIDs[i], false);
+    }
 }
 
 int32_t PathNamePersistentManager::LoadFileForStartup(const char* path)

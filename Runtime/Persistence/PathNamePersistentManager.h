@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/PersistentManager.h"
+#include "Runtime/Core/Containers/Int64KeyIndex.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
@@ -141,6 +142,8 @@ public:
     int32_t GlobalToLocalFileID(int32_t fromIndex, int32_t toIndex);
 
     static const size_t kCacheSize = 7168;
+    // A ranked range at least this large gets a hash index of its ranks.
+    static const size_t kIndexedRankCount = 1024;
 
     // ---- Loading ----
     struct QueueEntry
@@ -168,6 +171,9 @@ public:
     // Reference resolution during reads: the registered or queued object, else one produced and
     // queued unread. Nothing is registered or awoken.
     Object* LoadObjectLocked(int32_t instanceID) override { return GetObjectOrQueue(instanceID); }
+    // On the thread reading a fresh block, which holds the manager lock throughout: other
+    // threads keep looking in the registry first rather than wait for that lock.
+    bool LoadObjectLockedFindsRegistered() const override;
     Object* GetObjectOrQueue(int32_t instanceID);
     // Reads the object into the queue (no integration); an object integrated meanwhile is
     // returned as it is. Null when it cannot be had.
@@ -208,14 +214,27 @@ protected:
     // The same with the integration lock already held once by the caller; releases it.
     Object* IntegrateQueuedObjectAndUnlock(int32_t instanceID, bool& outFound);
     QueueEntry* QueueObject(SerializedFile& file, int32_t pathIndex, int64_t localID, int32_t instanceID, bool start);
-    QueueEntry** DenseSlot(int32_t instanceID);
+    // A slot of the direct index: the entry, and its object beside it, so that a reference to a
+    // queued object is answered from the index without reading the entry.
+    struct DenseEntry
+    {
+        QueueEntry* entry;
+        Object* object;
+    };
+    DenseEntry* DenseSlot(int32_t instanceID);
     QueueEntry* FindQueueEntry(int32_t instanceID);
+    // False for an identifier of the indexed fresh block that was never queued: such an object
+    // cannot be registered, and the registry need not be asked.
+    bool MayBeRegistered(int32_t instanceID);
+    // The rank of a local identifier in the ranked range; -1 outside it.
+    int64_t FastRank(int64_t localID) const;
     void EraseQueueEntry(std::unordered_map<int32_t, QueueEntry>::iterator entry);
     void ClearQueue();
     void ReleaseDenseIndex();
     void IndexFreshBlock(int32_t first, size_t slots, size_t count);
     void EndFreshBlock();
     Object* ProduceObject(SerializedFile& file, int32_t pathIndex, int64_t localID, int32_t instanceID);
+    void QueueFreshBlock(int32_t pathIndex, const int64_t* localIDs, const int32_t* instanceIDs, int32_t count);
     // Reads a queued object's data (active read file set around it); a failed read logs and
     // marks the entry failed. Caller holds the manager lock.
     Object* ReadQueuedObject(SerializedFile& file, int32_t pathIndex, int64_t localID, int32_t instanceID,
@@ -249,6 +268,9 @@ protected:
     int32_t m_FastLast = -1;
     int32_t m_FastPathIndex = -1;
     std::vector<int64_t> m_FastLocalIDs; // a ranked range's identifiers; empty: computed
+    // Where each of a large ranked range's identifiers sits in m_FastLocalIDs (its rank): a
+    // scene's references go to random places in the range.
+    Int64KeyIndex m_FastRanks{kMemSerialization};
 
     std::map<std::string, std::string> m_PathRemap;
     int32_t m_OpenOption;
@@ -263,9 +285,11 @@ protected:
     std::unordered_map<int32_t, QueueEntry> m_LoadQueue; // integration lock
     // The queued entries of the last block of fresh identifiers, by (identifier - first) / 2, so
     // a scene's many lookups during its read take one memory read instead of the map's chain:
-    // every entry of that range the map holds is here, nothing else. Integration lock.
+    // every entry of that range the map holds is here, nothing else. A slot whose entry left the
+    // queue (integrated, or released after a failed read) holds the left-queue mark instead of
+    // null, so a null slot says the identifier was never queued. Integration lock.
     int32_t m_DenseFirst = 0;
-    std::vector<QueueEntry*> m_DenseQueue;
+    std::vector<DenseEntry> m_DenseQueue;
     bool m_ReadingFreshBlock = false;
     // An entry was marked failed since the queue was last empty. Integration lock.
     bool m_AnyFailed = false;

@@ -886,10 +886,23 @@ void SerializedFile::RemapLegacyClassIDs()
 const ObjectEntry* SerializedFile::SearchObject(int64_t pathID) const
 {
     const ObjectEntry* begin = m_Objects.data();
-    const ObjectEntry* end = begin + m_Objects.size();
+    const size_t count = m_Objects.size();
+    // Loads ask for the objects of a file in table order, several times each: the entry found
+    // last, or the one after it, is tried before a search of the whole table.
+    const size_t hint = m_SearchHint.load(std::memory_order_relaxed);
+    for (size_t near = hint; near < count && near <= hint + 1; ++near)
+        if (begin[near].pathID == pathID)
+        {
+            m_SearchHint.store(static_cast<uint32_t>(near), std::memory_order_relaxed);
+            return &begin[near];
+        }
+    const ObjectEntry* end = begin + count;
     const ObjectEntry* found =
         std::lower_bound(begin, end, pathID, [](const ObjectEntry& e, int64_t id) { return e.pathID < id; });
-    return found != end && found->pathID == pathID ? found : nullptr;
+    if (found == end || found->pathID != pathID)
+        return nullptr;
+    m_SearchHint.store(static_cast<uint32_t>(found - begin), std::memory_order_relaxed);
+    return found;
 }
 
 const RTTI* SerializedFile::GetTypeOfObject(int64_t pathID) const

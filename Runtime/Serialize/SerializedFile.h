@@ -211,6 +211,8 @@ private:
     std::set<std::pair<uint64_t, uint32_t>> m_TypesByKey;
     dynamic_array<ObjectEntry> m_Objects;
     bool m_ConsecutiveIDs = false; // every entry's identifier is the previous one's plus one
+    // The entry the last search found (any thread: only ever a guess, checked before use).
+    mutable std::atomic<uint32_t> m_SearchHint{0};
     dynamic_array<ScriptTypeReference> m_ScriptTypes;
     std::vector<std::unique_ptr<ExternalReference[]>> m_ExternalBlocks;
     size_t m_ExternalCount;

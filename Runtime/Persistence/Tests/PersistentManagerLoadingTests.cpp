@@ -562,6 +562,96 @@ TEST_F(PathNamePersistentManagerLoadTest, ContiguousRangeGivesComputedIdentifier
             EXPECT_NE(Loaded(ids[i]), nullptr);
 }
 
+// A block large enough for the rank index and for being produced ahead of its reads, with
+// identifiers scattered as hashes of paths: every object gets first + 2 x its rank, and every
+// reference (forward, backward, to itself, to an identifier the block does not list, to an
+// object that cannot be produced) reads as it does when the block is small.
+TEST_F(PathNamePersistentManagerLoadTest, LargeRankedBlockNumbersAndResolvesLikeASmallOne)
+{
+    const auto scattered = [](int64_t n) {
+        uint64_t x = static_cast<uint64_t>(n) * 0x9E3779B97F4A7C15ull + 12345;
+        x ^= x >> 29;
+        return static_cast<int64_t>(x & 0x3fffffffffffffffull) + 1;
+    };
+    for (const int count : {40, 3000})
+    {
+        SCOPED_TRACE(count);
+        std::vector<StoredObject> objects;
+        std::vector<int64_t> locals;
+        for (int i = 0; i < count; ++i)
+            locals.push_back(scattered(i));
+        const int64_t unlisted = scattered(count); // stored, but not asked for
+        for (int i = 0; i < count; ++i)
+        {
+            int64_t target = locals[(i * 7 + 3) % count];
+            if (i % 5 == 0)
+                target = locals[i];
+            else if (i % 11 == 0)
+                target = unlisted;
+            else if (i % 13 == 0)
+                target = 999; // in no table
+            objects.push_back({locals[i], 362, i, 0, target});
+        }
+        objects.push_back({unlisted, 362, -1, 0, 0});
+        objects.push_back({7, kUnregisteredClassID, 0, 0, 0});
+        objects[1].targetPathID = 7;
+        const std::string path = Write(("ranked" + std::to_string(count) + ".assets").c_str(), objects);
+
+        std::vector<int64_t> asked = locals;
+        asked.push_back(7);
+        std::vector<int32_t> ids(asked.size());
+        LogRecorder log;
+        EXPECT_FALSE(manager->ReadObjectsForPreload(path.c_str(), asked.data(), ids.data(),
+                                                    static_cast<int32_t>(asked.size()),
+                                                    PathNamePersistentManager::kPreloadContiguousRange, nullptr));
+        const std::vector<std::string> messages = log.Messages();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                             std::string("Could not produce class with ID 9999.\nThis could be caused by a class "
+                                         "being stripped from the build even though it is needed. Try disabling "
+                                         "'Strip Engine Code' in Player Settings.")),
+                  1);
+
+        std::vector<int64_t> sorted = asked;
+        std::sort(sorted.begin(), sorted.end());
+        const auto rank = [&sorted](int64_t local) {
+            return int32_t(std::lower_bound(sorted.begin(), sorted.end(), local) - sorted.begin());
+        };
+        const int32_t base = ids[0] - 2 * rank(locals[0]);
+        for (size_t i = 0; i < asked.size(); ++i)
+            EXPECT_EQ(ids[i], base + 2 * rank(asked[i]));
+        EXPECT_EQ(manager->FindQueuedObject(ids.back()), nullptr);
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto* object = static_cast<LoadTestObject*>(manager->FindQueuedObject(ids[i]));
+            ASSERT_NE(object, nullptr);
+            ASSERT_EQ(object->m_Value, i);
+            const int32_t target = object->m_Other.GetInstanceID();
+            if (i == 1)
+                EXPECT_EQ(target, ids.back()); // a listed object that could not be produced
+            else if (i % 5 == 0)
+                EXPECT_EQ(target, ids[i]);
+            else if (i % 11 == 0 || i % 13 == 0)
+            {
+                // Outside the block: an identifier of the maps.
+                int32_t pathIndex;
+                int64_t local;
+                ASSERT_TRUE(manager->InstanceIDToFileAndLocalID(target, pathIndex, local));
+                EXPECT_EQ(local, i % 11 == 0 ? unlisted : 999);
+            }
+            else
+                EXPECT_EQ(target, ids[(i * 7 + 3) % count]);
+        }
+        manager->IntegrateAllQueued();
+        for (int i = 0; i < count; ++i)
+        {
+            LoadTestObject* object = Loaded(ids[i]);
+            ASSERT_NE(object, nullptr);
+            EXPECT_TRUE(object->afterDataRead);
+        }
+    }
+}
+
 TEST_F(PathNamePersistentManagerLoadTest, ThreadedLoadSkipsLoadedObjectsAndReportsProgress)
 {
     const std::string path = Write("batch.assets", {{1, 362, 1, 0, 0}, {2, 362, 2, 0, 0}, {3, 362, 3, 0, 0}});

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -1008,4 +1010,36 @@ TEST(SerializedFile, BuiltinConvertersWidenAndNarrow)
     EXPECT_EQ(value.m_C, 200); // UInt8 zero-extends
     EXPECT_DOUBLE_EQ(value.m_D, 2.5);
     TypeTreeReadTransfer::ClearConverters();
+}
+
+// Look-ups by identifier start from the entry found last: asked in table order, backwards, twice
+// in a row, for identifiers between, before and after the stored ones, they answer as a search of
+// the table does.
+TEST(SerializedFile, LookupsInAnyOrderFindTheStoredEntries)
+{
+    SerializedFileWriter writer;
+    const uint8_t data[] = {1, 2, 3, 4};
+    std::vector<int64_t> stored;
+    for (int64_t i = 0; i < 50; ++i)
+    {
+        stored.push_back(5 + i * 1000003 + (i % 3)); // gaps: not numbered one after another
+        writer.AddRawObject(stored.back(), 1, data, sizeof(data));
+    }
+    OpenedFile opened(WriteFile(writer));
+    ASSERT_EQ(opened.result, 0);
+
+    std::vector<int64_t> asked;
+    for (int64_t id : stored)
+        asked.insert(asked.end(), {id, id, id + 1});
+    for (auto it = stored.rbegin(); it != stored.rend(); ++it)
+        asked.insert(asked.end(), {*it, *it - 1});
+    asked.insert(asked.end(), {stored.front() - 1, stored.back() + 1, stored[7], stored[8], stored[6], INT64_MIN,
+                               INT64_MAX, stored[49], stored[0]});
+    for (int64_t id : asked)
+    {
+        const bool present = std::binary_search(stored.begin(), stored.end(), id);
+        ASSERT_EQ(opened.file->HasObject(id), present) << id;
+        if (present)
+            EXPECT_EQ(opened.file->GetTypeOfObject(id), opened.file->GetTypes()[0].type) << id;
+    }
 }
