@@ -87,6 +87,8 @@ void BM_MergeOf130MeshesOf500Vertices(benchmark::State& state)
     {
         Ref<Mesh> merged = MeshMerger::Merge(Scene::pieces, true);
         benchmark::DoNotOptimize(merged.object());
+        // A mesh lives until destroyed; the reference frees its vectors too.
+        QuellinEngine::Object::DestroyImmediate(merged);
     }
     state.SetItemsProcessed(state.iterations() * kMeshes * kVertices);
 }
@@ -195,6 +197,7 @@ void BM_PlainCopyIntoANewMesh(benchmark::State& state)
         mesh->set_tangents(outTangents);
         mesh->set_triangles(outIndices);
         benchmark::DoNotOptimize(mesh.object());
+        QuellinEngine::Object::DestroyImmediate(mesh);
     }
     state.SetItemsProcessed(state.iterations() * kMeshes * kVertices);
 }

@@ -231,6 +231,19 @@ public:
                              uint32_t& elementSize) const;
     void SetChannelFromScript(int32_t channel, int32_t channelType, int32_t dimension, const void* data,
                               uint32_t count);
+    // One channel of several handed over together (the arguments of SetChannelFromScript).
+    struct ScriptChannelData
+    {
+        int32_t channel;
+        int32_t channelType;
+        int32_t dimension;
+        const void* data;
+        uint32_t count;
+    };
+    // The same mesh (layout, bytes, bounds, messages) as SetChannelFromScript called for each in
+    // turn, but the vertex block is laid out once for all the channels being added instead of once
+    // per channel.
+    void SetChannelsFromScript(const ScriptChannelData* channels, uint32_t channelCount);
     void GetTrianglesForScript(int32_t subMesh, std::vector<uint32_t>& out) const;
     void GetIndicesForScript(int32_t subMesh, std::vector<uint32_t>& out) const;
     bool SetTrianglesFromScript(int32_t subMesh, int32_t topology, const int32_t* indices, uint32_t count,
