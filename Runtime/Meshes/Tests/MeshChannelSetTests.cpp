@@ -155,7 +155,9 @@ protected:
     }
 };
 
-void Empty(Mesh&) {}
+void Empty(Mesh&)
+{
+}
 
 // Five vertices with packed colours, uv and one triangle referencing vertex 4.
 void FiveWithColoursAndATriangle(Mesh& mesh)
