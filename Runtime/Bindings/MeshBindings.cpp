@@ -133,9 +133,8 @@ ScriptingArrayPtr Mesh_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, int
                                                     int32_t dimension)
 {
     Mesh& mesh = GetNativeOrRaise<Mesh>(self);
-    std::vector<uint8_t> bytes;
     uint32_t elementSize = 0;
-    if (!mesh.GetChannelForScript(channel, format, dimension, bytes, elementSize))
+    if (!mesh.GetChannelFormatForScript(channel, format, dimension, elementSize))
         return nullptr;
     const CommonScriptingClasses& classes = GetCommonScriptingClasses();
     ScriptingClassPtr klass;
@@ -143,7 +142,11 @@ ScriptingArrayPtr Mesh_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, int
         klass = format != 0 ? classes.color32 : classes.color;
     else
         klass = dimension == 4 ? classes.vector4 : (dimension == 3 ? classes.vector3 : classes.vector2);
-    return ScriptingArrayFromValues(klass, bytes.data(), mesh.GetVertexCount(), elementSize);
+    // Written straight into the new array (created zeroed, as a channel the mesh lacks reads).
+    ScriptingArrayPtr array = ScriptingArrayNew(klass, elementSize, mesh.GetVertexCount());
+    if (array != nullptr && mesh.GetVertexCount() != 0)
+        mesh.ExtractChannelForScript(channel, format, dimension, ScriptingArrayElementPtr(array, 0, elementSize));
+    return array;
 }
 
 bool Mesh_HasChannel(ScriptingObjectPtr self, int32_t channel)

@@ -229,6 +229,12 @@ public:
     // (element size by channel and dimension); false when there is nothing to return.
     bool GetChannelForScript(int32_t channel, int32_t channelType, int32_t dimension, std::vector<uint8_t>& out,
                              uint32_t& elementSize) const;
+    // The same in two steps, for a caller that owns the memory: the element size (false as above),
+    // then the values written to GetVertexCount() elements at `destination` (left as they are
+    // when the mesh has no such channel).
+    bool GetChannelFormatForScript(int32_t channel, int32_t channelType, int32_t dimension,
+                                   uint32_t& elementSize) const;
+    void ExtractChannelForScript(int32_t channel, int32_t channelType, int32_t dimension, void* destination) const;
     void SetChannelFromScript(int32_t channel, int32_t channelType, int32_t dimension, const void* data,
                               uint32_t count);
     // One channel of several handed over together (the arguments of SetChannelFromScript).

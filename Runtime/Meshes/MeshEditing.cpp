@@ -522,24 +522,51 @@ void Mesh::RecalculateNormals()
 
 // ---- Script accessors --------------------------------------------------------------------------
 
-bool Mesh::GetChannelForScript(int32_t channel, int32_t channelType, int32_t dimension, std::vector<uint8_t>& out,
-                               uint32_t& elementSize) const
+namespace
 {
-    out.clear();
+// The (format, dimension) a script reader receives a channel in; false for a channel or dimension
+// no reader takes.
+bool ScriptReadFormat(int32_t channel, int32_t channelType, int32_t dimension, ChannelFormat& format)
+{
     if (channel < 0 || channel >= kShaderChannelCount)
         return false;
-    const VertexData& v = GetVertexData();
-    ChannelFormat format;
     if (channel == kShaderChannelColor)
         format = channelType != 0 ? ChannelFormat{kChannelFormatUNorm8, 4} : ChannelFormat{kChannelFormatFloat, 4};
     else if (dimension >= 2 && dimension <= 4)
         format = {kChannelFormatFloat, static_cast<uint8_t>(dimension)};
     else
         return false;
+    return true;
+}
+} // namespace
+
+bool Mesh::GetChannelFormatForScript(int32_t channel, int32_t channelType, int32_t dimension,
+                                     uint32_t& elementSize) const
+{
+    ChannelFormat format;
+    if (!ScriptReadFormat(channel, channelType, dimension, format))
+        return false;
     elementSize = GetVertexFormatSize(format.format) * format.dimension;
+    return true;
+}
+
+void Mesh::ExtractChannelForScript(int32_t channel, int32_t channelType, int32_t dimension, void* destination) const
+{
+    ChannelFormat format;
+    const VertexData& v = GetVertexData();
+    if (ScriptReadFormat(channel, channelType, dimension, format) && v.HasChannel(channel))
+        ExtractChannel(v, channel, format, destination);
+}
+
+bool Mesh::GetChannelForScript(int32_t channel, int32_t channelType, int32_t dimension, std::vector<uint8_t>& out,
+                               uint32_t& elementSize) const
+{
+    out.clear();
+    if (!GetChannelFormatForScript(channel, channelType, dimension, elementSize))
+        return false;
+    const VertexData& v = GetVertexData();
     out.resize(size_t(v.GetVertexCount()) * elementSize + 16);
-    if (v.HasChannel(channel))
-        ExtractChannel(v, channel, format, out.data());
+    ExtractChannelForScript(channel, channelType, dimension, out.data());
     out.resize(size_t(v.GetVertexCount()) * elementSize);
     return true;
 }
