@@ -3,7 +3,9 @@
 // triangle indices each, each piece under its own matrix), against copying the same arrays into
 // one set of std::vectors with the same transforms applied in a plain loop; and against that plain
 // loop writing into script arrays handed to a new Mesh in the merge's order (the mesh's own cost of
-// taking six channels, which the merge cannot avoid).
+// taking six channels, which the merge cannot avoid). A mesh lives until it is destroyed: both
+// loops that make one destroy it, as the vector loop frees its vectors, so no run measures the
+// memory of all the meshes made before it.
 
 #include <cmath>
 #include <cstdint>
@@ -87,7 +89,6 @@ void BM_MergeOf130MeshesOf500Vertices(benchmark::State& state)
     {
         Ref<Mesh> merged = MeshMerger::Merge(Scene::pieces, true);
         benchmark::DoNotOptimize(merged.object());
-        // A mesh lives until destroyed; the reference frees its vectors too.
         QuellinEngine::Object::DestroyImmediate(merged);
     }
     state.SetItemsProcessed(state.iterations() * kMeshes * kVertices);
