@@ -175,10 +175,11 @@ ReflectiveWater::FrameMatrices ReflectiveWater::ComputeFrameMatrices(Ref<Camera>
     out.projection = sourceProjection;
     MakeObliqueProjection(out.projection, clip);
     const Vector3 s = t->get_lossyScale();
-    out.textureProjection = Matrix4x4::TRS(Vector3{0.5f, 0.5f, 0.5f}, QuellinEngine::Quaternion::get_identity(),
-                                           Vector3{0.5f, 0.5f, 0.5f}) *
-                            sourceProjection * sourceView *
-                            Matrix4x4::Scale(Vector3{1.0f / s.x, 1.0f / s.y, 1.0f / s.z});
+    // Clip space to texture space, the same every frame.
+    static const Matrix4x4 kTextureBias =
+        Matrix4x4::TRS(Vector3{0.5f, 0.5f, 0.5f}, QuellinEngine::Quaternion::get_identity(), Vector3{0.5f, 0.5f, 0.5f});
+    out.textureProjection =
+        kTextureBias * sourceProjection * sourceView * Matrix4x4::Scale(Vector3{1.0f / s.x, 1.0f / s.y, 1.0f / s.z});
     return out;
 }
 
