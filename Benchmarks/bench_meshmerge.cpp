@@ -2,8 +2,10 @@
 // most that 16-bit indices allow at this size; positions, normals, tangents, uv and colours, 960
 // triangle indices each, each piece under its own matrix), against copying the same arrays into
 // one set of std::vectors with the same transforms applied in a plain loop; and against that plain
-// loop writing into script arrays handed to a new Mesh in the merge's order (the mesh's own cost of
-// taking six channels, which the merge cannot avoid).
+// loop writing into script arrays handed to a new Mesh in the merge's order and way, in one call
+// (the mesh's own cost of taking six channels, which the merge cannot avoid). A mesh lives until
+// it is destroyed: both loops that make one destroy it, as the vector loop frees its vectors, so
+// no run measures the memory of all the meshes made before it.
 
 #include <cmath>
 #include <cstdint>
@@ -87,6 +89,7 @@ void BM_MergeOf130MeshesOf500Vertices(benchmark::State& state)
     {
         Ref<Mesh> merged = MeshMerger::Merge(Scene::pieces, true);
         benchmark::DoNotOptimize(merged.object());
+        QuellinEngine::Object::DestroyImmediate(merged);
     }
     state.SetItemsProcessed(state.iterations() * kMeshes * kVertices);
 }
@@ -187,14 +190,10 @@ void BM_PlainCopyIntoANewMesh(benchmark::State& state)
                 (*outIndices)[m * kIndices + i] = base + (*l)[i];
         }
         Ref<Mesh> mesh = Mesh::New();
-        mesh->set_vertices(outPositions);
-        mesh->set_normals(outNormals);
-        mesh->set_colors(outColours);
-        mesh->set_uv(outUv);
-        mesh->set_uv2(outUv2);
-        mesh->set_tangents(outTangents);
+        mesh->SetVertexChannels(outPositions, outNormals, outColours, outUv, outUv2, outTangents);
         mesh->set_triangles(outIndices);
         benchmark::DoNotOptimize(mesh.object());
+        QuellinEngine::Object::DestroyImmediate(mesh);
     }
     state.SetItemsProcessed(state.iterations() * kMeshes * kVertices);
 }

@@ -229,6 +229,39 @@ void Mesh::set_colors32(Ref<scriptrt::Array<Color32>> values)
     SetSizedArrayForChannel(ChannelColor, PackedColor, 1, values, LengthOf(values));
 }
 
+void Mesh::SetVertexChannels(Ref<scriptrt::Array<Vector3>> vertices, Ref<scriptrt::Array<Vector3>> normals,
+                             Ref<scriptrt::Array<Color>> colors, Ref<scriptrt::Array<Vector2>> uv,
+                             Ref<scriptrt::Array<Vector2>> uv2, Ref<scriptrt::Array<Vector4>> tangents)
+{
+    if (!get_canAccess())
+    {
+        // Each setter reports its own refusal.
+        set_vertices(vertices);
+        set_normals(normals);
+        set_colors(colors);
+        set_uv(uv);
+        set_uv2(uv2);
+        set_tangents(tangents);
+        return;
+    }
+    const int32_t described[] = {Vertex,       Float, 3, LengthOf(vertices), Normal,    Float, 3, LengthOf(normals),
+                                 ChannelColor, Float, 4, LengthOf(colors),   TexCoord0, Float, 2, LengthOf(uv),
+                                 TexCoord1,    Float, 2, LengthOf(uv2),      Tangent,   Float, 4, LengthOf(tangents)};
+    auto descriptions = scriptrt::Array<int32_t>::New(24);
+    for (int32_t i = 0; i < 24; ++i)
+        (*descriptions)[i] = described[i];
+    auto values = scriptrt::Array<Ref<System::Array>>::New(6);
+    (*values)[0] = vertices;
+    (*values)[1] = normals;
+    (*values)[2] = colors;
+    (*values)[3] = uv;
+    (*values)[4] = uv2;
+    (*values)[5] = tangents;
+    SCRIPT_ICALL("QuellinEngine.Mesh::SetArraysForChannelsImpl(System.Int32[],System.Array[])",
+                 void(Mesh*, scriptrt::Array<int32_t>*, scriptrt::Array<Ref<System::Array>>*))
+    (this, descriptions.get(), values.get());
+}
+
 void Mesh::SetVertices(Ref<System::Collections::Generic::List<Vector3>> values)
 {
     WriteList(Vertex, Float, 3, values);

@@ -84,6 +84,12 @@ public:
     Ref<scriptrt::Array<Color32>> get_colors32();
     void set_colors32(Ref<scriptrt::Array<Color32>> values);
 
+    // set_vertices, set_normals, set_colors, set_uv, set_uv2 and set_tangents in this order, in
+    // one call: the same mesh and messages, with the vertex block laid out once for all of them.
+    void SetVertexChannels(Ref<scriptrt::Array<Vector3>> vertices, Ref<scriptrt::Array<Vector3>> normals,
+                           Ref<scriptrt::Array<Color>> colors, Ref<scriptrt::Array<Vector2>> uv,
+                           Ref<scriptrt::Array<Vector2>> uv2, Ref<scriptrt::Array<Vector4>> tangents);
+
     void SetVertices(Ref<System::Collections::Generic::List<Vector3>> values);
     void SetNormals(Ref<System::Collections::Generic::List<Vector3>> values);
     void SetTangents(Ref<System::Collections::Generic::List<Vector4>> values);

@@ -1,6 +1,7 @@
 // Internal calls of QuellinEngine.Mesh: creation, clearing, vertex channels read and written as
 // arrays, triangles and indices per sub-mesh, bounds and their recalculation, counts, and the
 // access errors the script side detects itself (logged here, never raised).
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Bindings/RegisterInternalCalls.h"
@@ -91,24 +92,49 @@ void Mesh_PrintErrorBadSubmeshIndexIndices(ScriptingObjectPtr self)
     LogError("Failed getting indices. Submesh index is out of bounds.", InstanceIDOrZero(self));
 }
 
-void Mesh_SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t format, int32_t dimension,
-                                 ScriptingArrayPtr values, int32_t count)
+Mesh::ScriptChannelData ChannelData(int32_t channel, int32_t format, int32_t dimension, ScriptingArrayPtr values,
+                                    int32_t count)
 {
-    Mesh& mesh = GetNativeOrRaise<Mesh>(self);
     const int64_t length = ScriptingArrayLengthSafe(values);
     // Never more elements than the array holds.
     const uint32_t taken = count < 0 ? 0 : static_cast<uint32_t>(count > length ? length : count);
     const void* data = taken > 0 ? ScriptingArrayElementPtr(values, 0, 1) : nullptr;
-    mesh.SetChannelFromScript(channel, format, dimension, data, taken);
+    return {channel, format, dimension, data, taken};
+}
+
+void Mesh_SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t format, int32_t dimension,
+                                 ScriptingArrayPtr values, int32_t count)
+{
+    Mesh& mesh = GetNativeOrRaise<Mesh>(self);
+    const Mesh::ScriptChannelData c = ChannelData(channel, format, dimension, values, count);
+    mesh.SetChannelFromScript(c.channel, c.channelType, c.dimension, c.data, c.count);
+}
+
+// Several channels in one call: four numbers per channel (channel, type, dimension, count) and
+// the arrays in the same order.
+void Mesh_SetArraysForChannelsImpl(ScriptingObjectPtr self, ScriptingArrayPtr descriptions, ScriptingArrayPtr values)
+{
+    Mesh& mesh = GetNativeOrRaise<Mesh>(self);
+    const int64_t described = ScriptingArrayLengthSafe(descriptions) / 4;
+    const int64_t given = ScriptingArrayLengthSafe(values);
+    const int64_t n = described < given ? described : given;
+    std::vector<Mesh::ScriptChannelData> channels;
+    channels.reserve(size_t(n));
+    for (int64_t i = 0; i < n; ++i)
+    {
+        int32_t d[4];
+        std::memcpy(d, ScriptingArrayElementPtr(descriptions, i * 4, 4), sizeof(d));
+        channels.push_back(ChannelData(d[0], d[1], d[2], ScriptingArrayLoadReference(values, i), d[3]));
+    }
+    mesh.SetChannelsFromScript(channels.data(), uint32_t(channels.size()));
 }
 
 ScriptingArrayPtr Mesh_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t format,
                                                     int32_t dimension)
 {
     Mesh& mesh = GetNativeOrRaise<Mesh>(self);
-    std::vector<uint8_t> bytes;
     uint32_t elementSize = 0;
-    if (!mesh.GetChannelForScript(channel, format, dimension, bytes, elementSize))
+    if (!mesh.GetChannelFormatForScript(channel, format, dimension, elementSize))
         return nullptr;
     const CommonScriptingClasses& classes = GetCommonScriptingClasses();
     ScriptingClassPtr klass;
@@ -116,7 +142,11 @@ ScriptingArrayPtr Mesh_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, int
         klass = format != 0 ? classes.color32 : classes.color;
     else
         klass = dimension == 4 ? classes.vector4 : (dimension == 3 ? classes.vector3 : classes.vector2);
-    return ScriptingArrayFromValues(klass, bytes.data(), mesh.GetVertexCount(), elementSize);
+    // Written straight into the new array (created zeroed, as a channel the mesh lacks reads).
+    ScriptingArrayPtr array = ScriptingArrayNew(klass, elementSize, mesh.GetVertexCount());
+    if (array != nullptr && mesh.GetVertexCount() != 0)
+        mesh.ExtractChannelForScript(channel, format, dimension, ScriptingArrayElementPtr(array, 0, elementSize));
+    return array;
 }
 
 bool Mesh_HasChannel(ScriptingObjectPtr self, int32_t channel)
@@ -227,6 +257,7 @@ void RegisterMeshInternalCalls()
     RegisterInternalCall("QuellinEngine.Mesh::PrintErrorBadSubmeshIndexIndices",
                          &Mesh_PrintErrorBadSubmeshIndexIndices);
     RegisterInternalCall("QuellinEngine.Mesh::SetArrayForChannelImpl", &Mesh_SetArrayForChannelImpl);
+    RegisterInternalCall("QuellinEngine.Mesh::SetArraysForChannelsImpl", &Mesh_SetArraysForChannelsImpl);
     RegisterInternalCall("QuellinEngine.Mesh::GetAllocArrayFromChannelImpl", &Mesh_GetAllocArrayFromChannelImpl);
     RegisterInternalCall("QuellinEngine.Mesh::HasChannel", &Mesh_HasChannel);
     RegisterInternalCall("QuellinEngine.Mesh::ExtractArrayFromList", &Mesh_ExtractArrayFromList);

@@ -229,8 +229,27 @@ public:
     // (element size by channel and dimension); false when there is nothing to return.
     bool GetChannelForScript(int32_t channel, int32_t channelType, int32_t dimension, std::vector<uint8_t>& out,
                              uint32_t& elementSize) const;
+    // The same in two steps, for a caller that owns the memory: the element size (false as above),
+    // then the values written to GetVertexCount() elements at `destination` (left as they are
+    // when the mesh has no such channel).
+    bool GetChannelFormatForScript(int32_t channel, int32_t channelType, int32_t dimension,
+                                   uint32_t& elementSize) const;
+    void ExtractChannelForScript(int32_t channel, int32_t channelType, int32_t dimension, void* destination) const;
     void SetChannelFromScript(int32_t channel, int32_t channelType, int32_t dimension, const void* data,
                               uint32_t count);
+    // One channel of several handed over together (the arguments of SetChannelFromScript).
+    struct ScriptChannelData
+    {
+        int32_t channel;
+        int32_t channelType;
+        int32_t dimension;
+        const void* data;
+        uint32_t count;
+    };
+    // The same mesh (layout, bytes, bounds, messages) as SetChannelFromScript called for each in
+    // turn, but the vertex block is laid out once for all the channels being added instead of once
+    // per channel.
+    void SetChannelsFromScript(const ScriptChannelData* channels, uint32_t channelCount);
     void GetTrianglesForScript(int32_t subMesh, std::vector<uint32_t>& out) const;
     void GetIndicesForScript(int32_t subMesh, std::vector<uint32_t>& out) const;
     bool SetTrianglesFromScript(int32_t subMesh, int32_t topology, const int32_t* indices, uint32_t count,

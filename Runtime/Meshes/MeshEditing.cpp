@@ -133,8 +133,8 @@ bool Mesh::SetVertices(const Vector3f* positions, uint32_t count)
         SetChannelFormat(kShaderChannelVertex, kChannelFormatFloat, 3);
     ChannelIterator it = m_SharedMeshData->m_VertexData.GetChannelIterator(kShaderChannelVertex, 0);
     if (it.pointer != nullptr)
-        for (uint32_t i = 0; i < count; ++i)
-            std::memcpy(it.pointer + size_t(i) * it.stride, &positions[i], 12);
+        CopyStridedElements(it.pointer, it.stride, reinterpret_cast<const uint8_t*>(positions), sizeof(Vector3f), 12,
+                            count);
     SetChannelsDirty(1u << kShaderChannelVertex, false);
     if (count != oldCount)
         RecalculateBounds();
@@ -153,9 +153,8 @@ void FillChannel(Mesh& mesh, int32_t channel, uint8_t format, uint8_t dimension,
     ChannelIterator it = v.GetChannelIterator(channel, 0);
     if (it.pointer == nullptr)
         return;
-    const uint8_t* src = static_cast<const uint8_t*>(input);
-    for (uint32_t i = 0; i < v.GetVertexCount(); ++i)
-        std::memcpy(it.pointer + size_t(i) * it.stride, src + size_t(i) * elementSize, elementSize);
+    CopyStridedElements(it.pointer, it.stride, static_cast<const uint8_t*>(input), elementSize, elementSize,
+                        v.GetVertexCount());
 }
 } // namespace
 
@@ -523,24 +522,51 @@ void Mesh::RecalculateNormals()
 
 // ---- Script accessors --------------------------------------------------------------------------
 
-bool Mesh::GetChannelForScript(int32_t channel, int32_t channelType, int32_t dimension, std::vector<uint8_t>& out,
-                               uint32_t& elementSize) const
+namespace
 {
-    out.clear();
+// The (format, dimension) a script reader receives a channel in; false for a channel or dimension
+// no reader takes.
+bool ScriptReadFormat(int32_t channel, int32_t channelType, int32_t dimension, ChannelFormat& format)
+{
     if (channel < 0 || channel >= kShaderChannelCount)
         return false;
-    const VertexData& v = GetVertexData();
-    ChannelFormat format;
     if (channel == kShaderChannelColor)
         format = channelType != 0 ? ChannelFormat{kChannelFormatUNorm8, 4} : ChannelFormat{kChannelFormatFloat, 4};
     else if (dimension >= 2 && dimension <= 4)
         format = {kChannelFormatFloat, static_cast<uint8_t>(dimension)};
     else
         return false;
+    return true;
+}
+} // namespace
+
+bool Mesh::GetChannelFormatForScript(int32_t channel, int32_t channelType, int32_t dimension,
+                                     uint32_t& elementSize) const
+{
+    ChannelFormat format;
+    if (!ScriptReadFormat(channel, channelType, dimension, format))
+        return false;
     elementSize = GetVertexFormatSize(format.format) * format.dimension;
+    return true;
+}
+
+void Mesh::ExtractChannelForScript(int32_t channel, int32_t channelType, int32_t dimension, void* destination) const
+{
+    ChannelFormat format;
+    const VertexData& v = GetVertexData();
+    if (ScriptReadFormat(channel, channelType, dimension, format) && v.HasChannel(channel))
+        ExtractChannel(v, channel, format, destination);
+}
+
+bool Mesh::GetChannelForScript(int32_t channel, int32_t channelType, int32_t dimension, std::vector<uint8_t>& out,
+                               uint32_t& elementSize) const
+{
+    out.clear();
+    if (!GetChannelFormatForScript(channel, channelType, dimension, elementSize))
+        return false;
+    const VertexData& v = GetVertexData();
     out.resize(size_t(v.GetVertexCount()) * elementSize + 16);
-    if (v.HasChannel(channel))
-        ExtractChannel(v, channel, format, out.data());
+    ExtractChannelForScript(channel, channelType, dimension, out.data());
     out.resize(size_t(v.GetVertexCount()) * elementSize);
     return true;
 }
@@ -569,6 +595,84 @@ void Mesh::SetChannelFromScript(int32_t channel, int32_t channelType, int32_t di
             break;
         case kShaderChannelTangent: SetTangents(static_cast<const Vector4f*>(data), count); break;
     }
+}
+
+namespace
+{
+// The (format, dimension) a script setter puts its channel into; false when the setter ignores
+// the call (an unknown channel, texture coordinates of another dimension).
+bool ScriptChannelFormat(int32_t channel, int32_t channelType, int32_t dimension, ChannelFormat& out)
+{
+    switch (channel)
+    {
+        case kShaderChannelVertex:
+        case kShaderChannelNormal: out = {kChannelFormatFloat, 3}; return true;
+        case kShaderChannelColor:
+            out = channelType != 0 ? ChannelFormat{kChannelFormatUNorm8, 4} : ChannelFormat{kChannelFormatFloat, 4};
+            return true;
+        case kShaderChannelTexCoord0:
+        case kShaderChannelTexCoord1:
+        case kShaderChannelTexCoord2:
+        case kShaderChannelTexCoord3:
+            if (dimension < 2 || dimension > 4)
+                return false;
+            out = {kChannelFormatFloat, static_cast<uint8_t>(dimension)};
+            return true;
+        case kShaderChannelTangent: out = {kChannelFormatFloat, 4}; return true;
+    }
+    return false;
+}
+} // namespace
+
+void Mesh::SetChannelsFromScript(const ScriptChannelData* channels, uint32_t channelCount)
+{
+    // Each setter that adds or reformats a channel re-lays the whole vertex block. When every
+    // setter of the run will go through (nothing removed, every count accepted, no channel given
+    // twice, no shrinking vertex set that the indices could refuse), the layout they end with
+    // depends only on the final channels and formats: it is made first, in one re-lay, and each
+    // setter then finds its channel in place. Any other run goes through the setters as it is.
+    const VertexData& v = GetVertexData();
+    uint32_t count = v.GetVertexCount();
+    const uint32_t present = v.GetChannelMask();
+    VertexChannelFormats formats;
+    v.GetChannelFormats(formats);
+    uint32_t seen = 0;
+    uint32_t add = 0;
+    uint32_t reformat = 0;
+    bool plain = true;
+    for (uint32_t i = 0; i < channelCount && plain; ++i)
+    {
+        const ScriptChannelData& c = channels[i];
+        ChannelFormat format;
+        if (!ScriptChannelFormat(c.channel, c.channelType, c.dimension, format))
+            continue;
+        const uint32_t bit = 1u << c.channel;
+        if (c.data == nullptr || c.count == 0 || (seen & bit) != 0)
+            plain = false;
+        else if (c.channel == kShaderChannelVertex)
+        {
+            if (c.count >= 65536 || c.count < count)
+                plain = false;
+            count = c.count;
+        }
+        else if (c.count != count)
+            plain = false;
+        seen |= bit;
+        if (!plain)
+            break;
+        if ((present & bit) == 0)
+            add |= bit;
+        else if (formats[c.channel].format != format.format || formats[c.channel].dimension != format.dimension)
+            reformat |= bit;
+        else
+            continue;
+        formats[c.channel] = format;
+    }
+    if (plain && (add | reformat) != 0)
+        ResizeVerticesAndChannels(v.GetVertexCount(), present | add, reformat, formats, GetStreamsLayout());
+    for (uint32_t i = 0; i < channelCount; ++i)
+        SetChannelFromScript(channels[i].channel, channels[i].channelType, channels[i].dimension, channels[i].data,
+                             channels[i].count);
 }
 
 void Mesh::GetTrianglesForScript(int32_t subMesh, std::vector<uint32_t>& out) const

@@ -64,6 +64,37 @@ uint32_t BuildVertexChannelsLayout(uint32_t channelMask, const VertexChannelForm
     return BuildVertexChannelsLayoutMixed(channelMask, formats, 0, formats, layoutOut);
 }
 
+namespace
+{
+template<uint32_t kSize>
+void CopyStridedFixed(uint8_t* dest, size_t destStride, const uint8_t* source, size_t sourceStride, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i, dest += destStride, source += sourceStride)
+        std::memcpy(dest, source, kSize);
+}
+} // namespace
+
+void CopyStridedElements(uint8_t* dest, size_t destStride, const uint8_t* source, size_t sourceStride, uint32_t size,
+                         uint32_t count)
+{
+    if (count == 0 || size == 0)
+        return;
+    if (destStride == size && sourceStride == size)
+    {
+        std::memcpy(dest, source, size_t(size) * count);
+        return;
+    }
+    switch (size)
+    {
+        case 4: CopyStridedFixed<4>(dest, destStride, source, sourceStride, count); return;
+        case 8: CopyStridedFixed<8>(dest, destStride, source, sourceStride, count); return;
+        case 12: CopyStridedFixed<12>(dest, destStride, source, sourceStride, count); return;
+        case 16: CopyStridedFixed<16>(dest, destStride, source, sourceStride, count); return;
+    }
+    for (uint32_t i = 0; i < count; ++i, dest += destStride, source += sourceStride)
+        std::memcpy(dest, source, size);
+}
+
 uint8_t* AllocateVertexDataBlock(uint32_t size)
 {
     void* block = LabeledMalloc(size_t(size) + 16, 32, kMemVertexData, 0, __FILE__, __LINE__);
@@ -465,13 +496,10 @@ void VertexData::CopyChannels(uint32_t vertexCount, uint32_t channelMask, const 
         if (sc.format == dc.format)
         {
             const uint32_t copy = std::min(sourceSize, destSize);
-            for (uint32_t v = 0; v < vertexCount; ++v)
-            {
-                uint8_t* d = dst + size_t(v) * ds.stride;
-                std::memcpy(d, src + size_t(v) * ss.stride, copy);
-                if (destSize > copy)
-                    std::memset(d + copy, 0, destSize - copy);
-            }
+            CopyStridedElements(dst, ds.stride, src, ss.stride, copy, vertexCount);
+            if (destSize > copy)
+                for (uint32_t v = 0; v < vertexCount; ++v)
+                    std::memset(dst + size_t(v) * ds.stride + copy, 0, destSize - copy);
             continue;
         }
         if (!IsSupportedConversion(sc.format, dc.format))

@@ -184,6 +184,11 @@ private:
     bool m_StoredLayoutDamaged = false;
 };
 
+// Copies `count` elements of `size` bytes from one strided run to another: one copy when both are
+// packed, fixed-size moves for the usual element sizes.
+void CopyStridedElements(uint8_t* dest, size_t destStride, const uint8_t* source, size_t sourceStride, uint32_t size,
+                         uint32_t count);
+
 // Allocates a zeroed block of size + 16 bytes (32-byte aligned, label "VertexData"); null on failure.
 uint8_t* AllocateVertexDataBlock(uint32_t size);
 void FreeVertexDataBlock(uint8_t* block);

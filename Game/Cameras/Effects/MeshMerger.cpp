@@ -213,12 +213,7 @@ Ref<Mesh> MeshMerger::Merge(Ref<Array<MeshInstance>> pieces, bool useStrips)
 
     Ref<Mesh> mesh = Mesh::New();
     mesh->set_name(MergedMeshName());
-    mesh->set_vertices(positions);
-    mesh->set_normals(normals);
-    mesh->set_colors(colors);
-    mesh->set_uv(uv);
-    mesh->set_uv2(uv2);
-    mesh->set_tangents(tangents);
+    mesh->SetVertexChannels(positions, normals, colors, uv, uv2, tangents);
     mesh->set_triangles(indices);
     return mesh;
 }

@@ -1,5 +1,7 @@
 #include "Game/Cameras/Effects/ReflectiveWater.h"
 
+#include <cstring>
+
 #include "Game/Cameras/Effects/ReflectionCameraHelper.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Mathf.h"
@@ -122,20 +124,29 @@ void ReflectiveWater::UpdateReflection()
         sourceCamera = Camera::get_main();
     if (material == nullptr || sourceCamera == nullptr)
         return;
-    Ref<Camera> camera = CreateReflectionObjects(sourceCamera);
+    // The field of view is copied with the other settings right after.
+    Ref<Camera> camera = EnsureReflectionObjects(sourceCamera);
     CopyCameraSettings(sourceCamera, camera);
-    Ref<QuellinEngine::Transform> sourceTransform = sourceCamera->get_transform();
+    Ref<QuellinEngine::Transform> sourceTransform = m_Source.Of(sourceCamera);
     const Vector3 sourcePosition = sourceTransform->get_position();
     // The mirrored view is set while the matrices are made: the clip plane is taken in its space.
     const FrameMatrices m = ComputeFrameMatrices(sourceCamera, sourcePosition, camera);
     camera->set_projectionMatrix(m.projection);
     camera->set_cullingMask(reflectLayers.m_Mask & ~(1 << kNeverReflectedLayer));
     // The mirrored camera's object ends where the source stands, turned by the source's heading
-    // and roll (its explicit view matrix is what it renders with); each frame writes it once.
-    const Vector3 e = sourceTransform->get_eulerAngles();
-    Ref<QuellinEngine::Transform> mirror = camera->get_transform();
+    // and roll (its explicit view matrix is what it renders with); each frame writes it once. The
+    // turn is a function of the source's rotation alone: made again only when that changed.
+    const QuellinEngine::Quaternion sourceRotation = sourceTransform->get_rotation();
+    if (!m_HasMirrorTurn || std::memcmp(&sourceRotation, &m_TurnSource, sizeof(sourceRotation)) != 0)
+    {
+        const Vector3 e = sourceRotation.get_eulerAngles();
+        m_MirrorTurn = QuellinEngine::Quaternion::Euler(Vector3{0, e.y, e.z});
+        m_TurnSource = sourceRotation;
+        m_HasMirrorTurn = true;
+    }
+    Ref<QuellinEngine::Transform> mirror = m_Mirror.Of(camera);
     mirror->set_position(sourcePosition);
-    mirror->set_eulerAngles(Vector3{0, e.y, e.z});
+    mirror->set_rotation(m_MirrorTurn);
     material->SetTexture(Ids().texture, S().reflectionTexture);
     material->SetMatrix(Ids().projection, m.textureProjection);
 }
@@ -148,7 +159,7 @@ ReflectiveWater::FrameMatrices ReflectiveWater::ComputeFrameMatrices(Ref<Camera>
 ReflectiveWater::FrameMatrices ReflectiveWater::ComputeFrameMatrices(Ref<Camera> source, Vector3 sourcePosition,
                                                                      Ref<Camera> mirror)
 {
-    Ref<QuellinEngine::Transform> t = get_transform();
+    Ref<QuellinEngine::Transform> t = m_Own.Of(Ref<QuellinEngine::Component>(this));
     const Vector3 pos = t->get_position();
     const Vector3 n = t->get_up();
     const Vector4 plane{n.x, n.y, n.z, -Vector3::Dot(n, pos) - clipPlaneOffset};
@@ -164,14 +175,32 @@ ReflectiveWater::FrameMatrices ReflectiveWater::ComputeFrameMatrices(Ref<Camera>
     out.projection = sourceProjection;
     MakeObliqueProjection(out.projection, clip);
     const Vector3 s = t->get_lossyScale();
-    out.textureProjection = Matrix4x4::TRS(Vector3{0.5f, 0.5f, 0.5f}, QuellinEngine::Quaternion::get_identity(),
-                                           Vector3{0.5f, 0.5f, 0.5f}) *
-                            sourceProjection * sourceView *
-                            Matrix4x4::Scale(Vector3{1.0f / s.x, 1.0f / s.y, 1.0f / s.z});
+    // Clip space to texture space, the same every frame.
+    static const Matrix4x4 kTextureBias =
+        Matrix4x4::TRS(Vector3{0.5f, 0.5f, 0.5f}, QuellinEngine::Quaternion::get_identity(), Vector3{0.5f, 0.5f, 0.5f});
+    out.textureProjection =
+        kTextureBias * sourceProjection * sourceView * Matrix4x4::Scale(Vector3{1.0f / s.x, 1.0f / s.y, 1.0f / s.z});
     return out;
 }
 
+Ref<QuellinEngine::Transform> ReflectiveWater::CachedTransform::Of(const Ref<QuellinEngine::Component>& component)
+{
+    if (owner.get() != component.get() || transform == nullptr)
+    {
+        owner = component;
+        transform = component->get_transform();
+    }
+    return transform;
+}
+
 Ref<Camera> ReflectiveWater::CreateReflectionObjects(Ref<Camera> source)
+{
+    Ref<Camera> camera = EnsureReflectionObjects(source);
+    camera->set_fieldOfView(source->get_fieldOfView());
+    return camera;
+}
+
+Ref<Camera> ReflectiveWater::EnsureReflectionObjects(Ref<Camera> source)
 {
     if (S().reflectionTexture == nullptr)
     {
@@ -196,7 +225,6 @@ Ref<Camera> ReflectiveWater::CreateReflectionObjects(Ref<Camera> source)
     const float depth = source->get_depth() - 1.0f;
     if (reflectionCamera->get_depth() != depth)
         reflectionCamera->set_depth(depth);
-    reflectionCamera->set_fieldOfView(source->get_fieldOfView());
     // The object's place is written by the frame step, which calls this first (the mirrored camera
     // renders from its own view matrix): a camera made here starts on the water.
     if (created)
@@ -213,9 +241,10 @@ void ReflectiveWater::CopyCameraSettings(Ref<Camera> source, Ref<Camera> destina
 {
     if (destination == nullptr)
         return;
-    destination->set_clearFlags(source->get_clearFlags());
+    const auto clearFlags = source->get_clearFlags();
+    destination->set_clearFlags(clearFlags);
     destination->set_backgroundColor(source->get_backgroundColor());
-    if (int32_t(source->get_clearFlags()) == kSkyboxClear)
+    if (int32_t(clearFlags) == kSkyboxClear)
     {
         Ref<QuellinEngine::Skybox> sky = source->GetComponent<QuellinEngine::Skybox>();
         Ref<QuellinEngine::Skybox> mirrorSky = destination->GetComponent<QuellinEngine::Skybox>();

@@ -20,7 +20,9 @@
 #include "ScriptAPI/LayerMask.h"
 #include "ScriptAPI/Material.h"
 #include "ScriptAPI/Matrix4x4.h"
+#include "ScriptAPI/Quaternion.h"
 #include "ScriptAPI/RenderTexture.h"
+#include "ScriptAPI/Transform.h"
 #include "ScriptAPI/Vector4.h"
 
 namespace Game
@@ -95,5 +97,22 @@ public:
     static Ref<System::String> StrengthName();
     static Ref<System::String> ReflectionTextureName();
     static Ref<System::String> ProjectionName();
+
+private:
+    // The texture and camera, made when missing; the camera's depth follows the source's.
+    Ref<QuellinEngine::Camera> EnsureReflectionObjects(Ref<QuellinEngine::Camera> source);
+    // The transform of a component, asked of the engine only when the component changes.
+    struct CachedTransform
+    {
+        Ref<System::Object> owner;
+        Ref<QuellinEngine::Transform> transform;
+        Ref<QuellinEngine::Transform> Of(const Ref<QuellinEngine::Component>& component);
+    };
+    CachedTransform m_Own, m_Source, m_Mirror;
+    // The mirror's turn (the source's heading and roll) for the source rotation it was made from:
+    // the Euler conversions run again only when the source has turned.
+    QuellinEngine::Quaternion m_TurnSource{};
+    QuellinEngine::Quaternion m_MirrorTurn{};
+    bool m_HasMirrorTurn = false;
 };
 } // namespace Game

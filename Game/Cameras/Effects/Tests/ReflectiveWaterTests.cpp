@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "Game/Cameras/Effects/ReflectionCameraHelper.h"
@@ -297,3 +298,53 @@ TEST_F(WaterTest, TheHelperPointsItsCameraAtTheSharedTextureBeforeEachCull)
     QuellinEngine::Object::DestroyImmediate(old);
 }
 } // namespace
+
+TEST_F(WaterTest, TheMirrorFollowsTheSourcesHeadingAndRollEveryFrame)
+{
+    Ref<ReflectiveWater> water = Water(1);
+    Ref<GameObject> otherEye = Make("Other eye", Vector3{4, 3, -6});
+    otherEye->get_transform()->set_eulerAngles(Vector3{-15, 200, 30});
+    Ref<Camera> other = otherEye->AddComponent<Camera>();
+    // Each frame's source camera and turn; the same turn twice, a new one, back to an old one, and
+    // another camera whose rotation is the one last seen on the first.
+    struct Frame
+    {
+        Ref<Camera> camera;
+        Vector3 euler;
+        bool disableBefore;
+    };
+    const Frame frames[] = {
+        {source, {20, 30, 0}, false}, {source, {20, 30, 0}, false},   {source, {5, -70, 12}, false},
+        {source, {20, 30, 0}, false}, {other, {-15, 200, 30}, false}, {source, {-15, 200, 30}, false},
+        {source, {40, 10, -5}, true},
+    };
+    for (size_t i = 0; i < std::size(frames); ++i)
+    {
+        const Frame& f = frames[i];
+        if (f.disableBefore)
+            water->OnDisable(); // the next frame makes a new mirrored camera
+        water->sourceCamera = f.camera;
+        Ref<QuellinEngine::Transform> from = f.camera->get_transform();
+        from->set_eulerAngles(f.euler);
+        from->set_position(Vector3{float(i), 4, -8});
+        water->UpdateReflection();
+        Keep(water);
+        ASSERT_NE(water->reflectionCamera, nullptr);
+        const Vector3 e = from->get_eulerAngles();
+        const QuellinEngine::Quaternion expected = QuellinEngine::Quaternion::Euler(Vector3{0, e.y, e.z});
+        Ref<QuellinEngine::Transform> mirror = water->reflectionCamera->get_transform();
+        const QuellinEngine::Quaternion turn = mirror->get_rotation();
+        EXPECT_NEAR(turn.x, expected.x, 1e-6f) << "frame " << i;
+        EXPECT_NEAR(turn.y, expected.y, 1e-6f) << "frame " << i;
+        EXPECT_NEAR(turn.z, expected.z, 1e-6f) << "frame " << i;
+        EXPECT_NEAR(turn.w, expected.w, 1e-6f) << "frame " << i;
+        const Vector3 at = mirror->get_position();
+        EXPECT_EQ(at.x, float(i)) << "frame " << i;
+        // The view mirrors the current source camera.
+        const Matrix4x4 view = water->reflectionCamera->get_worldToCameraMatrix();
+        const Matrix4x4 mirrored =
+            f.camera->get_worldToCameraMatrix() * ReflectiveWater::ReflectionMatrix(Vector4{0, 1, 0, -1.1f});
+        for (int32_t k = 0; k < 16; ++k)
+            EXPECT_NEAR(view.get_Item(k), mirrored.get_Item(k), 1e-4f) << "frame " << i << " item " << k;
+    }
+}
