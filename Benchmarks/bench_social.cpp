@@ -2,6 +2,7 @@
 // filling 1,000 plain C++ structs from the same data. Delivering 1,000 queued callbacks through
 // the player loop's Game Center phase, against calling the same static script method directly.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -100,6 +101,11 @@ void BM_FillPlainScoreStructs(benchmark::State& state)
 }
 BENCHMARK(BM_FillPlainScoreStructs);
 
+// Both rows time their 1,000 calls by hand with the same clock: pausing the library's timer around
+// the queuing would add its clock reads (the process CPU clock is a system call) to every measured
+// round of the delivery, and to none of the direct calls.
+using BenchClock = std::chrono::steady_clock;
+
 void BM_Deliver1000QueuedCallbacks(benchmark::State& state)
 {
     Start();
@@ -107,7 +113,6 @@ void BM_Deliver1000QueuedCallbacks(benchmark::State& state)
     GameCenterDelivery& delivery = GetGameCenterScriptDelivery();
     for (auto _ : state)
     {
-        state.PauseTiming();
         for (int i = 0; i < kRecords; ++i)
         {
             // Each record holds its callback, as the internal calls do.
@@ -116,13 +121,14 @@ void BM_Deliver1000QueuedCallbacks(benchmark::State& state)
                                 1;
             delivery.QueueCallback(GameCenterCall{"ProgressCallbackWrapper", handle, 0, {1}});
         }
-        state.ResumeTiming();
+        const BenchClock::time_point start = BenchClock::now();
         for (int i = 0; i < kRecords; ++i)
             DeliverQueuedGameCenterCallback();
+        state.SetIterationTime(std::chrono::duration<double>(BenchClock::now() - start).count());
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_Deliver1000QueuedCallbacks);
+BENCHMARK(BM_Deliver1000QueuedCallbacks)->UseManualTime();
 
 void BM_Call1000StaticsDirectly(benchmark::State& state)
 {
@@ -134,6 +140,7 @@ void BM_Call1000StaticsDirectly(benchmark::State& state)
     ScriptingMethodPtr method = lookup.GetMethod();
     for (auto _ : state)
     {
+        const BenchClock::time_point start = BenchClock::now();
         for (int i = 0; i < kRecords; ++i)
         {
             ScriptingCall call(method);
@@ -142,10 +149,11 @@ void BM_Call1000StaticsDirectly(benchmark::State& state)
             ScriptingExceptionPtr exception = nullptr;
             call.Invoke(&exception, false);
         }
+        state.SetIterationTime(std::chrono::duration<double>(BenchClock::now() - start).count());
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_Call1000StaticsDirectly);
+BENCHMARK(BM_Call1000StaticsDirectly)->UseManualTime();
 } // namespace
 
 BENCHMARK_MAIN();

@@ -168,10 +168,11 @@ Vector3f Forward(Camera& camera)
     return -cameraToWorld.GetAxisZ();
 }
 
-// False when the unprojection fails. `inverse` is the inverse of the camera's world-to-clip matrix
-// and `forward` its Forward.
-bool Unproject(Camera& camera, const Matrix4x4f& inverse, const Vector3f& forward, const RectInt& r, float x, float y,
-               float distance, Vector3f& out)
+// The point under (x, y) at clip depth 0.95 and its depth `e` along the camera's forward axis; false
+// when the unprojection fails. `inverse` is the inverse of the camera's world-to-clip matrix,
+// `forward` its Forward and `position` its position.
+bool UnprojectDepthPoint(const Matrix4x4f& inverse, const Vector3f& forward, const Vector3f& position, const RectInt& r,
+                         float x, float y, Vector3f& P, float& e)
 {
     const float nx = (x - r.x) * 2.0f / r.width - 1.0f;
     const float ny = (y - r.y) * 2.0f / r.height - 1.0f;
@@ -181,25 +182,34 @@ bool Unproject(Camera& camera, const Matrix4x4f& inverse, const Vector3f& forwar
     const float qw = inverse.Get(3, 0) * nx + inverse.Get(3, 1) * ny + inverse.Get(3, 2) * 0.95f + inverse.Get(3, 3);
     if (std::fabs(qw) <= 1e-7f)
         return false;
-    const Vector3f P(qx / qw, qy / qw, qz / qw);
-    const Vector3f position = camera.GetPosition();
-    const float e = Dot(P - position, forward);
-    if (std::fabs(e) < 1e-6f)
-        return false;
+    P = Vector3f(qx / qw, qy / qw, qz / qw);
+    e = Dot(P - position, forward);
+    return !(std::fabs(e) < 1e-6f);
+}
+
+// The world point at `distance` along the camera's forward axis, from UnprojectDepthPoint's answer.
+Vector3f AtDistance(const Matrix4x4f& inverse, const Vector3f& forward, const Vector3f& position, const Vector3f& P,
+                    float e, float distance)
+{
     const bool perspective = inverse.Get(3, 0) != 0.0f || inverse.Get(3, 1) != 0.0f || inverse.Get(3, 2) != 0.0f ||
                              inverse.Get(3, 3) != 1.0f;
     if (perspective)
-        out = position + (P - position) * (distance / e);
-    else
-        out = P - forward * (e - distance);
-    return true;
+        return position + (P - position) * (distance / e);
+    return P - forward * (e - distance);
 }
 
 bool Unproject(Camera& camera, const RectInt& r, float x, float y, float distance, Vector3f& out)
 {
     Matrix4x4f inverse;
     Matrix4x4f::Invert_Full(camera.GetWorldToClipMatrix(), inverse);
-    return Unproject(camera, inverse, Forward(camera), r, x, y, distance, out);
+    const Vector3f forward = Forward(camera);
+    const Vector3f position = camera.GetPosition();
+    Vector3f P;
+    float e = 0.0f;
+    if (!UnprojectDepthPoint(inverse, forward, position, r, x, y, P, e))
+        return false;
+    out = AtDistance(inverse, forward, position, P, e, distance);
+    return true;
 }
 } // namespace
 
@@ -254,17 +264,19 @@ Vector3f Camera::ScreenToWorldPoint(const Vector3f& p)
 Ray Camera::ScreenPointToRay(const Vector2f& p)
 {
     const RectInt R = GetScreenViewportRectInt();
-    // Both points unproject through the same inverse and forward axis: each is computed once.
+    // Both ends lie on the line through one unprojected point: the inverse, forward axis, position
+    // (a walk of the transform hierarchy) and that point are found once.
     const Matrix4x4f& inverse = CachedInverse(GetWorldToClipMatrix());
     const Vector3f forward = Forward(*this);
-    Vector3f origin;
-    if (!Unproject(*this, inverse, forward, R, p.x, p.y, m_NearClip, origin))
-        return Ray(GetPosition(), Vector3f(0, 0, 1));
+    const Vector3f position = GetPosition();
+    Vector3f P;
+    float e = 0.0f;
+    if (!UnprojectDepthPoint(inverse, forward, position, R, p.x, p.y, P, e))
+        return Ray(position, Vector3f(0, 0, 1));
+    const Vector3f origin = AtDistance(inverse, forward, position, P, e, m_NearClip);
     if (m_Orthographic)
         return Ray(origin, Normalize(forward));
-    Vector3f far;
-    if (!Unproject(*this, inverse, forward, R, p.x, p.y, m_NearClip + 1000.0f, far))
-        return Ray(GetPosition(), Vector3f(0, 0, 1));
+    const Vector3f far = AtDistance(inverse, forward, position, P, e, m_NearClip + 1000.0f);
     return Ray(origin, Normalize(far - origin));
 }
 

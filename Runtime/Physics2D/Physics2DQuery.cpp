@@ -11,6 +11,7 @@
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Core/b2Collision.h"
 #include "Runtime/Physics2D/Core/b2Contact.h"
+#include "Runtime/Physics2D/Core/b2World.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -446,9 +447,21 @@ int Raycast(const Vector2f& origin, const Vector2f& direction, float distance, u
     return count;
 }
 
+namespace
+{
+// No shape in the broadphase: no query can meet anything (a 3D scene's mouse rays ask every frame).
+bool NoShapes()
+{
+    const b2PhysicsWorld* world = GetPhysics2DWorld();
+    return world == nullptr || world->GetProxyCount() == 0;
+}
+} // namespace
+
 int GetRayIntersectionAll(const Ray& ray, float distance, uint32_t layerMask, dynamic_array<RaycastHit2D>& outHits)
 {
     outHits.clear();
+    if (NoShapes())
+        return 0;
     const Vector3f& o = ray.origin;
     if (!std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(o.z) || !Usable(distance))
         return 0;
@@ -492,7 +505,7 @@ int GetRayIntersectionAll(const Ray& ray, float distance, uint32_t layerMask, dy
 
 int GetRayIntersectionNonAlloc(const Ray& ray, float distance, uint32_t layerMask, RaycastHit2D* outHits, int capacity)
 {
-    if (capacity <= 0 || outHits == nullptr)
+    if (capacity <= 0 || outHits == nullptr || NoShapes())
         return 0;
     dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
     GetRayIntersectionAll(ray, distance, layerMask, hits);

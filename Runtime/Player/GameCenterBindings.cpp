@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <new>
@@ -130,13 +131,19 @@ public:
 
     void QueueCallback(GameCenterCall call) override
     {
+        // Worked out here, on the queuing thread, while the record is at hand.
+        const PlainArguments plain = PlainArgumentsOf(call);
         std::lock_guard<std::mutex> lock(m_Lock);
         // A slot the main thread has delivered takes the record; its spent argument list goes
         // back with `call` and is freed by this thread, after the lock.
         if (m_IncomingCount < m_Incoming.size())
-            std::swap(m_Incoming[m_IncomingCount], call);
+        {
+            Slot& slot = m_Incoming[m_IncomingCount];
+            std::swap(slot.call, call);
+            slot.plain = plain;
+        }
         else
-            m_Incoming.push_back(std::move(call));
+            m_Incoming.push_back(Slot{std::move(call), plain});
         ++m_IncomingCount;
         m_IncomingWaiting.store(m_IncomingCount, std::memory_order_release);
     }
@@ -183,23 +190,28 @@ public:
             ~Delivering() { flag = false; }
         } delivering(m_Delivering);
         if (m_HasTasks.load(std::memory_order_acquire))
+            RunTasks();
+        // Once per frame, and per record while a batch is out: what is rare stays out of line.
+        if (m_BatchNext == m_BatchCount && !TakeBatch())
+            return;
+        const size_t index = m_BatchNext++;
         {
-            std::vector<std::function<void()>> tasks;
-            {
-                std::lock_guard<std::mutex> lock(m_Lock);
-                tasks.swap(m_Tasks);
-                m_HasTasks.store(false, std::memory_order_relaxed);
-            }
-            // A task may queue a record (a finished photo batch): it joins behind the others.
-            for (auto& task : tasks)
-                task();
-        }
-        const size_t index = NextRecord();
-        if (index != kNoRecord)
-        {
-            GameCenterCall& call = m_Batch[index];
+            Slot& slot = m_Batch[index];
             System::Object*& target = m_Targets[index];
             const bool hasCallback = m_BatchHandles[index] != scriptrt::kNoGCHandle;
+            if (slot.plain.count >= 0)
+            {
+                // Result codes only: neither the argument list nor its values are read.
+                const PlainArguments& plain = slot.plain;
+                CallStatic(slot.call.method, hasCallback, reinterpret_cast<ScriptingObjectPtr>(target),
+                           [&plain](ScriptingCallArgs& args) {
+                               for (int32_t i = 0; i < plain.count; ++i)
+                                   args.AddInt(plain.values[i]);
+                           });
+                target = nullptr;
+                return;
+            }
+            GameCenterCall& call = slot.call;
             const bool plain = OnlyPlainArguments(call.arguments);
             Call(call, hasCallback, reinterpret_cast<ScriptingObjectPtr>(target));
             // The callback object is free to go, the records' texts and lists too; the list's own
@@ -213,6 +225,20 @@ public:
     }
 
     // Main thread.
+    [[gnu::noinline]] void RunTasks()
+    {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            tasks.swap(m_Tasks);
+            m_HasTasks.store(false, std::memory_order_relaxed);
+        }
+        // A task may queue a record (a finished photo batch): it joins behind the others.
+        for (auto& task : tasks)
+            task();
+    }
+
+    // Main thread.
     size_t QueuedCount()
     {
         std::lock_guard<std::mutex> lock(m_Lock);
@@ -222,7 +248,7 @@ public:
     // Main thread. Drops what waits; the batch's slots stay (a call being delivered uses one).
     void Clear()
     {
-        std::vector<GameCenterCall> incoming;
+        std::vector<Slot> incoming;
         size_t incomingCount = 0;
         {
             std::lock_guard<std::mutex> lock(m_Lock);
@@ -237,11 +263,11 @@ public:
         for (size_t i = m_BatchNext; i < m_BatchCount; ++i)
         {
             BatchTargets()[i] = nullptr;
-            m_Batch[i].arguments.clear();
+            m_Batch[i].call.arguments.clear();
         }
         m_BatchNext = m_BatchCount;
         for (size_t i = 0; i < incomingCount; ++i)
-            FreeObject(incoming[i].callback);
+            FreeObject(incoming[i].call.callback);
     }
 
 private:
@@ -264,6 +290,10 @@ private:
         for (int i = 0; i < seen; ++i)
             if (m_KnownNames[i].load(std::memory_order_acquire) == name)
                 return m_KnownMethods[i].load(std::memory_order_relaxed);
+        return LookUpStaticMethod(name);
+    }
+    [[gnu::noinline]] ScriptingMethodPtr LookUpStaticMethod(const char* name)
+    {
         std::lock_guard<std::mutex> lock(m_Lock);
         auto it = m_Methods.find(name);
         ScriptingMethodPtr method = nullptr;
@@ -394,9 +424,9 @@ private:
     void Call(const GameCenterCall& call, bool hasCallback, ScriptingObjectPtr callback)
     {
         Storage storage;
-        ScriptingExceptionPtr exception = nullptr;
         if (call.leaderboard != 0)
         {
+            ScriptingExceptionPtr exception = nullptr;
             ScriptingObjectPtr target = HeldObject(call.leaderboard);
             if (target == nullptr)
                 return;
@@ -409,25 +439,68 @@ private:
             scriptCall.InvokeChecked(&exception);
             return;
         }
-        ScriptingMethodPtr method = StaticMethod(call.method);
+        CallStatic(call.method, hasCallback, callback, [&](ScriptingCallArgs& args) {
+            for (const GameCenterArgument& argument : call.arguments)
+            {
+                // Most completions pass a result code: no visit for it.
+                if (const int32_t* value = std::get_if<int32_t>(&argument))
+                    args.AddInt(*value);
+                else
+                    Add(args, argument, storage);
+            }
+        });
+    }
+
+    // A static of `GameCenterPlatform`: the callback object first when the record held one, then
+    // what addArguments adds.
+    template<class AddArguments>
+    void CallStatic(const char* name, bool hasCallback, ScriptingObjectPtr callback, AddArguments addArguments)
+    {
+        ScriptingMethodPtr method = StaticMethod(name);
         if (method == nullptr)
         {
-            LogErrorMessage(EngineString("Game Center: the script class has no method ") + call.method);
+            LogErrorMessage(EngineString("Game Center: the script class has no method ") + name);
             return;
         }
         ScriptingCall scriptCall(method);
         if (hasCallback)
             scriptCall.Arguments().AddObject(callback);
-        for (const GameCenterArgument& argument : call.arguments)
-        {
-            // Most completions pass a result code: no visit for it.
-            if (const int32_t* value = std::get_if<int32_t>(&argument))
-                scriptCall.Arguments().AddInt(*value);
-            else
-                Add(scriptCall.Arguments(), argument, storage);
-        }
+        addArguments(scriptCall.Arguments());
+        ScriptingExceptionPtr exception = nullptr;
         scriptCall.Invoke(&exception, false);
     }
+
+    // At most three result codes after the callback object: what most completions carry.
+    struct PlainArguments
+    {
+        int32_t count = -1; // -1: the record goes the general way
+        int32_t values[3] = {};
+    };
+    static PlainArguments PlainArgumentsOf(const GameCenterCall& call)
+    {
+        PlainArguments plain;
+        if (call.leaderboard != 0 || call.arguments.size() > std::size(plain.values))
+            return plain;
+        int32_t count = 0;
+        for (const GameCenterArgument& argument : call.arguments)
+        {
+            if (const int32_t* value = std::get_if<int32_t>(&argument))
+                plain.values[count++] = *value;
+            else if (const GameCenterBoxedUInt* boxed = std::get_if<GameCenterBoxedUInt>(&argument))
+                plain.values[count++] = static_cast<int32_t>(boxed->value);
+            else
+                return PlainArguments{};
+        }
+        plain.count = count;
+        return plain;
+    }
+
+    // A queued record, with its result codes when that is all it passes.
+    struct Slot
+    {
+        GameCenterCall call;
+        PlainArguments plain;
+    };
 
     static bool OnlyPlainArguments(const std::vector<GameCenterArgument>& arguments)
     {
@@ -438,41 +511,35 @@ private:
         return true;
     }
 
-    static constexpr size_t kNoRecord = ~size_t(0);
-
-    // The index in the batch of the queue's front record (main thread), the batch exchanged for
-    // the records queued since when it runs out; kNoRecord when none waits. An exchange takes the
-    // batch's callback objects out of their handles under one lock of the handle table: they wait
-    // in a list the collector scans until their calls are over.
-    size_t NextRecord()
+    // Main thread, with the batch delivered: exchanges it for the records queued since; false when
+    // none waits. The exchange takes the batch's callback objects out of their handles under one
+    // lock of the handle table: they wait in a list the collector scans until their calls are over.
+    [[gnu::noinline]] bool TakeBatch()
     {
-        if (m_BatchNext == m_BatchCount)
+        if (m_IncomingWaiting.load(std::memory_order_acquire) == 0)
+            return false;
         {
-            if (m_IncomingWaiting.load(std::memory_order_acquire) == 0)
-                return kNoRecord;
-            {
-                std::lock_guard<std::mutex> lock(m_Lock);
-                m_Batch.swap(m_Incoming);
-                m_BatchCount = m_IncomingCount;
-                m_BatchNext = 0;
-                m_IncomingCount = 0;
-                m_IncomingWaiting.store(0, std::memory_order_relaxed);
-            }
-            if (m_BatchCount == 0)
-                return kNoRecord;
-            m_BatchHandles.resize(m_BatchCount);
-            for (size_t i = 0; i < m_BatchCount; ++i)
-            {
-                const GameCenterCallbackHandle held = m_Batch[i].callback;
-                m_BatchHandles[i] = held != 0 ? static_cast<uint32_t>(held - 1) : scriptrt::kNoGCHandle;
-                m_Batch[i].callback = 0;
-            }
-            scriptrt::vector<System::Object*>& targets = BatchTargets();
-            targets.resize(std::max(targets.size(), m_BatchCount));
-            scriptrt::GCHandleTakeTargets(m_BatchHandles.data(), m_BatchCount, targets.data());
-            m_Targets = targets.data();
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_Batch.swap(m_Incoming);
+            m_BatchCount = m_IncomingCount;
+            m_BatchNext = 0;
+            m_IncomingCount = 0;
+            m_IncomingWaiting.store(0, std::memory_order_relaxed);
         }
-        return m_BatchNext++;
+        if (m_BatchCount == 0)
+            return false;
+        m_BatchHandles.resize(m_BatchCount);
+        for (size_t i = 0; i < m_BatchCount; ++i)
+        {
+            const GameCenterCallbackHandle held = m_Batch[i].call.callback;
+            m_BatchHandles[i] = held != 0 ? static_cast<uint32_t>(held - 1) : scriptrt::kNoGCHandle;
+            m_Batch[i].call.callback = 0;
+        }
+        scriptrt::vector<System::Object*>& targets = BatchTargets();
+        targets.resize(std::max(targets.size(), m_BatchCount));
+        scriptrt::GCHandleTakeTargets(m_BatchHandles.data(), m_BatchCount, targets.data());
+        m_Targets = targets.data();
+        return true;
     }
 
     // Immortal, as the handle table is: late static destructors may still run after the
@@ -486,10 +553,10 @@ private:
     std::mutex m_Lock;
     // Records queued and not yet taken into the batch: the first m_IncomingCount slots (the
     // rest are delivered slots for reuse). Under m_Lock.
-    std::vector<GameCenterCall> m_Incoming;
+    std::vector<Slot> m_Incoming;
     size_t m_IncomingCount = 0;
     // The batch being delivered: slots [m_BatchNext, m_BatchCount). Main thread only.
-    std::vector<GameCenterCall> m_Batch;
+    std::vector<Slot> m_Batch;
     size_t m_BatchNext = 0;
     size_t m_BatchCount = 0;
     // The batch's callback handles (freed when it was taken; kNoGCHandle: the record had none),

@@ -158,4 +158,58 @@ TEST(CameraViewport, OrthographicRaysAreParallelToTheForwardAxis)
         EXPECT_NEAR(0.3f, ray.origin.z, 1e-4f); // on the near plane
     }
 }
+// A screen ray unprojects its point once through the camera's kept inverse; after every change that
+// moves or reshapes the view it must still start where the point unprojects afresh to the near
+// plane, and (in perspective) point at where it unprojects 1000 further.
+TEST(CameraViewport, ScreenRaysFollowEveryChangeOfTheView)
+{
+    ScreenScope screen(800, 600);
+    CameraObject o;
+    Camera& camera = *o.camera;
+    const Vector2f point(123, 456);
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const Ray ray = camera.ScreenPointToRay(point);
+        const Vector3f origin = camera.ScreenToWorldPoint(Vector3f(point.x, point.y, camera.GetNear()));
+        EXPECT_EQ(ray.origin.x, origin.x);
+        EXPECT_EQ(ray.origin.y, origin.y);
+        EXPECT_EQ(ray.origin.z, origin.z);
+        if (camera.GetOrthographic())
+            return;
+        const Vector3f far = camera.ScreenToWorldPoint(Vector3f(point.x, point.y, camera.GetNear() + 1000.0f));
+        const Vector3f direction = Normalize(far - origin);
+        EXPECT_EQ(ray.direction.x, direction.x);
+        EXPECT_EQ(ray.direction.y, direction.y);
+        EXPECT_EQ(ray.direction.z, direction.z);
+    };
+    check("initial");
+    o.transform().SetPosition(Vector3f(3, -2, 7));
+    check("moved");
+    o.transform().SetRotation(EulerToQuaternion(Vector3f(0.3f, -0.8f, 0.1f)));
+    check("turned");
+    camera.SetFov(35.0f);
+    check("field of view");
+    camera.SetNear(2.5f);
+    check("near plane");
+    camera.SetOrthographic(true);
+    check("orthographic");
+    camera.SetOrthographicSize(12.0f);
+    check("orthographic size");
+    camera.SetOrthographic(false);
+    check("perspective again");
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(-1, 4, 2));
+    camera.SetWorldToCameraMatrix(view);
+    check("own world-to-camera matrix");
+    Matrix4x4f projection;
+    projection.SetPerspective(70.0f, 1.5f, 0.5f, 300.0f);
+    camera.SetProjectionMatrix(projection);
+    check("own projection");
+    camera.ResetWorldToCameraMatrix();
+    camera.ResetProjectionMatrix();
+    check("reset");
+    o.transform().SetPosition(Vector3f(0, 0, 0));
+    check("moved back");
+}
+
 } // namespace

@@ -10,7 +10,9 @@
 
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Core/Geometry/Ray.h"
+#include "Runtime/Physics2D/Core/b2World.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DQuery.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
@@ -303,5 +305,27 @@ TEST_F(Physics2DQueryWorld, EqualFractionsKeepTheWorldsOrderRunToRun)
         RaycastHit2D again[8];
         ASSERT_EQ(Physics2D::Raycast(Vector2f(0.75f, 20), Vector2f(0, -1), 30, ~0u, -kInf, kInf, again, 8), count);
         EXPECT_EQ(Names(again, count), Names(first, count));
+    }
+}
+
+// A world whose broadphase holds no shape answers 3D rays at once; the first shape added (or
+// enabled again) is met as before.
+TEST(Physics2DQuery, RayIntersectionsWithAndWithoutShapes)
+{
+    Physics2DScene scene;
+    PolygonCollider2D* box = &scene.AddBox(scene.Make("Box", Vector3f(0, 5, 0)), 1, 1);
+    const Ray ray(Vector3f(0, 5, -10), Vector3f(0, 0, 1));
+    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    RaycastHit2D record;
+    for (const bool enabled : {true, false, true})
+    {
+        SCOPED_TRACE(enabled);
+        box->SetEnabled(enabled);
+        ASSERT_EQ(GetPhysics2DWorld()->GetProxyCount() > 0, enabled);
+        EXPECT_EQ(Physics2D::GetRayIntersectionAll(ray, kInf, ~0u, hits), enabled ? 1 : 0);
+        EXPECT_EQ(hits.size(), enabled ? 1u : 0u);
+        record.collider = nullptr;
+        EXPECT_EQ(Physics2D::GetRayIntersectionNonAlloc(ray, kInf, ~0u, &record, 1), enabled ? 1 : 0);
+        EXPECT_EQ(record.collider, enabled ? box : nullptr);
     }
 }

@@ -414,3 +414,65 @@ TEST_F(GameCenterScriptTest, QueuedRecordsArriveOnePerPhaseInQueueOrder)
     EXPECT_EQ(s_Order.size(), 8u);
     EXPECT_EQ(scriptrt::GCHandleCount(), handlesBefore);
 }
+
+namespace
+{
+GameCenterCall FlagCall(Seen* seen, std::vector<GameCenterArgument> arguments)
+{
+    const auto handle = static_cast<GameCenterCallbackHandle>(
+                            ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(Flag(seen).object()))) +
+                        1;
+    return GameCenterCall{"ProgressCallbackWrapper", handle, 0, std::move(arguments)};
+}
+} // namespace
+
+// Records passing only result codes (plain or boxed) are delivered without their argument list
+// being read again; each must reach the script as the same record called at once does.
+TEST_F(GameCenterScriptTest, ResultCodeRecordsArriveAsTheyDoWhenCalledAtOnce)
+{
+    GameCenterDelivery& delivery = GetGameCenterScriptDelivery();
+    const std::vector<std::vector<GameCenterArgument>> cases = {
+        {1},
+        {0},
+        {GameCenterBoxedUInt{1}},
+        {GameCenterBoxedUInt{0}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        Reset();
+        const GameCenterCall now = FlagCall(&s_First, cases[i]);
+        delivery.InvokeNow(now);
+        delivery.ReleaseCallback(now.callback);
+        delivery.QueueCallback(FlagCall(&s_Second, cases[i]));
+        DeliverQueuedGameCenterCallback();
+        EXPECT_EQ(s_First.calls, 1);
+        EXPECT_EQ(s_Second.calls, 1);
+        EXPECT_EQ(s_Second.flag, s_First.flag);
+    }
+    EXPECT_EQ(GetQueuedGameCenterCallbackCount(), 0u);
+
+    // Slots change hands between records of both kinds: a list of scores, then result codes, then
+    // a list again; each delivers its own values.
+    Reset();
+    auto scores = [](Seen* seen, size_t count) {
+        const auto handle = static_cast<GameCenterCallbackHandle>(ScriptingGCHandleNew(
+                                reinterpret_cast<ScriptingObjectPtr>(List<SP::SocialScore>(seen).object()))) +
+                            1;
+        return GameCenterCall{"ScoreLoaderCallbackWrapper",
+                              handle,
+                              0,
+                              {std::vector<GcScoreRecord>(count, GcScoreRecord{"hi", 7, 86400, "7", "G:1", 1})}};
+    };
+    delivery.QueueCallback(scores(&s_First, 2));
+    DeliverQueuedGameCenterCallback();
+    delivery.QueueCallback(FlagCall(&s_Second, {1}));
+    DeliverQueuedGameCenterCallback();
+    delivery.QueueCallback(scores(&s_Any, 3));
+    DeliverQueuedGameCenterCallback();
+    EXPECT_EQ(s_First.length, 2);
+    EXPECT_EQ(s_Second.calls, 1);
+    EXPECT_TRUE(s_Second.flag);
+    EXPECT_EQ(s_Any.calls, 1);
+    EXPECT_EQ(s_Any.length, 3);
+}
