@@ -10,6 +10,10 @@
 //                           (overlaps, importance-then-overlap-then-distance order, the blend
 //                           weight and the two sample records)
 //   PlainOverlaps1000x32    a loop of box-overlap tests keeping the two largest overlaps
+//
+// The scene loads the script mapper with the other managers, as the player does: the light pass
+// finds its stencil-marking shader by name. Both frame rows report the draws and pass set-ups of
+// one frame ("draws", "passes"), the deferred one also its lights and marked volumes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
