@@ -85,10 +85,12 @@ inline void CopyBenchEngineContent(const std::filesystem::path& content)
 }
 
 // Builds the content folder into data and loads it as the player does: the default resources, the
-// global managers without then with graphics, the first scene. False (with a line naming the
-// program when the build fails) when any step fails.
+// global managers without then with graphics (the tag and resource managers, plus the ones
+// `extraManagers` names by bit, e.g. the script mapper for scenes whose passes look up built-in
+// shaders by name), the first scene. False (with a line naming the program when the build fails)
+// when any step fails.
 inline bool BuildAndLoadBenchScene(const std::filesystem::path& content, const std::filesystem::path& data,
-                                   const char* program)
+                                   const char* program, uint32_t extraManagers = 0)
 {
     if (const std::string error = BuildContentFolder(content.string(), data.string()); !error.empty())
     {
@@ -105,7 +107,7 @@ inline bool BuildAndLoadBenchScene(const std::filesystem::path& content, const s
         GetPathNamePersistentManager()->SetPathRemap(name, (data / name).string());
     return LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
                                           (1u << ManagerContext::kTagManager) |
-                                              (1u << ManagerContext::kResourceManager)) == "" &&
+                                              (1u << ManagerContext::kResourceManager) | extraManagers) == "" &&
            LoadFirstScene() != nullptr;
 }
 

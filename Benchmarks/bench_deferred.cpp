@@ -10,6 +10,10 @@
 //                           (overlaps, importance-then-overlap-then-distance order, the blend
 //                           weight and the two sample records)
 //   PlainOverlaps1000x32    a loop of box-overlap tests keeping the two largest overlaps
+//
+// The scene loads the script mapper with the other managers, as the player does: the light pass
+// finds its stencil-marking shader by name. Both frame rows report the draws and pass set-ups of
+// one frame ("draws", "passes"), the deferred one also its lights and marked volumes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +33,7 @@
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/Probes/ReflectionProbeManager.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/RenderFrame.h"
 #include "Runtime/RenderLoops/DeferredShadingRenderLoop.h"
@@ -187,7 +192,10 @@ struct LightsScene
                   << 0.3f + 0.7f * float(l % 3 == 2) << R"(, "a": 1}}]})";
         scene << "]}";
         write(content / "scenes" / "Boot.json", scene.str());
-        const bool loaded = BuildAndLoadBenchScene(content, folder / "Data", "bench_deferred");
+        // The light pass finds its stencil-marking shader through the script mapper, as the
+        // player's does: without it every light volume would be drawn unmarked.
+        const bool loaded =
+            BuildAndLoadBenchScene(content, folder / "Data", "bench_deferred", 1u << ManagerContext::kScriptMapper);
         fs::remove_all(folder);
         if (!loaded)
             return false;
@@ -206,6 +214,17 @@ struct LightsScene
         RenderFrame(false);
         gles.device->EndFrame();
         gles.device->GetApi().gl.glFinish();
+    }
+
+    // The device's draw calls and pass set-ups of one more frame, so a run shows the work each
+    // side did (the forward side one additive pass per object and light that reaches it).
+    void CountOneFrame(benchmark::State& state)
+    {
+        GfxDeviceStats& stats = gles.device->GetFrameStats();
+        stats.ResetFrame();
+        Frame();
+        state.counters["draws"] = double(stats.GetDrawStats().calls);
+        state.counters["passes"] = double(stats.GetDrawStats().setPassCalls);
     }
 
     BenchGlesDevice gles;
@@ -228,7 +247,10 @@ void DeferredFrame200Objects64Lights(benchmark::State& state)
     scene->camera->SetRenderingPath(3);
     for (auto _ : state)
         scene->Frame();
-    state.counters["lights"] = double(GetLastDeferredShadingStats().lights.lights);
+    scene->CountOneFrame(state);
+    const DeferredLightPassStats& lights = GetLastDeferredShadingStats().lights;
+    state.counters["lights"] = double(lights.lights);
+    state.counters["marked"] = double(lights.marked);
 }
 BENCHMARK(DeferredFrame200Objects64Lights)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -251,6 +273,7 @@ void ForwardFrame200Objects64PixelLights(benchmark::State& state)
     scene->camera->SetRenderingPath(1);
     for (auto _ : state)
         scene->Frame();
+    scene->CountOneFrame(state);
     if (level != nullptr)
         level->pixelLightCount = saved;
     scene->camera->SetRenderingPath(3);
