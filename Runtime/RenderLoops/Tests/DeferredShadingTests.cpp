@@ -13,6 +13,7 @@
 #include "Runtime/RenderLoops/DeferredReflections.h"
 #include "Runtime/RenderLoops/DeferredShadingRenderLoop.h"
 #include "Runtime/RenderLoops/Tests/DrawnScene.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Core/Utilities/LogOnce.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -420,9 +421,17 @@ TEST_F(DeferredDrawn, LightsAreAddedOnTheScreenAndUnlitObjectsDrawForward)
         GTEST_SKIP() << "no surfaceless Mesa context";
     if (!Load(DeferredScene(false)))
         GTEST_SKIP() << "the device keeps no deferred path";
+    // The built-in shaders the passes look up by name are found, as in the player.
+    ScriptMapper* mapper = GetScriptMapper();
+    ASSERT_NE(nullptr, mapper);
+    for (const char* name : {"Hidden/Internal-StencilWrite", "Hidden/Internal-CombineDepthNormals"})
+        EXPECT_NE(nullptr, mapper->FindShader(name)) << name;
+    ClearLogOnceSet();
+    LogRecorder log;
     const std::vector<uint8_t> lit = Frame();
     const DeferredShadingStats& stats = GetLastDeferredShadingStats();
     ASSERT_TRUE(stats.ran);
+    EXPECT_EQ(0u, log.Count("is missing"));
     EXPECT_EQ(1u, stats.gbufferObjects);
     EXPECT_EQ(4, stats.gbufferTargets);
     EXPECT_TRUE(stats.combined);

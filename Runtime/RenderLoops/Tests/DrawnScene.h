@@ -332,7 +332,8 @@ protected:
         }
         ASSERT_EQ(LoadGlobalManagersWithGraphics(file.c_str(), "globalgamemanagers.assets",
                                                  (1u << ManagerContext::kTagManager) |
-                                                     (1u << ManagerContext::kResourceManager)),
+                                                     (1u << ManagerContext::kResourceManager) |
+                                                     (1u << ManagerContext::kScriptMapper)),
                   "");
         ASSERT_NE(LoadFirstScene(), nullptr);
     }
