@@ -144,6 +144,24 @@ public:
 
     void Draw(const std::vector<Vertex>& vertices) { Canvas().Draw(vertices); }
     void ClearTo(Rgba c) { Canvas().ClearTo(c); }
+    // One colour target without depth, or the back buffer with its depth.
+    void BindColorTarget(RenderSurfaceBase* color)
+    {
+        RenderTargetSetup setup = {};
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.cubemapFace = -1;
+        device->SetRenderTargets(setup);
+    }
+    void BindBackBuffer()
+    {
+        RenderTargetSetup back = {};
+        back.color[0] = device->GetBackBufferColorSurface();
+        back.depth = device->GetBackBufferDepthSurface();
+        back.colorCount = 1;
+        back.cubemapFace = -1;
+        device->SetRenderTargets(back);
+    }
     SceneCanvas Canvas() { return SceneCanvas{*device, declaration}; }
 
     std::vector<Rgba> Read()
@@ -335,12 +353,7 @@ TEST_F(GfxDeviceGLESTest, RenderTexturesWithTwoTargetsDrawnBack)
     EXPECT_FALSE(device->CaptureScreenshot(10, 10, 8, 8, &pixel.r));
 
     // Back to the back buffer; the second target is drawn through a texture.
-    RenderTargetSetup back = {};
-    back.color[0] = device->GetBackBufferColorSurface();
-    back.depth = device->GetBackBufferDepthSurface();
-    back.colorCount = 1;
-    back.cubemapFace = -1;
-    device->SetRenderTargets(back);
+    BindBackBuffer();
     ClearTo(kBlack);
     Bind(texturedProgram.get(), texturedOutput);
     const GfxTextureBinding binding = {0, 0, second};
@@ -387,11 +400,7 @@ TEST_F(GfxDeviceGLESTest, HalfFloatTargetsReadBackTheirValues)
     const int32_t argbHalf = 2; // the render-texture format number
     RenderSurfaceBase* half = device->CreateRenderColorSurface(id, 8, 8, 1, 1, kTexDim2D, argbHalf, 0);
     ASSERT_NE(nullptr, half);
-    RenderTargetSetup setup = {};
-    setup.color[0] = half;
-    setup.colorCount = 1;
-    setup.cubemapFace = -1;
-    device->SetRenderTargets(setup);
+    BindColorTarget(half);
     const float color[4] = {2.0f, 0.5f, 0.0f, 1.0f};
     device->Clear(kGfxClearColor, color, 1.0f, 0);
 
@@ -418,12 +427,7 @@ TEST_F(GfxDeviceGLESTest, HalfFloatTargetsReadBackTheirValues)
     EXPECT_EQ(255, captured[3].r);
     EXPECT_EQ(128, captured[3].g);
 
-    RenderTargetSetup back = {};
-    back.color[0] = device->GetBackBufferColorSurface();
-    back.depth = device->GetBackBufferDepthSurface();
-    back.colorCount = 1;
-    back.cubemapFace = -1;
-    device->SetRenderTargets(back);
+    BindBackBuffer();
     device->DestroyRenderSurface(half);
 }
 
@@ -726,22 +730,13 @@ TEST_F(GfxDeviceGLESTest, MultisampledTargetResolvedAndDrawnBackThroughTheBlitte
     RenderSurfaceBase* resolved = device->CreateRenderColorSurface(resolvedID, 16, 16, 1, 1, kTexDim2D, 0, 0);
     ASSERT_NE(nullptr, msaa);
     ASSERT_NE(nullptr, resolved);
-    RenderTargetSetup setup = {};
-    setup.color[0] = msaa;
-    setup.colorCount = 1;
-    setup.cubemapFace = -1;
-    device->SetRenderTargets(setup);
+    BindColorTarget(msaa);
     ClearTo(kBlack);
     // A triangle over the lower-left half: its diagonal edge pixels are partly covered.
     Draw({{-1, -1, 0, {255, 0, 0, 255}}, {-1, 1, 0, {255, 0, 0, 255}}, {1, -1, 0, {255, 0, 0, 255}}});
     device->ResolveColorSurface(msaa, resolved);
 
-    RenderTargetSetup back = {};
-    back.color[0] = device->GetBackBufferColorSurface();
-    back.depth = device->GetBackBufferDepthSurface();
-    back.colorCount = 1;
-    back.cubemapFace = -1;
-    device->SetRenderTargets(back);
+    BindBackBuffer();
     ClearTo(kBlue);
     ASSERT_TRUE(device->GetQuadBlitter().Init(*device, 1, false));
     device->GetQuadBlitter().Blit(*device, resolvedID);
@@ -780,20 +775,15 @@ TEST_F(GfxDeviceGLESTest, MultisampledTargetsAndBackBuffersAreResolvedForCapture
     for (const bool backBuffer : {false, true})
     {
         SCOPED_TRACE(backBuffer ? "multisampled back buffer" : "multisampled render texture");
-        RenderTargetSetup setup = {};
-        setup.cubemapFace = -1;
-        setup.colorCount = 1;
         if (backBuffer)
         {
             device->SetBackBufferWithFramebuffer(msaaFramebuffer, 16, 16);
-            setup.color[0] = device->GetBackBufferColorSurface();
-            setup.depth = device->GetBackBufferDepthSurface();
+            BindBackBuffer();
         }
         else
         {
-            setup.color[0] = texture;
+            BindColorTarget(texture);
         }
-        device->SetRenderTargets(setup);
         drawTriangle();
         std::vector<Rgba> whole(16 * 16);
         ASSERT_TRUE(device->CaptureScreenshot(0, 0, 16, 16, &whole[0].r));
