@@ -597,6 +597,9 @@ RenderTexture* BuildDepthNormalsFromGBuffer(RenderLoopContext& context, GlobalSh
     const float clearColor[4] = {0.5f, 0.5f, 1.0f, 1.0f};
     GraphicsHelper::Clear(kGfxClearColor, clearColor, 1.0f, 0);
     const Matrix4x4f view = device.GetViewMatrix(), projection = device.GetProjectionMatrix();
+    // The quad is drawn with an identity view: the camera's own view turns the normals.
+    static const FastPropertyName kCameraWorldToView("_CameraWorldToView");
+    material->SetMatrix(kCameraWorldToView, view);
     Matrix4x4f ortho;
     ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
     device.SetProjectionMatrix(ortho);

@@ -452,6 +452,35 @@ TEST_F(DeferredDrawn, LightsAreAddedOnTheScreenAndUnlitObjectsDrawForward)
     EXPECT_EQ(lit, cleared);
 }
 
+// A deferred camera asking for depth and normals combines them from the G-buffer: the cube's face
+// towards the camera reads as a normal facing the camera, near; where nothing was drawn, the far
+// plane facing the camera.
+TEST_F(DeferredDrawn, DepthNormalsComeFromTheGBuffer)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    std::string scene = DeferredScene(false);
+    const std::string screen = R"(,
+  {"name": "Screen", "position": [0, 0, -2.5], "scale": [4, 4, 1],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/ShowDepthNormals"]}]}
+]})";
+    scene.replace(scene.rfind("\n]}"), std::string::npos, screen);
+    if (!Load(scene))
+        GTEST_SKIP() << "the device keeps no deferred path";
+    Named("Eye")->QueryComponent<Camera>()->SetDepthTextureMode(Camera::kDepthNormalsTexture);
+    const std::vector<uint8_t> pixels = Frame();
+    ASSERT_TRUE(GetLastDeferredShadingStats().ran);
+    const uint8_t* face = At(pixels, kWidth / 2, kHeight / 2);
+    EXPECT_NEAR(128, face[0], 6) << "the normal faces the camera";
+    EXPECT_NEAR(128, face[1], 6);
+    EXPECT_LT(face[2], 200) << "near: the coarse depth is small";
+    const uint8_t* corner = At(pixels, kWidth - 2, kHeight - 2);
+    EXPECT_NEAR(128, corner[0], 2) << "nothing drawn: the background value";
+    EXPECT_NEAR(128, corner[1], 2);
+    EXPECT_GT(corner[2], 250);
+}
+
 TEST_F(DeferredDrawn, WithoutTheDeferredShaderTheOpaqueObjectsAreNotDrawn)
 {
     if (!StartDevice())

@@ -163,6 +163,40 @@ ENDGLSL
 }
 )";
 
+// Paints the camera's depth-normals texture over the screen as it is stored.
+inline const char* const kShowDepthNormalsShader = R"(Shader "Test/Show Depth Normals" {
+    SubShader {
+        Tags { "Queue" = "Transparent" }
+        Pass {
+            Cull Off
+            ZWrite Off
+            ZTest Always
+            GLSL
+#version 300 es
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp sampler2D _CameraDepthNormalsTexture;
+uniform highp vec4 _ScreenParams;
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+out lowp vec4 fragColor;
+void main()
+{
+    fragColor = vec4(texture(_CameraDepthNormalsTexture, gl_FragCoord.xy / _ScreenParams.xy).rgb, 1.0);
+}
+#endif
+ENDGLSL
+        }
+    }
+}
+)";
+
 // Paints the camera's motion vectors over the screen: 0.5 + 4 x the motion in texture
 // coordinates in red (x) and green (y).
 inline const char* const kShowMotionShader = R"(Shader "Test/Show Motion" {
@@ -310,6 +344,8 @@ protected:
         WriteText(copy / "materials" / "Background.json",
                   R"({"m_Shader": "@asset:shaders/Unlit", "m_CustomRenderQueue": 1000})");
         WriteText(copy / "materials" / "ShowDepth.json", R"({"m_Shader": "@asset:shaders/ShowDepth"})");
+        WriteText(copy / "shaders" / "ShowDepthNormals.velmar", kShowDepthNormalsShader);
+        WriteText(copy / "materials" / "ShowDepthNormals.json", R"({"m_Shader": "@asset:shaders/ShowDepthNormals"})");
         WriteText(copy / "shaders" / "ShowMotion.velmar", kShowMotionShader);
         WriteText(copy / "materials" / "ShowMotion.json", R"({"m_Shader": "@asset:shaders/ShowMotion"})");
         return copy;
