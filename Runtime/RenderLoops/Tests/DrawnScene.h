@@ -128,8 +128,11 @@ inline std::string LitCubesScene(int32_t path, bool hdr, bool lights, const char
 ]})";
 }
 
-// Paints the camera's depth texture over the screen, as grey levels (white: nothing drawn).
-inline const char* const kShowDepthShader = R"(Shader "Test/Show Depth" {
+// A transparent full-screen shader `name` that paints `colour`, a GLSL expression of `value`
+// (the camera texture `sampler` read at the fragment's screen position).
+inline std::string ShowCameraTextureShader(const char* name, const char* sampler, const char* colour)
+{
+    return std::string(R"(Shader ")") + name + R"(" {
     SubShader {
         Tags { "Queue" = "Transparent" }
         Pass {
@@ -139,77 +142,8 @@ inline const char* const kShowDepthShader = R"(Shader "Test/Show Depth" {
             GLSL
 #version 300 es
 uniform highp mat4 glstate_matrix_mvp;
-uniform highp sampler2D _CameraDepthTexture;
-uniform highp vec4 _ScreenParams;
-#ifdef VERTEX
-in highp vec4 _glesVertex;
-void main()
-{
-    gl_Position = glstate_matrix_mvp * _glesVertex;
-}
-#endif
-#ifdef FRAGMENT
-precision highp float;
-out lowp vec4 fragColor;
-void main()
-{
-    float depth = texture(_CameraDepthTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
-    fragColor = vec4(depth, depth, depth, 1.0);
-}
-#endif
-ENDGLSL
-        }
-    }
-}
-)";
-
-// Paints the camera's depth-normals texture over the screen as it is stored.
-inline const char* const kShowDepthNormalsShader = R"(Shader "Test/Show Depth Normals" {
-    SubShader {
-        Tags { "Queue" = "Transparent" }
-        Pass {
-            Cull Off
-            ZWrite Off
-            ZTest Always
-            GLSL
-#version 300 es
-uniform highp mat4 glstate_matrix_mvp;
-uniform highp sampler2D _CameraDepthNormalsTexture;
-uniform highp vec4 _ScreenParams;
-#ifdef VERTEX
-in highp vec4 _glesVertex;
-void main()
-{
-    gl_Position = glstate_matrix_mvp * _glesVertex;
-}
-#endif
-#ifdef FRAGMENT
-precision highp float;
-out lowp vec4 fragColor;
-void main()
-{
-    fragColor = vec4(texture(_CameraDepthNormalsTexture, gl_FragCoord.xy / _ScreenParams.xy).rgb, 1.0);
-}
-#endif
-ENDGLSL
-        }
-    }
-}
-)";
-
-// Paints the camera's motion vectors over the screen: 0.5 + 4 x the motion in texture
-// coordinates in red (x) and green (y).
-inline const char* const kShowMotionShader = R"(Shader "Test/Show Motion" {
-    SubShader {
-        Tags { "Queue" = "Transparent" }
-        Pass {
-            Cull Off
-            ZWrite Off
-            ZTest Always
-            GLSL
-#version 300 es
-uniform highp mat4 glstate_matrix_mvp;
-uniform highp sampler2D _CameraMotionVectorsTexture;
+uniform highp sampler2D )" +
+           sampler + R"(;
 uniform highp vec4 _ScreenParams;
 #ifdef VERTEX
 in highp vec4 _glesVertex;
@@ -223,8 +157,10 @@ precision highp float;
 out highp vec4 fragColor;
 void main()
 {
-    vec2 motion = texture(_CameraMotionVectorsTexture, gl_FragCoord.xy / _ScreenParams.xy).rg;
-    fragColor = vec4(clamp(vec2(0.5) + motion * 4.0, 0.0, 1.0), 0.0, 1.0);
+    vec4 value = texture()" +
+           sampler + R"(, gl_FragCoord.xy / _ScreenParams.xy);
+    fragColor = )" +
+           colour + R"(;
 }
 #endif
 ENDGLSL
@@ -232,6 +168,25 @@ ENDGLSL
     }
 }
 )";
+}
+
+// The camera's depth texture as grey levels (white: nothing drawn).
+inline std::string ShowDepthShader()
+{
+    return ShowCameraTextureShader("Test/Show Depth", "_CameraDepthTexture", "vec4(value.rrr, 1.0)");
+}
+// The camera's depth-normals texture as it is stored.
+inline std::string ShowDepthNormalsShader()
+{
+    return ShowCameraTextureShader("Test/Show Depth Normals", "_CameraDepthNormalsTexture", "vec4(value.rgb, 1.0)");
+}
+// The camera's motion vectors: 0.5 + 4 x the motion in texture coordinates in red (x) and
+// green (y).
+inline std::string ShowMotionShader()
+{
+    return ShowCameraTextureShader("Test/Show Motion", "_CameraMotionVectorsTexture",
+                                   "vec4(clamp(vec2(0.5) + value.rg * 4.0, 0.0, 1.0), 0.0, 1.0)");
+}
 
 inline std::string Material(const char* shader, float r, float g, float b, float a)
 {
@@ -340,13 +295,13 @@ protected:
         WriteText(copy / "materials" / "Plane.json", Material("Unlit", 1, 1, 1, 1));
         WriteText(copy / "materials" / "RedGlass.json", Material("Unlit-Transparent", 1, 0, 0, 0.5f));
         WriteText(copy / "materials" / "BlueGlass.json", Material("Unlit-Transparent", 0, 0, 1, 0.5f));
-        WriteText(copy / "shaders" / "ShowDepth.velmar", kShowDepthShader);
+        WriteText(copy / "shaders" / "ShowDepth.velmar", ShowDepthShader());
         WriteText(copy / "materials" / "Background.json",
                   R"({"m_Shader": "@asset:shaders/Unlit", "m_CustomRenderQueue": 1000})");
         WriteText(copy / "materials" / "ShowDepth.json", R"({"m_Shader": "@asset:shaders/ShowDepth"})");
-        WriteText(copy / "shaders" / "ShowDepthNormals.velmar", kShowDepthNormalsShader);
+        WriteText(copy / "shaders" / "ShowDepthNormals.velmar", ShowDepthNormalsShader());
         WriteText(copy / "materials" / "ShowDepthNormals.json", R"({"m_Shader": "@asset:shaders/ShowDepthNormals"})");
-        WriteText(copy / "shaders" / "ShowMotion.velmar", kShowMotionShader);
+        WriteText(copy / "shaders" / "ShowMotion.velmar", ShowMotionShader());
         WriteText(copy / "materials" / "ShowMotion.json", R"({"m_Shader": "@asset:shaders/ShowMotion"})");
         return copy;
     }
