@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 
+#include <malloc.h>
+
 #include "Runtime/Assets/Caching/Caching.h"
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/Assets/Loading/PreloadData.h"
@@ -704,12 +706,32 @@ void StartEngineWithoutGraphics()
     s_ReadServices = true;
 }
 
+namespace
+{
+// A graphics driver takes and gives back its working memory for each frame (a software rasterizer
+// the binned scene, in many short blocks). With the C library's defaults the freed
+// top of the heap goes back to the system at once and every frame faults it in again page by
+// page, which on a virtual machine costs more than drawing the frame. Freed memory up to these
+// sizes stays with the process for the next frame; the mmap threshold is fixed at the largest the
+// library allows because setting the trim threshold stops it from adapting by itself.
+void KeepFreedHeapMemory()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+} // namespace
+
 bool StartEngineGraphicsDevice(unsigned flags)
 {
     if (!s_Started)
         return false;
     if (s_DeviceCreated)
         return true;
+    KeepFreedHeapMemory();
     if (InitializeGfxDevice(flags) == nullptr)
         return false;
     s_DeviceCreated = true;
