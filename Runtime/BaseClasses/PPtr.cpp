@@ -73,9 +73,11 @@ Object* DirectPPtrResolveSerializedOfType(const PPtrFileAndPathID& serialized, u
         return type != nullptr ? CheckPPtrTarget(object, type) : object;
     }
     uint32_t storedType = 0;
-    const int32_t instanceID =
-        GetPersistentManager().LocalIdentifierToInstanceIDAndType(serialized.fileID, serialized.pathID, storedType);
-    Object* object = InstanceIDToObjectOrLoad(instanceID, true);
+    Object* object = nullptr;
+    const int32_t instanceID = GetPersistentManager().LocalIdentifierToInstanceIDAndType(
+        serialized.fileID, serialized.pathID, storedType, object);
+    if (object == nullptr)
+        object = InstanceIDToObjectOrLoad(instanceID, true);
     if (object == nullptr || type == nullptr ||
         (storedType != 0 && RTTI::IsDerivedFromRuntimeTypeIndex(storedType - 1, type)))
         return object;

@@ -383,9 +383,12 @@ std::string PathNamePersistentManager::CheckFileVersion(const char* path)
     return GetLoadError(path);
 }
 
+// The range is also changed under the integration lock, under which integration clears the
+// queued objects of the rank index (ForgetRankedObject).
 void PathNamePersistentManager::SetFastRange(int32_t pathIndex, int32_t first, int32_t last)
 {
     MutexLockGuard guard(m_Lock);
+    MutexLockGuard queue(m_IntegrationLock);
     m_FastPathIndex = pathIndex;
     m_FastFirst = first;
     m_FastLast = last;
@@ -396,6 +399,7 @@ void PathNamePersistentManager::SetFastRange(int32_t pathIndex, int32_t first, i
 void PathNamePersistentManager::SetRankedRange(int32_t pathIndex, int32_t first, std::vector<int64_t> sortedLocalIDs)
 {
     MutexLockGuard guard(m_Lock);
+    MutexLockGuard queue(m_IntegrationLock);
     m_FastPathIndex = pathIndex;
     m_FastFirst = first;
     m_FastLast = first + 2 * (static_cast<int32_t>(sortedLocalIDs.size()) - 1);
@@ -485,18 +489,26 @@ void PathNamePersistentManager::LocalIdentifierToInstanceID(int32_t fileID, int6
 }
 
 int32_t PathNamePersistentManager::LocalIdentifierToInstanceIDAndType(int32_t fileID, int64_t pathID,
-                                                                      uint32_t& outTypeIndexPlusOne)
+                                                                      uint32_t& outTypeIndexPlusOne, Object*& outQueued)
 {
     outTypeIndexPlusOne = 0;
+    outQueued = nullptr;
     if (m_ActiveReadFile == -1)
         return 0;
-    // A reference inside the file being read, to an object of its ranked range: rank and class
-    // come from one slot of the index.
+    // A reference inside the file being read, to an object of its ranked range: rank, class and
+    // queued object come from one slot of the index. Only the thread reading the block, which
+    // holds the manager lock, takes the object: another thread may integrate it meanwhile, which
+    // clears the slot's object under the integration lock.
     if (fileID == 0 && pathID != 0 && m_ActiveReadFile == m_FastPathIndex && !m_FastRanks.empty())
     {
-        const int64_t rank = m_FastRanks.Find(pathID, outTypeIndexPlusOne);
+        void* queued = nullptr;
+        const int64_t rank = m_FastRanks.Find(pathID, outTypeIndexPlusOne, queued);
         if (rank >= 0)
+        {
+            if (t_ReadingFreshBlock)
+                outQueued = static_cast<Object*>(queued);
             return static_cast<int32_t>(m_FastFirst + 2 * rank);
+        }
     }
     return LocalIdentifierToInstanceIDOfFile(m_ActiveReadFile, fileID, pathID);
 }
@@ -770,6 +782,7 @@ void PathNamePersistentManager::EraseQueueEntry(std::unordered_map<int32_t, Queu
 {
     if (DenseEntry* slot = DenseSlot(entry->first))
         SetDenseSlot(*slot, &s_LeftQueue, nullptr);
+    ForgetRankedObject(entry->first);
     m_LoadQueue.erase(entry);
     if (m_LoadQueue.empty())
         ClearQueue();
@@ -777,9 +790,19 @@ void PathNamePersistentManager::EraseQueueEntry(std::unordered_map<int32_t, Queu
 
 // The direct index stays while its block is being read (the queue may run empty in between, as
 // integration keeps up); once the queue is empty after that, its memory goes.
+void PathNamePersistentManager::ForgetRankedObject(int32_t instanceID)
+{
+    if (m_FastRanks.empty() || instanceID < m_FastFirst || instanceID > m_FastLast)
+        return;
+    const size_t rank = static_cast<size_t>((int64_t(instanceID) - m_FastFirst) / 2);
+    if (rank < m_FastLocalIDs.size())
+        m_FastRanks.SetValue(m_FastLocalIDs[rank], nullptr);
+}
+
 void PathNamePersistentManager::ClearQueue()
 {
     m_LoadQueue.clear();
+    m_FastRanks.ClearValues();
     m_AnyFailed = false;
     if (!m_ReadingFreshBlock)
         ReleaseDenseIndex();
@@ -1427,9 +1450,13 @@ void PathNamePersistentManager::QueueFreshBlock(int32_t pathIndex, const int64_t
         return;
     const bool ranked = pathIndex == m_FastPathIndex && !m_FastRanks.empty();
     dynamic_array<uint32_t> tags(kMemTempAlloc);
+    dynamic_array<void*> objects(kMemTempAlloc);
     if (ranked)
+    {
         tags.resize_initialized(m_FastLocalIDs.size(), 0u);
-    m_IntegrationLock.Lock();
+        objects.resize_initialized(m_FastLocalIDs.size(), nullptr);
+    }
+    MutexLockGuard queue(m_IntegrationLock);
     for (int32_t i = 0; i < count; ++i)
     {
         if (instanceIDs[i] == 0)
@@ -1447,12 +1474,15 @@ void PathNamePersistentManager::QueueFreshBlock(int32_t pathIndex, const int64_t
         QueueEntry* entry = QueueObject(*holder, pathIndex, localIDs[i], instanceIDs[i], false);
         const int64_t rank = (int64_t(instanceIDs[i]) - m_FastFirst) / 2;
         if (entry != nullptr && ranked && rank >= 0 && static_cast<size_t>(rank) < tags.size())
+        {
             tags[static_cast<size_t>(rank)] = entry->object->GetRuntimeTypeIndex() + 1;
+            objects[static_cast<size_t>(rank)] = entry->object;
+        }
     }
-    m_IntegrationLock.Unlock();
-    // The classes are kept beside the ranks, for references to check without reading the object.
+    // Classes and objects are kept beside the ranks, so a reference to a queued object takes one
+    // look-up and never reads the object. Still under the integration lock: none has left the queue.
     if (ranked)
-        m_FastRanks.SetTags(m_FastLocalIDs.data(), tags.data(), tags.size());
+        m_FastRanks.SetTagsAndValues(m_FastLocalIDs.data(), tags.data(), objects.data(), tags.size());
 }
 
 int32_t PathNamePersistentManager::LoadFileForStartup(const char* path)
