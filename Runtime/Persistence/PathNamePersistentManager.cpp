@@ -788,8 +788,6 @@ void PathNamePersistentManager::EraseQueueEntry(std::unordered_map<int32_t, Queu
         ClearQueue();
 }
 
-// The direct index stays while its block is being read (the queue may run empty in between, as
-// integration keeps up); once the queue is empty after that, its memory goes.
 void PathNamePersistentManager::ForgetRankedObject(int32_t instanceID)
 {
     if (m_FastRanks.empty() || instanceID < m_FastFirst || instanceID > m_FastLast)
@@ -799,6 +797,8 @@ void PathNamePersistentManager::ForgetRankedObject(int32_t instanceID)
         m_FastRanks.SetValue(m_FastLocalIDs[rank], nullptr);
 }
 
+// The direct index stays while its block is being read (the queue may run empty in between, as
+// integration keeps up); once the queue is empty after that, its memory goes.
 void PathNamePersistentManager::ClearQueue()
 {
     m_LoadQueue.clear();
