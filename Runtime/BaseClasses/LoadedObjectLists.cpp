@@ -158,6 +158,20 @@ void LoadedObjectLists::Add(Object* object)
     m_Lists[GetLoadKind(type)].push_back(Record{object, object->GetInstanceID(), type});
 }
 
+Object* LoadedObjectLists::FindFirstDerivedFrom(const RTTI* type) const
+{
+    for (const dynamic_array<Record>& list : m_Lists)
+        for (const Record& record : list)
+        {
+            if (!RTTI::IsDerivedFrom(record.type, type))
+                continue;
+            Object* object = Object::IDToPointer(record.instanceID);
+            if (object != nullptr && object->IsDerivedFrom(type))
+                return object;
+        }
+    return nullptr;
+}
+
 void LoadedObjectLists::RegisterAll()
 {
     LockObjectCreation();

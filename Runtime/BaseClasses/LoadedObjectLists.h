@@ -91,6 +91,10 @@ public:
 
     const dynamic_array<Record>& GetList(int32_t kind) const { return m_Lists[kind]; }
     size_t GetTotalCount() const;
+    // The first listed object, in kind order, of class `type` or a subclass that still exists;
+    // null when there is none. Records are matched by the class recorded with them, so a scene's
+    // many objects of other classes are neither looked up nor read.
+    Object* FindFirstDerivedFrom(const RTTI* type) const;
 
     // The kind an object of the type is filed under.
     static int32_t GetLoadKind(const RTTI* type);

@@ -64,6 +64,26 @@ Object* DirectPPtrResolveSerialized(const PPtrFileAndPathID& serialized, uint32_
     return InstanceIDToObjectOrLoad(instanceID, (transferFlags & kPPtrTransferLoadWithLock) != 0);
 }
 
+Object* DirectPPtrResolveSerializedOfType(const PPtrFileAndPathID& serialized, uint32_t transferFlags, const RTTI* type)
+{
+    const uint32_t lockedRead = kPPtrTransferSerializedFile | kPPtrTransferLoadWithLock;
+    if ((transferFlags & lockedRead) != lockedRead)
+    {
+        Object* object = DirectPPtrResolveSerialized(serialized, transferFlags);
+        return type != nullptr ? CheckPPtrTarget(object, type) : object;
+    }
+    uint32_t storedType = 0;
+    Object* object = nullptr;
+    const int32_t instanceID = GetPersistentManager().LocalIdentifierToInstanceIDAndType(
+        serialized.fileID, serialized.pathID, storedType, object);
+    if (object == nullptr)
+        object = InstanceIDToObjectOrLoad(instanceID, true);
+    if (object == nullptr || type == nullptr ||
+        (storedType != 0 && RTTI::IsDerivedFromRuntimeTypeIndex(storedType - 1, type)))
+        return object;
+    return CheckPPtrTarget(object, type);
+}
+
 Object* ResolvePPtrInstanceID(int32_t instanceID)
 {
     if (instanceID == 0)

@@ -46,6 +46,11 @@ PPtrFileAndPathID PPtrInstanceIDToSerialized(int32_t instanceID, uint32_t transf
 int32_t PPtrSerializedToInstanceID(const PPtrFileAndPathID& serialized, uint32_t transferFlags);
 // The object a DirectPPtr read stores for the pair.
 Object* DirectPPtrResolveSerialized(const PPtrFileAndPathID& serialized, uint32_t transferFlags);
+// The same checked against `type` as CheckPPtrTarget does (null: any class). A read under the
+// manager's lock takes the class the manager keeps beside the identifier when it has it, so the
+// target is not touched (a scene's references reach objects all over memory).
+Object* DirectPPtrResolveSerializedOfType(const PPtrFileAndPathID& serialized, uint32_t transferFlags,
+                                          const RTTI* type);
 
 // PPtr::Resolve without the class: 0 gives null, else the map (no lock), else the load.
 Object* ResolvePPtrInstanceID(int32_t instanceID);
@@ -129,7 +134,10 @@ public:
     // What a reading transfer does with the stored pair.
     void SetFromSerialized(const PPtrFileAndPathID& serialized, uint32_t transferFlags)
     {
-        m_Object = Checked(DirectPPtrResolveSerialized(serialized, transferFlags));
+        const RTTI* type = nullptr;
+        if constexpr (!std::is_same_v<T, Object>)
+            type = TypeOf<T>();
+        m_Object = static_cast<T*>(DirectPPtrResolveSerializedOfType(serialized, transferFlags, type));
     }
     PPtrFileAndPathID GetSerialized(uint32_t transferFlags) const
     {

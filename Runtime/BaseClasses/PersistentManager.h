@@ -73,6 +73,19 @@ public:
     virtual void InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& outFileID, int64_t& outPathID) = 0;
     // For the file being read: the identifier of (file id, path id); 0 when unmapped.
     virtual void LocalIdentifierToInstanceID(int32_t fileID, int64_t pathID, int32_t& outInstanceID) = 0;
+    // The same for a reference read under the manager's lock, with what the manager holds beside
+    // the identifier, so the reader need not look further or touch the target: the runtime type
+    // index of the class stored there plus one (0: not known), and the object when it waits read
+    // or unread in the load queue (null: not known; the reader asks LoadObjectLocked).
+    virtual int32_t LocalIdentifierToInstanceIDAndType(int32_t fileID, int64_t pathID, uint32_t& outTypeIndexPlusOne,
+                                                       Object*& outQueued)
+    {
+        outTypeIndexPlusOne = 0;
+        outQueued = nullptr;
+        int32_t instanceID = 0;
+        LocalIdentifierToInstanceID(fileID, pathID, instanceID);
+        return instanceID;
+    }
     // Removes the identifier from the persistence tables (see the modes above).
     virtual void ForgetObject(int32_t instanceID, int32_t mode) = 0;
     // An object of a file that is already loaded, looked up under the manager's lock; null otherwise.

@@ -19,14 +19,7 @@ bool IsAdditiveLoad(int32_t loadMode)
 
 NavMeshSettings* FindSettingsAmong(LoadedObjectLists& objects)
 {
-    for (int32_t kind = 0; kind < kLoadKindCount; ++kind)
-        for (const LoadedObjectLists::Record& record : objects.GetList(kind))
-        {
-            Object* object = Object::IDToPointer(record.instanceID);
-            if (object != nullptr && object->IsDerivedFrom<NavMeshSettings>())
-                return static_cast<NavMeshSettings*>(object);
-        }
-    return nullptr;
+    return static_cast<NavMeshSettings*>(objects.FindFirstDerivedFrom(TypeOf<NavMeshSettings>()));
 }
 
 void MarkLoadedNavMeshData(GenericSlowGarbageCollector& collector)

@@ -63,6 +63,27 @@ public:
 private:
     bool m_Saved;
 };
+// The manager lock for a look-up, skipped on the thread reading a fresh block, which holds it
+// throughout (its references are many; taking a held lock again is a pair of atomic operations).
+class LockUnlessReadingFreshBlock
+{
+public:
+    explicit LockUnlessReadingFreshBlock(Mutex& mutex) : m_Mutex(t_ReadingFreshBlock ? nullptr : &mutex)
+    {
+        if (m_Mutex != nullptr)
+            m_Mutex->Lock();
+    }
+    ~LockUnlessReadingFreshBlock()
+    {
+        if (m_Mutex != nullptr)
+            m_Mutex->Unlock();
+    }
+    LockUnlessReadingFreshBlock(const LockUnlessReadingFreshBlock&) = delete;
+    LockUnlessReadingFreshBlock& operator=(const LockUnlessReadingFreshBlock&) = delete;
+
+private:
+    Mutex* m_Mutex;
+};
 PathNamePersistentManager* s_Manager = nullptr;
 
 // Runs a pair of the scripting hooks around a scope: `enter` (when installed) gives a token that
@@ -362,9 +383,12 @@ std::string PathNamePersistentManager::CheckFileVersion(const char* path)
     return GetLoadError(path);
 }
 
+// The range is also changed under the integration lock, under which integration clears the
+// queued objects of the rank index (ForgetRankedObject).
 void PathNamePersistentManager::SetFastRange(int32_t pathIndex, int32_t first, int32_t last)
 {
     MutexLockGuard guard(m_Lock);
+    MutexLockGuard queue(m_IntegrationLock);
     m_FastPathIndex = pathIndex;
     m_FastFirst = first;
     m_FastLast = last;
@@ -375,6 +399,7 @@ void PathNamePersistentManager::SetFastRange(int32_t pathIndex, int32_t first, i
 void PathNamePersistentManager::SetRankedRange(int32_t pathIndex, int32_t first, std::vector<int64_t> sortedLocalIDs)
 {
     MutexLockGuard guard(m_Lock);
+    MutexLockGuard queue(m_IntegrationLock);
     m_FastPathIndex = pathIndex;
     m_FastFirst = first;
     m_FastLast = first + 2 * (static_cast<int32_t>(sortedLocalIDs.size()) - 1);
@@ -461,6 +486,31 @@ int32_t PathNamePersistentManager::InstanceIDForPathAndLocalID(const char* path,
 void PathNamePersistentManager::LocalIdentifierToInstanceID(int32_t fileID, int64_t pathID, int32_t& outInstanceID)
 {
     outInstanceID = m_ActiveReadFile == -1 ? 0 : LocalIdentifierToInstanceIDOfFile(m_ActiveReadFile, fileID, pathID);
+}
+
+int32_t PathNamePersistentManager::LocalIdentifierToInstanceIDAndType(int32_t fileID, int64_t pathID,
+                                                                      uint32_t& outTypeIndexPlusOne, Object*& outQueued)
+{
+    outTypeIndexPlusOne = 0;
+    outQueued = nullptr;
+    if (m_ActiveReadFile == -1)
+        return 0;
+    // A reference inside the file being read, to an object of its ranked range: rank, class and
+    // queued object come from one slot of the index. Only the thread reading the block, which
+    // holds the manager lock, takes the object: another thread may integrate it meanwhile, which
+    // clears the slot's object under the integration lock.
+    if (fileID == 0 && pathID != 0 && m_ActiveReadFile == m_FastPathIndex && !m_FastRanks.empty())
+    {
+        void* queued = nullptr;
+        const int64_t rank = m_FastRanks.Find(pathID, outTypeIndexPlusOne, queued);
+        if (rank >= 0)
+        {
+            if (t_ReadingFreshBlock)
+                outQueued = static_cast<Object*>(queued);
+            return static_cast<int32_t>(m_FastFirst + 2 * rank);
+        }
+    }
+    return LocalIdentifierToInstanceIDOfFile(m_ActiveReadFile, fileID, pathID);
 }
 
 int32_t PathNamePersistentManager::LocalIdentifierToInstanceIDOfFile(int32_t fromIndex, int32_t fileID, int64_t pathID)
@@ -706,6 +756,14 @@ namespace
 PathNamePersistentManager::QueueEntry s_LeftQueue;
 } // namespace
 
+// The object is stored atomically: the thread reading the fresh block reads it without the
+// integration lock (see GetObjectOrQueue).
+void PathNamePersistentManager::SetDenseSlot(DenseEntry& slot, QueueEntry* entry, Object* object)
+{
+    slot.entry = entry;
+    __atomic_store_n(&slot.object, object, __ATOMIC_RELEASE);
+}
+
 PathNamePersistentManager::QueueEntry* PathNamePersistentManager::FindQueueEntry(int32_t instanceID)
 {
     if (DenseEntry* slot = DenseSlot(instanceID))
@@ -723,10 +781,20 @@ bool PathNamePersistentManager::MayBeRegistered(int32_t instanceID)
 void PathNamePersistentManager::EraseQueueEntry(std::unordered_map<int32_t, QueueEntry>::iterator entry)
 {
     if (DenseEntry* slot = DenseSlot(entry->first))
-        *slot = DenseEntry{&s_LeftQueue, nullptr};
+        SetDenseSlot(*slot, &s_LeftQueue, nullptr);
+    ForgetRankedObject(entry->first);
     m_LoadQueue.erase(entry);
     if (m_LoadQueue.empty())
         ClearQueue();
+}
+
+void PathNamePersistentManager::ForgetRankedObject(int32_t instanceID)
+{
+    if (m_FastRanks.empty() || instanceID < m_FastFirst || instanceID > m_FastLast)
+        return;
+    const size_t rank = static_cast<size_t>((int64_t(instanceID) - m_FastFirst) / 2);
+    if (rank < m_FastLocalIDs.size())
+        m_FastRanks.SetValue(m_FastLocalIDs[rank], nullptr);
 }
 
 // The direct index stays while its block is being read (the queue may run empty in between, as
@@ -734,13 +802,14 @@ void PathNamePersistentManager::EraseQueueEntry(std::unordered_map<int32_t, Queu
 void PathNamePersistentManager::ClearQueue()
 {
     m_LoadQueue.clear();
+    m_FastRanks.ClearValues();
     m_AnyFailed = false;
     if (!m_ReadingFreshBlock)
         ReleaseDenseIndex();
     else
         for (DenseEntry& slot : m_DenseQueue)
             if (slot.entry != nullptr)
-                slot = DenseEntry{&s_LeftQueue, nullptr};
+                SetDenseSlot(slot, &s_LeftQueue, nullptr);
 }
 
 void PathNamePersistentManager::ReleaseDenseIndex()
@@ -801,7 +870,7 @@ PathNamePersistentManager::QueueEntry* PathNamePersistentManager::QueueObject(Se
         return nullptr;
     QueueEntry& entry = m_LoadQueue[instanceID];
     if (DenseEntry* slot = DenseSlot(instanceID))
-        *slot = DenseEntry{&entry, object};
+        SetDenseSlot(*slot, &entry, object);
     entry.instanceID = instanceID;
     entry.object = object;
     entry.completed = false;
@@ -1142,7 +1211,15 @@ Object* PathNamePersistentManager::GetObjectOrQueue(int32_t instanceID)
 {
     if (instanceID == 0)
         return nullptr;
-    MutexLockGuard guard(m_Lock);
+    // The thread reading a fresh block finds the block's queued objects without taking a lock: its
+    // references are many, and a locked instruction between two of them keeps the processor from
+    // waiting on their memory at once. The index stays in place until that thread ends the block;
+    // a slot's object is null unless its entry is queued (integration on another thread clears it).
+    if (t_ReadingFreshBlock)
+        if (const DenseEntry* slot = DenseSlot(instanceID))
+            if (Object* object = __atomic_load_n(&slot->object, __ATOMIC_ACQUIRE))
+                return object;
+    LockUnlessReadingFreshBlock guard(m_Lock);
     MutexLockGuard queue(m_IntegrationLock);
     // Under the integration lock an object is either queued or registered, never both: while a
     // scene is read most references are to queued objects, found without the registry.
@@ -1371,6 +1448,14 @@ void PathNamePersistentManager::QueueFreshBlock(int32_t pathIndex, const int64_t
     TypeManager* types = TypeManager::GetPtr();
     if (types == nullptr)
         return;
+    const bool ranked = pathIndex == m_FastPathIndex && !m_FastRanks.empty();
+    dynamic_array<uint32_t> tags(kMemTempAlloc);
+    dynamic_array<void*> objects(kMemTempAlloc);
+    if (ranked)
+    {
+        tags.resize_initialized(m_FastLocalIDs.size(), 0u);
+        objects.resize_initialized(m_FastLocalIDs.size(), nullptr);
+    }
     MutexLockGuard queue(m_IntegrationLock);
     for (int32_t i = 0; i < count; ++i)
     {
@@ -1386,8 +1471,18 @@ void PathNamePersistentManager::QueueFreshBlock(int32_t pathIndex, const int64_t
         const RTTI* type = types->ClassIDToRTTI(classID);
         if (type == nullptr || type->factory == nullptr)
             continue;
-        QueueObject(*holder, pathIndex, localIDs[i], instanceIDs[i], false);
+        QueueEntry* entry = QueueObject(*holder, pathIndex, localIDs[i], instanceIDs[i], false);
+        const int64_t rank = (int64_t(instanceIDs[i]) - m_FastFirst) / 2;
+        if (entry != nullptr && ranked && rank >= 0 && static_cast<size_t>(rank) < tags.size())
+        {
+            tags[static_cast<size_t>(rank)] = entry->object->GetRuntimeTypeIndex() + 1;
+            objects[static_cast<size_t>(rank)] = entry->object;
+        }
     }
+    // Classes and objects are kept beside the ranks, so a reference to a queued object takes one
+    // look-up and never reads the object. Still under the integration lock: none has left the queue.
+    if (ranked)
+        m_FastRanks.SetTagsAndValues(m_FastLocalIDs.data(), tags.data(), objects.data(), tags.size());
 }
 
 int32_t PathNamePersistentManager::LoadFileForStartup(const char* path)

@@ -116,6 +116,10 @@ public:
     bool InstanceIDToFileAndLocalIDLocked(int32_t instanceID, int32_t& outPathIndex, int64_t& outLocalID);
     int32_t InstanceIDForPathAndLocalID(const char* path, int64_t localIdentifier) override;
     void LocalIdentifierToInstanceID(int32_t fileID, int64_t pathID, int32_t& outInstanceID) override;
+    // Knows the class and the queued object of the objects of a ranked range that its block
+    // queued before reading.
+    int32_t LocalIdentifierToInstanceIDAndType(int32_t fileID, int64_t pathID, uint32_t& outTypeIndexPlusOne,
+                                               Object*& outQueued) override;
     // The same relative to any file (not only the one being read); caller holds the lock.
     int32_t LocalIdentifierToInstanceIDOfFile(int32_t fromIndex, int32_t fileID, int64_t pathID);
     void InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& outFileID, int64_t& outPathID) override;
@@ -222,6 +226,9 @@ protected:
         Object* object;
     };
     DenseEntry* DenseSlot(int32_t instanceID);
+    static void SetDenseSlot(DenseEntry& slot, QueueEntry* entry, Object* object);
+    // The object of a ranked range's identifier has left the queue: its value in the index goes.
+    void ForgetRankedObject(int32_t instanceID);
     QueueEntry* FindQueueEntry(int32_t instanceID);
     // False for an identifier of the indexed fresh block that was never queued: such an object
     // cannot be registered, and the registry need not be asked.
@@ -269,7 +276,9 @@ protected:
     int32_t m_FastPathIndex = -1;
     std::vector<int64_t> m_FastLocalIDs; // a ranked range's identifiers; empty: computed
     // Where each of a large ranked range's identifiers sits in m_FastLocalIDs (its rank): a
-    // scene's references go to random places in the range.
+    // scene's references go to random places in the range. An identifier whose object the block
+    // queued before its reads has that class's runtime type index plus one as its tag, and the
+    // object as its value while it waits in the queue (integration lock, see ForgetRankedObject).
     Int64KeyIndex m_FastRanks{kMemSerialization};
 
     std::map<std::string, std::string> m_PathRemap;

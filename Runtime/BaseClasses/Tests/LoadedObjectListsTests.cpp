@@ -129,6 +129,30 @@ TEST_F(LoadedObjectListsTest, ObjectDestroyedByAnEarlierAwakeIsSkipped)
     EXPECT_EQ(Calls(), (Lines{"awake first 8"}));
 }
 
+// The first of a class or subclass in kind order (a transform before a later-kind component), a
+// destroyed one skipped, none for a class nobody has.
+TEST_F(LoadedObjectListsTest, FindFirstDerivedFromSearchesInKindOrderAndSkipsDestroyedObjects)
+{
+    RecordingComponent* component = maker.Make<RecordingComponent>();
+    TestTransform* transform = maker.Make<TestTransform>();
+    AwakeRecorder* other = Recorder("other");
+    GameObject* go = maker.Make<GameObject>();
+    for (Object* object : std::vector<Object*>{component, other, transform, go})
+        lists.Add(object);
+
+    EXPECT_EQ(lists.FindFirstDerivedFrom(TypeOf<Component>()), transform);
+    EXPECT_EQ(lists.FindFirstDerivedFrom(TypeOf<RecordingComponent>()), transform); // its subclass
+    EXPECT_EQ(lists.FindFirstDerivedFrom(TypeOf<AwakeRecorder>()), other);
+    EXPECT_EQ(lists.FindFirstDerivedFrom(TypeOf<GameObject>()), go);
+    EXPECT_EQ(lists.FindFirstDerivedFrom(TypeOf<Object>()), go);
+    Object::Destroy(transform);
+    EXPECT_EQ(lists.FindFirstDerivedFrom(TypeOf<Component>()), component);
+    EXPECT_EQ(lists.FindFirstDerivedFrom(TypeOf<TestTransform>()), nullptr);
+    Object::Destroy(component);
+    EXPECT_EQ(lists.FindFirstDerivedFrom(TypeOf<Component>()), nullptr);
+    EXPECT_EQ(LoadedObjectLists().FindFirstDerivedFrom(TypeOf<Object>()), nullptr);
+}
+
 TEST_F(LoadedObjectListsTest, GroupOverrideFilesAClassWithTheTextures)
 {
     FakeScripting::overriddenType = TypeOf<AwakeRecorder>();

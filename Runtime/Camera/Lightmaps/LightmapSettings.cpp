@@ -54,14 +54,7 @@ void CollectRenderers(LoadedObjectLists& objects, dynamic_array<Renderer*>& out)
 
 LightmapSettings* FindLightmapSettingsInObjects(LoadedObjectLists& objects)
 {
-    for (int32_t kind = 0; kind < kLoadKindCount; ++kind)
-        for (const LoadedObjectLists::Record& record : objects.GetList(kind))
-        {
-            Object* object = Object::IDToPointer(record.instanceID);
-            if (object != nullptr && object->IsDerivedFrom<LightmapSettings>())
-                return static_cast<LightmapSettings*>(object);
-        }
-    return nullptr;
+    return static_cast<LightmapSettings*>(objects.FindFirstDerivedFrom(TypeOf<LightmapSettings>()));
 }
 
 LightmapSettings* SceneLightmapSettings(int32_t sceneHandle)

@@ -83,7 +83,21 @@ public:
     LoadTestScript(MemLabelIdentifier label, ObjectCreationMode mode) : LoadTestObject(label, mode) {}
 };
 
+// A value and a direct reference that only a LoadTestTransform may fill, stored as LoadTestObject
+// is: a reference of another class reads as null, with the error logged.
+class LoadTestLink : public EditorExtension
+{
+    QUELLIN_OBJECT_CLASS(LoadTestLink, EditorExtension)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    LoadTestLink(MemLabelIdentifier label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+
+    int32_t m_Value = 0;
+    DirectPPtr<LoadTestTransform> m_Link;
+};
+
 IMPLEMENT_OBJECT_CLASS(LoadTestObject, 362, "")
+IMPLEMENT_OBJECT_CLASS(LoadTestLink, 363, "")
 IMPLEMENT_OBJECT_CLASS(LoadTestBehaviour, 114, "")
 IMPLEMENT_OBJECT_CLASS(LoadTestScript, 115, "")
 IMPLEMENT_OBJECT_CLASS(LoadTestGameObject, 1, "")
@@ -113,6 +127,16 @@ void LoadTestObject::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_SERIALIZE(LoadTestObject)
 
+template<class TransferFunction>
+void LoadTestLink::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Value);
+    TRANSFER(m_Link);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(LoadTestLink)
+
 void LoadTestObject::AwakeAfterLoad(int32_t mode)
 {
     observed.awakes.push_back(std::string(GetType()->className) + " " + std::to_string(m_Value));
@@ -127,6 +151,7 @@ void LoadTestObject::AwakeAfterLoad(int32_t mode)
 void RegisterPersistentManagerTestClasses()
 {
     RegisterClass_LoadTestObject();
+    RegisterClass_LoadTestLink();
     RegisterClass_LoadTestGameObject();
     RegisterClass_LoadTestTransform();
     RegisterClass_LoadTestMaterial();
@@ -649,6 +674,79 @@ TEST_F(PathNamePersistentManagerLoadTest, LargeRankedBlockNumbersAndResolvesLike
             ASSERT_NE(object, nullptr);
             EXPECT_TRUE(object->afterDataRead);
         }
+    }
+}
+
+// Direct references of a ranked block take the class kept beside the rank instead of reading
+// their targets; they must read as they do in a block too small for the index: a reference of the
+// class or a subclass holds its target, one of a base or other class reads as null with the error
+// logged, and so does one to an object that could not be produced.
+TEST_F(PathNamePersistentManagerLoadTest, LargeRankedBlockChecksDirectReferencesLikeASmallOne)
+{
+    const auto scattered = [](int64_t n) {
+        uint64_t x = static_cast<uint64_t>(n) * 0xD6E8FEB86659FD93ull + 777;
+        x ^= x >> 31;
+        return static_cast<int64_t>(x & 0x3fffffffffffffffull) + 1;
+    };
+    // Object i: a link (its class is 363), a transform (4), a plain object (362, the transform's
+    // base) or a game object (1), in turn.
+    const int32_t classes[] = {363, 4, 362, 1};
+    for (const int count : {40, 3000})
+    {
+        SCOPED_TRACE(count);
+        std::vector<int64_t> locals;
+        for (int i = 0; i < count; ++i)
+            locals.push_back(scattered(i));
+        std::vector<StoredObject> objects;
+        for (int i = 0; i < count; ++i)
+        {
+            // Links point at every kind in turn; i % 16 == 4 points at the unproducible object.
+            const int64_t target = i % 16 == 4 ? 7 : locals[(i * 5 + 1 + i / 4) % count];
+            objects.push_back({locals[i], classes[i % 4], i, 0, target});
+        }
+        objects.push_back({7, kUnregisteredClassID, 0, 0, 0});
+        const std::string path = Write(("links" + std::to_string(count) + ".assets").c_str(), objects);
+
+        std::vector<int64_t> asked = locals;
+        asked.push_back(7);
+        std::vector<int32_t> ids(asked.size());
+        LogRecorder log;
+        EXPECT_FALSE(manager->ReadObjectsForPreload(path.c_str(), asked.data(), ids.data(),
+                                                    static_cast<int32_t>(asked.size()),
+                                                    PathNamePersistentManager::kPreloadContiguousRange, nullptr));
+        const std::vector<std::string> messages = log.Messages();
+
+        size_t mismatches = 0;
+        for (int i = 0; i < count; i += 4)
+        {
+            auto* link = static_cast<LoadTestLink*>(manager->FindQueuedObject(ids[i]));
+            ASSERT_NE(link, nullptr);
+            ASSERT_EQ(link->m_Value, i);
+            if (i % 16 == 4)
+            {
+                EXPECT_EQ(link->m_Link.Get(), nullptr);
+                continue;
+            }
+            const int target = (i * 5 + 1 + i / 4) % count;
+            Object* stored = manager->FindQueuedObject(ids[target]);
+            ASSERT_NE(stored, nullptr);
+            if (classes[target % 4] == 4)
+            {
+                EXPECT_EQ(link->m_Link.Get(), stored);
+            }
+            else
+            {
+                EXPECT_EQ(link->m_Link.Get(), nullptr);
+                ++mismatches;
+                EXPECT_TRUE(Contains(
+                    messages, "The object " + std::to_string(ids[target]) + " of class " + stored->GetClassName() +
+                                  " is referenced as LoadTestTransform; the reference reads as null."));
+            }
+        }
+        EXPECT_GT(mismatches, 0u);
+        manager->IntegrateAllQueued();
+        for (int i = 0; i < count; ++i)
+            EXPECT_NE(Loaded(ids[i]), nullptr);
     }
 }
 

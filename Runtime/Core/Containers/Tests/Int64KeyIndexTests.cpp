@@ -89,3 +89,57 @@ TEST(Int64KeyIndex, EmptyAndRebuiltIndexesAnswerOnlyTheirKeys)
     EXPECT_TRUE(index.empty());
     EXPECT_EQ(index.Find(5), -1);
 }
+
+// Tags and values start at 0 and null, follow their keys whichever way they are set, are cleared
+// by a rebuild (values also by ClearValues) and are never set for a key the index does not hold.
+TEST(Int64KeyIndex, KeepsATagAndAValueBesideEachKey)
+{
+    const std::vector<int64_t> keys = Scattered(5000, 3);
+    Int64KeyIndex index(kMemTempAlloc);
+    index.Build(keys.data(), keys.size());
+    uint32_t tag = 99;
+    void* value = &tag;
+    EXPECT_EQ(index.Find(keys[10], tag, value), 10);
+    EXPECT_EQ(tag, 0u);
+    EXPECT_EQ(value, nullptr);
+
+    std::vector<uint32_t> tags(keys.size());
+    std::vector<int> things(keys.size());
+    std::vector<void*> values(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        tags[i] = static_cast<uint32_t>(i * 3 + 1);
+        values[i] = &things[i];
+    }
+    index.SetTagsAndValues(keys.data(), tags.data(), values.data(), keys.size());
+    EXPECT_TRUE(index.SetTag(keys[7], 5));
+    EXPECT_TRUE(index.SetValue(keys[8], nullptr));
+    const int64_t absent = keys[0] - 1;
+    EXPECT_FALSE(index.SetTag(absent, 5));
+    EXPECT_FALSE(index.SetValue(absent, &tag));
+    const int64_t absentKeys[] = {absent};
+    const uint32_t absentTags[] = {9};
+    void* const absentValues[] = {&tag};
+    index.SetTagsAndValues(absentKeys, absentTags, absentValues, 1);
+    EXPECT_EQ(index.Find(absent, tag, value), -1);
+    EXPECT_EQ(tag, 0u);
+    EXPECT_EQ(value, nullptr);
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        ASSERT_EQ(index.Find(keys[i], tag, value), int64_t(i));
+        ASSERT_EQ(tag, i == 7 ? 5u : tags[i]);
+        ASSERT_EQ(value, i == 8 ? nullptr : values[i]);
+    }
+
+    index.ClearValues();
+    EXPECT_EQ(index.Find(keys[9], tag, value), 9);
+    EXPECT_EQ(tag, tags[9]);
+    EXPECT_EQ(value, nullptr);
+    index.SetTagsAndValues(keys.data(), tags.data(), values.data(), keys.size());
+    index.Build(keys.data(), keys.size());
+    EXPECT_EQ(index.Find(keys[7], tag, value), 7);
+    EXPECT_EQ(tag, 0u);
+    EXPECT_EQ(value, nullptr);
+    index.Clear();
+    EXPECT_FALSE(index.SetTag(keys[7], 1));
+}
