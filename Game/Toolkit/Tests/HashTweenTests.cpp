@@ -271,46 +271,46 @@ TEST_F(Tweens, AnOwnTableLaunchesTheSameRunAsACopiedOne)
     struct Case
     {
         const char* name;
-        std::function<Ref<Table>()> make;
+        Ref<Table> (*make)(Vector3 to);
         bool kept;          // the table itself becomes the run's
         const char* raised; // or the launch raises this
     };
     const Vector3 goal{3, 0, -2};
     const std::vector<Case> cases = {
         {"lower-case text keys",
-         [&] {
-             return HashTween::Hash({"place"_s, Box(goal), "rate"_s, Box(4.0f), "curve"_s,
+         [](Vector3 to) {
+             return HashTween::Hash({"place"_s, Box(to), "rate"_s, Box(4.0f), "curve"_s,
                                      Box(HashTween::CurveKind::QuadIn), "onstep"_s, "Stepped"_s});
          },
          true, ""},
         {"numbers to rewrite",
-         [&] {
-             return HashTween::Hash({"place"_s, Box(goal), "duration"_s, Box(1)});
+         [](Vector3 to) {
+             return HashTween::Hash({"place"_s, Box(to), "duration"_s, Box(1)});
          },
          true, ""},
         {"doubles to rewrite",
-         [&] {
-             return HashTween::Hash({"place"_s, Box(goal), "duration"_s, Box(0.5)});
+         [](Vector3 to) {
+             return HashTween::Hash({"place"_s, Box(to), "duration"_s, Box(0.5)});
          },
          true, ""},
         {"an upper-case key",
-         [&] {
-             return HashTween::Hash({"Place"_s, Box(goal), "duration"_s, Box(1.0f)});
+         [](Vector3 to) {
+             return HashTween::Hash({"Place"_s, Box(to), "duration"_s, Box(1.0f)});
          },
          false, ""},
         {"a key that is not text",
-         [&] {
-             return HashTween::Hash({Box(7), "seven"_s, "place"_s, Box(goal)});
+         [](Vector3 to) {
+             return HashTween::Hash({Box(7), "seven"_s, "place"_s, Box(to)});
          },
          false, ""},
         {"a null value",
-         [&] {
-             return HashTween::Hash({"place"_s, Box(goal), "label"_s, nullptr});
+         [](Vector3 to) {
+             return HashTween::Hash({"place"_s, Box(to), "label"_s, nullptr});
          },
          false, "System.NullReferenceException"},
         {"keys equal once lower-cased",
-         [&] {
-             return HashTween::Hash({"place"_s, Box(goal), "wait"_s, Box(1.0f), "Wait"_s, Box(2.0f)});
+         [](Vector3 to) {
+             return HashTween::Hash({"place"_s, Box(to), "wait"_s, Box(1.0f), "Wait"_s, Box(2.0f)});
          },
          false, "System.ArgumentException"},
     };
@@ -325,8 +325,8 @@ TEST_F(Tweens, AnOwnTableLaunchesTheSameRunAsACopiedOne)
     {
         SCOPED_TRACE(c.name);
         Ref<GameObject> copied = Thing("Copied"), owning = Thing("Owning");
-        const std::string copiedRaised = RaisedClass([&] { HashTween::MoveTo(copied, c.make()); });
-        Ref<Table> own = c.make();
+        const std::string copiedRaised = RaisedClass([&] { HashTween::MoveTo(copied, c.make(goal)); });
+        Ref<Table> own = c.make(goal);
         const std::string ownRaised = RaisedClass([&] { HashTween::MoveToWithOwnTable(owning, own); });
         EXPECT_EQ(copiedRaised, c.raised);
         EXPECT_EQ(ownRaised, c.raised);
