@@ -5,6 +5,7 @@
 // start of a flight, against the same clamp in plain C++ over a vector.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 
 #include <benchmark/benchmark.h>
@@ -191,6 +192,9 @@ void BM_Instantiate24ShipModels(benchmark::State& state)
 }
 BENCHMARK(BM_Instantiate24ShipModels);
 
+// Timed by its own clock around the clamp and the start alone: the frame between two starts (which
+// retires the flight before) would otherwise need the library's pause and resume, whose own cost
+// (two process CPU-time reads, about 2 us here) is many times the start being measured.
 void BM_CameraClampAndMoveTo(benchmark::State& state)
 {
     EnsureScene();
@@ -198,15 +202,17 @@ void BM_CameraClampAndMoveTo(benchmark::State& state)
     float x = 0;
     for (auto _ : state)
     {
-        Settle(state);
+        Scene::world->Frame();
         x = x > 5000 ? -5000 : x + 37;
+        const auto begin = std::chrono::steady_clock::now();
         const Vector3 target = camera->ClampToBounds(Vector3{x, 0, -x});
         camera->MoveTo(target);
         benchmark::DoNotOptimize(target);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CameraClampAndMoveTo);
+BENCHMARK(BM_CameraClampAndMoveTo)->UseManualTime();
 
 struct PlainBounds
 {

@@ -43,6 +43,16 @@ constexpr int32_t kSceneModeBattleScene = 4;
 // Euler angles read back from the rotation carry float noise: 35 may come back as 35.00002.
 constexpr float kPitchTolerance = 1e-3f;
 
+// Room for the entries of a root flight (place, rate or duration, curve, onstep, onstephost,
+// onend, onendhost) and for those the launch adds, so the table is never rebuilt: the flight's
+// table becomes the tween's own.
+constexpr int32_t kFlightEntries = 7;
+
+Ref<Table> FlightTable()
+{
+    return Table::New(kFlightEntries + HashTween::kLaunchEntries);
+}
+
 Ref<System::Object> Curve(int32_t curve)
 {
     return Box(HashTween::CurveKind(curve));
@@ -388,7 +398,7 @@ void CameraController::StartRootFlight(Vector3 target, Ref<Table> args)
         args->set_Item("onend"_s, ClampRootName());
         args->set_Item("onendhost"_s, get_gameObject());
     }
-    HashTween::MoveTo(rigRoot->get_gameObject(), args);
+    HashTween::MoveToWithOwnTable(rigRoot->get_gameObject(), args);
 }
 
 void CameraController::MoveTo(Vector3 target)
@@ -397,7 +407,7 @@ void CameraController::MoveTo(Vector3 target)
         return;
     lookPending = false;
     HashTween::Stop(rigRoot->get_gameObject());
-    StartRootFlight(target, Table::New());
+    StartRootFlight(target, FlightTable());
 }
 
 void CameraController::MoveToTarget(MoveToCompleteParams onComplete, Vector3 target, float delay)
@@ -424,7 +434,9 @@ void CameraController::FlyTo(int32_t newMode, Vector3 target, float distance, fl
     lookPending = false;
     HashTween::Stop(rigRoot->get_gameObject());
     savedCameraLocalPosition = cameraTransform->get_localPosition();
-    StartRootFlight(target, HashTween::Hash({"duration"_s, Box(duration)}));
+    Ref<Table> flight = FlightTable();
+    flight->Add("duration"_s, Box(duration));
+    StartRootFlight(target, flight);
     SetMode(newMode);
     // Takes over from the camera tween the mode change started.
     HashTween::MoveTo(cameraTransform->get_gameObject(),
@@ -440,7 +452,7 @@ void CameraController::FlyToAtSpeed(int32_t newMode, Vector3 target, float dista
     lookPending = false;
     HashTween::Stop(rigRoot->get_gameObject());
     savedCameraLocalPosition = cameraTransform->get_localPosition();
-    StartRootFlight(target, Table::New());
+    StartRootFlight(target, FlightTable());
     SetMode(newMode);
     MoveRig(Vector3{0, 0, distance});
 }

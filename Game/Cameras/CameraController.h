@@ -191,6 +191,7 @@ public:
 
 private:
     void RaiseZoom(float localZ);
+    // `extra` is made for this flight alone: it is filled in and becomes the tween's own table.
     void StartRootFlight(Vector3 target, Ref<System::Collections::Hashtable> extra);
     bool RigReady() const;
 };

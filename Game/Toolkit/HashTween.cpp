@@ -88,27 +88,30 @@ HashTween::Statics& HashTween::S()
 
 // ---------------------------------------------------------------- tables and launch
 
-Ref<HashTween::Table> HashTween::Hash(std::initializer_list<Ref<System::Object>> items)
+namespace
 {
-    auto array = scriptrt::Array<Ref<System::Object>>::New(int32_t(items.size()));
-    int32_t i = 0;
-    for (const Ref<System::Object>& item : items)
-        (*array)[i++] = item;
-    return Hash(array);
-}
-
-Ref<HashTween::Table> HashTween::Hash(Ref<scriptrt::Array<Ref<System::Object>>> items)
+Ref<HashTween::Table> TableOfPairs(const Ref<System::Object>* items, int32_t n)
 {
-    const int32_t n = items->get_Length();
-    Ref<Table> table = Table::New(n / 2);
+    Ref<HashTween::Table> table = HashTween::Table::New(n / 2);
     if (n % 2 != 0)
     {
         QuellinEngine::Debug::LogError("HashTween.Hash: the arguments must be key/value pairs"_s);
         return nullptr;
     }
     for (int32_t i = 0; i < n; i += 2)
-        table->Add((*items)[i], (*items)[i + 1]);
+        table->Add(items[i], items[i + 1]);
     return table;
+}
+} // namespace
+
+Ref<HashTween::Table> HashTween::Hash(std::initializer_list<Ref<System::Object>> items)
+{
+    return TableOfPairs(items.begin(), int32_t(items.size()));
+}
+
+Ref<HashTween::Table> HashTween::Hash(Ref<scriptrt::Array<Ref<System::Object>>> items)
+{
+    return TableOfPairs(items->data(), items->get_Length());
 }
 
 namespace
@@ -131,23 +134,53 @@ void RewriteNumbers(Ref<HashTween::Table> given)
 }
 } // namespace
 
-Ref<HashTween::Table> HashTween::NormalizeArgs(Ref<Table> given)
+namespace
+{
+void RewriteNumbersIfAny(Ref<HashTween::Table> given)
 {
     // Most tables hold no number to turn into a float and no null: they need neither the copy that
-    // the rewrite below walks (the caller's table changes under it) nor the rewrite.
-    bool plain = true;
+    // the rewrite walks (the caller's table changes under it) nor the rewrite.
     for (auto entry : *given)
         if (!entry.Value.object() || IsExactly<int32_t>(entry.Value) || IsExactly<double>(entry.Value))
         {
-            plain = false;
-            break;
+            RewriteNumbers(given);
+            return;
         }
-    if (!plain)
-        RewriteNumbers(given);
-    Ref<Table> result = Table::New(given->get_Count());
+}
+
+// Whether every key is text that lower-casing leaves as it is (the very same string), so a copy
+// under lower-case keys would hold exactly the table's own entries.
+bool KeysAreLowerCaseText(Ref<HashTween::Table> table)
+{
+    for (auto entry : *table)
+    {
+        Ref<String> key = scriptrt::As<String>(entry.Key);
+        if (!key.object() || key->ToLower().object() != key.object())
+            return false;
+    }
+    return true;
+}
+
+Ref<HashTween::Table> LowerCaseCopy(Ref<HashTween::Table> given)
+{
+    // Room for what the launch adds (kind, mode, uid, host), so the table is not rebuilt on the way.
+    Ref<HashTween::Table> result = HashTween::Table::New(given->get_Count() + HashTween::kLaunchEntries);
     for (auto entry : *given)
         result->Add(entry.Key->ToString()->ToLower(), entry.Value);
     return result;
+}
+} // namespace
+
+Ref<HashTween::Table> HashTween::NormalizeArgs(Ref<Table> given)
+{
+    RewriteNumbersIfAny(given);
+    return LowerCaseCopy(given);
+}
+
+Ref<HashTween::Table> HashTween::NormalizeOwnArgs(Ref<Table> own)
+{
+    RewriteNumbersIfAny(own);
+    return KeysAreLowerCaseText(own) ? own : LowerCaseCopy(own);
 }
 
 void HashTween::LaunchTable(Ref<GameObject> target, Ref<Table> table)
@@ -486,11 +519,23 @@ Ref<HashTween::Table> Pair(Ref<String> key, Vector3 v, float duration)
 }
 } // namespace
 
+namespace
+{
+void LaunchMoveTo(Ref<GameObject> target, Ref<HashTween::Table> normalized)
+{
+    ExpandTransform(normalized, "place"_s);
+    Launch(target, normalized, "translate"_s, "goal"_s);
+}
+} // namespace
+
 void HashTween::MoveTo(Ref<GameObject> target, Ref<Table> table)
 {
-    table = NormalizeArgs(table);
-    ExpandTransform(table, "place"_s);
-    Launch(target, table, "translate"_s, "goal"_s);
+    LaunchMoveTo(target, NormalizeArgs(table));
+}
+
+void HashTween::MoveToWithOwnTable(Ref<GameObject> target, Ref<Table> table)
+{
+    LaunchMoveTo(target, NormalizeOwnArgs(table));
 }
 
 void HashTween::MoveBack(Ref<GameObject> target, Ref<Table> table)

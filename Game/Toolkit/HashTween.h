@@ -153,6 +153,12 @@ public:
     static Ref<Table> Hash(std::initializer_list<Ref<System::Object>> items);
     static Ref<Table> Hash(Ref<scriptrt::Array<Ref<System::Object>>> items);
     static Ref<Table> NormalizeArgs(Ref<Table> args);
+    // NormalizeArgs for a table nothing else holds: the table itself when its keys are lower-case
+    // text already (numbers rewritten in it), else the normalized copy.
+    static Ref<Table> NormalizeOwnArgs(Ref<Table> own);
+    // The entries every launch adds to a normalized table: kind, mode, uid and host. A table made
+    // for one launch with this much room is never rebuilt on its way.
+    static constexpr int32_t kLaunchEntries = 4;
     static void LaunchTable(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
     static Ref<System::String> NewUid();
 
@@ -210,6 +216,9 @@ public:
 
     // ---- entry points: table forms
     static void MoveTo(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    // MoveTo with a table made for this call alone, which becomes the run's own table instead of
+    // being copied (the caller must not keep or reuse it).
+    static void MoveToWithOwnTable(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
     static void MoveBack(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
     static void MoveOffset(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
     static void LaunchPreset(Ref<QuellinEngine::GameObject> target, Ref<Table> args);

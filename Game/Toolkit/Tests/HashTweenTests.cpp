@@ -1,6 +1,7 @@
 // The tween library on the virtual clock: curves, argument tables, the component's run (waits,
 // callbacks, repeats, conflicts, time modes) and what each kind does to its object.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,27 @@ TEST_F(Tweens, HashBuildsTablesOrRefusesOddLists)
     EXPECT_TRUE(HashTween::Hash({"duration"_s}) == nullptr);
     EXPECT_EQ(log.Count(""), 1u);
     EXPECT_EQ(RaisedClass([] { HashTween::Hash({"wait"_s, Box(1), "wait"_s, Box(2)}); }), "System.ArgumentException");
+    // The array form (what scripts pass) builds the same table and refuses the same lists.
+    auto array = [](std::initializer_list<Ref<System::Object>> items) {
+        auto a = scriptrt::Array<Ref<System::Object>>::New(int32_t(items.size()));
+        int32_t i = 0;
+        for (const Ref<System::Object>& item : items)
+            (*a)[i++] = item;
+        return a;
+    };
+    Ref<Table> fromList =
+        HashTween::Hash({"place"_s, Box(Vector3{1, 2, 3}), "Duration"_s, Box(2), "onend"_s, "Done"_s});
+    Ref<Table> fromArray =
+        HashTween::Hash(array({"place"_s, Box(Vector3{1, 2, 3}), "Duration"_s, Box(2), "onend"_s, "Done"_s}));
+    ASSERT_EQ(fromArray->get_Count(), fromList->get_Count());
+    for (auto entry : *fromList)
+        EXPECT_TRUE(fromArray->get_Item(entry.Key)->Equals(entry.Value));
+    EXPECT_TRUE(HashTween::Hash(array({"duration"_s, Box(1), "wait"_s})) == nullptr);
+    EXPECT_EQ(log.Count(""), 2u);
+    EXPECT_EQ(RaisedClass([&] {
+                  HashTween::Hash(array({"wait"_s, Box(1), "wait"_s, Box(2)}));
+              }),
+              "System.ArgumentException");
 }
 
 TEST_F(Tweens, NormalizationTurnsNumbersIntoFloatsAndKeysIntoLowerCaseText)
@@ -240,6 +262,100 @@ TEST_F(Tweens, NormalizationTurnsNumbersIntoFloatsAndKeysIntoLowerCaseText)
                   HashTween::NormalizeArgs(HashTween::Hash({"a"_s, Box(1.0f), "b"_s, nullptr}));
               }),
               "System.NullReferenceException");
+}
+
+// A table made for one launch becomes the run's own when its keys are lower-case text already;
+// otherwise it is copied as any caller's table. Either way the run is the one MoveTo starts.
+TEST_F(Tweens, AnOwnTableLaunchesTheSameRunAsACopiedOne)
+{
+    struct Case
+    {
+        const char* name;
+        Ref<Table> (*make)(Vector3 to);
+        bool kept;          // the table itself becomes the run's
+        const char* raised; // or the launch raises this
+    };
+    const Vector3 goal{3, 0, -2};
+    const std::vector<Case> cases = {
+        {"lower-case text keys",
+         [](Vector3 to) {
+             return HashTween::Hash({"place"_s, Box(to), "rate"_s, Box(4.0f), "curve"_s,
+                                     Box(HashTween::CurveKind::QuadIn), "onstep"_s, "Stepped"_s});
+         },
+         true, ""},
+        {"numbers to rewrite",
+         [](Vector3 to) {
+             return HashTween::Hash({"place"_s, Box(to), "duration"_s, Box(1)});
+         },
+         true, ""},
+        {"doubles to rewrite",
+         [](Vector3 to) {
+             return HashTween::Hash({"place"_s, Box(to), "duration"_s, Box(0.5)});
+         },
+         true, ""},
+        {"an upper-case key",
+         [](Vector3 to) {
+             return HashTween::Hash({"Place"_s, Box(to), "duration"_s, Box(1.0f)});
+         },
+         false, ""},
+        {"a key that is not text",
+         [](Vector3 to) {
+             return HashTween::Hash({Box(7), "seven"_s, "place"_s, Box(to)});
+         },
+         false, ""},
+        {"a null value",
+         [](Vector3 to) {
+             return HashTween::Hash({"place"_s, Box(to), "label"_s, nullptr});
+         },
+         false, "System.NullReferenceException"},
+        {"keys equal once lower-cased",
+         [](Vector3 to) {
+             return HashTween::Hash({"place"_s, Box(to), "wait"_s, Box(1.0f), "Wait"_s, Box(2.0f)});
+         },
+         false, "System.ArgumentException"},
+    };
+    auto tableOf = [](Ref<GameObject> host) -> Ref<Table> {
+        Ref<HashTween::TableList> registry = HashTween::get_Registry();
+        for (int32_t i = 0; i < registry->get_Count(); ++i)
+            if (scriptrt::As<GameObject>((*registry)[i]->get_Item("host"_s)) == host)
+                return (*registry)[i];
+        return nullptr;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<GameObject> copied = Thing("Copied"), owning = Thing("Owning");
+        const std::string copiedRaised = RaisedClass([&] { HashTween::MoveTo(copied, c.make(goal)); });
+        Ref<Table> own = c.make(goal);
+        const std::string ownRaised = RaisedClass([&] { HashTween::MoveToWithOwnTable(owning, own); });
+        EXPECT_EQ(copiedRaised, c.raised);
+        EXPECT_EQ(ownRaised, c.raised);
+        if (*c.raised)
+        {
+            EXPECT_TRUE(tableOf(owning) == nullptr);
+            continue;
+        }
+        Ref<Table> a = tableOf(copied), b = tableOf(owning);
+        ASSERT_TRUE(a != nullptr && b != nullptr);
+        EXPECT_EQ(b.object() == own.object(), c.kept);
+        ASSERT_EQ(a->get_Count(), b->get_Count());
+        for (auto entry : *a)
+        {
+            ASSERT_TRUE(b->ContainsKey(entry.Key)) << scriptrt::Cast<String>(entry.Key)->ToUTF8();
+            const std::string key = scriptrt::Cast<String>(entry.Key)->ToUTF8();
+            if (key == "uid" || key == "host")
+                continue;
+            EXPECT_TRUE(b->get_Item(entry.Key)->Equals(entry.Value)) << key;
+            EXPECT_EQ(b->get_Item(entry.Key)->GetClassInfo(), entry.Value->GetClassInfo()) << key;
+        }
+        for (int step = 0; step < 40; ++step)
+        {
+            Frame();
+            const Vector3 pa = copied->get_transform()->get_position(), pb = owning->get_transform()->get_position();
+            EXPECT_TRUE(pa.x == pb.x && pa.y == pb.y && pa.z == pb.z) << "frame " << step;
+        }
+        EXPECT_EQ(TweenCount(owning), TweenCount(copied));
+    }
 }
 
 TEST_F(Tweens, UidsAreVersionFourTexts)

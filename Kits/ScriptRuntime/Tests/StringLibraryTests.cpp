@@ -2,6 +2,7 @@
 // culture-sensitive order and the searches that stay ordinal.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <string>
 
 #include "ExpectThrown.h"
 
@@ -103,6 +104,28 @@ TEST(StringLibrary, CaseMappingIsUnicodeSimpleMapping)
     EXPECT_EQ(u"ǆ"_s->ToUpper()->ToUTF8(), "Ǆ");
     EXPECT_EQ(u"\U00010428"_s->ToUpper()->ToUTF8(), "\U00010400"); // Deseret: a surrogate pair
     EXPECT_EQ(u"\xD801x"_s->ToUpper()->get_Chars(0), u'\xD801');   // a lone surrogate stays
+}
+
+TEST(StringLibrary, CaseMappingKeepsTheUnchangedPrefixAndTheStringItselfWhenNothingChanges)
+{
+    struct Case
+    {
+        const char* in;
+        const char* lower;
+    };
+    for (const Case& c :
+         {Case{"duration", "duration"}, Case{"", ""}, Case{"onstephost", "onstephost"}, Case{"durationX", "durationx"},
+          Case{"Duration", "duration"}, Case{"on_Step2", "on_step2"}, Case{"abcÀ", "abcà"}, Case{"abcà", "abcà"},
+          Case{"ÀBC", "àbc"}, Case{"ab\U00010400c", "ab\U00010428c"}})
+    {
+        Ref<String> in = String::FromUTF8(c.in);
+        Ref<String> out = in->ToLower();
+        EXPECT_EQ(out->ToUTF8(), c.lower) << c.in;
+        EXPECT_EQ(out.object() == in.object(), std::string(c.in) == c.lower) << c.in;
+    }
+    Ref<String> upper = "ABC 12"_s;
+    EXPECT_EQ(upper->ToUpper().object(), upper.object());
+    EXPECT_EQ("abC 12"_s->ToUpper()->ToUTF8(), "ABC 12");
 }
 
 TEST(StringLibrary, CultureOrderUsesTheRootCollation)

@@ -39,7 +39,7 @@ namespace
 // Random bytes in blocks, so a new identifier costs a copy rather than a system call.
 struct RandomPool
 {
-    uint8_t bytes[256];
+    uint8_t bytes[4096];
     size_t used = sizeof bytes;
 };
 thread_local RandomPool t_pool;

@@ -167,10 +167,23 @@ Ref<String> MapCase(const String* s, char32_t (*map)(char32_t))
 {
     const int32_t n = s->get_Length();
     const char16_t* in = s->Chars();
+    // Most strings are already in the wanted case (keys, names): find the first character that
+    // changes before building anything, and hand back the string itself when none does.
+    int32_t first = 0;
+    while (first < n)
+    {
+        const char32_t c = in[first];
+        if (c >= 0x80 || map(c) != c)
+            break;
+        ++first;
+    }
+    if (first == n)
+        return Ref<String>(const_cast<String*>(s));
     std::u16string out;
     out.reserve(size_t(n));
+    out.append(in, size_t(first));
     bool changed = false;
-    for (int32_t i = 0; i < n; ++i)
+    for (int32_t i = first; i < n; ++i)
     {
         char32_t c = in[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF)
