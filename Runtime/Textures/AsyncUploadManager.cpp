@@ -17,8 +17,10 @@
 
 namespace
 {
-// How long a wait for a read yields the processor before it sleeps.
-const uint64_t kReadYieldNs = 200000;
+// How long a wait for a read yields the processor before it sleeps. Long enough for the reads
+// queued ahead of it on a busy machine: a thread that sleeps there can wait milliseconds for a
+// processor after the read is done.
+const uint64_t kReadYieldNs = 2000000;
 
 uint32_t NextPowerOfTwo(uint32_t value)
 {
