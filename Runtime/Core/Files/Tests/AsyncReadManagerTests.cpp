@@ -213,7 +213,9 @@ TEST_F(AsyncReadManagerTest, CommandsRequestedTogetherAreServedInTheirOrder)
     {
         EXPECT_EQ(commands[i]->GetStatus(), steps[i].status) << i;
         if (steps[i].status == kAsyncReadDone && steps[i].kind == kAsyncReadCommandRead)
+        {
             EXPECT_EQ(std::string(buffers[i].data(), steps[i].size), steps[i].bytes) << i;
+        }
     }
     EXPECT_EQ(Opens(0), 2);
     EXPECT_EQ(Opens(1), 1);

@@ -167,7 +167,9 @@ TEST_F(LocalFileSystemPosixTest, PositionedReadsAnswerAsIfEachSought)
         EXPECT_TRUE(ok) << step.op << step.position;
         EXPECT_EQ(moved, size) << step.op << step.position;
         if (step.op != 'w')
+        {
             EXPECT_EQ(std::string(buffer, moved), step.bytes) << step.op << step.position;
+        }
         EXPECT_EQ(Local().Position(entry), step.after) << step.op << step.position;
     }
     Local().Close(entry);
