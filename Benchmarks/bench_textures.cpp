@@ -2,7 +2,8 @@
 // bytes (the least any read of the level can cost). Items are pixels.
 // Streaming: 64 streamed 256x256 RGBA32 textures through the asynchronous upload manager (on a
 // device that takes the uploads and keeps nothing) against reading the same ranges with pread and
-// uploading each. Items are textures.
+// uploading each; beside them, without a goal, the same reads into a staging-sized buffer. Items
+// are textures.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -167,6 +168,32 @@ void BM_PreadAndUploadStreamedTextures(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kStreamed);
 }
 BENCHMARK(BM_PreadAndUploadStreamedTextures)->UseRealTime();
+
+// No goal: the same reads with pread into a 4 MiB buffer taken in turn, as the upload manager's
+// staging ring of the default buffer size is. The copies into memory that no longer stays in the
+// core's cache set the least the upload manager can take.
+void BM_PreadIntoFourMiBInTurn(benchmark::State& state)
+{
+    StreamWorld& world = World();
+    const size_t blockBytes = kStreamBytes + 4; // with a pixel of slack, as staged
+    std::vector<uint8_t> ring(size_t(4) << 20);
+    const size_t blocks = ring.size() / blockBytes;
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        const int fd = ::open(world.path.c_str(), O_RDONLY);
+        for (int i = 0; i < kStreamed; ++i)
+        {
+            uint8_t* into = ring.data() + (next++ % blocks) * blockBytes;
+            if (::pread(fd, into, kStreamBytes, off_t(i * kStreamBytes)) != ssize_t(kStreamBytes))
+                state.SkipWithError("short read");
+        }
+        ::close(fd);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kStreamed);
+}
+BENCHMARK(BM_PreadIntoFourMiBInTurn)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

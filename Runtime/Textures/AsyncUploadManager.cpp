@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sched.h>
 
+#include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Utilities/TimeUtilities.h"
@@ -15,6 +17,11 @@
 
 namespace
 {
+// How long a wait for a read yields the processor before it sleeps. Long enough for the reads
+// queued ahead of it on a busy machine: a thread that sleeps there can wait milliseconds for a
+// processor after the read is done.
+const uint64_t kReadYieldNs = 2000000;
+
 uint32_t NextPowerOfTwo(uint32_t value)
 {
     uint32_t result = 1;
@@ -216,6 +223,35 @@ uint32_t AsyncUploadManager::QueueRequest(AsyncUploadRequest* request)
     return request->generation.load();
 }
 
+bool AsyncUploadManager::GetDataFileLength(const std::string& path, uint64_t& length)
+{
+    {
+        MutexLockGuard lock(m_Lock);
+        if (m_Queued.load() != 0)
+        {
+            const auto known = m_DataFiles.find(path);
+            if (known != m_DataFiles.end())
+            {
+                length = known->second.length;
+                return known->second.exists;
+            }
+        }
+    }
+    // Asked outside the lock: the loading thread must not hold up the device thread's steps.
+    DataFile file;
+    file.exists = FileExists(path);
+    file.length = file.exists ? GetFileLength(path) : 0;
+    {
+        // Kept only while a batch is outstanding: the idle reset drops the answers under this
+        // lock, and an answer kept while idle could outlive a change of the file.
+        MutexLockGuard lock(m_Lock);
+        if (m_Queued.load() != 0)
+            m_DataFiles.emplace(path, file);
+    }
+    length = file.length;
+    return file.exists;
+}
+
 AsyncUploadRequest* AsyncUploadManager::PopNew()
 {
     MutexLockGuard lock(m_Lock);
@@ -288,6 +324,13 @@ void AsyncUploadManager::SyncUpload(GfxDevice* device, TextureID texture, AsyncU
 void AsyncUploadManager::WaitForCurrentRead()
 {
     AsyncReadCommand& slot = m_Slots[m_CompletionCursor];
+    // A read takes the reader some tens of microseconds. Meanwhile this thread hands its
+    // processor on rather than sleeping on the read: the reader, often put on the same processor,
+    // runs at once and finishes without a wake-up call per read, and the next step finds
+    // several reads done. A longer wait sleeps.
+    const uint64_t start = GetMonotonicTicks();
+    while (slot.GetStatus() == kAsyncReadQueued && TicksToNanoseconds(GetMonotonicTicks() - start) < kReadYieldNs)
+        sched_yield();
     if (slot.GetStatus() == kAsyncReadQueued)
         AsyncReadWaitDone(&slot);
 }
@@ -432,6 +475,7 @@ void AsyncUploadManager::MaintainBuffer(int32_t bufferSizeMB)
             m_BufferSize = m_WantedSize = 0;
             m_Issued = m_Completed = 0;
             m_Queued.store(0);
+            m_DataFiles.clear();
             return;
         }
     }
@@ -449,17 +493,21 @@ void AsyncUploadManager::IssueReads()
 {
     if (m_Ring == nullptr)
         return;
+    // The reads of this step reach the reader together, with one wake: the reader then works
+    // through them while this thread uploads, instead of both taking turns at the queue's lock.
+    AsyncReadCommand* issued[kReadSlots];
+    size_t issuedCount = 0;
     for (;;)
     {
         AsyncUploadRequest* request = m_HeldBack != nullptr ? m_HeldBack : PopNew();
         m_HeldBack = nullptr;
         if (request == nullptr)
-            return;
+            break;
         AsyncReadCommand& slot = m_Slots[m_IssueCursor];
         if (slot.GetStatus() != kAsyncReadIdle || m_SlotRequests[m_IssueCursor] != nullptr)
         {
             m_HeldBack = request;
-            return;
+            break;
         }
         const uint64_t loadedBytes =
             uint64_t(std::max<int64_t>(request->imageSize, 0)) * uint64_t(std::max(request->imageCount, 0)) +
@@ -484,7 +532,7 @@ void AsyncUploadManager::IssueReads()
         if (block == nullptr)
         {
             m_HeldBack = request;
-            return;
+            break;
         }
         request->staging = block;
         request->stagingSize = uint32_t(total);
@@ -499,10 +547,11 @@ void AsyncUploadManager::IssueReads()
         slot.offset = request->fileOffset;
         slot.kind = kAsyncReadCommandRead;
         m_SlotRequests[m_IssueCursor] = request;
-        AsyncReadRequest(&slot);
+        issued[issuedCount++] = &slot;
         ++m_Issued;
         m_IssueCursor = (m_IssueCursor + 1) % kReadSlots;
     }
+    AsyncReadRequest(issued, issuedCount);
 }
 
 AsyncUploadManager& GetAsyncUploadManager()

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
@@ -149,6 +150,12 @@ public:
     // Waits for the read at the completion cursor.
     void WaitForCurrentRead();
 
+    // The length of a streamed data file; false when there is no such file. While requests are
+    // outstanding the answer is kept per path, so the textures of one batch, which name the same
+    // few files, ask the file system once per file rather than each; the kept answers go when
+    // the manager becomes idle. Any thread.
+    bool GetDataFileLength(const std::string& path, uint64_t& length);
+
     // The buffer size of the last step, for synchronous uploads outside the frame's step.
     int32_t GetLastBufferSizeMB() const { return m_LastBufferSizeMB; }
     int32_t GetIssuedCount() const { return m_Issued; }
@@ -186,6 +193,12 @@ private:
     uint32_t m_PeakBufferSize = 0;
     int32_t m_LastBufferSizeMB = 4;
     AsyncUploadRingBuffer* m_Ring = nullptr;
+    struct DataFile
+    {
+        bool exists = false;
+        uint64_t length = 0;
+    };
+    std::unordered_map<std::string, DataFile> m_DataFiles; // guarded by m_Lock; kept while not idle
 };
 
 AsyncUploadManager& GetAsyncUploadManager();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Core/Utilities/LogOnce.h"
@@ -532,17 +531,19 @@ void Texture2D::AwakeAfterLoadThreaded()
     // data: the texture stays without image, with one error, and reads nothing.
     const uint64_t needed = uint64_t(std::max(m_TexData->GetImageSize(), 0)) * uint64_t(m_TexData->GetImageCount());
     // Resolved as the data files are: a bare name is found in the data folder (the player's
-    // current directory) or the archive mounted there.
-    const bool exists = FileExists(path);
-    if (needed == 0 || uint64_t(m_StreamData.size) < needed ||
-        (exists && uint64_t(m_StreamData.offset) + m_StreamData.size > GetFileLength(path)))
+    // current directory) or the archive mounted there. A missing file is left to the read, which
+    // reports it with the texture's name.
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    uint64_t fileLength = 0;
+    const bool sizesHold = needed != 0 && uint64_t(m_StreamData.size) >= needed;
+    if (!sizesHold ||
+        (manager.GetDataFileLength(path, fileLength) && uint64_t(m_StreamData.offset) + m_StreamData.size > fileLength))
     {
         LogTextureError(FormatString("Texture '%s' names streamed image data (offset %u, %u bytes) that \"%s\" does "
                                      "not hold; it is loaded without image",
                                      GetName(), m_StreamData.offset, m_StreamData.size, path.c_str()));
         return;
     }
-    AsyncUploadManager& manager = GetAsyncUploadManager();
     AsyncUploadRequest* request = manager.AcquireRequest();
     request->padded = AsyncUploadImage();
     request->converted = AsyncUploadImage();

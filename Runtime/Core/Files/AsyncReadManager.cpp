@@ -28,18 +28,32 @@ void AsyncReadManager::Stop()
 
 void AsyncReadManager::Request(AsyncReadCommand* command)
 {
+    Request(&command, 1);
+}
+
+void AsyncReadManager::Request(AsyncReadCommand* const* commands, size_t count)
+{
+    if (count == 0)
+        return;
     {
         MutexLockGuard guard(m_Mutex);
-        if (m_Stopped)
+        for (size_t i = 0; i < count; ++i)
         {
-            // Nobody will serve it: fail it now rather than leave a waiter hanging.
-            command->waiting = false;
-            command->status.store(kAsyncReadFailed, std::memory_order_release);
-            return;
+            AsyncReadCommand* command = commands[i];
+            if (m_Stopped)
+            {
+                // Nobody will serve it: fail it now rather than leave a waiter hanging.
+                command->waiting = false;
+                command->status.store(kAsyncReadFailed, std::memory_order_release);
+                continue;
+            }
+            command->status.store(kAsyncReadQueued, std::memory_order_release);
+            m_Pending.push_back(command);
         }
-        command->status.store(kAsyncReadQueued, std::memory_order_release);
-        m_Pending.push_back(command);
+        if (m_Stopped)
+            return;
     }
+    // One wake serves them all: the reader empties the queue before it waits again.
     m_WakeSemaphore.Signal();
 }
 
@@ -241,11 +255,17 @@ AsyncReadManager* GetAsyncReadManager()
 
 void AsyncReadRequest(AsyncReadCommand* command)
 {
+    AsyncReadRequest(&command, 1);
+}
+
+void AsyncReadRequest(AsyncReadCommand* const* commands, size_t count)
+{
     MutexLockGuard guard(InstanceLock());
     if (s_Instance)
-        s_Instance->Request(command);
+        s_Instance->Request(commands, count);
     else
-        FailAtOnce(command);
+        for (size_t i = 0; i < count; ++i)
+            FailAtOnce(commands[i]);
 }
 
 void AsyncReadWaitDone(AsyncReadCommand* command)

@@ -80,6 +80,9 @@ public:
     AsyncReadManager& operator=(const AsyncReadManager&) = delete;
 
     void Request(AsyncReadCommand* command);
+    // Queues the commands in their order under one lock with one wake of the reader, so a
+    // requester issuing many reads at once does not hand the lock back and forth with it.
+    void Request(AsyncReadCommand* const* commands, size_t count);
     // Returns once the command is no longer queued.
     void WaitDone(AsyncReadCommand* command);
     // Closes the cached file of this path and waits until that is done.
@@ -117,5 +120,6 @@ void DestroyAsyncReadManager();
 AsyncReadManager* GetAsyncReadManager();
 // Without a manager the command fails at once.
 void AsyncReadRequest(AsyncReadCommand* command);
+void AsyncReadRequest(AsyncReadCommand* const* commands, size_t count);
 void AsyncReadWaitDone(AsyncReadCommand* command);
 void AsyncReadCloseFile(const std::string& path);

@@ -1,5 +1,6 @@
 #include "Runtime/Textures/AsyncUploadManager.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
@@ -229,6 +230,84 @@ TEST_F(AsyncUploadTest, ARangeBeyondTheFileIsRefusedWithOneError)
     uint32_t generation = 0;
     EXPECT_EQ(GetPendingTextureUpload(texture, generation), nullptr);
     EXPECT_EQ(GetAsyncUploadManager().GetQueuedCount(), 0);
+}
+
+// Many more images than the staging ring holds: the reads go out as space comes free, the ring
+// wraps several times, and every texture still gets its own bytes, in the order queued.
+TEST_F(AsyncUploadTest, ImagesThroughAWrappingRingArriveWholeAndInQueueOrder)
+{
+    const int kCount = 40;
+    const int32_t side = 128; // 64 KiB and slack: 15 fit in the 1 MiB ring
+    const size_t imageBytes = size_t(side) * side * 4;
+    const std::vector<uint8_t> file = Pattern(imageBytes * kCount, 11);
+    WriteFile(file);
+    for (int i = 0; i < kCount; ++i)
+        Streamed(side, uint32_t(i * imageBytes), "Hull", path)->AwakeAfterLoadThreaded();
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    bool wrapped = false;
+    uint32_t capacity = 0;
+    for (int i = 0; i < 10000 && (manager.GetQueuedCount() != 0 || manager.GetRingBuffer() != nullptr); ++i)
+    {
+        manager.Update(&device, 1000, 1, 0);
+        if (const AsyncUploadRingBuffer* ring = manager.GetRingBuffer())
+        {
+            wrapped = wrapped || ring->IsWrapped();
+            capacity = std::max(capacity, ring->GetCapacity());
+        }
+        EXPECT_LE(manager.GetIssuedCount() - manager.GetCompletedCount(), int32_t(AsyncUploadManager::kReadSlots));
+        manager.WaitForCurrentRead();
+    }
+    EXPECT_TRUE(wrapped);
+    EXPECT_EQ(capacity, 1048576u);
+    ASSERT_EQ(device.uploads.size(), size_t(kCount));
+    for (int i = 0; i < kCount; ++i)
+    {
+        const RecordingTextureDevice::Upload& upload = device.uploads[size_t(i)];
+        EXPECT_EQ(upload.texture, made[size_t(i)]->GetTextureID()) << i;
+        ASSERT_GE(upload.bytes.size(), imageBytes);
+        EXPECT_TRUE(std::equal(upload.bytes.begin(), upload.bytes.begin() + imageBytes, file.begin() + i * imageBytes))
+            << i;
+    }
+}
+
+// What a texture learns about its data file holds for the batch it joins: a missing file is
+// reported by each texture's read; once the manager is idle the file is looked at afresh.
+TEST_F(AsyncUploadTest, TheDataFileIsLookedAtAfreshOnceTheManagerIsIdle)
+{
+    const int32_t side = 8;
+    const size_t imageBytes = size_t(side) * side * 4;
+    s_Console.clear();
+    SetPrintfRedirect(&CaptureConsole);
+    Streamed(side, 0, "Mast", path + ".missing")->AwakeAfterLoadThreaded();
+    Streamed(side, 0, "Keel", path + ".missing")->AwakeAfterLoadThreaded();
+    Drain();
+    SetPrintfRedirect(nullptr);
+    EXPECT_NE(s_Console.find("failed to load Mast from " + path + ".missing"), std::string::npos) << s_Console;
+    EXPECT_NE(s_Console.find("failed to load Keel from " + path + ".missing"), std::string::npos) << s_Console;
+    EXPECT_TRUE(device.uploads.empty());
+
+    // One image in the file: the second texture's range is beyond it while the batch runs.
+    WriteFile(Pattern(imageBytes, 2));
+    uint32_t generation = 0;
+    {
+        LogRecorder log;
+        Streamed(side, 0, "Rudder", path)->AwakeAfterLoadThreaded();
+        Streamed(side, uint32_t(imageBytes), "Tiller", path)->AwakeAfterLoadThreaded();
+        EXPECT_EQ(log.Count("Tiller"), 1u);
+        EXPECT_EQ(GetPendingTextureUpload(made.back(), generation), nullptr);
+    }
+    Drain();
+    EXPECT_EQ(device.uploads.size(), 1u);
+
+    // The file has grown meanwhile; the idle manager sees the new length.
+    const std::vector<uint8_t> grown = Pattern(imageBytes * 2, 4);
+    WriteFile(grown);
+    Texture2D* tiller = Streamed(side, uint32_t(imageBytes), "Tiller", path);
+    tiller->AwakeAfterLoadThreaded();
+    ASSERT_NE(GetPendingTextureUpload(tiller, generation), nullptr);
+    Drain();
+    ASSERT_EQ(device.uploads.size(), 2u);
+    EXPECT_TRUE(std::equal(grown.begin() + imageBytes, grown.end(), device.uploads[1].bytes.begin()));
 }
 
 TEST_F(AsyncUploadTest, NonPowerOfTwoOnARestrictedDeviceIsConvertedBeforeUpload)

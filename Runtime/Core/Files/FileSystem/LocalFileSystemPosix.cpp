@@ -9,6 +9,7 @@
 #include <limits.h>
 #include <pwd.h>
 #include <set>
+#include <stdio_ext.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -114,7 +115,13 @@ bool LocalFileSystemPosix::ReadAt(FileEntry& entry, uint64_t position, uint64_t 
 {
     StoreCount(outBytesRead, 0);
     FILE* stream = StreamOf(entry);
-    if (!stream || !SeekTo(entry, stream, position))
+    if (!stream)
+        return false;
+    // Reads that follow each other (the images of one data file, read in file order) find the
+    // stream already there: asking the stream for its position costs no call to the system, a
+    // seek always does. After a write the seek must come, to switch the stream to reading.
+    const off_t current = __fwriting(stream) ? off_t(-1) : ftello(stream);
+    if ((current < 0 || uint64_t(current) != position) && !SeekTo(entry, stream, position))
         return false;
     clearerr(stream);
     const size_t got = std::fread(buffer, 1, size, stream);

@@ -169,6 +169,64 @@ TEST_F(AsyncReadManagerTest, FailuresGiveStatusTwo)
     EXPECT_EQ(missing.GetStatus(), kAsyncReadDone);
 }
 
+// Commands requested together are served as if requested one by one, in their order: a close
+// between two reads of one file makes the second read open it again.
+TEST_F(AsyncReadManagerTest, CommandsRequestedTogetherAreServedInTheirOrder)
+{
+    struct Step
+    {
+        const char* file;
+        int32_t kind;
+        uint64_t offset;
+        uint64_t size;
+        int32_t status;
+        const char* bytes;
+    } steps[] = {
+        {"f0", kAsyncReadCommandRead, 6, 7, kAsyncReadDone, "content"},
+        {"f1", kAsyncReadCommandRead, 0, 5, kAsyncReadDone, "file1"},
+        {"f0", kAsyncReadCommandCloseFile, 0, 0, kAsyncReadDone, ""},
+        {"f0", kAsyncReadCommandRead, 0, 5, kAsyncReadDone, "file0"},
+        {"missing", kAsyncReadCommandRead, 0, 4, kAsyncReadFailed, ""},
+        {"f1", kAsyncReadCommandRead, 10, 8, kAsyncReadFailed, ""}, // past the end: short
+        {"f2", kAsyncReadCommandRead, 2, 3, kAsyncReadDone, "le2"},
+    };
+    const size_t count = sizeof(steps) / sizeof(steps[0]);
+    std::vector<std::unique_ptr<AsyncReadCommand>> commands;
+    std::vector<AsyncReadCommand*> pointers;
+    std::vector<std::array<char, 16>> buffers(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        commands.push_back(std::make_unique<AsyncReadCommand>());
+        AsyncReadCommand& command = *commands.back();
+        command.fileName = Path(steps[i].file);
+        command.kind = steps[i].kind;
+        command.offset = steps[i].offset;
+        command.size = steps[i].size;
+        command.buffer = buffers[i].data();
+        pointers.push_back(&command);
+    }
+    AsyncReadRequest(pointers.data(), pointers.size());
+    AsyncReadRequest(pointers.data(), 0); // nothing to queue
+    for (AsyncReadCommand* command : pointers)
+        AsyncReadWaitDone(command);
+    for (size_t i = 0; i < count; ++i)
+    {
+        EXPECT_EQ(commands[i]->GetStatus(), steps[i].status) << i;
+        if (steps[i].status == kAsyncReadDone && steps[i].kind == kAsyncReadCommandRead)
+        {
+            EXPECT_EQ(std::string(buffers[i].data(), steps[i].size), steps[i].bytes) << i;
+        }
+    }
+    EXPECT_EQ(Opens(0), 2);
+    EXPECT_EQ(Opens(1), 1);
+
+    // Without a manager every command of the batch fails at once.
+    DestroyAsyncReadManager();
+    AsyncReadRequest(pointers.data(), pointers.size());
+    for (AsyncReadCommand* command : pointers)
+        EXPECT_EQ(command->GetStatus(), kAsyncReadFailed);
+}
+
 TEST_F(AsyncReadManagerTest, QueuedCommandsAreServedAtShutDown)
 {
     const int kCount = 64;

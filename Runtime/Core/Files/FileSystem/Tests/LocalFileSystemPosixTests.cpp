@@ -1,6 +1,7 @@
 #include "Runtime/Core/Files/FileSystem/LocalFileSystemPosix.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <limits.h>
 #include <set>
@@ -126,6 +127,53 @@ TEST_F(LocalFileSystemPosixTest, ReadAndReadAtAtTheEnd)
     EXPECT_FALSE(Local().Seek(entry, 0, SeekOrigin::Begin));
     EXPECT_EQ(Local().Position(entry), 0u);
     EXPECT_TRUE(Local().Close(entry));
+}
+
+// Positioned reads that continue where the stream stands skip the seek; the answers must be
+// those of a seek every time, whatever the stream did before (read, buffered read, write).
+TEST_F(LocalFileSystemPosixTest, PositionedReadsAnswerAsIfEachSought)
+{
+    WriteFile("f", "0123456789");
+    FileEntry entry(Path("f").c_str());
+    ASSERT_TRUE(Local().Open(entry, FileOpenMode::ReadWrite, 0));
+    struct Step
+    {
+        char op; // 'a': ReadAt, 'r': Read, 'w': WriteAt
+        uint64_t position;
+        const char* bytes; // read: the bytes expected; write: the bytes written
+        uint64_t after;    // the stream's position afterwards
+    } steps[] = {
+        {'a', 0, "012", 3}, {'a', 3, "345", 6}, // where the stream stands
+        {'r', 0, "67", 8},                      // sequential reading goes on from there
+        {'a', 2, "23", 4},                      // back
+        {'r', 0, "4", 5},                       // a short read leaves the rest in the stream's buffer
+        {'a', 5, "56", 7},                      // served from that buffer
+        {'w', 7, "xy", 9},  {'a', 9, "9", 10},  // right after a write, at its end
+        {'a', 7, "xy", 9},                      // the written bytes are read back
+        {'a', 10, "", 10},                      // at the end
+    };
+    for (const Step& step : steps)
+    {
+        char buffer[16] = {};
+        const uint64_t size = std::strlen(step.bytes);
+        uint64_t moved = 99;
+        bool ok = false;
+        if (step.op == 'a')
+            ok = Local().ReadAt(entry, step.position, size == 0 ? 4 : size, buffer, &moved);
+        else if (step.op == 'r')
+            ok = Local().Read(entry, size, buffer, &moved);
+        else
+            ok = Local().WriteAt(entry, step.position, size, step.bytes, &moved);
+        EXPECT_TRUE(ok) << step.op << step.position;
+        EXPECT_EQ(moved, size) << step.op << step.position;
+        if (step.op != 'w')
+        {
+            EXPECT_EQ(std::string(buffer, moved), step.bytes) << step.op << step.position;
+        }
+        EXPECT_EQ(Local().Position(entry), step.after) << step.op << step.position;
+    }
+    Local().Close(entry);
+    EXPECT_EQ(ReadFile("f"), "0123456xy9");
 }
 
 TEST_F(LocalFileSystemPosixTest, SeekOriginsAndLength)
