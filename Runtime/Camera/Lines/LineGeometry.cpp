@@ -472,6 +472,92 @@ void EmitCorner(const Scratch& s, Writer& w, uint32_t i, float h)
 #endif
 }
 
+#if defined(__SSE2__)
+// The corners of the interior points i .. i + 3 (every one of them rounded with the same count),
+// written one after another: lane k of every vector is EmitCorner's scalar for point i + k, in
+// the same order of operations, so the vertices are the same bits. Four corners step their
+// rotations side by side instead of one waiting on its own chain. Each vertex pair (48 bytes) is
+// three 16-byte stores: the pair's first head (position, colour), then u, v = 1 and the second
+// head's x and y, then its z and colour with u and v = 0.
+void EmitCornersFour(const Scratch& s, Writer& w, uint32_t i, const float* halfWidths, const float* us,
+                     const ColorRGBA32* colors)
+{
+    const __m128 pi = _mm_set1_ps(kPi), twoPi = _mm_set1_ps(2.0f * kPi), zero = _mm_setzero_ps();
+    const __m128 px = _mm_loadu_ps(s.px + i), py = _mm_loadu_ps(s.py + i), pz = _mm_loadu_ps(s.pz + i);
+    const __m128 h = _mm_loadu_ps(halfWidths);
+    __m128 turn = _mm_sub_ps(_mm_loadu_ps(s.angles + i + 1), _mm_loadu_ps(s.angles + i));
+    turn = Select(_mm_cmplt_ps(turn, Negate(pi)), _mm_add_ps(turn, twoPi), turn);
+    turn = Select(_mm_cmpgt_ps(turn, pi), _mm_sub_ps(turn, twoPi), turn);
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 sigma = Select(_mm_cmpge_ps(turn, zero), Negate(one), one);
+    sigma = Select(_mm_cmpgt_ps(pz, zero), Negate(sigma), sigma);
+    const __m128 ix = _mm_add_ps(px, _mm_mul_ps(_mm_mul_ps(sigma, _mm_loadu_ps(s.jointX + i - 1)), h));
+    const __m128 iy = _mm_add_ps(py, _mm_mul_ps(_mm_mul_ps(sigma, _mm_loadu_ps(s.jointY + i - 1)), h));
+    const float* m = w.m;
+    const __m128 m0 = _mm_set1_ps(m[0]), m1 = _mm_set1_ps(m[1]), m2 = _mm_set1_ps(m[2]);
+    const __m128 m4 = _mm_set1_ps(m[4]), m5 = _mm_set1_ps(m[5]), m6 = _mm_set1_ps(m[6]);
+    const __m128 m12 = _mm_set1_ps(m[12]), m13 = _mm_set1_ps(m[13]), m14 = _mm_set1_ps(m[14]);
+    const __m128 mzx = _mm_mul_ps(_mm_set1_ps(m[8]), pz), mzy = _mm_mul_ps(_mm_set1_ps(m[9]), pz),
+                 mzz = _mm_mul_ps(_mm_set1_ps(m[10]), pz);
+    // The shared inner vertices: ToWorld's sums.
+    __m128 innerHeads[4] = {_mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0, ix), _mm_mul_ps(m4, iy)), mzx), m12),
+                            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m1, ix), _mm_mul_ps(m5, iy)), mzy), m13),
+                            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m2, ix), _mm_mul_ps(m6, iy)), mzz), m14),
+                            _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colors)))};
+    const __m128 colorBits = innerHeads[3];
+    _MM_TRANSPOSE4_PS(innerHeads[0], innerHeads[1], innerHeads[2], innerHeads[3]);
+    const int32_t c = s.corners;
+    const __m128 step = _mm_div_ps(turn, _mm_set1_ps(float(c)));
+    const __m128 radius = _mm_mul_ps(_mm_mul_ps(sigma, _mm_set1_ps(2.0f)), h);
+    alignas(16) float steps[4], cosines[4], sines[4];
+    _mm_store_ps(steps, step);
+    for (int k = 0; k < 4; ++k)
+    {
+        cosines[k] = std::cos(steps[k]);
+        sines[k] = std::sin(steps[k]);
+    }
+    const __m128 cs = _mm_load_ps(cosines), sn = _mm_load_ps(sines);
+    const __m128 outerFirst = _mm_cmplt_ps(radius, zero);
+    alignas(16) uint32_t firstMasks[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(firstMasks), _mm_castps_si128(outerFirst));
+    // Per lane: the pair's tails, its inner head, and where its vertices go.
+    __m128 tailsOne[4], tailsZero[4];
+    float* out[4];
+    const size_t pairs = size_t(c) + 1;
+    for (int k = 0; k < 4; ++k)
+    {
+        tailsOne[k] = _mm_setr_ps(us[k], 1.0f, 0.0f, 0.0f);
+        tailsZero[k] = _mm_setr_ps(0.0f, 0.0f, us[k], 0.0f);
+        out[k] = reinterpret_cast<float*>(w.out + 2 * pairs * size_t(k));
+    }
+    __m128 rx = _mm_loadu_ps(s.sideX + i), ry = _mm_loadu_ps(s.sideY + i);
+    for (int32_t n = 0; n <= c; ++n)
+    {
+        const __m128 x = _mm_add_ps(ix, _mm_mul_ps(radius, rx)), y = _mm_add_ps(iy, _mm_mul_ps(radius, ry));
+        __m128 heads[4] = {_mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0, x), _mm_mul_ps(m4, y)), mzx), m12),
+                           _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m1, x), _mm_mul_ps(m5, y)), mzy), m13),
+                           _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m2, x), _mm_mul_ps(m6, y)), mzz), m14),
+                           colorBits};
+        _MM_TRANSPOSE4_PS(heads[0], heads[1], heads[2], heads[3]);
+        for (int k = 0; k < 4; ++k)
+        {
+            const __m128 mask = _mm_castsi128_ps(_mm_set1_epi32(int32_t(firstMasks[k])));
+            const __m128 first = Select(mask, heads[k], innerHeads[k]);
+            // The other head of the pair: outer and inner swapped by the same choice.
+            const __m128 second = _mm_xor_ps(_mm_xor_ps(heads[k], innerHeads[k]), first);
+            _mm_storeu_ps(out[k], first);
+            _mm_storeu_ps(out[k] + 4, _mm_movelh_ps(tailsOne[k], second));
+            _mm_storeu_ps(out[k] + 8, _mm_movehl_ps(tailsZero[k], second));
+            out[k] += 12;
+        }
+        const __m128 nx = _mm_sub_ps(_mm_mul_ps(rx, cs), _mm_mul_ps(ry, sn));
+        ry = _mm_add_ps(_mm_mul_ps(rx, sn), _mm_mul_ps(ry, cs));
+        rx = nx;
+    }
+    w.out += 8 * pairs;
+}
+#endif
+
 void EmitPoint(const Scratch& s, Writer& w, uint32_t i, float width)
 {
     const uint32_t n = s.count;
@@ -642,14 +728,34 @@ void Build(LineVertex* destination, const LineParameters& params, const Matrix4x
     // A one-key curve is that key's value everywhere.
     const bool constantWidth = params.widthCurve.GetKeyCount() == 1;
     const float fixedWidth = constantWidth ? params.widthCurve.GetKey(0).value * params.widthMultiplier : 0.0f;
+    auto widthAt = [&](float t) {
+        return constantWidth ? fixedWidth : params.widthCurve.Evaluate(t, &cache) * params.widthMultiplier;
+    };
     for (uint32_t i = 0; i < n; ++i)
     {
+#if defined(__SSE2__)
+        // Runs of four rounded interior corners go together.
+        if (s.corners > 0 && i > 0 && i + 4 < n)
+        {
+            alignas(16) float halfWidths[4], us[4];
+            alignas(16) ColorRGBA32 laneColors[4];
+            for (uint32_t k = 0; k < 4; ++k)
+            {
+                const float t = times[i + k];
+                laneColors[k] = constantColor ? w.color : colors[i + k];
+                us[k] = uScale * t;
+                halfWidths[k] = widthAt(t) * 0.5f;
+            }
+            EmitCornersFour(s, w, i, halfWidths, us, laneColors);
+            i += 3;
+            continue;
+        }
+#endif
         const float t = times[i];
         if (!constantColor)
             w.color = colors[i];
         w.u = uScale * t;
-        const float width = constantWidth ? fixedWidth : params.widthCurve.Evaluate(t, &cache) * params.widthMultiplier;
-        EmitPoint(s, w, i, width);
+        EmitPoint(s, w, i, widthAt(t));
     }
     LabeledFree(block, kMemTempAlloc);
 }
