@@ -27,8 +27,7 @@ struct Vec2
 // past the end), so that they run four points at a time; the emitting reads the paired forms.
 struct Scratch
 {
-    Vector3f* points; // in alignment space
-    float* lengths;   // [0] = 0, [i] = |P[i-1] - P[i]|
+    float* lengths; // [0] = 0, [i] = |P[i-1] - P[i]|
     Vec2* sides;
     Vec2* joints;  // [j] belongs to point j + 1
     float* angles; // direction of sides[j], only when corners are rounded
@@ -254,19 +253,44 @@ void AnglesFour(Scratch& s, uint32_t j)
 }
 #endif
 
+inline Vector3f PointAt(const Scratch& s, uint32_t i)
+{
+    return Vector3f(s.px[i], s.py[i], s.pz[i]);
+}
+
 void Prepare(Scratch& s, const Matrix4x4f& toAlignment, const Vector3f* points)
 {
     const uint32_t n = s.count;
     const uint32_t padded = s.padded;
     // The same sums as Matrix4x4f::MultiplyPoint3, kept in this loop so they need no call.
-    const float* m = toAlignment.GetPtr();
-    for (uint32_t i = 0; i < n; ++i)
+    // The matrix is copied so that the stores below cannot alias it.
+    float m[15];
+    std::memcpy(m, toAlignment.GetPtr(), sizeof(m));
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+    {
+        const Vector3f* q = points + i;
+        const __m128 x = _mm_setr_ps(q[0].x, q[1].x, q[2].x, q[3].x);
+        const __m128 y = _mm_setr_ps(q[0].y, q[1].y, q[2].y, q[3].y);
+        const __m128 z = _mm_setr_ps(q[0].z, q[1].z, q[2].z, q[3].z);
+        auto row = [&](int r) {
+            return _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[r]), x), _mm_mul_ps(_mm_set1_ps(m[4 + r]), y)),
+                           _mm_mul_ps(_mm_set1_ps(m[8 + r]), z)),
+                _mm_set1_ps(m[12 + r]));
+        };
+        _mm_storeu_ps(s.px + i, row(0));
+        _mm_storeu_ps(s.py + i, row(1));
+        _mm_storeu_ps(s.pz + i, row(2));
+    }
+#endif
+    for (; i < n; ++i)
     {
         const Vector3f& q = points[i];
         s.px[i] = m[0] * q.x + m[4] * q.y + m[8] * q.z + m[12];
         s.py[i] = m[1] * q.x + m[5] * q.y + m[9] * q.z + m[13];
         s.pz[i] = m[2] * q.x + m[6] * q.y + m[10] * q.z + m[14];
-        s.points[i] = Vector3f(s.px[i], s.py[i], s.pz[i]);
     }
     // Past the end the last point repeats: what is computed there is never used.
     for (uint32_t i = n; i < padded + 4; ++i)
@@ -381,7 +405,7 @@ bool IsConstant(const Gradient& gradient)
 
 void EmitCap(const Scratch& s, Writer& w, uint32_t i, bool end, float h)
 {
-    const Vector3f& p = s.points[i];
+    const Vector3f p = PointAt(s, i);
     const Vec2 d = s.sides[i];
     const int32_t k = s.caps;
     const bool front = end == (p.z > 0.0f);
@@ -408,7 +432,7 @@ void EmitCap(const Scratch& s, Writer& w, uint32_t i, bool end, float h)
 
 void EmitCorner(const Scratch& s, Writer& w, uint32_t i, float h)
 {
-    const Vector3f& p = s.points[i];
+    const Vector3f p = PointAt(s, i);
     const Vec2 din = s.sides[i];
     float turn = s.angles[i + 1] - s.angles[i];
     if (turn < -kPi)
@@ -562,7 +586,7 @@ void EmitPoint(const Scratch& s, Writer& w, uint32_t i, float width)
 {
     const uint32_t n = s.count;
     const float h = width * 0.5f;
-    const Vector3f& p = s.points[i];
+    const Vector3f p = PointAt(s, i);
     if (i > 0 && i < n - 1)
     {
         if (s.corners > 0)
@@ -646,13 +670,12 @@ void Build(LineVertex* destination, const LineParameters& params, const Matrix4x
     if (destination == nullptr || points == nullptr || pointCount < 2)
         return;
     const uint32_t n = pointCount;
-    // One block: points, lengths, sides, joints, side angles, the point times and colours (whole
+    // One block: lengths, sides, joints, side angles, the point times and colours (whole
     // groups of four, which the gradient evaluates together), then the per-coordinate arrays.
     const uint32_t groups = (n + 3) / 4;
     const uint32_t padded = 4 * groups;
-    const size_t bytes = sizeof(Vector3f) * n + sizeof(float) * padded + sizeof(Vec2) * n + sizeof(Vec2) * n +
-                         sizeof(float) * padded + sizeof(float) * padded + sizeof(ColorRGBA32) * padded +
-                         sizeof(float) * (padded + 4) * 7;
+    const size_t bytes = sizeof(float) * padded + sizeof(Vec2) * n + sizeof(Vec2) * n + sizeof(float) * padded +
+                         sizeof(float) * padded + sizeof(ColorRGBA32) * padded + sizeof(float) * (padded + 4) * 7;
     uint8_t* block = static_cast<uint8_t*>(LabeledMalloc(bytes, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
     Scratch s;
     uint8_t* at = block;
@@ -673,7 +696,6 @@ void Build(LineVertex* destination, const LineParameters& params, const Matrix4x
     carve(s.angles, padded);
     carve(times, padded);
     carve(colors, padded);
-    carve(s.points, n);
     carve(s.sides, n);
     carve(s.joints, n);
     s.corners = std::clamp(params.numCornerVertices, 0, kMaxLineRoundingVertices);
