@@ -715,3 +715,38 @@ TEST(TrailRenderer, DamagedStoredValuesComeIntoRange)
     EXPECT_EQ(trail->GetParameters().numCapVertices, 90);
 }
 } // namespace
+
+// A trail drawn by a camera hands its point record to the geometry jobs; recording afterwards
+// must write into a record of its own and keep reading the ring it writes, through growth and
+// wrap-around.
+TEST_F(LineChunks, TrailsKeepRecordingAfterTheirPointsWentToAGeometryJob)
+{
+    ClockScope time;
+    LineObject object;
+    auto* trail = object.Add<TrailRenderer>(96);
+    trail->ResetToDefaults();
+    trail->SetTime(0.35f);
+    trail->SetMinVertexDistance(0.0f);
+    Camera* camera = nullptr;
+    GameObject* cameraObject = MakeCameraObject("Eye", &camera);
+    BaseRenderer* renderers[1] = {trail};
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        time.clock.now = 0.1 * frame;
+        MoveTo(*trail, Vector3f(float(frame), 0, 5));
+        trail->UpdateVisibilityRegistration();
+        // A moved camera builds every frame, so each frame's job takes the record again and the
+        // next point goes to a copy whenever a job still holds it.
+        static_cast<Transform*>(cameraObject->GetTransformComponent())
+            ->SetLocalPosition(Vector3f(0, 0, -0.01f * frame));
+        TrailRenderer::PrepareGeometryForCamera(renderers, 1, *camera, camera->GetWorldToCameraMatrix());
+        ASSERT_GE(trail->GetPointCount(), 1);
+        // Oldest first, one unit apart, ending at this frame's position.
+        const int count = trail->GetPointCount();
+        EXPECT_EQ(count, std::min(frame + 1, 4)) << "frame " << frame;
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(trail->GetPointByAge(i).position.x, float(frame - count + 1 + i)) << "frame " << frame;
+    }
+    EXPECT_EQ(trail->GetRingLength(), 4);
+    DestroyObject(cameraObject);
+}
