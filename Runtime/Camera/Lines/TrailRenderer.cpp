@@ -294,8 +294,6 @@ void TrailRenderer::UpdateVisibilityRegistration()
     }
     SetInUpdateList(true);
     m_Moved = 0;
-    if (m_Count > 0)
-        __builtin_prefetch(&m_Ring[m_Tail]);
 }
 
 void TrailRenderer::UpdateWorldMatrix()
