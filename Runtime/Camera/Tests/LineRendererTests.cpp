@@ -198,9 +198,8 @@ TEST(LineGeometry, TextureModesAndGradients)
 // The built vertices byte for byte, over point counts on both sides of every group of four and
 // through every rounding path: any change in how a vertex is worked out shows here even when it
 // only moves the last bit.
-uint64_t HashVertices(const std::vector<LineVertex>& v)
+uint64_t HashVertices(uint64_t h, const std::vector<LineVertex>& v)
 {
-    uint64_t h = 1469598103934665603ull;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(v.data());
     for (size_t i = 0; i < v.size() * sizeof(LineVertex); ++i)
         h = (h ^ bytes[i]) * 1099511628211ull;
@@ -245,74 +244,18 @@ TEST(LineGeometry, VerticesStayByteForByteTheSame)
         int32_t corners, caps;
         bool curves; // two-key width curve and colour gradient
         int32_t alignment;
-        uint64_t expected[9];
+        uint64_t expected; // over the builds of every point count in turn
     };
     const uint32_t counts[9] = {2, 3, 4, 5, 7, 8, 9, 33, 100};
     const Case cases[] = {
-        {0,
-         4,
-         4,
-         false,
-         kLineAlignmentView,
-         {7201458961253402159ull, 6705091657390623378ull, 4214295230976955197ull, 17641434828466543000ull,
-          1644520882699115796ull, 15507600261076065436ull, 11885912367115335040ull, 8183050292236302528ull,
-          8974833420982822222ull}},
-        {0,
-         0,
-         0,
-         false,
-         kLineAlignmentView,
-         {16259035283346553703ull, 13302276030794046710ull, 3001414738638146840ull, 9149800053094294875ull,
-          6818158878251750388ull, 13022390029634741470ull, 11078397106773803319ull, 9777549108369736919ull,
-          9088242437886742524ull}},
-        {1,
-         1,
-         1,
-         true,
-         kLineAlignmentView,
-         {7039483518650533037ull, 11518633783550123920ull, 13968709862851801524ull, 12955718751216411264ull,
-          3312948766175569978ull, 6375498694182845843ull, 14025566043941307476ull, 7558129807778726409ull,
-          9205010383133982834ull}},
-        {1,
-         7,
-         0,
-         false,
-         kLineAlignmentLocal,
-         {17359830264848779343ull, 12619650255170821763ull, 8568343722112061559ull, 18287815927193391728ull,
-          7760122565996686574ull, 3591747732000743644ull, 9477532549911885919ull, 10270047228011634409ull,
-          9217594183051509937ull}},
-        {2,
-         4,
-         5,
-         true,
-         kLineAlignmentView,
-         {15433233816885804403ull, 13491133452458842229ull, 5214958873994285415ull, 2248908720359496006ull,
-          6594635689329599888ull, 13113691007150490472ull, 1914855241170327794ull, 13437233326929356774ull,
-          916826974125452615ull}},
-        {2,
-         90,
-         90,
-         false,
-         kLineAlignmentView,
-         {18358911883977408036ull, 4748377820817755120ull, 1308365038939644678ull, 10269873365872350520ull,
-          12110429279061450413ull, 16685050670208325035ull, 617850309684027290ull, 7462949612387492390ull,
-          18380646502762485349ull}},
-        {3,
-         3,
-         2,
-         true,
-         kLineAlignmentView,
-         {187653989486382885ull, 8514984763640962043ull, 623957337194178835ull, 1060764450777112169ull,
-          1340824540994457647ull, 6259620429478071837ull, 8991405377327121938ull, 3897964672503637720ull,
-          17714697077768353090ull}},
-        {3,
-         0,
-         3,
-         false,
-         kLineAlignmentLocal,
-         {7463288525758958641ull, 4553713784717493613ull, 13702970261443439950ull, 3939316201565848204ull,
-          143953024023958337ull, 18073055575355702705ull, 2635695199714659016ull, 18260721487632902287ull,
-          3490044731663512279ull}},
+        {0, 4, 4, false, kLineAlignmentView, 3508110117230156402ull},
+        {0, 0, 0, false, kLineAlignmentView, 384244318400858104ull},
+        {1, 1, 1, true, kLineAlignmentView, 7191388036118539163ull},
+        {1, 7, 0, false, kLineAlignmentLocal, 2379832407430796754ull},
+        {2, 4, 5, true, kLineAlignmentView, 1236911356468375124ull},
+        {2, 90, 90, false, kLineAlignmentView, 8767898383552021ull},
+        {3, 3, 2, true, kLineAlignmentView, 5812672259073132154ull},
+        {3, 0, 3, false, kLineAlignmentLocal, 5576566408865694386ull},
     };
     Matrix4x4f view;
     view.SetTRS(Vector3f(0.5f, -1.0f, 2.0f), Quaternionf(0.1f, 0.2f, 0.3f, 0.927362f), Vector3f(1, 1, 1));
@@ -333,17 +276,18 @@ TEST(LineGeometry, VerticesStayByteForByteTheSame)
         Matrix4x4f toAlignment, fromAlignment;
         LineGeometry::GetAlignmentMatrices(c.alignment, view, local, c.alignment == kLineAlignmentLocal, toAlignment,
                                            fromAlignment);
-        for (int k = 0; k < 9; ++k)
+        uint64_t hash = 1469598103934665603ull;
+        for (uint32_t count : counts)
         {
-            const std::vector<Vector3f> points = ShapedPoints(c.shape, counts[k]);
-            std::vector<LineVertex> out(LineGeometry::GetVertexCount(*params.p, counts[k]) + 1);
+            const std::vector<Vector3f> points = ShapedPoints(c.shape, count);
+            std::vector<LineVertex> out(LineGeometry::GetVertexCount(*params.p, count) + 1);
             out.back().x = 12345.0f;
-            LineGeometry::Build(out.data(), *params.p, toAlignment, fromAlignment, points.data(), counts[k]);
+            LineGeometry::Build(out.data(), *params.p, toAlignment, fromAlignment, points.data(), count);
             EXPECT_EQ(out.back().x, 12345.0f);
             out.pop_back();
-            EXPECT_EQ(HashVertices(out), c.expected[k]) << "shape " << c.shape << ", corners " << c.corners << ", caps "
-                                                        << c.caps << ", " << counts[k] << " points";
+            hash = HashVertices(hash, out);
         }
+        EXPECT_EQ(hash, c.expected) << "shape " << c.shape << ", corners " << c.corners << ", caps " << c.caps;
     }
 }
 
