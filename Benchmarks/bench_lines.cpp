@@ -15,6 +15,7 @@
 #include "Runtime/Camera/Lines/LineGeometry.h"
 #include "Runtime/Camera/Lines/LineParameters.h"
 #include "Runtime/Camera/Lines/TrailRenderer.h"
+#include "Runtime/Camera/RendererScene.h"
 
 namespace
 {
@@ -114,6 +115,9 @@ void BM_TrailUpdate1000Trails100Points(benchmark::State& state)
     int step = 0;
     // Moving the objects is the transforms' work, not the trails': it happens untimed.
     auto move = [&] {
+        // What culling does with the scene's dirty list each frame; the records are already
+        // up to date, so this only keeps the list from growing without end.
+        GetRendererScene().UpdateDirtyBounds();
         clock.now += kFrame;
         ++step;
         for (int i = 0; i < kTrails; ++i)

@@ -27,8 +27,7 @@ struct Vec2
 // past the end), so that they run four points at a time; the emitting reads the paired forms.
 struct Scratch
 {
-    Vector3f* points; // in alignment space
-    float* lengths;   // [0] = 0, [i] = |P[i-1] - P[i]|
+    float* lengths; // [0] = 0, [i] = |P[i-1] - P[i]|
     Vec2* sides;
     Vec2* joints;  // [j] belongs to point j + 1
     float* angles; // direction of sides[j], only when corners are rounded
@@ -254,19 +253,44 @@ void AnglesFour(Scratch& s, uint32_t j)
 }
 #endif
 
+inline Vector3f PointAt(const Scratch& s, uint32_t i)
+{
+    return Vector3f(s.px[i], s.py[i], s.pz[i]);
+}
+
 void Prepare(Scratch& s, const Matrix4x4f& toAlignment, const Vector3f* points)
 {
     const uint32_t n = s.count;
     const uint32_t padded = s.padded;
     // The same sums as Matrix4x4f::MultiplyPoint3, kept in this loop so they need no call.
-    const float* m = toAlignment.GetPtr();
-    for (uint32_t i = 0; i < n; ++i)
+    // The matrix is copied so that the stores below cannot alias it.
+    float m[15];
+    std::memcpy(m, toAlignment.GetPtr(), sizeof(m));
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+    {
+        const Vector3f* q = points + i;
+        const __m128 x = _mm_setr_ps(q[0].x, q[1].x, q[2].x, q[3].x);
+        const __m128 y = _mm_setr_ps(q[0].y, q[1].y, q[2].y, q[3].y);
+        const __m128 z = _mm_setr_ps(q[0].z, q[1].z, q[2].z, q[3].z);
+        auto row = [&](int r) {
+            return _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[r]), x), _mm_mul_ps(_mm_set1_ps(m[4 + r]), y)),
+                           _mm_mul_ps(_mm_set1_ps(m[8 + r]), z)),
+                _mm_set1_ps(m[12 + r]));
+        };
+        _mm_storeu_ps(s.px + i, row(0));
+        _mm_storeu_ps(s.py + i, row(1));
+        _mm_storeu_ps(s.pz + i, row(2));
+    }
+#endif
+    for (; i < n; ++i)
     {
         const Vector3f& q = points[i];
         s.px[i] = m[0] * q.x + m[4] * q.y + m[8] * q.z + m[12];
         s.py[i] = m[1] * q.x + m[5] * q.y + m[9] * q.z + m[13];
         s.pz[i] = m[2] * q.x + m[6] * q.y + m[10] * q.z + m[14];
-        s.points[i] = Vector3f(s.px[i], s.py[i], s.pz[i]);
     }
     // Past the end the last point repeats: what is computed there is never used.
     for (uint32_t i = n; i < padded + 4; ++i)
@@ -381,7 +405,7 @@ bool IsConstant(const Gradient& gradient)
 
 void EmitCap(const Scratch& s, Writer& w, uint32_t i, bool end, float h)
 {
-    const Vector3f& p = s.points[i];
+    const Vector3f p = PointAt(s, i);
     const Vec2 d = s.sides[i];
     const int32_t k = s.caps;
     const bool front = end == (p.z > 0.0f);
@@ -408,7 +432,7 @@ void EmitCap(const Scratch& s, Writer& w, uint32_t i, bool end, float h)
 
 void EmitCorner(const Scratch& s, Writer& w, uint32_t i, float h)
 {
-    const Vector3f& p = s.points[i];
+    const Vector3f p = PointAt(s, i);
     const Vec2 din = s.sides[i];
     float turn = s.angles[i + 1] - s.angles[i];
     if (turn < -kPi)
@@ -472,11 +496,97 @@ void EmitCorner(const Scratch& s, Writer& w, uint32_t i, float h)
 #endif
 }
 
+#if defined(__SSE2__)
+// The corners of the interior points i .. i + 3 (every one of them rounded with the same count),
+// written one after another: lane k of every vector is EmitCorner's scalar for point i + k, in
+// the same order of operations, so the vertices are the same bits. Four corners step their
+// rotations side by side instead of one waiting on its own chain. Each vertex pair (48 bytes) is
+// three 16-byte stores: the pair's first head (position, colour), then u, v = 1 and the second
+// head's x and y, then its z and colour with u and v = 0.
+void EmitCornersFour(const Scratch& s, Writer& w, uint32_t i, const float* halfWidths, const float* us,
+                     const ColorRGBA32* colors)
+{
+    const __m128 pi = _mm_set1_ps(kPi), twoPi = _mm_set1_ps(2.0f * kPi), zero = _mm_setzero_ps();
+    const __m128 px = _mm_loadu_ps(s.px + i), py = _mm_loadu_ps(s.py + i), pz = _mm_loadu_ps(s.pz + i);
+    const __m128 h = _mm_loadu_ps(halfWidths);
+    __m128 turn = _mm_sub_ps(_mm_loadu_ps(s.angles + i + 1), _mm_loadu_ps(s.angles + i));
+    turn = Select(_mm_cmplt_ps(turn, Negate(pi)), _mm_add_ps(turn, twoPi), turn);
+    turn = Select(_mm_cmpgt_ps(turn, pi), _mm_sub_ps(turn, twoPi), turn);
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 sigma = Select(_mm_cmpge_ps(turn, zero), Negate(one), one);
+    sigma = Select(_mm_cmpgt_ps(pz, zero), Negate(sigma), sigma);
+    const __m128 ix = _mm_add_ps(px, _mm_mul_ps(_mm_mul_ps(sigma, _mm_loadu_ps(s.jointX + i - 1)), h));
+    const __m128 iy = _mm_add_ps(py, _mm_mul_ps(_mm_mul_ps(sigma, _mm_loadu_ps(s.jointY + i - 1)), h));
+    const float* m = w.m;
+    const __m128 m0 = _mm_set1_ps(m[0]), m1 = _mm_set1_ps(m[1]), m2 = _mm_set1_ps(m[2]);
+    const __m128 m4 = _mm_set1_ps(m[4]), m5 = _mm_set1_ps(m[5]), m6 = _mm_set1_ps(m[6]);
+    const __m128 m12 = _mm_set1_ps(m[12]), m13 = _mm_set1_ps(m[13]), m14 = _mm_set1_ps(m[14]);
+    const __m128 mzx = _mm_mul_ps(_mm_set1_ps(m[8]), pz), mzy = _mm_mul_ps(_mm_set1_ps(m[9]), pz),
+                 mzz = _mm_mul_ps(_mm_set1_ps(m[10]), pz);
+    // The shared inner vertices: ToWorld's sums.
+    __m128 innerHeads[4] = {_mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0, ix), _mm_mul_ps(m4, iy)), mzx), m12),
+                            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m1, ix), _mm_mul_ps(m5, iy)), mzy), m13),
+                            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m2, ix), _mm_mul_ps(m6, iy)), mzz), m14),
+                            _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colors)))};
+    const __m128 colorBits = innerHeads[3];
+    _MM_TRANSPOSE4_PS(innerHeads[0], innerHeads[1], innerHeads[2], innerHeads[3]);
+    const int32_t c = s.corners;
+    const __m128 step = _mm_div_ps(turn, _mm_set1_ps(float(c)));
+    const __m128 radius = _mm_mul_ps(_mm_mul_ps(sigma, _mm_set1_ps(2.0f)), h);
+    alignas(16) float steps[4], cosines[4], sines[4];
+    _mm_store_ps(steps, step);
+    for (int k = 0; k < 4; ++k)
+    {
+        cosines[k] = std::cos(steps[k]);
+        sines[k] = std::sin(steps[k]);
+    }
+    const __m128 cs = _mm_load_ps(cosines), sn = _mm_load_ps(sines);
+    const __m128 outerFirst = _mm_cmplt_ps(radius, zero);
+    alignas(16) uint32_t firstMasks[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(firstMasks), _mm_castps_si128(outerFirst));
+    // Per lane: the pair's tails, its inner head, and where its vertices go.
+    __m128 tailsOne[4], tailsZero[4];
+    float* out[4];
+    const size_t pairs = size_t(c) + 1;
+    for (int k = 0; k < 4; ++k)
+    {
+        tailsOne[k] = _mm_setr_ps(us[k], 1.0f, 0.0f, 0.0f);
+        tailsZero[k] = _mm_setr_ps(0.0f, 0.0f, us[k], 0.0f);
+        out[k] = reinterpret_cast<float*>(w.out + 2 * pairs * size_t(k));
+    }
+    __m128 rx = _mm_loadu_ps(s.sideX + i), ry = _mm_loadu_ps(s.sideY + i);
+    for (int32_t n = 0; n <= c; ++n)
+    {
+        const __m128 x = _mm_add_ps(ix, _mm_mul_ps(radius, rx)), y = _mm_add_ps(iy, _mm_mul_ps(radius, ry));
+        __m128 heads[4] = {_mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0, x), _mm_mul_ps(m4, y)), mzx), m12),
+                           _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m1, x), _mm_mul_ps(m5, y)), mzy), m13),
+                           _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m2, x), _mm_mul_ps(m6, y)), mzz), m14),
+                           colorBits};
+        _MM_TRANSPOSE4_PS(heads[0], heads[1], heads[2], heads[3]);
+        for (int k = 0; k < 4; ++k)
+        {
+            const __m128 mask = _mm_castsi128_ps(_mm_set1_epi32(int32_t(firstMasks[k])));
+            const __m128 first = Select(mask, heads[k], innerHeads[k]);
+            // The other head of the pair: outer and inner swapped by the same choice.
+            const __m128 second = _mm_xor_ps(_mm_xor_ps(heads[k], innerHeads[k]), first);
+            _mm_storeu_ps(out[k], first);
+            _mm_storeu_ps(out[k] + 4, _mm_movelh_ps(tailsOne[k], second));
+            _mm_storeu_ps(out[k] + 8, _mm_movehl_ps(tailsZero[k], second));
+            out[k] += 12;
+        }
+        const __m128 nx = _mm_sub_ps(_mm_mul_ps(rx, cs), _mm_mul_ps(ry, sn));
+        ry = _mm_add_ps(_mm_mul_ps(rx, sn), _mm_mul_ps(ry, cs));
+        rx = nx;
+    }
+    w.out += 8 * pairs;
+}
+#endif
+
 void EmitPoint(const Scratch& s, Writer& w, uint32_t i, float width)
 {
     const uint32_t n = s.count;
     const float h = width * 0.5f;
-    const Vector3f& p = s.points[i];
+    const Vector3f p = PointAt(s, i);
     if (i > 0 && i < n - 1)
     {
         if (s.corners > 0)
@@ -560,13 +670,12 @@ void Build(LineVertex* destination, const LineParameters& params, const Matrix4x
     if (destination == nullptr || points == nullptr || pointCount < 2)
         return;
     const uint32_t n = pointCount;
-    // One block: points, lengths, sides, joints, side angles, the point times and colours (whole
+    // One block: lengths, sides, joints, side angles, the point times and colours (whole
     // groups of four, which the gradient evaluates together), then the per-coordinate arrays.
     const uint32_t groups = (n + 3) / 4;
     const uint32_t padded = 4 * groups;
-    const size_t bytes = sizeof(Vector3f) * n + sizeof(float) * padded + sizeof(Vec2) * n + sizeof(Vec2) * n +
-                         sizeof(float) * padded + sizeof(float) * padded + sizeof(ColorRGBA32) * padded +
-                         sizeof(float) * (padded + 4) * 7;
+    const size_t bytes = sizeof(float) * padded + sizeof(Vec2) * n + sizeof(Vec2) * n + sizeof(float) * padded +
+                         sizeof(float) * padded + sizeof(ColorRGBA32) * padded + sizeof(float) * (padded + 4) * 7;
     uint8_t* block = static_cast<uint8_t*>(LabeledMalloc(bytes, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
     Scratch s;
     uint8_t* at = block;
@@ -587,7 +696,6 @@ void Build(LineVertex* destination, const LineParameters& params, const Matrix4x
     carve(s.angles, padded);
     carve(times, padded);
     carve(colors, padded);
-    carve(s.points, n);
     carve(s.sides, n);
     carve(s.joints, n);
     s.corners = std::clamp(params.numCornerVertices, 0, kMaxLineRoundingVertices);
@@ -642,14 +750,34 @@ void Build(LineVertex* destination, const LineParameters& params, const Matrix4x
     // A one-key curve is that key's value everywhere.
     const bool constantWidth = params.widthCurve.GetKeyCount() == 1;
     const float fixedWidth = constantWidth ? params.widthCurve.GetKey(0).value * params.widthMultiplier : 0.0f;
+    auto widthAt = [&](float t) {
+        return constantWidth ? fixedWidth : params.widthCurve.Evaluate(t, &cache) * params.widthMultiplier;
+    };
     for (uint32_t i = 0; i < n; ++i)
     {
+#if defined(__SSE2__)
+        // Runs of four rounded interior corners go together.
+        if (s.corners > 0 && i > 0 && i + 4 < n)
+        {
+            alignas(16) float halfWidths[4], us[4];
+            alignas(16) ColorRGBA32 laneColors[4];
+            for (uint32_t k = 0; k < 4; ++k)
+            {
+                const float t = times[i + k];
+                laneColors[k] = constantColor ? w.color : colors[i + k];
+                us[k] = uScale * t;
+                halfWidths[k] = widthAt(t) * 0.5f;
+            }
+            EmitCornersFour(s, w, i, halfWidths, us, laneColors);
+            i += 3;
+            continue;
+        }
+#endif
         const float t = times[i];
         if (!constantColor)
             w.color = colors[i];
         w.u = uScale * t;
-        const float width = constantWidth ? fixedWidth : params.widthCurve.Evaluate(t, &cache) * params.widthMultiplier;
-        EmitPoint(s, w, i, width);
+        EmitPoint(s, w, i, widthAt(t));
     }
     LabeledFree(block, kMemTempAlloc);
 }

@@ -83,6 +83,7 @@ struct TrailRendererSource
         TrailRenderer& trail = static_cast<TrailRenderer&>(base);
         trail.m_Parameters->AddRef();
         trail.m_Points->AddRef();
+        trail.m_PointsMaybeShared = 1;
         job.params = trail.m_Parameters;
         job.points = trail.m_Points;
         job.pointsLabel = trail.m_Points->GetLabel();
@@ -134,6 +135,9 @@ TrailRenderer::TrailRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
     , m_Autodestruct(false)
     , m_Parameters(LineParameters::Create(label))
     , m_Points(TrailPoints::Create(label))
+    , m_Ring(nullptr)
+    , m_RingLength(0)
+    , m_PointsMaybeShared(0)
     , m_Head(0)
     , m_Tail(0)
     , m_Count(0)
@@ -145,6 +149,7 @@ TrailRenderer::TrailRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
 {
     SetReflectionProbeUsage(0);
     SetLightProbeUsage(0);
+    RefreshRing();
 }
 
 TrailRenderer::~TrailRenderer()
@@ -173,6 +178,8 @@ void TrailRenderer::ClearPoints()
     TrailPoints::Unshare(m_Points);
     m_Points->points.clear();
     m_Points->points.shrink_to_fit();
+    m_PointsMaybeShared = 0;
+    RefreshRing();
     m_Head = m_Tail = m_Count = 0;
     m_BoundsMin = Vector3f(kInf, kInf, kInf);
     m_BoundsMax = Vector3f(-kInf, -kInf, -kInf);
@@ -200,17 +207,21 @@ TrailPoint TrailRenderer::GetPointByAge(int32_t oldestFirstIndex) const
     const int32_t length = GetRingLength();
     if (oldestFirstIndex < 0 || oldestFirstIndex >= m_Count || length == 0)
         return TrailPoint{Vector3f(0, 0, 0), 0.0f};
-    return m_Points->points[size_t((m_Tail + oldestFirstIndex) % length)];
+    return m_Ring[(m_Tail + oldestFirstIndex) % length];
+}
+
+void TrailRenderer::RefreshRing()
+{
+    m_Ring = m_Points->points.data();
+    m_RingLength = int32_t(m_Points->points.size());
 }
 
 void TrailRenderer::UpdateVisibilityRegistration()
 {
     const float now = float(GetGameClock().GetCurTime());
-    dynamic_array<TrailPoint>* ring = &m_Points->points;
-    int32_t length = int32_t(ring->size());
-    while (m_Count > 0 && now > (*ring)[size_t(m_Tail)].time + m_Time)
+    while (m_Count > 0 && now > m_Ring[m_Tail].time + m_Time)
     {
-        m_Tail = (m_Tail + 1) % length;
+        m_Tail = m_Tail + 1 == m_RingLength ? 0 : m_Tail + 1;
         --m_Count;
     }
     // A moved trail records its point before the renderer's own update, which then takes the
@@ -228,31 +239,37 @@ void TrailRenderer::UpdateVisibilityRegistration()
         bool record = true;
         if (m_Count > 0)
         {
-            const Vector3f d = (*ring)[size_t(m_Head)].position - p;
+            const Vector3f d = m_Ring[m_Head].position - p;
             record = d.x * d.x + d.y * d.y + d.z * d.z > m_MinVertexDistance * m_MinVertexDistance;
         }
         if (record)
         {
-            TrailPoints::Unshare(m_Points);
-            ring = &m_Points->points;
-            if (m_Count < length)
-                m_Head = (m_Head + 1) % length;
+            if (m_PointsMaybeShared != 0)
+            {
+                TrailPoints::Unshare(m_Points);
+                m_PointsMaybeShared = 0;
+                RefreshRing();
+            }
+            if (m_Count < m_RingLength)
+                m_Head = m_Head + 1 == m_RingLength ? 0 : m_Head + 1;
             else
             {
                 // Full (or empty and slotless): one more slot, live points moved to the front.
+                dynamic_array<TrailPoint>& ring = m_Points->points;
+                const int32_t length = m_RingLength;
                 dynamic_array<TrailPoint> ordered(kMemTempAlloc);
                 ordered.resize_uninitialized(size_t(m_Count));
                 for (int32_t i = 0; i < m_Count; ++i)
-                    ordered[size_t(i)] = (*ring)[size_t((m_Tail + i) % std::max(length, 1))];
-                ring->push_back(TrailPoint{Vector3f(0, 0, 0), 0.0f});
+                    ordered[size_t(i)] = ring[size_t((m_Tail + i) % std::max(length, 1))];
+                ring.push_back(TrailPoint{Vector3f(0, 0, 0), 0.0f});
                 for (int32_t i = 0; i < m_Count; ++i)
-                    (*ring)[size_t(i)] = ordered[size_t(i)];
-                length = int32_t(ring->size());
+                    ring[size_t(i)] = ordered[size_t(i)];
+                RefreshRing();
                 m_Tail = 0;
                 m_Head = m_Count;
             }
             ++m_Count;
-            (*ring)[size_t(m_Head)] = TrailPoint{p, now};
+            m_Ring[m_Head] = TrailPoint{p, now};
             m_BoundsMin =
                 Vector3f(std::min(m_BoundsMin.x, p.x), std::min(m_BoundsMin.y, p.y), std::min(m_BoundsMin.z, p.z));
             m_BoundsMax =

@@ -77,7 +77,7 @@ public:
     // Recorded points, oldest first (tests and tools).
     int32_t GetPointCount() const { return m_Count; }
     TrailPoint GetPointByAge(int32_t oldestFirstIndex) const;
-    int32_t GetRingLength() const { return int32_t(m_Points->points.size()); }
+    int32_t GetRingLength() const { return m_RingLength; }
     int32_t GetHeadIndex() const { return m_Head; }
     int32_t GetTailIndex() const { return m_Tail; }
     bool GetHadTrail() const { return m_HadTrail != 0; }
@@ -95,6 +95,8 @@ public:
 private:
     friend struct TrailRendererSource;
     void ClearPoints();
+    // Takes the ring's slots and length from the point record after it changed.
+    void RefreshRing();
     // The two halves of UpdateTransformData: the world matrix from the transform, then the world
     // and local bounds around the recorded points.
     void UpdateWorldMatrix();
@@ -105,6 +107,13 @@ private:
     bool m_Autodestruct;
     LineParameters* m_Parameters;
     TrailPoints* m_Points;
+    // The record's slots and length, kept here so that the update reaches the ring without going
+    // through the record first.
+    TrailPoint* m_Ring;
+    int32_t m_RingLength;
+    // Set when a geometry job took a reference to the point record: only then can it be shared,
+    // and only then does recording need to ask it.
+    uint8_t m_PointsMaybeShared;
     int32_t m_Head;
     int32_t m_Tail;
     int32_t m_Count;

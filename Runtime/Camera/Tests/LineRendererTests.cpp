@@ -195,6 +195,102 @@ TEST(LineGeometry, TextureModesAndGradients)
     EXPECT_EQ(v[0].color.AsUInt32(), ColorRGBA32(255, 255, 255, 255).AsUInt32());
 }
 
+// The built vertices byte for byte, over point counts on both sides of every group of four and
+// through every rounding path: any change in how a vertex is worked out shows here even when it
+// only moves the last bit.
+uint64_t HashVertices(uint64_t h, const std::vector<LineVertex>& v)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(v.data());
+    for (size_t i = 0; i < v.size() * sizeof(LineVertex); ++i)
+        h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+std::vector<Vector3f> ShapedPoints(int shape, uint32_t count)
+{
+    std::vector<Vector3f> points(count);
+    uint32_t seed = 12345u + uint32_t(shape) * 7919u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float t = float(i);
+        switch (shape)
+        {
+            case 0: // zigzag in front of the camera
+                points[i] = Vector3f(0.1f * t, (i & 1) ? 0.3f : -0.3f, -10.0f);
+                break;
+            case 1: // a spiral, turning both ways as seen from its side
+                points[i] = Vector3f(std::cos(0.7f * t) * 2.0f, 0.25f * t, std::sin(0.7f * t) * 2.0f - 8.0f);
+                break;
+            case 2: // wandering in 3D, behind and in front of the camera
+                points[i] = Vector3f(next() * 8.0f - 4.0f, next() * 8.0f - 4.0f, next() * 8.0f - 4.0f);
+                break;
+            default: // repeated points, sharp reversals and a run straight along the view axis
+                points[i] = Vector3f(float(i / 2 % 3), (i % 5 == 0) ? 1.0f : 0.0f, (i % 7 < 2) ? -2.0f - t : -3.0f);
+                break;
+        }
+    }
+    return points;
+}
+
+TEST(LineGeometry, VerticesStayByteForByteTheSame)
+{
+    struct Case
+    {
+        int shape;
+        int32_t corners, caps;
+        bool curves; // two-key width curve and colour gradient
+        int32_t alignment;
+        uint64_t expected; // over the builds of every point count in turn
+    };
+    const uint32_t counts[9] = {2, 3, 4, 5, 7, 8, 9, 33, 100};
+    const Case cases[] = {
+        {0, 4, 4, false, kLineAlignmentView, 3508110117230156402ull},
+        {0, 0, 0, false, kLineAlignmentView, 384244318400858104ull},
+        {1, 1, 1, true, kLineAlignmentView, 7191388036118539163ull},
+        {1, 7, 0, false, kLineAlignmentLocal, 2379832407430796754ull},
+        {2, 4, 5, true, kLineAlignmentView, 1236911356468375124ull},
+        {2, 90, 90, false, kLineAlignmentView, 8767898383552021ull},
+        {3, 3, 2, true, kLineAlignmentView, 5812672259073132154ull},
+        {3, 0, 3, false, kLineAlignmentLocal, 5576566408865694386ull},
+    };
+    Matrix4x4f view;
+    view.SetTRS(Vector3f(0.5f, -1.0f, 2.0f), Quaternionf(0.1f, 0.2f, 0.3f, 0.927362f), Vector3f(1, 1, 1));
+    Matrix4x4f local;
+    local.SetTRS(Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0.3f, -0.1f, 0.2f, 0.927362f), Vector3f(1, 2, 0.5f));
+    for (const Case& c : cases)
+    {
+        Params params;
+        params.p->numCornerVertices = c.corners;
+        params.p->numCapVertices = c.caps;
+        params.p->alignment = c.alignment;
+        params.p->widthMultiplier = 0.3f;
+        if (c.curves)
+        {
+            params.p->ApplyStartEndWidths(0.2f, 0.9f);
+            params.p->ApplyStartEndColors(ColorRGBA32(255, 0, 64, 255), ColorRGBA32(0, 128, 255, 100));
+        }
+        Matrix4x4f toAlignment, fromAlignment;
+        LineGeometry::GetAlignmentMatrices(c.alignment, view, local, c.alignment == kLineAlignmentLocal, toAlignment,
+                                           fromAlignment);
+        uint64_t hash = 1469598103934665603ull;
+        for (uint32_t count : counts)
+        {
+            const std::vector<Vector3f> points = ShapedPoints(c.shape, count);
+            std::vector<LineVertex> out(LineGeometry::GetVertexCount(*params.p, count) + 1);
+            out.back().x = 12345.0f;
+            LineGeometry::Build(out.data(), *params.p, toAlignment, fromAlignment, points.data(), count);
+            EXPECT_EQ(out.back().x, 12345.0f);
+            out.pop_back();
+            hash = HashVertices(hash, out);
+        }
+        EXPECT_EQ(hash, c.expected) << "shape " << c.shape << ", corners " << c.corners << ", caps " << c.caps;
+    }
+}
+
 TEST(LineParameters, OlderRecordsAndBadCountsComeIntoRange)
 {
     const struct
@@ -563,3 +659,38 @@ TEST(TrailRenderer, DamagedStoredValuesComeIntoRange)
     EXPECT_EQ(trail->GetParameters().numCapVertices, 90);
 }
 } // namespace
+
+// A trail drawn by a camera hands its point record to the geometry jobs; recording afterwards
+// must write into a record of its own and keep reading the ring it writes, through growth and
+// wrap-around.
+TEST_F(LineChunks, TrailsKeepRecordingAfterTheirPointsWentToAGeometryJob)
+{
+    ClockScope time;
+    LineObject object;
+    auto* trail = object.Add<TrailRenderer>(96);
+    trail->ResetToDefaults();
+    trail->SetTime(0.35f);
+    trail->SetMinVertexDistance(0.0f);
+    Camera* camera = nullptr;
+    GameObject* cameraObject = MakeCameraObject("Eye", &camera);
+    BaseRenderer* renderers[1] = {trail};
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        time.clock.now = 0.1 * frame;
+        MoveTo(*trail, Vector3f(float(frame), 0, 5));
+        trail->UpdateVisibilityRegistration();
+        // A moved camera builds every frame, so each frame's job takes the record again and the
+        // next point goes to a copy whenever a job still holds it.
+        static_cast<Transform*>(cameraObject->GetTransformComponent())
+            ->SetLocalPosition(Vector3f(0, 0, -0.01f * frame));
+        TrailRenderer::PrepareGeometryForCamera(renderers, 1, *camera, camera->GetWorldToCameraMatrix());
+        ASSERT_GE(trail->GetPointCount(), 1);
+        // Oldest first, one unit apart, ending at this frame's position.
+        const int count = trail->GetPointCount();
+        EXPECT_EQ(count, std::min(frame + 1, 4)) << "frame " << frame;
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(trail->GetPointByAge(i).position.x, float(frame - count + 1 + i)) << "frame " << frame;
+    }
+    EXPECT_EQ(trail->GetRingLength(), 4);
+    DestroyObject(cameraObject);
+}
