@@ -18,6 +18,7 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/BitField.h"
 #include "Runtime/Core/Math/ColorRGBAf.h"
@@ -260,11 +261,14 @@ public:
     dynamic_array<Light*> GetLightsOfTypeInLayer(int32_t type, int32_t layer) const;
     // The main directional light (with `usableOnly`, among those usable for every layer), or null.
     Light* FindMainLight(bool usableOnly) const;
+    // Light culling's memory of the last cull, kept as long as the list.
+    LightCullingMemory& GetCullingMemory() { return m_CullingMemory; }
 
 private:
     Light* m_Head = nullptr;
     int32_t m_Count = 0;
     dynamic_array<Light*> m_Lights{kMemRenderer};
+    LightCullingMemory m_CullingMemory;
 };
 
 void CreateLightManager();

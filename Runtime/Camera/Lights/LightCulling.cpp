@@ -55,7 +55,10 @@ void ActiveLights::Clear()
 
 // ---- tests -----------------------------------------------------------------------------------------
 
-bool IsLightUsable(const SharedLightData& light, uint32_t layerMask)
+namespace
+{
+// Inlined into the gather, which asks it of every listed light each cull.
+inline bool IsUsable(const SharedLightData& light, uint32_t layerMask)
 {
     if (light.m_Type == kLightArea)
         return false;
@@ -70,6 +73,12 @@ bool IsLightUsable(const SharedLightData& light, uint32_t layerMask)
     if (light.m_Type == kLightPoint)
         return light.m_Range >= 1e-8f;
     return true;
+}
+} // namespace
+
+bool IsLightUsable(const SharedLightData& light, uint32_t layerMask)
+{
+    return IsUsable(light, layerMask);
 }
 
 float LightLuminance(const SharedLightData& light)
@@ -328,6 +337,84 @@ void CalculateLightScreenRects(const LightCullingParameters& parameters, const S
     }
 }
 
+// ---- screen rectangles kept between culls ----------------------------------------------------------
+
+namespace
+{
+constexpr int32_t kViewInputCount = 40;
+
+// Everything of the view that CalculateLightScreenRects reads.
+void ViewInputs(const LightCullingParameters& parameters, float out[kViewInputCount])
+{
+    std::memcpy(out, parameters.worldToClip[0].GetPtr(), 16 * sizeof(float));
+    std::memcpy(out + 16, parameters.worldToClip[1].GetPtr(), 16 * sizeof(float));
+    out[32] = parameters.position.x;
+    out[33] = parameters.position.y;
+    out[34] = parameters.position.z;
+    out[35] = parameters.forward.x;
+    out[36] = parameters.forward.y;
+    out[37] = parameters.forward.z;
+    out[38] = parameters.nearDistance;
+    out[39] = parameters.stereo ? 1.0f : 0.0f;
+}
+
+// Everything of the light that CalculateLightScreenRects reads: its axes and position, range,
+// cone and type.
+void LightInputs(const SharedLightData& light, float out[16])
+{
+    const float* m = light.localToWorld.GetPtr();
+    for (int32_t column = 0; column < 4; ++column)
+        for (int32_t row = 0; row < 3; ++row)
+            out[column * 3 + row] = m[column * 4 + row];
+    out[12] = light.m_Range;
+    out[13] = light.cotanHalfSpotAngle;
+    std::memcpy(&out[14], &light.m_Type, sizeof(float));
+    out[15] = 0.0f;
+}
+
+// The view number the memo's rectangles must carry to be taken: the same as the last cull's when
+// the view is bit for bit the same, else a new one.
+uint32_t MemoView(LightCullingMemory& memory, const LightCullingParameters& parameters)
+{
+    float inputs[kViewInputCount];
+    ViewInputs(parameters, inputs);
+    if (memory.view == 0 || std::memcmp(inputs, memory.viewInputs, sizeof(inputs)) != 0)
+    {
+        std::memcpy(memory.viewInputs, inputs, sizeof(inputs));
+        memory.view = memory.view + 1 != 0 ? memory.view + 1 : 1;
+    }
+    return memory.view;
+}
+
+// CalculateLightScreenRects, or what it gave for the same light in the same view.
+void ScreenRects(const LightCullingParameters& parameters, const SharedLightData& light, LightScreenRectMemo* memo,
+                 uint32_t view, Rectf* outRects, int32_t& outEyeMask)
+{
+    if (memo == nullptr)
+    {
+        CalculateLightScreenRects(parameters, light, outRects, outEyeMask);
+        return;
+    }
+    float inputs[16];
+    LightInputs(light, inputs);
+    if (memo->view == view && std::memcmp(memo->lightInputs, inputs, sizeof(inputs)) == 0)
+    {
+        outRects[0] = memo->rects[0];
+        if (parameters.stereo)
+            outRects[1] = memo->rects[1];
+        outEyeMask = memo->eyeMask;
+        return;
+    }
+    CalculateLightScreenRects(parameters, light, outRects, outEyeMask);
+    std::memcpy(memo->lightInputs, inputs, sizeof(inputs));
+    memo->view = view;
+    memo->eyeMask = outEyeMask;
+    memo->rects[0] = outRects[0];
+    if (parameters.stereo)
+        memo->rects[1] = outRects[1];
+}
+} // namespace
+
 // ---- records of lights ------------------------------------------------------------------------------
 
 namespace
@@ -428,6 +515,9 @@ struct LightCullJobData
 {
     const LightCullingParameters* parameters;
     SharedLightData* const* lights;
+    const int32_t* slots;      // per light: its place in the light manager's list
+    LightScreenRectMemo* memo; // per place in the list; null to compute every rectangle
+    uint32_t memoView;
     const float* centreX; // the spheres, one array per coordinate
     const float* centreY;
     const float* centreZ;
@@ -493,23 +583,26 @@ void LightCullJob(void* userData, uint32_t block)
         for (int32_t i = first; i < end; ++i)
             d.behind[i] = DistanceBehindPlanes(Vector3f(d.centreX[i], d.centreY[i], d.centreZ[i]),
                                                parameters.cullingPlanes, parameters.cullingPlaneCount);
+    // Each light is written at both list cursors and kept at the one its distance advances.
     int32_t visible = 0, nearView = 0;
     for (int32_t i = first; i < end; ++i)
     {
         d.eyeMasks[i] = 0;
         const float distance = d.behind[i];
         const float radius = d.radii[i];
-        if (distance < radius)
-        {
-            d.visible[first + visible++] = i;
-            CalculateLightScreenRects(*d.parameters, *d.lights[i], d.rects + 2 * i, d.eyeMasks[i]);
-        }
-        else if (distance < 2.0f * radius)
-        {
-            d.nearView[first + nearView] = i;
-            d.nearFades[first + nearView] = 1.0f - (distance - radius) / radius;
-            ++nearView;
-        }
+        const bool seen = distance < radius;
+        const bool near = !seen && distance < 2.0f * radius;
+        d.visible[first + visible] = i;
+        d.nearView[first + nearView] = i;
+        d.nearFades[first + nearView] = 1.0f - (distance - radius) / radius;
+        visible += seen ? 1 : 0;
+        nearView += near ? 1 : 0;
+    }
+    for (int32_t k = 0; k < visible; ++k)
+    {
+        const int32_t i = d.visible[first + k];
+        ScreenRects(parameters, *d.lights[i], d.memo != nullptr ? d.memo + d.slots[i] : nullptr, d.memoView,
+                    d.rects + 2 * i, d.eyeMasks[i]);
     }
     d.visibleCounts[block] = visible;
     d.nearCounts[block] = nearView;
@@ -596,7 +689,7 @@ struct CullScratch
         // Whole groups of four, which the plane tests run together.
         const size_t n = (lightCount + 3) & ~size_t(3);
         const size_t bytes = sizeof(float) * 5 * n + sizeof(Rectf) * 2 * n + sizeof(SharedLightData*) * (2 * n) +
-                             sizeof(SharedLightData*) * previousCount + sizeof(int32_t) * 8 * n +
+                             sizeof(SharedLightData*) * previousCount + sizeof(int32_t) * 9 * n +
                              sizeof(float) * 3 * n + sizeof(uint8_t) * n;
         block = static_cast<uint8_t*>(LabeledMalloc(bytes, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
         uint8_t* at = block;
@@ -623,6 +716,7 @@ struct CullScratch
         carve(nearFades, n);
         carve(nearSpotFades, n);
         carve(nearPointFades, n);
+        carve(slots, n);
         carve(spot, n);
     }
     ~CullScratch() { LabeledFree(block, kMemTempJobAlloc); }
@@ -649,7 +743,8 @@ struct CullScratch
     float* nearFades;
     float* nearSpotFades;
     float* nearPointFades;
-    uint8_t* spot; // 1 for a spot light, 0 for a point light
+    int32_t* slots; // each local light's place in the light manager's list
+    uint8_t* spot;  // 1 for a spot light, 0 for a point light
 };
 } // namespace
 
@@ -723,7 +818,7 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
     for (int32_t l = 0; l < lightCount; ++l)
     {
         SharedLightData& data = *listed[l]->GetSharedLightData();
-        if (!IsLightUsable(data, parameters.cullingMask))
+        if (!IsUsable(data, parameters.cullingMask))
             continue;
         if (data.m_Type == kLightDirectional)
             scratch.directional[directionalCount++] = &data;
@@ -733,6 +828,7 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
             const bool spot = data.m_Type == kLightSpot;
             const float radius = spot ? data.m_Range * data.invCosHalfSpotAngle : data.m_Range;
             scratch.local[count] = &data;
+            scratch.slots[count] = l;
             scratch.centreX[count] = p.x;
             scratch.centreY[count] = p.y;
             scratch.centreZ[count] = p.z;
@@ -759,6 +855,22 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
         LightCullJobData data;
         data.parameters = &parameters;
         data.lights = scratch.local;
+        data.slots = scratch.slots;
+        data.memo = nullptr;
+        data.memoView = 0;
+        if (manager != nullptr)
+        {
+            LightCullingMemory& memory = manager->GetCullingMemory();
+            const size_t kept = memory.rects.size();
+            if (kept != size_t(lightCount))
+            {
+                memory.rects.resize_uninitialized(size_t(lightCount));
+                for (size_t i = kept; i < size_t(lightCount); ++i)
+                    memory.rects[i].view = 0;
+            }
+            data.memo = memory.rects.data();
+            data.memoView = MemoView(memory, parameters);
+        }
         data.centreX = scratch.centreX;
         data.centreY = scratch.centreY;
         data.centreZ = scratch.centreZ;
