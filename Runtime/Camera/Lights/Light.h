@@ -180,6 +180,8 @@ public:
     const SharedLightData& GetLightData() const { return *m_SharedData; }
     // The record itself, for holders that take their own reference.
     SharedLightData* GetSharedLightData() const { return m_SharedData; }
+    // Where the record's pointer is kept, for loops over many lights that fetch it ahead.
+    const void* GetSharedLightDataAddress() const { return &m_SharedData; }
 
     int32_t GetLightType() const { return m_SharedData->m_Type; }
     void SetLightType(int32_t type);

@@ -600,6 +600,14 @@ void LightCullJob(void* userData, uint32_t block)
     }
     for (int32_t k = 0; k < visible; ++k)
     {
+        // The light's axes and its memo, fetched a few lights ahead.
+        if (k + 4 < visible)
+        {
+            const int32_t ahead = d.visible[first + k + 4];
+            __builtin_prefetch(d.lights[ahead]->localToWorld.GetPtr());
+            if (d.memo != nullptr)
+                __builtin_prefetch(d.memo + d.slots[ahead]);
+        }
         const int32_t i = d.visible[first + k];
         ScreenRects(parameters, *d.lights[i], d.memo != nullptr ? d.memo + d.slots[i] : nullptr, d.memoView,
                     d.rects + 2 * i, d.eyeMasks[i]);
@@ -748,6 +756,19 @@ struct CullScratch
 };
 } // namespace
 
+namespace
+{
+// A record reads the light's settings and its whole matrix: fetched ahead of the record.
+inline void FetchRecordInputs(const SharedLightData& light)
+{
+    const char* at = reinterpret_cast<const char*>(&light);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(light.localToWorld.GetPtr());
+    __builtin_prefetch(light.localToWorld.GetPtr() + 15);
+}
+} // namespace
+
 void RegisterLightCullingCallback(LightCullingCallback* callback)
 {
     Callbacks().push_back(callback);
@@ -815,8 +836,20 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
     // Gather.
     int32_t directionalCount = 0, count = 0;
     Light* const* listed = manager != nullptr ? manager->GetLights() : nullptr;
+    // The lights lie wherever they were made: fetch each light's pointer eight lights ahead and its
+    // record four ahead, so that the loop does not wait on memory light after light.
+    constexpr int32_t kFetchAhead = 4;
     for (int32_t l = 0; l < lightCount; ++l)
     {
+        if (l + 2 * kFetchAhead < lightCount)
+            __builtin_prefetch(listed[l + 2 * kFetchAhead]->GetSharedLightDataAddress());
+        if (l + kFetchAhead < lightCount)
+        {
+            const char* ahead = reinterpret_cast<const char*>(listed[l + kFetchAhead]->GetSharedLightData());
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(reinterpret_cast<const SharedLightData*>(ahead)->localToWorld.GetPtr() + 12);
+        }
         SharedLightData& data = *listed[l]->GetSharedLightData();
         if (!IsUsable(data, parameters.cullingMask))
             continue;
@@ -957,6 +990,8 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
         int64_t counter = 0;
         for (int32_t k = 0; k < visibleCounts[t]; ++k)
         {
+            if (k + 2 < visibleCounts[t])
+                FetchRecordInputs(*scratch.local[visibleLists[t][k + 2]]);
             const int32_t i = visibleLists[t][k];
             const Vector3f centre(scratch.centreX[i], scratch.centreY[i], scratch.centreZ[i]);
             ActiveLight& record = active.Add();
@@ -972,6 +1007,8 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
     {
         for (int32_t k = 0; k < nearCounts[t]; ++k)
         {
+            if (k + 2 < nearCounts[t])
+                FetchRecordInputs(*scratch.local[nearLists[t][k + 2]]);
             const int32_t i = nearLists[t][k];
             const Vector3f centre(scratch.centreX[i], scratch.centreY[i], scratch.centreZ[i]);
             ActiveLight& record = active.Add();

@@ -543,6 +543,22 @@ TEST(LightCulling, MatchesThePlainPipelineForManyViews)
             }
         }
         compare(p, where + " after changes");
+        // A light changed while no list holds it keeps its record and changes it in place.
+        expected.Clear();
+        actual.Clear();
+        Light* inPlace = s.lights[5 + size_t(view) % 60];
+        const SharedLightData* record = inPlace->GetSharedLightData();
+        inPlace->SetRange(inPlace->GetRange() * 1.5f);
+        ASSERT_EQ(record, inPlace->GetSharedLightData());
+        compare(p, where + " after a change in place");
+        // A light leaving the list moves every later light a place up.
+        if (view % 8 == 0)
+        {
+            DestroyObjectChecked(s.objects[4], true);
+            s.objects.erase(s.objects.begin() + 4);
+            s.lights.erase(s.lights.begin() + 4);
+            compare(p, where + " after a light left");
+        }
     }
     // The views saw lights of every kind: in view, near it, and cut by the near plane.
     EXPECT_GT(visibleSeen, 400);
