@@ -83,15 +83,6 @@ void SharedLightData::Reset()
     m_Shadows = ShadowSettings();
 }
 
-int32_t SharedLightData::GetBakeState() const
-{
-    if (m_Type == kLightArea)
-        return kLightBakeBaked;
-    if (m_BakedIndex < 0)
-        return kLightBakeRealtime;
-    return m_Lightmapping == kLightmappingMixed ? kLightBakeMixed : kLightBakeBaked;
-}
-
 void SharedLightData::UpdateTransform(const Transform& transform)
 {
     localToWorld = transform.GetLocalToWorldMatrixNoScale();

@@ -151,7 +151,14 @@ public:
     Vector3f GetWorldPosition() const { return localToWorld.GetPosition(); }
     Vector3f GetForward() const { return localToWorld.GetAxisZ(); }
     // realtime 0, mixed 1, baked 2 (area lights always 2).
-    int32_t GetBakeState() const;
+    int32_t GetBakeState() const
+    {
+        if (m_Type == kLightArea)
+            return kLightBakeBaked;
+        if (m_BakedIndex < 0)
+            return kLightBakeRealtime;
+        return m_Lightmapping == kLightmappingMixed ? kLightBakeMixed : kLightBakeBaked;
+    }
 
 private:
     MemLabelIdentifier m_Label;

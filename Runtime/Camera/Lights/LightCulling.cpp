@@ -358,14 +358,18 @@ void ViewInputs(const LightCullingParameters& parameters, float out[kViewInputCo
     out[39] = parameters.stereo ? 1.0f : 0.0f;
 }
 
-// Everything of the light that CalculateLightScreenRects reads: its axes and position, range,
-// cone and type.
+// Everything of the light that CalculateLightScreenRects reads: its axes (a spot light's) and
+// position, range, cone and type.
 void LightInputs(const SharedLightData& light, float out[16])
 {
+    // A point light's cube does not turn with the light: its axes are left out (and not read).
     const float* m = light.localToWorld.GetPtr();
-    for (int32_t column = 0; column < 4; ++column)
+    const bool spot = light.m_Type == kLightSpot;
+    for (int32_t column = 0; column < 3; ++column)
         for (int32_t row = 0; row < 3; ++row)
-            out[column * 3 + row] = m[column * 4 + row];
+            out[column * 3 + row] = spot ? m[column * 4 + row] : 0.0f;
+    for (int32_t row = 0; row < 3; ++row)
+        out[9 + row] = m[12 + row];
     out[12] = light.m_Range;
     out[13] = light.cotanHalfSpotAngle;
     std::memcpy(&out[14], &light.m_Type, sizeof(float));
@@ -534,29 +538,36 @@ struct LightCullJobData
     int32_t nearCounts[kMaxLightCullBlocks];
 };
 
+typedef float Float4 __attribute__((vector_size(16)));
+
+inline Float4 LoadFloat4(const float* at)
+{
+    Float4 v;
+    std::memcpy(&v, at, sizeof(v));
+    return v;
+}
+
 // For each light, how far its centre lies behind the plane it is least behind (0 when behind
 // none), as DistanceBehindPlanes gives it, for a camera's six planes: four lights at a time over
-// whole groups of four (the arrays are padded), with quiet comparisons and no branches.
+// whole groups of four (the arrays are padded), the same sums in the same order, no branches.
 void DistancesBehindSixPlanes(const float* __restrict planes, const float* __restrict cx, const float* __restrict cy,
                               const float* __restrict cz, float* __restrict out, int32_t firstGroup, int32_t endGroup)
 {
     constexpr float kNone = -std::numeric_limits<float>::infinity();
+    const Float4 none = {kNone, kNone, kNone, kNone};
+    const Float4 zero = {0, 0, 0, 0};
     for (int32_t g = firstGroup; g < endGroup; ++g)
     {
-        float nearest[4] = {kNone, kNone, kNone, kNone};
+        const Float4 x = LoadFloat4(cx + 4 * g), y = LoadFloat4(cy + 4 * g), z = LoadFloat4(cz + 4 * g);
+        Float4 nearest = none;
         for (int32_t p = 0; p < 6; ++p)
         {
-            const float nx = planes[p], ny = planes[6 + p], nz = planes[12 + p], nd = planes[18 + p];
-            for (int32_t l = 0; l < 4; ++l)
-            {
-                const int32_t i = 4 * g + l;
-                const float e = nx * cx[i] + ny * cy[i] + nz * cz[i] + nd;
-                const float candidate = std::isless(e, 0.0f) ? e : kNone;
-                nearest[l] = std::isless(nearest[l], candidate) ? candidate : nearest[l];
-            }
+            const Float4 e = planes[p] * x + planes[6 + p] * y + planes[12 + p] * z + planes[18 + p];
+            const Float4 candidate = e < zero ? e : none;
+            nearest = nearest < candidate ? candidate : nearest;
         }
-        for (int32_t l = 0; l < 4; ++l)
-            out[4 * g + l] = nearest[l] != kNone ? -nearest[l] : 0.0f;
+        const Float4 behind = nearest != none ? -nearest : zero;
+        std::memcpy(out + 4 * g, &behind, sizeof(behind));
     }
 }
 
