@@ -531,7 +531,6 @@ struct LightCullJobData
     int32_t blockSize;
     int32_t* visible; // per block: [first, first + visibleCounts[b])
     int32_t* nearView;
-    float* nearFades;
     Rectf* rects; // 2 per light
     int32_t* eyeMasks;
     int32_t visibleCounts[kMaxLightCullBlocks];
@@ -605,7 +604,6 @@ void LightCullJob(void* userData, uint32_t block)
         const bool near = !seen && distance < 2.0f * radius;
         d.visible[first + visible] = i;
         d.nearView[first + nearView] = i;
-        d.nearFades[first + nearView] = 1.0f - (distance - radius) / radius;
         visible += seen ? 1 : 0;
         nearView += near ? 1 : 0;
     }
@@ -709,7 +707,7 @@ struct CullScratch
         const size_t n = (lightCount + 3) & ~size_t(3);
         const size_t bytes = sizeof(float) * 5 * n + sizeof(Rectf) * 2 * n + sizeof(SharedLightData*) * (2 * n) +
                              sizeof(SharedLightData*) * previousCount + sizeof(int32_t) * 9 * n +
-                             sizeof(float) * 3 * n + sizeof(uint8_t) * n;
+                             sizeof(float) * 2 * n + sizeof(uint8_t) * n;
         block = static_cast<uint8_t*>(LabeledMalloc(bytes, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
         uint8_t* at = block;
         auto carve = [&](auto*& out, size_t count) {
@@ -732,7 +730,6 @@ struct CullScratch
         carve(visiblePoint, n);
         carve(nearSpot, n);
         carve(nearPoint, n);
-        carve(nearFades, n);
         carve(nearSpotFades, n);
         carve(nearPointFades, n);
         carve(slots, n);
@@ -759,7 +756,6 @@ struct CullScratch
     int32_t* visiblePoint;
     int32_t* nearSpot;
     int32_t* nearPoint;
-    float* nearFades;
     float* nearSpotFades;
     float* nearPointFades;
     int32_t* slots; // each local light's place in the light manager's list
@@ -926,7 +922,6 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
         const int32_t used = (count + data.blockSize - 1) / data.blockSize;
         data.visible = scratch.visible;
         data.nearView = scratch.nearView;
-        data.nearFades = scratch.nearFades;
         data.rects = scratch.rects;
         data.eyeMasks = scratch.eyeMasks;
         if (used == 1)
@@ -944,7 +939,8 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
             for (int32_t k = 0; k < data.nearCounts[b]; ++k)
             {
                 const int32_t i = scratch.nearView[first + k];
-                const float fade = scratch.nearFades[first + k];
+                // Worked out here for the few near-view lights rather than in the blocks for all.
+                const float fade = 1.0f - (scratch.behind[i] - scratch.radii[i]) / scratch.radii[i];
                 const int32_t spot = scratch.spot[i];
                 scratch.nearSpot[nearSpotCount] = i;
                 scratch.nearSpotFades[nearSpotCount] = fade;
