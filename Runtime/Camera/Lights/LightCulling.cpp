@@ -800,6 +800,16 @@ void SetupLocalActiveLight(const CameraDepthRecord& depthRecord, const LightCull
                      nullptr, 0);
 }
 
+CameraDepthRecord GetCameraDepthRecord(const LightCullingParameters& parameters)
+{
+    CameraDepthRecord depth;
+    depth.forward = parameters.forward;
+    depth.offset = -Dot(parameters.forward, parameters.position);
+    depth.farClip = parameters.farClip;
+    depth.shadows = parameters.shadowDistance > parameters.nearClip;
+    return depth;
+}
+
 void AssignShadowedLights(ActiveLights& active, dynamic_array<ShadowedLight>& shadowed, size_t first, size_t end)
 {
     for (size_t i = first; i < end; ++i)
@@ -978,11 +988,7 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
         }
     }
 
-    CameraDepthRecord depth;
-    depth.forward = parameters.forward;
-    depth.offset = -Dot(parameters.forward, parameters.position);
-    depth.farClip = parameters.farClip;
-    depth.shadows = parameters.shadowDistance > parameters.nearClip;
+    const CameraDepthRecord depth = GetCameraDepthRecord(parameters);
     const size_t firstLocal = active.size();
     const int32_t types[2] = {kLightSpot, kLightPoint};
     const int32_t* visibleLists[2] = {scratch.visibleSpot, scratch.visiblePoint};

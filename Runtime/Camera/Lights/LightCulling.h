@@ -123,6 +123,7 @@ struct CameraDepthRecord
     float farClip;
     bool shadows;
 };
+CameraDepthRecord GetCameraDepthRecord(const LightCullingParameters& parameters);
 
 // What light culling keeps between culls: the screen rectangles of each listed light (by its place
 // in the light manager's list) with the light's and the view's inputs they came from. A cull of the

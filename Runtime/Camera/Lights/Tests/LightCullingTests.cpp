@@ -373,11 +373,7 @@ void PlainCull(const LightCullingParameters& parameters, ActiveLights& active, d
     // Lights that turned out seen by no eye follow the near-view lights the planes found.
     for (std::vector<Culled>& list : nearView)
         std::stable_partition(list.begin(), list.end(), [](const Culled& c) { return !c.seenByNoEye; });
-    CameraDepthRecord depth;
-    depth.forward = parameters.forward;
-    depth.offset = -Dot(parameters.forward, parameters.position);
-    depth.farClip = parameters.farClip;
-    depth.shadows = parameters.shadowDistance > parameters.nearClip;
+    const CameraDepthRecord depth = GetCameraDepthRecord(parameters);
     const size_t firstLocal = active.size();
     for (const Culled& c : visible[0])
         SetupLocalActiveLight(depth, parameters, c.centre, c.radius, c.rects, parameters.stereo, true, active.Add(),
