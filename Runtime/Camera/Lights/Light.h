@@ -108,6 +108,9 @@ struct LightShaderData
     int32_t type;
 };
 
+// The alignment SharedLightData records are allocated with.
+constexpr size_t kSharedLightDataAlignment = 64;
+
 class SharedLightData : public ThreadSharedObject
 {
 public:
@@ -124,28 +127,31 @@ public:
     void CalculateLightType();
     MemLabelIdentifier GetMemoryLabel() const { return m_Label; }
 
-    int32_t ownerInstanceID = 0;
-    ColorRGBAf m_Color;
-    uint32_t m_CullingMask;
+    // Light culling reads the matrix's position and the settings after it for every listed light
+    // each cull: with the record on a 64-byte boundary (kSharedLightDataAlignment) they share one
+    // cache line.
+    Matrix4x4f localToWorld; // without scale
     int32_t m_Type;
+    uint32_t m_CullingMask;
     float m_Intensity;
     float m_Range;
-    Vector2f m_AreaSize;
     float m_SpotAngle;
-    float m_CookieSize;
     float cotanHalfSpotAngle;
     float invCosHalfSpotAngle;
     int32_t m_RenderMode;
     int32_t m_Lightmapping;
+    int32_t m_BakedIndex;
     bool hasCookie = false;
     bool m_DrawHalo;
-    int32_t m_BakedIndex;
+    int32_t ownerInstanceID = 0;
+    ColorRGBAf m_Color;
+    Vector2f m_AreaSize;
+    float m_CookieSize;
     PPtr<Texture> m_Cookie;
     ShadowSettings m_Shadows;
     LightShaderData shaderData;
     ColorRGBAf finalColor; // linear: rgb decoded from intensity x colour, alpha intensity x alpha
     float areaLightRange;
-    Matrix4x4f localToWorld; // without scale
     Matrix4x4f worldToLocal;
 
     Vector3f GetWorldPosition() const { return localToWorld.GetPosition(); }

@@ -765,14 +765,14 @@ struct CullScratch
 
 namespace
 {
-// A record reads the light's settings and its whole matrix: fetched ahead of the record.
+// A record reads the light's matrix, settings, colour and cookie: the first three lines of it,
+// fetched ahead of the record.
 inline void FetchRecordInputs(const SharedLightData& light)
 {
     const char* at = reinterpret_cast<const char*>(&light);
     __builtin_prefetch(at);
     __builtin_prefetch(at + 64);
-    __builtin_prefetch(light.localToWorld.GetPtr());
-    __builtin_prefetch(light.localToWorld.GetPtr() + 15);
+    __builtin_prefetch(at + 128);
 }
 } // namespace
 
@@ -862,10 +862,8 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
             __builtin_prefetch(listed[l + 2 * kFetchAhead]->GetSharedLightDataAddress());
         if (l + kFetchAhead < lightCount)
         {
-            const char* ahead = reinterpret_cast<const char*>(listed[l + kFetchAhead]->GetSharedLightData());
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-            __builtin_prefetch(reinterpret_cast<const SharedLightData*>(ahead)->localToWorld.GetPtr() + 12);
+            // The position and the settings the gather reads share one line.
+            __builtin_prefetch(listed[l + kFetchAhead]->GetSharedLightData()->localToWorld.GetPtr() + 12);
         }
         SharedLightData& data = *listed[l]->GetSharedLightData();
         if (!IsUsable(data, parameters.cullingMask))
