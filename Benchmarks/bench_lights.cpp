@@ -2,6 +2,10 @@
 //
 //   CullLights256          light culling of 256 point and spot lights around one camera (gather,
 //                          sphere tests, screen rectangles, ordered active lights)
+//   CullLights256MovingCamera
+//                          the same with the camera moving a little every cull, so that no light
+//                          keeps its screen rectangles from the cull before (no goal: it shows
+//                          what a moving view costs beside a still one)
 //   PlainSpheres256        a loop testing the same spheres against the same six planes
 //   ForwardObjects1000     SetupForwardObjectLights for 1,000 objects of 8 ranked lights, four of
 //                          which fold into SH through AddLightToSH
@@ -57,22 +61,32 @@ struct LightField
                                      : light->GetRange();
             spheres.push_back(Vector4f(p.x, p.y, p.z, radius));
         }
+        parameters = View(Vector3f(0, 0, 0));
+        movedParameters = View(Vector3f(0.01f, 0, 0));
+    }
+    // The camera at `position` looking along +z.
+    static LightCullingParameters View(const Vector3f& position)
+    {
+        LightCullingParameters p;
         Matrix4x4f projection, view, viewProjection;
         projection.SetPerspective(60, 16.0f / 9.0f, 0.3f, 1000);
         view.SetScale(Vector3f(1, 1, -1));
+        view.Translate(-position);
         MultiplyMatrices4x4(projection, view, viewProjection);
-        ExtractProjectionPlanes(viewProjection, parameters.cullingPlanes);
-        parameters.cullingPlaneCount = 6;
-        parameters.worldToClip[0] = parameters.worldToClip[1] = viewProjection;
-        parameters.position = Vector3f(0, 0, 0);
-        parameters.forward = Vector3f(0, 0, 1);
-        parameters.nearDistance = parameters.nearClip = 0.3f;
-        parameters.farClip = 1000;
-        parameters.shadowDistance = 150;
+        ExtractProjectionPlanes(viewProjection, p.cullingPlanes);
+        p.cullingPlaneCount = 6;
+        p.worldToClip[0] = p.worldToClip[1] = viewProjection;
+        p.position = position;
+        p.forward = Vector3f(0, 0, 1);
+        p.nearDistance = p.nearClip = 0.3f;
+        p.farClip = 1000;
+        p.shadowDistance = 150;
+        return p;
     }
     std::vector<Light*> lights;
     std::vector<Vector4f> spheres;
     LightCullingParameters parameters;
+    LightCullingParameters movedParameters;
 };
 
 LightField& Field()
@@ -96,6 +110,24 @@ void CullLights256(benchmark::State& state)
     state.counters["active"] = double(active.size());
 }
 BENCHMARK(CullLights256);
+
+void CullLights256MovingCamera(benchmark::State& state)
+{
+    StartEngine();
+    LightField& field = Field();
+    ActiveLights active;
+    dynamic_array<ShadowedLight> shadowed(kMemTempJobAlloc);
+    const LightCullingParameters* views[2] = {&field.parameters, &field.movedParameters};
+    size_t frame = 0;
+    for (auto _ : state)
+    {
+        CullLights(*views[frame++ & 1], active, shadowed, false);
+        benchmark::DoNotOptimize(active.lights.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 256);
+    state.counters["active"] = double(active.size());
+}
+BENCHMARK(CullLights256MovingCamera);
 
 void PlainSpheres256(benchmark::State& state)
 {

@@ -38,28 +38,28 @@ SharedLightData::SharedLightData(MemLabelIdentifier label) : m_Label(label)
 
 SharedLightData::SharedLightData(MemLabelIdentifier label, const SharedLightData& other)
     : ThreadSharedObject()
-    , ownerInstanceID(other.ownerInstanceID)
-    , m_Color(other.m_Color)
-    , m_CullingMask(other.m_CullingMask)
+    , localToWorld(other.localToWorld)
     , m_Type(other.m_Type)
+    , m_CullingMask(other.m_CullingMask)
     , m_Intensity(other.m_Intensity)
     , m_Range(other.m_Range)
-    , m_AreaSize(other.m_AreaSize)
     , m_SpotAngle(other.m_SpotAngle)
-    , m_CookieSize(other.m_CookieSize)
     , cotanHalfSpotAngle(other.cotanHalfSpotAngle)
     , invCosHalfSpotAngle(other.invCosHalfSpotAngle)
     , m_RenderMode(other.m_RenderMode)
     , m_Lightmapping(other.m_Lightmapping)
+    , m_BakedIndex(other.m_BakedIndex)
     , hasCookie(other.hasCookie)
     , m_DrawHalo(other.m_DrawHalo)
-    , m_BakedIndex(other.m_BakedIndex)
+    , ownerInstanceID(other.ownerInstanceID)
+    , m_Color(other.m_Color)
+    , m_AreaSize(other.m_AreaSize)
+    , m_CookieSize(other.m_CookieSize)
     , m_Cookie(other.m_Cookie)
     , m_Shadows(other.m_Shadows)
     , shaderData(other.shaderData)
     , finalColor(other.finalColor)
     , areaLightRange(other.areaLightRange)
-    , localToWorld(other.localToWorld)
     , worldToLocal(other.worldToLocal)
     , m_Label(label)
 {
@@ -81,15 +81,6 @@ void SharedLightData::Reset()
     m_BakedIndex = -1;
     m_Cookie = PPtr<Texture>();
     m_Shadows = ShadowSettings();
-}
-
-int32_t SharedLightData::GetBakeState() const
-{
-    if (m_Type == kLightArea)
-        return kLightBakeBaked;
-    if (m_BakedIndex < 0)
-        return kLightBakeRealtime;
-    return m_Lightmapping == kLightmappingMixed ? kLightBakeMixed : kLightBakeBaked;
 }
 
 void SharedLightData::UpdateTransform(const Transform& transform)
@@ -317,7 +308,8 @@ void Light::InitializeClass()
 
 Light::Light(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode), m_BounceIntensity(0.0f)
 {
-    m_SharedData = new (LabeledNew(sizeof(SharedLightData), label, 16, __FILE__, __LINE__)) SharedLightData(label);
+    m_SharedData = new (LabeledNew(sizeof(SharedLightData), label, kSharedLightDataAlignment, __FILE__, __LINE__))
+        SharedLightData(label);
 }
 
 Light::~Light()
@@ -349,7 +341,8 @@ void Light::UnshareLightData()
         return;
     const MemLabelIdentifier label = GetMemoryLabel();
     SharedLightData* copy =
-        new (LabeledNew(sizeof(SharedLightData), label, 16, __FILE__, __LINE__)) SharedLightData(label, *m_SharedData);
+        new (LabeledNew(sizeof(SharedLightData), label, kSharedLightDataAlignment, __FILE__, __LINE__))
+            SharedLightData(label, *m_SharedData);
     m_SharedData->Release(m_SharedData->GetMemoryLabel());
     m_SharedData = copy;
 }

@@ -18,6 +18,7 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/BitField.h"
 #include "Runtime/Core/Math/ColorRGBAf.h"
@@ -107,6 +108,9 @@ struct LightShaderData
     int32_t type;
 };
 
+// The alignment SharedLightData records are allocated with.
+constexpr size_t kSharedLightDataAlignment = 64;
+
 class SharedLightData : public ThreadSharedObject
 {
 public:
@@ -123,34 +127,44 @@ public:
     void CalculateLightType();
     MemLabelIdentifier GetMemoryLabel() const { return m_Label; }
 
-    int32_t ownerInstanceID = 0;
-    ColorRGBAf m_Color;
-    uint32_t m_CullingMask;
+    // Light culling reads the matrix's position and the settings after it for every listed light
+    // each cull: with the record on a 64-byte boundary (kSharedLightDataAlignment) they share one
+    // cache line.
+    Matrix4x4f localToWorld; // without scale
     int32_t m_Type;
+    uint32_t m_CullingMask;
     float m_Intensity;
     float m_Range;
-    Vector2f m_AreaSize;
     float m_SpotAngle;
-    float m_CookieSize;
     float cotanHalfSpotAngle;
     float invCosHalfSpotAngle;
     int32_t m_RenderMode;
     int32_t m_Lightmapping;
+    int32_t m_BakedIndex;
     bool hasCookie = false;
     bool m_DrawHalo;
-    int32_t m_BakedIndex;
+    int32_t ownerInstanceID = 0;
+    ColorRGBAf m_Color;
+    Vector2f m_AreaSize;
+    float m_CookieSize;
     PPtr<Texture> m_Cookie;
     ShadowSettings m_Shadows;
     LightShaderData shaderData;
     ColorRGBAf finalColor; // linear: rgb decoded from intensity x colour, alpha intensity x alpha
     float areaLightRange;
-    Matrix4x4f localToWorld; // without scale
     Matrix4x4f worldToLocal;
 
     Vector3f GetWorldPosition() const { return localToWorld.GetPosition(); }
     Vector3f GetForward() const { return localToWorld.GetAxisZ(); }
     // realtime 0, mixed 1, baked 2 (area lights always 2).
-    int32_t GetBakeState() const;
+    int32_t GetBakeState() const
+    {
+        if (m_Type == kLightArea)
+            return kLightBakeBaked;
+        if (m_BakedIndex < 0)
+            return kLightBakeRealtime;
+        return m_Lightmapping == kLightmappingMixed ? kLightBakeMixed : kLightBakeBaked;
+    }
 
 private:
     MemLabelIdentifier m_Label;
@@ -179,6 +193,8 @@ public:
     const SharedLightData& GetLightData() const { return *m_SharedData; }
     // The record itself, for holders that take their own reference.
     SharedLightData* GetSharedLightData() const { return m_SharedData; }
+    // Where the record's pointer is kept, for loops over many lights that fetch it ahead.
+    const void* GetSharedLightDataAddress() const { return &m_SharedData; }
 
     int32_t GetLightType() const { return m_SharedData->m_Type; }
     void SetLightType(int32_t type);
@@ -260,11 +276,14 @@ public:
     dynamic_array<Light*> GetLightsOfTypeInLayer(int32_t type, int32_t layer) const;
     // The main directional light (with `usableOnly`, among those usable for every layer), or null.
     Light* FindMainLight(bool usableOnly) const;
+    // Light culling's memory of the last cull, kept as long as the list.
+    LightCullingMemory& GetCullingMemory() { return m_CullingMemory; }
 
 private:
     Light* m_Head = nullptr;
     int32_t m_Count = 0;
     dynamic_array<Light*> m_Lights{kMemRenderer};
+    LightCullingMemory m_CullingMemory;
 };
 
 void CreateLightManager();

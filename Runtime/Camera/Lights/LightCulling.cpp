@@ -55,7 +55,10 @@ void ActiveLights::Clear()
 
 // ---- tests -----------------------------------------------------------------------------------------
 
-bool IsLightUsable(const SharedLightData& light, uint32_t layerMask)
+namespace
+{
+// Inlined into the gather, which asks it of every listed light each cull.
+inline bool IsUsable(const SharedLightData& light, uint32_t layerMask)
 {
     if (light.m_Type == kLightArea)
         return false;
@@ -70,6 +73,12 @@ bool IsLightUsable(const SharedLightData& light, uint32_t layerMask)
     if (light.m_Type == kLightPoint)
         return light.m_Range >= 1e-8f;
     return true;
+}
+} // namespace
+
+bool IsLightUsable(const SharedLightData& light, uint32_t layerMask)
+{
+    return IsUsable(light, layerMask);
 }
 
 float LightLuminance(const SharedLightData& light)
@@ -328,6 +337,88 @@ void CalculateLightScreenRects(const LightCullingParameters& parameters, const S
     }
 }
 
+// ---- screen rectangles kept between culls ----------------------------------------------------------
+
+namespace
+{
+constexpr int32_t kViewInputCount = 40;
+
+// Everything of the view that CalculateLightScreenRects reads.
+void ViewInputs(const LightCullingParameters& parameters, float out[kViewInputCount])
+{
+    std::memcpy(out, parameters.worldToClip[0].GetPtr(), 16 * sizeof(float));
+    std::memcpy(out + 16, parameters.worldToClip[1].GetPtr(), 16 * sizeof(float));
+    out[32] = parameters.position.x;
+    out[33] = parameters.position.y;
+    out[34] = parameters.position.z;
+    out[35] = parameters.forward.x;
+    out[36] = parameters.forward.y;
+    out[37] = parameters.forward.z;
+    out[38] = parameters.nearDistance;
+    out[39] = parameters.stereo ? 1.0f : 0.0f;
+}
+
+// Everything of the light that CalculateLightScreenRects reads: its axes (a spot light's) and
+// position, range, cone and type.
+void LightInputs(const SharedLightData& light, float out[16])
+{
+    // A point light's cube does not turn with the light: its axes are left out (and not read).
+    const float* m = light.localToWorld.GetPtr();
+    const bool spot = light.m_Type == kLightSpot;
+    for (int32_t column = 0; column < 3; ++column)
+        for (int32_t row = 0; row < 3; ++row)
+            out[column * 3 + row] = spot ? m[column * 4 + row] : 0.0f;
+    for (int32_t row = 0; row < 3; ++row)
+        out[9 + row] = m[12 + row];
+    out[12] = light.m_Range;
+    out[13] = light.cotanHalfSpotAngle;
+    std::memcpy(&out[14], &light.m_Type, sizeof(float));
+    out[15] = 0.0f;
+}
+
+// The view number the memo's rectangles must carry to be taken: the same as the last cull's when
+// the view is bit for bit the same, else a new one.
+uint32_t MemoView(LightCullingMemory& memory, const LightCullingParameters& parameters)
+{
+    float inputs[kViewInputCount];
+    ViewInputs(parameters, inputs);
+    if (memory.view == 0 || std::memcmp(inputs, memory.viewInputs, sizeof(inputs)) != 0)
+    {
+        std::memcpy(memory.viewInputs, inputs, sizeof(inputs));
+        memory.view = memory.view + 1 != 0 ? memory.view + 1 : 1;
+    }
+    return memory.view;
+}
+
+// CalculateLightScreenRects, or what it gave for the same light in the same view.
+void ScreenRects(const LightCullingParameters& parameters, const SharedLightData& light, LightScreenRectMemo* memo,
+                 uint32_t view, Rectf* outRects, int32_t& outEyeMask)
+{
+    if (memo == nullptr)
+    {
+        CalculateLightScreenRects(parameters, light, outRects, outEyeMask);
+        return;
+    }
+    float inputs[16];
+    LightInputs(light, inputs);
+    if (memo->view == view && std::memcmp(memo->lightInputs, inputs, sizeof(inputs)) == 0)
+    {
+        outRects[0] = memo->rects[0];
+        if (parameters.stereo)
+            outRects[1] = memo->rects[1];
+        outEyeMask = memo->eyeMask;
+        return;
+    }
+    CalculateLightScreenRects(parameters, light, outRects, outEyeMask);
+    std::memcpy(memo->lightInputs, inputs, sizeof(inputs));
+    memo->view = view;
+    memo->eyeMask = outEyeMask;
+    memo->rects[0] = outRects[0];
+    if (parameters.stereo)
+        memo->rects[1] = outRects[1];
+}
+} // namespace
+
 // ---- records of lights ------------------------------------------------------------------------------
 
 namespace
@@ -428,6 +519,9 @@ struct LightCullJobData
 {
     const LightCullingParameters* parameters;
     SharedLightData* const* lights;
+    const int32_t* slots;      // per light: its place in the light manager's list
+    LightScreenRectMemo* memo; // per place in the list; null to compute every rectangle
+    uint32_t memoView;
     const float* centreX; // the spheres, one array per coordinate
     const float* centreY;
     const float* centreZ;
@@ -437,36 +531,42 @@ struct LightCullJobData
     int32_t blockSize;
     int32_t* visible; // per block: [first, first + visibleCounts[b])
     int32_t* nearView;
-    float* nearFades;
     Rectf* rects; // 2 per light
     int32_t* eyeMasks;
     int32_t visibleCounts[kMaxLightCullBlocks];
     int32_t nearCounts[kMaxLightCullBlocks];
 };
 
+typedef float Float4 __attribute__((vector_size(16)));
+
+inline Float4 LoadFloat4(const float* at)
+{
+    Float4 v;
+    std::memcpy(&v, at, sizeof(v));
+    return v;
+}
+
 // For each light, how far its centre lies behind the plane it is least behind (0 when behind
 // none), as DistanceBehindPlanes gives it, for a camera's six planes: four lights at a time over
-// whole groups of four (the arrays are padded), with quiet comparisons and no branches.
+// whole groups of four (the arrays are padded), the same sums in the same order, no branches.
 void DistancesBehindSixPlanes(const float* __restrict planes, const float* __restrict cx, const float* __restrict cy,
                               const float* __restrict cz, float* __restrict out, int32_t firstGroup, int32_t endGroup)
 {
     constexpr float kNone = -std::numeric_limits<float>::infinity();
+    const Float4 none = {kNone, kNone, kNone, kNone};
+    const Float4 zero = {0, 0, 0, 0};
     for (int32_t g = firstGroup; g < endGroup; ++g)
     {
-        float nearest[4] = {kNone, kNone, kNone, kNone};
+        const Float4 x = LoadFloat4(cx + 4 * g), y = LoadFloat4(cy + 4 * g), z = LoadFloat4(cz + 4 * g);
+        Float4 nearest = none;
         for (int32_t p = 0; p < 6; ++p)
         {
-            const float nx = planes[p], ny = planes[6 + p], nz = planes[12 + p], nd = planes[18 + p];
-            for (int32_t l = 0; l < 4; ++l)
-            {
-                const int32_t i = 4 * g + l;
-                const float e = nx * cx[i] + ny * cy[i] + nz * cz[i] + nd;
-                const float candidate = std::isless(e, 0.0f) ? e : kNone;
-                nearest[l] = std::isless(nearest[l], candidate) ? candidate : nearest[l];
-            }
+            const Float4 e = planes[p] * x + planes[6 + p] * y + planes[12 + p] * z + planes[18 + p];
+            const Float4 candidate = e < zero ? e : none;
+            nearest = nearest < candidate ? candidate : nearest;
         }
-        for (int32_t l = 0; l < 4; ++l)
-            out[4 * g + l] = nearest[l] != kNone ? -nearest[l] : 0.0f;
+        const Float4 behind = nearest != none ? -nearest : zero;
+        std::memcpy(out + 4 * g, &behind, sizeof(behind));
     }
 }
 
@@ -493,23 +593,33 @@ void LightCullJob(void* userData, uint32_t block)
         for (int32_t i = first; i < end; ++i)
             d.behind[i] = DistanceBehindPlanes(Vector3f(d.centreX[i], d.centreY[i], d.centreZ[i]),
                                                parameters.cullingPlanes, parameters.cullingPlaneCount);
+    // Each light is written at both list cursors and kept at the one its distance advances.
     int32_t visible = 0, nearView = 0;
     for (int32_t i = first; i < end; ++i)
     {
         d.eyeMasks[i] = 0;
         const float distance = d.behind[i];
         const float radius = d.radii[i];
-        if (distance < radius)
+        const bool seen = distance < radius;
+        const bool near = !seen && distance < 2.0f * radius;
+        d.visible[first + visible] = i;
+        d.nearView[first + nearView] = i;
+        visible += seen ? 1 : 0;
+        nearView += near ? 1 : 0;
+    }
+    for (int32_t k = 0; k < visible; ++k)
+    {
+        // The light's axes and its memo, fetched a few lights ahead.
+        if (k + 4 < visible)
         {
-            d.visible[first + visible++] = i;
-            CalculateLightScreenRects(*d.parameters, *d.lights[i], d.rects + 2 * i, d.eyeMasks[i]);
+            const int32_t ahead = d.visible[first + k + 4];
+            __builtin_prefetch(d.lights[ahead]->localToWorld.GetPtr());
+            if (d.memo != nullptr)
+                __builtin_prefetch(d.memo + d.slots[ahead]);
         }
-        else if (distance < 2.0f * radius)
-        {
-            d.nearView[first + nearView] = i;
-            d.nearFades[first + nearView] = 1.0f - (distance - radius) / radius;
-            ++nearView;
-        }
+        const int32_t i = d.visible[first + k];
+        ScreenRects(parameters, *d.lights[i], d.memo != nullptr ? d.memo + d.slots[i] : nullptr, d.memoView,
+                    d.rects + 2 * i, d.eyeMasks[i]);
     }
     d.visibleCounts[block] = visible;
     d.nearCounts[block] = nearView;
@@ -596,8 +706,8 @@ struct CullScratch
         // Whole groups of four, which the plane tests run together.
         const size_t n = (lightCount + 3) & ~size_t(3);
         const size_t bytes = sizeof(float) * 5 * n + sizeof(Rectf) * 2 * n + sizeof(SharedLightData*) * (2 * n) +
-                             sizeof(SharedLightData*) * previousCount + sizeof(int32_t) * 8 * n +
-                             sizeof(float) * 3 * n + sizeof(uint8_t) * n;
+                             sizeof(SharedLightData*) * previousCount + sizeof(int32_t) * 9 * n +
+                             sizeof(float) * 2 * n + sizeof(uint8_t) * n;
         block = static_cast<uint8_t*>(LabeledMalloc(bytes, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
         uint8_t* at = block;
         auto carve = [&](auto*& out, size_t count) {
@@ -620,9 +730,9 @@ struct CullScratch
         carve(visiblePoint, n);
         carve(nearSpot, n);
         carve(nearPoint, n);
-        carve(nearFades, n);
         carve(nearSpotFades, n);
         carve(nearPointFades, n);
+        carve(slots, n);
         carve(spot, n);
     }
     ~CullScratch() { LabeledFree(block, kMemTempJobAlloc); }
@@ -646,11 +756,24 @@ struct CullScratch
     int32_t* visiblePoint;
     int32_t* nearSpot;
     int32_t* nearPoint;
-    float* nearFades;
     float* nearSpotFades;
     float* nearPointFades;
-    uint8_t* spot; // 1 for a spot light, 0 for a point light
+    int32_t* slots; // each local light's place in the light manager's list
+    uint8_t* spot;  // 1 for a spot light, 0 for a point light
 };
+} // namespace
+
+namespace
+{
+// A record reads the light's matrix, settings, colour and cookie: the first three lines of it,
+// fetched ahead of the record.
+inline void FetchRecordInputs(const SharedLightData& light)
+{
+    const char* at = reinterpret_cast<const char*>(&light);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + 128);
+}
 } // namespace
 
 void RegisterLightCullingCallback(LightCullingCallback* callback)
@@ -675,6 +798,16 @@ void SetupLocalActiveLight(const CameraDepthRecord& depthRecord, const LightCull
 {
     SetupLocalRecord(depthRecord, parameters, sphereCenter, sphereRadius, rects, stereo, visible, record, light, fade,
                      nullptr, 0);
+}
+
+CameraDepthRecord GetCameraDepthRecord(const LightCullingParameters& parameters)
+{
+    CameraDepthRecord depth;
+    depth.forward = parameters.forward;
+    depth.offset = -Dot(parameters.forward, parameters.position);
+    depth.farClip = parameters.farClip;
+    depth.shadows = parameters.shadowDistance > parameters.nearClip;
+    return depth;
 }
 
 void AssignShadowedLights(ActiveLights& active, dynamic_array<ShadowedLight>& shadowed, size_t first, size_t end)
@@ -720,10 +853,20 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
     // Gather.
     int32_t directionalCount = 0, count = 0;
     Light* const* listed = manager != nullptr ? manager->GetLights() : nullptr;
+    // The lights lie wherever they were made: fetch each light's pointer eight lights ahead and its
+    // record four ahead, so that the loop does not wait on memory light after light.
+    constexpr int32_t kFetchAhead = 4;
     for (int32_t l = 0; l < lightCount; ++l)
     {
+        if (l + 2 * kFetchAhead < lightCount)
+            __builtin_prefetch(listed[l + 2 * kFetchAhead]->GetSharedLightDataAddress());
+        if (l + kFetchAhead < lightCount)
+        {
+            // The position and the settings the gather reads share one line.
+            __builtin_prefetch(listed[l + kFetchAhead]->GetSharedLightData()->localToWorld.GetPtr() + 12);
+        }
         SharedLightData& data = *listed[l]->GetSharedLightData();
-        if (!IsLightUsable(data, parameters.cullingMask))
+        if (!IsUsable(data, parameters.cullingMask))
             continue;
         if (data.m_Type == kLightDirectional)
             scratch.directional[directionalCount++] = &data;
@@ -733,6 +876,7 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
             const bool spot = data.m_Type == kLightSpot;
             const float radius = spot ? data.m_Range * data.invCosHalfSpotAngle : data.m_Range;
             scratch.local[count] = &data;
+            scratch.slots[count] = l;
             scratch.centreX[count] = p.x;
             scratch.centreY[count] = p.y;
             scratch.centreZ[count] = p.z;
@@ -759,6 +903,22 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
         LightCullJobData data;
         data.parameters = &parameters;
         data.lights = scratch.local;
+        data.slots = scratch.slots;
+        data.memo = nullptr;
+        data.memoView = 0;
+        if (manager != nullptr)
+        {
+            LightCullingMemory& memory = manager->GetCullingMemory();
+            const size_t kept = memory.rects.size();
+            if (kept != size_t(lightCount))
+            {
+                memory.rects.resize_uninitialized(size_t(lightCount));
+                for (size_t i = kept; i < size_t(lightCount); ++i)
+                    memory.rects[i].view = 0;
+            }
+            data.memo = memory.rects.data();
+            data.memoView = MemoView(memory, parameters);
+        }
         data.centreX = scratch.centreX;
         data.centreY = scratch.centreY;
         data.centreZ = scratch.centreZ;
@@ -770,7 +930,6 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
         const int32_t used = (count + data.blockSize - 1) / data.blockSize;
         data.visible = scratch.visible;
         data.nearView = scratch.nearView;
-        data.nearFades = scratch.nearFades;
         data.rects = scratch.rects;
         data.eyeMasks = scratch.eyeMasks;
         if (used == 1)
@@ -788,7 +947,8 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
             for (int32_t k = 0; k < data.nearCounts[b]; ++k)
             {
                 const int32_t i = scratch.nearView[first + k];
-                const float fade = scratch.nearFades[first + k];
+                // Worked out here for the few near-view lights rather than in the blocks for all.
+                const float fade = 1.0f - (scratch.behind[i] - scratch.radii[i]) / scratch.radii[i];
                 const int32_t spot = scratch.spot[i];
                 scratch.nearSpot[nearSpotCount] = i;
                 scratch.nearSpotFades[nearSpotCount] = fade;
@@ -826,11 +986,7 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
         }
     }
 
-    CameraDepthRecord depth;
-    depth.forward = parameters.forward;
-    depth.offset = -Dot(parameters.forward, parameters.position);
-    depth.farClip = parameters.farClip;
-    depth.shadows = parameters.shadowDistance > parameters.nearClip;
+    const CameraDepthRecord depth = GetCameraDepthRecord(parameters);
     const size_t firstLocal = active.size();
     const int32_t types[2] = {kLightSpot, kLightPoint};
     const int32_t* visibleLists[2] = {scratch.visibleSpot, scratch.visiblePoint};
@@ -845,6 +1001,8 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
         int64_t counter = 0;
         for (int32_t k = 0; k < visibleCounts[t]; ++k)
         {
+            if (k + 2 < visibleCounts[t])
+                FetchRecordInputs(*scratch.local[visibleLists[t][k + 2]]);
             const int32_t i = visibleLists[t][k];
             const Vector3f centre(scratch.centreX[i], scratch.centreY[i], scratch.centreZ[i]);
             ActiveLight& record = active.Add();
@@ -860,6 +1018,8 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
     {
         for (int32_t k = 0; k < nearCounts[t]; ++k)
         {
+            if (k + 2 < nearCounts[t])
+                FetchRecordInputs(*scratch.local[nearLists[t][k + 2]]);
             const int32_t i = nearLists[t][k];
             const Vector3f centre(scratch.centreX[i], scratch.centreY[i], scratch.centreZ[i]);
             ActiveLight& record = active.Add();

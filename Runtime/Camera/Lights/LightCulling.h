@@ -123,6 +123,26 @@ struct CameraDepthRecord
     float farClip;
     bool shadows;
 };
+CameraDepthRecord GetCameraDepthRecord(const LightCullingParameters& parameters);
+
+// What light culling keeps between culls: the screen rectangles of each listed light (by its place
+// in the light manager's list) with the light's and the view's inputs they came from. A cull of the
+// same view takes a light's rectangles from here while the light's position, axes, range, cone and
+// type are the very same values; any other view or value computes them again.
+struct LightScreenRectMemo
+{
+    float lightInputs[16]; // the light's axes and position, range, cotangent, type (as bits)
+    uint32_t view;         // the view these came from; 0 for none
+    int32_t eyeMask;
+    Rectf rects[2];
+};
+
+struct LightCullingMemory
+{
+    dynamic_array<LightScreenRectMemo> rects{kMemRenderer};
+    float viewInputs[40] = {}; // the last view's matrices, position, forward, near distance, stereo
+    uint32_t view = 0;
+};
 
 // Whether a light can light anything seen through `layerMask`.
 bool IsLightUsable(const SharedLightData& light, uint32_t layerMask);
