@@ -63,9 +63,26 @@ NameSlots& ThreadNameSlots()
 // Message names are short: compared here rather than through a library call per send.
 inline bool SameUnits(const char16_t* a, const char16_t* b, int32_t units)
 {
-    for (int32_t i = 0; i < units; ++i)
-        if (a[i] != b[i])
+    const size_t bytes = sizeof(char16_t) * size_t(units);
+    const char* x = reinterpret_cast<const char*>(a);
+    const char* y = reinterpret_cast<const char*>(b);
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= bytes; i += sizeof(uint64_t))
+    {
+        uint64_t u, v;
+        std::memcpy(&u, x + i, sizeof(u));
+        std::memcpy(&v, y + i, sizeof(v));
+        if (u != v)
             return false;
+    }
+    for (; i < bytes; i += sizeof(char16_t))
+    {
+        char16_t u, v;
+        std::memcpy(&u, x + i, sizeof(u));
+        std::memcpy(&v, y + i, sizeof(v));
+        if (u != v)
+            return false;
+    }
     return true;
 }
 
