@@ -185,6 +185,15 @@ void GameObject::SendMessage(Ref<System::String> methodName, Ref<System::Object>
     (this, methodName.get(), value.get(), options);
 }
 
+void GameObject::INTERNAL_SendMessageValue(Ref<System::String> methodName, const scriptrt::DirectValue* value,
+                                           SendMessageOptions options)
+{
+    SCRIPT_ICALL("QuellinEngine.GameObject::INTERNAL_SendMessageValue(System.String,System.IntPtr,QuellinEngine."
+                 "SendMessageOptions)",
+                 void(GameObject*, System::String*, const void*, SendMessageOptions))
+    (this, methodName.get(), value, options);
+}
+
 void GameObject::BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> parameter,
                                   SendMessageOptions options)
 {

@@ -11,6 +11,14 @@
 
 namespace QuellinEngine
 {
+// A script struct (a value type with a script class), as a message argument.
+template<class V>
+concept MessageStruct =
+    std::is_class_v<V> && !std::is_base_of_v<System::Object, V> && !scriptrt::detail::IsRef<V>::value && requires
+{
+    V::Class();
+};
+
 class GameObject : public Object
 {
     SCRIPT_CLASS(GameObject, Object);
@@ -127,14 +135,22 @@ public:
     {
         SendMessage(methodName, value, SendMessageOptions::RequireReceiver);
     }
-    // A boolean argument goes as one of two boxes made once (see MessageBoolean). Only a bool
-    // picks this form: pointers and numbers do not turn into booleans here.
-    template<class B>
-    requires std::same_as<B, bool>
-    void SendMessage(Ref<System::String> methodName, B value, SendMessageOptions options)
+    // A bool or a script struct goes by address: a receiver whose method takes exactly that type
+    // gets the value without a box; any other gets a box of it (for a bool one of the two made
+    // once, see MessageBoolean), as the object form delivers. Only a bool or a struct picks this
+    // form: pointers and numbers do not turn into booleans here.
+    template<class V>
+    requires std::same_as<V, bool> || MessageStruct<V>
+    void SendMessage(Ref<System::String> methodName, const V& value, SendMessageOptions options)
     {
-        SendMessage(methodName, Ref<System::Object>(MessageBoolean(value)), options);
+        System::Object* box = nullptr;
+        if constexpr (std::same_as<V, bool>)
+            box = MessageBoolean(value);
+        const scriptrt::DirectValue direct = scriptrt::DirectValueOf(value, box);
+        INTERNAL_SendMessageValue(methodName, &direct, options);
     }
+    void INTERNAL_SendMessageValue(Ref<System::String> methodName, const scriptrt::DirectValue* value,
+                                   SendMessageOptions options);
     void BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> parameter, SendMessageOptions options);
     void BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> parameter = nullptr)
     {

@@ -98,10 +98,9 @@ void ChangeHandlers(Ref<D>& field, const Ref<D>& handler)
 
 Ref<BattleManager> BattleManager::Existing()
 {
-    Ref<BattleManager> manager =
-        scriptrt::As<BattleManager>(Ref<QuellinEngine::Object>(SceneSingleton<BattleManager>::S().instance.Living()));
-    if (manager != nullptr)
-        return manager;
+    // The slot only ever holds an instance found or created as a battle manager.
+    if (QuellinEngine::Object* living = SceneSingleton<BattleManager>::S().instance.Living())
+        return scriptrt::FromObject<BattleManager>(living);
     // Found in the scene: the singleton's lookup caches it for the next call.
     if (QuellinEngine::Object::FindObjectOfType<BattleManager>() != nullptr)
         return BattleManager::get_Instance();
@@ -943,7 +942,7 @@ void BattleManager::ApplyDamage(DamagePackage package)
         return;
     if (package.damageObject == nullptr)
         return;
-    package.damageObject->SendMessage(Messages::TakeDamage(), Box(package), kOptional);
+    package.damageObject->SendMessage(Messages::TakeDamage(), package, kOptional);
     if (manager != nullptr)
         manager->EachView([&](const Ref<IBattleView>& v) { v->DamageRelayed(package); });
 }
@@ -1058,7 +1057,7 @@ void BattleManager::PlayerByPlayer(Vector3& focus)
             if (own->get_Item(i) != nullptr)
                 focusObject = own->get_Item(i);
     }
-    if (focusObject != nullptr)
+    if (focusObject != nullptr && views != nullptr && views->get_Count() > 0)
         focus = focusObject->get_transform()->get_position();
     for (int32_t i = 0; i < units->get_Count(); ++i)
         if (Ref<GameObject> unit = units->get_Item(i); unit != nullptr)
@@ -1097,7 +1096,9 @@ bool BattleManager::UnitByUnit(Vector3& focus)
     clickCount = 0;
     PlaySelectionFeedback(activeUnit);
     activeUnit->SendMessage(Messages::ActiveMarker(), true, kOptional);
-    focus = activeUnit->get_transform()->get_position();
+    // Only views move the camera to the unit: unseen, its position is not needed.
+    if (views != nullptr && views->get_Count() > 0)
+        focus = activeUnit->get_transform()->get_position();
     return true;
 }
 

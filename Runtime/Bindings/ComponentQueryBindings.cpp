@@ -137,6 +137,14 @@ void GameObject_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr name, Sc
     SendMessageToGameObject(gameObject, name, value);
 }
 
+// The typed form's value, described by the script side: it never outlives the call.
+void GameObject_INTERNAL_SendMessageValue(ScriptingObjectPtr self, ScriptingStringPtr name, const void* value,
+                                          int32_t /*options*/)
+{
+    GameObject& gameObject = GetNativeOrRaise<GameObject>(self);
+    SendMessageToGameObject(gameObject, name, *static_cast<const scriptrt::DirectValue*>(value));
+}
+
 void GameObject_BroadcastMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value,
                                  int32_t /*options*/)
 {
@@ -210,6 +218,10 @@ void Register_GameObject_SendMessage()
 {
     RegisterInternalCall("QuellinEngine.GameObject::SendMessage", &GameObject_SendMessage);
 }
+void Register_GameObject_INTERNAL_SendMessageValue()
+{
+    RegisterInternalCall("QuellinEngine.GameObject::INTERNAL_SendMessageValue", &GameObject_INTERNAL_SendMessageValue);
+}
 void Register_GameObject_BroadcastMessage()
 {
     RegisterInternalCall("QuellinEngine.GameObject::BroadcastMessage", &GameObject_BroadcastMessage);
@@ -240,6 +252,7 @@ void RegisterComponentQueryInternalCalls()
     Register_GameObject_FindGameObjectWithTag();
     Register_GameObject_FindGameObjectsWithTag();
     Register_GameObject_SendMessage();
+    Register_GameObject_INTERNAL_SendMessageValue();
     Register_GameObject_BroadcastMessage();
     Register_GameObject_Internal_AddComponentWithType();
     Register_GameObject_Find();

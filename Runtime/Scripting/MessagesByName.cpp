@@ -10,7 +10,9 @@
 #include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/Core/Utilities/UnicodeConversion.h"
 #include "Runtime/Scripting/ScriptMethodCache.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "scriptrt/Invoke.h"
 
 namespace
 {
@@ -58,6 +60,32 @@ NameSlots& ThreadNameSlots()
     return slots;
 }
 
+// Message names are short: compared here rather than through a library call per send.
+inline bool SameUnits(const char16_t* a, const char16_t* b, int32_t units)
+{
+    const size_t bytes = sizeof(char16_t) * size_t(units);
+    const char* x = reinterpret_cast<const char*>(a);
+    const char* y = reinterpret_cast<const char*>(b);
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= bytes; i += sizeof(uint64_t))
+    {
+        uint64_t u, v;
+        std::memcpy(&u, x + i, sizeof(u));
+        std::memcpy(&v, y + i, sizeof(v));
+        if (u != v)
+            return false;
+    }
+    for (; i < bytes; i += sizeof(char16_t))
+    {
+        char16_t u, v;
+        std::memcpy(&u, x + i, sizeof(u));
+        std::memcpy(&v, y + i, sizeof(v));
+        if (u != v)
+            return false;
+    }
+    return true;
+}
+
 // One send's name. A receiver may send other names and so take this name's slot: the serial
 // tells, and the name is then converted again from the string, which the caller still holds.
 class MessageName
@@ -76,8 +104,7 @@ public:
         }
         NameSlots& slots = ThreadNameSlots();
         NameSlot& slot = slots.slots[(reinterpret_cast<uintptr_t>(string) >> 4) % kNameSlots];
-        const bool same = slot.string == string && slot.units == units &&
-                          (units == 0 || std::memcmp(slot.chars, chars, sizeof(char16_t) * size_t(units)) == 0);
+        const bool same = slot.string == string && slot.units == units && SameUnits(slot.chars, chars, units);
         if (!same)
         {
             int32_t length = 0;
@@ -154,23 +181,66 @@ private:
     uint32_t m_Hash = 0;
 };
 
-bool SendToGameObject(GameObject& gameObject, MessageName& name, ScriptingObjectPtr argument)
+// What one send hands its receivers: an object as it is, or a value that a method taking exactly
+// its type gets without a box. Any other receiver of the value gets a box of it, made at the
+// first such receiver and shared by the rest of the send, as a sent box is.
+class MessageArgument
 {
-    if (!gameObject.IsActiveInHierarchy())
-        return false;
+public:
+    explicit MessageArgument(ScriptingObjectPtr object) : m_Object(object) {}
+    explicit MessageArgument(const scriptrt::DirectValue& value)
+        : m_Object(reinterpret_cast<ScriptingObjectPtr>(value.box)), m_Direct(&value)
+    {
+    }
+    MessageArgument(const MessageArgument&) = delete;
+    MessageArgument& operator=(const MessageArgument&) = delete;
+
+    void Deliver(CodeBehaviour& behaviour, ScriptingMethodPtr method)
+    {
+        if (m_Direct != nullptr)
+        {
+            if (m_Direct->Fits(method))
+            {
+                const int32_t id = behaviour.GetInstanceID();
+                System::Object* exception =
+                    m_Direct->call(method, reinterpret_cast<System::Object*>(behaviour.GetInstance()), m_Direct->value);
+                if (exception != nullptr)
+                    LogScriptingException(reinterpret_cast<ScriptingExceptionPtr>(exception), id, "");
+                return;
+            }
+            if (m_Object == nullptr)
+                m_Object = ScriptingValueBox(m_Direct->klass, m_Direct->value);
+        }
+        InvokeMethodAndStartCoroutine(behaviour, method, m_Object);
+    }
+
+private:
+    ScriptingObjectPtr m_Object = nullptr;
+    const scriptrt::DirectValue* m_Direct = nullptr;
+};
+
+// The delivery to a game object known to be active in the hierarchy.
+bool SendToActiveGameObject(GameObject& gameObject, MessageName& name, MessageArgument& argument)
+{
     if ((GetExecutionRestrictions() & kDisableSendMessage) != 0)
         LogMessage("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.", 0, __FILE__, __LINE__,
                    kLogModeWarning, gameObject.GetInstanceID());
     const ScriptingManager* manager = GetScriptingManager();
     const RTTI* codeBehaviourType = manager != nullptr ? manager->GetCodeBehaviourType() : TypeOf<CodeBehaviour>();
+    // The list keeps each component's exact type index: the components that are not script
+    // behaviours are passed over without being touched.
+    const uint32_t codeBehaviourIndex = codeBehaviourType->runtimeTypeIndex;
+    const bool byIndex = codeBehaviourIndex != RTTI::kUndefinedRuntimeTypeIndex;
     const int32_t id = gameObject.GetInstanceID();
     bool received = false;
     // The list may change under a receiver (added or removed components): index and count are
     // read again on every step.
     for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
     {
+        if (byIndex && gameObject.GetComponentTypeIndexAtIndex(i) != codeBehaviourIndex)
+            continue;
         Component& component = gameObject.GetComponentAtIndex(i);
-        if (component.GetType() != codeBehaviourType)
+        if (!byIndex && component.GetType() != codeBehaviourType)
             continue;
         CodeBehaviour& behaviour = static_cast<CodeBehaviour&>(component);
         ScriptingClassPtr klass = behaviour.GetClass();
@@ -180,14 +250,19 @@ bool SendToGameObject(GameObject& gameObject, MessageName& name, ScriptingObject
         if (method == nullptr)
             continue;
         received = true;
-        InvokeMethodAndStartCoroutine(behaviour, method, argument);
+        argument.Deliver(behaviour, method);
         if (Object::IDToPointer(id) != &gameObject)
             return true;
     }
     return received;
 }
 
-bool SendUpwards(GameObject& gameObject, MessageName& name, ScriptingObjectPtr argument)
+bool SendToGameObject(GameObject& gameObject, MessageName& name, MessageArgument& argument)
+{
+    return gameObject.IsActiveInHierarchy() && SendToActiveGameObject(gameObject, name, argument);
+}
+
+bool SendUpwards(GameObject& gameObject, MessageName& name, MessageArgument& argument)
 {
     // Identifiers, read after each delivery: an ancestor a receiver destroyed is not visited.
     int32_t next = gameObject.GetInstanceID();
@@ -204,7 +279,7 @@ bool SendUpwards(GameObject& gameObject, MessageName& name, ScriptingObjectPtr a
     return received;
 }
 
-bool Broadcast(GameObject& gameObject, MessageName& name, ScriptingObjectPtr argument)
+bool Broadcast(GameObject& gameObject, MessageName& name, MessageArgument& argument)
 {
     // Depth first with an explicit stack of identifiers (a deep hierarchy cannot exhaust the
     // thread's stack). The children's identifiers are taken right after their parent's delivery,
@@ -236,7 +311,8 @@ bool SendMessageToGameObject(GameObject& gameObject, const char* methodName, Scr
     if (methodName == nullptr || !gameObject.IsActiveInHierarchy())
         return false;
     MessageName name(methodName);
-    return SendToGameObject(gameObject, name, argument);
+    MessageArgument passed(argument);
+    return SendToActiveGameObject(gameObject, name, passed);
 }
 
 bool SendMessageUpwards(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
@@ -244,7 +320,8 @@ bool SendMessageUpwards(GameObject& gameObject, const char* methodName, Scriptin
     if (methodName == nullptr)
         return false;
     MessageName name(methodName);
-    return SendUpwards(gameObject, name, argument);
+    MessageArgument passed(argument);
+    return SendUpwards(gameObject, name, passed);
 }
 
 bool BroadcastMessage(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
@@ -252,7 +329,8 @@ bool BroadcastMessage(GameObject& gameObject, const char* methodName, ScriptingO
     if (methodName == nullptr)
         return false;
     MessageName name(methodName);
-    return Broadcast(gameObject, name, argument);
+    MessageArgument passed(argument);
+    return Broadcast(gameObject, name, passed);
 }
 
 bool SendMessageToGameObject(GameObject& gameObject, ScriptingStringPtr methodName, ScriptingObjectPtr argument)
@@ -260,17 +338,29 @@ bool SendMessageToGameObject(GameObject& gameObject, ScriptingStringPtr methodNa
     if (!gameObject.IsActiveInHierarchy())
         return false;
     MessageName name(methodName);
-    return SendToGameObject(gameObject, name, argument);
+    MessageArgument passed(argument);
+    return SendToActiveGameObject(gameObject, name, passed);
 }
 
 bool SendMessageUpwards(GameObject& gameObject, ScriptingStringPtr methodName, ScriptingObjectPtr argument)
 {
     MessageName name(methodName);
-    return SendUpwards(gameObject, name, argument);
+    MessageArgument passed(argument);
+    return SendUpwards(gameObject, name, passed);
 }
 
 bool BroadcastMessage(GameObject& gameObject, ScriptingStringPtr methodName, ScriptingObjectPtr argument)
 {
     MessageName name(methodName);
-    return Broadcast(gameObject, name, argument);
+    MessageArgument passed(argument);
+    return Broadcast(gameObject, name, passed);
+}
+
+bool SendMessageToGameObject(GameObject& gameObject, ScriptingStringPtr methodName, const scriptrt::DirectValue& value)
+{
+    if (!gameObject.IsActiveInHierarchy())
+        return false;
+    MessageName name(methodName);
+    MessageArgument passed(value);
+    return SendToActiveGameObject(gameObject, name, passed);
 }

@@ -14,6 +14,10 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 
 class GameObject;
+namespace scriptrt
+{
+struct DirectValue;
+}
 
 bool SendMessageToGameObject(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument);
 bool SendMessageUpwards(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument);
@@ -24,3 +28,7 @@ bool BroadcastMessage(GameObject& gameObject, const char* methodName, ScriptingO
 bool SendMessageToGameObject(GameObject& gameObject, ScriptingStringPtr methodName, ScriptingObjectPtr argument);
 bool SendMessageUpwards(GameObject& gameObject, ScriptingStringPtr methodName, ScriptingObjectPtr argument);
 bool BroadcastMessage(GameObject& gameObject, ScriptingStringPtr methodName, ScriptingObjectPtr argument);
+
+// The same with a value instead of an object: a receiver whose method takes exactly the value's
+// type gets it without a box; any other gets a box of it (the value's own, when it carries one).
+bool SendMessageToGameObject(GameObject& gameObject, ScriptingStringPtr methodName, const scriptrt::DirectValue& value);

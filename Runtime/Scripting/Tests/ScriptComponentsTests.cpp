@@ -30,6 +30,7 @@
 #include "ScriptAPI/RectTransform.h"
 #include "ScriptAPI/ScriptableObject.h"
 #include "ScriptAPI/Transform.h"
+#include "ScriptAPI/Vector3.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Collections.h"
@@ -210,6 +211,122 @@ SCRIPT_REFLECT(Armada::Chatter, "Armada", SCRIPT_METHOD(Ping));
 SCRIPT_REFLECT(Armada::Mute, "Armada");
 SCRIPT_REFLECT(Armada::Hardpoint, "Armada", SCRIPT_ATTR(QE::DisallowMultipleComponent));
 SCRIPT_REFLECT(Armada::HeavyHardpoint, "Armada");
+
+namespace Armada
+{
+std::string CourseText(const QE::Vector3& v)
+{
+    return std::to_string(int(v.x)) + "," + std::to_string(int(v.y)) + "," + std::to_string(int(v.z));
+}
+
+// Receivers of a value message, Steer with a course, in every form a method can take it: the
+// exact type, an object, a by-reference copy, none, a different value type; one that throws, one
+// that adds a receiver, one that destroys the component after it, one that destroys its object.
+class Helm : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Helm, QE::CodeBehaviour);
+
+public:
+    void Steer(QE::Vector3 course) { Log().push_back("helm:" + CourseText(course)); }
+};
+class Rudder : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Rudder, QE::CodeBehaviour);
+
+public:
+    void Steer(Ref<System::Object> course)
+    {
+        Log().push_back("rudder:" + CourseText(scriptrt::Unbox<QE::Vector3>(course)));
+    }
+};
+class Trim : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Trim, QE::CodeBehaviour);
+
+public:
+    void Steer(QE::Vector3& course)
+    {
+        Log().push_back("trim:" + CourseText(course));
+        course.x = 99;
+    }
+};
+class Anchor : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Anchor, QE::CodeBehaviour);
+
+public:
+    void Steer() { Log().push_back("anchor"); }
+};
+class Compass : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Compass, QE::CodeBehaviour);
+
+public:
+    void Steer(float heading) { Log().push_back("compass:" + std::to_string(int(heading))); }
+};
+class Storm : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Storm, QE::CodeBehaviour);
+
+public:
+    void Steer(QE::Vector3 course)
+    {
+        Log().push_back("storm:" + CourseText(course));
+        Ref<QE::GameObject> none;
+        none->get_name();
+    }
+};
+class Shipwright : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Shipwright, QE::CodeBehaviour);
+
+public:
+    bool built;
+    void Steer(QE::Vector3 course)
+    {
+        Log().push_back("wright:" + CourseText(course));
+        if (!built)
+            get_gameObject()->AddComponent<Helm>();
+        built = true;
+    }
+};
+class Saboteur : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Saboteur, QE::CodeBehaviour);
+
+public:
+    void Steer(QE::Vector3 course)
+    {
+        Log().push_back("saboteur:" + CourseText(course));
+        Ref<scriptrt::Array<Ref<QE::Component>>> all =
+            get_gameObject()->GetComponents(scriptrt::typeof<QE::Component>());
+        for (int32_t i = 0; i + 1 < all->get_Length(); ++i)
+            if ((*all)[i].get() == static_cast<QE::Component*>(this))
+                QE::Object::DestroyImmediate((*all)[i + 1]);
+    }
+};
+class Scuttle : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Scuttle, QE::CodeBehaviour);
+
+public:
+    void Steer(QE::Vector3 course)
+    {
+        Log().push_back("scuttle:" + CourseText(course));
+        QE::Object::DestroyImmediate(get_gameObject());
+    }
+};
+} // namespace Armada
+
+SCRIPT_REFLECT(Armada::Helm, "Armada", SCRIPT_METHOD(Steer));
+SCRIPT_REFLECT(Armada::Rudder, "Armada", SCRIPT_METHOD(Steer));
+SCRIPT_REFLECT(Armada::Trim, "Armada", SCRIPT_METHOD(Steer));
+SCRIPT_REFLECT(Armada::Anchor, "Armada", SCRIPT_METHOD(Steer));
+SCRIPT_REFLECT(Armada::Compass, "Armada", SCRIPT_METHOD(Steer));
+SCRIPT_REFLECT(Armada::Storm, "Armada", SCRIPT_METHOD(Steer));
+SCRIPT_REFLECT(Armada::Shipwright, "Armada", SCRIPT_FIELD(built), SCRIPT_METHOD(Steer));
+SCRIPT_REFLECT(Armada::Saboteur, "Armada", SCRIPT_METHOD(Steer));
+SCRIPT_REFLECT(Armada::Scuttle, "Armada", SCRIPT_METHOD(Steer));
 
 namespace
 {
@@ -481,6 +598,116 @@ TEST_F(ScriptComponents, BooleanMessagesShareTheirBoxesButNoReceiverChangesThem)
     Armada::Log().clear();
     Add<Armada::Pennant>(go)->SendMessage("Raise"_s, true, QE::SendMessageOptions::DontRequireReceiver);
     EXPECT_EQ(Armada::Log(), (Lines{"raise:up", "raise:up"}));
+}
+
+// A value sent by address reaches exactly what its box would: the same receivers in the same
+// order with the same values, whatever the receivers take or do during the send.
+TEST_F(ScriptComponents, ValueMessagesReachWhatTheirBoxesReach)
+{
+    using Lines = std::vector<std::string>;
+    enum Kind
+    {
+        kHelm,
+        kRudder,
+        kTrim,
+        kAnchor,
+        kCompass,
+        kStorm,
+        kWright,
+        kSaboteur,
+        kScuttle,
+        kMute,
+        kDisabledHelm,
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Kind> components;
+        Lines expected;
+        size_t errors;
+    } cases[] = {
+        {"exact type", {kHelm, kMute, kHelm}, {"helm:1,2,3", "helm:1,2,3"}, 0},
+        {"other forms boxed",
+         {kRudder, kHelm, kTrim, kAnchor, kHelm, kCompass},
+         {"rudder:1,2,3", "helm:1,2,3", "trim:1,2,3", "anchor", "helm:1,2,3"},
+         1},
+        {"disabled behaviours still receive", {kDisabledHelm, kHelm}, {"helm:1,2,3", "helm:1,2,3"}, 0},
+        {"a throwing receiver", {kStorm, kHelm}, {"storm:1,2,3", "helm:1,2,3"}, 1},
+        {"a receiver added during the send", {kWright, kHelm}, {"wright:1,2,3", "helm:1,2,3", "helm:1,2,3"}, 0},
+        {"a receiver destroyed during the send", {kSaboteur, kHelm, kHelm}, {"saboteur:1,2,3", "helm:1,2,3"}, 0},
+        {"the object destroyed during the send", {kHelm, kScuttle, kHelm}, {"helm:1,2,3", "scuttle:1,2,3"}, 0},
+        {"nobody", {kMute}, {}, 0},
+    };
+    const QE::Vector3 course(1, 2, 3);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> errorsByForm[2];
+        for (int form = 0; form < 2; ++form)
+        {
+            ::GameObject& go = MakeGameObject("ship");
+            for (Kind kind : c.components)
+            {
+                switch (kind)
+                {
+                    case kHelm: Add<Armada::Helm>(go); break;
+                    case kRudder: Add<Armada::Rudder>(go); break;
+                    case kTrim: Add<Armada::Trim>(go); break;
+                    case kAnchor: Add<Armada::Anchor>(go); break;
+                    case kCompass: Add<Armada::Compass>(go); break;
+                    case kStorm: Add<Armada::Storm>(go); break;
+                    case kWright: Add<Armada::Shipwright>(go); break;
+                    case kSaboteur: Add<Armada::Saboteur>(go); break;
+                    case kScuttle: Add<Armada::Scuttle>(go); break;
+                    case kMute: Add<Armada::Mute>(go); break;
+                    case kDisabledHelm: Add<Armada::Helm>(go)->set_enabled(false); break;
+                }
+            }
+            Ref<QE::GameObject> ship = Wrap(go);
+            const int32_t id = go.GetInstanceID();
+            Armada::Log().clear();
+            LogRecorder log;
+            if (form == 0)
+                ship->SendMessage("Steer"_s, scriptrt::Box(course), QE::SendMessageOptions::DontRequireReceiver);
+            else
+                ship->SendMessage("Steer"_s, course, QE::SendMessageOptions::DontRequireReceiver);
+            EXPECT_EQ(Armada::Log(), c.expected) << (form == 0 ? "boxed" : "by address");
+            EXPECT_EQ(log.Count(kLogTypeError, "") + log.Count(kLogTypeException, ""), c.errors);
+            for (const LogRecorder::Line& line : log.lines)
+                errorsByForm[form].push_back(line.message);
+            if (::Object::IDToPointer(id) != nullptr)
+                QE::Object::DestroyImmediate(ship);
+        }
+        EXPECT_EQ(errorsByForm[0], errorsByForm[1]);
+    }
+    EXPECT_EQ(Armada::CourseText(course), "1,2,3") << "a by-reference receiver wrote into a copy";
+}
+
+TEST_F(ScriptComponents, ValueMessagesToExactReceiversAllocateNothing)
+{
+    ::GameObject& go = MakeGameObject("ship");
+    Add<Armada::Helm>(go);
+    Add<Armada::Pennant>(go);
+    Ref<QE::GameObject> ship = Wrap(go);
+    const QE::Vector3 course(4, 5, 6);
+    const auto sendBoth = [&] {
+        ship->SendMessage("Steer"_s, course, QE::SendMessageOptions::DontRequireReceiver);
+        ship->SendMessage("Raise"_s, true, QE::SendMessageOptions::DontRequireReceiver);
+    };
+    sendBoth();
+    Armada::Log().clear();
+    const size_t before = GC_get_total_bytes();
+    for (int i = 0; i < 50; ++i)
+        sendBoth();
+    EXPECT_EQ(GC_get_total_bytes(), before);
+    ASSERT_EQ(Armada::Log().size(), 100u);
+    EXPECT_EQ(Armada::Log()[0], "helm:4,5,6");
+    EXPECT_EQ(Armada::Log()[1], "raise:up");
+    // An inactive object receives nothing.
+    go.SetActive(false);
+    Armada::Log().clear();
+    sendBoth();
+    EXPECT_TRUE(Armada::Log().empty());
 }
 
 TEST_F(ScriptComponents, AReceiverSendingOtherNamesLeavesTheSendUnderWayIntact)

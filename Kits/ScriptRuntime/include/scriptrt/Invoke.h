@@ -370,4 +370,57 @@ template<class T, auto mp, class S = Signature<std::remove_cv_t<decltype(mp)>>,
 constinit inline typename D::Entry InvokeBoxed{{&BoxedCall<T, mp>, D::key}, &D::Invoke};
 
 } // namespace detail
+
+// One value handed to registered methods without a box: a method whose C++ signature is exactly
+// void(T) takes it through its typed entry (inside its script frame, exceptions returned as
+// managed objects, as the raw invoker does); any other method needs the value boxed, and `box`,
+// when set, is a box of the same value to use for that.
+//
+//   const DirectValue hit = DirectValueOf(package);
+//   if (hit.Fits(method)) exception = hit.call(method, target, hit.value);
+struct DirectValue
+{
+    const ClassInfo* klass = nullptr;
+    const void* value = nullptr;
+    const void* signature = nullptr; // detail::SignatureKey<void(T)>
+    System::Object* (*call)(const MethodInfo* method, System::Object* target, const void* value) = nullptr;
+    System::Object* box = nullptr;
+
+    bool Fits(const MethodInfo* method) const
+    {
+        const auto* entry = method != nullptr ? static_cast<const BoxedEntry*>(method->invokeBoxed) : nullptr;
+        return entry != nullptr && entry->directSignature == signature;
+    }
+};
+
+namespace detail
+{
+// Calls a method known to fit void(T); the exception it raised, or null.
+template<class T>
+System::Object* CallDirectValue(const MethodInfo* m, System::Object* target, const void* value)
+{
+    const auto* typed = static_cast<const TypedEntry<void(T)>*>(m->invokeBoxed);
+    ShadowFrame frame(m, target);
+    try
+    {
+        typed->direct(m, target, *static_cast<const T*>(value));
+        return nullptr;
+    }
+    catch (...)
+    {
+        System::Object* exception = nullptr;
+        InvokeFailed(&exception);
+        return exception;
+    }
+}
+} // namespace detail
+
+// `value` must outlive every use of the result.
+template<class T>
+DirectValue DirectValueOf(const T& value, System::Object* box = nullptr)
+{
+    static_assert(!detail::IsRef<T>::value && !std::is_pointer_v<T>, "references go as themselves, not as values");
+    return DirectValue{detail::CachedClassOf<T>(), &value, &detail::SignatureKey<void(T)>::id,
+                       &detail::CallDirectValue<T>, box};
+}
 } // namespace scriptrt
