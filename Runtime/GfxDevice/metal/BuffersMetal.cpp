@@ -215,6 +215,14 @@ void ConstantRingMetal::EndFrameConstantRing(uint32_t completed)
     m_MinimumFree = kMaxBuffers;
 }
 
+void ConstantRingMetal::WrapBlockNumbers()
+{
+    // After 2^32 blocks a number comes round again: forget every offset rather than let one that
+    // old read as set.
+    std::memset(m_Offsets, 0, sizeof(m_Offsets));
+    m_Block = 1;
+}
+
 void ConstantRingMetal::StartFrame(uint32_t frame, uint32_t completed)
 {
     NextConstantBuffer(frame, completed);

@@ -97,11 +97,10 @@ public:
         if (stage < 0 || stage >= kStages || binding < 0 || binding >= kBindings || size < 0)
             return -1;
         FinishCarry();
-        if (m_TouchedCount < kStages * kBindings)
-            m_Touched[m_TouchedCount++] = static_cast<uint16_t>(stage * kBindings + binding);
-        m_Offsets[stage][binding] = m_BlockSize;
-        m_BlockSize = (m_BlockSize + size + 63) & ~63;
-        return m_Offsets[stage][binding];
+        const int32_t offset = m_BlockSize;
+        m_Offsets[stage][binding] = (uint64_t(m_Block) << 32) | uint32_t(offset);
+        m_BlockSize = (offset + size + 63) & ~63;
+        return offset;
     }
     void FinishDrawBlock(uint32_t frame, uint32_t completed)
     {
@@ -130,11 +129,17 @@ public:
     void StartFrame(uint32_t frame, uint32_t completed);
 
 private:
+    // Every offset set before now reads as 0 from here on.
     void ResetOffsets()
     {
-        for (int32_t i = 0; i < m_TouchedCount; ++i)
-            (&m_Offsets[0][0])[m_Touched[i]] = 0;
-        m_TouchedCount = 0;
+        if (++m_Block == 0)
+            WrapBlockNumbers();
+    }
+    void WrapBlockNumbers();
+    int32_t Offset(int32_t stage, int32_t binding) const
+    {
+        const uint64_t entry = m_Offsets[stage][binding];
+        return uint32_t(entry >> 32) == m_Block ? int32_t(uint32_t(entry)) : 0;
     }
     void CopyToNextBuffer(uint32_t frame, uint32_t completed);
     // Puts a carried block's bytes in place before anyone can see the block.
@@ -161,17 +166,21 @@ public:
         if (m_Contents == nullptr || stage < 0 || stage >= kStages || binding < 0 || binding >= kBindings)
             return nullptr;
         FinishCarry();
-        return m_Contents + m_Cursor + m_Offsets[stage][binding];
+        return m_Contents + m_Cursor + Offset(stage, binding);
     }
     int32_t BlockOffset(int32_t stage, int32_t binding)
     {
         FinishCarry();
-        return m_Cursor + m_Offsets[stage][binding];
+        if (stage < 0 || stage >= kStages || binding < 0 || binding >= kBindings)
+            return m_Cursor;
+        return m_Cursor + Offset(stage, binding);
     }
     int32_t GetCursor() const { return m_Cursor + (m_BlockSize & -m_Carried); }
     int32_t GetBlockSize() const { return m_BlockSize; }
     int32_t GetBufferCount() const { return m_Count; }
     int32_t GetCurrentIndex() const { return m_Current; }
+    // Tests reach the point where block numbers come round without 2^32 draws.
+    void SetBlockNumberForTest(uint32_t number) { m_Block = number; }
 
 private:
     mtl::Device* m_Device = nullptr;
@@ -179,11 +188,10 @@ private:
     // frozen block it comes from (the carried one follows it).
     int32_t m_Cursor = 0;
     int32_t m_Carried = 0;
-    int32_t m_Offsets[kStages][kBindings] = {};
-    // The offsets the current block set, so starting a block clears only those (a draw touches
-    // a few of the 186).
-    uint16_t m_Touched[kStages * kBindings] = {};
-    int32_t m_TouchedCount = 0;
+    // Each offset with the number of the block that set it in the high half: one that an earlier
+    // block set reads as 0, so starting a block clears all 186 by counting up (a draw sets few).
+    uint64_t m_Offsets[kStages][kBindings] = {};
+    uint32_t m_Block = 1;
     int32_t m_BlockSize = 0;
     mtl::Buffer* m_Buffers[kMaxBuffers] = {};
     int32_t m_LastUse[kMaxBuffers] = {};

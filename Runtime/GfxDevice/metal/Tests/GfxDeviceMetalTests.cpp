@@ -688,6 +688,43 @@ TEST(MetalConstantRing, ACarriedBlockIsInPlaceWhereverTheNextDrawReachesIt)
     kit->release();
 }
 
+TEST(MetalConstantRing, StartingABlockForgetsTheOffsetsOfEveryEarlierOne)
+{
+    mtl::Device* kit = new mtl::Device("Ring GPU");
+    {
+        ConstantRingMetal ring;
+        ring.SetDevice(kit);
+        ring.StartFrame(5, 4);
+        ring.BeginDrawBlock();
+        ring.AllocateConstantBuffer(1, 100, 0);
+        EXPECT_EQ(ring.AllocateConstantBuffer(2, 16, 3), 128);
+        ring.FinishDrawBlock(5, 4);
+        const int32_t first = ring.GetCursor();
+        EXPECT_EQ(ring.BlockOffset(2, 3), first + 128);
+        // The next block places only the vertex stage's buffer: the fragment one reads as 0.
+        ring.BeginDrawBlock();
+        ring.AllocateConstantBuffer(1, 100, 0);
+        ring.FinishDrawBlock(5, 4);
+        EXPECT_EQ(ring.GetCursor(), first + 192);
+        EXPECT_EQ(ring.BlockOffset(2, 3), first + 192);
+        EXPECT_EQ(ring.BlockPointer(2, 3), ring.BlockPointer(1, 0));
+        // Bindings outside the table read as 0 too, never beyond it.
+        EXPECT_EQ(ring.BlockOffset(2, 31), ring.GetCursor());
+        EXPECT_EQ(ring.BlockPointer(2, 31), nullptr);
+
+        // Block numbers that come round again after 2^32 blocks must not revive old offsets.
+        ring.SetBlockNumberForTest(0xFFFFFFFFu);
+        for (int block = 0; block < 8; ++block)
+        {
+            ring.BeginDrawBlock();
+            ring.AllocateConstantBuffer(1, 100, 0);
+            ring.FinishDrawBlock(5, 4);
+            EXPECT_EQ(ring.BlockOffset(2, 3), ring.GetCursor()) << block;
+        }
+    }
+    kit->release();
+}
+
 TEST(MetalConstantRing, BusyBuffersGrowTheRingAndIdleOnesShrinkIt)
 {
     mtl::Device* kit = new mtl::Device("Ring GPU");
