@@ -82,8 +82,13 @@ public:
     // The per-draw steps are inline: a draw runs them once each.
     void BeginDrawBlock()
     {
-        m_Cursor += m_BlockSize;
+        // A block still only carried is stepped over unwritten: this draw lays out its own and
+        // nothing reads the carried one.
+        const int32_t cursor = m_Cursor + (m_BlockSize << m_Carried);
         ResetOffsets();
+        // Stored after the offsets so the steps that follow know these values without reading them.
+        m_Cursor = cursor;
+        m_Carried = 0;
         m_BlockSize = 0;
     }
     // Places a constant buffer of a stage in the current block; returns its offset in the block.
@@ -91,11 +96,11 @@ public:
     {
         if (stage < 0 || stage >= kStages || binding < 0 || binding >= kBindings || size < 0)
             return -1;
-        if (m_TouchedCount < kStages * kBindings)
-            m_Touched[m_TouchedCount++] = static_cast<uint16_t>(stage * kBindings + binding);
-        m_Offsets[stage][binding] = m_BlockSize;
-        m_BlockSize = (m_BlockSize + size + 63) & ~63;
-        return m_Offsets[stage][binding];
+        FinishCarry();
+        const int32_t offset = m_BlockSize;
+        m_Offsets[stage][binding] = (uint64_t(m_Block) << 32) | uint32_t(offset);
+        m_BlockSize = (offset + size + 63) & ~63;
+        return offset;
     }
     void FinishDrawBlock(uint32_t frame, uint32_t completed)
     {
@@ -103,16 +108,20 @@ public:
         if (m_Cursor + m_BlockSize > kBufferSize)
             NextConstantBuffer(frame, completed);
     }
-    // Copies the frozen block of the last draw forward as the start of the next one.
+    // Carries the frozen block of the last draw forward as the start of the next one. Within a
+    // buffer the bytes move only when the next draw first reaches its block (to write, to bind,
+    // or through the buffer): most draws lay out a block of their own, and a carried copy nobody
+    // reads would cost as much as the draw's own writes.
     void CopyDrawBlockForward(uint32_t frame, uint32_t completed)
     {
         if (m_BlockSize <= 0 || m_Contents == nullptr)
             return;
-        m_Cursor += m_BlockSize;
-        if (m_Cursor + m_BlockSize > kBufferSize)
+        // Carrying a block nobody reached: put it in place so it can be carried on.
+        FinishCarry();
+        if (m_Cursor + 2 * m_BlockSize > kBufferSize)
             CopyToNextBuffer(frame, completed);
         else
-            CopyConstantBlock(m_Contents + m_Cursor, m_Contents + m_Cursor - m_BlockSize, m_BlockSize);
+            m_Carried = 1;
     }
     // The per-present bookkeeping that shrinks a ring that stayed partly free for 60 frames.
     void EndFrameConstantRing(uint32_t completed);
@@ -120,37 +129,69 @@ public:
     void StartFrame(uint32_t frame, uint32_t completed);
 
 private:
+    // Every offset set before now reads as 0 from here on.
     void ResetOffsets()
     {
-        for (int32_t i = 0; i < m_TouchedCount; ++i)
-            (&m_Offsets[0][0])[m_Touched[i]] = 0;
-        m_TouchedCount = 0;
+        if (++m_Block == 0)
+            WrapBlockNumbers();
+    }
+    void WrapBlockNumbers();
+    int32_t Offset(int32_t stage, int32_t binding) const
+    {
+        const uint64_t entry = m_Offsets[stage][binding];
+        return uint32_t(entry >> 32) == m_Block ? int32_t(uint32_t(entry)) : 0;
     }
     void CopyToNextBuffer(uint32_t frame, uint32_t completed);
+    // Puts a carried block's bytes in place before anyone can see the block.
+    void FinishCarry()
+    {
+        if (m_Carried == 0)
+            return;
+        CopyConstantBlock(m_Contents + m_Cursor + m_BlockSize, m_Contents + m_Cursor, m_BlockSize);
+        m_Cursor += m_BlockSize;
+        m_Carried = 0;
+    }
 
 public:
     // Where the constant buffer (stage, binding) of the current block lives.
-    mtl::Buffer* CurrentBuffer() const { return m_Buffers[m_Current]; }
-    uint8_t* BlockPointer(int32_t stage, int32_t binding) const
+    // Each of these hands out a way to the block's bytes (the GPU reads a bound block), so a
+    // carried block is in place once any of them has answered.
+    mtl::Buffer* CurrentBuffer()
+    {
+        FinishCarry();
+        return m_Buffers[m_Current];
+    }
+    uint8_t* BlockPointer(int32_t stage, int32_t binding)
     {
         if (m_Contents == nullptr || stage < 0 || stage >= kStages || binding < 0 || binding >= kBindings)
             return nullptr;
-        return m_Contents + m_Cursor + m_Offsets[stage][binding];
+        FinishCarry();
+        return m_Contents + m_Cursor + Offset(stage, binding);
     }
-    int32_t BlockOffset(int32_t stage, int32_t binding) const { return m_Cursor + m_Offsets[stage][binding]; }
-    int32_t GetCursor() const { return m_Cursor; }
+    int32_t BlockOffset(int32_t stage, int32_t binding)
+    {
+        FinishCarry();
+        if (stage < 0 || stage >= kStages || binding < 0 || binding >= kBindings)
+            return m_Cursor;
+        return m_Cursor + Offset(stage, binding);
+    }
+    int32_t GetCursor() const { return m_Cursor + (m_BlockSize & -m_Carried); }
     int32_t GetBlockSize() const { return m_BlockSize; }
     int32_t GetBufferCount() const { return m_Count; }
     int32_t GetCurrentIndex() const { return m_Current; }
+    // Tests reach the point where block numbers come round without 2^32 draws.
+    void SetBlockNumberForTest(uint32_t number) { m_Block = number; }
 
 private:
     mtl::Device* m_Device = nullptr;
+    // Start of the current block; while a block is carried but not yet copied, start of the
+    // frozen block it comes from (the carried one follows it).
     int32_t m_Cursor = 0;
-    int32_t m_Offsets[kStages][kBindings] = {};
-    // The offsets the current block set, so starting a block clears only those (a draw touches
-    // a few of the 186).
-    uint16_t m_Touched[kStages * kBindings] = {};
-    int32_t m_TouchedCount = 0;
+    int32_t m_Carried = 0;
+    // Each offset with the number of the block that set it in the high half: one that an earlier
+    // block set reads as 0, so starting a block clears all 186 by counting up (a draw sets few).
+    uint64_t m_Offsets[kStages][kBindings] = {};
+    uint32_t m_Block = 1;
     int32_t m_BlockSize = 0;
     mtl::Buffer* m_Buffers[kMaxBuffers] = {};
     int32_t m_LastUse[kMaxBuffers] = {};

@@ -620,6 +620,111 @@ TEST(MetalConstantRing, CarriedBlockEqualsTheFrozenOneByteForByte)
     kit->release();
 }
 
+TEST(MetalConstantRing, ACarriedBlockIsInPlaceWhereverTheNextDrawReachesIt)
+{
+    // A 192-byte block (two constant buffers) written at 0 and carried forward: each way the next
+    // draw can reach its block finds the frozen bytes there; a draw that lays out a block of its
+    // own, or a new frame, lands where it would have had the carry been copied at once.
+    enum Reach
+    {
+        kWrite,
+        kBind,
+        kBuffer,
+        kGrow,
+        kCarryAgain,
+        kOwnBlock,
+        kNextFrame
+    };
+    struct Case
+    {
+        Reach reach;
+        int32_t cursor;  // where the next draw's block starts
+        int32_t carried; // where the frozen bytes must be found (-1: nowhere)
+    };
+    const Case cases[] = {
+        {kWrite, 192, 192},      {kBind, 192, 192},    {kBuffer, 192, 192}, {kGrow, 192, 192},
+        {kCarryAgain, 384, 384}, {kOwnBlock, 384, -1}, {kNextFrame, 0, -1},
+    };
+    mtl::Device* kit = new mtl::Device("Ring GPU");
+    for (const Case& test : cases)
+    {
+        ConstantRingMetal ring;
+        ring.SetDevice(kit);
+        ring.StartFrame(5, 4);
+        ring.BeginDrawBlock();
+        ring.AllocateConstantBuffer(1, 100, 0);
+        ring.AllocateConstantBuffer(2, 16, 3);
+        ring.FinishDrawBlock(5, 4);
+        ASSERT_EQ(ring.GetBlockSize(), 192);
+        uint8_t* contents = static_cast<uint8_t*>(ring.CurrentBuffer()->contents());
+        for (int32_t i = 0; i < 192; ++i)
+            ring.BlockPointer(1, 0)[i] = uint8_t(i * 5 + 1);
+        const std::vector<uint8_t> frozen(contents, contents + 192);
+        ring.CopyDrawBlockForward(5, 4);
+        EXPECT_EQ(ring.GetCursor(), 192) << test.reach;
+
+        switch (test.reach)
+        {
+            case kWrite: EXPECT_EQ(ring.BlockPointer(2, 3), contents + 192 + 128); break;
+            case kBind: EXPECT_EQ(ring.BlockOffset(2, 3), 192 + 128); break;
+            case kBuffer: contents = static_cast<uint8_t*>(ring.CurrentBuffer()->contents()); break;
+            case kGrow: EXPECT_EQ(ring.AllocateConstantBuffer(1, 64, 5), 192); break;
+            case kCarryAgain:
+                ring.CopyDrawBlockForward(5, 4);
+                ring.BlockPointer(1, 0);
+                break;
+            case kOwnBlock: ring.BeginDrawBlock(); break;
+            case kNextFrame: ring.StartFrame(6, 5); break;
+        }
+        EXPECT_EQ(ring.GetCursor(), test.cursor) << test.reach;
+        if (test.carried >= 0)
+            EXPECT_EQ(std::vector<uint8_t>(contents + test.carried, contents + test.carried + 192), frozen)
+                << test.reach;
+        else
+            // Nothing reads a block stepped over: its bytes are never written.
+            EXPECT_EQ(std::vector<uint8_t>(contents + 192, contents + 384), std::vector<uint8_t>(192, 0)) << test.reach;
+        EXPECT_EQ(std::vector<uint8_t>(contents, contents + 192), frozen) << test.reach; // never written again
+    }
+    kit->release();
+}
+
+TEST(MetalConstantRing, StartingABlockForgetsTheOffsetsOfEveryEarlierOne)
+{
+    mtl::Device* kit = new mtl::Device("Ring GPU");
+    {
+        ConstantRingMetal ring;
+        ring.SetDevice(kit);
+        ring.StartFrame(5, 4);
+        ring.BeginDrawBlock();
+        ring.AllocateConstantBuffer(1, 100, 0);
+        EXPECT_EQ(ring.AllocateConstantBuffer(2, 16, 3), 128);
+        ring.FinishDrawBlock(5, 4);
+        const int32_t first = ring.GetCursor();
+        EXPECT_EQ(ring.BlockOffset(2, 3), first + 128);
+        // The next block places only the vertex stage's buffer: the fragment one reads as 0.
+        ring.BeginDrawBlock();
+        ring.AllocateConstantBuffer(1, 100, 0);
+        ring.FinishDrawBlock(5, 4);
+        EXPECT_EQ(ring.GetCursor(), first + 192);
+        EXPECT_EQ(ring.BlockOffset(2, 3), first + 192);
+        EXPECT_EQ(ring.BlockPointer(2, 3), ring.BlockPointer(1, 0));
+        // Bindings outside the table read as 0 too, never beyond it.
+        EXPECT_EQ(ring.BlockOffset(2, 31), ring.GetCursor());
+        EXPECT_EQ(ring.BlockPointer(2, 31), nullptr);
+
+        // Block numbers that come round again after 2^32 blocks must not revive old offsets.
+        ring.SetBlockNumberForTest(0xFFFFFFFFu);
+        for (int block = 0; block < 8; ++block)
+        {
+            ring.BeginDrawBlock();
+            ring.AllocateConstantBuffer(1, 100, 0);
+            ring.FinishDrawBlock(5, 4);
+            EXPECT_EQ(ring.BlockOffset(2, 3), ring.GetCursor()) << block;
+        }
+    }
+    kit->release();
+}
+
 TEST(MetalConstantRing, BusyBuffersGrowTheRingAndIdleOnesShrinkIt)
 {
     mtl::Device* kit = new mtl::Device("Ring GPU");

@@ -201,6 +201,48 @@ TEST_F(MetalDrawFixture, DrawsBindTheirBlockWithThePerDrawMatrices)
     EXPECT_EQ(device->GetConstantRing().GetCursor(), cursor + 128);
 }
 
+TEST_F(MetalDrawFixture, ADrawKeepingItsProgramsStartsFromTheLastDrawsValues)
+{
+    Matrix4x4f world, identity;
+    world.SetIdentity();
+    identity.SetIdentity();
+    device->SetViewMatrix(identity);
+    device->SetProjectionMatrix(identity);
+    device->SetWorldMatrix(world);
+    ShaderPropertySheet sheet(kMemShader);
+    sheet.SetVector(FastPropertyName("_Color"), Vector4f(0.25f, 0.5f, 0.75f, 1.0f), 0);
+    device->SetShaderPropertiesCopied(sheet);
+    ConstantRingMetal& ring = device->GetConstantRing();
+    const int32_t first = ring.GetCursor();
+    DrawTriangle();
+
+    // Only the world matrix changes: the second draw's block is the first one carried forward.
+    world.m_Data[12] = 5.0f;
+    device->SetWorldMatrix(world);
+    DrawTriangle();
+    const std::vector<std::string> binds = Lines("setFragmentBuffer:MTLBuffer\"ConstBuffer_");
+    ASSERT_EQ(binds.size(), 2u);
+    EXPECT_NE(binds[1].find("offset:" + std::to_string(first + 128 + 64) + " "), std::string::npos) << binds[1];
+    const uint8_t* contents = static_cast<uint8_t*>(ring.CurrentBuffer()->contents());
+    for (int32_t block : {first, first + 128})
+    {
+        float color[4];
+        std::memcpy(color, contents + block + 64, 16);
+        EXPECT_EQ(color[2], 0.75f) << block;
+    }
+    Matrix4x4f expected;
+    MultiplyMatrices4x4(device->GetDeviceProjectionMatrix(), world, expected);
+    float mvp[16];
+    std::memcpy(mvp, contents + first + 128, 64);
+    EXPECT_FLOAT_EQ(mvp[12], expected.m_Data[12]);
+    std::memcpy(mvp, contents + first, 64);
+    EXPECT_FLOAT_EQ(mvp[12], 0.0f); // the first draw's block is frozen
+
+    // Binding programs again lays out a new block after the carried one.
+    Bind();
+    EXPECT_EQ(ring.GetCursor(), first + 3 * 128);
+}
+
 // ---- Compute ---------------------------------------------------------------------------------------
 
 struct ComputeSupport

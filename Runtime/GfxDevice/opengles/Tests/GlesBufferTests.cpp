@@ -1,5 +1,7 @@
 // DataBufferGLES, BufferManagerGLES and ConstantBuffersGLES, on the fake and on Mesa.
 #include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
@@ -91,6 +93,56 @@ TEST_F(BufferManagerTest, ReleasedBufferWaitsForTheFenceOfItsFrame)
     EXPECT_EQ(0u, manager.GetPendingCount());
     EXPECT_EQ(1u, manager.GetFenceCount());
     EXPECT_EQ(8u, fake.Count("glDeleteSync"));
+}
+
+TEST_F(BufferManagerTest, NoBufferIsRefilledWhileTheGpuMayStillReadIt)
+{
+    // A vertex buffer acquired, filled, drawn and released every frame while the GPU falls behind
+    // and catches up (with fences: the frames it has finished when each frame ends; without: a
+    // fixed lag). A buffer handed out again must have been last read in a finished frame.
+    struct Case
+    {
+        bool fences;
+        const char* gpu; // per frame: '.' still behind, 'x' has finished every earlier frame
+    };
+    const Case cases[] = {
+        {true, "xxxxxxxxxxxx"},
+        {true, "x....x..x...x.x"},
+        {true, "......x......."},
+        {false, "............"},
+    };
+    for (const Case& test : cases)
+    {
+        ReleaseBufferManagerGLES();
+        GetGlesCaps().isLevel2Plus = test.fences;
+        BufferManagerGLES& manager = GetBufferManagerGLES();
+        std::map<DataBufferGLES*, uint32_t> lastRead;
+        std::set<DataBufferGLES*> reused;
+        uint32_t finished = 0; // the last frame the GPU has finished
+        const std::vector<uint8_t> data(4096, 0x5A);
+        for (const char* gpu = test.gpu; *gpu != 0; ++gpu)
+        {
+            const uint32_t frame = manager.GetCurrentFrame();
+            DataBufferGLES* buffer = manager.AcquireBuffer(4096, kGlesUsageVertexDynamic, false);
+            const auto read = lastRead.find(buffer);
+            if (read != lastRead.end())
+            {
+                EXPECT_LE(read->second, test.fences ? finished : frame - 4) << test.gpu << " frame " << frame;
+                reused.insert(buffer);
+            }
+            buffer->Upload(0, 4096, data.data());
+            buffer->RecordUse();
+            lastRead[buffer] = frame;
+            buffer->Release();
+            if (*gpu == 'x')
+                finished = frame - 1; // the fences of the earlier frames have all signalled
+            fake.clientWaitResult = *gpu == 'x' ? GL_ALREADY_SIGNALED : GL_TIMEOUT_EXPIRED;
+            manager.AdvanceFrame();
+        }
+        // Buffers do come back once their frames are finished.
+        EXPECT_FALSE(reused.empty()) << test.gpu;
+    }
+    fake.clientWaitResult = GL_ALREADY_SIGNALED;
 }
 
 TEST_F(BufferManagerTest, IdleSmallBufferIsTrimmedAfterFiftyNineFrames)
