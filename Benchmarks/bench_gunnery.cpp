@@ -3,7 +3,10 @@
 // Shell.Explode on a ship in the direct sphere: two overlap spheres, one damage package through
 // the battle manager, one pooled hit effect and the shell's return to its pool (the spawn that
 // hands the shell out again and the effect's return run untimed), against the two
-// Physics.OverlapSphere calls alone.
+// Physics.OverlapSphere calls alone. The shells of a batch wait at burst points of their own, each
+// beside its own cruiser, far enough apart that an explosion meets only its own shell and ship,
+// as the reference's queries meet one ship: crowded at one point, every explosion would also
+// walk past and unpair the batch's other shells, which no explosion in a battle does.
 //
 // A three-barrel Turret.Fire: three pooled shells placed at the muzzle, three launch messages and
 // three path tweens started, against three pooled spawns and three HashTween.MoveTo path starts
@@ -75,11 +78,16 @@ public:
 
 constexpr int32_t kPlentyOfHealth = 1 << 30;
 const Vector3 kBurst{0, 0, 1000};
+// The burst points of a batch, the first at kBurst; 200 apart, beyond the widest blast sphere.
+Vector3 BurstPoint(int32_t i)
+{
+    return kBurst + Vector3{200.0f * float(i), 0, 0};
+}
 
 struct Scene
 {
     static inline Ref<BattleManager> manager;
-    static inline Ref<Game::BattleUnit> target;
+    static inline Ref<Game::BattleUnit> targets[LastSpawned::kEffects]; // one beside each burst point
     static inline Ref<Game::BattleUnit> firing;
     static inline Ref<Game::Turret> gun;
     static inline Ref<GameObject> shellPrefab;
@@ -124,7 +132,8 @@ void EnsureScene()
         manager->focusUnitIndex = scriptrt::Array<int32_t>::New(2);
         Scene::manager = manager;
 
-        Scene::target = Ship("Cruiser", kBurst + Vector3{0, 0, 15});
+        for (int32_t i = 0; i < LastSpawned::kEffects; ++i)
+            Scene::targets[i] = Ship("Cruiser", BurstPoint(i) + Vector3{0, 0, 15});
         Scene::firing = Ship("Destroyer", Vector3{0, 0, 0});
 
         // No body: the benchmark runs no physics steps (see the gunnery tests' scene).
@@ -196,7 +205,7 @@ void BM_ShellExplode(benchmark::State& state)
         state.PauseTiming();
         for (int32_t i = 0; i < kBatch; ++i)
         {
-            Ref<GameObject> copy = Pooling::Pools::Spawn(Scene::shellPrefab, kBurst, Quaternion::get_identity());
+            Ref<GameObject> copy = Pooling::Pools::Spawn(Scene::shellPrefab, BurstPoint(i), Quaternion::get_identity());
             shells[i] = copy->GetComponent<Game::Shell>();
             shells[i]->info = info;
             shells[i]->exploded = false;
@@ -218,7 +227,8 @@ void BM_ShellExplode(benchmark::State& state)
         hits += kBatch;
         state.ResumeTiming();
     }
-    Scene::target->data->health = kPlentyOfHealth;
+    for (const Ref<Game::BattleUnit>& target : Scene::targets)
+        target->data->health = kPlentyOfHealth;
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
@@ -239,16 +249,16 @@ void BM_TwoOverlapSpheres(benchmark::State& state)
 }
 BENCHMARK(BM_TwoOverlapSpheres);
 
-// For comparison: the two OverlapSphere calls while a batch of shells is out of the pool at the
-// burst point, as BM_ShellExplode's explosions see the scene (each query also walks past the
-// other shells' colliders).
+// For comparison: the two OverlapSphere calls while a batch of shells is out of the pool at their
+// burst points, as BM_ShellExplode's explosions see the scene (the queries also meet the shell
+// waiting at their own point).
 void BM_TwoOverlapSpheresAmongShells(benchmark::State& state)
 {
     EnsureScene();
     const int32_t mask = 1 << Game::AppBootstrap::get_Instance()->layer1;
     Ref<GameObject> shells[LastSpawned::kEffects];
-    for (Ref<GameObject>& shell : shells)
-        shell = Pooling::Pools::Spawn(Scene::shellPrefab, kBurst, Quaternion::get_identity());
+    for (int32_t i = 0; i < LastSpawned::kEffects; ++i)
+        shells[i] = Pooling::Pools::Spawn(Scene::shellPrefab, BurstPoint(i), Quaternion::get_identity());
     LastSpawned::S().shellCount = 0;
     for (auto _ : state)
     {

@@ -409,8 +409,10 @@ void Shell::Land()
     }
     if (Ref<TunnelingGuard> guard = GetComponent<TunnelingGuard>())
         guard->previousPosition = Vector3{};
-    cachedTransform->set_position(Vector3{});
+    // Parked at the origin once out of play: moved while still active, its collider would be
+    // moved through the physics scene (pairs refreshed) only to leave the scene at once.
     Pooling::Pools::Despawn(get_gameObject());
+    cachedTransform->set_position(Vector3{});
 }
 } // namespace Game
 

@@ -155,7 +155,9 @@ ScriptingArrayPtr Physics_OverlapSphere(const Vector3f* centre, float radius, in
     ScriptingClassPtr colliderClass = GetScriptingClassOfNativeType(TypeOf<Collider>());
     if (colliderClass == nullptr)
         RaiseQuellinException("%s", "The script class Collider is not loaded.");
-    const std::vector<Collider*> found =
+    // Read in place: the array and the colliders' wrappers are made without running script code,
+    // so no other query can refill the shared result list while it is read.
+    const std::vector<Collider*>& found =
         PhysicsQuery::OverlapSphere(*centre, radius, static_cast<uint32_t>(layerMask), triggers);
     return ScriptingArrayFromObjects(colliderClass, reinterpret_cast<Object* const*>(found.data()), found.size());
 }

@@ -8,6 +8,7 @@
 #include "Game/BattleUnits/PooledEffect.h"
 #include "Game/BattleUnits/ShipHull.h"
 #include "Game/BattleUnits/Tests/GunneryFixture.h"
+#include "Game/BattleUnits/TunnelingGuard.h"
 #include "Game/Toolkit/HashTween.h"
 #include "Kits/Packages/Pooling/Pooling.h"
 #include "ScriptAPI/Physics.h"
@@ -356,6 +357,54 @@ TEST_F(ShellTest, OneExplosionAndOneCallbackPerLaunchWhateverComesFirst)
     ASSERT_TRUE(RunUntil([&] { return counter->count == 2; }, 5));
     Run(1);
     EXPECT_EQ(counter->count, 2);
+}
+
+// A landing shell leaves play before it is parked: whatever order that takes, it ends inactive at
+// the origin with its guard reset, and no query finds it at the burst point or at the origin. A
+// shell no pool handed out is refused by Despawn and stays active, so it is parked all the same,
+// collider and all.
+TEST_F(ShellTest, ALandedShellIsParkedAtTheOriginAndOutOfThePhysicsScene)
+{
+    const Vector3 at{0, 0, 700};
+    const auto found = [](Vector3 p, const Ref<GameObject>& shell) {
+        auto hits = QuellinEngine::Physics::OverlapSphere(p, 5, -1, QuellinEngine::QueryTriggerInteraction::Collide);
+        for (int32_t i = 0; i < hits->get_Length(); ++i)
+            if ((*hits)[i]->get_gameObject() == shell)
+                return true;
+        return false;
+    };
+
+    Ref<Shell> pooled = Burst(at, Info());
+    Ref<GameObject> object = pooled->get_gameObject();
+    pooled->GetComponent<Game::TunnelingGuard>()->previousPosition = at;
+    EXPECT_TRUE(found(at, object));
+    ASSERT_TRUE(RunUntil([&] { return counter->count == 1; }, 2));
+    EXPECT_FALSE(object->get_activeSelf());
+    EXPECT_EQ(pooled->get_transform()->get_position(), Vector3{});
+    EXPECT_EQ(pooled->GetComponent<Game::TunnelingGuard>()->previousPosition, Vector3{});
+    EXPECT_EQ(FreeShells(), 1);
+    EXPECT_FALSE(found(at, object));
+    EXPECT_FALSE(found(Vector3{}, object));
+    // Handed out again, it is found where it was spawned, not where it was parked.
+    const Vector3 next{300, 0, 0};
+    ASSERT_EQ(Pooling::Pools::Spawn(ShellPrefab(), next, Quaternion::get_identity()), object);
+    EXPECT_TRUE(found(next, object));
+    EXPECT_FALSE(found(Vector3{}, object));
+    Pooling::Pools::Despawn(object);
+
+    Ref<GameObject> loose =
+        QuellinEngine::Object::Instantiate<GameObject>(ShellPrefab(), at, Quaternion::get_identity());
+    loose->SetActive(true);
+    ShellLaunchInfo info = Info();
+    info.power = 0;
+    loose->SendMessage("Launch"_s, scriptrt::Box(info), QuellinEngine::SendMessageOptions::RequireReceiver);
+    ASSERT_TRUE(RunUntil([&] { return counter->count == 2; }, 2));
+    EXPECT_TRUE(loose->get_activeSelf());
+    EXPECT_EQ(loose->get_transform()->get_position(), Vector3{});
+    EXPECT_FALSE(found(at, loose));
+    EXPECT_TRUE(found(Vector3{}, loose));
+    EXPECT_EQ(FreeShells(), 1);
+    QuellinEngine::Object::DestroyImmediate(loose);
 }
 
 TEST_F(ShellTest, BadLaunchValuesStillGiveOneExplosionOneCallbackAndAReturnToThePool)

@@ -559,7 +559,9 @@ TEST_F(ShipFactoryTest, TheSameSeedGivesTheSameFleetsInAnotherProcess)
     char self[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(length, 0);
-    const std::string command = std::string(kListingVariable) + "=1 '" + self +
+    // The child runs the one test whatever shard of a sharded run this process is.
+    const std::string command = "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS " + std::string(kListingVariable) +
+                                "=1 '" + self +
                                 "' --gtest_filter=ShipFactoryTest.TheSameSeedGivesTheSameFleetsInAnotherProcess "
                                 "2>/dev/null";
     FILE* child = popen(command.c_str(), "r");

@@ -154,6 +154,31 @@ TEST(PhysicsScript, RaycastAllLinecastSphereCastAndOverlap)
     EXPECT_EQ((*some)[0].get(), WrapperOf(world.rockBox));
 }
 
+// The result array is filled from the query's shared list while the colliders' wrappers are made
+// (none exists yet at the first query): it holds the same colliders in the same order as a query
+// made once every wrapper exists, and a later query, which refills the shared list, leaves an
+// earlier array as it was.
+TEST(PhysicsScript, OverlapSphereArraysHoldTheQuerysCollidersAndStandApart)
+{
+    ScriptWorld world;
+    Ref<scriptrt::Array<Ref<QuellinEngine::Collider>>> both = Physics::OverlapSphere(Vector3{0, 0, 7.5f}, 3);
+    Ref<scriptrt::Array<Ref<QuellinEngine::Collider>>> buoy = Physics::OverlapSphere(Vector3{10, 0, 0}, 1);
+    Ref<scriptrt::Array<Ref<QuellinEngine::Collider>>> none = Physics::OverlapSphere(Vector3{0, 50, 0}, 1);
+    ASSERT_EQ(both->get_Length(), 2);
+    EXPECT_NE((*both)[0].get(), (*both)[1].get());
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_TRUE((*both)[i].get() == WrapperOf(world.rockBox) ||
+                    (*both)[i].get() == WrapperOf(world.reef->QueryComponentByType(TypeOf<BoxCollider>())))
+            << i;
+    Ref<scriptrt::Array<Ref<QuellinEngine::Collider>>> again = Physics::OverlapSphere(Vector3{0, 0, 7.5f}, 3);
+    ASSERT_EQ(again->get_Length(), 2);
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ((*again)[i].get(), (*both)[i].get()) << i;
+    ASSERT_EQ(buoy->get_Length(), 1);
+    EXPECT_EQ((*buoy)[0].get(), WrapperOf(world.capsule));
+    EXPECT_EQ(none->get_Length(), 0);
+}
+
 TEST(PhysicsScript, ColliderMembers)
 {
     ScriptWorld world;
