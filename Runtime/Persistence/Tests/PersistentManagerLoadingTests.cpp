@@ -233,6 +233,21 @@ protected:
         return path;
     }
 
+    // Reads `locals` and the unproducible object 7 as one contiguous block, which fails for object
+    // 7 only; `asked` and `ids` list them in that order. Gives what was logged.
+    std::vector<std::string> ReadBlockWithUnproducible(const std::string& path, const std::vector<int64_t>& locals,
+                                                       std::vector<int64_t>& asked, std::vector<int32_t>& ids)
+    {
+        asked = locals;
+        asked.push_back(7);
+        ids.assign(asked.size(), 0);
+        LogRecorder log;
+        EXPECT_FALSE(manager->ReadObjectsForPreload(path.c_str(), asked.data(), ids.data(),
+                                                    static_cast<int32_t>(asked.size()),
+                                                    PathNamePersistentManager::kPreloadContiguousRange, nullptr));
+        return log.Messages();
+    }
+
     // An identifier whose object the test destroys at the end.
     LoadTestObject* Loaded(int32_t id)
     {
@@ -622,14 +637,9 @@ TEST_F(PathNamePersistentManagerLoadTest, LargeRankedBlockNumbersAndResolvesLike
         objects[1].targetPathID = 7;
         const std::string path = Write(("ranked" + std::to_string(count) + ".assets").c_str(), objects);
 
-        std::vector<int64_t> asked = locals;
-        asked.push_back(7);
-        std::vector<int32_t> ids(asked.size());
-        LogRecorder log;
-        EXPECT_FALSE(manager->ReadObjectsForPreload(path.c_str(), asked.data(), ids.data(),
-                                                    static_cast<int32_t>(asked.size()),
-                                                    PathNamePersistentManager::kPreloadContiguousRange, nullptr));
-        const std::vector<std::string> messages = log.Messages();
+        std::vector<int64_t> asked;
+        std::vector<int32_t> ids;
+        const std::vector<std::string> messages = ReadBlockWithUnproducible(path, locals, asked, ids);
         EXPECT_EQ(std::count(messages.begin(), messages.end(),
                              std::string("Could not produce class with ID 9999.\nThis could be caused by a class "
                                          "being stripped from the build even though it is needed. Try disabling "
@@ -707,14 +717,9 @@ TEST_F(PathNamePersistentManagerLoadTest, LargeRankedBlockChecksDirectReferences
         objects.push_back({7, kUnregisteredClassID, 0, 0, 0});
         const std::string path = Write(("links" + std::to_string(count) + ".assets").c_str(), objects);
 
-        std::vector<int64_t> asked = locals;
-        asked.push_back(7);
-        std::vector<int32_t> ids(asked.size());
-        LogRecorder log;
-        EXPECT_FALSE(manager->ReadObjectsForPreload(path.c_str(), asked.data(), ids.data(),
-                                                    static_cast<int32_t>(asked.size()),
-                                                    PathNamePersistentManager::kPreloadContiguousRange, nullptr));
-        const std::vector<std::string> messages = log.Messages();
+        std::vector<int64_t> asked;
+        std::vector<int32_t> ids;
+        const std::vector<std::string> messages = ReadBlockWithUnproducible(path, locals, asked, ids);
 
         size_t mismatches = 0;
         for (int i = 0; i < count; i += 4)
