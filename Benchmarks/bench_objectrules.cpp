@@ -24,15 +24,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/RectTransform.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
-
-// Registered under the rule table's name, so its requirement applies.
-class MeshFilter : public Component
-{
-    QUELLIN_OBJECT_CLASS(MeshFilter, Component)
-public:
-    MeshFilter(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
-};
-IMPLEMENT_OBJECT_CLASS(MeshFilter, 33, "")
+#include "Runtime/Meshes/Renderers/MeshFilter.h"
 
 namespace
 {
