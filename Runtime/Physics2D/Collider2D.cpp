@@ -264,6 +264,8 @@ void Collider2D::AttachShapes(const Matrix4x4f& buildTransform, b2RigidBody* bod
             ? m_Density
             : 1.0f;
     def.userData = this;
+    // The contact listener keys its pairs by instance identifier on every pre-solve call.
+    def.userID = GetInstanceID();
     def.isSensor = m_IsTrigger;
     m_FixturesGeneration = GetPhysics2DWorldGeneration();
     for (int i = 0; i < count; ++i)

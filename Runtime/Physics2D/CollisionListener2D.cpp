@@ -27,6 +27,18 @@ bool IsLiveAndEnabled(const Collider2D* collider)
     return go != nullptr && go->IsActiveInHierarchy();
 }
 
+// The rigidbody already receives for its game object, so a collider beside it gets nothing more.
+bool ColliderOnBodyObject(const Rigidbody2D* rigidbody, const Collider2D* collider)
+{
+    return rigidbody != nullptr && rigidbody->GetGameObjectPtr() == collider->GetGameObjectPtr();
+}
+
+// As above, from what the pair's record found when it began (the collider is not read then).
+bool ColliderOnBodyObject(uint8_t known, const Rigidbody2D* rigidbody, const Collider2D* collider)
+{
+    return known != 0 ? known == 1 : ColliderOnBodyObject(rigidbody, collider);
+}
+
 bool IsAwake(const Rigidbody2D* rigidbody)
 {
     return rigidbody != nullptr && !rigidbody->IsSleeping();
@@ -48,9 +60,12 @@ void SendTo(Component* receiver, const MessageIdentifier& message, void* argumen
 
 CollisionPairKey CollisionPairKey::Make(const Collider2D* a, const Collider2D* b)
 {
+    return Make(a, a->GetInstanceID(), b, b->GetInstanceID());
+}
+
+CollisionPairKey CollisionPairKey::Make(const Collider2D* a, int32_t idA, const Collider2D* b, int32_t idB)
+{
     CollisionPairKey key;
-    const int32_t idA = a->GetInstanceID();
-    const int32_t idB = b->GetInstanceID();
     const bool swap = idB < idA;
     key.first = swap ? b : a;
     key.second = swap ? a : b;
@@ -101,6 +116,8 @@ void CollisionListener2D::OnContactBegin(b2Contact* contact)
     record->rigidbodyB = RigidbodyOf(fixtureB);
     record->colliderA = colliderA;
     record->colliderB = colliderB;
+    record->colliderOnBodyObjectA = ColliderOnBodyObject(record->rigidbodyA, colliderA) ? 1 : 2;
+    record->colliderOnBodyObjectB = ColliderOnBodyObject(record->rigidbodyB, colliderB) ? 1 : 2;
     record->sideA = 0;
     record->state = state;
     record->trigger = (fixtureA->IsSensor() || fixtureB->IsSensor()) ? 1 : 0;
@@ -118,7 +135,10 @@ void CollisionListener2D::BeforeSolve(b2Contact* contact, const b2ContactManifol
     Collider2D* colliderB = ColliderOf(fixtureB);
     if (colliderA == nullptr || colliderB == nullptr)
         return;
-    Collision2DRecord* record = m_Pairs.Find(CollisionPairKey::Make(colliderA, colliderB));
+    // Called for every touching contact on every step: the fixtures (read already) carry the
+    // instance identifiers, which spares a read of each collider.
+    Collision2DRecord* record =
+        m_Pairs.Find(CollisionPairKey::Make(colliderA, fixtureA->GetUserID(), colliderB, fixtureB->GetUserID()));
     if (record == nullptr)
         return;
     record->enabled = contact->IsEnabled() ? 1 : 0;
@@ -235,12 +255,10 @@ void CollisionListener2D::DeliverRecord(size_t index, bool changeStops)
     Receiver receivers[4];
     int count = 0;
     receivers[count++] = {snapshot.rigidbodyA, true};
-    if (snapshot.rigidbodyA == nullptr ||
-        snapshot.rigidbodyA->GetGameObjectPtr() != snapshot.colliderA->GetGameObjectPtr())
+    if (!ColliderOnBodyObject(snapshot.colliderOnBodyObjectA, snapshot.rigidbodyA, snapshot.colliderA))
         receivers[count++] = {snapshot.colliderA, true};
     receivers[count++] = {snapshot.rigidbodyB, false};
-    if (snapshot.rigidbodyB == nullptr ||
-        snapshot.rigidbodyB->GetGameObjectPtr() != snapshot.colliderB->GetGameObjectPtr())
+    if (!ColliderOnBodyObject(snapshot.colliderOnBodyObjectB, snapshot.rigidbodyB, snapshot.colliderB))
         receivers[count++] = {snapshot.colliderB, false};
 
     bool first = true;

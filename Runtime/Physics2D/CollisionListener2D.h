@@ -31,6 +31,8 @@ struct CollisionPairKey
     int32_t secondID = 0;
 
     static CollisionPairKey Make(const Collider2D* a, const Collider2D* b);
+    // The same key from identifiers already at hand (a fixture keeps its collider's).
+    static CollisionPairKey Make(const Collider2D* a, int32_t idA, const Collider2D* b, int32_t idB);
 };
 
 struct CollisionPairKeyTraits
@@ -84,6 +86,10 @@ struct Collision2DRecord
     uint8_t trigger = 0;
     uint8_t reported = 0;
     uint8_t enabled = 0;
+    // Whether a side's collider sits on its rigidbody's game object (and so gets no delivery of
+    // its own), found when the pair begins: 0 not known (delivery looks), 1 it does, 2 it does not.
+    uint8_t colliderOnBodyObjectA = 0;
+    uint8_t colliderOnBodyObjectB = 0;
 };
 
 class CollisionListener2D : public b2ContactListener

@@ -70,10 +70,14 @@ void WriteBack(Rigidbody2D& rigidbody, b2RigidBody& body, Transform& transform)
     const Quaternionf turned = RotationAboutZ(body.GetAngle() - current) * q;
     rigidbody.SetWriting(true);
     transform.SetPositionAndRotation(written, turned);
+    // Both poses from the values in registers: copying the one just stored reads it back
+    // through unaligned, partly overlapping stores, which stalls store-to-load forwarding.
     Rigidbody2D::Pose& last = rigidbody.GetLastWrittenPose();
     last.position = written;
     last.rotation = turned;
-    rigidbody.GetCurrentPose() = last;
+    Rigidbody2D::Pose& pose = rigidbody.GetCurrentPose();
+    pose.position = written;
+    pose.rotation = turned;
     rigidbody.SetWriting(false);
 }
 
@@ -301,6 +305,8 @@ void Physics2DManager::Step(float dt)
         for (Rigidbody2DListNode* node = list.First(); node != nullptr; node = list.Next(node))
         {
             Rigidbody2D& rigidbody = *node->owner;
+            if (Rigidbody2DListNode* next = list.Next(node))
+                next->owner->PrefetchForWriteBack();
             if (!rigidbody.GetSimulated())
                 continue;
             rigidbody.FinishMovePosition();

@@ -191,6 +191,23 @@ void Rigidbody2D::CreateBody()
         manager->AddRigidbody(*this);
 }
 
+void Rigidbody2D::PrefetchForWriteBack() const
+{
+    __builtin_prefetch(&m_Simulated);
+    __builtin_prefetch(&m_Body);
+    __builtin_prefetch(&m_LastWrittenPose);
+    __builtin_prefetch(&m_MoveRotationPending);
+    // A stale body's address is still a valid hint: a prefetch never faults.
+    const char* body = reinterpret_cast<const char*>(m_Body);
+    __builtin_prefetch(body);
+    __builtin_prefetch(body + 64);
+    if (const GameObject* go = GetGameObjectPtr())
+    {
+        __builtin_prefetch(go);
+        __builtin_prefetch(go->GetComponentContainer().data());
+    }
+}
+
 bool Rigidbody2D::ForgetStaleBody()
 {
     if (m_Body == nullptr || m_BodyGeneration == GetPhysics2DWorldGeneration())

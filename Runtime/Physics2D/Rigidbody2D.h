@@ -155,6 +155,10 @@ public:
     void SetHasPreviousPose(bool value) { m_HasPreviousPose = value; }
     bool IsWriting() const { return m_Writing; }
     void SetWriting(bool value) { m_Writing = value; }
+    // The manager writes the poses of bodies that lie apart in memory, each one a chain of
+    // dependent loads (rigidbody, core body, game object, its component list); it asks for the
+    // next body's lines while it writes the current one. A hint only: nothing is read for use.
+    void PrefetchForWriteBack() const;
     bool IsMovePositionPending() const { return m_MovePositionPending; }
     bool IsMoveRotationPending() const { return m_MoveRotationPending; }
     // Angular velocity in radians per second, the saved one while a rotation move is pending.

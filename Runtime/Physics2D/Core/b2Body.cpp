@@ -9,6 +9,7 @@
 void b2ShapeBinding::Create(b2SmallBlockPool* allocator, b2RigidBody* body, const b2FixtureDef* def)
 {
     m_userData = def->userData;
+    m_userID = def->userID;
     m_friction = def->friction;
     m_restitution = def->restitution;
     m_next = nullptr;

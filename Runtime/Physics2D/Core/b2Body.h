@@ -79,6 +79,8 @@ struct b2FixtureDef
 {
     const b2Shape* shape = nullptr;
     void* userData = nullptr;
+    // A number the owner keeps with the fixture so that its hot paths need not read the owner.
+    int32_t userID = 0;
     float friction = 0.2f;
     float restitution = 0.0f;
     float density = 0.0f;
@@ -122,6 +124,7 @@ public:
     float GetRestitution() const { return m_restitution; }
     float GetDensity() const { return m_density; }
     void* GetUserData() const { return m_userData; }
+    int32_t GetUserID() const { return m_userID; }
     const b2FixtureProxy* GetProxy(int index) const { return m_proxies + index; }
     int GetProxyCount() const { return m_proxyCount; }
 
@@ -145,6 +148,7 @@ public:
     b2Filter m_filter;
     bool m_isSensor;
     void* m_userData;
+    int32_t m_userID;
 };
 
 class b2RigidBody

@@ -125,6 +125,54 @@ TEST(CollisionListener2D, ReceiversSkipTheColliderOnTheRigidbodysOwnObject)
     EXPECT_EQ(CountLines("Ground OnCollisionEnter2D Crate"), 1u);
 }
 
+// Pre-solve looks a pair up by the instance identifiers its fixtures carry, not by reading the
+// colliders: every way a fixture comes to be has to stamp its collider's identifier, or the pair's
+// contact points silently stay empty.
+TEST(CollisionListener2D, FixturesCarryTheirCollidersIdentifierForPreSolve)
+{
+    Physics2DScene scene;
+    GameObject& ground = scene.Make("Ground", Vector3f(0, 0, 0));
+    EdgeCollider2D& groundCollider = scene.AddEdge(ground, {{-10, 0}, {10, 0}});
+    GameObject& ship = scene.Make("Ship", Vector3f(0, 0.6f, 0));
+    scene.Add<Rigidbody2D>(ship);
+    GameObject& hull = scene.Make("Hull", Vector3f(0, 0.6f, 0), &ship);
+    PolygonCollider2D& hullCollider = scene.AddBox(hull, 0.5f, 0.5f);
+    GameObject& crate = scene.Make("Crate", Vector3f(3, 0.6f, 0));
+    PolygonCollider2D& crateCollider = scene.AddBox(crate, 0.5f, 0.5f);
+    scene.Add<Rigidbody2D>(crate);
+    const Collider2D* colliders[] = {&groundCollider, &hullCollider, &crateCollider};
+    auto expectStamped = [&](const char* when) {
+        for (const Collider2D* collider : colliders)
+        {
+            ASSERT_FALSE(collider->GetFixtures().empty()) << when;
+            for (const b2ShapeBinding* fixture : collider->GetFixtures())
+                EXPECT_EQ(fixture->GetUserID(), collider->GetInstanceID()) << when;
+        }
+    };
+    auto expectPointsOnEveryTouchingPair = [&](const char* when, size_t pairs) {
+        size_t touching = 0;
+        for (auto& bucket : GetPhysics2DWorldState()->listener.GetPairs())
+            if (bucket.value.state == Collision2DRecord::kStaying)
+            {
+                ++touching;
+                EXPECT_GT(bucket.value.pointCount, 0) << when;
+            }
+        EXPECT_EQ(touching, pairs) << when;
+    };
+    expectStamped("created");
+    scene.Step(20);
+    expectPointsOnEveryTouchingPair("resting", 2);
+
+    // Rebuilt in place, and rebuilt onto another rigidbody by a new parent.
+    crateCollider.SetOffset(Vector2f(0, 0.01f));
+    crateCollider.Refresh();
+    static_cast<Transform*>(hull.GetTransformComponent())
+        ->SetParent(static_cast<Transform*>(crate.GetTransformComponent()));
+    expectStamped("rebuilt");
+    scene.Step(20);
+    expectPointsOnEveryTouchingPair("rebuilt and resting", 2);
+}
+
 TEST(CollisionListener2D, TriggersRebuildsAndDisabling)
 {
     {
