@@ -826,6 +826,7 @@ TEST(MetalConstantRing, PlacesBlocksAsThePlainArithmeticDoesOverEveryCallSequenc
         {"BafpwaBf", 1500},        // a carried block grown by the next draw
         {"WBafpwBafwpBbfo", 1500}, // block numbers coming round with a block carried
         {"WBafwBBbfoBafp", 1500},  // ... and with a block stepped over
+        {"BaffwpBafwfp", 2000},    // a block finished twice, before and after its carry
         {"BafwnBbfpw", 200},       // a new frame while a block is carried
         {"WnBafpBafpBbfo", 30},    // a new frame as the numbers come round
     };
