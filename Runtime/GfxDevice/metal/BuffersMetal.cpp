@@ -169,17 +169,17 @@ void ConstantRingMetal::NextConstantBuffer(uint32_t frame, uint32_t completed)
     m_LastUse[m_Current] = static_cast<int32_t>(frame);
     m_Carried = 0;
     m_Contents = m_Buffers[m_Current] != nullptr ? static_cast<uint8_t*>(m_Buffers[m_Current]->contents()) : nullptr;
-    m_Cursor = 0;
+    SetCursor(0);
 }
 
 void ConstantRingMetal::CopyToNextBuffer(uint32_t frame, uint32_t completed)
 {
     // A ring shrunk to one buffer could replace the very buffer the block is copied from.
     mtl::Buffer* oldBuffer = mtl::Retain(m_Buffers[m_Current]);
-    const uint8_t* oldBlock = m_Contents + m_Cursor;
+    const uint8_t* oldBlock = m_Contents + Cursor();
     NextConstantBuffer(frame, completed);
     if (m_Contents != nullptr)
-        CopyConstantBlock(m_Contents + m_Cursor, oldBlock, m_BlockSize);
+        CopyConstantBlock(m_Contents + Cursor(), oldBlock, m_BlockSize);
     mtl::ReleaseAndClear(oldBuffer);
 }
 
@@ -215,12 +215,12 @@ void ConstantRingMetal::EndFrameConstantRing(uint32_t completed)
     m_MinimumFree = kMaxBuffers;
 }
 
-void ConstantRingMetal::WrapBlockNumbers()
+uint64_t ConstantRingMetal::WrapBlockNumbers(uint64_t position)
 {
     // After 2^32 blocks a number comes round again: forget every offset rather than let one that
     // old read as set.
     std::memset(m_Offsets, 0, sizeof(m_Offsets));
-    m_Block = 1;
+    return kOneBlock | uint32_t(position);
 }
 
 void ConstantRingMetal::StartFrame(uint32_t frame, uint32_t completed)

@@ -83,13 +83,15 @@ public:
     void BeginDrawBlock()
     {
         // A block still only carried is stepped over unwritten: this draw lays out its own and
-        // nothing reads the carried one.
-        const int32_t cursor = m_Cursor + (m_BlockSize << m_Carried);
-        ResetOffsets();
-        // Stored after the offsets so the steps that follow know these values without reading them.
-        m_Cursor = cursor;
-        m_Carried = 0;
+        // nothing reads the carried one. Cursor and block number move in one word.
+        uint64_t position = m_Position + kOneBlock + uint32_t(m_BlockSize << m_Carried);
+        if (position < kOneBlock)
+            position = WrapBlockNumbers(position);
+        // Stored only now, with nothing called since the fields were read: the block size and
+        // carry the steps below set replace these stores rather than follow them.
+        m_Position = position;
         m_BlockSize = 0;
+        m_Carried = 0;
     }
     // Places a constant buffer of a stage in the current block; returns its offset in the block.
     int32_t AllocateConstantBuffer(int32_t stage, int32_t size, int32_t binding)
@@ -98,14 +100,14 @@ public:
             return -1;
         FinishCarry();
         const int32_t offset = m_BlockSize;
-        m_Offsets[stage][binding] = (uint64_t(m_Block) << 32) | uint32_t(offset);
+        m_Offsets[stage][binding] = (uint64_t(Block()) << 32) | uint32_t(offset);
         m_BlockSize = (offset + size + 63) & ~63;
         return offset;
     }
     void FinishDrawBlock(uint32_t frame, uint32_t completed)
     {
         m_BlockSize = (m_BlockSize + 63) & ~63;
-        if (m_Cursor + m_BlockSize > kBufferSize)
+        if (Cursor() + m_BlockSize > kBufferSize)
             NextConstantBuffer(frame, completed);
     }
     // Carries the frozen block of the last draw forward as the start of the next one. Within a
@@ -118,7 +120,7 @@ public:
             return;
         // Carrying a block nobody reached: put it in place so it can be carried on.
         FinishCarry();
-        if (m_Cursor + 2 * m_BlockSize > kBufferSize)
+        if (Cursor() + 2 * m_BlockSize > kBufferSize)
             CopyToNextBuffer(frame, completed);
         else
             m_Carried = 1;
@@ -129,17 +131,24 @@ public:
     void StartFrame(uint32_t frame, uint32_t completed);
 
 private:
+    static constexpr uint64_t kOneBlock = uint64_t(1) << 32;
+    int32_t Cursor() const { return int32_t(uint32_t(m_Position)); }
+    uint32_t Block() const { return uint32_t(m_Position >> 32); }
+    void SetCursor(int32_t cursor) { m_Position = (m_Position & ~uint64_t(0xFFFFFFFFu)) | uint32_t(cursor); }
     // Every offset set before now reads as 0 from here on.
     void ResetOffsets()
     {
-        if (++m_Block == 0)
-            WrapBlockNumbers();
+        uint64_t position = m_Position + kOneBlock;
+        if (position < kOneBlock)
+            position = WrapBlockNumbers(position);
+        m_Position = position;
     }
-    void WrapBlockNumbers();
+    // Takes a position whose block number came round to 0; returns it with block number 1.
+    uint64_t WrapBlockNumbers(uint64_t position);
     int32_t Offset(int32_t stage, int32_t binding) const
     {
         const uint64_t entry = m_Offsets[stage][binding];
-        return uint32_t(entry >> 32) == m_Block ? int32_t(uint32_t(entry)) : 0;
+        return uint32_t(entry >> 32) == Block() ? int32_t(uint32_t(entry)) : 0;
     }
     void CopyToNextBuffer(uint32_t frame, uint32_t completed);
     // Puts a carried block's bytes in place before anyone can see the block.
@@ -147,8 +156,8 @@ private:
     {
         if (m_Carried == 0)
             return;
-        CopyConstantBlock(m_Contents + m_Cursor + m_BlockSize, m_Contents + m_Cursor, m_BlockSize);
-        m_Cursor += m_BlockSize;
+        CopyConstantBlock(m_Contents + Cursor() + m_BlockSize, m_Contents + Cursor(), m_BlockSize);
+        m_Position += uint32_t(m_BlockSize);
         m_Carried = 0;
     }
 
@@ -166,39 +175,41 @@ public:
         if (m_Contents == nullptr || stage < 0 || stage >= kStages || binding < 0 || binding >= kBindings)
             return nullptr;
         FinishCarry();
-        return m_Contents + m_Cursor + Offset(stage, binding);
+        return m_Contents + Cursor() + Offset(stage, binding);
     }
     int32_t BlockOffset(int32_t stage, int32_t binding)
     {
         FinishCarry();
         if (stage < 0 || stage >= kStages || binding < 0 || binding >= kBindings)
-            return m_Cursor;
-        return m_Cursor + Offset(stage, binding);
+            return Cursor();
+        return Cursor() + Offset(stage, binding);
     }
-    int32_t GetCursor() const { return m_Cursor + (m_BlockSize & -m_Carried); }
+    int32_t GetCursor() const { return Cursor() + (m_BlockSize & -m_Carried); }
     int32_t GetBlockSize() const { return m_BlockSize; }
     int32_t GetBufferCount() const { return m_Count; }
     int32_t GetCurrentIndex() const { return m_Current; }
     // Tests reach the point where block numbers come round without 2^32 draws.
-    void SetBlockNumberForTest(uint32_t number) { m_Block = number; }
+    void SetBlockNumberForTest(uint32_t number) { m_Position = (uint64_t(number) << 32) | uint32_t(Cursor()); }
 
 private:
-    mtl::Device* m_Device = nullptr;
-    // Start of the current block; while a block is carried but not yet copied, start of the
-    // frozen block it comes from (the carried one follows it).
-    int32_t m_Cursor = 0;
+    // The fields every draw reads and writes, side by side.
+    uint8_t* m_Contents = nullptr;
+    // The cursor in the low half, the block number in the high half: a draw steps both with one
+    // add and one store. The cursor is the start of the current block; while a block is carried
+    // but not yet copied, the start of the frozen block it comes from (the carried one follows it).
+    uint64_t m_Position = kOneBlock;
+    // Next to each other so that a draw's block size and carry go out in one store.
+    int32_t m_BlockSize = 0;
     int32_t m_Carried = 0;
     // Each offset with the number of the block that set it in the high half: one that an earlier
     // block set reads as 0, so starting a block clears all 186 by counting up (a draw sets few).
     uint64_t m_Offsets[kStages][kBindings] = {};
-    uint32_t m_Block = 1;
-    int32_t m_BlockSize = 0;
+    mtl::Device* m_Device = nullptr;
     mtl::Buffer* m_Buffers[kMaxBuffers] = {};
     int32_t m_LastUse[kMaxBuffers] = {};
     int32_t m_Count = 4;
     // -1 so that the first NextConstantBuffer takes slot 0.
     int32_t m_Current = -1;
-    uint8_t* m_Contents = nullptr;
     int32_t m_FramesCounted = 0;
     int32_t m_MinimumFree = kMaxBuffers;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -721,6 +722,172 @@ TEST(MetalConstantRing, StartingABlockForgetsTheOffsetsOfEveryEarlierOne)
             ring.FinishDrawBlock(5, 4);
             EXPECT_EQ(ring.BlockOffset(2, 3), ring.GetCursor()) << block;
         }
+    }
+    kit->release();
+}
+
+// The ring's placement arithmetic written out plainly, one field for each quantity: the ring
+// packs some of them together, and every call sequence must still place blocks as this does.
+struct RingModel
+{
+    int32_t cursor = 0;
+    int32_t carried = 0;
+    int32_t blockSize = 0;
+    uint32_t block = 1;
+    uint64_t offsets[ConstantRingMetal::kStages][ConstantRingMetal::kBindings] = {};
+    int32_t bufferSwitches = 0;
+
+    void NextBuffer()
+    {
+        cursor = 0;
+        carried = 0;
+        ++bufferSwitches;
+    }
+    void ResetOffsets()
+    {
+        if (++block == 0)
+        {
+            std::memset(offsets, 0, sizeof(offsets));
+            block = 1;
+        }
+    }
+    void FinishCarry()
+    {
+        if (carried != 0)
+            cursor += blockSize;
+        carried = 0;
+    }
+    int32_t Offset(int32_t stage, int32_t binding) const
+    {
+        const uint64_t entry = offsets[stage][binding];
+        return uint32_t(entry >> 32) == block ? int32_t(uint32_t(entry)) : 0;
+    }
+    void Begin()
+    {
+        const int32_t next = cursor + (blockSize << carried);
+        ResetOffsets();
+        cursor = next;
+        carried = 0;
+        blockSize = 0;
+    }
+    int32_t Allocate(int32_t stage, int32_t size, int32_t binding)
+    {
+        FinishCarry();
+        const int32_t offset = blockSize;
+        offsets[stage][binding] = (uint64_t(block) << 32) | uint32_t(offset);
+        blockSize = (offset + size + 63) & ~63;
+        return offset;
+    }
+    void Finish()
+    {
+        blockSize = (blockSize + 63) & ~63;
+        if (cursor + blockSize > ConstantRingMetal::kBufferSize)
+            NextBuffer();
+    }
+    void Forward()
+    {
+        if (blockSize <= 0)
+            return;
+        FinishCarry();
+        if (cursor + 2 * blockSize > ConstantRingMetal::kBufferSize)
+            NextBuffer();
+        else
+            carried = 1;
+    }
+    int32_t BlockOffset(int32_t stage, int32_t binding)
+    {
+        FinishCarry();
+        return cursor + Offset(stage, binding);
+    }
+    void StartFrame()
+    {
+        NextBuffer();
+        ResetOffsets();
+        blockSize = 0;
+    }
+};
+
+TEST(MetalConstantRing, PlacesBlocksAsThePlainArithmeticDoesOverEveryCallSequence)
+{
+    // Each letter a call: B begin a block, a/b/c allocate 100 bytes at (1,0), 16 at (2,3) or
+    // 200000 at (1,5), f finish it, w carry it forward, p write through (1,0), o bind (2,3),
+    // n start a frame, W set the block number to 2^32 - 2 (two blocks before it comes round).
+    struct Case
+    {
+        const char* calls;
+        int repeats;
+    };
+    const Case cases[] = {
+        {"Bafpw", 3000},           // the plain draw, through the end of several buffers
+        {"Babfpow", 1500},         // two buffers a block, bound as well as written
+        {"Bafw", 3000},            // carried and never reached
+        {"Bafwwwp", 1500},         // carried again before anyone reached it
+        {"Bcfpw", 8},              // blocks too big to be carried within a buffer
+        {"BafpwaBf", 1500},        // a carried block grown by the next draw
+        {"WBafpwBafwpBbfo", 1500}, // block numbers coming round with a block carried
+        {"WBafwBBbfoBafp", 1500},  // ... and with a block stepped over
+        {"BaffwpBafwfp", 2000},    // a block finished twice, before and after its carry
+        {"BafwnBbfpw", 200},       // a new frame while a block is carried
+        {"WnBafpBafpBbfo", 30},    // a new frame as the numbers come round
+    };
+    mtl::Device* kit = new mtl::Device("Ring GPU");
+    for (const Case& test : cases)
+    {
+        ConstantRingMetal ring;
+        ring.SetDevice(kit);
+        RingModel model;
+        ring.StartFrame(5, 4);
+        model.StartFrame();
+        // Every buffer is still busy (frame 5, 4 completed): each move to another buffer changes
+        // the slot or grows the ring, so the pair tells a move apart without touching a carry.
+        int32_t place = ring.GetCurrentIndex() * 1000 + ring.GetBufferCount();
+        int32_t switches = 1;
+        for (int repeat = 0; repeat < test.repeats; ++repeat)
+            for (const char* call = test.calls; *call != 0; ++call)
+            {
+                switch (*call)
+                {
+                    case 'B':
+                        ring.BeginDrawBlock();
+                        model.Begin();
+                        break;
+                    case 'a': ASSERT_EQ(ring.AllocateConstantBuffer(1, 100, 0), model.Allocate(1, 100, 0)); break;
+                    case 'b': ASSERT_EQ(ring.AllocateConstantBuffer(2, 16, 3), model.Allocate(2, 16, 3)); break;
+                    case 'c': ASSERT_EQ(ring.AllocateConstantBuffer(1, 200000, 5), model.Allocate(1, 200000, 5)); break;
+                    case 'f':
+                        ring.FinishDrawBlock(5, 4);
+                        model.Finish();
+                        break;
+                    case 'w':
+                        ring.CopyDrawBlockForward(5, 4);
+                        model.Forward();
+                        break;
+                    case 'p':
+                    {
+                        const uint8_t* pointer = ring.BlockPointer(1, 0);
+                        ASSERT_EQ(pointer - static_cast<uint8_t*>(ring.CurrentBuffer()->contents()),
+                                  model.BlockOffset(1, 0));
+                        break;
+                    }
+                    case 'o': ASSERT_EQ(ring.BlockOffset(2, 3), model.BlockOffset(2, 3)); break;
+                    case 'n':
+                        ring.StartFrame(5, 4);
+                        model.StartFrame();
+                        break;
+                    case 'W':
+                        ring.SetBlockNumberForTest(0xFFFFFFFEu);
+                        model.block = 0xFFFFFFFEu;
+                        break;
+                }
+                ASSERT_EQ(ring.GetCursor(), model.cursor + (model.carried != 0 ? model.blockSize : 0))
+                    << test.calls << " repeat " << repeat << " at " << *call;
+                ASSERT_EQ(ring.GetBlockSize(), model.blockSize) << test.calls << " repeat " << repeat;
+                const int32_t now = ring.GetCurrentIndex() * 1000 + ring.GetBufferCount();
+                switches += now != place ? 1 : 0;
+                place = now;
+                ASSERT_EQ(switches, model.bufferSwitches) << test.calls << " repeat " << repeat << " at " << *call;
+            }
+        EXPECT_GT(model.bufferSwitches, 1) << test.calls; // each sequence reaches past a buffer's end
     }
     kit->release();
 }
