@@ -401,7 +401,9 @@ void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
         return;
     if (m_RecordIntoStream)
     {
-        *static_cast<const void**>(BeginSmallCommand(kGfxCmdSetDepthState, 12).Reserve(8, 8)) = state;
+        SmallCommand command = BeginSmallCommand(kGfxCmdSetDepthState, 12);
+        *static_cast<const void**>(command.Reserve(8, 8)) = state;
+        command.End();
         return;
     }
     // Called per draw: the device-less client leaves at the first test.
@@ -487,8 +489,9 @@ void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
     m_TransformDirty |= kWorldMatrixDirty;
     if (m_RecordIntoStream)
     {
-        std::memcpy(BeginSmallCommand(kGfxCmdSetWorldMatrix, sizeof(Matrix4x4f)).Reserve(sizeof(Matrix4x4f), 4),
-                    &matrix, sizeof(Matrix4x4f));
+        SmallCommand command = BeginSmallCommand(kGfxCmdSetWorldMatrix, sizeof(Matrix4x4f));
+        std::memcpy(command.Reserve(sizeof(Matrix4x4f), 4), &matrix, sizeof(Matrix4x4f));
+        command.End();
         return;
     }
     QUELLIN_FORWARD(SetWorldMatrix(matrix));
@@ -546,8 +549,9 @@ void GfxDeviceClient::SetViewport(const RectInt& rect)
     m_Viewport = rect;
     if (m_RecordIntoStream)
     {
-        std::memcpy(BeginSmallCommand(kGfxCmdSetViewport, sizeof(RectInt)).Reserve(sizeof(RectInt), 4), &rect,
-                    sizeof(RectInt));
+        SmallCommand command = BeginSmallCommand(kGfxCmdSetViewport, sizeof(RectInt));
+        std::memcpy(command.Reserve(sizeof(RectInt), 4), &rect, sizeof(RectInt));
+        command.End();
         return;
     }
     QUELLIN_FORWARD(SetViewport(rect));
@@ -916,6 +920,7 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
         auto* rangeData = static_cast<DrawBuffersRange*>(command.Reserve(rangeBytes, 4));
         for (int32_t i = 0; i < rangeCount; ++i)
             std::memcpy(rangeData + i, ranges + i, sizeof(DrawBuffersRange));
+        command.End();
         // Publishing moves a cache line the render thread is watching: draws are published in
         // groups. Every wait on the worker, and a writer out of room, publishes the rest.
         if (++m_UnpublishedDraws >= kDrawsPerPublish)

@@ -34,6 +34,18 @@
 class GfxDeviceWorker;
 class ThreadedDisplayList;
 
+// Asks for a cache line in the state a store needs (prefetchw; processors without it ignore it):
+// the compiler's own write prefetch is a plain read prefetch on x86-64, which leaves the store
+// to ask for ownership all the same.
+inline void PrefetchForWriting(const void* address)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__ volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address, 1);
+#endif
+}
+
 // The client's record of a render surface: the head, then the real device's surface.
 struct ClientRenderSurface : RenderSurfaceBase
 {
@@ -373,33 +385,65 @@ private:
         return *m_CurrentStream;
     }
     // The per-draw commands are small and fixed: when all their bytes fit in the room the stream
-    // already knows, no reservation between the first and the last can wrap, wait or grow, so
-    // they are laid out in place at the offsets separate reservations would take (the reader
-    // mirrors them one by one). Otherwise every reservation goes through the stream.
+    // already knows, no reservation between the first and the last can wrap, wait or grow, so the
+    // command is laid out in place at the offsets separate reservations would take (the reader
+    // mirrors them one by one), computed in registers, and the write position moves once, in
+    // End. Otherwise every reservation goes through the stream. Only that path can wait on the
+    // reader, so only it registers the ring for the writer's wait hook.
     class SmallCommand
     {
     public:
-        SmallCommand(CommandStreamBuffer& stream, uint32_t command, uint32_t maxFieldBytes)
-            : m_Stream(stream), m_Known(stream.HasRoomFor(4 + maxFieldBytes))
+        SmallCommand(GfxDeviceClient& client, uint32_t command, uint32_t maxFieldBytes)
+            : m_Stream(*client.m_CurrentStream), m_Known(m_Stream.HasRoomFor(4 + maxFieldBytes))
         {
-            stream.PrefetchWrite(kWritePrefetchDistance);
+            if (m_Known)
+            {
+                m_Base = static_cast<uint8_t*>(m_Stream.ReserveKnownRoom(0, 4));
+                m_Start = static_cast<uint32_t>(m_Base - static_cast<uint8_t*>(m_Stream.GetBuffer()));
+                // The line the reader last had: fetched for writing well before the stores reach
+                // it, which otherwise wait for it one after the other.
+                if (m_Stream.HasRoomFor(kWritePrefetchDistance + 64))
+                    PrefetchForWriting(m_Base + kWritePrefetchDistance);
+            }
+            else
+            {
+                SetGfxStreamWriterOfThisThread(&client.m_Stream);
+            }
             *static_cast<uint32_t*>(Reserve(4, 4)) = command;
         }
         void* Reserve(uint32_t size, uint32_t alignment)
         {
-            return m_Known ? m_Stream.ReserveKnownRoom(size, alignment) : m_Stream.GetWriteDataPointer(size, alignment);
+            if (!m_Known)
+                return m_Stream.GetWriteDataPointer(size, alignment);
+            // GetWriteDataPointer's arithmetic on the stream offset m_Start + m_Offset.
+            uint32_t at = m_Offset;
+            uint32_t unit = 4;
+            if (alignment > 4)
+            {
+                at = ((m_Start + at + alignment - 1) & ~(alignment - 1)) - m_Start;
+                unit = alignment;
+            }
+            m_Offset = at + ((size + unit - 1) & ~(unit - 1));
+            return m_Base + at;
+        }
+        void End()
+        {
+            if (m_Known)
+                m_Stream.ReserveKnownRoom(m_Offset, 4);
         }
 
     private:
         CommandStreamBuffer& m_Stream;
         bool m_Known;
+        uint8_t* m_Base = nullptr;
+        uint32_t m_Start = 0;
+        uint32_t m_Offset = 0;
     };
     // maxFieldBytes: the fields' sizes rounded up to their alignment, plus alignment - 4 for each
     // field aligned beyond 4 bytes.
     SmallCommand BeginSmallCommand(uint32_t command, uint32_t maxFieldBytes)
     {
-        SetGfxStreamWriterOfThisThread(&m_Stream);
-        return SmallCommand(*m_CurrentStream, command, maxFieldBytes);
+        return SmallCommand(*this, command, maxFieldBytes);
     }
     // Commands whose answer or effect cannot wait for a replay go into the ring even while a
     // display list is recorded.
