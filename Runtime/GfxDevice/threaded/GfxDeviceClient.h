@@ -387,34 +387,25 @@ private:
     // The per-draw commands are small and fixed: when all their bytes fit in the room the stream
     // already knows, no reservation between the first and the last can wrap, wait or grow, so the
     // command is laid out in place at the offsets separate reservations would take (the reader
-    // mirrors them one by one), computed in registers, and the write position moves once, in
-    // End. Otherwise every reservation goes through the stream. Only that path can wait on the
-    // reader, so only it registers the ring for the writer's wait hook.
-    class SmallCommand
+    // mirrors them one by one), computed in registers, and the write position moves once.
+    // Otherwise, out of line, every reservation goes through the stream; only that path can wait
+    // on the reader, so only it registers the ring for the writer's wait hook. The callers' field
+    // writers take either kind of fields object: Reserve(size, alignment) gives where to write.
+    class InPlaceFields
     {
     public:
-        SmallCommand(GfxDeviceClient& client, uint32_t command, uint32_t maxFieldBytes)
-            : m_Stream(*client.m_CurrentStream), m_Known(m_Stream.HasRoomFor(4 + maxFieldBytes))
+        explicit InPlaceFields(CommandStreamBuffer& stream)
+            : m_Stream(stream)
+            , m_Base(static_cast<uint8_t*>(stream.ReserveKnownRoom(0, 4)))
+            , m_Start(static_cast<uint32_t>(m_Base - static_cast<uint8_t*>(stream.GetBuffer())))
         {
-            if (m_Known)
-            {
-                m_Base = static_cast<uint8_t*>(m_Stream.ReserveKnownRoom(0, 4));
-                m_Start = static_cast<uint32_t>(m_Base - static_cast<uint8_t*>(m_Stream.GetBuffer()));
-                // The line the reader last had: fetched for writing well before the stores reach
-                // it, which otherwise wait for it one after the other.
-                if (m_Stream.HasRoomFor(kWritePrefetchDistance + 64))
-                    PrefetchForWriting(m_Base + kWritePrefetchDistance);
-            }
-            else
-            {
-                SetGfxStreamWriterOfThisThread(&client.m_Stream);
-            }
-            *static_cast<uint32_t*>(Reserve(4, 4)) = command;
+            // The line the reader last had: fetched for writing well before the stores reach it,
+            // which otherwise wait for it one after the other.
+            if (stream.HasRoomFor(kWritePrefetchDistance + 64))
+                PrefetchForWriting(m_Base + kWritePrefetchDistance);
         }
         void* Reserve(uint32_t size, uint32_t alignment)
         {
-            if (!m_Known)
-                return m_Stream.GetWriteDataPointer(size, alignment);
             // GetWriteDataPointer's arithmetic on the stream offset m_Start + m_Offset.
             uint32_t at = m_Offset;
             uint32_t unit = 4;
@@ -426,24 +417,44 @@ private:
             m_Offset = at + ((size + unit - 1) & ~(unit - 1));
             return m_Base + at;
         }
-        void End()
-        {
-            if (m_Known)
-                m_Stream.ReserveKnownRoom(m_Offset, 4);
-        }
+        void End() { m_Stream.ReserveKnownRoom(m_Offset, 4); }
 
     private:
         CommandStreamBuffer& m_Stream;
-        bool m_Known;
-        uint8_t* m_Base = nullptr;
-        uint32_t m_Start = 0;
+        uint8_t* m_Base;
+        uint32_t m_Start;
         uint32_t m_Offset = 0;
     };
-    // maxFieldBytes: the fields' sizes rounded up to their alignment, plus alignment - 4 for each
-    // field aligned beyond 4 bytes.
-    SmallCommand BeginSmallCommand(uint32_t command, uint32_t maxFieldBytes)
+    struct StreamFields
     {
-        return SmallCommand(*this, command, maxFieldBytes);
+        CommandStreamBuffer& stream;
+        void* Reserve(uint32_t size, uint32_t alignment) { return stream.GetWriteDataPointer(size, alignment); }
+    };
+    // maxFieldBytes: the fields' sizes rounded up to their alignment, plus alignment - 4 for each
+    // field aligned beyond 4 bytes. writeFields(fields, values...) captures nothing, so the
+    // values stay in registers on the path that lays the command out in place.
+    template<class WriteFields, class... Values>
+    void WriteSmallCommand(uint32_t command, uint32_t maxFieldBytes, WriteFields writeFields, Values... values)
+    {
+        CommandStreamBuffer& stream = *m_CurrentStream;
+        if (__builtin_expect(!stream.HasRoomFor(4 + maxFieldBytes), 0))
+        {
+            WriteSmallCommandByReservations(command, writeFields, values...);
+            return;
+        }
+        InPlaceFields fields(stream);
+        *static_cast<uint32_t*>(fields.Reserve(4, 4)) = command;
+        writeFields(fields, values...);
+        fields.End();
+    }
+    template<class WriteFields, class... Values>
+    __attribute__((noinline, cold)) void WriteSmallCommandByReservations(uint32_t command, WriteFields writeFields,
+                                                                         Values... values)
+    {
+        SetGfxStreamWriterOfThisThread(&m_Stream);
+        StreamFields fields{*m_CurrentStream};
+        *static_cast<uint32_t*>(fields.Reserve(4, 4)) = command;
+        writeFields(fields, values...);
     }
     // Commands whose answer or effect cannot wait for a replay go into the ring even while a
     // display list is recorded.
