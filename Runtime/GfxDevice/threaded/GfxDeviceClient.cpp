@@ -401,7 +401,12 @@ void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
         return;
     if (m_RecordIntoStream)
     {
-        *static_cast<const void**>(BeginSmallCommand(kGfxCmdSetDepthState, 12).Reserve(8, 8)) = state;
+        WriteSmallCommand(
+            kGfxCmdSetDepthState, 12,
+            [](auto& fields, const DeviceDepthState* record) {
+                *static_cast<const void**>(fields.Reserve(8, 8)) = record;
+            },
+            state);
         return;
     }
     // Called per draw: the device-less client leaves at the first test.
@@ -487,8 +492,12 @@ void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
     m_TransformDirty |= kWorldMatrixDirty;
     if (m_RecordIntoStream)
     {
-        std::memcpy(BeginSmallCommand(kGfxCmdSetWorldMatrix, sizeof(Matrix4x4f)).Reserve(sizeof(Matrix4x4f), 4),
-                    &matrix, sizeof(Matrix4x4f));
+        WriteSmallCommand(
+            kGfxCmdSetWorldMatrix, sizeof(Matrix4x4f),
+            [](auto& fields, const Matrix4x4f* value) {
+                std::memcpy(fields.Reserve(sizeof(Matrix4x4f), 4), value, sizeof(Matrix4x4f));
+            },
+            &matrix);
         return;
     }
     QUELLIN_FORWARD(SetWorldMatrix(matrix));
@@ -546,8 +555,12 @@ void GfxDeviceClient::SetViewport(const RectInt& rect)
     m_Viewport = rect;
     if (m_RecordIntoStream)
     {
-        std::memcpy(BeginSmallCommand(kGfxCmdSetViewport, sizeof(RectInt)).Reserve(sizeof(RectInt), 4), &rect,
-                    sizeof(RectInt));
+        WriteSmallCommand(
+            kGfxCmdSetViewport, sizeof(RectInt),
+            [](auto& fields, const RectInt* value) {
+                std::memcpy(fields.Reserve(sizeof(RectInt), 4), value, sizeof(RectInt));
+            },
+            &rect);
         return;
     }
     QUELLIN_FORWARD(SetViewport(rect));
@@ -899,23 +912,30 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
     {
         const uint32_t streamBytes = uint32_t(streamCount) * uint32_t(sizeof(VertexStreamSource));
         const uint32_t rangeBytes = uint32_t(rangeCount) * uint32_t(sizeof(DrawBuffersRange));
-        SmallCommand command = BeginSmallCommand(kGfxCmdDrawBuffers, sizeof(GfxCmdDrawBuffersBlock) + 4 +
-                                                                         ((streamBytes + 7) & ~7u) + 4 + rangeBytes);
-        // Field by field into the stream: a block built on the stack and copied whole would be
-        // read back in wider pieces than it was written, which stalls the store buffer.
-        auto* block = static_cast<GfxCmdDrawBuffersBlock*>(command.Reserve(sizeof(GfxCmdDrawBuffersBlock), 8));
-        block->indexBuffer = indexBuffer;
-        block->streamCount = uint32_t(streamCount);
-        block->rangeCount = uint32_t(rangeCount);
-        block->declaration = declaration;
-        block->flags = 0;
-        block->padding = 0;
-        auto* streams = static_cast<VertexStreamSource*>(command.Reserve(streamBytes, 8));
-        for (int32_t i = 0; i < streamCount; ++i) // whole records, padding too: the bytes travel as given
-            std::memcpy(streams + i, vertexStreams + i, sizeof(VertexStreamSource));
-        auto* rangeData = static_cast<DrawBuffersRange*>(command.Reserve(rangeBytes, 4));
-        for (int32_t i = 0; i < rangeCount; ++i)
-            std::memcpy(rangeData + i, ranges + i, sizeof(DrawBuffersRange));
+        const auto writeFields = [](auto& fields, GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams,
+                                    int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount,
+                                    VertexDeclaration* declaration) {
+            // Field by field into the stream: a block built on the stack and copied whole would be
+            // read back in wider pieces than it was written, which stalls the store buffer.
+            auto* block = static_cast<GfxCmdDrawBuffersBlock*>(fields.Reserve(sizeof(GfxCmdDrawBuffersBlock), 8));
+            block->indexBuffer = indexBuffer;
+            block->streamCount = uint32_t(streamCount);
+            block->rangeCount = uint32_t(rangeCount);
+            block->declaration = declaration;
+            block->flags = 0;
+            block->padding = 0;
+            auto* streams = static_cast<VertexStreamSource*>(
+                fields.Reserve(uint32_t(streamCount) * uint32_t(sizeof(VertexStreamSource)), 8));
+            for (int32_t i = 0; i < streamCount; ++i) // whole records, padding too: the bytes travel as given
+                std::memcpy(streams + i, vertexStreams + i, sizeof(VertexStreamSource));
+            auto* rangeData = static_cast<DrawBuffersRange*>(
+                fields.Reserve(uint32_t(rangeCount) * uint32_t(sizeof(DrawBuffersRange)), 4));
+            for (int32_t i = 0; i < rangeCount; ++i)
+                std::memcpy(rangeData + i, ranges + i, sizeof(DrawBuffersRange));
+        };
+        WriteSmallCommand(kGfxCmdDrawBuffers,
+                          sizeof(GfxCmdDrawBuffersBlock) + 4 + ((streamBytes + 7) & ~7u) + 4 + rangeBytes, writeFields,
+                          indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration);
         // Publishing moves a cache line the render thread is watching: draws are published in
         // groups. Every wait on the worker, and a writer out of room, publishes the rest.
         if (++m_UnpublishedDraws >= kDrawsPerPublish)

@@ -34,6 +34,18 @@
 class GfxDeviceWorker;
 class ThreadedDisplayList;
 
+// Asks for a cache line in the state a store needs (prefetchw; processors without it ignore it):
+// the compiler's own write prefetch is a plain read prefetch on x86-64, which leaves the store
+// to ask for ownership all the same.
+inline void PrefetchForWriting(const void* address)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__ volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address, 1);
+#endif
+}
+
 // The client's record of a render surface: the head, then the real device's surface.
 struct ClientRenderSurface : RenderSurfaceBase
 {
@@ -373,33 +385,76 @@ private:
         return *m_CurrentStream;
     }
     // The per-draw commands are small and fixed: when all their bytes fit in the room the stream
-    // already knows, no reservation between the first and the last can wrap, wait or grow, so
-    // they are laid out in place at the offsets separate reservations would take (the reader
-    // mirrors them one by one). Otherwise every reservation goes through the stream.
-    class SmallCommand
+    // already knows, no reservation between the first and the last can wrap, wait or grow, so the
+    // command is laid out in place at the offsets separate reservations would take (the reader
+    // mirrors them one by one), computed in registers, and the write position moves once.
+    // Otherwise, out of line, every reservation goes through the stream; only that path can wait
+    // on the reader, so only it registers the ring for the writer's wait hook. The callers' field
+    // writers take either kind of fields object: Reserve(size, alignment) gives where to write.
+    class InPlaceFields
     {
     public:
-        SmallCommand(CommandStreamBuffer& stream, uint32_t command, uint32_t maxFieldBytes)
-            : m_Stream(stream), m_Known(stream.HasRoomFor(4 + maxFieldBytes))
+        explicit InPlaceFields(CommandStreamBuffer& stream)
+            : m_Stream(stream)
+            , m_Base(static_cast<uint8_t*>(stream.ReserveKnownRoom(0, 4)))
+            , m_Start(static_cast<uint32_t>(m_Base - static_cast<uint8_t*>(stream.GetBuffer())))
         {
-            stream.PrefetchWrite(kWritePrefetchDistance);
-            *static_cast<uint32_t*>(Reserve(4, 4)) = command;
+            // The line the reader last had: fetched for writing well before the stores reach it,
+            // which otherwise wait for it one after the other.
+            if (stream.HasRoomFor(kWritePrefetchDistance + 64))
+                PrefetchForWriting(m_Base + kWritePrefetchDistance);
         }
         void* Reserve(uint32_t size, uint32_t alignment)
         {
-            return m_Known ? m_Stream.ReserveKnownRoom(size, alignment) : m_Stream.GetWriteDataPointer(size, alignment);
+            // GetWriteDataPointer's arithmetic on the stream offset m_Start + m_Offset.
+            uint32_t at = m_Offset;
+            uint32_t unit = 4;
+            if (alignment > 4)
+            {
+                at = ((m_Start + at + alignment - 1) & ~(alignment - 1)) - m_Start;
+                unit = alignment;
+            }
+            m_Offset = at + ((size + unit - 1) & ~(unit - 1));
+            return m_Base + at;
         }
+        void End() { m_Stream.ReserveKnownRoom(m_Offset, 4); }
 
     private:
         CommandStreamBuffer& m_Stream;
-        bool m_Known;
+        uint8_t* m_Base;
+        uint32_t m_Start;
+        uint32_t m_Offset = 0;
+    };
+    struct StreamFields
+    {
+        CommandStreamBuffer& stream;
+        void* Reserve(uint32_t size, uint32_t alignment) { return stream.GetWriteDataPointer(size, alignment); }
     };
     // maxFieldBytes: the fields' sizes rounded up to their alignment, plus alignment - 4 for each
-    // field aligned beyond 4 bytes.
-    SmallCommand BeginSmallCommand(uint32_t command, uint32_t maxFieldBytes)
+    // field aligned beyond 4 bytes. writeFields(fields, values...) captures nothing, so the
+    // values stay in registers on the path that lays the command out in place.
+    template<class WriteFields, class... Values>
+    void WriteSmallCommand(uint32_t command, uint32_t maxFieldBytes, WriteFields writeFields, Values... values)
+    {
+        CommandStreamBuffer& stream = *m_CurrentStream;
+        if (__builtin_expect(!stream.HasRoomFor(4 + maxFieldBytes), 0))
+        {
+            WriteSmallCommandByReservations(command, writeFields, values...);
+            return;
+        }
+        InPlaceFields fields(stream);
+        *static_cast<uint32_t*>(fields.Reserve(4, 4)) = command;
+        writeFields(fields, values...);
+        fields.End();
+    }
+    template<class WriteFields, class... Values>
+    __attribute__((noinline, cold)) void WriteSmallCommandByReservations(uint32_t command, WriteFields writeFields,
+                                                                         Values... values)
     {
         SetGfxStreamWriterOfThisThread(&m_Stream);
-        return SmallCommand(*m_CurrentStream, command, maxFieldBytes);
+        StreamFields fields{*m_CurrentStream};
+        *static_cast<uint32_t*>(fields.Reserve(4, 4)) = command;
+        writeFields(fields, values...);
     }
     // Commands whose answer or effect cannot wait for a replay go into the ring even while a
     // display list is recorded.

@@ -17,6 +17,8 @@ namespace
 {
 // How far ahead of the command being run the ring's lines are asked for (a few commands' worth).
 constexpr uint32_t kPrefetchDistance = 1024;
+// Vertex streams of one draw copied onto the stack; a draw with more uses the worker's array.
+constexpr uint32_t kLocalStreams = 4;
 
 // Ids inside the range that no writer produces.
 bool IsUnassigned(uint32_t id)
@@ -170,17 +172,29 @@ void* GfxDeviceWorker::ThreadMain(void* userData)
 inline __attribute__((always_inline)) void GfxDeviceWorker::RunDrawBuffers(CommandStreamBuffer& stream)
 {
     const auto block = ReadBlock<GfxCmdDrawBuffersBlock>(stream, 8);
-    // Copied: reading the ranges may wait, and a waiting reader hands the ring back.
+    // Copied: reading the ranges may wait, and a waiting reader hands the ring back. A draw's few
+    // streams go onto the stack, more into the worker's array.
     const auto* streamData = static_cast<const VertexStreamSource*>(
         stream.GetReadDataPointer(block.streamCount * static_cast<uint32_t>(sizeof(VertexStreamSource)), 8));
-    m_Streams.assign(streamData, streamData + block.streamCount);
-    const VertexStreamSource* streams = m_Streams.data();
+    VertexStreamSource local[kLocalStreams];
+    VertexStreamSource* streams = local;
+    if (block.streamCount > kLocalStreams)
+    {
+        m_Streams.assign(streamData, streamData + block.streamCount);
+        streams = m_Streams.data();
+    }
+    else
+    {
+        for (uint32_t i = 0; i < block.streamCount; ++i)
+            std::memcpy(&local[i], &streamData[i], sizeof(VertexStreamSource));
+    }
     const auto* ranges = static_cast<const DrawBuffersRange*>(
         stream.GetReadDataPointer(block.rangeCount * static_cast<uint32_t>(sizeof(DrawBuffersRange)), 4));
     m_RealDevice->DrawBuffers(static_cast<GfxBuffer*>(block.indexBuffer), streams,
                               static_cast<int32_t>(block.streamCount), ranges, static_cast<int32_t>(block.rangeCount),
                               static_cast<VertexDeclaration*>(block.declaration));
-    stream.ReadReleaseData();
+    // No release per draw: the loop hands the room back every so many commands, and a release is
+    // a locked store that drains this thread's store buffer.
 }
 
 // The commands a frame sends per draw, decoded here without the general dispatch's call; they
@@ -705,7 +719,11 @@ void GfxDeviceWorker::RunCommandWithId(CommandStreamBuffer& stream, uint32_t id)
             }
             break;
         }
-        case kGfxCmdDrawBuffers: RunDrawBuffers(stream); break;
+        case kGfxCmdDrawBuffers:
+            RunDrawBuffers(stream);
+            // One command at a time (a caller stepping the worker): the room goes back at once.
+            release = true;
+            break;
         case kGfxCmdCallDisplayList:
         {
             // The end of the list drops a reference: from the ring, the one the writer added;

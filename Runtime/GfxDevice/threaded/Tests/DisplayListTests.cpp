@@ -153,6 +153,55 @@ TEST_P(DisplayLists, NestingDeeperThanFourIsRefusedWhenRecorded)
         each->Release();
 }
 
+TEST_P(DisplayLists, PerDrawCommandsReplayWholeAtEveryOffsetOfTheGrowingList)
+{
+    // The per-draw commands are laid out in one step where the list's buffer already has room,
+    // and field by field where it grows. Draws of 1 to 3 streams and ranges, and the odd 4-byte
+    // shift, put them at every offset, across growth; calling the same on a client that records
+    // nothing gives the reference.
+    const auto calls = [](GfxDevice& d, const DeviceDepthState* depth) {
+        const VertexStreamSource streams[3] = {{nullptr, 16}, {nullptr, 20}, {nullptr, 24}};
+        DrawBuffersRange ranges[3] = {{0, 0, 6, 0, 0, 4, 1}, {1, 12, 3, 2, 4, 3, 2}, {3, 8, 2, 1, 0, 2, 1}};
+        Matrix4x4f world;
+        for (int32_t i = 0; i < 400; ++i)
+        {
+            d.SetViewport({i, 1, 2, 3});
+            for (int32_t k = 0; k < 16; ++k)
+                world.m_Data[k] = float(i * 16 + k);
+            d.SetWorldMatrix(world);
+            if (i % 5 == 0)
+                d.SetForceCullMode(i % 3);
+            d.SetDepthState(depth);
+            ranges[0].firstVertex = uint32_t(i);
+            d.DrawBuffers(nullptr, streams, 1 + i % 3, ranges, 1 + (i / 3) % 3, nullptr);
+        }
+    };
+    Recorder reference(false);
+    const DeviceDepthState* referenceDepth = reference.client->CreateDepthState(GfxDepthState{1, 4});
+    reference.Take();
+    calls(*reference.client, referenceDepth);
+    const std::vector<std::string> expected = reference.Take();
+
+    Recorder r(GetParam());
+    const DeviceDepthState* depth = r.client->CreateDepthState(GfxDepthState{1, 4});
+    r.Take();
+    ASSERT_TRUE(r.client->BeginRecording());
+    calls(*r.client, depth);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(r.client->EndRecording(&list, nullptr));
+    ASSERT_NE(list, nullptr);
+    for (int run = 0; run < 2; ++run) // the recording's own run, then a call
+    {
+        const std::vector<std::string> record = r.Take();
+        ASSERT_EQ(record.size(), expected.size()) << "run " << run;
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(record[i], expected[i]) << "run " << run << ", record " << i;
+        list->Call(nullptr);
+    }
+    r.Take();
+    list->Release();
+}
+
 TEST_P(DisplayLists, CallingAListAfterItsDeviceIsGoneLogsOnce)
 {
     ThreadedDisplayList* list = nullptr;
