@@ -101,7 +101,7 @@ public:
     void PrefetchWrite(uint32_t distance) const
     {
         if (m_Write.position <= m_Write.end && distance < m_Write.end - m_Write.position)
-            __builtin_prefetch(m_Buffer + m_Write.position + distance, 1);
+            PrefetchLine(m_Buffer + m_Write.position + distance, true);
     }
     template<class T>
     void WriteValueType(const T& value, uint32_t alignment = alignof(T))
@@ -139,7 +139,7 @@ public:
     void PrefetchRead(uint32_t distance) const
     {
         if (m_Read.position <= m_Read.end && distance < m_Read.end - m_Read.position)
-            __builtin_prefetch(m_Buffer + m_Read.position + distance);
+            PrefetchLine(m_Buffer + m_Read.position + distance, false);
     }
     template<class T>
     T ReadValueType(uint32_t alignment = alignof(T))
@@ -169,6 +169,24 @@ public:
     double GetWriterWaitTime() const { return m_WriterWaitTime; }
 
 private:
+    // Written as instructions of their own: g++ finds a function whose only effect is
+    // __builtin_prefetch free of side effects and drops its calls, and on plain x86-64 the
+    // builtin's write hint becomes a read prefetch.
+    static void PrefetchLine(const uint8_t* address, bool forWrite)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        if (forWrite)
+            __asm__ volatile("prefetchw %0" : : "m"(*address));
+        else
+            __asm__ volatile("prefetcht0 %0" : : "m"(*address));
+#else
+        if (forWrite)
+            __builtin_prefetch(address, 1);
+        else
+            __builtin_prefetch(address, 0);
+#endif
+    }
+
     struct alignas(64) SidePositions
     {
         uint32_t position; // offset of the next reservation
