@@ -16,7 +16,9 @@
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingCall.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -133,6 +135,10 @@ public:
     {
         // Worked out here, on the queuing thread, while the record is at hand.
         const PlainArguments plain = PlainArgumentsOf(call);
+        // The callback's GC handle waits beside the slots, where the exchange hands the whole
+        // batch's to the handle table without reading a slot.
+        const uint32_t handle = call.callback != 0 ? static_cast<uint32_t>(call.callback - 1) : scriptrt::kNoGCHandle;
+        call.callback = 0;
         std::lock_guard<std::mutex> lock(m_Lock);
         // A slot the main thread has delivered takes the record; its spent argument list goes
         // back with `call` and is freed by this thread, after the lock.
@@ -141,9 +147,13 @@ public:
             Slot& slot = m_Incoming[m_IncomingCount];
             std::swap(slot.call, call);
             slot.plain = plain;
+            m_IncomingHandles[m_IncomingCount] = handle;
         }
         else
+        {
             m_Incoming.push_back(Slot{std::move(call), plain});
+            m_IncomingHandles.push_back(handle);
+        }
         ++m_IncomingCount;
         m_IncomingWaiting.store(m_IncomingCount, std::memory_order_release);
     }
@@ -202,12 +212,7 @@ public:
             if (slot.plain.count >= 0)
             {
                 // Result codes only: neither the argument list nor its values are read.
-                const PlainArguments& plain = slot.plain;
-                CallStatic(slot.call.method, hasCallback, reinterpret_cast<ScriptingObjectPtr>(target),
-                           [&plain](ScriptingCallArgs& args) {
-                               for (int32_t i = 0; i < plain.count; ++i)
-                                   args.AddInt(plain.values[i]);
-                           });
+                CallPlain(slot.call.method, hasCallback, reinterpret_cast<ScriptingObjectPtr>(target), slot.plain);
                 target = nullptr;
                 return;
             }
@@ -249,10 +254,12 @@ public:
     void Clear()
     {
         std::vector<Slot> incoming;
+        std::vector<uint32_t> handles;
         size_t incomingCount = 0;
         {
             std::lock_guard<std::mutex> lock(m_Lock);
             incoming.swap(m_Incoming);
+            handles.swap(m_IncomingHandles);
             incomingCount = m_IncomingCount;
             m_IncomingCount = 0;
             m_IncomingWaiting.store(0, std::memory_order_relaxed);
@@ -267,7 +274,7 @@ public:
         }
         m_BatchNext = m_BatchCount;
         for (size_t i = 0; i < incomingCount; ++i)
-            FreeObject(incoming[i].call.callback);
+            scriptrt::GCHandleFree(handles[i]);
     }
 
 private:
@@ -471,10 +478,11 @@ private:
     }
 
     // At most three result codes after the callback object: what most completions carry.
+    static constexpr int kPlainValues = 3;
     struct PlainArguments
     {
         int32_t count = -1; // -1: the record goes the general way
-        int32_t values[3] = {};
+        int32_t values[kPlainValues] = {};
     };
     static PlainArguments PlainArgumentsOf(const GameCenterCall& call)
     {
@@ -493,6 +501,32 @@ private:
         }
         plain.count = count;
         return plain;
+    }
+
+    // CallStatic for a record of result codes, with the argument list built in place: the same
+    // arguments ScriptingCallArgs would make (each code in a zeroed 8-byte value, the callback
+    // object as given) and the same log of an exception (as ScriptingCall logs it: no object,
+    // no prefix), without the general list's per-argument checks and kinds.
+    void CallPlain(const char* name, bool hasCallback, ScriptingObjectPtr callback, const PlainArguments& plain)
+    {
+        ScriptingMethodPtr method = StaticMethod(name);
+        if (method == nullptr)
+        {
+            LogErrorMessage(EngineString("Game Center: the script class has no method ") + name);
+            return;
+        }
+        // Codes past the count are zero and go unread: copied all the same, they spare a loop.
+        uint64_t values[kPlainValues];
+        for (int i = 0; i < kPlainValues; ++i)
+            values[i] = static_cast<uint32_t>(plain.values[i]);
+        void* arguments[kPlainValues + 1] = {callback, &values[0], &values[1], &values[2]};
+        static_assert(kPlainValues == 3, "one address per code above");
+        void** first = hasCallback ? arguments : arguments + 1;
+        const int count = plain.count + (hasCallback ? 1 : 0);
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingInvokeMethod(method, nullptr, first, count, &exception, false);
+        if (exception != nullptr)
+            LogScriptingException(exception, 0, nullptr);
     }
 
     // A queued record, with its result codes when that is all it passes.
@@ -521,6 +555,7 @@ private:
         {
             std::lock_guard<std::mutex> lock(m_Lock);
             m_Batch.swap(m_Incoming);
+            m_BatchHandles.swap(m_IncomingHandles);
             m_BatchCount = m_IncomingCount;
             m_BatchNext = 0;
             m_IncomingCount = 0;
@@ -528,13 +563,6 @@ private:
         }
         if (m_BatchCount == 0)
             return false;
-        m_BatchHandles.resize(m_BatchCount);
-        for (size_t i = 0; i < m_BatchCount; ++i)
-        {
-            const GameCenterCallbackHandle held = m_Batch[i].call.callback;
-            m_BatchHandles[i] = held != 0 ? static_cast<uint32_t>(held - 1) : scriptrt::kNoGCHandle;
-            m_Batch[i].call.callback = 0;
-        }
         scriptrt::vector<System::Object*>& targets = BatchTargets();
         targets.resize(std::max(targets.size(), m_BatchCount));
         scriptrt::GCHandleTakeTargets(m_BatchHandles.data(), m_BatchCount, targets.data());
@@ -555,11 +583,14 @@ private:
     // rest are delivered slots for reuse). Under m_Lock.
     std::vector<Slot> m_Incoming;
     size_t m_IncomingCount = 0;
+    // The callback handles of m_Incoming's records, by slot (kNoGCHandle: none). Under m_Lock.
+    std::vector<uint32_t> m_IncomingHandles;
     // The batch being delivered: slots [m_BatchNext, m_BatchCount). Main thread only.
     std::vector<Slot> m_Batch;
     size_t m_BatchNext = 0;
     size_t m_BatchCount = 0;
-    // The batch's callback handles (freed when it was taken; kNoGCHandle: the record had none),
+    // The batch's callback handles (freed when it was taken; kNoGCHandle: the record had none;
+    // swapped with m_IncomingHandles at each exchange),
     // and their objects in BatchTargets(), by slot (m_Targets: its data while a batch is out).
     std::vector<uint32_t> m_BatchHandles;
     System::Object** m_Targets = nullptr;
