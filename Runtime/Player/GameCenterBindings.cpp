@@ -289,17 +289,24 @@ private:
         return m_MainThread;
     }
 
-    ScriptingMethodPtr StaticMethod(const char* name)
+    // A static of `GameCenterPlatform` and its parameter count.
+    struct StaticEntry
+    {
+        ScriptingMethodPtr method = nullptr;
+        uint32_t parameters = 0;
+    };
+    StaticEntry StaticMethod(const char* name)
     {
         // The names are constant texts: their addresses find them without a lock or a text
         // comparison once seen (entries are published method first, then name).
         const int seen = m_KnownCount.load(std::memory_order_acquire);
         for (int i = 0; i < seen; ++i)
             if (m_KnownNames[i].load(std::memory_order_acquire) == name)
-                return m_KnownMethods[i].load(std::memory_order_relaxed);
+                return StaticEntry{m_KnownMethods[i].load(std::memory_order_relaxed),
+                                   m_KnownParameters[i].load(std::memory_order_relaxed)};
         return LookUpStaticMethod(name);
     }
-    [[gnu::noinline]] ScriptingMethodPtr LookUpStaticMethod(const char* name)
+    [[gnu::noinline]] StaticEntry LookUpStaticMethod(const char* name)
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         auto it = m_Methods.find(name);
@@ -313,14 +320,24 @@ private:
             method = lookup.GetMethod();
             m_Methods[name] = method;
         }
+        const StaticEntry entry{method, method != nullptr ? ScriptingMethodGetParamCount(method) : 0};
         const int count = m_KnownCount.load(std::memory_order_relaxed);
         if (count < kKnownMethods)
         {
-            m_KnownMethods[count].store(method, std::memory_order_relaxed);
+            m_KnownMethods[count].store(entry.method, std::memory_order_relaxed);
+            m_KnownParameters[count].store(entry.parameters, std::memory_order_relaxed);
             m_KnownNames[count].store(name, std::memory_order_release);
             m_KnownCount.store(count + 1, std::memory_order_release);
         }
-        return method;
+        return entry;
+    }
+
+    // The callback object goes first when the record held one, or when the method takes one
+    // parameter more than the record passes: a request made without a callback still reaches
+    // its wrapper's callback parameter, as null rather than the record's first value.
+    static bool PassesCallback(bool hasCallback, const StaticEntry& entry, size_t argumentCount)
+    {
+        return hasCallback || entry.parameters == argumentCount + 1;
     }
 
     ScriptingClassPtr RecordClass(const char* name)
@@ -426,8 +443,8 @@ private:
             argument);
     }
 
-    // `hasCallback`: the record held a callback object, `callback` (null when it is gone), which
-    // is passed first.
+    // `hasCallback`: the record held a callback object, `callback` (null when it is gone or there
+    // was none), which is passed first (PassesCallback).
     void Call(const GameCenterCall& call, bool hasCallback, ScriptingObjectPtr callback)
     {
         Storage storage;
@@ -446,7 +463,7 @@ private:
             scriptCall.InvokeChecked(&exception);
             return;
         }
-        CallStatic(call.method, hasCallback, callback, [&](ScriptingCallArgs& args) {
+        CallStatic(call.method, hasCallback, call.arguments.size(), callback, [&](ScriptingCallArgs& args) {
             for (const GameCenterArgument& argument : call.arguments)
             {
                 // Most completions pass a result code: no visit for it.
@@ -458,19 +475,20 @@ private:
         });
     }
 
-    // A static of `GameCenterPlatform`: the callback object first when the record held one, then
-    // what addArguments adds.
+    // A static of `GameCenterPlatform`: the callback object first (PassesCallback), then the
+    // `argumentCount` arguments addArguments adds.
     template<class AddArguments>
-    void CallStatic(const char* name, bool hasCallback, ScriptingObjectPtr callback, AddArguments addArguments)
+    void CallStatic(const char* name, bool hasCallback, size_t argumentCount, ScriptingObjectPtr callback,
+                    AddArguments addArguments)
     {
-        ScriptingMethodPtr method = StaticMethod(name);
-        if (method == nullptr)
+        const StaticEntry entry = StaticMethod(name);
+        if (entry.method == nullptr)
         {
             LogErrorMessage(EngineString("Game Center: the script class has no method ") + name);
             return;
         }
-        ScriptingCall scriptCall(method);
-        if (hasCallback)
+        ScriptingCall scriptCall(entry.method);
+        if (PassesCallback(hasCallback, entry, argumentCount))
             scriptCall.Arguments().AddObject(callback);
         addArguments(scriptCall.Arguments());
         ScriptingExceptionPtr exception = nullptr;
@@ -509,8 +527,8 @@ private:
     // no prefix), without the general list's per-argument checks and kinds.
     void CallPlain(const char* name, bool hasCallback, ScriptingObjectPtr callback, const PlainArguments& plain)
     {
-        ScriptingMethodPtr method = StaticMethod(name);
-        if (method == nullptr)
+        const StaticEntry entry = StaticMethod(name);
+        if (entry.method == nullptr)
         {
             LogErrorMessage(EngineString("Game Center: the script class has no method ") + name);
             return;
@@ -521,10 +539,11 @@ private:
             values[i] = static_cast<uint32_t>(plain.values[i]);
         void* arguments[kPlainValues + 1] = {callback, &values[0], &values[1], &values[2]};
         static_assert(kPlainValues == 3, "one address per code above");
-        void** first = hasCallback ? arguments : arguments + 1;
-        const int count = plain.count + (hasCallback ? 1 : 0);
+        const bool passesCallback = PassesCallback(hasCallback, entry, static_cast<size_t>(plain.count));
+        void** first = passesCallback ? arguments : arguments + 1;
+        const int count = plain.count + (passesCallback ? 1 : 0);
         ScriptingExceptionPtr exception = nullptr;
-        ScriptingInvokeMethod(method, nullptr, first, count, &exception, false);
+        ScriptingInvokeMethod(entry.method, nullptr, first, count, &exception, false);
         if (exception != nullptr)
             LogScriptingException(exception, 0, nullptr);
     }
@@ -603,6 +622,7 @@ private:
     static constexpr int kKnownMethods = 64;
     std::atomic<const char*> m_KnownNames[kKnownMethods] = {};
     std::atomic<ScriptingMethodPtr> m_KnownMethods[kKnownMethods] = {};
+    std::atomic<uint32_t> m_KnownParameters[kKnownMethods] = {};
     std::atomic<int> m_KnownCount{0};
     std::map<std::string, ScriptingClassPtr> m_Classes;
     std::thread::id m_MainThread = std::this_thread::get_id();

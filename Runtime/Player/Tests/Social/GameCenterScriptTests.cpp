@@ -592,3 +592,27 @@ TEST_F(GameCenterScriptTest, QueuedResultCodesAndTheirFailuresMatchTheCallMadeAt
     GC::GameCenterPlatform::S().s_ResetAchievements = nullptr;
     EXPECT_EQ(GetQueuedGameCenterCallbackCount(), 0u);
 }
+
+// A request made without a callback is answered all the same: the wrapper is passed no callback
+// (null), not its first value in the callback's place.
+TEST_F(GameCenterScriptTest, RequestsWithoutACallbackAreAnsweredQuietly)
+{
+    SignIn();
+    LogRecorder log;
+    m_Platform->ReportProgress("second"_s, 100.0, nullptr);
+    m_Platform->ReportScore(4242, "hi"_s, nullptr);
+    // Lists pass the general way.
+    m_Platform->LoadAchievements(nullptr);
+    m_Platform->LoadScores("hi"_s, nullptr);
+    Frames();
+    // The lists' wrappers print what they received; nothing fails.
+    for (const LogRecorder::Line& line : log.lines)
+        EXPECT_EQ(line.type, kLogTypeLog) << line.message;
+    EXPECT_EQ(log.Count(kLogTypeLog, "G:1 - 4242"), 1u);
+    EXPECT_EQ(GetQueuedGameCenterCallbackCount(), 0u);
+    // The requests were made: the next reports with callbacks hear of them.
+    m_Platform->ReportScore(4243, "hi"_s, Flag(&s_First));
+    Frames();
+    EXPECT_EQ(s_First.calls, 1);
+    EXPECT_TRUE(s_First.flag);
+}
