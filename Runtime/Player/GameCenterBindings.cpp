@@ -135,24 +135,23 @@ public:
     {
         // Worked out here, on the queuing thread, while the record is at hand.
         const PlainArguments plain = PlainArgumentsOf(call);
-        // The callback's GC handle waits beside the slots, where the exchange hands the whole
-        // batch's to the handle table without reading a slot.
+        const Head head{call.method, plain};
         const uint32_t handle = call.callback != 0 ? static_cast<uint32_t>(call.callback - 1) : scriptrt::kNoGCHandle;
         call.callback = 0;
         std::lock_guard<std::mutex> lock(m_Lock);
         // A slot the main thread has delivered takes the record; its spent argument list goes
         // back with `call` and is freed by this thread, after the lock.
-        if (m_IncomingCount < m_Incoming.size())
+        if (m_IncomingCount < m_Incoming.calls.size())
         {
-            Slot& slot = m_Incoming[m_IncomingCount];
-            std::swap(slot.call, call);
-            slot.plain = plain;
-            m_IncomingHandles[m_IncomingCount] = handle;
+            m_Incoming.heads[m_IncomingCount] = head;
+            std::swap(m_Incoming.calls[m_IncomingCount], call);
+            m_Incoming.handles[m_IncomingCount] = handle;
         }
         else
         {
-            m_Incoming.push_back(Slot{std::move(call), plain});
-            m_IncomingHandles.push_back(handle);
+            m_Incoming.heads.push_back(head);
+            m_Incoming.calls.push_back(std::move(call));
+            m_Incoming.handles.push_back(handle);
         }
         ++m_IncomingCount;
         m_IncomingWaiting.store(m_IncomingCount, std::memory_order_release);
@@ -205,28 +204,33 @@ public:
         if (m_BatchNext == m_BatchCount && !TakeBatch())
             return;
         const size_t index = m_BatchNext++;
+        const Head& head = m_Batch.heads[index];
+        System::Object*& target = m_Targets[index];
+        const bool hasCallback = m_Batch.handles[index] != scriptrt::kNoGCHandle;
+        if (head.plain.count >= 0) [[likely]]
         {
-            Slot& slot = m_Batch[index];
-            System::Object*& target = m_Targets[index];
-            const bool hasCallback = m_BatchHandles[index] != scriptrt::kNoGCHandle;
-            if (slot.plain.count >= 0)
-            {
-                // Result codes only: neither the argument list nor its values are read.
-                CallPlain(slot.call.method, hasCallback, reinterpret_cast<ScriptingObjectPtr>(target), slot.plain);
-                target = nullptr;
-                return;
-            }
-            GameCenterCall& call = slot.call;
-            const bool plain = OnlyPlainArguments(call.arguments);
-            Call(call, hasCallback, reinterpret_cast<ScriptingObjectPtr>(target));
-            // The callback object is free to go, the records' texts and lists too; the list's own
-            // memory stays with the slot. Plain values own nothing: they stay until the slot is
-            // reused, when the producer frees the list it swaps out.
+            // Result codes only: neither the call nor its argument list is read.
+            CallPlain(head.method, hasCallback, reinterpret_cast<ScriptingObjectPtr>(target), head.plain);
             target = nullptr;
-            call.leaderboard = 0;
-            if (!plain)
-                call.arguments.clear();
+            return;
         }
+        DeliverCall(index, hasCallback);
+    }
+
+    // Main thread: the batch's record at `index`, which passes more than result codes.
+    [[gnu::noinline]] void DeliverCall(size_t index, bool hasCallback)
+    {
+        GameCenterCall& call = m_Batch.calls[index];
+        System::Object*& target = m_Targets[index];
+        const bool plain = OnlyPlainArguments(call.arguments);
+        Call(call, hasCallback, reinterpret_cast<ScriptingObjectPtr>(target));
+        // The callback object is free to go, the records' texts and lists too; the list's own
+        // memory stays with the slot. Plain values own nothing: they stay until the slot is
+        // reused, when the producer frees the list it swaps out.
+        target = nullptr;
+        call.leaderboard = 0;
+        if (!plain)
+            call.arguments.clear();
     }
 
     // Main thread.
@@ -253,13 +257,11 @@ public:
     // Main thread. Drops what waits; the batch's slots stay (a call being delivered uses one).
     void Clear()
     {
-        std::vector<Slot> incoming;
-        std::vector<uint32_t> handles;
+        Records incoming;
         size_t incomingCount = 0;
         {
             std::lock_guard<std::mutex> lock(m_Lock);
-            incoming.swap(m_Incoming);
-            handles.swap(m_IncomingHandles);
+            incoming.Swap(m_Incoming);
             incomingCount = m_IncomingCount;
             m_IncomingCount = 0;
             m_IncomingWaiting.store(0, std::memory_order_relaxed);
@@ -270,11 +272,11 @@ public:
         for (size_t i = m_BatchNext; i < m_BatchCount; ++i)
         {
             BatchTargets()[i] = nullptr;
-            m_Batch[i].call.arguments.clear();
+            m_Batch.calls[i].arguments.clear();
         }
         m_BatchNext = m_BatchCount;
         for (size_t i = 0; i < incomingCount; ++i)
-            scriptrt::GCHandleFree(handles[i]);
+            scriptrt::GCHandleFree(incoming.handles[i]);
     }
 
 private:
@@ -548,11 +550,27 @@ private:
             LogScriptingException(exception, 0, nullptr);
     }
 
-    // A queued record, with its result codes when that is all it passes.
-    struct Slot
+    // What a phase reads of a queued record, with its result codes when that is all it passes.
+    struct Head
     {
-        GameCenterCall call;
+        const char* method;
         PlainArguments plain;
+    };
+    // Queued records by slot: their heads, the records themselves (read only when they pass more
+    // than result codes; the argument lists' memory changes hands with the slots) and their
+    // callbacks' GC handles (kNoGCHandle: none), each in its own array so that a phase delivering
+    // result codes reads a few bytes per record and the exchange hands the handle table one array.
+    struct Records
+    {
+        std::vector<Head> heads;
+        std::vector<GameCenterCall> calls;
+        std::vector<uint32_t> handles;
+        void Swap(Records& other)
+        {
+            heads.swap(other.heads);
+            calls.swap(other.calls);
+            handles.swap(other.handles);
+        }
     };
 
     static bool OnlyPlainArguments(const std::vector<GameCenterArgument>& arguments)
@@ -573,8 +591,7 @@ private:
             return false;
         {
             std::lock_guard<std::mutex> lock(m_Lock);
-            m_Batch.swap(m_Incoming);
-            m_BatchHandles.swap(m_IncomingHandles);
+            m_Batch.Swap(m_Incoming);
             m_BatchCount = m_IncomingCount;
             m_BatchNext = 0;
             m_IncomingCount = 0;
@@ -584,7 +601,7 @@ private:
             return false;
         scriptrt::vector<System::Object*>& targets = BatchTargets();
         targets.resize(std::max(targets.size(), m_BatchCount));
-        scriptrt::GCHandleTakeTargets(m_BatchHandles.data(), m_BatchCount, targets.data());
+        scriptrt::GCHandleTakeTargets(m_Batch.handles.data(), m_BatchCount, targets.data());
         m_Targets = targets.data();
         return true;
     }
@@ -600,18 +617,14 @@ private:
     std::mutex m_Lock;
     // Records queued and not yet taken into the batch: the first m_IncomingCount slots (the
     // rest are delivered slots for reuse). Under m_Lock.
-    std::vector<Slot> m_Incoming;
+    Records m_Incoming;
     size_t m_IncomingCount = 0;
-    // The callback handles of m_Incoming's records, by slot (kNoGCHandle: none). Under m_Lock.
-    std::vector<uint32_t> m_IncomingHandles;
-    // The batch being delivered: slots [m_BatchNext, m_BatchCount). Main thread only.
-    std::vector<Slot> m_Batch;
+    // The batch being delivered: slots [m_BatchNext, m_BatchCount). Main thread only. Its
+    // callback handles were freed when it was taken; their objects wait in BatchTargets(), by
+    // slot (m_Targets: its data while a batch is out).
+    Records m_Batch;
     size_t m_BatchNext = 0;
     size_t m_BatchCount = 0;
-    // The batch's callback handles (freed when it was taken; kNoGCHandle: the record had none;
-    // swapped with m_IncomingHandles at each exchange),
-    // and their objects in BatchTargets(), by slot (m_Targets: its data while a batch is out).
-    std::vector<uint32_t> m_BatchHandles;
     System::Object** m_Targets = nullptr;
     bool m_Delivering = false; // main thread
     // m_IncomingCount for a look without the lock.
