@@ -16,7 +16,9 @@
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingCall.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -133,17 +135,24 @@ public:
     {
         // Worked out here, on the queuing thread, while the record is at hand.
         const PlainArguments plain = PlainArgumentsOf(call);
+        const Head head{call.method, plain};
+        const uint32_t handle = call.callback != 0 ? static_cast<uint32_t>(call.callback - 1) : scriptrt::kNoGCHandle;
+        call.callback = 0;
         std::lock_guard<std::mutex> lock(m_Lock);
         // A slot the main thread has delivered takes the record; its spent argument list goes
         // back with `call` and is freed by this thread, after the lock.
-        if (m_IncomingCount < m_Incoming.size())
+        if (m_IncomingCount < m_Incoming.calls.size())
         {
-            Slot& slot = m_Incoming[m_IncomingCount];
-            std::swap(slot.call, call);
-            slot.plain = plain;
+            m_Incoming.heads[m_IncomingCount] = head;
+            std::swap(m_Incoming.calls[m_IncomingCount], call);
+            m_Incoming.handles[m_IncomingCount] = handle;
         }
         else
-            m_Incoming.push_back(Slot{std::move(call), plain});
+        {
+            m_Incoming.heads.push_back(head);
+            m_Incoming.calls.push_back(std::move(call));
+            m_Incoming.handles.push_back(handle);
+        }
         ++m_IncomingCount;
         m_IncomingWaiting.store(m_IncomingCount, std::memory_order_release);
     }
@@ -195,33 +204,33 @@ public:
         if (m_BatchNext == m_BatchCount && !TakeBatch())
             return;
         const size_t index = m_BatchNext++;
+        const Head& head = m_Batch.heads[index];
+        System::Object*& target = m_Targets[index];
+        const bool hasCallback = m_Batch.handles[index] != scriptrt::kNoGCHandle;
+        if (head.plain.count >= 0) [[likely]]
         {
-            Slot& slot = m_Batch[index];
-            System::Object*& target = m_Targets[index];
-            const bool hasCallback = m_BatchHandles[index] != scriptrt::kNoGCHandle;
-            if (slot.plain.count >= 0)
-            {
-                // Result codes only: neither the argument list nor its values are read.
-                const PlainArguments& plain = slot.plain;
-                CallStatic(slot.call.method, hasCallback, reinterpret_cast<ScriptingObjectPtr>(target),
-                           [&plain](ScriptingCallArgs& args) {
-                               for (int32_t i = 0; i < plain.count; ++i)
-                                   args.AddInt(plain.values[i]);
-                           });
-                target = nullptr;
-                return;
-            }
-            GameCenterCall& call = slot.call;
-            const bool plain = OnlyPlainArguments(call.arguments);
-            Call(call, hasCallback, reinterpret_cast<ScriptingObjectPtr>(target));
-            // The callback object is free to go, the records' texts and lists too; the list's own
-            // memory stays with the slot. Plain values own nothing: they stay until the slot is
-            // reused, when the producer frees the list it swaps out.
+            // Result codes only: neither the call nor its argument list is read.
+            CallPlain(head.method, hasCallback, reinterpret_cast<ScriptingObjectPtr>(target), head.plain);
             target = nullptr;
-            call.leaderboard = 0;
-            if (!plain)
-                call.arguments.clear();
+            return;
         }
+        DeliverCall(index, hasCallback);
+    }
+
+    // Main thread: the batch's record at `index`, which passes more than result codes.
+    [[gnu::noinline]] void DeliverCall(size_t index, bool hasCallback)
+    {
+        GameCenterCall& call = m_Batch.calls[index];
+        System::Object*& target = m_Targets[index];
+        const bool plain = OnlyPlainArguments(call.arguments);
+        Call(call, hasCallback, reinterpret_cast<ScriptingObjectPtr>(target));
+        // The callback object is free to go, the records' texts and lists too; the list's own
+        // memory stays with the slot. Plain values own nothing: they stay until the slot is
+        // reused, when the producer frees the list it swaps out.
+        target = nullptr;
+        call.leaderboard = 0;
+        if (!plain)
+            call.arguments.clear();
     }
 
     // Main thread.
@@ -248,11 +257,11 @@ public:
     // Main thread. Drops what waits; the batch's slots stay (a call being delivered uses one).
     void Clear()
     {
-        std::vector<Slot> incoming;
+        Records incoming;
         size_t incomingCount = 0;
         {
             std::lock_guard<std::mutex> lock(m_Lock);
-            incoming.swap(m_Incoming);
+            incoming.Swap(m_Incoming);
             incomingCount = m_IncomingCount;
             m_IncomingCount = 0;
             m_IncomingWaiting.store(0, std::memory_order_relaxed);
@@ -263,11 +272,11 @@ public:
         for (size_t i = m_BatchNext; i < m_BatchCount; ++i)
         {
             BatchTargets()[i] = nullptr;
-            m_Batch[i].call.arguments.clear();
+            m_Batch.calls[i].arguments.clear();
         }
         m_BatchNext = m_BatchCount;
         for (size_t i = 0; i < incomingCount; ++i)
-            FreeObject(incoming[i].call.callback);
+            scriptrt::GCHandleFree(incoming.handles[i]);
     }
 
 private:
@@ -282,17 +291,24 @@ private:
         return m_MainThread;
     }
 
-    ScriptingMethodPtr StaticMethod(const char* name)
+    // A static of `GameCenterPlatform` and its parameter count.
+    struct StaticEntry
+    {
+        ScriptingMethodPtr method = nullptr;
+        uint32_t parameters = 0;
+    };
+    StaticEntry StaticMethod(const char* name)
     {
         // The names are constant texts: their addresses find them without a lock or a text
         // comparison once seen (entries are published method first, then name).
         const int seen = m_KnownCount.load(std::memory_order_acquire);
         for (int i = 0; i < seen; ++i)
             if (m_KnownNames[i].load(std::memory_order_acquire) == name)
-                return m_KnownMethods[i].load(std::memory_order_relaxed);
+                return StaticEntry{m_KnownMethods[i].load(std::memory_order_relaxed),
+                                   m_KnownParameters[i].load(std::memory_order_relaxed)};
         return LookUpStaticMethod(name);
     }
-    [[gnu::noinline]] ScriptingMethodPtr LookUpStaticMethod(const char* name)
+    [[gnu::noinline]] StaticEntry LookUpStaticMethod(const char* name)
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         auto it = m_Methods.find(name);
@@ -306,14 +322,24 @@ private:
             method = lookup.GetMethod();
             m_Methods[name] = method;
         }
+        const StaticEntry entry{method, method != nullptr ? ScriptingMethodGetParamCount(method) : 0};
         const int count = m_KnownCount.load(std::memory_order_relaxed);
         if (count < kKnownMethods)
         {
-            m_KnownMethods[count].store(method, std::memory_order_relaxed);
+            m_KnownMethods[count].store(entry.method, std::memory_order_relaxed);
+            m_KnownParameters[count].store(entry.parameters, std::memory_order_relaxed);
             m_KnownNames[count].store(name, std::memory_order_release);
             m_KnownCount.store(count + 1, std::memory_order_release);
         }
-        return method;
+        return entry;
+    }
+
+    // The callback object goes first when the record held one, or when the method takes one
+    // parameter more than the record passes: a request made without a callback still reaches
+    // its wrapper's callback parameter, as null rather than the record's first value.
+    static bool PassesCallback(bool hasCallback, const StaticEntry& entry, size_t argumentCount)
+    {
+        return hasCallback || entry.parameters == argumentCount + 1;
     }
 
     ScriptingClassPtr RecordClass(const char* name)
@@ -419,8 +445,8 @@ private:
             argument);
     }
 
-    // `hasCallback`: the record held a callback object, `callback` (null when it is gone), which
-    // is passed first.
+    // `hasCallback`: the record held a callback object, `callback` (null when it is gone or there
+    // was none), which is passed first (PassesCallback).
     void Call(const GameCenterCall& call, bool hasCallback, ScriptingObjectPtr callback)
     {
         Storage storage;
@@ -439,7 +465,7 @@ private:
             scriptCall.InvokeChecked(&exception);
             return;
         }
-        CallStatic(call.method, hasCallback, callback, [&](ScriptingCallArgs& args) {
+        CallStatic(call.method, hasCallback, call.arguments.size(), callback, [&](ScriptingCallArgs& args) {
             for (const GameCenterArgument& argument : call.arguments)
             {
                 // Most completions pass a result code: no visit for it.
@@ -451,19 +477,20 @@ private:
         });
     }
 
-    // A static of `GameCenterPlatform`: the callback object first when the record held one, then
-    // what addArguments adds.
+    // A static of `GameCenterPlatform`: the callback object first (PassesCallback), then the
+    // `argumentCount` arguments addArguments adds.
     template<class AddArguments>
-    void CallStatic(const char* name, bool hasCallback, ScriptingObjectPtr callback, AddArguments addArguments)
+    void CallStatic(const char* name, bool hasCallback, size_t argumentCount, ScriptingObjectPtr callback,
+                    AddArguments addArguments)
     {
-        ScriptingMethodPtr method = StaticMethod(name);
-        if (method == nullptr)
+        const StaticEntry entry = StaticMethod(name);
+        if (entry.method == nullptr)
         {
             LogErrorMessage(EngineString("Game Center: the script class has no method ") + name);
             return;
         }
-        ScriptingCall scriptCall(method);
-        if (hasCallback)
+        ScriptingCall scriptCall(entry.method);
+        if (PassesCallback(hasCallback, entry, argumentCount))
             scriptCall.Arguments().AddObject(callback);
         addArguments(scriptCall.Arguments());
         ScriptingExceptionPtr exception = nullptr;
@@ -471,10 +498,11 @@ private:
     }
 
     // At most three result codes after the callback object: what most completions carry.
+    static constexpr int kPlainValues = 3;
     struct PlainArguments
     {
         int32_t count = -1; // -1: the record goes the general way
-        int32_t values[3] = {};
+        int32_t values[kPlainValues] = {};
     };
     static PlainArguments PlainArgumentsOf(const GameCenterCall& call)
     {
@@ -495,11 +523,54 @@ private:
         return plain;
     }
 
-    // A queued record, with its result codes when that is all it passes.
-    struct Slot
+    // CallStatic for a record of result codes, with the argument list built in place: the same
+    // arguments ScriptingCallArgs would make (each code in a zeroed 8-byte value, the callback
+    // object as given) and the same log of an exception (as ScriptingCall logs it: no object,
+    // no prefix), without the general list's per-argument checks and kinds.
+    void CallPlain(const char* name, bool hasCallback, ScriptingObjectPtr callback, const PlainArguments& plain)
     {
-        GameCenterCall call;
+        const StaticEntry entry = StaticMethod(name);
+        if (entry.method == nullptr)
+        {
+            LogErrorMessage(EngineString("Game Center: the script class has no method ") + name);
+            return;
+        }
+        // Codes past the count are zero and go unread: copied all the same, they spare a loop.
+        uint64_t values[kPlainValues];
+        for (int i = 0; i < kPlainValues; ++i)
+            values[i] = static_cast<uint32_t>(plain.values[i]);
+        void* arguments[kPlainValues + 1] = {callback, &values[0], &values[1], &values[2]};
+        static_assert(kPlainValues == 3, "one address per code above");
+        const bool passesCallback = PassesCallback(hasCallback, entry, static_cast<size_t>(plain.count));
+        void** first = passesCallback ? arguments : arguments + 1;
+        const int count = plain.count + (passesCallback ? 1 : 0);
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingInvokeMethod(entry.method, nullptr, first, count, &exception, false);
+        if (exception != nullptr)
+            LogScriptingException(exception, 0, nullptr);
+    }
+
+    // What a phase reads of a queued record, with its result codes when that is all it passes.
+    struct Head
+    {
+        const char* method;
         PlainArguments plain;
+    };
+    // Queued records by slot: their heads, the records themselves (read only when they pass more
+    // than result codes; the argument lists' memory changes hands with the slots) and their
+    // callbacks' GC handles (kNoGCHandle: none), each in its own array so that a phase delivering
+    // result codes reads a few bytes per record and the exchange hands the handle table one array.
+    struct Records
+    {
+        std::vector<Head> heads;
+        std::vector<GameCenterCall> calls;
+        std::vector<uint32_t> handles;
+        void Swap(Records& other)
+        {
+            heads.swap(other.heads);
+            calls.swap(other.calls);
+            handles.swap(other.handles);
+        }
     };
 
     static bool OnlyPlainArguments(const std::vector<GameCenterArgument>& arguments)
@@ -520,7 +591,7 @@ private:
             return false;
         {
             std::lock_guard<std::mutex> lock(m_Lock);
-            m_Batch.swap(m_Incoming);
+            m_Batch.Swap(m_Incoming);
             m_BatchCount = m_IncomingCount;
             m_BatchNext = 0;
             m_IncomingCount = 0;
@@ -528,16 +599,9 @@ private:
         }
         if (m_BatchCount == 0)
             return false;
-        m_BatchHandles.resize(m_BatchCount);
-        for (size_t i = 0; i < m_BatchCount; ++i)
-        {
-            const GameCenterCallbackHandle held = m_Batch[i].call.callback;
-            m_BatchHandles[i] = held != 0 ? static_cast<uint32_t>(held - 1) : scriptrt::kNoGCHandle;
-            m_Batch[i].call.callback = 0;
-        }
         scriptrt::vector<System::Object*>& targets = BatchTargets();
         targets.resize(std::max(targets.size(), m_BatchCount));
-        scriptrt::GCHandleTakeTargets(m_BatchHandles.data(), m_BatchCount, targets.data());
+        scriptrt::GCHandleTakeTargets(m_Batch.handles.data(), m_BatchCount, targets.data());
         m_Targets = targets.data();
         return true;
     }
@@ -553,15 +617,14 @@ private:
     std::mutex m_Lock;
     // Records queued and not yet taken into the batch: the first m_IncomingCount slots (the
     // rest are delivered slots for reuse). Under m_Lock.
-    std::vector<Slot> m_Incoming;
+    Records m_Incoming;
     size_t m_IncomingCount = 0;
-    // The batch being delivered: slots [m_BatchNext, m_BatchCount). Main thread only.
-    std::vector<Slot> m_Batch;
+    // The batch being delivered: slots [m_BatchNext, m_BatchCount). Main thread only. Its
+    // callback handles were freed when it was taken; their objects wait in BatchTargets(), by
+    // slot (m_Targets: its data while a batch is out).
+    Records m_Batch;
     size_t m_BatchNext = 0;
     size_t m_BatchCount = 0;
-    // The batch's callback handles (freed when it was taken; kNoGCHandle: the record had none),
-    // and their objects in BatchTargets(), by slot (m_Targets: its data while a batch is out).
-    std::vector<uint32_t> m_BatchHandles;
     System::Object** m_Targets = nullptr;
     bool m_Delivering = false; // main thread
     // m_IncomingCount for a look without the lock.
@@ -572,6 +635,7 @@ private:
     static constexpr int kKnownMethods = 64;
     std::atomic<const char*> m_KnownNames[kKnownMethods] = {};
     std::atomic<ScriptingMethodPtr> m_KnownMethods[kKnownMethods] = {};
+    std::atomic<uint32_t> m_KnownParameters[kKnownMethods] = {};
     std::atomic<int> m_KnownCount{0};
     std::map<std::string, ScriptingClassPtr> m_Classes;
     std::thread::id m_MainThread = std::this_thread::get_id();

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -475,4 +476,143 @@ TEST_F(GameCenterScriptTest, ResultCodeRecordsArriveAsTheyDoWhenCalledAtOnce)
     EXPECT_TRUE(s_Second.flag);
     EXPECT_EQ(s_Any.calls, 1);
     EXPECT_EQ(s_Any.length, 3);
+}
+
+namespace
+{
+// A record, made afresh for each way it is sent (the queue takes over its callback handle).
+struct RecordCase
+{
+    const char* name;
+    int calls;       // of the callback, either way
+    size_t logLines; // either way
+    std::function<GameCenterCall(Seen*)> make;
+};
+
+GameCenterCall HeldCall(const char* method, Ref<System::Object> callback, std::vector<GameCenterArgument> arguments)
+{
+    const auto handle = static_cast<GameCenterCallbackHandle>(
+                            ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(callback.get()))) +
+                        1;
+    return GameCenterCall{method, handle, 0, std::move(arguments)};
+}
+
+struct Outcome
+{
+    Seen seen;
+    std::vector<std::string> messages;
+    std::vector<LogType> types;
+    int friends = -1;
+};
+} // namespace
+
+// A queued record of result codes reaches the script as the same record called at once does: the
+// same values, the same callback (or none), and the same log when the callback throws or the
+// method is missing.
+TEST_F(GameCenterScriptTest, QueuedResultCodesAndTheirFailuresMatchTheCallMadeAtOnce)
+{
+    GameCenterDelivery& delivery = GetGameCenterScriptDelivery();
+    const std::vector<RecordCase> cases = {
+        {"success", 1, 0, [](Seen* seen) { return FlagCall(seen, {1}); }},
+        {"failure boxed", 1, 0, [](Seen* seen) { return FlagCall(seen, {GameCenterBoxedUInt{0}}); }},
+        {"friends result 2", 1, 0,
+         [](Seen* seen) { return HeldCall("TriggerFriendsCallbackWrapper", Flag(seen), {2}); }},
+        {"a callback that throws", 1, 1,
+         [](Seen* seen) {
+             Ref<SP::SuccessCallback> thrower = scriptrt::Lambda([seen](bool ok) {
+                 ++seen->calls;
+                 seen->flag = ok;
+                 scriptrt::Throw(System::InvalidOperationException::New("the callback broke"_s));
+             });
+             return HeldCall("ProgressCallbackWrapper", thrower, {1});
+         }},
+        {"a callback of another type", 0, 1,
+         [](Seen* seen) { return HeldCall("ProgressCallbackWrapper", List<SP::SocialScore>(seen), {1}); }},
+        {"a method the class lacks", 0, 1,
+         [](Seen* seen) {
+             GameCenterCall call = FlagCall(seen, {1});
+             call.method = "NoSuchWrapper";
+             return call;
+         }},
+        {"the reset callback", 1, 0,
+         [](Seen* seen) {
+             GC::GameCenterPlatform::S().s_ResetAchievements = Flag(seen);
+             return GameCenterCall{"TriggerResetAchievementCallback", 0, 0, {1}};
+         }},
+        {"no callback, one code", 0, 0,
+         [](Seen*) {
+             return GameCenterCall{"ClearFriends", 0, 0, {3}};
+         }},
+    };
+    auto outcome = [](const LogRecorder& log, const Seen& seen) {
+        Outcome o;
+        o.seen = seen;
+        for (const LogRecorder::Line& line : log.lines)
+        {
+            o.messages.push_back(line.message);
+            o.types.push_back(line.type);
+        }
+        Ref<scriptrt::Array<Ref<SP::SocialUserProfile>>> friends = GC::GameCenterPlatform::S().s_friends;
+        o.friends = friends ? friends->get_Length() : -1;
+        return o;
+    };
+    for (const RecordCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        GC::GameCenterPlatform::S().s_friends = nullptr;
+        Outcome now;
+        {
+            LogRecorder log;
+            const GameCenterCall call = c.make(&s_First);
+            delivery.InvokeNow(call);
+            delivery.ReleaseCallback(call.callback);
+            now = outcome(log, s_First);
+        }
+        GC::GameCenterPlatform::S().s_friends = nullptr;
+        Outcome queued;
+        {
+            LogRecorder log;
+            delivery.QueueCallback(c.make(&s_Second));
+            DeliverQueuedGameCenterCallback();
+            queued = outcome(log, s_Second);
+        }
+        EXPECT_EQ(now.seen.calls, c.calls);
+        EXPECT_EQ(now.messages.size(), c.logLines) << testing::PrintToString(now.messages);
+        EXPECT_EQ(queued.seen.calls, now.seen.calls);
+        EXPECT_EQ(queued.seen.flag, now.seen.flag);
+        EXPECT_EQ(queued.seen.length, now.seen.length);
+        EXPECT_EQ(queued.messages, now.messages);
+        EXPECT_EQ(queued.types, now.types);
+        EXPECT_EQ(queued.friends, now.friends);
+    }
+    // The last case's code reached the script both ways.
+    ASSERT_TRUE(GC::GameCenterPlatform::S().s_friends);
+    EXPECT_EQ(GC::GameCenterPlatform::S().s_friends->get_Length(), 3);
+    GC::GameCenterPlatform::S().s_ResetAchievements = nullptr;
+    EXPECT_EQ(GetQueuedGameCenterCallbackCount(), 0u);
+}
+
+// A request made without a callback is answered all the same: the wrapper is passed no callback
+// (null), not its first value in the callback's place.
+TEST_F(GameCenterScriptTest, RequestsWithoutACallbackAreAnsweredQuietly)
+{
+    SignIn();
+    LogRecorder log;
+    m_Platform->ReportProgress("second"_s, 100.0, nullptr);
+    m_Platform->ReportScore(4242, "hi"_s, nullptr);
+    // Lists pass the general way.
+    m_Platform->LoadAchievements(nullptr);
+    m_Platform->LoadScores("hi"_s, nullptr);
+    Frames();
+    // The lists' wrappers print what they received; nothing fails.
+    for (const LogRecorder::Line& line : log.lines)
+        EXPECT_EQ(line.type, kLogTypeLog) << line.message;
+    EXPECT_EQ(log.Count(kLogTypeLog, "G:1 - 4242"), 1u);
+    EXPECT_EQ(GetQueuedGameCenterCallbackCount(), 0u);
+    // The requests were made: the next reports with callbacks hear of them.
+    m_Platform->ReportScore(4243, "hi"_s, Flag(&s_First));
+    Frames();
+    EXPECT_EQ(s_First.calls, 1);
+    EXPECT_TRUE(s_First.flag);
 }
