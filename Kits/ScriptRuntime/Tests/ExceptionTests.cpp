@@ -155,6 +155,78 @@ TEST(Exception, NativeMessageIsCutAt5120BytesOnACharacterBoundary)
     }
 }
 
+namespace
+{
+// Enters `levels` frames, each naming its level through the target, and throws from the
+// innermost when `throwAtBottom`; the frame at `catchLevel` catches (and every level returns -1).
+// Otherwise the depth seen at the innermost level comes back. After every frame's exit the
+// depth is what it was at its entry, and the recorded frames below it are untouched, also past
+// the stack's capacity (where frames are counted but not recorded).
+int EnterFrames(const MethodInfo* method, int level, int levels, bool throwAtBottom, int catchLevel)
+{
+    const int depthBefore = ShadowStackDepth();
+    int deepest = 0;
+    try
+    {
+        ShadowFrame frame(method, reinterpret_cast<System::Object*>(uintptr_t(level + 1) * 16));
+        deepest = ShadowStackDepth();
+        if (level + 1 < levels)
+            deepest = EnterFrames(method, level + 1, levels, throwAtBottom, catchLevel);
+        else if (throwAtBottom)
+            RaiseInvalidOperation("bottom");
+    }
+    catch (Catch<System::InvalidOperationException>)
+    {
+        if (level != catchLevel)
+            throw;
+        deepest = -1;
+    }
+    EXPECT_EQ(ShadowStackDepth(), depthBefore) << "level " << level;
+    const ScriptFrame* frames = ShadowStackFrames();
+    for (int i = 0; i < depthBefore; ++i)
+        if (frames[i].target != reinterpret_cast<System::Object*>(uintptr_t(i + 1) * 16))
+        {
+            ADD_FAILURE() << "frame " << i << " overwritten, seen at level " << level;
+            break;
+        }
+    return deepest;
+}
+} // namespace
+
+TEST(Exception, ShadowFramesRestoreTheDepthOnEveryExit)
+{
+    const MethodInfo* fire = FindMethodWithFlags(Unit::Class(), "Fire", -1, 0);
+    ASSERT_NE(fire, nullptr);
+    const int capacity = detail::ShadowStack::kCapacity;
+    struct Case
+    {
+        int levels;
+        bool throwAtBottom;
+        int catchLevel;
+    };
+    const Case cases[] = {
+        {1, false, 0},
+        {3, true, 0},
+        {3, true, 2},
+        {capacity - 1, false, 0},
+        {capacity, true, 10},
+        {capacity + 1, false, 0},
+        {capacity + 40, true, 0},
+        {capacity + 40, true, capacity + 20},
+        {capacity + 40, true, capacity - 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.levels << " levels, throw " << c.throwAtBottom << ", caught at "
+                                        << c.catchLevel);
+        ASSERT_EQ(ShadowStackDepth(), 0);
+        const int deepest = EnterFrames(fire, 0, c.levels, c.throwAtBottom, c.catchLevel);
+        EXPECT_EQ(deepest, c.throwAtBottom ? -1 : std::min(c.levels, capacity));
+        EXPECT_EQ(ShadowStackDepth(), 0);
+        EXPECT_EQ(detail::t_shadowStack.depth, 0);
+    }
+}
+
 TEST(Exception, StackTraceHasTheThrowSiteAndScriptFrames)
 {
     const ClassInfo* k = Unit::Class();

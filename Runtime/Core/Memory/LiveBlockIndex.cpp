@@ -21,19 +21,9 @@ inline bool Indexable(uintptr_t address, int indexedBits)
 }
 
 uint64_t s_NextIdentity = 1;
-
-// Leaves this thread used lately, of which index and for which 8 KiB of address space,
-// direct-mapped by that key: the system heap serves each size class from its own region, so
-// blocks of mixed sizes would evict a single remembered leaf at every turn.
-struct LastLeaf
-{
-    uint64_t identity;
-    uintptr_t key;
-    void* leaf;
-};
-constexpr unsigned kLastLeaves = 16;
-thread_local LastLeaf t_LastLeaves[kLastLeaves] = {};
 }
+
+constinit thread_local LiveBlockIndex::LastLeaf LiveBlockIndex::t_LastLeaves[kLastLeaves] = {};
 
 LiveBlockIndex::LiveBlockIndex() : m_Identity(__atomic_fetch_add(&s_NextIdentity, 1, __ATOMIC_RELAXED))
 {
@@ -74,9 +64,14 @@ void* LiveBlockIndex::Link(void** slot, size_t size, size_t* nodeBytes)
 LiveBlockIndex::Leaf* LiveBlockIndex::FindLeaf(uintptr_t address, bool create)
 {
     const uintptr_t key = address >> kLeafShift;
-    LastLeaf& last = t_LastLeaves[key & (kLastLeaves - 1)];
+    const LastLeaf& last = t_LastLeaves[key & (kLastLeaves - 1)];
     if (last.identity == m_Identity && last.key == key)
         return static_cast<Leaf*>(last.leaf);
+    return WalkToLeaf(address, create);
+}
+
+LiveBlockIndex::Leaf* LiveBlockIndex::WalkToLeaf(uintptr_t address, bool create)
+{
     void* node = __atomic_load_n(&m_Root, __ATOMIC_ACQUIRE);
     if (node == nullptr)
     {
@@ -97,13 +92,9 @@ LiveBlockIndex::Leaf* LiveBlockIndex::FindLeaf(uintptr_t address, bool create)
         }
         node = child;
     }
-    last = {m_Identity, key, node};
+    const uintptr_t key = address >> kLeafShift;
+    t_LastLeaves[key & (kLastLeaves - 1)] = {m_Identity, key, node};
     return static_cast<Leaf*>(node);
-}
-
-const LiveBlockIndex::Leaf* LiveBlockIndex::FindLeaf(uintptr_t address) const
-{
-    return const_cast<LiveBlockIndex*>(this)->FindLeaf(address, false);
 }
 
 bool LiveBlockIndex::Insert(const void* p)
@@ -130,16 +121,4 @@ bool LiveBlockIndex::Remove(const void* p)
     const unsigned granule = Granule(address);
     const uint64_t bit = uint64_t(1) << (granule & 63);
     return (__atomic_fetch_and(&leaf->words[granule >> 6], ~bit, __ATOMIC_RELAXED) & bit) != 0;
-}
-
-bool LiveBlockIndex::Contains(const void* p) const
-{
-    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
-    if (!Indexable(address, kIndexedBits))
-        return false;
-    const Leaf* leaf = FindLeaf(address);
-    if (leaf == nullptr)
-        return false;
-    const unsigned granule = Granule(address);
-    return (__atomic_load_n(&leaf->words[granule >> 6], __ATOMIC_RELAXED) >> (granule & 63)) & 1;
 }

@@ -35,7 +35,23 @@ public:
     bool Insert(const void* p);
     // Takes the address out; false when it was not in the set.
     bool Remove(const void* p);
-    bool Contains(const void* p) const;
+    // Inline down to the remembered leaf: a free asks this on every block it is handed, and a
+    // call with the walk's frame around it cost more than the answer.
+    bool Contains(const void* p) const
+    {
+        const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+        if (address == 0 || (address & 15) != 0 || (address >> kIndexedBits) != 0)
+            return false;
+        const uintptr_t key = address >> kLeafShift;
+        const LastLeaf& last = t_LastLeaves[key & (kLastLeaves - 1)];
+        const Leaf* leaf;
+        if (last.identity == m_Identity && last.key == key) [[likely]]
+            leaf = static_cast<const Leaf*>(last.leaf);
+        else if ((leaf = const_cast<LiveBlockIndex*>(this)->WalkToLeaf(address, false)) == nullptr)
+            return false;
+        const unsigned granule = static_cast<unsigned>(address >> kGranuleShift) & (kFanout - 1);
+        return (__atomic_load_n(&leaf->words[granule >> 6], __ATOMIC_RELAXED) >> (granule & 63)) & 1;
+    }
 
     // Bytes held by the nodes.
     size_t GetOverheadBytes() const { return __atomic_load_n(&m_NodeBytes, __ATOMIC_RELAXED); }
@@ -62,10 +78,23 @@ private:
         void* child[kFanout];
     };
 
+    // Leaves this thread used lately, of which index and for which 8 KiB of address space,
+    // direct-mapped by that key: the system heap serves each size class from its own region, so
+    // blocks of mixed sizes would evict a single remembered leaf at every turn.
+    struct LastLeaf
+    {
+        uint64_t identity;
+        uintptr_t key;
+        void* leaf;
+    };
+    static constexpr unsigned kLastLeaves = 16;
+    static constinit thread_local LastLeaf t_LastLeaves[kLastLeaves];
+
     // The leaf for the address, created with its path when `create` is set; null when
     // absent (or when creating failed).
     Leaf* FindLeaf(uintptr_t address, bool create);
-    const Leaf* FindLeaf(uintptr_t address) const;
+    // FindLeaf past the remembered leaf: the walk from the root, remembering the leaf found.
+    Leaf* WalkToLeaf(uintptr_t address, bool create);
     static void* Link(void** slot, size_t size, size_t* nodeBytes);
     static void FreeSubtree(void* node, int level);
 

@@ -159,16 +159,22 @@ extern constinit thread_local ShadowStack t_shadowStack __attribute__((tls_model
 class ShadowFrame
 {
 public:
-    ShadowFrame(const MethodInfo* method, System::Object* target) noexcept
+    ShadowFrame(const MethodInfo* method, System::Object* target) noexcept : m_Depth(detail::t_shadowStack.depth)
     {
         detail::ShadowStack& s = detail::t_shadowStack;
-        if (s.depth < detail::ShadowStack::kCapacity)
-            s.frames[s.depth] = {method, target};
-        ++s.depth;
+        if (m_Depth < detail::ShadowStack::kCapacity)
+            s.frames[m_Depth] = {method, target};
+        s.depth = m_Depth + 1;
     }
-    ~ShadowFrame() { --detail::t_shadowStack.depth; }
+    // The depth found on entry is put back rather than the stored one decremented: frames nest
+    // (nothing else moves the depth, and no script stack is ever switched), so the two agree, and
+    // the next entry's load of the depth then waits on one store instead of a load and a store.
+    ~ShadowFrame() { detail::t_shadowStack.depth = m_Depth; }
     ShadowFrame(const ShadowFrame&) = delete;
     ShadowFrame& operator=(const ShadowFrame&) = delete;
+
+private:
+    int m_Depth;
 };
 // The calling thread's frames, innermost last (deeper frames than the capacity are not recorded).
 int ShadowStackDepth();

@@ -113,3 +113,44 @@ TEST(LiveBlockIndex, ANewIndexInTheSameStorageStartsEmpty)
     EXPECT_FALSE(second->Contains(At(0x7f0000002000)));
     second->~LiveBlockIndex();
 }
+
+// The remembered leaves are direct-mapped by address: leaves 128 KiB apart share a slot, and two
+// indexes share every slot. Asking in turns that evict each other's memory (and asking one index
+// about the other's blocks while its leaf is remembered) keeps every answer exact.
+TEST(LiveBlockIndex, SharedRememberedLeavesKeepAnswersExact)
+{
+    LiveBlockIndex first;
+    LiveBlockIndex second;
+    constexpr uintptr_t kSlotStride = uintptr_t(8192) * 16; // same slot, another leaf
+    const uintptr_t base = 0x7f0000040000;
+    struct Block
+    {
+        LiveBlockIndex* owner;
+        uintptr_t address;
+    };
+    const Block blocks[] = {
+        {&first, base},
+        {&first, base + kSlotStride},
+        {&second, base + 16},
+        {&second, base + 2 * kSlotStride},
+        {&first, base + 3 * kSlotStride + 8192 - 16}, // the last granule of its leaf
+        {&second, base + 3 * kSlotStride + 8192},     // the first of the next leaf (the next slot)
+    };
+    for (const Block& b : blocks)
+        ASSERT_TRUE(b.owner->Insert(At(b.address))) << std::hex << b.address;
+    for (int round = 0; round < 3; ++round)
+        for (const Block& b : blocks)
+            for (const Block& asked : blocks)
+            {
+                LiveBlockIndex* other = b.owner == &first ? &second : &first;
+                EXPECT_EQ(b.owner->Contains(At(asked.address)), asked.owner == b.owner)
+                    << std::hex << asked.address << " asked after " << b.address;
+                EXPECT_EQ(other->Contains(At(asked.address)), asked.owner == other) << std::hex << asked.address;
+                EXPECT_FALSE(b.owner->Contains(At(asked.address + 32))) << std::hex << asked.address + 32;
+            }
+    for (const Block& b : blocks)
+    {
+        EXPECT_TRUE(b.owner->Remove(At(b.address))) << std::hex << b.address;
+        EXPECT_FALSE(b.owner->Contains(At(b.address))) << "removed " << std::hex << b.address;
+    }
+}
