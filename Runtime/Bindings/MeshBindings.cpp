@@ -167,8 +167,24 @@ ScriptingArrayPtr Mesh_ExtractArrayFromList(ScriptingObjectPtr list)
 
 ScriptingArrayPtr Mesh_GetTrianglesImpl(ScriptingObjectPtr self, int32_t subMesh)
 {
+    Mesh& mesh = GetNativeOrRaise<Mesh>(self);
+    // A triangle list is its own triangles: widened straight into the array, without a list
+    // between. Every other case (all sub-meshes, other topologies, bad numbers) goes the long way.
+    if (subMesh >= 0 && subMesh < mesh.GetSubMeshCount() && mesh.GetSubMesh(subMesh).topology == kPrimitiveTriangles)
+    {
+        const uint16_t* indices = mesh.GetSubMeshIndexData(subMesh);
+        const uint32_t count = indices != nullptr ? mesh.GetSubMesh(subMesh).indexCount : 0;
+        ScriptingArrayPtr array = ScriptingArrayNew(Int32Class(), 4, count);
+        if (array != nullptr && count != 0)
+        {
+            int32_t* out = static_cast<int32_t*>(ScriptingArrayElementPtr(array, 0, 4));
+            for (uint32_t i = 0; i < count; ++i)
+                out[i] = indices[i];
+        }
+        return array;
+    }
     std::vector<uint32_t> triangles;
-    GetNativeOrRaise<Mesh>(self).GetTrianglesForScript(subMesh, triangles);
+    mesh.GetTrianglesForScript(subMesh, triangles);
     return IndexArray(triangles);
 }
 

@@ -50,6 +50,73 @@ int32_t CopyPlain(int32_t vertexCount, Ref<Array<T>> source, Ref<Array<T>> desti
     return offset + vertexCount;
 }
 
+// Matrix4x4::MultiplyPoint, MultiplyVector and Vector3::get_normalized, written out with the same
+// operations in the same order (contraction is off: the results are the same bits) so that the
+// merge's one pass over a piece's vertices keeps them inline.
+inline Vector3 TransformPoint(const Matrix4x4& m, const Vector3& v)
+{
+    const float x = m.m00 * v.x + m.m01 * v.y + m.m02 * v.z + m.m03;
+    const float y = m.m10 * v.x + m.m11 * v.y + m.m12 * v.z + m.m13;
+    const float z = m.m20 * v.x + m.m21 * v.y + m.m22 * v.z + m.m23;
+    const float w = 1.0f / (m.m30 * v.x + m.m31 * v.y + m.m32 * v.z + m.m33);
+    return Vector3(x * w, y * w, z * w);
+}
+
+inline Vector3 TransformDirection(const Matrix4x4& m, float vx, float vy, float vz)
+{
+    const Vector3 d(m.m00 * vx + m.m01 * vy + m.m02 * vz, m.m10 * vx + m.m11 * vy + m.m12 * vz,
+                    m.m20 * vx + m.m21 * vy + m.m22 * vz);
+    return Vector3::Normalize(d);
+}
+
+// A piece's channels, read once each.
+struct PieceChannels
+{
+    int32_t vertexCount;
+    Ref<Array<Vector3>> positions, normals;
+    Ref<Array<Vector4>> tangents;
+    Ref<Array<Vector2>> uv, uv2;
+    Ref<Array<Color>> colors;
+};
+
+// Copies one piece into the merged arrays at `offset`, as CopyPositions, CopyNormals,
+// CopyTangents, CopyTexCoords (twice) and CopyColors would in turn. When the piece has every
+// transformed channel in full and they fit, the three go in one pass over its vertices.
+void CopyPiece(const PieceChannels& c, const Matrix4x4& matrix, int32_t offset, const Ref<Array<Vector3>>& positions,
+               const Ref<Array<Vector3>>& normals, const Ref<Array<Vector4>>& tangents, const Ref<Array<Vector2>>& uv,
+               const Ref<Array<Vector2>>& uv2, const Ref<Array<Color>>& colors)
+{
+    const int32_t n = c.vertexCount;
+    const bool whole = n > 0 && c.positions->get_Length() == n && c.normals->get_Length() == n &&
+                       c.tangents->get_Length() == n && offset + n <= positions->get_Length();
+    if (whole)
+    {
+        const Matrix4x4 normalMatrix = Matrix4x4::Transpose(Matrix4x4::Inverse(matrix));
+        const Vector3* p = c.positions->data();
+        const Vector3* nv = c.normals->data();
+        const Vector4* t = c.tangents->data();
+        Vector3* toP = positions->data() + offset;
+        Vector3* toN = normals->data() + offset;
+        Vector4* toT = tangents->data() + offset;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            toP[i] = TransformPoint(matrix, p[i]);
+            toN[i] = TransformDirection(normalMatrix, nv[i].x, nv[i].y, nv[i].z);
+            const Vector3 d = TransformDirection(normalMatrix, t[i].x, t[i].y, t[i].z);
+            toT[i] = Vector4(d.x, d.y, d.z, t[i].w);
+        }
+    }
+    else
+    {
+        MeshMerger::CopyPositions(n, c.positions, positions, offset, matrix);
+        MeshMerger::CopyNormals(n, c.normals, normals, offset, matrix);
+        MeshMerger::CopyTangents(n, c.tangents, tangents, offset, matrix);
+    }
+    MeshMerger::CopyTexCoords(n, c.uv, uv, offset);
+    MeshMerger::CopyTexCoords(n, c.uv2, uv2, offset);
+    MeshMerger::CopyColors(n, c.colors, colors, offset);
+}
+
 std::string NameOf(const Ref<QuellinEngine::Material>& material)
 {
     Ref<System::String> name = material->get_name();
@@ -165,33 +232,57 @@ Ref<Mesh> MeshMerger::Merge(Ref<Array<MeshInstance>> pieces, bool useStrips)
     auto colors = Array<Color>::New(vertexCount);
     auto indices = Array<int32_t>::New(indexCount);
 
+    // A mesh that refuses access logs one error per channel read, channel by channel over the
+    // pieces; with every mesh readable nothing is logged and each piece is read and copied whole,
+    // while its vertices are still in the cache.
+    bool readable = true;
+    for (int32_t p = 0; p < pieces->get_Length() && readable; ++p)
+        if (const MeshInstance& piece = (*pieces)[p]; piece.mesh != nullptr)
+            readable = piece.mesh->get_canAccess();
     int32_t offset = 0;
-    for (const MeshInstance& piece : *pieces)
-        if (piece.mesh != nullptr)
-            offset = CopyPositions(piece.mesh->get_vertexCount(), piece.mesh->get_vertices(), positions, offset,
-                                   piece.matrix);
-    offset = 0;
-    for (const MeshInstance& piece : *pieces)
-        if (piece.mesh != nullptr)
-            offset =
-                CopyNormals(piece.mesh->get_vertexCount(), piece.mesh->get_normals(), normals, offset, piece.matrix);
-    offset = 0;
-    for (const MeshInstance& piece : *pieces)
-        if (piece.mesh != nullptr)
-            offset =
-                CopyTangents(piece.mesh->get_vertexCount(), piece.mesh->get_tangents(), tangents, offset, piece.matrix);
-    offset = 0;
-    for (const MeshInstance& piece : *pieces)
-        if (piece.mesh != nullptr)
-            offset = CopyTexCoords(piece.mesh->get_vertexCount(), piece.mesh->get_uv(), uv, offset);
-    offset = 0;
-    for (const MeshInstance& piece : *pieces)
-        if (piece.mesh != nullptr)
-            offset = CopyTexCoords(piece.mesh->get_vertexCount(), piece.mesh->get_uv2(), uv2, offset);
-    offset = 0;
-    for (const MeshInstance& piece : *pieces)
-        if (piece.mesh != nullptr)
-            offset = CopyColors(piece.mesh->get_vertexCount(), piece.mesh->get_colors(), colors, offset);
+    if (readable)
+    {
+        for (const MeshInstance& piece : *pieces)
+        {
+            if (piece.mesh == nullptr)
+                continue;
+            Mesh& mesh = *piece.mesh;
+            const PieceChannels c{mesh.get_vertexCount(), mesh.get_vertices(), mesh.get_normals(), mesh.get_tangents(),
+                                  mesh.get_uv(),          mesh.get_uv2(),      mesh.get_colors()};
+            CopyPiece(c, piece.matrix, offset, positions, normals, tangents, uv, uv2, colors);
+            offset += c.vertexCount;
+        }
+    }
+    else
+    {
+        offset = 0;
+        for (const MeshInstance& piece : *pieces)
+            if (piece.mesh != nullptr)
+                offset = CopyPositions(piece.mesh->get_vertexCount(), piece.mesh->get_vertices(), positions, offset,
+                                       piece.matrix);
+        offset = 0;
+        for (const MeshInstance& piece : *pieces)
+            if (piece.mesh != nullptr)
+                offset = CopyNormals(piece.mesh->get_vertexCount(), piece.mesh->get_normals(), normals, offset,
+                                     piece.matrix);
+        offset = 0;
+        for (const MeshInstance& piece : *pieces)
+            if (piece.mesh != nullptr)
+                offset = CopyTangents(piece.mesh->get_vertexCount(), piece.mesh->get_tangents(), tangents, offset,
+                                      piece.matrix);
+        offset = 0;
+        for (const MeshInstance& piece : *pieces)
+            if (piece.mesh != nullptr)
+                offset = CopyTexCoords(piece.mesh->get_vertexCount(), piece.mesh->get_uv(), uv, offset);
+        offset = 0;
+        for (const MeshInstance& piece : *pieces)
+            if (piece.mesh != nullptr)
+                offset = CopyTexCoords(piece.mesh->get_vertexCount(), piece.mesh->get_uv2(), uv2, offset);
+        offset = 0;
+        for (const MeshInstance& piece : *pieces)
+            if (piece.mesh != nullptr)
+                offset = CopyColors(piece.mesh->get_vertexCount(), piece.mesh->get_colors(), colors, offset);
+    }
 
     int32_t vertexOffset = 0;
     int64_t listPos = 0;

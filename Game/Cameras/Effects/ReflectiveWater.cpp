@@ -126,11 +126,12 @@ void ReflectiveWater::UpdateReflection()
         return;
     // The field of view is copied with the other settings right after.
     Ref<Camera> camera = EnsureReflectionObjects(sourceCamera);
-    CopyCameraSettings(sourceCamera, camera);
+    CopyCameraSettings(sourceCamera, camera, m_MirrorSky);
     Ref<QuellinEngine::Transform> sourceTransform = m_Source.Of(sourceCamera);
     const Vector3 sourcePosition = sourceTransform->get_position();
     // The mirrored view is set while the matrices are made: the clip plane is taken in its space.
-    const FrameMatrices m = ComputeFrameMatrices(sourceCamera, sourcePosition, camera);
+    // The mirrored camera stands where the source does, so the mirrored position goes unused.
+    const FrameMatrices m = FrameMatricesFor(sourceCamera, sourcePosition, camera, false);
     camera->set_projectionMatrix(m.projection);
     camera->set_cullingMask(reflectLayers.m_Mask & ~(1 << kNeverReflectedLayer));
     // The mirrored camera's object ends where the source stands, turned by the source's heading
@@ -159,27 +160,41 @@ ReflectiveWater::FrameMatrices ReflectiveWater::ComputeFrameMatrices(Ref<Camera>
 ReflectiveWater::FrameMatrices ReflectiveWater::ComputeFrameMatrices(Ref<Camera> source, Vector3 sourcePosition,
                                                                      Ref<Camera> mirror)
 {
+    return FrameMatricesFor(source, sourcePosition, mirror, true);
+}
+
+ReflectiveWater::FrameMatrices ReflectiveWater::FrameMatricesFor(const Ref<Camera>& source, Vector3 sourcePosition,
+                                                                 const Ref<Camera>& mirror, bool withMirroredPosition)
+{
     Ref<QuellinEngine::Transform> t = m_Own.Of(Ref<QuellinEngine::Component>(this));
     const Vector3 pos = t->get_position();
     const Vector3 n = t->get_up();
     const Vector4 plane{n.x, n.y, n.z, -Vector3::Dot(n, pos) - clipPlaneOffset};
     const Matrix4x4 reflection = ReflectionMatrix(plane);
     FrameMatrices out;
-    out.mirroredPosition = reflection.MultiplyPoint(sourcePosition);
+    out.mirroredPosition = withMirroredPosition ? reflection.MultiplyPoint(sourcePosition) : Vector3{};
     const Matrix4x4 sourceView = source->get_worldToCameraMatrix();
     out.worldToCamera = sourceView * reflection;
     // The clip plane is taken in the mirrored camera's space, so its view is set first.
     mirror->set_worldToCameraMatrix(out.worldToCamera);
     const Vector4 clip = CameraSpacePlane(out.worldToCamera, pos, n, 1.0f);
     const Matrix4x4 sourceProjection = source->get_projectionMatrix();
+    if (!m_HasProjection || std::memcmp(&sourceProjection, &m_ProjectionSource, sizeof(sourceProjection)) != 0)
+    {
+        // Clip space to texture space, the same every frame.
+        static const Matrix4x4 kTextureBias = Matrix4x4::TRS(
+            Vector3{0.5f, 0.5f, 0.5f}, QuellinEngine::Quaternion::get_identity(), Vector3{0.5f, 0.5f, 0.5f});
+        m_ProjectionSource = sourceProjection;
+        m_ProjectionInverse = Matrix4x4::Inverse(sourceProjection);
+        m_BiasedProjection = kTextureBias * sourceProjection;
+        m_HasProjection = true;
+    }
     out.projection = sourceProjection;
-    MakeObliqueProjection(out.projection, clip);
+    MakeObliqueProjection(out.projection, m_ProjectionInverse, clip);
     const Vector3 s = t->get_lossyScale();
-    // Clip space to texture space, the same every frame.
-    static const Matrix4x4 kTextureBias =
-        Matrix4x4::TRS(Vector3{0.5f, 0.5f, 0.5f}, QuellinEngine::Quaternion::get_identity(), Vector3{0.5f, 0.5f, 0.5f});
+    // The products run left to right, (bias * projection) first: the kept product is the same one.
     out.textureProjection =
-        kTextureBias * sourceProjection * sourceView * Matrix4x4::Scale(Vector3{1.0f / s.x, 1.0f / s.y, 1.0f / s.z});
+        m_BiasedProjection * sourceView * Matrix4x4::Scale(Vector3{1.0f / s.x, 1.0f / s.y, 1.0f / s.z});
     return out;
 }
 
@@ -237,7 +252,24 @@ Ref<Camera> ReflectiveWater::EnsureReflectionObjects(Ref<Camera> source)
     return reflectionCamera;
 }
 
+Ref<QuellinEngine::Skybox> ReflectiveWater::CachedSkybox::Of(const Ref<Camera>& camera)
+{
+    if (owner.get() != camera.get() || sky == nullptr)
+    {
+        owner = camera;
+        sky = camera->GetComponent<QuellinEngine::Skybox>();
+    }
+    return sky;
+}
+
 void ReflectiveWater::CopyCameraSettings(Ref<Camera> source, Ref<Camera> destination)
+{
+    CachedSkybox lookup;
+    CopyCameraSettings(source, destination, lookup);
+}
+
+void ReflectiveWater::CopyCameraSettings(const Ref<Camera>& source, const Ref<Camera>& destination,
+                                         CachedSkybox& destinationSky)
 {
     if (destination == nullptr)
         return;
@@ -247,7 +279,7 @@ void ReflectiveWater::CopyCameraSettings(Ref<Camera> source, Ref<Camera> destina
     if (int32_t(clearFlags) == kSkyboxClear)
     {
         Ref<QuellinEngine::Skybox> sky = source->GetComponent<QuellinEngine::Skybox>();
-        Ref<QuellinEngine::Skybox> mirrorSky = destination->GetComponent<QuellinEngine::Skybox>();
+        Ref<QuellinEngine::Skybox> mirrorSky = destinationSky.Of(destination);
         if (mirrorSky != nullptr)
         {
             if (sky == nullptr || sky->get_material() == nullptr)
@@ -313,7 +345,12 @@ float ReflectiveWater::Sign(float a)
 
 void ReflectiveWater::MakeObliqueProjection(Matrix4x4& projection, Vector4 clipPlane)
 {
-    const Vector4 q = Matrix4x4::Inverse(projection) * Vector4{Sign(clipPlane.x), Sign(clipPlane.y), 1.0f, 1.0f};
+    MakeObliqueProjection(projection, Matrix4x4::Inverse(projection), clipPlane);
+}
+
+void ReflectiveWater::MakeObliqueProjection(Matrix4x4& projection, const Matrix4x4& inverse, Vector4 clipPlane)
+{
+    const Vector4 q = inverse * Vector4{Sign(clipPlane.x), Sign(clipPlane.y), 1.0f, 1.0f};
     const float scale = 2.0f / Vector4::Dot(clipPlane, q);
     const Vector4 c{clipPlane.x * scale, clipPlane.y * scale, clipPlane.z * scale, clipPlane.w * scale};
     projection.m20 = c.x - projection.m30;

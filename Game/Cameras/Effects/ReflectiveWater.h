@@ -22,6 +22,7 @@
 #include "ScriptAPI/Matrix4x4.h"
 #include "ScriptAPI/Quaternion.h"
 #include "ScriptAPI/RenderTexture.h"
+#include "ScriptAPI/Skybox.h"
 #include "ScriptAPI/Transform.h"
 #include "ScriptAPI/Vector4.h"
 
@@ -76,6 +77,9 @@ public:
     QuellinEngine::Vector4 CameraSpacePlane(const QuellinEngine::Matrix4x4& worldToCamera, QuellinEngine::Vector3 pos,
                                             QuellinEngine::Vector3 normal, float side);
     static void MakeObliqueProjection(QuellinEngine::Matrix4x4& projection, QuellinEngine::Vector4 clipPlane);
+    // The same with the projection's inverse given.
+    static void MakeObliqueProjection(QuellinEngine::Matrix4x4& projection, const QuellinEngine::Matrix4x4& inverse,
+                                      QuellinEngine::Vector4 clipPlane);
     static float Sign(float a);
 
     // The matrices of one frame (steps 9-14 and 18), as the per-frame step computes them.
@@ -101,6 +105,21 @@ public:
 private:
     // The texture and camera, made when missing; the camera's depth follows the source's.
     Ref<QuellinEngine::Camera> EnsureReflectionObjects(Ref<QuellinEngine::Camera> source);
+    // ComputeFrameMatrices, leaving out the mirrored position when the caller has no use for it.
+    FrameMatrices FrameMatricesFor(const Ref<QuellinEngine::Camera>& source, QuellinEngine::Vector3 sourcePosition,
+                                   const Ref<QuellinEngine::Camera>& mirror, bool withMirroredPosition);
+    // A camera's sky, asked of the engine again only when the camera changes or the sky is gone:
+    // while it lives it stays its object's first sky (components are only ever added after it).
+    struct CachedSkybox
+    {
+        Ref<System::Object> owner;
+        Ref<QuellinEngine::Skybox> sky;
+        Ref<QuellinEngine::Skybox> Of(const Ref<QuellinEngine::Camera>& camera);
+    };
+    // CopyCameraSettings with the destination's sky looked up through `destinationSky`.
+    static void CopyCameraSettings(const Ref<QuellinEngine::Camera>& source,
+                                   const Ref<QuellinEngine::Camera>& destination, CachedSkybox& destinationSky);
+    CachedSkybox m_MirrorSky;
     // The transform of a component, asked of the engine only when the component changes.
     struct CachedTransform
     {
@@ -114,5 +133,13 @@ private:
     QuellinEngine::Quaternion m_TurnSource{};
     QuellinEngine::Quaternion m_MirrorTurn{};
     bool m_HasMirrorTurn = false;
+    // What the frame derives from the source's projection alone (its inverse for the oblique
+    // projection, the texture bias times it), made again only when that projection changed: a
+    // camera's projection moves far less often than its view, and a general inverse is the
+    // frame's costliest product.
+    QuellinEngine::Matrix4x4 m_ProjectionSource{};
+    QuellinEngine::Matrix4x4 m_ProjectionInverse{};
+    QuellinEngine::Matrix4x4 m_BiasedProjection{};
+    bool m_HasProjection = false;
 };
 } // namespace Game

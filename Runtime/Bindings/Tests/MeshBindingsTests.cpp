@@ -135,3 +135,48 @@ TEST(MeshBindings, ListsPassTheirCountAndBadUVIndicesLog)
     auto badIndices = ResolveStub<void(System::Object*)>("QuellinEngine.Mesh::PrintErrorBadSubmeshIndexIndices()");
     EXPECT_EQ(RaisedBy([&] { badIndices(nullptr); }), "");
 }
+
+TEST(MeshBindings, TrianglesPerSubMeshAreTheNativeListsForEveryTopology)
+{
+    // Indices past 32767 as well, which must widen without a sign; an empty triangle list; and
+    // the topologies that are converted (quads, strips) or refused (lines).
+    Ref<scriptrt::Array<Q::Vector3>> points = scriptrt::Array<Q::Vector3>::New(40000);
+    for (int32_t i = 0; i < 40000; ++i)
+        (*points)[i] = Q::Vector3{float(i % 200), float(i / 200), 0};
+    struct Case
+    {
+        int32_t topology;
+        std::vector<int32_t> indices;
+    };
+    const Case cases[] = {
+        {Q::MeshTopology::Triangles, {0, 1, 2, 39999, 32768, 32767, 5, 4, 3}},
+        {Q::MeshTopology::Triangles, {}},
+        {Q::MeshTopology::Quads, {0, 1, 2, 3, 39996, 39997, 39998, 39999}},
+        {int32_t(kPrimitiveTriangleStrip), {0, 1, 2, 3, 3, 4, 5}},
+        {Q::MeshTopology::Lines, {7, 8, 9, 10}},
+    };
+    Ref<Q::Mesh> mesh = Q::Mesh::New();
+    mesh->set_vertices(points);
+    NativeOf(mesh)->SetSubMeshCount(int32_t(std::size(cases)), false);
+    for (size_t s = 0; s < std::size(cases); ++s)
+    {
+        Ref<scriptrt::Array<int32_t>> indices = scriptrt::Array<int32_t>::New(int64_t(cases[s].indices.size()));
+        for (size_t i = 0; i < cases[s].indices.size(); ++i)
+            (*indices)[int64_t(i)] = cases[s].indices[i];
+        mesh->SetIndices(indices, cases[s].topology, int32_t(s));
+    }
+    for (int32_t s = 0; s < int32_t(std::size(cases)); ++s)
+    {
+        std::vector<uint32_t> native;
+        size_t nativeErrors = 0;
+        {
+            LogRecorder log;
+            NativeOf(mesh)->GetTrianglesForScript(s, native);
+            nativeErrors = log.Count(kLogTypeError, "");
+        }
+        LogRecorder log;
+        const std::vector<int32_t> got = Values(mesh->GetTriangles(s));
+        EXPECT_EQ(got, std::vector<int32_t>(native.begin(), native.end())) << "sub-mesh " << s;
+        EXPECT_EQ(log.Count(kLogTypeError, ""), nativeErrors) << "sub-mesh " << s;
+    }
+}

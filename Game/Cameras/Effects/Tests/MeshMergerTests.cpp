@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
 #include "Game/Cameras/Effects/MeshMerger.h"
 #include "Game/Cameras/Effects/Tests/EffectsFixture.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "ScriptAPI/Material.h"
 #include "ScriptAPI/MeshFilter.h"
 #include "ScriptAPI/MeshRenderer.h"
@@ -186,6 +189,225 @@ TEST(MeshMerge, CopiesAdvanceByTheVertexCountWhateverTheSourceLength)
     EXPECT_EQ(got[1].x, 2.0f);
     EXPECT_EQ(got[2].x, 0.0f);
     EXPECT_EQ(got[5].x, 0.0f);
+}
+
+namespace
+{
+// The merge as it read its pieces before it took them whole: each channel in turn over all the
+// pieces, through the public copies. The byte-for-byte yardstick of the merge.
+Ref<Mesh> ChannelByChannelMerge(const Ref<Array<MeshInstance>>& pieces)
+{
+    int64_t vertexCount = 0, indexCount = 0;
+    scriptrt::vector<Ref<Array<int32_t>>> lists;
+    for (const MeshInstance& piece : *pieces)
+    {
+        lists.push_back(nullptr);
+        if (piece.mesh == nullptr)
+            continue;
+        vertexCount += piece.mesh->get_vertexCount();
+        const int32_t last = piece.mesh->get_subMeshCount() - 1;
+        const int32_t submesh = piece.submesh < last ? piece.submesh : last;
+        lists.back() = submesh < 0 ? Array<int32_t>::New(0) : piece.mesh->GetTriangles(submesh);
+        indexCount += lists.back()->get_Length();
+    }
+    auto positions = Array<Vector3>::New(vertexCount), normals = Array<Vector3>::New(vertexCount);
+    auto tangents = Array<Vector4>::New(vertexCount);
+    auto uv = Array<Vector2>::New(vertexCount), uv2 = Array<Vector2>::New(vertexCount);
+    auto colors = Array<Color>::New(vertexCount);
+    auto indices = Array<int32_t>::New(indexCount);
+    int32_t offset = 0;
+    for (const MeshInstance& p : *pieces)
+        if (p.mesh != nullptr)
+            offset = MeshMerger::CopyPositions(p.mesh->get_vertexCount(), p.mesh->get_vertices(), positions, offset,
+                                               p.matrix);
+    offset = 0;
+    for (const MeshInstance& p : *pieces)
+        if (p.mesh != nullptr)
+            offset =
+                MeshMerger::CopyNormals(p.mesh->get_vertexCount(), p.mesh->get_normals(), normals, offset, p.matrix);
+    offset = 0;
+    for (const MeshInstance& p : *pieces)
+        if (p.mesh != nullptr)
+            offset =
+                MeshMerger::CopyTangents(p.mesh->get_vertexCount(), p.mesh->get_tangents(), tangents, offset, p.matrix);
+    offset = 0;
+    for (const MeshInstance& p : *pieces)
+        if (p.mesh != nullptr)
+            offset = MeshMerger::CopyTexCoords(p.mesh->get_vertexCount(), p.mesh->get_uv(), uv, offset);
+    offset = 0;
+    for (const MeshInstance& p : *pieces)
+        if (p.mesh != nullptr)
+            offset = MeshMerger::CopyTexCoords(p.mesh->get_vertexCount(), p.mesh->get_uv2(), uv2, offset);
+    offset = 0;
+    for (const MeshInstance& p : *pieces)
+        if (p.mesh != nullptr)
+            offset = MeshMerger::CopyColors(p.mesh->get_vertexCount(), p.mesh->get_colors(), colors, offset);
+    int32_t vertexOffset = 0;
+    int64_t at = 0;
+    for (int32_t p = 0; p < pieces->get_Length(); ++p)
+    {
+        const MeshInstance& piece = (*pieces)[p];
+        if (piece.mesh == nullptr)
+            continue;
+        for (int32_t k = 0; k < lists[size_t(p)]->get_Length(); ++k)
+            (*indices)[at++] = vertexOffset + (*lists[size_t(p)])[k];
+        vertexOffset += piece.mesh->get_vertexCount();
+    }
+    Ref<Mesh> mesh = Mesh::New();
+    mesh->set_name(MeshMerger::MergedMeshName());
+    mesh->set_vertices(positions);
+    mesh->set_normals(normals);
+    mesh->set_colors(colors);
+    mesh->set_uv(uv);
+    mesh->set_uv2(uv2);
+    mesh->set_tangents(tangents);
+    mesh->set_triangles(indices);
+    return mesh;
+}
+
+template<class A>
+void ExpectSameBytes(const A& actual, const A& expected, const char* what)
+{
+    ASSERT_EQ(actual->get_Length(), expected->get_Length()) << what;
+    const size_t bytes = size_t(actual->get_Length()) * sizeof(*actual->data());
+    EXPECT_EQ(std::memcmp(actual->data(), expected->data(), bytes), 0) << what;
+}
+
+void ExpectSameMesh(const Ref<Mesh>& merged, const Ref<Mesh>& expected)
+{
+    ASSERT_NE(merged, nullptr);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(merged->get_name()->ToUTF8(), expected->get_name()->ToUTF8());
+    EXPECT_EQ(merged->get_vertexCount(), expected->get_vertexCount());
+    ExpectSameBytes(merged->get_vertices(), expected->get_vertices(), "vertices");
+    ExpectSameBytes(merged->get_normals(), expected->get_normals(), "normals");
+    ExpectSameBytes(merged->get_tangents(), expected->get_tangents(), "tangents");
+    ExpectSameBytes(merged->get_uv(), expected->get_uv(), "uv");
+    ExpectSameBytes(merged->get_uv2(), expected->get_uv2(), "uv2");
+    ExpectSameBytes(merged->get_colors(), expected->get_colors(), "colours");
+    ASSERT_EQ(merged->get_subMeshCount(), expected->get_subMeshCount());
+    for (int32_t s = 0; s < merged->get_subMeshCount(); ++s)
+        ExpectSameBytes(merged->GetTriangles(s), expected->GetTriangles(s), "triangles");
+    const QuellinEngine::Bounds a = merged->get_bounds(), b = expected->get_bounds();
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof(a)), 0) << "bounds";
+}
+
+// A piece of `n` vertices with values that vary with `seed`, and the channels `channels` names
+// (p positions, n normals, t tangents, u uv, 2 uv2, c colours), in two sub-meshes.
+Ref<Mesh> Piece(int32_t n, int32_t seed, const char* channels)
+{
+    const std::string has(channels);
+    Ref<Mesh> mesh = Mesh::New();
+    auto positions = Array<Vector3>::New(n), normals = Array<Vector3>::New(n);
+    auto tangents = Array<Vector4>::New(n);
+    auto uv = Array<Vector2>::New(n), uv2 = Array<Vector2>::New(n);
+    auto colors = Array<Color>::New(n);
+    for (int32_t v = 0; v < n; ++v)
+    {
+        const float a = float(v * 7 + seed) * 0.37f;
+        (*positions)[v] = Vector3{std::cos(a) * 3, float((v + seed) % 11) * 0.3f - 1, std::sin(a) * 2};
+        // Zero-length normals and tangents as well, which normalise to zero.
+        (*normals)[v] = v % 9 == 4 ? Vector3{0, 0, 0} : Vector3{std::cos(a), 0.25f, std::sin(a)};
+        (*tangents)[v] = v % 13 == 5 ? Vector4{0, 0, 0, 1} : Vector4{-std::sin(a), 0.1f, std::cos(a), v % 2 ? 1 : -1};
+        (*uv)[v] = Vector2{float(v) / float(n), a};
+        (*uv2)[v] = Vector2{a * 0.5f, float(seed)};
+        (*colors)[v] = Color(float(v % 5) / 4, 0.5f, float(seed % 3) / 2, 1);
+    }
+    mesh->set_vertices(positions);
+    if (has.find('n') != std::string::npos)
+        mesh->set_normals(normals);
+    if (has.find('t') != std::string::npos)
+        mesh->set_tangents(tangents);
+    if (has.find('u') != std::string::npos)
+        mesh->set_uv(uv);
+    if (has.find('2') != std::string::npos)
+        mesh->set_uv2(uv2);
+    if (has.find('c') != std::string::npos)
+        mesh->set_colors(colors);
+    scriptrt::vector<int32_t> first, second;
+    for (int32_t i = 0; i + 2 < n; i += 2)
+        first.insert(first.end(), {i, i + 1, i + 2});
+    for (int32_t i = n - 1; i >= 2; i -= 3)
+        second.insert(second.end(), {i, i - 2, i - 1});
+    static_cast<::Mesh*>(mesh->GetCachedPtr())->SetSubMeshCount(2, false);
+    mesh->SetTriangles(ArrayOf(first), 0);
+    mesh->SetTriangles(ArrayOf(second), 1);
+    return mesh;
+}
+} // namespace
+
+TEST(MeshMerge, TheMergedBytesAreThoseOfTheChannelByChannelMerge)
+{
+    // Turned, stretched, mirrored and projective matrices (the last divides by w).
+    Matrix4x4 projective = Matrix4x4::TRS(Vector3{1, 2, 3}, Quaternion::Euler(Vector3{10, 20, 30}), Vector3{1, 1, 1});
+    projective.m30 = 0.05f;
+    projective.m32 = -0.02f;
+    const Matrix4x4 matrices[] = {
+        Matrix4x4::get_identity(),
+        Matrix4x4::TRS(Vector3{5, 0, -2}, Quaternion::Euler(Vector3{0, 37, 0}), Vector3{1, 2.5f, 1}),
+        Matrix4x4::TRS(Vector3{-1, 4, 0}, Quaternion::Euler(Vector3{80, -15, 5}), Vector3{-1, 0.5f, 3}),
+        projective,
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> channels; // one piece each; "-" is a null piece
+        std::vector<int32_t> sizes;
+    };
+    const Case cases[] = {
+        {"every channel", {"ntuc", "ntuc", "ntuc", "ntuc"}, {40, 1, 17, 63}},
+        {"second uv set on some", {"ntu2c", "ntuc", "ntu2c"}, {12, 30, 9}},
+        {"no normals, no tangents, no colours", {"ntuc", "u", "tc", "nc", "ntuc"}, {20, 14, 8, 25, 3}},
+        {"null pieces between", {"-", "ntuc", "-", "ntuc", "-"}, {5, 22, 6, 31, 2}},
+        {"positions alone", {"", "", ""}, {10, 10, 10}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto pieces = Array<MeshInstance>::New(int64_t(c.channels.size()));
+        for (size_t i = 0; i < c.channels.size(); ++i)
+        {
+            const bool null = std::string(c.channels[i]) == "-";
+            (*pieces)[int64_t(i)] = MeshInstance{null ? nullptr : Piece(c.sizes[i], int32_t(i) * 3 + 1, c.channels[i]),
+                                                 int32_t(i % 3), matrices[i % std::size(matrices)]};
+        }
+        LogRecorder log;
+        Ref<Mesh> merged = MeshMerger::Merge(pieces, true);
+        const std::vector<std::string> mergeLog = log.Messages();
+        Ref<Mesh> expected = ChannelByChannelMerge(pieces);
+        EXPECT_EQ(log.Messages().size(), 2 * mergeLog.size()) << "the same lines from both";
+        ExpectSameMesh(merged, expected);
+        QuellinEngine::Object::DestroyImmediate(merged);
+        QuellinEngine::Object::DestroyImmediate(expected);
+        for (const MeshInstance& piece : *pieces)
+            if (piece.mesh != nullptr)
+                QuellinEngine::Object::DestroyImmediate(piece.mesh);
+    }
+}
+
+TEST(MeshMerge, AnUnreadablePieceLogsChannelByChannelAsBefore)
+{
+    // One unreadable piece among readable ones: the merge reads channel by channel over the pieces,
+    // so each channel's refusal comes in the same order as before.
+    auto pieces = ArrayOf<MeshInstance>({{Piece(12, 1, "ntuc"), 0, Matrix4x4::get_identity()},
+                                         {Piece(9, 2, "ntuc"), 0, Matrix4x4::get_identity()},
+                                         {Piece(7, 3, "ntuc"), 1, Matrix4x4::get_identity()}});
+    static_cast<::Mesh*>((*pieces)[1].mesh->GetCachedPtr())->SetIsReadable(false);
+    std::vector<std::string> merged, expected;
+    Ref<Mesh> a, b;
+    {
+        LogRecorder log;
+        a = MeshMerger::Merge(pieces, true);
+        merged = log.Messages();
+    }
+    {
+        LogRecorder log;
+        b = ChannelByChannelMerge(pieces);
+        expected = log.Messages();
+    }
+    ASSERT_FALSE(merged.empty());
+    EXPECT_EQ(merged, expected);
+    ExpectSameMesh(a, b);
 }
 
 class Combine : public EffectsScene

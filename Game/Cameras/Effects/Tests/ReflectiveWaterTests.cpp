@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -347,4 +348,146 @@ TEST_F(WaterTest, TheMirrorFollowsTheSourcesHeadingAndRollEveryFrame)
         for (int32_t k = 0; k < 16; ++k)
             EXPECT_NEAR(view.get_Item(k), mirrored.get_Item(k), 1e-4f) << "frame " << i << " item " << k;
     }
+}
+
+namespace
+{
+// The frame's matrices as the step would make them with nothing kept from earlier frames.
+struct DirectFrame
+{
+    Matrix4x4 view, projection, textureProjection;
+};
+
+DirectFrame DirectMatrices(const Ref<ReflectiveWater>& water, const Ref<Camera>& source)
+{
+    Ref<QuellinEngine::Transform> t = water->get_transform();
+    const Vector3 pos = t->get_position();
+    const Vector3 n = t->get_up();
+    const Matrix4x4 reflection =
+        ReflectiveWater::ReflectionMatrix(Vector4{n.x, n.y, n.z, -Vector3::Dot(n, pos) - water->clipPlaneOffset});
+    const Matrix4x4 sourceView = source->get_worldToCameraMatrix();
+    const Matrix4x4 sourceProjection = source->get_projectionMatrix();
+    DirectFrame out;
+    out.view = sourceView * reflection;
+    out.projection = sourceProjection;
+    ReflectiveWater::MakeObliqueProjection(out.projection, water->CameraSpacePlane(out.view, pos, n, 1.0f));
+    const Vector3 s = t->get_lossyScale();
+    out.textureProjection = Matrix4x4::TRS(Vector3{0.5f, 0.5f, 0.5f}, QuellinEngine::Quaternion::get_identity(),
+                                           Vector3{0.5f, 0.5f, 0.5f}) *
+                            sourceProjection * sourceView *
+                            Matrix4x4::Scale(Vector3{1.0f / s.x, 1.0f / s.y, 1.0f / s.z});
+    return out;
+}
+
+void ExpectSameBits(const Matrix4x4& actual, const Matrix4x4& expected, const char* what, size_t frame)
+{
+    for (int32_t k = 0; k < 16; ++k)
+    {
+        const float a = actual.get_Item(k), e = expected.get_Item(k);
+        EXPECT_EQ(std::memcmp(&a, &e, sizeof(a)), 0)
+            << what << ", frame " << frame << ", item " << k << ": " << a << " against " << e;
+    }
+}
+} // namespace
+
+TEST_F(WaterTest, EachFrameMakesTheMatricesOfItsOwnProjectionBitForBit)
+{
+    Ref<ReflectiveWater> water = Water(0.5f);
+    water->get_transform()->set_localScale(Vector3{30, 1, 20});
+    Ref<Camera> other = Make("Other eye", Vector3{-3, 8, 4})->AddComponent<Camera>();
+    // Frames that keep the source's projection, change each of its inputs, go back to an earlier
+    // one, switch camera, and set one outright (a jittered matrix the settings would not give).
+    struct Frame
+    {
+        const char* what;
+        void (*change)(const Ref<Camera>& source, const Ref<Camera>& other);
+        bool useOther;
+    };
+    const Frame frames[] = {
+        {"first", [](const Ref<Camera>&, const Ref<Camera>&) {}, false},
+        {"unchanged", [](const Ref<Camera>&, const Ref<Camera>&) {}, false},
+        {"field of view", [](const Ref<Camera>& s, const Ref<Camera>&) { s->set_fieldOfView(70); }, false},
+        {"aspect", [](const Ref<Camera>& s, const Ref<Camera>&) { s->set_aspect(2.0f); }, false},
+        {"near and far",
+         [](const Ref<Camera>& s, const Ref<Camera>&) {
+             s->set_nearClipPlane(0.5f);
+             s->set_farClipPlane(300);
+         },
+         false},
+        {"back to the first",
+         [](const Ref<Camera>& s, const Ref<Camera>&) {
+             s->set_fieldOfView(50);
+             s->set_aspect(1.5f);
+             s->set_nearClipPlane(0.3f);
+             s->set_farClipPlane(1000);
+         },
+         false},
+        {"orthographic",
+         [](const Ref<Camera>& s, const Ref<Camera>&) {
+             s->set_orthographic(true);
+             s->set_orthographicSize(12);
+         },
+         false},
+        {"moved, same projection",
+         [](const Ref<Camera>& s, const Ref<Camera>&) {
+             s->get_transform()->set_position(Vector3{2, 9, -14});
+         },
+         false},
+        {"another camera", [](const Ref<Camera>&, const Ref<Camera>& o) { o->set_fieldOfView(35); }, true},
+        {"set outright",
+         [](const Ref<Camera>&, const Ref<Camera>& o) {
+             Matrix4x4 jittered = o->get_projectionMatrix();
+             jittered.m02 = 0.01f;
+             o->set_projectionMatrix(jittered);
+         },
+         true},
+        {"back to the first camera", [](const Ref<Camera>& s, const Ref<Camera>&) { s->set_orthographic(false); },
+         false},
+    };
+    for (size_t i = 0; i < std::size(frames); ++i)
+    {
+        SCOPED_TRACE(frames[i].what);
+        frames[i].change(source, other);
+        const Ref<Camera> from = frames[i].useOther ? other : source;
+        water->sourceCamera = from;
+        water->UpdateReflection();
+        Keep(water);
+        ASSERT_NE(water->reflectionCamera, nullptr);
+        const DirectFrame expected = DirectMatrices(water, from);
+        ExpectSameBits(water->reflectionCamera->get_worldToCameraMatrix(), expected.view, "view", i);
+        ExpectSameBits(water->reflectionCamera->get_projectionMatrix(), expected.projection, "projection", i);
+        const ReflectiveWater::FrameMatrices m = water->ComputeFrameMatrices(from, water->reflectionCamera);
+        ExpectSameBits(m.projection, expected.projection, "computed projection", i);
+        ExpectSameBits(m.textureProjection, expected.textureProjection, "texture projection", i);
+    }
+}
+
+TEST_F(WaterTest, TheMirroredSkyFollowsTheSourceAfterItsSkyIsReplaced)
+{
+    Ref<Material> skyMaterial = Material::New(scriptShader);
+    source->set_clearFlags(CameraClearFlags(1));
+    Ref<QuellinEngine::Skybox> sourceSky = eye->AddComponent<QuellinEngine::Skybox>();
+    sourceSky->set_material(skyMaterial);
+    Ref<ReflectiveWater> water = Water();
+    water->UpdateReflection();
+    Keep(water);
+    Ref<GameObject> mirrorObject = water->reflectionCamera->get_gameObject();
+    Ref<QuellinEngine::Skybox> first = mirrorObject->GetComponent<QuellinEngine::Skybox>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->get_enabled());
+    EXPECT_EQ(first->get_material(), skyMaterial);
+
+    // The mirror's sky goes and another takes its place: the next frames set the new one.
+    QuellinEngine::Object::DestroyImmediate(first);
+    water->UpdateReflection();
+    Ref<QuellinEngine::Skybox> second = mirrorObject->AddComponent<QuellinEngine::Skybox>();
+    second->set_enabled(false);
+    water->UpdateReflection();
+    EXPECT_TRUE(second->get_enabled());
+    EXPECT_EQ(second->get_material(), skyMaterial);
+
+    // A source sky without a material switches the mirror's off.
+    sourceSky->set_material(nullptr);
+    water->UpdateReflection();
+    EXPECT_FALSE(second->get_enabled());
 }
