@@ -55,8 +55,8 @@ struct Events : SimulationEventCallback
 };
 
 // Word 0 low byte is a layer; layers 1 and 2 never meet; report bits sit above the layer.
-uint16_t TestShader(uint32_t attr0, FilterData d0, uint32_t attr1, FilterData d1, uint16_t& flags, const void*,
-                    uint32_t)
+uint16_t TestShader(uint32_t attr0, const FilterData& d0, uint32_t attr1, const FilterData& d1, uint16_t& flags,
+                    const void*, uint32_t)
 {
     const uint32_t l0 = d0.word0 & 0xff, l1 = d1.word0 & 0xff;
     if ((l0 == 1 && l1 == 2) || (l0 == 2 && l1 == 1))
