@@ -19,6 +19,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <span>
 #include <unordered_map>
 #include <thread>
 #include <utility>
@@ -384,14 +385,63 @@ private:
     ActorImpl* m_Actor;
 };
 
+// An actor's list of shapes. Nearly every actor has one shape, held inline: an actor made and
+// released as often as a pooled shell's collider then allocates no list on either side.
+class ShapeList
+{
+public:
+    ShapeList() = default;
+    ShapeList(const ShapeList&) = delete;
+    ShapeList& operator=(const ShapeList&) = delete;
+    ~ShapeList()
+    {
+        if (m_Data != m_Inline)
+            delete[] m_Data;
+    }
+    Shape** begin() { return m_Data; }
+    Shape** end() { return m_Data + m_Size; }
+    Shape* const* begin() const { return m_Data; }
+    Shape* const* end() const { return m_Data + m_Size; }
+    size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    Shape* operator[](size_t i) const { return m_Data[i]; }
+    void clear() { m_Size = 0; }
+    void push_back(Shape* shape)
+    {
+        if (m_Size == m_Capacity)
+        {
+            Shape** grown = new Shape*[m_Capacity * 2];
+            std::copy(m_Data, m_Data + m_Size, grown);
+            if (m_Data != m_Inline)
+                delete[] m_Data;
+            m_Data = grown;
+            m_Capacity *= 2;
+        }
+        m_Data[m_Size++] = shape;
+    }
+    // Keeps the order of the others, as the compound's child order depends on it.
+    Shape** erase(Shape** at)
+    {
+        std::copy(at + 1, end(), at);
+        --m_Size;
+        return at;
+    }
+
+private:
+    Shape* m_Inline[1] = {nullptr};
+    Shape** m_Data = m_Inline;
+    size_t m_Size = 0;
+    size_t m_Capacity = 1;
+};
+
 struct ActorImpl
 {
     RigidActor* owner = nullptr;
     Physics* physics = nullptr;
     SceneImpl* scene = nullptr;
     bool dynamic = false;
-    std::vector<Shape*> shapes;
-    std::vector<Shape*> solid; // in compound child order
+    ShapeList shapes;
+    ShapeList solid; // in compound child order
     btCompoundShape compound{false};
     btCollisionObject* object = nullptr; // btRigidBody for a dynamic actor
     bool objectInWorld = false;
@@ -530,14 +580,11 @@ std::vector<Joint*>& JointsOf(Physics* physics, void* list)
 
 namespace
 {
-const std::vector<Shape*>& ShapesOf(const ObjectRef* ref, std::vector<Shape*>& one)
+std::span<Shape* const> ShapesOf(const ObjectRef* ref)
 {
     if (ref->trigger != nullptr)
-    {
-        one.assign(1, ref->trigger);
-        return one;
-    }
-    return ref->actor->solid;
+        return std::span<Shape* const>(&ref->trigger, 1);
+    return std::span<Shape* const>(ref->actor->solid.begin(), ref->actor->solid.size());
 }
 
 bool ChildShapePair(const btCollisionShape* s0, const btCollisionShape* s1)
@@ -574,9 +621,8 @@ bool SceneImpl::Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadph
     const ObjectRef* r1 = static_cast<const ObjectRef*>(o1->getUserPointer());
     if (r0 == nullptr || r1 == nullptr || r0->actor == r1->actor)
         return false;
-    std::vector<Shape*> one0, one1;
-    for (Shape* a : ShapesOf(r0, one0))
-        for (Shape* b : ShapesOf(r1, one1))
+    for (Shape* a : ShapesOf(r0))
+        for (Shape* b : ShapesOf(r1))
             if (scene->PairFlags(a, b) >= 0)
                 return true;
     return false;

@@ -332,9 +332,12 @@ public:
     virtual void onConstraintBreak(ConstraintInfo* constraints, uint32_t count) {}
 };
 
-// (attributes, filter data) of both shapes → FilterResult; pairFlags out.
-typedef uint16_t FilterShader(uint32_t attributes0, FilterData data0, uint32_t attributes1, FilterData data1,
-                              uint16_t& pairFlags, const void* constantBlock, uint32_t constantBlockSize);
+// (attributes, filter data) of both shapes → FilterResult; pairFlags out. The filter data goes by
+// reference to the shapes' own words: a shader that settles most pairs from two words of each
+// side then reads just those, and hands the rest on by address without a copy.
+typedef uint16_t FilterShader(uint32_t attributes0, const FilterData& data0, uint32_t attributes1,
+                              const FilterData& data1, uint16_t& pairFlags, const void* constantBlock,
+                              uint32_t constantBlockSize);
 
 struct SceneDesc
 {
@@ -425,7 +428,7 @@ public:
     void setGeometry(const Geometry& geometry);
     Pose getLocalPose() const { return m_LocalPose; }
     void setLocalPose(const Pose& pose);
-    FilterData getSimulationFilterData() const { return m_SimulationFilter; }
+    const FilterData& getSimulationFilterData() const { return m_SimulationFilter; }
     // Any write, also of unchanged data, drops the shape's filtered pairs: they are filtered again.
     void setSimulationFilterData(const FilterData& data);
     FilterData getQueryFilterData() const { return m_QueryFilter; }

@@ -408,12 +408,12 @@ void Collider::SetIgnoreCollision(Collider* other, bool ignore)
     if (ignore && !present)
     {
         m_IgnoredColliders.insert(it, other);
-        g_PhysicsIgnoredColliderEntries.fetch_add(1, std::memory_order_relaxed);
+        ++g_PhysicsIgnoredColliderEntries;
     }
     else if (!ignore && present)
     {
         m_IgnoredColliders.erase(it);
-        g_PhysicsIgnoredColliderEntries.fetch_sub(1, std::memory_order_relaxed);
+        --g_PhysicsIgnoredColliderEntries;
     }
 }
 
@@ -493,7 +493,7 @@ void Collider::CleanupBeforeDestroy()
 {
     std::vector<Collider*> ignored;
     ignored.swap(m_IgnoredColliders);
-    g_PhysicsIgnoredColliderEntries.fetch_sub(uint32_t(ignored.size()), std::memory_order_relaxed);
+    g_PhysicsIgnoredColliderEntries -= uint32_t(ignored.size());
     for (Collider* other : ignored)
         other->SetIgnoreCollision(this, false);
     if (PhysicsManager* manager = GetPhysicsManagerPtr())

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -87,6 +88,7 @@ PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode
     , m_EnablePCM(true)
 {
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, 0xFFFFFFFFu);
+    CopyLayerCollisionBits();
     dynamic_array<const RTTI*> colliders;
     TypeManager::Get().FindAllDerivedClasses(TypeOf<Collider>(), colliders, true);
     for (const RTTI* type : colliders)
@@ -114,6 +116,7 @@ void PhysicsManager::ResetToDefaults()
     m_BounceThreshold = 2;
     for (uint32_t& row : m_LayerCollisionMatrix)
         row = 0xFFFFFFFFu;
+    CopyLayerCollisionBits();
     m_DefaultSolverIterations = 6;
     m_DefaultSolverVelocityIterations = 1;
     ClearTriggerMaps();
@@ -232,6 +235,13 @@ void PhysicsManager::IgnoreLayerCollision(int layerA, int layerB, bool ignore)
         m_LayerCollisionMatrix[layerA] |= 1u << layerB;
         m_LayerCollisionMatrix[layerB] |= 1u << layerA;
     }
+    CopyLayerCollisionBits();
+}
+
+void PhysicsManager::CopyLayerCollisionBits()
+{
+    // The stored matrix always has the 32 rows (the constructor and every read make sure of it).
+    std::memcpy(m_LayerCollisionBits, m_LayerCollisionMatrix.data(), sizeof(m_LayerCollisionBits));
 }
 
 bool PhysicsManager::IsPairIgnored(const physkit::FilterData& a, const physkit::FilterData& b) const
@@ -245,10 +255,9 @@ bool PhysicsManager::IsPairIgnored(const physkit::FilterData& a, const physkit::
     return ca->IsIgnoringCollisionWith(cb);
 }
 
-uint32_t PhysicsFilterWithLookups(const physkit::FilterData (&pair)[2], uint32_t attributes)
+uint32_t PhysicsFilterWithLookups(const physkit::FilterData& data0, const physkit::FilterData& data1,
+                                  uint32_t attributes)
 {
-    const physkit::FilterData& data0 = pair[0];
-    const physkit::FilterData& data1 = pair[1];
     if ((data0.word2 | data1.word2) & 16u)
         return physkit::kFilterSuppress;
     if (PhysicsManager* manager = GetPhysicsManagerPtr())

@@ -13,7 +13,6 @@
 //
 // Main thread only; the kit's step runs as engine jobs while the main thread waits.
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -115,10 +114,7 @@ public:
     void IgnoreLayerCollision(int layerA, int layerB, bool ignore);
     bool IsPairIgnored(const physkit::FilterData& a, const physkit::FilterData& b) const;
     // The matrix bit for two layers already known to be in range.
-    bool LayersCollide(uint32_t layerA, uint32_t layerB) const
-    {
-        return (m_LayerCollisionMatrix.data()[layerA] >> layerB) & 1u; // always 32 entries
-    }
+    bool LayersCollide(uint32_t layerA, uint32_t layerB) const { return (m_LayerCollisionBits[layerA] >> layerB) & 1u; }
     void SetDefaultContactOffset(float value);
     float GetDefaultContactOffset() const { return m_DefaultContactOffset; }
     Vector3f GetGravity() const { return m_Gravity; }
@@ -197,6 +193,10 @@ private:
     bool m_EnableAdaptiveForce;
     bool m_EnablePCM;
     dynamic_array<uint32_t> m_LayerCollisionMatrix;
+    // The matrix again inside the manager, copied after every change of the stored one: the pair
+    // filter reaches a row from the manager's address, one load fewer than through the array.
+    uint32_t m_LayerCollisionBits[kLayerCount];
+    void CopyLayerCollisionBits();
 
     PhysicMaterial* m_ResolvedDefaultMaterial = nullptr;
     bool m_TransformMessagesEnabled = true;
@@ -219,43 +219,47 @@ PhysicsManager* GetPhysicsManagerPtr();
 
 // The scene's pair filter with every look-up: layers outside the collision matrix and the
 // colliders' ignore lists (see the data layout in Collider.h). `attributes`: both sides'
-// attributes joined. The pair goes by address, so its copy is made on this path only. The answer
-// in the low 16 bits, the pair flags in the high 16 when the pair is kept.
-uint32_t PhysicsFilterWithLookups(const physkit::FilterData (&pair)[2], uint32_t attributes);
+// attributes joined. The answer in the low 16 bits, the pair flags in the high 16 when the pair is
+// kept.
+uint32_t PhysicsFilterWithLookups(const physkit::FilterData& data0, const physkit::FilterData& data1,
+                                  uint32_t attributes);
 
 // The manager table as the pair filter reads it: the table lives as long as the process, so the
 // filter reads the physics slot with neither a call nor an initialisation check per pair.
 inline ManagerContext& g_PhysicsFilterManagerTable = GetManagerTable();
 
 // How many entries all colliders' ignore lists hold together. While none does, two colliders
-// cannot ignore each other and the filter needs no look-up for them.
-inline std::atomic<uint32_t> g_PhysicsIgnoredColliderEntries{0};
+// cannot ignore each other and the filter needs no look-up for them. Written where the lists are
+// (the main thread, never during a step) and no more atomic than they are: an atomic read would
+// also stop the compiler keeping a caller's loop state in registers across the filter.
+inline uint32_t g_PhysicsIgnoredColliderEntries = 0;
 
 // The scene's pair filter. Inline: it runs once per broadphase pair, and while no ignore list
 // holds an entry a pair of layers inside the matrix is settled by a few bit tests. A pair that
-// needs a look-up is handed whole to the function above, first thing, so nothing of the bit tests
-// has to survive that call and a caller's loop keeps its registers.
-inline uint16_t PhysicsFilterShader(uint32_t attributes0, physkit::FilterData data0, uint32_t attributes1,
-                                    physkit::FilterData data1, uint16_t& pairFlags, const void*, uint32_t)
+// needs a look-up is handed on by address, first thing, so the common pair reads only the two
+// words it tests of each side, nothing of the bit tests has to survive that call and a caller's
+// loop keeps its registers.
+inline uint16_t PhysicsFilterShader(uint32_t attributes0, const physkit::FilterData& data0, uint32_t attributes1,
+                                    const physkit::FilterData& data1, uint16_t& pairFlags, const void*, uint32_t)
 {
     // A look-up is needed for a layer outside the matrix, or while some ignore list holds an
     // entry (nearly every pair then joins two colliders, which may ignore each other): one test
     // of the layer bits and the lists' count together, so the common pair reads neither the
     // colliders' words nor anything else before its bit tests.
-    const uint32_t words0 = data0.word0 | data1.word0;
-    if (((words0 & 0xE0u) | g_PhysicsIgnoredColliderEntries.load(std::memory_order_relaxed)) != 0) [[unlikely]]
+    const uint32_t word0A = data0.word0, word0B = data1.word0;
+    const uint32_t words0 = word0A | word0B;
+    if (((words0 & 0xE0u) | g_PhysicsIgnoredColliderEntries) != 0) [[unlikely]]
     {
-        const physkit::FilterData pair[2] = {data0, data1};
-        const uint32_t answer = PhysicsFilterWithLookups(pair, attributes0 | attributes1);
+        const uint32_t answer = PhysicsFilterWithLookups(data0, data1, attributes0 | attributes1);
         if ((answer & 0xFFFFu) == physkit::kFilterKeep)
             pairFlags = static_cast<uint16_t>(answer >> 16);
         return static_cast<uint16_t>(answer & 0xFFFFu);
     }
-    const uint32_t w2A = data0.word2, w2B = data1.word2;
     // Without a manager every layer collides. The value-16 bit and the matrix bit are one test.
     const PhysicsManager* manager =
         static_cast<const PhysicsManager*>(g_PhysicsFilterManagerTable.managers[ManagerContext::kPhysicsManager]);
-    const bool collide = manager == nullptr || manager->LayersCollide(data0.word0 & 0x1Fu, data1.word0 & 0x1Fu);
+    const bool collide = manager == nullptr || manager->LayersCollide(word0A & 0x1Fu, word0B & 0x1Fu);
+    const uint32_t w2A = data0.word2, w2B = data1.word2;
     if (((w2A | w2B) & 16u) | !collide)
         return physkit::kFilterSuppress;
     const bool trigger = ((attributes0 | attributes1) & physkit::kFilterAttrTrigger) != 0;
@@ -310,6 +314,7 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
             m_LayerCollisionMatrix.resize_uninitialized(kLayerCount);
         while (m_LayerCollisionMatrix.size() < static_cast<size_t>(kLayerCount))
             m_LayerCollisionMatrix.push_back(0xFFFFFFFFu);
+        CopyLayerCollisionBits();
     }
 }
 

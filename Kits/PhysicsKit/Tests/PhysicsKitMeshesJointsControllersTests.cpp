@@ -42,7 +42,7 @@ struct Breaks : SimulationEventCallback
         broken.insert(broken.end(), infos, infos + count);
     }
 };
-uint16_t KeepAll(uint32_t, FilterData, uint32_t, FilterData, uint16_t& flags, const void*, uint32_t)
+uint16_t KeepAll(uint32_t, const FilterData&, uint32_t, const FilterData&, uint16_t& flags, const void*, uint32_t)
 {
     flags = 0x401 | kPairNotifyTouchFound;
     return kFilterKeep;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -55,8 +56,8 @@ struct Events : SimulationEventCallback
 };
 
 // Word 0 low byte is a layer; layers 1 and 2 never meet; report bits sit above the layer.
-uint16_t TestShader(uint32_t attr0, FilterData d0, uint32_t attr1, FilterData d1, uint16_t& flags, const void*,
-                    uint32_t)
+uint16_t TestShader(uint32_t attr0, const FilterData& d0, uint32_t attr1, const FilterData& d1, uint16_t& flags,
+                    const void*, uint32_t)
 {
     const uint32_t l0 = d0.word0 & 0xff, l1 = d1.word0 & 0xff;
     if ((l0 == 1 && l1 == 2) || (l0 == 2 && l1 == 1))
@@ -281,6 +282,50 @@ TEST_F(PhysicsKit, RemovingATouchingShapeReportsTheTriggerPairLostWithTheRemoved
     ASSERT_EQ(events.triggers.size(), 2u);
     EXPECT_EQ(events.triggers[1].status, kPairNotifyTouchLost);
     EXPECT_EQ(events.triggers[1].flags, TriggerPair::kRemovedTrigger);
+}
+
+// An actor's shape list holds one shape inline and grows past it; the compound's children follow
+// the list, so a query at each shape's place must find that shape, before and after one in the
+// middle is detached.
+TEST_F(PhysicsKit, AnActorsShapesKeepTheirOrderAsTheyGrowAndOneIsDetached)
+{
+    RigidStatic* row = physics->createRigidStatic(Pose(Vec3(0, 20, 0)));
+    Shape* shapes[5] = {};
+    for (int i = 0; i < 5; ++i)
+    {
+        shapes[i] = row->createShape(Geometry::Sphere(0.5f), &material, 1);
+        ASSERT_NE(shapes[i], nullptr);
+        shapes[i]->setLocalPose(Pose(Vec3(3.0f * float(i), 0, 0)));
+    }
+    scene->addActor(*row);
+    const auto expectOrder = [&](std::vector<Shape*> expected, const char* what) {
+        ASSERT_EQ(row->getNbShapes(), expected.size()) << what;
+        std::vector<Shape*> listed(expected.size(), nullptr);
+        EXPECT_EQ(row->getShapes(listed.data(), uint32_t(listed.size())), expected.size()) << what;
+        EXPECT_EQ(listed, expected) << what;
+        Shape* tail[8] = {};
+        EXPECT_EQ(row->getShapes(tail, 8, 1), expected.size() - 1) << what;
+        EXPECT_EQ(std::vector<Shape*>(tail, tail + expected.size() - 1),
+                  std::vector<Shape*>(expected.begin() + 1, expected.end()))
+            << what;
+        QueryBuffer hits;
+        for (int i = 0; i < 5; ++i)
+        {
+            const bool present = std::find(expected.begin(), expected.end(), shapes[i]) != expected.end();
+            EXPECT_EQ(scene->overlap(Geometry::Sphere(0.2f), Pose(Vec3(3.0f * float(i), 20, 0)), hits), present)
+                << what << " " << i;
+            if (present && hits.hasBlock)
+                EXPECT_EQ(hits.block.shape, shapes[i]) << what << " " << i;
+        }
+    };
+    expectOrder({shapes[0], shapes[1], shapes[2], shapes[3], shapes[4]}, "five");
+    row->detachShape(*shapes[1]);
+    expectOrder({shapes[0], shapes[2], shapes[3], shapes[4]}, "second detached");
+    row->detachShape(*shapes[4]);
+    row->detachShape(*shapes[0]);
+    expectOrder({shapes[2], shapes[3]}, "ends detached");
+    row->release();
+    EXPECT_TRUE(errors.codes.empty());
 }
 
 TEST_F(PhysicsKit, NonFiniteValuesAreRefusedWithAnInvalidParameterReport)

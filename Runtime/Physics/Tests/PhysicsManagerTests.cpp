@@ -79,6 +79,38 @@ TEST(PhysicsManagerSettings, LayerMatricesOfOtherLengthsAreMended)
     }
 }
 
+// The pair filter reads its own copy of the matrix: it must follow every change of the stored one.
+TEST(PhysicsManagerSettings, TheFiltersMatrixFollowsReadsChangesAndResets)
+{
+    const auto expectSame = [](const PhysicsManager& manager, const char* what) {
+        for (uint32_t a = 0; a < 32; ++a)
+            for (uint32_t b = 0; b < 32; ++b)
+                ASSERT_EQ(manager.LayersCollide(a, b), !manager.GetIgnoreLayerCollision(int(a), int(b)))
+                    << what << " " << a << " " << b;
+    };
+    for (int entries : {32, 5, 40})
+    {
+        StoredBytes b(false);
+        b.F32(0).F32(-9.81f).F32(0).Ref().F32(2).F32(0.005f).F32(0.01f).I32(6).I32(1);
+        b.Bool(false).Bool(true).Bool(false).Bool(true).Align().I32(entries);
+        for (int i = 0; i < entries; ++i)
+            b.U32(0xFFFFFFFFu ^ (1u << (i % 32)) ^ (i == 3 ? 1u << 9 : 0u));
+        ManagerScope copy;
+        ASSERT_TRUE(ReadBytes(*copy.manager, b.bytes, false)) << entries;
+        EXPECT_FALSE(copy->LayersCollide(1, 1)) << entries;
+        EXPECT_EQ(copy->LayersCollide(3, 9), entries < 4) << entries;
+        expectSame(*copy.manager, "read");
+        copy->IgnoreLayerCollision(7, 12, true);
+        EXPECT_FALSE(copy->LayersCollide(12, 7));
+        expectSame(*copy.manager, "ignored");
+        copy->IgnoreLayerCollision(7, 12, false);
+        EXPECT_TRUE(copy->LayersCollide(7, 12));
+        expectSame(*copy.manager, "restored");
+        copy->ResetToDefaults();
+        expectSame(*copy.manager, "reset");
+    }
+}
+
 TEST(PhysicsManagerSettings, SolverIterationsAreClampedAndContactOffsetMustBePositive)
 {
     struct Case
@@ -112,6 +144,44 @@ TEST(PhysicsManagerSettings, LayerOutsideTheRangeLogsAndCollides)
     settings->IgnoreLayerCollision(8, 9, true);
     EXPECT_TRUE(settings->GetIgnoreLayerCollision(9, 8));
     EXPECT_FALSE(settings->GetIgnoreLayerCollision(8, 8));
+}
+
+// The inline filter settles the common pair itself; over a grid of words it must answer as the
+// look-ups do, with the manager's matrix and without a manager, and leave the flags alone when it
+// suppresses.
+TEST(PhysicsFilterShader, InlineAnswersEqualTheLookupsOverAGrid)
+{
+    PhysicsManager& manager = *GetPhysicsManagerPtr();
+    manager.IgnoreLayerCollision(3, 5, true);
+    manager.IgnoreLayerCollision(31, 31, true);
+    const uint32_t words0[] = {0, 3, 5, 31, 3 | 0x21400, 5 | 0x21C00, 31 | 0x200, 0xFFFF00 | 1};
+    const uint32_t words2[] = {0, 1, 2, 2 | 4, 2 | 8, 2 | 12, 1 | 4, 16, 2 | 16, 0x3FF3 << 2, 0xFFFFFFEF};
+    const uint32_t attributes[] = {0, physkit::kFilterAttrTrigger, physkit::kFilterAttrDynamic,
+                                   physkit::kFilterAttrKinematic | physkit::kFilterAttrTrigger};
+    Object* const installed = GetGlobalManager(ManagerContext::kPhysicsManager);
+    for (const bool withManager : {true, false})
+    {
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, withManager ? installed : nullptr);
+        for (uint32_t w0A : words0)
+            for (uint32_t w0B : words0)
+                for (uint32_t w2A : words2)
+                    for (uint32_t w2B : words2)
+                        for (uint32_t attributesA : attributes)
+                        {
+                            const physkit::FilterData a(w0A, 0, w2A, 0), b(w0B, 0, w2B, 0);
+                            const uint32_t expected = PhysicsFilterWithLookups(a, b, attributesA);
+                            uint16_t flags = 0xBEEF;
+                            const uint16_t result = PhysicsFilterShader(attributesA, a, 0, b, flags, nullptr, 0);
+                            ASSERT_EQ(result, expected & 0xFFFFu) << w0A << " " << w2A << " " << w0B << " " << w2B
+                                                                  << " " << attributesA << " " << withManager;
+                            ASSERT_EQ(flags, result == physkit::kFilterKeep ? expected >> 16 : 0xBEEFu)
+                                << w0A << " " << w2A << " " << w0B << " " << w2B << " " << attributesA << " "
+                                << withManager;
+                        }
+    }
+    SetManagerPtrInContext(ManagerContext::kPhysicsManager, installed);
+    manager.IgnoreLayerCollision(3, 5, false);
+    manager.IgnoreLayerCollision(31, 31, false);
 }
 
 TEST(PhysicsFilterShader, PairFlagsForWordCombinations)
