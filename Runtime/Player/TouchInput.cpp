@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cfloat>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -94,15 +95,31 @@ struct ViewToScreen
         kFlipY,
         kScaled,
     };
-    float viewWidth, viewHeight; // the sizes the choices were made for
+    uint64_t sizeBits; // the bits of the view sizes the choices were made for, width then height
     float w, h, vw, vh;
     Kind kind;
     bool sameX, sameY;
 
+    // A record's two view sizes, read as one word.
+    static uint64_t SizeBits(const QuellinTouchRecord& touch)
+    {
+        static_assert(offsetof(QuellinTouchRecord, viewHeight) == offsetof(QuellinTouchRecord, viewWidth) + 4,
+                      "the view sizes lie side by side");
+        uint64_t bits;
+        std::memcpy(&bits, &touch.viewWidth, sizeof(bits));
+        return bits;
+    }
+    static uint64_t SizeBits(float viewW, float viewH)
+    {
+        const float sizes[2] = {viewW, viewH};
+        uint64_t bits;
+        std::memcpy(&bits, sizes, sizeof(bits));
+        return bits;
+    }
+
     void Set(float viewW, float viewH, float screenWidth, float screenHeight)
     {
-        viewWidth = viewW;
-        viewHeight = viewH;
+        sizeBits = SizeBits(viewW, viewH);
         w = screenWidth > 0.0f ? screenWidth : viewW;
         h = screenHeight > 0.0f ? screenHeight : viewH;
         vw = viewW > 0.0f ? viewW : w;
@@ -117,11 +134,7 @@ struct ViewToScreen
     // Whether the choices hold for a view of this size, compared bit for bit: the sizes that equal
     // without sharing bits (zeros of either sign) both count as no size, and a NaN size is measured
     // again with the same result.
-    bool Fits(const QuellinTouchRecord& touch) const
-    {
-        return std::bit_cast<uint32_t>(touch.viewWidth) == std::bit_cast<uint32_t>(viewWidth) &&
-               std::bit_cast<uint32_t>(touch.viewHeight) == std::bit_cast<uint32_t>(viewHeight);
-    }
+    bool Fits(const QuellinTouchRecord& touch) const { return SizeBits(touch) == sizeBits; }
     template<Kind K>
     Vector2f Map(float x, float y) const
     {
