@@ -14,7 +14,8 @@
 
 namespace
 {
-struct TouchSlot
+// Two cache lines each: a slot's index scales to its address with a shift.
+struct alignas(64) TouchSlot
 {
     TouchRecord record;
     bool held;      // a system touch owns the slot
