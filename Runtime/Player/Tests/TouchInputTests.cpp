@@ -287,6 +287,44 @@ TEST_F(TouchInputTest, OneEventMeasuresEachTouchWithItsOwnView)
     EXPECT_EQ(frame[5].fingerId, 5);
 }
 
+// Touches of one event on views that share one of their sizes: each is still measured with both
+// of its own view's sizes.
+TEST_F(TouchInputTest, ViewsSharingOneSizeAreStillToldApart)
+{
+    struct Case
+    {
+        float viewWidth, viewHeight;
+        float screenX, screenY; // where (100, 50) in the view lands on the 1000 x 500 screen
+    };
+    const Case cases[] = {
+        {500, 250, 200, 400},   {500, 500, 200, 450}, // the same width
+        {250, 500, 400, 450},                         // the same height
+        {500, 250, 200, 400},                         // the first view again
+        {500, -0.0f, 200, 450},                       // no height, of either sign: the screen's height
+        {500, 0.0f, 200, 450},
+    };
+    std::vector<QuellinTouchRecord> touches;
+    for (const Case& c : cases)
+    {
+        QuellinTouchRecord touch{uint64_t(20 + touches.size()), 0, 100, 50, 1.0, 1};
+        touch.previousX = 100;
+        touch.previousY = 50;
+        touch.viewWidth = c.viewWidth;
+        touch.viewHeight = c.viewHeight;
+        touches.push_back(touch);
+    }
+    const int32_t count = int32_t(touches.size());
+    ProcessTouchEvents(kTouchBegan, touches.data(), count, touches.data(), count);
+    const std::vector<TouchRecord> frame = Update();
+    ASSERT_EQ(frame.size(), touches.size());
+    for (size_t i = 0; i < frame.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frame[i].position.x, cases[i].screenX);
+        EXPECT_EQ(frame[i].position.y, cases[i].screenY);
+    }
+}
+
 // Events that list every changed touch as all the touches: whichever order they come in, only a
 // tracked finger missing from the list is stale, also when another finger is listed twice and
 // fills the count.
