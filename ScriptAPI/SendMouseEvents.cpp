@@ -42,19 +42,26 @@ bool HitInfo::Compare(HitInfo lhs, HitInfo rhs)
     return Object::op_Equality(lhs.target, rhs.target) && Object::op_Equality(lhs.camera, rhs.camera);
 }
 
+namespace
+{
+// Made once, out of line: the accessor every dispatch calls stays a guard test.
+[[gnu::noinline, gnu::cold]] SendMouseEvents::Statics MakeStatics()
+{
+    SendMouseEvents::Statics statics;
+    statics.lastHit = scriptrt::Array<HitInfo>::New(SendMouseEvents::kHitSlotCount);
+    statics.mouseDownHit = scriptrt::Array<HitInfo>::New(SendMouseEvents::kHitSlotCount);
+    statics.currentHit = scriptrt::Array<HitInfo>::New(SendMouseEvents::kHitSlotCount);
+    const char* const names[7] = {"OnMouseDown", "OnMouseUpAsButton", "OnMouseUp",   "OnMouseDrag",
+                                  "OnMouseOver", "OnMouseExit",       "OnMouseEnter"};
+    for (int i = 0; i < 7; ++i)
+        statics.names[i] = System::String::FromUTF8(names[i]);
+    return statics;
+}
+} // namespace
+
 SendMouseEvents::Statics& SendMouseEvents::S()
 {
-    static Statics s = [] {
-        Statics statics;
-        statics.lastHit = scriptrt::Array<HitInfo>::New(kHitSlotCount);
-        statics.mouseDownHit = scriptrt::Array<HitInfo>::New(kHitSlotCount);
-        statics.currentHit = scriptrt::Array<HitInfo>::New(kHitSlotCount);
-        const char* const names[7] = {"OnMouseDown", "OnMouseUpAsButton", "OnMouseUp",   "OnMouseDrag",
-                                      "OnMouseOver", "OnMouseExit",       "OnMouseEnter"};
-        for (int i = 0; i < 7; ++i)
-            statics.names[i] = System::String::FromUTF8(names[i]);
-        return statics;
-    }();
+    static Statics s = MakeStatics();
     return s;
 }
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cfloat>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -13,7 +14,8 @@
 
 namespace
 {
-struct TouchSlot
+// Two cache lines each: a slot's index scales to its address with a shift.
+struct alignas(64) TouchSlot
 {
     TouchRecord record;
     bool held;      // a system touch owns the slot
@@ -94,15 +96,31 @@ struct ViewToScreen
         kFlipY,
         kScaled,
     };
-    float viewWidth, viewHeight; // the sizes the choices were made for
+    uint64_t sizeBits; // the bits of the view sizes the choices were made for, width then height
     float w, h, vw, vh;
     Kind kind;
     bool sameX, sameY;
 
+    // A record's two view sizes, read as one word.
+    static uint64_t SizeBits(const QuellinTouchRecord& touch)
+    {
+        static_assert(offsetof(QuellinTouchRecord, viewHeight) == offsetof(QuellinTouchRecord, viewWidth) + 4,
+                      "the view sizes lie side by side");
+        uint64_t bits;
+        std::memcpy(&bits, &touch.viewWidth, sizeof(bits));
+        return bits;
+    }
+    static uint64_t SizeBits(float viewW, float viewH)
+    {
+        const float sizes[2] = {viewW, viewH};
+        uint64_t bits;
+        std::memcpy(&bits, sizes, sizeof(bits));
+        return bits;
+    }
+
     void Set(float viewW, float viewH, float screenWidth, float screenHeight)
     {
-        viewWidth = viewW;
-        viewHeight = viewH;
+        sizeBits = SizeBits(viewW, viewH);
         w = screenWidth > 0.0f ? screenWidth : viewW;
         h = screenHeight > 0.0f ? screenHeight : viewH;
         vw = viewW > 0.0f ? viewW : w;
@@ -117,11 +135,7 @@ struct ViewToScreen
     // Whether the choices hold for a view of this size, compared bit for bit: the sizes that equal
     // without sharing bits (zeros of either sign) both count as no size, and a NaN size is measured
     // again with the same result.
-    bool Fits(const QuellinTouchRecord& touch) const
-    {
-        return std::bit_cast<uint32_t>(touch.viewWidth) == std::bit_cast<uint32_t>(viewWidth) &&
-               std::bit_cast<uint32_t>(touch.viewHeight) == std::bit_cast<uint32_t>(viewHeight);
-    }
+    bool Fits(const QuellinTouchRecord& touch) const { return SizeBits(touch) == sizeBits; }
     template<Kind K>
     Vector2f Map(float x, float y) const
     {
@@ -160,10 +174,16 @@ uint64_t s_EventStamp = 0;
 // the slot after the last one found is usually the next one wanted.
 inline TouchSlot* FindSlot(uint64_t touch, uint32_t frame, int32_t& hint)
 {
-    // The same scan as from slot 0 (at most one slot can match), started at the hint.
+    // The same scan as from slot 0 (at most one slot can match), started at the hint. The hinted
+    // slot itself is tried first on its own, the common case kept free of the wrapping scan.
     const int32_t used = s_UsedCount;
     const int32_t start = hint < used ? hint : 0;
-    for (int32_t n = 0, i = start; n < used; ++n)
+    if (used > 0 && SlotMatches(s_Slots[start], touch, frame))
+    {
+        hint = start + 1;
+        return &s_Slots[start];
+    }
+    for (int32_t n = 1, i = start + 1 == used ? 0 : start + 1; n < used; ++n)
     {
         if (SlotMatches(s_Slots[i], touch, frame))
         {
@@ -206,11 +226,13 @@ inline bool IsInSet(uint64_t touch, const QuellinTouchRecord* all, int32_t allCo
 }
 
 // One changed touch, its view mapped the `K` way (a compile-time choice: the mapping is the same for
-// nearly every touch of an event, and choosing it per coordinate costs more than the update).
-template<ViewToScreen::Kind K>
-void ProcessOne(int32_t phase, const QuellinTouchRecord& touch, uint32_t frame, uint64_t stamp,
-                const ViewToScreen& toScreen, int32_t& hint)
+// nearly every touch of an event, and choosing it per coordinate costs more than the update). With
+// `Moved` the phase is known to be kTouchMoved, the usual event, and its tests fold away.
+template<ViewToScreen::Kind K, bool Moved>
+void ProcessOne(int32_t anyPhase, const QuellinTouchRecord& touch, uint32_t frame, uint64_t stamp,
+                const ViewToScreen& toScreen, int32_t& hint, int32_t& stamped)
 {
+    const int32_t phase = Moved ? int32_t(kTouchMoved) : anyPhase;
     TouchSlot* const found = FindSlot(touch.identifier, frame, hint);
     if (found == nullptr)
     {
@@ -218,6 +240,8 @@ void ProcessOne(int32_t phase, const QuellinTouchRecord& touch, uint32_t frame, 
         return;
     }
     TouchSlot& slot = *found;
+    // Counts the distinct slots this call found (a touch listed twice finds its slot twice).
+    stamped += slot.eventStamp != stamp;
     slot.eventStamp = stamp;
     TouchRecord& record = slot.record;
     // A reset slot starts the frame's sums from this event (written once below, not zeroed and
@@ -272,34 +296,54 @@ void ProcessOne(int32_t phase, const QuellinTouchRecord& touch, uint32_t frame, 
     }
 }
 
+// What one ProcessTouchEvents call carries from touch to touch: where the next slot search starts,
+// and how many distinct slots it has found.
+struct EventCursor
+{
+    int32_t hint = 0;
+    int32_t stamped = 0;
+};
+
 // The touches from `begin` on whose views have the size `toScreen` was set for (at least the first):
 // returns where that run ends.
 template<ViewToScreen::Kind K>
 const QuellinTouchRecord* ProcessRunOf(int32_t phase, const QuellinTouchRecord* begin, const QuellinTouchRecord* end,
-                                       uint32_t frame, uint64_t stamp, const ViewToScreen& toScreen, int32_t& hint)
+                                       uint32_t frame, uint64_t stamp, const ViewToScreen& toScreen,
+                                       EventCursor& cursor)
 {
-    // The hint lives in a register for the run.
-    int32_t runHint = hint;
+    // The cursor lives in registers for the run.
+    int32_t hint = cursor.hint;
+    int32_t stamped = cursor.stamped;
     const QuellinTouchRecord* touch = begin;
-    do
-        ProcessOne<K>(phase, *touch, frame, stamp, toScreen, runHint);
-    while (++touch != end && toScreen.Fits(*touch));
-    hint = runHint;
+    if (phase == kTouchMoved)
+    {
+        do
+            ProcessOne<K, true>(phase, *touch, frame, stamp, toScreen, hint, stamped);
+        while (++touch != end && toScreen.Fits(*touch));
+    }
+    else
+    {
+        do
+            ProcessOne<K, false>(phase, *touch, frame, stamp, toScreen, hint, stamped);
+        while (++touch != end && toScreen.Fits(*touch));
+    }
+    cursor.hint = hint;
+    cursor.stamped = stamped;
     return touch;
 }
 
 const QuellinTouchRecord* ProcessRun(int32_t phase, const QuellinTouchRecord* begin, const QuellinTouchRecord* end,
-                                     uint32_t frame, uint64_t stamp, const ViewToScreen& toScreen, int32_t& hint)
+                                     uint32_t frame, uint64_t stamp, const ViewToScreen& toScreen, EventCursor& cursor)
 {
     switch (toScreen.kind)
     {
         case ViewToScreen::kUnchanged:
-            return ProcessRunOf<ViewToScreen::kUnchanged>(phase, begin, end, frame, stamp, toScreen, hint);
+            return ProcessRunOf<ViewToScreen::kUnchanged>(phase, begin, end, frame, stamp, toScreen, cursor);
         case ViewToScreen::kFlipY:
-            return ProcessRunOf<ViewToScreen::kFlipY>(phase, begin, end, frame, stamp, toScreen, hint);
+            return ProcessRunOf<ViewToScreen::kFlipY>(phase, begin, end, frame, stamp, toScreen, cursor);
         case ViewToScreen::kScaled: break;
     }
-    return ProcessRunOf<ViewToScreen::kScaled>(phase, begin, end, frame, stamp, toScreen, hint);
+    return ProcessRunOf<ViewToScreen::kScaled>(phase, begin, end, frame, stamp, toScreen, cursor);
 }
 
 void QueueGUIEvent(int32_t type, int32_t button, const Vector2f& position, const Vector2f& delta, int32_t clicks)
@@ -321,7 +365,7 @@ void ProcessTouchEvents(int32_t phase, const QuellinTouchRecord* changed, int32_
     const uint32_t frame = s_InputFrame;
     float screenWidth = 0.0f, screenHeight = 0.0f;
     ScreenSize(screenWidth, screenHeight);
-    int32_t hint = 0;
+    EventCursor eventCursor;
     const uint64_t stamp = ++s_EventStamp;
     // Without view sets (the usual case) no touch needs its view looked up, and the touches run
     // through one loop per mapping for as long as their views keep one size.
@@ -346,11 +390,12 @@ void ProcessTouchEvents(int32_t phase, const QuellinTouchRecord* changed, int32_
                 }
             }
             toScreen.Set(viewWidth, viewHeight, screenWidth, screenHeight);
-            ProcessRun(phase, &touch, &touch + 1, frame, stamp, toScreen, hint);
+            ProcessRun(phase, &touch, &touch + 1, frame, stamp, toScreen, eventCursor);
             continue;
         }
         toScreen.Set(changed[i].viewWidth, changed[i].viewHeight, screenWidth, screenHeight);
-        i = int32_t(ProcessRun(phase, changed + i, changed + changedCount, frame, stamp, toScreen, hint) - changed);
+        i = int32_t(ProcessRun(phase, changed + i, changed + changedCount, frame, stamp, toScreen, eventCursor) -
+                    changed);
     }
     // A tracked touch the event no longer lists lost its end on the way: cancel it. When the event
     // lists exactly the changed touches (every finger moved), a slot found for one of them is
@@ -359,8 +404,12 @@ void ProcessTouchEvents(int32_t phase, const QuellinTouchRecord* changed, int32_
     if (changedAreAll && changed != all)
         for (int32_t i = 0; i < changedCount && changedAreAll; ++i)
             changedAreAll = changed[i].identifier == all[i].identifier;
-    int32_t cursor = 0;
+    // Slots are only found below the used count, so when this call found as many distinct slots as
+    // are in use, every one of them is listed and none needs looking at.
     const int32_t used = s_UsedCount;
+    if (changedAreAll && eventCursor.stamped == used)
+        return;
+    int32_t cursor = 0;
     for (int32_t i = 0; i < used; ++i)
     {
         TouchSlot& slot = s_Slots[i];
@@ -422,7 +471,7 @@ void UpdateTouchFrame()
     const uint32_t frame = s_InputFrame;
     // One pass: each slot's deferred end or stationary phase, its snapshot entry, then its release
     // (each step reads only its own slot, so the order of the steps per slot is the order overall).
-    uint32_t count = 0;
+    TouchRecord* out = s_FrameRecords;
     int32_t highest = -1;
     const int32_t used = s_UsedCount;
     for (int32_t i = 0; i < used; ++i)
@@ -445,7 +494,7 @@ void UpdateTouchFrame()
             slot.record.deltaPosition = Vector2f(0.0f, 0.0f);
             slot.frameStamp = frame;
         }
-        s_FrameRecords[count++] = slot.record;
+        *out++ = slot.record;
         if (IsFinished(slot.record.phase))
         {
             slot.held = false;
@@ -454,7 +503,7 @@ void UpdateTouchFrame()
         else
             highest = i;
     }
-    s_FrameCount = count;
+    s_FrameCount = uint32_t(out - s_FrameRecords);
     // Only the frame number itself is shared (the sampler compares it under its own lock), so the
     // store needs no full fence: a sequentially consistent store would drain every slot write
     // still on its way to memory.

@@ -287,6 +287,100 @@ TEST_F(TouchInputTest, OneEventMeasuresEachTouchWithItsOwnView)
     EXPECT_EQ(frame[5].fingerId, 5);
 }
 
+// Touches of one event on views that share one of their sizes: each is still measured with both
+// of its own view's sizes.
+TEST_F(TouchInputTest, ViewsSharingOneSizeAreStillToldApart)
+{
+    struct Case
+    {
+        float viewWidth, viewHeight;
+        float screenX, screenY; // where (100, 50) in the view lands on the 1000 x 500 screen
+    };
+    const Case cases[] = {
+        {500, 250, 200, 400},   {500, 500, 200, 450}, // the same width
+        {250, 500, 400, 450},                         // the same height
+        {500, 250, 200, 400},                         // the first view again
+        {500, -0.0f, 200, 450},                       // no height, of either sign: the screen's height
+        {500, 0.0f, 200, 450},
+    };
+    std::vector<QuellinTouchRecord> touches;
+    for (const Case& c : cases)
+    {
+        QuellinTouchRecord touch{uint64_t(20 + touches.size()), 0, 100, 50, 1.0, 1};
+        touch.previousX = 100;
+        touch.previousY = 50;
+        touch.viewWidth = c.viewWidth;
+        touch.viewHeight = c.viewHeight;
+        touches.push_back(touch);
+    }
+    const int32_t count = int32_t(touches.size());
+    ProcessTouchEvents(kTouchBegan, touches.data(), count, touches.data(), count);
+    const std::vector<TouchRecord> frame = Update();
+    ASSERT_EQ(frame.size(), touches.size());
+    for (size_t i = 0; i < frame.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frame[i].position.x, cases[i].screenX);
+        EXPECT_EQ(frame[i].position.y, cases[i].screenY);
+    }
+}
+
+// Events that list every changed touch as all the touches: whichever order they come in, only a
+// tracked finger missing from the list is stale, also when another finger is listed twice and
+// fills the count.
+TEST_F(TouchInputTest, EveryFingerInOneEventInAnyOrder)
+{
+    struct Case
+    {
+        const char* name;
+        uint64_t listed[3];
+        int32_t phases[3]; // the snapshot's phase per slot (fingers 1, 2, 3)
+    };
+    const Case cases[] = {
+        {"in slot order", {1, 2, 3}, {kTouchMoved, kTouchMoved, kTouchMoved}},
+        {"reversed", {3, 2, 1}, {kTouchMoved, kTouchMoved, kTouchMoved}},
+        {"rotated", {3, 1, 2}, {kTouchMoved, kTouchMoved, kTouchMoved}},
+        {"the first twice, the second missing", {1, 1, 3}, {kTouchMoved, kTouchCanceled, kTouchMoved}},
+        {"the second twice, the first missing", {2, 3, 2}, {kTouchCanceled, kTouchMoved, kTouchMoved}},
+        {"the last twice, the last but one missing", {3, 1, 3}, {kTouchMoved, kTouchCanceled, kTouchMoved}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ResetTouchInput();
+        down.clear();
+        for (uint64_t id = 1; id <= 3; ++id)
+            Down(id, float(10 * id), 10);
+        Update();
+        QuellinTouchRecord event[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            event[i] = Finger(c.listed[i]);
+            event[i].previousX = event[i].x;
+            event[i].previousY = event[i].y;
+            event[i].x += 4.0f;
+        }
+        LogRecorder log;
+        ProcessTouchEvents(kTouchMoved, event, 3, event, 3);
+        int32_t stale = 0;
+        for (int32_t phase : c.phases)
+            stale += phase == kTouchCanceled;
+        EXPECT_EQ(log.Count(kLogTypeError, "Stale touch detected!"), uint32_t(stale));
+        const std::vector<TouchRecord> frame = Update();
+        ASSERT_EQ(frame.size(), 3u);
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(frame[i].fingerId, i);
+            EXPECT_EQ(frame[i].phase, c.phases[i]);
+            // A finger listed twice moved twice within the frame.
+            const auto listings = std::count(std::begin(c.listed), std::end(c.listed), uint64_t(i + 1));
+            if (c.phases[i] == kTouchMoved)
+                EXPECT_EQ(frame[i].deltaPosition.x, 4.0f * float(listings));
+        }
+    }
+}
+
 TEST_F(TouchInputTest, NoTouchesReadAsNothingAndKeepTheMouse)
 {
     Down(1, 300, 100);
