@@ -13,18 +13,9 @@
 // Readers of the whole pair see each half before or after its store, never torn.
 
 #include "Runtime/Core/Threads/AtomicTaggedPair.h"
+#include "Runtime/Core/Threads/Prefetch.h"
 
 #include <cstdint>
-
-inline void PrefetchForWrite(const void* address)
-{
-#if defined(__x86_64__) || defined(__i386__)
-    // Processors without the instruction treat it as a no-op.
-    __asm__ volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
-#else
-    __builtin_prefetch(address, 1);
-#endif
-}
 
 // The pair is one 16-byte word, pointer in its low half: on a little-endian processor the
 // first eight bytes, the tag the next eight.

@@ -16,6 +16,8 @@
 // before the unsubmitted bytes could fill the ring. Blocks larger than
 // GetMaxDirectWriteSize go through WriteStreamingData / ReadStreamingData.
 
+#include "Runtime/Core/Threads/Prefetch.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -101,7 +103,7 @@ public:
     void PrefetchWrite(uint32_t distance) const
     {
         if (m_Write.position <= m_Write.end && distance < m_Write.end - m_Write.position)
-            PrefetchLine(m_Buffer + m_Write.position + distance, true);
+            PrefetchForWrite(m_Buffer + m_Write.position + distance);
     }
     template<class T>
     void WriteValueType(const T& value, uint32_t alignment = alignof(T))
@@ -139,7 +141,7 @@ public:
     void PrefetchRead(uint32_t distance) const
     {
         if (m_Read.position <= m_Read.end && distance < m_Read.end - m_Read.position)
-            PrefetchLine(m_Buffer + m_Read.position + distance, false);
+            PrefetchForRead(m_Buffer + m_Read.position + distance);
     }
     template<class T>
     T ReadValueType(uint32_t alignment = alignof(T))
@@ -169,24 +171,6 @@ public:
     double GetWriterWaitTime() const { return m_WriterWaitTime; }
 
 private:
-    // Written as instructions of their own: g++ finds a function whose only effect is
-    // __builtin_prefetch free of side effects and drops its calls, and on plain x86-64 the
-    // builtin's write hint becomes a read prefetch.
-    static void PrefetchLine(const uint8_t* address, bool forWrite)
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        if (forWrite)
-            __asm__ volatile("prefetchw %0" : : "m"(*address));
-        else
-            __asm__ volatile("prefetcht0 %0" : : "m"(*address));
-#else
-        if (forWrite)
-            __builtin_prefetch(address, 1);
-        else
-            __builtin_prefetch(address, 0);
-#endif
-    }
-
     struct alignas(64) SidePositions
     {
         uint32_t position; // offset of the next reservation

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Runtime/Core/Threads/CommandStreamBuffer.h"
+#include "Runtime/Core/Threads/Prefetch.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
@@ -33,18 +34,6 @@
 
 class GfxDeviceWorker;
 class ThreadedDisplayList;
-
-// Asks for a cache line in the state a store needs (prefetchw; processors without it ignore it):
-// the compiler's own write prefetch is a plain read prefetch on x86-64, which leaves the store
-// to ask for ownership all the same.
-inline void PrefetchForWriting(const void* address)
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __asm__ volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
-#else
-    __builtin_prefetch(address, 1);
-#endif
-}
 
 // The client's record of a render surface: the head, then the real device's surface.
 struct ClientRenderSurface : RenderSurfaceBase
@@ -402,7 +391,7 @@ private:
             // The line the reader last had: fetched for writing well before the stores reach it,
             // which otherwise wait for it one after the other.
             if (stream.HasRoomFor(kWritePrefetchDistance + 64))
-                PrefetchForWriting(m_Base + kWritePrefetchDistance);
+                PrefetchForWrite(m_Base + kWritePrefetchDistance);
         }
         void* Reserve(uint32_t size, uint32_t alignment)
         {
