@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -87,8 +86,7 @@ PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode
     , m_EnableAdaptiveForce(false)
     , m_EnablePCM(true)
 {
-    m_LayerCollisionMatrix.resize_initialized(kLayerCount, 0xFFFFFFFFu);
-    CopyLayerCollisionBits();
+    std::fill(std::begin(m_LayerCollisionMatrix), std::end(m_LayerCollisionMatrix), 0xFFFFFFFFu);
     dynamic_array<const RTTI*> colliders;
     TypeManager::Get().FindAllDerivedClasses(TypeOf<Collider>(), colliders, true);
     for (const RTTI* type : colliders)
@@ -116,7 +114,6 @@ void PhysicsManager::ResetToDefaults()
     m_BounceThreshold = 2;
     for (uint32_t& row : m_LayerCollisionMatrix)
         row = 0xFFFFFFFFu;
-    CopyLayerCollisionBits();
     m_DefaultSolverIterations = 6;
     m_DefaultSolverVelocityIterations = 1;
     ClearTriggerMaps();
@@ -235,13 +232,6 @@ void PhysicsManager::IgnoreLayerCollision(int layerA, int layerB, bool ignore)
         m_LayerCollisionMatrix[layerA] |= 1u << layerB;
         m_LayerCollisionMatrix[layerB] |= 1u << layerA;
     }
-    CopyLayerCollisionBits();
-}
-
-void PhysicsManager::CopyLayerCollisionBits()
-{
-    // The stored matrix always has the 32 rows (the constructor and every read make sure of it).
-    std::memcpy(m_LayerCollisionBits, m_LayerCollisionMatrix.data(), sizeof(m_LayerCollisionBits));
 }
 
 bool PhysicsManager::IsPairIgnored(const physkit::FilterData& a, const physkit::FilterData& b) const

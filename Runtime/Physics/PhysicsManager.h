@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -114,7 +115,10 @@ public:
     void IgnoreLayerCollision(int layerA, int layerB, bool ignore);
     bool IsPairIgnored(const physkit::FilterData& a, const physkit::FilterData& b) const;
     // The matrix bit for two layers already known to be in range.
-    bool LayersCollide(uint32_t layerA, uint32_t layerB) const { return (m_LayerCollisionBits[layerA] >> layerB) & 1u; }
+    bool LayersCollide(uint32_t layerA, uint32_t layerB) const
+    {
+        return (m_LayerCollisionMatrix[layerA] >> layerB) & 1u;
+    }
     void SetDefaultContactOffset(float value);
     float GetDefaultContactOffset() const { return m_DefaultContactOffset; }
     Vector3f GetGravity() const { return m_Gravity; }
@@ -124,7 +128,7 @@ public:
     int32_t GetDefaultSolverVelocityIterations() const { return m_DefaultSolverVelocityIterations; }
     float GetBounceThreshold() const { return m_BounceThreshold; }
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
-    const dynamic_array<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
+    std::span<const uint32_t, kLayerCount> GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
     void SetDefaultMaterial(PhysicMaterial* material);
     PhysicMaterial* GetDefaultMaterialPtr() const { return m_ResolvedDefaultMaterial; }
     void UpdateDefaultMaterial();
@@ -192,11 +196,9 @@ private:
     bool m_QueriesHitTriggers;
     bool m_EnableAdaptiveForce;
     bool m_EnablePCM;
-    dynamic_array<uint32_t> m_LayerCollisionMatrix;
-    // The matrix again inside the manager, copied after every change of the stored one: the pair
-    // filter reaches a row from the manager's address, one load fewer than through the array.
-    uint32_t m_LayerCollisionBits[kLayerCount];
-    void CopyLayerCollisionBits();
+    // Always the 32 rows, inside the manager: the pair filter reaches a row from the manager's
+    // address, one load fewer than through an array of its own. Stored as a counted array.
+    uint32_t m_LayerCollisionMatrix[kLayerCount];
 
     PhysicMaterial* m_ResolvedDefaultMaterial = nullptr;
     bool m_TransformMessagesEnabled = true;
@@ -306,15 +308,14 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_EnableAdaptiveForce, "m_EnableAdaptiveForce");
     transfer.Transfer(m_EnablePCM, "m_EnablePCM");
     transfer.Align();
-    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix");
+    dynamic_array<uint32_t> matrix;
+    matrix.assign(m_LayerCollisionMatrix, m_LayerCollisionMatrix + kLayerCount);
+    transfer.Transfer(matrix, "m_LayerCollisionMatrix");
     if (transfer.IsReading())
     {
         // Missing entries collide with everything; entries past the 32 layers are dropped.
-        if (m_LayerCollisionMatrix.size() > static_cast<size_t>(kLayerCount))
-            m_LayerCollisionMatrix.resize_uninitialized(kLayerCount);
-        while (m_LayerCollisionMatrix.size() < static_cast<size_t>(kLayerCount))
-            m_LayerCollisionMatrix.push_back(0xFFFFFFFFu);
-        CopyLayerCollisionBits();
+        for (int layer = 0; layer < kLayerCount; ++layer)
+            m_LayerCollisionMatrix[layer] = static_cast<size_t>(layer) < matrix.size() ? matrix[layer] : 0xFFFFFFFFu;
     }
 }
 

@@ -10,16 +10,6 @@ inline unsigned ChildIndex(uintptr_t address, int level)
     return static_cast<unsigned>(address >> (13 + (3 - level) * 9)) & 511u;
 }
 
-inline unsigned Granule(uintptr_t address)
-{
-    return static_cast<unsigned>(address >> 4) & 511u;
-}
-
-inline bool Indexable(uintptr_t address, int indexedBits)
-{
-    return address != 0 && (address & 15) == 0 && (address >> indexedBits) == 0;
-}
-
 uint64_t s_NextIdentity = 1;
 }
 
@@ -61,15 +51,6 @@ void* LiveBlockIndex::Link(void** slot, size_t size, size_t* nodeBytes)
     return expected;
 }
 
-LiveBlockIndex::Leaf* LiveBlockIndex::FindLeaf(uintptr_t address, bool create)
-{
-    const uintptr_t key = address >> kLeafShift;
-    const LastLeaf& last = t_LastLeaves[key & (kLastLeaves - 1)];
-    if (last.identity == m_Identity && last.key == key)
-        return static_cast<Leaf*>(last.leaf);
-    return WalkToLeaf(address, create);
-}
-
 LiveBlockIndex::Leaf* LiveBlockIndex::WalkToLeaf(uintptr_t address, bool create)
 {
     void* node = __atomic_load_n(&m_Root, __ATOMIC_ACQUIRE);
@@ -100,7 +81,7 @@ LiveBlockIndex::Leaf* LiveBlockIndex::WalkToLeaf(uintptr_t address, bool create)
 bool LiveBlockIndex::Insert(const void* p)
 {
     const uintptr_t address = reinterpret_cast<uintptr_t>(p);
-    if (!Indexable(address, kIndexedBits))
+    if (!Indexable(address))
         return false;
     Leaf* leaf = FindLeaf(address, true);
     if (leaf == nullptr)
@@ -113,7 +94,7 @@ bool LiveBlockIndex::Insert(const void* p)
 bool LiveBlockIndex::Remove(const void* p)
 {
     const uintptr_t address = reinterpret_cast<uintptr_t>(p);
-    if (!Indexable(address, kIndexedBits))
+    if (!Indexable(address))
         return false;
     Leaf* leaf = FindLeaf(address, false);
     if (leaf == nullptr)

@@ -40,16 +40,12 @@ public:
     bool Contains(const void* p) const
     {
         const uintptr_t address = reinterpret_cast<uintptr_t>(p);
-        if (address == 0 || (address & 15) != 0 || (address >> kIndexedBits) != 0)
+        if (!Indexable(address))
             return false;
-        const uintptr_t key = address >> kLeafShift;
-        const LastLeaf& last = t_LastLeaves[key & (kLastLeaves - 1)];
-        const Leaf* leaf;
-        if (last.identity == m_Identity && last.key == key) [[likely]]
-            leaf = static_cast<const Leaf*>(last.leaf);
-        else if ((leaf = const_cast<LiveBlockIndex*>(this)->WalkToLeaf(address, false)) == nullptr)
+        const Leaf* leaf = const_cast<LiveBlockIndex*>(this)->FindLeaf(address, false);
+        if (leaf == nullptr)
             return false;
-        const unsigned granule = static_cast<unsigned>(address >> kGranuleShift) & (kFanout - 1);
+        const unsigned granule = Granule(address);
         return (__atomic_load_n(&leaf->words[granule >> 6], __ATOMIC_RELAXED) >> (granule & 63)) & 1;
     }
 
@@ -90,9 +86,24 @@ private:
     static constexpr unsigned kLastLeaves = 16;
     static constinit thread_local LastLeaf t_LastLeaves[kLastLeaves];
 
+    static bool Indexable(uintptr_t address)
+    {
+        return address != 0 && (address & 15) == 0 && (address >> kIndexedBits) == 0;
+    }
+    static unsigned Granule(uintptr_t address)
+    {
+        return static_cast<unsigned>(address >> kGranuleShift) & (kFanout - 1);
+    }
     // The leaf for the address, created with its path when `create` is set; null when
-    // absent (or when creating failed).
-    Leaf* FindLeaf(uintptr_t address, bool create);
+    // absent (or when creating failed). Inline down to the leaf this thread remembers.
+    Leaf* FindLeaf(uintptr_t address, bool create)
+    {
+        const uintptr_t key = address >> kLeafShift;
+        const LastLeaf& last = t_LastLeaves[key & (kLastLeaves - 1)];
+        if (last.identity == m_Identity && last.key == key) [[likely]]
+            return static_cast<Leaf*>(last.leaf);
+        return WalkToLeaf(address, create);
+    }
     // FindLeaf past the remembered leaf: the walk from the root, remembering the leaf found.
     Leaf* WalkToLeaf(uintptr_t address, bool create);
     static void* Link(void** slot, size_t size, size_t* nodeBytes);

@@ -60,19 +60,28 @@ public:
     void* GetBuffer() const { return m_Buffer; }
     int32_t GetMode() const { return m_Mode; }
 
-    // --- writing ------------------------------------------------------------------------
-    // Reserves size bytes at the given alignment (a power of two; 4 or less means 4) and
-    // returns where to write them.
-    void* GetWriteDataPointer(uint32_t size, uint32_t alignment)
+    // Where a reservation of size bytes at the given alignment (a power of two; 4 or less means
+    // 4) starts from `position`, which moves past it (sizes round up to the unit). Both sides
+    // place their reservations with it, and so does a writer laying out a run of them at once.
+    static uint32_t PlaceReservation(uint32_t& position, uint32_t size, uint32_t alignment)
     {
-        uint32_t start = m_Write.position;
+        uint32_t start = position;
         uint32_t unit = 4;
         if (alignment > 4)
         {
             start = (start + alignment - 1) & ~(alignment - 1);
             unit = alignment;
         }
-        uint32_t end = start + ((size + unit - 1) & ~(unit - 1));
+        position = start + ((size + unit - 1) & ~(unit - 1));
+        return start;
+    }
+
+    // --- writing ------------------------------------------------------------------------
+    // Reserves size bytes at the given alignment and returns where to write them.
+    void* GetWriteDataPointer(uint32_t size, uint32_t alignment)
+    {
+        uint32_t end = m_Write.position;
+        uint32_t start = PlaceReservation(end, size, alignment);
         if (end > m_Write.end)
             HandleWriteOverflow(start, end);
         m_Write.position = end;
@@ -88,15 +97,7 @@ public:
     }
     void* ReserveKnownRoom(uint32_t size, uint32_t alignment)
     {
-        uint32_t start = m_Write.position;
-        uint32_t unit = 4;
-        if (alignment > 4)
-        {
-            start = (start + alignment - 1) & ~(alignment - 1);
-            unit = alignment;
-        }
-        m_Write.position = start + ((size + unit - 1) & ~(unit - 1));
-        return m_Buffer + start;
+        return m_Buffer + PlaceReservation(m_Write.position, size, alignment);
     }
     // Asks for the line `distance` ahead of the write position for writing, within the known
     // room: the reader last had it, and a store that has to fetch it stalls the writer.
@@ -123,14 +124,8 @@ public:
     // --- reading ------------------------------------------------------------------------
     const void* GetReadDataPointer(uint32_t size, uint32_t alignment)
     {
-        uint32_t start = m_Read.position;
-        uint32_t unit = 4;
-        if (alignment > 4)
-        {
-            start = (start + alignment - 1) & ~(alignment - 1);
-            unit = alignment;
-        }
-        uint32_t end = start + ((size + unit - 1) & ~(unit - 1));
+        uint32_t end = m_Read.position;
+        uint32_t start = PlaceReservation(end, size, alignment);
         if (end > m_Read.end)
             HandleReadOverflow(start, end);
         m_Read.position = end;

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "Runtime/Core/Threads/CommandStreamBuffer.h"
-#include "Runtime/Core/Threads/Prefetch.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
@@ -390,20 +389,14 @@ private:
         {
             // The line the reader last had: fetched for writing well before the stores reach it,
             // which otherwise wait for it one after the other.
-            if (stream.HasRoomFor(kWritePrefetchDistance + 64))
-                PrefetchForWrite(m_Base + kWritePrefetchDistance);
+            stream.PrefetchWrite(kWritePrefetchDistance);
         }
         void* Reserve(uint32_t size, uint32_t alignment)
         {
-            // GetWriteDataPointer's arithmetic on the stream offset m_Start + m_Offset.
-            uint32_t at = m_Offset;
-            uint32_t unit = 4;
-            if (alignment > 4)
-            {
-                at = ((m_Start + at + alignment - 1) & ~(alignment - 1)) - m_Start;
-                unit = alignment;
-            }
-            m_Offset = at + ((size + unit - 1) & ~(unit - 1));
+            // The stream's own placement, on its offset m_Start + m_Offset, kept in registers.
+            uint32_t position = m_Start + m_Offset;
+            const uint32_t at = CommandStreamBuffer::PlaceReservation(position, size, alignment) - m_Start;
+            m_Offset = position - m_Start;
             return m_Base + at;
         }
         void End() { m_Stream.ReserveKnownRoom(m_Offset, 4); }
