@@ -9,6 +9,7 @@
 #include "ScriptAPI/Input.h"
 #include "ScriptAPI/Mathf.h"
 #include "ScriptAPI/RenderTexture.h"
+#include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
 
 namespace QuellinEngine
@@ -70,10 +71,20 @@ void SendMouseEvents::SetMouseMoved()
     S().mouseUsed = true;
 }
 
+static_assert(sizeof(SendMouseEvents::CameraState) == 44, "the engine side's layout");
+
+int32_t SendMouseEvents::INTERNAL_CALL_ReadCamera(Ref<Camera> camera, Vector3& mouse, int32_t skipRTCameras,
+                                                  CameraState& state)
+{
+    return SCRIPT_ICALL("QuellinEngine.SendMouseEvents::INTERNAL_CALL_ReadCamera(QuellinEngine.Camera,"
+                        "QuellinEngine.Vector3&,System.Int32,QuellinEngine.SendMouseEvents/CameraState&)",
+                        int32_t(Camera*, Vector3*, int32_t, CameraState*))(camera.get(), &mouse, skipRTCameras, &state);
+}
+
 void SendMouseEvents::DoSendMouseEvents(int32_t skipRTCameras)
 {
     Statics& s = S();
-    const Vector3 mouse = Input::get_mousePosition();
+    Vector3 mouse = Input::get_mousePosition();
     const int32_t count = Camera::get_allCamerasCount();
     if (s.cameras == nullptr || s.cameras->get_Length() != count)
         s.cameras = scriptrt::Array<Ref<Camera>>::New(count);
@@ -90,14 +101,14 @@ void SendMouseEvents::DoSendMouseEvents(int32_t skipRTCameras)
             Ref<Camera> camera = cameras[i];
             if (camera == nullptr)
                 continue;
-            if (skipRTCameras != 0 && camera->get_targetTexture() != nullptr)
-                continue;
-            const Rect rect = camera->get_pixelRect();
-            if (!(mouse.x >= rect.get_x() && mouse.x < rect.get_x() + rect.get_width() && mouse.y >= rect.get_y() &&
-                  mouse.y < rect.get_y() + rect.get_height()))
+            // Render-texture cameras (when skipped) and cameras the pointer is not over take no part.
+            CameraState state;
+            const int32_t read = INTERNAL_CALL_ReadCamera(camera, mouse, skipRTCameras, state);
+            if ((read & kTakesPart) == 0)
                 continue;
 
-            Ref<GUILayer> layer = camera->GetComponent<GUILayer>();
+            // A camera whose game object holds no GUI layer would find none.
+            Ref<GUILayer> layer = (read & kMayHaveGUILayer) != 0 ? camera->GetComponent<GUILayer>() : nullptr;
             if (layer != nullptr)
             {
                 Ref<GUIElement> element = layer->HitTest(mouse);
@@ -106,17 +117,17 @@ void SendMouseEvents::DoSendMouseEvents(int32_t skipRTCameras)
                 else
                     current[0] = HitInfo{};
             }
-            const int32_t eventMask = camera->get_eventMask();
+            const int32_t eventMask = state.eventMask;
             if (eventMask == 0)
                 continue;
 
-            const Ray ray = camera->ScreenPointToRay(mouse);
+            const Ray& ray = state.ray;
             const float z = ray.get_direction().z;
             const float distance = Mathf::Approximately(0.0f, z)
                                        ? std::numeric_limits<float>::infinity()
-                                       : std::fabs((camera->get_farClipPlane() - camera->get_nearClipPlane()) / z);
-            const int32_t mask = camera->get_cullingMask() & eventMask;
-            const CameraClearFlags clear = camera->get_clearFlags();
+                                       : std::fabs((state.farClipPlane - state.nearClipPlane) / z);
+            const int32_t mask = state.cullingMask & eventMask;
+            const CameraClearFlags clear = state.clearFlags;
             const bool paintsBackground = clear == CameraClearFlags::Skybox || clear == CameraClearFlags::SolidColor;
 
             Ref<GameObject> hit3D = camera->RaycastTry(ray, distance, mask);
@@ -136,55 +147,62 @@ void SendMouseEvents::DoSendMouseEvents(int32_t skipRTCameras)
     s.buttonHeld = Input::GetMouseButton(0);
     s.buttonsRead = true;
     for (int32_t slot = 0; slot < kHitSlotCount; ++slot)
-        SendEvents(slot, current[slot]);
+        SendSlotEvents(s, slot, current[slot]);
     s.buttonsRead = false;
     s.mouseUsed = false;
 }
 
 void SendMouseEvents::SendEvents(int32_t slot, HitInfo hit)
 {
-    Statics& s = S();
+    SendSlotEvents(S(), slot, hit);
+}
+
+// `hit` is a copy: a receiver may run a dispatch of its own, which rewrites the frame's hits. The
+// slot's pressed and last hits are read again after every message, for the same reason (the
+// arrays themselves are made once and never replaced).
+void SendMouseEvents::SendSlotEvents(Statics& s, int32_t slot, HitInfo hit)
+{
     const bool down = s.buttonsRead ? s.buttonDown : Input::GetMouseButtonDown(0);
     const bool held = s.buttonsRead ? s.buttonHeld : Input::GetMouseButton(0);
-    scriptrt::Array<HitInfo>& pressed = *s.mouseDownHit;
-    scriptrt::Array<HitInfo>& last = *s.lastHit;
+    HitInfo& pressed = (*s.mouseDownHit)[slot];
+    HitInfo& last = (*s.lastHit)[slot];
     if (down)
     {
         if (HitInfo::op_Implicit(hit))
         {
-            pressed[slot] = hit;
-            pressed[slot].SendMessage(s.names[kMouseDown]);
+            pressed = hit;
+            pressed.SendMessage(s.names[kMouseDown]);
         }
     }
     else if (held)
     {
-        if (HitInfo::op_Implicit(pressed[slot]))
-            pressed[slot].SendMessage(s.names[kMouseDrag]);
+        if (HitInfo::op_Implicit(pressed))
+            pressed.SendMessage(s.names[kMouseDrag]);
     }
-    else if (HitInfo::op_Implicit(pressed[slot]))
+    else if (HitInfo::op_Implicit(pressed))
     {
-        if (HitInfo::Compare(hit, pressed[slot]))
-            pressed[slot].SendMessage(s.names[kMouseUpAsButton]);
-        pressed[slot].SendMessage(s.names[kMouseUp]);
-        pressed[slot] = HitInfo{};
+        if (HitInfo::Compare(hit, pressed))
+            pressed.SendMessage(s.names[kMouseUpAsButton]);
+        pressed.SendMessage(s.names[kMouseUp]);
+        pressed = HitInfo{};
     }
 
-    if (HitInfo::Compare(hit, last[slot]))
+    if (HitInfo::Compare(hit, last))
     {
         if (HitInfo::op_Implicit(hit))
             hit.SendMessage(s.names[kMouseOver]);
     }
     else
     {
-        if (HitInfo::op_Implicit(last[slot]))
-            last[slot].SendMessage(s.names[kMouseExit]);
+        if (HitInfo::op_Implicit(last))
+            last.SendMessage(s.names[kMouseExit]);
         if (HitInfo::op_Implicit(hit))
         {
             hit.SendMessage(s.names[kMouseEnter]);
             hit.SendMessage(s.names[kMouseOver]);
         }
     }
-    last[slot] = hit;
+    last = hit;
 }
 } // namespace QuellinEngine
 

@@ -16,6 +16,7 @@
 
 #include "ScriptAPI/Camera.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/Ray.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/String.h"
 
@@ -60,5 +61,28 @@ public:
     static void SetMouseMoved();
     static void DoSendMouseEvents(int32_t skipRTCameras);
     static void SendEvents(int32_t slot, HitInfo hit);
+
+    // What the dispatch reads of a camera the pointer is over, in one engine call instead of a
+    // getter each: its masks, clip planes and clear flags, and the pointer's screen ray when the
+    // event mask is not 0.
+    struct CameraState
+    {
+        Ray ray;
+        float nearClipPlane;
+        float farClipPlane;
+        int32_t eventMask;
+        int32_t cullingMask;
+        CameraClearFlags clearFlags;
+    };
+    // What INTERNAL_CALL_ReadCamera answers: nothing when the camera takes no part this frame (it
+    // renders into a texture and `skipRTCameras` is not 0, or the pointer lies outside its pixel
+    // rectangle), else kTakesPart, with kMayHaveGUILayer unless its game object holds no GUI layer.
+    static constexpr int32_t kTakesPart = 1;
+    static constexpr int32_t kMayHaveGUILayer = 2;
+    static int32_t INTERNAL_CALL_ReadCamera(Ref<Camera> camera, Vector3& mouse, int32_t skipRTCameras,
+                                            CameraState& state);
+
+private:
+    static void SendSlotEvents(Statics& s, int32_t slot, HitInfo hit);
 };
 } // namespace QuellinEngine

@@ -233,6 +233,9 @@ public:
     Vector3f ViewportToWorldPoint(const Vector3f& point);
     Vector3f ScreenToWorldPoint(const Vector3f& point);
     Ray ScreenPointToRay(const Vector2f& point);
+    // The same ray when the caller holds GetScreenViewportRect() already (the mouse dispatch
+    // tests the point against it first).
+    Ray ScreenPointToRay(const Vector2f& point, const Rectf& screenViewportRect);
     Vector3f ViewportToCameraPoint(const Vector3f& point);
     float GetFrustumWidthAtFar();
 

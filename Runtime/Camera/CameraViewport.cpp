@@ -138,26 +138,45 @@ namespace
 {
 // The inverse of a camera matrix. Screen rays are cast every frame through the same few cameras,
 // whose matrices rarely change: the last few inverses are kept by their matrix (an inverse
-// depends on nothing else), per thread.
+// depends on nothing else), per thread. The search starts after the entry used last: a frame
+// asks for the same matrices in the same order (each camera's clip matrix, then its view
+// matrix), so the one asked for is usually the next one kept. No two entries hold the same
+// matrix, so where the search starts changes no answer.
 const Matrix4x4f& CachedInverse(const Matrix4x4f& matrix)
 {
     struct Entry
     {
         Matrix4x4f source;
         Matrix4x4f inverse;
-        bool valid = false;
     };
     static constexpr int kEntries = 8;
     thread_local Entry s_Entries[kEntries];
-    thread_local int s_Next = 0;
-    for (Entry& entry : s_Entries)
-        if (entry.valid && std::memcmp(&entry.source, &matrix, sizeof(Matrix4x4f)) == 0)
-            return entry.inverse;
-    Entry& entry = s_Entries[s_Next];
-    s_Next = (s_Next + 1) % kEntries;
+    thread_local int s_Count = 0; // entries 0 .. s_Count - 1 are in use
+    thread_local int s_Next = 0;  // the one replaced next once all are in use
+    thread_local int s_Last = 0;
+    const int count = s_Count;
+    int i = s_Last;
+    for (int step = 0; step < count; ++step)
+    {
+        if (++i >= count)
+            i = 0;
+        if (std::memcmp(&s_Entries[i].source, &matrix, sizeof(Matrix4x4f)) == 0)
+        {
+            s_Last = i;
+            return s_Entries[i].inverse;
+        }
+    }
+    if (count < kEntries)
+        i = s_Count++;
+    else
+    {
+        i = s_Next;
+        s_Next = (s_Next + 1) % kEntries;
+    }
+    s_Last = i;
+    Entry& entry = s_Entries[i];
     entry.source = matrix;
     Matrix4x4f::Invert_Full(matrix, entry.inverse);
-    entry.valid = true;
     return entry.inverse;
 }
 
@@ -263,21 +282,98 @@ Vector3f Camera::ScreenToWorldPoint(const Vector3f& p)
 
 Ray Camera::ScreenPointToRay(const Vector2f& p)
 {
-    const RectInt R = GetScreenViewportRectInt();
-    // Both ends lie on the line through one unprojected point: the inverse, forward axis, position
-    // (a walk of the transform hierarchy) and that point are found once.
-    const Matrix4x4f& inverse = CachedInverse(GetWorldToClipMatrix());
-    const Vector3f forward = Forward(*this);
-    const Vector3f position = GetPosition();
+    return ScreenPointToRay(p, GetScreenViewportRect());
+}
+
+namespace
+{
+// Everything a screen ray is made from. Compared as bytes: the same bytes give the same ray.
+struct ScreenRayInputs
+{
+    Matrix4x4f worldToClip;
+    Matrix4x4f worldToCamera;
+    Vector3f position;
+    Vector2f point;
+    RectInt rect;
+    float nearClip;
+    int32_t orthographic;
+};
+static_assert(sizeof(ScreenRayInputs) == 2 * sizeof(Matrix4x4f) + 11 * sizeof(float), "no padding between fields");
+
+Ray MakeScreenRay(const ScreenRayInputs& in)
+{
+    // Both ends lie on the line through one unprojected point: the inverse, forward axis and that
+    // point are found once.
+    const Matrix4x4f& inverse = CachedInverse(in.worldToClip);
+    // The camera-to-world matrix is the inverse of the world-to-camera one.
+    const Vector3f forward = -CachedInverse(in.worldToCamera).GetAxisZ();
+    const Vector3f& position = in.position;
     Vector3f P;
     float e = 0.0f;
-    if (!UnprojectDepthPoint(inverse, forward, position, R, p.x, p.y, P, e))
+    if (!UnprojectDepthPoint(inverse, forward, position, in.rect, in.point.x, in.point.y, P, e))
         return Ray(position, Vector3f(0, 0, 1));
-    const Vector3f origin = AtDistance(inverse, forward, position, P, e, m_NearClip);
-    if (m_Orthographic)
+    const Vector3f origin = AtDistance(inverse, forward, position, P, e, in.nearClip);
+    if (in.orthographic != 0)
         return Ray(origin, Normalize(forward));
-    const Vector3f far = AtDistance(inverse, forward, position, P, e, m_NearClip + 1000.0f);
+    const Vector3f far = AtDistance(inverse, forward, position, P, e, in.nearClip + 1000.0f);
     return Ray(origin, Normalize(far - origin));
+}
+
+// The last few screen rays with what they were made from, per thread. The mouse dispatch asks
+// every frame for the pointer's ray through each camera; while neither the pointer nor the
+// camera moves the ray is the one of the frame before. The search starts after the entry used
+// last, as the inverses' does.
+const Ray& KeptScreenRay(const ScreenRayInputs& in)
+{
+    struct Entry
+    {
+        ScreenRayInputs inputs;
+        Ray ray;
+    };
+    static constexpr int kEntries = 4;
+    thread_local Entry s_Entries[kEntries];
+    thread_local int s_Count = 0;
+    thread_local int s_Next = 0;
+    thread_local int s_Last = 0;
+    const int count = s_Count;
+    int i = s_Last;
+    for (int step = 0; step < count; ++step)
+    {
+        if (++i >= count)
+            i = 0;
+        if (std::memcmp(&s_Entries[i].inputs, &in, sizeof(ScreenRayInputs)) == 0)
+        {
+            s_Last = i;
+            return s_Entries[i].ray;
+        }
+    }
+    if (count < kEntries)
+        i = s_Count++;
+    else
+    {
+        i = s_Next;
+        s_Next = (s_Next + 1) % kEntries;
+    }
+    s_Last = i;
+    Entry& entry = s_Entries[i];
+    entry.inputs = in;
+    entry.ray = MakeScreenRay(in);
+    return entry.ray;
+}
+} // namespace
+
+Ray Camera::ScreenPointToRay(const Vector2f& p, const Rectf& screenViewportRect)
+{
+    ScreenRayInputs in;
+    in.worldToClip = GetWorldToClipMatrix();
+    in.worldToCamera = GetWorldToCameraMatrix();
+    // A walk of the transform hierarchy.
+    in.position = GetPosition();
+    in.point = p;
+    in.rect = RectfToRectInt(screenViewportRect);
+    in.nearClip = m_NearClip;
+    in.orthographic = m_Orthographic ? 1 : 0;
+    return KeptScreenRay(in);
 }
 
 Vector3f Camera::ViewportToCameraPoint(const Vector3f& p)

@@ -4,6 +4,10 @@
 #include <string>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GUI/GUIElement.h"
+#include "Runtime/Core/Geometry/Ray.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Utilities/UnicodeConversion.h"
@@ -12,6 +16,7 @@
 #include "Runtime/Player/TouchScreenKeyboard.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "scriptrt/String.h"
 
 namespace
@@ -386,6 +391,70 @@ void Input_INTERNAL_set_compositionCursorPos(const Vector2f* position)
     if (InputManager* input = GetInputManager())
         input->SetCompositionCursorPosition(*position);
 }
+
+// ---- QuellinEngine.SendMouseEvents ----
+
+// What the mouse dispatch reads of one camera each frame, laid out as the script side's
+// SendMouseEvents::CameraState.
+struct MouseEventsCamera
+{
+    Ray ray;
+    float nearClipPlane;
+    float farClipPlane;
+    int32_t eventMask;
+    int32_t cullingMask;
+    int32_t clearFlags;
+};
+static_assert(sizeof(MouseEventsCamera) == 44, "the script side's layout");
+
+// Whether the camera's target texture property reads as a live texture. Instance ID 0 names no
+// object.
+bool HasLiveTargetTexture(const Camera& camera)
+{
+    const int32_t id = camera.GetTargetTexture();
+    if (id == 0)
+        return false;
+    return ScriptingObjectGetCachedPtrInline(GetOrCreateScriptingWrapper(Object::IDToPointer(id))) != nullptr;
+}
+
+// Whether the camera's game object may answer a query for its GUI layer with one: it holds a
+// component of that class (a missing game object is left to the query, which raises).
+bool MayHaveGUILayer(const Camera& camera)
+{
+    const GameObject* gameObject = camera.GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return true;
+    const RTTI* guiLayer = TypeOf<GUILayer>();
+    for (const ComponentPair& pair : gameObject->GetComponentContainer())
+        if (RTTI::IsDerivedFromRuntimeTypeIndex(pair.GetTypeIndex(), guiLayer))
+            return true;
+    return false;
+}
+
+// One camera's part of the dispatch in one call instead of a getter each. 0: the camera takes no
+// part (it renders into a texture and those are skipped, or the pointer lies outside its pixel
+// rectangle). Otherwise 1, plus 2 when the camera may have a GUI layer to hit-test; `out` holds
+// its masks, clip planes and clear flags and, when the event mask is not 0, the pointer's screen
+// ray (through the pixel rectangle already found).
+int32_t SendMouseEvents_INTERNAL_CALL_ReadCamera(ScriptingObjectPtr self, const Vector3f* mouse, int32_t skipRTCameras,
+                                                 MouseEventsCamera* out)
+{
+    Camera& camera = GetNativeOrRaise<Camera>(self);
+    if (skipRTCameras != 0 && HasLiveTargetTexture(camera))
+        return 0;
+    const Rectf rect = camera.GetScreenViewportRect();
+    const float x = mouse->x, y = mouse->y;
+    if (!(x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height))
+        return 0;
+    out->eventMask = static_cast<int32_t>(camera.GetEventMask());
+    out->cullingMask = static_cast<int32_t>(camera.GetCullingMask());
+    out->clearFlags = static_cast<int32_t>(camera.GetClearFlags());
+    out->nearClipPlane = camera.GetNear();
+    out->farClipPlane = camera.GetFar();
+    if (out->eventMask != 0)
+        out->ray = camera.ScreenPointToRay(Vector2f(x, y), rect);
+    return MayHaveGUILayer(camera) ? 3 : 1;
+}
 } // namespace
 
 void RegisterInputInternalCalls()
@@ -417,4 +486,6 @@ void RegisterInputInternalCalls()
                          &Input_INTERNAL_get_compositionCursorPos);
     RegisterInternalCall("QuellinEngine.Input::INTERNAL_set_compositionCursorPos",
                          &Input_INTERNAL_set_compositionCursorPos);
+    RegisterInternalCall("QuellinEngine.SendMouseEvents::INTERNAL_CALL_ReadCamera",
+                         &SendMouseEvents_INTERNAL_CALL_ReadCamera);
 }

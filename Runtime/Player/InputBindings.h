@@ -1,8 +1,9 @@
 #pragma once
 // The internal calls of QuellinEngine.Input over the input manager: keys by code and by name,
 // virtual axes and buttons, mouse buttons, position and scroll, the typed text and the
-// input-method composition. The engine start-up registers them with the others, before the
-// script runtime starts. Touches come with the touch layer and are not registered here.
+// input-method composition, and the camera read of QuellinEngine.SendMouseEvents. The engine
+// start-up registers them with the others, before the script runtime starts. Touches come with
+// the touch layer and are not registered here.
 //
 //     RegisterInputInternalCalls();
 //

@@ -88,50 +88,21 @@ inline bool SameUnits(const char16_t* a, const char16_t* b, int32_t units)
 
 // One send's name. A receiver may send other names and so take this name's slot: the serial
 // tells, and the name is then converted again from the string, which the caller still holds.
+// Nothing is converted, hashed or looked up until the first script behaviour asks: most game
+// objects a message goes to (colliders under the pointer, children of a broadcast) have none.
 class MessageName
 {
 public:
-    explicit MessageName(const char* name) : m_Name(name), m_Hash(ScriptMethodCache::HashName(name)) {}
-
-    explicit MessageName(ScriptingStringPtr string) : m_String(string)
-    {
-        const int32_t units = ScriptingStringLength(&string);
-        const char16_t* chars = ScriptingStringChars(&string);
-        if (string == nullptr || units > kSlotNameUnits)
-        {
-            Convert();
-            return;
-        }
-        NameSlots& slots = ThreadNameSlots();
-        NameSlot& slot = slots.slots[(reinterpret_cast<uintptr_t>(string) >> 4) % kNameSlots];
-        const bool same = slot.string == string && slot.units == units && SameUnits(slot.chars, chars, units);
-        if (!same)
-        {
-            int32_t length = 0;
-            if (units > 0)
-                ConvertUTF16ToUTF8(chars, units, slot.name, int32_t(sizeof(slot.name) - 1), &length);
-            slot.name[length] = '\0';
-            slot.string = string;
-            slot.units = units;
-            if (units > 0)
-                std::memcpy(slot.chars, chars, sizeof(char16_t) * size_t(units));
-            slot.nameHash = ScriptMethodCache::HashName(slot.name);
-            slot.serial = ++slots.serials;
-            slot.nextClass = 0;
-            for (size_t i = 0; i < kSlotClasses; ++i)
-                slot.classes[i] = nullptr;
-        }
-        m_Slot = &slot;
-        m_Serial = slot.serial;
-        m_Name = slot.name;
-        m_Hash = slot.nameHash;
-    }
+    explicit MessageName(const char* name) : m_Name(name) {}
+    explicit MessageName(ScriptingStringPtr string) : m_String(string), m_FromString(true) {}
 
     MessageName(const MessageName&) = delete;
     MessageName& operator=(const MessageName&) = delete;
 
     ScriptingMethodPtr FindMethod(ScriptingClassPtr klass)
     {
+        if (!m_Ready)
+            Prepare();
         ScriptMethodCache& cache = ScriptMethodCache::Get();
         NameSlot* slot = m_Slot != nullptr && m_Slot->serial == m_Serial ? m_Slot : nullptr;
         if (slot == nullptr)
@@ -166,6 +137,47 @@ public:
     }
 
 private:
+    [[gnu::noinline]] void Prepare()
+    {
+        m_Ready = true;
+        if (!m_FromString)
+        {
+            m_Hash = ScriptMethodCache::HashName(m_Name);
+            return;
+        }
+        ScriptingStringPtr string = m_String;
+        const int32_t units = ScriptingStringLength(&string);
+        const char16_t* chars = ScriptingStringChars(&string);
+        if (string == nullptr || units > kSlotNameUnits)
+        {
+            Convert();
+            return;
+        }
+        NameSlots& slots = ThreadNameSlots();
+        NameSlot& slot = slots.slots[(reinterpret_cast<uintptr_t>(string) >> 4) % kNameSlots];
+        const bool same = slot.string == string && slot.units == units && SameUnits(slot.chars, chars, units);
+        if (!same)
+        {
+            int32_t length = 0;
+            if (units > 0)
+                ConvertUTF16ToUTF8(chars, units, slot.name, int32_t(sizeof(slot.name) - 1), &length);
+            slot.name[length] = '\0';
+            slot.string = string;
+            slot.units = units;
+            if (units > 0)
+                std::memcpy(slot.chars, chars, sizeof(char16_t) * size_t(units));
+            slot.nameHash = ScriptMethodCache::HashName(slot.name);
+            slot.serial = ++slots.serials;
+            slot.nextClass = 0;
+            for (size_t i = 0; i < kSlotClasses; ++i)
+                slot.classes[i] = nullptr;
+        }
+        m_Slot = &slot;
+        m_Serial = slot.serial;
+        m_Name = slot.name;
+        m_Hash = slot.nameHash;
+    }
+
     void Convert()
     {
         m_Converted = ScriptingStringToEngineString(m_String);
@@ -174,6 +186,8 @@ private:
     }
 
     ScriptingStringPtr m_String = nullptr;
+    bool m_FromString = false;
+    bool m_Ready = false;
     NameSlot* m_Slot = nullptr;
     uint64_t m_Serial = 0;
     EngineString m_Converted;

@@ -2,6 +2,8 @@
 // frame sequences of the pointer and button 0 to the mouse messages the objects' scripts receive.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +21,12 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/GUILayer.h"
+#include "ScriptAPI/RenderTexture.h"
 #include "ScriptAPI/SendMouseEvents.h"
 #include "scriptrt/Reflect.h"
 
@@ -275,5 +280,106 @@ TEST_F(MouseEventsScript, DestroyedTargetsReceiveNothing)
     objects[1] = nullptr;
     EXPECT_EQ(Frame(kOverCrate, true), Messages{});
     EXPECT_EQ(Frame(kOverCrate, false), Messages{});
+}
+
+// The dispatch reads a camera in one engine call; what it answers must be what the camera's
+// getters, its screen ray and its GUI-layer query answer, read one by one as the dispatch read
+// them before: for the pointer inside, outside and on each edge of the pixel rectangle, with and
+// without a GUI layer, an event mask of 0, other clip planes, masks and clear flags, an
+// orthographic camera moved and turned, and render-texture targets skipped, not skipped and
+// destroyed.
+TEST_F(MouseEventsScript, TheCameraReadAnswersWhatTheCamerasGettersDo)
+{
+    RenderTexture* target =
+        static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+    target->SetWidth(400);
+    target->SetHeight(300);
+    RenderTexture* gone =
+        static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+    const int32_t goneID = gone->GetInstanceID();
+    Object::Destroy(gone);
+    auto transformOf = [](::Camera* camera) {
+        return static_cast<Transform*>(camera->GetGameObject().GetTransformComponent());
+    };
+    const struct
+    {
+        const char* what;
+        bool guiLayer;
+        std::function<void(::Camera*)> setUp;
+        Vector2f pointer;
+        int32_t skip;
+    } cases[] = {
+        {"centre", true, [](::Camera*) {}, Vector2f(400, 300), 1},
+        {"no GUI layer", false, [](::Camera*) {}, Vector2f(400, 300), 1},
+        {"left of a right half", true, [](::Camera* c) { c->SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1)); },
+         Vector2f(100, 300), 1},
+        {"in a right half", false, [](::Camera* c) { c->SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1)); },
+         Vector2f(600, 300), 1},
+        {"on the left edge", true, [](::Camera* c) { c->SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1)); },
+         Vector2f(400, 300), 1},
+        {"on the right edge", true, [](::Camera*) {}, Vector2f(800, 300), 1},
+        {"on the bottom edge", true, [](::Camera*) {}, Vector2f(400, 0), 1},
+        {"on the top edge", true, [](::Camera*) {}, Vector2f(400, 600), 1},
+        {"event mask 0", true, [](::Camera* c) { c->SetEventMask(0); }, Vector2f(400, 300), 1},
+        {"clip planes, masks and clear flags", false,
+         [](::Camera* c) {
+             c->SetNear(2.0f);
+             c->SetFar(50.0f);
+             c->SetCullingMask(0x30);
+             c->SetEventMask(0x11);
+             c->SetClearFlags(2);
+         },
+         Vector2f(250, 150), 1},
+        {"orthographic, moved and turned", false,
+         [&](::Camera* c) {
+             c->SetOrthographic(true);
+             c->SetOrthographicSize(7.0f);
+             transformOf(c)->SetLocalPosition(Vector3f(3, -1, 2));
+             transformOf(c)->SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.4f));
+         },
+         Vector2f(640, 90), 1},
+        {"render texture, skipped", true, [&](::Camera* c) { c->SetTargetTexture(target->GetInstanceID()); },
+         Vector2f(100, 100), 1},
+        {"render texture, not skipped", true, [&](::Camera* c) { c->SetTargetTexture(target->GetInstanceID()); },
+         Vector2f(100, 100), 0},
+        {"destroyed render texture, skipped", true, [&](::Camera* c) { c->SetTargetTexture(goneID); },
+         Vector2f(400, 300), 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ::Camera* native = AddCamera(c.what, 5);
+        if (c.guiLayer)
+            Add(native->GetGameObject(), "GUILayer");
+        c.setUp(native);
+        auto camera = scriptrt::Cast<QuellinEngine::Camera>(
+            scriptrt::Ref<System::Object>(reinterpret_cast<System::Object*>(GetOrCreateScriptingWrapper(native))));
+        QuellinEngine::Vector3 mouse{c.pointer.x, c.pointer.y, 0};
+
+        SendMouseEvents::CameraState state{};
+        const int32_t read = SendMouseEvents::INTERNAL_CALL_ReadCamera(camera, mouse, c.skip, state);
+
+        const QuellinEngine::Rect rect = camera->get_pixelRect();
+        const bool skipped = c.skip != 0 && camera->get_targetTexture() != nullptr;
+        const bool over = mouse.x >= rect.get_x() && mouse.x < rect.get_x() + rect.get_width() &&
+                          mouse.y >= rect.get_y() && mouse.y < rect.get_y() + rect.get_height();
+        if (skipped || !over)
+        {
+            EXPECT_EQ(read, 0);
+            continue;
+        }
+        const bool layer = camera->GetComponent<QuellinEngine::GUILayer>() != nullptr;
+        EXPECT_EQ(read, SendMouseEvents::kTakesPart | (layer ? SendMouseEvents::kMayHaveGUILayer : 0));
+        EXPECT_EQ(state.eventMask, camera->get_eventMask());
+        EXPECT_EQ(state.cullingMask, camera->get_cullingMask());
+        EXPECT_EQ(state.clearFlags, camera->get_clearFlags());
+        EXPECT_EQ(state.nearClipPlane, camera->get_nearClipPlane());
+        EXPECT_EQ(state.farClipPlane, camera->get_farClipPlane());
+        if (state.eventMask == 0)
+            continue;
+        const QuellinEngine::Ray ray = camera->ScreenPointToRay(mouse);
+        EXPECT_EQ(std::memcmp(&state.ray, &ray, sizeof(ray)), 0);
+    }
+    Object::Destroy(target);
 }
 } // namespace

@@ -1,6 +1,7 @@
 // Camera viewport: pixel rectangles and their rounding, the target size, validity and the
 // coordinate conversions.
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,70 @@ TEST(CameraViewport, ScreenRaysFollowEveryChangeOfTheView)
     check("reset");
     o.transform().SetPosition(Vector3f(0, 0, 0));
     check("moved back");
+}
+
+// Screen rays are kept with what they were made from: a kept ray must be the one the point
+// unprojects to afresh after each change of one of its inputs alone (the pointer, the pixel
+// rectangle, the near plane, the projection kind, the position under a fixed view matrix), for
+// two cameras asking in turn, and past the few rays kept.
+TEST(CameraViewport, KeptScreenRaysAreThoseOfTheirInputs)
+{
+    ScreenScope screen(800, 600);
+    CameraObject a, b;
+    b.transform().SetPosition(Vector3f(1, 2, 3));
+    Vector2f point(123, 456);
+    auto fresh = [](Camera& camera, const Vector2f& p) {
+        const Vector3f origin = camera.ScreenToWorldPoint(Vector3f(p.x, p.y, camera.GetNear()));
+        if (camera.GetOrthographic())
+            return Ray(origin, Normalize(-camera.GetCameraToWorldMatrix().GetAxisZ()));
+        const Vector3f far = camera.ScreenToWorldPoint(Vector3f(p.x, p.y, camera.GetNear() + 1000.0f));
+        return Ray(origin, Normalize(far - origin));
+    };
+    auto same = [](const Ray& x, const Ray& y) {
+        return x.origin.x == y.origin.x && x.origin.y == y.origin.y && x.origin.z == y.origin.z &&
+               x.direction.x == y.direction.x && x.direction.y == y.direction.y && x.direction.z == y.direction.z;
+    };
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+    } cases[] = {
+        {"none", [] {}},
+        {"pointer", [&] { point = Vector2f(124, 456); }},
+        {"pointer back", [&] { point = Vector2f(123, 456); }},
+        {"pixel rectangle", [&] { a.camera->SetNormalizedViewportRect(Rectf(0.1f, 0, 0.9f, 1)); }},
+        {"near plane", [&] { a.camera->SetNear(0.7f); }},
+        {"orthographic", [&] { a.camera->SetOrthographic(true); }},
+        {"perspective", [&] { a.camera->SetOrthographic(false); }},
+        {"own view matrix",
+         [&] {
+             Matrix4x4f view;
+             view.SetTranslate(Vector3f(-1, 4, 2));
+             a.camera->SetWorldToCameraMatrix(view);
+         }},
+        // The view matrix stays: only the position the ray's ends are measured from moves.
+        {"moved under its own view matrix", [&] { a.transform().SetPosition(Vector3f(0, 0, 5)); }},
+        {"moved back", [&] { a.transform().SetPosition(Vector3f(0, 0, 0)); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        for (int round = 0; round < 2; ++round) // made, then kept
+        {
+            EXPECT_TRUE(same(a.camera->ScreenPointToRay(point), fresh(*a.camera, point)));
+            EXPECT_TRUE(same(b.camera->ScreenPointToRay(point), fresh(*b.camera, point)));
+            EXPECT_TRUE(same(a.camera->ScreenPointToRay(point, a.camera->GetScreenViewportRect()),
+                             a.camera->ScreenPointToRay(point)));
+        }
+    }
+    // More points in turn than rays are kept.
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 7; ++i)
+        {
+            const Vector2f p(100.0f + 50.0f * i, 300.0f);
+            EXPECT_TRUE(same(a.camera->ScreenPointToRay(p), fresh(*a.camera, p))) << i;
+        }
 }
 
 } // namespace

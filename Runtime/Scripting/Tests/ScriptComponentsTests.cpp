@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Scripting/CodeScript.h"
+#include "Runtime/Scripting/MessagesByName.h"
 #include "Runtime/Scripting/ScriptMethodCache.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
@@ -169,6 +171,14 @@ class Mute : public QE::CodeBehaviour
 {
     SCRIPT_CLASS(Mute, QE::CodeBehaviour);
 };
+// Sends Ping from its Awake to its first child.
+class Lookout : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Lookout, QE::CodeBehaviour);
+
+public:
+    void Awake() { get_transform()->GetChild(0)->get_gameObject()->SendMessage("Ping"_s); }
+};
 } // namespace Armada
 
 namespace Other
@@ -209,6 +219,7 @@ SCRIPT_REFLECT(Armada::Buoy, "Armada", SCRIPT_METHOD(Ping));
 SCRIPT_REFLECT(Armada::LightBuoy, "Armada");
 SCRIPT_REFLECT(Armada::Chatter, "Armada", SCRIPT_METHOD(Ping));
 SCRIPT_REFLECT(Armada::Mute, "Armada");
+SCRIPT_REFLECT(Armada::Lookout, "Armada");
 SCRIPT_REFLECT(Armada::Hardpoint, "Armada", SCRIPT_ATTR(QE::DisallowMultipleComponent));
 SCRIPT_REFLECT(Armada::HeavyHardpoint, "Armada");
 
@@ -565,6 +576,108 @@ TEST_F(ScriptComponents, RepeatedNamesFollowTheComponentsOfEachSend)
     // The method cache emptied between sends: the next send finds the methods again.
     ClearScriptMethodCache();
     EXPECT_EQ(send(ping), (Lines{"buoy:mast", "buoy:mast", "beacon", "buoy:mast"}));
+}
+
+// A message looks its name up only once some script behaviour of the object is asked, so an
+// object without one answers from its component types alone. Every way of sending must still
+// reach exactly the receivers of the general delivery, and say so: by script string (with either
+// option), by engine string and by the engine's form of a script string, on objects without
+// behaviours, with behaviours lacking the method, with receivers (one disabled), inactive, and
+// with a receiver added or removed between two sends of the same string.
+TEST_F(ScriptComponents, EveryFormOfSendReachesTheReceiversOfTheGeneralDelivery)
+{
+    using Lines = std::vector<std::string>;
+    const Ref<String> ping = "Ping"_s;
+    struct Send
+    {
+        Lines log;
+        bool received;
+    };
+    // The log of each form of send in turn, and what the engine forms answered.
+    auto sendAll = [&](::GameObject& go) {
+        std::vector<Send> sends;
+        Ref<QE::GameObject> wrapper = Wrap(go);
+        const auto run = [&](const std::function<bool()>& send) {
+            Armada::Log().clear();
+            const bool received = send();
+            sends.push_back({Armada::Log(), received});
+        };
+        run([&] {
+            wrapper->SendMessage(ping, wrapper, QE::SendMessageOptions::DontRequireReceiver);
+            return false;
+        });
+        run([&] {
+            wrapper->SendMessage(ping, wrapper, QE::SendMessageOptions::RequireReceiver);
+            return false;
+        });
+        run([&] { return SendMessageToGameObject(go, "Ping", reinterpret_cast<ScriptingObjectPtr>(wrapper.get())); });
+        run([&] {
+            return SendMessageToGameObject(go, reinterpret_cast<ScriptingStringPtr>(ping.get()),
+                                           reinterpret_cast<ScriptingObjectPtr>(wrapper.get()));
+        });
+        return sends;
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(::GameObject&)> build;
+        Lines receivers;
+    } cases[] = {
+        {"transform only", [](::GameObject&) {}, {}},
+        {"behaviours without the method",
+         [&](::GameObject& go) {
+             Add<Armada::Mute>(go);
+             Add<Armada::Mute>(go);
+         },
+         {}},
+        {"receivers among others",
+         [&](::GameObject& go) {
+             Add<Armada::Mute>(go);
+             Add<Armada::Beacon>(go);
+             Add<Armada::LightBuoy>(go);
+         },
+         {"beacon", "buoy:case"}},
+        {"a disabled receiver", [&](::GameObject& go) { Add<Armada::Beacon>(go)->set_enabled(false); }, {"beacon"}},
+        {"inactive",
+         [&](::GameObject& go) {
+             Add<Armada::Beacon>(go);
+             go.SetActive(false);
+         },
+         {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ::GameObject& go = MakeGameObject("case");
+        c.build(go);
+        for (const Send& send : sendAll(go))
+            EXPECT_EQ(send.log, c.receivers);
+        const std::vector<Send> sends = sendAll(go);
+        EXPECT_EQ(sends[2].received, !c.receivers.empty());
+        EXPECT_EQ(sends[3].received, !c.receivers.empty());
+    }
+
+    // The same string sent to an object without behaviours, then with a receiver added, then
+    // with it removed again.
+    ::GameObject& go = MakeGameObject("changing");
+    const auto received = [&] {
+        Armada::Log().clear();
+        const bool any = SendMessageToGameObject(go, reinterpret_cast<ScriptingStringPtr>(ping.get()), nullptr);
+        return std::make_pair(any, Armada::Log());
+    };
+    EXPECT_EQ(received(), std::make_pair(false, Lines{}));
+    Ref<Armada::Beacon> beacon = Add<Armada::Beacon>(go);
+    EXPECT_EQ(received(), std::make_pair(true, Lines{"beacon"}));
+    QE::Object::DestroyImmediate(beacon);
+    EXPECT_EQ(received(), std::make_pair(false, Lines{}));
+
+    // An object without behaviours still warns of a send during Awake.
+    ::GameObject& post = MakeGameObject("post");
+    Child(post, "bare");
+    LogRecorder log;
+    Add<Armada::Lookout>(post);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "SendMessage cannot be called during Awake, CheckConsistency, or OnValidate."),
+              1u);
 }
 
 TEST_F(ScriptComponents, BooleanMessagesShareTheirBoxesButNoReceiverChangesThem)
