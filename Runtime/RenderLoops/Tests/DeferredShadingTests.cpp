@@ -519,82 +519,20 @@ TEST_F(DeferredDrawn, WithoutTheDeferredShaderTheOpaqueObjectsAreNotDrawn)
     EXPECT_LT(flat[0] + flat[1] + flat[2], 6);
 }
 
-// Point lights inside both clip planes (marked volumes, overlapping, one excluding the layer of
-// the ball), one around the camera (drawn unmarked from inside), a shadowed spot light and the
-// sun, over a lit floor and two lit objects.
-std::string ManyLightsScene()
-{
-    std::ostringstream scene;
-    scene << R"({
- "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}}},
- "objects": [
-  {"name": "Eye", "position": [0, 3, -4], "rotation": [35, 0, 0],
-   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_RenderingPath": 3,
-                   "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
-  {"name": "Sun", "rotation": [50, 30, 0],
-   "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 0.3, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}}]},
-  {"name": "Spot", "position": [-1.5, 3, -1], "rotation": [60, 40, 0],
-   "components": [{"class": "Light", "m_Type": 0, "m_Range": 8, "m_SpotAngle": 45, "m_Intensity": 1.2,
-                   "m_Color": {"r": 1, "g": 1, "b": 0.8, "a": 1}, "m_Shadows": {"m_Type": 1, "m_Strength": 1}}]},
-  {"name": "Around", "position": [0, 3, -4],
-   "components": [{"class": "Light", "m_Type": 2, "m_Range": 2, "m_Color": {"r": 0.2, "g": 0.2, "b": 0.6, "a": 1}}]},
-  {"name": "Ball", "layer": "Water", "position": [0.8, 0.4, 0.5], "scale": [0.8, 0.8, 0.8],
-   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
-                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
-  {"name": "Box", "position": [-0.8, 0.4, 0.2], "rotation": [0, 30, 0], "scale": [0.8, 0.8, 0.8],
-   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
-                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
-  {"name": "Floor", "position": [0, -0.1, 0.5], "scale": [8, 0.2, 8],
-   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
-                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]})";
-    for (int l = 0; l < 6; ++l)
-        scene << R"(,
-  {"name": "L)"
-              << l << R"(", "position": [)" << (l % 3) * 1.1f - 1.1f << ", 0.5, " << (l / 3) * 1.2f
-              << R"(], "components": [{"class": "Light", "m_Type": 2, "m_Range": )" << 1.2f + 0.3f * float(l)
-              << R"(, "m_Color": {"r": )" << (l % 3 == 0 ? 1.0f : 0.3f) << R"(, "g": )" << (l % 3 == 1 ? 1.0f : 0.3f)
-              << R"(, "b": )" << (l % 3 == 2 ? 1.0f : 0.3f) << R"(, "a": 1})"
-              << (l == 4 ? R"(, "m_CullingMask": {"m_Bits": 4294967279})" : "") << "}]}";
-    scene << "\n]}";
-    return scene.str();
-}
-
 // The light pass's fast ways (volumes marked beyond their back faces only; lights that cannot be
 // shadowed on the variant without the shadow lookup) draw the same pixels as the plain ways.
 TEST_F(DeferredDrawn, FastLightPassDrawsThePlainLightPassPixels)
 {
     if (!StartDevice())
         GTEST_SKIP() << "no surfaceless Mesa context";
-    if (!Load(ManyLightsScene()))
+    if (!Load(ManyLightsScene(3)))
         GTEST_SKIP() << "the device keeps no deferred path";
-    const DeferredLightPassOptions fast = GetDeferredLightPassOptions();
-    EXPECT_TRUE(fast.backFaceMarking);
-    EXPECT_TRUE(fast.shadowlessVariants);
     const std::vector<uint8_t> drawn = Frame();
     const DeferredLightPassStats lights = GetLastDeferredShadingStats().lights;
     EXPECT_EQ(9, lights.lights);
     EXPECT_GE(lights.marked, 5);
     EXPECT_EQ(0, lights.skipped);
-
-    const struct
-    {
-        bool backFaces, shadowless;
-    } plain[] = {{false, true}, {true, false}, {false, false}};
-    for (const auto& p : plain)
-    {
-        DeferredLightPassOptions options;
-        options.backFaceMarking = p.backFaces;
-        options.shadowlessVariants = p.shadowless;
-        SetDeferredLightPassOptions(options);
-        const std::vector<uint8_t> reference = Frame();
-        SetDeferredLightPassOptions(fast);
-        EXPECT_EQ(lights.marked, GetLastDeferredShadingStats().lights.marked);
-        EXPECT_TRUE(reference == drawn) << "back faces " << p.backFaces << ", shadowless " << p.shadowless;
-    }
-    // The point lights do show: the frame differs from one without them.
-    for (int l = 0; l < 6; ++l)
-        Named(("L" + std::to_string(l)).c_str())->SetActive(false);
-    EXPECT_FALSE(Frame() == drawn);
+    ExpectPlainLightPassPixels(drawn, [] { return GetLastDeferredShadingStats().lights.marked; });
 }
 
 TEST_F(DeferredDrawn, AnHDRTargetTextureIsTheLightBuffer)
