@@ -165,9 +165,11 @@ GfxStencilState MakeBeyondVolumeStencil(uint32_t layerBits)
     return s;
 }
 
-uint32_t BeyondVolumeLightReference(uint32_t passReference)
+uint32_t BeyondVolumeLightReference(uint32_t passReference, uint32_t refMask)
 {
-    return passReference;
+    // The device's reference bits join as everywhere, but the mark must read clear whatever they
+    // hold.
+    return (passReference | refMask) & ~uint32_t(kDeferredStencilVolumeMark);
 }
 
 GfxStencilState MakeNeutralStencil()
@@ -598,10 +600,11 @@ void DrawDeferredLight(LightPassState& state, const ActiveLight& active)
                                      : Vector4f(shadowData.x, shadowData.y, 0, 0));
         if (material.SetPass(lightPass, passState, material.GetShader()->GetActiveSubShaderIndex()) == nullptr)
             break;
-        const uint32_t reference = marked && beyond ? BeyondVolumeLightReference(passes.references[i])
-                                                    : LightPassStencilReference(passes.references[i], marked);
+        const uint32_t refMask = device.GetStencilRefMask();
+        const uint32_t reference = marked && beyond ? BeyondVolumeLightReference(passes.references[i], refMask)
+                                                    : LightPassStencilReference(passes.references[i], marked) | refMask;
         device.SetStencilState(device.CreateStencilState(MakeLightPassStencil(layerBits, passes.readBase, marked)),
-                               int32_t(reference) | int32_t(device.GetStencilRefMask()));
+                               int32_t(reference));
         SetRasterAndDepth(device, raster.cullMode, raster.depthFunc);
         drew = DrawLightVolume(device, camera, active, asQuad);
         ++state.stats->passes;

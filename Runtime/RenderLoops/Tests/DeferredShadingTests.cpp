@@ -206,8 +206,9 @@ TEST(DeferredLightPass, MarkingStencil)
         EXPECT_EQ(kGfxStencilKeep, beyond.stencilZFailOpBack);
         EXPECT_EQ(kGfxStencilKeep, beyond.stencilFailOpBack);
     }
-    EXPECT_EQ(0x80u, BeyondVolumeLightReference(0x80));
-    EXPECT_EQ(0xC0u, BeyondVolumeLightReference(0xC0));
+    EXPECT_EQ(0x80u, BeyondVolumeLightReference(0x80, 0));
+    EXPECT_EQ(0xC0u, BeyondVolumeLightReference(0xC0, 0));
+    EXPECT_EQ(0xA0u, BeyondVolumeLightReference(0x80, 0x30)) << "the device's bits, never the mark";
 }
 
 TEST(DeferredLightPass, VolumeMatricesCoverTheLight)
