@@ -158,6 +158,20 @@ GfxStencilState MakeVolumeMarkingStencil(uint32_t layerBits)
     return s;
 }
 
+GfxStencilState MakeBeyondVolumeStencil(uint32_t layerBits)
+{
+    GfxStencilState s = MakeVolumeMarkingStencil(layerBits);
+    SetBothFaces(s, s.stencilFuncFront, kGfxStencilInvert, kGfxStencilKeep, kGfxStencilKeep);
+    return s;
+}
+
+uint32_t BeyondVolumeLightReference(uint32_t passReference, uint32_t refMask)
+{
+    // The device's reference bits join as everywhere, but the mark must read clear whatever they
+    // hold.
+    return (passReference | refMask) & ~uint32_t(kDeferredStencilVolumeMark);
+}
+
 GfxStencilState MakeNeutralStencil()
 {
     GfxStencilState s;
@@ -389,7 +403,10 @@ void SetRasterAndDepth(GfxDevice& device, int32_t cullMode, uint8_t depthFunc)
 }
 } // namespace
 
-bool BeginStencilVolumeMarking(GfxDevice& device, GlobalShaderState& passState, uint32_t layerBits, uint32_t base)
+namespace
+{
+bool BeginMarking(GfxDevice& device, GlobalShaderState& passState, uint32_t layerBits, uint32_t base, int32_t cullMode,
+                  const GfxStencilState& stencil)
 {
     Material* material = StencilWriteMaterial();
     if (material == nullptr || material->GetShader() == nullptr)
@@ -397,10 +414,22 @@ bool BeginStencilVolumeMarking(GfxDevice& device, GlobalShaderState& passState, 
     if (material->SetPass(0, passState, material->GetShader()->GetActiveSubShaderIndex()) == nullptr)
         return false;
     device.SetBlendState(device.CreateBlendState(BlendWithTarget0Mask(0)));
-    SetRasterAndDepth(device, 0, kGfxCompareLessEqual);
-    device.SetStencilState(device.CreateStencilState(MakeVolumeMarkingStencil(layerBits)),
+    SetRasterAndDepth(device, cullMode, kGfxCompareLessEqual);
+    device.SetStencilState(device.CreateStencilState(stencil),
                            int32_t(layerBits | base) | int32_t(device.GetStencilRefMask()));
     return true;
+}
+} // namespace
+
+bool BeginStencilVolumeMarking(GfxDevice& device, GlobalShaderState& passState, uint32_t layerBits, uint32_t base)
+{
+    return BeginMarking(device, passState, layerBits, base, 0, MakeVolumeMarkingStencil(layerBits));
+}
+
+bool BeginBeyondVolumeMarking(GfxDevice& device, GlobalShaderState& passState, uint32_t layerBits, uint32_t base)
+{
+    // Cull mode 1 drops the front faces: only the far side of the volume is rasterised.
+    return BeginMarking(device, passState, layerBits, base, 1, MakeBeyondVolumeStencil(layerBits));
 }
 
 void RestoreColorWrites(GfxDevice& device)
@@ -409,6 +438,21 @@ void RestoreColorWrites(GfxDevice& device)
 }
 
 // ==== The pass ===================================================================================
+
+namespace
+{
+DeferredLightPassOptions s_Options;
+} // namespace
+
+void SetDeferredLightPassOptions(const DeferredLightPassOptions& options)
+{
+    s_Options = options;
+}
+
+const DeferredLightPassOptions& GetDeferredLightPassOptions()
+{
+    return s_Options;
+}
 
 namespace
 {
@@ -500,6 +544,14 @@ void DrawDeferredLight(LightPassState& state, const ActiveLight& active)
     if (shadowed)
         ++state.stats->shadowed;
     const Vector4f shadowData = device.GetBuiltinParamValues().vectors[49];
+    // The shaders' variant without a shadow keyword leaves the lookup out: on a software
+    // rasteriser every pixel would run all of it even where it returns "lit" at once. It is taken
+    // where the lookup's first test (shadow data x at least 1) would return exactly that.
+    if (!passState.keywords.IsEnabled(kKeywordShadowsScreen) &&
+        (!s_Options.shadowlessVariants || !(shadowData.x >= 1.0f)))
+        passState.keywords.Enable(kKeywordShadowsDepth);
+    else
+        passState.keywords.Disable(kKeywordShadowsDepth);
 
     BindLightBuffer(state, device, passState.jobifiedRendering);
 
@@ -507,9 +559,13 @@ void DrawDeferredLight(LightPassState& state, const ActiveLight& active)
     const uint32_t layerBits =
         setup.layerStencilMap != nullptr ? ComputeExcludedLayerBits(active.cullingMask, setup.layerStencilMap) : 0u;
     bool marked = false;
+    const bool beyond = s_Options.backFaceMarking;
     if (LightNeedsVolumeMarking(type, mode, active.touchesNearPlane, active.touchesFarPlane))
     {
-        if (BeginStencilVolumeMarking(device, passState, layerBits, 0xC0))
+        // Marking the pixels beyond the back faces and lighting the unmarked ones behind the front
+        // faces selects the same pixels as marking between both sides, rasterising one side less.
+        if (beyond ? BeginBeyondVolumeMarking(device, passState, layerBits, 0xC0)
+                   : BeginStencilVolumeMarking(device, passState, layerBits, 0xC0))
         {
             marked = DrawLightVolume(device, camera, active, false);
             RestoreColorWrites(device);
@@ -544,9 +600,11 @@ void DrawDeferredLight(LightPassState& state, const ActiveLight& active)
                                      : Vector4f(shadowData.x, shadowData.y, 0, 0));
         if (material.SetPass(lightPass, passState, material.GetShader()->GetActiveSubShaderIndex()) == nullptr)
             break;
+        const uint32_t refMask = device.GetStencilRefMask();
+        const uint32_t reference = marked && beyond ? BeyondVolumeLightReference(passes.references[i], refMask)
+                                                    : LightPassStencilReference(passes.references[i], marked) | refMask;
         device.SetStencilState(device.CreateStencilState(MakeLightPassStencil(layerBits, passes.readBase, marked)),
-                               int32_t(LightPassStencilReference(passes.references[i], marked)) |
-                                   int32_t(device.GetStencilRefMask()));
+                               int32_t(reference));
         SetRasterAndDepth(device, raster.cullMode, raster.depthFunc);
         drew = DrawLightVolume(device, camera, active, asQuad);
         ++state.stats->passes;

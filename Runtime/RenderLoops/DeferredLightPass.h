@@ -5,8 +5,8 @@
 // (directional lights, volumes that reach past both clip planes). Stencil restricts each light
 // to the pixels of deferred objects it may touch: bit 7 marks deferred pixels, bit 6 objects that
 // are neither lightmapped nor probe-lit (the only ones baked lights still light), bits 0-3 the
-// layers some light excludes; a volume inside both clip planes is first marked in bit 4 so that
-// only pixels inside it are lit.
+// layers some light excludes; a volume inside both clip planes first marks in bit 4 the pixels
+// beyond its back faces so that only pixels inside it are lit.
 //
 //     LightPassList lights;
 //     PrepareLightEntries(lights, results.activeLights);
@@ -132,6 +132,13 @@ uint32_t LightPassStencilReference(uint32_t passReference, bool marked);
 // The marking draw: depth-fail inverts bit 4, restricted to layers the light does not exclude.
 GfxStencilState MakeVolumeMarkingStencil(uint32_t layerBits);
 GfxStencilState MakeNeutralStencil();
+// The light pass's marking: the volume's back faces alone invert bit 4 where the surface lies on
+// or behind them (beyond the volume), restricted as the marking above. The lighting draw of the
+// front faces (stencil `MakeLightPassStencil(..., true)`) then asks for bit 4 clear, which
+// selects the same pixels, and clears the mark as before. Its reference holds the device's
+// reference bits `refMask` but never the mark.
+GfxStencilState MakeBeyondVolumeStencil(uint32_t layerBits);
+uint32_t BeyondVolumeLightReference(uint32_t passReference, uint32_t refMask);
 
 // The object-to-world matrix of a spot (pyramid) or point (icosphere, icosahedron) volume.
 Matrix4x4f GetLightVolumeMatrix(const SharedLightData& light, LightVolumeShape shape);
@@ -168,7 +175,20 @@ bool DrawLightVolume(GfxDevice& device, Camera& camera, const ActiveLight& light
 // Applies the built-in stencil-write pass with colour writes off and the marking stencil. False
 // when "Hidden/Internal-StencilWrite" is missing (logged once): the caller draws unmarked.
 bool BeginStencilVolumeMarking(GfxDevice& device, GlobalShaderState& passState, uint32_t layerBits, uint32_t base);
+// The same with the beyond-the-back-faces marking (front faces culled).
+bool BeginBeyondVolumeMarking(GfxDevice& device, GlobalShaderState& passState, uint32_t layerBits, uint32_t base);
 void RestoreColorWrites(GfxDevice& device);
+
+// How the light pass marks its volumes and picks its shader variants. Both fast ways are on by
+// default; tests turn them off to compare the images with the plain ways (volumes marked from
+// both sides; every light on a shader variant that runs the shadow lookup).
+struct DeferredLightPassOptions
+{
+    bool backFaceMarking = true;    // mark beyond the back faces (one side rasterised)
+    bool shadowlessVariants = true; // lights the lookup cannot darken skip it
+};
+void SetDeferredLightPassOptions(const DeferredLightPassOptions& options);
+const DeferredLightPassOptions& GetDeferredLightPassOptions();
 
 struct DeferredLightPassSetup
 {

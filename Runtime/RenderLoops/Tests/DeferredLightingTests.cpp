@@ -146,6 +146,21 @@ TEST_F(PrePassDrawn, LightsGatherInTheLightBufferAndUnlitObjectsDrawForward)
             EXPECT_NEAR(At(lit, x, kHeight / 2)[c], At(again, x, kHeight / 2)[c], 3) << x << " channel " << c;
 }
 
+// The light pre-pass shares the light pass's fast ways: the same pixels as the plain ways.
+TEST_F(PrePassDrawn, FastLightPassDrawsThePlainLightPassPixels)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    if (!Load(ManyLightsScene(2)))
+        GTEST_SKIP() << "the device keeps no deferred lighting path";
+    const std::vector<uint8_t> drawn = Frame();
+    const DeferredLightPassStats lights = GetLastDeferredLightingStats().lights;
+    EXPECT_EQ(9, lights.lights);
+    EXPECT_GE(lights.marked, 5);
+    EXPECT_EQ(0, lights.skipped);
+    ExpectPlainLightPassPixels(drawn, [] { return GetLastDeferredLightingStats().lights.marked; });
+}
+
 TEST_F(PrePassDrawn, AnHDRTargetGathersTheLightsInAnHDRBuffer)
 {
     if (!StartDevice())

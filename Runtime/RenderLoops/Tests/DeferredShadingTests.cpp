@@ -190,6 +190,25 @@ TEST(DeferredLightPass, MarkingStencil)
     EXPECT_EQ(0x82, plain.readMask);
     EXPECT_EQ(0xFF, plain.writeMask);
     EXPECT_EQ(kGfxStencilKeep, plain.stencilPassOpFront);
+
+    // Marking beyond the back faces: the same test and masks, inverting where the depth test
+    // passes; the lighting draw then asks for the mark clear.
+    for (const uint32_t layers : {0u, 0x5u})
+    {
+        const GfxStencilState between = MakeVolumeMarkingStencil(layers);
+        const GfxStencilState beyond = MakeBeyondVolumeStencil(layers);
+        EXPECT_EQ(between.stencilEnable, beyond.stencilEnable);
+        EXPECT_EQ(between.readMask, beyond.readMask);
+        EXPECT_EQ(between.writeMask, beyond.writeMask);
+        EXPECT_EQ(between.stencilFuncFront, beyond.stencilFuncFront);
+        EXPECT_EQ(between.stencilFuncBack, beyond.stencilFuncBack);
+        EXPECT_EQ(kGfxStencilInvert, beyond.stencilPassOpBack);
+        EXPECT_EQ(kGfxStencilKeep, beyond.stencilZFailOpBack);
+        EXPECT_EQ(kGfxStencilKeep, beyond.stencilFailOpBack);
+    }
+    EXPECT_EQ(0x80u, BeyondVolumeLightReference(0x80, 0));
+    EXPECT_EQ(0xC0u, BeyondVolumeLightReference(0xC0, 0));
+    EXPECT_EQ(0xA0u, BeyondVolumeLightReference(0x80, 0x30)) << "the device's bits, never the mark";
 }
 
 TEST(DeferredLightPass, VolumeMatricesCoverTheLight)
@@ -499,6 +518,22 @@ TEST_F(DeferredDrawn, WithoutTheDeferredShaderTheOpaqueObjectsAreNotDrawn)
     EXPECT_LT(center[0] + center[1] + center[2], 6) << "nothing drawn and nothing handed back";
     const uint8_t* flat = At(second, 4, kHeight / 2);
     EXPECT_LT(flat[0] + flat[1] + flat[2], 6);
+}
+
+// The light pass's fast ways (volumes marked beyond their back faces only; lights that cannot be
+// shadowed on the variant without the shadow lookup) draw the same pixels as the plain ways.
+TEST_F(DeferredDrawn, FastLightPassDrawsThePlainLightPassPixels)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    if (!Load(ManyLightsScene(3)))
+        GTEST_SKIP() << "the device keeps no deferred path";
+    const std::vector<uint8_t> drawn = Frame();
+    const DeferredLightPassStats lights = GetLastDeferredShadingStats().lights;
+    EXPECT_EQ(9, lights.lights);
+    EXPECT_GE(lights.marked, 5);
+    EXPECT_EQ(0, lights.skipped);
+    ExpectPlainLightPassPixels(drawn, [] { return GetLastDeferredShadingStats().lights.marked; });
 }
 
 TEST_F(DeferredDrawn, AnHDRTargetTextureIsTheLightBuffer)

@@ -37,6 +37,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/RenderLoops/DeferredLightPass.h"
 #include "Runtime/RenderLoops/DepthPass.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
@@ -126,6 +127,47 @@ inline std::string LitCubesScene(int32_t path, bool hdr, bool lights, const char
    "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
                   {"class": "MeshRenderer", "m_Materials": ["@asset:materials/Plane"]}]}
 ]})";
+}
+
+// Point lights inside both clip planes (marked volumes, overlapping, one excluding the layer of
+// the ball), one around the camera (drawn unmarked from inside), a shadowed spot light and the
+// sun, over a lit floor and two lit objects.
+inline std::string ManyLightsScene(int32_t path)
+{
+    std::ostringstream scene;
+    scene << R"({
+ "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}}},
+ "objects": [
+  {"name": "Eye", "position": [0, 3, -4], "rotation": [35, 0, 0],
+   "components": [{"class": "Camera", "m_ClearFlags": 2, "m_RenderingPath": )"
+          << path << R"(,
+                   "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
+  {"name": "Sun", "rotation": [50, 30, 0],
+   "components": [{"class": "Light", "m_Type": 1, "m_Intensity": 0.3, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}}]},
+  {"name": "Spot", "position": [-1.5, 3, -1], "rotation": [60, 40, 0],
+   "components": [{"class": "Light", "m_Type": 0, "m_Range": 8, "m_SpotAngle": 45, "m_Intensity": 1.2,
+                   "m_Color": {"r": 1, "g": 1, "b": 0.8, "a": 1}, "m_Shadows": {"m_Type": 1, "m_Strength": 1}}]},
+  {"name": "Around", "position": [0, 3, -4],
+   "components": [{"class": "Light", "m_Type": 2, "m_Range": 2, "m_Color": {"r": 0.2, "g": 0.2, "b": 0.6, "a": 1}}]},
+  {"name": "Ball", "layer": "Water", "position": [0.8, 0.4, 0.5], "scale": [0.8, 0.8, 0.8],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
+  {"name": "Box", "position": [-0.8, 0.4, 0.2], "rotation": [0, 30, 0], "scale": [0.8, 0.8, 0.8],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
+  {"name": "Floor", "position": [0, -0.1, 0.5], "scale": [8, 0.2, 8],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestCube"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]})";
+    for (int l = 0; l < 6; ++l)
+        scene << R"(,
+  {"name": "L)"
+              << l << R"(", "position": [)" << (l % 3) * 1.1f - 1.1f << ", 0.5, " << (l / 3) * 1.2f
+              << R"(], "components": [{"class": "Light", "m_Type": 2, "m_Range": )" << 1.2f + 0.3f * float(l)
+              << R"(, "m_Color": {"r": )" << (l % 3 == 0 ? 1.0f : 0.3f) << R"(, "g": )" << (l % 3 == 1 ? 1.0f : 0.3f)
+              << R"(, "b": )" << (l % 3 == 2 ? 1.0f : 0.3f) << R"(, "a": 1})"
+              << (l == 4 ? R"(, "m_CullingMask": {"m_Bits": 4294967279})" : "") << "}]}";
+    scene << "\n]}";
+    return scene.str();
 }
 
 // A transparent full-screen shader `name` that paints `colour`, a GLSL expression of `value`
@@ -365,6 +407,37 @@ protected:
         EXPECT_NEAR(left[1], right[1], 8) << "the sun lights the whole face alike";
         const uint8_t* flat = At(lit, 4, kHeight / 2);
         EXPECT_GT(flat[1], 200) << "the unlit cube, drawn forward after the deferred objects";
+    }
+
+    // The frame drawn with each of the light pass's plain ways (volumes marked from both sides;
+    // every light on a shader variant with the shadow lookup) matches `drawn`, the frame of the
+    // fast ways, and marks as many volumes; `marked` reads the last frame's marked volumes. Then
+    // the point lights L0-L5 of ManyLightsScene are switched off, which must show.
+    template<typename Marked>
+    void ExpectPlainLightPassPixels(const std::vector<uint8_t>& drawn, Marked marked)
+    {
+        const DeferredLightPassOptions fast = GetDeferredLightPassOptions();
+        EXPECT_TRUE(fast.backFaceMarking);
+        EXPECT_TRUE(fast.shadowlessVariants);
+        const int32_t fastMarked = marked();
+        const struct
+        {
+            bool backFaces, shadowless;
+        } plain[] = {{false, true}, {true, false}, {false, false}};
+        for (const auto& p : plain)
+        {
+            DeferredLightPassOptions options;
+            options.backFaceMarking = p.backFaces;
+            options.shadowlessVariants = p.shadowless;
+            SetDeferredLightPassOptions(options);
+            const std::vector<uint8_t> reference = Frame();
+            SetDeferredLightPassOptions(fast);
+            EXPECT_EQ(fastMarked, marked());
+            EXPECT_TRUE(reference == drawn) << "back faces " << p.backFaces << ", shadowless " << p.shadowless;
+        }
+        for (int l = 0; l < 6; ++l)
+            Named(("L" + std::to_string(l)).c_str())->SetActive(false);
+        EXPECT_FALSE(Frame() == drawn) << "the point lights show";
     }
 
     Object* environmentCode = nullptr;
