@@ -38,20 +38,21 @@ void Random_set_seed(int32_t seed)
     ScriptingRand().SetSeed(static_cast<uint32_t>(seed));
 }
 
-// The generator's first reach for the leaf draw, under the leaf convention itself: a call of the
-// ordinary convention inside the draw would make it save xmm6-xmm15 on every call.
-[[gnu::noinline, gnu::cold]] QUELLIN_LEAF_ICALL Rand* ReachScriptingRand() noexcept
+// The leaf draw's first reach of the generator, under the leaf convention itself and reached by a
+// tail jump: a call of the ordinary convention inside the draw would make it save xmm6-xmm15 on
+// every call, and a call of any kind a frame.
+[[gnu::noinline, gnu::cold]] QUELLIN_LEAF_ICALL float DrawAfterFirstReach() noexcept
 {
-    return &ScriptingRand();
+    return NextUnit();
 }
 
 // A leaf call: the draw touches only the generator, so a script loop keeps its registers across it.
 QUELLIN_LEAF_ICALL float Random_get_value() noexcept
 {
-    Rand* rand = s_ScriptingRand;
-    if (rand == nullptr) [[unlikely]]
-        rand = ReachScriptingRand();
-    return static_cast<float>(rand->Get() & 0x7FFFFFu) * kUnitScale;
+    const Rand* const reached = s_ScriptingRand;
+    if (reached == nullptr) [[unlikely]]
+        return DrawAfterFirstReach();
+    return static_cast<float>(s_ScriptingRand->Get() & 0x7FFFFFu) * kUnitScale;
 }
 
 float Random_Range(float min, float max)
