@@ -12,7 +12,7 @@ void Random::set_seed(int32_t seed)
 
 Random::GetValueFunction* Random::ResolveGetValue()
 {
-    return SCRIPT_ICALL("QuellinEngine.Random::get_value()", GetValueFunction);
+    return SCRIPT_LEAF_ICALL("QuellinEngine.Random::get_value()", float());
 }
 
 float Random::Range(float min, float max)

@@ -10,6 +10,7 @@
 
 #include "ScriptAPI/Vector2.h"
 #include "ScriptAPI/Vector3.h"
+#include "scriptrt/ICall.h"
 #include "scriptrt/Object.h"
 
 namespace QuellinEngine
@@ -31,7 +32,7 @@ public:
             function = ResolveGetValue();
             __atomic_store_n(&s_Function, function, __ATOMIC_RELEASE);
         }
-        return function();
+        return scriptrt::CallLeaf(function);
     }
     // u * min + (1 - u) * max for a draw u: both ends included, min > max allowed.
     static float Range(float min, float max);
@@ -43,7 +44,8 @@ public:
     static Vector2 get_insideUnitCircle();
 
 private:
-    using GetValueFunction = float();
+    // A leaf call (ICall.h): a caller's running sum stays in its register across the draw.
+    using GetValueFunction = scriptrt::LeafFunction<float()>;
     // The native function of get_value (a miss raises MissingMethodException; the next draw tries again).
     static GetValueFunction* ResolveGetValue();
     static void INTERNAL_get_insideUnitSphere(Vector3& value);

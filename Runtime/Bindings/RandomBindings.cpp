@@ -38,9 +38,21 @@ void Random_set_seed(int32_t seed)
     ScriptingRand().SetSeed(static_cast<uint32_t>(seed));
 }
 
-float Random_get_value()
+// The leaf draw's first reach of the generator, under the leaf convention itself and reached by a
+// tail jump: a call of the ordinary convention inside the draw would make it save xmm6-xmm15 on
+// every call, and a call of any kind a frame.
+[[gnu::noinline, gnu::cold]] QUELLIN_LEAF_ICALL float DrawAfterFirstReach() noexcept
 {
     return NextUnit();
+}
+
+// A leaf call: the draw touches only the generator, so a script loop keeps its registers across it.
+QUELLIN_LEAF_ICALL float Random_get_value() noexcept
+{
+    const Rand* const reached = s_ScriptingRand;
+    if (reached == nullptr) [[unlikely]]
+        return DrawAfterFirstReach();
+    return static_cast<float>(s_ScriptingRand->Get() & 0x7FFFFFu) * kUnitScale;
 }
 
 float Random_Range(float min, float max)
@@ -99,7 +111,7 @@ void Random_GetRandomUnitCircle(Vector2f* result)
 void RegisterRandomInternalCalls()
 {
     RegisterInternalCall("QuellinEngine.Random::set_seed", &Random_set_seed);
-    RegisterInternalCall("QuellinEngine.Random::get_value", &Random_get_value);
+    RegisterLeafInternalCall<&Random_get_value>("QuellinEngine.Random::get_value");
     RegisterInternalCall("QuellinEngine.Random::Range", &Random_Range);
     RegisterInternalCall("QuellinEngine.Random::RandomRangeInt", &Random_RandomRangeInt);
     RegisterInternalCall("QuellinEngine.Random::INTERNAL_get_onUnitSphere", &Random_get_onUnitSphere);

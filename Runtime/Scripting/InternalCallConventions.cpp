@@ -63,3 +63,9 @@ void internalcall_detail::Register(const char* name, void* function, const char*
 {
     scriptrt::detail::RegisterInternalCall(name, function, abi);
 }
+
+void internalcall_detail::RegisterLeaf(const char* name, void* function, const char* abi, void* leaf,
+                                       const char* leafAbi)
+{
+    scriptrt::detail::RegisterLeafInternalCall(name, function, abi, leaf, leafAbi);
+}

@@ -134,6 +134,20 @@ struct Abi<R(A...)>
     static constexpr std::array<char, sizeof...(A) + 2> text{AbiCode<R>(), AbiCode<A>()..., '\0'};
 };
 void Register(const char* name, void* function, const char* abi);
+void RegisterLeaf(const char* name, void* function, const char* abi, void* leaf, const char* leafAbi);
+template<class F>
+struct Leaf;
+template<class R, class... A>
+struct Leaf<R(__attribute__((ms_abi))*)(A...) noexcept>
+{
+    // The plain-convention entry of the same call, for stubs and callers that make an ordinary call.
+    template<R(__attribute__((ms_abi)) * function)(A...) noexcept>
+    static R Plain(A... arguments)
+    {
+        return function(arguments...);
+    }
+    static constexpr std::array<char, sizeof...(A) + 3> text{'L', AbiCode<R>(), AbiCode<A>()..., '\0'};
+};
 } // namespace internalcall_detail
 
 // Hands one internal call to the script runtime: `name` is the namespace-qualified class, "::"
@@ -144,4 +158,25 @@ inline void RegisterInternalCall(const char* name, R (*function)(A...))
 {
     internalcall_detail::Register(name, reinterpret_cast<void*>(function),
                                   internalcall_detail::Abi<R(A...)>::text.data());
+}
+
+// ---- Leaf calls ----
+// An internal call that never raises, never calls back into script code and never allocates managed
+// memory may be a leaf call: declared with QUELLIN_LEAF_ICALL and noexcept, it keeps the caller's
+// vector registers across the call (scriptrt::CallLeaf in ICall.h says how), so a script loop that
+// sums draws keeps its sum in a register. Its stub resolves it with SCRIPT_LEAF_ICALL; plain stubs
+// and ResolveInternalCall of the plain signature still get an ordinary function for the same call.
+//
+//     QUELLIN_LEAF_ICALL float Random_get_value() noexcept { return NextUnit(); }
+//     RegisterLeafInternalCall<&Random_get_value>("QuellinEngine.Random::get_value");
+#define QUELLIN_LEAF_ICALL __attribute__((ms_abi))
+
+template<auto function>
+inline void RegisterLeafInternalCall(const char* name)
+{
+    using L = internalcall_detail::Leaf<decltype(function)>;
+    internalcall_detail::RegisterLeaf(
+        name, reinterpret_cast<void*>(&L::template Plain<function>),
+        internalcall_detail::Abi<std::remove_pointer_t<decltype(&L::template Plain<function>)>>::text.data(),
+        reinterpret_cast<void*>(function), L::text.data());
 }

@@ -24,6 +24,8 @@ struct Entry
 {
     void* function;
     std::string abi;
+    void* leaf = nullptr; // the same call under the leaf convention, when registered so
+    std::string leafAbi;
 };
 
 struct Registry
@@ -83,7 +85,19 @@ void RegisterInternalCall(const char* name, void* function, const char* abi)
     }
     Registry& r = State();
     std::lock_guard lock(r.mutex);
-    r.entries[name] = Entry{function, abi ? abi : ""};
+    r.entries[name] = Entry{function, abi ? abi : "", nullptr, {}};
+}
+
+void RegisterLeafInternalCall(const char* name, void* function, const char* abi, void* leaf, const char* leafAbi)
+{
+    if (!name || !*name || !function || !leaf)
+    {
+        Log(LogLevel::Error, "RegisterInternalCall: a name and a function are required (%s)", name ? name : "null");
+        return;
+    }
+    Registry& r = State();
+    std::lock_guard lock(r.mutex);
+    r.entries[name] = Entry{function, abi ? abi : "", leaf, leafAbi ? leafAbi : ""};
 }
 
 void* ResolveInternalCall(const char* text, const char* abi)
@@ -95,12 +109,20 @@ void* ResolveInternalCall(const char* text, const char* abi)
     const Entry* e = Find(r, text);
     if (!e)
         return nullptr;
-    if (abi && !e->abi.empty() && !AbiFits(e->abi, abi))
+    // A leaf stub takes the leaf function; without one it misses like any other mismatch.
+    const bool leaf = abi && abi[0] == 'L' && e->leaf;
+    const std::string& registered = leaf ? e->leafAbi : e->abi;
+    if (abi && abi[0] == 'L' && !leaf)
     {
         Log(LogLevel::Error, "Internal call %s: registered as (%s), called as (%s)", text, e->abi.c_str(), abi);
         return nullptr;
     }
-    return e->function;
+    if (abi && !registered.empty() && !AbiFits(registered, abi))
+    {
+        Log(LogLevel::Error, "Internal call %s: registered as (%s), called as (%s)", text, registered.c_str(), abi);
+        return nullptr;
+    }
+    return leaf ? e->leaf : e->function;
 }
 
 } // namespace detail

@@ -185,6 +185,45 @@ TEST(InternalCallConventions, StubsResolveByFullTextThenByTheTextBeforeTheParent
     }
 }
 
+namespace
+{
+int32_t s_LeafCalls = 0;
+QUELLIN_LEAF_ICALL int64_t ScaleLeaf(ScriptingObjectPtr self, int32_t factor) noexcept
+{
+    ++s_LeafCalls;
+    return (self != nullptr ? 1000 : 0) + int64_t(factor) * 3;
+}
+} // namespace
+
+TEST(InternalCallConventions, ALeafRegistrationServesLeafAndPlainStubsWithTheSameCall)
+{
+    // Stubs name the script class where the engine takes ScriptingObjectPtr.
+    RegisterLeafInternalCall<&ScaleLeaf>("ConventionTest.Counter::Scale");
+    auto* object = reinterpret_cast<System::Object*>(UnboundComponent());
+    const char* text = "ConventionTest.Counter::Scale(System.Int32)";
+    auto* leaf = scriptrt::ResolveInternalCall<scriptrt::LeafFunction<int64_t(System::Object*, int32_t)>>(text);
+    auto* plain = scriptrt::ResolveInternalCall<int64_t(System::Object*, int32_t)>(text);
+    EXPECT_EQ(reinterpret_cast<void*>(leaf), reinterpret_cast<void*>(&ScaleLeaf));
+    EXPECT_NE(reinterpret_cast<void*>(plain), reinterpret_cast<void*>(&ScaleLeaf));
+    const int32_t before = s_LeafCalls;
+    for (const int32_t factor : {0, -7, 1 << 20})
+    {
+        EXPECT_EQ(scriptrt::CallLeaf(leaf, object, factor), 1000 + int64_t(factor) * 3);
+        EXPECT_EQ(plain(object, factor), 1000 + int64_t(factor) * 3);
+        EXPECT_EQ(plain(nullptr, factor), int64_t(factor) * 3);
+    }
+    EXPECT_EQ(s_LeafCalls, before + 9);
+    // The ABI of either convention is checked.
+    EXPECT_NE(Raised([&] {
+                  scriptrt::ResolveInternalCall<scriptrt::LeafFunction<int64_t(System::Object*)>>(text);
+              }).find("System.MissingMethodException"),
+              std::string::npos);
+    EXPECT_NE(Raised([&] {
+                  scriptrt::ResolveInternalCall<float(System::Object*, int32_t)>(text);
+              }).find("System.MissingMethodException"),
+              std::string::npos);
+}
+
 TEST(InternalCallConventions, ALaterRegistrationOfANameWins)
 {
     static int32_t (*const kFirst)(int32_t) = [](int32_t v) { return v + 1; };
