@@ -330,7 +330,7 @@ bool GameObject::IsActiveInHierarchy() const
     return result;
 }
 
-void GameObject::ActivateAwakeRecursivelyInternal(int32_t deactivateMode, LoadedObjectLists& awakeQueue)
+void GameObject::ActivateAwakeRecursivelyInternal(int32_t deactivateMode, ActivationAwakeQueue& awakeQueue)
 {
     if (IsActivating())
     {
@@ -397,11 +397,9 @@ void GameObject::ActivateAwakeRecursivelyInternal(int32_t deactivateMode, Loaded
 
 void GameObject::ActivateRecursively(int32_t mode)
 {
-    LoadedObjectLists awakeQueue;
-    awakeQueue.Init(kMemTempAlloc);
+    ActivationAwakeQueue awakeQueue;
     ActivateAwakeRecursivelyInternal(mode, awakeQueue);
-    awakeQueue.AwakeAll(kAwakeFromLoadActivate, false);
-    awakeQueue.Clear(true);
+    awakeQueue.AwakeAll(kAwakeFromLoadActivate);
 }
 
 void GameObject::Activate()

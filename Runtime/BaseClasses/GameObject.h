@@ -21,6 +21,7 @@
 #include "Runtime/Core/Strings/EngineString.h"
 #include "Runtime/Core/Strings/SharedConstString.h"
 
+class ActivationAwakeQueue;
 class GameObject;
 class LoadedObjectLists;
 class Transform;
@@ -237,7 +238,7 @@ public:
     void AppendLoadedComponent(Component* component);
 
 private:
-    void ActivateAwakeRecursivelyInternal(int32_t deactivateMode, LoadedObjectLists& awakeQueue);
+    void ActivateAwakeRecursivelyInternal(int32_t deactivateMode, ActivationAwakeQueue& awakeQueue);
     void UpdateActiveGONode();
 
     Container m_Components;

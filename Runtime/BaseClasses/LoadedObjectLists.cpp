@@ -76,6 +76,52 @@ private:
     bool m_Active;
     uint32_t m_Previous;
 };
+
+// Script behaviours by their execution order, equal orders by descending identifier, equal
+// records in arrival order. A few records are sorted in place on the stack; many by
+// std::stable_sort, which gives the same order.
+void SortByAwakeOrder(LoadedObjectLists::Record* records, size_t count)
+{
+    struct Keyed
+    {
+        int32_t order;
+        LoadedObjectLists::Record record;
+    };
+    auto before = [](const Keyed& a, const Keyed& b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        return a.record.instanceID > b.record.instanceID;
+    };
+    constexpr size_t kOnStack = 16;
+    Keyed onStack[kOnStack];
+    dynamic_array<Keyed> many(kMemTempAlloc);
+    Keyed* keyed = onStack;
+    if (count > kOnStack)
+    {
+        many.resize_uninitialized(count);
+        keyed = many.data();
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        int32_t order = 0;
+        if (s_Hooks != nullptr && s_Hooks->getObjectAwakeOrder != nullptr)
+            order = s_Hooks->getObjectAwakeOrder(records[i].instanceID, records[i].type);
+        keyed[i] = Keyed{order, records[i]};
+    }
+    if (count > kOnStack)
+        std::stable_sort(keyed, keyed + count, before);
+    else
+        for (size_t i = 1; i < count; ++i)
+        {
+            const Keyed moving = keyed[i];
+            size_t j = i;
+            for (; j > 0 && before(moving, keyed[j - 1]); --j)
+                keyed[j] = keyed[j - 1];
+            keyed[j] = moving;
+        }
+    for (size_t i = 0; i < count; ++i)
+        records[i] = keyed[i].record;
+}
 }
 
 LoadedObjectLists::LoadedObjectLists()
@@ -238,29 +284,7 @@ void LoadedObjectLists::AwakeAll(int32_t mode, bool checkConsistency)
         if (list.empty())
             continue;
         if (kind == kLoadKindCodeBehaviour)
-        {
-            struct Keyed
-            {
-                int32_t order;
-                Record record;
-            };
-            dynamic_array<Keyed> keyed(kMemTempAlloc);
-            keyed.reserve(list.size());
-            for (const Record& record : list)
-            {
-                int32_t order = 0;
-                if (s_Hooks != nullptr && s_Hooks->getObjectAwakeOrder != nullptr)
-                    order = s_Hooks->getObjectAwakeOrder(record.instanceID, record.type);
-                keyed.push_back(Keyed{order, record});
-            }
-            std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-                if (a.order != b.order)
-                    return a.order < b.order;
-                return a.record.instanceID > b.record.instanceID;
-            });
-            for (size_t i = 0; i < keyed.size(); ++i)
-                list[i] = keyed[i].record;
-        }
+            SortByAwakeOrder(list.data(), list.size());
 
         ScriptingAttachmentScope attachment;
         if (checkConsistency && kind != kLoadKindGameObject && kind != kLoadKindTransform)
@@ -277,5 +301,68 @@ void LoadedObjectLists::Clear(bool freeStorage)
             list.clear_dealloc();
         else
             list.clear();
+    }
+}
+
+// ---- ActivationAwakeQueue ------------------------------------------------------------------
+
+void ActivationAwakeQueue::Add(Object* object)
+{
+    if (object == nullptr)
+        return;
+    const RTTI* type = object->GetType();
+    const Entry entry{LoadedObjectLists::Record{object, object->GetInstanceID(), type},
+                      LoadedObjectLists::GetLoadKind(type)};
+    if (m_Count < kInlineCount)
+        m_Inline[m_Count] = entry;
+    else
+        m_More.push_back(entry);
+    ++m_Count;
+    m_Kinds |= 1u << entry.kind;
+}
+
+void ActivationAwakeQueue::AwakeAll(int32_t mode)
+{
+    for (uint32_t kinds = m_Kinds; kinds != 0; kinds &= kinds - 1)
+    {
+        const int32_t kind = __builtin_ctz(kinds); // the lowest kind left
+        if (kind == kLoadKindCodeBehaviour)
+        {
+            // Sorted apart, as the lists sort theirs, then awakened in that order.
+            constexpr size_t kOnStack = 16;
+            LoadedObjectLists::Record onStack[kOnStack];
+            dynamic_array<LoadedObjectLists::Record> many(kMemTempAlloc);
+            size_t count = 0;
+            for (size_t i = 0; i < m_Count; ++i)
+                count += At(i).kind == kind ? 1 : 0;
+            LoadedObjectLists::Record* records = onStack;
+            if (count > kOnStack)
+            {
+                many.resize_uninitialized(count);
+                records = many.data();
+            }
+            size_t filled = 0;
+            for (size_t i = 0; i < m_Count; ++i)
+                if (At(i).kind == kind)
+                    records[filled++] = At(i).record;
+            SortByAwakeOrder(records, count);
+
+            ScriptingAttachmentScope attachment;
+            for (size_t i = 0; i < count; ++i)
+                if (Object* object = Object::IDToPointer(records[i].instanceID))
+                    object->AwakeAfterLoad(mode);
+            continue;
+        }
+
+        ScriptingAttachmentScope attachment;
+        ExecutionRestrictionScope restriction(kind == kLoadKindGameObject);
+        // A call may destroy a later object: find each one again by its identifier.
+        for (size_t i = 0; i < m_Count; ++i)
+        {
+            const Entry& entry = At(i);
+            if (entry.kind == kind)
+                if (Object* object = Object::IDToPointer(entry.record.instanceID))
+                    object->AwakeAfterLoad(mode);
+        }
     }
 }

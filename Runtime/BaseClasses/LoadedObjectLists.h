@@ -107,3 +107,41 @@ private:
 
     dynamic_array<Record> m_Lists[kLoadKindCount];
 };
+
+// The awake queue of one activation: what AwakeAll(mode, false) of LoadedObjectLists does with
+// the same objects added in the same order (kind by kind, script behaviours by execution order,
+// equal orders by descending identifier, each kind under its own scripting-attachment scope), in
+// one list in arrival order instead of fourteen. The first kInlineCount records live in the
+// queue itself: switching a pooled object on or off allocates nothing.
+//
+//     ActivationAwakeQueue queue;
+//     for (Component* component : activated) queue.Add(component);
+//     queue.AwakeAll(kAwakeFromLoadActivate);
+//
+// Main thread only; one awake pass per queue.
+class ActivationAwakeQueue
+{
+public:
+    static constexpr size_t kInlineCount = 16;
+
+    ActivationAwakeQueue() : m_More(kMemTempAlloc) {}
+    ActivationAwakeQueue(const ActivationAwakeQueue&) = delete;
+    ActivationAwakeQueue& operator=(const ActivationAwakeQueue&) = delete;
+
+    void Add(Object* object);
+    void AwakeAll(int32_t mode);
+    size_t GetCount() const { return m_Count; }
+
+private:
+    struct Entry
+    {
+        LoadedObjectLists::Record record;
+        int32_t kind;
+    };
+    const Entry& At(size_t i) const { return i < kInlineCount ? m_Inline[i] : m_More[i - kInlineCount]; }
+
+    size_t m_Count = 0;
+    uint32_t m_Kinds = 0; // one bit for every kind that has a record
+    Entry m_Inline[kInlineCount];
+    dynamic_array<Entry> m_More; // beyond the inline records, in arrival order
+};

@@ -34,6 +34,8 @@ MessageHandler& GetMessageHandler()
     return s_MessageHandler;
 }
 
+uint32_t MessageHandler::s_NumberingGeneration = 0;
+
 MessageHandler::MessageHandler()
     : m_Types(nullptr)
     , m_ObjectType(nullptr)
@@ -124,6 +126,7 @@ void MessageHandler::InitializeWithMessages(TypeManager* types, const RTTI* obje
         if (found != m_NameToID.end() && (message.options & MessageIdentifier::kDontSendToHandler) == 0)
             message.messageID = found->second;
     }
+    ++s_NumberingGeneration;
 }
 
 // ---- Registration -----------------------------------------------------------------------
@@ -272,6 +275,7 @@ void MessageHandler::Cleanup()
     m_MessageCount = 0;
     m_Messages.clear_dealloc();
     m_NameToID.clear();
+    ++s_NumberingGeneration;
 }
 
 // ---- Queries and delivery ---------------------------------------------------------------

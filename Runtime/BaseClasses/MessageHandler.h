@@ -52,6 +52,10 @@ public:
     void ResolveCallbacks();
     void Cleanup();
 
+    // Changes whenever any handler numbers its messages or forgets them (message identifiers
+    // carry their numbers): an answer derived from the numbers is good while this stays.
+    static uint32_t GetNumberingGeneration() { return s_NumberingGeneration; }
+
     int32_t GetMessageCount() const { return m_MessageCount; }
     const char* GetMessageName(int32_t messageID) const;
     const RTTI* GetMessageParameterType(int32_t messageID) const;
@@ -123,6 +127,7 @@ private:
     uint32_t m_MessageCount;
     dynamic_array<MessageIdentifier> m_Messages;
     std::map<std::string, int32_t> m_NameToID;
+    static uint32_t s_NumberingGeneration;
 };
 
 MessageHandler& GetMessageHandler();

@@ -125,6 +125,9 @@ CodeBehaviour::CodeBehaviour(MemLabelIdentifier label, ObjectCreationMode mode)
     , m_LateUpdateNode(this)
     , m_GUINode(this)
     , m_RenderObjectNode(this)
+    , m_MessageBitsTable(nullptr)
+    , m_MessageBits(0)
+    , m_MessageBitsGeneration(0)
 {
     m_Coroutines.previous = m_Coroutines.next = &m_Coroutines;
 }
@@ -148,6 +151,7 @@ void CodeBehaviour::CleanupBeforeDestroy()
     StopAllCoroutines(*this);
     ForgetDeferredScriptReferences(GetInstanceID());
     m_MethodTable = nullptr;
+    m_MessageBitsTable = nullptr;
     if (m_ScriptCache != nullptr)
     {
         CodeScriptCache* cache = m_ScriptCache;
@@ -181,7 +185,12 @@ const ScriptMethodEntry& CodeBehaviour::GetMethod(int32_t slot) const
 {
     if (m_MethodTable == nullptr || m_ScriptCache == nullptr)
         return kEmptyEntry;
-    return m_ScriptCache->GetMethod(slot);
+    // The cache's own bounds, read here rather than through its out-of-line look-up: one
+    // activation asks for a dozen slots of each behaviour.
+    const dynamic_array<ScriptMethodEntry>& methods = m_ScriptCache->GetMethods();
+    if (slot < 0 || static_cast<size_t>(slot) >= methods.size())
+        return kEmptyEntry;
+    return methods.data()[slot];
 }
 
 bool CodeBehaviour::InstanceAlive(int32_t instanceID) const
@@ -422,6 +431,7 @@ void CodeBehaviour::ReleaseScriptInstance()
     if (GetCachedScriptObject() != nullptr)
         SetCachedScriptObject(nullptr);
     m_MethodTable = nullptr;
+    m_MessageBitsTable = nullptr;
     if (m_ScriptCache != nullptr)
     {
         CodeScriptCache* cache = m_ScriptCache;
@@ -443,6 +453,7 @@ void CodeBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjec
     if (!IsValidScriptType(type) || (type != kScriptTypeBehaviour && GetGameObjectPtr() != nullptr))
         return;
     m_MethodTable = m_ScriptCache->GetMethods().data();
+    m_MessageBitsTable = nullptr;
     if (instance != nullptr)
     {
         BindScriptingObject(instance, this);
@@ -854,9 +865,15 @@ uint32_t CodeBehaviour::GetSupportedMessages()
 {
     if (!HasInstance())
         return 0;
-    // Asked whenever a component comes or goes on the game object (a pooled object's every switch
-    // on or off): the registered identifiers carry their numbers, so no name is looked up on the
-    // common path.
+    // Without a table every entry is empty.
+    if (m_MethodTable == nullptr || m_ScriptCache == nullptr)
+        return 0;
+    // Asked whenever a component comes or goes on the game object and whenever one of its
+    // behaviours wakes (a pooled object's every switch on): the answer depends only on the
+    // class's table and the messages' numbers, so it is worked out once.
+    const uint32_t generation = MessageHandler::GetNumberingGeneration();
+    if (m_MessageBitsTable == m_MethodTable && m_MessageBitsGeneration == generation)
+        return m_MessageBits;
     const MessageHandler& handler = GetMessageHandler();
     auto has = [&](const MessageIdentifier& message) {
         const int32_t messageID = message.messageID >= 0 ? message.messageID : handler.MessageNameToID(message.name);
@@ -877,6 +894,9 @@ uint32_t CodeBehaviour::GetSupportedMessages()
         bits |= 256;
     if (has(kOnTriggerStay))
         bits |= 512;
+    m_MessageBitsTable = m_MethodTable;
+    m_MessageBits = bits;
+    m_MessageBitsGeneration = generation;
     return bits;
 }
 

@@ -196,6 +196,12 @@ private:
     CoroutineListNode m_Coroutines; // list head
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;
+    // GetSupportedMessages' answer for the class, worked out once from the method table (asked
+    // on every activation of the game object, for each of its behaviours): good while the table
+    // is m_MessageBitsTable and the messages keep their numbers.
+    const ScriptMethodEntry* m_MessageBitsTable;
+    uint32_t m_MessageBits;
+    uint32_t m_MessageBitsGeneration;
 };
 
 // Calls `method` of the behaviour's instance with at most one argument, converted to the

@@ -240,3 +240,185 @@ TEST_F(LoadedObjectListsTest, RegisterAllRegistersObjectsMadeUnregistered)
         Object::Destroy(Object::IDToPointer(id));
 }
 }
+
+// ---- ActivationAwakeQueue ------------------------------------------------------------------
+
+namespace
+{
+enum class Made
+{
+    Transform,
+    Component,
+    Other,
+    GameObject,
+    Script, // an AwakeRecorder filed with the script behaviours
+};
+
+struct QueueCase
+{
+    const char* name;
+    std::vector<Made> objects;   // in arrival order
+    std::vector<int32_t> orders; // execution order of the n-th script, 0 past the end
+    bool firstDestroysTheLast = false;
+};
+
+// What one awake pass over freshly made objects logs, with the scope calls it made.
+struct Pass
+{
+    Lines calls;
+    int clears = 0;
+    Lines restored;
+    uint32_t restrictionsAfter = 0;
+};
+
+class ActivationAwakeQueueTest : public LoadedObjectListsTest
+{
+protected:
+    // Makes the case's objects (their tags number them in arrival order) and hands them on.
+    std::vector<Object*> MakeObjects(const QueueCase& c)
+    {
+        std::vector<Object*> objects;
+        size_t script = 0;
+        for (size_t i = 0; i < c.objects.size(); ++i)
+        {
+            const std::string tag = std::to_string(i);
+            switch (c.objects[i])
+            {
+                case Made::Transform:
+                {
+                    TestTransform* transform = maker.Make<TestTransform>();
+                    transform->tag = "transform " + tag;
+                    objects.push_back(transform);
+                    break;
+                }
+                case Made::Component:
+                {
+                    RecordingComponent* component = maker.Make<RecordingComponent>();
+                    component->tag = "component " + tag;
+                    objects.push_back(component);
+                    break;
+                }
+                case Made::Other: objects.push_back(Recorder(("other " + tag).c_str())); break;
+                case Made::GameObject: objects.push_back(ObservableGameObject(("gameobject " + tag).c_str())); break;
+                case Made::Script:
+                {
+                    AwakeRecorder* recorder = Recorder(("script " + tag).c_str());
+                    FakeScripting::orders[recorder->GetInstanceID()] = script < c.orders.size() ? c.orders[script] : 0;
+                    ++script;
+                    objects.push_back(recorder);
+                    break;
+                }
+            }
+        }
+        if (c.firstDestroysTheLast && objects.size() > 1)
+        {
+            const int32_t last = objects.back()->GetInstanceID();
+            auto destroyLast = [last] {
+                if (Object* object = Object::IDToPointer(last))
+                    Object::Destroy(object);
+            };
+            if (c.objects.front() == Made::Other || c.objects.front() == Made::Script)
+                static_cast<AwakeRecorder*>(objects.front())->onAwake = destroyLast;
+            else if (c.objects.front() == Made::Component || c.objects.front() == Made::Transform)
+                static_cast<RecordingComponent*>(objects.front())->onAwake = destroyLast;
+        }
+        return objects;
+    }
+
+    template<class Awake>
+    Pass Run(const QueueCase& c, Awake awake)
+    {
+        FakeScripting::clears = 0;
+        FakeScripting::restored.clear();
+        const std::vector<Object*> objects = MakeObjects(c);
+        TestEventLog().clear();
+        awake(objects);
+        Pass pass;
+        pass.calls = Calls();
+        pass.clears = FakeScripting::clears;
+        pass.restored = FakeScripting::restored;
+        pass.restrictionsAfter = GetExecutionRestrictions();
+        return pass;
+    }
+};
+
+std::vector<Made> Repeat(Made kind, size_t count)
+{
+    return std::vector<Made>(count, kind);
+}
+
+std::vector<Made> Mixed(size_t count)
+{
+    const Made cycle[] = {Made::Script, Made::Component, Made::Other, Made::Transform, Made::Script, Made::GameObject};
+    std::vector<Made> made;
+    for (size_t i = 0; i < count; ++i)
+        made.push_back(cycle[i % 6]);
+    return made;
+}
+} // namespace
+
+// The queue of an activation awakens exactly what the fourteen lists awaken, in the same order
+// and under the same scopes: kinds in order, arrival order within a kind, script behaviours by
+// execution order and then descending identifier; past its inline records and past the sort
+// it does on the stack too.
+TEST_F(ActivationAwakeQueueTest, AwakensAsTheListsDo)
+{
+    FakeScripting::overriddenType = TypeOf<AwakeRecorder>();
+    FakeScripting::overrideKind = kLoadKindCodeBehaviour;
+    // With the override every recorder is filed with the scripts: "Other" ones sort at order 0.
+    const QueueCase cases[] = {
+        {"nothing", {}, {}},
+        {"one script", {Made::Script}, {5}},
+        {"a pooled object", {Made::Transform, Made::Component, Made::Script, Made::Script}, {0, 0}},
+        {"kinds out of order", {Made::Script, Made::Component, Made::GameObject, Made::Transform}, {}},
+        {"orders and ties", Repeat(Made::Script, 6), {3, -2, 0, 3, -2, 0}},
+        {"sixteen scripts", Repeat(Made::Script, 16), {1, 0, -1, 1, 0, -1, 1, 0, -1, 1, 0, -1, 1, 0, -1, 1}},
+        {"seventeen scripts", Repeat(Made::Script, 17), {2, 0, -1, 2, 0, -1, 2, 0, -1, 2, 0, -1, 2, 0, -1, 2, 0}},
+        {"forty scripts", Repeat(Made::Script, 40), {4, 1, 1, -3, 0, 2, 4, 1, -3, 0, 0, 2}},
+        {"mixed beyond the inline records", Mixed(23), {1, 0, -1, 0, 2, 0, 1}},
+        {"many components", Repeat(Made::Component, 33), {}},
+        {"a component destroys a later one", {Made::Component, Made::Transform, Made::Component}, {}, true},
+        {"a script destroys a later one",
+         {Made::Script, Made::Component, Made::Script, Made::Script},
+         {-9, 0, 0},
+         true},
+    };
+    for (const QueueCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Pass expected = Run(c, [](const std::vector<Object*>& objects) {
+            LoadedObjectLists reference;
+            reference.Init(kMemTempAlloc);
+            for (Object* object : objects)
+                reference.Add(object);
+            reference.AwakeAll(kAwakeFromLoadActivate, false);
+        });
+        const Pass actual = Run(c, [](const std::vector<Object*>& objects) {
+            ActivationAwakeQueue queue;
+            for (Object* object : objects)
+                queue.Add(object);
+            EXPECT_EQ(queue.GetCount(), objects.size());
+            queue.AwakeAll(kAwakeFromLoadActivate);
+        });
+        EXPECT_EQ(actual.calls, expected.calls);
+        EXPECT_EQ(actual.clears, expected.clears);
+        EXPECT_EQ(actual.restored, expected.restored);
+        EXPECT_EQ(actual.restrictionsAfter, 0u);
+        EXPECT_EQ(expected.calls.size(), c.objects.size() - (c.firstDestroysTheLast ? 1 : 0));
+    }
+}
+
+// A game object in the queue wakes under the send-message restriction, as in the lists.
+TEST_F(ActivationAwakeQueueTest, GameObjectsWakeUnderTheRestriction)
+{
+    RecordingComponent* witness = nullptr;
+    ActivationAwakeQueue queue;
+    queue.Add(ObservableGameObject("gameobject", &witness));
+    queue.Add(nullptr); // ignored, as the lists ignore it
+    EXPECT_EQ(queue.GetCount(), 1u);
+    TestEventLog().clear();
+    queue.AwakeAll(kAwakeFromLoadActivate);
+    EXPECT_EQ(Calls(), (Lines{"messages gameobject 1"}));
+    EXPECT_EQ(witness->restrictionsAtMessages, static_cast<uint32_t>(kDisableSendMessage));
+    EXPECT_EQ(GetExecutionRestrictions(), 0u);
+}

@@ -294,4 +294,19 @@ TEST(MessageHandler, ConflictingDefinitionsAreLoggedAndTheFirstKept)
     EXPECT_EQ(lower.messageID, 3);
     EXPECT_EQ(hidden.messageID, -1);
 }
+
+// Answers kept aside from message numbers (a behaviour's supported messages) are good only while
+// no handler numbers its messages again or forgets them.
+TEST(MessageHandler, NumberingAndForgettingChangeTheGeneration)
+{
+    MessageIdentifier one = {"OnOne", nullptr, -1, nullptr, 0, nullptr};
+    MessageIdentifier* records[] = {&one};
+    MessageHandler local;
+    uint32_t generation = MessageHandler::GetNumberingGeneration();
+    local.InitializeWithMessages(TypeManager::GetPtr(), TypeOf<Object>(), records, 1);
+    EXPECT_NE(MessageHandler::GetNumberingGeneration(), generation);
+    generation = MessageHandler::GetNumberingGeneration();
+    local.Cleanup();
+    EXPECT_NE(MessageHandler::GetNumberingGeneration(), generation);
+}
 }

@@ -415,6 +415,11 @@ SCRIPT_REFLECT(BehaviourTest::Runner, "BehaviourTest", SCRIPT_METHOD(Wait), SCRI
                SCRIPT_METHOD(WaitGate));
 SCRIPT_REFLECT(BehaviourTest::Gate, "BehaviourTest", SCRIPT_PROPERTY(keepWaiting));
 SCRIPT_REFLECT(BehaviourTest::TimeProbe, "BehaviourTest", SCRIPT_METHOD(FixedUpdate), SCRIPT_METHOD(Update));
+SCRIPT_REFLECT(BehaviourTest::Bumper, "BehaviourTest", SCRIPT_METHOD(OnCollisionEnter), SCRIPT_METHOD(OnTriggerStay));
+SCRIPT_REFLECT(BehaviourTest::Grinder, "BehaviourTest", SCRIPT_METHOD(OnCollisionStay),
+               SCRIPT_METHOD(OnWillRenderObject), SCRIPT_METHOD(OnAnimatorIK));
+SCRIPT_REFLECT(BehaviourTest::Skimmer, "BehaviourTest", SCRIPT_METHOD(OnCollisionExit), SCRIPT_METHOD(OnAnimatorMove),
+               SCRIPT_METHOD(OnCollisionExit2D));
 SCRIPT_REFLECT(BehaviourTest::AbstractTurret, "BehaviourTest");
 SCRIPT_REFLECT(BehaviourTest::Linked, "BehaviourTest", SCRIPT_FIELD(tag), SCRIPT_FIELD(peer), SCRIPT_FIELD(crew));
 SCRIPT_REFLECT(BehaviourTest::FaultyConstructor, "BehaviourTest", SCRIPT_FIELD(value));

@@ -147,6 +147,37 @@ public:
     static std::vector<float> s_FrameTimes;
 };
 
+// Listeners to engine messages a game object's supported-message mask tells about, each a
+// different few (parameterless, as scripts may write them); they do nothing.
+class Bumper : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(Bumper, QuellinEngine::CodeBehaviour);
+
+public:
+    void OnCollisionEnter() {}
+    void OnTriggerStay() {}
+};
+
+class Grinder : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(Grinder, QuellinEngine::CodeBehaviour);
+
+public:
+    void OnCollisionStay() {}
+    void OnWillRenderObject() {}
+    void OnAnimatorIK() {}
+};
+
+class Skimmer : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(Skimmer, QuellinEngine::CodeBehaviour);
+
+public:
+    void OnCollisionExit() {}
+    void OnAnimatorMove() {}
+    void OnCollisionExit2D() {}
+};
+
 // A class that can never be instantiated.
 class AbstractTurret : public QuellinEngine::CodeBehaviour
 {

@@ -405,6 +405,73 @@ TEST_F(CodeBehaviourInvoke, EngineMessagesReachTheScript)
     EXPECT_EQ(TakeTrace(), (Trace{"Start", "FixedUpdate", "Update", "break:done", "break:done", "LateUpdate"}));
 }
 
+namespace
+{
+// The supported-message bits worked out from the behaviour's message methods one by one.
+uint32_t BitsFromMessages(const CodeBehaviour& behaviour)
+{
+    auto has = [&](const MessageIdentifier& message) {
+        return message.messageID >= 0 && behaviour.WillHandleMessage(message.messageID);
+    };
+    uint32_t bits = 0;
+    bits |= has(kOnCollisionStay) ? 1u : 0u;
+    bits |= has(kOnCollisionEnter) || has(kOnCollisionExit) ? 2u : 0u;
+    bits |= has(kOnWillRenderObject) ? 16u : 0u;
+    bits |= has(kOnAnimatorMove) ? 64u : 0u;
+    bits |= has(kOnAnimatorIK) ? 128u : 0u;
+    bits |= has(kOnCollisionEnter2D) || has(kOnCollisionExit2D) || has(kOnCollisionStay2D) ? 256u : 0u;
+    bits |= has(kOnTriggerStay) ? 512u : 0u;
+    return bits;
+}
+} // namespace
+
+// A behaviour's supported messages are its class's, asked again and again (every activation),
+// and follow the behaviour to another class and back; the game object's mask follows too.
+TEST_F(CodeBehaviourInvoke, SupportedMessagesAreTheBoundClasss)
+{
+    struct Case
+    {
+        const char* label;
+        ScriptingClassPtr klass;
+        uint32_t bits;
+    };
+    const Case cases[] = {
+        {"Recorder", BehaviourTest::Recorder::Class(), 0u},
+        {"Bumper", BehaviourTest::Bumper::Class(), 2u | 512u},
+        {"Grinder", BehaviourTest::Grinder::Class(), 1u | 16u | 128u},
+        {"Skimmer", BehaviourTest::Skimmer::Class(), 2u | 64u | 256u},
+        {"Recorder again", BehaviourTest::Recorder::Class(), 0u},
+        {"Bumper again", BehaviourTest::Bumper::Class(), 2u | 512u},
+    };
+    GameObject& rebound = MakeGameObject("Rebound");
+    CodeBehaviour* moving = Produce<CodeBehaviour>();
+    rebound.AddComponentInternal(moving);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        GameObject& ship = MakeGameObject("Ship");
+        CodeBehaviour* behaviour = AddScript(ship, c.klass);
+        ASSERT_NE(behaviour, nullptr);
+        EXPECT_EQ(BitsFromMessages(*behaviour), c.bits);
+        EXPECT_EQ(behaviour->GetSupportedMessages(), c.bits);
+        EXPECT_EQ(behaviour->GetSupportedMessages(), c.bits);
+        EXPECT_EQ(ship.GetSupportedMessages() & ~8u, c.bits);
+        ship.SetActive(false);
+        ship.SetActive(true);
+        EXPECT_EQ(ship.GetSupportedMessages() & ~8u, c.bits);
+
+        // One behaviour bound to each class in turn.
+        moving->SetScriptWithClass(c.klass, nullptr);
+        EXPECT_EQ(moving->GetSupportedMessages(), c.bits);
+        rebound.UpdateSupportedMessages();
+        EXPECT_EQ(rebound.GetSupportedMessages() & ~8u, c.bits);
+    }
+    // Without its instance a behaviour supports nothing, whatever it answered before.
+    moving->ReleaseScriptInstance();
+    EXPECT_EQ(moving->GetSupportedMessages(), 0u);
+    TakeTrace();
+}
+
 // ---- Loading, unloading and reset ---------------------------------------------------------
 
 namespace
