@@ -448,6 +448,9 @@ private:
 
     // ---- Pipelines and drawing ----
     void ApplyRasterState();
+    // The cache misses: make the state for a key the cache does not hold, and keep it.
+    mtl::RenderPipelineState* CreateRenderPipelineState(const RenderPipelineKeyMetal& key, uint64_t hash);
+    mtl::DepthStencilState* CreateDepthStencilState(const DepthStencilKeyMetal& key, uint64_t hash);
     // The caches, programs and compute objects, released with the device.
     void ReleaseDrawResources();
     // Ends the open render pass and compute encoder before a blit or dispatch encoder; false
@@ -455,8 +458,8 @@ private:
     bool StartOwnEncoder();
     void RecordDrawStats(int32_t topology, uint32_t count, uint32_t vertices, uint32_t instances, bool firstRange);
     VertexDeclarationCacheMetal m_Declarations;
-    ByteKeyedMapMetal<RenderPipelineKeyMetal, mtl::RenderPipelineState*> m_PipelineCache;
-    ByteKeyedMapMetal<DepthStencilKeyMetal, mtl::DepthStencilState*> m_DepthStencilCache;
+    ByteKeyedCacheMetal<RenderPipelineKeyMetal, mtl::RenderPipelineState*> m_PipelineCache;
+    ByteKeyedCacheMetal<DepthStencilKeyMetal, mtl::DepthStencilState*> m_DepthStencilCache;
     mtl::RenderPipelineState* m_CurrentPipeline = nullptr;
     ImmediateMode m_Immediate{*this};
     DynamicBatcher m_Batcher;

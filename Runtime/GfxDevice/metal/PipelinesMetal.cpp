@@ -126,10 +126,14 @@ VertexDeclaration* GfxDeviceMetal::GetVertexDeclaration(const VertexChannelsInfo
 
 mtl::RenderPipelineState* GfxDeviceMetal::GetRenderPipelineState(const RenderPipelineKeyMetal& key)
 {
-    auto found = m_PipelineCache.find(key);
-    if (found != m_PipelineCache.end())
-        return found->second;
+    uint64_t hash;
+    if (mtl::RenderPipelineState* const* found = m_PipelineCache.Find(key, hash))
+        return *found;
+    return CreateRenderPipelineState(key, hash);
+}
 
+mtl::RenderPipelineState* GfxDeviceMetal::CreateRenderPipelineState(const RenderPipelineKeyMetal& key, uint64_t hash)
+{
     auto* descriptor = NewMetalObject<mtl::RenderPipelineDescriptor>("MTLRenderPipelineDescriptor");
     descriptor->depthAttachmentPixelFormat = static_cast<uint32_t>(key.depthFormat);
     descriptor->stencilAttachmentPixelFormat = static_cast<uint32_t>(key.stencilFormat);
@@ -220,16 +224,20 @@ mtl::RenderPipelineState* GfxDeviceMetal::GetRenderPipelineState(const RenderPip
         error->release();
     }
     descriptor->release();
-    m_PipelineCache.emplace(key, state);
+    m_PipelineCache.Insert(key, hash, state);
     return state;
 }
 
 mtl::DepthStencilState* GfxDeviceMetal::GetDepthStencilState(const DepthStencilKeyMetal& key)
 {
-    auto found = m_DepthStencilCache.find(key);
-    if (found != m_DepthStencilCache.end())
-        return found->second;
+    uint64_t hash;
+    if (mtl::DepthStencilState* const* found = m_DepthStencilCache.Find(key, hash))
+        return *found;
+    return CreateDepthStencilState(key, hash);
+}
 
+mtl::DepthStencilState* GfxDeviceMetal::CreateDepthStencilState(const DepthStencilKeyMetal& key, uint64_t hash)
+{
     mtl::StencilDescriptor* front = nullptr;
     mtl::StencilDescriptor* back = nullptr;
     if (key.stencilState != nullptr && key.hasStencil)
@@ -266,7 +274,7 @@ mtl::DepthStencilState* GfxDeviceMetal::GetDepthStencilState(const DepthStencilK
     descriptor->setLabel(FormatString("DepthState_#%i", static_cast<int>(m_DepthStencilCache.size())));
     mtl::DepthStencilState* state = GetMetalDevice()->newDepthStencilStateWithDescriptor(descriptor);
     descriptor->release();
-    m_DepthStencilCache.emplace(key, state);
+    m_DepthStencilCache.Insert(key, hash, state);
     return state;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -297,5 +298,118 @@ TEST_F(MetalDrawFixture, DrawsWithoutDeclarationOrVertexFunctionDoNothing)
     device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration);
     EXPECT_EQ(Lines("draw").size(), 0u);
     EXPECT_EQ(device->GetFrameStats().GetDrawStats().calls, 0);
+}
+// ---- The byte-keyed state cache against an ordered map ------------------------------------------
+
+// Keys of the three shapes the cache reads: 16-byte lanes with an 8-byte rest (the pipeline key),
+// a short one with a rest (the depth-stencil key) and one of whole 16-byte lanes.
+struct FourWordKey
+{
+    uint64_t words[4];
+};
+
+template<class Key>
+std::vector<Key> KeysDifferingInEveryByte(const Key& base)
+{
+    // The base, then each byte of it changed alone to two other values: a look-up that skipped
+    // a byte in its hash or its comparison would find one of these as another.
+    std::vector<Key> keys(1, base);
+    for (size_t byte = 0; byte < sizeof(Key); ++byte)
+        for (uint8_t delta : {uint8_t(1), uint8_t(0x80)})
+        {
+            Key key = base;
+            reinterpret_cast<uint8_t*>(&key)[byte] ^= delta;
+            keys.push_back(key);
+        }
+    return keys;
+}
+
+template<class Key>
+void ExpectCacheAnswersAsTheMap(const std::vector<Key>& keys)
+{
+    // Every other key cached, in two rounds so that the index grows between look-ups; each round
+    // every key is looked up and compared with what the ordered map says.
+    // The comparison alone, as memcmp answers it: the full hash stands before it in the cache,
+    // so only keys whose hashes agree would show a byte it skips.
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        const Key copy = keys[i];
+        ASSERT_TRUE(SameKeyBytesMetal(keys[i], copy)) << i;
+        ASSERT_EQ(SameKeyBytesMetal(keys[0], keys[i]), std::memcmp(&keys[0], &keys[i], sizeof(Key)) == 0) << i;
+    }
+    ByteKeyedCacheMetal<Key, intptr_t> cache;
+    ByteKeyedMapMetal<Key, intptr_t> map;
+    for (size_t round = 0; round < 2; ++round)
+    {
+        for (size_t i = round; i < keys.size(); i += 4)
+        {
+            uint64_t hash;
+            ASSERT_EQ(cache.Find(keys[i], hash), nullptr) << i;
+            EXPECT_EQ(hash, HashKeyBytesMetal(keys[i]));
+            cache.Insert(keys[i], hash, intptr_t(i) * 3 + 1);
+            map.emplace(keys[i], intptr_t(i) * 3 + 1);
+        }
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            uint64_t hash;
+            const intptr_t* found = cache.Find(keys[i], hash);
+            const auto expected = map.find(keys[i]);
+            ASSERT_EQ(found != nullptr, expected != map.end()) << "round " << round << " key " << i;
+            if (found != nullptr)
+            {
+                EXPECT_EQ(*found, expected->second) << "round " << round << " key " << i;
+            }
+        }
+        ASSERT_EQ(cache.size(), map.size());
+    }
+    // Walked in key order, as the ordered map is.
+    std::vector<intptr_t> walked, ordered;
+    for (const auto& entry : cache)
+        walked.push_back(entry.second);
+    for (const auto& entry : map)
+        ordered.push_back(entry.second);
+    EXPECT_EQ(walked, ordered);
+    // Cleared, it knows no key and takes them again.
+    cache.clear();
+    EXPECT_EQ(cache.size(), 0u);
+    uint64_t hash;
+    for (const Key& key : keys)
+        ASSERT_EQ(cache.Find(key, hash), nullptr);
+    cache.Insert(keys[1], HashKeyBytesMetal(keys[1]), 7);
+    ASSERT_NE(cache.Find(keys[1], hash), nullptr);
+    EXPECT_EQ(*cache.Find(keys[1], hash), 7);
+}
+
+TEST(ByteKeyedCacheMetal, FindsExactlyTheKeysTheOrderedMapFinds)
+{
+    RenderPipelineKeyMetal pipeline;
+    pipeline.Clear();
+    pipeline.vertexProgram = reinterpret_cast<const GpuProgramMetal*>(uintptr_t(0x7F0012345670));
+    pipeline.channelMask = 0x1F;
+    pipeline.streamStrides[0] = 32;
+    pipeline.colorFormats[0] = mtl::PixelFormatBGRA8Unorm;
+    pipeline.depthFormat = mtl::PixelFormatDepth32Float;
+    pipeline.sampleCount = 1;
+    ExpectCacheAnswersAsTheMap(KeysDifferingInEveryByte(pipeline));
+
+    // Keys that differ the way draws do, in few bits of one word.
+    std::vector<RenderPipelineKeyMetal> draws;
+    for (int i = 0; i < 3000; ++i)
+    {
+        RenderPipelineKeyMetal key = pipeline;
+        key.channelMask = 1u | (uint32_t(i % 4) << 1);
+        key.streamStrides[0] = uint8_t(12 + i / 4);
+        key.streamStrides[1] = uint8_t(i / 1024);
+        draws.push_back(key);
+    }
+    ExpectCacheAnswersAsTheMap(draws);
+
+    DepthStencilKeyMetal depth;
+    depth.Clear();
+    depth.depthState = reinterpret_cast<const DeviceDepthState*>(uintptr_t(0x5500AA00));
+    depth.hasDepth = 1;
+    ExpectCacheAnswersAsTheMap(KeysDifferingInEveryByte(depth));
+
+    ExpectCacheAnswersAsTheMap(KeysDifferingInEveryByte(FourWordKey{{1, 2, 3, 0xFFFFFFFFFFFFFFFFull}}));
 }
 } // namespace
