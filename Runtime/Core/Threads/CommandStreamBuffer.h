@@ -131,6 +131,16 @@ public:
         m_Read.position = end;
         return m_Buffer + start;
     }
+    // For a reader that decodes a run of reservations at once (the mirror of HasRoomFor): the
+    // bytes from the read position that are data already known, none of which can wrap or wait.
+    // Reservations taken from them with PlaceReservation on the read offset land where
+    // GetReadDataPointer would find them; ReadKnownData moves the read position past them.
+    uint32_t GetKnownDataSize() const { return m_Read.position <= m_Read.end ? m_Read.end - m_Read.position : 0; }
+    uint32_t GetReadOffset() const { return m_Read.position; }
+    const void* ReadKnownData(uint32_t size, uint32_t alignment)
+    {
+        return m_Buffer + PlaceReservation(m_Read.position, size, alignment);
+    }
     // Asks the cache for the published bytes `distance` ahead of the read position: a reader
     // far behind its writer otherwise waits for every line it reaches.
     void PrefetchRead(uint32_t distance) const
