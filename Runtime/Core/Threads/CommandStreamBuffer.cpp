@@ -82,10 +82,10 @@ void CommandStreamBuffer::SetDefaults()
     m_SpinLimit = kDefaultSpinLimit;
     m_WriterSemaphore = nullptr;
     m_ReaderSemaphore = nullptr;
-    m_WriterWaiting = 0;
-    m_ReaderWaiting = 0;
-    m_ReaderWaitTime = 0.0;
-    m_WriterWaitTime = 0.0;
+    m_WriterWait.waiting = 0;
+    m_ReaderWait.waiting = 0;
+    m_ReaderWait.time = 0.0;
+    m_WriterWait.time = 0.0;
     m_ReaderWaitHook = nullptr;
     m_WriterWaitHook = nullptr;
     m_ReaderIdleCallback = nullptr;
@@ -147,13 +147,13 @@ void CommandStreamBuffer::Wake(volatile int32_t* waitingFlag, Semaphore* semapho
 void CommandStreamBuffer::WriteSubmitData()
 {
     __atomic_store_n(&m_PublishedWritePosition, m_Write.base + m_Write.position, __ATOMIC_SEQ_CST);
-    Wake(&m_ReaderWaiting, m_ReaderSemaphore);
+    Wake(&m_ReaderWait.waiting, m_ReaderSemaphore);
 }
 
 void CommandStreamBuffer::ReadReleaseData()
 {
     __atomic_store_n(&m_PublishedReadPosition, m_Read.base + m_Read.position, __ATOMIC_SEQ_CST);
-    Wake(&m_WriterWaiting, m_WriterSemaphore);
+    Wake(&m_WriterWait.waiting, m_WriterSemaphore);
 }
 
 // Cumulative positions wrap at 32 bits: their differences are taken as signed values.
@@ -227,11 +227,15 @@ void CommandStreamBuffer::HandleWriteOverflow(uint32_t& start, uint32_t& end)
     uint32_t spins = 0;
     while (end > m_Write.end)
     {
+        // The pause spaces the looks at the reader's line, which its release has to take back.
         if (spins < m_SpinLimit)
+        {
             ++spins;
+            YieldProcessor();
+        }
         else
-            Block(&m_WriterWaiting, m_WriterSemaphore, &m_ReaderWaiting, m_ReaderSemaphore, &m_PublishedReadPosition,
-                  seen, m_WriterWaitHook, &m_WriterWaitTime);
+            Block(&m_WriterWait.waiting, m_WriterSemaphore, &m_ReaderWait.waiting, m_ReaderSemaphore,
+                  &m_PublishedReadPosition, seen, m_WriterWaitHook, &m_WriterWait.time);
         seen = LoadPosition(&m_PublishedReadPosition);
         m_Write.end = WritableEnd(seen);
     }
@@ -263,13 +267,16 @@ void CommandStreamBuffer::HandleReadOverflow(uint32_t& start, uint32_t& end)
                 m_Read.end = ReadableEnd(seen);
                 continue;
             }
+        }
+        // Paused like the writer's, once per look at the writer's line.
+        if (spins < m_SpinLimit)
+        {
+            ++spins;
             YieldProcessor();
         }
-        if (spins < m_SpinLimit)
-            ++spins;
         else
-            Block(&m_ReaderWaiting, m_ReaderSemaphore, &m_WriterWaiting, m_WriterSemaphore, &m_PublishedWritePosition,
-                  seen, m_ReaderWaitHook, &m_ReaderWaitTime);
+            Block(&m_ReaderWait.waiting, m_ReaderSemaphore, &m_WriterWait.waiting, m_WriterSemaphore,
+                  &m_PublishedWritePosition, seen, m_ReaderWaitHook, &m_ReaderWait.time);
         seen = LoadPosition(&m_PublishedWritePosition);
         m_Read.end = ReadableEnd(seen);
     }

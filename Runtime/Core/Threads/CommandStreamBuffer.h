@@ -172,8 +172,8 @@ public:
     void SetReaderWaitHook(WaitHook hook) { m_ReaderWaitHook = hook; }
     void SetReaderIdleCallback(IdleCallback callback) { m_ReaderIdleCallback = callback; }
     // Total seconds each side has spent blocked.
-    double GetReaderWaitTime() const { return m_ReaderWaitTime; }
-    double GetWriterWaitTime() const { return m_WriterWaitTime; }
+    double GetReaderWaitTime() const { return m_ReaderWait.time; }
+    double GetWriterWaitTime() const { return m_WriterWait.time; }
 
 private:
     struct alignas(64) SidePositions
@@ -198,13 +198,19 @@ private:
     uint32_t m_SpinLimit;
     Semaphore* m_WriterSemaphore;
     Semaphore* m_ReaderSemaphore;
-    volatile int32_t m_WriterWaiting;
-    volatile int32_t m_ReaderWaiting;
-    double m_ReaderWaitTime;
-    double m_WriterWaitTime;
     WaitHook m_ReaderWaitHook;
     WaitHook m_WriterWaitHook;
     IdleCallback m_ReaderIdleCallback;
+
+    // Each side's waiting flag and total, on a line of its own: a side about to block writes
+    // them, and the line above is read for every reservation.
+    struct alignas(64) WaitState
+    {
+        volatile int32_t waiting;
+        double time;
+    };
+    WaitState m_ReaderWait;
+    WaitState m_WriterWait;
 
     alignas(64) volatile uint32_t m_PublishedReadPosition;  // written by the reader
     alignas(64) volatile uint32_t m_PublishedWritePosition; // written by the writer
