@@ -87,14 +87,12 @@ public:
         m_Write.position = end;
         return m_Buffer + start;
     }
-    // For a writer that lays out a run of reservations at once: true when maxSize bytes from the
-    // write position lie in the room already known (no wrap, wait or growth), so reservations of
-    // at most that much in total can be taken with ReserveKnownRoom and land on the offsets
+    // For a writer that lays out a run of reservations at once: the bytes from the write position
+    // that lie in the room already known (no wrap, wait or growth). Reservations of at most that
+    // much in total can be taken with ReserveKnownRoom and land on the offsets
     // GetWriteDataPointer would give.
-    bool HasRoomFor(uint32_t maxSize) const
-    {
-        return m_Write.position <= m_Write.end && maxSize <= m_Write.end - m_Write.position;
-    }
+    uint32_t GetKnownRoomSize() const { return m_Write.position <= m_Write.end ? m_Write.end - m_Write.position : 0; }
+    bool HasRoomFor(uint32_t maxSize) const { return maxSize <= GetKnownRoomSize(); }
     void* ReserveKnownRoom(uint32_t size, uint32_t alignment)
     {
         return m_Buffer + PlaceReservation(m_Write.position, size, alignment);
@@ -103,7 +101,7 @@ public:
     // room: the reader last had it, and a store that has to fetch it stalls the writer.
     void PrefetchWrite(uint32_t distance) const
     {
-        if (m_Write.position <= m_Write.end && distance < m_Write.end - m_Write.position)
+        if (distance < GetKnownRoomSize())
             PrefetchForWrite(m_Buffer + m_Write.position + distance);
     }
     template<class T>

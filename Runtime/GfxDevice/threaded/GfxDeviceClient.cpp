@@ -924,14 +924,22 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
             block->declaration = declaration;
             block->flags = 0;
             block->padding = 0;
+            // Whole records, padding too: the bytes travel as given. A draw's usual single stream
+            // and range are copied without the loops, whose set-up costs more than the copy.
             auto* streams = static_cast<VertexStreamSource*>(
                 fields.Reserve(uint32_t(streamCount) * uint32_t(sizeof(VertexStreamSource)), 8));
-            for (int32_t i = 0; i < streamCount; ++i) // whole records, padding too: the bytes travel as given
-                std::memcpy(streams + i, vertexStreams + i, sizeof(VertexStreamSource));
+            if (streamCount == 1)
+                std::memcpy(streams, vertexStreams, sizeof(VertexStreamSource));
+            else
+                for (int32_t i = 0; i < streamCount; ++i)
+                    std::memcpy(streams + i, vertexStreams + i, sizeof(VertexStreamSource));
             auto* rangeData = static_cast<DrawBuffersRange*>(
                 fields.Reserve(uint32_t(rangeCount) * uint32_t(sizeof(DrawBuffersRange)), 4));
-            for (int32_t i = 0; i < rangeCount; ++i)
-                std::memcpy(rangeData + i, ranges + i, sizeof(DrawBuffersRange));
+            if (rangeCount == 1)
+                std::memcpy(rangeData, ranges, sizeof(DrawBuffersRange));
+            else
+                for (int32_t i = 0; i < rangeCount; ++i)
+                    std::memcpy(rangeData + i, ranges + i, sizeof(DrawBuffersRange));
         };
         WriteSmallCommand(kGfxCmdDrawBuffers,
                           sizeof(GfxCmdDrawBuffersBlock) + 4 + ((streamBytes + 7) & ~7u) + 4 + rangeBytes, writeFields,
