@@ -13,7 +13,9 @@
 namespace
 {
 const uint32_t kDefaultGrowthMinimum = 8192;
-const uint32_t kDefaultSpinLimit = 10000;
+// Looks at the other side before blocking, each after a pause: some 30 microseconds on current
+// x86 cores, about what the unpaused loop took for ten times as many.
+const uint32_t kDefaultSpinLimit = 1000;
 const uint32_t kStreamingChunkMarker = 1234;
 
 uint32_t LoadPosition(const volatile uint32_t* position)
