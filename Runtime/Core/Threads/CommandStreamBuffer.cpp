@@ -13,9 +13,7 @@
 namespace
 {
 const uint32_t kDefaultGrowthMinimum = 8192;
-// Looks at the other side before blocking, each after a pause: some 30 microseconds on current
-// x86 cores, about what the unpaused loop took for ten times as many.
-const uint32_t kDefaultSpinLimit = 1000;
+const uint32_t kDefaultSpinLimit = 10000;
 const uint32_t kStreamingChunkMarker = 1234;
 
 uint32_t LoadPosition(const volatile uint32_t* position)
@@ -93,8 +91,8 @@ void CommandStreamBuffer::SetDefaults()
     m_ReaderIdleCallback = nullptr;
     m_PublishedReadPosition = 0;
     m_PublishedWritePosition = 0;
-    m_Read = SidePositions{0, 0, 0};
-    m_Write = SidePositions{0, 0, 0};
+    m_Read = SidePositions{0, 0, 0, 0};
+    m_Write = SidePositions{0, 0, 0, 0};
 }
 
 void CommandStreamBuffer::Create(int32_t mode, uint32_t size)
@@ -105,8 +103,8 @@ void CommandStreamBuffer::Create(int32_t mode, uint32_t size)
     m_BufferSize = size;
     m_PublishedReadPosition = 0;
     m_PublishedWritePosition = 0;
-    m_Read = SidePositions{0, 0, 0};
-    m_Write = SidePositions{0, size, 0};
+    m_Read = SidePositions{0, 0, 0, 0};
+    m_Write = SidePositions{0, size, 0, 0};
     if (mode == kModeRing)
     {
         m_WriterSemaphore = NewSemaphore();
@@ -128,8 +126,10 @@ void CommandStreamBuffer::Reset()
     m_Read.position = 0;
     m_Read.end = 0;
     m_Read.base = 0;
+    m_Read.shared = 0;
     m_Write.position = 0;
     m_Write.base = 0;
+    m_Write.shared = 0;
     m_Write.end = m_BufferSize;
 }
 
@@ -148,13 +148,15 @@ void CommandStreamBuffer::Wake(volatile int32_t* waitingFlag, Semaphore* semapho
 // needed. The position store also releases the bytes behind it to the other side's load.
 void CommandStreamBuffer::WriteSubmitData()
 {
-    __atomic_store_n(&m_PublishedWritePosition, m_Write.base + m_Write.position, __ATOMIC_SEQ_CST);
+    m_Write.shared = m_Write.base + m_Write.position;
+    __atomic_store_n(&m_PublishedWritePosition, m_Write.shared, __ATOMIC_SEQ_CST);
     Wake(&m_ReaderWait.waiting, m_ReaderSemaphore);
 }
 
 void CommandStreamBuffer::ReadReleaseData()
 {
-    __atomic_store_n(&m_PublishedReadPosition, m_Read.base + m_Read.position, __ATOMIC_SEQ_CST);
+    m_Read.shared = m_Read.base + m_Read.position;
+    __atomic_store_n(&m_PublishedReadPosition, m_Read.shared, __ATOMIC_SEQ_CST);
     Wake(&m_WriterWait.waiting, m_WriterSemaphore);
 }
 
@@ -226,15 +228,15 @@ void CommandStreamBuffer::HandleWriteOverflow(uint32_t& start, uint32_t& end)
 
     uint32_t seen = LoadPosition(&m_PublishedReadPosition);
     m_Write.end = WritableEnd(seen);
+    // Out of room: whatever a writer publishing in batches still holds goes out before it waits,
+    // since the reader may be waiting for it to free the room.
+    if (end > m_Write.end && m_Write.shared != m_Write.base + m_Write.position)
+        WriteSubmitData();
     uint32_t spins = 0;
     while (end > m_Write.end)
     {
-        // The pause spaces the looks at the reader's line, which its release has to take back.
         if (spins < m_SpinLimit)
-        {
             ++spins;
-            YieldProcessor();
-        }
         else
             Block(&m_WriterWait.waiting, m_WriterSemaphore, &m_ReaderWait.waiting, m_ReaderSemaphore,
                   &m_PublishedReadPosition, seen, m_WriterWaitHook, &m_WriterWait.time);
@@ -269,13 +271,10 @@ void CommandStreamBuffer::HandleReadOverflow(uint32_t& start, uint32_t& end)
                 m_Read.end = ReadableEnd(seen);
                 continue;
             }
-        }
-        // Paused like the writer's, once per look at the writer's line.
-        if (spins < m_SpinLimit)
-        {
-            ++spins;
             YieldProcessor();
         }
+        if (spins < m_SpinLimit)
+            ++spins;
         else
             Block(&m_ReaderWait.waiting, m_ReaderSemaphore, &m_WriterWait.waiting, m_WriterSemaphore,
                   &m_PublishedWritePosition, seen, m_ReaderWaitHook, &m_ReaderWait.time);

@@ -114,6 +114,8 @@ public:
     {
         return static_cast<T*>(GetWriteDataPointer(sizeof(T) * count, alignment));
     }
+    // The bytes written since the last WriteSubmitData, for a writer that publishes in batches.
+    uint32_t GetUnsubmittedSize() const { return m_Write.base + m_Write.position - m_Write.shared; }
     // Publishes everything written so far and wakes a waiting reader.
     void WriteSubmitData();
     // A block of any size, in chunks of chunkSize bytes, submitting after each.
@@ -179,6 +181,7 @@ private:
         uint32_t position; // offset of the next reservation
         uint32_t end;      // offset up to which room (writer) or data (reader) is known
         uint32_t base;     // cumulative offset of the buffer's start; grows by the size per wrap
+        uint32_t shared;   // cumulative offset last published (writer) or released (reader)
     };
 
     void SetDefaults();

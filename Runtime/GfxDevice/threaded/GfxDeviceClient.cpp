@@ -184,6 +184,7 @@ void GfxDeviceClient::AttachRealDevice(GfxDevice* realDevice)
         return;
     m_Stream.Create(CommandStreamBuffer::kModeRing, m_CommandQueueSize);
     InstallGfxStreamWaitHooks(m_Stream);
+    m_PublishBytes = std::min(kPublishBytes, m_CommandQueueSize / 8);
     void* memory = LabeledNew(sizeof(GfxDeviceWorker), kMemGfxThread, 64, __FILE__, __LINE__);
     m_Worker = new (memory) GfxDeviceWorker(&m_Stream, realDevice);
     // The creating thread gives the device up; the worker's thread takes it.
@@ -944,13 +945,12 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
         WriteSmallCommand(kGfxCmdDrawBuffers,
                           sizeof(GfxCmdDrawBuffersBlock) + 4 + ((streamBytes + 7) & ~7u) + 4 + rangeBytes, writeFields,
                           indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration);
-        // Publishing moves a cache line the render thread is watching: draws are published in
-        // groups. Every wait on the worker, and a writer out of room, publishes the rest.
-        if (++m_UnpublishedDraws >= kDrawsPerPublish)
-        {
-            m_UnpublishedDraws = 0;
+        // Publishing moves a cache line the render thread is watching, and a render thread that
+        // has caught up reads right behind the stores still going into the ring: draws are
+        // published in batches of bytes, so that it catches up once per batch. Every wait on
+        // the worker, and a writer out of room, publishes the rest.
+        if (m_CurrentStream->GetUnsubmittedSize() >= m_PublishBytes)
             SubmitCommands();
-        }
         return;
     }
     m_RealDevice->DrawBuffers(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration);

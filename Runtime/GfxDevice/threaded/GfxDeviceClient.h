@@ -510,7 +510,9 @@ private:
     uint32_t m_PresentCount = 0;
     bool m_PresentPending = false;
     double m_WriterWaitAtFrameStart = 0.0;
-    static constexpr int32_t kDrawsPerPublish = 32;
+    // Draws are published every so many bytes: an eighth of the ring, at most kPublishBytes.
+    static constexpr uint32_t kPublishBytes = 16 * 1024;
+    uint32_t m_PublishBytes = kPublishBytes;
     // How far ahead of the per-draw commands the ring's lines are fetched for writing.
     static constexpr uint32_t kWritePrefetchDistance = 1024;
     CommandStreamBuffer m_RecordStream;
@@ -527,7 +529,6 @@ private:
     // Plays display lists on the calling thread when calls are not recorded.
     GfxDeviceWorker* m_DirectPlayer = nullptr;
     uint64_t m_ClientId = 0;
-    int32_t m_UnpublishedDraws = 0;
     std::unordered_map<GfxBuffer*, BufferWrite> m_BufferWrites;
 };
 
