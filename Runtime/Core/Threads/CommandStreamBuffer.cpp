@@ -82,17 +82,17 @@ void CommandStreamBuffer::SetDefaults()
     m_SpinLimit = kDefaultSpinLimit;
     m_WriterSemaphore = nullptr;
     m_ReaderSemaphore = nullptr;
-    m_WriterWaiting = 0;
-    m_ReaderWaiting = 0;
-    m_ReaderWaitTime = 0.0;
-    m_WriterWaitTime = 0.0;
+    m_WriterWait.waiting = 0;
+    m_ReaderWait.waiting = 0;
+    m_ReaderWait.time = 0.0;
+    m_WriterWait.time = 0.0;
     m_ReaderWaitHook = nullptr;
     m_WriterWaitHook = nullptr;
     m_ReaderIdleCallback = nullptr;
     m_PublishedReadPosition = 0;
     m_PublishedWritePosition = 0;
-    m_Read = SidePositions{0, 0, 0};
-    m_Write = SidePositions{0, 0, 0};
+    m_Read = SidePositions{0, 0, 0, 0};
+    m_Write = SidePositions{0, 0, 0, 0};
 }
 
 void CommandStreamBuffer::Create(int32_t mode, uint32_t size)
@@ -103,8 +103,8 @@ void CommandStreamBuffer::Create(int32_t mode, uint32_t size)
     m_BufferSize = size;
     m_PublishedReadPosition = 0;
     m_PublishedWritePosition = 0;
-    m_Read = SidePositions{0, 0, 0};
-    m_Write = SidePositions{0, size, 0};
+    m_Read = SidePositions{0, 0, 0, 0};
+    m_Write = SidePositions{0, size, 0, 0};
     if (mode == kModeRing)
     {
         m_WriterSemaphore = NewSemaphore();
@@ -126,8 +126,10 @@ void CommandStreamBuffer::Reset()
     m_Read.position = 0;
     m_Read.end = 0;
     m_Read.base = 0;
+    m_Read.shared = 0;
     m_Write.position = 0;
     m_Write.base = 0;
+    m_Write.shared = 0;
     m_Write.end = m_BufferSize;
 }
 
@@ -146,14 +148,16 @@ void CommandStreamBuffer::Wake(volatile int32_t* waitingFlag, Semaphore* semapho
 // needed. The position store also releases the bytes behind it to the other side's load.
 void CommandStreamBuffer::WriteSubmitData()
 {
-    __atomic_store_n(&m_PublishedWritePosition, m_Write.base + m_Write.position, __ATOMIC_SEQ_CST);
-    Wake(&m_ReaderWaiting, m_ReaderSemaphore);
+    m_Write.shared = m_Write.base + m_Write.position;
+    __atomic_store_n(&m_PublishedWritePosition, m_Write.shared, __ATOMIC_SEQ_CST);
+    Wake(&m_ReaderWait.waiting, m_ReaderSemaphore);
 }
 
 void CommandStreamBuffer::ReadReleaseData()
 {
-    __atomic_store_n(&m_PublishedReadPosition, m_Read.base + m_Read.position, __ATOMIC_SEQ_CST);
-    Wake(&m_WriterWaiting, m_WriterSemaphore);
+    m_Read.shared = m_Read.base + m_Read.position;
+    __atomic_store_n(&m_PublishedReadPosition, m_Read.shared, __ATOMIC_SEQ_CST);
+    Wake(&m_WriterWait.waiting, m_WriterSemaphore);
 }
 
 // Cumulative positions wrap at 32 bits: their differences are taken as signed values.
@@ -224,14 +228,18 @@ void CommandStreamBuffer::HandleWriteOverflow(uint32_t& start, uint32_t& end)
 
     uint32_t seen = LoadPosition(&m_PublishedReadPosition);
     m_Write.end = WritableEnd(seen);
+    // Out of room: whatever a writer publishing in batches still holds goes out before it waits,
+    // since the reader may be waiting for it to free the room.
+    if (end > m_Write.end && m_Write.shared != m_Write.base + m_Write.position)
+        WriteSubmitData();
     uint32_t spins = 0;
     while (end > m_Write.end)
     {
         if (spins < m_SpinLimit)
             ++spins;
         else
-            Block(&m_WriterWaiting, m_WriterSemaphore, &m_ReaderWaiting, m_ReaderSemaphore, &m_PublishedReadPosition,
-                  seen, m_WriterWaitHook, &m_WriterWaitTime);
+            Block(&m_WriterWait.waiting, m_WriterSemaphore, &m_ReaderWait.waiting, m_ReaderSemaphore,
+                  &m_PublishedReadPosition, seen, m_WriterWaitHook, &m_WriterWait.time);
         seen = LoadPosition(&m_PublishedReadPosition);
         m_Write.end = WritableEnd(seen);
     }
@@ -268,8 +276,8 @@ void CommandStreamBuffer::HandleReadOverflow(uint32_t& start, uint32_t& end)
         if (spins < m_SpinLimit)
             ++spins;
         else
-            Block(&m_ReaderWaiting, m_ReaderSemaphore, &m_WriterWaiting, m_WriterSemaphore, &m_PublishedWritePosition,
-                  seen, m_ReaderWaitHook, &m_ReaderWaitTime);
+            Block(&m_ReaderWait.waiting, m_ReaderSemaphore, &m_WriterWait.waiting, m_WriterSemaphore,
+                  &m_PublishedWritePosition, seen, m_ReaderWaitHook, &m_ReaderWait.time);
         seen = LoadPosition(&m_PublishedWritePosition);
         m_Read.end = ReadableEnd(seen);
     }

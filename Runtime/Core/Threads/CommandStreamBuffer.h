@@ -87,14 +87,12 @@ public:
         m_Write.position = end;
         return m_Buffer + start;
     }
-    // For a writer that lays out a run of reservations at once: true when maxSize bytes from the
-    // write position lie in the room already known (no wrap, wait or growth), so reservations of
-    // at most that much in total can be taken with ReserveKnownRoom and land on the offsets
+    // For a writer that lays out a run of reservations at once: the bytes from the write position
+    // that lie in the room already known (no wrap, wait or growth). Reservations of at most that
+    // much in total can be taken with ReserveKnownRoom and land on the offsets
     // GetWriteDataPointer would give.
-    bool HasRoomFor(uint32_t maxSize) const
-    {
-        return m_Write.position <= m_Write.end && maxSize <= m_Write.end - m_Write.position;
-    }
+    uint32_t GetKnownRoomSize() const { return m_Write.position <= m_Write.end ? m_Write.end - m_Write.position : 0; }
+    bool HasRoomFor(uint32_t maxSize) const { return maxSize <= GetKnownRoomSize(); }
     void* ReserveKnownRoom(uint32_t size, uint32_t alignment)
     {
         return m_Buffer + PlaceReservation(m_Write.position, size, alignment);
@@ -103,7 +101,7 @@ public:
     // room: the reader last had it, and a store that has to fetch it stalls the writer.
     void PrefetchWrite(uint32_t distance) const
     {
-        if (m_Write.position <= m_Write.end && distance < m_Write.end - m_Write.position)
+        if (distance < GetKnownRoomSize())
             PrefetchForWrite(m_Buffer + m_Write.position + distance);
     }
     template<class T>
@@ -116,6 +114,8 @@ public:
     {
         return static_cast<T*>(GetWriteDataPointer(sizeof(T) * count, alignment));
     }
+    // The bytes written since the last WriteSubmitData, for a writer that publishes in batches.
+    uint32_t GetUnsubmittedSize() const { return m_Write.base + m_Write.position - m_Write.shared; }
     // Publishes everything written so far and wakes a waiting reader.
     void WriteSubmitData();
     // A block of any size, in chunks of chunkSize bytes, submitting after each.
@@ -130,6 +130,16 @@ public:
             HandleReadOverflow(start, end);
         m_Read.position = end;
         return m_Buffer + start;
+    }
+    // For a reader that decodes a run of reservations at once (the mirror of HasRoomFor): the
+    // bytes from the read position that are data already known, none of which can wrap or wait.
+    // Reservations taken from them with PlaceReservation on the read offset land where
+    // GetReadDataPointer would find them; ReadKnownData moves the read position past them.
+    uint32_t GetKnownDataSize() const { return m_Read.position <= m_Read.end ? m_Read.end - m_Read.position : 0; }
+    uint32_t GetReadOffset() const { return m_Read.position; }
+    const void* ReadKnownData(uint32_t size, uint32_t alignment)
+    {
+        return m_Buffer + PlaceReservation(m_Read.position, size, alignment);
     }
     // Asks the cache for the published bytes `distance` ahead of the read position: a reader
     // far behind its writer otherwise waits for every line it reaches.
@@ -162,8 +172,8 @@ public:
     void SetReaderWaitHook(WaitHook hook) { m_ReaderWaitHook = hook; }
     void SetReaderIdleCallback(IdleCallback callback) { m_ReaderIdleCallback = callback; }
     // Total seconds each side has spent blocked.
-    double GetReaderWaitTime() const { return m_ReaderWaitTime; }
-    double GetWriterWaitTime() const { return m_WriterWaitTime; }
+    double GetReaderWaitTime() const { return m_ReaderWait.time; }
+    double GetWriterWaitTime() const { return m_WriterWait.time; }
 
 private:
     struct alignas(64) SidePositions
@@ -171,6 +181,7 @@ private:
         uint32_t position; // offset of the next reservation
         uint32_t end;      // offset up to which room (writer) or data (reader) is known
         uint32_t base;     // cumulative offset of the buffer's start; grows by the size per wrap
+        uint32_t shared;   // cumulative offset last published (writer) or released (reader)
     };
 
     void SetDefaults();
@@ -188,13 +199,19 @@ private:
     uint32_t m_SpinLimit;
     Semaphore* m_WriterSemaphore;
     Semaphore* m_ReaderSemaphore;
-    volatile int32_t m_WriterWaiting;
-    volatile int32_t m_ReaderWaiting;
-    double m_ReaderWaitTime;
-    double m_WriterWaitTime;
     WaitHook m_ReaderWaitHook;
     WaitHook m_WriterWaitHook;
     IdleCallback m_ReaderIdleCallback;
+
+    // Each side's waiting flag and total, on a line of its own: a side about to block writes
+    // them, and the line above is read for every reservation.
+    struct alignas(64) WaitState
+    {
+        volatile int32_t waiting;
+        double time;
+    };
+    WaitState m_ReaderWait;
+    WaitState m_WriterWait;
 
     alignas(64) volatile uint32_t m_PublishedReadPosition;  // written by the reader
     alignas(64) volatile uint32_t m_PublishedWritePosition; // written by the writer

@@ -184,6 +184,7 @@ void GfxDeviceClient::AttachRealDevice(GfxDevice* realDevice)
         return;
     m_Stream.Create(CommandStreamBuffer::kModeRing, m_CommandQueueSize);
     InstallGfxStreamWaitHooks(m_Stream);
+    m_PublishBytes = std::min(kPublishBytes, m_CommandQueueSize / 8);
     void* memory = LabeledNew(sizeof(GfxDeviceWorker), kMemGfxThread, 64, __FILE__, __LINE__);
     m_Worker = new (memory) GfxDeviceWorker(&m_Stream, realDevice);
     // The creating thread gives the device up; the worker's thread takes it.
@@ -924,25 +925,32 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
             block->declaration = declaration;
             block->flags = 0;
             block->padding = 0;
+            // Whole records, padding too: the bytes travel as given. A draw's usual single stream
+            // and range are copied without the loops, whose set-up costs more than the copy.
             auto* streams = static_cast<VertexStreamSource*>(
                 fields.Reserve(uint32_t(streamCount) * uint32_t(sizeof(VertexStreamSource)), 8));
-            for (int32_t i = 0; i < streamCount; ++i) // whole records, padding too: the bytes travel as given
-                std::memcpy(streams + i, vertexStreams + i, sizeof(VertexStreamSource));
+            if (streamCount == 1)
+                std::memcpy(streams, vertexStreams, sizeof(VertexStreamSource));
+            else
+                for (int32_t i = 0; i < streamCount; ++i)
+                    std::memcpy(streams + i, vertexStreams + i, sizeof(VertexStreamSource));
             auto* rangeData = static_cast<DrawBuffersRange*>(
                 fields.Reserve(uint32_t(rangeCount) * uint32_t(sizeof(DrawBuffersRange)), 4));
-            for (int32_t i = 0; i < rangeCount; ++i)
-                std::memcpy(rangeData + i, ranges + i, sizeof(DrawBuffersRange));
+            if (rangeCount == 1)
+                std::memcpy(rangeData, ranges, sizeof(DrawBuffersRange));
+            else
+                for (int32_t i = 0; i < rangeCount; ++i)
+                    std::memcpy(rangeData + i, ranges + i, sizeof(DrawBuffersRange));
         };
         WriteSmallCommand(kGfxCmdDrawBuffers,
                           sizeof(GfxCmdDrawBuffersBlock) + 4 + ((streamBytes + 7) & ~7u) + 4 + rangeBytes, writeFields,
                           indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration);
-        // Publishing moves a cache line the render thread is watching: draws are published in
-        // groups. Every wait on the worker, and a writer out of room, publishes the rest.
-        if (++m_UnpublishedDraws >= kDrawsPerPublish)
-        {
-            m_UnpublishedDraws = 0;
+        // Publishing moves a cache line the render thread is watching, and a render thread that
+        // has caught up reads right behind the stores still going into the ring: draws are
+        // published in batches of bytes, so that it catches up once per batch. Every wait on
+        // the worker, and a writer out of room, publishes the rest.
+        if (m_CurrentStream->GetUnsubmittedSize() >= m_PublishBytes)
             SubmitCommands();
-        }
         return;
     }
     m_RealDevice->DrawBuffers(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration);

@@ -382,14 +382,17 @@ private:
     class InPlaceFields
     {
     public:
-        explicit InPlaceFields(CommandStreamBuffer& stream)
+        // room: the stream's known room, taken once by the caller for its test.
+        InPlaceFields(CommandStreamBuffer& stream, uint32_t room)
             : m_Stream(stream)
             , m_Base(static_cast<uint8_t*>(stream.ReserveKnownRoom(0, 4)))
             , m_Start(static_cast<uint32_t>(m_Base - static_cast<uint8_t*>(stream.GetBuffer())))
         {
             // The line the reader last had: fetched for writing well before the stores reach it,
-            // which otherwise wait for it one after the other.
-            stream.PrefetchWrite(kWritePrefetchDistance);
+            // which otherwise wait for it one after the other. What PrefetchWrite does, on the
+            // room already in hand.
+            if (kWritePrefetchDistance < room)
+                PrefetchForWrite(m_Base + kWritePrefetchDistance);
         }
         void* Reserve(uint32_t size, uint32_t alignment)
         {
@@ -419,12 +422,13 @@ private:
     void WriteSmallCommand(uint32_t command, uint32_t maxFieldBytes, WriteFields writeFields, Values... values)
     {
         CommandStreamBuffer& stream = *m_CurrentStream;
-        if (__builtin_expect(!stream.HasRoomFor(4 + maxFieldBytes), 0))
+        const uint32_t room = stream.GetKnownRoomSize();
+        if (__builtin_expect(room < 4 + maxFieldBytes, 0))
         {
             WriteSmallCommandByReservations(command, writeFields, values...);
             return;
         }
-        InPlaceFields fields(stream);
+        InPlaceFields fields(stream, room);
         *static_cast<uint32_t*>(fields.Reserve(4, 4)) = command;
         writeFields(fields, values...);
         fields.End();
@@ -506,7 +510,9 @@ private:
     uint32_t m_PresentCount = 0;
     bool m_PresentPending = false;
     double m_WriterWaitAtFrameStart = 0.0;
-    static constexpr int32_t kDrawsPerPublish = 32;
+    // Draws are published every so many bytes: an eighth of the ring, at most kPublishBytes.
+    static constexpr uint32_t kPublishBytes = 16 * 1024;
+    uint32_t m_PublishBytes = kPublishBytes;
     // How far ahead of the per-draw commands the ring's lines are fetched for writing.
     static constexpr uint32_t kWritePrefetchDistance = 1024;
     CommandStreamBuffer m_RecordStream;
@@ -523,7 +529,6 @@ private:
     // Plays display lists on the calling thread when calls are not recorded.
     GfxDeviceWorker* m_DirectPlayer = nullptr;
     uint64_t m_ClientId = 0;
-    int32_t m_UnpublishedDraws = 0;
     std::unordered_map<GfxBuffer*, BufferWrite> m_BufferWrites;
 };
 

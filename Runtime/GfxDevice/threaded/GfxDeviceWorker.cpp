@@ -19,6 +19,11 @@ namespace
 constexpr uint32_t kPrefetchDistance = 1024;
 // Vertex streams of one draw copied onto the stack; a draw with more uses the worker's array.
 constexpr uint32_t kLocalStreams = 4;
+// The most bytes a per-draw command of fixed size takes (identifier, padding, fields), and a draw
+// up to its variable arrays; rounded up.
+constexpr uint32_t kLargestFixedCommand = 128;
+static_assert(4 + sizeof(Matrix4x4f) <= kLargestFixedCommand &&
+              8 + sizeof(GfxCmdDrawBuffersBlock) <= kLargestFixedCommand);
 
 // Ids inside the range that no writer produces.
 bool IsUnassigned(uint32_t id)
@@ -223,6 +228,91 @@ inline __attribute__((always_inline)) bool GfxDeviceWorker::RunFrequentCommand(C
     return true;
 }
 
+// The per-draw commands of a run whose bytes are all known data, decoded from an offset kept in
+// registers: no reservation among them can wrap or wait, so each lands where the stream's own
+// reads would find it (the writer lays them out the same way), the fields are used where they
+// lie, and the read position moves once for the run. Stops after maxCommands, before a command
+// the general path runs (its identifier left unread), and before one whose bytes are not all
+// known yet; returns how many it ran. Each does what RunFrequentCommand's case for it does.
+int32_t GfxDeviceWorker::RunKnownFrequentCommands(CommandStreamBuffer& stream, int32_t maxCommands)
+{
+    const uint32_t known = stream.GetKnownDataSize();
+    if (known < kLargestFixedCommand)
+        return 0;
+    GfxDevice& device = *m_RealDevice;
+    const uint8_t* const buffer = static_cast<const uint8_t*>(stream.GetBuffer());
+    const uint32_t start = stream.GetReadOffset();
+    const uint32_t knownEnd = start + known;
+    // Every fixed command (identifier, padding and fields) fits in kLargestFixedCommand bytes.
+    const uint32_t lastFixedStart = knownEnd - kLargestFixedCommand;
+    uint32_t position = start;
+    int32_t count = 0;
+    while (count < maxCommands && position <= lastFixedStart)
+    {
+        if (kPrefetchDistance < knownEnd - position)
+            PrefetchForRead(buffer + position + kPrefetchDistance);
+        const uint32_t commandStart = position;
+        const uint32_t id =
+            *reinterpret_cast<const uint32_t*>(buffer + CommandStreamBuffer::PlaceReservation(position, 4, 4));
+        switch (id)
+        {
+            case kGfxCmdSetViewport:
+                device.SetViewport(*reinterpret_cast<const RectInt*>(
+                    buffer + CommandStreamBuffer::PlaceReservation(position, sizeof(RectInt), 4)));
+                break;
+            case kGfxCmdSetWorldMatrix:
+                device.SetWorldMatrix(*reinterpret_cast<const Matrix4x4f*>(
+                    buffer + CommandStreamBuffer::PlaceReservation(position, sizeof(Matrix4x4f), 4)));
+                break;
+            case kGfxCmdSetDepthState:
+                device.SetDepthState((*reinterpret_cast<const ClientDeviceDepthState* const*>(
+                                          buffer + CommandStreamBuffer::PlaceReservation(position, 8, 8)))
+                                         ->internalState);
+                break;
+            case kGfxCmdSetBlendState:
+                device.SetBlendState((*reinterpret_cast<const ClientDeviceBlendState* const*>(
+                                          buffer + CommandStreamBuffer::PlaceReservation(position, 8, 8)))
+                                         ->internalState);
+                break;
+            case kGfxCmdSetRasterState:
+                device.SetRasterState((*reinterpret_cast<const ClientDeviceRasterState* const*>(
+                                           buffer + CommandStreamBuffer::PlaceReservation(position, 8, 8)))
+                                          ->internalState);
+                break;
+            case kGfxCmdDrawBuffers:
+            {
+                const auto& block = *reinterpret_cast<const GfxCmdDrawBuffersBlock*>(
+                    buffer + CommandStreamBuffer::PlaceReservation(position, sizeof(GfxCmdDrawBuffersBlock), 8));
+                const uint64_t streamBytes = uint64_t(block.streamCount) * sizeof(VertexStreamSource);
+                const uint64_t rangeBytes = uint64_t(block.rangeCount) * sizeof(DrawBuffersRange);
+                // The streams (8-aligned) and ranges: at most 4 bytes of padding before each.
+                if (streamBytes + rangeBytes + 8 > knownEnd - position)
+                {
+                    position = commandStart;
+                    goto done;
+                }
+                // In place: with every byte known, reading the ranges cannot wait and hand the
+                // streams' room back to the writer.
+                const auto* streams = reinterpret_cast<const VertexStreamSource*>(
+                    buffer + CommandStreamBuffer::PlaceReservation(position, uint32_t(streamBytes), 8));
+                const auto* ranges = reinterpret_cast<const DrawBuffersRange*>(
+                    buffer + CommandStreamBuffer::PlaceReservation(position, uint32_t(rangeBytes), 4));
+                device.DrawBuffers(
+                    static_cast<GfxBuffer*>(block.indexBuffer), streams, static_cast<int32_t>(block.streamCount),
+                    ranges, static_cast<int32_t>(block.rangeCount), static_cast<VertexDeclaration*>(block.declaration));
+                break;
+            }
+            default: position = commandStart; goto done;
+        }
+        ++m_CommandCounts[id - kGfxCmdFirst];
+        m_LastCommand = id;
+        ++count;
+    }
+done:
+    stream.ReadKnownData(position - start, 4);
+    return count;
+}
+
 void GfxDeviceWorker::Run()
 {
     const bool ring = m_MainStream->GetMode() == CommandStreamBuffer::kModeRing;
@@ -231,14 +321,20 @@ void GfxDeviceWorker::Run()
     {
         // A display list's call switches the stream to the list's bytes until its end.
         CommandStreamBuffer& stream = *m_CurrentStream;
-        stream.PrefetchRead(kPrefetchDistance);
-        const uint32_t id = stream.ReadValueType<uint32_t>();
-        if (!RunFrequentCommand(stream, id))
-            RunCommandWithId(stream, id);
-        // Ring space goes back to the writer at least every 128 commands.
-        if (ring && ++sinceRelease >= 128)
+        sinceRelease += RunKnownFrequentCommands(stream, 128 - sinceRelease);
+        if (sinceRelease < 128)
         {
-            m_MainStream->ReadReleaseData();
+            stream.PrefetchRead(kPrefetchDistance);
+            const uint32_t id = stream.ReadValueType<uint32_t>();
+            if (!RunFrequentCommand(stream, id))
+                RunCommandWithId(stream, id);
+            ++sinceRelease;
+        }
+        // Ring space goes back to the writer at least every 128 commands.
+        if (sinceRelease >= 128)
+        {
+            if (ring)
+                m_MainStream->ReadReleaseData();
             sinceRelease = 0;
         }
     }

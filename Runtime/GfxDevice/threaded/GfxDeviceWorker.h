@@ -103,6 +103,7 @@ private:
     // The per-draw commands, run by the loop itself; false for every other identifier.
     bool RunFrequentCommand(CommandStreamBuffer& stream, uint32_t id);
     void RunDrawBuffers(CommandStreamBuffer& stream);
+    int32_t RunKnownFrequentCommands(CommandStreamBuffer& stream, int32_t maxCommands);
     const void* ReadPayload(CommandStreamBuffer& stream, uint32_t size, bool byPointer);
     // Recorded payloads never travel by pointer.
     bool ByPointer(uint32_t flags) const { return (flags & 1u) != 0 && m_Depth == 0; }

@@ -661,6 +661,83 @@ TEST(ThreadedClient, PerDrawCommandsArriveWholeAtEveryOffsetAroundTheRingsEnd)
         ASSERT_EQ(records[1][i], records[0][i]) << "record " << i;
 }
 
+TEST(ThreadedClient, DrawsOfAnyStreamAndRangeCountArriveWholeFromTheRingAndFromACalledList)
+{
+    // The worker decodes runs of per-draw commands whose bytes are all known in place, and leaves
+    // them for the general path at a command of another kind or one not wholly published yet.
+    // Draws of 0 to 6 streams (more than the general path copies onto the stack) and 0 to 5
+    // ranges, every kind of per-draw state and now and then another command, played from a small
+    // ring and, recorded, from a list called through it (where every byte is known at once); the
+    // same calls on a direct client give the reference.
+    const auto calls = [](GfxDevice& d, int32_t count) {
+        GfxBlendState blendDescription = {};
+        blendDescription.targets[0].writeMask = 15;
+        const DeviceBlendState* blend = d.CreateBlendState(blendDescription);
+        const DeviceRasterState* raster = d.CreateRasterState(GfxRasterState{2, 0.5f, 1.0f});
+        const DeviceDepthState* depth = d.CreateDepthState(GfxDepthState{1, 4});
+        VertexStreamSource streams[6];
+        DrawBuffersRange ranges[5];
+        for (int32_t k = 0; k < 6; ++k)
+            streams[k] = {nullptr, uint32_t(8 + 4 * k)};
+        for (int32_t k = 0; k < 5; ++k)
+            ranges[k] = {k, uint32_t(4 * k), uint32_t(3 + k), uint32_t(k), uint32_t(2 * k), uint32_t(6 + k), 1};
+        Matrix4x4f world;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (i % 3 == 0)
+                d.SetViewport({i, 2, 3, 4});
+            if (i % 4 == 1)
+            {
+                for (int32_t k = 0; k < 16; ++k)
+                    world.m_Data[k] = float(i + k);
+                d.SetWorldMatrix(world);
+            }
+            if (i % 5 == 2)
+                d.SetBlendState(blend);
+            if (i % 6 == 3)
+                d.SetRasterState(raster);
+            if (i % 7 == 4)
+                d.SetDepthState(depth);
+            if (i % 11 == 5)
+                d.SetForceCullMode(i % 3);
+            ranges[0].firstVertex = uint32_t(i);
+            d.DrawBuffers(nullptr, streams, i % 7, ranges, (i / 7) % 6, nullptr);
+        }
+    };
+    const int32_t kDraws = 3000;
+    ClientOverRecorder reference(false);
+    calls(*reference.client, kDraws);
+    const std::vector<std::string> fromRingExpected = reference.Sync();
+    reference.device->record.clear();
+    calls(*reference.client, 200);
+    const std::vector<std::string> fromListExpected = reference.Sync();
+
+    ClientOverRecorder pair(true);
+    calls(*pair.client, kDraws);
+    const std::vector<std::string> fromRing = pair.Sync();
+    ASSERT_EQ(fromRing.size(), fromRingExpected.size());
+    for (size_t i = 0; i < fromRing.size(); ++i)
+        ASSERT_EQ(fromRing[i], fromRingExpected[i]) << "record " << i;
+
+    pair.device->record.clear();
+    ASSERT_TRUE(pair.client->BeginRecording());
+    calls(*pair.client, 200);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(pair.client->EndRecording(&list, nullptr));
+    ASSERT_NE(list, nullptr);
+    for (int32_t run = 0; run < 2; ++run) // the recording's own run, then a call through the ring
+    {
+        const std::vector<std::string> fromList = pair.Sync();
+        ASSERT_EQ(fromList.size(), fromListExpected.size()) << "run " << run;
+        for (size_t i = 0; i < fromList.size(); ++i)
+            ASSERT_EQ(fromList[i], fromListExpected[i]) << "run " << run << ", record " << i;
+        pair.device->record.clear();
+        list->Call(nullptr);
+    }
+    pair.Sync();
+    list->Release();
+}
+
 TEST(ThreadedClient, DestroyingWithAFullRingStopsTheWorker)
 {
     // Repeated: a deadlock between the quit and a full ring would hang one of the runs.
