@@ -118,6 +118,8 @@ public:
     void RecalculateSubMeshVertexRange(int32_t index);
     void ComputeSubMeshBounds(int32_t index);
     void ComputeBounds();
+    // The same with the positions' box already measured, over every vertex in order.
+    void ComputeBounds(const MinMaxAABB& vertexBox);
     SubMeshDrawParameters GetSubMeshDrawParameters(int32_t index, bool tessellation) const;
     uint32_t GetPrimitiveCount() const;
     const void* GetSkinData(int32_t bonesPerVertex) { return m_SharedMeshData->GetSkinData(bonesPerVertex); }

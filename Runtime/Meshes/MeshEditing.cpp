@@ -370,9 +370,17 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, int32_t s, int32_t to
                                           ? GetTypedChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3)
                                           : ChannelIterator{nullptr, 0};
     MinMaxAABB box;
+    // The positions the indices reach are asked for a few indices ahead: they come in any order.
+    constexpr uint32_t kAhead = 16;
     if (positions.pointer != nullptr)
         for (uint32_t i = 0; i < count; ++i)
         {
+            if (i + kAhead < count)
+                __builtin_prefetch(
+                    positions.pointer +
+                    size_t(static_cast<uint16_t>(sixteen ? static_cast<const uint16_t*>(indices)[i + kAhead]
+                                                         : static_cast<const uint32_t*>(indices)[i + kAhead])) *
+                        positions.stride);
             const uint16_t index = static_cast<uint16_t>(sixteen ? static_cast<const uint16_t*>(indices)[i]
                                                                  : static_cast<const uint32_t*>(indices)[i]);
             out[i] = index;
@@ -732,29 +740,30 @@ struct StreamFill
     const uint8_t* input;
 };
 
-template<uint32_t kSize>
-inline void CopyElement(uint8_t* to, const uint8_t* input, uint32_t vertex)
+// Every vertex of one stream, its channels one after another, a short run of vertices at a time:
+// the run's bytes stay in the nearest cache while each channel's copy fills its part of them, so
+// the stream is written once, in order, by tight per-channel loops.
+// With `positions` (the packed input of the stream's positions) their box is measured on the way,
+// vertex by vertex in order.
+void FillStream(uint8_t* stream, uint32_t stride, const StreamFill* fills, uint32_t fillCount, uint32_t vertexCount,
+                const uint8_t* positions, MinMaxAABB& box)
 {
-    std::memcpy(to, input + size_t(vertex) * kSize, kSize);
-}
-
-// Every vertex of one stream, its channels one after another: the stream's bytes are written once,
-// in order.
-void FillStream(uint8_t* stream, uint32_t stride, const StreamFill* fills, uint32_t fillCount, uint32_t vertexCount)
-{
-    for (uint32_t i = 0; i < vertexCount; ++i, stream += stride)
+    constexpr uint32_t kRun = 64;
+    for (uint32_t first = 0; first < vertexCount; first += kRun)
+    {
+        const uint32_t n = vertexCount - first < kRun ? vertexCount - first : kRun;
+        uint8_t* vertices = stream + size_t(first) * stride;
         for (uint32_t k = 0; k < fillCount; ++k)
-        {
-            uint8_t* to = stream + fills[k].offset;
-            switch (fills[k].size)
+            CopyStridedElements(vertices + fills[k].offset, stride, fills[k].input + size_t(first) * fills[k].size,
+                                fills[k].size, fills[k].size, n);
+        if (positions != nullptr)
+            for (uint32_t i = first; i < first + n; ++i)
             {
-                case 4: CopyElement<4>(to, fills[k].input, i); break;
-                case 8: CopyElement<8>(to, fills[k].input, i); break;
-                case 12: CopyElement<12>(to, fills[k].input, i); break;
-                case 16: CopyElement<16>(to, fills[k].input, i); break;
-                default: std::memcpy(to, fills[k].input + size_t(i) * fills[k].size, fills[k].size); break;
+                float p[3];
+                std::memcpy(p, positions + size_t(i) * 12, 12);
+                box.Encapsulate(Vector3f(p[0], p[1], p[2]));
             }
-        }
+    }
 }
 } // namespace
 
@@ -776,13 +785,17 @@ void Mesh::FillNewVerticesFromScript(const ScriptChannelData* channels, uint32_t
     m_StateFlags |= kMeshVerticesDirty;
 
     // The setters' copies, one pass per stream. Each channel of the run is in the format the
-    // setter gives it, so its element is as long as the input's.
-    if (data.GetData() != nullptr)
+    // setter gives it, so its element is as long as the input's. The positions' box, which
+    // SetVertices's bounds recalculation measures over the block, is measured from the input.
+    MinMaxAABB vertexBox;
+    const bool filled = data.GetData() != nullptr;
+    if (filled)
         for (int32_t s = 0; s < 4; ++s)
         {
             const StreamInfo& stream = data.GetStream(s);
             StreamFill fills[kShaderChannelCount];
             uint32_t fillCount = 0;
+            const uint8_t* positions = nullptr;
             for (uint32_t i = 0; i < channelCount; ++i)
             {
                 const ScriptChannelData& c = channels[i];
@@ -790,12 +803,15 @@ void Mesh::FillNewVerticesFromScript(const ScriptChannelData* channels, uint32_t
                 if (!ScriptChannelFormat(c.channel, c.channelType, c.dimension, format) ||
                     (stream.channelMask & (1u << c.channel)) == 0)
                     continue;
+                if (c.channel == kShaderChannelVertex)
+                    positions = static_cast<const uint8_t*>(c.data);
                 const ChannelInfo& info = data.GetChannel(c.channel);
                 fills[fillCount++] = {info.offset, GetVertexFormatSize(info.format) * info.dimension,
                                       static_cast<const uint8_t*>(c.data)};
             }
             if (fillCount != 0)
-                FillStream(data.GetData() + stream.offset, stream.stride, fills, fillCount, vertexCount);
+                FillStream(data.GetData() + stream.offset, stream.stride, fills, fillCount, vertexCount, positions,
+                           vertexBox);
         }
 
     // What the setters do besides copying, in their order (no users hear of it).
@@ -809,7 +825,14 @@ void Mesh::FillNewVerticesFromScript(const ScriptChannelData* channels, uint32_t
         {
             case kShaderChannelVertex:
                 SetChannelsDirty(1u << kShaderChannelVertex, false);
-                RecalculateBounds();
+                if (filled)
+                {
+                    // RecalculateBounds, with the positions' part measured above.
+                    ComputeBounds(vertexBox);
+                    NotifyBoundsChanged();
+                }
+                else
+                    RecalculateBounds();
                 break;
             case kShaderChannelColor:
                 if (c.channelType != 0)
