@@ -288,6 +288,38 @@ void Mesh::MarkDynamic()
 
 // ---- Indices and sub-meshes ----------------------------------------------------------------------
 
+namespace
+{
+// Narrows `count` indices into `out`; with positions, measures the box of the positions they reach,
+// in index order, asking for each a few indices ahead (they come in any order).
+template<class T>
+void CopyIndices(const T* indices, uint32_t count, uint16_t* out, const ChannelIterator& positions, MinMaxAABB& box)
+{
+    if (positions.pointer == nullptr)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            out[i] = static_cast<uint16_t>(indices[i]);
+        return;
+    }
+    constexpr uint32_t kAhead = 16;
+    const uint32_t ahead = count > kAhead ? count - kAhead : 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (i < ahead)
+            __builtin_prefetch(positions.pointer +
+                               size_t(static_cast<uint16_t>(indices[i + kAhead])) * positions.stride);
+        const uint16_t index = static_cast<uint16_t>(indices[i]);
+        out[i] = index;
+        const uint8_t* p = positions.pointer + size_t(index) * positions.stride;
+        float x, y, z;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, p + 4, 4);
+        std::memcpy(&z, p + 8, 4);
+        box.Encapsulate(Vector3f(x, y, z));
+    }
+}
+} // namespace
+
 bool Mesh::SetIndices32(const uint32_t* indices, uint32_t count, int32_t subMesh, int32_t topology,
                         bool calculateBounds)
 {
@@ -370,28 +402,10 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, int32_t s, int32_t to
                                           ? GetTypedChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3)
                                           : ChannelIterator{nullptr, 0};
     MinMaxAABB box;
-    // The positions the indices reach are asked for a few indices ahead: they come in any order.
-    constexpr uint32_t kAhead = 16;
-    if (positions.pointer != nullptr)
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            if (i + kAhead < count)
-                __builtin_prefetch(
-                    positions.pointer +
-                    size_t(static_cast<uint16_t>(sixteen ? static_cast<const uint16_t*>(indices)[i + kAhead]
-                                                         : static_cast<const uint32_t*>(indices)[i + kAhead])) *
-                        positions.stride);
-            const uint16_t index = static_cast<uint16_t>(sixteen ? static_cast<const uint16_t*>(indices)[i]
-                                                                 : static_cast<const uint32_t*>(indices)[i]);
-            out[i] = index;
-            float p[3];
-            std::memcpy(p, positions.pointer + size_t(index) * positions.stride, 12);
-            box.Encapsulate(Vector3f(p[0], p[1], p[2]));
-        }
+    if (sixteen)
+        CopyIndices(static_cast<const uint16_t*>(indices), count, out, positions, box);
     else
-        for (uint32_t i = 0; i < count; ++i)
-            out[i] = static_cast<uint16_t>(sixteen ? static_cast<const uint16_t*>(indices)[i]
-                                                   : static_cast<const uint32_t*>(indices)[i]);
+        CopyIndices(static_cast<const uint32_t*>(indices), count, out, positions, box);
     if (options & kWholeMeshRange)
     {
         subMeshes[0].firstVertex = 0;
