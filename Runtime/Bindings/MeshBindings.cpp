@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "scriptrt/Array.h"
 
 namespace
 {
@@ -37,6 +38,13 @@ ScriptingClassPtr Int32Class()
 ScriptingArrayPtr IndexArray(const std::vector<uint32_t>& values)
 {
     return ScriptingArrayFromValues(Int32Class(), values.data(), values.size(), 4);
+}
+
+// An array of plain values whose every element the caller writes before returning it to script:
+// not cleared first.
+ScriptingArrayPtr NewArrayForWriting(ScriptingClassPtr elementClass, int64_t length)
+{
+    return reinterpret_cast<ScriptingArrayPtr>(scriptrt::NewValueArrayUncleared(elementClass, length));
 }
 
 void LogError(const std::string& text, int32_t instanceID)
@@ -142,8 +150,11 @@ ScriptingArrayPtr Mesh_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, int
         klass = format != 0 ? classes.color32 : classes.color;
     else
         klass = dimension == 4 ? classes.vector4 : (dimension == 3 ? classes.vector3 : classes.vector2);
-    // Written straight into the new array (created zeroed, as a channel the mesh lacks reads).
-    ScriptingArrayPtr array = ScriptingArrayNew(klass, elementSize, mesh.GetVertexCount());
+    // Written straight into the new array: created zeroed, as a channel the mesh lacks reads,
+    // unless the copy writes every element.
+    ScriptingArrayPtr array = mesh.ExtractChannelWritesAllForScript(channel, format, dimension)
+                                  ? NewArrayForWriting(klass, mesh.GetVertexCount())
+                                  : ScriptingArrayNew(klass, elementSize, mesh.GetVertexCount());
     if (array != nullptr && mesh.GetVertexCount() != 0)
         mesh.ExtractChannelForScript(channel, format, dimension, ScriptingArrayElementPtr(array, 0, elementSize));
     return array;
@@ -174,7 +185,7 @@ ScriptingArrayPtr Mesh_GetTrianglesImpl(ScriptingObjectPtr self, int32_t subMesh
     {
         const uint16_t* indices = mesh.GetSubMeshIndexData(subMesh);
         const uint32_t count = indices != nullptr ? mesh.GetSubMesh(subMesh).indexCount : 0;
-        ScriptingArrayPtr array = ScriptingArrayNew(Int32Class(), 4, count);
+        ScriptingArrayPtr array = NewArrayForWriting(Int32Class(), count);
         if (array != nullptr && count != 0)
         {
             int32_t* out = static_cast<int32_t*>(ScriptingArrayElementPtr(array, 0, 4));

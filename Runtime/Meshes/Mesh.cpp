@@ -355,9 +355,18 @@ void Mesh::ComputeBounds()
     const ChannelIterator positions = GetTypedChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
     MinMaxAABB box;
     if (positions.pointer != nullptr)
-    {
         for (uint32_t i = 0; i < vertexCount; ++i)
             box.Encapsulate(ReadPosition(positions, i));
+    ComputeBounds(box);
+}
+
+void Mesh::ComputeBounds(const MinMaxAABB& vertexBox)
+{
+    const uint32_t vertexCount = GetVertexCount();
+    const ChannelIterator positions = GetTypedChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
+    MinMaxAABB box = vertexBox;
+    if (positions.pointer != nullptr)
+    {
         for (const BlendShapeVertex& v : m_Shapes.vertices)
             if (v.index < vertexCount)
                 box.Encapsulate(ReadPosition(positions, v.index) + v.vertex);

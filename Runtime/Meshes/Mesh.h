@@ -118,6 +118,8 @@ public:
     void RecalculateSubMeshVertexRange(int32_t index);
     void ComputeSubMeshBounds(int32_t index);
     void ComputeBounds();
+    // The same with the positions' box already measured, over every vertex in order.
+    void ComputeBounds(const MinMaxAABB& vertexBox);
     SubMeshDrawParameters GetSubMeshDrawParameters(int32_t index, bool tessellation) const;
     uint32_t GetPrimitiveCount() const;
     const void* GetSkinData(int32_t bonesPerVertex) { return m_SharedMeshData->GetSkinData(bonesPerVertex); }
@@ -235,6 +237,9 @@ public:
     bool GetChannelFormatForScript(int32_t channel, int32_t channelType, int32_t dimension,
                                    uint32_t& elementSize) const;
     void ExtractChannelForScript(int32_t channel, int32_t channelType, int32_t dimension, void* destination) const;
+    // Whether ExtractChannelForScript writes every one of the elements (the channel is there, with
+    // its vertices, in the format read), so that the caller need not clear them first.
+    bool ExtractChannelWritesAllForScript(int32_t channel, int32_t channelType, int32_t dimension) const;
     void SetChannelFromScript(int32_t channel, int32_t channelType, int32_t dimension, const void* data,
                               uint32_t count);
     // One channel of several handed over together (the arguments of SetChannelFromScript).
@@ -268,6 +273,9 @@ public:
     bool ValidateLoadedData(const char** reasonOut) const;
 
 private:
+    // SetChannelsFromScript for a mesh without vertices given every channel it will have, in full.
+    void FillNewVerticesFromScript(const ScriptChannelData* channels, uint32_t channelCount, uint32_t vertexCount,
+                                   uint32_t add, uint32_t reformat, const VertexChannelFormats formats);
     void SendToUsers(const struct MessageIdentifier& message);
     void NotifyBoundsChanged();
     void FreeCachedBonesAABB() { m_CachedBonesAABB.clear_dealloc(); }

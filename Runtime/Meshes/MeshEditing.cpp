@@ -288,6 +288,38 @@ void Mesh::MarkDynamic()
 
 // ---- Indices and sub-meshes ----------------------------------------------------------------------
 
+namespace
+{
+// Narrows `count` indices into `out`; with positions, measures the box of the positions they reach,
+// in index order, asking for each a few indices ahead (they come in any order).
+template<class T>
+void CopyIndices(const T* indices, uint32_t count, uint16_t* out, const ChannelIterator& positions, MinMaxAABB& box)
+{
+    if (positions.pointer == nullptr)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            out[i] = static_cast<uint16_t>(indices[i]);
+        return;
+    }
+    constexpr uint32_t kAhead = 16;
+    const uint32_t ahead = count > kAhead ? count - kAhead : 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (i < ahead)
+            __builtin_prefetch(positions.pointer +
+                               size_t(static_cast<uint16_t>(indices[i + kAhead])) * positions.stride);
+        const uint16_t index = static_cast<uint16_t>(indices[i]);
+        out[i] = index;
+        const uint8_t* p = positions.pointer + size_t(index) * positions.stride;
+        float x, y, z;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, p + 4, 4);
+        std::memcpy(&z, p + 8, 4);
+        box.Encapsulate(Vector3f(x, y, z));
+    }
+}
+} // namespace
+
 bool Mesh::SetIndices32(const uint32_t* indices, uint32_t count, int32_t subMesh, int32_t topology,
                         bool calculateBounds)
 {
@@ -323,6 +355,8 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, int32_t s, int32_t to
     }
     const bool sixteen = (options & kIndices16Bit) != 0;
     const uint32_t vertexCount = GetVertexCount();
+    // One read of the input checks every index and finds the vertex range the sub-mesh uses.
+    uint32_t lo = 65535, hi = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint32_t index =
@@ -334,6 +368,8 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, int32_t s, int32_t to
                                              count, vertexCount));
             return false;
         }
+        lo = std::min<uint32_t>(lo, static_cast<uint16_t>(index));
+        hi = std::max<uint32_t>(hi, static_cast<uint16_t>(index));
     }
     SharedMeshData& data = *m_SharedMeshData;
     dynamic_array<SubMesh>& subMeshes = data.m_SubMeshes;
@@ -346,10 +382,10 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, int32_t s, int32_t to
     {
         const size_t grow = newBytes - (oldEnd - start);
         const size_t oldSize = data.m_IndexBuffer.size();
-        data.m_IndexBuffer.resize_initialized(oldSize + grow, 0);
+        // The grown stretch [oldEnd, oldEnd + grow) is the end of the new indices, written below.
+        data.m_IndexBuffer.resize_uninitialized(oldSize + grow);
         uint8_t* bytes = data.m_IndexBuffer.data();
         std::memmove(bytes + oldEnd + grow, bytes + oldEnd, oldSize - oldEnd);
-        std::memset(bytes + oldEnd, 0, grow);
     }
     else if (newBytes < oldEnd - start)
         data.m_IndexBuffer.erase(data.m_IndexBuffer.begin() + start + newBytes, data.m_IndexBuffer.begin() + oldEnd);
@@ -359,9 +395,17 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, int32_t s, int32_t to
     for (size_t i = size_t(s) + 1; i < subMeshes.size(); ++i)
         subMeshes[i].firstByte = subMeshes[i - 1].firstByte + 2 * subMeshes[i - 1].indexCount;
     uint16_t* out = reinterpret_cast<uint16_t*>(data.m_IndexBuffer.data() + start);
-    for (uint32_t i = 0; i < count; ++i)
-        out[i] = static_cast<uint16_t>(sixteen ? static_cast<const uint16_t*>(indices)[i]
-                                               : static_cast<const uint32_t*>(indices)[i]);
+    // The sub-mesh's bounds (the positions its indices reach, in index order, as
+    // ComputeSubMeshBounds measures them) taken in the same pass as the copy.
+    const bool measure = !(options & kWholeMeshRange) && !(options & kKeepSubMeshBounds);
+    const ChannelIterator positions = measure && count != 0
+                                          ? GetTypedChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3)
+                                          : ChannelIterator{nullptr, 0};
+    MinMaxAABB box;
+    if (sixteen)
+        CopyIndices(static_cast<const uint16_t*>(indices), count, out, positions, box);
+    else
+        CopyIndices(static_cast<const uint32_t*>(indices), count, out, positions, box);
     if (options & kWholeMeshRange)
     {
         subMeshes[0].firstVertex = 0;
@@ -370,9 +414,16 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, int32_t s, int32_t to
     }
     else
     {
-        RecalculateSubMeshVertexRange(s);
-        if (!(options & kKeepSubMeshBounds))
-            RecalculateSubMeshBounds(s);
+        // RecalculateSubMeshVertexRange's and RecalculateSubMeshBounds's results, from the passes above.
+        target.firstVertex = count == 0 ? 0 : lo;
+        target.vertexCount = count == 0 ? 0 : hi - lo + 1;
+        if (measure)
+        {
+            target.localAABB = positions.pointer != nullptr && box.IsValid()
+                                   ? AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f)
+                                   : AABB::zero();
+            NotifyBoundsChanged();
+        }
     }
     if (options & kMarkCollisionStale)
         m_CollisionDataStale = true;
@@ -558,6 +609,15 @@ void Mesh::ExtractChannelForScript(int32_t channel, int32_t channelType, int32_t
         ExtractChannel(v, channel, format, destination);
 }
 
+bool Mesh::ExtractChannelWritesAllForScript(int32_t channel, int32_t channelType, int32_t dimension) const
+{
+    ChannelFormat format;
+    const VertexData& v = GetVertexData();
+    // A channel in the format read is copied whole, components past the stored ones zeroed.
+    return ScriptReadFormat(channel, channelType, dimension, format) && v.HasChannel(channel) &&
+           v.GetData() != nullptr && v.GetChannel(channel).format == format.format;
+}
+
 bool Mesh::GetChannelForScript(int32_t channel, int32_t channelType, int32_t dimension, std::vector<uint8_t>& out,
                                uint32_t& elementSize) const
 {
@@ -668,11 +728,141 @@ void Mesh::SetChannelsFromScript(const ScriptChannelData* channels, uint32_t cha
             continue;
         formats[c.channel] = format;
     }
+    // A mesh without vertices keeps nothing of its block; when the run gives every channel the mesh
+    // will have, the block need not be cleared nor filled channel by channel. Users and bounds
+    // listeners hear of each setter in turn, between the copies: for them the setters run as they are.
+    if (plain && (seen & 1u) != 0 && v.GetVertexCount() == 0 && ((present | add) & ~seen) == 0 && m_Users.empty() &&
+        m_BoundsCallbacks.empty())
+    {
+        FillNewVerticesFromScript(channels, channelCount, count, add, reformat, formats);
+        return;
+    }
     if (plain && (add | reformat) != 0)
         ResizeVerticesAndChannels(v.GetVertexCount(), present | add, reformat, formats, GetStreamsLayout());
     for (uint32_t i = 0; i < channelCount; ++i)
         SetChannelFromScript(channels[i].channel, channels[i].channelType, channels[i].dimension, channels[i].data,
                              channels[i].count);
+}
+
+namespace
+{
+// One channel's part of a vertex in its stream, and its packed input.
+struct StreamFill
+{
+    uint32_t offset;
+    uint32_t size;
+    const uint8_t* input;
+};
+
+// Every vertex of one stream, its channels one after another, a short run of vertices at a time:
+// the run's bytes stay in the nearest cache while each channel's copy fills its part of them, so
+// the stream is written once, in order, by tight per-channel loops.
+// With `positions` (the packed input of the stream's positions) their box is measured on the way,
+// vertex by vertex in order.
+void FillStream(uint8_t* stream, uint32_t stride, const StreamFill* fills, uint32_t fillCount, uint32_t vertexCount,
+                const uint8_t* positions, MinMaxAABB& box)
+{
+    constexpr uint32_t kRun = 64;
+    for (uint32_t first = 0; first < vertexCount; first += kRun)
+    {
+        const uint32_t n = vertexCount - first < kRun ? vertexCount - first : kRun;
+        uint8_t* vertices = stream + size_t(first) * stride;
+        for (uint32_t k = 0; k < fillCount; ++k)
+            CopyStridedElements(vertices + fills[k].offset, stride, fills[k].input + size_t(first) * fills[k].size,
+                                fills[k].size, fills[k].size, n);
+        if (positions != nullptr)
+            for (uint32_t i = first; i < first + n; ++i)
+            {
+                float p[3];
+                std::memcpy(p, positions + size_t(i) * 12, 12);
+                box.Encapsulate(Vector3f(p[0], p[1], p[2]));
+            }
+    }
+}
+} // namespace
+
+void Mesh::FillNewVerticesFromScript(const ScriptChannelData* channels, uint32_t channelCount, uint32_t vertexCount,
+                                     uint32_t add, uint32_t reformat, const VertexChannelFormats formats)
+{
+    // The layout the setters would end with: the channels laid out first, as for any run, then
+    // the vertex count SetVertices gives them, on a block left uncleared for the copies.
+    if ((add | reformat) != 0)
+        ResizeVerticesAndChannels(0, GetVertexData().GetChannelMask() | add, reformat, formats, GetStreamsLayout());
+    UnshareMeshData();
+    VertexData& data = m_SharedMeshData->m_VertexData;
+    data.ResizeForOverwrite(vertexCount, GetStreamsLayout());
+    if (!m_SharedMeshData->m_Skin.empty())
+    {
+        BoneInfluence zero = {};
+        m_SharedMeshData->m_Skin.resize_initialized(vertexCount, zero);
+    }
+    m_StateFlags |= kMeshVerticesDirty;
+
+    // The setters' copies, one pass per stream. Each channel of the run is in the format the
+    // setter gives it, so its element is as long as the input's. The positions' box, which
+    // SetVertices's bounds recalculation measures over the block, is measured from the input.
+    MinMaxAABB vertexBox;
+    const bool filled = data.GetData() != nullptr;
+    if (filled)
+        for (int32_t s = 0; s < 4; ++s)
+        {
+            const StreamInfo& stream = data.GetStream(s);
+            StreamFill fills[kShaderChannelCount];
+            uint32_t fillCount = 0;
+            const uint8_t* positions = nullptr;
+            for (uint32_t i = 0; i < channelCount; ++i)
+            {
+                const ScriptChannelData& c = channels[i];
+                ChannelFormat format;
+                if (!ScriptChannelFormat(c.channel, c.channelType, c.dimension, format) ||
+                    (stream.channelMask & (1u << c.channel)) == 0)
+                    continue;
+                if (c.channel == kShaderChannelVertex)
+                    positions = static_cast<const uint8_t*>(c.data);
+                const ChannelInfo& info = data.GetChannel(c.channel);
+                fills[fillCount++] = {info.offset, GetVertexFormatSize(info.format) * info.dimension,
+                                      static_cast<const uint8_t*>(c.data)};
+            }
+            if (fillCount != 0)
+                FillStream(data.GetData() + stream.offset, stream.stride, fills, fillCount, vertexCount, positions,
+                           vertexBox);
+        }
+
+    // What the setters do besides copying, in their order (no users hear of it).
+    for (uint32_t i = 0; i < channelCount; ++i)
+    {
+        const ScriptChannelData& c = channels[i];
+        ChannelFormat format;
+        if (!ScriptChannelFormat(c.channel, c.channelType, c.dimension, format))
+            continue;
+        switch (c.channel)
+        {
+            case kShaderChannelVertex:
+                SetChannelsDirty(1u << kShaderChannelVertex, false);
+                if (filled)
+                {
+                    // RecalculateBounds, with the positions' part measured above.
+                    ComputeBounds(vertexBox);
+                    NotifyBoundsChanged();
+                }
+                else
+                    RecalculateBounds();
+                break;
+            case kShaderChannelColor:
+                if (c.channelType != 0)
+                    m_StateFlags = GetDeviceUsesMeshColorOrder() ? (m_StateFlags | kMeshColorsInDeviceOrder)
+                                                                 : (m_StateFlags & ~kMeshColorsInDeviceOrder);
+                else
+                    m_StateFlags &= ~kMeshColorsInDeviceOrder;
+                m_StateFlags |= kMeshVerticesDirty;
+                break;
+            case kShaderChannelTexCoord0:
+            case kShaderChannelTexCoord1:
+            case kShaderChannelTexCoord2:
+            case kShaderChannelTexCoord3: SetChannelsDirty(1u << c.channel, false); break;
+            default: m_StateFlags |= kMeshVerticesDirty; break;
+        }
+    }
 }
 
 void Mesh::GetTrianglesForScript(int32_t subMesh, std::vector<uint32_t>& out) const

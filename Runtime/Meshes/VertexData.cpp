@@ -305,6 +305,32 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t add, uint32_t remove, con
         FreeVertexDataBlock(oldData);
 }
 
+bool VertexData::ResizeForOverwrite(uint32_t vertexCount, const VertexStreamsLayout& streams)
+{
+    VertexChannelFormats formats;
+    GetChannelFormats(formats);
+    FreeData();
+    m_IsView = false;
+    UpdateStreams(vertexCount, 0, 0, streams, formats);
+    if (vertexCount == 0)
+        return true;
+    m_Data = static_cast<uint8_t*>(LabeledMalloc(size_t(m_DataSize) + 16, 32, kMemVertexData, 0, __FILE__, __LINE__));
+    if (m_Data == nullptr)
+        return false;
+    // Streams start 16-byte aligned: the bytes before each one that the stream before left.
+    size_t end = 0;
+    for (int s = 0; s < 4; ++s)
+    {
+        if (m_Streams[s].channelMask == 0)
+            continue;
+        if (m_Streams[s].offset > end)
+            std::memset(m_Data + end, 0, m_Streams[s].offset - end);
+        end = size_t(m_Streams[s].offset) + size_t(m_Streams[s].stride) * vertexCount;
+    }
+    std::memset(m_Data + end, 0, size_t(m_DataSize) + 16 - end);
+    return true;
+}
+
 void VertexData::VertexDataWithChannels(const VertexData& source, uint32_t channelMask, VertexData& out)
 {
     out.FreeData();

@@ -121,6 +121,11 @@ public:
     // place and zeroes the added tail; otherwise the common channels are copied or converted.
     void Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t removeChannels, const VertexStreamsLayout& streams,
                 const VertexChannelFormats formats);
+    // A new block for `vertexCount` vertices of the current channels and formats in `streams`, for
+    // a caller that writes every channel of every vertex next: the old contents are dropped and
+    // the channels' bytes left as allocated; only the bytes no channel covers (the gaps between
+    // streams and the 16 spare bytes) are zeroed. False when no block could be allocated.
+    bool ResizeForOverwrite(uint32_t vertexCount, const VertexStreamsLayout& streams);
     void FreeData();
     // Fills a run of vertices: 0xFF bytes for colours (white), zero bytes otherwise.
     void SetChannelsToDefault(uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask);

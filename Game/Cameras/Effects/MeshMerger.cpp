@@ -1,5 +1,6 @@
 #include "Game/Cameras/Effects/MeshMerger.h"
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,32 @@ int32_t CopyPlain(int32_t vertexCount, Ref<Array<T>> source, Ref<Array<T>> desti
     return offset + vertexCount;
 }
 
+// A merged array every element of which the merge writes (a copy, or zeros where a piece lacks the
+// channel) before the mesh takes it: no clearing first.
+template<class T>
+Ref<Array<T>> NewWrittenArray(int64_t length)
+{
+    return Ref<Array<T>>(static_cast<Array<T>*>(scriptrt::NewValueArrayUncleared(scriptrt::ClassOf<T>(), length)));
+}
+
+// Zeros what a piece's copy of `written` elements at `offset` left of its `vertexCount`.
+template<class T>
+void ZeroRest(const Ref<Array<T>>& destination, int32_t offset, int32_t written, int32_t vertexCount)
+{
+    const int32_t length = destination->get_Length();
+    const int32_t from = offset + written;
+    const int32_t to = offset + vertexCount < length ? offset + vertexCount : length;
+    if (from < to)
+        std::memset(static_cast<void*>(destination->data() + from), 0, size_t(to - from) * sizeof(T));
+}
+
+// How many elements a public copy of a piece writes into `destination`.
+template<class T, class U>
+int32_t Written(int32_t vertexCount, const Ref<Array<U>>& source, const Ref<Array<T>>& destination, int32_t offset)
+{
+    return source == nullptr ? 0 : CopyCount(vertexCount, source->get_Length(), offset, destination->get_Length());
+}
+
 // Matrix4x4::MultiplyPoint, MultiplyVector and Vector3::get_normalized, written out with the same
 // operations in the same order (contraction is off: the results are the same bits) so that the
 // merge's one pass over a piece's vertices keeps them inline.
@@ -80,8 +107,9 @@ struct PieceChannels
 };
 
 // Copies one piece into the merged arrays at `offset`, as CopyPositions, CopyNormals,
-// CopyTangents, CopyTexCoords (twice) and CopyColors would in turn. When the piece has every
-// transformed channel in full and they fit, the three go in one pass over its vertices.
+// CopyTangents, CopyTexCoords (twice) and CopyColors would in turn into cleared arrays: what a
+// copy leaves of the piece's vertices is zeroed. When the piece has every transformed channel in
+// full and they fit, the three go in one pass over its vertices.
 void CopyPiece(const PieceChannels& c, const Matrix4x4& matrix, int32_t offset, const Ref<Array<Vector3>>& positions,
                const Ref<Array<Vector3>>& normals, const Ref<Array<Vector4>>& tangents, const Ref<Array<Vector2>>& uv,
                const Ref<Array<Vector2>>& uv2, const Ref<Array<Color>>& colors)
@@ -109,12 +137,18 @@ void CopyPiece(const PieceChannels& c, const Matrix4x4& matrix, int32_t offset, 
     else
     {
         MeshMerger::CopyPositions(n, c.positions, positions, offset, matrix);
+        ZeroRest(positions, offset, Written(n, c.positions, positions, offset), n);
         MeshMerger::CopyNormals(n, c.normals, normals, offset, matrix);
+        ZeroRest(normals, offset, Written(n, c.normals, normals, offset), n);
         MeshMerger::CopyTangents(n, c.tangents, tangents, offset, matrix);
+        ZeroRest(tangents, offset, Written(n, c.tangents, tangents, offset), n);
     }
     MeshMerger::CopyTexCoords(n, c.uv, uv, offset);
+    ZeroRest(uv, offset, Written(n, c.uv, uv, offset), n);
     MeshMerger::CopyTexCoords(n, c.uv2, uv2, offset);
+    ZeroRest(uv2, offset, Written(n, c.uv2, uv2, offset), n);
     MeshMerger::CopyColors(n, c.colors, colors, offset);
+    ZeroRest(colors, offset, Written(n, c.colors, colors, offset), n);
 }
 
 std::string NameOf(const Ref<QuellinEngine::Material>& material)
@@ -224,21 +258,22 @@ Ref<Mesh> MeshMerger::Merge(Ref<Array<MeshInstance>> pieces, bool useStrips)
         return nullptr;
     }
 
-    auto positions = Array<Vector3>::New(vertexCount);
-    auto normals = Array<Vector3>::New(vertexCount);
-    auto tangents = Array<Vector4>::New(vertexCount);
-    auto uv = Array<Vector2>::New(vertexCount);
-    auto uv2 = Array<Vector2>::New(vertexCount);
-    auto colors = Array<Color>::New(vertexCount);
-    auto indices = Array<int32_t>::New(indexCount);
-
     // A mesh that refuses access logs one error per channel read, channel by channel over the
     // pieces; with every mesh readable nothing is logged and each piece is read and copied whole,
-    // while its vertices are still in the cache.
+    // while its vertices are still in the cache, into arrays that piece by piece get every element.
     bool readable = true;
     for (int32_t p = 0; p < pieces->get_Length() && readable; ++p)
         if (const MeshInstance& piece = (*pieces)[p]; piece.mesh != nullptr)
             readable = piece.mesh->get_canAccess();
+    auto positions = readable ? NewWrittenArray<Vector3>(vertexCount) : Array<Vector3>::New(vertexCount);
+    auto normals = readable ? NewWrittenArray<Vector3>(vertexCount) : Array<Vector3>::New(vertexCount);
+    auto tangents = readable ? NewWrittenArray<Vector4>(vertexCount) : Array<Vector4>::New(vertexCount);
+    auto uv = readable ? NewWrittenArray<Vector2>(vertexCount) : Array<Vector2>::New(vertexCount);
+    auto uv2 = readable ? NewWrittenArray<Vector2>(vertexCount) : Array<Vector2>::New(vertexCount);
+    auto colors = readable ? NewWrittenArray<Color>(vertexCount) : Array<Color>::New(vertexCount);
+    // Every index is written below, whatever the pieces' readability.
+    auto indices = NewWrittenArray<int32_t>(indexCount);
+
     int32_t offset = 0;
     if (readable)
     {

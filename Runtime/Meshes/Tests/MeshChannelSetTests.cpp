@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Tests/MeshTestSupport.h"
 #include "Tests/Support/LogRecorder.h"
@@ -89,6 +90,10 @@ struct Observed
     AABB bounds;
     std::vector<std::string> log;
     std::vector<std::string> messages;
+    uint8_t stateFlags;
+    bool collisionStale;
+    std::vector<uint8_t> subMeshes;
+    size_t skinSize;
 };
 
 void ExpectSame(const Observed& a, const Observed& b, const std::string& what)
@@ -101,29 +106,38 @@ void ExpectSame(const Observed& a, const Observed& b, const std::string& what)
     EXPECT_EQ(a.bounds, b.bounds) << what;
     EXPECT_EQ(a.log, b.log) << what;
     EXPECT_EQ(a.messages, b.messages) << what;
+    EXPECT_EQ(a.stateFlags, b.stateFlags) << what;
+    EXPECT_EQ(a.collisionStale, b.collisionStale) << what;
+    EXPECT_EQ(a.subMeshes, b.subMeshes) << what;
+    EXPECT_EQ(a.skinSize, b.skinSize) << what;
 }
 
 class MeshChannelSetTest : public MeshTest
 {
 protected:
-    // A mesh with the given start, then a listener, then `run` applied.
+    // A mesh with the given start, then a listener (unless `listened` is false), then `run` applied.
     template<class Start, class Run>
-    Observed Apply(Start start, Run run)
+    Observed Apply(Start start, Run run, bool listened = true)
     {
         Mesh* mesh = Make();
         start(*mesh);
-        MeshUserProbe* user = static_cast<MeshUserProbe*>(
-            Object::Produce(TypeOf<MeshUserProbe>(), 0, kMemBaseObject, kCreateObjectDefault));
-        mesh->AddUser(user);
+        MeshUserProbe* user = listened ? static_cast<MeshUserProbe*>(Object::Produce(
+                                             TypeOf<MeshUserProbe>(), 0, kMemBaseObject, kCreateObjectDefault))
+                                       : nullptr;
+        if (user != nullptr)
+            mesh->AddUser(user);
         Observed out;
         {
             LogRecorder log;
             run(*mesh);
             out.log = log.Messages();
         }
-        out.messages = user->received;
-        mesh->RemoveUser(user);
-        Object::Destroy(user);
+        if (user != nullptr)
+        {
+            out.messages = user->received;
+            mesh->RemoveUser(user);
+            Object::Destroy(user);
+        }
         const VertexData& v = mesh->GetVertexData();
         const VertexChannelsLayout layout = v.GetLayout();
         out.layout.assign(reinterpret_cast<const uint8_t*>(&layout),
@@ -139,18 +153,28 @@ protected:
         out.vertexCount = v.GetVertexCount();
         out.channels = v.GetChannelMask();
         out.bounds = mesh->GetBounds();
+        out.stateFlags = mesh->GetStateFlags();
+        out.collisionStale = mesh->IsCollisionDataStale();
+        const dynamic_array<SubMesh>& subMeshes = mesh->GetSharedMeshData().m_SubMeshes;
+        out.subMeshes.assign(reinterpret_cast<const uint8_t*>(subMeshes.data()),
+                             reinterpret_cast<const uint8_t*>(subMeshes.data() + subMeshes.size()));
+        out.skinSize = mesh->GetBoneWeights().size();
         return out;
     }
 
     // The run as one call and as one call per channel, from the same start: the same mesh.
     template<class Start>
-    void Compare(Start start, const std::vector<Channel>& run, const std::string& what)
+    void Compare(Start start, const std::vector<Channel>& run, const std::string& what, bool listened = true)
     {
-        const Observed batched = Apply(start, [&](Mesh& m) { m.SetChannelsFromScript(run.data(), run.size()); });
-        const Observed oneByOne = Apply(start, [&](Mesh& m) {
-            for (const Channel& c : run)
-                m.SetChannelFromScript(c.channel, c.channelType, c.dimension, c.data, c.count);
-        });
+        const Observed batched = Apply(
+            start, [&](Mesh& m) { m.SetChannelsFromScript(run.data(), run.size()); }, listened);
+        const Observed oneByOne = Apply(
+            start,
+            [&](Mesh& m) {
+                for (const Channel& c : run)
+                    m.SetChannelFromScript(c.channel, c.channelType, c.dimension, c.data, c.count);
+            },
+            listened);
         ExpectSame(batched, oneByOne, what);
     }
 };
@@ -191,6 +215,71 @@ TEST_F(MeshChannelSetTest, OneCallMatchesTheSettersInTurnOnAnEmptyMesh)
     };
     for (const auto& c : cases)
         Compare(Empty, c.run, c.what);
+}
+
+namespace
+{
+// Vertex blocks freed full of non-zero bytes, so that a block handed out uncleared next shows them.
+void LeaveStaleBlocks()
+{
+    for (size_t size : {64, 256, 1024, 4096})
+    {
+        void* block = LabeledMalloc(size, 32, kMemVertexData, 0, __FILE__, __LINE__);
+        std::memset(block, 0xA5, size);
+        LabeledFree(block, kMemVertexData);
+    }
+}
+
+// Starts of a mesh without vertices: new; cleared with its layout kept (packed colours, uv);
+// with a blend shape (two streams, bounds through the shape).
+void Cleared(Mesh& mesh)
+{
+    FiveWithColoursAndATriangle(mesh);
+    mesh.Clear(true);
+}
+void Shaped(Mesh& mesh)
+{
+    BlendShapeData shapes;
+    shapes.vertices.push_back({Vector3f(0, 9, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), 2});
+    MeshBlendShape frame;
+    frame.vertexCount = 1;
+    shapes.shapes.push_back(frame);
+    MeshBlendShapeChannel channel;
+    channel.frameCount = 1;
+    shapes.channels.push_back(channel);
+    shapes.fullWeights.push_back(100.0f);
+    mesh.SetBlendShapeData(shapes);
+}
+} // namespace
+
+TEST_F(MeshChannelSetTest, AMeshWithoutVerticesGivenAllItsChannelsMatchesTheSettersInTurn)
+{
+    // Without users the block is made once and filled in one pass per stream: the same layout,
+    // bytes (spare bytes and the gap between streams zeroed), bounds, flags and sub-meshes.
+    const struct
+    {
+        const char* what;
+        void (*start)(Mesh&);
+        std::vector<Channel> run;
+    } cases[] = {
+        {"new, the merge's order", Empty, {Vertices(7), Normals(7), Colours(7), Uv(7), Uv2(7), Tangents(7)}},
+        {"new, packed colours and wide uv", Empty, {Vertices(6), Tangents(6), Uv2(6, 3), Uv(6, 4), Colours32(6)}},
+        {"new, vertices only", Empty, {Vertices(8)}},
+        {"new, one vertex", Empty, {Vertices(1), Normals(1), Uv(1)}},
+        {"cleared, the same channels", Cleared, {Vertices(5), Colours32(5), Uv(5)}},
+        {"cleared, colours reformatted", Cleared, {Vertices(4), Uv(4, 3), Colours(4), Normals(4)}},
+        {"cleared, a kept channel not given", Cleared, {Vertices(5), Uv(5)}},
+        {"two streams", Shaped, {Vertices(7), Normals(7), Colours(7), Uv(7), Uv2(7), Tangents(7)}},
+        {"uv in the second stream alone", Shaped, {Vertices(3), Uv(3, 3)}},
+        {"a blend shape moving a vertex", Shaped, {Vertices(5), Normals(5), Tangents(5)}},
+        {"a mismatched count", Empty, {Vertices(6), Normals(5), Uv(6)}},
+        {"channels before the vertices", Empty, {Normals(5), Vertices(5)}},
+    };
+    for (const auto& c : cases)
+    {
+        LeaveStaleBlocks();
+        Compare(c.start, c.run, c.what, false);
+    }
 }
 
 TEST_F(MeshChannelSetTest, OneCallMatchesTheSettersInTurnOnAFilledMesh)

@@ -473,3 +473,68 @@ TEST_F(MeshTest, UsersHearChangesBoundsAndDeletion)
     EXPECT_EQ(user->received, (std::vector<std::string>{"OnDidModifyMeshDelete"}));
     Object::Destroy(user);
 }
+
+TEST_F(MeshTest, SetIndicesGivesTheRangeAndBoundsTheSubMeshRecalculationsGive)
+{
+    // The range and bounds SetIndices takes while it checks and copies, against the sub-mesh's
+    // recalculation from the stored indices afterwards; and the index bytes against the input,
+    // with the other sub-meshes' indices kept around a sub-mesh that grows or shrinks.
+    const std::vector<Vector3f> grid = Grid(12);
+    const std::vector<uint32_t> lists[] = {{5, 1, 9, 9, 2, 11}, {0, 1, 2}, {7, 7, 7, 3, 10, 4}, {}};
+    const struct
+    {
+        const char* what;
+        bool sixteen;
+        bool calculateBounds;
+        bool positions;
+        int32_t subMesh;
+        size_t list;
+    } cases[] = {
+        {"32-bit input, first sub-mesh grows", false, true, true, 0, 0},
+        {"16-bit input, middle sub-mesh grows", true, true, true, 1, 2},
+        {"32-bit input, last sub-mesh shrinks", false, true, true, 2, 1},
+        {"an empty list", false, true, true, 1, 3},
+        {"bounds kept", true, false, true, 1, 0},
+        {"no positions to measure", false, true, false, 0, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Mesh* mesh = Make();
+        ASSERT_TRUE(mesh->SetVertices(grid.data(), uint32_t(grid.size())));
+        if (!c.positions)
+            mesh->SetChannelFormat(kShaderChannelVertex, kChannelFormatFloat16, 4);
+        mesh->SetSubMeshCount(3, false);
+        for (int32_t s = 0; s < 3; ++s)
+        {
+            const uint32_t start[3] = {s * 3u, s * 3u + 1, s * 3u + 2};
+            ASSERT_TRUE(mesh->SetIndices32(start, 3, s, kPrimitiveTriangles, true));
+        }
+        const std::vector<uint32_t>& list = lists[c.list];
+        const std::vector<uint16_t> narrow(list.begin(), list.end());
+        ASSERT_TRUE(c.sixteen ? mesh->SetIndices16(narrow.data(), uint32_t(narrow.size()), c.subMesh,
+                                                   kPrimitiveTriangles, c.calculateBounds)
+                              : mesh->SetIndices32(list.data(), uint32_t(list.size()), c.subMesh, kPrimitiveTriangles,
+                                                   c.calculateBounds));
+        const SubMesh set = mesh->GetSubMesh(c.subMesh);
+        EXPECT_EQ(set.indexCount, list.size());
+        if (!list.empty())
+            EXPECT_EQ(std::memcmp(mesh->GetSubMeshIndexData(c.subMesh), narrow.data(), narrow.size() * 2), 0);
+        for (int32_t s = 0; s < 3; ++s)
+            if (s != c.subMesh)
+            {
+                ASSERT_NE(mesh->GetSubMeshIndexData(s), nullptr);
+                EXPECT_EQ(mesh->GetSubMeshIndexData(s)[0], uint16_t(s * 3)) << s;
+            }
+        const AABB before = set.localAABB;
+        mesh->RecalculateSubMeshVertexRange(c.subMesh);
+        if (c.calculateBounds)
+            mesh->RecalculateSubMeshBounds(c.subMesh);
+        const SubMesh recalculated = mesh->GetSubMesh(c.subMesh);
+        EXPECT_EQ(set.firstVertex, recalculated.firstVertex);
+        EXPECT_EQ(set.vertexCount, recalculated.vertexCount);
+        EXPECT_EQ(std::memcmp(&before, &recalculated.localAABB, sizeof(AABB)), 0);
+        if (!c.calculateBounds)
+            EXPECT_FALSE(before == AABB::zero()); // the bounds of the indices it replaced
+    }
+}

@@ -334,6 +334,29 @@ Ref<Mesh> Piece(int32_t n, int32_t seed, const char* channels)
     mesh->SetTriangles(ArrayOf(second), 1);
     return mesh;
 }
+// Freed arrays of the merge's element kinds full of non-zero bytes, collected, so that arrays
+// handed out uncleared next show them wherever the merge fails to write.
+void LeaveStaleArrays()
+{
+    auto stale = [](auto* kind, int64_t n) {
+        using T = std::remove_pointer_t<decltype(kind)>;
+        return Ref<Array<T>>(static_cast<Array<T>*>(scriptrt::NewValueArrayUncleared(scriptrt::ClassOf<T>(), n)));
+    };
+    for (int32_t n : {1, 17, 64, 200, 900})
+    {
+        auto a = stale(static_cast<Vector3*>(nullptr), n);
+        auto b = stale(static_cast<Vector4*>(nullptr), n);
+        auto c = stale(static_cast<Vector2*>(nullptr), n);
+        auto d = stale(static_cast<Color*>(nullptr), n);
+        auto e = stale(static_cast<int32_t*>(nullptr), n * 3);
+        std::memset(static_cast<void*>(a->data()), 0xA5, sizeof(Vector3) * size_t(n));
+        std::memset(static_cast<void*>(b->data()), 0xA5, sizeof(Vector4) * size_t(n));
+        std::memset(static_cast<void*>(c->data()), 0xA5, sizeof(Vector2) * size_t(n));
+        std::memset(static_cast<void*>(d->data()), 0xA5, sizeof(Color) * size_t(n));
+        std::memset(static_cast<void*>(e->data()), 0xA5, sizeof(int32_t) * size_t(n) * 3);
+    }
+    scriptrt::GCCollect();
+}
 } // namespace
 
 TEST(MeshMerge, TheMergedBytesAreThoseOfTheChannelByChannelMerge)
@@ -360,10 +383,15 @@ TEST(MeshMerge, TheMergedBytesAreThoseOfTheChannelByChannelMerge)
         {"no normals, no tangents, no colours", {"ntuc", "u", "tc", "nc", "ntuc"}, {20, 14, 8, 25, 3}},
         {"null pieces between", {"-", "ntuc", "-", "ntuc", "-"}, {5, 22, 6, 31, 2}},
         {"positions alone", {"", "", ""}, {10, 10, 10}},
+        {"empty pieces first, between and last", {"ntuc", "ntuc", "u2", "ntuc", "nt"}, {0, 18, 0, 11, 0}},
+        {"only empty pieces", {"ntuc", "", "ntu2c"}, {0, 0, 0}},
+        {"no pieces", {}, {}},
+        {"one vertex each, channels coming and going", {"n", "t", "u", "2", "c", "ntu2c"}, {1, 1, 1, 1, 1, 1}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        LeaveStaleArrays();
         auto pieces = Array<MeshInstance>::New(int64_t(c.channels.size()));
         for (size_t i = 0; i < c.channels.size(); ++i)
         {

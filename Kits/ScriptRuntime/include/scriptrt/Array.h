@@ -27,6 +27,11 @@ System::Object* NewArray(const ClassInfo* elementClass, int64_t length);
 System::Object* NewArray2(const ClassInfo* elementClass, int64_t length0, int64_t length1);
 System::Object* NewArray3(const ClassInfo* elementClass, int64_t length0, int64_t length1, int64_t length2);
 System::Object* NewArrayOfClass(const ClassInfo* arrayClass, const int64_t* lengths);
+// A one-dimensional array whose elements are left as the collector hands them out (stale bytes),
+// for a caller that writes every element before any script or collection can see the array.
+// Only an element class of a value type holding no references (numbers, vectors, colours) gets
+// such memory, decided by the element class itself; any other comes cleared as from NewArray.
+System::Object* NewValueArrayUncleared(const ClassInfo* elementClass, int64_t length);
 
 } // namespace scriptrt
 
