@@ -46,8 +46,7 @@ System::Object* NewArrayOfClass(const ClassInfo* arrayClass, const int64_t* leng
         RaiseOutOfMemory();
     const size_t dataEnd = (32 + size_t(elementBytes) + 7) & ~size_t(7);
     const size_t size = dataEnd + (rank > 1 ? sizeof(ArrayBounds) * size_t(rank) : 0);
-    // An array left uncleared holds no references (NewValueArrayUncleared checks its element).
-    const bool atomic = arrayClass->pointerFree || t_leaveElements;
+    const bool atomic = arrayClass->pointerFree;
     void* memory = internal::AllocChecked(arrayClass, size, atomic);
     if (!memory)
         return nullptr;
@@ -79,14 +78,7 @@ System::Object* internal::NewArrayUncleared(const ClassInfo* elementClass, int64
 
 System::Object* NewValueArrayUncleared(const ClassInfo* elementClass, int64_t length)
 {
-    // The element's own flag: an array class made before its element's layout was settled may
-    // still count the element as holding references.
-    struct Scope
-    {
-        explicit Scope(bool on) { t_leaveElements = on; }
-        ~Scope() { t_leaveElements = false; }
-    } scope(elementClass && elementClass->IsValueType() && elementClass->pointerFree);
-    return NewArrayOfClass(ArrayClassGet(elementClass, 1), &length);
+    return internal::NewArrayUncleared(elementClass, length);
 }
 
 System::Object* NewArray(const ClassInfo* elementClass, int64_t length)

@@ -726,6 +726,17 @@ void LinkPending()
             k->pointerFree = free;
         }
     }
+    // Array classes made while a struct was pending (a field or signature naming `Vector3[]`)
+    // took the struct's flag before it was settled, when every struct still counts as holding
+    // references: their arrays would be cleared and scanned by the collector for nothing.
+    {
+        std::lock_guard lock(internal::MetadataMutex());
+        for (ClassInfo* k : ordered)
+            if (k->kind == ClassKind::Struct)
+                for (const ClassInfo* array : k->arrayClasses)
+                    if (array != nullptr)
+                        const_cast<ClassInfo*>(array)->pointerFree = k->pointerFree;
+    }
 
     // Name maps (closed generic types are reached through their C++ type, not by name).
     for (ClassInfo* k : batch)

@@ -8,10 +8,18 @@
 
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 #include "ScriptAPI/Helpers/FloatLimits.h"
+#include "ScriptAPI/Bounds.h"
+#include "ScriptAPI/Color.h"
+#include "ScriptAPI/Color32.h"
 #include "ScriptAPI/Mathf.h"
+#include "ScriptAPI/Matrix4x4.h"
+#include "ScriptAPI/Quaternion.h"
+#include "ScriptAPI/Ray.h"
+#include "ScriptAPI/RaycastHit.h"
 #include "ScriptAPI/Vector2.h"
 #include "ScriptAPI/Vector3.h"
 #include "ScriptAPI/Vector4.h"
+#include "scriptrt/Array.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/String.h"
 
@@ -317,4 +325,40 @@ TEST(ScriptVectors, BoxesUseTheValueTypesOwnOperations)
     EXPECT_EQ(ManagedText(scriptrt::Box(Vector2(1, 2))->ToString().object()), "(1.0, 2.0)");
     EXPECT_EQ(ManagedText(scriptrt::Box(Vector4(1, 2, 3, 4))->ToString().object()), "(1.0, 2.0, 3.0, 4.0)");
     EXPECT_FALSE(scriptrt::Box(Vector4(1, 2, 3, 4))->Equals(scriptrt::Box(Vector4(1, 2, 3, 5))));
+}
+
+// An array of a struct holding no references is allocated as plain data (left out of the
+// collector's scan) exactly when its element is: array classes named while the structs were
+// still being linked kept the early answer before, and vector and colour arrays were scanned.
+TEST(ScriptVectors, ArraysOfReferenceFreeStructsHoldNoReferences)
+{
+    const scriptrt::ClassInfo* elements[] = {scriptrt::ClassOf<Vector2>(),
+                                             scriptrt::ClassOf<Vector3>(),
+                                             scriptrt::ClassOf<Vector4>(),
+                                             scriptrt::ClassOf<QuellinEngine::Color>(),
+                                             scriptrt::ClassOf<QuellinEngine::Color32>(),
+                                             scriptrt::ClassOf<QuellinEngine::Quaternion>(),
+                                             scriptrt::ClassOf<QuellinEngine::Bounds>(),
+                                             scriptrt::ClassOf<QuellinEngine::Matrix4x4>(),
+                                             scriptrt::ClassOf<QuellinEngine::Ray>(),
+                                             scriptrt::ClassOf<QuellinEngine::RaycastHit>()};
+    for (const scriptrt::ClassInfo* element : elements)
+    {
+        SCOPED_TRACE(element->name);
+        ASSERT_TRUE(element->IsValueType());
+        for (int rank = 1; rank <= 3; ++rank)
+            EXPECT_EQ(scriptrt::ArrayClassGet(element, rank)->pointerFree, element->pointerFree) << "rank " << rank;
+    }
+    EXPECT_TRUE(scriptrt::ClassOf<Vector3>()->pointerFree);
+    EXPECT_TRUE(scriptrt::ClassOf<QuellinEngine::Color>()->pointerFree);
+
+    // Made as plain data, the elements still come cleared.
+    for (int round = 0; round < 3; ++round)
+    {
+        auto vectors = scriptrt::Array<Vector3>::New(257);
+        for (const Vector3& v : *vectors)
+            ASSERT_TRUE(v.x == 0.0f && v.y == 0.0f && v.z == 0.0f);
+        for (Vector3& v : *vectors)
+            v = Vector3(1.0f, 2.0f, 3.0f);
+    }
 }
