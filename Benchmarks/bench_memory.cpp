@@ -8,7 +8,8 @@
 // thread's stack (a pop moves the top back; live blocks and bytes are one word) and should be well
 // under malloc; the nested pair allocates four blocks and frees them newest first, as temporary
 // memory is used; kMemDefault is malloc plus the allocator's lock and address index, so it
-// costs at least malloc plus two atomic exchanges; kMemTempJobAlloc costs three atomic additions.
+// costs at least malloc plus two atomic exchanges; kMemTempJobAlloc costs one atomic addition to
+// allocate and one to free on a thread that has a group of its own (a few threads: each does here).
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Thread.h"
 

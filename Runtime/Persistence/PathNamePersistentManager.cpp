@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -1379,17 +1380,28 @@ bool PathNamePersistentManager::ReadObjectsForPreload(const char* path, const in
         {
             // Local identifiers too large or scattered for that (hashes of source paths): the
             // block is numbered by rank instead, first + 2 x the identifier's place in sorted order.
+            // A scene asks for its file's objects in the file's order, which is ascending: then
+            // the ranks are the positions, and neither a sort nor a look-up per object is needed.
             std::vector<int64_t> sorted(localIDs, localIDs + count);
-            std::sort(sorted.begin(), sorted.end());
-            sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+            const bool ascending =
+                std::adjacent_find(sorted.begin(), sorted.end(), std::greater_equal<int64_t>()) == sorted.end();
+            if (!ascending)
+            {
+                std::sort(sorted.begin(), sorted.end());
+                sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+            }
             const int64_t rankedLast = first + 2 * (static_cast<int64_t>(sorted.size()) - 1);
             if (!sorted.empty() && rankedLast <= INT32_MAX - 1)
             {
                 m_Counter = static_cast<int32_t>(rankedLast);
                 IndexFreshBlock(static_cast<int32_t>(first), sorted.size(), static_cast<size_t>(count));
                 SetRankedRange(pathIndex, static_cast<int32_t>(first), std::move(sorted));
-                for (int32_t i = 0; i < count; ++i)
-                    instanceIDs[i] = FileAndLocalIDToInstanceID(pathIndex, localIDs[i]);
+                if (ascending)
+                    for (int32_t i = 0; i < count; ++i)
+                        instanceIDs[i] = static_cast<int32_t>(first + 2 * int64_t(i));
+                else
+                    for (int32_t i = 0; i < count; ++i)
+                        instanceIDs[i] = FileAndLocalIDToInstanceID(pathIndex, localIDs[i]);
                 assigned = true;
             }
         }

@@ -387,6 +387,14 @@ void MemoryManager::InitializeDefaultAllocators()
     for (MemLabelIdentifier label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_Allocators[label] = profiler;
     m_JobTempAllocator = jobTemp;
+    UpdateJobTempRoute();
+}
+
+void MemoryManager::UpdateJobTempRoute()
+{
+    m_JobTempDirect = m_JobTempAllocator != nullptr && m_Allocators[kMemTempJobAlloc] == m_JobTempAllocator
+                          ? m_JobTempAllocator
+                          : nullptr;
 }
 
 void MemoryManager::InitializeThreadTempAllocator(size_t size)
@@ -451,6 +459,7 @@ void MemoryManager::TearDownAllocators()
     m_JobTempAllocator = nullptr;
     for (BaseAllocator*& slot : m_Allocators)
         slot = &m_FallbackAllocator;
+    UpdateJobTempRoute();
 }
 
 // ---- [frame maintenance] -----------------------------------------------------------------
@@ -500,6 +509,7 @@ void MemoryManager::SetLabelAllocator(MemLabelIdentifier label, BaseAllocator* a
 {
     if (label >= 0 && label < kMemLabelCount && allocator)
         m_Allocators[label] = allocator;
+    UpdateJobTempRoute();
 }
 
 // ---- [out-of-memory report] --------------------------------------------------------------

@@ -25,13 +25,13 @@
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Memory/StackAllocator.h"
 #include "Runtime/Core/Memory/TLSAllocator.h"
+#include "Runtime/Core/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <atomic>
 
 class BaseAllocator;
 class LowLevelAllocator;
-class ThreadsafeLinearAllocator;
 
 // Where the process-wide manager lives (see GetMemoryManager below).
 namespace MemoryManagerInstance
@@ -76,11 +76,18 @@ public:
             // all in registers: the caller's loop keeps its own.
             return AllocateTemporary(size, options, file, line);
         }
-        // A regular built-in label with a plain request goes straight to its allocator; the
-        // routed path takes every other case.
+        // A regular built-in label with a plain request goes straight to its allocator, and so
+        // does job temporary memory while its label has the job allocator; the routed path
+        // takes every other case.
         if (IsRegularLabel(label) && alignment <= 16 && size - 1 < kPlainSizeLimit && IsReady())
         {
             if (void* p = m_Allocators[label]->Allocate(size, 16))
+                return p;
+            return AllocationFailed(size, 16, label, options, file, line);
+        }
+        if (label == kMemTempJobAlloc && alignment <= 16 && size - 1 < kPlainSizeLimit && m_JobTempDirect && IsReady())
+        {
+            if (void* p = m_JobTempDirect->AllocateAligned16(size))
                 return p;
             return AllocationFailed(size, 16, label, options, file, line);
         }
@@ -106,6 +113,14 @@ public:
         {
             if (!m_Allocators[label]->TryDeallocate(p))
                 FreeByOwner(p); // freed with another label than its own
+            return;
+        }
+        // Lock-free like the allocator itself: its blocks and its index of overflow blocks tell
+        // its memory apart, and its header then reports a second free.
+        if (label == kMemTempJobAlloc && p && m_JobTempDirect && IsReady())
+        {
+            if (!m_JobTempDirect->DeallocateIfOwned(p))
+                FreeByOwner(p);
             return;
         }
         DeallocateRouted(p, label);
@@ -162,6 +177,7 @@ private:
         return TLSAllocator<StackAllocator>::StackInSlot(m_TempSlot, m_TempGeneration);
     }
     void FreeByOwner(void* p);
+    void UpdateJobTempRoute();
     // Labels 4 to 126, which the inline paths route by their slot alone.
     static bool IsRegularLabel(MemLabelIdentifier label)
     {
@@ -181,6 +197,8 @@ private:
     void DeallocateRouted(void* p, MemLabelIdentifier label);
     void* AllocateTemporary(size_t size, uint32_t options, const char* file, int line);
 
+    // The job allocator while kMemTempJobAlloc routes to it (UpdateJobTempRoute), else null.
+    ThreadsafeLinearAllocator* m_JobTempDirect = nullptr;
     BaseAllocator* m_Allocators[kMemLabelCount];
     uintptr_t m_CustomAllocators[kCustomLabelCount];
     int m_FirstFreeCustom = 0;

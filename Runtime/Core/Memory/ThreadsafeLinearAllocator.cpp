@@ -91,14 +91,67 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
     LowLevelAllocator::Free(m_Blocks);
 }
 
-// Threads take groups in turn as they first ask, so a few threads get a group each.
+namespace
+{
+// The groups of one owner each, one bit a group: set while a living thread holds it.
+std::atomic<uint32_t> s_OwnLanesTaken{0};
+std::atomic<unsigned> s_NextSharedLane{0};
+thread_local int t_Lane = -1;
+
+// Gives the calling thread's own group back when the thread ends. Whatever the thread still
+// frees or allocates after that (later thread-exit destructors) goes through a shared group,
+// since another thread may already hold the one given back.
+struct OwnLaneRelease
+{
+    int lane = -1;
+    int sharedLane = 0;
+    ~OwnLaneRelease()
+    {
+        if (lane < 0)
+            return;
+        t_Lane = sharedLane;
+        s_OwnLanesTaken.fetch_and(~(uint32_t(1) << lane), std::memory_order_release);
+    }
+};
+thread_local OwnLaneRelease t_OwnLaneRelease;
+}
+
 int ThreadsafeLinearAllocator::LaneOfCallingThread()
 {
-    static std::atomic<unsigned> s_NextLane{0};
-    thread_local int t_Lane = -1;
-    if (__builtin_expect(t_Lane < 0, 0))
-        t_Lane = static_cast<int>(s_NextLane.fetch_add(1, std::memory_order_relaxed) % kLanes);
+    const int lane = t_Lane;
+    if (__builtin_expect(lane >= 0, 1))
+        return lane;
+    return TakeLane();
+}
+
+int ThreadsafeLinearAllocator::LaneIfTaken()
+{
     return t_Lane;
+}
+
+// A thread's first request: a group of its own while one is free, else the shared groups in
+// turn. Taking a group acquires what its last owner wrote into the group's blocks.
+__attribute__((noinline)) int ThreadsafeLinearAllocator::TakeLane()
+{
+    static_assert(kOwnLanes <= 32, "one bit a group");
+    const int shared =
+        kOwnLanes + static_cast<int>(s_NextSharedLane.fetch_add(1, std::memory_order_relaxed) % kSharedLanes);
+    constexpr uint32_t kAll = kOwnLanes == 32 ? ~uint32_t(0) : (uint32_t(1) << kOwnLanes) - 1;
+    uint32_t taken = s_OwnLanesTaken.load(std::memory_order_relaxed);
+    while ((taken & kAll) != kAll)
+    {
+        const int free = __builtin_ctz(~taken);
+        if (s_OwnLanesTaken.compare_exchange_weak(taken, taken | (uint32_t(1) << free), std::memory_order_acquire,
+                                                  std::memory_order_relaxed))
+        {
+            t_OwnLaneRelease.lane = free;
+            t_OwnLaneRelease.sharedLane = shared;
+            t_Lane = free;
+            return free;
+        }
+    }
+    t_Lane = shared;
+    return shared;
 }
 
 bool ThreadsafeLinearAllocator::IsCurrentLocked(int index) const
@@ -187,6 +240,42 @@ void* ThreadsafeLinearAllocator::AllocateOverflow(size_t size, size_t alignment)
     return p;
 }
 
+namespace
+{
+inline void* PlaceInRange(char* start, size_t size, size_t alignment, int index, int frame)
+{
+    char* p = reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(start) + sizeof(Header), alignment));
+    HeaderOf(p)->size = size;
+    HeaderOf(p)->word = MakeWord(index, false, p - start, kLiveTag, frame);
+    return p;
+}
+}
+
+// A group of one owner: nobody else bumps its current block, and only its owner changes that
+// block while it is one (a block is reset only when no group holds it), so the bump is a plain
+// store and the live count's addition alone pins the block.
+inline void* ThreadsafeLinearAllocator::AllocateInLane(size_t size, size_t alignment, size_t range, int laneIndex)
+{
+    if (__builtin_expect(laneIndex < kOwnLanes, 1))
+    {
+        const int index = m_Lanes[laneIndex].current.load(std::memory_order_acquire);
+        if (__builtin_expect(index >= 0, 1))
+        {
+            Block& block = m_Blocks[index];
+            const uint32_t used = block.used.load(std::memory_order_relaxed);
+            const uint32_t end = used + static_cast<uint32_t>(range);
+            if (__builtin_expect(end <= static_cast<uint32_t>(m_BlockSize), 1))
+            {
+                block.used.store(end, std::memory_order_relaxed);
+                const int frame = m_FrameIndex.load(std::memory_order_relaxed);
+                block.live.fetch_add(LaneUnit(frame));
+                return PlaceInRange(block.memory + used, size, alignment, index, frame);
+            }
+        }
+    }
+    return AllocateShared(size, alignment, range, laneIndex);
+}
+
 void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
 {
     size_t range = size + alignment + 15;
@@ -194,12 +283,23 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
         return AllocateOverflow(size, alignment);
     if (range < m_MinRange)
         range = m_MinRange;
+    return AllocateInLane(size, alignment, range, LaneOfCallingThread());
+}
 
-    // Two atomic additions: the live lane of this frame pins the block, the used bytes
-    // reserve the range.
+void* ThreadsafeLinearAllocator::AllocateAligned16(size_t size)
+{
+    return ThreadsafeLinearAllocator::Allocate(size, 16);
+}
+
+// Shared groups, and every request of an owned group that needs a new block or its first one.
+// Two atomic additions: the live lane of this frame pins the block, the used bytes reserve the
+// range.
+__attribute__((noinline)) void* ThreadsafeLinearAllocator::AllocateShared(size_t size, size_t alignment, size_t range,
+                                                                          int laneIndex)
+{
     const int frame = m_FrameIndex.load(std::memory_order_relaxed);
     const uint64_t unit = LaneUnit(frame);
-    Lane& lane = m_Lanes[LaneOfCallingThread()];
+    Lane& lane = m_Lanes[laneIndex];
     char* start = nullptr;
     int index;
     for (;;)
@@ -234,19 +334,21 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
         if (lane.current.load() == index)
             NextBlockLocked(lane);
     }
-    char* p = reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(start) + sizeof(Header), alignment));
-    HeaderOf(p)->size = size;
-    HeaderOf(p)->word = MakeWord(index, false, p - start, kLiveTag, frame);
-    return p;
+    return PlaceInRange(start, size, alignment, index, frame);
 }
 
 // A block whose last allocation goes becomes current again for a group that has none.
-void ThreadsafeLinearAllocator::ReleaseBlock(int index, int frame)
+inline void ThreadsafeLinearAllocator::ReleaseBlock(int index, int frame)
+{
+    const uint64_t unit = LaneUnit(frame);
+    if (__builtin_expect(m_Blocks[index].live.fetch_sub(unit) != unit || m_ExhaustedLanes.load() == 0, 1))
+        return;
+    ReleaseBlockLocked(index);
+}
+
+__attribute__((noinline)) void ThreadsafeLinearAllocator::ReleaseBlockLocked(int index)
 {
     Block& block = m_Blocks[index];
-    const uint64_t unit = LaneUnit(frame);
-    if (block.live.fetch_sub(unit) != unit || m_ExhaustedLanes.load() == 0)
-        return;
     MutexLockGuard guard(m_Mutex);
     if (block.live.load() != 0 || IsCurrentLocked(index))
         return;
@@ -265,14 +367,14 @@ void ThreadsafeLinearAllocator::Deallocate(void* p)
         return;
     Header* header = HeaderOf(p);
     const uint64_t word = header->word;
-    if (Tag(word) != kLiveTag)
+    if (__builtin_expect(Tag(word) != kLiveTag, 0))
     {
         LogMessage("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", 0, "", __LINE__,
                    kLogModeErrorPlain, 0);
         return;
     }
     header->word = (word & ~(kTagMask << 32)) | (kFreedTag << 32);
-    if (IsOverflow(word))
+    if (__builtin_expect(IsOverflow(word), 0))
     {
         m_OverflowBlocks.Remove(p);
         m_OverflowFrameLive[Frame(word)].fetch_sub(1);
@@ -307,6 +409,19 @@ void* ThreadsafeLinearAllocator::Reallocate(void* p, size_t size, size_t alignme
     return fresh;
 }
 
+// Most blocks are freed by the thread that took them, while its block is still current.
+inline bool ThreadsafeLinearAllocator::InCurrentBlockOfCallingThread(const void* p) const
+{
+    const int lane = LaneIfTaken();
+    if (lane < 0)
+        return false;
+    const int index = m_Lanes[lane].current.load(std::memory_order_acquire);
+    if (index < 0)
+        return false;
+    const char* c = static_cast<const char*>(p);
+    return c >= m_BlockStarts[index] && c < m_BlockStarts[index] + m_BlockSize;
+}
+
 bool ThreadsafeLinearAllocator::Contains(const void* p) const
 {
     const char* c = static_cast<const char*>(p);
@@ -315,6 +430,14 @@ bool ThreadsafeLinearAllocator::Contains(const void* p) const
         if (c >= m_BlockStarts[i] && c < m_BlockStarts[i] + m_BlockSize)
             return true;
     return m_OverflowCount.load() > 0 && m_OverflowBlocks.Contains(p);
+}
+
+bool ThreadsafeLinearAllocator::DeallocateIfOwned(void* p)
+{
+    if (!InCurrentBlockOfCallingThread(p) && !Contains(p))
+        return false;
+    ThreadsafeLinearAllocator::Deallocate(p);
+    return true;
 }
 
 size_t ThreadsafeLinearAllocator::GetPtrSize(const void* p) const

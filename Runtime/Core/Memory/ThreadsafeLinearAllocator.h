@@ -9,6 +9,10 @@
 // Threads are spread over kLanes groups, each with a current block of its own, so threads of
 // different groups bump different blocks and do not fight over one cache line. A group takes
 // its first block on its first request; the constructing thread's group has one from the start.
+// The first kOwnLanes groups each belong to one living thread at a time (taken on the thread's
+// first request, given back when it ends): such a thread bumps its block with a plain store
+// and pins it with one atomic addition. Threads beyond them share the remaining groups, where
+// the bump and the pin are atomic and checked against each other.
 //
 //     ThreadsafeLinearAllocator jobTemp(256 * 1024, 64, "ALLOC_TEMP_JOB", manager);
 //     void* p = jobTemp.Allocate(1024, 16);   // any thread
@@ -29,6 +33,10 @@ public:
     ~ThreadsafeLinearAllocator() override;
 
     void* Allocate(size_t size, size_t alignment) override;
+    // The memory manager's direct routes, the same as Allocate(size, 16) and as Contains then
+    // Deallocate (false, with nothing done, when p is not this allocator's).
+    void* AllocateAligned16(size_t size);
+    bool DeallocateIfOwned(void* p);
     void* Reallocate(void* p, size_t size, size_t alignment) override;
     void Deallocate(void* p) override;
     bool TryDeallocate(void* p) override;
@@ -66,7 +74,9 @@ private:
 
     enum
     {
-        kLanes = 8,
+        kOwnLanes = 12,
+        kSharedLanes = 4,
+        kLanes = kOwnLanes + kSharedLanes,
         kNoBlockYet = -2
     };
     struct alignas(64) Lane
@@ -74,8 +84,15 @@ private:
         std::atomic<int> current{kNoBlockYet};
     };
     static int LaneOfCallingThread();
+    static int TakeLane();
+    // The calling thread's group, or -1 before its first request.
+    static int LaneIfTaken();
 
+    void* AllocateInLane(size_t size, size_t alignment, size_t range, int laneIndex);
+    void* AllocateShared(size_t size, size_t alignment, size_t range, int laneIndex);
     void* AllocateOverflow(size_t size, size_t alignment);
+    bool InCurrentBlockOfCallingThread(const void* p) const;
+    void ReleaseBlockLocked(int index);
     bool NextBlockLocked(Lane& lane);
     bool IsCurrentLocked(int index) const;
     void SetCurrentLocked(Lane& lane, int index);

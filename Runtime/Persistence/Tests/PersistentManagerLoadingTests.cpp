@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -683,6 +685,73 @@ TEST_F(PathNamePersistentManagerLoadTest, LargeRankedBlockNumbersAndResolvesLike
             LoadTestObject* object = Loaded(ids[i]);
             ASSERT_NE(object, nullptr);
             EXPECT_TRUE(object->afterDataRead);
+        }
+    }
+}
+
+// A ranked block asked for in ascending order (as a scene asks for its file, stored in that order)
+// is numbered without a sort; in any order, with repeats or not, every object gets first + 2 x its
+// rank, its reference the same numbering, and the next block starts right after the last rank.
+TEST_F(PathNamePersistentManagerLoadTest, RankedBlockIsNumberedByRankInWhateverOrderItIsAskedFor)
+{
+    const auto scattered = [](int64_t n) {
+        uint64_t x = static_cast<uint64_t>(n) * 0x9E3779B97F4A7C15ull + 4321;
+        x ^= x >> 29;
+        return static_cast<int64_t>(x & 0x3fffffffffffffffull) + 1;
+    };
+    enum Order
+    {
+        kAscending,
+        kDescending,
+        kShuffled,
+        kAscendingWithARepeat
+    };
+    for (const int count : {40, 3000})
+    {
+        std::vector<int64_t> locals;
+        for (int i = 0; i < count; ++i)
+            locals.push_back(scattered(i));
+        std::vector<StoredObject> objects;
+        for (int i = 0; i < count; ++i)
+            objects.push_back({locals[i], 362, i, 0, locals[(i * 7 + 3) % count]});
+        const std::string path = Write(("order" + std::to_string(count) + ".assets").c_str(), objects);
+        std::vector<int64_t> sorted = locals;
+        std::sort(sorted.begin(), sorted.end());
+        const auto rank = [&sorted](int64_t local) {
+            return int32_t(std::lower_bound(sorted.begin(), sorted.end(), local) - sorted.begin());
+        };
+
+        int32_t nextFirst = 0;
+        for (const Order order : {kAscending, kDescending, kShuffled, kAscendingWithARepeat})
+        {
+            SCOPED_TRACE(testing::Message() << count << " objects, order " << order);
+            std::vector<int64_t> asked = sorted;
+            if (order == kDescending)
+                std::reverse(asked.begin(), asked.end());
+            else if (order == kShuffled)
+                std::shuffle(asked.begin(), asked.end(), std::mt19937(count));
+            else if (order == kAscendingWithARepeat)
+                asked.insert(asked.begin() + count / 2, asked[count / 2]);
+            std::vector<int32_t> ids(asked.size(), 0);
+            ASSERT_FALSE(manager->ReadObjectsForPreload(path.c_str(), asked.data(), ids.data(),
+                                                        static_cast<int32_t>(asked.size()),
+                                                        PathNamePersistentManager::kPreloadContiguousRange, nullptr));
+            const int32_t first = ids[0] - 2 * rank(asked[0]);
+            if (nextFirst != 0)
+                EXPECT_EQ(first, nextFirst);
+            nextFirst = first + 2 * count;
+            for (size_t i = 0; i < asked.size(); ++i)
+                ASSERT_EQ(ids[i], first + 2 * rank(asked[i])) << i;
+            for (int i = 0; i < count; ++i)
+            {
+                auto* object = static_cast<LoadTestObject*>(manager->FindQueuedObject(first + 2 * rank(locals[i])));
+                ASSERT_NE(object, nullptr);
+                EXPECT_EQ(object->m_Value, i);
+                EXPECT_EQ(object->m_Other.GetInstanceID(), first + 2 * rank(locals[(i * 7 + 3) % count]));
+            }
+            manager->IntegrateAllQueued();
+            for (int i = 0; i < count; ++i)
+                ASSERT_NE(Loaded(first + 2 * i), nullptr);
         }
     }
 }

@@ -355,6 +355,40 @@ TEST(MemoryManager, JobTemporaryMemoryOverABlockGoesToLabel3)
     EXPECT_EQ(defaultAllocator->GetNumberOfAllocations(), defaultBlocks);
 }
 
+// The job label's requests, plain and routed alike, go to whatever allocator the label is
+// pointed at, and to the job allocator again once it is pointed back.
+TEST(MemoryManager, TheJobLabelPointedElsewhereIsServedThereUntilPointedBack)
+{
+    std::unique_ptr<MemoryManager> manager = MakeManager();
+    BaseAllocator* jobTemp = manager->GetAllocator(kMemTempJobAlloc);
+    struct Request
+    {
+        size_t size;
+        size_t alignment;
+    };
+    const Request requests[] = {{100, 16}, {0, 16}, {1, 4}, {300, 64}, {4096, 16}};
+    FailingAllocator failing;
+    manager->SetLabelAllocator(kMemTempJobAlloc, &failing);
+    for (const Request& r : requests)
+    {
+        const int before = failing.attempts;
+        EXPECT_EQ(manager->Allocate(r.size, r.alignment, kMemTempJobAlloc, kAllocateOptionReturnNullIfOutOfMemory),
+                  nullptr)
+            << r.size << " " << r.alignment;
+        EXPECT_EQ(failing.attempts, before + 1) << r.size << " " << r.alignment;
+    }
+    manager->SetLabelAllocator(kMemTempJobAlloc, jobTemp);
+    for (const Request& r : requests)
+    {
+        void* p = manager->Allocate(r.size, r.alignment, kMemTempJobAlloc);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(OwnerName(*manager, p), "ALLOC_TEMP_JOB") << r.size << " " << r.alignment;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % r.alignment, 0u);
+        manager->Deallocate(p, kMemTempJobAlloc);
+    }
+    EXPECT_EQ(jobTemp->GetAllocatedMemorySize(), 0u);
+}
+
 TEST(MemoryManager, JobTemporaryMemoryOlderThanFourFramesIsReported)
 {
     std::unique_ptr<MemoryManager> manager = MakeManager();

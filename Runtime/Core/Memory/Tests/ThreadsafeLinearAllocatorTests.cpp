@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <latch>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -236,4 +238,104 @@ TEST(ThreadsafeLinearAllocator, ThreadsBeyondTheBlockCountNeverOverlap)
     EXPECT_EQ(jobs.GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(jobs.GetOverflowCount(), 0);
     EXPECT_LE(jobs.GetBlockCount(), 3);
+}
+
+// More threads alive at once than there are groups of one owner: the rest share groups. Each
+// thread frees some of its blocks itself and hands others to whichever thread takes them
+// next, so blocks are also freed while another thread bumps them; no two live ranges overlap
+// and everything comes back.
+TEST(ThreadsafeLinearAllocator, ThreadsBeyondTheOwnGroupsShareGroupsAndFreeEachOthersBlocks)
+{
+    std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager();
+    ThreadsafeLinearAllocator jobs(8192, 16, "ALLOC_TEMP_JOB", *manager);
+    constexpr int kThreads = 24;
+    struct Handed
+    {
+        unsigned char* p;
+        size_t size;
+        unsigned char fill;
+    };
+    std::mutex handedMutex;
+    std::vector<Handed> handed;
+    std::vector<int> corrupted(kThreads, 0);
+    std::latch allAlive(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const unsigned char fill = static_cast<unsigned char>(t + 1);
+            auto check = [&](const Handed& h) {
+                for (size_t i = 0; i < h.size; ++i)
+                    corrupted[t] += h.p[i] != h.fill;
+                jobs.Deallocate(h.p);
+            };
+            allAlive.arrive_and_wait();
+            std::mt19937 random(t + 23);
+            std::vector<Handed> live;
+            for (int step = 0; step < 3000; ++step)
+            {
+                const unsigned choice = random() % 4;
+                if (live.size() < 8 && (live.empty() || choice < 2))
+                {
+                    const size_t size = 16 + random() % 400;
+                    unsigned char* p = static_cast<unsigned char*>(jobs.Allocate(size, 16));
+                    std::memset(p, fill, size);
+                    live.push_back({p, size, fill});
+                    continue;
+                }
+                const size_t index = random() % live.size();
+                const Handed mine = live[index];
+                live[index] = live.back();
+                live.pop_back();
+                if (choice == 2)
+                {
+                    check(mine);
+                    continue;
+                }
+                Handed other{};
+                {
+                    std::lock_guard<std::mutex> guard(handedMutex);
+                    handed.push_back(mine);
+                    if (handed.size() > 4)
+                    {
+                        other = handed.front();
+                        handed.erase(handed.begin());
+                    }
+                }
+                if (other.p)
+                    check(other);
+            }
+            for (const Handed& h : live)
+                check(h);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const Handed& h : handed)
+        jobs.Deallocate(h.p);
+    EXPECT_EQ(corrupted, std::vector<int>(kThreads, 0));
+    EXPECT_EQ(jobs.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(jobs.GetOverflowCount(), 0);
+}
+
+// A thread that ends gives its group back with the group's block: the threads that follow one
+// another take it over instead of opening blocks of their own. One block is the calling
+// thread's; should other threads of the program hold every group of one owner, the followers
+// go through the shared groups, a block each at most.
+TEST(ThreadsafeLinearAllocator, ThreadsThatFollowOneAnotherTakeOverTheGroupAndItsBlock)
+{
+    std::unique_ptr<MemoryManager> manager = MemoryTest::MakeManager();
+    ThreadsafeLinearAllocator jobs(4096, 64, "ALLOC_TEMP_JOB", *manager);
+    void* mine = jobs.Allocate(64, 16);
+    for (int t = 0; t < 40; ++t)
+    {
+        std::thread thread([&] {
+            void* kept = jobs.Allocate(100, 16);
+            for (int i = 0; i < 50; ++i) // more than a block's worth
+                jobs.Deallocate(jobs.Allocate(200, 16));
+            jobs.Deallocate(kept);
+        });
+        thread.join();
+    }
+    EXPECT_LE(jobs.GetBlockCount(), 1 + 4);
+    jobs.Deallocate(mine);
+    EXPECT_EQ(jobs.GetAllocatedMemorySize(), 0u);
 }
