@@ -1075,7 +1075,8 @@ void ActorImpl::RebuildShapes()
 // actor type has the size of the base, so the offset is the same for all.
 static_assert(sizeof(RigidStatic) == sizeof(RigidActor) && sizeof(RigidDynamic) == sizeof(RigidActor),
               "the implementation's offset in an actor's block assumes one size for every actor type");
-constexpr size_t kActorImplOffset = (sizeof(RigidActor) + alignof(ActorImpl) - 1) / alignof(ActorImpl) * alignof(ActorImpl);
+constexpr size_t kActorImplOffset =
+    (sizeof(RigidActor) + alignof(ActorImpl) - 1) / alignof(ActorImpl) * alignof(ActorImpl);
 constexpr size_t kActorBlockSize = kActorImplOffset + sizeof(ActorImpl);
 
 void* RigidActor::operator new(size_t)
@@ -1130,7 +1131,10 @@ RigidActor::RigidActor(ActorType type, Physics& physics, const Pose& pose)
 RigidActor::~RigidActor()
 {
     std::vector<RigidActor*>& actors = *static_cast<std::vector<RigidActor*>*>(m_Impl->physics->m_Actors);
-    actors.erase(std::remove(actors.begin(), actors.end(), this), actors.end());
+    // Listed once; searched from the end, where the actors made and released most often are.
+    const auto listed = std::find(actors.rbegin(), actors.rend(), this);
+    if (listed != actors.rend())
+        actors.erase(std::next(listed).base());
     // Joints on this actor lose it (a joint left without actors acts on nothing).
     for (Joint* joint : JointsOf(m_Impl->physics, m_Impl->physics->m_Joints))
         for (RigidActor*& actor : joint->m_Impl->actors)
@@ -1759,7 +1763,8 @@ void Scene::removeActor(RigidActor& actor, bool wakeOnLostTouch)
     }
     a->scene = nullptr;
     a->hasTarget = false;
-    m_Impl->actors.erase(std::find(m_Impl->actors.begin(), m_Impl->actors.end(), a));
+    // Listed once; searched from the end, where the actors added and removed most often are.
+    m_Impl->actors.erase(std::next(std::find(m_Impl->actors.rbegin(), m_Impl->actors.rend(), a)).base());
     (void)wakeOnLostTouch; // removing the pairs wakes the bodies that touched it
 }
 
