@@ -56,7 +56,7 @@ public:
     void RegisterDefaultTag(uint32_t number, std::string_view name);
     void RegisterDefaultLayer(int32_t index, std::string_view name);
 
-    int32_t StringToTag(std::string_view name) const;       // -1 when no tag has the name
+    int32_t StringToTag(std::string_view name) const; // -1 when no tag has the name
     // Changes whenever any tag manager's names change (or one is made): an answer of StringToTag
     // kept by a caller holds while this stays the same.
     static uint32_t GetTagNamesGeneration() { return s_TagNamesGeneration.load(std::memory_order_relaxed); }
