@@ -19,6 +19,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <new>
 #include <span>
 #include <unordered_map>
 #include <thread>
@@ -456,6 +457,30 @@ struct ActorImpl
     Pose target;
     float linearDamping = 0, angularDamping = 0.05f, maxAngularVelocity = 7, sleepThreshold = 0.005f;
     uint32_t positionIterations = 4, velocityIterations = 1;
+    // Room for the first shape and for the Bullet object inside the actor's own block: a pooled
+    // shell's collider makes and releases its actor on every spawn and despawn, and each block of
+    // its own cost a trip through the allocator on both sides.
+    alignas(Shape) unsigned char shapeStorage[sizeof(Shape)];
+    bool shapeStorageUsed = false;
+    alignas(btRigidBody) unsigned char objectStorage[sizeof(btRigidBody)];
+
+    Shape* NewShape()
+    {
+        if (shapeStorageUsed)
+            return new Shape;
+        shapeStorageUsed = true;
+        return new (shapeStorage) Shape;
+    }
+    void DeleteShape(Shape* shape)
+    {
+        if (reinterpret_cast<unsigned char*>(shape) != shapeStorage)
+        {
+            delete shape;
+            return;
+        }
+        shape->~Shape();
+        shapeStorageUsed = false;
+    }
 
     btRigidBody* body() const { return dynamic ? static_cast<btRigidBody*>(object) : nullptr; }
     Pose GlobalPose() const
@@ -1046,7 +1071,32 @@ void ActorImpl::RebuildShapes()
     RefreshPairs();
 }
 
-RigidActor::RigidActor(ActorType type, Physics& physics, const Pose& pose) : m_Type(type), m_Impl(new ActorImpl)
+// The implementation sits behind the actor in the block the actor's operator new took. Every
+// actor type has the size of the base, so the offset is the same for all.
+static_assert(sizeof(RigidStatic) == sizeof(RigidActor) && sizeof(RigidDynamic) == sizeof(RigidActor),
+              "the implementation's offset in an actor's block assumes one size for every actor type");
+constexpr size_t kActorImplOffset =
+    (sizeof(RigidActor) + alignof(ActorImpl) - 1) / alignof(ActorImpl) * alignof(ActorImpl);
+constexpr size_t kActorBlockSize = kActorImplOffset + sizeof(ActorImpl);
+
+void* RigidActor::operator new(size_t)
+{
+    if constexpr (alignof(ActorImpl) > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+        return ::operator new(kActorBlockSize, std::align_val_t(alignof(ActorImpl)));
+    else
+        return ::operator new(kActorBlockSize);
+}
+
+void RigidActor::operator delete(void* block)
+{
+    if constexpr (alignof(ActorImpl) > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+        ::operator delete(block, std::align_val_t(alignof(ActorImpl)));
+    else
+        ::operator delete(block);
+}
+
+RigidActor::RigidActor(ActorType type, Physics& physics, const Pose& pose)
+    : m_Type(type), m_Impl(new (reinterpret_cast<unsigned char*>(this) + kActorImplOffset) ActorImpl)
 {
     m_Impl->owner = this;
     m_Impl->physics = &physics;
@@ -1056,7 +1106,7 @@ RigidActor::RigidActor(ActorType type, Physics& physics, const Pose& pose) : m_T
     if (m_Impl->dynamic)
     {
         btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &m_Impl->compound, btVector3(1, 1, 1));
-        btRigidBody* body = new btRigidBody(info);
+        btRigidBody* body = new (m_Impl->objectStorage) btRigidBody(info);
         body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
         m_Impl->object = body;
         body->setMotionState(&m_Impl->motion);
@@ -1066,7 +1116,7 @@ RigidActor::RigidActor(ActorType type, Physics& physics, const Pose& pose) : m_T
     }
     else
     {
-        m_Impl->object = new btCollisionObject();
+        m_Impl->object = new (m_Impl->objectStorage) btCollisionObject();
         m_Impl->object->setCollisionShape(&m_Impl->compound);
         m_Impl->object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
     }
@@ -1081,7 +1131,10 @@ RigidActor::RigidActor(ActorType type, Physics& physics, const Pose& pose) : m_T
 RigidActor::~RigidActor()
 {
     std::vector<RigidActor*>& actors = *static_cast<std::vector<RigidActor*>*>(m_Impl->physics->m_Actors);
-    actors.erase(std::remove(actors.begin(), actors.end(), this), actors.end());
+    // Listed once; searched from the end, where the actors made and released most often are.
+    const auto listed = std::find(actors.rbegin(), actors.rend(), this);
+    if (listed != actors.rend())
+        actors.erase(std::next(listed).base());
     // Joints on this actor lose it (a joint left without actors acts on nothing).
     for (Joint* joint : JointsOf(m_Impl->physics, m_Impl->physics->m_Joints))
         for (RigidActor*& actor : joint->m_Impl->actors)
@@ -1102,7 +1155,7 @@ RigidActor::~RigidActor()
             delete trigger;
             shape->m_TriggerObject = nullptr;
         }
-        delete shape;
+        m_Impl->DeleteShape(shape);
     }
     m_Impl->shapes.clear();
     m_Impl->solid.clear();
@@ -1110,8 +1163,8 @@ RigidActor::~RigidActor()
         m_Impl->compound.removeChildShapeByIndex(0);
     if (m_Impl->dynamic)
         m_Impl->body()->setMotionState(nullptr);
-    delete m_Impl->object;
-    delete m_Impl;
+    m_Impl->object->~btCollisionObject();
+    m_Impl->~ActorImpl();
 }
 
 Pose RigidActor::getGlobalPose() const
@@ -1144,7 +1197,7 @@ Shape* RigidActor::createShape(const Geometry& geometry, Material* const* materi
         KIT_REPORT(kErrorInvalidParameter, "RigidActor::createShape: a material is required.");
         return nullptr;
     }
-    Shape* shape = new Shape;
+    Shape* shape = m_Impl->NewShape();
     shape->m_Actor = this;
     shape->m_Geometry = geometry;
     AcquireMesh(geometry);
@@ -1177,7 +1230,7 @@ void RigidActor::detachShape(Shape& shape, bool wakeOnLostTouch)
     m_Impl->RebuildShapes();
     if (wakeOnLostTouch && m_Impl->dynamic && !m_Impl->kinematic && m_Impl->scene != nullptr)
         m_Impl->body()->activate(true);
-    delete &shape;
+    m_Impl->DeleteShape(&shape);
 }
 
 uint32_t RigidActor::getNbShapes() const
@@ -1710,7 +1763,8 @@ void Scene::removeActor(RigidActor& actor, bool wakeOnLostTouch)
     }
     a->scene = nullptr;
     a->hasTarget = false;
-    m_Impl->actors.erase(std::find(m_Impl->actors.begin(), m_Impl->actors.end(), a));
+    // Listed once; searched from the end, where the actors added and removed most often are.
+    m_Impl->actors.erase(std::next(std::find(m_Impl->actors.rbegin(), m_Impl->actors.rend(), a)).base());
     (void)wakeOnLostTouch; // removing the pairs wakes the bodies that touched it
 }
 

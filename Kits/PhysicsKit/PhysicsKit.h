@@ -482,6 +482,10 @@ public:
     void release();
     void* userData = nullptr;
 
+    // An actor and its implementation share one block (see PhysicsKit.cpp).
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
 protected:
     friend class Physics;
     friend class Scene;

@@ -34,8 +34,11 @@ TagManager::TagManager(MemLabelIdentifier label, ObjectCreationMode mode)
     ResetToDefaults();
 }
 
+std::atomic<uint32_t> TagManager::s_TagNamesGeneration{0};
+
 void TagManager::ResetToDefaults()
 {
+    s_TagNamesGeneration.fetch_add(1, std::memory_order_relaxed);
     m_StringToTag.clear();
     m_TagToString.clear();
     m_StringToLayer.clear();
@@ -63,6 +66,7 @@ void TagManager::ResetToDefaults()
 
 void TagManager::RegisterDefaultTag(uint32_t number, std::string_view name)
 {
+    s_TagNamesGeneration.fetch_add(1, std::memory_order_relaxed);
     const bool nameAdded = m_StringToTag.emplace(EngineString(name), static_cast<int32_t>(number)).second;
     if (!nameAdded && !name.empty())
         LogDuplicate("Default GameObject Tag: ", name, GetInstanceID());

@@ -10,6 +10,7 @@
 // Tags 0-7 and layers 0-7 are built in; user tags are numbered from 20000 in their stored order,
 // user layers are 8-31. Sorting layers are listed back to front; "Default" has unique id 0.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string_view>
@@ -55,7 +56,10 @@ public:
     void RegisterDefaultTag(uint32_t number, std::string_view name);
     void RegisterDefaultLayer(int32_t index, std::string_view name);
 
-    int32_t StringToTag(std::string_view name) const;       // -1 when no tag has the name
+    int32_t StringToTag(std::string_view name) const; // -1 when no tag has the name
+    // Changes whenever any tag manager's names change (or one is made): an answer of StringToTag
+    // kept by a caller holds while this stays the same.
+    static uint32_t GetTagNamesGeneration() { return s_TagNamesGeneration.load(std::memory_order_relaxed); }
     const EngineString& TagToString(uint32_t number) const; // "" when no tag has the number
     int32_t StringToLayer(std::string_view name) const;     // -1 when no layer has the name
     // "" for an unnamed layer; outside 0-31 logs "Layer index out of bounds" and gives "".
@@ -76,6 +80,8 @@ private:
     // The default index becomes the position of the first entry with unique id 0.
     void UpdateDefaultSortingLayerIndex();
     static const char* OldLayerFieldName(int32_t index);
+
+    static std::atomic<uint32_t> s_TagNamesGeneration;
 
     std::map<EngineString, int32_t, std::less<>> m_StringToTag;
     std::map<uint32_t, EngineString> m_TagToString;

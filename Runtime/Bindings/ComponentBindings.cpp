@@ -30,15 +30,83 @@ const TagManager& GetTagManagerOrRaise()
     return *tags;
 }
 
+// The tag number of a name by the general path: converted to UTF-8 and looked up by name.
+[[gnu::noinline]] int32_t LookUpTagNumberOrRaise(ScriptingStringPtr name, const TagManager& tags)
+{
+    const EngineString text = ScriptingStringArgument(name);
+    const int32_t tag = tags.StringToTag(std::string_view(text.c_str(), text.size()));
+    if (tag == -1)
+        RaiseQuellinException("Tag: %s is not defined.", text.c_str());
+    return tag;
+}
+
+// Tag names compared from script code, kept per thread with their numbers: a script compares
+// the same few literals over and over, and converting one to UTF-8 and searching the names for
+// every call cost more than the rest of the call. A slot is found by the string object's address
+// and trusted only when the characters match too (the address of a collected string may come
+// back with other text), and only while the tag manager and its names are the ones it was
+// filled from. Only defined names are kept: an undefined one raises by the general path.
+constexpr size_t kTagSlots = 4;
+constexpr int32_t kTagSlotUnits = 30;
+
+struct TagSlot
+{
+    const void* string = nullptr; // null: unused
+    const TagManager* tags = nullptr;
+    uint32_t generation = 0;
+    int32_t units = 0;
+    int32_t tag = 0;
+    char16_t chars[kTagSlotUnits];
+};
+
+struct TagSlots
+{
+    TagSlot slots[kTagSlots];
+    size_t next = 0;
+};
+
+TagSlots& ThreadTagSlots()
+{
+    thread_local TagSlots slots;
+    return slots;
+}
+
+inline bool SameTagUnits(const char16_t* a, const char16_t* b, int32_t units)
+{
+    for (int32_t i = 0; i < units; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // The tag number of a name for the comparing calls: null and undefined names raise.
 int32_t TagNumberOrRaise(ScriptingStringPtr name)
 {
     if (name == nullptr)
         RaiseNullReferenceException("%s", "Tag: tag name is null.");
-    const EngineString text = ScriptingStringArgument(name);
-    const int32_t tag = GetTagManagerOrRaise().StringToTag(std::string_view(text.c_str(), text.size()));
-    if (tag == -1)
-        RaiseQuellinException("Tag: %s is not defined.", text.c_str());
+    const TagManager& tags = GetTagManagerOrRaise();
+    const uint32_t generation = TagManager::GetTagNamesGeneration();
+    const int32_t units = ScriptingStringLength(&name);
+    const char16_t* chars = ScriptingStringChars(&name);
+    TagSlots& cache = ThreadTagSlots();
+    for (const TagSlot& slot : cache.slots)
+        if (slot.string == name && slot.units == units && slot.tags == &tags && slot.generation == generation &&
+            SameTagUnits(slot.chars, chars, units))
+            return slot.tag;
+
+    const int32_t tag = LookUpTagNumberOrRaise(name, tags);
+    if (units <= kTagSlotUnits)
+    {
+        TagSlot& slot = cache.slots[cache.next];
+        cache.next = (cache.next + 1) % kTagSlots;
+        slot.string = name;
+        slot.tags = &tags;
+        slot.generation = generation;
+        slot.units = units;
+        slot.tag = tag;
+        for (int32_t i = 0; i < units; ++i)
+            slot.chars[i] = chars[i];
+    }
     return tag;
 }
 

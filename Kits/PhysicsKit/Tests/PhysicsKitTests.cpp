@@ -328,6 +328,102 @@ TEST_F(PhysicsKit, AnActorsShapesKeepTheirOrderAsTheyGrowAndOneIsDetached)
     EXPECT_TRUE(errors.codes.empty());
 }
 
+// An actor keeps its first shape and its Bullet object inside its own block: a shape detached
+// from there and one made in its place, shapes beyond the first, and actors of either kind
+// released in any order (or left for the physics to release) must act as separate blocks did.
+TEST_F(PhysicsKit, ShapesAndActorsMadeAndReleasedInAnyOrderKeepAnsweringQueries)
+{
+    struct Case
+    {
+        const char* name;
+        bool dynamic;
+        int shapes;       // made at x = 0, 3, 6 ... on the actor
+        int detach;       // index of the shape detached then, -1 for none
+        bool makeAnother; // a shape made after the detach, at x = 30
+    };
+    const Case cases[] = {
+        {"static, one shape", false, 1, -1, false},
+        {"dynamic, one shape", true, 1, -1, false},
+        {"static, the first detached and one made again", false, 1, 0, true},
+        {"dynamic, the first of three detached and one made", true, 3, 0, true},
+        {"static, a later one of three detached and one made", false, 3, 2, true},
+        {"dynamic, the first of two detached", true, 2, 0, false},
+    };
+    const auto found = [&](float x, float z) {
+        QueryBuffer hits;
+        return scene->overlap(Geometry::Sphere(0.2f), Pose(Vec3(x, 40, z)), hits);
+    };
+    std::vector<RigidActor*> actors;
+    for (size_t c = 0; c < std::size(cases); ++c)
+    {
+        const Case& k = cases[c];
+        SCOPED_TRACE(k.name);
+        const float z = 4.0f * float(c);
+        RigidActor* actor = k.dynamic ? static_cast<RigidActor*>(physics->createRigidDynamic(Pose(Vec3(0, 40, z))))
+                                      : physics->createRigidStatic(Pose(Vec3(0, 40, z)));
+        ASSERT_NE(actor, nullptr);
+        if (k.dynamic)
+            static_cast<RigidDynamic*>(actor)->setRigidBodyFlag(kRigidBodyKinematic, true);
+        std::vector<Shape*> shapes;
+        for (int i = 0; i < k.shapes; ++i)
+        {
+            shapes.push_back(actor->createShape(Geometry::Sphere(0.5f), &material, 1));
+            ASSERT_NE(shapes.back(), nullptr);
+            shapes.back()->setLocalPose(Pose(Vec3(3.0f * float(i), 0, 0)));
+        }
+        scene->addActor(*actor);
+        std::vector<float> present;
+        for (int i = 0; i < k.shapes; ++i)
+            present.push_back(3.0f * float(i));
+        if (k.detach >= 0)
+        {
+            actor->detachShape(*shapes[size_t(k.detach)]);
+            shapes.erase(shapes.begin() + k.detach);
+            present.erase(present.begin() + k.detach);
+        }
+        if (k.makeAnother)
+        {
+            Shape* another = actor->createShape(Geometry::Sphere(0.5f), &material, 1);
+            ASSERT_NE(another, nullptr);
+            another->setLocalPose(Pose(Vec3(30, 0, 0)));
+            shapes.push_back(another);
+            present.push_back(30);
+        }
+        std::vector<Shape*> listed(shapes.size(), nullptr);
+        EXPECT_EQ(actor->getShapes(listed.data(), uint32_t(listed.size())), shapes.size());
+        EXPECT_EQ(listed, shapes);
+        for (Shape* shape : shapes)
+            EXPECT_EQ(shape->getActor(), actor);
+        for (float x : {0.0f, 3.0f, 6.0f, 30.0f})
+            EXPECT_EQ(found(x, z), std::find(present.begin(), present.end(), x) != present.end()) << x;
+        actors.push_back(actor);
+    }
+    EXPECT_EQ(scene->getNbActors(), uint32_t(std::size(cases)));
+    // Released from the middle, then the first, then the last; the rest stay for the physics.
+    for (size_t index : {size_t(2), size_t(0), actors.size() - 1})
+    {
+        RigidActor* actor = actors[index];
+        actors[index] = nullptr;
+        actor->release();
+        EXPECT_FALSE(found(0, 4.0f * float(index))) << index;
+    }
+    EXPECT_EQ(scene->getNbActors(), uint32_t(std::size(cases) - 3));
+    for (size_t c = 0; c < actors.size(); ++c)
+        if (actors[c] != nullptr && cases[c].detach != 0)
+            EXPECT_TRUE(found(0, 4.0f * float(c))) << cases[c].name;
+    // A pooled shell's cycle: the same kind of actor made and released over and over.
+    for (int round = 0; round < 3; ++round)
+    {
+        RigidStatic* shell = physics->createRigidStatic(Pose(Vec3(0, 40, 100)));
+        ASSERT_NE(shell->createShape(Geometry::Capsule(0.2f, 0.5f), &material, 1), nullptr);
+        scene->addActor(*shell);
+        EXPECT_TRUE(found(0, 100)) << round;
+        shell->release();
+        EXPECT_FALSE(found(0, 100)) << round;
+    }
+    EXPECT_TRUE(errors.codes.empty());
+}
+
 TEST_F(PhysicsKit, NonFiniteValuesAreRefusedWithAnInvalidParameterReport)
 {
     RigidDynamic* ball = Ball(2);

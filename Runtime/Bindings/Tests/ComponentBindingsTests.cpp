@@ -1,7 +1,12 @@
 // Internal calls of QuellinEngine.Component, GameObject, Behaviour and LayerMask.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Bindings/Tests/BindingsTestClasses.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
@@ -334,6 +339,78 @@ TEST(ComponentBindings, TagsByName)
               "QuellinEngine.QuellinException: Tag: Mainmast is not defined.");
     go.SetTag(17); // a number without a name
     EXPECT_EQ(RaisedBy([&] { getTag(self); }), "QuellinEngine.QuellinException: GameObject has undefined tag!");
+    DestroyGameObject(go);
+}
+
+// A tag name's number is kept per string object: the answers must stay those of a look-up by
+// name for the same string asked again, for other strings of the same text, when more names are
+// asked than are kept, when the string's text is not what it was, and when the names change.
+TEST(ComponentBindings, TagsComparedAgainAnswerAsALookUpByName)
+{
+    TagManager* tags = GetTagManager();
+    ASSERT_NE(tags, nullptr);
+    const std::string longName(40, 'K'); // longer than a kept name
+    tags->RegisterDefaultTag(20001, "Buoy");
+    tags->RegisterDefaultTag(20002, longName);
+    GameObject& go = MakeGameObject("Picket");
+    System::Object* self = WrapperOf(&go);
+    System::Object* transform = WrapperOf(go.GetTransformComponent());
+    auto* compareOnObject =
+        ResolveStub<bool(System::Object*, System::Object*)>("QuellinEngine.GameObject::CompareTag(System.String)");
+    auto* compareOnComponent =
+        ResolveStub<bool(System::Object*, System::Object*)>("QuellinEngine.Component::CompareTag(System.String)");
+    auto text = [](const std::string& s) { return Managed(ScriptingStringNew(s.c_str())); };
+    const std::string names[] = {"Untagged",   "Player", "Respawn", "Finish",        "EditorOnly",
+                                 "MainCamera", "Buoy",   longName,  "GameController"};
+    System::Object* kept[std::size(names)];
+    for (size_t i = 0; i < std::size(names); ++i)
+        kept[i] = text(names[i]);
+
+    for (int round = 0; round < 3; ++round)
+        for (size_t held = 0; held < std::size(names); ++held)
+        {
+            go.SetTag(static_cast<uint16_t>(tags->StringToTag(names[held])));
+            for (size_t i = 0; i < std::size(names); ++i)
+            {
+                SCOPED_TRACE(names[held] + " asked with " + names[i]);
+                const bool same = i == held;
+                EXPECT_EQ(compareOnObject(self, kept[i]), same);
+                EXPECT_EQ(compareOnComponent(transform, kept[i]), same);
+                EXPECT_EQ(compareOnObject(self, text(names[i])), same);
+            }
+        }
+
+    // The same string object with other text (as a collected string's address may come back).
+    System::Object* reused = text("Player");
+    go.SetTag(static_cast<uint16_t>(tags->StringToTag("Player")));
+    EXPECT_TRUE(compareOnObject(self, reused));
+    ScriptingStringPtr reusedString = reinterpret_cast<ScriptingStringPtr>(reused);
+    char16_t* chars = const_cast<char16_t*>(ScriptingStringChars(&reusedString));
+    const char16_t finish[] = u"Finish"; // as long as "Player"
+    std::copy(finish, finish + 6, chars);
+    EXPECT_FALSE(compareOnObject(self, reused));
+    go.SetTag(static_cast<uint16_t>(tags->StringToTag("Finish")));
+    EXPECT_TRUE(compareOnObject(self, reused));
+
+    // Undefined names raise every time, also once they were asked before.
+    System::Object* mooring = text("Mooring");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(RaisedBy([&] { compareOnObject(self, mooring); }),
+                  "QuellinEngine.QuellinException: Tag: Mooring is not defined.");
+    // Names defined after they were asked, and names gone after they were kept.
+    tags->RegisterDefaultTag(20003, "Mooring");
+    go.SetTag(20003);
+    EXPECT_TRUE(compareOnObject(self, mooring));
+    EXPECT_FALSE(compareOnObject(self, kept[0]));
+    go.SetTag(20001);
+    EXPECT_TRUE(compareOnObject(self, kept[6]));
+    tags->ResetToDefaults();
+    EXPECT_EQ(RaisedBy([&] { compareOnObject(self, kept[6]); }),
+              "QuellinEngine.QuellinException: Tag: Buoy is not defined.");
+    EXPECT_EQ(RaisedBy([&] { compareOnComponent(transform, mooring); }),
+              "QuellinEngine.QuellinException: Tag: Mooring is not defined.");
+    go.SetTag(0);
+    EXPECT_TRUE(compareOnObject(self, kept[0]));
     DestroyGameObject(go);
 }
 
