@@ -62,8 +62,7 @@ public:
         const char16_t* chars = ScriptingStringChars(&string);
         thread_local Slot slots[kSlots];
         Slot& slot = slots[(reinterpret_cast<uintptr_t>(string) >> 4) % kSlots];
-        if (slot.string != string || slot.units != units ||
-            (units > 0 && std::memcmp(slot.chars, chars, sizeof(char16_t) * size_t(units)) != 0))
+        if (slot.string != string || slot.units != units || !ScriptingStringUnitsEqual(slot.chars, chars, units))
         {
             int32_t length = 0;
             if (units > 0)

@@ -71,14 +71,6 @@ TagSlots& ThreadTagSlots()
     return slots;
 }
 
-inline bool SameTagUnits(const char16_t* a, const char16_t* b, int32_t units)
-{
-    for (int32_t i = 0; i < units; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 // The tag number of a name for the comparing calls: null and undefined names raise.
 int32_t TagNumberOrRaise(ScriptingStringPtr name)
 {
@@ -91,7 +83,7 @@ int32_t TagNumberOrRaise(ScriptingStringPtr name)
     TagSlots& cache = ThreadTagSlots();
     for (const TagSlot& slot : cache.slots)
         if (slot.string == name && slot.units == units && slot.tags == &tags && slot.generation == generation &&
-            SameTagUnits(slot.chars, chars, units))
+            ScriptingStringUnitsEqual(slot.chars, chars, units))
             return slot.tag;
 
     const int32_t tag = LookUpTagNumberOrRaise(name, tags);

@@ -136,48 +136,64 @@ bool Camera::IsValidToRender() const
 
 namespace
 {
-// The inverse of a camera matrix. Screen rays are cast every frame through the same few cameras,
-// whose matrices rarely change: the last few inverses are kept by their matrix (an inverse
-// depends on nothing else), per thread. The search starts after the entry used last: a frame
-// asks for the same matrices in the same order (each camera's clip matrix, then its view
-// matrix), so the one asked for is usually the next one kept. No two entries hold the same
-// matrix, so where the search starts changes no answer.
-const Matrix4x4f& CachedInverse(const Matrix4x4f& matrix)
+// The last few results of a pure function of `Key`, kept per thread (each user's own
+// thread_local instance) and compared as bytes: the same bytes give the same result. The search
+// starts after the entry used last: a frame asks for the same keys in the same order, so the one
+// asked for is usually the next one kept. No two entries hold the same key, so where the search
+// starts changes no answer.
+template<class Key, class Value, int N>
+class KeptResults
 {
+public:
+    template<class Make>
+    const Value& Get(const Key& key, Make make)
+    {
+        const int count = m_Count;
+        int i = m_Last;
+        for (int step = 0; step < count; ++step)
+        {
+            if (++i >= count)
+                i = 0;
+            if (std::memcmp(&m_Entries[i].key, &key, sizeof(Key)) == 0)
+            {
+                m_Last = i;
+                return m_Entries[i].value;
+            }
+        }
+        if (count < N)
+            i = m_Count++;
+        else
+        {
+            i = m_Next;
+            m_Next = (m_Next + 1) % N;
+        }
+        m_Last = i;
+        Entry& entry = m_Entries[i];
+        entry.key = key;
+        make(key, entry.value);
+        return entry.value;
+    }
+
+private:
     struct Entry
     {
-        Matrix4x4f source;
-        Matrix4x4f inverse;
+        Key key;
+        Value value;
     };
-    static constexpr int kEntries = 8;
-    thread_local Entry s_Entries[kEntries];
-    thread_local int s_Count = 0; // entries 0 .. s_Count - 1 are in use
-    thread_local int s_Next = 0;  // the one replaced next once all are in use
-    thread_local int s_Last = 0;
-    const int count = s_Count;
-    int i = s_Last;
-    for (int step = 0; step < count; ++step)
-    {
-        if (++i >= count)
-            i = 0;
-        if (std::memcmp(&s_Entries[i].source, &matrix, sizeof(Matrix4x4f)) == 0)
-        {
-            s_Last = i;
-            return s_Entries[i].inverse;
-        }
-    }
-    if (count < kEntries)
-        i = s_Count++;
-    else
-    {
-        i = s_Next;
-        s_Next = (s_Next + 1) % kEntries;
-    }
-    s_Last = i;
-    Entry& entry = s_Entries[i];
-    entry.source = matrix;
-    Matrix4x4f::Invert_Full(matrix, entry.inverse);
-    return entry.inverse;
+    Entry m_Entries[N];
+    int m_Count = 0; // entries 0 .. m_Count - 1 are in use
+    int m_Next = 0;  // the one replaced next once all are in use
+    int m_Last = 0;
+};
+
+// The inverse of a camera matrix. Screen rays are cast every frame through the same few cameras,
+// whose matrices rarely change: the last few inverses are kept by their matrix (an inverse
+// depends on nothing else); a frame asks for each camera's clip matrix, then its view matrix.
+const Matrix4x4f& CachedInverse(const Matrix4x4f& matrix)
+{
+    thread_local KeptResults<Matrix4x4f, Matrix4x4f, 8> s_Inverses;
+    return s_Inverses.Get(matrix,
+                          [](const Matrix4x4f& m, Matrix4x4f& inverse) { Matrix4x4f::Invert_Full(m, inverse); });
 }
 
 Vector3f Forward(Camera& camera)
@@ -319,46 +335,13 @@ Ray MakeScreenRay(const ScreenRayInputs& in)
     return Ray(origin, Normalize(far - origin));
 }
 
-// The last few screen rays with what they were made from, per thread. The mouse dispatch asks
-// every frame for the pointer's ray through each camera; while neither the pointer nor the
-// camera moves the ray is the one of the frame before. The search starts after the entry used
-// last, as the inverses' does.
+// The last few screen rays with what they were made from. The mouse dispatch asks every frame
+// for the pointer's ray through each camera; while neither the pointer nor the camera moves the
+// ray is the one of the frame before.
 const Ray& KeptScreenRay(const ScreenRayInputs& in)
 {
-    struct Entry
-    {
-        ScreenRayInputs inputs;
-        Ray ray;
-    };
-    static constexpr int kEntries = 4;
-    thread_local Entry s_Entries[kEntries];
-    thread_local int s_Count = 0;
-    thread_local int s_Next = 0;
-    thread_local int s_Last = 0;
-    const int count = s_Count;
-    int i = s_Last;
-    for (int step = 0; step < count; ++step)
-    {
-        if (++i >= count)
-            i = 0;
-        if (std::memcmp(&s_Entries[i].inputs, &in, sizeof(ScreenRayInputs)) == 0)
-        {
-            s_Last = i;
-            return s_Entries[i].ray;
-        }
-    }
-    if (count < kEntries)
-        i = s_Count++;
-    else
-    {
-        i = s_Next;
-        s_Next = (s_Next + 1) % kEntries;
-    }
-    s_Last = i;
-    Entry& entry = s_Entries[i];
-    entry.inputs = in;
-    entry.ray = MakeScreenRay(in);
-    return entry.ray;
+    thread_local KeptResults<ScreenRayInputs, Ray, 4> s_Rays;
+    return s_Rays.Get(in, [](const ScreenRayInputs& inputs, Ray& ray) { ray = MakeScreenRay(inputs); });
 }
 } // namespace
 

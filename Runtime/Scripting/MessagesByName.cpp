@@ -60,32 +60,6 @@ NameSlots& ThreadNameSlots()
     return slots;
 }
 
-// Message names are short: compared here rather than through a library call per send.
-inline bool SameUnits(const char16_t* a, const char16_t* b, int32_t units)
-{
-    const size_t bytes = sizeof(char16_t) * size_t(units);
-    const char* x = reinterpret_cast<const char*>(a);
-    const char* y = reinterpret_cast<const char*>(b);
-    size_t i = 0;
-    for (; i + sizeof(uint64_t) <= bytes; i += sizeof(uint64_t))
-    {
-        uint64_t u, v;
-        std::memcpy(&u, x + i, sizeof(u));
-        std::memcpy(&v, y + i, sizeof(v));
-        if (u != v)
-            return false;
-    }
-    for (; i < bytes; i += sizeof(char16_t))
-    {
-        char16_t u, v;
-        std::memcpy(&u, x + i, sizeof(u));
-        std::memcpy(&v, y + i, sizeof(v));
-        if (u != v)
-            return false;
-    }
-    return true;
-}
-
 // One send's name. A receiver may send other names and so take this name's slot: the serial
 // tells, and the name is then converted again from the string, which the caller still holds.
 // Nothing is converted, hashed or looked up until the first script behaviour asks: most game
@@ -155,7 +129,8 @@ private:
         }
         NameSlots& slots = ThreadNameSlots();
         NameSlot& slot = slots.slots[(reinterpret_cast<uintptr_t>(string) >> 4) % kNameSlots];
-        const bool same = slot.string == string && slot.units == units && SameUnits(slot.chars, chars, units);
+        const bool same =
+            slot.string == string && slot.units == units && ScriptingStringUnitsEqual(slot.chars, chars, units);
         if (!same)
         {
             int32_t length = 0;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/BaseClasses/ScriptingObjectBridge.h"
@@ -146,6 +147,32 @@ EngineString ScriptingStringToEngineString(ScriptingStringPtr string); // "" for
 EngineString ScriptingStringToEngineStringPtr(const ScriptingStringPtr* slot);
 int32_t ScriptingStringLength(const ScriptingStringPtr* slot);        // 0 for null
 const char16_t* ScriptingStringChars(const ScriptingStringPtr* slot); // null for null
+// Whether `units` UTF-16 units at `a` and `b` are the same, a word at a time: the names scripts
+// pass (messages, tags, methods) are short, and a library call per comparison costs more.
+inline bool ScriptingStringUnitsEqual(const char16_t* a, const char16_t* b, int32_t units)
+{
+    const size_t bytes = sizeof(char16_t) * size_t(units);
+    const char* x = reinterpret_cast<const char*>(a);
+    const char* y = reinterpret_cast<const char*>(b);
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= bytes; i += sizeof(uint64_t))
+    {
+        uint64_t u, v;
+        std::memcpy(&u, x + i, sizeof(u));
+        std::memcpy(&v, y + i, sizeof(v));
+        if (u != v)
+            return false;
+    }
+    for (; i < bytes; i += sizeof(char16_t))
+    {
+        char16_t u, v;
+        std::memcpy(&u, x + i, sizeof(u));
+        std::memcpy(&v, y + i, sizeof(v));
+        if (u != v)
+            return false;
+    }
+    return true;
+}
 
 // ---- Arrays ----
 // The element size is derived from the class; the argument is kept for the callers' shape.
