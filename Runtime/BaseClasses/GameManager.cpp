@@ -10,10 +10,7 @@ IMPLEMENT_ABSTRACT_OBJECT_CLASS(LevelGameManager, 3, "")
 void GameManager::CleanupBeforeDestroy()
 {
     // A manager may be registered under more than one index.
-    ManagerContext& table = GetManagerTable();
-    for (Object*& entry : table.managers)
-        if (entry == this)
-            entry = nullptr;
+    RemoveManagerFromContext(this);
     Object::CleanupBeforeDestroy();
 }
 

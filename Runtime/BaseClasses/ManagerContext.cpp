@@ -8,6 +8,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 
+ManagerContext g_ManagerTable;
+
 namespace
 {
 const char* const kManagerClassNames[ManagerContext::kManagerCount] = {
@@ -48,13 +50,28 @@ const int kManagersWithoutGraphics[] = {
     ManagerContext::kQualitySettings, ManagerContext::kRuntimeInitializeOnLoadManager,
 };
 
-ManagerContext s_Context;
 bool s_WorldPlaying = true;
 PreloadDataAssetsFunction* s_PreloadDataAssets = nullptr;
+ManagerChangedFunction* s_ChangeListeners[4] = {};
+
+void TellListeners(int index)
+{
+    for (ManagerChangedFunction* listener : s_ChangeListeners)
+        if (listener != nullptr)
+            listener(index);
+}
+
+// Every write of an entry goes through here, so that no cache outlives the manager it describes.
+void StoreEntry(int index, Object* object)
+{
+    g_ManagerTable.managers[index] = object;
+    TellListeners(index);
+}
 
 void ClearManagerTable(void*)
 {
-    std::memset(&s_Context, 0, sizeof(s_Context));
+    std::memset(&g_ManagerTable, 0, sizeof(g_ManagerTable));
+    TellListeners(-1);
 }
 
 StaticInitCleanupRegistrar s_ManagerTableRegistrar(&ClearManagerTable, &ClearManagerTable);
@@ -77,11 +94,6 @@ const char* ManagerContext::GetClassName(int index)
     return IsValidIndex(index) ? kManagerClassNames[index] : "";
 }
 
-Object* GetGlobalManager(int index)
-{
-    return IsValidIndex(index) ? s_Context.managers[index] : nullptr;
-}
-
 bool IsManagerPresent(int index)
 {
     return GetGlobalManager(index) != nullptr;
@@ -96,19 +108,37 @@ void SetManagerPtrInContext(int index, Object* object)
         LogMessage(message, 0, "", __LINE__, kLogModeError, object ? object->GetInstanceID() : 0);
         return;
     }
-    s_Context.managers[index] = object;
+    StoreEntry(index, object);
 }
 
-ManagerContext& GetManagerTable()
+void RemoveManagerFromContext(const Object* manager)
 {
-    return s_Context;
+    for (int index = 0; index < ManagerContext::kManagerCount; ++index)
+        if (g_ManagerTable.managers[index] == manager)
+            StoreEntry(index, nullptr);
+}
+
+void AddManagerChangedFunction(ManagerChangedFunction* function)
+{
+    for (ManagerChangedFunction* listener : s_ChangeListeners)
+        if (listener == function)
+            return;
+    for (ManagerChangedFunction*& listener : s_ChangeListeners)
+    {
+        if (listener == nullptr)
+        {
+            listener = function;
+            return;
+        }
+    }
+    LogMessage("Too many manager change listeners.", 0, "", __LINE__, kLogModeError, 0);
 }
 
 void InitManagerTypeTable()
 {
     TypeManager* types = TypeManager::GetPtr();
     for (int i = 0; i < ManagerContext::kManagerCount; ++i)
-        s_Context.managerTypes[i] = types ? types->ClassNameToRTTI(kManagerClassNames[i], false) : nullptr;
+        g_ManagerTable.managerTypes[i] = types ? types->ClassNameToRTTI(kManagerClassNames[i], false) : nullptr;
 }
 
 bool IsWorldPlaying()
@@ -121,8 +151,8 @@ EngineString LoadGlobalManagersWithoutGraphics(const char* fileName)
     for (int index : kManagersWithoutGraphics)
     {
         Object* manager = ResolveManager(fileName, index);
-        s_Context.managers[index] = manager;
-        const RTTI* type = s_Context.managerTypes[index];
+        StoreEntry(index, manager);
+        const RTTI* type = g_ManagerTable.managerTypes[index];
         // Without a registered class no object can be of the entry's type.
         if (manager == nullptr || type == nullptr || !manager->IsDerivedFrom(type))
         {
@@ -141,7 +171,7 @@ EngineString LoadGlobalManagersWithGraphics(const char* fileName, const char* as
 {
     for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
     {
-        const RTTI* type = s_Context.managerTypes[index];
+        const RTTI* type = g_ManagerTable.managerTypes[index];
         if ((indexMask & (1u << index)) == 0)
             continue;
         Object* manager = ResolveManager(fileName, index);
@@ -157,7 +187,7 @@ EngineString LoadGlobalManagersWithGraphics(const char* fileName, const char* as
             LogMessage(message, 0, "", __LINE__, kLogModeError, manager->GetInstanceID());
             manager = nullptr;
         }
-        s_Context.managers[index] = manager;
+        StoreEntry(index, manager);
     }
 
     Object* preload = ResolvePPtrInstanceID(GetPersistentManager().InstanceIDForPathAndLocalID(assetsFileName, 1));

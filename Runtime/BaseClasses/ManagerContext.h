@@ -62,12 +62,32 @@ struct ManagerContext
     static const char* GetClassName(int index);
 };
 
+// The table itself, one static record: a per-call reader reaches an entry with one load, where a
+// call and a pointer kept by address would take two. Entries are written only through the functions
+// below, which tell the change listeners.
+extern ManagerContext g_ManagerTable;
+
+inline ManagerContext& GetManagerTable()
+{
+    return g_ManagerTable;
+}
+
 // The entry, or null when absent or the index is outside 0-27.
-Object* GetGlobalManager(int index);
+inline Object* GetGlobalManager(int index)
+{
+    return static_cast<unsigned>(index) < ManagerContext::kManagerCount ? g_ManagerTable.managers[index] : nullptr;
+}
 bool IsManagerPresent(int index);
 // Out-of-range indices are refused with an error.
 void SetManagerPtrInContext(int index, Object* object);
-ManagerContext& GetManagerTable();
+// Clears every index holding `manager` (a manager being destroyed may be registered under several).
+void RemoveManagerFromContext(const Object* manager);
+
+// Told after an entry was written, with its index (-1: the whole table was cleared), whether or not
+// its value changed. For caches of what a manager answered, which must not outlive it. Installed by
+// the modules that keep such caches; the same function is kept once, and at most four are.
+typedef void ManagerChangedFunction(int index);
+void AddManagerChangedFunction(ManagerChangedFunction* function);
 // Looks up the 28 classes by exact name; run once the classes are numbered.
 void InitManagerTypeTable();
 

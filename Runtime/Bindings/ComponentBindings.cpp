@@ -108,28 +108,37 @@ int32_t TagNumberOrRaise(ScriptingStringPtr name)
 // class asked for again) runs inside the internal call, without the general query behind it. A
 // type object stands for one class for the life of the process, and a script class maps to the
 // same engine class while its manager lives, so an entry holds while its manager is the current
-// one. Entries are made only once the manager's tables exist, as the general query does. Main
-// thread only, like all script code.
+// one: every entry goes whenever the code manager's slot is written (ForgetQueriedTypes), and one
+// is made only when the slot holds a manager whose tables exist, as the general query asks. So
+// the fast path needs no test of the manager. Main thread only, like all script code.
 //
 // An entry of an engine class holds the type object's address as it is; one of any other type
 // (answered by the general query) holds it with the lowest bit set, as unused entries hold 1. So
-// the fast path's one test of the entry lets through only remembered engine classes.
-struct alignas(32) QueriedType
+// the fast path's one test of the key lets through only remembered engine classes.
+struct alignas(16) QueriedType
 {
-    const ScriptingManager* manager = nullptr;
     uintptr_t key = 1;
     const RTTI* engineClass = nullptr;
 };
 QueriedType s_QueriedTypes[64];
-static_assert(sizeof(QueriedType) == 32, "an entry's offset is the hashed bits shifted in place");
+static_assert(sizeof(QueriedType) == 16, "an entry's offset is the hashed bits in place");
 
-// The manager slot GetScriptingManager reads, kept by address: one load per query instead of calls.
-Object* const* const s_CodeManagerSlot = &GetManagerTable().managers[ManagerContext::kCodeManager];
+void ForgetQueriedTypes(int managerIndex)
+{
+    if (managerIndex == ManagerContext::kCodeManager || managerIndex < 0)
+        for (QueriedType& entry : s_QueriedTypes)
+            entry = QueriedType();
+}
 
-// Bits 4-9 of the type object's address pick the entry: (address >> 4 & 63) * 32 as one shift and mask.
+const ScriptingManager* CurrentCodeManager()
+{
+    return static_cast<const ScriptingManager*>(g_ManagerTable.managers[ManagerContext::kCodeManager]);
+}
+
+// Bits 4-9 of the type object's address pick the entry, already in place for 16-byte entries.
 QueriedType& QueriedTypeSlot(ScriptingTypeObjectPtr type)
 {
-    const uintptr_t offset = (reinterpret_cast<uintptr_t>(type) << 1) & (63u << 5);
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(type) & (63u << 4);
     return *reinterpret_cast<QueriedType*>(reinterpret_cast<char*>(s_QueriedTypes) + offset);
 }
 
@@ -143,29 +152,30 @@ void RememberQueriedType(ScriptingTypeObjectPtr type, const ScriptingManager* ma
         return;
     const RTTI* engineClass = manager->GetNativeTypeOfScriptingClass(klass);
     const uintptr_t address = reinterpret_cast<uintptr_t>(type);
-    QueriedTypeSlot(type) = {manager, engineClass != nullptr ? address : address | 1, engineClass};
+    QueriedTypeSlot(type) = {engineClass != nullptr ? address : address | 1, engineClass};
 }
 
 // The general query's answer stored into the slot (null first, in case it raises), and the type
-// remembered when it is new under the current manager. The way for every type but a remembered
-// engine class, and for a found component without its managed object yet.
+// remembered when it is new under the current manager (the one after the query, should the query
+// have changed it). The way for every type but a remembered engine class, and for a found component
+// without its managed object yet.
 [[gnu::noinline]] void StoreGeneralAnswer(GameObject& gameObject, ScriptingTypeObjectPtr type, intptr_t slotEnd)
 {
     ScriptingStoreFastPathResult(slotEnd, nullptr);
-    const ScriptingManager* manager = static_cast<const ScriptingManager*>(*s_CodeManagerSlot);
     ScriptingStoreFastPathResult(slotEnd, GetComponentFastPath(gameObject, type));
     const QueriedType& entry = QueriedTypeSlot(type);
-    if (entry.manager != manager || (entry.key | 1) != (reinterpret_cast<uintptr_t>(type) | 1))
-        RememberQueriedType(type, manager);
+    if ((entry.key | 1) != (reinterpret_cast<uintptr_t>(type) | 1))
+        RememberQueriedType(type, CurrentCodeManager());
 }
 
-// The fast path's answer when the first component is not of the engine class (or there is none):
-// the later components scanned in order.
-[[gnu::noinline]] void StoreLaterComponent(GameObject& gameObject, ScriptingTypeObjectPtr type, const RTTI* engineClass,
-                                           intptr_t slotEnd)
+// The fast path's answer for a remembered engine class when the first component is not the usual
+// hit (no component, a null one, one of another class, or one without its managed object yet): the
+// components scanned in order. A match without its managed object gets one from the general query.
+[[gnu::noinline]] void StoreScannedComponent(GameObject& gameObject, ScriptingTypeObjectPtr type,
+                                             const RTTI* engineClass, intptr_t slotEnd)
 {
     const GameObject::Container& components = gameObject.GetComponentContainer();
-    for (size_t index = 1; index < components.size(); ++index)
+    for (size_t index = 0; index < components.size(); ++index)
     {
         if (RTTI::IsDerivedFromRuntimeTypeIndex(components[index].GetTypeIndex(), engineClass))
         {
@@ -180,36 +190,32 @@ void RememberQueriedType(ScriptingTypeObjectPtr type, const ScriptingManager* ma
 }
 
 // Stores the first component of `type` on the game object into the slot: the component query's fast
-// path, answered here for a remembered engine class whose component has its managed object (the
-// usual query), without a call; every other case goes to the general query. Every path writes the
-// slot.
+// path, answered here for a remembered engine class whose first component is of it and has its
+// managed object (the usual query), without a call; every other case goes to the general query.
+// Every path writes the slot.
 [[gnu::always_inline]] inline void StoreFirstComponent(GameObject& gameObject, ScriptingTypeObjectPtr type,
                                                        intptr_t slotEnd)
 {
-    const ScriptingManager* manager = static_cast<const ScriptingManager*>(*s_CodeManagerSlot);
     const QueriedType& entry = QueriedTypeSlot(type);
-    // Both words compared with one branch: the whole path is a few dozen instructions.
-    const uintptr_t mismatch = (entry.key ^ reinterpret_cast<uintptr_t>(type)) |
-                               (reinterpret_cast<uintptr_t>(entry.manager) ^ reinterpret_cast<uintptr_t>(manager));
-    if (mismatch != 0) [[unlikely]]
+    if (entry.key != reinterpret_cast<uintptr_t>(type)) [[unlikely]]
         return StoreGeneralAnswer(gameObject, type, slotEnd);
 
-    // The class's range read field by field: each read is an operand of the subtraction and the
-    // comparison, where one wide read would take two more instructions to split, and the path is
-    // bound by its instruction count (a dozen cycles for some fifty instructions).
     const RTTI* engineClass = entry.engineClass;
     const GameObject::Container& components = gameObject.GetComponentContainer();
-    const size_t size = components.size();
+    if (components.size() == 0) [[unlikely]]
+        return StoreScannedComponent(gameObject, type, engineClass, slotEnd);
     const ComponentPair* pair = components.data();
-    if (size == 0 || pair->GetTypeIndex() - engineClass->runtimeTypeIndex >= engineClass->descendantCount) [[unlikely]]
-        return StoreLaterComponent(gameObject, type, engineClass, slotEnd);
     Component* component = pair->GetComponentPtr();
     if (component == nullptr) [[unlikely]]
-        return ScriptingStoreFastPathResult(slotEnd, nullptr);
-    ScriptingObjectPtr cached = component->GetCachedScriptObject();
-    if (cached == nullptr) [[unlikely]]
-        return StoreGeneralAnswer(gameObject, type, slotEnd);
-    ScriptingStoreFastPathResult(slotEnd, cached);
+        return StoreScannedComponent(gameObject, type, engineClass, slotEnd);
+    // The class test and the managed object's test as one branch: the managed object is kept only
+    // when the first component is of the class.
+    const uintptr_t ofClass =
+        0 - static_cast<uintptr_t>(pair->GetTypeIndex() - engineClass->runtimeTypeIndex < engineClass->descendantCount);
+    const uintptr_t cached = reinterpret_cast<uintptr_t>(component->GetCachedScriptObject()) & ofClass;
+    if (cached == 0) [[unlikely]]
+        return StoreScannedComponent(gameObject, type, engineClass, slotEnd);
+    ScriptingStoreFastPathResult(slotEnd, reinterpret_cast<ScriptingObjectPtr>(cached));
 }
 
 // A query on a missing object: null in the slot, then NullReferenceException.
@@ -461,6 +467,8 @@ void Register_LayerMask_NameToLayer()
 
 void RegisterComponentInternalCalls()
 {
+    // Before the fast paths can remember anything.
+    AddManagerChangedFunction(&ForgetQueriedTypes);
     Register_Component_get_transform();
     Register_Component_get_gameObject();
     Register_Component_GetComponentFastPath();

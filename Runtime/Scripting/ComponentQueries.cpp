@@ -72,13 +72,10 @@ struct MatcherCacheEntry
 };
 MatcherCacheEntry s_MatcherCache[64];
 
-// The manager slot GetScriptingManager reads, kept by address: the per-frame queries read it with
-// one load instead of two calls. The table is one static record, so the address never changes.
-Object* const* const s_ScriptingManagerSlot = &GetManagerTable().managers[ManagerContext::kCodeManager];
-
+// The entry GetScriptingManager reads, read in place: one load for the per-frame queries.
 const ScriptingManager* CurrentScriptingManager()
 {
-    return static_cast<const ScriptingManager*>(*s_ScriptingManagerSlot);
+    return static_cast<const ScriptingManager*>(g_ManagerTable.managers[ManagerContext::kCodeManager]);
 }
 
 // The matcher of a type, or null when nothing can match (no class for the type, no scripting

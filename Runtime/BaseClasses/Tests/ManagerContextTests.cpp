@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,67 @@ TEST(ManagerContext, DestroyingAManagerClearsEveryIndexHoldingIt)
     EXPECT_EQ(GetGlobalManager(2), nullptr);
     EXPECT_EQ(GetGlobalManager(25), nullptr);
     EXPECT_EQ(GetGlobalManager(8), other);
+}
+
+namespace
+{
+// What the listener was told while a test listens: "index:set" or "index:empty", the entry as the
+// listener finds it.
+std::vector<std::string> s_Told;
+bool s_Listening = false;
+
+void RecordChange(int index)
+{
+    if (s_Listening)
+        s_Told.push_back(std::to_string(index) + (GetGlobalManager(index) != nullptr ? ":set" : ":empty"));
+}
+} // namespace
+
+// Every write of an entry is told to the listeners, after the entry holds its new value: setting,
+// setting the same again, destroying a manager held under two indices, and both loaders; a refused
+// index is not told, and a listener installed twice is told once.
+TEST(ManagerContext, EveryWriteOfAnEntryIsToldAfterIt)
+{
+    ManagerTableScope scope;
+    AddManagerChangedFunction(&RecordChange);
+    AddManagerChangedFunction(&RecordChange);
+    TagManager* tags = scope.Make<TagManager>();
+    scope.StoreManagersWithoutGraphics();
+    scope.Store<DelayedCallManager>("globalgamemanagers", 9);
+    scope.Store<PreloadData>("globalgamemanagers.assets", 1);
+    struct Step
+    {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> told;
+    };
+    const Step steps[] = {
+        {"set", [&] { SetManagerPtrInContext(2, tags); }, {"2:set"}},
+        {"the same again", [&] { SetManagerPtrInContext(2, tags); }, {"2:set"}},
+        {"a refused index", [&] { SetManagerPtrInContext(28, tags); }, {}},
+        {"a second index", [&] { SetManagerPtrInContext(25, tags); }, {"25:set"}},
+        {"the manager destroyed", [&] { Object::Destroy(tags); }, {"2:empty", "25:empty"}},
+        {"loaded without graphics",
+         [] { LoadGlobalManagersWithoutGraphics("globalgamemanagers"); },
+         {"0:set", "1:set", "10:set", "6:set", "11:set", "19:set"}},
+        {"loaded with graphics, two indices asked for",
+         [] {
+             LoadGlobalManagersWithGraphics("globalgamemanagers", "globalgamemanagers.assets",
+                                            (1u << ManagerContext::kTagManager) |
+                                                (1u << ManagerContext::kDelayedCallManager));
+         },
+         {"2:empty", "8:set"}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        LogCapture capture;
+        s_Told.clear();
+        s_Listening = true;
+        step.act();
+        s_Listening = false;
+        EXPECT_EQ(s_Told, step.told);
+    }
 }
 
 TEST(ManagerContext, WorldIsPlayingFromStartUp)

@@ -6,11 +6,15 @@
 #include <string>
 
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Bindings/Tests/BindingsTestClasses.h"
+#include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "Runtime/Scripting/CodeManager.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "ScriptAPI/Behaviour.h"
 #include "ScriptAPI/Component.h"
@@ -231,6 +235,69 @@ TEST(ComponentBindings, FastPathsTakeTheFirstOfSeveralMatchesAndNullFromAnEmptyO
     }
     Object::Destroy(bare);
     DestroyGameObject(*convoy.go);
+}
+
+// What the fast paths remember holds for the code manager of the moment only: with the slot
+// emptied, with another manager before and after its tables are built, once that manager is
+// destroyed in its slot, and with the engine's manager back, every query answers as the general
+// query does, first query and later ones alike.
+TEST(ComponentBindings, FastPathsAnswerForTheCodeManagerOfTheMoment)
+{
+    Ship hull = MakeShip(BindingsTest::Hull::Class());
+    GameObject& plain = MakeGameObject("Raft");
+    // The wrappers first: without a manager's tables none can be made.
+    struct Target
+    {
+        System::Object* gameObject;
+        System::Object* transform;
+    };
+    const Target targets[] = {{WrapperOf(hull.go), WrapperOf(hull.go->GetTransformComponent())},
+                              {WrapperOf(&plain), WrapperOf(plain.GetTransformComponent())}};
+    ScriptingClassPtr types[] = {QuellinEngine::Component::Class(), QuellinEngine::Transform::Class(),
+                                 QuellinEngine::Behaviour::Class(), BindingsTest::Hull::Class(),
+                                 BindingsTest::IDamageable::Class()};
+    auto* general = ResolveStub<System::Object*(System::Object*, System::Object*)>(
+        "QuellinEngine.GameObject::GetComponent(System.Type)");
+    auto answerAsTheGeneralQuery = [&](const std::string& state) {
+        for (int round = 0; round < 2; ++round)
+            for (ScriptingClassPtr type : types)
+                for (const Target& target : targets)
+                {
+                    SCOPED_TRACE(state + ": " + ScriptingClassGetName(type) + " round " + std::to_string(round));
+                    System::Object* expected = general(target.gameObject, TypeOf(type));
+                    EXPECT_EQ(FastPath(kFastPath, target.transform, TypeOf(type), nullptr), expected);
+                    EXPECT_EQ(FastPath(kGameObjectFastPath, target.gameObject, TypeOf(type), nullptr), expected);
+                }
+    };
+    System::Object* const transformType = TypeOf(QuellinEngine::Transform::Class());
+    auto* engineManager = static_cast<ScriptingManager*>(GetGlobalManager(ManagerContext::kCodeManager));
+    ASSERT_NE(engineManager, nullptr);
+    answerAsTheGeneralQuery("the engine's manager");
+
+    SetManagerPtrInContext(ManagerContext::kCodeManager, nullptr);
+    answerAsTheGeneralQuery("no manager");
+    EXPECT_EQ(FastPath(kGameObjectFastPath, targets[0].gameObject, transformType, nullptr), nullptr);
+
+    auto* other = Produce<CodeManager>(TypeOf<CodeManager>());
+    other->SetAssemblyNames(engineManager->GetAssemblyNames());
+    other->LoadAssemblies();
+    SetManagerPtrInContext(ManagerContext::kCodeManager, other);
+    answerAsTheGeneralQuery("another manager without its tables");
+    other->RebuildNativeTypeTables();
+    answerAsTheGeneralQuery("another manager with its tables");
+    EXPECT_EQ(FastPath(kGameObjectFastPath, targets[0].gameObject, transformType, nullptr), targets[0].transform);
+
+    Object::Destroy(other); // leaves its slot empty
+    ASSERT_EQ(GetGlobalManager(ManagerContext::kCodeManager), nullptr);
+    answerAsTheGeneralQuery("the other manager destroyed");
+    EXPECT_EQ(FastPath(kGameObjectFastPath, targets[0].gameObject, transformType, nullptr), nullptr);
+
+    SetManagerPtrInContext(ManagerContext::kCodeManager, engineManager);
+    SetStackTraceProvider(&LogEntryStackTraceHandler); // a scripting manager's destruction clears it
+    answerAsTheGeneralQuery("the engine's manager again");
+    EXPECT_EQ(FastPath(kGameObjectFastPath, targets[0].gameObject, transformType, nullptr), targets[0].transform);
+    DestroyGameObject(*hull.go);
+    DestroyGameObject(plain);
 }
 
 TEST(ComponentBindings, AFastPathOnAMissingObjectLeavesNullAndRaises)
