@@ -156,6 +156,14 @@ void FillChannel(Mesh& mesh, int32_t channel, uint8_t format, uint8_t dimension,
     CopyStridedElements(it.pointer, it.stride, static_cast<const uint8_t*>(input), elementSize, elementSize,
                         v.GetVertexCount());
 }
+
+// The state flags once colours were written: bytes are in the device's order when the device
+// reads mesh colours in its own; floats never are.
+uint32_t FlagsAfterColorsWritten(uint32_t flags, bool bytes)
+{
+    return bytes && GetDeviceUsesMeshColorOrder() ? (flags | kMeshColorsInDeviceOrder)
+                                                  : (flags & ~kMeshColorsInDeviceOrder);
+}
 } // namespace
 
 void Mesh::SetNormals(const Vector3f* normals, uint32_t count)
@@ -225,8 +233,7 @@ void Mesh::SetColors32(const ColorRGBA32* colors, uint32_t count)
     else
     {
         FillChannel(*this, kShaderChannelColor, kChannelFormatUNorm8, 4, colors, 4);
-        m_StateFlags = GetDeviceUsesMeshColorOrder() ? (m_StateFlags | kMeshColorsInDeviceOrder)
-                                                     : (m_StateFlags & ~kMeshColorsInDeviceOrder);
+        m_StateFlags = FlagsAfterColorsWritten(m_StateFlags, true);
     }
     m_StateFlags |= kMeshVerticesDirty;
     SendToUsers(kOnDidModifyMesh);
@@ -248,7 +255,7 @@ void Mesh::SetColors(const ColorRGBAf* colors, uint32_t count)
     else
     {
         FillChannel(*this, kShaderChannelColor, kChannelFormatFloat, 4, colors, 16);
-        m_StateFlags &= ~kMeshColorsInDeviceOrder;
+        m_StateFlags = FlagsAfterColorsWritten(m_StateFlags, false);
     }
     m_StateFlags |= kMeshVerticesDirty;
     SendToUsers(kOnDidModifyMesh);
@@ -849,12 +856,7 @@ void Mesh::FillNewVerticesFromScript(const ScriptChannelData* channels, uint32_t
                     RecalculateBounds();
                 break;
             case kShaderChannelColor:
-                if (c.channelType != 0)
-                    m_StateFlags = GetDeviceUsesMeshColorOrder() ? (m_StateFlags | kMeshColorsInDeviceOrder)
-                                                                 : (m_StateFlags & ~kMeshColorsInDeviceOrder);
-                else
-                    m_StateFlags &= ~kMeshColorsInDeviceOrder;
-                m_StateFlags |= kMeshVerticesDirty;
+                m_StateFlags = FlagsAfterColorsWritten(m_StateFlags, c.channelType != 0) | kMeshVerticesDirty;
                 break;
             case kShaderChannelTexCoord0:
             case kShaderChannelTexCoord1:

@@ -228,6 +228,16 @@ inline __attribute__((always_inline)) bool GfxDeviceWorker::RunFrequentCommand(C
     return true;
 }
 
+namespace
+{
+// The field of type T the writer reserved at `position` (moved past it) in known data.
+template<class T>
+const T& KnownField(const uint8_t* buffer, uint32_t& position, uint32_t alignment)
+{
+    return *reinterpret_cast<const T*>(buffer + CommandStreamBuffer::PlaceReservation(position, sizeof(T), alignment));
+}
+} // namespace
+
 // The per-draw commands of a run whose bytes are all known data, decoded from an offset kept in
 // registers: no reservation among them can wrap or wait, so each lands where the stream's own
 // reads would find it (the writer lays them out the same way), the fields are used where they
@@ -252,37 +262,23 @@ int32_t GfxDeviceWorker::RunKnownFrequentCommands(CommandStreamBuffer& stream, i
         if (kPrefetchDistance < knownEnd - position)
             PrefetchForRead(buffer + position + kPrefetchDistance);
         const uint32_t commandStart = position;
-        const uint32_t id =
-            *reinterpret_cast<const uint32_t*>(buffer + CommandStreamBuffer::PlaceReservation(position, 4, 4));
+        const uint32_t id = KnownField<uint32_t>(buffer, position, 4);
         switch (id)
         {
-            case kGfxCmdSetViewport:
-                device.SetViewport(*reinterpret_cast<const RectInt*>(
-                    buffer + CommandStreamBuffer::PlaceReservation(position, sizeof(RectInt), 4)));
-                break;
-            case kGfxCmdSetWorldMatrix:
-                device.SetWorldMatrix(*reinterpret_cast<const Matrix4x4f*>(
-                    buffer + CommandStreamBuffer::PlaceReservation(position, sizeof(Matrix4x4f), 4)));
-                break;
+            case kGfxCmdSetViewport: device.SetViewport(KnownField<RectInt>(buffer, position, 4)); break;
+            case kGfxCmdSetWorldMatrix: device.SetWorldMatrix(KnownField<Matrix4x4f>(buffer, position, 4)); break;
             case kGfxCmdSetDepthState:
-                device.SetDepthState((*reinterpret_cast<const ClientDeviceDepthState* const*>(
-                                          buffer + CommandStreamBuffer::PlaceReservation(position, 8, 8)))
-                                         ->internalState);
+                device.SetDepthState(KnownField<const ClientDeviceDepthState*>(buffer, position, 8)->internalState);
                 break;
             case kGfxCmdSetBlendState:
-                device.SetBlendState((*reinterpret_cast<const ClientDeviceBlendState* const*>(
-                                          buffer + CommandStreamBuffer::PlaceReservation(position, 8, 8)))
-                                         ->internalState);
+                device.SetBlendState(KnownField<const ClientDeviceBlendState*>(buffer, position, 8)->internalState);
                 break;
             case kGfxCmdSetRasterState:
-                device.SetRasterState((*reinterpret_cast<const ClientDeviceRasterState* const*>(
-                                           buffer + CommandStreamBuffer::PlaceReservation(position, 8, 8)))
-                                          ->internalState);
+                device.SetRasterState(KnownField<const ClientDeviceRasterState*>(buffer, position, 8)->internalState);
                 break;
             case kGfxCmdDrawBuffers:
             {
-                const auto& block = *reinterpret_cast<const GfxCmdDrawBuffersBlock*>(
-                    buffer + CommandStreamBuffer::PlaceReservation(position, sizeof(GfxCmdDrawBuffersBlock), 8));
+                const auto& block = KnownField<GfxCmdDrawBuffersBlock>(buffer, position, 8);
                 const uint64_t streamBytes = uint64_t(block.streamCount) * sizeof(VertexStreamSource);
                 const uint64_t rangeBytes = uint64_t(block.rangeCount) * sizeof(DrawBuffersRange);
                 // The streams (8-aligned) and ranges: at most 4 bytes of padding before each.
