@@ -2,6 +2,7 @@
 // A scene drawn end to end on the OpenGL ES device (Mesa, surfaceless): written as sources, built
 // by the content builder with the project's shaders, loaded and drawn by the player's frame with
 // the render loops the engine start-up installed, and read back. Tests derive from DrawnScene.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -243,8 +244,12 @@ class DrawnScene : public testing::Test
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("quellin-drawn-scene-" + std::to_string(getpid()) + "-" +
-                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        // Suite and test name: two suites may hold tests of the same name, and the persistent
+        // manager keeps what it read of an earlier test's files by path.
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        folder = fs::temp_directory_path() / ("quellin-drawn-scene-" + std::to_string(getpid()) + "-" + name);
         fs::remove_all(folder);
         fs::create_directories(folder);
         environmentCode = GetGlobalManager(ManagerContext::kCodeManager);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/Assets/Misc/BuiltinResourceManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -65,6 +66,15 @@ void UnloadBuiltData(const std::vector<std::string>& mappedFiles)
         GetPathNamePersistentManager()->RemoveFileMappings(name.c_str());
         GetPathNamePersistentManager()->SetPathRemap(name.c_str(), "");
     }
+    // The built-in rows hold the instance identifiers of the file's old mappings; without fresh
+    // ones the next test's built-in meshes and shaders resolve to nothing.
+    BuiltinResourceManager* builtins = GetBuiltinResourceManager();
+    for (const std::string& name : mappedFiles)
+        if (builtins != nullptr && builtins->IsReady() && name == BuiltinResourceManager::kResourcePath)
+        {
+            builtins->RegisterResources();
+            break;
+        }
     if (!mappedFiles.empty())
     {
         RuntimeSceneManager::Cleanup();

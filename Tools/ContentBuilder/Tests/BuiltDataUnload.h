@@ -4,7 +4,7 @@
 // mappedFiles) and loads the first scene; it answers "" or what failed. UnloadBuiltData undoes a
 // test's load: the scene's objects, the objects read from the mapped files and the files'
 // mappings, and (when any file was mapped) the scene's managers, so that the next test loads into
-// a clean player.
+// a clean player; when the built-in resource file was mapped, its rows are registered afresh.
 #include <filesystem>
 #include <string>
 #include <vector>
