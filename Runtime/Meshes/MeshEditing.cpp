@@ -3,7 +3,9 @@
 // Refusals log one line with the mesh's instance identifier and change nothing.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -788,8 +790,8 @@ void FillStream(uint8_t* stream, uint32_t stride, const StreamFill* fills, uint3
 }
 } // namespace
 
-void Mesh::FillNewVerticesFromScript(const ScriptChannelData* channels, uint32_t channelCount, uint32_t vertexCount,
-                                     uint32_t add, uint32_t reformat, const VertexChannelFormats formats)
+bool Mesh::LayOutNewVerticesForOverwrite(uint32_t vertexCount, uint32_t add, uint32_t reformat,
+                                         const VertexChannelFormats formats)
 {
     // The layout the setters would end with: the channels laid out first, as for any run, then
     // the vertex count SetVertices gives them, on a block left uncleared for the copies.
@@ -804,12 +806,54 @@ void Mesh::FillNewVerticesFromScript(const ScriptChannelData* channels, uint32_t
         m_SharedMeshData->m_Skin.resize_initialized(vertexCount, zero);
     }
     m_StateFlags |= kMeshVerticesDirty;
+    return data.GetData() != nullptr;
+}
+
+void Mesh::FinishNewVerticesFromScript(const ScriptChannelData* channels, uint32_t channelCount, bool filled,
+                                       const MinMaxAABB& vertexBox)
+{
+    // What the setters do besides copying, in their order (no users hear of it).
+    for (uint32_t i = 0; i < channelCount; ++i)
+    {
+        const ScriptChannelData& c = channels[i];
+        ChannelFormat format;
+        if (!ScriptChannelFormat(c.channel, c.channelType, c.dimension, format))
+            continue;
+        switch (c.channel)
+        {
+            case kShaderChannelVertex:
+                SetChannelsDirty(1u << kShaderChannelVertex, false);
+                if (filled)
+                {
+                    // RecalculateBounds, with the positions' part measured by the copies.
+                    ComputeBounds(vertexBox);
+                    NotifyBoundsChanged();
+                }
+                else
+                    RecalculateBounds();
+                break;
+            case kShaderChannelColor:
+                m_StateFlags = FlagsAfterColorsWritten(m_StateFlags, c.channelType != 0) | kMeshVerticesDirty;
+                break;
+            case kShaderChannelTexCoord0:
+            case kShaderChannelTexCoord1:
+            case kShaderChannelTexCoord2:
+            case kShaderChannelTexCoord3: SetChannelsDirty(1u << c.channel, false); break;
+            default: m_StateFlags |= kMeshVerticesDirty; break;
+        }
+    }
+}
+
+void Mesh::FillNewVerticesFromScript(const ScriptChannelData* channels, uint32_t channelCount, uint32_t vertexCount,
+                                     uint32_t add, uint32_t reformat, const VertexChannelFormats formats)
+{
+    const bool filled = LayOutNewVerticesForOverwrite(vertexCount, add, reformat, formats);
+    VertexData& data = m_SharedMeshData->m_VertexData;
 
     // The setters' copies, one pass per stream. Each channel of the run is in the format the
     // setter gives it, so its element is as long as the input's. The positions' box, which
     // SetVertices's bounds recalculation measures over the block, is measured from the input.
     MinMaxAABB vertexBox;
-    const bool filled = data.GetData() != nullptr;
     if (filled)
         for (int32_t s = 0; s < 4; ++s)
         {
@@ -834,37 +878,7 @@ void Mesh::FillNewVerticesFromScript(const ScriptChannelData* channels, uint32_t
                 FillStream(data.GetData() + stream.offset, stream.stride, fills, fillCount, vertexCount, positions,
                            vertexBox);
         }
-
-    // What the setters do besides copying, in their order (no users hear of it).
-    for (uint32_t i = 0; i < channelCount; ++i)
-    {
-        const ScriptChannelData& c = channels[i];
-        ChannelFormat format;
-        if (!ScriptChannelFormat(c.channel, c.channelType, c.dimension, format))
-            continue;
-        switch (c.channel)
-        {
-            case kShaderChannelVertex:
-                SetChannelsDirty(1u << kShaderChannelVertex, false);
-                if (filled)
-                {
-                    // RecalculateBounds, with the positions' part measured above.
-                    ComputeBounds(vertexBox);
-                    NotifyBoundsChanged();
-                }
-                else
-                    RecalculateBounds();
-                break;
-            case kShaderChannelColor:
-                m_StateFlags = FlagsAfterColorsWritten(m_StateFlags, c.channelType != 0) | kMeshVerticesDirty;
-                break;
-            case kShaderChannelTexCoord0:
-            case kShaderChannelTexCoord1:
-            case kShaderChannelTexCoord2:
-            case kShaderChannelTexCoord3: SetChannelsDirty(1u << c.channel, false); break;
-            default: m_StateFlags |= kMeshVerticesDirty; break;
-        }
-    }
+    FinishNewVerticesFromScript(channels, channelCount, filled, vertexBox);
 }
 
 void Mesh::GetTrianglesForScript(int32_t subMesh, std::vector<uint32_t>& out) const
@@ -900,4 +914,284 @@ bool Mesh::SetTrianglesFromScript(int32_t subMesh, int32_t topology, const int32
         subMesh = 0;
     }
     return SetIndices32(reinterpret_cast<const uint32_t*>(indices), count, subMesh, topology, calculateBounds);
+}
+
+// ---- Combining ------------------------------------------------------------------------------------
+
+namespace
+{
+// Components of each channel as a combine writes it, all floats.
+constexpr uint8_t kCombinedDimensions[kShaderChannelCount] = {3, 3, 4, 2, 2, 2, 2, 4};
+
+// A point through `m` with the divide by w, a direction through `m` then normalised: the script
+// math types' MultiplyPoint, MultiplyVector and Vector3.normalized, operation for operation
+// (contraction is off, so these are the same bits).
+inline void TransformPoint(const float* m, const float* v, float* out)
+{
+    const float x = m[0] * v[0] + m[4] * v[1] + m[8] * v[2] + m[12];
+    const float y = m[1] * v[0] + m[5] * v[1] + m[9] * v[2] + m[13];
+    const float z = m[2] * v[0] + m[6] * v[1] + m[10] * v[2] + m[14];
+    const float w = 1.0f / (m[3] * v[0] + m[7] * v[1] + m[11] * v[2] + m[15]);
+    out[0] = x * w;
+    out[1] = y * w;
+    out[2] = z * w;
+}
+
+inline void TransformDirection(const float* m, const float* v, float* out)
+{
+    const float x = m[0] * v[0] + m[4] * v[1] + m[8] * v[2];
+    const float y = m[1] * v[0] + m[5] * v[1] + m[9] * v[2];
+    const float z = m[2] * v[0] + m[6] * v[1] + m[10] * v[2];
+    const float length = std::sqrt(x * x + y * y + z * z);
+    if (length > 1e-05f)
+    {
+        out[0] = x / length;
+        out[1] = y / length;
+        out[2] = z / length;
+    }
+    else
+        out[0] = out[1] = out[2] = 0.0f;
+}
+
+// One source's channel as the script getter reads it: in place when stored as read, else
+// converted into `scratch`; null when the source lacks it (its vertices get zeros).
+ChannelIterator ReadForCombine(const Mesh& source, int32_t channel, std::vector<uint8_t>& scratch)
+{
+    const VertexData& v = source.GetVertexData();
+    const uint32_t size = 4u * kCombinedDimensions[channel];
+    if (!v.HasChannel(channel) || source.GetVertexCount() == 0)
+        return {nullptr, size};
+    const ChannelInfo& info = v.GetChannel(channel);
+    if (v.GetData() != nullptr && info.format == kChannelFormatFloat && info.dimension == kCombinedDimensions[channel])
+        return v.GetChannelIterator(channel, 0);
+    scratch.assign(size_t(source.GetVertexCount()) * size + 16, 0);
+    source.ExtractChannelForScript(channel, 0, kCombinedDimensions[channel], scratch.data());
+    return {scratch.data(), size};
+}
+
+// Writes one source's vertices of the channels of `mask` at vertex `first` of `to` (one iterator
+// per channel), measuring the written positions into `box` when given.
+void WriteCombinedSource(const Mesh& source, const Matrix4x4f& matrix, uint32_t mask, const ChannelIterator* to,
+                         uint32_t first, MinMaxAABB* box, std::vector<uint8_t>& scratch)
+{
+    const uint32_t n = source.GetVertexCount();
+    // The normal matrix as the script side makes it: Inverse (zero when singular), then Transpose.
+    Matrix4x4f normalMatrix;
+    if (mask & ((1u << kShaderChannelNormal) | (1u << kShaderChannelTangent)))
+    {
+        const Matrix4x4f copy = matrix;
+        Matrix4x4f::Invert_Full(copy, normalMatrix);
+        normalMatrix.Transpose();
+    }
+    for (int32_t channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        if ((mask & (1u << channel)) == 0)
+            continue;
+        const uint32_t size = 4u * kCombinedDimensions[channel];
+        const ChannelIterator from = ReadForCombine(source, channel, scratch);
+        uint8_t* out = to[channel].pointer + size_t(first) * to[channel].stride;
+        const uint32_t stride = to[channel].stride;
+        if (from.pointer == nullptr)
+        {
+            for (uint32_t i = 0; i < n; ++i)
+                std::memset(out + size_t(i) * stride, 0, size);
+            if (channel == kShaderChannelVertex && box != nullptr && n > 0)
+                box->Encapsulate(Vector3f(0, 0, 0));
+            continue;
+        }
+        switch (channel)
+        {
+            case kShaderChannelVertex:
+                for (uint32_t i = 0; i < n; ++i)
+                {
+                    float v[3], p[3];
+                    std::memcpy(v, from.pointer + size_t(i) * from.stride, 12);
+                    TransformPoint(matrix.m_Data, v, p);
+                    std::memcpy(out + size_t(i) * stride, p, 12);
+                    if (box != nullptr)
+                        box->Encapsulate(Vector3f(p[0], p[1], p[2]));
+                }
+                break;
+            case kShaderChannelNormal:
+                for (uint32_t i = 0; i < n; ++i)
+                {
+                    float v[3], d[3];
+                    std::memcpy(v, from.pointer + size_t(i) * from.stride, 12);
+                    TransformDirection(normalMatrix.m_Data, v, d);
+                    std::memcpy(out + size_t(i) * stride, d, 12);
+                }
+                break;
+            case kShaderChannelTangent:
+                for (uint32_t i = 0; i < n; ++i)
+                {
+                    float v[4], d[4];
+                    std::memcpy(v, from.pointer + size_t(i) * from.stride, 16);
+                    TransformDirection(normalMatrix.m_Data, v, d);
+                    d[3] = v[3];
+                    std::memcpy(out + size_t(i) * stride, d, 16);
+                }
+                break;
+            default:
+                CopyStridedElements(out, stride, from.pointer, from.stride, size, n);
+                break;
+        }
+    }
+}
+} // namespace
+
+bool Mesh::CombineTransformed(const CombineSource* sources, uint32_t sourceCount, uint32_t channelMask)
+{
+    if (sources == nullptr && sourceCount > 0)
+    {
+        LogMeshError(*this, "Failed combining meshes. The sources are NULL.");
+        return false;
+    }
+    if ((channelMask & (1u << kShaderChannelVertex)) == 0 || (channelMask & ~uint32_t(kShaderChannelsAll)) != 0)
+    {
+        LogMeshError(*this, FormatString("Failed combining meshes. Channel mask 0x%x must name the vertices and no "
+                                         "more than the eight channels.",
+                                         channelMask));
+        return false;
+    }
+    uint64_t vertexCount = 0;
+    bool fromItself = false;
+    for (uint32_t s = 0; s < sourceCount; ++s)
+    {
+        const Mesh* mesh = sources[s].mesh;
+        if (mesh == nullptr)
+        {
+            LogMeshError(*this, FormatString("Failed combining meshes. Source %u has no mesh.", s));
+            return false;
+        }
+        if (!mesh->GetIsReadable())
+        {
+            LogMeshError(*this, FormatString("Failed combining meshes. Not allowed to access mesh '%s'.",
+                                             mesh->GetName()));
+            return false;
+        }
+        if (sources[s].subMesh < -1 || sources[s].subMesh >= mesh->GetSubMeshCount())
+        {
+            LogMeshError(*this, FormatString("Failed combining meshes. Submesh index %d of source %u is out of "
+                                             "bounds.",
+                                             sources[s].subMesh, s));
+            return false;
+        }
+        vertexCount += mesh->GetVertexCount();
+        fromItself = fromItself || mesh == this;
+    }
+    if (vertexCount > 65535)
+    {
+        LogMeshError(*this, FormatString("Failed combining meshes. %llu vertices are more than 16-bit indices "
+                                         "reach (65535).",
+                                         static_cast<unsigned long long>(vertexCount)));
+        return false;
+    }
+    const uint32_t total = static_cast<uint32_t>(vertexCount);
+
+    // The triangles, each source's offset by the vertices before it.
+    std::vector<int32_t> triangles;
+    {
+        std::vector<uint32_t> converted;
+        uint32_t offset = 0;
+        for (uint32_t s = 0; s < sourceCount; ++s)
+        {
+            const Mesh& mesh = *sources[s].mesh;
+            const int32_t subMesh = sources[s].subMesh;
+            if (subMesh >= 0)
+            {
+                if (mesh.GetSubMesh(subMesh).topology == kPrimitiveTriangles)
+                {
+                    const uint16_t* indices = mesh.GetSubMeshIndexData(subMesh);
+                    const uint32_t count = indices != nullptr ? mesh.GetSubMesh(subMesh).indexCount : 0;
+                    const size_t at = triangles.size();
+                    triangles.resize(at + count);
+                    for (uint32_t i = 0; i < count; ++i)
+                        triangles[at + i] = int32_t(offset + indices[i]);
+                }
+                else
+                {
+                    mesh.GetTriangles(subMesh, converted);
+                    for (uint32_t index : converted)
+                        triangles.push_back(int32_t(offset + index));
+                }
+            }
+            offset += mesh.GetVertexCount();
+        }
+    }
+
+    // The setters' run: the channels of the mask in channel order, each given every vertex.
+    ScriptChannelData channels[kShaderChannelCount];
+    uint32_t channelCount = 0;
+    for (int32_t c = 0; c < kShaderChannelCount; ++c)
+        if (channelMask & (1u << c))
+            channels[channelCount++] = {c, 0, kCombinedDimensions[c], nullptr, total};
+
+    std::vector<uint8_t> scratch;
+    const VertexData& v = GetVertexData();
+    const uint32_t present = v.GetChannelMask();
+    const bool empty = GetVertexCount() == 0 && GetTotalIndexCount() == 0;
+    if (empty && !fromItself && total > 0 && (present & ~channelMask) == 0 && m_Users.empty() &&
+        m_BoundsCallbacks.empty())
+    {
+        // SetChannelsFromScript's run on a mesh without vertices given all its channels: the layout
+        // made once, then the sources written into the block where the copies of the joined arrays
+        // would go.
+        VertexChannelFormats formats;
+        v.GetChannelFormats(formats);
+        uint32_t add = 0, reformat = 0;
+        for (uint32_t i = 0; i < channelCount; ++i)
+        {
+            const uint32_t bit = 1u << channels[i].channel;
+            const ChannelFormat format = {kChannelFormatFloat, kCombinedDimensions[channels[i].channel]};
+            if ((present & bit) == 0)
+                add |= bit;
+            else if (formats[channels[i].channel].format != format.format ||
+                     formats[channels[i].channel].dimension != format.dimension)
+                reformat |= bit;
+            else
+                continue;
+            formats[channels[i].channel] = format;
+        }
+        const bool filled = LayOutNewVerticesForOverwrite(total, add, reformat, formats);
+        MinMaxAABB vertexBox;
+        if (filled)
+        {
+            const VertexData& data = GetVertexData();
+            ChannelIterator to[kShaderChannelCount] = {};
+            for (uint32_t i = 0; i < channelCount; ++i)
+                to[channels[i].channel] = data.GetChannelIterator(channels[i].channel, 0);
+            uint32_t first = 0;
+            for (uint32_t s = 0; s < sourceCount; ++s)
+            {
+                WriteCombinedSource(*sources[s].mesh, sources[s].matrix, channelMask, to, first, &vertexBox, scratch);
+                first += sources[s].mesh->GetVertexCount();
+            }
+        }
+        FinishNewVerticesFromScript(channels, channelCount, filled, vertexBox);
+    }
+    else
+    {
+        // Any other mesh takes the joined arrays through the setters.
+        std::vector<uint8_t> arrays[kShaderChannelCount];
+        ChannelIterator to[kShaderChannelCount] = {};
+        for (uint32_t i = 0; i < channelCount; ++i)
+        {
+            const int32_t c = channels[i].channel;
+            const uint32_t size = 4u * kCombinedDimensions[c];
+            arrays[c].resize(size_t(total) * size);
+            to[c] = {arrays[c].data(), size};
+            channels[i].data = total > 0 ? arrays[c].data() : nullptr;
+            channels[i].count = total;
+        }
+        uint32_t first = 0;
+        for (uint32_t s = 0; s < sourceCount; ++s)
+        {
+            WriteCombinedSource(*sources[s].mesh, sources[s].matrix, channelMask, to, first, nullptr, scratch);
+            first += sources[s].mesh->GetVertexCount();
+        }
+        if (!empty)
+            Clear(false);
+        SetChannelsFromScript(channels, channelCount);
+    }
+    return SetTrianglesFromScript(-1, kPrimitiveTriangles, triangles.data(), uint32_t(triangles.size()), true);
 }
