@@ -301,6 +301,10 @@ public:
     bool ValidateLoadedData(const char** reasonOut) const;
 
 private:
+    // SetIndices with, when `measuredBox` is given, the box of the positions the indices reach (in
+    // index order) already measured by the caller, in place of the measuring pass.
+    bool SetIndicesMeasured(const void* indices, uint32_t count, int32_t subMesh, int32_t topology, uint32_t options,
+                            const MinMaxAABB* measuredBox);
     // SetChannelsFromScript for a mesh without vertices given every channel it will have, in full.
     void FillNewVerticesFromScript(const ScriptChannelData* channels, uint32_t channelCount, uint32_t vertexCount,
                                    uint32_t add, uint32_t reformat, const VertexChannelFormats formats);

@@ -345,6 +345,12 @@ bool Mesh::SetIndices16(const uint16_t* indices, uint32_t count, int32_t subMesh
 
 bool Mesh::SetIndices(const void* indices, uint32_t count, int32_t s, int32_t topology, uint32_t options)
 {
+    return SetIndicesMeasured(indices, count, s, topology, options, nullptr);
+}
+
+bool Mesh::SetIndicesMeasured(const void* indices, uint32_t count, int32_t s, int32_t topology, uint32_t options,
+                              const MinMaxAABB* measuredBox)
+{
     UnshareMeshData();
     if (indices == nullptr && count > 0)
     {
@@ -411,10 +417,13 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, int32_t s, int32_t to
                                           ? GetTypedChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3)
                                           : ChannelIterator{nullptr, 0};
     MinMaxAABB box;
+    const ChannelIterator measured = measuredBox != nullptr ? ChannelIterator{nullptr, 0} : positions;
+    if (measuredBox != nullptr)
+        box = *measuredBox;
     if (sixteen)
-        CopyIndices(static_cast<const uint16_t*>(indices), count, out, positions, box);
+        CopyIndices(static_cast<const uint16_t*>(indices), count, out, measured, box);
     else
-        CopyIndices(static_cast<const uint32_t*>(indices), count, out, positions, box);
+        CopyIndices(static_cast<const uint32_t*>(indices), count, out, measured, box);
     if (options & kWholeMeshRange)
     {
         subMeshes[0].firstVertex = 0;
@@ -953,6 +962,32 @@ inline void TransformDirection(const float* m, const float* v, float* out)
         out[0] = out[1] = out[2] = 0.0f;
 }
 
+// Zeros `count` elements of `size` bytes (8, 12 or 16: the combined channels') a stride apart,
+// with fixed-size stores rather than a call per element.
+void ZeroStridedElements(uint8_t* out, uint32_t stride, uint32_t size, uint32_t count)
+{
+    static const uint8_t kZeros[16] = {};
+    switch (size)
+    {
+        case 8:
+            for (uint32_t i = 0; i < count; ++i)
+                std::memcpy(out + size_t(i) * stride, kZeros, 8);
+            break;
+        case 12:
+            for (uint32_t i = 0; i < count; ++i)
+                std::memcpy(out + size_t(i) * stride, kZeros, 12);
+            break;
+        case 16:
+            for (uint32_t i = 0; i < count; ++i)
+                std::memcpy(out + size_t(i) * stride, kZeros, 16);
+            break;
+        default:
+            for (uint32_t i = 0; i < count; ++i)
+                std::memset(out + size_t(i) * stride, 0, size);
+            break;
+    }
+}
+
 // One source's channel as the script getter reads it: in place when stored as read, else
 // converted into `scratch`; null when the source lacks it (its vertices get zeros).
 ChannelIterator ReadForCombine(const Mesh& source, int32_t channel, std::vector<uint8_t>& scratch)
@@ -993,8 +1028,7 @@ void WriteCombinedSource(const Mesh& source, const Matrix4x4f& matrix, uint32_t 
         const uint32_t stride = to[channel].stride;
         if (from.pointer == nullptr)
         {
-            for (uint32_t i = 0; i < n; ++i)
-                std::memset(out + size_t(i) * stride, 0, size);
+            ZeroStridedElements(out, stride, size, n);
             if (channel == kShaderChannelVertex && box != nullptr && n > 0)
                 box->Encapsulate(Vector3f(0, 0, 0));
             continue;
@@ -1090,6 +1124,7 @@ bool Mesh::CombineTransformed(const CombineSource* sources, uint32_t sourceCount
 
     // The triangles, each source's offset by the vertices before it.
     std::vector<int32_t> triangles;
+    std::vector<size_t> trianglesEnd(sourceCount);
     {
         std::vector<uint32_t> converted;
         uint32_t offset = 0;
@@ -1115,6 +1150,7 @@ bool Mesh::CombineTransformed(const CombineSource* sources, uint32_t sourceCount
                         triangles.push_back(int32_t(offset + index));
                 }
             }
+            trianglesEnd[s] = triangles.size();
             offset += mesh.GetVertexCount();
         }
     }
@@ -1154,6 +1190,9 @@ bool Mesh::CombineTransformed(const CombineSource* sources, uint32_t sourceCount
         }
         const bool filled = LayOutNewVerticesForOverwrite(total, add, reformat, formats);
         MinMaxAABB vertexBox;
+        // The box the triangles' indices reach, which setting them measures over the block: taken
+        // source by source, in index order, while each source's positions are still in the cache.
+        MinMaxAABB triangleBox;
         if (filled)
         {
             const VertexData& data = GetVertexData();
@@ -1161,13 +1200,30 @@ bool Mesh::CombineTransformed(const CombineSource* sources, uint32_t sourceCount
             for (uint32_t i = 0; i < channelCount; ++i)
                 to[channels[i].channel] = data.GetChannelIterator(channels[i].channel, 0);
             uint32_t first = 0;
+            size_t index = 0;
             for (uint32_t s = 0; s < sourceCount; ++s)
             {
                 WriteCombinedSource(*sources[s].mesh, sources[s].matrix, channelMask, to, first, &vertexBox, scratch);
+                for (; index < trianglesEnd[s]; ++index)
+                    if (static_cast<uint32_t>(triangles[index]) < total)
+                    {
+                        float p[3];
+                        std::memcpy(p, to[kShaderChannelVertex].pointer +
+                                           size_t(triangles[index]) * to[kShaderChannelVertex].stride,
+                                    12);
+                        triangleBox.Encapsulate(Vector3f(p[0], p[1], p[2]));
+                    }
                 first += sources[s].mesh->GetVertexCount();
             }
         }
         FinishNewVerticesFromScript(channels, channelCount, filled, vertexBox);
+        // SetTrianglesFromScript(-1, ...): one sub-mesh, the triangles with bounds.
+        if (filled)
+        {
+            SetSubMeshCount(1, false);
+            return SetIndicesMeasured(triangles.data(), uint32_t(triangles.size()), 0, kPrimitiveTriangles,
+                                      kMarkCollisionStale, &triangleBox);
+        }
     }
     else
     {
