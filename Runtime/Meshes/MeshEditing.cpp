@@ -1036,16 +1036,21 @@ void WriteCombinedSource(const Mesh& source, const Matrix4x4f& matrix, uint32_t 
         switch (channel)
         {
             case kShaderChannelVertex:
+            {
+                // The box in a local of its own, which the byte stores cannot alias: kept in registers.
+                MinMaxAABB measured = box != nullptr ? *box : MinMaxAABB();
                 for (uint32_t i = 0; i < n; ++i)
                 {
                     float v[3], p[3];
                     std::memcpy(v, from.pointer + size_t(i) * from.stride, 12);
                     TransformPoint(matrix.m_Data, v, p);
                     std::memcpy(out + size_t(i) * stride, p, 12);
-                    if (box != nullptr)
-                        box->Encapsulate(Vector3f(p[0], p[1], p[2]));
+                    measured.Encapsulate(Vector3f(p[0], p[1], p[2]));
                 }
+                if (box != nullptr)
+                    *box = measured;
                 break;
+            }
             case kShaderChannelNormal:
                 for (uint32_t i = 0; i < n; ++i)
                 {
@@ -1201,18 +1206,20 @@ bool Mesh::CombineTransformed(const CombineSource* sources, uint32_t sourceCount
                 to[channels[i].channel] = data.GetChannelIterator(channels[i].channel, 0);
             uint32_t first = 0;
             size_t index = 0;
+            const uint8_t* positions = to[kShaderChannelVertex].pointer;
+            const size_t positionStride = to[kShaderChannelVertex].stride;
             for (uint32_t s = 0; s < sourceCount; ++s)
             {
                 WriteCombinedSource(*sources[s].mesh, sources[s].matrix, channelMask, to, first, &vertexBox, scratch);
+                MinMaxAABB measured = triangleBox;
                 for (; index < trianglesEnd[s]; ++index)
                     if (static_cast<uint32_t>(triangles[index]) < total)
                     {
                         float p[3];
-                        std::memcpy(p, to[kShaderChannelVertex].pointer +
-                                           size_t(triangles[index]) * to[kShaderChannelVertex].stride,
-                                    12);
-                        triangleBox.Encapsulate(Vector3f(p[0], p[1], p[2]));
+                        std::memcpy(p, positions + size_t(triangles[index]) * positionStride, 12);
+                        measured.Encapsulate(Vector3f(p[0], p[1], p[2]));
                     }
+                triangleBox = measured;
                 first += sources[s].mesh->GetVertexCount();
             }
         }
