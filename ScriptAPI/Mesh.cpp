@@ -286,8 +286,8 @@ void Mesh::CombineMeshes(Ref<scriptrt::Array<CombineInstance>> combine)
         }
         (*instances)[i] = instance;
     }
-    constexpr int32_t kChannels = (1 << Vertex) | (1 << Normal) | (1 << ChannelColor) | (1 << TexCoord0) |
-                                  (1 << TexCoord1) | (1 << Tangent);
+    constexpr int32_t kChannels =
+        (1 << Vertex) | (1 << Normal) | (1 << ChannelColor) | (1 << TexCoord0) | (1 << TexCoord1) | (1 << Tangent);
     SCRIPT_ICALL("QuellinEngine.Mesh::CombineMeshesImpl(QuellinEngine.CombineInstance[],System.Int32)",
                  bool(Mesh*, scriptrt::Array<CombineInstance>*, int32_t))
     (this, instances.get(), kChannels);

@@ -1,6 +1,6 @@
 // Internal calls of QuellinEngine.Mesh: creation, clearing, vertex channels read and written as
-// arrays, meshes combined under matrices, triangles and indices per sub-mesh, bounds and their recalculation, counts, and the
-// access errors the script side detects itself (logged here, never raised).
+// arrays, meshes combined under matrices, triangles and indices per sub-mesh, bounds and their recalculation, counts,
+// and the access errors the script side detects itself (logged here, never raised).
 #include <cstring>
 #include <vector>
 
@@ -155,8 +155,8 @@ bool Mesh_CombineMeshesImpl(ScriptingObjectPtr self, ScriptingArrayPtr combine, 
     for (int64_t i = 0; i < count; ++i)
     {
         ScriptCombineInstance instance;
-        std::memcpy(static_cast<void*>(&instance),
-                    ScriptingArrayElementPtr(combine, i, sizeof(ScriptCombineInstance)), sizeof(instance));
+        std::memcpy(static_cast<void*>(&instance), ScriptingArrayElementPtr(combine, i, sizeof(ScriptCombineInstance)),
+                    sizeof(instance));
         sources[size_t(i)] = {static_cast<const Mesh*>(ScriptingObjectGetCachedPtrInline(instance.mesh)),
                               instance.subMeshIndex, instance.transform};
     }

@@ -280,7 +280,8 @@ public:
     // what the script getter reads of it: zeros, or its converted values.
     // The result is the mesh SetChannelsFromScript of those channels (in channel order, as one
     // run) and SetTrianglesFromScript(-1, triangles, ..., true) would make of the joined arrays,
-    // after Clear(false) when the mesh has vertices or indices; a sub-mesh of lines or points logs
+    // after Clear(false) when the mesh has vertices or indices (with the bounds recalculated when
+    // no vertices come in, so they are zero); a sub-mesh of lines or points logs
     // as GetTriangles does and gives no triangles. When the mesh is empty, no source and with no
     // users or bounds listeners, the vertices are written straight into its block, once.
     // Refused with one error and no change: null sources, a source without a mesh or unreadable, a

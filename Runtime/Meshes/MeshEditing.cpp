@@ -1070,9 +1070,7 @@ void WriteCombinedSource(const Mesh& source, const Matrix4x4f& matrix, uint32_t 
                     std::memcpy(out + size_t(i) * stride, d, 16);
                 }
                 break;
-            default:
-                CopyStridedElements(out, stride, from.pointer, from.stride, size, n);
-                break;
+            default: CopyStridedElements(out, stride, from.pointer, from.stride, size, n); break;
         }
     }
 }
@@ -1104,8 +1102,8 @@ bool Mesh::CombineTransformed(const CombineSource* sources, uint32_t sourceCount
         }
         if (!mesh->GetIsReadable())
         {
-            LogMeshError(*this, FormatString("Failed combining meshes. Not allowed to access mesh '%s'.",
-                                             mesh->GetName()));
+            LogMeshError(*this,
+                         FormatString("Failed combining meshes. Not allowed to access mesh '%s'.", mesh->GetName()));
             return false;
         }
         if (sources[s].subMesh < -1 || sources[s].subMesh >= mesh->GetSubMeshCount())
@@ -1253,7 +1251,12 @@ bool Mesh::CombineTransformed(const CombineSource* sources, uint32_t sourceCount
             first += sources[s].mesh->GetVertexCount();
         }
         if (!empty)
+        {
+            // Clearing keeps the bounds; with no vertices coming, nothing else would measure them.
             Clear(false);
+            if (total == 0)
+                RecalculateBounds();
+        }
         SetChannelsFromScript(channels, channelCount);
     }
     return SetTrianglesFromScript(-1, kPrimitiveTriangles, triangles.data(), uint32_t(triangles.size()), true);

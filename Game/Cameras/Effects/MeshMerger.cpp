@@ -152,9 +152,9 @@ Ref<Mesh> MergeChannelByChannel(const Ref<Array<MeshInstance>>& pieces)
     }
     if (vertexCount > MeshMerger::kMaxVertices)
     {
-        QuellinEngine::Debug::LogError(System::String::FromUTF8(
-            "Cannot merge meshes of " + std::to_string(vertexCount) + " vertices: more than " +
-            std::to_string(MeshMerger::kMaxVertices) + " do not fit 16-bit indices"));
+        QuellinEngine::Debug::LogError(
+            System::String::FromUTF8("Cannot merge meshes of " + std::to_string(vertexCount) + " vertices: more than " +
+                                     std::to_string(MeshMerger::kMaxVertices) + " do not fit 16-bit indices"));
         return nullptr;
     }
 

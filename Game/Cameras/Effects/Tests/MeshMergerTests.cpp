@@ -500,8 +500,10 @@ TEST(MeshMerge, StoredFormatsTopologiesIndexWidthsAndMirroredMatricesMergeAsChan
 {
     // Mirrored (an odd number of negative scales flips the winding, the normals' inverse transpose
     // must still be right), turned and mirrored twice, and flattened (no inverse: zero normals).
-    const Matrix4x4 mirrored = Matrix4x4::TRS(Vector3{2, 0, 1}, Quaternion::Euler(Vector3{0, 30, 0}), Vector3{-1, 1, 1});
-    const Matrix4x4 twice = Matrix4x4::TRS(Vector3{0, -3, 0}, Quaternion::Euler(Vector3{15, 0, 70}), Vector3{-2, -0.5f, 1});
+    const Matrix4x4 mirrored =
+        Matrix4x4::TRS(Vector3{2, 0, 1}, Quaternion::Euler(Vector3{0, 30, 0}), Vector3{-1, 1, 1});
+    const Matrix4x4 twice =
+        Matrix4x4::TRS(Vector3{0, -3, 0}, Quaternion::Euler(Vector3{15, 0, 70}), Vector3{-2, -0.5f, 1});
     const Matrix4x4 inverted = Matrix4x4::TRS(Vector3{1, 1, 1}, Quaternion::get_identity(), Vector3{-1, -1, -1});
     const Matrix4x4 flat = Matrix4x4::TRS(Vector3{0, 0, 0}, Quaternion::get_identity(), Vector3{1, 0, 1});
     struct Case
@@ -513,15 +515,26 @@ TEST(MeshMerge, StoredFormatsTopologiesIndexWidthsAndMirroredMatricesMergeAsChan
         size_t errors; // GetTriangles's, for a sub-mesh of lines
     };
     const Case cases[] = {
-        {"16- and 32-bit triangle lists", {Stored::Indices16, Stored::AsSet, Stored::Indices16}, {0, 1, 1},
-         {mirrored, twice, inverted}, 0},
-        {"colours as bytes, uv of three", {Stored::Colours32, Stored::Uv3, Stored::AsSet}, {1, 0, 0},
-         {inverted, mirrored, twice}, 0},
-        {"quads and lines", {Stored::Quads, Stored::Lines, Stored::AsSet, Stored::Quads}, {0, 0, 1, 1},
-         {twice, mirrored, inverted, Matrix4x4::get_identity()}, 1},
-        {"no sub-meshes, three, negative and past the last", {Stored::NoSubMeshes, Stored::ThreeSubMeshes,
-         Stored::ThreeSubMeshes, Stored::AsSet, Stored::ThreeSubMeshes}, {0, 2, 7, -3, -1},
-         {mirrored, twice, inverted, mirrored, twice}, 0},
+        {"16- and 32-bit triangle lists",
+         {Stored::Indices16, Stored::AsSet, Stored::Indices16},
+         {0, 1, 1},
+         {mirrored, twice, inverted},
+         0},
+        {"colours as bytes, uv of three",
+         {Stored::Colours32, Stored::Uv3, Stored::AsSet},
+         {1, 0, 0},
+         {inverted, mirrored, twice},
+         0},
+        {"quads and lines",
+         {Stored::Quads, Stored::Lines, Stored::AsSet, Stored::Quads},
+         {0, 0, 1, 1},
+         {twice, mirrored, inverted, Matrix4x4::get_identity()},
+         1},
+        {"no sub-meshes, three, negative and past the last",
+         {Stored::NoSubMeshes, Stored::ThreeSubMeshes, Stored::ThreeSubMeshes, Stored::AsSet, Stored::ThreeSubMeshes},
+         {0, 2, 7, -3, -1},
+         {mirrored, twice, inverted, mirrored, twice},
+         0},
         {"a flattening matrix", {Stored::AsSet, Stored::Colours32}, {0, 1}, {flat, flat}, 0},
     };
     for (const Case& c : cases)
