@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
+#include <memory>
 #include <vector>
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -329,6 +331,24 @@ void CopyIndices(const T* indices, uint32_t count, uint16_t* out, const ChannelI
 }
 } // namespace
 
+namespace
+{
+// The smallest and largest of `count` indices, folded into `lo` and `hi`.
+template<class T>
+void IndexRange(const T* indices, uint32_t count, uint32_t& lo, uint32_t& hi)
+{
+    uint32_t l = lo, h = hi;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t index = indices[i];
+        l = index < l ? index : l;
+        h = index > h ? index : h;
+    }
+    lo = l;
+    hi = h;
+}
+} // namespace
+
 bool Mesh::SetIndices32(const uint32_t* indices, uint32_t count, int32_t subMesh, int32_t topology,
                         bool calculateBounds)
 {
@@ -370,21 +390,19 @@ bool Mesh::SetIndicesMeasured(const void* indices, uint32_t count, int32_t s, in
     }
     const bool sixteen = (options & kIndices16Bit) != 0;
     const uint32_t vertexCount = GetVertexCount();
-    // One read of the input checks every index and finds the vertex range the sub-mesh uses.
+    // One read of the input finds the vertex range the sub-mesh uses; an index past the vertices
+    // shows as the range's top. In range, every index fits 16 bits (vertexCount <= 65535).
     uint32_t lo = 65535, hi = 0;
-    for (uint32_t i = 0; i < count; ++i)
+    if (sixteen)
+        IndexRange(static_cast<const uint16_t*>(indices), count, lo, hi);
+    else
+        IndexRange(static_cast<const uint32_t*>(indices), count, lo, hi);
+    if (count != 0 && hi >= vertexCount)
     {
-        const uint32_t index =
-            sixteen ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
-        if (index >= vertexCount)
-        {
-            LogMeshError(*this, FormatString("Failed setting triangles. Some indices are referencing out of bounds "
-                                             "vertices. IndexCount: %d, VertexCount: %d",
-                                             count, vertexCount));
-            return false;
-        }
-        lo = std::min<uint32_t>(lo, static_cast<uint16_t>(index));
-        hi = std::max<uint32_t>(hi, static_cast<uint16_t>(index));
+        LogMeshError(*this, FormatString("Failed setting triangles. Some indices are referencing out of bounds "
+                                         "vertices. IndexCount: %d, VertexCount: %d",
+                                         count, vertexCount));
+        return false;
     }
     SharedMeshData& data = *m_SharedMeshData;
     dynamic_array<SubMesh>& subMeshes = data.m_SubMeshes;
@@ -933,33 +951,52 @@ namespace
 constexpr uint8_t kCombinedDimensions[kShaderChannelCount] = {3, 3, 4, 2, 2, 2, 2, 4};
 
 // A point through `m` with the divide by w, a direction through `m` then normalised: the script
-// math types' MultiplyPoint, MultiplyVector and Vector3.normalized, operation for operation
-// (contraction is off, so these are the same bits).
-inline void TransformPoint(const float* m, const float* v, float* out)
+// math types' MultiplyPoint, MultiplyVector and Vector3.normalized, operation for operation. Each
+// lane of the column sums adds in the scalar code's order, and divisions and square roots are
+// correctly rounded in either form, so (with contraction off) these are the same bits.
+struct Columns
 {
-    const float x = m[0] * v[0] + m[4] * v[1] + m[8] * v[2] + m[12];
-    const float y = m[1] * v[0] + m[5] * v[1] + m[9] * v[2] + m[13];
-    const float z = m[2] * v[0] + m[6] * v[1] + m[10] * v[2] + m[14];
-    const float w = 1.0f / (m[3] * v[0] + m[7] * v[1] + m[11] * v[2] + m[15]);
-    out[0] = x * w;
-    out[1] = y * w;
-    out[2] = z * w;
+    __m128 c0, c1, c2, c3;
+    explicit Columns(const Matrix4x4f& m)
+        : c0(_mm_loadu_ps(m.m_Data)), c1(_mm_loadu_ps(m.m_Data + 4)), c2(_mm_loadu_ps(m.m_Data + 8)),
+          c3(_mm_loadu_ps(m.m_Data + 12))
+    {
+    }
+    // ((c0 x + c1 y) + c2 z) in every lane.
+    __m128 Sum(const float* v) const
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(v[0])), _mm_mul_ps(c1, _mm_set1_ps(v[1]))),
+                          _mm_mul_ps(c2, _mm_set1_ps(v[2])));
+    }
+};
+
+inline void StoreXYZ(uint8_t* out, __m128 v)
+{
+    float lanes[4];
+    _mm_storeu_ps(lanes, v);
+    std::memcpy(out, lanes, 12);
 }
 
-inline void TransformDirection(const float* m, const float* v, float* out)
+// The point's x, y, z divided by its w (lane 3 of the same sums).
+inline __m128 TransformPoint(const Columns& m, const float* v)
 {
-    const float x = m[0] * v[0] + m[4] * v[1] + m[8] * v[2];
-    const float y = m[1] * v[0] + m[5] * v[1] + m[9] * v[2];
-    const float z = m[2] * v[0] + m[6] * v[1] + m[10] * v[2];
-    const float length = std::sqrt(x * x + y * y + z * z);
+    const __m128 r = _mm_add_ps(m.Sum(v), m.c3);
+    const __m128 w = _mm_div_ss(_mm_set_ss(1.0f), _mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 3, 3)));
+    return _mm_mul_ps(r, _mm_shuffle_ps(w, w, 0));
+}
+
+// The direction's x, y, z over its length, or zeros when the length is at most 1e-5 (lane 3 is
+// not meaningful).
+inline __m128 TransformDirection(const Columns& m, const float* v)
+{
+    const __m128 d = m.Sum(v);
+    const __m128 squares = _mm_mul_ps(d, d);
+    const float sum = (_mm_cvtss_f32(squares) + _mm_cvtss_f32(_mm_shuffle_ps(squares, squares, 1))) +
+                      _mm_cvtss_f32(_mm_shuffle_ps(squares, squares, 2));
+    const float length = std::sqrt(sum);
     if (length > 1e-05f)
-    {
-        out[0] = x / length;
-        out[1] = y / length;
-        out[2] = z / length;
-    }
-    else
-        out[0] = out[1] = out[2] = 0.0f;
+        return _mm_div_ps(d, _mm_set1_ps(length));
+    return _mm_setzero_ps();
 }
 
 // Zeros `count` elements of `size` bytes (8, 12 or 16: the combined channels') a stride apart,
@@ -1038,38 +1075,55 @@ void WriteCombinedSource(const Mesh& source, const Matrix4x4f& matrix, uint32_t 
             case kShaderChannelVertex:
             {
                 // The box in a local of its own, which the byte stores cannot alias: kept in registers.
-                MinMaxAABB measured = box != nullptr ? *box : MinMaxAABB();
+                // minps and maxps give the second operand unless the first is below (above) it: Min
+                // and Max of Vector3f, lane by lane.
+                const MinMaxAABB start = box != nullptr ? *box : MinMaxAABB();
+                __m128 lo = _mm_setr_ps(start.m_Min.x, start.m_Min.y, start.m_Min.z, 0);
+                __m128 hi = _mm_setr_ps(start.m_Max.x, start.m_Max.y, start.m_Max.z, 0);
+                const Columns columns(matrix);
                 for (uint32_t i = 0; i < n; ++i)
                 {
-                    float v[3], p[3];
+                    float v[3];
                     std::memcpy(v, from.pointer + size_t(i) * from.stride, 12);
-                    TransformPoint(matrix.m_Data, v, p);
-                    std::memcpy(out + size_t(i) * stride, p, 12);
-                    measured.Encapsulate(Vector3f(p[0], p[1], p[2]));
+                    const __m128 p = TransformPoint(columns, v);
+                    StoreXYZ(out + size_t(i) * stride, p);
+                    lo = _mm_min_ps(lo, p);
+                    hi = _mm_max_ps(hi, p);
                 }
-                if (box != nullptr)
-                    *box = measured;
+                if (box != nullptr && n > 0)
+                {
+                    float l[4], h[4];
+                    _mm_storeu_ps(l, lo);
+                    _mm_storeu_ps(h, hi);
+                    box->m_Min = Vector3f(l[0], l[1], l[2]);
+                    box->m_Max = Vector3f(h[0], h[1], h[2]);
+                }
                 break;
             }
             case kShaderChannelNormal:
+            {
+                const Columns columns(normalMatrix);
                 for (uint32_t i = 0; i < n; ++i)
                 {
-                    float v[3], d[3];
+                    float v[3];
                     std::memcpy(v, from.pointer + size_t(i) * from.stride, 12);
-                    TransformDirection(normalMatrix.m_Data, v, d);
-                    std::memcpy(out + size_t(i) * stride, d, 12);
+                    StoreXYZ(out + size_t(i) * stride, TransformDirection(columns, v));
                 }
                 break;
+            }
             case kShaderChannelTangent:
+            {
+                const Columns columns(normalMatrix);
                 for (uint32_t i = 0; i < n; ++i)
                 {
-                    float v[4], d[4];
+                    float v[4];
                     std::memcpy(v, from.pointer + size_t(i) * from.stride, 16);
-                    TransformDirection(normalMatrix.m_Data, v, d);
-                    d[3] = v[3];
-                    std::memcpy(out + size_t(i) * stride, d, 16);
+                    uint8_t* to = out + size_t(i) * stride;
+                    StoreXYZ(to, TransformDirection(columns, v));
+                    std::memcpy(to + 12, &v[3], 4);
                 }
                 break;
+            }
             default: CopyStridedElements(out, stride, from.pointer, from.stride, size, n); break;
         }
     }
@@ -1125,35 +1179,43 @@ bool Mesh::CombineTransformed(const CombineSource* sources, uint32_t sourceCount
     }
     const uint32_t total = static_cast<uint32_t>(vertexCount);
 
-    // The triangles, each source's offset by the vertices before it.
-    std::vector<int32_t> triangles;
+    // The triangles, each source's offset by the vertices before it, counted first (sub-meshes of
+    // other topologies read as triangles, in source order, logging as they do) so that each index
+    // is written once.
+    std::vector<std::vector<uint32_t>> converted(sourceCount);
+    size_t triangleCount = 0;
+    for (uint32_t s = 0; s < sourceCount; ++s)
+    {
+        const Mesh& mesh = *sources[s].mesh;
+        const int32_t subMesh = sources[s].subMesh;
+        if (subMesh < 0)
+            continue;
+        if (mesh.GetSubMesh(subMesh).topology != kPrimitiveTriangles)
+            mesh.GetTriangles(subMesh, converted[s]);
+        else if (mesh.GetSubMeshIndexData(subMesh) != nullptr)
+            triangleCount += mesh.GetSubMesh(subMesh).indexCount;
+        triangleCount += converted[s].size();
+    }
+    std::unique_ptr<int32_t[]> triangles(new int32_t[triangleCount > 0 ? triangleCount : 1]);
     std::vector<size_t> trianglesEnd(sourceCount);
     {
-        std::vector<uint32_t> converted;
+        size_t at = 0;
         uint32_t offset = 0;
         for (uint32_t s = 0; s < sourceCount; ++s)
         {
             const Mesh& mesh = *sources[s].mesh;
             const int32_t subMesh = sources[s].subMesh;
-            if (subMesh >= 0)
+            if (subMesh >= 0 && mesh.GetSubMesh(subMesh).topology == kPrimitiveTriangles)
             {
-                if (mesh.GetSubMesh(subMesh).topology == kPrimitiveTriangles)
-                {
-                    const uint16_t* indices = mesh.GetSubMeshIndexData(subMesh);
-                    const uint32_t count = indices != nullptr ? mesh.GetSubMesh(subMesh).indexCount : 0;
-                    const size_t at = triangles.size();
-                    triangles.resize(at + count);
-                    for (uint32_t i = 0; i < count; ++i)
-                        triangles[at + i] = int32_t(offset + indices[i]);
-                }
-                else
-                {
-                    mesh.GetTriangles(subMesh, converted);
-                    for (uint32_t index : converted)
-                        triangles.push_back(int32_t(offset + index));
-                }
+                const uint16_t* indices = mesh.GetSubMeshIndexData(subMesh);
+                const uint32_t count = indices != nullptr ? mesh.GetSubMesh(subMesh).indexCount : 0;
+                for (uint32_t i = 0; i < count; ++i)
+                    triangles[at + i] = int32_t(offset + indices[i]);
+                at += count;
             }
-            trianglesEnd[s] = triangles.size();
+            for (uint32_t index : converted[s])
+                triangles[at++] = int32_t(offset + index);
+            trianglesEnd[s] = at;
             offset += mesh.GetVertexCount();
         }
     }
@@ -1209,15 +1271,23 @@ bool Mesh::CombineTransformed(const CombineSource* sources, uint32_t sourceCount
             for (uint32_t s = 0; s < sourceCount; ++s)
             {
                 WriteCombinedSource(*sources[s].mesh, sources[s].matrix, channelMask, to, first, &vertexBox, scratch);
-                MinMaxAABB measured = triangleBox;
+                // Encapsulate lane by lane (minps and maxps as Min and Max of Vector3f); the block's
+                // 16 spare bytes keep a 16-byte load at any vertex inside it.
+                __m128 lo = _mm_setr_ps(triangleBox.m_Min.x, triangleBox.m_Min.y, triangleBox.m_Min.z, 0);
+                __m128 hi = _mm_setr_ps(triangleBox.m_Max.x, triangleBox.m_Max.y, triangleBox.m_Max.z, 0);
                 for (; index < trianglesEnd[s]; ++index)
                     if (static_cast<uint32_t>(triangles[index]) < total)
                     {
-                        float p[3];
-                        std::memcpy(p, positions + size_t(triangles[index]) * positionStride, 12);
-                        measured.Encapsulate(Vector3f(p[0], p[1], p[2]));
+                        const __m128 p = _mm_loadu_ps(
+                            reinterpret_cast<const float*>(positions + size_t(triangles[index]) * positionStride));
+                        lo = _mm_min_ps(lo, p);
+                        hi = _mm_max_ps(hi, p);
                     }
-                triangleBox = measured;
+                float l[4], h[4];
+                _mm_storeu_ps(l, lo);
+                _mm_storeu_ps(h, hi);
+                triangleBox.m_Min = Vector3f(l[0], l[1], l[2]);
+                triangleBox.m_Max = Vector3f(h[0], h[1], h[2]);
                 first += sources[s].mesh->GetVertexCount();
             }
         }
@@ -1226,7 +1296,7 @@ bool Mesh::CombineTransformed(const CombineSource* sources, uint32_t sourceCount
         if (filled)
         {
             SetSubMeshCount(1, false);
-            return SetIndicesMeasured(triangles.data(), uint32_t(triangles.size()), 0, kPrimitiveTriangles,
+            return SetIndicesMeasured(triangles.get(), uint32_t(triangleCount), 0, kPrimitiveTriangles,
                                       kMarkCollisionStale, &triangleBox);
         }
     }
@@ -1259,5 +1329,5 @@ bool Mesh::CombineTransformed(const CombineSource* sources, uint32_t sourceCount
         }
         SetChannelsFromScript(channels, channelCount);
     }
-    return SetTrianglesFromScript(-1, kPrimitiveTriangles, triangles.data(), uint32_t(triangles.size()), true);
+    return SetTrianglesFromScript(-1, kPrimitiveTriangles, triangles.get(), uint32_t(triangleCount), true);
 }
