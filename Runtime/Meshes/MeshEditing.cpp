@@ -958,8 +958,10 @@ struct Columns
 {
     __m128 c0, c1, c2, c3;
     explicit Columns(const Matrix4x4f& m)
-        : c0(_mm_loadu_ps(m.m_Data)), c1(_mm_loadu_ps(m.m_Data + 4)), c2(_mm_loadu_ps(m.m_Data + 8)),
-          c3(_mm_loadu_ps(m.m_Data + 12))
+        : c0(_mm_loadu_ps(m.m_Data))
+        , c1(_mm_loadu_ps(m.m_Data + 4))
+        , c2(_mm_loadu_ps(m.m_Data + 8))
+        , c3(_mm_loadu_ps(m.m_Data + 12))
     {
     }
     // ((c0 x + c1 y) + c2 z) in every lane.
@@ -1055,7 +1057,12 @@ void WriteCombinedSource(const Mesh& source, const Matrix4x4f& matrix, uint32_t 
         Matrix4x4f::Invert_Full(copy, normalMatrix);
         normalMatrix.Transpose();
     }
-    for (int32_t channel = 0; channel < kShaderChannelCount; ++channel)
+    // Read in the order the merge's script getters read a piece (a conversion that fails logs as
+    // they do, in the same order), the other texture coordinates last.
+    static const int32_t kReadOrder[kShaderChannelCount] = {
+        kShaderChannelVertex,    kShaderChannelNormal, kShaderChannelTangent,   kShaderChannelTexCoord0,
+        kShaderChannelTexCoord1, kShaderChannelColor,  kShaderChannelTexCoord2, kShaderChannelTexCoord3};
+    for (int32_t channel : kReadOrder)
     {
         if ((mask & (1u << channel)) == 0)
             continue;
@@ -1074,9 +1081,8 @@ void WriteCombinedSource(const Mesh& source, const Matrix4x4f& matrix, uint32_t 
         {
             case kShaderChannelVertex:
             {
-                // The box in a local of its own, which the byte stores cannot alias: kept in registers.
-                // minps and maxps give the second operand unless the first is below (above) it: Min
-                // and Max of Vector3f, lane by lane.
+                // The box in registers. minps and maxps give the first operand when it is below
+                // (above) the second, else the second: Min and Max of Vector3f, lane by lane.
                 const MinMaxAABB start = box != nullptr ? *box : MinMaxAABB();
                 __m128 lo = _mm_setr_ps(start.m_Min.x, start.m_Min.y, start.m_Min.z, 0);
                 __m128 hi = _mm_setr_ps(start.m_Max.x, start.m_Max.y, start.m_Max.z, 0);
