@@ -567,6 +567,51 @@ TEST(MeshMerge, StoredFormatsTopologiesIndexWidthsAndMirroredMatricesMergeAsChan
     }
 }
 
+TEST(MeshMerge, CombineMeshesChecksItsArgumentsAndItsTarget)
+{
+    Ref<Mesh> quad = Quad(true);
+    bool raised = false;
+    try
+    {
+        Mesh::New()->CombineMeshes(nullptr);
+    }
+    catch (scriptrt::Catch<System::ArgumentNullException> e)
+    {
+        raised = e->get_ParamName()->ToUTF8() == "combine";
+    }
+    EXPECT_TRUE(raised);
+
+    // A missing or destroyed mesh, or an unreadable target: one error each, the target unchanged.
+    Ref<Mesh> destroyed = Quad(false);
+    QuellinEngine::Object::DestroyImmediate(destroyed);
+    Ref<Mesh> locked = Quad(false);
+    NativeOf(locked).SetIsReadable(false);
+    struct Case
+    {
+        const char* what;
+        Ref<Mesh> target;
+        Ref<Mesh> second;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no mesh", Quad(false), nullptr, "Source 1 has no mesh"},
+        {"a destroyed mesh", Quad(false), destroyed, "Source 1 has no mesh"},
+        {"an unreadable mesh", Quad(false), locked, "Not allowed to access mesh"},
+        {"an unreadable target", locked, quad, "Not allowed to access vertices"},
+    };
+    for (const Case& c : cases)
+    {
+        const int32_t before = c.target->get_vertexCount();
+        auto combine = ArrayOf<QuellinEngine::CombineInstance>(
+            {{quad, 0, Matrix4x4::get_identity()}, {c.second, 0, Matrix4x4::get_identity()}});
+        LogRecorder log;
+        c.target->CombineMeshes(combine);
+        EXPECT_EQ(log.Count(kLogTypeError, ""), 1u) << c.what;
+        EXPECT_EQ(log.Count(kLogTypeError, c.error), 1u) << c.what;
+        EXPECT_EQ(c.target->get_vertexCount(), before) << c.what;
+    }
+}
+
 TEST(MeshMerge, AnUnreadablePieceLogsChannelByChannelAsBefore)
 {
     // One unreadable piece among readable ones: the merge reads channel by channel over the pieces,
