@@ -1,5 +1,7 @@
 #include "ScriptAPI/Mesh.h"
 
+#include <cstddef>
+
 #include "ScriptAPI/Debug.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/ICall.h"
@@ -262,6 +264,35 @@ void Mesh::SetVertexChannels(Ref<scriptrt::Array<Vector3>> vertices, Ref<scriptr
     (this, descriptions.get(), values.get());
 }
 
+void Mesh::CombineMeshes(Ref<scriptrt::Array<CombineInstance>> combine)
+{
+    if (combine == nullptr)
+        scriptrt::Throw(System::ArgumentNullException::New("combine"_s));
+    if (!get_canAccess())
+    {
+        PrintErrorCantAccessMesh(Vertex);
+        return;
+    }
+    // The sub-mesh each instance gives, as the native side takes it: clamped to the last, -1 for none.
+    auto instances = scriptrt::Array<CombineInstance>::New(combine->get_Length());
+    for (int32_t i = 0; i < combine->get_Length(); ++i)
+    {
+        CombineInstance instance = (*combine)[i];
+        if (instance.mesh != nullptr)
+        {
+            const int32_t last = instance.mesh->get_subMeshCount() - 1;
+            const int32_t subMesh = instance.subMeshIndex < last ? instance.subMeshIndex : last;
+            instance.subMeshIndex = subMesh < 0 ? -1 : subMesh;
+        }
+        (*instances)[i] = instance;
+    }
+    constexpr int32_t kChannels =
+        (1 << Vertex) | (1 << Normal) | (1 << ChannelColor) | (1 << TexCoord0) | (1 << TexCoord1) | (1 << Tangent);
+    SCRIPT_ICALL("QuellinEngine.Mesh::CombineMeshesImpl(QuellinEngine.CombineInstance[],System.Int32)",
+                 bool(Mesh*, scriptrt::Array<CombineInstance>*, int32_t))
+    (this, instances.get(), kChannels);
+}
+
 void Mesh::SetVertices(Ref<System::Collections::Generic::List<Vector3>> values)
 {
     WriteList(Vertex, Float, 3, values);
@@ -380,8 +411,12 @@ void Mesh::SetIndices(Ref<scriptrt::Array<int32_t>> indices, int32_t topology, i
 }
 } // namespace QuellinEngine
 
+static_assert(sizeof(QuellinEngine::CombineInstance) == 80 && offsetof(QuellinEngine::CombineInstance, transform) == 12,
+              "CombineInstance keeps the layout the native side reads");
+SCRIPT_REFLECT(QuellinEngine::CombineInstance, "QuellinEngine", SCRIPT_FIELD(mesh), SCRIPT_FIELD(subMeshIndex),
+               SCRIPT_FIELD(transform));
 SCRIPT_REFLECT(QuellinEngine::Mesh, "QuellinEngine", SCRIPT_CTOR(), SCRIPT_PROPERTY(vertices), SCRIPT_PROPERTY(normals),
                SCRIPT_PROPERTY(tangents), SCRIPT_PROPERTY(uv), SCRIPT_PROPERTY(uv2), SCRIPT_PROPERTY(colors),
                SCRIPT_PROPERTY(colors32), SCRIPT_PROPERTY(triangles), SCRIPT_PROPERTY(bounds),
                SCRIPT_PROPERTY(vertexCount), SCRIPT_PROPERTY(subMeshCount), SCRIPT_METHOD(RecalculateBounds),
-               SCRIPT_METHOD(RecalculateNormals));
+               SCRIPT_METHOD(RecalculateNormals), SCRIPT_METHOD(CombineMeshes));

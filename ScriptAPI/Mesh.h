@@ -9,11 +9,13 @@
 //     mesh->set_triangles(indices);                      // one sub-mesh, bounds recalculated
 //     mesh->RecalculateNormals();
 //     Ref<scriptrt::Array<int32_t>> lines = mesh->GetIndices(1);
+//     merged->CombineMeshes(instances);                  // CombineInstance[]: meshes under matrices
 #include <cstdint>
 
 #include "ScriptAPI/Bounds.h"
 #include "ScriptAPI/Color.h"
 #include "ScriptAPI/Color32.h"
+#include "ScriptAPI/Matrix4x4.h"
 #include "ScriptAPI/Object.h"
 #include "ScriptAPI/Vector2.h"
 #include "ScriptAPI/Vector3.h"
@@ -34,6 +36,8 @@ enum : int32_t
     Points = 5,
 };
 }
+
+struct CombineInstance;
 
 class Mesh : public Object
 {
@@ -90,6 +94,21 @@ public:
                            Ref<scriptrt::Array<Color>> colors, Ref<scriptrt::Array<Vector2>> uv,
                            Ref<scriptrt::Array<Vector2>> uv2, Ref<scriptrt::Array<Vector4>> tangents);
 
+    // Replaces this mesh's vertices and triangles with the instances' meshes joined in order, each
+    // one's vertices after the ones before and its triangles offset to match, all in one sub-mesh
+    // of triangles. The mesh gets vertices, normals, colors, uv, uv2 and tangents (every vertex of
+    // each): positions through the transform as points (MultiplyPoint), normals and tangents
+    // through the inverse transpose (MultiplyVector, then normalized; tangent w kept), the rest
+    // copied; a mesh lacking a channel gives zeros for its vertices. The result is the mesh
+    // SetVertexChannels of the joined arrays and then `triangles` would give it; a sub-mesh of
+    // quads or strips gives its triangles, one of lines or points none (with GetTriangles's error).
+    // A sub-mesh index past the last takes the last; one below zero, or a mesh without sub-meshes,
+    // gives no triangles.
+    // Null `combine` raises ArgumentNullException; an unreadable target logs as the setters do.
+    // Refused with one error and the mesh unchanged: an instance without a mesh (or a destroyed
+    // one), an unreadable mesh, more than 65535 vertices in all (the 16-bit index limit).
+    void CombineMeshes(Ref<scriptrt::Array<CombineInstance>> combine);
+
     void SetVertices(Ref<System::Collections::Generic::List<Vector3>> values);
     void SetNormals(Ref<System::Collections::Generic::List<Vector3>> values);
     void SetTangents(Ref<System::Collections::Generic::List<Vector4>> values);
@@ -129,5 +148,16 @@ private:
     Ref<scriptrt::Array<int32_t>> GetIndicesImpl(int32_t submesh);
     void SetTrianglesImpl(int32_t submesh, Ref<System::Array> triangles, int32_t count, bool calculateBounds);
     static Ref<System::Array> ExtractArrayFromList(Ref<System::Object> list);
+};
+
+// One mesh of Mesh::CombineMeshes: its vertices under `transform`, and the triangles of sub-mesh
+// `subMeshIndex`.
+struct CombineInstance
+{
+    SCRIPT_STRUCT(CombineInstance);
+
+    Ref<Mesh> mesh;
+    int32_t subMeshIndex;
+    Matrix4x4 transform;
 };
 } // namespace QuellinEngine

@@ -1,6 +1,6 @@
 // Internal calls of QuellinEngine.Mesh: creation, clearing, vertex channels read and written as
-// arrays, triangles and indices per sub-mesh, bounds and their recalculation, counts, and the
-// access errors the script side detects itself (logged here, never raised).
+// arrays, meshes combined under matrices, triangles and indices per sub-mesh, bounds and their recalculation, counts,
+// and the access errors the script side detects itself (logged here, never raised).
 #include <cstring>
 #include <vector>
 
@@ -135,6 +135,32 @@ void Mesh_SetArraysForChannelsImpl(ScriptingObjectPtr self, ScriptingArrayPtr de
         channels.push_back(ChannelData(d[0], d[1], d[2], ScriptingArrayLoadReference(values, i), d[3]));
     }
     mesh.SetChannelsFromScript(channels.data(), uint32_t(channels.size()));
+}
+
+// The script's CombineInstance: a mesh reference, the sub-mesh index and the matrix.
+struct ScriptCombineInstance
+{
+    ScriptingObjectPtr mesh;
+    int32_t subMeshIndex;
+    Matrix4x4f transform;
+};
+
+// The script side passes each instance's sub-mesh already clamped (-1 for none); a null or
+// destroyed mesh reaches the native check as a null source.
+bool Mesh_CombineMeshesImpl(ScriptingObjectPtr self, ScriptingArrayPtr combine, int32_t channelMask)
+{
+    Mesh& mesh = GetNativeOrRaise<Mesh>(self);
+    const int64_t count = ScriptingArrayLengthSafe(combine);
+    std::vector<Mesh::CombineSource> sources(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i)
+    {
+        ScriptCombineInstance instance;
+        std::memcpy(static_cast<void*>(&instance), ScriptingArrayElementPtr(combine, i, sizeof(ScriptCombineInstance)),
+                    sizeof(instance));
+        sources[size_t(i)] = {static_cast<const Mesh*>(ScriptingObjectGetCachedPtrInline(instance.mesh)),
+                              instance.subMeshIndex, instance.transform};
+    }
+    return mesh.CombineTransformed(sources.data(), uint32_t(sources.size()), uint32_t(channelMask));
 }
 
 ScriptingArrayPtr Mesh_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t format,
@@ -285,6 +311,7 @@ void RegisterMeshInternalCalls()
                          &Mesh_PrintErrorBadSubmeshIndexIndices);
     RegisterInternalCall("QuellinEngine.Mesh::SetArrayForChannelImpl", &Mesh_SetArrayForChannelImpl);
     RegisterInternalCall("QuellinEngine.Mesh::SetArraysForChannelsImpl", &Mesh_SetArraysForChannelsImpl);
+    RegisterInternalCall("QuellinEngine.Mesh::CombineMeshesImpl", &Mesh_CombineMeshesImpl);
     RegisterInternalCall("QuellinEngine.Mesh::GetAllocArrayFromChannelImpl", &Mesh_GetAllocArrayFromChannelImpl);
     RegisterInternalCall("QuellinEngine.Mesh::HasChannel", &Mesh_HasChannel);
     RegisterInternalCall("QuellinEngine.Mesh::ExtractArrayFromList", &Mesh_ExtractArrayFromList);

@@ -260,6 +260,35 @@ public:
     bool SetTrianglesFromScript(int32_t subMesh, int32_t topology, const int32_t* indices, uint32_t count,
                                 bool calculateBounds);
 
+    // ---- Combining (MeshEditing.cpp) ------------------------------------------------------------
+    // One mesh of a combine: its vertices under `matrix`, and the triangles of one of its sub-meshes.
+    struct CombineSource
+    {
+        const Mesh* mesh;
+        // The sub-mesh whose triangles are taken (quads and strips as triangles, as GetTriangles
+        // gives them); -1 takes none, the vertices still go in.
+        int32_t subMesh;
+        Matrix4x4f matrix;
+    };
+    // Replaces this mesh's vertices and indices with the sources joined in order: each source's
+    // vertices at the running vertex offset, its triangles offset by it, all in one sub-mesh of
+    // triangles. The channels of `channelMask` (the positions among them) come out in floats
+    // (texture coordinates as pairs, colours as four floats): positions transformed as points by
+    // the matrix (divided by w), normals and tangents as directions by its inverse transpose
+    // (Invert_Full, then transposed) and normalised (zero when shorter than 1e-5; tangent w
+    // kept), the others copied; a source lacking a channel, or holding it in another format, gives
+    // what the script getter reads of it: zeros, or its converted values.
+    // The result is the mesh SetChannelsFromScript of those channels (in channel order, as one
+    // run) and SetTrianglesFromScript(-1, triangles, ..., true) would make of the joined arrays,
+    // after Clear(false) when the mesh has vertices or indices (with the bounds recalculated when
+    // no vertices come in, so they are zero); a sub-mesh of lines or points logs
+    // as GetTriangles does and gives no triangles. When the mesh is empty, no source and with no
+    // users or bounds listeners, the vertices are written straight into its block, once.
+    // Refused with one error and no change: null sources, a source without a mesh or unreadable, a
+    // sub-mesh out of range, a mask without positions or beyond the eight channels, more than
+    // 65535 vertices in all (the most 16-bit indices reach).
+    bool CombineTransformed(const CombineSource* sources, uint32_t sourceCount, uint32_t channelMask);
+
     // ---- Upload (MeshUpload.cpp) ----------------------------------------------------------------
     void UploadMeshData();
     bool GetMeshBuffers(MeshBuffers& out, uint32_t requiredChannels, Mesh* extraMesh, bool append);
@@ -273,9 +302,19 @@ public:
     bool ValidateLoadedData(const char** reasonOut) const;
 
 private:
+    // SetIndices with, when `measuredBox` is given, the box of the positions the indices reach (in
+    // index order) already measured by the caller, in place of the measuring pass.
+    bool SetIndicesMeasured(const void* indices, uint32_t count, int32_t subMesh, int32_t topology, uint32_t options,
+                            const MinMaxAABB* measuredBox);
     // SetChannelsFromScript for a mesh without vertices given every channel it will have, in full.
     void FillNewVerticesFromScript(const ScriptChannelData* channels, uint32_t channelCount, uint32_t vertexCount,
                                    uint32_t add, uint32_t reformat, const VertexChannelFormats formats);
+    // Its two halves around the copies: the layout on a block left uncleared (false when no block
+    // could be had), and what the setters do besides copying, given the positions' box.
+    bool LayOutNewVerticesForOverwrite(uint32_t vertexCount, uint32_t add, uint32_t reformat,
+                                       const VertexChannelFormats formats);
+    void FinishNewVerticesFromScript(const ScriptChannelData* channels, uint32_t channelCount, bool filled,
+                                     const MinMaxAABB& vertexBox);
     void SendToUsers(const struct MessageIdentifier& message);
     void NotifyBoundsChanged();
     void FreeCachedBonesAABB() { m_CachedBonesAABB.clear_dealloc(); }

@@ -3,7 +3,11 @@
 // Refusals log one line with the mesh's instance identifier and change nothing.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <emmintrin.h>
+#include <memory>
+#include <vector>
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -327,6 +331,24 @@ void CopyIndices(const T* indices, uint32_t count, uint16_t* out, const ChannelI
 }
 } // namespace
 
+namespace
+{
+// The smallest and largest of `count` indices, folded into `lo` and `hi`.
+template<class T>
+void IndexRange(const T* indices, uint32_t count, uint32_t& lo, uint32_t& hi)
+{
+    uint32_t l = lo, h = hi;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t index = indices[i];
+        l = index < l ? index : l;
+        h = index > h ? index : h;
+    }
+    lo = l;
+    hi = h;
+}
+} // namespace
+
 bool Mesh::SetIndices32(const uint32_t* indices, uint32_t count, int32_t subMesh, int32_t topology,
                         bool calculateBounds)
 {
@@ -342,6 +364,12 @@ bool Mesh::SetIndices16(const uint16_t* indices, uint32_t count, int32_t subMesh
 }
 
 bool Mesh::SetIndices(const void* indices, uint32_t count, int32_t s, int32_t topology, uint32_t options)
+{
+    return SetIndicesMeasured(indices, count, s, topology, options, nullptr);
+}
+
+bool Mesh::SetIndicesMeasured(const void* indices, uint32_t count, int32_t s, int32_t topology, uint32_t options,
+                              const MinMaxAABB* measuredBox)
 {
     UnshareMeshData();
     if (indices == nullptr && count > 0)
@@ -362,21 +390,19 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, int32_t s, int32_t to
     }
     const bool sixteen = (options & kIndices16Bit) != 0;
     const uint32_t vertexCount = GetVertexCount();
-    // One read of the input checks every index and finds the vertex range the sub-mesh uses.
+    // One read of the input finds the vertex range the sub-mesh uses; an index past the vertices
+    // shows as the range's top. In range, every index fits 16 bits (vertexCount <= 65535).
     uint32_t lo = 65535, hi = 0;
-    for (uint32_t i = 0; i < count; ++i)
+    if (sixteen)
+        IndexRange(static_cast<const uint16_t*>(indices), count, lo, hi);
+    else
+        IndexRange(static_cast<const uint32_t*>(indices), count, lo, hi);
+    if (count != 0 && hi >= vertexCount)
     {
-        const uint32_t index =
-            sixteen ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
-        if (index >= vertexCount)
-        {
-            LogMeshError(*this, FormatString("Failed setting triangles. Some indices are referencing out of bounds "
-                                             "vertices. IndexCount: %d, VertexCount: %d",
-                                             count, vertexCount));
-            return false;
-        }
-        lo = std::min<uint32_t>(lo, static_cast<uint16_t>(index));
-        hi = std::max<uint32_t>(hi, static_cast<uint16_t>(index));
+        LogMeshError(*this, FormatString("Failed setting triangles. Some indices are referencing out of bounds "
+                                         "vertices. IndexCount: %d, VertexCount: %d",
+                                         count, vertexCount));
+        return false;
     }
     SharedMeshData& data = *m_SharedMeshData;
     dynamic_array<SubMesh>& subMeshes = data.m_SubMeshes;
@@ -409,10 +435,13 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, int32_t s, int32_t to
                                           ? GetTypedChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3)
                                           : ChannelIterator{nullptr, 0};
     MinMaxAABB box;
+    const ChannelIterator measured = measuredBox != nullptr ? ChannelIterator{nullptr, 0} : positions;
+    if (measuredBox != nullptr)
+        box = *measuredBox;
     if (sixteen)
-        CopyIndices(static_cast<const uint16_t*>(indices), count, out, positions, box);
+        CopyIndices(static_cast<const uint16_t*>(indices), count, out, measured, box);
     else
-        CopyIndices(static_cast<const uint32_t*>(indices), count, out, positions, box);
+        CopyIndices(static_cast<const uint32_t*>(indices), count, out, measured, box);
     if (options & kWholeMeshRange)
     {
         subMeshes[0].firstVertex = 0;
@@ -788,8 +817,8 @@ void FillStream(uint8_t* stream, uint32_t stride, const StreamFill* fills, uint3
 }
 } // namespace
 
-void Mesh::FillNewVerticesFromScript(const ScriptChannelData* channels, uint32_t channelCount, uint32_t vertexCount,
-                                     uint32_t add, uint32_t reformat, const VertexChannelFormats formats)
+bool Mesh::LayOutNewVerticesForOverwrite(uint32_t vertexCount, uint32_t add, uint32_t reformat,
+                                         const VertexChannelFormats formats)
 {
     // The layout the setters would end with: the channels laid out first, as for any run, then
     // the vertex count SetVertices gives them, on a block left uncleared for the copies.
@@ -804,12 +833,54 @@ void Mesh::FillNewVerticesFromScript(const ScriptChannelData* channels, uint32_t
         m_SharedMeshData->m_Skin.resize_initialized(vertexCount, zero);
     }
     m_StateFlags |= kMeshVerticesDirty;
+    return data.GetData() != nullptr;
+}
+
+void Mesh::FinishNewVerticesFromScript(const ScriptChannelData* channels, uint32_t channelCount, bool filled,
+                                       const MinMaxAABB& vertexBox)
+{
+    // What the setters do besides copying, in their order (no users hear of it).
+    for (uint32_t i = 0; i < channelCount; ++i)
+    {
+        const ScriptChannelData& c = channels[i];
+        ChannelFormat format;
+        if (!ScriptChannelFormat(c.channel, c.channelType, c.dimension, format))
+            continue;
+        switch (c.channel)
+        {
+            case kShaderChannelVertex:
+                SetChannelsDirty(1u << kShaderChannelVertex, false);
+                if (filled)
+                {
+                    // RecalculateBounds, with the positions' part measured by the copies.
+                    ComputeBounds(vertexBox);
+                    NotifyBoundsChanged();
+                }
+                else
+                    RecalculateBounds();
+                break;
+            case kShaderChannelColor:
+                m_StateFlags = FlagsAfterColorsWritten(m_StateFlags, c.channelType != 0) | kMeshVerticesDirty;
+                break;
+            case kShaderChannelTexCoord0:
+            case kShaderChannelTexCoord1:
+            case kShaderChannelTexCoord2:
+            case kShaderChannelTexCoord3: SetChannelsDirty(1u << c.channel, false); break;
+            default: m_StateFlags |= kMeshVerticesDirty; break;
+        }
+    }
+}
+
+void Mesh::FillNewVerticesFromScript(const ScriptChannelData* channels, uint32_t channelCount, uint32_t vertexCount,
+                                     uint32_t add, uint32_t reformat, const VertexChannelFormats formats)
+{
+    const bool filled = LayOutNewVerticesForOverwrite(vertexCount, add, reformat, formats);
+    VertexData& data = m_SharedMeshData->m_VertexData;
 
     // The setters' copies, one pass per stream. Each channel of the run is in the format the
     // setter gives it, so its element is as long as the input's. The positions' box, which
     // SetVertices's bounds recalculation measures over the block, is measured from the input.
     MinMaxAABB vertexBox;
-    const bool filled = data.GetData() != nullptr;
     if (filled)
         for (int32_t s = 0; s < 4; ++s)
         {
@@ -834,37 +905,7 @@ void Mesh::FillNewVerticesFromScript(const ScriptChannelData* channels, uint32_t
                 FillStream(data.GetData() + stream.offset, stream.stride, fills, fillCount, vertexCount, positions,
                            vertexBox);
         }
-
-    // What the setters do besides copying, in their order (no users hear of it).
-    for (uint32_t i = 0; i < channelCount; ++i)
-    {
-        const ScriptChannelData& c = channels[i];
-        ChannelFormat format;
-        if (!ScriptChannelFormat(c.channel, c.channelType, c.dimension, format))
-            continue;
-        switch (c.channel)
-        {
-            case kShaderChannelVertex:
-                SetChannelsDirty(1u << kShaderChannelVertex, false);
-                if (filled)
-                {
-                    // RecalculateBounds, with the positions' part measured above.
-                    ComputeBounds(vertexBox);
-                    NotifyBoundsChanged();
-                }
-                else
-                    RecalculateBounds();
-                break;
-            case kShaderChannelColor:
-                m_StateFlags = FlagsAfterColorsWritten(m_StateFlags, c.channelType != 0) | kMeshVerticesDirty;
-                break;
-            case kShaderChannelTexCoord0:
-            case kShaderChannelTexCoord1:
-            case kShaderChannelTexCoord2:
-            case kShaderChannelTexCoord3: SetChannelsDirty(1u << c.channel, false); break;
-            default: m_StateFlags |= kMeshVerticesDirty; break;
-        }
-    }
+    FinishNewVerticesFromScript(channels, channelCount, filled, vertexBox);
 }
 
 void Mesh::GetTrianglesForScript(int32_t subMesh, std::vector<uint32_t>& out) const
@@ -900,4 +941,399 @@ bool Mesh::SetTrianglesFromScript(int32_t subMesh, int32_t topology, const int32
         subMesh = 0;
     }
     return SetIndices32(reinterpret_cast<const uint32_t*>(indices), count, subMesh, topology, calculateBounds);
+}
+
+// ---- Combining ------------------------------------------------------------------------------------
+
+namespace
+{
+// Components of each channel as a combine writes it, all floats.
+constexpr uint8_t kCombinedDimensions[kShaderChannelCount] = {3, 3, 4, 2, 2, 2, 2, 4};
+
+// A point through `m` with the divide by w, a direction through `m` then normalised: the script
+// math types' MultiplyPoint, MultiplyVector and Vector3.normalized, operation for operation. Each
+// lane of the column sums adds in the scalar code's order, and divisions and square roots are
+// correctly rounded in either form, so (with contraction off) these are the same bits.
+struct Columns
+{
+    __m128 c0, c1, c2, c3;
+    explicit Columns(const Matrix4x4f& m)
+        : c0(_mm_loadu_ps(m.m_Data))
+        , c1(_mm_loadu_ps(m.m_Data + 4))
+        , c2(_mm_loadu_ps(m.m_Data + 8))
+        , c3(_mm_loadu_ps(m.m_Data + 12))
+    {
+    }
+    // ((c0 x + c1 y) + c2 z) in every lane.
+    __m128 Sum(const float* v) const
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(v[0])), _mm_mul_ps(c1, _mm_set1_ps(v[1]))),
+                          _mm_mul_ps(c2, _mm_set1_ps(v[2])));
+    }
+};
+
+inline void StoreXYZ(uint8_t* out, __m128 v)
+{
+    float lanes[4];
+    _mm_storeu_ps(lanes, v);
+    std::memcpy(out, lanes, 12);
+}
+
+// The point's x, y, z divided by its w (lane 3 of the same sums).
+inline __m128 TransformPoint(const Columns& m, const float* v)
+{
+    const __m128 r = _mm_add_ps(m.Sum(v), m.c3);
+    const __m128 w = _mm_div_ss(_mm_set_ss(1.0f), _mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 3, 3)));
+    return _mm_mul_ps(r, _mm_shuffle_ps(w, w, 0));
+}
+
+// The direction's x, y, z over its length, or zeros when the length is at most 1e-5 (lane 3 is
+// not meaningful).
+inline __m128 TransformDirection(const Columns& m, const float* v)
+{
+    const __m128 d = m.Sum(v);
+    const __m128 squares = _mm_mul_ps(d, d);
+    const float sum = (_mm_cvtss_f32(squares) + _mm_cvtss_f32(_mm_shuffle_ps(squares, squares, 1))) +
+                      _mm_cvtss_f32(_mm_shuffle_ps(squares, squares, 2));
+    const float length = std::sqrt(sum);
+    if (length > 1e-05f)
+        return _mm_div_ps(d, _mm_set1_ps(length));
+    return _mm_setzero_ps();
+}
+
+// Zeros `count` elements of `size` bytes (8, 12 or 16: the combined channels') a stride apart,
+// with fixed-size stores rather than a call per element.
+void ZeroStridedElements(uint8_t* out, uint32_t stride, uint32_t size, uint32_t count)
+{
+    static const uint8_t kZeros[16] = {};
+    switch (size)
+    {
+        case 8:
+            for (uint32_t i = 0; i < count; ++i)
+                std::memcpy(out + size_t(i) * stride, kZeros, 8);
+            break;
+        case 12:
+            for (uint32_t i = 0; i < count; ++i)
+                std::memcpy(out + size_t(i) * stride, kZeros, 12);
+            break;
+        case 16:
+            for (uint32_t i = 0; i < count; ++i)
+                std::memcpy(out + size_t(i) * stride, kZeros, 16);
+            break;
+        default:
+            for (uint32_t i = 0; i < count; ++i)
+                std::memset(out + size_t(i) * stride, 0, size);
+            break;
+    }
+}
+
+// One source's channel as the script getter reads it: in place when stored as read, else
+// converted into `scratch`; null when the source lacks it (its vertices get zeros).
+ChannelIterator ReadForCombine(const Mesh& source, int32_t channel, std::vector<uint8_t>& scratch)
+{
+    const VertexData& v = source.GetVertexData();
+    const uint32_t size = 4u * kCombinedDimensions[channel];
+    if (!v.HasChannel(channel) || source.GetVertexCount() == 0)
+        return {nullptr, size};
+    const ChannelInfo& info = v.GetChannel(channel);
+    if (v.GetData() != nullptr && info.format == kChannelFormatFloat && info.dimension == kCombinedDimensions[channel])
+        return v.GetChannelIterator(channel, 0);
+    scratch.assign(size_t(source.GetVertexCount()) * size + 16, 0);
+    source.ExtractChannelForScript(channel, 0, kCombinedDimensions[channel], scratch.data());
+    return {scratch.data(), size};
+}
+
+// Writes one source's vertices of the channels of `mask` at vertex `first` of `to` (one iterator
+// per channel), measuring the written positions into `box` when given.
+void WriteCombinedSource(const Mesh& source, const Matrix4x4f& matrix, uint32_t mask, const ChannelIterator* to,
+                         uint32_t first, MinMaxAABB* box, std::vector<uint8_t>& scratch)
+{
+    const uint32_t n = source.GetVertexCount();
+    // The normal matrix as the script side makes it: Inverse (zero when singular), then Transpose.
+    Matrix4x4f normalMatrix;
+    if (mask & ((1u << kShaderChannelNormal) | (1u << kShaderChannelTangent)))
+    {
+        const Matrix4x4f copy = matrix;
+        Matrix4x4f::Invert_Full(copy, normalMatrix);
+        normalMatrix.Transpose();
+    }
+    // Read in the order the merge's script getters read a piece (a conversion that fails logs as
+    // they do, in the same order), the other texture coordinates last.
+    static const int32_t kReadOrder[kShaderChannelCount] = {
+        kShaderChannelVertex,    kShaderChannelNormal, kShaderChannelTangent,   kShaderChannelTexCoord0,
+        kShaderChannelTexCoord1, kShaderChannelColor,  kShaderChannelTexCoord2, kShaderChannelTexCoord3};
+    for (int32_t channel : kReadOrder)
+    {
+        if ((mask & (1u << channel)) == 0)
+            continue;
+        const uint32_t size = 4u * kCombinedDimensions[channel];
+        const ChannelIterator from = ReadForCombine(source, channel, scratch);
+        uint8_t* out = to[channel].pointer + size_t(first) * to[channel].stride;
+        const uint32_t stride = to[channel].stride;
+        if (from.pointer == nullptr)
+        {
+            ZeroStridedElements(out, stride, size, n);
+            if (channel == kShaderChannelVertex && box != nullptr && n > 0)
+                box->Encapsulate(Vector3f(0, 0, 0));
+            continue;
+        }
+        switch (channel)
+        {
+            case kShaderChannelVertex:
+            {
+                // The box in registers. minps and maxps give the first operand when it is below
+                // (above) the second, else the second: Min and Max of Vector3f, lane by lane.
+                const MinMaxAABB start = box != nullptr ? *box : MinMaxAABB();
+                __m128 lo = _mm_setr_ps(start.m_Min.x, start.m_Min.y, start.m_Min.z, 0);
+                __m128 hi = _mm_setr_ps(start.m_Max.x, start.m_Max.y, start.m_Max.z, 0);
+                const Columns columns(matrix);
+                for (uint32_t i = 0; i < n; ++i)
+                {
+                    float v[3];
+                    std::memcpy(v, from.pointer + size_t(i) * from.stride, 12);
+                    const __m128 p = TransformPoint(columns, v);
+                    StoreXYZ(out + size_t(i) * stride, p);
+                    lo = _mm_min_ps(lo, p);
+                    hi = _mm_max_ps(hi, p);
+                }
+                if (box != nullptr && n > 0)
+                {
+                    float l[4], h[4];
+                    _mm_storeu_ps(l, lo);
+                    _mm_storeu_ps(h, hi);
+                    box->m_Min = Vector3f(l[0], l[1], l[2]);
+                    box->m_Max = Vector3f(h[0], h[1], h[2]);
+                }
+                break;
+            }
+            case kShaderChannelNormal:
+            {
+                const Columns columns(normalMatrix);
+                for (uint32_t i = 0; i < n; ++i)
+                {
+                    float v[3];
+                    std::memcpy(v, from.pointer + size_t(i) * from.stride, 12);
+                    StoreXYZ(out + size_t(i) * stride, TransformDirection(columns, v));
+                }
+                break;
+            }
+            case kShaderChannelTangent:
+            {
+                const Columns columns(normalMatrix);
+                for (uint32_t i = 0; i < n; ++i)
+                {
+                    float v[4];
+                    std::memcpy(v, from.pointer + size_t(i) * from.stride, 16);
+                    uint8_t* to = out + size_t(i) * stride;
+                    StoreXYZ(to, TransformDirection(columns, v));
+                    std::memcpy(to + 12, &v[3], 4);
+                }
+                break;
+            }
+            default: CopyStridedElements(out, stride, from.pointer, from.stride, size, n); break;
+        }
+    }
+}
+} // namespace
+
+bool Mesh::CombineTransformed(const CombineSource* sources, uint32_t sourceCount, uint32_t channelMask)
+{
+    if (sources == nullptr && sourceCount > 0)
+    {
+        LogMeshError(*this, "Failed combining meshes. The sources are NULL.");
+        return false;
+    }
+    if ((channelMask & (1u << kShaderChannelVertex)) == 0 || (channelMask & ~uint32_t(kShaderChannelsAll)) != 0)
+    {
+        LogMeshError(*this, FormatString("Failed combining meshes. Channel mask 0x%x must name the vertices and no "
+                                         "more than the eight channels.",
+                                         channelMask));
+        return false;
+    }
+    uint64_t vertexCount = 0;
+    bool fromItself = false;
+    for (uint32_t s = 0; s < sourceCount; ++s)
+    {
+        const Mesh* mesh = sources[s].mesh;
+        if (mesh == nullptr)
+        {
+            LogMeshError(*this, FormatString("Failed combining meshes. Source %u has no mesh.", s));
+            return false;
+        }
+        if (!mesh->GetIsReadable())
+        {
+            LogMeshError(*this,
+                         FormatString("Failed combining meshes. Not allowed to access mesh '%s'.", mesh->GetName()));
+            return false;
+        }
+        if (sources[s].subMesh < -1 || sources[s].subMesh >= mesh->GetSubMeshCount())
+        {
+            LogMeshError(*this, FormatString("Failed combining meshes. Submesh index %d of source %u is out of "
+                                             "bounds.",
+                                             sources[s].subMesh, s));
+            return false;
+        }
+        vertexCount += mesh->GetVertexCount();
+        fromItself = fromItself || mesh == this;
+    }
+    if (vertexCount > 65535)
+    {
+        LogMeshError(*this, FormatString("Failed combining meshes. %llu vertices are more than 16-bit indices "
+                                         "reach (65535).",
+                                         static_cast<unsigned long long>(vertexCount)));
+        return false;
+    }
+    const uint32_t total = static_cast<uint32_t>(vertexCount);
+
+    // The triangles, each source's offset by the vertices before it, counted first (sub-meshes of
+    // other topologies read as triangles, in source order, logging as they do) so that each index
+    // is written once.
+    std::vector<std::vector<uint32_t>> converted(sourceCount);
+    size_t triangleCount = 0;
+    for (uint32_t s = 0; s < sourceCount; ++s)
+    {
+        const Mesh& mesh = *sources[s].mesh;
+        const int32_t subMesh = sources[s].subMesh;
+        if (subMesh < 0)
+            continue;
+        if (mesh.GetSubMesh(subMesh).topology != kPrimitiveTriangles)
+            mesh.GetTriangles(subMesh, converted[s]);
+        else if (mesh.GetSubMeshIndexData(subMesh) != nullptr)
+            triangleCount += mesh.GetSubMesh(subMesh).indexCount;
+        triangleCount += converted[s].size();
+    }
+    std::unique_ptr<int32_t[]> triangles(new int32_t[triangleCount > 0 ? triangleCount : 1]);
+    std::vector<size_t> trianglesEnd(sourceCount);
+    {
+        size_t at = 0;
+        uint32_t offset = 0;
+        for (uint32_t s = 0; s < sourceCount; ++s)
+        {
+            const Mesh& mesh = *sources[s].mesh;
+            const int32_t subMesh = sources[s].subMesh;
+            if (subMesh >= 0 && mesh.GetSubMesh(subMesh).topology == kPrimitiveTriangles)
+            {
+                const uint16_t* indices = mesh.GetSubMeshIndexData(subMesh);
+                const uint32_t count = indices != nullptr ? mesh.GetSubMesh(subMesh).indexCount : 0;
+                for (uint32_t i = 0; i < count; ++i)
+                    triangles[at + i] = int32_t(offset + indices[i]);
+                at += count;
+            }
+            for (uint32_t index : converted[s])
+                triangles[at++] = int32_t(offset + index);
+            trianglesEnd[s] = at;
+            offset += mesh.GetVertexCount();
+        }
+    }
+
+    // The setters' run: the channels of the mask in channel order, each given every vertex.
+    ScriptChannelData channels[kShaderChannelCount];
+    uint32_t channelCount = 0;
+    for (int32_t c = 0; c < kShaderChannelCount; ++c)
+        if (channelMask & (1u << c))
+            channels[channelCount++] = {c, 0, kCombinedDimensions[c], nullptr, total};
+
+    std::vector<uint8_t> scratch;
+    const VertexData& v = GetVertexData();
+    const uint32_t present = v.GetChannelMask();
+    const bool empty = GetVertexCount() == 0 && GetTotalIndexCount() == 0;
+    if (empty && !fromItself && total > 0 && (present & ~channelMask) == 0 && m_Users.empty() &&
+        m_BoundsCallbacks.empty())
+    {
+        // SetChannelsFromScript's run on a mesh without vertices given all its channels: the layout
+        // made once, then the sources written into the block where the copies of the joined arrays
+        // would go.
+        VertexChannelFormats formats;
+        v.GetChannelFormats(formats);
+        uint32_t add = 0, reformat = 0;
+        for (uint32_t i = 0; i < channelCount; ++i)
+        {
+            const uint32_t bit = 1u << channels[i].channel;
+            const ChannelFormat format = {kChannelFormatFloat, kCombinedDimensions[channels[i].channel]};
+            if ((present & bit) == 0)
+                add |= bit;
+            else if (formats[channels[i].channel].format != format.format ||
+                     formats[channels[i].channel].dimension != format.dimension)
+                reformat |= bit;
+            else
+                continue;
+            formats[channels[i].channel] = format;
+        }
+        const bool filled = LayOutNewVerticesForOverwrite(total, add, reformat, formats);
+        MinMaxAABB vertexBox;
+        // The box the triangles' indices reach, which setting them measures over the block: taken
+        // source by source, in index order, while each source's positions are still in the cache.
+        MinMaxAABB triangleBox;
+        if (filled)
+        {
+            const VertexData& data = GetVertexData();
+            ChannelIterator to[kShaderChannelCount] = {};
+            for (uint32_t i = 0; i < channelCount; ++i)
+                to[channels[i].channel] = data.GetChannelIterator(channels[i].channel, 0);
+            uint32_t first = 0;
+            size_t index = 0;
+            const uint8_t* positions = to[kShaderChannelVertex].pointer;
+            const size_t positionStride = to[kShaderChannelVertex].stride;
+            for (uint32_t s = 0; s < sourceCount; ++s)
+            {
+                WriteCombinedSource(*sources[s].mesh, sources[s].matrix, channelMask, to, first, &vertexBox, scratch);
+                // Encapsulate lane by lane (minps and maxps as Min and Max of Vector3f); the block's
+                // 16 spare bytes keep a 16-byte load at any vertex inside it.
+                __m128 lo = _mm_setr_ps(triangleBox.m_Min.x, triangleBox.m_Min.y, triangleBox.m_Min.z, 0);
+                __m128 hi = _mm_setr_ps(triangleBox.m_Max.x, triangleBox.m_Max.y, triangleBox.m_Max.z, 0);
+                for (; index < trianglesEnd[s]; ++index)
+                    if (static_cast<uint32_t>(triangles[index]) < total)
+                    {
+                        const __m128 p = _mm_loadu_ps(
+                            reinterpret_cast<const float*>(positions + size_t(triangles[index]) * positionStride));
+                        lo = _mm_min_ps(lo, p);
+                        hi = _mm_max_ps(hi, p);
+                    }
+                float l[4], h[4];
+                _mm_storeu_ps(l, lo);
+                _mm_storeu_ps(h, hi);
+                triangleBox.m_Min = Vector3f(l[0], l[1], l[2]);
+                triangleBox.m_Max = Vector3f(h[0], h[1], h[2]);
+                first += sources[s].mesh->GetVertexCount();
+            }
+        }
+        FinishNewVerticesFromScript(channels, channelCount, filled, vertexBox);
+        // SetTrianglesFromScript(-1, ...): one sub-mesh, the triangles with bounds.
+        if (filled)
+        {
+            SetSubMeshCount(1, false);
+            return SetIndicesMeasured(triangles.get(), uint32_t(triangleCount), 0, kPrimitiveTriangles,
+                                      kMarkCollisionStale, &triangleBox);
+        }
+    }
+    else
+    {
+        // Any other mesh takes the joined arrays through the setters.
+        std::vector<uint8_t> arrays[kShaderChannelCount];
+        ChannelIterator to[kShaderChannelCount] = {};
+        for (uint32_t i = 0; i < channelCount; ++i)
+        {
+            const int32_t c = channels[i].channel;
+            const uint32_t size = 4u * kCombinedDimensions[c];
+            arrays[c].resize(size_t(total) * size);
+            to[c] = {arrays[c].data(), size};
+            channels[i].data = total > 0 ? arrays[c].data() : nullptr;
+            channels[i].count = total;
+        }
+        uint32_t first = 0;
+        for (uint32_t s = 0; s < sourceCount; ++s)
+        {
+            WriteCombinedSource(*sources[s].mesh, sources[s].matrix, channelMask, to, first, nullptr, scratch);
+            first += sources[s].mesh->GetVertexCount();
+        }
+        if (!empty)
+        {
+            // Clearing keeps the bounds; with no vertices coming, nothing else would measure them.
+            Clear(false);
+            if (total == 0)
+                RecalculateBounds();
+        }
+        SetChannelsFromScript(channels, channelCount);
+    }
+    return SetTrianglesFromScript(-1, kPrimitiveTriangles, triangles.get(), uint32_t(triangleCount), true);
 }

@@ -1,6 +1,5 @@
 #include "Game/Cameras/Effects/MeshMerger.h"
 
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,106 +48,6 @@ int32_t CopyPlain(int32_t vertexCount, Ref<Array<T>> source, Ref<Array<T>> desti
             to[i] = from[i];
     }
     return offset + vertexCount;
-}
-
-// A merged array every element of which the merge writes (a copy, or zeros where a piece lacks the
-// channel) before the mesh takes it: no clearing first.
-template<class T>
-Ref<Array<T>> NewWrittenArray(int64_t length)
-{
-    return Ref<Array<T>>(static_cast<Array<T>*>(scriptrt::NewValueArrayUncleared(scriptrt::ClassOf<T>(), length)));
-}
-
-// Zeros what a piece's copy of `written` elements at `offset` left of its `vertexCount`.
-template<class T>
-void ZeroRest(const Ref<Array<T>>& destination, int32_t offset, int32_t written, int32_t vertexCount)
-{
-    const int32_t length = destination->get_Length();
-    const int32_t from = offset + written;
-    const int32_t to = offset + vertexCount < length ? offset + vertexCount : length;
-    if (from < to)
-        std::memset(static_cast<void*>(destination->data() + from), 0, size_t(to - from) * sizeof(T));
-}
-
-// How many elements a public copy of a piece writes into `destination`.
-template<class T, class U>
-int32_t Written(int32_t vertexCount, const Ref<Array<U>>& source, const Ref<Array<T>>& destination, int32_t offset)
-{
-    return source == nullptr ? 0 : CopyCount(vertexCount, source->get_Length(), offset, destination->get_Length());
-}
-
-// Matrix4x4::MultiplyPoint, MultiplyVector and Vector3::get_normalized, written out with the same
-// operations in the same order (contraction is off: the results are the same bits) so that the
-// merge's one pass over a piece's vertices keeps them inline.
-inline Vector3 TransformPoint(const Matrix4x4& m, const Vector3& v)
-{
-    const float x = m.m00 * v.x + m.m01 * v.y + m.m02 * v.z + m.m03;
-    const float y = m.m10 * v.x + m.m11 * v.y + m.m12 * v.z + m.m13;
-    const float z = m.m20 * v.x + m.m21 * v.y + m.m22 * v.z + m.m23;
-    const float w = 1.0f / (m.m30 * v.x + m.m31 * v.y + m.m32 * v.z + m.m33);
-    return Vector3(x * w, y * w, z * w);
-}
-
-inline Vector3 TransformDirection(const Matrix4x4& m, float vx, float vy, float vz)
-{
-    const Vector3 d(m.m00 * vx + m.m01 * vy + m.m02 * vz, m.m10 * vx + m.m11 * vy + m.m12 * vz,
-                    m.m20 * vx + m.m21 * vy + m.m22 * vz);
-    return Vector3::Normalize(d);
-}
-
-// A piece's channels, read once each.
-struct PieceChannels
-{
-    int32_t vertexCount;
-    Ref<Array<Vector3>> positions, normals;
-    Ref<Array<Vector4>> tangents;
-    Ref<Array<Vector2>> uv, uv2;
-    Ref<Array<Color>> colors;
-};
-
-// Copies one piece into the merged arrays at `offset`, as CopyPositions, CopyNormals,
-// CopyTangents, CopyTexCoords (twice) and CopyColors would in turn into cleared arrays: what a
-// copy leaves of the piece's vertices is zeroed. When the piece has every transformed channel in
-// full and they fit, the three go in one pass over its vertices.
-void CopyPiece(const PieceChannels& c, const Matrix4x4& matrix, int32_t offset, const Ref<Array<Vector3>>& positions,
-               const Ref<Array<Vector3>>& normals, const Ref<Array<Vector4>>& tangents, const Ref<Array<Vector2>>& uv,
-               const Ref<Array<Vector2>>& uv2, const Ref<Array<Color>>& colors)
-{
-    const int32_t n = c.vertexCount;
-    const bool whole = n > 0 && c.positions->get_Length() == n && c.normals->get_Length() == n &&
-                       c.tangents->get_Length() == n && offset + n <= positions->get_Length();
-    if (whole)
-    {
-        const Matrix4x4 normalMatrix = Matrix4x4::Transpose(Matrix4x4::Inverse(matrix));
-        const Vector3* p = c.positions->data();
-        const Vector3* nv = c.normals->data();
-        const Vector4* t = c.tangents->data();
-        Vector3* toP = positions->data() + offset;
-        Vector3* toN = normals->data() + offset;
-        Vector4* toT = tangents->data() + offset;
-        for (int32_t i = 0; i < n; ++i)
-        {
-            toP[i] = TransformPoint(matrix, p[i]);
-            toN[i] = TransformDirection(normalMatrix, nv[i].x, nv[i].y, nv[i].z);
-            const Vector3 d = TransformDirection(normalMatrix, t[i].x, t[i].y, t[i].z);
-            toT[i] = Vector4(d.x, d.y, d.z, t[i].w);
-        }
-    }
-    else
-    {
-        MeshMerger::CopyPositions(n, c.positions, positions, offset, matrix);
-        ZeroRest(positions, offset, Written(n, c.positions, positions, offset), n);
-        MeshMerger::CopyNormals(n, c.normals, normals, offset, matrix);
-        ZeroRest(normals, offset, Written(n, c.normals, normals, offset), n);
-        MeshMerger::CopyTangents(n, c.tangents, tangents, offset, matrix);
-        ZeroRest(tangents, offset, Written(n, c.tangents, tangents, offset), n);
-    }
-    MeshMerger::CopyTexCoords(n, c.uv, uv, offset);
-    ZeroRest(uv, offset, Written(n, c.uv, uv, offset), n);
-    MeshMerger::CopyTexCoords(n, c.uv2, uv2, offset);
-    ZeroRest(uv2, offset, Written(n, c.uv2, uv2, offset), n);
-    MeshMerger::CopyColors(n, c.colors, colors, offset);
-    ZeroRest(colors, offset, Written(n, c.colors, colors, offset), n);
 }
 
 std::string NameOf(const Ref<QuellinEngine::Material>& material)
@@ -229,12 +128,13 @@ int32_t MeshMerger::CopyColors(int32_t vertexCount, Ref<Array<Color>> source, Re
     return CopyPlain(vertexCount, source, destination, offset);
 }
 
-Ref<Mesh> MeshMerger::Merge(Ref<Array<MeshInstance>> pieces, bool useStrips)
+namespace
 {
-    (void)useStrips; // the lists are always concatenated: see the header
-    if (pieces == nullptr)
-        return nullptr;
-
+// The merge through script arrays, channel by channel over the pieces: for pieces a mesh refuses
+// to give up (each channel read logs its refusal, in this order) and for merges too big, refused
+// after the index lists were read as ever.
+Ref<Mesh> MergeChannelByChannel(const Ref<Array<MeshInstance>>& pieces)
+{
     // Sizes first, so each output array is allocated once. The index lists are read once and kept.
     scriptrt::vector<Ref<Array<int32_t>>> lists(size_t(pieces->get_Length()));
     int64_t vertexCount = 0;
@@ -250,74 +150,49 @@ Ref<Mesh> MeshMerger::Merge(Ref<Array<MeshInstance>> pieces, bool useStrips)
         lists[size_t(p)] = submesh < 0 ? Array<int32_t>::New(0) : piece.mesh->GetTriangles(submesh < 0 ? 0 : submesh);
         indexCount += lists[size_t(p)] == nullptr ? 0 : lists[size_t(p)]->get_Length();
     }
-    if (vertexCount > kMaxVertices)
+    if (vertexCount > MeshMerger::kMaxVertices)
     {
         QuellinEngine::Debug::LogError(
             System::String::FromUTF8("Cannot merge meshes of " + std::to_string(vertexCount) + " vertices: more than " +
-                                     std::to_string(kMaxVertices) + " do not fit 16-bit indices"));
+                                     std::to_string(MeshMerger::kMaxVertices) + " do not fit 16-bit indices"));
         return nullptr;
     }
 
-    // A mesh that refuses access logs one error per channel read, channel by channel over the
-    // pieces; with every mesh readable nothing is logged and each piece is read and copied whole,
-    // while its vertices are still in the cache, into arrays that piece by piece get every element.
-    bool readable = true;
-    for (int32_t p = 0; p < pieces->get_Length() && readable; ++p)
-        if (const MeshInstance& piece = (*pieces)[p]; piece.mesh != nullptr)
-            readable = piece.mesh->get_canAccess();
-    auto positions = readable ? NewWrittenArray<Vector3>(vertexCount) : Array<Vector3>::New(vertexCount);
-    auto normals = readable ? NewWrittenArray<Vector3>(vertexCount) : Array<Vector3>::New(vertexCount);
-    auto tangents = readable ? NewWrittenArray<Vector4>(vertexCount) : Array<Vector4>::New(vertexCount);
-    auto uv = readable ? NewWrittenArray<Vector2>(vertexCount) : Array<Vector2>::New(vertexCount);
-    auto uv2 = readable ? NewWrittenArray<Vector2>(vertexCount) : Array<Vector2>::New(vertexCount);
-    auto colors = readable ? NewWrittenArray<Color>(vertexCount) : Array<Color>::New(vertexCount);
-    // Every index is written below, whatever the pieces' readability.
-    auto indices = NewWrittenArray<int32_t>(indexCount);
+    auto positions = Array<Vector3>::New(vertexCount);
+    auto normals = Array<Vector3>::New(vertexCount);
+    auto tangents = Array<Vector4>::New(vertexCount);
+    auto uv = Array<Vector2>::New(vertexCount);
+    auto uv2 = Array<Vector2>::New(vertexCount);
+    auto colors = Array<Color>::New(vertexCount);
+    auto indices = Array<int32_t>::New(indexCount);
 
     int32_t offset = 0;
-    if (readable)
-    {
-        for (const MeshInstance& piece : *pieces)
-        {
-            if (piece.mesh == nullptr)
-                continue;
-            Mesh& mesh = *piece.mesh;
-            const PieceChannels c{mesh.get_vertexCount(), mesh.get_vertices(), mesh.get_normals(), mesh.get_tangents(),
-                                  mesh.get_uv(),          mesh.get_uv2(),      mesh.get_colors()};
-            CopyPiece(c, piece.matrix, offset, positions, normals, tangents, uv, uv2, colors);
-            offset += c.vertexCount;
-        }
-    }
-    else
-    {
-        offset = 0;
-        for (const MeshInstance& piece : *pieces)
-            if (piece.mesh != nullptr)
-                offset = CopyPositions(piece.mesh->get_vertexCount(), piece.mesh->get_vertices(), positions, offset,
-                                       piece.matrix);
-        offset = 0;
-        for (const MeshInstance& piece : *pieces)
-            if (piece.mesh != nullptr)
-                offset = CopyNormals(piece.mesh->get_vertexCount(), piece.mesh->get_normals(), normals, offset,
-                                     piece.matrix);
-        offset = 0;
-        for (const MeshInstance& piece : *pieces)
-            if (piece.mesh != nullptr)
-                offset = CopyTangents(piece.mesh->get_vertexCount(), piece.mesh->get_tangents(), tangents, offset,
-                                      piece.matrix);
-        offset = 0;
-        for (const MeshInstance& piece : *pieces)
-            if (piece.mesh != nullptr)
-                offset = CopyTexCoords(piece.mesh->get_vertexCount(), piece.mesh->get_uv(), uv, offset);
-        offset = 0;
-        for (const MeshInstance& piece : *pieces)
-            if (piece.mesh != nullptr)
-                offset = CopyTexCoords(piece.mesh->get_vertexCount(), piece.mesh->get_uv2(), uv2, offset);
-        offset = 0;
-        for (const MeshInstance& piece : *pieces)
-            if (piece.mesh != nullptr)
-                offset = CopyColors(piece.mesh->get_vertexCount(), piece.mesh->get_colors(), colors, offset);
-    }
+    for (const MeshInstance& piece : *pieces)
+        if (piece.mesh != nullptr)
+            offset = MeshMerger::CopyPositions(piece.mesh->get_vertexCount(), piece.mesh->get_vertices(), positions,
+                                               offset, piece.matrix);
+    offset = 0;
+    for (const MeshInstance& piece : *pieces)
+        if (piece.mesh != nullptr)
+            offset = MeshMerger::CopyNormals(piece.mesh->get_vertexCount(), piece.mesh->get_normals(), normals, offset,
+                                             piece.matrix);
+    offset = 0;
+    for (const MeshInstance& piece : *pieces)
+        if (piece.mesh != nullptr)
+            offset = MeshMerger::CopyTangents(piece.mesh->get_vertexCount(), piece.mesh->get_tangents(), tangents,
+                                              offset, piece.matrix);
+    offset = 0;
+    for (const MeshInstance& piece : *pieces)
+        if (piece.mesh != nullptr)
+            offset = MeshMerger::CopyTexCoords(piece.mesh->get_vertexCount(), piece.mesh->get_uv(), uv, offset);
+    offset = 0;
+    for (const MeshInstance& piece : *pieces)
+        if (piece.mesh != nullptr)
+            offset = MeshMerger::CopyTexCoords(piece.mesh->get_vertexCount(), piece.mesh->get_uv2(), uv2, offset);
+    offset = 0;
+    for (const MeshInstance& piece : *pieces)
+        if (piece.mesh != nullptr)
+            offset = MeshMerger::CopyColors(piece.mesh->get_vertexCount(), piece.mesh->get_colors(), colors, offset);
 
     int32_t vertexOffset = 0;
     int64_t listPos = 0;
@@ -338,9 +213,42 @@ Ref<Mesh> MeshMerger::Merge(Ref<Array<MeshInstance>> pieces, bool useStrips)
     }
 
     Ref<Mesh> mesh = Mesh::New();
-    mesh->set_name(MergedMeshName());
+    mesh->set_name(MeshMerger::MergedMeshName());
     mesh->SetVertexChannels(positions, normals, colors, uv, uv2, tangents);
     mesh->set_triangles(indices);
+    return mesh;
+}
+} // namespace
+
+Ref<Mesh> MeshMerger::Merge(Ref<Array<MeshInstance>> pieces, bool useStrips)
+{
+    (void)useStrips; // the lists are always concatenated: see the header
+    if (pieces == nullptr)
+        return nullptr;
+
+    // With every mesh readable and the vertices within the limit, the mesh combines the pieces
+    // itself, writing each transformed vertex once, straight into its own vertex block.
+    int64_t vertexCount = 0;
+    int32_t present = 0;
+    bool readable = true;
+    for (const MeshInstance& piece : *pieces)
+        if (piece.mesh != nullptr)
+        {
+            vertexCount += piece.mesh->get_vertexCount();
+            readable = readable && piece.mesh->get_canAccess();
+            ++present;
+        }
+    if (!readable || vertexCount > kMaxVertices)
+        return MergeChannelByChannel(pieces);
+
+    auto instances = Array<QuellinEngine::CombineInstance>::New(present);
+    int32_t at = 0;
+    for (const MeshInstance& piece : *pieces)
+        if (piece.mesh != nullptr)
+            (*instances)[at++] = QuellinEngine::CombineInstance{piece.mesh, piece.submesh, piece.matrix};
+    Ref<Mesh> mesh = Mesh::New();
+    mesh->set_name(MergedMeshName());
+    mesh->CombineMeshes(instances);
     return mesh;
 }
 

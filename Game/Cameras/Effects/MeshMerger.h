@@ -17,6 +17,11 @@
 // Merged meshes use 16-bit indices: a merge of more than kMaxVertices vertices logs one error and
 // gives null.
 //
+// With every piece's mesh readable the merged mesh takes the pieces in one Mesh::CombineMeshes,
+// which writes each transformed vertex once, straight into its vertex block; a merge with an
+// unreadable piece goes channel by channel through script arrays, so that each refused read logs
+// in its turn. Both give the same mesh, byte for byte.
+//
 // ChildMeshCombiner: at start, merges the meshes of its object and its active children into one
 // mesh per material, in its own local space. With one material the merged mesh goes on the
 // combiner's own object (a filter and a mesh renderer are added when missing); with more, each

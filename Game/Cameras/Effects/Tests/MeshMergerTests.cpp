@@ -413,6 +413,205 @@ TEST(MeshMerge, TheMergedBytesAreThoseOfTheChannelByChannelMerge)
     }
 }
 
+namespace
+{
+::Mesh& NativeOf(const Ref<Mesh>& mesh)
+{
+    return *static_cast<::Mesh*>(mesh->GetCachedPtr());
+}
+
+// Ways a piece's mesh can hold its data other than the script setters' plain floats and 32-bit
+// triangle lists, each applied to a Piece of every channel.
+enum class Stored
+{
+    AsSet,          // floats, triangle lists set from 32-bit script indices
+    Indices16,      // both sub-meshes set from 16-bit indices
+    Colours32,      // colours as bytes, read back as floats
+    Uv3,            // uv with three components, read back as pairs
+    Quads,          // sub-mesh 0 of quads, read back as triangles
+    Lines,          // sub-mesh 0 of lines: no triangles, and GetTriangles's error
+    NoSubMeshes,    // vertices without any sub-mesh
+    ThreeSubMeshes, // a third sub-mesh of its own triangles
+};
+
+Ref<Mesh> StoredPiece(int32_t n, int32_t seed, Stored stored)
+{
+    Ref<Mesh> mesh = Piece(n, seed, "ntu2c");
+    ::Mesh& native = NativeOf(mesh);
+    std::vector<uint32_t> first, second;
+    native.GetIndices(0, first);
+    native.GetIndices(1, second);
+    switch (stored)
+    {
+        case Stored::AsSet: break;
+        case Stored::Indices16:
+        {
+            const std::vector<uint16_t> a(first.begin(), first.end()), b(second.begin(), second.end());
+            native.SetIndices16(a.data(), uint32_t(a.size()), 0, kPrimitiveTriangles, true);
+            native.SetIndices16(b.data(), uint32_t(b.size()), 1, kPrimitiveTriangles, true);
+            break;
+        }
+        case Stored::Colours32:
+        {
+            std::vector<ColorRGBA32> colours(static_cast<size_t>(n));
+            for (int32_t v = 0; v < n; ++v)
+                colours[size_t(v)] = ColorRGBA32(uint8_t(v * 37), uint8_t(255 - v), uint8_t(seed * 11), 200);
+            native.SetColors32(colours.data(), uint32_t(n));
+            break;
+        }
+        case Stored::Uv3:
+        {
+            std::vector<float> uv(static_cast<size_t>(n) * 3);
+            for (size_t i = 0; i < uv.size(); ++i)
+                uv[i] = float(i % 7) * 0.125f + float(seed);
+            native.SetUVs(0, uv.data(), 3, uint32_t(n));
+            break;
+        }
+        case Stored::Quads:
+        {
+            std::vector<uint32_t> quads;
+            for (int32_t i = 0; i + 3 < n; i += 4)
+                quads.insert(quads.end(), {uint32_t(i), uint32_t(i + 1), uint32_t(i + 3), uint32_t(i + 2)});
+            native.SetIndices32(quads.data(), uint32_t(quads.size()), 0, kPrimitiveQuads, true);
+            break;
+        }
+        case Stored::Lines:
+        {
+            std::vector<uint32_t> lines;
+            for (int32_t i = 0; i + 1 < n; ++i)
+                lines.insert(lines.end(), {uint32_t(i), uint32_t(i + 1)});
+            native.SetIndices32(lines.data(), uint32_t(lines.size()), 0, kPrimitiveLines, true);
+            break;
+        }
+        case Stored::NoSubMeshes: native.SetSubMeshCount(0, false); break;
+        case Stored::ThreeSubMeshes:
+        {
+            native.SetSubMeshCount(3, false);
+            const std::vector<uint32_t> third = {uint32_t(n - 1), 0, uint32_t(n / 2)};
+            native.SetIndices32(third.data(), 3, 2, kPrimitiveTriangles, true);
+            break;
+        }
+    }
+    return mesh;
+}
+} // namespace
+
+TEST(MeshMerge, StoredFormatsTopologiesIndexWidthsAndMirroredMatricesMergeAsChannelByChannel)
+{
+    // Mirrored (an odd number of negative scales flips the winding, the normals' inverse transpose
+    // must still be right), turned and mirrored twice, and flattened (no inverse: zero normals).
+    const Matrix4x4 mirrored =
+        Matrix4x4::TRS(Vector3{2, 0, 1}, Quaternion::Euler(Vector3{0, 30, 0}), Vector3{-1, 1, 1});
+    const Matrix4x4 twice =
+        Matrix4x4::TRS(Vector3{0, -3, 0}, Quaternion::Euler(Vector3{15, 0, 70}), Vector3{-2, -0.5f, 1});
+    const Matrix4x4 inverted = Matrix4x4::TRS(Vector3{1, 1, 1}, Quaternion::get_identity(), Vector3{-1, -1, -1});
+    const Matrix4x4 flat = Matrix4x4::TRS(Vector3{0, 0, 0}, Quaternion::get_identity(), Vector3{1, 0, 1});
+    struct Case
+    {
+        const char* what;
+        std::vector<Stored> stored;
+        std::vector<int32_t> submeshes;
+        std::vector<Matrix4x4> matrices;
+        size_t errors; // GetTriangles's, for a sub-mesh of lines
+    };
+    const Case cases[] = {
+        {"16- and 32-bit triangle lists",
+         {Stored::Indices16, Stored::AsSet, Stored::Indices16},
+         {0, 1, 1},
+         {mirrored, twice, inverted},
+         0},
+        {"colours as bytes, uv of three",
+         {Stored::Colours32, Stored::Uv3, Stored::AsSet},
+         {1, 0, 0},
+         {inverted, mirrored, twice},
+         0},
+        {"quads and lines",
+         {Stored::Quads, Stored::Lines, Stored::AsSet, Stored::Quads},
+         {0, 0, 1, 1},
+         {twice, mirrored, inverted, Matrix4x4::get_identity()},
+         1},
+        {"no sub-meshes, three, negative and past the last",
+         {Stored::NoSubMeshes, Stored::ThreeSubMeshes, Stored::ThreeSubMeshes, Stored::AsSet, Stored::ThreeSubMeshes},
+         {0, 2, 7, -3, -1},
+         {mirrored, twice, inverted, mirrored, twice},
+         0},
+        {"a flattening matrix", {Stored::AsSet, Stored::Colours32}, {0, 1}, {flat, flat}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LeaveStaleArrays();
+        auto pieces = Array<MeshInstance>::New(int64_t(c.stored.size()));
+        for (size_t i = 0; i < c.stored.size(); ++i)
+            (*pieces)[int64_t(i)] = MeshInstance{StoredPiece(int32_t(9 + 7 * i), int32_t(i) + 2, c.stored[i]),
+                                                 c.submeshes[i], c.matrices[i]};
+        std::vector<std::string> mergeLog, expectedLog;
+        Ref<Mesh> merged, expected;
+        {
+            LogRecorder log;
+            merged = MeshMerger::Merge(pieces, true);
+            mergeLog = log.Messages();
+        }
+        {
+            LogRecorder log;
+            expected = ChannelByChannelMerge(pieces);
+            expectedLog = log.Messages();
+        }
+        EXPECT_EQ(mergeLog, expectedLog);
+        EXPECT_EQ(mergeLog.size(), c.errors);
+        ExpectSameMesh(merged, expected);
+        QuellinEngine::Object::DestroyImmediate(merged);
+        QuellinEngine::Object::DestroyImmediate(expected);
+        for (const MeshInstance& piece : *pieces)
+            QuellinEngine::Object::DestroyImmediate(piece.mesh);
+    }
+}
+
+TEST(MeshMerge, CombineMeshesChecksItsArgumentsAndItsTarget)
+{
+    Ref<Mesh> quad = Quad(true);
+    bool raised = false;
+    try
+    {
+        Mesh::New()->CombineMeshes(nullptr);
+    }
+    catch (scriptrt::Catch<System::ArgumentNullException> e)
+    {
+        raised = e->get_ParamName()->ToUTF8() == "combine";
+    }
+    EXPECT_TRUE(raised);
+
+    // A missing or destroyed mesh, or an unreadable target: one error each, the target unchanged.
+    Ref<Mesh> destroyed = Quad(false);
+    QuellinEngine::Object::DestroyImmediate(destroyed);
+    Ref<Mesh> locked = Quad(false);
+    NativeOf(locked).SetIsReadable(false);
+    struct Case
+    {
+        const char* what;
+        Ref<Mesh> target;
+        Ref<Mesh> second;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no mesh", Quad(false), nullptr, "Source 1 has no mesh"},
+        {"a destroyed mesh", Quad(false), destroyed, "Source 1 has no mesh"},
+        {"an unreadable mesh", Quad(false), locked, "Not allowed to access mesh"},
+        {"an unreadable target", locked, quad, "Not allowed to access vertices"},
+    };
+    for (const Case& c : cases)
+    {
+        const int32_t before = c.target->get_vertexCount();
+        auto combine = ArrayOf<QuellinEngine::CombineInstance>(
+            {{quad, 0, Matrix4x4::get_identity()}, {c.second, 0, Matrix4x4::get_identity()}});
+        LogRecorder log;
+        c.target->CombineMeshes(combine);
+        EXPECT_EQ(log.Count(kLogTypeError, ""), 1u) << c.what;
+        EXPECT_EQ(log.Count(kLogTypeError, c.error), 1u) << c.what;
+        EXPECT_EQ(c.target->get_vertexCount(), before) << c.what;
+    }
+}
+
 TEST(MeshMerge, AnUnreadablePieceLogsChannelByChannelAsBefore)
 {
     // One unreadable piece among readable ones: the merge reads channel by channel over the pieces,
