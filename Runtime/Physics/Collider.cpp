@@ -212,11 +212,16 @@ bool IsIdentity(const physkit::Pose& pose)
            pose.q.w == 1;
 }
 
-uint32_t ShapeFlagsFor(bool trigger)
+constexpr uint32_t kMadeShapeFlags =
+    physkit::kShapeSimulation | physkit::kShapeSceneQuery | physkit::kShapeVisualization;
+
+// A collider's shape flags from the ones its shape was made with: a trigger queries and reports
+// but does not simulate.
+uint32_t ColliderShapeFlags(uint32_t flags, bool trigger)
 {
-    const uint32_t made = physkit::kShapeSimulation | physkit::kShapeSceneQuery | physkit::kShapeVisualization;
-    return trigger ? (made & ~7u) | physkit::kShapeSceneQuery | physkit::kShapeTrigger
-                   : (made | physkit::kShapeSimulation | physkit::kShapeSceneQuery) & ~uint32_t(physkit::kShapeTrigger);
+    return trigger
+               ? (flags & ~7u) | physkit::kShapeSceneQuery | physkit::kShapeTrigger
+               : (flags | physkit::kShapeSimulation | physkit::kShapeSceneQuery) & ~uint32_t(physkit::kShapeTrigger);
 }
 } // namespace
 
@@ -239,18 +244,25 @@ bool Collider::ReviveKeptShape(physkit::Shape& shape, const physkit::Geometry& g
         return false;
     if (shape.getMaterial() != material)
         shape.setMaterials(&material, 1);
-    shape.setFlags(ShapeFlagsFor(m_IsTrigger));
+    shape.setFlags(ColliderShapeFlags(kMadeShapeFlags, m_IsTrigger));
     uint32_t mask = 0;
     if (GameObject* go = GetGameObjectPtr())
         mask |= go->GetSupportedMessages();
-    const uint64_t address = reinterpret_cast<uintptr_t>(this);
-    const uint32_t word0 = LayerOf(*this) | ReportBitsForMask(mask);
-    shape.setSimulationFilterData(
-        physkit::FilterData(word0, static_cast<uint32_t>(address), 1u, static_cast<uint32_t>(address >> 32)));
-    shape.setQueryFilterData(
-        physkit::FilterData(word0, static_cast<uint32_t>(address), 0, static_cast<uint32_t>(address >> 32)));
+    SetShapeFilterData(shape, mask, 1u);
     shape.userData = this;
     return true;
+}
+
+// Word 0: the layer and the messages reported; words 1 and 3: this collider's address, which the
+// pair filter and the queries read back; word 2 (simulation only): how the shape takes part.
+void Collider::SetShapeFilterData(physkit::Shape& shape, uint32_t messageMask, uint32_t word2) const
+{
+    const uint64_t address = reinterpret_cast<uintptr_t>(this);
+    const uint32_t word0 = LayerOf(*this) | ReportBitsForMask(messageMask);
+    shape.setSimulationFilterData(
+        physkit::FilterData(word0, static_cast<uint32_t>(address), word2, static_cast<uint32_t>(address >> 32)));
+    shape.setQueryFilterData(
+        physkit::FilterData(word0, static_cast<uint32_t>(address), 0, static_cast<uint32_t>(address >> 32)));
 }
 
 void Collider::ReleaseKeptShape()
@@ -272,16 +284,11 @@ void Collider::AttachShapeToActor(const physkit::Geometry& geometry, physkit::Ri
         material = PhysicsManager::GetKitFirstMaterial();
     if (material == nullptr)
         return;
-    m_Shape = actor.createShape(geometry, &material, 1,
-                                physkit::kShapeSimulation | physkit::kShapeSceneQuery | physkit::kShapeVisualization);
+    m_Shape = actor.createShape(geometry, &material, 1, kMadeShapeFlags);
     if (m_Shape == nullptr)
         return;
     m_Shape->userData = this;
-    uint32_t flags = m_Shape->getFlags();
-    if (m_IsTrigger)
-        flags = (flags & ~7u) | physkit::kShapeSceneQuery | physkit::kShapeTrigger;
-    else
-        flags = (flags | physkit::kShapeSimulation | physkit::kShapeSceneQuery) & ~uint32_t(physkit::kShapeTrigger);
+    const uint32_t flags = ColliderShapeFlags(m_Shape->getFlags(), m_IsTrigger);
 
     uint32_t mask = 0;
     if (GameObject* go = GetGameObjectPtr())
@@ -289,16 +296,11 @@ void Collider::AttachShapeToActor(const physkit::Geometry& geometry, physkit::Ri
     if (actor.userData != nullptr)
         if (GameObject* bodyObject = static_cast<Rigidbody*>(actor.userData)->GetGameObjectPtr())
             mask |= bodyObject->GetSupportedMessages();
-    const uint64_t address = reinterpret_cast<uintptr_t>(this);
-    const uint32_t word0 = LayerOf(*this) | ReportBitsForMask(mask);
     uint32_t word2 = mode == 1 ? 4u : (mode == 2 ? 12u : 0u);
     word2 |= actor.getType() == physkit::kActorRigidDynamic ? 2u : 1u;
     if (collisionsDisabled)
         word2 |= 16u;
-    m_Shape->setSimulationFilterData(
-        physkit::FilterData(word0, static_cast<uint32_t>(address), word2, static_cast<uint32_t>(address >> 32)));
-    m_Shape->setQueryFilterData(
-        physkit::FilterData(word0, static_cast<uint32_t>(address), 0, static_cast<uint32_t>(address >> 32)));
+    SetShapeFilterData(*m_Shape, mask, word2);
     m_Shape->setFlags(flags);
     if (m_ContactOffset > 0)
     {

@@ -141,6 +141,7 @@ protected:
     bool CanKeepStaticActor(physkit::Shape& shape) const;
     bool ReviveKeptShape(physkit::Shape& shape, const physkit::Geometry& geometry, physkit::Material* material);
     void ReleaseKeptShape();
+    void SetShapeFilterData(physkit::Shape& shape, uint32_t messageMask, uint32_t word2) const;
 
     PPtr<PhysicMaterial> m_Material;
     physkit::Shape* m_Shape = nullptr;
