@@ -182,10 +182,12 @@ void Shell::Launch(ShellLaunchInfo launch)
     (*path)[0] = first;
     (*path)[1] = middle;
     (*path)[2] = end;
-    HashTween::MoveTo(get_gameObject(), HashTween::Hash({"route"_s, path, "rate"_s, scriptrt::Box(speed), "facealong"_s,
-                                                         scriptrt::Box(true), "label"_s, TweenName(), "curve"_s,
-                                                         scriptrt::Box(HashTween::CurveKind(curve)), "onstep"_s,
-                                                         "TrackShell"_s, "onend"_s, "Explode"_s}));
+    // The table is made for this flight alone: it becomes the tween's own, with no copy.
+    HashTween::MoveToWithOwnTable(
+        get_gameObject(),
+        HashTween::HashForLaunch({"route"_s, path, "rate"_s, scriptrt::Box(speed), "facealong"_s, scriptrt::Box(true),
+                                  "label"_s, TweenName(), "curve"_s, scriptrt::Box(HashTween::CurveKind(curve)),
+                                  "onstep"_s, "TrackShell"_s, "onend"_s, "Explode"_s}));
 }
 
 void Shell::TrackShell()

@@ -90,9 +90,9 @@ HashTween::Statics& HashTween::S()
 
 namespace
 {
-Ref<HashTween::Table> TableOfPairs(const Ref<System::Object>* items, int32_t n)
+Ref<HashTween::Table> TableOfPairs(const Ref<System::Object>* items, int32_t n, int32_t room = 0)
 {
-    Ref<HashTween::Table> table = HashTween::Table::New(n / 2);
+    Ref<HashTween::Table> table = HashTween::Table::New(n / 2 + room);
     if (n % 2 != 0)
     {
         QuellinEngine::Debug::LogError("HashTween.Hash: the arguments must be key/value pairs"_s);
@@ -107,6 +107,11 @@ Ref<HashTween::Table> TableOfPairs(const Ref<System::Object>* items, int32_t n)
 Ref<HashTween::Table> HashTween::Hash(std::initializer_list<Ref<System::Object>> items)
 {
     return TableOfPairs(items.begin(), int32_t(items.size()));
+}
+
+Ref<HashTween::Table> HashTween::HashForLaunch(std::initializer_list<Ref<System::Object>> items)
+{
+    return TableOfPairs(items.begin(), int32_t(items.size()), kLaunchEntries);
 }
 
 Ref<HashTween::Table> HashTween::Hash(Ref<scriptrt::Array<Ref<System::Object>>> items)

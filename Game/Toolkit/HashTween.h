@@ -159,6 +159,9 @@ public:
     // The entries every launch adds to a normalized table: kind, mode, uid and host. A table made
     // for one launch with this much room is never rebuilt on its way.
     static constexpr int32_t kLaunchEntries = 4;
+    // Hash for a table that becomes a launch's own (MoveToWithOwnTable): the same entries, with
+    // room for what the launch adds.
+    static Ref<Table> HashForLaunch(std::initializer_list<Ref<System::Object>> items);
     static void LaunchTable(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
     static Ref<System::String> NewUid();
 

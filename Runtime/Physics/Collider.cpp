@@ -135,6 +135,7 @@ void Collider::CreateWithGeometry(const physkit::Geometry& geometry, Rigidbody* 
     Rigidbody* body = FindAttachedRigidbody(ignore);
     if (body != nullptr)
     {
+        ReleaseKeptShape();
         body->CreateActor(true);
         physkit::RigidDynamic* actor = body->GetActor();
         if (actor == nullptr)
@@ -151,6 +152,26 @@ void Collider::CreateWithGeometry(const physkit::Geometry& geometry, Rigidbody* 
             m_Shape->setLocalPose(PoseFromMatrix(matrix));
         body->UpdateMassDistribution();
         return;
+    }
+    if (physkit::Shape* kept = m_KeptShape)
+    {
+        m_KeptShape = nullptr;
+        physkit::Material* material = GetKitMaterial();
+        if (material == nullptr)
+            material = PhysicsManager::GetKitFirstMaterial();
+        if (m_KeptGeneration == globals.physicsGeneration)
+        {
+            if (material != nullptr && ReviveKeptShape(*kept, geometry, material))
+            {
+                m_Shape = kept;
+                UpdateStaticPose();
+                globals.scene->addActor(*kept->getActor());
+                if (GameObject* go = GetGameObjectPtr())
+                    SupportedMessagesDidChange(go->GetSupportedMessages());
+                return;
+            }
+            kept->getActor()->release();
+        }
     }
     physkit::RigidStatic* actor = globals.physics->createRigidStatic(physkit::Pose());
     if (actor == nullptr)
@@ -171,6 +192,90 @@ void Collider::CreateWithGeometry(const physkit::Geometry& geometry, Rigidbody* 
         SupportedMessagesDidChange(go->GetSupportedMessages());
 }
 
+namespace
+{
+bool SamePrimitive(const physkit::Geometry& a, const physkit::Geometry& b)
+{
+    return a.type == b.type && a.radius == b.radius && a.halfHeight == b.halfHeight &&
+           a.halfExtents.x == b.halfExtents.x && a.halfExtents.y == b.halfExtents.y &&
+           a.halfExtents.z == b.halfExtents.z;
+}
+
+bool IsPrimitive(physkit::GeometryType type)
+{
+    return type == physkit::kGeometrySphere || type == physkit::kGeometryCapsule || type == physkit::kGeometryBox;
+}
+
+bool IsIdentity(const physkit::Pose& pose)
+{
+    return pose.p.x == 0 && pose.p.y == 0 && pose.p.z == 0 && pose.q.x == 0 && pose.q.y == 0 && pose.q.z == 0 &&
+           pose.q.w == 1;
+}
+
+constexpr uint32_t kMadeShapeFlags =
+    physkit::kShapeSimulation | physkit::kShapeSceneQuery | physkit::kShapeVisualization;
+
+// A collider's shape flags from the ones its shape was made with: a trigger queries and reports
+// but does not simulate.
+uint32_t ColliderShapeFlags(uint32_t flags, bool trigger)
+{
+    return trigger
+               ? (flags & ~7u) | physkit::kShapeSceneQuery | physkit::kShapeTrigger
+               : (flags | physkit::kShapeSimulation | physkit::kShapeSceneQuery) & ~uint32_t(physkit::kShapeTrigger);
+}
+} // namespace
+
+bool Collider::CanKeepStaticActor(physkit::Shape& shape) const
+{
+    // Only a primitive alone on an actor of its own: its shape, once back in the scene, is what a
+    // new actor would hold. Mesh shapes hold mesh references their collider lets go of.
+    physkit::RigidActor* actor = shape.getActor();
+    return actor->userData == nullptr && actor->getNbShapes() == 1 && IsPrimitive(shape.getGeometryType());
+}
+
+// Makes the kept shape what AttachShapeToActor makes of a new one; false when it cannot be
+// (the caller then makes a new actor).
+bool Collider::ReviveKeptShape(physkit::Shape& shape, const physkit::Geometry& geometry, physkit::Material* material)
+{
+    // The offsets are set only on attaching, from the collider's contact offset, which stays as it
+    // was made: a kept shape has the ones a new shape would get.
+    if (!SamePrimitive(shape.getGeometry(), geometry) || !IsIdentity(shape.getLocalPose()) ||
+        (m_ContactOffset > 0 && (shape.getContactOffset() != m_ContactOffset || shape.getRestOffset() != 0)))
+        return false;
+    if (shape.getMaterial() != material)
+        shape.setMaterials(&material, 1);
+    shape.setFlags(ColliderShapeFlags(kMadeShapeFlags, m_IsTrigger));
+    uint32_t mask = 0;
+    if (GameObject* go = GetGameObjectPtr())
+        mask |= go->GetSupportedMessages();
+    SetShapeFilterData(shape, mask, 1u);
+    shape.userData = this;
+    return true;
+}
+
+// Word 0: the layer and the messages reported; words 1 and 3: this collider's address, which the
+// pair filter and the queries read back; word 2 (simulation only): how the shape takes part.
+void Collider::SetShapeFilterData(physkit::Shape& shape, uint32_t messageMask, uint32_t word2) const
+{
+    const uint64_t address = reinterpret_cast<uintptr_t>(this);
+    const uint32_t word0 = LayerOf(*this) | ReportBitsForMask(messageMask);
+    shape.setSimulationFilterData(
+        physkit::FilterData(word0, static_cast<uint32_t>(address), word2, static_cast<uint32_t>(address >> 32)));
+    shape.setQueryFilterData(
+        physkit::FilterData(word0, static_cast<uint32_t>(address), 0, static_cast<uint32_t>(address >> 32)));
+}
+
+void Collider::ReleaseKeptShape()
+{
+    physkit::Shape* kept = m_KeptShape;
+    if (kept == nullptr)
+        return;
+    m_KeptShape = nullptr;
+    // An actor of a physics object released since went with it.
+    if (m_KeptGeneration == GetPhysicsGlobals().physicsGeneration)
+        kept->getActor()->release();
+}
+
 void Collider::AttachShapeToActor(const physkit::Geometry& geometry, physkit::RigidActor& actor, int32_t mode,
                                   bool collisionsDisabled)
 {
@@ -179,16 +284,11 @@ void Collider::AttachShapeToActor(const physkit::Geometry& geometry, physkit::Ri
         material = PhysicsManager::GetKitFirstMaterial();
     if (material == nullptr)
         return;
-    m_Shape = actor.createShape(geometry, &material, 1,
-                                physkit::kShapeSimulation | physkit::kShapeSceneQuery | physkit::kShapeVisualization);
+    m_Shape = actor.createShape(geometry, &material, 1, kMadeShapeFlags);
     if (m_Shape == nullptr)
         return;
     m_Shape->userData = this;
-    uint32_t flags = m_Shape->getFlags();
-    if (m_IsTrigger)
-        flags = (flags & ~7u) | physkit::kShapeSceneQuery | physkit::kShapeTrigger;
-    else
-        flags = (flags | physkit::kShapeSimulation | physkit::kShapeSceneQuery) & ~uint32_t(physkit::kShapeTrigger);
+    const uint32_t flags = ColliderShapeFlags(m_Shape->getFlags(), m_IsTrigger);
 
     uint32_t mask = 0;
     if (GameObject* go = GetGameObjectPtr())
@@ -196,16 +296,11 @@ void Collider::AttachShapeToActor(const physkit::Geometry& geometry, physkit::Ri
     if (actor.userData != nullptr)
         if (GameObject* bodyObject = static_cast<Rigidbody*>(actor.userData)->GetGameObjectPtr())
             mask |= bodyObject->GetSupportedMessages();
-    const uint64_t address = reinterpret_cast<uintptr_t>(this);
-    const uint32_t word0 = LayerOf(*this) | ReportBitsForMask(mask);
     uint32_t word2 = mode == 1 ? 4u : (mode == 2 ? 12u : 0u);
     word2 |= actor.getType() == physkit::kActorRigidDynamic ? 2u : 1u;
     if (collisionsDisabled)
         word2 |= 16u;
-    m_Shape->setSimulationFilterData(
-        physkit::FilterData(word0, static_cast<uint32_t>(address), word2, static_cast<uint32_t>(address >> 32)));
-    m_Shape->setQueryFilterData(
-        physkit::FilterData(word0, static_cast<uint32_t>(address), 0, static_cast<uint32_t>(address >> 32)));
+    SetShapeFilterData(*m_Shape, mask, word2);
     m_Shape->setFlags(flags);
     if (m_ContactOffset > 0)
     {
@@ -277,6 +372,7 @@ void Collider::UpdateStaticPose()
 
 void Collider::Cleanup()
 {
+    ReleaseKeptShape();
     if (m_Shape == nullptr)
         return;
     physkit::Shape* shape = m_Shape;
@@ -284,6 +380,14 @@ void Collider::Cleanup()
     physkit::RigidActor* actor = shape->getActor();
     if (actor->userData != nullptr)
         actor->detachShape(*shape, true);
+    else if (m_KeepOnCleanup && CanKeepStaticActor(*shape))
+    {
+        // What releasing the actor does to the scene, without releasing it.
+        if (physkit::Scene* scene = actor->getScene())
+            scene->removeActor(*actor, false);
+        m_KeptShape = shape;
+        m_KeptGeneration = GetPhysicsGlobals().physicsGeneration;
+    }
     else
         actor->release();
 }
@@ -485,7 +589,9 @@ void Collider::Deactivate(int32_t mode)
 {
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->InvalidateTriggerPairsOfCollider(*this);
+    m_KeepOnCleanup = true;
     Cleanup();
+    m_KeepOnCleanup = false;
     Super::Deactivate(mode);
 }
 

@@ -136,9 +136,20 @@ protected:
     void TransformChangedGeometry(uint32_t flags);
     void LinkMessage(DeferredColliderMessage& node);
     void UnlinkMessage(DeferredColliderMessage& node);
+    // A static collider's own actor leaves the scene with its object and is kept, with its shape,
+    // until the object comes back (a pooled object makes that trip over and over).
+    bool CanKeepStaticActor(physkit::Shape& shape) const;
+    bool ReviveKeptShape(physkit::Shape& shape, const physkit::Geometry& geometry, physkit::Material* material);
+    void ReleaseKeptShape();
+    void SetShapeFilterData(physkit::Shape& shape, uint32_t messageMask, uint32_t word2) const;
 
     PPtr<PhysicMaterial> m_Material;
     physkit::Shape* m_Shape = nullptr;
+    // The shape of the static actor kept out of the scene while the object is inactive, and the
+    // physics generation it belongs to; m_Shape stays null meanwhile, as with no actor at all.
+    physkit::Shape* m_KeptShape = nullptr;
+    uint32_t m_KeptGeneration = 0;
+    bool m_KeepOnCleanup = false;
     bool m_IsTrigger = false;
     bool m_Enabled = true;
     std::vector<Collider*> m_IgnoredColliders; // sorted by address

@@ -103,6 +103,9 @@ struct PhysicsGlobals
     CompletionTask completionTask;
     float queryEpsilon = 1e-5f;
     float overlapRadiusCap = 9.2233715e18f;
+    // Counts the physics objects released: an actor a collider kept aside while its object was
+    // inactive went with the physics object it belonged to once this moved on.
+    uint32_t physicsGeneration = 0;
 };
 PhysicsGlobals& GetPhysicsGlobals();
 

@@ -337,6 +337,7 @@ void PhysicsManager::CleanupPhysics()
     s_BaseMaterial = nullptr;
     globals.physics->release();
     globals.physics = nullptr;
+    ++globals.physicsGeneration;
     globals.foundation->release();
     globals.foundation = nullptr;
 }

@@ -222,6 +222,19 @@ TEST_F(Tweens, HashBuildsTablesOrRefusesOddLists)
                   HashTween::Hash(array({"wait"_s, Box(1), "wait"_s, Box(2)}));
               }),
               "System.ArgumentException");
+    // The form with room for a launch's entries builds the same table and refuses the same lists.
+    Ref<Table> forLaunch =
+        HashTween::HashForLaunch({"place"_s, Box(Vector3{1, 2, 3}), "Duration"_s, Box(2), "onend"_s, "Done"_s});
+    ASSERT_EQ(forLaunch->get_Count(), fromList->get_Count());
+    for (auto entry : *fromList)
+        EXPECT_TRUE(forLaunch->get_Item(entry.Key)->Equals(entry.Value));
+    EXPECT_EQ(HashTween::HashForLaunch({})->get_Count(), 0);
+    EXPECT_TRUE(HashTween::HashForLaunch({"duration"_s}) == nullptr);
+    EXPECT_EQ(log.Count(""), 3u);
+    EXPECT_EQ(RaisedClass([] {
+                  HashTween::HashForLaunch({"wait"_s, Box(1), "wait"_s, Box(2)});
+              }),
+              "System.ArgumentException");
 }
 
 TEST_F(Tweens, NormalizationTurnsNumbersIntoFloatsAndKeysIntoLowerCaseText)

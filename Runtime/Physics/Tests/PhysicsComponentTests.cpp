@@ -112,6 +112,169 @@ TEST(Colliders, DisablingReleasesTheStaticActorAndEnablingMakesItAgain)
     EXPECT_EQ(kitScene.getNbActors(), before);
 }
 
+namespace
+{
+// What the kit holds for a collider's shape, its own address left out of the filter words.
+struct ShapeState
+{
+    physkit::GeometryType type;
+    float radius, halfHeight, halfX;
+    uint32_t flags, simulation0, simulation2, query0, query2;
+    physkit::Material* material;
+    float contactOffset, restOffset;
+    physkit::Pose local, global;
+    bool inScene, onBody;
+    uint32_t shapesOnActor;
+};
+
+ShapeState StateOf(const Collider& collider)
+{
+    const physkit::Shape& shape = *collider.GetShape();
+    const physkit::Geometry& g = shape.getGeometry();
+    const physkit::RigidActor& actor = *shape.getActor();
+    return ShapeState{g.type,
+                      g.radius,
+                      g.halfHeight,
+                      g.halfExtents.x,
+                      shape.getFlags(),
+                      shape.getSimulationFilterData().word0,
+                      shape.getSimulationFilterData().word2,
+                      shape.getQueryFilterData().word0,
+                      shape.getQueryFilterData().word2,
+                      shape.getMaterial(),
+                      shape.getContactOffset(),
+                      shape.getRestOffset(),
+                      shape.getLocalPose(),
+                      actor.getGlobalPose(),
+                      actor.getScene() != nullptr,
+                      actor.userData != nullptr,
+                      actor.getNbShapes()};
+}
+
+void ExpectSameState(const ShapeState& a, const ShapeState& b)
+{
+    EXPECT_EQ(a.type, b.type);
+    EXPECT_EQ(a.radius, b.radius);
+    EXPECT_EQ(a.halfHeight, b.halfHeight);
+    EXPECT_EQ(a.halfX, b.halfX);
+    EXPECT_EQ(a.flags, b.flags);
+    EXPECT_EQ(a.simulation0, b.simulation0);
+    EXPECT_EQ(a.simulation2, b.simulation2);
+    EXPECT_EQ(a.query0, b.query0);
+    EXPECT_EQ(a.query2, b.query2);
+    EXPECT_EQ(a.material, b.material);
+    EXPECT_EQ(a.contactOffset, b.contactOffset);
+    EXPECT_EQ(a.restOffset, b.restOffset);
+    EXPECT_EQ(a.local.p.x, b.local.p.x);
+    EXPECT_EQ(a.local.q.w, b.local.q.w);
+    EXPECT_EQ(a.global.p.x, b.global.p.x);
+    EXPECT_EQ(a.global.p.y, b.global.p.y);
+    EXPECT_EQ(a.global.p.z, b.global.p.z);
+    EXPECT_EQ(a.global.q.w, b.global.q.w);
+    EXPECT_EQ(a.inScene, b.inScene);
+    EXPECT_EQ(a.onBody, b.onBody);
+    EXPECT_EQ(a.shapesOnActor, b.shapesOnActor);
+}
+
+void CheckWordsPointAt(const Collider& collider)
+{
+    const uint64_t address = reinterpret_cast<uintptr_t>(&collider);
+    const physkit::FilterData simulation = collider.GetShape()->getSimulationFilterData();
+    EXPECT_EQ(simulation.word1, static_cast<uint32_t>(address));
+    EXPECT_EQ(simulation.word3, static_cast<uint32_t>(address >> 32));
+    EXPECT_EQ(collider.GetShape()->userData, &collider);
+}
+} // namespace
+
+// A static collider's object switched off and on again (a pooled object's trip) gives the kit
+// what a collider made afresh in the same state gives it, whatever changed while it was off.
+TEST(Colliders, AStaticColliderSwitchedOffAndOnMatchesANewOne)
+{
+    PhysicMaterial* rough = NewObject<PhysicMaterial>();
+    rough->AwakeAfterLoad(kAwakeFromLoadDefault);
+    struct Case
+    {
+        const char* name;
+        void (*change)(GameObject& go, CapsuleCollider& capsule, PhysicMaterial& material);
+        bool bodyAdded;
+    };
+    const Case cases[] = {
+        {"nothing", [](GameObject&, CapsuleCollider&, PhysicMaterial&) {}, false},
+        {"moved",
+         [](GameObject& go, CapsuleCollider&, PhysicMaterial&) { TransformOf(go).SetPosition(Vector3f(4, 5, 6)); },
+         false},
+        {"layer", [](GameObject& go, CapsuleCollider&, PhysicMaterial&) { go.SetLayer(9); }, false},
+        {"trigger", [](GameObject&, CapsuleCollider& c, PhysicMaterial&) { c.SetIsTrigger(true); }, false},
+        {"radius", [](GameObject&, CapsuleCollider& c, PhysicMaterial&) { c.SetRadius(2); }, false},
+        {"material", [](GameObject&, CapsuleCollider& c, PhysicMaterial& m) { c.SetMaterial(m.GetInstanceID()); },
+         false},
+        {"receiver",
+         [](GameObject& go, CapsuleCollider&, PhysicMaterial&) { AddPhysicsComponent(go, "PhysicsTracer"); }, false},
+        {"body", [](GameObject& go, CapsuleCollider&, PhysicMaterial&) { AddPhysicsComponent(go, "Rigidbody"); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PhysicsScene scene;
+        physkit::Scene& kitScene = *GetPhysicsGlobals().scene;
+        GameObject& pooled = scene.Make("Pooled", Vector3f(1, 2, 3));
+        CapsuleCollider& capsule = scene.Add<CapsuleCollider>(pooled);
+        const uint32_t actors = kitScene.getNbActors();
+        pooled.SetActive(false);
+        EXPECT_EQ(capsule.GetShape(), nullptr);
+        EXPECT_EQ(kitScene.getNbActors(), actors - 1);
+        c.change(pooled, capsule, *rough);
+        EXPECT_EQ(capsule.GetShape(), nullptr);
+        pooled.SetActive(true);
+        ASSERT_NE(capsule.GetShape(), nullptr);
+        CheckWordsPointAt(capsule);
+
+        // The same state reached without the trip.
+        GameObject& fresh = scene.Make("Fresh", Vector3f(1, 2, 3));
+        CapsuleCollider& twin = scene.Add<CapsuleCollider>(fresh);
+        c.change(fresh, twin, *rough);
+        ASSERT_NE(twin.GetShape(), nullptr);
+        ExpectSameState(StateOf(capsule), StateOf(twin));
+        EXPECT_EQ(capsule.GetRigidbody() != nullptr, c.bodyAdded);
+    }
+    DestroyObjectChecked(rough, true);
+}
+
+// The kept actor must still meet others: a ship sails into a trigger zone that was switched off
+// and on with the messages a zone never switched off gives, and again after the zone's next trip
+// while the ship sits inside it; a collider destroyed while off lets go of its kept actor.
+TEST(Colliders, AStaticTriggerSwitchedOffAndOnStillReports)
+{
+    PhysicsScene scene;
+    GameObject& zone = scene.Make("Zone", Vector3f(5, 0, 0));
+    BoxCollider& box = scene.Add<BoxCollider>(zone);
+    box.SetIsTrigger(true);
+    scene.Add<PhysicsTracer>(zone);
+    zone.SetActive(false);
+    zone.SetActive(true);
+    GameObject& gone = scene.Make("Gone", Vector3f(-5, 0, 0));
+    scene.Add<SphereCollider>(gone);
+    gone.SetActive(false);
+    DestroyObjectChecked(&gone, true);
+    GameObject& ship = scene.Make("Ship", Vector3f(0, 0, 0));
+    scene.Add<BoxCollider>(ship);
+    Rigidbody& body = scene.Add<Rigidbody>(ship);
+    body.SetIsKinematic(true);
+    for (int i = 1; i <= 50; ++i)
+    {
+        body.MovePosition(Vector3f(0.1f * i, 0, 0));
+        scene.Step();
+    }
+    EXPECT_EQ(PhysicsTracer::log, (std::vector<std::string>{"Zone OnTriggerEnter Ship"}));
+    PhysicsTracer::log.clear();
+    zone.SetActive(false);
+    scene.Step();
+    EXPECT_TRUE(PhysicsTracer::log.empty());
+    zone.SetActive(true);
+    scene.Step(2);
+    EXPECT_EQ(PhysicsTracer::log, (std::vector<std::string>{"Zone OnTriggerEnter Ship"}));
+}
+
 TEST(Colliders, ReparentingUnderABodyMovesTheShapeOntoItsActor)
 {
     PhysicsScene scene;
