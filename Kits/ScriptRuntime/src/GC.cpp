@@ -538,7 +538,8 @@ void* AllocScanned(size_t bytes)
 void* AllocAtomic(size_t bytes)
 {
     StressTick();
-    return GC_MALLOC_ATOMIC(bytes);
+    // The collector's kind entry, which its pointer-free wrapper only calls on to.
+    return GC_malloc_kind(bytes, GC_I_PTRFREE);
 }
 void* AllocUncollectable(size_t bytes)
 {
