@@ -1,17 +1,35 @@
 // Small objects come from per-thread runs of fresh memory: every object handed out is new and
 // stays intact while reachable (pointer-free boxes included), a dropped one is collected, and
-// threads that end leave nothing behind that breaks later allocations.
+// threads that end leave nothing behind that breaks later allocations. Blocks of boxes are kept
+// from one collection to the next: the boxes made in them behave as any others, and keeping them
+// never makes the heap grow.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "LogCapture.h"
 #include "TestClasses.h"
+#include "scriptrt/Array.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/GC.h"
+#include "scriptrt/Reflect.h"
 #include "scriptrt/Threads.h"
+
+namespace RtTest
+{
+class BoxHolder : public System::Object
+{
+    SCRIPT_CLASS(BoxHolder, System::Object);
+
+public:
+    Ref<System::Object> held;
+};
+} // namespace RtTest
+SCRIPT_REFLECT(RtTest::BoxHolder, "RtTest", SCRIPT_FIELD(held));
 
 using namespace scriptrt;
 using namespace RtTest;
@@ -69,6 +87,74 @@ __attribute__((noinline)) void MakeWeakBoxes(uint32_t* handles, int n)
         handles[i] = GCHandleNewWeak(Box(int32_t(i)).object());
 }
 
+// Boxes only, enough to fill many blocks, collected over so that the next boxes come from kept
+// blocks swept again.
+__attribute__((noinline)) void ChurnBoxBlocks(int rounds, int perRound)
+{
+    for (int r = 0; r < rounds; ++r)
+    {
+        for (int i = 0; i < perRound; ++i)
+            Box(int32_t(-1));
+        GCCollect();
+    }
+}
+
+// Where a box is held: a script object's field, an array element, a strong handle, the native
+// stack. Each holds `n` boxes of values from `base`, made after box garbage had filled blocks that
+// collections then found empty but for what is kept.
+struct BoxesHeld
+{
+    Ref<Array<Ref<BoxHolder>>> holders;
+    Ref<Array<Ref<System::Object>>> elements;
+    Ref<Array<uint32_t>> handles; // strong handles
+};
+
+__attribute__((noinline)) void HoldBoxes(BoxesHeld* held, System::Object* volatile* onStack, int32_t base, int n,
+                                         int churn)
+{
+    held->holders = Array<Ref<BoxHolder>>::New(n);
+    held->elements = Array<Ref<System::Object>>::New(n);
+    held->handles = Array<uint32_t>::New(n);
+    for (int i = 0; i < n; ++i)
+    {
+        if (i % 64 == 0)
+            ChurnBoxBlocks(1, churn);
+        Ref<BoxHolder> h = BoxHolder::New();
+        h->held = Box(int32_t(base + i));
+        (*held->holders)[i] = h;
+        (*held->elements)[i] = Box(int64_t(base + i) << 24);
+        (*held->handles)[i] = GCHandleNew(Box(int32_t(~(base + i))).object());
+        onStack[i] = Box(int32_t(base - i)).object();
+    }
+}
+
+void ExpectHeld(const BoxesHeld& held, System::Object* volatile const* onStack, int32_t base, int n, const char* thread)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        EXPECT_EQ(Unbox<int32_t>((*held.holders)[i]->held), base + i) << thread << " field " << i;
+        EXPECT_EQ(Unbox<int64_t>((*held.elements)[i]), int64_t(base + i) << 24) << thread << " element " << i;
+        EXPECT_EQ(Unbox<int32_t>(Ref<System::Object>(GCHandleGetTarget((*held.handles)[i]))), ~(base + i))
+            << thread << " handle " << i;
+        EXPECT_EQ(Unbox<int32_t>(Ref<System::Object>(onStack[i])), base - i) << thread << " stack " << i;
+    }
+}
+
+// Boxes made in reused blocks, referred to only by weak handles.
+__attribute__((noinline)) void MakeWeakBoxesInReusedBlocks(uint32_t* handles, int n, int churn)
+{
+    ChurnBoxBlocks(2, churn);
+    for (int i = 0; i < n; ++i)
+        handles[i] = GCHandleNewWeak(Box(int32_t(i)).object());
+}
+
+// Pointer-free objects of a size other than the boxes'.
+__attribute__((noinline)) void ChurnArrays(int count)
+{
+    for (int i = 0; i < count; ++i)
+        Array<uint8_t>::New(40)->data()[0] = 1;
+}
+
 } // namespace
 
 TEST(SmallObjectCache, ObjectsFromSeveralThreadsStayDistinctAndIntactThroughCollections)
@@ -114,4 +200,103 @@ TEST(SmallObjectCache, ADroppedBoxIsCollected)
     MakeWeakBoxes(handles, kCount);
     // Stack scanning is conservative: a stray word may keep one alive, never most of them.
     EXPECT_GE(ClearedAfterCollecting(handles, kCount), kCount * 3 / 4);
+}
+
+// A box made in a block kept from an earlier collection lives while a script field, an array, a
+// strong handle or the native stack refers to it, on every thread, through collections; dropped, it
+// is collected like any other.
+TEST(SmallObjectCache, BoxesInKeptBlocksLiveWhileHeldAndAreCollectedWhenDropped)
+{
+    SKIP_WITHOUT_PLAIN_COLLECTOR();
+    const bool stress = GCStressInterval() != 0; // a collection every few allocations: fewer of them
+    const int n = stress ? 40 : 400;
+    const int churn = stress ? 300 : 20000;
+    const int weakCount = stress ? 100 : 8000;
+    constexpr int kThreads = 4;
+    std::vector<std::thread> threads;
+    std::atomic<int> done{0};
+    auto work = [&](int t) {
+        const std::string name = "thread " + std::to_string(t);
+        const int32_t base = (t + 1) * 1000000;
+        // In malloc memory: only the arrays' scanned storage, the handles and the stack hold boxes.
+        auto* held = new scriptrt::vector<BoxesHeld>(1);
+        System::Object* volatile onStack[400] = {};
+        HoldBoxes(&(*held)[0], onStack, base, n, churn);
+        ChurnBoxBlocks(3, churn);
+        ExpectHeld((*held)[0], onStack, base, n, name.c_str());
+        for (int i = 0; i < n; ++i)
+            GCHandleFree((*(*held)[0].handles)[i]);
+        delete held;
+
+        // Enough boxes to span dozens of blocks: were a block's keeper handed out as a box, one box
+        // a block would stay; stack scanning is conservative, and a stray word keeps only a few.
+        std::vector<uint32_t> weak(static_cast<size_t>(weakCount));
+        MakeWeakBoxesInReusedBlocks(weak.data(), weakCount, churn);
+        EXPECT_GE(ClearedAfterCollecting(weak.data(), weakCount), weakCount - 12) << name;
+        done.fetch_add(1);
+    };
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&work, t] {
+            ThreadAttachment attach;
+            work(t);
+        });
+    }
+    work(kThreads);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(done.load(), kThreads + 1);
+}
+
+// Blocks of boxes are kept only within what collections leave free: boxes churned through the
+// whole heap several times, then objects of another size churned the same way, leave the heap at
+// the size it had (keeping every emptied block of boxes would make the heap grow for the others).
+TEST(SmallObjectCache, KeptBlocksOfBoxesNeverMakeTheHeapGrow)
+{
+    SKIP_WITHOUT_PLAIN_COLLECTOR();
+    if (GCStressInterval() != 0)
+        GTEST_SKIP() << "the heap is gone through by allocation, not by forced collections";
+    // Up to the first collection of the churn the heap may still grow as it always did.
+    const int64_t start = GCCollectionCount();
+    while (GCCollectionCount() == start)
+        Box(int32_t(-1));
+    const size_t heap = GCHeapSize();
+    const int boxesPerHeap = int(heap / 32);
+    struct Phase
+    {
+        const char* what;
+        void (*churn)(int);
+        int count;
+    } phases[] = {
+        {"boxes",
+         [](int count) {
+             for (int i = 0; i < count; ++i)
+                 Box(int32_t(i));
+         },
+         3 * boxesPerHeap},
+        {"arrays after boxes", &ChurnArrays, boxesPerHeap},
+        {"boxes again",
+         [](int count) {
+             for (int i = 0; i < count; ++i)
+                 Box(int64_t(i));
+         },
+         3 * boxesPerHeap},
+        {"arrays and boxes in turn",
+         [](int count) {
+             for (int i = 0; i < count; ++i)
+             {
+                 Box(int32_t(i));
+                 if (i % 4 == 0)
+                     Array<uint8_t>::New(40);
+             }
+         },
+         3 * boxesPerHeap},
+    };
+    for (const Phase& phase : phases)
+    {
+        const int64_t before = GCCollectionCount();
+        phase.churn(phase.count);
+        EXPECT_GE(GCCollectionCount() - before, 2) << phase.what;
+        EXPECT_EQ(GCHeapSize(), heap) << phase.what;
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include <gc/gc_inline.h>
@@ -147,7 +148,8 @@ void* CutRun(ObjectRun& run, void* list, size_t stride)
 // used), and the processor's own prefetching stops at a page's edge: each refill would wait for a
 // block's worth of memory. The collector cuts fresh blocks off its free space in rising order, so
 // the next refill's block almost always follows this one; it is fetched now, while this block's
-// objects go out. A wrong guess costs only the fetch (prefetches never fault).
+// objects go out. A wrong guess costs only the fetch (prefetches never fault). Kept blocks (below)
+// come back from the collector's sweep lists in rising order too.
 constexpr uintptr_t kBlockBytes = 4096; // the collector's block, a page
 constexpr uintptr_t kCacheLine = 64;
 inline void PrefetchFollowingBlock(void* list)
@@ -159,19 +161,162 @@ inline void PrefetchFollowingBlock(void* list)
         __builtin_prefetch(reinterpret_cast<const void*>(next + line), 1, 3);
 }
 
+// ---- Kept blocks of boxes ----
+// Boxes mostly die at once, so every collection found their blocks wholly empty and gave them back
+// to the collector's block heap, where freed neighbours merge into a few large stretches; each new
+// block of boxes was then cut off a large stretch after a search through the collector's lists of
+// free stretches by size, at a cost of several boxes' worth per box. A thread instead keeps one
+// object of each block of its box size class, the block's first, never handed out and held from
+// a table the collector scans: the block is never wholly empty, so a collection leaves it among
+// the collector's blocks to be swept as they are needed, and the next refill takes its dead
+// objects back at the cost of reading its mark bits.
+//
+// Kept blocks are heap the other sizes cannot use, so the heap must not grow for them:
+//  - all threads together keep at most half of what a collection leaves free (the free blocks
+//    plus the kept ones), so after a collection the other sizes always find as many free blocks
+//    as the kept ones;
+//  - a kept block that served no refill of its thread between two collections is let go (its
+//    keeper dropped), so the blocks kept follow the thread's use of boxes and go back to the heap
+//    when it falls; a thread lets all of its blocks go when it detaches.
+struct BlockKeepers
+{
+    // Scanned (uncollectable) memory: each slot a kept block's first object, or kEmpty/kRemoved.
+    uintptr_t* slots = nullptr;
+    GC_word* used = nullptr; // not scanned: the collection count of each slot's last refill
+    size_t capacity = 0;     // a power of two, or 0 before the first keeper
+    size_t filled = 0;       // slots kept or removed
+    size_t kept = 0;
+};
+constexpr uintptr_t kEmptySlot = 0;
+constexpr uintptr_t kRemovedSlot = 1; // never an object's address (objects are granule-aligned)
+thread_local BlockKeepers t_keepers;
+std::atomic<size_t> g_keptBlocks{0};
+std::atomic<size_t> g_keptBlockBudget{0};
+std::atomic<GC_word> g_keptBudgetCollection{~GC_word(0)};
+
+inline size_t KeeperHome(uintptr_t block, size_t capacity)
+{
+    return size_t(((block / kBlockBytes) * 0x9E3779B97F4A7C15ull) >> 20) & (capacity - 1);
+}
+
+// The slot holding `block`, or the capacity when it is not kept.
+size_t FindKeeper(const BlockKeepers& k, uintptr_t block)
+{
+    if (!k.capacity)
+        return 0;
+    for (size_t i = KeeperHome(block, k.capacity);; i = (i + 1) & (k.capacity - 1))
+    {
+        if (k.slots[i] == block)
+            return i;
+        if (k.slots[i] == kEmptySlot)
+            return k.capacity;
+    }
+}
+
+void PlaceKeeper(BlockKeepers& k, uintptr_t block, GC_word collection)
+{
+    size_t i = KeeperHome(block, k.capacity);
+    while (k.slots[i] != kEmptySlot)
+        i = (i + 1) & (k.capacity - 1);
+    k.slots[i] = block;
+    k.used[i] = collection;
+    ++k.filled;
+    ++k.kept;
+}
+
+// A new table with room for four times the kept blocks, their slots moved over; the old slots
+// stay scanned until the new ones hold every keeper.
+bool RehashKeepers(BlockKeepers& k)
+{
+    size_t capacity = 256;
+    while (capacity < 4 * (k.kept + 1))
+        capacity *= 2;
+    auto* slots = static_cast<uintptr_t*>(GC_MALLOC_UNCOLLECTABLE(capacity * sizeof(uintptr_t)));
+    auto* used = static_cast<GC_word*>(std::malloc(capacity * sizeof(GC_word)));
+    if (!slots || !used)
+    {
+        GC_FREE(slots);
+        std::free(used);
+        return false;
+    }
+    std::memset(slots, 0, capacity * sizeof(uintptr_t));
+    BlockKeepers fresh{slots, used, capacity, 0, 0};
+    for (size_t i = 0; i < k.capacity; ++i)
+    {
+        if (k.slots[i] > kRemovedSlot)
+            PlaceKeeper(fresh, k.slots[i], k.used[i]);
+    }
+    GC_FREE(k.slots);
+    std::free(k.used);
+    k = fresh;
+    return true;
+}
+
+// The budget of kept blocks, set again once after each collection by the first thread to refill.
+void UpdateKeptBudget(GC_word collection)
+{
+    GC_word seen = g_keptBudgetCollection.load(std::memory_order_relaxed);
+    if (seen == collection || !g_keptBudgetCollection.compare_exchange_strong(seen, collection))
+        return;
+    const size_t freeBlocks = GC_get_free_bytes() / kBlockBytes;
+    g_keptBlockBudget.store((freeBlocks + g_keptBlocks.load(std::memory_order_relaxed)) / 2, std::memory_order_relaxed);
+}
+
+// Keeps `block` by its first object (fresh memory the caller holds, taken under `collection`).
+// False when the budget or the table has no room: the caller hands the object out as usual.
+bool KeepBlock(BlockKeepers& k, uintptr_t block, GC_word collection)
+{
+    if (g_keptBlocks.load(std::memory_order_relaxed) >= g_keptBlockBudget.load(std::memory_order_relaxed))
+        return false;
+    if (4 * (k.filled + 1) > 3 * k.capacity && !RehashKeepers(k))
+        return false;
+    PlaceKeeper(k, block, collection);
+    g_keptBlocks.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+// Lets go of the blocks that served no refill of this thread since the collection before last.
+void PruneKeepers(BlockKeepers& k, GC_word collection)
+{
+    size_t dropped = 0;
+    for (size_t i = 0; i < k.capacity; ++i)
+    {
+        if (k.slots[i] > kRemovedSlot && k.used[i] + 1 < collection)
+        {
+            k.slots[i] = kRemovedSlot;
+            ++dropped;
+        }
+    }
+    k.kept -= dropped;
+    g_keptBlocks.fetch_sub(dropped, std::memory_order_relaxed);
+}
+
+void DropKeepers(BlockKeepers& k)
+{
+    g_keptBlocks.fetch_sub(k.kept, std::memory_order_relaxed);
+    GC_FREE(k.slots);
+    std::free(k.used);
+    k = {};
+}
+
 [[gnu::noinline]] void* CacheRefill(size_t granules, bool atomic, size_t size)
 {
     ObjectRuns& c = detail::t_objectRuns;
     const int kind = atomic ? GC_I_PTRFREE : GC_I_NORMAL;
     const size_t stride = granules * kGranule;
     ObjectRun& run = c.runs[atomic][granules];
-    for (int attempt = 0; attempt < 3; ++attempt)
+    const bool keepBlocks = atomic && granules == detail::kBoxRunGranules;
+    for (int attempt = 0; attempt < 4; ++attempt)
     {
         const GC_word collection = CollectorCount();
         if (c.collection != collection)
         {
             std::memset(c.runs, 0, sizeof c.runs);
             c.collection = collection;
+            if (t_keepers.kept)
+                PruneKeepers(t_keepers, collection);
+            if (keepBlocks)
+                UpdateKeptBudget(collection);
         }
         void* list = run.rest;
         run.rest = nullptr;
@@ -183,9 +328,41 @@ inline void PrefetchFollowingBlock(void* list)
             PrefetchFollowingBlock(list);
         }
         void* p = atomic ? CutRun<true>(run, list, stride) : CutRun<false>(run, list, stride);
+        // The run's lowest object: a block's first one may become the block's keeper; the one just
+        // above a block's first says that the first is held (by this thread's table, or by anyone).
+        uintptr_t first = 0, above = 0;
+        if (keepBlocks)
+        {
+            const uintptr_t low = run.end + stride;
+            if ((low & (kBlockBytes - 1)) == 0)
+                first = low;
+            else if (((low - stride) & (kBlockBytes - 1)) == 0)
+                above = low - stride;
+        }
         // A collection since the list was taken may have swept it: use it only when none came.
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (CollectorCount() == collection)
+        if (CollectorCount() != collection)
+            continue;
+        if (first && KeepBlock(t_keepers, first, collection))
+        {
+            // The keeper leaves the run; a run of the keeper alone is empty now.
+            if (reinterpret_cast<uintptr_t>(p) == first)
+            {
+                run.next = run.end;
+                p = nullptr;
+            }
+            else
+            {
+                run.end = first;
+            }
+        }
+        else if (above)
+        {
+            const size_t i = FindKeeper(t_keepers, above);
+            if (i != t_keepers.capacity)
+                t_keepers.used[i] = collection;
+        }
+        if (p)
             return p;
     }
     return CollectorAlloc(size, atomic);
@@ -343,6 +520,7 @@ System::Object* detail::BoxPrimitiveBits(const ClassInfo* valueClass, uint64_t b
 void internal::DropThreadObjectCache()
 {
     detail::t_objectRuns = {};
+    DropKeepers(t_keepers);
 }
 
 void SuppressFinalizer(System::Object* object)
@@ -360,7 +538,8 @@ void* AllocScanned(size_t bytes)
 void* AllocAtomic(size_t bytes)
 {
     StressTick();
-    return GC_MALLOC_ATOMIC(bytes);
+    // The collector's kind entry, which its pointer-free wrapper only calls on to.
+    return GC_malloc_kind(bytes, GC_I_PTRFREE);
 }
 void* AllocUncollectable(size_t bytes)
 {

@@ -77,6 +77,9 @@ template<class V>
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (p == run.end || c.collection != CollectorCount()) [[unlikely]]
         return 0;
+    // A run with objects in it holds addresses: the callers' own test for 0 folds away.
+    if (p == 0)
+        __builtin_unreachable();
     run.next = p - granules * kRunGranule;
     return p;
 }
