@@ -71,7 +71,7 @@ void CreateWebRequestJobQueue()
         if (state.jobQueue != nullptr)
             return;
     }
-    void* memory = LabeledNew(sizeof(JobQueue), kMemWebRequest, 16, __FILE__, __LINE__);
+    void* memory = LabeledNew(sizeof(JobQueue), kMemWebRequest, alignof(JobQueue), __FILE__, __LINE__);
     JobQueue* queue = new (memory) JobQueue(16, 0x8000, -1, 2, "QuellinWebRequestJobs", "Worker Thread");
     queue->SetWorkerThreadPriority(2);
     std::lock_guard<std::mutex> guard(state.lock);
