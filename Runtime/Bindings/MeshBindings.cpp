@@ -1,6 +1,7 @@
 // Internal calls of QuellinEngine.Mesh: creation, clearing, vertex channels read and written as
 // arrays, meshes combined under matrices, triangles and indices per sub-mesh, bounds and their recalculation, counts,
 // and the access errors the script side detects itself (logged here, never raised).
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -144,6 +145,8 @@ struct ScriptCombineInstance
     int32_t subMeshIndex;
     Matrix4x4f transform;
 };
+static_assert(sizeof(ScriptCombineInstance) == 80 && offsetof(ScriptCombineInstance, transform) == 12,
+              "the script's CombineInstance layout");
 
 // The script side passes each instance's sub-mesh already clamped (-1 for none); a null or
 // destroyed mesh reaches the native check as a null source.
