@@ -354,9 +354,14 @@ void DestroyAllObjectsAtShutdown()
     LockObjectCreation();
     DestroyRenderTextureTempManager();
     std::set<const Object*> managers = ManagerTableEntries();
+    // The loaded hierarchies of each step go whole first: deleted one object at a time, in
+    // identifier order, a transform could outlive its parent's transform or game object and reach
+    // it as it goes.
+    DestroyRootGameObjects([](GameObject& gameObject) { return !IsKeptHidden(gameObject); });
     DeleteObjects([&](Object& object) { return managers.count(&object) == 0 && !IsKeptHidden(object); });
     GetGlobalCallbacks().destroyingRemainingObjects.Invoke();
     managers = ManagerTableEntries();
+    DestroyRootGameObjects([](GameObject&) { return true; });
     DeleteObjects([&](Object& object) { return managers.count(&object) == 0; });
     for (int index = ManagerContext::kManagerCount - 1; index >= 1; --index)
     {
