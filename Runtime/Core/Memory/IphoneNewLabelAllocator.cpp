@@ -148,6 +148,15 @@ struct IphoneNewLabelAllocator::ThreadCache : CacheRecord
     uint32_t counts[kClasses];
 };
 
+bool IphoneNewLabelAllocator::KeepsFreedBlocks()
+{
+#if defined(QUELLIN_NEW_CACHE_OFF)
+    return false;
+#else
+    return true;
+#endif
+}
+
 IphoneNewLabelAllocator::IphoneNewLabelAllocator() : BaseAllocator("IOS new_delete")
 {
 #if !defined(QUELLIN_NEW_CACHE_OFF)

@@ -35,6 +35,8 @@ public:
     size_t GetPtrSize(const void* p) const override;
     // Returns the calling thread's cached blocks to the system heap.
     void ThreadCleanup() override;
+    // Whether freed small blocks are kept in thread caches (not under AddressSanitizer).
+    static bool KeepsFreedBlocks();
 
     // Largest request the thread caches serve.
     enum

@@ -55,7 +55,8 @@ TEST(Int64KeyIndex, FindsWhatASearchOfTheSortedTableFinds)
         for (size_t i = 0; i < keys.size(); ++i)
         {
             ASSERT_EQ(index.Find(keys[i]), int64_t(i));
-            for (int64_t probe : {keys[i] - 1, keys[i] + 1})
+            // Neighbours wrap at the ends (in unsigned arithmetic, without overflow) and are skipped there.
+            for (int64_t probe : {int64_t(uint64_t(keys[i]) - 1), int64_t(uint64_t(keys[i]) + 1)})
                 if (probe != INT64_MAX && probe != INT64_MIN)
                     ASSERT_EQ(index.Find(probe), SearchSorted(keys, probe));
         }
