@@ -167,7 +167,7 @@ void ConstantRingMetal::NextConstantBuffer(uint32_t frame, uint32_t completed)
         }
     }
     m_LastUse[m_Current] = static_cast<int32_t>(frame);
-    m_Carried = 0;
+    m_Block = BlockState{m_Block.size, 0};
     m_Contents = m_Buffers[m_Current] != nullptr ? static_cast<uint8_t*>(m_Buffers[m_Current]->contents()) : nullptr;
     SetCursor(0);
 }
@@ -179,8 +179,20 @@ void ConstantRingMetal::CopyToNextBuffer(uint32_t frame, uint32_t completed)
     const uint8_t* oldBlock = m_Contents + Cursor();
     NextConstantBuffer(frame, completed);
     if (m_Contents != nullptr)
-        CopyConstantBlock(m_Contents + Cursor(), oldBlock, m_BlockSize);
+        CopyConstantBlock(m_Contents + Cursor(), oldBlock, m_Block.size);
     mtl::ReleaseAndClear(oldBuffer);
+}
+
+void ConstantRingMetal::CopyDrawBlockForwardSlowly(uint32_t frame, uint32_t completed)
+{
+    if (m_Block.size <= 0 || m_Contents == nullptr)
+        return;
+    // Carrying a block nobody reached: put it in place so it can be carried on.
+    FinishCarry();
+    if (Cursor() + 2 * m_Block.size > kBufferSize)
+        CopyToNextBuffer(frame, completed);
+    else
+        m_Block = BlockState{m_Block.size, 1};
 }
 
 void ConstantRingMetal::EndFrameConstantRing(uint32_t completed)
@@ -227,5 +239,5 @@ void ConstantRingMetal::StartFrame(uint32_t frame, uint32_t completed)
 {
     NextConstantBuffer(frame, completed);
     ResetOffsets();
-    m_BlockSize = 0;
+    m_Block = BlockState{};
 }

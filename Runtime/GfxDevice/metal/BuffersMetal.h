@@ -4,6 +4,7 @@
 // (replacing a copy the GPU may still read), and shader constants go into a ring of 512 KiB
 // shared buffers at an advancing cursor, one 64-byte-aligned block per draw.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -83,15 +84,16 @@ public:
     void BeginDrawBlock()
     {
         // A block still only carried is stepped over unwritten: this draw lays out its own and
-        // nothing reads the carried one. Cursor and block number move in one word.
-        uint64_t position = m_Position + kOneBlock + uint32_t(m_BlockSize << m_Carried);
-        if (position < kOneBlock)
+        // nothing reads the carried one. Cursor and block number move in one word; size and carry
+        // come in one load.
+        const uint64_t sizeAndCarry = std::bit_cast<uint64_t>(m_Block);
+        uint64_t position = m_Position + (kOneBlock + (uint32_t(sizeAndCarry) << (sizeAndCarry >> 32)));
+        if (position < kOneBlock) [[unlikely]]
             position = WrapBlockNumbers(position);
         // Stored only now, with nothing called since the fields were read: the block size and
         // carry the steps below set replace these stores rather than follow them.
         m_Position = position;
-        m_BlockSize = 0;
-        m_Carried = 0;
+        m_Block = BlockState{};
     }
     // Places a constant buffer of a stage in the current block; returns its offset in the block.
     int32_t AllocateConstantBuffer(int32_t stage, int32_t size, int32_t binding)
@@ -99,15 +101,15 @@ public:
         if (stage < 0 || stage >= kStages || binding < 0 || binding >= kBindings || size < 0)
             return -1;
         FinishCarry();
-        const int32_t offset = m_BlockSize;
-        m_Offsets[stage][binding] = (uint64_t(Block()) << 32) | uint32_t(offset);
-        m_BlockSize = (offset + size + 63) & ~63;
+        const int32_t offset = m_Block.size;
+        m_Offsets[stage][binding] = (m_Position & ~kCursorMask) | uint32_t(offset);
+        m_Block = BlockState{(offset + size + 63) & ~63, 0};
         return offset;
     }
+    // The block size is already a multiple of 64: only allocation changes it, and it rounds up.
     void FinishDrawBlock(uint32_t frame, uint32_t completed)
     {
-        m_BlockSize = (m_BlockSize + 63) & ~63;
-        if (Cursor() + m_BlockSize > kBufferSize)
+        if (Cursor() + m_Block.size > kBufferSize) [[unlikely]]
             NextConstantBuffer(frame, completed);
     }
     // Carries the frozen block of the last draw forward as the start of the next one. Within a
@@ -116,14 +118,15 @@ public:
     // reads would cost as much as the draw's own writes.
     void CopyDrawBlockForward(uint32_t frame, uint32_t completed)
     {
-        if (m_BlockSize <= 0 || m_Contents == nullptr)
-            return;
-        // Carrying a block nobody reached: put it in place so it can be carried on.
-        FinishCarry();
-        if (Cursor() + 2 * m_BlockSize > kBufferSize)
-            CopyToNextBuffer(frame, completed);
+        // The usual draw: a block of its own (a size above 0 and nothing carried, one test of the
+        // word) whose copy fits behind it in a buffer that exists. Everything else takes the full
+        // steps.
+        const uint64_t sizeAndCarry = std::bit_cast<uint64_t>(m_Block);
+        if (sizeAndCarry - 1 < uint64_t(INT32_MAX) && m_Contents != nullptr &&
+            int64_t(Cursor()) + 2 * int64_t(sizeAndCarry) <= kBufferSize) [[likely]]
+            m_Block = std::bit_cast<BlockState>(sizeAndCarry | (uint64_t(1) << 32));
         else
-            m_Carried = 1;
+            CopyDrawBlockForwardSlowly(frame, completed);
     }
     // The per-present bookkeeping that shrinks a ring that stayed partly free for 60 frames.
     void EndFrameConstantRing(uint32_t completed);
@@ -132,9 +135,9 @@ public:
 
 private:
     static constexpr uint64_t kOneBlock = uint64_t(1) << 32;
+    static constexpr uint64_t kCursorMask = kOneBlock - 1;
     int32_t Cursor() const { return int32_t(uint32_t(m_Position)); }
-    uint32_t Block() const { return uint32_t(m_Position >> 32); }
-    void SetCursor(int32_t cursor) { m_Position = (m_Position & ~uint64_t(0xFFFFFFFFu)) | uint32_t(cursor); }
+    void SetCursor(int32_t cursor) { m_Position = (m_Position & ~kCursorMask) | uint32_t(cursor); }
     // Every offset set before now reads as 0 from here on.
     void ResetOffsets()
     {
@@ -147,18 +150,20 @@ private:
     uint64_t WrapBlockNumbers(uint64_t position);
     int32_t Offset(int32_t stage, int32_t binding) const
     {
+        // Set by this block when the high halves agree: one exclusive-or and compare.
         const uint64_t entry = m_Offsets[stage][binding];
-        return uint32_t(entry >> 32) == Block() ? int32_t(uint32_t(entry)) : 0;
+        return ((entry ^ m_Position) & ~kCursorMask) == 0 ? int32_t(uint32_t(entry)) : 0;
     }
     void CopyToNextBuffer(uint32_t frame, uint32_t completed);
+    void CopyDrawBlockForwardSlowly(uint32_t frame, uint32_t completed);
     // Puts a carried block's bytes in place before anyone can see the block.
     void FinishCarry()
     {
-        if (m_Carried == 0)
+        if (m_Block.carried == 0) [[likely]]
             return;
-        CopyConstantBlock(m_Contents + Cursor() + m_BlockSize, m_Contents + Cursor(), m_BlockSize);
-        m_Position += uint32_t(m_BlockSize);
-        m_Carried = 0;
+        CopyConstantBlock(m_Contents + Cursor() + m_Block.size, m_Contents + Cursor(), m_Block.size);
+        m_Position += uint32_t(m_Block.size);
+        m_Block = BlockState{m_Block.size, 0};
     }
 
 public:
@@ -184,8 +189,8 @@ public:
             return Cursor();
         return Cursor() + Offset(stage, binding);
     }
-    int32_t GetCursor() const { return Cursor() + (m_BlockSize & -m_Carried); }
-    int32_t GetBlockSize() const { return m_BlockSize; }
+    int32_t GetCursor() const { return Cursor() + (m_Block.size & -m_Block.carried); }
+    int32_t GetBlockSize() const { return m_Block.size; }
     int32_t GetBufferCount() const { return m_Count; }
     int32_t GetCurrentIndex() const { return m_Current; }
     // Tests reach the point where block numbers come round without 2^32 draws.
@@ -198,9 +203,16 @@ private:
     // add and one store. The cursor is the start of the current block; while a block is carried
     // but not yet copied, the start of the frozen block it comes from (the carried one follows it).
     uint64_t m_Position = kOneBlock;
-    // Next to each other so that a draw's block size and carry go out in one store.
-    int32_t m_BlockSize = 0;
-    int32_t m_Carried = 0;
+    // Together so that a draw's block size and carry go out in one store and are read and tested
+    // as one word (the size in the low half). Every step stores the pair whole, so that a read of
+    // the word never needs the bytes of two stores still in flight.
+    struct BlockState
+    {
+        int32_t size = 0;
+        int32_t carried = 0;
+    };
+    BlockState m_Block;
+    static_assert(std::endian::native == std::endian::little && sizeof(BlockState) == 8);
     // Each offset with the number of the block that set it in the high half: one that an earlier
     // block set reads as 0, so starting a block clears all 186 by counting up (a draw sets few).
     uint64_t m_Offsets[kStages][kBindings] = {};

@@ -689,6 +689,28 @@ TEST(MetalConstantRing, ACarriedBlockIsInPlaceWhereverTheNextDrawReachesIt)
     kit->release();
 }
 
+TEST(MetalConstantRing, WithoutABufferNothingIsCarried)
+{
+    // No device, so no ring buffer: the blocks are still laid out and bound at their offsets, but
+    // there are no bytes to carry, and each block follows the last one directly.
+    ConstantRingMetal ring;
+    ring.StartFrame(5, 4);
+    ASSERT_EQ(ring.CurrentBuffer(), nullptr);
+    for (int32_t draw = 0; draw < 3; ++draw)
+    {
+        ring.BeginDrawBlock();
+        ring.AllocateConstantBuffer(1, 100, 0);
+        ring.AllocateConstantBuffer(2, 16, 3);
+        ring.FinishDrawBlock(5, 4);
+        EXPECT_EQ(ring.GetCursor(), draw * 192);
+        EXPECT_EQ(ring.BlockPointer(2, 3), nullptr);
+        EXPECT_EQ(ring.BlockOffset(2, 3), draw * 192 + 128);
+        ring.CopyDrawBlockForward(5, 4);
+        EXPECT_EQ(ring.GetCursor(), draw * 192) << draw;
+        EXPECT_EQ(ring.GetBlockSize(), 192);
+    }
+}
+
 TEST(MetalConstantRing, StartingABlockForgetsTheOffsetsOfEveryEarlierOne)
 {
     mtl::Device* kit = new mtl::Device("Ring GPU");
