@@ -206,8 +206,8 @@ CanvasBatchPool& GetCanvasBatchPool()
 // What a canvas batch node draws from: its own references, so the renderer may go first.
 struct CanvasBatchNodeData
 {
-    SharedGfxBuffer* vertexBuffer;
-    SharedGfxBuffer* indexBuffer;
+    CanvasSharedBuffer* vertexBuffer;
+    CanvasSharedBuffer* indexBuffer;
     int32_t vertexStride;
     VertexDeclaration* declaration;
     uint32_t subBatchCount;
@@ -238,8 +238,8 @@ CanvasBatchIntermediateRenderer::~CanvasBatchIntermediateRenderer()
 }
 
 CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(
-    CanvasBatchOwner* owner, SharedGfxBuffer* vertexBuffer, VertexDeclaration* declaration, int32_t vertexStride,
-    SharedGfxBuffer* indexBuffer, const Matrix4x4f& matrix, uint16_t sortTieBreaker, const AABB& worldBounds,
+    CanvasBatchOwner* owner, CanvasSharedBuffer* vertexBuffer, VertexDeclaration* declaration, int32_t vertexStride,
+    CanvasSharedBuffer* indexBuffer, const Matrix4x4f& matrix, uint16_t sortTieBreaker, const AABB& worldBounds,
     int32_t materialID, int32_t layer, const Camera* camera)
 {
     void* memory;

@@ -99,8 +99,10 @@ void ClearAllIntermediateRenderers();
 void AddIntermediateRenderer(IntermediateRenderer* renderer, const Camera* camera);
 
 // A device buffer shared by reference count between the canvas that fills it and the render nodes
-// that draw it; its owner decides how the device buffer is freed.
-class SharedGfxBuffer : public ThreadSharedObject
+// that draw it; its owner decides how the device buffer is freed. (Its name is its own: the skinned
+// renderers' concrete holder of a device buffer is another class, and two classes of one name break
+// the one-definition rule, the linker then giving one destructor to both.)
+class CanvasSharedBuffer : public ThreadSharedObject
 {
 public:
     virtual GfxBuffer* GetBuffer() const = 0;
@@ -137,9 +139,9 @@ public:
     };
 
     // Registers the renderer in the camera's list, or the scene's without a camera.
-    static CanvasBatchIntermediateRenderer* Create(CanvasBatchOwner* owner, SharedGfxBuffer* vertexBuffer,
+    static CanvasBatchIntermediateRenderer* Create(CanvasBatchOwner* owner, CanvasSharedBuffer* vertexBuffer,
                                                    VertexDeclaration* declaration, int32_t vertexStride,
-                                                   SharedGfxBuffer* indexBuffer, const Matrix4x4f& matrix,
+                                                   CanvasSharedBuffer* indexBuffer, const Matrix4x4f& matrix,
                                                    uint16_t sortTieBreaker, const AABB& worldBounds, int32_t materialID,
                                                    int32_t layer, const Camera* camera);
     void AddSubBatch(const DrawBuffersRange& range, ShaderPropertySheet* properties);
@@ -157,8 +159,8 @@ private:
     void Unlink();
 
     CanvasBatchOwner* m_Owner = nullptr;
-    SharedGfxBuffer* m_VertexBuffer = nullptr;
-    SharedGfxBuffer* m_IndexBuffer = nullptr;
+    CanvasSharedBuffer* m_VertexBuffer = nullptr;
+    CanvasSharedBuffer* m_IndexBuffer = nullptr;
     int32_t m_VertexStride = 0;
     VertexDeclaration* m_Declaration = nullptr;
     uint16_t m_SortTieBreaker = 0;

@@ -13,7 +13,7 @@
 
 namespace
 {
-class FakeBuffer : public SharedGfxBuffer
+class FakeBuffer : public CanvasSharedBuffer
 {
 public:
     explicit FakeBuffer(uintptr_t id) : m_Id(id) {}

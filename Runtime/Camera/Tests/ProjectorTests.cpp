@@ -2,6 +2,7 @@
 // and which render nodes receive their projection for which camera.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,23 @@ struct ProjectorObject
     ~ProjectorObject() { DestroyObject(go); }
 };
 
+// The materials a test makes; declared before the projector and the queues that name them, so
+// they go last.
+struct TestMaterials
+{
+    std::vector<Material*> made;
+    Material* Make()
+    {
+        made.push_back(Material::CreateEmpty(4, kMemBaseObject));
+        return made.back();
+    }
+    ~TestMaterials()
+    {
+        for (Material* material : made)
+            Object::Destroy(material);
+    }
+};
+
 int32_t FiledQueue(const Projector* projector)
 {
     for (const auto& entry : GetRenderManager().GetProjectors())
@@ -32,6 +50,7 @@ int32_t FiledQueue(const Projector* projector)
 
 TEST(Projector, IsFiledUnderItsMaterialsQueueWithGeometryMovedPastTheOpaques)
 {
+    TestMaterials materials;
     ProjectorObject object;
     ASSERT_NE(object.projector, nullptr);
     EXPECT_EQ(FiledQueue(object.projector), 2501); // no material
@@ -41,7 +60,7 @@ TEST(Projector, IsFiledUnderItsMaterialsQueueWithGeometryMovedPastTheOpaques)
     } cases[] = {{2000, 2501}, {3000, 3000}, {1000, 1000}};
     for (const auto& c : cases)
     {
-        Material* material = Material::CreateEmpty(4, kMemBaseObject);
+        Material* material = materials.Make();
         material->SetCustomRenderQueue(c.materialQueue);
         object.projector->SetMaterial(material->GetInstanceID());
         object.projector->SetEnabled(false);
@@ -102,6 +121,7 @@ void FillQueue(RenderNodeQueue& queue, std::initializer_list<std::pair<Vector3f,
 
 TEST(Projector, OnlyNodesInsideTheFrustumAndOffTheIgnoredLayersReceive)
 {
+    TestMaterials materials;
     ProjectorObject object;
     Projector& p = *object.projector;
     p.SetOrthographic(true);
@@ -115,7 +135,7 @@ TEST(Projector, OnlyNodesInsideTheFrustumAndOffTheIgnoredLayersReceive)
 
     // Without a material nothing is added.
     EXPECT_EQ(p.AddProjectorNode(2501, 4, queue, 4, ~0u, false), 0);
-    Material* material = Material::CreateEmpty(4, kMemBaseObject);
+    Material* material = materials.Make();
     p.SetMaterial(material->GetInstanceID());
     // A camera without the projector's layer, or rendering with a replacement shader: no node.
     EXPECT_EQ(p.AddProjectorNode(2501, 4, queue, 4, ~1u, false), 0);

@@ -222,6 +222,23 @@ public:
 
 using TestGfxDevice = TestGfxDeviceOn<GfxDevice>;
 
+// The main and real devices as they were when made (the engine start-up's device client, in a test
+// program that starts the engine); a fixture that puts its own device in gives them back with
+// Restore, so that the engine's shut-down still finds and destroys its own.
+struct SavedGfxDevices
+{
+    GfxDevice* main = GetGfxDevicePointer();
+    // The real-device pointer falls back to the main device when none is registered; that
+    // fallback is not a registration to give back.
+    GfxDevice* real = GetRealGfxDevicePointer() != main ? GetRealGfxDevicePointer() : nullptr;
+
+    void Restore() const
+    {
+        SetRealGfxDevice(real);
+        SetGfxDevice(main);
+    }
+};
+
 // RecordingGfxDevice: a test device the render thread may drive, recording every operation it
 // receives with its arguments (payloads as size and checksum, surfaces and states by what they
 // describe, so that two devices given the same calls keep equal records). The threaded device

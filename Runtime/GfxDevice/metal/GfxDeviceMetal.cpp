@@ -190,6 +190,10 @@ GfxDeviceMetal::~GfxDeviceMetal()
     for (int32_t i = 0; i < 4; ++i)
         m_InFlight.WaitForSignal();
     m_Display.ReleaseSurfaces(*this);
+    // The DynamicVBO is this device's own and its buffers are the device's: they go while the
+    // device can still delete them (the base release only forgets the pointer).
+    delete m_DynamicVBO;
+    m_DynamicVBO = nullptr;
     ReleaseDeviceResources();
     ReleaseTextureResources();
     // The back-buffer records hold references to the display's textures.

@@ -21,12 +21,13 @@ struct PngSize
 inline void PresentFrame(int32_t width, int32_t height)
 {
     TestGfxDeviceOn<GfxDevice> device;
-    RenderSurfaceBase color{};
-    color.width = width;
-    color.height = height;
-    color.colorSurface = 1;
-    color.backBuffer = 1;
-    device.SetBackBufferColorDepthSurface(&color, nullptr);
+    // The back end's own record, of the full size the device copies from it.
+    RenderSurfaceBase* color = device.AllocRenderSurface(true, nullptr);
+    color->width = width;
+    color->height = height;
+    color->backBuffer = 1;
+    device.SetBackBufferColorDepthSurface(color, nullptr);
+    device.DeallocRenderSurface(color);
     TakePendingScreenCapture(device);
     WaitForScreenCaptureWrites();
 }

@@ -35,8 +35,9 @@ protected:
             return;
         ClearGUIElementRegistry();
         ForgetGUITextureMaterial();
-        BlitDeviceTest::TearDown();
+        // The shader's GPU programs go while the device that made them is still in.
         Object::Destroy(guiShader);
+        BlitDeviceTest::TearDown();
     }
 
     Texture2D* Solid(const ColorRGBAf& color)

@@ -27,9 +27,10 @@ protected:
     void TearDown() override
     {
         ForgetCubemapFilterMaterials();
-        BlitDeviceTest::TearDown();
+        // The shaders' GPU programs go while the device that made them is still in.
         for (Shader* shader : shaders)
             Object::Destroy(shader);
+        BlitDeviceTest::TearDown();
     }
     RenderTexture* Cube(bool mipmaps)
     {

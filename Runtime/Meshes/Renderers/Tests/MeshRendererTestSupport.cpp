@@ -58,8 +58,7 @@ void MeshRendererTest::TearDown()
     for (Mesh* mesh : meshes)
         Object::Destroy(mesh);
     ReleaseDefaultVertexBuffers();
-    SetRealGfxDevice(nullptr);
-    SetGfxDevice(nullptr);
+    savedDevices.Restore();
 }
 
 Mesh* MeshRendererTest::MakeCube(const Vector3f& c, float h)

@@ -91,6 +91,8 @@ protected:
     MeshRenderer* AddRenderer(GameObject& go);
     void DestroyMesh(Mesh* mesh);
 
+    // The engine's devices, given back at the tear-down.
+    SavedGfxDevices savedDevices;
     DrawRecordingDevice device;
     std::vector<Mesh*> meshes;
     std::vector<GameObject*> objects;

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/Batching/RenderNodeBatches.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
@@ -124,6 +125,7 @@ protected:
             device.reset();
             return;
         }
+        savedDevices = SavedGfxDevices{};
         SetGfxDevice(device.get());
         SetRealGfxDevice(device.get());
         GlesApi& api = device->GetApi();
@@ -184,8 +186,7 @@ protected:
         GlesApi& api = device->GetApi();
         api.DeleteFramebuffer(framebuffer, {0, api.GetCurrentContextHandle()});
         api.DeleteRenderbuffer(colorBuffer);
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
+        savedDevices.Restore();
         device.reset();
         context.reset();
         GetGraphicsCaps().ResetToDefaults();
@@ -297,6 +298,8 @@ protected:
 
     static std::shared_ptr<plat::GLContext> context;
     static std::unique_ptr<GfxDeviceGLES> device;
+    // The engine's devices, given back when the suite ends.
+    static SavedGfxDevices savedDevices;
     static uint32_t colorBuffer;
     static GlesFramebuffer framebuffer;
     static CreateGpuProgramOutput colorOutput, instancedOutput;
@@ -310,6 +313,7 @@ protected:
 
 std::shared_ptr<plat::GLContext> BatchedDrawingGles::context;
 std::unique_ptr<GfxDeviceGLES> BatchedDrawingGles::device;
+SavedGfxDevices BatchedDrawingGles::savedDevices;
 uint32_t BatchedDrawingGles::colorBuffer = 0;
 GlesFramebuffer BatchedDrawingGles::framebuffer = kGlesNullFramebuffer;
 CreateGpuProgramOutput BatchedDrawingGles::colorOutput;

@@ -55,8 +55,7 @@ void SkinningTest::TearDown()
     SetManagerPtrInContext(ManagerContext::kPlayerSettings, savedSettings);
     Object::Destroy(settings);
     ReleaseDefaultVertexBuffers();
-    SetRealGfxDevice(nullptr);
-    SetGfxDevice(nullptr);
+    savedDevices.Restore();
 }
 
 void SkinningTest::SetGpuSkinning(bool on)

@@ -79,6 +79,8 @@ protected:
     void SetGpuSkinning(bool on);
     void DestroyMesh(Mesh* mesh);
 
+    // The engine's devices, given back at the tear-down.
+    SavedGfxDevices savedDevices;
     SkinningDevice device;
     std::vector<Mesh*> meshes;
     std::vector<GameObject*> objects;
