@@ -113,8 +113,11 @@ void Shell::Launch(ShellLaunchInfo launch)
         cachedTransform = get_transform();
     hitCollider = nullptr;
     exploded = false;
-    CancelInvoke("Explode"_s);
-    explodeScheduled = false;
+    if (explodeScheduled)
+    {
+        explodeScheduled = false;
+        CancelInvoke("Explode"_s);
+    }
     launchPosition = cachedTransform->get_position();
     if (Ref<TunnelingGuard> guard = GetComponent<TunnelingGuard>())
         guard->previousPosition = launchPosition;

@@ -124,8 +124,8 @@ private:
     bool ComputerFired();
     static bool ComputerFired(const Ref<BattleManager>& manager, const Ref<AppBootstrap>& state);
 
-    // Set while a delayed explosion (a launch with nowhere to fly) may still be pending, so an
-    // explosion cancels it only then: most shells never schedule one.
+    // Set while a delayed explosion (a launch with nowhere to fly) may still be pending, so a
+    // launch or an explosion cancels it only then: most shells never schedule one.
     bool explodeScheduled;
 };
 } // namespace Game
