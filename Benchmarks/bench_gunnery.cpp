@@ -273,6 +273,42 @@ void BM_TwoOverlapSpheresAmongShells(benchmark::State& state)
 }
 BENCHMARK(BM_TwoOverlapSpheresAmongShells);
 
+// For comparison: the same two OverlapSphere calls at each burst point of a batch, with the batch
+// handed out and taken back untimed around them as BM_ShellExplode does, so the queries meet the
+// caches as the explosions' own queries do (the code and data of the rest of the batch in
+// between) rather than running hot in a loop of their own.
+void BM_TwoOverlapSpheresInBatches(benchmark::State& state)
+{
+    EnsureScene();
+    const int32_t mask = 1 << Game::AppBootstrap::get_Instance()->layer1;
+    constexpr int32_t kBatch = LastSpawned::kEffects;
+    Ref<GameObject> shells[kBatch];
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int32_t i = 0; i < kBatch; ++i)
+            shells[i] = Pooling::Pools::Spawn(Scene::shellPrefab, BurstPoint(i), Quaternion::get_identity());
+        LastSpawned::S().shellCount = 0;
+        state.ResumeTiming();
+        for (int32_t i = 0; i < kBatch; ++i)
+        {
+            auto blast = QuellinEngine::Physics::OverlapSphere(BurstPoint(i), 30, mask);
+            auto direct = QuellinEngine::Physics::OverlapSphere(BurstPoint(i), 10, mask);
+            benchmark::DoNotOptimize(blast);
+            benchmark::DoNotOptimize(direct);
+        }
+        state.PauseTiming();
+        for (Ref<GameObject>& shell : shells)
+        {
+            Pooling::Pools::Despawn(shell);
+            shell = nullptr;
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_TwoOverlapSpheresInBatches);
+
 // For comparison: what handing a shell out of its pool and taking it back costs (its collider
 // leaves and rejoins the physics scene, its behaviours are switched off and on).
 void BM_ShellSpawnDespawn(benchmark::State& state)

@@ -113,7 +113,11 @@ void Shell::Launch(ShellLaunchInfo launch)
         cachedTransform = get_transform();
     hitCollider = nullptr;
     exploded = false;
-    CancelInvoke("Explode"_s);
+    if (explodeScheduled)
+    {
+        explodeScheduled = false;
+        CancelInvoke("Explode"_s);
+    }
     launchPosition = cachedTransform->get_position();
     if (Ref<TunnelingGuard> guard = GetComponent<TunnelingGuard>())
         guard->previousPosition = launchPosition;
@@ -175,6 +179,7 @@ void Shell::Launch(ShellLaunchInfo launch)
     if (distance <= 0 || !Finite(speed) || speed <= 0)
     {
         // Nowhere to fly: the shell comes down where it is, on the next frame.
+        explodeScheduled = true;
         Invoke("Explode"_s, 0.0f);
         return;
     }
@@ -203,8 +208,11 @@ void Shell::TrackShell()
 
 bool Shell::ComputerFired()
 {
-    Ref<BattleManager> manager = BattleManager::Existing();
-    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    return ComputerFired(BattleManager::Existing(), AppBootstrap::get_Instance());
+}
+
+bool Shell::ComputerFired(const Ref<BattleManager>& manager, const Ref<AppBootstrap>& state)
+{
     if (manager == nullptr || state->players == nullptr || manager->currentPlayer < 0 ||
         manager->currentPlayer >= state->players->get_Count())
         return false;
@@ -264,12 +272,16 @@ void Shell::Explode()
     if (exploded)
         return;
     exploded = true;
-    CancelInvoke("Explode"_s);
+    if (explodeScheduled)
+    {
+        explodeScheduled = false;
+        CancelInvoke("Explode"_s);
+    }
     damageRoll = QuellinEngine::Random::Range(kMinRoll, kMaxRoll);
 
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     Ref<BattleManager> manager = BattleManager::Existing();
-    const bool computer = ComputerFired();
+    const bool computer = ComputerFired(manager, state);
     float radius = info.blastRadius;
     if (computer)
         radius *= kComputerBlastFactor;
@@ -427,5 +439,6 @@ SCRIPT_REFLECT(Game::Shell, "Game", SCRIPT_FIELD(directHitEffect), SCRIPT_FIELD(
                SCRIPT_FIELD(offsetX), SCRIPT_FIELD(offsetZ), SCRIPT_FIELD(damageRoll), SCRIPT_FIELD(distance),
                SCRIPT_FIELD(hitCollider, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(barrelIndex), SCRIPT_FIELD(playerShot),
                SCRIPT_FIELD(markerRadius), SCRIPT_FIELD(exploded), SCRIPT_FIELD(info, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(launchPosition), SCRIPT_FIELD(onLanded, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(Awake),
+               SCRIPT_FIELD(launchPosition), SCRIPT_FIELD(onLanded, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(explodeScheduled, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(Awake),
                SCRIPT_METHOD(Launch), SCRIPT_METHOD(TrackShell), SCRIPT_METHOD(OnTriggerEnter), SCRIPT_METHOD(Explode));

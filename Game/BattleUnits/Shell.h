@@ -32,6 +32,8 @@
 namespace Game
 {
 using scriptrt::Ref;
+class AppBootstrap;
+class BattleManager;
 
 // What a launcher tells a shell; a plain value, boxed for the launch message.
 struct ShellLaunchInfo
@@ -120,5 +122,10 @@ private:
     void Land();
     void Effect(const Ref<GameObject>& prefab);
     bool ComputerFired();
+    static bool ComputerFired(const Ref<BattleManager>& manager, const Ref<AppBootstrap>& state);
+
+    // Set while a delayed explosion (a launch with nowhere to fly) may still be pending, so a
+    // launch or an explosion cancels it only then: most shells never schedule one.
+    bool explodeScheduled;
 };
 } // namespace Game

@@ -357,6 +357,33 @@ TEST_F(ShellTest, OneExplosionAndOneCallbackPerLaunchWhateverComesFirst)
     ASSERT_TRUE(RunUntil([&] { return counter->count == 2; }, 5));
     Run(1);
     EXPECT_EQ(counter->count, 2);
+
+    // A shell with nowhere to fly comes down on the next frame; a trigger before that explodes it
+    // at once and takes the pending explosion back, and a flight's explosion leaves none behind.
+    Ref<Shell> burst = Burst(at, Info());
+    EXPECT_TRUE(burst->IsInvoking("Explode"_s));
+    burst->OnTriggerEnter(target->GetComponent<QuellinEngine::Collider>());
+    EXPECT_EQ(counter->count, 3);
+    EXPECT_FALSE(burst->IsInvoking("Explode"_s));
+    Run(2);
+    EXPECT_EQ(counter->count, 3);
+    Ref<Shell> flying = Launch(Vector3{0, 0, 0}, 0, Info(0.15f, 2000));
+    EXPECT_FALSE(flying->IsInvoking("Explode"_s));
+    ASSERT_TRUE(RunUntil([&] { return counter->count == 4; }, 5));
+    EXPECT_FALSE(flying->IsInvoking("Explode"_s));
+    EXPECT_EQ(FreeShells(), 1);
+    // Sent a flight before its pending explosion came, a shell takes that explosion back and
+    // comes down once, at the end of the flight.
+    Ref<Shell> relaunched = Burst(at, Info());
+    relaunched->get_gameObject()->SendMessage("Launch"_s, scriptrt::Box(Info(0.15f, 2000)),
+                                              QuellinEngine::SendMessageOptions::RequireReceiver);
+    EXPECT_FALSE(relaunched->IsInvoking("Explode"_s));
+    Run(1);
+    EXPECT_EQ(counter->count, 4);
+    EXPECT_FALSE(relaunched->exploded);
+    ASSERT_TRUE(RunUntil([&] { return counter->count == 5; }, 5));
+    Run(1);
+    EXPECT_EQ(counter->count, 5);
 }
 
 // A landing shell leaves play before it is parked: whatever order that takes, it ends inactive at
