@@ -23,11 +23,13 @@ constexpr size_t kRunMaxGranules = 6; // objects of up to 96 bytes come from run
 constexpr size_t kBoxRunGranules = 2; // a primitive's box: a header, 8 bytes of value (and the
                                       // collector's byte past the end, when it keeps one)
 
+// Scanned objects go out as a run of neighbours, cleared as it was cut; pointer-free ones straight
+// off the collector's free list, each object's first word linking to the next.
 struct ObjectRun
 {
-    uintptr_t next; // the next object to hand out; objects go out downwards
-    uintptr_t end;  // one object below the run's lowest
-    void* rest;     // the list the run was cut from, beyond the run
+    uintptr_t next; // the next object to hand out; a run's go out downwards; 0: none
+    uintptr_t end;  // a run: one object below its lowest; a list: 0
+    void* rest;     // a run: the list it was cut from, beyond the run; a list: null
 };
 struct ObjectRuns
 {
@@ -75,12 +77,14 @@ template<class V>
     const uintptr_t p = run.next;
     // The count is read after the object is held, never hoisted before it.
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (p == run.end || c.collection != CollectorCount()) [[unlikely]]
+    if ((pointerFree ? p == 0 : p == run.end) || c.collection != CollectorCount()) [[unlikely]]
         return 0;
     // A run with objects in it holds addresses: the callers' own test for 0 folds away.
     if (p == 0)
         __builtin_unreachable();
-    run.next = p - granules * kRunGranule;
+    // The link of a list's object is read only once the object is held under the current count,
+    // so the object is whole (a collection that came since found it held and left it be).
+    run.next = pointerFree ? *reinterpret_cast<const uintptr_t*>(p) : p - granules * kRunGranule;
     return p;
 }
 
