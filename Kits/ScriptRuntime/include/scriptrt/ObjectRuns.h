@@ -51,19 +51,23 @@ extern std::atomic<uint32_t> g_gcStressInterval;
 }
 #pragma GCC diagnostic pop
 
-// ClassOf<V>() once it is built, looked up once per type; null before (a class is built once and
-// stays so), so that a take with the class from here needs no test of its own.
+// ClassOf<V>() once it is built (null before; a class is built once and stays so), kept by
+// CachedBuiltClassOf.
+template<class V>
+constinit inline const ClassInfo* g_builtClassOf = nullptr;
+
+// ClassOf<V>() once it is built, looked up once per type; null before, so that a take with the
+// class from here needs no test of its own.
 template<class V>
 [[gnu::always_inline]] inline const ClassInfo* CachedBuiltClassOf()
 {
-    static const ClassInfo* cached;
-    const ClassInfo* k = __atomic_load_n(&cached, __ATOMIC_RELAXED);
+    const ClassInfo* k = __atomic_load_n(&g_builtClassOf<V>, __ATOMIC_RELAXED);
     if (__builtin_expect(!k, 0))
     {
         k = ClassOf<V>();
         if (!k || !k->built)
             return nullptr;
-        __atomic_store_n(&cached, k, __ATOMIC_RELAXED);
+        __atomic_store_n(&g_builtClassOf<V>, k, __ATOMIC_RELAXED);
     }
     return k;
 }
@@ -109,6 +113,28 @@ template<class V>
     if (p == 0) [[unlikely]]
         return nullptr;
     return FillBox(reinterpret_cast<void*>(p), valueClass, bits);
+}
+
+// The box of a result of primitive or enum type V whose value is `bits`, when the inline take
+// below had none to give; the class is kept here once it is built.
+template<class V>
+[[gnu::noinline]] System::Object* BoxResultSlow(uint64_t bits)
+{
+    (void)CachedBuiltClassOf<V>();
+    return BoxPrimitiveBits(CachedClassOf<V>(), bits);
+}
+
+// BoxSmall for an invoker's result: the usual box is an inline take from the thread's run, and
+// everything else one call in tail position, so nothing of the invoker's need outlive the box.
+template<class V>
+[[gnu::always_inline]] inline System::Object* BoxResult(uint64_t bits)
+{
+    if (const ClassInfo* k = __atomic_load_n(&g_builtClassOf<V>, __ATOMIC_RELAXED)) [[likely]]
+    {
+        if (System::Object* box = TakeBoxFromRun(k, bits)) [[likely]]
+            return box;
+    }
+    return BoxResultSlow<V>(bits);
 }
 
 } // namespace scriptrt::detail
