@@ -155,7 +155,108 @@ __attribute__((noinline)) void ChurnArrays(int count)
         Array<uint8_t>::New(40)->data()[0] = 1;
 }
 
+// Pointer-free objects of every cached size: a string of one character (the boxes' size) and
+// byte arrays of three to six granules, each filled from its stamp.
+constexpr int kByteArrayLengths[] = {8, 24, 40, 56};
+
+struct StampedObjects
+{
+    scriptrt::vector<Ref<System::Object>> objects; // scanned: the only references to them
+    std::vector<int> stamps;                       // one per object, in the same order
+};
+
+__attribute__((noinline)) void MakeStamped(StampedObjects* kept, int stamp)
+{
+    const bool keep = stamp % 3 == 0; // the others are garbage among the survivors
+    Ref<System::String> s = System::String::New(char16_t(u'A' + stamp % 26), 1);
+    if (keep)
+    {
+        kept->objects.push_back(s);
+        kept->stamps.push_back(stamp);
+    }
+    for (int length : kByteArrayLengths)
+    {
+        Ref<Array<uint8_t>> a = Array<uint8_t>::New(length);
+        for (int i = 0; i < length; ++i)
+            a->data()[i] = uint8_t(stamp + i);
+        if (keep)
+        {
+            kept->objects.push_back(a);
+            kept->stamps.push_back(stamp);
+        }
+    }
+}
+
+void ExpectStamped(const StampedObjects& kept, std::set<void*>* seen, const char* thread)
+{
+    ASSERT_EQ(kept.objects.size(), kept.stamps.size());
+    for (size_t k = 0; k < kept.objects.size(); ++k)
+    {
+        System::Object* o = kept.objects[k].object();
+        const int stamp = kept.stamps[k];
+        ASSERT_TRUE(o) << thread;
+        EXPECT_TRUE(seen->insert(o).second) << thread << ": one object handed out twice";
+        if (o->GetClassInfo() == System::String::Class())
+        {
+            auto* s = static_cast<System::String*>(o);
+            ASSERT_EQ(s->get_Length(), 1) << thread << " stamp " << stamp;
+            EXPECT_EQ(s->View()[0], char16_t(u'A' + stamp % 26)) << thread << " stamp " << stamp;
+            continue;
+        }
+        auto* a = static_cast<Array<uint8_t>*>(o);
+        bool intact = true;
+        for (int i = 0; i < a->get_Length(); ++i)
+            intact = intact && a->data()[i] == uint8_t(stamp + i);
+        EXPECT_TRUE(intact) << thread << " stamp " << stamp << " length " << a->get_Length();
+    }
+}
+
 } // namespace
+
+// Every third pointer-free object of each cached size is kept, round after round with collections
+// between, on several threads: the blocks come back from the collector with survivors scattered
+// through them, so the free lists objects are taken from skip live ones, and nothing kept is ever
+// handed out again or written over.
+TEST(SmallObjectCache, PointerFreeObjectsOfEverySizeStayIntactAmongGarbage)
+{
+    SKIP_WITHOUT_PLAIN_COLLECTOR();
+    const bool stress = GCStressInterval() != 0;
+    const int rounds = stress ? 3 : 6;
+    const int perRound = stress ? 200 : 5000;
+    constexpr int kThreads = 3;
+    StampedObjects* kept[kThreads + 1];
+    for (StampedObjects*& k : kept)
+        k = new StampedObjects;
+    auto work = [&](int t) {
+        for (int r = 0; r < rounds; ++r)
+        {
+            for (int i = 0; i < perRound; ++i)
+                MakeStamped(kept[t], (t * rounds + r) * perRound + i);
+            GCCollect();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&work, t] {
+            ThreadAttachment attach;
+            work(t);
+        });
+    }
+    work(kThreads);
+    for (std::thread& thread : threads)
+        thread.join();
+    CollectSeveral();
+    ChurnArrays(20000);
+    ChurnBoxes(20000);
+    std::set<void*> seen;
+    for (int t = 0; t <= kThreads; ++t)
+    {
+        const std::string name = "thread " + std::to_string(t);
+        ExpectStamped(*kept[t], &seen, name.c_str());
+        delete kept[t];
+    }
+}
 
 TEST(SmallObjectCache, ObjectsFromSeveralThreadsStayDistinctAndIntactThroughCollections)
 {

@@ -95,10 +95,12 @@ inline void* CollectorAlloc(size_t size, bool atomic)
 // instances (boxes, strings, most script objects) come instead from per-thread runs of fresh
 // objects, one per size and kind, taken a block at a time from the collector.
 //
-// A fresh block comes back as a list of neighbouring objects in falling address order. The
-// stretch of neighbours at the list's head becomes a run handed out by address arithmetic alone:
-// no dependent load of the next link per object, and the run is found with loads the processor
-// can overlap. The rest of the list (a block with survivors in it) waits for the next run.
+// A block comes back as a list of its free objects in falling address order. For scanned objects
+// the stretch of neighbours at the list's head becomes a run handed out by address arithmetic,
+// each link cleared as the run is cut (a collection must not trace a handed-out object's stale
+// link); the rest of the list (a block with survivors in it) waits for the next run. Pointer-free
+// objects need no clearing, so their list is kept whole and handed out link by link: the refill
+// never walks the block, and each take reads the link from the object it is about to write.
 //
 // The runs (declared in ObjectRuns.h, where the invokers take their results' boxes inline) live
 // in thread-local storage, which the collector does not scan, and the links of
@@ -120,9 +122,9 @@ using detail::kRunMaxGranules;
 using detail::ObjectRun;
 using detail::ObjectRuns;
 
-// Cuts the run of neighbours off the head of `list`; returns the head, the rest stays in `run`.
-// Each load's address comes from arithmetic, not from the previous load, so they overlap.
-template<bool atomic>
+// Cuts the run of neighbours off the head of a scanned `list`, clearing their links; returns the
+// head, the rest stays in `run`. Each load's address comes from arithmetic, not from the previous
+// load, so they overlap.
 void* CutRun(ObjectRun& run, void* list, size_t stride)
 {
     const uintptr_t head = reinterpret_cast<uintptr_t>(list);
@@ -130,8 +132,7 @@ void* CutRun(ObjectRun& run, void* list, size_t stride)
     for (;;)
     {
         void* link = *reinterpret_cast<void**>(q);
-        if constexpr (!atomic)
-            *reinterpret_cast<void**>(q) = nullptr; // scanned objects come cleared but for the link
+        *reinterpret_cast<void**>(q) = nullptr; // scanned objects come cleared but for the link
         if (reinterpret_cast<uintptr_t>(link) != q - stride)
         {
             run.rest = link;
@@ -166,7 +167,8 @@ inline void PrefetchFollowingBlock(void* list)
 // to the collector's block heap, where freed neighbours merge into a few large stretches; each new
 // block of boxes was then cut off a large stretch after a search through the collector's lists of
 // free stretches by size, at a cost of several boxes' worth per box. A thread instead keeps one
-// object of each block of its box size class, the block's first, never handed out and held from
+// object of each block of its box size class, the block's last (the head of the list a fresh block
+// comes back as), never handed out and held from
 // a table the collector scans: the block is never wholly empty, so a collection leaves it among
 // the collector's blocks to be swept as they are needed, and the next refill takes its dead
 // objects back at the cost of reading its mark bits.
@@ -180,7 +182,7 @@ inline void PrefetchFollowingBlock(void* list)
 //    when it falls; a thread lets all of its blocks go when it detaches.
 struct BlockKeepers
 {
-    // Scanned (uncollectable) memory: each slot a kept block's first object, or kEmpty/kRemoved.
+    // Scanned (uncollectable) memory: each slot a kept block's last object, or kEmpty/kRemoved.
     uintptr_t* slots = nullptr;
     GC_word* used = nullptr; // not scanned: the collection count of each slot's last refill
     size_t capacity = 0;     // a power of two, or 0 before the first keeper
@@ -306,6 +308,7 @@ void DropKeepers(BlockKeepers& k)
     const size_t stride = granules * kGranule;
     ObjectRun& run = c.runs[atomic][granules];
     const bool keepBlocks = atomic && granules == detail::kBoxRunGranules;
+    static_assert(kBlockBytes % (detail::kBoxRunGranules * kGranule) == 0, "a block's last box ends the block");
     for (int attempt = 0; attempt < 4; ++attempt)
     {
         const GC_word collection = CollectorCount();
@@ -327,43 +330,43 @@ void DropKeepers(BlockKeepers& k)
                 break;
             PrefetchFollowingBlock(list);
         }
-        void* p = atomic ? CutRun<true>(run, list, stride) : CutRun<false>(run, list, stride);
-        // The run's lowest object: a block's first one may become the block's keeper; the one just
-        // above a block's first says that the first is held (by this thread's table, or by anyone).
-        uintptr_t first = 0, above = 0;
-        if (keepBlocks)
+        if (!atomic)
         {
-            const uintptr_t low = run.end + stride;
-            if ((low & (kBlockBytes - 1)) == 0)
-                first = low;
-            else if (((low - stride) & (kBlockBytes - 1)) == 0)
-                above = low - stride;
+            void* p = CutRun(run, list, stride);
+            // A collection since the list was taken may have swept it: use it only when none came.
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            if (CollectorCount() != collection)
+                continue;
+            return p;
         }
-        // A collection since the list was taken may have swept it: use it only when none came.
+        // A pointer-free list is held by its head alone (its links are never traced): a collection
+        // since it was taken may have swept the rest, so it is used only when none came.
         std::atomic_signal_fence(std::memory_order_seq_cst);
         if (CollectorCount() != collection)
             continue;
-        if (first && KeepBlock(t_keepers, first, collection))
+        uintptr_t head = reinterpret_cast<uintptr_t>(list);
+        if (keepBlocks)
         {
-            // The keeper leaves the run; a run of the keeper alone is empty now.
-            if (reinterpret_cast<uintptr_t>(p) == first)
+            // The list's head ends its block when the block came fresh or wholly free (then it may
+            // become the block's keeper); it ends one box short when the keeper is held (by this
+            // thread's table, or by anyone).
+            if (((head + stride) & (kBlockBytes - 1)) == 0)
             {
-                run.next = run.end;
-                p = nullptr;
+                if (KeepBlock(t_keepers, head, collection))
+                    head = *reinterpret_cast<const uintptr_t*>(head); // the keeper leaves the list
             }
-            else
+            else if (((head + 2 * stride) & (kBlockBytes - 1)) == 0)
             {
-                run.end = first;
+                const size_t i = FindKeeper(t_keepers, head + stride);
+                if (i != t_keepers.capacity)
+                    t_keepers.used[i] = collection;
             }
         }
-        else if (above)
-        {
-            const size_t i = FindKeeper(t_keepers, above);
-            if (i != t_keepers.capacity)
-                t_keepers.used[i] = collection;
-        }
-        if (p)
-            return p;
+        run.next = head;
+        run.end = 0;
+        // Taken as every other object is: the count is tested again once the first is held.
+        if (const uintptr_t p = detail::TakeFromRun(granules, true))
+            return reinterpret_cast<void*>(p);
     }
     return CollectorAlloc(size, atomic);
 }
@@ -465,6 +468,12 @@ void InitializeCollector()
         GC_INIT();
     }
     GC_allow_register_threads();
+    // The collector sweeps a partly used block again only from a kind's lists of blocks to sweep,
+    // which it makes on a thread's first allocation of the kind through its kind entry, never
+    // through the block-at-a-time entry the object runs use: without these, blocks with survivors
+    // (and the kept blocks of boxes) would only come back once wholly empty.
+    GC_malloc_kind(1, GC_I_NORMAL);
+    GC_malloc_kind(1, GC_I_PTRFREE);
     GC_set_finalize_on_demand(1);
     GC_set_java_finalization(0);
     g_extraBytes = GC_get_all_interior_pointers() ? 1 : 0;

@@ -179,12 +179,7 @@ template<class R>
         // The box taken here, inline: the usual result pays no call beyond the method's own.
         uint64_t bits = 0;
         std::memcpy(&bits, &r, sizeof(U));
-        if (const ClassInfo* k = CachedBuiltClassOf<U>()) [[likely]]
-        {
-            if (System::Object* box = TakeBoxFromRun(k, bits)) [[likely]]
-                return box;
-        }
-        return BoxPrimitiveBits(CachedClassOf<U>(), bits);
+        return BoxResult<U>(bits);
     }
     else
         return BoxValue(ClassOf<U>(), &r);
@@ -222,35 +217,69 @@ decltype(auto) Call(System::Object* target, const MethodInfo* m, A&&... a)
         return (Self<T>(target, m)->*mp)(std::forward<A>(a)...);
 }
 
+// True when a result of type R comes back as a box of its bits.
+template<class R>
+constexpr bool ResultBoxesAsBits()
+{
+    if constexpr (std::is_void_v<R>)
+        return false;
+    else
+        return kBoxesAsBits<std::remove_cvref_t<R>>;
+}
+
 template<class T, auto mp>
 System::Object* InvokeRaw(const MethodInfo* m, System::Object* target, void** args, System::Object** exception)
 {
     using S = Signature<std::remove_cv_t<decltype(mp)>>;
+    using U = std::remove_cvref_t<typename S::Ret>;
     constexpr size_t n = std::tuple_size_v<typename S::Args>;
     static_assert(n <= 12, "invokers take at most 12 parameters");
-    ShadowFrame frame(m, target);
-    if (exception)
-        *exception = nullptr;
-    try
+    const auto call = [&]<size_t... I>(std::index_sequence<I...>)->decltype(auto)
     {
-        return [&]<size_t... I>(std::index_sequence<I...>)->System::Object*
+        return Call<T, mp, S>(target, m, RawArg<std::tuple_element_t<I, typename S::Args>>(args[I])...);
+    };
+    if constexpr (ResultBoxesAsBits<typename S::Ret>())
+    {
+        // A primitive result is boxed once the script frame is left: boxing neither throws nor
+        // reads the script stack, and the box's take then needs nothing of this frame.
+        uint64_t bits = 0;
+        {
+            ShadowFrame frame(m, target);
+            if (exception)
+                *exception = nullptr;
+            try
+            {
+                const U r = call(std::make_index_sequence<n>{});
+                std::memcpy(&bits, &r, sizeof(U));
+            }
+            catch (...)
+            {
+                return InvokeFailed(exception);
+            }
+        }
+        return BoxResult<U>(bits);
+    }
+    else
+    {
+        ShadowFrame frame(m, target);
+        if (exception)
+            *exception = nullptr;
+        try
         {
             if constexpr (std::is_void_v<typename S::Ret>)
             {
-                Call<T, mp, S>(target, m, RawArg<std::tuple_element_t<I, typename S::Args>>(args[I])...);
+                call(std::make_index_sequence<n>{});
                 return nullptr;
             }
             else
             {
-                return ReturnObject(
-                    Call<T, mp, S>(target, m, RawArg<std::tuple_element_t<I, typename S::Args>>(args[I])...));
+                return ReturnObject(call(std::make_index_sequence<n>{}));
             }
         }
-        (std::make_index_sequence<n>{});
-    }
-    catch (...)
-    {
-        return InvokeFailed(exception);
+        catch (...)
+        {
+            return InvokeFailed(exception);
+        }
     }
 }
 

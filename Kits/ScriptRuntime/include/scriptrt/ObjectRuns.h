@@ -23,11 +23,13 @@ constexpr size_t kRunMaxGranules = 6; // objects of up to 96 bytes come from run
 constexpr size_t kBoxRunGranules = 2; // a primitive's box: a header, 8 bytes of value (and the
                                       // collector's byte past the end, when it keeps one)
 
+// Scanned objects go out as a run of neighbours, cleared as it was cut; pointer-free ones straight
+// off the collector's free list, each object's first word linking to the next.
 struct ObjectRun
 {
-    uintptr_t next; // the next object to hand out; objects go out downwards
-    uintptr_t end;  // one object below the run's lowest
-    void* rest;     // the list the run was cut from, beyond the run
+    uintptr_t next; // the next object to hand out; a run's go out downwards; 0: none
+    uintptr_t end;  // a run: one object below its lowest; a list: 0
+    void* rest;     // a run: the list it was cut from, beyond the run; a list: null
 };
 struct ObjectRuns
 {
@@ -49,19 +51,23 @@ extern std::atomic<uint32_t> g_gcStressInterval;
 }
 #pragma GCC diagnostic pop
 
-// ClassOf<V>() once it is built, looked up once per type; null before (a class is built once and
-// stays so), so that a take with the class from here needs no test of its own.
+// ClassOf<V>() once it is built (null before; a class is built once and stays so), kept by
+// CachedBuiltClassOf.
+template<class V>
+constinit inline const ClassInfo* g_builtClassOf = nullptr;
+
+// ClassOf<V>() once it is built, looked up once per type; null before, so that a take with the
+// class from here needs no test of its own.
 template<class V>
 [[gnu::always_inline]] inline const ClassInfo* CachedBuiltClassOf()
 {
-    static const ClassInfo* cached;
-    const ClassInfo* k = __atomic_load_n(&cached, __ATOMIC_RELAXED);
+    const ClassInfo* k = __atomic_load_n(&g_builtClassOf<V>, __ATOMIC_RELAXED);
     if (__builtin_expect(!k, 0))
     {
         k = ClassOf<V>();
         if (!k || !k->built)
             return nullptr;
-        __atomic_store_n(&cached, k, __ATOMIC_RELAXED);
+        __atomic_store_n(&g_builtClassOf<V>, k, __ATOMIC_RELAXED);
     }
     return k;
 }
@@ -75,12 +81,14 @@ template<class V>
     const uintptr_t p = run.next;
     // The count is read after the object is held, never hoisted before it.
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (p == run.end || c.collection != CollectorCount()) [[unlikely]]
+    if ((pointerFree ? p == 0 : p == run.end) || c.collection != CollectorCount()) [[unlikely]]
         return 0;
     // A run with objects in it holds addresses: the callers' own test for 0 folds away.
     if (p == 0)
         __builtin_unreachable();
-    run.next = p - granules * kRunGranule;
+    // The link of a list's object is read only once the object is held under the current count,
+    // so the object is whole (a collection that came since found it held and left it be).
+    run.next = pointerFree ? *reinterpret_cast<const uintptr_t*>(p) : p - granules * kRunGranule;
     return p;
 }
 
@@ -105,6 +113,28 @@ template<class V>
     if (p == 0) [[unlikely]]
         return nullptr;
     return FillBox(reinterpret_cast<void*>(p), valueClass, bits);
+}
+
+// The box of a result of primitive or enum type V whose value is `bits`, when the inline take
+// below had none to give; the class is kept here once it is built.
+template<class V>
+[[gnu::noinline]] System::Object* BoxResultSlow(uint64_t bits)
+{
+    (void)CachedBuiltClassOf<V>();
+    return BoxPrimitiveBits(CachedClassOf<V>(), bits);
+}
+
+// BoxSmall for an invoker's result: the usual box is an inline take from the thread's run, and
+// everything else one call in tail position, so nothing of the invoker's need outlive the box.
+template<class V>
+[[gnu::always_inline]] inline System::Object* BoxResult(uint64_t bits)
+{
+    if (const ClassInfo* k = __atomic_load_n(&g_builtClassOf<V>, __ATOMIC_RELAXED)) [[likely]]
+    {
+        if (System::Object* box = TakeBoxFromRun(k, bits)) [[likely]]
+            return box;
+    }
+    return BoxResultSlow<V>(bits);
 }
 
 } // namespace scriptrt::detail
