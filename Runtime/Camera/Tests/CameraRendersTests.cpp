@@ -207,7 +207,8 @@ TEST_F(CameraRendersOnDevice, FacesOfTheMaskRenderAlongTheWorldAxesAndTheCameraI
     }
     for (int32_t face = 0; face < 6; ++face)
     {
-        const uint8_t* pixel = At(ReadFace(cube, face), 7, 7);
+        const std::vector<uint8_t> pixels = ReadFace(cube, face);
+        const uint8_t* pixel = At(pixels, 7, 7);
         const bool rendered = face == 2 || face == 5;
         EXPECT_EQ(pixel[1], rendered ? 255 : 0) << face;
         EXPECT_EQ(pixel[0], rendered ? 0 : 255) << face;
