@@ -13,5 +13,9 @@ class GameObject;
 
 std::string LoadBuiltData(const std::filesystem::path& data, std::vector<std::string>& mappedFiles);
 void UnloadBuiltData(const std::vector<std::string>& mappedFiles);
+// Destroys every loaded object of one data file: the game objects first as whole hierarchies from
+// their roots, then the rest. One by one in file order a transform would outlive its parent's game
+// object and tell the freed object it lost a child.
+void DestroyObjectsOfFile(const char* name);
 // The first loaded game object of that name (null: none).
 GameObject* FindGameObjectNamed(const char* name);
