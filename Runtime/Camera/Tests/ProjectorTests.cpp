@@ -2,6 +2,7 @@
 // and which render nodes receive their projection for which camera.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,22 @@ struct ProjectorObject
     ~ProjectorObject() { DestroyObject(go); }
 };
 
+// Materials of one test, destroyed with the scope.
+struct Materials
+{
+    std::vector<Material*> made;
+    Material* Make()
+    {
+        made.push_back(Material::CreateEmpty(4, kMemBaseObject));
+        return made.back();
+    }
+    ~Materials()
+    {
+        for (Material* material : made)
+            Object::Destroy(material);
+    }
+};
+
 int32_t FiledQueue(const Projector* projector)
 {
     for (const auto& entry : GetRenderManager().GetProjectors())
@@ -33,6 +50,7 @@ int32_t FiledQueue(const Projector* projector)
 TEST(Projector, IsFiledUnderItsMaterialsQueueWithGeometryMovedPastTheOpaques)
 {
     ProjectorObject object;
+    Materials materials;
     ASSERT_NE(object.projector, nullptr);
     EXPECT_EQ(FiledQueue(object.projector), 2501); // no material
     const struct
@@ -41,7 +59,7 @@ TEST(Projector, IsFiledUnderItsMaterialsQueueWithGeometryMovedPastTheOpaques)
     } cases[] = {{2000, 2501}, {3000, 3000}, {1000, 1000}};
     for (const auto& c : cases)
     {
-        Material* material = Material::CreateEmpty(4, kMemBaseObject);
+        Material* material = materials.Make();
         material->SetCustomRenderQueue(c.materialQueue);
         object.projector->SetMaterial(material->GetInstanceID());
         object.projector->SetEnabled(false);
@@ -109,13 +127,14 @@ TEST(Projector, OnlyNodesInsideTheFrustumAndOffTheIgnoredLayersReceive)
     p.SetFarClipPlane(10.0f);
     p.SetOrthographicSize(1.0f);
     p.SetIgnoreLayers(1u << 3);
+    Materials materials; // outlives the queue whose node names it
     RenderNodeQueue queue(kMemRenderer);
     FillQueue(queue,
               {{Vector3f(0, 0, 5), 0}, {Vector3f(50, 0, 5), 0}, {Vector3f(0, 0, 5), 3}, {Vector3f(0, 0, -5), 0}});
 
     // Without a material nothing is added.
     EXPECT_EQ(p.AddProjectorNode(2501, 4, queue, 4, ~0u, false), 0);
-    Material* material = Material::CreateEmpty(4, kMemBaseObject);
+    Material* material = materials.Make();
     p.SetMaterial(material->GetInstanceID());
     // A camera without the projector's layer, or rendering with a replacement shader: no node.
     EXPECT_EQ(p.AddProjectorNode(2501, 4, queue, 4, ~1u, false), 0);
