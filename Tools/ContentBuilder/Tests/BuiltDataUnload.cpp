@@ -16,20 +16,27 @@
 
 namespace
 {
-// The scripts registered before the last load: the built data's code manager brings scripts of its
-// own, which no file unloading below reaches.
+// The scripts registered before the last load.
 std::set<int32_t> s_ScriptsBeforeLoad;
+} // namespace
 
-std::vector<int32_t> ScriptIDs()
+std::set<int32_t> RegisteredScriptIDs()
 {
     dynamic_array<Object*> scripts(kMemTempAlloc);
     FindObjectsOfType(TypeOf<CodeScript>(), scripts, true);
-    std::vector<int32_t> ids;
+    std::set<int32_t> ids;
     for (Object* script : scripts)
-        ids.push_back(script->GetInstanceID());
+        ids.insert(script->GetInstanceID());
     return ids;
 }
-} // namespace
+
+void DestroyScriptsOtherThan(const std::set<int32_t>& kept)
+{
+    for (int32_t id : RegisteredScriptIDs())
+        if (kept.count(id) == 0)
+            if (Object* script = Object::IDToPointer(id))
+                Object::Destroy(script);
+}
 
 void DestroyObjectsOfFile(const char* name)
 {
@@ -52,8 +59,7 @@ void DestroyObjectsOfFile(const char* name)
 std::string LoadBuiltData(const std::filesystem::path& data, std::vector<std::string>& mappedFiles)
 {
     const std::string file = (data / "globalgamemanagers").string();
-    const std::vector<int32_t> scripts = ScriptIDs();
-    s_ScriptsBeforeLoad = std::set<int32_t>(scripts.begin(), scripts.end());
+    s_ScriptsBeforeLoad = RegisteredScriptIDs();
     if (EngineString error = LoadGlobalManagersWithoutGraphics(file.c_str()); !error.empty())
         return std::string(error.c_str());
     GetRuntimeSceneManager()->ActivateFirstScene();
@@ -109,9 +115,7 @@ void UnloadBuiltData(const std::vector<std::string>& mappedFiles)
             builtins->RegisterResources();
             break;
         }
-    for (int32_t id : ScriptIDs())
-        if (s_ScriptsBeforeLoad.count(id) == 0)
-            Object::Destroy(Object::IDToPointer(id));
+    DestroyScriptsOtherThan(s_ScriptsBeforeLoad);
     if (!mappedFiles.empty())
     {
         RuntimeSceneManager::Cleanup();

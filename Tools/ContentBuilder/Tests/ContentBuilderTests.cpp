@@ -87,6 +87,7 @@ protected:
         fs::remove_all(folder);
         fs::create_directories(folder);
         environmentCode = GetGlobalManager(ManagerContext::kCodeManager);
+        scriptsBefore = RegisteredScriptIDs();
     }
     void TearDown() override
     {
@@ -103,6 +104,7 @@ protected:
             UnloadFile(name);
             UnloadFile((folder / "Data" / name).string());
         }
+        DestroyScriptsOtherThan(scriptsBefore);
         fs::remove_all(folder);
     }
 
@@ -118,6 +120,7 @@ protected:
     }
 
     Object* environmentCode = nullptr;
+    std::set<int32_t> scriptsBefore;
 
     // Runs the program; returns its exit status and keeps what it printed in `output`.
     int RunBuilder(const fs::path& sources, const fs::path& out)
