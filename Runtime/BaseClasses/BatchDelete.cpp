@@ -44,6 +44,67 @@ void* DeletionLoop(void* userData)
     }
     return nullptr;
 }
+
+// Tells the observer, then unregisters the batch's objects and keeps them for the hand-over.
+void UnregisterBatch(BatchDelete& batch)
+{
+    const uint32_t slots = batch.reservedCount;
+    for (uint32_t i = batch.filledCount; i < slots; ++i)
+        batch.objects[i] = nullptr;
+    if (s_Observer != nullptr)
+        s_Observer(batch.objects, slots);
+
+    // The batch is written to the stream only once its objects are unregistered: destroy events
+    // may start another batch, whose submission must not publish this one half done.
+    LockObjectCreation();
+    for (uint32_t i = 0; i < slots; ++i)
+    {
+        Object* object = batch.objects[i];
+        if (object == nullptr)
+            continue;
+        // Unregistering clears the identifier: a second slot of one object must not free it twice.
+        if (object->GetInstanceID() == 0)
+        {
+            batch.objects[i] = nullptr;
+            continue;
+        }
+        Object::UnregisterAndNotifyDestroy(object);
+    }
+    UnlockObjectCreation();
+    for (uint32_t i = 0; i < slots; ++i)
+        if (batch.objects[i] != nullptr)
+            batch.unregistered.push_back(batch.objects[i]);
+    batch.reservedCount = 0;
+    batch.filledCount = 0;
+}
+
+// Frees the unregistered objects, on the deletion thread when it runs, in pieces of a batch's size.
+void HandOver(BatchDelete& batch)
+{
+    const uint32_t total = uint32_t(batch.unregistered.size());
+    if (s_Deletion == nullptr)
+    {
+        for (uint32_t i = 0; i < total; ++i)
+            Object::DeleteUnregistered(batch.unregistered[i]);
+    }
+    else
+    {
+        CommandStreamBuffer& stream = s_Deletion->stream;
+        for (uint32_t done = 0; done < total;)
+        {
+            const uint32_t count =
+                total - done < BatchDelete::kMaxBatchSize ? total - done : BatchDelete::kMaxBatchSize;
+            stream.WriteValueType<uint32_t>(count);
+            Object** target = stream.GetWriteDataArray<Object*>(count, 8);
+            for (uint32_t i = 0; i < count; ++i)
+                target[i] = batch.unregistered[done + i];
+            s_Deletion->committed.fetch_add(1, std::memory_order_relaxed);
+            stream.WriteSubmitData();
+            done += count;
+        }
+    }
+    batch.unregistered.clear();
+}
 } // namespace
 
 void CreateBatchDeleteObjects()
@@ -104,7 +165,7 @@ void AddToBatch(Object* object, BatchDelete& batch)
         GetPersistentManager().ForgetObject(object->GetInstanceID(), PersistentManager::kForgetDropFromFile);
     if (batch.filledCount >= batch.reservedCount)
     {
-        CommitBatch(batch);
+        UnregisterBatch(batch);
         BeginBatch(batch, BatchDelete::kMaxBatchSize);
     }
     batch.objects[batch.filledCount++] = object;
@@ -112,49 +173,8 @@ void AddToBatch(Object* object, BatchDelete& batch)
 
 void CommitBatch(BatchDelete& batch)
 {
-    const uint32_t slots = batch.reservedCount;
-    for (uint32_t i = batch.filledCount; i < slots; ++i)
-        batch.objects[i] = nullptr;
-    if (s_Observer != nullptr)
-        s_Observer(batch.objects, slots);
-
-    // The batch is written to the stream only once its objects are unregistered: destroy events
-    // may start another batch, whose submission must not publish this one half done.
-    LockObjectCreation();
-    for (uint32_t i = 0; i < slots; ++i)
-    {
-        Object* object = batch.objects[i];
-        if (object == nullptr)
-            continue;
-        // Unregistering clears the identifier: a second slot of one object must not free it twice.
-        if (object->GetInstanceID() == 0)
-        {
-            batch.objects[i] = nullptr;
-            continue;
-        }
-        Object::UnregisterAndNotifyDestroy(object);
-    }
-    UnlockObjectCreation();
-
-    if (slots == 0)
-        return;
-    if (s_Deletion == nullptr)
-    {
-        for (uint32_t i = 0; i < slots; ++i)
-            Object::DeleteUnregistered(batch.objects[i]);
-    }
-    else
-    {
-        CommandStreamBuffer& stream = s_Deletion->stream;
-        stream.WriteValueType<uint32_t>(slots);
-        Object** target = stream.GetWriteDataArray<Object*>(slots, 8);
-        for (uint32_t i = 0; i < slots; ++i)
-            target[i] = batch.objects[i];
-        s_Deletion->committed.fetch_add(1, std::memory_order_relaxed);
-        stream.WriteSubmitData();
-    }
-    batch.reservedCount = 0;
-    batch.filledCount = 0;
+    UnregisterBatch(batch);
+    HandOver(batch);
 }
 
 void BatchDeleteByInstanceIDs(const int32_t* instanceIDs, uint32_t count)
@@ -175,7 +195,8 @@ void BatchDeleteByInstanceIDs(const int32_t* instanceIDs, uint32_t count)
                 GetPersistentManager().ForgetObject(object->GetInstanceID(), PersistentManager::kForgetDropFromFile);
             batch.objects[batch.filledCount++] = object;
         }
-        CommitBatch(batch);
+        UnregisterBatch(batch);
         done += size;
     }
+    HandOver(batch);
 }

@@ -7,7 +7,11 @@
 //     BeginBatch(batch, expectedCount);
 //     for (Object* object : doomed)
 //         AddToBatch(object, batch);        // a full batch is committed and a new one begun
-//     CommitBatch(batch);                   // unregisters, then hands the batch to the thread
+//     CommitBatch(batch);                   // unregisters, then hands the batches to the thread
+//
+// A full batch is unregistered at once but handed over only with the last one: an object's
+// clean-up may reach another object of the same deletion (a transform tells its parent's game
+// object it lost a child), so none of them is freed before all are unregistered.
 //
 //     BatchDeleteByInstanceIDs(ids, count); // the same by identifier; gone ones leave null slots
 //
@@ -16,6 +20,8 @@
 // only other party).
 
 #include <cstdint>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
 
 class Object;
 
@@ -26,6 +32,7 @@ struct BatchDelete
     uint32_t reservedCount = 0; // slots of this batch: min(expected, 256)
     uint32_t filledCount = 0;
     Object* objects[kMaxBatchSize];
+    dynamic_array<Object*> unregistered{kMemGarbageCollector}; // of full batches, not yet handed over
 };
 
 void CreateBatchDeleteObjects();

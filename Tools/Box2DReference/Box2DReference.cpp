@@ -15,6 +15,18 @@ b2Transform Pose(const float xf[3])
     return t;
 }
 
+// The collide functions leave the manifold as it was when the shapes do not touch: start from a
+// cleared one so an empty result is copied out as zeros, not as whatever the stack held.
+b2Manifold EmptyManifold()
+{
+    b2Manifold m;
+    m.type = b2Manifold::e_circles;
+    m.pointCount = 0;
+    m.localNormal.SetZero();
+    m.localPoint.SetZero();
+    return m;
+}
+
 void Copy(qb2_manifold* out, const b2Manifold& m)
 {
     out->type = m.type;
@@ -131,7 +143,7 @@ QB2_EXPORT void qb2_polygon_destroy(void* polygon)
 QB2_EXPORT void qb2_collide_polygons(qb2_manifold* out, const void* polygonA, const float xfA[3], const void* polygonB,
                                      const float xfB[3])
 {
-    b2Manifold m;
+    b2Manifold m = EmptyManifold();
     b2CollidePolygons(&m, static_cast<const b2PolygonShape*>(polygonA), Pose(xfA),
                       static_cast<const b2PolygonShape*>(polygonB), Pose(xfB));
     Copy(out, m);
@@ -145,7 +157,7 @@ QB2_EXPORT void qb2_collide_circles(qb2_manifold* out, const float centerA[2], f
     a.m_radius = radiusA;
     b.m_p.Set(centerB[0], centerB[1]);
     b.m_radius = radiusB;
-    b2Manifold m;
+    b2Manifold m = EmptyManifold();
     b2CollideCircles(&m, &a, Pose(xfA), &b, Pose(xfB));
     Copy(out, m);
 }
@@ -156,7 +168,7 @@ QB2_EXPORT void qb2_collide_polygon_circle(qb2_manifold* out, const void* polygo
     b2CircleShape b;
     b.m_p.Set(centerB[0], centerB[1]);
     b.m_radius = radiusB;
-    b2Manifold m;
+    b2Manifold m = EmptyManifold();
     b2CollidePolygonAndCircle(&m, static_cast<const b2PolygonShape*>(polygonA), Pose(xfA), &b, Pose(xfB));
     Copy(out, m);
 }

@@ -9,6 +9,7 @@
 
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PersistentManager.h"
 #include "Runtime/BaseClasses/Tests/ComponentRulesTestClasses.h"
@@ -387,4 +388,47 @@ TEST_F(ObjectDestructionTest, AFullBatchIsCommittedAndANewOneBegun)
     EXPECT_EQ(CommitLog::Batches()[1].size(), 256u);
     EXPECT_EQ(CommitLog::Batches()[2].size(), 256u);
     EXPECT_EQ(CommitLog::Batches()[2][34], "null");
+}
+
+// A clean-up late in a long deletion may reach an object of an earlier batch (a transform tells its
+// parent's game object it lost a child), so no batch is freed before every object is unregistered:
+// the last object's destroy event waits for the deletion thread and must find nothing freed yet.
+TEST_F(ObjectDestructionTest, NoObjectOfADeletionIsFreedBeforeAllAreUnregistered)
+{
+    for (const bool byIdentifier : {true, false})
+    {
+        DestructorProbe::Clear();
+        std::vector<Object*> objects{
+            Object::Produce(TypeOf<DestructorProbe>(), 0, kMemBaseObject, kCreateObjectDefault)};
+        for (int i = 0; i < 600; ++i)
+            objects.push_back(Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+        size_t freedWhenLastWentAway = ~size_t(0);
+        EventCallback* waitThenCount = [](void* userData, Object*, int32_t kind) {
+            if (kind != kWillDestroyEvent)
+                return;
+            FlushBatchDeleteObjects();
+            *static_cast<size_t*>(userData) = DestructorProbe::ThreadNames().size();
+        };
+        GetEventManager().AddEvent(*objects.back(), waitThenCount, &freedWhenLastWentAway);
+        if (byIdentifier)
+        {
+            std::vector<int32_t> ids;
+            for (Object* object : objects)
+                ids.push_back(object->GetInstanceID());
+            BatchDeleteByInstanceIDs(ids.data(), static_cast<uint32_t>(ids.size()));
+        }
+        else
+        {
+            BatchDelete batch;
+            BeginBatch(batch, 10);
+            for (Object* object : objects)
+                AddToBatch(object, batch);
+            CommitBatch(batch);
+        }
+        FlushBatchDeleteObjects();
+        EXPECT_EQ(freedWhenLastWentAway, 0u) << (byIdentifier ? "by identifier" : "added one by one");
+        EXPECT_EQ(DestructorProbe::ThreadNames().size(), 1u);
+        EXPECT_EQ(CommitLog::Batches().size(), byIdentifier ? 3u : 4u);
+        CommitLog::Batches().clear();
+    }
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Lines/LineParameters.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Utilities/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -92,13 +93,16 @@ void ScheduleLineGeometry(BaseRenderer* const* renderers, int32_t count, uint32_
     if (vbo == nullptr)
         return;
     const size_t n = size_t(count);
-    const size_t bytes = sizeof(LineJobBlock) + sizeof(DynamicVBOGeometryJobData) * n + sizeof(LineGeometryJob) * n +
-                         sizeof(LineGeometryCache*) * n + 32;
+    const size_t bytes =
+        sizeof(LineJobBlock) + sizeof(DynamicVBOGeometryJobData) * n + sizeof(LineGeometryJob) * n + 32;
     uint8_t* memory = static_cast<uint8_t*>(LabeledMalloc(bytes, 16, kMemRenderer, 0, __FILE__, __LINE__));
     auto* block = new (memory) LineJobBlock();
     block->entries = reinterpret_cast<DynamicVBOGeometryJobData*>(memory + ((sizeof(LineJobBlock) + 15) & ~size_t(15)));
     block->jobs = reinterpret_cast<LineGeometryJob*>(block->entries + n);
-    LineGeometryCache** taken = reinterpret_cast<LineGeometryCache**>(block->jobs + n);
+    // The caches given the chunk once it is known. Not part of the block: the device frees the block when the
+    // jobs are done, which may be before the schedule call returns.
+    dynamic_array<LineGeometryCache*> taken(kMemTempAlloc);
+    taken.reserve(n);
 
     uint32_t jobs = 0;
     uint32_t offset = 0;
@@ -118,7 +122,8 @@ void ScheduleLineGeometry(BaseRenderer* const* renderers, int32_t count, uint32_
         cache.worldToCamera = worldToCamera;
         cache.worldToClip = worldToClip;
         offset += uint32_t(sizeof(LineVertex)) * vertices;
-        taken[jobs++] = &cache;
+        taken.push_back(&cache);
+        ++jobs;
     }
     if (jobs == 0)
     {
@@ -132,8 +137,8 @@ void ScheduleLineGeometry(BaseRenderer* const* renderers, int32_t count, uint32_
     const uint32_t handle = block->set.handle;
     device.ScheduleDynamicVBOGeometryJobs(&RunLineGeometryJob, &FreeLineGeometryJobs, &block->set, jobs,
                                           kPrimitiveTriangleStrip, &chunk);
-    for (uint32_t i = 0; i < jobs; ++i)
-        taken[i]->chunk = chunk;
+    for (LineGeometryCache* cache : taken)
+        cache->chunk = chunk;
     device.EndGeometryJob(handle);
 }
 

@@ -118,9 +118,9 @@ PhysicsScene::PhysicsScene()
 
 PhysicsScene::~PhysicsScene()
 {
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-        if (Object::IDToPointer((*it)->GetInstanceID()) == *it)
-            DestroyObjectChecked(*it, true);
+    for (auto it = instanceIDs.rbegin(); it != instanceIDs.rend(); ++it)
+        if (Object* object = Object::IDToPointer(*it))
+            DestroyObjectChecked(object, true);
     // Pending trigger pairs of the destroyed objects go with an empty step.
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->FixedStep(0.02f);
@@ -135,6 +135,7 @@ GameObject& PhysicsScene::Make(const char* name, const Vector3f& position, GameO
         transform->SetParent(static_cast<Transform*>(parent->GetTransformComponent()));
     transform->SetPosition(position);
     objects.push_back(go);
+    instanceIDs.push_back(go->GetInstanceID());
     return *go;
 }
 

@@ -44,6 +44,9 @@ struct PhysicsScene
     void Step(int count = 1, float dt = 0.02f);
 
     std::vector<GameObject*> objects;
+    // Their instance IDs, taken when made: a test may destroy an object itself, and the scope then
+    // must not read the freed object to learn whether it is still there.
+    std::vector<int32_t> instanceIDs;
 };
 
 Component& AddPhysicsComponent(GameObject& go, const char* className);

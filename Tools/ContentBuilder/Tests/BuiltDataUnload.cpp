@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
 
 #include <cstdint>
+#include <set>
 
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/Assets/Misc/BuiltinResourceManager.h"
@@ -11,10 +12,54 @@
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Scripting/CodeScript.h"
+
+namespace
+{
+// The scripts registered before the last load.
+std::set<int32_t> s_ScriptsBeforeLoad;
+} // namespace
+
+std::set<int32_t> RegisteredScriptIDs()
+{
+    dynamic_array<Object*> scripts(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<CodeScript>(), scripts, true);
+    std::set<int32_t> ids;
+    for (Object* script : scripts)
+        ids.insert(script->GetInstanceID());
+    return ids;
+}
+
+void DestroyScriptsOtherThan(const std::set<int32_t>& kept)
+{
+    for (int32_t id : RegisteredScriptIDs())
+        if (kept.count(id) == 0)
+            if (Object* script = Object::IDToPointer(id))
+                Object::Destroy(script);
+}
+
+void DestroyObjectsOfFile(const char* name)
+{
+    PathNamePersistentManager& files = *GetPathNamePersistentManager();
+    dynamic_array<int64_t> localIDs(kMemTempAlloc);
+    files.ListObjectsInFile(name, localIDs);
+    std::vector<int32_t> ids;
+    for (int64_t localID : localIDs)
+        ids.push_back(files.InstanceIDForPathAndLocalID(name, localID));
+    for (int32_t id : ids)
+        if (auto* gameObject = dynamic_cast<GameObject*>(Object::IDToPointer(id)))
+            if (const Transform* pose = gameObject->QueryComponent<Transform>();
+                pose == nullptr || pose->GetParent() == nullptr)
+                DestroyGameObjectHierarchy(*gameObject);
+    for (int32_t id : ids)
+        if (Object* object = Object::IDToPointer(id))
+            Object::Destroy(object);
+}
 
 std::string LoadBuiltData(const std::filesystem::path& data, std::vector<std::string>& mappedFiles)
 {
     const std::string file = (data / "globalgamemanagers").string();
+    s_ScriptsBeforeLoad = RegisteredScriptIDs();
     if (EngineString error = LoadGlobalManagersWithoutGraphics(file.c_str()); !error.empty())
         return std::string(error.c_str());
     GetRuntimeSceneManager()->ActivateFirstScene();
@@ -56,12 +101,7 @@ void UnloadBuiltData(const std::vector<std::string>& mappedFiles)
             DestroyObjectChecked(gameObject, true);
     for (const std::string& name : mappedFiles)
     {
-        dynamic_array<int64_t> localIDs(kMemTempAlloc);
-        GetPathNamePersistentManager()->ListObjectsInFile(name.c_str(), localIDs);
-        for (int64_t localID : localIDs)
-            if (Object* object = Object::IDToPointer(
-                    GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(name.c_str(), localID)))
-                Object::Destroy(object);
+        DestroyObjectsOfFile(name.c_str());
         GetPathNamePersistentManager()->UnloadStream(name.c_str(), true);
         GetPathNamePersistentManager()->RemoveFileMappings(name.c_str());
         GetPathNamePersistentManager()->SetPathRemap(name.c_str(), "");
@@ -75,6 +115,7 @@ void UnloadBuiltData(const std::vector<std::string>& mappedFiles)
             builtins->RegisterResources();
             break;
         }
+    DestroyScriptsOtherThan(s_ScriptsBeforeLoad);
     if (!mappedFiles.empty())
     {
         RuntimeSceneManager::Cleanup();

@@ -40,6 +40,7 @@
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
 #include "Game/BattleUnits/BattleUnit.h"
 #include "Game/BattleUnits/GroundUnitHull.h"
 #include "Game/BattleUnits/ShipModelBuilder.h"
@@ -86,6 +87,7 @@ protected:
         fs::remove_all(folder);
         fs::create_directories(folder);
         environmentCode = GetGlobalManager(ManagerContext::kCodeManager);
+        scriptsBefore = RegisteredScriptIDs();
     }
     void TearDown() override
     {
@@ -102,6 +104,7 @@ protected:
             UnloadFile(name);
             UnloadFile((folder / "Data" / name).string());
         }
+        DestroyScriptsOtherThan(scriptsBefore);
         fs::remove_all(folder);
     }
 
@@ -110,17 +113,14 @@ protected:
         PathNamePersistentManager& persistent = *GetPathNamePersistentManager();
         if (persistent.InsertPathName(name, false) == -1)
             return;
-        dynamic_array<int64_t> localIDs(kMemTempAlloc);
-        persistent.ListObjectsInFile(name.c_str(), localIDs);
-        for (int64_t localID : localIDs)
-            if (Object* object = Object::IDToPointer(persistent.InstanceIDForPathAndLocalID(name.c_str(), localID)))
-                Object::Destroy(object);
+        DestroyObjectsOfFile(name.c_str());
         persistent.UnloadStream(name.c_str(), true);
         persistent.RemoveFileMappings(name.c_str());
         persistent.SetPathRemap(name, "");
     }
 
     Object* environmentCode = nullptr;
+    std::set<int32_t> scriptsBefore;
 
     // Runs the program; returns its exit status and keeps what it printed in `output`.
     int RunBuilder(const fs::path& sources, const fs::path& out)
@@ -405,12 +405,7 @@ TEST_F(ContentBuilder, TheFirstSceneLoadsAsTheBootHierarchyActiveAndAwake)
     for (const char* name : {"level0", "sharedassets0.assets", "globalgamemanagers.assets"})
     {
         // The shared file's preload data stays loaded after the scene: it goes with its file.
-        dynamic_array<int64_t> localIDs(kMemTempAlloc);
-        GetPathNamePersistentManager()->ListObjectsInFile(name, localIDs);
-        for (int64_t localID : localIDs)
-            if (Object* object =
-                    Object::IDToPointer(GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(name, localID)))
-                Object::Destroy(object);
+        DestroyObjectsOfFile(name);
         GetPathNamePersistentManager()->UnloadStream(name, true);
         GetPathNamePersistentManager()->RemoveFileMappings(name);
         GetPathNamePersistentManager()->SetPathRemap(name, "");
@@ -678,11 +673,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
 void UnloadDataFile(const char* name)
 {
     PathNamePersistentManager* files = GetPathNamePersistentManager();
-    dynamic_array<int64_t> localIDs(kMemTempAlloc);
-    files->ListObjectsInFile(name, localIDs);
-    for (int64_t localID : localIDs)
-        if (Object* object = Object::IDToPointer(files->InstanceIDForPathAndLocalID(name, localID)))
-            Object::Destroy(object);
+    DestroyObjectsOfFile(name);
     files->UnloadStream(name, true);
     files->RemoveFileMappings(name);
     files->SetPathRemap(name, "");

@@ -195,6 +195,7 @@ TEST_F(ContentBundleTest, APrefabSourceBecomesAPrefabThatLoadsWithItsObjectsAndI
         paths.push_back(path);
     EXPECT_EQ(paths, (std::vector<std::string>{"assets/navy/notes.txt", "assets/navy/prefabs/destroyer.prefab"}));
     const AssetInfo& prefab = bundle->m_Container.find("assets/navy/prefabs/destroyer.prefab")->second;
+    const int32_t prefabID = prefab.asset.GetInstanceID(); // the record goes with the bundle
     // Two game objects, their transforms and the collider load together.
     dynamic_array<int32_t> preload(kMemTempAlloc);
     ASSERT_TRUE(bundle->GetPreloadObjects(prefab.asset.GetInstanceID(), preload));
@@ -218,7 +219,7 @@ TEST_F(ContentBundleTest, APrefabSourceBecomesAPrefabThatLoadsWithItsObjectsAndI
     EXPECT_EQ(mast.GetLocalPosition(), Vector3f(0, 3, 0));
     DestroyObjectChecked(clone, true);
     AssetBundle::Unload(bundle, true);
-    EXPECT_EQ(Object::IDToPointer(prefab.asset.GetInstanceID()), nullptr);
+    EXPECT_EQ(Object::IDToPointer(prefabID), nullptr);
 }
 
 TEST_F(ContentBundleTest, BrokenPrefabSourcesNameTheirFileAndLeaveNoFile)

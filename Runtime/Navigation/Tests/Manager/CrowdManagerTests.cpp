@@ -158,7 +158,6 @@ TEST_F(CrowdManagerTest, CrowdIsMadeOnceWithItsAvoidanceTableAndSettings)
     EXPECT_FLOAT_EQ(manager.GetPredictionHorizon(), 2.0f);
     EXPECT_EQ(manager.GetSearchBudget(), 100);
     EXPECT_EQ(manager.GetCrowd(), crowd);
-    assets.clear();
     Load(CrowdOpenFieldInput());
     EXPECT_EQ(manager.GetCrowd(), crowd);
 }
@@ -212,7 +211,6 @@ TEST_F(CrowdManagerTest, AgentsGetMembersAtLoadKeepRegisteredAcrossCleanup)
     NavMeshAgentBridge::CreateMember(manager, near);
     EXPECT_EQ(log.Count(kLogTypeWarning, "Failed to create agent because there is no valid NavMesh"), 1u);
 
-    assets.clear();
     Load(CrowdOpenFieldInput());
     EXPECT_NE(near.memberHandle, -1);
 }

@@ -115,19 +115,20 @@ class SceneBindingTest : public testing::Test
 {
 protected:
     NavMeshManager& manager = *GetNavMeshManager();
-    std::vector<Object*> objects;
+    // Instance IDs of the objects made here; the unused-asset sweep may destroy some before the fixture does.
+    std::vector<int32_t> objects;
 
     NavMeshSettings* SettingsFor(NavMeshData* data)
     {
         NavMeshSettings* settings = Make<NavMeshSettings>();
         settings->SetNavMeshData(data);
-        objects.push_back(settings);
+        objects.push_back(settings->GetInstanceID());
         return settings;
     }
     NavMeshData* Square(float x0, float z0)
     {
         NavMeshData* data = NewNavMeshData(SquareInput(x0, z0, x0 + 8, z0 + 8, kTestParams));
-        objects.push_back(data);
+        objects.push_back(data->GetInstanceID());
         return data;
     }
     void LoadScene(int32_t handle, Object* sceneObject, int32_t mode)
@@ -142,8 +143,8 @@ protected:
     ~SceneBindingTest() override
     {
         SetManagerPtrInContext(ManagerContext::kNavMeshSettings, nullptr);
-        for (Object* object : objects)
-            if (Object::IDToPointer(object->GetInstanceID()) != nullptr)
+        for (int32_t id : objects)
+            if (Object* object = Object::IDToPointer(id))
                 DestroyObject(object);
         manager.Cleanup();
         while (!manager.GetSceneReferences().empty())
