@@ -522,10 +522,12 @@ URLConnection::URLConnection(const std::string& url, std::string method, HeaderL
 URLConnection::~URLConnection()
 {
     cancel();
+    // The state holds its operation and the operation's block holds the state: the connection
+    // takes the operation out of the state, so the two go once the operation has run.
     std::shared_ptr<Operation> operation;
     {
         std::lock_guard<std::mutex> guard(m_State->lock);
-        operation = m_State->operation;
+        operation = std::move(m_State->operation);
     }
     // A connection let go of from its own report runs on, harmlessly, to its end.
     if (operation && m_State->worker != std::this_thread::get_id())
