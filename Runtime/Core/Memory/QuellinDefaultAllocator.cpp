@@ -8,6 +8,16 @@
 #include <cstring>
 #include <type_traits>
 
+// Under AddressSanitizer no thread keeps freed blocks: each goes back to the checked heap at once,
+// so a use after free is caught and the leak check sees only what is really still held.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUELLIN_DEFAULT_CACHE_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUELLIN_DEFAULT_CACHE_OFF 1
+#endif
+#endif
+
 namespace
 {
 inline uint32_t Upper(const void* p)
@@ -571,6 +581,9 @@ inline typename QuellinDefaultAllocator<LLAlloc>::ThreadCache* QuellinDefaultAll
 template<class LLAlloc>
 typename QuellinDefaultAllocator<LLAlloc>::ThreadCache* QuellinDefaultAllocator<LLAlloc>::CreateLocalCache()
 {
+#if defined(QUELLIN_DEFAULT_CACHE_OFF)
+    return nullptr;
+#endif
     if (m_CacheSlot < 0 || t_CachesGone)
         return nullptr;
     static thread_local CacheReaper reaper;

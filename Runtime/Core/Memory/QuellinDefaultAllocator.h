@@ -25,6 +25,7 @@
 // exact. The peak adds each thread's highest count since its last hand-over: exact with one
 // thread, never below the real peak with several. Index nodes and thread caches take whole
 // cache lines of their own, so no thread's fast path reads a line that another thread writes.
+// Under AddressSanitizer there are no thread caches: every freed block goes back to the checked heap.
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/AllocatorLock.h"
