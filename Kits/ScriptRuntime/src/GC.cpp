@@ -9,6 +9,12 @@
 #include <cstring>
 
 #include <gc/gc_inline.h>
+#include <gc/gc_mark.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define SCRIPTRT_LEAK_CHECKED 1
+#endif
 
 #include "Internal.h"
 #include "scriptrt/AppDomain.h"
@@ -450,6 +456,51 @@ using detail::FillBox;
     return memory ? FillBox(memory, valueClass, bits) : nullptr;
 }
 
+#if defined(SCRIPTRT_LEAK_CHECKED)
+// The leak checker scans stacks, static data and the native heap, never the collector's heap, and
+// finalisers do not run at exit: a native record held by a managed object (freed by that object's
+// finaliser) would read as leaked. Before the check, every object the collector still keeps (what is
+// reachable and what awaits its finaliser) is handed to the checker as a root, in runs of adjacent
+// objects. A native block that only garbage pointed to still counts as leaked.
+struct KeptRun
+{
+    char* start = nullptr;
+    char* end = nullptr;
+};
+
+void GC_CALLBACK AddKeptObject(void* object, size_t bytes, void* data)
+{
+    KeptRun& run = *static_cast<KeptRun*>(data);
+    char* start = static_cast<char*>(object);
+    if (start == run.end)
+    {
+        run.end = start + bytes;
+        return;
+    }
+    if (run.start)
+        __lsan_register_root_region(run.start, size_t(run.end - run.start));
+    run.start = start;
+    run.end = start + bytes;
+}
+
+void* ShowKeptObjectsLocked(void*)
+{
+    KeptRun run;
+    GC_enumerate_reachable_objects_inner(&AddKeptObject, &run);
+    if (run.start)
+        __lsan_register_root_region(run.start, size_t(run.end - run.start));
+    return nullptr;
+}
+
+void ShowKeptObjectsToLeakCheck()
+{
+    if (GC_is_disabled())
+        return; // the marks would be stale: nothing is shown rather than a wrong set
+    GC_gcollect();
+    GC_call_with_alloc_lock(&ShowKeptObjectsLocked, nullptr);
+}
+#endif
+
 } // namespace
 
 namespace internal
@@ -474,6 +525,12 @@ void InitializeCollector()
     // (and the kept blocks of boxes) would only come back once wholly empty.
     GC_malloc_kind(1, GC_I_NORMAL);
     GC_malloc_kind(1, GC_I_PTRFREE);
+#if defined(SCRIPTRT_LEAK_CHECKED)
+    // Registered after the sanitizer's own exit check, so it runs before it.
+    static std::atomic<bool> s_leakCheckHooked{false};
+    if (!s_leakCheckHooked.exchange(true))
+        std::atexit(&ShowKeptObjectsToLeakCheck);
+#endif
     GC_set_finalize_on_demand(1);
     GC_set_java_finalization(0);
     g_extraBytes = GC_get_all_interior_pointers() ? 1 : 0;
