@@ -821,6 +821,9 @@ Material* Material::GetStencilWriteMaterial()
 
 void CreateDefaultMaterialPointer()
 {
+    // A later graphics start-up in the same process keeps the one it made before.
+    if (s_DefaultMaterialPointer != nullptr)
+        return;
     Material* material = Material::CreateEmpty(4, kMemBaseObject);
     material->SetHideFlags(kBuiltinHideFlags);
     s_DefaultMaterialPointer = material;
@@ -839,9 +842,12 @@ void Material::InitializeClass()
 void Material::CleanupClass()
 {
     GetGlobalCallbacks().didInitializeGraphics.Unregister(&CreateDefaultMaterialPointer);
-    s_DefaultMaterial = nullptr;
-    s_StencilWriteMaterial = nullptr;
-    s_DefaultMaterialPointer = nullptr;
+    // The player destroys every object before this, which clears these; a shut-down without that
+    // sweep (the tools, the tests) destroys the built-in materials here. Each destructor clears its
+    // own pointer.
+    Object::Destroy(s_DefaultMaterial);
+    Object::Destroy(s_StencilWriteMaterial);
+    Object::Destroy(s_DefaultMaterialPointer);
 }
 
 // ---- Hashes and bookkeeping --------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -422,10 +423,29 @@ TEST_F(MaterialTest, BuiltInMaterialsComeThroughTheScriptMapper)
     EXPECT_EQ(material->GetShaderPPtr().GetInstanceID(), standard->GetInstanceID());
     EXPECT_EQ(material->GetHideFlags(), 61u);
     EXPECT_EQ(Material::GetDefault(), material);
+    // The class clean-up destroys what it made: a shut-down without the player's sweep of every
+    // object would leak it otherwise.
+    const int32_t id = material->GetInstanceID();
     Material::CleanupClass();
-    Object::Destroy(material);
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
     SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
     Object::Destroy(mapper);
     Object::Destroy(standard);
+}
+
+TEST_F(MaterialTest, ALaterGraphicsStartUpKeepsTheDefaultMaterialPointer)
+{
+    // Registered once whatever ran before: the fixture's tear-down unregisters the class.
+    Material::CleanupClass();
+    Material::InitializeClass();
+    GetGlobalCallbacks().didInitializeGraphics.Invoke();
+    Material* first = GetDefaultMaterialPointer();
+    ASSERT_NE(nullptr, first);
+    const int32_t id = first->GetInstanceID();
+    GetGlobalCallbacks().didInitializeGraphics.Invoke();
+    EXPECT_EQ(first, GetDefaultMaterialPointer());
+    Material::CleanupClass();
+    EXPECT_EQ(nullptr, GetDefaultMaterialPointer());
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
 }
 } // namespace
