@@ -37,6 +37,21 @@ using namespace RtTest;
 namespace
 {
 
+// Runs work(0) .. work(threads - 1) on threads attached to the runtime and work(threads) here.
+template<class Work>
+void RunOnAttachedThreadsAndHere(int threads, Work& work)
+{
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&work, t] {
+            ThreadAttachment attach;
+            work(t);
+        });
+    work(threads);
+    for (std::thread& thread : running)
+        thread.join();
+}
+
 // Garbage of the boxes' sizes, so freed memory would be handed out again.
 __attribute__((noinline)) void ChurnBoxes(int count)
 {
@@ -235,17 +250,7 @@ TEST(SmallObjectCache, PointerFreeObjectsOfEverySizeStayIntactAmongGarbage)
             GCCollect();
         }
     };
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-    {
-        threads.emplace_back([&work, t] {
-            ThreadAttachment attach;
-            work(t);
-        });
-    }
-    work(kThreads);
-    for (std::thread& thread : threads)
-        thread.join();
+    RunOnAttachedThreadsAndHere(kThreads, work);
     CollectSeveral();
     ChurnArrays(20000);
     ChurnBoxes(20000);
@@ -314,7 +319,6 @@ TEST(SmallObjectCache, BoxesInKeptBlocksLiveWhileHeldAndAreCollectedWhenDropped)
     const int churn = stress ? 300 : 20000;
     const int weakCount = stress ? 100 : 8000;
     constexpr int kThreads = 4;
-    std::vector<std::thread> threads;
     std::atomic<int> done{0};
     auto work = [&](int t) {
         const std::string name = "thread " + std::to_string(t);
@@ -336,16 +340,7 @@ TEST(SmallObjectCache, BoxesInKeptBlocksLiveWhileHeldAndAreCollectedWhenDropped)
         EXPECT_GE(ClearedAfterCollecting(weak.data(), weakCount), weakCount - 12) << name;
         done.fetch_add(1);
     };
-    for (int t = 0; t < kThreads; ++t)
-    {
-        threads.emplace_back([&work, t] {
-            ThreadAttachment attach;
-            work(t);
-        });
-    }
-    work(kThreads);
-    for (std::thread& thread : threads)
-        thread.join();
+    RunOnAttachedThreadsAndHere(kThreads, work);
     EXPECT_EQ(done.load(), kThreads + 1);
 }
 
