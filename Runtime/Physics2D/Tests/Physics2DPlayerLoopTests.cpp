@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
@@ -138,7 +139,9 @@ TEST(Physics2DPlayerLoop, AStoredSceneLoadsAndRunsHeadless)
     VirtualFrameWorld world;
     world.Start(true);
     Physics2DTracer::log.clear();
-    ASSERT_NE(LoadSceneSync("Assets/Scenes/Physics2D.quellin", "level0", "", nullptr, 0, kLoadSceneAdditive), nullptr);
+    QuellinScene* scene =
+        LoadSceneSync("Assets/Scenes/Physics2D.quellin", "level0", "", nullptr, 0, kLoadSceneAdditive);
+    ASSERT_NE(scene, nullptr);
     GameObject* box = FindNamed("Box");
     ASSERT_NE(box, nullptr);
     Rigidbody2D* body = box->QueryComponent<Rigidbody2D>();
@@ -165,6 +168,8 @@ TEST(Physics2DPlayerLoop, AStoredSceneLoadsAndRunsHeadless)
         if (GameObject* go = FindNamed(name))
             DestroyObjectChecked(go, true);
     GetPhysics2DManager()->Step(GetPhysics2DFixedDeltaTime());
+    // The scene goes too, with the managers its activation made.
+    GetRuntimeSceneManager()->UnloadScene(scene);
     world.Stop();
     persistent.UnloadStream(path.c_str(), true);
     persistent.RemoveFileMappings(path.c_str());
