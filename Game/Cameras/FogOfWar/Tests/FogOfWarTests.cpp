@@ -2,6 +2,7 @@
 // uploads, the fade, the revealer queues, the queries, explored import and export, the refused
 // scene data, disabling mid-computation, determinism of the cell arrays, and the worker racing
 // revealers and queries for 2,000 frames (also run under ThreadSanitizer).
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -82,7 +83,8 @@ protected:
         eye->active = true;
         return eye;
     }
-    State StateOf() { return State(fog->state); }
+    // The worker writes the state while the test reads it: read it the way the manager does.
+    State StateOf() { return State(std::atomic_ref<int32_t>(fog->state).load(std::memory_order_acquire)); }
     // Frames until the manager leaves Idle (a request), at most `limit`.
     int32_t FramesToRequest(int32_t limit = 100)
     {
