@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
-#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
@@ -139,9 +138,7 @@ TEST(Physics2DPlayerLoop, AStoredSceneLoadsAndRunsHeadless)
     VirtualFrameWorld world;
     world.Start(true);
     Physics2DTracer::log.clear();
-    QuellinScene* scene =
-        LoadSceneSync("Assets/Scenes/Physics2D.quellin", "level0", "", nullptr, 0, kLoadSceneAdditive);
-    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(LoadSceneSync("Assets/Scenes/Physics2D.quellin", "level0", "", nullptr, 0, kLoadSceneAdditive), nullptr);
     GameObject* box = FindNamed("Box");
     ASSERT_NE(box, nullptr);
     Rigidbody2D* body = box->QueryComponent<Rigidbody2D>();
@@ -168,8 +165,6 @@ TEST(Physics2DPlayerLoop, AStoredSceneLoadsAndRunsHeadless)
         if (GameObject* go = FindNamed(name))
             DestroyObjectChecked(go, true);
     GetPhysics2DManager()->Step(GetPhysics2DFixedDeltaTime());
-    // The scene goes too, with the managers its activation made.
-    GetRuntimeSceneManager()->UnloadScene(scene);
     world.Stop();
     persistent.UnloadStream(path.c_str(), true);
     persistent.RemoveFileMappings(path.c_str());
