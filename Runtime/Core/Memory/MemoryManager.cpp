@@ -22,6 +22,10 @@
 #include <string>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // Defined beside the global operator new and delete: referencing it keeps them linked into
 // every program that uses the manager.
 void QuellinLinkGlobalNewDelete();
@@ -198,7 +202,15 @@ void MemoryManager::FreeByOwner(void* p)
         return;
     }
     if (!IsReady())
-        return; // a block of a destroyed allocator, or not ours at all: leave it alone
+    {
+        // A block of a destroyed allocator, or not ours at all: leave it alone. Statics destroyed
+        // after the memory manager free such blocks at exit; the leak checker is told they are
+        // left on purpose (it finds the heap block around the pointer, if there is one).
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_ignore_object(p);
+#endif
+        return;
+    }
     if (IsSystemHeapBlock(p))
     {
         LowLevelAllocator::Free(p);
