@@ -334,6 +334,10 @@ void CleanupEngine()
     if (IsGfxDevice())
         GetGfxDevice().FinishCommands();
     DestroyAllObjectsAtShutdown();
+    // The default shader's built form outlives its object: it goes while the device can still
+    // destroy its GPU programs (the engine steps' clean-up takes the program factory away).
+    if (s_GraphicsInitialized)
+        Shader::UnloadDefaultShader();
     StopEngineWithoutGraphics();
     CleanupEngineGraphics();
     if (s_ScreenManager != nullptr)
