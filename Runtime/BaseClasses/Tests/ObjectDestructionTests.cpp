@@ -335,6 +335,16 @@ public:
     };
     std::vector<Entry> forgotten;
 };
+// Deletes the objects one by one through a batch begun for 10 (the rest go in full batches).
+void DeleteThroughBatchesFrom10(const std::vector<Object*>& objects)
+{
+    BatchDelete batch;
+    BeginBatch(batch, 10);
+    for (Object* object : objects)
+        AddToBatch(object, batch);
+    CommitBatch(batch);
+}
+
 } // namespace
 
 TEST_F(ObjectDestructionTest, IdentifiersAreDeletedInBatchesOf256)
@@ -377,11 +387,7 @@ TEST_F(ObjectDestructionTest, AFullBatchIsCommittedAndANewOneBegun)
     std::vector<Object*> objects;
     for (int i = 0; i < 300; ++i)
         objects.push_back(Object::Produce(TypeOf<TestObject>(), 0, kMemBaseObject, kCreateObjectDefault));
-    BatchDelete batch;
-    BeginBatch(batch, 10);
-    for (Object* object : objects)
-        AddToBatch(object, batch);
-    CommitBatch(batch);
+    DeleteThroughBatchesFrom10(objects);
     FlushBatchDeleteObjects();
     ASSERT_EQ(CommitLog::Batches().size(), 3u);
     EXPECT_EQ(CommitLog::Batches()[0].size(), 10u);
@@ -419,11 +425,7 @@ TEST_F(ObjectDestructionTest, NoObjectOfADeletionIsFreedBeforeAllAreUnregistered
         }
         else
         {
-            BatchDelete batch;
-            BeginBatch(batch, 10);
-            for (Object* object : objects)
-                AddToBatch(object, batch);
-            CommitBatch(batch);
+            DeleteThroughBatchesFrom10(objects);
         }
         FlushBatchDeleteObjects();
         EXPECT_EQ(freedWhenLastWentAway, 0u) << (byIdentifier ? "by identifier" : "added one by one");

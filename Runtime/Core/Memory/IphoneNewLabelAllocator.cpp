@@ -1,18 +1,12 @@
 #include "Runtime/Core/Memory/IphoneNewLabelAllocator.h"
 
+#include "Runtime/Core/Memory/AddressSanitizer.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUELLIN_NEW_CACHE_OFF 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUELLIN_NEW_CACHE_OFF 1
-#endif
-#endif
 
 namespace
 {
@@ -150,7 +144,7 @@ struct IphoneNewLabelAllocator::ThreadCache : CacheRecord
 
 bool IphoneNewLabelAllocator::KeepsFreedBlocks()
 {
-#if defined(QUELLIN_NEW_CACHE_OFF)
+#if defined(QUELLIN_ADDRESS_SANITIZER)
     return false;
 #else
     return true;
@@ -159,7 +153,7 @@ bool IphoneNewLabelAllocator::KeepsFreedBlocks()
 
 IphoneNewLabelAllocator::IphoneNewLabelAllocator() : BaseAllocator("IOS new_delete")
 {
-#if !defined(QUELLIN_NEW_CACHE_OFF)
+#if !defined(QUELLIN_ADDRESS_SANITIZER)
     AllocatorLockGuard guard(s_RegistryLock);
     for (int i = 0; i < kCacheSlots; ++i)
         if (!s_SlotOwners[i])

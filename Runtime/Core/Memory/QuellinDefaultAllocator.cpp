@@ -1,5 +1,6 @@
 #include "Runtime/Core/Memory/QuellinDefaultAllocator.h"
 
+#include "Runtime/Core/Memory/AddressSanitizer.h"
 #include "Runtime/Core/Memory/HeapHeader.h"
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
 
@@ -7,16 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
-
-// Under AddressSanitizer no thread keeps freed blocks: each goes back to the checked heap at once,
-// so a use after free is caught and the leak check sees only what is really still held.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUELLIN_DEFAULT_CACHE_OFF 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUELLIN_DEFAULT_CACHE_OFF 1
-#endif
-#endif
 
 namespace
 {
@@ -581,8 +572,8 @@ inline typename QuellinDefaultAllocator<LLAlloc>::ThreadCache* QuellinDefaultAll
 template<class LLAlloc>
 typename QuellinDefaultAllocator<LLAlloc>::ThreadCache* QuellinDefaultAllocator<LLAlloc>::CreateLocalCache()
 {
-#if defined(QUELLIN_DEFAULT_CACHE_OFF)
-    return nullptr;
+#if defined(QUELLIN_ADDRESS_SANITIZER)
+    return nullptr; // no thread keeps freed blocks
 #endif
     if (m_CacheSlot < 0 || t_CachesGone)
         return nullptr;
