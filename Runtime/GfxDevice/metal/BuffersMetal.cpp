@@ -133,111 +133,88 @@ void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
 
 // ---- Constant ring ----------------------------------------------------------------------------------
 
-ConstantRingMetal::~ConstantRingMetal()
+ConstantRingMetal::Storage::~Storage()
 {
-    for (mtl::Buffer*& buffer : m_Buffers)
+    for (mtl::Buffer*& buffer : buffers)
         mtl::ReleaseAndClear(buffer);
 }
 
-void ConstantRingMetal::NextConstantBuffer(uint32_t frame, uint32_t completed)
+uint8_t* ConstantRingMetal::Storage::Next(uint32_t frame, uint32_t completed)
 {
-    m_Current = (m_Current + 1) % m_Count;
-    if (m_Buffers[m_Current] == nullptr || static_cast<uint32_t>(m_LastUse[m_Current]) > completed)
+    current = (current + 1) % count;
+    if (buffers[current] == nullptr || static_cast<uint32_t>(lastUse[current]) > completed)
     {
-        if (m_Count < kMaxBuffers && m_Buffers[m_Current] != nullptr)
+        if (count < kMaxBuffers && buffers[current] != nullptr)
         {
             // Open a slot here: the busy buffer and the ones after it move up.
-            for (int32_t i = m_Count; i > m_Current; --i)
+            for (int32_t i = count; i > current; --i)
             {
-                m_Buffers[i] = m_Buffers[i - 1];
-                m_LastUse[i] = m_LastUse[i - 1];
+                buffers[i] = buffers[i - 1];
+                lastUse[i] = lastUse[i - 1];
             }
-            m_Buffers[m_Current] = nullptr;
-            ++m_Count;
+            buffers[current] = nullptr;
+            ++count;
         }
         // With all 64 in use the busy buffer is dropped: the command buffers using it hold it.
-        mtl::ReleaseAndClear(m_Buffers[m_Current]);
-        if (m_Device != nullptr)
+        mtl::ReleaseAndClear(buffers[current]);
+        if (device != nullptr)
         {
-            m_Buffers[m_Current] = m_Device->newBufferWithLength(kBufferSize, 0);
+            buffers[current] = device->newBufferWithLength(kBufferSize, 0);
             char label[32];
             std::snprintf(label, sizeof(label), "ConstBuffer_%i", static_cast<int>(frame));
-            if (m_Buffers[m_Current] != nullptr)
-                m_Buffers[m_Current]->setLabel(label);
+            if (buffers[current] != nullptr)
+                buffers[current]->setLabel(label);
         }
     }
-    m_LastUse[m_Current] = static_cast<int32_t>(frame);
-    m_Block = BlockState{m_Block.size, 0};
-    m_Contents = m_Buffers[m_Current] != nullptr ? static_cast<uint8_t*>(m_Buffers[m_Current]->contents()) : nullptr;
-    SetCursor(0);
+    lastUse[current] = static_cast<int32_t>(frame);
+    return buffers[current] != nullptr ? static_cast<uint8_t*>(buffers[current]->contents()) : nullptr;
 }
 
-void ConstantRingMetal::CopyToNextBuffer(uint32_t frame, uint32_t completed)
+uint8_t* ConstantRingMetal::Storage::NextWithBlock(uint32_t frame, uint32_t completed, const uint8_t* block,
+                                                   int32_t size)
 {
     // A ring shrunk to one buffer could replace the very buffer the block is copied from.
-    mtl::Buffer* oldBuffer = mtl::Retain(m_Buffers[m_Current]);
-    const uint8_t* oldBlock = m_Contents + Cursor();
-    NextConstantBuffer(frame, completed);
-    if (m_Contents != nullptr)
-        CopyConstantBlock(m_Contents + Cursor(), oldBlock, m_Block.size);
+    mtl::Buffer* oldBuffer = mtl::Retain(buffers[current]);
+    uint8_t* contents = Next(frame, completed);
+    if (contents != nullptr)
+        CopyConstantBlock(contents, block, size);
     mtl::ReleaseAndClear(oldBuffer);
+    return contents;
 }
 
-void ConstantRingMetal::CopyDrawBlockForwardSlowly(uint32_t frame, uint32_t completed)
-{
-    if (m_Block.size <= 0 || m_Contents == nullptr)
-        return;
-    // Carrying a block nobody reached: put it in place so it can be carried on.
-    FinishCarry();
-    if (Cursor() + 2 * m_Block.size > kBufferSize)
-        CopyToNextBuffer(frame, completed);
-    else
-        m_Block = BlockState{m_Block.size, 1};
-}
-
-void ConstantRingMetal::EndFrameConstantRing(uint32_t completed)
+void ConstantRingMetal::Storage::EndFrame(uint32_t completed)
 {
     int32_t free = 0;
-    for (int32_t i = 0; i < m_Count; ++i)
-        if (m_Buffers[i] != nullptr && static_cast<uint32_t>(m_LastUse[i]) <= completed)
+    for (int32_t i = 0; i < count; ++i)
+        if (buffers[i] != nullptr && static_cast<uint32_t>(lastUse[i]) <= completed)
             ++free;
-    m_MinimumFree = std::min(m_MinimumFree, free);
-    if (++m_FramesCounted < 60)
+    minimumFree = std::min(minimumFree, free);
+    if (++framesCounted < 60)
         return;
-    if (m_MinimumFree >= 2)
+    if (minimumFree >= 2)
     {
-        const int32_t remove = std::max(1, (m_MinimumFree - 1) / 3);
-        for (int32_t n = 0; n < remove && m_Count > 1; ++n)
+        const int32_t remove = std::max(1, (minimumFree - 1) / 3);
+        for (int32_t n = 0; n < remove && count > 1; ++n)
         {
-            const int32_t slot = (m_Current + 1) % m_Count;
-            mtl::ReleaseAndClear(m_Buffers[slot]);
-            for (int32_t i = slot; i + 1 < m_Count; ++i)
+            const int32_t slot = (current + 1) % count;
+            mtl::ReleaseAndClear(buffers[slot]);
+            for (int32_t i = slot; i + 1 < count; ++i)
             {
-                m_Buffers[i] = m_Buffers[i + 1];
-                m_LastUse[i] = m_LastUse[i + 1];
+                buffers[i] = buffers[i + 1];
+                lastUse[i] = lastUse[i + 1];
             }
-            m_Buffers[m_Count - 1] = nullptr;
-            m_LastUse[m_Count - 1] = 0;
-            --m_Count;
-            if (slot < m_Current)
-                --m_Current;
+            buffers[count - 1] = nullptr;
+            lastUse[count - 1] = 0;
+            --count;
+            if (slot < current)
+                --current;
         }
     }
-    m_FramesCounted = 0;
-    m_MinimumFree = kMaxBuffers;
+    framesCounted = 0;
+    minimumFree = kMaxBuffers;
 }
 
-uint64_t ConstantRingMetal::WrapBlockNumbers(uint64_t position)
+void ConstantRingMetal::CopyBlockBehind(uint8_t* block, int32_t size)
 {
-    // After 2^32 blocks a number comes round again: forget every offset rather than let one that
-    // old read as set.
-    std::memset(m_Offsets, 0, sizeof(m_Offsets));
-    return kOneBlock | uint32_t(position);
-}
-
-void ConstantRingMetal::StartFrame(uint32_t frame, uint32_t completed)
-{
-    NextConstantBuffer(frame, completed);
-    ResetOffsets();
-    m_Block = BlockState{};
+    CopyConstantBlock(block + size, block, size);
 }

@@ -689,6 +689,70 @@ TEST(MetalConstantRing, ACarriedBlockIsInPlaceWhereverTheNextDrawReachesIt)
     kit->release();
 }
 
+TEST(MetalConstantRing, ABlockReachedAndCarriedOnKeepsItsBytesAndOffsetsIntoTheNextBuffer)
+{
+    // A draw's block written once, then carried forward draw after draw by draws that only reach
+    // it, in turn through each way there is to its bytes, until the copy has gone past the end of
+    // two buffers: each copy sits right behind the last one, or at 0 of the next buffer once it
+    // no longer fits, with the frozen bytes and the constant buffers at their offsets.
+    struct Case
+    {
+        std::vector<int32_t> sizes; // allocated at (1, 0), (2, 3), (1, 5)...
+        int32_t blockSize;
+    };
+    const Case cases[] = {{{100}, 128}, {{100, 16}, 192}, {{64, 1000, 200}, 1344}};
+    const int32_t bindings[][2] = {{1, 0}, {2, 3}, {1, 5}};
+    mtl::Device* kit = new mtl::Device("Ring GPU");
+    for (const Case& test : cases)
+    {
+        ConstantRingMetal ring;
+        ring.SetDevice(kit);
+        ring.StartFrame(5, 4);
+        ring.BeginDrawBlock();
+        std::vector<int32_t> offsets;
+        for (size_t i = 0; i < test.sizes.size(); ++i)
+            offsets.push_back(ring.AllocateConstantBuffer(bindings[i][0], test.sizes[i], bindings[i][1]));
+        ring.FinishDrawBlock(5, 4);
+        ASSERT_EQ(ring.GetBlockSize(), test.blockSize);
+        std::vector<uint8_t> frozen(size_t(test.blockSize));
+        for (int32_t i = 0; i < test.blockSize; ++i)
+            frozen[size_t(i)] = uint8_t(i * 11 + 5);
+        std::memcpy(ring.BlockPointer(1, 0), frozen.data(), frozen.size());
+
+        int32_t cursor = 0;
+        int32_t switches = 0;
+        for (int32_t draw = 0; switches < 2; ++draw)
+        {
+            const mtl::Buffer* before = ring.CurrentBuffer();
+            ring.CopyDrawBlockForward(5, 4);
+            const bool fits = cursor + 2 * test.blockSize <= ConstantRingMetal::kBufferSize;
+            cursor = fits ? cursor + test.blockSize : 0;
+            switches += fits ? 0 : 1;
+            ASSERT_EQ(ring.GetCursor(), cursor) << test.blockSize << " draw " << draw;
+            const uint8_t* contents = nullptr;
+            switch (draw % 3)
+            {
+                case 0: contents = ring.BlockPointer(1, 0) - cursor; break;
+                case 1: EXPECT_EQ(ring.BlockOffset(1, 0), cursor); break;
+                case 2: break;
+            }
+            mtl::Buffer* buffer = ring.CurrentBuffer();
+            ASSERT_EQ(buffer != before, !fits) << test.blockSize << " draw " << draw;
+            if (contents == nullptr)
+                contents = static_cast<const uint8_t*>(buffer->contents());
+            ASSERT_EQ(contents, buffer->contents());
+            ASSERT_EQ(std::memcmp(contents + cursor, frozen.data(), frozen.size()), 0)
+                << test.blockSize << " draw " << draw;
+            for (size_t i = 0; i < offsets.size(); ++i)
+            {
+                ASSERT_EQ(ring.BlockOffset(bindings[i][0], bindings[i][1]), cursor + offsets[i]) << draw;
+                ASSERT_EQ(ring.BlockPointer(bindings[i][0], bindings[i][1]), contents + cursor + offsets[i]) << draw;
+            }
+        }
+    }
+    kit->release();
+}
+
 TEST(MetalConstantRing, WithoutABufferNothingIsCarried)
 {
     // No device, so no ring buffer: the blocks are still laid out and bound at their offsets, but
@@ -851,6 +915,9 @@ TEST(MetalConstantRing, PlacesBlocksAsThePlainArithmeticDoesOverEveryCallSequenc
         {"BaffwpBafwfp", 2000},    // a block finished twice, before and after its carry
         {"BafwnBbfpw", 200},       // a new frame while a block is carried
         {"WnBafpBafpBbfo", 30},    // a new frame as the numbers come round
+        {"Babfpwowpo", 1500},      // a block of two buffers carried on and bound each time
+        {"BabfoBbafpow", 1500},    // a buffer placed above 0, then at 0 by the next block
+        {"Bafawpo", 1500},         // allocated again after it was finished
     };
     mtl::Device* kit = new mtl::Device("Ring GPU");
     for (const Case& test : cases)
