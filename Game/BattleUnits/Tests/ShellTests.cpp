@@ -451,13 +451,25 @@ TEST_F(ShellTest, EveryLandingReturnsAPooledShellUntilItsPoolMarkerIsGone)
     EXPECT_FALSE(object->get_activeSelf());
     EXPECT_EQ(FreeShells(), 1);
 
+    // A copy made of it while it is out lands through its own marker, not the original's.
+    ASSERT_EQ(Pooling::Pools::Spawn(ShellPrefab(), at, Quaternion::get_identity()), object);
+    Ref<GameObject> copy = QuellinEngine::Object::Instantiate<GameObject>(object, at, Quaternion::get_identity());
+    ShellLaunchInfo info = Info();
+    info.power = 0;
+    copy->SendMessage("Launch"_s, scriptrt::Box(info), QuellinEngine::SendMessageOptions::RequireReceiver);
+    ASSERT_TRUE(RunUntil([&] { return counter->count == 3; }, 2));
+    EXPECT_TRUE(object->get_activeSelf());
+    EXPECT_FALSE(copy->get_activeSelf());
+    EXPECT_EQ(FreeShells(), 1);
+
+    Pooling::Pools::Despawn(object); // the last one back is the next one out
     Ref<Shell> third = Burst(at, Info());
     ASSERT_EQ(third->get_gameObject(), object);
     QuellinEngine::Object::DestroyImmediate(object->GetComponent<Pooling::PooledInstance>());
-    ASSERT_TRUE(RunUntil([&] { return counter->count == 3; }, 2));
+    ASSERT_TRUE(RunUntil([&] { return counter->count == 4; }, 2));
     EXPECT_TRUE(object->get_activeSelf());
     EXPECT_EQ(object->get_transform()->get_position(), Vector3{});
-    EXPECT_EQ(FreeShells(), 0);
+    EXPECT_EQ(FreeShells(), 1); // the copy
     QuellinEngine::Object::DestroyImmediate(object);
 }
 
