@@ -425,7 +425,12 @@ void Shell::Land()
         guard->previousPosition = Vector3{};
     // Parked at the origin once out of play: moved while still active, its collider would be
     // moved through the physics scene (pairs refreshed) only to leave the scene at once.
-    Pooling::Pools::Despawn(get_gameObject());
+    if (poolMarker == nullptr)
+        poolMarker = GetComponent<Pooling::PooledInstance>();
+    if (poolMarker != nullptr)
+        Pooling::Pools::DespawnMarked(poolMarker);
+    else
+        Pooling::Pools::Despawn(get_gameObject()); // not a pooled copy: the pool says so
     cachedTransform->set_position(Vector3{});
 }
 } // namespace Game
@@ -440,5 +445,6 @@ SCRIPT_REFLECT(Game::Shell, "Game", SCRIPT_FIELD(directHitEffect), SCRIPT_FIELD(
                SCRIPT_FIELD(hitCollider, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(barrelIndex), SCRIPT_FIELD(playerShot),
                SCRIPT_FIELD(markerRadius), SCRIPT_FIELD(exploded), SCRIPT_FIELD(info, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(launchPosition), SCRIPT_FIELD(onLanded, SCRIPT_NONSERIALIZED),
-               SCRIPT_PRIVATE_FIELD(explodeScheduled, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(Awake),
-               SCRIPT_METHOD(Launch), SCRIPT_METHOD(TrackShell), SCRIPT_METHOD(OnTriggerEnter), SCRIPT_METHOD(Explode));
+               SCRIPT_PRIVATE_FIELD(explodeScheduled, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(poolMarker, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(Awake), SCRIPT_METHOD(Launch),
+               SCRIPT_METHOD(TrackShell), SCRIPT_METHOD(OnTriggerEnter), SCRIPT_METHOD(Explode));

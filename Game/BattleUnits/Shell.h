@@ -22,6 +22,7 @@
 // where it is on the next frame. Main thread only.
 #include <cstdint>
 
+#include "Kits/Packages/Pooling/Pooling.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/Collider.h"
 #include "ScriptAPI/GameObject.h"
@@ -127,5 +128,8 @@ private:
     // Set while a delayed explosion (a launch with nowhere to fly) may still be pending, so a
     // launch or an explosion cancels it only then: most shells never schedule one.
     bool explodeScheduled;
+    // The pool's marker on this copy, found at the first landing and kept: a pooled shell lands
+    // again and again, and its marker stays until someone destroys it (then it is found anew).
+    Ref<Pooling::PooledInstance> poolMarker;
 };
 } // namespace Game

@@ -17,6 +17,7 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Scripting/Serialization/ScriptCollectionAccessor.h"
+#include "scriptrt/Class.h"
 
 namespace
 {
@@ -26,6 +27,16 @@ enum MatchKind
     kMatchScriptClass,
     kMatchInterface,
 };
+
+// Whether `own` is the class `klass` (not an interface) or derives from it: the runtime's
+// subclass test for a class, read from the supertype display in place, without a call. Queries
+// for a script class mostly miss (a tween or a guard asked for on an object that has none), and
+// every behaviour of the object is tested on the way.
+inline bool IsScriptClassOrBelow(ScriptingClassPtr own, ScriptingClassPtr klass)
+{
+    return own != nullptr && (own == klass || (klass->depth <= own->depth && own->ancestors.count > klass->depth &&
+                                               own->ancestors[klass->depth] == klass));
+}
 
 // What one query looks for, decided once from the type's class.
 struct Matcher
@@ -43,12 +54,8 @@ struct Matcher
         {
             case kMatchNative: return RTTI::IsDerivedFromRuntimeTypeIndex(typeIndex, nativeType);
             case kMatchScriptClass:
-            {
-                if (typeIndex != codeBehaviourType->runtimeTypeIndex)
-                    return false;
-                ScriptingClassPtr own = static_cast<CodeBehaviour&>(component).GetClass();
-                return own != nullptr && (own == klass || ScriptingClassIsSubclassOf(own, klass));
-            }
+                return typeIndex == codeBehaviourType->runtimeTypeIndex &&
+                       IsScriptClassOrBelow(static_cast<CodeBehaviour&>(component).GetClass(), klass);
             case kMatchInterface:
             {
                 ScriptingClassPtr own = typeIndex == codeBehaviourType->runtimeTypeIndex
@@ -308,8 +315,25 @@ ScriptingObjectPtr GetComponentFastPath(GameObject& gameObject, ScriptingTypeObj
     // class. An entry with a manager always has its type, so a null type never passes.
     const MatcherCacheEntry& entry = s_MatcherCache[(reinterpret_cast<uintptr_t>(type) >> 4) & 63];
     const ScriptingManager* manager = CurrentScriptingManager();
-    if (entry.type == type && entry.manager == manager && manager != nullptr && entry.matcher.kind == kMatchNative)
-        return FirstResult(gameObject.QueryComponentByType(entry.matcher.nativeType));
+    if (entry.type == type && entry.manager == manager && manager != nullptr)
+    {
+        if (entry.matcher.kind == kMatchNative)
+            return FirstResult(gameObject.QueryComponentByType(entry.matcher.nativeType));
+        // A script class remembered before: its behaviours are tested straight from the list.
+        if (entry.matcher.kind == kMatchScriptClass)
+        {
+            const uint32_t behaviourIndex = entry.matcher.codeBehaviourType->runtimeTypeIndex;
+            for (const ComponentPair& pair : gameObject.GetComponentContainer())
+                if (pair.GetTypeIndex() == behaviourIndex)
+                {
+                    Component* component = pair.GetComponentPtr();
+                    if (component != nullptr &&
+                        IsScriptClassOrBelow(static_cast<CodeBehaviour*>(component)->GetClass(), entry.matcher.klass))
+                        return FirstResult(component);
+                }
+            return nullptr;
+        }
+    }
     return GetComponentOnObject(gameObject, type);
 }
 

@@ -434,6 +434,45 @@ TEST_F(ShellTest, ALandedShellIsParkedAtTheOriginAndOutOfThePhysicsScene)
     QuellinEngine::Object::DestroyImmediate(loose);
 }
 
+// A pooled shell goes back to its pool on every landing, however often it is handed out again;
+// once its pool marker is gone it is no pooled copy any more and lands where it is, active.
+TEST_F(ShellTest, EveryLandingReturnsAPooledShellUntilItsPoolMarkerIsGone)
+{
+    const Vector3 at{0, 0, 700};
+    Ref<Shell> first = Burst(at, Info());
+    Ref<GameObject> object = first->get_gameObject();
+    ASSERT_TRUE(RunUntil([&] { return counter->count == 1; }, 2));
+    EXPECT_FALSE(object->get_activeSelf());
+    EXPECT_EQ(FreeShells(), 1);
+
+    Ref<Shell> second = Burst(at, Info());
+    ASSERT_EQ(second->get_gameObject(), object);
+    ASSERT_TRUE(RunUntil([&] { return counter->count == 2; }, 2));
+    EXPECT_FALSE(object->get_activeSelf());
+    EXPECT_EQ(FreeShells(), 1);
+
+    // A copy made of it while it is out lands through its own marker, not the original's.
+    ASSERT_EQ(Pooling::Pools::Spawn(ShellPrefab(), at, Quaternion::get_identity()), object);
+    Ref<GameObject> copy = QuellinEngine::Object::Instantiate<GameObject>(object, at, Quaternion::get_identity());
+    ShellLaunchInfo info = Info();
+    info.power = 0;
+    copy->SendMessage("Launch"_s, scriptrt::Box(info), QuellinEngine::SendMessageOptions::RequireReceiver);
+    ASSERT_TRUE(RunUntil([&] { return counter->count == 3; }, 2));
+    EXPECT_TRUE(object->get_activeSelf());
+    EXPECT_FALSE(copy->get_activeSelf());
+    EXPECT_EQ(FreeShells(), 1);
+
+    Pooling::Pools::Despawn(object); // the last one back is the next one out
+    Ref<Shell> third = Burst(at, Info());
+    ASSERT_EQ(third->get_gameObject(), object);
+    QuellinEngine::Object::DestroyImmediate(object->GetComponent<Pooling::PooledInstance>());
+    ASSERT_TRUE(RunUntil([&] { return counter->count == 4; }, 2));
+    EXPECT_TRUE(object->get_activeSelf());
+    EXPECT_EQ(object->get_transform()->get_position(), Vector3{});
+    EXPECT_EQ(FreeShells(), 1); // the copy
+    QuellinEngine::Object::DestroyImmediate(object);
+}
+
 TEST_F(ShellTest, BadLaunchValuesStillGiveOneExplosionOneCallbackAndAReturnToThePool)
 {
     struct Case

@@ -92,7 +92,21 @@ void Pools::Despawn(Ref<GameObject> instance)
         Debug::LogWarning("Pools.Despawn: no object given"_s);
         return;
     }
-    Ref<PooledInstance> marker = instance->GetComponent<PooledInstance>();
+    DespawnCopy(instance, instance->GetComponent<PooledInstance>());
+}
+
+void Pools::DespawnMarked(Ref<PooledInstance> marker)
+{
+    if (marker == nullptr)
+    {
+        Debug::LogWarning("Pools.Despawn: no object given"_s);
+        return;
+    }
+    DespawnCopy(marker->get_gameObject(), marker);
+}
+
+void Pools::DespawnCopy(const Ref<GameObject>& instance, const Ref<PooledInstance>& marker)
+{
     if (marker == nullptr || !marker->spawned)
     {
         Debug::LogWarning(System::String::Concat("Pools.Despawn: not a spawned pooled copy: "_s, instance->get_name()),
@@ -131,4 +145,5 @@ int32_t Pools::FreeCount(Ref<GameObject> prefab)
 
 SCRIPT_REFLECT(Pooling::PooledInstance, "Pooling", SCRIPT_FIELD(prefabId), SCRIPT_FIELD(spawned));
 SCRIPT_REFLECT(Pooling::Pools, "Pooling", SCRIPT_PRIVATE_FIELD(free, SCRIPT_NONSERIALIZED), SCRIPT_STATIC_FIELD(holder),
-               SCRIPT_METHOD(Spawn), SCRIPT_METHOD(Despawn), SCRIPT_METHOD(Prewarm), SCRIPT_METHOD(FreeCount));
+               SCRIPT_METHOD(Spawn), SCRIPT_METHOD(Despawn), SCRIPT_METHOD(DespawnMarked), SCRIPT_METHOD(Prewarm),
+               SCRIPT_METHOD(FreeCount));

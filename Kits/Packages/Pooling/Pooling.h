@@ -55,6 +55,9 @@ public:
                                                 QuellinEngine::Quaternion rotation);
     // Makes a spawned copy inactive and keeps it for reuse.
     static void Despawn(Ref<QuellinEngine::GameObject> instance);
+    // Despawn of the copy that carries `marker`, for a caller that keeps its copy's marker (a
+    // pooled shell holds its own): the same checks and warning, without finding the marker again.
+    static void DespawnMarked(Ref<PooledInstance> marker);
     // Makes `count` inactive copies ahead of play.
     static void Prewarm(Ref<QuellinEngine::GameObject> prefab, int32_t count);
     // Copies of `prefab` kept inactive now.
@@ -65,6 +68,7 @@ public:
 
 private:
     static Ref<Pools> Holder();
+    static void DespawnCopy(const Ref<QuellinEngine::GameObject>& instance, const Ref<PooledInstance>& marker);
     Ref<CopyList> FreeList(int32_t prefabId);
     Ref<PooledInstance> MakeCopy(Ref<QuellinEngine::GameObject> prefab, QuellinEngine::Vector3 position,
                                  QuellinEngine::Quaternion rotation);

@@ -18,4 +18,5 @@ const RTTI* ScriptBehaviourType()
 
 SCRIPT_REFLECT(BindingsTest::IDamageable, "BindingsTest", SCRIPT_METHOD(Armor));
 SCRIPT_REFLECT(BindingsTest::Hull, "BindingsTest", SCRIPT_IMPLEMENTS(BindingsTest::IDamageable), SCRIPT_METHOD(Armor));
+SCRIPT_REFLECT(BindingsTest::ArmouredHull, "BindingsTest");
 SCRIPT_REFLECT(BindingsTest::Sail, "BindingsTest");

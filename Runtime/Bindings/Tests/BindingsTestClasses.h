@@ -37,6 +37,12 @@ public:
     int32_t Armor() override { return 3; }
 };
 
+// A script behaviour class below another: a query for Hull finds it, one for it finds no Hull.
+class ArmouredHull : public Hull
+{
+    SCRIPT_CLASS(ArmouredHull, Hull);
+};
+
 // A script behaviour class nobody uses on the test objects.
 class Sail : public QuellinEngine::CodeBehaviour
 {

@@ -237,6 +237,40 @@ TEST(ComponentBindings, FastPathsTakeTheFirstOfSeveralMatchesAndNullFromAnEmptyO
     DestroyGameObject(*convoy.go);
 }
 
+// A script class query finds behaviours of the classes below it and never one of a class above
+// or beside it, on the first query and on the remembered path after it.
+TEST(ComponentBindings, FastPathsFindScriptClassesBelowTheOneAskedForOnly)
+{
+    Ship hull = MakeShip(BindingsTest::Hull::Class());
+    Ship armoured = MakeShip(BindingsTest::ArmouredHull::Class());
+    Ship sail = MakeShip(BindingsTest::Sail::Class());
+    // Behind a behaviour of another class, the searched one is still found.
+    auto* behind = Produce<CodeBehaviour>(ScriptBehaviourType());
+    sail.go->AddComponentInternal(behind);
+    behind->SetScriptWithClass(BindingsTest::ArmouredHull::Class(), nullptr);
+    System::Object* behindScript = Managed(behind->GetInstance());
+    const FastPathCase cases[] = {
+        {"the class itself", hull.go, BindingsTest::Hull::Class(), hull.script},
+        {"a class below it", armoured.go, BindingsTest::Hull::Class(), armoured.script},
+        {"the class below, asked for", armoured.go, BindingsTest::ArmouredHull::Class(), armoured.script},
+        {"the class above, not found", hull.go, BindingsTest::ArmouredHull::Class(), nullptr},
+        {"a class beside it, not found", hull.go, BindingsTest::Sail::Class(), nullptr},
+        {"after another behaviour", sail.go, BindingsTest::Hull::Class(), behindScript},
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const FastPathCase& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
+            EXPECT_EQ(FastPath(kGameObjectFastPath, WrapperOf(c.go), TypeOf(c.type), nullptr), c.expected);
+            EXPECT_EQ(FastPath(kFastPath, WrapperOf(c.go->GetTransformComponent()), TypeOf(c.type), nullptr),
+                      c.expected);
+        }
+    }
+    for (GameObject* go : {hull.go, armoured.go, sail.go})
+        DestroyGameObject(*go);
+}
+
 // What the fast paths remember holds for the code manager of the moment only: with the slot
 // emptied, with another manager before and after its tables are built, once that manager is
 // destroyed in its slot, and with the engine's manager back, every query answers as the general

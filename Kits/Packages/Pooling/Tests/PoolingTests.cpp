@@ -115,6 +115,32 @@ TEST_F(PoolingTest, WrongDespawnsChangeNothing)
     EXPECT_EQ(Pools::Spawn(nullptr, Vector3{}, Quaternion::get_identity()), nullptr);
 }
 
+// A caller holding its copy's marker despawns through it: the same return to the pool, reuse
+// and refusals as a despawn of the copy itself.
+TEST_F(PoolingTest, DespawnThroughTheMarkerIsADespawnOfItsCopy)
+{
+    Ref<GameObject> copy = Pools::Spawn(prefab, Vector3{}, Quaternion::get_identity());
+    Ref<PooledInstance> marker = copy->GetComponent<PooledInstance>();
+    ASSERT_NE(marker, nullptr);
+    Pools::DespawnMarked(marker);
+    EXPECT_FALSE(copy->get_activeSelf());
+    EXPECT_FALSE(marker->spawned);
+    EXPECT_EQ(Pools::FreeCount(prefab), 1);
+    Pools::DespawnMarked(marker); // already back: must not be kept twice
+    Pools::Despawn(copy);
+    EXPECT_EQ(Pools::FreeCount(prefab), 1);
+    Pools::DespawnMarked(nullptr);
+
+    Ref<GameObject> again = Pools::Spawn(prefab, Vector3{}, Quaternion::get_identity());
+    EXPECT_EQ(again.object(), copy.object());
+    EXPECT_TRUE(again->get_activeSelf());
+    EXPECT_EQ(Pools::FreeCount(prefab), 0);
+    // A marker whose copy went back by the object is refused through the marker too.
+    Pools::Despawn(again);
+    Pools::DespawnMarked(marker);
+    EXPECT_EQ(Pools::FreeCount(prefab), 1);
+}
+
 TEST_F(PoolingTest, CopiesDestroyedWhileKeptAreSkipped)
 {
     Ref<GameObject> lost = Pools::Spawn(prefab, Vector3{}, Quaternion::get_identity());
