@@ -221,6 +221,23 @@ size_t FindKeeper(const BlockKeepers& k, uintptr_t block)
     }
 }
 
+// The table's slots are scattered by the hash, and the table (a few hundred KiB at a large heap)
+// does not stay cached while a heap's worth of boxes streams through: each refill's lookup of its
+// block's slot waited on a line from memory. The next refill's block is almost always the one
+// following this one (see PrefetchFollowingBlock), so its home slot and count are fetched now,
+// while this block's boxes go out; a probe past the home is rare at the table's load.
+// Always inlined: GCC takes a function that only reads memory and prefetches for one without
+// effects, and drops the call.
+[[gnu::always_inline]] inline void PrefetchKeeperOfFollowingBlock(const BlockKeepers& k, void* list)
+{
+    if (!k.capacity)
+        return;
+    const uintptr_t next = (reinterpret_cast<uintptr_t>(list) & ~(kBlockBytes - 1)) + kBlockBytes;
+    const size_t i = KeeperHome(next, k.capacity);
+    __builtin_prefetch(&k.slots[i], 0, 3);
+    __builtin_prefetch(&k.used[i], 1, 3);
+}
+
 void PlaceKeeper(BlockKeepers& k, uintptr_t block, GC_word collection)
 {
     size_t i = KeeperHome(block, k.capacity);
@@ -335,6 +352,8 @@ void DropKeepers(BlockKeepers& k)
             if (!list)
                 break;
             PrefetchFollowingBlock(list);
+            if (keepBlocks)
+                PrefetchKeeperOfFollowingBlock(t_keepers, list);
         }
         if (!atomic)
         {
