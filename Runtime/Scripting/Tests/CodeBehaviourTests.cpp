@@ -11,10 +11,12 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/ScriptComponentRules.h"
+#include "Runtime/Scripting/ScriptingLoadHooks.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Scripting/Tests/BehaviourTestClasses.h"
 #include "Runtime/Scripting/Tests/BehaviourWorld.h"
@@ -501,6 +503,33 @@ TEST_F(CodeBehaviourInvoke, SupportedMessagesAreTheBoundClasss)
     carrier.RemoveComponentAtIndex(carrier.GetComponentIndex(bumper));
     EXPECT_EQ(carrier.GetSupportedMessages() & ~8u, 0u);
     EXPECT_EQ(carrier.GetSupportedMessages(), AskedAfresh(carrier));
+    TakeTrace();
+}
+
+// Whether an object is a script behaviour (asked for each one an activation sorts) comes from a
+// class record found once per registry state: it agrees with the class map asked afresh, also
+// after another registry changed the generation.
+TEST_F(CodeBehaviourInvoke, ScriptBehaviourTestAgreesWithTheClassMap)
+{
+    GameObject& ship = MakeGameObject("Ship");
+    CodeBehaviour* behaviour = AddScript(ship, BehaviourTest::Recorder::Class());
+    ASSERT_NE(behaviour, nullptr);
+    Object* objects[] = {behaviour, &ship, ship.GetTransformComponent()};
+    auto afresh = [](Object* object) {
+        const RTTI* type = TypeManager::Get().ClassIDToRTTI(114);
+        return type != nullptr && RTTI::IsDerivedFrom(object->GetType(), type);
+    };
+    for (int32_t round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (Object* object : objects)
+            EXPECT_EQ(IsCodeBehaviourObject(object), afresh(object)) << object->GetClassName();
+        TypeManager other;
+        other.InitializeAllTypes();
+    }
+    EXPECT_TRUE(IsCodeBehaviourObject(behaviour));
+    EXPECT_FALSE(IsCodeBehaviourObject(&ship));
+    EXPECT_FALSE(IsCodeBehaviourObject(nullptr));
     TakeTrace();
 }
 
