@@ -48,7 +48,9 @@ public:
     void SetName(const char* name) override;
 
     // Component operations (slots 23-29).
-    // Bits of the messages the component wants; the game object ORs those of its components.
+    // Bits of the messages the component wants; the game object ORs those of its components and
+    // keeps the mask until MessageHandler::GetSupportGeneration changes, so an answer may change
+    // only together with MessageHandler::NoteSupportChanged.
     virtual uint32_t GetSupportedMessages() { return 0; }
     virtual void SupportedMessagesDidChange(uint32_t mask) {}
     // The game object is marked as being destroyed.

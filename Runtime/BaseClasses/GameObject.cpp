@@ -129,6 +129,7 @@ GameObject::GameObject(MemLabelIdentifier label, ObjectCreationMode mode)
     , m_IsActiveCached(kActiveCacheUnknown)
     , m_ActivationState(0)
     , m_SupportedMessages(0)
+    , m_SupportedMessagesGeneration(0)
 {
     m_ActiveListNode.owner = this;
 }
@@ -241,6 +242,7 @@ void GameObject::AppendComponent(Component* component)
     pair.typeIndex = static_cast<int32_t>(component->GetType()->runtimeTypeIndex);
     pair.component = component;
     m_Components.push_back(pair);
+    ComponentListChanged();
     component->SetGameObjectInternal(this);
 }
 
@@ -250,6 +252,7 @@ void GameObject::AppendLoadedComponent(Component* component)
     pair.typeIndex = static_cast<int32_t>(component->GetRuntimeTypeIndex());
     pair.component = component;
     m_Components.push_back(pair);
+    ComponentListChanged();
 }
 
 void GameObject::AddComponentInternal(Component* component)
@@ -274,6 +277,7 @@ void GameObject::RemoveComponentAtIndex(int32_t index)
     }
     Component* removed = m_Components[index].GetComponentPtr();
     m_Components.erase(m_Components.begin() + index);
+    ComponentListChanged();
     if (removed != nullptr)
         removed->SetGameObjectInternal(nullptr);
 
@@ -293,13 +297,21 @@ bool GameObject::ForgetUnloadedComponent(const Component* component)
         else
             ++i;
     }
-    return m_Components.size() != before;
+    if (m_Components.size() == before)
+        return false;
+    ComponentListChanged();
+    return true;
 }
 
 void GameObject::MarkComponentsReachable(dynamic_array<int32_t>& reachable) const
 {
     for (const ComponentPair& pair : m_Components)
         reachable.push_back(pair.component.GetInstanceID());
+}
+
+void GameObject::ComponentListChanged()
+{
+    MessageHandler::NoteSupportChanged();
 }
 
 // ---- Activation -------------------------------------------------------------------------
@@ -527,14 +539,24 @@ bool GameObject::WillHandleMessage(const MessageIdentifier& message)
 void GameObject::UpdateSupportedMessages()
 {
     const uint32_t previous = m_SupportedMessages;
-    m_SupportedMessages = 0;
     if (IsBeingDestroyed())
+    {
+        m_SupportedMessages = 0;
+        m_SupportedMessagesGeneration = 0;
         return;
+    }
+    // Read before the count: a change made while counting (or by a change callback below)
+    // leaves this game object counted at an older generation, so the next call counts again.
+    const uint64_t generation = MessageHandler::GetSupportGeneration();
+    if (m_SupportedMessagesGeneration == generation)
+        return; // the same components giving the same answers: the same mask, nobody to tell
+    m_SupportedMessages = 0;
     uint32_t mask = 0;
     for (size_t i = 0; i < m_Components.size(); ++i)
         if (Component* component = m_Components[i].GetComponentPtr())
             mask |= component->GetSupportedMessages();
     m_SupportedMessages = mask;
+    m_SupportedMessagesGeneration = generation;
     if (mask == previous)
         return;
     for (size_t i = 0; i < m_Components.size(); ++i)

@@ -185,6 +185,9 @@ public:
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);
     bool WillHandleMessage(const MessageIdentifier& message);
     uint32_t GetSupportedMessages() const { return m_SupportedMessages; }
+    // Works the combined answer out again unless nothing it depends on can have changed since the
+    // last time (MessageHandler::GetSupportGeneration): a pooled object's every switch on asks
+    // once for each of its behaviours.
     void UpdateSupportedMessages();
 
     // Appends every component's instance identifier for the collector of unreferenced objects.
@@ -240,6 +243,9 @@ public:
 private:
     void ActivateAwakeRecursivelyInternal(int32_t deactivateMode, ActivationAwakeQueue& awakeQueue);
     void UpdateActiveGONode();
+    // Every change of the component list goes through here: the supported messages of the game
+    // object (and of any other counted at the same support generation) are to be counted again.
+    static void ComponentListChanged();
 
     Container m_Components;
     uint32_t m_Layer;
@@ -248,6 +254,7 @@ private:
     mutable uint8_t m_IsActiveCached;
     uint8_t m_ActivationState;
     uint32_t m_SupportedMessages;
+    uint64_t m_SupportedMessagesGeneration; // the support generation m_SupportedMessages was counted at; 0 none
     SharedConstString m_Name;
     GameObjectListNode m_ActiveListNode;
 };
@@ -283,6 +290,7 @@ void GameObject::Transfer(TransferFunction& transfer)
             transfer.Transfer(legacy, "m_Component", Component::kHierarchyLinkMetaFlags);
             if (transfer.DidReadLastProperty())
             {
+                ComponentListChanged();
                 m_Components.clear();
                 for (const LegacyComponentPair& pair : legacy)
                     if (Component* component = pair.component)
@@ -294,6 +302,7 @@ void GameObject::Transfer(TransferFunction& transfer)
             transfer.Transfer(m_Components, "m_Component", Component::kHierarchyLinkMetaFlags);
             if (transfer.IsReading())
             {
+                ComponentListChanged();
                 for (ComponentPair& pair : m_Components)
                 {
                     Component* component = pair.GetComponentPtr();

@@ -65,6 +65,7 @@ void GameObject::CheckConsistency()
                           ClassNameOfTypeIndex(m_Components[j].typeIndex));
             LogRepair(message, GetInstanceID());
             m_Components.erase(m_Components.begin() + j);
+            ComponentListChanged();
         }
     }
 
@@ -78,11 +79,13 @@ void GameObject::CheckConsistency()
         }
         LogRepair("Component could not be loaded when loading game object. Cleaning up!", GetInstanceID());
         m_Components.erase(m_Components.begin() + i);
+        ComponentListChanged();
     }
 
     for (ComponentPair& pair : m_Components)
         if (Component* component = pair.GetComponentPtr())
             pair.typeIndex = static_cast<int32_t>(component->GetRuntimeTypeIndex());
+    ComponentListChanged();
 
     // Owners.
     for (size_t i = 0; i < m_Components.size();)
@@ -108,6 +111,7 @@ void GameObject::CheckConsistency()
                       component ? component->GetClassName() : ClassNameOfTypeIndex(m_Components[i].typeIndex));
         LogRepair(message, GetInstanceID());
         m_Components.erase(m_Components.begin() + i);
+        ComponentListChanged();
     }
 
     if (!RepairTransforms(false, false))
@@ -149,6 +153,7 @@ bool GameObject::RepairTransforms(bool keepLater, bool allowPersistent)
         {
             MergeTransform(*extra, *keeper, !(keeper->GetType() == extra->GetType() || merged));
             m_Components.erase(m_Components.begin() + i);
+            ComponentListChanged();
             extra->SetGameObjectInternal(nullptr);
             Object::Destroy(extra);
         }
@@ -157,6 +162,7 @@ bool GameObject::RepairTransforms(bool keepLater, bool allowPersistent)
             MergeTransform(*keeper, *extra, true);
             const int32_t keeperIndex = GetComponentIndex(keeper);
             m_Components.erase(m_Components.begin() + keeperIndex);
+            ComponentListChanged();
             keeper->SetGameObjectInternal(nullptr);
             Object::Destroy(keeper);
             keeper = extra;
@@ -178,7 +184,9 @@ bool GameObject::RepairTransforms(bool keepLater, bool allowPersistent)
     {
         const ComponentPair pair = m_Components[keeperIndex];
         m_Components.erase(m_Components.begin() + keeperIndex);
+        ComponentListChanged();
         m_Components.insert(m_Components.begin(), pair);
+        ComponentListChanged();
     }
     return found <= 1;
 }

@@ -35,6 +35,7 @@ MessageHandler& GetMessageHandler()
 }
 
 uint32_t MessageHandler::s_NumberingGeneration = 0;
+std::atomic<uint64_t> MessageHandler::s_SupportGeneration{1};
 
 MessageHandler::MessageHandler()
     : m_Types(nullptr)
@@ -127,6 +128,7 @@ void MessageHandler::InitializeWithMessages(TypeManager* types, const RTTI* obje
             message.messageID = found->second;
     }
     ++s_NumberingGeneration;
+    NoteSupportChanged();
 }
 
 // ---- Registration -----------------------------------------------------------------------
@@ -163,6 +165,7 @@ void MessageHandler::RegisterMessageCallback(const RTTI* classType, const Messag
     Entry& entry = EntryAt(classType->runtimeTypeIndex, messageID);
     entry.handler = handler;
     entry.parameterType = parameterType;
+    NoteSupportChanged();
 }
 
 void MessageHandler::RegisterAllMessagesCallback(const RTTI* classType, MessageCallback* handler,
@@ -179,6 +182,7 @@ void MessageHandler::RegisterAllMessagesCallback(const RTTI* classType, MessageC
     ClassRecord& record = m_Classes[classType->runtimeTypeIndex];
     record.generic = handler;
     record.canHandle = canHandle;
+    NoteSupportChanged();
 }
 
 // ---- Matrix -----------------------------------------------------------------------------
@@ -194,6 +198,7 @@ bool MessageHandler::ParameterTypeMatches(const RTTI* registered, const MessageI
 
 void MessageHandler::ResolveCallbacks()
 {
+    NoteSupportChanged();
     const uint32_t classCount = static_cast<uint32_t>(m_Classes.size());
 
     // Inheritance: a class without its own handler takes its nearest ancestor's.
@@ -276,6 +281,7 @@ void MessageHandler::Cleanup()
     m_Messages.clear_dealloc();
     m_NameToID.clear();
     ++s_NumberingGeneration;
+    NoteSupportChanged();
 }
 
 // ---- Queries and delivery ---------------------------------------------------------------

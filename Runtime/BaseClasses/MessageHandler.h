@@ -13,6 +13,7 @@
 // sends before that find an empty matrix. Cleanup runs before the classes' shut-down callbacks.
 // Main thread only.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -56,6 +57,14 @@ public:
     // carry their numbers): an answer derived from the numbers is good while this stays.
     static uint32_t GetNumberingGeneration() { return s_NumberingGeneration; }
 
+    // Changes whenever anything a component's GetSupportedMessages answer can depend on may have
+    // changed: any handler registered, resolved, switched on or off or forgotten, the messages
+    // renumbered, a component added to or taken from a game object, an object's script instance
+    // bound or let go, a script behaviour's class bound or let go. A game object's combined
+    // answer worked out at one value is still right while this stays the same; never 0.
+    static uint64_t GetSupportGeneration() { return s_SupportGeneration.load(std::memory_order_relaxed); }
+    static void NoteSupportChanged() { s_SupportGeneration.fetch_add(1, std::memory_order_relaxed); }
+
     int32_t GetMessageCount() const { return m_MessageCount; }
     const char* GetMessageName(int32_t messageID) const;
     const RTTI* GetMessageParameterType(int32_t messageID) const;
@@ -88,6 +97,7 @@ public:
         if (enabled && EntryAt(classIndex, messageID).handler == nullptr)
             return;
         const uint32_t bit = classIndex + static_cast<uint32_t>(messageID) * m_ClassCount;
+        NoteSupportChanged();
         if (enabled)
             m_Bits[bit >> 5] |= 1u << (bit & 31);
         else
@@ -128,6 +138,7 @@ private:
     dynamic_array<MessageIdentifier> m_Messages;
     std::map<std::string, int32_t> m_NameToID;
     static uint32_t s_NumberingGeneration;
+    static std::atomic<uint64_t> s_SupportGeneration; // objects are made and bound on loading threads too
 };
 
 MessageHandler& GetMessageHandler();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/EventManager.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/PersistentManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -122,10 +123,12 @@ void Object::SetCachedScriptObject(ScriptingObjectPtr object)
             bridge->gcHandleFree(m_ScriptObjectHandle);
         m_ScriptObjectHandle = handle;
         m_CachedScriptObject = object;
+        MessageHandler::NoteSupportChanged(); // a script behaviour answers for messages only with its instance
         return;
     }
     if (m_CachedScriptObject == nullptr)
         return;
+    MessageHandler::NoteSupportChanged();
     if (bridge != nullptr)
     {
         bridge->setCachedPtr(m_CachedScriptObject, nullptr);
@@ -233,6 +236,8 @@ InstanceIDToObjectMap* Object::GetInstanceIDToObjectMap()
 // identifier cleared, script object detached.
 void Object::UnregisterSteps(Object* object)
 {
+    // A component gone from the registry no longer answers for its game object's messages.
+    MessageHandler::NoteSupportChanged();
     if (object->m_EventIndex != nullptr)
     {
         EventManager& events = GetEventManager();

@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/SerializedClassLookup.h"
 
 TypeManager* TypeManager::s_Instance = nullptr;
+std::atomic<uint64_t> TypeManager::s_RegistryGeneration{1};
 
 namespace
 {
@@ -113,6 +114,7 @@ void TypeManager::InitializeGlobal()
     void* memory = LabeledNew(sizeof(TypeManager), kMemBaseObject, alignof(TypeManager), __FILE__, __LINE__);
     s_Instance = new (memory) TypeManager();
     SetSerializedClassLookup(&kSerializedClassLookup);
+    NoteRegistryChanged();
 }
 
 void TypeManager::CleanupGlobal()
@@ -123,10 +125,12 @@ void TypeManager::CleanupGlobal()
     s_Instance->~TypeManager();
     LabeledDelete(s_Instance, kMemBaseObject);
     s_Instance = nullptr;
+    NoteRegistryChanged();
 }
 
 void TypeManager::RegisterType(const TypeRegistrationRecord& record)
 {
+    NoteRegistryChanged();
     RTTI* type = record.type;
     if (type == nullptr || record.className == nullptr || record.persistentTypeID == Int32KeyTraits::Empty() ||
         record.persistentTypeID == Int32KeyTraits::Deleted())
@@ -223,6 +227,7 @@ void TypeManager::RegisterBuiltinTypes()
 
 void TypeManager::InitializeAllTypes()
 {
+    NoteRegistryChanged();
     // Forest of the registered classes; while it is built a record's runtime type index holds
     // its node number.
     struct Node
@@ -329,6 +334,7 @@ void TypeManager::InitializeAllTypes()
         else if (bucket.key >= kFirstBuiltinTypeID && bucket.key < kFirstBuiltinTypeID + kBuiltinTypeCount)
             m_BuiltinTable[bucket.key - kFirstBuiltinTypeID] = range;
     }
+    NoteRegistryChanged(); // also after: nothing worked out while numbering is kept
 }
 
 void TypeManager::CallStartupCallbacks()

@@ -12,6 +12,7 @@
 // Numbering: each class and its subclasses get one contiguous range of runtime type indices,
 // siblings in byte-wise name order, Object at index 0; see RTTI::IsDerivedFrom.
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/BaseClasses/OpenAddressingMap.h"
@@ -93,6 +94,11 @@ public:
     }
     int32_t GetHighestClassID() const { return m_HighestClassID; }
 
+    // Changes whenever any registry registers a class or numbers its classes, and whenever the
+    // global one is made or freed: an answer worked out from class ids, records, indices or
+    // ranges is still right while this stays the same; never 0.
+    static uint64_t GetRegistryGeneration() { return s_RegistryGeneration.load(std::memory_order_relaxed); }
+
 private:
     struct ClassCallbacks
     {
@@ -116,4 +122,6 @@ private:
     RTTI m_BuiltinRecords[kBuiltinTypeCount];
 
     static TypeManager* s_Instance;
+    static std::atomic<uint64_t> s_RegistryGeneration;
+    static void NoteRegistryChanged() { s_RegistryGeneration.fetch_add(1, std::memory_order_relaxed); }
 };

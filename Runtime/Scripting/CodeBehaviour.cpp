@@ -152,6 +152,7 @@ void CodeBehaviour::CleanupBeforeDestroy()
     ForgetDeferredScriptReferences(GetInstanceID());
     m_MethodTable = nullptr;
     m_MessageBitsTable = nullptr;
+    MessageHandler::NoteSupportChanged();
     if (m_ScriptCache != nullptr)
     {
         CodeScriptCache* cache = m_ScriptCache;
@@ -424,6 +425,7 @@ void CodeBehaviour::EnsureScriptCache(ScriptingClassPtr klass, CodeScript* scrip
         m_ScriptCache = GetOrBuildScriptCache(scriptCache->GetClass(), script->GetExecutionOrder(), this);
     else
         m_ScriptCache = GetOrBuildScriptCache(klass, 0, this);
+    MessageHandler::NoteSupportChanged();
 }
 
 void CodeBehaviour::ReleaseScriptInstance()
@@ -432,6 +434,7 @@ void CodeBehaviour::ReleaseScriptInstance()
         SetCachedScriptObject(nullptr);
     m_MethodTable = nullptr;
     m_MessageBitsTable = nullptr;
+    MessageHandler::NoteSupportChanged(); // the class this behaviour answered for messages with is let go
     if (m_ScriptCache != nullptr)
     {
         CodeScriptCache* cache = m_ScriptCache;
@@ -454,6 +457,7 @@ void CodeBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjec
         return;
     m_MethodTable = m_ScriptCache->GetMethods().data();
     m_MessageBitsTable = nullptr;
+    MessageHandler::NoteSupportChanged(); // a class bound: its messages are the behaviour's now
     if (instance != nullptr)
     {
         BindScriptingObject(instance, this);

@@ -264,6 +264,7 @@ void CodeScriptCache::ResolveMethods(Object* context)
     const MessageHandler& messages = GetMessageHandler();
     const int32_t messageCount = messages.GetMessageCount();
     m_Methods.resize_initialized(kFirstMessageSlot + messageCount, ScriptMethodEntry());
+    MessageHandler::NoteSupportChanged(); // behaviours with this class answer from these entries
 
     // Later writes win, so walking from the end leaves the first method of each name in
     // collection order: the most derived class's, and within a class the first declared.

@@ -82,8 +82,20 @@ bool IsCodeBehaviourObject(Object* object)
     if (object == nullptr)
         return false;
     TypeManager* types = TypeManager::GetPtr();
-    const RTTI* behaviour = types != nullptr ? types->ClassIDToRTTI(kCodeBehaviourClassID) : nullptr;
-    return behaviour != nullptr && RTTI::IsDerivedFrom(object->GetType(), behaviour);
+    if (types == nullptr)
+        return false;
+    // The class record found once per registry state instead of through the class map on every
+    // question: each script behaviour an activation wakes is asked about, to sort them. Per thread,
+    // since loading threads ask too.
+    thread_local uint64_t foundAt = 0;
+    thread_local const RTTI* found = nullptr;
+    const uint64_t generation = TypeManager::GetRegistryGeneration();
+    if (foundAt != generation)
+    {
+        found = types->ClassIDToRTTI(kCodeBehaviourClassID);
+        foundAt = generation;
+    }
+    return found != nullptr && RTTI::IsDerivedFrom(object->GetType(), found);
 }
 
 bool IsCodeScriptObject(Object* object)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+
 IMPLEMENT_OBJECT_CLASS(RecordingComponent, 340, "")
 IMPLEMENT_OBJECT_CLASS(RecordingDerivedComponent, 341, "")
 IMPLEMENT_OBJECT_CLASS(PlainComponent, 342, "")
@@ -49,6 +51,15 @@ void RecordingComponent::Deactivate(int32_t mode)
 void RecordingComponent::WillDestroyGameObject()
 {
     Record("will destroy " + tag);
+}
+
+uint32_t RecordingComponent::GetSupportedMessages()
+{
+    ++supportQuestions;
+    GameObject* gameObject = GetGameObjectPtr();
+    const bool transform =
+        answersAsTransform && gameObject != nullptr && gameObject->WillHandleMessage(kOnTransformChanged);
+    return supportedMessages | (transform ? 8u : 0u);
 }
 
 void RecordingComponent::SupportedMessagesDidChange(uint32_t mask)

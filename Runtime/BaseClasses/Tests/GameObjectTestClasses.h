@@ -23,11 +23,15 @@ public:
     void CheckConsistency() override;
     void Deactivate(int32_t mode) override;
     void WillDestroyGameObject() override;
-    uint32_t GetSupportedMessages() override { return supportedMessages; }
+    // supportedMessages, with 8 added while asked to answer as a transform does (when a component
+    // of its game object handles "OnTransformChanged"); counts the questions.
+    uint32_t GetSupportedMessages() override;
     void SupportedMessagesDidChange(uint32_t mask) override;
 
     std::string tag = "component";
-    uint32_t supportedMessages = 0;
+    uint32_t supportedMessages = 0; // a change is to be announced through MessageHandler::NoteSupportChanged
+    bool answersAsTransform = false;
+    int32_t supportQuestions = 0;
     std::function<void()> onAwake;
     std::function<void()> onDeactivate;
     uint32_t restrictionsAtAwake = 0;

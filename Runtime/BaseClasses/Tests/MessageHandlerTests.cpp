@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -308,5 +309,109 @@ TEST(MessageHandler, NumberingAndForgettingChangeTheGeneration)
     generation = MessageHandler::GetNumberingGeneration();
     local.Cleanup();
     EXPECT_NE(MessageHandler::GetNumberingGeneration(), generation);
+}
+// A game object's mask is kept while nothing its components' answers depend on changes, and counted
+// again after each such change: every step's mask is checked against the components asked afresh.
+TEST_F(MessageHandlerTest, GameObjectMaskIsCountedAgainAfterEachChangeItDependsOn)
+{
+    GameObject* go = maker.MakeGameObject("Ship");
+    RecordingComponent* watcher = maker.AddComponent<RecordingComponent>(go, "watcher");
+    watcher->answersAsTransform = true;
+    MessageHandler::NoteSupportChanged();
+    RecordingComponent* extra = nullptr;
+    auto askedAfresh = [&] {
+        uint32_t mask = 0;
+        for (int32_t i = 0; i < go->GetComponentCount(); ++i)
+            mask |= go->GetComponentAtIndex(i).GetSupportedMessages();
+        return mask;
+    };
+    // The game object's transform is a RecordingComponent too: both classes handle the message.
+    auto switchHandlers = [&](bool on) {
+        for (const RTTI* type : {TypeOf<RecordingComponent>(), TypeOf<TestTransform>()})
+            handler.SetMessageCallbackEnabled(type->runtimeTypeIndex, kOnTransformChanged.messageID, on);
+    };
+    struct Step
+    {
+        const char* label;
+        std::function<void()> change;
+        uint32_t mask;
+    };
+    const Step steps[] = {
+        {"nothing handles transform changes", [] {}, 0u},
+        {"a handler registered and resolved",
+         [&] {
+             handler.RegisterMessageCallback(TypeOf<RecordingComponent>(), kOnTransformChanged, &RecordMessage,
+                                             nullptr);
+             handler.ResolveCallbacks();
+         },
+         8u},
+        {"the handlers switched off", [&] { switchHandlers(false); }, 0u},
+        {"and on again", [&] { switchHandlers(true); }, 8u},
+        {"a component added",
+         [&] {
+             extra = maker.Make<RecordingComponent>();
+             extra->supportedMessages = 4;
+             go->AddComponentInternal(extra);
+         },
+         12u},
+        {"a component's own answer changed",
+         [&] {
+             watcher->supportedMessages = 1;
+             MessageHandler::NoteSupportChanged();
+         },
+         13u},
+        {"a component removed", [&] { go->RemoveComponentAtIndex(go->GetComponentIndex(extra)); }, 9u},
+        {"the messages forgotten", [&] { handler.Cleanup(); }, 1u},
+        {"numbered again, no handler yet", [&] { handler.Initialize(TypeManager::GetPtr(), TypeOf<Object>()); }, 1u},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.label);
+        step.change();
+        go->UpdateSupportedMessages();
+        EXPECT_EQ(go->GetSupportedMessages(), step.mask);
+        EXPECT_EQ(go->GetSupportedMessages(), askedAfresh());
+
+        // Asked again with nothing changed, the components are not asked.
+        const int32_t questions = watcher->supportQuestions;
+        go->UpdateSupportedMessages();
+        go->UpdateSupportedMessages();
+        EXPECT_EQ(watcher->supportQuestions, questions);
+        EXPECT_EQ(go->GetSupportedMessages(), step.mask);
+    }
+}
+
+// Everything a kept mask depends on changes the support generation.
+TEST(MessageHandler, EveryHandlerChangeChangesTheSupportGeneration)
+{
+    MessageIdentifier one = {"OnOne", nullptr, -1, nullptr, 1, nullptr};
+    MessageIdentifier* records[] = {&one};
+    MessageHandler local;
+    ObjectMaker maker;
+    const uint32_t recording = TypeOf<RecordingComponent>()->runtimeTypeIndex;
+    struct Case
+    {
+        const char* label;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"numbered", [&] { local.InitializeWithMessages(TypeManager::GetPtr(), TypeOf<Object>(), records, 1); }},
+        {"a handler registered",
+         [&] { local.RegisterMessageCallback(TypeOf<RecordingComponent>(), one, &RecordMessage, nullptr); }},
+        {"a handler for all messages registered",
+         [&] { local.RegisterAllMessagesCallback(TypeOf<PlainComponent>(), &RecordGeneric, &RefuseAll); }},
+        {"resolved", [&] { local.ResolveCallbacks(); }},
+        {"switched off", [&] { local.SetMessageCallbackEnabled(recording, one.messageID, false); }},
+        {"switched on", [&] { local.SetMessageCallbackEnabled(recording, one.messageID, true); }},
+        {"an object destroyed", [&] { Object::Destroy(maker.Make<PlainComponent>()); }},
+        {"forgotten", [&] { local.Cleanup(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const uint64_t before = MessageHandler::GetSupportGeneration();
+        c.change();
+        EXPECT_NE(MessageHandler::GetSupportGeneration(), before);
+    }
 }
 }

@@ -174,6 +174,28 @@ TEST(TypeManager, DescendantCountsAndLeaves)
         EXPECT_EQ(tree.Named(c.name)->descendantCount, c.descendants) << c.name;
 }
 
+// Answers kept aside from the registry (a class record found by id) are good only while no class
+// is registered and nothing is numbered again; questions leave the generation alone.
+TEST(TypeManager, RegisteringAndNumberingChangeTheRegistryGeneration)
+{
+    RegisteredClassTree tree;
+    uint64_t generation = TypeManager::GetRegistryGeneration();
+    EXPECT_NE(generation, 0u);
+    EXPECT_NE(tree.Named("Behaviour"), nullptr);
+    EXPECT_NE(tree.types.ClassIDToRTTI(114), nullptr);
+    EXPECT_EQ(TypeManager::GetRegistryGeneration(), generation);
+
+    RTTI late;
+    const ClassLine line = {"LateComponent", 330, "Component", false};
+    std::map<std::string, RTTI*> byName = {{"Component", const_cast<RTTI*>(tree.Named("Component"))}};
+    tree.types.RegisterType(RegisteredClassTree::MakeRecord(line, byName, &late));
+    EXPECT_NE(TypeManager::GetRegistryGeneration(), generation);
+    generation = TypeManager::GetRegistryGeneration();
+    tree.types.InitializeAllTypes();
+    EXPECT_NE(TypeManager::GetRegistryGeneration(), generation);
+    EXPECT_TRUE(RTTI::IsDerivedFrom(&late, tree.Named("Component")));
+}
+
 TEST(TypeManager, BuiltinTypesAreSeparateRootsAfterTheClassTree)
 {
     RegisteredClassTree tree;

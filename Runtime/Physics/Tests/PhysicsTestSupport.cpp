@@ -88,6 +88,7 @@ PhysicsTracer::PhysicsTracer(MemLabelIdentifier label, ObjectCreationMode mode) 
 void PhysicsTracer::SetMask(uint32_t newMask)
 {
     mask = newMask;
+    MessageHandler::NoteSupportChanged(); // the game object's kept mask is to be counted again
     GetGameObject().UpdateSupportedMessages();
 }
 

@@ -11,10 +11,12 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/ScriptComponentRules.h"
+#include "Runtime/Scripting/ScriptingLoadHooks.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Scripting/Tests/BehaviourTestClasses.h"
 #include "Runtime/Scripting/Tests/BehaviourWorld.h"
@@ -423,6 +425,15 @@ uint32_t BitsFromMessages(const CodeBehaviour& behaviour)
     bits |= has(kOnTriggerStay) ? 512u : 0u;
     return bits;
 }
+
+// What a game object's components answer now, asked one by one.
+uint32_t AskedAfresh(GameObject& gameObject)
+{
+    uint32_t mask = 0;
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        mask |= gameObject.GetComponentAtIndex(i).GetSupportedMessages();
+    return mask;
+}
 } // namespace
 
 // A behaviour's supported messages are its class's, asked again and again (every activation),
@@ -460,15 +471,65 @@ TEST_F(CodeBehaviourInvoke, SupportedMessagesAreTheBoundClasss)
         ship.SetActive(true);
         EXPECT_EQ(ship.GetSupportedMessages() & ~8u, c.bits);
 
-        // One behaviour bound to each class in turn.
+        // One behaviour bound to each class in turn; the game object's kept mask follows it, as
+        // the components asked afresh answer.
         moving->SetScriptWithClass(c.klass, nullptr);
         EXPECT_EQ(moving->GetSupportedMessages(), c.bits);
         rebound.UpdateSupportedMessages();
         EXPECT_EQ(rebound.GetSupportedMessages() & ~8u, c.bits);
+        EXPECT_EQ(rebound.GetSupportedMessages(), AskedAfresh(rebound));
+        // Switched off and on, a behaviour's messages stay; so does the mask a wake-up keeps.
+        moving->SetEnabled(false);
+        rebound.UpdateSupportedMessages();
+        EXPECT_EQ(rebound.GetSupportedMessages() & ~8u, c.bits);
+        moving->SetEnabled(true);
+        rebound.SetActive(false);
+        rebound.SetActive(true);
+        EXPECT_EQ(rebound.GetSupportedMessages() & ~8u, c.bits);
+        EXPECT_EQ(rebound.GetSupportedMessages(), AskedAfresh(rebound));
     }
     // Without its instance a behaviour supports nothing, whatever it answered before.
     moving->ReleaseScriptInstance();
     EXPECT_EQ(moving->GetSupportedMessages(), 0u);
+    rebound.UpdateSupportedMessages();
+    EXPECT_EQ(rebound.GetSupportedMessages() & ~8u, 0u);
+    EXPECT_EQ(rebound.GetSupportedMessages(), AskedAfresh(rebound));
+
+    // A behaviour taken off its game object no longer counts.
+    GameObject& carrier = MakeGameObject("Carrier");
+    CodeBehaviour* bumper = AddScript(carrier, BehaviourTest::Bumper::Class());
+    ASSERT_NE(bumper, nullptr);
+    EXPECT_EQ(carrier.GetSupportedMessages() & ~8u, 2u | 512u);
+    carrier.RemoveComponentAtIndex(carrier.GetComponentIndex(bumper));
+    EXPECT_EQ(carrier.GetSupportedMessages() & ~8u, 0u);
+    EXPECT_EQ(carrier.GetSupportedMessages(), AskedAfresh(carrier));
+    TakeTrace();
+}
+
+// Whether an object is a script behaviour (asked for each one an activation sorts) comes from a
+// class record found once per registry state: it agrees with the class map asked afresh, also
+// after another registry changed the generation.
+TEST_F(CodeBehaviourInvoke, ScriptBehaviourTestAgreesWithTheClassMap)
+{
+    GameObject& ship = MakeGameObject("Ship");
+    CodeBehaviour* behaviour = AddScript(ship, BehaviourTest::Recorder::Class());
+    ASSERT_NE(behaviour, nullptr);
+    Object* objects[] = {behaviour, &ship, ship.GetTransformComponent()};
+    auto afresh = [](Object* object) {
+        const RTTI* type = TypeManager::Get().ClassIDToRTTI(114);
+        return type != nullptr && RTTI::IsDerivedFrom(object->GetType(), type);
+    };
+    for (int32_t round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (Object* object : objects)
+            EXPECT_EQ(IsCodeBehaviourObject(object), afresh(object)) << object->GetClassName();
+        TypeManager other;
+        other.InitializeAllTypes();
+    }
+    EXPECT_TRUE(IsCodeBehaviourObject(behaviour));
+    EXPECT_FALSE(IsCodeBehaviourObject(&ship));
+    EXPECT_FALSE(IsCodeBehaviourObject(nullptr));
     TakeTrace();
 }
 
