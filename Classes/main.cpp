@@ -25,6 +25,9 @@
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Kits/SystemShell/UIKit/Application.h"
 #include "Kits/SystemShell/UIKit/HostWindow.h"
+// Under AddressSanitizer the leak checker passes over what the GL, X, SDL and D-Bus libraries keep
+// until exit (a windowed run loads them all); the engine's own allocations are still checked.
+#include "Runtime/Core/Memory/ThirdPartyLeakSuppressions.h"
 
 namespace
 {

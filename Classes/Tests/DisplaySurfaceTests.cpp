@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "Classes/QuellinView.h"
-#include "Classes/Tests/LeakSuppressions.h"
 #include "Classes/Tests/WindowShellFixture.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 #include "Kits/SystemShell/UIKit/View.h"
+#include "Runtime/Core/Memory/ThirdPartyLeakSuppressions.h"
 
 using plat::Value;
 

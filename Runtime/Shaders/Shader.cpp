@@ -344,10 +344,12 @@ Shader* Shader::GetDefault()
             resources != nullptr ? resources->GetResource(TypeOf<Shader>(), "Internal-ErrorShader.shader") : nullptr;
         if (object != nullptr && object->GetType() == TypeOf<Shader>())
         {
+            Velmar::Shader* previousRuntime = s_DefaultRuntimeShader;
             s_DefaultShader = static_cast<Shader*>(object);
             if (s_DefaultShader->GetNeedsBuild())
                 s_DefaultShader->AwakeAfterLoad(0);
             s_DefaultRuntimeShader = s_DefaultShader->m_RuntimeShader;
+            ReplaceDefaultRuntimeShader(previousRuntime, nullptr);
         }
     }
     return s_DefaultShader;
@@ -361,10 +363,20 @@ void Shader::SetDefault(Shader* shader)
     if (shader != nullptr && shader->GetNeedsBuild())
         shader->AwakeAfterLoad(0);
     s_DefaultRuntimeShader = shader != nullptr ? shader->m_RuntimeShader : nullptr;
+    ReplaceDefaultRuntimeShader(previousRuntime, previous);
+}
+
+void Shader::ReplaceDefaultRuntimeShader(Velmar::Shader* previousRuntime, const Shader* previous)
+{
+    if (previousRuntime == nullptr || previousRuntime == s_DefaultRuntimeShader)
+        return;
     // Shaders that fell back share the old default's runtime form, which its own shader owns:
     // left on it, they would no longer know it as borrowed and delete it a second time.
-    if (previousRuntime != nullptr && previousRuntime != s_DefaultRuntimeShader)
-        MoveFallbacks(previousRuntime, s_DefaultRuntimeShader, previous);
+    MoveFallbacks(previousRuntime, s_DefaultRuntimeShader, previous);
+    // A default shader that was destroyed left its form to the shaders that borrowed it; now that
+    // they borrow the new one, nothing owns the old form any more.
+    if (previous == nullptr)
+        delete previousRuntime;
 }
 
 void Shader::MoveFallbacks(Velmar::Shader* from, Velmar::Shader* to, const Shader* owner)

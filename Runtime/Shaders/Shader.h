@@ -95,6 +95,9 @@ private:
     void ReleaseRuntimeShader();
     // Points every shader but `owner` that shares the runtime form `from` at `to`.
     static void MoveFallbacks(Velmar::Shader* from, Velmar::Shader* to, const Shader* owner);
+    // After the default changed: the shaders on the old default's form move to the new one, and
+    // the old form is deleted when its shader is gone (`previous` null).
+    static void ReplaceDefaultRuntimeShader(Velmar::Shader* previousRuntime, const Shader* previous);
 
     Velmar::Shader* m_RuntimeShader;
     Velmar::Pass* m_ShadowCasterPass = nullptr;

@@ -20,7 +20,6 @@
 #include "Classes/PlayerSwitches.h"
 #include "Classes/QuellinAppController.h"
 #include "Classes/QuellinView.h"
-#include "Classes/Tests/LeakSuppressions.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/Foundation/RunLoop.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
@@ -28,6 +27,7 @@
 #include "Kits/SystemShell/UIKit/HostWindow.h"
 #include "Kits/SystemShell/UIKit/Screen.h"
 #include "Kits/SystemShell/UIKit/View.h"
+#include "Runtime/Core/Memory/ThirdPartyLeakSuppressions.h"
 #include "Tests/Support/ChildProcess.h"
 
 namespace fs = std::filesystem;

@@ -82,6 +82,11 @@ void RuntimeSceneManager::Cleanup()
 {
     if (s_SceneManager == nullptr)
         return;
+    // The scenes still listed take their managers with them: the last loaded scene can never be
+    // unloaded, so a shut-down that does not replace the scenes first would leave its managers.
+    // Only managers in memory are destroyed; one that went with its file is not read back.
+    for (QuellinScene* scene : s_SceneManager->m_Scenes)
+        s_SceneManager->DestroySceneManagers(scene, false);
     RuntimeSceneManager* manager = s_SceneManager;
     s_SceneManager = nullptr;
     manager->~RuntimeSceneManager();
@@ -183,11 +188,13 @@ void RuntimeSceneManager::FindSceneManagers(QuellinScene* scene, Object* const* 
     }
 }
 
-void RuntimeSceneManager::DestroySceneManagers(QuellinScene* scene)
+void RuntimeSceneManager::DestroySceneManagers(QuellinScene* scene, bool loadMissing)
 {
     for (int slot = 0; slot < QuellinScene::kSceneManagerCount; ++slot)
     {
-        if (Object* manager = ResolveID(scene->GetSceneManagerID(slot)))
+        const int32_t id = scene->GetSceneManagerID(slot);
+        Object* manager = loadMissing ? ResolveID(id) : (id != 0 ? Object::IDToPointer(id) : nullptr);
+        if (manager != nullptr)
         {
             // The table must not keep pointing at a manager that is about to go.
             const int index = QuellinScene::kFirstSceneManagerIndex + slot;

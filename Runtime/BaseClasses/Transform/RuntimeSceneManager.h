@@ -9,7 +9,7 @@
 //     GetRuntimeSceneManager()->ActivateFirstScene();    // the empty initial scene, active
 //     QuellinScene* scene = GetRuntimeSceneManager()->CreateScene(path, sharedAssets, buildIndex);
 //     GetRuntimeSceneManager()->UnloadScene(scene);
-//     RuntimeSceneManager::Cleanup();                    // releases the scenes still listed
+//     RuntimeSceneManager::Cleanup();                    // releases the scenes still listed, with their managers
 //
 // New root transforms join the scene being activated, else the active scene. Scene events go
 // to the global callbacks (sceneUnloaded, activeSceneChanged). Main thread only.
@@ -87,7 +87,8 @@ public:
 private:
     RuntimeSceneManager();
     void UnloadSceneContents(QuellinScene* scene);
-    void DestroySceneManagers(QuellinScene* scene);
+    // loadMissing: a manager not in memory is read back to be destroyed (false: it is skipped).
+    void DestroySceneManagers(QuellinScene* scene, bool loadMissing = true);
 
     dynamic_array<QuellinScene*> m_Scenes;
     dynamic_array<QuellinScene*> m_LoadingScenes;

@@ -1,8 +1,8 @@
 #include "Runtime/Core/Files/PlatformFolders.h"
 
 #include <array>
-#include <cstring>
 #include <mutex>
+#include <string>
 
 #include "Kits/SystemShell/Foundation/Bundle.h"
 #include "Kits/SystemShell/Foundation/Container.h"
@@ -14,11 +14,18 @@
 namespace
 {
 // A kept text per folder: answered again while the folder stays the same. Texts are never freed,
-// so a pointer handed out stays valid for the process.
+// so a pointer handed out stays valid for the process; each one keeps the one it replaced, so
+// every text handed out is still held by the folder's record (none reads as lost at exit).
+struct KeptText
+{
+    const KeptText* replaced;
+    std::string text;
+};
+
 struct KeptPath
 {
     std::mutex lock;
-    const char* text = nullptr;
+    const KeptText* newest = nullptr;
 };
 
 const char* Keep(KeptPath& kept, const std::string& path)
@@ -26,13 +33,9 @@ const char* Keep(KeptPath& kept, const std::string& path)
     if (path.empty())
         return nullptr;
     std::lock_guard<std::mutex> guard(kept.lock);
-    if (kept.text == nullptr || path != kept.text)
-    {
-        char* copy = new char[path.size() + 1];
-        std::memcpy(copy, path.c_str(), path.size() + 1);
-        kept.text = copy;
-    }
-    return kept.text;
+    if (kept.newest == nullptr || path != kept.newest->text)
+        kept.newest = new KeptText{kept.newest, path};
+    return kept.newest->text.c_str();
 }
 
 KeptPath s_Bundle;

@@ -103,6 +103,38 @@ TEST(ShaderAsset, AShaderNothingOfWhichRunsTakesTheDefaultRuntimeForm)
     }
 }
 
+// A destroyed default shader leaves its form to the shaders that fell back to it; the next default
+// takes them over, and the old form, which nothing owns any more, goes.
+TEST(ShaderAsset, ADestroyedDefaultsFormGoesWhenTheNextDefaultTakesItsFallbacks)
+{
+    Shader* first = ReadShader(Parsed("Test/FirstDefault", {UsablePass("P")}));
+    first->AwakeAfterLoad(0);
+    ASSERT_TRUE(first->IsSupported());
+    Shader::SetDefault(first);
+    Shader* fallback = ReadShader(Parsed("Test/NoFragment", {UsablePass("P", false)}));
+    {
+        Console quiet;
+        fallback->AwakeAfterLoad(0);
+    }
+    ASSERT_EQ(fallback->GetRuntimeShader(), first->GetRuntimeShader());
+    // One of the first form's passes, held here to see whether the form is deleted.
+    Velmar::Pass* pass = first->GetRuntimeShader()->subShaders[0]->passes[0];
+    pass->AddRef();
+    Object::Destroy(first);
+    EXPECT_EQ(pass->refCount, 2);
+    EXPECT_EQ(fallback->GetRuntimeShader(), Shader::GetDefaultRuntimeShader());
+
+    Shader* second = ReadShader(Parsed("Test/SecondDefault", {UsablePass("P")}));
+    Shader::SetDefault(second);
+    ASSERT_NE(second->GetRuntimeShader(), nullptr);
+    EXPECT_EQ(fallback->GetRuntimeShader(), second->GetRuntimeShader());
+    EXPECT_EQ(pass->refCount, 1);
+    pass->Release();
+    Object::Destroy(fallback);
+    Shader::SetDefault(nullptr);
+    Object::Destroy(second);
+}
+
 TEST(ShaderAsset, ABuiltShaderIsNotBuiltAgain)
 {
     Shader* shader = ReadShader(Parsed("Test/Plain", {UsablePass("P")}));

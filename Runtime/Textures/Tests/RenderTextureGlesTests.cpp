@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
+#include "Runtime/Core/Memory/ThirdPartyLeakSuppressions.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
@@ -17,13 +18,6 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/StoredRecords.h"
-
-// Under LeakSanitizer, the allocations Mesa's libraries keep until the process ends are not
-// leaks of ours (the same list the OpenGL ES back end's tests pass in their environment).
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libEGL_mesa.so\nleak:libglapi.so\nleak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\n";
-}
 
 namespace
 {

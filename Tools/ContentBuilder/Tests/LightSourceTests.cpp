@@ -26,6 +26,7 @@
 #include "Runtime/Camera/Lightmaps/LightmapSettings.h"
 #include "Runtime/Camera/Lights/ForwardObjectLights.h"
 #include "Runtime/Camera/Lights/Light.h"
+#include "Runtime/Camera/Probes/SkyboxReflection.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
@@ -142,6 +143,10 @@ protected:
         SetCameraHooks(CameraHooks());
         if (device != nullptr)
         {
+            // What the frame made on this device goes while it is current: the sky's reflection
+            // cube (kept from frame to frame, it would outlive the device and keep its surfaces)
+            // and the sky meshes.
+            ReleaseSkyReflection();
             ReleaseSkyboxMeshes();
             if (ownsGlobalState)
                 GlobalShaderState::Destroy();

@@ -433,6 +433,35 @@ TEST_F(SceneLoadTest, AdditiveLoadsOfOneSceneGiveDistinctScenesAndKeepTheActiveO
         log.Count(kLogTypeWarning, "Unloading the last loaded scene Assets/Scenes/Second.quellin(build index: 1)"), 1u);
 }
 
+// The last loaded scene cannot be unloaded, so a clean-up of the scene list that did not take the
+// listed scenes' managers with it would leave them behind for good.
+TEST_F(SceneLoadTest, CleanUpDestroysTheManagersOfEveryListedScene)
+{
+    WriteSharedAssets(0, "Shared0");
+    WriteSharedAssets(1, "Shared1");
+    WriteLevel(0, {{"Root", -1}}, {{2, kRenderSettingsClass, {}}});
+    WriteLevel(1, {{"Extra", -1}});
+    ASSERT_NE(StartUp(), nullptr);
+    ASSERT_NE(
+        LoadSceneSync("Assets/Scenes/Second.quellin", "level1", "sharedassets1.assets", nullptr, 1, kLoadSceneAdditive),
+        nullptr);
+    // Both scenes' managers: the first scene's render settings read from its file, the rest made.
+    std::vector<int32_t> managers;
+    for (QuellinScene* scene : GetRuntimeSceneManager()->GetScenes())
+        for (int slot = 0; slot < QuellinScene::kSceneManagerCount; ++slot)
+            if (const int32_t id = scene->GetSceneManagerID(slot); Object::IDToPointer(id) != nullptr)
+                managers.push_back(id);
+    ASSERT_EQ(managers.size(), 8u);
+
+    RuntimeSceneManager::Cleanup();
+    for (int32_t id : managers)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr) << id;
+    for (int index = QuellinScene::kFirstSceneManagerIndex;
+         index < QuellinScene::kFirstSceneManagerIndex + QuellinScene::kSceneManagerCount; ++index)
+        EXPECT_EQ(GetGlobalManager(index), nullptr) << index;
+    RuntimeSceneManager::Initialize();
+}
+
 TEST_F(SceneLoadTest, ScatteredLargeLocalIdentifiersLoadAsSceneObjectsWithTheirRoots)
 {
     // Identifiers far beyond a computed block (hashes of source paths): the loader cannot give

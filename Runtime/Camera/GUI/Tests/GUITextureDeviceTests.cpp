@@ -34,6 +34,7 @@ protected:
         if (device == nullptr)
             return;
         ClearGUIElementRegistry();
+        DestroyMaterialsOf(guiShader);
         ForgetGUITextureMaterial();
         // The shader's GPU programs go while the device that made them is still in.
         Object::Destroy(guiShader);

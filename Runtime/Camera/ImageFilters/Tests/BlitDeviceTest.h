@@ -2,6 +2,7 @@
 // The fixture of the blit and command-buffer tests on the OpenGL ES device (Mesa, surfaceless): a
 // framebuffer of our own as the back buffer, the copy blit shader built from the project's source
 // and registered under its name, render textures the test owns, and pixel read-back.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -153,6 +154,18 @@ protected:
         mapper->AddShader(copyShader, "Hidden/BlitCopy");
         ImageFilters::ForgetBlitMaterials();
     }
+    // The materials the engine made on one of the fixture's shaders (the cached blit and GUI-texture
+    // materials; the test's own are in `owned`): destroyed before the shader goes. Only forgotten,
+    // they would live on to the end of the program, one more for every test.
+    void DestroyMaterialsOf(const Shader* shader)
+    {
+        dynamic_array<Object*> materials(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<Material>(), materials, false);
+        for (Object* material : materials)
+            if (static_cast<Material*>(material)->GetShader() == shader &&
+                std::find(owned.begin(), owned.end(), material) == owned.end())
+                Object::Destroy(material);
+    }
     void TearDown() override
     {
         if (device == nullptr)
@@ -164,6 +177,7 @@ protected:
                 DestroyObject(go);
             else
                 Object::Destroy(object);
+        DestroyMaterialsOf(copyShader);
         ImageFilters::ForgetBlitMaterials();
         SetManagerPtrInContext(ManagerContext::kScriptMapper, previousMapper);
         Object::Destroy(mapper);

@@ -135,6 +135,10 @@ TEST(IphoneNewLabelAllocator, FreedBlocksAreServedAgainButNeverClaimed)
 // has gone back.
 TEST(IphoneNewLabelAllocator, OnlyOneOfSeveralFreesOfABlockSucceeds)
 {
+    // Without the caches the first free hands the block straight back to the system heap, and a
+    // racing free reads its tag in memory the heap owns again: the promise needs the caches.
+    if (!IphoneNewLabelAllocator::KeepsFreedBlocks())
+        GTEST_SKIP() << "freed blocks are not kept (AddressSanitizer build)";
     IphoneNewLabelAllocator allocator;
     constexpr int kBlocks = 24;
     constexpr int kThreads = 4;
