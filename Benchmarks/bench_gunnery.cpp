@@ -194,15 +194,26 @@ void BM_ShellExplode(benchmark::State& state)
     Game::ShellLaunchInfo info{};
     info.damage = 2;
     info.blastRadius = 20;
-    // Shells are handed out and their effects taken back in batches, untimed: pausing the timer
-    // reads the process's CPU clock (a system call dearer than an overlap query), so pausing
-    // around every explosion would time the clock more than the explosion.
+    // Shells are handed out and the last batch's effects taken back in one untimed stretch per
+    // batch: pausing and resuming the timer reads the thread's CPU clock, two system calls that
+    // leave about a microsecond inside the timed span, so a stretch per explosion (or two per
+    // batch) would time the clock more than the explosions.
     constexpr int32_t kBatch = LastSpawned::kEffects;
     Ref<Game::Shell> shells[kBatch];
     int64_t hits = 0;
+    auto returnEffects = [] {
+        LastSpawned::Statics& spawned = LastSpawned::S();
+        for (int32_t i = 0; i < spawned.effectCount; ++i)
+        {
+            Pooling::Pools::Despawn(spawned.effects[i]);
+            spawned.effects[i] = nullptr;
+        }
+        spawned.effectCount = 0;
+    };
     for (auto _ : state)
     {
         state.PauseTiming();
+        returnEffects();
         for (int32_t i = 0; i < kBatch; ++i)
         {
             Ref<GameObject> copy = Pooling::Pools::Spawn(Scene::shellPrefab, BurstPoint(i), Quaternion::get_identity());
@@ -212,21 +223,12 @@ void BM_ShellExplode(benchmark::State& state)
             shells[i]->launchPosition = Vector3{};
         }
         LastSpawned::S().shellCount = 0;
-        LastSpawned::S().effectCount = 0;
+        hits += kBatch;
         state.ResumeTiming();
         for (int32_t i = 0; i < kBatch; ++i)
             shells[i]->Explode();
-        state.PauseTiming();
-        LastSpawned::Statics& spawned = LastSpawned::S();
-        for (int32_t i = 0; i < spawned.effectCount; ++i)
-        {
-            Pooling::Pools::Despawn(spawned.effects[i]);
-            spawned.effects[i] = nullptr;
-        }
-        spawned.effectCount = 0;
-        hits += kBatch;
-        state.ResumeTiming();
     }
+    returnEffects();
     for (const Ref<Game::BattleUnit>& target : Scene::targets)
         target->data->health = kPlentyOfHealth;
     benchmark::DoNotOptimize(hits);
@@ -283,9 +285,18 @@ void BM_TwoOverlapSpheresInBatches(benchmark::State& state)
     const int32_t mask = 1 << Game::AppBootstrap::get_Instance()->layer1;
     constexpr int32_t kBatch = LastSpawned::kEffects;
     Ref<GameObject> shells[kBatch];
+    auto returnShells = [&shells] {
+        for (Ref<GameObject>& shell : shells)
+            if (shell != nullptr)
+            {
+                Pooling::Pools::Despawn(shell);
+                shell = nullptr;
+            }
+    };
     for (auto _ : state)
     {
         state.PauseTiming();
+        returnShells();
         for (int32_t i = 0; i < kBatch; ++i)
             shells[i] = Pooling::Pools::Spawn(Scene::shellPrefab, BurstPoint(i), Quaternion::get_identity());
         LastSpawned::S().shellCount = 0;
@@ -297,14 +308,8 @@ void BM_TwoOverlapSpheresInBatches(benchmark::State& state)
             benchmark::DoNotOptimize(blast);
             benchmark::DoNotOptimize(direct);
         }
-        state.PauseTiming();
-        for (Ref<GameObject>& shell : shells)
-        {
-            Pooling::Pools::Despawn(shell);
-            shell = nullptr;
-        }
-        state.ResumeTiming();
     }
+    returnShells();
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_TwoOverlapSpheresInBatches);

@@ -90,6 +90,14 @@ void Transform::set_position(Vector3 value)
     (this, &value);
 }
 
+void Transform::SetPositionAndRotation(Vector3 position, Quaternion rotation)
+{
+    SCRIPT_ICALL("QuellinEngine.Transform::INTERNAL_CALL_SetPositionAndRotation(QuellinEngine.Transform,QuellinEngine."
+                 "Vector3&,QuellinEngine.Quaternion&)",
+                 void(Transform*, Vector3*, Quaternion*))
+    (this, &position, &rotation);
+}
+
 Vector3 Transform::get_localPosition()
 {
     Vector3 value;
@@ -332,7 +340,7 @@ SCRIPT_REFLECT(QuellinEngine::Transform, "QuellinEngine", SCRIPT_PROPERTY(positi
                SCRIPT_METHOD(SetAsLastSibling), SCRIPT_METHOD(SetSiblingIndex), SCRIPT_METHOD(GetEnumerator),
                SCRIPT_METHOD_SIG(Translate, void(QuellinEngine::Vector3, QuellinEngine::Space)),
                SCRIPT_METHOD_SIG(Rotate, void(QuellinEngine::Vector3, QuellinEngine::Space)),
-               SCRIPT_METHOD(RotateAround),
+               SCRIPT_METHOD(RotateAround), SCRIPT_METHOD(SetPositionAndRotation),
                SCRIPT_METHOD_SIG(SetParent, void(scriptrt::Ref<QuellinEngine::Transform>, bool)),
                SCRIPT_IMPLEMENTS(System::Collections::IEnumerable));
 SCRIPT_REFLECT(QuellinEngine::Transform::ChildEnumerator, "QuellinEngine", SCRIPT_PRIVATE_FIELD(outer),

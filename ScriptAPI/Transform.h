@@ -36,6 +36,8 @@ public:
 
     Vector3 get_position();
     void set_position(Vector3 value);
+    // Both in world space, placed together: one change reaches the transform's listeners.
+    void SetPositionAndRotation(Vector3 position, Quaternion rotation);
     Vector3 get_localPosition();
     void set_localPosition(Vector3 value);
     Quaternion get_rotation();

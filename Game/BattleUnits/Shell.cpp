@@ -27,7 +27,7 @@ namespace
 {
 bool Tagged(const Ref<Collider>& c, const Ref<String>& tag)
 {
-    return c != nullptr && c->get_gameObject()->CompareTag(tag);
+    return c != nullptr && c->CompareTag(tag);
 }
 
 Ref<String> UnitTag()

@@ -38,6 +38,12 @@ void Transform_INTERNAL_set_position(ScriptingObjectPtr self, const Vector3f* va
 {
     GetNativeOrRaise<Transform>(self).SetPosition(*value);
 }
+// One walk up the hierarchy and one change delivered, where setting the two apart takes two.
+void Transform_INTERNAL_CALL_SetPositionAndRotation(ScriptingObjectPtr self, const Vector3f* position,
+                                                    const Quaternionf* rotation)
+{
+    GetNativeOrRaise<Transform>(self).SetPositionAndRotation(*position, *rotation);
+}
 void Transform_INTERNAL_get_localPosition(ScriptingObjectPtr self, Vector3f* out)
 {
     *out = GetNativeOrRaise<Transform>(self).GetLocalPosition();
@@ -224,6 +230,7 @@ bool Transform_get_hasChanged(ScriptingObjectPtr self)
     }
 QUELLIN_TRANSFORM_CALL(INTERNAL_get_position)
 QUELLIN_TRANSFORM_CALL(INTERNAL_set_position)
+QUELLIN_TRANSFORM_CALL(INTERNAL_CALL_SetPositionAndRotation)
 QUELLIN_TRANSFORM_CALL(INTERNAL_get_localPosition)
 QUELLIN_TRANSFORM_CALL(INTERNAL_set_localPosition)
 QUELLIN_TRANSFORM_CALL(INTERNAL_get_rotation)
@@ -261,6 +268,7 @@ void RegisterTransformInternalCalls()
 {
     Register_Transform_INTERNAL_get_position();
     Register_Transform_INTERNAL_set_position();
+    Register_Transform_INTERNAL_CALL_SetPositionAndRotation();
     Register_Transform_INTERNAL_get_localPosition();
     Register_Transform_INTERNAL_set_localPosition();
     Register_Transform_INTERNAL_get_rotation();

@@ -677,12 +677,19 @@ void CodeBehaviour::RemoveFromManager()
     const int32_t id = GetInstanceID();
     if (m_AwakeCalled != 0)
     {
-        CallMethodStrict(GetMethod(kSlotOnDisable).method);
-        if (!InstanceAlive(id))
-            return;
-        CallMethodStrict(GetMethod(kSlotOnDisableInternal).method);
-        if (!InstanceAlive(id))
-            return;
+        // A method the script lacks runs nothing that could destroy the behaviour: no check after it.
+        if (ScriptingMethodPtr onDisable = GetMethod(kSlotOnDisable).method)
+        {
+            CallMethodStrict(onDisable);
+            if (!InstanceAlive(id))
+                return;
+        }
+        if (ScriptingMethodPtr onDisableInternal = GetMethod(kSlotOnDisableInternal).method)
+        {
+            CallMethodStrict(onDisableInternal);
+            if (!InstanceAlive(id))
+                return;
+        }
     }
     const bool hasStart = !GetMethod(kSlotStartCoroutine).IsEmpty() || !GetMethod(kSlotMainCoroutine).IsEmpty();
     if (hasStart)

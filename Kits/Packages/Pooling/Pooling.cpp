@@ -72,9 +72,7 @@ Ref<GameObject> Pools::Spawn(Ref<GameObject> prefab, Vector3 position, Quaternio
         if (marker == nullptr)
             continue; // destroyed while it was kept
         Ref<GameObject> copy = marker->get_gameObject();
-        Ref<QuellinEngine::Transform> place = copy->get_transform();
-        place->set_position(position);
-        place->set_rotation(rotation);
+        copy->get_transform()->SetPositionAndRotation(position, rotation);
         marker->spawned = true;
         copy->SetActive(true);
         return copy;

@@ -152,6 +152,39 @@ TEST(ScriptTransform, SetParentKeepsWorldOrLocalPose)
     DestroyGameObject(dock);
 }
 
+// Placing both at once lands where the two setters land, under a moved, turned and scaled parent,
+// and carries the children along.
+TEST(ScriptTransform, SetPositionAndRotationMatchesTheTwoSetters)
+{
+    GameObject& dock = MakeGameObject("Dock");
+    NativeOf(dock).SetPosition(Vector3f(10, -2, 4));
+    NativeOf(dock).SetRotation(EulerToQuaternion(Vector3f(0.3f, 1.1f, -0.4f)));
+    NativeOf(dock).SetLocalScale(Vector3f(2, 0.5f, 3));
+    GameObject& together = Child("Together", dock);
+    GameObject& apart = Child("Apart", dock);
+    GameObject& mast = Child("Mast", together);
+    GameObject& apartMast = Child("Mast", apart);
+    for (GameObject* go : {&mast, &apartMast})
+        NativeOf(*go).SetLocalPosition(Vector3f(0, 5, 0));
+
+    const Vector3 at{-3, 7, 12};
+    const Quaternion turn = Quaternion::Euler(20, -75, 40);
+    ScriptOf(together)->SetPositionAndRotation(at, turn);
+    ScriptOf(apart)->set_position(at);
+    ScriptOf(apart)->set_rotation(turn);
+
+    ExpectNear(at, ScriptOf(together)->get_position(), "world position");
+    ExpectSameRotation(turn, ScriptOf(together)->get_rotation(), "world rotation");
+    ExpectNear(ScriptOf(apart)->get_localPosition(), ScriptOf(together)->get_localPosition(), "local position");
+    ExpectSameRotation(ScriptOf(apart)->get_localRotation(), ScriptOf(together)->get_localRotation(), "local rotation");
+    ExpectNear(ScriptOf(apartMast)->get_position(), ScriptOf(mast)->get_position(), "the child follows");
+
+    // An unnormalised rotation is stored normalised, as the rotation setter stores it.
+    ScriptOf(together)->SetPositionAndRotation(at, Quaternion{0, 2, 0, 2});
+    ExpectSameRotation(Quaternion::Euler(0, 90, 0), ScriptOf(together)->get_rotation(), "normalised");
+    DestroyGameObject(dock);
+}
+
 TEST(ScriptTransform, ParentOfARectTransformWarnsThenReparents)
 {
     auto* panel =
