@@ -51,7 +51,6 @@ public:
     static constexpr int32_t kEffects = 16;
     struct Statics
     {
-        Ref<GameObject> effect;
         Ref<GameObject> shells[3];
         int32_t shellCount = 0;
         Ref<GameObject> effects[kEffects]; // the effects handed out since the count was reset
@@ -67,7 +66,6 @@ public:
     {
         if (!isShell)
         {
-            S().effect = get_gameObject();
             if (S().effectCount < kEffects)
                 S().effects[S().effectCount++] = get_gameObject();
         }

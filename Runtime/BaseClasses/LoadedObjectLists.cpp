@@ -80,7 +80,9 @@ private:
 // Script behaviours by their execution order, equal orders by descending identifier, equal
 // records in arrival order. A few records are sorted in place on the stack; many by
 // std::stable_sort, which gives the same order.
-void SortByAwakeOrder(LoadedObjectLists::Record* records, size_t count)
+// liveObjects: every record's object pointer is the live object (an activation's records, sorted
+// before any of them awakes); else each object is found again by its identifier.
+void SortByAwakeOrder(LoadedObjectLists::Record* records, size_t count, bool liveObjects)
 {
     struct Keyed
     {
@@ -104,7 +106,9 @@ void SortByAwakeOrder(LoadedObjectLists::Record* records, size_t count)
     for (size_t i = 0; i < count; ++i)
     {
         int32_t order = 0;
-        if (s_Hooks != nullptr && s_Hooks->getObjectAwakeOrder != nullptr)
+        if (s_Hooks != nullptr && liveObjects && s_Hooks->getAwakeOrderOf != nullptr)
+            order = s_Hooks->getAwakeOrderOf(records[i].object, records[i].type);
+        else if (s_Hooks != nullptr && s_Hooks->getObjectAwakeOrder != nullptr)
             order = s_Hooks->getObjectAwakeOrder(records[i].instanceID, records[i].type);
         keyed[i] = Keyed{order, records[i]};
     }
@@ -284,7 +288,7 @@ void LoadedObjectLists::AwakeAll(int32_t mode, bool checkConsistency)
         if (list.empty())
             continue;
         if (kind == kLoadKindCodeBehaviour)
-            SortByAwakeOrder(list.data(), list.size());
+            SortByAwakeOrder(list.data(), list.size(), false);
 
         ScriptingAttachmentScope attachment;
         if (checkConsistency && kind != kLoadKindGameObject && kind != kLoadKindTransform)
@@ -345,7 +349,7 @@ void ActivationAwakeQueue::AwakeAll(int32_t mode)
             for (size_t i = 0; i < m_Count; ++i)
                 if (At(i).kind == kind)
                     records[filled++] = At(i).record;
-            SortByAwakeOrder(records, count);
+            SortByAwakeOrder(records, count, true);
 
             ScriptingAttachmentScope attachment;
             for (size_t i = 0; i < count; ++i)

@@ -53,6 +53,9 @@ struct LoadedObjectScriptingHooks
     // Clears the calling thread's scripting attachment record and returns the old one.
     void* (*clearThreadAttachment)();
     void (*restoreThreadAttachment)(void* saved);
+    // getObjectAwakeOrder for an object in hand, which need not be found by its identifier again
+    // (an activation's objects, none awakened yet); null: getObjectAwakeOrder is asked.
+    int32_t (*getAwakeOrderOf)(Object* object, const RTTI* type);
 };
 
 class LoadedObjectLists

@@ -53,10 +53,7 @@ const PersistentManagerScriptingHooks kPersistentManagerHooks = {
 };
 
 const LoadedObjectScriptingHooks kLoadedObjectHooks = {
-    &GetTypeLoadGroupOverride,
-    &GetObjectAwakeOrder,
-    nullptr,
-    nullptr,
+    &GetTypeLoadGroupOverride, &GetObjectAwakeOrder, nullptr, nullptr, &GetAwakeOrderOf,
 };
 } // namespace
 

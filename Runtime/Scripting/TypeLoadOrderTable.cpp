@@ -55,12 +55,16 @@ int32_t GetTypeLoadGroupOverride(const RTTI* type)
 
 int32_t GetObjectAwakeOrder(int32_t instanceID, const RTTI* type)
 {
-    if (Object* object = ResolvePPtrInstanceID(instanceID))
-        if (IsCodeBehaviourObject(object))
-        {
-            const CodeScriptCache* cache = GetBehaviourScriptCache(object);
-            return cache != nullptr ? cache->GetExecutionOrder() : 0;
-        }
+    return GetAwakeOrderOf(ResolvePPtrInstanceID(instanceID), type);
+}
+
+int32_t GetAwakeOrderOf(Object* object, const RTTI* type)
+{
+    if (IsCodeBehaviourObject(object))
+    {
+        const CodeScriptCache* cache = GetBehaviourScriptCache(object);
+        return cache != nullptr ? cache->GetExecutionOrder() : 0;
+    }
     const TypeLoadOrder* entry = EntryOf(type);
     return entry != nullptr ? entry->awakeOrder : 0;
 }

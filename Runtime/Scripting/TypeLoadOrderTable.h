@@ -15,6 +15,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 
+class Object;
 struct RTTI;
 
 struct TypeLoadOrder
@@ -37,3 +38,5 @@ int32_t GetTypeLoadGroupOverride(const RTTI* type);
 // subclass): its script cache's execution order, 0 without cache. Anything else: the type's awake
 // order (0 without a table).
 int32_t GetObjectAwakeOrder(int32_t instanceID, const RTTI* type);
+// The same answer for an object in hand (null: the type's awake order).
+int32_t GetAwakeOrderOf(Object* object, const RTTI* type);

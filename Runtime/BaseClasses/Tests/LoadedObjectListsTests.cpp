@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/LoadedObjectLists.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct FakeScripting
     static inline std::map<int32_t, int32_t> orders;
     static inline int clears = 0;
     static inline Lines restored;
+    static inline int objectAsks = 0; // orders asked of an object in hand
 
     static int32_t GroupOverride(const RTTI* type) { return type == overriddenType ? overrideKind : kLoadKindNone; }
     static int32_t AwakeOrder(int32_t instanceID, const RTTI*)
@@ -44,10 +46,16 @@ struct FakeScripting
         return &clears;
     }
     static void Restore(void* saved) { restored.push_back(saved == &clears ? "saved" : "other"); }
+    static int32_t AwakeOrderOf(Object* object, const RTTI* type)
+    {
+        ++objectAsks;
+        return AwakeOrder(object->GetInstanceID(), type);
+    }
 };
 
 const LoadedObjectScriptingHooks kFakeHooks = {&FakeScripting::GroupOverride, &FakeScripting::AwakeOrder,
-                                               &FakeScripting::Clear, &FakeScripting::Restore};
+                                               &FakeScripting::Clear, &FakeScripting::Restore,
+                                               &FakeScripting::AwakeOrderOf};
 
 class LoadedObjectListsTest : public testing::Test
 {
@@ -269,6 +277,7 @@ struct Pass
     int clears = 0;
     Lines restored;
     uint32_t restrictionsAfter = 0;
+    int objectAsks = 0;
 };
 
 class ActivationAwakeQueueTest : public LoadedObjectListsTest
@@ -330,6 +339,7 @@ protected:
     {
         FakeScripting::clears = 0;
         FakeScripting::restored.clear();
+        FakeScripting::objectAsks = 0;
         const std::vector<Object*> objects = MakeObjects(c);
         TestEventLog().clear();
         awake(objects);
@@ -338,6 +348,7 @@ protected:
         pass.clears = FakeScripting::clears;
         pass.restored = FakeScripting::restored;
         pass.restrictionsAfter = GetExecutionRestrictions();
+        pass.objectAsks = FakeScripting::objectAsks;
         return pass;
     }
 };
@@ -405,6 +416,12 @@ TEST_F(ActivationAwakeQueueTest, AwakensAsTheListsDo)
         EXPECT_EQ(actual.restored, expected.restored);
         EXPECT_EQ(actual.restrictionsAfter, 0u);
         EXPECT_EQ(expected.calls.size(), c.objects.size() - (c.firstDestroysTheLast ? 1 : 0));
+        // The queue's objects are all alive when it sorts them: each order is asked of the object
+        // itself; the lists find theirs again by identifier.
+        const auto filedWithScripts = std::count_if(c.objects.begin(), c.objects.end(),
+                                                    [](Made m) { return m == Made::Script || m == Made::Other; });
+        EXPECT_EQ(actual.objectAsks, filedWithScripts);
+        EXPECT_EQ(expected.objectAsks, 0);
     }
 }
 

@@ -124,7 +124,10 @@ TEST(TypeLoadOrderTable, BehavioursAnswerTheirScriptsOrderOtherObjectsTheirTypes
         {"unresolved identifier", 123456, TypeOf<TextAsset>(), 5},
     };
     for (const Case& c : cases)
+    {
         EXPECT_EQ(GetObjectAwakeOrder(c.instanceID, c.type), c.order) << c.label;
+        EXPECT_EQ(GetAwakeOrderOf(Object::IDToPointer(c.instanceID), c.type), c.order) << c.label << ", in hand";
+    }
 
     EntryOf(TypeOf<TextAsset>()).awakeOrder = 0;
     EntryOf(TypeOf<CodeBehaviour>()).awakeOrder = 0;
