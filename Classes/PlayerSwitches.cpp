@@ -432,12 +432,30 @@ std::string PlayerHelpText()
             group = info.group;
             text += std::string("\n") + group + ":\n";
         }
-        std::string left = std::string("  ") + info.name + (*info.value != '\0' ? " " : "") + info.value;
-        if (left.size() < 30)
-            left.resize(30, ' ');
-        else
-            left += "\n" + std::string(30, ' ');
-        text += left + info.description + "\n";
+        // The switch in a column of 30, its description wrapped at 100 beside it.
+        const size_t kColumn = 30, kWidth = 100;
+        std::string line = std::string("  ") + info.name + (*info.value != '\0' ? " " : "") + info.value;
+        if (line.size() >= kColumn)
+        {
+            text += line + "\n";
+            line.clear();
+        }
+        line.resize(kColumn, ' ');
+        std::istringstream words(info.description);
+        std::string word;
+        bool first = true;
+        while (words >> word)
+        {
+            if (!first && line.size() + 1 + word.size() > kWidth)
+            {
+                text += line + "\n";
+                line.assign(kColumn, ' ');
+                first = true;
+            }
+            line += (first ? "" : " ") + word;
+            first = false;
+        }
+        text += line + "\n";
     }
     return text;
 }
