@@ -49,6 +49,9 @@ std::string schemeOf(const std::string& url)
     return scheme;
 }
 
+// What a 401's body may hold back while it is unclear whether the challenge is answered.
+constexpr size_t kMaxHeldChallengeBody = 1u << 20;
+
 bool isRedirectStatus(long status)
 {
     return status >= 300 && status <= 399 && status != 304;
@@ -321,10 +324,27 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
             return 0;
         if (pass.redirect)
             return length; // the body of a redirect is never delivered
-        if (pass.holdBack)
+        if (pass.holdBack && pass.heldBody.size() + length <= kMaxHeldChallengeBody)
         {
             pass.heldBody.append(buffer, length);
             return length;
+        }
+        if (pass.holdBack)
+        {
+            // A challenge with a body this large is answered as it stands: no retry, its body
+            // delivered as it comes instead of held without bound.
+            pass.holdBack = false;
+            state.reportResponse(pass);
+            if (state.stopped.load())
+                return 0;
+            uint64_t expected = pass.expected;
+            if (!pass.heldBody.empty())
+                state.report([&](URLConnectionDelegate& d) {
+                    d.connectionDidReceiveData(pass.heldBody.data(), pass.heldBody.size(), expected);
+                });
+            pass.heldBody.clear();
+            if (state.stopped.load())
+                return 0;
         }
         state.reportResponse(pass);
         if (state.stopped.load())
@@ -504,7 +524,7 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
                 {
                     pass.holdBack = false;
                     pass.state->reportResponse(pass);
-                    if (!pass.heldBody.empty())
+                    if (!pass.heldBody.empty() && !stopped.load())
                     {
                         uint64_t expected = pass.expected;
                         report([&](URLConnectionDelegate& d) {

@@ -319,6 +319,20 @@ TEST_F(URLConnectionTest, AnAnsweredChallengeFollowsRedirectsOnlyToTheSameServer
     EXPECT_FALSE(echoed[0].hasHeader("Authorization"));
 }
 
+// A challenge's body is held while the connection may still answer it, but never without
+// bound: a large one is delivered whole as the final answer, with no retry.
+TEST_F(URLConnectionTest, AChallengeWithALargeBodyIsDeliveredNotHeld)
+{
+    const std::string page(3 << 20, 'p');
+    server.setRawRoute("/big-challenge", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"q\"\r\n"
+                                         "Content-Length: " +
+                                             std::to_string(page.size()) + "\r\n\r\n" + page);
+    Fetched result = fetch("http://user:secret@127.0.0.1:" + std::to_string(server.port()) + "/big-challenge");
+    EXPECT_EQ(result.trace, "error 401 unauthorized\nresponse 401 3145728\ndata\ncomplete\n");
+    EXPECT_EQ(result.body, page);
+    EXPECT_EQ(server.requestCount("/big-challenge"), 1);
+}
+
 TEST_F(URLConnectionTest, RefusedConnectionReportsCodeAndTextThenCompletes)
 {
     Fetched result = fetch("http://127.0.0.1:" + std::to_string(refusedPort()) + "/ok");
