@@ -155,12 +155,11 @@ bool ReadGameCenterFile(std::string_view text, const std::string& fileName, cons
     out = FileContents();
     Reader r{fileName, folder, error};
     rapidjson::Document doc;
-    const std::string guarded = GuardFullPrecisionNumbers(text);
-    doc.Parse<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseFullPrecisionFlag |
-              rapidjson::kParseValidateEncodingFlag>(guarded.data(), guarded.size());
-    if (doc.HasParseError())
-        return r.fail("(document)", std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) +
-                                        " at offset " + std::to_string(doc.GetErrorOffset()));
+    const rapidjson::ParseResult parsed =
+        ParseJsonWithExactNumbers<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseValidateEncodingFlag>(doc, text);
+    if (parsed.IsError())
+        return r.fail("(document)", std::string("not JSON: ") + rapidjson::GetParseError_En(parsed.Code()) +
+                                        " at offset " + std::to_string(parsed.Offset()));
     if (!doc.IsObject())
         return r.fail("(document)", "must be an object");
 
