@@ -328,6 +328,7 @@ struct SystemImpl : System, KitObject
     std::thread loaderThread;
     std::atomic<bool> workersRunning{false};
     std::mutex workLock;
+    std::mutex fillLock; // held by the stream thread while it fills; release waits for it
     std::condition_variable workWake;
     std::vector<SoundImpl*> loadQueue;
     std::vector<SoundImpl*> streams;

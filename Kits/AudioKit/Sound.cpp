@@ -572,15 +572,19 @@ void SystemImpl::streamLoop()
 {
     while (workersRunning)
     {
-        std::vector<SoundImpl*> list;
-        {
-            std::lock_guard<std::mutex> guard(workLock);
-            list = streams;
-        }
         bool busy = false;
-        for (SoundImpl* s : list)
-            while (FillStream(*s->stream))
-                busy = true;
+        {
+            // What is listed under the fill lock stays alive for this pass (release waits for it).
+            std::lock_guard<std::mutex> fill(fillLock);
+            std::vector<SoundImpl*> list;
+            {
+                std::lock_guard<std::mutex> guard(workLock);
+                list = streams;
+            }
+            for (SoundImpl* s : list)
+                for (int chunks = 0; chunks < 64 && FillStream(*s->stream); ++chunks)
+                    busy = true;
+        }
         std::unique_lock<std::mutex> guard(workLock);
         if (!busy && workersRunning)
             workWake.wait_for(guard, std::chrono::milliseconds(5));
@@ -679,7 +683,11 @@ Result OpenBank(SystemImpl* sys, SoundImpl* s, std::shared_ptr<ByteSource> src, 
         sub->sys = sys;
         sub->parent = s;
         sub->name = e.name;
-        sys->allSounds.push_back(sub);
+        {
+            // The loader opens banks too: the list is the kit's.
+            std::lock_guard<std::recursive_mutex> guard(sys->lock);
+            sys->allSounds.push_back(sub);
+        }
         s->subSounds.push_back(sub);
         auto window =
             std::make_shared<WindowSource>(src, static_cast<int64_t>(e.dataOffset), static_cast<int64_t>(e.dataSize));
@@ -746,7 +754,6 @@ Result Open(SystemImpl* sys, SoundImpl* s, const OpenRequest& req)
             return r;
         src = file;
     }
-    s->name = (mode & kModeOpenMemory) ? std::string() : req.name;
     SoundType suggested = ex ? ex->suggestedsoundtype : kSoundTypeUnknown;
     if (suggested == kSoundTypeIT || suggested == kSoundTypeMOD || suggested == kSoundTypeS3M ||
         suggested == kSoundTypeXM)
@@ -776,10 +783,14 @@ void ReleaseSoundData(SoundImpl* s)
     if (s->stream)
     {
         SystemImpl* sys = s->sys;
-        std::lock_guard<std::mutex> guard(sys->workLock);
-        sys->streams.erase(std::remove(sys->streams.begin(), sys->streams.end(), s), sys->streams.end());
+        {
+            std::lock_guard<std::mutex> guard(sys->workLock);
+            sys->streams.erase(std::remove(sys->streams.begin(), sys->streams.end(), s), sys->streams.end());
+        }
+        // The stream thread may be filling it from a copy of the list: wait for that pass.
+        std::lock_guard<std::mutex> fill(sys->fillLock);
+        s->stream.reset();
     }
-    s->stream.reset();
     s->data.reset(0, kMemorySampleData);
 }
 
@@ -886,6 +897,7 @@ Result System::createSound(const char* name_or_data, unsigned mode, CreateSoundE
     }
     SoundImpl* s = new SoundImpl();
     s->sys = self;
+    s->name = req.name;
     s->userData = exinfo ? exinfo->userdata : nullptr;
     s->nonBlockCallback = exinfo ? exinfo->nonblockcallback : nullptr;
     self->allSounds.push_back(s);

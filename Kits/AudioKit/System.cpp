@@ -666,9 +666,9 @@ Result System::init(int maxchannels, unsigned, void* extradriverdata)
         self->lockstepOriginTicks = self->lockstep ? config.clockTicks() : 0;
         SetCurrentDevice(self->output.get());
         self->lastDeviceNames.clear();
-        if (config.kind == OutputKind::Sdl)
-            for (int i = 0, n = OutputBackend::DriverCount(config); i < n; ++i)
-                self->lastDeviceNames.push_back(OutputBackend::DriverName(config, i));
+        self->lastDevicePoll = 0;
+        for (int i = 0, n = OutputBackend::DriverCount(config); i < n; ++i)
+            self->lastDeviceNames.push_back(OutputBackend::DriverName(config, i));
         self->startWorkers();
         self->mixerRunning = true;
     }
@@ -790,6 +790,7 @@ void SystemImpl::mixBlock(unsigned frames)
 
 void SystemImpl::mixerLoop()
 {
+    pthread_setname_np(pthread_self(), "AudioMixer");
     for (;;)
     {
         unsigned frames = bufferLength;
@@ -926,8 +927,6 @@ void SystemImpl::chooseVoices()
 void SystemImpl::pollDevices()
 {
     OutputConfig config = GetOutputConfig();
-    if (config.kind != OutputKind::Sdl)
-        return;
     // About twice a second of mixing.
     if (dspClock - lastDevicePoll < static_cast<uint64_t>(sampleRate / 2) && lastDevicePoll != 0)
         return;
@@ -968,9 +967,18 @@ void SystemImpl::deliverCallbacks()
 }
 } // namespace detail
 
+namespace
+{
+// Set while update delivers callbacks, and on the mixer thread: an update from there would wait
+// for a mix that cannot run.
+thread_local bool t_NoUpdate = false;
+} // namespace
+
 Result System::update()
 {
     SystemImpl* self = static_cast<SystemImpl*>(this);
+    if (t_NoUpdate)
+        return kErrUpdate;
     {
         std::lock_guard<std::recursive_mutex> guard(self->lock);
         if (!self->alive)
@@ -997,8 +1005,10 @@ Result System::update()
     std::lock_guard<std::recursive_mutex> guard(self->lock);
     self->update3D();
     self->chooseVoices();
+    t_NoUpdate = true;
     self->deliverCallbacks();
     self->pollDevices();
+    t_NoUpdate = false;
     return kOK;
 }
 } // namespace audiokit
