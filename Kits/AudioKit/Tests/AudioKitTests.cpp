@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -834,4 +839,208 @@ TEST(AudioKitDSP, ReverbTailFallsSixtyDecibelsInItsDecayTime)
     while (t < 1.9 && wavcheck::RmsDb(audio, -1, t, 0.05) > early - 60)
         t += 0.01;
     EXPECT_NEAR(t - 0.15, decay, decay * 0.25);
+}
+
+// ---------------------------------------------------------------------------------------------
+TEST(AudioKitChannel, PauseDelayHoldsTheChannelAtItsSample)
+{
+    KitRun kit("pausedelay.wav");
+    Channel* c = Play(kit.system, Tone(kit.system, 1000, 1.0));
+    ASSERT_EQ(c->setDelay(kDelayDSPClockPause, 0, 3000), kOK);
+    c->setPaused(false);
+    kit.play(0.5);
+    bool paused = false;
+    c->getPaused(&paused);
+    EXPECT_TRUE(paused);
+    unsigned position = 0;
+    c->getPosition(&position, kTimeUnitPCM);
+    EXPECT_EQ(position, 3000u);
+    wavcheck::Audio audio = kit.finish();
+    EXPECT_EQ(wavcheck::FirstFrameAbove(audio, 0.0f, 3001), -1);
+    EXPECT_GT(wavcheck::RmsDb(audio, 0, 0.02, 0.1), -15);
+}
+
+TEST(AudioKitChannel, ReverbSendFeedsTheGlobalReverb)
+{
+    struct Case
+    {
+        int room;
+        bool tail;
+    } cases[] = {{0, true}, {-10000, false}};
+    for (const Case& k : cases)
+    {
+        KitRun kit("send.wav");
+        ReverbProperties hall{};
+        kit.system->getReverbProperties(&hall);
+        hall.Room = 0;
+        hall.RoomHF = 0;
+        hall.DecayTime = 1.5f;
+        hall.DecayHFRatio = 1;
+        hall.ReverbLevel = 0;
+        ASSERT_EQ(kit.system->setReverbProperties(&hall), kOK);
+        Channel* c = Play(kit.system, Tone(kit.system, 700, 0.1, 0.5f, kModeLoopOff));
+        ReverbChannelProperties send{0, k.room, 0, nullptr};
+        ASSERT_EQ(c->setReverbProperties(&send), kOK);
+        c->setPaused(false);
+        kit.play(0.6);
+        wavcheck::Audio audio = kit.finish();
+        double tail = wavcheck::RmsDb(audio, -1, 0.3, 0.2);
+        if (k.tail)
+            EXPECT_GT(tail, -50) << k.room;
+        else
+            EXPECT_LT(tail, -120) << k.room;
+    }
+}
+
+TEST(AudioKitSystem, DriversCapsAndExtraDriverData)
+{
+    OutputConfig config;
+    config.kind = OutputKind::Wav;
+    config.wavPath = Temp("drivers.wav");
+    SetOutputConfig(config);
+    System* system = nullptr;
+    System_Create(&system);
+    int drivers = 0;
+    system->getNumDrivers(&drivers);
+    EXPECT_EQ(drivers, 1);
+    char name[64] = {};
+    GUID a{}, b{};
+    ASSERT_EQ(system->getDriverInfo(0, name, sizeof name, &a), kOK);
+    EXPECT_NE(std::string(name).find("WAV"), std::string::npos);
+    system->getDriverInfo(0, nullptr, 0, &b);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    EXPECT_NE(a.Data1 | a.Data2, 0u);
+    EXPECT_EQ(system->getDriverInfo(1, name, sizeof name, nullptr), kErrInvalidParam);
+    unsigned caps = 0;
+    SpeakerMode mode = kSpeakerModeRaw;
+    ASSERT_EQ(system->getDriverCaps(0, &caps, nullptr, &mode), kOK);
+    EXPECT_EQ(mode, kSpeakerModeStereo);
+    int session[2] = {4, 1};
+    ASSERT_EQ(system->init(16, kInitNormal, session), kOK);
+    void* extra = nullptr;
+    system->getExtraDriverData(&extra);
+    EXPECT_EQ(extra, session);
+    system->release();
+    SetOutputConfig(OutputConfig());
+    System* silent = nullptr;
+    System_Create(&silent);
+    silent->getNumDrivers(&drivers);
+    EXPECT_EQ(drivers, 0); // the null output: the host picks the no-sound output
+    EXPECT_EQ(silent->setOutput(kOutputNoSound), kOK);
+    EXPECT_EQ(silent->init(16, kInitNormal, nullptr), kOK);
+    silent->release();
+}
+
+TEST(AudioKitSystem, DeviceListChangeReachesTheSystemCallback)
+{
+    KitRun kit("devices.wav");
+    static int changes;
+    changes = 0;
+    kit.system->setCallback([](System*, SystemCallbackType type, void*, void*) {
+        if (type == kSystemCallbackDeviceListChanged)
+            ++changes;
+        return kOK;
+    });
+    kit.play(1.0);
+    EXPECT_EQ(changes, 0);
+    OutputConfig moved = GetOutputConfig();
+    moved.wavPath = Temp("devices-elsewhere.wav");
+    SetOutputConfig(moved);
+    kit.play(1.0);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(AudioKitSystem, MemoryHooksCarryTheKitsAllocations)
+{
+    static std::atomic<int> sampleBlocks, normalBlocks;
+    sampleBlocks = normalBlocks = 0;
+    ASSERT_EQ(Memory_Initialize(
+                  nullptr, 0,
+                  [](unsigned size, MemoryType type) {
+                      (type == kMemorySampleData ? sampleBlocks : normalBlocks)++;
+                      return std::malloc(size);
+                  },
+                  nullptr, [](void* p, MemoryType) { std::free(p); }),
+              kOK);
+    {
+        KitRun kit("hooks.wav");
+        Tone(kit.system, 100, 0.1);
+        EXPECT_EQ(Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr), kErrInitialized);
+        kit.finish();
+    }
+    EXPECT_GT(sampleBlocks.load(), 0);
+    EXPECT_GT(normalBlocks.load(), 0);
+    EXPECT_EQ(Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr), kOK);
+}
+
+TEST(AudioKitSystem, OpenStreamAddsAClientsPcmToTheMix)
+{
+    KitRun kit("client.wav");
+    OutputDevice* device = OutputDevice::Current();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->OpenStream(3, 44100), nullptr);
+    OutputStream* stream = device->OpenStream(1, 44100);
+    ASSERT_NE(stream, nullptr);
+    std::vector<float> tone(44100);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.25f * std::sin(2 * static_cast<float>(M_PI) * 880 * i / 44100);
+    EXPECT_EQ(stream->write(tone.data(), 44100), 44100);
+    kit.play(1.0);
+    EXPECT_LT(stream->queued(), 4410); // what the last part block of the second will take
+    wavcheck::Audio audio = kit.finish();
+    EXPECT_NEAR(wavcheck::DominantFrequency(audio, 0, 0.2, 0.6), 880, 2);
+    EXPECT_NEAR(wavcheck::RmsDb(audio, 1, 0.2, 0.6), 20 * std::log10(0.25 / std::sqrt(2.0)), 0.3);
+}
+
+TEST(AudioKitSystem, SdlDiskOutputWritesTheSameSamplesAsTheWavFile)
+{
+    std::string raw = Temp("sdl-disk.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "5", 1);
+    std::vector<float> reference;
+    for (int run = 0; run < 2; ++run)
+    {
+        KitRun kit("sdl-reference.wav");
+        if (run == 1)
+        {
+            kit.system->release();
+            OutputConfig config = GetOutputConfig();
+            config.kind = OutputKind::Sdl;
+            SetOutputConfig(config);
+            System_Create(&kit.system);
+            int drivers = 0;
+            kit.system->getNumDrivers(&drivers);
+            EXPECT_GE(drivers, 1);
+            ASSERT_EQ(kit.system->init(64, kInitNormal, nullptr), kOK);
+        }
+        Channel* c = Play(kit.system, Tone(kit.system, 523, 1.0));
+        c->setPaused(false);
+        kit.play(0.5);
+        if (run == 0)
+        {
+            wavcheck::Audio audio = kit.finish();
+            for (size_t i = 0; i < audio.frames(); ++i)
+                reference.push_back(audio.samples[0][i]), reference.push_back(audio.samples[1][i]);
+        }
+        else
+        {
+            kit.system->release();
+            kit.system = nullptr;
+        }
+    }
+    unsetenv("SDL_AUDIODRIVER");
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<float> written;
+    float v;
+    while (in.read(reinterpret_cast<char*>(&v), sizeof v))
+        written.push_back(v);
+    // The device plays silence while it opens; the mix follows it sample for sample.
+    auto firstSound = [](const std::vector<float>& v) {
+        return std::find_if(v.begin(), v.end(), [](float x) { return x != 0.0f; }) - v.begin();
+    };
+    ptrdiff_t lead = firstSound(written) - firstSound(reference);
+    ASSERT_GE(lead, 0);
+    ASSERT_GE(written.size(), reference.size() + static_cast<size_t>(lead));
+    EXPECT_TRUE(std::equal(reference.begin(), reference.end(), written.begin() + lead));
 }
