@@ -74,7 +74,8 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                                 name == "-container" || name == "-screen" || name == "-screenshot" ||
                                 name == "-screenshot-frames" || name == "-screenshot-every" ||
                                 name == "-window-scale" || name == "-orientation" || name == "-external-screen" ||
-                                name == "-input-script" || name == "-sensor-replay" || name == "-location";
+                                name == "-input-script" || name == "-sensor-replay" || name == "-location" ||
+                                name == "-audio-out" || name == "-audio-out-window";
         if (!takesValue)
             continue;
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -279,6 +280,47 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
             out.latitude = latitude;
             out.longitude = longitude;
         }
+        else if (name == "-audio-out")
+        {
+            const std::string text = value;
+            out.audioWavPath.clear();
+            out.audioWavFloat = false;
+            if (text == "null" || text == "sdl")
+            {
+                out.audioOut = text;
+            }
+            else if (text.rfind("wav:", 0) == 0 && text.size() > 4)
+            {
+                std::string path = text.substr(4);
+                const std::string floatSuffix = ":float";
+                if (path.size() > floatSuffix.size() &&
+                    path.compare(path.size() - floatSuffix.size(), floatSuffix.size(), floatSuffix) == 0)
+                {
+                    path.resize(path.size() - floatSuffix.size());
+                    out.audioWavFloat = true;
+                }
+                out.audioOut = "wav";
+                out.audioWavPath = path;
+            }
+            else
+            {
+                error = "bad -audio-out value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                return false;
+            }
+        }
+        else if (name == "-audio-out-window")
+        {
+            double from = 0, seconds = 0;
+            int used = 0;
+            if (std::sscanf(value, "%lf:%lf%n", &from, &seconds, &used) != 2 || value[used] != '\0' || !(from >= 0) ||
+                !(seconds > 0) || !std::isfinite(from) || !std::isfinite(seconds))
+            {
+                error = "bad -audio-out-window value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                return false;
+            }
+            out.audioWindowFrom = from;
+            out.audioWindowSeconds = seconds;
+        }
         else if (name == "-screenshot-every")
         {
             if (!ParseFrames(value, out.screenshotEvery) || out.screenshotEvery < 1)
@@ -297,6 +339,7 @@ std::string PlayerUsageLine(const std::string& error)
            "[-frames N] [-device iphone|ipad|small] [-screen WxH@S] [-gles2-context] [-screenshot DIR "
            "[-screenshot-frames LIST | -screenshot-every K]] [-window-scale F] [-orientation 1-4] "
            "[-external-screen WxH@S] [-input-script FILE] [-sensor-replay FILE] [-location LAT,LON] "
+           "[-audio-out null|wav:FILE[:float]|sdl] [-audio-out-window FROM:SECONDS] "
            "[engine switches...]: " +
            error;
 }

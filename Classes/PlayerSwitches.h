@@ -27,6 +27,9 @@
 //                       and "button J 0-14 0|1" of controller J (from 1).
 //   -sensor-replay FILE frame-keyed sensor readings ("12 accel 0 -1 0", "gyro", "heading", "location")
 //   -location LAT,LON   the device's location
+//   -audio-out null|wav:FILE[:float]|sdl   where the audio kit's mix goes (default: null headless,
+//                       sdl in a window); paced in lockstep whenever the shell clock is virtual
+//   -audio-out-window FROM:SECONDS   a WAV output keeps only that window of the run
 //
 // Without "-headless" or "-gfx-none" the player opens a window (SDL on X11, $DISPLAY).
 //
@@ -87,6 +90,13 @@ struct PlayerSwitches
     std::vector<plat::SensorReplayLine> sensorReplay;
     bool hasLocation = false;
     double latitude = 0, longitude = 0;
+    // "-audio-out": "null", "sdl" or "wav"; empty: the default for the window. "wav:FILE[:float]"
+    // fills the path and the float flag.
+    std::string audioOut;
+    std::string audioWavPath;
+    bool audioWavFloat = false;
+    // "-audio-out-window FROM:SECONDS"; seconds below 0: the whole run.
+    double audioWindowFrom = 0, audioWindowSeconds = -1;
 };
 
 // One device-input line of the input script after its frame ("touch-down 1 120 200"); false with
