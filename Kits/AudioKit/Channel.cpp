@@ -107,52 +107,143 @@ inline void Frame(const SoundImpl* s, int64_t index, float& l, float& r)
     }
 }
 
+// `n` mono frames from position `p` whose next samples all lie inside the data, added to `out`
+// with gains ramping by (dl, dr) a frame; answers the new position.
+__attribute__((noinline)) double MonoRun(const float* __restrict d, float* __restrict out, unsigned n, double p,
+                                         double step, float& glInOut, float& grInOut, float dl, float dr)
+{
+    float gl = glInOut, gr = grInOut;
+    for (unsigned k = 0; k < n; ++k)
+    {
+        const int64_t i0 = static_cast<int64_t>(p);
+        const float t = static_cast<float>(p - static_cast<double>(i0));
+        const float a = d[i0], v = a + (d[i0 + 1] - a) * t;
+        gl += dl;
+        gr += dr;
+        out[k * 2] += v * gl;
+        out[k * 2 + 1] += v * gr;
+        p += step;
+    }
+    glInOut = gl;
+    grInOut = gr;
+    return p;
+}
+
 // Renders (or, with out null, only advances) `count` frames of a decoded sample from the
 // channel's position; false when the sound ended inside them.
 bool RenderSample(ChannelImpl* c, float* out, unsigned count, double step, float gl0, float gl1, float gr0, float gr1)
 {
     SoundImpl* s = c->sound;
-    int64_t length = s->length;
+    const int64_t length = s->length;
     if (length <= 0)
         return false;
     int64_t loopStart = std::min<int64_t>(s->loopStart, length - 1);
     int64_t loopEndEx = std::min<int64_t>(static_cast<int64_t>(s->loopEnd) + 1, length);
     if (loopEndEx <= loopStart)
         loopEndEx = length;
-    for (unsigned i = 0; i < count; ++i)
+    bool loop = Looping(c);
+    double end = static_cast<double>(loop ? loopEndEx : length);
+    double p = c->position;
+    if (!out)
     {
-        double p = c->position;
-        if (p >= static_cast<double>(Looping(c) ? loopEndEx : length))
+        // Silent: only the position moves, wrapping at the loop end as often as it passes it.
+        p += step * count;
+        if (p >= end)
         {
-            if (Looping(c))
+            if (!loop)
             {
-                double span = static_cast<double>(loopEndEx - loopStart);
-                p = loopStart + std::fmod(p - loopStart, span);
-                if (c->loopsLeft > 0)
-                    --c->loopsLeft;
                 c->position = p;
-            }
-            else
-            {
                 return false;
             }
+            double span = static_cast<double>(loopEndEx - loopStart);
+            double wraps = std::floor((p - static_cast<double>(loopStart)) / span);
+            p -= wraps * span;
+            if (c->loopsLeft > 0)
+                c->loopsLeft = static_cast<int>(std::max<double>(0, c->loopsLeft - wraps));
         }
-        if (out)
-        {
-            int64_t i0 = static_cast<int64_t>(p);
-            int64_t i1 = i0 + 1;
-            if (i1 >= (Looping(c) ? loopEndEx : length))
-                i1 = Looping(c) ? loopStart : i0;
-            float t = static_cast<float>(p - static_cast<double>(i0));
-            float l0, r0, l1, r1;
-            Frame(s, i0, l0, r0);
-            Frame(s, i1, l1, r1);
-            float k = static_cast<float>(i + 1) / static_cast<float>(count);
-            out[i * 2] += (l0 + (l1 - l0) * t) * (gl0 + (gl1 - gl0) * k);
-            out[i * 2 + 1] += (r0 + (r1 - r0) * t) * (gr0 + (gr1 - gr0) * k);
-        }
-        c->position = p + step;
+        c->position = p;
+        return true;
     }
+    const float* d = s->data.data();
+    const int chs = s->channels;
+    const float dl = (gl1 - gl0) / static_cast<float>(count), dr = (gr1 - gr0) / static_cast<float>(count);
+    float gl = gl0, gr = gr0;
+    unsigned i = 0;
+    if (chs == 1)
+    {
+        // Mono, the common case: runs of frames that stay inside the loop need no checks.
+        while (i < count)
+        {
+            if (p >= end)
+            {
+                if (!loop)
+                {
+                    c->position = p;
+                    return false;
+                }
+                p = static_cast<double>(loopStart) +
+                    std::fmod(p - static_cast<double>(loopStart), static_cast<double>(loopEndEx - loopStart));
+                if (c->loopsLeft > 0)
+                    --c->loopsLeft;
+                loop = Looping(c);
+                end = static_cast<double>(loop ? loopEndEx : length);
+            }
+            // Frames whose next sample is still before the end.
+            double safe = (end - 1.0 - p) / step;
+            unsigned run = safe <= 0 ? 0 : static_cast<unsigned>(std::min<double>(safe, count - i));
+            p = MonoRun(d, out + i * 2, run, p, step, gl, gr, dl, dr);
+            i += run;
+            if (i < count && p < end)
+            {
+                // The last frame before the end: its neighbour wraps to the loop start.
+                const int64_t i0 = static_cast<int64_t>(p);
+                int64_t i1 = i0 + 1;
+                if (i1 >= static_cast<int64_t>(end))
+                    i1 = loop ? loopStart : i0;
+                const float t = static_cast<float>(p - static_cast<double>(i0));
+                const float a = d[i0], v = a + (d[i1] - a) * t;
+                gl += dl;
+                gr += dr;
+                out[i * 2] += v * gl;
+                out[i * 2 + 1] += v * gr;
+                p += step;
+                ++i;
+            }
+        }
+        c->position = p;
+        return true;
+    }
+    for (; i < count; ++i)
+    {
+        if (p >= end)
+        {
+            if (!loop)
+            {
+                c->position = p;
+                return false;
+            }
+            p = static_cast<double>(loopStart) +
+                std::fmod(p - static_cast<double>(loopStart), static_cast<double>(loopEndEx - loopStart));
+            if (c->loopsLeft > 0)
+                --c->loopsLeft;
+            loop = Looping(c);
+            end = static_cast<double>(loop ? loopEndEx : length);
+        }
+        const int64_t i0 = static_cast<int64_t>(p);
+        int64_t i1 = i0 + 1;
+        if (i1 >= static_cast<int64_t>(end))
+            i1 = loop ? loopStart : i0;
+        const float t = static_cast<float>(p - static_cast<double>(i0));
+        gl += dl;
+        gr += dr;
+        float l0, r0, l1, r1;
+        Frame(s, i0, l0, r0);
+        Frame(s, i1, l1, r1);
+        out[i * 2] += (l0 + (l1 - l0) * t) * gl;
+        out[i * 2 + 1] += (r0 + (r1 - r0) * t) * gr;
+        p += step;
+    }
+    c->position = p;
     return true;
 }
 
@@ -192,11 +283,11 @@ bool RenderStream(ChannelImpl* c, float* out, unsigned count, double step, float
 }
 } // namespace
 
-void RenderVoice(ChannelImpl* c, const float* input, float* out, unsigned frames)
+void RenderVoice(ChannelImpl* c, const float* input, float* out, unsigned frames, bool accumulate, float mix)
 {
     SystemImpl* sys = c->sys;
     c->renderedBlock = sys->blockIndex;
-    if (out)
+    if (out && !accumulate)
         std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
     if (c->ended)
         return;
@@ -268,23 +359,25 @@ void RenderVoice(ChannelImpl* c, const float* input, float* out, unsigned frames
     unsigned count = last > first ? last - first : 0;
     float* dst = out ? out + first * 2 : nullptr;
     bool alive = true;
+    // Rendered straight into a fader's sum, the connection's mix joins the gains.
+    const float l0 = gl0 * mix, l1 = gl * mix, r0 = gr0 * mix, r1 = gr * mix;
     if (c->played)
     {
         if (dst && input)
             for (unsigned i = 0; i < count; ++i)
             {
                 float k = static_cast<float>(i + 1) / static_cast<float>(std::max(count, 1u));
-                dst[i * 2] = input[(first + i) * 2] * (gl0 + (gl - gl0) * k);
-                dst[i * 2 + 1] = input[(first + i) * 2 + 1] * (gr0 + (gr - gr0) * k);
+                dst[i * 2] += input[(first + i) * 2] * (l0 + (l1 - l0) * k);
+                dst[i * 2 + 1] += input[(first + i) * 2 + 1] * (r0 + (r1 - r0) * k);
             }
     }
     else if (c->sound && c->sound->stream)
     {
-        alive = RenderStream(c, dst, count, step, gl0, gl, gr0, gr);
+        alive = RenderStream(c, dst, count, step, l0, l1, r0, r1);
     }
     else if (c->sound)
     {
-        alive = RenderSample(c, dst, count, step, gl0, gl, gr0, gr);
+        alive = RenderSample(c, dst, count, step, l0, l1, r0, r1);
     }
     if (!alive || endsHere)
         c->reachedEnd = true;
@@ -299,7 +392,7 @@ void AdvanceSilently(ChannelImpl* c, unsigned frames)
 {
     bool wasVirtual = c->isVirtual;
     c->isVirtual = true;
-    RenderVoice(c, nullptr, nullptr, frames);
+    RenderVoice(c, nullptr, nullptr, frames, false, 1.0f);
     c->isVirtual = wasVirtual;
 }
 } // namespace detail

@@ -219,6 +219,12 @@ public:
         std::fill(m_Pre.begin(), m_Pre.end(), 0.0f);
         m_PrePos = 0;
     }
+    bool silent(const float* p) const override
+    {
+        // No dry path and no room: once the tail has died nothing comes out.
+        return m_Silent && p[kReverbDryLevel] <= -10000 &&
+               (p[kReverbRoom] <= -10000 || p[kReverbReverbLevel] <= -10000);
+    }
     void process(const float* p, const float* in, float* out, unsigned frames, int channels) override
     {
         float dry = DbToGain(p[kReverbDryLevel]);

@@ -98,6 +98,46 @@ float EffectivePitch(GroupImpl* g)
     return v;
 }
 
+namespace
+{
+// dst += src x mix over n floats (distinct buffers, so the loop vectorises).
+// Blocks of eight in straight-line code, which the compiler turns into vector adds at -O2.
+void MixInto(float* __restrict dst, const float* __restrict src, float mix, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        float* d = dst + i;
+        const float* s = src + i;
+        d[0] += s[0] * mix;
+        d[1] += s[1] * mix;
+        d[2] += s[2] * mix;
+        d[3] += s[3] * mix;
+        d[4] += s[4] * mix;
+        d[5] += s[5] * mix;
+        d[6] += s[6] * mix;
+        d[7] += s[7] * mix;
+    }
+    for (; i < n; ++i)
+        dst[i] += src[i] * mix;
+}
+// Whether every other unit fed by `voice` takes nothing from it this block (a zero send, an
+// inactive unit, an effect that is silent whatever comes in).
+bool OnlyPulledThrough(DSPImpl* voice, ConnectionImpl* through)
+{
+    for (ConnectionImpl* o : voice->outputs)
+    {
+        if (o == through || o->mix == 0.0f || !o->output->active)
+            continue;
+        DSPImpl* t = o->output;
+        if (t->effect && !t->bypass && t->effect->silent(t->params.data()))
+            continue;
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 float* Pull(DSPImpl* u, unsigned frames)
 {
     SystemImpl* sys = u->sys;
@@ -106,21 +146,32 @@ float* Pull(DSPImpl* u, unsigned frames)
         return out;
     u->cachedBlock = sys->blockIndex;
     size_t n = static_cast<size_t>(frames) * 2;
-    if (!u->active)
+    if (!u->active || (u->effect && !u->bypass && u->effect->silent(u->params.data())))
     {
         std::memset(out, 0, n * sizeof(float));
         return out;
     }
     float* in = u->in.data();
+    if (u->voiceOf && u->inputs.empty())
+    {
+        RenderVoice(u->voiceOf, nullptr, out, frames);
+        return out;
+    }
     std::memset(in, 0, n * sizeof(float));
     for (ConnectionImpl* c : u->inputs)
     {
         if (c->mix == 0.0f)
             continue;
-        const float* src = Pull(c->input, frames);
-        float mix = c->mix;
-        for (size_t i = 0; i < n; ++i)
-            in[i] += src[i] * mix;
+        DSPImpl* src = c->input;
+        if (src->voiceOf && src->inputs.empty() && src->active && src->cachedBlock != sys->blockIndex &&
+            OnlyPulledThrough(src, c))
+        {
+            // The channel's only listener is this sum: render into it, skipping the voice's buffer.
+            src->cachedBlock = sys->blockIndex;
+            RenderVoice(src->voiceOf, nullptr, in, frames, true, c->mix);
+            continue;
+        }
+        MixInto(in, Pull(src, frames), c->mix, n);
     }
     if (u->voiceOf)
     {
@@ -132,11 +183,21 @@ float* Pull(DSPImpl* u, unsigned frames)
         GroupImpl* g = u->faderOf;
         float target = g->mute ? 0.0f : g->volume;
         float from = u->faderGainL < 0 ? target : u->faderGainL;
-        for (unsigned i = 0; i < frames; ++i)
+        if (from == target)
         {
-            float gain = from + (target - from) * static_cast<float>(i + 1) / static_cast<float>(frames);
-            out[i * 2] = in[i * 2] * gain;
-            out[i * 2 + 1] = in[i * 2 + 1] * gain;
+            for (size_t i = 0; i < n; ++i)
+                out[i] = in[i] * target;
+        }
+        else
+        {
+            const float delta = (target - from) / static_cast<float>(frames);
+            float gain = from;
+            for (unsigned i = 0; i < frames; ++i)
+            {
+                gain += delta;
+                out[i * 2] = in[i * 2] * gain;
+                out[i * 2 + 1] = in[i * 2 + 1] * gain;
+            }
         }
         u->faderGainL = target;
         return out;

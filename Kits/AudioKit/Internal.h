@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Kits/AudioKit/AudioKit.h"
@@ -36,8 +37,14 @@ public:
     FloatBuffer(const FloatBuffer&) = delete;
     FloatBuffer& operator=(const FloatBuffer&) = delete;
     ~FloatBuffer() { reset(0, m_Type); }
-    // False when the hooks gave no memory. The contents are zeroed.
-    bool reset(size_t count, MemoryType type);
+    // False when the hooks gave no memory. The contents are zeroed unless `zero` is false.
+    bool reset(size_t count, MemoryType type, bool zero = true);
+    void swap(FloatBuffer& other)
+    {
+        std::swap(m_Data, other.m_Data);
+        std::swap(m_Size, other.m_Size);
+        std::swap(m_Type, other.m_Type);
+    }
     float* data() { return m_Data; }
     const float* data() const { return m_Data; }
     size_t size() const { return m_Size; }
@@ -75,6 +82,8 @@ struct Effect
     virtual void setRate(int rate) = 0;
     virtual void process(const float* params, const float* in, float* out, unsigned frames, int channels) = 0;
     virtual void reset() = 0;
+    // True when the output is silence whatever the input: the unit then pulls nothing.
+    virtual bool silent(const float*) const { return false; }
 };
 
 struct DSPImpl : DSP, KitObject
@@ -241,7 +250,9 @@ ConnectionImpl* Connect(DSPImpl* output, DSPImpl* input, float mix);
 void Disconnect(ConnectionImpl* connection);
 bool Reaches(DSPImpl* from, DSPImpl* to);
 float* Pull(DSPImpl* unit, unsigned frames);
-void RenderVoice(ChannelImpl* channel, const float* input, float* out, unsigned frames);
+// Renders one block of the channel into `out` (cleared first), or added to it times `mix`.
+void RenderVoice(ChannelImpl* channel, const float* input, float* out, unsigned frames, bool accumulate = false,
+                 float mix = 1.0f);
 void AdvanceSilently(ChannelImpl* channel, unsigned frames);
 void EndChannel(ChannelImpl* channel);
 void DetachChannelFromGroup(ChannelImpl* channel);

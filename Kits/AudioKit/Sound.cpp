@@ -240,9 +240,10 @@ public:
         sf_count_t got = sf_readf_float(m_File, out, count);
         if (m_ReadError)
             return -1;
+        // Damaged data may decode to NaN or infinity: the mix never sees them.
+        uint32_t* bits = reinterpret_cast<uint32_t*>(out);
         for (sf_count_t i = 0; i < got * channels; ++i)
-            if (!std::isfinite(out[i]))
-                out[i] = 0.0f;
+            bits[i] = (bits[i] & 0x7f800000u) == 0x7f800000u ? 0u : bits[i];
         return got;
     }
     bool seek(int64_t frame) override { return sf_seek(m_File, frame, SEEK_SET) >= 0; }
@@ -604,25 +605,44 @@ struct OpenRequest
     bool hasEx = false;
 };
 
-Result LoadAll(Decoder& d, SoundImpl* s)
+// Decodes the whole sound straight into its sample memory. A header's frame count sizes the
+// first allocation only as far as the encoded bytes could plausibly hold (64 samples a byte);
+// beyond that the buffer grows with what really decodes.
+Result LoadAll(Decoder& d, SoundImpl* s, uint64_t encodedBytes)
 {
-    std::vector<float> all;
-    std::vector<float> chunk(static_cast<size_t>(4096 * d.channels));
+    const size_t chs = static_cast<size_t>(d.channels);
+    size_t cap = 4096;
+    if (d.frames > 0)
+        cap = static_cast<size_t>(
+            std::min<uint64_t>(static_cast<uint64_t>(d.frames) + 1, std::max<uint64_t>(4096, encodedBytes * 64 / chs)));
+    FloatBuffer buffer;
+    if (!buffer.reset(cap * chs, kMemorySampleData, false))
+        return kErrMemory;
+    size_t have = 0;
     for (;;)
     {
-        int64_t got = d.read(chunk.data(), 4096);
+        if (have == cap)
+        {
+            if (cap * chs > (size_t(1) << 30))
+                return kErrMemory;
+            FloatBuffer bigger;
+            if (!bigger.reset(cap * 2 * chs, kMemorySampleData, false))
+                return kErrMemory;
+            std::memcpy(bigger.data(), buffer.data(), have * chs * sizeof(float));
+            buffer.swap(bigger);
+            cap *= 2;
+        }
+        int64_t got = d.read(buffer.data() + have * chs, static_cast<int64_t>(cap - have));
         if (got < 0)
-            return all.empty() ? kErrFileBad : kErrFileBad;
+            return kErrFileBad;
         if (got == 0)
             break;
-        all.insert(all.end(), chunk.begin(), chunk.begin() + got * d.channels);
-        if (all.size() > (size_t(1) << 30))
-            return kErrMemory;
+        have += static_cast<size_t>(got);
     }
-    if (!s->data.reset(all.size(), kMemorySampleData))
-        return kErrMemory;
-    std::copy(all.begin(), all.end(), s->data.data());
-    s->length = static_cast<uint32_t>(all.size() / static_cast<size_t>(d.channels));
+    if (have > 0xffffffffu)
+        return kErrFormat;
+    s->data.swap(buffer);
+    s->length = static_cast<uint32_t>(have);
     return kOK;
 }
 
@@ -660,7 +680,7 @@ Result FinishSound(SystemImpl* sys, SoundImpl* s, std::unique_ptr<Decoder> d, un
         sys->workWake.notify_all();
         return kOK;
     }
-    Result r = LoadAll(*d, s);
+    Result r = LoadAll(*d, s, encoded);
     if (r != kOK)
         return r;
     s->loopStart = 0;

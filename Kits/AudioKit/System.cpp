@@ -97,7 +97,7 @@ void KitFree(void* ptr, MemoryType type)
         std::free(raw);
 }
 
-bool FloatBuffer::reset(size_t count, MemoryType type)
+bool FloatBuffer::reset(size_t count, MemoryType type, bool zero)
 {
     if (m_Data)
         KitFree(m_Data, m_Type);
@@ -111,7 +111,8 @@ bool FloatBuffer::reset(size_t count, MemoryType type)
     m_Data = static_cast<float*>(KitAlloc(count * sizeof(float), type));
     if (!m_Data)
         return false;
-    std::memset(m_Data, 0, count * sizeof(float));
+    if (zero)
+        std::memset(m_Data, 0, count * sizeof(float));
     m_Size = count;
     return true;
 }
