@@ -251,7 +251,7 @@ enum SFXReverbParam : int
     kReverbDensity = 10,         // %, 0..100
     kReverbHFReference = 11,     // Hz, 20..20000
     kReverbRoomLF = 12,          // mB, -10000..0
-    kReverbLFReference = 13,     // Hz, 20..1000
+    kReverbLFReference = 13,     // Hz, 20..10000
     kReverbParamCount = 14,
 };
 

@@ -909,6 +909,19 @@ Result Channel::getCurrentSound(Sound** sound)
 Result Channel::setPosition(unsigned position, TimeUnit postype)
 {
     AK_CHANNEL();
+    if (self->played)
+    {
+        // A played unit hears where it is asked to be, in frames of the mix.
+        if (postype != kTimeUnitPCM && postype != kTimeUnitMS)
+            return kErrInvalidParam;
+        unsigned frames = postype == kTimeUnitPCM
+                              ? position
+                              : static_cast<unsigned>(static_cast<uint64_t>(position) * self->sys->sampleRate / 1000);
+        self->position = frames;
+        if (self->played->desc.setposition)
+            return self->played->desc.setposition(&self->played->state, frames);
+        return kOK;
+    }
     if (!self->sound)
         return kErrUnsupported;
     SoundImpl* s = self->sound;

@@ -1044,3 +1044,169 @@ TEST(AudioKitSystem, SdlDiskOutputWritesTheSameSamplesAsTheWavFile)
     ASSERT_GE(written.size(), reference.size() + static_cast<size_t>(lead));
     EXPECT_TRUE(std::equal(reference.begin(), reference.end(), written.begin() + lead));
 }
+
+// ---------------------------------------------------------------------------------------------
+namespace
+{
+struct HookCounts
+{
+    std::atomic<int> opens{0}, reads{0}, closes{0};
+} s_Hooks;
+
+Result HookOpen(const char* name, int, unsigned* size, void** handle, void**)
+{
+    FILE* f = std::fopen(name, "rb");
+    if (!f)
+        return kErrFileNotFound;
+    ++s_Hooks.opens;
+    std::fseek(f, 0, SEEK_END);
+    *size = static_cast<unsigned>(std::ftell(f));
+    std::fseek(f, 0, SEEK_SET);
+    *handle = f;
+    return kOK;
+}
+Result HookClose(void* handle, void*)
+{
+    ++s_Hooks.closes;
+    std::fclose(static_cast<FILE*>(handle));
+    return kOK;
+}
+Result HookRead(void* handle, void* buffer, unsigned size, unsigned* got, void*)
+{
+    ++s_Hooks.reads;
+    *got = static_cast<unsigned>(std::fread(buffer, 1, size, static_cast<FILE*>(handle)));
+    return *got < size ? kErrFileEOF : kOK;
+}
+Result HookSeek(void* handle, unsigned pos, void*)
+{
+    return std::fseek(static_cast<FILE*>(handle), pos, SEEK_SET) == 0 ? kOK : kErrFileCouldNotSeek;
+}
+} // namespace
+
+TEST(AudioKitSound, FilesAreReadThroughTheSystemsFileHooks)
+{
+    KitRun kit("filehooks.wav");
+    EXPECT_EQ(kit.system->setFileSystem(HookOpen, nullptr, HookRead, HookSeek, nullptr, nullptr, -1), kErrInvalidParam);
+    ASSERT_EQ(kit.system->setFileSystem(HookOpen, HookClose, HookRead, HookSeek, nullptr, nullptr, -1), kOK);
+    std::string path = Temp("hooked.flac");
+    std::vector<float> expected = WriteWithSndfile(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 5000);
+    s_Hooks.opens = s_Hooks.reads = s_Hooks.closes = 0;
+    Sound* sound = nullptr;
+    ASSERT_EQ(kit.system->createSound(path.c_str(), kModeCreateSample, nullptr, &sound), kOK);
+    EXPECT_EQ(s_Hooks.opens.load(), 1);
+    EXPECT_GT(s_Hooks.reads.load(), 0);
+    EXPECT_EQ(s_Hooks.closes.load(), 1); // a decoded sample keeps no file open
+    unsigned length = 0;
+    sound->getLength(&length, kTimeUnitPCM);
+    EXPECT_EQ(length, expected.size());
+    Sound* missing = nullptr;
+    EXPECT_EQ(kit.system->createSound(Temp("no-such.flac").c_str(), kModeCreateSample, nullptr, &missing),
+              kErrFileNotFound);
+}
+
+TEST(AudioKitSystem, WavWindowKeepsItsSpanAndTheHeaderFollowsTheRun)
+{
+    std::string path;
+    {
+        KitRun kit("window.wav");
+        // Reopen with a window: from 0.5 s, 0.25 s long.
+        kit.system->release();
+        OutputConfig config = GetOutputConfig();
+        config.windowFrom = 0.5;
+        config.windowSeconds = 0.25;
+        SetOutputConfig(config);
+        System_Create(&kit.system);
+        ASSERT_EQ(kit.system->init(64, kInitNormal, nullptr), kOK);
+        Channel* c = Play(kit.system, Tone(kit.system, 400, 0.1, 0.5f, kModeLoopOff));
+        c->setDelay(kDelayDSPClockStart, 0, static_cast<unsigned>(0.6 * kRate));
+        c->setPaused(false);
+        kit.play(1.0);
+        wavcheck::Audio audio = kit.finish();
+        EXPECT_EQ(audio.frames(), static_cast<size_t>(std::llround(0.25 * kRate)));
+        long long first = wavcheck::FirstFrameAbove(audio, 0.01f);
+        EXPECT_NEAR(static_cast<double>(first), 0.1 * kRate, 2);
+    }
+    {
+        KitRun kit("growing.wav");
+        Channel* c = Play(kit.system, Tone(kit.system, 400, 0.5));
+        c->setPaused(false);
+        kit.play(1.5);
+        // While the run goes on the file already reads as a WAV of its first second.
+        wavcheck::Audio partial;
+        std::string why;
+        ASSERT_EQ(wavcheck::ReadWav(kit.path(), partial, why), wavcheck::ReadStatus::Ok) << why;
+        EXPECT_GE(partial.frames(), static_cast<size_t>(kRate));
+        EXPECT_LT(partial.frames(), static_cast<size_t>(1.5 * kRate));
+        EXPECT_EQ(kit.finish().frames(), static_cast<size_t>(1.5 * kRate));
+    }
+}
+
+TEST(AudioKitSound, BankEntriesOfEveryFormatPlay)
+{
+    KitRun kit("bankplay.wav");
+    std::string oggPath = Temp("entry.ogg"), flacPath = Temp("entry.flac");
+    std::vector<float> ogg = WriteWithSndfile(oggPath, SF_FORMAT_OGG | SF_FORMAT_VORBIS, kRate / 2);
+    std::vector<float> flac = WriteWithSndfile(flacPath, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kRate / 2);
+    auto bytesOf = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::vector<int16_t> pcm(kRate / 2);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<int16_t>(std::lrint(0.4 * 32767 * std::sin(2 * M_PI * 330 * i / kRate)));
+    SampleBank::Writer writer;
+    writer.addPCM16("pcm", 1, kRate, pcm.data(), pcm.size());
+    writer.addAdpcm("adpcm", 1, kRate, pcm.data(), pcm.size());
+    writer.addEncoded("ogg", SampleBank::kOgg, 1, kRate, ogg.size(), bytesOf(oggPath));
+    writer.addEncoded("flac", SampleBank::kFLAC, 1, kRate, flac.size(), bytesOf(flacPath));
+    std::string bankPath = Temp("every.bank");
+    ASSERT_TRUE(writer.write(bankPath));
+    Sound* bank = nullptr;
+    ASSERT_EQ(kit.system->createSound(bankPath.c_str(), kModeCreateSample, nullptr, &bank), kOK);
+    int subs = 0;
+    bank->getNumSubSounds(&subs);
+    ASSERT_EQ(subs, 4);
+    Channel* channel = nullptr;
+    EXPECT_EQ(kit.system->playSound(kChannelFree, bank, false, &channel), kErrSubsounds);
+    for (int i = 0; i < 4; ++i)
+    {
+        Sound* sub = nullptr;
+        bank->getSubSound(i, &sub);
+        char name[16] = {};
+        sub->getName(name, sizeof name);
+        Channel* c = Play(kit.system, sub);
+        c->setDelay(kDelayDSPClockStart, 0, static_cast<unsigned>(i * kRate / 2));
+        c->setPaused(false);
+    }
+    kit.play(2.0);
+    wavcheck::Audio audio = kit.finish();
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(wavcheck::DominantFrequency(audio, 0, i * 0.5 + 0.05, 0.4), 330, 2) << i;
+        EXPECT_NEAR(wavcheck::RmsDb(audio, 0, i * 0.5 + 0.05, 0.4), 20 * std::log10(0.4 * 0.70710678 / std::sqrt(2.0)),
+                    0.7)
+            << i;
+    }
+}
+
+TEST(AudioKitDSP, PlayedUnitHearsItsPosition)
+{
+    KitRun kit("setposition.wav");
+    static unsigned heard;
+    heard = 0;
+    DSPDescription desc{};
+    desc.read = [](DSPState*, float*, float* out, unsigned length, int, int ch) {
+        std::fill(out, out + length * static_cast<unsigned>(ch), 0.0f);
+        return kOK;
+    };
+    desc.setposition = [](DSPState*, unsigned pos) {
+        heard = pos;
+        return kOK;
+    };
+    DSP* dsp = nullptr;
+    ASSERT_EQ(kit.system->createDSP(&desc, &dsp), kOK);
+    Channel* c = nullptr;
+    ASSERT_EQ(kit.system->playDSP(kChannelFree, dsp, true, &c), kOK);
+    ASSERT_EQ(c->setPosition(1500, kTimeUnitMS), kOK);
+    EXPECT_EQ(heard, static_cast<unsigned>(1.5 * kRate));
+}
