@@ -599,6 +599,9 @@ namespace
 struct OpenRequest
 {
     std::string name;
+    // With the caller's own file hooks the name is theirs to read (a stream object, say): it
+    // reaches their open hook as given, never copied as text.
+    const char* hookName = nullptr;
     const uint8_t* memory = nullptr;
     unsigned mode = 0;
     CreateSoundExInfo ex{};
@@ -769,7 +772,7 @@ Result Open(SystemImpl* sys, SoundImpl* s, const OpenRequest& req)
         else if (sys->fileOpen)
             hooks = {sys->fileOpen, sys->fileClose, sys->fileRead, sys->fileSeek};
         auto file = std::make_shared<HookSource>();
-        Result r = file->open(hooks, req.name.c_str(), offset, length);
+        Result r = file->open(hooks, req.hookName ? req.hookName : req.name.c_str(), offset, length);
         if (r != kOK)
             return r;
         src = file;
@@ -906,8 +909,11 @@ Result System::createSound(const char* name_or_data, unsigned mode, CreateSoundE
     *sound = nullptr;
     OpenRequest req;
     req.mode = mode;
+    const bool ownHooks = exinfo && exinfo->useropen && exinfo->userclose && exinfo->userread && exinfo->userseek;
     if (mode & kModeOpenMemory)
         req.memory = reinterpret_cast<const uint8_t*>(name_or_data);
+    else if (ownHooks)
+        req.hookName = name_or_data;
     else
         req.name = name_or_data;
     if (exinfo)

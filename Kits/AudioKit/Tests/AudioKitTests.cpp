@@ -1210,3 +1210,56 @@ TEST(AudioKitDSP, PlayedUnitHearsItsPosition)
     ASSERT_EQ(c->setPosition(1500, kTimeUnitMS), kOK);
     EXPECT_EQ(heard, static_cast<unsigned>(1.5 * kRate));
 }
+
+namespace
+{
+// A download-like source: the "name" given to createSound is this object.
+struct ByteStream
+{
+    std::vector<uint8_t> bytes;
+    size_t pos = 0;
+};
+} // namespace
+
+TEST(AudioKitSound, OwnHooksReceiveTheNameAsGiven)
+{
+    KitRun kit("ownhooks.wav");
+    std::string path = Temp("own.wav");
+    std::vector<float> expected = WriteWithSndfile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3000);
+    ByteStream stream;
+    {
+        std::ifstream in(path, std::ios::binary);
+        stream.bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    CreateSoundExInfo ex{};
+    ex.cbsize = sizeof ex;
+    ex.suggestedsoundtype = kSoundTypeWAV;
+    ex.useropen = [](const char* name, int, unsigned* size, void** handle, void**) {
+        auto* s = reinterpret_cast<ByteStream*>(const_cast<char*>(name));
+        *size = static_cast<unsigned>(s->bytes.size());
+        *handle = s;
+        return kOK;
+    };
+    ex.userclose = [](void*, void*) { return kOK; };
+    ex.userread = [](void* handle, void* buffer, unsigned size, unsigned* got, void*) {
+        auto* s = static_cast<ByteStream*>(handle);
+        size_t n = std::min<size_t>(size, s->bytes.size() - s->pos);
+        std::memcpy(buffer, s->bytes.data() + s->pos, n);
+        s->pos += n;
+        *got = static_cast<unsigned>(n);
+        return n < size ? kErrFileEOF : kOK;
+    };
+    ex.userseek = [](void* handle, unsigned pos, void*) {
+        auto* s = static_cast<ByteStream*>(handle);
+        if (pos > s->bytes.size())
+            return kErrFileCouldNotSeek;
+        s->pos = pos;
+        return kOK;
+    };
+    Sound* sound = nullptr;
+    ASSERT_EQ(kit.system->createSound(reinterpret_cast<const char*>(&stream), kModeCreateSample | 0x8051, &ex, &sound),
+              kOK);
+    unsigned length = 0;
+    sound->getLength(&length, kTimeUnitPCM);
+    EXPECT_EQ(length, expected.size());
+}
