@@ -71,6 +71,7 @@ void EndChannel(ChannelImpl* c)
     c->reverbSend = nullptr;
     c->voice->alive = false;
     c->voice->voiceOf = nullptr;
+    c->own.reset();
     if (c->sound && c->sound->playing > 0)
         --c->sound->playing;
     sys->endedChannels.push_back(c);
@@ -253,7 +254,10 @@ bool RenderStream(ChannelImpl* c, float* out, unsigned count, double step, float
     double end = c->position + step * count;
     int64_t need = static_cast<int64_t>(std::floor(end)) - static_cast<int64_t>(std::floor(c->position)) + 2;
     std::vector<float> src(static_cast<size_t>(need) * 2, 0.0f);
-    int64_t got = StreamRead(c->sound, c, src.data(), need);
+    StreamState& st = c->own ? *c->own : *c->sound->stream;
+    if (c->own)
+        StreamFill(st, need); // a compressed sample decodes as it plays, here on the mixer thread
+    int64_t got = StreamRead(st, c->mode, src.data(), need);
     if (got < 0)
         return false;
     double base = std::floor(c->position);
@@ -277,7 +281,7 @@ bool RenderStream(ChannelImpl* c, float* out, unsigned count, double step, float
     }
     // The frames passed are gone from the stream; the position keeps only its fraction.
     int64_t passed = static_cast<int64_t>(std::floor(c->position) - base);
-    StreamConsume(c->sound, passed);
+    StreamConsume(st, passed);
     c->position -= static_cast<double>(passed);
     return true;
 }
@@ -371,7 +375,7 @@ void RenderVoice(ChannelImpl* c, const float* input, float* out, unsigned frames
                 dst[i * 2 + 1] += input[(first + i) * 2 + 1] * (r0 + (r1 - r0) * k);
             }
     }
-    else if (c->sound && c->sound->stream)
+    else if (c->sound && (c->sound->stream || c->own))
     {
         alive = RenderStream(c, dst, count, step, l0, l1, r0, r1);
     }
@@ -485,7 +489,23 @@ Result StartChannel(SystemImpl* sys, int channelid, SoundImpl* sound, DSPImpl* p
         c->mode = sound->mode;
         ++sound->playing;
         if (sound->stream)
-            StreamRestart(sound, 0);
+        {
+            StreamRestart(*sound->stream, 0, sound->loopStart);
+            sys->workWake.notify_all();
+        }
+        else if (sound->makeDecoder)
+        {
+            c->own = MakeChannelReader(sound);
+            if (!c->own)
+            {
+                c->voice->alive = false;
+                c->voice->voiceOf = nullptr;
+                c->alive = false;
+                c->ended = true;
+                --sound->playing;
+                return kErrFileBad;
+            }
+        }
     }
     else
     {
@@ -937,11 +957,13 @@ Result Channel::setPosition(unsigned position, TimeUnit postype)
     }
     if (s->length > 0 && frames >= s->length)
         return kErrInvalidPosition;
-    if (s->stream)
+    if (s->stream || self->own)
     {
         if (s->openState.load() != kOpenStateReady)
             return kErrNotReady;
-        StreamRestart(s, static_cast<uint32_t>(frames));
+        StreamRestart(self->own ? *self->own : *s->stream, static_cast<uint32_t>(frames), s->loopStart);
+        if (s->stream)
+            self->sys->workWake.notify_all();
         self->position = 0;
         return kOK;
     }
@@ -956,8 +978,8 @@ Result Channel::getPosition(unsigned* position, TimeUnit postype)
         return kErrInvalidParam;
     SoundImpl* s = self->sound;
     double frames = self->position;
-    if (s && s->stream)
-        frames = static_cast<double>(StreamPosition(s));
+    if (s && (s->stream || self->own))
+        frames = static_cast<double>(StreamPosition(self->own ? *self->own : *s->stream));
     if (s && s->length > 0)
         frames = std::fmod(frames, static_cast<double>(s->length));
     float rate = s ? s->defaultFrequency : static_cast<float>(self->sys->sampleRate);

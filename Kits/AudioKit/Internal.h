@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -162,7 +163,23 @@ struct Decoder
     virtual bool seek(int64_t frame) = 0;
 };
 
-struct StreamState;
+// A sound's stream, or a channel's reader of a compressed sample: decoded frames ahead of the
+// mixer in a ring, the decoder behind them.
+struct StreamState
+{
+    std::unique_ptr<Decoder> decoder;
+    std::mutex lock;
+    std::vector<float> ring; // stereo frames
+    size_t capacity = 0, readPos = 0, count = 0;
+    bool eof = false;
+    bool failed = false;
+    int64_t seekTo = 0;    // -1 none; else the frame the decoder goes to next
+    uint64_t consumed = 0; // frames consumed since the last seek
+    uint64_t seekBase = 0; // the frame of the last seek
+    bool loop = false;
+    uint32_t loopStart = 0;
+    int64_t decoderFrame = 0;
+};
 
 struct SoundImpl : Sound, KitObject
 {
@@ -188,6 +205,9 @@ struct SoundImpl : Sound, KitObject
     std::atomic<int> openState{kOpenStateReady};
     Result openResult = kOK;
     std::unique_ptr<StreamState> stream;
+    // Compressed samples: the encoded bytes stay in memory and every channel decodes its own way
+    // through them with a decoder from here.
+    std::function<std::unique_ptr<Decoder>()> makeDecoder;
     void* userData = nullptr;
     int playing = 0; // channels playing it
     SoundNonBlockCallback nonBlockCallback = nullptr;
@@ -239,6 +259,8 @@ struct ChannelImpl : Channel, KitObject
     float gainL = -1, gainR = -1; // last block's gains (-1: none yet, start at the target)
     bool reachedEnd = false;
     uint64_t renderedBlock = UINT64_MAX;
+    std::unique_ptr<StreamState> own; // a compressed sample's reader, this channel's alone
+    ~ChannelImpl();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -263,11 +285,14 @@ float GroupVolume(GroupImpl* group);
 float GroupAudibility(GroupImpl* group);
 std::unique_ptr<Effect> MakeEffect(DSPType type, std::vector<float>& params, std::vector<DSPParameterDesc>& descs);
 void ReleaseSoundData(SoundImpl* sound);
-int64_t StreamRead(SoundImpl* sound, ChannelImpl* channel, float* out, int64_t frames);
-void StreamRestart(SoundImpl* sound, uint32_t frame);
-void StreamConsume(SoundImpl* sound, int64_t frames);
-uint64_t StreamPosition(SoundImpl* sound);
-bool StreamStarving(SoundImpl* sound);
+// Streams (a sound's, filled by the stream thread) and channel readers (filled on demand).
+int64_t StreamRead(StreamState& stream, unsigned channelMode, float* out, int64_t frames);
+void StreamRestart(StreamState& stream, uint32_t frame, uint32_t loopStart);
+void StreamConsume(StreamState& stream, int64_t frames);
+uint64_t StreamPosition(StreamState& stream);
+bool StreamStarving(StreamState& stream);
+void StreamFill(StreamState& stream, int64_t frames);
+std::unique_ptr<StreamState> MakeChannelReader(SoundImpl* sound);
 float Clampf(float v, float lo, float hi);
 
 // ---------------------------------------------------------------------------------------------

@@ -401,23 +401,9 @@ private:
 
 // =============================================================================================
 // Streams
-struct StreamState
-{
-    std::unique_ptr<Decoder> decoder;
-    std::mutex lock;
-    std::vector<float> ring; // stereo frames
-    size_t capacity = 0, readPos = 0, count = 0;
-    bool eof = false;
-    bool failed = false;
-    int64_t seekTo = 0;    // -1 none; else the frame the decoder goes to next
-    uint64_t consumed = 0; // frames consumed since the last seek
-    uint64_t seekBase = 0; // the frame of the last seek
-    bool loop = false;
-    uint32_t loopStart = 0;
-    int64_t decoderFrame = 0;
-};
 
 SoundImpl::~SoundImpl() = default;
+ChannelImpl::~ChannelImpl() = default;
 
 namespace
 {
@@ -509,11 +495,10 @@ bool FillStream(StreamState& st)
 }
 } // namespace
 
-int64_t StreamRead(SoundImpl* sound, ChannelImpl* channel, float* out, int64_t frames)
+int64_t StreamRead(StreamState& st, unsigned channelMode, float* out, int64_t frames)
 {
-    StreamState& st = *sound->stream;
     std::lock_guard<std::mutex> guard(st.lock);
-    st.loop = (channel->mode & (kModeLoopNormal | kModeLoopBidi)) != 0;
+    st.loop = (channelMode & (kModeLoopNormal | kModeLoopBidi)) != 0;
     if (frames == 0)
         return 0;
     if (st.failed)
@@ -530,9 +515,8 @@ int64_t StreamRead(SoundImpl* sound, ChannelImpl* channel, float* out, int64_t f
     return n;
 }
 
-void StreamConsume(SoundImpl* sound, int64_t frames)
+void StreamConsume(StreamState& st, int64_t frames)
 {
-    StreamState& st = *sound->stream;
     std::lock_guard<std::mutex> guard(st.lock);
     size_t n = static_cast<size_t>(std::min<int64_t>(frames, static_cast<int64_t>(st.count)));
     st.readPos = (st.readPos + n) % st.capacity;
@@ -540,33 +524,55 @@ void StreamConsume(SoundImpl* sound, int64_t frames)
     st.consumed += n;
 }
 
-uint64_t StreamPosition(SoundImpl* sound)
+uint64_t StreamPosition(StreamState& st)
 {
-    StreamState& st = *sound->stream;
     std::lock_guard<std::mutex> guard(st.lock);
     return st.seekBase + st.consumed;
 }
 
-bool StreamStarving(SoundImpl* sound)
+bool StreamStarving(StreamState& st)
 {
-    StreamState& st = *sound->stream;
     std::lock_guard<std::mutex> guard(st.lock);
     return !st.eof && st.count < st.capacity / 4;
 }
 
-void StreamRestart(SoundImpl* sound, uint32_t frame)
+void StreamRestart(StreamState& st, uint32_t frame, uint32_t loopStart)
 {
-    StreamState& st = *sound->stream;
+    std::lock_guard<std::mutex> guard(st.lock);
+    st.seekTo = frame;
+    st.readPos = st.count = 0;
+    st.eof = false;
+    st.consumed = 0;
+    st.seekBase = frame;
+    st.loopStart = loopStart;
+}
+
+void StreamFill(StreamState& st, int64_t frames)
+{
+    for (int chunks = 0; chunks < 64; ++chunks)
     {
-        std::lock_guard<std::mutex> guard(st.lock);
-        st.seekTo = frame;
-        st.readPos = st.count = 0;
-        st.eof = false;
-        st.consumed = 0;
-        st.seekBase = frame;
-        st.loopStart = sound->loopStart;
+        {
+            std::lock_guard<std::mutex> guard(st.lock);
+            if (static_cast<int64_t>(st.count) >= frames && st.seekTo < 0)
+                return;
+        }
+        if (!FillStream(st))
+            return;
     }
-    sound->sys->workWake.notify_all();
+}
+
+std::unique_ptr<StreamState> MakeChannelReader(SoundImpl* sound)
+{
+    std::unique_ptr<Decoder> d = sound->makeDecoder();
+    if (!d)
+        return nullptr;
+    auto st = std::make_unique<StreamState>();
+    st->capacity = 8192;
+    st->ring.assign(st->capacity * 2, 0.0f);
+    st->decoder = std::move(d);
+    st->seekTo = 0;
+    st->loopStart = sound->loopStart;
+    return st;
 }
 
 void SystemImpl::streamLoop()
@@ -663,10 +669,29 @@ void Describe(SoundImpl* s, const Decoder& d, unsigned mode)
     s->defaultFrequency = static_cast<float>(d.rate);
 }
 
-Result FinishSound(SystemImpl* sys, SoundImpl* s, std::unique_ptr<Decoder> d, unsigned mode, uint64_t encoded)
+using DecoderFactory = std::function<std::unique_ptr<Decoder>(std::shared_ptr<ByteSource>)>;
+
+Result FinishSound(SystemImpl* sys, SoundImpl* s, std::unique_ptr<Decoder> d, unsigned mode, uint64_t encoded,
+                   const std::shared_ptr<ByteSource>& source = nullptr, const DecoderFactory& factory = nullptr)
 {
     Describe(s, *d, mode);
     s->encodedBytes = encoded;
+    const bool coded = d->format == kFormatVorbis || d->format == kFormatFLAC || d->format == kFormatMPEG ||
+                       d->format == kFormatIMAADPCM || d->type == kSoundTypeFLAC;
+    if ((mode & kModeCreateCompressedSample) && !(mode & kModeCreateStream) && source && factory && coded &&
+        d->frames > 0 && d->frames <= 0xffffffffLL && source->size() > 0)
+    {
+        // Kept as it came: the bytes in memory, decoded by each channel as it plays.
+        auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(source->size()));
+        if (source->readAt(0, bytes->data(), source->size()) != source->size())
+            return kErrFileBad;
+        auto memory = std::make_shared<MemorySource>(bytes->data(), source->size(), bytes);
+        s->makeDecoder = [memory, factory] { return factory(memory); };
+        s->length = static_cast<uint32_t>(d->frames);
+        s->loopStart = 0;
+        s->loopEnd = s->length - 1;
+        return kOK;
+    }
     if (mode & kModeCreateStream)
     {
         s->length = d->frames > 0 ? static_cast<uint32_t>(std::min<int64_t>(d->frames, 0xffffffffLL)) : 0;
@@ -689,6 +714,16 @@ Result FinishSound(SystemImpl* sys, SoundImpl* s, std::unique_ptr<Decoder> d, un
     s->loopStart = 0;
     s->loopEnd = s->length > 0 ? s->length - 1 : 0;
     return kOK;
+}
+
+DecoderFactory SndfileFactory()
+{
+    return [](std::shared_ptr<ByteSource> source) -> std::unique_ptr<Decoder> {
+        auto d = std::make_unique<SndfileDecoder>(std::move(source));
+        if (d->open() != kOK)
+            return nullptr;
+        return d;
+    };
 }
 
 Result OpenBank(SystemImpl* sys, SoundImpl* s, std::shared_ptr<ByteSource> src, unsigned mode)
@@ -736,7 +771,21 @@ Result OpenBank(SystemImpl* sys, SoundImpl* s, std::shared_ptr<ByteSource> src, 
         if (d->frames >= 0 && e.frames > static_cast<uint64_t>(d->frames) && e.format != SampleBank::kOgg &&
             e.format != SampleBank::kFLAC)
             return kErrFormat;
-        if ((r = FinishSound(sys, sub, std::move(d), mode, e.dataSize)) != kOK)
+        DecoderFactory factory;
+        if (e.format == SampleBank::kIMAADPCM)
+        {
+            const int ch = static_cast<int>(e.channels), rate = static_cast<int>(e.rate);
+            const int64_t frames = static_cast<int64_t>(e.frames);
+            const uint32_t block = e.blockBytes;
+            factory = [ch, rate, frames, block](std::shared_ptr<ByteSource> source) -> std::unique_ptr<Decoder> {
+                return std::make_unique<AdpcmDecoder>(std::move(source), ch, rate, frames, block);
+            };
+        }
+        else if (e.format == SampleBank::kOgg || e.format == SampleBank::kFLAC)
+        {
+            factory = SndfileFactory();
+        }
+        if ((r = FinishSound(sys, sub, std::move(d), mode, e.dataSize, window, factory)) != kOK)
             return r;
         sub->type = kSoundTypeSampleBank;
         if (!sub->stream && e.frames > 0 && e.frames < sub->length)
@@ -797,7 +846,7 @@ Result Open(SystemImpl* sys, SoundImpl* s, const OpenRequest& req)
     Result r = d->open();
     if (r != kOK)
         return r;
-    return FinishSound(sys, s, std::move(d), mode, static_cast<uint64_t>(src->size()));
+    return FinishSound(sys, s, std::move(d), mode, static_cast<uint64_t>(src->size()), src, SndfileFactory());
 }
 } // namespace
 
@@ -1125,7 +1174,7 @@ Result Sound::getOpenState(OpenState* openstate, unsigned* percentbuffered, bool
     int state = self->openState.load();
     if (openstate)
         *openstate = static_cast<OpenState>(state);
-    bool starve = state == kOpenStateReady && self->stream && StreamStarving(self);
+    bool starve = state == kOpenStateReady && self->stream && StreamStarving(*self->stream);
     if (percentbuffered)
         *percentbuffered = state == kOpenStateReady ? (starve ? 25u : 100u) : 0u;
     if (starving)

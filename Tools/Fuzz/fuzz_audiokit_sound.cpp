@@ -5,7 +5,8 @@
 // and no allocation exceeds what they can hold.
 //
 // Input: one byte of choices (bit 0 stream, bit 1 suggest the sample bank, bit 2 raw PCM with
-// the next byte's channels and format, bit 3 non-blocking), then the sound's bytes.
+// the next byte's channels and format, bit 3 non-blocking, bit 4 a compressed sample), then the
+// sound's bytes.
 
 #include <atomic>
 #include <chrono>
@@ -61,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ex.cbsize = sizeof ex;
     ex.length = static_cast<unsigned>(size - 2);
     unsigned mode = audiokit::kModeOpenMemory | audiokit::kModeLoopNormal;
-    mode |= (choice & 1) ? audiokit::kModeCreateStream : audiokit::kModeCreateSample;
+    mode |= (choice & 1)    ? audiokit::kModeCreateStream
+            : (choice & 16) ? audiokit::kModeCreateCompressedSample
+                            : audiokit::kModeCreateSample;
     if (choice & 2)
         ex.suggestedsoundtype = audiokit::kSoundTypeSampleBank;
     if (choice & 4)

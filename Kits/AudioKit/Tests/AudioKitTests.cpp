@@ -1263,3 +1263,40 @@ TEST(AudioKitSound, OwnHooksReceiveTheNameAsGiven)
     sound->getLength(&length, kTimeUnitPCM);
     EXPECT_EQ(length, expected.size());
 }
+
+TEST(AudioKitSound, CompressedSamplesDecodeAsTheyPlayOnEachChannel)
+{
+    KitRun kit("compressed.wav");
+    std::string path = Temp("compressed.ogg");
+    std::vector<float> decoded = WriteWithSndfile(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 4 * kRate);
+    int before = 0;
+    Memory_GetStats(&before, nullptr);
+    Sound* sound = nullptr;
+    ASSERT_EQ(kit.system->createSound(path.c_str(), kModeCreateCompressedSample | kModeLoopNormal, nullptr, &sound),
+              kOK);
+    int after = 0;
+    Memory_GetStats(&after, nullptr);
+    EXPECT_LT(after - before, static_cast<int>(decoded.size() * sizeof(float) / 4)); // not decoded up front
+    unsigned length = 0;
+    sound->getLength(&length, kTimeUnitPCM);
+    EXPECT_EQ(length, decoded.size());
+    // Two channels on the one sound, each at its own place.
+    Channel* a = Play(kit.system, sound);
+    Channel* b = Play(kit.system, sound);
+    ASSERT_EQ(b->setPosition(2 * kRate, kTimeUnitPCM), kOK);
+    a->setPan(-1);
+    b->setPan(1);
+    a->setPaused(false);
+    b->setPaused(false);
+    kit.play(0.5);
+    unsigned pa = 0, pb = 0;
+    a->getPosition(&pa, kTimeUnitPCM);
+    b->getPosition(&pb, kTimeUnitPCM);
+    EXPECT_NEAR(static_cast<double>(pb) - pa, 2.0 * kRate, 1100);
+    wavcheck::Audio audio = kit.finish();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_NEAR(wavcheck::DominantFrequency(audio, ch, 0.1, 0.3), 330, 2) << ch;
+        EXPECT_NEAR(wavcheck::RmsDb(audio, ch, 0.1, 0.3), 20 * std::log10(0.4 / std::sqrt(2.0)), 0.5) << ch;
+    }
+}
