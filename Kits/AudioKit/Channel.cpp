@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "Kits/AudioKit/Internal.h"
 
@@ -465,18 +466,37 @@ Result StartChannel(SystemImpl* sys, int channelid, SoundImpl* sound, DSPImpl* p
         slot = victim->index;
         EndChannel(victim);
     }
-    ChannelImpl* c = new ChannelImpl();
+    ChannelImpl* c;
+    if (!sys->deadChannels.empty() && sys->deadChannels.front()->diedAt + sys->reuseAfterFrames() <= sys->dspClock)
+    {
+        // A channel long ended: made anew in its memory, with its voice unit.
+        c = sys->deadChannels.front();
+        sys->deadChannels.pop_front();
+        DSPImpl* voice = c->voice;
+        c->~ChannelImpl();
+        ::new (c) ChannelImpl();
+        c->voice = voice;
+        voice->alive = true;
+        voice->active = true;
+        voice->bypass = false;
+        voice->userData = nullptr;
+        voice->cachedBlock = UINT64_MAX;
+    }
+    else
+    {
+        c = new ChannelImpl();
+        c->voice = NewUnit(sys, "Channel");
+        if (!c->voice)
+        {
+            delete c;
+            return kErrMemory;
+        }
+        sys->allChannels.push_back(c);
+    }
     c->sys = sys;
     c->index = slot;
     c->serial = sys->nextSerial++;
-    c->voice = NewUnit(sys, "Channel");
-    if (!c->voice)
-    {
-        delete c;
-        return kErrMemory;
-    }
     c->voice->voiceOf = c;
-    sys->allChannels.push_back(c);
     c->sound = sound;
     c->played = played;
     c->paused = paused;

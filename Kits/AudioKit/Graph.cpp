@@ -35,12 +35,24 @@ DSPImpl* NewUnit(SystemImpl* sys, const char* name)
 
 static ConnectionImpl* ConnectAt(DSPImpl* output, DSPImpl* input, float mix, size_t index)
 {
-    ConnectionImpl* c = new ConnectionImpl();
-    c->sys = output->sys;
+    SystemImpl* sys = output->sys;
+    ConnectionImpl* c;
+    if (!sys->deadConnections.empty() &&
+        sys->deadConnections.front()->diedAt + sys->reuseAfterFrames() <= sys->dspClock)
+    {
+        c = sys->deadConnections.front();
+        sys->deadConnections.pop_front();
+        c->alive = true;
+    }
+    else
+    {
+        c = new ConnectionImpl();
+        sys->allConnections.push_back(c);
+    }
+    c->sys = sys;
     c->output = output;
     c->input = input;
     c->mix = mix;
-    output->sys->allConnections.push_back(c);
     index = std::min(index, output->inputs.size());
     output->inputs.insert(output->inputs.begin() + static_cast<ptrdiff_t>(index), c);
     input->outputs.push_back(c);
@@ -61,6 +73,8 @@ void Disconnect(ConnectionImpl* c)
     auto& outs = c->input->outputs;
     outs.erase(std::remove(outs.begin(), outs.end(), c), outs.end());
     c->alive = false;
+    c->diedAt = c->sys->dspClock;
+    c->sys->deadConnections.push_back(c);
 }
 
 // Whether `to` is among the units `from` pulls, directly or further down.
@@ -743,6 +757,8 @@ Result ChannelGroup::release()
         Disconnect(self->fader->outputs.back());
     self->fader->alive = false;
     self->fader->faderOf = nullptr;
+    self->fader->out.reset(0, kMemoryDSPBuffer);
+    self->fader->in.reset(0, kMemoryDSPBuffer);
     self->head = self->fader;
     self->alive = false;
     return kOK;

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,7 @@ struct ConnectionImpl : DSPConnection, KitObject
     DSPImpl* output = nullptr; // the unit that pulls
     float mix = 1.0f;
     bool alive = true;
+    uint64_t diedAt = 0; // DSP clock of the disconnection
 };
 
 // A built-in effect's processing; parameters live in the unit.
@@ -259,6 +261,7 @@ struct ChannelImpl : Channel, KitObject
     float gainL = -1, gainR = -1; // last block's gains (-1: none yet, start at the target)
     bool reachedEnd = false;
     uint64_t renderedBlock = UINT64_MAX;
+    uint64_t diedAt = 0;              // DSP clock when its end was reported
     std::unique_ptr<StreamState> own; // a compressed sample's reader, this channel's alone
     ~ChannelImpl();
 };
@@ -343,6 +346,12 @@ struct SystemImpl : System, KitObject
     std::vector<ChannelImpl*> slots; // maxChannels; null where free
     uint64_t nextSerial = 0;
     std::vector<ChannelImpl*> endedChannels; // waiting for update to report them
+    // Channels and connections long gone are made again in the same memory, so that a system
+    // playing for hours keeps a bounded number of them: a stale pointer still reaches memory of
+    // the kit (answering 36 unless its object has been reused).
+    std::deque<ChannelImpl*> deadChannels;
+    std::deque<ConnectionImpl*> deadConnections;
+    uint64_t reuseAfterFrames() const { return static_cast<uint64_t>(sampleRate) * 10; }
 
     // Mixing.
     uint64_t dspClock = 0;

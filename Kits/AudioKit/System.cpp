@@ -767,6 +767,8 @@ void SystemImpl::releaseAll()
     allChannels.clear();
     slots.clear();
     endedChannels.clear();
+    deadChannels.clear();
+    deadConnections.clear();
     root = nullptr;
     master = nullptr;
     reverbUnit = nullptr;
@@ -964,6 +966,8 @@ void SystemImpl::deliverCallbacks()
         if (c->callback)
             c->callback(c, kChannelCallbackEnd, nullptr, nullptr);
         c->alive = false;
+        c->diedAt = dspClock;
+        deadChannels.push_back(c);
     }
 }
 } // namespace detail

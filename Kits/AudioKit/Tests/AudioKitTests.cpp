@@ -1300,3 +1300,24 @@ TEST(AudioKitSound, CompressedSamplesDecodeAsTheyPlayOnEachChannel)
         EXPECT_NEAR(wavcheck::RmsDb(audio, ch, 0.1, 0.3), 20 * std::log10(0.4 / std::sqrt(2.0)), 0.5) << ch;
     }
 }
+
+TEST(AudioKitSystem, EndedChannelsDoNotGrowMemoryOverALongRun)
+{
+    KitRun kit("longrun.wav");
+    Sound* blip = Tone(kit.system, 900, 0.05, 0.3f, kModeLoopOff);
+    int atWarm = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        Channel* c = Play(kit.system, blip);
+        c->setPaused(false);
+        kit.play(0.1);
+        if (i == 150)
+            Memory_GetStats(&atWarm, nullptr);
+    }
+    int atEnd = 0;
+    Memory_GetStats(&atEnd, nullptr);
+    // Fifteen more seconds of plays and ends reuse what the first fifteen made.
+    EXPECT_LT(atEnd - atWarm, 64 << 10);
+    wavcheck::Audio audio = kit.finish();
+    EXPECT_EQ(wavcheck::Onsets(audio, -40, 0.03).size(), 300u);
+}
