@@ -19,6 +19,10 @@ using namespace detail;
 // [SECTION] memory and debug
 namespace
 {
+// Set while update delivers callbacks, and on the mixer thread: an update from there would wait
+// for a mix that cannot run.
+thread_local bool t_NoUpdate = false;
+
 MemoryAllocCallback g_Alloc = nullptr;
 MemoryReallocCallback g_Realloc = nullptr;
 MemoryFreeCallback g_Free = nullptr;
@@ -794,6 +798,7 @@ void SystemImpl::mixBlock(unsigned frames)
 void SystemImpl::mixerLoop()
 {
     pthread_setname_np(pthread_self(), "AudioMixer");
+    t_NoUpdate = true;
     for (;;)
     {
         unsigned frames = bufferLength;
@@ -971,13 +976,6 @@ void SystemImpl::deliverCallbacks()
     }
 }
 } // namespace detail
-
-namespace
-{
-// Set while update delivers callbacks, and on the mixer thread: an update from there would wait
-// for a mix that cannot run.
-thread_local bool t_NoUpdate = false;
-} // namespace
 
 Result System::update()
 {

@@ -1321,3 +1321,38 @@ TEST(AudioKitSystem, EndedChannelsDoNotGrowMemoryOverALongRun)
     wavcheck::Audio audio = kit.finish();
     EXPECT_EQ(wavcheck::Onsets(audio, -40, 0.03).size(), 300u);
 }
+
+TEST(AudioKitSystem, RealPacingFollowsATimerAndUpdatesFromCallbacksAreRefused)
+{
+    SetOutputConfig(OutputConfig()); // null output, real pacing
+    System* system = nullptr;
+    System_Create(&system);
+    system->setOutput(kOutputNoSound);
+    ASSERT_EQ(system->init(16, kInitNormal, nullptr), kOK);
+    static std::atomic<int> refused;
+    refused = 0;
+    DSPDescription desc{};
+    desc.read = [](DSPState* state, float* in, float* out, unsigned length, int, int ch) {
+        System* owner = nullptr;
+        state->instance->getSystemObject(&owner);
+        if (owner->update() == kErrUpdate)
+            ++refused;
+        std::copy(in, in + length * static_cast<unsigned>(ch), out);
+        return kOK;
+    };
+    DSP* dsp = nullptr;
+    system->createDSP(&desc, &dsp);
+    ChannelGroup* master = nullptr;
+    system->getMasterChannelGroup(&master);
+    master->addDSP(dsp, nullptr);
+    auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    unsigned hi = 0, lo = 0;
+    system->getDSPClock(&hi, &lo);
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Paced: some blocks, never more than the time allows (plus the two it keeps ahead).
+    EXPECT_GT(lo, 0u);
+    EXPECT_LE(lo, static_cast<unsigned>((elapsed + 0.2) * kRate) + 2048);
+    EXPECT_GT(refused.load(), 0);
+    system->release();
+}
