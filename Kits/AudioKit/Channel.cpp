@@ -131,6 +131,55 @@ __attribute__((noinline)) double MonoRun(const float* __restrict d, float* __res
     return p;
 }
 
+bool RenderSample(ChannelImpl* c, float* out, unsigned count, double step, float gl0, float gl1, float gr0, float gr1);
+
+// A ping-pong loop: forwards to the loop end, backwards to the loop start, each turn a pass.
+bool RenderBidi(ChannelImpl* c, float* out, unsigned count, double step, float gl0, float gl1, float gr0, float gr1,
+                int64_t loopStart, int64_t loopEndEx)
+{
+    SoundImpl* s = c->sound;
+    const double first = static_cast<double>(loopStart), last = static_cast<double>(loopEndEx - 1);
+    const float dl = (gl1 - gl0) / static_cast<float>(count), dr = (gr1 - gr0) / static_cast<float>(count);
+    float gl = gl0, gr = gr0;
+    double p = c->position;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (!c->reverse && p > last && last > first)
+        {
+            p = std::max(first, 2 * last - p);
+            c->reverse = true;
+        }
+        else if (c->reverse && p < first)
+        {
+            p = std::min(last, 2 * first - p);
+            c->reverse = false;
+            if (c->loopsLeft > 0 && --c->loopsLeft == 0)
+            {
+                // The last pass: on to the end of the sound.
+                c->position = p;
+                c->mode = (c->mode & ~static_cast<unsigned>(kModeLoopBidi)) | kModeLoopOff;
+                return RenderSample(c, out ? out + i * 2 : nullptr, count - i, step, gl, gl1, gr, gr1);
+            }
+        }
+        gl += dl;
+        gr += dr;
+        if (out)
+        {
+            const int64_t i0 = static_cast<int64_t>(p);
+            const int64_t i1 = std::min<int64_t>(i0 + 1, loopEndEx - 1);
+            const float t = static_cast<float>(p - static_cast<double>(i0));
+            float l0, r0, l1, r1;
+            Frame(s, i0, l0, r0);
+            Frame(s, i1, l1, r1);
+            out[i * 2] += (l0 + (l1 - l0) * t) * gl;
+            out[i * 2 + 1] += (r0 + (r1 - r0) * t) * gr;
+        }
+        p += c->reverse ? -step : step;
+    }
+    c->position = p;
+    return true;
+}
+
 // Renders (or, with out null, only advances) `count` frames of a decoded sample from the
 // channel's position; false when the sound ended inside them.
 bool RenderSample(ChannelImpl* c, float* out, unsigned count, double step, float gl0, float gl1, float gr0, float gr1)
@@ -144,6 +193,8 @@ bool RenderSample(ChannelImpl* c, float* out, unsigned count, double step, float
     if (loopEndEx <= loopStart)
         loopEndEx = length;
     bool loop = Looping(c);
+    if (loop && (c->mode & kModeLoopBidi))
+        return RenderBidi(c, out, count, step, gl0, gl1, gr0, gr1, loopStart, loopEndEx);
     double end = static_cast<double>(loop ? loopEndEx : length);
     double p = c->position;
     if (!out)

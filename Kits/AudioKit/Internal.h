@@ -262,6 +262,7 @@ struct ChannelImpl : Channel, KitObject
     bool reachedEnd = false;
     uint64_t renderedBlock = UINT64_MAX;
     uint64_t diedAt = 0;              // DSP clock when its end was reported
+    bool reverse = false;             // a ping-pong loop on its way back
     std::unique_ptr<StreamState> own; // a compressed sample's reader, this channel's alone
     ~ChannelImpl();
 };

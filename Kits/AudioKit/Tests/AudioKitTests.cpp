@@ -1356,3 +1356,30 @@ TEST(AudioKitSystem, RealPacingFollowsATimerAndUpdatesFromCallbacksAreRefused)
     EXPECT_GT(refused.load(), 0);
     system->release();
 }
+
+TEST(AudioKitChannel, PingPongLoopsTurnAtBothEnds)
+{
+    KitRun kit("bidi.wav");
+    std::vector<int16_t> ramp(1000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<int16_t>(16000 * i / ramp.size());
+    CreateSoundExInfo ex{};
+    ex.cbsize = sizeof ex;
+    ex.length = static_cast<unsigned>(ramp.size() * 2);
+    ex.numchannels = 1;
+    ex.defaultfrequency = kRate;
+    ex.format = kFormatPCM16;
+    Sound* sound = nullptr;
+    ASSERT_EQ(kit.system->createSound(reinterpret_cast<const char*>(ramp.data()),
+                                      kModeOpenMemory | kModeOpenRaw | kModeCreateSample | kModeLoopBidi, &ex, &sound),
+              kOK);
+    Channel* c = Play(kit.system, sound);
+    c->setPaused(false);
+    kit.play(0.2);
+    wavcheck::Audio audio = kit.finish();
+    const std::vector<float>& l = audio.samples[0];
+    EXPECT_LT(l[500], l[900]);   // up
+    EXPECT_GT(l[1100], l[1500]); // down from the end
+    EXPECT_LT(l[2100], l[2500]); // up again from the start
+    EXPECT_NEAR(l[1998], l[0], 0.01f);
+}
