@@ -243,7 +243,7 @@ bool RenderSample(ChannelImpl* c, float* out, unsigned count, double step, float
             }
             // Frames whose next sample is still before the end.
             double safe = (end - 1.0 - p) / step;
-            unsigned run = safe <= 0 ? 0 : static_cast<unsigned>(std::min<double>(safe, count - i));
+            unsigned run = !(safe > 0) ? 0 : static_cast<unsigned>(std::min<double>(safe, count - i));
             p = MonoRun(d, out + i * 2, run, p, step, gl, gr, dl, dr);
             i += run;
             if (i < count && p < end)

@@ -240,30 +240,46 @@ Result System::getDriverCaps(int id, unsigned* caps, int* controlpaneloutputrate
 
 Result System::setDriver(int driver)
 {
-    AK_SYSTEM();
+    SystemImpl* self = static_cast<SystemImpl*>(this);
+    std::unique_lock<std::recursive_mutex> guard(self->lock);
+    if (!self->alive)
+        return kErrInvalidHandle;
     int n = OutputBackend::DriverCount(GetOutputConfig());
     if (driver < 0 || (driver > 0 && driver >= n))
         return kErrInvalidParam;
-    if (self->initialized && driver != self->driver)
+    if (!self->initialized || driver == self->driver)
     {
-        // A running system moves to the new device at once.
-        Result error = kOK;
-        auto device = OutputBackend::Open(GetOutputConfig(), self->outputType, driver, self->sampleRate,
-                                          self->bufferLength, &error);
-        if (!device)
-            return kErrOutputInit;
-        self->paceWake.notify_all();
-        std::unique_ptr<OutputBackend> old;
-        {
-            std::lock_guard<std::mutex> pace(self->paceLock);
-            old = std::move(self->output);
-            self->output = std::move(device);
-            SetCurrentDevice(self->output.get());
-        }
-        if (old)
-            old->close();
+        self->driver = driver;
+        return kOK;
     }
+    // A running system moves to the new device: the mixer stops between blocks (it needs the
+    // kit lock to finish one), the devices change, the mixer goes on where it was.
+    Result error = kOK;
+    auto device =
+        OutputBackend::Open(GetOutputConfig(), self->outputType, driver, self->sampleRate, self->bufferLength, &error);
+    if (!device)
+        return kErrOutputInit;
+    guard.unlock();
+    {
+        std::lock_guard<std::mutex> pace(self->paceLock);
+        self->mixerRunning = false;
+    }
+    self->paceWake.notify_all();
+    if (self->mixer.joinable())
+        self->mixer.join();
+    guard.lock();
+    std::unique_ptr<OutputBackend> old;
+    {
+        std::lock_guard<std::mutex> pace(self->paceLock);
+        old = std::move(self->output);
+        self->output = std::move(device);
+        SetCurrentDevice(self->output.get());
+        self->mixerRunning = true;
+    }
+    if (old)
+        old->close();
     self->driver = driver;
+    self->mixer = std::thread([self] { self->mixerLoop(); });
     return kOK;
 }
 
@@ -812,11 +828,14 @@ void SystemImpl::mixerLoop()
             // Whole blocks while updates run; the part block only at close.
             if (left < frames)
             {
-                if (mixerRunning && !flushTail)
+                if (!flushTail)
                 {
                     paceWake.wait(pace,
                                   [&] { return !mixerRunning || flushTail || targetFrames - mixedFrames >= frames; });
                     left = targetFrames - mixedFrames;
+                    // Stopped between blocks (a device change): the part block waits for the next mixer.
+                    if (left < frames && !flushTail)
+                        return;
                 }
                 frames = static_cast<unsigned>(std::min<uint64_t>(left, frames));
                 if (frames == 0)
