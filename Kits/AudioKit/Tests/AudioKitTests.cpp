@@ -1383,3 +1383,49 @@ TEST(AudioKitChannel, PingPongLoopsTurnAtBothEnds)
     EXPECT_LT(l[2100], l[2500]); // up again from the start
     EXPECT_NEAR(l[1998], l[0], 0.01f);
 }
+
+TEST(AudioKitDSP, BuiltInTypesTheirParametersAndClamps)
+{
+    KitRun kit("types.wav");
+    struct Case
+    {
+        DSPType type;
+        const char* name;
+        int parameters;
+    } cases[] = {
+        {kDSPTypeLowPass, "Lowpass", 2},       {kDSPTypeHighPass, "Highpass", 2}, {kDSPTypeEcho, "Echo", 5},
+        {kDSPTypeDistortion, "Distortion", 1}, {kDSPTypeChorus, "Chorus", 8},     {kDSPTypeSFXReverb, "SFX Reverb", 14},
+    };
+    for (const Case& k : cases)
+    {
+        DSP* dsp = nullptr;
+        ASSERT_EQ(kit.system->createDSPByType(k.type, &dsp), kOK) << k.name;
+        char name[32] = {};
+        dsp->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_STREQ(name, k.name);
+        int n = 0;
+        dsp->getNumParameters(&n);
+        EXPECT_EQ(n, k.parameters) << k.name;
+        float min = 0, max = 0, v = 0;
+        dsp->getParameterInfo(0, nullptr, nullptr, nullptr, 0, &min, &max);
+        EXPECT_EQ(dsp->setParameter(0, max * 10 + 1), kOK);
+        dsp->getParameter(0, &v, nullptr, 0);
+        EXPECT_EQ(v, max) << k.name;
+        EXPECT_EQ(dsp->setParameter(0, NAN), kErrInvalidFloat) << k.name;
+        dsp->getParameter(0, &v, nullptr, 0);
+        EXPECT_EQ(v, max) << k.name; // refused values change nothing
+        EXPECT_EQ(dsp->setParameter(n, 1), kErrInvalidParam) << k.name;
+    }
+    DSP* none = nullptr;
+    EXPECT_EQ(kit.system->createDSPByType(kDSPTypePitchShift, &none), kErrUnsupported);
+    // The chorus adds its delayed taps: a tone through it is changed, not silenced.
+    DSP* chorus = nullptr;
+    kit.system->createDSPByType(kDSPTypeChorus, &chorus);
+    kit.master->addDSP(chorus, nullptr);
+    Channel* c = Play(kit.system, Tone(kit.system, 500, 1.0));
+    c->setPaused(false);
+    kit.play(0.5);
+    wavcheck::Audio audio = kit.finish();
+    EXPECT_NEAR(wavcheck::DominantFrequency(audio, 0, 0.1, 0.35), 500, 3);
+    EXPECT_GT(wavcheck::RmsDb(audio, 0, 0.1, 0.35), -20);
+}
