@@ -389,7 +389,7 @@ struct SystemImpl : System, KitObject
     void loaderLoop();
     void startWorkers();
     void stopWorkers();
-    void releaseAll();
+    void releaseAll(bool destroy);
     void update3D();
     void chooseVoices();
     void deliverCallbacks();

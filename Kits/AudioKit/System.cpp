@@ -735,7 +735,7 @@ Result System::close()
         self->output->close();
     SetCurrentDevice(nullptr);
     self->output.reset();
-    self->releaseAll();
+    self->releaseAll(false);
     self->initialized = false;
     return kOK;
 }
@@ -751,6 +751,7 @@ Result System::release()
     close();
     {
         std::lock_guard<std::recursive_mutex> guard(self->lock);
+        self->releaseAll(true);
         for (SoundImpl* s : self->allSounds)
             delete s;
         self->allSounds.clear();
@@ -764,7 +765,9 @@ Result System::release()
 namespace detail
 {
 // Everything the graph holds goes; the shells go too, since no system is left to answer 36.
-void SystemImpl::releaseAll()
+// At close everything the system made goes out of use and gives back its memory; the objects
+// themselves stay, answering 36, until the system is released (destroy).
+void SystemImpl::releaseAll(bool destroy)
 {
     for (SoundImpl* s : allSounds)
         ReleaseSoundData(s), s->alive = false;
@@ -773,8 +776,29 @@ void SystemImpl::releaseAll()
         if (u->alive && u->desc.release)
             u->desc.release(&u->state);
         u->alive = false;
-        delete u;
+        u->inputs.clear();
+        u->outputs.clear();
+        u->effect.reset();
+        u->out.reset(0, kMemoryDSPBuffer);
+        u->in.reset(0, kMemoryDSPBuffer);
     }
+    for (ConnectionImpl* c : allConnections)
+        c->alive = false;
+    for (GroupImpl* g : allGroups)
+        g->alive = false, g->channels.clear(), g->children.clear();
+    for (ChannelImpl* c : allChannels)
+        c->alive = false, c->ended = true, c->own.reset();
+    slots.clear();
+    endedChannels.clear();
+    deadChannels.clear();
+    deadConnections.clear();
+    root = nullptr;
+    master = nullptr;
+    reverbUnit = nullptr;
+    if (!destroy)
+        return;
+    for (DSPImpl* u : allUnits)
+        delete u;
     allUnits.clear();
     for (ConnectionImpl* c : allConnections)
         delete c;
@@ -785,13 +809,6 @@ void SystemImpl::releaseAll()
     for (ChannelImpl* c : allChannels)
         delete c;
     allChannels.clear();
-    slots.clear();
-    endedChannels.clear();
-    deadChannels.clear();
-    deadConnections.clear();
-    root = nullptr;
-    master = nullptr;
-    reverbUnit = nullptr;
 }
 
 // =============================================================================================

@@ -1429,3 +1429,26 @@ TEST(AudioKitDSP, BuiltInTypesTheirParametersAndClamps)
     EXPECT_NEAR(wavcheck::DominantFrequency(audio, 0, 0.1, 0.35), 500, 3);
     EXPECT_GT(wavcheck::RmsDb(audio, 0, 0.1, 0.35), -20);
 }
+
+TEST(AudioKitSystem, CloseAndInitAgainRebuildsTheGraph)
+{
+    KitRun kit("reinit.wav");
+    Sound* before = Tone(kit.system, 300, 0.2);
+    ChannelGroup* group = nullptr;
+    kit.system->createChannelGroup("before", &group);
+    ASSERT_EQ(kit.system->close(), kOK);
+    bool playing = true;
+    unsigned length = 0;
+    EXPECT_EQ(before->getLength(&length, kTimeUnitPCM), kErrInvalidHandle); // closing releases what it made
+    EXPECT_EQ(group->setVolume(0.5f), kErrInvalidHandle);
+    ASSERT_EQ(kit.system->init(64, kInitNormal, nullptr), kOK);
+    ChannelGroup* master = nullptr;
+    ASSERT_EQ(kit.system->getMasterChannelGroup(&master), kOK);
+    Channel* c = Play(kit.system, Tone(kit.system, 600, 1.0));
+    c->setPaused(false);
+    kit.play(0.5);
+    c->isPlaying(&playing);
+    EXPECT_TRUE(playing);
+    wavcheck::Audio audio = kit.finish();
+    EXPECT_NEAR(wavcheck::DominantFrequency(audio, 0, 0.1, 0.3), 600, 2);
+}
