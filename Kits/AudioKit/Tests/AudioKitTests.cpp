@@ -570,7 +570,6 @@ std::vector<float> WriteWithSndfile(const std::string& path, int format, int fra
 
 TEST(AudioKitSound, FilesDecodeAsLibsndfileReadsThem)
 {
-    KitRun kit("files.wav");
     struct Case
     {
         const char* name;
@@ -584,11 +583,13 @@ TEST(AudioKitSound, FilesDecodeAsLibsndfileReadsThem)
     };
     for (const Case& k : cases)
     {
+        KitRun kit(std::string("files-") + k.name + ".wav");
         std::string path = Temp(k.name);
         std::vector<float> expected = WriteWithSndfile(path, k.format, kRate / 2);
         ASSERT_FALSE(expected.empty()) << k.name;
         Sound* sound = nullptr;
-        ASSERT_EQ(kit.system->createSound(path.c_str(), kModeCreateSample, nullptr, &sound), kOK) << k.name;
+        ASSERT_EQ(kit.system->createSound(path.c_str(), kModeCreateSample | kModeLoopOff, nullptr, &sound), kOK)
+            << k.name;
         SoundType type;
         int channels = 0;
         sound->getFormat(&type, nullptr, &channels, nullptr);
@@ -596,7 +597,16 @@ TEST(AudioKitSound, FilesDecodeAsLibsndfileReadsThem)
         unsigned length = 0;
         sound->getLength(&length, kTimeUnitPCM);
         EXPECT_EQ(length, expected.size()) << k.name;
-        sound->release();
+        // Played at its own rate the mix is the decoded samples at the centre's gain, frame for frame.
+        Channel* c = Play(kit.system, sound);
+        c->setPaused(false);
+        kit.play(0.6);
+        wavcheck::Audio audio = kit.finish();
+        ASSERT_GE(audio.frames(), expected.size());
+        float worst = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            worst = std::max(worst, std::fabs(audio.samples[0][i] - expected[i] * 0.70710678f));
+        EXPECT_LT(worst, 1e-5f) << k.name;
     }
 }
 
