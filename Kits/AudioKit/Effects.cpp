@@ -223,20 +223,22 @@ public:
     {
         // No dry path and no room: once the tail has died nothing comes out.
         return m_Silent && p[kReverbDryLevel] <= -10000 &&
-               (p[kReverbRoom] <= -10000 || p[kReverbReverbLevel] <= -10000);
+               (p[kReverbRoom] <= -10000 || (p[kReverbReverbLevel] <= -10000 && p[kReverbReflectionsLevel] <= -10000));
     }
     void process(const float* p, const float* in, float* out, unsigned frames, int channels) override
     {
         float dry = DbToGain(p[kReverbDryLevel]);
         float room = DbToGain(p[kReverbRoom]);
         float wet = room * DbToGain(p[kReverbReverbLevel]) * 0.25f;
-        if (wet == 0.0f && m_Silent)
+        // Early reflections: three taps after the reflections delay, before the tail builds.
+        float reflections = room * DbToGain(p[kReverbReflectionsLevel]) / 3.0f;
+        if (wet == 0.0f && reflections == 0.0f && m_Silent)
         {
             for (unsigned i = 0; i < frames * static_cast<unsigned>(channels); ++i)
                 out[i] = in[i] * dry;
             return;
         }
-        m_Silent = wet == 0.0f;
+        m_Silent = wet == 0.0f && reflections == 0.0f;
         float decay = std::max(0.1f, p[kReverbDecayTime]);
         // High frequencies decay in DecayHFRatio x DecayTime: a one-pole damping in each comb.
         float hfRatio = std::max(0.1f, std::min(2.0f, p[kReverbDecayHFRatio]));
@@ -246,6 +248,10 @@ public:
         size_t preCap = m_Pre.size() / 2;
         size_t pre =
             std::min(preCap - 1, static_cast<size_t>((p[kReverbReverbDelay] + p[kReverbReflectionsDelay]) * m_Rate));
+        size_t taps[3];
+        for (int k = 0; k < 3; ++k)
+            taps[k] =
+                std::min(preCap - 1, static_cast<size_t>((p[kReverbReflectionsDelay] + 0.007f + 0.006f * k) * m_Rate));
         float g[2][8];
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 8; ++i)
@@ -280,7 +286,11 @@ public:
                     pos = (pos + 1) % line.size();
                     acc = y;
                 }
-                out[f * channels + ch] = x * dry + acc * wet;
+                float early = 0;
+                if (reflections != 0.0f)
+                    for (size_t tap : taps)
+                        early += m_Pre[((m_PrePos + preCap - tap) % preCap) * 2 + ch];
+                out[f * channels + ch] = x * dry + acc * wet + early * reflections;
             }
             m_PrePos = (m_PrePos + 1) % preCap;
         }

@@ -827,28 +827,30 @@ TEST(AudioKitDSP, EchoRepeatsAtItsDelayAndDecay)
 
 TEST(AudioKitDSP, ReverbTailFallsSixtyDecibelsInItsDecayTime)
 {
-    KitRun kit("reverb.wav");
-    DSP* reverb = nullptr;
-    kit.system->createDSPByType(kDSPTypeSFXReverb, &reverb);
-    const float decay = 1.0f;
-    reverb->setParameter(kReverbDryLevel, -10000);
-    reverb->setParameter(kReverbRoom, 0);
-    reverb->setParameter(kReverbRoomHF, 0);
-    reverb->setParameter(kReverbDecayTime, decay);
-    reverb->setParameter(kReverbDecayHFRatio, 1);
-    reverb->setParameter(kReverbReverbLevel, 0);
-    reverb->setParameter(kReverbReverbDelay, 0);
-    kit.master->addDSP(reverb, nullptr);
-    Channel* c = Play(kit.system, Tone(kit.system, 700, 0.1, 0.5f, kModeLoopOff));
-    c->setPaused(false);
-    kit.play(2.0);
-    wavcheck::Audio audio = kit.finish();
-    double early = wavcheck::RmsDb(audio, -1, 0.15, 0.05);
-    // Where the tail has fallen 60 dB from its level just after the burst.
-    double t = 0.15;
-    while (t < 1.9 && wavcheck::RmsDb(audio, -1, t, 0.05) > early - 60)
-        t += 0.01;
-    EXPECT_NEAR(t - 0.15, decay, decay * 0.25);
+    for (float decay : {0.5f, 1.0f, 2.5f})
+    {
+        KitRun kit("reverb.wav");
+        DSP* reverb = nullptr;
+        kit.system->createDSPByType(kDSPTypeSFXReverb, &reverb);
+        reverb->setParameter(kReverbDryLevel, -10000);
+        reverb->setParameter(kReverbRoom, 0);
+        reverb->setParameter(kReverbRoomHF, 0);
+        reverb->setParameter(kReverbDecayTime, decay);
+        reverb->setParameter(kReverbDecayHFRatio, 1);
+        reverb->setParameter(kReverbReverbLevel, 0);
+        reverb->setParameter(kReverbReverbDelay, 0);
+        kit.master->addDSP(reverb, nullptr);
+        Channel* c = Play(kit.system, Tone(kit.system, 700, 0.1, 0.5f, kModeLoopOff));
+        c->setPaused(false);
+        kit.play(decay * 1.5 + 0.3);
+        wavcheck::Audio audio = kit.finish();
+        double early = wavcheck::RmsDb(audio, -1, 0.15, 0.05);
+        // Where the tail has fallen 60 dB from its level just after the burst.
+        double t = 0.15;
+        while (t < decay * 1.5 + 0.2 && wavcheck::RmsDb(audio, -1, t, 0.05) > early - 60)
+            t += 0.01;
+        EXPECT_NEAR(t - 0.15, decay, decay * 0.25) << decay;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
