@@ -1,5 +1,7 @@
 // Channels: playing a sound or a unit, their settings, and the voice that renders them into the
 // graph (delays on the DSP clock, resampling, ramped gains, panning).
+//
+// [SECTION] rendering   [SECTION] Playing   [SECTION] Channel
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,6 +19,8 @@ using namespace detail;
     if (!self->alive)                                              \
         return kErrInvalidHandle;
 
+// =============================================================================================
+// [SECTION] rendering
 namespace detail
 {
 static float SendGain(int roomMillibels)
@@ -454,7 +458,7 @@ void AdvanceSilently(ChannelImpl* c, unsigned frames)
 } // namespace detail
 
 // =============================================================================================
-// Playing
+// [SECTION] Playing
 namespace
 {
 // The least important playing channel: highest priority number, then quietest, then newest.
@@ -646,7 +650,7 @@ Result System::playDSP(int channelid, DSP* dsp, bool paused, Channel** channel)
 }
 
 // =============================================================================================
-// Channel
+// [SECTION] Channel
 Result Channel::getSystemObject(System** system)
 {
     AK_CHANNEL();

@@ -1,5 +1,8 @@
 // The DSP graph: units, connections, the pull of one block, and channel groups (a chain of
 // units ending in the group's fader).
+//
+// [SECTION] the pull   [SECTION] DSP   [SECTION] DSPConnection   [SECTION] Factories
+// [SECTION] ChannelGroup
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,6 +19,8 @@ using namespace detail;
     if (!self->alive)                                              \
         return kErrInvalidHandle;
 
+// =============================================================================================
+// [SECTION] the pull
 namespace detail
 {
 DSPImpl* NewUnit(SystemImpl* sys, const char* name)
@@ -266,7 +271,7 @@ static void RemoveFromChain(DSPImpl* u)
 } // namespace detail
 
 // =============================================================================================
-// DSP
+// [SECTION] DSP
 Result DSP::release()
 {
     AK_OBJECT(DSPImpl);
@@ -567,7 +572,7 @@ Result DSP::getUserData(void** userdata)
 }
 
 // =============================================================================================
-// DSPConnection
+// [SECTION] DSPConnection
 Result DSPConnection::getInput(DSP** input)
 {
     AK_OBJECT(ConnectionImpl);
@@ -605,7 +610,7 @@ Result DSPConnection::getMix(float* volume)
 }
 
 // =============================================================================================
-// Factories
+// [SECTION] Factories
 Result System::createDSP(const DSPDescription* description, DSP** dsp)
 {
     SystemImpl* self = static_cast<SystemImpl*>(this);
@@ -701,7 +706,7 @@ Result System::createChannelGroup(const char* name, ChannelGroup** channelgroup)
 }
 
 // =============================================================================================
-// ChannelGroup
+// [SECTION] ChannelGroup
 namespace
 {
 void Unparent(GroupImpl* g)

@@ -2,6 +2,9 @@
 // raw PCM, the kit's sample bank; decoded samples, streams (the "AudioStream" thread) and
 // non-blocking opens (the "AudioLoader" thread).
 //
+// [SECTION] Byte sources   [SECTION] Decoders   [SECTION] Streams   [SECTION] Opening
+// [SECTION] Creation   [SECTION] Sound
+//
 // Sound files are outside data: every count, size, channel count and rate is checked against the
 // bytes, and memory grows with what was really decoded, never with what a header claims.
 #include <sndfile.h>
@@ -22,7 +25,7 @@ using namespace detail;
 namespace detail
 {
 // =============================================================================================
-// Byte sources
+// [SECTION] Byte sources
 namespace
 {
 struct Hooks
@@ -165,7 +168,7 @@ private:
 };
 
 // =============================================================================================
-// Decoders
+// [SECTION] Decoders
 class SndfileDecoder : public Decoder
 {
 public:
@@ -400,7 +403,7 @@ private:
 } // namespace
 
 // =============================================================================================
-// Streams
+// [SECTION] Streams
 
 SoundImpl::~SoundImpl() = default;
 ChannelImpl::~ChannelImpl() = default;
@@ -599,7 +602,7 @@ void SystemImpl::streamLoop()
 }
 
 // =============================================================================================
-// Opening
+// [SECTION] Opening
 namespace
 {
 struct OpenRequest
@@ -942,7 +945,7 @@ void SystemImpl::stopWorkers()
 } // namespace detail
 
 // =============================================================================================
-// Creation
+// [SECTION] Creation
 Result System::createSound(const char* name_or_data, unsigned mode, CreateSoundExInfo* exinfo, Sound** sound)
 {
     SystemImpl* self = static_cast<SystemImpl*>(this);
@@ -1019,7 +1022,7 @@ Result System::createStream(const char* name_or_data, unsigned mode, CreateSound
 }
 
 // =============================================================================================
-// Sound
+// [SECTION] Sound
 #define AK_SOUND()                                                 \
     SoundImpl* self = static_cast<SoundImpl*>(this);               \
     std::lock_guard<std::recursive_mutex> guard_(self->sys->lock); \
