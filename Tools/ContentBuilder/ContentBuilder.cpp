@@ -53,6 +53,7 @@
 #include "Tools/ContentBuilder/ArtSource.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Tools/ContentBuilder/MeshSource.h"
+#include "Tools/ContentBuilder/ModelSource.h"
 #include "Tools/ContentBuilder/TextureArt.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
@@ -2592,7 +2593,10 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     // "meshes/<path>".
     std::vector<MeshAsset> meshes;
     {
-        const std::string error = CollectMeshes(fs::path(sourceFolder) / "meshes", meshes);
+        std::string error = CollectMeshes(fs::path(sourceFolder) / "meshes", meshes);
+        // Meshes modelled from parameters, as "models/<path>".
+        if (error.empty())
+            error = CollectModels(fs::path(sourceFolder) / "models", meshes);
         for (const MeshAsset& mesh : meshes)
             managers.push_back(mesh.mesh);
         if (!error.empty())
