@@ -1039,3 +1039,31 @@ std::string CollectModels(const fs::path& folder, std::vector<MeshAsset>& out)
     }
     return std::string();
 }
+
+namespace
+{
+std::string BuildModels(ContentBuild& build)
+{
+    std::vector<MeshAsset> models;
+    const std::string error = CollectModels(build.source / "models", models);
+    for (const MeshAsset& model : models)
+        build.Own(model.mesh);
+    if (!error.empty())
+        return error;
+    for (const MeshAsset& model : models)
+        build.AddAsset(model.name, *model.mesh);
+    return std::string();
+}
+} // namespace
+
+ContentKind ModelSourceKind()
+{
+    return {"models",
+            "models/**/*.json",
+            "Mesh in sharedassets0.assets as models/<path>, modelled from its kind's parameters and ordered for drawing",
+            "unknown members, sizes not above 0, NaN, counts below their least, more vertices than a mesh holds, "
+            "material slots without triangles",
+            "each mesh with its channels, sub-meshes and bounds",
+            {},
+            &BuildModels};
+}

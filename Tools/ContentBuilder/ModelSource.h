@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/ContentBuilder/ContentKind.h"
 #include "Tools/ContentBuilder/MeshSource.h"
 
 class Mesh;
@@ -69,3 +70,6 @@ std::string MakeModelMeshFromJson(const std::string& text, const std::string& wh
 // No folder: no models, no error. Sources are read in path order; meshes made before an error stay
 // in `out` for the caller to destroy.
 std::string CollectModels(const std::filesystem::path& folder, std::vector<MeshAsset>& out);
+
+// The builder's entry for Content/models (ContentKinds.cpp).
+ContentKind ModelSourceKind();
