@@ -57,10 +57,10 @@ bool Same(V3 a, V3 b)
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
-// The arrays being made. Triangles are given here with the outside where the right hand's thumb
-// points (counter-clockwise seen from outside) and stored the other way round, as the engine draws
-// front faces; triangles with two corners in one place are left out, so shapes that meet the axis
-// or close to a point need no special cases.
+// The arrays being made. Triangles are given with the outside where the right hand's thumb points
+// (counter-clockwise seen from outside), the way the engine culls them; triangles with two corners
+// in one place are left out, so shapes that meet the axis or close to a point need no special
+// cases.
 struct Geometry
 {
     std::vector<V3> p, n;
@@ -81,7 +81,7 @@ struct Geometry
             return;
         if (slots.size() <= size_t(slot))
             slots.resize(slot + 1);
-        slots[slot].insert(slots[slot].end(), {a, c, b});
+        slots[slot].insert(slots[slot].end(), {a, b, c});
     }
     // a, b, c, d counter-clockwise seen from outside.
     void Quad(int slot, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
@@ -748,9 +748,7 @@ void Hull(Geometry& g, const Shape& s)
         const std::vector<uint32_t>& made = g.slots[0];
         for (size_t t = before; t < made.size(); t += 3)
         {
-            // Stored clockwise: the face normal is the other way round.
-            const V3 faceNormal =
-                CrossOf(g.p[made[t + 2]] - g.p[made[t]], g.p[made[t + 1]] - g.p[made[t]]);
+            const V3 faceNormal = CrossOf(g.p[made[t + 1]] - g.p[made[t]], g.p[made[t + 2]] - g.p[made[t]]);
             for (int k = 0; k < 3; ++k)
                 g.n[made[t + k]] = g.n[made[t + k]] + faceNormal;
         }

@@ -52,7 +52,7 @@
 class Mesh;
 
 // The arrays a model makes, before they become a Mesh: one index list per material slot, front
-// faces wound clockwise seen from outside as the engine draws them.
+// faces wound counter-clockwise seen from outside, as the engine culls them.
 struct ModelGeometry
 {
     std::vector<float> positions; // x, y, z per vertex
