@@ -13,6 +13,7 @@
 #include "Tools/ContentBuilder/MaterialSource.h"
 #include "Tools/ContentBuilder/MeshSource.h"
 #include "Tools/ContentBuilder/ModelSource.h"
+#include "Tools/ContentBuilder/PatternTextureSource.h"
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
 #include "Tools/ContentBuilder/PrefabSource.h"
 #include "Tools/ContentBuilder/RenderTextureSource.h"
@@ -28,6 +29,7 @@ const std::vector<ContentKind>& ContentKinds()
         EngineManagerSourceKind(),   // engine/: the global managers
         ArtSourceKind(),             // art/, images in resources/
         RenderTextureSourceKind(),   // art/**/*.rendertexture.json
+        PatternTextureSourceKind(),  // textures/
         MaterialSourceKind(),        // shaders/, materials/
         FlareSourceKind(),           // flares/
         EngineManagerAssetsKind(),   // engine/: members naming shaders, materials, flares
