@@ -325,7 +325,8 @@ bool ReadShape(Reader& r, const Json& node, const std::string& path, Shape& shap
     }
     else if (shape.kind == "cylinder" || shape.kind == "cone")
     {
-        if (!positive("radius", shape.radius) || !positive("height", shape.height) || !count("segments", 3, shape.segments))
+        if (!positive("radius", shape.radius) || !positive("height", shape.height) ||
+            !count("segments", 3, shape.segments))
             return false;
         shape.topRadius = shape.kind == "cone" ? 0 : shape.radius;
         if (has("topRadius") && !r.NonNegative(node["topRadius"], prefix + "topRadius", shape.topRadius))
@@ -374,10 +375,10 @@ bool ReadShape(Reader& r, const Json& node, const std::string& path, Shape& shap
         const size_t n = shape.points.size();
         for (size_t i = 0; i < n; ++i)
             for (size_t j = i + 2; j < n; ++j)
-                if (!(i == 0 && j == n - 1) &&
-                    SegmentsCross(shape.points[i], shape.points[(i + 1) % n], shape.points[j], shape.points[(j + 1) % n]))
-                    return r.Fail(prefix + "outline", "crosses itself (edges " + std::to_string(i) + " and " +
-                                                          std::to_string(j) + ")");
+                if (!(i == 0 && j == n - 1) && SegmentsCross(shape.points[i], shape.points[(i + 1) % n],
+                                                             shape.points[j], shape.points[(j + 1) % n]))
+                    return r.Fail(prefix + "outline",
+                                  "crosses itself (edges " + std::to_string(i) + " and " + std::to_string(j) + ")");
         made = 6 * uint64_t(n);
     }
     else if (shape.kind == "hull")
@@ -515,8 +516,8 @@ void Turn(Geometry& g, const std::vector<std::pair<float, float>>& points,
             const float c = float(std::cos(phi)), sn = float(std::sin(phi));
             const float radius = points[k].first;
             const auto& normal = normals[normalIndex];
-            g.Vertex({radius * c, points[k].second, radius * sn}, Unit({normal.first * c, normal.second, normal.first * sn}),
-                     float(s) / segments, v);
+            g.Vertex({radius * c, points[k].second, radius * sn},
+                     Unit({normal.first * c, normal.second, normal.first * sn}), float(s) / segments, v);
         }
         return first;
     };
@@ -857,8 +858,10 @@ void Island(Geometry& g, const Shape& s)
     for (int j = 0; j <= cells; ++j)
         for (int i = 0; i <= cells; ++i)
         {
-            const float dx = (height(i + 1, j) - height(i - 1, j)) / (step * float(std::min(i + 1, cells) - std::max(i - 1, 0)));
-            const float dz = (height(i, j + 1) - height(i, j - 1)) / (step * float(std::min(j + 1, cells) - std::max(j - 1, 0)));
+            const float dx =
+                (height(i + 1, j) - height(i - 1, j)) / (step * float(std::min(i + 1, cells) - std::max(i - 1, 0)));
+            const float dz =
+                (height(i, j + 1) - height(i, j - 1)) / (step * float(std::min(j + 1, cells) - std::max(j - 1, 0)));
             const float x = coordinate(i), z = coordinate(j);
             g.Vertex({x, height(i, j), z}, Unit({-dx, 1, -dz}), x / 40, z / 40);
         }
@@ -1056,12 +1059,13 @@ std::string BuildModels(ContentBuild& build)
 
 ContentKind ModelSourceKind()
 {
-    return {"models",
-            "models/**/*.json",
-            "Mesh in sharedassets0.assets as models/<path>, modelled from its kind's parameters and ordered for drawing",
-            "unknown members, sizes not above 0, NaN, counts below their least, more vertices than a mesh holds, "
-            "material slots without triangles",
-            "each mesh with its channels, sub-meshes and bounds",
-            {},
-            &BuildModels};
+    return {
+        "models",
+        "models/**/*.json",
+        "Mesh in sharedassets0.assets as models/<path>, modelled from its kind's parameters and ordered for drawing",
+        "unknown members, sizes not above 0, NaN, counts below their least, more vertices than a mesh holds, "
+        "material slots without triangles",
+        "each mesh with its channels, sub-meshes and bounds",
+        {},
+        &BuildModels};
 }

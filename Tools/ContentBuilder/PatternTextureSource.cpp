@@ -36,7 +36,9 @@ float Noise(float x, float y, int period, uint32_t seed)
     float fx = x - x0, fy = y - y0;
     fx = fx * fx * (3 - 2 * fx);
     fy = fy * fy * (3 - 2 * fy);
-    auto at = [&](int i, int j) { return Lattice(((i % period) + period) % period, ((j % period) + period) % period, seed); };
+    auto at = [&](int i, int j) {
+        return Lattice(((i % period) + period) % period, ((j % period) + period) % period, seed);
+    };
     const float a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
     const float bottom = a + (b - a) * fx, top = c + (d - c) * fx;
     return bottom + (top - bottom) * fy;
@@ -103,8 +105,7 @@ std::string PaintPatternTexture(const std::string& text, const std::string& wher
     if (pattern != "noise" && pattern != "stripes" && pattern != "planks")
         return where + ": pattern: \"" + pattern + "\" is not one of noise, stripes, planks";
     size = 64;
-    if (document.HasMember("size") &&
-        (!WholeIn(document["size"], 4, 1024, size) || (size & (size - 1)) != 0))
+    if (document.HasMember("size") && (!WholeIn(document["size"], 4, 1024, size) || (size & (size - 1)) != 0))
         return where + ": size: must be a power of two from 4 to 1024";
     int seed = 0, scale = 4;
     if (document.HasMember("seed") && !WholeIn(document["seed"], 0, 1 << 30, seed))
@@ -127,7 +128,8 @@ std::string PaintPatternTexture(const std::string& text, const std::string& wher
             else if (pattern == "stripes")
             {
                 const int band = int(y / cell);
-                t = (band % 2 == 0 ? 0.15f : 0.85f) + 0.3f * (Fractal(x / cell, y / cell, scale, uint32_t(seed)) - 0.5f);
+                t = (band % 2 == 0 ? 0.15f : 0.85f) +
+                    0.3f * (Fractal(x / cell, y / cell, scale, uint32_t(seed)) - 0.5f);
             }
             else
             {
@@ -138,14 +140,16 @@ std::string PaintPatternTexture(const std::string& text, const std::string& wher
                 const int along = (x + offset) % size;
                 const int board = along / boardLength;
                 const bool seam = (y % std::max(1, int(cell))) == 0 || (along % boardLength) == 0;
-                t = Lattice(row, board + 1, uint32_t(seed)) * 0.8f + 0.2f * Noise(x / 2.0f, y / 8.0f, size / 2, uint32_t(seed));
+                t = Lattice(row, board + 1, uint32_t(seed)) * 0.8f +
+                    0.2f * Noise(x / 2.0f, y / 8.0f, size / 2, uint32_t(seed));
                 if (seam)
                     t = -0.35f;
             }
             uint8_t* p = &pixels[(size_t(y) * size + x) * 4];
             for (int c = 0; c < 3; ++c)
             {
-                const float value = t < 0 ? colours[0][c] * (1 + t) : colours[0][c] + (colours[1][c] - colours[0][c]) * t;
+                const float value =
+                    t < 0 ? colours[0][c] * (1 + t) : colours[0][c] + (colours[1][c] - colours[0][c]) * t;
                 p[c] = uint8_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
             }
         }

@@ -55,11 +55,28 @@ protected:
             return;
         fs::create_directories(s_Root / "run" / "home");
         fs::create_directories(s_Root / "captures");
-        s_Status = RunChildProgram({QUELLIN_PLAYER_PROGRAM, "-bundle", (s_Root / "bundle").string(), "-headless",
-                                    "-screen", "640x360@1", "-clock", "virtual", "-container",
-                                    (s_Root / "run" / "container").string(), "-QuickBattle", "OpenSea", "-BattleSeed",
-                                    "7", "-BattleRounds", "12", "-frames", kLastFrame, "-screenshot",
-                                    (s_Root / "captures").string(), "-screenshot-frames", kFrameList},
+        s_Status = RunChildProgram({QUELLIN_PLAYER_PROGRAM,
+                                    "-bundle",
+                                    (s_Root / "bundle").string(),
+                                    "-headless",
+                                    "-screen",
+                                    "640x360@1",
+                                    "-clock",
+                                    "virtual",
+                                    "-container",
+                                    (s_Root / "run" / "container").string(),
+                                    "-QuickBattle",
+                                    "OpenSea",
+                                    "-BattleSeed",
+                                    "7",
+                                    "-BattleRounds",
+                                    "12",
+                                    "-frames",
+                                    kLastFrame,
+                                    "-screenshot",
+                                    (s_Root / "captures").string(),
+                                    "-screenshot-frames",
+                                    kFrameList},
                                    s_Root / "run" / "output.txt", s_Root / "run" / "home");
         for (const std::string& line : SplitLines(ReadWholeFile(s_Root / "run" / "output.txt")))
             if (line.rfind("[battle] ", 0) == 0)
