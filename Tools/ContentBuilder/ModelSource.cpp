@@ -884,21 +884,31 @@ void Append(Geometry& g, const Geometry& part, const Transform& t, int slot)
 {
     const float rx = t.rotation.x * float(kPi / 180), ry = t.rotation.y * float(kPi / 180),
                 rz = t.rotation.z * float(kPi / 180);
+    const float cx = std::cos(rx), sx = std::sin(rx), cy = std::cos(ry), sy = std::sin(ry), cz = std::cos(rz),
+                sz = std::sin(rz);
     auto rotate = [&](V3 v) {
         // z, then x, then y.
-        V3 a{v.x * std::cos(rz) - v.y * std::sin(rz), v.x * std::sin(rz) + v.y * std::cos(rz), v.z};
-        V3 b{a.x, a.y * std::cos(rx) - a.z * std::sin(rx), a.y * std::sin(rx) + a.z * std::cos(rx)};
-        return V3{b.x * std::cos(ry) + b.z * std::sin(ry), b.y, -b.x * std::sin(ry) + b.z * std::cos(ry)};
+        const V3 a{v.x * cz - v.y * sz, v.x * sz + v.y * cz, v.z};
+        const V3 b{a.x, a.y * cx - a.z * sx, a.y * sx + a.z * cx};
+        return V3{b.x * cy + b.z * sy, b.y, -b.x * sy + b.z * cy};
     };
     const uint32_t first = static_cast<uint32_t>(g.p.size());
+    g.p.reserve(g.p.size() + part.p.size());
+    g.n.reserve(g.n.size() + part.n.size());
+    g.uv.reserve(g.uv.size() + part.uv.size());
+    // Most parts are only moved: their normals stay as they are.
+    const bool turned = t.rotation.x != 0 || t.rotation.y != 0 || t.rotation.z != 0;
+    const bool scaled = t.scale.x != 1 || t.scale.y != 1 || t.scale.z != 1;
     for (size_t v = 0; v < part.p.size(); ++v)
     {
-        const V3 scaled{part.p[v].x * t.scale.x, part.p[v].y * t.scale.y, part.p[v].z * t.scale.z};
-        g.p.push_back(rotate(scaled) + t.position);
-        g.n.push_back(Unit(rotate({part.n[v].x / t.scale.x, part.n[v].y / t.scale.y, part.n[v].z / t.scale.z})));
-        g.uv.push_back(part.uv[2 * v]);
-        g.uv.push_back(part.uv[2 * v + 1]);
+        const V3 stretched{part.p[v].x * t.scale.x, part.p[v].y * t.scale.y, part.p[v].z * t.scale.z};
+        g.p.push_back((turned ? rotate(stretched) : stretched) + t.position);
+        if (!turned && !scaled)
+            g.n.push_back(part.n[v]);
+        else
+            g.n.push_back(Unit(rotate({part.n[v].x / t.scale.x, part.n[v].y / t.scale.y, part.n[v].z / t.scale.z})));
     }
+    g.uv.insert(g.uv.end(), part.uv.begin(), part.uv.end());
     // A mirror turns the winding round.
     const bool mirrored = t.scale.x * t.scale.y * t.scale.z < 0;
     if (g.slots.size() < part.slots.size() + slot)
@@ -959,21 +969,27 @@ std::string GeometryFromText(const std::string& text, const std::string& where, 
     uint64_t total = 0;
     if (!ReadShape(reader, document, std::string(), shape, total))
         return reader.error;
-    Geometry made, placed;
+    Geometry made, moved;
+    made.p.reserve(total);
+    made.n.reserve(total);
+    made.uv.reserve(2 * total);
     Make(made, shape);
-    Append(placed, made, shape.transform, shape.slot);
+    // A source's own placement is rarely given: then what was made is the result.
+    const Transform& t = shape.transform;
+    const bool placedAlready = shape.slot == 0 && t.position.x == 0 && t.position.y == 0 && t.position.z == 0 &&
+                               t.rotation.x == 0 && t.rotation.y == 0 && t.rotation.z == 0 && t.scale.x == 1 &&
+                               t.scale.y == 1 && t.scale.z == 1;
+    if (!placedAlready)
+        Append(moved, made, shape.transform, shape.slot);
+    Geometry& placed = placedAlready ? made : moved;
     for (size_t k = 0; k < placed.slots.size(); ++k)
         if (placed.slots[k].empty() && shape.kind != "heightfield-island")
             return where + ": material: slot " + std::to_string(k) + " holds no triangles (slots count from 0 up)";
     if (placed.slots.empty())
         return where + ": kind: the shape makes no triangles";
-    out.positions.clear();
-    out.normals.clear();
-    for (size_t v = 0; v < placed.p.size(); ++v)
-    {
-        out.positions.insert(out.positions.end(), {placed.p[v].x, placed.p[v].y, placed.p[v].z});
-        out.normals.insert(out.normals.end(), {placed.n[v].x, placed.n[v].y, placed.n[v].z});
-    }
+    static_assert(sizeof(V3) == 3 * sizeof(float), "a V3 is three packed floats");
+    out.positions.assign(&placed.p.data()->x, &placed.p.data()->x + 3 * placed.p.size());
+    out.normals.assign(&placed.n.data()->x, &placed.n.data()->x + 3 * placed.n.size());
     out.uv = std::move(placed.uv);
     out.slots = std::move(placed.slots);
     return std::string();
