@@ -313,7 +313,9 @@ TEST_F(ContentBuilder, TheFirstSceneLoadsAsTheBootHierarchyActiveAndAwake)
     EXPECT_TRUE(children[0]->IsActive());
     EXPECT_NE(root->GetHierarchy(), nullptr); // awoken: the transform joined its hierarchy
     EXPECT_EQ(root->GetScene(), scene);
-    EXPECT_EQ(scene->GetRootCount(), 1);
+    // The boot hierarchy and the backdrop drawn behind the boot screen.
+    EXPECT_EQ(scene->GetRootCount(), 2);
+    EXPECT_EQ(GameObjectsNamed("Backdrop").size(), 1u);
     EXPECT_TRUE(children[0]->IsActiveInHierarchy());
 
     // The list loaders: behaviours bound to their scripts, from the managers' asset file.
@@ -616,15 +618,19 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // camera, the fleet-group marker, placeholder and extra-unit marker, the air-strike controller,
     // the computer opponent, the fog of war) and of OpenSeaFlyIn's camera path (the path, its
     // control points, event and pause lists and points, the animator) and of Narrows' scripted
-    // scene (the two battle triggers, the hazard zone, the scripted opening); the shared file the
-    // prefabs' objects, the meshes of Content/meshes, the shaders of Content/shaders and the
+    // scene (the two battle triggers, the hazard zone, the scripted opening) and of the scenes'
+    // look (the reflective water, the fog-of-war image effect); the shared file the prefabs'
+    // objects with their models' filters and renderers, the meshes of Content/meshes and
+    // Content/models, the textures of Content/textures, the shaders of Content/shaders and the
     // materials of Content/materials.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 40u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 42u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
                     object.className == "Rigidbody" || object.className == "CodeBehaviour" ||
-                    object.className == "Mesh" || object.className == "Shader" || object.className == "Material")
+                    object.className == "Mesh" || object.className == "Shader" || object.className == "Material" ||
+                    object.className == "MeshFilter" || object.className == "MeshRenderer" ||
+                    object.className == "Texture2D")
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {
@@ -633,13 +639,16 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     }
 
     // The scene: each source object a game object with its name and active flag, its transform
-    // linked both ways, the child's father the root's transform; no global manager.
+    // linked both ways, the child's father the root's transform; no global manager, only the
+    // scene's own render settings.
     const std::map<int64_t, ListedObject>& level = listing.at("level0");
     std::map<std::string, int64_t> transformOf;
     for (const auto& [localID, object] : level)
     {
         EXPECT_TRUE(object.className == "GameObject" || object.className == "Transform" ||
-                    object.className == "CodeBehaviour")
+                    object.className == "CodeBehaviour" || object.className == "Camera" ||
+                    object.className == "Light" || object.className == "MeshFilter" ||
+                    object.className == "MeshRenderer" || object.className == "RenderSettings")
             << object.className;
         if (object.className != "GameObject")
             continue;
@@ -652,8 +661,10 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         EXPECT_EQ(object.fields.at("m_IsActive"), "true");
     }
     // Boot, Main, Lists and ShipModelBuilder with their transforms, the boot scene loader, the two
-    // list loaders and the model builder.
-    ASSERT_EQ(level.size(), 12u);
+    // list loaders and the model builder (12); the backdrop's seven objects with their transforms,
+    // its camera, sun, four mesh filters and renderers and the sea's reflective water, and the
+    // scene's render settings (26).
+    ASSERT_EQ(level.size(), 38u);
     ASSERT_EQ(transformOf.count("\"Boot\""), 1u);
     ASSERT_EQ(transformOf.count("\"Main\""), 1u);
     ASSERT_EQ(transformOf.count("\"Lists\""), 1u);
