@@ -313,9 +313,7 @@ TEST_F(ContentBuilder, TheFirstSceneLoadsAsTheBootHierarchyActiveAndAwake)
     EXPECT_TRUE(children[0]->IsActive());
     EXPECT_NE(root->GetHierarchy(), nullptr); // awoken: the transform joined its hierarchy
     EXPECT_EQ(root->GetScene(), scene);
-    // The boot hierarchy and the backdrop drawn behind the boot screen.
-    EXPECT_EQ(scene->GetRootCount(), 2);
-    EXPECT_EQ(GameObjectsNamed("Backdrop").size(), 1u);
+    EXPECT_EQ(scene->GetRootCount(), 1);
     EXPECT_TRUE(children[0]->IsActiveInHierarchy());
 
     // The list loaders: behaviours bound to their scripts, from the managers' asset file.
@@ -639,16 +637,13 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     }
 
     // The scene: each source object a game object with its name and active flag, its transform
-    // linked both ways, the child's father the root's transform; no global manager, only the
-    // scene's own render settings.
+    // linked both ways, the child's father the root's transform; no global manager.
     const std::map<int64_t, ListedObject>& level = listing.at("level0");
     std::map<std::string, int64_t> transformOf;
     for (const auto& [localID, object] : level)
     {
         EXPECT_TRUE(object.className == "GameObject" || object.className == "Transform" ||
-                    object.className == "CodeBehaviour" || object.className == "Camera" ||
-                    object.className == "Light" || object.className == "MeshFilter" ||
-                    object.className == "MeshRenderer" || object.className == "RenderSettings")
+                    object.className == "CodeBehaviour")
             << object.className;
         if (object.className != "GameObject")
             continue;
@@ -661,10 +656,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         EXPECT_EQ(object.fields.at("m_IsActive"), "true");
     }
     // Boot, Main, Lists and ShipModelBuilder with their transforms, the boot scene loader, the two
-    // list loaders and the model builder (12); the backdrop's seven objects with their transforms,
-    // its camera, sun, four mesh filters and renderers and the sea's reflective water, and the
-    // scene's render settings (26).
-    ASSERT_EQ(level.size(), 38u);
+    // list loaders and the model builder.
+    ASSERT_EQ(level.size(), 12u);
     ASSERT_EQ(transformOf.count("\"Boot\""), 1u);
     ASSERT_EQ(transformOf.count("\"Main\""), 1u);
     ASSERT_EQ(transformOf.count("\"Lists\""), 1u);
