@@ -12,6 +12,8 @@
 #include "Tools/ContentBuilder/FlareSource.h"
 #include "Tools/ContentBuilder/MaterialSource.h"
 #include "Tools/ContentBuilder/MeshSource.h"
+#include "Tools/ContentBuilder/ModelSource.h"
+#include "Tools/ContentBuilder/PatternTextureSource.h"
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
 #include "Tools/ContentBuilder/PrefabSource.h"
 #include "Tools/ContentBuilder/RenderTextureSource.h"
@@ -23,9 +25,11 @@ const std::vector<ContentKind>& ContentKinds()
     static const std::vector<ContentKind> kinds = {
         PhysicMaterialSourceKind(),  // physics/, physics2d/, lightprobes/
         MeshSourceKind(),            // meshes/
+        ModelSourceKind(),           // models/
         EngineManagerSourceKind(),   // engine/: the global managers
         ArtSourceKind(),             // art/, images in resources/
         RenderTextureSourceKind(),   // art/**/*.rendertexture.json
+        PatternTextureSourceKind(),  // textures/
         MaterialSourceKind(),        // shaders/, materials/
         FlareSourceKind(),           // flares/
         EngineManagerAssetsKind(),   // engine/: members naming shaders, materials, flares
