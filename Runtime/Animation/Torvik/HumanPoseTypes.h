@@ -23,6 +23,35 @@ enum
 };
 }
 
+// One bit per part of a HumanPose: 0 the root, 1-52 the muscles, 53-56 the goals' transforms, 57
+// and 58 the left and right fingers, 59-65 the translation offsets.
+struct HumanPoseMask
+{
+    enum
+    {
+        kRootBit = 0,
+        kFirstMuscleBit = 1,
+        kFirstGoalBit = 53,
+        kLeftFootBit = 53,
+        kRightFootBit = 54,
+        kLeftHandBit = 57,
+        kRightHandBit = 58,
+        kFirstTranslationBit = 59,
+        kBitCount = 66,
+    };
+    uint32_t words[3] = {0, 0, 0};
+
+    bool test(uint32_t bit) const { return (words[bit >> 5] >> (bit & 31)) & 1u; }
+    void set(uint32_t bit, bool value = true)
+    {
+        if (value)
+            words[bit >> 5] |= 1u << (bit & 31);
+        else
+            words[bit >> 5] &= ~(1u << (bit & 31));
+    }
+    bool IsFull() const { return words[0] == 0xFFFFFFFFu && words[1] == 0xFFFFFFFFu && words[2] == 3u; }
+};
+
 struct HumanGoal
 {
     xform m_X;
