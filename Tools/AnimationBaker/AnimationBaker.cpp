@@ -6,8 +6,10 @@
 #include <limits>
 #include <map>
 
+#include "Runtime/Animation/Torvik/MotionOutput.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/CurveSegment.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 
 namespace
 {
@@ -217,8 +219,11 @@ torvik::ClipMuscleConstant* BakeAnimationClip(const std::vector<AnimationClipBak
             byIndex[index] = group.curves[c];
             if (curveIndex != nullptr)
                 curveIndex->push_back(int32_t(index));
-            if (c < group.humanSlots.size() && group.humanSlots[c] >= 0 && group.humanSlots[c] < kHumanBindingSlotCount)
-                constant->m_IndexArray[group.humanSlots[c]] = int32_t(index);
+            int32_t slot = c < group.humanSlots.size() ? group.humanSlots[c] : -1;
+            if (slot < 0 && c < group.attributeNames.size() && !group.attributeNames[c].empty())
+                slot = FindHumanBindingIndex(CRC32(group.attributeNames[c].data(), group.attributeNames[c].size()));
+            if (slot >= 0 && slot < kHumanBindingSlotCount)
+                constant->m_IndexArray[slot] = int32_t(index);
         }
     }
 

@@ -14,6 +14,7 @@
 // Used by tests, benchmarks and the content builder; the player reads baked clips only.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Runtime/Animation/Torvik/Clip.h"
@@ -27,6 +28,9 @@ struct AnimationClipBakeGroup
     std::vector<const AnimationCurve*> curves;
     // Per curve, the human binding slot it animates or -1; empty for none.
     std::vector<int32_t> humanSlots;
+    // Per curve, its attribute name ("RootT.x", "Spine Front-Back", ...): a name of one of the 155
+    // root-motion and humanoid bindings gives the slot; other names and empty ones give none.
+    std::vector<std::string> attributeNames;
 };
 
 struct AnimationClipBakeSettings

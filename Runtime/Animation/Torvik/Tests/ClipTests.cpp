@@ -223,6 +223,8 @@ struct SourceCurves
                 group.curves.push_back(&curves[i]);
             groups.push_back(group);
         }
+        groups[2].attributeNames = {"", "RootT.y", "Not A Binding"};
+        groups[1].humanSlots = {-1, 42};
     }
 };
 
@@ -240,6 +242,9 @@ TEST(ClipMemory, BakedStreamedClipFollowsItsSourceCurvesForwardAndAfterRewinds)
     EXPECT_EQ(index[6], 3);
     EXPECT_FLOAT_EQ(baked->m_StopTime, 2.0f + 0.3f);
     EXPECT_EQ(clip->m_Binding->m_Count, 17u);
+    EXPECT_EQ(baked->m_IndexArray[8], 4);   // "RootT.y" names slot 8: source curve 7, clip curve 4
+    EXPECT_EQ(baked->m_IndexArray[42], 48); // slot given directly, in the constant part
+    EXPECT_EQ(baked->m_IndexArray[7], -1);
     EXPECT_EQ(clip->m_Binding->m_ValueArray[16].m_Index, 16u);
 
     ClipMemory* mem = torvik::CreateClipMemory(clip, torvik::GetClipCurveCount(*baked), alloc);
