@@ -87,9 +87,9 @@ void EvaluateAll(Clips& clips, float t)
         torvik::EvaluateClip(clips.baked[c]->m_Clip.Get(), t, clips.memories[c], clips.outputs[c]);
 }
 
-void StreamedClips(benchmark::State& state)
+void SampleClips(benchmark::State& state, bool dense)
 {
-    Clips clips(false);
+    Clips clips(dense);
     float t = 0.0f;
     for (auto _ : state)
     {
@@ -98,6 +98,11 @@ void StreamedClips(benchmark::State& state)
         t = NextTime(t);
     }
     state.SetItemsProcessed(state.iterations() * kClipCount * kCurvesPerClip);
+}
+
+void StreamedClips(benchmark::State& state)
+{
+    SampleClips(state, false);
 }
 
 void StreamedReference(benchmark::State& state)
@@ -118,15 +123,7 @@ void StreamedReference(benchmark::State& state)
 
 void DenseClips(benchmark::State& state)
 {
-    Clips clips(true);
-    float t = 0.0f;
-    for (auto _ : state)
-    {
-        EvaluateAll(clips, t);
-        benchmark::DoNotOptimize(clips.outputs[kClipCount - 1]->m_Values[0]);
-        t = NextTime(t);
-    }
-    state.SetItemsProcessed(state.iterations() * kClipCount * kCurvesPerClip);
+    SampleClips(state, true);
 }
 
 // The same rows interpolated in a plain loop per clip.

@@ -138,8 +138,10 @@ void SampleStreamedClip(const StreamedClip& clip, ClipMemory& memory, float time
 
 void GetDenseClipFrames(const DenseClip& clip, float time, const float*& lower, const float*& upper, float& fraction)
 {
-    float whole;
-    fraction = std::modf((time - clip.m_BeginTime) * clip.m_SampleRate, &whole);
+    // The whole and fractional parts with the sign of x (as modf, without the call).
+    const float x = (time - clip.m_BeginTime) * clip.m_SampleRate;
+    const float whole = std::trunc(x);
+    fraction = std::isinf(x) ? 0.0f : x - whole;
     if (clip.m_FrameCount <= 0 || clip.m_SampleArray.IsNull())
     {
         lower = upper = nullptr;
@@ -171,8 +173,11 @@ void SampleDenseClip(const DenseClip& clip, float time, float* output)
         std::fill(output, output + clip.m_CurveCount, 0.0f);
         return;
     }
+    const float* __restrict a = lower;
+    const float* __restrict b = upper;
+    float* __restrict out = output;
     for (uint32_t j = 0; j < clip.m_CurveCount; ++j)
-        output[j] = lower[j] + f * (upper[j] - lower[j]);
+        out[j] = a[j] + f * (b[j] - a[j]);
 }
 
 void EvaluateClip(const Clip* clip, float time, ClipMemory* memory, ClipOutput* output)

@@ -95,36 +95,54 @@ void MotionOutputClear(MotionOutput& m)
     m.pivotWeight = 0;
 }
 
-void MotionOutputBlend(MotionOutput& a, const MotionOutput& b, bool rootMotion, bool humanoid,
-                       const HumanPoseMask& mask, float w)
+namespace
 {
-    const Selection s = Select(rootMotion, humanoid, mask);
+// Applies the operations to every selected part of a from b: vector to the velocities, scalar
+// to the gravity and pivot weights, transform to the transforms, speed to the foot speeds.
+template<class Vector, class Scalar, class Transform, class Speed>
+void CombineSelected(MotionOutput& a, const MotionOutput& b, const Selection& s, Vector vector, Scalar scalar,
+                     Transform transform, Speed speed)
+{
     if (s.body)
     {
-        a.velocity = a.velocity + b.velocity * w;
-        a.angularVelocity = a.angularVelocity + b.angularVelocity * w;
-        a.gravityWeight += w * b.gravityWeight;
-        BlendX(a.rootX, b.rootX, w);
-        BlendX(a.motionX, b.motionX, w);
-        BlendX(a.motionStartX, b.motionStartX, w);
-        BlendX(a.motionStopX, b.motionStopX, w);
+        a.velocity = vector(a.velocity, b.velocity);
+        a.angularVelocity = vector(a.angularVelocity, b.angularVelocity);
+        a.gravityWeight = scalar(a.gravityWeight, b.gravityWeight);
+        transform(a.rootX, b.rootX);
+        transform(a.motionX, b.motionX);
+        transform(a.motionStartX, b.motionStartX);
+        transform(a.motionStopX, b.motionStopX);
     }
     if (s.target)
-        BlendX(a.targetX, b.targetX, w);
+        transform(a.targetX, b.targetX);
     if (s.leftFoot)
     {
-        BlendX(a.leftFootX, b.leftFootX, w);
-        a.leftFootSpeedT = std::max(a.leftFootSpeedT, b.leftFootSpeedT);
-        a.leftFootSpeedQ = std::max(a.leftFootSpeedQ, b.leftFootSpeedQ);
+        transform(a.leftFootX, b.leftFootX);
+        a.leftFootSpeedT = speed(a.leftFootSpeedT, b.leftFootSpeedT);
+        a.leftFootSpeedQ = speed(a.leftFootSpeedQ, b.leftFootSpeedQ);
     }
     if (s.rightFoot)
     {
-        BlendX(a.rightFootX, b.rightFootX, w);
-        a.rightFootSpeedT = std::max(a.rightFootSpeedT, b.rightFootSpeedT);
-        a.rightFootSpeedQ = std::max(a.rightFootSpeedQ, b.rightFootSpeedQ);
+        transform(a.rightFootX, b.rightFootX);
+        a.rightFootSpeedT = speed(a.rightFootSpeedT, b.rightFootSpeedT);
+        a.rightFootSpeedQ = speed(a.rightFootSpeedQ, b.rightFootSpeedQ);
     }
     if (s.pivot)
-        a.pivotWeight += w * b.pivotWeight;
+        a.pivotWeight = scalar(a.pivotWeight, b.pivotWeight);
+}
+
+float Larger(float a, float b)
+{
+    return std::max(a, b);
+}
+} // namespace
+
+void MotionOutputBlend(MotionOutput& a, const MotionOutput& b, bool rootMotion, bool humanoid,
+                       const HumanPoseMask& mask, float w)
+{
+    CombineSelected(
+        a, b, Select(rootMotion, humanoid, mask), [w](const float4& x, const float4& y) { return x + y * w; },
+        [w](float x, float y) { return x + w * y; }, [w](xform& x, const xform& y) { BlendX(x, y, w); }, Larger);
 }
 
 void MotionOutputBlendEnd(MotionOutput& a, bool rootMotion, bool humanoid, const HumanPoseMask& mask, float total)
@@ -150,33 +168,9 @@ void MotionOutputBlendEnd(MotionOutput& a, bool rootMotion, bool humanoid, const
 
 void MotionOutputCopy(MotionOutput& a, const MotionOutput& b, bool rootMotion, bool humanoid, const HumanPoseMask& mask)
 {
-    const Selection s = Select(rootMotion, humanoid, mask);
-    if (s.body)
-    {
-        a.velocity = b.velocity;
-        a.angularVelocity = b.angularVelocity;
-        a.gravityWeight = b.gravityWeight;
-        a.rootX = b.rootX;
-        a.motionX = b.motionX;
-        a.motionStartX = b.motionStartX;
-        a.motionStopX = b.motionStopX;
-    }
-    if (s.target)
-        a.targetX = b.targetX;
-    if (s.leftFoot)
-    {
-        a.leftFootX = b.leftFootX;
-        a.leftFootSpeedT = b.leftFootSpeedT;
-        a.leftFootSpeedQ = b.leftFootSpeedQ;
-    }
-    if (s.rightFoot)
-    {
-        a.rightFootX = b.rightFootX;
-        a.rightFootSpeedT = b.rightFootSpeedT;
-        a.rightFootSpeedQ = b.rightFootSpeedQ;
-    }
-    if (s.pivot)
-        a.pivotWeight = b.pivotWeight;
+    auto take = [](auto, auto y) { return y; };
+    CombineSelected(
+        a, b, Select(rootMotion, humanoid, mask), take, take, [](xform& x, const xform& y) { x = y; }, take);
 }
 
 void MotionOutputBlendLayer(MotionOutput& a, const MotionOutput& b, bool rootMotion, bool humanoid,
@@ -187,33 +181,9 @@ void MotionOutputBlendLayer(MotionOutput& a, const MotionOutput& b, bool rootMot
         MotionOutputCopy(a, b, rootMotion, humanoid, mask);
         return;
     }
-    const Selection s = Select(rootMotion, humanoid, mask);
-    if (s.body)
-    {
-        a.velocity = Lerp(a.velocity, b.velocity, w);
-        a.angularVelocity = Lerp(a.angularVelocity, b.angularVelocity, w);
-        a.gravityWeight += w * (b.gravityWeight - a.gravityWeight);
-        LerpX(a.rootX, b.rootX, w);
-        LerpX(a.motionX, b.motionX, w);
-        LerpX(a.motionStartX, b.motionStartX, w);
-        LerpX(a.motionStopX, b.motionStopX, w);
-    }
-    if (s.target)
-        LerpX(a.targetX, b.targetX, w);
-    if (s.leftFoot)
-    {
-        LerpX(a.leftFootX, b.leftFootX, w);
-        a.leftFootSpeedT = std::max(a.leftFootSpeedT, b.leftFootSpeedT);
-        a.leftFootSpeedQ = std::max(a.leftFootSpeedQ, b.leftFootSpeedQ);
-    }
-    if (s.rightFoot)
-    {
-        LerpX(a.rightFootX, b.rightFootX, w);
-        a.rightFootSpeedT = std::max(a.rightFootSpeedT, b.rightFootSpeedT);
-        a.rightFootSpeedQ = std::max(a.rightFootSpeedQ, b.rightFootSpeedQ);
-    }
-    if (s.pivot)
-        a.pivotWeight += w * (b.pivotWeight - a.pivotWeight);
+    CombineSelected(
+        a, b, Select(rootMotion, humanoid, mask), [w](const float4& x, const float4& y) { return Lerp(x, y, w); },
+        [w](float x, float y) { return x + w * (y - x); }, [w](xform& x, const xform& y) { LerpX(x, y, w); }, Larger);
 }
 
 float3 MotionDeltaTranslation(const MotionOutput& m)

@@ -374,74 +374,65 @@ void ValueArrayCopyFromBound(const ValueArrayConstant* sourceConstant, const Val
             CopyEntry(from[i], source, to[map[i]], destination);
 }
 
+namespace
+{
+float3 AddWeighted(const float3& value, const float3& in, float w)
+{
+    float3 sum(value.x + w * in.x, value.y + w * in.y, value.z + w * in.z);
+    sum.unused = value.unused + w * in.unused;
+    return sum;
+}
+
+// One group of a weighted mix: a value flagged in the input starts from zero when the accumulator
+// has not flagged it yet, then gains the input's weight and add(value, input) of it.
+template<class T, class Add>
+void BlendGroup(uint32_t count, T* values, float* weights, bool* accumulated, const T* input, const bool* inputFlags,
+                float w, Add add)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!inputFlags[i])
+            continue;
+        if (!accumulated[i])
+        {
+            weights[i] = 0.0f;
+            values[i] = T();
+            accumulated[i] = true;
+        }
+        weights[i] += w;
+        values[i] = add(values[i], input[i]);
+    }
+}
+
+// Completion of one group: a weight t below 1 gains (1 - t) of the default through add.
+template<class T, class Add>
+void FillMissingWeight(uint32_t count, T* values, const bool* flags, const float* weights, const T* defaults, Add add)
+{
+    if (defaults == nullptr)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        if (flags[i] && weights[i] < 1.0f)
+            values[i] = add(values[i], defaults[i], 1.0f - weights[i]);
+}
+} // namespace
+
 void ValueArrayBlend(ValueArray* accumulator, ValueArrayWeight* weights, ValueArrayMask* accumulatorMask,
                      const ValueArray* input, const ValueArrayMask* inputMask, float w)
 {
-    for (uint32_t i = 0; i < accumulator->m_PositionCount; ++i)
-    {
-        if (!Flag(inputMask->m_PositionValues, i))
-            continue;
-        float3& value = accumulator->m_PositionValues[i];
-        float& weight = weights->m_PositionValues[i];
-        if (!Flag(accumulatorMask->m_PositionValues, i))
-        {
-            weight = 0.0f;
-            value = float3(0, 0, 0);
-            accumulatorMask->m_PositionValues[i] = true;
-        }
-        weight += w;
-        const float3& in = input->m_PositionValues[i];
-        value = float3(value.x + w * in.x, value.y + w * in.y, value.z + w * in.z);
-        value.unused += w * in.unused;
-    }
-    for (uint32_t i = 0; i < accumulator->m_QuaternionCount; ++i)
-    {
-        if (!Flag(inputMask->m_QuaternionValues, i))
-            continue;
-        float4& value = accumulator->m_QuaternionValues[i];
-        float& weight = weights->m_QuaternionValues[i];
-        if (!Flag(accumulatorMask->m_QuaternionValues, i))
-        {
-            weight = 0.0f;
-            value = float4(0, 0, 0, 0);
-            accumulatorMask->m_QuaternionValues[i] = true;
-        }
-        weight += w;
-        const float4& in = input->m_QuaternionValues[i];
-        value = value + in * (BlendSign(value, in) * w);
-    }
-    for (uint32_t i = 0; i < accumulator->m_ScaleCount; ++i)
-    {
-        if (!Flag(inputMask->m_ScaleValues, i))
-            continue;
-        float3& value = accumulator->m_ScaleValues[i];
-        float& weight = weights->m_ScaleValues[i];
-        if (!Flag(accumulatorMask->m_ScaleValues, i))
-        {
-            weight = 0.0f;
-            value = float3(0, 0, 0);
-            accumulatorMask->m_ScaleValues[i] = true;
-        }
-        weight += w;
-        const float3& in = input->m_ScaleValues[i];
-        value = float3(value.x + w * in.x, value.y + w * in.y, value.z + w * in.z);
-        value.unused += w * in.unused;
-    }
-    for (uint32_t i = 0; i < accumulator->m_FloatCount; ++i)
-    {
-        if (!Flag(inputMask->m_FloatValues, i))
-            continue;
-        float& value = accumulator->m_FloatValues[i];
-        float& weight = weights->m_FloatValues[i];
-        if (!Flag(accumulatorMask->m_FloatValues, i))
-        {
-            weight = 0.0f;
-            value = 0.0f;
-            accumulatorMask->m_FloatValues[i] = true;
-        }
-        weight += w;
-        value += input->m_FloatValues[i] * w;
-    }
+    auto vector = [w](const float3& value, const float3& in) { return AddWeighted(value, in, w); };
+    BlendGroup(accumulator->m_PositionCount, accumulator->m_PositionValues.Get(), weights->m_PositionValues.Get(),
+               accumulatorMask->m_PositionValues.Get(), input->m_PositionValues.Get(),
+               inputMask->m_PositionValues.Get(), w, vector);
+    BlendGroup(accumulator->m_QuaternionCount, accumulator->m_QuaternionValues.Get(), weights->m_QuaternionValues.Get(),
+               accumulatorMask->m_QuaternionValues.Get(), input->m_QuaternionValues.Get(),
+               inputMask->m_QuaternionValues.Get(), w,
+               [w](const float4& value, const float4& in) { return value + in * (BlendSign(value, in) * w); });
+    BlendGroup(accumulator->m_ScaleCount, accumulator->m_ScaleValues.Get(), weights->m_ScaleValues.Get(),
+               accumulatorMask->m_ScaleValues.Get(), input->m_ScaleValues.Get(), inputMask->m_ScaleValues.Get(), w,
+               vector);
+    BlendGroup(accumulator->m_FloatCount, accumulator->m_FloatValues.Get(), weights->m_FloatValues.Get(),
+               accumulatorMask->m_FloatValues.Get(), input->m_FloatValues.Get(), inputMask->m_FloatValues.Get(), w,
+               [w](float value, float in) { return value + in * w; });
     for (uint32_t i = 0; i < accumulator->m_IntCount; ++i)
     {
         if (!Flag(inputMask->m_IntValues, i))
@@ -450,6 +441,7 @@ void ValueArrayBlend(ValueArray* accumulator, ValueArrayWeight* weights, ValueAr
         float& weight = weights->m_IntValues[i];
         if (!Flag(accumulatorMask->m_IntValues, i))
         {
+            // Below any weight a mix passes in, so the first input always takes the value.
             weight = -1.0f;
             value = 0;
             accumulatorMask->m_IntValues[i] = true;
@@ -465,53 +457,23 @@ void ValueArrayBlend(ValueArray* accumulator, ValueArrayWeight* weights, ValueAr
 void ValueArrayBlendEnd(ValueArray* accumulator, const ValueArrayMask* accumulatorMask, const ValueArrayWeight* weights,
                         const ValueArray* defaults)
 {
-    for (uint32_t i = 0; i < accumulator->m_PositionCount; ++i)
-    {
-        if (!Flag(accumulatorMask->m_PositionValues, i))
-            continue;
-        const float t = weights->m_PositionValues[i];
-        if (defaults != nullptr && t < 1.0f)
-        {
-            float3& value = accumulator->m_PositionValues[i];
-            const float3& d = defaults->m_PositionValues[i];
-            const float rest = 1.0f - t;
-            value = float3(value.x + rest * d.x, value.y + rest * d.y, value.z + rest * d.z);
-        }
-    }
+    auto vector = [](const float3& value, const float3& d, float rest) { return AddWeighted(value, d, rest); };
+    FillMissingWeight(accumulator->m_PositionCount, accumulator->m_PositionValues.Get(),
+                      accumulatorMask->m_PositionValues.Get(), weights->m_PositionValues.Get(),
+                      defaults ? defaults->m_PositionValues.Get() : nullptr, vector);
+    FillMissingWeight(
+        accumulator->m_QuaternionCount, accumulator->m_QuaternionValues.Get(),
+        accumulatorMask->m_QuaternionValues.Get(), weights->m_QuaternionValues.Get(),
+        defaults ? defaults->m_QuaternionValues.Get() : nullptr,
+        [](const float4& value, const float4& d, float rest) { return value + d * (BlendSign(value, d) * rest); });
     for (uint32_t i = 0; i < accumulator->m_QuaternionCount; ++i)
-    {
-        if (!Flag(accumulatorMask->m_QuaternionValues, i))
-            continue;
-        float4& value = accumulator->m_QuaternionValues[i];
-        const float t = weights->m_QuaternionValues[i];
-        if (defaults != nullptr && t < 1.0f)
-        {
-            const float4& d = defaults->m_QuaternionValues[i];
-            value = value + d * (BlendSign(value, d) * (1.0f - t));
-        }
-        value = normalize(value);
-    }
-    for (uint32_t i = 0; i < accumulator->m_ScaleCount; ++i)
-    {
-        if (!Flag(accumulatorMask->m_ScaleValues, i))
-            continue;
-        const float t = weights->m_ScaleValues[i];
-        if (defaults != nullptr && t < 1.0f)
-        {
-            float3& value = accumulator->m_ScaleValues[i];
-            const float3& d = defaults->m_ScaleValues[i];
-            const float rest = 1.0f - t;
-            value = float3(value.x + rest * d.x, value.y + rest * d.y, value.z + rest * d.z);
-        }
-    }
-    for (uint32_t i = 0; i < accumulator->m_FloatCount; ++i)
-    {
-        if (!Flag(accumulatorMask->m_FloatValues, i))
-            continue;
-        const float t = weights->m_FloatValues[i];
-        if (defaults != nullptr && t < 1.0f)
-            accumulator->m_FloatValues[i] += (1.0f - t) * defaults->m_FloatValues[i];
-    }
+        if (Flag(accumulatorMask->m_QuaternionValues, i))
+            accumulator->m_QuaternionValues[i] = normalize(accumulator->m_QuaternionValues[i]);
+    FillMissingWeight(accumulator->m_ScaleCount, accumulator->m_ScaleValues.Get(), accumulatorMask->m_ScaleValues.Get(),
+                      weights->m_ScaleValues.Get(), defaults ? defaults->m_ScaleValues.Get() : nullptr, vector);
+    FillMissingWeight(accumulator->m_FloatCount, accumulator->m_FloatValues.Get(), accumulatorMask->m_FloatValues.Get(),
+                      weights->m_FloatValues.Get(), defaults ? defaults->m_FloatValues.Get() : nullptr,
+                      [](float value, float d, float rest) { return value + rest * d; });
 }
 
 namespace
@@ -524,20 +486,27 @@ float3 LayerVector(const float3& base, const float3& layer, bool additive, float
         return base + (layer - base) * w;
     return layer;
 }
+
+void LayerVectors(uint32_t count, float3* out, const float3* layer, const float3* defaults, const bool* layerFlags,
+                  bool* pending, bool additive, float w)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!layerFlags[i])
+            continue;
+        const float3 base = pending[i] ? defaults[i] : out[i];
+        out[i] = LayerVector(base, layer[i], additive, w);
+        pending[i] = false;
+    }
+}
 } // namespace
 
 void ValueArrayBlendLayer(const ValueArray* defaults, const ValueArray* layer, const ValueArrayMask* layerMask,
                           bool additive, ValueArray* output, ValueArrayMask* pending, float w)
 {
-    for (uint32_t i = 0; i < output->m_PositionCount; ++i)
-    {
-        if (!Flag(layerMask->m_PositionValues, i))
-            continue;
-        const float3 base =
-            Flag(pending->m_PositionValues, i) ? defaults->m_PositionValues[i] : output->m_PositionValues[i];
-        output->m_PositionValues[i] = LayerVector(base, layer->m_PositionValues[i], additive, w);
-        pending->m_PositionValues[i] = false;
-    }
+    LayerVectors(output->m_PositionCount, output->m_PositionValues.Get(), layer->m_PositionValues.Get(),
+                 defaults->m_PositionValues.Get(), layerMask->m_PositionValues.Get(), pending->m_PositionValues.Get(),
+                 additive, w);
     for (uint32_t i = 0; i < output->m_QuaternionCount; ++i)
     {
         if (!Flag(layerMask->m_QuaternionValues, i))
@@ -561,14 +530,9 @@ void ValueArrayBlendLayer(const ValueArray* defaults, const ValueArray* layer, c
         }
         pending->m_QuaternionValues[i] = false;
     }
-    for (uint32_t i = 0; i < output->m_ScaleCount; ++i)
-    {
-        if (!Flag(layerMask->m_ScaleValues, i))
-            continue;
-        const float3 base = Flag(pending->m_ScaleValues, i) ? defaults->m_ScaleValues[i] : output->m_ScaleValues[i];
-        output->m_ScaleValues[i] = LayerVector(base, layer->m_ScaleValues[i], additive, w);
-        pending->m_ScaleValues[i] = false;
-    }
+    LayerVectors(output->m_ScaleCount, output->m_ScaleValues.Get(), layer->m_ScaleValues.Get(),
+                 defaults->m_ScaleValues.Get(), layerMask->m_ScaleValues.Get(), pending->m_ScaleValues.Get(), additive,
+                 w);
     for (uint32_t i = 0; i < output->m_FloatCount; ++i)
     {
         if (!Flag(layerMask->m_FloatValues, i))

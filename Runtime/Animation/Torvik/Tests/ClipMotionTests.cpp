@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Torvik/HumanPose.h"
+#include "Runtime/Animation/Torvik/Tests/TorvikTestSupport.h"
 
 namespace
 {
@@ -17,26 +18,8 @@ using torvik::float4;
 using torvik::MotionOutput;
 using torvik::xform;
 
-void ExpectNear(const float3& a, const float3& b, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-void ExpectNear(const float4& a, const float4& b, float tolerance = 1e-4f)
-{
-    // q and -q are one rotation.
-    const float sign = torvik::dot(a, b) < 0.0f ? -1.0f : 1.0f;
-    EXPECT_NEAR(a.x, sign * b.x, tolerance);
-    EXPECT_NEAR(a.y, sign * b.y, tolerance);
-    EXPECT_NEAR(a.z, sign * b.z, tolerance);
-    EXPECT_NEAR(a.w, sign * b.w, tolerance);
-}
-void ExpectNear(const xform& a, const xform& b)
-{
-    ExpectNear(a.t, b.t);
-    ExpectNear(a.q, b.q);
-}
+using torvik_test::ExpectNear;
+using torvik_test::ExpectSameRotation;
 
 float4 YawQ(float degrees)
 {
@@ -228,7 +211,7 @@ TEST(ClipMotionInput, OrientationOffsetWrapsIntoOneTurn)
             results[k] = clip.Evaluate(input, false).motionX;
         }
         ExpectNear(results[0], results[1]);
-        ExpectNear(results[1].q, torvik::quatMul(YawQ(row.same), kC.q));
+        ExpectSameRotation(results[1].q, torvik::quatMul(YawQ(row.same), kC.q));
     }
 }
 

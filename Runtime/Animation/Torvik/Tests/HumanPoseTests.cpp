@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Torvik/MotionOutput.h"
+#include "Runtime/Animation/Torvik/Tests/TorvikTestSupport.h"
 
 namespace
 {
@@ -46,13 +47,7 @@ HumanPose Sample(float base)
     return p;
 }
 
-void ExpectNear(const float4& a, const float4& b, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-    EXPECT_NEAR(a.w, b.w, tolerance);
-}
+using torvik_test::ExpectNear;
 
 bool SameBytes(const void* a, const void* b, size_t n)
 {

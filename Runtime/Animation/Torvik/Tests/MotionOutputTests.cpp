@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Torvik/Tests/TorvikTestSupport.h"
+
 namespace
 {
 using torvik::float3;
@@ -12,19 +14,7 @@ using torvik::float4;
 using torvik::HumanPoseMask;
 using torvik::xform;
 
-void ExpectNear(const float4& a, const float4& b, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-    EXPECT_NEAR(a.w, b.w, tolerance);
-}
-void ExpectNear(const float3& a, const float3& b, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
+using torvik_test::ExpectNear;
 
 const float kHalf = std::sqrt(0.5f);
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Torvik/Tests/TorvikTestSupport.h"
+
 namespace
 {
 using torvik::CopyValueArrayConstant;
@@ -102,19 +104,7 @@ struct ValueArray : testing::Test
     }
 };
 
-void ExpectNear(const float3& a, const float3& b)
-{
-    EXPECT_NEAR(a.x, b.x, 1e-5f);
-    EXPECT_NEAR(a.y, b.y, 1e-5f);
-    EXPECT_NEAR(a.z, b.z, 1e-5f);
-}
-void ExpectNear(const float4& a, const float4& b)
-{
-    EXPECT_NEAR(a.x, b.x, 1e-5f);
-    EXPECT_NEAR(a.y, b.y, 1e-5f);
-    EXPECT_NEAR(a.z, b.z, 1e-5f);
-    EXPECT_NEAR(a.w, b.w, 1e-5f);
-}
+using torvik_test::ExpectNear;
 
 const float kHalf = std::sqrt(0.5f);
 
