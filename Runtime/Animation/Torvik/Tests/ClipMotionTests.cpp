@@ -191,6 +191,69 @@ TEST(ClipMotionInput, RootDerivedMotionWithLoopBlendOfPositionXZ)
     EXPECT_EQ(clip.Evaluate(Input(0.2f, 0.4f), false).pivotWeight, 1.0f);
 }
 
+TEST(ClipMotionInput, LoopBlendSpreadsTheLoopErrorOverTheCycle)
+{
+    // Flat, yaw-only root curves keep the root-derived motion equal to the root, so rootX is
+    // scale(err, phase) alone; the stored stop transform is off the sampled one by D.
+    MotionClip clip({torvik::kRootSlot});
+    clip.clip.m_LoopTime = true;
+    clip.clip.m_LoopBlend = true;
+    const xform start(float3(0, 0, 0), float4(0, 0, 0, 1), float3(1, 1, 1));
+    const xform stop(float3(1, 0, 3), YawQ(40), float3(1, 1, 1));
+    const xform drift(float3(0.2f, 0, 0.1f), YawQ(10), float3(1, 1, 1));
+    clip.SetStartStop(0, start, stop);
+    clip.clip.m_StartX = start;
+    clip.clip.m_StopX = torvik::mul(stop, drift);
+    const xform rc(float3(0.5f, 0, 1.5f), YawQ(25), float3(1, 1, 1));
+    clip.SetSamples(0, start, rc);
+    const MotionOutput m = clip.Evaluate(Input(0.0f, 0.5f), false);
+    const xform err = torvik::inverse(drift);
+    const xform half(err.t * 0.5f, torvik::normalize(float4(0.5f * err.q.x, 0.5f * err.q.y, 0.5f * err.q.z, err.q.w)),
+                     float3(1, 1, 1));
+    ExpectNear(m.rootX, half);
+
+    clip.clip.m_LoopBlend = false;
+    ExpectNear(clip.Evaluate(Input(0.0f, 0.5f), false).rootX, xform());
+}
+
+TEST(ClipMotionInput, RootDerivedOffsetsKeepTheOriginalPlacement)
+{
+    const xform start(float3(2, 0.5f, 3), YawQ(30), float3(1, 1, 1));
+    const xform current(float3(4, 0.7f, 5), YawQ(50), float3(1, 1, 1));
+    struct Row
+    {
+        const char* what;
+        bool orientation, positionY, positionXZ;
+        float level;
+        xform expectedStart;
+    } rows[] = {
+        {"level only", false, false, false, 0.25f, xform(float3(2, 0.75f, 3), YawQ(30), float3(1, 1, 1))},
+        {"original height: level above the start", false, true, false, 0.25f,
+         xform(float3(2, 0.25f, 3), YawQ(30), float3(1, 1, 1))},
+        {"original ground position: start at x = z = 0", false, false, true, 0.0f,
+         xform(float3(0, 0.5f, 0), YawQ(30), float3(1, 1, 1))},
+        {"original orientation: start facing forward", true, false, false, 0.0f,
+         xform(float3(2, 0.5f, 3), float4(0, 0, 0, 1), float3(1, 1, 1))},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        MotionClip clip({torvik::kRootSlot});
+        clip.clip.m_KeepOriginalOrientation = row.orientation;
+        clip.clip.m_KeepOriginalPositionY = row.positionY;
+        clip.clip.m_KeepOriginalPositionXZ = row.positionXZ;
+        clip.clip.m_Level = row.level;
+        clip.SetStartStop(0, start, current);
+        clip.SetSamples(0, start, current);
+        ClipMotionInput input = Input(0.0f, 0.5f);
+        input.startRelative = false;
+        const MotionOutput m = clip.Evaluate(input, false);
+        ExpectNear(m.motionStartX, row.expectedStart);
+        // The root stays where it was: rootX is the root seen from the offset motion.
+        ExpectNear(torvik::mul(m.motionX, m.rootX), current);
+    }
+}
+
 TEST(ClipMotionInput, OrientationOffsetWrapsIntoOneTurn)
 {
     struct Row
