@@ -361,3 +361,37 @@ TEST_F(ValueArray, FindValueIndexOfNullEmptyAndUnknownIsMinusOne)
     EXPECT_EQ(FindValueIndex(nullptr, 101), -1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ValueArray, BlobOfAValueArrayIsOneRelocatableBlock)
+{
+    Values* a = Make(float3(1, 2, 3), float4(0, 0, kHalf, kHalf), float3(4, 5, 6), 7.5f, -8);
+    a->m_BoolValues[0] = true;
+    dynamic_array<uint8_t> blob(kMemTempAlloc);
+    torvik::WriteBlob(blob, *a);
+    // The record, then its groups in field order at their alignments: 96 + 16 + 16 + 16 + 4 + 4 + 1.
+    ASSERT_EQ(blob.size(), 153u);
+    void* block = alloc.Allocate(blob.size(), 16);
+    std::memcpy(block, blob.data(), blob.size());
+    const Values* copy = static_cast<const Values*>(block);
+    ExpectNear(copy->m_PositionValues[0], float3(1, 2, 3));
+    ExpectNear(copy->m_QuaternionValues[0], float4(0, 0, kHalf, kHalf));
+    ExpectNear(copy->m_ScaleValues[0], float3(4, 5, 6));
+    EXPECT_EQ(copy->m_FloatValues[0], 7.5f);
+    EXPECT_EQ(copy->m_IntValues[0], -8);
+    EXPECT_TRUE(copy->m_BoolValues[0]);
+    alloc.Deallocate(block);
+
+    // The other byte order swaps every scalar and offset in place.
+    dynamic_array<uint8_t> swapped(kMemTempAlloc);
+    torvik::WriteBlob(swapped, *constant, kTargetPlatformInMemory, kSwapEndianess);
+    ASSERT_EQ(swapped.size(), 16u + 6 * 12);
+    const uint8_t count[4] = {0, 0, 0, 6};
+    EXPECT_EQ(std::memcmp(swapped.data(), count, 4), 0);
+    const uint8_t offset[8] = {0, 0, 0, 0, 0, 0, 0, 8}; // entries at 16, pointer at 8
+    EXPECT_EQ(std::memcmp(swapped.data() + 8, offset, 8), 0);
+    const uint8_t firstId[4] = {0, 0, 0, 100};
+    EXPECT_EQ(std::memcmp(swapped.data() + 16, firstId, 4), 0);
+}
+} // namespace
