@@ -57,9 +57,10 @@ T* CarveArray(uintptr_t& cursor, OffsetPtr<T>& pointer, uint32_t& countField, ui
     return pointer.Get();
 }
 
-// Applies f to each of the mask's five flag arrays as (flags, count).
-template<class Mask, class F>
-void ForEachMaskPart(Mask* mask, F f)
+// Applies f to each of the five arrays of a mask or weight record as (elements, count), in the
+// order of their data block: positions, quaternions, scales, floats, ints.
+template<class Record, class F>
+void ForEachPart(Record* mask, F f)
 {
     f(mask->m_PositionValues.Get(), mask->m_PositionCount);
     f(mask->m_QuaternionValues.Get(), mask->m_QuaternionCount);
@@ -211,22 +212,13 @@ template<class Record>
 void* DataBlock(Record* record)
 {
     void* first = nullptr;
-    ForEachMaskPart(record, [&](auto* part, uint32_t count) {
+    ForEachPart(record, [&](auto* part, uint32_t count) {
         if (first == nullptr && count > 0)
             first = part;
     });
     return first;
 }
 
-template<class Record>
-void ForEachWeightPart(Record* weights, auto f)
-{
-    f(weights->m_PositionValues.Get(), weights->m_PositionCount);
-    f(weights->m_QuaternionValues.Get(), weights->m_QuaternionCount);
-    f(weights->m_ScaleValues.Get(), weights->m_ScaleCount);
-    f(weights->m_FloatValues.Get(), weights->m_FloatCount);
-    f(weights->m_IntValues.Get(), weights->m_IntCount);
-}
 } // namespace
 
 void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& alloc)
@@ -259,23 +251,18 @@ void DestroyValueArrayWeight(ValueArrayWeight* weights, memory::Allocator& alloc
 {
     if (weights == nullptr)
         return;
-    void* first = nullptr;
-    ForEachWeightPart(weights, [&](float* part, uint32_t count) {
-        if (first == nullptr && count > 0)
-            first = part;
-    });
-    alloc.DeallocateIfSet(first);
+    alloc.DeallocateIfSet(DataBlock(weights));
     alloc.Deallocate(weights);
 }
 
 void SetValueArrayWeight(ValueArrayWeight* weights, float value)
 {
-    ForEachWeightPart(weights, [&](float* part, uint32_t count) { std::fill(part, part + count, value); });
+    ForEachPart(weights, [&](float* part, uint32_t count) { std::fill(part, part + count, value); });
 }
 
 void SetValueArrayMask(ValueArrayMask* mask, bool value)
 {
-    ForEachMaskPart(mask, [&](bool* part, uint32_t count) { std::fill(part, part + count, value); });
+    ForEachPart(mask, [&](bool* part, uint32_t count) { std::fill(part, part + count, value); });
 }
 
 void ClearValueArrayMask(ValueArrayMask* mask)
@@ -298,7 +285,7 @@ void ValueArrayMaskAnd(ValueArrayMask* mask, const ValueArrayMask* other)
 
 void InvertValueArrayMask(ValueArrayMask* mask)
 {
-    ForEachMaskPart(mask, [](bool* part, uint32_t count) {
+    ForEachPart(mask, [](bool* part, uint32_t count) {
         for (uint32_t i = 0; i < count; ++i)
             part[i] = !part[i];
     });
