@@ -25,13 +25,13 @@ namespace
 {
 const uint32_t kCountMask = ~kJobGroupQueueReference;
 const uint32_t kDropQueueReference = kJobGroupQueueReference | 1u;
-// Rounds of looking for work before an idle worker goes to sleep: the first ones followed by a
-// few spin-wait hints, the later ones by giving the processor up (a worker sharing a core with
-// the thread that schedules must not hold that thread off). Some tens of microseconds in all,
-// so that work following closely finds the worker awake, and a queue without work costs no
-// processor time.
-const uint32_t kIdleRounds = 96;
-const uint32_t kIdleSpinRounds = 32;
+// How long an idle worker keeps looking for work (with spin-wait hints between the looks)
+// before it goes to sleep on the idle signal: long enough that work following within a few
+// microseconds (the next job of a burst, a group left to the thread that queued it) finds the
+// worker awake, short enough that a worker woken for work another thread took costs next to
+// nothing. It never gives the processor up in between: on a busy machine every such call is a
+// trip through the kernel, and a queue without work must cost no processor time.
+const uint64_t kIdleSpinNanoseconds = 4000;
 const int kIdlePausesPerRound = 16;
 // Rounds of watching a running group (each a few spin-wait hints, some microseconds in all)
 // before the main thread blocks on it.
@@ -1381,7 +1381,10 @@ void JobQueue::RunWorker(int32_t index)
     t_WorkerOf = this;
     t_WorkerStarted = &m_WorkerCounters[index].started;
     AtomicIncrement(&m_ActiveWorkers);
-    uint32_t idleRounds = 0;
+    const uint64_t spinTicks =
+        __atomic_load_n(&s_WorkerPatienceTicks, __ATOMIC_RELAXED) * kIdleSpinNanoseconds / kWorkerPatienceNanoseconds;
+    bool idle = false;
+    uint64_t idleSince = 0;
     for (;;)
     {
         const int32_t mode = AtomicLoad(&m_ShutdownMode);
@@ -1391,32 +1394,30 @@ void JobQueue::RunWorker(int32_t index)
         if (JobInfo* job = static_cast<JobInfo*>(m_JobStack->Pop()))
         {
             ExecuteJob(job, 1);
-            idleRounds = 0;
+            idle = false;
             continue;
         }
         if (StartGroupFromQueue(true))
         {
-            idleRounds = 0;
+            idle = false;
             continue;
         }
         if (mode == kShutdownWhenIdle)
             break;
-        if (++idleRounds < kIdleRounds)
+        if (!idle)
+        {
+            idle = true;
+            idleSince = ReadTicks();
+        }
+        if (ReadTicks() - idleSince < spinTicks)
         {
             // Work often follows within microseconds: look again a little later, without
             // writing anything another thread reads.
-            if (idleRounds < kIdleSpinRounds)
-            {
-                for (int i = 0; i < kIdlePausesPerRound; ++i)
-                    YieldProcessor();
-            }
-            else
-            {
-                sched_yield();
-            }
+            for (int i = 0; i < kIdlePausesPerRound; ++i)
+                YieldProcessor();
             continue;
         }
-        idleRounds = 0;
+        idle = false;
         // Counted as sleeping first, then one last look: a thread that queues work after
         // this count sees it and signals; work queued before it is found here.
         AtomicIncrement(&m_SleepingWorkers);

@@ -18,7 +18,7 @@
 // hands a batch to its pool when it is full and when the thread ends; when it has none of its
 // own, it takes every group record the pool holds at once.
 //
-// Idle workers look for work for some tens of microseconds, then sleep on the idle signal;
+// Idle workers look for work for a few microseconds, then sleep on the idle signal;
 // scheduling signals it only while a worker sleeps, so a busy queue makes no system calls.
 
 #include "Runtime/Core/Jobs/BoundedSemaphore.h"
