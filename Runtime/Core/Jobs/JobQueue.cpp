@@ -26,12 +26,14 @@ namespace
 const uint32_t kCountMask = ~kJobGroupQueueReference;
 const uint32_t kDropQueueReference = kJobGroupQueueReference | 1u;
 // How long an idle worker keeps looking for work (with spin-wait hints between the looks)
-// before it goes to sleep on the idle signal: long enough that work following within a few
-// microseconds (the next job of a burst, a group left to the thread that queued it) finds the
-// worker awake, short enough that a worker woken for work another thread took costs next to
-// nothing. It never gives the processor up in between: on a busy machine every such call is a
-// trip through the kernel, and a queue without work must cost no processor time.
+// before it goes to sleep on the idle signal. A worker that has just run jobs is likely in a
+// burst, whose next jobs follow within microseconds: it looks longer. A worker woken for work
+// another thread took (a group left to the thread that queued it and waits for it) goes back
+// to sleep soon, so that such a wake-up costs next to nothing. It never gives the processor
+// up in between: on a busy machine every such call is a trip through the kernel, and a queue
+// without work must cost no processor time.
 const uint64_t kIdleSpinNanoseconds = 4000;
+const uint64_t kIdleSpinAfterWorkNanoseconds = 25000;
 const int kIdlePausesPerRound = 16;
 // Rounds of watching a running group (each a few spin-wait hints, some microseconds in all)
 // before the main thread blocks on it.
@@ -1381,9 +1383,11 @@ void JobQueue::RunWorker(int32_t index)
     t_WorkerOf = this;
     t_WorkerStarted = &m_WorkerCounters[index].started;
     AtomicIncrement(&m_ActiveWorkers);
-    const uint64_t spinTicks =
-        __atomic_load_n(&s_WorkerPatienceTicks, __ATOMIC_RELAXED) * kIdleSpinNanoseconds / kWorkerPatienceNanoseconds;
+    const uint64_t ticksPerMicrosecond = __atomic_load_n(&s_WorkerPatienceTicks, __ATOMIC_RELAXED);
+    const uint64_t shortSpinTicks = ticksPerMicrosecond * kIdleSpinNanoseconds / kWorkerPatienceNanoseconds;
+    const uint64_t longSpinTicks = ticksPerMicrosecond * kIdleSpinAfterWorkNanoseconds / kWorkerPatienceNanoseconds;
     bool idle = false;
+    bool ranWork = false;
     uint64_t idleSince = 0;
     for (;;)
     {
@@ -1395,11 +1399,13 @@ void JobQueue::RunWorker(int32_t index)
         {
             ExecuteJob(job, 1);
             idle = false;
+            ranWork = true;
             continue;
         }
         if (StartGroupFromQueue(true))
         {
             idle = false;
+            ranWork = true;
             continue;
         }
         if (mode == kShutdownWhenIdle)
@@ -1409,7 +1415,7 @@ void JobQueue::RunWorker(int32_t index)
             idle = true;
             idleSince = ReadTicks();
         }
-        if (ReadTicks() - idleSince < spinTicks)
+        if (ReadTicks() - idleSince < (ranWork ? longSpinTicks : shortSpinTicks))
         {
             // Work often follows within microseconds: look again a little later, without
             // writing anything another thread reads.
@@ -1418,6 +1424,7 @@ void JobQueue::RunWorker(int32_t index)
             continue;
         }
         idle = false;
+        ranWork = false;
         // Counted as sleeping first, then one last look: a thread that queues work after
         // this count sees it and signals; work queued before it is found here.
         AtomicIncrement(&m_SleepingWorkers);
