@@ -876,7 +876,8 @@ JobFence JobQueue::ScheduleFilledGroup(JobGroup* group, JobInfo* first, uint64_t
         __atomic_store_n(&group->jobCount, group->LoadJobCount() | kJobGroupQueueReference, __ATOMIC_RELAXED);
         publishedLocked = EnqueueGroup(group);
     }
-    WakeWorkers(jobs, publishedLocked);
+    if (kind != kKindWaitedFor)
+        WakeWorkers(jobs, publishedLocked);
     return fence;
 }
 
