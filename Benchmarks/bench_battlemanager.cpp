@@ -183,4 +183,21 @@ void BM_DamageHandlerDirect(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DamageHandlerDirect);
+
+// What ApplyDamage does at least: the same package to the same receiver by the same message name,
+// through the engine's message path (the name looked up among the object's behaviours, the
+// package boxed and unboxed).
+void BM_DamageBySendMessage(benchmark::State& state)
+{
+    EnsureScene();
+    Game::DamagePackage hit{};
+    hit.damage = 3;
+    hit.damageObject = Scene::hull->get_gameObject();
+    Ref<GameObject> receiver = hit.damageObject;
+    for (auto _ : state)
+        receiver->SendMessage("TakeDamage"_s, hit, QuellinEngine::SendMessageOptions::DontRequireReceiver);
+    benchmark::DoNotOptimize(Scene::hull->damage);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DamageBySendMessage);
 } // namespace
