@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,12 +80,25 @@ ThreadTimes ReadThreadTimes()
     return times;
 }
 
-TEST(JobQueuePlayer, IdleWorkersSleepThroughThreeHundredFramesOfTheBootScene)
+// The boot scene queues next to no jobs; the quick battle queues the physics step every fixed
+// step, which the main thread runs itself while it waits, and little else: in neither may the
+// workers look for work they do not get.
+struct IdleCase
+{
+    const char* name;
+    std::vector<const char*> arguments;
+};
+
+class JobQueuePlayer : public testing::TestWithParam<IdleCase>
+{
+};
+
+TEST_P(JobQueuePlayer, IdleWorkersSleepThroughThreeHundredFrames)
 {
     RunScenario([] {
         Scenario s;
         PlayerFolder folder = PlayerFolder::Complete();
-        LaunchOnVirtualClock(folder);
+        LaunchOnVirtualClock(folder, GetParam().arguments);
         RunVirtualFrames(300, kFrameSeconds);
         const ThreadTimes times = ReadThreadTimes();
         // The statistic counts in ticks of 10 ms: the main thread's start-up and frames are many.
@@ -97,4 +111,10 @@ TEST(JobQueuePlayer, IdleWorkersSleepThroughThreeHundredFramesOfTheBootScene)
         s.Finish();
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenes, JobQueuePlayer,
+                         testing::Values(IdleCase{"BootScene", {}}, IdleCase{"QuickBattle",
+                                                                             {"-QuickBattle", "OpenSea", "-BattleSeed",
+                                                                              "7", "-BattleRounds", "3"}}),
+                         [](const testing::TestParamInfo<IdleCase>& info) { return std::string(info.param.name); });
 } // namespace
