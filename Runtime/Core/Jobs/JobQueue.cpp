@@ -33,7 +33,7 @@ const uint32_t kDropQueueReference = kJobGroupQueueReference | 1u;
 // up in between: on a busy machine every such call is a trip through the kernel, and a queue
 // without work must cost no processor time.
 const uint64_t kIdleSpinNanoseconds = 4000;
-const uint64_t kIdleSpinAfterWorkNanoseconds = 25000;
+const uint64_t kIdleSpinAfterWorkNanoseconds = 50000;
 const int kIdlePausesPerRound = 16;
 // Rounds of watching a running group (each a few spin-wait hints, some microseconds in all)
 // before the main thread blocks on it.
