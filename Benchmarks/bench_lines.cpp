@@ -71,6 +71,63 @@ void BM_PlainStraightRibbon10000Points(benchmark::State& state)
 }
 BENCHMARK(BM_PlainStraightRibbon10000Points);
 
+// The line's work in a plain loop: the same points, the same vertex count written, each point's
+// side towards the camera from its neighbours, four rounding steps at every joint between the
+// sides before and after it, and four around each end's cap.
+void BM_PlainRibbonCornersAndCaps10000Points(benchmark::State& state)
+{
+    const std::vector<Vector3f> points = Zigzag();
+    const uint32_t corners = 4;
+    const uint32_t caps = 4;
+    const float halfWidth = 0.05f;
+    std::vector<LineVertex> out(LineGeometry::GetVertexCount(int32_t(corners), int32_t(caps), kLinePoints));
+    const Vector3f eye(0, 0, 20);
+    const ColorRGBA32 white(255, 255, 255, 255);
+    std::vector<Vector3f> sides(kLinePoints);
+    std::vector<Vector3f> tangents(kLinePoints);
+    for (auto _ : state)
+    {
+        for (uint32_t i = 0; i < kLinePoints; ++i)
+        {
+            const Vector3f& before = points[i == 0 ? 0 : i - 1];
+            const Vector3f& after = points[i + 1 == kLinePoints ? i : i + 1];
+            tangents[i] = NormalizeSafe(after - before);
+            sides[i] = NormalizeSafe(Cross(tangents[i], eye - points[i])) * halfWidth;
+        }
+        LineVertex* w = out.data();
+        auto pair = [&](const Vector3f& p, const Vector3f& side, float u) {
+            *w++ = LineVertex{p.x + side.x, p.y + side.y, p.z + side.z, white, u, 1.0f};
+            *w++ = LineVertex{p.x - side.x, p.y - side.y, p.z - side.z, white, u, 0.0f};
+        };
+        auto cap = [&](uint32_t i, float direction) {
+            for (uint32_t j = 0; j < caps + 2; ++j)
+            {
+                const float angle = 3.14159265f * float(j) / float(caps + 1);
+                const Vector3f offset =
+                    sides[i] * std::cos(angle) + tangents[i] * (direction * halfWidth * std::sin(angle));
+                pair(points[i], offset, float(i) / float(kLinePoints - 1));
+            }
+        };
+        cap(0, -1.0f);
+        for (uint32_t i = 0; i < kLinePoints; ++i)
+        {
+            const float u = float(i) / float(kLinePoints - 1);
+            if (i > 0 && i + 1 < kLinePoints)
+                for (uint32_t j = 1; j <= corners; ++j)
+                {
+                    const float t = float(j) / float(corners + 1);
+                    pair(points[i], NormalizeSafe(Lerp(sides[i - 1], sides[i + 1], t)) * halfWidth, u);
+                }
+            pair(points[i], sides[i], u);
+        }
+        cap(kLinePoints - 1, 1.0f);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(w);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLinePoints);
+}
+BENCHMARK(BM_PlainRibbonCornersAndCaps10000Points);
+
 constexpr int kTrails = 1000;
 constexpr int kTrailPoints = 100;
 constexpr double kFrame = 0.02;
