@@ -2,7 +2,9 @@
 // one frame's update of many trails, each against the plain work it wraps.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <deque>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "Runtime/Camera/Lines/LineParameters.h"
 #include "Runtime/Camera/Lines/TrailRenderer.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/Geometry/Intersection.h"
 
 namespace
 {
@@ -243,6 +246,102 @@ void BM_DequeTrail1000Trails100Points(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kTrails);
 }
 BENCHMARK(BM_DequeTrail1000Trails100Points);
+
+// The trails' work in a plain loop over the same 1,000 moving transforms: each trail's world
+// matrix taken from its transform, the points that outlived the trail's time expired from a ring,
+// the new point recorded when it moved far enough, the bounds grown by it, and the world and local
+// boxes made from them (the local one through the inverse of the world matrix).
+void BM_PlainRingTrail1000Trails100Points(benchmark::State& state)
+{
+    EngineStartupOptions options;
+    options.scriptRuntime = false;
+    options.playerPreferences = false;
+    StartBenchEngine(options);
+    struct Trail
+    {
+        Transform* transform;
+        TrailPoint ring[kTrailPoints + 1];
+        int head = -1;
+        int tail = 0;
+        int count = 0;
+        Vector3f boundsMin{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::infinity()};
+        Vector3f boundsMax{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity()};
+        AABB world;
+        AABB local;
+    };
+    const int ringLength = kTrailPoints + 1;
+    const float lifetime = float(kFrame * (kTrailPoints - 0.5));
+    const float minDistance = 0.1f;
+    std::vector<GameObject*> objects;
+    std::vector<Trail> trails(kTrails);
+    for (int i = 0; i < kTrails; ++i)
+    {
+        GameObject* go = CreateGameObjectWithTransform("Trail");
+        objects.push_back(go);
+        trails[size_t(i)].transform = static_cast<Transform*>(go->GetTransformComponent());
+    }
+    double now = 0.0;
+    int step = 0;
+    auto move = [&] {
+        now += kFrame;
+        ++step;
+        for (int i = 0; i < kTrails; ++i)
+            trails[size_t(i)].transform->SetLocalPosition(PathPoint(i, step));
+    };
+    auto update = [&] {
+        const float t = float(now);
+        for (Trail& trail : trails)
+        {
+            while (trail.count > 0 && t > trail.ring[trail.tail].time + lifetime)
+            {
+                trail.tail = trail.tail + 1 == ringLength ? 0 : trail.tail + 1;
+                --trail.count;
+            }
+            const Matrix4x4f matrix = trail.transform->GetLocalToWorldMatrix();
+            const Vector3f p = matrix.GetPosition();
+            bool record = true;
+            if (trail.count > 0)
+            {
+                const Vector3f d = trail.ring[trail.head].position - p;
+                record = d.x * d.x + d.y * d.y + d.z * d.z > minDistance * minDistance;
+            }
+            if (record && trail.count < ringLength)
+            {
+                trail.head = trail.head + 1 == ringLength ? 0 : trail.head + 1;
+                trail.ring[trail.head] = TrailPoint{p, t};
+                ++trail.count;
+                trail.boundsMin = Vector3f(std::min(trail.boundsMin.x, p.x), std::min(trail.boundsMin.y, p.y),
+                                           std::min(trail.boundsMin.z, p.z));
+                trail.boundsMax = Vector3f(std::max(trail.boundsMax.x, p.x), std::max(trail.boundsMax.y, p.y),
+                                           std::max(trail.boundsMax.z, p.z));
+            }
+            trail.world = AABB((trail.boundsMin + trail.boundsMax) * 0.5f, (trail.boundsMax - trail.boundsMin) * 0.5f);
+            Matrix4x4f inverse;
+            Matrix4x4f::InvertAffine(matrix, inverse);
+            TransformAABB(trail.world, inverse, trail.local);
+        }
+    };
+    for (int i = 0; i < kTrailPoints + 5; ++i)
+    {
+        move();
+        update();
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        move();
+        state.ResumeTiming();
+        update();
+        benchmark::DoNotOptimize(trails.data());
+    }
+    state.counters["points"] = double(trails[0].count);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTrails);
+    for (GameObject* go : objects)
+        DestroyObjectChecked(go, true);
+}
+BENCHMARK(BM_PlainRingTrail1000Trails100Points);
 } // namespace
 
 BENCHMARK_MAIN();
