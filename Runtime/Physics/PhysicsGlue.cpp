@@ -7,8 +7,10 @@
 
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -67,7 +69,15 @@ void RunKitTask(void* data)
 void PhysxJobDispatcher::submitTask(physkit::BaseTask& task)
 {
     JobFence fence;
-    ScheduleJob(fence, &RunKitTask, &task);
+    // The main thread's step waits for its tasks at once in CompletionTask::Wait, which helps
+    // the queue and so starts them itself: waking a sleeping worker for them would only make it
+    // find them taken, at the price of a wake-up every fixed step.
+    JobQueue* queue = GetJobQueue();
+    if (queue != nullptr && Thread::CurrentThreadIsMainThread())
+        queue->ScheduleSingleJob(&RunKitTask, &task, queue->GetSentinelGroup(), queue->GetSentinelVersion(),
+                                 JobQueue::kKindWaitedFor);
+    else
+        ScheduleJob(fence, &RunKitTask, &task);
     // Nobody waits on the fence: the completion task tells when the step is over.
     fence = JobFence();
 }
