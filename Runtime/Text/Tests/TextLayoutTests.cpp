@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Text/TextFormat.h"
 #include "Runtime/Text/TextGenerator.h"
 #include "Runtime/Text/TextMeshGenerator.h"
+#include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Text/Tests/TextTestSupport.h"
 #include "Tests/Support/LogRecorder.h"
 
@@ -504,4 +507,37 @@ TEST_F(TextMeshGeneratorCacheTest, CursorIndexAtPosition)
     EXPECT_EQ(TextMeshGeneratorCache::GetCursorIndexAtPosition(*entry, rect, Vector2f(0, -50)), 0);
     TextMeshGeneratorCache::Flush();
     EXPECT_EQ(TextMeshGeneratorCache::GetEntryCount(), 0u);
+}
+
+// ---- Module ----------------------------------------------------------------------------------
+
+namespace
+{
+class TextRenderingModuleTest : public TextMeshGeneratorCacheTest
+{
+};
+} // namespace
+
+TEST_F(TextRenderingModuleTest, PublishedBetweenStartAndShutDownAndFlushedBySceneLoads)
+{
+    EXPECT_EQ(GetTextRenderingInterface(), nullptr);
+    InitializeTextRenderingModule();
+    ITextRendering* module = GetTextRenderingInterface();
+    ASSERT_NE(module, nullptr);
+    Font* font = Sans();
+    const std::u16string text = u"Turn 3";
+    TextMeshGenerator* entry = module->GetTextGenerator(text.data(), int32_t(text.size()), *font, 0, 0, false, true,
+                                                        0xFFFFFFFFu, 0, 0.0f, 4.0f, 1.0f, 1.0f, 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(module->CountCharactersWithinWidth(*font, text.data(), int32_t(text.size()), 0, 0, 1000.0f), 6);
+    EXPECT_EQ(TextMeshGeneratorCache::GetEntryCount(), 1u);
+    GetGlobalCallbacks().resetForSceneLoad.Invoke();
+    EXPECT_EQ(TextMeshGeneratorCache::GetEntryCount(), 0u);
+    Get(font, text, 0, 0);
+    InvokePlayerLoopCallback(107); // the per-frame collection keeps what this frame used
+    EXPECT_EQ(TextMeshGeneratorCache::GetEntryCount(), 1u);
+    CleanupTextRenderingModule();
+    EXPECT_EQ(GetTextRenderingInterface(), nullptr);
+    EXPECT_EQ(TextMeshGeneratorCache::GetEntryCount(), 0u);
+    PlayerLoopCallbacks[107] = nullptr;
 }
