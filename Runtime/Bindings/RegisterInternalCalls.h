@@ -62,8 +62,8 @@ void RegisterLightInternalCalls();              // QuellinEngine.Light
 void RegisterRenderSettingsInternalCalls();     // QuellinEngine.RenderSettings: fog and skybox
 void RegisterSkyboxInternalCalls();             // QuellinEngine.Skybox
 void RegisterGUIInternalCalls();                // QuellinEngine.GUITexture, QuellinEngine.GUILayer
-void RegisterGraphicsInternalCalls();
-void RegisterTextInternalCalls();               // QuellinEngine.Font, QuellinEngine.TextGenerator           // QuellinEngine.GL, Graphics (blits), Gizmos
+void RegisterGraphicsInternalCalls();           // QuellinEngine.GL, Graphics (blits), Gizmos
+void RegisterTextInternalCalls();               // QuellinEngine.Font, QuellinEngine.TextGenerator
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea
