@@ -4,6 +4,8 @@
 #include "Tools/ContentBuilder/NativeComponentSource.h"
 #include "Runtime/Camera/Flares/Flare.h"
 #include "Tools/ContentBuilder/FlareSource.h"
+#include "Runtime/Text/Font.h"
+#include "Tools/ContentBuilder/FontSource.h"
 #include "Tools/ContentBuilder/MaterialSource.h"
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
 #include "Tools/ContentBuilder/RenderTextureSource.h"
@@ -2811,6 +2813,30 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             prefabs.assets[material.name] = {&sharedPrefabs, material.material};
         }
     }
+    // Fonts, which text names: Content/fonts as "fonts/<path>", each with its material and glyph
+    // texture, drawn with the "GUI/Text Shader" of the build's shaders.
+    {
+        Shader* textShader = nullptr;
+        for (const ShaderAsset& shader : shaderAssets)
+            if (shader.declared == "GUI/Text Shader")
+                textShader = shader.shader;
+        std::vector<FontAsset> fonts;
+        const std::string error = CollectFonts(fs::path(sourceFolder) / "fonts", textShader, fonts);
+        for (const FontAsset& font : fonts)
+            for (Object* object : {static_cast<Object*>(font.font), static_cast<Object*>(font.material),
+                                   static_cast<Object*>(font.texture)})
+                if (object != nullptr)
+                    managers.push_back(object);
+        if (!error.empty())
+            return error;
+        for (const FontAsset& font : fonts)
+        {
+            sharedPrefabs.AddAsset(*font.texture, LocalIdentifierOfPath(font.name + "#Texture"));
+            sharedPrefabs.AddAsset(*font.material, LocalIdentifierOfPath(font.name + "#Material"));
+            sharedPrefabs.AddAsset(*font.font, LocalIdentifierOfPath(font.name));
+            prefabs.assets[font.name] = {&sharedPrefabs, font.font};
+        }
+    }
     // Lens flares, which lights name: Content/flares as "flares/<path>", their sheets images of
     // the build.
     {
@@ -3157,6 +3183,8 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
             return meshError;
         if (std::string softError = AddDefaultSoftTexture(sourceFolder, defaultResources); !softError.empty())
             return softError;
+        if (std::string fontError = AddDefaultFont(sourceFolder, defaultResources); !fontError.empty())
+            return fontError;
         files.push_back({&defaultResources, "quellin default resources"});
     }
     // The prefabs no resource holds are stored in the first scene's shared file, which the boot
