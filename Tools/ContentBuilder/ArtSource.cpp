@@ -1,4 +1,5 @@
 #include "Tools/ContentBuilder/ArtSource.h"
+#include "Tools/ContentBuilder/ContentKind.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -251,4 +253,47 @@ std::string DescribeStoredTexture(int32_t classID, const std::vector<uint8_t>& b
     }
     Object::Destroy(texture);
     return line;
+}
+
+namespace
+{
+std::string BuildArt(ContentBuild& build)
+{
+    std::vector<ArtAsset> sharedArt;
+    std::vector<ArtAsset> resourceArt;
+    std::string error = CollectArt(build.source / "art", "art/", kSharedAssetsFile, sharedArt, build.streams);
+    if (error.empty())
+        error = CollectArt(build.source / "resources", "", kResourcesFile, resourceArt, build.streams);
+    for (std::vector<ArtAsset>* art : {&sharedArt, &resourceArt})
+        for (ArtAsset& asset : *art)
+        {
+            const bool inResources = art == &resourceArt;
+            build.Own(asset.texture);
+            asset.localID = build.AddAsset(asset.name, *asset.texture, inResources);
+            // Sprites go beside their texture, named "<texture>#<sprite>".
+            for (const auto& [name, sprite] : asset.sprites)
+            {
+                build.Own(sprite);
+                build.AddAsset(name, *sprite, inResources);
+            }
+        }
+    if (!error.empty())
+        return CutForMessage(error);
+    for (const ArtAsset& asset : resourceArt)
+        build.resourceObjects.push_back(ResourceObject{asset.name, asset.where, asset.texture, asset.localID});
+    return std::string();
+}
+} // namespace
+
+ContentKind ArtSourceKind()
+{
+    return {"art",
+            "art/**/*.png|jpg (+ settings .json, cubemap .json), resources/**/*.png|jpg",
+            "Texture2D, Cubemap and Sprite in sharedassets0.assets as art/<path> (sprites <texture>#<sprite>); "
+            "images under resources/ in resources.assets, indexed by their lower-case paths; streamed images "
+            "in <file>.resS",
+            "images decode; settings are known members of their kinds; sprites lie inside their texture",
+            "a texture line per texture: format, size, mips and the hash of its image",
+            {},
+            &BuildArt};
 }

@@ -48,3 +48,8 @@ std::string CollectArt(const std::filesystem::path& folder, const std::string& p
 // streamed). Empty when the class is no Texture2D or Cubemap, or the bytes are no texture.
 std::string DescribeStoredTexture(int32_t classID, const std::vector<uint8_t>& bytes,
                                   const std::filesystem::path& folder);
+
+// The source kind "art": the images of Content/art into the shared assets, those of
+// Content/resources into the resources.
+struct ContentKind;
+ContentKind ArtSourceKind();

@@ -64,8 +64,10 @@ class SerializedFileWriter;
 std::string AddWithLocalReferences(Object& object, int64_t localID, const std::map<int32_t, int64_t>& localIDs,
                                    SerializedFileWriter& writer);
 
-// Reads `sourceFolder`/engine/*.json and writes into `outFolder` "globalgamemanagers" (each
-// registered global manager at its table index + 1), "globalgamemanagers.assets" and
+// Runs every source kind ContentKinds.cpp lists, in that order (ContentKind.h; the grammar of each
+// in docs/content.md), then writes the files. In short: reads `sourceFolder`/engine/*.json and
+// writes into `outFolder` "globalgamemanagers" (each registered global manager at its table
+// index + 1), "globalgamemanagers.assets" and
 // "sharedassets0.assets" (preload data at local identifier 1), and for the build's scene N
 // ("Assets/Scenes/Boot.quellin") "levelN" from `sourceFolder`/scenes/Boot.json with
 // "sharedassetsN.assets". A scene source lists game objects by name, each with "active",

@@ -1,4 +1,5 @@
 #include "Tools/ContentBuilder/FlareSource.h"
+#include "Tools/ContentBuilder/ContentKind.h"
 
 #include <algorithm>
 #include <fstream>
@@ -65,4 +66,32 @@ std::string CollectFlares(const fs::path& folder, const std::function<Object*(co
         asset.flare->CheckConsistency();
     }
     return std::string();
+}
+
+namespace
+{
+std::string BuildFlares(ContentBuild& build)
+{
+    std::vector<FlareAsset> flares;
+    const std::string error = CollectFlares(
+        build.source / "flares", [&](const std::string& name) { return build.FindTexture(name); }, flares);
+    for (const FlareAsset& flare : flares)
+        build.Own(flare.flare);
+    if (!error.empty())
+        return error;
+    for (const FlareAsset& flare : flares)
+        build.AddAsset(flare.name, *flare.flare);
+    return std::string();
+}
+} // namespace
+
+ContentKind FlareSourceKind()
+{
+    return {"flares",
+            "flares/**/*.json",
+            "Flare in sharedassets0.assets as flares/<path>",
+            "every member is a stored field; the sheet is an image of the build",
+            "each flare with its elements",
+            {"art"},
+            &BuildFlares};
 }

@@ -38,3 +38,7 @@ struct FlareAsset
 // of an asset name ("art/flares/sheet"), null when there is none.
 std::string CollectFlares(const std::filesystem::path& folder,
                           const std::function<Object*(const std::string&)>& findTexture, std::vector<FlareAsset>& out);
+
+// The source kind "flares": Content/flares into the shared assets.
+struct ContentKind;
+ContentKind FlareSourceKind();

@@ -20,6 +20,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/ContentKind.h"
 #include "Tools/ContentBuilder/Shaders/VelmarCompiler.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -37,13 +38,6 @@ constexpr int64_t kDefaultMaterialID = 10100;
 constexpr int64_t kDefaultShaderID = 10101;
 constexpr int64_t kDefaultFontID = 10102;
 constexpr int64_t kDefaultTextureID = 10103;
-
-bool ReadFile(const fs::path& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return bool(in) || in.eof();
-}
 
 // The face's metrics at the font's size, as the layout reads them: ascent, descent (negative
 // below the baseline) and the distance between baselines, in pixels.
@@ -288,4 +282,47 @@ void DestroyFontAsset(FontAsset& asset)
     asset.font = nullptr;
     asset.material = nullptr;
     asset.texture = nullptr;
+}
+
+namespace
+{
+std::string BuildFonts(ContentBuild& build)
+{
+    // The built-in font joins the default resources when the build makes that file.
+    for (auto& [writer, name] : build.ownFiles)
+        if (name == "quellin default resources")
+            if (std::string error = AddDefaultFont(build.sourceFolder, *writer); !error.empty())
+                return error;
+    std::vector<FontAsset> fonts;
+    Shader* textShader = dynamic_cast<Shader*>(build.FindAsset("shaders/Font"));
+    const std::string error = CollectFonts(build.source / "fonts", textShader, fonts);
+    for (const FontAsset& font : fonts)
+        for (Object* object :
+             {static_cast<Object*>(font.font), static_cast<Object*>(font.material), static_cast<Object*>(font.texture)})
+            if (object != nullptr)
+                build.Own(object);
+    if (!error.empty())
+        return error;
+    if (!fonts.empty() && !build.HasScenes())
+        return fonts.front().where + ": fonts are stored with the first scene, and the build lists none";
+    for (const FontAsset& font : fonts)
+    {
+        build.AddAsset(font.name + "#Texture", *font.texture);
+        build.AddAsset(font.name + "#Material", *font.material);
+        build.AddAsset(font.name, *font.font);
+    }
+    return std::string();
+}
+} // namespace
+
+ContentKind FontSourceKind()
+{
+    return {"fonts",
+            "fonts/**/*.json, fonts/builtin/Arial.json",
+            "Font in sharedassets0.assets as fonts/<path>, with its Material (fonts/<path>#Material) and Texture2D "
+            "(fonts/<path>#Texture); the built-in font into quellin default resources (10100, 10102, 10103)",
+            "every member is known; the family is installed; fallbacks name fonts of the build",
+            "each font with its names, metrics and embedded file",
+            {"materials", "builtin"},
+            &BuildFonts};
 }

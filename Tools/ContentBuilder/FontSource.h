@@ -63,3 +63,8 @@ std::string CollectFonts(const std::filesystem::path& folder, Shader* shader, st
 std::string AddDefaultFont(const std::string& sourceFolder, SerializedFileWriter& writer);
 // The three objects of a font asset.
 void DestroyFontAsset(FontAsset& asset);
+
+// The source kind "fonts": Content/fonts into the shared assets, the built-in font into the
+// default resources (after the kind that makes that file).
+struct ContentKind;
+ContentKind FontSourceKind();

@@ -1,4 +1,5 @@
 #include "Tools/ContentBuilder/MaterialSource.h"
+#include "Tools/ContentBuilder/ContentKind.h"
 
 #include <algorithm>
 #include <fstream>
@@ -7,7 +8,9 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Tools/ContentBuilder/Shaders/VelmarCompiler.h"
 
@@ -256,4 +259,58 @@ std::string CollectMaterials(const fs::path& folder, const std::vector<ShaderAss
             return error;
     }
     return std::string();
+}
+
+namespace
+{
+std::string BuildShadersAndMaterials(ContentBuild& build)
+{
+    // Stored when the build has a scene to hold them.
+    std::vector<ShaderAsset> shaders;
+    std::vector<MaterialAsset> materials;
+    std::string error;
+    if (build.HasScenes())
+        error = CollectShaderAssets(build.source / "shaders", shaders);
+    for (const ShaderAsset& shader : shaders)
+    {
+        build.Own(shader.shader);
+        build.keepAlive.push_back(shader.compiled);
+    }
+    if (error.empty())
+        error = CollectMaterials(
+            build.source / "materials", shaders, [&](const std::string& name) { return build.FindTexture(name); },
+            materials);
+    for (const MaterialAsset& material : materials)
+        build.Own(material.material);
+    if (!error.empty())
+        return error;
+    // The ScriptMapper lists every stored shader under its declared name.
+    auto* mapper = static_cast<ScriptMapper*>(build.Manager(ManagerContext::kScriptMapper));
+    for (const ShaderAsset& shader : shaders)
+    {
+        build.AddAsset(shader.name, *shader.shader);
+        if (mapper != nullptr)
+        {
+            mapper->AddShader(shader.shader, shader.declared.c_str());
+            build.managerAssets[ManagerContext::kScriptMapper].push_back(shader.shader);
+        }
+    }
+    for (const MaterialAsset& material : materials)
+        build.AddAsset(material.name, *material.material);
+    build.hasShaders = !shaders.empty();
+    return std::string();
+}
+} // namespace
+
+ContentKind MaterialSourceKind()
+{
+    return {"materials",
+            "shaders/**/*.velmar, materials/**/*.json",
+            "Shader in sharedassets0.assets as shaders/<name> (listed by the ScriptMapper under its declared "
+            "name), Material as materials/<path>",
+            "every variant compiles and validates; saved properties are the shader's; textures are images "
+            "of the build",
+            "each shader's parsed form and program blobs, each material's saved properties",
+            {"art", "rendertextures", "engine"},
+            &BuildShadersAndMaterials};
 }

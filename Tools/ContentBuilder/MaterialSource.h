@@ -60,3 +60,7 @@ std::string CollectShaderAssets(const std::filesystem::path& folder, std::vector
 std::string CollectMaterials(const std::filesystem::path& folder, const std::vector<ShaderAsset>& shaders,
                              const std::function<Object*(const std::string&)>& findTexture,
                              std::vector<MaterialAsset>& out);
+
+// The source kind "materials": Content/shaders and Content/materials into the shared assets.
+struct ContentKind;
+ContentKind MaterialSourceKind();

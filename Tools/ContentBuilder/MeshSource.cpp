@@ -1,4 +1,5 @@
 #include "Tools/ContentBuilder/MeshSource.h"
+#include "Tools/ContentBuilder/ContentKind.h"
 
 #include <algorithm>
 #include <cmath>
@@ -750,4 +751,31 @@ std::string AddDefaultMeshes(SerializedFileWriter& writer)
         Object::Destroy(mesh);
     }
     return std::string();
+}
+
+namespace
+{
+std::string BuildMeshes(ContentBuild& build)
+{
+    std::vector<MeshAsset> meshes;
+    const std::string error = CollectMeshes(build.source / "meshes", meshes);
+    for (const MeshAsset& mesh : meshes)
+        build.Own(mesh.mesh);
+    if (!error.empty())
+        return error;
+    for (const MeshAsset& mesh : meshes)
+        build.AddAsset(mesh.name, *mesh.mesh);
+    return std::string();
+}
+} // namespace
+
+ContentKind MeshSourceKind()
+{
+    return {"meshes",
+            "meshes/**/*.json",
+            "Mesh in sharedassets0.assets as meshes/<path>, ordered for drawing",
+            "channels of one vertex count, indices inside the vertices, sub-meshes inside the indices",
+            "each mesh with its channels, sub-meshes and bounds",
+            {},
+            &BuildMeshes};
 }

@@ -74,3 +74,7 @@ std::string AddDefaultMeshes(SerializedFileWriter& writer);
 // Primitive shapes, as the default resources hold them ("cube", "sphere", "cylinder", "capsule",
 // "plane", "quad", "icosphere", "icosahedron", "pyramid"); null for another name.
 Mesh* MakePrimitiveMesh(const std::string& shape);
+
+// The source kind "meshes": Content/meshes into the shared assets.
+struct ContentKind;
+ContentKind MeshSourceKind();

@@ -1,4 +1,5 @@
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
+#include "Tools/ContentBuilder/ContentKind.h"
 
 #include <algorithm>
 #include <fstream>
@@ -104,4 +105,37 @@ bool ResolveAssetReferenceText(const std::function<Object*(const std::string&)>&
     }
     found = asset;
     return true;
+}
+
+namespace
+{
+std::string BuildPhysicMaterials(ContentBuild& build)
+{
+    std::vector<PhysicMaterialAsset> materials;
+    std::string error = CollectPhysicMaterials(build.source / "physics", materials);
+    if (error.empty())
+        error = CollectPhysicsMaterials2D(build.source / "physics2d", materials);
+    // Light probe sets, which scenes' lightmap settings name, go with them as "lightprobes/<path>".
+    if (error.empty())
+        error = CollectLightProbeSets(build.source / "lightprobes", materials);
+    for (const PhysicMaterialAsset& material : materials)
+        build.Own(material.material);
+    if (!error.empty())
+        return error;
+    for (const PhysicMaterialAsset& material : materials)
+        build.AddAsset(material.name, *material.material);
+    return std::string();
+}
+} // namespace
+
+ContentKind PhysicMaterialSourceKind()
+{
+    return {"physics",
+            "physics/**/*.json, physics2d/**/*.json, lightprobes/**/*.json",
+            "PhysicMaterial, PhysicsMaterial2D and LightProbes in sharedassets0.assets as physics/<path>, "
+            "physics2d/<path>, lightprobes/<path>",
+            "every member is a stored field of the class, of its kind",
+            "each material or probe set with its fields",
+            {},
+            &BuildPhysicMaterials};
 }

@@ -45,3 +45,7 @@ std::string CollectLightProbeSets(const std::filesystem::path& folder, std::vect
 // `find` gives the asset of a name ("physics/ice"), null when there is none.
 bool ResolveAssetReferenceText(const std::function<Object*(const std::string&)>& find, const std::string& text,
                                const std::string& className, Object*& found, std::string& reason);
+
+// The source kind "physics": Content/physics, physics2d and lightprobes into the shared assets.
+struct ContentKind;
+ContentKind PhysicMaterialSourceKind();

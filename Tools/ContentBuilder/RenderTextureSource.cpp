@@ -1,4 +1,5 @@
 #include "Tools/ContentBuilder/RenderTextureSource.h"
+#include "Tools/ContentBuilder/ContentKind.h"
 
 #include <algorithm>
 #include <fstream>
@@ -93,4 +94,32 @@ std::string CollectRenderTextures(const fs::path& folder, const std::string& pre
         asset.texture->SetName(StemOf(source).c_str());
     }
     return std::string();
+}
+
+namespace
+{
+std::string BuildRenderTextures(ContentBuild& build)
+{
+    std::vector<RenderTextureAsset> targets;
+    const std::string error = CollectRenderTextures(build.source / "art", "art/", targets);
+    for (const RenderTextureAsset& target : targets)
+    {
+        build.Own(target.texture);
+        if (build.FindAsset(target.name) != nullptr)
+            return target.where + ": the asset " + target.name + " is also made from an image";
+        build.AddAsset(target.name, *target.texture);
+    }
+    return error;
+}
+} // namespace
+
+ContentKind RenderTextureSourceKind()
+{
+    return {"rendertextures",
+            "art/**/*.rendertexture.json",
+            "RenderTexture in sharedassets0.assets as art/<path>",
+            "sizes 1..8192, anti-aliasing 1, 2, 4 or 8, formats in range; no image of the same name",
+            "each render texture's description",
+            {"art"},
+            &BuildRenderTextures};
 }

@@ -33,3 +33,7 @@ bool IsRenderTextureSource(const std::filesystem::path& file);
 // No folder: no textures, no error. Sources are read in path order.
 std::string CollectRenderTextures(const std::filesystem::path& folder, const std::string& prefix,
                                   std::vector<RenderTextureAsset>& out);
+
+// The source kind "rendertextures": the render textures described in Content/art.
+struct ContentKind;
+ContentKind RenderTextureSourceKind();

@@ -1,0 +1,40 @@
+// The list of source kinds, in the order a build runs them. Each entry is a call of the kind's own
+// function, so the linker keeps every kind the builder names, and a kind is in the build exactly
+// when it is listed here. A kind runs after the kinds its `after` names (checked when a build
+// starts); the rest of the order only decides which error a build with several faults reports.
+//
+// To add a kind: its file pair beside this one, its header included here, one line in the list.
+#include "Tools/ContentBuilder/ContentKind.h"
+
+#include "Tools/ContentBuilder/ArtSource.h"
+#include "Tools/ContentBuilder/DefaultResourceSource.h"
+#include "Tools/ContentBuilder/EngineManagerSource.h"
+#include "Tools/ContentBuilder/FlareSource.h"
+#include "Tools/ContentBuilder/FontSource.h"
+#include "Tools/ContentBuilder/MaterialSource.h"
+#include "Tools/ContentBuilder/MeshSource.h"
+#include "Tools/ContentBuilder/PhysicMaterialSource.h"
+#include "Tools/ContentBuilder/PrefabSource.h"
+#include "Tools/ContentBuilder/RenderTextureSource.h"
+#include "Tools/ContentBuilder/SceneSource.h"
+#include "Tools/ContentBuilder/TextResourceSource.h"
+
+const std::vector<ContentKind>& ContentKinds()
+{
+    static const std::vector<ContentKind> kinds = {
+        PhysicMaterialSourceKind(),  // physics/, physics2d/, lightprobes/
+        MeshSourceKind(),            // meshes/
+        EngineManagerSourceKind(),   // engine/: the global managers
+        ArtSourceKind(),             // art/, images in resources/
+        RenderTextureSourceKind(),   // art/**/*.rendertexture.json
+        MaterialSourceKind(),        // shaders/, materials/
+        FlareSourceKind(),           // flares/
+        EngineManagerAssetsKind(),   // engine/: members naming shaders, materials, flares
+        PrefabSourceKind(),          // prefabs/, resources/
+        SceneSourceKind(),           // scenes/
+        TextResourceSourceKind(),    // lists/
+        DefaultResourceSourceKind(), // quellin default resources
+        FontSourceKind(),            // fonts/, the built-in font into the default resources
+    };
+    return kinds;
+}
