@@ -29,12 +29,13 @@ const std::vector<ContentKind>& ContentKinds()
         RenderTextureSourceKind(),   // art/**/*.rendertexture.json
         MaterialSourceKind(),        // shaders/, materials/
         FlareSourceKind(),           // flares/
+        FontSourceKind(),            // fonts/
         EngineManagerAssetsKind(),   // engine/: members naming shaders, materials, flares
         PrefabSourceKind(),          // prefabs/, resources/
         SceneSourceKind(),           // scenes/
         TextResourceSourceKind(),    // lists/
         DefaultResourceSourceKind(), // quellin default resources
-        FontSourceKind(),            // fonts/, the built-in font into the default resources
+        DefaultFontSourceKind(),     // fonts/builtin/: the built-in font in the default resources
     };
     return kinds;
 }

@@ -288,17 +288,12 @@ namespace
 {
 std::string BuildFonts(ContentBuild& build)
 {
-    // The built-in font joins the default resources when the build makes that file.
-    for (auto& [writer, name] : build.ownFiles)
-        if (name == "quellin default resources")
-            if (std::string error = AddDefaultFont(build.sourceFolder, *writer); !error.empty())
-                return error;
     std::vector<FontAsset> fonts;
     Shader* textShader = dynamic_cast<Shader*>(build.FindAsset("shaders/Font"));
     const std::string error = CollectFonts(build.source / "fonts", textShader, fonts);
     for (const FontAsset& font : fonts)
-        for (Object* object :
-             {static_cast<Object*>(font.font), static_cast<Object*>(font.material), static_cast<Object*>(font.texture)})
+        for (Object* object : {static_cast<Object*>(font.font), static_cast<Object*>(font.material),
+                               static_cast<Object*>(font.texture)})
             if (object != nullptr)
                 build.Own(object);
     if (!error.empty())
@@ -313,16 +308,37 @@ std::string BuildFonts(ContentBuild& build)
     }
     return std::string();
 }
+
+// The built-in font joins the default resources when the build makes that file.
+std::string BuildDefaultFont(ContentBuild& build)
+{
+    for (auto& [writer, name] : build.ownFiles)
+        if (name == "quellin default resources")
+            return AddDefaultFont(build.sourceFolder, *writer);
+    return std::string();
+}
 } // namespace
 
 ContentKind FontSourceKind()
 {
     return {"fonts",
-            "fonts/**/*.json, fonts/builtin/Arial.json",
+            "fonts/**/*.json but fonts/builtin/",
             "Font in sharedassets0.assets as fonts/<path>, with its Material (fonts/<path>#Material) and Texture2D "
-            "(fonts/<path>#Texture); the built-in font into quellin default resources (10100, 10102, 10103)",
+            "(fonts/<path>#Texture)",
             "every member is known; the family is installed; fallbacks name fonts of the build",
             "each font with its names, metrics and embedded file",
-            {"materials", "builtin"},
+            {"materials"},
             &BuildFonts};
+}
+
+ContentKind DefaultFontSourceKind()
+{
+    return {"builtin-font",
+            "fonts/builtin/Arial.json, shaders/builtin/Font.velmar",
+            "quellin default resources: the built-in font \"Arial.ttf\" (10102), its material (10100, drawn "
+            "with Font.shader at 10101) and its glyph texture (10103)",
+            "as for fonts; the built-in font has no fallbacks",
+            "the three rows with their fields",
+            {"builtin"},
+            &BuildDefaultFont};
 }

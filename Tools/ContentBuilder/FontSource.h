@@ -64,7 +64,9 @@ std::string AddDefaultFont(const std::string& sourceFolder, SerializedFileWriter
 // The three objects of a font asset.
 void DestroyFontAsset(FontAsset& asset);
 
-// The source kind "fonts": Content/fonts into the shared assets, the built-in font into the
-// default resources (after the kind that makes that file).
+// The source kinds "fonts" (Content/fonts into the shared assets, before the prefabs and scenes
+// that name them) and "builtin-font" (the built-in font into the default resources, after the kind
+// that makes that file).
 struct ContentKind;
 ContentKind FontSourceKind();
+ContentKind DefaultFontSourceKind();
