@@ -292,8 +292,8 @@ std::string BuildFonts(ContentBuild& build)
     Shader* textShader = dynamic_cast<Shader*>(build.FindAsset("shaders/Font"));
     const std::string error = CollectFonts(build.source / "fonts", textShader, fonts);
     for (const FontAsset& font : fonts)
-        for (Object* object : {static_cast<Object*>(font.font), static_cast<Object*>(font.material),
-                               static_cast<Object*>(font.texture)})
+        for (Object* object :
+             {static_cast<Object*>(font.font), static_cast<Object*>(font.material), static_cast<Object*>(font.texture)})
             if (object != nullptr)
                 build.Own(object);
     if (!error.empty())
