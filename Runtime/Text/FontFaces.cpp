@@ -91,7 +91,10 @@ void RecordMissing(const FontFaceKey& key)
 
 // ---- Start-up and clean-up -------------------------------------------------------------------
 
-int InitFreeTypeLibrary(FT_LibraryRec_** outLibrary)
+namespace
+{
+// FreeType on the label-34 callbacks; the memory record is the caller's to free after the library.
+int CreateFreeTypeLibrary(FT_Library* outLibrary, FT_Memory* outMemory)
 {
     FT_Memory memory = static_cast<FT_Memory>(
         LabeledMalloc(32, 16, kMemFont, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
@@ -112,8 +115,14 @@ int InitFreeTypeLibrary(FT_LibraryRec_** outLibrary)
         return error;
     }
     FT_Add_Default_Modules(*outLibrary);
-    s_Library.memory = memory;
+    *outMemory = memory;
     return 0;
+}
+} // namespace
+
+int InitFreeTypeLibrary(FT_LibraryRec_** outLibrary)
+{
+    return CreateFreeTypeLibrary(outLibrary, &s_Library.memory);
 }
 
 void InitializeFontLibrary()
@@ -419,6 +428,29 @@ void Font::OpenFaces()
 }
 
 // ---- Rasterisation ---------------------------------------------------------------------------
+
+bool MeasureFontFile(const uint8_t* bytes, size_t count, int32_t size, float& ascent, float& descent,
+                     float& lineSpacing)
+{
+    FT_Library library = nullptr;
+    FT_Memory memory = nullptr;
+    if (CreateFreeTypeLibrary(&library, &memory) != 0)
+        return false;
+    FT_Face face = nullptr;
+    bool ok = FT_New_Memory_Face(library, bytes, FT_Long(count), 0, &face) == 0 && face->units_per_EM != 0;
+    if (ok)
+    {
+        const float scale = float(size) / float(face->units_per_EM);
+        ascent = float(face->ascender) * scale;
+        descent = float(face->descender) * scale;
+        lineSpacing = float(face->height) * scale;
+    }
+    if (face != nullptr)
+        FT_Done_Face(face);
+    FT_Done_Library(library);
+    LabeledFree(memory, kMemFont);
+    return ok;
+}
 
 int32_t FontRenderingModeToLoadFlags(int32_t mode)
 {

@@ -87,6 +87,12 @@ FT_FaceRec_* FindFaceWithGlyph(FontFaceCache& cache, const FontFaceKey& key, con
 FT_FaceRec_* FindFaceForCharacter(FontFaceCache& cache, const std::vector<std::string>& names,
                                   const std::vector<PPtr<Font>>& fallbacks, int32_t style, int32_t character);
 
+// The first face of a font file's bytes measured at `size` pixels, as the layout reads a font:
+// ascent, descent (negative below the baseline) and the distance between baselines. False when
+// FreeType cannot open the bytes. Runs its own FreeType library (tools need no font library).
+bool MeasureFontFile(const uint8_t* bytes, size_t count, int32_t size, float& ascent, float& descent,
+                     float& lineSpacing);
+
 // FreeType load flags of a rendering mode (0-3); other modes log "Unknown font rendering mode.".
 int32_t FontRenderingModeToLoadFlags(int32_t mode);
 

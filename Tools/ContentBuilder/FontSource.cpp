@@ -5,8 +5,6 @@
 #include <iterator>
 #include <map>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <rapidjson/document.h>
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -17,6 +15,7 @@
 #include "Runtime/Shaders/QuellinPropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/FontFaces.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
@@ -38,31 +37,6 @@ constexpr int64_t kDefaultMaterialID = 10100;
 constexpr int64_t kDefaultShaderID = 10101;
 constexpr int64_t kDefaultFontID = 10102;
 constexpr int64_t kDefaultTextureID = 10103;
-
-// The face's metrics at the font's size, as the layout reads them: ascent, descent (negative
-// below the baseline) and the distance between baselines, in pixels.
-bool MeasureFace(const std::string& bytes, int32_t size, float& ascent, float& descent, float& lineSpacing)
-{
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0)
-        return false;
-    FT_Face face = nullptr;
-    bool ok = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0,
-                                 &face) == 0;
-    if (ok && face->units_per_EM != 0)
-    {
-        const float scale = float(size) / float(face->units_per_EM);
-        ascent = float(face->ascender) * scale;
-        descent = float(face->descender) * scale;
-        lineSpacing = float(face->height) * scale;
-    }
-    else
-        ok = false;
-    if (face != nullptr)
-        FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    return ok;
-}
 
 std::string ReadStringArray(const JsonValue& document, const char* member, const std::string& where,
                             std::vector<std::string>& out)
@@ -147,7 +121,8 @@ std::string MakeFontAsset(const std::string& text, Shader* shader, FontAsset& as
     if (!ReadFile(info.path, bytes) || bytes.empty())
         return where + ": family: the font file " + CutForMessage(info.path) + " cannot be read";
     float ascent = 0, descent = 0, lineSpacing = 0;
-    if (!MeasureFace(bytes, size, ascent, descent, lineSpacing))
+    if (!TextRendering::MeasureFontFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), size, ascent,
+                                        descent, lineSpacing))
         return where + ": family: the font file " + CutForMessage(info.path) + " is not a font FreeType can open";
 
     asset.texture = CreateTexture2DObject(kAwakeFromLoadDefault, kMemBaseObject);

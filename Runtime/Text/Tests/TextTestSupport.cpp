@@ -138,6 +138,10 @@ TextRendering::Font* TextTest::MakeDynamicFont(int32_t size, const std::string& 
     {
         const std::vector<uint8_t> bytes = ReadFile(fontFile);
         c.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
+        // Measured as the content builder stores a font.
+        float lineSpacing = 0.0f;
+        if (TextRendering::MeasureFontFile(bytes.data(), bytes.size(), size, c.m_Ascent, c.m_Descent, lineSpacing))
+            font->SetLineSpacing(lineSpacing);
     }
     font->SetFontSize(size);
     font->SetTexture(texture->GetInstanceID());
