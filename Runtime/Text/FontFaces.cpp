@@ -1,5 +1,6 @@
 #include "Runtime/Text/FontFaces.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -162,6 +163,31 @@ FT_LibraryRec_* GetFreeTypeLibrary()
     return s_Library.library;
 }
 
+const char* const* GetPlatformFallbackFontNames()
+{
+    // The shell orders the first four by the preferred language; the rest are fixed.
+    static const std::array<const char*, 16> s_Names = [] {
+        const char* const* ordered = ShellGetFallbackFontNames();
+        return std::array<const char*, 16>{ordered[0],
+                                           ordered[1],
+                                           ordered[2],
+                                           ordered[3],
+                                           ".Sukhumvit Set UI",
+                                           "AppleGothic",
+                                           "Noto Sans Yi",
+                                           "Helvetica",
+                                           "Helvetica Neue",
+                                           "Arial Hebrew",
+                                           "Kohinoor Devanagari",
+                                           "Kohinoor Bangla",
+                                           "Kohinoor Telugu",
+                                           "Lao Sangam MN",
+                                           ".LastResort",
+                                           nullptr};
+    }();
+    return s_Names.data();
+}
+
 const std::vector<std::string>& GetFallbackFontNames()
 {
     static const std::vector<std::string> s_None;
@@ -174,9 +200,8 @@ const std::vector<std::string>& GetFallbackFontNames()
             "Malgun Gothic", "MS Gothic",        "Nirmala UI"};
         std::vector<std::string>& names = *s_Library.fallbackNames;
         names.assign(std::begin(kFixed), std::end(kFixed));
-        if (const char* const* platform = ShellGetFallbackFontNames())
-            for (; *platform != nullptr; ++platform)
-                names.push_back(*platform);
+        for (const char* const* platform = GetPlatformFallbackFontNames(); *platform != nullptr; ++platform)
+            names.push_back(*platform);
         names.push_back("LastResort");
         s_Library.fallbackNamesBuilt = true;
     }

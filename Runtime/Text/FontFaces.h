@@ -66,6 +66,9 @@ FT_LibraryRec_* GetFreeTypeLibrary();
 // 7 when the memory record cannot be had).
 int InitFreeTypeLibrary(FT_LibraryRec_** outLibrary);
 
+// The platform's fallback face names, null-terminated: the shell's four families ordered by the
+// preferred language, then the fixed ones to ".LastResort"; built once.
+const char* const* GetPlatformFallbackFontNames();
 // The fixed fallback list, then the platform's, then "LastResort"; built once.
 const std::vector<std::string>& GetFallbackFontNames();
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Text/FontFaces.h"
@@ -405,4 +409,46 @@ TEST_F(FontFaces, UnknownRenderingModeLogsAndRendersUnhinted)
     EXPECT_EQ(log.Count(kLogTypeError, "Unknown font rendering mode."), 1u);
     EXPECT_EQ(FontRenderingModeToLoadFlags(2), 0x20000);
     EXPECT_EQ(FontRenderingModeToLoadFlags(1), 0);
+}
+
+TEST_F(FontFaces, FallbackNamesEndWithThePlatformsAndLastResort)
+{
+    const std::vector<std::string>& names = GetFallbackFontNames();
+    ASSERT_EQ(names.size(), 9u + 15u + 1u);
+    EXPECT_EQ(names.front(), "Arial");
+    EXPECT_EQ(names[8], "Nirmala UI");
+    EXPECT_EQ(names[9], std::string(GetPlatformFallbackFontNames()[0]));
+    EXPECT_EQ(names[9 + 14], ".LastResort");
+    EXPECT_EQ(names.back(), "LastResort");
+    EXPECT_EQ(GetPlatformFallbackFontNames()[15], nullptr);
+    EXPECT_EQ(&GetFallbackFontNames(), &names);
+}
+
+TEST_F(FontFaces, GlyphMetricsAreFreeTypesOwn)
+{
+    const std::vector<uint8_t> file = text_test::ReadFile(LiberationSansFile(false, false));
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(library, file.data(), FT_Long(file.size()), 0, &face), 0);
+    for (int32_t size : {12, 16, 40})
+    {
+        Font* font = MakeDynamicFont(size, LiberationSansFile(false, false));
+        FT_Set_Char_Size(face, 0, size * 64, 72, 72);
+        for (char16_t c : std::u16string(u"AgW.\u00e9"))
+        {
+            SCOPED_TRACE(std::to_string(size) + " " + std::to_string(int(c)));
+            RasterizedGlyph glyph;
+            ASSERT_TRUE(RasterizeGlyph(*font, c, 0, 0, 1.0f, glyph));
+            ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_HINTING), 0);
+            ASSERT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
+            EXPECT_FLOAT_EQ(glyph.advance, std::floor(float(face->glyph->advance.x) / 64.0f + 0.5f));
+            EXPECT_FLOAT_EQ(glyph.vert.x, float(face->glyph->bitmap_left));
+            EXPECT_FLOAT_EQ(glyph.vert.y, float(face->glyph->bitmap_top));
+            EXPECT_EQ(glyph.width, int32_t(face->glyph->bitmap.width));
+            EXPECT_EQ(glyph.rows, int32_t(face->glyph->bitmap.rows));
+        }
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
 }
