@@ -295,12 +295,13 @@ SCRIPT_REFLECT(QuellinEngine::TextGenerator, "QuellinEngine", SCRIPT_PRIVATE_FIE
                SCRIPT_PRIVATE_FIELD(m_LastString), SCRIPT_PRIVATE_FIELD(m_LastSettings),
                SCRIPT_PRIVATE_FIELD(m_HasGenerated), SCRIPT_PRIVATE_FIELD(m_LastValid), SCRIPT_PRIVATE_FIELD(m_Verts),
                SCRIPT_PRIVATE_FIELD(m_Characters), SCRIPT_PRIVATE_FIELD(m_Lines), SCRIPT_PRIVATE_FIELD(m_CachedVerts),
-               SCRIPT_PRIVATE_FIELD(m_CachedCharacters), SCRIPT_PRIVATE_FIELD(m_CachedLines), SCRIPT_CTOR(),
-               SCRIPT_METHOD_SIG(ctor, void(int32_t)), SCRIPT_METHOD(Dispose), SCRIPT_METHOD(Invalidate),
-               SCRIPT_METHOD(Populate), SCRIPT_METHOD(PopulateWithErrors), SCRIPT_METHOD(GetPreferredWidth),
-               SCRIPT_METHOD(GetPreferredHeight), SCRIPT_PROPERTY(rectExtents), SCRIPT_PROPERTY(verts),
-               SCRIPT_PROPERTY(characters), SCRIPT_PROPERTY(lines), SCRIPT_METHOD(GetVertices),
-               SCRIPT_METHOD(GetCharacters), SCRIPT_METHOD(GetLines), SCRIPT_PROPERTY(characterCount),
-               SCRIPT_PROPERTY(characterCountVisible), SCRIPT_PROPERTY(lineCount), SCRIPT_FINALIZER());
+               SCRIPT_PRIVATE_FIELD(m_CachedCharacters), SCRIPT_PRIVATE_FIELD(m_CachedLines),
+               SCRIPT_PRIVATE_FIELD(m_Generations), SCRIPT_CTOR(), SCRIPT_METHOD_SIG(ctor, void(int32_t)),
+               SCRIPT_METHOD(Dispose), SCRIPT_METHOD(Invalidate), SCRIPT_METHOD(Populate),
+               SCRIPT_METHOD(PopulateWithErrors), SCRIPT_METHOD(GetPreferredWidth), SCRIPT_METHOD(GetPreferredHeight),
+               SCRIPT_PROPERTY(rectExtents), SCRIPT_PROPERTY(verts), SCRIPT_PROPERTY(characters),
+               SCRIPT_PROPERTY(lines), SCRIPT_METHOD(GetVertices), SCRIPT_METHOD(GetCharacters),
+               SCRIPT_METHOD(GetLines), SCRIPT_PROPERTY(characterCount), SCRIPT_PROPERTY(characterCountVisible),
+               SCRIPT_PROPERTY(lineCount), SCRIPT_FINALIZER());
 static_assert(sizeof(QuellinEngine::UICharInfo) == 12 && sizeof(QuellinEngine::UILineInfo) == 12,
               "the native generator writes these records byte for byte");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/Assets/Misc/BuiltinResourceManager.h"
@@ -34,6 +35,17 @@ int32_t StoredFontSizeToInt(float stored)
 }
 } // namespace
 
+int32_t SaturatingInt(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
 IMPLEMENT_OBJECT_CLASS_FULL(Font, 128, "TextRendering", false, &InitializeFontLibrary, nullptr, &CleanupFontLibrary)
 
 bool GlyphKeyLess(const CharacterInfo& a, const CharacterInfo& b)
@@ -45,6 +57,23 @@ bool GlyphKeyLess(const CharacterInfo& a, const CharacterInfo& b)
     if (a.style != b.style)
         return a.style < b.style;
     return a.scale < b.scale;
+}
+
+bool InsertGlyphSorted(dynamic_array<CharacterInfo>& glyphs, const CharacterInfo& info, bool replace)
+{
+    CharacterInfo* at = std::lower_bound(glyphs.begin(), glyphs.end(), info, &GlyphKeyLess);
+    if (at != glyphs.end() && !GlyphKeyLess(info, *at))
+    {
+        if (replace)
+            *at = info;
+        return false;
+    }
+    const size_t index = size_t(at - glyphs.begin());
+    glyphs.push_back(info);
+    CharacterInfo* data = glyphs.data();
+    std::memmove(data + index + 1, data + index, (glyphs.size() - 1 - index) * sizeof(CharacterInfo));
+    data[index] = info;
+    return true;
 }
 
 // ---- Contents --------------------------------------------------------------------------------
@@ -327,10 +356,7 @@ void Font::RebuildGlyphIndex()
             record.index = static_cast<int32_t>(i);
         if (record.size == 0)
             record.size = m_FontSize;
-        CharacterInfo* at = std::lower_bound(c.m_GlyphIndex.begin(), c.m_GlyphIndex.end(), record, &GlyphKeyLess);
-        if (at != c.m_GlyphIndex.end() && !GlyphKeyLess(record, *at))
-            continue; // an equal key keeps the first record
-        c.m_GlyphIndex.insert(at, record);
+        InsertGlyphSorted(c.m_GlyphIndex, record); // an equal key keeps the first record
     }
 }
 

@@ -55,8 +55,15 @@ struct CharacterInfo
     void Transfer(TransferFunction& transfer);
 };
 
+// A float of outside data (stored metrics, script settings) as an int32: truncated toward zero,
+// clamped to the int range, 0 for NaN.
+int32_t SaturatingInt(float value);
+
 // Strict order on the glyph key (index as unsigned, size, style, scale).
 bool GlyphKeyLess(const CharacterInfo& a, const CharacterInfo& b);
+// Inserts `info` into a sorted array of glyphs unless an equal key is there (which `replace` then
+// overwrites); true when inserted. The array grows by doubling and the tail moves in one block.
+bool InsertGlyphSorted(dynamic_array<CharacterInfo>& glyphs, const CharacterInfo& info, bool replace = false);
 
 typedef std::pair<uint16_t, uint16_t> KerningPairKey;
 typedef std::map<KerningPairKey, float> KerningTable;

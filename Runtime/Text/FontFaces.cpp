@@ -494,6 +494,9 @@ bool RasterizeGlyph(Font& font, int32_t character, int32_t size, int32_t style, 
     FontContents& c = font.GetContents();
     if (size == 0)
         size = font.GetFontSize();
+    // The scale comes from callers' settings: only a finite positive one sizes a glyph.
+    if (!(scale > 0.0f) || !std::isfinite(scale) || size <= 0 || float(size) * scale > 65535.0f)
+        return false;
     FT_Face face = FindFaceForCharacter(*c.m_FaceCache, c.m_FontNames, c.m_FallbackFonts, style, character);
     if (face == nullptr)
     {

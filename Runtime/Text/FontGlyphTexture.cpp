@@ -136,11 +136,7 @@ void Font::StoreGlyph(const Rectf& uv, const Rectf& vert, int32_t character, boo
     info.lastUsedFrame = GetGameClock().GetFrameCount();
     info.flipped = flipped;
     c.m_CharacterRects.push_back(info);
-    CharacterInfo* at = std::lower_bound(c.m_GlyphIndex.begin(), c.m_GlyphIndex.end(), info, &GlyphKeyLess);
-    if (at != c.m_GlyphIndex.end() && !GlyphKeyLess(info, *at))
-        *at = info;
-    else
-        c.m_GlyphIndex.insert(at, info);
+    InsertGlyphSorted(c.m_GlyphIndex, info, true);
 }
 
 bool Font::PackGlyph(int32_t character, int32_t size, int32_t style, float scale)
@@ -330,10 +326,8 @@ bool Font::CacheGlyphsForText(const char16_t* text, int32_t count, int32_t size,
     int32_t largest = 0;
     double sum = 0.0;
     auto need = [&](const CharacterInfo& key) {
-        CharacterInfo* at = std::lower_bound(needed.begin(), needed.end(), key, &GlyphKeyLess);
-        if (at != needed.end() && !GlyphKeyLess(key, *at))
+        if (!InsertGlyphSorted(needed, key))
             return;
-        needed.insert(at, key);
         largest = std::max(largest, key.size);
         sum += double(key.size) * double(key.size);
     };
@@ -391,7 +385,7 @@ bool Font::CacheGlyphsForText(const char16_t* text, int32_t count, int32_t size,
         }
         if (!noRoom)
             break;
-        const int32_t glyphSize = int32_t(std::floor(float(largest) * scale + 0.5f));
+        const int32_t glyphSize = SaturatingInt(std::floor(float(largest) * scale + 0.5f));
         if (!roomMadeOnce)
         {
             roomMadeOnce = true;

@@ -14,7 +14,7 @@ namespace
 {
 int32_t CappedSize(float value)
 {
-    return std::min(int32_t(std::floor(value)), int32_t(kFontMaxSize));
+    return std::min(SaturatingInt(std::floor(value)), int32_t(kFontMaxSize));
 }
 } // namespace
 

@@ -38,7 +38,7 @@ TextLayoutState::TextLayoutState(const char16_t* text, int32_t length, Font& fon
     , m_Lines(kMemDynamicArray)
 {
     const int32_t size = settings.fontSize != 0 ? settings.fontSize : font.GetFontSize();
-    m_TrialSize = int32_t(std::floor(float(size) * settings.sizeRatio + 0.5f));
+    m_TrialSize = SaturatingInt(std::floor(float(size) * settings.sizeRatio + 0.5f));
     if (length > 0)
         m_Text.assign(text, text + length);
     TextFormat base;
@@ -75,8 +75,9 @@ void TextLayoutState::Prepare()
     for (FormatChange& change : m_FormatChanges)
     {
         if (change.flags & kFormatSize)
-            change.size = change.size != 0 ? int32_t(float(change.size) * m_Settings.scaleFactor * m_Settings.sizeRatio)
-                                           : int32_t(float(m_TrialSize) * m_Settings.scaleFactor);
+            change.size = change.size != 0
+                              ? SaturatingInt(float(change.size) * m_Settings.scaleFactor * m_Settings.sizeRatio)
+                              : SaturatingInt(float(m_TrialSize) * m_Settings.scaleFactor);
         if (change.flags & (kFormatMaterial | kFormatQuad))
         {
             if (uint32_t(change.material) > 7)
@@ -95,7 +96,7 @@ void TextLayoutState::Prepare()
                                   m_Settings.pixelScale);
     }
     const float space = m_Font.GetGlyphAdvance(' ', m_TrialSize, m_Settings.style, m_Settings.pixelScale);
-    m_TabWidth = int32_t(float(m_Settings.tabSize) * (space != 0.0f ? space : 4.0f));
+    m_TabWidth = SaturatingInt(float(m_Settings.tabSize) * (space != 0.0f ? space : 4.0f));
     m_PreviousDescent = 0.0f;
     m_MinY = FLT_MAX;
     m_MaxY = 0.0f;
@@ -110,6 +111,7 @@ void TextLayoutState::Prepare()
         n = kMaxCharacters;
     }
     m_CharacterCount = int32_t(n);
+    m_Indices[0].reserve(size_t(6) * size_t(n + 1));
     m_CursorPositions.resize_initialized(n + 1, Vector2f(0, 0));
     m_Advances.resize_initialized(n + 1, 0.0f);
     m_Sizes.resize_initialized(n + 1, 0.0f);
@@ -131,9 +133,9 @@ void TextLayoutState::AppendQuadTriangles(int32_t index, int32_t material)
 {
     dynamic_array<uint16_t>& list = m_Indices[std::clamp(material, 0, int32_t(kMaxMaterials) - 1)];
     const uint16_t base = uint16_t(4 * index);
-    const uint16_t triangles[6] = {uint16_t(base + 1), uint16_t(base + 2), base,
-                                   uint16_t(base + 2), uint16_t(base + 3), base};
-    list.insert(list.end(), triangles, 6);
+    // One at a time: the array doubles as it grows (a ranged insert reserves exactly).
+    for (uint16_t corner : {uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3), base})
+        list.push_back(corner);
 }
 
 void TextLayoutState::ShiftQuads(int32_t first, int32_t last, float dx, float dy)
@@ -441,7 +443,7 @@ bool TextLayoutState::FinishLine(int32_t first, int32_t end, float* outDy)
     float maxSize = 0.0f;
     for (int32_t i = first; i < end && size_t(i) < m_Sizes.size(); ++i)
         maxSize = std::max(maxSize, m_Sizes[i]);
-    const float s = float(int32_t(maxSize));
+    const float s = float(SaturatingInt(maxSize));
     const FontContents& contents = m_Font.GetContents();
     const float A = Snap(Scaled(contents.m_Ascent, s));
     const float D = Snap(Scaled(contents.m_Descent, s));
@@ -481,7 +483,7 @@ bool TextLayoutState::FinishLine(int32_t first, int32_t end, float* outDy)
     m_PreviousDescent = D;
     UILineInfo line;
     line.startCharIdx = m_LineStart;
-    line.height = int32_t(Scaled(m_Font.GetLineSpacing(), s));
+    line.height = SaturatingInt(Scaled(m_Font.GetLineSpacing(), s));
     line.topY = m_CursorY - A;
     m_Lines.push_back(line);
     return true;

@@ -64,7 +64,7 @@ void TextMeshGenerator::Generate(Font& font)
     settings.pixelScale = m_PixelScale;
     settings.sizeRatio = 1.0f;
     settings.alignment = m_Alignment;
-    settings.tabSize = int32_t(m_TabSize);
+    settings.tabSize = SaturatingInt(m_TabSize);
     settings.pixelSnap = m_PixelSnap;
     settings.generateOutOfBounds = false;
     settings.alignByGeometry = false;
@@ -103,9 +103,11 @@ void TextMeshGenerator::Generate(Font& font)
             continue;
         // Indices of quads beyond the vertex cap are dropped with them.
         dynamic_array<uint16_t> kept(kMemTempAlloc);
+        kept.reserve(indices.size());
         for (size_t t = 0; t + 2 < indices.size(); t += 3)
             if (indices[t] < count && indices[t + 1] < count && indices[t + 2] < count)
-                kept.insert(kept.end(), &indices[t], 3);
+                for (size_t k = 0; k < 3; ++k)
+                    kept.push_back(indices[t + k]);
         if (!kept.empty())
             m_Mesh->SetIndices16(kept.data(), uint32_t(kept.size()), material, 0, false);
     }

@@ -17,6 +17,13 @@
 #include "Runtime/Text/TextGenerator.h"
 #include "Tests/Support/StoredRecords.h"
 
+// fontconfig keeps a block per matched query that nothing frees until the process ends; only that
+// library is named, nothing of the engine is suppressed.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace
 {
 void Start()
@@ -63,6 +70,19 @@ std::vector<uint8_t> BaseRecord(bool dynamic)
     return bytes;
 }
 } // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+// The engine, and the system font service's process-wide state (fontconfig loads its configuration
+// on the first query and keeps it), set up before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Start();
+    const uint8_t staticBase = 2, dynamicBase = 6;
+    LLVMFuzzerTestOneInput(&staticBase, 1);
+    LLVMFuzzerTestOneInput(&dynamicBase, 1);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
