@@ -8,6 +8,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Text/FontFaces.h"
 #include "Runtime/Textures/Image/ImageReference.h"
@@ -451,4 +453,60 @@ TEST_F(FontFaces, GlyphMetricsAreFreeTypesOwn)
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
+}
+
+TEST_F(FontFaces, FontMemoryReturnsToItsStartWhenFacesAndLibrariesClose)
+{
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemFont);
+    ASSERT_NE(allocator, nullptr);
+    const std::vector<uint8_t> file = text_test::ReadFile(LiberationSansFile(false, false));
+    const size_t before = allocator->GetAllocatedMemorySize();
+    {
+        Font* font = MakeDynamicFont(16, LiberationSansFile(false, false));
+        const std::u16string text = u"Fleet \u00e9";
+        ASSERT_TRUE(font->CacheGlyphsForText(text.data(), int32_t(text.size()), 24, 3, nullptr, 1.0f));
+        EXPECT_GT(allocator->GetAllocatedMemorySize(), before); // the faces and FreeType's caches
+        Destroy(font);
+        float ascent, descent, lineSpacing;
+        ASSERT_TRUE(MeasureFontFile(file.data(), file.size(), 16, ascent, descent, lineSpacing));
+        ResetSystemFontMap();
+    }
+    EXPECT_EQ(allocator->GetAllocatedMemorySize(), before);
+}
+
+namespace
+{
+Font* s_Refreshed = nullptr;
+int s_Refreshes = 0;
+// A text mesh that asks for glyphs again while it is refreshed, rebuilding the texture once more.
+void RefreshAsksForMore()
+{
+    ++s_Refreshes;
+    if (s_Refreshed == nullptr || s_Refreshes > 1)
+        return;
+    std::u16string more;
+    for (char16_t ch = u'a'; ch <= u'z'; ++ch)
+        more.push_back(ch);
+    s_Refreshed->CacheGlyphsForText(more.data(), int32_t(more.size()), 500, 0, nullptr, 1.0f);
+}
+} // namespace
+
+TEST_F(FontGlyphTexture, TextureRebuiltIsRaisedOncePerOutermostRebuild)
+{
+    Font* font = MakeDynamicFont(40, LiberationSansFile(false, false));
+    s_Rebuilt = 0;
+    s_Refreshes = 0;
+    s_Refreshed = font;
+    SetFontTextureRebuiltHandler(&CountRebuilt);
+    SetTextMeshRefresher(&RefreshAsksForMore);
+    std::u16string many;
+    for (char16_t ch = u'A'; ch <= u'Z'; ++ch)
+        many.push_back(ch);
+    EXPECT_TRUE(font->CacheGlyphsForText(many.data(), int32_t(many.size()), 200, 0, nullptr, 1.0f));
+    EXPECT_EQ(s_Refreshes, 2); // the outer rebuild's refresh, and the nested one's
+    EXPECT_EQ(s_Rebuilt, 1);
+    EXPECT_EQ(GetFontRebuildNesting(), 0);
+    SetTextMeshRefresher(nullptr);
+    SetFontTextureRebuiltHandler(nullptr);
+    s_Refreshed = nullptr;
 }
