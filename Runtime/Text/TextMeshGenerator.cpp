@@ -9,6 +9,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextLayoutState.h"
 
@@ -36,6 +38,16 @@ float Round(float value)
     return std::floor(value + 0.5f);
 }
 } // namespace
+
+MeshVertexFormat* GetTextVertexFormat()
+{
+    static MeshVertexFormat* const s_Format = [] {
+        VertexChannelsLayout layout{};
+        BuildVertexChannelsLayout(kTextVertexChannels, kDefaultChannelFormats, layout);
+        return GetMeshVertexFormatManager().GetMeshVertexFormat(layout);
+    }();
+    return s_Format;
+}
 
 TextMeshGenerator::TextMeshGenerator() : m_CursorPositions(kMemFont)
 {

@@ -21,13 +21,17 @@
 #include "Runtime/Core/Math/Vector2.h"
 
 class Mesh;
+class MeshVertexFormat;
 
 namespace TextRendering
 {
 class Font;
 
-// The text vertex format: position, colour and uv0.
+// The text vertex format: position, colour and uv0 (the default channel formats), registered with
+// the mesh vertex formats on first use; GUI texts and the immediate-mode GUI draw entry meshes
+// with it.
 constexpr uint32_t kTextVertexChannels = 13;
+MeshVertexFormat* GetTextVertexFormat();
 
 class TextMeshGenerator
 {

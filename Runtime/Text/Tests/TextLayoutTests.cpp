@@ -5,6 +5,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Text/TextFormat.h"
 #include "Runtime/Text/TextGenerator.h"
 #include "Runtime/Text/TextMeshGenerator.h"
@@ -485,6 +486,17 @@ TEST_F(TextMeshGeneratorCacheTest, ReusesEntriesAndCollectsIdleOnes)
     clock.frame = 11;
     TextMeshGeneratorCache::CollectIdle();
     EXPECT_EQ(TextMeshGeneratorCache::GetEntryCount(), 0u);
+}
+
+TEST_F(TextMeshGeneratorCacheTest, EntryMeshesCarryTheTextVertexChannels)
+{
+    Font* font = Sans();
+    TextMeshGenerator* entry = Get(font, u"Ahoy", 0, 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetMesh()->GetAvailableChannels() & kTextVertexChannels, kTextVertexChannels);
+    ASSERT_NE(GetTextVertexFormat(), nullptr);
+    EXPECT_EQ(GetTextVertexFormat(), GetTextVertexFormat());
+    EXPECT_EQ(GetTextVertexFormat()->GetAvailableChannels(), kTextVertexChannels);
 }
 
 TEST_F(TextMeshGeneratorCacheTest, StaticFontsShareEntriesAcrossSizes)
