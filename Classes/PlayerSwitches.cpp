@@ -21,6 +21,101 @@ namespace
 {
 PlayerSwitches s_Switches;
 
+// Every switch the help lists, in its groups (docs/player.md keeps the same groups). `expects`
+// says what a value must be: a bad or missing one is reported with it.
+const PlayerSwitchInfo kSwitches[] = {
+    {"Data and folders", "-bundle", "DIR", "a folder",
+     "the application bundle; the data is DIR/Data (default: $QUELLIN_BUNDLE, then the program's folder)"},
+    {"Data and folders", "-container", "DIR", "a folder",
+     "the container: documents, library, caches, preferences (default: $QUELLIN_CONTAINER, then the XDG folders)"},
+    {"Running", "-frames", "N", "a frame count (a whole number, 0 or more)", "end with status 0 after N frames"},
+    {"Running", "-clock", "virtual|real", "virtual or real",
+     "the frame clock (virtual: 30 frames a second of game time, as fast as the machine runs)"},
+    {"Running", "-headless", "", "",
+     "no window: OpenGL ES on a surfaceless Mesa context into an off-screen framebuffer; the virtual clock"},
+    {"Running", "-gfx-none", "", "", "no window and no graphics device; the virtual clock unless -clock real"},
+    {"Device and screen", "-device", "iphone|ipad|small", "iphone, ipad or small",
+     "the hardware model the device queries answer and its screen (default: iphone)"},
+    {"Device and screen", "-screen", "WxH[@S]", "a size in points with an optional scale, as 667x375@2",
+     "the main screen in points and its scale (pixels = points x scale)"},
+    {"Device and screen", "-orientation", "1-4", "1, 2, 3 or 4",
+     "the orientation at launch (1 portrait, 2 upside down, 3 and 4 landscape)"},
+    {"Device and screen", "-window-scale", "F", "a number from 0.1 to 4",
+     "the window's pixels per screen pixel (default: 1)"},
+    {"Device and screen", "-external-screen", "WxH[@S]", "a size in pixels with an optional scale, as 1920x1080@1",
+     "a second screen connected at launch (a second window)"},
+    {"Device and screen", "-gles2-context", "", "", "OpenGL ES contexts are made at version 2.0"},
+    {"Captures", "-screenshot", "DIR", "a folder", "PNG captures of presented frames as DIR/frame-%06d.png"},
+    {"Captures", "-screenshot-frames", "LIST", "frame numbers from 1 separated by commas, as 1,30,60",
+     "which frames are captured (default: every frame)"},
+    {"Captures", "-screenshot-every", "K", "a frame interval (a whole number, 1 or more)", "capture every K-th frame"},
+    {"Input and sensors", "-input-script", "FILE", "a readable input-script file",
+     "frame-keyed input lines: touches, text, keys, controllers, sensors, rotations, notifications"},
+    {"Input and sensors", "-sensor-replay", "FILE", "a readable sensor-replay file",
+     "frame-keyed sensor readings: accel, gyro, heading, location"},
+    {"Input and sensors", "-location", "LAT,LON", "a latitude and a longitude in degrees, as 48.85,2.35",
+     "the device's location"},
+    {"Services", "-gamecenter", "fake[:FILE]", "fake or fake:FILE",
+     "the file-backed social service (default file: <container>/Library/gamecenter.json)"},
+    {"Engine switches (read by the engine, passed on unchanged)", "-batchmode", "", "",
+     "not interactive: WaitForEndOfFrame never resumes"},
+    {"Engine switches (read by the engine, passed on unchanged)", "-automated", "", "",
+     "not interactive, as -batchmode, for the device set-up"},
+    {"Engine switches (read by the engine, passed on unchanged)", "-force-gfx-direct", "", "",
+     "the graphics device without a client in front of it"},
+    {"Engine switches (read by the engine, passed on unchanged)", "-force-gfx-st", "", "",
+     "the device client without a render thread"},
+    {"Engine switches (read by the engine, passed on unchanged)", "-force-gfx-mt", "", "",
+     "the threaded device client with its render thread"},
+    {"Engine switches (read by the engine, passed on unchanged)", "-force-gfx-jobs", "", "",
+     "graphics jobs on, whatever the settings say"},
+    {"Engine switches (read by the engine, passed on unchanged)", "-force-clamped", "", "",
+     "OpenGL ES: keep to the version's core capabilities"},
+    {"Engine switches (read by the engine, passed on unchanged)", "-no-extensions", "", "",
+     "OpenGL ES: use no extension"},
+    {"Engine switches (read by the engine, passed on unchanged)", "-force-desktop-glcontext", "", "",
+     "OpenGL ES: treat the context as a desktop one"},
+    {"Engine switches (read by the engine, passed on unchanged)", "-debugallocator", "[0|1|2]", "",
+     "the guarding allocator (0 no guard pages, 1 read-only ones, otherwise inaccessible ones)"},
+    {"Engine switches (read by the engine, passed on unchanged)", "-stackTraceLogType", "None|ScriptOnly|Full", "",
+     "the stack traces logged with every message"},
+    {"Engine switches (read by the engine, passed on unchanged)", "-ios-version", "V", "",
+     "the system version the device queries answer (default: 10.0)"},
+    {"Game settings for one run (-Key value overrides the preference Key)", "-QuickBattle", "SCENE", "",
+     "the menu plays a quick battle on the scene (OpenSea, Narrows), both fleets by the computer"},
+    {"Game settings for one run (-Key value overrides the preference Key)", "-BattleSeed", "N", "",
+     "the quick battle's random seed (the same seed, the same battle)"},
+    {"Game settings for one run (-Key value overrides the preference Key)", "-BattleRounds", "N", "",
+     "the quick battle's round limit (default: the game's own)"},
+    {"Game settings for one run (-Key value overrides the preference Key)", "-BattleBudget", "N", "",
+     "the budget of each random fleet (default: 600)"},
+    {"Game settings for one run (-Key value overrides the preference Key)", "-BattleDifficulty", "N", "",
+     "the computer opponent's difficulty, 0 to 2 (default: 1)"},
+    {"Game settings for one run (-Key value overrides the preference Key)", "-BattleFaction", "N", "",
+     "the faction the quick battle is set up with, 1 to 4 (default: 1)"},
+    {"Game settings for one run (-Key value overrides the preference Key)", "-OpeningHeading", "D", "",
+     "with -OpeningPower: the first unit turn is steered to heading D"},
+    {"Game settings for one run (-Key value overrides the preference Key)", "-OpeningPower", "P", "",
+     "with -OpeningHeading: the first unit turn's power P"},
+    {"Help", "-h", "", "", "print this help and exit 0 (also --help)"},
+};
+
+const PlayerSwitchInfo* FindSwitch(std::string_view name)
+{
+    for (const PlayerSwitchInfo& info : kSwitches)
+        if (name == info.name)
+            return &info;
+    return nullptr;
+}
+
+// "-frames expects a frame count (a whole number, 0 or more), not 'x'"
+std::string BadValue(std::string_view name, const char* value)
+{
+    const PlayerSwitchInfo* info = FindSwitch(name);
+    return std::string(name) + " expects " + (info != nullptr ? info->expects : "a value") + ", not " +
+           QuoteForMessage(value, kMessageQuoteLimit, '\'');
+}
+
 bool ParseFrames(const char* text, int64_t& out)
 {
     if (text == nullptr || *text < '0' || *text > '9')
@@ -63,6 +158,20 @@ bool ReadRemoteNotificationPayload(const std::string& scriptPath, const std::str
 bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out, std::string& error)
 {
     out = PlayerSwitches();
+    // Help wins wherever it stands (but as a switch's value it is that value): nothing else is
+    // read, so a bad switch beside it does not hide the list.
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string_view name = argv[i] != nullptr ? argv[i] : "";
+        if (name == "-h" || name == "--help")
+        {
+            out.help = true;
+            return true;
+        }
+        const PlayerSwitchInfo* info = FindSwitch(name);
+        if (info != nullptr && *info->expects != '\0')
+            ++i;
+    }
     for (int i = 1; i < argc; ++i)
     {
         const std::string_view name = argv[i] != nullptr ? argv[i] : "";
@@ -70,17 +179,14 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
             out.gles2Context = true;
         if (name == "-headless" || name == "-gfx-none")
             out.headless = true;
-        const bool takesValue = name == "-frames" || name == "-clock" || name == "-device" || name == "-bundle" ||
-                                name == "-container" || name == "-screen" || name == "-screenshot" ||
-                                name == "-screenshot-frames" || name == "-screenshot-every" ||
-                                name == "-window-scale" || name == "-orientation" || name == "-external-screen" ||
-                                name == "-input-script" || name == "-sensor-replay" || name == "-location";
-        if (!takesValue)
+        // The player's own switches with a value; the engine's pass by unread.
+        const PlayerSwitchInfo* info = FindSwitch(name);
+        if (info == nullptr || *info->expects == '\0')
             continue;
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (value == nullptr)
         {
-            error = std::string(name) + " needs a value";
+            error = std::string(name) + " needs a value: " + info->expects;
             return false;
         }
         ++i;
@@ -88,7 +194,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
         {
             if (!ParseFrames(value, out.frames))
             {
-                error = "bad -frames value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                error = BadValue(name, value);
                 return false;
             }
         }
@@ -96,7 +202,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
         {
             if (std::strcmp(value, "virtual") != 0 && std::strcmp(value, "real") != 0)
             {
-                error = "bad -clock value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                error = BadValue(name, value);
                 return false;
             }
         }
@@ -105,7 +211,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
             if (std::strcmp(value, "iphone") != 0 && std::strcmp(value, "ipad") != 0 &&
                 std::strcmp(value, "small") != 0)
             {
-                error = "bad -device value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                error = BadValue(name, value);
                 return false;
             }
             out.device = value;
@@ -115,7 +221,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
             int32_t width = 0, height = 0;
             if (!MainDisplayPixelSize(nullptr, value, width, height))
             {
-                error = "bad -screen value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                error = BadValue(name, value);
                 return false;
             }
             out.screen = value;
@@ -124,7 +230,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
         {
             if (*value == '\0')
             {
-                error = "-screenshot needs a directory";
+                error = BadValue(name, value);
                 return false;
             }
             out.screenshotDirectory = value;
@@ -140,7 +246,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                 int64_t frame = 0;
                 if (!ParseFrames(list.substr(start, comma - start).c_str(), frame) || frame < 1)
                 {
-                    error = "bad -screenshot-frames value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                    error = BadValue(name, value);
                     return false;
                 }
                 out.screenshotFrames.push_back(frame);
@@ -153,7 +259,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
             const double scale = std::strtod(value, &end);
             if (end == value || *end != '\0' || !(scale >= 0.1 && scale <= 4.0))
             {
-                error = "bad -window-scale value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                error = BadValue(name, value);
                 return false;
             }
             out.windowScale = scale;
@@ -162,7 +268,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
         {
             if (std::strlen(value) != 1 || value[0] < '1' || value[0] > '4')
             {
-                error = "bad -orientation value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                error = BadValue(name, value);
                 return false;
             }
             out.orientation = value[0] - '0';
@@ -172,7 +278,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
             double w = 0, h = 0, scale = 0;
             if (!ParseExternalScreen(value, w, h, scale))
             {
-                error = "bad -external-screen value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                error = BadValue(name, value);
                 return false;
             }
             out.externalScreen = value;
@@ -182,7 +288,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
             std::ifstream file(value);
             if (!file)
             {
-                error = "cannot read -input-script " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                error = BadValue(name, value);
                 return false;
             }
             std::string line;
@@ -272,18 +378,27 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
             if (std::sscanf(value, "%lf,%lf%n", &latitude, &longitude, &used) != 2 || value[used] != '\0' ||
                 !(std::fabs(latitude) <= 90.0) || !(std::fabs(longitude) <= 180.0))
             {
-                error = "bad -location value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                error = BadValue(name, value);
                 return false;
             }
             out.hasLocation = true;
             out.latitude = latitude;
             out.longitude = longitude;
         }
+        else if (name == "-gamecenter")
+        {
+            // The service itself is installed at launch (InstallGameCenterFromArguments).
+            if (std::strcmp(value, "fake") != 0 && std::strncmp(value, "fake:", 5) != 0)
+            {
+                error = BadValue(name, value);
+                return false;
+            }
+        }
         else if (name == "-screenshot-every")
         {
             if (!ParseFrames(value, out.screenshotEvery) || out.screenshotEvery < 1)
             {
-                error = "bad -screenshot-every value " + QuoteForMessage(value, kMessageQuoteLimit, '\'');
+                error = BadValue(name, value);
                 return false;
             }
         }
@@ -291,14 +406,58 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
     return true;
 }
 
-std::string PlayerUsageLine(const std::string& error)
+std::string PlayerSwitchErrorLine(const std::string& error)
 {
-    return "usage: quellin-player [-bundle DIR] [-container DIR] [-headless] [-gfx-none] [-clock virtual|real] "
-           "[-frames N] [-device iphone|ipad|small] [-screen WxH@S] [-gles2-context] [-screenshot DIR "
-           "[-screenshot-frames LIST | -screenshot-every K]] [-window-scale F] [-orientation 1-4] "
-           "[-external-screen WxH@S] [-input-script FILE] [-sensor-replay FILE] [-location LAT,LON] "
-           "[engine switches...]: " +
-           error;
+    return "quellin-player: " + error + " (quellin-player --help lists the switches)";
+}
+
+std::vector<PlayerSwitchInfo> PlayerSwitchList()
+{
+    return std::vector<PlayerSwitchInfo>(std::begin(kSwitches), std::end(kSwitches));
+}
+
+std::string PlayerHelpText()
+{
+    std::string text = "usage: quellin-player [-bundle DIR] [switches] [engine switches] [-Key value ...]\n"
+                       "\n"
+                       "Runs the game on the data in DIR/Data: in a window on $DISPLAY, or without one under\n"
+                       "-headless or -gfx-none. Exit status: 0 when the run ends (-frames, Application.Quit, a\n"
+                       "closed window, SIGINT or SIGTERM), 1 when it cannot start, 2 on a bad switch.\n"
+                       "The whole guide: docs/player.md.\n";
+    const char* group = "";
+    for (const PlayerSwitchInfo& info : kSwitches)
+    {
+        if (std::strcmp(group, info.group) != 0)
+        {
+            group = info.group;
+            text += std::string("\n") + group + ":\n";
+        }
+        // The switch in a column of 30, its description wrapped at 100 beside it.
+        const size_t kColumn = 30, kWidth = 100;
+        std::string line = std::string("  ") + info.name + (*info.value != '\0' ? " " : "") + info.value;
+        if (line.size() >= kColumn)
+        {
+            text += line + "\n";
+            line.clear();
+        }
+        line.resize(kColumn, ' ');
+        std::istringstream words(info.description);
+        std::string word;
+        bool first = true;
+        while (words >> word)
+        {
+            if (!first && line.size() + 1 + word.size() > kWidth)
+            {
+                text += line + "\n";
+                line.assign(kColumn, ' ');
+                first = true;
+            }
+            line += (first ? "" : " ") + word;
+            first = false;
+        }
+        text += line + "\n";
+    }
+    return text;
 }
 
 bool IsScreenshotFrame(const PlayerSwitches& switches, int64_t frame)

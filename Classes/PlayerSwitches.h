@@ -1,39 +1,16 @@
 #pragma once
-// The player program's own switches (the engine reads its switches from the same command line
-// and ignores these):
-//   -bundle DIR       the application bundle (data in DIR/Data)
-//   -container DIR    the application's container (documents, library, caches, preferences)
-//   -headless         no window; the virtual clock
-//   -gfx-none         no graphics device; the virtual clock unless "-clock real"
-//   -clock virtual|real
-//   -frames N         terminate after N frames with status 0
-//   -device iphone|ipad|small   the hardware model the device queries answer
-//   -screen WxH[@S]   the main screen's size in points and its scale (pixels = points x scale)
-//   -gles2-context    OpenGL ES contexts are made at version 2.0
-//   -screenshot DIR   PNG captures of presented frames ("frame-%06d.png", frames counted from 1)
-//   -screenshot-frames 1,30,60 | -screenshot-every K   which frames (default: every frame)
-//   -window-scale F   the window's pixels per screen pixel (0.1 to 4; default 1)
-//   -orientation N    the device's orientation at launch (1 portrait, 2 upside down, 3 and 4 landscape)
-//   -external-screen WxH[@S]   an external screen connected at launch (pixels, scale)
-//   -input-script FILE  frame-keyed lines ("30 rotate 3": the device turns before frame 30;
-//                       "12 remote-notification push.plist": that property list arrives as a
-//                       remote notification before frame 12, a relative path from FILE's folder;
-//                       "30 touch-down 1 120 200", "touch-move", "touch-up": finger 1 at view
-//                       pixels (origin top left); "text \"abc\"", "key return|escape" for the
-//                       on-screen keyboard; "controller-add [basic]", "axis J A V", "button J B 0|1",
-//                       "accel X Y Z", "heading D", "location LAT LON"). A malformed line of these
-//                       is reported with its number on standard error and skipped. Controller
-//                       lines: "controller-add [basic]", "controller-remove J", SDL's "axis J 0-5 V"
-//                       and "button J 0-14 0|1" of controller J (from 1).
-//   -sensor-replay FILE frame-keyed sensor readings ("12 accel 0 -1 0", "gyro", "heading", "location")
-//   -location LAT,LON   the device's location
+// The player program's own switches, checked before anything starts; the engine reads its
+// switches from the same command line and the player passes them by. PlayerHelpText lists them
+// all in groups (docs/player.md keeps the same groups and says more of each).
 //
 // Without "-headless" or "-gfx-none" the player opens a window (SDL on X11, $DISPLAY).
 //
 //     PlayerSwitches switches;
 //     std::string error;
 //     if (!ParsePlayerSwitches(argc, argv, switches, error))
-//         fprintf(stderr, "%s\n", PlayerUsageLine(error).c_str());
+//         fprintf(stderr, "%s\n", PlayerSwitchErrorLine(error).c_str()); // and exit 2
+//     else if (switches.help)
+//         fputs(PlayerHelpText().c_str(), stdout);                      // and exit 0
 
 #include <cstdint>
 #include <sstream>
@@ -43,8 +20,20 @@
 #include "Kits/SystemShell/Foundation/Value.h"
 #include "Kits/SystemShell/UIKit/Motion.h"
 
+// One switch of the help: its group, name, value (empty: none) and what a value must be (empty:
+// the player does not read it; an engine or game switch).
+struct PlayerSwitchInfo
+{
+    const char* group;
+    const char* name;
+    const char* value;
+    const char* expects;
+    const char* description;
+};
+
 struct PlayerSwitches
 {
+    bool help = false;   // -h or --help: print the help, start nothing
     int64_t frames = -1; // -1: until the application ends
     std::string device;  // empty: the machine's own model
     std::string screen;  // empty: the model's screen
@@ -107,10 +96,16 @@ bool MainScreenMetrics(const char* device, const char* screen, double& widthPoin
 // Whether frame `frame` (counted from 1) is captured under the switches.
 bool IsScreenshotFrame(const PlayerSwitches& switches, int64_t frame);
 
-// False with the reason when a shell switch has a bad or missing value.
+// False with the reason when a shell switch has a bad or missing value: the reason names the
+// switch and what it expects ("-frames expects a frame count (a whole number, 0 or more), not 'x'").
+// "-h" or "--help" stops the reading with `help` set.
 bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out, std::string& error);
-// One line: the usage, then the reason.
-std::string PlayerUsageLine(const std::string& error);
+// The one line a bad command line prints: the program, the reason, where the list is.
+std::string PlayerSwitchErrorLine(const std::string& error);
+// The help: the usage, the exit statuses and every switch in its group, one a line.
+std::string PlayerHelpText();
+// The switches the help lists, in its order.
+std::vector<PlayerSwitchInfo> PlayerSwitchList();
 // Makes the switches the running program's (GetPlayerSwitches).
 void ApplyPlayerSwitches(const PlayerSwitches& switches);
 const PlayerSwitches& GetPlayerSwitches();

@@ -3,14 +3,15 @@
 // application's main loop with the delegate "QuellinAppController", which launches the engine,
 // starts it when the application first becomes active and runs one frame per display-link tick.
 //
-//     quellin-player -bundle DIR [-container DIR] [-gfx-none] [-headless] [-clock virtual|real]
-//                    [-frames N] [-device iphone|ipad|small] [-window-scale F] [engine switches...]
+//     quellin-player -bundle DIR [switches] [engine switches] [-Key value ...]
+//     quellin-player --help          # every switch, grouped; exit 0, nothing opened
 //
 // Without "-headless" (or "-gfx-none") the player shows its window on $DISPLAY; without a
 // display it says so and ends with status 1.
 //
-// "-frames N" terminates after N frames (status 0). A bad value of a shell switch prints one
-// usage line and ends with status 1 before anything starts.
+// "-frames N" terminates after N frames (status 0). A bad or missing value of a shell switch
+// prints one line naming the switch and what it expects, and ends with status 2 before anything
+// starts.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -69,8 +70,13 @@ int main(int argc, char** argv)
     std::string error;
     if (!ParsePlayerSwitches(argc, argv, switches, error))
     {
-        std::fprintf(stderr, "%s\n", PlayerUsageLine(error).c_str());
-        return 1;
+        std::fprintf(stderr, "%s\n", PlayerSwitchErrorLine(error).c_str());
+        return 2;
+    }
+    if (switches.help)
+    {
+        std::fputs(PlayerHelpText().c_str(), stdout);
+        return 0;
     }
     plat::ProcessInfo::setArguments(argc, argv);
     ApplyPlayerSwitches(switches);

@@ -92,26 +92,38 @@ TEST(PlayerSwitches, BadValuesAreRefusedWithTheReason)
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {{"-frames", "x"}, "bad -frames value 'x'"},
-        {{"-frames", "-3"}, "bad -frames value '-3'"},
-        {{"-frames", "12a"}, "bad -frames value '12a'"},
-        {{"-frames"}, "-frames needs a value"},
-        {{"-clock", "fast"}, "bad -clock value 'fast'"},
-        {{"-device", "watch"}, "bad -device value 'watch'"},
-        {{"-bundle"}, "-bundle needs a value"},
-        {{"-screen", "big"}, "bad -screen value 'big'"},
-        {{"-screenshot-frames", "1,,3"}, "bad -screenshot-frames value '1,,3'"},
-        {{"-screenshot-frames", "0"}, "bad -screenshot-frames value '0'"},
-        {{"-screenshot-every", "0"}, "bad -screenshot-every value '0'"},
-        {{"-screen", "667x375junk"}, "bad -screen value '667x375junk'"},
-        {{"-screen", "667x375@"}, "bad -screen value '667x375@'"},
-        {{"-window-scale", "0"}, "bad -window-scale value '0'"},
-        {{"-window-scale", "2x"}, "bad -window-scale value '2x'"},
-        {{"-window-scale", "nan"}, "bad -window-scale value 'nan'"},
-        {{"-orientation", "5"}, "bad -orientation value '5'"},
-        {{"-external-screen", "1920x"}, "bad -external-screen value '1920x'"},
-        {{"-external-screen", "1920x1080@9"}, "bad -external-screen value '1920x1080@9'"},
-        {{"-input-script", "/nonexistent/quellin-script"}, "cannot read -input-script '/nonexistent/quellin-script'"},
+        {{"-frames", "x"}, "-frames expects a frame count (a whole number, 0 or more), not 'x'"},
+        {{"-frames", "-3"}, "-frames expects a frame count (a whole number, 0 or more), not '-3'"},
+        {{"-frames", "12a"}, "-frames expects a frame count (a whole number, 0 or more), not '12a'"},
+        {{"-frames"}, "-frames needs a value: a frame count (a whole number, 0 or more)"},
+        {{"-clock", "fast"}, "-clock expects virtual or real, not 'fast'"},
+        {{"-device", "watch"}, "-device expects iphone, ipad or small, not 'watch'"},
+        {{"-bundle"}, "-bundle needs a value: a folder"},
+        {{"-screen", "big"}, "-screen expects a size in points with an optional scale, as 667x375@2, not 'big'"},
+        {{"-screenshot-frames", "1,,3"},
+         "-screenshot-frames expects frame numbers from 1 separated by commas, as 1,30,60, not '1,,3'"},
+        {{"-screenshot-frames", "0"},
+         "-screenshot-frames expects frame numbers from 1 separated by commas, as 1,30,60, not '0'"},
+        {{"-screenshot-every", "0"}, "-screenshot-every expects a frame interval (a whole number, 1 or more), not '0'"},
+        {{"-screen", "667x375junk"},
+         "-screen expects a size in points with an optional scale, as 667x375@2, not '667x375junk'"},
+        {{"-screen", "667x375@"},
+         "-screen expects a size in points with an optional scale, as 667x375@2, not '667x375@'"},
+        {{"-window-scale", "0"}, "-window-scale expects a number from 0.1 to 4, not '0'"},
+        {{"-window-scale", "2x"}, "-window-scale expects a number from 0.1 to 4, not '2x'"},
+        {{"-window-scale", "nan"}, "-window-scale expects a number from 0.1 to 4, not 'nan'"},
+        {{"-orientation", "5"}, "-orientation expects 1, 2, 3 or 4, not '5'"},
+        {{"-external-screen", "1920x"},
+         "-external-screen expects a size in pixels with an optional scale, as 1920x1080@1, not '1920x'"},
+        {{"-external-screen", "1920x1080@9"},
+         "-external-screen expects a size in pixels with an optional scale, as 1920x1080@1, not '1920x1080@9'"},
+        {{"-location", "north"}, "-location expects a latitude and a longitude in degrees, as 48.85,2.35, not 'north'"},
+        {{"-gamecenter", "real"}, "-gamecenter expects fake or fake:FILE, not 'real'"},
+        {{"-gamecenter"}, "-gamecenter needs a value: fake or fake:FILE"},
+        {{"-screenshot", ""}, "-screenshot expects a folder, not ''"},
+        {{"-frames", "10", "-orientation"}, "-orientation needs a value: 1, 2, 3 or 4"},
+        {{"-input-script", "/nonexistent/quellin-script"},
+         "-input-script expects a readable input-script file, not '/nonexistent/quellin-script'"},
     };
     for (const Case& c : cases)
     {
@@ -119,9 +131,68 @@ TEST(PlayerSwitches, BadValuesAreRefusedWithTheReason)
         std::string error;
         EXPECT_FALSE(Parse(c.arguments, switches, error)) << c.reason;
         EXPECT_EQ(error, c.reason);
-        const std::string line = PlayerUsageLine(error);
+        const std::string line = PlayerSwitchErrorLine(error);
         EXPECT_EQ(line.find('\n'), std::string::npos);
-        EXPECT_EQ(line.rfind("usage: quellin-player", 0), 0u);
+        EXPECT_EQ(line, "quellin-player: " + std::string(c.reason) + " (quellin-player --help lists the switches)");
+    }
+}
+
+TEST(PlayerSwitches, HelpWinsWhereverItStandsButNotAsAValue)
+{
+    struct Case
+    {
+        std::vector<const char*> arguments;
+        bool help;
+    };
+    const Case cases[] = {
+        {{"-h"}, true},
+        {{"--help"}, true},
+        {{"-gfx-none", "-frames", "60", "--help"}, true},
+        {{"-frames", "x", "-h"}, true},
+        {{"-h", "-clock"}, true},
+        {{"-bundle", "--help"}, false},
+        {{"-help"}, false},
+        {{"-batchmode", "-QuickBattle", "OpenSea", "-BattleSeed", "7"}, false},
+    };
+    for (const Case& c : cases)
+    {
+        PlayerSwitches switches;
+        std::string error;
+        EXPECT_TRUE(Parse(c.arguments, switches, error)) << c.arguments.back() << ": " << error;
+        EXPECT_EQ(switches.help, c.help) << c.arguments.back();
+    }
+}
+
+// The help is the list the parser works from: a switch it lists with a value is refused without
+// one, the others (the engine's and the game's) pass unread.
+TEST(PlayerSwitches, HelpListsEverySwitchTheParserKnowsInItsGroup)
+{
+    const std::string help = PlayerHelpText();
+    EXPECT_EQ(help.rfind("usage: quellin-player", 0), 0u);
+    std::vector<std::string> groups;
+    for (const PlayerSwitchInfo& info : PlayerSwitchList())
+    {
+        const std::string line = std::string("\n  ") + info.name + (*info.value != '\0' ? " " : "") + info.value;
+        EXPECT_NE(help.find(line), std::string::npos) << info.name;
+        if (groups.empty() || groups.back() != info.group)
+            groups.push_back(info.group);
+        if (std::string(info.name) == "-h")
+            continue;
+        PlayerSwitches switches;
+        std::string error;
+        const bool parsed = Parse({info.name}, switches, error);
+        if (*info.expects != '\0')
+            EXPECT_EQ(error, std::string(info.name) + " needs a value: " + info.expects);
+        else
+            EXPECT_TRUE(parsed) << info.name << ": " << error;
+    }
+    // Each group is one block: its heading appears once.
+    for (const std::string& group : groups)
+    {
+        const std::string heading = "\n" + group + ":\n";
+        const size_t first = help.find(heading);
+        EXPECT_NE(first, std::string::npos) << group;
+        EXPECT_EQ(help.find(heading, first + 1), std::string::npos) << group;
     }
 }
 
@@ -131,7 +202,7 @@ TEST(PlayerSwitches, ALongBadValueIsQuotedCutWithItsLength)
     PlayerSwitches switches;
     std::string error;
     EXPECT_FALSE(Parse({"-clock", value.c_str()}, switches, error));
-    EXPECT_EQ(error.rfind("bad -clock value 'fastxx", 0), 0u) << error.substr(0, 300);
+    EXPECT_EQ(error.rfind("-clock expects virtual or real, not 'fastxx", 0), 0u) << error.substr(0, 300);
     EXPECT_NE(error.find("xx...xx"), std::string::npos) << error.substr(0, 300);
     EXPECT_NE(error.find("xxslow' (1048584 bytes)"), std::string::npos) << error.substr(0, 300);
     EXPECT_LT(error.size(), 300u);
@@ -305,7 +376,7 @@ TEST(PlayerSwitches, SensorReplayAndLocation)
     for (const char* bad : {"48.85", "91,0", "1,2,3", "a,b"})
     {
         EXPECT_FALSE(Parse({"-location", bad}, switches, error)) << bad;
-        EXPECT_EQ(error.rfind("bad -location value", 0), 0u) << error;
+        EXPECT_EQ(error.rfind("-location expects", 0), 0u) << error;
     }
     EXPECT_FALSE(Parse({"-sensor-replay", "/nonexistent/replay"}, switches, error));
     std::remove(replay.c_str());

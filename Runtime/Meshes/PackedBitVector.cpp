@@ -273,17 +273,28 @@ void PackFloats(PackedFloatVector& vector, const float* data, int32_t n, int32_t
         std::memcpy(&v, reinterpret_cast<const uint8_t*>(data) + size_t(chunk) * stride + size_t(item) * 4, 4);
         return v;
     };
+    // NaN takes no part in the range (it would poison it) and packs as the range's lowest value.
+    bool anyNumber = false;
     for (int32_t k = 0; k < chunks; ++k)
         for (int32_t i = 0; i < n; ++i)
         {
-            lo = std::min(lo, value(k, i));
-            hi = std::max(hi, value(k, i));
+            const float v = value(k, i);
+            if (std::isnan(v))
+                continue;
+            anyNumber = true;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
         }
+    if (!anyNumber)
+        lo = hi = 0.0f;
     const uint32_t count = uint32_t(std::max(n, 0)) * uint32_t(std::max(chunks, 0));
     vector.m_NumItems = count;
     vector.m_Range = count != 0 ? hi - lo : 0.0f;
     vector.m_Start = count != 0 ? lo : 0.0f;
-    if (adjust && vector.m_Range > 0.0f)
+    // An infinite range (infinite values, or finite ones too far apart) takes every bit there is.
+    if (adjust && std::isinf(vector.m_Range))
+        bits = 32;
+    else if (adjust && vector.m_Range > 0.0f)
         bits += static_cast<int32_t>(std::ceil(std::log2(vector.m_Range)));
     bits = std::clamp(bits, 0, 32);
     vector.m_BitSize = (count == 0 || lo == hi) ? 0 : static_cast<uint8_t>(bits);
@@ -298,7 +309,9 @@ void PackFloats(PackedFloatVector& vector, const float* data, int32_t n, int32_t
     for (int32_t k = 0; k < chunks; ++k)
         for (int32_t i = 0; i < n; ++i)
         {
-            const float t = std::clamp((value(k, i) - vector.m_Start) * inverseRange, 0.0f, 1.0f);
+            // Written so that NaN (a NaN value, or infinity times a zero inverse range) lands on 0.
+            const float unclamped = (value(k, i) - vector.m_Start) * inverseRange;
+            const float t = unclamped > 0.0f ? std::min(unclamped, 1.0f) : 0.0f;
             const float scaled = fullScale * t + 0.5f;
             uint64_t code = scaled >= 18446744073709551615.0f ? full : static_cast<uint64_t>(scaled);
             writer.Write(std::min(code, full), vector.m_BitSize);

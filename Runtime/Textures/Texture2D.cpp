@@ -909,6 +909,9 @@ bool Texture2D::LoadImage(const uint8_t* bytes, size_t length, bool compress, bo
                 }
             }
         }
+        // An image too large to decode, or too costly, says so; other bad bytes only fall back.
+        if (!decoded && !decoder.GetRefusal().empty())
+            LogTextureError(decoder.GetRefusal());
     }
     if (!decoded)
     {

@@ -183,7 +183,8 @@ bool TextureFormatIsHDR(int32_t format)
 
 bool TextureFormatHasAlpha(int32_t format)
 {
-    return InMask(kAlphaMask, format);
+    // ABGR32 lies outside the mask's 64 values but carries alpha like every 4-byte format.
+    return format == kTexFormatABGR32 || InMask(kAlphaMask, format);
 }
 
 bool TextureFormatIsImageFormat(int32_t format)

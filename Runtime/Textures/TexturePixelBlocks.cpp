@@ -8,6 +8,7 @@
 #include "Runtime/Textures/Codecs/WritePNG.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImagePixelAccess.h"
+#include "Runtime/Textures/Image/ImageRowConverter.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 namespace
@@ -223,6 +224,15 @@ bool EncodeImageToPNG(const ImageReference& image, std::vector<uint8_t>& output)
     if (!image.IsValid())
         return false;
     const int32_t target = TextureFormatHasAlpha(image.GetFormat()) ? kTexFormatRGBA32 : kTexFormatRGB24;
+    // A format without a conversion would leave the converted image as it was allocated: its
+    // bytes must never reach a file.
+    if (image.GetFormat() != target && !ImageRowConverter(image.GetFormat(), target).IsValid())
+    {
+        LogErrorMessage(FormatString("Cannot encode an image of texture format %d to PNG: its pixels have no "
+                                     "conversion to %s",
+                                     image.GetFormat(), target == kTexFormatRGBA32 ? "RGBA32" : "RGB24"));
+        return false;
+    }
     Image converted;
     const ImageReference* source = &image;
     if (image.GetFormat() != target)
@@ -231,14 +241,18 @@ bool EncodeImageToPNG(const ImageReference& image, std::vector<uint8_t>& output)
         BlitImage(converted, image, false, kImageBlitCopy);
         source = &converted;
     }
+    const size_t before = output.size();
     output.reserve(output.size() + 4096);
-    WritePNG(source->GetImageData(), source->GetWidth(), source->GetHeight(), source->GetRowBytes(), target, &output,
-             [](void* out, const void* bytes, size_t size) {
-                 auto& vector = *static_cast<std::vector<uint8_t>*>(out);
-                 const uint8_t* begin = static_cast<const uint8_t*>(bytes);
-                 vector.insert(vector.end(), begin, begin + size);
-             });
-    return !output.empty();
+    const bool written =
+        WritePNG(source->GetImageData(), source->GetWidth(), source->GetHeight(), source->GetRowBytes(), target,
+                 &output, [](void* out, const void* bytes, size_t size) {
+                     auto& vector = *static_cast<std::vector<uint8_t>*>(out);
+                     const uint8_t* begin = static_cast<const uint8_t*>(bytes);
+                     vector.insert(vector.end(), begin, begin + size);
+                 });
+    if (!written)
+        output.resize(before);
+    return written && output.size() > before;
 }
 
 bool SaveImageAsPNGFile(const ImageReference& image, const char* path)

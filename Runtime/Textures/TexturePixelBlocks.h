@@ -21,6 +21,8 @@ bool GetImagePixelBlock32(const uint8_t* level, int32_t levelWidth, int32_t leve
 bool SetImagePixelBlock(uint8_t* level, int32_t levelWidth, int32_t levelHeight, int32_t format, int32_t x, int32_t y,
                         int32_t width, int32_t height, int32_t colorCount, const ColorRGBAf* colors);
 
-// RGBA PNG when the format has alpha, else RGB, appended to output. True when bytes came out.
+// RGBA PNG when the format has alpha, else RGB, appended to output. True when bytes came out; a
+// format whose pixels cannot be converted to those (R16, the two-byte format without a layout)
+// logs an error, writes nothing and answers false.
 bool EncodeImageToPNG(const ImageReference& image, std::vector<uint8_t>& output);
 bool SaveImageAsPNGFile(const ImageReference& image, const char* path);

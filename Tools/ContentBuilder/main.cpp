@@ -1,5 +1,6 @@
 // quellin-content: builds the data folder from the text sources, or lists a built one.
 //
+//     quellin-content --help                      # the usage on the standard output, exit 0
 //     quellin-content Content build/Data          # build
 //     quellin-content --archive Content build/Data   # build, packed into build/Data/data.quellin3d
 //     quellin-content --dump build/Data           # every file, object and field, read back
@@ -8,7 +9,8 @@
 // Starts the engine without graphics and with the engine's and the game's script images, builds,
 // and exits 0; on any error it prints one line that
 // names the source and exits 1, leaving the output folder as it was. The listing goes to the
-// standard output; a file that does not read back is an error (exit 1).
+// standard output; a file that does not read back is an error (exit 1). A command line of none of
+// these forms prints the usage on the standard error and exits 2.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -44,10 +46,26 @@ bool ToStandardError(LogType, const char* format, va_list args)
     std::vfprintf(stderr, format, args);
     return false;
 }
+
+const char kUsage[] = "usage: quellin-content SOURCE_FOLDER OUTPUT_FOLDER\n"
+                      "       quellin-content --archive SOURCE_FOLDER OUTPUT_FOLDER\n"
+                      "       quellin-content --dump DATA_FOLDER\n"
+                      "       quellin-content --bundle BUNDLE_FILE SOURCE_FOLDER...\n"
+                      "\n"
+                      "Builds the data folder from the text sources (Content/); --archive packs it into\n"
+                      "OUTPUT_FOLDER/data.quellin3d; --dump lists every file, object and field of a built\n"
+                      "folder; --bundle writes one asset bundle of the folders' files. Exit status: 0 done,\n"
+                      "1 an error (one line naming the source), 2 a bad command line. See docs/content.md.\n";
 } // namespace
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0)
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     // "--archive" packs the built folder into the player-data archive.
     const bool pack = argc == 4 && std::strcmp(argv[1], "--archive") == 0;
     if (pack)
@@ -62,10 +80,7 @@ int main(int argc, char** argv)
     const bool bundle = bundleSwitch && argc >= 4 && !pack;
     if ((argc != 3 || bundleSwitch) && !bundle)
     {
-        std::fprintf(stderr, "usage: quellin-content SOURCE_FOLDER OUTPUT_FOLDER\n"
-                             "       quellin-content --archive SOURCE_FOLDER OUTPUT_FOLDER\n"
-                             "       quellin-content --dump DATA_FOLDER\n"
-                             "       quellin-content --bundle BUNDLE_FILE SOURCE_FOLDER...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     EngineStartupOptions options;

@@ -16,6 +16,7 @@
 //
 // Slow by design (one full load per byte): a tool, not a test.
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -536,23 +537,80 @@ int Sweep(const std::string& sources, const SweepOptions& options)
     }
     return 0;
 }
+
+const char kUsage[] = "usage: quellin-flip-sweep [--mask M] [--from A] [--to B] [--step N] [--metadata] [--strict] "
+                      "[--each] SOURCE_FOLDER\n"
+                      "\n"
+                      "Builds SOURCE_FOLDER, flips each byte of the built globalgamemanagers in turn (XOR with\n"
+                      "--mask, default 0xff; positions --from to --to, every --step) and loads each copy as the\n"
+                      "player does, then lists every region of the file with how many flips were refused,\n"
+                      "reported or loaded silently. --each prints one line per position, --metadata stops at\n"
+                      "the data, --strict exits 3 when a checkable structure loaded silently. Exit status: 0\n"
+                      "swept, 1 an error, 2 a bad command line, 3 (with --strict) a silent structure.\n"
+                      "See docs/testing.md.\n";
+
+// A whole number (decimal, or hexadecimal after 0x) within [low, high]; false otherwise.
+bool ParseCount(const char* text, unsigned long long low, unsigned long long high, unsigned long long& out)
+{
+    if (text == nullptr || *text < '0' || *text > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    out = std::strtoull(text, &end, 0);
+    return errno == 0 && *end == '\0' && out >= low && out <= high;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0)
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     SweepOptions sweep;
     const char* sources = nullptr;
+    struct Number
+    {
+        const char* name;
+        const char* expects;
+        unsigned long long low, high;
+    };
+    const Number kNumbers[] = {{"--mask", "a byte mask from 1 to 0xff", 1, 0xFF},
+                               {"--from", "a byte position (a whole number)", 0, SIZE_MAX},
+                               {"--to", "a byte position (a whole number)", 0, SIZE_MAX},
+                               {"--step", "a step of 1 or more bytes", 1, SIZE_MAX}};
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
-        if (arg == "--mask" && i + 1 < argc)
-            sweep.mask = static_cast<uint8_t>(std::strtoul(argv[++i], nullptr, 0));
-        else if (arg == "--from" && i + 1 < argc)
-            sweep.from = std::strtoull(argv[++i], nullptr, 0);
-        else if (arg == "--to" && i + 1 < argc)
-            sweep.to = std::strtoull(argv[++i], nullptr, 0);
-        else if (arg == "--step" && i + 1 < argc)
-            sweep.step = std::max<size_t>(1, std::strtoull(argv[++i], nullptr, 0));
+        const Number* number = nullptr;
+        for (const Number& n : kNumbers)
+            if (arg == n.name)
+                number = &n;
+        if (number != nullptr)
+        {
+            if (i + 1 >= argc)
+            {
+                std::fprintf(stderr, "quellin-flip-sweep: %s needs a value: %s\n", number->name, number->expects);
+                return 2;
+            }
+            unsigned long long value = 0;
+            if (!ParseCount(argv[++i], number->low, number->high, value))
+            {
+                std::fprintf(stderr, "quellin-flip-sweep: %s expects %s, not '%s'\n", number->name, number->expects,
+                             argv[i]);
+                return 2;
+            }
+            if (arg == "--mask")
+                sweep.mask = static_cast<uint8_t>(value);
+            else if (arg == "--from")
+                sweep.from = value;
+            else if (arg == "--to")
+                sweep.to = value;
+            else
+                sweep.step = value;
+        }
         else if (arg == "--each")
             sweep.each = true;
         else if (arg == "--metadata")
@@ -564,10 +622,9 @@ int main(int argc, char** argv)
         else
             sources = nullptr, i = argc;
     }
-    if (sources == nullptr || sweep.mask == 0)
+    if (sources == nullptr)
     {
-        std::fprintf(stderr, "usage: quellin-flip-sweep [--mask M] [--from A] [--to B] [--step N] [--metadata] "
-                             "[--strict] [--each] SOURCE_FOLDER\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     EngineStartupOptions options;

@@ -17,7 +17,8 @@
 //         fuzz_archive/          archives of the current form: stored, LZ4, LZ4HC and LZMA
 //                                chunks, a streamed LZMA block, the block information at the end
 //
-// The same build always writes the same files. Exit status 1 when a file cannot be written.
+// The same build always writes the same files. Exit status 1 when a file cannot be written; "-h"
+// or "--help" prints the usage.
 
 #include <algorithm>
 #include <cstdint>
@@ -819,9 +820,20 @@ void WriteMeshSeeds(const std::filesystem::path& folder)
 
 int main(int argc, char** argv)
 {
+    static const char kUsage[] =
+        "usage: make_fuzz_corpus <directory>\n"
+        "\n"
+        "Writes the seed inputs of the fuzz targets that read binary data into one folder per\n"
+        "target below <directory>; make fuzz runs it. Exit status: 0 written, 1 a file that\n"
+        "cannot be written, 2 a bad command line. See docs/testing.md.\n";
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0))
+    {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 2)
     {
-        std::fprintf(stderr, "usage: make_fuzz_corpus <directory>\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     // The mesh seeds are written through the mesh class itself.

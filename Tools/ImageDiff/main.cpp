@@ -5,15 +5,32 @@
 // Exit 0 when they match, 1 when they do not (the report line says why), 2 on a usage error or a
 // file that is missing, truncated or not a PNG (the message names the file). The report goes to
 // the standard output, errors to the standard error. "--diff" writes the picture of the
-// differences whether or not the images match.
+// differences whether or not the images match. "-h" or "--help" prints the usage and exits 0.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "Tools/ImageDiff/ImageDiff.h"
 
+namespace
+{
+const char kUsage[] = "usage: quellin-imagediff A.png B.png [--diff OUT.png]\n"
+                      "\n"
+                      "Compares two PNG images with the render scenes' tolerance: a pixel fails past 3 of 255 in\n"
+                      "a channel; the images match at equal sizes with at most 0.2% failing pixels and no channel\n"
+                      "past 40. --diff writes the picture of the differences. Exit status: 0 a match, 1 a\n"
+                      "mismatch, 2 a bad command line or a file that is missing, truncated or not a PNG.\n"
+                      "See docs/testing.md.\n";
+} // namespace
+
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0)
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     std::string paths[2];
     std::string diffPath;
     int count = 0;
@@ -22,7 +39,12 @@ int main(int argc, char** argv)
     {
         if (std::strcmp(argv[i], "--diff") == 0)
         {
-            usable = i + 1 < argc && argv[i + 1][0] != '\0' && diffPath.empty();
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+            {
+                std::fprintf(stderr, "quellin-imagediff: --diff needs a value: the PNG file to write\n");
+                return 2;
+            }
+            usable = diffPath.empty();
             if (usable)
                 diffPath = argv[++i];
         }
@@ -33,7 +55,7 @@ int main(int argc, char** argv)
     }
     if (!usable || count != 2)
     {
-        std::fprintf(stderr, "usage: quellin-imagediff A.png B.png [--diff OUT.png]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     DiffImage images[2];

@@ -5,6 +5,7 @@
 //
 // Every fault is printed as "file:line:column: error: message"; with any fault the program exits
 // with 1 and leaves no generated file behind, so the build stops instead of using stale tables.
+// A bad command line exits 2 with one line; "-h" or "--help" prints the usage and exits 0.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -12,8 +13,25 @@
 
 #include "Tools/TableGenerator/TableModel.h"
 
+namespace
+{
+const char kUsage[] = "usage: quellin-tablegen --schema FILE --contract FILE --csv-dir DIR --out DIR --prefix NAME "
+                      "[--tests-only]\n"
+                      "\n"
+                      "Checks the game's design tables (CSV files and their schema) against the names contract\n"
+                      "and writes the generated table sources into --out. The build runs it. Exit status: 0\n"
+                      "written, 1 a fault in the tables (each as file:line:column: error: message), 2 a bad\n"
+                      "command line. See docs/battle.md.\n";
+} // namespace
+
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "-h" || std::string(argv[i]) == "--help")
+        {
+            std::cout << kUsage;
+            return 0;
+        }
     tablegen::Options options;
     for (int i = 1; i < argc; ++i)
     {
@@ -21,7 +39,11 @@ int main(int argc, char** argv)
         auto value = [&](std::string& out) {
             if (i + 1 >= argc)
             {
-                std::cerr << "quellin-tablegen: " << arg << " needs a value\n";
+                std::cerr << "quellin-tablegen: " << arg << " needs a value: "
+                          << (arg == "--prefix"                      ? "a name"
+                              : arg == "--csv-dir" || arg == "--out" ? "a folder"
+                                                                     : "a file")
+                          << "\n";
                 std::exit(2);
             }
             out = argv[++i];
@@ -47,8 +69,7 @@ int main(int argc, char** argv)
     if (options.schemaPath.empty() || options.contractPath.empty() || options.csvDir.empty() ||
         options.outDir.empty() || options.prefix.empty())
     {
-        std::cerr << "usage: quellin-tablegen --schema FILE --contract FILE --csv-dir DIR --out DIR --prefix NAME "
-                     "[--tests-only]\n";
+        std::cerr << kUsage;
         return 2;
     }
     tablegen::Sources sources;

@@ -241,18 +241,37 @@ TEST_F(PlayerProgram, HeadlessOpenGLESRunsCaptureTheListedFramesIdenticallyEachT
     }
 }
 
-TEST_F(PlayerProgram, BadShellSwitchesPrintOneUsageLineBeforeAnythingStarts)
+TEST_F(PlayerProgram, HelpAndBadShellSwitchesAnswerBeforeAnythingStarts)
 {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"-frames", "x"}, std::vector<std::string>{"-clock", "fast"}})
+    struct Case
     {
-        std::vector<std::string> full = {"-bundle", bundle().string(), "-container", container().string(), "-gfx-none"};
-        full.insert(full.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> arguments; // after -bundle and -container
+        int status;
+        const char* firstLine; // its start
+        bool oneLine;
+    };
+    const Case cases[] = {
+        // No -gfx-none: the help opens no window, so it needs no display.
+        {{"--help"}, 0, "usage: quellin-player", false},
+        {{"-h", "-frames", "x"}, 0, "usage: quellin-player", false},
+        {{"-gfx-none", "-frames", "x"}, 2, "quellin-player: -frames expects a frame count", true},
+        {{"-gfx-none", "-clock", "fast"}, 2, "quellin-player: -clock expects virtual or real, not 'fast'", true},
+        {{"-gfx-none", "-screen", "10"}, 2, "quellin-player: -screen expects a size in points", true},
+        {{"-gfx-none", "-frames"}, 2, "quellin-player: -frames needs a value: a frame count", true},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> full = {"-bundle", bundle().string(), "-container", container().string()};
+        full.insert(full.end(), c.arguments.begin(), c.arguments.end());
         const ProgramRun result = run(full);
-        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.status, c.status) << result.output;
         const std::vector<std::string> lines = SplitLines(result.output);
-        ASSERT_EQ(lines.size(), 1u) << result.output;
-        EXPECT_EQ(lines[0].rfind("usage: quellin-player", 0), 0u);
+        ASSERT_FALSE(lines.empty()) << c.arguments.back();
+        EXPECT_EQ(lines[0].rfind(c.firstLine, 0), 0u) << result.output;
+        if (c.oneLine)
+            EXPECT_EQ(lines.size(), 1u) << result.output;
+        else
+            EXPECT_NE(result.output.find("\n  -gfx-none"), std::string::npos) << result.output;
         EXPECT_FALSE(fs::exists(container()));
     }
 }

@@ -470,19 +470,26 @@ TEST_F(WindowedPlayer, BadWindowInputEndsWithOneClearLine)
         std::vector<std::string> arguments;
         bool display;
         const char* says;
+        int status; // 2: the command line; 1: the run cannot start
     };
     const Case cases[] = {
-        {{"-window-scale", "0"}, true, "bad -window-scale value '0'"},
-        {{"-screen", "wide"}, true, "bad -screen value 'wide'"},
-        {{"-external-screen", "1920by1080"}, true, "bad -external-screen value '1920by1080'"},
-        {{}, false, "no display to open a window on (DISPLAY is not set); run with -headless"},
+        {{"-window-scale", "0"}, true, "-window-scale expects a number from 0.1 to 4, not '0'", 2},
+        {{"-screen", "wide"},
+         true,
+         "-screen expects a size in points with an optional scale, as 667x375@2, not 'wide'",
+         2},
+        {{"-external-screen", "1920by1080"},
+         true,
+         "-external-screen expects a size in pixels with an optional scale, as 1920x1080@1, not '1920by1080'",
+         2},
+        {{}, false, "no display to open a window on (DISPLAY is not set); run with -headless", 1},
     };
     for (const Case& c : cases)
     {
         std::vector<std::string> arguments = common();
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const PlayerRun result = run(arguments, c.display);
-        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(result.status, c.status) << result.output;
         EXPECT_EQ(Count(result.output, c.says), 1u) << result.output;
         EXPECT_EQ(Count(result.output, "\n"), 1u) << result.output;
     }

@@ -31,6 +31,27 @@ bool isHttpUrl(const std::string& url)
     return startsWithNoCase(url, "http:") || startsWithNoCase(url, "https:");
 }
 
+// The scheme of a URL in lower case ("https"); empty when the text names none.
+std::string schemeOf(const std::string& url)
+{
+    std::string scheme;
+    if (CURLU* parts = curl_url())
+    {
+        char* text = nullptr;
+        if (curl_url_set(parts, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+            curl_url_get(parts, CURLUPART_SCHEME, &text, 0) == CURLUE_OK && text != nullptr)
+            scheme = text;
+        curl_free(text);
+        curl_url_cleanup(parts);
+    }
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
+}
+
+// What a 401's body may hold back while it is unclear whether the challenge is answered.
+constexpr size_t kMaxHeldChallengeBody = 1u << 20;
+
 bool isRedirectStatus(long status)
 {
     return status >= 300 && status <= 399 && status != 304;
@@ -67,8 +88,21 @@ int processorCount()
 }
 
 // The error codes and texts the engine sees for a failed transfer (the system's own set).
-std::pair<int64_t, std::string> errorFor(CURLcode code, const char* detail)
+std::pair<int64_t, std::string> errorFor(CURLcode code, const char* detail, bool http, bool headersDone)
 {
+    const std::string said = detail != nullptr ? detail : "";
+    // What was wrong with a server's answer, said plainly rather than as the library's nearest
+    // general code.
+    if (http)
+    {
+        if (code == CURLE_UNSUPPORTED_PROTOCOL)
+            return {-1011, "malformed response"}; // no status line: not an HTTP answer at all
+        if ((code == CURLE_OUT_OF_MEMORY && !headersDone) ||
+            said.find("Too large response headers") != std::string::npos)
+            return {-1011, "header too large"};
+        if (said.find("chunked") != std::string::npos)
+            return {-1011, "broken chunked encoding"};
+    }
     switch (code)
     {
         case CURLE_URL_MALFORMAT: return {-1000, "bad URL"};
@@ -92,8 +126,8 @@ std::pair<int64_t, std::string> errorFor(CURLcode code, const char* detail)
         default: break;
     }
     std::string text = curl_easy_strerror(code);
-    if (detail != nullptr && detail[0] != '\0')
-        text += std::string(": ") + detail;
+    if (!said.empty())
+        text += ": " + said;
     return {-1, text};
 }
 } // namespace
@@ -107,12 +141,15 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
     HeaderList headers;
     std::vector<char> body;
     bool synchronous = false;
+    bool allowsRedirectToHttp = false;
 
     // Reports happen under reportLock and only while not aborted, so that after cancel()
     // returns the delegate hears nothing more.
     std::recursive_mutex reportLock;
     URLConnectionDelegate* delegate = nullptr;
     std::atomic<bool> aborted{false};
+    // The delegate wants nothing more: the transfer ends and only its completion is reported.
+    std::atomic<bool> stopped{false};
 
     mutable std::mutex lock;
     std::condition_variable finishedChanged;
@@ -234,7 +271,7 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
     static size_t onHeader(char* buffer, size_t size, size_t count, void* user)
     {
         Pass& pass = *static_cast<Pass*>(user);
-        if (pass.state->aborted.load())
+        if (pass.state->aborted.load() || pass.state->stopped.load())
             return 0;
         if (!pass.http)
             return size * count;
@@ -267,7 +304,7 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
             pass.holdBack = code == 401 && pass.mayRetryAuth;
             if (!pass.redirect && !pass.holdBack)
                 pass.state->reportResponse(pass);
-            return size * count;
+            return pass.state->stopped.load() ? 0 : size * count;
         }
         size_t colon = line.find(':');
         if (colon == std::string::npos)
@@ -283,26 +320,45 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
         Pass& pass = *static_cast<Pass*>(user);
         State& state = *pass.state;
         size_t length = size * count;
-        if (state.aborted.load())
+        if (state.aborted.load() || state.stopped.load())
             return 0;
         if (pass.redirect)
             return length; // the body of a redirect is never delivered
-        if (pass.holdBack)
+        if (pass.holdBack && pass.heldBody.size() + length <= kMaxHeldChallengeBody)
         {
             pass.heldBody.append(buffer, length);
             return length;
         }
+        if (pass.holdBack)
+        {
+            // A challenge with a body this large is answered as it stands: no retry, its body
+            // delivered as it comes instead of held without bound.
+            pass.holdBack = false;
+            state.reportResponse(pass);
+            if (state.stopped.load())
+                return 0;
+            uint64_t expected = pass.expected;
+            if (!pass.heldBody.empty())
+                state.report([&](URLConnectionDelegate& d) {
+                    d.connectionDidReceiveData(pass.heldBody.data(), pass.heldBody.size(), expected);
+                });
+            pass.heldBody.clear();
+            if (state.stopped.load())
+                return 0;
+        }
         state.reportResponse(pass);
+        if (state.stopped.load())
+            return 0;
         uint64_t expected = pass.expected;
         state.report([&](URLConnectionDelegate& d) { d.connectionDidReceiveData(buffer, length, expected); });
-        return length;
+        return state.stopped.load() ? 0 : length;
     }
 
     static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
     {
         Pass& pass = *static_cast<Pass*>(user);
         State& state = *pass.state;
-        if (state.aborted.load())
+        if (state.aborted.load() || state.stopped.load())
             return 1;
         if (uploaded > 0 && static_cast<uint64_t>(uploaded) != pass.lastSent)
         {
@@ -347,7 +403,10 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
             curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
             curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &State::onProgress);
             curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &pass);
-            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+            // Only the request itself may name a file; whatever a server answers goes on over
+            // http or https, or not at all.
+            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, hop == 0 ? "http,https,file" : "http,https");
+            curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
             // Server certificates are always checked, whichever delegate runs the transfer.
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -395,6 +454,11 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
             curl_slist_free_all(list);
             if (aborted.load())
                 break;
+            if (stopped.load())
+            {
+                report([](URLConnectionDelegate& d) { d.connectionDidFinish(); });
+                break;
+            }
 
             if (result == CURLE_OK && pass.redirect)
             {
@@ -419,6 +483,14 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
                 if (hop >= 20)
                 {
                     report([](URLConnectionDelegate& d) { d.connectionDidFail(-1007, "too many HTTP redirects"); });
+                    report([](URLConnectionDelegate& d) { d.connectionDidFinish(); });
+                    break;
+                }
+                const std::string refusal = URLConnection::redirectRefusal(currentUrl, target, allowsRedirectToHttp);
+                if (!refusal.empty())
+                {
+                    const int64_t refusedCode = schemeOf(target) == "http" ? -1022 : -1002;
+                    report([&](URLConnectionDelegate& d) { d.connectionDidFail(refusedCode, refusal); });
                     report([](URLConnectionDelegate& d) { d.connectionDidFinish(); });
                     break;
                 }
@@ -452,7 +524,7 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
                 {
                     pass.holdBack = false;
                     pass.state->reportResponse(pass);
-                    if (!pass.heldBody.empty())
+                    if (!pass.heldBody.empty() && !stopped.load())
                     {
                         uint64_t expected = pass.expected;
                         report([&](URLConnectionDelegate& d) {
@@ -465,7 +537,8 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
             else
             {
                 // Not a structured binding: the lambda captures it, which clang before 16 refuses.
-                const std::pair<int64_t, std::string> failure = errorFor(result, errorText);
+                const std::pair<int64_t, std::string> failure =
+                    errorFor(result, errorText, pass.http, pass.headersDone);
                 report([&](URLConnectionDelegate& d) { d.connectionDidFail(failure.first, failure.second); });
             }
             report([](URLConnectionDelegate& d) { d.connectionDidFinish(); });
@@ -573,6 +646,26 @@ void URLConnection::start(const void* body, size_t length, bool synchronous)
     queue.addOperation(operation);
     if (synchronous)
         waitForCompletion();
+}
+
+void URLConnection::stop()
+{
+    m_State->stopped = true;
+}
+
+void URLConnection::setAllowsRedirectFromHttpsToHttp(bool allows)
+{
+    m_State->allowsRedirectToHttp = allows;
+}
+
+std::string URLConnection::redirectRefusal(const std::string& from, const std::string& to, bool allowsHttpsToHttp)
+{
+    const std::string scheme = schemeOf(to);
+    if (scheme != "http" && scheme != "https")
+        return "redirect to " + to + " refused: only http and https are followed";
+    if (scheme == "http" && schemeOf(from) == "https" && !allowsHttpsToHttp)
+        return "redirect from https to " + to + " refused: the request does not allow plain http";
+    return std::string();
 }
 
 bool URLConnection::isFinished() const

@@ -12,8 +12,11 @@
 // for 304) and the header text "Status: HTTP/1.1 <code> <text>\n" then "Name: value\n" per
 // header; headers start afresh at each status line, so a 401 challenge or a followed redirect
 // leaves nothing behind. Statuses of 400 and above also report an error (the status and its
-// text), and the body still arrives. Redirects are followed; a synchronous start reports the
-// 3xx instead (with "Location" holding the absolute new URL) and stops there. A user name and
+// text), and the body still arrives. Redirects are followed only to http and https, and from
+// https only to https unless the request allows plain http: a server's answer never makes the
+// connection read a file or speak another protocol (a refused redirect fails the transfer with
+// an error naming the target). A synchronous start reports the 3xx instead (with "Location"
+// holding the absolute new URL) and stops there. A user name and
 // password in the URL are taken out of it and sent once, only after the server challenged (the
 // delegate is offered each challenge first). Server certificates are always verified.
 // Other schemes (file:) answer status 200 with an empty header text. A failed transfer reports
@@ -84,11 +87,18 @@ public:
     // "Content-Length". Synchronous: redirects are reported, not followed, and the call
     // returns when the transfer has finished.
     void start(const void* body, size_t length, bool synchronous);
+    // Before start: a redirect from https may go on to plain http (refused by default).
+    void setAllowsRedirectFromHttpsToHttp(bool allows);
+    // Why a redirect from `from` to `to` is not followed; empty when it is.
+    static std::string redirectRefusal(const std::string& from, const std::string& to, bool allowsHttpsToHttp);
     bool isFinished() const;
     // Returns at once when finished (or never started).
     void waitForCompletion();
     // Stops the transfer; no report after this returns; waiters wake.
     void cancel();
+    // Ends the transfer early (the delegate wants no more of it, typically from its own data
+    // report): nothing more is received and only the completion is reported, without an error.
+    void stop();
 
     // The shared pools (made on first use).
     static OperationQueue& webQueue();

@@ -168,14 +168,14 @@ void QuellinWWWConnectionDelegate::createRequest(const void* body, uint64_t leng
 void QuellinWWWConnectionDelegate::connectionDidReceiveResponse(int64_t status, uint64_t expectedLength,
                                                                 const std::string& headerText)
 {
-    if (m_Callbacks.response)
-        m_Callbacks.response(m_UData, status, expectedLength, headerText.c_str());
+    if (m_Callbacks.response && !m_Callbacks.response(m_UData, status, expectedLength, headerText.c_str()))
+        m_Connection->stop();
 }
 
 void QuellinWWWConnectionDelegate::connectionDidReceiveData(const void* bytes, size_t length, uint64_t expectedLength)
 {
-    if (m_Callbacks.data)
-        m_Callbacks.data(m_UData, bytes, length, static_cast<uint32_t>(expectedLength));
+    if (m_Callbacks.data && !m_Callbacks.data(m_UData, bytes, length, expectedLength))
+        m_Connection->stop();
 }
 
 void QuellinWWWConnectionDelegate::connectionDidFail(int64_t code, const std::string& text)

@@ -9,6 +9,7 @@
 #include <rapidjson/stringbuffer.h>
 
 #include "Kits/SystemShell/Foundation/FileOperations.h"
+#include "Kits/SystemShell/Foundation/JsonNumbers.h"
 #include "Kits/SystemShell/Foundation/Utf8.h"
 #include "Kits/SystemShell/GameKit/GameKit.h"
 
@@ -154,11 +155,11 @@ bool ReadGameCenterFile(std::string_view text, const std::string& fileName, cons
     out = FileContents();
     Reader r{fileName, folder, error};
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseFullPrecisionFlag |
-              rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
-    if (doc.HasParseError())
-        return r.fail("(document)", std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) +
-                                        " at offset " + std::to_string(doc.GetErrorOffset()));
+    const rapidjson::ParseResult parsed =
+        ParseJsonWithExactNumbers<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseValidateEncodingFlag>(doc, text);
+    if (parsed.IsError())
+        return r.fail("(document)", std::string("not JSON: ") + rapidjson::GetParseError_En(parsed.Code()) +
+                                        " at offset " + std::to_string(parsed.Offset()));
     if (!doc.IsObject())
         return r.fail("(document)", "must be an object");
 

@@ -82,14 +82,17 @@ void ShellKeyboardGetArea(float* x, float* y, float* width, float* height);
 // delegate reports to the engine through the callbacks given at creation, each with the
 // engine's record (`udata`), from the connection's pool thread: response (status, expected
 // length, header text), data, error (code, text), upload progress (bytes sent so far), complete.
+// Lengths are 64-bit throughout; an expected length of 0 means none is known. A response or data
+// callback that answers false stops the transfer: nothing more is received, and complete follows
+// without an error of the connection's own (the engine has recorded why it stopped).
 // The header dictionary is filled one pair at a time and given to the delegate, which owns it
 // from then on. ShellWWWDestroy cancels and waits for the pool thread to let go of the delegate.
 struct ShellWWWHeaderDictionary;
 struct ShellWWWDelegate;
 struct ShellWWWCallbacks
 {
-    void (*response)(void* udata, int64_t status, uint64_t expectedLength, const char* headerText);
-    void (*data)(void* udata, const void* bytes, uint64_t length, uint32_t expectedLength);
+    bool (*response)(void* udata, int64_t status, uint64_t expectedLength, const char* headerText);
+    bool (*data)(void* udata, const void* bytes, uint64_t length, uint64_t expectedLength);
     void (*error)(void* udata, int64_t code, const char* text);
     void (*uploadProgress)(void* udata, uint64_t bytesWritten);
     void (*complete)(void* udata);

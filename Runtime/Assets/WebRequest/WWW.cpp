@@ -239,11 +239,13 @@ public:
     size_t ReceiveData(const void* bytes, size_t length) override
     {
         m_Owner->m_ResponseDataStarted = true;
-        DownloadHandlerBuffer::ReceiveData(bytes, length);
+        const size_t taken = DownloadHandlerBuffer::ReceiveData(bytes, length);
+        if (taken == 0)
+            return 0;
         m_Owner->m_TimeRemaining =
             EstimateRemainingDownloadTime(GetDataLength(), GetExpectedLength(), m_Owner->m_StartTime);
         m_Owner->FeedStreamedAssetBundle(false);
-        return length;
+        return taken;
     }
     void ReceiveContentLength(uint64_t length) override
     {
@@ -281,13 +283,28 @@ namespace
 {
 using NativeRequest = iPhoneWWW::NativeRequest;
 
-void OnResponse(void* udata, int64_t status, uint64_t expectedLength, const char* headerText)
+// The download handler refused the bytes (past its limit): its reason becomes the request's
+// error and the transfer stops.
+bool KeepReceiving(NativeRequest& native)
+{
+    if (native.downloadHandler == nullptr)
+        return true;
+    std::string failure = native.downloadHandler->GetFailure();
+    if (failure.empty())
+        return true;
+    std::lock_guard<std::mutex> guard(native.errorLock);
+    native.error = std::move(failure);
+    return false;
+}
+
+bool OnResponse(void* udata, int64_t status, uint64_t expectedLength, const char* headerText)
 {
     NativeRequest& native = *static_cast<NativeRequest*>(udata);
     native.status.SetStatusCode(status);
     native.status.ParseResponseHeaders(headerText);
     if (expectedLength != 0 && native.downloadHandler != nullptr)
         native.downloadHandler->ReceiveContentLength(expectedLength);
+    return KeepReceiving(native);
 }
 
 void OnError(void* udata, int64_t code, const char* text)
@@ -298,14 +315,16 @@ void OnError(void* udata, int64_t code, const char* text)
     native.error = text != nullptr ? text : "";
 }
 
-void OnDataReceived(void* udata, const void* bytes, uint64_t length, uint32_t expectedLength)
+bool OnDataReceived(void* udata, const void* bytes, uint64_t length, uint64_t expectedLength)
 {
     NativeRequest& native = *static_cast<NativeRequest*>(udata);
     if (native.cancelled.load() || native.status.IsRedirect() || native.downloadHandler == nullptr)
-        return;
+        return true;
     if (expectedLength != 0)
         native.downloadHandler->ReceiveContentLength(expectedLength);
-    native.downloadHandler->ReceiveData(bytes, static_cast<size_t>(length));
+    if (KeepReceiving(native))
+        native.downloadHandler->ReceiveData(bytes, static_cast<size_t>(length));
+    return KeepReceiving(native);
 }
 
 void NotifyProgress(void* udata, uint64_t bytesWritten)

@@ -5,6 +5,21 @@
 
 #include "Runtime/Core/Memory/MemoryLabels.h"
 
+namespace
+{
+std::atomic<uint64_t> g_DefaultDownloadLimit{kDefaultDownloadLimit};
+} // namespace
+
+void SetDefaultDownloadLimit(uint64_t bytes)
+{
+    g_DefaultDownloadLimit.store(bytes);
+}
+
+uint64_t GetDefaultDownloadLimit()
+{
+    return g_DefaultDownloadLimit.load();
+}
+
 void* DownloadHandler::operator new(size_t size)
 {
     return LabeledNew(size, kMemWebRequest, 16, __FILE__, __LINE__);
@@ -24,9 +39,21 @@ void DownloadHandler::Release()
 size_t DownloadHandlerBuffer::ReceiveData(const void* bytes, size_t length)
 {
     std::lock_guard<std::mutex> guard(m_Lock);
+    if (!m_Failure.empty())
+        return 0;
+    const uint64_t needed = uint64_t(m_Data.size()) + length;
+    if (needed > m_MaxBytes)
+    {
+        FailLocked("brought", needed);
+        return 0;
+    }
     const uint8_t* begin = static_cast<const uint8_t*>(bytes);
-    if (m_Data.size() + length > m_Data.capacity())
-        m_Data.reserve(std::max(m_Data.size() + length, m_Data.capacity() * 2));
+    if (needed > m_Data.capacity())
+    {
+        // Half again what is held, never past the limit: memory follows what arrived.
+        const uint64_t grown = std::min<uint64_t>(m_MaxBytes, uint64_t(m_Data.capacity()) + m_Data.capacity() / 2);
+        m_Data.reserve(static_cast<size_t>(std::max(needed, grown)));
+    }
     m_Data.insert(m_Data.end(), begin, begin + length);
     m_TotalBytes.fetch_add(length);
     return length;
@@ -36,11 +63,41 @@ void DownloadHandlerBuffer::ReceiveContentLength(uint64_t length)
 {
     std::lock_guard<std::mutex> guard(m_Lock);
     m_Announced = length;
+    if (length > m_MaxBytes)
+    {
+        FailLocked("announced", length);
+        return;
+    }
     // Reserve what was announced, but never far ahead of what has arrived: the rest is
     // reserved as the bytes come.
     uint64_t ahead = std::min<uint64_t>(length, m_Data.size() + kDownloadReserveAheadLimit);
     if (ahead > m_Data.capacity())
         m_Data.reserve(static_cast<size_t>(ahead));
+}
+
+void DownloadHandlerBuffer::FailLocked(const char* what, uint64_t length)
+{
+    if (m_Failure.empty())
+        m_Failure = "The download " + std::string(what) + " " + std::to_string(length) +
+                    " bytes, more than its limit of " + std::to_string(m_MaxBytes) + " bytes";
+}
+
+void DownloadHandlerBuffer::SetMaxBytes(uint64_t limit)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_MaxBytes = limit;
+}
+
+uint64_t DownloadHandlerBuffer::GetMaxBytes()
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return m_MaxBytes;
+}
+
+std::string DownloadHandlerBuffer::GetFailure()
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return m_Failure;
 }
 
 void DownloadHandlerBuffer::CompleteContent()
@@ -56,7 +113,8 @@ const uint8_t* DownloadHandlerBuffer::GetData()
 
 uint64_t DownloadHandlerBuffer::ExpectedLocked() const
 {
-    return std::max<uint64_t>(m_Announced, m_Data.capacity());
+    // 0: no length was announced, so none is known.
+    return m_Announced == 0 ? 0 : std::max<uint64_t>(m_Announced, m_Data.size());
 }
 
 uint64_t DownloadHandlerBuffer::GetExpectedLength()

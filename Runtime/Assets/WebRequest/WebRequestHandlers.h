@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "Runtime/Assets/WebRequest/HeaderMap.h"
@@ -26,6 +27,12 @@
 // The announced length a buffer reserves at most ahead of the bytes it has: a server's
 // Content-Length is only a claim.
 constexpr uint64_t kDownloadReserveAheadLimit = 16u * 1024u * 1024u;
+// The most a buffer keeps unless told otherwise: generous for any asset a game downloads, but a
+// server that announces or sends more cannot exhaust the player's memory.
+constexpr uint64_t kDefaultDownloadLimit = 1ull << 30;
+// The limit new download buffers start with (kDefaultDownloadLimit until set); any thread.
+void SetDefaultDownloadLimit(uint64_t bytes);
+uint64_t GetDefaultDownloadLimit();
 
 class DownloadHandler
 {
@@ -51,6 +58,8 @@ public:
     virtual float GetProgress() = 0;
     virtual bool IsDone() const { return m_Done.load(); }
     virtual bool HasScriptReceiver() const { return false; }
+    // Why the handler stopped taking bytes; empty while it takes them.
+    virtual std::string GetFailure() { return std::string(); }
     uint64_t GetTotalBytes() const { return m_TotalBytes.load(); }
 
 protected:
@@ -61,11 +70,19 @@ protected:
     std::atomic<uint64_t> m_TotalBytes{0};
 };
 
-// A growing byte buffer. GetExpectedLength and the progress follow the announced length, or the
-// buffer's capacity once more bytes arrived than were announced.
+// A growing byte buffer. GetExpectedLength and the progress follow the announced length (or the
+// bytes received, once more arrived than were announced); without an announced length the
+// expected length is 0, unknown, and the buffer grows with what arrives. A download that
+// announces or brings more than the buffer's limit fails: the buffer takes no more bytes
+// (ReceiveData answers 0) and GetFailure names the limit.
 class DownloadHandlerBuffer : public DownloadHandler
 {
 public:
+    // Before the download starts.
+    void SetMaxBytes(uint64_t limit);
+    uint64_t GetMaxBytes();
+    std::string GetFailure() override;
+
     size_t ReceiveData(const void* bytes, size_t length) override;
     void ReceiveContentLength(uint64_t length) override;
     void CompleteContent() override;
@@ -84,10 +101,13 @@ public:
 
 protected:
     uint64_t ExpectedLocked() const;
+    void FailLocked(const char* what, uint64_t length);
 
     std::mutex m_Lock;
     std::vector<uint8_t> m_Data;
     uint64_t m_Announced = 0;
+    uint64_t m_MaxBytes = GetDefaultDownloadLimit();
+    std::string m_Failure;
 };
 
 // A streaming download handler: the connection writes into a ring buffer, and the web-request

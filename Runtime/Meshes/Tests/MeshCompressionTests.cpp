@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,47 @@ Mesh* MeshWith(MeshTest& test, Mesh* mesh, uint32_t count)
     return mesh;
 }
 } // namespace
+
+// A NaN in a channel (a broken vertex) packs as the range's lowest value; the range comes from
+// the numbers alone. Infinite ranges pack without fault too.
+TEST(PackedBitVector, NaNPacksAsTheLowestValueOfTheRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        std::vector<float> values;
+        bool adjust;
+        std::vector<float> unpacked;
+    };
+    const Case cases[] = {
+        {{nan, 1.0f, 3.0f}, false, {1.0f, 1.0f, 3.0f}}, {{1.0f, nan, 3.0f}, false, {1.0f, 1.0f, 3.0f}},
+        {{1.0f, 3.0f, nan}, true, {1.0f, 3.0f, 1.0f}},  {{-nan, 2.0f, -2.0f}, false, {-2.0f, 2.0f, -2.0f}},
+        {{nan, nan, nan}, false, {0.0f, 0.0f, 0.0f}},   {{nan, 5.0f, nan}, true, {5.0f, 5.0f, 5.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.values));
+        PackedFloatVector packed;
+        PackFloats(packed, c.values.data(), 1, 4, int32_t(c.values.size()), 8, c.adjust);
+        EXPECT_FALSE(std::isnan(packed.m_Start));
+        EXPECT_FALSE(std::isnan(packed.m_Range));
+        std::vector<float> back(c.values.size());
+        UnpackFloats(packed, back.data(), 1, 4, 0, -1);
+        for (size_t i = 0; i < back.size(); ++i)
+            EXPECT_NEAR(back[i], c.unpacked[i], 0.02f) << i;
+    }
+    for (bool adjust : {false, true})
+    {
+        PackedFloatVector packed;
+        const float infinite[4] = {inf, 1.0f, -inf, nan};
+        PackFloats(packed, infinite, 1, 4, 4, 8, adjust);
+        EXPECT_LE(packed.m_BitSize, 32);
+        const float apart[2] = {-3e38f, 3e38f};
+        PackFloats(packed, apart, 1, 4, 2, 8, adjust);
+        EXPECT_LE(packed.m_BitSize, 32);
+    }
+}
 
 TEST(PackedBitVector, FloatsAndIntsHaveTheStatedBits)
 {

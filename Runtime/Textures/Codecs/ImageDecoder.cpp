@@ -1,7 +1,23 @@
 #include "Runtime/Textures/Codecs/ImageDecoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+
+namespace
+{
+std::atomic<uint64_t> g_MaxDecodedImageBytes{kDefaultMaxDecodedImageBytes};
+} // namespace
+
+void SetMaxDecodedImageBytes(uint64_t bytes)
+{
+    g_MaxDecodedImageBytes.store(bytes);
+}
+
+uint64_t GetMaxDecodedImageBytes()
+{
+    return g_MaxDecodedImageBytes.load();
+}
 
 size_t MemoryImageReader::Read(void* reader, void* destination, size_t bytes)
 {
@@ -23,7 +39,24 @@ void ImageDecoder::Open(void* userData, ImageReadFunction read)
 
 bool ImageDecoder::AcceptableSize(uint32_t width, uint32_t height)
 {
-    return width != 0 && height != 0 && width <= kMaxDecodedImageSide && height <= kMaxDecodedImageSide;
+    if (width == 0 || height == 0)
+        return false;
+    const std::string sides = std::to_string(width) + "x" + std::to_string(height);
+    if (width > kMaxDecodedImageSide || height > kMaxDecodedImageSide)
+    {
+        Refuse("The image of " + sides + " pixels has a side longer than " + std::to_string(kMaxDecodedImageSide) +
+               " pixels");
+        return false;
+    }
+    const uint64_t decoded = uint64_t(width) * height * 4;
+    const uint64_t limit = GetMaxDecodedImageBytes();
+    if (decoded > limit)
+    {
+        Refuse("The image of " + sides + " pixels decodes to " + std::to_string(decoded) +
+               " bytes, more than the limit of " + std::to_string(limit) + " bytes");
+        return false;
+    }
+    return true;
 }
 
 uint8_t* ImageDecoder::DestinationRow(void* destination, int32_t rowBytes, bool flipRows, uint32_t index) const

@@ -1,5 +1,7 @@
 #include "Runtime/Textures/Codecs/JpegDecoder.h"
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,13 @@ struct JpegErrorManager
 {
     jpeg_error_mgr library;
     jmp_buf jump;
+};
+
+// The progress monitor: the library's record first, then the decoder it reports for.
+struct JpegProgress
+{
+    jpeg_progress_mgr library;
+    JpegDecoder* decoder;
 };
 
 namespace
@@ -64,6 +73,19 @@ void SkipInputData(j_decompress_ptr info, long count)
     source->bytes_in_buffer -= remaining;
 }
 
+// Called as the library reads: each scan of a progressive file is another full pass over the
+// image, so a small file of thousands of scans would keep the decoder busy for seconds.
+void MonitorProgress(j_common_ptr info)
+{
+    if (!info->is_decompressor)
+        return;
+    const j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number <= kMaxJpegScans)
+        return;
+    reinterpret_cast<JpegProgress*>(info->progress)->decoder->RefuseScans(decompress->input_scan_number);
+    longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
+}
+
 // The steps that call libjpeg live in functions whose frames hold no object with a destructor:
 // a library error longjmps back to their setjmp.
 
@@ -74,6 +96,15 @@ bool CreateAndReadHeader(jpeg_decompress_struct* info, JpegErrorManager* errors,
     if (setjmp(errors->jump))
         return false;
     jpeg_CreateDecompress(info, JPEG_LIB_VERSION, sizeof(struct jpeg_decompress_struct));
+    // The library's own working memory (a progressive file keeps every coefficient) stays within
+    // the decoded-size setting too: past it the library fails instead of allocating.
+    info->mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(GetMaxDecodedImageBytes(), LONG_MAX));
+    JpegProgress* progress = static_cast<JpegProgress*>(
+        (*info->mem->alloc_small)(reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(JpegProgress)));
+    std::memset(progress, 0, sizeof(*progress));
+    progress->library.progress_monitor = &MonitorProgress;
+    progress->decoder = decoder;
+    info->progress = &progress->library;
     JpegSource* source = static_cast<JpegSource*>(
         (*info->mem->alloc_small)(reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(JpegSource)));
     // Two bytes beyond the buffer for the end-of-image marker of a short read.
@@ -167,6 +198,12 @@ void JpegDecoder::Fail()
 {
     SetError();
     FreeStructures();
+}
+
+void JpegDecoder::RefuseScans(int32_t scans)
+{
+    Refuse("The JPEG has more than " + std::to_string(kMaxJpegScans) + " scans (" + std::to_string(scans) +
+           " read so far)");
 }
 
 size_t JpegDecoder::FillBuffer(uint8_t* buffer, size_t capacity)

@@ -13,6 +13,10 @@
 struct jpeg_decompress_struct;
 struct JpegErrorManager;
 
+// A progressive file passes over the whole image once per scan; real encoders write a dozen, so
+// a file of more is refused (as the library's own tools do) rather than decoded for seconds.
+constexpr int32_t kMaxJpegScans = 500;
+
 class JpegDecoder : public ImageDecoder
 {
 public:
@@ -28,6 +32,8 @@ public:
     // The source manager's refill: up to 65536 bytes from the stream, followed by an end-of-image
     // marker when fewer came.
     size_t FillBuffer(uint8_t* buffer, size_t capacity);
+    // The progress monitor's refusal once a file passes kMaxJpegScans.
+    void RefuseScans(int32_t scans);
 
 private:
     void Fail();

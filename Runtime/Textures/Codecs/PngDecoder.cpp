@@ -3,12 +3,33 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {
+// The most libpng may allocate at once: rows of the widest image are 128 KiB, so only a chunk's
+// claimed length could ask for more, and no metadata worth keeping needs more.
+const size_t kMaxPngAllocation = 8u << 20;
+// Text, palette suggestions and unknown chunks kept at most.
+const png_uint_32 kMaxPngAncillaryChunks = 128;
+
+png_voidp LimitedMalloc(png_structp, png_alloc_size_t size)
+{
+    // libpng reports a chunk longer than its limit only as a warning and then allocates (and
+    // zeroes) the claimed length: refusing here is what keeps a tiny file from costing gigabytes.
+    if (size > kMaxPngAllocation)
+        return nullptr;
+    return std::malloc(size);
+}
+
+void LimitedFree(png_structp, png_voidp memory)
+{
+    std::free(memory);
+}
+
 // The steps that call libpng live in functions whose frames hold no object with a destructor:
 // a libpng error longjmps back to their setjmp.
 
@@ -24,7 +45,7 @@ bool ReadInfo(png_structp png, png_infop info, png_uint_32* width, png_uint_32* 
 
 // Sets the transformations that give 8-bit pixels in the format; false on a libpng error or a
 // format PNGs are not decoded into.
-bool SetTransforms(png_structp png, png_infop info, int32_t format, bool checkChecksums, size_t* outputRowBytes)
+bool SetTransforms(png_structp png, png_infop info, int32_t format, size_t* outputRowBytes)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -52,8 +73,6 @@ bool SetTransforms(png_structp png, png_infop info, int32_t format, bool checkCh
     }
     png_set_strip_16(png);
     png_set_packing(png);
-    if (!checkChecksums)
-        png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_expand(png);
     if ((colorType & PNG_COLOR_MASK_COLOR) == 0 && bitDepth < 8)
@@ -131,14 +150,21 @@ void PngDecoder::ReadHeader()
     if (m_Error)
         return;
     DestroyStructures();
-    m_Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, &ErrorCallback, &WarningCallback);
+    m_Png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, this, &ErrorCallback, &WarningCallback, this,
+                                     &LimitedMalloc, &LimitedFree);
     if (!m_Png)
         return Fail();
     m_Info = png_create_info_struct(m_Png);
     if (!m_Info)
         return Fail();
-    // libpng refuses larger headers itself, before it allocates rows.
+    // libpng refuses larger headers itself, before it allocates rows; chunks claiming more than
+    // any metadata needs are refused before they are allocated.
     png_set_user_limits(m_Png, kMaxDecodedImageSide, kMaxDecodedImageSide);
+    png_set_chunk_malloc_max(m_Png, kMaxPngAllocation);
+    png_set_chunk_cache_max(m_Png, kMaxPngAncillaryChunks);
+    // Before the first chunk is read, so the setting holds for every chunk, the header's too.
+    const int crcAction = m_CheckChecksums ? PNG_CRC_ERROR_QUIT : PNG_CRC_QUIET_USE;
+    png_set_crc_action(m_Png, crcAction, crcAction);
     png_set_read_fn(m_Png, this, &ReadCallback);
     png_uint_32 width = 0, height = 0;
     if (!ReadInfo(m_Png, m_Info, &width, &height) || !AcceptableSize(width, height))
@@ -152,8 +178,7 @@ void PngDecoder::Decode(void* destination, int32_t rowBytes, bool flipRows, int3
     if (m_Error || !m_Png)
         return;
     size_t outputRowBytes = 0;
-    if (!DestinationFits(destination, rowBytes, 4) ||
-        !SetTransforms(m_Png, m_Info, textureFormat, m_CheckChecksums, &outputRowBytes))
+    if (!DestinationFits(destination, rowBytes, 4) || !SetTransforms(m_Png, m_Info, textureFormat, &outputRowBytes))
         return Fail();
     png_bytepp rows =
         static_cast<png_bytepp>(LabeledMalloc(sizeof(png_bytep) * m_Height, 16, kMemTempAlloc, 0, __FILE__, __LINE__));

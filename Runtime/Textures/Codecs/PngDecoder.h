@@ -23,7 +23,8 @@ public:
     void ReadHeader() override;
     void Decode(void* destination, int32_t rowBytes, bool flipRows, int32_t textureFormat) override;
 
-    // Set: chunks with checksum errors fail the read; clear (the default): their data is used.
+    // Before Open. Set: a chunk with a checksum error, critical or not, fails the read; clear (the
+    // default): its data is used.
     void SetCheckChecksums(bool check) { m_CheckChecksums = check; }
     // The last error libpng raised ("" when none).
     const std::string& GetLibraryMessage() const { return m_LibraryMessage; }

@@ -462,6 +462,21 @@ TEST_F(Texture2DTest, LoadImageOfOtherBytesLeavesTheFallbackAndAnswersFalse)
     EXPECT_FALSE(texture->LoadImage(brokenPng, sizeof(brokenPng), false, false));
 }
 
+// A small file declaring a huge picture is refused before the texture is sized for it, with one
+// error naming the size; the fallback picture stays.
+TEST_F(Texture2DTest, LoadImageRefusesADecodedSizeBombBeforeAllocating)
+{
+    Texture2D* texture = Made(2, 2, kTexFormatRGBA32, false);
+    const std::vector<uint8_t> bomb = WithJpegSides(EncodeProgressiveJpeg(20), 16384, 16384);
+    LogRecorder log;
+    EXPECT_FALSE(texture->LoadImage(bomb.data(), bomb.size(), false, false));
+    EXPECT_EQ(log.Count(kLogTypeError, "The image of 16384x16384 pixels decodes to 1073741824 bytes, more than the "
+                                       "limit of 536870912 bytes"),
+              1u);
+    EXPECT_EQ(texture->GetDataWidth(), 8);
+    EXPECT_EQ(texture->GetDataHeight(), 8);
+}
+
 TEST_F(Texture2DTest, EncodeToPNGWritesRowsTopDown)
 {
     Texture2D* texture = Made(2, 2, kTexFormatRGB24, false);

@@ -211,12 +211,20 @@ TEST_F(ImageDiffFiles, BadInputsExitTwoNamingTheFile)
         }
         EXPECT_FALSE(fs::exists(folder / "diff.png")) << c.file << ": no diff image for an unusable input";
     }
-    for (const auto& arguments : {std::vector<std::string>{good.string()},
-                                  std::vector<std::string>{good.string(), good.string(), good.string()},
-                                  std::vector<std::string>{good.string(), good.string(), "--diff"}})
+    struct CommandLine
     {
-        EXPECT_EQ(Run(arguments), 2) << output;
-        EXPECT_NE(output.find("usage: quellin-imagediff"), std::string::npos) << output;
+        std::vector<std::string> arguments;
+        const char* says;
+    };
+    const CommandLine commandLines[] = {
+        {{good.string()}, "usage: quellin-imagediff"},
+        {{good.string(), good.string(), good.string()}, "usage: quellin-imagediff"},
+        {{good.string(), good.string(), "--diff"}, "quellin-imagediff: --diff needs a value: the PNG file to write\n"},
+    };
+    for (const CommandLine& c : commandLines)
+    {
+        EXPECT_EQ(Run(c.arguments), 2) << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
     }
 }
 } // namespace

@@ -29,9 +29,10 @@ public:
         headers = headerText;
         this->status = status;
     }
-    void connectionDidReceiveData(const void* bytes, size_t length, uint64_t) override
+    void connectionDidReceiveData(const void* bytes, size_t length, uint64_t expectedLength) override
     {
         std::lock_guard<std::mutex> guard(lock);
+        dataExpectedLength = expectedLength;
         if (events.empty() || events.back() != "data")
             events.push_back("data");
         body.append(static_cast<const char*>(bytes), length);
@@ -73,6 +74,7 @@ public:
     std::string body;
     int64_t status = 0;
     uint64_t sent = 0;
+    uint64_t dataExpectedLength = 0;
 };
 
 struct Fetched
@@ -177,6 +179,85 @@ TEST_F(URLConnectionTest, FileUrlAnswersAsNonHttp)
     EXPECT_EQ(missing.trace, "error -1100 The requested URL was not found on this server.\ncomplete\n");
 }
 
+// A server's redirect never makes the connection read a local file or speak another protocol:
+// only http and https are followed, and the refusal names the target.
+TEST_F(URLConnectionTest, RedirectsAreFollowedOnlyToHttpAndHttps)
+{
+    std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("quellin-redirect-secret-" + std::to_string(::getpid()));
+    std::ofstream(file) << "secret";
+    const std::string fileUrl = "file://" + file.string();
+    auto redirectTo = [](const std::string& location) {
+        return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    };
+    server.setRawRoute("/to-file", redirectTo(fileUrl));
+    server.setRawRoute("/to-ftp", redirectTo("ftp://127.0.0.1:" + std::to_string(server.port()) + "/ok"));
+    server.setRawRoute("/to-relative", redirectTo("ok"));
+    server.setRawRoute("/chain-1", redirectTo("/chain-2"));
+    server.setRawRoute("/chain-2", redirectTo(server.url("/ok")));
+    server.setRawRoute("/chain-to-file", redirectTo("/to-file"));
+    struct Case
+    {
+        const char* path;
+        std::string trace;
+        const char* body;
+    };
+    const std::string refusedFile =
+        "error -1002 redirect to " + fileUrl + " refused: only http and https are followed\ncomplete\n";
+    const Case cases[] = {
+        {"/to-file", refusedFile, ""},
+        {"/to-ftp",
+         "error -1002 redirect to ftp://127.0.0.1:" + std::to_string(server.port()) +
+             "/ok refused: only http and https are followed\ncomplete\n",
+         ""},
+        {"/to-relative", "response 200 5\ndata\ncomplete\n", "hello"},
+        {"/chain-1", "response 200 5\ndata\ncomplete\n", "hello"},
+        {"/chain-to-file", refusedFile, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        Fetched result = fetch(server.url(c.path));
+        EXPECT_EQ(result.trace, c.trace);
+        EXPECT_EQ(result.body, c.body);
+        EXPECT_EQ(result.body.find("secret"), std::string::npos);
+    }
+    EXPECT_EQ(server.requestCount("/chain-2"), 1);
+    // The request itself may name the file.
+    EXPECT_EQ(fetch(fileUrl).body, "secret");
+    std::filesystem::remove(file);
+}
+
+TEST(URLConnection, RedirectRuleRefusesOtherSchemesAndHttpsToHttp)
+{
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        bool allowsHttp;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"http://a.example/x", "https://b.example/y", false, ""},
+        {"https://a.example/x", "https://b.example/y", false, ""},
+        {"http://a.example/x", "http://b.example/y", false, ""},
+        {"HTTPS://a.example/x", "HTTPS://b.example/y", false, ""},
+        {"https://a.example/x", "http://b.example/y", false,
+         "redirect from https to http://b.example/y refused: the request does not allow plain http"},
+        {"https://a.example/x", "http://b.example/y", true, ""},
+        {"http://a.example/x", "file:///etc/passwd", true,
+         "redirect to file:///etc/passwd refused: only http and https are followed"},
+        {"https://a.example/x", "ftp://b.example/y", true,
+         "redirect to ftp://b.example/y refused: only http and https are followed"},
+        {"http://a.example/x", "gopher://b.example/", false,
+         "redirect to gopher://b.example/ refused: only http and https are followed"},
+        {"http://a.example/x", "no scheme", false, "redirect to no scheme refused: only http and https are followed"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::URLConnection::redirectRefusal(c.from, c.to, c.allowsHttp), c.refusal)
+            << c.from << " -> " << c.to;
+}
+
 TEST_F(URLConnectionTest, CredentialsAreSentOnceAfterTheChallenge)
 {
     std::string base = "http://user:secret@127.0.0.1:" + std::to_string(server.port()) + "/auth";
@@ -238,6 +319,20 @@ TEST_F(URLConnectionTest, AnAnsweredChallengeFollowsRedirectsOnlyToTheSameServer
     EXPECT_FALSE(echoed[0].hasHeader("Authorization"));
 }
 
+// A challenge's body is held while the connection may still answer it, but never without
+// bound: a large one is delivered whole as the final answer, with no retry.
+TEST_F(URLConnectionTest, AChallengeWithALargeBodyIsDeliveredNotHeld)
+{
+    const std::string page(3 << 20, 'p');
+    server.setRawRoute("/big-challenge", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"q\"\r\n"
+                                         "Content-Length: " +
+                                             std::to_string(page.size()) + "\r\n\r\n" + page);
+    Fetched result = fetch("http://user:secret@127.0.0.1:" + std::to_string(server.port()) + "/big-challenge");
+    EXPECT_EQ(result.trace, "error 401 unauthorized\nresponse 401 3145728\ndata\ncomplete\n");
+    EXPECT_EQ(result.body, page);
+    EXPECT_EQ(server.requestCount("/big-challenge"), 1);
+}
+
 TEST_F(URLConnectionTest, RefusedConnectionReportsCodeAndTextThenCompletes)
 {
     Fetched result = fetch("http://127.0.0.1:" + std::to_string(refusedPort()) + "/ok");
@@ -253,6 +348,44 @@ TEST_F(URLConnectionTest, PostSendsBodyLengthAndHeaders)
     EXPECT_NE(result.body.find("X-Empty: \n"), std::string::npos);
     EXPECT_EQ(result.body.substr(result.body.size() - 9), "\n\na=b&c=d");
     EXPECT_EQ(result.sent, 7u);
+}
+
+// Lengths past 4 GiB reach the delegate whole, in the response and with every data report.
+TEST_F(URLConnectionTest, ExpectedLengthsAreSixtyFourBit)
+{
+    server.setRawRoute("/huge", "HTTP/1.1 200 OK\r\nContent-Length: 5000000000\r\n\r\nstart");
+    RecordingDelegate delegate;
+    {
+        plat::URLConnection connection(server.url("/huge"), "GET", {}, &delegate);
+        connection.start(nullptr, 0, false);
+        connection.waitForCompletion();
+    }
+    EXPECT_EQ(delegate.trace(),
+              "response 200 5000000000\ndata\nerror -1005 The network connection was lost.\ncomplete\n");
+    EXPECT_EQ(delegate.dataExpectedLength, 5000000000u);
+    EXPECT_EQ(delegate.body, "start");
+}
+
+// A delegate that wants no more ends the transfer: the completion follows, no error of the
+// connection's own, no more data.
+TEST_F(URLConnectionTest, StopEndsTheTransferWithOnlyItsCompletion)
+{
+    struct Stopping : RecordingDelegate
+    {
+        plat::URLConnection* connection = nullptr;
+        void connectionDidReceiveData(const void* bytes, size_t length, uint64_t expectedLength) override
+        {
+            RecordingDelegate::connectionDidReceiveData(bytes, length, expectedLength);
+            connection->stop();
+        }
+    };
+    Stopping delegate;
+    plat::URLConnection connection(server.url("/slow"), "GET", {}, &delegate);
+    delegate.connection = &connection;
+    connection.start(nullptr, 0, false);
+    connection.waitForCompletion();
+    EXPECT_EQ(delegate.trace(), "response 200 1000000\ndata\ncomplete\n");
+    EXPECT_LT(delegate.body.size(), 1000u);
 }
 
 TEST_F(URLConnectionTest, CancelStopsReportsAndWakesWaiters)
@@ -308,6 +441,9 @@ TEST_F(URLConnectionTest, PoolNeverRunsMoreTransfersThanItsLimit)
 TEST_F(URLConnectionTest, HostileResponsesGiveAnErrorOrAShortBodyNeverACrash)
 {
     server.setRawRoute("/badstatus", "HTTX/1.1 abc\r\n\r\nbody");
+    server.setRawRoute("/hugeheader",
+                       "HTTP/1.1 200 OK\r\nX-Big: " + std::string(1 << 20, 'a') + "\r\nContent-Length: 2\r\n\r\nok");
+    server.setRawRoute("/badchunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\n\r\n");
     server.setRawRoute("/nocolon", "HTTP/1.1 200 OK\r\nNoColonHere\r\nContent-Length: 2\r\n\r\nok");
     server.setRawRoute("/short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort");
     std::string many = "HTTP/1.1 200 OK\r\n";
@@ -315,9 +451,12 @@ TEST_F(URLConnectionTest, HostileResponsesGiveAnErrorOrAShortBodyNeverACrash)
         many += "X-H" + std::to_string(i) + ": v\r\n";
     server.setRawRoute("/many", many + "Content-Length: 2\r\n\r\nok");
 
-    Fetched bad = fetch(server.url("/badstatus"));
-    EXPECT_NE(bad.trace.find("error "), std::string::npos) << bad.trace;
-    EXPECT_EQ(bad.trace.substr(bad.trace.size() - 9), "complete\n");
+    // Each failure says what was wrong with the response.
+    EXPECT_EQ(fetch(server.url("/badstatus")).trace, "error -1011 malformed response\ncomplete\n");
+    EXPECT_EQ(fetch(server.url("/hugeheader")).trace, "error -1011 header too large\ncomplete\n");
+    Fetched chunks = fetch(server.url("/badchunks"));
+    EXPECT_EQ(chunks.trace, "response 200 0\ndata\nerror -1011 broken chunked encoding\ncomplete\n");
+    EXPECT_EQ(chunks.body, "hello");
 
     Fetched noColon = fetch(server.url("/nocolon"));
     EXPECT_EQ(noColon.trace, "error -1011 bad server response\ncomplete\n");

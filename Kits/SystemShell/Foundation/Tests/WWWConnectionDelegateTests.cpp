@@ -40,11 +40,13 @@ const ShellWWWCallbacks kCallbacks = {
         auto& heard = *static_cast<Heard*>(udata);
         std::lock_guard<std::mutex> guard(heard.lock);
         heard.trace += "response " + std::to_string(status) + "\n";
+        return true;
     },
-    [](void* udata, const void* bytes, uint64_t length, uint32_t) {
+    [](void* udata, const void* bytes, uint64_t length, uint64_t) {
         auto& heard = *static_cast<Heard*>(udata);
         std::lock_guard<std::mutex> guard(heard.lock);
         heard.body.append(static_cast<const char*>(bytes), length);
+        return true;
     },
     [](void* udata, int64_t code, const char* text) {
         auto& heard = *static_cast<Heard*>(udata);

@@ -284,6 +284,19 @@ TEST_F(GameCenterTest, ViewsAreRecorded)
     EXPECT_TRUE(views[1].dismissed);
 }
 
+// Numbers read with full precision: a zero written with a huge exponent is zero.
+TEST_F(GameCenterTest, AZeroWithAHugeExponentReadsAsZero)
+{
+    std::string text = plat_test::CompleteStateFile();
+    const std::string written = "\"percentComplete\": 60";
+    text.replace(text.find(written), written.size(), "\"percentComplete\": 0e308");
+    FileContents contents;
+    std::string error;
+    ASSERT_TRUE(ReadGameCenterFile(text, "f.json", m_Root, contents, &error)) << error;
+    ASSERT_EQ(contents.achievements.size(), 1u);
+    EXPECT_EQ(contents.achievements[0].percentComplete, 0.0);
+}
+
 TEST_F(GameCenterTest, WrittenFileReadsBackTheSame)
 {
     FileContents first, second;

@@ -141,6 +141,44 @@ TEST_F(WWWTest, ARedirectBodyNeverReachesTheDownloadHandler)
     followed->Release();
 }
 
+TEST_F(WWWTest, ARedirectToALocalFileIsRefusedNamingIt)
+{
+    server.setRawRoute("/passwd", "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n");
+    WWW* www = Finished(Get(server.url("/passwd")));
+    EXPECT_EQ(www->GetError().value_or(""), "redirect to file:///etc/passwd refused: only http and https are followed");
+    EXPECT_EQ(Text(www), "");
+    www->Release();
+}
+
+// Lengths stay 64-bit from the wire to the download buffer, whose limit refuses what it cannot
+// hold: an announced length at once, a body without one as it passes the limit.
+TEST_F(WWWTest, ADownloadPastTheBufferLimitFailsNamingTheLimit)
+{
+    server.setRawRoute("/huge", "HTTP/1.1 200 OK\r\nContent-Length: 5000000000\r\n\r\nstart");
+    WWW* huge = Finished(Get(server.url("/huge")));
+    EXPECT_EQ(huge->GetError().value_or(""),
+              "The download announced 5000000000 bytes, more than its limit of 1073741824 bytes");
+    EXPECT_EQ(huge->GetExpectedLength(), 5000000000u);
+    EXPECT_EQ(huge->GetSize(), 0u);
+    huge->Release();
+
+    server.setRawRoute("/unannounced", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(3 << 20, 'x'));
+    server.setRawRoute("/small", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nno length");
+    SetDefaultDownloadLimit(1 << 20);
+    WWW* unannounced = Finished(Get(server.url("/unannounced")));
+    WWW* small = Finished(Get(server.url("/small")));
+    SetDefaultDownloadLimit(kDefaultDownloadLimit);
+    const std::string error = unannounced->GetError().value_or("");
+    EXPECT_EQ(error.rfind("The download brought ", 0), 0u) << error;
+    EXPECT_NE(error.find(" bytes, more than its limit of 1048576 bytes"), std::string::npos) << error;
+    EXPECT_LE(unannounced->GetSize(), 1u << 20);
+    unannounced->Release();
+    EXPECT_FALSE(small->GetError().has_value());
+    EXPECT_EQ(Text(small), "no length");
+    EXPECT_EQ(small->GetExpectedLength(), 0u);
+    small->Release();
+}
+
 TEST_F(WWWTest, PostSendsTheBodyAndHeaders)
 {
     HeaderMap headers;

@@ -32,6 +32,7 @@ TEST(DownloadHandlerBufferTest, HostileAnnouncedLengthReservesOnlyAHeadStart)
 {
     DownloadHandlerBuffer* buffer = new DownloadHandlerBuffer();
     const uint64_t eightGiB = 8ull << 30;
+    buffer->SetMaxBytes(16ull << 30);
     buffer->ReceiveContentLength(eightGiB);
     // Kept for the expected length and the progress, not allocated.
     EXPECT_EQ(buffer->GetExpectedLength(), eightGiB);
@@ -52,6 +53,57 @@ TEST(DownloadHandlerBufferTest, MoreBytesThanAnnouncedGrowTheExpectedLength)
     EXPECT_GE(buffer->GetExpectedLength(), 25u);
     EXPECT_LE(buffer->GetProgress(), 1.0f);
     buffer->Release();
+}
+
+TEST(DownloadHandlerBufferTest, WithoutAnAnnouncedLengthTheExpectedLengthIsUnknown)
+{
+    DownloadHandlerBuffer* buffer = new DownloadHandlerBuffer();
+    std::vector<uint8_t> bytes(3000, 1);
+    for (int i = 0; i < 10; ++i)
+        buffer->ReceiveData(bytes.data(), bytes.size());
+    EXPECT_EQ(buffer->GetDataLength(), 30000u);
+    EXPECT_EQ(buffer->GetExpectedLength(), 0u);
+    EXPECT_EQ(buffer->GetProgress(), 0.0f);
+    EXPECT_EQ(buffer->GetFailure(), "");
+    buffer->CompleteContent();
+    EXPECT_EQ(buffer->GetProgress(), 1.0f);
+    buffer->Release();
+}
+
+// Past its limit a buffer takes nothing more and says which limit: an announced length is
+// refused before anything is reserved, arriving bytes before they are stored.
+TEST(DownloadHandlerBufferTest, ADownloadPastTheLimitFailsNamingIt)
+{
+    EXPECT_EQ(DownloadHandlerBuffer().GetMaxBytes(), kDefaultDownloadLimit);
+    struct Case
+    {
+        uint64_t announced;
+        size_t sent;
+        size_t kept;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {0, 1000, 1000, ""},
+        {1000, 1000, 1000, ""},
+        {1001, 0, 0, "The download announced 1001 bytes, more than its limit of 1000 bytes"},
+        {5000000000ull, 10, 0, "The download announced 5000000000 bytes, more than its limit of 1000 bytes"},
+        {0, 1500, 1000, "The download brought 1250 bytes, more than its limit of 1000 bytes"},
+        {500, 1500, 1000, "The download brought 1250 bytes, more than its limit of 1000 bytes"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.announced);
+        DownloadHandlerBuffer* buffer = new DownloadHandlerBuffer();
+        buffer->SetMaxBytes(1000);
+        if (c.announced != 0)
+            buffer->ReceiveContentLength(c.announced);
+        std::vector<uint8_t> bytes(250, 1);
+        for (size_t sent = 0; sent < c.sent; sent += bytes.size())
+            buffer->ReceiveData(bytes.data(), bytes.size());
+        EXPECT_EQ(buffer->GetDataLength(), c.kept);
+        EXPECT_EQ(buffer->GetFailure(), c.failure);
+        buffer->Release();
+    }
 }
 
 TEST(UploadHandlerRawTest, ReadsInPiecesWithProgressAndResets)

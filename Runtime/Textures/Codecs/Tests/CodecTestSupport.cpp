@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -80,4 +81,69 @@ std::vector<uint8_t> EncodeJpeg(int32_t width, int32_t height, const std::vector
     jpeg_destroy_compress(&info);
     std::free(buffer);
     return out;
+}
+
+std::vector<uint8_t> EncodeProgressiveJpeg(int scans)
+{
+    std::vector<jpeg_scan_info> script;
+    // One coefficient band at a time, first its top bit (Al 10, the most the encoder takes),
+    // then each lower bit.
+    for (int band = 0; band < 64; ++band)
+        for (int bit = 10; bit >= 0; --bit)
+        {
+            jpeg_scan_info scan{};
+            scan.comps_in_scan = 1;
+            scan.component_index[0] = 0;
+            scan.Ss = band;
+            scan.Se = band;
+            scan.Ah = bit == 10 ? 0 : bit + 1;
+            scan.Al = bit;
+            script.push_back(scan);
+        }
+    script.resize(std::min<size_t>(script.size(), size_t(scans)));
+
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 8;
+    info.image_height = 8;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    info.scan_info = script.data();
+    info.num_scans = static_cast<int>(script.size());
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> grey(64);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = uint8_t(i * 4);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW row = grey.data() + size_t(info.next_scanline) * 8;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
+}
+
+std::vector<uint8_t> WithJpegSides(std::vector<uint8_t> file, uint16_t width, uint16_t height)
+{
+    // A frame header: FF C0 (baseline) or FF C2 (progressive), length, precision, height, width.
+    for (size_t i = 0; i + 8 < file.size(); ++i)
+        if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2))
+        {
+            file[i + 5] = uint8_t(height >> 8);
+            file[i + 6] = uint8_t(height);
+            file[i + 7] = uint8_t(width >> 8);
+            file[i + 8] = uint8_t(width);
+            break;
+        }
+    return file;
 }

@@ -20,3 +20,8 @@ struct PngFixture
 std::vector<uint8_t> EncodePng(const PngFixture& fixture);
 // RGB pixels, top row first.
 std::vector<uint8_t> EncodeJpeg(int32_t width, int32_t height, const std::vector<uint8_t>& rgb, int quality);
+// An 8x8 grey progressive JPEG of `scans` scans (at most 704): every bit of the DC, then of each
+// AC coefficient alone, one bit per scan.
+std::vector<uint8_t> EncodeProgressiveJpeg(int scans);
+// The same file claiming other sides (its frame header patched); only its header reads.
+std::vector<uint8_t> WithJpegSides(std::vector<uint8_t> file, uint16_t width, uint16_t height);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include "Runtime/Textures/Codecs/JpegDecoder.h"
@@ -195,6 +199,158 @@ TEST(PngDecoder, BadInputFailsCleanly)
     decoder.Open(&reader, &MemoryImageReader::Read);
     EXPECT_FALSE(decoder.HasError());
     EXPECT_EQ(decoder.GetWidth(), 16384u);
+}
+
+// Chunk records in file order: name and the offset of its length field.
+std::vector<std::pair<std::string, size_t>> PngChunks(const std::vector<uint8_t>& file)
+{
+    std::vector<std::pair<std::string, size_t>> chunks;
+    for (size_t at = 8; at + 12 <= file.size();)
+    {
+        const uint32_t length =
+            uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 | uint32_t(file[at + 2]) << 8 | file[at + 3];
+        chunks.emplace_back(std::string(file.begin() + long(at) + 4, file.begin() + long(at) + 8), at);
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+// The checksum setting holds for every chunk, the ones read with the header as well: set, a bad
+// checksum anywhere fails the read; clear, the chunk's data is used as if it were sound.
+TEST(PngDecoder, TheChecksumSettingHoldsForEveryChunk)
+{
+    PngFixture f;
+    f.width = 3;
+    f.height = 2;
+    f.colorType = 3;
+    f.bitDepth = 8;
+    f.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+    f.alphas = {40, 255, 128};
+    f.gamma = 1.0 / 2.2;
+    f.rows = {0, 1, 2, 2, 1, 0};
+    const std::vector<uint8_t> clean = EncodePng(f);
+    const std::vector<std::pair<std::string, size_t>> chunks = PngChunks(clean);
+
+    auto decode = [](const std::vector<uint8_t>& file, bool check, std::vector<uint8_t>* pixels) {
+        MemoryImageReader reader(file.data(), file.size());
+        PngDecoder decoder;
+        decoder.SetCheckChecksums(check);
+        decoder.Open(&reader, &MemoryImageReader::Read);
+        pixels->assign(3 * 2 * 4, 0);
+        if (!decoder.HasError())
+            decoder.Decode(pixels->data(), 12, false, kTexFormatRGBA32);
+        return !decoder.HasError();
+    };
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(decode(clean, true, &expected));
+    ASSERT_EQ(expected[3], 40); // the transparency chunk was read
+    for (const char* name : {"IHDR", "PLTE", "tRNS", "gAMA", "IDAT"})
+        for (bool check : {false, true})
+        {
+            SCOPED_TRACE(std::string(name) + (check ? " checked" : " unchecked"));
+            const auto chunk =
+                std::find_if(chunks.begin(), chunks.end(), [&](const auto& c) { return c.first == name; });
+            ASSERT_NE(chunk, chunks.end());
+            std::vector<uint8_t> file = clean;
+            const size_t length = size_t(file[chunk->second + 2]) << 8 | file[chunk->second + 3];
+            file[chunk->second + 8 + length] ^= 0x5A; // the first byte of the chunk's checksum
+            std::vector<uint8_t> pixels;
+            const bool decoded = decode(file, check, &pixels);
+            EXPECT_EQ(decoded, !check);
+            if (decoded)
+                EXPECT_EQ(pixels, expected);
+        }
+}
+
+// A text chunk claiming 2 GiB in a 69-byte file is refused before it is allocated: the read
+// fails on the missing bytes without the process ever holding the claimed size.
+TEST(PngDecoder, AChunkClaimingGigabytesIsNotAllocated)
+{
+    std::vector<uint8_t> file = PngHeaderOnly(1, 1);
+    file.resize(33); // signature and header chunk
+    for (int b : {0x7F, 0xFF, 0xFF, 0xFF, int('t'), int('E'), int('X'), int('t')})
+        file.push_back(uint8_t(b));
+    file.resize(69, 'a');
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    MemoryImageReader reader(file.data(), file.size());
+    PngDecoder decoder;
+    decoder.Open(&reader, &MemoryImageReader::Read);
+    EXPECT_TRUE(decoder.HasError());
+    EXPECT_EQ(decoder.GetLibraryMessage(), "Read Error");
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // The fault zeroed the claimed 2 GiB; the chunk limit is 8 MiB.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024) << "KiB more at the peak";
+}
+
+// Headers whose decoded pixels pass the decoded-size setting are refused before anything is
+// allocated, with the size named; sides past 16384 stay refused whatever the setting.
+TEST(ImageDecoder, DecodedSizeBombsAreRefusedAtTheHeader)
+{
+    const std::vector<uint8_t> jpeg = EncodeJpeg(8, 8, std::vector<uint8_t>(8 * 8 * 3, 100), 90);
+    const std::vector<uint8_t> progressive = EncodeProgressiveJpeg(20);
+    struct Case
+    {
+        std::vector<uint8_t> file;
+        bool png;
+        uint64_t limit;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {PngHeaderOnly(16384, 16384), true, kDefaultMaxDecodedImageBytes,
+         "The image of 16384x16384 pixels decodes to 1073741824 bytes, more than the limit of 536870912 bytes"},
+        {WithJpegSides(jpeg, 16384, 16384), false, kDefaultMaxDecodedImageBytes,
+         "The image of 16384x16384 pixels decodes to 1073741824 bytes, more than the limit of 536870912 bytes"},
+        {WithJpegSides(progressive, 16384, 16384), false, kDefaultMaxDecodedImageBytes,
+         "The image of 16384x16384 pixels decodes to 1073741824 bytes, more than the limit of 536870912 bytes"},
+        {PngHeaderOnly(16384, 8192), true, kDefaultMaxDecodedImageBytes, ""},
+        {WithJpegSides(jpeg, 16384, 8192), false, kDefaultMaxDecodedImageBytes, ""},
+        {PngHeaderOnly(20, 20), true, 1000,
+         "The image of 20x20 pixels decodes to 1600 bytes, more than the limit of 1000 bytes"},
+        {WithJpegSides(jpeg, 20, 20), false, 1000,
+         "The image of 20x20 pixels decodes to 1600 bytes, more than the limit of 1000 bytes"},
+        {PngHeaderOnly(10, 10), true, 1000, ""},
+        {WithJpegSides(jpeg, 20000, 4), false, uint64_t(1) << 40,
+         "The image of 20000x4 pixels has a side longer than 16384 pixels"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.refusal);
+        SetMaxDecodedImageBytes(c.limit);
+        MemoryImageReader reader(c.file.data(), c.file.size());
+        PngDecoder png;
+        JpegDecoder jpegDecoder;
+        ImageDecoder& decoder = c.png ? static_cast<ImageDecoder&>(png) : jpegDecoder;
+        decoder.Open(&reader, &MemoryImageReader::Read);
+        EXPECT_EQ(decoder.HasError(), c.refusal[0] != '\0');
+        EXPECT_EQ(decoder.GetRefusal(), c.refusal);
+    }
+    SetMaxDecodedImageBytes(kDefaultMaxDecodedImageBytes);
+}
+
+// Each scan of a progressive file is a pass over the whole image: past kMaxJpegScans the decode
+// stops, saying why, instead of spinning through thousands.
+TEST(JpegDecoder, AFileOfTooManyScansIsRefused)
+{
+    struct Case
+    {
+        int scans;
+        bool decodes;
+    };
+    for (const Case& c : {Case{20, true}, Case{kMaxJpegScans, true}, Case{kMaxJpegScans + 1, false}, Case{704, false}})
+    {
+        SCOPED_TRACE(c.scans);
+        const std::vector<uint8_t> file = EncodeProgressiveJpeg(c.scans);
+        MemoryImageReader reader(file.data(), file.size());
+        JpegDecoder decoder;
+        decoder.Open(&reader, &MemoryImageReader::Read);
+        ASSERT_FALSE(decoder.HasError());
+        std::vector<uint8_t> pixels(8 * 8 * 3);
+        decoder.Decode(pixels.data(), 8 * 3, false, kTexFormatRGB24);
+        EXPECT_EQ(decoder.HasError(), !c.decodes);
+        EXPECT_EQ(decoder.GetRefusal(), c.decodes ? "" : "The JPEG has more than 500 scans (501 read so far)");
+    }
 }
 
 TEST(PngDecoder, RowsNarrowerThanTheImageAreRefused)

@@ -86,6 +86,9 @@ TEST(TextureFormat, Predicates)
     EXPECT_FALSE(TextureFormatHasAlpha(kTexFormatASTC_RGB_6x6));
     EXPECT_TRUE(TextureFormatHasAlpha(61));
     EXPECT_FALSE(TextureFormatHasAlpha(60));
+    // The image-only formats past the texture values: ABGR32 carries alpha, Luminance8 none.
+    EXPECT_TRUE(TextureFormatHasAlpha(kTexFormatABGR32));
+    EXPECT_FALSE(TextureFormatHasAlpha(kTexFormatLuminance8));
     EXPECT_TRUE(TextureFormatIsImageFormat(21));
     EXPECT_TRUE(TextureFormatIsImageFormat(kTexFormatABGR32));
     EXPECT_FALSE(TextureFormatIsImageFormat(kTexFormatLuminance8));
