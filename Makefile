@@ -59,7 +59,8 @@ TSAN_TESTS = Runtime/Core/quellin_core_tests Runtime/Serialize/quellin_serialize
              Runtime/BaseClasses/quellin_baseclasses_tests Runtime/Persistence/quellin_persistence_tests \
              Runtime/Assets/quellin_assets_tests \
              Kits/SystemShell/quellin_kit_systemshell_tests Runtime/Player/quellin_player_tests \
-             Runtime/GfxDevice/threaded/quellin_gfxdevice_threaded_tests
+             Runtime/GfxDevice/threaded/quellin_gfxdevice_threaded_tests \
+             Kits/AudioKit/quellin_kit_audio_tests
 TSAN_RUN_OPTIONS = halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1
 TSAN_JOB_FILTER = Job*:AtomicQueue*:AtomicStack*:AtomicTaggedPair*:BoundedSemaphore*
 TSAN_JOB_RUNS ?= 10

@@ -55,6 +55,10 @@ const PlayerSwitchInfo kSwitches[] = {
      "frame-keyed sensor readings: accel, gyro, heading, location"},
     {"Input and sensors", "-location", "LAT,LON", "a latitude and a longitude in degrees, as 48.85,2.35",
      "the device's location"},
+    {"Sound", "-audio-out", "null|wav:FILE[:float]|sdl", "null, sdl, wav:FILE or wav:FILE:float",
+     "where the audio mix goes (default: null headless, sdl in a window); lockstep under the virtual clock"},
+    {"Sound", "-audio-out-window", "FROM:SECONDS", "a start and a length in seconds, as 2:5",
+     "a WAV output keeps only that window of the run"},
     {"Services", "-gamecenter", "fake[:FILE]", "fake or fake:FILE",
      "the file-backed social service (default file: <container>/Library/gamecenter.json)"},
     {"Engine switches (read by the engine, passed on unchanged)", "-batchmode", "", "",
@@ -393,6 +397,47 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                 error = BadValue(name, value);
                 return false;
             }
+        }
+        else if (name == "-audio-out")
+        {
+            const std::string text = value;
+            out.audioWavPath.clear();
+            out.audioWavFloat = false;
+            if (text == "null" || text == "sdl")
+            {
+                out.audioOut = text;
+            }
+            else if (text.rfind("wav:", 0) == 0 && text.size() > 4)
+            {
+                std::string path = text.substr(4);
+                const std::string floatSuffix = ":float";
+                if (path.size() > floatSuffix.size() &&
+                    path.compare(path.size() - floatSuffix.size(), floatSuffix.size(), floatSuffix) == 0)
+                {
+                    path.resize(path.size() - floatSuffix.size());
+                    out.audioWavFloat = true;
+                }
+                out.audioOut = "wav";
+                out.audioWavPath = path;
+            }
+            else
+            {
+                error = BadValue(name, value);
+                return false;
+            }
+        }
+        else if (name == "-audio-out-window")
+        {
+            double from = 0, seconds = 0;
+            int used = 0;
+            if (std::sscanf(value, "%lf:%lf%n", &from, &seconds, &used) != 2 || value[used] != '\0' || !(from >= 0) ||
+                !(seconds > 0) || !std::isfinite(from) || !std::isfinite(seconds))
+            {
+                error = BadValue(name, value);
+                return false;
+            }
+            out.audioWindowFrom = from;
+            out.audioWindowSeconds = seconds;
         }
         else if (name == "-screenshot-every")
         {

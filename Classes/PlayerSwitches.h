@@ -76,6 +76,13 @@ struct PlayerSwitches
     std::vector<plat::SensorReplayLine> sensorReplay;
     bool hasLocation = false;
     double latitude = 0, longitude = 0;
+    // "-audio-out": "null", "sdl" or "wav"; empty: the default for the window. "wav:FILE[:float]"
+    // fills the path and the float flag.
+    std::string audioOut;
+    std::string audioWavPath;
+    bool audioWavFloat = false;
+    // "-audio-out-window FROM:SECONDS"; seconds below 0: the whole run.
+    double audioWindowFrom = 0, audioWindowSeconds = -1;
 };
 
 // One device-input line of the input script after its frame ("touch-down 1 120 200"); false with

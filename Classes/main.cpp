@@ -22,6 +22,8 @@
 #include "Classes/GameCenter.h"
 #include "Classes/PlayerSwitches.h"
 #include "Classes/QuellinAppController.h"
+#include "Kits/AudioKit/Output.h"
+#include "Kits/SystemShell/Foundation/Clock.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Kits/SystemShell/UIKit/Application.h"
@@ -36,6 +38,28 @@ namespace
 const void* const s_StaticModules[1] = {nullptr};
 
 std::terminate_handler s_PreviousTerminate = nullptr;
+
+// The audio kit's output from "-audio-out": null without a window, SDL in one; lockstep with the
+// shell clock whenever it is virtual, so that a headless run's mix depends on its frames only.
+void ConfigureAudioOutput(const PlayerSwitches& switches)
+{
+    audiokit::OutputConfig config;
+    const std::string kind = switches.audioOut.empty() ? (switches.headless ? "null" : "sdl") : switches.audioOut;
+    config.kind = kind == "wav"   ? audiokit::OutputKind::Wav
+                  : kind == "sdl" ? audiokit::OutputKind::Sdl
+                                  : audiokit::OutputKind::Null;
+    config.wavPath = switches.audioWavPath;
+    config.wavFloat = switches.audioWavFloat;
+    config.windowFrom = switches.audioWindowFrom;
+    config.windowSeconds = switches.audioWindowSeconds;
+    if (plat::Clock::shared().isVirtual())
+    {
+        config.pacing = audiokit::Pacing::Lockstep;
+        config.clockTicks = [] { return plat::Clock::shared().nowTicks(); };
+        config.ticksPerSecond = plat::Clock::kTicksPerSecond;
+    }
+    audiokit::SetOutputConfig(config);
+}
 
 // An exception nobody caught: say what it was before the previous handler ends the process.
 void LogUncaughtException()
@@ -80,6 +104,7 @@ int main(int argc, char** argv)
     }
     plat::ProcessInfo::setArguments(argc, argv);
     ApplyPlayerSwitches(switches);
+    ConfigureAudioOutput(switches);
     // A windowed run needs the desktop before the first GL context: its EGL display is the X
     // server's.
     if (!switches.headless)

@@ -381,3 +381,53 @@ TEST(PlayerSwitches, SensorReplayAndLocation)
     EXPECT_FALSE(Parse({"-sensor-replay", "/nonexistent/replay"}, switches, error));
     std::remove(replay.c_str());
 }
+
+TEST(PlayerSwitches, AudioOutputAndItsWindow)
+{
+    struct Case
+    {
+        std::vector<const char*> args;
+        bool ok;
+        const char* kind;
+        const char* path;
+        bool isFloat;
+        double from, seconds;
+    } cases[] = {
+        {{}, true, "", "", false, 0, -1},
+        {{"-audio-out", "null"}, true, "null", "", false, 0, -1},
+        {{"-audio-out", "sdl"}, true, "sdl", "", false, 0, -1},
+        {{"-audio-out", "wav:run.wav"}, true, "wav", "run.wav", false, 0, -1},
+        {{"-audio-out", "wav:out/run.wav:float", "-audio-out-window", "2.5:3"},
+         true,
+         "wav",
+         "out/run.wav",
+         true,
+         2.5,
+         3},
+        {{"-audio-out", "wav:"}, false, "", "", false, 0, -1},
+        {{"-audio-out", "speakers"}, false, "", "", false, 0, -1},
+        {{"-audio-out-window", "3"}, false, "", "", false, 0, -1},
+        {{"-audio-out-window", "-1:2"}, false, "", "", false, 0, -1},
+        {{"-audio-out-window", "1:0"}, false, "", "", false, 0, -1},
+        {{"-audio-out-window", "1:nan"}, false, "", "", false, 0, -1},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<const char*> argv{"quellin-player"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        PlayerSwitches switches;
+        std::string error;
+        EXPECT_EQ(ParsePlayerSwitches(static_cast<int>(argv.size()), argv.data(), switches, error), c.ok)
+            << (c.args.empty() ? "" : c.args.back());
+        if (!c.ok)
+        {
+            EXPECT_NE(error.find("-audio-out"), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(switches.audioOut, c.kind);
+        EXPECT_EQ(switches.audioWavPath, c.path);
+        EXPECT_EQ(switches.audioWavFloat, c.isFloat);
+        EXPECT_EQ(switches.audioWindowFrom, c.from);
+        EXPECT_EQ(switches.audioWindowSeconds, c.seconds);
+    }
+}

@@ -81,6 +81,14 @@ TEST_F(ToolPrograms, HelpPrintsTheUsageAndBadCommandLinesExitTwo)
         {QUELLIN_FLIP_SWEEP, {"--step", "0", sources}, 2, "quellin-flip-sweep: --step expects a step of 1 or more"},
         {QUELLIN_FLIP_SWEEP, {sources, "--to"}, 2, "quellin-flip-sweep: --to needs a value: a byte position"},
         {QUELLIN_FLIP_SWEEP, {}, 2, "usage: quellin-flip-sweep "},
+        {QUELLIN_WAVCHECK, {"--help"}, 0, "usage: quellin-wavcheck "},
+        {QUELLIN_WAVCHECK, {"run.wav", "-h"}, 0, "usage: quellin-wavcheck "},
+        {QUELLIN_WAVCHECK, {}, 2, "usage: quellin-wavcheck "},
+        {QUELLIN_WAVCHECK, {"run.wav", "--window"}, 2, "quellin-wavcheck: --window needs a value: seconds\n"},
+        {QUELLIN_WAVCHECK,
+         {"run.wav", "--window", "0"},
+         2,
+         "quellin-wavcheck: --window expects a length in seconds above 0, not '0'\n"},
     };
     for (const Case& c : cases)
     {
