@@ -1,6 +1,7 @@
 #include "Runtime/Text/FontFaces.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -38,17 +39,29 @@ struct FontLibrary
 };
 FontLibrary s_Library;
 
+// FreeType's blocks still held, for the check that closing faces and libraries returns them all.
+std::atomic<int64_t> s_FreeTypeBlocks{0};
+
 void* FreeTypeAllocate(FT_Memory, long size)
 {
-    return LabeledMalloc(static_cast<size_t>(size), 16, kMemFont, kAllocateOptionNone, __FILE__, __LINE__);
+    void* block = LabeledMalloc(static_cast<size_t>(size), 16, kMemFont, kAllocateOptionNone, __FILE__, __LINE__);
+    if (block != nullptr)
+        ++s_FreeTypeBlocks;
+    return block;
 }
 void FreeTypeFree(FT_Memory, void* block)
 {
+    if (block != nullptr)
+        --s_FreeTypeBlocks;
     LabeledFree(block, kMemFont);
 }
 void* FreeTypeReallocate(FT_Memory, long, long newSize, void* block)
 {
-    return LabeledRealloc(block, static_cast<size_t>(newSize), 16, kMemFont, kAllocateOptionNone, __FILE__, __LINE__);
+    void* moved =
+        LabeledRealloc(block, static_cast<size_t>(newSize), 16, kMemFont, kAllocateOptionNone, __FILE__, __LINE__);
+    if (block == nullptr && moved != nullptr)
+        ++s_FreeTypeBlocks;
+    return moved;
 }
 
 template<class T>
@@ -156,6 +169,11 @@ void CleanupFontLibrary()
     DeleteLabeled(s_Library.scannedFiles);
     DeleteLabeled(s_Library.fallbackNames);
     s_Library.fallbackNamesBuilt = false;
+}
+
+int64_t GetFreeTypeBlockCount()
+{
+    return s_FreeTypeBlocks.load();
 }
 
 FT_LibraryRec_* GetFreeTypeLibrary()

@@ -60,6 +60,8 @@ struct SystemFontFile
 
 void InitializeFontLibrary();
 void CleanupFontLibrary();
+// Blocks FreeType holds on the label-34 callbacks (faces, sizes, glyph slots, libraries).
+int64_t GetFreeTypeBlockCount();
 // The process's FreeType library, null when it could not start.
 FT_LibraryRec_* GetFreeTypeLibrary();
 // The engine's own start-up of FreeType over the label-34 callbacks (0 or FreeType's error;

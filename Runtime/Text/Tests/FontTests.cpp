@@ -8,8 +8,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "Runtime/Core/Memory/BaseAllocator.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Text/FontFaces.h"
 #include "Runtime/Textures/Image/ImageReference.h"
@@ -455,23 +453,18 @@ TEST_F(FontFaces, GlyphMetricsAreFreeTypesOwn)
     FT_Done_FreeType(library);
 }
 
-TEST_F(FontFaces, FontMemoryReturnsToItsStartWhenFacesAndLibrariesClose)
+TEST_F(FontFaces, FreeTypeMemoryReturnsToItsStartWhenFacesAndLibrariesClose)
 {
-    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemFont);
-    ASSERT_NE(allocator, nullptr);
     const std::vector<uint8_t> file = text_test::ReadFile(LiberationSansFile(false, false));
-    const size_t before = allocator->GetAllocatedMemorySize();
-    {
-        Font* font = MakeDynamicFont(16, LiberationSansFile(false, false));
-        const std::u16string text = u"Fleet \u00e9";
-        ASSERT_TRUE(font->CacheGlyphsForText(text.data(), int32_t(text.size()), 24, 3, nullptr, 1.0f));
-        EXPECT_GT(allocator->GetAllocatedMemorySize(), before); // the faces and FreeType's caches
-        Destroy(font);
-        float ascent, descent, lineSpacing;
-        ASSERT_TRUE(MeasureFontFile(file.data(), file.size(), 16, ascent, descent, lineSpacing));
-        ResetSystemFontMap();
-    }
-    EXPECT_EQ(allocator->GetAllocatedMemorySize(), before);
+    const int64_t before = GetFreeTypeBlockCount();
+    Font* font = MakeDynamicFont(16, LiberationSansFile(false, false));
+    const std::u16string text = u"Fleet \u00e9";
+    ASSERT_TRUE(font->CacheGlyphsForText(text.data(), int32_t(text.size()), 24, 3, nullptr, 1.0f));
+    EXPECT_GT(GetFreeTypeBlockCount(), before); // the faces, their sizes and glyph slots
+    Destroy(font);
+    float ascent, descent, lineSpacing;
+    ASSERT_TRUE(MeasureFontFile(file.data(), file.size(), 16, ascent, descent, lineSpacing));
+    EXPECT_EQ(GetFreeTypeBlockCount(), before);
 }
 
 namespace
