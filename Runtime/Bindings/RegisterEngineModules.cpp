@@ -5,6 +5,7 @@
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Scripting/Serialization/JsonUtility.h"
+#include "Runtime/Text/TextRenderingModule.h"
 
 namespace
 {
@@ -18,7 +19,7 @@ const EngineModuleRegistration kModules[] = {
     {"Physics2D", &RegisterPhysics2DModule},
     {"Terrain", nullptr},
     {"TerrainPhysics", nullptr},
-    {"TextRendering", nullptr},
+    {"TextRendering", &RegisterTextRenderingModule},
     {"UI", nullptr},
     {"Analytics", nullptr},
     {"Connect", nullptr},

@@ -10,6 +10,7 @@
 #include "Tools/ContentBuilder/DefaultResourceSource.h"
 #include "Tools/ContentBuilder/EngineManagerSource.h"
 #include "Tools/ContentBuilder/FlareSource.h"
+#include "Tools/ContentBuilder/FontSource.h"
 #include "Tools/ContentBuilder/MaterialSource.h"
 #include "Tools/ContentBuilder/MeshSource.h"
 #include "Tools/ContentBuilder/ModelSource.h"
@@ -32,11 +33,13 @@ const std::vector<ContentKind>& ContentKinds()
         PatternTextureSourceKind(),  // textures/
         MaterialSourceKind(),        // shaders/, materials/
         FlareSourceKind(),           // flares/
+        FontSourceKind(),            // fonts/
         EngineManagerAssetsKind(),   // engine/: members naming shaders, materials, flares
         PrefabSourceKind(),          // prefabs/, resources/
         SceneSourceKind(),           // scenes/
         TextResourceSourceKind(),    // lists/
         DefaultResourceSourceKind(), // quellin default resources
+        DefaultFontSourceKind(),     // fonts/builtin/: the built-in font in the default resources
     };
     return kinds;
 }

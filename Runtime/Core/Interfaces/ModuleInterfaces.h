@@ -259,10 +259,37 @@ public:
 };
 namespace TextRendering
 {
+class Font;
+class TextMeshGenerator;
+// The text-rendering module's operations (Runtime/Text/TextRenderingModule.h); the answers here
+// are those of no text at all.
 class ITextRendering
 {
 public:
     virtual ~ITextRendering() {}
+    // The cached generator of a layout input (Runtime/Text/TextMeshGenerator.h).
+    virtual TextMeshGenerator* GetTextGenerator(const char16_t* text, int32_t length, Font& font, int32_t anchor,
+                                                int32_t alignment, bool richText, bool pixelSnap, uint32_t colorRGBA,
+                                                int32_t fontSize, float widthLimit, float tabSize, float lineSpacing,
+                                                float pixelScale, int32_t style)
+    {
+        return nullptr;
+    }
+    // Pen position (x, y; y down) of a character of the entry placed in a rectangle.
+    virtual void GetCursorPosition(const TextMeshGenerator& entry, const float rect[4], int32_t index, float out[2])
+    {
+        out[0] = out[1] = 0.0f;
+    }
+    virtual int32_t GetCursorIndexAtPosition(const TextMeshGenerator& entry, const float rect[4], const float point[2])
+    {
+        return 0;
+    }
+    virtual void Flush() {}
+    virtual int32_t CountCharactersWithinWidth(Font& font, const char16_t* text, int32_t length, int32_t fontSize,
+                                               int32_t style, float width)
+    {
+        return 0;
+    }
 };
 } // namespace TextRendering
 
