@@ -63,6 +63,8 @@ Component* Add(GameObject& go, const char* className)
     return AddComponentOfClass(go, TypeManager::Get().ClassNameToClassID(className));
 }
 
+void Deliver(World& world);
+
 World& TheWorld()
 {
     static World* world = nullptr;
@@ -109,6 +111,10 @@ World& TheWorld()
     record.contacts.push_back({hullBox, rockBox, Vector3f(-0.5f, 0.5f, 0), Vector3f(0, 1, 0), -0.02f});
     world->collisionClass = FindScriptingClassByPath("QuellinEngine.dll", "QuellinEngine", "Collision");
     world->contactClass = FindScriptingClassByPath("QuellinEngine.dll", "QuellinEngine", "ContactPoint");
+    // The collector's heap grows to its working size before either side is measured: the first
+    // benchmark would pay for that alone.
+    for (int i = 0; i < 50; ++i)
+        Deliver(*world);
     return *world;
 }
 
@@ -129,31 +135,31 @@ void Deliver(World& world)
         world.hull->SendMessageAny(kOnCollisionEnter, data);
 }
 
-void BM_DeliveriesThroughTheRecord(benchmark::State& state)
+// Deliveries with the given conversion installed as the physics module's script-collision
+// operation (the engine start-up's one is put back after).
+void RunDeliveries(benchmark::State& state, ScriptCollisionFunction* conversion)
 {
     World& world = TheWorld();
-    SetScriptCollisionFunction(&CollisionToScriptObject);
+    SetScriptCollisionFunction(conversion);
     const int32_t before = world.receiver->enters;
     for (auto _ : state)
         Deliver(world);
     state.SetItemsProcessed(state.iterations() * kDeliveries);
+    SetScriptCollisionFunction(&CollisionToScriptObject);
     // Every delivery reached the script with its object.
     if (world.receiver->enters - before != static_cast<int32_t>(state.iterations()) * kDeliveries)
         state.SkipWithError("a delivery did not reach the script");
+}
+
+void BM_DeliveriesThroughTheRecord(benchmark::State& state)
+{
+    RunDeliveries(state, &CollisionToScriptObject);
 }
 BENCHMARK(BM_DeliveriesThroughTheRecord)->Unit(benchmark::kMicrosecond);
 
 void BM_DeliveriesWithHandedInClasses(benchmark::State& state)
 {
-    World& world = TheWorld();
-    SetScriptCollisionFunction(&CollisionOfHandedInClasses);
-    const int32_t before = world.receiver->enters;
-    for (auto _ : state)
-        Deliver(world);
-    state.SetItemsProcessed(state.iterations() * kDeliveries);
-    SetScriptCollisionFunction(&CollisionToScriptObject);
-    if (world.receiver->enters - before != static_cast<int32_t>(state.iterations()) * kDeliveries)
-        state.SkipWithError("a delivery did not reach the script");
+    RunDeliveries(state, &CollisionOfHandedInClasses);
 }
 BENCHMARK(BM_DeliveriesWithHandedInClasses)->Unit(benchmark::kMicrosecond);
 } // namespace

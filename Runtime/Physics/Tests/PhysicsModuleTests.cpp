@@ -100,6 +100,15 @@ Quaternionf AboutY(float radians)
     return Quaternionf(0, std::sin(radians / 2), 0, std::cos(radians / 2));
 }
 
+// A capsule of height 3 and radius 0.5 along the axis.
+Component* CapsuleAlong(PhysicsScene& scene, GameObject& go, int32_t direction)
+{
+    CapsuleCollider& capsule = scene.Add<CapsuleCollider>(go);
+    capsule.SetHeight(3);
+    capsule.SetDirection(direction);
+    return &capsule;
+}
+
 IPhysics& Module()
 {
     return *GetPhysicsModuleInterface();
@@ -135,22 +144,10 @@ TEST(PhysicsModule, DescribesEachColliderKindThroughTheInterface)
              return &s.Add<SphereCollider>(go);
          },
          true, 2, Vector3f(1, 2, 3), Vector3f(3, 3, 3), Vector3f(0, 1, 0)},
-        {"capsule along X",
-         [](PhysicsScene& s, GameObject& go, Mesh&) -> Component* {
-             CapsuleCollider& capsule = s.Add<CapsuleCollider>(go);
-             capsule.SetHeight(3);
-             capsule.SetDirection(0);
-             return &capsule;
-         },
-         true, 3, Vector3f(1, 2, 3), Vector3f(1, 3, 1), Vector3f(1, 0, 0)},
-        {"capsule along Z",
-         [](PhysicsScene& s, GameObject& go, Mesh&) -> Component* {
-             CapsuleCollider& capsule = s.Add<CapsuleCollider>(go);
-             capsule.SetHeight(3);
-             capsule.SetDirection(2);
-             return &capsule;
-         },
-         true, 3, Vector3f(1, 2, 3), Vector3f(1, 3, 1), Vector3f(0, 0, 1)},
+        {"capsule along X", [](PhysicsScene& s, GameObject& go, Mesh&) { return CapsuleAlong(s, go, 0); }, true, 3,
+         Vector3f(1, 2, 3), Vector3f(1, 3, 1), Vector3f(1, 0, 0)},
+        {"capsule along Z", [](PhysicsScene& s, GameObject& go, Mesh&) { return CapsuleAlong(s, go, 2); }, true, 3,
+         Vector3f(1, 2, 3), Vector3f(1, 3, 1), Vector3f(0, 0, 1)},
         {"convex mesh",
          [](PhysicsScene& s, GameObject& go, Mesh& mesh) -> Component* {
              TransformOf(go).SetLocalScale(Vector3f(2, 1, 1));
