@@ -173,6 +173,9 @@ TEST(PhysicsModule, DescribesEachColliderKindThroughTheInterface)
         EXPECT_EQ(description.collider, component) << c.name;
         EXPECT_EQ(description.kind, c.kind) << c.name;
         EXPECT_EQ(description.mesh, c.kind == 0 ? rock.mesh : nullptr) << c.name;
+        EXPECT_EQ(Module().GetMeshColliderSharedMesh(*static_cast<Collider*>(component)),
+                  c.kind == 0 ? rock.mesh->GetInstanceID() : 0)
+            << c.name;
         ExpectNear(description.position, c.position, 1e-4f, c.name);
         ExpectNear(description.size, c.size, 1e-4f, c.name);
         ExpectNear(RotateVectorByQuat(description.rotation, Vector3f(0, 1, 0)), c.describedUp, 1e-4f, c.name);
@@ -240,6 +243,17 @@ TEST(PhysicsModule, EachOperationGivesTheClassesAnswer)
     module.OverlapBoxWithCallback(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f), Quaternionf(0, 0, 0, 1), 0, 1, names,
                                   &names);
     EXPECT_EQ(names.seen, std::vector<std::string>{"Mast"});
+
+    std::vector<physkit::HeightFieldSample> samples(4);
+    physkit::HeightFieldDesc desc;
+    desc.nbRows = 2;
+    desc.nbColumns = 2;
+    desc.samples = samples.data();
+    void* field = module.CreateHeightField(desc);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(static_cast<physkit::HeightField*>(field)->getNbColumns(), 2u);
+    module.ReleaseHeightField(field);
+    module.ReleaseHeightField(nullptr);
 
     void* block = LabeledMalloc(64, 16, kMemDefault, 0, __FILE__, __LINE__);
     module.FreeBlock(block);
