@@ -22,8 +22,8 @@ const char kWorkerName[] = "Worker Thread";
 
 struct ThreadTimes
 {
-    long long mainTicks = 0;
-    long long workerTicks = 0;
+    long long mainNanoseconds = 0;
+    long long workerNanoseconds = 0;
     int workers = 0;
 };
 
@@ -40,10 +40,15 @@ std::string ReadLine(const std::string& path)
     return text;
 }
 
-// User plus system time of one thread, in clock ticks: fields 14 and 15 of its stat line, counted
-// after the name, which may hold spaces and parentheses of its own.
-long long ThreadTicks(const std::string& stat)
+// Processor time of one thread in nanoseconds: the first field of its schedstat line. The stat
+// line's user and system times count in ticks of 10 ms, too coarse for a main thread that runs the
+// boot scene's frames in a tenth of a second, so they serve only where schedstat is missing.
+long long ThreadNanoseconds(const std::string& task)
 {
+    long long nanoseconds = -1;
+    if (std::sscanf(ReadLine(task + "/schedstat").c_str(), "%lld", &nanoseconds) == 1)
+        return nanoseconds;
+    const std::string stat = ReadLine(task + "/stat");
     const size_t close = stat.rfind(')');
     if (close == std::string::npos)
         return -1;
@@ -52,7 +57,7 @@ long long ThreadTicks(const std::string& stat)
     if (std::sscanf(stat.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld", &utime,
                     &stime) != 2)
         return -1;
-    return utime + stime;
+    return (utime + stime) * (1000000000LL / sysconf(_SC_CLK_TCK));
 }
 
 ThreadTimes ReadThreadTimes()
@@ -67,12 +72,12 @@ ThreadTimes ReadThreadTimes()
         if (entry->d_name[0] == '.')
             continue;
         const std::string task = std::string("/proc/self/task/") + entry->d_name;
-        const long long ticks = ThreadTicks(ReadLine(task + "/stat"));
+        const long long nanoseconds = ThreadNanoseconds(task);
         if (entry->d_name == mainId)
-            times.mainTicks = ticks;
+            times.mainNanoseconds = nanoseconds;
         else if (ReadLine(task + "/comm") == std::string(kWorkerName) + "\n")
         {
-            times.workerTicks += ticks;
+            times.workerNanoseconds += nanoseconds;
             ++times.workers;
         }
     }
@@ -101,13 +106,14 @@ TEST_P(JobQueuePlayer, IdleWorkersSleepThroughThreeHundredFrames)
         LaunchOnVirtualClock(folder, GetParam().arguments);
         RunVirtualFrames(300, kFrameSeconds);
         const ThreadTimes times = ReadThreadTimes();
-        // The statistic counts in ticks of 10 ms: the main thread's start-up and frames are many.
         SCENARIO_CHECK(s, times.workers > 0);
-        SCENARIO_CHECK(s, times.mainTicks > 0);
-        if (times.workerTicks * 20 >= times.mainTicks)
-            std::fprintf(stderr, "%d workers used %lld ticks, the main thread %lld\n", times.workers, times.workerTicks,
-                         times.mainTicks);
-        SCENARIO_CHECK(s, times.workerTicks * 20 < times.mainTicks);
+        SCENARIO_CHECK(s, times.mainNanoseconds > 0);
+        // Workers that looked for work they never got used several times the main thread's time;
+        // woken only for the jobs queued, all of them together stay well under half of it.
+        if (times.workerNanoseconds * 2 >= times.mainNanoseconds)
+            std::fprintf(stderr, "%d workers used %lld us, the main thread %lld us\n", times.workers,
+                         times.workerNanoseconds / 1000, times.mainNanoseconds / 1000);
+        SCENARIO_CHECK(s, times.workerNanoseconds * 2 < times.mainNanoseconds);
         s.Finish();
     });
 }
