@@ -1087,15 +1087,17 @@ void Texture2D::Transfer(TransferFunction& transfer)
     else
     {
         transfer.TransferTypelessData(byteCount, "image data", kHideInEditorMask);
-        // Damaged records (sizes out of range, data shorter than the format and size need, more
-        // bytes than the block) load as an empty texture with one error, never a huge allocation.
+        // Damaged records (sizes out of range, an image size or data shorter than the format and
+        // size need, more bytes than the block) load as an empty texture with one error, never a
+        // huge allocation. The image size is checked with no bytes stored too: the block is
+        // allocated at that size and pixel reads reach as far as the format and size say.
         const bool sizesValid = width >= 0 && height >= 0 && width <= kMaxTextureSide && height <= kMaxTextureSide &&
                                 TextureFormatIsValid(format) && mipCount >= 1 && mipCount <= 32 && imageCount >= 0 &&
                                 completeImageSize >= 0 && imageCount <= 4096;
         const uint64_t needed = sizesValid ? CalculateImageMipMapSize(width, height, format, mipCount) : 0;
         const uint64_t blockBytes = uint64_t(std::max(completeImageSize, 0)) * uint64_t(std::max(imageCount, 0));
-        bool valid = sizesValid && blockBytes <= 0x7FFFFFFFull &&
-                     (byteCount == 0 || (byteCount == blockBytes && uint64_t(completeImageSize) >= needed));
+        bool valid = sizesValid && blockBytes <= 0x7FFFFFFFull && uint64_t(completeImageSize) >= needed &&
+                     (byteCount == 0 || byteCount == blockBytes);
         ReleaseTextureData();
         if (!valid)
         {

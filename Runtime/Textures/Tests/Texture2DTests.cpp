@@ -330,6 +330,10 @@ TEST_F(Texture2DTest, DamagedStoredSizesLoadAnEmptyTextureWithOneError)
         {"negative image count", 4, 4, 64, 1, -1, 64},
         {"huge image count", 4, 4, 0x7FFFFFF, 1, 0x7FFFFFF, 64},
         {"byte count beyond the block", 4, 4, 64, 1, 1, 128},
+        // No bytes stored (streamed, or filled later): the image size still has to hold the pixels
+        // that reads of the readable texture reach.
+        {"image size below the format's, nothing stored", 4, 4, 16, 1, 1, 0},
+        {"image size without the mip chain, nothing stored", 4, 4, 64, 3, 1, 0},
     };
     for (const Case& c : cases)
     {
