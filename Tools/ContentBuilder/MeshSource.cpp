@@ -448,11 +448,13 @@ void OptimizeMeshForDrawing(Mesh& mesh)
     std::vector<uint32_t> all;
     for (const std::vector<uint32_t>& indices : subMeshes)
         all.insert(all.end(), indices.begin(), indices.end());
-    std::vector<uint32_t> remap(vertexCount);
-    size_t used = all.empty() ? 0 : meshopt_optimizeVertexFetchRemap(remap.data(), all.data(), all.size(), vertexCount);
-    if (all.empty())
-        for (uint32_t v = 0; v < vertexCount; ++v)
-            remap[v] = v;
+    // By hand, not meshoptimizer's fetch remap: that one takes triangle lists only, and the other
+    // sub-meshes (lines, points, strips) make index counts that are no multiple of three.
+    std::vector<uint32_t> remap(vertexCount, ~0u);
+    size_t used = 0;
+    for (uint32_t index : all)
+        if (index < vertexCount && remap[index] == ~0u)
+            remap[index] = static_cast<uint32_t>(used++);
     for (uint32_t v = 0; v < vertexCount; ++v)
         if (remap[v] == ~0u)
             remap[v] = static_cast<uint32_t>(used++);

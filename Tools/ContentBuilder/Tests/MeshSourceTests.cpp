@@ -149,6 +149,47 @@ TEST(MeshSource, OrderingKeepsTheSurfaceAndEveryVertex)
     }
 }
 
+TEST(MeshSource, OrderingKeepsLinesAndPointsBesideTriangles)
+{
+    // Index counts over all sub-meshes that are no multiple of three.
+    struct Case
+    {
+        const char* what;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"lines", kFull},
+        {"points", R"({"positions": [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]],
+                       "subMeshes": [{"indices": [0, 1, 2]}, {"topology": "points", "indices": [3]}]})"},
+        {"a strip", R"({"positions": [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]],
+                        "subMeshes": [{"indices": [2, 3, 0]}, {"topology": "triangleStrip", "indices": [0, 1, 2, 3]}]})"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Made made;
+        ASSERT_EQ(MakeMeshFromJson(c.source, "meshes/mixed.json", made.mesh), "");
+        Mesh& mesh = *made.mesh;
+        const uint32_t vertices = mesh.GetVertexCount();
+        std::vector<Vector3f> points(vertices);
+        mesh.GetVerticesAsFloat3(points.data());
+        const std::vector<Vector3f> pointsBefore = points;
+        std::vector<uint32_t> other;
+        mesh.GetIndices(1, other);
+        const auto surface = Surface(mesh);
+        OptimizeMeshForDrawing(mesh);
+        EXPECT_EQ(mesh.GetVertexCount(), vertices);
+        EXPECT_EQ(Surface(mesh), surface);
+        // The other sub-mesh names the same positions in the same order.
+        std::vector<uint32_t> otherAfter;
+        mesh.GetIndices(1, otherAfter);
+        ASSERT_EQ(otherAfter.size(), other.size());
+        mesh.GetVerticesAsFloat3(points.data());
+        for (size_t i = 0; i < other.size(); ++i)
+            EXPECT_EQ(points[otherAfter[i]], pointsBefore[other[i]]);
+    }
+}
+
 TEST(MeshSource, MeshesFromAFolderAreOrderedUnlessRefused)
 {
     const fs::path folder = fs::temp_directory_path() / ("quellin-meshes-" + std::to_string(getpid()));
