@@ -116,6 +116,21 @@ TEST(MeshSource, BrokenSourcesNameTheMember)
          "meshes/bad.json: boneWeights: bone 3 has no bind pose"},
         {R"({"positions": [[0, 0, 0]], "m_MeshCompression": 4})", "meshes/bad.json: m_MeshCompression: is 0"},
         {R"([1, 2])", "meshes/bad.json: the source must be one JSON object"},
+        // Numbers a float cannot hold, and blend-shape vectors that are not numbers.
+        {R"({"positions": [[0, 0, 1e39]]})", "meshes/bad.json: positions[0]: must hold numbers within the float range"},
+        {R"({"positions": [[0, 0, 0]], "boneWeights": [{"weights": [-1e300], "bones": [0]}]})",
+         "meshes/bad.json: boneWeights[0]: weights are numbers"},
+        {R"({"positions": [[0, 0, 0]], "blendShapes": [{"name": "S", "frames": [{"weight": 1e40, "vertices": []}]}]})",
+         "meshes/bad.json: blendShapes[0].frames[0].weight: must be a number within the float range"},
+        {R"({"positions": [[0, 0, 0]], "blendShapes": [{"name": "S", "frames": [{"weight": 100,
+            "vertices": [{"index": 0, "position": [0, "up", 0]}]}]}]})",
+         "meshes/bad.json: blendShapes[0].frames[0].vertices: a position is three numbers"},
+        {R"({"positions": [[0, 0, 0]], "blendShapes": [{"name": "S", "frames": [{"weight": 100,
+            "vertices": [{"index": 0, "normal": [0, null, 1]}]}]}]})",
+         "meshes/bad.json: blendShapes[0].frames[0].vertices: a normal is three numbers"},
+        {R"({"positions": [[0, 0, 0]], "blendShapes": [{"name": "S", "frames": [{"weight": 100,
+            "vertices": [{"index": 0, "tangent": [1e39, 0, 0]}]}]}]})",
+         "meshes/bad.json: blendShapes[0].frames[0].vertices: a tangent is three numbers"},
     };
     for (const Case& c : cases)
     {
