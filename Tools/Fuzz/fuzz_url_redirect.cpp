@@ -208,11 +208,21 @@ std::string SafePath(Bytes& in, size_t length)
     return path;
 }
 
+// The kind of target a byte names: 0-13 the cases of Target, 14 no Location header, 15 an empty
+// one. One byte in 32 names https: every TLS attempt loads the certificate store (a third of a
+// second under the sanitizers), which would otherwise take most of the run.
+uint8_t TargetKind(uint8_t byte)
+{
+    static const uint8_t kKinds[32] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9,  10, 11, 12, 13, 14, 15,
+                                       0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0};
+    return kKinds[byte % 32];
+}
+
 std::string Target(uint8_t kind, const std::string& path, uint16_t port, const std::string& localFile)
 {
     const std::string here = "127.0.0.1:" + std::to_string(port);
     const std::string absolute = "/" + (path.empty() || path[0] != '/' ? path : path.substr(1));
-    switch (kind % 15)
+    switch (kind)
     {
         case 0: return "http://" + here + absolute;
         case 1: return "https://" + here + absolute;
@@ -237,7 +247,7 @@ std::string Response(Bytes& in, uint16_t port, const std::string& localFile)
 {
     static const int kStatuses[] = {301, 302, 303, 307, 308, 300, 305, 306, 399, 304, 200, 204, 401, 404, 500, 999};
     const int status = kStatuses[in.Next() % 16];
-    const uint8_t kind = in.Next();
+    const uint8_t kind = TargetKind(in.Next());
     const size_t pathLength = in.Next() % 32;
     const size_t bodyLength = in.Next() % 64;
     const uint8_t flags = in.Next();
@@ -246,7 +256,7 @@ std::string Response(Bytes& in, uint16_t port, const std::string& localFile)
     for (size_t i = 0; i < bodyLength; ++i)
         body += char('a' + in.Next() % 26);
     std::string response = "HTTP/1.1 " + std::to_string(status) + " Fuzzed\r\nConnection: close\r\n";
-    if (kind % 16 != 15)
+    if (kind != 14)
     {
         const std::string name = (flags & 1) != 0 ? "location" : "Location";
         response += name + ": " + Target(kind, path, port, localFile) + "\r\n";
