@@ -8,21 +8,34 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
+// Removed when the process ends normally (a run that found a fault leaves it for a look).
 inline const std::string& FuzzScratchFolder()
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/quellin-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr)
-            std::abort();
-        return std::string(made);
-    }();
-    return folder;
+    struct Folder
+    {
+        std::string path;
+        Folder()
+        {
+            char pattern[] = "/tmp/quellin-fuzz-XXXXXX";
+            const char* made = mkdtemp(pattern);
+            if (made == nullptr)
+                std::abort();
+            path = made;
+        }
+        ~Folder()
+        {
+            std::error_code error;
+            std::filesystem::remove_all(path, error);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 inline void WriteFuzzFile(const std::string& path, const void* data, size_t size)
