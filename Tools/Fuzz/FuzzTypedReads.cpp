@@ -68,3 +68,12 @@ void FuzzTypedRead(const RTTI* type, const uint8_t* data, size_t size, void (*us
     Object::Destroy(copy);
     Object::Destroy(object);
 }
+
+void FuzzTypedReadOfKind(const FuzzTypedKind* kinds, size_t count, const uint8_t* data, size_t size)
+{
+    StartTypedReads();
+    if (size < 1 || count == 0)
+        return;
+    const FuzzTypedKind& kind = kinds[data[0] % count];
+    FuzzTypedRead(kind.type, data + 1, size - 1, kind.use);
+}

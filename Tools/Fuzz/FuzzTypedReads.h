@@ -8,6 +8,7 @@
 //
 //     StartTypedReads();                                         // once per process
 //     FuzzTypedRead(TypeOf<Texture2D>(), data, size, [](Object& o) { ... });
+//     FuzzTypedReadOfKind(kinds, 2, data, size);                 // kinds[data[0] % 2]
 //
 // Input: one option byte (bit 0: swapped byte order, bit 1: through the type tree), then the record.
 
@@ -22,3 +23,12 @@ struct RTTI;
 void StartTypedReads();
 // `use` runs on the awoken object, and on the copy read back from what it writes (may be null).
 void FuzzTypedRead(const RTTI* type, const uint8_t* data, size_t size, void (*use)(Object& object));
+
+// One of several classes, chosen by the input's first byte (modulo the count), then the typed read
+// of the rest.
+struct FuzzTypedKind
+{
+    const RTTI* type;
+    void (*use)(Object& object);
+};
+void FuzzTypedReadOfKind(const FuzzTypedKind* kinds, size_t count, const uint8_t* data, size_t size);

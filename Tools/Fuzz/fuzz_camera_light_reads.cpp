@@ -37,18 +37,10 @@ void UseLight(Object& object)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartTypedReads();
-    if (size < 1)
-        return 0;
-    struct Kind
-    {
-        const RTTI* type;
-        void (*use)(Object&);
-    };
-    const Kind kinds[] = {{TypeOf<Camera>(), nullptr},
-                          {TypeOf<Light>(), &UseLight},
-                          {TypeOf<Flare>(), &UseFlare},
-                          {TypeOf<FlareLayer>(), nullptr}};
-    const Kind& kind = kinds[data[0] % (sizeof(kinds) / sizeof(kinds[0]))];
-    FuzzTypedRead(kind.type, data + 1, size - 1, kind.use);
+    const FuzzTypedKind kinds[] = {{TypeOf<Camera>(), nullptr},
+                                   {TypeOf<Light>(), &UseLight},
+                                   {TypeOf<Flare>(), &UseFlare},
+                                   {TypeOf<FlareLayer>(), nullptr}};
+    FuzzTypedReadOfKind(kinds, sizeof(kinds) / sizeof(kinds[0]), data, size);
     return 0;
 }

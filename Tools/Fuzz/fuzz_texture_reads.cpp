@@ -46,17 +46,9 @@ void UseSprite(Object& object)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartTypedReads();
-    if (size < 1)
-        return 0;
-    struct Kind
-    {
-        const RTTI* type;
-        void (*use)(Object&);
-    };
-    const Kind kinds[] = {{TypeOf<Texture2D>(), &UseTexture2D}, {TypeOf<Cubemap>(), &UseTexture2D},
-                          {TypeOf<Texture3D>(), nullptr},       {TypeOf<Texture2DArray>(), nullptr},
-                          {TypeOf<RenderTexture>(), nullptr},   {TypeOf<Sprite>(), &UseSprite}};
-    const Kind& kind = kinds[data[0] % (sizeof(kinds) / sizeof(kinds[0]))];
-    FuzzTypedRead(kind.type, data + 1, size - 1, kind.use);
+    const FuzzTypedKind kinds[] = {{TypeOf<Texture2D>(), &UseTexture2D}, {TypeOf<Cubemap>(), &UseTexture2D},
+                                   {TypeOf<Texture3D>(), nullptr},       {TypeOf<Texture2DArray>(), nullptr},
+                                   {TypeOf<RenderTexture>(), nullptr},   {TypeOf<Sprite>(), &UseSprite}};
+    FuzzTypedReadOfKind(kinds, sizeof(kinds) / sizeof(kinds[0]), data, size);
     return 0;
 }

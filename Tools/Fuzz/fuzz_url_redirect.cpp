@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -78,21 +79,27 @@ private:
 
     // Reads one request (a TLS hello or anything else that is no HTTP request is closed at once)
     // and sends the chain's next response.
+    // Appends what arrives within `milliseconds`; false when nothing does or the peer closed.
+    static bool Receive(int socket, std::string& input, int milliseconds = 5000)
+    {
+        char buffer[4096];
+        pollfd ready{socket, POLLIN, 0};
+        if (::poll(&ready, 1, milliseconds) <= 0)
+            return false;
+        const ssize_t got = ::recv(socket, buffer, sizeof(buffer), 0);
+        if (got <= 0)
+            return false;
+        input.append(buffer, size_t(got));
+        return true;
+    }
+
     void Answer(int socket)
     {
         std::string input;
-        char buffer[4096];
         size_t headerEnd = std::string::npos;
         while ((headerEnd = input.find("\r\n\r\n")) == std::string::npos && input.size() < (1u << 20))
         {
-            pollfd ready{socket, POLLIN, 0};
-            if (::poll(&ready, 1, 5000) <= 0)
-                return;
-            const ssize_t got = ::recv(socket, buffer, sizeof(buffer), 0);
-            if (got <= 0)
-                return;
-            input.append(buffer, size_t(got));
-            if (input[0] < 'A' || input[0] > 'Z')
+            if (!Receive(socket, input) || input[0] < 'A' || input[0] > 'Z')
                 return;
         }
         if (headerEnd == std::string::npos)
@@ -102,17 +109,11 @@ private:
         const size_t lengthAt = input.find("Content-Length: ");
         if (lengthAt != std::string::npos && lengthAt < headerEnd)
             wanted = std::strtoul(input.c_str() + lengthAt + 16, nullptr, 10);
-        size_t have = input.size() - headerEnd - 4;
-        while (have < wanted)
-        {
-            pollfd ready{socket, POLLIN, 0};
-            if (::poll(&ready, 1, 5000) <= 0)
+        // Not long: a HEAD request with a body announces its length but sends no body.
+        wanted = std::min<size_t>(wanted, 1u << 20);
+        while (input.size() - headerEnd - 4 < wanted)
+            if (!Receive(socket, input, 200))
                 return;
-            const ssize_t got = ::recv(socket, buffer, sizeof(buffer), 0);
-            if (got <= 0)
-                return;
-            have += size_t(got);
-        }
         std::string response = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nend";
         {
             std::lock_guard<std::mutex> lock(m_Lock);
@@ -126,9 +127,10 @@ private:
                 break;
             sent += size_t(n);
         }
+        // The client reads everything before the socket goes.
         ::shutdown(socket, SHUT_WR);
-        pollfd closed{socket, POLLIN, 0};
-        while (::poll(&closed, 1, 1000) > 0 && ::recv(socket, buffer, sizeof(buffer), 0) > 0)
+        std::string rest;
+        while (Receive(socket, rest, 200) && rest.size() < (1u << 20))
         {
         }
     }
@@ -208,24 +210,17 @@ std::string SafePath(Bytes& in, size_t length)
     return path;
 }
 
-// The kind of target a byte names: 0-13 the cases of Target, 14 no Location header, 15 an empty
-// one. One byte in 32 names https: every TLS attempt loads the certificate store (a third of a
-// second under the sanitizers), which would otherwise take most of the run.
-uint8_t TargetKind(uint8_t byte)
-{
-    static const uint8_t kKinds[32] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9,  10, 11, 12, 13, 14, 15,
-                                       0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0};
-    return kKinds[byte % 32];
-}
-
 std::string Target(uint8_t kind, const std::string& path, uint16_t port, const std::string& localFile)
 {
     const std::string here = "127.0.0.1:" + std::to_string(port);
+    // Nobody listens there: a connection is refused at once. https goes there, before any TLS
+    // handshake, which loads the certificate store each time (seconds under the sanitizers).
+    const std::string nobody = "127.0.0.1:" + std::to_string(port == 65535 ? 1 : port + 1);
     const std::string absolute = "/" + (path.empty() || path[0] != '/' ? path : path.substr(1));
-    switch (kind)
+    switch (kind % 16)
     {
         case 0: return "http://" + here + absolute;
-        case 1: return "https://" + here + absolute;
+        case 1: return "https://" + nobody + absolute;
         case 2: return "file://" + localFile;
         case 3: return "file:" + localFile;
         case 4: return "ftp://" + here + absolute;
@@ -234,7 +229,7 @@ std::string Target(uint8_t kind, const std::string& path, uint16_t port, const s
             return "next" + (path.empty() || path[0] != '/' ? path : path.substr(1)); // relative to the current path
         case 7: return "HTTP://" + here + absolute;
         case 8: return "http://localhost:" + std::to_string(port) + absolute;
-        case 9: return "http://127.0.0.1:" + std::to_string(port == 65535 ? 1 : port + 1) + absolute; // nobody there
+        case 9: return "http://" + nobody + absolute;
         case 10: return "gopher://" + here + absolute;
         case 11: return "data:text/plain,local";
         case 12: return "?" + path;
@@ -247,7 +242,7 @@ std::string Response(Bytes& in, uint16_t port, const std::string& localFile)
 {
     static const int kStatuses[] = {301, 302, 303, 307, 308, 300, 305, 306, 399, 304, 200, 204, 401, 404, 500, 999};
     const int status = kStatuses[in.Next() % 16];
-    const uint8_t kind = TargetKind(in.Next());
+    const uint8_t kind = in.Next() % 16;
     const size_t pathLength = in.Next() % 32;
     const size_t bodyLength = in.Next() % 64;
     const uint8_t flags = in.Next();
@@ -256,7 +251,7 @@ std::string Response(Bytes& in, uint16_t port, const std::string& localFile)
     for (size_t i = 0; i < bodyLength; ++i)
         body += char('a' + in.Next() % 26);
     std::string response = "HTTP/1.1 " + std::to_string(status) + " Fuzzed\r\nConnection: close\r\n";
-    if (kind != 14)
+    if (kind != 15)
     {
         const std::string name = (flags & 1) != 0 ? "location" : "Location";
         response += name + ": " + Target(kind, path, port, localFile) + "\r\n";
