@@ -117,8 +117,8 @@ check-format: deps
 clean:
 	rm -rf build build-sanitize build-tsan build-bench
 
-# The libFuzzer targets, built with clang in build-fuzz and run FUZZ_SECONDS each (default 60),
-# FUZZ_PARALLEL at once: see scripts/fuzz.
+# Every libFuzzer target the build defines (Tools/Fuzz), built with clang in build-fuzz and run
+# FUZZ_SECONDS each (default 60), FUZZ_PARALLEL at once (FUZZ_TARGETS picks some): see scripts/fuzz.
 .PHONY: fuzz clean-fuzz
 fuzz:
 	@./scripts/fuzz
