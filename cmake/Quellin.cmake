@@ -9,7 +9,13 @@
 include_guard(GLOBAL)
 
 option(QUELLIN_UNITY_BUILD "Compile programs and script libraries in batches of sources" ON)
-option(QUELLIN_PRECOMPILED_HEADERS "Precompile the headers most sources of a target include" ON)
+# Clang 14 (the libFuzzer build's compiler) crashes instantiating the script runtime's
+# registration lambdas from a precompiled header.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  option(QUELLIN_PRECOMPILED_HEADERS "Precompile the headers most sources of a target include" ON)
+else()
+  option(QUELLIN_PRECOMPILED_HEADERS "Precompile the headers most sources of a target include" OFF)
+endif()
 
 # Every compile goes through cmake/unity-compile, which passes all but a unity batch straight on
 # and splits a batch whose sources clash (see below).
@@ -29,8 +35,6 @@ if(QUELLIN_CCACHE)
   # In ccache's preprocessor mode GCC must name the .gch instead of pasting the header's text.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-fpch-preprocess)
-  elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
   endif()
 endif()
 if(quellin_launcher)
@@ -272,7 +276,7 @@ function(_quellin_build_faster_one target roots)
     endforeach()
     # The sources of a batch are included files to the compiler, which then warns of every test
     # fixture in an anonymous namespace as if a header declared it.
-    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    target_compile_options(${target} PRIVATE $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
     # CMake links a target's batches last one first. The sources keep their order, and with it
     # the order of their static initializers (GoogleTest's order of tests in a whole run), when
     # the batches are listed last one first: the first, short batch at the end.
