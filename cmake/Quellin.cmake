@@ -8,11 +8,38 @@
 
 include_guard(GLOBAL)
 
+option(QUELLIN_UNITY_BUILD "Compile programs and script libraries in batches of sources" ON)
+# Clang 14 (the libFuzzer build's compiler) crashes instantiating the script runtime's
+# registration lambdas from a precompiled header.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  option(QUELLIN_PRECOMPILED_HEADERS "Precompile the headers most sources of a target include" ON)
+else()
+  option(QUELLIN_PRECOMPILED_HEADERS "Precompile the headers most sources of a target include" OFF)
+endif()
+
+# Every compile goes through cmake/unity-compile, which passes all but a unity batch straight on
+# and splits a batch whose sources clash (see below).
+set(quellin_launcher)
+if(QUELLIN_UNITY_BUILD)
+  set(quellin_launcher ${PROJECT_SOURCE_DIR}/cmake/unity-compile)
+endif()
 find_program(QUELLIN_CCACHE ccache)
 if(QUELLIN_CCACHE)
   # CCACHE_BASEDIR makes paths relative so clean clones in other folders share the cache.
-  set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${QUELLIN_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
+  # Precompiled headers: ccache cannot see the macros or time stamps a .gch was made with, and the
+  # .gch is always newer than the compile that reads it, so it needs these sloppinesses to hit at
+  # all (the .gch itself comes from the cache too, byte for byte, so its users still match).
+  set(quellin_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${quellin_launcher}
+      ${QUELLIN_CCACHE})
+  # In ccache's preprocessor mode GCC must name the .gch instead of pasting the header's text.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-fpch-preprocess)
+  endif()
+endif()
+if(quellin_launcher)
+  set(CMAKE_C_COMPILER_LAUNCHER ${quellin_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${quellin_launcher})
 endif()
 
 # Results must not depend on FMA contraction; 128-bit compare-and-swap needs cmpxchg16b.
@@ -49,6 +76,284 @@ function(_quellin_collect out tree_mode)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# A cold build compiles the same headers over and over. Every target made by the words below (and
+# any other a folder names with quellin_build_faster) is, once all folders are read:
+# - compiled in unity batches of QUELLIN_UNITY_BATCH sources, where all of its sources are linked
+#   anyway (programs, and the script libraries, linked whole); the sources keep their order. A
+#   source that defines a macro before one of its includes sets up those headers for itself and
+#   is compiled on its own, as is a source generated at build time; the macros a source defines
+#   are saved before it and restored after it, so none leaks into the next source of its batch.
+#   Names at file scope (also in anonymous namespaces) meet the other sources of the batch: where
+#   two clash, cmake/unity-compile compiles the later one on its own and says so in a note; give
+#   such names a word of their source (or the source SKIP_UNITY_BUILD_INCLUSION in its
+#   CMakeLists.txt) to keep the batch whole.
+# - given a precompiled header of the headers a quarter of its sources include themselves (the
+#   standard library, GoogleTest, the engine's and the script runtime's headers; not a test's own
+#   helpers), when it has more than one unit to compile.
+# 0 puts all of a target's sources in one unit: a build that way shows every clash of names that
+# some later batching could bring together.
+set(QUELLIN_UNITY_BATCH 8 CACHE STRING "Sources per compiled unit of a unity build (0: one unit per target)")
+
+# Set by a source before its includes without making it order-dependent: every header that reads
+# it while being included sets and restores it itself (the script image the classes register in).
+set(_QUELLIN_SELF_RESTORED_MACROS SCRIPTRT_IMAGE)
+
+# quellin_build_faster(<target> [TEST_PROGRAM]) for a target made without the words below;
+# TEST_PROGRAM gives it the test programs' optimization level too.
+function(quellin_build_faster target)
+  cmake_parse_arguments(Q "TEST_PROGRAM" "" "" ${ARGN})
+  if(Q_TEST_PROGRAM)
+    # A test's own code calls the engine (built at -O2) and checks; -O2's extra passes over the
+    # large bodies GoogleTest's macros expand to cost a third of a test source's compile and gain
+    # nothing.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QUELLIN_FAST_TARGETS ${target})
+  get_property(deferred GLOBAL PROPERTY QUELLIN_FAST_DEFERRED)
+  if(NOT deferred)
+    set_property(GLOBAL PROPERTY QUELLIN_FAST_DEFERRED TRUE)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _quellin_build_faster_all)
+  endif()
+endfunction()
+
+# What one source's preprocessor lines say: the headers it includes outside any #if, the macros it
+# defines or undefines, and whether a macro is defined before an include (order-dependent).
+function(_quellin_scan_source file)
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*(include|if|ifdef|ifndef|endif|define|undef)[ \t<\"]")
+  set(depth 0)
+  set(includes)
+  set(macros)
+  set(defined_before FALSE)
+  set(order_dependent FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"][^>\"]+[>\"])")
+      if(defined_before)
+        set(order_dependent TRUE)
+      endif()
+      if(depth EQUAL 0)
+        list(APPEND includes "${CMAKE_MATCH_1}")
+      endif()
+    elseif(line MATCHES "^[ \t]*#[ \t]*if")
+      math(EXPR depth "${depth} + 1")
+    elseif(line MATCHES "^[ \t]*#[ \t]*endif")
+      math(EXPR depth "${depth} - 1")
+    elseif(line MATCHES "^[ \t]*#[ \t]*(define|undef)[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND macros ${CMAKE_MATCH_2})
+      if(NOT CMAKE_MATCH_2 IN_LIST _QUELLIN_SELF_RESTORED_MACROS)
+        set(defined_before TRUE)
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES macros)
+  set(scan_includes "${includes}" PARENT_SCOPE)
+  set(scan_macros "${macros}" PARENT_SCOPE)
+  set(scan_order_dependent ${order_dependent} PARENT_SCOPE)
+endfunction()
+
+# The file an include names, if it is a header of the source tree (or a standard or GoogleTest
+# header, kept in its <> form); empty for anything else (system and generated headers).
+function(_quellin_resolve_include out spelled from_dir roots)
+  set(${out} "" PARENT_SCOPE)
+  string(SUBSTRING "${spelled}" 1 -1 name)
+  string(LENGTH "${name}" length)
+  math(EXPR length "${length} - 1")
+  string(SUBSTRING "${name}" 0 ${length} name)
+  set(dirs ${roots})
+  if(spelled MATCHES "^\"")
+    list(PREPEND dirs ${from_dir})
+  endif()
+  foreach(dir IN LISTS dirs)
+    if(EXISTS "${dir}/${name}" AND NOT IS_DIRECTORY "${dir}/${name}")
+      file(STRINGS "${dir}/${name}" once REGEX "^#pragma once" LIMIT_COUNT 1)
+      if(once)
+        cmake_path(SET path NORMALIZE "${dir}/${name}")
+        set(${out} "${path}" PARENT_SCOPE)
+      endif()
+      return()
+    endif()
+  endforeach()
+  if(spelled MATCHES "^<" AND (NOT name MATCHES "[./]" OR name MATCHES "^g(test|mock)/g(test|mock)\\.h$"))
+    set(${out} "${spelled}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(_quellin_build_faster_all)
+  get_property(targets GLOBAL PROPERTY QUELLIN_FAST_TARGETS)
+  # The source tree's include folders: the headers a precompiled header may name.
+  set(roots ${PROJECT_SOURCE_DIR})
+  foreach(target IN LISTS targets)
+    foreach(property INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
+      get_target_property(dirs ${target} ${property})
+      if(NOT dirs)
+        continue()
+      endif()
+      foreach(dir IN LISTS dirs)
+        cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${dir}" in_sources)
+        cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${dir}" in_build)
+        if(in_sources AND NOT in_build AND NOT dir MATCHES "\\$<")
+          list(APPEND roots ${dir})
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES roots)
+  foreach(target IN LISTS targets)
+    _quellin_build_faster_one(${target} "${roots}")
+  endforeach()
+endfunction()
+
+function(_quellin_build_faster_one target roots)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(batched 0)
+  set(alone 0)
+  set(cxx_sources 0)
+  set(macros)
+  set(counted)
+  set(batch_sources)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\$<" OR NOT source MATCHES "\\.(c|cc|cpp|cxx)$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${path}" generated)
+    get_source_file_property(skip ${path} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    if(generated OR NOT EXISTS ${path})
+      # Not there to read before the build: compiled on its own, as it is.
+      set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES
+                                  SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+      math(EXPR alone "${alone} + 1")
+      continue()
+    endif()
+    _quellin_scan_source(${path})
+    if(scan_order_dependent)
+      set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES
+                                  SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+      math(EXPR alone "${alone} + 1")
+      continue()
+    endif()
+    if(skip)
+      math(EXPR alone "${alone} + 1")
+    else()
+      math(EXPR batched "${batched} + 1")
+      list(APPEND batch_sources "${source}")
+      list(APPEND macros ${scan_macros})
+    endif()
+    if(path MATCHES "\\.c$")
+      continue()
+    endif()
+    math(EXPR cxx_sources "${cxx_sources} + 1")
+    cmake_path(GET path PARENT_PATH from_dir)
+    set(seen)
+    foreach(spelled IN LISTS scan_includes)
+      _quellin_resolve_include(header "${spelled}" ${from_dir} "${roots}")
+      # A test's helpers (in Tests/ folders) stay out: they would meet test sources written
+      # without them.
+      if(header AND NOT header IN_LIST seen AND NOT header MATCHES "/Tests/")
+        list(APPEND seen "${header}")
+        list(APPEND counted "${header}")
+      endif()
+    endforeach()
+  endforeach()
+
+  # Batches only where every source is linked anyway: in programs, and in the script libraries
+  # (linked whole). In an ordinary library a batch would link all its sources wherever one is needed.
+  get_target_property(type ${target} TYPE)
+  get_target_property(linked_whole ${target} QUELLIN_LINKED_WHOLE)
+  set(units ${alone})
+  if(QUELLIN_UNITY_BUILD AND (type STREQUAL "EXECUTABLE" OR linked_whole) AND batched GREATER 1)
+    if(QUELLIN_UNITY_BATCH GREATER 0)
+      math(EXPR units "${units} + (${batched} + ${QUELLIN_UNITY_BATCH} - 1) / ${QUELLIN_UNITY_BATCH}")
+    else()
+      math(EXPR units "${units} + 1")
+    endif()
+    set(before "")
+    set(after "")
+    list(REMOVE_DUPLICATES macros)
+    foreach(macro IN LISTS macros)
+      string(APPEND before "#pragma push_macro(\"${macro}\")\n")
+      string(APPEND after "#undef ${macro}\n#pragma pop_macro(\"${macro}\")\n")
+    endforeach()
+    # The sources of a batch are included files to the compiler, which then warns of every test
+    # fixture in an anonymous namespace as if a header declared it.
+    target_compile_options(${target} PRIVATE $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
+    # CMake links a target's batches last one first. The sources keep their order, and with it
+    # the order of their static initializers (GoogleTest's order of tests in a whole run), when
+    # the batches are listed last one first: the first, short batch at the end.
+    if(QUELLIN_UNITY_BATCH GREATER 0)
+      math(EXPR first "${batched} % ${QUELLIN_UNITY_BATCH}")
+      if(first EQUAL 0)
+        set(first ${QUELLIN_UNITY_BATCH})
+      endif()
+      set(reordered)
+      set(begin 0)
+      set(length ${first})
+      while(begin LESS batched)
+        list(SUBLIST batch_sources ${begin} ${length} chunk)
+        list(PREPEND reordered ${chunk})
+        math(EXPR begin "${begin} + ${length}")
+        set(length ${QUELLIN_UNITY_BATCH})
+      endwhile()
+      set(kept)
+      foreach(source IN LISTS sources)
+        if(NOT source IN_LIST batch_sources)
+          list(APPEND kept "${source}")
+        endif()
+      endforeach()
+      set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${reordered})
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                          UNITY_BUILD_BATCH_SIZE ${QUELLIN_UNITY_BATCH}
+                          UNITY_BUILD_CODE_BEFORE_INCLUDE "${before}" UNITY_BUILD_CODE_AFTER_INCLUDE "${after}")
+  else()
+    math(EXPR units "${units} + ${batched}")
+  endif()
+
+  if(NOT QUELLIN_PRECOMPILED_HEADERS OR units LESS 2 OR cxx_sources LESS 2)
+    return()
+  endif()
+  # Headers a quarter of the C++ sources include (at least two of them), most included first;
+  # the standard library's before the rest.
+  math(EXPR needed "(${cxx_sources} + 3) / 4")
+  if(needed LESS 2)
+    set(needed 2)
+  endif()
+  set(distinct)
+  foreach(header IN LISTS counted)
+    string(MAKE_C_IDENTIFIER "${header}" id)
+    if(NOT DEFINED count_${id})
+      set(count_${id} 0)
+      list(APPEND distinct "${header}")
+    endif()
+    math(EXPR count_${id} "${count_${id}} + 1")
+  endforeach()
+  set(standard)
+  set(others)
+  foreach(header IN LISTS distinct)
+    string(MAKE_C_IDENTIFIER "${header}" id)
+    if(count_${id} GREATER_EQUAL needed)
+      math(EXPR key "100000 - ${count_${id}}")
+      if(header MATCHES "^<")
+        list(APPEND standard "${key}|${header}")
+      else()
+        list(APPEND others "${key}|${header}")
+      endif()
+    endif()
+  endforeach()
+  list(SORT standard)
+  list(SORT others)
+  set(entries)
+  foreach(item IN LISTS standard others)
+    string(REGEX REPLACE "^[0-9]+\\|" "" header "${item}")
+    # A standard header's closing > would end the expression early.
+    string(REPLACE ">" "$<ANGLE-R>" header "${header}")
+    list(APPEND entries "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+  endforeach()
+  if(entries)
+    target_precompile_headers(${target} PRIVATE ${entries})
+  endif()
+endfunction()
+
 function(quellin_library name)
   cmake_parse_arguments(Q "TREE" "" "DIRS;SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
   set(tree)
@@ -59,6 +364,7 @@ function(quellin_library name)
   add_library(${name} STATIC ${files})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${Q_DEPENDS} Threads::Threads PRIVATE ${Q_PRIVATE_DEPENDS})
+  quellin_build_faster(${name})
 endfunction()
 
 find_package(GTest REQUIRED)
@@ -73,6 +379,7 @@ function(quellin_tests name)
   _quellin_collect(files tests ${tree} DIRS ${Q_DIRS} SOURCES ${Q_SOURCES})
   add_executable(${name} ${files})
   target_link_libraries(${name} PRIVATE ${Q_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
+  quellin_build_faster(${name} TEST_PROGRAM)
   # Discovery at test time keeps the build free of test runs. PROPERTIES go to every test found
   # (fixtures a program's tests need, their environment).
   if(Q_PROPERTIES)
@@ -107,6 +414,7 @@ function(add_script_library name)
                   DEPENDS quellin_kit_scriptruntime ${Q_DEPENDS})
   target_compile_definitions(${name}_archive PRIVATE SCRIPTRT_IMAGE="${Q_IMAGE}")
   target_compile_options(${name}_archive PRIVATE -fwrapv -ffp-contract=off)
+  set_property(TARGET ${name}_archive PROPERTY QUELLIN_LINKED_WHOLE ON)
   add_library(${name} INTERFACE)
   target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_archive>")
 endfunction()

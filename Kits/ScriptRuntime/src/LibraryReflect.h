@@ -6,6 +6,6 @@
 //   SCRIPTRT_METHOD_AS("ctor", New, scriptrt::Ref<System::String>(CharArray))   // a constructor
 #include "scriptrt/Reflect.h"
 
-#define SCRIPTRT_METHOD_AS(name, m, Sig)                     \
+#define SCRIPTRT_METHOD_AS(Name, m, Sig)                     \
     ::scriptrt::detail::Member<::scriptrt::detail::kMethod>( \
-        name, [](auto* p) { return ::scriptrt::detail::Pick<Sig>::Of(&std::remove_pointer_t<decltype(p)>::m); })
+        Name, [](auto* p) { return ::scriptrt::detail::Pick<Sig>::Of(&std::remove_pointer_t<decltype(p)>::m); })
