@@ -385,6 +385,34 @@ TEST(BinaryReadTransfer, SecondReadReusesPresentTargetsAndReplacesArrays)
     ExpectSameClip(read, *baked.constant->m_Clip, chain);
 }
 
+// The parts come in transfer order right after the root: a chain reserved with the bytes they
+// take holds the whole record in that one block, and one byte less sends the rest to another.
+TEST(BinaryReadTransfer, ClipConstantFillsABlockReservedWithItsSize)
+{
+    BakedConstant baked;
+    const dynamic_array<uint8_t> bytes = WriteStream(*baked.constant);
+    memory::ChainedAllocator measure(1 << 20);
+    ASSERT_NE(ReadStream<ClipMuscleConstant>(bytes, &measure, false).record, nullptr);
+    ASSERT_EQ(measure.head, measure.tail);
+    const uint64_t size = uint64_t(measure.cursor - measure.head->dataStart);
+    ASSERT_GT(size, sizeof(ClipMuscleConstant));
+
+    memory::ChainedAllocator exact(4096);
+    exact.Reserve(size);
+    const ReadResult whole = ReadStream<ClipMuscleConstant>(bytes, &exact, false);
+    EXPECT_EQ(exact.head, exact.tail);
+    EXPECT_EQ(exact.cursor, exact.head->dataStart + size);
+    ASSERT_NE(whole.record, nullptr);
+    ExpectSameConstant(*static_cast<ClipMuscleConstant*>(whole.record), *baked.constant, exact);
+
+    memory::ChainedAllocator shortOfOne(4096);
+    shortOfOne.Reserve(size - 1);
+    const ReadResult split = ReadStream<ClipMuscleConstant>(bytes, &shortOfOne, false);
+    ASSERT_NE(split.record, nullptr);
+    EXPECT_NE(shortOfOne.head, shortOfOne.tail);
+    ExpectSameConstant(*static_cast<ClipMuscleConstant*>(split.record), *baked.constant, shortOfOne);
+}
+
 struct DamagedCountCase
 {
     const char* name;
@@ -443,7 +471,7 @@ TEST(BinaryReadTransfer, ReadWithoutAnimationAllocatorFailsWithOneError)
     EXPECT_EQ(transfer.End(), bytes.size());
     EXPECT_TRUE(transfer.LostAnimationTargets());
     ASSERT_EQ(log.callbacks.size(), 1u);
-    EXPECT_NE(log.callbacks[0].message.find("without an animation allocator"), std::string::npos)
+    EXPECT_NE(log.callbacks[0].message.find("needs an animation allocator"), std::string::npos)
         << log.callbacks[0].message;
     EXPECT_TRUE(read.m_Clip.IsNull());
     EXPECT_EQ(read.m_ValueArrayDeltaCount, 0u);
