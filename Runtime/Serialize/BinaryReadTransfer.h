@@ -97,6 +97,12 @@ public:
     {
         int32_t count = 0;
         TransferBasicData(count);
+        return BoundArrayCount(count, minimumElementSize);
+    }
+    // The same check for a count the data gave in a field of its own (an animation record's count
+    // ahead of its offset-pointer array): count itself when it fits, else 0 after the report.
+    int32_t BoundArrayCount(int32_t count, size_t minimumElementSize)
+    {
         // The locked block never passes the range end: a count that fits in it fits in the range.
         if (count >= 0 &&
             static_cast<size_t>(count) <= m_Cache.GetBytesLeftInBlock() / (minimumElementSize ? minimumElementSize : 1))

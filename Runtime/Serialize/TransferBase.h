@@ -23,6 +23,14 @@
 
 #include "Runtime/Core/Memory/MemoryLabels.h"
 
+namespace torvik
+{
+namespace memory
+{
+class Allocator;
+}
+} // namespace torvik
+
 // Transfer options (the flags word of a run). Bits not named here pass through unchanged and are
 // tested only by individual classes.
 enum TransferOptions : uint32_t
@@ -79,7 +87,14 @@ enum : int32_t
 class TransferBase
 {
 public:
-    TransferBase() : m_Flags(0), m_UserData(nullptr), m_MemLabel(kMemDefault) {}
+    TransferBase()
+        : m_Flags(0)
+        , m_UserData(nullptr)
+        , m_MemLabel(kMemDefault)
+        , m_AnimationAllocator(nullptr)
+        , m_AnimationTargetsLost(false)
+    {
+    }
 
     uint32_t GetFlags() const { return m_Flags; }
     void SetFlags(uint32_t flags) { m_Flags = flags; }
@@ -88,6 +103,20 @@ public:
     // The label reading kinds allocate the object's storage under (the object's own label).
     MemLabelIdentifier GetMemoryLabel() const { return m_MemLabel; }
     void SetMemoryLabel(MemLabelIdentifier label) { m_MemLabel = label; }
+    // Where reading kinds place the targets of animation records' offset pointers and arrays
+    // (the owner's block, normally a chained allocator). Reading such a record without one fails.
+    torvik::memory::Allocator* GetAnimationAllocator() const { return m_AnimationAllocator; }
+    void SetAnimationAllocator(torvik::memory::Allocator* allocator) { m_AnimationAllocator = allocator; }
+    // True once an offset-pointer target or array of this run was read past without a place to
+    // keep it; the first such loss is reported, the rest of the run only sets this.
+    bool LostAnimationTargets() const { return m_AnimationTargetsLost; }
+    // Marks the loss; true the first time (the caller reports it then).
+    bool MarkAnimationTargetsLost()
+    {
+        const bool first = !m_AnimationTargetsLost;
+        m_AnimationTargetsLost = true;
+        return first;
+    }
 
     // Direction. Constant per kind, so transfer functions may test them with `if constexpr`.
     static constexpr bool IsReading() { return false; }
@@ -118,4 +147,6 @@ protected:
     uint32_t m_Flags;
     void* m_UserData;
     MemLabelIdentifier m_MemLabel;
+    torvik::memory::Allocator* m_AnimationAllocator;
+    bool m_AnimationTargetsLost;
 };

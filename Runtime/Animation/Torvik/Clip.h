@@ -102,6 +102,7 @@ struct ValueDelta
         TRANSFER(m_Start);
         TRANSFER(m_Stop);
     }
+    static constexpr size_t MinimumSerializedSize() { return 8; }
     TORVIK_BLOB_RECORD("ValueDelta")
 };
 

@@ -39,6 +39,8 @@ struct ValueConstant
         TRANSFER(m_Type);
         TRANSFER(m_Index);
     }
+    // Three words in a stream: a stored count of these is checked against the bytes left with it.
+    static constexpr size_t MinimumSerializedSize() { return 12; }
     TORVIK_BLOB_RECORD("ValueConstant")
 };
 
