@@ -6,6 +6,7 @@
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GUI/GUITexture.h"
 #include "Runtime/Camera/Lights/Light.h"
@@ -172,7 +173,7 @@ const EngineClassRegistration kClasses[] = {
     {"Texture3D", &RegisterClass_Texture3D},
     {"Texture2DArray", &RegisterClass_Texture2DArray},
     {"TimeManager", &RegisterPlayerClass_TimeManager},
-    {"AudioManager", nullptr},
+    {"AudioManager", &RegisterClass_AudioManager},
     {"InputManager", &RegisterPlayerClass_InputManager},
     {"Physics2DSettings", &RegisterClass_Physics2DSettings},
     {"GraphicsSettings", &RegisterClass_GraphicsSettings},
