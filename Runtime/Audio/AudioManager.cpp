@@ -7,6 +7,7 @@
 #include "Kits/AudioKit/AudioKit.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Audio/AudioKitResult.h"
+#include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -24,7 +25,7 @@ IMPLEMENT_OBJECT_SERIALIZE(AudioManager)
 namespace
 {
 DSPClockContext s_DSPClockContext;
-AudioManager::ConfigurationChangedHandler* s_ConfigurationChangedHandler = nullptr;
+const AudioScriptingHooks* s_ScriptingHooks = nullptr;
 
 constexpr char kInitFailed[] = "FMOD failed to initialize ... ";
 constexpr char kGroupsFailed[] = "FMOD failed to setup channel groups ... ";
@@ -160,9 +161,14 @@ AudioManager::~AudioManager()
 {
 }
 
-void AudioManager::SetConfigurationChangedHandler(ConfigurationChangedHandler* handler)
+void SetAudioScriptingHooks(const AudioScriptingHooks* hooks)
 {
-    s_ConfigurationChangedHandler = handler;
+    s_ScriptingHooks = hooks;
+}
+
+const AudioScriptingHooks* GetAudioScriptingHooks()
+{
+    return s_ScriptingHooks;
 }
 
 void AudioManager::CheckConsistency()
@@ -733,8 +739,8 @@ void AudioManager::HandleConfigurationChange()
     if (depth < 2)
     {
         GetGlobalCallbacks().audioConfigurationChanged.Invoke();
-        if (s_ConfigurationChangedHandler != nullptr)
-            s_ConfigurationChangedHandler(deviceWasChanged);
+        if (s_ScriptingHooks != nullptr && s_ScriptingHooks->invokeConfigurationChanged != nullptr)
+            s_ScriptingHooks->invokeConfigurationChanged(deviceWasChanged);
     }
     else
         LogErrorMessage("It appears that OnAudioConfigurationChanged is being called recursively and therefore the "

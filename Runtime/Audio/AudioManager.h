@@ -160,10 +160,6 @@ public:
     int32_t GetConfigurationCallbackDepth() const { return m_ConfigurationCallbackDepth; }
     bool IsResetRequested() const { return m_ResetRequested; }
 
-    // The script side that raises "OnAudioConfigurationChanged" (installed at start-up).
-    typedef void ConfigurationChangedHandler(bool deviceWasChanged);
-    static void SetConfigurationChangedHandler(ConfigurationChangedHandler* handler);
-
 private:
     void ApplyVolume();
     void ReleaseGroups();

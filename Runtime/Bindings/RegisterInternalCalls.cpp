@@ -46,6 +46,7 @@ const InternalCallArea kAreas[] = {
     {"Skybox", &RegisterSkyboxInternalCalls},
     {"Graphics", &RegisterGraphicsInternalCalls},
     {"GUI", &RegisterGUIInternalCalls},
+    {"Audio", &RegisterAudioInternalCalls},
 };
 } // namespace
 

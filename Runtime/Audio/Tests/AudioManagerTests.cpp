@@ -11,8 +11,10 @@
 
 #include "Kits/AudioKit/AudioKit.h"
 #include "Kits/AudioKit/Output.h"
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -410,6 +412,21 @@ void RecordHandler(bool deviceWasChanged)
     ++s_HandlerCalls;
     s_DeviceFlags.push_back(deviceWasChanged);
 }
+
+// The script side's table for one test.
+class HooksScope
+{
+public:
+    explicit HooksScope(void (*invoke)(bool))
+    {
+        m_Hooks.invokeConfigurationChanged = invoke;
+        SetAudioScriptingHooks(&m_Hooks);
+    }
+    ~HooksScope() { SetAudioScriptingHooks(nullptr); }
+
+private:
+    AudioScriptingHooks m_Hooks;
+};
 } // namespace
 
 TEST(AudioManager, AHandlerThatChangesTheConfigurationIsCalledAtMostTwice)
@@ -419,10 +436,9 @@ TEST(AudioManager, AHandlerThatChangesTheConfigurationIsCalledAtMostTwice)
     ASSERT_NE(scope.manager->GetFMODSystem(), nullptr);
     s_HandlerCalls = 0;
     s_DeviceFlags.clear();
-    AudioManager::SetConfigurationChangedHandler(&ChangeConfigurationFromTheHandler);
+    HooksScope hooks(&ChangeConfigurationFromTheHandler);
     LogRecorder log;
     scope.manager->ResetAudioSystem();
-    AudioManager::SetConfigurationChangedHandler(nullptr);
     EXPECT_EQ(s_HandlerCalls, 2);
     EXPECT_EQ(log.Count(kLogTypeError, "OnAudioConfigurationChanged is being called recursively"), 1u);
     EXPECT_EQ(scope.manager->GetConfigurationCallbackDepth(), 0);
@@ -437,7 +453,7 @@ TEST(AudioManager, DeviceListChangeTellsScriptsOnceAtTheNextUpdate)
     ASSERT_NE(manager.GetFMODSystem(), nullptr);
     s_HandlerCalls = 0;
     s_DeviceFlags.clear();
-    AudioManager::SetConfigurationChangedHandler(&RecordHandler);
+    HooksScope hooks(&RecordHandler);
     int globalCalls = 0;
     static int* s_Global = nullptr;
     s_Global = &globalCalls;
@@ -471,7 +487,6 @@ TEST(AudioManager, DeviceListChangeTellsScriptsOnceAtTheNextUpdate)
     EXPECT_TRUE(GetAudioModuleInterface()->SetOutputDevice(nullptr));
 
     GetGlobalCallbacks().audioConfigurationChanged.Unregister(global);
-    AudioManager::SetConfigurationChangedHandler(nullptr);
 }
 
 TEST(AudioManager, ChangingOnlyVirtualizeEffectsKeepsTheKitRunning)
@@ -530,4 +545,44 @@ TEST(AudioModule, HooksRunThroughTheLoopPositions)
     PlayerLoopCallbacks[kPlayerLoopAudioPostRender]();
     SetWorldPlayingThisFrame(true);
     EXPECT_EQ(scope.manager->GetCurrentDSPClock(), clock);
+}
+
+TEST(AudioManager, SessionCategoryFollowsThePlayerSettings)
+{
+    struct Case
+    {
+        const char* what;
+        bool recording, muteOthers;
+        int32_t category;
+        uint8_t mixWithOthers;
+    };
+    const Case cases[] = {
+        {"recording wins", true, true, 4, 0},
+        {"mute other sources", false, true, 2, 0},
+        {"ambient, mixing", false, false, 1, 1},
+    };
+    PlayerSettings* player = NewObject<PlayerSettings>();
+    player->ResetToDefaults();
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, player);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        player->m_PrepareIOSForRecording = c.recording;
+        player->m_MuteOtherAudioSources = c.muteOthers;
+        KitOutput output(audiokit::OutputKind::Null);
+        ManagerScope scope{AudioManager::Settings()};
+        ASSERT_NE(scope.manager->GetFMODSystem(), nullptr);
+        void* data = nullptr;
+        ASSERT_EQ(scope.manager->GetFMODSystem()->getExtraDriverData(&data), audiokit::kOK);
+        ASSERT_NE(data, nullptr);
+        int32_t category = 0;
+        uint8_t flags[2] = {9, 9};
+        std::memcpy(&category, data, sizeof category);
+        std::memcpy(flags, static_cast<const uint8_t*>(data) + sizeof category, sizeof flags);
+        EXPECT_EQ(category, c.category);
+        EXPECT_EQ(flags[0], 0);
+        EXPECT_EQ(flags[1], c.mixWithOthers);
+    }
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, nullptr);
+    DestroyObjectChecked(player, true);
 }

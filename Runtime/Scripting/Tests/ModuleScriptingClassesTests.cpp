@@ -87,8 +87,9 @@ TEST(ModuleScriptingClasses, EachRecordIsBuiltOnceAndReturnedAgain)
 
 TEST(ModuleScriptingClasses, MissingRequiredEntriesAreLoggedOptionalOnesStayNullSilently)
 {
-    // The engine's script API has the 2D physics classes but not the audio ones; a rebuild by
-    // the scripting manager's builders looks every entry up again.
+    // The engine's script API has the 2D physics classes and the audio settings but not the
+    // audio clip's callbacks; a rebuild by the scripting manager's builders looks every entry up
+    // again.
     for (const RecordCase& c : kRecords)
         c.record();
     LogRecorder log;
@@ -99,7 +100,10 @@ TEST(ModuleScriptingClasses, MissingRequiredEntriesAreLoggedOptionalOnesStayNull
         const ModuleScriptingEntry* entries = c.entries(&count);
         for (size_t i = 0; i < count; ++i)
         {
-            if (std::string(c.name) == "2D physics")
+            const bool present = std::string(c.name) == "2D physics" ||
+                                 (entries[i].methodName != nullptr &&
+                                  std::string(entries[i].methodName) == "InvokeOnAudioConfigurationChanged");
+            if (present)
                 EXPECT_NE(EntryValue(c.record(), entries[i]), nullptr) << c.name << " " << i;
             else
                 EXPECT_EQ(EntryValue(c.record(), entries[i]), nullptr) << c.name << " " << i;
@@ -108,13 +112,13 @@ TEST(ModuleScriptingClasses, MissingRequiredEntriesAreLoggedOptionalOnesStayNull
     const char* const logged[] = {
         "Unable to find method InvokePCMReaderCallback_Internal in [QuellinEngine.dll]QuellinEngine.AudioClip",
         "Unable to find method InvokePCMSetPositionCallback_Internal in [QuellinEngine.dll]QuellinEngine.AudioClip",
-        "Unable to find method InvokeOnAudioConfigurationChanged in [QuellinEngine.dll]QuellinEngine.AudioSettings",
     };
     for (const char* line : logged)
         EXPECT_GE(log.Count(line), 1u) << line; // the common record may log the same method
     for (const char* silent : {"Collision2D", "Physics2D", "ContactPoint2D", "RaycastHit2D", "WebCamDevice"})
         EXPECT_EQ(log.Count(silent), 0u) << silent;
     EXPECT_EQ(log.Count("InvokePCMReaderCallback_Internal"), 1u);
+    EXPECT_EQ(log.Count("InvokeOnAudioConfigurationChanged"), 0u);
 }
 
 TEST(ModuleScriptingClasses, EntriesFoundInTheAssemblyAreFilledWithoutALogLine)

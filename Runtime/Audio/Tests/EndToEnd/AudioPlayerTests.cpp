@@ -49,6 +49,8 @@ TEST_F(AudioPlayer, HeadlessRunWritesTheSilentMixAtTheProjectRate)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("FMOD"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Error executing"), std::string::npos) << run.output;
+    // The script side the configuration event goes through is there.
+    EXPECT_EQ(run.output.find("InvokeOnAudioConfigurationChanged"), std::string::npos) << run.output;
 
     wavcheck::Audio audio;
     std::string why;
