@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "Kits/AudioKit/AudioKit.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Audio/AudioKitResult.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -382,6 +384,8 @@ bool AudioManager::InitFMOD()
     m_Applied.virtualVoiceCount = m_VirtualVoiceCount;
     m_Applied.realVoiceCount = m_RealVoiceCount;
     m_Applied.virtualizeEffects = m_VirtualizeEffects;
+    void* memory = LabeledNew(sizeof(SoundManager), kMemAudio, alignof(SoundManager), __FILE__, __LINE__);
+    m_SoundManager = new (memory) SoundManager(m_FMODSystem);
     return true;
 }
 
@@ -543,6 +547,12 @@ void AudioManager::CloseFMOD()
     if (m_FMODSystem == nullptr)
         return;
     ReleaseGroups();
+    if (m_SoundManager != nullptr)
+    {
+        m_SoundManager->~SoundManager();
+        LabeledDelete(m_SoundManager, kMemAudio);
+        m_SoundManager = nullptr;
+    }
     AUDIO_KIT_CALL(m_FMODSystem->close());
 }
 

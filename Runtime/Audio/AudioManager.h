@@ -29,6 +29,7 @@ class System;
 class ChannelGroup;
 class DSP;
 } // namespace audiokit
+class SoundManager;
 
 // The one process-wide clock record every effect instance reads: written at init, refreshed by
 // every update, advanced block by block by the "MasterDSP" unit on the mixer thread.
@@ -66,6 +67,8 @@ public:
     audiokit::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
     audiokit::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
     audiokit::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    // The sounds of this kit start; null while audio is off.
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
 
     // Creates and initialises the kit system from the settings; false leaves audio off (and sets
     // "m_DisableAudio" when the output could not be started).
@@ -200,6 +203,7 @@ private:
     std::atomic<bool> m_ResetRequested{false};
     int32_t m_ConfigurationCallbackDepth = 0;
     audiokit::DSP* m_MasterDSP = nullptr;
+    SoundManager* m_SoundManager = nullptr;
     uint8_t m_RequestedDeviceGUID[16] = {};
     uint8_t m_CurrentDeviceGUID[16] = {};
     // Session data handed to the kit's init: category code and two flag bytes.

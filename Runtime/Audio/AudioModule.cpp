@@ -5,6 +5,7 @@
 #include "Kits/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioKitResult.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -31,7 +32,11 @@ void AudioModule::FixedUpdate()
 void AudioModule::Update()
 {
     if (AudioManager* manager = GetAudioManagerPtr())
+    {
         manager->Update();
+        if (SoundManager* sounds = manager->GetSoundManager())
+            sounds->Update();
+    }
 }
 
 void AudioModule::SetDSPBypass(void* dsp, bool bypass)
