@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Kits/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioKitResult.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -67,6 +68,11 @@ int32_t AudioModule::GetNumOutputDrivers()
 {
     AudioManager* manager = GetAudioManagerPtr();
     return manager != nullptr ? manager->GetNumOutputDrivers() : 0;
+}
+
+bool AudioModule::IsFormatSupportedByPlatform(const char* url)
+{
+    return AudioClip::IsSupportedURL(url);
 }
 
 bool AudioModule::IsAudioDisabled()

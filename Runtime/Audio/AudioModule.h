@@ -25,6 +25,7 @@ public:
     void SetRequestedOutputDevice(const void* guid) override;
     int32_t GetNumOutputDrivers() override;
     bool IsAudioDisabled() override;
+    bool IsFormatSupportedByPlatform(const char* url) override;
 };
 
 // The player-loop positions of the three hooks.

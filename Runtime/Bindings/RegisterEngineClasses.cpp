@@ -6,6 +6,7 @@
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GUI/GUITexture.h"
@@ -133,8 +134,8 @@ const EngineClassRegistration kClasses[] = {
     {"Collider2D", &RegisterClass_Collider2D},
     {"EdgeCollider2D", &RegisterClass_EdgeCollider2D},
     {"PolygonCollider2D", &RegisterClass_PolygonCollider2D},
-    {"AudioClip", nullptr},
-    {"SampleClip", nullptr},
+    {"AudioClip", &RegisterClass_AudioClip},
+    {"SampleClip", &RegisterClass_SampleClip},
     {"AudioSource", nullptr},
     {"AudioBehaviour", nullptr},
     {"AudioLowPassFilter", nullptr},

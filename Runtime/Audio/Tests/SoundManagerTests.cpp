@@ -14,7 +14,9 @@
 
 #include "Kits/AudioKit/AudioKit.h"
 #include "Kits/AudioKit/Output.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -383,4 +385,201 @@ TEST(SoundChannelInstanceDeathTest, AnotherThreadStopsTheProgram)
             other.join();
         },
         "Function SoundChannelInstance \\*SoundChannel::operator->\\(\\) const may only be called from main thread!");
+}
+
+namespace
+{
+AudioClip* MakeClip(const StreamedResource& resource, int32_t loadType, bool preload, float seconds)
+{
+    AudioClip* clip = NewObject<AudioClip>();
+    clip->m_Frequency = kRate;
+    clip->m_Channels = 1;
+    clip->m_BitsPerSample = 16;
+    clip->m_Length = seconds;
+    clip->m_LoadType = loadType;
+    clip->m_PreloadAudioData = preload;
+    static_cast<StreamedResource&>(clip->m_Resource) = resource;
+    return clip;
+}
+} // namespace
+
+TEST(AudioClip, StoredBytesInTransferOrder)
+{
+    AudioClip* clip = NewObject<AudioClip>();
+    clip->SetName("gun");
+    clip->m_LoadType = SampleClip::kClipLoadCompressed;
+    clip->m_Channels = 1;
+    clip->m_Frequency = kRate;
+    clip->m_BitsPerSample = 16;
+    clip->m_Length = 3.0f;
+    clip->m_IsTrackerFormat = false;
+    clip->m_SubsoundIndex = 2;
+    clip->m_PreloadAudioData = true;
+    clip->m_LoadInBackground = true;
+    clip->m_Legacy3D = false;
+    clip->m_Resource.m_Source = "sharedassets0.resource";
+    clip->m_Resource.m_Offset = 128;
+    clip->m_Resource.m_Size = 4096;
+    clip->m_CompressionFormat = 7;
+    StoredBytes g(false);
+    g.Str("gun").Align();
+    g.I32(1).I32(1).I32(kRate).I32(16).F32(3.0f).Bool(false).Align();
+    g.I32(2).Bool(true).Bool(true).Bool(false).Align();
+    g.Str("sharedassets0.resource").Align().I64(128).I64(4096);
+    g.I32(7).Align();
+    EXPECT_EQ(FirstDifference(WriteBytes(*clip), g.bytes), -1);
+    AudioClip* read = NewObject<AudioClip>();
+    ASSERT_TRUE(ReadBytes(*read, g.bytes, false));
+    EXPECT_EQ(read->GetSamples(), 66150u);
+    EXPECT_EQ(read->GetResource(), clip->GetResource());
+    EXPECT_EQ(read->GetCompressionFormat(), 7);
+    DestroyObjectChecked(clip, true);
+    DestroyObjectChecked(read, true);
+}
+
+TEST(AudioClip, KitModesFollowLoadTypeFormatAndChannels)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t loadType, compression, channels;
+        float length;
+        bool tracker, background;
+        uint32_t mode, flags;
+    };
+    const Case cases[] = {
+        {"decoded", 0, 0, 1, 2, false, false, 0x52 | 0x100, 0},
+        {"compressed", 1, 0, 1, 2, false, false, 0x52 | 0x200, 0},
+        {"streamed", 2, 0, 2, 2, false, false, 0x52 | 0x80, 2},
+        {"short stream kept compressed", 2, 0, 2, 0.4f, false, false, 0x52 | 0x200, 0},
+        {"hardware formats", 0, 5, 1, 2, false, false, 0x32 | 0x100, 0},
+        {"multichannel compressed streams", 1, 7, 6, 2, false, false, 0x52 | 0x80, 2},
+        {"multichannel PCM stays compressed", 1, 0, 6, 2, false, false, 0x52 | 0x200, 0},
+        {"in the background", 0, 0, 1, 2, false, true, 0x52 | 0x100 | 0x10000, 0},
+        {"tracker", 1, 0, 2, 2, true, false, 0x52 | 0x200 | 0x4000, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AudioClip* clip = MakeClip(StreamedResource(), c.loadType, true, c.length);
+        clip->m_CompressionFormat = c.compression;
+        clip->m_Channels = c.channels;
+        clip->m_IsTrackerFormat = c.tracker;
+        clip->m_LoadInBackground = c.background;
+        EXPECT_EQ(clip->CalculateFMODMode(), c.mode);
+        EXPECT_EQ(clip->GetSoundFlags(), c.flags);
+        DestroyObjectChecked(clip, true);
+    }
+    struct Url
+    {
+        const char* url;
+        int32_t type;
+        bool supported;
+    };
+    for (const Url& u : {Url{"http://h/a.wav", 20, true}, Url{"http://h/a.OGG", 14, false}, Url{"x.mp3", 13, true},
+                         Url{"x.mp2", 13, true}, Url{"x.it", 10, true}, Url{"x.xm", 21, true}, Url{"x.s3m", 17, true},
+                         Url{"x.mod", 12, true}, Url{"http://h/noextension", 0, false}})
+    {
+        const std::string text = u.url;
+        const size_t dot = text.rfind('.');
+        EXPECT_EQ(dot == std::string::npos ? 0 : AudioClip::AudioTypeFromURL(text.c_str() + dot + 1), u.type) << u.url;
+        EXPECT_EQ(AudioClip::IsSupportedURL(u.url), u.supported) << u.url;
+        EXPECT_EQ(GetAudioModuleInterface()->IsFormatSupportedByPlatform(u.url), u.supported) << u.url;
+    }
+}
+
+TEST(AudioClip, PreloadedClipLoadsAndPlaysOnTheDSPClock)
+{
+    SoundWorld world;
+    const StreamedResource resource = ResourceOf(WriteTone("clip.wav", 3.0));
+    AudioClip* clip = MakeClip(resource, SampleClip::kClipLoadDecoded, true, 3.0f);
+    clip->AwakeAfterLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateLoaded);
+    EXPECT_EQ(clip->GetSoundHandle()->GetLengthPCM(), 66150u);
+    EXPECT_EQ(clip->GetSamples(), 66150u);
+    const uint64_t start = world.manager->GetCurrentDSPClock() + 11025;
+    SoundChannel channel = clip->CreateChannel(true, start);
+    ASSERT_TRUE(channel.IsValid());
+    unsigned high = 1, low = 0;
+    channel->GetFMODChannel()->getDelay(audiokit::kDelayDSPClockStart, &high, &low);
+    EXPECT_EQ((uint64_t(high) << 32) | low, start);
+    // Two clips of one resource share the loaded sound only through the clip's own handle.
+    EXPECT_FALSE(world.sounds().IsModifiedClip(clip));
+    EXPECT_TRUE(clip->UnloadAudioData());
+    EXPECT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateNone);
+    EXPECT_FALSE(channel.IsValid()); // unloading stopped it
+    world.Frame();
+    // Unloaded against its preload setting: the end of play mode puts the sound back.
+    EXPECT_TRUE(world.sounds().IsModifiedClip(clip));
+    world.sounds().OnExitPlayMode();
+    EXPECT_FALSE(world.sounds().IsModifiedClip(clip));
+    EXPECT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateLoaded);
+    DestroyObjectChecked(clip, true);
+}
+
+TEST(AudioClip, NonPreloadedClipsLoadOnRequestAndAreUnloadedAtTheEndOfPlayMode)
+{
+    SoundWorld world;
+    const StreamedResource resource = ResourceOf(WriteTone("lazy.wav", 1.0));
+    AudioClip* clip = MakeClip(resource, SampleClip::kClipLoadCompressed, false, 1.0f);
+    clip->AwakeAfterLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateNone);
+    EXPECT_TRUE(clip->LoadAudioData());
+    EXPECT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateLoaded);
+    EXPECT_TRUE(world.sounds().IsModifiedClip(clip));
+    world.sounds().OnExitPlayMode();
+    EXPECT_FALSE(world.sounds().IsModifiedClip(clip));
+    EXPECT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateNone);
+
+    // Prepared on the loading thread, integrated by the threaded awake.
+    AudioClip* preloaded = MakeClip(resource, SampleClip::kClipLoadDecoded, true, 1.0f);
+    std::thread loader([&] { preloaded->AwakeOnLoadingThread(); });
+    loader.join();
+    EXPECT_EQ(preloaded->GetSoundLoadState(), SoundHandle::kLoadStateNone);
+    preloaded->AwakeAfterLoad(2);
+    EXPECT_EQ(preloaded->GetSoundLoadState(), SoundHandle::kLoadStateLoaded);
+    DestroyObjectChecked(clip, true);
+    DestroyObjectChecked(preloaded, true);
+}
+
+TEST(AudioClip, DisabledAudioAndDamagedValuesGiveNoSound)
+{
+    {
+        // No audio manager at all: the stored facts, no sound, no channel.
+        const StreamedResource resource = ResourceOf(WriteTone("off.wav", 0.5));
+        AudioClip* clip = MakeClip(resource, SampleClip::kClipLoadDecoded, true, 3.0f);
+        clip->AwakeAfterLoad(kAwakeFromLoadDefault);
+        EXPECT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateNone);
+        EXPECT_EQ(clip->GetSamples(), 66150u);
+        EXPECT_EQ(clip->GetFrequency(), static_cast<uint32_t>(kRate));
+        EXPECT_FALSE(clip->CreateChannel(true, 0).IsValid());
+        EXPECT_TRUE(clip->LoadAudioData());
+        EXPECT_TRUE(clip->UnloadAudioData());
+        DestroyObjectChecked(clip, true);
+    }
+    SoundWorld world;
+    struct Case
+    {
+        const char* what;
+        void (*damage)(AudioClip&);
+    };
+    const Case cases[] = {
+        {"window past 4 GiB", [](AudioClip& c) { c.m_Resource.m_Offset = 0xFFFFFFF0u, c.m_Resource.m_Size = 64; }},
+        {"negative channels", [](AudioClip& c) { c.m_Channels = -2; }},
+        {"absurd rate", [](AudioClip& c) { c.m_Frequency = 10000000; }},
+        {"NaN length", [](AudioClip& c) { c.m_Length = std::nanf(""); }},
+    };
+    const StreamedResource resource = ResourceOf(WriteTone("damaged.wav", 0.5));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AudioClip* clip = MakeClip(resource, SampleClip::kClipLoadDecoded, true, 0.5f);
+        c.damage(*clip);
+        LogRecorder log;
+        clip->AwakeAfterLoad(kAwakeFromLoadDefault);
+        EXPECT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateNone);
+        EXPECT_EQ(log.Count(kLogTypeError, "holds values out of range"), 1u);
+        EXPECT_FALSE(clip->CreateChannel(true, 0).IsValid());
+        DestroyObjectChecked(clip, true);
+    }
 }

@@ -7,7 +7,10 @@
 
 #include "Kits/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioKitResult.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -32,11 +35,13 @@ SoundManager* GetSoundManager()
 
 SoundManager::SoundManager(audiokit::System* system) : m_System(system)
 {
+    GetGlobalCallbacks().exitPlayMode.Register(&SoundManager::OnExitPlayModeStatic);
 }
 
 SoundManager::~SoundManager()
 {
     SoundCheckMainThread("SoundManager::~SoundManager()");
+    GetGlobalCallbacks().exitPlayMode.Unregister(&SoundManager::OnExitPlayModeStatic);
     // The kit's non-blocking opens always end, ready or in error.
     while (!m_Loading.Empty())
     {
@@ -296,4 +301,53 @@ void SoundManager::UnloadResource(const StreamedResource& resource)
             instance->DisposeInto(*this);
     }
     FlushDisposedSounds();
+}
+
+void SoundManager::UnloadClip(SampleClip* clip)
+{
+    SoundCheckMainThread("void SoundManager::UnloadClip(SampleClip *)");
+    if (clip == nullptr)
+        return;
+    UnloadResource(clip->GetResource());
+    clip->m_ModifiedLink.Unlink();
+}
+
+void SoundManager::RegisterModifiedClip(SampleClip* clip)
+{
+    SoundCheckMainThread("void SoundManager::RegisterModifiedClip(SampleClip *)");
+    if (clip != nullptr)
+        m_ModifiedClips.PushBack(clip->m_ModifiedLink);
+}
+
+bool SoundManager::IsModifiedClip(const SampleClip* clip) const
+{
+    return clip != nullptr && m_ModifiedClips.Contains(clip->m_ModifiedLink);
+}
+
+void SoundManager::OnExitPlayModeStatic()
+{
+    if (SoundManager* manager = GetSoundManager())
+        manager->OnExitPlayMode();
+}
+
+void SoundManager::OnExitPlayMode()
+{
+    SoundCheckMainThread("void SoundManager::OnExitPlayMode()");
+    while (!m_ModifiedClips.Empty())
+    {
+        SampleClip* clip = m_ModifiedClips.First()->owner;
+        if (clip->GetPreloadAudioData())
+        {
+            clip->m_ModifiedLink.Unlink();
+            if (clip->IsPersistent())
+                if (auto* persistent = dynamic_cast<PathNamePersistentManager*>(GetPersistentManagerPtr()))
+                    persistent->ReloadFromDisk(*clip);
+            if (AudioClip* audio = dynamic_cast<AudioClip*>(clip))
+                audio->Reload();
+        }
+        else if (AudioClip* audio = dynamic_cast<AudioClip*>(clip))
+            audio->UnloadAudioData();
+        else
+            clip->m_ModifiedLink.Unlink();
+    }
 }

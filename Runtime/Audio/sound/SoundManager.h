@@ -49,6 +49,13 @@ public:
     void FlushDisposedSounds();
     // Disposes every loading instance and every loaded one of the resource, then flushes.
     void UnloadResource(const StreamedResource& resource);
+    // The same for the clip's resource; the clip leaves the modified-clip list.
+    void UnloadClip(SampleClip* clip);
+    // Clips loaded or unloaded against their preload setting, put back at the end of play mode.
+    void RegisterModifiedClip(SampleClip* clip);
+    bool IsModifiedClip(const SampleClip* clip) const;
+    void OnExitPlayMode();
+    static void OnExitPlayModeStatic();
 
     struct Statistics
     {
@@ -73,6 +80,7 @@ private:
     SoundList<SoundHandle::Instance> m_Loaded;
     SoundList<SoundHandle::Instance> m_Disposed;
     Statistics m_Statistics;
+    SoundList<SampleClip> m_ModifiedClips;
 };
 
 // The audio manager's sound manager; null while audio is off.
