@@ -1,6 +1,8 @@
-// Internal calls of QuellinEngine.AudioSettings, and the audio module's way into script code: the
-// configuration-changed event raised through AudioSettings.InvokeOnAudioConfigurationChanged.
-// Without the audio manager (no global managers loaded, audio disabled) the clock reads 0.
+// Internal calls of QuellinEngine.AudioSettings and QuellinEngine.AudioClip, and the audio module's
+// way into script code: the configuration-changed event raised through
+// AudioSettings.InvokeOnAudioConfigurationChanged. Without the audio manager (no global managers
+// loaded, audio disabled) the clock reads 0 and clips answer their stored facts.
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/Bindings/AudioBindings.h"
@@ -31,6 +33,36 @@ void InvokeOnAudioConfigurationChanged(bool deviceWasChanged)
     call.Invoke(&exception, false);
 }
 
+float AudioClip_get_length(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<AudioClip>(self).GetLength();
+}
+
+int32_t AudioClip_get_samples(ScriptingObjectPtr self)
+{
+    return static_cast<int32_t>(GetNativeOrRaise<AudioClip>(self).GetSamples());
+}
+
+int32_t AudioClip_get_frequency(ScriptingObjectPtr self)
+{
+    return static_cast<int32_t>(GetNativeOrRaise<AudioClip>(self).GetFrequency());
+}
+
+int32_t AudioClip_get_loadType(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<AudioClip>(self).GetLoadType();
+}
+
+bool AudioClip_UnloadAudioData(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<AudioClip>(self).UnloadAudioData();
+}
+
+bool AudioClip_get_preloadAudioData(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<AudioClip>(self).GetPreloadAudioData();
+}
+
 const AudioScriptingHooks kAudioScriptingHooks = {&InvokeOnAudioConfigurationChanged};
 } // namespace
 
@@ -42,4 +74,10 @@ const AudioScriptingHooks& GetAudioScriptingHooksForScripts()
 void RegisterAudioInternalCalls()
 {
     RegisterInternalCall("QuellinEngine.AudioSettings::get_dspTime", &AudioSettings_get_dspTime);
+    RegisterInternalCall("QuellinEngine.AudioClip::get_length", &AudioClip_get_length);
+    RegisterInternalCall("QuellinEngine.AudioClip::get_samples", &AudioClip_get_samples);
+    RegisterInternalCall("QuellinEngine.AudioClip::get_frequency", &AudioClip_get_frequency);
+    RegisterInternalCall("QuellinEngine.AudioClip::get_loadType", &AudioClip_get_loadType);
+    RegisterInternalCall("QuellinEngine.AudioClip::UnloadAudioData", &AudioClip_UnloadAudioData);
+    RegisterInternalCall("QuellinEngine.AudioClip::get_preloadAudioData", &AudioClip_get_preloadAudioData);
 }

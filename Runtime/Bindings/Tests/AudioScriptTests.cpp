@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "Kits/AudioKit/Output.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "ScriptAPI/AudioClip.h"
 #include "ScriptAPI/AudioSettings.h"
 #include "Tests/Support/StoredRecords.h"
 #include "scriptrt/Delegate.h"
@@ -91,4 +93,36 @@ TEST(AudioSettingsScript, ResetRaisesTheConfigurationEventOnce)
     audio.Play(0.1);
     AudioSettings::S().OnAudioConfigurationChanged = nullptr;
     EXPECT_EQ(s_Changes, (std::vector<bool>{false, true}));
+}
+
+TEST(AudioClipScript, FactsComeFromTheNativeClip)
+{
+    ::AudioClip* native = NewObject<::AudioClip>();
+    native->m_Frequency = 22050;
+    native->m_Channels = 1;
+    native->m_Length = 3.0f;
+    native->m_LoadType = SampleClip::kClipLoadStreamed;
+    native->m_PreloadAudioData = false;
+    auto* clip = static_cast<QuellinEngine::AudioClip*>(WrapperOf(native));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FLOAT_EQ(clip->get_length(), 3.0f);
+    EXPECT_EQ(clip->get_samples(), 66150);
+    EXPECT_EQ(clip->get_frequency(), 22050);
+    EXPECT_EQ(clip->get_loadType(), 2);
+    EXPECT_FALSE(clip->get_preloadAudioData());
+    // Without an audio manager there is nothing to unload, and that is success.
+    EXPECT_TRUE(clip->UnloadAudioData());
+
+    // The callbacks the native side calls by name: nothing without a listener.
+    clip->InvokePCMSetPositionCallback_Internal(5);
+    std::vector<int32_t> positions;
+    static std::vector<int32_t>* s_Positions = nullptr;
+    s_Positions = &positions;
+    clip->m_PCMSetPositionCallback = scriptrt::Lambda([](int32_t position) { s_Positions->push_back(position); });
+    clip->InvokePCMSetPositionCallback_Internal(7);
+    EXPECT_EQ(positions, std::vector<int32_t>{7});
+    clip->m_PCMSetPositionCallback = nullptr;
+    DestroyObjectChecked(native, true);
+    // A destroyed clip raises instead of answering.
+    EXPECT_NE(RaisedBy([&] { clip->get_length(); }), "");
 }
