@@ -7,6 +7,7 @@
 
 #include "Kits/AudioKit/AudioKit.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Audio/AudioEffectDefinitions.h"
 #include "Runtime/Audio/AudioKitResult.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -119,16 +120,13 @@ audiokit::Result FileSeek(void* handle, unsigned pos, void*)
 }
 
 // ---- "MasterDSP": advances the DSP clock on the mixer thread ----------------------------------
-audiokit::Result MasterDSPRead(audiokit::DSPState* state, float* inbuffer, float* outbuffer, unsigned length,
-                               int inchannels, int)
+int32_t MasterDSPProcess(QuellinAudioEffectState* state, float* inbuffer, float* outbuffer, uint32_t length,
+                         int32_t inchannels, int32_t)
 {
-    void* data = nullptr;
-    if (state != nullptr && state->instance != nullptr)
-        state->instance->getUserData(&data);
-    if (DSPClockContext* context = static_cast<DSPClockContext*>(data))
+    if (DSPClockContext* context = static_cast<DSPClockContext*>(state->effectdata))
         context->dspClock.fetch_add(length, std::memory_order_relaxed);
     std::memcpy(outbuffer, inbuffer, sizeof(float) * length * static_cast<size_t>(inchannels));
-    return audiokit::kOK;
+    return 0;
 }
 
 bool IsZeroGUID(const void* guid)
@@ -349,14 +347,19 @@ bool AudioManager::InitFMOD()
     context.dspBufferLength = bufferLength;
     context.dspClock.store(GetCurrentDSPClock());
 
-    audiokit::DSPDescription master = {};
+    // The master DSP is an effect like a plug-in's: its instance holds the definition's wrapper.
+    QuellinAudioEffectDefinition master = {};
+    master.structsize = sizeof(QuellinAudioEffectDefinition);
+    master.paramstructsize = sizeof(QuellinAudioParameterDefinition);
     std::strncpy(master.name, "MasterDSP", sizeof master.name - 1);
-    master.read = &MasterDSPRead;
-    master.userdata = &context;
-    if (AUDIO_KIT_CALL(m_FMODSystem->createDSP(&master, &m_MasterDSP)) == audiokit::kOK)
+    master.process = &MasterDSPProcess;
+    void* wrapperMemory = LabeledNew(sizeof(AudioEffectDefinitionWrapper), kMemAudio,
+                                     alignof(AudioEffectDefinitionWrapper), __FILE__, __LINE__);
+    AudioEffectDefinitionWrapper* wrapper = new (wrapperMemory) AudioEffectDefinitionWrapper(master);
+    m_MasterDSP = InstantiateAudioEffect(*wrapper, m_FMODSystem, &context, nullptr, nullptr);
+    wrapper->Release();
+    if (m_MasterDSP != nullptr)
         AUDIO_KIT_CALL(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, nullptr));
-    else
-        m_MasterDSP = nullptr;
 
     struct Group
     {
@@ -564,6 +567,7 @@ void AudioManager::CleanupBeforeDestroy()
         AUDIO_KIT_CALL(m_FMODSystem->release());
         m_FMODSystem = nullptr;
     }
+    ReleaseEffectRegistry();
     Super::CleanupBeforeDestroy();
 }
 

@@ -30,6 +30,8 @@ class ChannelGroup;
 class DSP;
 } // namespace audiokit
 class SoundManager;
+class AudioEffectDefinitionHandle;
+struct AudioEffectRegistry;
 
 // The one process-wide clock record every effect instance reads: written at init, refreshed by
 // every update, advanced block by block by the "MasterDSP" unit on the mixer thread.
@@ -67,6 +69,10 @@ public:
     audiokit::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
     audiokit::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
     audiokit::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    // The registry of native effect definitions (made on first use) and the spatializer the
+    // project names ("m_SpatializerPlugin"), or null.
+    AudioEffectRegistry& GetEffectRegistry();
+    AudioEffectDefinitionHandle* GetSpatializerDefinition();
     // The sounds of this kit start; null while audio is off.
     SoundManager* GetSoundManager() const { return m_SoundManager; }
 
@@ -166,6 +172,7 @@ public:
 private:
     void ApplyVolume();
     void ReleaseGroups();
+    void ReleaseEffectRegistry();
 
     // Serialized settings.
     float m_Volume = 1.0f;
@@ -204,6 +211,7 @@ private:
     int32_t m_ConfigurationCallbackDepth = 0;
     audiokit::DSP* m_MasterDSP = nullptr;
     SoundManager* m_SoundManager = nullptr;
+    AudioEffectRegistry* m_EffectRegistry = nullptr;
     uint8_t m_RequestedDeviceGUID[16] = {};
     uint8_t m_CurrentDeviceGUID[16] = {};
     // Session data handed to the kit's init: category code and two flag bytes.
