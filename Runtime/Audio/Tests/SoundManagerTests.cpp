@@ -23,6 +23,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
+#include "Tools/WavCheck/WavCheck.h"
 
 namespace
 {
@@ -30,13 +31,13 @@ constexpr int64_t kTicksPerSecond = 705600000;
 constexpr int kRate = 22050;
 
 // A mono 16-bit tone as a WAV file.
-std::string WriteTone(const std::string& name, double seconds)
+std::string WriteTone(const std::string& name, double seconds, double hz = 440.0)
 {
     const std::string path = testing::TempDir() + "soundmanager_" + name;
     const uint32_t frames = static_cast<uint32_t>(seconds * kRate);
     std::vector<int16_t> pcm(frames);
     for (uint32_t i = 0; i < frames; ++i)
-        pcm[i] = static_cast<int16_t>(std::lrint(8000 * std::sin(2 * M_PI * 440.0 * i / kRate)));
+        pcm[i] = static_cast<int16_t>(std::lrint(8000 * std::sin(2 * M_PI * hz * i / kRate)));
     FILE* file = std::fopen(path.c_str(), "wb");
     auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, file); };
     auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, file); };
@@ -73,9 +74,16 @@ StreamedResource ResourceOf(const std::string& path)
 class SoundWorld
 {
 public:
-    SoundWorld()
+    // With a path the mix goes to that float WAV file.
+    explicit SoundWorld(const std::string& wav = std::string())
     {
         audiokit::OutputConfig config;
+        if (!wav.empty())
+        {
+            config.kind = audiokit::OutputKind::Wav;
+            config.wavPath = wav;
+            config.wavFloat = true;
+        }
         config.pacing = audiokit::Pacing::Lockstep;
         config.clockTicks = [this] { return m_Ticks.load(); };
         config.ticksPerSecond = kTicksPerSecond;
@@ -88,10 +96,15 @@ public:
         SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
         manager->AwakeAfterLoad(kAwakeFromLoadDefault);
     }
-    ~SoundWorld()
+    ~SoundWorld() { Close(); }
+    // Shuts the audio manager down (the WAV file is complete afterwards).
+    void Close()
     {
+        if (manager == nullptr)
+            return;
         SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
         DestroyObjectChecked(manager, true);
+        manager = nullptr;
         audiokit::SetOutputConfig(audiokit::OutputConfig());
     }
     SoundManager& sounds() { return *manager->GetSoundManager(); }
@@ -581,5 +594,55 @@ TEST(AudioClip, DisabledAudioAndDamagedValuesGiveNoSound)
         EXPECT_EQ(log.Count(kLogTypeError, "holds values out of range"), 1u);
         EXPECT_FALSE(clip->CreateChannel(true, 0).IsValid());
         DestroyObjectChecked(clip, true);
+    }
+}
+
+TEST(AudioClip, ThreeClipsStartOnTheDSPClockWithTheirTones)
+{
+    const std::string wav = testing::TempDir() + "soundmanager_three_clips.wav";
+    SoundWorld world(wav);
+    ASSERT_NE(world.manager->GetFMODSystem(), nullptr);
+    struct Shot
+    {
+        double hz;
+        double start;
+    };
+    const Shot shots[] = {{330, 0.5}, {660, 1.5}, {990, 2.5}};
+    std::vector<AudioClip*> clips;
+    std::vector<SoundChannel> channels;
+    const uint64_t base = world.manager->GetCurrentDSPClock();
+    for (const Shot& shot : shots)
+    {
+        const std::string name = "shot" + std::to_string(static_cast<int>(shot.hz)) + ".wav";
+        AudioClip* clip = MakeClip(ResourceOf(WriteTone(name, 0.4, shot.hz)), SampleClip::kClipLoadDecoded, true, 0.4f);
+        clip->AwakeAfterLoad(kAwakeFromLoadDefault);
+        SoundChannel channel = clip->CreateChannel(true, base + static_cast<uint64_t>(shot.start * kRate));
+        ASSERT_TRUE(channel.IsValid());
+        channel->setChannelGroup(world.manager->GetChannelGroup_FX_UseVolume());
+        channel->set3DPanLevel(0);
+        // Clips are made looping; a one-shot plays once, as a source's non-looping play does.
+        channel->SetLoop(false);
+        channel->SetPaused(false);
+        clips.push_back(clip);
+        channels.push_back(channel);
+    }
+    for (int frame = 0; frame < 60 * 4; ++frame)
+        world.Frame();
+    channels.clear();
+    for (AudioClip* clip : clips)
+        DestroyObjectChecked(clip, true);
+    world.Close();
+
+    wavcheck::Audio audio;
+    std::string why;
+    ASSERT_EQ(wavcheck::ReadWav(wav, audio, why), wavcheck::ReadStatus::Ok) << why;
+    EXPECT_EQ(audio.rate, kRate);
+    const std::vector<double> onsets = wavcheck::Onsets(audio);
+    ASSERT_EQ(onsets.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(onsets[i], shots[i].start, 0.006) << i;
+        EXPECT_NEAR(wavcheck::DominantFrequency(audio, -1, shots[i].start + 0.05, 0.3), shots[i].hz, 10) << i;
+        EXPECT_LT(wavcheck::RmsDb(audio, -1, shots[i].start - 0.3, 0.25), -80) << i;
     }
 }
