@@ -1,5 +1,5 @@
 # The README's two commands: `make run` and `make test`.
-.PHONY: run battle test sanitize tsan bench bench-report deps configure build clean format check-format
+.PHONY: run battle battle-shots test sanitize tsan bench bench-report deps configure build clean format check-format
 
 JOBS ?= $(shell nproc)
 
@@ -33,6 +33,20 @@ battle: configure
 	@./build/Classes/quellin-player -bundle build -container build/battle-container -gfx-none -clock virtual \
 		-frames 200000 -QuickBattle OpenSea -BattleSeed $(SEED) -BattleRounds $(ROUNDS) > build/battle-output.txt 2>&1; \
 		status=$$?; grep '^\[battle\] ' build/battle-output.txt; exit $$status
+
+# The seeded battle drawn: seed 7 on OpenSea, five rounds (its turns are those of the twelve-round
+# battle up to there), headless at 960x540 on Mesa's llvmpipe, with screenshots of the opening, the
+# first salvo's shells in flight, the first hit and the last round in build/battle-shots/.
+SHOT_FRAMES ?= 150,13800,29500,31000
+battle-shots: configure
+	@cmake --build build -j $(JOBS) --target quellin-player quellin-content
+	@./build/Tools/ContentBuilder/quellin-content Content build/Data
+	@rm -rf build/battle-shots build/battle-shots-container
+	@mkdir -p build/battle-shots
+	@./build/Classes/quellin-player -bundle build -container build/battle-shots-container -headless \
+		-screen 960x540@1 -clock virtual -frames 31001 -QuickBattle OpenSea -BattleSeed 7 -BattleRounds 5 \
+		-screenshot build/battle-shots -screenshot-frames $(SHOT_FRAMES) > build/battle-shots-output.txt 2>&1; \
+		status=$$?; ls build/battle-shots; exit $$status
 
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
@@ -103,8 +117,8 @@ check-format: deps
 clean:
 	rm -rf build build-sanitize build-tsan build-bench
 
-# The libFuzzer targets, built with clang in build-fuzz and run FUZZ_SECONDS each (default 60),
-# FUZZ_PARALLEL at once: see scripts/fuzz.
+# Every libFuzzer target the build defines (Tools/Fuzz), built with clang in build-fuzz and run
+# FUZZ_SECONDS each (default 60), FUZZ_PARALLEL at once (FUZZ_TARGETS picks some): see scripts/fuzz.
 .PHONY: fuzz clean-fuzz
 fuzz:
 	@./scripts/fuzz

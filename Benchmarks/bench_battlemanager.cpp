@@ -154,6 +154,60 @@ void BM_PlainChooseNextUnit48(benchmark::State& state)
 }
 BENCHMARK(BM_PlainChooseNextUnit48);
 
+// What NextTurn must do at least, in plain form: the same choice over the same plain records, then
+// the turn's four messages by name to the units' objects (the selection and the active marker off
+// on the unit that played, on on the one that plays), and the banner's delayed start cancelled
+// and queued again on the manager.
+void BM_PlainNextTurnWithMessages48(benchmark::State& state)
+{
+    EnsureScene();
+    Ref<BattleManager> manager = Scene::manager;
+    std::vector<PlainUnit> units;
+    for (int i = 0; i < kUnits; ++i)
+        units.push_back({InitiativeOf(i), 0, true});
+    const QuellinEngine::SendMessageOptions optional = QuellinEngine::SendMessageOptions::DontRequireReceiver;
+    int32_t ceiling = 1000;
+    int active = -1;
+    for (auto _ : state)
+    {
+        if (active >= 0)
+        {
+            units[active].canAct = false;
+            Ref<GameObject> played = manager->units->get_Item(active);
+            played->SendMessage("Select"_s, false, optional);
+            played->SendMessage("ShowActiveMarker"_s, false, optional);
+        }
+        for (;;)
+        {
+            int32_t best = -1000;
+            active = -1;
+            for (int i = 0; i < kUnits; ++i)
+            {
+                const PlainUnit& u = units[i];
+                if (u.initiative > ceiling || u.initiative <= best || u.state == 3 || u.state == 4 || !u.canAct)
+                    continue;
+                best = u.initiative;
+                active = i;
+            }
+            if (active >= 0)
+                break;
+            for (PlainUnit& u : units)
+                u.canAct = true;
+            ceiling = 1000;
+        }
+        ceiling = units[active].initiative;
+        Ref<GameObject> plays = manager->units->get_Item(active);
+        plays->SendMessage("Select"_s, true, optional);
+        plays->SendMessage("ShowActiveMarker"_s, true, optional);
+        manager->CancelInvoke("BeginTurn"_s);
+        manager->Invoke("BeginTurn"_s, 1.0f);
+        benchmark::DoNotOptimize(active);
+    }
+    manager->CancelInvoke("BeginTurn"_s);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainNextTurnWithMessages48);
+
 void BM_ApplyDamageByMessage(benchmark::State& state)
 {
     EnsureScene();
@@ -183,4 +237,21 @@ void BM_DamageHandlerDirect(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DamageHandlerDirect);
+
+// What ApplyDamage does at least: the same package to the same receiver by the same message name,
+// through the engine's message path (the name looked up among the object's behaviours, the
+// package boxed and unboxed).
+void BM_DamageBySendMessage(benchmark::State& state)
+{
+    EnsureScene();
+    Game::DamagePackage hit{};
+    hit.damage = 3;
+    hit.damageObject = Scene::hull->get_gameObject();
+    Ref<GameObject> receiver = hit.damageObject;
+    for (auto _ : state)
+        receiver->SendMessage("TakeDamage"_s, hit, QuellinEngine::SendMessageOptions::DontRequireReceiver);
+    benchmark::DoNotOptimize(Scene::hull->damage);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DamageBySendMessage);
 } // namespace

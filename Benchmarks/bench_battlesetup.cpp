@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -20,10 +22,23 @@
 #include "Game/Cameras/CameraController.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Game/Records/ShipExtraData.h"
+#include "Kits/Packages/Tweening/Tweening.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Random.h"
 #include "Tests/Support/VirtualFrameWorld.h"
+#include "scriptrt/Reflect.h"
+
+namespace BenchSetup
+{
+// A behaviour without members or messages: what adding a flight's component costs by itself.
+class EmptyFlight : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(EmptyFlight, QuellinEngine::CodeBehaviour);
+};
+} // namespace BenchSetup
+
+SCRIPT_REFLECT(BenchSetup::EmptyFlight, "BenchSetup");
 
 namespace
 {
@@ -238,4 +253,43 @@ void BM_PlainClamp(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PlainClamp);
+
+// What a flight's start must do at least, in plain form: the bounds clamp, the previous flight's
+// behaviour replaced by a new one on the rig (added here empty), and a tween of the rig towards the
+// target whose values come from a table prepared once. Timed like the flight start, with a frame
+// between two starts that retires the one before.
+void BM_EmptyBehaviourAndPreparedTween(benchmark::State& state)
+{
+    EnsureScene();
+    Ref<Game::CameraController> camera = Scene::camera;
+    Ref<GameObject> rig = camera->rigRoot->get_gameObject();
+    struct Flight
+    {
+        float x;
+        float duration;
+    };
+    std::vector<Flight> table;
+    for (float x = 0; x <= 5000; x += 37)
+        table.push_back(Flight{x, std::clamp(std::fabs(x) * 0.01f, 0.5f, 4.0f)});
+    size_t next = 0;
+    Ref<BenchSetup::EmptyFlight> previous;
+    for (auto _ : state)
+    {
+        Scene::world->Frame();
+        const Flight& flight = table[next];
+        next = next + 1 == table.size() ? 0 : next + 1;
+        const auto begin = std::chrono::steady_clock::now();
+        const Vector3 target = camera->ClampToBounds(Vector3{flight.x, 0, -flight.x});
+        if (previous != nullptr)
+            QuellinEngine::Object::Destroy(Ref<QuellinEngine::Object>(previous));
+        previous = rig->AddComponent<BenchSetup::EmptyFlight>();
+        Tweening::Tweens::Kill(camera->rigRoot);
+        Tweening::Tweens::Move(camera->rigRoot, target, flight.duration);
+        benchmark::DoNotOptimize(target);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    }
+    Tweening::Tweens::Kill(camera->rigRoot);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EmptyBehaviourAndPreparedTween)->UseManualTime();
 } // namespace

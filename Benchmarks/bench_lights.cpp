@@ -7,11 +7,15 @@
 //                          keeps its screen rectangles from the cull before (no goal: it shows
 //                          what a moving view costs beside a still one)
 //   PlainSpheres256        a loop testing the same spheres against the same six planes
+//   PlainLightRecords256   a loop reading each light's own record, as the cull must, testing its
+//                          sphere against the same six planes, projecting the visible ones' screen
+//                          rectangles and ordering them by distance
 //   ForwardObjects1000     SetupForwardObjectLights for 1,000 objects of 8 ranked lights, four of
 //                          which fold into SH through AddLightToSH
 //   PlainSH1000            a loop folding the same 8 lights of each object into SH coefficients
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -152,6 +156,75 @@ void PlainSpheres256(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 256);
 }
 BENCHMARK(PlainSpheres256);
+
+// What the cull must read, in a plain loop: each light's own record, reached through the light
+// as the light manager lists them (type, mask, intensity, range, spot angle, world position), its
+// sphere tested against the six planes, and the visible ones kept with their position and radius.
+void PlainLightRecords256(benchmark::State& state)
+{
+    StartEngine();
+    LightField& field = Field();
+    struct Kept
+    {
+        Vector3f centre;
+        float radius;
+        int32_t index;
+        float minX, minY, maxX, maxY;
+    };
+    std::vector<Kept> visible(256);
+    const uint32_t mask = field.parameters.cullingMask;
+    for (auto _ : state)
+    {
+        size_t count = 0;
+        for (int32_t i = 0; i < 256; ++i)
+        {
+            const SharedLightData& d = *field.lights[i]->GetSharedLightData();
+            if ((d.m_CullingMask & mask) == 0 || d.m_Intensity < 0.001f || d.m_Range < 0.001f ||
+                (d.m_Type == kLightSpot && d.m_SpotAngle < 0.001f))
+                continue;
+            const Vector3f p = d.GetWorldPosition();
+            const float radius = d.m_Type == kLightSpot ? d.m_Range * d.invCosHalfSpotAngle : d.m_Range;
+            bool inside = true;
+            for (int plane = 0; plane < 6 && inside; ++plane)
+                inside = field.parameters.cullingPlanes[plane].GetDistanceToPoint(p) > -radius;
+            if (inside)
+                visible[count++] = Kept{p, radius, i, 0, 0, 0, 0};
+        }
+        // The screen rectangle of each visible light (its box's corners projected), then the lights
+        // in order of distance from the camera.
+        for (size_t k = 0; k < count; ++k)
+        {
+            Kept& light = visible[k];
+            light.minX = light.minY = 1;
+            light.maxX = light.maxY = -1;
+            for (int corner = 0; corner < 8; ++corner)
+            {
+                const Vector3f c(light.centre.x + ((corner & 1) ? light.radius : -light.radius),
+                                 light.centre.y + ((corner & 2) ? light.radius : -light.radius),
+                                 light.centre.z + ((corner & 4) ? light.radius : -light.radius));
+                Vector3f projected;
+                if (!field.parameters.worldToClip[0].PerspectiveMultiplyPoint3(c, projected))
+                {
+                    light.minX = light.minY = -1;
+                    light.maxX = light.maxY = 1;
+                    break;
+                }
+                light.minX = std::min(light.minX, projected.x);
+                light.minY = std::min(light.minY, projected.y);
+                light.maxX = std::max(light.maxX, projected.x);
+                light.maxY = std::max(light.maxY, projected.y);
+            }
+        }
+        const Vector3f eye = field.parameters.position;
+        std::sort(
+            visible.begin(), visible.begin() + static_cast<std::ptrdiff_t>(count),
+            [&](const Kept& a, const Kept& b) { return SqrMagnitude(a.centre - eye) < SqrMagnitude(b.centre - eye); });
+        benchmark::DoNotOptimize(visible.data());
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetItemsProcessed(state.iterations() * 256);
+}
+BENCHMARK(PlainLightRecords256);
 
 // 1,000 objects, each with the same 8 point lights ranked by distance.
 struct ObjectField

@@ -2,7 +2,9 @@
 // one frame's update of many trails, each against the plain work it wraps.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <deque>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "Runtime/Camera/Lines/LineParameters.h"
 #include "Runtime/Camera/Lines/TrailRenderer.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/Geometry/Intersection.h"
 
 namespace
 {
@@ -70,6 +73,63 @@ void BM_PlainStraightRibbon10000Points(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kLinePoints);
 }
 BENCHMARK(BM_PlainStraightRibbon10000Points);
+
+// The line's work in a plain loop: the same points, the same vertex count written, each point's
+// side towards the camera from its neighbours, four rounding steps at every joint between the
+// sides before and after it, and four around each end's cap.
+void BM_PlainRibbonCornersAndCaps10000Points(benchmark::State& state)
+{
+    const std::vector<Vector3f> points = Zigzag();
+    const uint32_t corners = 4;
+    const uint32_t caps = 4;
+    const float halfWidth = 0.05f;
+    std::vector<LineVertex> out(LineGeometry::GetVertexCount(int32_t(corners), int32_t(caps), kLinePoints));
+    const Vector3f eye(0, 0, 20);
+    const ColorRGBA32 white(255, 255, 255, 255);
+    std::vector<Vector3f> sides(kLinePoints);
+    std::vector<Vector3f> tangents(kLinePoints);
+    for (auto _ : state)
+    {
+        for (uint32_t i = 0; i < kLinePoints; ++i)
+        {
+            const Vector3f& before = points[i == 0 ? 0 : i - 1];
+            const Vector3f& after = points[i + 1 == kLinePoints ? i : i + 1];
+            tangents[i] = NormalizeSafe(after - before);
+            sides[i] = NormalizeSafe(Cross(tangents[i], eye - points[i])) * halfWidth;
+        }
+        LineVertex* w = out.data();
+        auto pair = [&](const Vector3f& p, const Vector3f& side, float u) {
+            *w++ = LineVertex{p.x + side.x, p.y + side.y, p.z + side.z, white, u, 1.0f};
+            *w++ = LineVertex{p.x - side.x, p.y - side.y, p.z - side.z, white, u, 0.0f};
+        };
+        auto cap = [&](uint32_t i, float direction) {
+            for (uint32_t j = 0; j < caps + 2; ++j)
+            {
+                const float angle = 3.14159265f * float(j) / float(caps + 1);
+                const Vector3f offset =
+                    sides[i] * std::cos(angle) + tangents[i] * (direction * halfWidth * std::sin(angle));
+                pair(points[i], offset, float(i) / float(kLinePoints - 1));
+            }
+        };
+        cap(0, -1.0f);
+        for (uint32_t i = 0; i < kLinePoints; ++i)
+        {
+            const float u = float(i) / float(kLinePoints - 1);
+            if (i > 0 && i + 1 < kLinePoints)
+                for (uint32_t j = 1; j <= corners; ++j)
+                {
+                    const float t = float(j) / float(corners + 1);
+                    pair(points[i], NormalizeSafe(Lerp(sides[i - 1], sides[i + 1], t)) * halfWidth, u);
+                }
+            pair(points[i], sides[i], u);
+        }
+        cap(kLinePoints - 1, 1.0f);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(w);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLinePoints);
+}
+BENCHMARK(BM_PlainRibbonCornersAndCaps10000Points);
 
 constexpr int kTrails = 1000;
 constexpr int kTrailPoints = 100;
@@ -186,6 +246,102 @@ void BM_DequeTrail1000Trails100Points(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kTrails);
 }
 BENCHMARK(BM_DequeTrail1000Trails100Points);
+
+// The trails' work in a plain loop over the same 1,000 moving transforms: each trail's world
+// matrix taken from its transform, the points that outlived the trail's time expired from a ring,
+// the new point recorded when it moved far enough, the bounds grown by it, and the world and local
+// boxes made from them (the local one through the inverse of the world matrix).
+void BM_PlainRingTrail1000Trails100Points(benchmark::State& state)
+{
+    EngineStartupOptions options;
+    options.scriptRuntime = false;
+    options.playerPreferences = false;
+    StartBenchEngine(options);
+    struct Trail
+    {
+        Transform* transform;
+        TrailPoint ring[kTrailPoints + 1];
+        int head = -1;
+        int tail = 0;
+        int count = 0;
+        Vector3f boundsMin{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::infinity()};
+        Vector3f boundsMax{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity()};
+        AABB world;
+        AABB local;
+    };
+    const int ringLength = kTrailPoints + 1;
+    const float lifetime = float(kFrame * (kTrailPoints - 0.5));
+    const float minDistance = 0.1f;
+    std::vector<GameObject*> objects;
+    std::vector<Trail> trails(kTrails);
+    for (int i = 0; i < kTrails; ++i)
+    {
+        GameObject* go = CreateGameObjectWithTransform("Trail");
+        objects.push_back(go);
+        trails[size_t(i)].transform = static_cast<Transform*>(go->GetTransformComponent());
+    }
+    double now = 0.0;
+    int step = 0;
+    auto move = [&] {
+        now += kFrame;
+        ++step;
+        for (int i = 0; i < kTrails; ++i)
+            trails[size_t(i)].transform->SetLocalPosition(PathPoint(i, step));
+    };
+    auto update = [&] {
+        const float t = float(now);
+        for (Trail& trail : trails)
+        {
+            while (trail.count > 0 && t > trail.ring[trail.tail].time + lifetime)
+            {
+                trail.tail = trail.tail + 1 == ringLength ? 0 : trail.tail + 1;
+                --trail.count;
+            }
+            const Matrix4x4f matrix = trail.transform->GetLocalToWorldMatrix();
+            const Vector3f p = matrix.GetPosition();
+            bool record = true;
+            if (trail.count > 0)
+            {
+                const Vector3f d = trail.ring[trail.head].position - p;
+                record = d.x * d.x + d.y * d.y + d.z * d.z > minDistance * minDistance;
+            }
+            if (record && trail.count < ringLength)
+            {
+                trail.head = trail.head + 1 == ringLength ? 0 : trail.head + 1;
+                trail.ring[trail.head] = TrailPoint{p, t};
+                ++trail.count;
+                trail.boundsMin = Vector3f(std::min(trail.boundsMin.x, p.x), std::min(trail.boundsMin.y, p.y),
+                                           std::min(trail.boundsMin.z, p.z));
+                trail.boundsMax = Vector3f(std::max(trail.boundsMax.x, p.x), std::max(trail.boundsMax.y, p.y),
+                                           std::max(trail.boundsMax.z, p.z));
+            }
+            trail.world = AABB((trail.boundsMin + trail.boundsMax) * 0.5f, (trail.boundsMax - trail.boundsMin) * 0.5f);
+            Matrix4x4f inverse;
+            Matrix4x4f::InvertAffine(matrix, inverse);
+            TransformAABB(trail.world, inverse, trail.local);
+        }
+    };
+    for (int i = 0; i < kTrailPoints + 5; ++i)
+    {
+        move();
+        update();
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        move();
+        state.ResumeTiming();
+        update();
+        benchmark::DoNotOptimize(trails.data());
+    }
+    state.counters["points"] = double(trails[0].count);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTrails);
+    for (GameObject* go : objects)
+        DestroyObjectChecked(go, true);
+}
+BENCHMARK(BM_PlainRingTrail1000Trails100Points);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -58,8 +58,10 @@ bool LoadSplashImage(const std::string& path, SplashImage& out)
     if (!png_image_begin_read_from_file(&image, path.c_str()))
         return false;
     image.format = PNG_FORMAT_RGBA;
-    // Launch artwork is at most a few screens large; anything beyond is not a launch image.
-    if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384)
+    // Launch artwork is at most a few screens large; anything beyond is not a launch image, and its
+    // claimed size alone would cost up to a gigabyte of pixels.
+    if (image.width == 0 || image.height == 0 || image.width > kMaxSplashImageSide ||
+        image.height > kMaxSplashImageSide)
     {
         png_image_free(&image);
         return false;

@@ -38,7 +38,11 @@ struct SplashImage
     std::vector<uint8_t> rgba;
     bool empty() const { return width <= 0 || height <= 0; }
 };
-// Decodes a PNG file; an empty image (and false) for a missing or corrupt file.
+// The largest side of a launch image: the largest screen's launch artwork (2732 pixels) with room
+// to spare. A file claiming more is refused before its pixels are allocated.
+constexpr uint32_t kMaxSplashImageSide = 4096;
+// Decodes a PNG file; an empty image (and false) for a missing or corrupt file, or one whose width
+// or height passes kMaxSplashImageSide.
 bool LoadSplashImage(const std::string& path, SplashImage& out);
 
 // What the launch-image choice depends on.

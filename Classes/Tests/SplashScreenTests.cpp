@@ -160,6 +160,30 @@ TEST_F(LaunchSplash, AMissingOrCorruptImageLeavesTheSplashEmpty)
     EXPECT_FALSE(LoadSplashImage((bundleFolder() / "absent.png").string(), image));
 }
 
+TEST_F(LaunchSplash, ImagesPastTheLargestLaunchArtworkAreRefused)
+{
+    struct Case
+    {
+        int32_t width, height;
+        bool loads;
+    };
+    const Case cases[] = {{int32_t(kMaxSplashImageSide), 2, true},
+                          {2, int32_t(kMaxSplashImageSide), true},
+                          {int32_t(kMaxSplashImageSide) + 1, 1, false},
+                          {1, int32_t(kMaxSplashImageSide) + 1, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const std::filesystem::path path = bundleFolder() / "Sized.png";
+        WritePng(path, c.width, c.height, 10, 20, 30);
+        SplashImage image;
+        EXPECT_EQ(LoadSplashImage(path.string(), image), c.loads);
+        EXPECT_EQ(image.empty(), !c.loads);
+        if (c.loads)
+            EXPECT_EQ(image.rgba.size(), size_t(c.width) * size_t(c.height) * 4);
+    }
+}
+
 TEST_F(LaunchSplash, TheSpinnerShowsOnlyWithAStyleAndTheGameUIRemovesBoth)
 {
     const std::shared_ptr<plat::Screen>& main = plat::Screen::mainScreen();

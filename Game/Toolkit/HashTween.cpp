@@ -992,7 +992,7 @@ void HashTween::OnEnable()
 
 void HashTween::BeginRun()
 {
-    Notify("onbegin"_s);
+    Notify("onbegin"_s, "onbeginhost"_s, "onbeginarg"_s);
     if (!restarted)
     {
         ResolveConflicts();
@@ -1025,7 +1025,7 @@ void HashTween::FixedUpdate()
 void HashTween::Step()
 {
     Apply();
-    Notify("onstep"_s);
+    Notify("onstep"_s, "onstephost"_s, "onsteparg"_s);
     AdvanceProgress();
 }
 
@@ -1047,12 +1047,12 @@ void HashTween::Finish()
     progress = progress > 0.5f ? 1.0f : 0.0f;
     Apply();
     if (kind == "datum"_s)
-        Notify("onstep"_s);
+        Notify("onstep"_s, "onstephost"_s, "onsteparg"_s);
     if (repeatMode != int32_t(RepeatMode::Once))
         RestartLoop();
     else
         Retire();
-    Notify("onend"_s);
+    Notify("onend"_s, "onendhost"_s, "onendarg"_s);
 }
 
 void HashTween::RestartLoop()
@@ -1072,11 +1072,10 @@ void HashTween::RestartLoop()
     }
 }
 
-void HashTween::Notify(Ref<String> key)
+void HashTween::Notify(Ref<String> key, Ref<String> hostKey, Ref<String> argKey)
 {
     if (!args->ContainsKey(key) || args->ContainsKey("childcopy"_s))
         return;
-    Ref<String> hostKey = String::Concat(key, "host"_s);
     Ref<GameObject> receiver =
         args->ContainsKey(hostKey) ? scriptrt::Cast<GameObject>(args->get_Item(hostKey)) : get_gameObject();
     Ref<System::Object> value = args->get_Item(key);
@@ -1084,8 +1083,7 @@ void HashTween::Notify(Ref<String> key)
         scriptrt::Throw(nullptr);
     if (auto method = scriptrt::As<String>(value))
     {
-        receiver->SendMessage(method, args->get_Item(String::Concat(key, "arg"_s)),
-                              QuellinEngine::SendMessageOptions::DontRequireReceiver);
+        receiver->SendMessage(method, args->get_Item(argKey), QuellinEngine::SendMessageOptions::DontRequireReceiver);
         return;
     }
     QuellinEngine::Debug::LogError("HashTween: callbacks must be given as method names"_s);

@@ -324,7 +324,9 @@ public:
     void Step();
     void AdvanceProgress();
     void Finish();
-    void Notify(Ref<System::String> key);
+    // The callback named by `key`, sent to the object under hostKey (this one when none) with
+    // the value under argKey; the keys come interned from the callers, which run every step.
+    void Notify(Ref<System::String> key, Ref<System::String> hostKey, Ref<System::String> argKey);
     void ResolveConflicts();
     void Retire();
     void RestartWait();

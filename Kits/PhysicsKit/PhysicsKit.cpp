@@ -499,6 +499,8 @@ struct ActorImpl
     bool UsesCompound() const { return object->getCollisionShape() == &compound; }
     void SyncWorldMembership();
     void SyncTriggerPoses();
+    // The trigger object of one shape (none for a solid shape) placed at the actor's pose.
+    void SyncTriggerPose(const Shape& shape, const Pose& actorPose);
     void RefreshPairs();
 };
 
@@ -952,14 +954,18 @@ void ActorImpl::SyncTriggerPoses()
         return;
     const Pose pose = GlobalPose();
     for (Shape* shape : shapes)
-        if (shape->m_TriggerObject != nullptr)
-        {
-            btCollisionObject* trigger = static_cast<btCollisionObject*>(shape->m_TriggerObject);
-            trigger->setWorldTransform(ToBt(pose * shape->getLocalPose()));
-            trigger->setInterpolationWorldTransform(trigger->getWorldTransform());
-            if (scene != nullptr)
-                scene->world->updateSingleAabb(trigger);
-        }
+        SyncTriggerPose(*shape, pose);
+}
+
+void ActorImpl::SyncTriggerPose(const Shape& shape, const Pose& actorPose)
+{
+    if (shape.m_TriggerObject == nullptr)
+        return;
+    btCollisionObject* trigger = static_cast<btCollisionObject*>(shape.m_TriggerObject);
+    trigger->setWorldTransform(ToBt(actorPose * shape.getLocalPose()));
+    trigger->setInterpolationWorldTransform(trigger->getWorldTransform());
+    if (scene != nullptr)
+        scene->world->updateSingleAabb(trigger);
 }
 
 void ActorImpl::SyncWorldMembership()
@@ -1302,7 +1308,10 @@ void Shape::setLocalPose(const Pose& pose)
         if (actor->objectInWorld)
             actor->scene->world->updateSingleAabb(actor->object);
     }
-    actor->SyncTriggerPoses();
+    // The actor did not move: its other triggers are where they were. Only this shape's own
+    // follows (a hull's parts turning every frame would otherwise move all of them each time).
+    if (m_TriggerObject != nullptr)
+        actor->SyncTriggerPose(*this, actor->GlobalPose());
 }
 
 void Shape::setSimulationFilterData(const FilterData& data)

@@ -339,9 +339,12 @@ bool CollectScriptRequirements(GameObject& gameObject, ScriptClassRef scriptClas
     return true;
 }
 
+// A new component takes its defaults, then fits itself to what its game object already holds
+// (a collider to the renderer's bounds, a rect transform to a sprite, a script's "Reset").
 void ResetAndPostReset(Component& component)
 {
     component.ResetToDefaults();
+    component.ResetWithScripts();
 }
 } // namespace
 

@@ -1,13 +1,16 @@
 // Native half of QuellinEngine.Physics, Rigidbody, Collider and CapsuleCollider: the scene queries,
 // rigid-body motion and forces, collider properties and capsule dimensions. Main thread only.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
@@ -18,12 +21,49 @@
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 
 namespace
 {
+const ModuleScriptingEntry kPhysicsEntries[] = {
+    {"QuellinEngine", "Collision", nullptr, kRequired, offsetof(PhysicsScriptingClasses, collision)},
+    {"QuellinEngine", "ContactPoint", nullptr, kRequired, offsetof(PhysicsScriptingClasses, contactPoint)},
+    {"QuellinEngine", "ControllerColliderHit", nullptr, kRequired,
+     offsetof(PhysicsScriptingClasses, controllerColliderHit)},
+    {"QuellinEngine", "RaycastHit", nullptr, kOptional, offsetof(PhysicsScriptingClasses, raycastHit)},
+    {"QuellinEngine", "Physics", "Raycast", kOptional, offsetof(PhysicsScriptingClasses, physics_Raycast)},
+    {"QuellinEngine", "Physics", "RaycastAll", kOptional, offsetof(PhysicsScriptingClasses, physics_RaycastAll)},
+};
+static_assert(sizeof(PhysicsScriptingClasses) == sizeof(kPhysicsEntries) / sizeof(kPhysicsEntries[0]) * sizeof(void*),
+              "one pointer per entry");
+
+PhysicsScriptingClasses* s_PhysicsClasses = nullptr;
+bool s_PhysicsClassesRegistered = false;
+
+void FillPhysicsScriptingClasses()
+{
+    if (s_PhysicsClasses == nullptr)
+    {
+        void* memory = LabeledNew(sizeof(PhysicsScriptingClasses), kMemScriptManager, alignof(PhysicsScriptingClasses),
+                                  __FILE__, __LINE__);
+        s_PhysicsClasses = new (memory) PhysicsScriptingClasses();
+    }
+    FillModuleScriptingRecord(kPhysicsEntries, sizeof(kPhysicsEntries) / sizeof(kPhysicsEntries[0]),
+                              "QuellinEngine.dll", s_PhysicsClasses);
+}
+
+void ClearPhysicsScriptingClasses()
+{
+    if (s_PhysicsClasses == nullptr)
+        return;
+    s_PhysicsClasses->~PhysicsScriptingClasses();
+    LabeledDelete(s_PhysicsClasses, kMemScriptManager);
+    s_PhysicsClasses = nullptr;
+}
+
 // QuellinEngine.RaycastHit as script code holds it: the native record with the collider's wrapper
 // where the native collider pointer stands.
 struct ScriptRaycastHit
@@ -57,9 +97,8 @@ bool NormaliseRay(const Vector3f& direction, Vector3f& unit)
     return true;
 }
 
-ScriptingClassPtr ScriptClassOrRaise(const char* name)
+ScriptingClassPtr ScriptClassOrRaise(ScriptingClassPtr klass, const char* name)
 {
-    ScriptingClassPtr klass = FindScriptingClassByPath("QuellinEngine.dll", "QuellinEngine", name);
     if (klass == nullptr)
         RaiseQuellinException("The script class %s is not loaded.", name);
     return klass;
@@ -116,7 +155,7 @@ bool Physics_Internal_RaycastTest(const Vector3f* origin, const Vector3f* direct
 ScriptingArrayPtr Physics_RaycastAll(const Vector3f* origin, const Vector3f* direction, float maxDistance,
                                      int32_t layerMask, int32_t triggers)
 {
-    ScriptingClassPtr hitClass = ScriptClassOrRaise("RaycastHit");
+    ScriptingClassPtr hitClass = ScriptClassOrRaise(GetRaycastHitBuffer().raycastHit, "RaycastHit");
     Vector3f unit;
     if (!NormaliseRay(*direction, unit))
         return ScriptingArrayNew(hitClass, sizeof(ScriptRaycastHit), 0);
@@ -320,10 +359,19 @@ bool CharacterController_get_isGrounded(ScriptingObjectPtr self)
 }
 } // namespace
 
+const PhysicsScriptingClasses& GetRaycastHitBuffer()
+{
+    if (s_PhysicsClasses == nullptr)
+        FillPhysicsScriptingClasses();
+    if (!s_PhysicsClassesRegistered)
+        s_PhysicsClassesRegistered =
+            RegisterScriptingCacheCallbacks(&FillPhysicsScriptingClasses, &ClearPhysicsScriptingClasses);
+    return *s_PhysicsClasses;
+}
+
 void* ControllerHitToScriptObject(CharacterController& controller, const ControllerHitRecord& hit)
 {
-    ScriptingClassPtr hitClass =
-        FindScriptingClassByPath("QuellinEngine.dll", "QuellinEngine", "ControllerColliderHit");
+    ScriptingClassPtr hitClass = GetRaycastHitBuffer().controllerColliderHit;
     if (hitClass == nullptr)
         return nullptr;
     ScriptingObjectPtr controllerObject = GetOrCreateScriptingWrapper(&controller);
@@ -344,10 +392,15 @@ void* ControllerHitToScriptObject(CharacterController& controller, const Control
 
 void* CollisionToScriptObject(const CollisionRecord& record)
 {
-    ScriptingClassPtr collisionClass = FindScriptingClassByPath("QuellinEngine.dll", "QuellinEngine", "Collision");
-    ScriptingClassPtr contactClass = FindScriptingClassByPath("QuellinEngine.dll", "QuellinEngine", "ContactPoint");
-    if (collisionClass == nullptr || contactClass == nullptr)
+    const PhysicsScriptingClasses& classes = GetRaycastHitBuffer();
+    if (classes.collision == nullptr || classes.contactPoint == nullptr)
         return nullptr;
+    return CollisionToScriptObjectOfClasses(record, classes.collision, classes.contactPoint);
+}
+
+void* CollisionToScriptObjectOfClasses(const CollisionRecord& record, ScriptingClassPtr collisionClass,
+                                       ScriptingClassPtr contactClass)
+{
     // Swapped 0: side A receives and the object describes side B; 1 the other way round.
     const bool sideB = record.swapped != 0;
     Rigidbody* body = sideB ? record.bodyA : record.bodyB;

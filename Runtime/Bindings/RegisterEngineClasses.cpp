@@ -60,6 +60,7 @@
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Text/Font.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Camera/GUI/GUITexture.h"
@@ -148,7 +149,7 @@ const EngineClassRegistration kClasses[] = {
     {"Terrain", nullptr},
     {"GUIText", nullptr},
     {"TextMesh", nullptr},
-    {"Font", nullptr},
+    {"Font", &RegisterClass_Font},
     {"Canvas", nullptr},
     {"CanvasGroup", nullptr},
     {"CanvasRenderer", nullptr},

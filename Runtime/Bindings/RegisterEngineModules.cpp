@@ -6,6 +6,7 @@
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Scripting/Serialization/JsonUtility.h"
+#include "Runtime/Text/TextRenderingModule.h"
 
 namespace
 {
@@ -19,7 +20,7 @@ const EngineModuleRegistration kModules[] = {
     {"Physics2D", &RegisterPhysics2DModule},
     {"Terrain", nullptr},
     {"TerrainPhysics", nullptr},
-    {"TextRendering", nullptr},
+    {"TextRendering", &RegisterTextRenderingModule},
     {"UI", nullptr},
     {"Analytics", nullptr},
     {"Connect", nullptr},

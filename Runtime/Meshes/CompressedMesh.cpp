@@ -316,6 +316,12 @@ bool CompressedMesh::IsValid() const
             return false;
     if (V > kMeshMaxVertexCount)
         return false;
+    // Zero-bit indices take no bytes, so a stored count is bounded by nothing the data holds: cap it
+    // far above any mesh of 16-bit indices (a closed shape over 65,535 vertices holds about 400,000)
+    // and refuse indices into a mesh without vertices.
+    constexpr uint32_t kMaxIndexCount = 1u << 24;
+    if (m_Triangles.m_NumItems > kMaxIndexCount || (m_Triangles.m_NumItems != 0 && V == 0))
+        return false;
     if (GetUVLayout(*this, V).items > m_UV.m_NumItems)
         return false;
     // The weight walk must end inside the vertices and the bone indices it consumes.

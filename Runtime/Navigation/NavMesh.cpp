@@ -1495,6 +1495,22 @@ dtNavStatus dtNavMesh::visitPolysInBox(const float* center, const float* extents
     maxx = std::min(maxx, m_MaxX);
     miny = std::max(miny, m_MinY);
     maxy = std::min(maxy, m_MaxY);
+    if (minx > maxx || miny > maxy)
+        return kNavSuccess;
+    // Tiles far apart (a mesh whose tiles' cells span millions) make the box's cells many more
+    // than the slots: walking the slots then bounds the query by the tiles there are.
+    const uint64_t cells = (uint64_t(int64_t(maxx) - minx) + 1) * (uint64_t(int64_t(maxy) - miny) + 1);
+    if (cells > uint64_t(m_TileCapacity) * 4)
+    {
+        for (int i = 0; i < m_TileCapacity; ++i)
+        {
+            const dtMeshTile& tile = m_Tiles[i];
+            if (tile.header != nullptr && tile.header->x >= minx && tile.header->x <= maxx && tile.header->y >= miny &&
+                tile.header->y <= maxy)
+                visitPolysInTile(&tile, qmin, qmax, callback);
+        }
+        return kNavSuccess;
+    }
     const dtMeshTile* tiles[kMaxTilesPerCell];
     for (int y = miny; y <= maxy; ++y)
     {

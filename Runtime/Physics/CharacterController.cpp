@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Runtime/BaseClasses/AnimatorMoveRecord.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -122,8 +123,19 @@ physkit::QueryHitType ControllerContactFilter::preFilter(const physkit::FilterDa
     return physkit::kQueryHitBlock;
 }
 
+namespace
+{
+void HandleAnimatorMove(Component* receiver, int32_t, MessageData& data)
+{
+    if (AnimatorMoveRecord* record = data.GetObject<AnimatorMoveRecord>())
+        static_cast<CharacterController*>(receiver)->AnimatorMove(*record);
+}
+} // namespace
+
 void CharacterController::InitializeClass()
 {
+    GetMessageHandler().RegisterMessageCallback(TypeOf<CharacterController>(), kOnAnimatorMoveBuiltin,
+                                                &HandleAnimatorMove, nullptr);
 }
 
 CharacterController::CharacterController(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
@@ -154,6 +166,40 @@ void CharacterController::ResetToDefaults()
     m_Height = 2;
     m_Radius = 0.3f;
     m_Center = Vector3f::zero();
+}
+
+void CharacterController::ResetWithScripts()
+{
+    GameObject* go = GetGameObjectPtr();
+    Vector3f center, extents;
+    if (go != nullptr && CalculateRendererWorldBounds(*go, center, extents))
+    {
+        SetRadius(std::max(center.x + extents.x, center.z + extents.z));
+        SetHeight(2 * (center.y + extents.y));
+        return;
+    }
+    SetRadius(0.5f);
+    SetHeight(2);
+}
+
+void CharacterController::AnimatorMove(AnimatorMoveRecord& record)
+{
+    if (!GetEnabled())
+        return;
+    const float dt = GetGameClock().GetDeltaTime();
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    m_VerticalSpeed += dt * (manager != nullptr ? manager->GetGravity().y : 0.0f);
+    const float weight = std::min(std::max(record.gravityWeight, 0.0f), 1.0f);
+    Vector3f delta = record.positionDelta;
+    delta.y = dt * m_VerticalSpeed * weight + delta.y * (1 - weight);
+    // A hit handler may destroy the controller during the move: nothing of it is touched then.
+    const int32_t id = GetInstanceID();
+    Move(delta);
+    if (Object::IDToPointer(id) != this)
+        return;
+    if (Transform* transform = GetTransformPtr())
+        transform->SetRotation(record.rotation);
+    record.handled = true;
 }
 
 void CharacterController::GetScaledRadiusAndHeight(float& radius, float& cylinderLength) const

@@ -17,6 +17,7 @@
 #include "Runtime/Physics/Collider.h"
 
 class CharacterController;
+struct AnimatorMoveRecord;
 
 // One shape hit during a move.
 struct ControllerHitRecord
@@ -57,6 +58,8 @@ public:
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t mode) override;
     void ResetToDefaults() override;
+    // Stands the capsule on the renderer's bounds (radius and height from their far sides).
+    void ResetWithScripts() override;
     void SetIsTrigger(bool trigger) override;
     void GetBounds(Vector3f& center, Vector3f& extents) const override;
     void Create(Rigidbody* ignore) override;
@@ -65,6 +68,9 @@ public:
     void TransformChanged(uint32_t flags) override;
 
     uint32_t Move(const Vector3f& motion);
+    // Root motion: the animator's delta moves the controller, its vertical part blended by the
+    // record's gravity weight with the fall the controller accumulates in verticalSpeed.
+    void AnimatorMove(AnimatorMoveRecord& record);
     bool IsGrounded() const { return (m_CollisionFlags & 4) != 0; }
     uint8_t GetCollisionFlags() const { return m_CollisionFlags; }
     const Vector3f& GetVelocity() const { return m_Velocity; }

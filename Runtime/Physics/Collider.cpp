@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Math/AABB.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -606,6 +609,34 @@ void Collider::CleanupBeforeDestroy()
         manager->InvalidateTriggerPairsOfCollider(*this);
     Cleanup();
     Super::CleanupBeforeDestroy();
+}
+
+bool CalculateRendererWorldBounds(GameObject& gameObject, Vector3f& center, Vector3f& extents)
+{
+    center = Vector3f::zero();
+    extents = Vector3f::zero();
+    Renderer* renderer = gameObject.QueryComponent<Renderer>();
+    Transform* transform = gameObject.QueryComponent<Transform>();
+    if (renderer == nullptr || transform == nullptr)
+        return false;
+    AABB local;
+    renderer->GetLocalAABB(local);
+    const Vector3f& e = local.GetExtent();
+    if (e.x == 0 && e.y == 0 && e.z == 0)
+        return false;
+    Matrix4x4f toObject;
+    MultiplyMatrices4x4(transform->GetWorldToLocalMatrix(), renderer->GetRendererData().m_WorldMatrix, toObject);
+    AABB fitted;
+    TransformAABB(local, toObject, fitted);
+    center = fitted.GetCenter();
+    extents = fitted.GetExtent();
+    return true;
+}
+
+bool IsRendererStaticallyCombined(GameObject& gameObject)
+{
+    Renderer* renderer = gameObject.QueryComponent<Renderer>();
+    return renderer != nullptr && renderer->GetRendererData().m_StaticBatchSubMeshCount != 0;
 }
 
 void Collider::LinkMessage(DeferredColliderMessage& node)

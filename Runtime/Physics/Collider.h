@@ -35,9 +35,18 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 
+class GameObject;
 class Rigidbody;
 class Transform;
 struct DeferredColliderMessage;
+
+// The bounds of the game object's renderer in the game object's own space (centre and extents, an
+// axis-aligned box around the renderer's box), refreshed first when stale. False, with a zero box,
+// without a renderer or when the renderer's box has no extent. Colliders added from code fit
+// themselves to it.
+bool CalculateRendererWorldBounds(GameObject& gameObject, Vector3f& center, Vector3f& extents);
+// Whether the game object's renderer draws from a statically combined mesh.
+bool IsRendererStaticallyCombined(GameObject& gameObject);
 
 class Collider : public Component
 {

@@ -5,13 +5,17 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 
@@ -67,7 +71,15 @@ void RunKitTask(void* data)
 void PhysxJobDispatcher::submitTask(physkit::BaseTask& task)
 {
     JobFence fence;
-    ScheduleJob(fence, &RunKitTask, &task);
+    // The main thread's step waits for its tasks at once in CompletionTask::Wait, which helps
+    // the queue and so starts them itself: waking a sleeping worker for them would only make it
+    // find them taken, at the price of a wake-up every fixed step.
+    JobQueue* queue = GetJobQueue();
+    if (queue != nullptr && Thread::CurrentThreadIsMainThread())
+        queue->ScheduleSingleJob(&RunKitTask, &task, queue->GetSentinelGroup(), queue->GetSentinelVersion(),
+                                 JobQueue::kKindWaitedFor);
+    else
+        ScheduleJob(fence, &RunKitTask, &task);
     // Nobody waits on the fence: the completion task tells when the step is over.
     fence = JobFence();
 }
@@ -171,8 +183,16 @@ bool IsVisualDebuggerConnected()
 
 // ---- module interface -----------------------------------------------------------------------
 
-bool PhysicsModule::DescribeCollider(Collider* collider, ColliderDescription& out)
+void PhysicsModule::OverlapBoxWithCallback(const Vector3f& centre, const Vector3f& halfExtents,
+                                           const Quaternionf& rotation, uint32_t, int32_t, OverlapBoxCallback& callback,
+                                           void* userData)
 {
+    PhysicsQuery::OverlapBox(centre, halfExtents, rotation, callback, userData);
+}
+
+bool PhysicsModule::DescribeCollider(Component* component, ColliderDescription& out)
+{
+    Collider* collider = dynamic_cast<Collider*>(component);
     if (collider == nullptr)
         return false;
     out.collider = collider;
@@ -228,6 +248,30 @@ bool PhysicsModule::DescribeCollider(Collider* collider, ColliderDescription& ou
     return false;
 }
 
+void PhysicsModule::GetCollidersInChildren(GameObject& gameObject, bool includeInactive, bool includeDisabled,
+                                           std::vector<Collider*>& out)
+{
+    dynamic_array<Component*> found(kMemTempAlloc);
+    GameObject::GetComponentsInChildrenOfType(gameObject, includeInactive, TypeOf<Collider>(), found);
+    out.clear();
+    out.reserve(found.size());
+    for (Component* component : found)
+        out.push_back(static_cast<Collider*>(component));
+    if (includeDisabled)
+        return;
+    // Order does not matter to the callers: the last entry fills each removed one's place.
+    for (size_t i = 0; i < out.size();)
+    {
+        if (out[i]->GetEnabled())
+        {
+            ++i;
+            continue;
+        }
+        out[i] = out.back();
+        out.pop_back();
+    }
+}
+
 void PhysicsModule::SetBodyState(Rigidbody& body, const BodyState& state)
 {
     body.SetPosition(state.position);
@@ -244,7 +288,7 @@ void PhysicsModule::GetBodyState(Rigidbody& body, BodyState& out)
     out.angularVelocity = body.GetAngularVelocity();
 }
 
-Vector3f PhysicsModule::GetBodyVelocity(Rigidbody& body)
+Vector3f PhysicsModule::GetRigidbodyVelocity(Rigidbody& body)
 {
     return body.GetVelocity();
 }
@@ -255,7 +299,7 @@ Vector3f PhysicsModule::GetGravity()
     return manager != nullptr ? manager->GetGravity() : Vector3f(0, -9.81f, 0);
 }
 
-bool PhysicsModule::IsKinematic(Rigidbody& body)
+bool PhysicsModule::GetRigidbodyIsKinematic(Rigidbody& body)
 {
     return body.GetIsKinematic();
 }

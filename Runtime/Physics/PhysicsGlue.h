@@ -126,46 +126,34 @@ void SetScriptCollisionFunction(ScriptCollisionFunction* function);
 class PhysicsModule : public IPhysics
 {
 public:
-    struct ColliderDescription
-    {
-        Collider* collider = nullptr;
-        int32_t kind = 0; // 0 mesh, 1 box, 2 sphere, 3 capsule
-        Vector3f position;
-        Quaternionf rotation;
-        Vector3f size;
-        class Mesh* mesh = nullptr;
-    };
-    struct BodyState
-    {
-        Vector3f position;
-        Quaternionf rotation;
-        Vector3f velocity;
-        Vector3f angularVelocity;
-    };
-    virtual bool DescribeCollider(Collider* collider, ColliderDescription& out);
-    virtual void SetBodyState(Rigidbody& body, const BodyState& state);
-    virtual void GetBodyState(Rigidbody& body, BodyState& out);
-    virtual Vector3f GetBodyVelocity(Rigidbody& body);
-    virtual Vector3f GetGravity();
-    virtual bool IsKinematic(Rigidbody& body);
-    virtual void SetCapsuleHeight(Collider& capsule, float height);
+    void OverlapBoxWithCallback(const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& rotation,
+                                uint32_t layerMask, int32_t triggerInteraction, OverlapBoxCallback& callback,
+                                void* userData) override;
+    bool DescribeCollider(Component* component, ColliderDescription& out) override;
+    void GetCollidersInChildren(GameObject& gameObject, bool includeInactive, bool includeDisabled,
+                                std::vector<Collider*>& out) override;
+    void SetBodyState(Rigidbody& body, const BodyState& state) override;
+    void GetBodyState(Rigidbody& body, BodyState& out) override;
+    Vector3f GetRigidbodyVelocity(Rigidbody& body) override;
+    Vector3f GetGravity() override;
+    bool GetRigidbodyIsKinematic(Rigidbody& body) override;
+    void SetCapsuleHeight(Collider& capsule, float height) override;
     // The script Collision object for the side the record's swapped flag names as receiver; null
     // while no scripting is installed.
     void* ToScriptCollision(const CollisionRecord& record) override;
-    virtual int32_t GetColliderMaterial(Collider& collider);
-    // The mesh of a mesh collider (0 for other colliders).
-    virtual int32_t GetMeshColliderSharedMesh(Collider& collider);
-    void* CreateKitMeshFromMesh(class Mesh& mesh, bool convex, bool inflate, const Matrix4x4f* matrix,
-                                int32_t transformType, float skinWidth) override;
-    void CookMeshToBytes(class Mesh& mesh, bool convex, bool inflate, bool targetFlag,
-                         std::vector<uint8_t>& out) override;
-    // A height field (physkit::HeightField*) from the caller's descriptor, or null.
-    virtual void* CreateHeightField(const physkit::HeightFieldDesc& desc);
-    virtual void ReleaseHeightField(void* heightField);
+    int32_t GetColliderMaterial(Collider& collider) override;
+    int32_t GetMeshColliderSharedMesh(Collider& collider) override;
+    void* CreateKitMeshFromMesh(Mesh& mesh, bool convex, bool inflate, const Matrix4x4f* matrix, int32_t transformType,
+                                float skinWidth) override;
+    void CookMeshToBytes(Mesh& mesh, bool convex, bool inflate, bool targetFlag, std::vector<uint8_t>& out) override;
     void ReleaseConvexMesh(void* mesh) override;
+    // A height field (physkit::HeightField*) from the caller's descriptor, or null before the
+    // physics object exists.
+    void* CreateHeightField(const physkit::HeightFieldDesc& desc) override;
+    void ReleaseHeightField(void* heightField) override;
     void ReleaseTriangleMesh(void* mesh) override;
     void* CreateKitMeshFromBytes(bool convex, const uint8_t* bytes, uint32_t length) override;
-    virtual void FreeBlock(void* block);
+    void FreeBlock(void* block) override;
 };
 
 // Publishes the module interface at module start-up and frees it at clean-up.

@@ -202,7 +202,9 @@ namespace
 class PostFilteredUserCollector : public physkit::QueryFilterCallback
 {
 public:
-    explicit PostFilteredUserCollector(OverlapBoxCallback& callback) : m_Callback(callback) {}
+    PostFilteredUserCollector(OverlapBoxCallback& callback, void* userData) : m_Callback(callback), m_UserData(userData)
+    {
+    }
     physkit::QueryHitType preFilter(const physkit::FilterData&, const physkit::Shape*, const physkit::RigidActor*,
                                     uint32_t&) override
     {
@@ -211,22 +213,23 @@ public:
     physkit::QueryHitType postFilter(const physkit::FilterData&, const physkit::QueryHit& hit) override
     {
         if (Collider* collider = static_cast<Collider*>(hit.shape->userData))
-            m_Callback.OnOverlap(*collider);
+            m_Callback.OnOverlap(*collider, m_UserData);
         return physkit::kQueryHitNone;
     }
 
 private:
     OverlapBoxCallback& m_Callback;
+    void* m_UserData;
 };
 } // namespace
 
 void OverlapBox(const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& rotation,
-                OverlapBoxCallback& callback)
+                OverlapBoxCallback& callback, void* userData)
 {
     physkit::Scene* scene = GetPhysicsGlobals().scene;
     if (scene == nullptr)
         return;
-    PostFilteredUserCollector collector(callback);
+    PostFilteredUserCollector collector(callback, userData);
     const physkit::Pose pose(ToKit(centre), physkit::Quat(rotation.x, rotation.y, rotation.z, rotation.w));
     scene->overlap(physkit::Geometry::Box(ToKit(halfExtents)), pose, KitBuffer(), physkit::QueryFilterData(11u),
                    &collector);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Kits/PhysicsKit/PhysicsKit.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
@@ -60,14 +61,6 @@ private:
     bool m_HitTriggers;
 };
 
-// Hands every touching collider of a box overlap to the caller (operation 0 of the module).
-class OverlapBoxCallback
-{
-public:
-    virtual ~OverlapBoxCallback() {}
-    virtual void OnOverlap(Collider& collider) = 0;
-};
-
 namespace PhysicsQuery
 {
 // Whether triggers are hit for an interaction value (0 asks the physics manager).
@@ -88,7 +81,7 @@ const std::vector<Collider*>& OverlapSphere(const Vector3f& centre, float radius
                                             int32_t triggerInteraction);
 // Every touching shape, whatever its layer or trigger flag.
 void OverlapBox(const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& rotation,
-                OverlapBoxCallback& callback);
+                OverlapBoxCallback& callback, void* userData);
 // The game object a hit stands for: the collider's attached body's, else the collider's.
 GameObject* GetHitGameObject(const RaycastHit& hit);
 } // namespace PhysicsQuery

@@ -91,6 +91,24 @@ void BoxCollider::ResetToDefaults()
     m_Size = Vector3f::one();
 }
 
+void BoxCollider::ResetWithScripts()
+{
+    GameObject* go = GetGameObjectPtr();
+    Vector3f center, extents;
+    if (go != nullptr && CalculateRendererWorldBounds(*go, center, extents))
+    {
+        SetSize(extents * 2.0f);
+        SetCenter(center);
+        // A new collider has no shape yet (the after-load step makes it), and the warning is for
+        // exactly those colliders: so it does not wait for one.
+        if (IsRendererStaticallyCombined(*go))
+            LinkMessage(m_StaticMeshMessage);
+        return;
+    }
+    SetSize(Vector3f::one());
+    SetCenter(Vector3f::zero());
+}
+
 Vector3f BoxCollider::GetScaledSize(const Vector3f& multiplier)
 {
     UnlinkMessage(m_NegativeScaleMessage);
@@ -185,6 +203,20 @@ void SphereCollider::ResetToDefaults()
     m_Center = Vector3f::zero();
 }
 
+void SphereCollider::ResetWithScripts()
+{
+    GameObject* go = GetGameObjectPtr();
+    Vector3f center, extents;
+    if (go != nullptr && CalculateRendererWorldBounds(*go, center, extents))
+    {
+        SetRadius(std::max(extents.x, std::max(extents.y, extents.z)));
+        SetCenter(center);
+        return;
+    }
+    SetRadius(0.5f);
+    SetCenter(Vector3f::zero());
+}
+
 float SphereCollider::GetScaledRadius(const Vector3f& multiplier) const
 {
     const Vector3f s = Abs(ScaleOf(*this, multiplier));
@@ -272,6 +304,26 @@ void CapsuleCollider::ResetToDefaults()
     m_Height = 1;
     m_Direction = 1;
     m_Center = Vector3f::zero();
+}
+
+void CapsuleCollider::ResetWithScripts()
+{
+    GameObject* go = GetGameObjectPtr();
+    Vector3f center, extents;
+    if (go != nullptr && CalculateRendererWorldBounds(*go, center, extents))
+    {
+        SetRadius(std::max(extents.x, extents.z));
+        SetHeight(extents.y * 2.0f);
+        SetCenter(center);
+    }
+    else
+    {
+        SetRadius(0.5f);
+        SetHeight(1);
+        SetCenter(Vector3f::zero());
+    }
+    // The direction's setter rebuilds a live shape along the new axis and moves its pose.
+    SetDirection(1);
 }
 
 void CapsuleCollider::GetScaledRadiusAndHeight(const Vector3f& multiplier, float& radius, float& length) const

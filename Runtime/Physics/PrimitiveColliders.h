@@ -25,6 +25,9 @@ public:
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t mode) override;
     void ResetToDefaults() override;
+    // Fits the box around the renderer's bounds (a statically combined mesh warns: its bounds
+    // are the combined mesh's, not the object's).
+    void ResetWithScripts() override;
     void Create(Rigidbody* ignore) override;
     void ScaleChanged() override;
     void Cleanup() override;
@@ -55,6 +58,8 @@ public:
     SphereCollider(MemLabelIdentifier label, ObjectCreationMode mode);
     void AwakeAfterLoad(int32_t mode) override;
     void ResetToDefaults() override;
+    // Fits itself around the renderer's bounds.
+    void ResetWithScripts() override;
     void GetBounds(Vector3f& center, Vector3f& extents) const override;
     void Create(Rigidbody* ignore) override;
     void ScaleChanged() override;
@@ -80,6 +85,8 @@ public:
     CapsuleCollider(MemLabelIdentifier label, ObjectCreationMode mode);
     void AwakeAfterLoad(int32_t mode) override;
     void ResetToDefaults() override;
+    // Fits itself around the renderer's bounds.
+    void ResetWithScripts() override;
     void GetBounds(Vector3f& center, Vector3f& extents) const override;
     void Create(Rigidbody* ignore) override;
     void ScaleChanged() override;

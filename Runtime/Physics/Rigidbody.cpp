@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/BaseClasses/AnimatorMoveRecord.h"
+#include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
@@ -57,6 +59,12 @@ void HandleTransformChanged(Component* receiver, int32_t, MessageData& data)
 {
     static_cast<Rigidbody*>(receiver)->TransformChanged(static_cast<uint32_t>(data.GetInt()));
 }
+
+void HandleAnimatorMove(Component* receiver, int32_t, MessageData& data)
+{
+    if (AnimatorMoveRecord* record = data.GetObject<AnimatorMoveRecord>())
+        static_cast<Rigidbody*>(receiver)->AnimatorMove(*record);
+}
 } // namespace
 
 IMPLEMENT_OBJECT_CLASS_FULL(Rigidbody, 54, "", false, &Rigidbody::InitializeClass, nullptr, nullptr)
@@ -64,8 +72,9 @@ IMPLEMENT_OBJECT_SERIALIZE(Rigidbody)
 
 void Rigidbody::InitializeClass()
 {
-    GetMessageHandler().RegisterMessageCallback(TypeOf<Rigidbody>(), kOnTransformChanged, &HandleTransformChanged,
-                                                nullptr);
+    MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(TypeOf<Rigidbody>(), kOnTransformChanged, &HandleTransformChanged, nullptr);
+    handler.RegisterMessageCallback(TypeOf<Rigidbody>(), kOnAnimatorMoveBuiltin, &HandleAnimatorMove, nullptr);
 }
 
 Rigidbody::Rigidbody(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
@@ -366,6 +375,43 @@ void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
     }
     if (m_Actor != nullptr)
         m_Actor->setMassSpaceInertiaTensor(Kit(tensor));
+}
+
+void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
+{
+    m_AutomaticInertiaTensor = false;
+    if (m_Actor == nullptr)
+        return;
+    physkit::Pose pose = m_Actor->getCMassLocalPose();
+    pose.q = Kit(rotation);
+    m_Actor->setCMassLocalPose(pose);
+}
+
+void Rigidbody::AnimatorMove(AnimatorMoveRecord& record)
+{
+    if (m_Actor == nullptr || record.handled)
+        return;
+    if (m_IsKinematic)
+    {
+        SetPosition(FromKit(m_Actor->getGlobalPose().p) + record.positionDelta);
+        SetRotation(record.rotation);
+    }
+    else
+    {
+        const Quaternionf bodyRotation = FromKit(m_Actor->getGlobalPose().q);
+        const Quaternionf toLocal = Inverse(bodyRotation);
+        const Vector3f current = RotateVectorByQuat(toLocal, GetVelocity());
+        const float dt = GetGameClock().GetDeltaTime();
+        const Vector3f desired = RotateVectorByQuat(toLocal, record.positionDelta * (dt > 0 ? 1.0f / dt : 0.0f));
+        const float weight = record.gravityWeight;
+        const Vector3f local(desired.x, current.y * weight + desired.y * (1.0f - weight), desired.z);
+        if (!m_Actor->isGravityDisabled())
+            if (PhysicsManager* manager = GetPhysicsManagerPtr())
+                m_Actor->addForce(Kit(manager->GetGravity() * -(1.0f - weight)), physkit::kForce, true);
+        SetVelocity(RotateVectorByQuat(bodyRotation, local));
+        MoveRotation(record.rotation);
+    }
+    record.handled = true;
 }
 
 void Rigidbody::UpdateMassDistribution()

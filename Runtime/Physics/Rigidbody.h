@@ -22,6 +22,7 @@
 
 class Transform;
 class Collider;
+struct AnimatorMoveRecord;
 struct InterpolationNode;
 
 class Rigidbody : public Component
@@ -75,6 +76,12 @@ public:
     uint8_t GetInterpolation() const { return m_Interpolate; }
     void SetCenterOfMass(const Vector3f& position);
     void SetInertiaTensor(const Vector3f& tensor);
+    // Turns the principal axes of the tensor (the centre of mass stays where it is); the tensor
+    // is no longer computed from the shapes.
+    void SetInertiaTensorRotation(const Quaternionf& rotation);
+    // Root motion: a kinematic body is moved by the animator's delta, a dynamic one takes it as
+    // velocity, keeping its own vertical motion by the record's gravity weight.
+    void AnimatorMove(AnimatorMoveRecord& record);
 
     Vector3f GetVelocity() const;
     void SetVelocity(const Vector3f& velocity);

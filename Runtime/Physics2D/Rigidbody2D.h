@@ -30,15 +30,7 @@
 class Collider2D;
 class Transform;
 class b2Joint;
-
-// What an animator hands to "OnAnimatorMoveBuiltin": the move of one frame.
-struct AnimatorMoveRecord
-{
-    Vector3f positionDelta = Vector3f(0, 0, 0);
-    Quaternionf rotation = Quaternionf(0, 0, 0, 1);
-    float gravityWeight = 0;
-    bool handled = false;
-};
+struct AnimatorMoveRecord;
 
 class Rigidbody2D : public Component
 {

@@ -48,6 +48,7 @@
 #include "Runtime/Bindings/CullingGroupBindings.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/Physics2DBindings.h"
+#include "Runtime/Bindings/TextBindings.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Bindings/SceneEventsForScripts.h"
 #include "Runtime/Camera/QualitySettings.h"
@@ -93,6 +94,7 @@
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Text/Font.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
@@ -266,6 +268,7 @@ void InstallCameraHooks(bool scripting)
     hooks.fireScriptEvent = scripting ? &FireCameraScriptEvent : nullptr;
     SetCameraHooks(hooks);
     SetCullingGroupEventSender(scripting ? &SendCullingGroupEventsToScript : nullptr);
+    TextRendering::SetFontTextureRebuiltHandler(scripting ? &RaiseFontTextureRebuiltInScript : nullptr);
     SetRenderTextureCameraHooks(kRenderTextureCameraHooks);
     SetCameraTargetTextures(kCameraTargetTextures);
 }
@@ -584,6 +587,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     SetShaderTimeInputsFunction(nullptr);
     SetCameraHooks(CameraHooks());
     SetCullingGroupEventSender(nullptr);
+    TextRendering::SetFontTextureRebuiltHandler(nullptr);
     InstallRenderLoops(false);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks());
     SetCameraTargetTextures(CameraTargetTextures());

@@ -28,6 +28,12 @@ CallbackArray<>& Builders()
     return builders;
 }
 
+CallbackArray<>& Clearers()
+{
+    static CallbackArray<> clearers;
+    return clearers;
+}
+
 // Lives until the process ends: readers keep references to it.
 CommonScriptingClasses* s_Record = nullptr;
 
@@ -81,7 +87,24 @@ bool RegisterScriptingCacheCallbacks(ScriptingCacheBuilder builder)
     return Builders().Register(builder);
 }
 
+bool RegisterScriptingCacheCallbacks(ScriptingCacheBuilder builder, ScriptingCacheBuilder clear)
+{
+    if (!Builders().Register(builder))
+        return false;
+    if (clear != nullptr && !Clearers().Register(clear))
+    {
+        Builders().Unregister(builder);
+        return false;
+    }
+    return true;
+}
+
 void InvokeScriptingCacheCallbacks()
 {
     Builders().Invoke();
+}
+
+void InvokeScriptingCacheClearCallbacks()
+{
+    Clearers().Invoke();
 }

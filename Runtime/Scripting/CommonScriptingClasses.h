@@ -220,4 +220,8 @@ const CommonScriptingClasses& GetCommonScriptingClasses();
 // Record builders the scripting manager runs after loading the assemblies (at most 64).
 typedef void (*ScriptingCacheBuilder)();
 bool RegisterScriptingCacheCallbacks(ScriptingCacheBuilder builder);
+// The same with a clear callback, run when the script runtime shuts down: a record of classes
+// that go with the domain frees itself then (the builder makes it again for the next domain).
+bool RegisterScriptingCacheCallbacks(ScriptingCacheBuilder builder, ScriptingCacheBuilder clear);
 void InvokeScriptingCacheCallbacks();
+void InvokeScriptingCacheClearCallbacks();

@@ -33,10 +33,59 @@ struct AudioScriptingClasses
     ScriptingClassPtr webCamDevice; // optional
 };
 
+// The text-rendering module's classes; "CharacterInfo" has no script class in this build and
+// stays null without a log line.
+struct TextRenderingScriptingClasses
+{
+    ScriptingClassPtr characterInfo; // optional
+    ScriptingMethodPtr font_InvokeTextureRebuilt_Internal;
+    ScriptingClassPtr textGenerator;
+    ScriptingClassPtr uiCharInfo;
+    ScriptingClassPtr uiLineInfo;
+    ScriptingClassPtr uiVertex;
+};
+
+// The animation module's classes, in table order; the entries marked required log when missing.
+struct AnimationScriptingClasses
+{
+    ScriptingClassPtr animationEvent; // required
+    ScriptingClassPtr animationState;
+    ScriptingClassPtr animator;
+    ScriptingClassPtr animatorClipInfo;
+    ScriptingClassPtr animatorControllerParameter;
+    ScriptingClassPtr animatorStateInfo;      // required
+    ScriptingClassPtr animatorTransitionInfo; // required
+    ScriptingClassPtr animationClipPlayable;
+    ScriptingClassPtr animationLayerMixerPlayable;
+    ScriptingClassPtr animationMixerPlayable;
+    ScriptingClassPtr animationOffsetPlayable;
+    ScriptingClassPtr animationPlayable;
+    ScriptingClassPtr animatorControllerPlayable;
+    ScriptingClassPtr customAnimationPlayable; // required
+    ScriptingClassPtr humanBone;               // required
+    ScriptingClassPtr skeletonBone;            // required
+};
+
+// The terrain module's classes and its one method; nothing missing is reported.
+struct TerrainScriptingClasses
+{
+    ScriptingClassPtr detailPrototype;
+    ScriptingClassPtr splatPrototype;
+    ScriptingClassPtr terrain;
+    ScriptingMethodPtr terrain_CreateTerrainGameObject;
+    ScriptingClassPtr treeInstance;
+    ScriptingClassPtr treePrototype;
+};
+
 // The first call builds the record and registers its builder with the scripting manager's
 // builders; later calls return the same record (rebuilt in place after assemblies load).
 const Physics2DScriptingClasses& GetRaycastHit2DBuffer();
 const AudioScriptingClasses& GetAudioScriptingClasses();
+const TextRenderingScriptingClasses& GetTextRenderingScriptingClasses();
+const AnimationScriptingClasses& GetAnimationScriptingClasses();
+const AnimationScriptingClasses& GetAnimationScriptingClassesInternal();
+const TerrainScriptingClasses& GetTerrainScriptingClasses();
+const TerrainScriptingClasses& GetTerrainScriptingClassesInternal();
 
 // One entry of a module record: a class (methodName null) or a method found by name with any
 // parameter count, stored at `offset` of the record.
@@ -53,3 +102,6 @@ void FillModuleScriptingRecord(const ModuleScriptingEntry* entries, size_t count
 // The entries of the two records, for walks over them.
 const ModuleScriptingEntry* GetPhysics2DScriptingEntries(size_t* count);
 const ModuleScriptingEntry* GetAudioScriptingEntries(size_t* count);
+const ModuleScriptingEntry* GetTextRenderingScriptingEntries(size_t* count);
+const ModuleScriptingEntry* GetAnimationScriptingEntries(size_t* count);
+const ModuleScriptingEntry* GetTerrainScriptingEntries(size_t* count);

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "scriptrt/Class.h"
 #include "scriptrt/Log.h"
@@ -45,6 +46,8 @@ bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder
 
 void ShutdownScriptingRuntime()
 {
+    // Records of script classes go with the domain they were looked up in.
+    InvokeScriptingCacheClearCallbacks();
     SetStackTraceProvider(nullptr);
     SetScriptingObjectBridge(nullptr);
     scriptrt::Shutdown();

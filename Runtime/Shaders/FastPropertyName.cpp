@@ -7,6 +7,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Shaders/ReadWriteSpinLock.h"
 
@@ -105,26 +106,6 @@ void Intern(int32_t& id, const char* name)
     id = newID;
 }
 
-struct CrcTable
-{
-    uint32_t entries[256];
-};
-
-constexpr CrcTable MakeCrcTable()
-{
-    CrcTable table = {};
-    for (uint32_t i = 0; i < 256; ++i)
-    {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table.entries[i] = c;
-    }
-    return table;
-}
-
-constexpr CrcTable kCrcTable = MakeCrcTable();
-
 void InitializeTable(void*)
 {
     PropertyNameTable::Initialize();
@@ -204,10 +185,7 @@ int32_t FastPropertyName::FindByNameHash(uint32_t hash)
 
 uint32_t ComputePropertyNameHash(const char* name)
 {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); p != nullptr && *p != 0; ++p)
-        crc = kCrcTable.entries[(crc ^ *p) & 0xFF] ^ (crc >> 8);
-    return (crc ^ 0xFFFFFFFFu) & 0x0FFFFFFFu;
+    return CRC32(name) & 0x0FFFFFFFu;
 }
 
 namespace PropertyNameTable

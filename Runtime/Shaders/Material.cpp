@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
@@ -49,26 +50,6 @@ const ShaderPropertySheet* GlobalSheet()
     return state != nullptr ? &state->properties : nullptr;
 }
 
-uint32_t Crc32Update(uint32_t crc, const void* data, size_t length)
-{
-    static uint32_t table[256];
-    static bool ready = false;
-    if (!ready)
-    {
-        for (uint32_t i = 0; i < 256; ++i)
-        {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
-        }
-        ready = true;
-    }
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < length; ++i)
-        crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
-}
 } // namespace
 
 // ---- Keyword strings ---------------------------------------------------------------------------
@@ -864,26 +845,26 @@ uint32_t Material::ComputeContentCRC()
 {
     uint32_t crc = 0xFFFFFFFFu;
     const int32_t shaderID = m_Shader.GetInstanceID();
-    crc = Crc32Update(crc, &shaderID, 4);
+    crc = CRC32Update(crc, &shaderID, 4);
     const ShaderKeywordSet& keywords = EnsureSharedData().keywords;
-    crc = Crc32Update(crc, &keywords, sizeof(keywords));
+    crc = CRC32Update(crc, &keywords, sizeof(keywords));
     for (const auto& [name, slot] : m_SavedProperties.m_TexEnvs)
     {
         const int32_t texture = slot.m_Texture.GetInstanceID();
-        crc = Crc32Update(crc, &name.index, 4);
-        crc = Crc32Update(crc, &slot.m_Scale, 8);
-        crc = Crc32Update(crc, &slot.m_Offset, 8);
-        crc = Crc32Update(crc, &texture, 4);
+        crc = CRC32Update(crc, &name.index, 4);
+        crc = CRC32Update(crc, &slot.m_Scale, 8);
+        crc = CRC32Update(crc, &slot.m_Offset, 8);
+        crc = CRC32Update(crc, &texture, 4);
     }
     for (const auto& [name, value] : m_SavedProperties.m_Floats)
     {
-        crc = Crc32Update(crc, &name.index, 4);
-        crc = Crc32Update(crc, &value, 4);
+        crc = CRC32Update(crc, &name.index, 4);
+        crc = CRC32Update(crc, &value, 4);
     }
     for (const auto& [name, color] : m_SavedProperties.m_Colors)
     {
-        crc = Crc32Update(crc, &name.index, 4);
-        crc = Crc32Update(crc, &color, 16);
+        crc = CRC32Update(crc, &name.index, 4);
+        crc = CRC32Update(crc, &color, 16);
     }
     return ~crc;
 }

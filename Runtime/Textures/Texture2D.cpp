@@ -1090,15 +1090,20 @@ void Texture2D::Transfer(TransferFunction& transfer)
     else
     {
         transfer.TransferTypelessData(byteCount, "image data", kHideInEditorMask);
-        // Damaged records (sizes out of range, data shorter than the format and size need, more
-        // bytes than the block) load as an empty texture with one error, never a huge allocation.
+        // Damaged records (sizes out of range, an image size or data shorter than the format and
+        // size need, more bytes than the block) load as an empty texture with one error, never a
+        // huge allocation. With no bytes stored the image size is still checked, and can be no
+        // more than a full mip chain of the size: pixel reads reach as far as the format and size
+        // say, and a streamed image is read at that size.
         const bool sizesValid = width >= 0 && height >= 0 && width <= kMaxTextureSide && height <= kMaxTextureSide &&
                                 TextureFormatIsValid(format) && mipCount >= 1 && mipCount <= 32 && imageCount >= 0 &&
                                 completeImageSize >= 0 && imageCount <= 4096;
         const uint64_t needed = sizesValid ? CalculateImageMipMapSize(width, height, format, mipCount) : 0;
         const uint64_t blockBytes = uint64_t(std::max(completeImageSize, 0)) * uint64_t(std::max(imageCount, 0));
-        bool valid = sizesValid && blockBytes <= 0x7FFFFFFFull &&
-                     (byteCount == 0 || (byteCount == blockBytes && uint64_t(completeImageSize) >= needed));
+        const uint64_t chain = sizesValid ? CalculateFullMipChainSize(width, height, format) : 0;
+        bool valid =
+            sizesValid && blockBytes <= 0x7FFFFFFFull && uint64_t(completeImageSize) >= needed &&
+            (byteCount == 0 ? uint64_t(completeImageSize) <= std::max(chain, needed) : byteCount == blockBytes);
         ReleaseTextureData();
         if (!valid)
         {
@@ -1121,7 +1126,10 @@ void Texture2D::Transfer(TransferFunction& transfer)
             m_DeviceHeight = GetDeviceTextureSize(height, mipCount > 1, format);
             m_MipCount = mipCount;
             const bool builtin = (transfer.GetFlags() & kBuiltinResourceFile) != 0;
-            const bool allocate = byteCount != 0 || m_IsReadable || builtin;
+            // A block only for the bytes the record holds: one without any (streamed, or damaged)
+            // would otherwise claim up to gigabytes it does not hold. The built-in resources are
+            // filled, as the player ships them.
+            const bool allocate = byteCount != 0 || builtin;
             m_TexData =
                 NewTextureData(GetTextureDataMemoryLabel(), width, height, format, completeImageSize, imageCount,
                                mipCount, allocate ? kTextureDataAllocateAndFill : kTextureDataNoAllocation);

@@ -10,8 +10,11 @@
 #include "Tools/ContentBuilder/DefaultResourceSource.h"
 #include "Tools/ContentBuilder/EngineManagerSource.h"
 #include "Tools/ContentBuilder/FlareSource.h"
+#include "Tools/ContentBuilder/FontSource.h"
 #include "Tools/ContentBuilder/MaterialSource.h"
 #include "Tools/ContentBuilder/MeshSource.h"
+#include "Tools/ContentBuilder/ModelSource.h"
+#include "Tools/ContentBuilder/PatternTextureSource.h"
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
 #include "Tools/ContentBuilder/PrefabSource.h"
 #include "Tools/ContentBuilder/RenderTextureSource.h"
@@ -23,16 +26,20 @@ const std::vector<ContentKind>& ContentKinds()
     static const std::vector<ContentKind> kinds = {
         PhysicMaterialSourceKind(),  // physics/, physics2d/, lightprobes/
         MeshSourceKind(),            // meshes/
+        ModelSourceKind(),           // models/
         EngineManagerSourceKind(),   // engine/: the global managers
         ArtSourceKind(),             // art/, images in resources/
         RenderTextureSourceKind(),   // art/**/*.rendertexture.json
+        PatternTextureSourceKind(),  // textures/
         MaterialSourceKind(),        // shaders/, materials/
         FlareSourceKind(),           // flares/
+        FontSourceKind(),            // fonts/
         EngineManagerAssetsKind(),   // engine/: members naming shaders, materials, flares
         PrefabSourceKind(),          // prefabs/, resources/
         SceneSourceKind(),           // scenes/
         TextResourceSourceKind(),    // lists/
         DefaultResourceSourceKind(), // quellin default resources
+        DefaultFontSourceKind(),     // fonts/builtin/: the built-in font in the default resources
     };
     return kinds;
 }

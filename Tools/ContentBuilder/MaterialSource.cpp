@@ -311,6 +311,6 @@ ContentKind MaterialSourceKind()
             "every variant compiles and validates; saved properties are the shader's; textures are images "
             "of the build",
             "each shader's parsed form and program blobs, each material's saved properties",
-            {"art", "rendertextures", "engine"},
+            {"art", "rendertextures", "textures", "engine"},
             &BuildShadersAndMaterials};
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 
 #include <meshoptimizer.h>
@@ -27,6 +28,23 @@ namespace fs = std::filesystem;
 namespace
 {
 typedef rapidjson::Value Json;
+
+// A number that fits a float: a larger one would be stored as infinity, which no mesh can hold
+// (bounds, normals and compression ranges all go wrong).
+bool FloatOf(const Json& value, float& out)
+{
+    if (!value.IsNumber() || !(std::fabs(value.GetDouble()) <= std::numeric_limits<float>::max()))
+        return false;
+    out = value.GetFloat();
+    return true;
+}
+
+// Three numbers that fit floats.
+bool Vector3Of(const Json& value, Vector3f& out)
+{
+    return value.IsArray() && value.Size() == 3 && FloatOf(value[0], out.x) && FloatOf(value[1], out.y) &&
+           FloatOf(value[2], out.z);
+}
 
 struct Reader
 {
@@ -62,18 +80,18 @@ struct Reader
                             "must hold " + std::to_string(components) + " numbers like the first entry");
             for (const Json& value : entry.GetArray())
             {
-                if (!value.IsNumber())
-                    return Fail(member + "[" + std::to_string(i) + "]", "must hold numbers");
-                out.push_back(value.GetFloat());
+                float number = 0;
+                if (!FloatOf(value, number))
+                    return Fail(member + "[" + std::to_string(i) + "]", "must hold numbers within the float range");
+                out.push_back(number);
             }
         }
         return true;
     }
     bool Number(const Json& node, const std::string& member, float& out)
     {
-        if (!node.IsNumber())
-            return Fail(member, "must be a number");
-        out = node.GetFloat();
+        if (!FloatOf(node, out))
+            return Fail(member, "must be a number within the float range");
         return true;
     }
 };
@@ -178,9 +196,9 @@ bool FillMesh(Reader& r, const Json& document, Mesh& mesh, MeshWriteOptions& opt
             BoneInfluence b = {};
             for (rapidjson::SizeType k = 0; k < entry["weights"].Size(); ++k)
             {
-                if (!entry["weights"][k].IsNumber() || !entry["bones"][k].IsInt() || entry["bones"][k].GetInt() < 0)
+                if (!FloatOf(entry["weights"][k], b.weight[k]) || !entry["bones"][k].IsInt() ||
+                    entry["bones"][k].GetInt() < 0)
                     return r.Fail(member, "weights are numbers, bones indices from 0");
-                b.weight[k] = entry["weights"][k].GetFloat();
                 b.boneIndex[k] = entry["bones"][k].GetInt();
             }
             skin[i] = b;
@@ -283,22 +301,20 @@ bool FillMesh(Reader& r, const Json& document, Mesh& mesh, MeshWriteOptions& opt
                         bv.index = v["index"].GetUint();
                         if (v.HasMember("position"))
                         {
-                            if (!v["position"].IsArray() || v["position"].Size() != 3)
+                            if (!Vector3Of(v["position"], bv.vertex))
                                 return r.Fail(frameMember + ".vertices", "a position is three numbers");
-                            bv.vertex = Vector3f(v["position"][0].GetFloat(), v["position"][1].GetFloat(),
-                                                 v["position"][2].GetFloat());
                         }
                         if (v.HasMember("normal") && v["normal"].IsArray() && v["normal"].Size() == 3)
                         {
                             normals = true;
-                            bv.normal = Vector3f(v["normal"][0].GetFloat(), v["normal"][1].GetFloat(),
-                                                 v["normal"][2].GetFloat());
+                            if (!Vector3Of(v["normal"], bv.normal))
+                                return r.Fail(frameMember + ".vertices", "a normal is three numbers");
                         }
                         if (v.HasMember("tangent") && v["tangent"].IsArray() && v["tangent"].Size() == 3)
                         {
                             tangents = true;
-                            bv.tangent = Vector3f(v["tangent"][0].GetFloat(), v["tangent"][1].GetFloat(),
-                                                  v["tangent"][2].GetFloat());
+                            if (!Vector3Of(v["tangent"], bv.tangent))
+                                return r.Fail(frameMember + ".vertices", "a tangent is three numbers");
                         }
                         byIndex[bv.index] = bv; // sorted by index, one entry per vertex
                     }
@@ -449,11 +465,13 @@ void OptimizeMeshForDrawing(Mesh& mesh)
     std::vector<uint32_t> all;
     for (const std::vector<uint32_t>& indices : subMeshes)
         all.insert(all.end(), indices.begin(), indices.end());
-    std::vector<uint32_t> remap(vertexCount);
-    size_t used = all.empty() ? 0 : meshopt_optimizeVertexFetchRemap(remap.data(), all.data(), all.size(), vertexCount);
-    if (all.empty())
-        for (uint32_t v = 0; v < vertexCount; ++v)
-            remap[v] = v;
+    // By hand, not meshoptimizer's fetch remap: that one takes triangle lists only, and the other
+    // sub-meshes (lines, points, strips) make index counts that are no multiple of three.
+    std::vector<uint32_t> remap(vertexCount, ~0u);
+    size_t used = 0;
+    for (uint32_t index : all)
+        if (index < vertexCount && remap[index] == ~0u)
+            remap[index] = static_cast<uint32_t>(used++);
     for (uint32_t v = 0; v < vertexCount; ++v)
         if (remap[v] == ~0u)
             remap[v] = static_cast<uint32_t>(used++);

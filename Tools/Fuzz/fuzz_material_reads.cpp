@@ -11,26 +11,15 @@
 #include <vector>
 
 #include "Runtime/Persistence/TransferUtility.h"
-#include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Tests/Support/StoredRecords.h"
+#include "Tools/Fuzz/FuzzTypedReads.h"
 
 namespace
 {
-void Start()
-{
-    if (IsEngineStarted())
-        return;
-    EngineStartupOptions options;
-    options.scriptRuntime = false;
-    options.playerPreferences = false;
-    options.graphicsDevice = false;
-    options.memoryManagerShutdown = false;
-    StartEngine(options);
-}
 
 template<bool kSwap>
 bool ReadWithFlags(Object& object, const std::vector<uint8_t>& bytes, uint32_t flags)
@@ -45,7 +34,7 @@ bool ReadWithFlags(Object& object, const std::vector<uint8_t>& bytes, uint32_t f
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Start();
+    StartTypedReads();
     if (size < 1)
         return 0;
     const std::vector<uint8_t> bytes(data + 1, data + size);

@@ -12,23 +12,12 @@
 #include <vector>
 
 #include "Runtime/Navigation/NavMeshObstacle.h"
-#include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Support/StoredRecords.h"
+#include "Tools/Fuzz/FuzzTypedReads.h"
 
 namespace
 {
-void Start()
-{
-    if (IsEngineStarted())
-        return;
-    EngineStartupOptions options;
-    options.scriptRuntime = false;
-    options.playerPreferences = false;
-    options.graphicsDevice = false;
-    options.memoryManagerShutdown = false;
-    StartEngine(options);
-}
 
 // The running tree with older names and version, as an old file would describe the record.
 TypeTree OldTree(NavMeshObstacle& sample, int version)
@@ -53,7 +42,7 @@ bool Finite(const Vector3f& v)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Start();
+    StartTypedReads();
     if (size < 1)
         return 0;
     const bool swapped = (data[0] & 1) != 0;

@@ -15,27 +15,12 @@
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/Player/EngineStartup.h"
 #include "Tests/Support/StoredRecords.h"
-
-namespace
-{
-void Start()
-{
-    if (IsEngineStarted())
-        return;
-    EngineStartupOptions options;
-    options.scriptRuntime = false;
-    options.playerPreferences = false;
-    options.graphicsDevice = false;
-    options.memoryManagerShutdown = false;
-    StartEngine(options);
-}
-} // namespace
+#include "Tools/Fuzz/FuzzTypedReads.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Start();
+    StartTypedReads();
     if (size < 1)
         return 0;
     const RTTI* types[5] = {TypeOf<Physics2DSettings>(), TypeOf<PhysicsMaterial2D>(), TypeOf<Rigidbody2D>(),

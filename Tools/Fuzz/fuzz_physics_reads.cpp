@@ -13,27 +13,12 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Player/EngineStartup.h"
 #include "Tests/Support/StoredRecords.h"
-
-namespace
-{
-void Start()
-{
-    if (IsEngineStarted())
-        return;
-    EngineStartupOptions options;
-    options.scriptRuntime = false;
-    options.playerPreferences = false;
-    options.graphicsDevice = false;
-    options.memoryManagerShutdown = false;
-    StartEngine(options);
-}
-} // namespace
+#include "Tools/Fuzz/FuzzTypedReads.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Start();
+    StartTypedReads();
     if (size < 1)
         return 0;
     const RTTI* types[6] = {TypeOf<PhysicsManager>(), TypeOf<Rigidbody>(),      TypeOf<PhysicMaterial>(),

@@ -9,30 +9,15 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/Player/EngineStartup.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderBlob.h"
 #include "Tests/Support/StoredRecords.h"
-
-namespace
-{
-void Start()
-{
-    if (IsEngineStarted())
-        return;
-    EngineStartupOptions options;
-    options.scriptRuntime = false;
-    options.playerPreferences = false;
-    options.graphicsDevice = false;
-    options.memoryManagerShutdown = false;
-    StartEngine(options);
-}
-} // namespace
+#include "Tools/Fuzz/FuzzTypedReads.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Start();
+    StartTypedReads();
     if (size < 1)
         return 0;
     std::vector<uint8_t> bytes(data + 1, data + size);

@@ -24,6 +24,8 @@ using System::String;
 
 namespace
 {
+// The mirror's colour format: the default of a render texture made by size and depth (ARGB32).
+constexpr int32_t kMirrorFormat = 0;
 // Never saved, never unloaded with a scene (the texture and camera are the water's own).
 constexpr int32_t kDontSave = 52;
 constexpr int32_t kSkyboxClear = 1;
@@ -123,6 +125,11 @@ void ReflectiveWater::UpdateReflection()
     if (sourceCamera == nullptr)
         sourceCamera = Camera::get_main();
     if (material == nullptr || sourceCamera == nullptr)
+        return;
+    // Without the mirror's texture format (no graphics device) there is nothing to render the
+    // mirror into, and a texture made every frame would only fail every frame.
+    if (!SCRIPT_ICALL("QuellinEngine.SystemInfo::SupportsRenderTextureFormat(QuellinEngine.RenderTextureFormat)",
+                      bool(int32_t))(kMirrorFormat))
         return;
     // The field of view is copied with the other settings right after.
     Ref<Camera> camera = EnsureReflectionObjects(sourceCamera);

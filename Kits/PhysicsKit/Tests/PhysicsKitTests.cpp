@@ -284,6 +284,37 @@ TEST_F(PhysicsKit, RemovingATouchingShapeReportsTheTriggerPairLostWithTheRemoved
     EXPECT_EQ(events.triggers[1].flags, TriggerPair::kRemovedTrigger);
 }
 
+// A trigger shape moved on its actor is found at its new place by the next query, before any
+// step; the actor's other trigger stays where it was, also after the actor itself was moved.
+TEST_F(PhysicsKit, ATriggerMovedOnItsActorIsQueriedAtItsNewPlaceAndItsNeighbourStays)
+{
+    RigidDynamic* hull = physics->createRigidDynamic(Pose(Vec3(0, 30, 0)));
+    hull->setRigidBodyFlag(kRigidBodyKinematic, true);
+    Shape* turret = hull->createShape(Geometry::Sphere(0.5f), &material, 1, kShapeSceneQuery | kShapeTrigger);
+    Shape* bridge = hull->createShape(Geometry::Sphere(0.5f), &material, 1, kShapeSceneQuery | kShapeTrigger);
+    bridge->setLocalPose(Pose(Vec3(0, 0, -4)));
+    scene->addActor(*hull);
+    hull->setGlobalPose(Pose(Vec3(10, 30, 0)));
+    turret->setLocalPose(Pose(Vec3(0, 0, 4)));
+    struct Case
+    {
+        Vec3 at;
+        Shape* expected; // null: nothing there
+    };
+    const Case cases[] = {
+        {Vec3(10, 30, 4), turret}, {Vec3(10, 30, -4), bridge}, {Vec3(10, 30, 0), nullptr}, {Vec3(0, 30, -4), nullptr}};
+    for (const Case& c : cases)
+    {
+        QueryBuffer hits;
+        const bool found = scene->overlap(Geometry::Sphere(0.2f), Pose(c.at), hits);
+        EXPECT_EQ(found, c.expected != nullptr) << c.at.x << " " << c.at.z;
+        if (found && hits.hasBlock)
+            EXPECT_EQ(hits.block.shape, c.expected) << c.at.x << " " << c.at.z;
+    }
+    hull->release();
+    EXPECT_TRUE(errors.codes.empty());
+}
+
 // An actor's shape list holds one shape inline and grows past it; the compound's children follow
 // the list, so a query at each shape's place must find that shape, before and after one in the
 // middle is detached.

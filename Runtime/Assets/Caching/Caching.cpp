@@ -147,7 +147,9 @@ bool ReadCacheFormatInfo(Cache& cache, uint64_t& outExpiration)
         if (!ParseInt64(pieces[1], second) || second <= 0 || pieces.size() < 3)
             return false;
     }
-    outExpiration = static_cast<uint64_t>(static_cast<int32_t>(expiration));
+    if (expiration < 0)
+        return false;
+    outExpiration = static_cast<uint64_t>(expiration);
     return true;
 }
 
@@ -535,7 +537,8 @@ bool ReadCacheInfo(const std::string& folder, int64_t& outTime, std::vector<std:
 
 size_t WriteCacheInfo(const std::string& folder, const std::vector<std::string>& files, int64_t time)
 {
-    std::string text = FormatString("-1\n%d\n%d\n", static_cast<int32_t>(time), static_cast<int>(files.size()));
+    // The whole time: one cut to 32 bits reads back as another time (or a negative one) from 2038 on.
+    std::string text = FormatString("-1\n%lld\n%d\n", static_cast<long long>(time), static_cast<int>(files.size()));
     for (const std::string& file : files)
         text += file + "\n";
     return WriteInfoFile(AppendPathName(folder, "__info"), text);

@@ -132,6 +132,7 @@ TEST_F(ControllerScript, WalkUpAStepAndHoldACraneUntilItBreaks)
     Add<BoxCollider>(step).SetSize(Vector3f(2, 0.3f, 4));
     GameObject& walkerObject = Place("Walker", Vector3f(0, 1.08f, 0));
     ::CharacterController& controller = Add<::CharacterController>(walkerObject);
+    controller.SetRadius(0.3f); // added without a renderer it takes 0.5; the walk is measured for 0.3
     ControllerTest::Walker& walker = AddWalker(walkerObject);
     Ref<QuellinEngine::CharacterController> script = Wrap<QuellinEngine::CharacterController>(&controller);
     ASSERT_TRUE(script != nullptr);

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Camera/Lines/LineRenderer.h"
 #include "Runtime/Camera/Lines/TrailRenderer.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 
 namespace
 {
@@ -26,21 +27,6 @@ const char* const kLightAttributes[LightPropertyBinding::kPropertyCount] = {
 constexpr int32_t kDrawHalo = 5;
 constexpr int32_t kAreaLight = 3;
 
-struct CrcTable
-{
-    uint32_t entries[256];
-    CrcTable()
-    {
-        for (uint32_t i = 0; i < 256; ++i)
-        {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            entries[i] = c;
-        }
-    }
-};
-
 Light* TargetLight(const BoundAnimationCurve& curve)
 {
     return curve.target != nullptr ? dynamic_cast<Light*>(curve.target) : nullptr;
@@ -49,11 +35,7 @@ Light* TargetLight(const BoundAnimationCurve& curve)
 
 uint32_t AnimationAttributeHash(const char* name)
 {
-    static const CrcTable table;
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p)
-        crc = table.entries[(crc ^ *p) & 0xFFu] ^ (crc >> 8);
-    return ~crc;
+    return CRC32(name);
 }
 
 // ---- lights ----------------------------------------------------------------------------------

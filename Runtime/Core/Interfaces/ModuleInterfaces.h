@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 
 // The interfaces. Each module adds its operations to its own class.
@@ -90,27 +91,97 @@ public:
     virtual ~IParticleSystem() {}
 };
 struct CollisionRecord;
+class Collider;
+class Component;
+class GameObject;
+class Mesh;
+class Matrix4x4f;
+class Rigidbody;
+namespace physkit
+{
+struct HeightFieldDesc;
+}
+
+// Hands each collider touching a box overlap to the caller, with the caller's user data.
+class OverlapBoxCallback
+{
+public:
+    virtual ~OverlapBoxCallback() {}
+    virtual void OnOverlap(Collider& collider, void* userData) = 0;
+};
+
+// A collider's world shape for users that draw or rebuild it without knowing its class.
+struct ColliderDescription
+{
+    Collider* collider = nullptr;
+    int32_t kind = 0; // 0 mesh, 1 box, 2 sphere, 3 capsule
+    Vector3f position = Vector3f(0, 0, 0);
+    Quaternionf rotation = Quaternionf(0, 0, 0, 1);
+    Vector3f size = Vector3f(0, 0, 0);
+    Mesh* mesh = nullptr;
+};
+
+// A rigid body's simulated state, read and written whole (network views keep bodies in step).
+struct BodyState
+{
+    Vector3f position = Vector3f(0, 0, 0);
+    Quaternionf rotation = Quaternionf(0, 0, 0, 1);
+    Vector3f velocity = Vector3f(0, 0, 0);
+    Vector3f angularVelocity = Vector3f(0, 0, 0);
+};
+
+// 3D physics as the rest of the engine sees it. The bodies here are the answers without the
+// module: nothing found, nothing made, zero motion.
 class IPhysics
 {
 public:
     virtual ~IPhysics() {}
+    // Every collider whose shape touches the box, whatever its layer or trigger flag (the mask and
+    // trigger interaction are not applied).
+    virtual void OverlapBoxWithCallback(const Vector3f& centre, const Vector3f& halfExtents,
+                                        const Quaternionf& rotation, uint32_t layerMask, int32_t triggerInteraction,
+                                        OverlapBoxCallback& callback, void* userData)
+    {
+    }
+    // False unless the component is a box, sphere, capsule or a mesh collider with a mesh.
+    virtual bool DescribeCollider(Component* component, ColliderDescription& out) { return false; }
+    // The colliders of the game object and its children; disabled ones only when asked for.
+    virtual void GetCollidersInChildren(GameObject& gameObject, bool includeInactive, bool includeDisabled,
+                                        std::vector<Collider*>& out)
+    {
+        out.clear();
+    }
+    virtual void SetBodyState(Rigidbody& body, const BodyState& state) {}
+    virtual void GetBodyState(Rigidbody& body, BodyState& out) { out = BodyState(); }
+    virtual Vector3f GetRigidbodyVelocity(Rigidbody& body) { return Vector3f(0, 0, 0); }
+    virtual Vector3f GetGravity() { return Vector3f(0, 0, 0); }
+    virtual bool GetRigidbodyIsKinematic(Rigidbody& body) { return false; }
+    virtual void SetCapsuleHeight(Collider& capsule, float height) {}
     // The script object a collision message's handlers receive (a QuellinEngine.Collision made
     // from the record for its receiving side); null when scripting cannot make one.
     virtual void* ToScriptCollision(const CollisionRecord&) { return nullptr; }
+    // Instance identifiers: the collider's physic material, a mesh collider's mesh (0 for none).
+    virtual int32_t GetColliderMaterial(Collider& collider) { return 0; }
+    virtual int32_t GetMeshColliderSharedMesh(Collider& collider) { return 0; }
     // Collision meshes for a mesh (opaque kit meshes): cooked from the mesh (matrix null for none),
-    // cooked into bytes, made from cooked bytes, and released.
-    virtual void* CreateKitMeshFromMesh(class Mesh&, bool convex, bool inflate, const class Matrix4x4f* matrix,
+    // cooked into bytes, released, made from cooked bytes.
+    virtual void* CreateKitMeshFromMesh(Mesh&, bool convex, bool inflate, const Matrix4x4f* matrix,
                                         int32_t transformType, float skinWidth)
     {
         return nullptr;
     }
-    virtual void CookMeshToBytes(class Mesh&, bool convex, bool inflate, bool targetFlag, std::vector<uint8_t>& out)
+    virtual void CookMeshToBytes(Mesh&, bool convex, bool inflate, bool targetFlag, std::vector<uint8_t>& out)
     {
         out.clear();
     }
-    virtual void* CreateKitMeshFromBytes(bool convex, const uint8_t* bytes, uint32_t length) { return nullptr; }
     virtual void ReleaseConvexMesh(void*) {}
+    // A kit height field (terrain collision) from the caller's descriptor, and its release.
+    virtual void* CreateHeightField(const physkit::HeightFieldDesc& desc) { return nullptr; }
+    virtual void ReleaseHeightField(void*) {}
     virtual void ReleaseTriangleMesh(void*) {}
+    virtual void* CreateKitMeshFromBytes(bool convex, const uint8_t* bytes, uint32_t length) { return nullptr; }
+    // Frees a block of the engine's default allocation (null is ignored).
+    virtual void FreeBlock(void* block) {}
 };
 class Rigidbody2D;
 class Collider2D;
@@ -283,10 +354,37 @@ public:
 };
 namespace TextRendering
 {
+class Font;
+class TextMeshGenerator;
+// The text-rendering module's operations (Runtime/Text/TextRenderingModule.h); the answers here
+// are those of no text at all.
 class ITextRendering
 {
 public:
     virtual ~ITextRendering() {}
+    // The cached generator of a layout input (Runtime/Text/TextMeshGenerator.h).
+    virtual TextMeshGenerator* GetTextGenerator(const char16_t* text, int32_t length, Font& font, int32_t anchor,
+                                                int32_t alignment, bool richText, bool pixelSnap, uint32_t colorRGBA,
+                                                int32_t fontSize, float widthLimit, float tabSize, float lineSpacing,
+                                                float pixelScale, int32_t style)
+    {
+        return nullptr;
+    }
+    // Pen position (x, y; y down) of a character of the entry placed in a rectangle.
+    virtual void GetCursorPosition(const TextMeshGenerator& entry, const float rect[4], int32_t index, float out[2])
+    {
+        out[0] = out[1] = 0.0f;
+    }
+    virtual int32_t GetCursorIndexAtPosition(const TextMeshGenerator& entry, const float rect[4], const float point[2])
+    {
+        return 0;
+    }
+    virtual void Flush() {}
+    virtual int32_t CountCharactersWithinWidth(Font& font, const char16_t* text, int32_t length, int32_t fontSize,
+                                               int32_t style, float width)
+    {
+        return 0;
+    }
 };
 } // namespace TextRendering
 

@@ -16,8 +16,11 @@ void BoundedSemaphore::Signal(int32_t n)
     int32_t newCount;
     for (;;)
     {
+        // Compared as signed: a sum still below zero (more blocked waiters than permits given)
+        // stays as it is, so that a signal wakes no more waiters than it gives permits and
+        // leaves none behind for workers that were never blocked.
         const int64_t sum = static_cast<int64_t>(oldCount) + n;
-        newCount = static_cast<uint64_t>(sum) > m_Maximum ? static_cast<int32_t>(m_Maximum) : static_cast<int32_t>(sum);
+        newCount = sum > static_cast<int64_t>(m_Maximum) ? static_cast<int32_t>(m_Maximum) : static_cast<int32_t>(sum);
         if (newCount == oldCount)
             return;
         if (AtomicCompareExchange(&m_Count, newCount, oldCount))

@@ -21,8 +21,7 @@ public:
     BoundedSemaphore& operator=(const BoundedSemaphore&) = delete;
 
     // Adds n permits, at most up to the maximum, waking one blocked waiter per permit
-    // taken below zero. A sum that stays negative also becomes the maximum: every blocked
-    // waiter is released.
+    // taken below zero: with more waiters blocked than permits given, the rest stay blocked.
     void Signal(int32_t n = 1);
     // Takes a permit, blocking while there is none.
     void Wait();

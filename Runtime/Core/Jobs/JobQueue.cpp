@@ -25,13 +25,15 @@ namespace
 {
 const uint32_t kCountMask = ~kJobGroupQueueReference;
 const uint32_t kDropQueueReference = kJobGroupQueueReference | 1u;
-// Rounds of looking for work before an idle worker goes to sleep: the first ones followed by a
-// few spin-wait hints, the later ones by giving the processor up (a worker sharing a core with
-// the thread that schedules must not hold that thread off). Some tens of microseconds in all,
-// so that work following closely finds the worker awake, and a queue without work costs no
-// processor time.
-const uint32_t kIdleRounds = 96;
-const uint32_t kIdleSpinRounds = 32;
+// How long an idle worker keeps looking for work (with spin-wait hints between the looks)
+// before it goes to sleep on the idle signal. A worker that has just run jobs is likely in a
+// burst, whose next jobs follow within microseconds: it looks longer. A worker woken for work
+// another thread took (a group left to the thread that queued it and waits for it) goes back
+// to sleep soon, so that such a wake-up costs next to nothing. It never gives the processor
+// up in between: on a busy machine every such call is a trip through the kernel, and a queue
+// without work must cost no processor time.
+const uint64_t kIdleSpinNanoseconds = 4000;
+const uint64_t kIdleSpinAfterWorkNanoseconds = 50000;
 const int kIdlePausesPerRound = 16;
 // Rounds of watching a running group (each a few spin-wait hints, some microseconds in all)
 // before the main thread blocks on it.
@@ -874,7 +876,8 @@ JobFence JobQueue::ScheduleFilledGroup(JobGroup* group, JobInfo* first, uint64_t
         __atomic_store_n(&group->jobCount, group->LoadJobCount() | kJobGroupQueueReference, __ATOMIC_RELAXED);
         publishedLocked = EnqueueGroup(group);
     }
-    WakeWorkers(jobs, publishedLocked);
+    if (kind != kKindWaitedFor)
+        WakeWorkers(jobs, publishedLocked);
     return fence;
 }
 
@@ -1381,7 +1384,12 @@ void JobQueue::RunWorker(int32_t index)
     t_WorkerOf = this;
     t_WorkerStarted = &m_WorkerCounters[index].started;
     AtomicIncrement(&m_ActiveWorkers);
-    uint32_t idleRounds = 0;
+    const uint64_t ticksPerMicrosecond = __atomic_load_n(&s_WorkerPatienceTicks, __ATOMIC_RELAXED);
+    const uint64_t shortSpinTicks = ticksPerMicrosecond * kIdleSpinNanoseconds / kWorkerPatienceNanoseconds;
+    const uint64_t longSpinTicks = ticksPerMicrosecond * kIdleSpinAfterWorkNanoseconds / kWorkerPatienceNanoseconds;
+    bool idle = false;
+    bool ranWork = false;
+    uint64_t idleSince = 0;
     for (;;)
     {
         const int32_t mode = AtomicLoad(&m_ShutdownMode);
@@ -1391,32 +1399,33 @@ void JobQueue::RunWorker(int32_t index)
         if (JobInfo* job = static_cast<JobInfo*>(m_JobStack->Pop()))
         {
             ExecuteJob(job, 1);
-            idleRounds = 0;
+            idle = false;
+            ranWork = true;
             continue;
         }
         if (StartGroupFromQueue(true))
         {
-            idleRounds = 0;
+            idle = false;
+            ranWork = true;
             continue;
         }
         if (mode == kShutdownWhenIdle)
             break;
-        if (++idleRounds < kIdleRounds)
+        if (!idle)
+        {
+            idle = true;
+            idleSince = ReadTicks();
+        }
+        if (ReadTicks() - idleSince < (ranWork ? longSpinTicks : shortSpinTicks))
         {
             // Work often follows within microseconds: look again a little later, without
             // writing anything another thread reads.
-            if (idleRounds < kIdleSpinRounds)
-            {
-                for (int i = 0; i < kIdlePausesPerRound; ++i)
-                    YieldProcessor();
-            }
-            else
-            {
-                sched_yield();
-            }
+            for (int i = 0; i < kIdlePausesPerRound; ++i)
+                YieldProcessor();
             continue;
         }
-        idleRounds = 0;
+        idle = false;
+        ranWork = false;
         // Counted as sleeping first, then one last look: a thread that queues work after
         // this count sees it and signals; work queued before it is found here.
         AtomicIncrement(&m_SleepingWorkers);

@@ -18,7 +18,7 @@
 // hands a batch to its pool when it is full and when the thread ends; when it has none of its
 // own, it takes every group record the pool holds at once.
 //
-// Idle workers look for work for some tens of microseconds, then sleep on the idle signal;
+// Idle workers look for work for a few microseconds, then sleep on the idle signal;
 // scheduling signals it only while a worker sleeps, so a busy queue makes no system calls.
 
 #include "Runtime/Core/Jobs/BoundedSemaphore.h"
@@ -54,6 +54,11 @@ public:
         kKindWorkers = 0,    // queued for a worker to start
         kKindImmediate = 1,  // jobs pushed straight onto the job stack
         kKindMainThread = 4, // run by ExecuteMainThreadJob on the main thread
+        // Queued like kind 0, but no sleeping worker is woken for it: for a group the scheduling
+        // thread waits for at once, helping the queue (it then starts the group itself, unless a
+        // worker that is awake takes it first). A wake-up there would only cost both threads a
+        // trip through the kernel.
+        kKindWaitedFor = 8,
     };
 
     // workerCount threads named workerName (not copied), each with a temporary allocator of

@@ -398,6 +398,17 @@ TEST_F(MeshTest, CorruptCompressedMeshesLeaveTheMeshUnchanged)
              PackInts(m.m_BoneIndices, b, 1);
          }},
         {"uv table past the data", [](CompressedMesh& m) { m.m_UVInfo = 0x7; }},
+        {"zero-bit indices claiming two billion",
+         [](CompressedMesh& m) {
+             m.m_Triangles.m_NumItems = 0x7FFFFFFF;
+             m.m_Triangles.m_BitSize = 0;
+         }},
+        {"indices without vertices",
+         [](CompressedMesh& m) {
+             m.m_Vertices.Clear();
+             const uint32_t t[3] = {0, 0, 0};
+             PackInts(m.m_Triangles, t, 3);
+         }},
     };
     for (const Case& c : cases)
     {

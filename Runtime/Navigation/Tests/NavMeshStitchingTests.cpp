@@ -1,3 +1,4 @@
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -277,3 +278,48 @@ TEST(NavMeshStitching, ManyBorderEdgesAgainstOneAndAtMostFourPerEdge)
     EXPECT_EQ(f.LinksInto(b | 0, a).size(), 4u) << "at most four neighbours per edge";
 }
 } // namespace
+
+namespace
+{
+// Counts the polygons a box query hands over, per tile.
+class PolyCounter final : public dtQueryCallback
+{
+public:
+    void processBatch(const dtMeshTile* tile, const dtPolyHandle*, const dtNavPoly* const*, int count) override
+    {
+        perTile[tile] += count;
+    }
+    std::map<const dtMeshTile*, int> perTile;
+};
+} // namespace
+
+TEST(dtNavMesh, BoxQueriesOverTilesFarApartVisitTheTilesThere)
+{
+    // Tiles whose cells lie 200000 apart on both axes: a box over both spans 4e10 cells.
+    Field f(1.0f);
+    const dtTileHandle low = f.Add(CellTile(-100000, -100000, 1.0f, 0));
+    const dtTileHandle high = f.Add(CellTile(100000, 100000, 1.0f, 0));
+    ASSERT_NE(low, 0u);
+    ASSERT_NE(high, 0u);
+    struct Case
+    {
+        const char* what;
+        float center[3];
+        float extents[3];
+        size_t tiles;
+    };
+    const Case cases[] = {
+        {"both", {0, 0, 0}, {200000, 5, 200000}, 2},
+        {"the low one", {-99999.5f, 0, -99999.5f}, {1, 5, 1}, 1},
+        {"neither", {0, 0, 0}, {1000, 5, 1000}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PolyCounter counter;
+        EXPECT_EQ(f.mesh->visitPolysInBox(c.center, c.extents, &counter), kNavSuccess);
+        EXPECT_EQ(counter.perTile.size(), c.tiles);
+        for (const auto& [tile, polys] : counter.perTile)
+            EXPECT_EQ(polys, 1);
+    }
+}

@@ -48,7 +48,11 @@ void Box(PhysicsScene& scene, const char* name, const Vector3f& centre, const Ve
 CharacterController& Walker(PhysicsScene& scene, const Vector3f& feet, const char* name = "Walker")
 {
     GameObject& go = scene.Make(name, feet + Vector3f(0, 1.08f, 0));
-    return scene.Add<CharacterController>(go);
+    // Added without a renderer the controller takes radius 0.5; the walks below are measured
+    // for the stored default's slimmer capsule.
+    CharacterController& controller = scene.Add<CharacterController>(go);
+    controller.SetRadius(0.3f);
+    return controller;
 }
 
 float FeetY(CharacterController& c)

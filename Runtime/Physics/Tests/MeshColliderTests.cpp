@@ -384,7 +384,7 @@ TEST(MeshColliders, ModuleInterfaceDescribesMeshCollidersAndMakesHeightFields)
     TransformOf(go).SetLocalScale(Vector3f(2, 3, 4));
     MeshCollider& collider = AddMeshCollider(scene, go, *mesh.mesh, true);
     PhysicsModule* module = static_cast<PhysicsModule*>(GetPhysicsModuleInterface());
-    PhysicsModule::ColliderDescription description;
+    ColliderDescription description;
     ASSERT_TRUE(module->DescribeCollider(&collider, description));
     EXPECT_EQ(description.kind, 0);
     EXPECT_EQ(description.mesh, mesh.mesh);

@@ -166,9 +166,13 @@ TEST(PhysicsQueries, OverlapSphereAndBox)
     struct Recorder : OverlapBoxCallback
     {
         std::vector<std::string> names;
-        void OnOverlap(Collider& collider) override { names.push_back(NameOf(&collider)); }
+        void OnOverlap(Collider& collider, void* userData) override
+        {
+            EXPECT_EQ(userData, this);
+            names.push_back(NameOf(&collider));
+        }
     } recorder;
-    PhysicsQuery::OverlapBox(Vector3f(10, 0, 0), Vector3f(5, 0.5f, 0.5f), Quaternionf(0, 0, 0, 1), recorder);
+    PhysicsQuery::OverlapBox(Vector3f(10, 0, 0), Vector3f(5, 0.5f, 0.5f), Quaternionf(0, 0, 0, 1), recorder, &recorder);
     std::sort(recorder.names.begin(), recorder.names.end());
     EXPECT_EQ(recorder.names, (std::vector<std::string>{"layer8", "near", "trigger"}));
 }

@@ -142,3 +142,24 @@ TEST(ModuleScriptingClasses, EntriesFoundInTheAssemblyAreFilledWithoutALogLine)
         }
     }
 }
+
+TEST(ModuleScriptingClasses, ModuleTablesReportOnlyTheirRequiredEntries)
+{
+    EXPECT_EQ(&GetAnimationScriptingClasses(), &GetAnimationScriptingClasses());
+    EXPECT_EQ(&GetTerrainScriptingClasses(), &GetTerrainScriptingClasses());
+    EXPECT_EQ(&GetTextRenderingScriptingClasses(), &GetTextRenderingScriptingClasses());
+    LogRecorder log;
+    InvokeScriptingCacheCallbacks();
+    // No animation or terrain classes in this build: the optional ones stay null silently.
+    EXPECT_EQ(GetAnimationScriptingClasses().animationState, nullptr);
+    EXPECT_EQ(log.Count("QuellinEngine.AnimationState"), 0u);
+    EXPECT_EQ(GetAnimationScriptingClasses().humanBone, nullptr);
+    EXPECT_GE(log.Count("Unable to find type [QuellinEngine.dll]QuellinEngine.HumanBone"), 1u);
+    EXPECT_EQ(GetTerrainScriptingClasses().terrain_CreateTerrainGameObject, nullptr);
+    EXPECT_EQ(log.Count("Terrain"), 0u);
+    // The text classes are the engine's own; "CharacterInfo" has no script class.
+    EXPECT_NE(GetTextRenderingScriptingClasses().uiVertex, nullptr);
+    EXPECT_NE(GetTextRenderingScriptingClasses().font_InvokeTextureRebuilt_Internal, nullptr);
+    EXPECT_EQ(GetTextRenderingScriptingClasses().characterInfo, nullptr);
+    EXPECT_EQ(log.Count("CharacterInfo"), 0u);
+}

@@ -314,6 +314,22 @@ TEST_F(Texture2DTest, NonReadableWithoutBytesAllocatesOnlyFromBuiltinResources)
     EXPECT_EQ(builtin->GetTextureData()->GetData()[63], 0xCD);
 }
 
+TEST_F(Texture2DTest, AReadableRecordWithoutBytesAllocatesNothingItDoesNotHold)
+{
+    // 4096 x 4096 RGBA32 claimed by a record of a few dozen bytes.
+    StoredBytes record(false);
+    record.Str("Claimed").I32(4096).I32(4096).I32(4096 * 4096 * 4).I32(kTexFormatRGBA32).I32(1).Bool(true).Align();
+    record.I32(1).I32(2).I32(1).I32(1).F32(0).I32(0).I32(0).I32(1);
+    record.I32(0).U32(0).U32(0).Str("");
+    Texture2D* read = Make();
+    ASSERT_TRUE(ReadBytes(*read, record.bytes, false));
+    ASSERT_NE(read->GetTextureData(), nullptr);
+    EXPECT_FALSE(read->GetTextureData()->HasData());
+    EXPECT_EQ(read->GetDataWidth(), 4096);
+    LogRecorder log;
+    EXPECT_EQ(read->GetPixel(0, 1, 1).r, 1.0f) << "no pixels to read: the fallback white";
+}
+
 TEST_F(Texture2DTest, DamagedStoredSizesLoadAnEmptyTextureWithOneError)
 {
     struct Case
@@ -330,6 +346,11 @@ TEST_F(Texture2DTest, DamagedStoredSizesLoadAnEmptyTextureWithOneError)
         {"negative image count", 4, 4, 64, 1, -1, 64},
         {"huge image count", 4, 4, 0x7FFFFFF, 1, 0x7FFFFFF, 64},
         {"byte count beyond the block", 4, 4, 64, 1, 1, 128},
+        // No bytes stored (streamed, or filled later): the image size still has to hold the pixels
+        // that reads of the readable texture reach.
+        {"image size below the format's, nothing stored", 4, 4, 16, 1, 1, 0},
+        {"image size without the mip chain, nothing stored", 4, 4, 64, 3, 1, 0},
+        {"image size beyond a full mip chain, nothing stored", 4, 4, 1 << 27, 1, 1, 0},
     };
     for (const Case& c : cases)
     {

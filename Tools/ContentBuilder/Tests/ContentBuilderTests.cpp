@@ -616,15 +616,19 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // camera, the fleet-group marker, placeholder and extra-unit marker, the air-strike controller,
     // the computer opponent, the fog of war) and of OpenSeaFlyIn's camera path (the path, its
     // control points, event and pause lists and points, the animator) and of Narrows' scripted
-    // scene (the two battle triggers, the hazard zone, the scripted opening); the shared file the
-    // prefabs' objects, the meshes of Content/meshes, the shaders of Content/shaders and the
+    // scene (the two battle triggers, the hazard zone, the scripted opening) and of the scenes'
+    // look (the reflective water, the fog-of-war image effect); the shared file the prefabs'
+    // objects with their models' filters and renderers, the meshes of Content/meshes and
+    // Content/models, the textures of Content/textures, the shaders of Content/shaders and the
     // materials of Content/materials.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 40u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 42u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
                     object.className == "Rigidbody" || object.className == "CodeBehaviour" ||
-                    object.className == "Mesh" || object.className == "Shader" || object.className == "Material")
+                    object.className == "Mesh" || object.className == "Shader" || object.className == "Material" ||
+                    object.className == "MeshFilter" || object.className == "MeshRenderer" ||
+                    object.className == "Texture2D")
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {

@@ -116,6 +116,21 @@ TEST(MeshSource, BrokenSourcesNameTheMember)
          "meshes/bad.json: boneWeights: bone 3 has no bind pose"},
         {R"({"positions": [[0, 0, 0]], "m_MeshCompression": 4})", "meshes/bad.json: m_MeshCompression: is 0"},
         {R"([1, 2])", "meshes/bad.json: the source must be one JSON object"},
+        // Numbers a float cannot hold, and blend-shape vectors that are not numbers.
+        {R"({"positions": [[0, 0, 1e39]]})", "meshes/bad.json: positions[0]: must hold numbers within the float range"},
+        {R"({"positions": [[0, 0, 0]], "boneWeights": [{"weights": [-1e300], "bones": [0]}]})",
+         "meshes/bad.json: boneWeights[0]: weights are numbers"},
+        {R"({"positions": [[0, 0, 0]], "blendShapes": [{"name": "S", "frames": [{"weight": 1e40, "vertices": []}]}]})",
+         "meshes/bad.json: blendShapes[0].frames[0].weight: must be a number within the float range"},
+        {R"({"positions": [[0, 0, 0]], "blendShapes": [{"name": "S", "frames": [{"weight": 100,
+            "vertices": [{"index": 0, "position": [0, "up", 0]}]}]}]})",
+         "meshes/bad.json: blendShapes[0].frames[0].vertices: a position is three numbers"},
+        {R"({"positions": [[0, 0, 0]], "blendShapes": [{"name": "S", "frames": [{"weight": 100,
+            "vertices": [{"index": 0, "normal": [0, null, 1]}]}]}]})",
+         "meshes/bad.json: blendShapes[0].frames[0].vertices: a normal is three numbers"},
+        {R"({"positions": [[0, 0, 0]], "blendShapes": [{"name": "S", "frames": [{"weight": 100,
+            "vertices": [{"index": 0, "tangent": [1e39, 0, 0]}]}]}]})",
+         "meshes/bad.json: blendShapes[0].frames[0].vertices: a tangent is three numbers"},
     };
     for (const Case& c : cases)
     {
@@ -146,6 +161,47 @@ TEST(MeshSource, OrderingKeepsTheSurfaceAndEveryVertex)
     {
         ASSERT_LE(index, next);
         next = std::max(next, index + 1);
+    }
+}
+
+TEST(MeshSource, OrderingKeepsLinesAndPointsBesideTriangles)
+{
+    // Index counts over all sub-meshes that are no multiple of three.
+    struct Case
+    {
+        const char* what;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"lines", kFull},
+        {"points", R"({"positions": [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]],
+                       "subMeshes": [{"indices": [0, 1, 2]}, {"topology": "points", "indices": [3]}]})"},
+        {"a strip", R"({"positions": [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]],
+                        "subMeshes": [{"indices": [2, 3, 0]}, {"topology": "triangleStrip", "indices": [0, 1, 2, 3]}]})"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Made made;
+        ASSERT_EQ(MakeMeshFromJson(c.source, "meshes/mixed.json", made.mesh), "");
+        Mesh& mesh = *made.mesh;
+        const uint32_t vertices = mesh.GetVertexCount();
+        std::vector<Vector3f> points(vertices);
+        mesh.GetVerticesAsFloat3(points.data());
+        const std::vector<Vector3f> pointsBefore = points;
+        std::vector<uint32_t> other;
+        mesh.GetIndices(1, other);
+        const auto surface = Surface(mesh);
+        OptimizeMeshForDrawing(mesh);
+        EXPECT_EQ(mesh.GetVertexCount(), vertices);
+        EXPECT_EQ(Surface(mesh), surface);
+        // The other sub-mesh names the same positions in the same order.
+        std::vector<uint32_t> otherAfter;
+        mesh.GetIndices(1, otherAfter);
+        ASSERT_EQ(otherAfter.size(), other.size());
+        mesh.GetVerticesAsFloat3(points.data());
+        for (size_t i = 0; i < other.size(); ++i)
+            EXPECT_EQ(points[otherAfter[i]], pointsBefore[other[i]]);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "Game/Cameras/Effects/ReflectionCameraHelper.h"
 #include "Game/Cameras/Effects/ReflectiveWater.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 #include "Runtime/Shaders/Velmar/VelmarShader.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
@@ -35,6 +36,9 @@ class WaterTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // The recording device claims no render-texture formats; the mirror needs the default one.
+        m_MirrorFormatBefore = GetGraphicsCaps().supportsRenderTextureFormat[0];
+        GetGraphicsCaps().supportsRenderTextureFormat[0] = true;
         const std::vector<TestProperty> properties = {{"_ReflectionStrength", kSerializedPropertyFloat, {0}},
                                                       {"_ReflectionTex", kSerializedPropertyTexture, {}, "black"}};
         shader = MakeShader(ShaderForm("Quellin/Game/Water", properties));
@@ -62,6 +66,7 @@ protected:
         ReflectiveWater::S().reflectionTexture = nullptr;
         ReflectiveWater::S().instance = nullptr;
         ::Object::Destroy(shader);
+        GetGraphicsCaps().supportsRenderTextureFormat[0] = m_MirrorFormatBefore;
     }
 
     Ref<GameObject> Make(const char* name, Vector3 at = {})
@@ -87,6 +92,7 @@ protected:
     }
 
     using String = System::String;
+    bool m_MirrorFormatBefore = false;
     ShaderDeviceScope device;
     ::Shader* shader = nullptr;
     // Static, so the collector sees them.
@@ -120,6 +126,18 @@ TEST_F(WaterTest, StrengthIsClampedAndPicksTheShaderLevelEveryFrame)
         EXPECT_EQ(water->material->GetFloat(ReflectiveWater::StrengthName()), c.stored);
         EXPECT_EQ(water->reflectionCamera != nullptr, c.reflection) << "no camera while the reflection is off";
     }
+}
+
+TEST_F(WaterTest, ADeviceThatCannotRenderIntoTheMirrorFormatGetsNoMirror)
+{
+    GetGraphicsCaps().supportsRenderTextureFormat[0] = false;
+    Ref<ReflectiveWater> water = Water();
+    water->reflectionEnabled = true;
+    for (int frame = 0; frame < 3; ++frame)
+        water->UpdateReflection();
+    Keep(water);
+    EXPECT_EQ(water->reflectionCamera, nullptr);
+    EXPECT_EQ(ReflectiveWater::S().reflectionTexture, nullptr);
 }
 
 TEST_F(WaterTest, AFrameWithoutMaterialOrCameraMakesNothing)

@@ -209,6 +209,24 @@ TEST_F(CachingTest, ItemInfoIsWrittenAndReadStrictly)
     }
 }
 
+TEST_F(CachingTest, TimesPastTheYear2038AreStoredWhole)
+{
+    // 2039-09-19: beyond the 32-bit seconds.
+    g_Now = 2200000000;
+    const fs::path item = root / "Shared" / "item";
+    fs::create_directories(item);
+    ASSERT_GT(Caching::WriteCacheInfo(item.string(), {"__data"}, g_Now), 0u);
+    EXPECT_EQ(ReadText(item / "__info"), "-1\n2200000000\n1\n__data\n");
+    int64_t time = 0;
+    std::vector<std::string> names;
+    EXPECT_TRUE(Caching::ReadCacheInfo(item.string(), time, &names));
+    EXPECT_EQ(time, g_Now);
+
+    // The cache's own expiration, written when the cache starts and read back at once.
+    Cache& cache = ReadyCache();
+    EXPECT_EQ(cache.expiration, uint64_t(g_Now + cache.expirationDelay));
+}
+
 TEST_F(CachingTest, MovingOntoAnExistingFolderFailsAndKeepsBoth)
 {
     WriteText(root / "a" / "__data", "a");

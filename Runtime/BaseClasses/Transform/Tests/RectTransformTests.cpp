@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/Transform/Tests/TransformTestFixtures.h"
 #include "Runtime/Persistence/TransferUtility.h"
 
@@ -266,6 +267,20 @@ TEST_F(RectTransformTest, ResetWithScriptsSizesToTheSprite)
     EXPECT_EQ(rect->GetSizeDelta(), Vector2f(1, 1));
     s_SpriteAnswer = 1;
     rect->ResetWithScripts();
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2f(2, 1));
+    EXPECT_EQ(rect->GetPivot(), Vector2f(0.25f, 0.25f));
+    RectTransform::SetSpriteLayoutQuery(nullptr);
+}
+
+TEST_F(RectTransformTest, AddedNextToASpriteTakesItsSize)
+{
+    // Adding runs the reset and then the post-reset step: the sprite's size, not the default's.
+    RectTransform::SetSpriteLayoutQuery(&FakeSprite);
+    s_SpriteAnswer = 1;
+    GameObject* badge = MakeGameObject("Badge");
+    EngineString error;
+    auto* rect = static_cast<RectTransform*>(AddComponentChecked(*badge, 224, nullptr, &error));
+    ASSERT_NE(rect, nullptr) << error.c_str();
     EXPECT_EQ(rect->GetSizeDelta(), Vector2f(2, 1));
     EXPECT_EQ(rect->GetPivot(), Vector2f(0.25f, 0.25f));
     RectTransform::SetSpriteLayoutQuery(nullptr);

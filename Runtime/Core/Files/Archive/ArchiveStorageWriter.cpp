@@ -8,6 +8,7 @@
 #include "Runtime/Core/Files/FileSystem/MemoryFile.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 
 namespace
 {
@@ -15,29 +16,6 @@ const uint32_t kCrcStart = 0xFFFFFFFFu;
 const uint64_t kStreamOutputSize = 131072;
 const uint64_t kCopyPieceSize = 32768;
 
-// The standard reflected CRC-32 (polynomial 0xEDB88320), one table look-up per byte.
-struct CrcTable
-{
-    uint32_t entries[256];
-    CrcTable()
-    {
-        for (uint32_t i = 0; i < 256; ++i)
-        {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            entries[i] = c;
-        }
-    }
-};
-
-uint32_t CrcUpdate(uint32_t crc, const uint8_t* data, uint64_t size)
-{
-    static const CrcTable table;
-    for (uint64_t i = 0; i < size; ++i)
-        crc = table.entries[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
-}
 } // namespace
 
 ArchiveStorageWriter::ArchiveStorageWriter() : m_Buffer(kMemFile), m_OutBuffer(kMemFile)
@@ -188,7 +166,7 @@ bool ArchiveStorageWriter::WriteChunk(const uint8_t* data, uint32_t size)
     if (size == 0)
         return true;
     if (IsDirectoryFirst())
-        m_Crc = CrcUpdate(m_Crc, data, size);
+        m_Crc = CRC32Update(m_Crc, data, size);
     const uint8_t* stored = data;
     uint32_t storedSize = size;
     int type = 0;
@@ -229,7 +207,7 @@ bool ArchiveStorageWriter::WriteStreamed(const uint8_t* data, uint64_t size, boo
         return false;
     }
     if (IsDirectoryFirst() && size)
-        m_Crc = CrcUpdate(m_Crc, data, size);
+        m_Crc = CRC32Update(m_Crc, data, size);
     uint64_t consumed = 0;
     uint64_t written = 0;
     for (;;)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 TEST(BoundedSemaphore, PermitsNeverExceedTheMaximum)
@@ -35,7 +36,7 @@ TEST(BoundedSemaphore, WithoutRoomSignalsAreDropped)
     EXPECT_EQ(none.GetCount(), 0);
 }
 
-TEST(BoundedSemaphore, ASumStillNegativeReleasesEveryBlockedWaiter)
+TEST(BoundedSemaphore, ASignalReleasesNoMoreBlockedWaitersThanItGivesPermits)
 {
     BoundedSemaphore semaphore(3);
     std::atomic<int> released{0};
@@ -49,11 +50,19 @@ TEST(BoundedSemaphore, ASumStillNegativeReleasesEveryBlockedWaiter)
     });
     ASSERT_TRUE(SpinUntil([&] { return semaphore.GetCount() == -2; }));
 
-    semaphore.Signal(1); // -2 + 1 is still negative: the count becomes the maximum
+    // One permit for two blocked waiters: one of them goes, the other stays blocked, and no
+    // permit is left over for a later Wait.
+    semaphore.Signal(1);
+    ASSERT_TRUE(SpinUntil([&] { return released.load() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(released.load(), 1);
+    EXPECT_EQ(semaphore.GetCount(), -1);
+
+    semaphore.Signal(1);
     a.join();
     b.join();
     EXPECT_EQ(released.load(), 2);
-    EXPECT_EQ(semaphore.GetCount(), 3);
+    EXPECT_EQ(semaphore.GetCount(), 0);
 }
 
 TEST(BoundedSemaphore, PermitsGoToBlockedWaitersFirst)

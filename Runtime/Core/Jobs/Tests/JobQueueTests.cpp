@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <cstring>
 #include <dirent.h>
@@ -435,6 +436,50 @@ TEST_F(JobQueueTest, AWaitingThreadRunsTheJobsItWaitsFor)
         EXPECT_EQ(record.ran.load(), 32);
         EXPECT_EQ(record.ranElsewhere.load(), 0) << (main ? "main thread" : "other thread");
         WaitForJobFence(held);
+        DestroyJobQueue();
+    }
+}
+
+// A group of the waited-for kind wakes no sleeping worker: the thread that waits for it starts it.
+// A kind-0 group scheduled the same way wakes one, which runs it.
+TEST_F(JobQueueTest, AWaitedForGroupIsLeftToItsWaiterWhileAWorkersGroupWakesAWorker)
+{
+    struct Case
+    {
+        int32_t kind;
+        bool runByWorker;
+    };
+    const Case cases[] = {{JobQueue::kKindWaitedFor, false}, {JobQueue::kKindWorkers, true}};
+    for (const Case& c : cases)
+    {
+        CreateEngineQueue(2);
+        JobQueue* queue = GetJobQueue();
+        ASSERT_TRUE(SpinUntil([&] { return queue->GetSleepingWorkers() == queue->GetWorkerCount(); }));
+        struct Record
+        {
+            std::atomic<int> ran{0};
+            std::atomic<bool> onWaiter{false};
+            pthread_t waiter;
+            static void Run(void* data)
+            {
+                Record* r = static_cast<Record*>(data);
+                r->onWaiter = pthread_equal(pthread_self(), r->waiter) != 0;
+                r->ran++;
+            }
+        } record;
+        record.waiter = pthread_self();
+        const JobFence fence = queue->ScheduleSingleJob(Record::Run, &record, queue->GetSentinelGroup(),
+                                                        queue->GetSentinelVersion(), c.kind);
+        if (c.runByWorker)
+            EXPECT_TRUE(SpinUntil([&] { return record.ran.load() == 1; })) << "kind " << c.kind;
+        else
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(record.ran.load(), 0) << "kind " << c.kind;
+        }
+        queue->WaitForJobGroup(fence.group, fence.version);
+        EXPECT_EQ(record.ran.load(), 1) << "kind " << c.kind;
+        EXPECT_EQ(record.onWaiter.load(), !c.runByWorker) << "kind " << c.kind;
         DestroyJobQueue();
     }
 }

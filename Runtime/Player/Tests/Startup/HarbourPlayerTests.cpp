@@ -116,8 +116,10 @@ void BuildHarbourData(const PlayerFolder& folder)
     const fs::path source = folder.root / "content";
     fs::create_directories(source / "scenes");
     // The engine settings, the names contract with the lists it names, which every data set holds,
-    // and the prefabs the boot scene names.
-    for (const char* part : {"engine", "contract", "lists", "prefabs"})
+    // and the prefabs the boot scene names with the models, meshes, materials, textures and
+    // shaders they are drawn with.
+    for (const char* part :
+         {"engine", "contract", "lists", "prefabs", "models", "meshes", "materials", "textures", "shaders"})
         fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, source / part, fs::copy_options::recursive);
     std::ofstream(source / "engine" / "BuildSettings.json", std::ios::trunc)
         << R"({"scenes": ["Assets/Scenes/Boot.quellin", "Assets/Scenes/Harbour.quellin"], "usesOnMouseEvents": false,

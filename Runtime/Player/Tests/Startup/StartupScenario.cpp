@@ -222,15 +222,19 @@ plat::Clock& ScenarioVirtualClock()
     return clock;
 }
 
-void LaunchOnVirtualClock(const PlayerFolder& folder)
+void LaunchOnVirtualClock(const PlayerFolder& folder, const std::vector<const char*>& arguments)
 {
     SetMonotonicClock(&ScenarioVirtualClock());
     ShellFakeRecorder().reset();
     ShellFakeRecorder().setAnswer("ShellNoGraphicsDeviceRequested", plat::Value::numberWithBool(true));
-    static const char* const kArguments[] = {"quellin-player"};
-    plat::ProcessInfo::setArguments(1, kArguments);
+    // Kept for the whole process: the process information holds on to the pointers.
+    static std::vector<const char*> s_Arguments;
+    s_Arguments = {"quellin-player"};
+    s_Arguments.insert(s_Arguments.end(), arguments.begin(), arguments.end());
+    const int count = static_cast<int>(s_Arguments.size());
+    plat::ProcessInfo::setArguments(count, s_Arguments.data());
     GetPlayerStartupOptions().classRegistrations = {};
-    QuellinStartProcess(1, kArguments);
+    QuellinStartProcess(count, s_Arguments.data());
     CaptureConsole();
     QuellinLaunchEngine(folder.root.c_str());
     QuellinStartGraphics(false);

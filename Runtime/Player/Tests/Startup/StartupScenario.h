@@ -65,8 +65,9 @@ void ConsoleToStandardError();
 // scene, focus.
 void LaunchThroughTheShell(const PlayerFolder& folder, bool noDevice);
 // The same, device-less, for frame-stepped scenarios: the process's virtual clock installed first,
-// the process arguments set, and the console captured from the process start.
-void LaunchOnVirtualClock(const PlayerFolder& folder);
+// the process arguments set (the program's name, then `arguments`), and the console captured from
+// the process start.
+void LaunchOnVirtualClock(const PlayerFolder& folder, const std::vector<const char*>& arguments = {});
 plat::Clock& ScenarioVirtualClock();
 // `count` frames of `seconds` each on the virtual clock (input fed, then the frame run).
 void RunVirtualFrames(int count, double seconds);

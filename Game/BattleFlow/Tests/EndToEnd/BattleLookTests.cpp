@@ -1,0 +1,177 @@
+// The battle as a player sees it: the seeded quick battle on OpenSea run headless on Mesa's
+// llvmpipe at 640x360, drawn through the battle camera, captured at frames of its opening (the
+// fleets on the sea under the sky as the first unit is chosen, then the camera closing on the
+// acting units). Each capture is compared with its reference (look/frame-NNNNNN.png, within the
+// render scenes' tolerance) and checked for what any frame of a battle must show: many colours,
+// ships on the sea and, while the camera looks at the horizon, the sky above it. Drawing changes
+// nothing of the rules: the turn log the run prints is the start of seed 7's kept log.
+// QUELLIN_UPDATE_BATTLE_LOOK=1 writes the captures as the references instead of comparing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+#include "Tests/Support/ChildProcess.h"
+#include "Tools/ImageDiff/ImageDiff.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// The frames captured and the last one run: the opening of the battle, bounded so the run stays
+// well under a minute on two cores.
+const std::vector<int> kFrames = {150, 300, 450, 600};
+constexpr const char* kFrameList = "150,300,450,600";
+constexpr const char* kLastFrame = "601";
+
+const fs::path kReferences = fs::path(QUELLIN_BATTLE_GOLDEN_FOLDER) / "look";
+
+struct Pixel
+{
+    int r, g, b;
+};
+Pixel At(const DiffImage& image, int x, int y)
+{
+    const uint8_t* p = &image.rgba[(size_t(y) * image.width + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+class CameraController : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Root = fs::temp_directory_path() / ("quellin-battle-look-" + std::to_string(getpid()));
+        fs::remove_all(s_Root);
+        fs::create_directories(s_Root / "bundle");
+        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
+                                    (s_Root / "bundle" / "Data").string() + " > /dev/null";
+        if (std::system(command.c_str()) != 0)
+            return;
+        fs::create_directories(s_Root / "run" / "home");
+        fs::create_directories(s_Root / "captures");
+        s_Status = RunChildProgram({QUELLIN_PLAYER_PROGRAM,
+                                    "-bundle",
+                                    (s_Root / "bundle").string(),
+                                    "-headless",
+                                    "-screen",
+                                    "640x360@1",
+                                    "-clock",
+                                    "virtual",
+                                    "-container",
+                                    (s_Root / "run" / "container").string(),
+                                    "-QuickBattle",
+                                    "OpenSea",
+                                    "-BattleSeed",
+                                    "7",
+                                    "-BattleRounds",
+                                    "12",
+                                    "-frames",
+                                    kLastFrame,
+                                    "-screenshot",
+                                    (s_Root / "captures").string(),
+                                    "-screenshot-frames",
+                                    kFrameList},
+                                   s_Root / "run" / "output.txt", s_Root / "run" / "home");
+        for (const std::string& line : SplitLines(ReadWholeFile(s_Root / "run" / "output.txt")))
+            if (line.rfind("[battle] ", 0) == 0)
+                s_BattleLog += line + "\n";
+    }
+    static void TearDownTestSuite()
+    {
+        if (!::testing::Test::HasFailure())
+            fs::remove_all(s_Root);
+    }
+    void SetUp() override { ASSERT_EQ(s_Status, 0) << ReadWholeFile(s_Root / "run" / "output.txt"); }
+
+    static fs::path Capture(int frame)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame-%06d.png", frame);
+        return s_Root / "captures" / name;
+    }
+
+    static fs::path s_Root;
+    static int s_Status;
+    static std::string s_BattleLog;
+};
+
+fs::path CameraController::s_Root;
+int CameraController::s_Status = -1;
+std::string CameraController::s_BattleLog;
+
+TEST_F(CameraController, TheOpeningIsDrawnAsItsReferencesShowIt)
+{
+    const bool update = std::getenv("QUELLIN_UPDATE_BATTLE_LOOK") != nullptr;
+    for (int frame : kFrames)
+    {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const fs::path capture = Capture(frame);
+        const fs::path reference = kReferences / capture.filename();
+        if (update)
+        {
+            fs::create_directories(kReferences);
+            fs::copy_file(capture, reference, fs::copy_options::overwrite_existing);
+            continue;
+        }
+        DiffImage got, want;
+        ASSERT_EQ(ReadDiffImage(capture.string(), got), "");
+        ASSERT_EQ(ReadDiffImage(reference.string(), want), "") << "make it with QUELLIN_UPDATE_BATTLE_LOOK=1";
+        const ImageComparison result = CompareImages(got, want);
+        EXPECT_TRUE(result.matches) << DescribeComparison(got, want, result) << "; the capture is " << capture;
+    }
+    if (update)
+        GTEST_SKIP() << "rewrote the references in " << kReferences;
+}
+
+// What every frame shows whatever the references hold: the frame is drawn (no black screen, many
+// colours), the sea fills its lower part, ships stand out of the sea, and while the camera sees the
+// horizon the sky lies above it, lighter than the water.
+TEST_F(CameraController, EveryFrameShowsTheSeaAndShipsAndTheSkyAboveTheHorizon)
+{
+    for (int frame : kFrames)
+    {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        DiffImage image;
+        ASSERT_EQ(ReadDiffImage(Capture(frame).string(), image), "");
+        ASSERT_EQ(image.width, 640);
+        ASSERT_EQ(image.height, 360);
+        std::set<std::tuple<int, int, int>> colours;
+        int shipPixels = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+            {
+                const Pixel p = At(image, x, y);
+                colours.insert({p.r, p.g, p.b});
+                // Sea and sky are blue; hulls, decks and upperworks are grey or brown.
+                if (p.r + 8 >= p.b)
+                    ++shipPixels;
+            }
+        EXPECT_GT(colours.size(), 300u);
+        EXPECT_GT(shipPixels, 100);
+        const Pixel bottom = At(image, image.width / 2, image.height - 1);
+        EXPECT_GT(bottom.b, bottom.r + 40) << "the sea at the bottom";
+        const Pixel top = At(image, image.width / 2, 0);
+        const bool horizon = top.r + top.g + top.b > bottom.r + bottom.g + bottom.b + 120;
+        if (frame == kFrames.front())
+        {
+            EXPECT_TRUE(horizon) << "the opening looks over the fleets to the horizon";
+            EXPECT_GT(colours.size(), 1000u);
+        }
+        if (horizon)
+            EXPECT_GT(top.b, top.r) << "a blue sky above the horizon";
+    }
+}
+
+TEST_F(CameraController, DrawingChangesNothingOfTheTurnLog)
+{
+    const std::string kept = ReadWholeFile(fs::path(QUELLIN_BATTLE_GOLDEN_FOLDER) / "OpenSea-seed7.log");
+    ASSERT_FALSE(s_BattleLog.empty());
+    EXPECT_EQ(kept.compare(0, s_BattleLog.size(), s_BattleLog), 0) << s_BattleLog;
+}
+} // namespace

@@ -1,0 +1,126 @@
+// The job system's workers in a headless player with the game's image, on the project's own data:
+// over the boot scene's frames they have next to nothing to do, and must sleep rather than look
+// for work. The process's own thread statistics tell the workers' processor time from the main
+// thread's.
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Player/Tests/Startup/StartupScenario.h"
+
+namespace
+{
+const double kFrameSeconds = 1.0 / 60.0;
+
+// The name the player's job queue gives its workers (PlayerStartup).
+const char kWorkerName[] = "Worker Thread";
+
+struct ThreadTimes
+{
+    long long mainNanoseconds = 0;
+    long long workerNanoseconds = 0;
+    int workers = 0;
+};
+
+std::string ReadLine(const std::string& path)
+{
+    std::string text;
+    if (std::FILE* file = std::fopen(path.c_str(), "r"))
+    {
+        char buffer[1024];
+        if (std::fgets(buffer, sizeof(buffer), file) != nullptr)
+            text = buffer;
+        std::fclose(file);
+    }
+    return text;
+}
+
+// Processor time of one thread in nanoseconds: the first field of its schedstat line. The stat
+// line's user and system times count in ticks of 10 ms, too coarse for a main thread that runs the
+// boot scene's frames in a tenth of a second, so they serve only where schedstat is missing.
+long long ThreadNanoseconds(const std::string& task)
+{
+    long long nanoseconds = -1;
+    if (std::sscanf(ReadLine(task + "/schedstat").c_str(), "%lld", &nanoseconds) == 1)
+        return nanoseconds;
+    const std::string stat = ReadLine(task + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    long long utime = 0;
+    long long stime = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld", &utime,
+                    &stime) != 2)
+        return -1;
+    return (utime + stime) * (1000000000LL / sysconf(_SC_CLK_TCK));
+}
+
+ThreadTimes ReadThreadTimes()
+{
+    ThreadTimes times;
+    const std::string mainId = std::to_string(getpid());
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return times;
+    while (dirent* entry = readdir(tasks))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string task = std::string("/proc/self/task/") + entry->d_name;
+        const long long nanoseconds = ThreadNanoseconds(task);
+        if (entry->d_name == mainId)
+            times.mainNanoseconds = nanoseconds;
+        else if (ReadLine(task + "/comm") == std::string(kWorkerName) + "\n")
+        {
+            times.workerNanoseconds += nanoseconds;
+            ++times.workers;
+        }
+    }
+    closedir(tasks);
+    return times;
+}
+
+// The boot scene queues next to no jobs; the quick battle queues the physics step every fixed
+// step, which the main thread runs itself while it waits, and little else: in neither may the
+// workers look for work they do not get.
+struct IdleCase
+{
+    const char* name;
+    std::vector<const char*> arguments;
+};
+
+class JobQueuePlayer : public testing::TestWithParam<IdleCase>
+{
+};
+
+TEST_P(JobQueuePlayer, IdleWorkersSleepThroughThreeHundredFrames)
+{
+    RunScenario([] {
+        Scenario s;
+        PlayerFolder folder = PlayerFolder::Complete();
+        LaunchOnVirtualClock(folder, GetParam().arguments);
+        RunVirtualFrames(300, kFrameSeconds);
+        const ThreadTimes times = ReadThreadTimes();
+        SCENARIO_CHECK(s, times.workers > 0);
+        SCENARIO_CHECK(s, times.mainNanoseconds > 0);
+        // Workers that looked for work they never got used several times the main thread's time;
+        // woken only for the jobs queued, all of them together stay well under half of it.
+        if (times.workerNanoseconds * 2 >= times.mainNanoseconds)
+            std::fprintf(stderr, "%d workers used %lld us, the main thread %lld us\n", times.workers,
+                         times.workerNanoseconds / 1000, times.mainNanoseconds / 1000);
+        SCENARIO_CHECK(s, times.workerNanoseconds * 2 < times.mainNanoseconds);
+        s.Finish();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, JobQueuePlayer,
+                         testing::Values(IdleCase{"BootScene", {}}, IdleCase{"QuickBattle",
+                                                                             {"-QuickBattle", "OpenSea", "-BattleSeed",
+                                                                              "7", "-BattleRounds", "3"}}),
+                         [](const testing::TestParamInfo<IdleCase>& info) { return std::string(info.param.name); });
+} // namespace
