@@ -6,6 +6,8 @@
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GUI/GUITexture.h"
 #include "Runtime/Camera/Lights/Light.h"
@@ -133,8 +135,8 @@ const EngineClassRegistration kClasses[] = {
     {"Collider2D", &RegisterClass_Collider2D},
     {"EdgeCollider2D", &RegisterClass_EdgeCollider2D},
     {"PolygonCollider2D", &RegisterClass_PolygonCollider2D},
-    {"AudioClip", nullptr},
-    {"SampleClip", nullptr},
+    {"AudioClip", &RegisterClass_AudioClip},
+    {"SampleClip", &RegisterClass_SampleClip},
     {"AudioSource", nullptr},
     {"AudioBehaviour", nullptr},
     {"AudioLowPassFilter", nullptr},
@@ -173,7 +175,7 @@ const EngineClassRegistration kClasses[] = {
     {"Texture3D", &RegisterClass_Texture3D},
     {"Texture2DArray", &RegisterClass_Texture2DArray},
     {"TimeManager", &RegisterPlayerClass_TimeManager},
-    {"AudioManager", nullptr},
+    {"AudioManager", &RegisterClass_AudioManager},
     {"InputManager", &RegisterPlayerClass_InputManager},
     {"Physics2DSettings", &RegisterClass_Physics2DSettings},
     {"GraphicsSettings", &RegisterClass_GraphicsSettings},

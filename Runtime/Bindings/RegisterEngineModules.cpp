@@ -1,6 +1,7 @@
 #include "Runtime/Bindings/RegisterEngineModules.h"
 
 #include "Runtime/Assets/WebRequest/WebRequestModule.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -12,7 +13,7 @@ namespace
 const EngineModuleRegistration kModules[] = {
     {"Navigation", &RegisterNavigationModule},
     {"Animation", nullptr},
-    {"Audio", nullptr},
+    {"Audio", &RegisterAudioModule},
     {"CloudWebServices", nullptr},
     {"ParticleSystem", nullptr},
     {"Physics", &RegisterPhysicsModule},

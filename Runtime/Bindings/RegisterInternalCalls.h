@@ -54,6 +54,7 @@ void RegisterSpriteInternalCalls();             // QuellinEngine.Sprite, SpriteR
 void RegisterPhysicsInternalCalls();            // QuellinEngine.Physics, Rigidbody, Collider, CapsuleCollider
 void RegisterPhysics2DInternalCalls();          // QuellinEngine.Physics2D, Rigidbody2D, Collider2D, EdgeCollider2D,
                                                 // PolygonCollider2D
+void RegisterAudioInternalCalls();              // QuellinEngine.AudioSettings, AudioClip: the DSP clock, clip facts
 void RegisterNavigationInternalCalls();         // QuellinEngine.AI.NavMesh, NavMeshPath
 void RegisterCullingGroupInternalCalls();       // QuellinEngine.CullingGroup: disposal
 void RegisterCameraInternalCalls();             // QuellinEngine.Camera

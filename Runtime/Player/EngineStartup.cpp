@@ -25,6 +25,7 @@
 #include "Runtime/Assets/Misc/BuiltinResourceManager.h"
 #include "Runtime/Assets/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -42,6 +43,7 @@
 #include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Bindings/RegisterEngineModules.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
+#include "Runtime/Bindings/AudioBindings.h"
 #include "Runtime/Bindings/CameraBindings.h"
 #include "Runtime/Bindings/CullingGroupBindings.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
@@ -449,6 +451,8 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
         InstallCodeBehaviourHooks();
         // The unused-asset collection keeps what scripts reach (mode 1).
         SetUnusedAssetScriptingHooks(&GetUnusedAssetScriptingHooksForScripts());
+        // The audio manager raises the configuration event through the script side.
+        SetAudioScriptingHooks(&GetAudioScriptingHooksForScripts());
     }
     // Every class has registered its message handlers by now; sends find none until this runs.
     if (options.messageHandler)
@@ -593,6 +597,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
         InstallSceneEventsForScripts(false);
         RemoveCodeBehaviourHooks();
         SetUnusedAssetScriptingHooks(nullptr);
+        SetAudioScriptingHooks(nullptr);
         DestroyTypeLoadOrderTable();
     }
     TypeManager::Get().CallShutdownCallbacks();

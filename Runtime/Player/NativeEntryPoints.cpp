@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -380,6 +381,8 @@ void PlayerSetPause(int32_t state, bool notify)
         return;
     if (!BuildSettingsLoaded())
         return;
+    if (IAudio* audio = GetAudioModuleInterface())
+        audio->SetPause(state != kPauseRunning);
     if (TimeManager* time = GetTimeManager())
         time->NotifyPauseChanged(state != kPauseRunning);
     if (state == kPauseApplication)

@@ -24,6 +24,7 @@
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
@@ -295,6 +296,8 @@ bool PlayerQuitRequest(bool force)
     const bool cancelled = input != nullptr && !input->IsQuitRequested() && !input->IsQuitNow();
     if (!force && cancelled)
         return false;
+    if (IAudio* audio = GetAudioModuleInterface())
+        audio->ApplicationQuit();
 
     if (ScreenManager* screen = GetScreenManager())
     {

@@ -32,10 +32,34 @@ class IAnimationStateNetworkProvider
 public:
     virtual ~IAnimationStateNetworkProvider() {}
 };
+// Audio, in the order of its operations. The bodies here are what the engine sees without the
+// module's implementation of an operation: nothing done, null, false or 0.
+class IWWWStream;
 class IAudio
 {
 public:
     virtual ~IAudio() {}
+    virtual void SetListenerPause(bool) {} // 0
+    virtual void SetPause(bool) {}         // 1: the player's pause
+    virtual void FixedUpdate() {}          // 2
+    virtual void Update() {}               // 3
+    virtual void ApplicationQuit() {}      // 4: player clean-up
+    virtual void PostRenderUpdate() {}     // 5: the render-side hook
+    virtual void ListHook6() {}            // 6: a scene load is integrated
+    virtual void ListHook7() {}            // 7
+    virtual void ListHook8() {}            // 8
+    virtual void* CreateAudioClipFromWWW(IWWWStream*, const char*, bool, bool, int32_t) { return nullptr; } // 9
+    virtual bool IsFormatSupportedByPlatform(const char*) { return false; } // 10: is URL supported
+    virtual void* GetOrCreateCustomFilterDSP(void*) { return nullptr; }     // 11
+    virtual void* CreateAudioCustomFilter(void*) { return nullptr; }        // 12
+    virtual void DestroyAudioCustomFilter(void*) {}                         // 13
+    virtual void* GetCustomFilterDSP(void*) { return nullptr; }             // 14
+    virtual void SetDSPBypass(void*, bool) {}                               // 15
+    virtual void AwakeFromLoadAudioManager(int32_t) {}                      // 16: apply settings
+    virtual bool SetOutputDevice(const void*) { return false; }             // 17
+    virtual void SetRequestedOutputDevice(const void*) {}                   // 18
+    virtual int32_t GetNumOutputDrivers() { return 0; }                     // 19
+    virtual bool IsAudioDisabled() { return true; }                         // 20
 };
 struct ColorRGBAf;
 // Real-time global illumination. The bodies here are what the engine sees without the module.

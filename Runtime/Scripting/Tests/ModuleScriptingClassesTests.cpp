@@ -85,10 +85,11 @@ TEST(ModuleScriptingClasses, EachRecordIsBuiltOnceAndReturnedAgain)
     EXPECT_EQ(&GetAudioScriptingClasses(), &GetAudioScriptingClasses());
 }
 
-TEST(ModuleScriptingClasses, MissingRequiredEntriesAreLoggedOptionalOnesStayNullSilently)
+TEST(ModuleScriptingClasses, TheEngineScriptApiFillsEveryRequiredEntrySilently)
 {
-    // The engine's script API has the 2D physics classes but not the audio ones; a rebuild by
-    // the scripting manager's builders looks every entry up again.
+    // The engine's script API has the 2D physics classes and the audio clip and settings; the web
+    // camera, an optional entry, is not part of it. A rebuild by the scripting manager's builders
+    // looks every entry up again.
     for (const RecordCase& c : kRecords)
         c.record();
     LogRecorder log;
@@ -99,22 +100,16 @@ TEST(ModuleScriptingClasses, MissingRequiredEntriesAreLoggedOptionalOnesStayNull
         const ModuleScriptingEntry* entries = c.entries(&count);
         for (size_t i = 0; i < count; ++i)
         {
-            if (std::string(c.name) == "2D physics")
-                EXPECT_NE(EntryValue(c.record(), entries[i]), nullptr) << c.name << " " << i;
-            else
+            if (std::string(entries[i].className) == "WebCamDevice")
                 EXPECT_EQ(EntryValue(c.record(), entries[i]), nullptr) << c.name << " " << i;
+            else
+                EXPECT_NE(EntryValue(c.record(), entries[i]), nullptr) << c.name << " " << i;
         }
     }
-    const char* const logged[] = {
-        "Unable to find method InvokePCMReaderCallback_Internal in [QuellinEngine.dll]QuellinEngine.AudioClip",
-        "Unable to find method InvokePCMSetPositionCallback_Internal in [QuellinEngine.dll]QuellinEngine.AudioClip",
-        "Unable to find method InvokeOnAudioConfigurationChanged in [QuellinEngine.dll]QuellinEngine.AudioSettings",
-    };
-    for (const char* line : logged)
-        EXPECT_GE(log.Count(line), 1u) << line; // the common record may log the same method
-    for (const char* silent : {"Collision2D", "Physics2D", "ContactPoint2D", "RaycastHit2D", "WebCamDevice"})
+    for (const char* silent : {"Collision2D", "Physics2D", "ContactPoint2D", "RaycastHit2D", "WebCamDevice",
+                               "InvokePCMReaderCallback_Internal", "InvokePCMSetPositionCallback_Internal",
+                               "InvokeOnAudioConfigurationChanged"})
         EXPECT_EQ(log.Count(silent), 0u) << silent;
-    EXPECT_EQ(log.Count("InvokePCMReaderCallback_Internal"), 1u);
 }
 
 TEST(ModuleScriptingClasses, EntriesFoundInTheAssemblyAreFilledWithoutALogLine)
