@@ -159,7 +159,7 @@ TEST(AnimationCurve, AutoTangentsAndSmoothing)
     EXPECT_EQ(-1.0f, curve.GetKey(1).inSlope);
     curve.SmoothTangents(7, 0.0f); // out of range: nothing
 
-    curve.SetLinearTangents();
+    curve.SetTangentsLinear();
     EXPECT_EQ(1.0f, curve.GetKey(0).outSlope);
     EXPECT_EQ(1.0f, curve.GetKey(1).inSlope);
     EXPECT_EQ(-1.0f, curve.GetKey(1).outSlope);
