@@ -44,12 +44,10 @@ TypeTree BuildSettingsTree(T& value)
     return tree;
 }
 
-// The type-tree read of bytes stored with layout stored; the root's version is changed so that
-// every field is found by name rather than read in sequence.
+// The type-tree read of bytes stored with layout stored.
 template<class T>
-size_t ReadSettingsByTree(T& value, TypeTree stored, const dynamic_array<uint8_t>& bytes)
+size_t ReadSettingsByTree(T& value, const TypeTree& stored, const dynamic_array<uint8_t>& bytes)
 {
-    stored.GetNode(stored.Root()).m_Version = 99;
     MemoryCacheReader source(bytes.data(), bytes.size());
     TypeTreeReadTransfer transfer;
     transfer.SetupRead(source, stored.Root(), 0, bytes.size(), 0, kMemTempAlloc);
