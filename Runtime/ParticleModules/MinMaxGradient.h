@@ -69,7 +69,8 @@ struct MinMaxGradient
     int GetMode() const
     {
         uint16_t state = static_cast<uint16_t>(minMaxState);
-        return state <= kMinMaxGradientTwoGradients ? state : kMinMaxGradientRandomColor;
+        return state <= kMinMaxGradientTwoGradients ? static_cast<int>(state)
+                                                    : static_cast<int>(kMinMaxGradientRandomColor);
     }
 
     // Table 0 from the max gradient always, table 1 from the min gradient in mode 3 only (left
