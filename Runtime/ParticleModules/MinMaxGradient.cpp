@@ -260,9 +260,22 @@ void ApplyMinMaxGradient(const MinMaxGradient& gradient, const GradientSampleTab
 #undef QUELLIN_GRADIENT_INSTANCES
 }
 
-template void ApplyMinMaxGradient<AgeGradientTime>(const MinMaxGradient&, const GradientSampleTable[2],
-                                                   const ParticleColorInputs&, const AgeGradientTime&, uint32_t,
-                                                   ColorRGBA32*);
-template void ApplyMinMaxGradient<SpeedGradientTime>(const MinMaxGradient&, const GradientSampleTable[2],
-                                                     const ParticleColorInputs&, const SpeedGradientTime&, uint32_t,
-                                                     ColorRGBA32*);
+// Every family for both time sources and the four key-mode instances.
+#define QUELLIN_INSTANTIATE_FAMILIES(Time, minF, maxF)                                                           \
+    template void ApplyGradientColors<Time, minF, maxF>(const ParticleColorInputs&, ColorRGBA32*,                \
+                                                        const GradientSampleTable[2], const Time&);              \
+    template void ApplyTwoGradientColors<Time, minF, maxF>(const ParticleColorInputs&, ColorRGBA32*,             \
+                                                           const GradientSampleTable[2], const Time&, uint32_t); \
+    template void ApplyMinMaxGradientColors<Time, minF, maxF>(const ParticleColorInputs&, ColorRGBA32*,          \
+                                                              const MinMaxGradient&, const Time&, uint32_t);
+#define QUELLIN_INSTANTIATE_TIME(Time)                                                           \
+    QUELLIN_INSTANTIATE_FAMILIES(Time, false, false)                                             \
+    QUELLIN_INSTANTIATE_FAMILIES(Time, false, true)                                              \
+    QUELLIN_INSTANTIATE_FAMILIES(Time, true, false)                                              \
+    QUELLIN_INSTANTIATE_FAMILIES(Time, true, true)                                               \
+    template void ApplyMinMaxGradient<Time>(const MinMaxGradient&, const GradientSampleTable[2], \
+                                            const ParticleColorInputs&, const Time&, uint32_t, ColorRGBA32*);
+QUELLIN_INSTANTIATE_TIME(AgeGradientTime)
+QUELLIN_INSTANTIATE_TIME(SpeedGradientTime)
+#undef QUELLIN_INSTANTIATE_TIME
+#undef QUELLIN_INSTANTIATE_FAMILIES
