@@ -20,6 +20,19 @@ typedef Rand Xorshift128;
 // Four Xorshift128 side by side, word by word, stepped together.
 struct Xorshift128x4 : Rand4
 {
+    // All four streams hold the seed-0 state until the module seeds them with SeedRandom4.
+    Xorshift128x4()
+    {
+        const Xorshift128 zero(0);
+        for (int k = 0; k < 4; ++k)
+        {
+            x[k] = zero.x;
+            y[k] = zero.y;
+            z[k] = zero.z;
+            w[k] = zero.w;
+        }
+    }
+
     uint4 Get4()
     {
         uint4 vx, vw;

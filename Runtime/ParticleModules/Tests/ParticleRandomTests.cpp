@@ -15,6 +15,21 @@ TEST(Xorshift128, SeedsTheWordsByTheMultiplierChain)
     EXPECT_EQ(random.w, 1900727103u);
 }
 
+TEST(Xorshift128x4, StartsWithEveryStreamAtTheSeedZeroState)
+{
+    Xorshift128x4 group;
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(group.x[k], 0u);
+        EXPECT_EQ(group.y[k], 1u);
+        EXPECT_EQ(group.z[k], 1812433254u);
+        EXPECT_EQ(group.w[k], 1900727103u);
+    }
+    uint4 first = group.Get4();
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(first[k], 0x714ac516u);
+}
+
 TEST(Xorshift128, ProducesTheGoldenSequences)
 {
     struct Case
