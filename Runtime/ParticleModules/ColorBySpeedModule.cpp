@@ -1,0 +1,15 @@
+#include "Runtime/ParticleModules/ColorBySpeedModule.h"
+
+void ColorBySpeedModule::Reset()
+{
+    enabled = false;
+    gradient.minMaxState = kMinMaxGradientGradient;
+    range = Vector2f(0.0f, 1.0f);
+}
+
+void ColorBySpeedModule::CheckConsistency()
+{
+    const float highest = range.y + (-0.001f);
+    if (highest < range.x)
+        range.x = highest;
+}
