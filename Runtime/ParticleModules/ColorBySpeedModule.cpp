@@ -9,7 +9,5 @@ void ColorBySpeedModule::Reset()
 
 void ColorBySpeedModule::CheckConsistency()
 {
-    const float highest = range.y + (-0.001f);
-    if (highest < range.x)
-        range.x = highest;
+    ClampSpeedRange(range);
 }

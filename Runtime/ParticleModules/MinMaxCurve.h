@@ -46,6 +46,9 @@ struct alignas(16) MinMaxCurve
     // Rebuilds both optimized forms at scale; the caller stores the result in isOptimized. When
     // the max curve does not fit, the min form is left as it was.
     bool BuildPolynomialCurves(float scale);
+    // BuildPolynomialCurves at "scalar", the result stored in isOptimized: what every edit of the
+    // scalar, the state or a curve must be followed by.
+    void Rebuild() { isOptimized = BuildPolynomialCurves(scalar); }
     // The curves in use fit a PolynomialCurve.
     bool IsOptimizable() const;
     // The max/min pair of eight-segment forms (not yet integrated).

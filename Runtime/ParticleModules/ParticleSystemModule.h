@@ -3,6 +3,8 @@
 // settings with an enabled flag; the particle system knows every concrete class and calls its
 // hooks directly, so nothing but the destructor is virtual.
 
+#include "Runtime/Core/Math/Vector2.h"
+
 class ParticleSystemModule
 {
 public:
@@ -15,3 +17,12 @@ public:
     // Serialized by each module as "enabled" with its own fields.
     bool enabled;
 };
+
+// The by-speed modules' range clamp after loading: the low speed stays at least 0.001 below the
+// high one; the high speed is never changed, and a NaN comparison keeps the low speed.
+inline void ClampSpeedRange(Vector2f& range)
+{
+    const float highest = range.y + (-0.001f);
+    if (highest < range.x)
+        range.x = highest;
+}

@@ -7,37 +7,11 @@
 #include "Runtime/ParticleModules/ColorBySpeedModule.h"
 #include "Runtime/ParticleModules/ColorModule.h"
 #include "Runtime/ParticleModules/Tests/TransferTestHelpers.h"
-#include "Tools/SerializedFileWriter/StoredBytes.h"
+#include "Runtime/ParticleModules/Tests/StoredSettings.h"
 
 namespace
 {
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-void StoreGradient(StoredBytes& out, const Gradient& g)
-{
-    for (int slot = 0; slot < Gradient::kMaxKeys; ++slot)
-    {
-        const ColorRGBA32& c = g.GetKey(slot);
-        out.U8(c.r).U8(c.g).U8(c.b).U8(c.a); // packed colours keep their byte order
-    }
-    for (int i = 0; i < Gradient::kMaxKeys; ++i)
-    {
-        uint16_t t = g.GetColorTime(i);
-        out.Raw(&t, 2);
-    }
-    for (int i = 0; i < Gradient::kMaxKeys; ++i)
-    {
-        uint16_t t = g.GetAlphaTime(i);
-        out.Raw(&t, 2);
-    }
-    out.I32(g.GetMode()).U8(static_cast<uint8_t>(g.GetNumColorKeys())).U8(static_cast<uint8_t>(g.GetNumAlphaKeys()));
-    out.Align();
-}
-
-void StoreColor(StoredBytes& out, ColorRGBA32 c)
-{
-    out.F32(c.r / 255.0f).F32(c.g / 255.0f).F32(c.b / 255.0f).F32(c.a / 255.0f);
-}
 
 // The colour-by-speed block laid out by hand in either byte order.
 std::vector<uint8_t> StoredColorBySpeed(const ColorBySpeedModule& m, bool bigEndian)
