@@ -18,12 +18,7 @@ std::vector<uint8_t> StoredColorBySpeed(const ColorBySpeedModule& m, bool bigEnd
 {
     StoredBytes out(bigEndian);
     out.Bool(m.enabled).Align();
-    StoreGradient(out, m.gradient.maxGradient);
-    StoreGradient(out, m.gradient.minGradient);
-    StoreColor(out, m.gradient.minColor);
-    StoreColor(out, m.gradient.maxColor);
-    int16_t state = m.gradient.minMaxState;
-    out.Raw(&state, 2).Align();
+    StoreMinMaxGradient(out, m.gradient);
     out.F32(m.range.x).F32(m.range.y);
     return out.bytes;
 }

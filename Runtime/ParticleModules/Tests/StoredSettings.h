@@ -7,6 +7,7 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/ParticleModules/MinMaxCurve.h"
+#include "Runtime/ParticleModules/MinMaxGradient.h"
 #include "Tools/SerializedFileWriter/StoredBytes.h"
 
 inline void StoreGradient(StoredBytes& out, const Gradient& g)
@@ -49,5 +50,15 @@ inline void StoreMinMaxCurve(StoredBytes& out, const MinMaxCurve& curve)
     StoreAnimationCurve(out, curve.maxCurve);
     StoreAnimationCurve(out, curve.minCurve);
     int16_t state = curve.minMaxState;
+    out.Raw(&state, 2).Align();
+}
+
+inline void StoreMinMaxGradient(StoredBytes& out, const MinMaxGradient& g)
+{
+    StoreGradient(out, g.maxGradient);
+    StoreGradient(out, g.minGradient);
+    StoreColor(out, g.minColor);
+    StoreColor(out, g.maxColor);
+    int16_t state = g.minMaxState;
     out.Raw(&state, 2).Align();
 }
