@@ -10,12 +10,7 @@ void InheritVelocityModule::Reset()
 
 void InheritVelocityModule::CheckConsistency()
 {
-    const float limit = 100000.0f;
-    if (curve.scalar < -limit)
-        curve.scalar = -limit;
-    else if (curve.scalar > limit)
-        curve.scalar = limit;
-    curve.Rebuild();
+    curve.ClampScalar(-100000.0f, 100000.0f);
 }
 
 void InheritVelocityModule::ApplyLegacyInheritVelocity(float legacyShare)

@@ -49,6 +49,12 @@ struct alignas(16) MinMaxCurve
     // BuildPolynomialCurves at "scalar", the result stored in isOptimized: what every edit of the
     // scalar, the state or a curve must be followed by.
     void Rebuild() { isOptimized = BuildPolynomialCurves(scalar); }
+    // "scalar" held to [low, high] (a NaN scalar stays as it is), then Rebuild.
+    void ClampScalar(float low, float high)
+    {
+        scalar = scalar < low ? low : scalar > high ? high : scalar;
+        Rebuild();
+    }
     // The curves in use fit a PolynomialCurve.
     bool IsOptimizable() const;
     // The max/min pair of eight-segment forms (not yet integrated).

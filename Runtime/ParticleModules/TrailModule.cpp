@@ -38,8 +38,7 @@ void TrailModule::Reset()
 void TrailModule::CheckConsistency()
 {
     ratio = Clamp(ratio, 0.0f, 1.0f);
-    lifetime.scalar = Clamp(lifetime.scalar, 0.0f, 1.0f);
-    lifetime.Rebuild();
+    lifetime.ClampScalar(0.0f, 1.0f);
     if (minVertexDistance < 0.0f)
         minVertexDistance = 0.0f;
     if (widthOverTrail.scalar <= 0.0f)

@@ -8,12 +8,6 @@ namespace
 // The last frame ends just short of the sheet's end, so that no particle shows the tile after it.
 const float kLastFrame = 0.9999f;
 
-void ClampFrameCurve(MinMaxCurve& curve)
-{
-    curve.scalar = curve.scalar < 0.0f ? 0.0f : std::min(curve.scalar, kLastFrame);
-    curve.Rebuild();
-}
-
 float ClampShare(float share)
 {
     return share < 0.0f ? 0.0f : std::min(share, 1.0f);
@@ -51,8 +45,8 @@ void UVModule::CheckConsistency()
     const float whole = std::trunc(cycles);
     cycles = whole >= 1.0f ? whole : 1.0f;
     rowIndex = rowIndex < 0 ? 0 : std::min(rowIndex, tilesY - 1);
-    ClampFrameCurve(frameOverTime);
-    ClampFrameCurve(startFrame);
+    frameOverTime.ClampScalar(0.0f, kLastFrame);
+    startFrame.ClampScalar(0.0f, kLastFrame);
     flipU = ClampShare(flipU);
     flipV = ClampShare(flipV);
 }
