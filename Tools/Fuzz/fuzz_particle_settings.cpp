@@ -1,16 +1,26 @@
-// libFuzzer target: the stored particle settings values (MinMaxCurve, MinMaxGradient) read from
-// arbitrary bytes by the binary read in either byte order and by the type-tree read of the running
-// layout. Whatever the input, the read must not touch memory outside the input, allocate beyond
-// it, or leave a value the particle kernels cannot evaluate without faulting.
+// libFuzzer target: the stored particle settings (the curve and gradient values and the module
+// blocks) read from arbitrary bytes by the binary read in either byte order and by the type-tree
+// read of the running layout, each module then clamped as after loading. Whatever the input, the
+// read must not touch memory outside the input, allocate beyond it, or leave a value the particle
+// kernels cannot evaluate without faulting.
 //
-// Input: one option byte (bit 0: swapped byte order, bit 1: type-tree read, bit 2: gradient),
-// then the record.
+// Input: one option byte (bit 0: swapped byte order, bit 1: type-tree read, bits 2-5: what is
+// read: 0 a curve, 1 a gradient, 2 and up a module block), then the record.
 
 #include <cstdint>
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/ParticleModules/ClampVelocityModule.h"
+#include "Runtime/ParticleModules/ColorBySpeedModule.h"
+#include "Runtime/ParticleModules/EmissionModule.h"
+#include "Runtime/ParticleModules/InheritVelocityModule.h"
 #include "Runtime/ParticleModules/MinMaxCurve.h"
+#include "Runtime/ParticleModules/NoiseModule.h"
+#include "Runtime/ParticleModules/RotationBySpeedModule.h"
+#include "Runtime/ParticleModules/SizeBySpeedModule.h"
+#include "Runtime/ParticleModules/TrailModule.h"
+#include "Runtime/ParticleModules/UVModule.h"
 #include "Runtime/ParticleModules/MinMaxGradient.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
@@ -23,6 +33,17 @@ namespace
 bool Quiet(LogType, const char*, va_list)
 {
     return false;
+}
+
+template<class T>
+void Read(T& value, const uint8_t* data, size_t size, bool swapped, bool byTree);
+
+template<class Module>
+void ReadModule(const uint8_t* data, size_t size, bool swapped, bool byTree)
+{
+    Module module;
+    Read(module, data, size, swapped, byTree);
+    module.CheckConsistency();
 }
 
 template<class T>
@@ -68,7 +89,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool swapped = (data[0] & 1) != 0;
     const bool byTree = (data[0] & 2) != 0;
-    if (data[0] & 4)
+    const int kind = (data[0] >> 2) & 15;
+    const uint8_t* record = data + 1;
+    const size_t length = size - 1;
+    switch (kind)
+    {
+        case 0:
+        case 1: break;
+        case 2: ReadModule<EmissionModule>(record, length, swapped, byTree); return 0;
+        case 3: ReadModule<UVModule>(record, length, swapped, byTree); return 0;
+        case 4: ReadModule<NoiseModule>(record, length, swapped, byTree); return 0;
+        case 5: ReadModule<TrailModule>(record, length, swapped, byTree); return 0;
+        case 6: ReadModule<ColorBySpeedModule>(record, length, swapped, byTree); return 0;
+        case 7: ReadModule<SizeBySpeedModule>(record, length, swapped, byTree); return 0;
+        case 8: ReadModule<RotationBySpeedModule>(record, length, swapped, byTree); return 0;
+        case 9: ReadModule<ClampVelocityModule>(record, length, swapped, byTree); return 0;
+        default: ReadModule<InheritVelocityModule>(record, length, swapped, byTree); return 0;
+    }
+    if (kind == 1)
     {
         MinMaxGradient gradient;
         Read(gradient, data + 1, size - 1, swapped, byTree);
