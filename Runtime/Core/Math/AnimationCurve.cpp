@@ -139,7 +139,24 @@ void AnimationCurve::SmoothTangents(int index, float weight)
     InvalidateCache();
 }
 
-void AnimationCurve::SetLinearTangents()
+void AnimationCurve::SetConstant(float value)
+{
+    ReplaceKeys(Keyframe(0.0f, value), Keyframe(1.0f, value));
+}
+
+void AnimationCurve::SetLinearRamp()
+{
+    ReplaceKeys(Keyframe(0.0f, 0.0f, 0.0f, 1.0f), Keyframe(1.0f, 1.0f, 1.0f, 0.0f));
+}
+
+void AnimationCurve::ReplaceKeys(const Keyframe& first, const Keyframe& second)
+{
+    const Keyframe keys[2] = {first, second};
+    Assign(keys, keys + 2);
+    RemoveInvalidKeys(); // a NaN or infinite value leaves no key rather than a broken one
+}
+
+void AnimationCurve::SetTangentsLinear()
 {
     for (int i = 0; i + 1 < GetKeyCount(); ++i)
     {
@@ -207,7 +224,7 @@ void AnimationCurve::FindSegment(const Cache& hint, float t, int& left, int& rig
     FindCurveSegment(m_Curve.data(), GetKeyCount(), hint.index, t, left, right);
 }
 
-void AnimationCurve::FillCache(Cache& cache, int left, int right, float timeOffset) const
+void AnimationCurve::CalculateCacheData(Cache& cache, int left, int right, float timeOffset) const
 {
     const Keyframe& l = m_Curve[left];
     const Keyframe& r = m_Curve[right];
@@ -309,7 +326,7 @@ float AnimationCurve::Evaluate(float t, Cache* externalCache) const
             // Later times of the same repetition hit the cache through the offset.
             float w = ClampNaNLow(RepeatTime(t, first, last), first, last);
             FindSegment(cache, w, left, right);
-            FillCache(cache, left, right, t - w);
+            CalculateCacheData(cache, left, right, t - w);
         }
         else if (m_PostInfinity == kInfinityClamp)
             SetConstantCache(cache, count - 1, last, kInfinity, m_Curve[count - 1].value);
@@ -324,7 +341,7 @@ float AnimationCurve::Evaluate(float t, Cache* externalCache) const
         {
             float w = ClampNaNLow(RepeatTime(t, first, last), first, last);
             FindSegment(cache, w, left, right);
-            FillCache(cache, left, right, t - w);
+            CalculateCacheData(cache, left, right, t - w);
         }
         else if (m_PreInfinity == kInfinityClamp)
             SetConstantCache(cache, 0, t - 1000.0f, first, m_Curve[0].value);
@@ -334,7 +351,7 @@ float AnimationCurve::Evaluate(float t, Cache* externalCache) const
     else
     {
         FindSegment(cache, t, left, right);
-        FillCache(cache, left, right, 0.0f);
+        CalculateCacheData(cache, left, right, 0.0f);
     }
     return cache.Evaluate(t);
 }
@@ -362,7 +379,7 @@ float AnimationCurve::EvaluateClamp(float t, Cache* externalCache) const
     {
         int left, right;
         FindSegment(cache, t, left, right);
-        FillCache(cache, left, right, 0.0f);
+        CalculateCacheData(cache, left, right, 0.0f);
     }
     return cache.Evaluate(t);
 }

@@ -97,7 +97,12 @@ public:
     int AddKeyAutoTangents(float time, float value);
     // Sets both slopes of key index from its neighbours; weight -1 … 1 leans left or right.
     void SmoothTangents(int index, float weight);
-    void SetLinearTangents();
+    // Each key's out slope and the next key's in slope become the straight line between them.
+    void SetTangentsLinear();
+    // Keys (0, value) and (1, value), all slopes 0.
+    void SetConstant(float value);
+    // Keys (0, 0) with out slope 1 and (1, 1) with in slope 1, the outer slopes 0.
+    void SetLinearRamp();
     // Removes keys [first, last).
     void EraseKeys(int first, int last);
     // Removes keys whose time or value is infinite or NaN.
@@ -153,9 +158,14 @@ public:
     int32_t GetRotationOrder() const { return m_RotationOrder; }
     void SetRotationOrder(int32_t order) { m_RotationOrder = order; }
 
+    // The segment from key left to key right as cache: start and end shifted by timeOffset, the
+    // Hermite cubic in powers of the time since key left; a stepped key (out or in slope
+    // +infinity) gives the constant value of key left.
+    void CalculateCacheData(Cache& cache, int left, int right, float timeOffset) const;
+
 private:
     void FindSegment(const Cache& hint, float time, int& left, int& right) const;
-    void FillCache(Cache& cache, int left, int right, float timeOffset) const;
+    void ReplaceKeys(const Keyframe& first, const Keyframe& second);
     void SetConstantCache(Cache& cache, int index, float start, float end, float value) const;
     float EvaluateUncached(float time, const Cache& hint) const;
 

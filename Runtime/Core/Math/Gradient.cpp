@@ -130,7 +130,9 @@ ColorRGBA32 Gradient::EvaluateKeys(float s, const uint16_t* times, int count) co
         ++j;
     const float previous = times[j - 1];
     const float span = std::max(float(times[j]) - previous, 0.00001f);
-    const int w = static_cast<int>(255.0f * std::min((s - previous) / span, 1.0f));
+    // Stored key times need not ascend; below the previous key the weight stays 0 instead of
+    // overflowing the conversion to int.
+    const int w = static_cast<int>(255.0f * std::max(std::min((s - previous) / span, 1.0f), 0.0f));
     const ColorRGBA32& a = m_Keys[j - 1];
     const ColorRGBA32& b = m_Keys[j];
     ColorRGBA32 result;

@@ -159,7 +159,7 @@ TEST(AnimationCurve, AutoTangentsAndSmoothing)
     EXPECT_EQ(-1.0f, curve.GetKey(1).inSlope);
     curve.SmoothTangents(7, 0.0f); // out of range: nothing
 
-    curve.SetLinearTangents();
+    curve.SetTangentsLinear();
     EXPECT_EQ(1.0f, curve.GetKey(0).outSlope);
     EXPECT_EQ(1.0f, curve.GetKey(1).inSlope);
     EXPECT_EQ(-1.0f, curve.GetKey(1).outSlope);
@@ -297,4 +297,59 @@ TEST(AnimationCurve, KeyIndexOutsideTheKeysFailsAnAssert)
     EXPECT_EQ(FailedAssertMessage([&] { (void)curve.GetKey(0); }), "");
     EXPECT_EQ(FailedAssertMessage([&] { (void)curve.GetKey(1); }), "AnimationCurve::GetKey: index outside the keys");
     EXPECT_EQ(FailedAssertMessage([&] { (void)curve.GetKey(-1); }), "AnimationCurve::GetKey: index outside the keys");
+}
+
+TEST(AnimationCurve, ConstantAndRampReplaceTheKeysAndTheCache)
+{
+    AnimationCurve curve;
+    curve.AddKey(Keyframe(0.0f, 5.0f));
+    curve.AddKey(Keyframe(2.0f, 7.0f));
+    EXPECT_EQ(curve.Evaluate(1.0f), 6.0f); // caches the old segment
+    curve.SetConstant(3.0f);
+    ASSERT_EQ(curve.GetKeyCount(), 2);
+    EXPECT_EQ(curve.GetKey(0), Keyframe(0.0f, 3.0f, 0.0f, 0.0f));
+    EXPECT_EQ(curve.GetKey(1), Keyframe(1.0f, 3.0f, 0.0f, 0.0f));
+    EXPECT_EQ(curve.Evaluate(1.0f), 3.0f);
+
+    curve.SetLinearRamp();
+    ASSERT_EQ(curve.GetKeyCount(), 2);
+    EXPECT_EQ(curve.GetKey(0), Keyframe(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(curve.GetKey(1), Keyframe(1.0f, 1.0f, 1.0f, 0.0f));
+    EXPECT_FLOAT_EQ(curve.Evaluate(0.25f), 0.25f);
+
+    // A value that is not finite leaves no key rather than two broken ones.
+    curve.SetConstant(kNaN);
+    EXPECT_EQ(curve.GetKeyCount(), 0);
+    curve.SetConstant(kInf);
+    EXPECT_EQ(curve.GetKeyCount(), 0);
+}
+
+TEST(AnimationCurve, CalculateCacheDataGivesTheSegmentCubic)
+{
+    struct Case
+    {
+        const char* name;
+        Keyframe left, right;
+        float cubic, quadratic, linear, constant;
+    };
+    const Case cases[] = {
+        {"straight line", Keyframe(0.0f, 0.0f, 1.0f, 1.0f), Keyframe(1.0f, 1.0f, 1.0f, 1.0f), 0, 0, 1, 0},
+        {"smoothstep over two seconds", Keyframe(1.0f, 0.0f), Keyframe(3.0f, 4.0f), -1.0f, 3.0f, 0, 0},
+        {"stepped out slope", Keyframe(0.0f, 2.0f, 0.0f, kInf), Keyframe(1.0f, 5.0f), 0, 0, 0, 2},
+        {"stepped in slope", Keyframe(0.0f, 2.0f, 0.0f, 1.0f), Keyframe(1.0f, 5.0f, kInf, 0.0f), 0, 0, 0, 2},
+    };
+    for (const Case& c : cases)
+    {
+        AnimationCurve curve;
+        curve.AddKey(c.left);
+        curve.AddKey(c.right);
+        AnimationCurve::Cache cache;
+        curve.CalculateCacheData(cache, 0, 1, 0.5f);
+        EXPECT_EQ(cache.start, c.left.time + 0.5f) << c.name;
+        EXPECT_EQ(cache.end, c.right.time + 0.5f) << c.name;
+        EXPECT_FLOAT_EQ(cache.cubic, c.cubic) << c.name;
+        EXPECT_FLOAT_EQ(cache.quadratic, c.quadratic) << c.name;
+        EXPECT_FLOAT_EQ(cache.linear, c.linear) << c.name;
+        EXPECT_FLOAT_EQ(cache.constant, c.constant) << c.name;
+    }
 }

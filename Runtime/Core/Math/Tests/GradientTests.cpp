@@ -120,6 +120,25 @@ TEST(Gradient, BadInputs)
     EXPECT_EQ(ColorRGBA32(0, 1, 254, 255), g.Evaluate(std::numeric_limits<float>::infinity()));
 }
 
+// Stored data may hold key times out of order; evaluation stays within the key colours.
+TEST(Gradient, DescendingStoredKeyTimesEvaluateWithinTheKeys)
+{
+    Gradient g;
+    g.GetKeyForEdit(0) = ColorRGBA32(10, 20, 30, 255);
+    g.GetKeyForEdit(1) = ColorRGBA32(200, 100, 50, 255);
+    g.GetKeyForEdit(2) = ColorRGBA32(0, 0, 0, 255);
+    g.SetColorTime(0, 60000);
+    g.SetColorTime(1, 5);
+    g.SetColorTime(2, 30000);
+    g.SetNumColorKeys(3);
+    for (float t : {0.0f, 0.2f, 0.5f, 0.95f, 1.0f})
+    {
+        ColorRGBA32 c = g.Evaluate(t);
+        EXPECT_LE(c.r, 200) << t;
+        EXPECT_LE(c.g, 100) << t;
+    }
+}
+
 TEST_F(GradientRedToBlue, SampledTableBlend)
 {
     GradientSampleTable table;

@@ -1,0 +1,53 @@
+#pragma once
+// RotationModule (rotation over lifetime): the settings of the module that spins particles by an
+// angular velocity (radians per second) over their normalised age, about z or about every axis.
+//
+//     RotationModule rotation;                       // disabled, π/4 per second about z
+//     rotation.separateAxes = true;
+//     rotation.x.scalar = 1.0f;
+//     rotation.x.Rebuild();
+
+#include <cstdint>
+
+#include "Runtime/ParticleModules/MinMaxCurve.h"
+#include "Runtime/ParticleModules/ParticleSystemModule.h"
+
+class RotationModule : public ParticleSystemModule
+{
+public:
+    // Added to the particle's seed: the direction value (shared with the initial module's
+    // rotation direction) and the pick between two curves or constants.
+    static const uint32_t kDirectionRandomOffset = 4281053604u;
+    static const uint32_t kRandomOffset = 1793934638u;
+
+    RotationModule() { Reset(); }
+
+    // Disabled, z only; fresh constant curves with scalar 0 about x and y and π/4 about z.
+    void Reset();
+
+    // Serialized as "RotationModule": "enabled" (aligned), "x", "y", "curve", "separateAxes"
+    // (aligned).
+    static const char* GetTypeString() { return "RotationModule"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(enabled, "enabled");
+        transfer.Align();
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(separateAxes, "separateAxes");
+        transfer.Align();
+    }
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    // About z; the only curve used without separate axes.
+    MinMaxCurve curve;
+    bool separateAxes;
+};
+
+// The curves of a rotation module reset: fresh, x and y at scalar 0, z at π/4, rebuilt.
+void ResetRotationCurves(MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& z);
