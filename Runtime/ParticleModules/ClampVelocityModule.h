@@ -15,7 +15,7 @@ class ClampVelocityModule : public ParticleSystemModule
 {
 public:
     // Added to the particle's seed; the first step serves "magnitude" and "x", then "y", "z".
-    static const uint32_t kRandomOffset = 322376503u;
+    static constexpr uint32_t kRandomOffset = 322376503u;
 
     ClampVelocityModule() { Reset(); }
 

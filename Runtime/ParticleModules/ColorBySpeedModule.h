@@ -15,7 +15,7 @@
 class ColorBySpeedModule : public ParticleSystemModule
 {
 public:
-    static const uint32_t kRandomOffset = 1089181156u;
+    static constexpr uint32_t kRandomOffset = 1089181156u;
 
     ColorBySpeedModule() { Reset(); }
 

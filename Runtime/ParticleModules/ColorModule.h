@@ -14,7 +14,7 @@ class ColorModule : public ParticleSystemModule
 {
 public:
     // Added to the particle's seed for its random pick between colours or gradients.
-    static const uint32_t kRandomOffset = 1494990940u;
+    static constexpr uint32_t kRandomOffset = 1494990940u;
 
     ColorModule() { Reset(); }
 

@@ -21,7 +21,7 @@ public:
         kModeCurrent = 1,
     };
     // Added to the particle's seed for its blend factor, at birth and in the updates.
-    static const uint32_t kRandomOffset = 0x33E627u;
+    static constexpr uint32_t kRandomOffset = 0x33E627u;
 
     InheritVelocityModule() { Reset(); }
 

@@ -15,8 +15,8 @@
 class RotationBySpeedModule : public ParticleSystemModule
 {
 public:
-    static const uint32_t kDirectionRandomOffset = 4281053604u;
-    static const uint32_t kRandomOffset = 3737431713u;
+    static constexpr uint32_t kDirectionRandomOffset = 4281053604u;
+    static constexpr uint32_t kRandomOffset = 3737431713u;
 
     RotationBySpeedModule() { Reset(); }
 

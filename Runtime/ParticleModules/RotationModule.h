@@ -17,8 +17,8 @@ class RotationModule : public ParticleSystemModule
 public:
     // Added to the particle's seed: the direction value (shared with the initial module's
     // rotation direction) and the pick between two curves or constants.
-    static const uint32_t kDirectionRandomOffset = 4281053604u;
-    static const uint32_t kRandomOffset = 1793934638u;
+    static constexpr uint32_t kDirectionRandomOffset = 4281053604u;
+    static constexpr uint32_t kRandomOffset = 1793934638u;
 
     RotationModule() { Reset(); }
 

@@ -15,7 +15,7 @@
 class SizeBySpeedModule : public ParticleSystemModule
 {
 public:
-    static const uint32_t kRandomOffset = 4085612399u;
+    static constexpr uint32_t kRandomOffset = 4085612399u;
 
     SizeBySpeedModule() { Reset(); }
 

@@ -15,7 +15,7 @@ class SizeModule : public ParticleSystemModule
 {
 public:
     // Added to the particle's seed for its random pick (all three axes share it).
-    static const uint32_t kRandomOffset = 2368504881u;
+    static constexpr uint32_t kRandomOffset = 2368504881u;
 
     SizeModule() { Reset(); }
 

@@ -15,7 +15,7 @@ class VelocityModule : public ParticleSystemModule
 {
 public:
     // Added to the particle's seed; the first three steps give the axes' random factors.
-    static const uint32_t kRandomOffset = 0xE0FBD834u;
+    static constexpr uint32_t kRandomOffset = 0xE0FBD834u;
 
     VelocityModule() { Reset(); }
 
