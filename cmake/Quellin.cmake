@@ -8,7 +8,7 @@
 
 include_guard(GLOBAL)
 
-option(QUELLIN_UNITY_BUILD "Compile programs and script libraries in batches of sources" ON)
+option(QUELLIN_BATCH_BUILD "Compile programs and script libraries in batches of sources" ON)
 # Clang 14 (the libFuzzer build's compiler) crashes instantiating the script runtime's
 # registration lambdas from a precompiled header.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -17,11 +17,11 @@ else()
   option(QUELLIN_PRECOMPILED_HEADERS "Precompile the headers most sources of a target include" OFF)
 endif()
 
-# Every compile goes through cmake/unity-compile, which passes all but a unity batch straight on
+# Every compile goes through cmake/batch-compile, which passes all but a batch file straight on
 # and splits a batch whose sources clash (see below).
 set(quellin_launcher)
-if(QUELLIN_UNITY_BUILD)
-  set(quellin_launcher ${PROJECT_SOURCE_DIR}/cmake/unity-compile)
+if(QUELLIN_BATCH_BUILD)
+  set(quellin_launcher ${PROJECT_SOURCE_DIR}/cmake/batch-compile)
 endif()
 find_program(QUELLIN_CCACHE ccache)
 if(QUELLIN_CCACHE)
@@ -78,21 +78,21 @@ endfunction()
 
 # A cold build compiles the same headers over and over. Every target made by the words below (and
 # any other a folder names with quellin_build_faster) is, once all folders are read:
-# - compiled in unity batches of QUELLIN_UNITY_BATCH sources, where all of its sources are linked
+# - compiled in batches of QUELLIN_BATCH_SIZE sources, where all of its sources are linked
 #   anyway (programs, and the script libraries, linked whole); the sources keep their order. A
 #   source that defines a macro before one of its includes sets up those headers for itself and
 #   is compiled on its own, as is a source generated at build time; the macros a source defines
 #   are saved before it and restored after it, so none leaks into the next source of its batch.
 #   Names at file scope (also in anonymous namespaces) meet the other sources of the batch: where
-#   two clash, cmake/unity-compile compiles the later one on its own and says so in a note; give
-#   such names a word of their source (or the source SKIP_UNITY_BUILD_INCLUSION in its
+#   two clash, cmake/batch-compile compiles the later one on its own and says so in a note; give
+#   such names a word of their source (or the source QUELLIN_COMPILE_ALONE in its
 #   CMakeLists.txt) to keep the batch whole.
 # - given a precompiled header of the headers a quarter of its sources include themselves (the
 #   standard library, GoogleTest, the engine's and the script runtime's headers; not a test's own
 #   helpers), when it has more than one unit to compile.
 # 0 puts all of a target's sources in one unit: a build that way shows every clash of names that
 # some later batching could bring together.
-set(QUELLIN_UNITY_BATCH 8 CACHE STRING "Sources per compiled unit of a unity build (0: one unit per target)")
+set(QUELLIN_BATCH_SIZE 8 CACHE STRING "Sources per compiled unit of a batch build (0: one unit per target)")
 
 # Set by a source before its includes without making it order-dependent: every header that reads
 # it while being included sets and restores it itself (the script image the classes register in).
@@ -217,22 +217,23 @@ function(_quellin_build_faster_one target roots)
     endif()
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
     cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${path}" generated)
-    get_source_file_property(skip ${path} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(skip ${path} TARGET_DIRECTORY ${target} QUELLIN_COMPILE_ALONE)
     if(generated OR NOT EXISTS ${path})
       # Not there to read before the build: compiled on its own, as it is.
       set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES
-                                  SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+                                  SKIP_PRECOMPILE_HEADERS ON)
       math(EXPR alone "${alone} + 1")
       continue()
     endif()
     _quellin_scan_source(${path})
     if(scan_order_dependent)
       set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES
-                                  SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+                                  SKIP_PRECOMPILE_HEADERS ON)
       math(EXPR alone "${alone} + 1")
       continue()
     endif()
-    if(skip)
+    # C sources stay out of the C++ batch files.
+    if(skip OR path MATCHES "\\.c$")
       math(EXPR alone "${alone} + 1")
     else()
       math(EXPR batched "${batched} + 1")
@@ -261,9 +262,9 @@ function(_quellin_build_faster_one target roots)
   get_target_property(type ${target} TYPE)
   get_target_property(linked_whole ${target} QUELLIN_LINKED_WHOLE)
   set(units ${alone})
-  if(QUELLIN_UNITY_BUILD AND (type STREQUAL "EXECUTABLE" OR linked_whole) AND batched GREATER 1)
-    if(QUELLIN_UNITY_BATCH GREATER 0)
-      math(EXPR units "${units} + (${batched} + ${QUELLIN_UNITY_BATCH} - 1) / ${QUELLIN_UNITY_BATCH}")
+  if(QUELLIN_BATCH_BUILD AND (type STREQUAL "EXECUTABLE" OR linked_whole) AND batched GREATER 1)
+    if(QUELLIN_BATCH_SIZE GREATER 0)
+      math(EXPR units "${units} + (${batched} + ${QUELLIN_BATCH_SIZE} - 1) / ${QUELLIN_BATCH_SIZE}")
     else()
       math(EXPR units "${units} + 1")
     endif()
@@ -277,34 +278,40 @@ function(_quellin_build_faster_one target roots)
     # The sources of a batch are included files to the compiler, which then warns of every test
     # fixture in an anonymous namespace as if a header declared it.
     target_compile_options(${target} PRIVATE $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
-    # CMake links a target's batches last one first. The sources keep their order, and with it
-    # the order of their static initializers (GoogleTest's order of tests in a whole run), when
-    # the batches are listed last one first: the first, short batch at the end.
-    if(QUELLIN_UNITY_BATCH GREATER 0)
-      math(EXPR first "${batched} % ${QUELLIN_UNITY_BATCH}")
-      if(first EQUAL 0)
-        set(first ${QUELLIN_UNITY_BATCH})
-      endif()
-      set(reordered)
-      set(begin 0)
-      set(length ${first})
-      while(begin LESS batched)
-        list(SUBLIST batch_sources ${begin} ${length} chunk)
-        list(PREPEND reordered ${chunk})
-        math(EXPR begin "${begin} + ${length}")
-        set(length ${QUELLIN_UNITY_BATCH})
-      endwhile()
-      set(kept)
-      foreach(source IN LISTS sources)
-        if(NOT source IN_LIST batch_sources)
-          list(APPEND kept "${source}")
-        endif()
-      endforeach()
-      set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${reordered})
+    # The batch files are the project's own: each includes its sources in their order, so the
+    # order of their static initializers (GoogleTest's order of tests in a whole run) stays as
+    # the target lists them. A batch file is rewritten only when its text changes.
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(size ${QUELLIN_BATCH_SIZE})
+    if(size EQUAL 0)
+      set(size ${batched})
     endif()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                          UNITY_BUILD_BATCH_SIZE ${QUELLIN_UNITY_BATCH}
-                          UNITY_BUILD_CODE_BEFORE_INCLUDE "${before}" UNITY_BUILD_CODE_AFTER_INCLUDE "${after}")
+    list(LENGTH batch_sources total)
+    set(files)
+    set(text "")
+    set(count 0)
+    set(index 0)
+    foreach(source IN LISTS batch_sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+      string(APPEND text "${before}#include \"${path}\"\n${after}\n")
+      math(EXPR count "${count} + 1")
+      math(EXPR done "${index} * ${size} + ${count}")
+      if(count EQUAL size OR done EQUAL total)
+        set(file ${binary_dir}/QuellinBatches/${target}/batch_${index}.cxx)
+        file(GENERATE OUTPUT ${file} CONTENT "/* the sources of one compiled unit (cmake/Quellin.cmake) */\n\n${text}")
+        list(APPEND files ${file})
+        set(text "")
+        set(count 0)
+        math(EXPR index "${index} + 1")
+      endif()
+    endforeach()
+    set(kept)
+    foreach(source IN LISTS sources)
+      if(NOT source IN_LIST batch_sources)
+        list(APPEND kept "${source}")
+      endif()
+    endforeach()
+    set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${files})
   else()
     math(EXPR units "${units} + ${batched}")
   endif()
