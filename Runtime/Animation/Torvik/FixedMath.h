@@ -1,34 +1,22 @@
 #pragma once
 // The core's fixed math. Humanoid evaluation and pose blending use these instead of the C
-// library so that results are the same on every platform: a reciprocal square root refined by
-// two Newton steps, and polynomial sine, cosine and arctangent with fixed coefficients.
+// library so that results are the same on every platform: a correctly rounded reciprocal square
+// root, and polynomial sine, cosine and arctangent with fixed coefficients.
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 
 namespace torvik
 {
 namespace math
 {
-// 1 / sqrt(x) for x > 0: a hardware estimate (or the bit-level one) and two Newton steps.
+// 1 / sqrt(x) for x > 0, from the correctly rounded square root and division. A hardware
+// estimate refined by Newton steps is faster, but the estimate differs between processor
+// makers, and so did the last bits after refining: poses then differed from machine to machine.
 inline float rsqrt(float x)
 {
-#if defined(__SSE__) || defined(__x86_64__)
-    float y = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
-#else
-    int32_t bits;
-    std::memcpy(&bits, &x, 4);
-    bits = 0x5f3759df - (bits >> 1);
-    float y;
-    std::memcpy(&y, &bits, 4);
-#endif
-    y = y * (1.5f - 0.5f * x * y * y);
-    y = y * (1.5f - 0.5f * x * y * y);
-    return y;
+    return 1.0f / std::sqrt(x);
 }
 
 // The integer nearest to x for |x| < 2^23, by adding and subtracting 2^23 with the sign of x.

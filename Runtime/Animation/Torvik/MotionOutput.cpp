@@ -215,8 +215,9 @@ float3 ComputeAngularVelocity(const float4& quaternion)
     if (!(rr > 0.0f))
         return float3(0, 0, 0);
     const float r = std::sqrt(rr);
-    const float rest = std::max(1.0f - rr, 0.0f);
-    const float half = rest > 0.0f ? math::atan(r / std::sqrt(rest)) : 1.57079637f;
+    // The half angle from both parts of the quaternion: taking |w| as sqrt(1 - rr) cancels
+    // catastrophically near a half turn, where rr is within rounding of 1.
+    const float half = math::atan2(r, std::fabs(q.w));
     const float scale = 2.0f * half / r;
     return float3(q.x * scale, q.y * scale, q.z * scale);
 }
