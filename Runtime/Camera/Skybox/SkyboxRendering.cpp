@@ -146,10 +146,12 @@ GfxBuffer* SphereBuffer(GfxDevice& device, uint32_t& vertexCount)
     SkyMeshes& meshes = MeshesFor(device);
     if (meshes.sphere == nullptr)
     {
-        const std::vector<SkySphereVertex> vertices = BuildSkySphereVertices();
+        // The buffer first: a device without buffers (no graphics) asks again every frame, and
+        // subdividing the sphere each time for nothing cost more than the rest of a menu frame.
         meshes.sphere = device.CreateVertexBuffer();
         if (meshes.sphere != nullptr)
         {
+            const std::vector<SkySphereVertex> vertices = BuildSkySphereVertices();
             device.UpdateBuffer(meshes.sphere, 0, 0, uint32_t(vertices.size() * sizeof(SkySphereVertex)),
                                 vertices.data(), 0);
             meshes.sphereVertexCount = uint32_t(vertices.size());
