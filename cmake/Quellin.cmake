@@ -352,6 +352,15 @@ function(_quellin_build_faster_one target roots)
   set(entries)
   foreach(item IN LISTS standard others)
     string(REGEX REPLACE "^[0-9]+\\|" "" header "${item}")
+    # The project's own headers by their name under the include root, not by absolute path: the
+    # .gch and its dependency file then hold paths relative to the build folder, the same in every
+    # checkout. With absolute paths a .gch the cache made in another checkout named that
+    # checkout's headers, so after a header changed here the build never remade it.
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${header}" NORMALIZE under_root)
+    if(under_root)
+      cmake_path(RELATIVE_PATH header BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
+      set(header "<${header}>")
+    endif()
     # A standard header's closing > would end the expression early.
     string(REPLACE ">" "$<ANGLE-R>" header "${header}")
     list(APPEND entries "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
