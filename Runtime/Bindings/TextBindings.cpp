@@ -204,7 +204,8 @@ int32_t FontArgumentID(ScriptingObjectPtr font)
 
 ScriptingStringPtr TextMesh_get_text(ScriptingObjectPtr self)
 {
-    return ScriptingStringNewLength(GetNativeOrRaise<TextMesh>(self).GetText().data(), GetNativeOrRaise<TextMesh>(self).GetText().size());
+    return ScriptingStringNewLength(GetNativeOrRaise<TextMesh>(self).GetText().data(),
+                                    GetNativeOrRaise<TextMesh>(self).GetText().size());
 }
 
 void TextMesh_set_text(ScriptingObjectPtr self, ScriptingStringPtr value)
@@ -247,7 +248,8 @@ void TextMesh_set_characterSize(ScriptingObjectPtr self, float value)
 
 ScriptingStringPtr GUIText_get_text(ScriptingObjectPtr self)
 {
-    return ScriptingStringNewLength(GetNativeOrRaise<GUIText>(self).GetText().data(), GetNativeOrRaise<GUIText>(self).GetText().size());
+    return ScriptingStringNewLength(GetNativeOrRaise<GUIText>(self).GetText().data(),
+                                    GetNativeOrRaise<GUIText>(self).GetText().size());
 }
 
 void GUIText_set_text(ScriptingObjectPtr self, ScriptingStringPtr value)

@@ -145,8 +145,8 @@ Vector2f GUIText::ViewportScale(const Font& font) const
     return Vector2f(s.x * k * 0.05f, s.y * k * -0.05f);
 }
 
-bool GUIText::GetDrawMatrices(const Rectf& cameraRect, Matrix4x4f& view, Matrix4x4f& projection,
-                              TextPlacement& placed, Material*& material)
+bool GUIText::GetDrawMatrices(const Rectf& cameraRect, Matrix4x4f& view, Matrix4x4f& projection, TextPlacement& placed,
+                              Material*& material)
 {
     Font* font = nullptr;
     if (!Place(placed, font, material) || placed.entry->GetMesh() == nullptr ||

@@ -25,7 +25,7 @@ class TextMeshGenerator;
 struct TextPlacement
 {
     TextMeshGenerator* entry = nullptr;
-    float width = 0.0f;  // the generator's bounds
+    float width = 0.0f; // the generator's bounds
     float height = 0.0f;
     Vector2f offset{0.0f, 0.0f};
 };
