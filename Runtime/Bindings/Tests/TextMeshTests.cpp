@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <functional>
-#include <fstream>
 #include <string>
 
 #include "Kits/SystemShell/UIKit/SystemFonts.h"
@@ -15,6 +14,7 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "Runtime/Bindings/Tests/TextTestFonts.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/GUI/GUIElement.h"
@@ -102,11 +102,8 @@ class TextComponents : public testing::Test
 protected:
     void SetUp() override
     {
-        const SystemFontInfo sans = FindSystemFont("Liberation Sans", false, false);
-        if (sans.path.empty())
+        if (FindSystemFont("Liberation Sans", false, false).path.empty())
             GTEST_SKIP() << "Liberation Sans is not installed (scripts/install-deps)";
-        std::ifstream in(sans.path, std::ios::binary);
-        fontBytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         font = MakeFont("Sans");
         builtin = MakeFont("Builtin");
         s_Builtin = builtin;
@@ -143,21 +140,12 @@ protected:
     }
     Font* MakeFont(const char* name)
     {
-        Texture2D* texture = Keep(CreateTexture2DObject(kAwakeFromLoadDefault, kMemBaseObject));
+        const TextTestFont made = MakeTextTestFont(name);
+        Keep(made.texture);
         Material* material = Keep(Material::CreateEmpty(4, kMemBaseObject));
         material->SetName((std::string(name) + " Material").c_str());
-        Font* made = Keep(static_cast<Font*>(Object::Produce(TypeOf<Font>(), 0, kMemBaseObject, kCreateObjectDefault)));
-        made->ResetToDefaults();
-        made->SetName(name);
-        TextRendering::FontContents& c = made->GetContents();
-        c.m_ConvertCase = TextRendering::kFontConvertCaseDynamic;
-        c.m_FontNames = {"Liberation Sans"};
-        c.m_FontData.assign(fontBytes.data(), fontBytes.data() + fontBytes.size());
-        made->SetFontSize(16);
-        made->SetTexture(texture->GetInstanceID());
-        made->SetMaterial(material->GetInstanceID());
-        made->AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
-        return made;
+        made.font->SetMaterial(material->GetInstanceID());
+        return Keep(made.font);
     }
     GameObject& MakeObject(const char* name)
     {
@@ -198,7 +186,6 @@ protected:
         return placed;
     }
 
-    std::vector<uint8_t> fontBytes;
     int32_t savedMaxTextureSize = 0;
     Font* font = nullptr;
     Font* builtin = nullptr;
