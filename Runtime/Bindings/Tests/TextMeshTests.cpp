@@ -20,6 +20,7 @@
 #include "Runtime/Camera/GUI/GUIElement.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
@@ -608,6 +609,41 @@ TEST_F(GUITextTest, MaterialsFontsAndEmptyTexts)
     DestroyObjectChecked(builtin, true);
     EXPECT_EQ(text->GetScreenRect(screen).width, 0.0f);
     EXPECT_EQ(log.Count(kLogTypeLog, "Couldn't load default font!"), 1u);
+}
+
+TEST_F(GUITextTest, RenderRestoresTheDeviceMatrices)
+{
+    GfxDevice* previous = IsGfxDevice() ? &GetGfxDevice() : nullptr;
+    // The recording device keeps no matrices of its own: this one does.
+    struct MatrixDevice : TestGfxDevice
+    {
+        void SetWorldMatrix(const Matrix4x4f& matrix) override { GfxDevice::SetWorldMatrix(matrix); }
+        void SetViewMatrix(const Matrix4x4f& matrix) override { GfxDevice::SetViewMatrix(matrix); }
+        void SetProjectionMatrix(const Matrix4x4f& matrix) override { GfxDevice::SetProjectionMatrix(matrix); }
+    } device;
+    SetGfxDevice(&device);
+    Matrix4x4f world, view, projection;
+    world.SetTranslate(Vector3f(1, 2, 3));
+    view.SetScale(Vector3f(2, 2, 2));
+    projection.SetOrtho(-5, 5, -5, 5, 0.1f, 50);
+    device.SetViewMatrix(view); // resets the world matrix: set first
+    device.SetProjectionMatrix(projection);
+    device.SetWorldMatrix(world);
+    if (GetGlobalShaderState() == nullptr)
+        GlobalShaderState::Create();
+    for (bool pixelCorrect : {true, false})
+    {
+        GUIText* text = AddGUIText("Label", "Saved", Vector3f(0.5f, 0.5f, 0));
+        text->SetPixelCorrect(pixelCorrect);
+        text->Render(Rectf(0, 0, 800, 600), *GetGlobalShaderState());
+        for (int i = 0; i < 16; ++i)
+        {
+            EXPECT_EQ(device.GetWorldMatrix().m_Data[i], world.m_Data[i]);
+            EXPECT_EQ(device.GetViewMatrix().m_Data[i], view.m_Data[i]);
+            EXPECT_EQ(device.GetProjectionMatrix().m_Data[i], projection.m_Data[i]);
+        }
+    }
+    SetGfxDevice(previous);
 }
 
 TEST_F(GUITextTest, GUILayerHitTestsFindTheText)
