@@ -195,7 +195,7 @@ protected:
 
 using TextMeshTest = TextComponents;
 using GUITextTest = TextComponents;
-using TextScriptTest = TextComponents;
+using TextComponentScript = TextComponents;
 } // namespace
 
 // ---- TextMesh -------------------------------------------------------------------------------
@@ -688,7 +688,7 @@ TEST_F(GUITextTest, StoredFormRoundTripsAndFlagsThePixelOffset)
 
 // ---- Script side ----------------------------------------------------------------------------
 
-TEST_F(TextScriptTest, TextMeshFromScript)
+TEST_F(TextComponentScript, TextMeshFromScript)
 {
     TextMesh* native = AddTextMesh("Sign", "Start", font);
     Ref<QuellinEngine::TextMesh> text = scriptrt::Cast<QuellinEngine::TextMesh>(Ref<System::Object>(WrapperOf(native)));
@@ -713,7 +713,7 @@ TEST_F(TextScriptTest, TextMeshFromScript)
     EXPECT_EQ(RaisedBy([&] { text->get_alignment(); }), "System.NullReferenceException: ");
 }
 
-TEST_F(TextScriptTest, GUITextFromScript)
+TEST_F(TextComponentScript, GUITextFromScript)
 {
     GUIText* native = AddGUIText("Label", "Score", Vector3f(0.5f, 0.5f, 0));
     Ref<QuellinEngine::GUIText> text = scriptrt::Cast<QuellinEngine::GUIText>(Ref<System::Object>(WrapperOf(native)));
@@ -747,7 +747,7 @@ TEST_F(TextScriptTest, GUITextFromScript)
     EXPECT_EQ(RaisedBy([&] { text->get_material(); }), "System.NullReferenceException: ");
 }
 
-TEST_F(TextScriptTest, GUITextMaterialIsNullWithNothingToCopy)
+TEST_F(TextComponentScript, GUITextMaterialIsNullWithNothingToCopy)
 {
     GUIText* native = AddGUIText("Label", "Score", Vector3f(0.5f, 0.5f, 0));
     Ref<QuellinEngine::GUIText> text = scriptrt::Cast<QuellinEngine::GUIText>(Ref<System::Object>(WrapperOf(native)));
