@@ -6,6 +6,11 @@
 // Glyph caching: Font::CacheGlyphsForText of 300 new glyphs (100 characters at three sizes) into an
 // emptied texture on the OpenGL ES device, against FreeType loading and rendering the same glyphs
 // and one UploadTextureSubData2D per bitmap into a texture of that size. Items are glyphs.
+// GUI texts: a GUI layer drawing 200 pixel-correct GUI texts of 20 characters into a 320 x 240
+// back buffer on llvmpipe, against a plain loop making the same 200 generator-cache gets and
+// drawing the same meshes with the font's material at the same view matrices. Items are texts.
+// Text meshes: 200 text meshes whose text changes every round rebuilt, against the same 200 cache
+// gets with Mesh::CopyTransformed and the bounds set called directly. Items are text meshes.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -22,16 +27,36 @@
 #include "Benchmarks/BenchEngine.h"
 #include "Benchmarks/BenchGlesDevice.h"
 #include "Kits/SystemShell/UIKit/SystemFonts.h"
-#include "Runtime/BaseClasses/EditorExtension.h"
-#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Camera/GUI/GUIElement.h"
+#include "Runtime/Camera/MatrixStack.h"
+#include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Utilities/UnicodeConversion.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshDrawing.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontFaces.h"
+#include "Runtime/Text/GUIText.h"
 #include "Runtime/Text/TextGenerator.h"
+#include "Runtime/Text/TextMesh.h"
+#include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Tests/Support/StoredRecords.h"
+#include "Tools/ContentBuilder/Shaders/VelmarCompiler.h"
 
 using namespace TextRendering;
+using TextRenderingPrivate::GUIText;
+using TextRenderingPrivate::TextMesh;
 
 namespace
 {
@@ -55,10 +80,11 @@ TextBench& Bench()
     static TextBench bench;
     if (bench.font != nullptr)
         return bench;
-    EngineStartupOptions options = EngineStartupOptions::ObjectModelOnly();
-    options.memoryManager = true;
-    options.classRegistrations = {&RegisterClass_EditorExtension, &RegisterClass_NamedObject, &RegisterClass_Texture,
-                                  &RegisterClass_Texture2D,       &RegisterClass_Mesh,        &RegisterClass_Font};
+    // The engine's classes: text meshes and GUI texts need game objects, renderers and GUI layers.
+    EngineStartupOptions options;
+    options.scriptRuntime = false;
+    options.playerPreferences = false;
+    options.graphicsDevice = false;
     StartBenchEngine(options);
     if (!bench.gles.Start())
     {
@@ -280,6 +306,227 @@ void BM_FreeTypeRenderAndUpload(benchmark::State& state)
     FT_Done_FreeType(library);
 }
 BENCHMARK(BM_FreeTypeRenderAndUpload)->Unit(benchmark::kMicrosecond);
+
+// ---- Text meshes and GUI texts ----------------------------------------------------------------
+
+constexpr int kTexts = 200;
+constexpr int32_t kScreenWidth = 320, kScreenHeight = 240;
+
+// A frame clock the benchmarks advance once a round, so the generator cache collects the entries
+// of texts no longer shown the way it does in the player.
+struct RoundClock : GameClock
+{
+    double GetFixedTime() const override { return 0; }
+    double GetFrameTime() const override { return 0; }
+    double GetCurTime() const override { return 0; }
+    int32_t GetFrameCount() const override { return frame; }
+    int32_t frame = 1;
+};
+
+struct ComponentBench
+{
+    RoundClock clock;
+    Material* material = nullptr;
+    std::vector<GUIText*> guiTexts;
+    std::vector<std::u16string> guiUnits;
+    std::vector<Vector2f> guiPositions; // pixels, before rounding
+    std::vector<TextMesh*> textMeshes;
+    std::vector<Mesh*> plainMeshes;
+};
+
+std::u16string Units(const std::string& text)
+{
+    std::u16string units(text.size() + 1, u'\0');
+    int32_t count = 0;
+    ConvertUTF8ToUTF16(text.data(), int32_t(text.size()), units.data(), &count);
+    units.resize(size_t(count));
+    return units;
+}
+
+// 20 characters, distinct per text and round.
+std::string LabelText(int index, int round)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "Ship %03d round %05d", index % 1000, round % 100000);
+    return text;
+}
+
+ComponentBench& Components()
+{
+    static ComponentBench* s_Bench = nullptr;
+    if (s_Bench != nullptr)
+        return *s_Bench;
+    TextBench& text = Bench();
+    s_Bench = new ComponentBench();
+    ComponentBench& bench = *s_Bench;
+    SetGameClock(&bench.clock);
+    text.gles.UseOffscreenBackBuffer(kScreenWidth, kScreenHeight);
+
+    std::ifstream file(std::string(QUELLIN_CONTENT_SOURCES) + "/shaders/builtin/Font.velmar");
+    const std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    CompiledShader compiled;
+    if (!CompileVelmar(source, "Font.velmar", compiled).empty())
+    {
+        std::fprintf(stderr, "The text shader does not compile; nothing can be measured.\n");
+        std::abort();
+    }
+    Shader* built = MakeShaderAsset(compiled);
+    const std::vector<uint8_t> bytes = WriteBytes(*built);
+    Object::Destroy(built);
+    Shader* shader = NewObject<Shader>();
+    ReadBytes(*shader, bytes, false);
+    shader->AfterDataRead();
+    shader->AwakeAfterLoad(0);
+    bench.material = Material::CreateMaterial(shader, 0);
+    bench.material->SetTexture(FastPropertyName("_MainTex"), text.texture);
+    text.font->SetMaterial(bench.material->GetInstanceID());
+    // Every glyph the texts use, cached before anything is measured.
+    const std::u16string glyphs = Units("Ship 0123456789 round");
+    text.font->CacheGlyphsForText(glyphs.data(), int32_t(glyphs.size()), 0, 0, nullptr, 1.0f);
+
+    for (int i = 0; i < kTexts; ++i)
+    {
+        GameObject* go = CreateGameObjectWithTransform("Label");
+        const Vector3f position(0.05f + 0.3f * float(i % 3), 0.05f + 0.9f * float(i / 3) / float(kTexts / 3), 0.0f);
+        static_cast<Transform*>(go->GetTransformComponent())->SetLocalPosition(position);
+        auto* element = static_cast<GUIText*>(AddComponentChecked(*go, 132, nullptr, nullptr));
+        element->SetFont(text.font->GetInstanceID());
+        element->SetText(LabelText(i, 0).c_str());
+        bench.guiTexts.push_back(element);
+        bench.guiUnits.push_back(Units(LabelText(i, 0)));
+        bench.guiPositions.push_back(Vector2f(position.x * kScreenWidth, position.y * kScreenHeight));
+
+        GameObject* sign = CreateGameObjectWithTransform("Sign");
+        auto* mesh = static_cast<TextMesh*>(AddComponentChecked(*sign, 102, nullptr, nullptr));
+        mesh->SetFont(text.font->GetInstanceID());
+        mesh->SetAnchor(4);
+        mesh->SetAlignment(1);
+        bench.textMeshes.push_back(mesh);
+        bench.plainMeshes.push_back(NewMesh());
+    }
+    ApplyGUIElementChanges();
+    return bench;
+}
+
+void NextRound(ComponentBench& bench)
+{
+    ++bench.clock.frame;
+    TextMeshGeneratorCache::CollectIdle();
+}
+
+void BM_GUILayerDrawsGUITexts(benchmark::State& state)
+{
+    ComponentBench& bench = Components();
+    TextBench& text = Bench();
+    GlobalShaderState& shaderState = *GetGlobalShaderState();
+    for (auto _ : state)
+    {
+        GUILayer::RenderGUILayer(~0u, shaderState, Rectf(0, 0, float(kScreenWidth), float(kScreenHeight)));
+        text.gles.device->GetApi().gl.glFinish();
+        NextRound(bench);
+    }
+    state.SetItemsProcessed(state.iterations() * kTexts);
+}
+BENCHMARK(BM_GUILayerDrawsGUITexts)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainGUITextLoop(benchmark::State& state)
+{
+    ComponentBench& bench = Components();
+    TextBench& text = Bench();
+    GlobalShaderState& shaderState = *GetGlobalShaderState();
+    GfxDevice& device = GetGfxDevice();
+    Material& material = *bench.material;
+    const MeshDrawPassState pass = {kTextVertexChannels};
+    for (auto _ : state)
+    {
+        SavedDeviceMatrices saved(device);
+        LoadPixelMatrix(Rectf(0, 0, float(kScreenWidth), float(kScreenHeight)), device, true);
+        device.SetWorldMatrix(Matrix4x4f::identity);
+        for (int i = 0; i < kTexts; ++i)
+        {
+            const std::u16string& units = bench.guiUnits[size_t(i)];
+            TextMeshGenerator* entry =
+                TextMeshGeneratorCache::Get(units.data(), int32_t(units.size()), text.font, 0, 0, true, true,
+                                            ColorRGBA32(255, 255, 255, 255), 0, 0.0f, 4.0f, 1.0f, 1.0f, 0);
+            const Rectf& bounds = entry->GetBounds();
+            const Vector2f offset =
+                TextMeshGeneratorCache::GetTextOffset(*entry, Rectf(0, 0, -bounds.width, 2 * bounds.height));
+            const Vector2f& p = bench.guiPositions[size_t(i)];
+            Matrix4x4f view, flip, shift, placed;
+            view.SetTranslate(Vector3f(std::floor(p.x + 0.5f), std::floor(p.y + 0.5f), 0));
+            flip.SetScale(Vector3f(1, -1, 1));
+            shift.SetTranslate(Vector3f(offset.x, -offset.y, 0));
+            MultiplyMatrices4x4(view, flip, placed);
+            MultiplyMatrices4x4(placed, shift, view);
+            device.SetViewMatrix(view);
+            if (material.SetPass(0, shaderState, 0) != nullptr)
+                DrawMesh(pass, *entry->GetMesh(), 0);
+        }
+        text.gles.device->GetApi().gl.glFinish();
+        NextRound(bench);
+    }
+    state.SetItemsProcessed(state.iterations() * kTexts);
+}
+BENCHMARK(BM_PlainGUITextLoop)->Unit(benchmark::kMicrosecond);
+
+void BM_TextMeshRebuilds(benchmark::State& state)
+{
+    ComponentBench& bench = Components();
+    int round = 1;
+    std::vector<EngineString> texts(kTexts);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < kTexts; ++i)
+            texts[size_t(i)] = LabelText(i, round).c_str();
+        state.ResumeTiming();
+        for (int i = 0; i < kTexts; ++i)
+            bench.textMeshes[size_t(i)]->SetText(texts[size_t(i)]);
+        NextRound(bench);
+        ++round;
+    }
+    state.SetItemsProcessed(state.iterations() * kTexts);
+}
+BENCHMARK(BM_TextMeshRebuilds)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainTextMeshLoop(benchmark::State& state)
+{
+    ComponentBench& bench = Components();
+    TextBench& text = Bench();
+    int round = 1;
+    std::vector<std::u16string> texts(kTexts);
+    const float c = text.font->GetContents().m_PixelScale;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < kTexts; ++i)
+            texts[size_t(i)] = Units(LabelText(i, round));
+        state.ResumeTiming();
+        for (int i = 0; i < kTexts; ++i)
+        {
+            const std::u16string& units = texts[size_t(i)];
+            TextMeshGenerator* entry =
+                TextMeshGeneratorCache::Get(units.data(), int32_t(units.size()), text.font, 4, 1, true, false,
+                                            ColorRGBA32(255, 255, 255, 255), 0, 0.0f, 4.0f, 1.0f, 1.0f, 0);
+            const Rectf& bounds = entry->GetBounds();
+            const Vector2f offset =
+                TextMeshGeneratorCache::GetTextOffset(*entry, Rectf(0, 0, -bounds.width, 2 * bounds.height));
+            Matrix4x4f translation, scale, matrix;
+            translation.SetTranslate(Vector3f((offset.x + bounds.width / 2) * c, offset.y * c, 0));
+            scale.SetScale(Vector3f(c, -c, c));
+            MultiplyMatrices4x4(translation, scale, matrix);
+            Mesh& mesh = *bench.plainMeshes[size_t(i)];
+            mesh.CopyTransformed(*entry->GetMesh(), matrix);
+            AABB box;
+            TransformAABB(entry->GetMesh()->GetBounds(), matrix, box);
+            mesh.SetBounds(box);
+        }
+        NextRound(bench);
+        ++round;
+    }
+    state.SetItemsProcessed(state.iterations() * kTexts);
+}
+BENCHMARK(BM_PlainTextMeshLoop)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

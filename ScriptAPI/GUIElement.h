@@ -1,5 +1,5 @@
 #pragma once
-// QuellinEngine.GUIElement: the base of the screen-space GUI elements (GUITexture) that the GUI
+// QuellinEngine.GUIElement: the base of the screen-space GUI elements (GUITexture, GUIText) that the GUI
 // layers of cameras draw and hit-test.
 #include "ScriptAPI/Behaviour.h"
 

@@ -61,6 +61,8 @@
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/GUIText.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Camera/GUI/GUITexture.h"
@@ -147,8 +149,8 @@ const EngineClassRegistration kClasses[] = {
     {"DirectorPlayer", nullptr},
     {"TerrainData", nullptr},
     {"Terrain", nullptr},
-    {"GUIText", nullptr},
-    {"TextMesh", nullptr},
+    {"GUIText", &RegisterClass_GUIText},
+    {"TextMesh", &RegisterClass_TextMesh},
     {"Font", &RegisterClass_Font},
     {"Canvas", nullptr},
     {"CanvasGroup", nullptr},

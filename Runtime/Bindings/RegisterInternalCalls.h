@@ -64,7 +64,7 @@ void RegisterRenderSettingsInternalCalls();     // QuellinEngine.RenderSettings:
 void RegisterSkyboxInternalCalls();             // QuellinEngine.Skybox
 void RegisterGUIInternalCalls();                // QuellinEngine.GUITexture, QuellinEngine.GUILayer
 void RegisterGraphicsInternalCalls();           // QuellinEngine.GL, Graphics (blits), Gizmos
-void RegisterTextInternalCalls();               // QuellinEngine.Font, QuellinEngine.TextGenerator
+void RegisterTextInternalCalls();               // QuellinEngine.Font, TextGenerator, TextMesh, GUIText
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

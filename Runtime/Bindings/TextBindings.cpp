@@ -1,10 +1,11 @@
-// Internal calls of QuellinEngine.Font and QuellinEngine.TextGenerator, and the script side of a
-// font's texture-rebuilt notification.
+// Internal calls of QuellinEngine.Font, QuellinEngine.TextGenerator, QuellinEngine.TextMesh and
+// QuellinEngine.GUIText, and the script side of a font's texture-rebuilt notification.
 #include "Runtime/Bindings/TextBindings.h"
 
 #include <cstring>
 #include <new>
 
+#include "Runtime/Assets/Misc/BuiltinResourceManager.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Math/ColorRGBA32.h"
 #include "Runtime/Core/Math/ColorRGBAf.h"
@@ -19,10 +20,14 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/GUIText.h"
 #include "Runtime/Text/TextGenerator.h"
+#include "Runtime/Text/TextMesh.h"
 
 using TextRendering::Font;
 using TextRendering::TextGenerator;
+using TextRenderingPrivate::GUIText;
+using TextRenderingPrivate::TextMesh;
 
 namespace
 {
@@ -183,6 +188,131 @@ void TextGenerator_GetLinesInternal(ScriptingObjectPtr self, ScriptingObjectPtr 
 {
     FillFrom(self, list, &TextGenerator::lines, &TextRenderingScriptingClasses::uiLineInfo, "UILineInfo");
 }
+
+// ---- TextMesh --------------------------------------------------------------------------------
+
+ScriptingObjectPtr FontWrapper(Font* font)
+{
+    return font != nullptr ? GetOrCreateScriptingWrapper(font) : nullptr;
+}
+
+int32_t FontArgumentID(ScriptingObjectPtr font)
+{
+    Object* native = ScriptingObjectGetCachedPtr(font);
+    return native != nullptr && native->IsDerivedFrom<Font>() ? native->GetInstanceID() : 0;
+}
+
+ScriptingStringPtr TextMesh_get_text(ScriptingObjectPtr self)
+{
+    return ScriptingStringNewLength(GetNativeOrRaise<TextMesh>(self).GetText().data(),
+                                    GetNativeOrRaise<TextMesh>(self).GetText().size());
+}
+
+void TextMesh_set_text(ScriptingObjectPtr self, ScriptingStringPtr value)
+{
+    TextMesh& mesh = GetNativeOrRaise<TextMesh>(self);
+    mesh.SetText(ScriptingStringArgument(value));
+}
+
+ScriptingObjectPtr TextMesh_get_font(ScriptingObjectPtr self)
+{
+    return FontWrapper(PPtr<Font>(GetNativeOrRaise<TextMesh>(self).GetFontInstanceID()).Resolve());
+}
+
+void TextMesh_set_font(ScriptingObjectPtr self, ScriptingObjectPtr font)
+{
+    GetNativeOrRaise<TextMesh>(self).SetFont(FontArgumentID(font));
+}
+
+int32_t TextMesh_get_alignment(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<TextMesh>(self).GetAlignment();
+}
+
+void TextMesh_set_alignment(ScriptingObjectPtr self, int32_t value)
+{
+    GetNativeOrRaise<TextMesh>(self).SetAlignment(int16_t(value));
+}
+
+void TextMesh_set_anchor(ScriptingObjectPtr self, int32_t value)
+{
+    GetNativeOrRaise<TextMesh>(self).SetAnchor(int16_t(value));
+}
+
+void TextMesh_set_characterSize(ScriptingObjectPtr self, float value)
+{
+    GetNativeOrRaise<TextMesh>(self).SetCharacterSize(value);
+}
+
+// ---- GUIText ---------------------------------------------------------------------------------
+
+ScriptingStringPtr GUIText_get_text(ScriptingObjectPtr self)
+{
+    return ScriptingStringNewLength(GetNativeOrRaise<GUIText>(self).GetText().data(),
+                                    GetNativeOrRaise<GUIText>(self).GetText().size());
+}
+
+void GUIText_set_text(ScriptingObjectPtr self, ScriptingStringPtr value)
+{
+    GUIText& text = GetNativeOrRaise<GUIText>(self);
+    text.SetText(ScriptingStringArgument(value));
+}
+
+// The element's own copy of the material it draws with, made on the first call and kept as its
+// material; null when there is nothing to copy (no material of the element, its font or the
+// built-in font, and no built-in "Font.mat").
+ScriptingObjectPtr GUIText_get_material(ScriptingObjectPtr self)
+{
+    GUIText& text = GetNativeOrRaise<GUIText>(self);
+    Font* font = nullptr;
+    Material* material = nullptr;
+    text.GetFontAndMaterial(font, material);
+    if (material == nullptr)
+        material = text.GetMaterial();
+    if (material == nullptr)
+        if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
+            if (resources->IsReady())
+                material = dynamic_cast<Material*>(resources->GetResource(TypeOf<Material>(), "Font.mat"));
+    if (material == nullptr)
+        return nullptr;
+    Material* instance = Material::CreateInstance(material, &text, 1);
+    if (instance == nullptr)
+        return nullptr;
+    if (text.GetMaterial() != instance)
+        text.SetMaterial(instance->GetInstanceID());
+    return GetOrCreateScriptingWrapper(instance);
+}
+
+ScriptingObjectPtr GUIText_get_font(ScriptingObjectPtr self)
+{
+    return FontWrapper(PPtr<Font>(GetNativeOrRaise<GUIText>(self).GetFontInstanceID()).Resolve());
+}
+
+void GUIText_set_font(ScriptingObjectPtr self, ScriptingObjectPtr font)
+{
+    GetNativeOrRaise<GUIText>(self).SetFont(FontArgumentID(font));
+}
+
+int32_t GUIText_get_alignment(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<GUIText>(self).GetAlignment();
+}
+
+void GUIText_set_alignment(ScriptingObjectPtr self, int32_t value)
+{
+    GetNativeOrRaise<GUIText>(self).SetAlignment(int16_t(value));
+}
+
+void GUIText_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* out)
+{
+    const ColorRGBA32 c = GetNativeOrRaise<GUIText>(self).GetColor();
+    *out = ColorRGBAf(float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f, float(c.a) / 255.0f);
+}
+
+void GUIText_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* value)
+{
+    GetNativeOrRaise<GUIText>(self).SetColor(ColorRGBA32(*value));
+}
 } // namespace
 
 void RaiseFontTextureRebuiltInScript(Font& font)
@@ -218,4 +348,21 @@ void RegisterTextInternalCalls()
     RegisterInternalCall("QuellinEngine.TextGenerator::GetCharactersInternal", &TextGenerator_GetCharactersInternal);
     RegisterInternalCall("QuellinEngine.TextGenerator::get_lineCount", &TextGenerator_get_lineCount);
     RegisterInternalCall("QuellinEngine.TextGenerator::GetLinesInternal", &TextGenerator_GetLinesInternal);
+    RegisterInternalCall("QuellinEngine.TextMesh::get_text", &TextMesh_get_text);
+    RegisterInternalCall("QuellinEngine.TextMesh::set_text", &TextMesh_set_text);
+    RegisterInternalCall("QuellinEngine.TextMesh::get_font", &TextMesh_get_font);
+    RegisterInternalCall("QuellinEngine.TextMesh::set_font", &TextMesh_set_font);
+    RegisterInternalCall("QuellinEngine.TextMesh::get_alignment", &TextMesh_get_alignment);
+    RegisterInternalCall("QuellinEngine.TextMesh::set_alignment", &TextMesh_set_alignment);
+    RegisterInternalCall("QuellinEngine.TextMesh::set_anchor", &TextMesh_set_anchor);
+    RegisterInternalCall("QuellinEngine.TextMesh::set_characterSize", &TextMesh_set_characterSize);
+    RegisterInternalCall("QuellinEngine.GUIText::get_text", &GUIText_get_text);
+    RegisterInternalCall("QuellinEngine.GUIText::set_text", &GUIText_set_text);
+    RegisterInternalCall("QuellinEngine.GUIText::get_material", &GUIText_get_material);
+    RegisterInternalCall("QuellinEngine.GUIText::get_font", &GUIText_get_font);
+    RegisterInternalCall("QuellinEngine.GUIText::set_font", &GUIText_set_font);
+    RegisterInternalCall("QuellinEngine.GUIText::get_alignment", &GUIText_get_alignment);
+    RegisterInternalCall("QuellinEngine.GUIText::set_alignment", &GUIText_set_alignment);
+    RegisterInternalCall("QuellinEngine.GUIText::INTERNAL_get_color", &GUIText_INTERNAL_get_color);
+    RegisterInternalCall("QuellinEngine.GUIText::INTERNAL_set_color", &GUIText_INTERNAL_set_color);
 }

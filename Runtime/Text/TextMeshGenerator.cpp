@@ -55,7 +55,7 @@ TextMeshGenerator::TextMeshGenerator() : m_CursorPositions(kMemFont)
 
 TextMeshGenerator::~TextMeshGenerator()
 {
-    if (m_Mesh != nullptr)
+    if (m_Mesh != nullptr && Object::IDToPointer(m_MeshID) == m_Mesh)
         DestroyObjectChecked(m_Mesh, true);
 }
 
@@ -89,6 +89,7 @@ void TextMeshGenerator::Generate(Font& font)
     {
         m_Mesh = NewMesh();
         m_Mesh->SetHideFlags(61);
+        m_MeshID = m_Mesh->GetInstanceID();
     }
     const uint32_t count = uint32_t(std::min(layout.GetVerticesWritten(), 65532));
     dynamic_array<Vector3f> positions(kMemTempAlloc);

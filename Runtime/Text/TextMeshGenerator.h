@@ -37,7 +37,9 @@ class TextMeshGenerator
 {
 public:
     TextMeshGenerator();
-    ~TextMeshGenerator(); // destroys the mesh through the object model
+    // Destroys the mesh through the object model, unless it is gone already (shut-down frees
+    // every object before the cache empties).
+    ~TextMeshGenerator();
     TextMeshGenerator(const TextMeshGenerator&) = delete;
     TextMeshGenerator& operator=(const TextMeshGenerator&) = delete;
 
@@ -51,6 +53,7 @@ public:
     int32_t GetStyle() const { return m_Style; }
 
     Mesh* m_Mesh = nullptr;
+    int32_t m_MeshID = 0;
     int32_t m_Font = 0;
     Rectf m_Bounds{0, 0, 0, 0};
     int32_t m_Anchor = 0;

@@ -70,6 +70,8 @@ void InitializeTextRenderingModule()
     SetTextRenderingInterface(new (memory) TextRenderingModule());
     PlayerLoopCallbacks[kTextHook] = &TextMeshGeneratorCache::CollectIdle;
     GetGlobalCallbacks().resetForSceneLoad.Register(&FlushCache);
+    // The cache's meshes go before shut-down destroys every remaining object.
+    GetGlobalCallbacks().beforeDestroyRemainingObjects.Register(&FlushCache);
     GetGfxDeviceCallbacks().second.Register(&RebuildAllFontTextures);
     GetGfxDeviceCallbacks().first.Register(&FlushCache);
 }

@@ -2,8 +2,9 @@
 // The text-rendering module: published behind TextRendering::ITextRendering
 // (GetTextRenderingInterface, null while the module is absent) between engine initialisation and
 // shut-down. It forwards to the text-mesh generator cache and the font, and on behalf of both it
-// subscribes to the per-frame text hook (the cache's idle collection), the scene-load reset and
-// the graphics device's callback lists (flush on the first, font texture rebuilds on the second).
+// subscribes to the per-frame text hook (the cache's idle collection), the scene-load reset, the
+// player's shut-down (a flush before the remaining objects are destroyed) and the graphics device's
+// callback lists (flush on the first, font texture rebuilds on the second).
 //
 //     RegisterTextRenderingModule();            // one entry of the engine's module list
 //     ...

@@ -3,12 +3,9 @@
 // its disposal.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "Kits/SystemShell/UIKit/SystemFonts.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "Runtime/Bindings/Tests/TextTestFonts.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptAPI/Font.h"
@@ -29,23 +26,11 @@ class TextScript : public testing::Test
 protected:
     void SetUp() override
     {
-        const SystemFontInfo sans = FindSystemFont("Liberation Sans", false, false);
-        if (sans.path.empty())
+        const TextTestFont made = MakeTextTestFont("Sans");
+        if (made.font == nullptr)
             GTEST_SKIP() << "Liberation Sans is not installed (scripts/install-deps)";
-        std::ifstream in(sans.path, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        texture = CreateTexture2DObject(kAwakeFromLoadDefault, kMemBaseObject);
-        font = static_cast<TextRendering::Font*>(
-            Object::Produce(TypeOf<TextRendering::Font>(), 0, kMemBaseObject, kCreateObjectDefault));
-        font->ResetToDefaults();
-        font->SetName("Sans");
-        TextRendering::FontContents& c = font->GetContents();
-        c.m_ConvertCase = TextRendering::kFontConvertCaseDynamic;
-        c.m_FontNames = {"Liberation Sans"};
-        c.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
-        font->SetFontSize(16);
-        font->SetTexture(texture->GetInstanceID());
-        font->AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
+        font = made.font;
+        texture = made.texture;
         scriptFont = Ref<ScriptFont>(static_cast<ScriptFont*>(WrapperOf(font)));
     }
     void TearDown() override
