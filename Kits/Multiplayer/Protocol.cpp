@@ -162,10 +162,15 @@ void TransferArray(IO& io, std::vector<T>& values)
     size_t count = values.size();
     if (!io.Count(count, kMaxArrayElements, sizeof(T)))
         return;
+    // Numbers go as one block of little-endian elements.
     if constexpr (IO::kReading)
+    {
         values.resize(count);
-    for (T& v : values)
-        io.Number(v);
+        if (count != 0 && !io.Take(values.data(), count * sizeof(T)))
+            values.clear();
+    }
+    else if (count != 0)
+        io.Bytes(values.data(), count * sizeof(T));
 }
 
 template<class IO>
@@ -429,7 +434,8 @@ void Transfer(IO& io, RemoteCall& m)
     io.Number(target);
     if (target > static_cast<uint8_t>(Target::kPlayer))
         io.Fail("an unknown call target " + std::to_string(target));
-    m.target = static_cast<Target>(target);
+    if constexpr (IO::kReading)
+        m.target = static_cast<Target>(target);
     io.Number(m.targetActor);
     TransferValues(io, m.arguments);
 }
@@ -443,7 +449,8 @@ void Transfer(IO& io, Failure& m)
 {
     uint8_t op = static_cast<uint8_t>(m.operation);
     io.Number(op);
-    m.operation = static_cast<Op>(op);
+    if constexpr (IO::kReading)
+        m.operation = static_cast<Op>(op);
     io.Number(m.code);
     io.Text(m.message, 1024);
 }
@@ -554,13 +561,14 @@ std::optional<Message> DecodeAs(Op op, Reader& reader)
 std::vector<uint8_t> Encode(const Message& message, std::string* error)
 {
     Writer writer;
+    writer.m_Out.reserve(128);
     std::visit(
         [&](const auto& m) {
             using T = std::decay_t<decltype(m)>;
             uint8_t op = static_cast<uint8_t>(T::kOp);
             writer.Number(op);
-            T copy = m;
-            Transfer(writer, copy);
+            // The writer only reads the fields it is handed.
+            Transfer(writer, const_cast<T&>(m));
         },
         message);
     if (writer.Ok() && writer.m_Out.size() > kMaxMessageBytes)
