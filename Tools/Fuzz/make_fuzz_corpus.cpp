@@ -56,6 +56,7 @@
 #include "Runtime/Textures/TextureDecompression.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Runtime/Navigation/NavMesh.h"
+#include "Kits/Multiplayer/Protocol.h"
 #include "Tools/Fuzz/FuzzClasses.h"
 #include "Tools/NavMeshBaker/NavMeshBaker.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -818,6 +819,59 @@ void WriteMeshSeeds(const std::filesystem::path& folder)
 }
 } // namespace
 
+// Room protocol messages of both directions, with values of every kind.
+void WriteMultiplayerMessages(const std::filesystem::path& directory)
+{
+    using namespace mp::Protocol;
+    mp::Table nested;
+    nested.Set("depth", mp::Value(int32_t(2)));
+    mp::Table table;
+    table.Set("level", mp::Value(int32_t(3)));
+    table.Set("points", mp::Value(int64_t(1) << 33));
+    table.Set("name", mp::Value("Ada"));
+    table.Set("maps", mp::Value(std::vector<std::string>{"OpenSea", "Narrows"}));
+    table.Set("nested", mp::Value(nested));
+    const std::vector<mp::Value> arguments = {mp::Value(true),
+                                              mp::Value(1.5f),
+                                              mp::Value(-2.5),
+                                              mp::Value(std::vector<int32_t>{1, 2}),
+                                              mp::Value(std::vector<uint8_t>{7}),
+                                              mp::Value(mp::Vector3{1, 2, 3}),
+                                              mp::Value(mp::Quaternion{0, 0, 0, 1}),
+                                              mp::Value(table),
+                                              mp::Value()};
+    JoinedRoom joined;
+    joined.name = "bay";
+    joined.properties = table;
+    joined.listedKeys = {"level"};
+    joined.players = {PlayerRecord{1, "one", table}, PlayerRecord{2, "two", mp::Table()}};
+    RoomList list;
+    list.rooms = {RoomListing{"bay", 2, 4, true, table}};
+    CreateRoom create;
+    create.named = true;
+    create.name = "bay";
+    create.properties = table;
+    create.listedKeys = {"level", "name"};
+    const std::vector<std::pair<const char*, Message>> messages = {
+        {"hello", Hello{kVersion, "Quellin", "1.0", "Ada"}},
+        {"create", create},
+        {"join", JoinRoom{"bay"}},
+        {"call", RemoteCall{1, "FireAt", Target::kPlayer, 2, arguments}},
+        {"properties", SetPlayerProperties{table}},
+        {"failure", Failure{Op::kJoinRoom, kRoomFull, "full"}},
+        {"room-list", list},
+        {"joined", joined},
+        {"call-received", RemoteCallReceived{2, 1, "FireAt", arguments}},
+    };
+    for (const auto& [name, message] : messages)
+    {
+        const std::vector<uint8_t> bytes = Encode(message);
+        dynamic_array<uint8_t> stored;
+        stored.assign(bytes.data(), bytes.data() + bytes.size());
+        WriteSeed(directory, name, 0, stored);
+    }
+}
+
 int main(int argc, char** argv)
 {
     static const char kUsage[] =
@@ -860,5 +914,7 @@ int main(int argc, char** argv)
     WriteMaterialSeeds(root / "fuzz_material_reads");
     std::filesystem::create_directories(root / "fuzz_physics_cooked", error);
     WriteCookedMeshSeeds(root / "fuzz_physics_cooked");
+    std::filesystem::create_directories(root / "fuzz_multiplayer_message", error);
+    WriteMultiplayerMessages(root / "fuzz_multiplayer_message");
     return s_Failed ? 1 : 0;
 }

@@ -89,6 +89,15 @@ TEST_F(ToolPrograms, HelpPrintsTheUsageAndBadCommandLinesExitTwo)
          {"run.wav", "--window", "0"},
          2,
          "quellin-wavcheck: --window expects a length in seconds above 0, not '0'\n"},
+        {QUELLIN_ROOMSERVER, {"--help"}, 0, "usage: quellin-roomserver "},
+        {QUELLIN_ROOMSERVER, {"--port", "1", "-h"}, 0, "usage: quellin-roomserver "},
+        {QUELLIN_ROOMSERVER, {"--port"}, 2, "quellin-roomserver: --port needs a value\n"},
+        {QUELLIN_ROOMSERVER,
+         {"--port", "70000"},
+         2,
+         "quellin-roomserver: --port expects a port from 0 to 65535, not '70000'\n"},
+        {QUELLIN_ROOMSERVER, {"--lobby"}, 2, "quellin-roomserver: unknown argument --lobby\n"},
+        {QUELLIN_ROOMSERVER, {"extra"}, 2, "usage: quellin-roomserver "},
     };
     for (const Case& c : cases)
     {

@@ -1,0 +1,152 @@
+// Multiplayer kit benchmarks.
+//
+// Row 1: 10,000 remote calls of 64 bytes of arguments from client A to client B (target: the
+// others) through a room server on 127.0.0.1 in this process, timed until B has all of them,
+// against the same 10,000 packets of the same size sent by a plain ENet host to a plain ENet echo
+// host and back. Both cross loopback twice and take one thread hop through a serving thread; the
+// room path also encodes, checks and relays each message. Items are calls (packets).
+
+#include <benchmark/benchmark.h>
+#include <enet/enet.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Kits/Multiplayer/Client.h"
+#include "Kits/Multiplayer/RoomServer.h"
+
+namespace
+{
+constexpr int kCalls = 10000;
+constexpr size_t kArgumentBytes = 64;
+
+void Pump(std::vector<mp::Client*> clients, int& received, int want)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (received < want && std::chrono::steady_clock::now() < end)
+        for (mp::Client* c : clients)
+            for (const mp::Event& e : c->Service(0))
+                received += e.kind == mp::EventKind::kRemoteCall ? 1 : 0;
+}
+
+bool WaitFor(mp::Client& client, const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        client.Service(1);
+    return done();
+}
+
+void BM_RemoteCallsThroughTheRoomServer(benchmark::State& state)
+{
+    mp::RoomServer server;
+    if (!server.Start("127.0.0.1", 0))
+        return state.SkipWithError("no room server");
+    mp::Client a, b;
+    a.Connect("127.0.0.1", server.Port(), "Quellin", "1.0");
+    b.Connect("127.0.0.1", server.Port(), "Quellin", "1.0");
+    if (!WaitFor(a, [&] { return a.ConnectedAndReady(); }) || !WaitFor(b, [&] { return b.ConnectedAndReady(); }))
+        return state.SkipWithError("no connection");
+    const std::string room = "bench";
+    a.CreateRoom(&room, mp::RoomOptions());
+    WaitFor(a, [&] { return a.InRoom(); });
+    b.JoinRoom(room);
+    WaitFor(b, [&] { return b.InRoom(); });
+    const std::vector<mp::Value> arguments = {mp::Value(std::vector<uint8_t>(kArgumentBytes, 7))};
+    for (auto _ : state)
+    {
+        int received = 0;
+        for (int i = 0; i < kCalls; ++i)
+        {
+            a.SendRemoteCall(1, "Hit", mp::Protocol::Target::kOthers, 0, arguments);
+            if ((i & 63) == 63)
+                a.Service(0);
+        }
+        Pump({&a, &b}, received, kCalls);
+        if (received != kCalls)
+            return state.SkipWithError("calls lost");
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_RemoteCallsThroughTheRoomServer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainEnetEchoRoundTrip(benchmark::State& state)
+{
+    enet_initialize();
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = 0;
+    ENetHost* echo = enet_host_create(&address, 4, 1, 0, 0);
+    ENetAddress bound{};
+    enet_socket_get_address(echo->socket, &bound);
+    std::atomic<bool> stop{false};
+    std::thread echoThread([&] {
+        while (!stop.load())
+        {
+            ENetEvent event;
+            int result = enet_host_service(echo, &event, 5);
+            while (result > 0)
+            {
+                if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                {
+                    ENetPacket* back =
+                        enet_packet_create(event.packet->data, event.packet->dataLength, ENET_PACKET_FLAG_RELIABLE);
+                    enet_peer_send(event.peer, 0, back);
+                    enet_packet_destroy(event.packet);
+                }
+                result = enet_host_check_events(echo, &event);
+            }
+        }
+    });
+    ENetHost* client = enet_host_create(nullptr, 1, 1, 0, 0);
+    bound.host = address.host;
+    ENetPeer* peer = enet_host_connect(client, &bound, 1, 0);
+    ENetEvent event;
+    bool connected = false;
+    for (int i = 0; i < 500 && !connected; ++i)
+        connected = enet_host_service(client, &event, 10) > 0 && event.type == ENET_EVENT_TYPE_CONNECT;
+    const std::vector<uint8_t> payload(kArgumentBytes + 16, 7); // about a call message's size
+    int received = 0;
+    auto drain = [&] {
+        int result = enet_host_service(client, &event, 0);
+        while (result > 0)
+        {
+            if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            {
+                enet_packet_destroy(event.packet);
+                ++received;
+            }
+            result = enet_host_check_events(client, &event);
+        }
+    };
+    for (auto _ : state)
+    {
+        received = 0;
+        for (int i = 0; i < kCalls; ++i)
+        {
+            enet_peer_send(peer, 0, enet_packet_create(payload.data(), payload.size(), ENET_PACKET_FLAG_RELIABLE));
+            if ((i & 63) == 63)
+                drain();
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (received < kCalls && std::chrono::steady_clock::now() < end)
+            drain();
+        if (received != kCalls)
+            state.SkipWithError("packets lost");
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+    stop = true;
+    echoThread.join();
+    enet_peer_disconnect_now(peer, 0);
+    enet_host_destroy(client);
+    enet_host_destroy(echo);
+    enet_deinitialize();
+}
+BENCHMARK(BM_PlainEnetEchoRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+BENCHMARK_MAIN();

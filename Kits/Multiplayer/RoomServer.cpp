@@ -1,0 +1,600 @@
+#include "Kits/Multiplayer/RoomServer.h"
+
+#include "Kits/Multiplayer/Enet.h"
+#include "Kits/Multiplayer/Protocol.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace mp
+{
+using namespace Protocol;
+
+namespace
+{
+struct Room;
+
+struct Peer
+{
+    ENetPeer* enet = nullptr;
+    std::string address;
+    bool greeted = false;
+    bool dropped = false; // disconnecting: nothing it sends counts any more
+    std::string name;
+    Table properties;
+    bool inLobby = false;
+    Room* room = nullptr;
+    int32_t actor = 0;
+};
+
+struct KeptCall
+{
+    RemoteCallReceived call;
+};
+
+struct Room
+{
+    std::string name;
+    bool visible = true;
+    bool open = true;
+    uint8_t maxPlayers = kMaxPlayersPerRoom;
+    Table properties;
+    std::vector<std::string> listedKeys;
+    std::vector<Peer*> members; // in join order
+    int32_t nextActor = 1;
+    int32_t masterActor = 0;
+    int32_t creatorActor = 0;
+    std::vector<KeptCall> kept;
+};
+
+// Incoming packets may be larger than a message (and are then refused), but not without bound.
+constexpr size_t kMaxPacketBytes = 1024 * 1024;
+} // namespace
+
+struct RoomServer::State
+{
+    mutable std::mutex mutex;
+    ENetHost* host = nullptr;
+    std::map<ENetPeer*, std::unique_ptr<Peer>> peers;
+    std::vector<std::unique_ptr<Room>> rooms; // in creation order
+    bool listChanged = false;
+    std::function<void(const std::string&)> log;
+    std::mt19937_64 random{std::random_device{}()};
+    const RoomServerSettings* settings = nullptr;
+
+    void Log(const std::string& line)
+    {
+        if (log)
+            log(line);
+    }
+
+    void Send(Peer& peer, const Message& message)
+    {
+        if (peer.dropped)
+            return;
+        std::string error;
+        std::vector<uint8_t> bytes = Encode(message, &error);
+        if (bytes.empty())
+        {
+            // Only a room whose size passed a limit can get here (the inputs were checked).
+            Log("not sent to " + peer.address + ": " + error);
+            return;
+        }
+        detail::SendBytes(peer.enet, bytes);
+    }
+
+    void Drop(Peer& peer, uint32_t cause, const std::string& reason)
+    {
+        if (peer.dropped)
+            return;
+        Log("disconnected " + peer.address + " (" + std::to_string(cause) + "): " + reason);
+        LeaveCurrentRoom(peer);
+        peer.inLobby = false;
+        peer.dropped = true;
+        enet_peer_disconnect(peer.enet, cause);
+    }
+
+    void Fail(Peer& peer, Op op, int32_t code, std::string message)
+    {
+        Send(peer, Failure{op, code, std::move(message)});
+    }
+
+    Room* FindRoom(const std::string& name)
+    {
+        for (const std::unique_ptr<Room>& room : rooms)
+            if (room->name == name)
+                return room.get();
+        return nullptr;
+    }
+
+    std::string NewRoomName()
+    {
+        // A version-4 GUID text: random enough that two servers' rooms never meet by name.
+        for (;;)
+        {
+            uint64_t a = random(), b = random();
+            a = (a & 0xFFFFFFFFFFFF0FFFull) | 0x0000000000004000ull;
+            b = (b & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;
+            char text[40];
+            std::snprintf(text, sizeof(text), "%08x-%04x-%04x-%04x-%012llx", unsigned(a >> 32),
+                          unsigned((a >> 16) & 0xFFFF), unsigned(a & 0xFFFF), unsigned(b >> 48),
+                          static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull));
+            if (FindRoom(text) == nullptr)
+                return text;
+        }
+    }
+
+    static PlayerRecord RecordOf(const Peer& peer) { return PlayerRecord{peer.actor, peer.name, peer.properties}; }
+
+    void SendToMembers(Room& room, const Message& message, const Peer* except = nullptr)
+    {
+        for (Peer* member : room.members)
+            if (member != except)
+                Send(*member, message);
+    }
+
+    bool TouchesListedKeys(const Room& room, const Table& changes) const
+    {
+        for (const Table::Entry& entry : changes.Entries())
+            if (std::find(room.listedKeys.begin(), room.listedKeys.end(), entry.first) != room.listedKeys.end())
+                return true;
+        return false;
+    }
+
+    void Join(Peer& peer, Room& room, bool created)
+    {
+        peer.actor = room.nextActor++;
+        peer.room = &room;
+        peer.inLobby = false;
+        room.members.push_back(&peer);
+        if (room.members.size() == 1)
+            room.masterActor = peer.actor;
+        if (created)
+            room.creatorActor = peer.actor;
+        JoinedRoom joined;
+        joined.name = room.name;
+        joined.created = created;
+        joined.localActor = peer.actor;
+        joined.masterActor = room.masterActor;
+        joined.open = room.open;
+        joined.visible = room.visible;
+        joined.maxPlayers = room.maxPlayers;
+        joined.properties = room.properties;
+        joined.listedKeys = room.listedKeys;
+        for (Peer* member : room.members)
+            joined.players.push_back(RecordOf(*member));
+        Send(peer, joined);
+        SendToMembers(room, PlayerEntered{RecordOf(peer)}, &peer);
+        for (const KeptCall& kept : room.kept)
+            Send(peer, kept.call);
+        if (room.visible)
+            listChanged = true;
+    }
+
+    void LeaveCurrentRoom(Peer& peer)
+    {
+        Room* room = peer.room;
+        if (room == nullptr)
+            return;
+        room->members.erase(std::find(room->members.begin(), room->members.end(), &peer));
+        peer.room = nullptr;
+        const int32_t actor = peer.actor;
+        peer.actor = 0;
+        if (room->visible)
+            listChanged = true;
+        if (room->members.empty())
+        {
+            Log("room \"" + room->name + "\" removed: its last player left");
+            rooms.erase(std::find_if(rooms.begin(), rooms.end(),
+                                     [&](const std::unique_ptr<Room>& r) { return r.get() == room; }));
+            return;
+        }
+        SendToMembers(*room, PlayerLeft{actor});
+        if (room->masterActor == actor)
+        {
+            int32_t lowest = room->members.front()->actor;
+            for (Peer* member : room->members)
+                lowest = std::min(lowest, member->actor);
+            room->masterActor = lowest;
+            SendToMembers(*room, MasterClientSwitched{lowest});
+        }
+    }
+
+    RoomList ListFor() const
+    {
+        RoomList list;
+        for (const std::unique_ptr<Room>& room : rooms)
+            if (room->visible)
+                list.rooms.push_back(RoomListing{room->name, uint8_t(room->members.size()), room->maxPlayers,
+                                                 room->open, room->properties.Only(room->listedKeys)});
+        return list;
+    }
+
+    void SendRoomListToLobby()
+    {
+        const RoomList list = ListFor();
+        for (auto& [enet, peer] : peers)
+            if (peer->inLobby && !peer->dropped)
+                Send(*peer, list);
+        listChanged = false;
+    }
+
+    bool RoomOpAllowed(Peer& peer, Op op)
+    {
+        if (peer.room == nullptr)
+        {
+            Fail(peer, op, kNotInRoom, "not in a room");
+            return false;
+        }
+        if (peer.actor != peer.room->masterActor && peer.actor != peer.room->creatorActor)
+        {
+            Fail(peer, op, kNotAllowed, "only the master client or the room's creator changes the room");
+            return false;
+        }
+        return true;
+    }
+
+    // Props merged into a table, refused (table unchanged) when it would pass the limit.
+    static bool MergeBounded(Table& table, const Table& changes)
+    {
+        Table merged = table;
+        merged.Merge(changes);
+        if (merged.Size() > kMaxProperties)
+            return false;
+        table = std::move(merged);
+        return true;
+    }
+
+    void Handle(Peer& peer, Message& message)
+    {
+        const Op op = OpOf(message);
+        if (!peer.greeted)
+        {
+            Hello* hello = std::get_if<Hello>(&message);
+            if (hello == nullptr)
+                return Drop(peer, kCauseRefusedMessage, std::string("\"") + OpName(op) + "\" before hello");
+            if (hello->version != kVersion)
+                return Drop(peer, kCauseWrongApplication,
+                            "protocol version " + std::to_string(hello->version) + ", the server speaks " +
+                                std::to_string(kVersion));
+            if (hello->applicationId != settings->applicationId)
+                return Drop(peer, kCauseWrongApplication, "application \"" + hello->applicationId + "\"");
+            peer.greeted = true;
+            peer.name = hello->playerName;
+            Send(peer, Welcome{});
+            return;
+        }
+        std::visit([&](auto& m) { On(peer, m); }, message);
+    }
+
+    void On(Peer& peer, Hello&) { Drop(peer, kCauseRefusedMessage, "a second hello"); }
+    void On(Peer& peer, JoinLobby&)
+    {
+        if (peer.room != nullptr)
+            return Fail(peer, Op::kJoinLobby, kInvalidOperation, "in a room, not in the lobby");
+        peer.inLobby = true;
+        Send(peer, LobbyJoined{});
+        Send(peer, ListFor());
+    }
+    void On(Peer& peer, LeaveLobby&)
+    {
+        peer.inLobby = false;
+        Send(peer, LobbyLeft{});
+    }
+    void On(Peer& peer, CreateRoom& m)
+    {
+        if (peer.room != nullptr)
+            return Fail(peer, Op::kCreateRoom, kInvalidOperation, "already in a room");
+        if (m.named && m.name.empty())
+            return Fail(peer, Op::kCreateRoom, kInvalidOperation, "a room name must not be empty");
+        if (m.named && FindRoom(m.name) != nullptr)
+            return Fail(peer, Op::kCreateRoom, kRoomNameTaken, "a room named \"" + m.name + "\" exists");
+        auto room = std::make_unique<Room>();
+        room->name = m.named ? m.name : NewRoomName();
+        room->visible = m.visible;
+        room->open = m.open;
+        room->maxPlayers =
+            m.maxPlayers == 0 || m.maxPlayers > kMaxPlayersPerRoom ? uint8_t(kMaxPlayersPerRoom) : m.maxPlayers;
+        room->properties.Merge(m.properties);
+        room->listedKeys = m.listedKeys;
+        Room& made = *room;
+        rooms.push_back(std::move(room));
+        Log("room \"" + made.name + "\" created by " + peer.address);
+        Join(peer, made, true);
+    }
+    void On(Peer& peer, JoinRoom& m)
+    {
+        if (peer.room != nullptr)
+            return Fail(peer, Op::kJoinRoom, kInvalidOperation, "already in a room");
+        Room* room = FindRoom(m.name);
+        if (room == nullptr)
+            return Fail(peer, Op::kJoinRoom, kRoomAbsent, "no room named \"" + m.name + "\"");
+        if (!room->open)
+            return Fail(peer, Op::kJoinRoom, kRoomClosed, "room \"" + m.name + "\" is closed");
+        if (room->members.size() >= room->maxPlayers)
+            return Fail(peer, Op::kJoinRoom, kRoomFull, "room \"" + m.name + "\" is full");
+        Join(peer, *room, false);
+    }
+    void On(Peer& peer, JoinRandomRoom&)
+    {
+        if (peer.room != nullptr)
+            return Fail(peer, Op::kJoinRandomRoom, kInvalidOperation, "already in a room");
+        for (const std::unique_ptr<Room>& room : rooms)
+            if (room->open && room->visible && room->members.size() < room->maxPlayers)
+                return Join(peer, *room, false);
+        Fail(peer, Op::kJoinRandomRoom, kNoRandomMatch, "no open room with a free seat");
+    }
+    void On(Peer& peer, LeaveRoom&)
+    {
+        if (peer.room == nullptr)
+            return Fail(peer, Op::kLeaveRoom, kNotInRoom, "not in a room");
+        LeaveCurrentRoom(peer);
+        Send(peer, LeftRoom{});
+    }
+    void On(Peer& peer, SetRoomProperties& m)
+    {
+        if (!RoomOpAllowed(peer, Op::kSetRoomProperties))
+            return;
+        Room& room = *peer.room;
+        if (!MergeBounded(room.properties, m.changes))
+            return Fail(peer, Op::kSetRoomProperties, kInvalidOperation,
+                        "a room holds at most " + std::to_string(kMaxProperties) + " properties");
+        SendToMembers(room, RoomPropertiesChanged{m.changes});
+        if (room.visible && TouchesListedKeys(room, m.changes))
+            listChanged = true;
+    }
+    void On(Peer& peer, SetRoomFlags& m)
+    {
+        if (!RoomOpAllowed(peer, Op::kSetRoomFlags))
+            return;
+        Room& room = *peer.room;
+        if (room.visible || m.visible)
+            listChanged = true;
+        room.open = m.open;
+        room.visible = m.visible;
+        SendToMembers(room, RoomFlagsChanged{m.open, m.visible});
+    }
+    void On(Peer& peer, SetPlayerProperties& m)
+    {
+        if (!MergeBounded(peer.properties, m.changes))
+            return Fail(peer, Op::kSetPlayerProperties, kInvalidOperation,
+                        "a player holds at most " + std::to_string(kMaxProperties) + " properties");
+        if (peer.room != nullptr)
+            SendToMembers(*peer.room, PlayerPropertiesChanged{peer.actor, peer.name, m.changes});
+    }
+    void On(Peer& peer, SetPlayerName& m)
+    {
+        peer.name = m.name;
+        if (peer.room != nullptr)
+            SendToMembers(*peer.room, PlayerPropertiesChanged{peer.actor, peer.name, Table()});
+    }
+    void On(Peer& peer, RemoteCall& m)
+    {
+        if (peer.room == nullptr)
+            return Fail(peer, Op::kRemoteCall, kNotInRoom, "not in a room");
+        Room& room = *peer.room;
+        RemoteCallReceived call{peer.actor, m.viewId, m.method, std::move(m.arguments)};
+        switch (m.target)
+        {
+            case Target::kAll:
+            case Target::kOthers:
+                // The sender runs its own copy of an all-call at once, without the round trip.
+                SendToMembers(room, call, &peer);
+                break;
+            case Target::kAllKept:
+            case Target::kOthersKept:
+                SendToMembers(room, call, &peer);
+                room.kept.push_back(KeptCall{std::move(call)});
+                break;
+            case Target::kMasterClient:
+                for (Peer* member : room.members)
+                    if (member->actor == room.masterActor)
+                        Send(*member, call);
+                break;
+            case Target::kPlayer:
+                // A call to someone no longer in the room goes nowhere.
+                for (Peer* member : room.members)
+                    if (member->actor == m.targetActor)
+                        Send(*member, call);
+                break;
+        }
+    }
+    void On(Peer& peer, DropKeptCalls& m)
+    {
+        if (peer.room == nullptr)
+            return Fail(peer, Op::kDropKeptCalls, kNotInRoom, "not in a room");
+        std::vector<KeptCall>& kept = peer.room->kept;
+        kept.erase(
+            std::remove_if(kept.begin(), kept.end(), [&](const KeptCall& k) { return k.call.viewId == m.viewId; }),
+            kept.end());
+    }
+    // What only the server sends is out of order from a client.
+    template<class T>
+    void On(Peer& peer, T&)
+    {
+        Drop(peer, kCauseRefusedMessage, std::string("a client sent \"") + OpName(T::kOp) + "\"");
+    }
+
+    void OnEvent(ENetEvent& event)
+    {
+        switch (event.type)
+        {
+            case ENET_EVENT_TYPE_CONNECT:
+            {
+                size_t live = 0;
+                for (auto& [enet, peer] : peers)
+                    live += peer->dropped ? 0 : 1;
+                if (live >= settings->maxClients)
+                {
+                    Log("refused " + detail::AddressText(event.peer->address) + ": the server is full");
+                    enet_peer_disconnect(event.peer, kCauseServerFull);
+                    return;
+                }
+                auto peer = std::make_unique<Peer>();
+                peer->enet = event.peer;
+                peer->address = detail::AddressText(event.peer->address);
+                const uint32_t minimum = std::min<uint32_t>(settings->peerTimeoutMs, 5000);
+                enet_peer_timeout(event.peer, 0, minimum, settings->peerTimeoutMs);
+                peers[event.peer] = std::move(peer);
+                return;
+            }
+            case ENET_EVENT_TYPE_RECEIVE:
+            {
+                auto it = peers.find(event.peer);
+                if (it != peers.end() && !it->second->dropped)
+                {
+                    std::string error;
+                    std::optional<Message> message = Decode(event.packet->data, event.packet->dataLength, &error);
+                    if (!message)
+                        Drop(*it->second, kCauseRefusedMessage, "a malformed message: " + error);
+                    else
+                        Handle(*it->second, *message);
+                }
+                enet_packet_destroy(event.packet);
+                return;
+            }
+            case ENET_EVENT_TYPE_DISCONNECT:
+            {
+                auto it = peers.find(event.peer);
+                if (it == peers.end())
+                    return;
+                if (!it->second->dropped)
+                {
+                    Log(it->second->address + (event.data == 0 ? " timed out or left" : " left"));
+                    LeaveCurrentRoom(*it->second);
+                }
+                peers.erase(it);
+                return;
+            }
+            default: return;
+        }
+    }
+};
+
+RoomServer::RoomServer(RoomServerSettings settings) : m_Settings(std::move(settings)), m_State(new State)
+{
+    m_State->settings = &m_Settings;
+}
+
+RoomServer::~RoomServer()
+{
+    Stop();
+    delete m_State;
+}
+
+void RoomServer::SetLog(std::function<void(const std::string&)> log)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->log = std::move(log);
+}
+
+bool RoomServer::Start(const std::string& bindAddress, uint16_t port, std::string* error)
+{
+    auto fail = [&](const std::string& reason) {
+        if (error != nullptr)
+            *error = reason;
+        return false;
+    };
+    if (m_Running.load())
+        return fail("the server already runs");
+    if (!detail::AcquireEnet())
+        return fail("ENet could not start");
+    ENetAddress address{};
+    address.port = port;
+    if (enet_address_set_host_ip(&address, bindAddress.c_str()) != 0 &&
+        enet_address_set_host(&address, bindAddress.c_str()) != 0)
+    {
+        detail::ReleaseEnet();
+        return fail("no address \"" + bindAddress + "\"");
+    }
+    ENetHost* host = enet_host_create(&address, m_Settings.maxClients + 8, 1, 0, 0);
+    if (host == nullptr)
+    {
+        detail::ReleaseEnet();
+        return fail("cannot bind " + bindAddress + ":" + std::to_string(port));
+    }
+    host->maximumPacketSize = kMaxPacketBytes;
+    ENetAddress bound{};
+    enet_socket_get_address(host->socket, &bound);
+    m_Port = bound.port;
+    m_State->host = host;
+    m_StopRequested = false;
+    m_Running = true;
+    m_Thread = std::thread([this] { Serve(); });
+    return true;
+}
+
+void RoomServer::Serve()
+{
+    State& state = *m_State;
+    while (!m_StopRequested.load())
+    {
+        ENetEvent event;
+        int result = enet_host_service(state.host, &event, 5);
+        std::lock_guard<std::mutex> lock(state.mutex);
+        while (result > 0)
+        {
+            state.OnEvent(event);
+            result = enet_host_check_events(state.host, &event);
+        }
+        if (state.listChanged)
+            state.SendRoomListToLobby();
+    }
+    // Every peer is told the server disconnected it, then given a moment to hear it.
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        for (auto& [enet, peer] : state.peers)
+            enet_peer_disconnect(enet, kCauseServerDisconnected);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (state.peers.empty())
+            break;
+        ENetEvent event;
+        if (enet_host_service(state.host, &event, 5) <= 0)
+            continue;
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+            state.peers.erase(event.peer);
+        else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+    }
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.peers.clear();
+    state.rooms.clear();
+    enet_host_destroy(state.host);
+    state.host = nullptr;
+}
+
+void RoomServer::Stop()
+{
+    if (!m_Running.load())
+        return;
+    m_StopRequested = true;
+    if (m_Thread.joinable())
+        m_Thread.join();
+    m_Running = false;
+    detail::ReleaseEnet();
+}
+
+size_t RoomServer::RoomCount() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->rooms.size();
+}
+
+size_t RoomServer::PeerCount() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    size_t live = 0;
+    for (auto& [enet, peer] : m_State->peers)
+        live += peer->dropped ? 0 : 1;
+    return live;
+}
+} // namespace mp
