@@ -18,7 +18,9 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/GUI/GUIElement.h"
 #include "Runtime/Core/Math/ColorRGBA32.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Strings/EngineString.h"
 
 class Material;
