@@ -117,21 +117,21 @@ void Canvas::CleanupClass()
 }
 
 Canvas::Canvas(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Behaviour(label, mode),
-      m_RenderMode(kWorldSpace),
-      m_PlaneDistance(100.0f),
-      m_PixelPerfect(false),
-      m_ReceivesEvents(true),
-      m_OverrideSorting(false),
-      m_OverridePixelPerfect(false),
-      m_SortingBucketNormalizedSize(0.0f),
-      m_SortingLayerID(0),
-      m_SortingOrder(0),
-      m_TargetDisplay(0),
-      m_NestedCanvases(label),
-      m_Elements(label),
-      m_BackLinks(label),
-      m_DestructionListeners(label)
+    : Behaviour(label, mode)
+    , m_RenderMode(kWorldSpace)
+    , m_PlaneDistance(100.0f)
+    , m_PixelPerfect(false)
+    , m_ReceivesEvents(true)
+    , m_OverrideSorting(false)
+    , m_OverridePixelPerfect(false)
+    , m_SortingBucketNormalizedSize(0.0f)
+    , m_SortingLayerID(0)
+    , m_SortingOrder(0)
+    , m_TargetDisplay(0)
+    , m_NestedCanvases(label)
+    , m_Elements(label)
+    , m_BackLinks(label)
+    , m_DestructionListeners(label)
 {
     m_Batch.owner = &m_BatchOwner;
 }
@@ -224,8 +224,8 @@ RectTransform* Canvas::GetRectTransform() const
 void Canvas::RecomputeSortingLayerValue()
 {
     TagManager* tags = GetTagManager();
-    m_SortingLayerValue = tags != nullptr ? int16_t(tags->GetSortingLayerValueFromUniqueID(uint32_t(m_SortingLayerID)))
-                                          : int16_t(0);
+    m_SortingLayerValue =
+        tags != nullptr ? int16_t(tags->GetSortingLayerValueFromUniqueID(uint32_t(m_SortingLayerID))) : int16_t(0);
 }
 
 void Canvas::SendToHierarchy(const MessageIdentifier& message)
@@ -722,8 +722,8 @@ void Canvas::UpdateCanvasRectTransform(bool placeInFront)
             if (camera->GetOrthographic())
                 height = 2.0 * double(camera->GetOrthographicSize());
             else
-                height = 2.0 * double(m_PlaneDistance) *
-                         double(std::tan(camera->GetFov() * (3.1415927f / 180.0f) * 0.5f));
+                height =
+                    2.0 * double(m_PlaneDistance) * double(std::tan(camera->GetFov() * (3.1415927f / 180.0f) * 0.5f));
             const float unitsPerPixel = (h == 0.0f || std::isnan(h)) ? 1.0f : float(height / double(h));
             s = unitsPerPixel * m_ScaleFactor;
         }

@@ -265,8 +265,8 @@ bool CellRange(const CanvasBatchElement& r, int32_t s, int32_t& x0, int32_t& x1,
         return false;
     const float fs = float(s);
     const float limit = 1.0e9f;
-    if (std::fabs(b.m_Min.x / fs) > limit || std::fabs(b.m_Max.x / fs) > limit ||
-        std::fabs(b.m_Min.y / fs) > limit || std::fabs(b.m_Max.y / fs) > limit)
+    if (std::fabs(b.m_Min.x / fs) > limit || std::fabs(b.m_Max.x / fs) > limit || std::fabs(b.m_Min.y / fs) > limit ||
+        std::fabs(b.m_Max.y / fs) > limit)
         return false;
     x0 = FloorToInt(b.m_Min.x / fs);
     x1 = CeilToInt(b.m_Max.x / fs) - 1;
@@ -342,9 +342,9 @@ void FillSheet(ShaderPropertySheet& sheet, const CanvasBatchElement& r)
     sheet.SetVector(s_TextureSampleAdd, r.alphaOnlyTexture ? Vector4f(1, 1, 1, 0) : Vector4f(0, 0, 0, 0), 0);
     sheet.SetFloat(s_UseClipRect, 0, r.clipEnabled ? 1.0f : 0.0f);
     sheet.SetVector(s_ClipRect,
-                    r.clipEnabled ? Vector4f(r.clipRect.x, r.clipRect.y, r.clipRect.x + r.clipRect.z,
-                                             r.clipRect.y + r.clipRect.w)
-                                  : Vector4f(-kInf, -kInf, kInf, kInf),
+                    r.clipEnabled
+                        ? Vector4f(r.clipRect.x, r.clipRect.y, r.clipRect.x + r.clipRect.z, r.clipRect.y + r.clipRect.w)
+                        : Vector4f(-kInf, -kInf, kInf, kInf),
                     0);
 }
 
@@ -463,41 +463,38 @@ float ReadComponent(const uint8_t* p, uint32_t format, uint32_t component)
 {
     switch (format)
     {
-    case kChannelFormatFloat:
-    {
-        float v;
-        std::memcpy(&v, p + 4 * component, 4);
-        return v;
-    }
-    case kChannelFormatFloat16:
-    {
-        uint16_t h;
-        std::memcpy(&h, p + 2 * component, 2);
-        const uint32_t sign = uint32_t(h & 0x8000) << 16, exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
-        uint32_t bits;
-        if (exponent == 0)
+        case kChannelFormatFloat:
         {
-            const float v = std::ldexp(float(mantissa), -24);
-            return sign ? -v : v;
+            float v;
+            std::memcpy(&v, p + 4 * component, 4);
+            return v;
         }
-        bits = exponent == 31 ? (sign | 0x7F800000u | (mantissa << 13))
-                              : (sign | ((exponent + 112) << 23) | (mantissa << 13));
-        float v;
-        std::memcpy(&v, &bits, 4);
-        return v;
-    }
-    case kChannelFormatUNorm8:
-        return p[component] / 255.0f;
-    case kChannelFormatSNorm8:
-        return std::max(-1.0f, int8_t(p[component]) / 127.0f);
-    default:
-        return 0.0f;
+        case kChannelFormatFloat16:
+        {
+            uint16_t h;
+            std::memcpy(&h, p + 2 * component, 2);
+            const uint32_t sign = uint32_t(h & 0x8000) << 16, exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
+            uint32_t bits;
+            if (exponent == 0)
+            {
+                const float v = std::ldexp(float(mantissa), -24);
+                return sign ? -v : v;
+            }
+            bits = exponent == 31 ? (sign | 0x7F800000u | (mantissa << 13))
+                                  : (sign | ((exponent + 112) << 23) | (mantissa << 13));
+            float v;
+            std::memcpy(&v, &bits, 4);
+            return v;
+        }
+        case kChannelFormatUNorm8: return p[component] / 255.0f;
+        case kChannelFormatSNorm8: return std::max(-1.0f, int8_t(p[component]) / 127.0f);
+        default: return 0.0f;
     }
 }
 
 // Reads up to `dimension` components of a channel into out (missing ones keep out's values).
-void ReadChannel(const VertexData& vertices, int32_t channel, const ChannelIterator& it, uint32_t vertex,
-                 float* out, uint32_t wanted)
+void ReadChannel(const VertexData& vertices, int32_t channel, const ChannelIterator& it, uint32_t vertex, float* out,
+                 uint32_t wanted)
 {
     const ChannelInfo& info = vertices.GetChannel(channel);
     const uint8_t* p = it.pointer + size_t(vertex) * it.stride;
@@ -526,11 +523,14 @@ void WriteCanvasGeometryJob(GeometryJobData* output)
         const Matrix4x4f& m = entry.matrix;
         const float axisLength = Magnitude(m.GetAxisX());
         const float scale = axisLength > 0.000001f ? 1.0f / axisLength : 1.0f;
-        const ChannelIterator its[8] = {
-            vd.GetChannelIterator(kShaderChannelVertex, 0),    vd.GetChannelIterator(kShaderChannelNormal, 0),
-            vd.GetChannelIterator(kShaderChannelColor, 0),     vd.GetChannelIterator(kShaderChannelTexCoord0, 0),
-            vd.GetChannelIterator(kShaderChannelTexCoord1, 0), {nullptr, 1},
-            {nullptr, 1},                                      vd.GetChannelIterator(kShaderChannelTangent, 0)};
+        const ChannelIterator its[8] = {vd.GetChannelIterator(kShaderChannelVertex, 0),
+                                        vd.GetChannelIterator(kShaderChannelNormal, 0),
+                                        vd.GetChannelIterator(kShaderChannelColor, 0),
+                                        vd.GetChannelIterator(kShaderChannelTexCoord0, 0),
+                                        vd.GetChannelIterator(kShaderChannelTexCoord1, 0),
+                                        {nullptr, 1},
+                                        {nullptr, 1},
+                                        vd.GetChannelIterator(kShaderChannelTangent, 0)};
         const uint32_t meshVertices = vd.GetVertexCount();
         for (uint32_t j = 0; j < entry.vertexCount; ++j)
         {
@@ -624,8 +624,8 @@ void SortCanvasBatchElements(const CanvasBatchElement* records, int32_t count, i
         }
         // A rotated record, a marker or one the grid cannot place: above everything before it, and
         // every such record after it above that one.
-        for (; i < count && !(records[i].flat && !records[i].nestedCanvasMarker &&
-                              CellRange(records[i], s, x0, x1, y0, y1));
+        for (; i < count &&
+               !(records[i].flat && !records[i].nestedCanvasMarker && CellRange(records[i], s, x0, x1, y0, y1));
              ++i)
         {
             ++highest;
@@ -729,8 +729,8 @@ void ScheduleCanvasBatchJobs(CanvasBatchData& batch, int32_t elementCount, const
     scaled = std::min(255.0f, std::max(0.0f, scaled));
     const uint8_t alphaByte = uint8_t(std::floor(scaled));
 
-    auto* data = new (LabeledNew(sizeof(CanvasBatchJobData), kMemTempJobAlloc, 16, __FILE__, __LINE__))
-        CanvasBatchJobData();
+    auto* data =
+        new (LabeledNew(sizeof(CanvasBatchJobData), kMemTempJobAlloc, 16, __FILE__, __LINE__)) CanvasBatchJobData();
     data->elements = elements;
     data->elementCount = elementCount;
     data->notWorldSpace = settings.notWorldSpace;
@@ -775,8 +775,14 @@ void ScheduleCanvasBatchJobs(CanvasBatchData& batch, int32_t elementCount, const
         GfxDevice& device = GetGfxDevice();
         batch.geometryJobHandle = device.AllocateGeometryJobHandle();
         batch.hasGeometryJob = true;
-        GeometryJobInstruction job = {batch.geometryJobHandle, &data->output, batch.vertexBuffer->GetBuffer(), 0,
-                                      vertexBytes, batch.indexBuffer->GetBuffer(), 0, indexBytes};
+        GeometryJobInstruction job = {batch.geometryJobHandle,
+                                      &data->output,
+                                      batch.vertexBuffer->GetBuffer(),
+                                      0,
+                                      vertexBytes,
+                                      batch.indexBuffer->GetBuffer(),
+                                      0,
+                                      indexBytes};
         device.ScheduleGeometryJobs(reinterpret_cast<GeometryJobFunc*>(&WriteCanvasGeometryJob), &job, 1);
         scheduled = device.IsGeometryJobHandleValid(batch.geometryJobHandle);
     }

@@ -26,8 +26,7 @@ void HandleTransformMessage(Component* receiver, int32_t, MessageData&)
 void CanvasGroup::InitializeClass()
 {
     MessageHandler& handler = GetMessageHandler();
-    handler.RegisterMessageCallback(TypeOf<CanvasGroup>(), kOnTransformParentChanged, &HandleTransformMessage,
-                                    nullptr);
+    handler.RegisterMessageCallback(TypeOf<CanvasGroup>(), kOnTransformParentChanged, &HandleTransformMessage, nullptr);
     handler.RegisterMessageCallback(TypeOf<CanvasGroup>(), kOnTransformChildrenChanged, &HandleTransformMessage,
                                     nullptr);
 }

@@ -69,8 +69,8 @@ void DrawCanvasCommand(UI::Canvas& canvas, const CanvasDrawCommand& command)
             const CanvasDrawCall& call = batch.drawCalls[command.firstDrawCall + i];
             if (call.properties != nullptr)
                 device.SetShaderPropertiesCopied(*call.properties);
-            DrawBuffersRange range = {kPrimitiveTriangles, call.indexOffsetBytes, call.indexCount, 0,
-                                      call.firstVertex, call.vertexCount, 1};
+            DrawBuffersRange range = {
+                kPrimitiveTriangles, call.indexOffsetBytes, call.indexCount, 0, call.firstVertex, call.vertexCount, 1};
             device.DrawBuffers(batch.indexBuffer->GetBuffer(), &stream, 1, &range, 1, batch.vertexDeclaration);
         }
     }
@@ -111,9 +111,9 @@ AABB ToWorld(const MinMaxAABB& box, const Matrix4x4f& m)
 {
     MinMaxAABB world;
     for (int i = 0; i < 8; ++i)
-        world.Encapsulate(m.MultiplyPoint3(Vector3f((i & 1) ? box.m_Max.x : box.m_Min.x,
-                                                    (i & 2) ? box.m_Max.y : box.m_Min.y,
-                                                    (i & 4) ? box.m_Max.z : box.m_Min.z)));
+        world.Encapsulate(
+            m.MultiplyPoint3(Vector3f((i & 1) ? box.m_Max.x : box.m_Min.x, (i & 2) ? box.m_Max.y : box.m_Min.y,
+                                      (i & 4) ? box.m_Max.z : box.m_Min.z)));
     return AABB(world);
 }
 
@@ -166,8 +166,8 @@ void AddCanvasToCamera(UI::Canvas& canvas, Camera* camera, uint16_t& counter, bo
         for (int32_t i = 0; i < command.drawCallCount; ++i)
         {
             const CanvasDrawCall& call = batch.drawCalls[command.firstDrawCall + i];
-            DrawBuffersRange range = {kPrimitiveTriangles, call.indexOffsetBytes, call.indexCount, 0,
-                                      call.firstVertex, call.vertexCount, 1};
+            DrawBuffersRange range = {
+                kPrimitiveTriangles, call.indexOffsetBytes, call.indexCount, 0, call.firstVertex, call.vertexCount, 1};
             entry->AddSubBatch(range, call.properties);
         }
     }

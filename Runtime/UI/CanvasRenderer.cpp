@@ -281,8 +281,8 @@ void CanvasRenderer::SyncSlot(CanvasElementSlot& slot, uint16_t flags)
     if (flags & kRendererMatrix)
     {
         Transform* t = GetTransformPtr();
-        MultiplyMatrices3x4(owner.GetRootWorldToLocal(), t != nullptr ? t->GetLocalToWorldMatrix() : Matrix4x4f::identity,
-                            element.matrix);
+        MultiplyMatrices3x4(owner.GetRootWorldToLocal(),
+                            t != nullptr ? t->GetLocalToWorldMatrix() : Matrix4x4f::identity, element.matrix);
         raise(false);
     }
     if (flags & kRendererCullFlag)
@@ -327,7 +327,8 @@ void CanvasRenderer::SyncSlot(CanvasElementSlot& slot, uint16_t flags)
     if (flags & kRendererInheritedAlpha)
     {
         GameObject* canvasObject = owner.GetGameObjectPtr();
-        Transform* stop = canvasObject != nullptr ? static_cast<Transform*>(canvasObject->GetTransformComponent()) : nullptr;
+        Transform* stop =
+            canvasObject != nullptr ? static_cast<Transform*>(canvasObject->GetTransformComponent()) : nullptr;
         element.inheritedAlpha = ComputeGroupAlpha(GetTransformPtr(), stop, 1.0f);
         raise(true);
     }
@@ -336,8 +337,8 @@ void CanvasRenderer::SyncSlot(CanvasElementSlot& slot, uint16_t flags)
         const dynamic_array<int32_t>& list = slot.isPop ? m_PopMaterials : m_Materials;
         for (int32_t i = 0; i < kCanvasMaxSubmeshes; ++i)
             element.materials[i] = i < int32_t(list.size()) ? list[i] : 0;
-        element.usedCount = std::min(int32_t(list.size()),
-                                     std::min(int32_t(m_SubMeshes.size()), int32_t(kCanvasMaxSubmeshes)));
+        element.usedCount =
+            std::min(int32_t(list.size()), std::min(int32_t(m_SubMeshes.size()), int32_t(kCanvasMaxSubmeshes)));
         element.textureID = m_TextureID;
         element.alphaTextureID = m_AlphaTextureID;
         element.textureInfo = m_TextureInfo;
