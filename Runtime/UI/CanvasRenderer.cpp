@@ -539,6 +539,13 @@ void CanvasRenderer::CleanupBeforeDestroy()
     Super::CleanupBeforeDestroy();
 }
 
+void CanvasRenderer::Deactivate(int32_t mode)
+{
+    Super::Deactivate(mode);
+    if (m_MainSlot.IsAttached())
+        m_MainSlot.owner->RaiseFlags(kCanvasRebuildBatches | kCanvasHierarchyChanged);
+}
+
 void CanvasRenderer::WillDestroyGameObject()
 {
     if (m_Canvas != nullptr)

@@ -61,6 +61,8 @@ public:
     void AwakeAfterLoad(int32_t mode) override;
     void CheckConsistency() override;
     void WillDestroyGameObject() override;
+    // A renderer switched off leaves its canvas's elements at the next collection.
+    void Deactivate(int32_t mode) override;
 
     static void InitializeClass();
 
