@@ -242,9 +242,6 @@ void UIModuleCleanup()
 {
 }
 
-void UIModuleAfterStaticInit(ModuleRegistry&)
-{
-}
 } // namespace
 
 // ---- CanvasManager ------------------------------------------------------------------------
@@ -486,5 +483,4 @@ void RegisterUIModule()
     ModuleRegistry& modules = ModuleRegistry::Get();
     modules.m_InitializeHooks.Register(&UIModuleInitialize);
     modules.m_CleanupHooks.Register(&UIModuleCleanup);
-    modules.m_AfterStaticInitHooks.Register(&UIModuleAfterStaticInit);
 }
