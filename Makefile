@@ -63,9 +63,9 @@ sanitize: deps
 		then echo "== {}: whole run clean"; else cat "$$(basename {}).log"; echo "== {}: whole run failed"; exit 1; fi'
 
 # ThreadSanitizer over the libraries whose threads meet (core memory, threads and jobs; loading,
-# reads, object model; the UI canvas's batch jobs). Of the script runtime only the lock-free event adds and the monitor run, with
-# collections held off (GC_DONT_GC): the collector stops threads with signals that TSan's deferred
-# delivery never lets through.
+# reads, object model; the UI canvas's batch jobs). Of the script runtime only the lock-free event
+# adds and the monitor run, with collections held off (GC_DONT_GC): the collector stops threads
+# with signals that TSan's deferred delivery never lets through.
 # Some tests ask for impossible sizes on purpose: the sanitizer's heap must say no, not stop.
 # The job system and its lock-free containers race differently on every run: their tests run
 # TSAN_JOB_RUNS more times, each in a fresh process.
