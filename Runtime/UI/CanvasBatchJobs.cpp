@@ -450,6 +450,16 @@ void GenerateCanvasBatchesJob(void* userData)
     data.sorted.clear_dealloc();
 }
 
+// A canvas whose elements fit one range runs the first three steps back to back on one worker:
+// the order is the same, without two hand-offs between workers.
+void BuildCanvasBatchesInOneJob(void* userData)
+{
+    PrepareCanvasElementsJob(userData, 0);
+    CombinePreparedElementsJob(userData);
+    SortCanvasElementsJob(userData);
+    GenerateCanvasBatchesJob(userData);
+}
+
 void FreeJobData(CanvasBatchJobData* data)
 {
     for (CanvasBatchEntry& entry : data->entries)
@@ -762,9 +772,14 @@ void ScheduleCanvasBatchJobs(CanvasBatchData& batch, int32_t elementCount, const
     data->rangeCount = SplitIntoBlockRangesForJobs(data->ranges, elementCount, 1024);
 
     JobFence prepared, sorted;
-    ScheduleJobForEach(prepared, &PrepareCanvasElementsJob, data, data->rangeCount, &CombinePreparedElementsJob);
-    ScheduleJobDepends(sorted, &SortCanvasElementsJob, data, prepared);
-    ScheduleJobDepends(batch.batchFence, &GenerateCanvasBatchesJob, data, sorted);
+    if (data->rangeCount == 1)
+        ScheduleJob(batch.batchFence, &BuildCanvasBatchesInOneJob, data);
+    else
+    {
+        ScheduleJobForEach(prepared, &PrepareCanvasElementsJob, data, data->rangeCount, &CombinePreparedElementsJob);
+        ScheduleJobDepends(sorted, &SortCanvasElementsJob, data, prepared);
+        ScheduleJobDepends(batch.batchFence, &GenerateCanvasBatchesJob, data, sorted);
+    }
     data->batchFence = batch.batchFence;
 
     const uint32_t vertexBytes = uint32_t(vertexTotal) * kCanvasVertexStride;
