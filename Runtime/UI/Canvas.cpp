@@ -609,6 +609,9 @@ void Canvas::UpdateParentCanvas()
     }
     else
         m_ParentCanvas->RemoveNestedCanvas(*this);
+    // The new chain first: a canvas that sorts on its own is listed by the mode and order it
+    // reads through its new root.
+    m_ParentCanvas = parent;
     if (parent == nullptr || m_OverrideSorting)
     {
         if (manager != nullptr)
@@ -616,7 +619,6 @@ void Canvas::UpdateParentCanvas()
     }
     else
         parent->AddNestedCanvas(*this);
-    m_ParentCanvas = parent;
     CacheRootWorldToLocal();
     RaiseFlags(kCanvasRebuildBatches | kCanvasHierarchyChanged);
 }

@@ -69,8 +69,13 @@ void DrawCanvasCommand(UI::Canvas& canvas, const CanvasDrawCommand& command)
             const CanvasDrawCall& call = batch.drawCalls[command.firstDrawCall + i];
             if (call.properties != nullptr)
                 device.SetShaderPropertiesCopied(*call.properties);
-            DrawBuffersRange range = {
-                kPrimitiveTriangles, call.indexOffsetBytes, call.indexCount, 0, call.firstVertex, call.vertexCount, 1};
+            DrawBuffersRange range = {kPrimitiveTriangles,
+                                      call.indexOffsetBytes,
+                                      call.indexCount,
+                                      call.firstVertex,
+                                      call.firstVertex,
+                                      call.vertexCount,
+                                      1};
             device.DrawBuffers(batch.indexBuffer->GetBuffer(), &stream, 1, &range, 1, batch.vertexDeclaration);
         }
     }
@@ -166,8 +171,13 @@ void AddCanvasToCamera(UI::Canvas& canvas, Camera* camera, uint16_t& counter, bo
         for (int32_t i = 0; i < command.drawCallCount; ++i)
         {
             const CanvasDrawCall& call = batch.drawCalls[command.firstDrawCall + i];
-            DrawBuffersRange range = {
-                kPrimitiveTriangles, call.indexOffsetBytes, call.indexCount, 0, call.firstVertex, call.vertexCount, 1};
+            DrawBuffersRange range = {kPrimitiveTriangles,
+                                      call.indexOffsetBytes,
+                                      call.indexCount,
+                                      call.firstVertex,
+                                      call.firstVertex,
+                                      call.vertexCount,
+                                      1};
             entry->AddSubBatch(range, call.properties);
         }
     }
