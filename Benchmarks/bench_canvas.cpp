@@ -43,13 +43,6 @@ public:
         test->bytes.resize(size);
         test->SetBufferSize(size);
     }
-    void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override
-    {
-        auto* test = static_cast<TestGfxBuffer*>(buffer);
-        if (test->bytes.size() < offset + size)
-            test->bytes.resize(offset + size);
-        return test->bytes.data() + offset;
-    }
     void EndBufferWrite(GfxBuffer*, uint32_t) override {}
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo&) override { return nullptr; }
 };
