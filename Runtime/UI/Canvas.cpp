@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -461,10 +462,21 @@ void Canvas::CheckConsistency()
     }
     if (manager != nullptr && GetRenderMode() == kScreenSpaceOverlay)
         manager->SortCanvases();
+    // A canvas lays out through its RectTransform: an object without one gets it (in place of its
+    // plain transform), then is activated again so that the new transform awakes.
     GameObject* go = GetGameObjectPtr();
     if (go != nullptr && go->QueryComponent<RectTransform>() == nullptr)
-        LogMessage("A Canvas needs a RectTransform on its game object; the canvas lays out nothing without one.", 0,
-                   __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+    {
+        EngineString refusal;
+        if (AddComponentChecked(*go, 224, nullptr, &refusal) == nullptr)
+            LogMessage(FormatString("A Canvas needs a RectTransform on its game object: %s", refusal.c_str()).c_str(),
+                       0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        else if (go->IsActive())
+        {
+            go->SetActive(false);
+            go->SetActive(true);
+        }
+    }
     RaiseFlags(kCanvasRebuildBatches | kCanvasHierarchyChanged);
 }
 

@@ -42,7 +42,7 @@ protected:
     Mesh* quad = nullptr;
 };
 
-TEST_F(CanvasElements, APopElementFollowsItsDescendants)
+TEST_F(CanvasElements, APopElementFollowsItsDescendantsAndCountsTwice)
 {
     UIRenderer* parent = Element("parent", rootObject, 0, 0);
     parent->SetHasPopInstruction(true);
@@ -137,7 +137,12 @@ TEST_F(CanvasElements, GroupsBetweenAnElementAndItsCanvasMultiplyIntoItsAlpha)
     }
 }
 
-TEST_F(CanvasElements, OneSyncWritesEveryPendingChangeIntoTheElement)
+// The renderer's own behaviour, on the same canvas.
+class CanvasRenderer : public CanvasElements
+{
+};
+
+TEST_F(CanvasRenderer, OneSyncWritesEveryPendingChangeIntoTheElement)
 {
     UIRenderer* r = Element("r", rootObject, 5, 6);
     Frame();
@@ -179,7 +184,7 @@ TEST_F(CanvasElements, OneSyncWritesEveryPendingChangeIntoTheElement)
     EXPECT_EQ(root->VertexTotal(), 0);
 }
 
-TEST_F(CanvasElements, RendererEdgeCases)
+TEST_F(CanvasRenderer, EdgeCases)
 {
     UIRenderer* r = Element("r", rootObject, 0, 0);
     EXPECT_EQ(r->GetAbsoluteDepth(), -1); // before the first collection
@@ -207,7 +212,7 @@ TEST_F(CanvasElements, RendererEdgeCases)
     EXPECT_EQ(r->GetAbsoluteDepth(), -1);
 }
 
-TEST_F(CanvasElements, AMeshOfTenSubmeshesWithTwoMaterialsDrawsTwoRecords)
+TEST_F(CanvasRenderer, AMeshOfTenSubmeshesWithTwoMaterialsDrawsTwoRecords)
 {
     Mesh* mesh = Quad(10, 10);
     mesh->SetSubMeshCount(10, false);

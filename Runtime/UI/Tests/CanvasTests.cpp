@@ -85,6 +85,19 @@ TEST_F(Canvas, SettersClampAndNestedCanvasesReadTheirRoot)
     EXPECT_FALSE(root->GetOverrideSorting());
 }
 
+TEST_F(Canvas, CheckConsistencyGivesAPlainTransformObjectARectTransform)
+{
+    GameObject* go = CreateGameObjectWithTransform("plain");
+    roots.push_back(go);
+    UICanvas* canvas = AddCanvas(go, UICanvas::kScreenSpaceOverlay);
+    canvas->CheckConsistency();
+    RectTransform* rect = go->QueryComponent<RectTransform>();
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(go->GetTransformComponent(), rect);
+    Frame();
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2f(320, 240));
+}
+
 TEST_F(Canvas, ACanvasWhoseObjectHoldsItsCameraIsNeverMovedInFrontOfIt)
 {
     GameObject* go = MakeUIObject("root", nullptr, Vector2f(3, 4));
