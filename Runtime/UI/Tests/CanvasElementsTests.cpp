@@ -3,7 +3,9 @@
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/UI/RectTransformUtility.h"
 #include "Runtime/UI/Tests/UITestScene.h"
 #include "Tests/Support/LogRecorder.h"
@@ -265,6 +267,33 @@ TEST_F(CanvasElements, DestroyedPartsNeverCrashTheBatches)
     roots.erase(std::find(roots.begin(), roots.end(), rootObject));
     Frame();
     EXPECT_EQ(GetCanvasManager().GetListedCanvases().size(), listed - 1);
+}
+
+TEST_F(CanvasElements, ADeviceGoingAwayReleasesEveryCanvasBatchAndTheNextFrameRebuilds)
+{
+    Element("r0", rootObject, 0, 0);
+    Frame();
+    ASSERT_NE(root->GetBatchData().vertexBuffer, nullptr);
+    InvokeGfxDeviceCleanupCallbacks(device);
+    EXPECT_EQ(root->GetBatchData().vertexBuffer, nullptr);
+    EXPECT_TRUE(root->GetBatchData().drawCalls.empty());
+    Frame();
+    ASSERT_NE(root->GetBatchData().vertexBuffer, nullptr);
+    EXPECT_EQ(DrawnVertices(*root), 4u);
+}
+
+TEST_F(CanvasElements, TheFrameHooksAreInstalledInTheirSlots)
+{
+    for (int slot :
+         {int(kPlayerLoopCanvasEarlyLayout), int(kPlayerLoopCanvasLateLayout), int(kPlayerLoopCanvasCameraPlacement),
+          int(kPlayerLoopCanvasWillRender), int(kPlayerLoopCanvasOnscreenCameras),
+          int(kPlayerLoopCanvasOffscreenCameras), int(kPlayerLoopCanvasOverlays)})
+        EXPECT_NE(PlayerLoopCallbacks[slot], nullptr) << slot;
+    // The early layout runs before the input update (slot 23) and lays out a new overlay root.
+    GameObject* go = MakeUIObject("late", nullptr, Vector2f(0, 0), Vector2f(1, 1));
+    AddCanvas(go, UICanvas::kScreenSpaceOverlay);
+    PlayerLoopCallbacks[kPlayerLoopCanvasEarlyLayout]();
+    EXPECT_EQ(Rect(go).GetSizeDelta(), Vector2f(320, 240));
 }
 
 class CanvasGroup : public UIScene
