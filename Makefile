@@ -63,9 +63,9 @@ sanitize: deps
 		then echo "== {}: whole run clean"; else cat "$$(basename {}).log"; echo "== {}: whole run failed"; exit 1; fi'
 
 # ThreadSanitizer over the libraries whose threads meet (core memory, threads and jobs; loading,
-# reads, object model). Of the script runtime only the lock-free event adds and the monitor run, with
-# collections held off (GC_DONT_GC): the collector stops threads with signals that TSan's deferred
-# delivery never lets through.
+# reads, object model; the UI canvas's batch jobs). Of the script runtime only the lock-free event
+# adds and the monitor run, with collections held off (GC_DONT_GC): the collector stops threads
+# with signals that TSan's deferred delivery never lets through.
 # Some tests ask for impossible sizes on purpose: the sanitizer's heap must say no, not stop.
 # The job system and its lock-free containers race differently on every run: their tests run
 # TSAN_JOB_RUNS more times, each in a fresh process.
@@ -74,7 +74,7 @@ TSAN_TESTS = Runtime/Core/quellin_core_tests Runtime/Serialize/quellin_serialize
              Runtime/Assets/quellin_assets_tests \
              Kits/SystemShell/quellin_kit_systemshell_tests Runtime/Player/quellin_player_tests \
              Runtime/GfxDevice/threaded/quellin_gfxdevice_threaded_tests \
-             Kits/AudioKit/quellin_kit_audio_tests
+             Kits/AudioKit/quellin_kit_audio_tests Runtime/UI/quellin_ui_tests
 TSAN_RUN_OPTIONS = halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1
 TSAN_JOB_FILTER = Job*:AtomicQueue*:AtomicStack*:AtomicTaggedPair*:BoundedSemaphore*
 TSAN_JOB_RUNS ?= 10

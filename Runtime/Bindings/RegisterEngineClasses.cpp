@@ -35,6 +35,9 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/Meshes/Renderers/LODGroup.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
@@ -152,9 +155,9 @@ const EngineClassRegistration kClasses[] = {
     {"GUIText", &RegisterClass_GUIText},
     {"TextMesh", &RegisterClass_TextMesh},
     {"Font", &RegisterClass_Font},
-    {"Canvas", nullptr},
-    {"CanvasGroup", nullptr},
-    {"CanvasRenderer", nullptr},
+    {"Canvas", &UI::RegisterClass_Canvas},
+    {"CanvasGroup", &UI::RegisterClass_CanvasGroup},
+    {"CanvasRenderer", &UI::RegisterClass_CanvasRenderer},
     {"TerrainCollider", nullptr},
     {"PhysicMaterial", &RegisterClass_PhysicMaterial},
     {"MeshRenderer", &RegisterClass_MeshRenderer},

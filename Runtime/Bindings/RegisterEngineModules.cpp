@@ -7,6 +7,7 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Scripting/Serialization/JsonUtility.h"
 #include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/UI/CanvasManager.h"
 
 namespace
 {
@@ -21,7 +22,7 @@ const EngineModuleRegistration kModules[] = {
     {"Terrain", nullptr},
     {"TerrainPhysics", nullptr},
     {"TextRendering", &RegisterTextRenderingModule},
-    {"UI", nullptr},
+    {"UI", &RegisterUIModule},
     {"Analytics", nullptr},
     {"Connect", nullptr},
     {"IMGUI", nullptr},

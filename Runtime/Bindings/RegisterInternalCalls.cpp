@@ -47,6 +47,7 @@ const InternalCallArea kAreas[] = {
     {"Graphics", &RegisterGraphicsInternalCalls},
     {"GUI", &RegisterGUIInternalCalls},
     {"Text", &RegisterTextInternalCalls},
+    {"UI", &RegisterUIInternalCalls},
     {"Audio", &RegisterAudioInternalCalls},
 };
 } // namespace

@@ -64,6 +64,8 @@ void RegisterRenderSettingsInternalCalls();     // QuellinEngine.RenderSettings:
 void RegisterSkyboxInternalCalls();             // QuellinEngine.Skybox
 void RegisterGUIInternalCalls();                // QuellinEngine.GUITexture, QuellinEngine.GUILayer
 void RegisterGraphicsInternalCalls();           // QuellinEngine.GL, Graphics (blits), Gizmos
+void RegisterUIInternalCalls();                 // QuellinEngine.Canvas, CanvasGroup, CanvasRenderer,
+                                                // RectTransformUtility
 void RegisterTextInternalCalls();               // QuellinEngine.Font, TextGenerator, TextMesh, GUIText
 
 // The list itself, for diagnostics: one entry per area, in call order.

@@ -49,6 +49,8 @@
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/Physics2DBindings.h"
 #include "Runtime/Bindings/TextBindings.h"
+#include "Runtime/Bindings/UIBindings.h"
+#include "Runtime/Player/RenderFrame.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Bindings/SceneEventsForScripts.h"
 #include "Runtime/Camera/QualitySettings.h"
@@ -111,6 +113,7 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/TypeLoadOrderTable.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "Kits/SystemShell/Foundation/Log.h"
 
 namespace
@@ -269,6 +272,8 @@ void InstallCameraHooks(bool scripting)
     SetCameraHooks(hooks);
     SetCullingGroupEventSender(scripting ? &SendCullingGroupEventsToScript : nullptr);
     TextRendering::SetFontTextureRebuiltHandler(scripting ? &RaiseFontTextureRebuiltInScript : nullptr);
+    SetWillRenderCanvasesFunction(scripting ? &SendWillRenderCanvasesToScript : nullptr);
+    SetCanvasHookDisplayIndexFunction(&GetRenderHookDisplayIndex);
     SetRenderTextureCameraHooks(kRenderTextureCameraHooks);
     SetCameraTargetTextures(kCameraTargetTextures);
 }
@@ -588,6 +593,8 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     SetCameraHooks(CameraHooks());
     SetCullingGroupEventSender(nullptr);
     TextRendering::SetFontTextureRebuiltHandler(nullptr);
+    SetWillRenderCanvasesFunction(nullptr);
+    SetCanvasHookDisplayIndexFunction(nullptr);
     InstallRenderLoops(false);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks());
     SetCameraTargetTextures(CameraTargetTextures());

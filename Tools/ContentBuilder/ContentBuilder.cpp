@@ -359,7 +359,7 @@ public:
             ok = Reference(in, out, path);
         else if (info.m_IsArray)
             ok = Array(node, in, json, out, path);
-        else if (node.Children().IsNull())
+        else if (node.Children().IsNull() && node.GetIndex() != 0)
             ok = Scalar(node, in, json, out, path);
         else if (json != nullptr && std::strcmp(node.TypeName(), "string") == 0)
             ok = String(node, in, *json, out, path);
@@ -1148,7 +1148,11 @@ const Layout& LayoutOf(Object& object, uint32_t flags)
             if (node.GetNode().m_IsArray)
                 layout->roles[i] = NodeRole::kArray;
             else if (first.IsNull())
-                layout->roles[i] = NodeRole::kScalar;
+            {
+                // A root without children is a class with no stored fields of its own: an empty record.
+                if (i != 0)
+                    layout->roles[i] = NodeRole::kScalar;
+            }
             else if (first.GetNode().m_IsArray && extents[first.GetIndex()].nextSibling == TypeTreeNodeExtent::kNone)
                 layout->roles[i] = NodeRole::kContainer;
             // The array itself: the node, or a container's one child.

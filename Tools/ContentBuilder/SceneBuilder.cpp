@@ -21,6 +21,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Transform/RectTransform.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
@@ -222,7 +223,7 @@ bool SceneBuilder::Children(const JsonValue& list, const EntryPath* owner, const
                 std::strcmp(name, "children") != 0 && std::strcmp(name, "components") != 0 &&
                 std::strcmp(name, "tag") != 0 && std::strcmp(name, "layer") != 0 &&
                 std::strcmp(name, "position") != 0 && std::strcmp(name, "rotation") != 0 &&
-                std::strcmp(name, "scale") != 0)
+                std::strcmp(name, "scale") != 0 && std::strcmp(name, "rect") != 0)
                 return Fail(entryPath.Text() + "." + std::string(name, field->name.GetStringLength()),
                             "no field reads this member");
         }
@@ -247,7 +248,10 @@ bool SceneBuilder::Children(const JsonValue& list, const EntryPath* owner, const
 
         const PathHash objectPath = (parentPath == nullptr ? m_RootHash : parentPath->Then("/")).Then(objectName);
         // Named once filled: the fill stores and reads back the whole object, name included.
-        GameObject* object = CreateGameObjectWithComponentList("", false, 0, "Transform", nullptr);
+        // An object with a "rect" member lays out as a user-interface element: a RectTransform.
+        const bool isRect = entry.HasMember("rect");
+        GameObject* object =
+            CreateGameObjectWithComponentList("", false, 0, isRect ? "RectTransform" : "Transform", nullptr);
         if (object == nullptr)
             return Fail(&entryPath, nullptr, "the engine could not make the game object");
         Transform* transform = object->QueryComponent<Transform>();
@@ -276,6 +280,8 @@ bool SceneBuilder::Children(const JsonValue& list, const EntryPath* owner, const
         if (!filled.empty())
             return Fail(&entryPath, nullptr, filled.c_str());
         if (transform != nullptr && !Pose(entry, entryPath, *transform))
+            return false;
+        if (isRect && !RectLayout(entry["rect"], entryPath, *static_cast<RectTransform*>(transform)))
             return false;
         object->SetName(name->value.GetString());
         if (!Add(object, objectPath.LocalIdentifier(), &entryPath))
@@ -678,6 +684,48 @@ bool SceneBuilder::Pose(const JsonValue& entry, const EntryPath& entryPath, Tran
             constexpr float kRadians = 3.14159265358979323846f / 180.0f;
             transform.SetLocalRotation(EulerToQuaternion(v * kRadians));
         }
+    }
+    return true;
+}
+
+bool SceneBuilder::RectLayout(const JsonValue& rect, const EntryPath& entryPath, RectTransform& transform)
+{
+    if (!rect.IsObject())
+        return Fail(&entryPath, "rect", "expected an object");
+    // Anchors and pivot first: the anchored position and the size are relative to them.
+    struct Member
+    {
+        const char* name;
+        void (RectTransform::*set)(const Vector2f&);
+    };
+    const Member kMembers[] = {{"anchorMin", &RectTransform::SetAnchorMin},
+                               {"anchorMax", &RectTransform::SetAnchorMax},
+                               {"pivot", &RectTransform::SetPivot},
+                               {"sizeDelta", &RectTransform::SetSizeDelta},
+                               {"anchoredPosition", &RectTransform::SetAnchoredPosition}};
+    for (auto field = rect.MemberBegin(); field != rect.MemberEnd(); ++field)
+    {
+        bool known = false;
+        for (const Member& member : kMembers)
+            known = known || std::strcmp(field->name.GetString(), member.name) == 0;
+        if (!known)
+            return Fail(entryPath.Text() + ".rect." +
+                            std::string(field->name.GetString(), field->name.GetStringLength()),
+                        "no field reads this member");
+    }
+    for (const Member& member : kMembers)
+    {
+        auto found = rect.FindMember(member.name);
+        if (found == rect.MemberEnd())
+            continue;
+        const JsonValue& value = found->value;
+        bool numbers = value.IsArray() && value.Size() == 2;
+        for (rapidjson::SizeType i = 0; numbers && i < 2; ++i)
+            numbers = value[i].IsNumber() && std::isfinite(value[i].GetDouble());
+        if (!numbers)
+            return Fail(entryPath.Text() + ".rect." + member.name, "expected two numbers");
+        (transform.*
+         member.set)(Vector2f(static_cast<float>(value[0].GetDouble()), static_cast<float>(value[1].GetDouble())));
     }
     return true;
 }

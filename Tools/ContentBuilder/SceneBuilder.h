@@ -33,6 +33,7 @@ class GameObject;
 class JsonReadTransfer;
 class Object;
 class TagManager;
+class RectTransform;
 class Transform;
 
 // The same flags the serialized-file writer uses, so the bytes a fill patches are the bytes it writes.
@@ -248,6 +249,8 @@ private:
     // The transform's local "position", "rotation" (Euler degrees) and "scale", each [x, y, z],
     // set through the transform itself: its stored values are what its hierarchy holds.
     bool Pose(const JsonValue& entry, const EntryPath& entryPath, Transform& transform);
+    // The "rect" member's anchorMin, anchorMax, pivot, sizeDelta and anchoredPosition.
+    bool RectLayout(const JsonValue& rect, const EntryPath& entryPath, RectTransform& transform);
 
     bool Add(Object* object, int64_t localID, const EntryPath* entry);
 

@@ -1,0 +1,5 @@
+#pragma once
+// The canvas manager's call of the script side's will-render event
+// (QuellinEngine.Canvas.SendWillRenderCanvases), installed at start-up when scripting runs.
+
+void SendWillRenderCanvasesToScript();
