@@ -323,7 +323,7 @@ bool AudioManager::InitFMOD()
     ok = ok && CheckKitResult(m_FMODSystem->setCallback(reinterpret_cast<audiokit::SystemCallback>(&DeviceCallback)),
                               "FMOD failed to setup system callbacks ... ");
     if (!ok)
-        return false;
+        return ReleaseHalfMadeSystem();
 
     if (!InitOutput())
     {
@@ -335,7 +335,7 @@ bool AudioManager::InitFMOD()
     }
 
     if (!CheckKitResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), kGroupsFailed))
-        return false;
+        return ReleaseHalfMadeSystem();
 
     DSPClockContext& context = GetDSPClockContext();
     int rate = 0;
@@ -372,12 +372,12 @@ bool AudioManager::InitFMOD()
                             {"NoFX_UseVol", &m_ChannelGroup_NoFX_UseVolume}};
     for (const Group& group : groups)
         if (!CheckKitResult(m_FMODSystem->createChannelGroup(group.name, group.group), kGroupsFailed))
-            return false;
+            return ReleaseHalfMadeSystem();
     if (!CheckKitResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_FX_IgnoreVolume), kGroupsFailed) ||
         !CheckKitResult(m_ChannelGroup_FX_IgnoreVolume->addGroup(m_ChannelGroup_FX_UseVolume), kGroupsFailed) ||
         !CheckKitResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_NoFX_IgnoreVolume), kGroupsFailed) ||
         !CheckKitResult(m_ChannelGroup_NoFX_IgnoreVolume->addGroup(m_ChannelGroup_NoFX_UseVolume), kGroupsFailed))
-        return false;
+        return ReleaseHalfMadeSystem();
 
     RerouteReverbs();
 
@@ -390,6 +390,16 @@ bool AudioManager::InitFMOD()
     void* memory = LabeledNew(sizeof(SoundManager), kMemAudio, alignof(SoundManager), __FILE__, __LINE__);
     m_SoundManager = new (memory) SoundManager(m_FMODSystem);
     return true;
+}
+
+// A start step failed after the system was made: the half-made system goes, so that nothing
+// looks like running audio (a later settings change tries again from scratch).
+bool AudioManager::ReleaseHalfMadeSystem()
+{
+    CloseFMOD();
+    AUDIO_KIT_CALL(m_FMODSystem->release());
+    m_FMODSystem = nullptr;
+    return false;
 }
 
 bool AudioManager::InitOutput()

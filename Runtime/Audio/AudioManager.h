@@ -172,6 +172,7 @@ public:
 private:
     void ApplyVolume();
     void ReleaseGroups();
+    bool ReleaseHalfMadeSystem();
     void ReleaseEffectRegistry();
 
     // Serialized settings.
