@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "Kits/AudioKit/AudioKit.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioEffectDefinitions.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioKitResult.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
+#include "Runtime/Audio/ScriptAudioBuffers.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -155,6 +159,33 @@ AudioManager& GetAudioManager()
 
 AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
 {
+    // Once for the process: the callback works on whichever manager is in the table.
+    static bool s_Registered = false;
+    if (!s_Registered && mode != kCreateObjectFromNonMainThread)
+        s_Registered = GetGlobalCallbacks().didUnloadScene.Register(&AudioManager::RecreateFilterArray);
+}
+
+void AudioManager::RecreateFilterArray()
+{
+    AudioManager* audio = GetAudioManagerPtr();
+    if (audio != nullptr && audio->m_FMODSystem != nullptr)
+        audio->GetScriptAudioBuffers().Allocate(audio->m_FMODSystem);
+}
+
+ScriptAudioBuffers& AudioManager::GetScriptAudioBuffers()
+{
+    if (ScriptAudioBuffers* buffers = m_ScriptAudioBuffers.load(std::memory_order_acquire))
+        return *buffers;
+    static std::mutex s_CreationLock;
+    std::lock_guard<std::mutex> guard(s_CreationLock);
+    if (ScriptAudioBuffers* buffers = m_ScriptAudioBuffers.load(std::memory_order_acquire))
+        return *buffers;
+    void* memory = LabeledNew(sizeof(ScriptAudioBuffers), kMemAudio, alignof(ScriptAudioBuffers), __FILE__, __LINE__);
+    ScriptAudioBuffers* buffers = new (memory) ScriptAudioBuffers();
+    if (m_FMODSystem != nullptr && !m_DisableAudio)
+        buffers->Allocate(m_FMODSystem);
+    m_ScriptAudioBuffers.store(buffers, std::memory_order_release);
+    return *buffers;
 }
 
 AudioManager::~AudioManager()
@@ -559,6 +590,10 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    // Script filters keep their bypass state across the close; every filter unit goes with the
+    // kit and is made again on demand.
+    AudioCustomFilter::SaveBypassAndReleaseAll();
+    AudioFilter::ReleaseAllDSPs();
     ReleaseGroups();
     if (m_SoundManager != nullptr)
     {
@@ -577,6 +612,11 @@ void AudioManager::CleanupBeforeDestroy()
         AUDIO_KIT_CALL(m_FMODSystem->release());
         m_FMODSystem = nullptr;
     }
+    if (ScriptAudioBuffers* buffers = m_ScriptAudioBuffers.exchange(nullptr))
+    {
+        buffers->~ScriptAudioBuffers();
+        LabeledDelete(buffers, kMemAudio);
+    }
     ReleaseEffectRegistry();
     Super::CleanupBeforeDestroy();
 }
@@ -589,6 +629,7 @@ void AudioManager::ResetAudioSystem()
     InitFMOD();
     if (m_FMODSystem != nullptr)
         ApplyVolume();
+    AudioCustomFilter::RestoreBypassAll();
     m_ConfigurationChanged = true;
     HandleConfigurationChange();
 }

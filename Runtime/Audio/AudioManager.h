@@ -30,6 +30,7 @@ class ChannelGroup;
 class DSP;
 } // namespace audiokit
 class SoundManager;
+class ScriptAudioBuffers;
 class AudioEffectDefinitionHandle;
 struct AudioEffectRegistry;
 
@@ -75,6 +76,8 @@ public:
     AudioEffectDefinitionHandle* GetSpatializerDefinition();
     // The sounds of this kit start; null while audio is off.
     SoundManager* GetSoundManager() const { return m_SoundManager; }
+    // The script filters' sample array and mutex, made on first use (from any thread).
+    ScriptAudioBuffers& GetScriptAudioBuffers();
 
     // Creates and initialises the kit system from the settings; false leaves audio off (and sets
     // "m_DisableAudio" when the output could not be started).
@@ -173,6 +176,8 @@ private:
     void ApplyVolume();
     void ReleaseGroups();
     bool ReleaseHalfMadeSystem();
+    // After a scene's objects are unloaded: a fresh filter array for the current script domain.
+    static void RecreateFilterArray();
     void ReleaseEffectRegistry();
 
     // Serialized settings.
@@ -213,6 +218,7 @@ private:
     audiokit::DSP* m_MasterDSP = nullptr;
     SoundManager* m_SoundManager = nullptr;
     AudioEffectRegistry* m_EffectRegistry = nullptr;
+    std::atomic<ScriptAudioBuffers*> m_ScriptAudioBuffers{nullptr};
     uint8_t m_RequestedDeviceGUID[16] = {};
     uint8_t m_CurrentDeviceGUID[16] = {};
     // Session data handed to the kit's init: category code and two flag bytes.

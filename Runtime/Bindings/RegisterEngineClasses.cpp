@@ -7,7 +7,9 @@
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbFilter.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GUI/GUITexture.h"
 #include "Runtime/Camera/Lights/Light.h"
@@ -139,8 +141,8 @@ const EngineClassRegistration kClasses[] = {
     {"SampleClip", &RegisterClass_SampleClip},
     {"AudioSource", nullptr},
     {"AudioBehaviour", nullptr},
-    {"AudioLowPassFilter", nullptr},
-    {"AudioFilter", nullptr},
+    {"AudioLowPassFilter", &RegisterClass_AudioLowPassFilter},
+    {"AudioFilter", &RegisterClass_AudioFilter},
     {"AudioMixer", nullptr},
     {"AudioMixerSnapshot", nullptr},
     {"Animator", nullptr},
@@ -164,11 +166,11 @@ const EngineClassRegistration kClasses[] = {
     {"FixedJoint", &RegisterClass_FixedJoint},
     {"RuntimeAnimatorController", nullptr},
     {"PhysicsMaterial2D", &RegisterClass_PhysicsMaterial2D},
-    {"AudioDistortionFilter", nullptr},
-    {"AudioEchoFilter", nullptr},
-    {"AudioHighPassFilter", nullptr},
-    {"AudioReverbFilter", nullptr},
-    {"AudioChorusFilter", nullptr},
+    {"AudioDistortionFilter", &RegisterClass_AudioDistortionFilter},
+    {"AudioEchoFilter", &RegisterClass_AudioEchoFilter},
+    {"AudioHighPassFilter", &RegisterClass_AudioHighPassFilter},
+    {"AudioReverbFilter", &RegisterClass_AudioReverbFilter},
+    {"AudioChorusFilter", &RegisterClass_AudioChorusFilter},
     {"AudioMixerGroup", nullptr},
     {"PreloadData", &RegisterClass_PreloadData},
     {"Cubemap", &RegisterClass_Cubemap},
