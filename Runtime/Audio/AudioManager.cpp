@@ -8,6 +8,7 @@
 
 #include "Kits/AudioKit/AudioKit.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioEffectDefinitions.h"
 #include "Runtime/Audio/AudioFilter.h"
@@ -606,6 +607,9 @@ void AudioManager::CloseFMOD()
 
 void AudioManager::CleanupBeforeDestroy()
 {
+    for (SoundList<AudioBehaviour>* list : {&m_ScheduledSources, &m_Sources, &m_Listeners})
+        while (!list->Empty())
+            list->First()->Unlink();
     if (m_FMODSystem != nullptr)
     {
         CloseFMOD();
@@ -685,6 +689,77 @@ void AudioManager::UpdatePauseState()
         m_PausedDSPTotal += GetCurrentDSPClock() - std::min(m_PauseStartDSPClock, GetCurrentDSPClock());
         m_PauseStartDSPClock = 0;
     }
+    for (SoundListNode<AudioBehaviour>* n = m_Sources.First(); n != m_Sources.End();)
+    {
+        AudioBehaviour* source = n->owner;
+        n = n->next;
+        source->UpdatePauseState();
+    }
+}
+
+// ---- The walked lists ----------------------------------------------------------------------------
+
+void AudioManager::AddAudioSource(AudioBehaviour* source)
+{
+    m_Sources.PushBack(source->m_PlayingNode);
+}
+
+void AudioManager::RemoveAudioSource(AudioBehaviour* source)
+{
+    source->m_ScheduledNode.Unlink();
+    source->m_PlayingNode.Unlink();
+}
+
+void AudioManager::ScheduleSource(AudioBehaviour* source, double start)
+{
+    source->m_RequestedStart = start;
+    m_ScheduledSources.PushBack(source->m_ScheduledNode);
+}
+
+void AudioManager::UnScheduleSource(AudioBehaviour* source)
+{
+    source->m_ScheduledNode.Unlink();
+}
+
+void AudioManager::AddListener(AudioBehaviour* listener)
+{
+    m_Listeners.PushBack(listener->m_ListenerNode);
+}
+
+void AudioManager::RemoveListener(AudioBehaviour* listener)
+{
+    listener->m_ListenerNode.Unlink();
+}
+
+AudioBehaviour* AudioManager::GetListener()
+{
+    return m_Listeners.Empty() ? nullptr : m_Listeners.End()->prev->owner;
+}
+
+void AudioManager::StartScheduledSources()
+{
+    const uint64_t now = GetCurrentDSPClock();
+    for (SoundListNode<AudioBehaviour>* n = m_ScheduledSources.First(); n != m_ScheduledSources.End();)
+    {
+        AudioBehaviour* source = n->owner;
+        n = n->next;
+        const double t = source->m_RequestedStart;
+        if (t != 0.0)
+        {
+            int rate = 0;
+            AUDIO_KIT_CALL(m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr));
+            // Absolute DSP time excludes paused time; a negative time counts from now.
+            const uint64_t start =
+                t > 0 ? static_cast<uint64_t>(t * rate) + m_PausedDSPTotal : static_cast<uint64_t>(-t * rate) + now;
+            source->ApplyScheduledStart(start);
+            source->m_HasScheduledStart = true;
+        }
+        AddAudioSource(source);
+        source->UpdateAllChannels3D();
+        source->UpdatePauseState();
+    }
+    while (!m_ScheduledSources.Empty())
+        m_ScheduledSources.First()->Unlink();
 }
 
 // ---- Per frame ---------------------------------------------------------------------------------
@@ -693,6 +768,15 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
+    StartScheduledSources();
+    // The next node is taken first: a visited node may leave its list.
+    for (SoundList<AudioBehaviour>* list : {&m_Listeners, &m_Sources})
+        for (SoundListNode<AudioBehaviour>* n = list->First(); n != list->End();)
+        {
+            AudioBehaviour* member = n->owner;
+            n = n->next;
+            member->Update();
+        }
     DSPClockContext& context = GetDSPClockContext();
     int rate = 0;
     AUDIO_KIT_CALL(m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr));
@@ -706,7 +790,16 @@ void AudioManager::Update()
 
 void AudioManager::FixedUpdate()
 {
-    // Listeners and sources driven by rigid bodies compute their velocity here once they exist.
+    if (m_FMODSystem == nullptr)
+        return;
+    // Listeners and sources driven by rigid bodies compute their velocity here.
+    for (SoundList<AudioBehaviour>* list : {&m_Listeners, &m_Sources})
+        for (SoundListNode<AudioBehaviour>* n = list->First(); n != list->End();)
+        {
+            AudioBehaviour* member = n->owner;
+            n = n->next;
+            member->FixedUpdate();
+        }
 }
 
 // ---- Devices ------------------------------------------------------------------------------------

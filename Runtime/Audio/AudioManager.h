@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/Strings/EngineString.h"
 
@@ -29,6 +30,7 @@ class System;
 class ChannelGroup;
 class DSP;
 } // namespace audiokit
+class AudioBehaviour;
 class SoundManager;
 class ScriptAudioBuffers;
 class AudioEffectDefinitionHandle;
@@ -108,6 +110,24 @@ public:
     // Per frame and per fixed step (module operations 3 and 2).
     void Update();
     void FixedUpdate();
+
+    // The walked lists (sources and listeners link themselves; nothing is allocated).
+    // Joins the playing sources at the end (leaving its place first).
+    void AddAudioSource(AudioBehaviour* source);
+    // Leaves the scheduled and the playing sources.
+    void RemoveAudioSource(AudioBehaviour* source);
+    // Stores the requested start (seconds: > 0 absolute DSP time, < 0 from now, 0 at once) and
+    // joins the scheduled sources at the end; the next Update starts it.
+    void ScheduleSource(AudioBehaviour* source, double start);
+    void UnScheduleSource(AudioBehaviour* source);
+    // Scheduled sources: their starts become DSP-clock delays, they join the playing sources.
+    void StartScheduledSources();
+    void AddListener(AudioBehaviour* listener);
+    void RemoveListener(AudioBehaviour* listener);
+    // The most recently enabled listener, or null.
+    AudioBehaviour* GetListener();
+    size_t GetPlayingSourceCount() const { return m_Sources.Size(); }
+    size_t GetScheduledSourceCount() const { return m_ScheduledSources.Size(); }
 
     int GetNumOutputDrivers() const;
     // A null or all-zero GUID selects the default driver.
@@ -195,6 +215,9 @@ private:
 
     // Runtime state.
     float m_AppliedVolume = 1.0f;
+    SoundList<AudioBehaviour> m_Sources;
+    SoundList<AudioBehaviour> m_Listeners;
+    SoundList<AudioBehaviour> m_ScheduledSources;
     bool m_IsListenerPaused = false;
     bool m_IsPaused = false;
     audiokit::System* m_FMODSystem = nullptr;

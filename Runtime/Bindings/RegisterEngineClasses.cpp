@@ -6,6 +6,7 @@
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -140,7 +141,7 @@ const EngineClassRegistration kClasses[] = {
     {"AudioClip", &RegisterClass_AudioClip},
     {"SampleClip", &RegisterClass_SampleClip},
     {"AudioSource", nullptr},
-    {"AudioBehaviour", nullptr},
+    {"AudioBehaviour", &RegisterClass_AudioBehaviour},
     {"AudioLowPassFilter", &RegisterClass_AudioLowPassFilter},
     {"AudioFilter", &RegisterClass_AudioFilter},
     {"AudioMixer", nullptr},

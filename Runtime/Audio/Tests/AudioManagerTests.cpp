@@ -25,11 +25,14 @@
 #include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
 
+void RegisterAudioTestClasses(); // AudioBehaviourTests.cpp
+
 namespace
 {
 EngineStartupOptions Options()
 {
     EngineStartupOptions options;
+    options.classRegistrations = {&RegisterAudioTestClasses};
     options.scriptRuntime = false;
     options.playerPreferences = false;
     options.graphicsDevice = false;
