@@ -176,6 +176,12 @@ void AudioClip::AwakeAfterLoad(int32_t mode)
         Reload();
 }
 
+void AudioClip::AfterDataRead()
+{
+    Super::AfterDataRead();
+    AwakeOnLoadingThread();
+}
+
 void AudioClip::AwakeOnLoadingThread()
 {
     if (AudioDisabled() || !m_PreloadAudioData || m_LoadType == kClipLoadStreamed || m_Resource.m_Source.size() == 0 ||

@@ -94,6 +94,8 @@ public:
     void AwakeAfterLoad(int32_t mode) override;
     // The loading thread's part: prepares the sound of a preloaded, non-streamed clip.
     void AwakeOnLoadingThread();
+    // Right after the clip's data is read (on the reading thread): AwakeOnLoadingThread.
+    void AfterDataRead() override;
 
     bool LoadAudioData();
     bool UnloadAudioData();

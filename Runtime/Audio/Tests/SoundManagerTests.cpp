@@ -530,6 +530,40 @@ TEST(AudioClip, PreloadedClipLoadsAndPlaysOnTheDSPClock)
     DestroyObjectChecked(clip, true);
 }
 
+TEST(AudioClip, ReadingPreparesTheSoundOnTheReadingThreadAndTheLoadIntegratesIt)
+{
+    SoundWorld world;
+    struct Case
+    {
+        const char* what;
+        int32_t loadType;
+        bool preload;
+        bool prepared; // a sound when the load's after-load call comes
+    };
+    const Case cases[] = {{"preloaded, decoded", SampleClip::kClipLoadDecoded, true, true},
+                          {"preloaded, compressed", SampleClip::kClipLoadCompressed, true, true},
+                          {"streamed: on first play", SampleClip::kClipLoadStreamed, true, false},
+                          {"not preloaded: on first play", SampleClip::kClipLoadDecoded, false, false}};
+    const StreamedResource resource = ResourceOf(WriteTone("prepared.wav", 0.5));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AudioClip* clip = MakeClip(resource, c.loadType, c.preload, 0.5f);
+        // The loader calls this right after the clip's data is read, on its reading thread.
+        std::thread reader([clip] { clip->AfterDataRead(); });
+        reader.join();
+        EXPECT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateNone) << "nothing is integrated yet";
+        clip->AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
+        world.UntilOpened(clip->GetSoundHandle());
+        EXPECT_EQ(clip->GetSoundLoadState(), c.prepared ? SoundHandle::kLoadStateLoaded : SoundHandle::kLoadStateNone);
+        EXPECT_EQ(clip->LoadAudioData(), true);
+        world.UntilOpened(clip->GetSoundHandle());
+        EXPECT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateLoaded);
+        EXPECT_TRUE(clip->CreateChannel(true, 0).IsValid());
+        DestroyObjectChecked(clip, true);
+    }
+}
+
 TEST(AudioClip, NonPreloadedClipsLoadOnRequestAndAreUnloadedAtTheEndOfPlayMode)
 {
     SoundWorld world;
