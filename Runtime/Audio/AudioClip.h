@@ -22,6 +22,8 @@
 #include "Runtime/Core/Files/StreamedResource.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
+class IWWWStream;
+
 // The stored form of a clip's resource ("m_Source", "m_Offset", "m_Size").
 struct ClipResource : StreamedResource
 {
@@ -109,6 +111,15 @@ public:
     uint32_t GetFrequency() const;
     float GetLength() const;
 
+    // A clip fed by a download (a script asked a WWW for its clip): the audio type is the given
+    // one, else the URL's extension's. False, with the reason logged, for an unknown type, a
+    // streamed tracker file or Ogg Vorbis; the caller then destroys the clip and the stream.
+    // On success the clip owns the stream and makes its sound now (streamed, or the download is
+    // complete) or at its first play.
+    bool InitFromDownload(IWWWStream* stream, const char* url, bool streamed, bool compressed, int32_t audioType);
+    bool IsDownloadClip() const { return m_Legacy != nullptr && m_Legacy->stream != nullptr; }
+    int32_t GetDownloadAudioType() const { return m_Legacy != nullptr ? m_Legacy->audioType : 0; }
+
     // The kit mode and the sound flags the clip's sound is made with.
     uint32_t CalculateFMODMode() const;
     uint32_t GetSoundFlags() const;
@@ -119,7 +130,21 @@ public:
     static bool IsSupportedURL(const char* url);
 
 private:
+    // What a download clip carries besides the stored facts.
+    struct LegacyData
+    {
+        int32_t audioType = 0;
+        int32_t sampleFormat = 0;
+        IWWWStream* stream = nullptr; // owned
+        bool externalSource = false;
+        bool streamDownload = false;
+        bool compressedDownload = false;
+    };
     void RequestSoundFromResource();
+    // The clip's sound: from the download for a download clip, else from the resource.
+    void RequestSound();
+    void DeleteDownloadStream();
+    LegacyData* m_Legacy = nullptr;
     SoundHandle::Instance* m_PreparedInstance = nullptr;
 };
 

@@ -22,6 +22,7 @@
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Files/FileSystem/FileAccessor.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Interfaces/IWWWStream.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
@@ -124,6 +125,87 @@ audiokit::Result FileSeek(void* handle, unsigned pos, void*)
     return file->Seek(pos, SeekOrigin::Begin) ? audiokit::kOK : audiokit::kErrFileBad;
 }
 
+// ---- Download file hooks: sounds read from a download as it arrives ---------------------------
+// The stream itself is passed as the "file name"; each hook holds the download's lock.
+struct DownloadCursor
+{
+    IWWWStream* stream;
+    uint64_t position;
+    uint64_t size;
+};
+
+class StreamLock
+{
+public:
+    explicit StreamLock(IWWWStream* stream) : m_Stream(stream) { m_Stream->LockPartialData(); }
+    ~StreamLock() { m_Stream->UnlockPartialData(); }
+    StreamLock(const StreamLock&) = delete;
+    StreamLock& operator=(const StreamLock&) = delete;
+
+private:
+    IWWWStream* m_Stream;
+};
+
+audiokit::Result DownloadOpen(const char* name, int, unsigned* filesize, void** handle, void**)
+{
+    IWWWStream* stream = reinterpret_cast<IWWWStream*>(const_cast<char*>(name));
+    if (stream == nullptr)
+        return audiokit::kErrInvalidParam;
+    StreamLock lock(stream);
+    if (stream->GetPartialSize() == 0)
+        return audiokit::kErrNotReady;
+    // The announced length; the data so far when the server announced none.
+    const uint64_t expected = stream->GetExpectedLength();
+    const uint64_t size = expected != 0 ? expected : stream->GetPartialSize();
+    void* memory = LabeledNew(sizeof(DownloadCursor), kMemAudio, alignof(DownloadCursor), __FILE__, __LINE__);
+    if (memory == nullptr)
+        return audiokit::kErrMemory;
+    *handle = new (memory) DownloadCursor{stream, 0, size};
+    if (filesize != nullptr)
+        *filesize = static_cast<unsigned>(std::min<uint64_t>(size, 0xFFFFFFFFu));
+    return audiokit::kOK;
+}
+
+audiokit::Result DownloadClose(void* handle, void*)
+{
+    if (handle == nullptr)
+        return audiokit::kErrInvalidParam;
+    LabeledDelete(handle, kMemAudio);
+    return audiokit::kOK;
+}
+
+audiokit::Result DownloadRead(void* handle, void* buffer, unsigned sizebytes, unsigned* bytesread, void*)
+{
+    DownloadCursor* cursor = static_cast<DownloadCursor*>(handle);
+    if (cursor == nullptr)
+        return audiokit::kErrInvalidParam;
+    StreamLock lock(cursor->stream);
+    const uint64_t available = cursor->stream->GetPartialSize();
+    if (bytesread != nullptr)
+        *bytesread = 0;
+    if (cursor->position > available)
+        return audiokit::kErrNotReady;
+    const uint64_t count = std::min<uint64_t>(available - cursor->position, sizebytes);
+    if (count != 0)
+        std::memcpy(buffer, cursor->stream->GetPartialData() + cursor->position, count);
+    cursor->position += count;
+    if (bytesread != nullptr)
+        *bytesread = static_cast<unsigned>(count);
+    return count < sizebytes ? audiokit::kErrFileEOF : audiokit::kOK;
+}
+
+audiokit::Result DownloadSeek(void* handle, unsigned pos, void*)
+{
+    DownloadCursor* cursor = static_cast<DownloadCursor*>(handle);
+    if (cursor == nullptr)
+        return audiokit::kErrInvalidParam;
+    StreamLock lock(cursor->stream);
+    if (pos > cursor->stream->GetPartialSize() || pos > cursor->size)
+        return audiokit::kErrFileCouldNotSeek;
+    cursor->position = pos;
+    return audiokit::kOK;
+}
+
 // ---- "MasterDSP": advances the DSP clock on the mixer thread ----------------------------------
 int32_t MasterDSPProcess(QuellinAudioEffectState* state, float* inbuffer, float* outbuffer, uint32_t length,
                          int32_t inchannels, int32_t)
@@ -171,6 +253,43 @@ void AudioManager::RecreateFilterArray()
     AudioManager* audio = GetAudioManagerPtr();
     if (audio != nullptr && audio->m_FMODSystem != nullptr)
         audio->GetScriptAudioBuffers().Allocate(audio->m_FMODSystem);
+}
+
+SoundHandle::Instance* AudioManager::CreateDownloadSound(IWWWStream* stream, const DownloadSoundSettings& settings,
+                                                         SampleClip* clip)
+{
+    if (m_FMODSystem == nullptr || stream == nullptr)
+        return nullptr;
+    audiokit::CreateSoundExInfo exinfo;
+    std::memset(&exinfo, 0, sizeof exinfo);
+    exinfo.cbsize = sizeof exinfo;
+    exinfo.format = static_cast<audiokit::SoundFormat>(settings.sampleFormat);
+    exinfo.decodebuffersize = 0x4000;
+    exinfo.suggestedsoundtype = static_cast<audiokit::SoundType>(settings.audioType);
+    exinfo.numchannels = settings.channels;
+    exinfo.defaultfrequency = settings.frequency;
+    exinfo.useropen = &DownloadOpen;
+    exinfo.userclose = &DownloadClose;
+    exinfo.userread = &DownloadRead;
+    exinfo.userseek = &DownloadSeek;
+    uint32_t mode = settings.audioType == audiokit::kSoundTypeMPEG ? 0x8051u : 0x2000051u;
+    mode |= settings.streamed     ? audiokit::kModeCreateStream
+            : settings.compressed ? audiokit::kModeCreateCompressedSample
+                                  : audiokit::kModeCreateSample;
+    if (settings.audioType == audiokit::kSoundTypeRaw)
+        mode |= audiokit::kModeOpenRaw;
+    StreamedResource resource;
+    resource.m_Source = "(download)";
+    SoundHandle::Instance* instance = nullptr;
+    const int result =
+        SoundManager::CreateInstance(reinterpret_cast<const char*>(stream), resource, mode, &exinfo, clip, &instance);
+    if (result != audiokit::kOK)
+    {
+        m_LastErrorText = AudioKitErrorText(result);
+        m_LastErrorCode = result;
+        return nullptr;
+    }
+    return instance;
 }
 
 ScriptAudioBuffers& AudioManager::GetScriptAudioBuffers()

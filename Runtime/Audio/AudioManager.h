@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Audio/sound/SoundHandle.h"
 #include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/Strings/EngineString.h"
@@ -31,6 +32,8 @@ class ChannelGroup;
 class DSP;
 } // namespace audiokit
 class AudioBehaviour;
+class IWWWStream;
+class SampleClip;
 class SoundManager;
 class ScriptAudioBuffers;
 class AudioEffectDefinitionHandle;
@@ -78,6 +81,19 @@ public:
     AudioEffectDefinitionHandle* GetSpatializerDefinition();
     // The sounds of this kit start; null while audio is off.
     SoundManager* GetSoundManager() const { return m_SoundManager; }
+    // A kit sound read from a download through the download file hooks; null without a system or
+    // when the kit refuses it (its error text and code are kept as the last error).
+    struct DownloadSoundSettings
+    {
+        int32_t audioType = 0; // the kit's sound type
+        bool streamed = false;
+        bool compressed = false;
+        int32_t channels = 0;     // raw data only
+        int32_t frequency = 0;    // raw data only
+        int32_t sampleFormat = 0; // raw data only
+    };
+    SoundHandle::Instance* CreateDownloadSound(IWWWStream* stream, const DownloadSoundSettings& settings,
+                                               SampleClip* clip);
     // The script filters' sample array and mutex, made on first use (from any thread).
     ScriptAudioBuffers& GetScriptAudioBuffers();
 

@@ -10,6 +10,8 @@
 #include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Core/Interfaces/IWWWStream.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
@@ -42,6 +44,20 @@ void AudioModule::Update()
         if (SoundManager* sounds = manager->GetSoundManager())
             sounds->Update();
     }
+}
+
+void* AudioModule::CreateAudioClipFromWWW(IWWWStream* stream, const char* url, bool streamed, bool compressed,
+                                          int32_t audioType)
+{
+    AudioClip* clip = static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), 0, kMemAudio, kCreateObjectDefault));
+    clip->ResetToDefaults();
+    if (!clip->InitFromDownload(stream, url, streamed, compressed, audioType))
+    {
+        delete stream;
+        DestroyObjectChecked(clip, true);
+        return nullptr;
+    }
+    return clip;
 }
 
 void* AudioModule::GetOrCreateCustomFilterDSP(void* filter)
