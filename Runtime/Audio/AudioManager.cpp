@@ -43,18 +43,7 @@ constexpr char kCapsFailed[] = "FMOD failed to get driver capabilities ... ";
 // ---- Memory hooks: the kit's allocations under the kit's labels -------------------------------
 MemLabelIdentifier LabelForKitMemory(audiokit::MemoryType type)
 {
-    switch (type)
-    {
-        case audiokit::kMemoryNormal:
-        case audiokit::kMemoryStreamFile: return kMemFMODStream;
-        case audiokit::kMemoryStreamDecode:
-        case audiokit::kMemoryDSPBuffer:
-        case audiokit::kMemoryPlugin:
-        case audiokit::kMemoryScratch: return kMemFMOD;
-        case audiokit::kMemorySampleData: return kMemFMODSample;
-        case audiokit::kMemoryPersistent: return kMemFMODExtraDSP;
-        default: return kMemFMOD;
-    }
+    return AudioKitMemoryLabel(type);
 }
 
 void* KitAlloc(unsigned size, audiokit::MemoryType type)
@@ -222,6 +211,22 @@ bool IsZeroGUID(const void* guid)
     return guid == nullptr || std::memcmp(guid, kZero, 16) == 0;
 }
 } // namespace
+
+MemLabelIdentifier AudioKitMemoryLabel(uint32_t kitMemoryType)
+{
+    switch (kitMemoryType)
+    {
+        case audiokit::kMemoryNormal:
+        case audiokit::kMemoryStreamFile: return kMemFMODStream;
+        case audiokit::kMemoryStreamDecode:
+        case audiokit::kMemoryDSPBuffer:
+        case audiokit::kMemoryPlugin:
+        case audiokit::kMemoryScratch: return kMemFMOD;
+        case audiokit::kMemorySampleData: return kMemFMODSample;
+        case audiokit::kMemoryPersistent: return kMemFMODExtraDSP;
+        default: return kMemFMOD;
+    }
+}
 
 DSPClockContext& GetDSPClockContext()
 {

@@ -287,6 +287,10 @@ void AudioManager::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
+// The engine's memory label for the kit's memory type (1 and 2 stream, 4 sample data, 8 the
+// system's lasting records, every other type the kit's general label).
+MemLabelIdentifier AudioKitMemoryLabel(uint32_t kitMemoryType);
+
 AudioManager* GetAudioManagerPtr();
 AudioManager& GetAudioManager();
 

@@ -20,6 +20,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Serialize/TypeTreeIterator.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "Tests/Support/LogRecorder.h"
@@ -400,6 +401,28 @@ TEST(AudioManager, EachFailingStartStepLogsItsTextAndLeavesAudioOff)
         }
         audiokit::ClearInjectedFailures();
     }
+}
+
+TEST(AudioManager, KitMemoryTypesMapOntoTheEngineLabels)
+{
+    const std::pair<uint32_t, MemLabelIdentifier> table[] = {
+        {1, kMemFMODStream}, {2, kMemFMODStream}, {3, kMemFMOD}, {4, kMemFMODSample}, {5, kMemFMOD},
+        {6, kMemFMOD},       {7, kMemFMOD},       {8, kMemFMODExtraDSP}, {0, kMemFMOD}, {9, kMemFMOD}};
+    for (const auto& [type, label] : table)
+        EXPECT_EQ(AudioKitMemoryLabel(type), label) << type;
+    EXPECT_EQ(static_cast<int>(kMemFMOD), 30);
+    EXPECT_EQ(static_cast<int>(kMemFMODStream), 31);
+    EXPECT_EQ(static_cast<int>(kMemFMODSample), 32);
+    EXPECT_EQ(static_cast<int>(kMemFMODExtraDSP), 33);
+
+    // A running kit allocates through the hooks: its own count follows what it holds.
+    KitOutput output(audiokit::OutputKind::Null);
+    ManagerScope scope(AudioManager::Settings{});
+    ASSERT_NE(scope.manager->GetFMODSystem(), nullptr);
+    int current = 0, peak = 0;
+    ASSERT_EQ(audiokit::Memory_GetStats(&current, &peak), audiokit::kOK);
+    EXPECT_GT(current, 0);
+    EXPECT_GE(peak, current);
 }
 
 TEST(AudioManager, SpeakerModeRateAndBufferAsTheKitIsGivenThem)
