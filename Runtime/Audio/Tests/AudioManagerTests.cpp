@@ -406,8 +406,8 @@ TEST(AudioManager, EachFailingStartStepLogsItsTextAndLeavesAudioOff)
 TEST(AudioManager, KitMemoryTypesMapOntoTheEngineLabels)
 {
     const std::pair<uint32_t, MemLabelIdentifier> table[] = {
-        {1, kMemFMODStream}, {2, kMemFMODStream}, {3, kMemFMOD}, {4, kMemFMODSample}, {5, kMemFMOD},
-        {6, kMemFMOD},       {7, kMemFMOD},       {8, kMemFMODExtraDSP}, {0, kMemFMOD}, {9, kMemFMOD}};
+        {1, kMemFMODStream}, {2, kMemFMODStream}, {3, kMemFMOD},         {4, kMemFMODSample}, {5, kMemFMOD},
+        {6, kMemFMOD},       {7, kMemFMOD},       {8, kMemFMODExtraDSP}, {0, kMemFMOD},       {9, kMemFMOD}};
     for (const auto& [type, label] : table)
         EXPECT_EQ(AudioKitMemoryLabel(type), label) << type;
     EXPECT_EQ(static_cast<int>(kMemFMOD), 30);
