@@ -15,6 +15,7 @@
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/Audio/ScriptAudioBuffers.h"
+#include "Runtime/Audio/Tests/LockstepAudioWorld.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -31,32 +32,11 @@ using scriptrt::Ref;
 
 TEST(ToneFilter, ItsToneReachesTheMixFromTheMixerThread)
 {
-    constexpr int64_t kTicksPerSecond = 705600000;
     const std::string wav = testing::TempDir() + "tonefilter_mix.wav";
-    std::atomic<int64_t> ticks{0};
-    audiokit::OutputConfig config;
-    config.kind = audiokit::OutputKind::Wav;
-    config.wavPath = wav;
-    config.wavFloat = true;
-    config.pacing = audiokit::Pacing::Lockstep;
-    config.clockTicks = [&ticks] { return ticks.load(); };
-    config.ticksPerSecond = kTicksPerSecond;
-    audiokit::SetOutputConfig(config);
-    AudioManager* manager = NewObject<AudioManager>();
-    manager->ResetToDefaults();
-    AudioManager::Settings settings;
-    settings.sampleRate = 22050;
-    manager->SetSettings(settings);
-    SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
-    manager->AwakeAfterLoad(kAwakeFromLoadDefault);
+    LockstepAudioWorld world(wav);
+    AudioManager* manager = world.manager;
     ASSERT_NE(manager->GetFMODSystem(), nullptr);
-    auto frames = [&](double seconds) {
-        for (int i = 0, n = static_cast<int>(std::lround(seconds * 60)); i < n; ++i)
-        {
-            ticks += kTicksPerSecond / 60;
-            manager->Update();
-        }
-    };
+    auto frames = [&](double seconds) { world.Run(seconds); };
 
     // These tests start the engine without its module list: the audio module is published here.
     AudioModule module;
@@ -97,9 +77,7 @@ TEST(ToneFilter, ItsToneReachesTheMixFromTheMixerThread)
 
     DestroyGameObjectHierarchy(behaviour->GetGameObject());
     frames(0.1);
-    SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
-    DestroyObjectChecked(manager, true);
-    audiokit::SetOutputConfig(audiokit::OutputConfig());
+    world.Close();
     EXPECT_EQ(log.lines.size(), 0u) << log.Messages()[0];
 
     wavcheck::Audio mix;

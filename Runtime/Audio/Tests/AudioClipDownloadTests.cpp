@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Runtime/Assets/WebRequest/WebRequestShellLink.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/Tests/LockstepAudioWorld.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -28,7 +30,6 @@
 
 namespace
 {
-constexpr int64_t kTicksPerSecond = 705600000;
 constexpr int kRate = 22050;
 
 // A mono 16-bit tone as WAV bytes.
@@ -72,41 +73,16 @@ protected:
     }
     void Start(const std::string& wav)
     {
-        audiokit::OutputConfig config;
-        config.kind = audiokit::OutputKind::Wav;
-        config.wavPath = wav;
-        config.wavFloat = true;
-        config.pacing = audiokit::Pacing::Lockstep;
-        config.clockTicks = [this] { return m_Ticks.load(); };
-        config.ticksPerSecond = kTicksPerSecond;
-        audiokit::SetOutputConfig(config);
-        manager = NewObject<AudioManager>();
-        manager->ResetToDefaults();
-        AudioManager::Settings settings;
-        settings.sampleRate = kRate;
-        manager->SetSettings(settings);
-        SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
-        manager->AwakeAfterLoad(kAwakeFromLoadDefault);
+        world = std::make_unique<LockstepAudioWorld>(wav);
+        manager = world->manager;
         ASSERT_NE(manager->GetFMODSystem(), nullptr);
     }
     void Close()
     {
-        if (manager == nullptr)
-            return;
-        SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
-        DestroyObjectChecked(manager, true);
+        world.reset();
         manager = nullptr;
-        audiokit::SetOutputConfig(audiokit::OutputConfig());
     }
-    void Frames(double seconds)
-    {
-        for (int i = 0, n = static_cast<int>(std::lround(seconds * 60)); i < n; ++i)
-        {
-            m_Ticks += kTicksPerSecond / 60;
-            manager->Update();
-            manager->GetSoundManager()->Update();
-        }
-    }
+    void Frames(double seconds) { world->Run(seconds); }
     // What WWW.GetAudioClip does with the download.
     AudioClip* ClipOf(WWW* www, bool streamed)
     {
@@ -118,10 +94,8 @@ protected:
     }
 
     LoopbackHttpServer server;
+    std::unique_ptr<LockstepAudioWorld> world;
     AudioManager* manager = nullptr;
-
-private:
-    std::atomic<int64_t> m_Ticks{0};
 };
 } // namespace
 

@@ -21,6 +21,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/Audio/ScriptAudioBuffers.h"
+#include "Runtime/Audio/Tests/LockstepAudioWorld.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
@@ -30,7 +31,6 @@
 
 namespace
 {
-constexpr int64_t kTicksPerSecond = 705600000;
 constexpr int kRate = 22050;
 
 // The script side: arrays are plain vectors, the filter-read call adds a 440 Hz sine to every
@@ -106,67 +106,42 @@ AudioScriptingHooks FakeHooks()
     return hooks;
 }
 
-class FilterScriptsWorld
+// The fake script side installed first, then the running manager; the filter's owner is any
+// behaviour (only its enabled switch is read by the audio side).
+class ScriptsInstalled
 {
 public:
-    explicit FilterScriptsWorld(const std::string& wav, int32_t dspBufferSize = 1024)
+    ScriptsInstalled()
     {
         s_Scripts = &scripts;
         hooks = FakeHooks();
         SetAudioScriptingHooks(&hooks);
-        audiokit::OutputConfig config;
-        config.kind = audiokit::OutputKind::Wav;
-        config.wavPath = wav;
-        config.wavFloat = true;
-        config.pacing = audiokit::Pacing::Lockstep;
-        config.clockTicks = [this] { return m_Ticks.load(); };
-        config.ticksPerSecond = kTicksPerSecond;
-        audiokit::SetOutputConfig(config);
-        manager = NewObject<AudioManager>();
-        manager->ResetToDefaults();
-        settings.sampleRate = kRate;
-        settings.dspBufferSize = dspBufferSize;
-        manager->SetSettings(settings);
-        SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
-        manager->AwakeAfterLoad(kAwakeFromLoadDefault);
-        // The filter's owner: any behaviour; only its enabled switch is read by the audio side.
-        owner = NewObject<AudioDistortionFilter>();
     }
-    ~FilterScriptsWorld()
+    ~ScriptsInstalled()
     {
-        Close();
         SetAudioScriptingHooks(nullptr);
         s_Scripts = nullptr;
     }
-    void Close()
-    {
-        if (manager == nullptr)
-            return;
-        SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
-        DestroyObjectChecked(manager, true);
-        manager = nullptr;
-        DestroyObjectChecked(owner, true);
-        audiokit::SetOutputConfig(audiokit::OutputConfig());
-    }
-    void Frame()
-    {
-        m_Ticks += kTicksPerSecond / 60;
-        manager->Update();
-    }
-    void Run(double seconds)
-    {
-        for (int i = 0, n = static_cast<int>(std::lround(seconds * 60)); i < n; ++i)
-            Frame();
-    }
-
     FakeScripts scripts;
     AudioScriptingHooks hooks;
-    AudioManager::Settings settings;
-    AudioManager* manager;
-    Behaviour* owner;
+};
 
-private:
-    std::atomic<int64_t> m_Ticks{0};
+class FilterScriptsWorld : public ScriptsInstalled, public LockstepAudioWorld
+{
+public:
+    explicit FilterScriptsWorld(const std::string& wav, int32_t dspBufferSize = 1024)
+        : LockstepAudioWorld(wav, dspBufferSize), owner(NewObject<AudioDistortionFilter>())
+    {
+    }
+    ~FilterScriptsWorld() { Close(); }
+    void Close()
+    {
+        LockstepAudioWorld::Close();
+        if (owner != nullptr)
+            DestroyObjectChecked(owner, true);
+        owner = nullptr;
+    }
+    Behaviour* owner;
 };
 } // namespace
 
@@ -288,7 +263,7 @@ TEST(AudioCustomFilter, DestroyingTheFilterWhileItsBlockRunsWaitsForTheBlock)
     std::atomic<bool> stop{false};
     std::thread frames([&] {
         while (!stop)
-            world.Frame();
+            world.Frame(1.0 / 60, false);
     });
     for (int i = 0; i < 2000 && !world.scripts.inside; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -14,6 +14,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioReverbFilter.h"
+#include "Runtime/Audio/Tests/LockstepAudioWorld.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
@@ -23,62 +24,10 @@
 
 namespace
 {
-constexpr int64_t kTicksPerSecond = 705600000;
 constexpr int kRate = 22050;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// A running audio manager in lockstep with a clock the test advances; with a path the mix goes
-// to that float WAV file.
-class FilterWorld
-{
-public:
-    explicit FilterWorld(const std::string& wav = std::string(), int32_t dspBufferSize = 0)
-    {
-        audiokit::OutputConfig config;
-        if (!wav.empty())
-        {
-            config.kind = audiokit::OutputKind::Wav;
-            config.wavPath = wav;
-            config.wavFloat = true;
-        }
-        config.pacing = audiokit::Pacing::Lockstep;
-        config.clockTicks = [this] { return m_Ticks.load(); };
-        config.ticksPerSecond = kTicksPerSecond;
-        audiokit::SetOutputConfig(config);
-        manager = NewObject<AudioManager>();
-        manager->ResetToDefaults();
-        AudioManager::Settings settings;
-        settings.sampleRate = kRate;
-        settings.dspBufferSize = dspBufferSize;
-        manager->SetSettings(settings);
-        SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
-        manager->AwakeAfterLoad(kAwakeFromLoadDefault);
-    }
-    ~FilterWorld() { Close(); }
-    void Close()
-    {
-        if (manager == nullptr)
-            return;
-        SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
-        DestroyObjectChecked(manager, true);
-        manager = nullptr;
-        audiokit::SetOutputConfig(audiokit::OutputConfig());
-    }
-    void Frame(double seconds = 1.0 / 60)
-    {
-        m_Ticks += static_cast<int64_t>(seconds * kTicksPerSecond);
-        manager->Update();
-    }
-    void Run(double seconds)
-    {
-        for (int i = 0, n = static_cast<int>(std::lround(seconds * 60)); i < n; ++i)
-            Frame();
-    }
-    AudioManager* manager;
-
-private:
-    std::atomic<int64_t> m_Ticks{0};
-};
+using FilterWorld = LockstepAudioWorld;
 
 // A filter component on its own active game object.
 template<class T>

@@ -17,6 +17,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/Tests/LockstepAudioWorld.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -27,7 +28,6 @@
 
 namespace
 {
-constexpr int64_t kTicksPerSecond = 705600000;
 constexpr int kRate = 22050;
 
 // A mono 16-bit tone as a WAV file.
@@ -70,51 +70,11 @@ StreamedResource ResourceOf(const std::string& path)
     return resource;
 }
 
-// A running audio manager on the no-sound output, in lockstep with a clock the test advances.
-class SoundWorld
+// A running audio manager in lockstep, with the wait for a handle's sound to open.
+class SoundWorld : public LockstepAudioWorld
 {
 public:
-    // With a path the mix goes to that float WAV file.
-    explicit SoundWorld(const std::string& wav = std::string())
-    {
-        audiokit::OutputConfig config;
-        if (!wav.empty())
-        {
-            config.kind = audiokit::OutputKind::Wav;
-            config.wavPath = wav;
-            config.wavFloat = true;
-        }
-        config.pacing = audiokit::Pacing::Lockstep;
-        config.clockTicks = [this] { return m_Ticks.load(); };
-        config.ticksPerSecond = kTicksPerSecond;
-        audiokit::SetOutputConfig(config);
-        manager = NewObject<AudioManager>();
-        manager->ResetToDefaults();
-        AudioManager::Settings settings;
-        settings.sampleRate = kRate;
-        manager->SetSettings(settings);
-        SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
-        manager->AwakeAfterLoad(kAwakeFromLoadDefault);
-    }
-    ~SoundWorld() { Close(); }
-    // Shuts the audio manager down (the WAV file is complete afterwards).
-    void Close()
-    {
-        if (manager == nullptr)
-            return;
-        SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
-        DestroyObjectChecked(manager, true);
-        manager = nullptr;
-        audiokit::SetOutputConfig(audiokit::OutputConfig());
-    }
-    SoundManager& sounds() { return *manager->GetSoundManager(); }
-    // One frame: the clock, the manager, the sound manager.
-    void Frame(double seconds = 1.0 / 60)
-    {
-        m_Ticks += static_cast<int64_t>(seconds * kTicksPerSecond);
-        manager->Update();
-        sounds().Update();
-    }
+    explicit SoundWorld(const std::string& wav = std::string()) : LockstepAudioWorld(wav, 0, kRate) {}
     // Frames until the handle's sound has left the loading states (bounded).
     void UntilOpened(const SoundHandle& handle)
     {
@@ -126,10 +86,6 @@ public:
             Frame();
         }
     }
-    AudioManager* manager;
-
-private:
-    std::atomic<int64_t> m_Ticks{0};
 };
 
 constexpr uint32_t kSample = audiokit::kModeSoftware | audiokit::kModeCreateSample | audiokit::kModeLoopOff;
