@@ -32,38 +32,14 @@ namespace
 {
 constexpr int kRate = 22050;
 
-// A mono 16-bit tone as WAV bytes.
-std::string ToneBytes(double seconds, double hz)
-{
-    const uint32_t frames = static_cast<uint32_t>(seconds * kRate);
-    std::string bytes;
-    auto u32 = [&](uint32_t v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { bytes.append(reinterpret_cast<const char*>(&v), 2); };
-    bytes += "RIFF";
-    u32(36 + frames * 2);
-    bytes += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    bytes += "data";
-    u32(frames * 2);
-    for (uint32_t i = 0; i < frames; ++i)
-        u16(static_cast<uint16_t>(static_cast<int16_t>(std::lrint(8000 * std::sin(2 * M_PI * hz * i / kRate)))));
-    return bytes;
-}
-
 class AudioClipDownload : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         SetWebRequestShellLink(QUELLIN_WEB_REQUEST_SHELL_LINK);
-        server.setRoute("/tone.wav", 200, {{"Content-Type", "audio/wav"}}, ToneBytes(1.0, 550));
-        server.setRoute("/tone", 200, {{"Content-Type", "audio/wav"}}, ToneBytes(1.0, 550));
+        server.setRoute("/tone.wav", 200, {{"Content-Type", "audio/wav"}}, ToneWavBytes(1.0, 550, kRate));
+        server.setRoute("/tone", 200, {{"Content-Type", "audio/wav"}}, ToneWavBytes(1.0, 550, kRate));
         server.setRoute("/tone.ogg", 200, {{"Content-Type", "audio/ogg"}}, "OggS");
     }
     void TearDown() override

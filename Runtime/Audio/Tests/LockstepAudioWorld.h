@@ -21,6 +21,30 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Tests/Support/StoredRecords.h"
 
+// A mono 16-bit tone (amplitude 8000) as the bytes of a WAV file.
+inline std::string ToneWavBytes(double seconds, double hz, int rate = 22050)
+{
+    const uint32_t frames = static_cast<uint32_t>(seconds * rate);
+    std::string bytes;
+    auto u32 = [&](uint32_t v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { bytes.append(reinterpret_cast<const char*>(&v), 2); };
+    bytes += "RIFF";
+    u32(36 + frames * 2);
+    bytes += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate) * 2);
+    u16(2);
+    u16(16);
+    bytes += "data";
+    u32(frames * 2);
+    for (uint32_t i = 0; i < frames; ++i)
+        u16(static_cast<uint16_t>(static_cast<int16_t>(std::lrint(8000 * std::sin(2 * M_PI * hz * i / rate)))));
+    return bytes;
+}
+
 class LockstepAudioWorld
 {
 public:

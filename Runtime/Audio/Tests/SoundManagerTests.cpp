@@ -34,27 +34,9 @@ constexpr int kRate = 22050;
 std::string WriteTone(const std::string& name, double seconds, double hz = 440.0)
 {
     const std::string path = testing::TempDir() + "soundmanager_" + name;
-    const uint32_t frames = static_cast<uint32_t>(seconds * kRate);
-    std::vector<int16_t> pcm(frames);
-    for (uint32_t i = 0; i < frames; ++i)
-        pcm[i] = static_cast<int16_t>(std::lrint(8000 * std::sin(2 * M_PI * hz * i / kRate)));
+    const std::string bytes = ToneWavBytes(seconds, hz, kRate);
     FILE* file = std::fopen(path.c_str(), "wb");
-    auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, file); };
-    auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, file); };
-    const uint32_t bytes = frames * 2;
-    std::fwrite("RIFF", 1, 4, file);
-    u32(36 + bytes);
-    std::fwrite("WAVEfmt ", 1, 8, file);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    std::fwrite("data", 1, 4, file);
-    u32(bytes);
-    std::fwrite(pcm.data(), 2, frames, file);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     return path;
 }
