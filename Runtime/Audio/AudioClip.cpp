@@ -163,12 +163,7 @@ void AudioClip::CleanupBeforeDestroy()
     if (!AudioDisabled() && m_Resource.m_Source.size() != 0)
         if (SoundManager* sounds = GetSoundManager())
             sounds->UnloadClip(this);
-    if (m_PreparedInstance != nullptr)
-    {
-        m_PreparedInstance->~Instance();
-        LabeledDelete(m_PreparedInstance, kMemAudio);
-        m_PreparedInstance = nullptr;
-    }
+    FreePreparedInstance();
     DeleteDownloadStream();
     Super::CleanupBeforeDestroy();
 }
@@ -262,6 +257,22 @@ void AudioClip::AwakeAfterLoad(int32_t mode)
     }
     if (m_PreloadAudioData && m_LoadType != kClipLoadStreamed)
         Reload();
+}
+
+void AudioClip::FreePreparedInstance()
+{
+    if (m_PreparedInstance == nullptr)
+        return;
+    m_PreparedInstance->~Instance();
+    LabeledDelete(m_PreparedInstance, kMemAudio);
+    m_PreparedInstance = nullptr;
+}
+
+void AudioClip::ReleaseSoundForKitClose()
+{
+    m_Sound.Release();
+    m_ModifiedLink.Unlink();
+    FreePreparedInstance();
 }
 
 void AudioClip::AfterDataRead()

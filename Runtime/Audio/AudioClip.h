@@ -106,6 +106,9 @@ public:
     // A paused channel, delayed to the DSP-clock start when startTime is not 0.
     SoundChannel CreateChannel(bool paused, uint64_t startTime);
     void ReleaseSoundIfSame(const SoundHandle& sound);
+    // The kit closes: the sound and a sound prepared while loading go (the clip keeps its place
+    // in nothing the closing sound manager holds).
+    void ReleaseSoundForKitClose();
 
     uint32_t GetSamples() const;
     uint32_t GetFrequency() const;
@@ -144,6 +147,7 @@ private:
     // The clip's sound: from the download for a download clip, else from the resource.
     void RequestSound();
     void DeleteDownloadStream();
+    void FreePreparedInstance();
     LegacyData* m_Legacy = nullptr;
     SoundHandle::Instance* m_PreparedInstance = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "Kits/AudioKit/AudioKit.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioEffectDefinitions.h"
 #include "Runtime/Audio/AudioFilter.h"
@@ -19,6 +20,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Files/FileSystem/FileAccessor.h"
 #include "Runtime/Core/Files/FileUtilities.h"
@@ -203,6 +206,15 @@ int32_t MasterDSPProcess(QuellinAudioEffectState* state, float* inbuffer, float*
         context->dspClock.fetch_add(length, std::memory_order_relaxed);
     std::memcpy(outbuffer, inbuffer, sizeof(float) * length * static_cast<size_t>(inchannels));
     return 0;
+}
+
+template<class Visit>
+void ForEachLiveClip(Visit visit)
+{
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<AudioClip>(), clips, false);
+    for (Object* clip : clips)
+        visit(*static_cast<AudioClip*>(clip));
 }
 
 bool IsZeroGUID(const void* guid)
@@ -720,6 +732,8 @@ void AudioManager::CloseFMOD()
     AudioCustomFilter::SaveBypassAndReleaseAll();
     AudioFilter::ReleaseAllDSPs();
     ReleaseGroups();
+    // Every clip's sound goes with the kit: a clip makes a new one on demand.
+    ForEachLiveClip([](AudioClip& clip) { clip.ReleaseSoundForKitClose(); });
     if (m_SoundManager != nullptr)
     {
         m_SoundManager->~SoundManager();
@@ -757,6 +771,13 @@ void AudioManager::ResetAudioSystem()
     InitFMOD();
     if (m_FMODSystem != nullptr)
         ApplyVolume();
+    // Clips stored in files are read again (their preloaded sounds come back with the read).
+    if (m_FMODSystem != nullptr)
+        if (auto* persistent = dynamic_cast<PathNamePersistentManager*>(GetPersistentManagerPtr()))
+            ForEachLiveClip([persistent](AudioClip& clip) {
+                if (clip.IsPersistent())
+                    persistent->ReloadFromDisk(clip);
+            });
     AudioCustomFilter::RestoreBypassAll();
     m_ConfigurationChanged = true;
     HandleConfigurationChange();

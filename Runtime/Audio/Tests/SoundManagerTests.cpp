@@ -502,6 +502,26 @@ TEST(AudioClip, ReadingPreparesTheSoundOnTheReadingThreadAndTheLoadIntegratesIt)
     }
 }
 
+TEST(AudioClip, AKitResetTakesTheSoundAndTheNextPlayMakesItAgain)
+{
+    SoundWorld world;
+    AudioClip* clip = MakeClip(ResourceOf(WriteTone("reset.wav", 0.5)), SampleClip::kClipLoadDecoded, true, 0.5f);
+    clip->AwakeAfterLoad(kAwakeFromLoadDefault);
+    ASSERT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateLoaded);
+    SoundChannel before = clip->CreateChannel(true, 0);
+    ASSERT_TRUE(before.IsValid());
+    world.manager->ResetAudioSystem();
+    ASSERT_NE(world.manager->GetFMODSystem(), nullptr);
+    EXPECT_FALSE(before.IsValid()) << "the close stopped the channel";
+    EXPECT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateNone);
+    SoundChannel after = clip->CreateChannel(true, 0);
+    EXPECT_TRUE(after.IsValid());
+    EXPECT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateLoaded);
+    after = SoundChannel();
+    before = SoundChannel();
+    DestroyObjectChecked(clip, true);
+}
+
 TEST(AudioClip, NonPreloadedClipsLoadOnRequestAndAreUnloadedAtTheEndOfPlayMode)
 {
     SoundWorld world;
