@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "Game/Toolkit/InvertImage.h"
 #include "Game/Toolkit/ToneFilter.h"
 #include "Kits/AudioKit/AudioKit.h"
 #include "Kits/AudioKit/Output.h"
@@ -74,6 +75,14 @@ TEST(ToneFilter, ItsToneReachesTheMixFromTheMixerThread)
     const int32_t blocks = tone->blocks;
     frames(0.5);
     EXPECT_EQ(tone->blocks, blocks);
+
+    // A script without "OnAudioFilterRead" gets no filter and no unit.
+    Ref<Game::InvertImage> plain = go->AddComponent<Game::InvertImage>();
+    CodeBehaviour* plainBehaviour = dynamic_cast<CodeBehaviour*>(
+        Object::IDToPointer(ScriptingObjectToInstanceID(reinterpret_cast<ScriptingObjectPtr>(plain.object()))));
+    ASSERT_NE(plainBehaviour, nullptr);
+    EXPECT_EQ(plainBehaviour->GetOrCreateAudioFilterDSP(), nullptr);
+    EXPECT_EQ(plainBehaviour->GetAudioCustomFilter(), nullptr);
 
     DestroyGameObjectHierarchy(behaviour->GetGameObject());
     frames(0.1);
