@@ -14,6 +14,7 @@
 
 #include "Kits/AudioKit/AudioKit.h"
 #include "Kits/AudioKit/Output.h"
+#include "Kits/AudioKit/SampleBank.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -22,8 +23,11 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/PersistentManager.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/WavCheck/WavCheck.h"
 
 namespace
@@ -497,6 +501,65 @@ TEST(AudioClip, ReadingPreparesTheSoundOnTheReadingThreadAndTheLoadIntegratesIt)
         EXPECT_EQ(clip->LoadAudioData(), true);
         world.UntilOpened(clip->GetSoundHandle());
         EXPECT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateLoaded);
+        EXPECT_TRUE(clip->CreateChannel(true, 0).IsValid());
+        DestroyObjectChecked(clip, true);
+    }
+}
+
+TEST(AudioClip, ClipsOfADataFileArePreparedOnTheLoadingThreadAndIntegratedByTheLoad)
+{
+    SoundWorld world;
+    // A sample bank of three tones, and a data file of three clips over its entries.
+    audiokit::SampleBank::Writer bank;
+    const double tones[] = {330, 660, 990};
+    for (int i = 0; i < 3; ++i)
+    {
+        std::vector<int16_t> pcm(kRate / 2);
+        for (size_t f = 0; f < pcm.size(); ++f)
+            pcm[f] = static_cast<int16_t>(std::lrint(8000 * std::sin(2 * M_PI * tones[i] * f / kRate)));
+        bank.addPCM16("tone" + std::to_string(i), 1, kRate, pcm.data(), pcm.size());
+    }
+    const std::string bankPath = testing::TempDir() + "soundmanager_clips.bank";
+    ASSERT_TRUE(bank.write(bankPath));
+    const int32_t loadTypes[] = {SampleClip::kClipLoadDecoded, SampleClip::kClipLoadCompressed,
+                                 SampleClip::kClipLoadStreamed};
+    SerializedFileWriter writer;
+    for (int i = 0; i < 3; ++i)
+    {
+        AudioClip* stored = MakeClip(ResourceOf(bankPath), loadTypes[i], true, 0.5f);
+        stored->m_SubsoundIndex = i;
+        writer.AddObject(*stored, i + 1);
+        DestroyObjectChecked(stored, true);
+    }
+    const std::string dataPath = testing::TempDir() + "soundmanager_clips.assets";
+    ASSERT_TRUE(writer.WriteToFile(dataPath.c_str()));
+
+    auto* persistent = dynamic_cast<PathNamePersistentManager*>(GetPersistentManagerPtr());
+    ASSERT_NE(persistent, nullptr);
+    int32_t ids[3];
+    for (int i = 0; i < 3; ++i)
+        ids[i] = persistent->InstanceIDForPathAndLocalID(dataPath.c_str(), i + 1);
+    std::thread loader([&] { persistent->LoadObjectsThreaded(ids, 3); });
+    loader.join();
+    persistent->IntegrateAllQueued();
+
+    AudioClip* clips[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        clips[i] = dynamic_cast<AudioClip*>(Object::IDToPointer(ids[i]));
+        ASSERT_NE(clips[i], nullptr) << i;
+        world.UntilOpened(clips[i]->GetSoundHandle());
+    }
+    // The decoded and the compressed clip came with their sounds; the streamed one waits for play.
+    EXPECT_EQ(clips[0]->GetSoundLoadState(), SoundHandle::kLoadStateLoaded);
+    EXPECT_EQ(clips[1]->GetSoundLoadState(), SoundHandle::kLoadStateLoaded);
+    EXPECT_EQ(clips[2]->GetSoundLoadState(), SoundHandle::kLoadStateNone);
+    EXPECT_EQ(clips[0]->GetSoundHandle()->GetLengthPCM(), static_cast<unsigned>(kRate / 2));
+    EXPECT_TRUE(clips[2]->LoadAudioData());
+    world.UntilOpened(clips[2]->GetSoundHandle());
+    EXPECT_EQ(clips[2]->GetSoundLoadState(), SoundHandle::kLoadStateLoaded);
+    for (AudioClip* clip : clips)
+    {
         EXPECT_TRUE(clip->CreateChannel(true, 0).IsValid());
         DestroyObjectChecked(clip, true);
     }
