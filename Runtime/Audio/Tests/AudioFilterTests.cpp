@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -499,4 +500,57 @@ TEST(AudioReverbFilter, TheHangarsTailOutlastsTheRooms)
     // Room decays in 0.4 s, the hangar in 10 s: the hangar still rings when the room is quiet.
     EXPECT_LT(tails[0], 1.0) << "room";
     EXPECT_GT(tails[1], tails[0] + 1.5) << "hangar";
+}
+
+TEST(AudioFilter, DamagedStoredFiltersReadAsErrorsOrClampedValues)
+{
+    // Each class's stored record, then the record cut short, and every float of it made NaN.
+    struct Case
+    {
+        const char* what;
+        AudioFilter* (*make)();
+        size_t integerWordsAtEnd; // the reverb's preset index: any value is a valid index
+    };
+    const Case cases[] = {
+        {"chorus", [] { return static_cast<AudioFilter*>(NewObject<AudioChorusFilter>()); }, 0},
+        {"distortion", [] { return static_cast<AudioFilter*>(NewObject<AudioDistortionFilter>()); }, 0},
+        {"echo", [] { return static_cast<AudioFilter*>(NewObject<AudioEchoFilter>()); }, 0},
+        {"high-pass", [] { return static_cast<AudioFilter*>(NewObject<AudioHighPassFilter>()); }, 0},
+        {"low-pass", [] { return static_cast<AudioFilter*>(NewObject<AudioLowPassFilter>()); }, 0},
+        {"reverb", [] { return static_cast<AudioFilter*>(NewObject<AudioReverbFilter>()); }, 1},
+    };
+    // The component's game-object reference (12 bytes) and the enabled byte with its padding.
+    constexpr size_t kFieldsStart = 16;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AudioFilter* stored = c.make();
+        stored->ResetToDefaults();
+        const std::vector<uint8_t> bytes = WriteBytes(*stored);
+        ASSERT_GT(bytes.size(), 8u);
+
+        AudioFilter* cut = c.make();
+        EXPECT_FALSE(ReadBytes(*cut, std::vector<uint8_t>(bytes.begin(), bytes.end() - 3), false));
+
+        // Every 4-byte word of the filter's own fields becomes a NaN.
+        std::vector<uint8_t> poisoned = bytes;
+        const uint32_t nan = 0x7FC00000u;
+        for (size_t at = kFieldsStart; at + 4 <= poisoned.size(); at += 4)
+            std::memcpy(&poisoned[at], &nan, 4);
+        AudioFilter* read = c.make();
+        if (ReadBytes(*read, poisoned, false))
+        {
+            read->CheckConsistency();
+            const std::vector<uint8_t> checked = WriteBytes(*read);
+            for (size_t at = kFieldsStart; at + 4 + 4 * c.integerWordsAtEnd <= checked.size(); at += 4)
+            {
+                uint32_t word = 0;
+                std::memcpy(&word, &checked[at], 4);
+                if ((word & 0x7F800000u) == 0x7F800000u)
+                    ADD_FAILURE() << "the float at byte " << at << " is still not finite";
+            }
+        }
+        for (AudioFilter* filter : {stored, cut, read})
+            DestroyObjectChecked(filter, true);
+    }
 }
