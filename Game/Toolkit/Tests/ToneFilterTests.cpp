@@ -33,7 +33,7 @@ using scriptrt::Ref;
 
 TEST(ToneFilter, ItsToneReachesTheMixFromTheMixerThread)
 {
-    const std::string wav = testing::TempDir() + "tonefilter_mix.wav";
+    const std::string wav = AudioTestPath("tonefilter_mix.wav");
     LockstepAudioWorld world(wav);
     AudioManager* manager = world.manager;
     ASSERT_NE(manager->GetFMODSystem(), nullptr);

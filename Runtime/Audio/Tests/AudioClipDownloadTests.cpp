@@ -80,7 +80,8 @@ TEST_F(AudioClipDownload, ADownloadedWavPlaysWholeOrStreamed)
     for (bool streamed : {false, true})
     {
         SCOPED_TRACE(streamed ? "streamed" : "whole file");
-        const std::string wav = testing::TempDir() + "audioclipdownload_" + (streamed ? "streamed" : "whole") + ".wav";
+        const std::string wav =
+            AudioTestPath(std::string("audioclipdownload_") + (streamed ? "streamed" : "whole") + ".wav");
         Start(wav);
         LogRecorder log;
         WWW* www = WWW::Create(server.url("/tone.wav").c_str(), nullptr, -1, HeaderMap(), false, Hash128(), 0);
@@ -107,7 +108,13 @@ TEST_F(AudioClipDownload, ADownloadedWavPlaysWholeOrStreamed)
         channel->SetLoop(false);
         channel->SetPaused(false);
         const double startedAt = manager->GetDSPTime();
-        Frames(1.5);
+        // A stream decodes ahead on the kit's stream thread: frames leave it real time to do so.
+        for (int frame = 0; frame < 90; ++frame)
+        {
+            if (streamed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Frames(1.0 / 60);
+        }
         channel = SoundChannel();
         DestroyObjectChecked(clip, true);
         EXPECT_EQ(www->GetRefCount(), 1) << "destroying the clip let go of the download";
@@ -119,14 +126,19 @@ TEST_F(AudioClipDownload, ADownloadedWavPlaysWholeOrStreamed)
         wavcheck::Audio mix;
         std::string why;
         ASSERT_EQ(wavcheck::ReadWav(wav, mix, why), wavcheck::ReadStatus::Ok) << why;
-        EXPECT_NEAR(wavcheck::DominantFrequency(mix, -1, startedAt + 0.1, 0.6), 550, 10);
-        EXPECT_GT(wavcheck::RmsDb(mix, -1, startedAt + 0.1, 0.6), -40);
+        // The tone, from where it starts (a stream may begin a block or two late).
+        const long long first = wavcheck::FirstFrameAbove(mix, 0.05f, static_cast<long long>(startedAt * mix.rate));
+        ASSERT_GE(first, 0) << "the clip was never heard";
+        const double heard = static_cast<double>(first) / mix.rate;
+        EXPECT_LT(heard - startedAt, 0.25);
+        EXPECT_NEAR(wavcheck::DominantFrequency(mix, -1, heard + 0.05, 0.5), 550, 10);
+        EXPECT_GT(wavcheck::RmsDb(mix, -1, heard + 0.05, 0.5), -40);
     }
 }
 
 TEST_F(AudioClipDownload, AClipAskedForEarlyMakesItsSoundAtFirstPlay)
 {
-    Start(testing::TempDir() + "audioclipdownload_early.wav");
+    Start(AudioTestPath("audioclipdownload_early.wav"));
     // /slow never finishes: the whole-file clip waits for it and has no sound yet.
     WWW* slow = WWW::Create(server.url("/slow").c_str(), nullptr, -1, HeaderMap(), false, Hash128(), 0);
     AudioClip* waiting = static_cast<AudioClip*>(
@@ -157,7 +169,7 @@ TEST_F(AudioClipDownload, AClipAskedForEarlyMakesItsSoundAtFirstPlay)
 
 TEST_F(AudioClipDownload, UnplayableURLsGiveNoClipAndTheirMessage)
 {
-    Start(testing::TempDir() + "audioclipdownload_refused.wav");
+    Start(AudioTestPath("audioclipdownload_refused.wav"));
     struct Case
     {
         const char* path;

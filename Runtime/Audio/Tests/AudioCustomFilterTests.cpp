@@ -147,7 +147,7 @@ public:
 
 TEST(AudioCustomFilter, BlocksRunThroughTheScriptOnTheMixerThread)
 {
-    const std::string wav = testing::TempDir() + "audiocustomfilter_blocks.wav";
+    const std::string wav = AudioTestPath("audiocustomfilter_blocks.wav");
     IAudio* audio = GetAudioModuleInterface();
     ASSERT_NE(audio, nullptr);
     uint32_t arraysAfterFirstBlock = 0;
@@ -217,7 +217,7 @@ TEST(AudioCustomFilter, BlocksRunThroughTheScriptOnTheMixerThread)
 
 TEST(AudioCustomFilter, ANewDSPBufferSizeGivesTheFirstBlockANewArray)
 {
-    const std::string wav = testing::TempDir() + "audiocustomfilter_resize.wav";
+    const std::string wav = AudioTestPath("audiocustomfilter_resize.wav");
     FilterScriptsWorld world(wav, 1024);
     ASSERT_NE(world.manager->GetFMODSystem(), nullptr);
     world.owner->SetEnabled(true);
@@ -249,7 +249,7 @@ TEST(AudioCustomFilter, ANewDSPBufferSizeGivesTheFirstBlockANewArray)
 
 TEST(AudioCustomFilter, DestroyingTheFilterWhileItsBlockRunsWaitsForTheBlock)
 {
-    const std::string wav = testing::TempDir() + "audiocustomfilter_destroy.wav";
+    const std::string wav = AudioTestPath("audiocustomfilter_destroy.wav");
     FilterScriptsWorld world(wav);
     ASSERT_NE(world.manager->GetFMODSystem(), nullptr);
     IAudio* audio = GetAudioModuleInterface();

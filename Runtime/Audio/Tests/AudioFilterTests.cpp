@@ -403,7 +403,7 @@ TEST(AudioFilter, UnitsFollowEnableAndSurviveAKitResetWithTheirBypass)
 
 TEST(AudioFilter, LowPassTakesAHighToneDownAndEchoRepeatsAtItsDelay)
 {
-    const std::string wav = testing::TempDir() + "audiofilter_lowpass_echo.wav";
+    const std::string wav = AudioTestPath("audiofilter_lowpass_echo.wav");
     {
         FilterWorld world(wav);
         ASSERT_NE(world.manager->GetFMODSystem(), nullptr);
@@ -472,7 +472,7 @@ TEST(AudioReverbFilter, TheHangarsTailOutlastsTheRooms)
     for (int i = 0; i < 2; ++i)
     {
         SCOPED_TRACE(presets[i]);
-        const std::string wav = testing::TempDir() + "audiofilter_reverb_" + std::to_string(presets[i]) + ".wav";
+        const std::string wav = AudioTestPath("audiofilter_reverb_" + std::to_string(presets[i]) + ".wav");
         {
             FilterWorld world(wav);
             ASSERT_NE(world.manager->GetFMODSystem(), nullptr);

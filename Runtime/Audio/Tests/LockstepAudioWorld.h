@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "Kits/AudioKit/Output.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -20,6 +23,12 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Tests/Support/StoredRecords.h"
+
+// A scratch file of this test process (two runs of a program at once do not share one).
+inline std::string AudioTestPath(const std::string& name)
+{
+    return testing::TempDir() + std::to_string(getpid()) + "_" + name;
+}
 
 // A mono 16-bit tone (amplitude 8000) as the bytes of a WAV file.
 inline std::string ToneWavBytes(double seconds, double hz, int rate = 22050)

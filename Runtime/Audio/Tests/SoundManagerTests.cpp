@@ -37,7 +37,7 @@ constexpr int kRate = 22050;
 // A mono 16-bit tone as a WAV file.
 std::string WriteTone(const std::string& name, double seconds, double hz = 440.0)
 {
-    const std::string path = testing::TempDir() + "soundmanager_" + name;
+    const std::string path = AudioTestPath("soundmanager_" + name);
     const std::string bytes = ToneWavBytes(seconds, hz, kRate);
     FILE* file = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), file);
@@ -137,14 +137,14 @@ TEST(SoundManager, NullAndFailedHandlesReportNothingAndPlayNothing)
 
     LogRecorder log;
     StreamedResource missing;
-    missing.m_Source = (testing::TempDir() + "soundmanager_missing.wav").c_str();
+    missing.m_Source = AudioTestPath("soundmanager_missing.wav").c_str();
     missing.m_Size = 100;
     SoundHandle failed = world.sounds().GetHandle(missing, -1, kSample, 0, nullptr, false);
     EXPECT_TRUE(failed.IsNull());
     EXPECT_EQ(log.Count(kLogTypeError, "Error: Cannot create FMOD::Sound instance for resource"), 1u);
 
     // A non-blocking open of a damaged file ends in the failed state and is disposed.
-    const std::string damaged = testing::TempDir() + "soundmanager_damaged.wav";
+    const std::string damaged = AudioTestPath("soundmanager_damaged.wav");
     FILE* file = std::fopen(damaged.c_str(), "wb");
     std::fputs("RIFF not really a wave file at all", file);
     std::fclose(file);
@@ -519,7 +519,7 @@ TEST(AudioClip, ClipsOfADataFileArePreparedOnTheLoadingThreadAndIntegratedByTheL
             pcm[f] = static_cast<int16_t>(std::lrint(8000 * std::sin(2 * M_PI * tones[i] * f / kRate)));
         bank.addPCM16("tone" + std::to_string(i), 1, kRate, pcm.data(), pcm.size());
     }
-    const std::string bankPath = testing::TempDir() + "soundmanager_clips.bank";
+    const std::string bankPath = AudioTestPath("soundmanager_clips.bank");
     ASSERT_TRUE(bank.write(bankPath));
     const int32_t loadTypes[] = {SampleClip::kClipLoadDecoded, SampleClip::kClipLoadCompressed,
                                  SampleClip::kClipLoadStreamed};
@@ -531,7 +531,7 @@ TEST(AudioClip, ClipsOfADataFileArePreparedOnTheLoadingThreadAndIntegratedByTheL
         writer.AddObject(*stored, i + 1);
         DestroyObjectChecked(stored, true);
     }
-    const std::string dataPath = testing::TempDir() + "soundmanager_clips.assets";
+    const std::string dataPath = AudioTestPath("soundmanager_clips.assets");
     ASSERT_TRUE(writer.WriteToFile(dataPath.c_str()));
 
     auto* persistent = dynamic_cast<PathNamePersistentManager*>(GetPersistentManagerPtr());
@@ -654,7 +654,7 @@ TEST(AudioClip, DisabledAudioAndDamagedValuesGiveNoSound)
 
 TEST(AudioClip, ThreeClipsStartOnTheDSPClockWithTheirTones)
 {
-    const std::string wav = testing::TempDir() + "soundmanager_three_clips.wav";
+    const std::string wav = AudioTestPath("soundmanager_three_clips.wav");
     SoundWorld world(wav);
     ASSERT_NE(world.manager->GetFMODSystem(), nullptr);
     struct Shot
