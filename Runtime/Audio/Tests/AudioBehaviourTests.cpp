@@ -60,7 +60,7 @@ namespace
 {
 constexpr int kRate = 22050;
 
-class Walks : public ::testing::Test
+class AudioManagerWalks : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -98,7 +98,7 @@ protected:
 };
 } // namespace
 
-TEST_F(Walks, ScheduledStartsBecomeDSPClockSamplesAtTheNextUpdate)
+TEST_F(AudioManagerWalks, ScheduledStartsBecomeDSPClockSamplesAtTheNextUpdate)
 {
     RecordingAudioBehaviour* now = Make("now");
     RecordingAudioBehaviour* absolute = Make("absolute");
@@ -137,7 +137,7 @@ TEST_F(Walks, ScheduledStartsBecomeDSPClockSamplesAtTheNextUpdate)
     EXPECT_EQ(log, (std::vector<std::string>{"absolute.FixedUpdate"}));
 }
 
-TEST_F(Walks, ListenersComeFirstAndTheLastEnabledIsTheListener)
+TEST_F(AudioManagerWalks, ListenersComeFirstAndTheLastEnabledIsTheListener)
 {
     RecordingAudioBehaviour* source = Make("source");
     RecordingAudioBehaviour* first = Make("first");
