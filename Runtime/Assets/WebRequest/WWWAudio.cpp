@@ -1,6 +1,17 @@
 #include "Runtime/Assets/WebRequest/WWWAudio.h"
 
 #include "Runtime/Assets/WebRequest/WWW.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
+
+void* WWWAudio::operator new(size_t size)
+{
+    return LabeledNew(size, kMemAudio, alignof(WWWAudio), __FILE__, __LINE__);
+}
+
+void WWWAudio::operator delete(void* memory)
+{
+    LabeledDelete(memory, kMemAudio);
+}
 
 WWWAudio::WWWAudio(WWW* www) : m_WWW(www)
 {

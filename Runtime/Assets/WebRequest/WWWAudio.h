@@ -3,10 +3,12 @@
 // download for reads its sound through it). It holds one reference to the download; destroying
 // it makes the download forget its clip and drops the reference.
 //
-//     WWWAudio* stream = new (kMemAudio) WWWAudio(www);   // www->Retain() is done here
+//     WWWAudio* stream = new WWWAudio(www);   // audio memory label; www->Retain() is done here
 //     void* clip = audio->CreateAudioClipFromWWW(stream, url, false, false, 0);
 //
 // Any thread (the kit's file hooks read through it); the download guards its own data.
+
+#include <cstddef>
 
 #include "Runtime/Core/Interfaces/IWWWStream.h"
 
@@ -17,6 +19,9 @@ class WWWAudio : public IWWWStream
 public:
     explicit WWWAudio(WWW* www);
     ~WWWAudio() override;
+    // Under the audio memory label (a `delete` through IWWWStream comes here too).
+    static void* operator new(size_t size);
+    static void operator delete(void* memory);
     WWWAudio(const WWWAudio&) = delete;
     WWWAudio& operator=(const WWWAudio&) = delete;
 
