@@ -23,6 +23,7 @@
 #include "Runtime/Audio/ScriptAudioBuffers.h"
 #include "Runtime/Audio/Tests/LockstepAudioWorld.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Tests/Support/LogRecorder.h"
@@ -275,4 +276,26 @@ TEST(AudioCustomFilter, DestroyingTheFilterWhileItsBlockRunsWaitsForTheBlock)
     stop = true;
     frames.join();
     EXPECT_EQ(world.scripts.calls, calls) << "no block reached the destroyed filter";
+}
+
+TEST(ScriptAudioBuffers, ASceneUnloadGivesAFreshArrayOfTheKitsBlockSize)
+{
+    FilterScriptsWorld world(AudioTestPath("scriptaudiobuffers_unload.wav"), 512);
+    ASSERT_NE(world.manager->GetFMODSystem(), nullptr);
+    ScriptAudioBuffers& buffers = world.manager->GetScriptAudioBuffers();
+    const uint32_t made = buffers.GetArraysMade();
+    const uint32_t pin = buffers.GetCachedArray().pin;
+    // 512 frames of the kit's widest side: up to 8 input channels.
+    EXPECT_EQ(buffers.GetCachedArray().length, 512u * 8);
+    GetGlobalCallbacks().didUnloadScene.Invoke();
+    EXPECT_EQ(buffers.GetArraysMade(), made + 1);
+    EXPECT_NE(buffers.GetCachedArray().pin, pin) << "a new array for the current script domain";
+    EXPECT_EQ(world.scripts.arrays.count(pin), 0u) << "the old one was let go";
+    // A block of another size seeds the new array with what the old one held.
+    std::lock_guard<std::recursive_mutex> guard(buffers.GetFilterMutex());
+    buffers.GetCachedArray().data[0] = 0.5f;
+    const ScriptAudioBuffers::Array resized = buffers.GetFilterReadArray(16);
+    EXPECT_EQ(resized.length, 16u);
+    EXPECT_FLOAT_EQ(resized.data[0], 0.5f);
+    EXPECT_EQ(buffers.GetFilterReadArray(16).pin, resized.pin) << "the same size again reuses it";
 }
