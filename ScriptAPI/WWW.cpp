@@ -93,6 +93,33 @@ Ref<Texture2D> WWW::get_texture()
     return GetTexture(false);
 }
 
+Ref<AudioClip> WWW::GetAudioClipInternal(bool threeD, bool stream, bool compressed, AudioType audioType)
+{
+    return SCRIPT_ICALL("QuellinEngine.WWW::GetAudioClipInternal(System.Boolean,System.Boolean,System.Boolean,"
+                        "QuellinEngine.AudioType)",
+                        Ref<AudioClip>(WWW*, bool, bool, bool, AudioType))(this, threeD, stream, compressed, audioType);
+}
+
+Ref<AudioClip> WWW::get_audioClip()
+{
+    return GetAudioClipInternal(true, false, false, AudioType::UNKNOWN);
+}
+
+Ref<AudioClip> WWW::GetAudioClip(bool threeD)
+{
+    return GetAudioClipInternal(threeD, false, false, AudioType::UNKNOWN);
+}
+
+Ref<AudioClip> WWW::GetAudioClip(bool threeD, bool stream)
+{
+    return GetAudioClipInternal(threeD, stream, false, AudioType::UNKNOWN);
+}
+
+Ref<AudioClip> WWW::GetAudioClip(bool threeD, bool stream, AudioType audioType)
+{
+    return GetAudioClipInternal(threeD, stream, false, audioType);
+}
+
 Ref<QuellinEngine::Object> WWW::get_assetBundle()
 {
     return SCRIPT_ICALL("QuellinEngine.WWW::get_assetBundle()", Ref<QuellinEngine::Object>(WWW*))(this);
@@ -200,15 +227,18 @@ Ref<Encoding> WWW::GetTextEncoder()
 }
 } // namespace QuellinEngine
 
-SCRIPT_REFLECT(QuellinEngine::WWW, "QuellinEngine", SCRIPT_PRIVATE_FIELD(m_Ptr),
-               SCRIPT_METHOD_SIG(ctor, void(QuellinEngine::WWW::Text)),
-               SCRIPT_METHOD_SIG(ctor, void(QuellinEngine::WWW::Text, scriptrt::Ref<QuellinEngine::WebFormBuilder>)),
-               SCRIPT_METHOD_SIG(ctor, void(QuellinEngine::WWW::Text, QuellinEngine::WWW::Bytes,
-                                            QuellinEngine::WWW::Headers)),
-               SCRIPT_PROPERTY(DefaultEncoding), SCRIPT_METHOD(Dispose), SCRIPT_PROPERTY(isDone),
-               SCRIPT_PROPERTY(bytes), SCRIPT_PROPERTY(error), SCRIPT_PROPERTY(responseHeaders), SCRIPT_PROPERTY(text),
-               SCRIPT_PROPERTY(texture), SCRIPT_PROPERTY(assetBundle), SCRIPT_PRIVATE_METHOD(InitWWW),
-               SCRIPT_PRIVATE_METHOD(DestroyWWW), SCRIPT_PRIVATE_METHOD(GetTexture),
-               SCRIPT_PRIVATE_METHOD(get_responseHeadersString), SCRIPT_PRIVATE_METHOD(GetTextEncoder),
-               SCRIPT_METHOD(FlattenedHeadersFrom), SCRIPT_METHOD(ParseHTTPHeaderString),
-               SCRIPT_IMPLEMENTS(System::IDisposable), SCRIPT_FINALIZER());
+SCRIPT_REFLECT(
+    QuellinEngine::WWW, "QuellinEngine", SCRIPT_PRIVATE_FIELD(m_Ptr),
+    SCRIPT_METHOD_SIG(ctor, void(QuellinEngine::WWW::Text)),
+    SCRIPT_METHOD_SIG(ctor, void(QuellinEngine::WWW::Text, scriptrt::Ref<QuellinEngine::WebFormBuilder>)),
+    SCRIPT_METHOD_SIG(ctor, void(QuellinEngine::WWW::Text, QuellinEngine::WWW::Bytes, QuellinEngine::WWW::Headers)),
+    SCRIPT_PROPERTY(DefaultEncoding), SCRIPT_METHOD(Dispose), SCRIPT_PROPERTY(isDone), SCRIPT_PROPERTY(bytes),
+    SCRIPT_PROPERTY(error), SCRIPT_PROPERTY(responseHeaders), SCRIPT_PROPERTY(text), SCRIPT_PROPERTY(texture),
+    SCRIPT_PROPERTY(assetBundle), SCRIPT_PROPERTY(audioClip),
+    SCRIPT_METHOD_SIG(GetAudioClip, scriptrt::Ref<QuellinEngine::AudioClip>(bool)),
+    SCRIPT_METHOD_SIG(GetAudioClip, scriptrt::Ref<QuellinEngine::AudioClip>(bool, bool)),
+    SCRIPT_METHOD_SIG(GetAudioClip, scriptrt::Ref<QuellinEngine::AudioClip>(bool, bool, QuellinEngine::AudioType)),
+    SCRIPT_PRIVATE_METHOD(GetAudioClipInternal), SCRIPT_PRIVATE_METHOD(InitWWW), SCRIPT_PRIVATE_METHOD(DestroyWWW),
+    SCRIPT_PRIVATE_METHOD(GetTexture), SCRIPT_PRIVATE_METHOD(get_responseHeadersString),
+    SCRIPT_PRIVATE_METHOD(GetTextEncoder), SCRIPT_METHOD(FlattenedHeadersFrom), SCRIPT_METHOD(ParseHTTPHeaderString),
+    SCRIPT_IMPLEMENTS(System::IDisposable), SCRIPT_FINALIZER());

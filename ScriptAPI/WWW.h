@@ -12,6 +12,7 @@
 // before the download is done.
 #include <cstdint>
 
+#include "ScriptAPI/AudioClip.h"
 #include "ScriptAPI/Object.h"
 #include "ScriptAPI/Texture2D.h"
 #include "ScriptAPI/WebFormBuilder.h"
@@ -50,6 +51,13 @@ public:
     // The asset bundle the download streamed into once it is done (null before, on an error, or
     // when the body is no bundle); every read answers the same bundle.
     scriptrt::Ref<QuellinEngine::Object> get_assetBundle();
+    // A clip that plays the download (null without audio, or for a type it cannot play): the
+    // whole file once it is downloaded, or as it arrives when streamed. audioType 0 takes the
+    // type from the URL's extension.
+    scriptrt::Ref<AudioClip> get_audioClip();
+    scriptrt::Ref<AudioClip> GetAudioClip(bool threeD);
+    scriptrt::Ref<AudioClip> GetAudioClip(bool threeD, bool stream);
+    scriptrt::Ref<AudioClip> GetAudioClip(bool threeD, bool stream, AudioType audioType);
 
     static StringArray FlattenedHeadersFrom(Headers headers);
     static Headers ParseHTTPHeaderString(Text input);
@@ -58,6 +66,7 @@ private:
     void InitWWW(Text url, Bytes postData, StringArray headers);
     void DestroyWWW(bool cancel);
     scriptrt::Ref<Texture2D> GetTexture(bool markNonReadable);
+    scriptrt::Ref<AudioClip> GetAudioClipInternal(bool threeD, bool stream, bool compressed, AudioType audioType);
     Text get_responseHeadersString();
     scriptrt::Ref<System::Text::Encoding> GetTextEncoder();
 

@@ -444,6 +444,15 @@ Result Memory_GetStats(int* currentalloced, int* maxalloced);
 Result Debug_SetLevel(unsigned level);
 Result Debug_GetLevel(unsigned* level);
 
+// Failure injection for tests of the kit's callers: from now on the named call answers `result`
+// without doing anything, until ClearInjectedFailures (or the same name with kOK). Names are the
+// call as written, "System_Create", "Debug_GetLevel", "System::init", "ChannelGroup::addGroup";
+// the start-up calls of a system (creation, output, driver, format, buffer, init, groups) take
+// part. `afterCalls` lets that many calls through first; `times` failures are answered, then the
+// call works again (below 0: fails until cleared).
+void SetInjectedFailure(const char* call, Result result, int afterCalls = 0, int times = -1);
+void ClearInjectedFailures();
+
 constexpr unsigned kVersion = 0x00010000;
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,10 @@
-// The kit's result texts.
-#include "Kits/AudioKit/AudioKit.h"
+// The kit's result texts, and the failures tests inject into named calls.
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "Kits/AudioKit/Internal.h"
 
 namespace audiokit
 {
@@ -107,4 +112,61 @@ const char* ErrorString(int result)
         return "Unknown error.";
     return kTexts[result];
 }
+
+namespace
+{
+struct Injection
+{
+    Result result;
+    int callsLeft;    // calls let through before the failure
+    int failuresLeft; // below 0: no end
+};
+std::mutex g_InjectionLock;
+std::map<std::string, Injection> g_Injections;
+std::atomic<bool> g_AnyInjection{false};
+} // namespace
+
+void SetInjectedFailure(const char* call, Result result, int afterCalls, int times)
+{
+    std::lock_guard<std::mutex> guard(g_InjectionLock);
+    if (call == nullptr)
+        return;
+    if (result == kOK)
+        g_Injections.erase(call);
+    else
+        g_Injections[call] = Injection{result, afterCalls, times};
+    g_AnyInjection = !g_Injections.empty();
+}
+
+void ClearInjectedFailures()
+{
+    std::lock_guard<std::mutex> guard(g_InjectionLock);
+    g_Injections.clear();
+    g_AnyInjection = false;
+}
+
+namespace detail
+{
+Result InjectedFailure(const char* call)
+{
+    if (!g_AnyInjection.load(std::memory_order_relaxed))
+        return kOK;
+    std::lock_guard<std::mutex> guard(g_InjectionLock);
+    auto found = g_Injections.find(call);
+    if (found == g_Injections.end())
+        return kOK;
+    if (found->second.callsLeft > 0)
+    {
+        --found->second.callsLeft;
+        return kOK;
+    }
+    const Result result = found->second.result;
+    if (found->second.failuresLeft > 0 && --found->second.failuresLeft == 0)
+    {
+        g_Injections.erase(found);
+        g_AnyInjection = !g_Injections.empty();
+    }
+    return result;
+}
+} // namespace detail
 } // namespace audiokit

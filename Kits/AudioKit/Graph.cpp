@@ -677,6 +677,8 @@ Result System::createDSPByType(DSPType type, DSP** dsp)
 
 Result System::createChannelGroup(const char* name, ChannelGroup** channelgroup)
 {
+    if (Result injected = InjectedFailure("System::createChannelGroup"))
+        return injected;
     SystemImpl* self = static_cast<SystemImpl*>(this);
     std::lock_guard<std::recursive_mutex> guard(self->lock);
     if (!self->alive)
@@ -873,6 +875,8 @@ Result ChannelGroup::stop()
 
 Result ChannelGroup::addGroup(ChannelGroup* group)
 {
+    if (Result injected = InjectedFailure("ChannelGroup::addGroup"))
+        return injected;
     AK_OBJECT(GroupImpl);
     GroupImpl* g = static_cast<GroupImpl*>(group);
     if (!g)

@@ -20,6 +20,10 @@
 
 namespace audiokit::detail
 {
+// The result injected for the named call (SetInjectedFailure), kOK when none; a single atomic
+// load while nothing is injected.
+Result InjectedFailure(const char* call);
+
 // ---------------------------------------------------------------------------------------------
 // Memory through the hooks of Memory_Initialize.
 void* KitAlloc(size_t size, MemoryType type);

@@ -63,6 +63,8 @@ Result Debug_SetLevel(unsigned level)
 
 Result Debug_GetLevel(unsigned* level)
 {
+    if (Result injected = detail::InjectedFailure("Debug_GetLevel"))
+        return injected;
     if (!level)
         return kErrInvalidParam;
     *level = g_DebugLevel.load();
@@ -166,6 +168,8 @@ int SystemImpl::realVoiceCount() const
 // [SECTION] settings
 Result System_Create(System** system)
 {
+    if (Result injected = detail::InjectedFailure("System_Create"))
+        return injected;
     if (!system)
         return kErrInvalidParam;
     SystemImpl* s = new SystemImpl();
@@ -178,6 +182,8 @@ Result System_Create(System** system)
 
 Result System::setOutput(OutputType output)
 {
+    if (Result injected = InjectedFailure("System::setOutput"))
+        return injected;
     AK_SYSTEM();
     if (self->initialized)
         return kErrInitialized;
@@ -198,6 +204,8 @@ Result System::getOutput(OutputType* output)
 
 Result System::getNumDrivers(int* numdrivers)
 {
+    if (Result injected = InjectedFailure("System::getNumDrivers"))
+        return injected;
     AK_SYSTEM();
     if (!numdrivers)
         return kErrInvalidParam;
@@ -224,6 +232,8 @@ Result System::getDriverInfo(int id, char* name, int namelen, GUID* guid)
 
 Result System::getDriverCaps(int id, unsigned* caps, int* controlpaneloutputrate, SpeakerMode* controlpanelspeakermode)
 {
+    if (Result injected = InjectedFailure("System::getDriverCaps"))
+        return injected;
     AK_SYSTEM();
     OutputConfig config = GetOutputConfig();
     int n = OutputBackend::DriverCount(config);
@@ -285,6 +295,8 @@ Result System::setDriver(int driver)
 
 Result System::getDriver(int* driver)
 {
+    if (Result injected = InjectedFailure("System::getDriver"))
+        return injected;
     AK_SYSTEM();
     if (!driver)
         return kErrInvalidParam;
@@ -294,6 +306,8 @@ Result System::getDriver(int* driver)
 
 Result System::setSoftwareChannels(int numsoftwarechannels)
 {
+    if (Result injected = InjectedFailure("System::setSoftwareChannels"))
+        return injected;
     AK_SYSTEM();
     if (self->initialized)
         return kErrInitialized;
@@ -315,6 +329,8 @@ Result System::getSoftwareChannels(int* numsoftwarechannels)
 Result System::setSoftwareFormat(int samplerate, SoundFormat format, int numoutputchannels, int maxinputchannels,
                                  ResampleMethod resamplemethod)
 {
+    if (Result injected = InjectedFailure("System::setSoftwareFormat"))
+        return injected;
     AK_SYSTEM();
     if (self->initialized)
         return kErrInitialized;
@@ -332,6 +348,8 @@ Result System::setSoftwareFormat(int samplerate, SoundFormat format, int numoutp
 Result System::getSoftwareFormat(int* samplerate, SoundFormat* format, int* numoutputchannels, int* maxinputchannels,
                                  ResampleMethod* resamplemethod, int* bits)
 {
+    if (Result injected = InjectedFailure("System::getSoftwareFormat"))
+        return injected;
     AK_SYSTEM();
     if (samplerate)
         *samplerate = self->sampleRate;
@@ -350,6 +368,8 @@ Result System::getSoftwareFormat(int* samplerate, SoundFormat* format, int* numo
 
 Result System::setDSPBufferSize(unsigned bufferlength, int numbuffers)
 {
+    if (Result injected = InjectedFailure("System::setDSPBufferSize"))
+        return injected;
     AK_SYSTEM();
     if (self->initialized)
         return kErrInitialized;
@@ -362,6 +382,8 @@ Result System::setDSPBufferSize(unsigned bufferlength, int numbuffers)
 
 Result System::getDSPBufferSize(unsigned* bufferlength, int* numbuffers)
 {
+    if (Result injected = InjectedFailure("System::getDSPBufferSize"))
+        return injected;
     AK_SYSTEM();
     if (bufferlength)
         *bufferlength = self->bufferLength;
@@ -388,6 +410,8 @@ Result System::setFileSystem(FileOpenCallback useropen, FileCloseCallback usercl
 
 Result System::setSpeakerMode(SpeakerMode speakermode)
 {
+    if (Result injected = InjectedFailure("System::setSpeakerMode"))
+        return injected;
     AK_SYSTEM();
     if (self->initialized)
         return kErrInitialized;
@@ -409,6 +433,8 @@ Result System::getSpeakerMode(SpeakerMode* speakermode)
 
 Result System::setCallback(SystemCallback callback)
 {
+    if (Result injected = InjectedFailure("System::setCallback"))
+        return injected;
     AK_SYSTEM();
     self->systemCallback = callback;
     return kOK;
@@ -423,6 +449,8 @@ Result System::set3DRolloffCallback(Rolloff3DCallback callback)
 
 Result System::setStreamBufferSize(unsigned filebuffersize, TimeUnit filebuffersizetype)
 {
+    if (Result injected = InjectedFailure("System::setStreamBufferSize"))
+        return injected;
     AK_SYSTEM();
     if (filebuffersize == 0 || (filebuffersizetype != kTimeUnitMS && filebuffersizetype != kTimeUnitPCM &&
                                 filebuffersizetype != kTimeUnitPCMBytes && filebuffersizetype != kTimeUnitRawBytes))
@@ -578,6 +606,8 @@ Result System::getDSPClock(unsigned* hi, unsigned* lo)
 
 Result System::getMasterChannelGroup(ChannelGroup** channelgroup)
 {
+    if (Result injected = InjectedFailure("System::getMasterChannelGroup"))
+        return injected;
     AK_SYSTEM();
     if (!channelgroup)
         return kErrInvalidParam;
@@ -625,6 +655,8 @@ Result System::getChannel(int channelid, Channel** channel)
 // [SECTION] init and close
 Result System::init(int maxchannels, unsigned, void* extradriverdata)
 {
+    if (Result injected = InjectedFailure("System::init"))
+        return injected;
     SystemImpl* self = static_cast<SystemImpl*>(this);
     {
         std::lock_guard<std::recursive_mutex> guard(self->lock);

@@ -11,7 +11,9 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Interfaces/IWWWStream.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 
 IMPLEMENT_OBJECT_CLASS(SampleClip, 271, "")
@@ -68,6 +70,91 @@ AudioClip::AudioClip(MemLabelIdentifier label, ObjectCreationMode mode) : Super(
 
 AudioClip::~AudioClip()
 {
+    DeleteDownloadStream();
+    if (m_Legacy != nullptr)
+    {
+        m_Legacy->~LegacyData();
+        LabeledDelete(m_Legacy, kMemAudio);
+    }
+}
+
+void AudioClip::DeleteDownloadStream()
+{
+    if (m_Legacy == nullptr || m_Legacy->stream == nullptr)
+        return;
+    IWWWStream* stream = m_Legacy->stream;
+    m_Legacy->stream = nullptr;
+    delete stream;
+}
+
+bool AudioClip::InitFromDownload(IWWWStream* stream, const char* url, bool streamed, bool compressed, int32_t audioType)
+{
+    if (m_Legacy == nullptr)
+        m_Legacy =
+            new (LabeledNew(sizeof(LegacyData), kMemAudio, alignof(LegacyData), __FILE__, __LINE__)) LegacyData();
+    if (stream == nullptr)
+        return false;
+    const std::string text = url != nullptr ? url : "";
+    const size_t dot = text.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const int32_t type = audioType != 0 ? audioType : AudioTypeFromURL(extension.c_str());
+    m_Legacy->audioType = type;
+    if (type == audiokit::kSoundTypeUnknown)
+    {
+        LogErrorMessage(FormatString("Unable to determine the audio type from the URL (%s) . Please specify the type.",
+                                     text.c_str()));
+        return false;
+    }
+    const bool tracker = type == audiokit::kSoundTypeIT || type == audiokit::kSoundTypeMOD ||
+                         type == audiokit::kSoundTypeS3M || type == audiokit::kSoundTypeXM;
+    if (streamed && tracker)
+    {
+        LogErrorMessage("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded "
+                        "before they can play.");
+        return false;
+    }
+    if (type == audiokit::kSoundTypeOggVorbis)
+    {
+        LogErrorMessage(FormatString("Streaming of '%s' on this platform is not supported", extension.c_str()));
+        return false;
+    }
+    m_Legacy->stream = stream;
+    m_Legacy->externalSource = true;
+    m_Legacy->streamDownload = streamed;
+    m_Legacy->compressedDownload = compressed;
+    Reload();
+    return true;
+}
+
+void AudioClip::RequestSound()
+{
+    if (m_Legacy == nullptr || !m_Legacy->externalSource || m_Legacy->stream == nullptr)
+    {
+        RequestSoundFromResource();
+        return;
+    }
+    if (AudioDisabled())
+        return;
+    // A whole-file download makes its sound once it is complete (asked again at first play).
+    if (!m_Legacy->streamDownload && !m_Legacy->stream->IsDone())
+        return;
+    AudioManager* audio = GetAudioManagerPtr();
+    SoundManager* sounds = GetSoundManager();
+    if (audio == nullptr || sounds == nullptr)
+        return;
+    AudioManager::DownloadSoundSettings settings;
+    settings.audioType = m_Legacy->audioType;
+    settings.streamed = m_Legacy->streamDownload;
+    settings.compressed = m_Legacy->compressedDownload;
+    settings.channels = m_Channels;
+    settings.frequency = m_Frequency;
+    settings.sampleFormat = m_Legacy->sampleFormat;
+    SoundHandle::Instance* instance = audio->CreateDownloadSound(m_Legacy->stream, settings, this);
+    if (instance == nullptr)
+        return;
+    m_Sound = sounds->GetHandleFromFMODSound(instance, 0, this);
 }
 
 void AudioClip::CleanupBeforeDestroy()
@@ -76,12 +163,8 @@ void AudioClip::CleanupBeforeDestroy()
     if (!AudioDisabled() && m_Resource.m_Source.size() != 0)
         if (SoundManager* sounds = GetSoundManager())
             sounds->UnloadClip(this);
-    if (m_PreparedInstance != nullptr)
-    {
-        m_PreparedInstance->~Instance();
-        LabeledDelete(m_PreparedInstance, kMemAudio);
-        m_PreparedInstance = nullptr;
-    }
+    FreePreparedInstance();
+    DeleteDownloadStream();
     Super::CleanupBeforeDestroy();
 }
 
@@ -149,7 +232,7 @@ bool AudioClip::Reload()
     if (m_Resource.m_Source.size() != 0)
         if (SoundManager* sounds = GetSoundManager())
             sounds->UnloadResource(m_Resource);
-    RequestSoundFromResource();
+    RequestSound();
     return !m_Sound.IsNull();
 }
 
@@ -176,6 +259,28 @@ void AudioClip::AwakeAfterLoad(int32_t mode)
         Reload();
 }
 
+void AudioClip::FreePreparedInstance()
+{
+    if (m_PreparedInstance == nullptr)
+        return;
+    m_PreparedInstance->~Instance();
+    LabeledDelete(m_PreparedInstance, kMemAudio);
+    m_PreparedInstance = nullptr;
+}
+
+void AudioClip::ReleaseSoundForKitClose()
+{
+    m_Sound.Release();
+    m_ModifiedLink.Unlink();
+    FreePreparedInstance();
+}
+
+void AudioClip::AfterDataRead()
+{
+    Super::AfterDataRead();
+    AwakeOnLoadingThread();
+}
+
 void AudioClip::AwakeOnLoadingThread()
 {
     if (AudioDisabled() || !m_PreloadAudioData || m_LoadType == kClipLoadStreamed || m_Resource.m_Source.size() == 0 ||
@@ -187,7 +292,7 @@ void AudioClip::AwakeOnLoadingThread()
 
 bool AudioClip::LoadAudioData()
 {
-    RequestSoundFromResource();
+    RequestSound();
     if (!m_PreloadAudioData && !AudioDisabled())
         if (SoundManager* sounds = GetSoundManager())
             sounds->RegisterModifiedClip(this);
@@ -219,7 +324,7 @@ SoundChannel AudioClip::CreateChannel(bool paused, uint64_t startTime)
     if (AudioDisabled())
         return SoundChannel();
     if (m_Sound.IsNull())
-        RequestSoundFromResource();
+        RequestSound();
     SoundChannel channel = m_Sound.CreateChannel(paused);
     if (channel.IsValid() && startTime != 0)
         AUDIO_KIT_CALL(channel->setDelay(audiokit::kDelayDSPClockStart, static_cast<uint32_t>(startTime >> 32),
@@ -235,17 +340,23 @@ void AudioClip::ReleaseSoundIfSame(const SoundHandle& sound)
 
 uint32_t AudioClip::GetSamples() const
 {
+    if (IsDownloadClip())
+        return m_Sound.IsNull() ? 0u : m_Sound->GetLengthPCM();
     const double samples = static_cast<double>(m_Length) * m_Frequency;
     return samples > 0 && samples < 4294967296.0 ? static_cast<uint32_t>(samples) : 0u;
 }
 
 uint32_t AudioClip::GetFrequency() const
 {
+    if (IsDownloadClip())
+        return m_Sound.IsNull() ? 0u : static_cast<uint32_t>(std::max(0.0f, m_Sound->GetFrequency()));
     return static_cast<uint32_t>(std::max(0, m_Frequency));
 }
 
 float AudioClip::GetLength() const
 {
+    if (IsDownloadClip())
+        return m_Sound.IsNull() ? 0.0f : m_Sound->GetLengthMS() / 1000.0f;
     return m_Length;
 }
 

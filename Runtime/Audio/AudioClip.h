@@ -22,6 +22,8 @@
 #include "Runtime/Core/Files/StreamedResource.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
+class IWWWStream;
+
 // The stored form of a clip's resource ("m_Source", "m_Offset", "m_Size").
 struct ClipResource : StreamedResource
 {
@@ -94,6 +96,8 @@ public:
     void AwakeAfterLoad(int32_t mode) override;
     // The loading thread's part: prepares the sound of a preloaded, non-streamed clip.
     void AwakeOnLoadingThread();
+    // Right after the clip's data is read (on the reading thread): AwakeOnLoadingThread.
+    void AfterDataRead() override;
 
     bool LoadAudioData();
     bool UnloadAudioData();
@@ -102,10 +106,22 @@ public:
     // A paused channel, delayed to the DSP-clock start when startTime is not 0.
     SoundChannel CreateChannel(bool paused, uint64_t startTime);
     void ReleaseSoundIfSame(const SoundHandle& sound);
+    // The kit closes: the sound and a sound prepared while loading go (the clip keeps its place
+    // in nothing the closing sound manager holds).
+    void ReleaseSoundForKitClose();
 
     uint32_t GetSamples() const;
     uint32_t GetFrequency() const;
     float GetLength() const;
+
+    // A clip fed by a download (a script asked a WWW for its clip): the audio type is the given
+    // one, else the URL's extension's. False, with the reason logged, for an unknown type, a
+    // streamed tracker file or Ogg Vorbis; the caller then destroys the clip and the stream.
+    // On success the clip owns the stream and makes its sound now (streamed, or the download is
+    // complete) or at its first play.
+    bool InitFromDownload(IWWWStream* stream, const char* url, bool streamed, bool compressed, int32_t audioType);
+    bool IsDownloadClip() const { return m_Legacy != nullptr && m_Legacy->stream != nullptr; }
+    int32_t GetDownloadAudioType() const { return m_Legacy != nullptr ? m_Legacy->audioType : 0; }
 
     // The kit mode and the sound flags the clip's sound is made with.
     uint32_t CalculateFMODMode() const;
@@ -117,7 +133,22 @@ public:
     static bool IsSupportedURL(const char* url);
 
 private:
+    // What a download clip carries besides the stored facts.
+    struct LegacyData
+    {
+        int32_t audioType = 0;
+        int32_t sampleFormat = 0;
+        IWWWStream* stream = nullptr; // owned
+        bool externalSource = false;
+        bool streamDownload = false;
+        bool compressedDownload = false;
+    };
     void RequestSoundFromResource();
+    // The clip's sound: from the download for a download clip, else from the resource.
+    void RequestSound();
+    void DeleteDownloadStream();
+    void FreePreparedInstance();
+    LegacyData* m_Legacy = nullptr;
     SoundHandle::Instance* m_PreparedInstance = nullptr;
 };
 

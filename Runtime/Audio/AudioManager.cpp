@@ -3,20 +3,29 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "Kits/AudioKit/AudioKit.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioEffectDefinitions.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioKitResult.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
+#include "Runtime/Audio/ScriptAudioBuffers.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Files/FileSystem/FileAccessor.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Interfaces/IWWWStream.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
@@ -37,18 +46,7 @@ constexpr char kCapsFailed[] = "FMOD failed to get driver capabilities ... ";
 // ---- Memory hooks: the kit's allocations under the kit's labels -------------------------------
 MemLabelIdentifier LabelForKitMemory(audiokit::MemoryType type)
 {
-    switch (type)
-    {
-        case audiokit::kMemoryNormal:
-        case audiokit::kMemoryStreamFile: return kMemFMODStream;
-        case audiokit::kMemoryStreamDecode:
-        case audiokit::kMemoryDSPBuffer:
-        case audiokit::kMemoryPlugin:
-        case audiokit::kMemoryScratch: return kMemFMOD;
-        case audiokit::kMemorySampleData: return kMemFMODSample;
-        case audiokit::kMemoryPersistent: return kMemFMODExtraDSP;
-        default: return kMemFMOD;
-    }
+    return AudioKitMemoryLabel(type);
 }
 
 void* KitAlloc(unsigned size, audiokit::MemoryType type)
@@ -119,6 +117,87 @@ audiokit::Result FileSeek(void* handle, unsigned pos, void*)
     return file->Seek(pos, SeekOrigin::Begin) ? audiokit::kOK : audiokit::kErrFileBad;
 }
 
+// ---- Download file hooks: sounds read from a download as it arrives ---------------------------
+// The stream itself is passed as the "file name"; each hook holds the download's lock.
+struct DownloadCursor
+{
+    IWWWStream* stream;
+    uint64_t position;
+    uint64_t size;
+};
+
+class StreamLock
+{
+public:
+    explicit StreamLock(IWWWStream* stream) : m_Stream(stream) { m_Stream->LockPartialData(); }
+    ~StreamLock() { m_Stream->UnlockPartialData(); }
+    StreamLock(const StreamLock&) = delete;
+    StreamLock& operator=(const StreamLock&) = delete;
+
+private:
+    IWWWStream* m_Stream;
+};
+
+audiokit::Result DownloadOpen(const char* name, int, unsigned* filesize, void** handle, void**)
+{
+    IWWWStream* stream = reinterpret_cast<IWWWStream*>(const_cast<char*>(name));
+    if (stream == nullptr)
+        return audiokit::kErrInvalidParam;
+    StreamLock lock(stream);
+    if (stream->GetPartialSize() == 0)
+        return audiokit::kErrNotReady;
+    // The announced length; the data so far when the server announced none.
+    const uint64_t expected = stream->GetExpectedLength();
+    const uint64_t size = expected != 0 ? expected : stream->GetPartialSize();
+    void* memory = LabeledNew(sizeof(DownloadCursor), kMemAudio, alignof(DownloadCursor), __FILE__, __LINE__);
+    if (memory == nullptr)
+        return audiokit::kErrMemory;
+    *handle = new (memory) DownloadCursor{stream, 0, size};
+    if (filesize != nullptr)
+        *filesize = static_cast<unsigned>(std::min<uint64_t>(size, 0xFFFFFFFFu));
+    return audiokit::kOK;
+}
+
+audiokit::Result DownloadClose(void* handle, void*)
+{
+    if (handle == nullptr)
+        return audiokit::kErrInvalidParam;
+    LabeledDelete(handle, kMemAudio);
+    return audiokit::kOK;
+}
+
+audiokit::Result DownloadRead(void* handle, void* buffer, unsigned sizebytes, unsigned* bytesread, void*)
+{
+    DownloadCursor* cursor = static_cast<DownloadCursor*>(handle);
+    if (cursor == nullptr)
+        return audiokit::kErrInvalidParam;
+    StreamLock lock(cursor->stream);
+    const uint64_t available = cursor->stream->GetPartialSize();
+    if (bytesread != nullptr)
+        *bytesread = 0;
+    if (cursor->position > available)
+        return audiokit::kErrNotReady;
+    const uint64_t count = std::min<uint64_t>(available - cursor->position, sizebytes);
+    if (count != 0)
+        std::memcpy(buffer, cursor->stream->GetPartialData() + cursor->position, count);
+    cursor->position += count;
+    if (bytesread != nullptr)
+        *bytesread = static_cast<unsigned>(count);
+    return count < sizebytes ? audiokit::kErrFileEOF : audiokit::kOK;
+}
+
+audiokit::Result DownloadSeek(void* handle, unsigned pos, void*)
+{
+    DownloadCursor* cursor = static_cast<DownloadCursor*>(handle);
+    if (cursor == nullptr)
+        return audiokit::kErrInvalidParam;
+    StreamLock lock(cursor->stream);
+    if (pos > cursor->stream->GetPartialSize() || pos > cursor->size)
+        return audiokit::kErrFileCouldNotSeek;
+    cursor->position = pos;
+    return audiokit::kOK;
+}
+
 // ---- "MasterDSP": advances the DSP clock on the mixer thread ----------------------------------
 int32_t MasterDSPProcess(QuellinAudioEffectState* state, float* inbuffer, float* outbuffer, uint32_t length,
                          int32_t inchannels, int32_t)
@@ -129,12 +208,37 @@ int32_t MasterDSPProcess(QuellinAudioEffectState* state, float* inbuffer, float*
     return 0;
 }
 
+template<class Visit>
+void ForEachLiveClip(Visit visit)
+{
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<AudioClip>(), clips, false);
+    for (Object* clip : clips)
+        visit(*static_cast<AudioClip*>(clip));
+}
+
 bool IsZeroGUID(const void* guid)
 {
     static const uint8_t kZero[16] = {};
     return guid == nullptr || std::memcmp(guid, kZero, 16) == 0;
 }
 } // namespace
+
+MemLabelIdentifier AudioKitMemoryLabel(uint32_t kitMemoryType)
+{
+    switch (kitMemoryType)
+    {
+        case audiokit::kMemoryNormal:
+        case audiokit::kMemoryStreamFile: return kMemFMODStream;
+        case audiokit::kMemoryStreamDecode:
+        case audiokit::kMemoryDSPBuffer:
+        case audiokit::kMemoryPlugin:
+        case audiokit::kMemoryScratch: return kMemFMOD;
+        case audiokit::kMemorySampleData: return kMemFMODSample;
+        case audiokit::kMemoryPersistent: return kMemFMODExtraDSP;
+        default: return kMemFMOD;
+    }
+}
 
 DSPClockContext& GetDSPClockContext()
 {
@@ -155,6 +259,70 @@ AudioManager& GetAudioManager()
 
 AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
 {
+    // Once for the process: the callback works on whichever manager is in the table.
+    static bool s_Registered = false;
+    if (!s_Registered && mode != kCreateObjectFromNonMainThread)
+        s_Registered = GetGlobalCallbacks().didUnloadScene.Register(&AudioManager::RecreateFilterArray);
+}
+
+void AudioManager::RecreateFilterArray()
+{
+    AudioManager* audio = GetAudioManagerPtr();
+    if (audio != nullptr && audio->m_FMODSystem != nullptr)
+        audio->GetScriptAudioBuffers().Allocate(audio->m_FMODSystem);
+}
+
+SoundHandle::Instance* AudioManager::CreateDownloadSound(IWWWStream* stream, const DownloadSoundSettings& settings,
+                                                         SampleClip* clip)
+{
+    if (m_FMODSystem == nullptr || stream == nullptr)
+        return nullptr;
+    audiokit::CreateSoundExInfo exinfo;
+    std::memset(&exinfo, 0, sizeof exinfo);
+    exinfo.cbsize = sizeof exinfo;
+    exinfo.format = static_cast<audiokit::SoundFormat>(settings.sampleFormat);
+    exinfo.decodebuffersize = 0x4000;
+    exinfo.suggestedsoundtype = static_cast<audiokit::SoundType>(settings.audioType);
+    exinfo.numchannels = settings.channels;
+    exinfo.defaultfrequency = settings.frequency;
+    exinfo.useropen = &DownloadOpen;
+    exinfo.userclose = &DownloadClose;
+    exinfo.userread = &DownloadRead;
+    exinfo.userseek = &DownloadSeek;
+    uint32_t mode = settings.audioType == audiokit::kSoundTypeMPEG ? 0x8051u : 0x2000051u;
+    mode |= settings.streamed     ? audiokit::kModeCreateStream
+            : settings.compressed ? audiokit::kModeCreateCompressedSample
+                                  : audiokit::kModeCreateSample;
+    if (settings.audioType == audiokit::kSoundTypeRaw)
+        mode |= audiokit::kModeOpenRaw;
+    StreamedResource resource;
+    resource.m_Source = "(download)";
+    SoundHandle::Instance* instance = nullptr;
+    const int result =
+        SoundManager::CreateInstance(reinterpret_cast<const char*>(stream), resource, mode, &exinfo, clip, &instance);
+    if (result != audiokit::kOK)
+    {
+        m_LastErrorText = AudioKitErrorText(result);
+        m_LastErrorCode = result;
+        return nullptr;
+    }
+    return instance;
+}
+
+ScriptAudioBuffers& AudioManager::GetScriptAudioBuffers()
+{
+    if (ScriptAudioBuffers* buffers = m_ScriptAudioBuffers.load(std::memory_order_acquire))
+        return *buffers;
+    static std::mutex s_CreationLock;
+    std::lock_guard<std::mutex> guard(s_CreationLock);
+    if (ScriptAudioBuffers* buffers = m_ScriptAudioBuffers.load(std::memory_order_acquire))
+        return *buffers;
+    void* memory = LabeledNew(sizeof(ScriptAudioBuffers), kMemAudio, alignof(ScriptAudioBuffers), __FILE__, __LINE__);
+    ScriptAudioBuffers* buffers = new (memory) ScriptAudioBuffers();
+    if (m_FMODSystem != nullptr && !m_DisableAudio)
+        buffers->Allocate(m_FMODSystem);
+    m_ScriptAudioBuffers.store(buffers, std::memory_order_release);
+    return *buffers;
 }
 
 AudioManager::~AudioManager()
@@ -323,7 +491,7 @@ bool AudioManager::InitFMOD()
     ok = ok && CheckKitResult(m_FMODSystem->setCallback(reinterpret_cast<audiokit::SystemCallback>(&DeviceCallback)),
                               "FMOD failed to setup system callbacks ... ");
     if (!ok)
-        return false;
+        return ReleaseHalfMadeSystem();
 
     if (!InitOutput())
     {
@@ -335,7 +503,7 @@ bool AudioManager::InitFMOD()
     }
 
     if (!CheckKitResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), kGroupsFailed))
-        return false;
+        return ReleaseHalfMadeSystem();
 
     DSPClockContext& context = GetDSPClockContext();
     int rate = 0;
@@ -372,12 +540,12 @@ bool AudioManager::InitFMOD()
                             {"NoFX_UseVol", &m_ChannelGroup_NoFX_UseVolume}};
     for (const Group& group : groups)
         if (!CheckKitResult(m_FMODSystem->createChannelGroup(group.name, group.group), kGroupsFailed))
-            return false;
+            return ReleaseHalfMadeSystem();
     if (!CheckKitResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_FX_IgnoreVolume), kGroupsFailed) ||
         !CheckKitResult(m_ChannelGroup_FX_IgnoreVolume->addGroup(m_ChannelGroup_FX_UseVolume), kGroupsFailed) ||
         !CheckKitResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_NoFX_IgnoreVolume), kGroupsFailed) ||
         !CheckKitResult(m_ChannelGroup_NoFX_IgnoreVolume->addGroup(m_ChannelGroup_NoFX_UseVolume), kGroupsFailed))
-        return false;
+        return ReleaseHalfMadeSystem();
 
     RerouteReverbs();
 
@@ -390,6 +558,16 @@ bool AudioManager::InitFMOD()
     void* memory = LabeledNew(sizeof(SoundManager), kMemAudio, alignof(SoundManager), __FILE__, __LINE__);
     m_SoundManager = new (memory) SoundManager(m_FMODSystem);
     return true;
+}
+
+// A start step failed after the system was made: the half-made system goes, so that nothing
+// looks like running audio (a later settings change tries again from scratch).
+bool AudioManager::ReleaseHalfMadeSystem()
+{
+    CloseFMOD();
+    AUDIO_KIT_CALL(m_FMODSystem->release());
+    m_FMODSystem = nullptr;
+    return false;
 }
 
 bool AudioManager::InitOutput()
@@ -549,7 +727,13 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    // Script filters keep their bypass state across the close; every filter unit goes with the
+    // kit and is made again on demand.
+    AudioCustomFilter::SaveBypassAndReleaseAll();
+    AudioFilter::ReleaseAllDSPs();
     ReleaseGroups();
+    // Every clip's sound goes with the kit: a clip makes a new one on demand.
+    ForEachLiveClip([](AudioClip& clip) { clip.ReleaseSoundForKitClose(); });
     if (m_SoundManager != nullptr)
     {
         m_SoundManager->~SoundManager();
@@ -561,11 +745,19 @@ void AudioManager::CloseFMOD()
 
 void AudioManager::CleanupBeforeDestroy()
 {
+    for (SoundList<AudioBehaviour>* list : {&m_ScheduledSources, &m_Sources, &m_Listeners})
+        while (!list->Empty())
+            list->First()->Unlink();
     if (m_FMODSystem != nullptr)
     {
         CloseFMOD();
         AUDIO_KIT_CALL(m_FMODSystem->release());
         m_FMODSystem = nullptr;
+    }
+    if (ScriptAudioBuffers* buffers = m_ScriptAudioBuffers.exchange(nullptr))
+    {
+        buffers->~ScriptAudioBuffers();
+        LabeledDelete(buffers, kMemAudio);
     }
     ReleaseEffectRegistry();
     Super::CleanupBeforeDestroy();
@@ -579,6 +771,14 @@ void AudioManager::ResetAudioSystem()
     InitFMOD();
     if (m_FMODSystem != nullptr)
         ApplyVolume();
+    // Clips stored in files are read again (their preloaded sounds come back with the read).
+    if (m_FMODSystem != nullptr)
+        if (auto* persistent = dynamic_cast<PathNamePersistentManager*>(GetPersistentManagerPtr()))
+            ForEachLiveClip([persistent](AudioClip& clip) {
+                if (clip.IsPersistent())
+                    persistent->ReloadFromDisk(clip);
+            });
+    AudioCustomFilter::RestoreBypassAll();
     m_ConfigurationChanged = true;
     HandleConfigurationChange();
 }
@@ -634,6 +834,77 @@ void AudioManager::UpdatePauseState()
         m_PausedDSPTotal += GetCurrentDSPClock() - std::min(m_PauseStartDSPClock, GetCurrentDSPClock());
         m_PauseStartDSPClock = 0;
     }
+    for (SoundListNode<AudioBehaviour>* n = m_Sources.First(); n != m_Sources.End();)
+    {
+        AudioBehaviour* source = n->owner;
+        n = n->next;
+        source->UpdatePauseState();
+    }
+}
+
+// ---- The walked lists ----------------------------------------------------------------------------
+
+void AudioManager::AddAudioSource(AudioBehaviour* source)
+{
+    m_Sources.PushBack(source->m_PlayingNode);
+}
+
+void AudioManager::RemoveAudioSource(AudioBehaviour* source)
+{
+    source->m_ScheduledNode.Unlink();
+    source->m_PlayingNode.Unlink();
+}
+
+void AudioManager::ScheduleSource(AudioBehaviour* source, double start)
+{
+    source->m_RequestedStart = start;
+    m_ScheduledSources.PushBack(source->m_ScheduledNode);
+}
+
+void AudioManager::UnScheduleSource(AudioBehaviour* source)
+{
+    source->m_ScheduledNode.Unlink();
+}
+
+void AudioManager::AddListener(AudioBehaviour* listener)
+{
+    m_Listeners.PushBack(listener->m_ListenerNode);
+}
+
+void AudioManager::RemoveListener(AudioBehaviour* listener)
+{
+    listener->m_ListenerNode.Unlink();
+}
+
+AudioBehaviour* AudioManager::GetListener()
+{
+    return m_Listeners.Empty() ? nullptr : m_Listeners.End()->prev->owner;
+}
+
+void AudioManager::StartScheduledSources()
+{
+    const uint64_t now = GetCurrentDSPClock();
+    for (SoundListNode<AudioBehaviour>* n = m_ScheduledSources.First(); n != m_ScheduledSources.End();)
+    {
+        AudioBehaviour* source = n->owner;
+        n = n->next;
+        const double t = source->m_RequestedStart;
+        if (t != 0.0)
+        {
+            int rate = 0;
+            AUDIO_KIT_CALL(m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr));
+            // Absolute DSP time excludes paused time; a negative time counts from now.
+            const uint64_t start =
+                t > 0 ? static_cast<uint64_t>(t * rate) + m_PausedDSPTotal : static_cast<uint64_t>(-t * rate) + now;
+            source->ApplyScheduledStart(start);
+            source->m_HasScheduledStart = true;
+        }
+        AddAudioSource(source);
+        source->UpdateAllChannels3D();
+        source->UpdatePauseState();
+    }
+    while (!m_ScheduledSources.Empty())
+        m_ScheduledSources.First()->Unlink();
 }
 
 // ---- Per frame ---------------------------------------------------------------------------------
@@ -642,6 +913,15 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
+    StartScheduledSources();
+    // The next node is taken first: a visited node may leave its list.
+    for (SoundList<AudioBehaviour>* list : {&m_Listeners, &m_Sources})
+        for (SoundListNode<AudioBehaviour>* n = list->First(); n != list->End();)
+        {
+            AudioBehaviour* member = n->owner;
+            n = n->next;
+            member->Update();
+        }
     DSPClockContext& context = GetDSPClockContext();
     int rate = 0;
     AUDIO_KIT_CALL(m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr));
@@ -655,7 +935,16 @@ void AudioManager::Update()
 
 void AudioManager::FixedUpdate()
 {
-    // Listeners and sources driven by rigid bodies compute their velocity here once they exist.
+    if (m_FMODSystem == nullptr)
+        return;
+    // Listeners and sources driven by rigid bodies compute their velocity here.
+    for (SoundList<AudioBehaviour>* list : {&m_Listeners, &m_Sources})
+        for (SoundListNode<AudioBehaviour>* n = list->First(); n != list->End();)
+        {
+            AudioBehaviour* member = n->owner;
+            n = n->next;
+            member->FixedUpdate();
+        }
 }
 
 // ---- Devices ------------------------------------------------------------------------------------

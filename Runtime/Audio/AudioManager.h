@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Audio/sound/SoundHandle.h"
+#include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/Strings/EngineString.h"
 
@@ -29,7 +31,11 @@ class System;
 class ChannelGroup;
 class DSP;
 } // namespace audiokit
+class AudioBehaviour;
+class IWWWStream;
+class SampleClip;
 class SoundManager;
+class ScriptAudioBuffers;
 class AudioEffectDefinitionHandle;
 struct AudioEffectRegistry;
 
@@ -75,6 +81,21 @@ public:
     AudioEffectDefinitionHandle* GetSpatializerDefinition();
     // The sounds of this kit start; null while audio is off.
     SoundManager* GetSoundManager() const { return m_SoundManager; }
+    // A kit sound read from a download through the download file hooks; null without a system or
+    // when the kit refuses it (its error text and code are kept as the last error).
+    struct DownloadSoundSettings
+    {
+        int32_t audioType = 0; // the kit's sound type
+        bool streamed = false;
+        bool compressed = false;
+        int32_t channels = 0;     // raw data only
+        int32_t frequency = 0;    // raw data only
+        int32_t sampleFormat = 0; // raw data only
+    };
+    SoundHandle::Instance* CreateDownloadSound(IWWWStream* stream, const DownloadSoundSettings& settings,
+                                               SampleClip* clip);
+    // The script filters' sample array and mutex, made on first use (from any thread).
+    ScriptAudioBuffers& GetScriptAudioBuffers();
 
     // Creates and initialises the kit system from the settings; false leaves audio off (and sets
     // "m_DisableAudio" when the output could not be started).
@@ -105,6 +126,24 @@ public:
     // Per frame and per fixed step (module operations 3 and 2).
     void Update();
     void FixedUpdate();
+
+    // The walked lists (sources and listeners link themselves; nothing is allocated).
+    // Joins the playing sources at the end (leaving its place first).
+    void AddAudioSource(AudioBehaviour* source);
+    // Leaves the scheduled and the playing sources.
+    void RemoveAudioSource(AudioBehaviour* source);
+    // Stores the requested start (seconds: > 0 absolute DSP time, < 0 from now, 0 at once) and
+    // joins the scheduled sources at the end; the next Update starts it.
+    void ScheduleSource(AudioBehaviour* source, double start);
+    void UnScheduleSource(AudioBehaviour* source);
+    // Scheduled sources: their starts become DSP-clock delays, they join the playing sources.
+    void StartScheduledSources();
+    void AddListener(AudioBehaviour* listener);
+    void RemoveListener(AudioBehaviour* listener);
+    // The most recently enabled listener, or null.
+    AudioBehaviour* GetListener();
+    size_t GetPlayingSourceCount() const { return m_Sources.Size(); }
+    size_t GetScheduledSourceCount() const { return m_ScheduledSources.Size(); }
 
     int GetNumOutputDrivers() const;
     // A null or all-zero GUID selects the default driver.
@@ -172,6 +211,9 @@ public:
 private:
     void ApplyVolume();
     void ReleaseGroups();
+    bool ReleaseHalfMadeSystem();
+    // After a scene's objects are unloaded: a fresh filter array for the current script domain.
+    static void RecreateFilterArray();
     void ReleaseEffectRegistry();
 
     // Serialized settings.
@@ -189,6 +231,9 @@ private:
 
     // Runtime state.
     float m_AppliedVolume = 1.0f;
+    SoundList<AudioBehaviour> m_Sources;
+    SoundList<AudioBehaviour> m_Listeners;
+    SoundList<AudioBehaviour> m_ScheduledSources;
     bool m_IsListenerPaused = false;
     bool m_IsPaused = false;
     audiokit::System* m_FMODSystem = nullptr;
@@ -212,6 +257,7 @@ private:
     audiokit::DSP* m_MasterDSP = nullptr;
     SoundManager* m_SoundManager = nullptr;
     AudioEffectRegistry* m_EffectRegistry = nullptr;
+    std::atomic<ScriptAudioBuffers*> m_ScriptAudioBuffers{nullptr};
     uint8_t m_RequestedDeviceGUID[16] = {};
     uint8_t m_CurrentDeviceGUID[16] = {};
     // Session data handed to the kit's init: category code and two flag bytes.
@@ -240,6 +286,10 @@ void AudioManager::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_VirtualizeEffects, "m_VirtualizeEffects");
     transfer.Align();
 }
+
+// The engine's memory label for the kit's memory type (1 and 2 stream, 4 sample data, 8 the
+// system's lasting records, every other type the kit's general label).
+MemLabelIdentifier AudioKitMemoryLabel(uint32_t kitMemoryType);
 
 AudioManager* GetAudioManagerPtr();
 AudioManager& GetAudioManager();

@@ -4,8 +4,14 @@
 
 #include "Kits/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioKitResult.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioScriptingHooks.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Core/Interfaces/IWWWStream.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
@@ -38,6 +44,54 @@ void AudioModule::Update()
         if (SoundManager* sounds = manager->GetSoundManager())
             sounds->Update();
     }
+}
+
+void* AudioModule::CreateAudioClipFromWWW(IWWWStream* stream, const char* url, bool streamed, bool compressed,
+                                          int32_t audioType)
+{
+    AudioClip* clip = static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), 0, kMemAudio, kCreateObjectDefault));
+    clip->ResetToDefaults();
+    if (!clip->InitFromDownload(stream, url, streamed, compressed, audioType))
+    {
+        delete stream;
+        DestroyObjectChecked(clip, true);
+        return nullptr;
+    }
+    return clip;
+}
+
+void* AudioModule::GetOrCreateCustomFilterDSP(void* filter)
+{
+    return filter != nullptr ? static_cast<AudioCustomFilter*>(filter)->GetDSP() : nullptr;
+}
+
+void* AudioModule::CreateAudioCustomFilter(void* behaviour)
+{
+    Behaviour* owner = static_cast<Behaviour*>(behaviour);
+    if (owner == nullptr)
+        return nullptr;
+    const AudioScriptingHooks* hooks = GetAudioScriptingHooks();
+    if (hooks == nullptr || hooks->hasFilterRead == nullptr || !hooks->hasFilterRead(owner))
+        return nullptr;
+    GameObject* gameObject = owner->GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return nullptr;
+    void* memory = LabeledNew(sizeof(AudioCustomFilter), kMemAudio, alignof(AudioCustomFilter), __FILE__, __LINE__);
+    return new (memory) AudioCustomFilter(owner);
+}
+
+void AudioModule::DestroyAudioCustomFilter(void* filter)
+{
+    if (filter == nullptr)
+        return;
+    AudioCustomFilter* custom = static_cast<AudioCustomFilter*>(filter);
+    custom->~AudioCustomFilter();
+    LabeledDelete(custom, kMemAudio);
+}
+
+void* AudioModule::GetCustomFilterDSP(void* filter)
+{
+    return filter != nullptr ? static_cast<AudioCustomFilter*>(filter)->GetExistingDSP() : nullptr;
 }
 
 void AudioModule::SetDSPBypass(void* dsp, bool bypass)

@@ -19,6 +19,17 @@ public:
     void SetPause(bool pause) override;
     void FixedUpdate() override;
     void Update() override;
+    // A new clip fed by the download (a script asked a WWW for its clip), or null (the reason
+    // logged) with the stream deleted. The 3D setting is not the clip's: scripts pass none.
+    void* CreateAudioClipFromWWW(IWWWStream* stream, const char* url, bool streamed, bool compressed,
+                                 int32_t audioType) override;
+    // Script filters (Runtime/Audio/AudioCustomFilter.h): the unit, made when missing; a new
+    // filter for a behaviour whose script has "OnAudioFilterRead" on an active game object, else
+    // null; its deletion (null ignored); the unit without making one.
+    void* GetOrCreateCustomFilterDSP(void* filter) override;
+    void* CreateAudioCustomFilter(void* behaviour) override;
+    void DestroyAudioCustomFilter(void* filter) override;
+    void* GetCustomFilterDSP(void* filter) override;
     void SetDSPBypass(void* dsp, bool bypass) override;
     void AwakeFromLoadAudioManager(int32_t mode) override;
     bool SetOutputDevice(const void* guid) override;

@@ -6,8 +6,11 @@
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbFilter.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GUI/GUITexture.h"
 #include "Runtime/Camera/Lights/Light.h"
@@ -143,9 +146,9 @@ const EngineClassRegistration kClasses[] = {
     {"AudioClip", &RegisterClass_AudioClip},
     {"SampleClip", &RegisterClass_SampleClip},
     {"AudioSource", nullptr},
-    {"AudioBehaviour", nullptr},
-    {"AudioLowPassFilter", nullptr},
-    {"AudioFilter", nullptr},
+    {"AudioBehaviour", &RegisterClass_AudioBehaviour},
+    {"AudioLowPassFilter", &RegisterClass_AudioLowPassFilter},
+    {"AudioFilter", &RegisterClass_AudioFilter},
     {"AudioMixer", nullptr},
     {"AudioMixerSnapshot", nullptr},
     {"Animator", nullptr},
@@ -169,11 +172,11 @@ const EngineClassRegistration kClasses[] = {
     {"FixedJoint", &RegisterClass_FixedJoint},
     {"RuntimeAnimatorController", nullptr},
     {"PhysicsMaterial2D", &RegisterClass_PhysicsMaterial2D},
-    {"AudioDistortionFilter", nullptr},
-    {"AudioEchoFilter", nullptr},
-    {"AudioHighPassFilter", nullptr},
-    {"AudioReverbFilter", nullptr},
-    {"AudioChorusFilter", nullptr},
+    {"AudioDistortionFilter", &RegisterClass_AudioDistortionFilter},
+    {"AudioEchoFilter", &RegisterClass_AudioEchoFilter},
+    {"AudioHighPassFilter", &RegisterClass_AudioHighPassFilter},
+    {"AudioReverbFilter", &RegisterClass_AudioReverbFilter},
+    {"AudioChorusFilter", &RegisterClass_AudioChorusFilter},
     {"AudioMixerGroup", nullptr},
     {"PreloadData", &RegisterClass_PreloadData},
     {"Cubemap", &RegisterClass_Cubemap},

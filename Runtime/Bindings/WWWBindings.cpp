@@ -7,6 +7,8 @@
 #include "Runtime/Assets/WebRequest/WebRequestShellLink.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Assets/WebRequest/WWWAudio.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -120,6 +122,27 @@ ScriptingObjectPtr WWW_GetTexture(ScriptingObjectPtr self, bool markNonReadable)
     return GetOrCreateScriptingWrapper(texture);
 }
 
+// A clip fed by the download, through the audio module (null without it, or when the module
+// refuses the download). The 3D flag is not the clip's: clips carry no 3D setting.
+ScriptingObjectPtr WWW_GetAudioClipInternal(ScriptingObjectPtr self, bool, bool stream, bool compressed,
+                                            int32_t audioType)
+{
+    IAudio* audio = GetAudioModuleInterface();
+    if (audio == nullptr)
+        return nullptr;
+    WWW& www = RequestOrRaise(self);
+    if (IsCachedKind(www))
+        return nullptr;
+    WWWAudio* adapter = new WWWAudio(&www);
+    const std::string url = www.GetUrl();
+    Object* clip =
+        static_cast<Object*>(audio->CreateAudioClipFromWWW(adapter, url.c_str(), stream, compressed, audioType));
+    if (clip == nullptr)
+        return nullptr;
+    www.SetAudioClip(clip);
+    return GetOrCreateScriptingWrapper(clip);
+}
+
 // The bundle a finished download streamed into: its load ran through the preload manager while the
 // request was not yet done, so a done request has it loaded (or its error text says why not).
 ScriptingObjectPtr WWW_get_assetBundle(ScriptingObjectPtr self)
@@ -166,6 +189,7 @@ void RegisterWWWInternalCalls()
     RegisterInternalCall("QuellinEngine.WWW::get_bytes", &WWW_get_bytes);
     RegisterInternalCall("QuellinEngine.WWW::get_error", &WWW_get_error);
     RegisterInternalCall("QuellinEngine.WWW::GetTexture", &WWW_GetTexture);
+    RegisterInternalCall("QuellinEngine.WWW::GetAudioClipInternal", &WWW_GetAudioClipInternal);
     RegisterInternalCall("QuellinEngine.WWW::get_isDone", &WWW_get_isDone);
     RegisterInternalCall("QuellinEngine.WWW::get_assetBundle", &WWW_get_assetBundle);
     RegisterInternalCall("QuellinEngine.Application::OpenURL", &Application_OpenURL);

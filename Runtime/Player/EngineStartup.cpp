@@ -1,6 +1,8 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
 #include "Runtime/Player/EngineStartup.h"
 
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
+
 #include "Runtime/Player/ApplicationPlayerBindings.h"
 #include "Runtime/Player/DisplayBindings.h"
 #include "Runtime/Player/GameCenterBindings.h"
@@ -289,7 +291,13 @@ void QueueUnloadUnusedAssets()
 {
     Resources::UnloadUnusedAssets(1)->Release();
 }
-const SceneLoadHooks kSceneLoadHooks = {&QueueUnloadUnusedAssets, nullptr, nullptr, &ResetPlayerForSceneLoad,
+// The audio module's scene-change step: its registered objects' clean-up.
+void AudioSceneChange()
+{
+    if (IAudio* audio = GetAudioModuleInterface())
+        audio->ListHook6();
+}
+const SceneLoadHooks kSceneLoadHooks = {&QueueUnloadUnusedAssets, nullptr, &AudioSceneChange, &ResetPlayerForSceneLoad,
                                         &SyncTimeToLevelLoad};
 
 // The platform kit sits below the engine and logs through a hook: its lines join the engine's log.

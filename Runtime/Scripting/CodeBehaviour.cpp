@@ -149,6 +149,12 @@ void CodeBehaviour::CleanupBeforeDestroy()
     m_RenderObjectNode.RemoveFromList();
     // Nothing may continue a coroutine of a behaviour that is gone.
     StopAllCoroutines(*this);
+    if (m_AudioCustomFilter != nullptr)
+    {
+        if (IAudio* audio = GetAudioModuleInterface())
+            audio->DestroyAudioCustomFilter(m_AudioCustomFilter);
+        m_AudioCustomFilter = nullptr;
+    }
     ForgetDeferredScriptReferences(GetInstanceID());
     m_MethodTable = nullptr;
     m_MessageBitsTable = nullptr;
@@ -660,6 +666,7 @@ void CodeBehaviour::AddToManager()
             return;
     }
     RegisterImageEffect();
+    SetAudioFilterBypass(false);
 }
 
 void CodeBehaviour::RemoveFromManager()
@@ -695,6 +702,41 @@ void CodeBehaviour::RemoveFromManager()
     if (hasStart)
         if (DelayedCallManager* calls = GetDelayedCallManager())
             calls->CancelCallDelayed(id, &CodeBehaviour::DelayedStart, nullptr, nullptr);
+    if (HasInstance())
+        SetAudioFilterBypass(true);
+}
+
+void* CodeBehaviour::GetOrCreateAudioFilterDSP()
+{
+    IAudio* audio = GetAudioModuleInterface();
+    if (audio == nullptr)
+        return nullptr;
+    if (m_AudioCustomFilter == nullptr)
+    {
+        if (GetMethod(kSlotOnAudioFilterRead).IsEmpty() || GetGameObjectPtr() == nullptr ||
+            !GetGameObject().IsActiveInHierarchy())
+            return nullptr;
+        m_AudioCustomFilter = audio->CreateAudioCustomFilter(this);
+        if (m_AudioCustomFilter == nullptr)
+            return nullptr;
+    }
+    return audio->GetOrCreateCustomFilterDSP(m_AudioCustomFilter);
+}
+
+void* CodeBehaviour::GetAudioFilterDSP()
+{
+    IAudio* audio = GetAudioModuleInterface();
+    return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetCustomFilterDSP(m_AudioCustomFilter)
+                                                              : nullptr;
+}
+
+void CodeBehaviour::SetAudioFilterBypass(bool bypass)
+{
+    IAudio* audio = GetAudioModuleInterface();
+    if (audio == nullptr)
+        return;
+    if (void* dsp = GetOrCreateAudioFilterDSP())
+        audio->SetDSPBypass(dsp, bypass);
 }
 
 void CodeBehaviour::InvokeRenderObject()

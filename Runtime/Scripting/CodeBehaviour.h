@@ -155,6 +155,16 @@ public:
     // The image filter: "OnRenderImage" with the script wrappers of the two render textures.
     static void RenderImageCallback(Object* behaviour, Object* source, Object* destination);
 
+    // ---- Audio filter ("OnAudioFilterRead", through the audio module) ----
+    // The filter's kit unit: made (with the filter) only when the script has "OnAudioFilterRead"
+    // and the game object is active in the hierarchy; null without the audio module.
+    void* GetOrCreateAudioFilterDSP();
+    // The unit of an existing filter, none made; null otherwise.
+    void* GetAudioFilterDSP();
+    // Sets the unit's bypass when there is (or can be made) a unit.
+    void SetAudioFilterBypass(bool bypass);
+    void* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
+
     // ---- Engine messages (the message handler's entry for script behaviours) ----
     // Whether the script has a method for message `messageID` (and an instance to call it on).
     bool WillHandleMessage(int32_t messageID) const;
@@ -202,6 +212,7 @@ private:
     const ScriptMethodEntry* m_MessageBitsTable;
     uint32_t m_MessageBits;
     uint32_t m_MessageBitsGeneration;
+    void* m_AudioCustomFilter = nullptr; // the audio module's filter, owned through the module
 };
 
 // Calls `method` of the behaviour's instance with at most one argument, converted to the

@@ -6,6 +6,7 @@
 //         fuzz_texture_reads/       each texture class and a sprite, stored plain and for the tree read
 //         fuzz_camera_light_reads/  a camera, a spot light, a flare with two elements, a flare layer
 //         fuzz_navmeshdata_reads/   a baked navigation asset (two tiles and an off-mesh link)
+//         fuzz_audio_reads/         the audio settings, a clip and each filter (a hangar reverb)
 //         fuzz_cache_info/          item info files
 //         fuzz_player_switches/     input scripts, sensor replays and a notification payload
 //         fuzz_launch_image/        RGB and RGBA PNGs
@@ -24,6 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbFilter.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Flares/Flare.h"
 #include "Runtime/Camera/Lights/Light.h"
@@ -177,6 +182,37 @@ void WriteCameraLightSeeds(const fs::path& folder)
         Object::Destroy(object);
 }
 
+void WriteAudioSeeds(const fs::path& folder)
+{
+    AudioManager* manager = NewObject<AudioManager>();
+    manager->ResetToDefaults();
+    WriteObject(folder, "manager", 0, *manager);
+    AudioClip* clip = NewObject<AudioClip>();
+    clip->m_Frequency = 22050;
+    clip->m_Channels = 1;
+    clip->m_BitsPerSample = 16;
+    clip->m_Length = 1.5f;
+    WriteObject(folder, "clip", 1, *clip);
+    AudioChorusFilter* chorus = NewObject<AudioChorusFilter>();
+    WriteObject(folder, "chorus", 2, *chorus);
+    AudioDistortionFilter* distortion = NewObject<AudioDistortionFilter>();
+    WriteObject(folder, "distortion", 3, *distortion);
+    AudioEchoFilter* echo = NewObject<AudioEchoFilter>();
+    WriteObject(folder, "echo", 4, *echo);
+    AudioHighPassFilter* highPass = NewObject<AudioHighPassFilter>();
+    WriteObject(folder, "highpass", 5, *highPass);
+    AudioLowPassFilter* lowPass = NewObject<AudioLowPassFilter>();
+    lowPass->ResetToDefaults();
+    lowPass->GetCustomLowpassLevelCurve().AddKey(Keyframe(1.0f, 0.5f));
+    WriteObject(folder, "lowpass", 6, *lowPass);
+    AudioReverbFilter* reverb = NewObject<AudioReverbFilter>();
+    reverb->m_ReverbPreset = AudioReverbFilter::kPresetHangar;
+    WriteObject(folder, "reverb", 7, *reverb);
+    for (Object* object :
+         std::initializer_list<Object*>{manager, clip, chorus, distortion, echo, highPass, lowPass, reverb})
+        Object::Destroy(object);
+}
+
 void WriteNavMeshDataSeeds(const fs::path& folder)
 {
     NavMeshBakeInput input;
@@ -317,6 +353,7 @@ int main(int argc, char** argv)
     WriteTextureSeeds(root / "fuzz_texture_reads");
     WriteCameraLightSeeds(root / "fuzz_camera_light_reads");
     WriteNavMeshDataSeeds(root / "fuzz_navmeshdata_reads");
+    WriteAudioSeeds(root / "fuzz_audio_reads");
     WriteTextSeeds(root, argv[2]);
     return s_Failed ? 1 : 0;
 }

@@ -65,6 +65,13 @@ class PluginWorld
 public:
     PluginWorld()
     {
+        // In lockstep with a clock that stands still: no block is mixed behind the test's back,
+        // so the DSP clock the plug-ins read moves only when a test moves it.
+        audiokit::OutputConfig config;
+        config.pacing = audiokit::Pacing::Lockstep;
+        config.clockTicks = [] { return int64_t(0); };
+        config.ticksPerSecond = 1;
+        audiokit::SetOutputConfig(config);
         manager = NewObject<AudioManager>();
         manager->ResetToDefaults();
         AudioManager::Settings settings;
@@ -78,6 +85,7 @@ public:
         ClearNativePlugins();
         SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
         DestroyObjectChecked(manager, true);
+        audiokit::SetOutputConfig(audiokit::OutputConfig());
     }
     AudioManager* manager;
 };

@@ -20,16 +20,20 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Serialize/TypeTreeIterator.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
+
+void RegisterAudioTestClasses(); // AudioBehaviourTests.cpp
 
 namespace
 {
 EngineStartupOptions Options()
 {
     EngineStartupOptions options;
+    options.classRegistrations = {&RegisterAudioTestClasses};
     options.scriptRuntime = false;
     options.playerPreferences = false;
     options.graphicsDevice = false;
@@ -316,6 +320,109 @@ TEST(AudioManager, StartsOnEachOutputWithItsGroupTreeAndMasterDSP)
         EXPECT_EQ(rate, 22050);
         EXPECT_EQ(GetDSPClockContext().sampleRate, 22050);
     }
+}
+
+TEST(AudioManager, EachFailingStartStepLogsItsTextAndLeavesAudioOff)
+{
+    struct Case
+    {
+        const char* call;
+        audiokit::Result result;
+        int times; // failures answered, below 0 every call
+        audiokit::OutputKind kind;
+        const char* logged; // the line the failure leaves
+        LogType type;
+        bool audioOn;       // a running system afterwards
+        bool disablesAudio; // "m_DisableAudio" set by the failure
+    };
+    using audiokit::OutputKind;
+    const char* const kInit = "FMOD failed to initialize ... ";
+    const char* const kCaps = "FMOD failed to get driver capabilities ... ";
+    const char* const kGroups = "FMOD failed to setup channel groups ... ";
+    const Case cases[] = {
+        {"System_Create", audiokit::kErrMemory, -1, OutputKind::Wav, kInit, kLogTypeError, false, false},
+        {"Debug_GetLevel", audiokit::kErrUnsupported, -1, OutputKind::Wav, "does not support debug output",
+         kLogTypeError, true, false},
+        {"System::setStreamBufferSize", audiokit::kErrInvalidParam, -1, OutputKind::Wav, kInit, kLogTypeError, false,
+         false},
+        {"System::setCallback", audiokit::kErrInvalidParam, -1, OutputKind::Wav,
+         "FMOD failed to setup system callbacks ... ", kLogTypeError, false, false},
+        // Without a driver count the kit runs on the no-sound output.
+        {"System::getNumDrivers", audiokit::kErrInternal, -1, OutputKind::Wav,
+         "FMOD failed to get number of drivers ... ", kLogTypeError, true, false},
+        {"System::setOutput", audiokit::kErrInternal, -1, OutputKind::Null,
+         "FMOD failed to initialize nosound device ... ", kLogTypeError, false, true},
+        {"System::getDriverCaps", audiokit::kErrInternal, -1, OutputKind::Wav, kCaps, kLogTypeError, true, false},
+        {"System::setSpeakerMode", audiokit::kErrInvalidParam, 1, OutputKind::Wav, "Falling back to stereo.",
+         kLogTypeWarning, true, false},
+        {"System::setSpeakerMode", audiokit::kErrInvalidParam, -1, OutputKind::Wav,
+         "FMOD failed to set speaker mode ... ", kLogTypeError, false, true},
+        {"System::getDSPBufferSize", audiokit::kErrInternal, -1, OutputKind::Wav,
+         "FMOD failed to get number of DSP buffers", kLogTypeError, false, true},
+        {"System::setDSPBufferSize", audiokit::kErrInvalidParam, -1, OutputKind::Wav,
+         "FMOD failed to set DSP Buffer size ... ", kLogTypeError, false, true},
+        {"System::getSoftwareFormat", audiokit::kErrInternal, -1, OutputKind::Wav, kCaps, kLogTypeError, false, true},
+        {"System::setSoftwareFormat", audiokit::kErrInternal, -1, OutputKind::Wav, kCaps, kLogTypeError, false, true},
+        {"System::setSoftwareChannels", audiokit::kErrInvalidParam, -1, OutputKind::Wav,
+         "FMOD failed to set software channel count ... ", kLogTypeError, false, true},
+        // One failed init falls back to the no-sound output; two leave audio off.
+        {"System::init", audiokit::kErrOutputInit, 1, OutputKind::Wav, "attempting to initialize the null output.",
+         kLogTypeError, true, false},
+        {"System::init", audiokit::kErrOutputInit, -1, OutputKind::Wav, kInit, kLogTypeError, false, true},
+        {"System::getMasterChannelGroup", audiokit::kErrInternal, -1, OutputKind::Wav, kGroups, kLogTypeError, false,
+         false},
+        {"System::createChannelGroup", audiokit::kErrMemory, -1, OutputKind::Wav, kGroups, kLogTypeError, false, false},
+        {"ChannelGroup::addGroup", audiokit::kErrInternal, -1, OutputKind::Wav, kGroups, kLogTypeError, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.call) + " x" + std::to_string(c.times));
+        KitOutput output(c.kind, "failures.wav");
+        audiokit::SetInjectedFailure(c.call, c.result, 0, c.times);
+        LogRecorder log;
+        {
+            ManagerScope scope(AudioManager::Settings{});
+            AudioManager& manager = *scope.manager;
+            EXPECT_EQ(log.Count(c.type, c.logged), 1u) << (log.lines.empty() ? "" : log.Messages()[0]);
+            EXPECT_EQ(manager.GetFMODSystem() != nullptr, c.audioOn);
+            EXPECT_EQ(manager.IsAudioDisabled(), c.disablesAudio);
+            if (c.audioOn)
+            {
+                EXPECT_NE(manager.GetChannelGroup_FX_UseVolume(), nullptr);
+                EXPECT_NE(manager.GetMasterDSP(), nullptr);
+            }
+            else
+            {
+                EXPECT_EQ(manager.GetChannelGroup_FX_UseVolume(), nullptr);
+                EXPECT_EQ(manager.GetSoundManager(), nullptr);
+                EXPECT_EQ(manager.GetDSPTime(), 0.0);
+                manager.Update();
+            }
+        }
+        audiokit::ClearInjectedFailures();
+    }
+}
+
+TEST(AudioManager, KitMemoryTypesMapOntoTheEngineLabels)
+{
+    const std::pair<uint32_t, MemLabelIdentifier> table[] = {
+        {1, kMemFMODStream}, {2, kMemFMODStream}, {3, kMemFMOD},         {4, kMemFMODSample}, {5, kMemFMOD},
+        {6, kMemFMOD},       {7, kMemFMOD},       {8, kMemFMODExtraDSP}, {0, kMemFMOD},       {9, kMemFMOD}};
+    for (const auto& [type, label] : table)
+        EXPECT_EQ(AudioKitMemoryLabel(type), label) << type;
+    EXPECT_EQ(static_cast<int>(kMemFMOD), 30);
+    EXPECT_EQ(static_cast<int>(kMemFMODStream), 31);
+    EXPECT_EQ(static_cast<int>(kMemFMODSample), 32);
+    EXPECT_EQ(static_cast<int>(kMemFMODExtraDSP), 33);
+
+    // A running kit allocates through the hooks: its own count follows what it holds.
+    KitOutput output(audiokit::OutputKind::Null);
+    ManagerScope scope(AudioManager::Settings{});
+    ASSERT_NE(scope.manager->GetFMODSystem(), nullptr);
+    int current = 0, peak = 0;
+    ASSERT_EQ(audiokit::Memory_GetStats(&current, &peak), audiokit::kOK);
+    EXPECT_GT(current, 0);
+    EXPECT_GE(peak, current);
 }
 
 TEST(AudioManager, SpeakerModeRateAndBufferAsTheKitIsGivenThem)

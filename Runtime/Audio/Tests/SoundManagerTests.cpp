@@ -14,47 +14,33 @@
 
 #include "Kits/AudioKit/AudioKit.h"
 #include "Kits/AudioKit/Output.h"
+#include "Kits/AudioKit/SampleBank.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/Tests/LockstepAudioWorld.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/PersistentManager.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/WavCheck/WavCheck.h"
 
 namespace
 {
-constexpr int64_t kTicksPerSecond = 705600000;
 constexpr int kRate = 22050;
 
 // A mono 16-bit tone as a WAV file.
 std::string WriteTone(const std::string& name, double seconds, double hz = 440.0)
 {
-    const std::string path = testing::TempDir() + "soundmanager_" + name;
-    const uint32_t frames = static_cast<uint32_t>(seconds * kRate);
-    std::vector<int16_t> pcm(frames);
-    for (uint32_t i = 0; i < frames; ++i)
-        pcm[i] = static_cast<int16_t>(std::lrint(8000 * std::sin(2 * M_PI * hz * i / kRate)));
+    const std::string path = AudioTestPath("soundmanager_" + name);
+    const std::string bytes = ToneWavBytes(seconds, hz, kRate);
     FILE* file = std::fopen(path.c_str(), "wb");
-    auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, file); };
-    auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, file); };
-    const uint32_t bytes = frames * 2;
-    std::fwrite("RIFF", 1, 4, file);
-    u32(36 + bytes);
-    std::fwrite("WAVEfmt ", 1, 8, file);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    std::fwrite("data", 1, 4, file);
-    u32(bytes);
-    std::fwrite(pcm.data(), 2, frames, file);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     return path;
 }
@@ -70,51 +56,11 @@ StreamedResource ResourceOf(const std::string& path)
     return resource;
 }
 
-// A running audio manager on the no-sound output, in lockstep with a clock the test advances.
-class SoundWorld
+// A running audio manager in lockstep, with the wait for a handle's sound to open.
+class SoundWorld : public LockstepAudioWorld
 {
 public:
-    // With a path the mix goes to that float WAV file.
-    explicit SoundWorld(const std::string& wav = std::string())
-    {
-        audiokit::OutputConfig config;
-        if (!wav.empty())
-        {
-            config.kind = audiokit::OutputKind::Wav;
-            config.wavPath = wav;
-            config.wavFloat = true;
-        }
-        config.pacing = audiokit::Pacing::Lockstep;
-        config.clockTicks = [this] { return m_Ticks.load(); };
-        config.ticksPerSecond = kTicksPerSecond;
-        audiokit::SetOutputConfig(config);
-        manager = NewObject<AudioManager>();
-        manager->ResetToDefaults();
-        AudioManager::Settings settings;
-        settings.sampleRate = kRate;
-        manager->SetSettings(settings);
-        SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
-        manager->AwakeAfterLoad(kAwakeFromLoadDefault);
-    }
-    ~SoundWorld() { Close(); }
-    // Shuts the audio manager down (the WAV file is complete afterwards).
-    void Close()
-    {
-        if (manager == nullptr)
-            return;
-        SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
-        DestroyObjectChecked(manager, true);
-        manager = nullptr;
-        audiokit::SetOutputConfig(audiokit::OutputConfig());
-    }
-    SoundManager& sounds() { return *manager->GetSoundManager(); }
-    // One frame: the clock, the manager, the sound manager.
-    void Frame(double seconds = 1.0 / 60)
-    {
-        m_Ticks += static_cast<int64_t>(seconds * kTicksPerSecond);
-        manager->Update();
-        sounds().Update();
-    }
+    explicit SoundWorld(const std::string& wav = std::string()) : LockstepAudioWorld(wav, 0, kRate) {}
     // Frames until the handle's sound has left the loading states (bounded).
     void UntilOpened(const SoundHandle& handle)
     {
@@ -126,10 +72,6 @@ public:
             Frame();
         }
     }
-    AudioManager* manager;
-
-private:
-    std::atomic<int64_t> m_Ticks{0};
 };
 
 constexpr uint32_t kSample = audiokit::kModeSoftware | audiokit::kModeCreateSample | audiokit::kModeLoopOff;
@@ -195,14 +137,14 @@ TEST(SoundManager, NullAndFailedHandlesReportNothingAndPlayNothing)
 
     LogRecorder log;
     StreamedResource missing;
-    missing.m_Source = (testing::TempDir() + "soundmanager_missing.wav").c_str();
+    missing.m_Source = AudioTestPath("soundmanager_missing.wav").c_str();
     missing.m_Size = 100;
     SoundHandle failed = world.sounds().GetHandle(missing, -1, kSample, 0, nullptr, false);
     EXPECT_TRUE(failed.IsNull());
     EXPECT_EQ(log.Count(kLogTypeError, "Error: Cannot create FMOD::Sound instance for resource"), 1u);
 
     // A non-blocking open of a damaged file ends in the failed state and is disposed.
-    const std::string damaged = testing::TempDir() + "soundmanager_damaged.wav";
+    const std::string damaged = AudioTestPath("soundmanager_damaged.wav");
     FILE* file = std::fopen(damaged.c_str(), "wb");
     std::fputs("RIFF not really a wave file at all", file);
     std::fclose(file);
@@ -530,6 +472,119 @@ TEST(AudioClip, PreloadedClipLoadsAndPlaysOnTheDSPClock)
     DestroyObjectChecked(clip, true);
 }
 
+TEST(AudioClip, ReadingPreparesTheSoundOnTheReadingThreadAndTheLoadIntegratesIt)
+{
+    SoundWorld world;
+    struct Case
+    {
+        const char* what;
+        int32_t loadType;
+        bool preload;
+        bool prepared; // a sound when the load's after-load call comes
+    };
+    const Case cases[] = {{"preloaded, decoded", SampleClip::kClipLoadDecoded, true, true},
+                          {"preloaded, compressed", SampleClip::kClipLoadCompressed, true, true},
+                          {"streamed: on first play", SampleClip::kClipLoadStreamed, true, false},
+                          {"not preloaded: on first play", SampleClip::kClipLoadDecoded, false, false}};
+    const StreamedResource resource = ResourceOf(WriteTone("prepared.wav", 0.5));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AudioClip* clip = MakeClip(resource, c.loadType, c.preload, 0.5f);
+        // The loader calls this right after the clip's data is read, on its reading thread.
+        std::thread reader([clip] { clip->AfterDataRead(); });
+        reader.join();
+        EXPECT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateNone) << "nothing is integrated yet";
+        clip->AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
+        world.UntilOpened(clip->GetSoundHandle());
+        EXPECT_EQ(clip->GetSoundLoadState(), c.prepared ? SoundHandle::kLoadStateLoaded : SoundHandle::kLoadStateNone);
+        EXPECT_EQ(clip->LoadAudioData(), true);
+        world.UntilOpened(clip->GetSoundHandle());
+        EXPECT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateLoaded);
+        EXPECT_TRUE(clip->CreateChannel(true, 0).IsValid());
+        DestroyObjectChecked(clip, true);
+    }
+}
+
+TEST(AudioClip, ClipsOfADataFileArePreparedOnTheLoadingThreadAndIntegratedByTheLoad)
+{
+    SoundWorld world;
+    // A sample bank of three tones, and a data file of three clips over its entries.
+    audiokit::SampleBank::Writer bank;
+    const double tones[] = {330, 660, 990};
+    for (int i = 0; i < 3; ++i)
+    {
+        std::vector<int16_t> pcm(kRate / 2);
+        for (size_t f = 0; f < pcm.size(); ++f)
+            pcm[f] = static_cast<int16_t>(std::lrint(8000 * std::sin(2 * M_PI * tones[i] * f / kRate)));
+        bank.addPCM16("tone" + std::to_string(i), 1, kRate, pcm.data(), pcm.size());
+    }
+    const std::string bankPath = AudioTestPath("soundmanager_clips.bank");
+    ASSERT_TRUE(bank.write(bankPath));
+    const int32_t loadTypes[] = {SampleClip::kClipLoadDecoded, SampleClip::kClipLoadCompressed,
+                                 SampleClip::kClipLoadStreamed};
+    SerializedFileWriter writer;
+    for (int i = 0; i < 3; ++i)
+    {
+        AudioClip* stored = MakeClip(ResourceOf(bankPath), loadTypes[i], true, 0.5f);
+        stored->m_SubsoundIndex = i;
+        writer.AddObject(*stored, i + 1);
+        DestroyObjectChecked(stored, true);
+    }
+    const std::string dataPath = AudioTestPath("soundmanager_clips.assets");
+    ASSERT_TRUE(writer.WriteToFile(dataPath.c_str()));
+
+    auto* persistent = dynamic_cast<PathNamePersistentManager*>(GetPersistentManagerPtr());
+    ASSERT_NE(persistent, nullptr);
+    int32_t ids[3];
+    for (int i = 0; i < 3; ++i)
+        ids[i] = persistent->InstanceIDForPathAndLocalID(dataPath.c_str(), i + 1);
+    std::thread loader([&] { persistent->LoadObjectsThreaded(ids, 3); });
+    loader.join();
+    persistent->IntegrateAllQueued();
+
+    AudioClip* clips[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        clips[i] = dynamic_cast<AudioClip*>(Object::IDToPointer(ids[i]));
+        ASSERT_NE(clips[i], nullptr) << i;
+        world.UntilOpened(clips[i]->GetSoundHandle());
+    }
+    // The decoded and the compressed clip came with their sounds; the streamed one waits for play.
+    EXPECT_EQ(clips[0]->GetSoundLoadState(), SoundHandle::kLoadStateLoaded);
+    EXPECT_EQ(clips[1]->GetSoundLoadState(), SoundHandle::kLoadStateLoaded);
+    EXPECT_EQ(clips[2]->GetSoundLoadState(), SoundHandle::kLoadStateNone);
+    EXPECT_EQ(clips[0]->GetSoundHandle()->GetLengthPCM(), static_cast<unsigned>(kRate / 2));
+    EXPECT_TRUE(clips[2]->LoadAudioData());
+    world.UntilOpened(clips[2]->GetSoundHandle());
+    EXPECT_EQ(clips[2]->GetSoundLoadState(), SoundHandle::kLoadStateLoaded);
+    for (AudioClip* clip : clips)
+    {
+        EXPECT_TRUE(clip->CreateChannel(true, 0).IsValid());
+        DestroyObjectChecked(clip, true);
+    }
+}
+
+TEST(AudioClip, AKitResetTakesTheSoundAndTheNextPlayMakesItAgain)
+{
+    SoundWorld world;
+    AudioClip* clip = MakeClip(ResourceOf(WriteTone("reset.wav", 0.5)), SampleClip::kClipLoadDecoded, true, 0.5f);
+    clip->AwakeAfterLoad(kAwakeFromLoadDefault);
+    ASSERT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateLoaded);
+    SoundChannel before = clip->CreateChannel(true, 0);
+    ASSERT_TRUE(before.IsValid());
+    world.manager->ResetAudioSystem();
+    ASSERT_NE(world.manager->GetFMODSystem(), nullptr);
+    EXPECT_FALSE(before.IsValid()) << "the close stopped the channel";
+    EXPECT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateNone);
+    SoundChannel after = clip->CreateChannel(true, 0);
+    EXPECT_TRUE(after.IsValid());
+    EXPECT_EQ(clip->GetSoundLoadState(), SoundHandle::kLoadStateLoaded);
+    after = SoundChannel();
+    before = SoundChannel();
+    DestroyObjectChecked(clip, true);
+}
+
 TEST(AudioClip, NonPreloadedClipsLoadOnRequestAndAreUnloadedAtTheEndOfPlayMode)
 {
     SoundWorld world;
@@ -599,7 +654,7 @@ TEST(AudioClip, DisabledAudioAndDamagedValuesGiveNoSound)
 
 TEST(AudioClip, ThreeClipsStartOnTheDSPClockWithTheirTones)
 {
-    const std::string wav = testing::TempDir() + "soundmanager_three_clips.wav";
+    const std::string wav = AudioTestPath("soundmanager_three_clips.wav");
     SoundWorld world(wav);
     ASSERT_NE(world.manager->GetFMODSystem(), nullptr);
     struct Shot

@@ -48,7 +48,8 @@ public:
     virtual void ListHook6() {}            // 6: a scene load is integrated
     virtual void ListHook7() {}            // 7
     virtual void ListHook8() {}            // 8
-    virtual void* CreateAudioClipFromWWW(IWWWStream*, const char*, bool, bool, int32_t) { return nullptr; } // 9
+    // 9: (stream, URL, stream flag, compressed flag, audio type)
+    virtual void* CreateAudioClipFromWWW(IWWWStream*, const char*, bool, bool, int32_t) { return nullptr; }
     virtual bool IsFormatSupportedByPlatform(const char*) { return false; } // 10: is URL supported
     virtual void* GetOrCreateCustomFilterDSP(void*) { return nullptr; }     // 11
     virtual void* CreateAudioCustomFilter(void*) { return nullptr; }        // 12

@@ -1,0 +1,64 @@
+#pragma once
+// AudioCustomFilter: the kit DSP unit of a script behaviour with "OnAudioFilterRead". The unit's
+// read callback runs on the kit's mixer thread: it hands each block (interleaved floats, length x
+// channels) to the script in the managed filter array and copies the script's samples back. The
+// behaviour side reaches it only through the audio module's operations 11 to 15.
+//
+//     void* filter = audio->CreateAudioCustomFilter(behaviour);     // null without the method
+//     audiokit::DSP* unit = (audiokit::DSP*)audio->GetOrCreateCustomFilterDSP(filter);
+//     audio->SetDSPBypass(unit, !behaviour->GetEnabled());
+//     audio->DestroyAudioCustomFilter(filter);                      // the behaviour's clean-up
+//
+// A block is passed through unchanged while the behaviour is disabled or when its script throws.
+// Releasing the unit while its block runs is safe: the unit forgets the filter first and the
+// kit's release waits for the running callback.
+
+#include <cstdint>
+
+namespace audiokit
+{
+class DSP;
+struct DSPState;
+} // namespace audiokit
+class Behaviour;
+
+class AudioCustomFilter
+{
+public:
+    explicit AudioCustomFilter(Behaviour* owner);
+    virtual ~AudioCustomFilter();
+    AudioCustomFilter(const AudioCustomFilter&) = delete;
+    AudioCustomFilter& operator=(const AudioCustomFilter&) = delete;
+
+    // Makes the unit (bypassed, or in the state saved at the last kit close) when there is none,
+    // and takes the current script domain for the mixer thread to attach to.
+    void CreateDSP();
+    // The unit, created when missing; null while audio is off.
+    audiokit::DSP* GetDSP();
+    audiokit::DSP* GetExistingDSP() const { return m_DSP; }
+    void ReleaseDSP();
+    Behaviour* GetOwner() const { return m_Owner; }
+    bool IsInCallback() const { return m_InCallback != 0; }
+
+    // The kit's read callback.
+    static int ReadCallback(audiokit::DSPState* state, float* inbuffer, float* outbuffer, unsigned length,
+                            int inchannels, int outchannels);
+
+    // Around a kit close: every live filter saves its unit's bypass state and releases the unit;
+    // after the reset, units that exist get their saved state back (units made later take it
+    // when they are made).
+    static void SaveBypassAndReleaseAll();
+    static void RestoreBypassAll();
+
+    uint8_t m_SavedBypassState = 1;
+
+private:
+    void* m_ScriptDomain = nullptr;
+    audiokit::DSP* m_DSP = nullptr;
+    Behaviour* m_Owner;
+    uint8_t m_InCallback = 0;
+    uint8_t m_HasSavedBypass = 0;
+    // Every live filter, for the kit's close and reset.
+    AudioCustomFilter* m_PreviousLive = nullptr;
+    AudioCustomFilter* m_NextLive = nullptr;
+};

@@ -1,0 +1,119 @@
+#pragma once
+// LockstepAudioWorld: a running audio manager in the table's audio slot for a test, paced in
+// lockstep by a clock the test advances frame by frame; with a path the mix goes to that float WAV
+// file (complete once the world is closed), else to the no-sound output.
+//
+//     LockstepAudioWorld world(testing::TempDir() + "mix.wav");
+//     world.Run(1.0);                 // 60 frames: the manager's and the sound manager's updates
+//     world.Close();                  // the WAV file is complete
+//
+// Header only: the audio tests and the toolkit's script-filter test share it.
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "Kits/AudioKit/Output.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Tests/Support/StoredRecords.h"
+
+// A scratch file of this test process (two runs of a program at once do not share one).
+inline std::string AudioTestPath(const std::string& name)
+{
+    return testing::TempDir() + std::to_string(getpid()) + "_" + name;
+}
+
+// A mono 16-bit tone (amplitude 8000) as the bytes of a WAV file.
+inline std::string ToneWavBytes(double seconds, double hz, int rate = 22050)
+{
+    const uint32_t frames = static_cast<uint32_t>(seconds * rate);
+    std::string bytes;
+    auto u32 = [&](uint32_t v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { bytes.append(reinterpret_cast<const char*>(&v), 2); };
+    bytes += "RIFF";
+    u32(36 + frames * 2);
+    bytes += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate) * 2);
+    u16(2);
+    u16(16);
+    bytes += "data";
+    u32(frames * 2);
+    for (uint32_t i = 0; i < frames; ++i)
+        u16(static_cast<uint16_t>(static_cast<int16_t>(std::lrint(8000 * std::sin(2 * M_PI * hz * i / rate)))));
+    return bytes;
+}
+
+class LockstepAudioWorld
+{
+public:
+    static constexpr int64_t kTicksPerSecond = 705600000;
+
+    explicit LockstepAudioWorld(const std::string& wav = std::string(), int32_t dspBufferSize = 0,
+                                int32_t sampleRate = 22050)
+    {
+        audiokit::OutputConfig config;
+        if (!wav.empty())
+        {
+            config.kind = audiokit::OutputKind::Wav;
+            config.wavPath = wav;
+            config.wavFloat = true;
+        }
+        config.pacing = audiokit::Pacing::Lockstep;
+        config.clockTicks = [this] { return m_Ticks.load(); };
+        config.ticksPerSecond = kTicksPerSecond;
+        audiokit::SetOutputConfig(config);
+        manager = NewObject<AudioManager>();
+        manager->ResetToDefaults();
+        settings.sampleRate = sampleRate;
+        settings.dspBufferSize = dspBufferSize;
+        manager->SetSettings(settings);
+        SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
+        manager->AwakeAfterLoad(kAwakeFromLoadDefault);
+    }
+    ~LockstepAudioWorld() { Close(); }
+    LockstepAudioWorld(const LockstepAudioWorld&) = delete;
+    LockstepAudioWorld& operator=(const LockstepAudioWorld&) = delete;
+
+    // Shuts the audio manager down (the WAV file is complete afterwards).
+    void Close()
+    {
+        if (manager == nullptr)
+            return;
+        SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
+        DestroyObjectChecked(manager, true);
+        manager = nullptr;
+        audiokit::SetOutputConfig(audiokit::OutputConfig());
+    }
+    SoundManager& sounds() { return *manager->GetSoundManager(); }
+    // One frame: the clock, the manager, the sound manager (as the module's update runs them;
+    // the sound manager checks for the main thread, so a frame from another thread leaves it out).
+    void Frame(double seconds = 1.0 / 60, bool withSoundManager = true)
+    {
+        m_Ticks += static_cast<int64_t>(seconds * kTicksPerSecond);
+        manager->Update();
+        if (SoundManager* sounds = manager->GetSoundManager(); sounds != nullptr && withSoundManager)
+            sounds->Update();
+    }
+    void Run(double seconds)
+    {
+        for (int i = 0, n = static_cast<int>(std::lround(seconds * 60)); i < n; ++i)
+            Frame();
+    }
+
+    AudioManager* manager = nullptr;
+    AudioManager::Settings settings;
+
+private:
+    std::atomic<int64_t> m_Ticks{0};
+};
