@@ -11,11 +11,16 @@
 #include <cstdint>
 
 #include "Runtime/Core/Math/ColorRGBA32.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/ParticleModules/MinMaxCurve.h"
 #include "Runtime/ParticleModules/MinMaxGradient.h"
 #include "Runtime/ParticleModules/ParticleRandom.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+
+class ParticleSystemMainSettings;
+class ParticleSystemParticles;
+struct ParticleSystemRuntimeState;
 
 class InitialModule : public ParticleSystemModule
 {
@@ -47,6 +52,22 @@ public:
         SetCachedState(ColorRGBA32(255, 255, 255, 255), Vector3f(1.0f, 1.0f, 1.0f), Vector3f(0.0f, 0.0f, 0.0f),
                        Vector3f(0.0f, 0.0f, 0.0f));
     }
+
+    // Start values for the particles from fromIndex to the end of the arrays (groups of four, one
+    // generator stream a lane): seed, the emitter matrix's translation and normalised third
+    // column, lifetime, size, rotation, colour at loop time emissionTime; every optional array
+    // of the storage reset for them.
+    void Start(const ParticleSystemMainSettings& settings, ParticleSystemParticles& particles,
+               const Matrix4x4f& emitterMatrix, size_t fromIndex, float emissionTime);
+    // Gravity over dt for the particles [fromIndex, endIndex) (dt[k] for lane k of each group),
+    // rotated into the emitter's space unless the system simulates in world space; the animated
+    // velocity (and the rotational speed when a rotation module is on) cleared for the range.
+    void Update(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state,
+                ParticleSystemParticles& particles, size_t fromIndex, size_t endIndex, const float dt[4],
+                bool rotationModuleOn) const;
+    // The gravity vector: zero when the modifier's scalar is 0, else the physics module's, or
+    // (0, -9.81, 0) with a one-time warning when there is none.
+    Vector3f GetGravity() const;
 
     // Serialized as "InitialModule" (version 3): "enabled" (aligned), "startLifetime",
     // "startSpeed", "startColor", "startSize", "startSizeY", "startSizeZ", "startRotationX",
