@@ -56,7 +56,7 @@ struct GroupRandom
     uint32_t bits[4];
 };
 
-GroupRandom Step(Xorshift128x4& random)
+inline GroupRandom Step(Xorshift128x4& random)
 {
     GroupRandom out;
     const uint4 v = random.Get4();
@@ -66,6 +66,12 @@ GroupRandom Step(Xorshift128x4& random)
 }
 
 std::atomic<bool> s_GravityWarned(false);
+
+// The value for a particle: a constant needs no evaluation.
+inline float Value(const MinMaxCurve& curve, float t, uint32_t bits)
+{
+    return curve.minMaxState == kMinMaxStateConstant ? curve.scalar : curve.Evaluate(t, Random01(bits));
+}
 } // namespace
 
 void InitialModule::Start(const ParticleSystemMainSettings& settings, ParticleSystemParticles& particles,
@@ -79,6 +85,17 @@ void InitialModule::Start(const ParticleSystemMainSettings& settings, ParticleSy
     direction = lengthSquared > 1e-5f ? direction / std::sqrt(lengthSquared) : Vector3f(0, 0, 0);
     const bool axisGiven = Dot(cachedAxisOfRotation, cachedAxisOfRotation) > 1e-5f;
     const Vector3f axis = axisGiven ? cachedAxisOfRotation : Vector3f(0, 0, 1);
+    // Raw views of the arrays: the loop below is the hottest code of a burst.
+    uint32_t* seedOf = particles.randomSeed.data();
+    float* position[3] = {particles.position[0].data(), particles.position[1].data(), particles.position[2].data()};
+    float* velocity[3] = {particles.velocity[0].data(), particles.velocity[1].data(), particles.velocity[2].data()};
+    float* animated[3] = {particles.animatedVelocity[0].data(), particles.animatedVelocity[1].data(),
+                          particles.animatedVelocity[2].data()};
+    float* size[3] = {particles.size[0].data(), particles.size[1].data(), particles.size[2].data()};
+    float* rotation[3] = {particles.rotation[0].data(), particles.rotation[1].data(), particles.rotation[2].data()};
+    float* life = particles.lifePercent.data();
+    float* reciprocal = particles.lifetimeReciprocal.data();
+    ColorRGBA32* color = particles.color.data();
     for (size_t group = fromIndex; group < end; group += 4)
     {
         const size_t count = std::min<size_t>(4, end - group);
@@ -103,40 +120,35 @@ void InitialModule::Start(const ParticleSystemMainSettings& settings, ParticleSy
         {
             const size_t i = group + k;
             const uint32_t seed = seeds.bits[k];
-            particles.randomSeed[i] = seed;
+            seedOf[i] = seed;
             for (int c = 0; c < 3; ++c)
             {
-                particles.position[c][i] = origin[c];
-                particles.velocity[c][i] = direction[c];
-                particles.animatedVelocity[c][i] = 0.0f;
+                position[c][i] = origin[c];
+                velocity[c][i] = direction[c];
+                animated[c][i] = 0.0f;
             }
-            particles.lifePercent[i] = 0.0f;
-            const float lifetime = startLifetime.Evaluate(t, Random01(lifetimes.bits[k]));
-            particles.lifetimeReciprocal[i] = 1.0f / std::max(lifetime, 1e-5f);
+            life[i] = 0.0f;
+            const float lifetime = Value(startLifetime, t, lifetimes.bits[k]);
+            reciprocal[i] = 1.0f / std::max(lifetime, 1e-5f);
 
-            const float sizeX = std::max(0.0f, startSize.Evaluate(t, Random01(sizes.bits[k])));
-            particles.size[0][i] = cachedSizeScale.x * sizeX;
+            const float sizeX = std::max(0.0f, Value(startSize, t, sizes.bits[k]));
+            size[0][i] = cachedSizeScale.x * sizeX;
             if (particles.uses3DSize)
             {
-                const float y = size3D ? std::max(0.0f, startSizeY.Evaluate(t, Random01(sizesY.bits[k]))) : sizeX;
-                const float z = size3D ? std::max(0.0f, startSizeZ.Evaluate(t, Random01(sizesZ.bits[k]))) : sizeX;
-                particles.size[1][i] = cachedSizeScale.y * y;
-                particles.size[2][i] = cachedSizeScale.z * z;
+                const float y = size3D ? std::max(0.0f, Value(startSizeY, t, sizesY.bits[k])) : sizeX;
+                const float z = size3D ? std::max(0.0f, Value(startSizeZ, t, sizesZ.bits[k])) : sizeX;
+                size[1][i] = cachedSizeScale.y * y;
+                size[2][i] = cachedSizeScale.z * z;
             }
 
             const float sign = RandomFromParticleSeed(seed, 0xFF2BB1A4u) > randomizeRotationDirection ? 1.0f : -1.0f;
-            particles.rotation[2][i] =
-                sign * (cachedRotationOffset.z + startRotation.Evaluate(t, Random01(rotations.bits[k])));
+            rotation[2][i] = sign * (cachedRotationOffset.z + Value(startRotation, t, rotations.bits[k]));
             if (particles.uses3DRotation)
             {
-                particles.rotation[0][i] =
-                    rotation3D
-                        ? sign * (cachedRotationOffset.x + startRotationX.Evaluate(t, Random01(rotationsX.bits[k])))
-                        : 0.0f;
-                particles.rotation[1][i] =
-                    rotation3D
-                        ? sign * (cachedRotationOffset.y + startRotationY.Evaluate(t, Random01(rotationsY.bits[k])))
-                        : 0.0f;
+                rotation[0][i] =
+                    rotation3D ? sign * (cachedRotationOffset.x + Value(startRotationX, t, rotationsX.bits[k])) : 0.0f;
+                rotation[1][i] =
+                    rotation3D ? sign * (cachedRotationOffset.y + Value(startRotationY, t, rotationsY.bits[k])) : 0.0f;
             }
             if (particles.usesRotationalSpeed)
             {
@@ -148,8 +160,10 @@ void InitialModule::Start(const ParticleSystemMainSettings& settings, ParticleSy
                 for (int c = 0; c < 3; ++c)
                     particles.emitterVelocity[c][i] = 0.0f;
 
-            const ColorRGBA32 start = startColor.EvaluateColor(t, Random01(colors.bits[k]));
-            particles.color[i] = MultiplyColor32(start, cachedColor);
+            const ColorRGBA32 start = startColor.GetMode() == kMinMaxGradientColor
+                                          ? startColor.maxColor
+                                          : startColor.EvaluateColor(t, Random01(colors.bits[k]));
+            color[i] = MultiplyColor32(start, cachedColor);
             if (particles.usesAxisOfRotation)
                 for (int c = 0; c < 3; ++c)
                     particles.axisOfRotation[c][i] = axis[c];
@@ -176,33 +190,54 @@ void InitialModule::Update(const ParticleSystemMainSettings& settings, const Par
     const float tn = state.time / settings.lengthInSec;
     const bool local = settings.moveWithTransform != kSimulationSpaceWorld;
     auto toSimulationSpace = [&](const Vector3f& v) { return local ? state.worldToLocal.MultiplyVector3(v) : v; };
+    float* velocity[3] = {particles.velocity[0].data(), particles.velocity[1].data(), particles.velocity[2].data()};
     if (gravityModifier.minMaxState > kMinMaxStateCurve)
     {
+        // G per lane; the rotation into the simulation space is linear, so it is taken once.
+        const Vector3f rotated = toSimulationSpace(g);
+        Vector3f lane[4];
+        for (int k = 0; k < 4; ++k)
+            lane[k] = rotated * dt[k];
+        const uint32_t* seeds = particles.randomSeed.data();
         for (size_t i = fromIndex; i < endIndex; ++i)
         {
-            const Vector3f G = toSimulationSpace(g * dt[(i - fromIndex) & 3]);
-            const float m = gravityModifier.Evaluate(tn, RandomFromParticleSeed(particles.randomSeed[i], 0xE2B7C3C3u));
+            const Vector3f& G = lane[(i - fromIndex) & 3];
+            const float m = gravityModifier.Evaluate(tn, RandomFromParticleSeed(seeds[i], 0xE2B7C3C3u));
             for (int c = 0; c < 3; ++c)
-                particles.velocity[c][i] += G[c] * m;
+                velocity[c][i] += G[c] * m;
         }
     }
     else if (Dot(g, g) > 9.99999905e-9f)
     {
         const float m = gravityModifier.Evaluate(tn, 0.0f);
-        for (size_t i = fromIndex; i < endIndex; ++i)
+        const Vector3f rotated = toSimulationSpace(g * m);
+        Vector3f lane[4];
+        for (int k = 0; k < 4; ++k)
+            lane[k] = rotated * dt[k];
+        const bool sameSteps = dt[0] == dt[1] && dt[1] == dt[2] && dt[2] == dt[3];
+        for (int c = 0; c < 3; ++c)
         {
-            const Vector3f V = toSimulationSpace(g * m * dt[(i - fromIndex) & 3]);
-            for (int c = 0; c < 3; ++c)
-                particles.velocity[c][i] += V[c];
+            float* v = velocity[c];
+            if (sameSteps)
+            {
+                const float add = lane[0][c];
+                for (size_t i = fromIndex; i < endIndex; ++i)
+                    v[i] += add;
+            }
+            else
+            {
+                for (size_t i = fromIndex; i < endIndex; ++i)
+                    v[i] += lane[(i - fromIndex) & 3][c];
+            }
         }
     }
     for (int c = 0; c < 3; ++c)
-        std::fill(particles.animatedVelocity[c].begin() + fromIndex, particles.animatedVelocity[c].begin() + endIndex,
+        std::fill(particles.animatedVelocity[c].data() + fromIndex, particles.animatedVelocity[c].data() + endIndex,
                   0.0f);
     if (particles.usesRotationalSpeed && rotationModuleOn)
     {
         for (int c = particles.uses3DRotation ? 0 : 2; c < 3; ++c)
-            std::fill(particles.rotationalSpeed[c].begin() + fromIndex, particles.rotationalSpeed[c].begin() + endIndex,
+            std::fill(particles.rotationalSpeed[c].data() + fromIndex, particles.rotationalSpeed[c].data() + endIndex,
                       0.0f);
     }
 }

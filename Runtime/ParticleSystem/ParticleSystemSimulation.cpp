@@ -267,15 +267,32 @@ void ParticleSystem::UpdateModulesPostSimulation(size_t fromIndex, const float d
 void ParticleSystem::UpdateLifetimes(size_t fromIndex, float h)
 {
     ParticleSystemParticles& p = *m_Particles;
+    const size_t count = p.GetParticleCount();
     const float scale = h * 100.0f;
-    for (size_t i = fromIndex; i < p.GetParticleCount(); ++i)
-        p.lifePercent[i] =
-            std::min(p.lifePercent[i] + scale * p.lifetimeReciprocal[i], ParticleSystemParticles::kMaxLifePercent);
+    float* life = p.lifePercent.data();
+    const float* reciprocal = p.lifetimeReciprocal.data();
+    for (size_t i = fromIndex; i < count; ++i)
+        life[i] = std::min(life[i] + scale * reciprocal[i], ParticleSystemParticles::kMaxLifePercent);
     // The particles move by their velocity and what the modules added for this step (new
     // particles are moved by their share of the step when they start).
     for (int c = 0; c < 3; ++c)
-        for (size_t i = fromIndex; i < p.GetParticleCount(); ++i)
-            p.position[c][i] += (p.velocity[c][i] + p.animatedVelocity[c][i]) * h;
+    {
+        float* position = p.position[c].data();
+        const float* velocity = p.velocity[c].data();
+        const float* animated = p.animatedVelocity[c].data();
+        for (size_t i = fromIndex; i < count; ++i)
+            position[i] += (velocity[i] + animated[i]) * h;
+    }
+    if (p.usesRotationalSpeed)
+    {
+        for (int c = p.uses3DRotation ? 0 : 2; c < 3; ++c)
+        {
+            float* rotation = p.rotation[c].data();
+            const float* speed = p.rotationalSpeed[c].data();
+            for (size_t i = fromIndex; i < count; ++i)
+                rotation[i] += speed[i] * h;
+        }
+    }
     const bool keepForTrails = m_TrailModule->enabled && !m_TrailModule->dieWithParticles && p.usesTrails;
     // Blocks of four; the highest dead index of a block goes first and the block is looked at
     // again with the particles that moved in.
@@ -283,9 +300,10 @@ void ParticleSystem::UpdateLifetimes(size_t fromIndex, float h)
     {
         bool killed = false;
         const size_t end = std::min(block + 4, p.GetParticleCount());
+        const float* ages = p.lifePercent.data();
         for (size_t i = end; i-- > block;)
         {
-            if (!(p.lifePercent[i] > 100.0f))
+            if (!(ages[i] > 100.0f))
                 continue;
             if (keepForTrails)
             {
@@ -300,12 +318,6 @@ void ParticleSystem::UpdateLifetimes(size_t fromIndex, float h)
         }
         if (!killed)
             block += 4;
-    }
-    if (p.usesRotationalSpeed)
-    {
-        for (int c = p.uses3DRotation ? 0 : 2; c < 3; ++c)
-            for (size_t i = fromIndex; i < p.GetParticleCount(); ++i)
-                p.rotation[c][i] += p.rotationalSpeed[c][i] * h;
     }
 }
 
@@ -372,11 +384,20 @@ void ParticleSystem::StartParticles(size_t fromIndex, size_t emitted, uint32_t s
     const float spacing = state.emissionState.inverseEmissionAmount;
     const float accumulator = state.emissionState.emissionRemainder;
     const Vector3f emitterVelocity = state.emitterVelocity;
+    float* life = p.lifePercent.data();
+    const float* reciprocal = p.lifetimeReciprocal.data();
+    float* position[3] = {p.position[0].data(), p.position[1].data(), p.position[2].data()};
+    const float* velocity[3] = {p.velocity[0].data(), p.velocity[1].data(), p.velocity[2].data()};
+    const float* animated[3] = {p.animatedVelocity[0].data(), p.animatedVelocity[1].data(),
+                                p.animatedVelocity[2].data()};
     for (size_t block = fromIndex; block < end; block += 4)
     {
-        const size_t blockEnd = std::min(block + 4, end);
+        // Past the spread particles every share is 0 (bursts): one range with the same step of 0
+        // for every lane updates exactly as its blocks of four would.
+        const bool restAtZero = block - fromIndex >= spreadCount;
+        const size_t blockEnd = restAtZero ? end : std::min(block + 4, end);
         float w[4] = {0, 0, 0, 0}, dt[4] = {0, 0, 0, 0};
-        for (size_t i = block; i < blockEnd; ++i)
+        for (size_t i = block; i < blockEnd && !restAtZero; ++i)
         {
             const size_t n = i - fromIndex;
             const float share = n < spreadCount ? spacing * (accumulator + static_cast<float>(n)) : 0.0f;
@@ -386,15 +407,18 @@ void ParticleSystem::StartParticles(size_t fromIndex, size_t emitted, uint32_t s
         UpdateModulesIncremental(block, blockEnd, dt);
         for (size_t i = block; i < blockEnd; ++i)
         {
-            const float d = dt[i - block];
-            const float behind = left * (backlog + w[i - block]);
-            p.lifePercent[i] += d * 100.0f * p.lifetimeReciprocal[i];
+            const size_t lane = restAtZero ? 0 : i - block;
+            const float d = dt[lane];
+            const float behind = left * (backlog + w[lane]);
+            life[i] += d * 100.0f * reciprocal[i];
             for (int c = 0; c < 3; ++c)
-                p.position[c][i] += (p.velocity[c][i] + p.animatedVelocity[c][i]) * d - emitterVelocity[c] * behind;
+                position[c][i] += (velocity[c][i] + animated[c][i]) * d - emitterVelocity[c] * behind;
             if (p.usesRotationalSpeed)
                 for (int c = p.uses3DRotation ? 0 : 2; c < 3; ++c)
-                    p.rotation[c][i] += p.rotationalSpeed[c][i] * d;
+                    p.rotation[c].data()[i] += p.rotationalSpeed[c].data()[i] * d;
         }
+        if (restAtZero)
+            break;
     }
 }
 
@@ -403,11 +427,14 @@ void ParticleSystem::StartSpeedAndInheritVelocity(size_t fromIndex, size_t endIn
     ParticleSystemParticles& p = *m_Particles;
     const float t = t1 / m_MainSettings->lengthInSec;
     const MinMaxCurve& speed = m_InitialModule->startSpeed;
+    const uint32_t* seeds = p.randomSeed.data();
+    float* velocity[3] = {p.velocity[0].data(), p.velocity[1].data(), p.velocity[2].data()};
+    const bool constantSpeed = speed.minMaxState == kMinMaxStateConstant;
     for (size_t i = fromIndex; i < endIndex; ++i)
     {
-        const float s = speed.Evaluate(t, RandomFromParticleSeed(p.randomSeed[i], 0x96AA4DE3u));
+        const float s = constantSpeed ? speed.scalar : speed.Evaluate(t, RandomFromParticleSeed(seeds[i], 0x96AA4DE3u));
         for (int c = 0; c < 3; ++c)
-            p.velocity[c][i] *= s;
+            velocity[c][i] *= s;
     }
     const InheritVelocityModule& inherit = *m_InheritVelocityModule;
     if (!inherit.enabled || inherit.mode != 0 || !worldSpaceBatch)
@@ -445,17 +472,24 @@ void ParticleSystem::UpdateBounds()
     }
     else
     {
-        low = high = Vector3f(p.position[0][0], p.position[1][0], p.position[2][0]);
-        ParticleSystemRenderer* renderer = GetRenderer();
-        const bool stretched =
-            renderer != nullptr && renderer->GetRenderMode() == ParticleSystemRenderer::kRenderStretch;
-        for (size_t i = 0; i < count; ++i)
+        for (int c = 0; c < 3; ++c)
         {
-            const Vector3f at(p.position[0][i], p.position[1][i], p.position[2][i]);
-            low = Min(low, at);
-            high = Max(high, at);
-            if (stretched)
+            const float* position = p.position[c].data();
+            float lo = position[0], hi = position[0];
+            for (size_t i = 1; i < count; ++i)
             {
+                lo = std::min(lo, position[i]);
+                hi = std::max(hi, position[i]);
+            }
+            low[c] = lo;
+            high[c] = hi;
+        }
+        ParticleSystemRenderer* renderer = GetRenderer();
+        if (renderer != nullptr && renderer->GetRenderMode() == ParticleSystemRenderer::kRenderStretch)
+        {
+            for (size_t i = 0; i < count; ++i)
+            {
+                const Vector3f at(p.position[0][i], p.position[1][i], p.position[2][i]);
                 const Vector3f v(p.velocity[0][i] + p.animatedVelocity[0][i],
                                  p.velocity[1][i] + p.animatedVelocity[1][i],
                                  p.velocity[2][i] + p.animatedVelocity[2][i]);
@@ -466,19 +500,28 @@ void ParticleSystem::UpdateBounds()
                 low = Min(low, tail);
                 high = Max(high, tail);
             }
-            if (p.usesTrails && i < p.trailData.trailCapacity && p.trailData.trailPointCount[i] != 0)
+        }
+        if (p.usesTrails)
+        {
+            const ParticleTrailData& t = p.trailData;
+            for (size_t i = 0; i < count && i < t.trailCapacity; ++i)
             {
-                const ParticleTrailPoint& oldest =
-                    p.trailData.trailHistory[i * p.trailData.trailHistoryLength + p.trailData.trailOldest[i]];
+                if (t.trailPointCount[i] == 0)
+                    continue;
+                const ParticleTrailPoint& oldest = t.trailHistory[i * t.trailHistoryLength + t.trailOldest[i]];
                 const Vector3f point(oldest.x, oldest.y, oldest.z);
                 low = Min(low, point);
                 high = Max(high, point);
             }
-            float largest = p.size[0][i];
-            if (p.uses3DSize)
-                largest = std::max(largest, std::max(p.size[1][i], p.size[2][i]));
-            state.maxSizeSeen = std::max(state.maxSizeSeen, largest);
         }
+        float largest = state.maxSizeSeen;
+        for (int c = 0; c < (p.uses3DSize ? 3 : 1); ++c)
+        {
+            const float* size = p.size[c].data();
+            for (size_t i = 0; i < count; ++i)
+                largest = std::max(largest, size[i]);
+        }
+        state.maxSizeSeen = largest;
     }
     // Margin: the largest start size, times the size modules' largest factors.
     float margin = m_InitialModule->startSize.FindMinMaxValue().y;
