@@ -110,21 +110,49 @@ void ParticleSystem::Cleanup()
     if (m_Particles == nullptr)
         return;
     // A rendering job that still holds the render group frees it when it ends.
-    if (m_Particles->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    ParticleRenderGroup group = {m_Particles,          m_InitialModule, m_SizeModule,        m_RotationModule,
+                                 m_ColorModule,        m_UVModule,      m_SizeBySpeedModule, m_RotationBySpeedModule,
+                                 m_ColorBySpeedModule, m_TrailModule};
+    m_Particles = nullptr;
+    m_InitialModule = nullptr;
+    m_SizeModule = nullptr;
+    m_RotationModule = nullptr;
+    m_ColorModule = nullptr;
+    m_UVModule = nullptr;
+    m_SizeBySpeedModule = nullptr;
+    m_RotationBySpeedModule = nullptr;
+    m_ColorBySpeedModule = nullptr;
+    m_TrailModule = nullptr;
+    ReleaseParticleRenderGroup(group);
+}
+
+ParticleRenderGroup ParticleSystem::AcquireRenderGroup()
+{
+    m_Particles->refCount.fetch_add(1, std::memory_order_acq_rel);
+    return {m_Particles,          m_InitialModule, m_SizeModule,        m_RotationModule,
+            m_ColorModule,        m_UVModule,      m_SizeBySpeedModule, m_RotationBySpeedModule,
+            m_ColorBySpeedModule, m_TrailModule};
+}
+
+void ReleaseParticleRenderGroup(ParticleRenderGroup& group)
+{
+    if (group.particles == nullptr)
+        return;
+    if (group.particles->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
     {
-        m_Particles = nullptr;
+        group = ParticleRenderGroup();
         return;
     }
-    DeleteParticleObject(m_ColorModule);
-    DeleteParticleObject(m_ColorBySpeedModule);
-    DeleteParticleObject(m_InitialModule);
-    DeleteParticleObject(m_RotationModule);
-    DeleteParticleObject(m_RotationBySpeedModule);
-    DeleteParticleObject(m_SizeModule);
-    DeleteParticleObject(m_SizeBySpeedModule);
-    DeleteParticleObject(m_UVModule);
-    DeleteParticleObject(m_TrailModule);
-    DeleteParticleObject(m_Particles);
+    DeleteParticleObject(group.color);
+    DeleteParticleObject(group.colorBySpeed);
+    DeleteParticleObject(group.initial);
+    DeleteParticleObject(group.rotation);
+    DeleteParticleObject(group.rotationBySpeed);
+    DeleteParticleObject(group.size);
+    DeleteParticleObject(group.sizeBySpeed);
+    DeleteParticleObject(group.uv);
+    DeleteParticleObject(group.trail);
+    DeleteParticleObject(group.particles);
 }
 
 void ParticleSystem::InitializeClass()

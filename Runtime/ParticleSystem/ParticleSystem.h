@@ -44,6 +44,24 @@
 
 class ParticleSystemRenderer;
 
+// What a rendering job reads of a system: the storage and the nine modules of the render values,
+// kept alive by one reference of the storage's count while the job runs, even past the system.
+struct ParticleRenderGroup
+{
+    ParticleSystemParticles* particles = nullptr;
+    InitialModule* initial = nullptr;
+    SizeModule* size = nullptr;
+    RotationModule* rotation = nullptr;
+    ColorModule* color = nullptr;
+    UVModule* uv = nullptr;
+    SizeBySpeedModule* sizeBySpeed = nullptr;
+    RotationBySpeedModule* rotationBySpeed = nullptr;
+    ColorBySpeedModule* colorBySpeed = nullptr;
+    TrailModule* trail = nullptr;
+};
+// Drops the job's reference; the last one frees the modules and the storage.
+void ReleaseParticleRenderGroup(ParticleRenderGroup& group);
+
 class ParticleSystem : public Component
 {
     QUELLIN_OBJECT_CLASS(ParticleSystem, Component)
@@ -177,6 +195,9 @@ public:
     void KillParticle(size_t index);
     void UpdateBounds();
     void ResetModuleSeeds();
+
+    // One more reference for a rendering job (ReleaseParticleRenderGroup drops it).
+    ParticleRenderGroup AcquireRenderGroup();
 
     int32_t GetManagerIndex() const { return m_ManagerIndex; }
     void AddToManager();

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
@@ -409,6 +410,24 @@ TEST(ParticleSystem, BoundsFollowTheParticlesAndTheTransform)
     ps->OnTransformChanged(Transform::kPositionChanged);
     EXPECT_NEAR(renderer->GetWorldAABB().m_Center.x, before.m_Center.x + 10.0f, 1e-4f);
     DestroyTestSystem(ps);
+}
+
+TEST(ParticleSystem, DestructionLeavesTheRenderGroupToARunningJob)
+{
+    ParticleSystem* ps = PlayFor("Rendered", 1.0f, 0.05f, nullptr);
+    const size_t count = ps->GetParticleCount();
+    ParticleRenderGroup job = ps->AcquireRenderGroup();
+    EXPECT_EQ(job.particles->refCount.load(), 2);
+    DestroyTestSystem(ps);
+    FlushBatchDeleteObjects(); // objects are deleted on the batch thread
+    // The job still reads the storage (emptied by the deactivation) and the render modules.
+    EXPECT_GE(job.particles->GetCapacity(), count);
+    EXPECT_EQ(job.particles->GetParticleCount(), 0u);
+    EXPECT_EQ(job.particles->refCount.load(), 1);
+    EXPECT_TRUE(job.initial->enabled);
+    EXPECT_EQ(job.size->enabled, false);
+    ReleaseParticleRenderGroup(job); // the last reference frees them
+    EXPECT_EQ(job.particles, nullptr);
 }
 
 TEST(ParticleSystem, PlayOnAwakeFollowsTheRootOfAHierarchy)
