@@ -49,6 +49,8 @@
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Joint.h"
@@ -132,8 +134,8 @@ const EngineClassRegistration kClasses[] = {
     {"Texture", &RegisterClass_Texture},
     {"Texture2D", &RegisterClass_Texture2D},
     {"RenderTexture", &RegisterClass_RenderTexture},
-    {"ParticleSystem", nullptr},
-    {"ParticleSystemRenderer", nullptr},
+    {"ParticleSystem", &RegisterClass_ParticleSystem},
+    {"ParticleSystemRenderer", &RegisterClass_ParticleSystemRenderer},
     {"Rigidbody", &RegisterClass_Rigidbody},
     {"Joint", &RegisterClass_Joint},
     {"Collider", &RegisterClass_Collider},

@@ -3,6 +3,7 @@
 #include "Runtime/Assets/WebRequest/WebRequestModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/ParticleSystem/ParticlesModule.h"
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Scripting/Serialization/JsonUtility.h"
@@ -16,7 +17,7 @@ const EngineModuleRegistration kModules[] = {
     {"Animation", nullptr},
     {"Audio", &RegisterAudioModule},
     {"CloudWebServices", nullptr},
-    {"ParticleSystem", nullptr},
+    {"ParticleSystem", &RegisterParticleSystemModule},
     {"Physics", &RegisterPhysicsModule},
     {"Physics2D", &RegisterPhysics2DModule},
     {"Terrain", nullptr},

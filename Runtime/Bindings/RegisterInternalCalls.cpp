@@ -44,6 +44,7 @@ const InternalCallArea kAreas[] = {
     {"Sprite", &RegisterSpriteInternalCalls},
     {"RenderSettings", &RegisterRenderSettingsInternalCalls},
     {"Skybox", &RegisterSkyboxInternalCalls},
+    {"ParticleSystem", &RegisterParticleSystemInternalCalls},
     {"Graphics", &RegisterGraphicsInternalCalls},
     {"GUI", &RegisterGUIInternalCalls},
     {"Text", &RegisterTextInternalCalls},

@@ -62,6 +62,7 @@ void RegisterRendererInternalCalls();           // QuellinEngine.Renderer
 void RegisterLightInternalCalls();              // QuellinEngine.Light
 void RegisterRenderSettingsInternalCalls();     // QuellinEngine.RenderSettings: fog and skybox
 void RegisterSkyboxInternalCalls();             // QuellinEngine.Skybox
+void RegisterParticleSystemInternalCalls();     // QuellinEngine.ParticleSystem, ParticleSystemRenderer
 void RegisterGUIInternalCalls();                // QuellinEngine.GUITexture, QuellinEngine.GUILayer
 void RegisterGraphicsInternalCalls();           // QuellinEngine.GL, Graphics (blits), Gizmos
 void RegisterUIInternalCalls();                 // QuellinEngine.Canvas, CanvasGroup, CanvasRenderer,

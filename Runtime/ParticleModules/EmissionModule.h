@@ -9,8 +9,11 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/ParticleModules/MinMaxCurve.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+
+struct ParticleSystemEmissionState;
 
 class EmissionModule : public ParticleSystemModule
 {
@@ -27,6 +30,18 @@ public:
     // Rates at least 0 (rebuilt); bursts in use with a time of at least 0 (NaN becomes 0) and
     // counts 0 ≤ minimum ≤ maximum; the burst count itself held to the four bursts there are.
     void CheckConsistency();
+
+    // The particles born over (t0, t1] of a loop of duration seconds (t1 < t0: the loop wrapped):
+    // the rate's share, with the fraction carried in the state, plus the bursts whose times lie
+    // in the interval. spreadCount gets the rate's share, which the system spaces over the step.
+    // One generator step is taken on every call, and one for every burst counted.
+    uint32_t CalculateEmission(ParticleSystemEmissionState& state, uint32_t& spreadCount, float t0, float t1,
+                               float duration) const;
+    // The particles born over dt while the emitter moves at velocity, at loop time t.
+    uint32_t CalculateEmissionOverDistance(ParticleSystemEmissionState& state, const Vector3f& velocity, float t,
+                                           float dt, float duration) const;
+    // The bursts in use: scripts and animation may store any count.
+    int GetUsedBurstCount() const { return burstCount < 0 ? 0 : burstCount > kMaxBursts ? kMaxBursts : burstCount; }
 
     // Serialized as "EmissionModule" (version 3): "enabled" (aligned), "rateOverTime",
     // "rateOverDistance", "cnt0"-"cnt3", "cntmax0"-"cntmax3", "time0"-"time3", "m_BurstCount"

@@ -49,6 +49,18 @@ struct alignas(16) MinMaxCurve
     // BuildPolynomialCurves at "scalar", the result stored in isOptimized: what every edit of the
     // scalar, the state or a curve must be followed by.
     void Rebuild() { isOptimized = BuildPolynomialCurves(scalar); }
+    // A new scalar at the state the curve has, rebuilt.
+    void SetScalar(float value)
+    {
+        scalar = value;
+        Rebuild();
+    }
+    // A constant (state 0) of value, rebuilt: what a stored legacy float becomes.
+    void SetConstantScalar(float value)
+    {
+        minMaxState = kMinMaxStateConstant;
+        SetScalar(value);
+    }
     // "scalar" held to [low, high] (a NaN scalar stays as it is), then Rebuild.
     void ClampScalar(float low, float high)
     {

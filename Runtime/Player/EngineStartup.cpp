@@ -50,6 +50,7 @@
 #include "Runtime/Bindings/CullingGroupBindings.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/Physics2DBindings.h"
+#include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/Bindings/TextBindings.h"
 #include "Runtime/Bindings/UIBindings.h"
 #include "Runtime/Player/RenderFrame.h"
@@ -182,6 +183,19 @@ float ReadDeltaTime()
 {
     const TimeManager* time = GetTimeManager();
     return time != nullptr ? time->GetDeltaTime() : 0.02f;
+}
+
+// Particle systems step by the frame's time, split at the time manager's largest particle step.
+float ReadMaximumParticleDeltaTime()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetMaximumParticleDeltaTime() : 0.03f;
+}
+
+double ReadCurrentTime()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetCurTime() : 0.0;
 }
 
 // Cameras size their viewports by the screen and their velocities by the frame's time step; their
@@ -480,6 +494,8 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     SetGameClock(&GetTimeManagerClock());
     SetPhysicsFixedDeltaTimeFunction(&ReadPhysicsFixedDeltaTime);
     SetPhysics2DTimeHooks({&ReadPhysicsFixedDeltaTime, &ReadDeltaTime});
+    SetParticleSystemTimeHooks(
+        {&ReadDeltaTime, &ReadPhysicsFixedDeltaTime, &ReadMaximumParticleDeltaTime, &ReadCurrentTime});
     SetScriptCollisionFunction(&CollisionToScriptObject);
     SetControllerHitScriptFunction(&ControllerHitToScriptObject);
     CollisionListener2D::SetConvertToCollision2DFunction(&ConvertToCollision2D);
@@ -594,6 +610,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     SetGameClock(nullptr);
     SetPhysicsFixedDeltaTimeFunction(nullptr);
     SetPhysics2DTimeHooks({});
+    SetParticleSystemTimeHooks({});
     SetScriptCollisionFunction(nullptr);
     SetControllerHitScriptFunction(nullptr);
     CollisionListener2D::SetConvertToCollision2DFunction(nullptr);

@@ -4,22 +4,31 @@
 // read must not touch memory outside the input, allocate beyond it, or leave a value the particle
 // kernels cannot evaluate without faulting.
 //
-// Input: one option byte (bit 0: swapped byte order, bit 1: type-tree read, bits 2-5: what is
-// read: 0 a curve, 1 a gradient, 2 and up a module block), then the record.
+// Input: one option byte (bit 0: swapped byte order, bit 1: type-tree read, bits 2-7: what is
+// read: 0 a curve, 1 a gradient, 2-16 a module block, 17 the main settings, 18 and up the inherit
+// velocity module), then the record.
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/ParticleModules/ClampVelocityModule.h"
+#include "Runtime/ParticleModules/CollisionModule.h"
 #include "Runtime/ParticleModules/ColorBySpeedModule.h"
 #include "Runtime/ParticleModules/EmissionModule.h"
 #include "Runtime/ParticleModules/InheritVelocityModule.h"
+#include "Runtime/ParticleModules/InitialModule.h"
+#include "Runtime/ParticleModules/LightsModule.h"
 #include "Runtime/ParticleModules/MinMaxCurve.h"
 #include "Runtime/ParticleModules/NoiseModule.h"
 #include "Runtime/ParticleModules/RotationBySpeedModule.h"
+#include "Runtime/ParticleModules/ShapeModule.h"
 #include "Runtime/ParticleModules/SizeBySpeedModule.h"
+#include "Runtime/ParticleModules/SubModule.h"
+#include "Runtime/ParticleModules/Tests/MainSettingsBlock.h"
 #include "Runtime/ParticleModules/TrailModule.h"
+#include "Runtime/ParticleModules/TriggerModule.h"
 #include "Runtime/ParticleModules/UVModule.h"
 #include "Runtime/ParticleModules/MinMaxGradient.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
@@ -43,7 +52,10 @@ void ReadModule(const uint8_t* data, size_t size, bool swapped, bool byTree)
 {
     Module module;
     Read(module, data, size, swapped, byTree);
-    module.CheckConsistency();
+    if constexpr (std::is_same_v<Module, MainSettingsBlock>)
+        module.settings.CheckConsistency();
+    else if constexpr (!std::is_same_v<Module, SubModule>) // the list has no clamps
+        module.CheckConsistency();
 }
 
 template<class T>
@@ -89,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool swapped = (data[0] & 1) != 0;
     const bool byTree = (data[0] & 2) != 0;
-    const int kind = (data[0] >> 2) & 15;
+    const int kind = data[0] >> 2;
     const uint8_t* record = data + 1;
     const size_t length = size - 1;
     switch (kind)
@@ -104,6 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 7: ReadModule<SizeBySpeedModule>(record, length, swapped, byTree); return 0;
         case 8: ReadModule<RotationBySpeedModule>(record, length, swapped, byTree); return 0;
         case 9: ReadModule<ClampVelocityModule>(record, length, swapped, byTree); return 0;
+        case 11: ReadModule<InitialModule>(record, length, swapped, byTree); return 0;
+        case 12: ReadModule<ShapeModule>(record, length, swapped, byTree); return 0;
+        case 13: ReadModule<CollisionModule>(record, length, swapped, byTree); return 0;
+        case 14: ReadModule<TriggerModule>(record, length, swapped, byTree); return 0;
+        case 15: ReadModule<SubModule>(record, length, swapped, byTree); return 0;
+        case 16: ReadModule<LightsModule>(record, length, swapped, byTree); return 0;
+        case 17: ReadModule<MainSettingsBlock>(record, length, swapped, byTree); return 0;
         default: ReadModule<InheritVelocityModule>(record, length, swapped, byTree); return 0;
     }
     if (kind == 1)

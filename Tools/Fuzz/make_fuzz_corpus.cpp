@@ -88,48 +88,6 @@ void WriteSeed(const std::filesystem::path& directory, const std::string& name, 
     }
 }
 
-// Reverses every scalar of data laid out by `node`, as a machine of the other byte order would
-// have written it (counts are read before they are reversed). Returns the end position.
-size_t SwapByTree(const TypeTreeIterator& node, uint8_t* data, size_t position, size_t size)
-{
-    const TypeTreeNode& n = node.GetNode();
-    TypeTreeIterator child = node.Children();
-    if (n.m_IsArray)
-    {
-        int32_t count = 0;
-        if (position + 4 > size)
-            return size;
-        std::memcpy(&count, data + position, 4);
-        std::reverse(data + position, data + position + 4);
-        position += 4;
-        const TypeTreeIterator element = child.IsNull() ? child : child.Next();
-        for (int32_t i = 0; i < count && !element.IsNull() && position < size; ++i)
-            position = SwapByTree(element, data, position, size);
-    }
-    else if (child.IsNull())
-    {
-        const size_t length = static_cast<size_t>(std::max(n.m_ByteSize, 0));
-        if (position + length > size)
-            return size;
-        if (length > 1)
-            std::reverse(data + position, data + position + length);
-        position += length;
-    }
-    else
-    {
-        for (; !child.IsNull(); child = child.Next())
-            position = SwapByTree(child, data, position, size);
-    }
-    if (n.m_MetaFlag & kAlignBytesFlag)
-        position = std::min((position + 3) & ~size_t(3), size);
-    return position;
-}
-
-void SwapToBigEndian(const TypeTree& tree, dynamic_array<uint8_t>& bytes)
-{
-    SwapByTree(tree.Root(), bytes.data(), 0, bytes.size());
-}
-
 void AddString(TypeTree& tree, const TypeTreeIterator& parent, const char* name)
 {
     const TypeTreeIterator text = AddStoredNode(tree, parent, name, "string", -1, kAlignBytesFlag);

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Serialize/TypeTree.h"
+
 class StoredBytes
 {
 public:
@@ -43,3 +46,9 @@ public:
 private:
     bool m_BigEndian;
 };
+
+// Reverses every scalar of data laid out by `node`, as a machine of the other byte order would
+// have written it (counts are read before they are reversed). Returns the end position.
+size_t SwapByTree(const TypeTreeIterator& node, uint8_t* data, size_t position, size_t size);
+// The bytes of one object written in this machine's order, turned into the other.
+void SwapToBigEndian(const TypeTree& tree, dynamic_array<uint8_t>& bytes);

@@ -90,6 +90,9 @@ class IParticleSystem
 {
 public:
     virtual ~IParticleSystem() {}
+    // Finishes every pending particle update job and waits for the last render preparation's
+    // device fence: before any code outside the particle module reads particles.
+    virtual void SyncJobs() {}
 };
 struct CollisionRecord;
 class Collider;
