@@ -1,4 +1,6 @@
-#include "Runtime/Meshes/CompressedAnimationCurve.h"
+#include "Runtime/Animation/CompressedAnimationCurve.h"
+
+#include "Runtime/Animation/AnimationClip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,15 +23,16 @@ INSTANTIATE_TEMPLATE_TRANSFER(CompressedAnimationCurve)
 
 void CompressedAnimationCurve::CompressQuatCurve(const QuaternionCurve& source)
 {
-    const uint32_t count = static_cast<uint32_t>(source.keys.size());
+    const KeyedQuaternionCurve::Keys& keys = source.curve.GetKeys();
+    const uint32_t count = static_cast<uint32_t>(keys.size());
     float origin = 0.0f;
-    for (const QuaternionKey& key : source.keys)
+    for (const KeyedQuaternionCurve::Key& key : keys)
         origin = std::min(origin, key.time);
     std::vector<uint32_t> differences(count);
     uint32_t previous = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const uint32_t code = static_cast<uint32_t>((source.keys[i].time - origin) * 100.0f);
+        const uint32_t code = static_cast<uint32_t>((keys[i].time - origin) * 100.0f);
         differences[i] = code - previous; // unsigned arithmetic, as stored
         previous = code;
     }
@@ -37,51 +40,48 @@ void CompressedAnimationCurve::CompressQuatCurve(const QuaternionCurve& source)
 
     std::vector<Quaternionf> values(count);
     for (uint32_t i = 0; i < count; ++i)
-        values[i] = source.keys[i].value;
+        values[i] = keys[i].value;
     PackQuats(m_Values, values.data(), count);
 
     std::vector<float> slopes(size_t(count) * 8);
-    bool inSlopeNaN = false;
+    bool slopesDiffer = false;
     for (uint32_t i = 0; i < count; ++i)
-    {
-        const Quaternionf& in = source.keys[i].inSlope;
-        const Quaternionf& out = source.keys[i].outSlope;
-        const float inValues[4] = {in.x, in.y, in.z, in.w};
-        const float outValues[4] = {out.x, out.y, out.z, out.w};
         for (int k = 0; k < 4; ++k)
         {
-            slopes[4 * i + k] = inValues[k];
-            slopes[4 * count + 4 * i + k] = outValues[k];
-            inSlopeNaN |= std::isnan(inValues[k]);
+            slopes[4 * i + k] = keys[i].inSlope[k];
+            slopes[4 * count + 4 * i + k] = keys[i].outSlope[k];
+            slopesDiffer |= !(keys[i].inSlope[k] == keys[i].outSlope[k]);
         }
-    }
-    const int32_t stored = static_cast<int32_t>(inSlopeNaN ? count * 8 : count * 4);
+    const int32_t stored = static_cast<int32_t>(slopesDiffer ? count * 8 : count * 4);
     PackFloats(m_Slopes, slopes.data(), 1, 4, stored, 6, false);
-    m_PreInfinity = source.preInfinity;
-    m_PostInfinity = source.postInfinity;
+    m_PreInfinity = source.curve.GetPreInfinityCode();
+    m_PostInfinity = source.curve.GetPostInfinityCode();
     m_Path = source.path;
 }
 
 void CompressedAnimationCurve::DecompressQuatCurve(QuaternionCurve& target) const
 {
-    const uint32_t count = m_Times.m_NumItems;
-    target.keys.resize_initialized(count, QuaternionKey());
-    std::vector<uint32_t> differences(count);
-    if (m_Times.IsWellFormed())
+    // Times of 0 bits carry no data whatever the count says: the rotations, 32 bits each, bound
+    // the number of keys a stored curve can have.
+    const uint32_t count = m_Values.IsWellFormed() ? std::min(m_Times.m_NumItems, m_Values.m_NumItems) : 0;
+    dynamic_array<KeyedQuaternionCurve::Key> keys(count, KeyedQuaternionCurve::Key(0.0f, Quaternionf::identity()));
+    // Times of 0 bits are all 0; wider ones are bounded by their data.
+    std::vector<uint32_t> differences(m_Times.IsWellFormed() && m_Times.m_BitSize != 0 ? m_Times.m_NumItems : 0);
+    if (!differences.empty())
         UnpackInts(m_Times, differences.data());
     uint32_t sum = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
-        sum += differences[i];
-        target.keys[i].time = static_cast<float>(sum * 0.01);
+        sum += i < differences.size() ? differences[i] : 0;
+        keys[i].time = static_cast<float>(sum * 0.01);
     }
-    std::vector<Quaternionf> values(m_Values.m_NumItems);
-    if (m_Values.IsWellFormed())
+    std::vector<Quaternionf> values(m_Values.IsWellFormed() ? m_Values.m_NumItems : 0);
+    if (!values.empty())
         UnpackQuats(m_Values, values.data());
-    for (uint32_t i = 0; i < count && i < values.size(); ++i)
-        target.keys[i].value = values[i];
-    std::vector<float> slopes(m_Slopes.m_NumItems);
-    if (m_Slopes.IsWellFormed())
+    for (uint32_t i = 0; i < count; ++i)
+        keys[i].value = values[i];
+    std::vector<float> slopes(m_Slopes.IsWellFormed() ? m_Slopes.m_NumItems : 0);
+    if (!slopes.empty())
         UnpackFloats(m_Slopes, slopes.data(), 1, 4, 0, -1);
     const bool bothHalves = slopes.size() == size_t(count) * 8;
     for (uint32_t i = 0; i < count; ++i)
@@ -90,10 +90,12 @@ void CompressedAnimationCurve::DecompressQuatCurve(QuaternionCurve& target) cons
             return at + 3 < slopes.size() ? Quaternionf(slopes[at], slopes[at + 1], slopes[at + 2], slopes[at + 3])
                                           : Quaternionf(0, 0, 0, 0);
         };
-        target.keys[i].inSlope = read(size_t(i) * 4);
-        target.keys[i].outSlope = bothHalves ? read(size_t(count) * 4 + size_t(i) * 4) : target.keys[i].inSlope;
+        keys[i].inSlope = read(size_t(i) * 4);
+        keys[i].outSlope = bothHalves ? read(size_t(count) * 4 + size_t(i) * 4) : keys[i].inSlope;
     }
-    target.preInfinity = m_PreInfinity;
-    target.postInfinity = m_PostInfinity;
+    target.curve.Assign(keys.begin(), keys.end());
+    target.curve.SetPreInfinityCode(m_PreInfinity);
+    target.curve.SetPostInfinityCode(m_PostInfinity);
     target.path = m_Path;
+    target.hash = 0;
 }
