@@ -80,7 +80,10 @@ void CompressedAnimationCurve::DecompressQuatCurve(QuaternionCurve& target) cons
         UnpackQuats(m_Values, values.data());
     for (uint32_t i = 0; i < count; ++i)
         keys[i].value = values[i];
-    std::vector<float> slopes(m_Slopes.IsWellFormed() ? m_Slopes.m_NumItems : 0);
+    // 4 or 8 slope items a key; more than that is a damaged curve whose slopes are left at 0 (with
+    // 0 bits a count costs no data, so only the key count bounds it).
+    const bool slopesFit = m_Slopes.IsWellFormed() && uint64_t(m_Slopes.m_NumItems) <= uint64_t(count) * 8;
+    std::vector<float> slopes(slopesFit ? m_Slopes.m_NumItems : 0);
     if (!slopes.empty())
         UnpackFloats(m_Slopes, slopes.data(), 1, 4, 0, -1);
     const bool bothHalves = slopes.size() == size_t(count) * 8;

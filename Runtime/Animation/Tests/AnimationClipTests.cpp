@@ -230,3 +230,19 @@ TEST(AnimationClip, OldVersionsBecomeLegacyAndRootMotionNames)
         EXPECT_EQ(clip->IsLegacy(), c.legacy) << c.version << ": no m_AnimationType reads as legacy";
     }
 }
+
+// Every truncation and every flipped byte of a stored clip (compressed rotations included) reads
+// or is refused without harm; truncated binary reads are refused.
+TEST(AnimationClip, DamagedRecordsReadWithoutHarm)
+{
+    for (bool compressed : {false, true})
+    {
+        ClipHolder clip;
+        FillEveryKind(*clip.clip);
+        clip->SetCompressed(compressed);
+        const std::vector<uint8_t> bytes = WriteBytes(*clip.clip);
+        const DamagedReads reads = ReadDamagedRecords(TypeOf<AnimationClip>(), bytes, TreeOf(*clip.clip));
+        EXPECT_EQ(reads.binaryRefused, reads.binaryReads) << compressed;
+        EXPECT_GT(reads.treeReads, 0u);
+    }
+}

@@ -66,6 +66,11 @@ TEST(CompressedAnimationCurve, KeyCountIsBoundedByTheStoredRotations)
     QuaternionCurve restored;
     packed.DecompressQuatCurve(restored);
     EXPECT_EQ(restored.curve.GetKeyCount(), 1);
+    packed.m_Slopes.m_BitSize = 0; // slopes of 0 bits claiming far more than 8 a key
+    packed.m_Slopes.m_Data.clear();
+    packed.m_Slopes.m_NumItems = 0x7FFFFFFF;
+    packed.DecompressQuatCurve(restored);
+    EXPECT_EQ(restored.curve.GetKey(0).inSlope.x, 0.0f);
     packed.m_Values.m_NumItems = 1000; // more than its data holds
     packed.DecompressQuatCurve(restored);
     EXPECT_EQ(restored.curve.GetKeyCount(), 0);
