@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -246,6 +247,56 @@ bool IsNormalActive(const AnimationState& state)
     return state.GetClip() != nullptr && state.IsEnabled() && state.GetWeight() > kWeightEpsilon &&
            state.GetBlendMode() == AnimationState::kBlendNormal;
 }
+// The enabled flag of any behaviour ("m_Enabled"), for classes whose own binding does not take it.
+class EnabledPropertyBinding : public IAnimationBinding
+{
+public:
+    float ReadFloat(const BoundAnimationCurve& curve) const override
+    {
+        return static_cast<Behaviour*>(curve.target)->GetEnabled() ? 1.0f : 0.0f;
+    }
+    void WriteFloat(const BoundAnimationCurve& curve, float value) const override
+    {
+        Behaviour& behaviour = *static_cast<Behaviour*>(curve.target);
+        const bool enabled = value < -0.001f || value > 0.001f;
+        if (behaviour.GetEnabled() != enabled)
+            behaviour.SetEnabled(enabled);
+    }
+    bool CreateBinding(const char* attribute, bool isObjectReference, GenericAnimationBinding& out) const override
+    {
+        if (isObjectReference || std::strcmp(attribute, "m_Enabled") != 0)
+            return false;
+        out.attribute = AnimationAttributeHash(attribute);
+        out.isObjectReference = 0;
+        return true;
+    }
+    int32_t BindToTarget(Object* target, const GenericAnimationBinding&, BoundAnimationCurve& out) const override
+    {
+        if (target == nullptr || !target->IsDerivedFrom<Behaviour>())
+            return kBoundNone;
+        out.target = target;
+        return kBoundBool;
+    }
+};
+const EnabledPropertyBinding s_EnabledBinding;
+
+// Binds the attribute through the class's binding, else (for "m_Enabled" of a behaviour) the
+// enabled-flag binding; the binding used, or null.
+const IAnimationBinding* BindCustom(const IAnimationBinding* registered, Component& target, const char* attribute,
+                                    BoundAnimationCurve& curve, int32_t& kind)
+{
+    for (const IAnimationBinding* binding : {registered, static_cast<const IAnimationBinding*>(&s_EnabledBinding)})
+    {
+        GenericAnimationBinding generic = {};
+        curve = {0, &target};
+        if (binding == nullptr || !binding->CreateBinding(attribute, false, generic))
+            continue;
+        kind = binding->BindToTarget(&target, generic, curve);
+        if (kind != kBoundNone)
+            return binding;
+    }
+    return nullptr;
+}
 } // namespace
 
 void RegisterLegacyPropertyBinding(int32_t classID, const IAnimationBinding* binding)
@@ -428,16 +479,15 @@ void Rebuild(Animation& component)
         {
             // Other classes: the component of that class on the found game object, through the
             // binding registered for the class.
-            const IAnimationBinding* binding = GetLegacyPropertyBinding(identity.classID);
-            const RTTI* type = TypeManager::Get().ClassIDToRTTI(identity.classID);
-            Component* bindTarget =
-                binding != nullptr && type != nullptr ? found->GetGameObject().QueryComponentByType(type) : nullptr;
-            GenericAnimationBinding generic = {};
-            BoundAnimationCurve curve = {0, bindTarget};
-            if (bindTarget == nullptr || !binding->CreateBinding(identity.attribute, false, generic))
+            const RTTI* type = identity.classID >= 0 ? TypeManager::Get().ClassIDToRTTI(identity.classID) : nullptr;
+            Component* bindTarget = type != nullptr ? found->GetGameObject().QueryComponentByType(type) : nullptr;
+            if (bindTarget == nullptr)
                 continue;
-            const int32_t kind = binding->BindToTarget(bindTarget, generic, curve);
-            if (kind == kBoundNone)
+            BoundAnimationCurve curve = {0, bindTarget};
+            int32_t kind = kBoundNone;
+            const IAnimationBinding* binding =
+                BindCustom(GetLegacyPropertyBinding(identity.classID), *bindTarget, identity.attribute, curve, kind);
+            if (binding == nullptr)
                 continue;
             record.type = static_cast<uint32_t>(kind);
             record.customBinding = binding;

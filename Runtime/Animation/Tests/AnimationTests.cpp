@@ -328,3 +328,55 @@ TEST(Animation, NetworkProviderClampsTheRecordCount)
     EXPECT_EQ(back[0].time, 0.75f);
     EXPECT_FALSE(back[1].enabled);
 }
+
+TEST(Animation, EnabledFlagCurvesAndUnknownClassesBindAsTheyShould)
+{
+    AnimationFixture f;
+    Transform& lamp = f.AddChild("Lamp");
+    auto* light = static_cast<Behaviour*>(AddComponentOfClass(lamp.GetGameObject(), 108));
+    ASSERT_NE(light, nullptr);
+    AnimationClip& clip = f.Clip("c", kWrapClampHold);
+    AddLinearFloat(clip, "Lamp", 108, "m_Enabled", 0.0f, 1.0f, 1.0f, 0.0f);
+    AddLinearFloat(clip, "Lamp", -5, "m_Enabled", 0.0f, 1.0f, 1.0f, 0.0f);     // negative class
+    AddLinearFloat(clip, "Lamp", 100000, "m_Enabled", 0.0f, 1.0f, 1.0f, 0.0f); // past the table
+    AddLinearFloat(clip, "Lamp", 108, "m_NoSuchField", 0.0f, 1.0f, 1.0f, 0.0f);
+    Animation& animation = f.Component({&clip});
+    animation.Play(animation.GetState(&clip), 0);
+    f.UpdateAt(0.25);
+    EXPECT_TRUE(light->GetEnabled());
+    f.UpdateAt(1.0);
+    EXPECT_FALSE(light->GetEnabled());
+    const dynamic_array<LegacyBoundCurve>& bound = animation.GetBoundCurves();
+    ASSERT_EQ(bound.size(), 4u);
+    EXPECT_NE(bound[0].type, 0u);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(bound[i].type, 0u) << i;
+}
+
+// With culling by renderers a component plays only while one of its renderers is visible, and
+// catches up at once when one becomes visible.
+TEST(Animation, CullingByRenderersFollowsVisibility)
+{
+    AnimationFixture f;
+    Transform& block = f.AddChild("Block");
+    AddComponentOfClass(block.GetGameObject(), 33);
+    Renderer* renderer = static_cast<Renderer*>(AddComponentOfClass(block.GetGameObject(), 23));
+    ASSERT_NE(renderer, nullptr);
+    AnimationClip& clip = f.Clip("c", kWrapClampHold);
+    AddLinearPosition(clip, "Block", 0.0f, Vector3f(0, 0, 0), 1.0f, Vector3f(0, 2, 0));
+    Animation& animation = f.Component({&clip});
+    animation.SetCullingType(Animation::kCullingByRenderers);
+    animation.SetClips(animation.GetClips());
+    animation.BuildStates();
+    EXPECT_EQ(animation.GetRenderers().size(), 1u);
+    EXPECT_FALSE(animation.IsVisible());
+    EXPECT_EQ(animation.GetManagerList(), -1) << "invisible: in no update list";
+    animation.Play(animation.GetState(&clip), 0);
+    f.clock.time = 0.5;
+    renderer->RendererBecameVisible();
+    EXPECT_TRUE(animation.IsVisible());
+    EXPECT_EQ(animation.GetManagerList(), 0);
+    EXPECT_NEAR(block.GetLocalPosition().y, 1.0f, 1e-4f) << "caught up when it became visible";
+    renderer->RendererBecameInvisible();
+    EXPECT_EQ(animation.GetManagerList(), -1);
+}
