@@ -1,0 +1,141 @@
+// Animation events delivered to script behaviours: the argument each parameter kind receives,
+// the error for methods that cannot take an event, and immediate destruction refused meanwhile.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Scripting/AnimationEventDelivery.h"
+#include "Runtime/Scripting/Tests/BehaviourWorld.h"
+#include "ScriptAPI/AnimationEvent.h"
+#include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/Transform.h"
+#include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Reflect.h"
+
+namespace QE = QuellinEngine;
+using scriptrt::Ref;
+
+namespace Signals
+{
+std::vector<std::string>& Log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+enum class Flag : int32_t
+{
+    Red = 0,
+    Blue = 7,
+};
+SCRIPT_ENUM(Flag, "Signals", Red, Blue);
+
+class Listener : public QE::CodeBehaviour
+{
+    SCRIPT_CLASS(Listener, QE::CodeBehaviour);
+
+public:
+    void Bare() { Log().push_back("bare"); }
+    void Strength(float value) { Log().push_back("float:" + std::to_string(int(value * 10))); }
+    void Count(int32_t value) { Log().push_back("int:" + std::to_string(value)); }
+    void Label(Ref<System::String> value) { Log().push_back("string:" + value->ToUTF8()); }
+    void Colour(Flag value) { Log().push_back("enum:" + std::to_string(int32_t(value))); }
+    void Whole(Ref<QE::AnimationEvent> e)
+    {
+        Log().push_back("event:" + e->get_functionName()->ToUTF8() + ":" + std::to_string(e->get_intParameter()) + ":" +
+                        e->get_stringParameter()->ToUTF8());
+    }
+    void Owner(Ref<QE::GameObject> go)
+    {
+        Log().push_back(go == nullptr ? "object:null" : "object:" + go->get_name()->ToUTF8());
+    }
+    void Two(int32_t, int32_t) { Log().push_back("two"); }
+    void Sink()
+    {
+        QE::Object::DestroyImmediate(Ref<QE::Object>(get_gameObject()));
+        Log().push_back("sink");
+    }
+};
+} // namespace Signals
+
+SCRIPT_REFLECT(Signals::Listener, "Signals", SCRIPT_METHOD(Bare), SCRIPT_METHOD(Strength), SCRIPT_METHOD(Count),
+               SCRIPT_METHOD(Label), SCRIPT_METHOD(Colour), SCRIPT_METHOD(Whole), SCRIPT_METHOD(Owner),
+               SCRIPT_METHOD(Two), SCRIPT_METHOD(Sink));
+
+namespace
+{
+class AnimationEventDelivery : public BehaviourWorld
+{
+protected:
+    void SetUp() override
+    {
+        BehaviourWorld::SetUp();
+        Signals::Log().clear();
+    }
+    ::Component& Receiver(::GameObject& go)
+    {
+        AddScript(go, Signals::Listener::Class());
+        return *go.GetTransformComponent();
+    }
+};
+
+AnimationEvent Event(const char* name)
+{
+    AnimationEvent event;
+    event.functionName = name;
+    event.floatParameter = 1.5f;
+    event.intParameter = 7;
+    event.data = "ahoy";
+    return event;
+}
+} // namespace
+
+TEST_F(AnimationEventDelivery, EachParameterKindGetsItsArgument)
+{
+    ::GameObject& go = MakeGameObject("mast");
+    ::Component& receiver = Receiver(go);
+    for (const char* name : {"Bare", "Strength", "Count", "Label", "Colour", "Whole", "Owner", "Missing"})
+    {
+        AnimationEvent event = Event(name);
+        SendAnimationEventToScripts(event, receiver);
+    }
+    AnimationEvent withObject = Event("Owner");
+    withObject.objectReferenceParameter = PPtr<Object>(go.GetInstanceID());
+    SendAnimationEventToScripts(withObject, receiver);
+    EXPECT_EQ(Signals::Log(), (std::vector<std::string>{"bare", "float:15", "int:7", "string:ahoy", "enum:7",
+                                                        "event:Whole:7:ahoy", "object:null", "object:mast"}));
+}
+
+TEST_F(AnimationEventDelivery, UnfitMethodsAndObjectsAreNotCalled)
+{
+    ::GameObject& go = MakeGameObject("mast");
+    ::Component& receiver = Receiver(go);
+    LogRecorder log;
+    AnimationEvent two = Event("Two");
+    SendAnimationEventToScripts(two, receiver);
+    // A Transform where the method takes a GameObject.
+    AnimationEvent transform = Event("Owner");
+    transform.objectReferenceParameter = PPtr<Object>(go.GetTransformComponent()->GetInstanceID());
+    SendAnimationEventToScripts(transform, receiver);
+    EXPECT_TRUE(Signals::Log().empty());
+    EXPECT_EQ(log.Count("Failed to call AnimationEvent Two of class"), 1u);
+    EXPECT_EQ(log.Count("Failed to call AnimationEvent Owner of class"), 1u);
+}
+
+TEST_F(AnimationEventDelivery, ImmediateDestructionIsRefusedDuringTheCall)
+{
+    ::GameObject& go = MakeGameObject("mast");
+    ::Component& receiver = Receiver(go);
+    const int32_t id = go.GetInstanceID();
+    LogRecorder log;
+    AnimationEvent sink = Event("Sink");
+    SendAnimationEventToScripts(sink, receiver);
+    EXPECT_EQ(Signals::Log(), (std::vector<std::string>{"sink"}));
+    EXPECT_EQ(::Object::IDToPointer(id), &go) << "the game object outlives the handler";
+    EXPECT_EQ(GetExecutionRestrictions() & kDisableImmediateDestruction, 0u) << "restored after the call";
+}
