@@ -40,6 +40,7 @@ struct ClassBindings
     LineParametersPropertyBinding lines{120};
     LineParametersPropertyBinding trails{96};
     RectTransformPropertyBinding rectTransforms;
+    BlendShapePropertyBinding blendShapes;
 };
 ClassBindings* s_ClassBindings = nullptr;
 
@@ -152,6 +153,7 @@ void Animation::InitializeClass()
     RegisterLegacyPropertyBinding(120, &s_ClassBindings->lines);
     RegisterLegacyPropertyBinding(96, &s_ClassBindings->trails);
     RegisterLegacyPropertyBinding(224, &s_ClassBindings->rectTransforms);
+    RegisterLegacyPropertyBinding(137, &s_ClassBindings->blendShapes);
     PlayerLoopCallbacks[kFixedAnimationSlot] = &LegacyAnimationFixedUpdate;
     PlayerLoopCallbacks[kFrameAnimationSlot] = &LegacyAnimationUpdate;
 }
@@ -162,7 +164,7 @@ void Animation::CleanupClass()
         PlayerLoopCallbacks[kFixedAnimationSlot] = nullptr;
     if (PlayerLoopCallbacks[kFrameAnimationSlot] == &LegacyAnimationUpdate)
         PlayerLoopCallbacks[kFrameAnimationSlot] = nullptr;
-    for (int32_t classID : {108, 120, 96, 224})
+    for (int32_t classID : {108, 120, 96, 224, 137})
         RegisterLegacyPropertyBinding(classID, nullptr);
     delete s_ClassBindings;
     s_ClassBindings = nullptr;

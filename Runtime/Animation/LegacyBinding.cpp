@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "Runtime/Animation/Animation.h"
-#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/AnimationBindings/AnimationBinding.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -247,20 +248,21 @@ bool IsNormalActive(const AnimationState& state)
     return state.GetClip() != nullptr && state.IsEnabled() && state.GetWeight() > kWeightEpsilon &&
            state.GetBlendMode() == AnimationState::kBlendNormal;
 }
-// The enabled flag of any behaviour ("m_Enabled"), for classes whose own binding does not take it.
+// The enabled flag ("m_Enabled") of any component that has one (behaviours, renderers), for
+// classes whose own binding does not take it.
 class EnabledPropertyBinding : public IAnimationBinding
 {
 public:
     float ReadFloat(const BoundAnimationCurve& curve) const override
     {
-        return static_cast<Behaviour*>(curve.target)->GetEnabled() ? 1.0f : 0.0f;
+        return static_cast<Component*>(curve.target)->GetEnabled() ? 1.0f : 0.0f;
     }
     void WriteFloat(const BoundAnimationCurve& curve, float value) const override
     {
-        Behaviour& behaviour = *static_cast<Behaviour*>(curve.target);
+        Component& component = *static_cast<Component*>(curve.target);
         const bool enabled = value < -0.001f || value > 0.001f;
-        if (behaviour.GetEnabled() != enabled)
-            behaviour.SetEnabled(enabled);
+        if (component.GetEnabled() != enabled)
+            component.SetEnabled(enabled);
     }
     bool CreateBinding(const char* attribute, bool isObjectReference, GenericAnimationBinding& out) const override
     {
@@ -272,7 +274,8 @@ public:
     }
     int32_t BindToTarget(Object* target, const GenericAnimationBinding&, BoundAnimationCurve& out) const override
     {
-        if (target == nullptr || !target->IsDerivedFrom<Behaviour>())
+        if (target == nullptr || !target->IsDerivedFrom<Component>() ||
+            !static_cast<Component*>(target)->HasEnabledProperty())
             return kBoundNone;
         out.target = target;
         return kBoundBool;
@@ -710,3 +713,45 @@ void SampleAndApply(Animation& component)
         }
 }
 } // namespace LegacyBinding
+
+// ---- Blend shapes --------------------------------------------------------------------------------
+
+bool BlendShapePropertyBinding::CreateBinding(const char* attribute, bool isObjectReference,
+                                              GenericAnimationBinding& out) const
+{
+    static const char kPrefix[] = "blendShape.";
+    if (isObjectReference || std::strncmp(attribute, kPrefix, sizeof(kPrefix) - 1) != 0)
+        return false;
+    out.attribute = AnimationAttributeHash(attribute + sizeof(kPrefix) - 1);
+    out.isObjectReference = 0;
+    return true;
+}
+
+int32_t BlendShapePropertyBinding::BindToTarget(Object* target, const GenericAnimationBinding& binding,
+                                                BoundAnimationCurve& out) const
+{
+    if (target == nullptr || !target->IsDerivedFrom<SkinnedMeshRenderer>())
+        return kBoundNone;
+    const Mesh* mesh = static_cast<SkinnedMeshRenderer*>(target)->GetMesh();
+    if (mesh == nullptr)
+        return kBoundNone;
+    const dynamic_array<MeshBlendShapeChannel>& channels = mesh->GetBlendShapeData().channels;
+    for (size_t i = 0; i < channels.size(); ++i)
+        if (AnimationAttributeHash(channels[i].name.c_str()) == binding.attribute)
+        {
+            out.attribute = static_cast<uint32_t>(i); // the channel index
+            out.target = target;
+            return kBoundFloat;
+        }
+    return kBoundNone;
+}
+
+float BlendShapePropertyBinding::ReadFloat(const BoundAnimationCurve& curve) const
+{
+    return static_cast<SkinnedMeshRenderer*>(curve.target)->GetBlendShapeWeight(static_cast<int32_t>(curve.attribute));
+}
+
+void BlendShapePropertyBinding::WriteFloat(const BoundAnimationCurve& curve, float value) const
+{
+    static_cast<SkinnedMeshRenderer*>(curve.target)->SetBlendShapeWeight(static_cast<int32_t>(curve.attribute), value);
+}

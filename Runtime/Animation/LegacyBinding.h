@@ -21,8 +21,9 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/AnimationBindings/AnimationBinding.h"
+
 class Animation;
-class IAnimationBinding;
 class Object;
 struct LegacyBoundCurve;
 
@@ -57,6 +58,17 @@ void ApplyFloat(const LegacyBoundCurve& bound, float value);
 // H(path) ^ 4 ^ H(attribute), H the ELF hash over signed chars; results below 2 become 2.
 uint32_t CurveIdentityHash(const char* path, const char* attribute);
 } // namespace LegacyBinding
+
+// Skinned mesh renderers: "blendShape.<channel name>" animates that channel's weight.
+class BlendShapePropertyBinding : public IAnimationBinding
+{
+public:
+    float ReadFloat(const BoundAnimationCurve& curve) const override;
+    void WriteFloat(const BoundAnimationCurve& curve, float value) const override;
+    bool CreateBinding(const char* attribute, bool isObjectReference, GenericAnimationBinding& out) const override;
+    int32_t BindToTarget(Object* target, const GenericAnimationBinding& binding,
+                         BoundAnimationCurve& out) const override;
+};
 
 // The binding that animates float properties of components of a class (class IDs 0-363); null
 // removes it. A class without one binds nothing.

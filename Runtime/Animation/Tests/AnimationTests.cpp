@@ -9,6 +9,9 @@
 #include "Runtime/Animation/LegacyBinding.h"
 #include "Runtime/Animation/Tests/AnimationFixture.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Camera/AnimationBindings/AnimationBinding.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
@@ -379,4 +382,50 @@ TEST(Animation, CullingByRenderersFollowsVisibility)
     EXPECT_NEAR(block.GetLocalPosition().y, 1.0f, 1e-4f) << "caught up when it became visible";
     renderer->RendererBecameInvisible();
     EXPECT_EQ(animation.GetManagerList(), -1);
+}
+
+TEST(Animation, BlendShapeAndRendererEnabledCurves)
+{
+    AnimationFixture f;
+    Transform& face = f.AddChild("Face");
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    mesh->SetVertices(positions, 3);
+    BlendShapeData shapes;
+    for (const char* name : {"Smile", "Blink"})
+    {
+        BlendShapeVertex delta = {};
+        delta.vertex = Vector3f(0, 0, 1);
+        delta.index = uint32_t(shapes.channels.size());
+        shapes.vertices.push_back(delta);
+        MeshBlendShape frame;
+        frame.firstVertex = uint32_t(shapes.channels.size());
+        frame.vertexCount = 1;
+        shapes.shapes.push_back(frame);
+        MeshBlendShapeChannel channel;
+        channel.name.Assign(name, kMemDefault);
+        channel.frameIndex = int32_t(shapes.channels.size());
+        channel.frameCount = 1;
+        shapes.channels.push_back(channel);
+        shapes.fullWeights.push_back(100.0f);
+    }
+    mesh->SetBlendShapeData(shapes);
+    auto* renderer = static_cast<SkinnedMeshRenderer*>(AddComponentOfClass(face.GetGameObject(), 137));
+    ASSERT_NE(renderer, nullptr);
+    renderer->SetMesh(mesh->GetInstanceID());
+    AnimationClip& clip = f.Clip("c", kWrapClampHold);
+    AddLinearFloat(clip, "Face", 137, "blendShape.Blink", 0.0f, 0.0f, 1.0f, 100.0f);
+    AddLinearFloat(clip, "Face", 137, "blendShape.Frown", 0.0f, 0.0f, 1.0f, 100.0f); // no such channel
+    AddLinearFloat(clip, "Face", 137, "m_Enabled", 0.0f, 1.0f, 1.0f, 0.0f);
+    Animation& animation = f.Component({&clip});
+    animation.Play(animation.GetState(&clip), 0);
+    f.UpdateAt(0.25);
+    EXPECT_NEAR(renderer->GetBlendShapeWeight(1), 25.0f, 1e-3f);
+    EXPECT_EQ(renderer->GetBlendShapeWeight(0), 0.0f);
+    EXPECT_TRUE(renderer->GetEnabled());
+    EXPECT_EQ(animation.GetBoundCurves()[1].type, 0u);
+    f.UpdateAt(1.0);
+    EXPECT_FALSE(renderer->GetEnabled());
+    DestroyObjectChecked(face.GetGameObjectPtr(), true);
+    DestroyObjectChecked(mesh, true);
 }
