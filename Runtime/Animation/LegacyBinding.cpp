@@ -26,6 +26,7 @@ const IAnimationBinding* s_Bindings[kClassTableSize] = {};
 const int32_t kGameObjectClassID = 1;
 const int32_t kTransformClassID = 4;
 const int32_t kMaterialClassID = 21;
+const int32_t kCodeBehaviourClassID = 114;
 const float kWeightEpsilon = 0.0001f;
 
 uint32_t ElfHash(const char* text)
@@ -483,13 +484,27 @@ void Rebuild(Animation& component)
             // Other classes: the component of that class on the found game object, through the
             // binding registered for the class.
             const RTTI* type = identity.classID >= 0 ? TypeManager::Get().ClassIDToRTTI(identity.classID) : nullptr;
-            Component* bindTarget = type != nullptr ? found->GetGameObject().QueryComponentByType(type) : nullptr;
-            if (bindTarget == nullptr)
+            if (type == nullptr)
                 continue;
-            BoundAnimationCurve curve = {0, bindTarget};
+            const IAnimationBinding* registered = GetLegacyPropertyBinding(identity.classID);
+            const AnimationScriptingHooks* hooks = GetAnimationScriptingHooks();
+            if (identity.classID == kCodeBehaviourClassID && hooks != nullptr)
+                registered = hooks->scriptFieldBinding;
+            // The first component of the class on the game object that the binding takes (of
+            // several script behaviours, the first with such a field).
+            GameObject& owner = found->GetGameObject();
+            Component* bindTarget = nullptr;
+            BoundAnimationCurve curve = {0, nullptr};
             int32_t kind = kBoundNone;
-            const IAnimationBinding* binding =
-                BindCustom(GetLegacyPropertyBinding(identity.classID), *bindTarget, identity.attribute, curve, kind);
+            const IAnimationBinding* binding = nullptr;
+            for (int32_t c = 0; c < owner.GetComponentCount() && binding == nullptr; ++c)
+            {
+                Component& candidate = owner.GetComponentAtIndex(c);
+                if (!candidate.IsDerivedFrom(type))
+                    continue;
+                binding = BindCustom(registered, candidate, identity.attribute, curve, kind);
+                bindTarget = &candidate;
+            }
             if (binding == nullptr)
                 continue;
             record.type = static_cast<uint32_t>(kind);

@@ -1,6 +1,8 @@
 #include "Runtime/Scripting/AnimationEventDelivery.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -153,9 +155,83 @@ void SendAnimationEventToScripts(AnimationEvent& event, Component& receiver)
     }
 }
 
+namespace
+{
+// The names CreateBinding saw, by hash: BindToTarget gets only the hash.
+std::unordered_map<uint32_t, std::string>& FieldNames()
+{
+    static std::unordered_map<uint32_t, std::string> names;
+    return names;
+}
+
+// A bound field: its offset in the script object, shifted, with bit 0 set for a bool.
+char* FieldAddress(const BoundAnimationCurve& curve)
+{
+    CodeBehaviour& behaviour = *static_cast<CodeBehaviour*>(curve.target);
+    ScriptingObjectPtr instance = behaviour.GetInstance();
+    return instance != nullptr ? reinterpret_cast<char*>(instance) + (curve.attribute >> 1) : nullptr;
+}
+} // namespace
+
+bool CodeBehaviourPropertyBinding::CreateBinding(const char* attribute, bool isObjectReference,
+                                                 GenericAnimationBinding& out) const
+{
+    if (isObjectReference || attribute == nullptr || *attribute == 0)
+        return false;
+    out.attribute = AnimationAttributeHash(attribute);
+    out.isObjectReference = 0;
+    FieldNames()[out.attribute] = attribute;
+    return true;
+}
+
+int32_t CodeBehaviourPropertyBinding::BindToTarget(Object* target, const GenericAnimationBinding& binding,
+                                                   BoundAnimationCurve& out) const
+{
+    CodeBehaviour* behaviour = dynamic_cast<CodeBehaviour*>(target);
+    auto name = FieldNames().find(binding.attribute);
+    if (behaviour == nullptr || !behaviour->HasInstance() || behaviour->GetClass() == nullptr ||
+        name == FieldNames().end())
+        return kBoundNone;
+    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(behaviour->GetClass(), name->second.c_str());
+    if (field == nullptr)
+        return kBoundNone;
+    const uint32_t code = ScriptingTypeGetTypeCode(ScriptingFieldGetType(field));
+    if (code != scriptrt::kTypeR4 && code != scriptrt::kTypeBoolean)
+        return kBoundNone;
+    const bool isBool = code == scriptrt::kTypeBoolean;
+    out.attribute = (uint32_t(ScriptingFieldGetOffset(field)) << 1) | (isBool ? 1u : 0u);
+    out.target = target;
+    return isBool ? kBoundBool : kBoundFloat;
+}
+
+float CodeBehaviourPropertyBinding::ReadFloat(const BoundAnimationCurve& curve) const
+{
+    const char* address = FieldAddress(curve);
+    if (address == nullptr)
+        return 0.0f;
+    if ((curve.attribute & 1) != 0)
+        return *reinterpret_cast<const bool*>(address) ? 1.0f : 0.0f;
+    float value;
+    std::memcpy(&value, address, sizeof(value));
+    return value;
+}
+
+void CodeBehaviourPropertyBinding::WriteFloat(const BoundAnimationCurve& curve, float value) const
+{
+    char* address = FieldAddress(curve);
+    if (address == nullptr)
+        return;
+    if ((curve.attribute & 1) != 0)
+        *reinterpret_cast<bool*>(address) = value < -0.001f || value > 0.001f;
+    else
+        std::memcpy(address, &value, sizeof(value));
+}
+
 const AnimationScriptingHooks& GetAnimationScriptingHooksForScripts()
 {
+    static const CodeBehaviourPropertyBinding s_FieldBinding;
     static AnimationScriptingHooks hooks;
     hooks.sendEvent = &SendAnimationEventToScripts;
+    hooks.scriptFieldBinding = &s_FieldBinding;
     return hooks;
 }

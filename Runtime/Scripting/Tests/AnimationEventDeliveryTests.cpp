@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Scripting/AnimationEventDelivery.h"
@@ -55,6 +58,9 @@ public:
         Log().push_back(go == nullptr ? "object:null" : "object:" + go->get_name()->ToUTF8());
     }
     void Two(int32_t, int32_t) { Log().push_back("two"); }
+    float speed;
+    bool armed;
+    int32_t crew;
     void Sink()
     {
         QE::Object::DestroyImmediate(Ref<QE::Object>(get_gameObject()));
@@ -65,7 +71,7 @@ public:
 
 SCRIPT_REFLECT(Signals::Listener, "Signals", SCRIPT_METHOD(Bare), SCRIPT_METHOD(Strength), SCRIPT_METHOD(Count),
                SCRIPT_METHOD(Label), SCRIPT_METHOD(Colour), SCRIPT_METHOD(Whole), SCRIPT_METHOD(Owner),
-               SCRIPT_METHOD(Two), SCRIPT_METHOD(Sink));
+               SCRIPT_METHOD(Two), SCRIPT_METHOD(Sink), SCRIPT_FIELD(speed), SCRIPT_FIELD(armed), SCRIPT_FIELD(crew));
 
 namespace
 {
@@ -138,4 +144,46 @@ TEST_F(AnimationEventDelivery, ImmediateDestructionIsRefusedDuringTheCall)
     EXPECT_EQ(Signals::Log(), (std::vector<std::string>{"sink"}));
     EXPECT_EQ(::Object::IDToPointer(id), &go) << "the game object outlives the handler";
     EXPECT_EQ(GetExecutionRestrictions() & kDisableImmediateDestruction, 0u) << "restored after the call";
+}
+
+// Float curves of class 114 drive the float and bool fields of the script behaviour, and its
+// enabled flag; fields of other types are not bound.
+TEST_F(AnimationEventDelivery, ScriptFieldCurvesDriveTheFields)
+{
+    ::GameObject& go = MakeGameObject("mast");
+    ::CodeBehaviour* behaviour = AddScript(go, Signals::Listener::Class());
+    Ref<Signals::Listener> listener(reinterpret_cast<Signals::Listener*>(behaviour->GetInstance()));
+    AnimationClip* clip = static_cast<AnimationClip*>(
+        ::Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    clip->SetLegacy(true);
+    clip->SetWrapMode(kWrapClampHold);
+    const struct
+    {
+        const char* attribute;
+        float from, to;
+    } curves[] = {{"speed", 0, 10}, {"armed", 0, 1}, {"crew", 0, 8}, {"m_Enabled", 1, 0}};
+    for (const auto& c : curves)
+    {
+        FloatCurve& record = clip->AddFloatCurve("", 114, c.attribute);
+        record.curve.AddKey(Keyframe(0.0f, c.from, c.to - c.from, c.to - c.from));
+        record.curve.AddKey(Keyframe(1.0f, c.to, c.to - c.from, c.to - c.from));
+    }
+    clip->AwakeAfterLoad(0);
+    Animation* animation = static_cast<Animation*>(AddComponentOfClass(go, 111));
+    dynamic_array<PPtr<AnimationClip>> clips;
+    clips.push_back(PPtr<AnimationClip>(clip));
+    animation->SetClips(clips);
+    AnimationState* state = animation->GetState(clip);
+    state->SetLastGlobalTime(0.0);
+    animation->CrossFade(state, 0.0f, 0, true);
+    state->SetLastGlobalTime(0.0);
+    animation->UpdateAnimation(0.25);
+    EXPECT_NEAR(listener->speed, 2.5f, 1e-4f);
+    EXPECT_TRUE(listener->armed);
+    EXPECT_EQ(listener->crew, 0) << "an int field is not bound";
+    EXPECT_TRUE(behaviour->GetEnabled());
+    EXPECT_EQ(animation->GetBoundCurves()[2].type, 0u);
+    animation->UpdateAnimation(1.0);
+    EXPECT_FALSE(behaviour->GetEnabled());
+    DestroyObjectChecked(clip, true);
 }
