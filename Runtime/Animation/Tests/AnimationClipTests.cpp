@@ -246,3 +246,39 @@ TEST(AnimationClip, DamagedRecordsReadWithoutHarm)
         EXPECT_GT(reads.treeReads, 0u);
     }
 }
+
+TEST(AnimationClip, MotionUsersHearOfChangesRenamesAndDestruction)
+{
+    static std::vector<std::string> s_Heard;
+    s_Heard.clear();
+    MotionUserNode user;
+    user.notify = [](MotionUserNode&, const char* message) { s_Heard.push_back(message); };
+    AnimationClip* clip = NewObject<AnimationClip>();
+    clip->SetName("Walk");
+    clip->RegisterUser(user);
+    clip->AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
+    clip->SetName("Walk"); // the same name: nothing
+    clip->SetName("Run");
+    DestroyObjectChecked(clip, true);
+    EXPECT_EQ(s_Heard, (std::vector<std::string>{"OnDidModifyMotion", "OnDidModifyMotion", "OnDidDeleteMotion"}));
+    EXPECT_FALSE(user.IsLinked()) << "detached when the motion went away";
+}
+
+// A destroyed clip leaves its states without a clip: they keep their time but sample nothing.
+TEST(AnimationClip, DestroyedClipIsForgottenByItsStates)
+{
+    AnimationFixture f;
+    Transform& turret = f.AddChild("Turret");
+    AnimationClip* clip = NewLegacyClip("c", kWrapLoop);
+    AddLinearPosition(*clip, "Turret", 0.0f, Vector3f(0, 0, 0), 1.0f, Vector3f(0, 2, 0));
+    Animation& animation = f.Component({clip});
+    AnimationState* state = animation.GetState(clip);
+    animation.Play(state, 0);
+    f.UpdateAt(0.5);
+    EXPECT_NEAR(turret.GetLocalPosition().y, 1.0f, 1e-4f);
+    DestroyObjectChecked(clip, true);
+    EXPECT_EQ(state->GetClip(), nullptr);
+    f.UpdateAt(0.75);
+    EXPECT_NEAR(turret.GetLocalPosition().y, 1.0f, 1e-4f) << "nothing sampled";
+    EXPECT_NEAR(state->GetTime(), 0.75, 1e-6);
+}
