@@ -10,6 +10,9 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Tests/AnimationFixture.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/SerializeTransfer.h"
 #include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
 
@@ -281,4 +284,33 @@ TEST(AnimationClip, DestroyedClipIsForgottenByItsStates)
     f.UpdateAt(0.75);
     EXPECT_NEAR(turret.GetLocalPosition().y, 1.0f, 1e-4f) << "nothing sampled";
     EXPECT_NEAR(state->GetTime(), 0.75, 1e-6);
+}
+
+// Under transfer option 0x2000000 a compressed clip neither writes nor reads its packed rotation
+// curves: read into a new clip it has none, read into a clip that has some they stay.
+TEST(AnimationClip, SkippedPackedRotationsLeaveTheClipsOwn)
+{
+    const uint32_t kSkip = 0x2000000;
+    ClipHolder source;
+    source->SetCompressed(true);
+    source->AddRotationCurve("T").curve.AddKey(KeyedQuaternionCurve::Key(0.0f, Quaternionf(0, 0, 0, 1)));
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToMemory(*source.clip, written, kSkip));
+    dynamic_array<uint8_t> full(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToMemory(*source.clip, full, 0));
+    EXPECT_LT(written.size(), full.size());
+    for (bool hasOwn : {false, true})
+    {
+        ClipHolder clip;
+        if (hasOwn)
+            clip->AddRotationCurve("Mine");
+        MemoryCacheReader reader(written.data(), written.size());
+        BinaryReadTransfer<false> transfer;
+        transfer.SetupRead(reader, 0, written.size(), kSkip, clip->GetMemoryLabel());
+        clip->VirtualRedirectTransfer(transfer);
+        EXPECT_EQ(transfer.End(), written.size());
+        ASSERT_EQ(clip->GetRotationCurves().size(), hasOwn ? 1u : 0u);
+        if (hasOwn)
+            EXPECT_STREQ(clip->GetRotationCurves()[0].path.c_str(), "Mine");
+    }
 }
