@@ -251,6 +251,8 @@ struct AnimationScriptingHooks
     // Calls `event.functionName` on every script behaviour of `receiver`'s game object that has
     // such a method, with the argument its parameter asks for; logs the errors of unfit methods.
     void (*sendEvent)(AnimationEvent& event, Component& receiver) = nullptr;
+    // Frees the handle that keeps a state's script object (AnimationState::GetScriptHandle).
+    void (*releaseStateHandle)(uint32_t handle) = nullptr;
     // Binds float curves of script behaviours (class 114) to their script fields.
     const class IAnimationBinding* scriptFieldBinding = nullptr;
 };

@@ -68,6 +68,9 @@ AnimationState::AnimationState()
 
 AnimationState::~AnimationState()
 {
+    const AnimationScriptingHooks* hooks = GetAnimationScriptingHooks();
+    if (m_ScriptHandle != 0 && hooks != nullptr && hooks->releaseStateHandle != nullptr)
+        hooks->releaseStateHandle(m_ScriptHandle - 1);
     m_ClipUser.Unlink();
     SetCurves(nullptr, false);
 }

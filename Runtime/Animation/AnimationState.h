@@ -120,6 +120,8 @@ public:
     const EngineString& GetName() const { return m_Name; }
     const EngineString& GetParentName() const { return m_ParentName; }
     void SetParentName(const char* name) { m_ParentName = name; }
+    // The handle of the state's script object plus 1, 0 when it has none; freed with the state
+    // through the scripting hooks.
     uint32_t GetScriptHandle() const { return m_ScriptHandle; }
     void SetScriptHandle(uint32_t handle) { m_ScriptHandle = handle; }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
@@ -42,6 +43,16 @@ ScriptingObjectPtr ManagedEvent(const AnimationEvent& event, ScriptingClassPtr k
     SetField(managed, klass, "m_MessageOptions", event.messageOptions);
     const int32_t source = event.stateSender != nullptr ? 1 : (event.animatorClipInfo != nullptr ? 2 : 0);
     SetField(managed, klass, "m_Source", source);
+    // The firing state's script object, made once and kept by a handle the state frees.
+    ScriptingClassPtr stateClass = GetAnimationScriptingClasses().animationState;
+    if (AnimationState* state = event.stateSender; state != nullptr && stateClass != nullptr)
+    {
+        if (state->GetScriptHandle() == 0)
+            if (ScriptingObjectPtr created = ScriptingObjectNew(stateClass))
+                state->SetScriptHandle(ScriptingGCHandleNew(created) + 1);
+        if (state->GetScriptHandle() != 0)
+            SetField(managed, klass, "m_StateSender", ScriptingGCHandleGetTarget(state->GetScriptHandle() - 1));
+    }
     return managed;
 }
 
@@ -233,5 +244,6 @@ const AnimationScriptingHooks& GetAnimationScriptingHooksForScripts()
     static AnimationScriptingHooks hooks;
     hooks.sendEvent = &SendAnimationEventToScripts;
     hooks.scriptFieldBinding = &s_FieldBinding;
+    hooks.releaseStateHandle = [](uint32_t handle) { ScriptingGCHandleFree(handle); };
     return hooks;
 }

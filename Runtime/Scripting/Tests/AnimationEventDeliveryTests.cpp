@@ -7,6 +7,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -58,6 +59,13 @@ public:
         Log().push_back(go == nullptr ? "object:null" : "object:" + go->get_name()->ToUTF8());
     }
     void Two(int32_t, int32_t) { Log().push_back("two"); }
+    void Fired(Ref<QE::AnimationEvent> e)
+    {
+        Log().push_back(std::string(e->get_isFiredByLegacy() ? "legacy" : "script") +
+                        (e->get_animationState() != nullptr ? ":state" : ":none"));
+        sender = e->get_animationState();
+    }
+    Ref<QE::AnimationState> sender;
     float speed;
     bool armed;
     int32_t crew;
@@ -71,7 +79,8 @@ public:
 
 SCRIPT_REFLECT(Signals::Listener, "Signals", SCRIPT_METHOD(Bare), SCRIPT_METHOD(Strength), SCRIPT_METHOD(Count),
                SCRIPT_METHOD(Label), SCRIPT_METHOD(Colour), SCRIPT_METHOD(Whole), SCRIPT_METHOD(Owner),
-               SCRIPT_METHOD(Two), SCRIPT_METHOD(Sink), SCRIPT_FIELD(speed), SCRIPT_FIELD(armed), SCRIPT_FIELD(crew));
+               SCRIPT_METHOD(Two), SCRIPT_METHOD(Fired), SCRIPT_METHOD(Sink), SCRIPT_FIELD(speed), SCRIPT_FIELD(armed),
+               SCRIPT_FIELD(crew));
 
 namespace
 {
@@ -186,4 +195,25 @@ TEST_F(AnimationEventDelivery, ScriptFieldCurvesDriveTheFields)
     animation->UpdateAnimation(1.0);
     EXPECT_FALSE(behaviour->GetEnabled());
     DestroyObjectChecked(clip, true);
+}
+
+// An event fired by a legacy state carries the state's one script object.
+TEST_F(AnimationEventDelivery, LegacyEventsCarryTheStatesScriptObject)
+{
+    ::GameObject& go = MakeGameObject("mast");
+    ::CodeBehaviour* behaviour = AddScript(go, Signals::Listener::Class());
+    Ref<Signals::Listener> listener(reinterpret_cast<Signals::Listener*>(behaviour->GetInstance()));
+    {
+        AnimationState state;
+        AnimationEvent event = Event("Fired");
+        event.stateSender = &state;
+        SendAnimationEventToScripts(event, *go.GetTransformComponent());
+        Ref<QE::AnimationState> first = listener->sender;
+        SendAnimationEventToScripts(event, *go.GetTransformComponent());
+        EXPECT_EQ(first, listener->sender) << "the same object each time";
+        EXPECT_NE(state.GetScriptHandle(), 0u);
+    } // the state frees its handle
+    AnimationEvent plain = Event("Fired");
+    SendAnimationEventToScripts(plain, *go.GetTransformComponent());
+    EXPECT_EQ(Signals::Log(), (std::vector<std::string>{"legacy:state", "legacy:state", "script:none"}));
 }
