@@ -41,6 +41,7 @@ struct ClassBindings
     LineParametersPropertyBinding trails{96};
     RectTransformPropertyBinding rectTransforms;
     BlendShapePropertyBinding blendShapes;
+    SpriteRendererPropertyBinding sprites;
 };
 ClassBindings* s_ClassBindings = nullptr;
 
@@ -154,6 +155,7 @@ void Animation::InitializeClass()
     RegisterLegacyPropertyBinding(96, &s_ClassBindings->trails);
     RegisterLegacyPropertyBinding(224, &s_ClassBindings->rectTransforms);
     RegisterLegacyPropertyBinding(137, &s_ClassBindings->blendShapes);
+    RegisterLegacyPropertyBinding(212, &s_ClassBindings->sprites);
     PlayerLoopCallbacks[kFixedAnimationSlot] = &LegacyAnimationFixedUpdate;
     PlayerLoopCallbacks[kFrameAnimationSlot] = &LegacyAnimationUpdate;
 }
@@ -164,7 +166,7 @@ void Animation::CleanupClass()
         PlayerLoopCallbacks[kFixedAnimationSlot] = nullptr;
     if (PlayerLoopCallbacks[kFrameAnimationSlot] == &LegacyAnimationUpdate)
         PlayerLoopCallbacks[kFrameAnimationSlot] = nullptr;
-    for (int32_t classID : {108, 120, 96, 224, 137})
+    for (int32_t classID : {108, 120, 96, 224, 137, 212})
         RegisterLegacyPropertyBinding(classID, nullptr);
     delete s_ClassBindings;
     s_ClassBindings = nullptr;

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -769,4 +770,52 @@ float BlendShapePropertyBinding::ReadFloat(const BoundAnimationCurve& curve) con
 void BlendShapePropertyBinding::WriteFloat(const BoundAnimationCurve& curve, float value) const
 {
     static_cast<SkinnedMeshRenderer*>(curve.target)->SetBlendShapeWeight(static_cast<int32_t>(curve.attribute), value);
+}
+
+// ---- Sprite tints --------------------------------------------------------------------------------
+
+namespace
+{
+const char* const kSpriteColorNames[4] = {"m_Color.r", "m_Color.g", "m_Color.b", "m_Color.a"};
+}
+
+bool SpriteRendererPropertyBinding::CreateBinding(const char* attribute, bool isObjectReference,
+                                                  GenericAnimationBinding& out) const
+{
+    if (isObjectReference)
+        return false;
+    for (uint32_t channel = 0; channel < 4; ++channel)
+        if (std::strcmp(attribute, kSpriteColorNames[channel]) == 0)
+        {
+            out.attribute = channel;
+            out.isObjectReference = 0;
+            return true;
+        }
+    return false;
+}
+
+int32_t SpriteRendererPropertyBinding::BindToTarget(Object* target, const GenericAnimationBinding& binding,
+                                                    BoundAnimationCurve& out) const
+{
+    if (target == nullptr || !target->IsDerivedFrom<SpriteRenderer>() || binding.attribute > 3)
+        return kBoundNone;
+    out.attribute = binding.attribute;
+    out.target = target;
+    return kBoundFloat;
+}
+
+float SpriteRendererPropertyBinding::ReadFloat(const BoundAnimationCurve& curve) const
+{
+    const ColorRGBAf& color = static_cast<SpriteRenderer*>(curve.target)->GetColor();
+    const float channels[4] = {color.r, color.g, color.b, color.a};
+    return channels[curve.attribute & 3];
+}
+
+void SpriteRendererPropertyBinding::WriteFloat(const BoundAnimationCurve& curve, float value) const
+{
+    SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(curve.target);
+    ColorRGBAf color = renderer.GetColor();
+    float* channels[4] = {&color.r, &color.g, &color.b, &color.a};
+    *channels[curve.attribute & 3] = value;
+    renderer.SetColor(color);
 }

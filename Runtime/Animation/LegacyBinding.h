@@ -70,6 +70,17 @@ public:
                          BoundAnimationCurve& out) const override;
 };
 
+// Sprite renderers: "m_Color.r", ".g", ".b", ".a" animate one channel of the tint.
+class SpriteRendererPropertyBinding : public IAnimationBinding
+{
+public:
+    float ReadFloat(const BoundAnimationCurve& curve) const override;
+    void WriteFloat(const BoundAnimationCurve& curve, float value) const override;
+    bool CreateBinding(const char* attribute, bool isObjectReference, GenericAnimationBinding& out) const override;
+    int32_t BindToTarget(Object* target, const GenericAnimationBinding& binding,
+                         BoundAnimationCurve& out) const override;
+};
+
 // The binding that animates float properties of components of a class (class IDs 0-363); null
 // removes it. A class without one binds nothing.
 void RegisterLegacyPropertyBinding(int32_t classID, const IAnimationBinding* binding);

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Camera/AnimationBindings/AnimationBinding.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
@@ -428,4 +429,22 @@ TEST(Animation, BlendShapeAndRendererEnabledCurves)
     EXPECT_FALSE(renderer->GetEnabled());
     DestroyObjectChecked(face.GetGameObjectPtr(), true);
     DestroyObjectChecked(mesh, true);
+}
+
+TEST(Animation, SpriteTintCurvesMoveOneChannel)
+{
+    AnimationFixture f;
+    Transform& badge = f.AddChild("Badge");
+    auto* sprite = static_cast<SpriteRenderer*>(AddComponentOfClass(badge.GetGameObject(), 212));
+    ASSERT_NE(sprite, nullptr);
+    sprite->SetColor(ColorRGBAf(1, 1, 1, 1));
+    AnimationClip& clip = f.Clip("c", kWrapClampHold);
+    AddLinearFloat(clip, "Badge", 212, "m_Color.a", 0.0f, 1.0f, 1.0f, 0.0f);
+    AddLinearFloat(clip, "Badge", 212, "m_Color.x", 0.0f, 1.0f, 1.0f, 0.0f); // not a channel
+    Animation& animation = f.Component({&clip});
+    animation.Play(animation.GetState(&clip), 0);
+    f.UpdateAt(0.25);
+    EXPECT_NEAR(sprite->GetColor().a, 0.75f, 1e-5f);
+    EXPECT_EQ(sprite->GetColor().r, 1.0f);
+    EXPECT_EQ(animation.GetBoundCurves()[1].type, 0u);
 }
