@@ -1,5 +1,7 @@
 #include "Runtime/Bindings/RegisterEngineClasses.h"
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Assets/AssetBundles/AssetBundle.h"
 #include "Runtime/Assets/Loading/PreloadData.h"
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
@@ -209,10 +211,10 @@ const EngineClassRegistration kClasses[] = {
     {"Flare", &RegisterClass_Flare},
     {"FlareLayer", &RegisterClass_FlareLayer},
     {"LightmapSettings", &RegisterClass_LightmapSettings},
-    {"AnimationClip", nullptr},
-    {"Motion", nullptr},
+    {"AnimationClip", &RegisterClass_AnimationClip},
+    {"Motion", &RegisterClass_Motion},
     {"Avatar", nullptr},
-    {"Animation", nullptr},
+    {"Animation", &RegisterClass_Animation},
     {"NavMeshSettings", &RegisterClass_NavMeshSettings},
     {"NavMeshData", &RegisterClass_NavMeshData},
     {"NavMeshObstacle", &RegisterClass_NavMeshObstacle},

@@ -28,6 +28,7 @@
 #include "Runtime/Assets/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
+#include "Runtime/Scripting/AnimationEventDelivery.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -480,6 +481,8 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
         SetUnusedAssetScriptingHooks(&GetUnusedAssetScriptingHooksForScripts());
         // The audio manager raises the configuration event through the script side.
         SetAudioScriptingHooks(&GetAudioScriptingHooksForScripts());
+        // Animation events call script methods through the script side.
+        SetAnimationScriptingHooks(&GetAnimationScriptingHooksForScripts());
     }
     // Every class has registered its message handlers by now; sends find none until this runs.
     if (options.messageHandler)
@@ -630,6 +633,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
         RemoveCodeBehaviourHooks();
         SetUnusedAssetScriptingHooks(nullptr);
         SetAudioScriptingHooks(nullptr);
+        SetAnimationScriptingHooks(nullptr);
         DestroyTypeLoadOrderTable();
     }
     TypeManager::Get().CallShutdownCallbacks();

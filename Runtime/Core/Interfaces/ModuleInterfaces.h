@@ -27,10 +27,22 @@ class IAnimation
 public:
     virtual ~IAnimation() {}
 };
+// The legacy animation states of a component as the network layer reads and writes them; the
+// component is passed as its object, a record is {enabled, weight, time}.
+class Object;
+struct AnimationStateForNetwork
+{
+    bool enabled;
+    float weight;
+    float time;
+};
 class IAnimationStateNetworkProvider
 {
 public:
     virtual ~IAnimationStateNetworkProvider() {}
+    virtual int32_t GetStateCount(Object&) { return 0; }
+    virtual void GetStates(Object&, AnimationStateForNetwork*, int32_t) {}
+    virtual void SetStates(Object&, const AnimationStateForNetwork*, int32_t) {}
 };
 // Audio, in the order of its operations. The bodies here are what the engine sees without the
 // module's implementation of an operation: nothing done, null, false or 0.

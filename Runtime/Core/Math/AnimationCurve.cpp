@@ -10,20 +10,6 @@
 namespace
 {
 const float kInfinity = std::numeric_limits<float>::infinity();
-
-// Time wrapped into [first, last) by whole repetitions.
-float RepeatTime(float t, float first, float last)
-{
-    float range = last - first;
-    return first + ((t - first) - range * std::floor((t - first) / range));
-}
-
-float PingPongTime(float t, float first, float last)
-{
-    float range = last - first;
-    float v = (t - first) - 2.0f * range * std::floor((t - first) / (2.0f * range)) - range;
-    return first + (range - std::fabs(v));
-}
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 //     HermiteCoefficients(l.time, l.value, l.outSlope, r.time, r.value, r.inSlope, cubic, quadratic);
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -90,4 +91,19 @@ inline float EvaluateCurvePolynomial(float u, float cubic, float quadratic, floa
     if (cubic == 0.0f && quadratic == 0.0f && linear == 0.0f)
         return constant;
     return constant + u * (linear + u * (quadratic + u * cubic));
+}
+
+// Time wrapped into [first, last) by whole repetitions.
+inline float RepeatTime(float t, float first, float last)
+{
+    float range = last - first;
+    return first + ((t - first) - range * std::floor((t - first) / range));
+}
+
+// Time running forward and back between first and last.
+inline float PingPongTime(float t, float first, float last)
+{
+    float range = last - first;
+    float v = (t - first) - 2.0f * range * std::floor((t - first) / (2.0f * range)) - range;
+    return first + (range - std::fabs(v));
 }

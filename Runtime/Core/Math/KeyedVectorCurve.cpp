@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/CurveSegment.h"
 
 namespace
@@ -24,12 +25,18 @@ Quaternionf EmptyCurveValue<Quaternionf>()
 }
 
 template<class T, int N>
-T Zero()
+T Filled(float value)
 {
     T v;
     for (int i = 0; i < N; ++i)
-        v[i] = 0.0f;
+        v[i] = value;
     return v;
+}
+
+template<class T, int N>
+T Zero()
+{
+    return Filled<T, N>(0.0f);
 }
 }
 
@@ -133,24 +140,9 @@ void KeyedVectorCurve<T, N, kStepAll>::SetConstantCache(Cache& cache, int index,
 }
 
 template<class T, int N, bool kStepAll>
-T KeyedVectorCurve<T, N, kStepAll>::Evaluate(float t, Cache* externalCache) const
+T KeyedVectorCurve<T, N, kStepAll>::EvaluateInRange(Cache& cache, float t) const
 {
-    Cache& cache = externalCache ? *externalCache : m_ClampCache;
     const int count = GetKeyCount();
-    if (count == 1)
-        return m_Curve[0].value;
-    if (t >= cache.start && t < cache.end)
-        return cache.Evaluate(t);
-    if (count == 0)
-        return EmptyCurveValue<T>();
-
-    if (std::isnan(t))
-    {
-        T nan;
-        for (int i = 0; i < N; ++i)
-            nan[i] = t;
-        return nan;
-    }
     const float first = m_Curve[0].time;
     const float last = m_Curve[count - 1].time;
     if (t > last)
@@ -164,6 +156,54 @@ T KeyedVectorCurve<T, N, kStepAll>::Evaluate(float t, Cache* externalCache) cons
         FillCache(cache, left, right);
     }
     return cache.Evaluate(t);
+}
+
+template<class T, int N, bool kStepAll>
+T KeyedVectorCurve<T, N, kStepAll>::EvaluateClamp(float t, Cache* externalCache) const
+{
+    Cache& cache = externalCache ? *externalCache : m_ClampCache;
+    const int count = GetKeyCount();
+    if (count == 1)
+        return m_Curve[0].value;
+    if (t >= cache.start && t < cache.end)
+        return cache.Evaluate(t);
+    if (count == 0)
+        return EmptyCurveValue<T>();
+    if (std::isnan(t))
+        return Filled<T, N>(t);
+    return EvaluateInRange(cache, t);
+}
+
+template<class T, int N, bool kStepAll>
+float KeyedVectorCurve<T, N, kStepAll>::WrapIntoKeys(float t, float first, float last) const
+{
+    const int32_t mode = t < first ? m_PreInfinity : (t > last ? m_PostInfinity : kInfinityClamp);
+    if (mode == kInfinityClamp || !(last > first))
+        return std::min(std::max(t, first), last);
+    const float w = mode == kInfinityPingPong ? PingPongTime(t, first, last) : RepeatTime(t, first, last);
+    return std::min(std::max(w, first), last);
+}
+
+template<class T, int N, bool kStepAll>
+T KeyedVectorCurve<T, N, kStepAll>::Evaluate(float t, Cache* externalCache) const
+{
+    Cache& cache = externalCache ? *externalCache : m_Cache;
+    const int count = GetKeyCount();
+    if (count == 1)
+        return m_Curve[0].value;
+    if (count == 0)
+        return EmptyCurveValue<T>();
+    if (std::isnan(t))
+        return Filled<T, N>(t);
+    const float first = m_Curve[0].time;
+    const float last = m_Curve[count - 1].time;
+    if (std::isinf(t) &&
+        ((t < first && m_PreInfinity != kInfinityClamp) || (t > last && m_PostInfinity != kInfinityClamp)))
+        return Filled<T, N>(std::numeric_limits<float>::quiet_NaN()); // a cycle has no phase at infinity
+    const float w = WrapIntoKeys(t, first, last);
+    if (w >= cache.start && w < cache.end)
+        return cache.Evaluate(w);
+    return EvaluateInRange(cache, w);
 }
 
 template class KeyedVectorCurve<Vector3f, 3, false>;

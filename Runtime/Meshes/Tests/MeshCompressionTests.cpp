@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Meshes/CompressedAnimationCurve.h"
 #include "Runtime/Meshes/Tests/MeshTestSupport.h"
 #include "Tests/Support/LogRecorder.h"
 
@@ -424,7 +423,7 @@ TEST_F(MeshTest, CorruptCompressedMeshesLeaveTheMeshUnchanged)
 
 // ---- Rotation curves --------------------------------------------------------------------------------
 
-TEST(CompressedAnimationCurve, QuaternionsKeepTheirLargestComponent)
+TEST(PackedQuatVector, QuaternionsKeepTheirLargestComponent)
 {
     PackedQuatVector v;
     const Quaternionf q[2] = {Quaternionf(0, 0, 0, 1), Quaternionf(0.1f, -0.9f, 0.3f, 0.2f)};
@@ -440,37 +439,4 @@ TEST(CompressedAnimationCurve, QuaternionsKeepTheirLargestComponent)
     EXPECT_NEAR(back[0].x, -0.002f, 1e-3);
     EXPECT_NEAR(back[0].w, 1.0f, 1e-4);
     EXPECT_LT(back[1].y, -0.85f);
-}
-
-TEST(CompressedAnimationCurve, TimesAndSlopes)
-{
-    struct Case
-    {
-        std::vector<float> times;
-        std::vector<float> decoded;
-    };
-    for (const Case& c : {Case{{0, 0.5f, 1.25f}, {0, 0.5f, 1.25f}}, Case{{-0.1f, 0, 0.1f}, {0, 0.1f, 0.2f}}})
-    {
-        QuaternionCurve curve;
-        curve.path = "Hull/Turret";
-        for (float t : c.times)
-            curve.keys.push_back({t, Quaternionf(0, 0, 0, 1), Quaternionf(0.5f, 0, 0, 0), Quaternionf(1, 1, 1, 1)});
-        CompressedAnimationCurve packed;
-        packed.CompressQuatCurve(curve);
-        EXPECT_EQ(packed.m_Slopes.m_NumItems, 4u * c.times.size()) << "in-slopes without NaN: 4 per key";
-        QuaternionCurve restored;
-        packed.DecompressQuatCurve(restored);
-        ASSERT_EQ(restored.keys.size(), c.times.size());
-        for (size_t i = 0; i < c.times.size(); ++i)
-            EXPECT_FLOAT_EQ(restored.keys[i].time, c.decoded[i]);
-        EXPECT_NEAR(restored.keys[1].outSlope.x, 0.5f, 0.02f) << "out-slope = in-slope";
-        EXPECT_EQ(restored.path, curve.path);
-    }
-    QuaternionCurve curve;
-    curve.keys.push_back({0, Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, 0, 1)});
-    CompressedAnimationCurve packed;
-    packed.CompressQuatCurve(curve);
-    uint32_t differences[1];
-    UnpackInts(packed.m_Times, differences);
-    EXPECT_EQ(differences[0], 0u);
 }

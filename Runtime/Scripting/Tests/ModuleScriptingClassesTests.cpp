@@ -150,9 +150,11 @@ TEST(ModuleScriptingClasses, ModuleTablesReportOnlyTheirRequiredEntries)
     EXPECT_EQ(&GetTextRenderingScriptingClasses(), &GetTextRenderingScriptingClasses());
     LogRecorder log;
     InvokeScriptingCacheCallbacks();
-    // No animation or terrain classes in this build: the optional ones stay null silently.
-    EXPECT_EQ(GetAnimationScriptingClasses().animationState, nullptr);
-    EXPECT_EQ(log.Count("QuellinEngine.AnimationState"), 0u);
+    // The legacy animation classes exist; the Animator's and terrain's do not, and the optional
+    // ones among them stay null silently.
+    EXPECT_NE(GetAnimationScriptingClasses().animationEvent, nullptr);
+    EXPECT_NE(GetAnimationScriptingClasses().animationState, nullptr);
+    EXPECT_EQ(GetAnimationScriptingClasses().animator, nullptr);
     EXPECT_EQ(GetAnimationScriptingClasses().humanBone, nullptr);
     EXPECT_GE(log.Count("Unable to find type [QuellinEngine.dll]QuellinEngine.HumanBone"), 1u);
     EXPECT_EQ(GetTerrainScriptingClasses().terrain_CreateTerrainGameObject, nullptr);

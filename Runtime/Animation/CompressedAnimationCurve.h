@@ -3,11 +3,13 @@
 // (hundredths of a second, as differences), quaternions (32 bits each) and 6-bit slopes.
 //
 //     CompressedAnimationCurve packed;
-//     packed.CompressQuatCurve(source);          // source: path, keys, infinity modes
+//     packed.CompressQuatCurve(source);          // a clip's rotation curve: path, keys, infinity
 //     QuaternionCurve restored;
 //     packed.DecompressQuatCurve(restored);      // times shifted to start at 0 when negative
 //
-// Times are kept relative to min(0, first key time): negative key times come back shifted.
+// Times are kept relative to min(0, first key time): negative key times come back shifted. Slopes
+// are stored once when every out slope equals its in slope, else in slopes then out slopes.
+// Stored data is untrusted: expansion makes at most one key per stored rotation.
 
 #include <cstdint>
 
@@ -16,22 +18,7 @@
 #include "Runtime/Core/Strings/EngineString.h"
 #include "Runtime/Meshes/PackedBitVector.h"
 
-struct QuaternionKey
-{
-    float time;
-    Quaternionf value;
-    Quaternionf inSlope;
-    Quaternionf outSlope;
-};
-
-// A rotation curve as the animation clips hold it.
-struct QuaternionCurve
-{
-    EngineString path;
-    dynamic_array<QuaternionKey> keys;
-    int32_t preInfinity = 2;
-    int32_t postInfinity = 2;
-};
+struct QuaternionCurve;
 
 class CompressedAnimationCurve
 {

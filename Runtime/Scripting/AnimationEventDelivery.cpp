@@ -1,0 +1,249 @@
+#include "Runtime/Scripting/AnimationEventDelivery.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/Scripting/CodeBehaviour.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptMethodCache.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingCall.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "scriptrt/Class.h"
+
+namespace
+{
+template<class T>
+void SetField(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name, const T& value)
+{
+    if (ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, name))
+        std::memcpy(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field), &value, sizeof(T));
+}
+
+// The script object of the event, with the fields scripts read.
+ScriptingObjectPtr ManagedEvent(const AnimationEvent& event, ScriptingClassPtr klass)
+{
+    ScriptingObjectPtr managed = ScriptingObjectNew(klass);
+    if (managed == nullptr)
+        return nullptr;
+    SetField(managed, klass, "m_Time", event.time);
+    SetField(managed, klass, "m_FunctionName", ScriptingStringNew(event.functionName.c_str()));
+    SetField(managed, klass, "m_StringParameter", ScriptingStringNew(event.data.c_str()));
+    SetField(managed, klass, "m_ObjectReferenceParameter",
+             ScriptingObjectFromInstanceID(event.objectReferenceParameter.GetInstanceID()));
+    SetField(managed, klass, "m_FloatParameter", event.floatParameter);
+    SetField(managed, klass, "m_IntParameter", event.intParameter);
+    SetField(managed, klass, "m_MessageOptions", event.messageOptions);
+    const int32_t source = event.stateSender != nullptr ? 1 : (event.animatorClipInfo != nullptr ? 2 : 0);
+    SetField(managed, klass, "m_Source", source);
+    // The firing state's script object, made once and kept by a handle the state frees.
+    ScriptingClassPtr stateClass = GetAnimationScriptingClasses().animationState;
+    if (AnimationState* state = event.stateSender; state != nullptr && stateClass != nullptr)
+    {
+        if (state->GetScriptHandle() == 0)
+            if (ScriptingObjectPtr created = ScriptingObjectNew(stateClass))
+                state->SetScriptHandle(ScriptingGCHandleNew(created) + 1);
+        if (state->GetScriptHandle() != 0)
+            SetField(managed, klass, "m_StateSender", ScriptingGCHandleGetTarget(state->GetScriptHandle() - 1));
+    }
+    return managed;
+}
+
+enum class Argument
+{
+    kNone,
+    kValue,
+    kNullObject,
+    kUnfit,
+};
+
+// The argument for the method's parameter, or why there is none.
+Argument ArgumentFor(const AnimationEvent& event, ScriptingMethodPtr method, ScriptingObjectPtr& out)
+{
+    out = nullptr;
+    const uint32_t count = ScriptingMethodGetParamCount(method);
+    if (count == 0)
+        return Argument::kNone;
+    if (count > 1)
+        return Argument::kUnfit;
+    ScriptingTypePtr parameter = ScriptingMethodGetParamType(method, 0);
+    const uint32_t code = ScriptingTypeGetTypeCode(parameter);
+    ScriptingClassPtr klass = ScriptingTypeGetClassOrElementClass(parameter);
+    if (code == scriptrt::kTypeR4)
+    {
+        out = ScriptingValueBox(klass, &event.floatParameter);
+        return Argument::kValue;
+    }
+    if (code == scriptrt::kTypeI4)
+    {
+        out = ScriptingValueBox(klass, &event.intParameter);
+        return Argument::kValue;
+    }
+    if (code == scriptrt::kTypeString)
+    {
+        out = reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew(event.data.c_str()));
+        return Argument::kValue;
+    }
+    ScriptingClassPtr eventClass = GetAnimationScriptingClasses().animationEvent;
+    if (klass != nullptr && klass == eventClass)
+    {
+        out = ManagedEvent(event, eventClass);
+        return out != nullptr ? Argument::kValue : Argument::kUnfit;
+    }
+    ScriptingClassPtr engineObject = GetCommonScriptingClasses().object;
+    if (klass != nullptr && engineObject != nullptr &&
+        (klass == engineObject || ScriptingClassIsSubclassOf(klass, engineObject)))
+    {
+        ScriptingObjectPtr wrapper = ScriptingObjectFromInstanceID(event.objectReferenceParameter.GetInstanceID());
+        if (wrapper == nullptr)
+            return Argument::kNullObject;
+        ScriptingClassPtr wrapperClass = ScriptingObjectGetClass(wrapper);
+        if (wrapperClass == klass || ScriptingClassIsSubclassOf(wrapperClass, klass))
+        {
+            out = wrapper;
+            return Argument::kValue;
+        }
+    }
+    if (klass != nullptr && ScriptingClassIsEnum(klass))
+    {
+        out = ScriptingValueBox(klass, &event.intParameter);
+        return Argument::kValue;
+    }
+    return Argument::kUnfit;
+}
+} // namespace
+
+void SendAnimationEventToScripts(AnimationEvent& event, Component& receiver)
+{
+    GameObject* owner = receiver.GetGameObjectPtr();
+    if (owner == nullptr)
+        return;
+    const int32_t ownerID = owner->GetInstanceID();
+    const char* name = event.functionName.c_str();
+    const uint32_t hash = ScriptMethodCache::HashName(name);
+    // The component list may change under a handler: read index and count again each step.
+    for (int32_t i = 0; i < owner->GetComponentCount(); ++i)
+    {
+        CodeBehaviour* behaviour = dynamic_cast<CodeBehaviour*>(&owner->GetComponentAtIndex(i));
+        if (behaviour == nullptr || !behaviour->HasInstance() || behaviour->GetClass() == nullptr)
+            continue;
+        ScriptingMethodPtr method = ScriptMethodCache::Get().Find(behaviour->GetClass(), name, hash);
+        if (method == nullptr)
+            continue;
+        ScriptingObjectPtr argument = nullptr;
+        const Argument kind = ArgumentFor(event, method, argument);
+        if (kind == Argument::kUnfit)
+        {
+            const std::string text = FormatString(
+                "Failed to call AnimationEvent %s of class %s.\nThe function must have either 0 or 1 parameters and "
+                "the parameter can only be: string, float, int, enum, Object and AnimationEvent.",
+                name, behaviour->GetDebugName().c_str());
+            LogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeError, behaviour->GetInstanceID());
+            continue;
+        }
+        const uint32_t restrictions =
+            SetExecutionRestrictions(GetExecutionRestrictions() | kDisableImmediateDestruction);
+        if (kind == Argument::kNullObject)
+        {
+            ScriptingCall call(behaviour->GetInstance(), method);
+            call.instanceID = behaviour->GetInstanceID();
+            call.Arguments().AddObject(nullptr);
+            ScriptingExceptionPtr exception = nullptr; // logged by the call
+            call.Invoke(&exception, false);
+        }
+        else
+            InvokeMethodAndStartCoroutine(*behaviour, method, argument);
+        SetExecutionRestrictions(restrictions);
+        if (Object::IDToPointer(ownerID) != owner)
+            return;
+    }
+}
+
+namespace
+{
+// The names CreateBinding saw, by hash: BindToTarget gets only the hash.
+std::unordered_map<uint32_t, std::string>& FieldNames()
+{
+    static std::unordered_map<uint32_t, std::string> names;
+    return names;
+}
+
+// A bound field: its offset in the script object, shifted, with bit 0 set for a bool.
+char* FieldAddress(const BoundAnimationCurve& curve)
+{
+    CodeBehaviour& behaviour = *static_cast<CodeBehaviour*>(curve.target);
+    ScriptingObjectPtr instance = behaviour.GetInstance();
+    return instance != nullptr ? reinterpret_cast<char*>(instance) + (curve.attribute >> 1) : nullptr;
+}
+} // namespace
+
+bool CodeBehaviourPropertyBinding::CreateBinding(const char* attribute, bool isObjectReference,
+                                                 GenericAnimationBinding& out) const
+{
+    if (isObjectReference || attribute == nullptr || *attribute == 0)
+        return false;
+    out.attribute = AnimationAttributeHash(attribute);
+    out.isObjectReference = 0;
+    FieldNames()[out.attribute] = attribute;
+    return true;
+}
+
+int32_t CodeBehaviourPropertyBinding::BindToTarget(Object* target, const GenericAnimationBinding& binding,
+                                                   BoundAnimationCurve& out) const
+{
+    CodeBehaviour* behaviour = dynamic_cast<CodeBehaviour*>(target);
+    auto name = FieldNames().find(binding.attribute);
+    if (behaviour == nullptr || !behaviour->HasInstance() || behaviour->GetClass() == nullptr ||
+        name == FieldNames().end())
+        return kBoundNone;
+    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(behaviour->GetClass(), name->second.c_str());
+    if (field == nullptr)
+        return kBoundNone;
+    const uint32_t code = ScriptingTypeGetTypeCode(ScriptingFieldGetType(field));
+    if (code != scriptrt::kTypeR4 && code != scriptrt::kTypeBoolean)
+        return kBoundNone;
+    const bool isBool = code == scriptrt::kTypeBoolean;
+    out.attribute = (uint32_t(ScriptingFieldGetOffset(field)) << 1) | (isBool ? 1u : 0u);
+    out.target = target;
+    return isBool ? kBoundBool : kBoundFloat;
+}
+
+float CodeBehaviourPropertyBinding::ReadFloat(const BoundAnimationCurve& curve) const
+{
+    const char* address = FieldAddress(curve);
+    if (address == nullptr)
+        return 0.0f;
+    if ((curve.attribute & 1) != 0)
+        return *reinterpret_cast<const bool*>(address) ? 1.0f : 0.0f;
+    float value;
+    std::memcpy(&value, address, sizeof(value));
+    return value;
+}
+
+void CodeBehaviourPropertyBinding::WriteFloat(const BoundAnimationCurve& curve, float value) const
+{
+    char* address = FieldAddress(curve);
+    if (address == nullptr)
+        return;
+    if ((curve.attribute & 1) != 0)
+        *reinterpret_cast<bool*>(address) = value < -0.001f || value > 0.001f;
+    else
+        std::memcpy(address, &value, sizeof(value));
+}
+
+const AnimationScriptingHooks& GetAnimationScriptingHooksForScripts()
+{
+    static const CodeBehaviourPropertyBinding s_FieldBinding;
+    static AnimationScriptingHooks hooks;
+    hooks.sendEvent = &SendAnimationEventToScripts;
+    hooks.scriptFieldBinding = &s_FieldBinding;
+    hooks.releaseStateHandle = [](uint32_t handle) { ScriptingGCHandleFree(handle); };
+    return hooks;
+}

@@ -1,0 +1,383 @@
+#include "Tools/ContentBuilder/ClipSource.h"
+#include "Tools/ContentBuilder/ContentKind.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include <rapidjson/document.h>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/Serialize/Json/JsonReadTransfer.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const float kInfinity = std::numeric_limits<float>::infinity();
+
+// Keys as time plus N components, read from [[t, v0, ...], ...] in time order.
+template<int N>
+struct SourceKey
+{
+    float time;
+    float value[N];
+};
+
+template<int N>
+std::string ReadKeys(const JsonValue& list, const std::string& where, std::vector<SourceKey<N>>& out)
+{
+    if (!list.IsArray() || list.Size() == 0)
+        return where + ": expected a non-empty array of keys";
+    for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
+    {
+        const JsonValue& key = list[i];
+        const std::string at = where + "[" + std::to_string(i) + "]";
+        if (!key.IsArray() || key.Size() != N + 1)
+            return at + ": expected [time, " + std::to_string(N) + (N == 1 ? " value]" : " values]");
+        SourceKey<N> k;
+        for (int c = 0; c <= N; ++c)
+        {
+            if (!key[c].IsNumber())
+                return at + ": expected numbers";
+            (c == 0 ? k.time : k.value[c - 1]) = key[c].GetFloat();
+        }
+        if (!std::isfinite(k.time) || (!out.empty() && !(k.time > out.back().time)))
+            return at + ": key times must be finite and rise";
+        out.push_back(k);
+    }
+    return std::string();
+}
+
+enum Tangents
+{
+    kLinear,
+    kSmooth,
+    kConstant,
+};
+
+// Slopes of key i for component c under the tangent rule.
+template<int N>
+void Slopes(const std::vector<SourceKey<N>>& keys, size_t i, int c, Tangents tangents, float& in, float& out)
+{
+    auto segment = [&](size_t a) {
+        return (keys[a + 1].value[c] - keys[a].value[c]) / (keys[a + 1].time - keys[a].time);
+    };
+    const size_t n = keys.size();
+    if (n < 2)
+    {
+        in = out = 0.0f;
+        return;
+    }
+    if (tangents == kConstant)
+    {
+        in = out = kInfinity;
+        return;
+    }
+    const float left = i > 0 ? segment(i - 1) : segment(0);
+    const float right = i + 1 < n ? segment(i) : segment(n - 2);
+    if (tangents == kSmooth && i > 0 && i + 1 < n)
+        in = out = (keys[i + 1].value[c] - keys[i - 1].value[c]) / (keys[i + 1].time - keys[i - 1].time);
+    else
+    {
+        in = left;
+        out = right;
+    }
+}
+
+template<int N, class Curve>
+void FillVectorCurve(Curve& curve, const std::vector<SourceKey<N>>& keys, Tangents tangents)
+{
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        typename Curve::Key key;
+        key.time = keys[i].time;
+        for (int c = 0; c < N; ++c)
+        {
+            key.value[c] = keys[i].value[c];
+            Slopes(keys, i, c, tangents, key.inSlope[c], key.outSlope[c]);
+        }
+        curve.AddKey(key);
+    }
+}
+
+std::string ReadString(const JsonValue& object, const char* name, const std::string& where, std::string& out,
+                       bool required)
+{
+    auto member = object.FindMember(name);
+    if (member == object.MemberEnd())
+        return required ? where + "." + name + ": missing" : std::string();
+    if (!member->value.IsString())
+        return where + "." + name + ": expected a text";
+    out.assign(member->value.GetString(), member->value.GetStringLength());
+    return std::string();
+}
+
+std::string ReadNumber(const JsonValue& object, const char* name, const std::string& where, float& out)
+{
+    auto member = object.FindMember(name);
+    if (member == object.MemberEnd())
+        return std::string();
+    if (!member->value.IsNumber())
+        return where + "." + name + ": expected a number";
+    out = member->value.GetFloat();
+    return std::string();
+}
+
+std::string ReadWrapMode(const JsonValue& value, const std::string& where, int32_t& out)
+{
+    static const struct
+    {
+        const char* name;
+        int32_t mode;
+    } kModes[] = {{"default", kWrapDefault}, {"clamp", kWrapClamp},       {"once", kWrapClamp},
+                  {"loop", kWrapLoop},       {"pingpong", kWrapPingPong}, {"clampforever", kWrapClampHold}};
+    if (value.IsInt())
+        out = value.GetInt();
+    else if (value.IsString())
+    {
+        for (const auto& mode : kModes)
+            if (std::strcmp(value.GetString(), mode.name) == 0)
+            {
+                out = mode.mode;
+                return std::string();
+            }
+        return where + ": unknown wrap mode " + QuoteForMessage(value.GetString());
+    }
+    else
+        return where + ": expected a wrap mode name or number";
+    if (out != kWrapDefault && out != kWrapClamp && out != kWrapLoop && out != kWrapPingPong && out != kWrapClampHold)
+        return where + ": " + std::to_string(out) + " is not a wrap mode (0, 1, 2, 4, 8)";
+    return std::string();
+}
+
+std::string ReadCurve(AnimationClip& clip, const JsonValue& entry, const std::string& where)
+{
+    if (!entry.IsObject())
+        return where + ": expected an object";
+    for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
+    {
+        static const char* const kMembers[] = {"path", "property", "class", "attribute", "keys", "tangents"};
+        if (std::none_of(std::begin(kMembers), std::end(kMembers),
+                         [&](const char* name) { return std::strcmp(name, member->name.GetString()) == 0; }))
+            return where + "." + member->name.GetString() + ": no such member of a curve";
+    }
+    std::string path, property, className, attribute, tangentText = "linear";
+    for (std::string error :
+         {ReadString(entry, "path", where, path, false), ReadString(entry, "property", where, property, false),
+          ReadString(entry, "class", where, className, false), ReadString(entry, "attribute", where, attribute, false),
+          ReadString(entry, "tangents", where, tangentText, false)})
+        if (!error.empty())
+            return error;
+    Tangents tangents = kLinear;
+    if (tangentText == "smooth")
+        tangents = kSmooth;
+    else if (tangentText == "constant")
+        tangents = kConstant;
+    else if (tangentText != "linear")
+        return where + ".tangents: expected linear, smooth or constant";
+    auto keys = entry.FindMember("keys");
+    if (keys == entry.MemberEnd())
+        return where + ".keys: missing";
+    const std::string keysWhere = where + ".keys";
+    if (!property.empty())
+    {
+        if (!className.empty() || !attribute.empty())
+            return where + ": a curve names either a property or a class and attribute";
+        if (property == "rotation")
+        {
+            std::vector<SourceKey<4>> source;
+            if (std::string error = ReadKeys(keys->value, keysWhere, source); !error.empty())
+                return error;
+            FillVectorCurve<4, KeyedQuaternionCurve>(clip.AddRotationCurve(path.c_str()).curve, source, tangents);
+            return std::string();
+        }
+        Vector3Curve* record = nullptr;
+        if (property == "position")
+            record = &clip.AddPositionCurve(path.c_str());
+        else if (property == "euler")
+            record = &clip.AddEulerCurve(path.c_str());
+        else if (property == "scale")
+            record = &clip.AddScaleCurve(path.c_str());
+        else
+            return where + ".property: expected position, rotation, euler or scale";
+        std::vector<SourceKey<3>> source;
+        if (std::string error = ReadKeys(keys->value, keysWhere, source); !error.empty())
+            return error;
+        FillVectorCurve<3, KeyedVector3Curve>(record->curve, source, tangents);
+        return std::string();
+    }
+    if (className.empty() || attribute.empty())
+        return where + ": a curve names a property, or a class and an attribute";
+    const int32_t classID = TypeManager::Get().ClassNameToClassID(className.c_str());
+    if (classID < 0)
+        return where + ".class: no class " + QuoteForMessage(className);
+    // Material values are animated on the renderer that draws them.
+    const bool material = className == "Renderer" || className == "MeshRenderer" || className == "Material";
+    std::vector<SourceKey<1>> source;
+    if (std::string error = ReadKeys(keys->value, keysWhere, source); !error.empty())
+        return error;
+    FloatCurve& record = clip.AddFloatCurve(path.c_str(), material ? 21 : classID, attribute.c_str());
+    for (size_t i = 0; i < source.size(); ++i)
+    {
+        Keyframe key(source[i].time, source[i].value[0]);
+        Slopes(source, i, 0, tangents, key.inSlope, key.outSlope);
+        record.curve.AddKey(key);
+    }
+    return std::string();
+}
+
+std::string ReadEvent(AnimationClip& clip, const JsonValue& entry, const std::string& where)
+{
+    if (!entry.IsObject())
+        return where + ": expected an object";
+    AnimationEvent event;
+    std::string function, data;
+    float floatParameter = 0.0f, time = 0.0f, intParameter = 0.0f;
+    if (!entry.HasMember("time"))
+        return where + ".time: missing";
+    for (std::string error :
+         {ReadNumber(entry, "time", where, time), ReadString(entry, "function", where, function, true),
+          ReadString(entry, "string", where, data, false), ReadNumber(entry, "float", where, floatParameter),
+          ReadNumber(entry, "int", where, intParameter)})
+        if (!error.empty())
+            return error;
+    for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
+    {
+        static const char* const kMembers[] = {"time", "function", "string", "float", "int"};
+        if (std::none_of(std::begin(kMembers), std::end(kMembers),
+                         [&](const char* name) { return std::strcmp(name, member->name.GetString()) == 0; }))
+            return where + "." + member->name.GetString() + ": no such member of an event";
+    }
+    if (!std::isfinite(time))
+        return where + ".time: expected a finite time";
+    event.time = time;
+    event.functionName = function.c_str();
+    event.data = data.c_str();
+    event.floatParameter = floatParameter;
+    event.intParameter = static_cast<int32_t>(intParameter);
+    clip.AddEvent(event);
+    return std::string();
+}
+} // namespace
+
+std::string FillClipFromJsonText(AnimationClip& clip, const std::string& text, const std::string& where)
+{
+    JsonReadTransfer document(text.data(), text.size(), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+    if (document.GetParseError() != 0)
+        return where + ": offset " + std::to_string(document.GetParseErrorOffset()) + ": " +
+               GetJsonParseErrorText(document.GetParseError());
+    const JsonValue& root = document.GetDocument();
+    if (!root.IsObject())
+        return where + ": the source must be one JSON object";
+    clip.SetLegacy(true);
+    for (auto member = root.MemberBegin(); member != root.MemberEnd(); ++member)
+    {
+        const std::string name(member->name.GetString(), member->name.GetStringLength());
+        const std::string at = where + ": " + name;
+        const JsonValue& value = member->value;
+        if (name == "legacy")
+        {
+            if (!value.IsBool())
+                return at + ": expected true or false";
+            clip.SetLegacy(value.GetBool());
+        }
+        else if (name == "compressed")
+        {
+            if (!value.IsBool())
+                return at + ": expected true or false";
+            clip.SetCompressed(value.GetBool());
+        }
+        else if (name == "sampleRate")
+        {
+            if (!value.IsNumber() || !(value.GetFloat() > 0.0f))
+                return at + ": expected a positive number";
+            clip.SetSampleRate(value.GetFloat());
+        }
+        else if (name == "wrapMode")
+        {
+            int32_t mode = 0;
+            if (std::string error = ReadWrapMode(value, at, mode); !error.empty())
+                return error;
+            clip.SetWrapMode(mode);
+        }
+        else if (name == "curves" || name == "events")
+        {
+            if (!value.IsArray())
+                return at + ": expected an array";
+            for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
+            {
+                const std::string entry = at + "[" + std::to_string(i) + "]";
+                std::string error =
+                    name == "curves" ? ReadCurve(clip, value[i], entry) : ReadEvent(clip, value[i], entry);
+                if (!error.empty())
+                    return error;
+            }
+        }
+        else
+            return at + ": no such member of a clip (legacy, wrapMode, sampleRate, compressed, curves, events)";
+    }
+    clip.AwakeAfterLoad(kAwakeFromLoadDefault);
+    return std::string();
+}
+
+std::string CollectClips(const fs::path& folder, std::vector<ClipAsset>& out)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return std::string();
+    std::vector<fs::path> sources;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().extension() == ".json" && it->path().filename().string()[0] != '.')
+            sources.push_back(it->path());
+    if (ec)
+        return CutForMessage(folder.string()) + ": cannot be listed (" + ec.message() + ")";
+    std::sort(sources.begin(), sources.end());
+    for (const fs::path& source : sources)
+    {
+        ClipAsset asset;
+        asset.where = CutForMessage(source.string());
+        asset.name = "clips/" + fs::relative(source, folder, ec).replace_extension().generic_string();
+        std::string text;
+        if (!ReadFile(source, text))
+            return asset.where + ": cannot be read";
+        asset.clip = static_cast<AnimationClip*>(
+            Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+        out.push_back(asset);
+        asset.clip->SetName(source.stem().string().c_str());
+        if (std::string error = FillClipFromJsonText(*asset.clip, text, asset.where); !error.empty())
+            return error;
+    }
+    return std::string();
+}
+
+namespace
+{
+std::string BuildClips(ContentBuild& build)
+{
+    std::vector<ClipAsset> clips;
+    const std::string error = CollectClips(build.source / "clips", clips);
+    for (const ClipAsset& clip : clips)
+        build.Own(clip.clip);
+    if (!error.empty())
+        return error;
+    for (const ClipAsset& clip : clips)
+        build.AddAsset(clip.name, *clip.clip);
+    return std::string();
+}
+} // namespace
+
+ContentKind ClipSourceKind()
+{
+    return {"clips",
+            "clips/**/*.json",
+            "AnimationClip in sharedassets0.assets as clips/<path>",
+            "curves name a transform property or a class and attribute; keys rise in time; events name a function",
+            "each clip with its curves and events",
+            {},
+            &BuildClips};
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The builder's clips step: every Content/clips/**/<name>.json becomes an AnimationClip named
+// "clips/<name>" in sharedassets0.assets (an Animation component names it: "m_Animation":
+// "@asset:clips/Walk"). The source lists curves by path and property, with keys as arrays:
+//
+//     {
+//       "legacy": true, "wrapMode": "loop", "sampleRate": 30, "compressed": false,
+//       "curves": [
+//         {"path": "Turret", "property": "position", "keys": [[0, 0, 0, 0], [1, 0, 2, 0]]},
+//         {"path": "Turret", "property": "euler", "tangents": "smooth", "keys": [[0, 0, 0, 0], [2, 0, 360, 0]]},
+//         {"path": "Lamp", "class": "Light", "attribute": "m_Intensity", "keys": [[0, 1], [0.5, 4]]},
+//         {"path": "Flag", "class": "Renderer", "attribute": "_Color.g", "keys": [[0, 0], [1, 1]]}
+//       ],
+//       "events": [{"time": 0.5, "function": "Toggle", "string": "on", "float": 1, "int": 2}]
+//     }
+//
+// "property" is one of position, rotation (keys [t, x, y, z, w]), euler (degrees) and scale;
+// other curves name a class and an attribute ("GameObject" / "m_IsActive"; a renderer's material
+// values by "[n]._Name.r", "_Name", "_Name.offset.x"). "tangents": linear (the default: straight
+// segments), smooth (each key's slope through its neighbours) or constant (steps). "wrapMode":
+// default, clamp, loop, pingpong, clampforever or its number. "legacy" defaults to true.
+//
+//     std::vector<ClipAsset> clips;
+//     std::string error = CollectClips("Content/clips", clips);
+//
+// Clips made before an error stay in `out` for the caller to destroy.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class AnimationClip;
+
+struct ClipAsset
+{
+    std::string name;  // "clips/" + path without extension
+    std::string where; // the source file, as messages name it
+    AnimationClip* clip = nullptr;
+};
+
+// No folder: no clips, no error. Sources are read in path order.
+std::string CollectClips(const std::filesystem::path& folder, std::vector<ClipAsset>& out);
+// One clip from the text of its source; an error names `where` and the member.
+std::string FillClipFromJsonText(AnimationClip& clip, const std::string& text, const std::string& where);
+
+struct ContentKind;
+ContentKind ClipSourceKind();
