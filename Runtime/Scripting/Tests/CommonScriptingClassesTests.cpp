@@ -60,7 +60,28 @@ TEST(CommonScriptingClasses, MissingRequiredEntriesAreLoggedOptionalOnesAreNot)
         size_t required = 0;
         for (size_t i = 0; i < count; ++i)
             required += entries[i].kind == kRequired;
-        EXPECT_EQ(log.lines.size(), required); // one line per missing required entry, none else
+        // Other modules' tables, registered by tests before this one in the same process, report
+        // their own missing types: only lines naming an entry of this table count.
+        auto namesAnEntry = [&](std::string message) {
+            while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+                message.pop_back();
+            for (size_t i = 0; i < count; ++i)
+            {
+                const std::string prefix = entries[i].methodName != nullptr
+                                               ? std::string("Unable to find method ") + entries[i].methodName + " in ["
+                                               : std::string("Unable to find type [");
+                const std::string suffix =
+                    std::string("]") + (entries[i].nameSpace ? entries[i].nameSpace : "") + "." + entries[i].className;
+                if (message.rfind(prefix, 0) == 0 && message.size() >= suffix.size() &&
+                    message.compare(message.size() - suffix.size(), suffix.size(), suffix) == 0)
+                    return true;
+            }
+            return false;
+        };
+        size_t lines = 0;
+        for (const LogRecorder::Line& line : log.lines)
+            lines += namesAnEntry(line.message) ? 1 : 0;
+        EXPECT_EQ(lines, required); // one line per missing required entry, none else
     }
     SetManagerPtrInContext(ManagerContext::kCodeManager, previous);
     Object::Destroy(bare); // a scripting manager's destruction clears the stack-trace provider
