@@ -1,5 +1,6 @@
 // The object model for the GUI tests: textures and fonts are real objects here.
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/IMGUI/Tests/GUITestBehaviour.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture.h"
@@ -16,6 +17,7 @@ void RegisterIMGUITestClasses()
     RegisterClass_Texture2D();
     RegisterClass_Mesh();
     RegisterClass_Font();
+    RegisterGUITestClasses();
 }
 
 EngineStartupOptions Options()
