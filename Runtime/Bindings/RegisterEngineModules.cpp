@@ -3,6 +3,7 @@
 #include "Runtime/Assets/WebRequest/WebRequestModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Scripting/Serialization/JsonUtility.h"
@@ -24,7 +25,7 @@ const EngineModuleRegistration kModules[] = {
     {"UI", nullptr},
     {"Analytics", nullptr},
     {"Connect", nullptr},
-    {"IMGUI", nullptr},
+    {"IMGUI", &RegisterIMGUIModule},
     {"JSONSerialize", &RegisterModule_JSONSerialize},
     {"VR", nullptr},
     {"WebRequest", &RegisterModule_WebRequest},

@@ -46,6 +46,7 @@ const InternalCallArea kAreas[] = {
     {"Skybox", &RegisterSkyboxInternalCalls},
     {"Graphics", &RegisterGraphicsInternalCalls},
     {"GUI", &RegisterGUIInternalCalls},
+    {"IMGUI", &RegisterIMGUIInternalCalls},
     {"Text", &RegisterTextInternalCalls},
     {"Audio", &RegisterAudioInternalCalls},
 };

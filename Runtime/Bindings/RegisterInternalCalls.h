@@ -65,6 +65,7 @@ void RegisterSkyboxInternalCalls();             // QuellinEngine.Skybox
 void RegisterGUIInternalCalls();                // QuellinEngine.GUITexture, QuellinEngine.GUILayer
 void RegisterGraphicsInternalCalls();           // QuellinEngine.GL, Graphics (blits), Gizmos
 void RegisterTextInternalCalls();               // QuellinEngine.Font, QuellinEngine.TextGenerator
+void RegisterIMGUIInternalCalls();              // QuellinEngine.Event, GUI, GUIUtility, GUIClip, GUIStyle drawing
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

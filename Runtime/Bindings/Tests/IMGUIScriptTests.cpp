@@ -1,0 +1,171 @@
+// A script behaviour's OnGUI through the GUI module end to end: the manager's passes call it,
+// the script's controls see the events through the bindings, and clicks, toggles and toolbar
+// choices come back; the GUI's errors outside OnGUI and after an exception.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/Player/IMGUIHooks.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptUI/IMGUI/Event.h"
+#include "ScriptUI/IMGUI/GUI.h"
+#include "ScriptUI/IMGUI/GUIUtility.h"
+#include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Exception.h"
+#include "scriptrt/Reflect.h"
+
+namespace IMGUITest
+{
+using namespace QuellinEngine;
+
+// A small panel: a box, a label, a button counting clicks, a toggle, a three-way toolbar, and on
+// request an exception halfway through.
+class Panel : public CodeBehaviour
+{
+    SCRIPT_CLASS(Panel, CodeBehaviour);
+
+public:
+    int32_t clicks;
+    bool sonar;
+    int32_t speed;
+    int32_t passes;
+    bool fail;
+
+    void OnGUI()
+    {
+        ++passes;
+        GUI::Box(Rect(0, 0, 300, 200), "Fleet"_s);
+        GUI::Label(Rect(10, 10, 200, 20), "Ready"_s);
+        if (GUI::Button(Rect(10, 40, 100, 30), "Fire"_s))
+            ++clicks;
+        GUI::BeginGroup(Rect(0, 80, 300, 40));
+        sonar = GUI::Toggle(Rect(10, 0, 120, 20), sonar, "Sonar"_s);
+        GUI::EndGroup();
+        if (fail)
+        {
+            GUI::BeginGroup(Rect(0, 0, 10, 10));
+            scriptrt::Throw(System::InvalidOperationException::New("engine room flooded"_s));
+        }
+        auto names = scriptrt::Array<Ref<System::String>>::New(3);
+        (*names)[0] = "Stop"_s;
+        (*names)[1] = "Half"_s;
+        (*names)[2] = "Full"_s;
+        speed = GUI::Toolbar(Rect(10, 150, 240, 30), speed, names);
+    }
+};
+} // namespace IMGUITest
+
+SCRIPT_REFLECT(IMGUITest::Panel, "IMGUITest", SCRIPT_FIELD(clicks), SCRIPT_FIELD(sonar), SCRIPT_FIELD(speed),
+               SCRIPT_FIELD(passes), SCRIPT_FIELD(fail), SCRIPT_METHOD(OnGUI));
+
+namespace
+{
+class IMGUIScript : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializeIMGUIModule();
+        InstallIMGUIHooks();
+        GameObject& go = MakeGameObject("Bridge");
+        object = &go;
+        ScriptingClassPtr klass = FindScriptingClass("Assembly-CSharp.dll", "IMGUITest", "Panel");
+        ASSERT_NE(klass, nullptr);
+        panel = reinterpret_cast<IMGUITest::Panel*>(AddComponentFromScript(go, ScriptingClassGetTypeObject(klass)));
+        ASSERT_NE(panel, nullptr);
+    }
+    void TearDown() override
+    {
+        DestroyObjectChecked(object, true);
+        CleanupIMGUIModule();
+    }
+    // One input event through the manager at (x, y); whether it ended used.
+    bool Send(int32_t type, float x, float y)
+    {
+        InputEvent event(0);
+        event.type = type;
+        event.mousePosition = Vector2f(x, y);
+        GetGUIManager().SetCurrentEvent(0, event);
+        GetGUIManager().Dispatch(event);
+        GetGUIManager().Repaint(0);
+        return event.type == InputEvent::kUsed;
+    }
+    void Click(float x, float y)
+    {
+        Send(InputEvent::kMouseDown, x, y);
+        Send(InputEvent::kMouseUp, x, y);
+    }
+
+    GameObject* object = nullptr;
+    IMGUITest::Panel* panel = nullptr;
+};
+
+TEST_F(IMGUIScript, OnGUIRunsOncePerEventAndOncePerRepaint)
+{
+    GetGUIManager().Repaint(0);
+    EXPECT_EQ(panel->passes, 1);
+    InputEvent move(0);
+    move.type = InputEvent::kMouseMove;
+    GetGUIManager().Dispatch(move);
+    EXPECT_EQ(panel->passes, 1); // moves never reach OnGUI
+    Send(InputEvent::kMouseDown, 500, 500);
+    EXPECT_EQ(panel->passes, 3);
+    EXPECT_EQ(GetGUIState().m_OnGUIDepth, 0);
+}
+
+TEST_F(IMGUIScript, AClickOnTheButtonCountsOnce)
+{
+    EXPECT_TRUE(Send(InputEvent::kMouseDown, 50, 50));
+    EXPECT_TRUE(Send(InputEvent::kMouseUp, 50, 50));
+    EXPECT_EQ(panel->clicks, 1);
+    // Press inside, release outside: no click, the release still used.
+    Send(InputEvent::kMouseDown, 50, 50);
+    EXPECT_TRUE(Send(InputEvent::kMouseUp, 250, 50));
+    EXPECT_EQ(panel->clicks, 1);
+    // Nothing under the pointer: unused.
+    EXPECT_FALSE(Send(InputEvent::kMouseDown, 500, 500));
+}
+
+TEST_F(IMGUIScript, TheToggleInsideAGroupAndTheToolbar)
+{
+    Click(20, 90); // the group starts at y 80: the toggle's local (10, 10)
+    EXPECT_TRUE(panel->sonar);
+    Click(20, 90);
+    EXPECT_FALSE(panel->sonar);
+    Click(200, 160); // the third of three 80-wide cells
+    EXPECT_EQ(panel->speed, 2);
+    // Pressed on the first, released below the toolbar: the nearest element wins.
+    Send(InputEvent::kMouseDown, 20, 160);
+    Send(InputEvent::kMouseUp, 100, 195);
+    EXPECT_EQ(panel->speed, 1);
+}
+
+TEST_F(IMGUIScript, AnExceptionInOnGUIIsLoggedOnceAndTheStateStartsClean)
+{
+    panel->fail = true;
+    {
+        LogRecorder log;
+        GetGUIManager().Repaint(0);
+        EXPECT_EQ(log.Count("engine room flooded"), 1u);
+        EXPECT_EQ(log.Count("GUIClip"), 0u); // no balance complaint for the group left open
+    }
+    EXPECT_EQ(GetGUIState().m_OnGUIDepth, 0);
+    panel->fail = false;
+    Click(50, 50);
+    EXPECT_EQ(panel->clicks, 1);
+}
+
+TEST_F(IMGUIScript, ControlsOutsideOnGUIRaiseTheArgumentError)
+{
+    const std::string raised = RaisedBy([] { QuellinEngine::GUI::Label(QuellinEngine::Rect(0, 0, 10, 10), "x"_s); });
+    EXPECT_NE(raised.find("ArgumentException"), std::string::npos) << raised;
+    EXPECT_NE(raised.find("inside OnGUI"), std::string::npos) << raised;
+}
+} // namespace
