@@ -150,6 +150,7 @@ void GUIClipState::Apply(InputEvent& event)
     MultiplyMatrices4x4(projection, m_Matrix, projection);
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(Matrix4x4f::identity);
+    device.SetWorldMatrix(Matrix4x4f::identity);
     SetGUIClipRect(m_VisibleRect);
 }
 
