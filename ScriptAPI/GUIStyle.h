@@ -83,6 +83,9 @@ public:
     // 0 overflow, 1 clip.
     int32_t get_clipping();
     void set_clipping(int32_t value);
+    // The height of one line of text in the style's font, rounded half to even (0 without a font).
+    float get_lineHeight();
+    static float Internal_GetLineHeight(void* target);
     bool get_wordWrap();
     void set_wordWrap(bool value);
     Vector2 get_contentOffset();

@@ -5,6 +5,7 @@
 //
 //     Ref<Event> e = Event::get_current();
 //     if (e->get_type() == EventType::MouseDown && rect.Contains(e->get_mousePosition())) e->Use();
+//     Ref<Event> key = Event::KeyboardEvent("#a"_s);      // shift + a, key down
 //
 // Calls on an event whose native record is gone raise NullReferenceException "GetRef".
 #include <cstdint>
@@ -55,6 +56,9 @@ public:
     static void set_current(Ref<Event> value) { S().s_Current = value; }
     // The native pass's call before every OnGUI pass of a display.
     static void Internal_MakeMasterEventCurrent(int32_t displayIndex);
+    // A key-down event from a name: modifier prefixes '&' alt, '^' control, '%' command, '#'
+    // shift, then a key ("a", "return", "f1", "[enter]", "page up", a key-code name, ...).
+    static Ref<Event> KeyboardEvent(Ref<System::String> key);
     // Pops the player's oldest queued event into `outEvent`; false when the queue is empty.
     static bool PopEvent(Ref<Event> outEvent);
 

@@ -169,3 +169,72 @@ TEST_F(IMGUIScript, ControlsOutsideOnGUIRaiseTheArgumentError)
     EXPECT_NE(raised.find("inside OnGUI"), std::string::npos) << raised;
 }
 } // namespace
+
+namespace
+{
+using QuellinEngine::Event;
+using scriptrt::Ref;
+
+struct KeyCase
+{
+    const char* key;
+    int32_t keyCode;
+    int32_t character;
+    int32_t modifiers;
+};
+
+TEST(EventScript, KeyboardEventsFromNames)
+{
+    const KeyCase cases[] = {
+        {"#a", 97, 0, 1},          // shift + a: no character with a modifier
+        {"a", 97, 97, 0},          // a alone types it
+        {"A", 97, 97, 0},          // lower-cased
+        {"[enter]", 271, 10, 0},   // keypad enter, modifiers untouched
+        {"^f5", 286, 0, 2 | 64},   // control + F5: a function key
+        {"%return", 13, 10, 8},    // return clears the function-key bit
+        {"page down", 281, 0, 64}, //
+        {"Escape", 27, 0, 0},      // key code only
+        {"LeftArrow", 276, 0, 0},  // a key-code name
+    };
+    for (const KeyCase& c : cases)
+    {
+        Ref<Event> e = Event::KeyboardEvent(System::String::FromUTF8(c.key));
+        EXPECT_EQ(e->get_rawType(), 4) << c.key;
+        EXPECT_EQ(e->get_keyCode(), c.keyCode) << c.key;
+        EXPECT_EQ(static_cast<int32_t>(e->get_character()), c.character) << c.key;
+        EXPECT_EQ(e->get_modifiers(), c.modifiers) << c.key;
+    }
+    LogRecorder log;
+    Ref<Event> unknown = Event::KeyboardEvent("warp drive"_s);
+    EXPECT_EQ(unknown->get_keyCode(), 0);
+    EXPECT_EQ(log.Count(kLogTypeError, "warp drive"), 1u);
+}
+
+TEST(EventScript, EqualityUseAndTheNativeRecord)
+{
+    // Pointer events compare by the type controls see: the pointer counts as inside the clip.
+    GetGUIStateForDisplay(0).m_Clip.m_MouseInsideClip = true;
+    Ref<Event> a = Event::New(0), b = Event::New(0);
+    a->set_type(0);
+    b->set_type(0);
+    a->set_mousePosition(QuellinEngine::Vector2(3, 4));
+    b->set_mousePosition(QuellinEngine::Vector2(3, 4));
+    a->set_modifiers(32); // caps lock is ignored
+    EXPECT_TRUE(a->Equals(b));
+    b->set_mousePosition(QuellinEngine::Vector2(3, 5));
+    EXPECT_FALSE(a->Equals(b));
+    a->set_type(7);
+    b->set_type(7);
+    EXPECT_FALSE(a->Equals(b)); // repaints are equal only to themselves
+    EXPECT_TRUE(a->Equals(a));
+    {
+        LogRecorder log;
+        a->Use();
+        EXPECT_EQ(log.Count(kLogTypeWarning, "Repaint"), 1u);
+        EXPECT_EQ(a->get_rawType(), 12);
+    }
+    // After the clean-up the record is gone: calls raise instead of reading freed memory.
+    b->Cleanup();
+    EXPECT_NE(RaisedBy([&] { b->get_rawType(); }).find("GetRef"), std::string::npos);
+}
+} // namespace
