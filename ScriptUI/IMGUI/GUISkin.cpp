@@ -38,14 +38,39 @@ Ref<Texture2D> Panel(Color32 fill, Color32 rim)
     return texture;
 }
 
-// A check mark over a panel: the toggle's "on" images.
-Ref<Texture2D> Checked(Color32 fill, Color32 rim, Color32 mark)
+// A toggle's image: a 14 x 14 check box at the left of a 32 x 16 image, with a check mark when
+// `checked`; the rest is clear, so the box keeps its size however wide the toggle is (the left
+// border covers it).
+Ref<Texture2D> CheckBox(Color32 fill, Color32 rim, bool checked)
 {
-    Ref<Texture2D> texture = Panel(fill, rim);
-    const int32_t points[][2] = {{4, 8}, {5, 9}, {6, 10}, {7, 9}, {8, 8}, {9, 7}, {10, 6}, {11, 5},
-                                 {4, 7}, {5, 8}, {6, 9},  {7, 8}, {8, 7}, {9, 6}, {10, 5}, {11, 4}};
-    for (const auto& p : points)
-        texture->SetPixel(p[0], kPanelSize - 1 - p[1], Color(mark));
+    constexpr int32_t kWidth = 32, kBox = 14;
+    Ref<Texture2D> texture = Texture2D::New(kWidth, kPanelSize, kTextureFormatRGBA32, false);
+    auto pixels = scriptrt::Array<Color32>::New(kWidth * kPanelSize);
+    const int32_t top = (kPanelSize - kBox) / 2;
+    for (int32_t y = 0; y < kPanelSize; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+        {
+            Color32 c(0, 0, 0, 0);
+            const int32_t bx = x - 1, by = y - top;
+            if (bx >= 0 && bx < kBox && by >= 0 && by < kBox)
+            {
+                const bool corner = (bx == 0 || bx == kBox - 1) && (by == 0 || by == kBox - 1);
+                const bool edge = bx == 0 || by == 0 || bx == kBox - 1 || by == kBox - 1;
+                c = edge ? rim : fill;
+                if (corner)
+                    c.a = static_cast<uint8_t>(c.a / 3);
+            }
+            (*pixels)[y * kWidth + x] = c;
+        }
+    if (checked)
+    {
+        // Two strokes, rows counted from the bottom as the texture stores them.
+        const int32_t mark[][2] = {{4, 8}, {5, 7}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10}, {11, 11},
+                                   {4, 7}, {5, 6}, {6, 5}, {7, 6}, {8, 7}, {9, 8}, {10, 9},  {11, 10}};
+        for (const auto& p : mark)
+            (*pixels)[p[1] * kWidth + p[0]] = Color32(255, 255, 255, 255);
+    }
+    texture->SetPixels32(pixels);
     texture->Apply();
     return texture;
 }
@@ -102,10 +127,10 @@ Ref<GUISkin> GUISkin::GetBuiltinSkin()
     Ref<Texture2D> button = Panel(Color32(62, 68, 80, 255), Color32(140, 150, 165, 255));
     Ref<Texture2D> hover = Panel(Color32(82, 90, 106, 255), Color32(180, 190, 205, 255));
     Ref<Texture2D> active = Panel(Color32(36, 40, 48, 255), Color32(200, 210, 225, 255));
-    Ref<Texture2D> toggle = Panel(Color32(30, 33, 40, 255), Color32(150, 160, 175, 255));
-    Ref<Texture2D> toggleHover = Panel(Color32(48, 53, 64, 255), Color32(190, 200, 215, 255));
-    Ref<Texture2D> toggleOn = Checked(Color32(30, 33, 40, 255), Color32(150, 160, 175, 255), white);
-    Ref<Texture2D> toggleOnHover = Checked(Color32(48, 53, 64, 255), Color32(190, 200, 215, 255), white);
+    Ref<Texture2D> toggle = CheckBox(Color32(30, 33, 40, 255), Color32(150, 160, 175, 255), false);
+    Ref<Texture2D> toggleHover = CheckBox(Color32(48, 53, 64, 255), Color32(190, 200, 215, 255), false);
+    Ref<Texture2D> toggleOn = CheckBox(Color32(30, 33, 40, 255), Color32(150, 160, 175, 255), true);
+    Ref<Texture2D> toggleOnHover = CheckBox(Color32(48, 53, 64, 255), Color32(190, 200, 215, 255), true);
     skin->m_Images = scriptrt::Array<Ref<Texture2D>>::New(8);
     int32_t i = 0;
     for (Ref<Texture2D> t : {box, button, hover, active, toggle, toggleHover, toggleOn, toggleOnHover})
@@ -144,6 +169,7 @@ Ref<GUISkin> GUISkin::GetBuiltinSkin()
     bt->set_clipping(1);
 
     Ref<GUIStyle> t = skin->m_toggle;
+    t->set_alignment(3);
     t->get_normal()->set_background(toggle);
     t->get_hover()->set_background(toggleHover);
     t->get_active()->set_background(toggleHover);
@@ -153,8 +179,8 @@ Ref<GUISkin> GUISkin::GetBuiltinSkin()
     for (Ref<GUIStyleState> state :
          {t->get_normal(), t->get_hover(), t->get_active(), t->get_onNormal(), t->get_onHover(), t->get_onActive()})
         state->set_textColor(Color(grey));
-    // The check box sits at the left; the text starts after it.
-    Offsets(t->get_border(), 6, 6, 6, 6);
+    // The check box sits in the left border and keeps its size; the text starts after it.
+    Offsets(t->get_border(), 16, 15, 8, 7);
     Offsets(t->get_overflow(), 0, 0, 0, 0);
     Offsets(t->get_padding(), 20, 0, 2, 2);
     Offsets(t->get_margin(), 4, 4, 4, 4);
