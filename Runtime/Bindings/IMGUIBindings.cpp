@@ -438,6 +438,16 @@ void GUIStyle_CalcSize(void* style, ManagedPtr content, Vector2f* out)
     *out = StyleOrRaise(style).CalcSize(GUIContentFromManaged(content));
 }
 
+void GUIStyle_CalcSizeWithConstraints(void* style, ManagedPtr content, const Vector2f* constraints, Vector2f* out)
+{
+    *out = StyleOrRaise(style).CalcSizeWithConstraints(GUIContentFromManaged(content), constraints->x, constraints->y);
+}
+
+void GUIStyle_CalcMinMaxWidth(void* style, ManagedPtr content, float* minWidth, float* maxWidth)
+{
+    StyleOrRaise(style).CalcMinMaxWidth(GUIContentFromManaged(content), *minWidth, *maxWidth);
+}
+
 float GUIStyle_CalcHeight(void* style, ManagedPtr content, float width)
 {
     return StyleOrRaise(style).CalcHeight(GUIContentFromManaged(content), width);
@@ -528,6 +538,9 @@ void RegisterIMGUIInternalCalls()
     RegisterInternalCall("QuellinEngine.GUIStyle::Internal_GetLineHeight", &GUIStyle_GetLineHeight);
     RegisterInternalCall("QuellinEngine.GUIStyle::Internal_CalcSize", &GUIStyle_CalcSize);
     RegisterInternalCall("QuellinEngine.GUIStyle::Internal_CalcHeight", &GUIStyle_CalcHeight);
+    RegisterInternalCall("QuellinEngine.GUIStyle::INTERNAL_CALL_Internal_CalcSizeWithConstraints",
+                         &GUIStyle_CalcSizeWithConstraints);
+    RegisterInternalCall("QuellinEngine.GUIStyle::Internal_CalcMinMaxWidth", &GUIStyle_CalcMinMaxWidth);
     RegisterInternalCall("QuellinEngine.GUIStyle::SetDefaultFont", &GUIStyle_SetDefaultFont);
     RegisterInternalCall("QuellinEngine.GUIStyleState::SetBackgroundInternal", &GUIStyleState_SetBackground);
 }

@@ -53,10 +53,8 @@ uint32_t BehaviourTargetDisplays(Behaviour& behaviour)
 
 bool BehaviourUsesGUILayout(Behaviour& behaviour)
 {
-    // Automatic layout is not part of this GUI yet: every behaviour draws at given rectangles and
-    // gets one call per pass.
-    (void)behaviour;
-    return false;
+    CodeBehaviour* script = AsScriptBehaviour(behaviour);
+    return script != nullptr && script->GetUseGUILayout();
 }
 
 IDList* BehaviourIDList(Behaviour& behaviour)

@@ -2,7 +2,9 @@
 
 #include "ScriptAPI/Quaternion.h"
 #include "ScriptUI/IMGUI/GUI.h"
+#include "ScriptUI/IMGUI/Event.h"
 #include "ScriptUI/IMGUI/GUIContent.h"
+#include "ScriptUI/IMGUI/GUILayoutUtility.h"
 #include "ScriptUI/IMGUI/GUISkin.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/ICall.h"
@@ -128,16 +130,25 @@ void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILa
     S().s_SkinMode = skinMode;
     S().s_OriginalID = instanceID;
     GUI::set_skin(Ref<GUISkin>());
-    // Automatic layout is not part of this GUI yet: behaviours draw at given rectangles.
-    (void)useGUILayout;
+    if (useGUILayout != 0)
+    {
+        GUILayoutUtility::SelectIDList(instanceID, false);
+        GUILayoutUtility::Begin(instanceID);
+    }
     GUI::set_changed(false);
 }
 
 void GUIUtility::EndGUI(int32_t layoutType)
 {
-    (void)layoutType;
+    // The exit hook runs whatever happens before it; an error continues to the caller after.
+    struct ExitGUI
+    {
+        ~ExitGUI() { Internal_ExitGUI(); }
+    } exitGUI;
+    if (Event::get_current()->get_type() == EventType::Layout && layoutType == 1)
+        GUILayoutUtility::Layout();
+    GUILayoutUtility::SelectIDList(S().s_OriginalID, false);
     GUIContent::ClearStaticCache();
-    Internal_ExitGUI();
 }
 
 bool GUIUtility::EndGUIFromException(Ref<System::Object> exception)

@@ -16,6 +16,7 @@
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptUI/IMGUI/Event.h"
 #include "ScriptUI/IMGUI/GUI.h"
+#include "ScriptUI/IMGUI/GUILayoutUtility.h"
 #include "ScriptUI/IMGUI/GUIUtility.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Exception.h"
@@ -60,8 +61,42 @@ public:
         speed = GUI::Toolbar(Rect(10, 150, 240, 30), speed, names);
     }
 };
+
+// Automatic layout: a row of two fixed 50 x 20 rectangles with margins, then a flexible and a
+// fixed rectangle in a column; what each pass handed out is kept. On request the repaint asks
+// for one rectangle more than the layout pass recorded.
+class Column : public CodeBehaviour
+{
+    SCRIPT_CLASS(Column, CodeBehaviour);
+
+public:
+    Rect first, second, flexible, last;
+    bool askOneMore;
+
+    void OnGUI()
+    {
+        Ref<GUIStyle> spaced = GUIStyle::New();
+        spaced->get_margin()->set_left(2);
+        spaced->get_margin()->set_right(3);
+        Ref<GUIStyle> wide = GUIStyle::New();
+        wide->get_margin()->set_left(5);
+        wide->get_margin()->set_right(1);
+        GUILayoutUtility::BeginLayoutGroup(GUIStyle::get_none(), nullptr, true);
+        const Rect a = GUILayoutUtility::GetRect(50.0f, 20.0f, spaced);
+        const Rect b = GUILayoutUtility::GetRect(70.0f, 20.0f, wide);
+        GUILayoutUtility::EndLayoutGroup();
+        const Rect c = GUILayoutUtility::GetRect(10.0f, 10000.0f, 10.0f, 10.0f, GUIStyle::get_none());
+        const Rect d = GUILayoutUtility::GetRect(40.0f, 30.0f, GUIStyle::get_none());
+        if (askOneMore && QuellinEngine::Event::get_current()->get_type() == EventType::Repaint)
+            GUILayoutUtility::GetRect(10.0f, 10.0f, GUIStyle::get_none());
+        if (QuellinEngine::Event::get_current()->get_type() == EventType::Repaint)
+            first = a, second = b, flexible = c, last = d;
+    }
+};
 } // namespace IMGUITest
 
+SCRIPT_REFLECT(IMGUITest::Column, "IMGUITest", SCRIPT_FIELD(first), SCRIPT_FIELD(second), SCRIPT_FIELD(flexible),
+               SCRIPT_FIELD(last), SCRIPT_FIELD(askOneMore), SCRIPT_METHOD(OnGUI));
 SCRIPT_REFLECT(IMGUITest::Panel, "IMGUITest", SCRIPT_FIELD(clicks), SCRIPT_FIELD(sonar), SCRIPT_FIELD(speed),
                SCRIPT_FIELD(passes), SCRIPT_FIELD(fail), SCRIPT_METHOD(OnGUI));
 
@@ -109,14 +144,19 @@ protected:
 
 TEST_F(IMGUIScript, OnGUIRunsOncePerEventAndOncePerRepaint)
 {
+    // With automatic layout (the default) each pass is a layout call, then the event's call.
     GetGUIManager().Repaint(0);
-    EXPECT_EQ(panel->passes, 1);
+    EXPECT_EQ(panel->passes, 2);
     InputEvent move(0);
     move.type = InputEvent::kMouseMove;
     GetGUIManager().Dispatch(move);
-    EXPECT_EQ(panel->passes, 1); // moves never reach OnGUI
+    EXPECT_EQ(panel->passes, 2); // moves never reach OnGUI
     Send(InputEvent::kMouseDown, 500, 500);
-    EXPECT_EQ(panel->passes, 3);
+    EXPECT_EQ(panel->passes, 6);
+    // Without it, one call per pass.
+    panel->set_useGUILayout(false);
+    GetGUIManager().Repaint(0);
+    EXPECT_EQ(panel->passes, 7);
     EXPECT_EQ(GetGUIState().m_OnGUIDepth, 0);
 }
 
@@ -152,6 +192,7 @@ TEST_F(IMGUIScript, AnExceptionInOnGUIIsLoggedOnceAndTheStateStartsClean)
     panel->fail = true;
     {
         LogRecorder log;
+        panel->set_useGUILayout(false);
         GetGUIManager().Repaint(0);
         EXPECT_EQ(log.Count("engine room flooded"), 1u);
         EXPECT_EQ(log.Count("GUIClip"), 0u); // no balance complaint for the group left open
@@ -236,5 +277,37 @@ TEST(EventScript, EqualityUseAndTheNativeRecord)
     // After the clean-up the record is gone: calls raise instead of reading freed memory.
     b->Cleanup();
     EXPECT_NE(RaisedBy([&] { b->get_rawType(); }).find("GetRef"), std::string::npos);
+}
+} // namespace
+
+namespace
+{
+TEST_F(IMGUIScript, AutomaticLayoutPlacesRowsAndColumns)
+{
+    panel->set_enabled(false);
+    ScriptingClassPtr klass = FindScriptingClass("Assembly-CSharp.dll", "IMGUITest", "Column");
+    ASSERT_NE(klass, nullptr);
+    auto* column =
+        reinterpret_cast<IMGUITest::Column*>(AddComponentFromScript(*object, ScriptingClassGetTypeObject(klass)));
+    ASSERT_NE(column, nullptr);
+    GetGUIManager().Repaint(0);
+    // The row: 50 then the larger facing margin (max(3, 5)) then 70; the row passes its children's
+    // outer margins on, so the first starts at its own left margin.
+    EXPECT_EQ(column->first.get_x(), 2.0f);
+    EXPECT_EQ(column->first.get_width(), 50.0f);
+    EXPECT_EQ(column->second.get_x(), 57.0f);
+    EXPECT_EQ(column->second.get_width(), 70.0f);
+    EXPECT_EQ(column->first.get_y(), 0.0f);
+    // The column: the row, the flexible rectangle and the fixed one below each other.
+    EXPECT_EQ(column->flexible.get_y(), 20.0f);
+    EXPECT_EQ(column->last.get_y(), 30.0f);
+    EXPECT_EQ(column->last.get_height(), 30.0f);
+    // A repaint asking for one more rectangle than the layout pass recorded fails with the
+    // argument error (reported as the call's exception).
+    column->askOneMore = true;
+    LogRecorder log;
+    GetGUIManager().Repaint(0);
+    EXPECT_EQ(log.Count("ArgumentException"), 1u);
+    EXPECT_EQ(GetGUIState().m_OnGUIDepth, 0);
 }
 } // namespace
