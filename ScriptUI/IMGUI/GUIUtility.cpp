@@ -6,6 +6,7 @@
 #include "ScriptUI/IMGUI/GUIContent.h"
 #include "ScriptUI/IMGUI/GUILayoutUtility.h"
 #include "ScriptUI/IMGUI/GUISkin.h"
+#include "ScriptUI/IMGUI/GUIStateObjectCache.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
@@ -98,6 +99,11 @@ void GUIUtility::Internal_ExitGUI()
     SCRIPT_ICALL("QuellinEngine.GUIUtility::Internal_ExitGUI()", void())();
 }
 
+Ref<System::Object> GUIUtility::GetStateObject(Ref<System::Type> type, int32_t controlID)
+{
+    return GUIStateObjectCache::GetStateObject(type, controlID);
+}
+
 void GUIUtility::CheckOnGUI()
 {
     if (Internal_GetGUIDepth() <= 0)
@@ -162,7 +168,8 @@ bool GUIUtility::EndGUIFromException(Ref<System::Object> exception)
 SCRIPT_REFLECT(QuellinEngine::GUIUtility, "QuellinEngine", SCRIPT_STATIC_FIELD(s_SkinMode),
                SCRIPT_STATIC_FIELD(s_OriginalID), SCRIPT_METHOD_SIG(GetControlID, int32_t(int32_t, int32_t)),
                SCRIPT_PROPERTY(hotControl), SCRIPT_PROPERTY(keyboardControl), SCRIPT_PROPERTY(mouseUsed),
-               SCRIPT_PROPERTY(pixelsPerPoint), SCRIPT_METHOD(GetDefaultSkin), SCRIPT_METHOD(Internal_GetDefaultSkin),
-               SCRIPT_METHOD(Internal_GetGUIDepth), SCRIPT_METHOD(Internal_ExitGUI), SCRIPT_METHOD(CheckOnGUI),
-               SCRIPT_METHOD(RotateAroundPivot), SCRIPT_METHOD(ScaleAroundPivot), SCRIPT_METHOD(BeginGUI),
-               SCRIPT_METHOD(EndGUI), SCRIPT_METHOD(EndGUIFromException));
+               SCRIPT_PROPERTY(pixelsPerPoint), SCRIPT_METHOD(GetDefaultSkin), SCRIPT_METHOD(GetStateObject),
+               SCRIPT_METHOD(Internal_GetDefaultSkin), SCRIPT_METHOD(Internal_GetGUIDepth),
+               SCRIPT_METHOD(Internal_ExitGUI), SCRIPT_METHOD(CheckOnGUI), SCRIPT_METHOD(RotateAroundPivot),
+               SCRIPT_METHOD(ScaleAroundPivot), SCRIPT_METHOD(BeginGUI), SCRIPT_METHOD(EndGUI),
+               SCRIPT_METHOD(EndGUIFromException));

@@ -15,7 +15,8 @@
 namespace System
 {
 class Exception;
-}
+class Type;
+} // namespace System
 
 namespace QuellinEngine
 {
@@ -57,6 +58,8 @@ public:
     static Ref<GUISkin> Internal_GetDefaultSkin(int32_t skinMode);
     static int32_t Internal_GetGUIDepth();
     static void Internal_ExitGUI();
+    // The control's state object of that type (made, or replaced when of another type).
+    static Ref<System::Object> GetStateObject(Ref<System::Type> type, int32_t controlID);
     // ArgumentException when called outside OnGUI.
     static void CheckOnGUI();
     // Rotations and scales of the GUI matrix about a point in the current clip's coordinates.

@@ -311,3 +311,123 @@ TEST_F(IMGUIScript, AutomaticLayoutPlacesRowsAndColumns)
     EXPECT_EQ(GetGUIState().m_OnGUIDepth, 0);
 }
 } // namespace
+
+namespace
+{
+using QuellinEngine::GUILayoutEntry;
+using QuellinEngine::GUILayoutGroup;
+using QuellinEngine::GUILayoutOption;
+using QuellinEngine::GUILayoutUtility;
+using QuellinEngine::GUIStyle;
+
+Ref<GUIStyle> Margins(int32_t left, int32_t right)
+{
+    Ref<GUIStyle> style = GUIStyle::New();
+    style->get_margin()->set_left(left);
+    style->get_margin()->set_right(right);
+    style->set_stretchWidth(false);
+    return style;
+}
+
+Ref<GUILayoutGroup> Group(bool vertical)
+{
+    Ref<GUILayoutGroup> group = GUILayoutGroup::New();
+    group->isVertical = vertical;
+    return group;
+}
+
+TEST(GUILayoutGroup, WidthsOfRowsAndColumns)
+{
+    // A (50, margins 2 and 3) and B (70, margins 5 and 1), no style, no spacing.
+    for (const bool vertical : {false, true})
+    {
+        Ref<GUILayoutGroup> group = Group(vertical);
+        group->Add(GUILayoutEntry::New(50.0f, 50.0f, 10.0f, 10.0f, Margins(2, 3)));
+        group->Add(GUILayoutEntry::New(70.0f, 70.0f, 10.0f, 10.0f, Margins(5, 1)));
+        group->CalcWidth();
+        if (!vertical)
+        {
+            EXPECT_EQ(group->childMinWidth, 125.0f); // 50 + 70 + max(3, 5)
+            EXPECT_EQ(group->get_margin()->get_left(), 2);
+            EXPECT_EQ(group->get_margin()->get_right(), 1);
+            EXPECT_EQ(group->minWidth, 125.0f);
+        }
+        else
+            EXPECT_EQ(group->childMinWidth, 73.0f); // max(55, 76) - (min(2, 5) + min(3, 1))
+    }
+    // An empty group measures as its style's padding and keeps its stretch weights.
+    Ref<GUIStyle> padded = GUIStyle::New();
+    padded->get_padding()->set_left(4);
+    padded->get_padding()->set_right(6);
+    padded->set_fixedWidth(300);
+    Ref<GUILayoutGroup> empty = Group(true);
+    empty->set_style(padded);
+    const int32_t stretch = empty->stretchWidth;
+    empty->CalcWidth();
+    EXPECT_EQ(empty->minWidth, 10.0f);
+    EXPECT_EQ(empty->maxWidth, 10.0f);
+    EXPECT_EQ(empty->stretchWidth, stretch);
+}
+
+TEST(GUILayoutGroup, AFlexibleSpaceTakesAlmostAllTheExtraWidth)
+{
+    Ref<GUILayoutGroup> row = Group(false);
+    Ref<GUIStyle> fixed = Margins(0, 0);
+    Ref<GUIStyle> stretchable = Margins(0, 0);
+    stretchable->set_stretchWidth(true);
+    Ref<GUILayoutEntry> a = GUILayoutEntry::New(40.0f, 40.0f, 10.0f, 10.0f, fixed);
+    Ref<GUILayoutEntry> b = GUILayoutEntry::New(40.0f, 40.0f, 10.0f, 10.0f, stretchable);
+    Ref<GUILayoutEntry> space = GUILayoutEntry::New(0.0f, 0.0f, 0.0f, 0.0f, GUILayoutUtility::get_spaceStyle());
+    space->stretchWidth = 10000;
+    row->Add(a);
+    row->Add(b);
+    row->Add(space);
+    row->CalcWidth();
+    row->SetHorizontal(0, 200);
+    EXPECT_EQ(a->rect.get_width(), 40.0f);
+    // 120 extra over weights 1 + 10000: b gets 120/10001 (rounded away), the space the rest.
+    EXPECT_EQ(b->rect.get_width(), 40.0f);
+    EXPECT_EQ(space->rect.get_x(), 80.0f);
+    EXPECT_EQ(space->rect.get_width(), 120.0f);
+}
+
+TEST(GUILayoutGroup, OptionsAndRounding)
+{
+    auto options = scriptrt::Array<Ref<GUILayoutOption>>::New(2);
+    (*options)[0] = GUILayoutOption::New(GUILayoutOption::minWidth, 50.0f);
+    (*options)[1] = GUILayoutOption::New(GUILayoutOption::maxWidth, 20.0f);
+    Ref<GUILayoutEntry> entry = GUILayoutEntry::New(0.0f, 0.0f, 0.0f, 0.0f, GUIStyle::get_none(), options);
+    EXPECT_EQ(entry->minWidth, 20.0f);
+    EXPECT_EQ(entry->maxWidth, 20.0f);
+    EXPECT_EQ(entry->stretchWidth, 0);
+    // Positions round half to even.
+    EXPECT_EQ(GUILayoutUtility::RoundToEven(10.5f), 10.0f);
+    EXPECT_EQ(GUILayoutUtility::RoundToEven(11.5f), 12.0f);
+    EXPECT_EQ(GUILayoutUtility::RoundToEven(-2.5f), -2.0f);
+}
+
+TEST(GUIUtilityScript, StateObjectsAndThePivotRotation)
+{
+    Ref<System::Type> style(scriptrt::ClassGetTypeObject(scriptrt::ClassOf<GUIStyle>()));
+    Ref<System::Type> option(scriptrt::ClassGetTypeObject(scriptrt::ClassOf<QuellinEngine::GUIContent>()));
+    Ref<System::Object> first = QuellinEngine::GUIUtility::GetStateObject(style, 42);
+    EXPECT_EQ(QuellinEngine::GUIUtility::GetStateObject(style, 42).object(), first.object());
+    // Another type for the same control replaces the object.
+    Ref<System::Object> replaced = QuellinEngine::GUIUtility::GetStateObject(option, 42);
+    EXPECT_NE(replaced.object(), first.object());
+    EXPECT_EQ(replaced->GetType().object(), option.object());
+
+    // 90 degrees about (100, 100) takes (200, 100) to (100, 200), inside a pass of its own.
+    GUIState& state = GetGUIStateForDisplay(0);
+    IDList list;
+    state.GetEvent().type = InputEvent::kLayout;
+    state.BeginOnGUI(list);
+    GUIClipState::BeginOnGUI(state.m_Clip, state.GetEvent());
+    QuellinEngine::GUIUtility::RotateAroundPivot(90, QuellinEngine::Vector2(100, 100));
+    const Vector2f p = GUIClip::Unclip_Vector2(state.m_Clip, Vector2f(200, 100));
+    GUIClipState::EndOnGUI(state.m_Clip, state.GetEvent());
+    state.EndOnGUI();
+    EXPECT_NEAR(p.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(p.y, 200.0f, 1e-3f);
+}
+} // namespace
