@@ -44,15 +44,6 @@ protected:
             Object::Destroy(shader);
         BlitDeviceTest::TearDown();
     }
-    Texture2D* Solid(const ColorRGBAf& color)
-    {
-        Texture2D* texture = CreateTexture2D(4, 4, kTexFormatRGBA32, false);
-        std::vector<ColorRGBAf> colors(16, color);
-        texture->SetPixels(0, 0, 4, 4, 16, colors.data(), 0, 0);
-        texture->Apply(false, false);
-        owned.push_back(texture);
-        return texture;
-    }
     // A repaint pass of its own: the clip stack begun on the target, `draw` run, the pass ended.
     template<class F>
     std::vector<uint8_t> Repaint(F draw)
