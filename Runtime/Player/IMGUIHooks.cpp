@@ -74,11 +74,21 @@ void MakeMasterEventCurrent(int32_t displayIndex)
     call.Invoke(&exception, false);
 }
 
+// GUITargetAttribute.GetGUITargetAttrValue(type, "OnGUI"); display 0 alone when the class, the
+// method or the attribute is missing, or the call throws.
 uint32_t TargetDisplaysOfClass(void* scriptClass)
 {
-    // Script classes carry no display attribute in this build: OnGUI draws on display 0.
-    (void)scriptClass;
-    return 1u;
+    static ScriptingMethodPtr s_Method = ScriptMethod("GUITargetAttribute", "GetGUITargetAttrValue", 2);
+    ScriptingClassPtr klass = static_cast<ScriptingClassPtr>(const_cast<const void*>(scriptClass));
+    if (klass == nullptr || s_Method == nullptr)
+        return 1u;
+    ScriptingCall call(s_Method);
+    call.Arguments().AddObject(ScriptingClassGetTypeObject(klass));
+    call.Arguments().AddObject(ScriptingStringNew("OnGUI"));
+    call.logException = 0;
+    ScriptingExceptionPtr exception = nullptr;
+    const int32_t mask = call.InvokeInt(&exception, false);
+    return exception != nullptr || mask == -1 ? 1u : static_cast<uint32_t>(mask);
 }
 
 void SetMouseMoved()

@@ -17,6 +17,7 @@
 #include "ScriptUI/IMGUI/Event.h"
 #include "ScriptUI/IMGUI/GUI.h"
 #include "ScriptUI/IMGUI/GUILayoutUtility.h"
+#include "ScriptUI/IMGUI/GUITargetAttribute.h"
 #include "ScriptUI/IMGUI/GUIUtility.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Exception.h"
@@ -93,8 +94,20 @@ public:
             first = a, second = b, flexible = c, last = d;
     }
 };
+
+// OnGUI for display 1 alone.
+class SecondScreen : public CodeBehaviour
+{
+    SCRIPT_CLASS(SecondScreen, CodeBehaviour);
+
+public:
+    int32_t calls;
+    void OnGUI() { ++calls; }
+};
 } // namespace IMGUITest
 
+SCRIPT_REFLECT(IMGUITest::SecondScreen, "IMGUITest", SCRIPT_FIELD(calls),
+               SCRIPT_METHOD(OnGUI, SCRIPT_ATTR(QuellinEngine::GUITargetAttribute, 1)));
 SCRIPT_REFLECT(IMGUITest::Column, "IMGUITest", SCRIPT_FIELD(first), SCRIPT_FIELD(second), SCRIPT_FIELD(flexible),
                SCRIPT_FIELD(last), SCRIPT_FIELD(askOneMore), SCRIPT_METHOD(OnGUI));
 SCRIPT_REFLECT(IMGUITest::Panel, "IMGUITest", SCRIPT_FIELD(clicks), SCRIPT_FIELD(sonar), SCRIPT_FIELD(speed),
@@ -429,5 +442,28 @@ TEST(GUIUtilityScript, StateObjectsAndThePivotRotation)
     state.EndOnGUI();
     EXPECT_NEAR(p.x, 100.0f, 1e-3f);
     EXPECT_NEAR(p.y, 200.0f, 1e-3f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(IMGUIScript, TheTargetAttributeChoosesTheDisplays)
+{
+    ScriptingClassPtr klass = FindScriptingClass("Assembly-CSharp.dll", "IMGUITest", "SecondScreen");
+    ASSERT_NE(klass, nullptr);
+    auto* second =
+        reinterpret_cast<IMGUITest::SecondScreen*>(AddComponentFromScript(*object, ScriptingClassGetTypeObject(klass)));
+    ASSERT_NE(second, nullptr);
+    GetGUIManager().Repaint(0);
+    EXPECT_EQ(second->calls, 0);
+    GetGUIManager().Repaint(1);
+    EXPECT_EQ(second->calls, 2); // its layout call and its repaint
+    // The panel without the attribute draws on display 0 only.
+    const int32_t before = panel->passes;
+    GetGUIManager().Repaint(1);
+    EXPECT_EQ(panel->passes, before);
+    Ref<System::Type> panelType(scriptrt::ClassGetTypeObject(scriptrt::ClassOf<IMGUITest::Panel>()));
+    EXPECT_EQ(QuellinEngine::GUITargetAttribute::GetGUITargetAttrValue(panelType, "OnGUI"_s), -1);
+    EXPECT_EQ(QuellinEngine::GUITargetAttribute::GetGUITargetAttrValue(panelType, "NoSuchMethod"_s), -1);
 }
 } // namespace
