@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "ScriptAPI/Color.h"
-#include "ScriptAPI/GUIStyle.h"
+#include "ScriptUI/IMGUI/GUIStyle.h"
 #include "ScriptAPI/Matrix4x4.h"
 #include "ScriptAPI/Rect.h"
 #include "ScriptAPI/Texture.h"

@@ -13,7 +13,7 @@
 // Main thread only, inside OnGUI.
 #include <cstdint>
 
-#include "ScriptAPI/GUIStyle.h"
+#include "ScriptUI/IMGUI/GUIStyle.h"
 #include "ScriptAPI/Rect.h"
 #include "ScriptAPI/RectOffset.h"
 #include "ScriptUI/IMGUI/GUIContent.h"

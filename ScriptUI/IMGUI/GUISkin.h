@@ -7,7 +7,7 @@
 //     Ref<GUISkin> skin = GUI::get_skin();
 //     skin->get_button()->set_fontSize(18);
 //     Ref<GUIStyle> style = skin->FindStyle("button"_s);     // case-free; null when unknown
-#include "ScriptAPI/GUIStyle.h"
+#include "ScriptUI/IMGUI/GUIStyle.h"
 #include "ScriptAPI/Texture2D.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/Object.h"

@@ -12,7 +12,7 @@
 // Calls on a style whose native record is gone raise NullReferenceException "GetRef".
 #include <cstdint>
 
-#include "ScriptAPI/GUIStyleState.h"
+#include "ScriptUI/IMGUI/GUIStyleState.h"
 #include "ScriptAPI/RectOffset.h"
 #include "ScriptAPI/Vector2.h"
 #include "scriptrt/Object.h"

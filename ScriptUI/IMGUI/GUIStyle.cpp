@@ -1,4 +1,4 @@
-#include "ScriptAPI/GUIStyle.h"
+#include "ScriptUI/IMGUI/GUIStyle.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "ScriptAPI/GUIStyleState.h"
+#include "ScriptUI/IMGUI/GUIStyleState.h"
 
 #include "ScriptAPI/BaseFinalizer.h"
-#include "ScriptAPI/GUIStyle.h"
+#include "ScriptUI/IMGUI/GUIStyle.h"
 #include "ScriptAPI/Texture2D.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
