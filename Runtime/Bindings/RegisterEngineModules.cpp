@@ -3,6 +3,7 @@
 #include "Runtime/Assets/WebRequest/WebRequestModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/ParticleSystem/ParticlesModule.h"
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -26,7 +27,7 @@ const EngineModuleRegistration kModules[] = {
     {"UI", &RegisterUIModule},
     {"Analytics", nullptr},
     {"Connect", nullptr},
-    {"IMGUI", nullptr},
+    {"IMGUI", &RegisterIMGUIModule},
     {"JSONSerialize", &RegisterModule_JSONSerialize},
     {"VR", nullptr},
     {"WebRequest", &RegisterModule_WebRequest},

@@ -47,6 +47,7 @@ const InternalCallArea kAreas[] = {
     {"ParticleSystem", &RegisterParticleSystemInternalCalls},
     {"Graphics", &RegisterGraphicsInternalCalls},
     {"GUI", &RegisterGUIInternalCalls},
+    {"IMGUI", &RegisterIMGUIInternalCalls},
     {"Text", &RegisterTextInternalCalls},
     {"UI", &RegisterUIInternalCalls},
     {"Audio", &RegisterAudioInternalCalls},

@@ -68,6 +68,7 @@ void RegisterGraphicsInternalCalls();           // QuellinEngine.GL, Graphics (b
 void RegisterUIInternalCalls();                 // QuellinEngine.Canvas, CanvasGroup, CanvasRenderer,
                                                 // RectTransformUtility
 void RegisterTextInternalCalls();               // QuellinEngine.Font, TextGenerator, TextMesh, GUIText
+void RegisterIMGUIInternalCalls();              // QuellinEngine.Event, GUI, GUIUtility, GUIClip, GUIStyle drawing
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

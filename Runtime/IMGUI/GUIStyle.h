@@ -18,10 +18,20 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Strings/EngineString.h"
 #include "Runtime/IMGUI/GUIStyleState.h"
 #include "Runtime/IMGUI/RectOffset.h"
+
+struct GUIContent;
+struct GUIState;
+class Texture;
+namespace TextRendering
+{
+class Font;
+class TextMeshGenerator;
+} // namespace TextRendering
 
 class GUIStyle
 {
@@ -57,6 +67,29 @@ public:
     const GUIStyleState& GetState(int index) const { return m_States[index]; }
     RectOffset& GetOffset(int index) { return m_Offsets[index]; }
     const RectOffset& GetOffset(int index) const { return m_Offsets[index]; }
+
+    // ---- Drawing (repaint only) and measuring (GUIStyleDraw.cpp) ---------------------------------
+    // Draws the background and the content in the state the flags choose, snapped to whole units;
+    // nothing for a rectangle vertically outside the visible part of the clip.
+    void Draw(GUIState& state, const Rectf& rect, const GUIContent& content, bool isHover, bool isActive, bool on,
+              bool hasKeyboardFocus) const;
+    // The state the flags choose (off styles 0-3, on styles 4-7; states without a background
+    // fall back to normal).
+    int GetStateIndex(const GUIState& state, bool isHover, bool isActive, bool on, bool hasKeyboardFocus) const;
+    Vector2f CalcSize(const GUIContent& content) const { return CalcSizeWithConstraints(content, 0.0f, 0.0f); }
+    // Limits of 0 are no limits.
+    Vector2f CalcSizeWithConstraints(const GUIContent& content, float maxWidth, float maxHeight) const;
+    float CalcHeight(const GUIContent& content, float width) const;
+    void CalcMinMaxWidth(const GUIContent& content, float& minWidth, float& maxWidth) const;
+    // 0 without a font; sizes above 500 measure as 500.
+    float GetLineHeight() const;
+    int32_t GetNumCharactersThatFitWithinWidth(const std::u16string& text, float width) const;
+    // The style's font when it resolves, else the GUI's default font (null when none).
+    TextRendering::Font* GetFont() const;
+    // The cached text layout of the content in the content rectangle of `rect`, in `color`; null
+    // without text, font or text-rendering module.
+    TextRendering::TextMeshGenerator* GetGenerator(const Rectf& rect, const GUIContent& content,
+                                                   const ColorRGBAf& color, float pixelsPerPoint) const;
 
     bool operator==(const GUIStyle& o) const;
     bool operator!=(const GUIStyle& o) const { return !(*this == o); }

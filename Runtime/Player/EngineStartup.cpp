@@ -7,6 +7,7 @@
 #include "Runtime/Player/DisplayBindings.h"
 #include "Runtime/Player/GameCenterBindings.h"
 #include "Runtime/Player/NotificationBindings.h"
+#include "Runtime/Player/IMGUIHooks.h"
 #include "Runtime/Player/InputBindings.h"
 #include "Runtime/Player/ScreenBindings.h"
 #include "Runtime/Player/TimeBindings.h"
@@ -483,6 +484,8 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
         SetAudioScriptingHooks(&GetAudioScriptingHooksForScripts());
         // Animation events call script methods through the script side.
         SetAnimationScriptingHooks(&GetAnimationScriptingHooksForScripts());
+        // The immediate-mode GUI calls OnGUI and its script entry points through these.
+        InstallIMGUIHooks();
     }
     // Every class has registered its message handlers by now; sends find none until this runs.
     if (options.messageHandler)

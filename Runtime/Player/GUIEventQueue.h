@@ -14,39 +14,8 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
-#include <string>
 
-#include "Runtime/Core/Math/Vector2.h"
-
-// One input or GUI event.
-struct InputEvent
-{
-    enum Type : int32_t
-    {
-        kMouseDown = 0,
-        kMouseUp = 1,
-        kMouseMove = 2,
-        kMouseDrag = 3,
-        kIgnore = 11, // a new event
-        kUsed = 12,   // a GUI dispatch consumed it
-    };
-
-    explicit InputEvent(int32_t display = 0) : displayIndex(display) {}
-
-    int32_t type = kIgnore;
-    int32_t displayIndex = 0; // 0-7
-    Vector2f mousePosition{0.0f, 0.0f};
-    Vector2f delta{0.0f, 0.0f};
-    int32_t button = 0;
-    int32_t modifiers = 0;
-    float pressure = 0.0f;
-    int32_t clickCount = 0;
-    uint16_t character = 0;
-    uint16_t keyCode = 0;
-    std::string commandName;
-    bool used = false;
-};
+#include "Runtime/IMGUI/InputEvent.h"
 
 class GUIEventQueue
 {
@@ -72,47 +41,6 @@ private:
 // The one queue of the process (made on first use).
 GUIEventQueue& GetGUIEventQueue();
 
-// The script API's event pop over the process's queue.
-struct Event
-{
-    static bool PopEvent(InputEvent& out) { return GetGUIEventQueue().PopFront(out); }
-};
-
-// What the immediate-mode GUI gives the queue's consumption.
-class GUIEventDispatcher
-{
-public:
-    virtual ~GUIEventDispatcher() = default;
-    // The display's current event becomes a copy of `event`.
-    virtual void SetCurrentEvent(int32_t display, const InputEvent& event) = 0;
-    // Runs the GUI for one event; the event's type is kUsed afterwards when the GUI used it.
-    virtual void Dispatch(InputEvent& event) = 0;
-};
-
 // The GUI phase's use of the queue: each display's latest event becomes its current event; every
 // event but mouse moves is dispatched in order; the ones left used are erased.
 void ConsumeGUIEvents(GUIEventQueue& queue, GUIEventDispatcher& dispatcher);
-
-// The immediate-mode GUI's names of controls: name -> {control id, window id (-1 outside a window)},
-// in byte order of the names.
-class IntKeyedNameList
-{
-public:
-    struct Entry
-    {
-        int32_t controlID = 0;
-        int32_t windowID = -1;
-    };
-
-    // Removes the first entry (in name order) that carries `controlID`, then stores the pair
-    // under `name`.
-    void Set(const std::string& name, int32_t controlID, int32_t windowID);
-    // The first name (in name order) whose entry carries `controlID`; empty when none does.
-    std::string GetName(int32_t controlID) const;
-    // The entry of the name, or null.
-    const Entry* Find(const std::string& name) const;
-    size_t Size() const { return m_Names.size(); }
-
-private:
-    std::map<std::string, Entry> m_Names;
-};

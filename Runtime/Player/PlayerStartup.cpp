@@ -336,6 +336,9 @@ void CleanupEngine()
 {
     if (IsGfxDevice())
         GetGfxDevice().FinishCommands();
+    // The text meshes cached for the GUI go first: the cache holds them by pointer.
+    if (TextRendering::ITextRendering* text = GetTextRenderingInterface())
+        text->Flush();
     DestroyAllObjectsAtShutdown();
     // The default shader's built form outlives its object: it goes while the device can still
     // destroy its GPU programs (the engine steps' clean-up takes the program factory away).

@@ -16,6 +16,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/Persistence/SerializedObjectRead.h"
 #include "Runtime/Scripting/CodeManager.h"
@@ -650,9 +651,17 @@ void CodeBehaviour::AddToManager()
     if (!GetMethod(kSlotOnRenderObject).IsEmpty())
         if (RenderManager* manager = GetRenderManagerPtr())
             manager->AddRenderObjectBehaviour(m_RenderObjectNode);
-    // No immediate-mode GUI list exists in this build.
     if (!GetMethod(kSlotOnGUI).IsEmpty())
-        PrintConsole("OnGUI function detected on CodeBehaviour, but not called, because IMGUI module is stripped.\n");
+    {
+        if (IIMGUI* gui = GetIMGUIModuleInterface())
+        {
+            m_GUITargetDisplays = gui->GetGUITargetDisplays(const_cast<void*>(static_cast<const void*>(GetClass())));
+            gui->AddGUIBehaviour(m_GUINode);
+        }
+        else
+            PrintConsole(
+                "OnGUI function detected on CodeBehaviour, but not called, because IMGUI module is stripped.\n");
+    }
     if (m_AwakeCalled == 0)
     {
         CallAwake();
@@ -737,6 +746,28 @@ void CodeBehaviour::SetAudioFilterBypass(bool bypass)
         return;
     if (void* dsp = GetOrCreateAudioFilterDSP())
         audio->SetDSPBypass(dsp, bypass);
+}
+
+bool CodeBehaviour::DoGUI(int32_t displayIndex, int32_t useGUILayout, int32_t skinMode)
+{
+    if (!HasInstance() || GetMethod(kSlotOnGUI).IsEmpty())
+        return false;
+    const int32_t id = GetInstanceID();
+    EnsureStarted();
+    if (!InstanceAlive(id) || GetMethod(kSlotOnGUI).IsEmpty())
+        return false;
+    IIMGUI* gui = GetIMGUIModuleInterface();
+    if (gui == nullptr)
+        return false;
+    return gui->DoGUI(displayIndex, GetGUIIDList(), useGUILayout, skinMode,
+                      const_cast<void*>(static_cast<const void*>(GetMethod(kSlotOnGUI).method)), id);
+}
+
+IDList& CodeBehaviour::GetGUIIDList()
+{
+    if (!m_GUIIDList)
+        m_GUIIDList = std::make_unique<IDList>();
+    return *m_GUIIDList;
 }
 
 void CodeBehaviour::InvokeRenderObject()

@@ -16,6 +16,7 @@
 // Main thread only (reading may bind on a loading thread).
 
 #include <cstdint>
+#include <memory>
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -53,6 +54,8 @@ struct CoroutineListNode
         head.previous = this;
     }
 };
+
+class IDList;
 
 class CodeBehaviour : public Behaviour
 {
@@ -145,6 +148,14 @@ public:
     // Calls the method strictly (skipped when it takes parameters); true when it threw.
     bool CallMethodStrict(ScriptingMethodPtr method);
 
+    // ---- Immediate-mode GUI ----
+    // The GUI call: one OnGUI call for the display's pass (after the start), through the module;
+    // true when the event ended used. False without an instance, OnGUI or the module.
+    bool DoGUI(int32_t displayIndex, int32_t useGUILayout, int32_t skinMode);
+    uint32_t GetGUITargetDisplays() const { return m_GUITargetDisplays; }
+    // The control-ID list OnGUI keeps between passes (made on first use).
+    IDList& GetGUIIDList();
+
     // ---- Render hooks ----
     // The render manager's call after a camera's render loop: "OnRenderObject" while the game
     // object is active (the script is started first when it has not been).
@@ -205,6 +216,7 @@ private:
     EngineString m_Name;
     CoroutineListNode m_Coroutines; // list head
     BehaviourListNode m_GUINode;
+    std::unique_ptr<IDList> m_GUIIDList;
     BehaviourListNode m_RenderObjectNode;
     // GetSupportedMessages' answer for the class, worked out once from the method table (asked
     // on every activation of the game object, for each of its behaviours): good while the table

@@ -93,10 +93,23 @@ public:
     // True when every live system's output has settled and been uploaded.
     virtual bool IsGIOutputComplete() { return true; }
 };
+class BehaviourListNode;
+class IDList;
+// The immediate-mode GUI (Runtime/IMGUI/GUIManager.h), in the order of its operations.
 class IIMGUI
 {
 public:
     virtual ~IIMGUI() {}
+    // 0: one OnGUI call of a behaviour's method; true when the event ended used.
+    virtual bool DoGUI(int32_t displayIndex, IDList& idList, int32_t useGUILayout, int32_t skinMode, void* method,
+                       int32_t instanceID)
+    {
+        return false;
+    }
+    // 1: a behaviour with OnGUI joins the GUI's list (moved to its end when listed).
+    virtual void AddGUIBehaviour(BehaviourListNode& node) {}
+    // 6: the displays a script class's OnGUI draws on (bit d: display d).
+    virtual uint32_t GetGUITargetDisplays(void* scriptClass) { return 1; }
 };
 class IParticleSystem
 {

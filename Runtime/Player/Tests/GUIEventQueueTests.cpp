@@ -77,21 +77,6 @@ TEST(GUIEventQueue, ConsumptionSkipsMovesAndDropsUsedEvents)
     EXPECT_EQ(queue.At(1).mousePosition.x, 7.0f);
     EXPECT_EQ(queue.At(2).displayIndex, 2);
 }
-
-TEST(IntKeyedNameList, RenamingMovesTheEntry)
-{
-    IntKeyedNameList names;
-    names.Set("alpha", 10, -1);
-    names.Set("beta", 11, 3);
-    EXPECT_EQ(names.GetName(10), "alpha");
-    names.Set("zeta", 10, 4);
-    EXPECT_EQ(names.GetName(10), "zeta");
-    EXPECT_EQ(names.Find("alpha"), nullptr);
-    ASSERT_NE(names.Find("zeta"), nullptr);
-    EXPECT_EQ(names.Find("zeta")->windowID, 4);
-    EXPECT_EQ(names.GetName(99), "");
-    EXPECT_EQ(names.Size(), 2u);
-}
 } // namespace
 
 namespace

@@ -12,7 +12,7 @@
 #include "ScriptAPI/Color.h"
 #include "ScriptAPI/Color32.h"
 #include "ScriptAPI/Component.h"
-#include "ScriptAPI/GUIStyle.h"
+#include "ScriptUI/IMGUI/GUIStyle.h"
 #include "ScriptAPI/Gradient.h"
 #include "ScriptAPI/ISerializationCallbackReceiver.h"
 #include "ScriptAPI/LayerMask.h"

@@ -34,7 +34,7 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "ScriptAPI/AnimationCurve.h"
-#include "ScriptAPI/GUIStyle.h"
+#include "ScriptUI/IMGUI/GUIStyle.h"
 #include "ScriptAPI/Gradient.h"
 #include "ScriptAPI/RectOffset.h"
 #include "ScriptAPI/ScriptableObject.h"

@@ -41,15 +41,6 @@ protected:
         BlitDeviceTest::TearDown();
     }
 
-    Texture2D* Solid(const ColorRGBAf& color)
-    {
-        Texture2D* texture = CreateTexture2D(4, 4, kTexFormatRGBA32, false);
-        std::vector<ColorRGBAf> colors(16, color);
-        texture->SetPixels(0, 0, 4, 4, 16, colors.data(), 0, 0);
-        texture->Apply(false, false);
-        owned.push_back(texture);
-        return texture;
-    }
     // An element over the viewport rectangle (x, y, w, h) at local z.
     GUITexture* Element(Texture2D* texture, float x, float y, float w, float h, float z, uint32_t layer = 0)
     {

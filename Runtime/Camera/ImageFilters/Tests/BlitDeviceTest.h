@@ -33,6 +33,8 @@
 #include "Runtime/Textures/GraphicsHelper.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTexturePool.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
 #include "Tools/ContentBuilder/Shaders/VelmarCompiler.h"
@@ -209,6 +211,16 @@ protected:
         texture->SetDepthFormat(depthFormat);
         texture->AwakeAfterLoad(0);
         EXPECT_TRUE(texture->Create());
+        owned.push_back(texture);
+        return texture;
+    }
+    // A 4 x 4 texture of one colour, destroyed with the fixture.
+    Texture2D* Solid(const ColorRGBAf& color)
+    {
+        Texture2D* texture = CreateTexture2D(4, 4, kTexFormatRGBA32, false);
+        std::vector<ColorRGBAf> colors(16, color);
+        texture->SetPixels(0, 0, 4, 4, 16, colors.data(), 0, 0);
+        texture->Apply(false, false);
         owned.push_back(texture);
         return texture;
     }

@@ -12,7 +12,7 @@
 // Calls on a style whose native record is gone raise NullReferenceException "GetRef".
 #include <cstdint>
 
-#include "ScriptAPI/GUIStyleState.h"
+#include "ScriptUI/IMGUI/GUIStyleState.h"
 #include "ScriptAPI/RectOffset.h"
 #include "ScriptAPI/Vector2.h"
 #include "scriptrt/Object.h"
@@ -74,6 +74,18 @@ public:
     Ref<RectOffset> get_overflow() { return OffsetView(m_Overflow, 3); }
     void set_overflow(Ref<RectOffset> value) { AssignRectOffset(3, value->GetNativePointer()); }
 
+    // Text anchor 0-8 (upper left … lower right).
+    int32_t get_alignment();
+    void set_alignment(int32_t value);
+    // 0 image left of text, 1 image above, 2 image only, 3 text only.
+    int32_t get_imagePosition();
+    void set_imagePosition(int32_t value);
+    // 0 overflow, 1 clip.
+    int32_t get_clipping();
+    void set_clipping(int32_t value);
+    // The height of one line of text in the style's font, rounded half to even (0 without a font).
+    float get_lineHeight();
+    static float Internal_GetLineHeight(void* target);
     bool get_wordWrap();
     void set_wordWrap(bool value);
     Vector2 get_contentOffset();

@@ -15,6 +15,7 @@ namespace QuellinEngine
 {
 using scriptrt::Ref;
 class GUIStyle;
+class Texture2D;
 
 class GUIStyleState : public System::Object
 {
@@ -29,6 +30,8 @@ public:
     void Finalize() override;
 
     void set_textColor(Color value);
+    // The background image (null for none).
+    void set_background(Ref<Texture2D> value);
     void INTERNAL_set_textColor(Color& value);
 
     // The native record's address (null once cleaned up).

@@ -1,4 +1,6 @@
-#include "ScriptAPI/GUIStyle.h"
+#include "ScriptUI/IMGUI/GUIStyle.h"
+
+#include <cmath>
 
 #include "ScriptAPI/BaseFinalizer.h"
 #include "scriptrt/ICall.h"
@@ -113,6 +115,49 @@ void GUIStyle::AssignRectOffset(int32_t index, void* source)
     SCRIPT_ICALL("QuellinEngine.GUIStyle::AssignRectOffset(System.Int32,System.IntPtr)",
                  void(GUIStyle*, int32_t, void*))
     (this, index, source);
+}
+
+float GUIStyle::get_lineHeight()
+{
+    return std::nearbyint(Internal_GetLineHeight(nativeStyle));
+}
+
+float GUIStyle::Internal_GetLineHeight(void* target)
+{
+    return SCRIPT_ICALL("QuellinEngine.GUIStyle::Internal_GetLineHeight(System.IntPtr)", float(void*))(target);
+}
+
+int32_t GUIStyle::get_alignment()
+{
+    return SCRIPT_ICALL("QuellinEngine.GUIStyle::get_alignment()", int32_t(GUIStyle*))(this);
+}
+
+void GUIStyle::set_alignment(int32_t value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::set_alignment(QuellinEngine.TextAnchor)", void(GUIStyle*, int32_t))
+    (this, value);
+}
+
+int32_t GUIStyle::get_imagePosition()
+{
+    return SCRIPT_ICALL("QuellinEngine.GUIStyle::get_imagePosition()", int32_t(GUIStyle*))(this);
+}
+
+void GUIStyle::set_imagePosition(int32_t value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::set_imagePosition(QuellinEngine.ImagePosition)", void(GUIStyle*, int32_t))
+    (this, value);
+}
+
+int32_t GUIStyle::get_clipping()
+{
+    return SCRIPT_ICALL("QuellinEngine.GUIStyle::get_clipping()", int32_t(GUIStyle*))(this);
+}
+
+void GUIStyle::set_clipping(int32_t value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::set_clipping(QuellinEngine.TextClipping)", void(GUIStyle*, int32_t))
+    (this, value);
 }
 
 bool GUIStyle::get_wordWrap()
@@ -249,13 +294,14 @@ SCRIPT_REFLECT(QuellinEngine::GUIStyle, "QuellinEngine", SCRIPT_PRIVATE_FIELD(na
                SCRIPT_PRIVATE_FIELD(m_OnActive), SCRIPT_PRIVATE_FIELD(m_OnFocused), SCRIPT_PRIVATE_FIELD(m_Border),
                SCRIPT_PRIVATE_FIELD(m_Padding), SCRIPT_PRIVATE_FIELD(m_Margin), SCRIPT_PRIVATE_FIELD(m_Overflow),
                SCRIPT_STATIC_FIELD(none), SCRIPT_CTOR(), SCRIPT_METHOD(Init), SCRIPT_METHOD(InitCopy),
-               SCRIPT_METHOD(Cleanup), SCRIPT_PROPERTY(none), SCRIPT_PROPERTY(name), SCRIPT_PROPERTY(normal),
-               SCRIPT_PROPERTY(hover), SCRIPT_PROPERTY(active), SCRIPT_PROPERTY(focused), SCRIPT_PROPERTY(onNormal),
-               SCRIPT_PROPERTY(onHover), SCRIPT_PROPERTY(onActive), SCRIPT_PROPERTY(onFocused), SCRIPT_PROPERTY(border),
-               SCRIPT_PROPERTY(margin), SCRIPT_PROPERTY(padding), SCRIPT_PROPERTY(overflow), SCRIPT_PROPERTY(wordWrap),
-               SCRIPT_PROPERTY(contentOffset), SCRIPT_PROPERTY(clipOffset), SCRIPT_PROPERTY(Internal_clipOffset),
-               SCRIPT_PROPERTY(fixedWidth), SCRIPT_PROPERTY(fixedHeight), SCRIPT_PROPERTY(stretchWidth),
-               SCRIPT_PROPERTY(stretchHeight), SCRIPT_PROPERTY(fontSize), SCRIPT_PROPERTY(richText),
-               SCRIPT_METHOD(ToString), SCRIPT_METHOD(INTERNAL_CALL_GetStyleStatePtr),
-               SCRIPT_METHOD(INTERNAL_CALL_GetRectOffsetPtr), SCRIPT_METHOD(AssignStyleState),
-               SCRIPT_METHOD(AssignRectOffset), SCRIPT_FINALIZER());
+               SCRIPT_METHOD(Cleanup), SCRIPT_PROPERTY(none), SCRIPT_PROPERTY(name), SCRIPT_PROPERTY(lineHeight),
+               SCRIPT_PROPERTY(alignment), SCRIPT_PROPERTY(imagePosition), SCRIPT_PROPERTY(clipping),
+               SCRIPT_PROPERTY(normal), SCRIPT_PROPERTY(hover), SCRIPT_PROPERTY(active), SCRIPT_PROPERTY(focused),
+               SCRIPT_PROPERTY(onNormal), SCRIPT_PROPERTY(onHover), SCRIPT_PROPERTY(onActive),
+               SCRIPT_PROPERTY(onFocused), SCRIPT_PROPERTY(border), SCRIPT_PROPERTY(margin), SCRIPT_PROPERTY(padding),
+               SCRIPT_PROPERTY(overflow), SCRIPT_PROPERTY(wordWrap), SCRIPT_PROPERTY(contentOffset),
+               SCRIPT_PROPERTY(clipOffset), SCRIPT_PROPERTY(Internal_clipOffset), SCRIPT_PROPERTY(fixedWidth),
+               SCRIPT_PROPERTY(fixedHeight), SCRIPT_PROPERTY(stretchWidth), SCRIPT_PROPERTY(stretchHeight),
+               SCRIPT_PROPERTY(fontSize), SCRIPT_PROPERTY(richText), SCRIPT_METHOD(ToString),
+               SCRIPT_METHOD(INTERNAL_CALL_GetStyleStatePtr), SCRIPT_METHOD(INTERNAL_CALL_GetRectOffsetPtr),
+               SCRIPT_METHOD(AssignStyleState), SCRIPT_METHOD(AssignRectOffset), SCRIPT_FINALIZER());

@@ -1,7 +1,8 @@
-#include "ScriptAPI/GUIStyleState.h"
+#include "ScriptUI/IMGUI/GUIStyleState.h"
 
 #include "ScriptAPI/BaseFinalizer.h"
-#include "ScriptAPI/GUIStyle.h"
+#include "ScriptUI/IMGUI/GUIStyle.h"
+#include "ScriptAPI/Texture2D.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
 
@@ -47,8 +48,15 @@ void GUIStyleState::INTERNAL_set_textColor(Color& value)
                  void(GUIStyleState*, Color*))
     (this, &value);
 }
+void GUIStyleState::set_background(Ref<Texture2D> value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyleState::SetBackgroundInternal(QuellinEngine.Texture2D)",
+                 void(GUIStyleState*, Texture2D*))
+    (this, value.get());
+}
 } // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::GUIStyleState, "QuellinEngine", SCRIPT_PRIVATE_FIELD(nativeState),
                SCRIPT_PRIVATE_FIELD(m_SourceStyle), SCRIPT_CTOR(), SCRIPT_METHOD(Init), SCRIPT_METHOD(Cleanup),
-               SCRIPT_PROPERTY(textColor), SCRIPT_METHOD(INTERNAL_set_textColor), SCRIPT_FINALIZER());
+               SCRIPT_PROPERTY(textColor), SCRIPT_PROPERTY(background), SCRIPT_METHOD(INTERNAL_set_textColor),
+               SCRIPT_FINALIZER());

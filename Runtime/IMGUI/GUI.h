@@ -1,0 +1,32 @@
+#pragma once
+// The controls the GUI implements natively: a label (drawn only), a button (true on a release
+// inside after a press inside, or space while focused) and a toggle (the same, flipping a value).
+// Each works on the current event of the state: presses make the control hot and use the event,
+// repaint draws it in the state its hover, press and focus choose.
+//
+//     GUIContent text(u"Fire");
+//     if (GUI::DoButton(state, Rectf(10, 10, 80, 20), text, buttonStyle)) ...
+//     value = GUI::DoToggle(state, rect, GUIUtility::GetControlID(state, hint, 1, &rect), value, text, style);
+//
+// Main thread only, inside OnGUI passes.
+
+#include <cstdint>
+
+#include "Runtime/Core/Math/Rect.h"
+
+struct GUIContent;
+struct GUIState;
+class GUIStyle;
+
+struct GUI
+{
+    static constexpr int32_t kButtonHint = 2001146706;
+
+    static void DoLabel(GUIState& state, const Rectf& rect, const GUIContent& content, const GUIStyle& style);
+    static bool DoButton(GUIState& state, const Rectf& rect, const GUIContent& content, const GUIStyle& style);
+    static bool DoToggle(GUIState& state, const Rectf& rect, int32_t id, bool value, const GUIContent& content,
+                         const GUIStyle& style);
+    // The repaint of a control with an ID: hover, press and focus from the state, tooltips noted.
+    static void DrawControl(GUIState& state, const Rectf& rect, int32_t id, bool on, const GUIContent& content,
+                            const GUIStyle& style);
+};

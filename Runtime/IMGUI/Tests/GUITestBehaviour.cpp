@@ -1,0 +1,40 @@
+#include "Runtime/IMGUI/Tests/GUITestBehaviour.h"
+
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/IMGUI/GUIManager.h"
+
+IMPLEMENT_OBJECT_CLASS(GUITestBehaviour, 3461, "")
+
+std::vector<std::string>& GUITestCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void RegisterGUITestClasses()
+{
+    RegisterClass_Component();
+    RegisterClass_Behaviour();
+    RegisterClass_GUITestBehaviour();
+}
+
+void InstallGUITestHooks()
+{
+    IMGUIHooks hooks;
+    hooks.callBehaviourGUI = [](Behaviour& b, int32_t display, int32_t useGUILayout, int32_t) {
+        GUITestBehaviour& behaviour = static_cast<GUITestBehaviour&>(b);
+        GUIState& state = GetGUIStateForDisplay(display);
+        GUITestCalls().push_back(behaviour.name + ":" + std::to_string(state.GetEvent().type));
+        GUIClipState::BeginOnGUI(state.m_Clip, state.GetEvent());
+        state.BeginOnGUI(behaviour.idList);
+        if (behaviour.onGUI)
+            behaviour.onGUI(state);
+        state.EndOnGUI();
+        GUIClipState::EndOnGUI(state.m_Clip, state.GetEvent());
+        return state.GetEvent().type == InputEvent::kUsed;
+    };
+    hooks.behaviourTargetDisplays = [](Behaviour& b) { return static_cast<GUITestBehaviour&>(b).displays; };
+    hooks.behaviourUsesGUILayout = [](Behaviour& b) { return static_cast<GUITestBehaviour&>(b).usesLayout; };
+    hooks.behaviourIDList = [](Behaviour& b) { return &static_cast<GUITestBehaviour&>(b).idList; };
+    SetIMGUIHooks(hooks);
+}

@@ -1,0 +1,592 @@
+#include "ScriptUI/IMGUI/GUI.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ScriptAPI/Debug.h"
+#include "ScriptAPI/Graphics.h"
+#include "ScriptAPI/Material.h"
+#include "ScriptAPI/Time.h"
+#include "ScriptUI/IMGUI/Event.h"
+#include "ScriptUI/IMGUI/GUIUtility.h"
+#include "scriptrt/Exception.h"
+#include "scriptrt/ICall.h"
+#include "scriptrt/Reflect.h"
+
+namespace QuellinEngine
+{
+namespace
+{
+// Hints of the managed controls: hashes of their names.
+int32_t Hash(const char* name)
+{
+    uint32_t h = 2166136261u;
+    for (const char* c = name; *c != 0; ++c)
+        h = (h ^ static_cast<uint8_t>(*c)) * 16777619u;
+    return static_cast<int32_t>(h);
+}
+
+void* Native(Ref<GUIStyle> style)
+{
+    if (style.object() == nullptr)
+        scriptrt::Throw(System::ArgumentException::New("style"_s));
+    return style->GetNativePointer();
+}
+
+// The style's repaint for a control with an ID (hover, press and focus from the GUI state).
+void DrawControl(Ref<GUIStyle> style, Rect position, Ref<GUIContent> content, int32_t controlID, bool on)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_CALL_Internal_Draw2(System.IntPtr,QuellinEngine.Rect&,"
+                 "QuellinEngine.GUIContent,System.Int32,System.Boolean)",
+                 void(void*, Rect*, GUIContent*, int32_t, bool))
+    (Native(style), &position, content.get(), controlID, on);
+}
+
+// What the style's flag-form draw reads, in the engine's order.
+struct Internal_DrawArguments
+{
+    void* target;
+    Rect position;
+    int32_t isHover;
+    int32_t isActive;
+    int32_t on;
+    int32_t hasKeyboardFocus;
+};
+
+void DrawWithFlags(Ref<GUIStyle> style, Rect position, Ref<GUIContent> content, bool isHover, bool isActive, bool on,
+                   bool hasKeyboardFocus)
+{
+    Internal_DrawArguments arguments{Native(style), position, isHover, isActive, on, hasKeyboardFocus};
+    SCRIPT_ICALL(
+        "QuellinEngine.GUIStyle::Internal_Draw(QuellinEngine.GUIContent,QuellinEngine.Internal_DrawArguments&)",
+        void(GUIContent*, Internal_DrawArguments*))
+    (content.get(), &arguments);
+}
+
+Color GetColor(const char* which)
+{
+    Color c;
+    if (which[0] == 'c' && which[1] == 'o' && which[2] == 'l')
+        SCRIPT_ICALL("QuellinEngine.GUI::INTERNAL_get_color(QuellinEngine.Color&)", void(Color*))(&c);
+    else if (which[0] == 'b')
+        SCRIPT_ICALL("QuellinEngine.GUI::INTERNAL_get_backgroundColor(QuellinEngine.Color&)", void(Color*))(&c);
+    else
+        SCRIPT_ICALL("QuellinEngine.GUI::INTERNAL_get_contentColor(QuellinEngine.Color&)", void(Color*))(&c);
+    return c;
+}
+
+Ref<scriptrt::Array<Ref<GUIContent>>> ToContents(Ref<scriptrt::Array<Ref<System::String>>> texts)
+{
+    const int32_t count = texts.object() != nullptr ? static_cast<int32_t>(texts->get_Length()) : 0;
+    auto contents = scriptrt::Array<Ref<GUIContent>>::New(count);
+    for (int32_t i = 0; i < count; ++i)
+        (*contents)[i] = GUIContent::New((*texts)[i]);
+    return contents;
+}
+} // namespace
+
+GUI::Statics& GUI::S()
+{
+    static Statics statics;
+    if (statics.s_BoxHash == 0)
+    {
+        statics.s_BoxHash = Hash("Box");
+        statics.s_RepeatButtonHash = Hash("repeatButton");
+        statics.s_ToggleHash = Hash("Toggle");
+        statics.s_ButtonGridHash = Hash("ButtonGrid");
+    }
+    return statics;
+}
+
+Ref<GUISkin> GUI::get_skin()
+{
+    GUIUtility::CheckOnGUI();
+    if (S().s_Skin.object() == nullptr)
+        S().s_Skin = GUIUtility::GetDefaultSkin();
+    return S().s_Skin;
+}
+
+void GUI::set_skin(Ref<GUISkin> value)
+{
+    GUIUtility::CheckOnGUI();
+    S().s_Skin = value.object() != nullptr ? value : GUIUtility::GetDefaultSkin();
+}
+
+Color GUI::get_color()
+{
+    return GetColor("color");
+}
+
+void GUI::set_color(Color value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUI::INTERNAL_set_color(QuellinEngine.Color&)", void(Color*))(&value);
+}
+
+Color GUI::get_backgroundColor()
+{
+    return GetColor("background");
+}
+
+void GUI::set_backgroundColor(Color value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUI::INTERNAL_set_backgroundColor(QuellinEngine.Color&)", void(Color*))(&value);
+}
+
+Color GUI::get_contentColor()
+{
+    return GetColor("content");
+}
+
+void GUI::set_contentColor(Color value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUI::INTERNAL_set_contentColor(QuellinEngine.Color&)", void(Color*))(&value);
+}
+
+bool GUI::get_changed()
+{
+    return SCRIPT_ICALL("QuellinEngine.GUI::get_changed()", bool())();
+}
+
+void GUI::set_changed(bool value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUI::set_changed(System.Boolean)", void(bool))(value);
+}
+
+bool GUI::get_enabled()
+{
+    return SCRIPT_ICALL("QuellinEngine.GUI::get_enabled()", bool())();
+}
+
+void GUI::set_enabled(bool value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUI::set_enabled(System.Boolean)", void(bool))(value);
+}
+
+Matrix4x4 GUI::get_matrix()
+{
+    Matrix4x4 m;
+    SCRIPT_ICALL("QuellinEngine.GUIClip::INTERNAL_CALL_GetMatrix(QuellinEngine.Matrix4x4&)", void(Matrix4x4*))(&m);
+    return m;
+}
+
+void GUI::set_matrix(Matrix4x4 value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIClip::INTERNAL_CALL_SetMatrix(QuellinEngine.Matrix4x4&)", void(Matrix4x4*))
+    (&value);
+}
+
+void GUI::set_tooltip(Ref<System::String> value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUI::Internal_SetTooltip(System.String)", void(System::String*))(value.get());
+}
+
+// ---- Labels and boxes ----------------------------------------------------------------------
+
+void GUI::Label(Rect position, Ref<System::String> text)
+{
+    Label(position, GUIContent::Temp(text), get_skin()->get_label());
+}
+
+void GUI::Label(Rect position, Ref<Texture> image)
+{
+    Label(position, GUIContent::Temp(image), get_skin()->get_label());
+}
+
+void GUI::Label(Rect position, Ref<GUIContent> content)
+{
+    Label(position, content, get_skin()->get_label());
+}
+
+void GUI::Label(Rect position, Ref<System::String> text, Ref<GUIStyle> style)
+{
+    Label(position, GUIContent::Temp(text), style);
+}
+
+void GUI::Label(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+{
+    GUIUtility::CheckOnGUI();
+    DoLabel(position, content, Native(style));
+}
+
+void GUI::Box(Rect position, Ref<System::String> text)
+{
+    Box(position, GUIContent::Temp(text), get_skin()->get_box());
+}
+
+void GUI::Box(Rect position, Ref<GUIContent> content)
+{
+    Box(position, content, get_skin()->get_box());
+}
+
+void GUI::Box(Rect position, Ref<System::String> text, Ref<GUIStyle> style)
+{
+    Box(position, GUIContent::Temp(text), style);
+}
+
+void GUI::Box(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+{
+    GUIUtility::CheckOnGUI();
+    const int32_t id = GUIUtility::GetControlID(S().s_BoxHash, FocusType::Passive);
+    if (Event::get_current()->get_type() == EventType::Repaint)
+        DrawControl(style, position, content, id, false);
+}
+
+// ---- Buttons and toggles -------------------------------------------------------------------
+
+bool GUI::Button(Rect position, Ref<System::String> text)
+{
+    return Button(position, GUIContent::Temp(text), get_skin()->get_button());
+}
+
+bool GUI::Button(Rect position, Ref<Texture> image)
+{
+    return Button(position, GUIContent::Temp(image), get_skin()->get_button());
+}
+
+bool GUI::Button(Rect position, Ref<GUIContent> content)
+{
+    return Button(position, content, get_skin()->get_button());
+}
+
+bool GUI::Button(Rect position, Ref<System::String> text, Ref<GUIStyle> style)
+{
+    return Button(position, GUIContent::Temp(text), style);
+}
+
+bool GUI::Button(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+{
+    GUIUtility::CheckOnGUI();
+    return DoButton(position, content, Native(style));
+}
+
+bool GUI::RepeatButton(Rect position, Ref<System::String> text)
+{
+    return RepeatButton(position, GUIContent::Temp(text), get_skin()->get_button());
+}
+
+bool GUI::RepeatButton(Rect position, Ref<GUIContent> content)
+{
+    return RepeatButton(position, content, get_skin()->get_button());
+}
+
+bool GUI::RepeatButton(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+{
+    return DoRepeatButton(position, content, style, FocusType::Passive);
+}
+
+bool GUI::DoRepeatButton(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style, int32_t focus)
+{
+    GUIUtility::CheckOnGUI();
+    const int32_t id = GUIUtility::GetControlID(S().s_RepeatButtonHash, focus, position);
+    Ref<Event> e = Event::get_current();
+    switch (e->GetTypeForControl(id))
+    {
+        case EventType::MouseDown:
+            if (position.Contains(e->get_mousePosition()))
+            {
+                GUIUtility::set_hotControl(id);
+                e->Use();
+            }
+            return false;
+        case EventType::MouseUp:
+            if (GUIUtility::get_hotControl() == id)
+            {
+                GUIUtility::set_hotControl(0);
+                e->Use();
+                return position.Contains(e->get_mousePosition());
+            }
+            return false;
+        case EventType::Repaint:
+            DrawControl(style, position, content, id, false);
+            // Held down with the pointer over it: true on every repaint.
+            return id == GUIUtility::get_hotControl() && position.Contains(e->get_mousePosition());
+        default: return false;
+    }
+}
+
+bool GUI::Toggle(Rect position, bool value, Ref<System::String> text)
+{
+    return Toggle(position, value, GUIContent::Temp(text), get_skin()->get_toggle());
+}
+
+bool GUI::Toggle(Rect position, bool value, Ref<GUIContent> content)
+{
+    return Toggle(position, value, content, get_skin()->get_toggle());
+}
+
+bool GUI::Toggle(Rect position, bool value, Ref<System::String> text, Ref<GUIStyle> style)
+{
+    return Toggle(position, value, GUIContent::Temp(text), style);
+}
+
+bool GUI::Toggle(Rect position, bool value, Ref<GUIContent> content, Ref<GUIStyle> style)
+{
+    GUIUtility::CheckOnGUI();
+    const int32_t id = GUIUtility::GetControlID(S().s_ToggleHash, FocusType::Keyboard, position);
+    return DoToggle(position, id, value, content, Native(style));
+}
+
+// ---- Toolbars and grids --------------------------------------------------------------------
+
+int32_t GUI::Toolbar(Rect position, int32_t selected, Ref<scriptrt::Array<Ref<System::String>>> texts)
+{
+    return Toolbar(position, selected, ToContents(texts), get_skin()->get_button());
+}
+
+int32_t GUI::Toolbar(Rect position, int32_t selected, Ref<scriptrt::Array<Ref<GUIContent>>> contents)
+{
+    return Toolbar(position, selected, contents, get_skin()->get_button());
+}
+
+int32_t GUI::Toolbar(Rect position, int32_t selected, Ref<scriptrt::Array<Ref<GUIContent>>> contents,
+                     Ref<GUIStyle> style)
+{
+    GUIUtility::CheckOnGUI();
+    const int32_t count = contents.object() != nullptr ? static_cast<int32_t>(contents->get_Length()) : 0;
+    return DoButtonGrid(position, selected, contents, count, style, style, style, style);
+}
+
+int32_t GUI::SelectionGrid(Rect position, int32_t selected, Ref<scriptrt::Array<Ref<System::String>>> texts,
+                           int32_t xCount)
+{
+    return SelectionGrid(position, selected, ToContents(texts), xCount, get_skin()->get_button());
+}
+
+int32_t GUI::SelectionGrid(Rect position, int32_t selected, Ref<scriptrt::Array<Ref<GUIContent>>> contents,
+                           int32_t xCount, Ref<GUIStyle> style)
+{
+    GUIUtility::CheckOnGUI();
+    return DoButtonGrid(position, selected, contents, xCount, style, style, style, style);
+}
+
+int32_t GUI::DoButtonGrid(Rect position, int32_t selected, Ref<scriptrt::Array<Ref<GUIContent>>> contents,
+                          int32_t xCount, Ref<GUIStyle> style, Ref<GUIStyle> firstStyle, Ref<GUIStyle> midStyle,
+                          Ref<GUIStyle> lastStyle)
+{
+    const int32_t count = contents.object() != nullptr ? static_cast<int32_t>(contents->get_Length()) : 0;
+    if (count == 0 || xCount <= 0)
+        return selected;
+    const int32_t id = GUIUtility::GetControlID(S().s_ButtonGridHash, FocusType::Passive, position);
+    const int32_t rows = (count + xCount - 1) / xCount;
+    // Neighbouring buttons are apart by the larger of their facing margins.
+    const float spacingX =
+        static_cast<float>(std::max(style->get_margin()->get_left(), style->get_margin()->get_right()));
+    const float spacingY =
+        static_cast<float>(std::max(style->get_margin()->get_top(), style->get_margin()->get_bottom()));
+    const float width = (position.get_width() - spacingX * (xCount - 1)) / xCount;
+    const float height = (position.get_height() - spacingY * (rows - 1)) / rows;
+    auto cell = [&](int32_t i) {
+        return Rect(std::floor(position.get_x() + (i % xCount) * (width + spacingX)),
+                    std::floor(position.get_y() + (i / xCount) * (height + spacingY)), std::floor(width),
+                    std::floor(height));
+    };
+    // The element under the point, or the nearest one for a point outside them all.
+    auto pick = [&](Vector2 p) {
+        int32_t best = 0;
+        float bestDistance = 1e30f;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const Rect r = cell(i);
+            const float dx = std::max(std::max(r.get_xMin() - p.x, p.x - r.get_xMax()), 0.0f);
+            const float dy = std::max(std::max(r.get_yMin() - p.y, p.y - r.get_yMax()), 0.0f);
+            const float d = dx * dx + dy * dy;
+            if (d < bestDistance)
+            {
+                bestDistance = d;
+                best = i;
+            }
+        }
+        return best;
+    };
+    Ref<Event> e = Event::get_current();
+    switch (e->GetTypeForControl(id))
+    {
+        case EventType::MouseDown:
+            if (position.Contains(e->get_mousePosition()))
+                for (int32_t i = 0; i < count; ++i)
+                    if (cell(i).Contains(e->get_mousePosition()))
+                    {
+                        GUIUtility::set_hotControl(id);
+                        e->Use();
+                        break;
+                    }
+            break;
+        case EventType::MouseDrag:
+            if (GUIUtility::get_hotControl() == id)
+                e->Use();
+            break;
+        case EventType::MouseUp:
+            if (GUIUtility::get_hotControl() == id)
+            {
+                GUIUtility::set_hotControl(0);
+                e->Use();
+                set_changed(true);
+                return pick(e->get_mousePosition());
+            }
+            break;
+        case EventType::Repaint:
+            for (int32_t i = 0; i < count; ++i)
+            {
+                Ref<GUIStyle> s = count == 1 ? style : (i == 0 ? firstStyle : (i == count - 1 ? lastStyle : midStyle));
+                // Each element draws with the grid's ID: hover and press show on the element under
+                // the pointer while the grid is hot or nothing is.
+                const Rect r = cell(i);
+                const bool inside = r.Contains(e->get_mousePosition());
+                const int32_t hot = GUIUtility::get_hotControl();
+                DrawWithFlags(s, r, (*contents)[i], inside && (hot == 0 || hot == id), inside && hot == id,
+                              i == selected, false);
+            }
+            break;
+        default: break;
+    }
+    return selected;
+}
+
+// ---- Textures and groups -------------------------------------------------------------------
+
+void GUI::DrawTexture(Rect position, Ref<Texture> image)
+{
+    DrawTexture(position, image, ScaleMode::StretchToFill, true, 0.0f);
+}
+
+void GUI::DrawTexture(Rect position, Ref<Texture> image, int32_t scaleMode)
+{
+    DrawTexture(position, image, scaleMode, true, 0.0f);
+}
+
+void GUI::DrawTexture(Rect position, Ref<Texture> image, int32_t scaleMode, bool alphaBlend)
+{
+    DrawTexture(position, image, scaleMode, alphaBlend, 0.0f);
+}
+
+bool GUI::CalculateScaledTextureRects(Rect position, int32_t scaleMode, float imageAspect, Rect& outScreenRect,
+                                      Rect& outSourceRect)
+{
+    const float destAspect = position.get_width() / position.get_height();
+    outScreenRect = position;
+    outSourceRect = Rect(0, 0, 1, 1);
+    switch (scaleMode)
+    {
+        case ScaleMode::StretchToFill: return true;
+        case ScaleMode::ScaleAndCrop:
+            if (destAspect > imageAspect)
+            {
+                const float stretch = imageAspect / destAspect;
+                outSourceRect = Rect(0, (1 - stretch) * 0.5f, 1, stretch);
+            }
+            else
+            {
+                const float stretch = destAspect / imageAspect;
+                outSourceRect = Rect(0.5f - stretch * 0.5f, 0, stretch, 1);
+            }
+            return true;
+        case ScaleMode::ScaleToFit:
+            if (destAspect > imageAspect)
+            {
+                const float stretch = imageAspect / destAspect;
+                outScreenRect = Rect(position.get_xMin() + position.get_width() * (1 - stretch) * 0.5f,
+                                     position.get_yMin(), stretch * position.get_width(), position.get_height());
+            }
+            else
+            {
+                const float stretch = destAspect / imageAspect;
+                outScreenRect =
+                    Rect(position.get_xMin(), position.get_yMin() + position.get_height() * (1 - stretch) * 0.5f,
+                         position.get_width(), stretch * position.get_height());
+            }
+            return true;
+        default: return false;
+    }
+}
+
+void GUI::DrawTexture(Rect position, Ref<Texture> image, int32_t scaleMode, bool alphaBlend, float imageAspect)
+{
+    GUIUtility::CheckOnGUI();
+    if (Event::get_current()->get_type() != EventType::Repaint)
+        return;
+    if (image.object() == nullptr)
+    {
+        Debug::LogWarning("null texture passed to GUI.DrawTexture"_s);
+        return;
+    }
+    if (imageAspect == 0.0f)
+        imageAspect = static_cast<float>(image->get_width()) / static_cast<float>(image->get_height());
+    Ref<Material> material =
+        Ref<Material>(alphaBlend ? SCRIPT_ICALL("QuellinEngine.GUI::get_blendMaterial()", Material * ())()
+                                 : SCRIPT_ICALL("QuellinEngine.GUI::get_blitMaterial()", Material * ())());
+    Rect screen, source;
+    CalculateScaledTextureRects(position, scaleMode, imageAspect, screen, source);
+    const Color tint = get_color();
+    Graphics::DrawTexture(screen, image, source, 0, 0, 0, 0, tint, material);
+}
+
+void GUI::BeginGroup(Rect position)
+{
+    BeginGroup(position, GUIContent::get_none(), GUIStyle::get_none());
+}
+
+void GUI::BeginGroup(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style)
+{
+    GUIUtility::CheckOnGUI();
+    const int32_t id = GUIUtility::GetControlID(Hash("BeginGroup"), FocusType::Passive);
+    if (Event::get_current()->get_type() == EventType::Repaint &&
+        (content.object() != GUIContent::get_none().object() || style.object() != GUIStyle::get_none().object()))
+        DrawControl(style, position, content, id, false);
+    Vector2 zero(0, 0);
+    bool reset = false;
+    SCRIPT_ICALL("QuellinEngine.GUIClip::INTERNAL_CALL_Push(QuellinEngine.Rect&,QuellinEngine.Vector2&,"
+                 "QuellinEngine.Vector2&,System.Boolean)",
+                 void(Rect*, Vector2*, Vector2*, bool))
+    (&position, &zero, &zero, reset);
+}
+
+void GUI::EndGroup()
+{
+    GUIUtility::CheckOnGUI();
+    SCRIPT_ICALL("QuellinEngine.GUIClip::Pop()", void())();
+}
+
+void GUI::SetNextControlName(Ref<System::String> name)
+{
+    SCRIPT_ICALL("QuellinEngine.GUI::SetNextControlName(System.String)", void(System::String*))(name.get());
+}
+
+Ref<System::String> GUI::GetNameOfFocusedControl()
+{
+    return Ref<System::String>(SCRIPT_ICALL("QuellinEngine.GUI::GetNameOfFocusedControl()", System::String * ())());
+}
+
+void GUI::FocusControl(Ref<System::String> name)
+{
+    SCRIPT_ICALL("QuellinEngine.GUI::FocusControl(System.String)", void(System::String*))(name.get());
+}
+
+void GUI::DoLabel(Rect position, Ref<GUIContent> content, void* style)
+{
+    SCRIPT_ICALL("QuellinEngine.GUI::INTERNAL_CALL_DoLabel(QuellinEngine.Rect&,QuellinEngine.GUIContent,System.IntPtr)",
+                 void(Rect*, GUIContent*, void*))
+    (&position, content.get(), style);
+}
+
+bool GUI::DoButton(Rect position, Ref<GUIContent> content, void* style)
+{
+    return SCRIPT_ICALL(
+        "QuellinEngine.GUI::INTERNAL_CALL_DoButton(QuellinEngine.Rect&,QuellinEngine.GUIContent,System.IntPtr)",
+        bool(Rect*, GUIContent*, void*))(&position, content.get(), style);
+}
+
+bool GUI::DoToggle(Rect position, int32_t id, bool value, Ref<GUIContent> content, void* style)
+{
+    return SCRIPT_ICALL("QuellinEngine.GUI::INTERNAL_CALL_DoToggle(QuellinEngine.Rect&,System.Int32,System.Boolean,"
+                        "QuellinEngine.GUIContent,System.IntPtr)",
+                        bool(Rect*, int32_t, bool, GUIContent*, void*))(&position, id, value, content.get(), style);
+}
+} // namespace QuellinEngine
+
+SCRIPT_REFLECT(QuellinEngine::GUI, "QuellinEngine", SCRIPT_STATIC_FIELD(s_Skin),
+               SCRIPT_STATIC_FIELD(s_RepeatButtonTime), SCRIPT_STATIC_FIELD(s_BoxHash),
+               SCRIPT_STATIC_FIELD(s_RepeatButtonHash), SCRIPT_STATIC_FIELD(s_ToggleHash),
+               SCRIPT_STATIC_FIELD(s_ButtonGridHash), SCRIPT_PROPERTY(skin), SCRIPT_PROPERTY(color),
+               SCRIPT_PROPERTY(backgroundColor), SCRIPT_PROPERTY(contentColor), SCRIPT_PROPERTY(changed),
+               SCRIPT_PROPERTY(enabled), SCRIPT_PROPERTY(matrix), SCRIPT_PROPERTY(tooltip), SCRIPT_METHOD(EndGroup),
+               SCRIPT_METHOD(SetNextControlName), SCRIPT_METHOD(GetNameOfFocusedControl), SCRIPT_METHOD(FocusControl));

@@ -1,0 +1,138 @@
+#pragma once
+// QuellinEngine.GUI: the immediate-mode controls at given rectangles, drawn in the skin's styles
+// (or one given), and the GUI's tint colours, enabled and changed flags, matrix and groups. Each
+// control runs once per event inside OnGUI: it draws on repaint and answers on input.
+//
+//     void OnGUI()
+//     {
+//         GUI::Box(Rect(10, 10, 200, 120), "Fleet"_s);
+//         if (GUI::Button(Rect(20, 40, 80, 24), "Fire"_s)) Fire();
+//         m_Sonar = GUI::Toggle(Rect(20, 70, 120, 20), m_Sonar, "Sonar"_s);
+//     }
+//
+// Every control raises ArgumentException outside OnGUI.
+#include <cstdint>
+
+#include "ScriptAPI/Color.h"
+#include "ScriptUI/IMGUI/GUIStyle.h"
+#include "ScriptAPI/Matrix4x4.h"
+#include "ScriptAPI/Rect.h"
+#include "ScriptAPI/Texture.h"
+#include "ScriptUI/IMGUI/GUIContent.h"
+#include "ScriptUI/IMGUI/GUISkin.h"
+#include "scriptrt/Array.h"
+#include "scriptrt/Object.h"
+#include "scriptrt/String.h"
+
+namespace QuellinEngine
+{
+using scriptrt::Ref;
+
+struct ScaleMode
+{
+    enum : int32_t
+    {
+        StretchToFill = 0,
+        ScaleAndCrop = 1,
+        ScaleToFit = 2,
+    };
+};
+
+class GUI : public System::Object
+{
+    SCRIPT_CLASS(GUI, System::Object);
+
+public:
+    struct Statics
+    {
+        Ref<GUISkin> s_Skin;
+        float s_RepeatButtonTime = 0.0f;
+        int32_t s_BoxHash = 0;
+        int32_t s_RepeatButtonHash = 0;
+        int32_t s_ToggleHash = 0;
+        int32_t s_ButtonGridHash = 0;
+    };
+    static Statics& S();
+
+    static Ref<GUISkin> get_skin();
+    // Null selects the default skin.
+    static void set_skin(Ref<GUISkin> value);
+    static Color get_color();
+    static void set_color(Color value);
+    static Color get_backgroundColor();
+    static void set_backgroundColor(Color value);
+    static Color get_contentColor();
+    static void set_contentColor(Color value);
+    static bool get_changed();
+    static void set_changed(bool value);
+    static bool get_enabled();
+    static void set_enabled(bool value);
+    static Matrix4x4 get_matrix();
+    static void set_matrix(Matrix4x4 value);
+    // The tooltip of the control with keyboard focus.
+    static void set_tooltip(Ref<System::String> value);
+
+    static void Label(Rect position, Ref<System::String> text);
+    static void Label(Rect position, Ref<Texture> image);
+    static void Label(Rect position, Ref<GUIContent> content);
+    static void Label(Rect position, Ref<System::String> text, Ref<GUIStyle> style);
+    static void Label(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style);
+
+    static void Box(Rect position, Ref<System::String> text);
+    static void Box(Rect position, Ref<GUIContent> content);
+    static void Box(Rect position, Ref<System::String> text, Ref<GUIStyle> style);
+    static void Box(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style);
+
+    static bool Button(Rect position, Ref<System::String> text);
+    static bool Button(Rect position, Ref<Texture> image);
+    static bool Button(Rect position, Ref<GUIContent> content);
+    static bool Button(Rect position, Ref<System::String> text, Ref<GUIStyle> style);
+    static bool Button(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style);
+
+    // True while it is held, on every repaint and on the press itself.
+    static bool RepeatButton(Rect position, Ref<System::String> text);
+    static bool RepeatButton(Rect position, Ref<GUIContent> content);
+    static bool RepeatButton(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style);
+
+    static bool Toggle(Rect position, bool value, Ref<System::String> text);
+    static bool Toggle(Rect position, bool value, Ref<GUIContent> content);
+    static bool Toggle(Rect position, bool value, Ref<System::String> text, Ref<GUIStyle> style);
+    static bool Toggle(Rect position, bool value, Ref<GUIContent> content, Ref<GUIStyle> style);
+
+    // A row of buttons; the selected one drawn "on". Returns the selected index.
+    static int32_t Toolbar(Rect position, int32_t selected, Ref<scriptrt::Array<Ref<System::String>>> texts);
+    static int32_t Toolbar(Rect position, int32_t selected, Ref<scriptrt::Array<Ref<GUIContent>>> contents);
+    static int32_t Toolbar(Rect position, int32_t selected, Ref<scriptrt::Array<Ref<GUIContent>>> contents,
+                           Ref<GUIStyle> style);
+    // Buttons in rows of `xCount`.
+    static int32_t SelectionGrid(Rect position, int32_t selected, Ref<scriptrt::Array<Ref<System::String>>> texts,
+                                 int32_t xCount);
+    static int32_t SelectionGrid(Rect position, int32_t selected, Ref<scriptrt::Array<Ref<GUIContent>>> contents,
+                                 int32_t xCount, Ref<GUIStyle> style);
+
+    static void DrawTexture(Rect position, Ref<Texture> image);
+    static void DrawTexture(Rect position, Ref<Texture> image, int32_t scaleMode);
+    static void DrawTexture(Rect position, Ref<Texture> image, int32_t scaleMode, bool alphaBlend);
+    static void DrawTexture(Rect position, Ref<Texture> image, int32_t scaleMode, bool alphaBlend, float imageAspect);
+    // The screen and texture rectangles of an image drawn into `position` in a scale mode.
+    static bool CalculateScaledTextureRects(Rect position, int32_t scaleMode, float imageAspect, Rect& outScreenRect,
+                                            Rect& outSourceRect);
+
+    // A clipping group: what is drawn until EndGroup is relative to and cut at `position`.
+    static void BeginGroup(Rect position);
+    static void BeginGroup(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style);
+    static void EndGroup();
+
+    static void SetNextControlName(Ref<System::String> name);
+    static Ref<System::String> GetNameOfFocusedControl();
+    static void FocusControl(Ref<System::String> name);
+
+    static void DoLabel(Rect position, Ref<GUIContent> content, void* style);
+    static bool DoButton(Rect position, Ref<GUIContent> content, void* style);
+    static bool DoToggle(Rect position, int32_t id, bool value, Ref<GUIContent> content, void* style);
+    static bool DoRepeatButton(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style, int32_t focus);
+    static int32_t DoButtonGrid(Rect position, int32_t selected, Ref<scriptrt::Array<Ref<GUIContent>>> contents,
+                                int32_t xCount, Ref<GUIStyle> style, Ref<GUIStyle> firstStyle, Ref<GUIStyle> midStyle,
+                                Ref<GUIStyle> lastStyle);
+};
+} // namespace QuellinEngine

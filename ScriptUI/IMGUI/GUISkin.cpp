@@ -1,0 +1,197 @@
+#include "ScriptUI/IMGUI/GUISkin.h"
+
+#include <cmath>
+
+#include "ScriptAPI/Color.h"
+#include "ScriptAPI/Color32.h"
+#include "scriptrt/Reflect.h"
+
+namespace QuellinEngine
+{
+namespace
+{
+constexpr int32_t kPanelSize = 16;
+constexpr int32_t kTextureFormatRGBA32 = 4;
+
+// A rounded panel of 16 x 16 pixels: `fill` inside a one-pixel `rim`, corners of radius 4 cut
+// out with soft edges; drawn nine-sliced with borders of 6.
+Ref<Texture2D> Panel(Color32 fill, Color32 rim)
+{
+    Ref<Texture2D> texture = Texture2D::New(kPanelSize, kPanelSize, kTextureFormatRGBA32, false);
+    auto pixels = scriptrt::Array<Color32>::New(kPanelSize * kPanelSize);
+    const float radius = 4.0f;
+    for (int32_t y = 0; y < kPanelSize; ++y)
+        for (int32_t x = 0; x < kPanelSize; ++x)
+        {
+            // Distance outside the rounded rectangle's inner corner arcs.
+            const float cx = std::fmax(std::fmax(radius - (x + 0.5f), (x + 0.5f) - (kPanelSize - radius)), 0.0f);
+            const float cy = std::fmax(std::fmax(radius - (y + 0.5f), (y + 0.5f) - (kPanelSize - radius)), 0.0f);
+            const float d = std::sqrt(cx * cx + cy * cy);
+            const float coverage = std::fmin(std::fmax(radius - d, 0.0f), 1.0f);
+            const bool edge = x == 0 || y == 0 || x == kPanelSize - 1 || y == kPanelSize - 1 || d > radius - 1.5f;
+            Color32 c = edge ? rim : fill;
+            c.a = static_cast<uint8_t>(c.a * coverage);
+            (*pixels)[y * kPanelSize + x] = c;
+        }
+    texture->SetPixels32(pixels);
+    texture->Apply();
+    return texture;
+}
+
+// A toggle's image: a 14 x 14 check box at the left of a 32 x 16 image, with a check mark when
+// `checked`; the rest is clear, so the box keeps its size however wide the toggle is (the left
+// border covers it).
+Ref<Texture2D> CheckBox(Color32 fill, Color32 rim, bool checked)
+{
+    constexpr int32_t kWidth = 32, kBox = 14;
+    Ref<Texture2D> texture = Texture2D::New(kWidth, kPanelSize, kTextureFormatRGBA32, false);
+    auto pixels = scriptrt::Array<Color32>::New(kWidth * kPanelSize);
+    const int32_t top = (kPanelSize - kBox) / 2;
+    for (int32_t y = 0; y < kPanelSize; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+        {
+            Color32 c(0, 0, 0, 0);
+            const int32_t bx = x - 1, by = y - top;
+            if (bx >= 0 && bx < kBox && by >= 0 && by < kBox)
+            {
+                const bool corner = (bx == 0 || bx == kBox - 1) && (by == 0 || by == kBox - 1);
+                const bool edge = bx == 0 || by == 0 || bx == kBox - 1 || by == kBox - 1;
+                c = edge ? rim : fill;
+                if (corner)
+                    c.a = static_cast<uint8_t>(c.a / 3);
+            }
+            (*pixels)[y * kWidth + x] = c;
+        }
+    if (checked)
+    {
+        // Two strokes, rows counted from the bottom as the texture stores them.
+        const int32_t mark[][2] = {{4, 8}, {5, 7}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10}, {11, 11},
+                                   {4, 7}, {5, 6}, {6, 5}, {7, 6}, {8, 7}, {9, 8}, {10, 9},  {11, 10}};
+        for (const auto& p : mark)
+            (*pixels)[p[1] * kWidth + p[0]] = Color32(255, 255, 255, 255);
+    }
+    texture->SetPixels32(pixels);
+    texture->Apply();
+    return texture;
+}
+
+Ref<GUIStyle> NamedStyle(Ref<System::String> name)
+{
+    Ref<GUIStyle> style = GUIStyle::New();
+    style->set_name(name);
+    return style;
+}
+
+void Offsets(Ref<RectOffset> offset, int32_t left, int32_t right, int32_t top, int32_t bottom)
+{
+    offset->set_left(left);
+    offset->set_right(right);
+    offset->set_top(top);
+    offset->set_bottom(bottom);
+}
+} // namespace
+
+GUISkin::Statics& GUISkin::S()
+{
+    static Statics statics;
+    return statics;
+}
+
+void GUISkin::ctor()
+{
+    m_box = NamedStyle("box"_s);
+    m_label = NamedStyle("label"_s);
+    m_button = NamedStyle("button"_s);
+    m_toggle = NamedStyle("toggle"_s);
+}
+
+Ref<GUIStyle> GUISkin::FindStyle(Ref<System::String> styleName)
+{
+    if (styleName.object() == nullptr)
+        return Ref<GUIStyle>();
+    for (Ref<GUIStyle> style : {m_box, m_label, m_button, m_toggle})
+        if (style.object() != nullptr && System::String::Compare(style->get_name(), styleName, true) == 0)
+            return style;
+    return Ref<GUIStyle>();
+}
+
+Ref<GUISkin> GUISkin::GetBuiltinSkin()
+{
+    Statics& s = S();
+    if (s.builtin.object() != nullptr)
+        return s.builtin;
+    Ref<GUISkin> skin = GUISkin::New();
+    const Color32 white(255, 255, 255, 255);
+    const Color32 grey(230, 230, 230, 255);
+    Ref<Texture2D> box = Panel(Color32(40, 44, 52, 200), Color32(120, 128, 140, 220));
+    Ref<Texture2D> button = Panel(Color32(62, 68, 80, 255), Color32(140, 150, 165, 255));
+    Ref<Texture2D> hover = Panel(Color32(82, 90, 106, 255), Color32(180, 190, 205, 255));
+    Ref<Texture2D> active = Panel(Color32(36, 40, 48, 255), Color32(200, 210, 225, 255));
+    Ref<Texture2D> toggle = CheckBox(Color32(30, 33, 40, 255), Color32(150, 160, 175, 255), false);
+    Ref<Texture2D> toggleHover = CheckBox(Color32(48, 53, 64, 255), Color32(190, 200, 215, 255), false);
+    Ref<Texture2D> toggleOn = CheckBox(Color32(30, 33, 40, 255), Color32(150, 160, 175, 255), true);
+    Ref<Texture2D> toggleOnHover = CheckBox(Color32(48, 53, 64, 255), Color32(190, 200, 215, 255), true);
+    skin->m_Images = scriptrt::Array<Ref<Texture2D>>::New(8);
+    int32_t i = 0;
+    for (Ref<Texture2D> t : {box, button, hover, active, toggle, toggleHover, toggleOn, toggleOnHover})
+        (*skin->m_Images)[i++] = t;
+
+    Ref<GUIStyle> b = skin->m_box;
+    b->get_normal()->set_background(box);
+    b->get_normal()->set_textColor(Color(grey));
+    Offsets(b->get_border(), 6, 6, 6, 6);
+    Offsets(b->get_padding(), 4, 4, 4, 4);
+    Offsets(b->get_margin(), 4, 4, 4, 4);
+    b->set_alignment(1);
+
+    Ref<GUIStyle> l = skin->m_label;
+    l->get_normal()->set_textColor(Color(grey));
+    Offsets(l->get_padding(), 2, 2, 3, 3);
+    Offsets(l->get_margin(), 4, 4, 4, 4);
+    l->set_wordWrap(true);
+    l->set_clipping(1);
+
+    Ref<GUIStyle> bt = skin->m_button;
+    bt->get_normal()->set_background(button);
+    bt->get_hover()->set_background(hover);
+    bt->get_active()->set_background(active);
+    bt->get_focused()->set_background(hover);
+    bt->get_onNormal()->set_background(active);
+    bt->get_onHover()->set_background(active);
+    bt->get_onActive()->set_background(button);
+    for (Ref<GUIStyleState> state : {bt->get_normal(), bt->get_hover(), bt->get_active(), bt->get_focused(),
+                                     bt->get_onNormal(), bt->get_onHover(), bt->get_onActive(), bt->get_onFocused()})
+        state->set_textColor(Color(white));
+    Offsets(bt->get_border(), 6, 6, 6, 6);
+    Offsets(bt->get_padding(), 6, 6, 3, 3);
+    Offsets(bt->get_margin(), 4, 4, 4, 4);
+    bt->set_alignment(4);
+    bt->set_clipping(1);
+
+    Ref<GUIStyle> t = skin->m_toggle;
+    t->set_alignment(3);
+    t->get_normal()->set_background(toggle);
+    t->get_hover()->set_background(toggleHover);
+    t->get_active()->set_background(toggleHover);
+    t->get_onNormal()->set_background(toggleOn);
+    t->get_onHover()->set_background(toggleOnHover);
+    t->get_onActive()->set_background(toggleOnHover);
+    for (Ref<GUIStyleState> state :
+         {t->get_normal(), t->get_hover(), t->get_active(), t->get_onNormal(), t->get_onHover(), t->get_onActive()})
+        state->set_textColor(Color(grey));
+    // The check box sits in the left border and keeps its size; the text starts after it.
+    Offsets(t->get_border(), 16, 15, 8, 7);
+    Offsets(t->get_overflow(), 0, 0, 0, 0);
+    Offsets(t->get_padding(), 20, 0, 2, 2);
+    Offsets(t->get_margin(), 4, 4, 4, 4);
+    t->set_fixedWidth(0);
+    t->set_clipping(1);
+    s.builtin = skin;
+    return skin;
+}
+} // namespace QuellinEngine
+
+SCRIPT_REFLECT(QuellinEngine::GUISkin, "QuellinEngine", SCRIPT_FIELD(m_box), SCRIPT_FIELD(m_label),
+               SCRIPT_FIELD(m_button), SCRIPT_FIELD(m_toggle), SCRIPT_FIELD(m_Images), SCRIPT_STATIC_FIELD(builtin),
+               SCRIPT_CTOR(), SCRIPT_METHOD(GetBuiltinSkin), SCRIPT_PROPERTY(box), SCRIPT_PROPERTY(label),
+               SCRIPT_PROPERTY(button), SCRIPT_PROPERTY(toggle), SCRIPT_METHOD(FindStyle));
