@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -39,6 +40,13 @@ Pixel At(const DiffImage& image, int x, int y)
 {
     const uint8_t* p = &image.rgba[(size_t(y) * image.width + x) * 4];
     return {p[0], p[1], p[2]};
+}
+
+// The error material's magenta, also darkened by the fog of war or hazed: red and blue alike and
+// well above green. Nothing of the battle's own look has that colour.
+bool IsErrorMagenta(const Pixel& p)
+{
+    return p.r > 2 * p.g + 40 && p.b > 2 * p.g + 40 && std::abs(p.r - p.b) < 48;
 }
 
 class CameraController : public ::testing::Test
@@ -130,8 +138,9 @@ TEST_F(CameraController, TheOpeningIsDrawnAsItsReferencesShowIt)
 }
 
 // What every frame shows whatever the references hold: the frame is drawn (no black screen, many
-// colours), the sea fills its lower part, ships stand out of the sea, and while the camera sees the
-// horizon the sky lies above it, lighter than the water.
+// colours), nothing is drawn with the error material, the sea fills its lower part, ships stand
+// out of the sea, and while the camera sees the horizon the sky lies above it, lighter than the
+// water.
 TEST_F(CameraController, EveryFrameShowsTheSeaAndShipsAndTheSkyAboveTheHorizon)
 {
     for (int frame : kFrames)
@@ -143,6 +152,7 @@ TEST_F(CameraController, EveryFrameShowsTheSeaAndShipsAndTheSkyAboveTheHorizon)
         ASSERT_EQ(image.height, 360);
         std::set<std::tuple<int, int, int>> colours;
         int shipPixels = 0;
+        int magenta = 0, magentaX = 0, magentaY = 0;
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x)
             {
@@ -151,9 +161,12 @@ TEST_F(CameraController, EveryFrameShowsTheSeaAndShipsAndTheSkyAboveTheHorizon)
                 // Sea and sky are blue; hulls, decks and upperworks are grey or brown.
                 if (p.r + 8 >= p.b)
                     ++shipPixels;
+                if (IsErrorMagenta(p) && magenta++ == 0)
+                    magentaX = x, magentaY = y;
             }
         EXPECT_GT(colours.size(), 300u);
         EXPECT_GT(shipPixels, 100);
+        EXPECT_EQ(magenta, 0) << "pixels of the error material, the first at " << magentaX << "," << magentaY;
         const Pixel bottom = At(image, image.width / 2, image.height - 1);
         EXPECT_GT(bottom.b, bottom.r + 40) << "the sea at the bottom";
         const Pixel top = At(image, image.width / 2, 0);
