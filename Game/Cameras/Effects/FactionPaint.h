@@ -2,8 +2,8 @@
 // FactionPaint: paints a unit's hull in its owner's faction colours. The hull renderers' paint
 // slot takes the paint of the owner's faction (0-4) once the unit has an owner, and again whenever
 // the owner's faction changes; a unit without an owner keeps its authored paint, and a faction
-// without a paint leaves the hull as it is. Only the view changes: renderers get another shared material, nothing of the unit,
-// its data or the battle is touched.
+// without a paint leaves the hull as it is. Only the view changes: renderers get another shared
+// material, nothing of the unit, its data or the battle is touched.
 //
 //     paint->paints = ArrayOf<Ref<Material>>({grey, blue, steel, red, maroon});   // by faction
 //     paint->hulls = ArrayOf<Ref<Renderer>>({hullRenderer});
