@@ -11,6 +11,15 @@ using namespace DrawnSceneSupport;
 
 class ForwardDrawn : public DrawnScene
 {
+protected:
+    // "materials/Sea": the game's water shader in one flat colour, without reflection.
+    void WriteSea()
+    {
+        WriteText(folder / "Content" / "materials" / "Sea.json",
+                  R"({"m_Shader": "@asset:shaders/Water", "m_SavedProperties": {"m_Colors": {
+                      "_WaterColor": [0.1, 0.3, 0.6, 1], "_HorizonColor": [0.1, 0.3, 0.6, 1]},
+                      "m_Floats": {"_ReflectionStrength": 0}}})");
+    }
 };
 
 // A white lit cube facing the camera, a sun shining along +z (straight onto the face the camera
@@ -372,6 +381,40 @@ TEST_F(ForwardDrawn, CascadedSunShadowsGoThroughTheScreenSpaceMask)
         << "unshadowed";
     ReleaseScreenSpaceShadowMaterial();
 }
+// The water takes the sun's cascaded shadows from the screen-space mask (its own depth is in the
+// camera's depth texture): the cube's shadow darkens the water floor, the rest keeps its colour.
+TEST_F(ForwardDrawn, TheWaterTakesTheSunsCascadedShadows)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    WriteSea();
+    std::string scene = kSunCubeAndFloor;
+    const size_t floor = scene.rfind("materials/White");
+    ASSERT_NE(floor, std::string::npos);
+    scene.replace(floor, std::string("materials/White").size(), "materials/Sea");
+    BuildAndLoad(scene);
+    if (HasFatalFailure())
+        return;
+    ReleaseScreenSpaceShadowMaterial();
+    GetQualitySettingsPtr()->SetShadowDistance(10.0f);
+    GraphicsSettings& graphics = GetGraphicsSettings();
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    const Vector3f shadowPoint = camera->WorldToScreenPoint(Vector3f(0.8f - 2.0f * 0.57735f, 0, 2));
+    const Vector3f litPoint = camera->WorldToScreenPoint(Vector3f(-1.8f, 1.2f, 2));
+    for (bool cascades : {false, true})
+    {
+        SCOPED_TRACE(cascades ? "cascades" : "no cascades");
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            graphics.GetTierSettings(tier).useCascadedShadowMaps = cascades;
+        const std::vector<uint8_t> frame = Frame();
+        const uint8_t* lit = At(frame, int(litPoint.x), int(litPoint.y));
+        const uint8_t* shadowed = At(frame, int(shadowPoint.x), int(shadowPoint.y));
+        EXPECT_NEAR(int(lit[2]), 153, 4) << "the water's own blue where the sun reaches";
+        // Without the mask the water has no shadow lookup of its own.
+        EXPECT_NEAR(int(shadowed[2]), cascades ? int(153 * 0.55f) : 153, 5);
+    }
+    ReleaseScreenSpaceShadowMaterial();
+}
 // The render settings' fog over a lit surface and the water, each ten units away: off it leaves
 // their colours; linear, exponential and squared exponential fog blend them into the fog colour by
 // the share of the distance's visibility (the same share for all three settings here).
@@ -379,10 +422,7 @@ TEST_F(ForwardDrawn, FogBlendsLitAndWaterSurfacesIntoTheFogColourByDistance)
 {
     if (!StartDevice())
         GTEST_SKIP() << "no surfaceless Mesa context";
-    WriteText(folder / "Content" / "materials" / "Sea.json",
-              R"({"m_Shader": "@asset:shaders/Water", "m_SavedProperties": {"m_Colors": {
-                  "_WaterColor": [0.1, 0.3, 0.6, 1], "_HorizonColor": [0.1, 0.3, 0.6, 1]},
-                  "m_Floats": {"_ReflectionStrength": 0}}})");
+    WriteSea();
     BuildAndLoad(R"({
  "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.6, "g": 0.6, "b": 0.6, "a": 1}}},
  "objects": [

@@ -222,7 +222,8 @@ TEST_F(ContentBuilder, TheStartUpLoaderReadsTheSourcesValues)
     EXPECT_EQ(build.GetSceneIndex("opensea"), 1);
     EXPECT_EQ(build.GetSceneIndex("menu"), 2);
 
-    // Left out of the sources: the classes' reset values.
+    // The six quality levels under their built-in names (the game's own shadow distances), and
+    // the input manager, left out of the sources, at its class's reset values.
     const QualitySettings& quality = GetQualitySettings();
     const char* const names[] = {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
     ASSERT_EQ(quality.m_QualitySettings.size(), 6u);
