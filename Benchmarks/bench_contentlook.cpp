@@ -164,20 +164,8 @@ struct BattleScene
     bool Start()
     {
         namespace fs = std::filesystem;
-        EngineStartupOptions options;
-        options.scriptRuntime = false;
-        options.playerPreferences = false;
-        StartBenchEngine(options);
-        if (!gles.Start())
+        if (!gles.StartForScenes(kFrameWidth, kFrameHeight))
             return false;
-        gles.UseOffscreenBackBuffer(kFrameWidth, kFrameHeight);
-        CreateBuiltinTextures();
-        CameraHooks hooks;
-        hooks.getScreenSize = [](int32_t& w, int32_t& h) {
-            w = kFrameWidth;
-            h = kFrameHeight;
-        };
-        SetCameraHooks(hooks);
         const fs::path folder = fs::temp_directory_path() / ("quellin-bench-contentlook-" + std::to_string(getpid()));
         fs::remove_all(folder);
         const fs::path content = folder / "Content";
@@ -271,20 +259,7 @@ struct BattleScene
             Frame();
         return true;
     }
-    void Frame()
-    {
-        RenderFrame(false);
-        gles.device->EndFrame();
-        gles.device->GetApi().gl.glFinish();
-    }
-    void CountOneFrame(benchmark::State& state)
-    {
-        GfxDeviceStats& stats = gles.device->GetFrameStats();
-        stats.ResetFrame();
-        Frame();
-        state.counters["draws"] = double(stats.GetDrawStats().calls);
-        state.counters["passes"] = double(stats.GetDrawStats().setPassCalls);
-    }
+    void Frame() { gles.Frame(); }
     // The scene's draws from one camera into its target: cleared, then every mesh slot with the
     // first pass of its material.
     void PlainDraws(Camera& camera)
@@ -336,7 +311,7 @@ void BattleFrame11Ships(benchmark::State& state)
     }
     for (auto _ : state)
         scene->Frame();
-    scene->CountOneFrame(state);
+    scene->gles.CountFrame(state);
 }
 BENCHMARK(BattleFrame11Ships)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -355,7 +330,7 @@ void BattleFrame11ShipsNoShadows(benchmark::State& state)
     scene->Frame();
     for (auto _ : state)
         scene->Frame();
-    scene->CountOneFrame(state);
+    scene->gles.CountFrame(state);
     quality->SetCurrentIndex(saved, false);
 }
 BENCHMARK(BattleFrame11ShipsNoShadows)->Unit(benchmark::kMillisecond)->UseRealTime();
