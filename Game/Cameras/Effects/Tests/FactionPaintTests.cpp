@@ -29,15 +29,7 @@ Ref<scriptrt::Array<Ref<T>>> ListOf(std::initializer_list<Ref<T>> values)
 class FactionPaint : public EffectsScene
 {
 protected:
-    static Ref<Material> NewMaterial(const char* name)
-    {
-        // No shaders are loaded here: a material made from text gets the default shader (with an
-        // error line, logged once), and the others are its copies.
-        static const Ref<Material> base = Material::New(System::String::FromUTF8(""));
-        Ref<Material> m = Material::New(base);
-        m->set_name(System::String::FromUTF8(name));
-        return m;
-    }
+    static Ref<Material> NewMaterial(const char* name) { return NewNamedMaterial(name); }
     // A unit of `owner` with a hull renderer (paint, deck) painted by faction, and a turret
     // renderer beside it that is not listed.
     Ref<Game::FactionPaint> PaintedUnit(int32_t owner)
