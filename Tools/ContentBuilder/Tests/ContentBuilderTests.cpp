@@ -314,7 +314,7 @@ TEST_F(ContentBuilder, TheFirstSceneLoadsAsTheBootHierarchyActiveAndAwake)
     EXPECT_TRUE(children[0]->IsActive());
     EXPECT_NE(root->GetHierarchy(), nullptr); // awoken: the transform joined its hierarchy
     EXPECT_EQ(root->GetScene(), scene);
-    EXPECT_EQ(scene->GetRootCount(), 1);
+    EXPECT_EQ(scene->GetRootCount(), 2); // the boot hierarchy and the harbour backdrop
     EXPECT_TRUE(children[0]->IsActiveInHierarchy());
 
     // The list loaders: behaviours bound to their scripts, from the managers' asset file.
@@ -638,13 +638,16 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     }
 
     // The scene: each source object a game object with its name and active flag, its transform
-    // linked both ways, the child's father the root's transform; no global manager.
+    // linked both ways, the child's father the root's transform; no global manager, but the
+    // scene's render settings and the backdrop's camera, sun and models.
     const std::map<int64_t, ListedObject>& level = listing.at("level0");
     std::map<std::string, int64_t> transformOf;
     for (const auto& [localID, object] : level)
     {
         EXPECT_TRUE(object.className == "GameObject" || object.className == "Transform" ||
-                    object.className == "CodeBehaviour")
+                    object.className == "CodeBehaviour" || object.className == "RenderSettings" ||
+                    object.className == "Camera" || object.className == "Light" || object.className == "MeshFilter" ||
+                    object.className == "MeshRenderer")
             << object.className;
         if (object.className != "GameObject")
             continue;
@@ -657,8 +660,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         EXPECT_EQ(object.fields.at("m_IsActive"), "true");
     }
     // Boot, Main, Lists and ShipModelBuilder with their transforms, the boot scene loader, the two
-    // list loaders and the model builder.
-    ASSERT_EQ(level.size(), 12u);
+    // list loaders and the model builder; the backdrop's 25 objects (eye, sun, sea, harbour island and two
+    // ships under it) and the render settings.
+    ASSERT_EQ(level.size(), 38u);
     ASSERT_EQ(transformOf.count("\"Boot\""), 1u);
     ASSERT_EQ(transformOf.count("\"Main\""), 1u);
     ASSERT_EQ(transformOf.count("\"Lists\""), 1u);
