@@ -8,25 +8,34 @@
 //
 // Programs that build a scene with the content builder copy the project's engine data first
 // (CopyBenchEngineContent), add their own sources, then build and load them as the player does
-// (BuildAndLoadBenchScene).
+// (BuildAndLoadBenchScene); StartForScenes does the engine and device part of that in one call,
+// and Frame/CountFrame draw the loaded scene's frame as the player does.
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include <benchmark/benchmark.h>
+
+#include "Benchmarks/BenchEngine.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/Assets/Misc/BuiltinResourceManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/Camera/CameraHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Player/RenderFrame.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgram.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
@@ -65,6 +74,49 @@ struct BenchGlesDevice
         api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
         api.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
         device->SetBackBufferWithFramebuffer(framebuffer, width, height);
+    }
+
+    // The engine (no script runtime, no preferences), then the device drawing into a back buffer of
+    // that size, the built-in textures and the cameras' screen size; false without a device.
+    bool StartForScenes(int32_t width, int32_t height)
+    {
+        EngineStartupOptions options;
+        options.scriptRuntime = false;
+        options.playerPreferences = false;
+        StartBenchEngine(options);
+        if (!Start())
+            return false;
+        UseOffscreenBackBuffer(width, height);
+        CreateBuiltinTextures();
+        ScreenSize() = {width, height};
+        CameraHooks hooks;
+        hooks.getScreenSize = [](int32_t& w, int32_t& h) {
+            w = ScreenSize().first;
+            h = ScreenSize().second;
+        };
+        SetCameraHooks(hooks);
+        return true;
+    }
+    // One frame of the loaded scenes as the player draws it, finished on the device.
+    void Frame()
+    {
+        RenderFrame(false);
+        device->EndFrame();
+        device->GetApi().gl.glFinish();
+    }
+    // One more frame, counting its draw calls and pass set-ups into the run's counters.
+    void CountFrame(benchmark::State& state)
+    {
+        GfxDeviceStats& stats = device->GetFrameStats();
+        stats.ResetFrame();
+        Frame();
+        state.counters["draws"] = double(stats.GetDrawStats().calls);
+        state.counters["passes"] = double(stats.GetDrawStats().setPassCalls);
+    }
+    static std::pair<int32_t, int32_t>& ScreenSize()
+    {
+        static std::pair<int32_t, int32_t> size;
+        return size;
     }
 
     std::shared_ptr<plat::GLContext> context;

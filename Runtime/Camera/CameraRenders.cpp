@@ -110,11 +110,14 @@ void Camera::SaveRenderState(SavedRenderState& state)
     }
     if (GlobalShaderState* global = GetGlobalShaderState())
     {
+        // Records are read by property index (FindTexture gives the value's byte offset).
         const ShaderPropertySheet& sheet = global->properties;
-        const int32_t depth = sheet.FindTexture(FastPropertyName(kDepthTextureName));
+        const int32_t depth =
+            sheet.FindProperty(FastPropertyName(kDepthTextureName), ShaderPropertySheet::kTextureType);
         if ((state.hasDepthTexture = depth >= 0))
             state.depthTexture = sheet.GetTextureRecord(depth);
-        const int32_t normals = sheet.FindTexture(FastPropertyName(kDepthNormalsTextureName));
+        const int32_t normals =
+            sheet.FindProperty(FastPropertyName(kDepthNormalsTextureName), ShaderPropertySheet::kTextureType);
         if ((state.hasDepthNormalsTexture = normals >= 0))
             state.depthNormalsTexture = sheet.GetTextureRecord(normals);
     }

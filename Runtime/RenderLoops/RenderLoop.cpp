@@ -4,6 +4,7 @@
 #include <map>
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
@@ -365,7 +366,10 @@ bool ResolveMaterial(int32_t materialID, bool jobSafe, const void*& outData, int
     // The object table is the main thread's: jobs defer the renderer instead.
     if (jobSafe)
         return false;
-    Object* object = Object::IDToPointer(materialID);
+    // A renderer may name a material that is not in memory (not loaded yet, or unloaded with the
+    // unused assets): it loads as any reference does, or the error material would stand in.
+    // Runtime materials (negative identifiers) are only ever in memory.
+    Object* object = ResolvePPtrInstanceID(materialID);
     Material* material = object != nullptr ? dynamic_cast<Material*>(object) : nullptr;
     if (material == nullptr)
         return false;

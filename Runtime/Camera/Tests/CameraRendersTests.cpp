@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters/Tests/BlitDeviceTest.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/ShaderTagMap.h"
 #include "Runtime/Textures/Cubemap.h"
 
@@ -117,6 +118,46 @@ TEST_F(CameraRendersOnDevice, AStandaloneRenderPutsTheDeviceBack)
     EXPECT_EQ(GetRenderManagerPtr()->GetCurrentCamera(), camera);
     EXPECT_EQ(RenderTexture::GetActive(0), target);
     camera->SetTargetTexture(0);
+}
+
+// A render inside another (a sky reflection drawn while the battle camera renders) sets the
+// camera depth textures of its own; the outer render's come back afterwards. Many values stand
+// before them in the global sheet, so a texture's byte offset is far from its property index.
+int32_t GlobalTextureID(const char* name)
+{
+    const ShaderPropertySheet& sheet = GetGlobalShaderState()->properties;
+    const int32_t index = sheet.FindProperty(FastPropertyName(name), ShaderPropertySheet::kTextureType);
+    return index < 0 ? -1 : sheet.GetTextureRecord(index).textureID;
+}
+
+void SetDepthTextures(TextureID depth, TextureID normals)
+{
+    ShaderPropertySheet& sheet = GetGlobalShaderState()->properties;
+    sheet.SetTextureID(FastPropertyName("_CameraDepthTexture"), depth, kTexDim2D, 0);
+    sheet.SetTextureID(FastPropertyName("_CameraDepthNormalsTexture"), normals, kTexDim2D, 0);
+}
+
+TEST_F(CameraRendersOnDevice, AStandaloneRenderGivesBackTheCameraDepthTextures)
+{
+    ShaderPropertySheet& sheet = GetGlobalShaderState()->properties;
+    for (int i = 0; i < 48; ++i)
+        sheet.SetVector(FastPropertyName(("_SavedStateValue" + std::to_string(i)).c_str()), Vector4f(float(i), 0, 0, 0),
+                        0);
+    SetDepthTextures(77, 78);
+    RenderLoopHooks loop;
+    loop.runRenderLoop = [](Camera& camera, CullResults&) {
+        SetDepthTextures(99, 98);
+        Camera::Clear(camera, false);
+    };
+    SetRenderLoopHooks(loop);
+    Camera::StandaloneRender(*camera, 0);
+    EXPECT_EQ(GlobalTextureID("_CameraDepthTexture"), 77);
+    EXPECT_EQ(GlobalTextureID("_CameraDepthNormalsTexture"), 78);
+
+    // Told not to restore, the render's own stay.
+    Camera::StandaloneRender(*camera, Camera::kRenderFlagDontRestoreRenderState);
+    EXPECT_EQ(GlobalTextureID("_CameraDepthTexture"), 99);
+    EXPECT_EQ(GlobalTextureID("_CameraDepthNormalsTexture"), 98);
 }
 
 TEST_F(CameraRendersOnDevice, AReplacementShaderAndItsTagReachTheRender)

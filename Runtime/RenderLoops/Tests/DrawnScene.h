@@ -332,6 +332,20 @@ protected:
             fs::create_directories((copy / part).parent_path());
             fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, copy / part, fs::copy_options::recursive);
         }
+        // The tiers at the engine's defaults (no cascades), whatever the game's settings choose:
+        // the tests say themselves when they want cascades.
+        {
+            std::ifstream in(copy / "engine" / "GraphicsSettings.json");
+            std::string text, line;
+            while (std::getline(in, line))
+                if (line.find("m_TierSettings_") == std::string::npos)
+                    text += line + "\n";
+            const size_t end = text.find_last_of('}');
+            const size_t last = text.find_last_not_of(" \n", end - 1);
+            if (end != std::string::npos && last != std::string::npos && text[last] == ',')
+                text.erase(last, 1);
+            WriteText(copy / "engine" / "GraphicsSettings.json", text);
+        }
         WriteText(copy / "engine" / "BuildSettings.json",
                   R"({"scenes": ["Assets/Scenes/Boot.quellin"], "usesOnMouseEvents": false, "m_Version": "5.5.0p2",
                       "m_GraphicsAPIs": [11, 8]})");

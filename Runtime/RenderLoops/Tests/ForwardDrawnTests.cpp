@@ -3,12 +3,23 @@
 // player's frame with the render loops the engine start-up installed, and read back.
 #include "Runtime/RenderLoops/Tests/DrawnScene.h"
 
+#include "Runtime/Camera/RenderSettings.h"
+
 namespace
 {
 using namespace DrawnSceneSupport;
 
 class ForwardDrawn : public DrawnScene
 {
+protected:
+    // "materials/Sea": the game's water shader in one flat colour, without reflection.
+    void WriteSea()
+    {
+        WriteText(folder / "Content" / "materials" / "Sea.json",
+                  R"({"m_Shader": "@asset:shaders/Water", "m_SavedProperties": {"m_Colors": {
+                      "_WaterColor": [0.1, 0.3, 0.6, 1], "_HorizonColor": [0.1, 0.3, 0.6, 1]},
+                      "m_Floats": {"_ReflectionStrength": 0}}})");
+    }
 };
 
 // A white lit cube facing the camera, a sun shining along +z (straight onto the face the camera
@@ -370,6 +381,116 @@ TEST_F(ForwardDrawn, CascadedSunShadowsGoThroughTheScreenSpaceMask)
         << "unshadowed";
     ReleaseScreenSpaceShadowMaterial();
 }
+// The water takes the sun's cascaded shadows from the screen-space mask (its own depth is in the
+// camera's depth texture): the cube's shadow darkens the water floor, the rest keeps its colour.
+TEST_F(ForwardDrawn, TheWaterTakesTheSunsCascadedShadows)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    WriteSea();
+    std::string scene = kSunCubeAndFloor;
+    const size_t floor = scene.rfind("materials/White");
+    ASSERT_NE(floor, std::string::npos);
+    scene.replace(floor, std::string("materials/White").size(), "materials/Sea");
+    BuildAndLoad(scene);
+    if (HasFatalFailure())
+        return;
+    ReleaseScreenSpaceShadowMaterial();
+    GetQualitySettingsPtr()->SetShadowDistance(10.0f);
+    GraphicsSettings& graphics = GetGraphicsSettings();
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    const Vector3f shadowPoint = camera->WorldToScreenPoint(Vector3f(0.8f - 2.0f * 0.57735f, 0, 2));
+    const Vector3f litPoint = camera->WorldToScreenPoint(Vector3f(-1.8f, 1.2f, 2));
+    for (bool cascades : {false, true})
+    {
+        SCOPED_TRACE(cascades ? "cascades" : "no cascades");
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            graphics.GetTierSettings(tier).useCascadedShadowMaps = cascades;
+        const std::vector<uint8_t> frame = Frame();
+        const uint8_t* lit = At(frame, int(litPoint.x), int(litPoint.y));
+        const uint8_t* shadowed = At(frame, int(shadowPoint.x), int(shadowPoint.y));
+        EXPECT_NEAR(int(lit[2]), 153, 4) << "the water's own blue where the sun reaches";
+        // Without the mask the water has no shadow lookup of its own.
+        EXPECT_NEAR(int(shadowed[2]), cascades ? int(153 * 0.55f) : 153, 5);
+    }
+    ReleaseScreenSpaceShadowMaterial();
+}
+// The render settings' fog over a lit surface and the water, each ten units away: off it leaves
+// their colours; linear, exponential and squared exponential fog blend them into the fog colour by
+// the share of the distance's visibility (the same share for all three settings here).
+TEST_F(ForwardDrawn, FogBlendsLitAndWaterSurfacesIntoTheFogColourByDistance)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    WriteSea();
+    BuildAndLoad(R"({
+ "managers": {"RenderSettings": {"m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.6, "g": 0.6, "b": 0.6, "a": 1}}},
+ "objects": [
+  {"name": "Eye", "components": [{"class": "Camera", "m_ClearFlags": 2,
+                                  "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}}]},
+  {"name": "Wall", "position": [-2, 0, 10], "scale": [3, 3, 1],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/White"]}]},
+  {"name": "Water", "position": [2, 0, 10], "scale": [3, 3, 1],
+   "components": [{"class": "MeshFilter", "m_Mesh": "@asset:meshes/TestQuad"},
+                  {"class": "MeshRenderer", "m_Materials": ["@asset:materials/Sea"]}]}
+]})");
+    if (HasFatalFailure())
+        return;
+    RenderSettings* settings = GetRenderSettings();
+    ASSERT_NE(nullptr, settings);
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    const Vector3f points[2] = {Vector3f(-2, 0, 10), Vector3f(2, 0, 10)};
+    const float distance = Magnitude(points[0]);
+    const float fog[3] = {0.9f, 0.2f, 0.1f};
+    settings->SetFogColor(ColorRGBAf(fog[0], fog[1], fog[2], 1));
+
+    settings->SetUseFog(false);
+    const std::vector<uint8_t> clear = Frame();
+    int plain[2][3];
+    for (int i = 0; i < 2; ++i)
+    {
+        const Vector3f screen = camera->WorldToScreenPoint(points[i]);
+        for (int c = 0; c < 3; ++c)
+            plain[i][c] = At(clear, int(screen.x), int(screen.y))[c];
+    }
+    EXPECT_GT(plain[0][1], 60) << "the wall in the ambient light";
+    EXPECT_GT(plain[1][2], plain[1][0] + 60) << "the water's blue";
+
+    // Visible share 0.6 at the distance: linear from 2 to 2 + (d - 2) / 0.4; exp(-density x d) and
+    // exp(-(density x d)^2).
+    const float visible = 0.6f;
+    struct Case
+    {
+        int32_t mode;
+        float density;
+        float start, end;
+    };
+    const Case cases[] = {
+        {RenderSettings::kFogLinear, 0, 2, 2 + (distance - 2) / (1 - visible)},
+        {RenderSettings::kFogExp, -std::log(visible) / distance, 0, 0},
+        {RenderSettings::kFogExp2, std::sqrt(-std::log(visible)) / distance, 0, 0},
+    };
+    settings->SetUseFog(true);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("fog mode " + std::to_string(c.mode));
+        settings->SetFogMode(c.mode);
+        settings->SetFogDensity(c.density);
+        settings->SetLinearFogRange(c.start, c.end);
+        const std::vector<uint8_t> fogged = Frame();
+        for (int i = 0; i < 2; ++i)
+        {
+            const Vector3f screen = camera->WorldToScreenPoint(points[i]);
+            const uint8_t* p = At(fogged, int(screen.x), int(screen.y));
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(int(p[ch]), fog[ch] * 255 * (1 - visible) + plain[i][ch] * visible, 4)
+                    << (i == 0 ? "wall" : "water") << " channel " << ch;
+        }
+    }
+    settings->SetUseFog(false);
+}
+
 } // namespace
 
 // Motion vectors of a camera that asks for them: between two frames one cube moves right, one

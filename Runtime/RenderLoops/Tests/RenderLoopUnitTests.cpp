@@ -1,11 +1,12 @@
 // The render loops' pieces on their own: the sort, the light-list job split, pass selection, the
-// batcher's refusals and the per-object state caches.
+// batcher's refusals, the per-object state caches and how render nodes find their materials.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/PersistentManager.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Lightmaps/LightmapSettings.h"
 #include "Runtime/Camera/Lights/Light.h"
@@ -20,6 +21,8 @@
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderJobState.h"
 #include "Runtime/RenderLoops/SortRenderObjects.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/Velmar/VelmarShader.h"
 
@@ -674,4 +677,90 @@ TEST_F(NodeFixture, BasePassSortsFirstInBothOrders)
     EXPECT_TRUE(ForwardOpaqueLess(data, base0, base1));
     EXPECT_TRUE(ForwardTransparentLess(data, base1, base0));
 }
+// ---- Render node materials ---------------------------------------------------------------------
+
+// A persistent manager holding one material on "disk": loads hand it out and are recorded.
+class OneMaterialOnDisk final : public PersistentManager
+{
+public:
+    explicit OneMaterialOnDisk(int32_t instanceID) : id(instanceID)
+    {
+        material = static_cast<Material*>(
+            Object::Produce(TypeOf<Material>(), id, kMemBaseObject, kCreateObjectFromNonMainThread));
+        previous = &GetPersistentManager();
+        SetPersistentManager(this);
+    }
+    ~OneMaterialOnDisk() override
+    {
+        SetPersistentManager(previous);
+        Object::DeleteUnregistered(material);
+    }
+    Object* LoadObject(int32_t instanceID) override
+    {
+        loads.push_back(instanceID);
+        return instanceID == id ? material : nullptr;
+    }
+    Object* LoadObjectLocked(int32_t instanceID) override { return LoadObject(instanceID); }
+    void InstanceIDToLocalIdentifier(int32_t, int32_t& outFileID, int64_t& outPathID) override
+    {
+        outFileID = 0;
+        outPathID = 0;
+    }
+    void LocalIdentifierToInstanceID(int32_t, int64_t, int32_t& outInstanceID) override { outInstanceID = 0; }
+    void ForgetObject(int32_t, int32_t) override {}
+    Object* FindLoadedObjectLocked(int32_t) override { return nullptr; }
+    bool InstanceIDExistsOnDisk(int32_t instanceID) override { return instanceID == id; }
+
+    int32_t id;
+    Material* material = nullptr;
+    PersistentManager* previous = nullptr;
+    std::vector<int32_t> loads;
+};
+
+// A renderer's material that is not in memory (not loaded yet, or unloaded with the unused assets)
+// is loaded as any reference is, instead of drawing with the error material; jobs never load, and
+// run-time identifiers are never looked for on disk.
+TEST(RenderNodeMaterialHooks, AMaterialNotInMemoryLoadsOnTheMainThreadOnly)
+{
+    const RenderNodeMaterialHooks& hooks = GetRenderNodeMaterialHooks();
+    ASSERT_NE(hooks.resolve, nullptr);
+    OneMaterialOnDisk disk(424242);
+    Material* live =
+        static_cast<Material*>(Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    struct Case
+    {
+        int32_t instanceID;
+        bool jobSafe;
+        bool found;
+        int loads;
+    };
+    const Case cases[] = {
+        {disk.id, false, true, 1},               // on disk: loaded
+        {disk.id, true, false, 0},               // a job defers the renderer instead
+        {disk.id + 2, false, false, 1},          // nowhere: no data, the default material
+        {live->GetInstanceID(), false, true, 0}, // in memory: no load
+        {-123456, false, false, 0},              // a run-time identifier gone: never loaded
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.instanceID);
+        disk.loads.clear();
+        const void* data = nullptr;
+        int32_t queue = 0;
+        EXPECT_EQ(hooks.resolve(c.instanceID, c.jobSafe, data, queue), c.found);
+        // (Building a material without a shader also asks for the error shader.)
+        EXPECT_EQ(std::count(disk.loads.begin(), disk.loads.end(), c.instanceID), c.loads);
+        if (c.found)
+        {
+            Material* expected = c.instanceID == disk.id ? disk.material : live;
+            const void* own = expected->AcquireSharedMaterialData();
+            EXPECT_EQ(data, own);
+            EXPECT_EQ(queue, expected->GetCustomRenderQueue());
+            hooks.release(own);
+            hooks.release(data);
+        }
+    }
+    Object::Destroy(live);
+}
+
 } // namespace

@@ -222,7 +222,8 @@ TEST_F(ContentBuilder, TheStartUpLoaderReadsTheSourcesValues)
     EXPECT_EQ(build.GetSceneIndex("opensea"), 1);
     EXPECT_EQ(build.GetSceneIndex("menu"), 2);
 
-    // Left out of the sources: the classes' reset values.
+    // The six quality levels under their built-in names (the game's own shadow distances), and
+    // the input manager, left out of the sources, at its class's reset values.
     const QualitySettings& quality = GetQualitySettings();
     const char* const names[] = {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
     ASSERT_EQ(quality.m_QualitySettings.size(), 6u);
@@ -313,7 +314,7 @@ TEST_F(ContentBuilder, TheFirstSceneLoadsAsTheBootHierarchyActiveAndAwake)
     EXPECT_TRUE(children[0]->IsActive());
     EXPECT_NE(root->GetHierarchy(), nullptr); // awoken: the transform joined its hierarchy
     EXPECT_EQ(root->GetScene(), scene);
-    EXPECT_EQ(scene->GetRootCount(), 1);
+    EXPECT_EQ(scene->GetRootCount(), 2); // the boot hierarchy and the harbour backdrop
     EXPECT_TRUE(children[0]->IsActiveInHierarchy());
 
     // The list loaders: behaviours bound to their scripts, from the managers' asset file.
@@ -610,7 +611,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // Preload data first in both asset files; the managers' file also holds the scripts of the
     // boot scene's behaviours (the boot scene loader, two list loaders, the ship model builder), of
     // the menu's quick-battle starter, of the prefabs' (the
-    // ship and ground hulls, the unit base, the turret, the shell, its tunneling guard, the pooled
+    // ship and ground hulls, the faction paint, the unit base, the turret, the shell, its tunneling guard, the pooled
     // effects, the power-up, the aircraft launcher, the plane looks, the airplane path and its
     // nodes, the fog-of-war hideable and revealer) and of OpenSea's (the battle manager, set-up and
     // camera, the fleet-group marker, placeholder and extra-unit marker, the air-strike controller,
@@ -621,7 +622,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // objects with their models' filters and renderers, the meshes of Content/meshes and
     // Content/models, the textures of Content/textures, the shaders of Content/shaders and the
     // materials of Content/materials.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 42u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 43u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
@@ -637,13 +638,16 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     }
 
     // The scene: each source object a game object with its name and active flag, its transform
-    // linked both ways, the child's father the root's transform; no global manager.
+    // linked both ways, the child's father the root's transform; no global manager, but the
+    // scene's render settings and the backdrop's camera, sun and models.
     const std::map<int64_t, ListedObject>& level = listing.at("level0");
     std::map<std::string, int64_t> transformOf;
     for (const auto& [localID, object] : level)
     {
         EXPECT_TRUE(object.className == "GameObject" || object.className == "Transform" ||
-                    object.className == "CodeBehaviour")
+                    object.className == "CodeBehaviour" || object.className == "RenderSettings" ||
+                    object.className == "Camera" || object.className == "Light" || object.className == "MeshFilter" ||
+                    object.className == "MeshRenderer")
             << object.className;
         if (object.className != "GameObject")
             continue;
@@ -656,8 +660,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         EXPECT_EQ(object.fields.at("m_IsActive"), "true");
     }
     // Boot, Main, Lists and ShipModelBuilder with their transforms, the boot scene loader, the two
-    // list loaders and the model builder.
-    ASSERT_EQ(level.size(), 12u);
+    // list loaders and the model builder; the backdrop's 25 objects (eye, sun, sea, harbour island and two
+    // ships under it) and the render settings.
+    ASSERT_EQ(level.size(), 38u);
     ASSERT_EQ(transformOf.count("\"Boot\""), 1u);
     ASSERT_EQ(transformOf.count("\"Main\""), 1u);
     ASSERT_EQ(transformOf.count("\"Lists\""), 1u);

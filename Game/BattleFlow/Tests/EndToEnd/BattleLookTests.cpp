@@ -1,14 +1,15 @@
 // The battle as a player sees it: the seeded quick battle on OpenSea run headless on Mesa's
 // llvmpipe at 640x360, drawn through the battle camera, captured at frames of its opening (the
 // fleets on the sea under the sky as the first unit is chosen, then the camera closing on the
-// acting units). Each capture is compared with its reference (look/frame-NNNNNN.png, within the
-// render scenes' tolerance) and checked for what any frame of a battle must show: many colours,
-// ships on the sea and, while the camera looks at the horizon, the sky above it. Drawing changes
-// nothing of the rules: the turn log the run prints is the start of seed 7's kept log.
-// QUELLIN_UPDATE_BATTLE_LOOK=1 writes the captures as the references instead of comparing.
+// acting units), and once in the boot scene before it (its backdrop). Each capture is compared with its reference
+// (look/frame-NNNNNN.png, within the render scenes' tolerance) and checked for what any frame of a battle must show:
+// many colours, ships on the sea and, while the camera looks at the horizon, the sky above it. Drawing changes nothing
+// of the rules: the turn log the run prints is the start of seed 7's kept log. QUELLIN_UPDATE_BATTLE_LOOK=1 writes the
+// captures as the references instead of comparing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -26,7 +27,9 @@ namespace
 // The frames captured and the last one run: the opening of the battle, bounded so the run stays
 // well under a minute on two cores.
 const std::vector<int> kFrames = {150, 300, 450, 600};
-constexpr const char* kFrameList = "150,300,450,600";
+// A frame of the boot scene, before the battle loads: its backdrop.
+constexpr int kBootFrame = 10;
+constexpr const char* kFrameList = "10,150,300,450,600";
 constexpr const char* kLastFrame = "601";
 
 const fs::path kReferences = fs::path(QUELLIN_BATTLE_GOLDEN_FOLDER) / "look";
@@ -39,6 +42,13 @@ Pixel At(const DiffImage& image, int x, int y)
 {
     const uint8_t* p = &image.rgba[(size_t(y) * image.width + x) * 4];
     return {p[0], p[1], p[2]};
+}
+
+// The error material's magenta, also darkened by the fog of war or hazed: red and blue alike and
+// well above green. Nothing of the battle's own look has that colour.
+bool IsErrorMagenta(const Pixel& p)
+{
+    return p.r > 2 * p.g + 40 && p.b > 2 * p.g + 40 && std::abs(p.r - p.b) < 48;
 }
 
 class CameraController : public ::testing::Test
@@ -130,8 +140,9 @@ TEST_F(CameraController, TheOpeningIsDrawnAsItsReferencesShowIt)
 }
 
 // What every frame shows whatever the references hold: the frame is drawn (no black screen, many
-// colours), the sea fills its lower part, ships stand out of the sea, and while the camera sees the
-// horizon the sky lies above it, lighter than the water.
+// colours), nothing is drawn with the error material, the sea fills its lower part, ships stand
+// out of the sea, and while the camera sees the horizon the sky lies above it, lighter than the
+// water.
 TEST_F(CameraController, EveryFrameShowsTheSeaAndShipsAndTheSkyAboveTheHorizon)
 {
     for (int frame : kFrames)
@@ -143,6 +154,7 @@ TEST_F(CameraController, EveryFrameShowsTheSeaAndShipsAndTheSkyAboveTheHorizon)
         ASSERT_EQ(image.height, 360);
         std::set<std::tuple<int, int, int>> colours;
         int shipPixels = 0;
+        int magenta = 0, magentaX = 0, magentaY = 0;
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x)
             {
@@ -151,9 +163,12 @@ TEST_F(CameraController, EveryFrameShowsTheSeaAndShipsAndTheSkyAboveTheHorizon)
                 // Sea and sky are blue; hulls, decks and upperworks are grey or brown.
                 if (p.r + 8 >= p.b)
                     ++shipPixels;
+                if (IsErrorMagenta(p) && magenta++ == 0)
+                    magentaX = x, magentaY = y;
             }
         EXPECT_GT(colours.size(), 300u);
         EXPECT_GT(shipPixels, 100);
+        EXPECT_EQ(magenta, 0) << "pixels of the error material, the first at " << magentaX << "," << magentaY;
         const Pixel bottom = At(image, image.width / 2, image.height - 1);
         EXPECT_GT(bottom.b, bottom.r + 40) << "the sea at the bottom";
         const Pixel top = At(image, image.width / 2, 0);
@@ -166,6 +181,29 @@ TEST_F(CameraController, EveryFrameShowsTheSeaAndShipsAndTheSkyAboveTheHorizon)
         if (horizon)
             EXPECT_GT(top.b, top.r) << "a blue sky above the horizon";
     }
+}
+
+// The boot scene is drawn too: the harbour backdrop (a ship on the sea under the sky), not black.
+TEST_F(CameraController, TheBootSceneShowsItsBackdrop)
+{
+    DiffImage image;
+    ASSERT_EQ(ReadDiffImage(Capture(kBootFrame).string(), image), "");
+    std::set<std::tuple<int, int, int>> colours;
+    int magenta = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+        {
+            const Pixel p = At(image, x, y);
+            colours.insert({p.r, p.g, p.b});
+            magenta += IsErrorMagenta(p) ? 1 : 0;
+        }
+    EXPECT_GT(colours.size(), 1000u);
+    EXPECT_EQ(magenta, 0);
+    const Pixel top = At(image, image.width / 2, 0);
+    const Pixel bottom = At(image, image.width / 2, image.height - 1);
+    EXPECT_GT(top.b, top.r + 40) << "the sky overhead";
+    EXPECT_GT(bottom.b, bottom.r + 40) << "the sea below";
+    EXPECT_GT(top.r + top.g + top.b, 150) << "not black";
 }
 
 TEST_F(CameraController, DrawingChangesNothingOfTheTurnLog)

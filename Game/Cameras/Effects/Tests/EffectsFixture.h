@@ -13,6 +13,7 @@
 #include "Game/BattleFlow/Tests/BattleFixture.h"
 #include "Game/BattleUnits/BattleUnit.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/Material.h"
 #include "ScriptAPI/Vector3.h"
 #include "scriptrt/Array.h"
 
@@ -65,6 +66,16 @@ inline Ref<scriptrt::Array<QuellinEngine::Vector3>> Points(std::initializer_list
 
 std::vector<std::string>& Calls();
 std::vector<std::string> TakeCalls();
+
+// A material named `name`. No shaders are loaded here: a material made from text gets the default
+// shader (with an error line, logged once), and the others are its copies.
+inline Ref<QuellinEngine::Material> NewNamedMaterial(const char* name)
+{
+    static const Ref<QuellinEngine::Material> base = QuellinEngine::Material::New(System::String::FromUTF8(""));
+    Ref<QuellinEngine::Material> m = QuellinEngine::Material::New(base);
+    m->set_name(System::String::FromUTF8(name));
+    return m;
+}
 
 class EffectsScene : public BattleTest::BattleScene
 {

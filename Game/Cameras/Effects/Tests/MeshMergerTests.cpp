@@ -640,15 +640,7 @@ TEST(MeshMerge, AnUnreadablePieceLogsChannelByChannelAsBefore)
 class Combine : public EffectsScene
 {
 protected:
-    static Ref<Material> NewMaterial(const char* name)
-    {
-        // No shaders are loaded here: a material made from text gets the default shader (with an
-        // error line, logged once), and the others are its copies.
-        static const Ref<Material> base = Material::New(System::String::FromUTF8(""));
-        Ref<Material> m = Material::New(base);
-        m->set_name(System::String::FromUTF8(name));
-        return m;
-    }
+    static Ref<Material> NewMaterial(const char* name) { return NewNamedMaterial(name); }
     // A child of `parent` at `position` drawing `mesh` with `materials`.
     Ref<MeshRenderer> Part(const Ref<GameObject>& parent, const char* name, Vector3 position, Ref<Mesh> mesh,
                            scriptrt::vector<Ref<Material>> materials)
