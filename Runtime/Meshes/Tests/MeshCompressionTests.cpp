@@ -9,6 +9,8 @@
 
 #include "Runtime/Meshes/CompressedAnimationCurve.h"
 #include "Runtime/Meshes/Tests/MeshTestSupport.h"
+#include "Runtime/Serialize/SerializeTransfer.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Tests/Support/LogRecorder.h"
 
 namespace
@@ -226,6 +228,36 @@ TEST_F(MeshTest, WeightsPackAsFractionsOf31)
     EXPECT_EQ(out[1].boneIndex[3], 4);
     EXPECT_EQ(out[2].weight[0], 1.0f);
     EXPECT_EQ(out[2].boneIndex[0], 5);
+}
+
+// Weights outside [0, 1] (huge, negative, infinite, NaN) pack as the nearest end of the range, each
+// a five-bit code; a valid weight beside a NaN still completes its vertex to 31.
+TEST_F(MeshTest, WeightsOutsideTheUnitRangePackHeldToIt)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    Mesh* mesh = MeshWith(*this, Make(), 4);
+    const BoneInfluence skin[4] = {{{3.7e21f, 0, 0, 0}, {1, 0, 0, 0}},
+                                   {{nan, 0.5f, 0, 0}, {2, 3, 0, 0}},
+                                   {{-4.0f, infinity, 0, 0}, {4, 5, 0, 0}},
+                                   {{1.5f, 0, 0, 0}, {6, 0, 0, 0}}};
+    mesh->SetBoneWeights(skin, 4);
+    CompressedMesh packed;
+    packed.Compress(*mesh, 2);
+    std::vector<uint32_t> weights(packed.m_Weights.m_NumItems);
+    UnpackInts(packed.m_Weights, weights.data());
+    EXPECT_EQ(weights, (std::vector<uint32_t>{31, 0, 31, 0, 31, 31}));
+    EXPECT_LE(packed.m_Weights.m_BitSize, 5);
+
+    Mesh* restored = Make();
+    ASSERT_TRUE(packed.Decompress(*restored));
+    const dynamic_array<BoneInfluence>& out = restored->GetBoneWeights();
+    ASSERT_EQ(out.size(), 4u);
+    for (const BoneInfluence& b : out)
+        for (float w : b.weight)
+            EXPECT_TRUE(w >= 0.0f && w <= 1.0f) << w;
+    EXPECT_EQ(out[0].weight[0], 1.0f);
+    EXPECT_EQ(out[3].weight[0], 1.0f);
 }
 
 TEST_F(MeshTest, CompressedMeshRoundTripsChannelsWithinTheirPrecision)
@@ -473,4 +505,73 @@ TEST(CompressedAnimationCurve, TimesAndSlopes)
     uint32_t differences[1];
     UnpackInts(packed.m_Times, differences);
     EXPECT_EQ(differences[0], 0u);
+}
+
+// A key time beyond the stored range (2^32 - 1 hundredths), infinite or NaN packs held to the range
+// (NaN as 0) instead of converting out of range; in-range times keep their codes.
+TEST(CompressedAnimationCurve, TimesBeyondTheStoredRangeAreHeldToIt)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    QuaternionCurve curve;
+    for (float t : {0.0f, 1.5f, 5e7f, infinity, nan, 2.0f})
+        curve.keys.push_back({t, Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, 0, 0), Quaternionf(0, 0, 0, 0)});
+    CompressedAnimationCurve packed;
+    packed.CompressQuatCurve(curve);
+    std::vector<uint32_t> differences(packed.m_Times.m_NumItems);
+    ASSERT_EQ(differences.size(), 6u);
+    UnpackInts(packed.m_Times, differences.data());
+    std::vector<uint32_t> codes;
+    uint32_t sum = 0;
+    for (uint32_t d : differences)
+        codes.push_back(sum += d);
+    EXPECT_EQ(codes, (std::vector<uint32_t>{0, 150, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 200}));
+
+    QuaternionCurve restored;
+    packed.DecompressQuatCurve(restored);
+    ASSERT_EQ(restored.keys.size(), 6u);
+    EXPECT_FLOAT_EQ(restored.keys[1].time, 1.5f);
+    EXPECT_FLOAT_EQ(restored.keys[2].time, 42949672.95f);
+    EXPECT_EQ(restored.keys[4].time, 0.0f);
+    EXPECT_FLOAT_EQ(restored.keys[5].time, 2.0f);
+}
+
+namespace
+{
+// An array of rotation curves, as an animation clip stores them.
+struct StoredRotationCurves
+{
+    DECLARE_SERIALIZE_WITH_TYPE_STRING(StoredRotationCurves, "AnimationClip")
+    dynamic_array<CompressedAnimationCurve> m_CompressedRotationCurves;
+};
+
+template<class TransferFunction>
+void StoredRotationCurves::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(m_CompressedRotationCurves);
+}
+} // namespace
+
+// Describing an array of curves makes one element as `Element element{}`: the curve's fields are
+// described under the array's data, the packed vectors under their stored type name.
+TEST(CompressedAnimationCurve, ArraysOfCurvesDescribeTheirElements)
+{
+    StoredRotationCurves stored;
+    TypeTree tree;
+    TypeTreeBuildTransfer transfer(tree, 0);
+    transfer.Transfer(stored, "Base");
+    struct Expected
+    {
+        const char* path;
+        const char* type;
+    };
+    for (const Expected& e : {Expected{"m_CompressedRotationCurves.Array.data", "CompressedAnimationCurve"},
+                              Expected{"m_CompressedRotationCurves.Array.data.m_Path", "string"},
+                              Expected{"m_CompressedRotationCurves.Array.data.m_Times", "PackedBitVector"},
+                              Expected{"m_CompressedRotationCurves.Array.data.m_PostInfinity", "int"}})
+    {
+        const TypeTreeIterator it = tree.Root().FindByPath(e.path);
+        ASSERT_FALSE(it.IsNull()) << e.path;
+        EXPECT_STREQ(it.TypeName(), e.type) << e.path;
+    }
 }
