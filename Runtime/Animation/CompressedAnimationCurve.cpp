@@ -21,6 +21,20 @@ void CompressedAnimationCurve::Transfer(TransferFunction& transfer)
 
 INSTANTIATE_TEMPLATE_TRANSFER(CompressedAnimationCurve)
 
+namespace
+{
+// A key time in hundredths as its stored 32-bit code: held to [0, 2^32 - 1], NaN as 0, so no
+// out-of-range float reaches the integer conversion.
+uint32_t StoredTimeCode(float hundredths)
+{
+    if (!(hundredths > 0.0f))
+        return 0;
+    if (hundredths >= 4294967296.0f)
+        return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(hundredths);
+}
+} // namespace
+
 void CompressedAnimationCurve::CompressQuatCurve(const QuaternionCurve& source)
 {
     const KeyedQuaternionCurve::Keys& keys = source.curve.GetKeys();
@@ -32,7 +46,7 @@ void CompressedAnimationCurve::CompressQuatCurve(const QuaternionCurve& source)
     uint32_t previous = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const uint32_t code = static_cast<uint32_t>((keys[i].time - origin) * 100.0f);
+        const uint32_t code = StoredTimeCode((keys[i].time - origin) * 100.0f);
         differences[i] = code - previous; // unsigned arithmetic, as stored
         previous = code;
     }

@@ -10,6 +10,7 @@
 // Times are kept relative to min(0, first key time): negative key times come back shifted. Slopes
 // are stored once when every out slope equals its in slope, else in slopes then out slopes.
 // Stored data is untrusted: expansion makes at most one key per stored rotation.
+// A time beyond the stored range (2^32 - 1 hundredths, about 497 days) is held to it, NaN as 0.
 
 #include <cstdint>
 
@@ -24,6 +25,10 @@ class CompressedAnimationCurve
 {
 public:
     DECLARE_SERIALIZE_NO_PPTR(CompressedAnimationCurve)
+    // Declared, so that `CompressedAnimationCurve curve{}` (how the transfers make an array element)
+    // value-initialises instead of aggregate-initialising the packed vectors, whose arrays have
+    // explicit default constructors (clang refuses that copy-initialisation).
+    CompressedAnimationCurve() = default;
 
     void CompressQuatCurve(const QuaternionCurve& source);
     void DecompressQuatCurve(QuaternionCurve& target) const;

@@ -245,7 +245,10 @@ void CompressedMesh::Compress(const Mesh& mesh, int32_t setting)
             uint32_t sum = 0;
             for (int l = 0; l < 3 && l <= last && sum <= 30; ++l)
             {
-                const uint32_t code = static_cast<uint32_t>(std::max(b.weight[l], 0.0f) * 31.0f);
+                // Weights are fractions of 31 in five bits: one outside [0, 1] (a mesh's weights are
+                // outside data) is held to it, NaN as 0, before the conversion to an integer.
+                const float weight = std::isnan(b.weight[l]) ? 0.0f : std::clamp(b.weight[l], 0.0f, 1.0f);
+                const uint32_t code = static_cast<uint32_t>(weight * 31.0f);
                 weights.push_back(code);
                 indices.push_back(static_cast<uint32_t>(b.boneIndex[l]));
                 sum += code;

@@ -599,9 +599,8 @@ void Mesh::RecalculateNormals()
         const ChannelIterator p = GetTypedChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
         const ChannelIterator n = GetTypedChannelIterator(kShaderChannelNormal, kChannelFormatFloat, 3);
         if (p.pointer != nullptr && n.pointer != nullptr)
-            RecalculateNormalsStrided(reinterpret_cast<const float*>(p.pointer), p.stride, triangles.data(),
-                                      GetVertexCount(), static_cast<uint32_t>(triangles.size() / 3),
-                                      reinterpret_cast<float*>(n.pointer), n.stride);
+            RecalculateNormalsStrided(p.pointer, p.stride, triangles.data(), GetVertexCount(),
+                                      static_cast<uint32_t>(triangles.size() / 3), n.pointer, n.stride);
     }
     m_StateFlags |= kMeshVerticesDirty;
     SendToUsers(kOnDidModifyMesh);

@@ -202,19 +202,27 @@ void SkinMeshGeneric(SkinMeshInfo& info)
     }
 }
 
-void RecalculateNormalsStrided(const float* vertices, uint32_t vertexStride, const uint32_t* indices,
-                               uint32_t vertexCount, uint32_t triangleCount, float* normals, uint32_t normalStride)
+void RecalculateNormalsStrided(const void* vertices, uint32_t vertexStride, const uint32_t* indices,
+                               uint32_t vertexCount, uint32_t triangleCount, void* normals, uint32_t normalStride)
 {
+    // Channels of a stored mesh may sit at any byte offset, so every float moves through memcpy.
     auto position = [&](uint32_t i) {
-        const float* p =
-            reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(vertices) + size_t(i) * vertexStride);
+        float p[3];
+        std::memcpy(p, static_cast<const uint8_t*>(vertices) + size_t(i) * vertexStride, sizeof(p));
         return Vector3f(p[0], p[1], p[2]);
     };
-    auto normal = [&](uint32_t i) {
-        return reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(normals) + size_t(i) * normalStride);
+    auto normalAt = [&](uint32_t i) { return static_cast<uint8_t*>(normals) + size_t(i) * normalStride; };
+    auto readNormal = [&](uint32_t i) {
+        float n[3];
+        std::memcpy(n, normalAt(i), sizeof(n));
+        return Vector3f(n[0], n[1], n[2]);
+    };
+    auto writeNormal = [&](uint32_t i, const Vector3f& value) {
+        const float n[3] = {value.x, value.y, value.z};
+        std::memcpy(normalAt(i), n, sizeof(n));
     };
     for (uint32_t i = 0; i < vertexCount; ++i)
-        std::memset(normal(i), 0, 12);
+        std::memset(normalAt(i), 0, 12);
     for (uint32_t t = 0; t < triangleCount; ++t)
     {
         const uint32_t i0 = indices[t * 3], i1 = indices[t * 3 + 1], i2 = indices[t * 3 + 2];
@@ -223,24 +231,14 @@ void RecalculateNormalsStrided(const float* vertices, uint32_t vertexStride, con
         const Vector3f p0 = position(i0);
         const Vector3f face = Cross(position(i1) - p0, position(i2) - p0);
         for (uint32_t i : {i0, i1, i2})
-        {
-            float* n = normal(i);
-            n[0] += face.x;
-            n[1] += face.y;
-            n[2] += face.z;
-        }
+            writeNormal(i, readNormal(i) + face);
     }
     for (uint32_t i = 0; i < vertexCount; ++i)
     {
-        float* n = normal(i);
-        const float squared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+        const Vector3f n = readNormal(i);
+        const float squared = n.x * n.x + n.y * n.y + n.z * n.z;
         if (squared > 0.0f)
-        {
-            const float scale = 1.0f / std::sqrt(squared);
-            n[0] *= scale;
-            n[1] *= scale;
-            n[2] *= scale;
-        }
+            writeNormal(i, n * (1.0f / std::sqrt(squared)));
     }
 }
 

@@ -56,8 +56,9 @@ bool SkinMeshOptimized(SkinMeshInfo& info);
 void SkinMeshGeneric(SkinMeshInfo& info);
 
 // Area-weighted, normalised vertex normals of an indexed triangle list; isolated vertices get 0.
-void RecalculateNormalsStrided(const float* vertices, uint32_t vertexStride, const uint32_t* indices,
-                               uint32_t vertexCount, uint32_t triangleCount, float* normals, uint32_t normalStride);
+// Positions and normals are three floats at any byte offset (no alignment needed).
+void RecalculateNormalsStrided(const void* vertices, uint32_t vertexStride, const uint32_t* indices,
+                               uint32_t vertexCount, uint32_t triangleCount, void* normals, uint32_t normalStride);
 // Packed 20-byte sprite vertices {position, uv} to batched vertices of 24, 36 or 52 bytes.
 void TransformVerticesStrided(void* output, const Matrix4x4f& matrix, uint32_t sourceBytes, const void* source,
                               uint32_t color, bool withNormal, bool withTangent);

@@ -33,6 +33,14 @@ int32_t StoredFontSizeToInt(float stored)
         return 0;
     return static_cast<int32_t>(stored);
 }
+
+// A character's glyph code: its code less the stored ASCII start offset. The offset comes from the
+// stored font, so the difference wraps (two's complement) instead of overflowing: an offset far
+// from every character gives codes no glyph has, and the character is simply missing.
+int32_t GlyphCodeOf(int32_t character, int32_t asciiStartOffset)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(character) - static_cast<uint32_t>(asciiStartOffset));
+}
 } // namespace
 
 int32_t SaturatingInt(float value)
@@ -154,7 +162,7 @@ void Font::TransferLegacyGrid(TransferFunction& transfer)
         info.vert = Rectf(0, 0, 1, -1);
         info.advance = 1.0f;
         for (const std::pair<int32_t, float>& kerning : perCharacterKerning)
-            if (kerning.first - c.m_AsciiStartOffset == i)
+            if (GlyphCodeOf(kerning.first, c.m_AsciiStartOffset) == i)
                 info.advance = kerning.second;
         c.m_CharacterRects.push_back(info);
     }
@@ -254,7 +262,7 @@ int32_t Font::CharacterToGlyphCode(int32_t character) const
             low = static_cast<uint8_t>(low + 32);
         code = static_cast<int8_t>(low);
     }
-    return code - c.m_AsciiStartOffset;
+    return GlyphCodeOf(code, c.m_AsciiStartOffset);
 }
 
 void Font::MakeKey(int32_t, int32_t& size, int32_t& style, int32_t* inOutFlags) const

@@ -65,12 +65,37 @@ SystemFontInfo Lookup(FcConfig* config, const char* family, bool bold, bool ital
     FcPatternDestroy(match);
     return info;
 }
+
+// The system configuration the lookup owns: loaded on first use (the standard configuration files
+// and fonts), and released at exit together with fontconfig's own state, so that nothing the
+// lookup made is left for a leak checker. Asking with a null configuration instead would make
+// fontconfig load an implicit default that is never freed.
+class SystemConfiguration
+{
+public:
+    SystemConfiguration() : m_Config(FcInitLoadConfigAndFonts()) {}
+    ~SystemConfiguration()
+    {
+        if (m_Config != nullptr)
+            FcConfigDestroy(m_Config);
+        FcFini();
+    }
+    SystemConfiguration(const SystemConfiguration&) = delete;
+    SystemConfiguration& operator=(const SystemConfiguration&) = delete;
+
+    FcConfig* Get() const { return m_Config; }
+
+private:
+    FcConfig* m_Config;
+};
 } // namespace
 
 SystemFontInfo FindSystemFont(const char* family, bool bold, bool italic)
 {
-    // Null: the current configuration, loaded on first use.
-    return Lookup(nullptr, family, bold, italic);
+    static const SystemConfiguration configuration;
+    if (configuration.Get() == nullptr)
+        return {};
+    return Lookup(configuration.Get(), family, bold, italic);
 }
 
 SystemFontInfo FindSystemFontInConfiguration(const char* configurationFile, const char* family, bool bold, bool italic)

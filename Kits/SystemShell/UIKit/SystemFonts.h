@@ -8,7 +8,8 @@
 //
 // Over fontconfig. Texts are UTF-8; the path is empty when it would not fit the platform's
 // 256-byte buffer (never a cut path) and when nothing matched, in which case every text is
-// empty and both flags are false. Nothing is logged. Thread-safe.
+// empty and both flags are false. Nothing is logged. Thread-safe. The system configuration is
+// loaded on the first lookup and released, with fontconfig's own state, at exit.
 
 #include <string>
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Meshes/Tests/MeshTestSupport.h"
+#include "Runtime/Serialize/SerializeTransfer.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Tests/Support/LogRecorder.h"
 
 namespace
@@ -225,6 +227,36 @@ TEST_F(MeshTest, WeightsPackAsFractionsOf31)
     EXPECT_EQ(out[1].boneIndex[3], 4);
     EXPECT_EQ(out[2].weight[0], 1.0f);
     EXPECT_EQ(out[2].boneIndex[0], 5);
+}
+
+// Weights outside [0, 1] (huge, negative, infinite, NaN) pack as the nearest end of the range, each
+// a five-bit code; a valid weight beside a NaN still completes its vertex to 31.
+TEST_F(MeshTest, WeightsOutsideTheUnitRangePackHeldToIt)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    Mesh* mesh = MeshWith(*this, Make(), 4);
+    const BoneInfluence skin[4] = {{{3.7e21f, 0, 0, 0}, {1, 0, 0, 0}},
+                                   {{nan, 0.5f, 0, 0}, {2, 3, 0, 0}},
+                                   {{-4.0f, infinity, 0, 0}, {4, 5, 0, 0}},
+                                   {{1.5f, 0, 0, 0}, {6, 0, 0, 0}}};
+    mesh->SetBoneWeights(skin, 4);
+    CompressedMesh packed;
+    packed.Compress(*mesh, 2);
+    std::vector<uint32_t> weights(packed.m_Weights.m_NumItems);
+    UnpackInts(packed.m_Weights, weights.data());
+    EXPECT_EQ(weights, (std::vector<uint32_t>{31, 0, 31, 0, 31, 31}));
+    EXPECT_LE(packed.m_Weights.m_BitSize, 5);
+
+    Mesh* restored = Make();
+    ASSERT_TRUE(packed.Decompress(*restored));
+    const dynamic_array<BoneInfluence>& out = restored->GetBoneWeights();
+    ASSERT_EQ(out.size(), 4u);
+    for (const BoneInfluence& b : out)
+        for (float w : b.weight)
+            EXPECT_TRUE(w >= 0.0f && w <= 1.0f) << w;
+    EXPECT_EQ(out[0].weight[0], 1.0f);
+    EXPECT_EQ(out[3].weight[0], 1.0f);
 }
 
 TEST_F(MeshTest, CompressedMeshRoundTripsChannelsWithinTheirPrecision)

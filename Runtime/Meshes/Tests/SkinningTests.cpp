@@ -203,6 +203,30 @@ TEST(Skinning, RecalculateNormalsOfOneTriangle)
     EXPECT_EQ(Vector3f(normals[9], normals[10], normals[11]), Vector3f(0, 0, 0));
 }
 
+// A stored mesh's channels may sit at any byte offset: positions and normals interleaved at odd
+// offsets (no float alignment) come out as in the aligned case, and the bytes around them stay.
+TEST(Skinning, RecalculateNormalsAtUnalignedOffsets)
+{
+    const float corners[3][3] = {{0, 0, 0}, {0, 2, 0}, {0, 0, 2}};
+    for (uint32_t offset : {1u, 2u, 3u})
+    {
+        const uint32_t stride = 27; // odd, so every vertex after the first shifts alignment too
+        std::vector<uint8_t> bytes(size_t(stride) * 3 + offset, 0xAB);
+        for (uint32_t v = 0; v < 3; ++v)
+            std::memcpy(&bytes[offset + size_t(v) * stride], corners[v], 12);
+        const uint32_t indices[3] = {0, 1, 2};
+        RecalculateNormalsStrided(&bytes[offset], stride, indices, 3, 1, &bytes[offset + 12], stride);
+        for (uint32_t v = 0; v < 3; ++v)
+        {
+            float n[3];
+            std::memcpy(n, &bytes[offset + size_t(v) * stride + 12], 12);
+            EXPECT_EQ(Vector3f(n[0], n[1], n[2]), Vector3f(1, 0, 0)) << offset << " " << v;
+            EXPECT_EQ(bytes[offset + size_t(v) * stride + 24], 0xAB) << offset << " " << v;
+        }
+        EXPECT_EQ(bytes[offset - 1], 0xAB);
+    }
+}
+
 TEST(Skinning, StridedSpriteVerticesGetDefaultNormalAndTangent)
 {
     const float source[5] = {1, 2, 3, 0.25f, 0.75f};

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -71,6 +72,34 @@ TEST_F(FontLookup, StaticFontsFoldCaseAndNarrowSizeAndStyle)
     EXPECT_FALSE(font->LookupGlyph(66, 0, 0, 1.0f, &vert, &uv, &flipped));
     EXPECT_EQ(vert.width, 0.0f);
     EXPECT_EQ(font->GetGlyphAdvance(66, 0, 0, 1.0f), 0.0f);
+}
+
+// The ASCII start offset is stored data: one far from every character (near either end of the int
+// range) must give codes no glyph has, never a signed overflow, while an in-range offset still
+// maps characters onto their glyphs.
+TEST_F(FontLookup, StoredStartOffsetsFarFromEveryCharacterLeaveTheGlyphMissing)
+{
+    Font* font = MakeStaticFont(16, {65});
+    Rectf vert, uv;
+    bool flipped;
+    struct Case
+    {
+        int32_t offset, character;
+        bool found;
+    };
+    for (const Case& c :
+         {Case{std::numeric_limits<int32_t>::min(), 65, false},
+          Case{std::numeric_limits<int32_t>::min() + 1, 0x10FFFF, false},
+          Case{std::numeric_limits<int32_t>::max(), -2, false}, Case{std::numeric_limits<int32_t>::max(), 65, false},
+          Case{32, 97, true}, Case{0, 65, true}, Case{-1, 64, true}})
+    {
+        font->GetContents().m_AsciiStartOffset = c.offset;
+        const int32_t expected =
+            static_cast<int32_t>(static_cast<uint32_t>(c.character) - static_cast<uint32_t>(c.offset));
+        EXPECT_EQ(font->CharacterToGlyphCode(c.character), expected) << c.offset << " " << c.character;
+        EXPECT_EQ(font->LookupGlyph(c.character, 0, 0, 1.0f, &vert, &uv, &flipped), c.found)
+            << c.offset << " " << c.character;
+    }
 }
 
 TEST_F(FontLookup, LoadIndexesRecordsByPositionAndFontSize)

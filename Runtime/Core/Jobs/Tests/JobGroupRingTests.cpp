@@ -321,7 +321,7 @@ TEST(JobGroupRing, ClaimsRacingPopsTakeEachGroupExactlyOnce)
     std::atomic<uintptr_t> published{0};
     std::atomic<bool> producing{true};
     std::atomic<bool> timedOut{false};
-    ProgressSignal changed; // a push, a pop, a pass, a give-back, or the end of the pushes
+    ProgressSignal changed; // a push, a pop, a pass, a claim, a give-back, or the end of the pushes
 
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
@@ -373,8 +373,10 @@ TEST(JobGroupRing, ClaimsRacingPopsTakeEachGroupExactlyOnce)
                 // unless one passed the slot first and the claim stands.
                 if (random() % 4 != 0 || !ring->Unclaim(FakeGroup(i), position))
                     taken[i]++;
-                else
-                    changed.Signal();
+                // A claim that stands is progress too: the slot may be the head, which the pops
+                // cannot take and only the passing consumer (perhaps asleep, with the ring full and
+                // the producer waiting) moves past.
+                changed.Signal();
             }
         });
     for (int c = 0; c < kConsumers; ++c)
