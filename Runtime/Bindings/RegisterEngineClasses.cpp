@@ -42,6 +42,7 @@
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CharacterController.h"
@@ -145,8 +146,8 @@ const EngineClassRegistration kClasses[] = {
     {"AudioMixerSnapshot", nullptr},
     {"Animator", nullptr},
     {"DirectorPlayer", nullptr},
-    {"TerrainData", nullptr},
-    {"Terrain", nullptr},
+    {"TerrainData", &RegisterClass_TerrainData},
+    {"Terrain", &RegisterClass_Terrain},
     {"GUIText", nullptr},
     {"TextMesh", nullptr},
     {"Font", &RegisterClass_Font},

@@ -6,6 +6,7 @@
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Scripting/Serialization/JsonUtility.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Text/TextRenderingModule.h"
 
 namespace
@@ -18,7 +19,7 @@ const EngineModuleRegistration kModules[] = {
     {"ParticleSystem", nullptr},
     {"Physics", &RegisterPhysicsModule},
     {"Physics2D", &RegisterPhysics2DModule},
-    {"Terrain", nullptr},
+    {"Terrain", &RegisterTerrainModule},
     {"TerrainPhysics", nullptr},
     {"TextRendering", &RegisterTextRenderingModule},
     {"UI", nullptr},
