@@ -42,6 +42,7 @@
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
+#include "Runtime/Terrain/Physics/TerrainCollider.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Physics/Collider.h"
@@ -154,7 +155,7 @@ const EngineClassRegistration kClasses[] = {
     {"Canvas", nullptr},
     {"CanvasGroup", nullptr},
     {"CanvasRenderer", nullptr},
-    {"TerrainCollider", nullptr},
+    {"TerrainCollider", &RegisterClass_TerrainCollider},
     {"PhysicMaterial", &RegisterClass_PhysicMaterial},
     {"MeshRenderer", &RegisterClass_MeshRenderer},
     {"AudioListener", nullptr},

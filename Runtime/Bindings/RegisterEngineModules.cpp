@@ -6,6 +6,7 @@
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Scripting/Serialization/JsonUtility.h"
+#include "Runtime/Terrain/Physics/TerrainPhysicsModule.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Text/TextRenderingModule.h"
 
@@ -20,7 +21,7 @@ const EngineModuleRegistration kModules[] = {
     {"Physics", &RegisterPhysicsModule},
     {"Physics2D", &RegisterPhysics2DModule},
     {"Terrain", &RegisterTerrainModule},
-    {"TerrainPhysics", nullptr},
+    {"TerrainPhysics", &RegisterTerrainPhysicsModule},
     {"TextRendering", &RegisterTextRenderingModule},
     {"UI", nullptr},
     {"Analytics", nullptr},
