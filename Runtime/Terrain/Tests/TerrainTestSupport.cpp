@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 
@@ -56,7 +57,7 @@ TerrainScene::~TerrainScene()
 {
     for (auto it = objects.rbegin(); it != objects.rend(); ++it)
         if (Object* object = Object::IDToPointer(*it))
-            Object::Destroy(object);
+            DestroyObjectChecked(object, true);
 }
 
 GameObject& TerrainScene::Make(const char* name, const Vector3f& position)
