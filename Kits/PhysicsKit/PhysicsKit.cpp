@@ -2571,7 +2571,15 @@ bool ValidQueryDirection(const Vec3& dir, float distance)
 // Shape poses in the world: the actor's pose then the shape's local pose.
 Pose ShapeWorldPose(const Shape& shape)
 {
-    return shape.getActor()->getGlobalPose() * shape.getLocalPose() * GeometryOffset(shape.getGeometry());
+    // Most shapes sit at their actor's origin, and a geometry's offset has no rotation: both are
+    // applied without composing whole poses.
+    const Pose local = shape.getLocalPose();
+    const bool atOrigin = local.p.x == 0 && local.p.y == 0 && local.p.z == 0 && local.q.x == 0 && local.q.y == 0 &&
+                          local.q.z == 0 && local.q.w == 1;
+    Pose pose = atOrigin ? shape.getActor()->getGlobalPose() : shape.getActor()->getGlobalPose() * local;
+    if (shape.getGeometryType() == kGeometryHeightField)
+        pose.p = pose.transform(GeometryOffset(shape.getGeometry()).p);
+    return pose;
 }
 
 bool ConvexOverlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb,

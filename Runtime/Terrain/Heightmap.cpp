@@ -194,10 +194,13 @@ float Heightmap::GetInterpolatedHeight(float nx, float nz) const
     float u, v;
     SplitCoordinate(float(m_Width - 1) * nx, m_Width, x0, u);
     SplitCoordinate(float(m_Height - 1) * nz, m_Height, z0, v);
-    const float h00 = SampleWorld(x0, z0);
-    const float h10 = SampleWorld(x0 + 1, z0);
-    const float h01 = SampleWorld(x0, z0 + 1);
-    const float h11 = SampleWorld(x0 + 1, z0 + 1);
+    const int32_t xa = Clamp(x0, 0, m_Width - 1), xb = Clamp(x0 + 1, 0, m_Width - 1);
+    const int32_t za = Clamp(z0, 0, m_Height - 1), zb = Clamp(z0 + 1, 0, m_Height - 1);
+    const int16_t* rowA = m_Heights.data() + size_t(xa) * m_Height;
+    const int16_t* rowB = m_Heights.data() + size_t(xb) * m_Height;
+    const float k = m_Scale.y / kMaxHeight;
+    const float h00 = k * float(rowA[za]), h10 = k * float(rowB[za]);
+    const float h01 = k * float(rowA[zb]), h11 = k * float(rowB[zb]);
     if (u > v)
         return h00 + u * (h10 - h00) + v * (h11 - h10);
     return h00 + v * (h01 - h00) + u * (h11 - h01);

@@ -115,7 +115,9 @@ Vector3f Terrain::GetPosition() const
 
 float Terrain::SampleHeight(const Vector3f& worldPosition) const
 {
-    TerrainData* data = GetTerrainData();
+    Object* object = Object::IDToPointer(m_TerrainData.GetInstanceID());
+    TerrainData* data = object != nullptr && object->IsDerivedFrom<TerrainData>() ? static_cast<TerrainData*>(object)
+                                                                                  : GetTerrainData();
     if (data == nullptr)
     {
         LogMessage(kNoDataText, 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
