@@ -425,13 +425,29 @@ void Heightmap::RecomputeSizes()
         LogMessage(text, 0, __FILE__, __LINE__, kLogModeError, m_Owner != nullptr ? m_Owner->GetInstanceID() : 0);
         m_Levels = 1;
     }
-    m_Width = m_Height = 16 * (1 << m_Levels) + 1;
-    const size_t samples = size_t(m_Width) * size_t(m_Height);
+    // Samples that do not fit the level count: the stored samples decide when they form a whole
+    // heightmap, else a small flat one is made. A damaged level count never allocates more than
+    // the data held.
+    size_t samples = size_t(16 * (1 << m_Levels) + 1) * size_t(16 * (1 << m_Levels) + 1);
     if (m_Heights.size() != samples)
     {
-        m_Heights.clear();
-        m_Heights.resize_initialized(samples, 0);
+        int32_t fitting = 1;
+        for (int32_t l = 1; l <= 11; ++l)
+            if (size_t(16 * (1 << l) + 1) * size_t(16 * (1 << l) + 1) == m_Heights.size())
+                fitting = l;
+        char text[160];
+        std::snprintf(text, sizeof(text), "Heightmap: %zu stored samples do not fit %d levels; %d levels are used",
+                      m_Heights.size(), m_Levels, fitting);
+        LogMessage(text, 0, __FILE__, __LINE__, kLogModeError, m_Owner != nullptr ? m_Owner->GetInstanceID() : 0);
+        m_Levels = fitting;
+        samples = size_t(16 * (1 << m_Levels) + 1) * size_t(16 * (1 << m_Levels) + 1);
+        if (m_Heights.size() != samples)
+        {
+            m_Heights.clear();
+            m_Heights.resize_initialized(samples, 0);
+        }
     }
+    m_Width = m_Height = 16 * (1 << m_Levels) + 1;
     const size_t nodes = size_t(GetNodeCount());
     if (m_PrecomputedError.size() == nodes && m_MinMaxPatchHeights.size() == 2 * nodes && !m_NeedsFullRecompute)
         return;

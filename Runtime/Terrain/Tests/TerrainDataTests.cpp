@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -89,10 +90,32 @@ TEST(TerrainData, StoredLevelCountsOutsideTheRangeReadAsOne)
         LogRecorder log;
         a.data->CheckConsistency();
         EXPECT_EQ(log.Count(kLogTypeError, "level count"), 1u) << bad;
+        EXPECT_EQ(log.Count(kLogTypeError, "stored samples do not fit"), 1u) << bad;
         EXPECT_EQ(a.data->GetHeightmap().GetLevels(), 1);
         EXPECT_EQ(a.data->GetHeightmap().GetWidth(), 33);
         EXPECT_EQ(a.data->GetHeightmap().GetRawHeights().size(), size_t(33 * 33));
     }
+}
+
+TEST(TerrainData, StoredSamplesDecideWhenTheLevelCountDisagrees)
+{
+    // A 65 x 65 heightmap stored under a level count of 11: no 32769 x 32769 array is made.
+    TerrainScene scene;
+    TerrainData& data = scene.MakeData(65, Vector3f(64, 10, 64));
+    const float one = 1.0f;
+    data.GetHeightmap().SetHeights(7, 9, 1, 1, &one, 1);
+    std::vector<uint8_t> bytes = WriteBytes(data);
+    // m_Levels is the fifth int from the end: before the three floats of m_Scale.
+    const size_t levels = bytes.size() - 16;
+    const int32_t eleven = 11;
+    std::memcpy(&bytes[levels], &eleven, 4);
+    DataScope a;
+    ASSERT_TRUE(ReadBytes(*a.data, bytes, false));
+    LogRecorder log;
+    a.data->CheckConsistency();
+    EXPECT_EQ(log.Count(kLogTypeError, "65 x 65") + log.Count(kLogTypeError, "4225 stored samples"), 1u);
+    EXPECT_EQ(a.data->GetHeightmap().GetWidth(), 65);
+    EXPECT_EQ(a.data->GetHeightmap().GetRawHeight(7, 9), 32766);
 }
 
 TEST(TerrainData, CountsBeyondTheDataGiveAnEmptyArray)
