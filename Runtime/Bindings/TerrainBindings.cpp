@@ -270,6 +270,75 @@ void TerrainData_set_treeInstances(ScriptingObjectPtr self, ScriptingArrayPtr in
     data.SetTreeInstances(first, size_t(count));
 }
 
+// Script tree prototypes: the prefab reference and the bend factor at their fields' offsets.
+struct TreePrototypeFields
+{
+    int32_t prefab = -1, bendFactor = -1;
+};
+TreePrototypeFields PrototypeFields(ScriptingClassPtr klass)
+{
+    TreePrototypeFields fields;
+    if (klass == nullptr)
+        return fields;
+    if (ScriptingFieldPtr f = ScriptingClassGetFieldFromName(klass, "m_Prefab"))
+        fields.prefab = ScriptingFieldGetOffset(f);
+    if (ScriptingFieldPtr f = ScriptingClassGetFieldFromName(klass, "m_BendFactor"))
+        fields.bendFactor = ScriptingFieldGetOffset(f);
+    return fields;
+}
+ScriptingArrayPtr TerrainData_get_treePrototypes(ScriptingObjectPtr self)
+{
+    const dynamic_array<TreePrototype>& prototypes = Data(self).GetTreeDatabase().GetTreePrototypes();
+    ScriptingClassPtr klass = GetTerrainScriptingClasses().treePrototype;
+    if (klass == nullptr)
+        RaiseQuellinException("The script class %s is not loaded.", "TreePrototype");
+    const TreePrototypeFields fields = PrototypeFields(klass);
+    ScriptingArrayPtr array = ScriptingArrayNew(klass, sizeof(void*), int64_t(prototypes.size()));
+    for (size_t i = 0; i < prototypes.size(); ++i)
+    {
+        ScriptingObjectPtr prototype = ScriptingObjectNewLogged(klass);
+        if (prototype == nullptr)
+            continue;
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(prototype);
+        if (fields.prefab >= 0)
+        {
+            ScriptingObjectPtr prefab = Wrap(static_cast<GameObject*>(prototypes[i].prefab));
+            std::memcpy(bytes + fields.prefab, &prefab, sizeof(prefab));
+        }
+        if (fields.bendFactor >= 0)
+            std::memcpy(bytes + fields.bendFactor, &prototypes[i].bendFactor, sizeof(float));
+        ScriptingArrayStoreReference(array, int64_t(i), prototype);
+    }
+    return array;
+}
+void TerrainData_set_treePrototypes(ScriptingObjectPtr self, ScriptingArrayPtr prototypes)
+{
+    TerrainData& data = Data(self);
+    if (prototypes == nullptr)
+        RaiseNullReferenceException("treePrototypes");
+    const TreePrototypeFields fields = PrototypeFields(GetTerrainScriptingClasses().treePrototype);
+    dynamic_array<TreePrototype> copy(kMemTempAlloc);
+    const int64_t count = ScriptingArrayLength(prototypes);
+    for (int64_t i = 0; i < count; ++i)
+    {
+        TreePrototype prototype;
+        if (ScriptingObjectPtr element = ScriptingArrayLoadReference(prototypes, i))
+        {
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(element);
+            if (fields.prefab >= 0)
+            {
+                ScriptingObjectPtr prefab = nullptr;
+                std::memcpy(&prefab, bytes + fields.prefab, sizeof(prefab));
+                prototype.prefab.SetInstanceID(ScriptingObjectToInstanceID(prefab));
+            }
+            if (fields.bendFactor >= 0)
+                std::memcpy(&prototype.bendFactor, bytes + fields.bendFactor, sizeof(float));
+        }
+        copy.push_back(prototype);
+    }
+    data.SetTreePrototypes(copy.data(), copy.size());
+}
+
 // ---- TerrainCollider ----
 void TerrainCollider_set_terrainData(ScriptingObjectPtr self, ScriptingObjectPtr data)
 {
@@ -327,6 +396,8 @@ void RegisterTerrainInternalCalls()
     REGISTER_DATA(Internal_SetHeights);
     REGISTER_DATA(INTERNAL_CALL_GetInterpolatedNormal);
     REGISTER_DATA(set_treeInstances);
+    REGISTER_DATA(get_treePrototypes);
+    REGISTER_DATA(set_treePrototypes);
 #undef REGISTER_DATA
     RegisterInternalCall("QuellinEngine.TerrainCollider::set_terrainData", &TerrainCollider_set_terrainData);
 }
