@@ -138,7 +138,9 @@ template<class TransferFunction>
 void Heightmap::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(kVersion);
-    transfer.Transfer(m_Heights, "m_Heights", kAlignBytesFlag);
+    // Aligned after the samples by the call below (the build marks the field): a flag given here
+    // would pass to every sample, and a type-tree walk would align after each one.
+    TRANSFER(m_Heights);
     transfer.Align();
     TRANSFER(m_PrecomputedError);
     TRANSFER(m_MinMaxPatchHeights);
