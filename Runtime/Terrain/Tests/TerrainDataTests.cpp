@@ -293,3 +293,32 @@ TEST(TerrainManager, KeepsActiveTerrainsInOrderAndAnswersHeights)
     TerrainData& flat = scene.MakeData(33, Vector3f(0, 10, 0));
     EXPECT_FALSE(manager->GetInterpolatedHeight(&flat, Vector3f(0, 0, 0), Vector3f(0, 0, 0), h));
 }
+
+TEST(Terrain, VersionTwoDataTakeTheirMaterialKindFromTheTemplate)
+{
+    TerrainScene scene;
+    TerrainData& data = scene.MakeData(33, Vector3f(32, 10, 32));
+    Terrain& terrain = scene.MakeTerrain("T", &data);
+    const struct
+    {
+        int32_t templateID;
+        int32_t kind;
+    } cases[] = {{0, 1}, {data.GetInstanceID(), 3}};
+    for (const auto& c : cases)
+    {
+        terrain.SetMaterialTemplate(c.templateID);
+        terrain.m_MaterialType = 0;
+        const std::vector<uint8_t> bytes = WriteBytes(terrain);
+        TypeTree tree = TreeOf(terrain);
+        tree.GetNode(tree.Root()).m_Version = 2;
+        Terrain* copy = NewObject<Terrain>();
+        ASSERT_TRUE(ReadThroughTree(*copy, tree, bytes));
+        EXPECT_EQ(copy->m_MaterialType, c.kind) << c.templateID;
+        // Current data keep the stored kind.
+        Terrain* current = NewObject<Terrain>();
+        ASSERT_TRUE(ReadThroughTree(*current, TreeOf(terrain), bytes));
+        EXPECT_EQ(current->m_MaterialType, 0);
+        Object::Destroy(copy);
+        Object::Destroy(current);
+    }
+}

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "Runtime/Terrain/TerrainNoise.h"
 #include "Tests/Support/AllocationFailures.h"
 #include "Tests/Support/LogRecorder.h"
+#include "Tests/Support/StoredRecords.h"
 
 namespace
 {
@@ -341,4 +343,41 @@ TEST(TerrainCollider, ScriptMadeTerrainObjectsGetACollider)
     EXPECT_NE(collider->GetShape(), nullptr);
     Object::Destroy(go);
     Object::Destroy(data);
+}
+
+TEST(TerrainCollider, OldDataNamingCreateTreeCollidersLoad)
+{
+    PhysicsScene scene;
+    GameObject& go = scene.Make("Old", Vector3f(0, 0, 0));
+    TerrainCollider* collider = static_cast<TerrainCollider*>(AddComponentOfClass(go, 154));
+    collider->SetEnableTreeColliders(false);
+    const std::vector<uint8_t> bytes = WriteBytes(*collider);
+    TypeTree tree = TreeOf(*collider);
+    tree.SetName(tree.Root().FindByPath("m_EnableTreeColliders"), "m_CreateTreeColliders");
+    TerrainCollider* copy = NewObject<TerrainCollider>();
+    ASSERT_TRUE(copy->GetEnableTreeColliders());
+    ASSERT_TRUE(ReadThroughTree(*copy, tree, bytes));
+    EXPECT_FALSE(copy->GetEnableTreeColliders());
+    Object::Destroy(copy);
+}
+
+TEST(TerrainCollider, TheShipsDropRepeatsPoseForPose)
+{
+    // The same drop twice in one process: the poses every 25 steps are equal bit for bit.
+    std::vector<Vector3f> runs[2];
+    for (std::vector<Vector3f>& poses : runs)
+    {
+        TerrainFixture f(129, Vector3f(256, 30, 256), Vector3f(0, 0, 0), 0.05f, 0.004f);
+        GameObject& ship = f.scene.Make("Ship", Vector3f(128, f.Surface(128, 128) + 10, 128));
+        f.scene.Add<BoxCollider>(ship).SetSize(Vector3f(12, 8, 100));
+        f.scene.Add<Rigidbody>(ship).SetMass(2000);
+        for (int i = 0; i < 8; ++i)
+        {
+            f.scene.Step(25);
+            poses.push_back(ship.QueryComponent<Transform>()->GetPosition());
+        }
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i)
+        EXPECT_EQ(std::memcmp(&runs[0][i], &runs[1][i], sizeof(Vector3f)), 0) << i;
 }
