@@ -9,6 +9,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
@@ -120,6 +121,20 @@ btCollisionShape* MakeCollisionShape(const Geometry& g, Shape* owner)
             shape = new btScaledBvhTriangleMeshShape(bvh, ToBt(g.meshScale.scale));
             break;
         }
+        case kGeometryHeightField:
+        {
+            // Rows along X, columns along Z, read in place from the field's column-major grid.
+            // The range spans every 16-bit height so that the field keeps its centre (Bullet
+            // centres a field on its bounds) whatever heights are written later.
+            const HeightField& field = *g.heightField;
+            const float range = 32768.0f * std::fabs(g.heightScale);
+            btHeightfieldTerrainShape* terrain = new btHeightfieldTerrainShape(
+                static_cast<int>(field.getNbRows()), static_cast<int>(field.getNbColumns()), field.getGrid(),
+                g.heightScale, -range, range, 1, field.flipsQuadEdges());
+            terrain->setLocalScaling(btVector3(g.rowScale, 1.0f, g.columnScale));
+            shape = terrain;
+            break;
+        }
         default: return nullptr;
     }
     shape->setUserPointer(owner);
@@ -171,6 +186,8 @@ void AcquireMesh(const Geometry& g)
         g.convexMesh->acquireReference();
     else if (g.type == kGeometryTriangleMesh && g.triangleMesh != nullptr)
         g.triangleMesh->acquireReference();
+    else if (g.type == kGeometryHeightField && g.heightField != nullptr)
+        g.heightField->acquireReference();
 }
 void ReleaseMesh(const Geometry& g)
 {
@@ -178,6 +195,22 @@ void ReleaseMesh(const Geometry& g)
         g.convexMesh->release();
     else if (g.type == kGeometryTriangleMesh && g.triangleMesh != nullptr)
         g.triangleMesh->release();
+    else if (g.type == kGeometryHeightField && g.heightField != nullptr)
+        g.heightField->release();
+}
+
+// Bullet centres a height field on its cells: this moves it so that sample (0, 0) at height 0 lies
+// at the shape's origin. Identity for every other geometry.
+Pose GeometryOffset(const Geometry& g)
+{
+    if (g.type != kGeometryHeightField || g.heightField == nullptr)
+        return Pose();
+    return Pose(Vec3(0.5f * float(g.heightField->getNbRows() - 1) * g.rowScale, 0,
+                     0.5f * float(g.heightField->getNbColumns() - 1) * g.columnScale));
+}
+bool IsConcaveGeometry(const Geometry& g)
+{
+    return g.type == kGeometryTriangleMesh || g.type == kGeometryHeightField;
 }
 } // namespace
 
@@ -247,6 +280,18 @@ Geometry Geometry::TriangleMeshGeometry(TriangleMesh* mesh, const MeshScale& sca
     g.meshFlags = flags;
     return g;
 }
+Geometry Geometry::HeightFieldGeometry(HeightField* field, float heightScale, float rowScale, float columnScale,
+                                       uint32_t flags)
+{
+    Geometry g;
+    g.type = kGeometryHeightField;
+    g.heightField = field;
+    g.heightScale = heightScale;
+    g.rowScale = rowScale;
+    g.columnScale = columnScale;
+    g.heightFieldFlags = flags;
+    return g;
+}
 bool Geometry::isValid() const
 {
     const Vec3& s = meshScale.scale;
@@ -255,6 +300,9 @@ bool Geometry::isValid() const
     {
         case kGeometryConvexMesh: return convexMesh != nullptr && scaleValid;
         case kGeometryTriangleMesh: return triangleMesh != nullptr && scaleValid;
+        case kGeometryHeightField:
+            return heightField != nullptr && Finite(heightScale) && Finite(rowScale) && Finite(columnScale) &&
+                   heightScale > 0 && rowScale > 0 && columnScale > 0;
         case kGeometryBox: return IsFinite(halfExtents) && halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0;
         case kGeometrySphere: return Finite(radius) && radius > 0;
         case kGeometryCapsule: return Finite(radius) && Finite(halfHeight) && radius > 0 && halfHeight >= 0;
@@ -743,7 +791,7 @@ Shape* SolidShapeOfContact(const ActorImpl& actor, int part, int index)
     if (part >= 0)
     {
         for (Shape* shape : actor.solid)
-            if (shape->getGeometryType() == kGeometryTriangleMesh)
+            if (IsConcaveGeometry(shape->getGeometry()))
                 return shape;
         return nullptr;
     }
@@ -962,7 +1010,7 @@ void ActorImpl::SyncTriggerPose(const Shape& shape, const Pose& actorPose)
     if (shape.m_TriggerObject == nullptr)
         return;
     btCollisionObject* trigger = static_cast<btCollisionObject*>(shape.m_TriggerObject);
-    trigger->setWorldTransform(ToBt(actorPose * shape.getLocalPose()));
+    trigger->setWorldTransform(ToBt(actorPose * shape.getLocalPose() * GeometryOffset(shape.getGeometry())));
     trigger->setInterpolationWorldTransform(trigger->getWorldTransform());
     if (scene != nullptr)
         scene->world->updateSingleAabb(trigger);
@@ -1035,7 +1083,8 @@ void ActorImpl::RebuildShapes()
         btCollisionShape* collisionShape = static_cast<btCollisionShape*>(shape->m_CollisionShape);
         if (isSolid)
         {
-            compound.addChildShape(toBody * ToBt(shape->getLocalPose()), collisionShape);
+            compound.addChildShape(toBody * ToBt(shape->getLocalPose() * GeometryOffset(shape->getGeometry())),
+                                   collisionShape);
             solid.push_back(shape);
         }
         btCollisionObject* trigger = static_cast<btCollisionObject*>(shape->m_TriggerObject);
@@ -1483,8 +1532,10 @@ void RigidDynamic::setCMassLocalPose(const Pose& pose)
     // Children are kept relative to the centre of mass.
     const btTransform toBody = ToBt(m_Impl->cmass).inverse();
     for (size_t i = 0; i < m_Impl->solid.size(); ++i)
-        m_Impl->compound.updateChildTransform(static_cast<int>(i), toBody * ToBt(m_Impl->solid[i]->getLocalPose()),
-                                              i + 1 == m_Impl->solid.size());
+        m_Impl->compound.updateChildTransform(
+            static_cast<int>(i),
+            toBody * ToBt(m_Impl->solid[i]->getLocalPose() * GeometryOffset(m_Impl->solid[i]->getGeometry())),
+            i + 1 == m_Impl->solid.size());
     if (m_Impl->ChooseCollisionShape())
         m_Impl->RefreshPairs();
     if (m_Impl->objectInWorld)
@@ -2486,6 +2537,14 @@ float BoundingRadius(const Geometry& g)
         case kGeometryBox: return ToBt(g.halfExtents).length();
         case kGeometrySphere: return g.radius;
         case kGeometryCapsule: return g.radius + g.halfHeight;
+        case kGeometryHeightField:
+        {
+            // About the field's centre (the pose a query is given carries the offset).
+            const float x = 0.5f * float(g.heightField->getNbRows() - 1) * g.rowScale;
+            const float z = 0.5f * float(g.heightField->getNbColumns() - 1) * g.columnScale;
+            const float y = 32768.0f * g.heightScale;
+            return std::sqrt(x * x + y * y + z * z);
+        }
         case kGeometryConvexMesh:
         case kGeometryTriangleMesh:
         {
@@ -2512,7 +2571,15 @@ bool ValidQueryDirection(const Vec3& dir, float distance)
 // Shape poses in the world: the actor's pose then the shape's local pose.
 Pose ShapeWorldPose(const Shape& shape)
 {
-    return shape.getActor()->getGlobalPose() * shape.getLocalPose();
+    // Most shapes sit at their actor's origin, and a geometry's offset has no rotation: both are
+    // applied without composing whole poses.
+    const Pose local = shape.getLocalPose();
+    const bool atOrigin = local.p.x == 0 && local.p.y == 0 && local.p.z == 0 && local.q.x == 0 && local.q.y == 0 &&
+                          local.q.z == 0 && local.q.w == 1;
+    Pose pose = atOrigin ? shape.getActor()->getGlobalPose() : shape.getActor()->getGlobalPose() * local;
+    if (shape.getGeometryType() == kGeometryHeightField)
+        pose.p = pose.transform(GeometryOffset(shape.getGeometry()).p);
+    return pose;
 }
 
 bool ConvexOverlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb,
@@ -2681,7 +2748,7 @@ namespace
 {
 bool IsMesh(const Geometry& g)
 {
-    return g.type == kGeometryConvexMesh || g.type == kGeometryTriangleMesh;
+    return g.type == kGeometryConvexMesh || g.type == kGeometryTriangleMesh || g.type == kGeometryHeightField;
 }
 
 struct MeshRayCallback : btCollisionWorld::RayResultCallback
@@ -2933,21 +3000,22 @@ bool SweepGeometry(const Vec3& unitDir, float distance, const Geometry& cast, bt
 bool GeometryQuery::raycast(const Vec3& origin, const Vec3& unitDir, float distance, const Geometry& target,
                             const Pose& targetPose, QueryHit& hit)
 {
-    return RaycastGeometry(origin, unitDir, distance, target, nullptr, targetPose, hit);
+    return RaycastGeometry(origin, unitDir, distance, target, nullptr, targetPose * GeometryOffset(target), hit);
 }
 
 bool GeometryQuery::overlap(const Geometry& a, const Pose& poseA, const Geometry& b, const Pose& poseB)
 {
     if (!a.isValid() || !b.isValid() || !IsFinite(poseA) || !IsFinite(poseB))
         return false;
-    if (a.type == kGeometryTriangleMesh && b.type == kGeometryTriangleMesh)
+    if (IsConcaveGeometry(a) && IsConcaveGeometry(b))
         return false;
-    const bool swap = a.type == kGeometryTriangleMesh;
+    const bool swap = IsConcaveGeometry(a);
     const Geometry& query = swap ? b : a;
     const Geometry& other = swap ? a : b;
     btConvexShape* sa = MakeQueryShape(query);
     btCollisionShape* sb = MakeCollisionShape(other, nullptr);
-    const bool result = OverlapShapes(sa, ToBt(swap ? poseB : poseA), sb, ToBt(swap ? poseA : poseB), nullptr);
+    const bool result = OverlapShapes(sa, ToBt(swap ? poseB : poseA), sb,
+                                      ToBt((swap ? poseA : poseB) * GeometryOffset(other)), nullptr);
     delete sa;
     delete sb;
     return result;
@@ -2957,12 +3025,12 @@ bool GeometryQuery::sweep(const Vec3& unitDir, float distance, const Geometry& c
                           const Geometry& target, const Pose& targetPose, QueryHit& hit, uint32_t hitFlags)
 {
     if (!ValidQueryDirection(unitDir, distance) || !cast.isValid() || !target.isValid() || !IsFinite(castPose) ||
-        !IsFinite(targetPose) || cast.type == kGeometryTriangleMesh)
+        !IsFinite(targetPose) || IsConcaveGeometry(cast))
         return false;
     btConvexShape* castShape = MakeQueryShape(cast);
     btCollisionShape* targetShape = MakeCollisionShape(target, nullptr);
-    const bool found =
-        SweepGeometry(unitDir, distance, cast, castShape, castPose, target, targetShape, targetPose, hit, hitFlags);
+    const bool found = SweepGeometry(unitDir, distance, cast, castShape, castPose, target, targetShape,
+                                     targetPose * GeometryOffset(target), hit, hitFlags);
     delete castShape;
     delete targetShape;
     return found;
@@ -3000,7 +3068,7 @@ bool Scene::sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDi
 {
     hits.clear();
     if (!geometry.isValid() || !IsFinite(pose) || !ValidQueryDirection(unitDir, distance) ||
-        geometry.type == kGeometryTriangleMesh)
+        IsConcaveGeometry(geometry))
         return false;
     const btVector3 d = UnitDirection(unitDir);
     std::vector<const btCollisionObject*> candidates;
@@ -3029,7 +3097,7 @@ bool Scene::overlap(const Geometry& geometry, const Pose& pose, QueryBuffer& hit
                     QueryFilterCallback* filter) const
 {
     hits.clear();
-    if (!geometry.isValid() || !IsFinite(pose) || geometry.type == kGeometryTriangleMesh)
+    if (!geometry.isValid() || !IsFinite(pose) || IsConcaveGeometry(geometry))
         return false;
     btConvexShape* query = MakeQueryShape(geometry);
     const btTransform at = ToBt(pose);

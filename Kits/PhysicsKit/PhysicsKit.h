@@ -108,8 +108,11 @@ struct MeshScale
     MeshScale(const Vec3& s, const Quat& r) : scale(s), rotation(r) {}
 };
 // A geometry: box half extents, sphere radius, capsule radius and half height (the capsule's axis
-// is the shape's local X axis), or a cooked convex or triangle mesh under a scale. A mesh geometry
-// does not own its mesh: a shape holding it keeps the mesh alive until the shape goes.
+// is the shape's local X axis), a cooked convex or triangle mesh under a scale, or a height field
+// (rows along local X at the row scale, columns along local Z at the column scale, a sample's
+// 16-bit height times the height scale along Y; sample (0, 0) at height 0 is the shape's origin).
+// A mesh or height-field geometry does not own its data: a shape holding it keeps it alive until
+// the shape goes.
 struct Geometry
 {
     GeometryType type = kGeometryInvalid;
@@ -120,11 +123,18 @@ struct Geometry
     TriangleMesh* triangleMesh = nullptr;
     MeshScale meshScale;
     uint32_t meshFlags = 0;
+    HeightField* heightField = nullptr;
+    float heightScale = 0;
+    float rowScale = 0;
+    float columnScale = 0;
+    uint32_t heightFieldFlags = 0;
     static Geometry Box(const Vec3& halfExtents);
     static Geometry Sphere(float radius);
     static Geometry Capsule(float radius, float halfHeight);
     static Geometry ConvexMeshGeometry(ConvexMesh* mesh, const MeshScale& scale = MeshScale());
     static Geometry TriangleMeshGeometry(TriangleMesh* mesh, const MeshScale& scale = MeshScale(), uint32_t flags = 0);
+    static Geometry HeightFieldGeometry(HeightField* field, float heightScale, float rowScale, float columnScale,
+                                        uint32_t flags = 0);
     // Finite, positive sizes of a known primitive; a mesh with a finite, non-zero scale.
     bool isValid() const;
 };
@@ -786,19 +796,41 @@ struct HeightFieldDesc
     uint16_t flags = 0;
     bool isValid() const;
 };
-// A grid of heights, kept for the terrain (no shape takes one yet).
+// A grid of heights for terrain collision: sample (row, column) at row * columns + column. The
+// tessellation flag (0x80 in a sample's first material byte; the first sample's flag holds for
+// the whole field) splits every cell along its (0, 0) - (1, 1) diagonal, else along the other.
 class HeightField : public MeshBase
 {
 public:
+    static constexpr uint8_t kTessellationFlag = 0x80;
     uint32_t getNbRows() const { return m_Rows; }
     uint32_t getNbColumns() const { return m_Columns; }
     int16_t getHeight(uint32_t row, uint32_t column) const { return m_Samples[row * m_Columns + column].height; }
+    const HeightFieldSample& getSample(uint32_t row, uint32_t column) const
+    {
+        return m_Samples[row * m_Columns + column];
+    }
+    float getThickness() const { return m_Thickness; }
+    float getConvexEdgeThreshold() const { return m_ConvexEdgeThreshold; }
+    bool flipsQuadEdges() const { return m_FlipEdges; }
+    // Replaces a block of samples: the sub-field's rows from startRow, columns from startColumn.
+    // Shapes holding the field see the new heights at once. False (one invalid-parameter report,
+    // nothing changed) for a block outside the field or an invalid descriptor. The bounds of the
+    // field's shapes always span the whole 16-bit range, so shrinking them has nothing to do.
+    bool modifySamples(int32_t startColumn, int32_t startRow, const HeightFieldDesc& subfield, bool shrinkBounds);
+    // Samples in column-major order (column * rows + row), as the collision shape reads them.
+    const int16_t* getGrid() const { return m_Grid.data(); }
 
 private:
     friend class Physics;
     HeightField() = default;
     uint32_t m_Rows = 0, m_Columns = 0;
     std::vector<HeightFieldSample> m_Samples;
+    std::vector<int16_t> m_Grid;
+    float m_Thickness = -1;
+    float m_ConvexEdgeThreshold = 0;
+    bool m_FlipEdges = false;
+    Foundation* m_Foundation = nullptr;
 };
 
 struct BoundedData

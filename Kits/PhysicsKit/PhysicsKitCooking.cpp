@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace physkit
 {
@@ -451,14 +452,50 @@ HeightField* Physics::createHeightField(const HeightFieldDesc& desc)
                              "Physics::createHeightField: the descriptor is not valid.");
         return nullptr;
     }
-    HeightField* field = new HeightField;
+    HeightField* field = new (std::nothrow) HeightField;
+    if (field == nullptr)
+        return nullptr;
+    field->m_Foundation = m_Foundation;
     field->m_Rows = desc.nbRows;
     field->m_Columns = desc.nbColumns;
+    field->m_Thickness = desc.thickness;
+    field->m_ConvexEdgeThreshold = desc.convexEdgeThreshold;
     field->m_Samples.resize(size_t(desc.nbRows) * desc.nbColumns);
+    field->m_Grid.resize(field->m_Samples.size());
     const uint8_t* base = reinterpret_cast<const uint8_t*>(desc.samples);
     for (size_t i = 0; i < field->m_Samples.size(); ++i)
         std::memcpy(&field->m_Samples[i], base + i * desc.sampleStride, sizeof(HeightFieldSample));
+    for (uint32_t r = 0; r < desc.nbRows; ++r)
+        for (uint32_t c = 0; c < desc.nbColumns; ++c)
+            field->m_Grid[size_t(c) * desc.nbRows + r] = field->m_Samples[size_t(r) * desc.nbColumns + c].height;
+    field->m_FlipEdges = (field->m_Samples[0].materialIndex0 & HeightField::kTessellationFlag) != 0;
     return field;
+}
+
+bool HeightField::modifySamples(int32_t startColumn, int32_t startRow, const HeightFieldDesc& subfield, bool)
+{
+    const bool inside = startColumn >= 0 && startRow >= 0 && subfield.samples != nullptr &&
+                        subfield.sampleStride >= sizeof(HeightFieldSample) &&
+                        uint64_t(startRow) + subfield.nbRows <= m_Rows &&
+                        uint64_t(startColumn) + subfield.nbColumns <= m_Columns;
+    if (!inside)
+    {
+        if (m_Foundation != nullptr)
+            m_Foundation->report(kErrorInvalidParameter, __FILE__, __LINE__,
+                                 "HeightField::modifySamples: the block lies outside the height field.");
+        return false;
+    }
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(subfield.samples);
+    for (uint32_t r = 0; r < subfield.nbRows; ++r)
+        for (uint32_t c = 0; c < subfield.nbColumns; ++c)
+        {
+            HeightFieldSample sample;
+            std::memcpy(&sample, base + (size_t(r) * subfield.nbColumns + c) * subfield.sampleStride, sizeof(sample));
+            const uint32_t row = uint32_t(startRow) + r, column = uint32_t(startColumn) + c;
+            m_Samples[size_t(row) * m_Columns + column] = sample;
+            m_Grid[size_t(column) * m_Rows + row] = sample.height;
+        }
+    return true;
 }
 
 } // namespace physkit

@@ -50,6 +50,8 @@
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
+#include "Runtime/Terrain/Physics/TerrainCollider.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
@@ -157,15 +159,15 @@ const EngineClassRegistration kClasses[] = {
     {"AudioMixerSnapshot", nullptr},
     {"Animator", nullptr},
     {"DirectorPlayer", nullptr},
-    {"TerrainData", nullptr},
-    {"Terrain", nullptr},
+    {"TerrainData", &RegisterClass_TerrainData},
+    {"Terrain", &RegisterClass_Terrain},
     {"GUIText", &RegisterClass_GUIText},
     {"TextMesh", &RegisterClass_TextMesh},
     {"Font", &RegisterClass_Font},
     {"Canvas", &UI::RegisterClass_Canvas},
     {"CanvasGroup", &UI::RegisterClass_CanvasGroup},
     {"CanvasRenderer", &UI::RegisterClass_CanvasRenderer},
-    {"TerrainCollider", nullptr},
+    {"TerrainCollider", &RegisterClass_TerrainCollider},
     {"PhysicMaterial", &RegisterClass_PhysicMaterial},
     {"MeshRenderer", &RegisterClass_MeshRenderer},
     {"AudioListener", nullptr},

@@ -8,6 +8,8 @@
 #include "Runtime/Physics/PhysicsGlue.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Scripting/Serialization/JsonUtility.h"
+#include "Runtime/Terrain/Physics/TerrainPhysicsModule.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/UI/CanvasManager.h"
 
@@ -21,8 +23,8 @@ const EngineModuleRegistration kModules[] = {
     {"ParticleSystem", &RegisterParticleSystemModule},
     {"Physics", &RegisterPhysicsModule},
     {"Physics2D", &RegisterPhysics2DModule},
-    {"Terrain", nullptr},
-    {"TerrainPhysics", nullptr},
+    {"Terrain", &RegisterTerrainModule},
+    {"TerrainPhysics", &RegisterTerrainPhysicsModule},
     {"TextRendering", &RegisterTextRenderingModule},
     {"UI", &RegisterUIModule},
     {"Analytics", nullptr},

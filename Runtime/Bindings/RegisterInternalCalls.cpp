@@ -36,6 +36,7 @@ const InternalCallArea kAreas[] = {
     {"Physics", &RegisterPhysicsInternalCalls},
     {"Physics2D", &RegisterPhysics2DInternalCalls},
     {"Navigation", &RegisterNavigationInternalCalls},
+    {"Terrain", &RegisterTerrainInternalCalls},
     {"CullingGroup", &RegisterCullingGroupInternalCalls},
     {"Camera", &RegisterCameraInternalCalls},
     {"Renderer", &RegisterRendererInternalCalls},

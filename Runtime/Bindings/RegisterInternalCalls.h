@@ -56,6 +56,7 @@ void RegisterPhysics2DInternalCalls();          // QuellinEngine.Physics2D, Rigi
                                                 // PolygonCollider2D
 void RegisterAudioInternalCalls();              // QuellinEngine.AudioSettings, AudioClip: the DSP clock, clip facts
 void RegisterNavigationInternalCalls();         // QuellinEngine.AI.NavMesh, NavMeshPath
+void RegisterTerrainInternalCalls();            // QuellinEngine.Terrain, TerrainData, TerrainCollider
 void RegisterCullingGroupInternalCalls();       // QuellinEngine.CullingGroup: disposal
 void RegisterCameraInternalCalls();             // QuellinEngine.Camera
 void RegisterRendererInternalCalls();           // QuellinEngine.Renderer

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 namespace
 {
-HeightMeshTerrainHeightFunction* s_TerrainHeight = nullptr;
-
 // The mesh's indices name its vertices, and its tree's leaves and escape offsets stay inside.
 bool IsUsable(const HeightMeshData& mesh)
 {
@@ -99,11 +99,6 @@ void Consider(float h, float qy, float& best, bool& found)
 }
 } // namespace
 
-void SetHeightMeshTerrainHeightFunction(HeightMeshTerrainHeightFunction* function)
-{
-    s_TerrainHeight = function;
-}
-
 void HeightMeshQuery::Init(float verticalOffset, float tolerance)
 {
     m_VerticalOffset = verticalOffset;
@@ -123,7 +118,7 @@ void HeightMeshQuery::AddTile(int32_t tileId, const dynamic_array<HeightMeshData
                             "have; it is left out.");
     }
     for (const HeightmapData& terrain : terrains)
-        tile.terrains.push_back(terrain.terrainData.GetInstanceID());
+        tile.terrains.push_back(&terrain);
     if (tile.meshes.empty() && tile.terrains.empty())
         return;
     m_Tiles[tileId] = std::move(tile);
@@ -179,15 +174,18 @@ bool HeightMeshQuery::SearchHeightMeshes(const float* q, float* height) const
 
 bool HeightMeshQuery::SearchTerrains(const float* q, float* height) const
 {
-    if (s_TerrainHeight == nullptr)
+    ITerrainManager* terrains = GetTerrainManagerInterface();
+    if (terrains == nullptr)
         return false;
     float best = -std::numeric_limits<float>::infinity();
     bool found = false;
+    const Vector3f point(q[0], q[1], q[2]);
     for (const std::pair<const int32_t, Tile>& entry : m_Tiles)
-        for (int32_t terrain : entry.second.terrains)
+        for (const HeightmapData* terrain : entry.second.terrains)
         {
             float h;
-            if (s_TerrainHeight(terrain, q, &h))
+            const Object* data = Object::IDToPointer(terrain->terrainData.GetInstanceID());
+            if (terrains->GetInterpolatedHeight(data, terrain->position, point, h))
                 Consider(h, q[1], best, found);
         }
     if (found)

@@ -10,9 +10,9 @@
 //     float p[3] = {x, y, z};
 //     if (heights.GetHeight(p)) ...     // p[1] is now the ground's height below (x, y + offset, z)
 //
-// Terrain heights come through a hook the terrain module installs; without it terrains give
-// nothing. Height meshes whose indices or tree nodes point outside their arrays are refused with
-// an error when their tile is added, so a query never reads past them. Main thread only.
+// Terrain heights come from the terrain module's manager (its interpolated-height slot); without
+// the module terrains give nothing. Height meshes whose indices or tree nodes point outside their arrays are refused
+// with an error when their tile is added, so a query never reads past them. Main thread only.
 
 #include <cstdint>
 #include <map>
@@ -20,10 +20,6 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Navigation/NavMeshData.h"
-
-// Height of the terrain with this instance identifier below the point, false when there is none.
-typedef bool HeightMeshTerrainHeightFunction(int32_t terrainInstanceID, const float* point, float* height);
-void SetHeightMeshTerrainHeightFunction(HeightMeshTerrainHeightFunction* function);
 
 class HeightMeshQuery
 {
@@ -47,7 +43,7 @@ private:
     struct Tile
     {
         std::vector<const HeightMeshData*> meshes;
-        std::vector<int32_t> terrains;
+        std::vector<const HeightmapData*> terrains;
     };
     bool SearchHeightMeshes(const float* q, float* height) const;
     bool SearchTerrains(const float* q, float* height) const;

@@ -20,12 +20,14 @@
 #include "Tools/ContentBuilder/PrefabSource.h"
 #include "Tools/ContentBuilder/RenderTextureSource.h"
 #include "Tools/ContentBuilder/SceneSource.h"
+#include "Tools/ContentBuilder/TerrainSource.h"
 #include "Tools/ContentBuilder/TextResourceSource.h"
 
 const std::vector<ContentKind>& ContentKinds()
 {
     static const std::vector<ContentKind> kinds = {
         PhysicMaterialSourceKind(),  // physics/, physics2d/, lightprobes/
+        TerrainSourceKind(),         // terrains/
         MeshSourceKind(),            // meshes/
         ModelSourceKind(),           // models/
         EngineManagerSourceKind(),   // engine/: the global managers

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Terrain/Physics/TerrainCollider.h"
 #include "Tools/NavMeshBaker/NavMeshBaker.h"
 
 namespace
@@ -20,6 +21,8 @@ struct Geometry
 {
     std::vector<float>* verts;
     std::vector<int>* tris;
+    // The terrains met (their data and position), for the navigation data's height queries.
+    std::vector<HeightmapData>* terrains = nullptr;
 };
 
 // The twelve triangles of the box [lo, hi] in the transform's space, wound outwards.
@@ -96,6 +99,38 @@ void AddCollider(const Collider& collider, const Transform& transform, Geometry 
         const float straight = std::max(0.0f, std::fabs(capsule->GetHeight()) * 0.5f - r);
         const int axis = capsule->GetDirection() >= 0 && capsule->GetDirection() <= 2 ? capsule->GetDirection() : 1;
         AddCapsule(transform, capsule->GetCenter(), r, straight, axis, geometry);
+    }
+    else if (const auto* terrain = dynamic_cast<const TerrainCollider*>(&collider))
+    {
+        // The ground as the collider has it: axis-aligned at the position, each cell split along
+        // its (0, 0) - (1, 1) diagonal as the heights are interpolated, wound to face up.
+        const TerrainData* data = terrain->GetTerrainData();
+        if (data == nullptr || data->GetHeightmap().GetRawHeights().empty())
+            return;
+        const Heightmap& map = data->GetHeightmap();
+        const Vector3f origin = transform.GetPosition();
+        const Vector3f& scale = map.GetScale();
+        const int32_t w = map.GetWidth(), h = map.GetHeight();
+        const int first = int(geometry.verts->size() / 3);
+        for (int32_t x = 0; x < w; ++x)
+            for (int32_t z = 0; z < h; ++z)
+                geometry.verts->insert(
+                    geometry.verts->end(),
+                    {origin.x + float(x) * scale.x, origin.y + map.GetHeight(x, z), origin.z + float(z) * scale.z});
+        for (int32_t x = 0; x + 1 < w; ++x)
+            for (int32_t z = 0; z + 1 < h; ++z)
+            {
+                const int a = first + x * h + z, b = first + (x + 1) * h + z;
+                const int c = first + (x + 1) * h + z + 1, d = first + x * h + z + 1;
+                geometry.tris->insert(geometry.tris->end(), {a, c, b, a, d, c});
+            }
+        if (geometry.terrains != nullptr)
+        {
+            HeightmapData record;
+            record.position = origin;
+            record.terrainData.SetInstanceID(data->GetInstanceID());
+            geometry.terrains->push_back(record);
+        }
     }
     // Other colliders have no shape the baker reads yet.
 }
@@ -377,10 +412,11 @@ std::string BakeSceneNavigation(const JsonValue& navigation, const std::vector<G
     // Area 0 for the triangles of walked-on colliders; the polygons carry their own.
     std::vector<float> colliderVerts;
     std::vector<int> colliderTris;
+    std::vector<HeightmapData> terrains;
     for (GameObject* root : roots)
         if (root != nullptr)
         {
-            CollectColliders(*root, walkableLayers & ~blockingLayers, {&colliderVerts, &colliderTris});
+            CollectColliders(*root, walkableLayers & ~blockingLayers, {&colliderVerts, &colliderTris, &terrains});
             CollectColliders(*root, blockingLayers, {&input.blockingVerts, &input.blockingTris});
         }
     const int first = int(input.walkableVerts.size() / 3);
@@ -432,6 +468,8 @@ std::string BakeSceneNavigation(const JsonValue& navigation, const std::vector<G
         stored.m_MeshData.assign(tile.data.data(), tile.data.data() + tile.data.size());
         data->GetNavMeshTiles().push_back(stored);
     }
+    for (const HeightmapData& terrain : terrains)
+        data->GetHeightmaps().push_back(terrain);
     data->SetName("NavMesh");
     out = data;
     return std::string();

@@ -347,6 +347,59 @@ TEST_F(PhysicsKitExtensions, HeightFieldKeepsItsSamples)
     EXPECT_EQ(physics->createHeightField(desc), nullptr);
 }
 
+TEST_F(PhysicsKitExtensions, HeightFieldShapesMeetRaysAtTheirSamplesAndFollowWrites)
+{
+    // 3 rows along X, 4 columns along Z; every cell split along its (0, 0) - (1, 1) diagonal.
+    std::vector<HeightFieldSample> samples(12);
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        samples[i].height = int16_t(100 * i);
+        samples[i].materialIndex0 = HeightField::kTessellationFlag;
+    }
+    HeightFieldDesc desc;
+    desc.nbRows = 3;
+    desc.nbColumns = 4;
+    desc.samples = samples.data();
+    HeightField* field = physics->createHeightField(desc);
+    ASSERT_NE(field, nullptr);
+    RigidStatic* ground = physics->createRigidStatic(Pose(Vec3(10, 1, 20)));
+    const float heightScale = 0.01f, rowScale = 2, columnScale = 3;
+    ASSERT_NE(
+        ground->createShape(Geometry::HeightFieldGeometry(field, heightScale, rowScale, columnScale), &material, 1),
+        nullptr);
+    field->release(); // the shape keeps its own reference
+    scene->addActor(*ground);
+    auto castDown = [&](float x, float z) {
+        QueryBuffer hits;
+        EXPECT_TRUE(scene->raycast(Vec3(x, 100, z), Vec3(0, -1, 0), 200, hits)) << x << ", " << z;
+        return hits.block.position.y;
+    };
+    // Sample (row 1, column 2) = index 6: 600 * 0.01 above the actor, at (10 + 2, 20 + 6).
+    EXPECT_NEAR(castDown(12, 26), 1 + 6.0f, 1e-3f);
+    // In cell (row 0, column 0) the point u = 0.75, v = 0.25 lies in the u > v triangle: h00 + u (h10 - h00) + v (h11 -
+    // h10).
+    const float h00 = 0, h10 = 4, h11 = 5;
+    EXPECT_NEAR(castDown(10 + 0.75f * rowScale, 20 + 0.25f * columnScale),
+                1 + h00 + 0.75f * (h10 - h00) + 0.25f * (h11 - h10), 1e-3f);
+    // A write moves the hits; a block outside the field is refused with one report and changes nothing.
+    HeightFieldSample raised;
+    raised.height = 2000;
+    HeightFieldDesc block;
+    block.nbRows = 1;
+    block.nbColumns = 1;
+    block.samples = &raised;
+    ASSERT_TRUE(field->modifySamples(2, 1, block, false));
+    EXPECT_NEAR(castDown(12, 26), 1 + 20.0f, 1e-3f);
+    EXPECT_TRUE(field->modifySamples(3, 2, block, false)); // the last sample: inside
+    errors.messages.clear();
+    block.nbColumns = 2;
+    EXPECT_FALSE(field->modifySamples(3, 0, block, false));
+    EXPECT_FALSE(field->modifySamples(-1, 0, block, false));
+    EXPECT_EQ(errors.messages.size(), 2u);
+    EXPECT_EQ(field->getHeight(0, 3), 300);
+    ground->release();
+}
+
 TEST_F(PhysicsKitExtensions, FixedJointToTheWorldHoldsTheBodyAgainstGravity)
 {
     RigidDynamic* body = physics->createRigidDynamic(Pose(Vec3(0, 5, 0)));

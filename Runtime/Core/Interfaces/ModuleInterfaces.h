@@ -330,15 +330,39 @@ public:
     }
     virtual GameObject* GetHitGameObject(const RaycastHit& hit) { return nullptr; }
 };
+// Terrain, in slot order (the slots the module does not serve yet answer nothing).
+class Heightmap;
+class Terrain;
+class TerrainData;
+class Object;
 class ITerrainManager
 {
 public:
-    virtual ~ITerrainManager() {}
+    virtual ~ITerrainManager() {}                                                     // 0, 1
+    virtual void* GetPhysicsHeightField(Heightmap&) { return nullptr; }               // 2
+    virtual Vector3f GetHeightmapSize(const Heightmap&) { return Vector3f(0, 0, 0); } // 3
+    // The height at a world position over a terrain data placed at `terrainPosition`: false
+    // outside it or when the object is not a live TerrainData.
+    virtual bool GetInterpolatedHeight(const Object*, const Vector3f& terrainPosition, const Vector3f& position,
+                                       float& out)
+    {
+        return false;
+    }                                                                             // 4
+    virtual void AddTerrain(Terrain&) {}                                          // 9
+    virtual void RemoveTerrain(Terrain&) {}                                       // 10
+    virtual Terrain* GetActiveTerrain() { return nullptr; }                       // 11
+    virtual const std::vector<Terrain*>* GetActiveTerrains() { return nullptr; }  // 12
+    virtual void WalkActiveTerrains() {}                                          // 14
+    virtual TerrainData* GetTerrainData(Terrain&) { return nullptr; }             // 19
+    virtual Vector3f GetTerrainPosition(Terrain&) { return Vector3f(0, 0, 0); }   // 20
+    virtual GameObject* CreateTerrainGameObject(TerrainData*) { return nullptr; } // 26
 };
 class ITerrainPhysics
 {
 public:
     virtual ~ITerrainPhysics() {}
+    // Adds a terrain collider to the game object and gives it the data (when given).
+    virtual Component* CreateTerrainCollider(GameObject&, TerrainData*) { return nullptr; }
 };
 class IVRDevice
 {

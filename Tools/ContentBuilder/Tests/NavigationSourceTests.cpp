@@ -470,3 +470,75 @@ TEST(NavigationSourceDamage, EveryDamagedSourceIsBuiltOrRefusedByName)
             EXPECT_TRUE(error.empty() || error.compare(0, 12, "damaged.json") == 0) << damaged << "\n" << error;
         }
 }
+
+namespace
+{
+// Two valleys split by a ridge along x = 60 .. 68 with a pass at z = 56 .. 72; the floors rise
+// gently eastwards (0.02 per metre). 129 x 129 samples over 128 m, 32 m high.
+float ValleyHeight(int x, int z)
+{
+    const bool ridge = x >= 60 && x <= 68 && !(z >= 56 && z <= 72);
+    return ridge ? 20.0f : 0.02f * float(x);
+}
+} // namespace
+
+TEST_F(NavigationSources, PathsOverATerrainTakeThePassAndSamplesFollowTheGround)
+{
+    const fs::path sources = Sources(R"({"objects": [
+  {"name": "Ground", "position": [0, 0, 0],
+   "components": [{"class": "TerrainCollider", "m_TerrainData": "@asset:terrains/Valleys"}]}],
+  "navigation": {"params": {"tileSize": 32, "walkableHeight": 2, "walkableRadius": 0.5, "walkableClimb": 0.4,
+                            "cellSize": 0.5},
+                 "maxSlope": 40, "walkable": [{"layer": "Default"}]}})");
+    std::string raw(129 * 129 * 2, '\0');
+    for (int z = 0; z < 129; ++z)
+        for (int x = 0; x < 129; ++x)
+        {
+            const uint16_t v = uint16_t(std::lround(ValleyHeight(x, z) / 32.0f * 65535.0f));
+            raw[2 * (size_t(z) * 129 + x)] = char(v & 0xFF);
+            raw[2 * (size_t(z) * 129 + x) + 1] = char(v >> 8);
+        }
+    WriteText(sources / "terrains" / "valleys.r16", raw);
+    WriteText(sources / "terrains" / "Valleys.json",
+              R"({"resolution": 129, "size": [128, 32, 128], "heights": {"raw16": "valleys.r16"}})");
+    const fs::path data = folder / "Data";
+    ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+    LoadData(data);
+    ASSERT_NE(GetNavMeshSettings(), nullptr);
+    const NavMeshData* baked = GetNavMeshSettings()->GetNavMeshData();
+    ASSERT_NE(baked, nullptr);
+    ASSERT_EQ(baked->GetHeightmaps().size(), 1u);
+
+    alignas(NavMeshPath) unsigned char storage[sizeof(NavMeshPath)];
+    NavMeshPath* path = NavMeshPath::Create(storage);
+    const float west[3] = {30, 0.6f, 20};
+    const float east[3] = {100, 2, 20};
+    NavMesh::CalculatePathInternal(GetNavMeshManager(), *path, west, east, NavMeshPathFilter(~0u));
+    EXPECT_EQ(path->status, kPathComplete);
+    float corners[3 * 64];
+    const int32_t count = NavMeshPath::CalculateCornersInternal(GetNavMeshManager(), corners, 64, *path);
+    ASSERT_GE(count, 3);
+    bool throughThePass = false;
+    for (int32_t i = 0; i < count; ++i)
+        if (corners[3 * i] > 55 && corners[3 * i] < 73)
+        {
+            EXPECT_GT(corners[3 * i + 2], 55.0f) << "corner " << i;
+            EXPECT_LT(corners[3 * i + 2], 73.0f) << "corner " << i;
+            throughThePass = true;
+        }
+    EXPECT_TRUE(throughThePass);
+    NavMeshPath::DestroyNavMeshPath(*path);
+
+    // Samples on the floors lie on the ground (the terrain refines the mesh's coarse heights).
+    int sampled = 0;
+    for (int i = 0; i < 100; ++i)
+    {
+        const float x = 10 + float(i % 10) * 4.5f + (i / 50) * 62, z = 10 + float((i / 10) % 5) * 20;
+        NavMeshHit hit = {};
+        if (!Sample(x, 3, z, 4, hit))
+            continue;
+        ++sampled;
+        EXPECT_NEAR(hit.position[1], 0.02f * hit.position[0], 0.01f) << x << ", " << z;
+    }
+    EXPECT_GE(sampled, 90);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
+
 #include "Runtime/Navigation/HeightMeshQuery.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshScriptQueries.h"
@@ -10,7 +12,7 @@ namespace
 {
 // One height mesh of the given triangles (x, y, z per vertex, three vertices each), with a
 // one-leaf tree or none, and bounds around them.
-HeightMeshData Mesh(const std::vector<float>& corners, bool tree)
+HeightMeshData MakeHeightMesh(const std::vector<float>& corners, bool tree)
 {
     HeightMeshData mesh;
     Vector3f lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
@@ -39,11 +41,16 @@ HeightMeshData Mesh(const std::vector<float>& corners, bool tree)
 }
 
 float s_TerrainHeight = 0;
-bool FlatTerrain(int32_t, const float*, float* height)
+// A terrain manager whose every terrain is flat at s_TerrainHeight.
+class FlatTerrains : public ITerrainManager
 {
-    *height = s_TerrainHeight;
-    return true;
-}
+public:
+    bool GetInterpolatedHeight(const Object*, const Vector3f&, const Vector3f&, float& out) override
+    {
+        out = s_TerrainHeight;
+        return true;
+    }
+};
 } // namespace
 
 TEST(HeightMeshQuery, FindsTheGroundBelowThePoint)
@@ -83,7 +90,7 @@ TEST(HeightMeshQuery, FindsTheGroundBelowThePoint)
         for (const Case& c : cases)
         {
             dynamic_array<HeightMeshData> meshes(kMemTempAlloc);
-            meshes.push_back(Mesh(c.triangles, tree));
+            meshes.push_back(MakeHeightMesh(c.triangles, tree));
             dynamic_array<HeightmapData> terrains(kMemTempAlloc);
             HeightMeshQuery query;
             query.Init(0.5f, c.tolerance);
@@ -110,11 +117,13 @@ TEST(HeightMeshQuery, TilesSettingsAndTerrains)
     // A terrain at 1 and a height mesh at 1.8 under a point at 2 after the offset: the mesh is
     // closer; a terrain at 1.95 is closer still.
     dynamic_array<HeightMeshData> meshes(kMemTempAlloc);
-    meshes.push_back(Mesh({0, 1.8f, 0, 0, 1.8f, 4, 4, 1.8f, 0}, true));
+    meshes.push_back(MakeHeightMesh({0, 1.8f, 0, 0, 1.8f, 4, 4, 1.8f, 0}, true));
     dynamic_array<HeightmapData> terrains(kMemTempAlloc);
     terrains.push_back(HeightmapData());
     query.AddTile(2, meshes, terrains);
-    SetHeightMeshTerrainHeightFunction(&FlatTerrain);
+    FlatTerrains flat;
+    ITerrainManager* installed = GetTerrainManagerInterface();
+    SetTerrainManagerInterface(&flat);
     for (float terrain : {1.0f, 1.95f})
     {
         s_TerrainHeight = terrain;
@@ -122,7 +131,7 @@ TEST(HeightMeshQuery, TilesSettingsAndTerrains)
         EXPECT_TRUE(query.GetHeight(q));
         EXPECT_EQ(q[1], terrain == 1.0f ? 1.8f : 1.95f);
     }
-    SetHeightMeshTerrainHeightFunction(nullptr);
+    SetTerrainManagerInterface(installed);
     query.RemoveTile(2);
     EXPECT_FALSE(query.HasTile(2));
 }
@@ -145,7 +154,7 @@ TEST(HeightMeshQuery, MeshesNamingMissingPartsAreLeftOut)
     {
         LogRecorder log;
         dynamic_array<HeightMeshData> meshes(kMemTempAlloc);
-        meshes.push_back(Mesh({0, 2, 0, 0, 2, 4, 4, 2, 0}, true));
+        meshes.push_back(MakeHeightMesh({0, 2, 0, 0, 2, 4, 4, 2, 0}, true));
         c.damage(meshes[0]);
         dynamic_array<HeightmapData> terrains(kMemTempAlloc);
         HeightMeshQuery query;
@@ -164,7 +173,7 @@ TEST(HeightMeshQuery, SamplingTakesTheHeightMeshHeight)
     NavMeshData* data = NewNavMeshData(SquareInput(0, 0, 8, 8, kTestParams));
     // The ground lies 0.3 above the baked surface at height 0.
     data->GetHeightMeshes().push_back(
-        Mesh({-1, 0.3f, -1, -1, 0.3f, 9, 9, 0.3f, -1, 9, 0.3f, -1, -1, 0.3f, 9, 9, 0.3f, 9}, false));
+        MakeHeightMesh({-1, 0.3f, -1, -1, 0.3f, 9, 9, 0.3f, -1, 9, 0.3f, -1, -1, 0.3f, 9, 9, 0.3f, 9}, false));
     ASSERT_EQ(manager.LoadData(data), 1u);
     NavMeshHit hit;
     const float at[3] = {4, 0, 4};

@@ -1,0 +1,403 @@
+// The internal calls of QuellinEngine.Terrain, QuellinEngine.TerrainData and
+// QuellinEngine.TerrainCollider: the terrain's settings and height queries, the manager's active
+// terrains and script-made terrain objects, the asset's limits, heightmap and trees, and the
+// collider's data.
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Scripting/InternalCallConventions.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingExceptionRaisers.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Runtime/Terrain/Physics/TerrainCollider.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainData.h"
+
+namespace
+{
+const char* const kOutOfBoundsText = "Trying to access out-of-bounds terrain height information.";
+
+ScriptingClassPtr SingleClass()
+{
+    const ScriptingManager* manager = GetScriptingManager();
+    return manager != nullptr && manager->GetCoreClasses().single != nullptr
+               ? manager->GetCoreClasses().single
+               : ScriptingClassFromName(ScriptingGetCorlibImage(), "System", "Single");
+}
+
+Terrain& Self(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<Terrain>(self);
+}
+TerrainData& Data(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<TerrainData>(self);
+}
+ScriptingObjectPtr Wrap(Object* object)
+{
+    return object != nullptr ? GetOrCreateScriptingWrapper(object) : nullptr;
+}
+
+// ---- Terrain ----
+#define TERRAIN_FIELD(type, script, field)                         \
+    type Terrain_get_##script(ScriptingObjectPtr self)             \
+    {                                                              \
+        return Self(self).field;                                   \
+    }                                                              \
+    void Terrain_set_##script(ScriptingObjectPtr self, type value) \
+    {                                                              \
+        Self(self).field = value;                                  \
+    }
+TERRAIN_FIELD(float, treeDistance, m_TreeDistance)
+TERRAIN_FIELD(float, treeBillboardDistance, m_TreeBillboardDistance)
+TERRAIN_FIELD(float, treeCrossFadeLength, m_TreeCrossFadeLength)
+TERRAIN_FIELD(int32_t, treeMaximumFullLODCount, m_TreeMaximumFullLODCount)
+TERRAIN_FIELD(float, detailObjectDistance, m_DetailObjectDistance)
+TERRAIN_FIELD(float, heightmapPixelError, m_HeightmapPixelError)
+TERRAIN_FIELD(int32_t, heightmapMaximumLOD, m_HeightmapMaximumLOD)
+TERRAIN_FIELD(float, basemapDistance, m_SplatMapDistance)
+#undef TERRAIN_FIELD
+
+bool Terrain_get_castShadows(ScriptingObjectPtr self)
+{
+    return Self(self).m_CastShadows;
+}
+void Terrain_set_castShadows(ScriptingObjectPtr self, bool value)
+{
+    Self(self).m_CastShadows = value;
+}
+ScriptingObjectPtr Terrain_get_terrainData(ScriptingObjectPtr self)
+{
+    return Wrap(Self(self).GetTerrainData());
+}
+void Terrain_set_terrainData(ScriptingObjectPtr self, ScriptingObjectPtr data)
+{
+    Self(self).SetTerrainData(ScriptingObjectToInstanceID(data));
+}
+float Terrain_get_detailObjectDensity(ScriptingObjectPtr self)
+{
+    return Self(self).GetDetailObjectDensity();
+}
+void Terrain_set_detailObjectDensity(ScriptingObjectPtr self, float value)
+{
+    Self(self).SetDetailObjectDensity(value);
+}
+ScriptingObjectPtr Terrain_get_materialTemplate(ScriptingObjectPtr self)
+{
+    return Wrap(Object::IDToPointer(Self(self).GetMaterialTemplateID()));
+}
+void Terrain_set_materialTemplate(ScriptingObjectPtr self, ScriptingObjectPtr material)
+{
+    Self(self).SetMaterialTemplate(ScriptingObjectToInstanceID(material));
+}
+float Terrain_INTERNAL_CALL_SampleHeight(ScriptingObjectPtr self, const Vector3f* position)
+{
+    const Vector3f copy = *position;
+    return Self(self).SampleHeight(copy);
+}
+Terrain* NeighbourOrNull(ScriptingObjectPtr terrain)
+{
+    Object* object = terrain != nullptr ? Object::IDToPointer(ScriptingObjectToInstanceID(terrain)) : nullptr;
+    return object != nullptr && object->IsDerivedFrom<Terrain>() ? static_cast<Terrain*>(object) : nullptr;
+}
+void Terrain_SetNeighbors(ScriptingObjectPtr self, ScriptingObjectPtr left, ScriptingObjectPtr top,
+                          ScriptingObjectPtr right, ScriptingObjectPtr bottom)
+{
+    Self(self).SetNeighbors(NeighbourOrNull(left), NeighbourOrNull(top), NeighbourOrNull(right),
+                            NeighbourOrNull(bottom));
+}
+void Terrain_Flush(ScriptingObjectPtr self)
+{
+    Self(self).Flush();
+}
+ScriptingObjectPtr Terrain_get_activeTerrain()
+{
+    ITerrainManager* manager = GetTerrainManagerInterface();
+    return manager != nullptr ? Wrap(manager->GetActiveTerrain()) : nullptr;
+}
+ScriptingArrayPtr Terrain_get_activeTerrains()
+{
+    ITerrainManager* manager = GetTerrainManagerInterface();
+    const std::vector<Terrain*>* list = manager != nullptr ? manager->GetActiveTerrains() : nullptr;
+    const int64_t count = list != nullptr ? int64_t(list->size()) : 0;
+    ScriptingArrayPtr array = ScriptingArrayNew(GetTerrainScriptingClasses().terrain, sizeof(void*), count);
+    for (int64_t i = 0; i < count; ++i)
+        ScriptingArrayStoreReference(array, i, Wrap((*list)[size_t(i)]));
+    return array;
+}
+ScriptingObjectPtr Terrain_CreateTerrainGameObject(ScriptingObjectPtr data)
+{
+    ITerrainManager* manager = GetTerrainManagerInterface();
+    if (manager == nullptr)
+        return nullptr;
+    Object* object = data != nullptr ? Object::IDToPointer(ScriptingObjectToInstanceID(data)) : nullptr;
+    TerrainData* asset =
+        object != nullptr && object->IsDerivedFrom<TerrainData>() ? static_cast<TerrainData*>(object) : nullptr;
+    return Wrap(manager->CreateTerrainGameObject(asset));
+}
+
+// ---- TerrainData ----
+int32_t TerrainData_Internal_GetMaximumResolution()
+{
+    return TerrainData::kMaximumResolution;
+}
+int32_t TerrainData_Internal_GetMinimumDetailResolutionPerPatch()
+{
+    return TerrainData::kMinimumDetailResolutionPerPatch;
+}
+int32_t TerrainData_Internal_GetMaximumDetailResolutionPerPatch()
+{
+    return TerrainData::kMaximumDetailResolutionPerPatch;
+}
+int32_t TerrainData_Internal_GetMaximumDetailPatchCount()
+{
+    return TerrainData::kMaximumDetailPatchCount;
+}
+int32_t TerrainData_Internal_GetMinimumAlphamapResolution()
+{
+    return TerrainData::kMinimumAlphamapResolution;
+}
+int32_t TerrainData_Internal_GetMaximumAlphamapResolution()
+{
+    return TerrainData::kMaximumAlphamapResolution;
+}
+int32_t TerrainData_Internal_GetMinimumBaseMapResolution()
+{
+    return TerrainData::kMinimumBaseMapResolution;
+}
+int32_t TerrainData_Internal_GetMaximumBaseMapResolution()
+{
+    return TerrainData::kMaximumBaseMapResolution;
+}
+void TerrainData_Internal_Create(ScriptingObjectPtr self)
+{
+    TerrainData* data =
+        static_cast<TerrainData*>(Object::Produce(TypeOf<TerrainData>(), 0, kMemBaseObject, kCreateObjectDefault));
+    data->GetHeightmap().SetResolution(0);
+    BindScriptingObject(self, data);
+    data->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
+}
+int32_t TerrainData_get_heightmapWidth(ScriptingObjectPtr self)
+{
+    return Data(self).GetHeightmap().GetWidth();
+}
+int32_t TerrainData_get_heightmapHeight(ScriptingObjectPtr self)
+{
+    return Data(self).GetHeightmap().GetHeight();
+}
+int32_t TerrainData_get_Internal_heightmapResolution(ScriptingObjectPtr self)
+{
+    return Data(self).GetHeightmap().GetWidth();
+}
+void TerrainData_set_Internal_heightmapResolution(ScriptingObjectPtr self, int32_t resolution)
+{
+    TerrainData& data = Data(self);
+    if (resolution < 0 || resolution > TerrainData::kMaximumResolution)
+    {
+        LogWarningMessage("heightmapResolution is clamped to the range of [0, 34816].");
+        resolution = resolution < 0 ? 0 : TerrainData::kMaximumResolution;
+    }
+    data.GetHeightmap().SetResolution(resolution);
+}
+void TerrainData_INTERNAL_get_size(ScriptingObjectPtr self, Vector3f* out)
+{
+    *out = Data(self).GetHeightmap().GetSize();
+}
+void TerrainData_INTERNAL_set_size(ScriptingObjectPtr self, const Vector3f* size)
+{
+    Data(self).GetHeightmap().SetSize(*size);
+}
+float TerrainData_GetHeight(ScriptingObjectPtr self, int32_t x, int32_t y)
+{
+    return Data(self).GetHeightmap().GetHeight(x, y);
+}
+float TerrainData_GetInterpolatedHeight(ScriptingObjectPtr self, float x, float y)
+{
+    return Data(self).GetHeightmap().GetInterpolatedHeight(x, y);
+}
+void TerrainData_INTERNAL_CALL_GetInterpolatedNormal(ScriptingObjectPtr self, float x, float y, Vector3f* out)
+{
+    *out = Data(self).GetHeightmap().GetInterpolatedNormal(x, y);
+}
+// The block inside the heightmap, the widths not negative (a negative width or height is out of
+// bounds too, though their sums with the bases may not be).
+bool BlockInside(const Heightmap& map, int32_t xBase, int32_t yBase, int32_t width, int32_t height)
+{
+    return xBase >= 0 && yBase >= 0 && width >= 0 && height >= 0 && int64_t(xBase) + width <= map.GetWidth() &&
+           int64_t(yBase) + height <= map.GetHeight();
+}
+ScriptingArrayPtr TerrainData_GetHeights(ScriptingObjectPtr self, int32_t xBase, int32_t yBase, int32_t width,
+                                         int32_t height)
+{
+    const Heightmap& map = Data(self).GetHeightmap();
+    if (!BlockInside(map, xBase, yBase, width, height))
+        RaiseArgumentException("%s", kOutOfBoundsText);
+    ScriptingArrayPtr array = ScriptingArrayNew2D(SingleClass(), sizeof(float), height, width);
+    if (int64_t(width) * height > 0)
+        map.GetHeights(xBase, yBase, width, height,
+                       static_cast<float*>(ScriptingArrayElementPtr(array, 0, sizeof(float))));
+    return array;
+}
+void TerrainData_Internal_SetHeights(ScriptingObjectPtr self, int32_t xBase, int32_t yBase, int32_t width,
+                                     int32_t height, ScriptingArrayPtr heights)
+{
+    TerrainData& data = Data(self);
+    if (heights == nullptr)
+        RaiseNullReferenceException("heights");
+    if (!BlockInside(data.GetHeightmap(), xBase, yBase, width, height))
+        RaiseArgumentException("X or Y base out of bounds. Setting up to %dx%d", data.GetHeightmap().GetWidth(),
+                               data.GetHeightmap().GetHeight());
+    const int64_t count = ScriptingArrayLength(heights);
+    const float* values =
+        count > 0 ? static_cast<const float*>(ScriptingArrayElementPtr(heights, 0, sizeof(float))) : nullptr;
+    data.SetHeightsFromScript(xBase, yBase, width, height, values, size_t(count));
+}
+void TerrainData_set_treeInstances(ScriptingObjectPtr self, ScriptingArrayPtr instances)
+{
+    TerrainData& data = Data(self);
+    if (instances == nullptr)
+        RaiseNullReferenceException("treeInstances");
+    const int64_t count = ScriptingArrayLength(instances);
+    const TreeInstance* first =
+        count > 0 ? static_cast<const TreeInstance*>(ScriptingArrayElementPtr(instances, 0, sizeof(TreeInstance)))
+                  : nullptr;
+    data.SetTreeInstances(first, size_t(count));
+}
+
+// Script tree prototypes: the prefab reference and the bend factor at their fields' offsets.
+struct TreePrototypeFields
+{
+    int32_t prefab = -1, bendFactor = -1;
+};
+TreePrototypeFields PrototypeFields(ScriptingClassPtr klass)
+{
+    TreePrototypeFields fields;
+    if (klass == nullptr)
+        return fields;
+    if (ScriptingFieldPtr f = ScriptingClassGetFieldFromName(klass, "m_Prefab"))
+        fields.prefab = ScriptingFieldGetOffset(f);
+    if (ScriptingFieldPtr f = ScriptingClassGetFieldFromName(klass, "m_BendFactor"))
+        fields.bendFactor = ScriptingFieldGetOffset(f);
+    return fields;
+}
+ScriptingArrayPtr TerrainData_get_treePrototypes(ScriptingObjectPtr self)
+{
+    const dynamic_array<TreePrototype>& prototypes = Data(self).GetTreeDatabase().GetTreePrototypes();
+    ScriptingClassPtr klass = GetTerrainScriptingClasses().treePrototype;
+    if (klass == nullptr)
+        RaiseQuellinException("The script class %s is not loaded.", "TreePrototype");
+    const TreePrototypeFields fields = PrototypeFields(klass);
+    ScriptingArrayPtr array = ScriptingArrayNew(klass, sizeof(void*), int64_t(prototypes.size()));
+    for (size_t i = 0; i < prototypes.size(); ++i)
+    {
+        ScriptingObjectPtr prototype = ScriptingObjectNewLogged(klass);
+        if (prototype == nullptr)
+            continue;
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(prototype);
+        if (fields.prefab >= 0)
+        {
+            ScriptingObjectPtr prefab = Wrap(static_cast<GameObject*>(prototypes[i].prefab));
+            std::memcpy(bytes + fields.prefab, &prefab, sizeof(prefab));
+        }
+        if (fields.bendFactor >= 0)
+            std::memcpy(bytes + fields.bendFactor, &prototypes[i].bendFactor, sizeof(float));
+        ScriptingArrayStoreReference(array, int64_t(i), prototype);
+    }
+    return array;
+}
+void TerrainData_set_treePrototypes(ScriptingObjectPtr self, ScriptingArrayPtr prototypes)
+{
+    TerrainData& data = Data(self);
+    if (prototypes == nullptr)
+        RaiseNullReferenceException("treePrototypes");
+    const TreePrototypeFields fields = PrototypeFields(GetTerrainScriptingClasses().treePrototype);
+    dynamic_array<TreePrototype> copy(kMemTempAlloc);
+    const int64_t count = ScriptingArrayLength(prototypes);
+    for (int64_t i = 0; i < count; ++i)
+    {
+        TreePrototype prototype;
+        if (ScriptingObjectPtr element = ScriptingArrayLoadReference(prototypes, i))
+        {
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(element);
+            if (fields.prefab >= 0)
+            {
+                ScriptingObjectPtr prefab = nullptr;
+                std::memcpy(&prefab, bytes + fields.prefab, sizeof(prefab));
+                prototype.prefab.SetInstanceID(ScriptingObjectToInstanceID(prefab));
+            }
+            if (fields.bendFactor >= 0)
+                std::memcpy(&prototype.bendFactor, bytes + fields.bendFactor, sizeof(float));
+        }
+        copy.push_back(prototype);
+    }
+    data.SetTreePrototypes(copy.data(), copy.size());
+}
+
+// ---- TerrainCollider ----
+void TerrainCollider_set_terrainData(ScriptingObjectPtr self, ScriptingObjectPtr data)
+{
+    TerrainCollider& collider = GetNativeOrRaise<TerrainCollider>(self);
+    Object* object = data != nullptr ? Object::IDToPointer(ScriptingObjectToInstanceID(data)) : nullptr;
+    collider.SetTerrainData(
+        object != nullptr && object->IsDerivedFrom<TerrainData>() ? static_cast<TerrainData*>(object) : nullptr);
+}
+} // namespace
+
+void RegisterTerrainInternalCalls()
+{
+#define REGISTER_FIELD(name)                                                        \
+    RegisterInternalCall("QuellinEngine.Terrain::get_" #name, &Terrain_get_##name); \
+    RegisterInternalCall("QuellinEngine.Terrain::set_" #name, &Terrain_set_##name)
+    REGISTER_FIELD(treeDistance);
+    REGISTER_FIELD(treeBillboardDistance);
+    REGISTER_FIELD(treeCrossFadeLength);
+    REGISTER_FIELD(treeMaximumFullLODCount);
+    REGISTER_FIELD(detailObjectDistance);
+    REGISTER_FIELD(heightmapPixelError);
+    REGISTER_FIELD(heightmapMaximumLOD);
+    REGISTER_FIELD(basemapDistance);
+    REGISTER_FIELD(castShadows);
+    REGISTER_FIELD(terrainData);
+    REGISTER_FIELD(detailObjectDensity);
+    REGISTER_FIELD(materialTemplate);
+#undef REGISTER_FIELD
+    RegisterInternalCall("QuellinEngine.Terrain::INTERNAL_CALL_SampleHeight", &Terrain_INTERNAL_CALL_SampleHeight);
+    RegisterInternalCall("QuellinEngine.Terrain::SetNeighbors", &Terrain_SetNeighbors);
+    RegisterInternalCall("QuellinEngine.Terrain::Flush", &Terrain_Flush);
+    RegisterInternalCall("QuellinEngine.Terrain::get_activeTerrain", &Terrain_get_activeTerrain);
+    RegisterInternalCall("QuellinEngine.Terrain::get_activeTerrains", &Terrain_get_activeTerrains);
+    RegisterInternalCall("QuellinEngine.Terrain::CreateTerrainGameObject", &Terrain_CreateTerrainGameObject);
+
+#define REGISTER_DATA(name) RegisterInternalCall("QuellinEngine.TerrainData::" #name, &TerrainData_##name)
+    REGISTER_DATA(Internal_GetMaximumResolution);
+    REGISTER_DATA(Internal_GetMinimumDetailResolutionPerPatch);
+    REGISTER_DATA(Internal_GetMaximumDetailResolutionPerPatch);
+    REGISTER_DATA(Internal_GetMaximumDetailPatchCount);
+    REGISTER_DATA(Internal_GetMinimumAlphamapResolution);
+    REGISTER_DATA(Internal_GetMaximumAlphamapResolution);
+    REGISTER_DATA(Internal_GetMinimumBaseMapResolution);
+    REGISTER_DATA(Internal_GetMaximumBaseMapResolution);
+    REGISTER_DATA(Internal_Create);
+    REGISTER_DATA(get_heightmapWidth);
+    REGISTER_DATA(get_heightmapHeight);
+    REGISTER_DATA(get_Internal_heightmapResolution);
+    REGISTER_DATA(set_Internal_heightmapResolution);
+    REGISTER_DATA(INTERNAL_get_size);
+    REGISTER_DATA(INTERNAL_set_size);
+    REGISTER_DATA(GetHeight);
+    REGISTER_DATA(GetInterpolatedHeight);
+    REGISTER_DATA(GetHeights);
+    REGISTER_DATA(Internal_SetHeights);
+    REGISTER_DATA(INTERNAL_CALL_GetInterpolatedNormal);
+    REGISTER_DATA(set_treeInstances);
+    REGISTER_DATA(get_treePrototypes);
+    REGISTER_DATA(set_treePrototypes);
+#undef REGISTER_DATA
+    RegisterInternalCall("QuellinEngine.TerrainCollider::set_terrainData", &TerrainCollider_set_terrainData);
+}

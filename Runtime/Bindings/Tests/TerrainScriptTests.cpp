@@ -1,0 +1,144 @@
+// QuellinEngine.TerrainData, Terrain and TerrainCollider as script code uses them: assets made
+// from script, heights read and written with the bounds checks, trees, terrain objects with their
+// colliders, and the component's settings.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
+#include "Runtime/Terrain/Physics/TerrainCollider.h"
+#include "Runtime/Terrain/Physics/TerrainPhysicsModule.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainManager.h"
+#include "ScriptAPI/Terrain.h"
+
+using scriptrt::Ref;
+namespace Q = QuellinEngine;
+
+namespace
+{
+::TerrainData* NativeOf(Ref<Q::TerrainData> data)
+{
+    return data == nullptr ? nullptr : dynamic_cast<::TerrainData*>(ScriptingObjectGetCachedPtr(Engine(data.get())));
+}
+
+// The bindings' engine starts no modules: the terrain ones are put in their slots for a test.
+struct TerrainModules
+{
+    TerrainManager manager;
+    TerrainPhysicsModule physics;
+    ITerrainManager* previousManager = GetTerrainManagerInterface();
+    ITerrainPhysics* previousPhysics = GetTerrainPhysicsInterface();
+    TerrainModules()
+    {
+        SetTerrainManagerInterface(&manager);
+        SetTerrainPhysicsInterface(&physics);
+    }
+    ~TerrainModules()
+    {
+        SetTerrainManagerInterface(previousManager);
+        SetTerrainPhysicsInterface(previousPhysics);
+    }
+};
+} // namespace
+
+TEST(TerrainDataScript, NewAssetsAreSmallFlatAndBoundsChecked)
+{
+    Ref<Q::TerrainData> data = Q::TerrainData::New();
+    ASSERT_NE(NativeOf(data), nullptr);
+    EXPECT_EQ(data->get_heightmapWidth(), 33);
+    Ref<scriptrt::Array2<float>> all = data->GetHeights(0, 0, 33, 33);
+    EXPECT_EQ(all->GetLength(0), 33);
+    for (int z = 0; z < 33; ++z)
+        for (int x = 0; x < 33; ++x)
+            ASSERT_EQ(all->at(z, x), 0.0f);
+    const struct
+    {
+        int x, y, w, h;
+    } outside[] = {{1, 0, 33, 33}, {-1, 0, 2, 2}, {0, 0, -1, 2}, {0, 0, 2, -3}, {0, 30, 2, 4}};
+    for (const auto& c : outside)
+        EXPECT_EQ(RaisedBy([&] { data->GetHeights(c.x, c.y, c.w, c.h); }),
+                  "System.ArgumentException: Trying to access out-of-bounds terrain height information.")
+            << c.x << " " << c.y << " " << c.w << " " << c.h;
+    data->set_heightmapResolution(100);
+    EXPECT_EQ(data->get_heightmapResolution(), 129);
+    data->set_heightmapResolution(-4);
+    EXPECT_EQ(data->get_heightmapResolution(), 33);
+    data->set_size(Q::Vector3{128, 20, 128});
+    EXPECT_EQ(data->get_size().y, 20.0f);
+    DestroyObjectChecked(NativeOf(data), true);
+}
+
+TEST(TerrainDataScript, HeightsWrittenAreReadBackAndTreesFollowThem)
+{
+    Ref<Q::TerrainData> data = Q::TerrainData::New();
+    data->set_size(Q::Vector3{32, 10, 32});
+    Ref<scriptrt::Array2<float>> block = scriptrt::Array2<float>::New(2, 3); // 2 along Z, 3 along X
+    for (int z = 0; z < 2; ++z)
+        for (int x = 0; x < 3; ++x)
+            block->at(z, x) = 0.1f * float(1 + x + 3 * z);
+    data->SetHeights(4, 5, block);
+    EXPECT_NEAR(data->GetHeight(6, 5), 3.0f, 1e-3f);
+    EXPECT_NEAR(data->GetHeight(4, 6), 4.0f, 1e-3f);
+    Ref<scriptrt::Array2<float>> back = data->GetHeights(4, 5, 3, 2);
+    EXPECT_NEAR(back->at(1, 2), 0.6f, 1.0f / 32766);
+    EXPECT_EQ(RaisedBy([&] { data->SetHeights(31, 0, block); }).rfind("System.ArgumentException", 0), 0u);
+    EXPECT_EQ(RaisedBy([&] { data->SetHeights(0, 0, nullptr); }).rfind("System.ArgumentNullException", 0), 0u);
+
+    Ref<scriptrt::Array<Ref<Q::TreePrototype>>> prototypes = scriptrt::Array<Ref<Q::TreePrototype>>::New(1);
+    (*prototypes)[0] = Q::TreePrototype::New();
+    (*prototypes)[0]->set_bendFactor(0.25f);
+    data->set_treePrototypes(prototypes);
+    EXPECT_EQ(data->get_treePrototypes()->GetLength(0), 1);
+    EXPECT_EQ((*data->get_treePrototypes())[0]->get_bendFactor(), 0.25f);
+    Ref<scriptrt::Array<Q::TreeInstance>> trees = scriptrt::Array<Q::TreeInstance>::New(2);
+    (*trees)[0].position = Q::Vector3{0.2f, 0, 0.2f};
+    (*trees)[1].position = Q::Vector3{0.5f, 0, 0.5f};
+    (*trees)[1].prototypeIndex = 3; // no such prototype: removed
+    data->set_treeInstances(trees);
+    ASSERT_EQ(NativeOf(data)->GetTreeDatabase().GetInstances().size(), 1u);
+    // A height write puts the trees onto the new surface.
+    Ref<scriptrt::Array2<float>> raise = scriptrt::Array2<float>::New(33, 33);
+    for (int z = 0; z < 33; ++z)
+        for (int x = 0; x < 33; ++x)
+            raise->at(z, x) = 0.5f;
+    data->SetHeights(0, 0, raise);
+    EXPECT_NEAR(NativeOf(data)->GetTreeDatabase().GetInstances()[0].position.y, 0.5f, 1e-4f);
+    DestroyObjectChecked(NativeOf(data), true);
+}
+
+TEST(TerrainScript, TerrainObjectsSampleHeightsAndKeepTheirSettings)
+{
+    TerrainModules modules;
+    Ref<Q::TerrainData> data = Q::TerrainData::New();
+    data->set_size(Q::Vector3{64, 10, 64});
+    Ref<Q::GameObject> go = Q::Terrain::CreateTerrainGameObject(data);
+    ASSERT_NE(go, nullptr);
+    GameObject* native = dynamic_cast<GameObject*>(ScriptingObjectGetCachedPtr(Engine(go.get())));
+    ASSERT_NE(native, nullptr);
+    ::Terrain* terrain = native->QueryComponent<::Terrain>();
+    ASSERT_NE(terrain, nullptr);
+    EXPECT_NE(native->QueryComponent<::TerrainCollider>(), nullptr);
+    Ref<Q::Terrain> script = scriptrt::Cast<Q::Terrain>(Ref<System::Object>(WrapperOf(terrain)));
+    EXPECT_EQ(NativeOf(script->get_terrainData()), NativeOf(data));
+    EXPECT_EQ(Q::Terrain::get_activeTerrain(), script);
+    EXPECT_EQ(Q::Terrain::get_activeTerrains()->GetLength(0), 1);
+    Ref<scriptrt::Array2<float>> one = scriptrt::Array2<float>::New(1, 1);
+    one->at(0, 0) = 1.0f;
+    data->SetHeights(0, 0, one);
+    EXPECT_NEAR(script->SampleHeight(Q::Vector3{0, 77, 0}), 10.0f, 1e-4f);
+    script->set_detailObjectDensity(1.5f);
+    EXPECT_EQ(script->get_detailObjectDensity(), 1.0f);
+    script->set_heightmapPixelError(-2);
+    EXPECT_EQ(script->get_heightmapPixelError(), -2.0f);
+    script->set_castShadows(false);
+    EXPECT_FALSE(script->get_castShadows());
+    script->set_terrainData(nullptr);
+    EXPECT_EQ(script->get_terrainData(), nullptr);
+    EXPECT_EQ(script->SampleHeight(Q::Vector3{0, 0, 0}), 0.0f);
+    DestroyObjectChecked(native, true);
+    DestroyObjectChecked(NativeOf(data), true);
+}

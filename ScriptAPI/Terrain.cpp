@@ -1,0 +1,211 @@
+#include "ScriptAPI/Terrain.h"
+
+#include "scriptrt/Exception.h"
+#include "scriptrt/ICall.h"
+#include "scriptrt/Reflect.h"
+
+namespace QuellinEngine
+{
+// ---- TerrainData ----
+void TerrainData::ctor()
+{
+    Internal_Create(Ref<TerrainData>(this));
+}
+void TerrainData::Internal_Create(Ref<TerrainData> self)
+{
+    SCRIPT_ICALL("QuellinEngine.TerrainData::Internal_Create(QuellinEngine.TerrainData)", void(TerrainData*))
+    (self.get());
+}
+int32_t TerrainData::get_heightmapWidth()
+{
+    return SCRIPT_ICALL("QuellinEngine.TerrainData::get_heightmapWidth()", int32_t(TerrainData*))(this);
+}
+int32_t TerrainData::get_heightmapHeight()
+{
+    return SCRIPT_ICALL("QuellinEngine.TerrainData::get_heightmapHeight()", int32_t(TerrainData*))(this);
+}
+int32_t TerrainData::get_heightmapResolution()
+{
+    return SCRIPT_ICALL("QuellinEngine.TerrainData::get_Internal_heightmapResolution()", int32_t(TerrainData*))(this);
+}
+void TerrainData::set_heightmapResolution(int32_t value)
+{
+    SCRIPT_ICALL("QuellinEngine.TerrainData::set_Internal_heightmapResolution(System.Int32)",
+                 void(TerrainData*, int32_t))
+    (this, value);
+}
+Vector3 TerrainData::get_size()
+{
+    Vector3 value{};
+    SCRIPT_ICALL("QuellinEngine.TerrainData::INTERNAL_get_size(QuellinEngine.Vector3&)", void(TerrainData*, Vector3*))
+    (this, &value);
+    return value;
+}
+void TerrainData::set_size(Vector3 value)
+{
+    SCRIPT_ICALL("QuellinEngine.TerrainData::INTERNAL_set_size(QuellinEngine.Vector3&)", void(TerrainData*, Vector3*))
+    (this, &value);
+}
+float TerrainData::GetHeight(int32_t x, int32_t y)
+{
+    return SCRIPT_ICALL("QuellinEngine.TerrainData::GetHeight(System.Int32,System.Int32)",
+                        float(TerrainData*, int32_t, int32_t))(this, x, y);
+}
+float TerrainData::GetInterpolatedHeight(float x, float y)
+{
+    return SCRIPT_ICALL("QuellinEngine.TerrainData::GetInterpolatedHeight(System.Single,System.Single)",
+                        float(TerrainData*, float, float))(this, x, y);
+}
+Vector3 TerrainData::GetInterpolatedNormal(float x, float y)
+{
+    Vector3 value{};
+    SCRIPT_ICALL("QuellinEngine.TerrainData::INTERNAL_CALL_GetInterpolatedNormal(QuellinEngine.TerrainData,System."
+                 "Single,System.Single,QuellinEngine.Vector3&)",
+                 void(TerrainData*, float, float, Vector3*))
+    (this, x, y, &value);
+    return value;
+}
+Ref<scriptrt::Array2<float>> TerrainData::GetHeights(int32_t xBase, int32_t yBase, int32_t width, int32_t height)
+{
+    return Ref<scriptrt::Array2<float>>(
+        SCRIPT_ICALL("QuellinEngine.TerrainData::GetHeights(System.Int32,System.Int32,System.Int32,System.Int32)",
+                     scriptrt::Array2<float> * (TerrainData*, int32_t, int32_t, int32_t, int32_t))(this, xBase, yBase,
+                                                                                                   width, height));
+}
+void TerrainData::SetHeights(int32_t xBase, int32_t yBase, Ref<scriptrt::Array2<float>> heights)
+{
+    if (heights == nullptr)
+        scriptrt::RaiseArgumentNull("heights");
+    const int32_t width = int32_t(heights->GetLength(1)), height = int32_t(heights->GetLength(0));
+    if (xBase < 0 || xBase + width < 0 || xBase + width > get_heightmapWidth())
+        scriptrt::Throw(
+            System::ArgumentException::New(System::String::Format("X or Y base out of bounds. Setting up to {0}x{1}"_s,
+                                                                  xBase + width, get_heightmapWidth()),
+                                           "xBase"_s));
+    if (yBase < 0 || yBase + height < 0 || yBase + height > get_heightmapHeight())
+        scriptrt::Throw(
+            System::ArgumentException::New(System::String::Format("X or Y base out of bounds. Setting up to {0}x{1}"_s,
+                                                                  yBase + height, get_heightmapHeight()),
+                                           "yBase"_s));
+    SCRIPT_ICALL("QuellinEngine.TerrainData::Internal_SetHeights(System.Int32,System.Int32,System.Int32,System.Int32,"
+                 "System.Single[0...,0...])",
+                 void(TerrainData*, int32_t, int32_t, int32_t, int32_t, scriptrt::Array2<float>*))
+    (this, xBase, yBase, width, height, heights.get());
+}
+void TerrainData::set_treeInstances(Ref<scriptrt::Array<TreeInstance>> value)
+{
+    SCRIPT_ICALL("QuellinEngine.TerrainData::set_treeInstances(QuellinEngine.TreeInstance[])",
+                 void(TerrainData*, scriptrt::Array<TreeInstance>*))
+    (this, value.get());
+}
+Ref<scriptrt::Array<Ref<TreePrototype>>> TerrainData::get_treePrototypes()
+{
+    return Ref<scriptrt::Array<Ref<TreePrototype>>>(SCRIPT_ICALL(
+        "QuellinEngine.TerrainData::get_treePrototypes()", scriptrt::Array<Ref<TreePrototype>> * (TerrainData*))(this));
+}
+void TerrainData::set_treePrototypes(Ref<scriptrt::Array<Ref<TreePrototype>>> value)
+{
+    SCRIPT_ICALL("QuellinEngine.TerrainData::set_treePrototypes(QuellinEngine.TreePrototype[])",
+                 void(TerrainData*, scriptrt::Array<Ref<TreePrototype>>*))
+    (this, value.get());
+}
+
+// ---- Terrain ----
+#define TERRAIN_PROPERTY(type, name, managed)                                                                 \
+    type Terrain::get_##name()                                                                                \
+    {                                                                                                         \
+        return SCRIPT_ICALL("QuellinEngine.Terrain::get_" #name "()", type(Terrain*))(this);                  \
+    }                                                                                                         \
+    void Terrain::set_##name(type value)                                                                      \
+    {                                                                                                         \
+        SCRIPT_ICALL("QuellinEngine.Terrain::set_" #name "(" managed ")", void(Terrain*, type))(this, value); \
+    }
+TERRAIN_PROPERTY(float, treeDistance, "System.Single")
+TERRAIN_PROPERTY(float, treeBillboardDistance, "System.Single")
+TERRAIN_PROPERTY(float, treeCrossFadeLength, "System.Single")
+TERRAIN_PROPERTY(int32_t, treeMaximumFullLODCount, "System.Int32")
+TERRAIN_PROPERTY(float, detailObjectDistance, "System.Single")
+TERRAIN_PROPERTY(float, detailObjectDensity, "System.Single")
+TERRAIN_PROPERTY(float, heightmapPixelError, "System.Single")
+TERRAIN_PROPERTY(int32_t, heightmapMaximumLOD, "System.Int32")
+TERRAIN_PROPERTY(float, basemapDistance, "System.Single")
+TERRAIN_PROPERTY(bool, castShadows, "System.Boolean")
+#undef TERRAIN_PROPERTY
+
+Ref<TerrainData> Terrain::get_terrainData()
+{
+    return Ref<TerrainData>(SCRIPT_ICALL("QuellinEngine.Terrain::get_terrainData()", TerrainData * (Terrain*))(this));
+}
+void Terrain::set_terrainData(Ref<TerrainData> value)
+{
+    SCRIPT_ICALL("QuellinEngine.Terrain::set_terrainData(QuellinEngine.TerrainData)", void(Terrain*, TerrainData*))
+    (this, value.get());
+}
+Ref<Material> Terrain::get_materialTemplate()
+{
+    return Ref<Material>(SCRIPT_ICALL("QuellinEngine.Terrain::get_materialTemplate()", Material * (Terrain*))(this));
+}
+void Terrain::set_materialTemplate(Ref<Material> value)
+{
+    SCRIPT_ICALL("QuellinEngine.Terrain::set_materialTemplate(QuellinEngine.Material)", void(Terrain*, Material*))
+    (this, value.get());
+}
+float Terrain::SampleHeight(Vector3 worldPosition)
+{
+    return SCRIPT_ICALL("QuellinEngine.Terrain::INTERNAL_CALL_SampleHeight(QuellinEngine.Terrain,QuellinEngine."
+                        "Vector3&)",
+                        float(Terrain*, Vector3*))(this, &worldPosition);
+}
+void Terrain::SetNeighbors(Ref<Terrain> left, Ref<Terrain> top, Ref<Terrain> right, Ref<Terrain> bottom)
+{
+    SCRIPT_ICALL("QuellinEngine.Terrain::SetNeighbors(QuellinEngine.Terrain,QuellinEngine.Terrain,QuellinEngine."
+                 "Terrain,QuellinEngine.Terrain)",
+                 void(Terrain*, Terrain*, Terrain*, Terrain*, Terrain*))
+    (this, left.get(), top.get(), right.get(), bottom.get());
+}
+void Terrain::Flush()
+{
+    SCRIPT_ICALL("QuellinEngine.Terrain::Flush()", void(Terrain*))(this);
+}
+Ref<Terrain> Terrain::get_activeTerrain()
+{
+    return Ref<Terrain>(SCRIPT_ICALL("QuellinEngine.Terrain::get_activeTerrain()", Terrain * ())());
+}
+Ref<scriptrt::Array<Ref<Terrain>>> Terrain::get_activeTerrains()
+{
+    return Ref<scriptrt::Array<Ref<Terrain>>>(
+        SCRIPT_ICALL("QuellinEngine.Terrain::get_activeTerrains()", scriptrt::Array<Ref<Terrain>> * ())());
+}
+Ref<GameObject> Terrain::CreateTerrainGameObject(Ref<TerrainData> assignTerrain)
+{
+    return Ref<GameObject>(SCRIPT_ICALL("QuellinEngine.Terrain::CreateTerrainGameObject(QuellinEngine.TerrainData)",
+                                        GameObject * (TerrainData*))(assignTerrain.get()));
+}
+
+// ---- TerrainCollider ----
+void TerrainCollider::set_terrainData(Ref<TerrainData> value)
+{
+    SCRIPT_ICALL("QuellinEngine.TerrainCollider::set_terrainData(QuellinEngine.TerrainData)",
+                 void(TerrainCollider*, TerrainData*))
+    (this, value.get());
+}
+} // namespace QuellinEngine
+
+SCRIPT_REFLECT(QuellinEngine::TreeInstance, "QuellinEngine", SCRIPT_FIELD(position), SCRIPT_FIELD(widthScale),
+               SCRIPT_FIELD(heightScale), SCRIPT_FIELD(rotation), SCRIPT_FIELD(color), SCRIPT_FIELD(lightmapColor),
+               SCRIPT_FIELD(prototypeIndex), SCRIPT_FIELD(temporaryDistance));
+static_assert(sizeof(QuellinEngine::TreeInstance) == 40, "TreeInstance keeps the engine's layout");
+SCRIPT_REFLECT(QuellinEngine::TerrainData, "QuellinEngine", SCRIPT_PROPERTY(heightmapWidth),
+               SCRIPT_PROPERTY(heightmapHeight), SCRIPT_PROPERTY(heightmapResolution), SCRIPT_PROPERTY(size),
+               SCRIPT_METHOD(GetHeight), SCRIPT_METHOD(GetInterpolatedHeight), SCRIPT_METHOD(GetInterpolatedNormal),
+               SCRIPT_METHOD(GetHeights), SCRIPT_METHOD(SetHeights), SCRIPT_PROPERTY(treeInstances),
+               SCRIPT_PROPERTY(treePrototypes), SCRIPT_CTOR());
+SCRIPT_REFLECT(QuellinEngine::Terrain, "QuellinEngine", SCRIPT_PROPERTY(terrainData), SCRIPT_PROPERTY(treeDistance),
+               SCRIPT_PROPERTY(treeBillboardDistance), SCRIPT_PROPERTY(treeCrossFadeLength),
+               SCRIPT_PROPERTY(treeMaximumFullLODCount), SCRIPT_PROPERTY(detailObjectDistance),
+               SCRIPT_PROPERTY(detailObjectDensity), SCRIPT_PROPERTY(heightmapPixelError),
+               SCRIPT_PROPERTY(heightmapMaximumLOD), SCRIPT_PROPERTY(basemapDistance), SCRIPT_PROPERTY(castShadows),
+               SCRIPT_PROPERTY(materialTemplate), SCRIPT_METHOD(SampleHeight), SCRIPT_METHOD(SetNeighbors),
+               SCRIPT_METHOD(Flush), SCRIPT_PROPERTY(activeTerrain), SCRIPT_PROPERTY(activeTerrains),
+               SCRIPT_METHOD(CreateTerrainGameObject));
+SCRIPT_REFLECT(QuellinEngine::TerrainCollider, "QuellinEngine", SCRIPT_PROPERTY(terrainData));

@@ -1,0 +1,38 @@
+#pragma once
+// The builder's terrain step: every Content/terrains/**/<name>.json becomes a TerrainData named
+// "terrains/<path without extension>" in sharedassets0.assets, which Terrain and TerrainCollider
+// components of scenes name as "@asset:terrains/<path>":
+//
+//     {"resolution": 257, "size": [1024, 120, 1024], "thickness": 1,
+//      "heights": {"noise": {"seed": 3, "octaves": 5, "frequency": 0.004, "persistence": 0.5,
+//                            "lacunarity": 2, "base": 0.3, "amplitude": 0.4,
+//                            "origin": [0, 0], "falloff": {"edge": "minX", "width": 200}}}}
+//     {"resolution": 513, "size": [2048, 300, 2048], "heights": {"raw16": "valley.r16"}}
+//
+// Noise heights are summed Mathf::PerlinNoise over world coordinates (the terrain's "origin" on
+// X and Z, default 0), so tiles made with the same settings meet. A raw16 file, next to the
+// source, holds resolution x resolution little-endian unsigned 16-bit values, one row of X
+// samples per Z, each read as v / 65535. "resolution" is rounded as the heightmap rounds it
+// (16 * 2^L + 1). Every fault names the file and the member.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class TerrainData;
+struct ContentKind;
+
+struct TerrainAsset
+{
+    std::string name;  // "terrains/<path>"
+    std::string where; // the source file
+    TerrainData* data = nullptr;
+};
+
+// No folder: nothing, no error. Assets made before an error stay in `out` for the caller.
+std::string CollectTerrains(const std::filesystem::path& folder, std::vector<TerrainAsset>& out);
+// One source's text into an asset (the file's folder for raw16 files).
+std::string FillTerrainFromSource(TerrainData& data, const std::string& text, const std::string& where,
+                                  const std::filesystem::path& folder);
+
+ContentKind TerrainSourceKind();

@@ -1,0 +1,126 @@
+// Terrain sources: noise and raw16 heights, the refusals naming file and member, and rebuilds
+// that give the same bytes.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Terrain/TerrainData.h"
+#include "Tests/Support/StoredRecords.h"
+#include "Tools/ContentBuilder/TerrainSource.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const char* const kNoise = R"({"resolution": 65, "size": [256, 40, 256], "thickness": 2,
+  "heights": {"noise": {"seed": 4, "octaves": 3, "frequency": 0.01, "persistence": 0.5, "lacunarity": 2,
+                        "base": 0.4, "amplitude": 0.5, "falloff": {"edge": "minX", "width": 64}}}})";
+
+struct TerrainSources : ::testing::Test
+{
+    fs::path folder;
+    std::vector<TerrainData*> made;
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("quellin-terrains-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        for (TerrainData* data : made)
+            Object::Destroy(data);
+        fs::remove_all(folder);
+    }
+    TerrainData& Make()
+    {
+        made.push_back(NewObject<TerrainData>());
+        return *made.back();
+    }
+    std::string Fill(const std::string& text)
+    {
+        return FillTerrainFromSource(Make(), text, "terrains/Hills.json", folder);
+    }
+};
+} // namespace
+
+TEST_F(TerrainSources, NoiseHeightsRebuildToTheSameBytes)
+{
+    ASSERT_EQ(Fill(kNoise), "");
+    ASSERT_EQ(Fill(kNoise), "");
+    const Heightmap& map = made[0]->GetHeightmap();
+    EXPECT_EQ(map.GetWidth(), 65);
+    EXPECT_EQ(map.GetSize(), Vector3f(256, 40, 256));
+    EXPECT_EQ(map.GetThickness(), 2.0f);
+    // The falloff holds the minX edge at the base height.
+    EXPECT_NEAR(map.GetHeight(0, 30), 0.4f * 40, 0.01f);
+    bool varied = false;
+    for (int x = 20; x < 65 && !varied; ++x)
+        varied = std::fabs(map.GetHeight(x, 30) - map.GetHeight(20, 30)) > 0.5f;
+    EXPECT_TRUE(varied);
+    EXPECT_EQ(FirstDifference(WriteBytes(*made[0]), WriteBytes(*made[1])), -1);
+}
+
+TEST_F(TerrainSources, NeighbouringTilesMeet)
+{
+    const std::string a = R"({"resolution": 33, "size": [64, 10, 64],
+      "heights": {"noise": {"seed": 9, "octaves": 2, "frequency": 0.05, "origin": [0, 0]}}})";
+    const std::string b = R"({"resolution": 33, "size": [64, 10, 64],
+      "heights": {"noise": {"seed": 9, "octaves": 2, "frequency": 0.05, "origin": [64, 0]}}})";
+    ASSERT_EQ(Fill(a), "");
+    ASSERT_EQ(Fill(b), "");
+    for (int z = 0; z < 33; ++z)
+        EXPECT_EQ(made[0]->GetHeightmap().GetRawHeight(32, z), made[1]->GetHeightmap().GetRawHeight(0, z)) << z;
+}
+
+TEST_F(TerrainSources, Raw16HeightsAreReadRowByRow)
+{
+    std::vector<uint8_t> bytes(33 * 33 * 2, 0);
+    // Sample (x = 5, z = 2): row 2, column 5; 65535 is the full height.
+    bytes[2 * (2 * 33 + 5)] = 0xFF;
+    bytes[2 * (2 * 33 + 5) + 1] = 0xFF;
+    bytes[2 * (7 * 33 + 1) + 1] = 0x80; // 32768 / 65535
+    std::ofstream(folder / "valley.r16", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    ASSERT_EQ(Fill(R"({"resolution": 33, "size": [32, 100, 32], "heights": {"raw16": "valley.r16"}})"), "");
+    const Heightmap& map = made[0]->GetHeightmap();
+    EXPECT_FLOAT_EQ(map.GetHeight(5, 2), 100.0f);
+    EXPECT_NEAR(map.GetHeight(1, 7), 50.0f, 0.01f);
+    EXPECT_EQ(map.GetHeight(2, 5), 0.0f);
+}
+
+TEST_F(TerrainSources, FaultsNameTheFileAndTheMember)
+{
+    std::ofstream(folder / "short.r16", std::ios::binary) << "abcd";
+    const struct
+    {
+        const char* text;
+        const char* fault;
+    } cases[] = {
+        {R"({"resolution": 0, "size": [1, 1, 1], "heights": {"raw16": "x"}})", "terrains/Hills.json: resolution:"},
+        {R"({"resolution": 33, "size": [1, 1, 1], "heights": {"raw16": "short.r16"}})",
+         "terrains/Hills.json: heights.raw16: "},
+        {R"({"resolution": 33, "size": [1, 1, 1], "colour": 3, "heights": {"raw16": "short.r16"}})",
+         "terrains/Hills.json: colour: not a member"},
+        {R"({"resolution": 33, "size": [1, NaN, 1], "heights": {"raw16": "short.r16"}})",
+         "terrains/Hills.json: size: must be an array of 3 finite numbers"},
+        {R"({"resolution": 33, "size": [1, 1, 1], "heights": {"noise": {"seed": 1, "octaves": 2, "frequency": NaN}}})",
+         "terrains/Hills.json: heights.noise.frequency: must be a finite number"},
+        {R"({"resolution": 33, "size": [1, 1, 1], "heights": {"noise": {"seed": 1, "octaves": 2, "frequency": 1,
+            "wobble": 1}}})",
+         "terrains/Hills.json: heights.noise.wobble: not a member"},
+        {R"({"resolution": 33, "size": [1, 0, 1], "heights": {"raw16": "short.r16"}})",
+         "terrains/Hills.json: size: every component must be above 0"},
+        {R"({"resolution": 33, "size": [1, 1, 1], "heights": {}})", "terrains/Hills.json: heights: must hold exactly"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string error = Fill(c.text);
+        EXPECT_EQ(error.compare(0, std::strlen(c.fault), c.fault), 0) << error;
+    }
+    EXPECT_NE(Fill(R"({"resolution": 33, "size": [1, 1, 1], "heights": {"raw16": "short.r16"}})").find("holds 4 bytes"),
+              std::string::npos);
+}
