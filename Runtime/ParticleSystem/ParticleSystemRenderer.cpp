@@ -59,6 +59,7 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemLabelIdentifier label, ObjectC
     , m_CachedCullingMask(0)
     , m_OddNegativeScale(false)
     , m_LayoutMask(0)
+    , m_LayoutInputMask(0)
     , m_LayoutUseCustom(false)
     , m_LayoutBuilt(false)
     , m_VertexStride(0)
@@ -370,15 +371,15 @@ float FarPlaneWidth(Camera& camera)
 void ParticleSystemRenderer::UpdateVertexLayout(ParticleSystemRenderer& r)
 {
     const uint32_t stored = uint32_t(r.m_VertexStreamMask);
-    if (r.m_LayoutBuilt && stored == r.m_LayoutMask && r.m_UseCustomVertexStreams == r.m_LayoutUseCustom)
+    if (r.m_LayoutBuilt && stored == r.m_LayoutInputMask && r.m_UseCustomVertexStreams == r.m_LayoutUseCustom)
         return;
     r.m_LayoutBuilt = true;
+    r.m_LayoutInputMask = stored;
     r.m_LayoutUseCustom = r.m_UseCustomVertexStreams;
     // Without custom streams the kernels write the default layout; the mask they write and the
     // layout stay one, and a position is always written.
     uint32_t mask = r.m_UseCustomVertexStreams ? stored : uint32_t(kParticleStreamDefaultMask);
     mask |= kParticleStreamPosition;
-    r.m_LayoutMask = r.m_UseCustomVertexStreams ? stored : mask;
     VertexChannelsInfo info = {};
     uint32_t offset = 0;
     uint32_t channels = 0;
@@ -617,17 +618,23 @@ void ParticleSystemRenderer::DrawBillboardNodes(const RenderNodeQueue& queue, co
             if (sheet != nullptr)
                 device.SetShaderPropertiesShared(*sheet);
         }
-        uint32_t remaining = data->particleCount;
-        uint32_t byteOffset = data->vertexByteOffset;
-        while (remaining > 0)
-        {
-            const uint32_t k = std::min(remaining, kMaxBillboardBatchParticles);
-            draws.push_back({data->vertexStride, byteOffset, 4 * k, 0, 6 * k});
-            byteOffset += 4 * k * data->vertexStride;
-            remaining -= k;
-        }
+        CollectBillboardDraws(*data, draws);
     }
     flush();
+}
+
+void ParticleSystemRenderer::CollectBillboardDraws(const ParticleSystemRenderNodeData& data,
+                                                   dynamic_array<DynamicVBODrawRange>& draws)
+{
+    uint32_t remaining = data.particleCount;
+    uint32_t byteOffset = data.vertexByteOffset;
+    while (remaining > 0)
+    {
+        const uint32_t k = std::min(remaining, kMaxBillboardBatchParticles);
+        draws.push_back({data.vertexStride, byteOffset, 4 * k, 0, 6 * k});
+        byteOffset += 4 * k * data.vertexStride;
+        remaining -= k;
+    }
 }
 
 void ParticleSystemRenderer::SetParticleBounds(const AABB& bounds)

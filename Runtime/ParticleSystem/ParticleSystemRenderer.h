@@ -18,6 +18,7 @@
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ParticleModules/ParticleReferences.h"
 
@@ -27,6 +28,7 @@ class Mesh;
 class ParticleSystem;
 class RenderNodeQueue;
 struct ParticleSystemGeometryJob;
+struct ParticleSystemRenderNodeData;
 
 enum
 {
@@ -116,6 +118,9 @@ public:
     // Draws a run of billboard nodes (material 0): one DrawChunk of sub-draws of at most
     // kMaxBillboardBatchParticles particles, a new draw where the property sheet changes.
     static void DrawBillboardNodes(const RenderNodeQueue& queue, const void* items, uint32_t count, void* drawState);
+    // The sub-draws of one node: ceil(n / kMaxBillboardBatchParticles) runs of quads.
+    static void CollectBillboardDraws(const ParticleSystemRenderNodeData& data,
+                                      dynamic_array<DynamicVBODrawRange>& draws);
 
     // The mask the kernels write, the stride and the channel layout of the last layout.
     uint32_t GetLayoutMask() const { return m_LayoutMask; }
@@ -162,6 +167,7 @@ private:
     bool m_OddNegativeScale;
     // The layout and the inputs it was built from.
     uint32_t m_LayoutMask;
+    uint32_t m_LayoutInputMask;
     bool m_LayoutUseCustom;
     bool m_LayoutBuilt;
     uint32_t m_VertexStride;
