@@ -58,6 +58,45 @@ struct QuadBasis
     Vector3f right, up, forward;
 };
 
+// sin(2πy) on [-0.25, 0.25] by its polynomial (about 2e-8).
+inline float SinTurnQuarter(float y)
+{
+    const float y2 = y * y;
+    return y * (6.283185f + y2 * (-41.34166f + y2 * (81.60182f + y2 * (-76.56862f + y2 * 39.657032f))));
+}
+
+// Nearest integer, ties to even, by adding and taking away 2^23 with the sign of x.
+inline float NearestInteger(float x)
+{
+    const float big = x >= 0.0f ? 8388608.0f : -8388608.0f;
+    return (x + big) - big;
+}
+
+// Sine and cosine of a per-particle angle without a library call.
+inline void FastSinCos(float angle, float& s, float& c)
+{
+    const float t = angle * 0.15915494f;
+    c = SinTurnQuarter(0.25f - std::fabs(t - NearestInteger(t)));
+    const float t2 = t - 0.25f;
+    s = SinTurnQuarter(0.25f - std::fabs(t2 - NearestInteger(t2)));
+}
+
+inline QuadBasis Rotate2DWith(const QuadBasis& b, float c, float s)
+{
+    QuadBasis r;
+    r.right = b.right * c - b.up * s;
+    r.up = b.up * c + b.right * s;
+    r.forward = b.forward;
+    return r;
+}
+
+inline QuadBasis Rotate2DFast(const QuadBasis& b, float angle)
+{
+    float s, c;
+    FastSinCos(angle, s, c);
+    return Rotate2DWith(b, c, s);
+}
+
 QuadBasis Rotate2D(const QuadBasis& b, float angle)
 {
     const float c = std::cos(angle), s = std::sin(angle);
@@ -400,13 +439,25 @@ void GenerateCameraBillboards(uint8_t* out, const ParticleSystemGeometryJob& job
         uniformBasis = k3DRotation ? Rotate3D(base, r) : Rotate2D(base, r.z);
     }
     const UVModule* uv = modules.uv;
+    // Raw arrays: the loop reads them without the containers' checks.
+    const float* px0 = particles.position[0].data();
+    const float* px1 = particles.position[1].data();
+    const float* px2 = particles.position[2].data();
+    const float* life = particles.lifePercent.data();
+    const float* rotX = k3DRotation ? particles.rotation[0].data() : nullptr;
+    const float* rotY = k3DRotation ? particles.rotation[1].data() : nullptr;
+    const float* rotZ = particles.rotation[2].empty() ? nullptr : particles.rotation[2].data();
+    const uint32_t* seeds = particles.randomSeed.data();
 
     for (size_t i = 0; i < rounded; ++i)
     {
         const size_t p =
             renderValues.sortEntries != nullptr ? renderValues.sortEntries[i].index : std::min(i, count - 1);
-        const Vector3f local(particles.position[0][p], particles.position[1][p], particles.position[2][p]);
-        const Vector3f P = job.simulationToWorld.MultiplyPoint3(local);
+        const Vector3f local(px0[p], px1[p], px2[p]);
+        const float* m = job.simulationToWorld.GetPtr();
+        const Vector3f P(m[0] * local.x + m[4] * local.y + m[8] * local.z + m[12],
+                         m[1] * local.x + m[5] * local.y + m[9] * local.z + m[13],
+                         m[2] * local.x + m[6] * local.y + m[10] * local.z + m[14]);
         const float depth = job.viewDepthRow[0] * local.x + job.viewDepthRow[1] * local.y +
                             job.viewDepthRow[2] * local.z + job.viewDepthRow[3];
         const float sizeX = renderValues.sizeX[p];
@@ -419,7 +470,7 @@ void GenerateCameraBillboards(uint8_t* out, const ParticleSystemGeometryJob& job
             h = std::min(h, 0.5f * hi);
         const float scale = h / s;
         float halfWidth = 0.0f, halfHeight = 0.0f;
-        if (particles.lifePercent[p] < 100.0f)
+        if (life[p] < 100.0f)
         {
             halfWidth = sizeX * scale;
             halfHeight = sizeY * scale;
@@ -452,7 +503,7 @@ void GenerateCameraBillboards(uint8_t* out, const ParticleSystemGeometryJob& job
         int flip = 0;
         if (flips && uv != nullptr)
         {
-            const uint32_t seed = particles.randomSeed[p];
+            const uint32_t seed = seeds[p];
             const bool flipX = uv->flipU > ParticleVertexRandom(seed + 693089735u);
             const bool flipY = uv->flipV > ParticleVertexRandom(seed + 13945730u);
             flip = (flipX ? 1 : 0) + (flipY ? 2 : 0);
@@ -461,7 +512,8 @@ void GenerateCameraBillboards(uint8_t* out, const ParticleSystemGeometryJob& job
 
         // The quad's axes.
         QuadBasis b;
-        const Vector3f rotation = RotationOf(particles, p, particles.uses3DRotation);
+        const float rz = rotZ != nullptr ? rotZ[p] : 0.0f;
+        const Vector3f rotation = k3DRotation ? Vector3f(rotX[p], rotY[p], rz) : Vector3f(rz, rz, rz);
         if (facing)
         {
             Vector3f toParticle = P - cameraPosition;
@@ -469,12 +521,12 @@ void GenerateCameraBillboards(uint8_t* out, const ParticleSystemGeometryJob& job
             const Vector3f c = Cross(cameraUp, F);
             const Vector3f R = Dot(c, c) <= 1e-5f ? Vector3f(1, 0, 0) : Unit(c);
             const QuadBasis facingBasis = {R, Cross(F, R), F};
-            b = k3DRotation ? Rotate3D(facingBasis, rotation) : Rotate2D(facingBasis, rotation.z);
+            b = k3DRotation ? Rotate3D(facingBasis, rotation) : Rotate2DFast(facingBasis, rotation.z);
         }
         else if (uniform)
             b = uniformBasis;
         else
-            b = k3DRotation ? Rotate3D(base, rotation) : Rotate2D(base, rotation.z);
+            b = k3DRotation ? Rotate3D(base, rotation) : Rotate2DFast(base, rotation.z);
 
         const Vector3f B = P + b.forward * pz;
         Vector3f corner[4];
@@ -489,6 +541,20 @@ void GenerateCameraBillboards(uint8_t* out, const ParticleSystemGeometryJob& job
         normal[2] = job.normalBendVector - o0 * job.normalBendCos;
         normal[3] = job.normalBendVector - o1 * job.normalBendCos;
 
+        if (mask == kParticleStreamDefaultMask)
+        {
+            // The default layout: position, normal, colour, sheet UV; 36 bytes a vertex.
+            for (int j = 0; j < 4; ++j)
+            {
+                const float v[6] = {corner[j].x, corner[j].y, corner[j].z, normal[j].x, normal[j].y, normal[j].z};
+                std::memcpy(out, v, sizeof(v));
+                std::memcpy(out + 24, &renderValues.colors[p], 4);
+                const float uvs[2] = {sheet[perm[j]].u, sheet[perm[j]].v};
+                std::memcpy(out + 28, uvs, sizeof(uvs));
+                out += 36;
+            }
+            continue;
+        }
         const uint32_t seed = particles.randomSeed[p];
         for (int j = 0; j < 4; ++j)
         {
