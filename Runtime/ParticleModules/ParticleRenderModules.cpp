@@ -79,21 +79,50 @@ void MultiplySizes(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve
     const size_t rounded = (count + 3) & ~size_t(3);
     if (count == 0)
         return;
-    const int axes = particles.uses3DSize ? 3 : 1;
+    const bool threeD = particles.uses3DSize;
+    const MinMaxCurveKernel kernel = !threeD        ? ChooseKernel(x)
+                                     : separateAxes ? ChooseThreeAxisKernel(x, y, z)
+                                                    : ChooseThreeAxisKernel(x, x, x);
+    // The constant and single-curve kernels pick nothing at random.
+    const bool random = kernel != kMinMaxKernelConstant && kernel != kMinMaxKernelOneCurve;
     dynamic_array<float> randoms(kMemTempJobAlloc);
-    randoms.resize_uninitialized(rounded);
-    for (size_t i = 0; i < rounded; ++i)
-        randoms[i] = RandomFromParticleSeed(particles.randomSeed[std::min(i, count - 1)], randomOffset);
+    if (random)
+    {
+        randoms.resize_uninitialized(rounded);
+        const uint32_t* seeds = particles.randomSeed.data();
+        for (size_t i = 0; i < rounded; ++i)
+            randoms[i] = RandomFromParticleSeed(seeds[std::min(i, count - 1)], randomOffset);
+    }
+    if (!threeD)
+    {
+        // One axis: four particles a step through the x curve.
+        float* size = sizes[0];
+        for (size_t i = 0; i < rounded; i += 4)
+        {
+            float4 t, r = {0, 0, 0, 0};
+            __builtin_memcpy(&t, times + i, sizeof(t));
+            if (random)
+                __builtin_memcpy(&r, randoms.data() + i, sizeof(r));
+            const float4 f = EvaluateKernel4(kernel, x, t, r);
+            for (int k = 0; k < 4; ++k)
+                size[i + k] *= std::max(f[k], 0.0f);
+        }
+        return;
+    }
     dynamic_array<float> factors(kMemTempJobAlloc);
     factors.resize_uninitialized(rounded * 3);
     const MinMaxCurve* curves[3] = {&x, separateAxes ? &y : &x, separateAxes ? &z : &x};
-    const float* randomAxes[3] = {randoms.data(), randoms.data(), randoms.data()};
+    const float* r = random ? randoms.data() : nullptr;
+    const float* randomAxes[3] = {r, r, r};
     float* out[3] = {factors.data(), factors.data() + rounded, factors.data() + 2 * rounded};
-    const MinMaxCurveKernel kernel = separateAxes ? ChooseThreeAxisKernel(x, y, z) : ChooseThreeAxisKernel(x, x, x);
     EvaluateThreeAxes(kernel, curves, times, randomAxes, out, 0, rounded);
-    for (int a = 0; a < axes; ++a)
+    for (int a = 0; a < 3; ++a)
+    {
+        float* size = sizes[a];
+        const float* factor = out[a];
         for (size_t i = 0; i < rounded; ++i)
-            sizes[a][i] *= std::max(out[a][i], 0.0f);
+            size[i] *= std::max(factor[i], 0.0f);
+    }
 }
 
 void SpeedTimes(const ParticleSystemParticles& particles, const Vector2f& range, dynamic_array<float>& times)
@@ -165,8 +194,9 @@ void SizeModule::Evaluate(const ParticleSystemParticles& particles, float* const
     const size_t rounded = (count + 3) & ~size_t(3);
     dynamic_array<float> times(kMemTempJobAlloc);
     times.resize_uninitialized(rounded);
+    const float* life = particles.lifePercent.data();
     for (size_t i = 0; i < rounded; ++i)
-        times[i] = particles.lifePercent[std::min(i, count - 1)] * 0.01f;
+        times[i] = life[std::min(i, count - 1)] * 0.01f;
     MultiplySizes(curve, y, z, separateAxes, particles, times.data(), kRandomOffset, sizes);
 }
 

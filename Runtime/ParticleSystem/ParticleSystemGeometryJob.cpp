@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <xmmintrin.h>
+
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -17,10 +19,17 @@ size_t RoundUp4(size_t n)
     return (n + 3) & ~size_t(3);
 }
 
-Vector3f Unit(const Vector3f& v)
+// 1 / sqrt(x) from the hardware estimate refined by two Newton steps (full float precision).
+inline float InverseSqrt(float x)
 {
-    const float len2 = v.x * v.x + v.y * v.y + v.z * v.z;
-    const float inv = 1.0f / std::sqrt(len2);
+    float e = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+    e = e * (1.5f - 0.5f * x * e * e);
+    return e * (1.5f - 0.5f * x * e * e);
+}
+
+inline Vector3f Unit(const Vector3f& v)
+{
+    const float inv = InverseSqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return Vector3f(v.x * inv, v.y * inv, v.z * inv);
 }
 
@@ -484,18 +493,24 @@ void GenerateCameraBillboards(uint8_t* out, const ParticleSystemGeometryJob& job
         }
 
         // Sheet corners and flips.
-        SheetCorner sheet[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-        SheetCorner next[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        static const SheetCorner kWhole[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        SheetCorner sheetTable[4], nextTable[4];
+        const SheetCorner* sheet = kWhole;
+        const SheetCorner* next = kWhole;
         float blend = 0.0f, framePosition = 0.0f;
         if (animateSheet)
         {
+            std::memcpy(sheetTable, kWhole, sizeof(kWhole));
+            std::memcpy(nextTable, kWhole, sizeof(kWhole));
+            sheet = sheetTable;
+            next = nextTable;
             const float f = renderValues.sheetFrames[p] * job.frameCount;
             const float k = std::floor(f);
             if (firstAnimated)
-                TileCorners(job, k, sheet);
+                TileCorners(job, k, sheetTable);
             if (secondAnimated)
             {
-                TileCorners(job, k + 1.0f, next);
+                TileCorners(job, k + 1.0f, nextTable);
                 blend = f - k;
                 framePosition = f;
             }
