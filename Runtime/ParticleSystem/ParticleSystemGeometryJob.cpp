@@ -678,7 +678,15 @@ void ParticleSystemGeometryJob::Run(DynamicVBOGeometryJobSet* set, uint32_t inde
         WriteQuadIndices(static_cast<uint16_t*>(entry.indexData), entry.indexCount);
         return;
     }
-    if (entry.vertexData != nullptr && job.group.particles != nullptr)
+    const bool sameCount =
+        job.group.particles != nullptr && RoundUp4(job.group.particles->GetParticleCount()) * 4 == entry.vertexCount;
+    if (entry.vertexData != nullptr && !sameCount)
+    {
+        // The particles changed since the preparation sized this range (the system was cleared
+        // or destroyed): empty quads draw nothing, where the old memory would draw garbage.
+        std::memset(entry.vertexData, 0, size_t(entry.vertexCount) * entry.stride);
+    }
+    else if (entry.vertexData != nullptr)
     {
         const ParticleSystemParticles& particles = *job.group.particles;
         ParticleRenderValues values;

@@ -182,12 +182,15 @@ TEST_F(ParticleSystemRendererPrepare, AJobOutlivesItsDestroyedSystemAndFreesTheS
     system = nullptr;
     FlushBatchDeleteObjects();
     ASSERT_EQ(1, job.group.particles->refCount.load());
-    std::vector<uint8_t> vertices(4096);
-    DynamicVBOGeometryJobData entry = {vertices.data(), nullptr, 0, 0, 36};
+    // Sized for the particles it had; the emptied storage leaves empty quads, never old bytes.
+    std::vector<uint8_t> vertices(8 * 36, 0xCD);
+    DynamicVBOGeometryJobData entry = {vertices.data(), nullptr, 8, 0, 36};
     ParticleGeometryJobList list = {&job, 1};
     DynamicVBOGeometryJobSet set = {&entry, &list, 0};
     ParticleSystemGeometryJob::Run(&set, 0);
     EXPECT_EQ(nullptr, job.group.particles) << "the last reference freed the storage and the modules";
+    for (uint8_t b : vertices)
+        EXPECT_EQ(0, b);
 }
 
 TEST(ParticleSystemRendererDraws, NodesSplitIntoSubDrawsOfTheBatchLimit)
