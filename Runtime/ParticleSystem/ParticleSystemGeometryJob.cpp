@@ -10,6 +10,7 @@
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ParticleModules/ParticleRandom.h"
+#include "Runtime/ParticleModules/PolynomialCurve.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 
 namespace
@@ -401,6 +402,155 @@ void ParticleSystemGeometryJob::Prepare(const ParticleRenderGroup& modules, Part
 
 // ---- Billboard kernels -------------------------------------------------------------------------
 
+namespace
+{
+inline float4 Splat(float v)
+{
+    return float4{v, v, v, v};
+}
+
+inline float4 Select(int4 mask, float4 a, float4 b)
+{
+    return mask ? a : b;
+}
+
+inline float4 InverseSqrt4(float4 x)
+{
+    __m128 e = _mm_rsqrt_ps(reinterpret_cast<__m128&>(x));
+    float4 r = reinterpret_cast<float4&>(e);
+    r = r * (1.5f - 0.5f * x * r * r);
+    return r * (1.5f - 0.5f * x * r * r);
+}
+
+inline float4 Nearest4(float4 x)
+{
+    const float4 big = Select(x >= 0.0f, Splat(8388608.0f), Splat(-8388608.0f));
+    return (x + big) - big;
+}
+
+inline float4 SinTurnQuarter4(float4 y)
+{
+    const float4 y2 = y * y;
+    return y * (6.283185f + y2 * (-41.34166f + y2 * (81.60182f + y2 * (-76.56862f + y2 * 39.657032f))));
+}
+
+inline float4 Abs4(float4 x)
+{
+    return Select(x < 0.0f, -x, x);
+}
+
+// The common billboard: view, world or local alignment, no pivot, one size, rotation about the
+// quad normal, the default layout, no sheet frames or flips. Four particles a step.
+void GenerateSimpleCameraBillboards4(uint8_t* out, const ParticleSystemGeometryJob& job, const QuadBasis& base,
+                                     bool uniform, const QuadBasis& uniformBasis,
+                                     const ParticleSystemParticles& particles, const ParticleRenderValues& values)
+{
+    const size_t count = particles.GetParticleCount();
+    const size_t rounded = RoundUp4(count);
+    const float* m = job.simulationToWorld.GetPtr();
+    const float* px = particles.position[0].data();
+    const float* py = particles.position[1].data();
+    const float* pz = particles.position[2].data();
+    const float* life = particles.lifePercent.data();
+    const float* rot = particles.rotation[2].empty() ? nullptr : particles.rotation[2].data();
+    const float bendCos = job.normalBendCos;
+    const Vector3f& bend = job.normalBendVector;
+    static const float kUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    for (size_t start = 0; start < rounded; start += 4)
+    {
+        uint32_t index[4];
+        for (int k = 0; k < 4; ++k)
+            index[k] = values.sortEntries != nullptr ? values.sortEntries[start + k].index
+                                                     : uint32_t(std::min(start + k, count - 1));
+        float4 lx, ly, lz, size, age, angle = Splat(0.0f);
+        if (values.sortEntries == nullptr && start + 4 <= count)
+        {
+            // A whole block in storage order: straight loads.
+            std::memcpy(&lx, px + start, sizeof(lx));
+            std::memcpy(&ly, py + start, sizeof(ly));
+            std::memcpy(&lz, pz + start, sizeof(lz));
+            std::memcpy(&size, values.sizeX + start, sizeof(size));
+            std::memcpy(&age, life + start, sizeof(age));
+            if (rot != nullptr)
+                std::memcpy(&angle, rot + start, sizeof(angle));
+        }
+        else
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                lx[k] = px[index[k]];
+                ly[k] = py[index[k]];
+                lz[k] = pz[index[k]];
+                size[k] = values.sizeX[index[k]];
+                age[k] = life[index[k]];
+                if (rot != nullptr)
+                    angle[k] = rot[index[k]];
+            }
+        }
+        const float4 wx = m[0] * lx + m[4] * ly + m[8] * lz + m[12];
+        const float4 wy = m[1] * lx + m[5] * ly + m[9] * lz + m[13];
+        const float4 wz = m[2] * lx + m[6] * ly + m[10] * lz + m[14];
+        const float4 depth =
+            job.viewDepthRow[0] * lx + job.viewDepthRow[1] * ly + job.viewDepthRow[2] * lz + job.viewDepthRow[3];
+        const float4 lo = job.orthoMinSize + job.perspMinSizeFactor * depth;
+        const float4 hi = job.orthoMaxSize + job.perspMaxSizeFactor * depth;
+        float4 h = Select(lo >= 0.0f, 0.5f * Select(size > lo, size, lo), Splat(0.0f));
+        const float4 halfHi = 0.5f * hi;
+        h = Select(hi >= 0.0f, Select(h < halfHi, h, halfHi), h);
+        const float4 half = Select(age < 100.0f, size * (h / size), Splat(0.0f));
+
+        float4 rx, ry, rz, ux, uy, uz;
+        if (uniform)
+        {
+            rx = Splat(uniformBasis.right.x), ry = Splat(uniformBasis.right.y), rz = Splat(uniformBasis.right.z);
+            ux = Splat(uniformBasis.up.x), uy = Splat(uniformBasis.up.y), uz = Splat(uniformBasis.up.z);
+        }
+        else
+        {
+            const float4 t = angle * 0.15915494f;
+            const float4 c = SinTurnQuarter4(0.25f - Abs4(t - Nearest4(t)));
+            const float4 t2 = t - 0.25f;
+            const float4 sn = SinTurnQuarter4(0.25f - Abs4(t2 - Nearest4(t2)));
+            rx = base.right.x * c - base.up.x * sn;
+            ry = base.right.y * c - base.up.y * sn;
+            rz = base.right.z * c - base.up.z * sn;
+            ux = base.up.x * c + base.right.x * sn;
+            uy = base.up.y * c + base.right.y * sn;
+            uz = base.up.z * c + base.right.z * sn;
+        }
+        // Offsets of vertex 0 (-R +U) and vertex 1 (+R +U); vertices 2 and 3 are their negatives.
+        const float4 ax = (ux - rx) * half, ay = (uy - ry) * half, az = (uz - rz) * half;
+        const float4 bx = (ux + rx) * half, by = (uy + ry) * half, bz = (uz + rz) * half;
+        const float4 ia = InverseSqrt4(ax * ax + ay * ay + az * az) * bendCos;
+        const float4 ib = InverseSqrt4(bx * bx + by * by + bz * bz) * bendCos;
+        for (int k = 0; k < 4; ++k)
+        {
+            const float o[4][3] = {
+                {ax[k], ay[k], az[k]}, {bx[k], by[k], bz[k]}, {-ax[k], -ay[k], -az[k]}, {-bx[k], -by[k], -bz[k]}};
+            const float inv[4] = {ia[k], ib[k], -ia[k], -ib[k]};
+            const float n[4][3] = {
+                {ax[k], ay[k], az[k]}, {bx[k], by[k], bz[k]}, {ax[k], ay[k], az[k]}, {bx[k], by[k], bz[k]}};
+            float color;
+            std::memcpy(&color, &values.colors[index[k]], 4);
+            for (int j = 0; j < 4; ++j)
+            {
+                const float v[9] = {wx[k] + o[j][0],
+                                    wy[k] + o[j][1],
+                                    wz[k] + o[j][2],
+                                    bend.x + n[j][0] * inv[j],
+                                    bend.y + n[j][1] * inv[j],
+                                    bend.z + n[j][2] * inv[j],
+                                    color,
+                                    kUV[j][0],
+                                    kUV[j][1]};
+                std::memcpy(out, v, sizeof(v));
+                out += 36;
+            }
+        }
+    }
+}
+} // namespace
+
 template<bool kGeneral, bool k3DRotation>
 void GenerateCameraBillboards(uint8_t* out, const ParticleSystemGeometryJob& job,
                               const ParticleSystemRendererData& rendererData, const ParticleRenderGroup& modules,
@@ -448,6 +598,11 @@ void GenerateCameraBillboards(uint8_t* out, const ParticleSystemGeometryJob& job
         uniformBasis = k3DRotation ? Rotate3D(base, r) : Rotate2D(base, r.z);
     }
     const UVModule* uv = modules.uv;
+    if (!kGeneral && !k3DRotation && !facing && mask == kParticleStreamDefaultMask && !animateSheet && !flips)
+    {
+        GenerateSimpleCameraBillboards4(out, job, base, uniform, uniformBasis, particles, renderValues);
+        return;
+    }
     // Raw arrays: the loop reads them without the containers' checks.
     const float* px0 = particles.position[0].data();
     const float* px1 = particles.position[1].data();

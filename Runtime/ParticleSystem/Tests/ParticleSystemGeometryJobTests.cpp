@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,11 @@ Vertex27 VertexAt(const std::vector<uint8_t>& bytes, size_t index)
     Vertex27 v;
     std::memcpy(&v, bytes.data() + index * sizeof(Vertex27), sizeof(v));
     return v;
+}
+
+std::string ToString(const Vector3f& v)
+{
+    return std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z);
 }
 
 void ExpectNear(const Vector3f& expected, const Vector3f& actual, const char* what)
@@ -272,7 +278,57 @@ TEST(GenerateBillboardVertices, GeneralAndSimpleInstancesAgree)
     GenerateBillboardVertices<false>(simple.data(), t.job, t.data, {}, p.particles, values);
     values.Free();
     for (size_t i = 0; i < 16; ++i)
-        ExpectNear(VertexAt(general, i).position, VertexAt(simple, i).position, "vertex");
+    {
+        const Vertex27 a = VertexAt(general, i), b = VertexAt(simple, i);
+        ExpectNear(a.position, b.position, "position");
+        ExpectNear(a.normal, b.normal, "normal");
+        EXPECT_EQ(a.color, b.color);
+        EXPECT_EQ(a.u, b.u);
+        EXPECT_EQ(a.v, b.v);
+    }
+}
+
+TEST(GenerateBillboardVertices, FourWideBillboardsMatchTheGeneralInstance)
+{
+    // Seven particles (two blocks), sorted by distance, one behind the size limits, one dead,
+    // with rotations of every quadrant; and again with one rotation for all.
+    TestParticles p({Vector3f(0, 0, 5), Vector3f(1, 2, 6), Vector3f(-1, 0.5f, 3), Vector3f(2, -1, 9),
+                     Vector3f(0.5f, 0.5f, 4), Vector3f(-2, 1, 7), Vector3f(0, -2, 2)});
+    const float angles[7] = {0.0f, 1.1f, -2.5f, 3.9f, -6.0f, 12.0f, 0.3f};
+    for (int uniform = 0; uniform < 2; ++uniform)
+    {
+        for (size_t i = 0; i < 7; ++i)
+        {
+            p.particles.rotation[2][i] = uniform ? 0.7f : angles[i];
+            p.particles.size[0][i] = 0.3f + 0.2f * float(i);
+        }
+        p.particles.lifePercent[4] = 100.0f;
+        p.particles.PadToMultipleOf4();
+        TestJob t;
+        t.data.sortMode = ParticleSystemRenderer::kSortDistance;
+        t.job.orthoMaxSize = 1.0f;
+        t.data.normalDirection = 0.5f;
+        ParticleRenderValues values;
+        values.Allocate(p.particles, nullptr, t.data.sortMode);
+        ParticleSystemGeometryJob::Prepare({}, values, p.particles, t.job, t.data);
+        EXPECT_EQ(uniform != 0, (t.job.flags & ParticleSystemGeometryJob::kUniformRotationBit) != 0);
+        std::vector<uint8_t> general(8 * 4 * 36), simple(8 * 4 * 36);
+        GenerateBillboardVertices<true>(general.data(), t.job, t.data, {}, p.particles, values);
+        GenerateBillboardVertices<false>(simple.data(), t.job, t.data, {}, p.particles, values);
+        values.Free();
+        for (size_t i = 0; i < 32; ++i)
+        {
+            const Vertex27 a = VertexAt(general, i), b = VertexAt(simple, i);
+            ExpectNear(a.position, b.position, "position");
+            // A dead particle's quad is a point: its normals are undefined in both.
+            if (std::isnan(a.normal.x) || std::isnan(b.normal.x))
+                EXPECT_EQ(ToString(a.position), ToString(b.position)) << "dead quads at one point";
+            else
+                ExpectNear(a.normal, b.normal, "normal");
+            EXPECT_EQ(a.color, b.color);
+            EXPECT_EQ(a.u, b.u);
+        }
+    }
 }
 
 TEST(GenerateBillboardVertices, SheetFramesAndFlips)
