@@ -27,6 +27,7 @@
 
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/ParticleModules/Tests/GradientTestHelpers.h"
 #include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 
@@ -60,15 +61,7 @@ struct BillboardScene
         particles.PadToMultipleOf4();
         color.enabled = true;
         color.gradient.minMaxState = kMinMaxGradientGradient;
-        Gradient& g = color.gradient.maxGradient;
-        g.SetNumColorKeys(2);
-        g.SetNumAlphaKeys(2);
-        g.GetKeyForEdit(0) = ColorRGBA32(255, 255, 0, 255);
-        g.GetKeyForEdit(1) = ColorRGBA32(255, 0, 0, 0);
-        g.SetColorTime(0, 0);
-        g.SetColorTime(1, 65535);
-        g.SetAlphaTime(0, 0);
-        g.SetAlphaTime(1, 65535);
+        SetTwoKeyGradient(color.gradient.maxGradient, ColorRGBA32(255, 255, 0, 255), ColorRGBA32(255, 0, 0, 0));
         size.enabled = true;
         size.curve.maxCurve.SetLinearRamp();
         size.curve.Rebuild();

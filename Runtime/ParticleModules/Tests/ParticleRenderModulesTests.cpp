@@ -10,6 +10,7 @@
 #include "Runtime/ParticleModules/ColorModule.h"
 #include "Runtime/ParticleModules/SizeBySpeedModule.h"
 #include "Runtime/ParticleModules/SizeModule.h"
+#include "Runtime/ParticleModules/Tests/GradientTestHelpers.h"
 #include "Runtime/ParticleModules/UVModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
@@ -51,15 +52,7 @@ struct SpeedParticles
 void BlackToWhite(MinMaxGradient& gradient)
 {
     gradient.minMaxState = kMinMaxGradientGradient;
-    Gradient& g = gradient.maxGradient;
-    g.SetNumColorKeys(2);
-    g.SetNumAlphaKeys(2);
-    g.GetKeyForEdit(0) = ColorRGBA32(0, 0, 0, 255);
-    g.GetKeyForEdit(1) = ColorRGBA32(255, 255, 255, 255);
-    g.SetColorTime(0, 0);
-    g.SetColorTime(1, 65535);
-    g.SetAlphaTime(0, 0);
-    g.SetAlphaTime(1, 65535);
+    SetTwoKeyGradient(gradient.maxGradient, ColorRGBA32(0, 0, 0, 255), ColorRGBA32(255, 255, 255, 255));
 }
 } // namespace
 
