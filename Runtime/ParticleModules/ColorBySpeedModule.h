@@ -12,6 +12,9 @@
 #include "Runtime/ParticleModules/MinMaxGradient.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
 
+class ParticleSystemParticles;
+struct ParticleRecord;
+
 class ColorBySpeedModule : public ParticleSystemModule
 {
 public:
@@ -24,6 +27,11 @@ public:
     // The low speed stays at least 0.001 below the high one (a NaN keeps the low speed).
     void CheckConsistency();
 
+    // Every render colour multiplied by the module's colour for its particle (the callers test
+    // "enabled"); colors has room for the count rounded up to 4.
+    void Evaluate(const ParticleSystemParticles& particles, ColorRGBA32* colors) const;
+    // One particle's colour multiplied, (c × (g + 1)) >> 8 a channel.
+    void EvaluateSingle(const ParticleRecord& particle, ColorRGBA32& color) const;
     // Serialized as "ColorBySpeedModule": "enabled" (aligned), "gradient", "range".
     static const char* GetTypeString() { return "ColorBySpeedModule"; }
     static constexpr bool MightContainPPtr() { return false; }

@@ -10,6 +10,9 @@
 #include "Runtime/ParticleModules/MinMaxGradient.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
 
+class ParticleSystemParticles;
+struct ParticleRecord;
+
 class ColorModule : public ParticleSystemModule
 {
 public:
@@ -21,6 +24,11 @@ public:
     // Disabled, the gradient in gradient mode; the gradients and colours stay as they are.
     void Reset();
 
+    // Every render colour multiplied by the module's colour for its particle (the callers test
+    // "enabled"); colors has room for the count rounded up to 4.
+    void Evaluate(const ParticleSystemParticles& particles, ColorRGBA32* colors) const;
+    // One particle's colour multiplied, (c × (g + 1)) >> 8 a channel.
+    void EvaluateSingle(const ParticleRecord& particle, ColorRGBA32& color) const;
     // Serialized as "ColorModule": "enabled" (aligned), "gradient".
     static const char* GetTypeString() { return "ColorModule"; }
     static constexpr bool MightContainPPtr() { return false; }

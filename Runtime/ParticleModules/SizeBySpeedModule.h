@@ -9,8 +9,12 @@
 #include <cstdint>
 
 #include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/ParticleModules/MinMaxCurve.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+
+class ParticleSystemParticles;
+struct ParticleRecord;
 
 class SizeBySpeedModule : public ParticleSystemModule
 {
@@ -24,6 +28,11 @@ public:
     // The low speed stays at least 0.001 below the high one.
     void CheckConsistency() { ClampSpeedRange(range); }
 
+    // Every render size multiplied by max(factor, 0) for its particle and axis: x, and y and z
+    // when the particles have 3D sizes (the callers test "enabled").
+    void Evaluate(const ParticleSystemParticles& particles, float* const sizes[3]) const;
+    // One particle's size (three axes with is3D, else x only) multiplied in place.
+    void EvaluateSingle(const ParticleRecord& particle, bool is3D, Vector3f& size) const;
     // Serialized as "SizeBySpeedModule": "enabled" (aligned), "curve", "y", "z", "range",
     // "separateAxes" (aligned).
     static const char* GetTypeString() { return "SizeBySpeedModule"; }

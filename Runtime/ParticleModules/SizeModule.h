@@ -8,8 +8,12 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/ParticleModules/MinMaxCurve.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+
+class ParticleSystemParticles;
+struct ParticleRecord;
 
 class SizeModule : public ParticleSystemModule
 {
@@ -22,6 +26,11 @@ public:
     // Disabled, one axis, each curve a fresh MinMaxCurve in curve mode (factor 1).
     void Reset();
 
+    // Every render size multiplied by max(factor, 0) for its particle and axis: x, and y and z
+    // when the particles have 3D sizes (the callers test "enabled").
+    void Evaluate(const ParticleSystemParticles& particles, float* const sizes[3]) const;
+    // One particle's size (three axes with is3D, else x only) multiplied in place.
+    void EvaluateSingle(const ParticleRecord& particle, bool is3D, Vector3f& size) const;
     // Serialized as "SizeModule": "enabled" (aligned), "curve", "y", "z", "separateAxes" (aligned).
     static const char* GetTypeString() { return "SizeModule"; }
     static constexpr bool MightContainPPtr() { return false; }

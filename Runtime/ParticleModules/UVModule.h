@@ -12,6 +12,8 @@
 #include "Runtime/ParticleModules/MinMaxCurve.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
 
+class ParticleSystemParticles;
+
 class UVModule : public ParticleSystemModule
 {
 public:
@@ -30,6 +32,12 @@ public:
     // row inside the sheet, the frame curves' scalars 0 … 0.9999 (rebuilt), the flip shares 0 … 1.
     void CheckConsistency();
 
+    // The random offsets of the frame curve's, the start frame's and the row's picks.
+    static constexpr uint32_t kFrameRandomOffset = 326370691u;
+    static constexpr uint32_t kStartFrameRandomOffset = 1454627760u;
+    static constexpr uint32_t kRowRandomOffset = 2941263940u;
+    // Each particle's frame value in [0, 1): its place in the whole sheet, row by row.
+    void Evaluate(const ParticleSystemParticles& particles, float* frames) const;
     // Serialized as "UVModule": "enabled" (aligned), "frameOverTime", "startFrame", "tilesX",
     // "tilesY", "animationType", "rowIndex", "cycles", "uvChannelMask", "flipU", "flipV",
     // "randomRow" (aligned).

@@ -153,6 +153,7 @@ void ReleaseParticleRenderGroup(ParticleRenderGroup& group)
     DeleteParticleObject(group.uv);
     DeleteParticleObject(group.trail);
     DeleteParticleObject(group.particles);
+    group = ParticleRenderGroup();
 }
 
 void ParticleSystem::InitializeClass()

@@ -43,6 +43,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
 class ParticleSystemRenderer;
+struct ParticleRenderValues;
 
 // What a rendering job reads of a system: the storage and the nine modules of the render values,
 // kept alive by one reference of the storage's count while the job runs, even past the system.
@@ -198,6 +199,10 @@ public:
 
     // One more reference for a rendering job (ReleaseParticleRenderGroup drops it).
     ParticleRenderGroup AcquireRenderGroup();
+    // The drawn colour, size and sheet frame of every particle: the stored values through the
+    // enabled colour, size and texture-sheet modules, in that order.
+    static void EvaluateRenderValues(const ParticleRenderGroup& modules, const ParticleSystemParticles& particles,
+                                     ParticleRenderValues& renderValues);
 
     int32_t GetManagerIndex() const { return m_ManagerIndex; }
     void AddToManager();

@@ -12,7 +12,9 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/ParticlesModule.h"
 
 namespace
@@ -100,7 +102,9 @@ ParticleSystemManager::ParticleSystemManager()
 
 void ParticleSystemManager::WaitForRenderFence()
 {
-    // No render preparation records a device fence yet: particles are not drawn.
+    // The render thread must have consumed the last geometry commands before particles move.
+    if (renderFence != 0 && IsGfxDevice())
+        GetGfxDevice().WaitOnCPUFence(int32_t(renderFence));
     renderFence = 0;
 }
 
@@ -227,12 +231,27 @@ ParticleSystemManager* GetParticleSystemManagerPtr()
     return s_Manager;
 }
 
+namespace
+{
+// The culling's preparation of visible particle renderers, after the particle jobs are done.
+void PrepareParticleRenderers(BaseRenderer* const* renderers, int32_t count, Camera& camera,
+                              const Matrix4x4f& viewMatrix)
+{
+    if (s_Manager != nullptr)
+        s_Manager->SyncJobs(false);
+    ParticleSystemRenderer::PrepareRenderers(renderers, count, camera, viewMatrix);
+}
+} // namespace
+
 void CreateParticleSystemManager()
 {
     if (s_Manager != nullptr)
         return;
     void* memory = LabeledNew(sizeof(ParticleSystemManager), kMemParticles, 16, __FILE__, __LINE__);
     s_Manager = new (memory) ParticleSystemManager();
+    auto& list = GetGlobalCallbacks().rendererTypeVisible[ParticleSystemRenderer::kRendererType];
+    if (!list.Contains(&PrepareParticleRenderers))
+        list.Register(&PrepareParticleRenderers);
 }
 
 void DestroyParticleSystemManager()
@@ -240,6 +259,8 @@ void DestroyParticleSystemManager()
     if (s_Manager == nullptr)
         return;
     s_Manager->SyncJobs(true);
+    GetGlobalCallbacks().rendererTypeVisible[ParticleSystemRenderer::kRendererType].Unregister(
+        &PrepareParticleRenderers);
     s_Manager->~ParticleSystemManager();
     LabeledDelete(s_Manager, kMemParticles);
     s_Manager = nullptr;

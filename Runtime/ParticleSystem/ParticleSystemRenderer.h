@@ -2,8 +2,10 @@
 // ParticleSystemRenderer: the renderer component of a particle system: its draw settings (mode,
 // sorting, on-screen size limits, stretching, pivot, vertex streams, up to four meshes), the
 // particle bounds the system writes after every update, and the meshes it can draw, resolved and
-// watched for changes. Geometry and drawing come with particle rendering: the render-node hook
-// makes no node yet.
+// watched for changes. Once per camera the preparation (PrepareRenderers, called by the culling
+// with every visible particle renderer) schedules the geometry jobs that write camera-facing
+// quads into one DynamicVBO chunk; the render node carries where this renderer's quads lie, and
+// DrawBillboardNodes draws the nodes of a run in one draw call.
 //
 //     ParticleSystemRenderer* r = go->QueryComponent<ParticleSystemRenderer>();
 //     r->SetMesh(mesh);                              // resolves the cached meshes again
@@ -16,10 +18,17 @@
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ParticleModules/ParticleReferences.h"
 
+class Camera;
 class GameObject;
 class Mesh;
+class ParticleSystem;
+class RenderNodeQueue;
+struct ParticleSystemGeometryJob;
+struct ParticleSystemRenderNodeData;
 
 enum
 {
@@ -97,6 +106,32 @@ public:
     int32_t GetVertexStreamMask() const { return m_VertexStreamMask; }
     const dynamic_array<uint16_t>& GetMeshIndices(int index) const { return m_MeshIndices[index]; }
 
+    // Render preparation for one camera: the renderers (all of type 7) whose cached geometry
+    // does not match the camera get a geometry job; the jobs are scheduled into one chunk.
+    static void PrepareRenderers(BaseRenderer* const* renderers, int32_t count, Camera& camera,
+                                 const Matrix4x4f& viewMatrix);
+    // Layout, stride and vertex format of the effective stream mask, rebuilt when it changed.
+    static void UpdateVertexLayout(ParticleSystemRenderer& renderer);
+    // The camera-dependent fields of a job; farWidth: the camera's view width at the far plane.
+    static void SetupJobTransforms(ParticleSystemRenderer& renderer, ParticleSystem& system, Camera& camera,
+                                   const Matrix4x4f& viewMatrix, ParticleSystemGeometryJob& job, float farWidth);
+    // Draws a run of billboard nodes (material 0): one DrawChunk of sub-draws of at most
+    // kMaxBillboardBatchParticles particles, a new draw where the property sheet changes.
+    static void DrawBillboardNodes(const RenderNodeQueue& queue, const void* items, uint32_t count, void* drawState);
+    // The sub-draws of one node: ceil(n / kMaxBillboardBatchParticles) runs of quads.
+    static void CollectBillboardDraws(const ParticleSystemRenderNodeData& data,
+                                      dynamic_array<DynamicVBODrawRange>& draws);
+
+    // The mask the kernels write, the stride and the channel layout of the last layout.
+    uint32_t GetLayoutMask() const { return m_LayoutMask; }
+    uint32_t GetVertexStride() const { return m_VertexStride; }
+    const VertexChannelsInfo& GetVertexChannels() const { return m_VertexChannels; }
+    uint32_t GetTexCoordStreamCount() const { return m_TexCoordStreamCount; }
+    // Prepared state of the last camera.
+    const DynamicVBOChunkHandle& GetGeometryChunk() const { return m_GeometryChunk; }
+    uint32_t GetVertexByteOffset() const { return m_VertexByteOffset; }
+    uint32_t GetPreparedParticleCount() const { return m_PreparedParticleCount; }
+
     // Settings (the stored fields).
     uint16_t m_RenderMode;
     uint16_t m_SortMode;
@@ -120,6 +155,25 @@ private:
     Mesh* m_CachedMeshes[kMaxMeshes];
     dynamic_array<uint16_t> m_MeshIndices[kMaxMeshes];
     AABB m_ParticleBounds;
+
+    // Render preparation state; the reuse key is the view and clip matrices and culling mask.
+    DynamicVBOChunkHandle m_GeometryChunk;
+    uint32_t m_VertexByteOffset;
+    uint32_t m_IndexByteOffset;
+    uint32_t m_PreparedParticleCount;
+    Matrix4x4f m_CachedViewMatrix;
+    Matrix4x4f m_CachedClipMatrix;
+    uint32_t m_CachedCullingMask;
+    bool m_OddNegativeScale;
+    // The layout and the inputs it was built from.
+    uint32_t m_LayoutMask;
+    uint32_t m_LayoutInputMask;
+    bool m_LayoutUseCustom;
+    bool m_LayoutBuilt;
+    uint32_t m_VertexStride;
+    uint32_t m_VertexChannelMask;
+    uint32_t m_TexCoordStreamCount;
+    VertexChannelsInfo m_VertexChannels;
 };
 
 ParticleSystemRenderer* FindParticleSystemRenderer(GameObject& go);
@@ -129,3 +183,21 @@ bool IsParticleRendererInScene(const ParticleSystemRenderer& renderer);
 void SetParticleRendererBounds(ParticleSystemRenderer& renderer, const Matrix4x4f& matrix, const Vector3f& center,
                                const Vector3f& extents);
 void RegisterClass_ParticleSystemRenderer();
+
+// What a particle render node draws: the renderer's prepared state at node creation.
+struct ParticleSystemRenderNodeData
+{
+    Matrix4x4f cameraToWorld;
+    DynamicVBOChunkHandle chunk;
+    uint32_t vertexByteOffset;
+    uint32_t indexByteOffset;
+    uint32_t particleCount;
+    Matrix4x4f viewMatrix;
+    Matrix4x4f clipMatrix;
+    uint32_t cullingMask;
+    uint32_t channelMask;
+    VertexChannelsInfo channels;
+    uint32_t vertexStride;
+    bool oddNegativeScale;
+    int32_t renderMode;
+};
