@@ -472,6 +472,31 @@ void SendWillRenderCanvasesToScript()
     call.Invoke(&exception, false);
 }
 
+void SendReapplyDrivenPropertiesToScript(RectTransform& transform)
+{
+    if (!IsScriptingRuntimeInitialized())
+        return;
+    // Found by name once per script domain: QuellinEngine.RectTransform.SendReapplyDrivenProperties.
+    static ScriptingImagePtr s_Image = nullptr;
+    static ScriptingMethodPtr s_Method = nullptr;
+    ScriptingManager* manager = GetScriptingManager();
+    ScriptingImagePtr image = manager != nullptr ? manager->GetCoreClasses().engineImage : nullptr;
+    if (image == nullptr)
+        return;
+    if (image != s_Image)
+    {
+        s_Image = image;
+        ScriptingClassPtr rect = ScriptingClassFromName(image, "QuellinEngine", "RectTransform");
+        s_Method = rect != nullptr ? ScriptingClassFindMethod(rect, "SendReapplyDrivenProperties", 1) : nullptr;
+    }
+    if (s_Method == nullptr)
+        return;
+    ScriptingCall call(s_Method);
+    call.Arguments().AddObject(GetOrCreateScriptingWrapper(&transform));
+    ScriptingExceptionPtr exception = nullptr; // a subscriber's exception is logged by the call
+    call.Invoke(&exception, false);
+}
+
 void RegisterUIInternalCalls()
 {
     RegisterInternalCall("QuellinEngine.CanvasGroup::get_alpha", &CanvasGroup_get_alpha);
