@@ -196,9 +196,10 @@ LinearLayoutGroup::Sizes LinearLayoutGroup::ChildSizes(const Ref<RectTransform>&
     Sizes s;
     if (controlSize)
     {
-        s.min = LayoutQuery::MinSize(child, axis);
-        s.preferred = LayoutQuery::PreferredSize(child, axis);
-        s.flexible = LayoutQuery::FlexibleSize(child, axis);
+        const LayoutQuery::AxisSizes sizes = LayoutQuery::SizesOnAxis(child, axis);
+        s.min = sizes.min;
+        s.preferred = sizes.preferred;
+        s.flexible = sizes.flexible;
     }
     else
     {
@@ -210,6 +211,20 @@ LinearLayoutGroup::Sizes LinearLayoutGroup::ChildSizes(const Ref<RectTransform>&
     return s;
 }
 
+LinearLayoutGroup::Sizes LinearLayoutGroup::CachedChildSizes(int32_t axis, int32_t index)
+{
+    Ref<ChildList> children = get_children();
+    const int32_t count = children->get_Count();
+    if (m_MeasuredSizes.object() == nullptr || m_MeasuredSizes->get_Length() < count * 6)
+    {
+        // Arranged without a measure of this layout: ask the child afresh.
+        return ChildSizes(children->get_Item(index), axis, axis == 0 ? m_ChildControlWidth : m_ChildControlHeight,
+                          axis == 0 ? m_ChildForceExpandWidth : m_ChildForceExpandHeight);
+    }
+    const float* cached = &(*m_MeasuredSizes)[(axis * count + index) * 3];
+    return {cached[0], cached[1], cached[2]};
+}
+
 void LinearLayoutGroup::MeasureAlongAxis(int32_t axis, bool isVertical)
 {
     const float pad = float(axis == 0 ? m_Padding->get_horizontal() : m_Padding->get_vertical());
@@ -219,9 +234,15 @@ void LinearLayoutGroup::MeasureAlongAxis(int32_t axis, bool isVertical)
     float totalMin = pad, totalPreferred = pad, totalFlexible = 0;
     Ref<ChildList> children = get_children();
     const int32_t count = children->get_Count();
+    if (m_MeasuredSizes.object() == nullptr || m_MeasuredSizes->get_Length() < count * 6)
+        m_MeasuredSizes = scriptrt::Array<float>::New(count * 6);
     for (int32_t i = 0; i < count; ++i)
     {
         const Sizes s = ChildSizes(children->get_Item(i), axis, controlSize, expand);
+        float* cached = &(*m_MeasuredSizes)[(axis * count + i) * 3];
+        cached[0] = s.min;
+        cached[1] = s.preferred;
+        cached[2] = s.flexible;
         if (cross)
         {
             totalMin = std::max(s.min + pad, totalMin);
@@ -250,7 +271,6 @@ void LinearLayoutGroup::ArrangeAlongAxis(int32_t axis, bool isVertical)
     const float size = axis == 0 ? r.m_Width : r.m_Height;
     const float pad = float(axis == 0 ? m_Padding->get_horizontal() : m_Padding->get_vertical());
     const bool controlSize = axis == 0 ? m_ChildControlWidth : m_ChildControlHeight;
-    const bool expand = axis == 0 ? m_ChildForceExpandWidth : m_ChildForceExpandHeight;
     const float alignment = AlignmentOnAxis(axis);
     const bool cross = isVertical ^ (axis == 1);
     Ref<ChildList> children = get_children();
@@ -261,7 +281,7 @@ void LinearLayoutGroup::ArrangeAlongAxis(int32_t axis, bool isVertical)
         for (int32_t i = 0; i < count; ++i)
         {
             Ref<RectTransform> child = children->get_Item(i);
-            const Sizes s = ChildSizes(child, axis, controlSize, expand);
+            const Sizes s = CachedChildSizes(axis, i);
             const float space = Clamp(inner, s.min, s.flexible > 0 ? size : s.preferred);
             const float start = StartOffset(axis, space);
             if (controlSize)
@@ -283,7 +303,7 @@ void LinearLayoutGroup::ArrangeAlongAxis(int32_t axis, bool isVertical)
     for (int32_t i = 0; i < count; ++i)
     {
         Ref<RectTransform> child = children->get_Item(i);
-        const Sizes s = ChildSizes(child, axis, controlSize, expand);
+        const Sizes s = CachedChildSizes(axis, i);
         const float childSize = s.min + (s.preferred - s.min) * t + s.flexible * m;
         if (controlSize)
             PlaceChild(child, axis, pos, childSize);
@@ -323,7 +343,8 @@ SCRIPT_REFLECT(
     SCRIPT_ATTR(QuellinEngine::DisallowMultipleComponent));
 SCRIPT_REFLECT(QuellinEngine::UI::LinearLayoutGroup, "QuellinEngine.UI", UI_SERIALIZED(m_Spacing),
                UI_SERIALIZED(m_ChildForceExpandWidth), UI_SERIALIZED(m_ChildForceExpandHeight),
-               UI_SERIALIZED(m_ChildControlWidth), UI_SERIALIZED(m_ChildControlHeight), SCRIPT_PROPERTY(spacing),
+               UI_SERIALIZED(m_ChildControlWidth), UI_SERIALIZED(m_ChildControlHeight),
+               SCRIPT_PROTECTED_FIELD(m_MeasuredSizes, SCRIPT_NONSERIALIZED), SCRIPT_PROPERTY(spacing),
                SCRIPT_PROPERTY(expandChildWidth), SCRIPT_PROPERTY(expandChildHeight),
                SCRIPT_PROPERTY(controlChildWidth), SCRIPT_PROPERTY(controlChildHeight));
 SCRIPT_REFLECT(QuellinEngine::UI::HorizontalLayoutGroup, "QuellinEngine.UI",

@@ -124,11 +124,17 @@ public:
     void ArrangeAlongAxis(int32_t axis, bool isVertical);
 
 protected:
+    // Each child's sizes on the axis as its measure found them, read again by the arrange of the
+    // same axis: nothing the arrange depends on changes in between (ancestors set only this
+    // group's own rect), and it halves the component queries of a layout.
+    Sizes CachedChildSizes(int32_t axis, int32_t index);
+
     float m_Spacing;
     bool m_ChildForceExpandWidth;
     bool m_ChildForceExpandHeight;
     bool m_ChildControlWidth;
     bool m_ChildControlHeight;
+    Ref<scriptrt::Array<float>> m_MeasuredSizes;
 };
 
 class HorizontalLayoutGroup : public LinearLayoutGroup

@@ -34,6 +34,14 @@ public:
     static float FlexibleHeight(const scriptrt::Ref<RectTransform>& rect);
 
     static float ResolveProperty(const scriptrt::Ref<RectTransform>& rect, Selector selector, float defaultValue);
+
+    // MinSize, PreferredSize and FlexibleSize of one axis from one walk over the sources (the
+    // same answers; a layout group asks for all three of every child).
+    struct AxisSizes
+    {
+        float min, preferred, flexible;
+    };
+    static AxisSizes SizesOnAxis(const scriptrt::Ref<RectTransform>& rect, int32_t axis);
     // `source` is the source whose value won, none when no source had a set value.
     static float ResolveProperty(const scriptrt::Ref<RectTransform>& rect, Selector selector, float defaultValue,
                                  scriptrt::Ref<ILayoutSource>& source);

@@ -124,7 +124,9 @@ TEST_F(CanvasRebuildRegistryTest, LayoutQueuedDuringLayoutAndGraphicQueuedDuring
     first->onRebuild = reinterpret_cast<intptr_t>(&queueLate);
     std::function<void(CanvasRebuildStage)> queueRefused = [&](CanvasRebuildStage stage) {
         if (stage == CanvasRebuildStage::RenderPrepare)
+        {
             EXPECT_FALSE(Registry::TryQueueForGraphicRebuild(refused));
+        }
     };
     graphic->onRebuild = reinterpret_cast<intptr_t>(&queueRefused);
     Registry::QueueForLayoutRebuild(first);

@@ -148,7 +148,7 @@ TEST_F(LayoutRebuildRequestTest, OneRequestForNestedGroupsAndADisabledDriverStop
     Ref<RectTransform> outer = MakeRect("outer", nullptr, 300, 300);
     Ref<RectTransform> middle = MakeRect("middle", outer), inner = MakeRect("inner", middle);
     Ref<RectTransform> leaf = MakeRect("leaf", inner);
-    Ref<VerticalLayoutGroup> g0 = outer->get_gameObject()->AddComponent<VerticalLayoutGroup>();
+    outer->get_gameObject()->AddComponent<VerticalLayoutGroup>();
     Ref<HorizontalLayoutGroup> g1 = middle->get_gameObject()->AddComponent<HorizontalLayoutGroup>();
     inner->get_gameObject()->AddComponent<VerticalLayoutGroup>();
     Canvas::ForceUpdateCanvases();
