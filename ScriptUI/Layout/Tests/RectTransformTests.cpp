@@ -5,6 +5,7 @@
 
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/RectTransform.h"
+#include "ScriptAPI/RectTransformUtility.h"
 #include "ScriptUI/Core/Tests/UITestWorld.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Delegate.h"
@@ -114,6 +115,57 @@ TEST_F(RectTransformTest, TheNativeReapplyCallReachesTheEventSubscribers)
     RectTransform::remove_reapplyDrivenProperties(handler);
     RectTransform::SendReapplyDrivenProperties(rect);
     EXPECT_EQ(calls, 1);
+}
+class RectTransformUtilityTest : public UIWorldTest
+{
+};
+
+TEST_F(RectTransformUtilityTest, ScreenPointsWithoutACameraAndAMiss)
+{
+    const Ray ray = RectTransformUtility::ScreenPointToRay(nullptr, Vector2{12, 34});
+    EXPECT_EQ(ray.get_origin(), (Vector3{12, 34, -100}));
+    EXPECT_EQ(ray.get_direction(), (Vector3{0, 0, 1}));
+    EXPECT_EQ(RectTransformUtility::WorldToScreenPoint(nullptr, Vector3{5, 6, 7}), (Vector2{5, 6}));
+
+    Ref<RectTransform> rect = MakeRect("panel", nullptr, 100, 100);
+    rect->set_position(Vector3{10, 20, 5});
+    Vector2 local{9, 9};
+    EXPECT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, Vector2{15, 18}, nullptr, local));
+    EXPECT_EQ(local, (Vector2{5, -2}));
+
+    rect->set_position(Vector3{10, 20, -150}); // behind the ray's origin: a miss
+    Vector3 world{1, 1, 1};
+    EXPECT_FALSE(RectTransformUtility::ScreenPointToWorldPointInRectangle(rect, Vector2{15, 18}, nullptr, world));
+    EXPECT_EQ(world, (Vector3{0, 0, 0}));
+    EXPECT_FALSE(RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, Vector2{15, 18}, nullptr, local));
+    EXPECT_EQ(local, (Vector2{0, 0}));
+}
+
+TEST_F(RectTransformUtilityTest, FlipsRecursivelyChildrenWithoutKeptPositioning)
+{
+    Ref<RectTransform> parent = MakeRect("parent", nullptr, 200, 100);
+    Ref<RectTransform> child = MakeRect("child", parent, 40, 20);
+    for (const Ref<RectTransform>& r : {parent, child})
+    {
+        r->set_anchorMin(Vector2{0.1f, 0.2f});
+        r->set_anchorMax(Vector2{0.3f, 0.6f});
+        r->set_pivot(Vector2{0.25f, 0.5f});
+        r->set_anchoredPosition(Vector2{7, 3});
+    }
+    RectTransformUtility::FlipLayoutOnAxis(parent, 0, true, true);
+    EXPECT_EQ(parent->get_pivot(), (Vector2{0.75f, 0.5f}));
+    EXPECT_EQ(parent->get_anchoredPosition(), (Vector2{7, 3})); // kept
+    EXPECT_EQ(child->get_pivot(), (Vector2{0.75f, 0.5f}));
+    EXPECT_EQ(child->get_anchoredPosition(), (Vector2{-7, 3})); // children never keep it
+    EXPECT_NEAR(child->get_anchorMin().x, 0.7f, 1e-6);
+    EXPECT_NEAR(child->get_anchorMax().x, 0.9f, 1e-6);
+
+    RectTransformUtility::FlipLayoutAxes(child, false, false);
+    EXPECT_EQ(child->get_sizeDelta(), (Vector2{20, 40}));
+    EXPECT_EQ(child->get_anchoredPosition(), (Vector2{3, -7}));
+    RectTransformUtility::FlipLayoutOnAxis(nullptr, 0, false, true); // nothing
+    EXPECT_THROW(RectTransformUtility::FlipLayoutOnAxis(parent, 2, false, false),
+                 scriptrt::Catch<System::IndexOutOfRangeException>);
 }
 } // namespace
 } // namespace UITests
