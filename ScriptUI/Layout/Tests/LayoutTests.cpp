@@ -278,6 +278,26 @@ TEST_F(LinearLayoutGroupTest, ExclusionsInactiveChildrenEmptyGroupsAndCrossAxis)
     EXPECT_EQ(group->get_children()->get_Count(), 3);
 }
 
+TEST_F(LinearLayoutGroupTest, ChildrenChangesAndRootResizesMarkTheGroupANestedResizeDoesNot)
+{
+    Ref<RectTransform> row = MakeRect("row", nullptr, 100, 20);
+    row->get_gameObject()->AddComponent<HorizontalLayoutGroup>();
+    Ref<RectTransform> inner = MakeRect("inner", row);
+    inner->get_gameObject()->AddComponent<HorizontalLayoutGroup>();
+    Canvas::ForceUpdateCanvases();
+    Ref<LayoutRebuildRequest::Pool> pool = LayoutRebuildRequest::GetRequestPool();
+    ASSERT_EQ(pool->get_countActive(), 0);
+    MakeRect("added", row); // OnTransformChildrenChanged
+    EXPECT_EQ(pool->get_countActive(), 1);
+    Canvas::ForceUpdateCanvases();
+    row->set_sizeDelta(Vector2{150, 20}); // a root group's own size
+    EXPECT_EQ(pool->get_countActive(), 1);
+    Canvas::ForceUpdateCanvases();
+    EXPECT_EQ(PlacedIn(inner).width + PlacedIn(scriptrt::As<RectTransform>(row->GetChild(1))).width, 150);
+    inner->set_sizeDelta(Vector2{10, 10}); // a nested group's size is its parent's to set
+    EXPECT_EQ(pool->get_countActive(), 0);
+}
+
 TEST_F(LinearLayoutGroupTest, FieldChangesMarkOnlyOnRealChangeAndMarksDuringLayoutWait)
 {
     Ref<RectTransform> row = MakeRect("row", nullptr, 100, 20);
