@@ -448,27 +448,57 @@ ScriptingObjectPtr Canvas_GetETC1SupportedCanvasMaterial()
 }
 } // namespace
 
+namespace
+{
+// An engine-image method found by name once per script domain; null before scripting runs or
+// when the image lacks it.
+struct EngineMethodByName
+{
+    const char* className;
+    const char* methodName;
+    int argumentCount;
+    ScriptingImagePtr image = nullptr;
+    ScriptingMethodPtr method = nullptr;
+
+    ScriptingMethodPtr Find()
+    {
+        if (!IsScriptingRuntimeInitialized())
+            return nullptr;
+        ScriptingManager* manager = GetScriptingManager();
+        ScriptingImagePtr current = manager != nullptr ? manager->GetCoreClasses().engineImage : nullptr;
+        if (current == nullptr)
+            return nullptr;
+        if (current != image)
+        {
+            image = current;
+            ScriptingClassPtr klass = ScriptingClassFromName(current, "QuellinEngine", className);
+            method = klass != nullptr ? ScriptingClassFindMethod(klass, methodName, argumentCount) : nullptr;
+        }
+        return method;
+    }
+};
+} // namespace
+
 void SendWillRenderCanvasesToScript()
 {
-    if (!IsScriptingRuntimeInitialized())
+    static EngineMethodByName s_Send{"Canvas", "SendWillRenderCanvases", 0};
+    ScriptingMethodPtr method = s_Send.Find();
+    if (method == nullptr)
         return;
-    // Found by name once per script domain: the engine image's QuellinEngine.Canvas.
-    static ScriptingImagePtr s_Image = nullptr;
-    static ScriptingMethodPtr s_Method = nullptr;
-    ScriptingManager* manager = GetScriptingManager();
-    ScriptingImagePtr image = manager != nullptr ? manager->GetCoreClasses().engineImage : nullptr;
-    if (image == nullptr)
-        return;
-    if (image != s_Image)
-    {
-        s_Image = image;
-        ScriptingClassPtr canvas = ScriptingClassFromName(image, "QuellinEngine", "Canvas");
-        s_Method = canvas != nullptr ? ScriptingClassFindMethod(canvas, "SendWillRenderCanvases", 0) : nullptr;
-    }
-    if (s_Method == nullptr)
-        return;
-    ScriptingCall call(s_Method);
+    ScriptingCall call(method);
     ScriptingExceptionPtr exception = nullptr; // a listener's exception is logged by the call
+    call.Invoke(&exception, false);
+}
+
+void SendReapplyDrivenPropertiesToScript(RectTransform& transform)
+{
+    static EngineMethodByName s_Send{"RectTransform", "SendReapplyDrivenProperties", 1};
+    ScriptingMethodPtr method = s_Send.Find();
+    if (method == nullptr)
+        return;
+    ScriptingCall call(method);
+    call.Arguments().AddObject(GetOrCreateScriptingWrapper(&transform));
+    ScriptingExceptionPtr exception = nullptr; // a subscriber's exception is logged by the call
     call.Invoke(&exception, false);
 }
 

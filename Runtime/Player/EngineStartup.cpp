@@ -54,6 +54,7 @@
 #include "Runtime/Bindings/Physics2DBindings.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/Bindings/TextBindings.h"
+#include "Runtime/BaseClasses/Transform/RectTransform.h"
 #include "Runtime/Bindings/UIBindings.h"
 #include "Runtime/Player/RenderFrame.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
@@ -291,6 +292,7 @@ void InstallCameraHooks(bool scripting)
     SetCullingGroupEventSender(scripting ? &SendCullingGroupEventsToScript : nullptr);
     TextRendering::SetFontTextureRebuiltHandler(scripting ? &RaiseFontTextureRebuiltInScript : nullptr);
     SetWillRenderCanvasesFunction(scripting ? &SendWillRenderCanvasesToScript : nullptr);
+    RectTransform::SetReapplyDrivenPropertiesFunction(scripting ? &SendReapplyDrivenPropertiesToScript : nullptr);
     SetCanvasHookDisplayIndexFunction(&GetRenderHookDisplayIndex);
     SetRenderTextureCameraHooks(kRenderTextureCameraHooks);
     SetCameraTargetTextures(kCameraTargetTextures);
@@ -625,6 +627,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     SetCullingGroupEventSender(nullptr);
     TextRendering::SetFontTextureRebuiltHandler(nullptr);
     SetWillRenderCanvasesFunction(nullptr);
+    RectTransform::SetReapplyDrivenPropertiesFunction(nullptr);
     SetCanvasHookDisplayIndexFunction(nullptr);
     InstallRenderLoops(false);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks());

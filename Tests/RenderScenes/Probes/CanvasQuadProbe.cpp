@@ -26,11 +26,15 @@ void CanvasQuadProbe::Update()
     Ref<QE::CanvasRenderer> renderer = GetComponent<QE::CanvasRenderer>();
     if (renderer == nullptr)
         return;
-    if (quad == nullptr)
+    Ref<QE::RectTransform> rect = GetComponent<QE::RectTransform>();
+    const QE::Rect r = rect != nullptr ? rect->get_rect() : QE::Rect(0, 0, 100, 100);
+    // A rect that a layout changed since the quad was made gets a new quad over it.
+    if (quad == nullptr || !(r == quadRect))
     {
-        Ref<QE::RectTransform> rect = GetComponent<QE::RectTransform>();
-        const QE::Rect r = rect != nullptr ? rect->get_rect() : QE::Rect(0, 0, 100, 100);
-        quad = QE::Mesh::New();
+        const bool first = quad == nullptr;
+        quadRect = r;
+        if (first)
+            quad = QE::Mesh::New();
         Ref<Array<QE::Vector3>> positions = Array<QE::Vector3>::New(4);
         Ref<Array<QE::Vector2>> uvs = Array<QE::Vector2>::New(4);
         const float x0 = r.m_XMin, y0 = r.m_YMin, x1 = r.m_XMin + r.m_Width, y1 = r.m_YMin + r.m_Height;
@@ -50,12 +54,15 @@ void CanvasQuadProbe::Update()
         quad->set_uv(uvs);
         quad->set_triangles(triangles);
         renderer->SetMesh(quad);
-        Ref<QE::Material> drawn = material != nullptr ? material : QE::Canvas::GetDefaultCanvasMaterial();
-        renderer->SetMaterial(drawn, texture);
-        if (clip)
-            renderer->EnableRectClipping(clipRect);
-        renderer->set_cull(cull);
-        renderer->SetColor(color);
+        if (first)
+        {
+            Ref<QE::Material> drawn = material != nullptr ? material : QE::Canvas::GetDefaultCanvasMaterial();
+            renderer->SetMaterial(drawn, texture);
+            if (clip)
+                renderer->EnableRectClipping(clipRect);
+            renderer->set_cull(cull);
+            renderer->SetColor(color);
+        }
     }
     if (secondColorFrame > 0 && frames == secondColorFrame)
         renderer->SetColor(secondColor);
@@ -65,4 +72,4 @@ void CanvasQuadProbe::Update()
 SCRIPT_REFLECT(Probes::CanvasQuadProbe, "Probes", SCRIPT_FIELD(color), SCRIPT_FIELD(secondColor),
                SCRIPT_FIELD(secondColorFrame), SCRIPT_FIELD(texture), SCRIPT_FIELD(material), SCRIPT_FIELD(clip),
                SCRIPT_FIELD(clipRect), SCRIPT_FIELD(cull), SCRIPT_PRIVATE_FIELD(frames), SCRIPT_PRIVATE_FIELD(quad),
-               SCRIPT_METHOD(ctor), SCRIPT_METHOD(Update));
+               SCRIPT_PRIVATE_FIELD(quadRect), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Update));

@@ -2,7 +2,8 @@
 // CanvasQuadProbe: a render-scene probe that draws one quad over its object's rect through its
 // CanvasRenderer, using the script API alone: the colour, texture, material (the canvas's
 // default material when none is given), clip rect and cull switch come from its fields; from
-// frame `secondColorFrame` on (counted in Update calls, 0 for never) it draws in `secondColor`.
+// frame `secondColorFrame` on (counted in Update calls, 0 for never) it draws in `secondColor`;
+// when a layout changes the rect, the quad follows it in the next Update.
 //
 //     Scene source: {"name": "Badge", "rect": {"sizeDelta": [64, 64]},
 //                    "components": [{"class": "CanvasRenderer"},
@@ -41,5 +42,6 @@ public:
 private:
     int32_t frames;                          // Update calls so far
     scriptrt::Ref<QuellinEngine::Mesh> quad; // built on the first Update, over the rect then
+    QuellinEngine::Rect quadRect;            // the rect the quad covers, rebuilt when it changes
 };
 } // namespace Probes

@@ -838,13 +838,14 @@ TEST_F(ContentBuilder, ScriptBehavioursReferToOneScriptAssetPerClassThatTheCodeM
     EXPECT_EQ(listing.at("globalgamemanagers.assets").at(1).fields.at("m_Assets"),
               "[" + own(scriptOf["\"ObjectPool\""]) + ", " + own(scriptOf["\"PoolMarker\""]) + "]");
 
-    // The code manager lists them (its first external is the managers' asset file) with both images.
+    // The code manager lists them (its first external is the managers' asset file) with the images.
     const ListedObject& code = listing.at("globalgamemanagers").at(ManagerContext::kCodeManager + 1);
     const std::string scripts = code.fields.at("m_Scripts");
     for (const auto& [name, localID] : scriptOf)
         EXPECT_NE(scripts.find(external(localID)), std::string::npos) << scripts;
     EXPECT_EQ(std::count(scripts.begin(), scripts.end(), '{'), 2) << scripts;
-    EXPECT_EQ(code.fields.at("m_AssemblyNames"), "[\"QuellinEngine.dll\", \"Assembly-CSharp.dll\"]");
+    EXPECT_EQ(code.fields.at("m_AssemblyNames"),
+              "[\"QuellinEngine.dll\", \"Assembly-CSharp.dll\", \"QuellinEngine.UI.dll\"]");
     // Sixteen managers: the AudioManager (index 3) and the ScriptMapper (index 4) sit among them.
     EXPECT_NE(output.find("globalgamemanagers: 16 objects, platform 9\n  external globalgamemanagers.assets\n"),
               std::string::npos);

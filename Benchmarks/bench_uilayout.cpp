@@ -1,0 +1,199 @@
+// UI layout: LayoutRebuildRequest::RebuildNow over six levels of alternating vertical and
+// horizontal groups with three children each (1,093 rect transforms, every child with a
+// LayoutElement), against a plain recursive script-side layout of the same tree that reads each
+// child's LayoutElement with one component query per child and axis and writes the same rects
+// with SetInsetAndSizeFromParentEdge; and, for comparison, the same tree as plain C++ structs.
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "Benchmarks/BenchEngine.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/RectTransform.h"
+#include "ScriptUI/Layout/LayoutElement.h"
+#include "ScriptUI/Layout/LayoutGroupBase.h"
+#include "ScriptUI/Layout/LayoutRebuildRequest.h"
+
+namespace
+{
+using namespace QuellinEngine;
+using namespace QuellinEngine::UI;
+using scriptrt::Ref;
+
+constexpr int kLevels = 6;
+constexpr int kFanOut = 3;
+
+void Start()
+{
+    if (IsEngineStarted())
+        return;
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
+    options.scriptAssemblies = {"QuellinEngine.dll", "QuellinEngine.UI.dll"};
+    StartBenchEngine(options);
+    if (!GetGlobalManager(ManagerContext::kTagManager))
+        SetManagerPtrInContext(ManagerContext::kTagManager,
+                               ::Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+Ref<RectTransform> NewRect(Ref<Transform> parent)
+{
+    Ref<GameObject> object = GameObject::New("node"_s);
+    Ref<RectTransform> rect = object->AddComponent<RectTransform>();
+    if (rect == nullptr)
+        rect = object->GetComponent<RectTransform>();
+    if (parent != nullptr)
+        rect->SetParent(parent, false);
+    return rect;
+}
+
+// Level 0 is the root; nodes above kLevels carry a group (vertical on even levels).
+void Grow(const Ref<RectTransform>& node, int level, bool withGroups)
+{
+    if (level == kLevels)
+        return;
+    if (withGroups)
+    {
+        if (level % 2 == 0)
+            node->get_gameObject()->AddComponent<VerticalLayoutGroup>();
+        else
+            node->get_gameObject()->AddComponent<HorizontalLayoutGroup>();
+    }
+    for (int i = 0; i < kFanOut; ++i)
+    {
+        Ref<RectTransform> child = NewRect(node);
+        Ref<LayoutElement> e = child->get_gameObject()->AddComponent<LayoutElement>();
+        e->set_minWidth(4);
+        e->set_preferredWidth(8 + float(i));
+        e->set_flexibleWidth(1);
+        e->set_minHeight(4);
+        e->set_preferredHeight(8);
+        e->set_flexibleHeight(float(i));
+        Grow(child, level + 1, withGroups);
+    }
+}
+
+Ref<RectTransform> Tree(bool withGroups)
+{
+    Ref<RectTransform> root = NewRect(nullptr);
+    root->set_sizeDelta(Vector2{2000, 2000});
+    Grow(root, 0, withGroups);
+    return root;
+}
+
+void BM_RebuildNowDeepGroups(benchmark::State& state)
+{
+    Start();
+    Ref<RectTransform> root = Tree(true);
+    for (auto _ : state)
+        LayoutRebuildRequest::RebuildNow(root);
+    state.SetItemsProcessed(state.iterations());
+    QuellinEngine::Object::DestroyImmediate(root->get_gameObject());
+}
+BENCHMARK(BM_RebuildNowDeepGroups)->Unit(benchmark::kMillisecond);
+
+// The plain script-side layout: the children share the parent's main axis by preferred and
+// flexible sizes and fill its cross axis, read with one query per child and axis.
+void PlainLayout(const Ref<RectTransform>& node, int level)
+{
+    const int count = node->get_childCount();
+    if (count == 0)
+        return;
+    const bool vertical = level % 2 == 0;
+    const Rect r = node->get_rect();
+    const float mainSize = vertical ? r.m_Height : r.m_Width, crossSize = vertical ? r.m_Width : r.m_Height;
+    float preferred[kFanOut], flexible[kFanOut];
+    float totalPreferred = 0, totalFlexible = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        Ref<RectTransform> child = scriptrt::As<RectTransform>(node->GetChild(i));
+        Ref<LayoutElement> main = child->GetComponent<LayoutElement>();
+        Ref<LayoutElement> cross = child->GetComponent<LayoutElement>();
+        preferred[i] = vertical ? main->get_preferredHeight() : main->get_preferredWidth();
+        flexible[i] = std::max(1.0f, vertical ? cross->get_flexibleHeight() : cross->get_flexibleWidth());
+        totalPreferred += preferred[i];
+        totalFlexible += flexible[i];
+    }
+    const float share = mainSize > totalPreferred ? (mainSize - totalPreferred) / totalFlexible : 0;
+    float pos = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        Ref<RectTransform> child = scriptrt::As<RectTransform>(node->GetChild(i));
+        const float size = preferred[i] + flexible[i] * share;
+        child->SetInsetAndSizeFromParentEdge(vertical ? RectTransform::Edge::Top : RectTransform::Edge::Left, pos,
+                                             size);
+        child->SetInsetAndSizeFromParentEdge(vertical ? RectTransform::Edge::Left : RectTransform::Edge::Top, 0,
+                                             crossSize);
+        pos += size;
+        PlainLayout(child, level + 1);
+    }
+}
+
+void BM_PlainScriptLayoutDeepTree(benchmark::State& state)
+{
+    Start();
+    Ref<RectTransform> root = Tree(false);
+    for (auto _ : state)
+        PlainLayout(root, 0);
+    state.SetItemsProcessed(state.iterations());
+    QuellinEngine::Object::DestroyImmediate(root->get_gameObject());
+}
+BENCHMARK(BM_PlainScriptLayoutDeepTree)->Unit(benchmark::kMillisecond);
+
+struct Node
+{
+    float preferred[2], flexible[2];
+    float x = 0, y = 0, w = 0, h = 0;
+    std::vector<Node> children;
+};
+
+Node GrowPlain(int level, int index)
+{
+    Node n{{8 + float(index), 8}, {1, float(index)}};
+    if (level < kLevels)
+        for (int i = 0; i < kFanOut; ++i)
+            n.children.push_back(GrowPlain(level + 1, i));
+    return n;
+}
+
+void LayoutPlain(Node& n, int level)
+{
+    if (n.children.empty())
+        return;
+    const int axis = level % 2 == 0 ? 1 : 0;
+    const float mainSize = axis == 1 ? n.h : n.w;
+    float totalPreferred = 0, totalFlexible = 0;
+    for (const Node& c : n.children)
+    {
+        totalPreferred += c.preferred[axis];
+        totalFlexible += std::max(1.0f, c.flexible[axis]);
+    }
+    const float share = mainSize > totalPreferred ? (mainSize - totalPreferred) / totalFlexible : 0;
+    float pos = 0;
+    for (Node& c : n.children)
+    {
+        const float size = c.preferred[axis] + std::max(1.0f, c.flexible[axis]) * share;
+        if (axis == 1)
+            c.x = n.x, c.y = n.y + pos, c.w = n.w, c.h = size;
+        else
+            c.x = n.x + pos, c.y = n.y, c.w = size, c.h = n.h;
+        pos += size;
+        LayoutPlain(c, level + 1);
+    }
+}
+
+void BM_PlainStructLayoutDeepTree(benchmark::State& state)
+{
+    Node root = GrowPlain(0, 0);
+    root.w = root.h = 2000;
+    for (auto _ : state)
+    {
+        LayoutPlain(root, 0);
+        benchmark::DoNotOptimize(root.children[2].children[2].w);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainStructLayoutDeepTree)->Unit(benchmark::kMicrosecond);
+} // namespace
