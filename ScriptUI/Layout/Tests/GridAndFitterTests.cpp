@@ -32,7 +32,7 @@ protected:
         return grid;
     }
     Ref<RectTransform> root;
-    std::vector<Ref<RectTransform>> cells;
+    scriptrt::vector<Ref<RectTransform>> cells;
 };
 class ContentSizeFitterTest : public UIWorldTest
 {

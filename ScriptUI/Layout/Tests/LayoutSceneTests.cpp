@@ -38,7 +38,7 @@ protected:
         rects[name] = r;
         return r;
     }
-    std::map<std::string, Ref<RectTransform>> rects;
+    scriptrt::map<std::string, Ref<RectTransform>> rects;
 };
 
 TEST_F(LayoutSceneTest, EveryRectOfTheUILayoutScene)
