@@ -68,6 +68,7 @@ void RegisterGraphicsInternalCalls();           // QuellinEngine.GL, Graphics (b
 void RegisterUIInternalCalls();                 // QuellinEngine.Canvas, CanvasGroup, CanvasRenderer,
                                                 // RectTransformUtility
 void RegisterTextInternalCalls();               // QuellinEngine.Font, TextGenerator, TextMesh, GUIText
+void RegisterMultiplayerInternalCalls();        // QuellinEngine.Networking.MultiplayerClient: the room client
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea
