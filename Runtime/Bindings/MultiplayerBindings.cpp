@@ -173,58 +173,51 @@ System::Object* FromValue(const mp::Value& value)
     const scriptrt::CoreClasses& core = scriptrt::Core();
     switch (value.Kind())
     {
-    case mp::ValueKind::kNull:
-        return nullptr;
-    case mp::ValueKind::kBool:
-        return scriptrt::Box(*value.AsBool()).get();
-    case mp::ValueKind::kInt32:
-        return scriptrt::Box(*value.AsInt32()).get();
-    case mp::ValueKind::kInt64:
-        return scriptrt::Box(*value.AsInt64()).get();
-    case mp::ValueKind::kFloat:
-        return scriptrt::Box(*value.AsFloat()).get();
-    case mp::ValueKind::kDouble:
-        return scriptrt::Box(*value.AsDouble()).get();
-    case mp::ValueKind::kText:
-        return NewText(*value.AsText());
-    case mp::ValueKind::kTextArray:
-    {
-        const std::vector<std::string>& texts = *value.AsTextArray();
-        Ref<StringArray> array = StringArray::New(int64_t(texts.size()));
-        for (size_t i = 0; i < texts.size(); ++i)
-            (*array)[int64_t(i)] = System::String::FromUTF8(texts[i]);
-        return array.get();
-    }
-    case mp::ValueKind::kIntArray:
-    {
-        const std::vector<int32_t>& numbers = *value.AsIntArray();
-        Ref<Array<int32_t>> array = Array<int32_t>::New(int64_t(numbers.size()));
-        std::copy(numbers.begin(), numbers.end(), array->begin());
-        return array.get();
-    }
-    case mp::ValueKind::kByteArray:
-    {
-        const std::vector<uint8_t>& bytes = *value.AsByteArray();
-        Ref<Array<uint8_t>> array = Array<uint8_t>::New(int64_t(bytes.size()));
-        std::copy(bytes.begin(), bytes.end(), array->begin());
-        return array.get();
-    }
-    case mp::ValueKind::kVector3:
-    {
-        const mp::Vector3& v = *value.AsVector3();
-        const float f[3] = {v.x, v.y, v.z};
-        return Vector3Class() ? scriptrt::BoxValue(Vector3Class(), f) : nullptr;
-    }
-    case mp::ValueKind::kQuaternion:
-    {
-        const mp::Quaternion& q = *value.AsQuaternion();
-        const float f[4] = {q.x, q.y, q.z, q.w};
-        return QuaternionClass() ? scriptrt::BoxValue(QuaternionClass(), f) : nullptr;
-    }
-    case mp::ValueKind::kTable:
-        // Tables inside tables are not handed to scripts; they arrive as null.
-        (void)core;
-        return nullptr;
+        case mp::ValueKind::kNull: return nullptr;
+        case mp::ValueKind::kBool: return scriptrt::Box(*value.AsBool()).get();
+        case mp::ValueKind::kInt32: return scriptrt::Box(*value.AsInt32()).get();
+        case mp::ValueKind::kInt64: return scriptrt::Box(*value.AsInt64()).get();
+        case mp::ValueKind::kFloat: return scriptrt::Box(*value.AsFloat()).get();
+        case mp::ValueKind::kDouble: return scriptrt::Box(*value.AsDouble()).get();
+        case mp::ValueKind::kText: return NewText(*value.AsText());
+        case mp::ValueKind::kTextArray:
+        {
+            const std::vector<std::string>& texts = *value.AsTextArray();
+            Ref<StringArray> array = StringArray::New(int64_t(texts.size()));
+            for (size_t i = 0; i < texts.size(); ++i)
+                (*array)[int64_t(i)] = System::String::FromUTF8(texts[i]);
+            return array.get();
+        }
+        case mp::ValueKind::kIntArray:
+        {
+            const std::vector<int32_t>& numbers = *value.AsIntArray();
+            Ref<Array<int32_t>> array = Array<int32_t>::New(int64_t(numbers.size()));
+            std::copy(numbers.begin(), numbers.end(), array->begin());
+            return array.get();
+        }
+        case mp::ValueKind::kByteArray:
+        {
+            const std::vector<uint8_t>& bytes = *value.AsByteArray();
+            Ref<Array<uint8_t>> array = Array<uint8_t>::New(int64_t(bytes.size()));
+            std::copy(bytes.begin(), bytes.end(), array->begin());
+            return array.get();
+        }
+        case mp::ValueKind::kVector3:
+        {
+            const mp::Vector3& v = *value.AsVector3();
+            const float f[3] = {v.x, v.y, v.z};
+            return Vector3Class() ? scriptrt::BoxValue(Vector3Class(), f) : nullptr;
+        }
+        case mp::ValueKind::kQuaternion:
+        {
+            const mp::Quaternion& q = *value.AsQuaternion();
+            const float f[4] = {q.x, q.y, q.z, q.w};
+            return QuaternionClass() ? scriptrt::BoxValue(QuaternionClass(), f) : nullptr;
+        }
+        case mp::ValueKind::kTable:
+            // Tables inside tables are not handed to scripts; they arrive as null.
+            (void)core;
+            return nullptr;
     }
     return nullptr;
 }
@@ -471,8 +464,8 @@ System::Object* MultiplayerClient_GetListedRoomPropertyValues(int32_t index)
 }
 
 // ---- Room operations ----
-bool MultiplayerClient_CreateRoom(System::String* name, bool visible, bool open, int32_t maxPlayers,
-                                  StringArray* keys, ObjectArray* values, StringArray* listedKeys)
+bool MultiplayerClient_CreateRoom(System::String* name, bool visible, bool open, int32_t maxPlayers, StringArray* keys,
+                                  ObjectArray* values, StringArray* listedKeys)
 {
     mp::RoomOptions options;
     options.visible = visible;

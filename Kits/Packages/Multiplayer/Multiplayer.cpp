@@ -82,14 +82,14 @@ Ref<ObjectArray> CodeAndMessage(int32_t index)
 {
     Ref<ObjectArray> pair = ObjectArray::New(2);
     (*pair)[0] = scriptrt::Box(MP_ICALL("GetEventCode(System.Int32)", int32_t(int32_t))(index));
-    (*pair)[1] = Ref<String>(MP_ICALL("GetEventMessage(System.Int32)", String*(int32_t))(index));
+    (*pair)[1] = Ref<String>(MP_ICALL("GetEventMessage(System.Int32)", String * (int32_t))(index));
     return pair;
 }
 
 Ref<PropertyTable> EventChanges(int32_t index)
 {
-    Ref<StringArray> keys(MP_ICALL("GetEventChangeKeys(System.Int32)", StringArray*(int32_t))(index));
-    Ref<ObjectArray> values(MP_ICALL("GetEventChangeValues(System.Int32)", ObjectArray*(int32_t))(index));
+    Ref<StringArray> keys(MP_ICALL("GetEventChangeKeys(System.Int32)", StringArray * (int32_t))(index));
+    Ref<ObjectArray> values(MP_ICALL("GetEventChangeValues(System.Int32)", ObjectArray * (int32_t))(index));
     return PropertyTable::FromArrays(keys, values);
 }
 
@@ -257,7 +257,8 @@ bool MultiplayerPlayer::get_isLocal()
 
 Ref<String> MultiplayerPlayer::get_name()
 {
-    return Ref<String>(MP_ICALL("GetPlayerName(System.Int32)", String*(int32_t))(get_isLocal() ? LocalActor() : actor));
+    return Ref<String>(
+        MP_ICALL("GetPlayerName(System.Int32)", String * (int32_t))(get_isLocal() ? LocalActor() : actor));
 }
 
 void MultiplayerPlayer::set_NickName(Ref<String> name)
@@ -278,8 +279,8 @@ bool MultiplayerPlayer::get_IsMasterClient()
 Ref<PropertyTable> MultiplayerPlayer::get_customProperties()
 {
     const int32_t who = get_isLocal() ? LocalActor() : actor;
-    Ref<StringArray> keys(MP_ICALL("GetPlayerPropertyKeys(System.Int32)", StringArray*(int32_t))(who));
-    Ref<ObjectArray> values(MP_ICALL("GetPlayerPropertyValues(System.Int32)", ObjectArray*(int32_t))(who));
+    Ref<StringArray> keys(MP_ICALL("GetPlayerPropertyKeys(System.Int32)", StringArray * (int32_t))(who));
+    Ref<ObjectArray> values(MP_ICALL("GetPlayerPropertyValues(System.Int32)", ObjectArray * (int32_t))(who));
     return PropertyTable::FromArrays(keys, values);
 }
 
@@ -296,11 +297,11 @@ void MultiplayerPlayer::SetCustomProperties(Ref<PropertyTable> changes)
 // ---- Room ----
 Ref<String> Room::get_name()
 {
-    return Ref<String>(MP_ICALL("GetRoomName()", String*())());
+    return Ref<String>(MP_ICALL("GetRoomName()", String * ())());
 }
 int32_t Room::get_playerCount()
 {
-    return MP_ICALL("GetPlayerActors()", Array<int32_t>*())()->get_Length();
+    return MP_ICALL("GetPlayerActors()", Array<int32_t> * ())()->get_Length();
 }
 int32_t Room::get_maxPlayers()
 {
@@ -324,8 +325,8 @@ void Room::set_visible(bool value)
 }
 Ref<PropertyTable> Room::get_customProperties()
 {
-    Ref<StringArray> keys(MP_ICALL("GetRoomPropertyKeys()", StringArray*())());
-    Ref<ObjectArray> values(MP_ICALL("GetRoomPropertyValues()", ObjectArray*())());
+    Ref<StringArray> keys(MP_ICALL("GetRoomPropertyKeys()", StringArray * ())());
+    Ref<ObjectArray> values(MP_ICALL("GetRoomPropertyValues()", ObjectArray * ())());
     return PropertyTable::FromArrays(keys, values);
 }
 void Room::SetCustomProperties(Ref<PropertyTable> changes)
@@ -376,7 +377,7 @@ Ref<MultiplayerPlayer> MultiplayerNetwork::get_masterClient()
 
 Ref<PlayerArray> MultiplayerNetwork::get_playerList()
 {
-    Ref<Array<int32_t>> actors(MP_ICALL("GetPlayerActors()", Array<int32_t>*())());
+    Ref<Array<int32_t>> actors(MP_ICALL("GetPlayerActors()", Array<int32_t> * ())());
     Ref<PlayerArray> players = PlayerArray::New(actors->get_Length());
     for (int32_t i = 0; i < actors->get_Length(); ++i)
         (*players)[i] = MultiplayerPlayer::ForActor((*actors)[i]);
@@ -385,7 +386,7 @@ Ref<PlayerArray> MultiplayerNetwork::get_playerList()
 
 Ref<PlayerArray> MultiplayerNetwork::get_otherPlayers()
 {
-    Ref<Array<int32_t>> actors(MP_ICALL("GetPlayerActors()", Array<int32_t>*())());
+    Ref<Array<int32_t>> actors(MP_ICALL("GetPlayerActors()", Array<int32_t> * ())());
     const int32_t local = LocalActor();
     int32_t others = 0;
     for (int32_t actor : *actors)
@@ -400,7 +401,7 @@ Ref<PlayerArray> MultiplayerNetwork::get_otherPlayers()
 
 Ref<String> MultiplayerNetwork::get_playerName()
 {
-    return Ref<String>(MP_ICALL("GetPlayerName(System.Int32)", String*(int32_t))(LocalActor()));
+    return Ref<String>(MP_ICALL("GetPlayerName(System.Int32)", String * (int32_t))(LocalActor()));
 }
 
 void MultiplayerNetwork::set_playerName(Ref<String> name)
@@ -439,8 +440,7 @@ bool MultiplayerNetwork::ConnectUsingSettings(Ref<String> gameVersion)
     Ref<String> application = String::IsNullOrEmpty(s.applicationId) ? "Quellin"_s : s.applicationId;
     MP_ICALL("SetJoinLobbyOnConnect(System.Boolean)", void(bool))(s.joinLobbyOnConnect);
     return MP_ICALL("Connect(System.String,System.Int32,System.String,System.String)",
-                    bool(String*, int32_t, String*, String*))(host.get(), s.port, application.get(),
-                                                              gameVersion.get());
+                    bool(String*, int32_t, String*, String*))(host.get(), s.port, application.get(), gameVersion.get());
 }
 
 void MultiplayerNetwork::SetHandlerInt(int32_t handler, int32_t value)
@@ -485,13 +485,13 @@ Ref<Array<Ref<RoomInfo>>> MultiplayerNetwork::GetRoomList()
     for (int32_t i = 0; i < count; ++i)
     {
         Ref<RoomInfo> info = RoomInfo::New();
-        info->name = Ref<String>(MP_ICALL("GetListedRoomName(System.Int32)", String*(int32_t))(i));
+        info->name = Ref<String>(MP_ICALL("GetListedRoomName(System.Int32)", String * (int32_t))(i));
         info->playerCount = MP_ICALL("GetListedRoomPlayerCount(System.Int32)", int32_t(int32_t))(i);
         info->maxPlayers = MP_ICALL("GetListedRoomMaxPlayers(System.Int32)", int32_t(int32_t))(i);
         info->open = MP_ICALL("GetListedRoomOpen(System.Int32)", bool(int32_t))(i);
         info->visible = true; // the lobby lists visible rooms only
-        Ref<StringArray> keys(MP_ICALL("GetListedRoomPropertyKeys(System.Int32)", StringArray*(int32_t))(i));
-        Ref<ObjectArray> values(MP_ICALL("GetListedRoomPropertyValues(System.Int32)", ObjectArray*(int32_t))(i));
+        Ref<StringArray> keys(MP_ICALL("GetListedRoomPropertyKeys(System.Int32)", StringArray * (int32_t))(i));
+        Ref<ObjectArray> values(MP_ICALL("GetListedRoomPropertyValues(System.Int32)", ObjectArray * (int32_t))(i));
         info->customProperties = PropertyTable::FromArrays(keys, values);
         (*rooms)[i] = info;
     }
@@ -579,96 +579,71 @@ void MultiplayerNetwork::Deliver(int32_t index)
     Ref<System::Object> cause = scriptrt::Box(MP_ICALL("GetEventCode(System.Int32)", int32_t(int32_t))(index));
     switch (kind)
     {
-    case kConnected:
-        SendToAll(MessageNames::kConnected, nullptr);
-        break;
-    case kReady:
-        SendToAll(MessageNames::kReady, nullptr);
-        break;
-    case kConnectFailed:
-        SendToAll(MessageNames::kConnectFailed, cause);
-        break;
-    case kConnectionLost:
-        S().players = nullptr;
-        SendToAll(MessageNames::kConnectionLost, cause);
-        break;
-    case kDisconnected:
-        S().players = nullptr;
-        SendToAll(MessageNames::kDisconnected, nullptr);
-        break;
-    case kJoinedLobby:
-        SendToAll(MessageNames::kJoinedLobby, nullptr);
-        break;
-    case kLeftLobby:
-        SendToAll(MessageNames::kLeftLobby, nullptr);
-        break;
-    case kRoomListUpdated:
-        SendToAll(MessageNames::kRoomListUpdated, nullptr);
-        break;
-    case kJoinedRoom:
-        // Players of an earlier room are other people: their objects start afresh.
-        S().players = nullptr;
-        if (MP_ICALL("GetEventCreated(System.Int32)", bool(int32_t))(index))
-            SendToAll(MessageNames::kCreatedRoom, nullptr);
-        SendToAll(MessageNames::kJoinedRoom, nullptr);
-        break;
-    case kLeftRoom:
-        S().players = nullptr;
-        SendToAll(MessageNames::kLeftRoom, nullptr);
-        break;
-    case kCreateRoomFailed:
-        SendToAll(MessageNames::kCreateRoomFailed, CodeAndMessage(index));
-        break;
-    case kJoinRoomFailed:
-        SendToAll(MessageNames::kJoinRoomFailed, CodeAndMessage(index));
-        break;
-    case kJoinRandomFailed:
-        SendToAll(MessageNames::kJoinRandomFailed, CodeAndMessage(index));
-        break;
-    case kOperationFailed:
-        SendToAll(MessageNames::kOperationFailed, CodeAndMessage(index));
-        break;
-    case kPlayerEntered:
-        SendToAll(MessageNames::kPlayerEntered, MultiplayerPlayer::ForActor(actor));
-        break;
-    case kPlayerLeft:
-    {
-        Ref<MultiplayerPlayer> player = MultiplayerPlayer::ForActor(actor);
-        S().players->Remove(actor);
-        SendToAll(MessageNames::kPlayerLeft, player);
-        break;
-    }
-    case kMasterClientSwitched:
-        SendToAll(MessageNames::kMasterClientSwitched, MultiplayerPlayer::ForActor(actor));
-        break;
-    case kPlayerPropertiesChanged:
-    {
-        Ref<ObjectArray> pair = ObjectArray::New(2);
-        (*pair)[0] = MultiplayerPlayer::ForActor(actor);
-        (*pair)[1] = EventChanges(index);
-        SendToAll(MessageNames::kPlayerPropertiesChanged, pair);
-        break;
-    }
-    case kRoomPropertiesChanged:
-        SendToAll(MessageNames::kRoomPropertiesChanged, EventChanges(index));
-        break;
-    case kRemoteCall:
-    {
-        const int32_t viewId = MP_ICALL("GetEventViewId(System.Int32)", int32_t(int32_t))(index);
-        Ref<String> method(MP_ICALL("GetEventMethod(System.Int32)", String*(int32_t))(index));
-        Ref<ObjectArray> arguments(MP_ICALL("GetEventArguments(System.Int32)", ObjectArray*(int32_t))(index));
-        Ref<MultiplayerView> view = FindView(viewId);
-        if (view == nullptr)
+        case kConnected: SendToAll(MessageNames::kConnected, nullptr); break;
+        case kReady: SendToAll(MessageNames::kReady, nullptr); break;
+        case kConnectFailed: SendToAll(MessageNames::kConnectFailed, cause); break;
+        case kConnectionLost:
+            S().players = nullptr;
+            SendToAll(MessageNames::kConnectionLost, cause);
+            break;
+        case kDisconnected:
+            S().players = nullptr;
+            SendToAll(MessageNames::kDisconnected, nullptr);
+            break;
+        case kJoinedLobby: SendToAll(MessageNames::kJoinedLobby, nullptr); break;
+        case kLeftLobby: SendToAll(MessageNames::kLeftLobby, nullptr); break;
+        case kRoomListUpdated: SendToAll(MessageNames::kRoomListUpdated, nullptr); break;
+        case kJoinedRoom:
+            // Players of an earlier room are other people: their objects start afresh.
+            S().players = nullptr;
+            if (MP_ICALL("GetEventCreated(System.Int32)", bool(int32_t))(index))
+                SendToAll(MessageNames::kCreatedRoom, nullptr);
+            SendToAll(MessageNames::kJoinedRoom, nullptr);
+            break;
+        case kLeftRoom:
+            S().players = nullptr;
+            SendToAll(MessageNames::kLeftRoom, nullptr);
+            break;
+        case kCreateRoomFailed: SendToAll(MessageNames::kCreateRoomFailed, CodeAndMessage(index)); break;
+        case kJoinRoomFailed: SendToAll(MessageNames::kJoinRoomFailed, CodeAndMessage(index)); break;
+        case kJoinRandomFailed: SendToAll(MessageNames::kJoinRandomFailed, CodeAndMessage(index)); break;
+        case kOperationFailed: SendToAll(MessageNames::kOperationFailed, CodeAndMessage(index)); break;
+        case kPlayerEntered: SendToAll(MessageNames::kPlayerEntered, MultiplayerPlayer::ForActor(actor)); break;
+        case kPlayerLeft:
         {
-            Debug::LogWarning(String::Concat("Multiplayer: remote call "_s, method, " for view "_s,
-                                             String::FromUTF8(std::to_string(viewId) + ", which is not here")));
+            Ref<MultiplayerPlayer> player = MultiplayerPlayer::ForActor(actor);
+            S().players->Remove(actor);
+            SendToAll(MessageNames::kPlayerLeft, player);
             break;
         }
-        view->Receive(method, arguments, actor);
-        break;
-    }
-    default:
-        break;
+        case kMasterClientSwitched:
+            SendToAll(MessageNames::kMasterClientSwitched, MultiplayerPlayer::ForActor(actor));
+            break;
+        case kPlayerPropertiesChanged:
+        {
+            Ref<ObjectArray> pair = ObjectArray::New(2);
+            (*pair)[0] = MultiplayerPlayer::ForActor(actor);
+            (*pair)[1] = EventChanges(index);
+            SendToAll(MessageNames::kPlayerPropertiesChanged, pair);
+            break;
+        }
+        case kRoomPropertiesChanged: SendToAll(MessageNames::kRoomPropertiesChanged, EventChanges(index)); break;
+        case kRemoteCall:
+        {
+            const int32_t viewId = MP_ICALL("GetEventViewId(System.Int32)", int32_t(int32_t))(index);
+            Ref<String> method(MP_ICALL("GetEventMethod(System.Int32)", String * (int32_t))(index));
+            Ref<ObjectArray> arguments(MP_ICALL("GetEventArguments(System.Int32)", ObjectArray * (int32_t))(index));
+            Ref<MultiplayerView> view = FindView(viewId);
+            if (view == nullptr)
+            {
+                Debug::LogWarning(String::Concat("Multiplayer: remote call "_s, method, " for view "_s,
+                                                 String::FromUTF8(std::to_string(viewId) + ", which is not here")));
+                break;
+            }
+            view->Receive(method, arguments, actor);
+            break;
+        }
+        default: break;
     }
 }
 
@@ -716,8 +691,9 @@ void MultiplayerView::RPC(Ref<String> methodName, CallTarget target, Ref<ObjectA
                       bool(int32_t, String*, int32_t, int32_t, ObjectArray*))(viewID, methodName.get(), int32_t(target),
                                                                               0, parameters.get()))
             return;
-        // The server sends everyone else theirs; the sender's own runs now.
-        if (runsHere || (target == CallTarget::MasterClient && MultiplayerNetwork::get_isMasterClient()))
+        // The server sends everyone else theirs (a master client's call to the master client
+        // included); the sender's own copy of an all-clients call runs now.
+        if (runsHere)
             Receive(methodName, parameters, LocalActor());
         return;
     }
@@ -741,8 +717,8 @@ void MultiplayerView::RPC(Ref<String> methodName, Ref<MultiplayerPlayer> player,
     }
     MultiplayerNetwork::EnsureDispatcher();
     MP_ICALL("SendRemoteCall(System.Int32,System.String,System.Int32,System.Int32,System.Object[])",
-             bool(int32_t, String*, int32_t, int32_t, ObjectArray*))(viewID, methodName.get(), 5, player->actor,
-                                                                     parameters.get());
+             bool(int32_t, String*, int32_t, int32_t, ObjectArray*))
+    (viewID, methodName.get(), 5, player->actor, parameters.get());
 }
 
 bool MultiplayerView::Receive(Ref<String> methodName, Ref<ObjectArray> parameters, int32_t senderActor)
@@ -773,7 +749,7 @@ bool MultiplayerView::Receive(Ref<String> methodName, Ref<ObjectArray> parameter
                                      &exception);
         return true;
     }
-    const char* why = unfit       ? " has parameters that do not fit the call's arguments"
+    const char* why = unfit      ? " has parameters that do not fit the call's arguments"
                       : unmarked ? " lacks the RemoteCall mark"
                                  : " is not a public method of any component";
     Debug::LogWarning(String::Concat("Multiplayer: remote call not run: "_s, methodName,
