@@ -5,6 +5,7 @@
 // String[], Int32[], Byte[], QuellinEngine.Vector3 and QuellinEngine.Quaternion; property tables as
 // a String[] of keys beside an Object[] of values. A value of any other class refuses the whole
 // operation with one warning. Main thread only, like the scripts that call them.
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Kits/Multiplayer/Client.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Class.h"
@@ -535,6 +537,38 @@ System::String* MultiplayerClient_GetLastError()
     return NewText(TheSession().client.LastError());
 }
 
+// ---- The player switch -room-server HOST:PORT ----
+// The host and port of the switch; false without it or when it does not read as HOST:PORT (the
+// player refuses such a value before the engine starts).
+bool RoomServerSwitch(std::string* host, int32_t* port)
+{
+    const std::string value = GetFirstValueForCommandLineArgument("room-server");
+    const size_t colon = value.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == value.size())
+        return false;
+    char* end = nullptr;
+    const long number = std::strtol(value.c_str() + colon + 1, &end, 10);
+    if (*end != '\0' || number < 1 || number > 65535)
+        return false;
+    *host = value.substr(0, colon);
+    *port = int32_t(number);
+    return true;
+}
+
+System::String* MultiplayerClient_GetRoomServerSwitchHost()
+{
+    std::string host;
+    int32_t port = 0;
+    return NewText(RoomServerSwitch(&host, &port) ? host : std::string());
+}
+
+int32_t MultiplayerClient_GetRoomServerSwitchPort()
+{
+    std::string host;
+    int32_t port = 0;
+    return RoomServerSwitch(&host, &port) ? port : 0;
+}
+
 // ---- The last Service's events ----
 int32_t MultiplayerClient_GetEventKind(int32_t index)
 {
@@ -641,6 +675,8 @@ void RegisterMultiplayerInternalCalls()
     MP_CALL(SendRemoteCall);
     MP_CALL(DropKeptCalls);
     MP_CALL(GetLastError);
+    MP_CALL(GetRoomServerSwitchHost);
+    MP_CALL(GetRoomServerSwitchPort);
     MP_CALL(GetEventKind);
     MP_CALL(GetEventCode);
     MP_CALL(GetEventMessage);

@@ -8,6 +8,7 @@
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/DefaultExecutionOrder.h"
 #include "ScriptAPI/Object.h"
+#include "ScriptAPI/Resources.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Class.h"
 #include "scriptrt/ICall.h"
@@ -433,14 +434,46 @@ bool MultiplayerNetwork::ConnectUsingSettings(Ref<String> gameVersion)
                           "the call is ignored; call Disconnect() first"_s);
         return false;
     }
+    Ref<String> host = s.host;
+    int32_t port = s.port;
+    Ref<String> application = s.applicationId;
+    if (String::IsNullOrEmpty(host))
+    {
+        // The authored settings, else their defaults.
+        Ref<MultiplayerServerSettings> settings;
+        Ref<GameObject> resource = QuellinEngine::Resources::Load<GameObject>("MultiplayerServerSettings"_s);
+        if (resource != nullptr)
+            settings = resource->GetComponent<MultiplayerServerSettings>();
+        if (settings != nullptr)
+        {
+            if (settings->hostingMode == MultiplayerServerSettings::kCloud)
+                Debug::LogWarning(String::Concat("Multiplayer: there is no cloud service (region \""_s,
+                                                 settings->region,
+                                                 "\"): connecting to the room server of the settings"_s));
+            host = settings->host;
+            port = settings->port;
+            application = settings->applicationId;
+        }
+        else
+        {
+            host = "127.0.0.1"_s;
+            port = MultiplayerServerSettings::kDefaultPort;
+        }
+    }
+    Ref<String> switchHost(MP_ICALL("GetRoomServerSwitchHost()", String * ())());
+    if (!String::IsNullOrEmpty(switchHost))
+    {
+        host = switchHost;
+        port = MP_ICALL("GetRoomServerSwitchPort()", int32_t())();
+    }
+    if (String::IsNullOrEmpty(application))
+        application = "Quellin"_s;
     EnsureDispatcher();
     s.gameVersion = gameVersion;
     s.connectCalled = true;
-    Ref<String> host = String::IsNullOrEmpty(s.host) ? "127.0.0.1"_s : s.host;
-    Ref<String> application = String::IsNullOrEmpty(s.applicationId) ? "Quellin"_s : s.applicationId;
     MP_ICALL("SetJoinLobbyOnConnect(System.Boolean)", void(bool))(s.joinLobbyOnConnect);
     return MP_ICALL("Connect(System.String,System.Int32,System.String,System.String)",
-                    bool(String*, int32_t, String*, String*))(host.get(), s.port, application.get(), gameVersion.get());
+                    bool(String*, int32_t, String*, String*))(host.get(), port, application.get(), gameVersion.get());
 }
 
 void MultiplayerNetwork::SetHandlerInt(int32_t handler, int32_t value)
@@ -778,6 +811,8 @@ SCRIPT_REFLECT(Multiplayer::Room, "Multiplayer", SCRIPT_METHOD(get_name), SCRIPT
 SCRIPT_REFLECT(Multiplayer::RoomOptions, "Multiplayer", SCRIPT_FIELD(isVisible), SCRIPT_FIELD(isOpen),
                SCRIPT_FIELD(maxPlayers), SCRIPT_FIELD(customRoomProperties),
                SCRIPT_FIELD(customRoomPropertiesForLobby));
+SCRIPT_REFLECT(Multiplayer::MultiplayerServerSettings, "Multiplayer", SCRIPT_FIELD(host), SCRIPT_FIELD(port),
+               SCRIPT_FIELD(applicationId), SCRIPT_FIELD(hostingMode), SCRIPT_FIELD(region));
 SCRIPT_REFLECT(Multiplayer::MultiplayerNetwork, "Multiplayer", SCRIPT_STATIC_FIELD(host), SCRIPT_STATIC_FIELD(port),
                SCRIPT_STATIC_FIELD(applicationId), SCRIPT_STATIC_FIELD(gameVersion), SCRIPT_STATIC_FIELD(connectCalled),
                SCRIPT_STATIC_FIELD(joinLobbyOnConnect), SCRIPT_STATIC_FIELD(peerSetting),

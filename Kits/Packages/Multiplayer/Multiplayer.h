@@ -160,6 +160,34 @@ public:
     Ref<StringArray> customRoomPropertiesForLobby; // the keys the lobby's list shows
 };
 
+// Where ConnectUsingSettings connects: authored once as the resource "MultiplayerServerSettings"
+// (Content/resources), a game object with this component. Hosting mode 0 is a room server of our
+// own at host:port; 1 asks for a cloud service in `region`, which this engine has none of: it warns
+// and connects to host:port. The player switch -room-server HOST:PORT overrides host and port.
+class MultiplayerServerSettings : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(MultiplayerServerSettings, QuellinEngine::CodeBehaviour);
+
+public:
+    static constexpr int32_t kSelfHosted = 0;
+    static constexpr int32_t kCloud = 1;
+    static constexpr int32_t kDefaultPort = 5155;
+
+    void ctor()
+    {
+        host = "127.0.0.1"_s;
+        port = kDefaultPort;
+        applicationId = "Quellin"_s;
+        region = ""_s;
+    }
+
+    Ref<System::String> host;
+    int32_t port;
+    Ref<System::String> applicationId;
+    int32_t hostingMode;
+    Ref<System::String> region;
+};
+
 class MultiplayerView;
 
 // The client's facade: connection, state, players, rooms.
@@ -211,7 +239,8 @@ public:
     // Connects to the server the settings name (or the address given by -room-server); a second
     // call while connected or connecting only warns.
     static bool ConnectUsingSettings(Ref<System::String> gameVersion);
-    // Where ConnectUsingSettings connects (the settings asset and the player switch set it).
+    // Where ConnectUsingSettings connects in place of the settings resource (the player switch
+    // still overrides it).
     static void SetServerAddress(Ref<System::String> host, int32_t port, Ref<System::String> applicationId);
     // Handler setting 1: join the lobby on connecting (value non-zero). Other handlers are kept only.
     static void SetHandlerInt(int32_t handler, int32_t value);

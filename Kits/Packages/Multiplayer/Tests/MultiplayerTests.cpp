@@ -15,6 +15,7 @@
 #include "Kits/Multiplayer/Client.h"
 #include "Kits/Multiplayer/RoomServer.h"
 #include "Kits/Packages/Multiplayer/Multiplayer.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Player/EngineStartup.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Quaternion.h"
@@ -462,6 +463,20 @@ TEST_F(MultiplayerFacadeTest, AMethodWithoutTheMarkOrWithOtherParametersWarnsAnd
         EXPECT_EQ(log.Count(kLogTypeWarning, "Multiplayer"), 1u);
         EXPECT_TRUE(TheSeen().lines.empty());
     }
+}
+
+TEST_F(MultiplayerFacadeTest, ThePlayerSwitchOverridesTheServerAddress)
+{
+    // No address of the test's own and no settings resource: the switch alone leads to the server.
+    MultiplayerNetwork::SetServerAddress(nullptr, 0, nullptr);
+    const std::string address = "127.0.0.1:" + std::to_string(server.Port());
+    const char* const arguments[] = {"quellin-player", "-room-server", address.c_str()};
+    SetupCommandLine(3, arguments);
+    const bool connecting = MultiplayerNetwork::ConnectUsingSettings("1"_s);
+    const char* const none[] = {"quellin-player"};
+    SetupCommandLine(1, none);
+    ASSERT_TRUE(connecting);
+    EXPECT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_connectedAndReady(); }));
 }
 
 TEST_F(MultiplayerFacadeTest, PropertyTableAnswersNullForAbsentKeys)
