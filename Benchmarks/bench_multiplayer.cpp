@@ -260,8 +260,7 @@ void BM_DecodeAndInvoke(benchmark::State& state)
 {
     Ship& ship = TheShip();
     const auto& messages = ReceivedCalls();
-    const scriptrt::MethodInfo* fire =
-        scriptrt::FindMethodWithFlags(MultiplayerBench::Gunnery::Class(), "Fire", 3, 0);
+    const scriptrt::MethodInfo* fire = scriptrt::FindMethodWithFlags(MultiplayerBench::Gunnery::Class(), "Fire", 3, 0);
     if (fire == nullptr)
         return state.SkipWithError("no method");
     std::string method;
