@@ -23,6 +23,7 @@
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Box.h"
+#include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
 
 namespace MultiplayerTesting
@@ -246,6 +247,23 @@ protected:
     static inline Ref<MultiplayerProbe> probe;
     static inline Ref<MultiplayerView> view;
 };
+
+TEST(MultiplayerClientCalls, EveryStubOfTheFacadeFindsItsInternalCallWithItsSignature)
+{
+    std::vector<std::string> misses;
+    static std::vector<std::string>* s_Misses;
+    s_Misses = &misses;
+    scriptrt::CountUnresolvedInternalCallStubs([](const scriptrt::InternalCallStub& stub) {
+        if (std::string(stub.text).find("MultiplayerClient::") != std::string::npos)
+            s_Misses->push_back(stub.text);
+    });
+    EXPECT_TRUE(misses.empty()) << misses.front();
+    int stubs = 0;
+    for (const scriptrt::InternalCallStub* s = scriptrt::InternalCallStubsBegin();
+         s != scriptrt::InternalCallStubsEnd(); ++s)
+        stubs += std::string(s->text).find("MultiplayerClient::") != std::string::npos;
+    EXPECT_GT(stubs, 40);
+}
 
 TEST_F(MultiplayerFacadeTest, OfflineTheLocalPlayerIsMasterClientWithEmptyLists)
 {
