@@ -170,6 +170,7 @@ protected:
         view = holder->AddComponent<MultiplayerView>();
         view->set_viewID(kViewId);
         MultiplayerNetwork::SetServerAddress("127.0.0.1"_s, server.Port(), "Quellin"_s);
+        MultiplayerNetwork::SetHandlerInt(1, 0); // the facade's one client keeps its settings between tests
     }
     void TearDown() override
     {
@@ -452,6 +453,42 @@ TEST_F(MultiplayerFacadeTest, TheSendersCopyOfAnAllClientsCallRunsBeforeRpcRetur
     for (int frame = 0; frame < 20; ++frame)
         MultiplayerNetwork::Service();
     EXPECT_EQ(TheSeen().lines, std::vector<std::string>({"Hit 5"}));
+}
+
+TEST_F(MultiplayerFacadeTest, KeptCallsReachALaterJoinerInOrderUntilTheViewsAreDropped)
+{
+    // A peer makes the room and keeps calls for two views; the facade joins later.
+    Peer& first = NewPeer();
+    ASSERT_TRUE(first.client.Connect("127.0.0.1", server.Port(), "Quellin", "1"));
+    ASSERT_TRUE(PumpUntil([&] { return first.client.ConnectedAndReady(); }));
+    const std::string room = "Harbour";
+    ASSERT_TRUE(first.client.CreateRoom(&room, mp::RoomOptions()));
+    ASSERT_TRUE(PumpUntil([&] { return first.client.InRoom(); }));
+    for (int32_t damage : {8, 9})
+        ASSERT_TRUE(first.client.SendRemoteCall(kViewId, "Hit", mp::Protocol::Target::kAllKept, 0, {damage}));
+    ASSERT_TRUE(first.client.SendRemoteCall(kViewId + 1, "Hit", mp::Protocol::Target::kOthersKept, 0, {int32_t(10)}));
+    ASSERT_TRUE(first.client.DropKeptCalls(kViewId + 1));
+
+    ASSERT_TRUE(MultiplayerNetwork::ConnectUsingSettings("1"_s));
+    ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_connectedAndReady(); }));
+    LogRecorder log;
+    ASSERT_TRUE(MultiplayerNetwork::JoinRoom("Harbour"_s));
+    ASSERT_TRUE(PumpUntil([this] { return Saw("Hit 9"); }));
+    EXPECT_EQ(MultiplayerNetwork::get_player()->get_ID(), 2);
+    EXPECT_FALSE(MultiplayerNetwork::get_isMasterClient());
+    EXPECT_EQ(MultiplayerNetwork::get_masterClient()->get_ID(), 1);
+    for (int frame = 0; frame < 20; ++frame)
+        MultiplayerNetwork::Service();
+    EXPECT_EQ(TheSeen().lines, std::vector<std::string>({"OnConnectedToRoomServer", "OnConnectedToMaster",
+                                                         "OnJoinedRoom", "Hit 8", "Hit 9"}));
+    // The dropped view's call never came (it would have been reported: no such view here).
+    EXPECT_EQ(log.Count(kLogTypeWarning, "for view " + std::to_string(kViewId + 1)), 0u);
+
+    // The master leaves: the facade's player takes its place.
+    first.client.LeaveRoom();
+    ASSERT_TRUE(PumpUntil([this] { return Saw("OnMasterClientSwitched 2"); }));
+    EXPECT_TRUE(MultiplayerNetwork::get_isMasterClient());
+    EXPECT_EQ(MultiplayerNetwork::get_otherPlayers()->get_Length(), 0);
 }
 
 TEST_F(MultiplayerFacadeTest, AMethodWithoutTheMarkOrWithOtherParametersWarnsAndRunsNothing)
