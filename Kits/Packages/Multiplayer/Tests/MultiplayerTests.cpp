@@ -5,6 +5,7 @@
 // own master client with empty lists. The other peers are kit clients driven by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "ScriptAPI/Vector3.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 #include "Tests/Support/LogRecorder.h"
+#include "Tests/Support/VirtualFrameWorld.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
@@ -119,7 +121,18 @@ public:
     }
     void Unmarked(int32_t damage) { Note("Unmarked " + std::to_string(damage)); }
 };
+
+// A behaviour of the default update order: what the frame's network step delivered is there first.
+class FrameProbe : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(FrameProbe, QuellinEngine::CodeBehaviour);
+
+public:
+    void Update() { MultiplayerProbe::Note("Update"); }
+};
 } // namespace MultiplayerTesting
+
+SCRIPT_REFLECT(MultiplayerTesting::FrameProbe, "MultiplayerTesting");
 
 SCRIPT_REFLECT(MultiplayerTesting::MultiplayerProbe, "MultiplayerTesting", SCRIPT_METHOD(OnConnectedToRoomServer),
                SCRIPT_METHOD(OnConnectedToMaster), SCRIPT_METHOD(OnJoinedLobby),
@@ -532,6 +545,37 @@ TEST_F(MultiplayerFacadeTest, ThePlayerSwitchOverridesTheServerAddress)
     SetupCommandLine(1, none);
     ASSERT_TRUE(connecting);
     EXPECT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_connectedAndReady(); }));
+}
+
+TEST_F(MultiplayerFacadeTest, TheDispatcherDeliversInTheFrameBeforeTheOtherScriptUpdates)
+{
+    Peer& second = MeetInRoom();
+    VirtualFrameWorld world;
+    world.Start(false);
+    Ref<GameObject> updater = GameObject::New("Updater"_s);
+    updater->AddComponent<FrameProbe>();
+    // A dispatcher made after the other behaviour still goes first.
+    QuellinEngine::Object::DestroyImmediate(MultiplayerNetwork::S().dispatcher->get_gameObject());
+    MultiplayerNetwork::EnsureDispatcher();
+    world.Frame();
+    TheSeen().lines.clear();
+    ASSERT_TRUE(second.client.SendRemoteCall(kViewId, "Hit", mp::Protocol::Target::kOthers, 0, {int32_t(6)}));
+    // Frames alone deliver it (the peer's side only sends it off).
+    for (int frame = 0; frame < 500 && !Saw("Hit 6"); ++frame)
+    {
+        second.Pump();
+        world.Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::vector<std::string> lines = TheSeen().lines;
+    QuellinEngine::Object::DestroyImmediate(updater);
+    world.Stop();
+    auto hit = std::find(lines.begin(), lines.end(), "Hit 6");
+    ASSERT_NE(hit, lines.end());
+    // The frame that delivered it ran the other update after it.
+    ASSERT_NE(hit + 1, lines.end());
+    EXPECT_EQ(*(hit + 1), "Update");
+    EXPECT_EQ(std::count(lines.begin(), hit, "Update"), hit - lines.begin()); // only earlier frames before it
 }
 
 TEST_F(MultiplayerFacadeTest, PropertyTableAnswersNullForAbsentKeys)
