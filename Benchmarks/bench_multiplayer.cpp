@@ -5,6 +5,12 @@
 // against the same 10,000 packets of the same size sent by a plain ENet host to a plain ENet echo
 // host and back. Both cross loopback twice and take one thread hop through a serving thread; the
 // room path also encodes, checks and relays each message. Items are calls (packets).
+//
+// Row 2: 10,000 received calls of three arguments (an int, a float, a Vector3), each decoded from
+// its message and its arguments made script values, dispatched by method name through a
+// MultiplayerView to the marked method of a component on the view's object (the method found
+// once per name and class), against the same decoding followed by the same method called through
+// the runtime's invoke with the method record in hand. Items are calls.
 
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
@@ -16,8 +22,36 @@
 #include <thread>
 #include <vector>
 
+#include "Benchmarks/BenchEngine.h"
 #include "Kits/Multiplayer/Client.h"
 #include "Kits/Multiplayer/RoomServer.h"
+#include "Kits/Packages/Multiplayer/Multiplayer.h"
+#include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/Vector3.h"
+#include "scriptrt/Box.h"
+#include "scriptrt/Invoke.h"
+#include "scriptrt/Reflect.h"
+
+namespace MultiplayerBench
+{
+// The receiver: the marked method the calls name.
+class Gunnery : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(Gunnery, QuellinEngine::CodeBehaviour);
+
+public:
+    void Fire(int32_t salvo, float bearing, QuellinEngine::Vector3 aim)
+    {
+        shots += salvo;
+        sum += bearing + aim.x;
+    }
+    int32_t shots;
+    float sum;
+};
+} // namespace MultiplayerBench
+
+SCRIPT_REFLECT(MultiplayerBench::Gunnery, "MultiplayerBench", SCRIPT_FIELD(shots), SCRIPT_FIELD(sum),
+               SCRIPT_METHOD(Fire, SCRIPT_ATTR(Multiplayer::RemoteCallAttribute)));
 
 namespace
 {
@@ -147,6 +181,100 @@ void BM_PlainEnetEchoRoundTrip(benchmark::State& state)
     enet_deinitialize();
 }
 BENCHMARK(BM_PlainEnetEchoRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+using scriptrt::Ref;
+using ObjectArray = scriptrt::Array<Ref<System::Object>>;
+
+// The 10,000 messages as they come off the wire.
+const std::vector<std::vector<uint8_t>>& ReceivedCalls()
+{
+    static const std::vector<std::vector<uint8_t>> messages = [] {
+        std::vector<std::vector<uint8_t>> out;
+        for (int i = 0; i < kCalls; ++i)
+        {
+            mp::Protocol::RemoteCallReceived call;
+            call.senderActor = 2;
+            call.viewId = 1;
+            call.method = "Fire";
+            call.arguments = {mp::Value(int32_t(i % 4)), mp::Value(float(i)), mp::Value(mp::Vector3{1, 2, 3})};
+            out.push_back(mp::Protocol::Encode(call));
+        }
+        return out;
+    }();
+    return messages;
+}
+
+// One message decoded and its arguments made script values: the work both rows share.
+Ref<ObjectArray> DecodeArguments(const std::vector<uint8_t>& bytes, std::string* method)
+{
+    std::optional<mp::Protocol::Message> message = mp::Protocol::Decode(bytes.data(), bytes.size());
+    auto& call = std::get<mp::Protocol::RemoteCallReceived>(*message);
+    *method = std::move(call.method);
+    Ref<ObjectArray> arguments = ObjectArray::New(3);
+    (*arguments)[0] = scriptrt::Box(*call.arguments[0].AsInt32());
+    (*arguments)[1] = scriptrt::Box(*call.arguments[1].AsFloat());
+    const mp::Vector3& v = *call.arguments[2].AsVector3();
+    (*arguments)[2] = scriptrt::Box(QuellinEngine::Vector3(v.x, v.y, v.z));
+    return arguments;
+}
+
+struct Ship
+{
+    Ref<QuellinEngine::GameObject> object;
+    Ref<MultiplayerBench::Gunnery> gunnery;
+    Ref<Multiplayer::MultiplayerView> view;
+};
+
+Ship& TheShip()
+{
+    static Ship ship = [] {
+        StartBenchEngine(EngineStartupOptions::ScriptingWithGameImages());
+        Ship s;
+        s.object = QuellinEngine::GameObject::New("Ship"_s);
+        s.gunnery = s.object->AddComponent<MultiplayerBench::Gunnery>();
+        s.view = s.object->AddComponent<Multiplayer::MultiplayerView>();
+        s.view->set_viewID(1);
+        return s;
+    }();
+    return ship;
+}
+
+void BM_DispatchThroughTheView(benchmark::State& state)
+{
+    Ship& ship = TheShip();
+    const auto& messages = ReceivedCalls();
+    std::string method;
+    for (auto _ : state)
+        for (const std::vector<uint8_t>& bytes : messages)
+        {
+            Ref<ObjectArray> arguments = DecodeArguments(bytes, &method);
+            ship.view->Receive(System::String::FromUTF8(method), arguments, 2);
+        }
+    if (ship.gunnery->shots == 0)
+        state.SkipWithError("no call ran");
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_DispatchThroughTheView)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DecodeAndInvoke(benchmark::State& state)
+{
+    Ship& ship = TheShip();
+    const auto& messages = ReceivedCalls();
+    const scriptrt::MethodInfo* fire = scriptrt::FindMethodWithFlags(MultiplayerBench::Gunnery::Class(), "Fire", 3, 0);
+    if (fire == nullptr)
+        return state.SkipWithError("no method");
+    std::string method;
+    for (auto _ : state)
+        for (const std::vector<uint8_t>& bytes : messages)
+        {
+            Ref<ObjectArray> arguments = DecodeArguments(bytes, &method);
+            System::Object* exception = nullptr;
+            scriptrt::RuntimeInvokeBoxed(fire, ship.gunnery.object(),
+                                         reinterpret_cast<System::Object**>(arguments->data()), &exception);
+        }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_DecodeAndInvoke)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

@@ -61,6 +61,8 @@ const PlayerSwitchInfo kSwitches[] = {
      "a WAV output keeps only that window of the run"},
     {"Services", "-gamecenter", "fake[:FILE]", "fake or fake:FILE",
      "the file-backed social service (default file: <container>/Library/gamecenter.json)"},
+    {"Services", "-room-server", "HOST:PORT", "a host and a port from 1 to 65535, as 127.0.0.1:5155",
+     "the room server multiplayer connects to in this run, in place of the server settings' host and port"},
     {"Engine switches (read by the engine, passed on unchanged)", "-batchmode", "", "",
      "not interactive: WaitForEndOfFrame never resumes"},
     {"Engine switches (read by the engine, passed on unchanged)", "-automated", "", "",
@@ -393,6 +395,20 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
         {
             // The service itself is installed at launch (InstallGameCenterFromArguments).
             if (std::strcmp(value, "fake") != 0 && std::strncmp(value, "fake:", 5) != 0)
+            {
+                error = BadValue(name, value);
+                return false;
+            }
+        }
+        else if (name == "-room-server")
+        {
+            // The engine reads the value itself when the game connects; here it is only checked.
+            const std::string text = value;
+            const size_t colon = text.rfind(':');
+            char* end = nullptr;
+            const long port = colon == std::string::npos ? 0 : std::strtol(text.c_str() + colon + 1, &end, 10);
+            if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() || *end != '\0' || port < 1 ||
+                port > 65535)
             {
                 error = BadValue(name, value);
                 return false;

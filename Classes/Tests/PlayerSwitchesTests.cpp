@@ -28,6 +28,8 @@ TEST(PlayerSwitches, GoodValuesAreTakenAndEngineSwitchesPass)
         Parse({"-bundle", "b", "-batchmode", "-frames", "60", "-clock", "real", "-device", "ipad"}, switches, error));
     EXPECT_EQ(switches.frames, 60);
     EXPECT_EQ(switches.device, "ipad");
+    EXPECT_TRUE(Parse({"-room-server", "reef.example:5155"}, switches, error)) << error;
+    EXPECT_TRUE(Parse({"-room-server", "::1:5155"}, switches, error)) << error;
     ASSERT_TRUE(Parse({}, switches, error));
     EXPECT_EQ(switches.frames, -1);
 }
@@ -120,6 +122,16 @@ TEST(PlayerSwitches, BadValuesAreRefusedWithTheReason)
         {{"-location", "north"}, "-location expects a latitude and a longitude in degrees, as 48.85,2.35, not 'north'"},
         {{"-gamecenter", "real"}, "-gamecenter expects fake or fake:FILE, not 'real'"},
         {{"-gamecenter"}, "-gamecenter needs a value: fake or fake:FILE"},
+        {{"-room-server", "127.0.0.1"},
+         "-room-server expects a host and a port from 1 to 65535, as 127.0.0.1:5155, not '127.0.0.1'"},
+        {{"-room-server", ":5155"},
+         "-room-server expects a host and a port from 1 to 65535, as 127.0.0.1:5155, not ':5155'"},
+        {{"-room-server", "host:0"},
+         "-room-server expects a host and a port from 1 to 65535, as 127.0.0.1:5155, not 'host:0'"},
+        {{"-room-server", "host:70000"},
+         "-room-server expects a host and a port from 1 to 65535, as 127.0.0.1:5155, not 'host:70000'"},
+        {{"-room-server", "host:51x"},
+         "-room-server expects a host and a port from 1 to 65535, as 127.0.0.1:5155, not 'host:51x'"},
         {{"-screenshot", ""}, "-screenshot expects a folder, not ''"},
         {{"-frames", "10", "-orientation"}, "-orientation needs a value: 1, 2, 3 or 4"},
         {{"-input-script", "/nonexistent/quellin-script"},

@@ -52,6 +52,7 @@ const InternalCallArea kAreas[] = {
     {"Text", &RegisterTextInternalCalls},
     {"UI", &RegisterUIInternalCalls},
     {"Audio", &RegisterAudioInternalCalls},
+    {"Multiplayer", &RegisterMultiplayerInternalCalls},
 };
 } // namespace
 

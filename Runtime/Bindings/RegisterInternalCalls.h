@@ -70,6 +70,7 @@ void RegisterUIInternalCalls();                 // QuellinEngine.Canvas, CanvasG
                                                 // RectTransformUtility
 void RegisterTextInternalCalls();               // QuellinEngine.Font, TextGenerator, TextMesh, GUIText
 void RegisterIMGUIInternalCalls();              // QuellinEngine.Event, GUI, GUIUtility, GUIClip, GUIStyle drawing
+void RegisterMultiplayerInternalCalls();        // QuellinEngine.Networking.MultiplayerClient: the room client
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

@@ -58,7 +58,7 @@ EngineStartupOptions Options()
     options.graphicsDevice = false;
     options.playerPreferences = false;
     // The project's scenes name the game's behaviours, which the builder looks up in the images.
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll"};
     return options;
 }
 const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options());
@@ -582,10 +582,11 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     }
 
     // Each list a text asset named by its file, at the resource path the names contract gives,
-    // after the one fleet-group prefab ("fleets/lineahead", first in path order).
+    // after the one fleet-group prefab ("fleets/lineahead", first in path order) and before the
+    // multiplayer server settings ("multiplayerserversettings", last).
     const std::map<int64_t, ListedObject>& resources = listing.at("resources.assets");
     const ListedObject& index = managers.at(ManagerContext::kResourceManager + 1);
-    ASSERT_EQ(index.fields.at("m_Container"), "(4 elements)");
+    ASSERT_EQ(index.fields.at("m_Container"), "(5 elements)");
     EXPECT_EQ(index.fields.at("m_Container[0].first"), "\"fleets/lineahead\"");
     const char* const lists[] = {"captains", "shipnames", "territories"};
     for (size_t i = 0; i < 3; ++i)
@@ -605,8 +606,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     for (const auto& [localID, object] : resources)
         texts += object.className == "TextAsset" ? 1 : 0;
     EXPECT_EQ(texts, 3u);
-    // Only the prefab needs more loaded with it.
-    EXPECT_EQ(index.fields.at("m_DependentAssets"), "(1 elements)");
+    // Only the two prefabs need more loaded with them.
+    EXPECT_EQ(index.fields.at("m_DependentAssets"), "(2 elements)");
 
     // Preload data first in both asset files; the managers' file also holds the scripts of the
     // boot scene's behaviours (the boot scene loader, two list loaders, the ship model builder), of
@@ -618,7 +619,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // the computer opponent, the fog of war) and of OpenSeaFlyIn's camera path (the path, its
     // control points, event and pause lists and points, the animator) and of Narrows' scripted
     // scene (the two battle triggers, the hazard zone, the scripted opening) and of the scenes'
-    // look (the reflective water, the fog-of-war image effect); the shared file the prefabs'
+    // look (the reflective water, the fog-of-war image effect) and of the multiplayer server
+    // settings resource; the shared file the prefabs'
     // objects with their models' filters and renderers, the meshes of Content/meshes and
     // Content/models, the textures of Content/textures, the shaders of Content/shaders and the
     // materials of Content/materials.
@@ -845,7 +847,7 @@ TEST_F(ContentBuilder, ScriptBehavioursReferToOneScriptAssetPerClassThatTheCodeM
         EXPECT_NE(scripts.find(external(localID)), std::string::npos) << scripts;
     EXPECT_EQ(std::count(scripts.begin(), scripts.end(), '{'), 2) << scripts;
     EXPECT_EQ(code.fields.at("m_AssemblyNames"),
-              "[\"QuellinEngine.dll\", \"Assembly-CSharp.dll\", \"QuellinEngine.UI.dll\"]");
+              "[\"QuellinEngine.dll\", \"Assembly-CSharp-firstpass.dll\", \"Assembly-CSharp.dll\", \"QuellinEngine.UI.dll\"]");
     // Sixteen managers: the AudioManager (index 3) and the ScriptMapper (index 4) sit among them.
     EXPECT_NE(output.find("globalgamemanagers: 16 objects, platform 9\n  external globalgamemanagers.assets\n"),
               std::string::npos);
