@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Kits/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioKitResult.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
@@ -103,8 +104,14 @@ void AudioCustomFilter::ReleaseDSP()
 {
     if (m_DSP == nullptr)
         return;
-    // The source that plays through the unit is stopped here once sources exist. The unit
-    // forgets this filter before it goes: a block that starts now passes its samples through.
+    // The source that plays through the unit stops first. The unit forgets this filter before
+    // it goes: a block that starts now passes its samples through.
+    if (AudioBehaviour* source = m_PlayingSource)
+    {
+        m_PlayingSource = nullptr;
+        source->PlayingFilterReleased();
+    }
+    m_Listener = nullptr;
     AUDIO_KIT_CALL(m_DSP->setUserData(nullptr));
     AUDIO_KIT_CALL(m_DSP->release());
     m_DSP = nullptr;
@@ -144,6 +151,30 @@ int AudioCustomFilter::ReadCallback(audiokit::DSPState* state, float* inbuffer, 
     }
     filter->m_InCallback = 0;
     return audiokit::kOK;
+}
+
+AudioCustomFilter* AudioCustomFilter::ForOwner(Behaviour* owner, bool create)
+{
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (AudioCustomFilter* filter = s_LiveFilters; filter != nullptr; filter = filter->m_NextLive)
+            if (filter->m_Owner == owner)
+                return filter;
+        const AudioScriptingHooks* hooks = GetAudioScriptingHooks();
+        if (!create || pass > 0 || hooks == nullptr || hooks->ensureFilter == nullptr)
+            return nullptr;
+        // The behaviour makes and keeps its filter when its script reads audio.
+        hooks->ensureFilter(owner);
+    }
+    return nullptr;
+}
+
+AudioCustomFilter* AudioCustomFilter::FromDSPUserData(void* userData)
+{
+    for (AudioCustomFilter* filter = s_LiveFilters; filter != nullptr; filter = filter->m_NextLive)
+        if (filter == userData)
+            return filter;
+    return nullptr;
 }
 
 void AudioCustomFilter::SaveBypassAndReleaseAll()

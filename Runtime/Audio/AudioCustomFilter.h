@@ -20,6 +20,7 @@ namespace audiokit
 class DSP;
 struct DSPState;
 } // namespace audiokit
+class AudioBehaviour;
 class Behaviour;
 
 class AudioCustomFilter
@@ -48,6 +49,18 @@ public:
     // after the reset, units that exist get their saved state back (units made later take it
     // when they are made).
     static void SaveBypassAndReleaseAll();
+    // The live filter of a behaviour; with create, a behaviour whose script reads audio and whose
+    // object is active makes its filter first (through the scripting hooks).
+    static AudioCustomFilter* ForOwner(Behaviour* owner, bool create);
+    // The live filter a unit's user data names, or null (a built-in or plug-in unit).
+    static AudioCustomFilter* FromDSPUserData(void* userData);
+
+    // Who uses the unit: the source that plays it as a generator, the listener whose chain holds
+    // it. Releasing the unit stops that source.
+    AudioBehaviour* GetPlayingSource() const { return m_PlayingSource; }
+    void SetPlayingSource(AudioBehaviour* source) { m_PlayingSource = source; }
+    AudioBehaviour* GetListener() const { return m_Listener; }
+    void SetListener(AudioBehaviour* listener) { m_Listener = listener; }
     static void RestoreBypassAll();
 
     uint8_t m_SavedBypassState = 1;
@@ -58,6 +71,8 @@ private:
     Behaviour* m_Owner;
     uint8_t m_InCallback = 0;
     uint8_t m_HasSavedBypass = 0;
+    AudioBehaviour* m_PlayingSource = nullptr;
+    AudioBehaviour* m_Listener = nullptr;
     // Every live filter, for the kit's close and reset.
     AudioCustomFilter* m_PreviousLive = nullptr;
     AudioCustomFilter* m_NextLive = nullptr;

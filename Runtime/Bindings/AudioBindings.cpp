@@ -115,6 +115,12 @@ bool HasFilterRead(Behaviour* owner)
     return behaviour != nullptr && !behaviour->GetMethod(kSlotOnAudioFilterRead).IsEmpty();
 }
 
+void EnsureFilter(Behaviour* owner)
+{
+    if (CodeBehaviour* behaviour = dynamic_cast<CodeBehaviour*>(owner))
+        behaviour->GetOrCreateAudioFilterDSP();
+}
+
 // On the mixer thread: the behaviour's enabled flag and script object are only changed by the
 // main thread between frames, and a disabled behaviour's unit is bypassed first.
 bool CallFilterRead(Behaviour* owner, uint32_t arrayPin, int32_t channels)
@@ -144,6 +150,7 @@ AudioScriptingHooks MakeHooks()
     hooks.detachThread = &DetachAudioThread;
     hooks.callFilterRead = &CallFilterRead;
     hooks.hasFilterRead = &HasFilterRead;
+    hooks.ensureFilter = &EnsureFilter;
     return hooks;
 }
 
