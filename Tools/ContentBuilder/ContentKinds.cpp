@@ -7,6 +7,7 @@
 #include "Tools/ContentBuilder/ContentKind.h"
 
 #include "Tools/ContentBuilder/ArtSource.h"
+#include "Tools/ContentBuilder/AudioClipSource.h"
 #include "Tools/ContentBuilder/DefaultResourceSource.h"
 #include "Tools/ContentBuilder/EngineManagerSource.h"
 #include "Tools/ContentBuilder/FlareSource.h"
@@ -35,6 +36,7 @@ const std::vector<ContentKind>& ContentKinds()
         FlareSourceKind(),           // flares/
         FontSourceKind(),            // fonts/
         EngineManagerAssetsKind(),   // engine/: members naming shaders, materials, flares
+        AudioClipSourceKind(),       // audio/: clips from synth recipes
         PrefabSourceKind(),          // prefabs/, resources/
         SceneSourceKind(),           // scenes/
         TextResourceSourceKind(),    // lists/

@@ -1,0 +1,350 @@
+#include "Tools/ContentBuilder/AudioClipSource.h"
+#include "Tools/ContentBuilder/ContentKind.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include "Kits/AudioKit/SampleBank.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// Clips of at most this length: a recipe is a sound effect or a loop, not a recording.
+constexpr double kMaxSeconds = 600.0;
+constexpr int32_t kMaxChannels = 8;
+
+struct Layer
+{
+    std::string wave = "sine";
+    double hz = 440, toHz = 0;
+    double gain = 1, start = 0, seconds = -1;
+    double attack = 0, decay = 0, sustain = 1, release = 0;
+    double lowPass = 0, highPass = 0;
+    uint32_t seed = 1;
+};
+
+// Reads an optional number member, refusing other types and values outside [lo, hi].
+std::string Number(const rapidjson::Value& object, const char* name, const std::string& path, double lo, double hi,
+                   double& out)
+{
+    if (!object.HasMember(name))
+        return std::string();
+    const rapidjson::Value& v = object[name];
+    if (!v.IsNumber())
+        return path + name + ": a number is expected";
+    const double value = v.GetDouble();
+    if (!std::isfinite(value) || value < lo || value > hi)
+        return path + name + ": " + FormatString("%g", value) + " is outside " + FormatString("%g", lo) + " to " +
+               FormatString("%g", hi);
+    out = value;
+    return std::string();
+}
+
+std::string Bool(const rapidjson::Value& object, const char* name, const std::string& path, bool& out)
+{
+    if (!object.HasMember(name))
+        return std::string();
+    if (!object[name].IsBool())
+        return path + name + ": true or false is expected";
+    out = object[name].GetBool();
+    return std::string();
+}
+
+std::string CheckMembers(const rapidjson::Value& object, const std::string& path,
+                         std::initializer_list<const char*> known)
+{
+    for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it)
+        if (std::none_of(known.begin(), known.end(),
+                         [&](const char* k) { return it->name.GetString() == std::string(k); }))
+            return path + it->name.GetString() + ": not a member of a recipe here";
+    return std::string();
+}
+
+std::string ReadLayer(const rapidjson::Value& v, const std::string& path, Layer& layer)
+{
+    if (!v.IsObject())
+        return path.substr(0, path.size() - 1) + ": a layer is an object";
+    if (std::string e = CheckMembers(v, path,
+                                     {"wave", "hz", "toHz", "gain", "start", "seconds", "attack", "decay", "sustain",
+                                      "release", "lowPass", "highPass", "seed"});
+        !e.empty())
+        return e;
+    if (v.HasMember("wave"))
+    {
+        if (!v["wave"].IsString())
+            return path + "wave: a wave name is expected";
+        layer.wave = v["wave"].GetString();
+        if (layer.wave != "sine" && layer.wave != "square" && layer.wave != "saw" && layer.wave != "triangle" &&
+            layer.wave != "noise")
+            return path + "wave: \"" + CutForMessage(layer.wave) + "\" is not sine, square, saw, triangle or noise";
+    }
+    double seed = layer.seed;
+    for (std::string e :
+         {Number(v, "hz", path, 0, 96000, layer.hz), Number(v, "toHz", path, 0, 96000, layer.toHz),
+          Number(v, "gain", path, 0, 1, layer.gain), Number(v, "start", path, 0, kMaxSeconds, layer.start),
+          Number(v, "seconds", path, 0, kMaxSeconds, layer.seconds),
+          Number(v, "attack", path, 0, kMaxSeconds, layer.attack),
+          Number(v, "decay", path, 0, kMaxSeconds, layer.decay), Number(v, "sustain", path, 0, 1, layer.sustain),
+          Number(v, "release", path, 0, kMaxSeconds, layer.release),
+          Number(v, "lowPass", path, 0, 96000, layer.lowPass), Number(v, "highPass", path, 0, 96000, layer.highPass),
+          Number(v, "seed", path, 0, 4294967295.0, seed)})
+        if (!e.empty())
+            return e;
+    layer.seed = static_cast<uint32_t>(seed);
+    return std::string();
+}
+
+// One layer added into the mono buffer.
+void Render(const Layer& layer, int32_t rate, std::vector<double>& mono)
+{
+    const size_t begin = std::min(mono.size(), static_cast<size_t>(std::llround(layer.start * rate)));
+    const size_t length = layer.seconds < 0
+                              ? mono.size() - begin
+                              : std::min(mono.size() - begin, static_cast<size_t>(std::llround(layer.seconds * rate)));
+    const double from = layer.hz, to = layer.toHz > 0 ? layer.toHz : layer.hz;
+    double phase = 0; // in cycles
+    uint32_t noise = layer.seed != 0 ? layer.seed : 1;
+    double low = 0, highIn = 0, highOut = 0;
+    const double lowA = layer.lowPass > 0 ? 1 - std::exp(-2 * M_PI * layer.lowPass / rate) : 1;
+    const double highA = layer.highPass > 0 ? 1 / (1 + 2 * M_PI * layer.highPass / rate) : 0;
+    const double total = static_cast<double>(length) / rate;
+    for (size_t i = 0; i < length; ++i)
+    {
+        const double t = static_cast<double>(i) / rate;
+        double v = 0;
+        const double frac = phase - std::floor(phase);
+        if (layer.wave == "sine")
+            v = std::sin(2 * M_PI * frac);
+        else if (layer.wave == "square")
+            v = frac < 0.5 ? 1 : -1;
+        else if (layer.wave == "saw")
+            v = 2 * frac - 1;
+        else if (layer.wave == "triangle")
+            v = frac < 0.5 ? 4 * frac - 1 : 3 - 4 * frac;
+        else
+        {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            v = static_cast<double>(noise) / 2147483647.5 - 1;
+        }
+        // Exponential sweep over the layer's length.
+        const double hz = from == to || total <= 0 || from <= 0 ? from : from * std::pow(to / from, t / total);
+        phase += hz / rate;
+        // Envelope.
+        double env = 1;
+        if (layer.attack > 0 && t < layer.attack)
+            env = t / layer.attack;
+        else if (layer.decay > 0 && t < layer.attack + layer.decay)
+            env = 1 - (1 - layer.sustain) * (t - layer.attack) / layer.decay;
+        else if (layer.attack > 0 || layer.decay > 0)
+            env = layer.sustain;
+        if (layer.release > 0 && t > total - layer.release)
+            env *= std::max(0.0, (total - t) / layer.release);
+        v *= env;
+        if (layer.lowPass > 0)
+            v = low += lowA * (v - low);
+        if (layer.highPass > 0)
+        {
+            highOut = highA * (highOut + v - highIn);
+            highIn = v;
+            v = highOut;
+        }
+        mono[begin + i] += v * layer.gain;
+    }
+}
+
+struct Recipe
+{
+    int32_t rate = 22050;
+    int32_t channels = 1;
+    double seconds = 1;
+    int32_t loadType = SampleClip::kClipLoadDecoded;
+    bool preload = true;
+    bool loop = false;
+    std::vector<Layer> layers;
+};
+
+std::string ReadRecipe(const rapidjson::Value& doc, Recipe& recipe)
+{
+    if (!doc.IsObject())
+        return "the source must be one JSON object";
+    if (std::string e = CheckMembers(doc, "", {"rate", "channels", "seconds", "loadType", "preload", "loop", "layers"});
+        !e.empty())
+        return e;
+    double rate = recipe.rate, channels = recipe.channels;
+    for (std::string e :
+         {Number(doc, "rate", "", 8000, 96000, rate), Number(doc, "channels", "", 1, kMaxChannels, channels),
+          Number(doc, "seconds", "", 0.001, kMaxSeconds, recipe.seconds), Bool(doc, "preload", "", recipe.preload),
+          Bool(doc, "loop", "", recipe.loop)})
+        if (!e.empty())
+            return e;
+    if (rate != std::floor(rate) || channels != std::floor(channels))
+        return rate != std::floor(rate) ? "rate: a whole number of samples per second is expected"
+                                        : "channels: a whole number is expected";
+    recipe.rate = static_cast<int32_t>(rate);
+    recipe.channels = static_cast<int32_t>(channels);
+    if (doc.HasMember("loadType"))
+    {
+        const rapidjson::Value& t = doc["loadType"];
+        const std::string name = t.IsString() ? t.GetString() : "";
+        if (name == "decoded")
+            recipe.loadType = SampleClip::kClipLoadDecoded;
+        else if (name == "compressed")
+            recipe.loadType = SampleClip::kClipLoadCompressed;
+        else if (name == "streamed")
+            recipe.loadType = SampleClip::kClipLoadStreamed;
+        else
+            return "loadType: \"decoded\", \"compressed\" or \"streamed\" is expected";
+    }
+    if (!doc.HasMember("layers") || !doc["layers"].IsArray() || doc["layers"].Empty())
+        return "layers: a list of at least one layer is expected";
+    const rapidjson::Value& layers = doc["layers"];
+    for (rapidjson::SizeType i = 0; i < layers.Size(); ++i)
+    {
+        Layer layer;
+        if (std::string e = ReadLayer(layers[i], "layers[" + std::to_string(i) + "].", layer); !e.empty())
+            return e;
+        recipe.layers.push_back(layer);
+    }
+    return std::string();
+}
+
+std::string Synthesize(const Recipe& recipe, std::vector<int16_t>& samples)
+{
+    const size_t frames = static_cast<size_t>(std::llround(recipe.seconds * recipe.rate));
+    std::vector<double> mono(frames, 0.0);
+    for (const Layer& layer : recipe.layers)
+        Render(layer, recipe.rate, mono);
+    samples.resize(frames * static_cast<size_t>(recipe.channels));
+    for (size_t i = 0; i < frames; ++i)
+    {
+        const double v = std::clamp(mono[i], -1.0, 1.0);
+        const int16_t s = static_cast<int16_t>(std::lrint(v * 32767));
+        for (int32_t c = 0; c < recipe.channels; ++c)
+            samples[i * recipe.channels + c] = s;
+    }
+    return std::string();
+}
+
+std::string BuildAudioClips(ContentBuild& build)
+{
+    std::vector<AudioClipAsset> clips;
+    const std::string resourceName = std::string(kSharedAssetsFile) + ".resource";
+    std::vector<uint8_t> bank;
+    const std::string error = CollectAudioClips(build.source / "audio", resourceName, clips, bank);
+    for (const AudioClipAsset& clip : clips)
+        build.Own(clip.clip);
+    if (!error.empty())
+        return error;
+    if (!bank.empty())
+        build.streams[resourceName] = std::move(bank);
+    for (const AudioClipAsset& clip : clips)
+        build.AddAsset(clip.name, *clip.clip);
+    return std::string();
+}
+} // namespace
+
+std::string SynthesizeRecipe(const std::string& recipeText, int32_t& rate, int32_t& channels,
+                             std::vector<int16_t>& samples)
+{
+    rapidjson::Document doc;
+    doc.Parse(recipeText.data(), recipeText.size());
+    if (doc.HasParseError())
+        return "offset " + std::to_string(doc.GetErrorOffset()) + ": " +
+               rapidjson::GetParseError_En(doc.GetParseError());
+    Recipe recipe;
+    if (std::string e = ReadRecipe(doc, recipe); !e.empty())
+        return e;
+    rate = recipe.rate;
+    channels = recipe.channels;
+    return Synthesize(recipe, samples);
+}
+
+std::string CollectAudioClips(const fs::path& folder, const std::string& resourceName, std::vector<AudioClipAsset>& out,
+                              std::vector<uint8_t>& resource)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return std::string();
+    std::vector<fs::path> sources;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    {
+        if (it->is_directory(ec) && it.depth() == 0 && it->path().filename() == "mixers")
+        {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(ec) && it->path().extension() == ".json" && it->path().filename().string()[0] != '.')
+            sources.push_back(it->path());
+    }
+    if (ec)
+        return CutForMessage(folder.string()) + ": cannot be listed (" + ec.message() + ")";
+    std::sort(sources.begin(), sources.end());
+    for (const fs::path& source : sources)
+    {
+        AudioClipAsset asset;
+        asset.where = CutForMessage(source.string());
+        asset.name = "audio/" + fs::relative(source, folder, ec).replace_extension().generic_string();
+        std::string text;
+        if (!ReadFile(source, text))
+            return asset.where + ": cannot be read";
+        rapidjson::Document doc;
+        doc.Parse(text.data(), text.size());
+        if (doc.HasParseError())
+            return asset.where + ": offset " + std::to_string(doc.GetErrorOffset()) + ": " +
+                   rapidjson::GetParseError_En(doc.GetParseError());
+        Recipe recipe;
+        if (std::string e = ReadRecipe(doc, recipe); !e.empty())
+            return asset.where + ": " + e;
+        std::vector<int16_t> samples;
+        Synthesize(recipe, samples);
+        const uint64_t frames = samples.size() / static_cast<size_t>(recipe.channels);
+
+        audiokit::SampleBank::Writer writer;
+        writer.addPCM16(source.stem().string().substr(0, 23), static_cast<uint32_t>(recipe.channels),
+                        static_cast<uint32_t>(recipe.rate), samples.data(), frames, 0,
+                        recipe.loop && frames > 0 ? static_cast<uint32_t>(frames - 1) : 0);
+        const std::vector<uint8_t> bytes = writer.bytes();
+        resource.resize((resource.size() + 15) / 16 * 16, 0);
+        const uint64_t offset = resource.size();
+        resource.insert(resource.end(), bytes.begin(), bytes.end());
+
+        AudioClip* clip =
+            static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+        asset.clip = clip;
+        out.push_back(asset);
+        clip->SetName(source.stem().string().c_str());
+        clip->m_Frequency = recipe.rate;
+        clip->m_Channels = recipe.channels;
+        clip->m_BitsPerSample = 16;
+        clip->m_Length = static_cast<float>(static_cast<double>(frames) / recipe.rate);
+        clip->m_LoadType = recipe.loadType;
+        clip->m_PreloadAudioData = recipe.preload;
+        clip->m_Legacy3D = true;
+        clip->m_Resource.m_Source = resourceName.c_str();
+        clip->m_Resource.m_Offset = offset;
+        clip->m_Resource.m_Size = bytes.size();
+        clip->m_CompressionFormat = 0; // PCM
+    }
+    return std::string();
+}
+
+ContentKind AudioClipSourceKind()
+{
+    return {"audio",
+            "audio/**/*.json outside audio/mixers/",
+            "AudioClip in sharedassets0.assets as audio/<path>, its samples in sharedassets0.assets.resource",
+            "unknown members, waves and load types; numbers outside their ranges",
+            "each clip with its format and resource window",
+            {},
+            &BuildAudioClips};
+}
