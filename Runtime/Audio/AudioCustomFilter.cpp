@@ -5,11 +5,13 @@
 
 #include "Kits/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioKitResult.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/Audio/ScriptAudioBuffers.h"
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Threads/Thread.h"
 
 namespace
@@ -205,5 +207,41 @@ void AudioCustomFilter::RestoreBypassAll()
         else
             AUDIO_KIT_CALL(filter->m_DSP->setBypass(filter->m_Owner == nullptr || !filter->m_Owner->GetEnabled()));
         filter->m_HasSavedBypass = 0;
+    }
+}
+
+void ForEachFilterUnit(GameObject& gameObject, bool createScript,
+                       const std::function<void(audiokit::DSP* unit, AudioCustomFilter* script)>& visit)
+{
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (AudioFilter* filter = dynamic_cast<AudioFilter*>(&component))
+        {
+            if (audiokit::DSP* unit = filter->GetOrCreateDSP())
+                visit(unit, nullptr);
+            continue;
+        }
+        Behaviour* behaviour = dynamic_cast<Behaviour*>(&component);
+        if (behaviour == nullptr || dynamic_cast<AudioBehaviour*>(behaviour) != nullptr)
+            continue;
+        AudioCustomFilter* custom = AudioCustomFilter::ForOwner(behaviour, createScript);
+        if (custom == nullptr)
+            continue;
+        if (audiokit::DSP* unit = createScript ? custom->GetDSP() : custom->GetExistingDSP())
+            visit(unit, custom);
+    }
+}
+
+void ReleaseFilterUnits(GameObject& gameObject)
+{
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (AudioFilter* filter = dynamic_cast<AudioFilter*>(&component))
+            filter->ReleaseDSP();
+        else if (Behaviour* behaviour = dynamic_cast<Behaviour*>(&component))
+            if (AudioCustomFilter* custom = AudioCustomFilter::ForOwner(behaviour, false))
+                custom->ReleaseDSP();
     }
 }

@@ -20,8 +20,11 @@ namespace audiokit
 class DSP;
 struct DSPState;
 } // namespace audiokit
+#include <functional>
+
 class AudioBehaviour;
 class Behaviour;
+class GameObject;
 
 class AudioCustomFilter
 {
@@ -77,3 +80,12 @@ private:
     AudioCustomFilter* m_PreviousLive = nullptr;
     AudioCustomFilter* m_NextLive = nullptr;
 };
+
+// The kit units of a game object's filters, in component order: a built-in filter's (made when
+// missing), and a script behaviour's script filter's, made (the filter and its unit) only with
+// `createScript`; `visit` gets each unit with its script filter (null for a built-in one).
+void ForEachFilterUnit(GameObject& gameObject, bool createScript,
+                       const std::function<void(audiokit::DSP* unit, AudioCustomFilter* script)>& visit);
+// Releases the kit units of a game object's filters, built-in and script (the kit closes, the
+// owner lets go of its chain).
+void ReleaseFilterUnits(GameObject& gameObject);

@@ -132,40 +132,19 @@ void AudioListener::ApplyFilters()
     AudioManager* audio = GetAudioManagerPtr();
     if (audio == nullptr || audio->GetFMODSystem() == nullptr)
         return;
-    GameObject& go = GetGameObject();
-    for (int32_t i = 0; i < go.GetComponentCount(); ++i)
-    {
-        Component& component = go.GetComponentAtIndex(i);
-        audiokit::DSP* dsp = nullptr;
-        if (AudioFilter* filter = dynamic_cast<AudioFilter*>(&component))
-            dsp = filter->GetOrCreateDSP();
-        else if (Behaviour* behaviour = dynamic_cast<Behaviour*>(&component);
-                 behaviour != nullptr && dynamic_cast<AudioBehaviour*>(behaviour) == nullptr)
+    ForEachFilterUnit(GetGameObject(), true, [this](audiokit::DSP* dsp, AudioCustomFilter* custom) {
+        if (custom != nullptr)
         {
-            AudioCustomFilter* custom = AudioCustomFilter::ForOwner(behaviour, true);
-            if (custom == nullptr || (dsp = custom->GetDSP()) == nullptr)
-                continue;
             if (custom->GetPlayingSource() != nullptr)
-                continue; // a source on this object plays it: it stays there
+                return; // a source on this object plays it: it stays there
             custom->SetListener(this);
         }
-        if (dsp == nullptr)
-            continue;
         AUDIO_KIT_CALL(dsp->remove());
         AUDIO_KIT_CALL(GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0));
-    }
+    });
 }
 
 void AudioListener::ReleaseFilterDSPs()
 {
-    GameObject& go = GetGameObject();
-    for (int32_t i = 0; i < go.GetComponentCount(); ++i)
-    {
-        Component& component = go.GetComponentAtIndex(i);
-        if (AudioFilter* filter = dynamic_cast<AudioFilter*>(&component))
-            filter->ReleaseDSP();
-        else if (Behaviour* behaviour = dynamic_cast<Behaviour*>(&component))
-            if (AudioCustomFilter* custom = AudioCustomFilter::ForOwner(behaviour, false))
-                custom->ReleaseDSP();
-    }
+    ReleaseFilterUnits(GetGameObject());
 }

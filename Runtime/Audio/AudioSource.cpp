@@ -554,16 +554,7 @@ void AudioSource::Cleanup()
 {
     Stop(true);
     if (GameObject* go = GetGameObjectPtr())
-        for (int32_t i = 0; i < go->GetComponentCount(); ++i)
-        {
-            Component& component = go->GetComponentAtIndex(i);
-            if (AudioFilter* filter = dynamic_cast<AudioFilter*>(&component))
-                filter->ReleaseDSP();
-            else if (Behaviour* behaviour = dynamic_cast<Behaviour*>(&component);
-                     behaviour != nullptr && dynamic_cast<AudioBehaviour*>(behaviour) == nullptr)
-                if (AudioCustomFilter* custom = AudioCustomFilter::ForOwner(behaviour, false))
-                    custom->ReleaseDSP();
-        }
+        ReleaseFilterUnits(*go);
     ReleaseSpatializer();
     if (m_DryGroup != nullptr)
         AUDIO_KIT_CALL(m_DryGroup->release());
@@ -841,20 +832,7 @@ void AudioSource::ReparentGroups()
 
 bool AudioSource::CollectFilterDSPs(bool create, dynamic_array<audiokit::DSP*>& out)
 {
-    GameObject& go = GetGameObject();
-    for (int32_t i = 0; i < go.GetComponentCount(); ++i)
-    {
-        Component& component = go.GetComponentAtIndex(i);
-        audiokit::DSP* dsp = nullptr;
-        if (AudioFilter* filter = dynamic_cast<AudioFilter*>(&component))
-            dsp = filter->GetOrCreateDSP();
-        else if (Behaviour* behaviour = dynamic_cast<Behaviour*>(&component);
-                 behaviour != nullptr && dynamic_cast<AudioBehaviour*>(behaviour) == nullptr)
-            if (AudioCustomFilter* custom = AudioCustomFilter::ForOwner(behaviour, create))
-                dsp = create ? custom->GetDSP() : custom->GetExistingDSP();
-        if (dsp != nullptr)
-            out.push_back(dsp);
-    }
+    ForEachFilterUnit(GetGameObject(), create, [&out](audiokit::DSP* dsp, AudioCustomFilter*) { out.push_back(dsp); });
     return !out.empty();
 }
 

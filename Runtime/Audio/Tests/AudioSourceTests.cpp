@@ -112,13 +112,6 @@ public:
     std::vector<GameObject*> objects;
 };
 
-wavcheck::Audio ReadMix(const std::string& path)
-{
-    wavcheck::Audio audio;
-    std::string why;
-    EXPECT_EQ(wavcheck::ReadWav(path, audio, why), wavcheck::ReadStatus::Ok) << why;
-    return audio;
-}
 } // namespace
 
 TEST(AudioSource, DistanceGainReverbSendAndDopplerArithmetic)
