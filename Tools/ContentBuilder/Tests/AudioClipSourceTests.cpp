@@ -1,0 +1,182 @@
+// Audio in the content: clips from synth recipes (their samples, the bank windows they are stored
+// in, the refusals with their texts), sources and listeners in scenes naming them, the dump of
+// what was stored, and rebuilds that give the same bytes.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Tools/ContentBuilder/AudioClipSource.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+const char* const kScene = R"({"objects": [
+  {"name": "Ears", "components": [{"class": "AudioListener"}, {"class": "AudioLowPassFilter"}]},
+  {"name": "Horn", "position": [0, 0, 5],
+   "components": [{"class": "AudioSource", "m_audioClip": "@asset:audio/fx/Horn", "m_Volume": 0.5, "Loop": true,
+                   "rolloffMode": 2,
+                   "rolloffCustomCurve": {"m_Curve": [{"time": 0, "value": 1, "inSlope": 0, "outSlope": 0},
+                                                      {"time": 1, "value": 0, "inSlope": 0, "outSlope": 0}]}},
+                  {"class": "AudioEchoFilter"}]}
+]})";
+
+const char* const kHorn = R"({"rate": 22050, "seconds": 0.5, "loop": true, "loadType": "compressed",
+  "layers": [{"wave": "saw", "hz": 220, "toHz": 110, "gain": 0.4, "attack": 0.01, "release": 0.05, "lowPass": 3000},
+             {"wave": "noise", "seed": 9, "gain": 0.05, "highPass": 4000}]})";
+
+class AudioClipSources : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("quellin-audioclips-" + std::to_string(getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::copy(QUELLIN_CONTENT_SOURCES, folder / "Content", fs::copy_options::recursive);
+        WriteText(folder / "Content" / "scenes" / "Boot.json", kScene);
+        WriteText(folder / "Content" / "audio" / "fx" / "Horn.json", kHorn);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    std::string Build(const std::string& out = "Data")
+    {
+        return BuildContentFolder((folder / "Content").string(), (folder / out).string());
+    }
+
+    fs::path folder;
+};
+} // namespace
+
+TEST(AudioClipSource, RecipesGiveTheirSamples)
+{
+    int32_t rate = 0, channels = 0;
+    std::vector<int16_t> samples;
+    ASSERT_EQ(SynthesizeRecipe(R"({"rate": 8000, "channels": 2, "seconds": 0.5,
+                                   "layers": [{"wave": "square", "hz": 100, "gain": 0.5}]})",
+                               rate, channels, samples),
+              "");
+    EXPECT_EQ(rate, 8000);
+    EXPECT_EQ(channels, 2);
+    ASSERT_EQ(samples.size(), 8000u);
+    // A 100 Hz square: 40 samples high, 40 low, both channels alike.
+    EXPECT_EQ(samples[0], 16384);
+    EXPECT_EQ(samples[1], 16384);
+    EXPECT_EQ(samples[2 * 39], 16384);
+    EXPECT_EQ(samples[2 * 40], -16384);
+
+    // A layer starts late and ends early; the rest is silence.
+    ASSERT_EQ(SynthesizeRecipe(R"({"rate": 8000, "seconds": 1,
+                                   "layers": [{"wave": "sine", "hz": 500, "start": 0.25, "seconds": 0.5}]})",
+                               rate, channels, samples),
+              "");
+    EXPECT_EQ(samples[1999], 0);
+    EXPECT_NE(samples[2002], 0);
+    EXPECT_EQ(samples[6001], 0);
+
+    // Noise is the same for a seed on every build and differs between seeds.
+    std::vector<int16_t> a, b, c;
+    const char* seeded = R"({"seconds": 0.1, "layers": [{"wave": "noise", "seed": %d}]})";
+    char text[128];
+    std::snprintf(text, sizeof text, seeded, 5);
+    ASSERT_EQ(SynthesizeRecipe(text, rate, channels, a), "");
+    ASSERT_EQ(SynthesizeRecipe(text, rate, channels, b), "");
+    std::snprintf(text, sizeof text, seeded, 6);
+    ASSERT_EQ(SynthesizeRecipe(text, rate, channels, c), "");
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+
+    const struct
+    {
+        const char* recipe;
+        const char* error;
+    } broken[] = {
+        {R"([1])", "the source must be one JSON object"},
+        {R"({"layers": []})", "layers: a list of at least one layer is expected"},
+        {R"({"rate": 4000, "layers": [{}]})", "rate: 4000 is outside 8000 to 96000"},
+        {R"({"rate": 22050.5, "layers": [{}]})", "rate: a whole number of samples per second is expected"},
+        {R"({"channels": 9, "layers": [{}]})", "channels: 9 is outside 1 to 8"},
+        {R"({"loadType": "zipped", "layers": [{}]})",
+         "loadType: \"decoded\", \"compressed\" or \"streamed\" is expected"},
+        {R"({"layers": [{"wave": "pulse"}]})",
+         "layers[0].wave: \"pulse\" is not sine, square, saw, triangle or noise"},
+        {R"({"layers": [{}, {"gain": 2}]})", "layers[1].gain: 2 is outside 0 to 1"},
+        {R"({"layers": [{"hz": "high"}]})", "layers[0].hz: a number is expected"},
+        {R"({"layers": [{"volume": 1}]})", "layers[0].volume: not a member of a recipe here"},
+        {R"({"loop": 1, "layers": [{}]})", "loop: true or false is expected"},
+        {R"({"lenght": 1, "layers": [{}]})", "lenght: not a member of a recipe here"},
+        {R"({"layers": [5]})", "layers[0]: a layer is an object"},
+    };
+    for (const auto& c : broken)
+        EXPECT_EQ(SynthesizeRecipe(c.recipe, rate, channels, samples), c.error) << c.recipe;
+}
+
+TEST_F(AudioClipSources, ClipsSourcesAndListenersAreStoredDumpedAndRebuiltAlike)
+{
+    ASSERT_EQ(Build(), "");
+    std::string listing;
+    ASSERT_EQ(DumpContentFolder((folder / "Data").string(), listing), "");
+    for (const char* line : {"AudioClip (class 83", "m_Name = \"Horn\"", "m_LoadType = 1", "m_Frequency = 22050",
+                             "m_Source = \"sharedassets0.assets.resource\"", "AudioSource (class 82",
+                             "m_Volume = 0.5", "rolloffMode = 2", "AudioListener (class 81",
+                             "AudioLowPassFilter (class 169", "AudioEchoFilter (class 168"})
+        EXPECT_NE(listing.find(line), std::string::npos) << line;
+    const std::string bank = ReadBytes(folder / "Data" / "sharedassets0.assets.resource");
+    ASSERT_GE(bank.size(), 16u);
+    EXPECT_EQ(bank.substr(0, 4), "QSB1");
+
+    ASSERT_EQ(Build("Again"), "");
+    for (const char* file : {"sharedassets0.assets", "sharedassets0.assets.resource", "level0"})
+        EXPECT_EQ(ReadBytes(folder / "Data" / file), ReadBytes(folder / "Again" / file)) << file;
+}
+
+TEST_F(AudioClipSources, BrokenRecipesAndSourcesNameTheFileAndMember)
+{
+    const struct
+    {
+        const char* fault;
+        const char* file;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"a recipe with an unknown wave", "audio/fx/Horn.json", R"({"layers": [{"wave": "buzz"}]})",
+         "Horn.json: layers[0].wave: \"buzz\" is not sine, square, saw, triangle or noise"},
+        {"a recipe that is no JSON", "audio/fx/Horn.json", R"({"layers": )", "Horn.json: offset"},
+        {"a source naming no clip of the build", "scenes/Boot.json",
+         R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "m_audioClip": "@asset:audio/none"}]}]})",
+         "m_audioClip"},
+        {"a source member that does not exist", "scenes/Boot.json",
+         R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "m_Volum": 1}]}]})", "m_Volum"},
+        {"a filter without a source or listener", "scenes/Boot.json",
+         R"({"objects": [{"name": "S", "components": [{"class": "AudioEchoFilter"}]}]})", "AudioEchoFilter"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        WriteText(folder / "Content" / "audio" / "fx" / "Horn.json", kHorn);
+        WriteText(folder / "Content" / "scenes" / "Boot.json", kScene);
+        WriteText(folder / "Content" / c.file, c.text);
+        const std::string error = Build();
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+}
