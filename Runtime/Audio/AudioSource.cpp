@@ -963,6 +963,8 @@ void AudioSource::UpdateChannel3D(SoundChannel& channel)
     const audiokit::Vector position{p.x, p.y, p.z}, velocity{v.x, v.y, v.z};
     AUDIO_KIT_CALL(instance->set3DAttributes(&position, &velocity));
     const float d = ListenerDistance(p);
+    m_PassDistance = d;
+    m_HasPassDistance = true;
     SetDistanceLowpass(d);
     SetPanAndSpread(*instance, d);
     SetReverbMix(*instance, d);
@@ -970,7 +972,7 @@ void AudioSource::UpdateChannel3D(SoundChannel& channel)
     AudioManager* audio = GetAudioManagerPtr();
     AudioListener* listener = audio != nullptr ? static_cast<AudioListener*>(audio->GetListener()) : nullptr;
     float factor = 1.0f;
-    const float blend = Clamp01(ReadCurve(m_Curves[kPanLevelCurve], d));
+    const float blend = m_PassBlend;
     if (listener != nullptr && blend > 0.0f && m_DopplerLevel > 0.0f)
     {
         const Vector3f r = p - listener->GetPosition();
@@ -1012,6 +1014,7 @@ void AudioSource::SetDistanceLowpass(float distance)
 void AudioSource::SetPanAndSpread(SoundChannelInstance& channel, float distance)
 {
     const float b = Clamp01(ReadCurve(m_Curves[kPanLevelCurve], distance));
+    m_PassBlend = b;
     const float spread = Clamp01(ReadCurve(m_Curves[kSpreadCurve], distance));
     const float stereoPan = std::clamp(m_Pan2D, -1.0f, 1.0f);
     if (m_SpatializerDSP != nullptr)
@@ -1058,7 +1061,9 @@ void AudioSource::SetReverbMix(SoundChannelInstance& channel, float distance)
 
 float AudioSource::CalculateGain()
 {
-    const float d = ListenerDistance(WorldPosition(GetGameObject()));
+    // The 3D pass of this update measured it; the kit asks during the same update, before
+    // anything moves again.
+    const float d = m_HasPassDistance ? m_PassDistance : ListenerDistance(WorldPosition(GetGameObject()));
     float g = CalculateRolloffGain(*this, d);
     if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr &&
         m_SpatializerData->distanceattenuationcallback != nullptr)

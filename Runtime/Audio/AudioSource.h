@@ -213,6 +213,10 @@ private:
     Vector3f m_LastPosition = Vector3f(0, 0, 0);
     Vector3f m_PassVelocity = Vector3f(0, 0, 0);
     bool m_HasPassVelocity = false;
+    // The listener distance of the last 3D update, which the kit's distance-gain call reads.
+    float m_PassDistance = 0.0f;
+    float m_PassBlend = 0.0f; // the spatial blend read for the channel being updated
+    bool m_HasPassDistance = false;
     uint64_t m_PauseStartClock = 0;
     uint32_t m_StartSample = 0;
     bool m_Paused = true;
