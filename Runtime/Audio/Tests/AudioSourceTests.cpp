@@ -6,22 +6,38 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 
 #include "Kits/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioEffectDefinitions.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Tests/LockstepAudioWorld.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/GfxDevice/NativePluginList.h"
 #include "Tests/Support/LogRecorder.h"
 #include "Tools/WavCheck/WavCheck.h"
+
+// A script behaviour as the audio side sees one: a behaviour whose filter the scripting hooks make.
+class FilterScript : public Behaviour
+{
+    QUELLIN_OBJECT_CLASS(FilterScript, Behaviour)
+public:
+    FilterScript(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+IMPLEMENT_OBJECT_CLASS(FilterScript, 990811, "")
 
 namespace
 {
@@ -468,4 +484,170 @@ TEST(AudioSource, OneShotsOverlapAndStopTogether)
     const double three = wavcheck::RmsDb(audio, -1, 0.25, 0.2);
     EXPECT_NEAR(three - one, 10 * std::log10(3.0), 1.0) << "three uncorrelated tones sum in power";
     EXPECT_LT(wavcheck::RmsDb(audio, -1, 0.6, 0.3), -90.0) << "Stop ended all three";
+}
+
+namespace
+{
+// The script side: every FilterScript reads audio; its filter writes a 440 Hz sine over the block.
+std::vector<AudioCustomFilter*> s_MadeFilters;
+double s_Phase = 0;
+
+AudioScriptingHooks GeneratorHooks()
+{
+    AudioScriptingHooks hooks;
+    hooks.hasFilterRead = [](Behaviour* owner) { return dynamic_cast<FilterScript*>(owner) != nullptr; };
+    hooks.ensureFilter = [](Behaviour* owner) {
+        if (dynamic_cast<FilterScript*>(owner) != nullptr)
+            s_MadeFilters.push_back(new AudioCustomFilter(owner));
+    };
+    static std::vector<float> s_Array;
+    hooks.newFloatArray = [](uint32_t length, float** data) -> uint32_t {
+        s_Array.assign(length, 0.0f);
+        *data = s_Array.data();
+        return 1;
+    };
+    hooks.freeFloatArray = [](uint32_t) {};
+    hooks.callFilterRead = [](Behaviour*, uint32_t, int32_t channels) {
+        for (size_t frame = 0; frame < s_Array.size() / channels; ++frame)
+        {
+            const float v = 0.25f * static_cast<float>(std::sin(s_Phase));
+            s_Phase += 2 * M_PI * 440.0 / kRate;
+            for (int c = 0; c < channels; ++c)
+                s_Array[frame * channels + c] = v;
+        }
+        return true;
+    };
+    return hooks;
+}
+} // namespace
+
+TEST(AudioSource, WithoutAClipItPlaysItsScriptFilterUntilTheFilterGoes)
+{
+    RegisterClass_FilterScript();
+    const AudioScriptingHooks hooks = GeneratorHooks();
+    SetAudioScriptingHooks(&hooks);
+    const std::string wav = AudioTestPath("audiosource_generator.wav");
+    {
+        SourceWorld world(wav);
+        world.AddListener();
+        AudioSource* source = world.AddSource(nullptr);
+        source->SetSpatialBlend(0);
+        FilterScript* script = NewObject<FilterScript>();
+        source->GetGameObject().AddComponentInternal(script);
+        script->SetEnabled(true);
+        source->Play();
+        ASSERT_EQ(s_MadeFilters.size(), 1u);
+        EXPECT_EQ(s_MadeFilters[0]->GetPlayingSource(), source);
+        ASSERT_EQ(s_MadeFilters[0]->GetDSP()->setBypass(false), audiokit::kOK);
+        world.Run(0.5);
+        EXPECT_TRUE(source->IsPlaying());
+        // The behaviour's filter goes (its behaviour destroyed): the source stops.
+        delete s_MadeFilters[0];
+        s_MadeFilters.clear();
+        EXPECT_FALSE(source->GetMainChannel().IsValid());
+        EXPECT_FALSE(source->IsPlaying());
+        world.Run(0.5);
+        world.Close();
+    }
+    SetAudioScriptingHooks(nullptr);
+    const wavcheck::Audio audio = ReadMix(wav);
+    EXPECT_NEAR(wavcheck::DominantFrequency(audio, -1, 0.1, 0.3), 440, 3);
+    EXPECT_LT(wavcheck::RmsDb(audio, -1, 0.6, 0.3), -90.0);
+}
+
+namespace
+{
+float s_PluginGain = 0.25f;
+int32_t SpaceAttenuation(void*, float, float, float* out)
+{
+    *out = s_PluginGain;
+    return 0;
+}
+int32_t SpaceCreate(QuellinAudioEffectState* state)
+{
+    if (state->spatializerdata != nullptr)
+        state->spatializerdata->distanceattenuationcallback = reinterpret_cast<void*>(&SpaceAttenuation);
+    return 0;
+}
+int32_t SpaceProcess(QuellinAudioEffectState*, float* in, float* out, uint32_t length, int32_t channels, int32_t)
+{
+    std::memcpy(out, in, sizeof(float) * length * channels);
+    return 0;
+}
+QuellinAudioEffectDefinition SpaceDefinition()
+{
+    QuellinAudioEffectDefinition d = {};
+    d.structsize = sizeof d;
+    d.paramstructsize = sizeof(QuellinAudioParameterDefinition);
+    std::strncpy(d.name, "Space", sizeof d.name - 1);
+    d.flags = 2; // a spatializer
+    d.create = &SpaceCreate;
+    d.process = &SpaceProcess;
+    return d;
+}
+QuellinAudioEffectDefinition s_Space = SpaceDefinition();
+void* s_SpaceList[1] = {&s_Space};
+int32_t SpacePlugin(void*** out)
+{
+    *out = s_SpaceList;
+    return 1;
+}
+} // namespace
+
+TEST(AudioSource, SpatializerSitsBeforeOrAfterTheFiltersAndAttenuates)
+{
+    SourceWorld world;
+    world.AddListener();
+    NativePluginRecord record = {};
+    record.audioEffectDefinitions = &SpacePlugin;
+    AddNativePlugin(record);
+    AudioManager::Settings settings = world.manager->GetSettings();
+    settings.spatializerPlugin = "Space";
+    world.manager->SetSettings(settings);
+    AudioClip* clip = ToneClip("space.wav", 1.0, 440);
+    AudioSource* source = world.AddSource(clip, Vector3f(0, 0, 10));
+    AudioLowPassFilter* lowPass = NewObject<AudioLowPassFilter>();
+    lowPass->ResetToDefaults();
+    source->GetGameObject().AddComponentInternal(lowPass);
+    source->SetSpatialize(true);
+    source->Play();
+    world.Frame();
+    ASSERT_NE(source->GetSpatializerDSP(), nullptr);
+    struct Case
+    {
+        const char* what;
+        bool postEffects;
+        bool bypass;
+        bool inDry;
+    };
+    const Case cases[] = {{"before the filters", false, false, true},
+                          {"after the filters", true, false, false},
+                          {"bypassed effects: before", true, true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        source->m_SpatializePostEffects = c.postEffects;
+        source->m_BypassEffects = c.bypass;
+        source->ApplyChannelProperties();
+        audiokit::DSP* head = nullptr;
+        (c.inDry ? source->GetDryGroup() : source->GetWetGroup())->getDSPHead(&head);
+        EXPECT_EQ(head, source->GetSpatializerDSP());
+    }
+    // The plug-in's distance attenuation replaces the roll-off; the kit's callback answers 1.
+    EXPECT_FLOAT_EQ(source->CalculateGain(), 0.25f);
+    EXPECT_FLOAT_EQ(AudioSource::RolloffCallback(source->GetMainChannel()->GetFMODChannel(), 10), 1.0f);
+
+    // A named plug-in that is missing: the warning, and the source plays unspatialized.
+    LogRecorder log;
+    settings.spatializerPlugin = "Missing";
+    world.manager->SetSettings(settings);
+    source->SetSpatialize(false);
+    source->SetSpatialize(true);
+    EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "Audio source failed to initialize audio spatializer. An audio spatializer is "
+                                         "specified in the audio project settings, but the associated plugin was not "
+                                         "found or initialized properly."),
+              1u);
+    source->Stop(true);
+    ClearNativePlugins();
 }
