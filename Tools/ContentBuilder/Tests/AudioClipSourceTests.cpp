@@ -118,8 +118,7 @@ TEST(AudioClipSource, RecipesGiveTheirSamples)
         {R"({"channels": 9, "layers": [{}]})", "channels: 9 is outside 1 to 8"},
         {R"({"loadType": "zipped", "layers": [{}]})",
          "loadType: \"decoded\", \"compressed\" or \"streamed\" is expected"},
-        {R"({"layers": [{"wave": "pulse"}]})",
-         "layers[0].wave: \"pulse\" is not sine, square, saw, triangle or noise"},
+        {R"({"layers": [{"wave": "pulse"}]})", "layers[0].wave: \"pulse\" is not sine, square, saw, triangle or noise"},
         {R"({"layers": [{}, {"gain": 2}]})", "layers[1].gain: 2 is outside 0 to 1"},
         {R"({"layers": [{"hz": "high"}]})", "layers[0].hz: a number is expected"},
         {R"({"layers": [{"volume": 1}]})", "layers[0].volume: not a member of a recipe here"},
@@ -136,10 +135,10 @@ TEST_F(AudioClipSources, ClipsSourcesAndListenersAreStoredDumpedAndRebuiltAlike)
     ASSERT_EQ(Build(), "");
     std::string listing;
     ASSERT_EQ(DumpContentFolder((folder / "Data").string(), listing), "");
-    for (const char* line : {"AudioClip (class 83", "m_Name = \"Horn\"", "m_LoadType = 1", "m_Frequency = 22050",
-                             "m_Source = \"sharedassets0.assets.resource\"", "AudioSource (class 82",
-                             "m_Volume = 0.5", "rolloffMode = 2", "AudioListener (class 81",
-                             "AudioLowPassFilter (class 169", "AudioEchoFilter (class 168"})
+    for (const char* line :
+         {"AudioClip (class 83", "m_Name = \"Horn\"", "m_LoadType = 1", "m_Frequency = 22050",
+          "m_Source = \"sharedassets0.assets.resource\"", "AudioSource (class 82", "m_Volume = 0.5", "rolloffMode = 2",
+          "AudioListener (class 81", "AudioLowPassFilter (class 169", "AudioEchoFilter (class 168"})
         EXPECT_NE(listing.find(line), std::string::npos) << line;
     const std::string bank = ReadBytes(folder / "Data" / "sharedassets0.assets.resource");
     ASSERT_GE(bank.size(), 16u);
