@@ -651,3 +651,59 @@ TEST(AudioSource, SpatializerSitsBeforeOrAfterTheFiltersAndAttenuates)
     source->Stop(true);
     ClearNativePlugins();
 }
+
+TEST(AudioSource, StoredDataOfVersion2IsRescaledWhenRead)
+{
+    SourceWorld world;
+    AudioSource* stored = world.AddSource(nullptr);
+    stored->SetMaxDistance(100);
+    Keyframe keys[] = {Keyframe(0, 1), Keyframe(50, 0.25f)};
+    stored->GetCustomCurve(AudioSource::kRolloffCurve).Assign(keys, keys + 2);
+    stored->GetCustomCurve(AudioSource::kPanLevelCurve).Assign(keys, keys + 2);
+    stored->GetCustomCurve(AudioSource::kReverbZoneMixCurve).Assign(keys, keys + 2);
+    TypeTree tree = TreeOf(*stored);
+    const std::vector<uint8_t> bytes = WriteBytes(*stored);
+    struct Case
+    {
+        int16_t version;
+        float rolloffKeyTime;
+        bool upgraded;
+    };
+    for (const Case& c : {Case{4, 50.0f, false}, Case{3, 50.0f, true}, Case{2, 0.5f, true}})
+    {
+        SCOPED_TRACE(c.version);
+        tree.GetNode(tree.Root()).m_Version = c.version;
+        AudioSource* read = NewObject<AudioSource>();
+        ASSERT_TRUE(ReadThroughTree(*read, tree, bytes));
+        EXPECT_FLOAT_EQ(read->GetCustomCurve(AudioSource::kRolloffCurve).GetKey(1).time, c.rolloffKeyTime);
+        EXPECT_FLOAT_EQ(read->GetCustomCurve(AudioSource::kPanLevelCurve).GetKey(1).time, c.rolloffKeyTime);
+        EXPECT_FLOAT_EQ(read->GetCustomCurve(AudioSource::kReverbZoneMixCurve).GetKey(1).time, 50.0f)
+            << "the reverb-zone mix is not rescaled";
+        EXPECT_EQ(read->WasUpgraded(), c.upgraded);
+        DestroyObjectChecked(read, true);
+    }
+
+    // A low-pass curve of version 2 ends at 50 over distance; beside a source with max distance
+    // 500 it is read at 50 / 500 = 0.1.
+    AudioLowPassFilter* lowPass = NewObject<AudioLowPassFilter>();
+    lowPass->ResetToDefaults();
+    Keyframe lp[] = {Keyframe(0, 1), Keyframe(50, 0)};
+    lowPass->GetCustomLowpassLevelCurve().Assign(lp, lp + 2);
+    TypeTree lowPassTree = TreeOf(*lowPass);
+    lowPassTree.GetNode(lowPassTree.Root()).m_Version = 2;
+    const std::vector<uint8_t> lowPassBytes = WriteBytes(*lowPass);
+    AudioLowPassFilter* old = NewObject<AudioLowPassFilter>();
+    ASSERT_TRUE(ReadThroughTree(*old, lowPassTree, lowPassBytes));
+    EXPECT_TRUE(old->NeedsCurveConversion());
+    AudioClip* clip = ToneClip("lowpass_v2.wav", 0.5, 440);
+    AudioSource* source = world.AddSource(clip, Vector3f(0, 0, 25));
+    source->SetMaxDistance(500);
+    source->GetGameObject().AddComponentInternal(old);
+    source->Play();
+    world.Frame(); // the first 3D update converts the curve
+    EXPECT_FALSE(old->NeedsCurveConversion());
+    EXPECT_FLOAT_EQ(old->GetCustomLowpassLevelCurve().GetKey(1).time, 0.1f);
+    old->ConvertCurveToDistanceFraction(source->GetMaxDistance());
+    EXPECT_FLOAT_EQ(old->GetCustomLowpassLevelCurve().GetKey(1).time, 0.1f) << "converted once";
+    DestroyObjectChecked(lowPass, true);
+}
