@@ -927,8 +927,11 @@ void AudioManager::StartScheduledSources()
             int rate = 0;
             AUDIO_KIT_CALL(m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr));
             // Absolute DSP time excludes paused time; a negative time counts from now.
-            const uint64_t start =
-                t > 0 ? static_cast<uint64_t>(t * rate) + m_PausedDSPTotal : static_cast<uint64_t>(-t * rate) + now;
+            // Starts beyond the clock's range (or no number at all) wait at its end.
+            const double samples = std::fabs(t) * rate;
+            const uint64_t offset =
+                samples < 9.0e18 ? static_cast<uint64_t>(samples) : uint64_t(9000000000000000000ull);
+            const uint64_t start = t > 0 ? offset + m_PausedDSPTotal : offset + now;
             source->ApplyScheduledStart(start);
             source->m_HasScheduledStart = true;
         }

@@ -277,7 +277,7 @@ void AudioSource::SetOutputGroupID(int32_t groupInstanceID)
 void AudioSource::Play(double start)
 {
     AudioManager* audio = LiveAudio();
-    if (audio == nullptr)
+    if (audio == nullptr || std::isnan(start))
         return;
     if (!IsAddedToManager())
     {

@@ -156,7 +156,10 @@ void AudioSource_Play(ScriptingObjectPtr self, uint64_t delay)
 void AudioSource_PlayScheduled(ScriptingObjectPtr self, double time)
 {
     AudioSource& source = Source(self);
-    source.Play(std::isnan(time) ? 0.0 : std::max(time, 0.0));
+    // A time that is no number schedules nothing (it would name no sample of the clock).
+    if (!std::isfinite(time))
+        return;
+    source.Play(std::max(time, 0.0));
 }
 void AudioSource_Stop(ScriptingObjectPtr self)
 {

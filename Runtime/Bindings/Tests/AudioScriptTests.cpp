@@ -168,6 +168,12 @@ TEST(AudioSourceScript, DelayWarningAndRefusedValues)
             c.warnings);
     }
 
+    // A scheduled time that is no number schedules nothing.
+    source->Stop();
+    source->PlayScheduled(std::numeric_limits<double>::quiet_NaN());
+    source->PlayScheduled(std::numeric_limits<double>::infinity());
+    EXPECT_FALSE(native->IsScheduled());
+
     // NaN and infinity from a script change nothing and say so.
     source->set_pitch(0.5f);
     log.Clear();
