@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <sndfile.h>
 
 #include "Kits/AudioKit/SampleBank.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -235,6 +237,112 @@ std::string Synthesize(const Recipe& recipe, std::vector<int16_t>& samples)
     return std::string();
 }
 
+// The clip's record, its data a bank window appended to the resource.
+AudioClip* NewClip(const fs::path& source, const std::vector<uint8_t>& bank, int32_t rate, int32_t channels,
+                   uint64_t frames, const std::string& resourceName, std::vector<uint8_t>& resource)
+{
+    resource.resize((resource.size() + 15) / 16 * 16, 0);
+    const uint64_t offset = resource.size();
+    resource.insert(resource.end(), bank.begin(), bank.end());
+    AudioClip* clip =
+        static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    clip->SetName(source.stem().string().c_str());
+    clip->m_Frequency = rate;
+    clip->m_Channels = channels;
+    clip->m_BitsPerSample = 16;
+    clip->m_Length = static_cast<float>(static_cast<double>(frames) / rate);
+    clip->m_Legacy3D = true;
+    clip->m_Resource.m_Source = resourceName.c_str();
+    clip->m_Resource.m_Offset = offset;
+    clip->m_Resource.m_Size = bank.size();
+    return clip;
+}
+
+// A sound file beside the recipes: WAV as 16-bit PCM, FLAC and Ogg Vorbis kept as they are.
+struct MemoryFile
+{
+    const std::string* bytes;
+    sf_count_t at = 0;
+};
+sf_count_t MemLength(void* user)
+{
+    return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes->size());
+}
+sf_count_t MemSeek(sf_count_t offset, int whence, void* user)
+{
+    MemoryFile& f = *static_cast<MemoryFile*>(user);
+    const sf_count_t size = static_cast<sf_count_t>(f.bytes->size());
+    const sf_count_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? f.at + offset : size + offset;
+    f.at = std::clamp<sf_count_t>(to, 0, size);
+    return f.at;
+}
+sf_count_t MemRead(void* out, sf_count_t count, void* user)
+{
+    MemoryFile& f = *static_cast<MemoryFile*>(user);
+    const sf_count_t n = std::min<sf_count_t>(count, static_cast<sf_count_t>(f.bytes->size()) - f.at);
+    std::memcpy(out, f.bytes->data() + f.at, static_cast<size_t>(n));
+    f.at += n;
+    return n;
+}
+sf_count_t MemWrite(const void*, sf_count_t, void*)
+{
+    return 0;
+}
+sf_count_t MemTell(void* user)
+{
+    return static_cast<MemoryFile*>(user)->at;
+}
+
+std::string AddSoundFile(const fs::path& source, const std::string& bytes, AudioClipAsset& asset,
+                         const std::string& resourceName, std::vector<AudioClipAsset>& out,
+                         std::vector<uint8_t>& resource)
+{
+    SF_VIRTUAL_IO io = {&MemLength, &MemSeek, &MemRead, &MemWrite, &MemTell};
+    MemoryFile file{&bytes};
+    SF_INFO info = {};
+    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
+    if (sound == nullptr)
+        return std::string("not a sound file libsndfile reads (") + sf_strerror(nullptr) + ")";
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    const std::string extension = source.extension().string();
+    const bool expected = (extension == ".wav" && major == SF_FORMAT_WAV) ||
+                          (extension == ".flac" && major == SF_FORMAT_FLAC) ||
+                          (extension == ".ogg" && major == SF_FORMAT_OGG);
+    if (!expected || info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 8000 ||
+        info.samplerate > 96000 || info.frames <= 0 || info.frames > static_cast<sf_count_t>(kMaxSeconds * 96000))
+    {
+        sf_close(sound);
+        return expected ? "channels, rate or length outside what a clip holds"
+                        : "its contents are not what its extension names";
+    }
+    audiokit::SampleBank::Writer writer;
+    const std::string name = source.stem().string().substr(0, 23);
+    if (major == SF_FORMAT_WAV)
+    {
+        std::vector<int16_t> samples(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+        const sf_count_t read = sf_readf_short(sound, samples.data(), info.frames);
+        sf_close(sound);
+        if (read != info.frames)
+            return "the samples end before the length the file gives";
+        writer.addPCM16(name, static_cast<uint32_t>(info.channels), static_cast<uint32_t>(info.samplerate),
+                        samples.data(), static_cast<uint64_t>(info.frames));
+    }
+    else
+    {
+        sf_close(sound);
+        writer.addEncoded(name, major == SF_FORMAT_FLAC ? audiokit::SampleBank::kFLAC : audiokit::SampleBank::kOgg,
+                          static_cast<uint32_t>(info.channels), static_cast<uint32_t>(info.samplerate),
+                          static_cast<uint64_t>(info.frames), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
+    AudioClip* clip = NewClip(source, writer.bytes(), info.samplerate, info.channels,
+                              static_cast<uint64_t>(info.frames), resourceName, resource);
+    // Kept compressed in memory: the encoded bytes are the clip's data.
+    clip->m_CompressionFormat = major == SF_FORMAT_WAV ? 0 : 1;
+    asset.clip = clip;
+    out.push_back(asset);
+    return std::string();
+}
+
 std::string BuildAudioClips(ContentBuild& build)
 {
     std::vector<AudioClipAsset> clips;
@@ -283,7 +391,9 @@ std::string CollectAudioClips(const fs::path& folder, const std::string& resourc
             it.disable_recursion_pending();
             continue;
         }
-        if (it->is_regular_file(ec) && it->path().extension() == ".json" && it->path().filename().string()[0] != '.')
+        const std::string extension = it->path().extension().string();
+        if (it->is_regular_file(ec) && it->path().filename().string()[0] != '.' &&
+            (extension == ".json" || extension == ".wav" || extension == ".flac" || extension == ".ogg"))
             sources.push_back(it->path());
     }
     if (ec)
@@ -294,9 +404,19 @@ std::string CollectAudioClips(const fs::path& folder, const std::string& resourc
         AudioClipAsset asset;
         asset.where = CutForMessage(source.string());
         asset.name = "audio/" + fs::relative(source, folder, ec).replace_extension().generic_string();
+        for (const AudioClipAsset& made : out)
+            if (made.name == asset.name)
+                return asset.where + ": " + CutForMessage(made.where) + " makes " + asset.name + " too";
         std::string text;
         if (!ReadFile(source, text))
             return asset.where + ": cannot be read";
+        if (source.extension() != ".json")
+        {
+            std::string error = AddSoundFile(source, text, asset, resourceName, out, resource);
+            if (!error.empty())
+                return asset.where + ": " + error;
+            continue;
+        }
         rapidjson::Document doc;
         doc.Parse(text.data(), text.size());
         if (doc.HasParseError())
@@ -313,26 +433,11 @@ std::string CollectAudioClips(const fs::path& folder, const std::string& resourc
         writer.addPCM16(source.stem().string().substr(0, 23), static_cast<uint32_t>(recipe.channels),
                         static_cast<uint32_t>(recipe.rate), samples.data(), frames, 0,
                         recipe.loop && frames > 0 ? static_cast<uint32_t>(frames - 1) : 0);
-        const std::vector<uint8_t> bytes = writer.bytes();
-        resource.resize((resource.size() + 15) / 16 * 16, 0);
-        const uint64_t offset = resource.size();
-        resource.insert(resource.end(), bytes.begin(), bytes.end());
-
-        AudioClip* clip =
-            static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+        AudioClip* clip = NewClip(source, writer.bytes(), recipe.rate, recipe.channels, frames, resourceName, resource);
         asset.clip = clip;
         out.push_back(asset);
-        clip->SetName(source.stem().string().c_str());
-        clip->m_Frequency = recipe.rate;
-        clip->m_Channels = recipe.channels;
-        clip->m_BitsPerSample = 16;
-        clip->m_Length = static_cast<float>(static_cast<double>(frames) / recipe.rate);
         clip->m_LoadType = recipe.loadType;
         clip->m_PreloadAudioData = recipe.preload;
-        clip->m_Legacy3D = true;
-        clip->m_Resource.m_Source = resourceName.c_str();
-        clip->m_Resource.m_Offset = offset;
-        clip->m_Resource.m_Size = bytes.size();
         clip->m_CompressionFormat = 0; // PCM
     }
     return std::string();
@@ -341,9 +446,9 @@ std::string CollectAudioClips(const fs::path& folder, const std::string& resourc
 ContentKind AudioClipSourceKind()
 {
     return {"audio",
-            "audio/**/*.json outside audio/mixers/",
+            "audio/**/*.json, *.wav, *.flac and *.ogg outside audio/mixers/",
             "AudioClip in sharedassets0.assets as audio/<path>, its samples in sharedassets0.assets.resource",
-            "unknown members, waves and load types; numbers outside their ranges",
+            "unknown members, waves and load types; numbers outside their ranges; sound files that are none",
             "each clip with its format and resource window",
             {},
             &BuildAudioClips};

@@ -21,6 +21,11 @@
 // and one-pole low- and high-pass filters; layers add, every channel the same. Load types:
 // "decoded", "compressed", "streamed". Samples are stored as 16-bit PCM.
 //
+// A sound file the project made (audio/**/<name>.wav, .flac or .ogg) is a clip too, named the same
+// way and read through libsndfile: a WAV file's samples are stored as 16-bit PCM, FLAC and Ogg
+// Vorbis files are kept as they are (the clip kept compressed). A recipe and a file of one name
+// are refused.
+//
 //     std::vector<AudioClipAsset> clips;
 //     std::string error = CollectAudioClips("Content/audio", clips, bank);
 //

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include "Tools/ContentBuilder/AudioClipSource.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
@@ -177,5 +178,61 @@ TEST_F(AudioClipSources, BrokenRecipesAndSourcesNameTheFileAndMember)
         WriteText(folder / "Content" / c.file, c.text);
         const std::string error = Build();
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+}
+
+namespace
+{
+// A sound file libsndfile writes: a second of a 330 Hz sine, mono at 22,050 Hz.
+void WriteSoundFile(const fs::path& path, int format)
+{
+    fs::create_directories(path.parent_path());
+    SF_INFO info = {};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<float> samples(22050);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.5f * std::sin(2 * M_PI * 330 * i / 22050.0);
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+}
+} // namespace
+
+TEST_F(AudioClipSources, SoundFilesBesideTheRecipesAreClipsToo)
+{
+    WriteSoundFile(folder / "Content" / "audio" / "files" / "Wave.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    WriteSoundFile(folder / "Content" / "audio" / "files" / "Lossless.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    WriteSoundFile(folder / "Content" / "audio" / "files" / "Vorbis.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    ASSERT_EQ(Build(), "");
+    std::string listing;
+    ASSERT_EQ(DumpContentFolder((folder / "Data").string(), listing), "");
+    for (const char* name : {"m_Name = \"Wave\"", "m_Name = \"Lossless\"", "m_Name = \"Vorbis\""})
+        EXPECT_NE(listing.find(name), std::string::npos) << name;
+    EXPECT_NE(listing.find("m_CompressionFormat = 1"), std::string::npos) << "FLAC and Vorbis stay compressed";
+
+    const struct
+    {
+        const char* fault;
+        const char* file;
+        const char* expected;
+    } cases[] = {
+        {"bytes that are no sound", "audio/files/Noise.ogg", "Noise.ogg: not a sound file libsndfile reads"},
+        {"a WAV file named .flac", "audio/files/Named.flac",
+         "Named.flac: its contents are not what its extension names"},
+        {"a recipe and a file of one name", "audio/fx/Horn.wav", "makes audio/fx/Horn too"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        if (std::string(c.fault) == "bytes that are no sound")
+            WriteText(folder / "Content" / c.file, "OggS but not really");
+        else
+            WriteSoundFile(folder / "Content" / c.file, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        const std::string error = Build();
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        fs::remove(folder / "Content" / c.file);
     }
 }
