@@ -172,6 +172,7 @@ struct Recipe
     int32_t loadType = SampleClip::kClipLoadDecoded;
     bool preload = true;
     bool loop = false;
+    bool vorbis = false; // "encoding": "vorbis" stores Ogg Vorbis instead of PCM
     std::vector<Layer> layers;
 };
 
@@ -179,7 +180,8 @@ std::string ReadRecipe(const rapidjson::Value& doc, Recipe& recipe)
 {
     if (!doc.IsObject())
         return "the source must be one JSON object";
-    if (std::string e = CheckMembers(doc, "", {"rate", "channels", "seconds", "loadType", "preload", "loop", "layers"});
+    if (std::string e =
+            CheckMembers(doc, "", {"rate", "channels", "seconds", "loadType", "preload", "loop", "encoding", "layers"});
         !e.empty())
         return e;
     double rate = recipe.rate, channels = recipe.channels;
@@ -206,6 +208,14 @@ std::string ReadRecipe(const rapidjson::Value& doc, Recipe& recipe)
             recipe.loadType = SampleClip::kClipLoadStreamed;
         else
             return "loadType: \"decoded\", \"compressed\" or \"streamed\" is expected";
+    }
+    if (doc.HasMember("encoding"))
+    {
+        const rapidjson::Value& e = doc["encoding"];
+        const std::string name = e.IsString() ? e.GetString() : "";
+        if (name != "pcm" && name != "vorbis")
+            return "encoding: \"pcm\" or \"vorbis\" is expected";
+        recipe.vorbis = name == "vorbis";
     }
     if (!doc.HasMember("layers") || !doc["layers"].IsArray() || doc["layers"].Empty())
         return "layers: a list of at least one layer is expected";
@@ -291,6 +301,103 @@ sf_count_t MemWrite(const void*, sf_count_t, void*)
 sf_count_t MemTell(void* user)
 {
     return static_cast<MemoryFile*>(user)->at;
+}
+
+// The samples as an Ogg Vorbis file in memory.
+struct GrowingFile
+{
+    std::vector<uint8_t>* bytes;
+    sf_count_t at = 0;
+};
+sf_count_t GrowLength(void* user)
+{
+    return static_cast<sf_count_t>(static_cast<GrowingFile*>(user)->bytes->size());
+}
+sf_count_t GrowSeek(sf_count_t offset, int whence, void* user)
+{
+    GrowingFile& f = *static_cast<GrowingFile*>(user);
+    const sf_count_t size = static_cast<sf_count_t>(f.bytes->size());
+    f.at = std::max<sf_count_t>(0, whence == SEEK_SET ? offset : whence == SEEK_CUR ? f.at + offset : size + offset);
+    return f.at;
+}
+sf_count_t GrowRead(void* out, sf_count_t count, void* user)
+{
+    GrowingFile& f = *static_cast<GrowingFile*>(user);
+    const sf_count_t n = std::max<sf_count_t>(0, std::min<sf_count_t>(count, GrowLength(user) - f.at));
+    std::memcpy(out, f.bytes->data() + f.at, static_cast<size_t>(n));
+    f.at += n;
+    return n;
+}
+sf_count_t GrowWrite(const void* in, sf_count_t count, void* user)
+{
+    GrowingFile& f = *static_cast<GrowingFile*>(user);
+    if (static_cast<size_t>(f.at + count) > f.bytes->size())
+        f.bytes->resize(static_cast<size_t>(f.at + count));
+    std::memcpy(f.bytes->data() + f.at, in, static_cast<size_t>(count));
+    f.at += count;
+    return count;
+}
+sf_count_t GrowTell(void* user)
+{
+    return static_cast<GrowingFile*>(user)->at;
+}
+
+// libsndfile gives every Ogg stream a random serial number: each page gets a fixed one and its
+// checksum (Ogg's CRC-32: polynomial 0x04c11db7, not reflected, over the page with the field 0)
+// again, so a rebuild writes the same bytes.
+void FixOggSerial(std::vector<uint8_t>& ogg)
+{
+    uint32_t table[256];
+    for (uint32_t i = 0; i < 256; ++i)
+    {
+        uint32_t r = i << 24;
+        for (int k = 0; k < 8; ++k)
+            r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04c11db7u : r << 1;
+        table[i] = r;
+    }
+    size_t at = 0;
+    while (at + 27 <= ogg.size() && std::memcmp(ogg.data() + at, "OggS", 4) == 0)
+    {
+        const size_t segments = ogg[at + 26];
+        if (at + 27 + segments > ogg.size())
+            return;
+        size_t length = 27 + segments;
+        for (size_t i = 0; i < segments; ++i)
+            length += ogg[at + 27 + i];
+        if (at + length > ogg.size())
+            return;
+        const uint8_t serial[4] = {0x51, 0x55, 0x45, 0x4c};
+        std::memcpy(ogg.data() + at + 14, serial, 4);
+        std::memset(ogg.data() + at + 22, 0, 4);
+        uint32_t crc = 0;
+        for (size_t i = 0; i < length; ++i)
+            crc = (crc << 8) ^ table[((crc >> 24) & 0xff) ^ ogg[at + i]];
+        for (int b = 0; b < 4; ++b)
+            ogg[at + 22 + b] = static_cast<uint8_t>(crc >> (8 * b));
+        at += length;
+    }
+}
+
+bool EncodeVorbis(const std::vector<int16_t>& samples, int32_t rate, int32_t channels, std::vector<uint8_t>& out)
+{
+    SF_VIRTUAL_IO io = {&GrowLength, &GrowSeek, &GrowRead, &GrowWrite, &GrowTell};
+    GrowingFile file{&out};
+    SF_INFO info = {};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    if (sound == nullptr)
+        return false;
+    // Quality fixed, so a rebuild writes the same bytes.
+    double quality = 0.6;
+    sf_command(sound, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
+    const sf_count_t frames = static_cast<sf_count_t>(samples.size() / static_cast<size_t>(channels));
+    const bool ok = sf_writef_short(sound, samples.data(), frames) == frames;
+    if (sf_close(sound) != 0 || !ok)
+        return false;
+    FixOggSerial(out);
+    return true;
 }
 
 std::string AddSoundFile(const fs::path& source, const std::string& bytes, AudioClipAsset& asset,
@@ -430,15 +537,26 @@ std::string CollectAudioClips(const fs::path& folder, const std::string& resourc
         const uint64_t frames = samples.size() / static_cast<size_t>(recipe.channels);
 
         audiokit::SampleBank::Writer writer;
-        writer.addPCM16(source.stem().string().substr(0, 23), static_cast<uint32_t>(recipe.channels),
-                        static_cast<uint32_t>(recipe.rate), samples.data(), frames, 0,
-                        recipe.loop && frames > 0 ? static_cast<uint32_t>(frames - 1) : 0);
+        const uint32_t loopEnd = recipe.loop && frames > 0 ? static_cast<uint32_t>(frames - 1) : 0;
+        if (recipe.vorbis)
+        {
+            std::vector<uint8_t> encoded;
+            if (!EncodeVorbis(samples, recipe.rate, recipe.channels, encoded))
+                return asset.where + ": encoding: libsndfile could not encode Ogg Vorbis (" + sf_strerror(nullptr) +
+                       ")";
+            writer.addEncoded(source.stem().string().substr(0, 23), audiokit::SampleBank::kOgg,
+                              static_cast<uint32_t>(recipe.channels), static_cast<uint32_t>(recipe.rate), frames,
+                              encoded, 0, loopEnd);
+        }
+        else
+            writer.addPCM16(source.stem().string().substr(0, 23), static_cast<uint32_t>(recipe.channels),
+                            static_cast<uint32_t>(recipe.rate), samples.data(), frames, 0, loopEnd);
         AudioClip* clip = NewClip(source, writer.bytes(), recipe.rate, recipe.channels, frames, resourceName, resource);
         asset.clip = clip;
         out.push_back(asset);
         clip->m_LoadType = recipe.loadType;
         clip->m_PreloadAudioData = recipe.preload;
-        clip->m_CompressionFormat = 0; // PCM
+        clip->m_CompressionFormat = recipe.vorbis ? 1 : 0; // Vorbis stays compressed in memory
     }
     return std::string();
 }

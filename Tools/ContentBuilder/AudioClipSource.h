@@ -19,7 +19,8 @@
 // build). A layer plays from "start" for "seconds" (to the clip's end by default), its pitch
 // sweeping exponentially from "hz" to "toHz", shaped by an attack-decay-sustain-release envelope
 // and one-pole low- and high-pass filters; layers add, every channel the same. Load types:
-// "decoded", "compressed", "streamed". Samples are stored as 16-bit PCM.
+// "decoded", "compressed", "streamed". Samples are stored as 16-bit PCM, or as Ogg Vorbis
+// (libsndfile's encoder at a fixed quality) with "encoding": "vorbis".
 //
 // A sound file the project made (audio/**/<name>.wav, .flac or .ogg) is a clip too, named the same
 // way and read through libsndfile: a WAV file's samples are stored as 16-bit PCM, FLAC and Ogg

@@ -126,6 +126,7 @@ TEST(AudioClipSource, RecipesGiveTheirSamples)
         {R"({"loop": 1, "layers": [{}]})", "loop: true or false is expected"},
         {R"({"lenght": 1, "layers": [{}]})", "lenght: not a member of a recipe here"},
         {R"({"layers": [5]})", "layers[0]: a layer is an object"},
+        {R"({"encoding": "mp3", "layers": [{}]})", "encoding: \"pcm\" or \"vorbis\" is expected"},
     };
     for (const auto& c : broken)
         EXPECT_EQ(SynthesizeRecipe(c.recipe, rate, channels, samples), c.error) << c.recipe;
@@ -206,10 +207,17 @@ TEST_F(AudioClipSources, SoundFilesBesideTheRecipesAreClipsToo)
     WriteSoundFile(folder / "Content" / "audio" / "files" / "Wave.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     WriteSoundFile(folder / "Content" / "audio" / "files" / "Lossless.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
     WriteSoundFile(folder / "Content" / "audio" / "files" / "Vorbis.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    WriteText(folder / "Content" / "audio" / "files" / "Encoded.json",
+              R"({"encoding": "vorbis", "layers": [{"wave": "sine", "hz": 440}]})");
     ASSERT_EQ(Build(), "");
+    ASSERT_EQ(Build("Again"), "");
+    EXPECT_EQ(ReadBytes(folder / "Data" / "sharedassets0.assets.resource"),
+              ReadBytes(folder / "Again" / "sharedassets0.assets.resource"))
+        << "the Vorbis encoding is the same on every build";
     std::string listing;
     ASSERT_EQ(DumpContentFolder((folder / "Data").string(), listing), "");
-    for (const char* name : {"m_Name = \"Wave\"", "m_Name = \"Lossless\"", "m_Name = \"Vorbis\""})
+    for (const char* name :
+         {"m_Name = \"Wave\"", "m_Name = \"Lossless\"", "m_Name = \"Vorbis\"", "m_Name = \"Encoded\""})
         EXPECT_NE(listing.find(name), std::string::npos) << name;
     EXPECT_NE(listing.find("m_CompressionFormat = 1"), std::string::npos) << "FLAC and Vorbis stay compressed";
 
