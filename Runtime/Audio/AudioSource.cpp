@@ -890,7 +890,9 @@ void AudioSource::UpdateEffectActivity(bool force)
     GameObject& go = GetGameObject();
     for (int32_t i = 0; i < go.GetComponentCount(); ++i)
         if (AudioFilter* filter = dynamic_cast<AudioFilter*>(&go.GetComponentAtIndex(i)))
-            if (audiokit::DSP* dsp = filter->GetOrCreateDSP())
+            // Only units that exist: a channel ending while the kit closes must not make a new
+            // unit on the closing system (the chain makes the units it needs).
+            if (audiokit::DSP* dsp = filter->GetDSP())
                 AUDIO_KIT_CALL(dsp->setActive(active && !m_BypassEffects));
 }
 

@@ -707,3 +707,42 @@ TEST(AudioSource, StoredDataOfVersion2IsRescaledWhenRead)
     EXPECT_FLOAT_EQ(old->GetCustomLowpassLevelCurve().GetKey(1).time, 0.1f) << "converted once";
     DestroyObjectChecked(lowPass, true);
 }
+
+TEST(AudioSource, AKitResetReleasesItsKitObjectsAndPlayMakesThemAgain)
+{
+    SourceWorld world;
+    AudioListener* listener = world.AddListener();
+    AudioClip* clip = ToneClip("reset.wav", 1.0, 440);
+    AudioSource* source = world.AddSource(clip);
+    AudioLowPassFilter* lowPass = NewObject<AudioLowPassFilter>();
+    lowPass->ResetToDefaults();
+    source->GetGameObject().AddComponentInternal(lowPass);
+    source->SetLoop(true);
+    source->Play();
+    world.Frame();
+    ASSERT_TRUE(source->IsPlaying());
+    ASSERT_NE(source->GetDryGroup(), nullptr);
+    audiokit::DSP* before = nullptr;
+    source->GetWetGroup()->getDSPHead(&before);
+    EXPECT_EQ(before, lowPass->GetDSP());
+
+    // Channels ending while the kit closes make no units on the closing system: nothing is
+    // left to fail afterwards.
+    LogRecorder log;
+    world.manager->ResetAudioSystem();
+    ASSERT_NE(world.manager->GetFMODSystem(), nullptr);
+    EXPECT_FALSE(source->IsPlaying()) << "the close stopped it";
+    EXPECT_FALSE(source->GetMainChannel().IsValid());
+    EXPECT_EQ(world.manager->GetListener(), listener) << "listeners stay linked";
+
+    source->Play();
+    world.Frame();
+    EXPECT_TRUE(source->IsPlaying());
+    ASSERT_NE(source->GetDryGroup(), nullptr);
+    audiokit::DSP* head = nullptr;
+    source->GetWetGroup()->getDSPHead(&head);
+    EXPECT_EQ(head, lowPass->GetDSP()) << "the filter's new unit is in the new chain";
+    source->Stop(true);
+    EXPECT_EQ(log.Count("Error executing"), 0u);
+    DestroyObjectChecked(clip, true);
+}
