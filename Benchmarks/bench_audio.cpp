@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Benchmarks/BenchAudioTone.h"
 #include "Benchmarks/BenchEngine.h"
 #include "Kits/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -29,35 +30,6 @@ namespace
 {
 constexpr int kChannels = 32;
 constexpr int kCreated = 200;
-
-// A 0.5-second mono 16-bit tone as a WAV file.
-std::string WriteTone()
-{
-    const std::string path = "/tmp/bench_audio_" + std::to_string(getpid()) + ".wav";
-    const uint32_t frames = 11025;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, file); };
-    auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, file); };
-    std::fwrite("RIFF", 1, 4, file);
-    u32(36 + frames * 2);
-    std::fwrite("WAVEfmt ", 1, 8, file);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(22050);
-    u32(44100);
-    u16(2);
-    u16(16);
-    std::fwrite("data", 1, 4, file);
-    u32(frames * 2);
-    for (uint32_t i = 0; i < frames; ++i)
-    {
-        const int16_t sample = static_cast<int16_t>(8000 * std::sin(i * 0.125));
-        std::fwrite(&sample, 2, 1, file);
-    }
-    std::fclose(file);
-    return path;
-}
 
 // The engine with an audio manager on the no-sound output and one loaded clip, made once.
 struct AudioBench
@@ -91,7 +63,7 @@ private:
         SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
         manager->AwakeAfterLoad(kAwakeFromLoadDefault);
         clip = static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
-        const std::string path = WriteTone();
+        const std::string path = WriteBenchTone("bench_audio", 11025);
         clip->m_Frequency = 22050;
         clip->m_Channels = 1;
         clip->m_Length = 0.5f;

@@ -34,9 +34,12 @@ public:
     virtual void UpdatePauseState() {}
     virtual void UpdateAllChannels3D() {}
     virtual void ApplyScheduledStart(uint64_t dspClockStart) { (void)dspClockStart; }
+    // The script filter this behaviour plays as a generator loses its unit.
+    virtual void PlayingFilterReleased() {}
 
     double GetRequestedStart() const { return m_RequestedStart; }
     bool HasScheduledStart() const { return m_HasScheduledStart; }
+    bool IsScheduled() const { return m_ScheduledNode.IsLinked(); }
     void ClearScheduledStart() { m_HasScheduledStart = false; }
 
 private:

@@ -4,11 +4,14 @@
 #include <mutex>
 
 #include "Kits/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioKitResult.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/Audio/ScriptAudioBuffers.h"
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Threads/Thread.h"
 
 namespace
@@ -103,8 +106,14 @@ void AudioCustomFilter::ReleaseDSP()
 {
     if (m_DSP == nullptr)
         return;
-    // The source that plays through the unit is stopped here once sources exist. The unit
-    // forgets this filter before it goes: a block that starts now passes its samples through.
+    // The source that plays through the unit stops first. The unit forgets this filter before
+    // it goes: a block that starts now passes its samples through.
+    if (AudioBehaviour* source = m_PlayingSource)
+    {
+        m_PlayingSource = nullptr;
+        source->PlayingFilterReleased();
+    }
+    m_Listener = nullptr;
     AUDIO_KIT_CALL(m_DSP->setUserData(nullptr));
     AUDIO_KIT_CALL(m_DSP->release());
     m_DSP = nullptr;
@@ -146,6 +155,30 @@ int AudioCustomFilter::ReadCallback(audiokit::DSPState* state, float* inbuffer, 
     return audiokit::kOK;
 }
 
+AudioCustomFilter* AudioCustomFilter::ForOwner(Behaviour* owner, bool create)
+{
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (AudioCustomFilter* filter = s_LiveFilters; filter != nullptr; filter = filter->m_NextLive)
+            if (filter->m_Owner == owner)
+                return filter;
+        const AudioScriptingHooks* hooks = GetAudioScriptingHooks();
+        if (!create || pass > 0 || hooks == nullptr || hooks->ensureFilter == nullptr)
+            return nullptr;
+        // The behaviour makes and keeps its filter when its script reads audio.
+        hooks->ensureFilter(owner);
+    }
+    return nullptr;
+}
+
+AudioCustomFilter* AudioCustomFilter::FromDSPUserData(void* userData)
+{
+    for (AudioCustomFilter* filter = s_LiveFilters; filter != nullptr; filter = filter->m_NextLive)
+        if (filter == userData)
+            return filter;
+    return nullptr;
+}
+
 void AudioCustomFilter::SaveBypassAndReleaseAll()
 {
     for (AudioCustomFilter* filter = s_LiveFilters; filter != nullptr; filter = filter->m_NextLive)
@@ -174,5 +207,41 @@ void AudioCustomFilter::RestoreBypassAll()
         else
             AUDIO_KIT_CALL(filter->m_DSP->setBypass(filter->m_Owner == nullptr || !filter->m_Owner->GetEnabled()));
         filter->m_HasSavedBypass = 0;
+    }
+}
+
+void ForEachFilterUnit(GameObject& gameObject, bool createScript,
+                       const std::function<void(audiokit::DSP* unit, AudioCustomFilter* script)>& visit)
+{
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (AudioFilter* filter = dynamic_cast<AudioFilter*>(&component))
+        {
+            if (audiokit::DSP* unit = filter->GetOrCreateDSP())
+                visit(unit, nullptr);
+            continue;
+        }
+        Behaviour* behaviour = dynamic_cast<Behaviour*>(&component);
+        if (behaviour == nullptr || dynamic_cast<AudioBehaviour*>(behaviour) != nullptr)
+            continue;
+        AudioCustomFilter* custom = AudioCustomFilter::ForOwner(behaviour, createScript);
+        if (custom == nullptr)
+            continue;
+        if (audiokit::DSP* unit = createScript ? custom->GetDSP() : custom->GetExistingDSP())
+            visit(unit, custom);
+    }
+}
+
+void ReleaseFilterUnits(GameObject& gameObject)
+{
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (AudioFilter* filter = dynamic_cast<AudioFilter*>(&component))
+            filter->ReleaseDSP();
+        else if (Behaviour* behaviour = dynamic_cast<Behaviour*>(&component))
+            if (AudioCustomFilter* custom = AudioCustomFilter::ForOwner(behaviour, false))
+                custom->ReleaseDSP();
     }
 }

@@ -20,7 +20,11 @@ namespace audiokit
 class DSP;
 struct DSPState;
 } // namespace audiokit
+#include <functional>
+
+class AudioBehaviour;
 class Behaviour;
+class GameObject;
 
 class AudioCustomFilter
 {
@@ -48,6 +52,18 @@ public:
     // after the reset, units that exist get their saved state back (units made later take it
     // when they are made).
     static void SaveBypassAndReleaseAll();
+    // The live filter of a behaviour; with create, a behaviour whose script reads audio and whose
+    // object is active makes its filter first (through the scripting hooks).
+    static AudioCustomFilter* ForOwner(Behaviour* owner, bool create);
+    // The live filter a unit's user data names, or null (a built-in or plug-in unit).
+    static AudioCustomFilter* FromDSPUserData(void* userData);
+
+    // Who uses the unit: the source that plays it as a generator, the listener whose chain holds
+    // it. Releasing the unit stops that source.
+    AudioBehaviour* GetPlayingSource() const { return m_PlayingSource; }
+    void SetPlayingSource(AudioBehaviour* source) { m_PlayingSource = source; }
+    AudioBehaviour* GetListener() const { return m_Listener; }
+    void SetListener(AudioBehaviour* listener) { m_Listener = listener; }
     static void RestoreBypassAll();
 
     uint8_t m_SavedBypassState = 1;
@@ -58,7 +74,18 @@ private:
     Behaviour* m_Owner;
     uint8_t m_InCallback = 0;
     uint8_t m_HasSavedBypass = 0;
+    AudioBehaviour* m_PlayingSource = nullptr;
+    AudioBehaviour* m_Listener = nullptr;
     // Every live filter, for the kit's close and reset.
     AudioCustomFilter* m_PreviousLive = nullptr;
     AudioCustomFilter* m_NextLive = nullptr;
 };
+
+// The kit units of a game object's filters, in component order: a built-in filter's (made when
+// missing), and a script behaviour's script filter's, made (the filter and its unit) only with
+// `createScript`; `visit` gets each unit with its script filter (null for a built-in one).
+void ForEachFilterUnit(GameObject& gameObject, bool createScript,
+                       const std::function<void(audiokit::DSP* unit, AudioCustomFilter* script)>& visit);
+// Releases the kit units of a game object's filters, built-in and script (the kit closes, the
+// owner lets go of its chain).
+void ReleaseFilterUnits(GameObject& gameObject);

@@ -291,6 +291,15 @@ void AudioLowPassFilter::Update()
     SetKitParameter(1, m_LowpassResonanceQ);
 }
 
+void AudioLowPassFilter::ConvertCurveToDistanceFraction(float maxDistance)
+{
+    if (m_NeedToNormalizeCurve == 0)
+        return;
+    m_NeedToNormalizeCurve = 0;
+    if (maxDistance > 0.0f && std::isfinite(maxDistance))
+        m_LowpassLevelCustomCurve.ScaleTime(1.0f / maxDistance);
+}
+
 void AudioLowPassFilter::SetCutoffFrequency(float hz)
 {
     const float v = ClampAudioSetting((hz - 10.0f) / 21990.0f, 0.0f, 1.0f);

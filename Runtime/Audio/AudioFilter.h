@@ -155,6 +155,9 @@ public:
     const AnimationCurve& GetCustomLowpassLevelCurve() const { return m_LowpassLevelCustomCurve; }
     // Set when the stored curve's time axis is world distance (type version 2 or older).
     bool NeedsCurveConversion() const { return m_NeedToNormalizeCurve != 0; }
+    // The source beside the filter reads the curve at distance / its max distance: an old curve
+    // over world distance is rescaled to that once.
+    void ConvertCurveToDistanceFraction(float maxDistance);
 
     float m_LowpassResonanceQ = 1.0f;
 

@@ -14,7 +14,9 @@
 #include "Runtime/Audio/AudioEffectDefinitions.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioKitResult.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptAudioBuffers.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -215,6 +217,16 @@ void ForEachLiveClip(Visit visit)
     FindObjectsOfType(TypeOf<AudioClip>(), clips, false);
     for (Object* clip : clips)
         visit(*static_cast<AudioClip*>(clip));
+}
+
+template<class T, class Visit>
+void ForEachLive(Visit visit)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<T>(), objects, false);
+    for (Object* object : objects)
+        if (static_cast<T*>(object)->GetGameObjectPtr() != nullptr)
+            visit(*static_cast<T*>(object));
 }
 
 bool IsZeroGUID(const void* guid)
@@ -444,9 +456,18 @@ void AudioManager::AwakeAfterLoad(int32_t mode)
                             m_RealVoiceCount == m_Applied.realVoiceCount;
     if (sameOutput)
     {
-        // The playing sources re-evaluate their effects when they exist; the kit keeps running.
+        // The playing sources re-evaluate their effects; the kit keeps running.
         if (m_VirtualizeEffects != m_Applied.virtualizeEffects)
+        {
+            for (SoundListNode<AudioBehaviour>* n = m_Sources.First(); n != m_Sources.End();)
+            {
+                AudioBehaviour* source = n->owner;
+                n = n->next;
+                if (auto* playing = dynamic_cast<AudioSource*>(source))
+                    playing->UpdateEffectActivity(true);
+            }
             m_Applied.virtualizeEffects = m_VirtualizeEffects;
+        }
     }
     else
     {
@@ -490,6 +511,8 @@ bool AudioManager::InitFMOD()
     bool ok = CheckKitResult(m_FMODSystem->setStreamBufferSize(64000, audiokit::kTimeUnitRawBytes), kInitFailed);
     ok = ok && CheckKitResult(m_FMODSystem->setCallback(reinterpret_cast<audiokit::SystemCallback>(&DeviceCallback)),
                               "FMOD failed to setup system callbacks ... ");
+    ok = ok && CheckKitResult(m_FMODSystem->set3DRolloffCallback(&AudioSource::RolloffCallback),
+                              "FMOD failed to setup channel callbacks ... ");
     if (!ok)
         return ReleaseHalfMadeSystem();
 
@@ -730,6 +753,9 @@ void AudioManager::CloseFMOD()
     // Script filters keep their bypass state across the close; every filter unit goes with the
     // kit and is made again on demand.
     AudioCustomFilter::SaveBypassAndReleaseAll();
+    // Sources let go of their channels, groups and chains; listeners of their chains.
+    ForEachLive<AudioSource>([](AudioSource& source) { source.Cleanup(); });
+    ForEachLive<AudioListener>([](AudioListener& listener) { listener.ReleaseFilterDSPs(); });
     AudioFilter::ReleaseAllDSPs();
     ReleaseGroups();
     // Every clip's sound goes with the kit: a clip makes a new one on demand.
@@ -778,6 +804,13 @@ void AudioManager::ResetAudioSystem()
                 if (clip.IsPersistent())
                     persistent->ReloadFromDisk(clip);
             });
+    if (m_FMODSystem != nullptr)
+    {
+        ForEachLive<AudioSource>([](AudioSource& source) { source.AwakeAfterLoad(kAwakeFromLoadDefault); });
+        for (SoundListNode<AudioBehaviour>* n = m_Listeners.First(); n != m_Listeners.End(); n = n->next)
+            if (auto* listener = dynamic_cast<AudioListener*>(n->owner))
+                listener->ApplyFilters();
+    }
     AudioCustomFilter::RestoreBypassAll();
     m_ConfigurationChanged = true;
     HandleConfigurationChange();
@@ -894,8 +927,11 @@ void AudioManager::StartScheduledSources()
             int rate = 0;
             AUDIO_KIT_CALL(m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr));
             // Absolute DSP time excludes paused time; a negative time counts from now.
-            const uint64_t start =
-                t > 0 ? static_cast<uint64_t>(t * rate) + m_PausedDSPTotal : static_cast<uint64_t>(-t * rate) + now;
+            // Starts beyond the clock's range (or no number at all) wait at its end.
+            const double samples = std::fabs(t) * rate;
+            const uint64_t offset =
+                samples < 9.0e18 ? static_cast<uint64_t>(samples) : uint64_t(9000000000000000000ull);
+            const uint64_t start = t > 0 ? offset + m_PausedDSPTotal : offset + now;
             source->ApplyScheduledStart(start);
             source->m_HasScheduledStart = true;
         }

@@ -35,6 +35,9 @@ struct AudioScriptingHooks
     bool (*callFilterRead)(Behaviour* owner, uint32_t arrayPin, int32_t channels) = nullptr;
     // Whether the behaviour's script class has "OnAudioFilterRead".
     bool (*hasFilterRead)(Behaviour* owner) = nullptr;
+    // Has the behaviour make its script filter when its script has "OnAudioFilterRead" and its
+    // object is active (the filter then shows in AudioCustomFilter::ForOwner).
+    void (*ensureFilter)(Behaviour* owner) = nullptr;
 };
 
 void SetAudioScriptingHooks(const AudioScriptingHooks* hooks);

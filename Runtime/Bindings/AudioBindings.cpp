@@ -1,15 +1,20 @@
-// Internal calls of QuellinEngine.AudioSettings, QuellinEngine.AudioClip and
-// QuellinEngine.AudioLowPassFilter, and the audio module's way into script code: the
+// Internal calls of QuellinEngine.AudioSettings, QuellinEngine.AudioClip, QuellinEngine.AudioSource
+// and QuellinEngine.AudioLowPassFilter, and the audio module's way into script code: the
 // configuration-changed event raised through AudioSettings.InvokeOnAudioConfigurationChanged, and
 // what script filters need (the pinned sample arrays, the mixer thread's attachment, the
 // "OnAudioFilterRead" call). Without the audio manager (no global managers loaded, audio
 // disabled) the clock reads 0 and clips answer their stored facts.
+#include <algorithm>
+#include <cmath>
+
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/AudioBindings.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -17,6 +22,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingCall.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 
 namespace
@@ -75,6 +81,149 @@ void AudioLowPassFilter_set_cutoffFrequency(ScriptingObjectPtr self, float hz)
     GetNativeOrRaise<AudioLowPassFilter>(self).SetCutoffFrequency(hz);
 }
 
+AudioSource& Source(ScriptingObjectPtr self)
+{
+    return GetNativeOrRaise<AudioSource>(self);
+}
+
+float AudioSource_get_volume(ScriptingObjectPtr self)
+{
+    return Source(self).GetVolume();
+}
+void AudioSource_set_volume(ScriptingObjectPtr self, float value)
+{
+    Source(self).SetVolume(value);
+}
+float AudioSource_get_pitch(ScriptingObjectPtr self)
+{
+    return Source(self).GetPitch();
+}
+void AudioSource_set_pitch(ScriptingObjectPtr self, float value)
+{
+    AudioSource& source = Source(self);
+    if (std::isinf(value))
+    {
+        LogWarningMessage("Attempt to set pitch to infinite value from script ignored!");
+        return;
+    }
+    if (std::isnan(value))
+    {
+        LogWarningMessage("Attempt to set pitch to NaN value from script ignored!");
+        return;
+    }
+    source.SetPitch(value);
+}
+float AudioSource_get_time(ScriptingObjectPtr self)
+{
+    return Source(self).GetTime();
+}
+void AudioSource_set_time(ScriptingObjectPtr self, float value)
+{
+    Source(self).SetTime(value);
+}
+int32_t AudioSource_get_timeSamples(ScriptingObjectPtr self)
+{
+    return static_cast<int32_t>(Source(self).GetTimeSamples());
+}
+void AudioSource_set_timeSamples(ScriptingObjectPtr self, int32_t value)
+{
+    Source(self).SetTimeSamples(static_cast<uint32_t>(value));
+}
+ScriptingObjectPtr AudioSource_get_clip(ScriptingObjectPtr self)
+{
+    AudioClip* clip = Source(self).GetClip();
+    return clip != nullptr ? GetOrCreateScriptingWrapper(clip) : nullptr;
+}
+void AudioSource_set_clip(ScriptingObjectPtr self, ScriptingObjectPtr clip)
+{
+    AudioSource& source = Source(self);
+    source.SetClip(dynamic_cast<AudioClip*>(ScriptingObjectGetCachedPtr(clip)));
+}
+void AudioSource_set_outputAudioMixerGroup(ScriptingObjectPtr self, ScriptingObjectPtr group)
+{
+    AudioSource& source = Source(self);
+    Object* native = ScriptingObjectGetCachedPtr(group);
+    source.SetOutputGroupID(native != nullptr ? native->GetInstanceID() : 0);
+}
+void AudioSource_Play(ScriptingObjectPtr self, uint64_t delay)
+{
+    AudioSource& source = Source(self);
+    if (delay != 0)
+        LogWarningMessage("Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!");
+    // A relative start: the delay in samples at 44100 Hz, counted from the next audio update.
+    source.Play(-(static_cast<double>(delay) / 44100.0));
+}
+void AudioSource_PlayScheduled(ScriptingObjectPtr self, double time)
+{
+    AudioSource& source = Source(self);
+    // A time that is no number schedules nothing (it would name no sample of the clock).
+    if (!std::isfinite(time))
+        return;
+    source.Play(std::max(time, 0.0));
+}
+void AudioSource_Stop(ScriptingObjectPtr self)
+{
+    Source(self).Stop(true);
+}
+void AudioSource_INTERNAL_CALL_Pause(ScriptingObjectPtr self)
+{
+    Source(self).Pause();
+}
+bool AudioSource_get_isPlaying(ScriptingObjectPtr self)
+{
+    return Source(self).IsPlaying();
+}
+void AudioSource_PlayOneShot(ScriptingObjectPtr self, ScriptingObjectPtr clip, float volumeScale)
+{
+    AudioSource& source = Source(self);
+    if (AudioClip* native = dynamic_cast<AudioClip*>(ScriptingObjectGetCachedPtr(clip)))
+        source.PlayOneShot(*native, volumeScale);
+}
+bool AudioSource_get_loop(ScriptingObjectPtr self)
+{
+    return Source(self).GetLoop();
+}
+void AudioSource_set_loop(ScriptingObjectPtr self, bool value)
+{
+    Source(self).SetLoop(value);
+}
+bool AudioSource_get_playOnAwake(ScriptingObjectPtr self)
+{
+    return Source(self).GetPlayOnAwake();
+}
+void AudioSource_set_playOnAwake(ScriptingObjectPtr self, bool value)
+{
+    Source(self).SetPlayOnAwake(value);
+}
+float AudioSource_get_spatialBlend(ScriptingObjectPtr self)
+{
+    return Source(self).GetSpatialBlend();
+}
+void AudioSource_set_spatialBlend(ScriptingObjectPtr self, float value)
+{
+    Source(self).SetSpatialBlend(value);
+}
+void AudioSource_set_priority(ScriptingObjectPtr self, int32_t value)
+{
+    Source(self).SetPriority(value);
+}
+void AudioSource_set_mute(ScriptingObjectPtr self, bool value)
+{
+    Source(self).SetMute(value);
+}
+float AudioSource_get_minDistance(ScriptingObjectPtr self)
+{
+    return Source(self).GetMinDistance();
+}
+float AudioSource_get_maxDistance(ScriptingObjectPtr self)
+{
+    return Source(self).GetMaxDistance();
+}
+int32_t AudioSource_get_rolloffMode(ScriptingObjectPtr self)
+{
+    return Source(self).GetRolloffMode();
+}
+
 uint32_t NewFloatArray(uint32_t length, float** data)
 {
     ScriptingManager* manager = GetScriptingManager();
@@ -115,6 +264,12 @@ bool HasFilterRead(Behaviour* owner)
     return behaviour != nullptr && !behaviour->GetMethod(kSlotOnAudioFilterRead).IsEmpty();
 }
 
+void EnsureFilter(Behaviour* owner)
+{
+    if (CodeBehaviour* behaviour = dynamic_cast<CodeBehaviour*>(owner))
+        behaviour->GetOrCreateAudioFilterDSP();
+}
+
 // On the mixer thread: the behaviour's enabled flag and script object are only changed by the
 // main thread between frames, and a disabled behaviour's unit is bypassed first.
 bool CallFilterRead(Behaviour* owner, uint32_t arrayPin, int32_t channels)
@@ -144,6 +299,7 @@ AudioScriptingHooks MakeHooks()
     hooks.detachThread = &DetachAudioThread;
     hooks.callFilterRead = &CallFilterRead;
     hooks.hasFilterRead = &HasFilterRead;
+    hooks.ensureFilter = &EnsureFilter;
     return hooks;
 }
 
@@ -164,6 +320,35 @@ void RegisterAudioInternalCalls()
     RegisterInternalCall("QuellinEngine.AudioClip::get_loadType", &AudioClip_get_loadType);
     RegisterInternalCall("QuellinEngine.AudioClip::UnloadAudioData", &AudioClip_UnloadAudioData);
     RegisterInternalCall("QuellinEngine.AudioClip::get_preloadAudioData", &AudioClip_get_preloadAudioData);
+    RegisterInternalCall("QuellinEngine.AudioSource::get_volume", &AudioSource_get_volume);
+    RegisterInternalCall("QuellinEngine.AudioSource::set_volume", &AudioSource_set_volume);
+    RegisterInternalCall("QuellinEngine.AudioSource::get_pitch", &AudioSource_get_pitch);
+    RegisterInternalCall("QuellinEngine.AudioSource::set_pitch", &AudioSource_set_pitch);
+    RegisterInternalCall("QuellinEngine.AudioSource::get_time", &AudioSource_get_time);
+    RegisterInternalCall("QuellinEngine.AudioSource::set_time", &AudioSource_set_time);
+    RegisterInternalCall("QuellinEngine.AudioSource::get_timeSamples", &AudioSource_get_timeSamples);
+    RegisterInternalCall("QuellinEngine.AudioSource::set_timeSamples", &AudioSource_set_timeSamples);
+    RegisterInternalCall("QuellinEngine.AudioSource::get_clip", &AudioSource_get_clip);
+    RegisterInternalCall("QuellinEngine.AudioSource::set_clip", &AudioSource_set_clip);
+    RegisterInternalCall("QuellinEngine.AudioSource::set_outputAudioMixerGroup",
+                         &AudioSource_set_outputAudioMixerGroup);
+    RegisterInternalCall("QuellinEngine.AudioSource::Play", &AudioSource_Play);
+    RegisterInternalCall("QuellinEngine.AudioSource::PlayScheduled", &AudioSource_PlayScheduled);
+    RegisterInternalCall("QuellinEngine.AudioSource::Stop", &AudioSource_Stop);
+    RegisterInternalCall("QuellinEngine.AudioSource::INTERNAL_CALL_Pause", &AudioSource_INTERNAL_CALL_Pause);
+    RegisterInternalCall("QuellinEngine.AudioSource::get_isPlaying", &AudioSource_get_isPlaying);
+    RegisterInternalCall("QuellinEngine.AudioSource::PlayOneShot", &AudioSource_PlayOneShot);
+    RegisterInternalCall("QuellinEngine.AudioSource::get_loop", &AudioSource_get_loop);
+    RegisterInternalCall("QuellinEngine.AudioSource::set_loop", &AudioSource_set_loop);
+    RegisterInternalCall("QuellinEngine.AudioSource::get_playOnAwake", &AudioSource_get_playOnAwake);
+    RegisterInternalCall("QuellinEngine.AudioSource::set_playOnAwake", &AudioSource_set_playOnAwake);
+    RegisterInternalCall("QuellinEngine.AudioSource::get_spatialBlend", &AudioSource_get_spatialBlend);
+    RegisterInternalCall("QuellinEngine.AudioSource::set_spatialBlend", &AudioSource_set_spatialBlend);
+    RegisterInternalCall("QuellinEngine.AudioSource::set_priority", &AudioSource_set_priority);
+    RegisterInternalCall("QuellinEngine.AudioSource::set_mute", &AudioSource_set_mute);
+    RegisterInternalCall("QuellinEngine.AudioSource::get_minDistance", &AudioSource_get_minDistance);
+    RegisterInternalCall("QuellinEngine.AudioSource::get_maxDistance", &AudioSource_get_maxDistance);
+    RegisterInternalCall("QuellinEngine.AudioSource::get_rolloffMode", &AudioSource_get_rolloffMode);
     RegisterInternalCall("QuellinEngine.AudioLowPassFilter::set_cutoffFrequency",
                          &AudioLowPassFilter_set_cutoffFrequency);
 }

@@ -11,8 +11,10 @@
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioReverbFilter.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GUI/GUITexture.h"
 #include "Runtime/Camera/Lights/Light.h"
@@ -151,7 +153,7 @@ const EngineClassRegistration kClasses[] = {
     {"PolygonCollider2D", &RegisterClass_PolygonCollider2D},
     {"AudioClip", &RegisterClass_AudioClip},
     {"SampleClip", &RegisterClass_SampleClip},
-    {"AudioSource", nullptr},
+    {"AudioSource", &RegisterClass_AudioSource},
     {"AudioBehaviour", &RegisterClass_AudioBehaviour},
     {"AudioLowPassFilter", &RegisterClass_AudioLowPassFilter},
     {"AudioFilter", &RegisterClass_AudioFilter},
@@ -170,7 +172,7 @@ const EngineClassRegistration kClasses[] = {
     {"TerrainCollider", &RegisterClass_TerrainCollider},
     {"PhysicMaterial", &RegisterClass_PhysicMaterial},
     {"MeshRenderer", &RegisterClass_MeshRenderer},
-    {"AudioListener", nullptr},
+    {"AudioListener", &RegisterClass_AudioListener},
     {"MeshCollider", &RegisterClass_MeshCollider},
     {"BoxCollider", &RegisterClass_BoxCollider},
     {"SphereCollider", &RegisterClass_SphereCollider},

@@ -2041,7 +2041,7 @@ std::string DumpContentFolder(const std::string& folder, std::string& listing)
         return CutForMessage(folder) + ": no such folder";
     std::vector<fs::path> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
-        if (entry.is_regular_file(ec) && entry.path().extension() != ".resS")
+        if (entry.is_regular_file(ec) && entry.path().extension() != ".resS" && entry.path().extension() != ".resource")
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     // The scripts first: behaviours everywhere are listed with their classes' layouts.

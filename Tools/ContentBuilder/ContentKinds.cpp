@@ -8,6 +8,7 @@
 
 #include "Tools/ContentBuilder/ArtSource.h"
 #include "Tools/ContentBuilder/ClipSource.h"
+#include "Tools/ContentBuilder/AudioClipSource.h"
 #include "Tools/ContentBuilder/DefaultResourceSource.h"
 #include "Tools/ContentBuilder/EngineManagerSource.h"
 #include "Tools/ContentBuilder/FlareSource.h"
@@ -39,6 +40,7 @@ const std::vector<ContentKind>& ContentKinds()
         FontSourceKind(),            // fonts/
         EngineManagerAssetsKind(),   // engine/: members naming shaders, materials, flares
         ClipSourceKind(),            // clips/
+        AudioClipSourceKind(),       // audio/: clips from synth recipes
         PrefabSourceKind(),          // prefabs/, resources/
         SceneSourceKind(),           // scenes/
         TextResourceSourceKind(),    // lists/

@@ -1,9 +1,8 @@
 // libFuzzer target: the audio classes' stored records as their own classes read them: the audio
-// manager's settings, clips, and the six filter components. Arbitrary bytes are read into a fresh
-// object of one class, checked and awoken as loading does (no kit system runs: the reads and
-// clamps are under test, not the mixer), then stored again and read back. Settings, clip facts
-// and filter values the input gives (NaN and infinities included) must come out clamped or
-// refused, never read or allocate past the input.
+// manager's settings, clips, audio sources and listeners, and the six filter components. Arbitrary bytes are read into
+// a fresh object of one class, checked and awoken as loading does (no kit system runs: the reads and clamps are under
+// test, not the mixer), then stored again and read back. Settings, clip facts and filter values the input gives (NaN
+// and infinities included) must come out clamped or refused, never read or allocate past the input.
 //
 // Input: one byte choosing the class (value modulo the class count), then FuzzTypedReads' option
 // byte and the record.
@@ -14,8 +13,10 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioReverbFilter.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Tools/Fuzz/FuzzTypedReads.h"
 
 namespace
@@ -75,6 +76,27 @@ void UseReverb(Object& object)
     Check(std::isfinite(filter.m_ReflectionsDelay));
 }
 
+// Every stored value of a source comes out in range, its curves usable at any distance.
+void UseSource(Object& object)
+{
+    AudioSource& source = static_cast<AudioSource&>(object);
+    source.CheckConsistency();
+    Check(Within(source.GetVolume(), 0, 1) && Within(source.GetPitch(), -3, 3));
+    Check(source.GetPriority() >= 0 && source.GetPriority() <= 256);
+    Check(Within(source.GetDopplerLevel(), 0, 5));
+    Check(source.GetMinDistance() >= 0 && source.GetMaxDistance() > source.GetMinDistance());
+    Check(Within(source.GetSpatialBlend(), 0, 1));
+    for (int c = 0; c < 4; ++c)
+        Check(source.GetCustomCurve(c).GetKeyCount() >= 1);
+    for (float d : {0.0f, 1.0f, 250.0f, 1.0e6f})
+    {
+        const float gain = CalculateRolloffGain(source, d);
+        Check(Within(gain, 0, 1));
+        const int room = AudioSource::ReverbRoomFromMix(source.ReadCurve(source.GetCustomCurve(3), d));
+        Check(room >= -10000 && room <= 1000);
+    }
+}
+
 void UseChecked(Object& object)
 {
     object.CheckConsistency();
@@ -88,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {TypeOf<AudioManager>(), &UseManager},       {TypeOf<AudioClip>(), &UseClip},
         {TypeOf<AudioChorusFilter>(), &UseChecked},  {TypeOf<AudioDistortionFilter>(), &UseChecked},
         {TypeOf<AudioEchoFilter>(), &UseEcho},       {TypeOf<AudioHighPassFilter>(), &UseChecked},
-        {TypeOf<AudioLowPassFilter>(), &UseLowPass}, {TypeOf<AudioReverbFilter>(), &UseReverb}};
+        {TypeOf<AudioLowPassFilter>(), &UseLowPass}, {TypeOf<AudioReverbFilter>(), &UseReverb},
+        {TypeOf<AudioSource>(), &UseSource},         {TypeOf<AudioListener>(), &UseChecked}};
     FuzzTypedReadOfKind(kinds, sizeof(kinds) / sizeof(kinds[0]), data, size);
     return 0;
 }

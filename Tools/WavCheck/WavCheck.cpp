@@ -284,11 +284,12 @@ bool Range(const rapidjson::Value& w, const char* key, double& lo, double& hi)
 {
     if (!w.HasMember(key))
         return false;
+    // A null bound is open: silence reads -inf dB, a channel alone +-inf dB of balance.
     const rapidjson::Value& r = w[key];
-    if (!r.IsArray() || r.Size() != 2 || !r[0].IsNumber() || !r[1].IsNumber())
+    if (!r.IsArray() || r.Size() != 2 || !(r[0].IsNumber() || r[0].IsNull()) || !(r[1].IsNumber() || r[1].IsNull()))
         return false;
-    lo = r[0].GetDouble();
-    hi = r[1].GetDouble();
+    lo = r[0].IsNull() ? -HUGE_VAL : r[0].GetDouble();
+    hi = r[1].IsNull() ? HUGE_VAL : r[1].GetDouble();
     return true;
 }
 

@@ -12,9 +12,9 @@
 // Command line: quellin-wavcheck FILE [--window SECONDS] [--expect SPEC.json]. Without
 // --expect it prints one line per window. SPEC.json: {"windows": [{"name": "tone", "from": 0,
 // "seconds": 1, "channel": "left"|"right"|"mix"|N, "rms_db": [min, max], "frequency": [min, max],
-// "balance_db": [min, max]}], "onsets": [{"near": SECONDS, "tolerance": SECONDS}]}. Exit 0 when
-// every bound holds, 1 naming the first window that fails, 2 for a missing, truncated or non-WAV
-// file (or a bad SPEC).
+// "balance_db": [min, max]}] (null for an open bound), "onsets": [{"near": SECONDS, "tolerance": SECONDS}]}. Exit 0
+// when every bound holds, 1 naming the first window that fails, 2 for a missing, truncated or non-WAV file (or a bad
+// SPEC).
 
 #include <string>
 #include <vector>

@@ -125,13 +125,6 @@ audiokit::Channel* PlayUnit(AudioManager& manager, audiokit::DSPReadCallback rea
     return channel;
 }
 
-wavcheck::Audio ReadMix(const std::string& path)
-{
-    wavcheck::Audio audio;
-    std::string why;
-    EXPECT_EQ(wavcheck::ReadWav(path, audio, why), wavcheck::ReadStatus::Ok) << why;
-    return audio;
-}
 } // namespace
 
 TEST(AudioFilter, EachClassResetsClampsAndWritesItsKitParameters)

@@ -23,6 +23,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Tests/Support/StoredRecords.h"
+#include "Tools/WavCheck/WavCheck.h"
 
 // A scratch file of this test process (two runs of a program at once do not share one).
 inline std::string AudioTestPath(const std::string& name)
@@ -52,6 +53,15 @@ inline std::string ToneWavBytes(double seconds, double hz, int rate = 22050)
     for (uint32_t i = 0; i < frames; ++i)
         u16(static_cast<uint16_t>(static_cast<int16_t>(std::lrint(8000 * std::sin(2 * M_PI * hz * i / rate)))));
     return bytes;
+}
+
+// A mix the world wrote, read back (a failed read fails the test and answers no samples).
+inline wavcheck::Audio ReadMix(const std::string& path)
+{
+    wavcheck::Audio audio;
+    std::string why;
+    EXPECT_EQ(wavcheck::ReadWav(path, audio, why), wavcheck::ReadStatus::Ok) << why;
+    return audio;
 }
 
 class LockstepAudioWorld

@@ -171,6 +171,7 @@ public:
     }
     void SetOneShot(bool oneShot) { m_OneShot = oneShot; }
     void SetOwner(SoundChannelOwner* owner) { m_Owner = owner; }
+    SoundChannelOwner* GetOwner() const { return m_Owner; }
     void UpdateVolume();
     void UpdatePitch();
     void UpdatePauseState();

@@ -9,6 +9,8 @@
 //     for (SoundListNode<Channel>* n = registry.First(); n != registry.End();) { Channel* c = n->owner; n = n->next;
 //     ... }
 
+#include <cstddef>
+
 template<class T>
 struct SoundListNode
 {

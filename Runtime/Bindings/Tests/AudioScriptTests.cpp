@@ -1,5 +1,6 @@
 // QuellinEngine.AudioSettings over the audio manager: the DSP clock scripts read, and the
-// configuration event the manager raises through the script side after a reset.
+// configuration event the manager raises through the script side after a reset. QuellinEngine.
+// AudioSource over a native source: the starts scripts ask for, and values scripts cannot set.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,11 +9,15 @@
 #include "Kits/AudioKit/Output.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Tests/Support/LogRecorder.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 #include "ScriptAPI/AudioClip.h"
 #include "ScriptAPI/AudioSettings.h"
+#include "ScriptAPI/AudioSource.h"
 #include "Tests/Support/StoredRecords.h"
 #include "scriptrt/Delegate.h"
 
@@ -125,4 +130,69 @@ TEST(AudioClipScript, FactsComeFromTheNativeClip)
     DestroyObjectChecked(native, true);
     // A destroyed clip raises instead of answering.
     EXPECT_NE(RaisedBy([&] { clip->get_length(); }), "");
+}
+
+TEST(AudioSourceScript, DelayWarningAndRefusedValues)
+{
+    AudioScope audio;
+    ASSERT_NE(audio.manager->GetFMODSystem(), nullptr);
+    GameObject* go = CreateGameObjectWithTransform("Speaker");
+    ::AudioSource* native = NewObject<::AudioSource>();
+    go->AddComponentInternal(native);
+    auto* source = static_cast<QuellinEngine::AudioSource*>(WrapperOf(native));
+    ASSERT_NE(source, nullptr);
+    LogRecorder log;
+
+    // A delay given to Play is deprecated and says so; Play() and PlayScheduled do not.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> play;
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {"Play()", [&] { source->Play(); }, 0},
+        {"Play(44100)", [&] { source->Play(uint64_t(44100)); }, 1},
+        {"Play(22050)", [&] { source->Play(uint64_t(22050)); }, 1},
+        {"PlayScheduled(-5)", [&] { source->PlayScheduled(-5); }, 0},
+        {"PlayScheduled(3.25)", [&] { source->PlayScheduled(3.25); }, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        log.Clear();
+        c.play();
+        EXPECT_EQ(
+            log.Count(kLogTypeWarning,
+                      "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!"),
+            c.warnings);
+    }
+
+    // A scheduled time that is no number schedules nothing.
+    source->Stop();
+    source->PlayScheduled(std::numeric_limits<double>::quiet_NaN());
+    source->PlayScheduled(std::numeric_limits<double>::infinity());
+    EXPECT_FALSE(native->IsScheduled());
+
+    // NaN and infinity from a script change nothing and say so.
+    source->set_pitch(0.5f);
+    log.Clear();
+    source->set_pitch(std::numeric_limits<float>::infinity());
+    source->set_pitch(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(source->get_pitch(), 0.5f);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "Attempt to set pitch to infinite value from script ignored!"), 1u);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "Attempt to set pitch to NaN value from script ignored!"), 1u);
+    source->set_volume(1.5f);
+    EXPECT_EQ(source->get_volume(), 1.0f);
+    source->set_volume(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(source->get_volume(), 1.0f);
+    source->set_spatialBlend(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(source->get_spatialBlend(), 1.0f);
+    source->set_priority(300);
+    EXPECT_EQ(native->GetPriority(), 256);
+    EXPECT_EQ(source->get_clip().get(), nullptr);
+    source->Stop();
+    EXPECT_FALSE(source->get_isPlaying());
+    DestroyGameObjectHierarchy(*go);
+    EXPECT_NE(RaisedBy([&] { source->get_volume(); }), "");
 }
