@@ -9,6 +9,7 @@
 #include "ScriptAPI/Time.h"
 #include "ScriptUI/IMGUI/Event.h"
 #include "ScriptUI/IMGUI/GUIUtility.h"
+#include "ScriptUI/IMGUI/SliderHandler.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
@@ -36,10 +37,8 @@ void* Native(Ref<GUIStyle> style)
 // The style's repaint for a control with an ID (hover, press and focus from the GUI state).
 void DrawControl(Ref<GUIStyle> style, Rect position, Ref<GUIContent> content, int32_t controlID, bool on)
 {
-    SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_CALL_Internal_Draw2(System.IntPtr,QuellinEngine.Rect&,"
-                 "QuellinEngine.GUIContent,System.Int32,System.Boolean)",
-                 void(void*, Rect*, GUIContent*, int32_t, bool))
-    (Native(style), &position, content.get(), controlID, on);
+    Native(style);
+    style->Draw(position, content, controlID, on);
 }
 
 // What the style's flag-form draw reads, in the engine's order.
@@ -75,7 +74,9 @@ Color GetColor(const char* which)
     return c;
 }
 
-Ref<scriptrt::Array<Ref<GUIContent>>> ToContents(Ref<scriptrt::Array<Ref<System::String>>> texts)
+} // namespace
+
+Ref<scriptrt::Array<Ref<GUIContent>>> GUI::ToContents(Ref<scriptrt::Array<Ref<System::String>>> texts)
 {
     const int32_t count = texts.object() != nullptr ? static_cast<int32_t>(texts->get_Length()) : 0;
     auto contents = scriptrt::Array<Ref<GUIContent>>::New(count);
@@ -83,8 +84,6 @@ Ref<scriptrt::Array<Ref<GUIContent>>> ToContents(Ref<scriptrt::Array<Ref<System:
         (*contents)[i] = GUIContent::New((*texts)[i]);
     return contents;
 }
-} // namespace
-
 GUI::Statics& GUI::S()
 {
     static Statics statics;
@@ -94,6 +93,8 @@ GUI::Statics& GUI::S()
         statics.s_RepeatButtonHash = Hash("repeatButton");
         statics.s_ToggleHash = Hash("Toggle");
         statics.s_ButtonGridHash = Hash("ButtonGrid");
+        statics.s_SliderHash = Hash("Slider");
+        statics.s_ScrollviewHash = Hash("scrollView");
     }
     return statics;
 }
@@ -546,6 +547,142 @@ void GUI::EndGroup()
     SCRIPT_ICALL("QuellinEngine.GUIClip::Pop()", void())();
 }
 
+// ---- Sliders and scrollbars ---------------------------------------------------------------
+
+float GUI::Slider(Rect position, float value, float size, float start, float end, Ref<GUIStyle> slider,
+                  Ref<GUIStyle> thumb, bool horizontal, int32_t id)
+{
+    GUIUtility::CheckOnGUI();
+    if (id == 0)
+        id = GUIUtility::GetControlID(S().s_SliderHash, FocusType::Passive, position);
+    return SliderHandler(position, value, size, start, end, slider, thumb, horizontal, id).Handle();
+}
+
+float GUI::HorizontalSlider(Rect position, float value, float leftValue, float rightValue)
+{
+    Ref<GUISkin> skin = get_skin();
+    return HorizontalSlider(position, value, leftValue, rightValue, skin->get_horizontalSlider(),
+                            skin->get_horizontalSliderThumb());
+}
+
+float GUI::HorizontalSlider(Rect position, float value, float leftValue, float rightValue, Ref<GUIStyle> slider,
+                            Ref<GUIStyle> thumb)
+{
+    return Slider(position, value, 0.0f, leftValue, rightValue, slider, thumb, true, 0);
+}
+
+float GUI::VerticalSlider(Rect position, float value, float topValue, float bottomValue)
+{
+    Ref<GUISkin> skin = get_skin();
+    return VerticalSlider(position, value, topValue, bottomValue, skin->get_verticalSlider(),
+                          skin->get_verticalSliderThumb());
+}
+
+float GUI::VerticalSlider(Rect position, float value, float topValue, float bottomValue, Ref<GUIStyle> slider,
+                          Ref<GUIStyle> thumb)
+{
+    return Slider(position, value, 0.0f, topValue, bottomValue, slider, thumb, false, 0);
+}
+
+float GUI::HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue)
+{
+    return HorizontalScrollbar(position, value, size, leftValue, rightValue, get_skin()->get_horizontalScrollbar());
+}
+
+float GUI::HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue,
+                               Ref<GUIStyle> style)
+{
+    Ref<GUISkin> skin = get_skin();
+    Ref<System::String> name = style->get_name();
+    return Scroller(position, value, size, leftValue, rightValue, style,
+                    skin->GetStyle(System::String::Concat(name, "thumb"_s)),
+                    skin->GetStyle(System::String::Concat(name, "leftbutton"_s)),
+                    skin->GetStyle(System::String::Concat(name, "rightbutton"_s)), true);
+}
+
+float GUI::VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue)
+{
+    return VerticalScrollbar(position, value, size, topValue, bottomValue, get_skin()->get_verticalScrollbar());
+}
+
+float GUI::VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue,
+                             Ref<GUIStyle> style)
+{
+    Ref<GUISkin> skin = get_skin();
+    Ref<System::String> name = style->get_name();
+    return Scroller(position, value, size, topValue, bottomValue, style,
+                    skin->GetStyle(System::String::Concat(name, "thumb"_s)),
+                    skin->GetStyle(System::String::Concat(name, "upbutton"_s)),
+                    skin->GetStyle(System::String::Concat(name, "downbutton"_s)), false);
+}
+
+float GUI::Scroller(Rect position, float value, float size, float leftValue, float rightValue, Ref<GUIStyle> slider,
+                    Ref<GUIStyle> thumb, Ref<GUIStyle> leftButton, Ref<GUIStyle> rightButton, bool horizontal)
+{
+    GUIUtility::CheckOnGUI();
+    const int32_t id = GUIUtility::GetControlID(S().s_SliderHash, FocusType::Passive, position);
+    Rect track, minus, plus;
+    if (horizontal)
+    {
+        const float l = leftButton->get_fixedWidth(), r = rightButton->get_fixedWidth();
+        track = Rect(position.get_x() + l, position.get_y(), position.get_width() - l - r, position.get_height());
+        minus = Rect(position.get_x(), position.get_y(), l, position.get_height());
+        plus = Rect(position.get_xMax() - r, position.get_y(), r, position.get_height());
+    }
+    else
+    {
+        const float t = leftButton->get_fixedHeight(), b = rightButton->get_fixedHeight();
+        track = Rect(position.get_x(), position.get_y() + t, position.get_width(), position.get_height() - t - b);
+        minus = Rect(position.get_x(), position.get_y(), position.get_width(), t);
+        plus = Rect(position.get_x(), position.get_yMax() - b, position.get_width(), b);
+    }
+    value = Slider(track, value, size, leftValue, rightValue, slider, thumb, horizontal, id);
+    Ref<Event> e = Event::get_current();
+    const int32_t type = e->get_type();
+    const float sign = leftValue < rightValue ? 1.0f : -1.0f;
+    if (ScrollerRepeatButton(id, minus, leftButton))
+        value -= S().scrollStepSize * sign;
+    if (ScrollerRepeatButton(id, plus, rightButton))
+        value += S().scrollStepSize * sign;
+    if (type == EventType::MouseUp && e->get_type() == EventType::Used)
+        S().scrollControlID = 0;
+    const float low = leftValue < rightValue ? leftValue : rightValue;
+    const float high = leftValue < rightValue ? rightValue - size : leftValue - size;
+    return std::max(low, std::min(value, high));
+}
+
+bool GUI::ScrollerRepeatButton(int32_t scrollerID, Rect rect, Ref<GUIStyle> style)
+{
+    if (!DoRepeatButton(rect, GUIContent::get_none(), style, FocusType::Passive))
+        return false;
+    bool step = false;
+    const System::DateTime now = System::DateTime::get_Now();
+    if (S().scrollControlID != scrollerID)
+    {
+        S().scrollControlID = scrollerID;
+        S().nextScrollStepTime = now.AddMilliseconds(250.0);
+        step = true;
+    }
+    else if (!(now < S().nextScrollStepTime))
+    {
+        S().nextScrollStepTime = now.AddMilliseconds(30.0);
+        step = true;
+    }
+    if (Event::get_current()->get_type() == EventType::Repaint)
+        InternalRepaintEditorWindow();
+    return step;
+}
+
+bool GUI::get_usePageScrollbars()
+{
+    return SCRIPT_ICALL("QuellinEngine.GUI::get_usePageScrollbars()", bool())();
+}
+
+void GUI::InternalRepaintEditorWindow()
+{
+    SCRIPT_ICALL("QuellinEngine.GUI::InternalRepaintEditorWindow()", void())();
+}
+
 void GUI::SetNextControlName(Ref<System::String> name)
 {
     SCRIPT_ICALL("QuellinEngine.GUI::SetNextControlName(System.String)", void(System::String*))(name.get());
@@ -586,7 +723,11 @@ bool GUI::DoToggle(Rect position, int32_t id, bool value, Ref<GUIContent> conten
 SCRIPT_REFLECT(QuellinEngine::GUI, "QuellinEngine", SCRIPT_STATIC_FIELD(s_Skin),
                SCRIPT_STATIC_FIELD(s_RepeatButtonTime), SCRIPT_STATIC_FIELD(s_BoxHash),
                SCRIPT_STATIC_FIELD(s_RepeatButtonHash), SCRIPT_STATIC_FIELD(s_ToggleHash),
-               SCRIPT_STATIC_FIELD(s_ButtonGridHash), SCRIPT_PROPERTY(skin), SCRIPT_PROPERTY(color),
-               SCRIPT_PROPERTY(backgroundColor), SCRIPT_PROPERTY(contentColor), SCRIPT_PROPERTY(changed),
-               SCRIPT_PROPERTY(enabled), SCRIPT_PROPERTY(matrix), SCRIPT_PROPERTY(tooltip), SCRIPT_METHOD(EndGroup),
-               SCRIPT_METHOD(SetNextControlName), SCRIPT_METHOD(GetNameOfFocusedControl), SCRIPT_METHOD(FocusControl));
+               SCRIPT_STATIC_FIELD(s_ButtonGridHash), SCRIPT_STATIC_FIELD(s_SliderHash),
+               SCRIPT_STATIC_FIELD(s_ScrollviewHash), SCRIPT_STATIC_FIELD(scrollControlID),
+               SCRIPT_STATIC_FIELD(scrollTroughSide), SCRIPT_STATIC_FIELD(scrollStepSize),
+               SCRIPT_PROPERTY(usePageScrollbars), SCRIPT_METHOD(InternalRepaintEditorWindow), SCRIPT_PROPERTY(skin),
+               SCRIPT_PROPERTY(color), SCRIPT_PROPERTY(backgroundColor), SCRIPT_PROPERTY(contentColor),
+               SCRIPT_PROPERTY(changed), SCRIPT_PROPERTY(enabled), SCRIPT_PROPERTY(matrix), SCRIPT_PROPERTY(tooltip),
+               SCRIPT_METHOD(EndGroup), SCRIPT_METHOD(SetNextControlName), SCRIPT_METHOD(GetNameOfFocusedControl),
+               SCRIPT_METHOD(FocusControl));
