@@ -722,9 +722,13 @@ void GUILayoutUtility::LayoutSingleGroup(Ref<GUILayoutGroup> group)
     group->SetVertical(group->rect.get_y(), Clamp(group->maxHeight, minH, maxH));
 }
 
-Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutGroup(Ref<GUIStyle> style, LayoutOptions options, bool horizontal)
+namespace
 {
-    Ref<LayoutCache> current = S().current;
+// A group opened in `parent`: new in the layout pass (and in a used event), else the parent's
+// next entry, which must be a group. It becomes the current top level.
+Ref<GUILayoutGroup> OpenGroup(Ref<GUILayoutGroup> parent, Ref<GUIStyle> style, LayoutOptions options, bool horizontal)
+{
+    Ref<LayoutCache> current = GUILayoutUtility::S().current;
     Ref<GUILayoutGroup> group;
     const int32_t type = Event::get_current()->get_type();
     if (type == EventType::Layout || type == EventType::Used)
@@ -734,11 +738,11 @@ Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutGroup(Ref<GUIStyle> style, Layo
         group->set_style(style);
         if (options.object() != nullptr)
             group->ApplyOptions(options);
-        current->topLevel->Add(group);
+        parent->Add(group);
     }
     else
     {
-        group = scriptrt::As<GUILayoutGroup>(current->topLevel->GetNext());
+        group = scriptrt::As<GUILayoutGroup>(parent->GetNext());
         if (group.object() == nullptr)
             scriptrt::Throw(System::ArgumentException::New(System::String::Format(
                 "GUILayout: Mismatched LayoutGroup.{0}"_s, Event::get_current()->get_rawType())));
@@ -747,6 +751,17 @@ Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutGroup(Ref<GUIStyle> style, Layo
     current->layoutGroups->Add(group);
     current->topLevel = group;
     return group;
+}
+} // namespace
+
+Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutGroup(Ref<GUIStyle> style, LayoutOptions options, bool horizontal)
+{
+    return OpenGroup(S().current->topLevel, style, options, horizontal);
+}
+
+Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutArea(Ref<GUIStyle> style)
+{
+    return OpenGroup(S().current->windows, style, nullptr, false);
 }
 
 void GUILayoutUtility::EndLayoutGroup()

@@ -168,6 +168,8 @@ public:
     static void LayoutSingleGroup(Ref<GUILayoutGroup> group);
     static Ref<GUILayoutGroup> BeginLayoutGroup(Ref<GUIStyle> style, LayoutOptions options, bool horizontal);
     static void EndLayoutGroup();
+    // A free-floating column (an area) of the owner, placed on its own at the layout's end.
+    static Ref<GUILayoutGroup> BeginLayoutArea(Ref<GUIStyle> style);
     static Rect GetRect(Ref<GUIContent> content, Ref<GUIStyle> style, LayoutOptions options = nullptr);
     static Rect GetRect(float width, float height, Ref<GUIStyle> style, LayoutOptions options = nullptr);
     static Rect GetRect(float minWidth, float maxWidth, float minHeight, float maxHeight, Ref<GUIStyle> style,
