@@ -673,6 +673,174 @@ bool GUI::ScrollerRepeatButton(int32_t scrollerID, Rect rect, Ref<GUIStyle> styl
     return step;
 }
 
+// ---- Scroll views -----------------------------------------------------------------------------
+
+namespace
+{
+// Reserves the IDs a scrollbar takes (its track and two arrow buttons), so the controls after a
+// hidden one keep theirs.
+void ReserveScrollbarIDs()
+{
+    GUIUtility::GetControlID(GUI::S().s_SliderHash, FocusType::Passive);
+    GUIUtility::GetControlID(GUI::S().s_RepeatButtonHash, FocusType::Passive);
+    GUIUtility::GetControlID(GUI::S().s_RepeatButtonHash, FocusType::Passive);
+}
+
+Ref<System::Collections::Generic::List<Ref<ScrollViewState>>> ScrollViewStates()
+{
+    Ref<System::Collections::Generic::List<Ref<ScrollViewState>>>& list = GUI::S().scrollViewStates;
+    if (list.object() == nullptr)
+        list = System::Collections::Generic::List<Ref<ScrollViewState>>::New();
+    return list;
+}
+
+// Round half to even, as the clip's scroll offsets are.
+float Nearest(float value)
+{
+    return std::nearbyint(value);
+}
+} // namespace
+
+Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect)
+{
+    return BeginScrollView(position, scrollPosition, viewRect, false, false);
+}
+
+Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
+                             bool alwaysShowVertical)
+{
+    Ref<GUISkin> skin = get_skin();
+    return BeginScrollView(position, scrollPosition, viewRect, alwaysShowHorizontal, alwaysShowVertical,
+                           skin->get_horizontalScrollbar(), skin->get_verticalScrollbar(), skin->get_scrollView());
+}
+
+Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
+                             bool alwaysShowVertical, Ref<GUIStyle> horizontalScrollbar,
+                             Ref<GUIStyle> verticalScrollbar, Ref<GUIStyle> background)
+{
+    GUIUtility::CheckOnGUI();
+    const int32_t id = GUIUtility::GetControlID(S().s_ScrollviewHash, FocusType::Passive);
+    Ref<System::Type> type(scriptrt::ClassGetTypeObject(scriptrt::ClassOf<ScrollViewState>()));
+    Ref<ScrollViewState> state = scriptrt::Cast<ScrollViewState>(GUIUtility::GetStateObject(type, id));
+    if (state->apply)
+    {
+        scrollPosition = state->scrollPosition;
+        state->apply = false;
+    }
+    state->position = position;
+    state->scrollPosition = scrollPosition;
+    state->viewRect = viewRect;
+    state->visibleRect = Rect(viewRect.get_x(), viewRect.get_y(), position.get_width(), position.get_height());
+    ScrollViewStates()->Add(state);
+    Rect screen = position;
+    Ref<Event> e = Event::get_current();
+    const int32_t eventType = e->get_type();
+    if (eventType == EventType::Layout)
+    {
+        ReserveScrollbarIDs();
+        ReserveScrollbarIDs();
+    }
+    else if (eventType != EventType::Used)
+    {
+        const Ref<GUIStyle> none = GUIStyle::get_none();
+        bool needH = alwaysShowHorizontal || viewRect.get_width() > screen.get_width();
+        auto showHorizontal = [&]() {
+            Rect visible = state->visibleRect;
+            visible.set_height(position.get_height() - horizontalScrollbar->get_fixedHeight() +
+                               horizontalScrollbar->get_margin()->get_top());
+            state->visibleRect = visible;
+            screen.set_height(screen.get_height() - horizontalScrollbar->get_fixedHeight() -
+                              horizontalScrollbar->get_margin()->get_top());
+        };
+        if (needH)
+            showHorizontal();
+        const bool needV = alwaysShowVertical || viewRect.get_height() > screen.get_height();
+        if (needV)
+        {
+            Rect visible = state->visibleRect;
+            visible.set_width(position.get_width() - verticalScrollbar->get_fixedWidth() +
+                              verticalScrollbar->get_margin()->get_left());
+            state->visibleRect = visible;
+            screen.set_width(screen.get_width() - verticalScrollbar->get_fixedWidth() -
+                             verticalScrollbar->get_margin()->get_left());
+            if (!needH && viewRect.get_width() > screen.get_width())
+            {
+                needH = true;
+                showHorizontal();
+            }
+        }
+        if (eventType == EventType::Repaint && background.object() != none.object())
+            DrawWithFlags(background, position, GUIContent::get_none(), position.Contains(e->get_mousePosition()),
+                          false, needH && needV, false);
+        if (needH && horizontalScrollbar.object() != none.object())
+            scrollPosition.x =
+                HorizontalScrollbar(Rect(position.get_x(), position.get_yMax() - horizontalScrollbar->get_fixedHeight(),
+                                         screen.get_width(), horizontalScrollbar->get_fixedHeight()),
+                                    scrollPosition.x, std::min(screen.get_width(), viewRect.get_width()), 0,
+                                    viewRect.get_width(), horizontalScrollbar);
+        else
+        {
+            ReserveScrollbarIDs();
+            scrollPosition.x =
+                horizontalScrollbar.object() == none.object()
+                    ? std::clamp(scrollPosition.x, 0.0f, std::max(viewRect.get_width() - screen.get_width(), 0.0f))
+                    : 0.0f;
+        }
+        if (needV && verticalScrollbar.object() != none.object())
+            scrollPosition.y =
+                VerticalScrollbar(Rect(screen.get_xMax() + verticalScrollbar->get_margin()->get_left(), screen.get_y(),
+                                       verticalScrollbar->get_fixedWidth(), screen.get_height()),
+                                  scrollPosition.y, std::min(screen.get_height(), viewRect.get_height()), 0,
+                                  viewRect.get_height(), verticalScrollbar);
+        else
+        {
+            ReserveScrollbarIDs();
+            scrollPosition.y =
+                verticalScrollbar.object() == none.object()
+                    ? std::clamp(scrollPosition.y, 0.0f, std::max(viewRect.get_height() - screen.get_height(), 0.0f))
+                    : 0.0f;
+        }
+    }
+    Vector2 offset(Nearest(-scrollPosition.x - viewRect.get_x()), Nearest(-scrollPosition.y - viewRect.get_y()));
+    Vector2 zero(0, 0);
+    SCRIPT_ICALL("QuellinEngine.GUIClip::INTERNAL_CALL_Push(QuellinEngine.Rect&,QuellinEngine.Vector2&,"
+                 "QuellinEngine.Vector2&,System.Boolean)",
+                 void(Rect*, Vector2*, Vector2*, bool))
+    (&screen, &offset, &zero, false);
+    return scrollPosition;
+}
+
+void GUI::EndScrollView()
+{
+    EndScrollView(true);
+}
+
+void GUI::EndScrollView(bool handleScrollWheel)
+{
+    GUIUtility::CheckOnGUI();
+    Ref<System::Collections::Generic::List<Ref<ScrollViewState>>> states = ScrollViewStates();
+    const int32_t count = states->get_Count();
+    if (count == 0)
+        scriptrt::Throw(System::InvalidOperationException::New("EndScrollView without BeginScrollView"_s));
+    Ref<ScrollViewState> state = states->get_Item(count - 1);
+    SCRIPT_ICALL("QuellinEngine.GUIClip::Pop()", void())();
+    states->RemoveAt(count - 1);
+    Ref<Event> e = Event::get_current();
+    if (handleScrollWheel && e->get_type() == EventType::ScrollWheel &&
+        state->position.Contains(e->get_mousePosition()))
+    {
+        const Vector2 delta = e->get_delta();
+        Vector2 p = state->scrollPosition;
+        p.x = std::clamp(p.x + delta.x * 20.0f, 0.0f,
+                         std::max(state->viewRect.get_width() - state->visibleRect.get_width(), 0.0f));
+        p.y = std::clamp(p.y + delta.y * 20.0f, 0.0f,
+                         std::max(state->viewRect.get_height() - state->visibleRect.get_height(), 0.0f));
+        state->scrollPosition = p;
+        state->apply = true;
+        e->Use();
+    }
+}
+
 bool GUI::get_usePageScrollbars()
 {
     return SCRIPT_ICALL("QuellinEngine.GUI::get_usePageScrollbars()", bool())();
@@ -726,8 +894,10 @@ SCRIPT_REFLECT(QuellinEngine::GUI, "QuellinEngine", SCRIPT_STATIC_FIELD(s_Skin),
                SCRIPT_STATIC_FIELD(s_ButtonGridHash), SCRIPT_STATIC_FIELD(s_SliderHash),
                SCRIPT_STATIC_FIELD(s_ScrollviewHash), SCRIPT_STATIC_FIELD(scrollControlID),
                SCRIPT_STATIC_FIELD(scrollTroughSide), SCRIPT_STATIC_FIELD(scrollStepSize),
-               SCRIPT_PROPERTY(usePageScrollbars), SCRIPT_METHOD(InternalRepaintEditorWindow), SCRIPT_PROPERTY(skin),
-               SCRIPT_PROPERTY(color), SCRIPT_PROPERTY(backgroundColor), SCRIPT_PROPERTY(contentColor),
-               SCRIPT_PROPERTY(changed), SCRIPT_PROPERTY(enabled), SCRIPT_PROPERTY(matrix), SCRIPT_PROPERTY(tooltip),
-               SCRIPT_METHOD(EndGroup), SCRIPT_METHOD(SetNextControlName), SCRIPT_METHOD(GetNameOfFocusedControl),
-               SCRIPT_METHOD(FocusControl));
+               SCRIPT_STATIC_FIELD(scrollViewStates), SCRIPT_PROPERTY(usePageScrollbars),
+               SCRIPT_METHOD(InternalRepaintEditorWindow), SCRIPT_PROPERTY(skin), SCRIPT_PROPERTY(color),
+               SCRIPT_PROPERTY(backgroundColor), SCRIPT_PROPERTY(contentColor), SCRIPT_PROPERTY(changed),
+               SCRIPT_PROPERTY(enabled), SCRIPT_PROPERTY(matrix), SCRIPT_PROPERTY(tooltip), SCRIPT_METHOD(EndGroup),
+               SCRIPT_METHOD(SetNextControlName), SCRIPT_METHOD(GetNameOfFocusedControl), SCRIPT_METHOD(FocusControl));
+SCRIPT_REFLECT(QuellinEngine::ScrollViewState, "QuellinEngine", SCRIPT_FIELD(position), SCRIPT_FIELD(visibleRect),
+               SCRIPT_FIELD(viewRect), SCRIPT_FIELD(scrollPosition), SCRIPT_FIELD(apply), SCRIPT_CTOR());

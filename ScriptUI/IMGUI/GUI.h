@@ -21,6 +21,7 @@
 #include "ScriptUI/IMGUI/GUIContent.h"
 #include "ScriptUI/IMGUI/GUISkin.h"
 #include "scriptrt/Array.h"
+#include "scriptrt/Collections.h"
 #include "scriptrt/DateTime.h"
 #include "scriptrt/Object.h"
 #include "scriptrt/String.h"
@@ -37,6 +38,21 @@ struct ScaleMode
         ScaleAndCrop = 1,
         ScaleToFit = 2,
     };
+};
+
+// One scroll view's state, kept per control ID: what BeginScrollView found and a scroll position
+// the wheel set, which the next BeginScrollView returns (`apply`).
+class ScrollViewState : public System::Object
+{
+    SCRIPT_CLASS(ScrollViewState, System::Object);
+
+public:
+    void ctor() {}
+    Rect position;
+    Rect visibleRect;
+    Rect viewRect;
+    Vector2 scrollPosition;
+    bool apply = false;
 };
 
 class GUI : public System::Object
@@ -60,6 +76,8 @@ public:
         int32_t scrollControlID = 0;
         int32_t scrollTroughSide = 0;
         float scrollStepSize = 10.0f;
+        // The open scroll views, innermost last.
+        Ref<System::Collections::Generic::List<Ref<ScrollViewState>>> scrollViewStates;
     };
     static Statics& S();
 
@@ -156,6 +174,19 @@ public:
                           Ref<GUIStyle> rightButton, bool horizontal);
     // A held arrow button: true on the press, again after 250 ms, then every 30 ms.
     static bool ScrollerRepeatButton(int32_t scrollerID, Rect rect, Ref<GUIStyle> style);
+
+    // A view of `viewRect` (in content coordinates) through `position`, scrolled by
+    // `scrollPosition`, with scrollbars when the content does not fit or when forced. What is
+    // drawn until EndScrollView is clipped to the view. Returns the new scroll position.
+    static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect);
+    static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
+                                   bool alwaysShowVertical);
+    static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
+                                   bool alwaysShowVertical, Ref<GUIStyle> horizontalScrollbar,
+                                   Ref<GUIStyle> verticalScrollbar, Ref<GUIStyle> background);
+    static void EndScrollView();
+    // With `handleScrollWheel`, a wheel event over the view scrolls 20 per unit and is used.
+    static void EndScrollView(bool handleScrollWheel);
 
     static System::DateTime get_nextScrollStepTime() { return S().nextScrollStepTime; }
     static void set_nextScrollStepTime(System::DateTime value) { S().nextScrollStepTime = value; }

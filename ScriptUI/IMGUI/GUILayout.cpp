@@ -287,6 +287,54 @@ void GUILayout::EndArea()
     GUI::EndGroup();
 }
 
+Vector2 GUILayout::BeginScrollView(Vector2 scrollPosition, LayoutOptions options)
+{
+    Ref<GUISkin> skin = GUI::get_skin();
+    return BeginScrollView(scrollPosition, false, false, skin->get_horizontalScrollbar(), skin->get_verticalScrollbar(),
+                           skin->get_scrollView(), options);
+}
+
+Vector2 GUILayout::BeginScrollView(Vector2 scrollPosition, Ref<GUIStyle> style, LayoutOptions options)
+{
+    Ref<GUISkin> skin = GUI::get_skin();
+    Ref<GUIStyle> vertical = skin->FindStyle(System::String::Concat(style->get_name(), "VerticalScrollbar"_s));
+    if (vertical.object() == nullptr)
+        vertical = skin->get_verticalScrollbar();
+    Ref<GUIStyle> horizontal = skin->FindStyle(System::String::Concat(style->get_name(), "HorizontalScrollbar"_s));
+    if (horizontal.object() == nullptr)
+        horizontal = skin->get_horizontalScrollbar();
+    return BeginScrollView(scrollPosition, false, false, horizontal, vertical, style, options);
+}
+
+Vector2 GUILayout::BeginScrollView(Vector2 scrollPosition, bool alwaysShowHorizontal, bool alwaysShowVertical,
+                                   Ref<GUIStyle> horizontalScrollbar, Ref<GUIStyle> verticalScrollbar,
+                                   Ref<GUIStyle> background, LayoutOptions options)
+{
+    GUIUtility::CheckOnGUI();
+    Ref<GUIScrollGroup> group = GUILayoutUtility::BeginScrollGroup(background);
+    if (Event::get_current()->get_type() == EventType::Layout)
+    {
+        group->resetCoords = true;
+        group->isVertical = true;
+        group->stretchWidth = 1;
+        group->stretchHeight = 1;
+        group->verticalScrollbar = verticalScrollbar;
+        group->horizontalScrollbar = horizontalScrollbar;
+        group->needsVerticalScrollbar = alwaysShowVertical;
+        group->needsHorizontalScrollbar = alwaysShowHorizontal;
+        group->ApplyOptions(options);
+    }
+    return GUI::BeginScrollView(group->rect, scrollPosition, Rect(0, 0, group->clientWidth, group->clientHeight),
+                                alwaysShowHorizontal, alwaysShowVertical, horizontalScrollbar, verticalScrollbar,
+                                background);
+}
+
+void GUILayout::EndScrollView(bool handleScrollWheel)
+{
+    GUILayoutUtility::EndLayoutGroup();
+    GUI::EndScrollView(handleScrollWheel);
+}
+
 // ---- Options ---------------------------------------------------------------------------------
 
 Ref<GUILayoutOption> GUILayout::Width(float width)
@@ -331,6 +379,7 @@ Ref<GUILayoutOption> GUILayout::ExpandHeight(bool expand)
 } // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::GUILayout, "QuellinEngine", SCRIPT_METHOD(Space), SCRIPT_METHOD(FlexibleSpace),
-               SCRIPT_METHOD(EndHorizontal), SCRIPT_METHOD(EndVertical), SCRIPT_METHOD(EndArea), SCRIPT_METHOD(Width),
-               SCRIPT_METHOD(Height), SCRIPT_METHOD(MinWidth), SCRIPT_METHOD(MaxWidth), SCRIPT_METHOD(MinHeight),
-               SCRIPT_METHOD(MaxHeight), SCRIPT_METHOD(ExpandWidth), SCRIPT_METHOD(ExpandHeight));
+               SCRIPT_METHOD(EndHorizontal), SCRIPT_METHOD(EndVertical), SCRIPT_METHOD(EndArea),
+               SCRIPT_METHOD(EndScrollView), SCRIPT_METHOD(Width), SCRIPT_METHOD(Height), SCRIPT_METHOD(MinWidth),
+               SCRIPT_METHOD(MaxWidth), SCRIPT_METHOD(MinHeight), SCRIPT_METHOD(MaxHeight), SCRIPT_METHOD(ExpandWidth),
+               SCRIPT_METHOD(ExpandHeight));

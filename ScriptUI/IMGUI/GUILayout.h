@@ -85,6 +85,16 @@ public:
     static void BeginArea(Rect screenRect, Ref<GUIContent> content, Ref<GUIStyle> style);
     static void EndArea();
 
+    // A laid-out scroll view: its contents are measured at full size and shown through the view
+    // with scrollbars where they do not fit. Returns the new scroll position.
+    static Vector2 BeginScrollView(Vector2 scrollPosition, LayoutOptions options = nullptr);
+    // Scrollbar styles from the skin: "<style>VerticalScrollbar", "<style>HorizontalScrollbar".
+    static Vector2 BeginScrollView(Vector2 scrollPosition, Ref<GUIStyle> style, LayoutOptions options = nullptr);
+    static Vector2 BeginScrollView(Vector2 scrollPosition, bool alwaysShowHorizontal, bool alwaysShowVertical,
+                                   Ref<GUIStyle> horizontalScrollbar, Ref<GUIStyle> verticalScrollbar,
+                                   Ref<GUIStyle> background, LayoutOptions options);
+    static void EndScrollView(bool handleScrollWheel = true);
+
     static Ref<GUILayoutOption> Width(float width);
     static Ref<GUILayoutOption> Height(float height);
     static Ref<GUILayoutOption> MinWidth(float minWidth);
