@@ -3,13 +3,9 @@
 // toggles, toolbars and sliders, group backgrounds, and the option factories.
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/ComponentRules.h"
-#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
-#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/Bindings/Tests/OnGUITestFixture.h"
 #include "Runtime/IMGUI/GUIState.h"
-#include "Runtime/Player/IMGUIHooks.h"
-#include "Runtime/Scripting/ScriptingManager.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptUI/IMGUI/Event.h"
 #include "ScriptUI/IMGUI/GUI.h"
@@ -91,39 +87,14 @@ using QuellinEngine::LayoutCache;
 using QuellinEngine::Rect;
 using scriptrt::Ref;
 
-class GUILayoutTest : public testing::Test
+class GUILayoutTest : public OnGUITestFixture
 {
 protected:
     void SetUp() override
     {
-        InitializeIMGUIModule();
-        InstallIMGUIHooks();
-        GameObject& go = MakeGameObject("Chart");
-        object = &go;
-        ScriptingClassPtr klass = FindScriptingClass("Assembly-CSharp.dll", "IMGUILayoutTest", "Column");
-        ASSERT_NE(klass, nullptr);
-        column = reinterpret_cast<Column*>(AddComponentFromScript(go, ScriptingClassGetTypeObject(klass)));
+        OnGUITestFixture::SetUp();
+        column = AddBehaviour<Column>("IMGUILayoutTest", "Column");
         ASSERT_NE(column, nullptr);
-    }
-    void TearDown() override
-    {
-        DestroyObjectChecked(object, true);
-        CleanupIMGUIModule();
-    }
-    bool Send(int32_t type, float x, float y)
-    {
-        InputEvent event(0);
-        event.type = type;
-        event.mousePosition = Vector2f(x, y);
-        GetGUIManager().SetCurrentEvent(0, event);
-        GetGUIManager().Dispatch(event);
-        GetGUIManager().Repaint(0);
-        return event.type == InputEvent::kUsed;
-    }
-    void Click(float x, float y)
-    {
-        Send(InputEvent::kMouseDown, x, y);
-        Send(InputEvent::kMouseUp, x, y);
     }
     // The stored tree of the behaviour's area.
     Ref<GUILayoutGroup> Area()
@@ -132,7 +103,6 @@ protected:
         return scriptrt::Cast<GUILayoutGroup>(cache->windows->entries->get_Item(0));
     }
 
-    GameObject* object = nullptr;
     Column* column = nullptr;
 };
 

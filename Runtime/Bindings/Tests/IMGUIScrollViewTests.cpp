@@ -2,13 +2,9 @@
 // scroll position, the wheel, and a laid-out scroll view's client area.
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/ComponentRules.h"
-#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
-#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/Bindings/Tests/OnGUITestFixture.h"
 #include "Runtime/IMGUI/GUIState.h"
-#include "Runtime/Player/IMGUIHooks.h"
-#include "Runtime/Scripting/ScriptingManager.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptUI/IMGUI/Event.h"
 #include "ScriptUI/IMGUI/GUI.h"
@@ -69,38 +65,16 @@ using QuellinEngine::GUIScrollGroup;
 using QuellinEngine::LayoutCache;
 using scriptrt::Ref;
 
-class ScrollViewTest : public testing::Test
+class ScrollViewTest : public OnGUITestFixture
 {
 protected:
     void SetUp() override
     {
-        InitializeIMGUIModule();
-        InstallIMGUIHooks();
-        GameObject& go = MakeGameObject("Log");
-        object = &go;
-        ScriptingClassPtr klass = FindScriptingClass("Assembly-CSharp.dll", "IMGUIScrollTest", "Scrolled");
-        ASSERT_NE(klass, nullptr);
-        view = reinterpret_cast<Scrolled*>(AddComponentFromScript(go, ScriptingClassGetTypeObject(klass)));
+        OnGUITestFixture::SetUp();
+        view = AddBehaviour<Scrolled>("IMGUIScrollTest", "Scrolled");
         ASSERT_NE(view, nullptr);
     }
-    void TearDown() override
-    {
-        DestroyObjectChecked(object, true);
-        CleanupIMGUIModule();
-    }
-    bool Send(int32_t type, float x, float y, Vector2f delta = Vector2f(0, 0))
-    {
-        InputEvent event(0);
-        event.type = type;
-        event.mousePosition = Vector2f(x, y);
-        event.delta = delta;
-        GetGUIManager().SetCurrentEvent(0, event);
-        GetGUIManager().Dispatch(event);
-        GetGUIManager().Repaint(0);
-        return event.type == InputEvent::kUsed;
-    }
 
-    GameObject* object = nullptr;
     Scrolled* view = nullptr;
 };
 

@@ -4,14 +4,10 @@
 // of waiting.
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/ComponentRules.h"
-#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "Runtime/Bindings/Tests/OnGUITestFixture.h"
 #include "Runtime/IMGUI/GUI.h"
-#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
-#include "Runtime/Player/IMGUIHooks.h"
-#include "Runtime/Scripting/ScriptingManager.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptUI/IMGUI/GUI.h"
 #include "ScriptUI/IMGUI/GUIUtility.h"
@@ -83,18 +79,13 @@ namespace
 {
 using IMGUISliderTest::Sliders;
 
-class SliderHandlerTest : public testing::Test
+class SliderHandlerTest : public OnGUITestFixture
 {
 protected:
     void SetUp() override
     {
-        InitializeIMGUIModule();
-        InstallIMGUIHooks();
-        GameObject& go = MakeGameObject("Helm");
-        object = &go;
-        ScriptingClassPtr klass = FindScriptingClass("Assembly-CSharp.dll", "IMGUISliderTest", "Sliders");
-        ASSERT_NE(klass, nullptr);
-        sliders = reinterpret_cast<Sliders*>(AddComponentFromScript(go, ScriptingClassGetTypeObject(klass)));
+        OnGUITestFixture::SetUp();
+        sliders = AddBehaviour<Sliders>("IMGUISliderTest", "Sliders");
         ASSERT_NE(sliders, nullptr);
         sliders->end = 10;
         sliders->thumbWidth = 10;
@@ -103,19 +94,7 @@ protected:
     void TearDown() override
     {
         ::GUI::UsePageScrollbars() = true;
-        DestroyObjectChecked(object, true);
-        CleanupIMGUIModule();
-    }
-    // One input event at (x, y) and the repaint after it; whether the event ended used.
-    bool Send(int32_t type, float x, float y)
-    {
-        InputEvent event(0);
-        event.type = type;
-        event.mousePosition = Vector2f(x, y);
-        GetGUIManager().SetCurrentEvent(0, event);
-        GetGUIManager().Dispatch(event);
-        GetGUIManager().Repaint(0);
-        return event.type == InputEvent::kUsed;
+        OnGUITestFixture::TearDown();
     }
     // A repaint with the next repeat step already due.
     void RepaintWhenDue()
@@ -124,7 +103,6 @@ protected:
         GetGUIManager().Repaint(0);
     }
 
-    GameObject* object = nullptr;
     Sliders* sliders = nullptr;
 };
 
