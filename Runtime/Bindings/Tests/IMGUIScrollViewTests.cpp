@@ -130,6 +130,23 @@ TEST_F(ScrollViewTest, TheWheelScrollsTwentyPerUnitAndTheNextViewReturnsIt)
     EXPECT_EQ(view->clicks, 1);
 }
 
+TEST_F(ScrollViewTest, DraggingTheVerticalThumbScrolls)
+{
+    // The bar at x 85-100 over the full height; a page of 100 of 400 with a 12-long minimum
+    // thumb: 0.22 pixels per unit, the thumb 34 long.
+    view->contentWidth = 80;
+    view->contentHeight = 400;
+    GetGUIManager().Repaint(0);
+    EXPECT_TRUE(Send(InputEvent::kMouseDown, 92, 10));
+    EXPECT_NEAR(view->scroll.y, 0.0f, 1e-3f);
+    Send(InputEvent::kMouseDrag, 92, 32);
+    EXPECT_NEAR(view->scroll.y, 100.0f, 1e-2f);
+    Send(InputEvent::kMouseDrag, 92, 200); // past the end: the last page
+    EXPECT_NEAR(view->scroll.y, 300.0f, 1e-2f);
+    EXPECT_TRUE(Send(InputEvent::kMouseUp, 92, 200));
+    EXPECT_NEAR(view->scroll.y, 300.0f, 1e-2f);
+}
+
 TEST_F(ScrollViewTest, ALaidOutViewPlacesItsContentInTheClientArea)
 {
     view->layout = true;
