@@ -12,6 +12,7 @@
 #include "ScriptUI/IMGUI/GUI.h"
 #include "ScriptUI/IMGUI/GUIUtility.h"
 #include "ScriptUI/IMGUI/SliderHandler.h"
+#include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Reflect.h"
 
 namespace IMGUISliderTest
@@ -239,5 +240,18 @@ TEST_F(SliderHandlerTest, HeldArrowButtonsStepOnceThenRepeat)
     Send(InputEvent::kMouseDown, 10, 10);
     EXPECT_NEAR(sliders->value, 98.0f, 1e-4f); // 100 - size
     Send(InputEvent::kMouseUp, 10, 10);
+}
+
+TEST(GUISkinScript, ScrollbarPartsByNameAndAWarningForAMissingStyle)
+{
+    scriptrt::Ref<QuellinEngine::GUISkin> skin = QuellinEngine::GUISkin::GetBuiltinSkin();
+    // The scrollbars' lookups: the style's name and a suffix, any case.
+    EXPECT_EQ(skin->GetStyle("horizontalScrollbarthumb"_s).object(), skin->get_horizontalScrollbarThumb().object());
+    EXPECT_EQ(skin->GetStyle("verticalscrollbarUPBUTTON"_s).object(), skin->get_verticalScrollbarUpButton().object());
+    LogRecorder log;
+    scriptrt::Ref<QuellinEngine::GUIStyle> missing = skin->GetStyle("rudderthumb"_s);
+    ASSERT_NE(missing.object(), nullptr);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "Unable to find style 'rudderthumb' in skin"), 1u);
+    EXPECT_EQ(skin->FindStyle("rudderthumb"_s).object(), nullptr);
 }
 } // namespace
