@@ -29,7 +29,7 @@ class Column : public QuellinEngine::CodeBehaviour
     SCRIPT_CLASS(Column, QuellinEngine::CodeBehaviour);
 
 public:
-    Rect label, first, second, toggleRect, toolbarRect, sliderRect;
+    Rect label, first, second, toggleRect, toolbarRect, sliderRect, far;
     int32_t clicks;
     bool toggle;
     int32_t selected;
@@ -64,6 +64,12 @@ public:
         speed = GUILayout::HorizontalSlider(speed, 0, 10, GUILayout::Options({GUILayout::Width(112)}));
         if (repaint)
             sliderRect = GUILayoutUtility::GetLastRect();
+        GUILayout::BeginHorizontal();
+        GUILayout::FlexibleSpace();
+        GUILayout::Button("Far"_s, GUILayout::Options({GUILayout::Width(50)}));
+        if (repaint)
+            far = GUILayoutUtility::GetLastRect();
+        GUILayout::EndHorizontal();
         GUILayout::EndArea();
     }
 };
@@ -71,8 +77,8 @@ public:
 
 SCRIPT_REFLECT(IMGUILayoutTest::Column, "IMGUILayoutTest", SCRIPT_FIELD(label), SCRIPT_FIELD(first),
                SCRIPT_FIELD(second), SCRIPT_FIELD(toggleRect), SCRIPT_FIELD(toolbarRect), SCRIPT_FIELD(sliderRect),
-               SCRIPT_FIELD(clicks), SCRIPT_FIELD(toggle), SCRIPT_FIELD(selected), SCRIPT_FIELD(speed),
-               SCRIPT_METHOD(OnGUI));
+               SCRIPT_FIELD(far), SCRIPT_FIELD(clicks), SCRIPT_FIELD(toggle), SCRIPT_FIELD(selected),
+               SCRIPT_FIELD(speed), SCRIPT_METHOD(OnGUI));
 
 namespace
 {
@@ -139,19 +145,25 @@ TEST_F(GUILayoutTest, TheAreaPlacesItsColumnAtItsRectangle)
     EXPECT_EQ(area->rect.get_y(), 30.0f);
     EXPECT_EQ(area->rect.get_width(), 200.0f);
     EXPECT_EQ(area->rect.get_height(), 160.0f);
-    // The contents are relative to the area; a group without a style takes its children's
-    // outer margins as its own, so the first label sits at the area's corner.
-    EXPECT_EQ(column->label.get_x(), 0.0f);
+    // The contents are relative to the area. A column without a style takes its children's outer
+    // margins as its own: the first child's top one (the label sits at y 0), the smallest left one
+    // (0, from the last row, which starts with a space), so the label keeps its left margin.
+    EXPECT_EQ(column->label.get_x(), 4.0f);
     EXPECT_EQ(column->label.get_y(), 0.0f);
     EXPECT_EQ(column->first.get_width(), 60.0f);
     // A one-content toolbar measures with the base style: one button's size and its outer
-    // margins; the button style stretches it across the area.
+    // margins; the button style stretches it across the area from its left margin (the column's
+    // right margin is 4, so the area's edge stands for it).
     Ref<QuellinEngine::GUIStyle> button = GUISkin::GetBuiltinSkin()->get_button();
     const QuellinEngine::Vector2 size = button->CalcSize(QuellinEngine::GUIContent::Temp("Full"_s));
     Ref<GUILayoutEntry> toolbar = area->entries->get_Item(4);
     EXPECT_EQ(toolbar->minWidth, size.x + button->get_margin()->get_horizontal());
     EXPECT_EQ(toolbar->maxHeight, size.y);
-    EXPECT_EQ(column->toolbarRect.get_width(), 200.0f);
+    EXPECT_EQ(column->toolbarRect.get_x(), 4.0f);
+    EXPECT_EQ(column->toolbarRect.get_xMax(), 200.0f);
+    // A flexible space takes the row's spare room: the fixed button ends at the area's edge.
+    EXPECT_EQ(column->far.get_width(), 50.0f);
+    EXPECT_EQ(column->far.get_xMax(), 200.0f);
 }
 
 TEST_F(GUILayoutTest, ClicksReachTheLaidOutControls)
