@@ -1,7 +1,11 @@
 // The immediate-mode GUI on the OpenGL ES device (Mesa llvmpipe, surfaceless, 320 x 240): a repaint
 // of 200 buttons at fixed rectangles in the built-in skin through the script API's GUI.Button,
 // against the same 200 buttons drawn by the native control (the same style record, the same GUI
-// state and clip stack) called straight from C++.
+// state and clip stack) called straight from C++; and a frame (layout event, then repaint) of 200
+// GUILayout controls (labels, buttons and toggles in one column) against a C++ loop doing the same
+// work plainly: each content measured by the native style, the rectangles stacked with the
+// styles' margins, each drawn by the native style.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +23,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "ScriptUI/IMGUI/Event.h"
 #include "ScriptUI/IMGUI/GUI.h"
+#include "ScriptUI/IMGUI/GUILayout.h"
+#include "ScriptUI/IMGUI/GUIUtility.h"
 #include "ScriptUI/IMGUI/GUISkin.h"
 #include "Tests/Support/StoredRecords.h"
 #include "Tools/ContentBuilder/Shaders/VelmarCompiler.h"
@@ -87,9 +93,16 @@ struct GUIScene
     template<class F>
     void Repaint(F draw)
     {
+        Pass(InputEvent::kRepaint, draw);
+    }
+
+    // One pass of an event type on display 0 around `draw`.
+    template<class F>
+    void Pass(int32_t type, F draw)
+    {
         GUIState& state = GetGUIStateForDisplay(0);
         QuellinEngine::Event::Internal_MakeMasterEventCurrent(0);
-        state.GetEvent().type = InputEvent::kRepaint;
+        state.GetEvent().type = type;
         state.GetEvent().mousePosition = Vector2f(-100, -100);
         GfxDevice& device = GetGfxDevice();
         // One frame each, as the player draws its GUI: the per-frame vertex chunks start over.
@@ -100,8 +113,11 @@ struct GUIScene
         state.EndOnGUI();
         GUIClipState::EndOnGUI(state.m_Clip, state.GetEvent());
         // One pixel read back: the rasteriser has finished every draw of the pass.
-        uint8_t pixel[4];
-        device.CaptureScreenshot(0, 0, 1, 1, pixel);
+        if (type == InputEvent::kRepaint)
+        {
+            uint8_t pixel[4];
+            device.CaptureScreenshot(0, 0, 1, 1, pixel);
+        }
     }
 
     BenchGlesDevice gles;
@@ -147,4 +163,73 @@ void NativeButtons200(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kButtons);
 }
 BENCHMARK(NativeButtons200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Control i of the column: a label, a button or a toggle in turn.
+int ControlKind(int i)
+{
+    return i % 3;
+}
+
+void LayoutControls200(benchmark::State& state)
+{
+    GUIScene& scene = Scene(state);
+    auto label = "Depth 40"_s;
+    auto fire = "Fire"_s;
+    auto sonar = "Sonar"_s;
+    constexpr int32_t kOwner = 4242;
+    auto controls = [&](GUIState&) {
+        QuellinEngine::GUIUtility::BeginGUI(0, kOwner, 1);
+        for (int i = 0; i < kButtons; ++i)
+        {
+            if (ControlKind(i) == 0)
+                QuellinEngine::GUILayout::Label(label);
+            else if (ControlKind(i) == 1)
+                QuellinEngine::GUILayout::Button(fire);
+            else
+                QuellinEngine::GUILayout::Toggle(false, sonar);
+        }
+        QuellinEngine::GUIUtility::EndGUI(1);
+    };
+    for (auto _ : state)
+    {
+        scene.Pass(InputEvent::kLayout, controls);
+        scene.Repaint(controls);
+    }
+    state.SetItemsProcessed(state.iterations() * kButtons);
+}
+BENCHMARK(LayoutControls200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void PlainLayoutControls200(benchmark::State& state)
+{
+    GUIScene& scene = Scene(state);
+    const GUIStyle* styles[3] = {static_cast<const GUIStyle*>(scene.skin->get_label()->GetNativePointer()),
+                                 static_cast<const GUIStyle*>(scene.skin->get_button()->GetNativePointer()),
+                                 static_cast<const GUIStyle*>(scene.skin->get_toggle()->GetNativePointer())};
+    const GUIContent contents[3] = {GUIContent(u"Depth 40"), GUIContent(u"Fire"), GUIContent(u"Sonar")};
+    std::vector<Rectf> rects(kButtons);
+    for (auto _ : state)
+    {
+        // The layout event measures and stacks; the repaint draws what it stacked.
+        scene.Pass(InputEvent::kLayout, [&](GUIState&) {
+            float y = 0.0f;
+            int previousBottom = 0;
+            for (int i = 0; i < kButtons; ++i)
+            {
+                const GUIStyle& style = *styles[ControlKind(i)];
+                const Vector2f size = style.CalcSize(contents[ControlKind(i)]);
+                y += float(i == 0 ? style.m_Offsets[GUIStyle::kMargin].m_Top
+                                  : std::max(previousBottom, style.m_Offsets[GUIStyle::kMargin].m_Top));
+                rects[i] = Rectf(float(style.m_Offsets[GUIStyle::kMargin].m_Left), y, size.x, size.y);
+                y += size.y;
+                previousBottom = style.m_Offsets[GUIStyle::kMargin].m_Bottom;
+            }
+        });
+        scene.Repaint([&](GUIState& gui) {
+            for (int i = 0; i < kButtons; ++i)
+                styles[ControlKind(i)]->Draw(gui, rects[i], contents[ControlKind(i)], false, false, false, false);
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * kButtons);
+}
+BENCHMARK(PlainLayoutControls200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace

@@ -289,6 +289,16 @@ bool GUI_DoToggle(const Rectf* rect, int32_t id, bool value, ManagedPtr content,
     return GUI::DoToggle(GetGUIState(), *rect, id, value, GUIContentFromManaged(content), StyleOrRaise(style));
 }
 
+bool GUI_get_usePageScrollbars()
+{
+    return GUI::UsePageScrollbars();
+}
+
+// The player draws its GUI every frame: nothing to ask for.
+void GUI_InternalRepaintEditorWindow()
+{
+}
+
 ManagedPtr GUI_get_blendMaterial()
 {
     return GetOrCreateScriptingWrapper(GetGUIBlendMaterial());
@@ -509,6 +519,8 @@ void RegisterIMGUIInternalCalls()
     RegisterInternalCall("QuellinEngine.GUI::INTERNAL_CALL_DoButton", &GUI_DoButton);
     RegisterInternalCall("QuellinEngine.GUI::INTERNAL_CALL_DoToggle", &GUI_DoToggle);
     RegisterInternalCall("QuellinEngine.GUI::get_blendMaterial", &GUI_get_blendMaterial);
+    RegisterInternalCall("QuellinEngine.GUI::get_usePageScrollbars", &GUI_get_usePageScrollbars);
+    RegisterInternalCall("QuellinEngine.GUI::InternalRepaintEditorWindow", &GUI_InternalRepaintEditorWindow);
     RegisterInternalCall("QuellinEngine.GUI::get_blitMaterial", &GUI_get_blitMaterial);
     RegisterInternalCall("QuellinEngine.GUI::SetNextControlName", &GUI_SetNextControlName);
     RegisterInternalCall("QuellinEngine.GUI::GetNameOfFocusedControl", &GUI_GetNameOfFocusedControl);

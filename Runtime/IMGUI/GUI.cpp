@@ -117,3 +117,9 @@ bool GUI::DoToggle(GUIState& state, const Rectf& rect, int32_t id, bool value, c
     }
     return DoControl(state, rect, id) ? !value : value;
 }
+
+bool& GUI::UsePageScrollbars()
+{
+    static bool usePageScrollbars = true;
+    return usePageScrollbars;
+}

@@ -27,6 +27,9 @@ struct GUI
     static bool DoToggle(GUIState& state, const Rectf& rect, int32_t id, bool value, const GUIContent& content,
                          const GUIStyle& style);
     // The repaint of a control with an ID: hover, press and focus from the state, tooltips noted.
+    // Whether a scrollbar's trough click moves a page (true, the default) or jumps the thumb to
+    // the pointer; one setting for the process.
+    static bool& UsePageScrollbars();
     static void DrawControl(GUIState& state, const Rectf& rect, int32_t id, bool on, const GUIContent& content,
                             const GUIStyle& style);
 };

@@ -9,6 +9,7 @@
 #include "ScriptAPI/Time.h"
 #include "ScriptUI/IMGUI/Event.h"
 #include "ScriptUI/IMGUI/GUIUtility.h"
+#include "ScriptUI/IMGUI/SliderHandler.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
@@ -36,10 +37,8 @@ void* Native(Ref<GUIStyle> style)
 // The style's repaint for a control with an ID (hover, press and focus from the GUI state).
 void DrawControl(Ref<GUIStyle> style, Rect position, Ref<GUIContent> content, int32_t controlID, bool on)
 {
-    SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_CALL_Internal_Draw2(System.IntPtr,QuellinEngine.Rect&,"
-                 "QuellinEngine.GUIContent,System.Int32,System.Boolean)",
-                 void(void*, Rect*, GUIContent*, int32_t, bool))
-    (Native(style), &position, content.get(), controlID, on);
+    Native(style);
+    style->Draw(position, content, controlID, on);
 }
 
 // What the style's flag-form draw reads, in the engine's order.
@@ -75,7 +74,9 @@ Color GetColor(const char* which)
     return c;
 }
 
-Ref<scriptrt::Array<Ref<GUIContent>>> ToContents(Ref<scriptrt::Array<Ref<System::String>>> texts)
+} // namespace
+
+Ref<scriptrt::Array<Ref<GUIContent>>> GUI::ToContents(Ref<scriptrt::Array<Ref<System::String>>> texts)
 {
     const int32_t count = texts.object() != nullptr ? static_cast<int32_t>(texts->get_Length()) : 0;
     auto contents = scriptrt::Array<Ref<GUIContent>>::New(count);
@@ -83,8 +84,6 @@ Ref<scriptrt::Array<Ref<GUIContent>>> ToContents(Ref<scriptrt::Array<Ref<System:
         (*contents)[i] = GUIContent::New((*texts)[i]);
     return contents;
 }
-} // namespace
-
 GUI::Statics& GUI::S()
 {
     static Statics statics;
@@ -94,6 +93,8 @@ GUI::Statics& GUI::S()
         statics.s_RepeatButtonHash = Hash("repeatButton");
         statics.s_ToggleHash = Hash("Toggle");
         statics.s_ButtonGridHash = Hash("ButtonGrid");
+        statics.s_SliderHash = Hash("Slider");
+        statics.s_ScrollviewHash = Hash("scrollView");
     }
     return statics;
 }
@@ -546,6 +547,310 @@ void GUI::EndGroup()
     SCRIPT_ICALL("QuellinEngine.GUIClip::Pop()", void())();
 }
 
+// ---- Sliders and scrollbars ---------------------------------------------------------------
+
+float GUI::Slider(Rect position, float value, float size, float start, float end, Ref<GUIStyle> slider,
+                  Ref<GUIStyle> thumb, bool horizontal, int32_t id)
+{
+    GUIUtility::CheckOnGUI();
+    if (id == 0)
+        id = GUIUtility::GetControlID(S().s_SliderHash, FocusType::Passive, position);
+    return SliderHandler(position, value, size, start, end, slider, thumb, horizontal, id).Handle();
+}
+
+float GUI::HorizontalSlider(Rect position, float value, float leftValue, float rightValue)
+{
+    Ref<GUISkin> skin = get_skin();
+    return HorizontalSlider(position, value, leftValue, rightValue, skin->get_horizontalSlider(),
+                            skin->get_horizontalSliderThumb());
+}
+
+float GUI::HorizontalSlider(Rect position, float value, float leftValue, float rightValue, Ref<GUIStyle> slider,
+                            Ref<GUIStyle> thumb)
+{
+    return Slider(position, value, 0.0f, leftValue, rightValue, slider, thumb, true, 0);
+}
+
+float GUI::VerticalSlider(Rect position, float value, float topValue, float bottomValue)
+{
+    Ref<GUISkin> skin = get_skin();
+    return VerticalSlider(position, value, topValue, bottomValue, skin->get_verticalSlider(),
+                          skin->get_verticalSliderThumb());
+}
+
+float GUI::VerticalSlider(Rect position, float value, float topValue, float bottomValue, Ref<GUIStyle> slider,
+                          Ref<GUIStyle> thumb)
+{
+    return Slider(position, value, 0.0f, topValue, bottomValue, slider, thumb, false, 0);
+}
+
+float GUI::HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue)
+{
+    return HorizontalScrollbar(position, value, size, leftValue, rightValue, get_skin()->get_horizontalScrollbar());
+}
+
+float GUI::HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue,
+                               Ref<GUIStyle> style)
+{
+    Ref<GUISkin> skin = get_skin();
+    Ref<System::String> name = style->get_name();
+    return Scroller(position, value, size, leftValue, rightValue, style,
+                    skin->GetStyle(System::String::Concat(name, "thumb"_s)),
+                    skin->GetStyle(System::String::Concat(name, "leftbutton"_s)),
+                    skin->GetStyle(System::String::Concat(name, "rightbutton"_s)), true);
+}
+
+float GUI::VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue)
+{
+    return VerticalScrollbar(position, value, size, topValue, bottomValue, get_skin()->get_verticalScrollbar());
+}
+
+float GUI::VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue,
+                             Ref<GUIStyle> style)
+{
+    Ref<GUISkin> skin = get_skin();
+    Ref<System::String> name = style->get_name();
+    return Scroller(position, value, size, topValue, bottomValue, style,
+                    skin->GetStyle(System::String::Concat(name, "thumb"_s)),
+                    skin->GetStyle(System::String::Concat(name, "upbutton"_s)),
+                    skin->GetStyle(System::String::Concat(name, "downbutton"_s)), false);
+}
+
+float GUI::Scroller(Rect position, float value, float size, float leftValue, float rightValue, Ref<GUIStyle> slider,
+                    Ref<GUIStyle> thumb, Ref<GUIStyle> leftButton, Ref<GUIStyle> rightButton, bool horizontal)
+{
+    GUIUtility::CheckOnGUI();
+    const int32_t id = GUIUtility::GetControlID(S().s_SliderHash, FocusType::Passive, position);
+    Rect track, minus, plus;
+    if (horizontal)
+    {
+        const float l = leftButton->get_fixedWidth(), r = rightButton->get_fixedWidth();
+        track = Rect(position.get_x() + l, position.get_y(), position.get_width() - l - r, position.get_height());
+        minus = Rect(position.get_x(), position.get_y(), l, position.get_height());
+        plus = Rect(position.get_xMax() - r, position.get_y(), r, position.get_height());
+    }
+    else
+    {
+        const float t = leftButton->get_fixedHeight(), b = rightButton->get_fixedHeight();
+        track = Rect(position.get_x(), position.get_y() + t, position.get_width(), position.get_height() - t - b);
+        minus = Rect(position.get_x(), position.get_y(), position.get_width(), t);
+        plus = Rect(position.get_x(), position.get_yMax() - b, position.get_width(), b);
+    }
+    value = Slider(track, value, size, leftValue, rightValue, slider, thumb, horizontal, id);
+    Ref<Event> e = Event::get_current();
+    const int32_t type = e->get_type();
+    const float sign = leftValue < rightValue ? 1.0f : -1.0f;
+    if (ScrollerRepeatButton(id, minus, leftButton))
+        value -= S().scrollStepSize * sign;
+    if (ScrollerRepeatButton(id, plus, rightButton))
+        value += S().scrollStepSize * sign;
+    if (type == EventType::MouseUp && e->get_type() == EventType::Used)
+        S().scrollControlID = 0;
+    const float low = leftValue < rightValue ? leftValue : rightValue;
+    const float high = leftValue < rightValue ? rightValue - size : leftValue - size;
+    return std::max(low, std::min(value, high));
+}
+
+bool GUI::ScrollerRepeatButton(int32_t scrollerID, Rect rect, Ref<GUIStyle> style)
+{
+    if (!DoRepeatButton(rect, GUIContent::get_none(), style, FocusType::Passive))
+        return false;
+    bool step = false;
+    const System::DateTime now = System::DateTime::get_Now();
+    if (S().scrollControlID != scrollerID)
+    {
+        S().scrollControlID = scrollerID;
+        S().nextScrollStepTime = now.AddMilliseconds(250.0);
+        step = true;
+    }
+    else if (!(now < S().nextScrollStepTime))
+    {
+        S().nextScrollStepTime = now.AddMilliseconds(30.0);
+        step = true;
+    }
+    if (Event::get_current()->get_type() == EventType::Repaint)
+        InternalRepaintEditorWindow();
+    return step;
+}
+
+// ---- Scroll views -----------------------------------------------------------------------------
+
+namespace
+{
+// Reserves the IDs a scrollbar takes (its track and two arrow buttons), so the controls after a
+// hidden one keep theirs.
+void ReserveScrollbarIDs()
+{
+    GUIUtility::GetControlID(GUI::S().s_SliderHash, FocusType::Passive);
+    GUIUtility::GetControlID(GUI::S().s_RepeatButtonHash, FocusType::Passive);
+    GUIUtility::GetControlID(GUI::S().s_RepeatButtonHash, FocusType::Passive);
+}
+
+Ref<System::Collections::Generic::List<Ref<ScrollViewState>>> ScrollViewStates()
+{
+    Ref<System::Collections::Generic::List<Ref<ScrollViewState>>>& list = GUI::S().scrollViewStates;
+    if (list.object() == nullptr)
+        list = System::Collections::Generic::List<Ref<ScrollViewState>>::New();
+    return list;
+}
+
+// Round half to even, as the clip's scroll offsets are.
+float Nearest(float value)
+{
+    return std::nearbyint(value);
+}
+} // namespace
+
+Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect)
+{
+    return BeginScrollView(position, scrollPosition, viewRect, false, false);
+}
+
+Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
+                             bool alwaysShowVertical)
+{
+    Ref<GUISkin> skin = get_skin();
+    return BeginScrollView(position, scrollPosition, viewRect, alwaysShowHorizontal, alwaysShowVertical,
+                           skin->get_horizontalScrollbar(), skin->get_verticalScrollbar(), skin->get_scrollView());
+}
+
+Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
+                             bool alwaysShowVertical, Ref<GUIStyle> horizontalScrollbar,
+                             Ref<GUIStyle> verticalScrollbar, Ref<GUIStyle> background)
+{
+    GUIUtility::CheckOnGUI();
+    const int32_t id = GUIUtility::GetControlID(S().s_ScrollviewHash, FocusType::Passive);
+    Ref<System::Type> type(scriptrt::ClassGetTypeObject(scriptrt::ClassOf<ScrollViewState>()));
+    Ref<ScrollViewState> state = scriptrt::Cast<ScrollViewState>(GUIUtility::GetStateObject(type, id));
+    if (state->apply)
+    {
+        scrollPosition = state->scrollPosition;
+        state->apply = false;
+    }
+    state->position = position;
+    state->scrollPosition = scrollPosition;
+    state->viewRect = viewRect;
+    state->visibleRect = Rect(viewRect.get_x(), viewRect.get_y(), position.get_width(), position.get_height());
+    ScrollViewStates()->Add(state);
+    Rect screen = position;
+    Ref<Event> e = Event::get_current();
+    const int32_t eventType = e->get_type();
+    if (eventType == EventType::Layout)
+    {
+        ReserveScrollbarIDs();
+        ReserveScrollbarIDs();
+    }
+    else if (eventType != EventType::Used)
+    {
+        const Ref<GUIStyle> none = GUIStyle::get_none();
+        bool needH = alwaysShowHorizontal || viewRect.get_width() > screen.get_width();
+        auto showHorizontal = [&]() {
+            Rect visible = state->visibleRect;
+            visible.set_height(position.get_height() - horizontalScrollbar->get_fixedHeight() +
+                               horizontalScrollbar->get_margin()->get_top());
+            state->visibleRect = visible;
+            screen.set_height(screen.get_height() - horizontalScrollbar->get_fixedHeight() -
+                              horizontalScrollbar->get_margin()->get_top());
+        };
+        if (needH)
+            showHorizontal();
+        const bool needV = alwaysShowVertical || viewRect.get_height() > screen.get_height();
+        if (needV)
+        {
+            Rect visible = state->visibleRect;
+            visible.set_width(position.get_width() - verticalScrollbar->get_fixedWidth() +
+                              verticalScrollbar->get_margin()->get_left());
+            state->visibleRect = visible;
+            screen.set_width(screen.get_width() - verticalScrollbar->get_fixedWidth() -
+                             verticalScrollbar->get_margin()->get_left());
+            if (!needH && viewRect.get_width() > screen.get_width())
+            {
+                needH = true;
+                showHorizontal();
+            }
+        }
+        if (eventType == EventType::Repaint && background.object() != none.object())
+            DrawWithFlags(background, position, GUIContent::get_none(), position.Contains(e->get_mousePosition()),
+                          false, needH && needV, false);
+        if (needH && horizontalScrollbar.object() != none.object())
+            scrollPosition.x =
+                HorizontalScrollbar(Rect(position.get_x(), position.get_yMax() - horizontalScrollbar->get_fixedHeight(),
+                                         screen.get_width(), horizontalScrollbar->get_fixedHeight()),
+                                    scrollPosition.x, std::min(screen.get_width(), viewRect.get_width()), 0,
+                                    viewRect.get_width(), horizontalScrollbar);
+        else
+        {
+            ReserveScrollbarIDs();
+            scrollPosition.x =
+                horizontalScrollbar.object() == none.object()
+                    ? std::clamp(scrollPosition.x, 0.0f, std::max(viewRect.get_width() - screen.get_width(), 0.0f))
+                    : 0.0f;
+        }
+        if (needV && verticalScrollbar.object() != none.object())
+            scrollPosition.y =
+                VerticalScrollbar(Rect(screen.get_xMax() + verticalScrollbar->get_margin()->get_left(), screen.get_y(),
+                                       verticalScrollbar->get_fixedWidth(), screen.get_height()),
+                                  scrollPosition.y, std::min(screen.get_height(), viewRect.get_height()), 0,
+                                  viewRect.get_height(), verticalScrollbar);
+        else
+        {
+            ReserveScrollbarIDs();
+            scrollPosition.y =
+                verticalScrollbar.object() == none.object()
+                    ? std::clamp(scrollPosition.y, 0.0f, std::max(viewRect.get_height() - screen.get_height(), 0.0f))
+                    : 0.0f;
+        }
+    }
+    Vector2 offset(Nearest(-scrollPosition.x - viewRect.get_x()), Nearest(-scrollPosition.y - viewRect.get_y()));
+    Vector2 zero(0, 0);
+    SCRIPT_ICALL("QuellinEngine.GUIClip::INTERNAL_CALL_Push(QuellinEngine.Rect&,QuellinEngine.Vector2&,"
+                 "QuellinEngine.Vector2&,System.Boolean)",
+                 void(Rect*, Vector2*, Vector2*, bool))
+    (&screen, &offset, &zero, false);
+    return scrollPosition;
+}
+
+void GUI::EndScrollView()
+{
+    EndScrollView(true);
+}
+
+void GUI::EndScrollView(bool handleScrollWheel)
+{
+    GUIUtility::CheckOnGUI();
+    Ref<System::Collections::Generic::List<Ref<ScrollViewState>>> states = ScrollViewStates();
+    const int32_t count = states->get_Count();
+    if (count == 0)
+        scriptrt::Throw(System::InvalidOperationException::New("EndScrollView without BeginScrollView"_s));
+    Ref<ScrollViewState> state = states->get_Item(count - 1);
+    SCRIPT_ICALL("QuellinEngine.GUIClip::Pop()", void())();
+    states->RemoveAt(count - 1);
+    Ref<Event> e = Event::get_current();
+    if (handleScrollWheel && e->get_type() == EventType::ScrollWheel &&
+        state->position.Contains(e->get_mousePosition()))
+    {
+        const Vector2 delta = e->get_delta();
+        Vector2 p = state->scrollPosition;
+        p.x = std::clamp(p.x + delta.x * 20.0f, 0.0f,
+                         std::max(state->viewRect.get_width() - state->visibleRect.get_width(), 0.0f));
+        p.y = std::clamp(p.y + delta.y * 20.0f, 0.0f,
+                         std::max(state->viewRect.get_height() - state->visibleRect.get_height(), 0.0f));
+        state->scrollPosition = p;
+        state->apply = true;
+        e->Use();
+    }
+}
+
+bool GUI::get_usePageScrollbars()
+{
+    return SCRIPT_ICALL("QuellinEngine.GUI::get_usePageScrollbars()", bool())();
+}
+
+void GUI::InternalRepaintEditorWindow()
+{
+    SCRIPT_ICALL("QuellinEngine.GUI::InternalRepaintEditorWindow()", void())();
+}
+
 void GUI::SetNextControlName(Ref<System::String> name)
 {
     SCRIPT_ICALL("QuellinEngine.GUI::SetNextControlName(System.String)", void(System::String*))(name.get());
@@ -586,7 +891,13 @@ bool GUI::DoToggle(Rect position, int32_t id, bool value, Ref<GUIContent> conten
 SCRIPT_REFLECT(QuellinEngine::GUI, "QuellinEngine", SCRIPT_STATIC_FIELD(s_Skin),
                SCRIPT_STATIC_FIELD(s_RepeatButtonTime), SCRIPT_STATIC_FIELD(s_BoxHash),
                SCRIPT_STATIC_FIELD(s_RepeatButtonHash), SCRIPT_STATIC_FIELD(s_ToggleHash),
-               SCRIPT_STATIC_FIELD(s_ButtonGridHash), SCRIPT_PROPERTY(skin), SCRIPT_PROPERTY(color),
+               SCRIPT_STATIC_FIELD(s_ButtonGridHash), SCRIPT_STATIC_FIELD(s_SliderHash),
+               SCRIPT_STATIC_FIELD(s_ScrollviewHash), SCRIPT_STATIC_FIELD(scrollControlID),
+               SCRIPT_STATIC_FIELD(scrollTroughSide), SCRIPT_STATIC_FIELD(scrollStepSize),
+               SCRIPT_STATIC_FIELD(scrollViewStates), SCRIPT_PROPERTY(usePageScrollbars),
+               SCRIPT_METHOD(InternalRepaintEditorWindow), SCRIPT_PROPERTY(skin), SCRIPT_PROPERTY(color),
                SCRIPT_PROPERTY(backgroundColor), SCRIPT_PROPERTY(contentColor), SCRIPT_PROPERTY(changed),
                SCRIPT_PROPERTY(enabled), SCRIPT_PROPERTY(matrix), SCRIPT_PROPERTY(tooltip), SCRIPT_METHOD(EndGroup),
                SCRIPT_METHOD(SetNextControlName), SCRIPT_METHOD(GetNameOfFocusedControl), SCRIPT_METHOD(FocusControl));
+SCRIPT_REFLECT(QuellinEngine::ScrollViewState, "QuellinEngine", SCRIPT_FIELD(position), SCRIPT_FIELD(visibleRect),
+               SCRIPT_FIELD(viewRect), SCRIPT_FIELD(scrollPosition), SCRIPT_FIELD(apply), SCRIPT_CTOR());

@@ -21,6 +21,8 @@
 #include "ScriptUI/IMGUI/GUIContent.h"
 #include "ScriptUI/IMGUI/GUISkin.h"
 #include "scriptrt/Array.h"
+#include "scriptrt/Collections.h"
+#include "scriptrt/DateTime.h"
 #include "scriptrt/Object.h"
 #include "scriptrt/String.h"
 
@@ -38,6 +40,21 @@ struct ScaleMode
     };
 };
 
+// One scroll view's state, kept per control ID: what BeginScrollView found and a scroll position
+// the wheel set, which the next BeginScrollView returns (`apply`).
+class ScrollViewState : public System::Object
+{
+    SCRIPT_CLASS(ScrollViewState, System::Object);
+
+public:
+    void ctor() {}
+    Rect position;
+    Rect visibleRect;
+    Rect viewRect;
+    Vector2 scrollPosition;
+    bool apply = false;
+};
+
 class GUI : public System::Object
 {
     SCRIPT_CLASS(GUI, System::Object);
@@ -51,6 +68,16 @@ public:
         int32_t s_RepeatButtonHash = 0;
         int32_t s_ToggleHash = 0;
         int32_t s_ButtonGridHash = 0;
+        int32_t s_SliderHash = 0;
+        int32_t s_ScrollviewHash = 0;
+        // Repeating scrollbar buttons and page scrolling: when the next step may come, the
+        // arrow button that repeats, and the side of the thumb a trough press started on.
+        System::DateTime nextScrollStepTime;
+        int32_t scrollControlID = 0;
+        int32_t scrollTroughSide = 0;
+        float scrollStepSize = 10.0f;
+        // The open scroll views, innermost last.
+        Ref<System::Collections::Generic::List<Ref<ScrollViewState>>> scrollViewStates;
     };
     static Statics& S();
 
@@ -123,9 +150,57 @@ public:
     static void BeginGroup(Rect position, Ref<GUIContent> content, Ref<GUIStyle> style);
     static void EndGroup();
 
+    // A slider (size 0) or scrollbar track with a thumb of `size` value units over [start, end]
+    // (end may be below start); `id` 0 takes a new control ID. Returns the new value.
+    static float Slider(Rect position, float value, float size, float start, float end, Ref<GUIStyle> slider,
+                        Ref<GUIStyle> thumb, bool horizontal, int32_t id);
+    static float HorizontalSlider(Rect position, float value, float leftValue, float rightValue);
+    static float HorizontalSlider(Rect position, float value, float leftValue, float rightValue, Ref<GUIStyle> slider,
+                                  Ref<GUIStyle> thumb);
+    static float VerticalSlider(Rect position, float value, float topValue, float bottomValue);
+    static float VerticalSlider(Rect position, float value, float topValue, float bottomValue, Ref<GUIStyle> slider,
+                                Ref<GUIStyle> thumb);
+    // A track, a thumb `size` long and two arrow buttons stepping `scrollStepSize`; the thumb,
+    // button styles are the skin's styles named after `style` with "thumb", "leftbutton" and
+    // "rightbutton" ("upbutton", "downbutton" vertically).
+    static float HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue);
+    static float HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue,
+                                     Ref<GUIStyle> style);
+    static float VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue);
+    static float VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue,
+                                   Ref<GUIStyle> style);
+    static float Scroller(Rect position, float value, float size, float leftValue, float rightValue,
+                          Ref<GUIStyle> slider, Ref<GUIStyle> thumb, Ref<GUIStyle> leftButton,
+                          Ref<GUIStyle> rightButton, bool horizontal);
+    // A held arrow button: true on the press, again after 250 ms, then every 30 ms.
+    static bool ScrollerRepeatButton(int32_t scrollerID, Rect rect, Ref<GUIStyle> style);
+
+    // A view of `viewRect` (in content coordinates) through `position`, scrolled by
+    // `scrollPosition`, with scrollbars when the content does not fit or when forced. What is
+    // drawn until EndScrollView is clipped to the view. Returns the new scroll position.
+    static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect);
+    static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
+                                   bool alwaysShowVertical);
+    static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
+                                   bool alwaysShowVertical, Ref<GUIStyle> horizontalScrollbar,
+                                   Ref<GUIStyle> verticalScrollbar, Ref<GUIStyle> background);
+    static void EndScrollView();
+    // With `handleScrollWheel`, a wheel event over the view scrolls 20 per unit and is used.
+    static void EndScrollView(bool handleScrollWheel);
+
+    static System::DateTime get_nextScrollStepTime() { return S().nextScrollStepTime; }
+    static void set_nextScrollStepTime(System::DateTime value) { S().nextScrollStepTime = value; }
+    // Whether trough clicks page (true) or jump the thumb to the pointer.
+    static bool get_usePageScrollbars();
+    // Asks the view that shows this GUI for another repaint (the player repaints every frame).
+    static void InternalRepaintEditorWindow();
+
     static void SetNextControlName(Ref<System::String> name);
     static Ref<System::String> GetNameOfFocusedControl();
     static void FocusControl(Ref<System::String> name);
+
+    // A new content per text.
+    static Ref<scriptrt::Array<Ref<GUIContent>>> ToContents(Ref<scriptrt::Array<Ref<System::String>>> texts);
 
     static void DoLabel(Rect position, Ref<GUIContent> content, void* style);
     static bool DoButton(Rect position, Ref<GUIContent> content, void* style);

@@ -594,6 +594,138 @@ void GUILayoutGroup::SetVertical(float y, float height)
 
 // ---- GUIWordWrapEntry -------------------------------------------------------------------------
 
+// ---- Scroll groups ----------------------------------------------------------------------------
+
+namespace
+{
+constexpr float kMinimumScrollViewSize = 32.0f;
+}
+
+void GUIScrollGroup::ctor()
+{
+    GUILayoutGroup::ctor();
+    calcMinWidth = calcMaxWidth = calcMinHeight = calcMaxHeight = 0;
+    clientWidth = clientHeight = 0;
+    allowHorizontalScroll = allowVerticalScroll = true;
+    needsHorizontalScrollbar = needsVerticalScrollbar = false;
+}
+
+void GUIScrollGroup::CalcWidth()
+{
+    const float keptMin = minWidth, keptMax = maxWidth;
+    if (allowHorizontalScroll)
+        minWidth = maxWidth = 0;
+    GUILayoutGroup::CalcWidth();
+    calcMinWidth = minWidth;
+    calcMaxWidth = maxWidth;
+    if (allowHorizontalScroll)
+    {
+        if (minWidth > kMinimumScrollViewSize)
+            minWidth = kMinimumScrollViewSize;
+        if (keptMin != 0)
+            minWidth = keptMin;
+        if (keptMax != 0)
+        {
+            maxWidth = keptMax;
+            stretchWidth = 0;
+        }
+    }
+}
+
+void GUIScrollGroup::SetHorizontal(float x, float width)
+{
+    float clientW = width;
+    if (needsVerticalScrollbar)
+        clientW -= verticalScrollbar->get_fixedWidth() + verticalScrollbar->get_margin()->get_left();
+    if (allowHorizontalScroll && clientW < calcMinWidth)
+    {
+        needsHorizontalScrollbar = true;
+        minWidth = calcMinWidth;
+        maxWidth = calcMaxWidth;
+        GUILayoutGroup::SetHorizontal(x, calcMinWidth);
+        rect.set_width(width);
+        clientWidth = calcMinWidth;
+        return;
+    }
+    needsHorizontalScrollbar = false;
+    if (allowHorizontalScroll)
+    {
+        minWidth = calcMinWidth;
+        maxWidth = calcMaxWidth;
+    }
+    GUILayoutGroup::SetHorizontal(x, clientW);
+    rect.set_width(width);
+    clientWidth = clientW;
+}
+
+void GUIScrollGroup::CalcHeight()
+{
+    const float keptMin = minHeight, keptMax = maxHeight;
+    if (allowVerticalScroll)
+        minHeight = maxHeight = 0;
+    GUILayoutGroup::CalcHeight();
+    calcMinHeight = minHeight;
+    calcMaxHeight = maxHeight;
+    if (needsHorizontalScrollbar)
+    {
+        const float bar = horizontalScrollbar->get_fixedHeight() + horizontalScrollbar->get_margin()->get_top();
+        minHeight += bar;
+        maxHeight += bar;
+    }
+    if (allowVerticalScroll)
+    {
+        if (minHeight > kMinimumScrollViewSize)
+            minHeight = kMinimumScrollViewSize;
+        if (keptMin != 0)
+            minHeight = keptMin;
+        if (keptMax != 0)
+        {
+            maxHeight = keptMax;
+            stretchHeight = 0;
+        }
+    }
+}
+
+void GUIScrollGroup::SetVertical(float y, float height)
+{
+    float clientH = height;
+    if (needsHorizontalScrollbar)
+        clientH -= horizontalScrollbar->get_fixedHeight() + horizontalScrollbar->get_margin()->get_top();
+    if (allowVerticalScroll && clientH < calcMinHeight)
+    {
+        if (!needsHorizontalScrollbar && !needsVerticalScrollbar)
+        {
+            // The vertical bar narrows the view: lay the width out again, which may now need
+            // a horizontal bar too (and its height).
+            clientWidth =
+                rect.get_width() - verticalScrollbar->get_fixedWidth() - verticalScrollbar->get_margin()->get_left();
+            if (clientWidth < calcMinWidth)
+                clientWidth = calcMinWidth;
+            const float width = rect.get_width();
+            SetHorizontal(rect.get_x(), clientWidth);
+            CalcHeight();
+            rect.set_width(width);
+        }
+        const float keptMin = minHeight, keptMax = maxHeight;
+        minHeight = calcMinHeight;
+        maxHeight = calcMaxHeight;
+        GUILayoutGroup::SetVertical(y, calcMinHeight);
+        minHeight = keptMin;
+        maxHeight = keptMax;
+        rect.set_height(height);
+        clientHeight = calcMinHeight;
+        return;
+    }
+    if (allowVerticalScroll)
+    {
+        minHeight = calcMinHeight;
+        maxHeight = calcMaxHeight;
+    }
+    GUILayoutGroup::SetVertical(y, clientH);
+    rect.set_height(height);
+    clientHeight = clientH;
+}
+
 void GUIWordWrapEntry::ctor(Ref<GUIStyle> entryStyle, Ref<GUIContent> entryContent, LayoutOptions options)
 {
     GUILayoutEntry::ctor(0, 0, 0, 0, entryStyle);
@@ -722,23 +854,30 @@ void GUILayoutUtility::LayoutSingleGroup(Ref<GUILayoutGroup> group)
     group->SetVertical(group->rect.get_y(), Clamp(group->maxHeight, minH, maxH));
 }
 
-Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutGroup(Ref<GUIStyle> style, LayoutOptions options, bool horizontal)
+namespace
 {
-    Ref<LayoutCache> current = S().current;
+// A group opened in `parent`: new in the layout pass (and in a used event), else the parent's
+// next entry, which must be a group. It becomes the current top level.
+Ref<GUILayoutGroup> OpenGroup(Ref<GUILayoutGroup> parent, Ref<GUIStyle> style, LayoutOptions options, bool horizontal,
+                              bool scroll = false)
+{
+    Ref<LayoutCache> current = GUILayoutUtility::S().current;
     Ref<GUILayoutGroup> group;
     const int32_t type = Event::get_current()->get_type();
     if (type == EventType::Layout || type == EventType::Used)
     {
-        group = GUILayoutGroup::New();
+        group = scroll ? Ref<GUILayoutGroup>(GUIScrollGroup::New()) : GUILayoutGroup::New();
         group->isVertical = !horizontal;
         group->set_style(style);
         if (options.object() != nullptr)
             group->ApplyOptions(options);
-        current->topLevel->Add(group);
+        parent->Add(group);
     }
     else
     {
-        group = scriptrt::As<GUILayoutGroup>(current->topLevel->GetNext());
+        group = scriptrt::As<GUILayoutGroup>(parent->GetNext());
+        if (scroll && group.object() != nullptr && scriptrt::As<GUIScrollGroup>(group).object() == nullptr)
+            scriptrt::Throw(System::InvalidCastException::New());
         if (group.object() == nullptr)
             scriptrt::Throw(System::ArgumentException::New(System::String::Format(
                 "GUILayout: Mismatched LayoutGroup.{0}"_s, Event::get_current()->get_rawType())));
@@ -747,6 +886,22 @@ Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutGroup(Ref<GUIStyle> style, Layo
     current->layoutGroups->Add(group);
     current->topLevel = group;
     return group;
+}
+} // namespace
+
+Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutGroup(Ref<GUIStyle> style, LayoutOptions options, bool horizontal)
+{
+    return OpenGroup(S().current->topLevel, style, options, horizontal);
+}
+
+Ref<GUIScrollGroup> GUILayoutUtility::BeginScrollGroup(Ref<GUIStyle> style)
+{
+    return scriptrt::Cast<GUIScrollGroup>(OpenGroup(S().current->topLevel, style, nullptr, false, true));
+}
+
+Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutArea(Ref<GUIStyle> style)
+{
+    return OpenGroup(S().current->windows, style, nullptr, false);
 }
 
 void GUILayoutUtility::EndLayoutGroup()
@@ -848,6 +1003,11 @@ SCRIPT_REFLECT(QuellinEngine::GUILayoutGroup, "QuellinEngine", SCRIPT_FIELD(entr
                SCRIPT_FIELD(childMinWidth), SCRIPT_FIELD(childMaxWidth), SCRIPT_FIELD(childMinHeight),
                SCRIPT_FIELD(childMaxHeight), SCRIPT_FIELD(m_Margin), SCRIPT_CTOR(), SCRIPT_METHOD(ResetCursor),
                SCRIPT_METHOD(Add), SCRIPT_METHOD(GetNext), SCRIPT_METHOD(GetLast));
+SCRIPT_REFLECT(QuellinEngine::GUIScrollGroup, "QuellinEngine", SCRIPT_FIELD(calcMinWidth), SCRIPT_FIELD(calcMaxWidth),
+               SCRIPT_FIELD(calcMinHeight), SCRIPT_FIELD(calcMaxHeight), SCRIPT_FIELD(clientWidth),
+               SCRIPT_FIELD(clientHeight), SCRIPT_FIELD(allowHorizontalScroll), SCRIPT_FIELD(allowVerticalScroll),
+               SCRIPT_FIELD(needsHorizontalScrollbar), SCRIPT_FIELD(needsVerticalScrollbar),
+               SCRIPT_FIELD(horizontalScrollbar), SCRIPT_FIELD(verticalScrollbar), SCRIPT_CTOR());
 SCRIPT_REFLECT(QuellinEngine::GUIWordWrapEntry, "QuellinEngine", SCRIPT_FIELD(content), SCRIPT_FIELD(forcedMinHeight),
                SCRIPT_FIELD(forcedMaxHeight));
 SCRIPT_REFLECT(QuellinEngine::LayoutCache, "QuellinEngine", SCRIPT_FIELD(topLevel), SCRIPT_FIELD(layoutGroups),

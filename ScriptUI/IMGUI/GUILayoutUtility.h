@@ -119,6 +119,28 @@ public:
     Ref<RectOffset> m_Margin;
 };
 
+// The contents of a laid-out scroll view: measured at their full size, placed in the view's
+// client area (the view less the scrollbars it needs), which may be smaller.
+class GUIScrollGroup : public GUILayoutGroup
+{
+    SCRIPT_CLASS(GUIScrollGroup, GUILayoutGroup);
+
+public:
+    void ctor();
+
+    void CalcWidth() override;
+    void SetHorizontal(float x, float width) override;
+    void CalcHeight() override;
+    void SetVertical(float y, float height) override;
+
+    float calcMinWidth, calcMaxWidth, calcMinHeight, calcMaxHeight;
+    float clientWidth, clientHeight;
+    bool allowHorizontalScroll, allowVerticalScroll;
+    bool needsHorizontalScrollbar, needsVerticalScrollbar;
+    Ref<GUIStyle> horizontalScrollbar;
+    Ref<GUIStyle> verticalScrollbar;
+};
+
 // An entry whose height follows its width (word-wrapped text).
 class GUIWordWrapEntry : public GUILayoutEntry
 {
@@ -168,6 +190,10 @@ public:
     static void LayoutSingleGroup(Ref<GUILayoutGroup> group);
     static Ref<GUILayoutGroup> BeginLayoutGroup(Ref<GUIStyle> style, LayoutOptions options, bool horizontal);
     static void EndLayoutGroup();
+    // A free-floating column (an area) of the owner, placed on its own at the layout's end.
+    static Ref<GUILayoutGroup> BeginLayoutArea(Ref<GUIStyle> style);
+    // A scroll view's group; in a later pass an entry of another kind raises InvalidCastException.
+    static Ref<GUIScrollGroup> BeginScrollGroup(Ref<GUIStyle> style);
     static Rect GetRect(Ref<GUIContent> content, Ref<GUIStyle> style, LayoutOptions options = nullptr);
     static Rect GetRect(float width, float height, Ref<GUIStyle> style, LayoutOptions options = nullptr);
     static Rect GetRect(float minWidth, float maxWidth, float minHeight, float maxHeight, Ref<GUIStyle> style,

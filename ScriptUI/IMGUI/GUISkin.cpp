@@ -4,6 +4,7 @@
 
 #include "ScriptAPI/Color.h"
 #include "ScriptAPI/Color32.h"
+#include "ScriptAPI/Debug.h"
 #include "scriptrt/Reflect.h"
 
 namespace QuellinEngine
@@ -103,16 +104,44 @@ void GUISkin::ctor()
     m_label = NamedStyle("label"_s);
     m_button = NamedStyle("button"_s);
     m_toggle = NamedStyle("toggle"_s);
+    m_horizontalSlider = NamedStyle("horizontalSlider"_s);
+    m_horizontalSliderThumb = NamedStyle("horizontalSliderThumb"_s);
+    m_verticalSlider = NamedStyle("verticalSlider"_s);
+    m_verticalSliderThumb = NamedStyle("verticalSliderThumb"_s);
+    m_horizontalScrollbar = NamedStyle("horizontalScrollbar"_s);
+    m_horizontalScrollbarThumb = NamedStyle("horizontalScrollbarThumb"_s);
+    m_horizontalScrollbarLeftButton = NamedStyle("horizontalScrollbarLeftButton"_s);
+    m_horizontalScrollbarRightButton = NamedStyle("horizontalScrollbarRightButton"_s);
+    m_verticalScrollbar = NamedStyle("verticalScrollbar"_s);
+    m_verticalScrollbarThumb = NamedStyle("verticalScrollbarThumb"_s);
+    m_verticalScrollbarUpButton = NamedStyle("verticalScrollbarUpButton"_s);
+    m_verticalScrollbarDownButton = NamedStyle("verticalScrollbarDownButton"_s);
+    m_scrollView = NamedStyle("scrollView"_s);
+    m_window = NamedStyle("window"_s);
+    m_Error = NamedStyle("StyleNotFoundError"_s);
 }
 
 Ref<GUIStyle> GUISkin::FindStyle(Ref<System::String> styleName)
 {
     if (styleName.object() == nullptr)
         return Ref<GUIStyle>();
-    for (Ref<GUIStyle> style : {m_box, m_label, m_button, m_toggle})
+    for (Ref<GUIStyle> style :
+         {m_box, m_label, m_button, m_toggle, m_horizontalSlider, m_horizontalSliderThumb, m_verticalSlider,
+          m_verticalSliderThumb, m_horizontalScrollbar, m_horizontalScrollbarThumb, m_horizontalScrollbarLeftButton,
+          m_horizontalScrollbarRightButton, m_verticalScrollbar, m_verticalScrollbarThumb, m_verticalScrollbarUpButton,
+          m_verticalScrollbarDownButton, m_scrollView, m_window})
         if (style.object() != nullptr && System::String::Compare(style->get_name(), styleName, true) == 0)
             return style;
     return Ref<GUIStyle>();
+}
+
+Ref<GUIStyle> GUISkin::GetStyle(Ref<System::String> styleName)
+{
+    Ref<GUIStyle> style = FindStyle(styleName);
+    if (style.object() != nullptr)
+        return style;
+    Debug::LogWarning(System::String::Concat("Unable to find style '"_s, styleName, "' in skin"_s));
+    return m_Error;
 }
 
 Ref<GUISkin> GUISkin::GetBuiltinSkin()
@@ -131,7 +160,7 @@ Ref<GUISkin> GUISkin::GetBuiltinSkin()
     Ref<Texture2D> toggleHover = CheckBox(Color32(48, 53, 64, 255), Color32(190, 200, 215, 255), false);
     Ref<Texture2D> toggleOn = CheckBox(Color32(30, 33, 40, 255), Color32(150, 160, 175, 255), true);
     Ref<Texture2D> toggleOnHover = CheckBox(Color32(48, 53, 64, 255), Color32(190, 200, 215, 255), true);
-    skin->m_Images = scriptrt::Array<Ref<Texture2D>>::New(8);
+    skin->m_Images = scriptrt::Array<Ref<Texture2D>>::New(9);
     int32_t i = 0;
     for (Ref<Texture2D> t : {box, button, hover, active, toggle, toggleHover, toggleOn, toggleOnHover})
         (*skin->m_Images)[i++] = t;
@@ -186,12 +215,71 @@ Ref<GUISkin> GUISkin::GetBuiltinSkin()
     Offsets(t->get_margin(), 4, 4, 4, 4);
     t->set_fixedWidth(0);
     t->set_clipping(1);
+    // Sliders: a thin rounded trough, a button-like thumb.
+    Ref<Texture2D> trough = Panel(Color32(24, 27, 33, 220), Color32(100, 108, 120, 220));
+    (*skin->m_Images)[8] = trough;
+    for (Ref<GUIStyle> track :
+         {skin->m_horizontalSlider, skin->m_verticalSlider, skin->m_horizontalScrollbar, skin->m_verticalScrollbar})
+    {
+        track->get_normal()->set_background(trough);
+        Offsets(track->get_border(), 5, 5, 5, 5);
+        Offsets(track->get_margin(), 4, 4, 4, 4);
+    }
+    skin->m_horizontalSlider->set_fixedHeight(12);
+    skin->m_verticalSlider->set_fixedWidth(12);
+    skin->m_horizontalScrollbar->set_fixedHeight(15);
+    Offsets(skin->m_horizontalScrollbar->get_margin(), 4, 4, 1, 4);
+    skin->m_verticalScrollbar->set_fixedWidth(15);
+    Offsets(skin->m_verticalScrollbar->get_margin(), 1, 4, 4, 4);
+    for (Ref<GUIStyle> thumb : {skin->m_horizontalSliderThumb, skin->m_verticalSliderThumb,
+                                skin->m_horizontalScrollbarThumb, skin->m_verticalScrollbarThumb})
+    {
+        thumb->get_normal()->set_background(button);
+        thumb->get_hover()->set_background(hover);
+        thumb->get_active()->set_background(active);
+        Offsets(thumb->get_border(), 5, 5, 5, 5);
+    }
+    skin->m_horizontalSliderThumb->set_fixedWidth(12);
+    skin->m_horizontalSliderThumb->set_fixedHeight(12);
+    skin->m_verticalSliderThumb->set_fixedWidth(12);
+    skin->m_verticalSliderThumb->set_fixedHeight(12);
+    // Scrollbar thumbs are as long as their page, at least their padding.
+    skin->m_horizontalScrollbarThumb->set_fixedHeight(15);
+    Offsets(skin->m_horizontalScrollbarThumb->get_padding(), 6, 6, 0, 0);
+    skin->m_verticalScrollbarThumb->set_fixedWidth(15);
+    Offsets(skin->m_verticalScrollbarThumb->get_padding(), 0, 0, 6, 6);
+    // Windows: a box with the title in its top padding.
+    Ref<GUIStyle> w = skin->m_window;
+    w->get_normal()->set_background(box);
+    w->get_onNormal()->set_background(box);
+    w->get_normal()->set_textColor(Color(white));
+    w->get_onNormal()->set_textColor(Color(white));
+    Offsets(w->get_border(), 6, 6, 6, 6);
+    Offsets(w->get_padding(), 6, 6, 20, 6);
+    Offsets(w->get_margin(), 0, 0, 0, 0);
+    w->set_alignment(1);
+    w->set_contentOffset(Vector2(0, -17));
+    w->set_stretchWidth(true);
     s.builtin = skin;
     return skin;
 }
 } // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::GUISkin, "QuellinEngine", SCRIPT_FIELD(m_box), SCRIPT_FIELD(m_label),
-               SCRIPT_FIELD(m_button), SCRIPT_FIELD(m_toggle), SCRIPT_FIELD(m_Images), SCRIPT_STATIC_FIELD(builtin),
-               SCRIPT_CTOR(), SCRIPT_METHOD(GetBuiltinSkin), SCRIPT_PROPERTY(box), SCRIPT_PROPERTY(label),
-               SCRIPT_PROPERTY(button), SCRIPT_PROPERTY(toggle), SCRIPT_METHOD(FindStyle));
+               SCRIPT_FIELD(m_button), SCRIPT_FIELD(m_toggle), SCRIPT_FIELD(m_horizontalSlider),
+               SCRIPT_FIELD(m_horizontalSliderThumb), SCRIPT_FIELD(m_verticalSlider),
+               SCRIPT_FIELD(m_verticalSliderThumb), SCRIPT_FIELD(m_horizontalScrollbar),
+               SCRIPT_FIELD(m_horizontalScrollbarThumb), SCRIPT_FIELD(m_horizontalScrollbarLeftButton),
+               SCRIPT_FIELD(m_horizontalScrollbarRightButton), SCRIPT_FIELD(m_verticalScrollbar),
+               SCRIPT_FIELD(m_verticalScrollbarThumb), SCRIPT_FIELD(m_verticalScrollbarUpButton),
+               SCRIPT_FIELD(m_verticalScrollbarDownButton), SCRIPT_FIELD(m_scrollView), SCRIPT_FIELD(m_window),
+               SCRIPT_FIELD(m_Error), SCRIPT_FIELD(m_Images), SCRIPT_STATIC_FIELD(builtin), SCRIPT_CTOR(),
+               SCRIPT_METHOD(GetBuiltinSkin), SCRIPT_PROPERTY(box), SCRIPT_PROPERTY(label), SCRIPT_PROPERTY(button),
+               SCRIPT_PROPERTY(toggle), SCRIPT_METHOD(FindStyle), SCRIPT_METHOD(GetStyle),
+               SCRIPT_PROPERTY(horizontalSlider), SCRIPT_PROPERTY(horizontalSliderThumb),
+               SCRIPT_PROPERTY(verticalSlider), SCRIPT_PROPERTY(verticalSliderThumb),
+               SCRIPT_PROPERTY(horizontalScrollbar), SCRIPT_PROPERTY(horizontalScrollbarThumb),
+               SCRIPT_PROPERTY(horizontalScrollbarLeftButton), SCRIPT_PROPERTY(horizontalScrollbarRightButton),
+               SCRIPT_PROPERTY(verticalScrollbar), SCRIPT_PROPERTY(verticalScrollbarThumb),
+               SCRIPT_PROPERTY(verticalScrollbarUpButton), SCRIPT_PROPERTY(verticalScrollbarDownButton),
+               SCRIPT_PROPERTY(scrollView), SCRIPT_PROPERTY(window));

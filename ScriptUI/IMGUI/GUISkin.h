@@ -42,13 +42,58 @@ public:
     void set_button(Ref<GUIStyle> value) { m_button = value; }
     Ref<GUIStyle> get_toggle() { return m_toggle; }
     void set_toggle(Ref<GUIStyle> value) { m_toggle = value; }
+    Ref<GUIStyle> get_horizontalSlider() { return m_horizontalSlider; }
+    void set_horizontalSlider(Ref<GUIStyle> value) { m_horizontalSlider = value; }
+    Ref<GUIStyle> get_horizontalSliderThumb() { return m_horizontalSliderThumb; }
+    void set_horizontalSliderThumb(Ref<GUIStyle> value) { m_horizontalSliderThumb = value; }
+    Ref<GUIStyle> get_verticalSlider() { return m_verticalSlider; }
+    void set_verticalSlider(Ref<GUIStyle> value) { m_verticalSlider = value; }
+    Ref<GUIStyle> get_verticalSliderThumb() { return m_verticalSliderThumb; }
+    void set_verticalSliderThumb(Ref<GUIStyle> value) { m_verticalSliderThumb = value; }
+    Ref<GUIStyle> get_horizontalScrollbar() { return m_horizontalScrollbar; }
+    void set_horizontalScrollbar(Ref<GUIStyle> value) { m_horizontalScrollbar = value; }
+    Ref<GUIStyle> get_horizontalScrollbarThumb() { return m_horizontalScrollbarThumb; }
+    void set_horizontalScrollbarThumb(Ref<GUIStyle> value) { m_horizontalScrollbarThumb = value; }
+    Ref<GUIStyle> get_horizontalScrollbarLeftButton() { return m_horizontalScrollbarLeftButton; }
+    void set_horizontalScrollbarLeftButton(Ref<GUIStyle> value) { m_horizontalScrollbarLeftButton = value; }
+    Ref<GUIStyle> get_horizontalScrollbarRightButton() { return m_horizontalScrollbarRightButton; }
+    void set_horizontalScrollbarRightButton(Ref<GUIStyle> value) { m_horizontalScrollbarRightButton = value; }
+    Ref<GUIStyle> get_verticalScrollbar() { return m_verticalScrollbar; }
+    void set_verticalScrollbar(Ref<GUIStyle> value) { m_verticalScrollbar = value; }
+    Ref<GUIStyle> get_verticalScrollbarThumb() { return m_verticalScrollbarThumb; }
+    void set_verticalScrollbarThumb(Ref<GUIStyle> value) { m_verticalScrollbarThumb = value; }
+    Ref<GUIStyle> get_verticalScrollbarUpButton() { return m_verticalScrollbarUpButton; }
+    void set_verticalScrollbarUpButton(Ref<GUIStyle> value) { m_verticalScrollbarUpButton = value; }
+    Ref<GUIStyle> get_verticalScrollbarDownButton() { return m_verticalScrollbarDownButton; }
+    void set_verticalScrollbarDownButton(Ref<GUIStyle> value) { m_verticalScrollbarDownButton = value; }
+    Ref<GUIStyle> get_scrollView() { return m_scrollView; }
+    void set_scrollView(Ref<GUIStyle> value) { m_scrollView = value; }
+    Ref<GUIStyle> get_window() { return m_window; }
+    void set_window(Ref<GUIStyle> value) { m_window = value; }
     // A style by name, ignoring case; null when the skin has none of that name.
     Ref<GUIStyle> FindStyle(Ref<System::String> styleName);
+    // The same, but a missing style logs a warning and comes back as the skin's error style.
+    Ref<GUIStyle> GetStyle(Ref<System::String> styleName);
 
     Ref<GUIStyle> m_box;
     Ref<GUIStyle> m_label;
     Ref<GUIStyle> m_button;
     Ref<GUIStyle> m_toggle;
+    Ref<GUIStyle> m_horizontalSlider;
+    Ref<GUIStyle> m_horizontalSliderThumb;
+    Ref<GUIStyle> m_verticalSlider;
+    Ref<GUIStyle> m_verticalSliderThumb;
+    Ref<GUIStyle> m_horizontalScrollbar;
+    Ref<GUIStyle> m_horizontalScrollbarThumb;
+    Ref<GUIStyle> m_horizontalScrollbarLeftButton;
+    Ref<GUIStyle> m_horizontalScrollbarRightButton;
+    Ref<GUIStyle> m_verticalScrollbar;
+    Ref<GUIStyle> m_verticalScrollbarThumb;
+    Ref<GUIStyle> m_verticalScrollbarUpButton;
+    Ref<GUIStyle> m_verticalScrollbarDownButton;
+    Ref<GUIStyle> m_scrollView;
+    Ref<GUIStyle> m_window;
+    Ref<GUIStyle> m_Error;
     // The images of the built-in skin, kept alive with it.
     Ref<scriptrt::Array<Ref<Texture2D>>> m_Images;
 };

@@ -3,11 +3,35 @@
 #include <cmath>
 
 #include "ScriptAPI/BaseFinalizer.h"
+#include "ScriptUI/IMGUI/GUIContent.h"
+#include "scriptrt/Exception.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
 
 namespace QuellinEngine
 {
+void GUIStyle::Draw(Rect position, Ref<GUIContent> content, int32_t controlID, bool on)
+{
+    if (nativeStyle == nullptr)
+        scriptrt::Throw(System::NullReferenceException::New("GetRef"_s));
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_CALL_Internal_Draw2(System.IntPtr,QuellinEngine.Rect&,"
+                 "QuellinEngine.GUIContent,System.Int32,System.Boolean)",
+                 void(void*, Rect*, GUIContent*, int32_t, bool))
+    (nativeStyle, &position, content.get(), controlID, on);
+}
+
+Vector2 GUIStyle::CalcSize(Ref<GUIContent> content)
+{
+    if (nativeStyle == nullptr)
+        scriptrt::Throw(System::NullReferenceException::New("GetRef"_s));
+    Vector2 size;
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::Internal_CalcSize(System.IntPtr,QuellinEngine.GUIContent,"
+                 "QuellinEngine.Vector2&)",
+                 void(void*, GUIContent*, Vector2*))
+    (nativeStyle, content.get(), &size);
+    return size;
+}
+
 GUIStyle::Statics& GUIStyle::S()
 {
     static Statics statics;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "ScriptUI/IMGUI/GUIStyleState.h"
+#include "ScriptAPI/Rect.h"
 #include "ScriptAPI/RectOffset.h"
 #include "ScriptAPI/Vector2.h"
 #include "scriptrt/Object.h"
@@ -21,6 +22,7 @@
 namespace QuellinEngine
 {
 using scriptrt::Ref;
+class GUIContent;
 
 class GUIStyle : public System::Object
 {
@@ -109,6 +111,12 @@ public:
     void set_richText(bool value);
 
     Ref<System::String> ToString() override;
+
+    // The repaint of control `controlID` in `position`: hover, press and focus from the GUI's
+    // state; `on` draws the on states.
+    void Draw(Rect position, Ref<GUIContent> content, int32_t controlID, bool on = false);
+    // The size the content takes in this style, paddings included.
+    Vector2 CalcSize(Ref<GUIContent> content);
 
     static void INTERNAL_CALL_GetStyleStatePtr(Ref<GUIStyle> self, int32_t index, void*& result);
     static void INTERNAL_CALL_GetRectOffsetPtr(Ref<GUIStyle> self, int32_t index, void*& result);

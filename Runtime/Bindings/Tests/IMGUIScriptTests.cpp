@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "Runtime/Bindings/Tests/OnGUITestFixture.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Player/IMGUIHooks.h"
@@ -115,43 +116,16 @@ SCRIPT_REFLECT(IMGUITest::Panel, "IMGUITest", SCRIPT_FIELD(clicks), SCRIPT_FIELD
 
 namespace
 {
-class IMGUIScript : public testing::Test
+class IMGUIScript : public OnGUITestFixture
 {
 protected:
     void SetUp() override
     {
-        InitializeIMGUIModule();
-        InstallIMGUIHooks();
-        GameObject& go = MakeGameObject("Bridge");
-        object = &go;
-        ScriptingClassPtr klass = FindScriptingClass("Assembly-CSharp.dll", "IMGUITest", "Panel");
-        ASSERT_NE(klass, nullptr);
-        panel = reinterpret_cast<IMGUITest::Panel*>(AddComponentFromScript(go, ScriptingClassGetTypeObject(klass)));
+        OnGUITestFixture::SetUp();
+        panel = AddBehaviour<IMGUITest::Panel>("IMGUITest", "Panel");
         ASSERT_NE(panel, nullptr);
     }
-    void TearDown() override
-    {
-        DestroyObjectChecked(object, true);
-        CleanupIMGUIModule();
-    }
-    // One input event through the manager at (x, y); whether it ended used.
-    bool Send(int32_t type, float x, float y)
-    {
-        InputEvent event(0);
-        event.type = type;
-        event.mousePosition = Vector2f(x, y);
-        GetGUIManager().SetCurrentEvent(0, event);
-        GetGUIManager().Dispatch(event);
-        GetGUIManager().Repaint(0);
-        return event.type == InputEvent::kUsed;
-    }
-    void Click(float x, float y)
-    {
-        Send(InputEvent::kMouseDown, x, y);
-        Send(InputEvent::kMouseUp, x, y);
-    }
 
-    GameObject* object = nullptr;
     IMGUITest::Panel* panel = nullptr;
 };
 
