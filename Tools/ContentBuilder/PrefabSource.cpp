@@ -92,7 +92,8 @@ std::string BuildPrefabs(ContentBuild& build)
 // owns the objects, and the prefabs by name.
 struct BundlePrefabBuild
 {
-    ScriptAssets scripts{{"QuellinEngine.dll", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll", "QuellinEngine.UI.dll"}};
+    ScriptAssets scripts{
+        {"QuellinEngine.dll", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll", "QuellinEngine.UI.dll"}};
     PrefabRegistry prefabs;
     SceneBuilder builder{"", scripts};
 };

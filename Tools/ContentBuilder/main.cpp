@@ -87,7 +87,8 @@ int main(int argc, char** argv)
     options.graphicsDevice = false;
     options.playerPreferences = false;
     // The scenes name the game's behaviour classes: the builder checks them in the images.
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll", "QuellinEngine.UI.dll"};
+    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll",
+                                "QuellinEngine.UI.dll"};
     SetPrintfRedirect(&HoldStartupMessage);
     const bool started = StartEngine(options);
     SetPrintfRedirect(&ToStandardError);
