@@ -92,8 +92,7 @@ std::string BuildPrefabs(ContentBuild& build)
 // owns the objects, and the prefabs by name.
 struct BundlePrefabBuild
 {
-    ScriptAssets scripts{
-        {"QuellinEngine.dll", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll", "QuellinEngine.UI.dll"}};
+    ScriptAssets scripts{{GameScriptImages().begin(), GameScriptImages().end()}};
     PrefabRegistry prefabs;
     SceneBuilder builder{"", scripts};
 };

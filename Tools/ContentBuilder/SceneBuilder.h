@@ -86,6 +86,15 @@ std::string AddWithReferences(Object& object, int64_t localID, const std::map<in
 
 // The script assets that the scenes' behaviours name: one per class, however many scenes use it,
 // kept in the managers' asset file and listed by the code manager, as the player expects them.
+// The script images the game's content is built against, in the order its code manager lists
+// them (Content/engine/CodeManager.json): the builder, its sources and its tools all load these.
+inline const std::vector<const char*>& GameScriptImages()
+{
+    static const std::vector<const char*> images = {"QuellinEngine.dll", "Assembly-CSharp-firstpass.dll",
+                                                    "Assembly-CSharp.dll", "QuellinEngine.UI.dll"};
+    return images;
+}
+
 class ScriptAssets
 {
 public:

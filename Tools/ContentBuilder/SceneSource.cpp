@@ -224,8 +224,7 @@ std::string BuildSceneSource(const std::string& text, const std::string& where, 
             static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     std::string error;
     {
-        ScriptAssets scripts(
-            {"QuellinEngine.dll", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll", "QuellinEngine.UI.dll"});
+        ScriptAssets scripts({GameScriptImages().begin(), GameScriptImages().end()});
         SceneBuilder scene(where, scripts);
         scene.tags = tags;
         scene.bakesNavigation = true;

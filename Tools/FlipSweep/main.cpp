@@ -631,7 +631,8 @@ int main(int argc, char** argv)
     options.graphicsDevice = false;
     options.playerPreferences = false;
     // As the content builder starts: the scenes' behaviours are looked up in these images.
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp.dll"};
+    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll",
+                                "QuellinEngine.UI.dll"};
     SetPrintfRedirect(&KeepConsole);
     if (!StartEngine(options))
     {

@@ -624,7 +624,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // objects with their models' filters and renderers, the meshes of Content/meshes and
     // Content/models, the textures of Content/textures, the shaders of Content/shaders and the
     // materials of Content/materials.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 43u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 44u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
