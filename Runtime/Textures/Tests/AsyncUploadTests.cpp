@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 
@@ -24,11 +25,15 @@
 namespace
 {
 std::string s_Console;
+// The reader thread logs its failed opens while this thread prints the failed uploads: both land
+// in the capture, which must not lose either.
+std::mutex s_ConsoleLock;
 
 bool CaptureConsole(LogType, const char* format, va_list args)
 {
     char line[1024];
     std::vsnprintf(line, sizeof(line), format, args);
+    std::lock_guard<std::mutex> lock(s_ConsoleLock);
     s_Console += line;
     return false;
 }
