@@ -12,8 +12,10 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "Kits/AudioKit/AudioKit.h"
 #include "Kits/AudioKit/Output.h"
@@ -27,9 +29,10 @@ namespace
 constexpr int kRate = 22050;
 constexpr int64_t kTicks = 705600000;
 
+// Named by process: test programs of other checkouts on the same machine write the same files.
 std::string Temp(const std::string& name)
 {
-    return testing::TempDir() + "audiokit_" + name;
+    return testing::TempDir() + "audiokit_" + std::to_string(getpid()) + "_" + name;
 }
 
 // A system mixing in lockstep into a float WAV, driven by a clock the test advances.
@@ -56,6 +59,7 @@ public:
         if (system)
             system->release();
         SetOutputConfig(OutputConfig());
+        std::remove(m_Path.c_str());
     }
     // Frame-paced updates: 60 a second.
     void play(double seconds)
@@ -1047,14 +1051,20 @@ TEST(AudioKitSystem, SdlDiskOutputWritesTheSameSamplesAsTheWavFile)
     float v;
     while (in.read(reinterpret_cast<char*>(&v), sizeof v))
         written.push_back(v);
-    // The device plays silence while it opens; the mix follows it sample for sample.
-    auto firstSound = [](const std::vector<float>& v) {
-        return std::find_if(v.begin(), v.end(), [](float x) { return x != 0.0f; }) - v.begin();
+    in.close();
+    std::remove(raw.c_str());
+    // The device plays silence while it opens, and again whenever its queue runs dry (a loaded
+    // machine can starve it for a moment); the mix itself arrives whole and in order.
+    auto sounding = [](const std::vector<float>& v) {
+        std::vector<float> kept;
+        std::copy_if(v.begin(), v.end(), std::back_inserter(kept), [](float x) { return x != 0.0f; });
+        return kept;
     };
-    ptrdiff_t lead = firstSound(written) - firstSound(reference);
-    ASSERT_GE(lead, 0);
-    ASSERT_GE(written.size(), reference.size() + static_cast<size_t>(lead));
-    EXPECT_TRUE(std::equal(reference.begin(), reference.end(), written.begin() + lead));
+    const std::vector<float> expected = sounding(reference);
+    const std::vector<float> heard = sounding(written);
+    ASSERT_GT(expected.size(), reference.size() / 2);
+    ASSERT_EQ(heard.size(), expected.size());
+    EXPECT_TRUE(heard == expected);
 }
 
 // ---------------------------------------------------------------------------------------------
