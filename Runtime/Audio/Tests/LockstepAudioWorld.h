@@ -12,6 +12,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -25,10 +29,22 @@
 #include "Tests/Support/StoredRecords.h"
 #include "Tools/WavCheck/WavCheck.h"
 
-// A scratch file of this test process (two runs of a program at once do not share one).
+// A scratch file of this test process (two runs of a program at once do not share one); every
+// name given out is removed when the process exits, so that runs leave no mixes behind.
 inline std::string AudioTestPath(const std::string& name)
 {
-    return testing::TempDir() + std::to_string(getpid()) + "_" + name;
+    static std::mutex lock;
+    static std::set<std::string>* const given = [] {
+        std::atexit([] {
+            for (const std::string& path : *given)
+                std::remove(path.c_str());
+        });
+        return new std::set<std::string>();
+    }();
+    const std::string path = testing::TempDir() + std::to_string(getpid()) + "_" + name;
+    std::lock_guard<std::mutex> guard(lock);
+    given->insert(path);
+    return path;
 }
 
 // A mono 16-bit tone (amplitude 8000) as the bytes of a WAV file.
