@@ -21,6 +21,7 @@
 
 class Behaviour;
 class IDList;
+struct GUIWindowList;
 
 // What the GUI needs of the layers above it, installed at start-up. Null entries answer as noted.
 struct IMGUIHooks
@@ -51,6 +52,11 @@ struct IMGUIHooks
     void (*consumeEvents)(GUIEventDispatcher& dispatcher) = nullptr;
     // The display the current render hook runs for (null: 0).
     int32_t (*renderHookDisplay)() = nullptr;
+    // A window's function: GUI.CallWindowDelegate(function, id, skin, forceRect, width, height,
+    // style), its exception handed to GUIUtility.EndGUIFromException and logged unless claimed
+    // (null: windows draw their title only).
+    void (*callWindowDelegate)(void* function, int32_t id, void* skin, int32_t forceRect, float width, float height,
+                               void* style) = nullptr;
 };
 void SetIMGUIHooks(const IMGUIHooks& hooks);
 const IMGUIHooks& GetIMGUIHooks();
@@ -85,6 +91,7 @@ private:
         int32_t keyboardControl = 0;
         int32_t showKeyboardFocus = 1;
         std::unique_ptr<IntKeyedNameList> namedControls;
+        std::unique_ptr<GUIWindowList> windows;
     };
 
     BehaviourList m_Behaviours;
