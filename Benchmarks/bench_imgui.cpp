@@ -177,6 +177,21 @@ int ControlKind(int i)
     return i % 3;
 }
 
+// `count` GUILayout controls: labels, buttons and toggles in turn.
+void LayoutColumn(int count, scriptrt::Ref<System::String> label, scriptrt::Ref<System::String> fire,
+                  scriptrt::Ref<System::String> sonar)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (ControlKind(i) == 0)
+            QuellinEngine::GUILayout::Label(label);
+        else if (ControlKind(i) == 1)
+            QuellinEngine::GUILayout::Button(fire);
+        else
+            QuellinEngine::GUILayout::Toggle(false, sonar);
+    }
+}
+
 void LayoutControls200(benchmark::State& state)
 {
     GUIScene& scene = Scene(state);
@@ -186,15 +201,7 @@ void LayoutControls200(benchmark::State& state)
     constexpr int32_t kOwner = 4242;
     auto controls = [&](GUIState&) {
         QuellinEngine::GUIUtility::BeginGUI(0, kOwner, 1);
-        for (int i = 0; i < kButtons; ++i)
-        {
-            if (ControlKind(i) == 0)
-                QuellinEngine::GUILayout::Label(label);
-            else if (ControlKind(i) == 1)
-                QuellinEngine::GUILayout::Button(fire);
-            else
-                QuellinEngine::GUILayout::Toggle(false, sonar);
-        }
+        LayoutColumn(kButtons, label, fire, sonar);
         QuellinEngine::GUIUtility::EndGUI(1);
     };
     for (auto _ : state)
@@ -244,21 +251,6 @@ constexpr int kWindows = 5;
 constexpr int kWindowControls = 20;
 // Window functions run in the measured frames (checked: five per pass).
 int64_t s_WindowCalls = 0;
-
-// The 20 controls of one window or area: labels, buttons and toggles in turn.
-void WindowControls(scriptrt::Ref<System::String> label, scriptrt::Ref<System::String> fire,
-                    scriptrt::Ref<System::String> sonar)
-{
-    for (int i = 0; i < kWindowControls; ++i)
-    {
-        if (ControlKind(i) == 0)
-            QuellinEngine::GUILayout::Label(label);
-        else if (ControlKind(i) == 1)
-            QuellinEngine::GUILayout::Button(fire);
-        else
-            QuellinEngine::GUILayout::Toggle(false, sonar);
-    }
-}
 
 QuellinEngine::Rect WindowStart(int k)
 {
@@ -325,7 +317,7 @@ void FiveLayoutWindows(benchmark::State& state)
     auto label = texts.label, fire = texts.fire, sonar = texts.sonar;
     scriptrt::Ref<QuellinEngine::GUI::WindowFunction> body = scriptrt::Lambda([label, fire, sonar](int32_t) {
         ++s_WindowCalls;
-        WindowControls(label, fire, sonar);
+        LayoutColumn(kWindowControls, label, fire, sonar);
     });
     QuellinEngine::Rect rects[kWindows];
     for (int k = 0; k < kWindows; ++k)
@@ -371,7 +363,7 @@ void FiveLayoutAreas(benchmark::State& state)
             QuellinEngine::GUILayout::BeginArea(QuellinEngine::Rect(
                 r.get_x() + float(padding->get_left()), r.get_y() + float(padding->get_top()),
                 r.get_width() - float(padding->get_horizontal()), r.get_height() - float(padding->get_vertical())));
-            WindowControls(texts.label, texts.fire, texts.sonar);
+            LayoutColumn(kWindowControls, texts.label, texts.fire, texts.sonar);
             QuellinEngine::GUILayout::EndArea();
         }
     };

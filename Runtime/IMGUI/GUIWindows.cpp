@@ -245,7 +245,11 @@ Rectf IMGUI::DoWindow(GUIState& state, int32_t id, const Rectf& clientRect, void
 
 // ---- ordering and focus --------------------------------------------------------------------
 
-void GUI::BringWindowToFront(GUIState& state, int32_t windowID)
+namespace
+{
+// Gives the window a depth before (front) or after every other one; the modal window keeps its
+// place. The list is sorted at its next sorting point.
+void ReorderWindow(GUIState& state, int32_t windowID, bool front)
 {
     GUIWindowList* list = state.m_Windows.get();
     if (list == nullptr)
@@ -253,26 +257,22 @@ void GUI::BringWindowToFront(GUIState& state, int32_t windowID)
     GUIWindow* window = list->FindWindow(windowID);
     if (window == nullptr || window == list->m_ModalWindow.get())
         return;
-    int32_t lowest = 0;
+    int32_t edge = 0;
     for (const std::unique_ptr<GUIWindow>& w : list->m_Windows)
-        lowest = std::min(lowest, w->m_Depth);
-    window->m_Depth = lowest - 1;
+        edge = front ? std::min(edge, w->m_Depth) : std::max(edge, w->m_Depth);
+    window->m_Depth = front ? edge - 1 : edge + 1;
     list->m_NeedsSort = true;
+}
+} // namespace
+
+void GUI::BringWindowToFront(GUIState& state, int32_t windowID)
+{
+    ReorderWindow(state, windowID, true);
 }
 
 void GUI::BringWindowToBack(GUIState& state, int32_t windowID)
 {
-    GUIWindowList* list = state.m_Windows.get();
-    if (list == nullptr)
-        return;
-    GUIWindow* window = list->FindWindow(windowID);
-    if (window == nullptr || window == list->m_ModalWindow.get())
-        return;
-    int32_t highest = 0;
-    for (const std::unique_ptr<GUIWindow>& w : list->m_Windows)
-        highest = std::max(highest, w->m_Depth);
-    window->m_Depth = highest + 1;
-    list->m_NeedsSort = true;
+    ReorderWindow(state, windowID, false);
 }
 
 void GUI::FocusWindow(GUIState& state, int32_t windowID)

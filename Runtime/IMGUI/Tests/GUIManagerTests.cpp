@@ -31,11 +31,7 @@ protected:
     }
     GUITestBehaviour* Make(const char* name)
     {
-        Object* object = Object::Produce(TypeOf<GUITestBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault);
-        object->ResetToDefaults();
-        GUITestBehaviour* b = static_cast<GUITestBehaviour*>(object);
-        b->name = name;
-        GetGUIManager().AddGUIBehaviour(b->m_GUINode);
+        GUITestBehaviour* b = MakeGUITestBehaviour(name);
         made.push_back(b);
         return b;
     }

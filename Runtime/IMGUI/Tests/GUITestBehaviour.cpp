@@ -18,6 +18,16 @@ void RegisterGUITestClasses()
     RegisterClass_GUITestBehaviour();
 }
 
+GUITestBehaviour* MakeGUITestBehaviour(const char* name)
+{
+    Object* object = Object::Produce(TypeOf<GUITestBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault);
+    object->ResetToDefaults();
+    GUITestBehaviour* b = static_cast<GUITestBehaviour*>(object);
+    b->name = name;
+    GetGUIManager().AddGUIBehaviour(b->m_GUINode);
+    return b;
+}
+
 void InstallGUITestHooks()
 {
     IMGUIHooks hooks;

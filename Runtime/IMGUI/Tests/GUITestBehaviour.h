@@ -26,5 +26,7 @@ public:
 
 std::vector<std::string>& GUITestCalls();
 void RegisterGUITestClasses();
+// A new test behaviour named `name`, registered with the GUI manager.
+GUITestBehaviour* MakeGUITestBehaviour(const char* name);
 // Hooks that call test behaviours as the engine start-up's hooks call script behaviours.
 void InstallGUITestHooks();

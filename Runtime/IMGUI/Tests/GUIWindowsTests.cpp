@@ -63,12 +63,8 @@ protected:
     }
     GUITestBehaviour* Make(const char* name)
     {
-        Object* object = Object::Produce(TypeOf<GUITestBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault);
-        object->ResetToDefaults();
-        GUITestBehaviour* b = static_cast<GUITestBehaviour*>(object);
-        b->name = name;
+        GUITestBehaviour* b = MakeGUITestBehaviour(name);
         b->usesLayout = true;
-        GetGUIManager().AddGUIBehaviour(b->m_GUINode);
         made.push_back(b);
         return b;
     }
