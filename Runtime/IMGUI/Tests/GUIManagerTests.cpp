@@ -13,28 +13,9 @@
 
 namespace
 {
-class GUIManagerFixture : public ::testing::Test
+class GUIManagerFixture : public GUIBehaviourFixture
 {
 protected:
-    GUIManagerFixture()
-    {
-        InitializeIMGUIModule();
-        InstallGUITestHooks();
-        GUITestCalls().clear();
-    }
-    ~GUIManagerFixture() override
-    {
-        for (GUITestBehaviour* b : made)
-            Object::Destroy(b);
-        CleanupIMGUIModule();
-        SetIMGUIHooks(IMGUIHooks());
-    }
-    GUITestBehaviour* Make(const char* name)
-    {
-        GUITestBehaviour* b = MakeGUITestBehaviour(name);
-        made.push_back(b);
-        return b;
-    }
     static InputEvent Event(int32_t type, int32_t display = 0, float x = 0, float y = 0)
     {
         InputEvent e(display);
@@ -42,7 +23,6 @@ protected:
         e.mousePosition = Vector2f(x, y);
         return e;
     }
-    std::vector<GUITestBehaviour*> made;
 };
 
 TEST_F(GUIManagerFixture, TheModuleFillsItsSlotsAndLeavesThem)

@@ -48,3 +48,25 @@ void InstallGUITestHooks()
     hooks.behaviourIDList = [](Behaviour& b) { return &static_cast<GUITestBehaviour&>(b).idList; };
     SetIMGUIHooks(hooks);
 }
+
+GUIBehaviourFixture::GUIBehaviourFixture()
+{
+    InitializeIMGUIModule();
+    InstallGUITestHooks();
+    GUITestCalls().clear();
+}
+
+GUIBehaviourFixture::~GUIBehaviourFixture()
+{
+    for (GUITestBehaviour* b : made)
+        Object::Destroy(b);
+    CleanupIMGUIModule();
+    SetIMGUIHooks(IMGUIHooks());
+}
+
+GUITestBehaviour* GUIBehaviourFixture::Make(const char* name)
+{
+    GUITestBehaviour* b = MakeGUITestBehaviour(name);
+    made.push_back(b);
+    return b;
+}

@@ -35,13 +35,11 @@ struct Declared
     WindowBody* body = nullptr;
 };
 
-class GUIWindowsFixture : public ::testing::Test
+class GUIWindowsFixture : public GUIBehaviourFixture
 {
 protected:
     GUIWindowsFixture()
     {
-        InitializeIMGUIModule();
-        InstallGUITestHooks();
         IMGUIHooks hooks = GetIMGUIHooks();
         hooks.callWindowDelegate = [](void* function, int32_t id, void*, int32_t, float, float, void*) {
             GUIState& state = GetGUIState();
@@ -50,22 +48,14 @@ protected:
                 body->draw(state, id);
         };
         SetIMGUIHooks(hooks);
-        GUITestCalls().clear();
         main = Make("main");
         main->onGUI = [this](GUIState& state) { DeclareAll(state); };
     }
-    ~GUIWindowsFixture() override
-    {
-        for (GUITestBehaviour* b : made)
-            Object::Destroy(b);
-        CleanupIMGUIModule();
-        SetIMGUIHooks(IMGUIHooks());
-    }
+    // Window owners use automatic layout: windows live in layout passes.
     GUITestBehaviour* Make(const char* name)
     {
-        GUITestBehaviour* b = MakeGUITestBehaviour(name);
+        GUITestBehaviour* b = GUIBehaviourFixture::Make(name);
         b->usesLayout = true;
-        made.push_back(b);
         return b;
     }
     // As a script would: each declaration passes the rectangle the last one returned.
@@ -126,7 +116,6 @@ protected:
     int32_t modalID = -2;
     bool bring = false;
     GUITestBehaviour* main = nullptr;
-    std::vector<GUITestBehaviour*> made;
 };
 
 // The probe runs at the start of the main behaviour's repaint call, before it declares.
