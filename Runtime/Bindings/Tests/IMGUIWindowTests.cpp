@@ -15,6 +15,7 @@
 #include "ScriptUI/IMGUI/GUILayoutUtility.h"
 #include "ScriptUI/IMGUI/GUISkin.h"
 #include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Exception.h"
 #include "scriptrt/Reflect.h"
 
 namespace IMGUIWindowTest
@@ -39,6 +40,7 @@ public:
     Ref<System::String> order;
     bool combine;
     int32_t stretchBeforeLayout;
+    bool throwInSecond;
 
     void OnGUI()
     {
@@ -67,6 +69,8 @@ public:
     }
     void DrawSecond(int32_t id)
     {
+        if (throwInSecond)
+            scriptrt::Throw(System::InvalidOperationException::New("the second window failed"_s));
         nested = GUI::Window(3, Rect(1, 2, 3, 4), scriptrt::Bind<&Panel::Note>(this), "Inner"_s);
         if (QuellinEngine::Event::get_current()->get_type() == QuellinEngine::EventType::Repaint)
             order = System::String::Concat(order, System::String::Format("draw{0};"_s, id));
@@ -87,8 +91,9 @@ public:
 
 SCRIPT_REFLECT(IMGUIWindowTest::Panel, "IMGUIWindowTest", SCRIPT_FIELD(first), SCRIPT_FIELD(second),
                SCRIPT_FIELD(fourth), SCRIPT_FIELD(button), SCRIPT_FIELD(nested), SCRIPT_FIELD(clicks),
-               SCRIPT_FIELD(order), SCRIPT_FIELD(combine), SCRIPT_FIELD(stretchBeforeLayout), SCRIPT_METHOD(OnGUI),
-               SCRIPT_METHOD(DrawFirst), SCRIPT_METHOD(DrawSecond), SCRIPT_METHOD(Note), SCRIPT_METHOD(DrawFourth));
+               SCRIPT_FIELD(order), SCRIPT_FIELD(combine), SCRIPT_FIELD(stretchBeforeLayout),
+               SCRIPT_FIELD(throwInSecond), SCRIPT_METHOD(OnGUI), SCRIPT_METHOD(DrawFirst), SCRIPT_METHOD(DrawSecond),
+               SCRIPT_METHOD(Note), SCRIPT_METHOD(DrawFourth));
 
 namespace
 {
@@ -182,5 +187,20 @@ TEST_F(GUIWindowTest, ALayoutWindowKeepsItsStyleStretchUntilItsWidthIsMeasured)
     EXPECT_EQ(Tree(4)->stretchWidth, 0) << "the measured width clears it";
     EXPECT_TRUE(Tree(1)->isWindow);
     EXPECT_EQ(Tree(1)->windowID, 1);
+}
+
+TEST_F(GUIWindowTest, AWindowFunctionThatThrowsIsLoggedAndTheRestGoesOn)
+{
+    GetGUIManager().Repaint(0);
+    panel->throwInSecond = true;
+    LogRecorder log;
+    GetGUIManager().Repaint(0);
+    EXPECT_GE(log.Count("the second window failed"), 1u);
+    EXPECT_EQ(log.Count("GUIClips"), 0u) << "the window's clip is popped after the exception";
+    // The other windows still work.
+    const float x = panel->first.get_x() + panel->button.get_x() + panel->button.get_width() / 2;
+    const float y = panel->first.get_y() + panel->button.get_y() + panel->button.get_height() / 2;
+    Click(x, y);
+    EXPECT_EQ(panel->clicks, 1);
 }
 } // namespace
