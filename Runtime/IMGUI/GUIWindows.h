@@ -58,6 +58,9 @@ struct GUIWindow
     Matrix4x4f m_Matrix;
 
     GUIWindow() { m_Matrix.SetIdentity(); }
+    ~GUIWindow() { ReleaseScriptHandles(); }
+    GUIWindow(const GUIWindow&) = delete;
+    GUIWindow& operator=(const GUIWindow&) = delete;
     void ReleaseScriptHandles();
 };
 
