@@ -3,7 +3,9 @@
 // input event (the player loop's GUI phase hands the queue over through ConsumeGUIEvents) and
 // once per display for repaint after that display's cameras. A pass is one event for one display:
 // a layout pass for the behaviours that use automatic layout, the event pass (stopping at the
-// first call that uses the event), then tab navigation between keyboard controls.
+// first call that uses the event) with the windows (GUIWindows.h) taking the event before the
+// behaviours and drawn over them, then tab navigation between keyboard controls (inside the
+// focused window when there is one).
 //
 //     RegisterIMGUIModule();                   // with the other modules (RegisterEngineModules)
 //     SetIMGUIHooks(hooks);                    // the engine start-up: script calls, the queue
