@@ -4,7 +4,10 @@
 // state and clip stack) called straight from C++; and a frame (layout event, then repaint) of 200
 // GUILayout controls (labels, buttons and toggles in one column) against a C++ loop doing the same
 // work plainly: each content measured by the native style, the rectangles stacked with the
-// styles' margins, each drawn by the native style.
+// styles' margins, each drawn by the native style. And a frame of five layout windows of 20
+// controls each (the windows' passes: declared in the layout event, laid out, drawn over the
+// main GUI in the repaint), against the same 100 controls in five GUILayout areas at the windows'
+// rectangles, each behind a box in the window style.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,8 @@
 #include "Runtime/IMGUI/GUIResources.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/Player/IMGUIHooks.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "ScriptUI/IMGUI/Event.h"
@@ -85,6 +90,8 @@ struct GUIScene
             mapper->AddShader(shader, (std::string("Hidden/") + name).c_str());
         }
         CreateGUIStates();
+        // The window functions run through the start-up's script call, as in the player.
+        InstallIMGUIHooks();
         skin = QuellinEngine::GUISkin::GetBuiltinSkin();
         return GetGUIBlendMaterial() != nullptr;
     }
@@ -170,6 +177,21 @@ int ControlKind(int i)
     return i % 3;
 }
 
+// `count` GUILayout controls: labels, buttons and toggles in turn.
+void LayoutColumn(int count, scriptrt::Ref<System::String> label, scriptrt::Ref<System::String> fire,
+                  scriptrt::Ref<System::String> sonar)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (ControlKind(i) == 0)
+            QuellinEngine::GUILayout::Label(label);
+        else if (ControlKind(i) == 1)
+            QuellinEngine::GUILayout::Button(fire);
+        else
+            QuellinEngine::GUILayout::Toggle(false, sonar);
+    }
+}
+
 void LayoutControls200(benchmark::State& state)
 {
     GUIScene& scene = Scene(state);
@@ -179,15 +201,7 @@ void LayoutControls200(benchmark::State& state)
     constexpr int32_t kOwner = 4242;
     auto controls = [&](GUIState&) {
         QuellinEngine::GUIUtility::BeginGUI(0, kOwner, 1);
-        for (int i = 0; i < kButtons; ++i)
-        {
-            if (ControlKind(i) == 0)
-                QuellinEngine::GUILayout::Label(label);
-            else if (ControlKind(i) == 1)
-                QuellinEngine::GUILayout::Button(fire);
-            else
-                QuellinEngine::GUILayout::Toggle(false, sonar);
-        }
+        LayoutColumn(kButtons, label, fire, sonar);
         QuellinEngine::GUIUtility::EndGUI(1);
     };
     for (auto _ : state)
@@ -232,4 +246,133 @@ void PlainLayoutControls200(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kButtons);
 }
 BENCHMARK(PlainLayoutControls200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+constexpr int kWindows = 5;
+constexpr int kWindowControls = 20;
+// Window functions run in the measured frames (checked: five per pass).
+int64_t s_WindowCalls = 0;
+
+QuellinEngine::Rect WindowStart(int k)
+{
+    return QuellinEngine::Rect(4 + float(k % 3) * 106, 4 + float(k / 3) * 118, 100, 110);
+}
+
+// One OnGUI call of the owner around `body`, on the clip stack and state as the pass gives them.
+template<class F>
+void OwnerCall(GUIState& state, IDList& list, int32_t owner, F body)
+{
+    GUIClipState::BeginOnGUI(state.m_Clip, state.GetEvent());
+    state.BeginOnGUI(list);
+    QuellinEngine::GUIUtility::BeginGUI(0, owner, 1);
+    body();
+    QuellinEngine::GUIUtility::EndGUI(1);
+    state.EndOnGUI();
+    GUIClipState::EndOnGUI(state.m_Clip, state.GetEvent());
+}
+
+template<class F>
+void WithClip(GUIState& state, F work)
+{
+    GUIClipState::BeginOnGUI(state.m_Clip, state.GetEvent());
+    work();
+    GUIClipState::EndOnGUI(state.m_Clip, state.GetEvent());
+}
+
+// One pass of the GUI manager for one layout owner with windows: the windows begun before the
+// owner, ended after it (laid out in the layout event, drawn in the repaint).
+template<class F>
+void WindowPass(GUIScene& scene, int32_t type, F declare)
+{
+    GUIState& state = GetGUIStateForDisplay(0);
+    QuellinEngine::Event::Internal_MakeMasterEventCurrent(0);
+    state.GetEvent().type = type;
+    state.GetEvent().mousePosition = Vector2f(-100, -100);
+    AdvanceDynamicVBOFrame();
+    IMGUI::BeginWindows(state, true, true);
+    OwnerCall(state, scene.list, 4343, declare);
+    WithClip(state, [&]() { IMGUI::EndWindows(state, true); });
+    IMGUI::ReleaseWindowHandles(state);
+    if (type == InputEvent::kRepaint)
+    {
+        uint8_t pixel[4];
+        GetGfxDevice().CaptureScreenshot(0, 0, 1, 1, pixel);
+    }
+}
+
+struct WindowTexts
+{
+    scriptrt::Ref<System::String> label = "Depth 40"_s;
+    scriptrt::Ref<System::String> fire = "Fire"_s;
+    scriptrt::Ref<System::String> sonar = "Sonar"_s;
+    scriptrt::Ref<System::String> title = "Station"_s;
+};
+
+// The windows' rectangles after a layout (the contents decide their height).
+QuellinEngine::Rect s_WindowRects[kWindows];
+
+void FiveLayoutWindows(benchmark::State& state)
+{
+    GUIScene& scene = Scene(state);
+    WindowTexts texts;
+    auto label = texts.label, fire = texts.fire, sonar = texts.sonar;
+    scriptrt::Ref<QuellinEngine::GUI::WindowFunction> body = scriptrt::Lambda([label, fire, sonar](int32_t) {
+        ++s_WindowCalls;
+        LayoutColumn(kWindowControls, label, fire, sonar);
+    });
+    QuellinEngine::Rect rects[kWindows];
+    for (int k = 0; k < kWindows; ++k)
+        rects[k] = WindowStart(k);
+    auto declare = [&]() {
+        for (int k = 0; k < kWindows; ++k)
+            rects[k] = QuellinEngine::GUILayout::Window(
+                k + 1, rects[k], body, texts.title,
+                QuellinEngine::GUILayout::Options({QuellinEngine::GUILayout::Width(100)}));
+    };
+    s_WindowCalls = 0;
+    for (auto _ : state)
+    {
+        WindowPass(scene, InputEvent::kLayout, declare);
+        WindowPass(scene, InputEvent::kRepaint, declare);
+    }
+    for (int k = 0; k < kWindows; ++k)
+        s_WindowRects[k] = rects[k];
+    if (s_WindowCalls != int64_t(state.iterations()) * 2 * kWindows)
+        state.SkipWithError("the windows' functions did not run once per window and pass");
+    state.counters["height"] = rects[0].get_height();
+    state.SetItemsProcessed(state.iterations() * kWindows * kWindowControls);
+}
+BENCHMARK(FiveLayoutWindows)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void FiveLayoutAreas(benchmark::State& state)
+{
+    GUIScene& scene = Scene(state);
+    WindowTexts texts;
+    if (s_WindowRects[0].get_width() == 0)
+    {
+        state.SkipWithError("runs after FiveLayoutWindows, whose rectangles it takes");
+        return;
+    }
+    scriptrt::Ref<QuellinEngine::GUIStyle> window = scene.skin->get_window();
+    auto frame = [&]() {
+        for (int k = 0; k < kWindows; ++k)
+        {
+            const QuellinEngine::Rect r = s_WindowRects[k];
+            QuellinEngine::GUI::Box(r, texts.title, window);
+            // The window's client area: inside its style's padding.
+            const auto padding = window->get_padding();
+            QuellinEngine::GUILayout::BeginArea(QuellinEngine::Rect(
+                r.get_x() + float(padding->get_left()), r.get_y() + float(padding->get_top()),
+                r.get_width() - float(padding->get_horizontal()), r.get_height() - float(padding->get_vertical())));
+            LayoutColumn(kWindowControls, texts.label, texts.fire, texts.sonar);
+            QuellinEngine::GUILayout::EndArea();
+        }
+    };
+    for (auto _ : state)
+    {
+        WindowPass(scene, InputEvent::kLayout, frame);
+        WindowPass(scene, InputEvent::kRepaint, frame);
+    }
+    state.SetItemsProcessed(state.iterations() * kWindows * kWindowControls);
+}
+BENCHMARK(FiveLayoutAreas)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace

@@ -1,7 +1,7 @@
 // Native halves of the immediate-mode GUI's script classes: Event, GUI, GUIUtility, GUIClip and
 // the drawing calls of GUIStyle.
 //
-// Sections: [helpers] [Event] [GUI] [GUIUtility] [GUIClip] [GUIStyle] [registration]
+// Sections: [helpers] [Event] [GUI] (with the windows) [GUIUtility] [GUIClip] [GUIStyle] [registration]
 // GUI calls work on the current GUI state (the display whose pass runs); an event's calls on the
 // state of the event's own display. Events own their native record from Init until Cleanup;
 // Cleanup clears the field, so a later call raises NullReferenceException "GetRef" instead of
@@ -22,6 +22,7 @@
 #include "Runtime/IMGUI/GUIResources.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
@@ -324,6 +325,59 @@ void GUI_FocusControl(ManagedPtr name)
     GetGUIState().FocusControl(ScriptingStringArgument(name).c_str());
 }
 
+// The native record of a script GUIStyle (null for a null style).
+const GUIStyle* NativeStyleOf(ManagedPtr style)
+{
+    return style != nullptr ? static_cast<const GUIStyle*>(static_cast<void*>(ReadReferenceField(style, "nativeStyle")))
+                            : nullptr;
+}
+
+void GUI_DoWindow(int32_t id, const Rectf* clientRect, ManagedPtr function, ManagedPtr content, ManagedPtr style,
+                  ManagedPtr skin, bool forceRect, Rectf* out)
+{
+    const GUIContent& title = GUIContentFromManaged(content);
+    *out = IMGUI::DoWindow(GetGUIState(), id, *clientRect, function, title, style, NativeStyleOf(style), skin,
+                           forceRect, false);
+}
+
+void GUI_DoModalWindow(int32_t id, const Rectf* clientRect, ManagedPtr function, ManagedPtr content, ManagedPtr style,
+                       ManagedPtr skin, Rectf* out)
+{
+    const GUIContent& title = GUIContentFromManaged(content);
+    *out =
+        IMGUI::DoWindow(GetGUIState(), id, *clientRect, function, title, style, NativeStyleOf(style), skin, true, true);
+}
+
+void GUI_DragWindow(const Rectf* rect)
+{
+    GUI::DragWindow(GetGUIState(), *rect);
+}
+
+void GUI_BringWindowToFront(int32_t id)
+{
+    GUI::BringWindowToFront(GetGUIState(), id);
+}
+
+void GUI_BringWindowToBack(int32_t id)
+{
+    GUI::BringWindowToBack(GetGUIState(), id);
+}
+
+void GUI_FocusWindow(int32_t id)
+{
+    GUI::FocusWindow(GetGUIState(), id);
+}
+
+void GUILayoutUtility_GetWindowRect(int32_t id, Rectf* out)
+{
+    *out = GUILayoutUtility::GetWindowRect(GetGUIState(), id);
+}
+
+void GUILayoutUtility_MoveWindow(int32_t id, const Rectf* rect)
+{
+    GUILayoutUtility::MoveWindow(GetGUIState(), id, *rect);
+}
+
 // ---- [GUIUtility] ---------------------------------------------------------------------------
 
 float GUIUtility_GetPixelsPerPoint()
@@ -525,6 +579,16 @@ void RegisterIMGUIInternalCalls()
     RegisterInternalCall("QuellinEngine.GUI::SetNextControlName", &GUI_SetNextControlName);
     RegisterInternalCall("QuellinEngine.GUI::GetNameOfFocusedControl", &GUI_GetNameOfFocusedControl);
     RegisterInternalCall("QuellinEngine.GUI::FocusControl", &GUI_FocusControl);
+    RegisterInternalCall("QuellinEngine.GUI::INTERNAL_CALL_DoWindow", &GUI_DoWindow);
+    RegisterInternalCall("QuellinEngine.GUI::INTERNAL_CALL_DoModalWindow", &GUI_DoModalWindow);
+    RegisterInternalCall("QuellinEngine.GUI::INTERNAL_CALL_DragWindow", &GUI_DragWindow);
+    RegisterInternalCall("QuellinEngine.GUI::BringWindowToFront", &GUI_BringWindowToFront);
+    RegisterInternalCall("QuellinEngine.GUI::BringWindowToBack", &GUI_BringWindowToBack);
+    RegisterInternalCall("QuellinEngine.GUI::FocusWindow", &GUI_FocusWindow);
+    RegisterInternalCall("QuellinEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect",
+                         &GUILayoutUtility_GetWindowRect);
+    RegisterInternalCall("QuellinEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow",
+                         &GUILayoutUtility_MoveWindow);
 
     RegisterInternalCall("QuellinEngine.GUIUtility::Internal_GetPixelsPerPoint", &GUIUtility_GetPixelsPerPoint);
     RegisterInternalCall("QuellinEngine.GUIUtility::GetControlID", &GUIUtility_GetControlID);

@@ -32,4 +32,12 @@ struct GUI
     static bool& UsePageScrollbars();
     static void DrawControl(GUIState& state, const Rectf& rect, int32_t id, bool on, const GUIContent& content,
                             const GUIStyle& style);
+
+    // Windows (GUIWindows.cpp). Dragging by `rect` (local to the window) inside a window function.
+    static void DragWindow(GUIState& state, const Rectf& rect);
+    // The window in front of (or behind) every other one; the modal window keeps its place.
+    static void BringWindowToFront(GUIState& state, int32_t windowID);
+    static void BringWindowToBack(GUIState& state, int32_t windowID);
+    // Keyboard focus to a window (refused while another window is modal); -1 for none.
+    static void FocusWindow(GUIState& state, int32_t windowID);
 };

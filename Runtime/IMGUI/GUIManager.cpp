@@ -8,6 +8,7 @@
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/IMGUI/GUIResources.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 
 namespace
 {
@@ -113,6 +114,7 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool isInput)
     state.m_KeyboardControl = slot.keyboardControl;
     state.m_ShowKeyboardFocus = slot.showKeyboardFocus;
     state.m_NamedControls = std::move(slot.namedControls);
+    state.m_Windows = std::move(slot.windows);
     state.m_PixelsPerPoint = 1.0f;
     state.m_Clip.m_PixelsPerPoint = 1.0f;
 
@@ -120,9 +122,20 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool isInput)
         slot.keyboardControl = state.m_KeyboardControl;
         slot.showKeyboardFocus = state.m_ShowKeyboardFocus;
         slot.namedControls = std::move(state.m_NamedControls);
+        slot.windows = std::move(state.m_Windows);
         state.m_KeyboardControl = 0;
         state.m_ShowKeyboardFocus = 1;
+        // Window functions run only in the event that declared them.
+        if (slot.windows)
+            slot.windows->ReleaseScriptHandles();
     };
+    // The windows' part of a pass runs on a clip stack of its own.
+    auto withClip = [&](auto&& work) {
+        GUIClipState::BeginOnGUI(state.m_Clip, state.GetEvent());
+        work();
+        GUIClipState::EndOnGUI(state.m_Clip, state.GetEvent());
+    };
+    auto noModal = [&]() { return !IMGUI::HasModalWindow(state); };
 
     if (m_Behaviours.empty())
     {
@@ -165,15 +178,18 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool isInput)
 
     if (!callees.empty())
     {
-        // The layout pass: every layout callee learns its rectangles before the event.
+        // The layout pass: every layout callee learns its rectangles before the event, then the
+        // windows declared in it are laid out and the undeclared ones dropped.
         const int32_t type = state.m_Event->type;
         state.m_Event->type = InputEvent::kLayout;
+        IMGUI::BeginWindows(state, true, noModal());
         for (Callee& callee : callees)
         {
             if (Behaviour* behaviour = LiveCallee(callee.instanceID))
                 CallGUI(*behaviour, display, 1);
             callee.depth = state.m_Depth;
         }
+        withClip([&]() { IMGUI::EndWindows(state, noModal()); });
         std::stable_sort(callees.begin(), callees.end(),
                          [](const Callee& a, const Callee& b) { return a.depth < b.depth; });
         state.m_Event->type = type;
@@ -183,15 +199,28 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool isInput)
     {
         state.m_MouseUsed = m_MouseUsedPreviousPass ? 1 : 0;
         if (!used)
-            for (const Callee& callee : callees)
+        {
+            // The windows take the event before the main GUI at depth 1 (or before the last
+            // callee; before the first one while a window is modal).
+            bool windowsDone = false;
+            for (size_t i = 0; i < callees.size() && !used; ++i)
             {
-                Behaviour* behaviour = LiveCallee(callee.instanceID);
-                if (behaviour != nullptr && CallGUI(*behaviour, display, 1))
+                const bool beginHere =
+                    !windowsDone && (callees[i].depth >= 1 || i + 1 == callees.size() || IMGUI::HasModalWindow(state));
+                if (beginHere)
                 {
-                    used = true;
-                    break;
+                    IMGUI::BeginWindows(state, true, noModal());
+                    windowsDone = true;
                 }
+                Behaviour* behaviour = LiveCallee(callees[i].instanceID);
+                if (behaviour != nullptr && CallGUI(*behaviour, display, 1))
+                    used = true;
+                if (state.m_Event->type == InputEvent::kUsed)
+                    used = true;
+                if (beginHere)
+                    withClip([&]() { IMGUI::EndWindows(state, noModal()); });
             }
+        }
         if (state.m_Event->type == InputEvent::kMouseDown && !used)
             state.m_KeyboardControl = 0;
         if (state.m_Event->type == InputEvent::kMouseDown || state.m_Event->type == InputEvent::kMouseUp ||
@@ -202,14 +231,36 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool isInput)
     {
         state.m_MouseUsed = 0;
         m_MouseUsedPreviousPass = false;
-        for (auto it = callees.rbegin(); it != callees.rend(); ++it)
-            if (Behaviour* behaviour = LiveCallee(it->instanceID))
+        // Repaint: the main GUI from the back, the windows over the callees at depth 1 and
+        // above, the modal window over everything.
+        if (!callees.empty())
+            IMGUI::BeginWindows(state, true, noModal());
+        bool windowsDrawn = false;
+        for (size_t i = callees.size(); i-- > 0;)
+        {
+            if (Behaviour* behaviour = LiveCallee(callees[i].instanceID))
                 CallGUI(*behaviour, display, 1);
+            if (!windowsDrawn && (i == 0 || callees[i - 1].depth < 1))
+            {
+                withClip([&]() { IMGUI::EndWindows(state, noModal()); });
+                windowsDrawn = true;
+            }
+        }
+        if (!callees.empty() && IMGUI::HasModalWindow(state))
+            withClip([&]() { IMGUI::RepaintModalWindow(state); });
     }
     if (used)
         state.m_Event->type = InputEvent::kUsed;
 
-    if (tabDirection != 0 && !used && !callees.empty())
+    GUIWindow* focusedWindow =
+        state.m_Windows ? state.m_Windows->FindWindow(state.m_Windows->m_FocusedWindowID) : nullptr;
+    if (tabDirection != 0 && !used && !callees.empty() && focusedWindow != nullptr)
+    {
+        // Tab navigation stays inside the focused window.
+        IDList* list = &focusedWindow->m_IDList;
+        state.m_KeyboardControl = IDList::NextKeyboardControl(&list, 1, tabDirection > 0);
+    }
+    else if (tabDirection != 0 && !used && !callees.empty())
     {
         std::vector<IDList*> lists;
         for (const Callee& callee : callees)

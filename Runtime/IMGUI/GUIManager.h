@@ -3,7 +3,9 @@
 // input event (the player loop's GUI phase hands the queue over through ConsumeGUIEvents) and
 // once per display for repaint after that display's cameras. A pass is one event for one display:
 // a layout pass for the behaviours that use automatic layout, the event pass (stopping at the
-// first call that uses the event), then tab navigation between keyboard controls.
+// first call that uses the event) with the windows (GUIWindows.h) taking the event before the
+// behaviours and drawn over them, then tab navigation between keyboard controls (inside the
+// focused window when there is one).
 //
 //     RegisterIMGUIModule();                   // with the other modules (RegisterEngineModules)
 //     SetIMGUIHooks(hooks);                    // the engine start-up: script calls, the queue
@@ -21,6 +23,7 @@
 
 class Behaviour;
 class IDList;
+struct GUIWindowList;
 
 // What the GUI needs of the layers above it, installed at start-up. Null entries answer as noted.
 struct IMGUIHooks
@@ -51,6 +54,11 @@ struct IMGUIHooks
     void (*consumeEvents)(GUIEventDispatcher& dispatcher) = nullptr;
     // The display the current render hook runs for (null: 0).
     int32_t (*renderHookDisplay)() = nullptr;
+    // A window's function: GUI.CallWindowDelegate(function, id, skin, forceRect, width, height,
+    // style), its exception handed to GUIUtility.EndGUIFromException and logged unless claimed
+    // (null: windows draw their title only).
+    void (*callWindowDelegate)(void* function, int32_t id, void* skin, int32_t forceRect, float width, float height,
+                               void* style) = nullptr;
 };
 void SetIMGUIHooks(const IMGUIHooks& hooks);
 const IMGUIHooks& GetIMGUIHooks();
@@ -85,6 +93,7 @@ private:
         int32_t keyboardControl = 0;
         int32_t showKeyboardFocus = 1;
         std::unique_ptr<IntKeyedNameList> namedControls;
+        std::unique_ptr<GUIWindowList> windows;
     };
 
     BehaviourList m_Behaviours;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "Runtime/IMGUI/GUIWindows.h"
+
 namespace
 {
 constexpr int32_t kDisplayCount = 8;
@@ -114,9 +116,15 @@ std::string GUIState::GetNameOfFocusedControl() const
 
 void GUIState::FocusControl(const std::string& name)
 {
-    // Windows are not part of this build's GUI: focus moves between controls only.
     const IntKeyedNameList::Entry* entry = m_NamedControls ? m_NamedControls->Find(name) : nullptr;
     m_KeyboardControl = entry != nullptr ? entry->controlID : 0;
+    // The focused window follows the control's window, unless another window is modal.
+    if (!m_Windows)
+        return;
+    const GUIWindow* modal = m_Windows->m_ModalWindow.get();
+    const int32_t windowID = entry != nullptr ? entry->windowID : -1;
+    if (modal == nullptr || (entry != nullptr ? modal->m_ID == windowID : modal->m_ID == -1))
+        m_Windows->m_FocusedWindowID = windowID;
 }
 
 int32_t GUIUtility::GetControlID(GUIState& state, int32_t hint, int32_t focusType, const Rectf* rect)
@@ -178,7 +186,8 @@ int32_t GUIUtility::GetControlID(GUIState& state, int32_t hint, int32_t focusTyp
     {
         if (!state.m_NamedControls)
             state.m_NamedControls = std::make_unique<IntKeyedNameList>();
-        state.m_NamedControls->Set(*state.m_NextControlName, id, -1);
+        const GUIWindow* window = state.m_Windows ? state.m_Windows->m_CurrentWindow : nullptr;
+        state.m_NamedControls->Set(*state.m_NextControlName, id, window != nullptr ? window->m_ID : -1);
         state.m_NextControlName.reset();
     }
     return id;

@@ -30,6 +30,8 @@ enum GUIFocusType : int32_t
     kFocusPassive = 2,  // never focused, never named
 };
 
+struct GUIWindowList;
+
 struct GUISharedState
 {
     int32_t m_NextControlID = 1;
@@ -90,6 +92,8 @@ struct GUIState
 
     int32_t m_KeyboardControl = 0;
     std::unique_ptr<IntKeyedNameList> m_NamedControls;
+    // The display's windows (GUIWindows.h), null until the first window is declared.
+    std::unique_ptr<GUIWindowList> m_Windows;
     ColorRGBAf m_Color{1, 1, 1, 1};
     ColorRGBAf m_BackgroundColor{1, 1, 1, 1};
     ColorRGBAf m_ContentColor{1, 1, 1, 1};

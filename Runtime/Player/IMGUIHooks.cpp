@@ -26,6 +26,7 @@ struct GUIScriptMethods
     ScriptingMethodPtr endGUI = ScriptMethod("GUIUtility", "EndGUI", 1);
     ScriptingMethodPtr endGUIFromException = ScriptMethod("GUIUtility", "EndGUIFromException", 1);
     ScriptingMethodPtr makeMasterEventCurrent = ScriptMethod("Event", "Internal_MakeMasterEventCurrent", 1);
+    ScriptingMethodPtr callWindowDelegate = ScriptMethod("GUI", "CallWindowDelegate", 7);
 };
 
 const GUIScriptMethods& Methods()
@@ -107,6 +108,39 @@ float RealtimeSinceStartup()
     return time != nullptr ? static_cast<float>(time->GetRealtime()) : 0.0f;
 }
 
+// GUI.CallWindowDelegate for a window; an exception goes to GUIUtility.EndGUIFromException and is
+// logged unless that claims it.
+void CallWindowDelegate(void* function, int32_t id, void* skin, int32_t forceRect, float width, float height,
+                        void* style)
+{
+    const GUIScriptMethods& methods = Methods();
+    if (methods.callWindowDelegate == nullptr)
+        return;
+    ScriptingCall call(methods.callWindowDelegate);
+    call.Arguments().AddObject(static_cast<ScriptingObjectPtr>(function));
+    call.Arguments().AddInt(id);
+    call.Arguments().AddObject(static_cast<ScriptingObjectPtr>(skin));
+    call.Arguments().AddInt(forceRect);
+    call.Arguments().AddFloat(width);
+    call.Arguments().AddFloat(height);
+    call.Arguments().AddObject(static_cast<ScriptingObjectPtr>(style));
+    call.logException = 0;
+    ScriptingExceptionPtr exception = nullptr;
+    call.Invoke(&exception, false);
+    if (exception == nullptr)
+        return;
+    bool claimed = false;
+    if (methods.endGUIFromException != nullptr)
+    {
+        ScriptingCall handler(methods.endGUIFromException);
+        handler.Arguments().AddObject(exception);
+        ScriptingExceptionPtr inner = nullptr;
+        claimed = handler.InvokeBool(&inner, false);
+    }
+    if (!claimed)
+        LogScriptingException(exception, 0, nullptr);
+}
+
 void ConsumeQueue(GUIEventDispatcher& dispatcher)
 {
     ConsumeGUIEvents(GetGUIEventQueue(), dispatcher);
@@ -185,5 +219,6 @@ void InstallIMGUIHooks()
     hooks.realtimeSinceStartup = &RealtimeSinceStartup;
     hooks.consumeEvents = &ConsumeQueue;
     hooks.renderHookDisplay = &GetRenderHookDisplayIndex;
+    hooks.callWindowDelegate = &CallWindowDelegate;
     SetIMGUIHooks(hooks);
 }

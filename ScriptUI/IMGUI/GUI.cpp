@@ -8,6 +8,8 @@
 #include "ScriptAPI/Material.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptUI/IMGUI/Event.h"
+#include "ScriptUI/IMGUI/GUILayout.h"
+#include "ScriptUI/IMGUI/GUILayoutUtility.h"
 #include "ScriptUI/IMGUI/GUIUtility.h"
 #include "ScriptUI/IMGUI/SliderHandler.h"
 #include "scriptrt/Exception.h"
@@ -851,6 +853,140 @@ void GUI::InternalRepaintEditorWindow()
     SCRIPT_ICALL("QuellinEngine.GUI::InternalRepaintEditorWindow()", void())();
 }
 
+// ---- Windows ----------------------------------------------------------------------------------
+
+Rect GUI::Window(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<System::String> text)
+{
+    GUIUtility::CheckOnGUI();
+    return DoWindow(id, clientRect, func, GUIContent::Temp(text), get_skin()->get_window(), get_skin(), true);
+}
+
+Rect GUI::Window(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<Texture> image)
+{
+    GUIUtility::CheckOnGUI();
+    return DoWindow(id, clientRect, func, GUIContent::Temp(image), get_skin()->get_window(), get_skin(), true);
+}
+
+Rect GUI::Window(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<GUIContent> content)
+{
+    GUIUtility::CheckOnGUI();
+    return DoWindow(id, clientRect, func, content, get_skin()->get_window(), get_skin(), true);
+}
+
+Rect GUI::Window(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<System::String> text, Ref<GUIStyle> style)
+{
+    GUIUtility::CheckOnGUI();
+    return DoWindow(id, clientRect, func, GUIContent::Temp(text), style, get_skin(), true);
+}
+
+Rect GUI::Window(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<GUIContent> content, Ref<GUIStyle> style)
+{
+    GUIUtility::CheckOnGUI();
+    return DoWindow(id, clientRect, func, content, style, get_skin(), true);
+}
+
+Rect GUI::ModalWindow(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<System::String> text)
+{
+    GUIUtility::CheckOnGUI();
+    return DoModalWindow(id, clientRect, func, GUIContent::Temp(text), get_skin()->get_window(), get_skin());
+}
+
+Rect GUI::ModalWindow(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<GUIContent> content)
+{
+    GUIUtility::CheckOnGUI();
+    return DoModalWindow(id, clientRect, func, content, get_skin()->get_window(), get_skin());
+}
+
+Rect GUI::ModalWindow(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<System::String> text,
+                      Ref<GUIStyle> style)
+{
+    GUIUtility::CheckOnGUI();
+    return DoModalWindow(id, clientRect, func, GUIContent::Temp(text), style, get_skin());
+}
+
+Rect GUI::ModalWindow(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<GUIContent> content,
+                      Ref<GUIStyle> style)
+{
+    GUIUtility::CheckOnGUI();
+    return DoModalWindow(id, clientRect, func, content, style, get_skin());
+}
+
+Rect GUI::DoWindow(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<GUIContent> title, Ref<GUIStyle> style,
+                   Ref<GUISkin> skin, bool forceRectOnLayout)
+{
+    Rect result;
+    SCRIPT_ICALL("QuellinEngine.GUI::INTERNAL_CALL_DoWindow(System.Int32,QuellinEngine.Rect&,"
+                 "QuellinEngine.GUI/WindowFunction,QuellinEngine.GUIContent,QuellinEngine.GUIStyle,"
+                 "QuellinEngine.GUISkin,System.Boolean,QuellinEngine.Rect&)",
+                 void(int32_t, Rect*, WindowFunction*, GUIContent*, GUIStyle*, GUISkin*, bool, Rect*))
+    (id, &clientRect, func.get(), title.get(), style.get(), skin.get(), forceRectOnLayout, &result);
+    return result;
+}
+
+Rect GUI::DoModalWindow(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<GUIContent> content,
+                        Ref<GUIStyle> style, Ref<GUISkin> skin)
+{
+    Rect result;
+    SCRIPT_ICALL("QuellinEngine.GUI::INTERNAL_CALL_DoModalWindow(System.Int32,QuellinEngine.Rect&,"
+                 "QuellinEngine.GUI/WindowFunction,QuellinEngine.GUIContent,QuellinEngine.GUIStyle,"
+                 "QuellinEngine.GUISkin,QuellinEngine.Rect&)",
+                 void(int32_t, Rect*, WindowFunction*, GUIContent*, GUIStyle*, GUISkin*, Rect*))
+    (id, &clientRect, func.get(), content.get(), style.get(), skin.get(), &result);
+    return result;
+}
+
+void GUI::CallWindowDelegate(Ref<WindowFunction> func, int32_t id, Ref<GUISkin> skin, int32_t forceRect, float width,
+                             float height, Ref<GUIStyle> style)
+{
+    GUILayoutUtility::SelectIDList(id, true);
+    Ref<GUISkin> previous = get_skin();
+    const bool layout = Event::get_current()->get_type() == EventType::Layout;
+    if (layout)
+    {
+        LayoutOptions options;
+        if (forceRect != 0)
+            options = GUILayout::Options({GUILayout::Width(width), GUILayout::Height(height)});
+        GUILayoutUtility::BeginWindow(id, style, options);
+    }
+    else
+        GUILayoutUtility::BeginWindow(id, GUIStyle::get_none(), nullptr);
+    set_skin(skin);
+    func->Invoke(id);
+    if (layout)
+        GUILayoutUtility::Layout();
+    set_skin(previous);
+}
+
+void GUI::DragWindow(Rect position)
+{
+    SCRIPT_ICALL("QuellinEngine.GUI::INTERNAL_CALL_DragWindow(QuellinEngine.Rect&)", void(Rect*))(&position);
+}
+
+void GUI::DragWindow()
+{
+    DragWindow(Rect(0, 0, 10000, 10000));
+}
+
+void GUI::BringWindowToFront(int32_t windowID)
+{
+    SCRIPT_ICALL("QuellinEngine.GUI::BringWindowToFront(System.Int32)", void(int32_t))(windowID);
+}
+
+void GUI::BringWindowToBack(int32_t windowID)
+{
+    SCRIPT_ICALL("QuellinEngine.GUI::BringWindowToBack(System.Int32)", void(int32_t))(windowID);
+}
+
+void GUI::FocusWindow(int32_t windowID)
+{
+    SCRIPT_ICALL("QuellinEngine.GUI::FocusWindow(System.Int32)", void(int32_t))(windowID);
+}
+
+void GUI::UnfocusWindow()
+{
+    FocusWindow(-1);
+}
+
 void GUI::SetNextControlName(Ref<System::String> name)
 {
     SCRIPT_ICALL("QuellinEngine.GUI::SetNextControlName(System.String)", void(System::String*))(name.get());
@@ -898,6 +1034,8 @@ SCRIPT_REFLECT(QuellinEngine::GUI, "QuellinEngine", SCRIPT_STATIC_FIELD(s_Skin),
                SCRIPT_METHOD(InternalRepaintEditorWindow), SCRIPT_PROPERTY(skin), SCRIPT_PROPERTY(color),
                SCRIPT_PROPERTY(backgroundColor), SCRIPT_PROPERTY(contentColor), SCRIPT_PROPERTY(changed),
                SCRIPT_PROPERTY(enabled), SCRIPT_PROPERTY(matrix), SCRIPT_PROPERTY(tooltip), SCRIPT_METHOD(EndGroup),
-               SCRIPT_METHOD(SetNextControlName), SCRIPT_METHOD(GetNameOfFocusedControl), SCRIPT_METHOD(FocusControl));
+               SCRIPT_METHOD(SetNextControlName), SCRIPT_METHOD(GetNameOfFocusedControl), SCRIPT_METHOD(FocusControl),
+               SCRIPT_METHOD(CallWindowDelegate), SCRIPT_METHOD(BringWindowToFront), SCRIPT_METHOD(BringWindowToBack),
+               SCRIPT_METHOD(FocusWindow), SCRIPT_METHOD(UnfocusWindow));
 SCRIPT_REFLECT(QuellinEngine::ScrollViewState, "QuellinEngine", SCRIPT_FIELD(position), SCRIPT_FIELD(visibleRect),
                SCRIPT_FIELD(viewRect), SCRIPT_FIELD(scrollPosition), SCRIPT_FIELD(apply), SCRIPT_CTOR());

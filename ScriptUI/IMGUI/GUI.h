@@ -23,6 +23,7 @@
 #include "scriptrt/Array.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/DateTime.h"
+#include "scriptrt/Delegate.h"
 #include "scriptrt/Object.h"
 #include "scriptrt/String.h"
 
@@ -55,11 +56,16 @@ public:
     bool apply = false;
 };
 
+// GUI.WindowFunction: draws a window's contents; given the window's ID. A combined delegate runs
+// its parts in order.
+SCRIPT_DELEGATE(WindowFunction, "QuellinEngine", void(int32_t));
+
 class GUI : public System::Object
 {
     SCRIPT_CLASS(GUI, System::Object);
 
 public:
+    using WindowFunction = QuellinEngine::WindowFunction;
     struct Statics
     {
         Ref<GUISkin> s_Skin;
@@ -194,6 +200,44 @@ public:
     static bool get_usePageScrollbars();
     // Asks the view that shows this GUI for another repaint (the player repaints every frame).
     static void InternalRepaintEditorWindow();
+
+    // A window at `clientRect` (the stored rectangle once dragged) whose contents `func` draws
+    // with the window's ID, in the skin's window style or `style`, titled with the text or
+    // content. Returns the window's rectangle; (0, 0, 0, 0) with an error inside another
+    // window's function.
+    static Rect Window(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<System::String> text);
+    static Rect Window(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<Texture> image);
+    static Rect Window(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<GUIContent> content);
+    static Rect Window(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<System::String> text,
+                       Ref<GUIStyle> style);
+    static Rect Window(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<GUIContent> content,
+                       Ref<GUIStyle> style);
+    // A window that takes all input while it is shown; everything else is drawn but inert. One
+    // at a time: a second one logs an error.
+    static Rect ModalWindow(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<System::String> text);
+    static Rect ModalWindow(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<GUIContent> content);
+    static Rect ModalWindow(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<System::String> text,
+                            Ref<GUIStyle> style);
+    static Rect ModalWindow(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<GUIContent> content,
+                            Ref<GUIStyle> style);
+    static Rect DoWindow(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<GUIContent> title,
+                         Ref<GUIStyle> style, Ref<GUISkin> skin, bool forceRectOnLayout);
+    static Rect DoModalWindow(int32_t id, Rect clientRect, Ref<WindowFunction> func, Ref<GUIContent> content,
+                              Ref<GUIStyle> style, Ref<GUISkin> skin);
+    // The native windows' call of a window function: the window's layout tree selected (begun in
+    // its style in a layout pass, fixed to width x height when forceRect is not 0), the window's
+    // skin current while `func` runs, the tree laid out after a layout pass.
+    static void CallWindowDelegate(Ref<WindowFunction> func, int32_t id, Ref<GUISkin> skin, int32_t forceRect,
+                                   float width, float height, Ref<GUIStyle> style);
+    // Inside a window function: pressing in `position` (window coordinates) and dragging moves
+    // the window; the form without a rectangle drags by the whole window.
+    static void DragWindow(Rect position);
+    static void DragWindow();
+    static void BringWindowToFront(int32_t windowID);
+    static void BringWindowToBack(int32_t windowID);
+    // Keyboard focus to the window (refused while another window is modal).
+    static void FocusWindow(int32_t windowID);
+    static void UnfocusWindow();
 
     static void SetNextControlName(Ref<System::String> name);
     static Ref<System::String> GetNameOfFocusedControl();

@@ -372,6 +372,63 @@ Ref<GUILayoutOption> GUILayout::ExpandWidth(bool expand)
     return Option(GUILayoutOption::stretchWidth, expand ? 1.0f : 0.0f);
 }
 
+// ---- Windows ----------------------------------------------------------------------------------
+
+void LayoutWindowWrapper::ctor(Ref<GUI::WindowFunction> f, Rect rect, LayoutOptions layoutOptions,
+                               Ref<GUIStyle> windowStyle)
+{
+    func = f;
+    screenRect = rect;
+    options = layoutOptions;
+    style = windowStyle;
+}
+
+void LayoutWindowWrapper::DoWindow(int32_t windowID)
+{
+    Ref<GUILayoutGroup> group = GUILayoutUtility::S().current->topLevel;
+    if (Event::get_current()->get_type() == EventType::Layout)
+    {
+        group->resetCoords = true;
+        group->rect = screenRect;
+        if (options.object() != nullptr)
+            group->ApplyOptions(options);
+        group->isWindow = true;
+        group->windowID = windowID;
+        group->set_style(style);
+    }
+    else
+        group->ResetCursor();
+    if (func.object() != nullptr)
+        func->Invoke(windowID);
+}
+
+Rect GUILayout::Window(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> func, Ref<System::String> text,
+                       LayoutOptions options)
+{
+    return DoWindow(id, screenRect, func, GUIContent::Temp(text), GUI::get_skin()->get_window(), options);
+}
+
+Rect GUILayout::Window(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> func, Ref<GUIContent> content,
+                       LayoutOptions options)
+{
+    return DoWindow(id, screenRect, func, content, GUI::get_skin()->get_window(), options);
+}
+
+Rect GUILayout::Window(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> func, Ref<System::String> text,
+                       Ref<GUIStyle> style, LayoutOptions options)
+{
+    return DoWindow(id, screenRect, func, GUIContent::Temp(text), style, options);
+}
+
+Rect GUILayout::DoWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> func, Ref<GUIContent> content,
+                         Ref<GUIStyle> style, LayoutOptions options)
+{
+    GUIUtility::CheckOnGUI();
+    Ref<LayoutWindowWrapper> wrapper = LayoutWindowWrapper::New(func, screenRect, options, style);
+    Ref<GUI::WindowFunction> call = scriptrt::Bind<&LayoutWindowWrapper::DoWindow>(wrapper.get());
+    return GUI::Window(id, screenRect, call, content, style);
+}
+
 Ref<GUILayoutOption> GUILayout::ExpandHeight(bool expand)
 {
     return Option(GUILayoutOption::stretchHeight, expand ? 1.0f : 0.0f);
@@ -383,3 +440,5 @@ SCRIPT_REFLECT(QuellinEngine::GUILayout, "QuellinEngine", SCRIPT_METHOD(Space), 
                SCRIPT_METHOD(EndScrollView), SCRIPT_METHOD(Width), SCRIPT_METHOD(Height), SCRIPT_METHOD(MinWidth),
                SCRIPT_METHOD(MaxWidth), SCRIPT_METHOD(MinHeight), SCRIPT_METHOD(MaxHeight), SCRIPT_METHOD(ExpandWidth),
                SCRIPT_METHOD(ExpandHeight));
+SCRIPT_REFLECT(QuellinEngine::LayoutWindowWrapper, "QuellinEngine", SCRIPT_FIELD(func), SCRIPT_FIELD(screenRect),
+               SCRIPT_FIELD(options), SCRIPT_FIELD(style), SCRIPT_METHOD(DoWindow));

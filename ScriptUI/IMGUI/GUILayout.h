@@ -19,6 +19,7 @@
 
 #include "ScriptAPI/Rect.h"
 #include "ScriptAPI/Texture.h"
+#include "ScriptUI/IMGUI/GUI.h"
 #include "ScriptUI/IMGUI/GUIContent.h"
 #include "ScriptUI/IMGUI/GUILayoutUtility.h"
 #include "ScriptUI/IMGUI/GUIStyle.h"
@@ -29,6 +30,22 @@
 namespace QuellinEngine
 {
 using scriptrt::Ref;
+
+// The window function of a layout window: sets up the window's layout tree (its rectangle, the
+// options and the style in a layout pass), then runs the caller's function.
+class LayoutWindowWrapper : public System::Object
+{
+    SCRIPT_CLASS(LayoutWindowWrapper, System::Object);
+
+public:
+    void ctor(Ref<GUI::WindowFunction> f, Rect rect, LayoutOptions layoutOptions, Ref<GUIStyle> windowStyle);
+    void DoWindow(int32_t windowID);
+
+    Ref<GUI::WindowFunction> func;
+    Rect screenRect;
+    LayoutOptions options;
+    Ref<GUIStyle> style;
+};
 
 class GUILayout : public System::Object
 {
@@ -94,6 +111,17 @@ public:
                                    Ref<GUIStyle> horizontalScrollbar, Ref<GUIStyle> verticalScrollbar,
                                    Ref<GUIStyle> background, LayoutOptions options);
     static void EndScrollView(bool handleScrollWheel = true);
+
+    // A window whose contents are laid out: sized to them (within the options) at the window's
+    // place, starting at `screenRect`. Returns the window's rectangle.
+    static Rect Window(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> func, Ref<System::String> text,
+                       LayoutOptions options = nullptr);
+    static Rect Window(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> func, Ref<GUIContent> content,
+                       LayoutOptions options = nullptr);
+    static Rect Window(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> func, Ref<System::String> text,
+                       Ref<GUIStyle> style, LayoutOptions options = nullptr);
+    static Rect DoWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> func, Ref<GUIContent> content,
+                         Ref<GUIStyle> style, LayoutOptions options);
 
     static Ref<GUILayoutOption> Width(float width);
     static Ref<GUILayoutOption> Height(float height);

@@ -815,6 +815,47 @@ void GUILayoutUtility::Begin(int32_t instanceID)
     }
 }
 
+void GUILayoutUtility::BeginWindow(int32_t windowID, Ref<GUIStyle> style, LayoutOptions options)
+{
+    Ref<LayoutCache> cache = SelectIDList(windowID, true);
+    Ref<LayoutCache> current = S().current;
+    if (Event::get_current()->get_type() == EventType::Layout)
+    {
+        current->topLevel = cache->topLevel = GUILayoutGroup::New();
+        current->topLevel->set_style(style);
+        current->topLevel->windowID = windowID;
+        if (options.object() != nullptr)
+            current->topLevel->ApplyOptions(options);
+        current->layoutGroups->Clear();
+        current->layoutGroups->Add(current->topLevel);
+        current->windows = cache->windows = GUILayoutGroup::New();
+    }
+    else
+    {
+        current->topLevel = cache->topLevel;
+        current->layoutGroups = cache->layoutGroups;
+        current->windows = cache->windows;
+    }
+}
+
+Rect GUILayoutUtility::Internal_GetWindowRect(int32_t windowID)
+{
+    Rect r;
+    SCRIPT_ICALL("QuellinEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect(System.Int32,"
+                 "QuellinEngine.Rect&)",
+                 void(int32_t, Rect*))
+    (windowID, &r);
+    return r;
+}
+
+void GUILayoutUtility::Internal_MoveWindow(int32_t windowID, Rect r)
+{
+    SCRIPT_ICALL("QuellinEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow(System.Int32,"
+                 "QuellinEngine.Rect&)",
+                 void(int32_t, Rect*))
+    (windowID, &r);
+}
+
 void GUILayoutUtility::Layout()
 {
     Ref<LayoutCache> current = S().current;
@@ -846,6 +887,18 @@ void GUILayoutUtility::LayoutFreeGroup(Ref<GUILayoutGroup> group)
 
 void GUILayoutUtility::LayoutSingleGroup(Ref<GUILayoutGroup> group)
 {
+    if (group->isWindow)
+    {
+        // A layout window: sized within its measured range from the native window's rectangle,
+        // which then takes the laid-out one.
+        group->CalcWidth();
+        const Rect window = Internal_GetWindowRect(group->windowID);
+        group->SetHorizontal(window.get_x(), Clamp(window.get_width(), group->minWidth, group->maxWidth));
+        group->CalcHeight();
+        group->SetVertical(window.get_y(), Clamp(window.get_height(), group->minHeight, group->maxHeight));
+        Internal_MoveWindow(group->windowID, group->rect);
+        return;
+    }
     const float minW = group->minWidth, maxW = group->maxWidth;
     group->CalcWidth();
     group->SetHorizontal(group->rect.get_x(), Clamp(group->maxWidth, minW, maxW));

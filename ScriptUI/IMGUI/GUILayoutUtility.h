@@ -184,6 +184,11 @@ public:
 
     static Ref<LayoutCache> SelectIDList(int32_t instanceID, bool isWindow);
     static void Begin(int32_t instanceID);
+    // Starts the tree of a window (its top level in the window's style, with the options).
+    static void BeginWindow(int32_t windowID, Ref<GUIStyle> style, LayoutOptions options);
+    // The native window's rectangle ((0, 0, 0, 0) without one), and its laid-out rectangle.
+    static Rect Internal_GetWindowRect(int32_t windowID);
+    static void Internal_MoveWindow(int32_t windowID, Rect r);
     // Measures and places the current tree (after the layout pass).
     static void Layout();
     static void LayoutFreeGroup(Ref<GUILayoutGroup> group);

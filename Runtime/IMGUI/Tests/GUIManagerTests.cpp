@@ -13,32 +13,9 @@
 
 namespace
 {
-class GUIManagerFixture : public ::testing::Test
+class GUIManagerFixture : public GUIBehaviourFixture
 {
 protected:
-    GUIManagerFixture()
-    {
-        InitializeIMGUIModule();
-        InstallGUITestHooks();
-        GUITestCalls().clear();
-    }
-    ~GUIManagerFixture() override
-    {
-        for (GUITestBehaviour* b : made)
-            Object::Destroy(b);
-        CleanupIMGUIModule();
-        SetIMGUIHooks(IMGUIHooks());
-    }
-    GUITestBehaviour* Make(const char* name)
-    {
-        Object* object = Object::Produce(TypeOf<GUITestBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault);
-        object->ResetToDefaults();
-        GUITestBehaviour* b = static_cast<GUITestBehaviour*>(object);
-        b->name = name;
-        GetGUIManager().AddGUIBehaviour(b->m_GUINode);
-        made.push_back(b);
-        return b;
-    }
     static InputEvent Event(int32_t type, int32_t display = 0, float x = 0, float y = 0)
     {
         InputEvent e(display);
@@ -46,7 +23,6 @@ protected:
         e.mousePosition = Vector2f(x, y);
         return e;
     }
-    std::vector<GUITestBehaviour*> made;
 };
 
 TEST_F(GUIManagerFixture, TheModuleFillsItsSlotsAndLeavesThem)

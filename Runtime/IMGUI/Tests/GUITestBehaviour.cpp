@@ -18,6 +18,16 @@ void RegisterGUITestClasses()
     RegisterClass_GUITestBehaviour();
 }
 
+GUITestBehaviour* MakeGUITestBehaviour(const char* name)
+{
+    Object* object = Object::Produce(TypeOf<GUITestBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault);
+    object->ResetToDefaults();
+    GUITestBehaviour* b = static_cast<GUITestBehaviour*>(object);
+    b->name = name;
+    GetGUIManager().AddGUIBehaviour(b->m_GUINode);
+    return b;
+}
+
 void InstallGUITestHooks()
 {
     IMGUIHooks hooks;
@@ -37,4 +47,26 @@ void InstallGUITestHooks()
     hooks.behaviourUsesGUILayout = [](Behaviour& b) { return static_cast<GUITestBehaviour&>(b).usesLayout; };
     hooks.behaviourIDList = [](Behaviour& b) { return &static_cast<GUITestBehaviour&>(b).idList; };
     SetIMGUIHooks(hooks);
+}
+
+GUIBehaviourFixture::GUIBehaviourFixture()
+{
+    InitializeIMGUIModule();
+    InstallGUITestHooks();
+    GUITestCalls().clear();
+}
+
+GUIBehaviourFixture::~GUIBehaviourFixture()
+{
+    for (GUITestBehaviour* b : made)
+        Object::Destroy(b);
+    CleanupIMGUIModule();
+    SetIMGUIHooks(IMGUIHooks());
+}
+
+GUITestBehaviour* GUIBehaviourFixture::Make(const char* name)
+{
+    GUITestBehaviour* b = MakeGUITestBehaviour(name);
+    made.push_back(b);
+    return b;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A behaviour for the GUI manager's tests: its GUI call runs `onGUI` on the current state (with
 // the behaviour's own ID list) and records "name:type" for each call.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,5 +28,18 @@ public:
 
 std::vector<std::string>& GUITestCalls();
 void RegisterGUITestClasses();
+// A new test behaviour named `name`, registered with the GUI manager.
+GUITestBehaviour* MakeGUITestBehaviour(const char* name);
 // Hooks that call test behaviours as the engine start-up's hooks call script behaviours.
 void InstallGUITestHooks();
+
+// The GUI module started with the test hooks; behaviours made by Make are destroyed at the end.
+class GUIBehaviourFixture : public ::testing::Test
+{
+protected:
+    GUIBehaviourFixture();
+    ~GUIBehaviourFixture() override;
+    GUITestBehaviour* Make(const char* name);
+
+    std::vector<GUITestBehaviour*> made;
+};
