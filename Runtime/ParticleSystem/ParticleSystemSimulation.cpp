@@ -405,6 +405,21 @@ void ParticleSystem::StartParticles(size_t fromIndex, size_t emitted, uint32_t s
             dt[i - block] = left * w[i - block];
         }
         UpdateModulesIncremental(block, blockEnd, dt);
+        if (restAtZero)
+        {
+            // The rest of a burst: a step of 0 for every particle; only the emitter's movement
+            // over the backlog shifts them, and with no backlog nothing changes.
+            const float behind = left * backlog;
+            if (behind != 0.0f)
+                for (int c = 0; c < 3; ++c)
+                {
+                    float* at = position[c];
+                    const float shift = emitterVelocity[c] * behind;
+                    for (size_t i = block; i < blockEnd; ++i)
+                        at[i] -= shift;
+                }
+            break;
+        }
         for (size_t i = block; i < blockEnd; ++i)
         {
             const size_t lane = restAtZero ? 0 : i - block;
@@ -429,12 +444,25 @@ void ParticleSystem::StartSpeedAndInheritVelocity(size_t fromIndex, size_t endIn
     const MinMaxCurve& speed = m_InitialModule->startSpeed;
     const uint32_t* seeds = p.randomSeed.data();
     float* velocity[3] = {p.velocity[0].data(), p.velocity[1].data(), p.velocity[2].data()};
-    const bool constantSpeed = speed.minMaxState == kMinMaxStateConstant;
-    for (size_t i = fromIndex; i < endIndex; ++i)
+    if (speed.minMaxState == kMinMaxStateConstant)
     {
-        const float s = constantSpeed ? speed.scalar : speed.Evaluate(t, RandomFromParticleSeed(seeds[i], 0x96AA4DE3u));
+        // One factor for all: each axis is one straight run.
+        const float s = speed.scalar;
         for (int c = 0; c < 3; ++c)
-            velocity[c][i] *= s;
+        {
+            float* v = velocity[c];
+            for (size_t i = fromIndex; i < endIndex; ++i)
+                v[i] *= s;
+        }
+    }
+    else
+    {
+        for (size_t i = fromIndex; i < endIndex; ++i)
+        {
+            const float s = speed.Evaluate(t, RandomFromParticleSeed(seeds[i], 0x96AA4DE3u));
+            for (int c = 0; c < 3; ++c)
+                velocity[c][i] *= s;
+        }
     }
     const InheritVelocityModule& inherit = *m_InheritVelocityModule;
     if (!inherit.enabled || inherit.mode != 0 || !worldSpaceBatch)
