@@ -422,6 +422,11 @@ inline float4 InverseSqrt4(float4 x)
     return r * (1.5f - 0.5f * x * r * r);
 }
 
+inline __m128 ToM128(float4 v)
+{
+    return reinterpret_cast<__m128&>(v);
+}
+
 inline float4 Nearest4(float4 x)
 {
     const float4 big = Select(x >= 0.0f, Splat(8388608.0f), Splat(-8388608.0f));
@@ -523,30 +528,34 @@ void GenerateSimpleCameraBillboards4(uint8_t* out, const ParticleSystemGeometryJ
         const float4 bx = (ux + rx) * half, by = (uy + ry) * half, bz = (uz + rz) * half;
         const float4 ia = InverseSqrt4(ax * ax + ay * ay + az * az) * bendCos;
         const float4 ib = InverseSqrt4(bx * bx + by * by + bz * bz) * bendCos;
+        float4 colorLanes;
         for (int k = 0; k < 4; ++k)
+            std::memcpy(&colorLanes[k], &values.colors[index[k]], 4);
+        // Per corner j the nine values of the four particles as columns, turned into rows of four
+        // particles in registers and stored straight: vertex j of particle k at (4k + j) * 36.
+        const float sign[4] = {1.0f, 1.0f, -1.0f, -1.0f};
+        for (int j = 0; j < 4; ++j)
         {
-            const float o[4][3] = {
-                {ax[k], ay[k], az[k]}, {bx[k], by[k], bz[k]}, {-ax[k], -ay[k], -az[k]}, {-bx[k], -by[k], -bz[k]}};
-            const float inv[4] = {ia[k], ib[k], -ia[k], -ib[k]};
-            const float n[4][3] = {
-                {ax[k], ay[k], az[k]}, {bx[k], by[k], bz[k]}, {ax[k], ay[k], az[k]}, {bx[k], by[k], bz[k]}};
-            float color;
-            std::memcpy(&color, &values.colors[index[k]], 4);
-            for (int j = 0; j < 4; ++j)
+            const bool second = (j & 1) != 0;
+            const float4 ox = (second ? bx : ax) * sign[j], oy = (second ? by : ay) * sign[j],
+                         oz = (second ? bz : az) * sign[j];
+            const float4 inv = (second ? ib : ia) * sign[j];
+            __m128 r0 = ToM128(wx + ox), r1 = ToM128(wy + oy), r2 = ToM128(wz + oz);
+            __m128 r3 = ToM128(bend.x + (second ? bx : ax) * inv);
+            __m128 s0 = ToM128(bend.y + (second ? by : ay) * inv), s1 = ToM128(bend.z + (second ? bz : az) * inv);
+            __m128 s2 = ToM128(colorLanes), s3 = _mm_set1_ps(kUV[j][0]);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+            const __m128 rows[4][2] = {{r0, s0}, {r1, s1}, {r2, s2}, {r3, s3}};
+            for (int k = 0; k < 4; ++k)
             {
-                const float v[9] = {wx[k] + o[j][0],
-                                    wy[k] + o[j][1],
-                                    wz[k] + o[j][2],
-                                    bend.x + n[j][0] * inv[j],
-                                    bend.y + n[j][1] * inv[j],
-                                    bend.z + n[j][2] * inv[j],
-                                    color,
-                                    kUV[j][0],
-                                    kUV[j][1]};
-                std::memcpy(out, v, sizeof(v));
-                out += 36;
+                uint8_t* vertex = out + (4 * k + j) * 36;
+                _mm_storeu_ps(reinterpret_cast<float*>(vertex), rows[k][0]);
+                _mm_storeu_ps(reinterpret_cast<float*>(vertex + 16), rows[k][1]);
+                std::memcpy(vertex + 32, &kUV[j][1], 4);
             }
         }
+        out += 16 * 36;
     }
 }
 } // namespace
