@@ -6,6 +6,8 @@
 
 #include <xmmintrin.h>
 
+#include "Runtime/ParticleModules/ParticleFastMath.h"
+
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -67,29 +69,6 @@ struct QuadBasis
 {
     Vector3f right, up, forward;
 };
-
-// sin(2πy) on [-0.25, 0.25] by its polynomial (about 2e-8).
-inline float SinTurnQuarter(float y)
-{
-    const float y2 = y * y;
-    return y * (6.283185f + y2 * (-41.34166f + y2 * (81.60182f + y2 * (-76.56862f + y2 * 39.657032f))));
-}
-
-// Nearest integer, ties to even, by adding and taking away 2^23 with the sign of x.
-inline float NearestInteger(float x)
-{
-    const float big = x >= 0.0f ? 8388608.0f : -8388608.0f;
-    return (x + big) - big;
-}
-
-// Sine and cosine of a per-particle angle without a library call.
-inline void FastSinCos(float angle, float& s, float& c)
-{
-    const float t = angle * 0.15915494f;
-    c = SinTurnQuarter(0.25f - std::fabs(t - NearestInteger(t)));
-    const float t2 = t - 0.25f;
-    s = SinTurnQuarter(0.25f - std::fabs(t2 - NearestInteger(t2)));
-}
 
 inline QuadBasis Rotate2DWith(const QuadBasis& b, float c, float s)
 {
@@ -404,46 +383,6 @@ void ParticleSystemGeometryJob::Prepare(const ParticleRenderGroup& modules, Part
 
 namespace
 {
-inline float4 Splat(float v)
-{
-    return float4{v, v, v, v};
-}
-
-inline float4 Select(int4 mask, float4 a, float4 b)
-{
-    return mask ? a : b;
-}
-
-inline float4 InverseSqrt4(float4 x)
-{
-    __m128 e = _mm_rsqrt_ps(reinterpret_cast<__m128&>(x));
-    float4 r = reinterpret_cast<float4&>(e);
-    r = r * (1.5f - 0.5f * x * r * r);
-    return r * (1.5f - 0.5f * x * r * r);
-}
-
-inline __m128 ToM128(float4 v)
-{
-    return reinterpret_cast<__m128&>(v);
-}
-
-inline float4 Nearest4(float4 x)
-{
-    const float4 big = Select(x >= 0.0f, Splat(8388608.0f), Splat(-8388608.0f));
-    return (x + big) - big;
-}
-
-inline float4 SinTurnQuarter4(float4 y)
-{
-    const float4 y2 = y * y;
-    return y * (6.283185f + y2 * (-41.34166f + y2 * (81.60182f + y2 * (-76.56862f + y2 * 39.657032f))));
-}
-
-inline float4 Abs4(float4 x)
-{
-    return Select(x < 0.0f, -x, x);
-}
-
 // The common billboard: view, world or local alignment, no pivot, one size, rotation about the
 // quad normal, the default layout, no sheet frames or flips. Four particles a step.
 void GenerateSimpleCameraBillboards4(uint8_t* out, const ParticleSystemGeometryJob& job, const QuadBasis& base,
@@ -512,10 +451,8 @@ void GenerateSimpleCameraBillboards4(uint8_t* out, const ParticleSystemGeometryJ
         }
         else
         {
-            const float4 t = angle * 0.15915494f;
-            const float4 c = SinTurnQuarter4(0.25f - Abs4(t - Nearest4(t)));
-            const float4 t2 = t - 0.25f;
-            const float4 sn = SinTurnQuarter4(0.25f - Abs4(t2 - Nearest4(t2)));
+            float4 sn, c;
+            FastSinCos4(angle, sn, c);
             rx = base.right.x * c - base.up.x * sn;
             ry = base.right.y * c - base.up.y * sn;
             rz = base.right.z * c - base.up.z * sn;
@@ -526,8 +463,8 @@ void GenerateSimpleCameraBillboards4(uint8_t* out, const ParticleSystemGeometryJ
         // Offsets of vertex 0 (-R +U) and vertex 1 (+R +U); vertices 2 and 3 are their negatives.
         const float4 ax = (ux - rx) * half, ay = (uy - ry) * half, az = (uz - rz) * half;
         const float4 bx = (ux + rx) * half, by = (uy + ry) * half, bz = (uz + rz) * half;
-        const float4 ia = InverseSqrt4(ax * ax + ay * ay + az * az) * bendCos;
-        const float4 ib = InverseSqrt4(bx * bx + by * by + bz * bz) * bendCos;
+        const float4 ia = FastInverseSqrt4(ax * ax + ay * ay + az * az) * bendCos;
+        const float4 ib = FastInverseSqrt4(bx * bx + by * by + bz * bz) * bendCos;
         float4 colorLanes;
         for (int k = 0; k < 4; ++k)
             std::memcpy(&colorLanes[k], &values.colors[index[k]], 4);

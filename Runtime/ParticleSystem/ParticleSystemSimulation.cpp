@@ -144,6 +144,9 @@ void ParticleSystem::PrepareUpdate(float deltaTime, int32_t flags)
     }
     if (m_InheritVelocityModule->enabled && m_InheritVelocityModule->mode == 0)
         m_Particles->AddEmitterVelocity();
+    // The shape's mesh held for the update (its job samples it).
+    if (m_ShapeModule.enabled)
+        m_ShapeModule.ResolveMeshSource(state.worldToLocal);
 }
 
 void ParticleSystem::Update(int32_t flags, int64_t budget, float deltaTime)
@@ -379,6 +382,12 @@ void ParticleSystem::StartParticles(size_t fromIndex, size_t emitted, uint32_t s
     ParticleSystemParticles& p = *m_Particles;
     ParticleSystemRuntimeState& state = *m_State;
     m_InitialModule->Start(*m_MainSettings, p, GetEmitMatrix(), fromIndex, t1);
+    if (m_ShapeModule.enabled)
+    {
+        // An axis given with the emission (the initial module's cached one) is kept.
+        const Vector3f& given = m_InitialModule->cachedAxisOfRotation;
+        m_ShapeModule.Start(state, p, GetEmitMatrix(), fromIndex, !(Dot(given, given) > 1e-5f));
+    }
     const size_t end = fromIndex + emitted;
     StartSpeedAndInheritVelocity(fromIndex, end, t1, worldSpaceBatch);
     const float spacing = state.emissionState.inverseEmissionAmount;
@@ -663,6 +672,7 @@ bool ParticleSystem::ComputePrewarmTime(float inputTime, float& simulateTime)
 
 void ParticleSystem::FinishUpdate()
 {
+    m_ShapeModule.Clear();
     if (ParticleSystemRenderer* renderer = GetRenderer())
     {
         Vector3f center, extents;
