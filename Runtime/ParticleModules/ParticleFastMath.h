@@ -6,7 +6,7 @@
 //     float4 c, s;
 //     FastSinCos4(angles, s, c);                      // |error| < 1e-6
 //     float4 r = FastSqrt4(x);                        // 0 for 0
-//     float4 k = FastCbrt4(x);                        // relative error < 2e-3
+//     float4 k = FastCbrt4(x);                        // relative error < 6e-3
 //     float4 a = FastAtan2_4(y, x);                   // |error| < 1e-6, the quadrants of atan2
 
 #include <cstring>

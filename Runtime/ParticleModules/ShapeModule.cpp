@@ -445,8 +445,10 @@ void ShapeModule::CalculateProceduralBounds(Vector3f& boundsMin, Vector3f& bound
         case kShapeConeVolume:
         case kShapeConeVolumeRim:
         {
+            // A particle near the axis travels its whole length almost straight up: the top is
+            // the length itself (length · cos θ, the rim's height, would leave the inner ones out).
             const float R = r + length * sinTheta;
-            low = Vector3f(-R, -R, 0), high = Vector3f(R, R, length * cosTheta);
+            low = Vector3f(-R, -R, 0), high = Vector3f(R, R, length);
             break;
         }
         case kShapeBox:
