@@ -32,12 +32,15 @@ void Reset(ParticleSystemParticles& p)
     }
 }
 
+// The plain loops' arrays and generator (seeded as the module is).
 struct Arrays
 {
     std::vector<float> position[3], velocity[3];
     std::vector<ColorRGBA32> color;
+    Xorshift128x4 random;
     Arrays()
     {
+        SeedRandom4(random, 7);
         for (int c = 0; c < 3; ++c)
         {
             position[c].assign(kParticles, 0.0f);
@@ -103,9 +106,8 @@ void ShapeStartSphere(benchmark::State& state)
 // The cone's four draws a group (position, then the direction's lean to a random disc point).
 void PlainConeReference(benchmark::State& state)
 {
-    Xorshift128x4 random;
-    SeedRandom4(random, 7);
     Arrays a;
+    Xorshift128x4& random = a.random;
     const float theta = 25.0f / 360.0f * 2.0f * kPi, k = 0.5f;
     const float sinTheta = std::sin(theta), cosTheta = std::cos(theta);
     for (auto _ : state)
@@ -135,9 +137,8 @@ void PlainConeReference(benchmark::State& state)
 
 void PlainSphereReference(benchmark::State& state)
 {
-    Xorshift128x4 random;
-    SeedRandom4(random, 7);
     Arrays a;
+    Xorshift128x4& random = a.random;
     for (auto _ : state)
     {
         a.Reset();
@@ -234,9 +235,8 @@ void PlainTriangleReference(benchmark::State& state)
     const ChannelIterator n = mesh->GetVertexData().GetChannelIterator(kShaderChannelNormal, 0);
     for (size_t v = 0; v < normals.size(); ++v)
         std::memcpy(&normals[v], n.pointer + v * n.stride, sizeof(Vector3f));
-    Xorshift128x4 random;
-    SeedRandom4(random, 7);
     Arrays a;
+    Xorshift128x4& random = a.random;
     for (auto _ : state)
     {
         a.Reset();

@@ -347,28 +347,29 @@ void ShapeModule::ReadTriangleCorner(const uint32_t record[4], const uint32_t co
 void ShapeModule::PickByArea(uint32_t record[4])
 {
     const float4 u = Random01(random.Get4());
-    float target[4];
-    for (int k = 0; k < 4; ++k)
-        target[k] = m_TotalTriangleArea * (1.0f - u[k]);
+    const float4 target = m_TotalTriangleArea * (1.0f - u);
     // Rounding can leave the running sum below a target (the total was summed in another
     // order): the last record then.
     const uint32_t last = uint32_t(m_Triangles.size() - 1);
     for (int k = 0; k < 4; ++k)
         record[k] = last;
-    int open = 4;
-    bool found[4] = {false, false, false, false};
+    // One scan for the four lanes: a lane takes the first record whose running sum reaches its
+    // target; the scan ends when every lane has one.
+    int open = 0xF;
     float sum = 0.0f;
-    for (uint32_t t = 0; t < m_Triangles.size() && open > 0; ++t)
+    const ShapeTriangle* triangles = m_Triangles.data();
+    for (uint32_t t = 0; t <= last; ++t)
     {
-        sum += m_Triangles[t].area;
+        sum += triangles[t].area;
+        const int reached = _mm_movemask_ps(_mm_cmpge_ps(_mm_set1_ps(sum), ToM128(target))) & open;
+        if (reached == 0)
+            continue;
         for (int k = 0; k < 4; ++k)
-        {
-            if (found[k] || sum < target[k])
-                continue;
-            found[k] = true;
-            record[k] = t;
-            --open;
-        }
+            if (reached & (1 << k))
+                record[k] = t;
+        open &= ~reached;
+        if (open == 0)
+            break;
     }
 }
 
