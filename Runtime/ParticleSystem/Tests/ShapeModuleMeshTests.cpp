@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
@@ -368,5 +369,49 @@ TEST_F(ShapeMeshTest, SkinnedSourceEmitsOnItsPose)
         raised = raised || std::fabs(at.y - 1.0f) < 1e-4f;
     }
     EXPECT_TRUE(raised);
+}
+TEST_F(ShapeMeshTest, SkinnedSourceTakesItsBlendShapes)
+{
+    // A quad whose one blend-shape channel lifts vertex 0 by 1 in z at full weight (100).
+    Mesh* mesh =
+        MakeMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)}, {{0, 1, 2, 1, 3, 2}});
+    BlendShapeData shapes;
+    BlendShapeVertex delta = {};
+    delta.vertex = Vector3f(0, 0, 1);
+    delta.index = 0;
+    shapes.vertices.push_back(delta);
+    MeshBlendShape frame;
+    frame.firstVertex = 0;
+    frame.vertexCount = 1;
+    shapes.shapes.push_back(frame);
+    MeshBlendShapeChannel channel;
+    channel.frameIndex = 0;
+    channel.frameCount = 1;
+    channel.nameHash = 1;
+    shapes.channels.push_back(channel);
+    shapes.fullWeights.push_back(100.0f);
+    mesh->SetBlendShapeData(shapes);
+    GameObject* go = MakeObject("Shaped");
+    auto* skinned = static_cast<SkinnedMeshRenderer*>(AddComponentChecked(*go, 137, nullptr, nullptr));
+    skinned->SetMesh(mesh->GetInstanceID());
+    skinned->SetBlendShapeWeight(0, 50.0f);
+
+    ShapeModule shape = MeshShape(kShapeSkinnedMeshRenderer, kMeshPlacementVertex);
+    shape.skinnedMeshRenderer.SetInstanceID(skinned->GetInstanceID());
+    shape.InitSeed(nullptr, 13);
+    Start(shape, 200);
+    size_t lifted = 0;
+    for (size_t i = 0; i < 200; ++i)
+    {
+        const Vector3f at = At(i);
+        if (at.x == 0.0f && at.y == 0.0f)
+        {
+            EXPECT_NEAR(at.z, 0.5f, 1e-5f) << "vertex 0 at half weight";
+            ++lifted;
+        }
+        else
+            EXPECT_EQ(at.z, 0.0f);
+    }
+    EXPECT_GT(lifted, 0u);
 }
 } // namespace
