@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/ParticleModules/MinMaxGradient.h"
+#include "Runtime/ParticleModules/ParticleFastMath.h"
 #include "Runtime/ParticleModules/ParticleSystemRuntimeState.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 

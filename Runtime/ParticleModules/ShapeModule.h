@@ -21,7 +21,7 @@
 #include "Runtime/Core/Math/ColorRGBA32.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
-#include "Runtime/ParticleModules/ParticleFastMath.h"
+#include "Runtime/ParticleModules/PolynomialCurve.h"
 #include "Runtime/ParticleModules/ParticleRandom.h"
 #include "Runtime/ParticleModules/ParticleReferences.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"

@@ -13,6 +13,7 @@
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ParticleModules/MinMaxGradient.h"
+#include "Runtime/ParticleModules/ParticleFastMath.h"
 #include "Runtime/ParticleModules/ShapeModule.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
