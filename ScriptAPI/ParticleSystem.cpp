@@ -39,6 +39,10 @@ bool ParticleSystem::get_isStopped()
 {
     return SCRIPT_ICALL("QuellinEngine.ParticleSystem::get_isStopped()", bool(ParticleSystem*))(this);
 }
+int32_t ParticleSystem::get_particleCount()
+{
+    return SCRIPT_ICALL("QuellinEngine.ParticleSystem::get_particleCount()", int32_t(ParticleSystem*))(this);
+}
 
 ParticleSystem::EmissionModule ParticleSystem::get_emission()
 {
@@ -146,7 +150,8 @@ SCRIPT_REFLECT(QuellinEngine::ParticleSystem::EmissionModule, "QuellinEngine", S
 SCRIPT_REFLECT(QuellinEngine::ParticleSystem, "QuellinEngine", SCRIPT_PRIVATE_STATIC_FIELD(s_PauseCallback),
                SCRIPT_PRIVATE_STATIC_FIELD(s_IsAliveCallback), SCRIPT_PROPERTY(startDelay), SCRIPT_PROPERTY(startSize),
                SCRIPT_PROPERTY(startLifetime), SCRIPT_PROPERTY(duration), SCRIPT_PROPERTY(loop),
-               SCRIPT_PROPERTY(isStopped), SCRIPT_PROPERTY(emission), SCRIPT_PROPERTY(enableEmission),
-               SCRIPT_PROPERTY(emissionRate), SCRIPT_METHOD(Pause), SCRIPT_METHOD_SIG(IsAlive, bool()),
-               SCRIPT_METHOD_SIG(IsAlive, bool(bool)), SCRIPT_METHOD(Internal_Pause), SCRIPT_METHOD(Internal_IsAlive),
+               SCRIPT_PROPERTY(isStopped), SCRIPT_PROPERTY(particleCount), SCRIPT_PROPERTY(emission),
+               SCRIPT_PROPERTY(enableEmission), SCRIPT_PROPERTY(emissionRate), SCRIPT_METHOD(Pause),
+               SCRIPT_METHOD_SIG(IsAlive, bool()), SCRIPT_METHOD_SIG(IsAlive, bool(bool)),
+               SCRIPT_METHOD(Internal_Pause), SCRIPT_METHOD(Internal_IsAlive),
                SCRIPT_PRIVATE_METHOD(IterateParticleSystems), SCRIPT_PRIVATE_METHOD(IterateParticleSystemsRecursive));

@@ -82,6 +82,8 @@ public:
     float get_duration();
     bool get_loop();
     bool get_isStopped();
+    // Particles alive now (the system's jobs finished first).
+    int32_t get_particleCount();
     EmissionModule get_emission();
     void set_enableEmission(bool value);
     float get_emissionRate();

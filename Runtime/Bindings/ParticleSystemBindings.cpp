@@ -1,6 +1,7 @@
 // Native half of QuellinEngine.ParticleSystem, its emission module and QuellinEngine.ParticleSystemRenderer.
 // Every call that reads or writes a system finishes the particle jobs first.
 #include <algorithm>
+#include <cstdint>
 
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
@@ -109,6 +110,11 @@ bool ParticleSystem_get_isStopped(ScriptingObjectPtr self)
 {
     return System(self).IsStopped();
 }
+int32_t ParticleSystem_get_particleCount(ScriptingObjectPtr self)
+{
+    const size_t count = System(self).GetParticleCount();
+    return static_cast<int32_t>(std::min<size_t>(count, INT32_MAX));
+}
 bool ParticleSystem_get_loop(ScriptingObjectPtr self)
 {
     return System(self).GetLoop();
@@ -171,6 +177,7 @@ void RegisterParticleSystemInternalCalls()
 {
     RegisterInternalCall("QuellinEngine.ParticleSystem::set_startDelay", &ParticleSystem_set_startDelay);
     RegisterInternalCall("QuellinEngine.ParticleSystem::get_isStopped", &ParticleSystem_get_isStopped);
+    RegisterInternalCall("QuellinEngine.ParticleSystem::get_particleCount", &ParticleSystem_get_particleCount);
     RegisterInternalCall("QuellinEngine.ParticleSystem::get_loop", &ParticleSystem_get_loop);
     RegisterInternalCall("QuellinEngine.ParticleSystem::get_duration", &ParticleSystem_get_duration);
     RegisterInternalCall("QuellinEngine.ParticleSystem::set_startSize", &ParticleSystem_set_startSize);

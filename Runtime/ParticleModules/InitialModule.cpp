@@ -51,27 +51,84 @@ void InitialModule::CheckConsistency()
 
 namespace
 {
-struct GroupRandom
+inline float4 Broadcast(float v)
 {
-    uint32_t bits[4];
-};
+    return float4{v, v, v, v};
+}
 
-inline GroupRandom Step(Xorshift128x4& random)
+inline uint4 Broadcast4(uint32_t v)
 {
-    GroupRandom out;
-    const uint4 v = random.Get4();
+    return uint4{v, v, v, v};
+}
+
+inline uint32_t ColorBits(ColorRGBA32 color)
+{
+    uint32_t bits;
+    __builtin_memcpy(&bits, &color, sizeof(bits));
+    return bits;
+}
+
+inline float4 Max4(float4 v, float floor)
+{
+    const float4 f = Broadcast(floor);
+    return v > f ? v : f;
+}
+
+inline void Store4(float* to, float4 v)
+{
+    __builtin_memcpy(to, &v, sizeof(v));
+}
+
+inline void Store4(uint32_t* to, uint4 v)
+{
+    __builtin_memcpy(to, &v, sizeof(v));
+}
+
+// The values of a group: a constant needs no evaluation and no draw.
+inline float4 Value4(const MinMaxCurve& curve, float t, uint4 bits)
+{
+    if (curve.minMaxState == kMinMaxStateConstant)
+        return Broadcast(curve.scalar);
+    float4 out;
     for (int k = 0; k < 4; ++k)
-        out.bits[k] = v[k];
+        out[k] = curve.Evaluate(t, Random01(bits[k]));
     return out;
 }
 
 std::atomic<bool> s_GravityWarned(false);
 
-// The value for a particle: a constant needs no evaluation.
-inline float Value(const MinMaxCurve& curve, float t, uint32_t bits)
+// Every optional array of the storage reset for the new particles [fromIndex, end).
+void ClearOptionalArrays(ParticleSystemParticles& particles, size_t fromIndex, size_t end, const Vector3f& axis)
 {
-    return curve.minMaxState == kMinMaxStateConstant ? curve.scalar : curve.Evaluate(t, Random01(bits));
+    if (particles.usesRotationalSpeed)
+    {
+        for (int c = particles.uses3DRotation ? 0 : 2; c < 3; ++c)
+            std::fill(particles.rotationalSpeed[c].data() + fromIndex, particles.rotationalSpeed[c].data() + end, 0.0f);
+    }
+    if (particles.usesEmitterVelocity)
+        for (int c = 0; c < 3; ++c)
+            std::fill(particles.emitterVelocity[c].data() + fromIndex, particles.emitterVelocity[c].data() + end, 0.0f);
+    if (particles.usesAxisOfRotation)
+        for (int c = 0; c < 3; ++c)
+            std::fill(particles.axisOfRotation[c].data() + fromIndex, particles.axisOfRotation[c].data() + end,
+                      axis[c]);
+    for (int a = 0; a < particles.emitAccumulatorCount; ++a)
+        std::fill(particles.emitAccumulator[a].data() + fromIndex, particles.emitAccumulator[a].data() + end, 0.0f);
+    if (particles.usesLightBits)
+        for (size_t i = fromIndex; i < end && i < particles.lightBits.bitCount; ++i)
+            particles.lightBits.Set(i, false);
+    if (particles.usesTriggerBits)
+        for (size_t i = fromIndex; i < end && i < particles.triggerBits.bitCount; ++i)
+            particles.triggerBits.Set(i, false);
+    if (particles.usesTrails)
+        for (size_t i = fromIndex; i < end && i < particles.trailData.trailCapacity; ++i)
+            particles.trailData.ResetParticle(i);
+    for (int d = 0; d < 2; ++d)
+        if (particles.usesCustomData[d])
+            for (size_t i = fromIndex; i < end && i < particles.customData[d].size(); ++i)
+                particles.customData[d][i] = ParticleCustomData{0, 0, 0, 0};
 }
+
 } // namespace
 
 void InitialModule::Start(const ParticleSystemMainSettings& settings, ParticleSystemParticles& particles,
@@ -85,6 +142,12 @@ void InitialModule::Start(const ParticleSystemMainSettings& settings, ParticleSy
     direction = lengthSquared > 1e-5f ? direction / std::sqrt(lengthSquared) : Vector3f(0, 0, 0);
     const bool axisGiven = Dot(cachedAxisOfRotation, cachedAxisOfRotation) > 1e-5f;
     const Vector3f axis = axisGiven ? cachedAxisOfRotation : Vector3f(0, 0, 1);
+    const bool draws3DSize = particles.uses3DSize && size3D;
+    const bool draws3DRotation = particles.uses3DRotation && rotation3D;
+    const bool constantColor = startColor.GetMode() == kMinMaxGradientColor;
+    const uint4 constantColorBits = Broadcast4(ColorBits(MultiplyColor32(startColor.maxColor, cachedColor)));
+    const float4 originLane[3] = {Broadcast(origin.x), Broadcast(origin.y), Broadcast(origin.z)};
+    const float4 directionLane[3] = {Broadcast(direction.x), Broadcast(direction.y), Broadcast(direction.z)};
     // Raw views of the arrays: the loop below is the hottest code of a burst.
     uint32_t* seedOf = particles.randomSeed.data();
     float* position[3] = {particles.position[0].data(), particles.position[1].data(), particles.position[2].data()};
@@ -95,32 +158,85 @@ void InitialModule::Start(const ParticleSystemMainSettings& settings, ParticleSy
     float* rotation[3] = {particles.rotation[0].data(), particles.rotation[1].data(), particles.rotation[2].data()};
     float* life = particles.lifePercent.data();
     float* reciprocal = particles.lifetimeReciprocal.data();
-    ColorRGBA32* color = particles.color.data();
+    // Colours are written as their four bytes in one word.
+    static_assert(sizeof(ColorRGBA32) == sizeof(uint32_t), "a colour is one word");
+    uint32_t* colorWords = reinterpret_cast<uint32_t*>(particles.color.data());
+    const float4 zero = {0, 0, 0, 0};
     for (size_t group = fromIndex; group < end; group += 4)
     {
         const size_t count = std::min<size_t>(4, end - group);
-        const GroupRandom seeds = Step(random);
-        const GroupRandom lifetimes = Step(random);
-        const GroupRandom sizes = Step(random);
-        GroupRandom sizesY = {}, sizesZ = {};
-        if (particles.uses3DSize && size3D)
+        const uint4 seeds = random.Get4();
+        const uint4 lifetimes = random.Get4();
+        const uint4 sizes = random.Get4();
+        uint4 sizesY = {}, sizesZ = {};
+        if (draws3DSize)
         {
-            sizesY = Step(random);
-            sizesZ = Step(random);
+            sizesY = random.Get4();
+            sizesZ = random.Get4();
         }
-        const GroupRandom rotations = Step(random);
-        GroupRandom rotationsX = {}, rotationsY = {};
+        const uint4 rotations = random.Get4();
+        uint4 rotationsX = {}, rotationsY = {};
+        if (draws3DRotation)
+        {
+            rotationsX = random.Get4();
+            rotationsY = random.Get4();
+        }
+        const uint4 colors = random.Get4();
+
+        // The group's values four wide, kept in registers; a group cut short by the store's end
+        // writes its lanes one by one.
+        const float4 lifeReciprocal = 1.0f / Max4(Value4(startLifetime, t, lifetimes), 1e-5f);
+        const float4 sizeX = Max4(Value4(startSize, t, sizes), 0.0f);
+        float4 sizeLane[3] = {cachedSizeScale.x * sizeX, zero, zero};
+        if (particles.uses3DSize)
+        {
+            sizeLane[1] = cachedSizeScale.y * (size3D ? Max4(Value4(startSizeY, t, sizesY), 0.0f) : sizeX);
+            sizeLane[2] = cachedSizeScale.z * (size3D ? Max4(Value4(startSizeZ, t, sizesZ), 0.0f) : sizeX);
+        }
+        const int4 kept = RandomFromParticleSeed4(seeds, 0xFF2BB1A4u) > Broadcast(randomizeRotationDirection);
+        const float4 sign = kept ? Broadcast(1.0f) : Broadcast(-1.0f);
+        float4 rotationLane[3] = {zero, zero, sign * (cachedRotationOffset.z + Value4(startRotation, t, rotations))};
         if (particles.uses3DRotation && rotation3D)
         {
-            rotationsX = Step(random);
-            rotationsY = Step(random);
+            rotationLane[0] = sign * (cachedRotationOffset.x + Value4(startRotationX, t, rotationsX));
+            rotationLane[1] = sign * (cachedRotationOffset.y + Value4(startRotationY, t, rotationsY));
         }
-        const GroupRandom colors = Step(random);
+        uint4 colorLane = constantColorBits;
+        if (!constantColor)
+            for (int k = 0; k < 4; ++k)
+                colorLane[k] =
+                    ColorBits(MultiplyColor32(startColor.EvaluateColor(t, Random01(colors[k])), cachedColor));
+
+        if (count == 4)
+        {
+            Store4(seedOf + group, seeds);
+            for (int c = 0; c < 3; ++c)
+            {
+                Store4(position[c] + group, originLane[c]);
+                Store4(velocity[c] + group, directionLane[c]);
+                Store4(animated[c] + group, zero);
+            }
+            Store4(life + group, zero);
+            Store4(reciprocal + group, lifeReciprocal);
+            Store4(size[0] + group, sizeLane[0]);
+            Store4(rotation[2] + group, rotationLane[2]);
+            if (particles.uses3DSize)
+            {
+                Store4(size[1] + group, sizeLane[1]);
+                Store4(size[2] + group, sizeLane[2]);
+            }
+            if (particles.uses3DRotation)
+            {
+                Store4(rotation[0] + group, rotationLane[0]);
+                Store4(rotation[1] + group, rotationLane[1]);
+            }
+            Store4(colorWords + group, colorLane);
+            continue;
+        }
         for (size_t k = 0; k < count; ++k)
         {
             const size_t i = group + k;
-            const uint32_t seed = seeds.bits[k];
-            seedOf[i] = seed;
+            seedOf[i] = seeds[k];
             for (int c = 0; c < 3; ++c)
             {
                 position[c][i] = origin[c];
@@ -128,58 +244,23 @@ void InitialModule::Start(const ParticleSystemMainSettings& settings, ParticleSy
                 animated[c][i] = 0.0f;
             }
             life[i] = 0.0f;
-            const float lifetime = Value(startLifetime, t, lifetimes.bits[k]);
-            reciprocal[i] = 1.0f / std::max(lifetime, 1e-5f);
-
-            const float sizeX = std::max(0.0f, Value(startSize, t, sizes.bits[k]));
-            size[0][i] = cachedSizeScale.x * sizeX;
+            reciprocal[i] = lifeReciprocal[k];
+            size[0][i] = sizeLane[0][k];
+            rotation[2][i] = rotationLane[2][k];
             if (particles.uses3DSize)
             {
-                const float y = size3D ? std::max(0.0f, Value(startSizeY, t, sizesY.bits[k])) : sizeX;
-                const float z = size3D ? std::max(0.0f, Value(startSizeZ, t, sizesZ.bits[k])) : sizeX;
-                size[1][i] = cachedSizeScale.y * y;
-                size[2][i] = cachedSizeScale.z * z;
+                size[1][i] = sizeLane[1][k];
+                size[2][i] = sizeLane[2][k];
             }
-
-            const float sign = RandomFromParticleSeed(seed, 0xFF2BB1A4u) > randomizeRotationDirection ? 1.0f : -1.0f;
-            rotation[2][i] = sign * (cachedRotationOffset.z + Value(startRotation, t, rotations.bits[k]));
             if (particles.uses3DRotation)
             {
-                rotation[0][i] =
-                    rotation3D ? sign * (cachedRotationOffset.x + Value(startRotationX, t, rotationsX.bits[k])) : 0.0f;
-                rotation[1][i] =
-                    rotation3D ? sign * (cachedRotationOffset.y + Value(startRotationY, t, rotationsY.bits[k])) : 0.0f;
+                rotation[0][i] = rotationLane[0][k];
+                rotation[1][i] = rotationLane[1][k];
             }
-            if (particles.usesRotationalSpeed)
-            {
-                particles.rotationalSpeed[2][i] = 0.0f;
-                if (particles.uses3DRotation)
-                    particles.rotationalSpeed[0][i] = particles.rotationalSpeed[1][i] = 0.0f;
-            }
-            if (particles.usesEmitterVelocity)
-                for (int c = 0; c < 3; ++c)
-                    particles.emitterVelocity[c][i] = 0.0f;
-
-            const ColorRGBA32 start = startColor.GetMode() == kMinMaxGradientColor
-                                          ? startColor.maxColor
-                                          : startColor.EvaluateColor(t, Random01(colors.bits[k]));
-            color[i] = MultiplyColor32(start, cachedColor);
-            if (particles.usesAxisOfRotation)
-                for (int c = 0; c < 3; ++c)
-                    particles.axisOfRotation[c][i] = axis[c];
-            for (int a = 0; a < particles.emitAccumulatorCount; ++a)
-                particles.emitAccumulator[a][i] = 0.0f;
-            if (particles.usesLightBits && i < particles.lightBits.bitCount)
-                particles.lightBits.Set(i, false);
-            if (particles.usesTriggerBits && i < particles.triggerBits.bitCount)
-                particles.triggerBits.Set(i, false);
-            if (particles.usesTrails && i < particles.trailData.trailCapacity)
-                particles.trailData.ResetParticle(i);
-            for (int d = 0; d < 2; ++d)
-                if (particles.usesCustomData[d] && i < particles.customData[d].size())
-                    particles.customData[d][i] = ParticleCustomData{0, 0, 0, 0};
+            colorWords[i] = colorLane[k];
         }
     }
+    ClearOptionalArrays(particles, fromIndex, end, axis);
 }
 
 void InitialModule::Update(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state,
@@ -220,9 +301,11 @@ void InitialModule::Update(const ParticleSystemMainSettings& settings, const Par
             float* v = velocity[c];
             if (sameSteps)
             {
+                // A step of 0 (a burst's start) adds nothing.
                 const float add = lane[0][c];
-                for (size_t i = fromIndex; i < endIndex; ++i)
-                    v[i] += add;
+                if (add != 0.0f)
+                    for (size_t i = fromIndex; i < endIndex; ++i)
+                        v[i] += add;
             }
             else
             {

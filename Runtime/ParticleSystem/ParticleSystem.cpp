@@ -52,6 +52,26 @@ void OnTransformChangedMessage(Component* receiver, int32_t, MessageData& data)
 {
     static_cast<ParticleSystem*>(receiver)->OnTransformChanged(data.GetInt());
 }
+
+// The shape module's mesh changed or goes: a job of the system may be sampling the triangles,
+// so the jobs finish before the cache is touched.
+void SyncBeforeMeshNotice()
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->SyncJobs(false);
+}
+
+void OnDidModifyMeshMessage(Component* receiver, int32_t, MessageData&)
+{
+    SyncBeforeMeshNotice();
+    static_cast<ParticleSystem*>(receiver)->GetShapeModule().UpdateMeshCache();
+}
+
+void OnDidModifyMeshDeleteMessage(Component* receiver, int32_t, MessageData&)
+{
+    SyncBeforeMeshNotice();
+    static_cast<ParticleSystem*>(receiver)->GetShapeModule().InvalidateMeshCache();
+}
 } // namespace
 
 ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode)
@@ -95,6 +115,8 @@ ParticleSystem::~ParticleSystem()
 void ParticleSystem::Cleanup()
 {
     RemoveFromManager();
+    m_ShapeModule.Clear();
+    m_ShapeModule.Cleanup();
     DeleteParticleObject(m_State);
     DeleteParticleObject(m_MainSettings);
     DeleteParticleObject(m_VelocityModule);
@@ -162,6 +184,10 @@ void ParticleSystem::InitializeClass()
     CreateParticleSystemManager();
     GetMessageHandler().RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnTransformChanged,
                                                 &OnTransformChangedMessage, nullptr);
+    GetMessageHandler().RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnDidModifyMesh, &OnDidModifyMeshMessage,
+                                                nullptr);
+    GetMessageHandler().RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnDidModifyMeshDelete,
+                                                &OnDidModifyMeshDeleteMessage, nullptr);
     InstallParticleSystemFrameCallbacks();
 }
 
@@ -283,7 +309,7 @@ void ParticleSystem::AwakeAfterLoad(int32_t mode)
         return;
     const uint32_t seed = static_cast<uint32_t>(m_MainSettings->randomSeed);
     m_InitialModule->InitSeed(seed);
-    m_ShapeModule.InitSeed(seed);
+    m_ShapeModule.InitSeed(this, seed);
     m_CollisionModule->InitSeed(seed);
     m_LightsModule->InitSeed(seed);
     m_ForceModule->InitSeed(seed);

@@ -6,6 +6,8 @@
 
 #include <xmmintrin.h>
 
+#include "Runtime/ParticleModules/ParticleFastMath.h"
+
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -67,29 +69,6 @@ struct QuadBasis
 {
     Vector3f right, up, forward;
 };
-
-// sin(2πy) on [-0.25, 0.25] by its polynomial (about 2e-8).
-inline float SinTurnQuarter(float y)
-{
-    const float y2 = y * y;
-    return y * (6.283185f + y2 * (-41.34166f + y2 * (81.60182f + y2 * (-76.56862f + y2 * 39.657032f))));
-}
-
-// Nearest integer, ties to even, by adding and taking away 2^23 with the sign of x.
-inline float NearestInteger(float x)
-{
-    const float big = x >= 0.0f ? 8388608.0f : -8388608.0f;
-    return (x + big) - big;
-}
-
-// Sine and cosine of a per-particle angle without a library call.
-inline void FastSinCos(float angle, float& s, float& c)
-{
-    const float t = angle * 0.15915494f;
-    c = SinTurnQuarter(0.25f - std::fabs(t - NearestInteger(t)));
-    const float t2 = t - 0.25f;
-    s = SinTurnQuarter(0.25f - std::fabs(t2 - NearestInteger(t2)));
-}
 
 inline QuadBasis Rotate2DWith(const QuadBasis& b, float c, float s)
 {
@@ -404,41 +383,6 @@ void ParticleSystemGeometryJob::Prepare(const ParticleRenderGroup& modules, Part
 
 namespace
 {
-inline float4 Splat(float v)
-{
-    return float4{v, v, v, v};
-}
-
-inline float4 Select(int4 mask, float4 a, float4 b)
-{
-    return mask ? a : b;
-}
-
-inline float4 InverseSqrt4(float4 x)
-{
-    __m128 e = _mm_rsqrt_ps(reinterpret_cast<__m128&>(x));
-    float4 r = reinterpret_cast<float4&>(e);
-    r = r * (1.5f - 0.5f * x * r * r);
-    return r * (1.5f - 0.5f * x * r * r);
-}
-
-inline float4 Nearest4(float4 x)
-{
-    const float4 big = Select(x >= 0.0f, Splat(8388608.0f), Splat(-8388608.0f));
-    return (x + big) - big;
-}
-
-inline float4 SinTurnQuarter4(float4 y)
-{
-    const float4 y2 = y * y;
-    return y * (6.283185f + y2 * (-41.34166f + y2 * (81.60182f + y2 * (-76.56862f + y2 * 39.657032f))));
-}
-
-inline float4 Abs4(float4 x)
-{
-    return Select(x < 0.0f, -x, x);
-}
-
 // The common billboard: view, world or local alignment, no pivot, one size, rotation about the
 // quad normal, the default layout, no sheet frames or flips. Four particles a step.
 void GenerateSimpleCameraBillboards4(uint8_t* out, const ParticleSystemGeometryJob& job, const QuadBasis& base,
@@ -507,10 +451,8 @@ void GenerateSimpleCameraBillboards4(uint8_t* out, const ParticleSystemGeometryJ
         }
         else
         {
-            const float4 t = angle * 0.15915494f;
-            const float4 c = SinTurnQuarter4(0.25f - Abs4(t - Nearest4(t)));
-            const float4 t2 = t - 0.25f;
-            const float4 sn = SinTurnQuarter4(0.25f - Abs4(t2 - Nearest4(t2)));
+            float4 sn, c;
+            FastSinCos4(angle, sn, c);
             rx = base.right.x * c - base.up.x * sn;
             ry = base.right.y * c - base.up.y * sn;
             rz = base.right.z * c - base.up.z * sn;
@@ -521,32 +463,36 @@ void GenerateSimpleCameraBillboards4(uint8_t* out, const ParticleSystemGeometryJ
         // Offsets of vertex 0 (-R +U) and vertex 1 (+R +U); vertices 2 and 3 are their negatives.
         const float4 ax = (ux - rx) * half, ay = (uy - ry) * half, az = (uz - rz) * half;
         const float4 bx = (ux + rx) * half, by = (uy + ry) * half, bz = (uz + rz) * half;
-        const float4 ia = InverseSqrt4(ax * ax + ay * ay + az * az) * bendCos;
-        const float4 ib = InverseSqrt4(bx * bx + by * by + bz * bz) * bendCos;
+        const float4 ia = FastInverseSqrt4(ax * ax + ay * ay + az * az) * bendCos;
+        const float4 ib = FastInverseSqrt4(bx * bx + by * by + bz * bz) * bendCos;
+        float4 colorLanes;
         for (int k = 0; k < 4; ++k)
+            std::memcpy(&colorLanes[k], &values.colors[index[k]], 4);
+        // Per corner j the nine values of the four particles as columns, turned into rows of four
+        // particles in registers and stored straight: vertex j of particle k at (4k + j) * 36.
+        const float sign[4] = {1.0f, 1.0f, -1.0f, -1.0f};
+        for (int j = 0; j < 4; ++j)
         {
-            const float o[4][3] = {
-                {ax[k], ay[k], az[k]}, {bx[k], by[k], bz[k]}, {-ax[k], -ay[k], -az[k]}, {-bx[k], -by[k], -bz[k]}};
-            const float inv[4] = {ia[k], ib[k], -ia[k], -ib[k]};
-            const float n[4][3] = {
-                {ax[k], ay[k], az[k]}, {bx[k], by[k], bz[k]}, {ax[k], ay[k], az[k]}, {bx[k], by[k], bz[k]}};
-            float color;
-            std::memcpy(&color, &values.colors[index[k]], 4);
-            for (int j = 0; j < 4; ++j)
+            const bool second = (j & 1) != 0;
+            const float4 ox = (second ? bx : ax) * sign[j], oy = (second ? by : ay) * sign[j],
+                         oz = (second ? bz : az) * sign[j];
+            const float4 inv = (second ? ib : ia) * sign[j];
+            __m128 r0 = ToM128(wx + ox), r1 = ToM128(wy + oy), r2 = ToM128(wz + oz);
+            __m128 r3 = ToM128(bend.x + (second ? bx : ax) * inv);
+            __m128 s0 = ToM128(bend.y + (second ? by : ay) * inv), s1 = ToM128(bend.z + (second ? bz : az) * inv);
+            __m128 s2 = ToM128(colorLanes), s3 = _mm_set1_ps(kUV[j][0]);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+            const __m128 rows[4][2] = {{r0, s0}, {r1, s1}, {r2, s2}, {r3, s3}};
+            for (int k = 0; k < 4; ++k)
             {
-                const float v[9] = {wx[k] + o[j][0],
-                                    wy[k] + o[j][1],
-                                    wz[k] + o[j][2],
-                                    bend.x + n[j][0] * inv[j],
-                                    bend.y + n[j][1] * inv[j],
-                                    bend.z + n[j][2] * inv[j],
-                                    color,
-                                    kUV[j][0],
-                                    kUV[j][1]};
-                std::memcpy(out, v, sizeof(v));
-                out += 36;
+                uint8_t* vertex = out + (4 * k + j) * 36;
+                _mm_storeu_ps(reinterpret_cast<float*>(vertex), rows[k][0]);
+                _mm_storeu_ps(reinterpret_cast<float*>(vertex + 16), rows[k][1]);
+                std::memcpy(vertex + 32, &kUV[j][1], 4);
             }
         }
+        out += 16 * 36;
     }
 }
 } // namespace

@@ -144,6 +144,9 @@ void ParticleSystem::PrepareUpdate(float deltaTime, int32_t flags)
     }
     if (m_InheritVelocityModule->enabled && m_InheritVelocityModule->mode == 0)
         m_Particles->AddEmitterVelocity();
+    // The shape's mesh held for the update (its job samples it).
+    if (m_ShapeModule.enabled)
+        m_ShapeModule.ResolveMeshSource(state.worldToLocal);
 }
 
 void ParticleSystem::Update(int32_t flags, int64_t budget, float deltaTime)
@@ -379,6 +382,12 @@ void ParticleSystem::StartParticles(size_t fromIndex, size_t emitted, uint32_t s
     ParticleSystemParticles& p = *m_Particles;
     ParticleSystemRuntimeState& state = *m_State;
     m_InitialModule->Start(*m_MainSettings, p, GetEmitMatrix(), fromIndex, t1);
+    if (m_ShapeModule.enabled)
+    {
+        // An axis given with the emission (the initial module's cached one) is kept.
+        const Vector3f& given = m_InitialModule->cachedAxisOfRotation;
+        m_ShapeModule.Start(state, p, GetEmitMatrix(), fromIndex, !(Dot(given, given) > 1e-5f));
+    }
     const size_t end = fromIndex + emitted;
     StartSpeedAndInheritVelocity(fromIndex, end, t1, worldSpaceBatch);
     const float spacing = state.emissionState.inverseEmissionAmount;
@@ -405,6 +414,21 @@ void ParticleSystem::StartParticles(size_t fromIndex, size_t emitted, uint32_t s
             dt[i - block] = left * w[i - block];
         }
         UpdateModulesIncremental(block, blockEnd, dt);
+        if (restAtZero)
+        {
+            // The rest of a burst: a step of 0 for every particle; only the emitter's movement
+            // over the backlog shifts them, and with no backlog nothing changes.
+            const float behind = left * backlog;
+            if (behind != 0.0f)
+                for (int c = 0; c < 3; ++c)
+                {
+                    float* at = position[c];
+                    const float shift = emitterVelocity[c] * behind;
+                    for (size_t i = block; i < blockEnd; ++i)
+                        at[i] -= shift;
+                }
+            break;
+        }
         for (size_t i = block; i < blockEnd; ++i)
         {
             const size_t lane = restAtZero ? 0 : i - block;
@@ -429,12 +453,25 @@ void ParticleSystem::StartSpeedAndInheritVelocity(size_t fromIndex, size_t endIn
     const MinMaxCurve& speed = m_InitialModule->startSpeed;
     const uint32_t* seeds = p.randomSeed.data();
     float* velocity[3] = {p.velocity[0].data(), p.velocity[1].data(), p.velocity[2].data()};
-    const bool constantSpeed = speed.minMaxState == kMinMaxStateConstant;
-    for (size_t i = fromIndex; i < endIndex; ++i)
+    if (speed.minMaxState == kMinMaxStateConstant)
     {
-        const float s = constantSpeed ? speed.scalar : speed.Evaluate(t, RandomFromParticleSeed(seeds[i], 0x96AA4DE3u));
+        // One factor for all: each axis is one straight run.
+        const float s = speed.scalar;
         for (int c = 0; c < 3; ++c)
-            velocity[c][i] *= s;
+        {
+            float* v = velocity[c];
+            for (size_t i = fromIndex; i < endIndex; ++i)
+                v[i] *= s;
+        }
+    }
+    else
+    {
+        for (size_t i = fromIndex; i < endIndex; ++i)
+        {
+            const float s = speed.Evaluate(t, RandomFromParticleSeed(seeds[i], 0x96AA4DE3u));
+            for (int c = 0; c < 3; ++c)
+                velocity[c][i] *= s;
+        }
     }
     const InheritVelocityModule& inherit = *m_InheritVelocityModule;
     if (!inherit.enabled || inherit.mode != 0 || !worldSpaceBatch)
@@ -635,6 +672,7 @@ bool ParticleSystem::ComputePrewarmTime(float inputTime, float& simulateTime)
 
 void ParticleSystem::FinishUpdate()
 {
+    m_ShapeModule.Clear();
     if (ParticleSystemRenderer* renderer = GetRenderer())
     {
         Vector3f center, extents;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -16,10 +21,29 @@
 
 namespace
 {
+// The stored bytes past the game object reference (12 bytes), which names each reader's own object.
+std::vector<uint8_t> AfterReference(const dynamic_array<uint8_t>& bytes)
+{
+    return bytes.size() < 12 ? std::vector<uint8_t>() : std::vector<uint8_t>(bytes.begin() + 12, bytes.end());
+}
+
 bool Same(const dynamic_array<uint8_t>& a, const dynamic_array<uint8_t>& b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+    return AfterReference(a) == AfterReference(b);
 }
+
+// A read takes the written component's game object reference along; the fresh component keeps
+// its own, or destroying both objects would destroy the written one twice.
+class KeepOwner
+{
+public:
+    explicit KeepOwner(Component& component) : m_Component(component), m_Owner(component.GetGameObjectPtr()) {}
+    ~KeepOwner() { m_Component.SetGameObjectInternal(m_Owner); }
+
+private:
+    Component& m_Component;
+    GameObject* m_Owner;
+};
 
 void ReadSwapped(Object& object, const dynamic_array<uint8_t>& bytes)
 {
@@ -42,19 +66,28 @@ void ExpectRoundTrips(T& written, T& (*fresh)())
     dynamic_array<uint8_t> again(kMemTempAlloc);
 
     T& plain = fresh();
-    ASSERT_TRUE(ReadObjectFromMemory(plain, bytes, 0));
+    {
+        KeepOwner keep(plain);
+        ASSERT_TRUE(ReadObjectFromMemory(plain, bytes, 0));
+    }
     WriteObjectToMemory(plain, again, 0);
     EXPECT_TRUE(Same(again, bytes)) << "binary";
 
     dynamic_array<uint8_t> swapped(bytes);
     SwapToBigEndian(tree, swapped);
     T& big = fresh();
-    ReadSwapped(big, swapped);
+    {
+        KeepOwner keep(big);
+        ReadSwapped(big, swapped);
+    }
     WriteObjectToMemory(big, again, 0);
     EXPECT_TRUE(Same(again, bytes)) << "other byte order";
 
     T& byTree = fresh();
-    ASSERT_TRUE(ReadObjectWithTypeTree(byTree, tree, bytes.data(), bytes.size(), 0));
+    {
+        KeepOwner keep(byTree);
+        ASSERT_TRUE(ReadObjectWithTypeTree(byTree, tree, bytes.data(), bytes.size(), 0));
+    }
     WriteObjectToMemory(byTree, again, 0);
     EXPECT_TRUE(Same(again, bytes)) << "type tree";
 }
@@ -96,6 +129,113 @@ TEST(ParticleSystem, StoredFormRoundTripsAndStartsWithTheMainSettings)
     out.F32(0.25f); // the start delay's scalar leads its curve
     ASSERT_GE(bytes.size(), 12 + out.bytes.size());
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 12, bytes.begin() + 12 + out.bytes.size()), out.bytes);
+    for (ParticleSystem* made : s_Made)
+        DestroyTestSystem(made);
+    s_Made.clear();
+    DestroyTestSystem(ps);
+}
+
+// The whole system's stored bytes against the kept hex files, one a byte order, so that a layout
+// change of any module shows. The game object reference (the first 12 bytes) names an object of
+// this run and is left out. QUELLIN_UPDATE_PARTICLE_GOLDEN=1 rewrites the files.
+std::string GoldenPath(const char* name)
+{
+    return std::string(QUELLIN_PARTICLE_GOLDEN_FOLDER) + "/" + name;
+}
+
+std::vector<uint8_t> ReadHex(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<uint8_t> bytes;
+    std::string word;
+    while (in >> word)
+        bytes.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
+    return bytes;
+}
+
+void WriteHex(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path);
+    static const char kDigits[] = "0123456789abcdef";
+    for (size_t i = 0; i < bytes.size(); ++i)
+        out << kDigits[bytes[i] >> 4] << kDigits[bytes[i] & 15]
+            << ((i % 32 == 31 || i + 1 == bytes.size()) ? "\n" : " ");
+}
+
+TEST(ParticleSystem, WholeStoredFormEqualsTheGoldenBytesInBothByteOrders)
+{
+    ParticleSystem* ps = CreateTestSystem("Golden", 41u);
+    ParticleSystemMainSettings& main = ps->GetMainSettings();
+    main.lengthInSec = 3.0f;
+    main.prewarm = true; // kept, since the system loops
+    main.scalingMode = kScalingModeShape;
+    main.moveWithTransform = kSimulationSpaceWorld;
+    main.simulationSpeed = 0.5f; // a prewarmed system keeps no start delay
+    InitialModule& initial = ps->GetInitialModule();
+    initial.startLifetime.SetConstantScalar(2.0f);
+    initial.startColor.minMaxState = kMinMaxGradientTwoColors;
+    initial.startColor.minColor = ColorRGBA32(255, 0, 0, 255);
+    initial.maxNumParticles = 500;
+    EmissionModule& emission = ps->GetEmissionModule();
+    emission.rateOverTime.SetConstantScalar(25.0f);
+    emission.burstCount = 1;
+    emission.burstTime[0] = 0.5f;
+    emission.burstMinCount[0] = 10;
+    emission.burstMaxCount[0] = 20;
+    ps->GetShapeModule().type = kShapeSphere;
+    ps->GetShapeModule().radius = 2.0f;
+    ps->GetCollisionModule().enabled = true;
+    ps->GetTrailModule().ratio = 0.5f;
+
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToMemory(*ps, bytes, 0));
+    TypeTree tree;
+    GenerateTypeTree(*ps, tree, 0);
+    dynamic_array<uint8_t> big(bytes);
+    SwapToBigEndian(tree, big);
+    const std::string littlePath = GoldenPath("ParticleSystem-little.hex");
+    const std::string bigPath = GoldenPath("ParticleSystem-big.hex");
+    const char* update = std::getenv("QUELLIN_UPDATE_PARTICLE_GOLDEN");
+    if (update != nullptr && std::strcmp(update, "1") == 0)
+    {
+        WriteHex(littlePath, AfterReference(bytes));
+        WriteHex(bigPath, AfterReference(big));
+    }
+    const std::vector<uint8_t> little = ReadHex(littlePath), bigGolden = ReadHex(bigPath);
+    ASSERT_FALSE(little.empty()) << littlePath;
+    EXPECT_EQ(AfterReference(bytes), little);
+    EXPECT_EQ(AfterReference(big), bigGolden);
+
+    // Both golden forms read back into a system that writes the little-endian golden bytes.
+    for (bool swapped : {false, true})
+    {
+        dynamic_array<uint8_t> stored(kMemTempAlloc);
+        for (size_t i = 0; i < 12; ++i)
+            stored.push_back(bytes[i]);
+        const std::vector<uint8_t>& body = swapped ? bigGolden : little;
+        if (swapped)
+        {
+            // The reference's own bytes in the other order: its two fields swapped in place.
+            std::reverse(stored.begin(), stored.begin() + 4);
+            std::reverse(stored.begin() + 4, stored.begin() + 12);
+        }
+        for (uint8_t b : body)
+            stored.push_back(b);
+        ParticleSystem& read = FreshSystem();
+        {
+            KeepOwner keep(read);
+            if (swapped)
+                ReadSwapped(read, stored);
+            else
+                ASSERT_TRUE(ReadObjectFromMemory(read, stored, 0));
+        }
+        dynamic_array<uint8_t> again(kMemTempAlloc);
+        WriteObjectToMemory(read, again, 0);
+        EXPECT_EQ(AfterReference(again), little) << (swapped ? "big-endian golden" : "little-endian golden");
+        EXPECT_EQ(read.GetInitialModule().maxNumParticles, 500);
+        EXPECT_EQ(read.GetShapeModule().type, kShapeSphere);
+        EXPECT_EQ(read.GetEmissionModule().burstMaxCount[0], 20);
+    }
     for (ParticleSystem* made : s_Made)
         DestroyTestSystem(made);
     s_Made.clear();
