@@ -22,6 +22,7 @@
 #include "Runtime/IMGUI/GUIResources.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
@@ -326,6 +327,13 @@ void GUI_FocusControl(ManagedPtr name)
 
 // ---- [GUIUtility] ---------------------------------------------------------------------------
 
+// The skin slot's script object: the GUISkin instance of the built-in resources' skin asset.
+ManagedPtr GUIUtility_Internal_GetDefaultSkin(int32_t skinMode)
+{
+    CodeBehaviour* skin = AsCodeBehaviour(GetGUIDefaultSkin(skinMode));
+    return skin != nullptr ? skin->GetInstance() : nullptr;
+}
+
 float GUIUtility_GetPixelsPerPoint()
 {
     return GetGUIState().m_PixelsPerPoint;
@@ -535,6 +543,7 @@ void RegisterIMGUIInternalCalls()
     RegisterInternalCall("QuellinEngine.GUIUtility::get_keyboardControl", &GUIUtility_get_keyboardControl);
     RegisterInternalCall("QuellinEngine.GUIUtility::set_keyboardControl", &GUIUtility_set_keyboardControl);
     RegisterInternalCall("QuellinEngine.GUIUtility::Internal_GetGUIDepth", &GUIUtility_GetGUIDepth);
+    RegisterInternalCall("QuellinEngine.GUIUtility::Internal_GetDefaultSkin", &GUIUtility_Internal_GetDefaultSkin);
     RegisterInternalCall("QuellinEngine.GUIUtility::Internal_ExitGUI", &GUIUtility_ExitGUI);
     RegisterInternalCall("QuellinEngine.GUIUtility::get_mouseUsed", &GUIUtility_get_mouseUsed);
     RegisterInternalCall("QuellinEngine.GUIUtility::set_mouseUsed", &GUIUtility_set_mouseUsed);

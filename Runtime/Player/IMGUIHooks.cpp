@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/ScriptingCall.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/Serialization/ScriptCommandListBuilder.h"
 
 namespace
 {
@@ -32,6 +33,12 @@ const GUIScriptMethods& Methods()
 {
     static GUIScriptMethods methods;
     return methods;
+}
+
+// The script GUIStyle class, whose fields (a skin's styles) are stored as native style records.
+ScriptingClassPtr GUIStyleClass()
+{
+    return FindScriptingClassByPath("QuellinEngine.dll", "QuellinEngine", "GUIStyle");
 }
 
 CodeBehaviour* AsScriptBehaviour(Behaviour& behaviour)
@@ -186,4 +193,5 @@ void InstallIMGUIHooks()
     hooks.consumeEvents = &ConsumeQueue;
     hooks.renderHookDisplay = &GetRenderHookDisplayIndex;
     SetIMGUIHooks(hooks);
+    SetScriptGUIStyleClassQuery(&GUIStyleClass);
 }
