@@ -233,7 +233,8 @@ bool ReadNamed(const rapidjson::Value& node, std::initializer_list<const char*> 
 }
 
 std::string ReadStyle(const rapidjson::Value& source, const std::string& where,
-                      const std::map<std::string, int32_t>& images, GUIStyle& style)
+                      const std::map<std::string, int32_t>& images, const std::map<std::string, int32_t>& fonts,
+                      GUIStyle& style)
 {
     if (!source.IsObject())
         return where + ": a style must be a JSON object";
@@ -287,6 +288,16 @@ std::string ReadStyle(const rapidjson::Value& source, const std::string& where,
             continue;
         }
         bool ok = true;
+        if (name == "font")
+        {
+            if (value.IsNull())
+                style.m_Font = PPtr<Object>();
+            else if (!value.IsString() || fonts.count(value.GetString()) == 0)
+                return at + ": must name a font of the default resources (\"Arial.ttf\"), or be null";
+            else
+                style.m_Font = PPtr<Object>(fonts.at(value.GetString()));
+            continue;
+        }
         if (name == "fontSize")
         {
             ok = value.IsInt() && value.GetInt() >= 0 && value.GetInt() <= 500;
@@ -369,12 +380,14 @@ std::string BuildGameSkin(ContentBuild& build)
         return where + ": cannot be read";
     for (auto& [writer, name] : build.ownFiles)
         if (name == "quellin default resources")
-            return AddGameSkin(text, where, *writer);
+            return AddGameSkin(text, where, fs::is_regular_file(build.source / "fonts" / "builtin" / "Arial.json", ec),
+                               *writer);
     return std::string();
 }
 } // namespace
 
-std::string AddGameSkin(const std::string& text, const std::string& where, SerializedFileWriter& writer)
+std::string AddGameSkin(const std::string& text, const std::string& where, bool builtinFont,
+                        SerializedFileWriter& writer)
 {
     rapidjson::Document document;
     document.Parse(text.data(), text.size());
@@ -463,6 +476,16 @@ std::string AddGameSkin(const std::string& text, const std::string& where, Seria
     if (!behaviour->HasInstance())
         return where + ": the GUISkin script could not be instantiated";
     behaviour->SetName("GameSkin");
+    // The built-in font, which the builder stored in the same file when the content has it: a
+    // style names it by its row and refers to it there.
+    std::map<std::string, int32_t> fonts;
+    if (builtinFont)
+        for (const BuiltinResourceManager::Resource& row : manager->GetResources())
+            if (row.type != nullptr && std::strcmp(row.type->className, "Font") == 0)
+            {
+                fonts[row.name] = row.instanceID;
+                local[row.instanceID] = row.localIdentifier;
+            }
     local[script->GetInstanceID()] = scriptRow->localIdentifier;
     local[behaviour->GetInstanceID()] = skinRow->localIdentifier;
 
@@ -482,7 +505,8 @@ std::string AddGameSkin(const std::string& text, const std::string& where, Seria
         if (managed.object() == nullptr)
             return where + ": styles." + name + ": the GUISkin class has no such style";
         auto* native = static_cast<GUIStyle*>(managed->GetNativePointer());
-        if (std::string error = ReadStyle(styles[name], where + ": styles." + name, images, *native); !error.empty())
+        if (std::string error = ReadStyle(styles[name], where + ": styles." + name, images, fonts, *native);
+            !error.empty())
             return error;
     }
 

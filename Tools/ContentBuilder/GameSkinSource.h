@@ -22,12 +22,13 @@
 // Colours are RGBA bytes 0-255. A style's members: the eight states ("normal", "hover",
 // "active", "focused", "onNormal", "onHover", "onActive", "onFocused"; each a "background" image
 // name or null and a "textColor"), the offsets "border", "margin", "padding", "overflow" as
-// [left, right, top, bottom], "fontSize", "fontStyle" ("Normal", "Bold", "Italic",
+// [left, right, top, bottom], "font" (the built-in font by its row name, "Arial.ttf", when the
+// content has it; null for the default font), "fontSize", "fontStyle" ("Normal", "Bold", "Italic",
 // "BoldAndItalic"), "alignment" (a TextAnchor name, "UpperLeft" ... "LowerRight"), "wordWrap",
 // "richText", "clipping" ("Overflow", "Clip"), "imagePosition" ("ImageLeft", "ImageAbove",
 // "ImageOnly", "TextOnly"), "contentOffset" [x, y], "fixedWidth", "fixedHeight",
 // "stretchWidth", "stretchHeight". What a style leaves out keeps a new style's value (a state's
-// text colour black). Styles draw their text in the default font. Unknown members, image names
+// text colour black). Unknown members, image names
 // and style names are refused, as are images the resource list lacks or recipes it lists but the
 // source does not give.
 
@@ -40,8 +41,10 @@
 class SerializedFileWriter;
 
 // The skin of one source's text (`where` names it in messages) into the writer of the default
-// resources: the images, the script and the skin at their rows. Returns the error, empty on success.
-std::string AddGameSkin(const std::string& text, const std::string& where, SerializedFileWriter& writer);
+// resources: the images, the script and the skin at their rows; `builtinFont`: the writer holds the
+// built-in font, which styles may name. Returns the error, empty on success.
+std::string AddGameSkin(const std::string& text, const std::string& where, bool builtinFont,
+                        SerializedFileWriter& writer);
 
 // The RGBA pixels (bottom row first) of one image recipe; `width` and `height` receive its size.
 std::string PaintSkinImage(const std::string& recipeJson, const std::string& where, int32_t& width, int32_t& height,

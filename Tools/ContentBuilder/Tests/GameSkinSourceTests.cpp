@@ -190,12 +190,14 @@ TEST(GameSkinSource, BadSkinSourcesAreRefusedNamingTheImageOrStyle)
          "styles.box.normal.colour: is not a member of a style state"},
         {"an unknown top member", Edited("\"styles\"", "\"fonts\": {}, \"styles\""), "fonts: is not a member"},
         {"no styles", "{\"images\": {}}", "styles: missing"},
+        {"a font the default resources lack", Edited("\"font\": \"Arial.ttf\"", "\"font\": \"Verdana.ttf\""),
+         "styles.box.font: must name a font of the default resources"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.fault);
         SerializedFileWriter writer;
-        const std::string error = AddGameSkin(c.text, "skin.json", writer);
+        const std::string error = AddGameSkin(c.text, "skin.json", true, writer);
         EXPECT_EQ(error.rfind("skin.json: ", 0), 0u) << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
     }
@@ -284,6 +286,12 @@ TEST(GameSkinSource, TheGUIFindsTheBuiltSkinWithItsStylesAndImages)
         EXPECT_EQ(button.m_Clipping, 1);
         const GUIStyle& slider = *static_cast<const GUIStyle*>(skin->get_horizontalSlider()->GetNativePointer());
         EXPECT_EQ(slider.m_FixedHeight, 12.0f);
+        // Text styles name the built-in font of the same file; the others draw in the default.
+        Object* font = button.m_Font.Resolve();
+        ASSERT_NE(font, nullptr);
+        EXPECT_STREQ(font->GetType()->className, "Font");
+        EXPECT_STREQ(font->GetName(), "Arial");
+        EXPECT_EQ(slider.m_Font.Resolve(), nullptr);
     }
     ForgetGUIResources();
     manager->DestroyResources();
