@@ -19,9 +19,7 @@
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
-#include "Runtime/Textures/Codecs/WritePNG.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
 #include "ScriptUI/IMGUI/GUISkin.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/TextureArt.h"
@@ -442,15 +440,10 @@ std::string AddGameSkin(const std::string& text, const std::string& where, bool 
         if (std::string error = PaintRecipe(recipes[name.c_str()], at, width, height, pixels); !error.empty())
             return error;
         // Through the art maker, as an image file with its settings: no mips, bilinear.
-        std::string png;
-        WritePNG(pixels.data(), width, height, width * 4, kTexFormatRGBA32, &png,
-                 [](void* out, const void* bytes, size_t count) {
-                     static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), count);
-                 });
         TextureArtSettings settings;
         settings.mipMaps = false;
         Texture2D* texture = nullptr;
-        const std::string error = MakeArtTexture(std::vector<uint8_t>(png.begin(), png.end()), at, settings, texture);
+        const std::string error = MakeArtTextureFromPixels(pixels, width, height, at, settings, texture);
         if (texture != nullptr)
             made.objects.push_back(texture);
         if (!error.empty())
