@@ -7,7 +7,9 @@
 // styles' margins, each drawn by the native style. And a frame of five layout windows of 20
 // controls each (the windows' passes: declared in the layout event, laid out, drawn over the
 // main GUI in the repaint), against the same 100 controls in five GUILayout areas at the windows'
-// rectangles, each behind a box in the window style.
+// rectangles, each behind a box in the window style. Beside them, for comparison only, the same 200
+// buttons as one frame of Dear ImGui (libimgui-dev): its IDs, hover tests, text layout and draw
+// lists filled on the CPU, with no device to draw them.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +38,7 @@
 #include "scriptrt/String.h"
 
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 
 #include "Benchmarks/BenchEngine.h"
 #include "Benchmarks/BenchGlesDevice.h"
@@ -170,6 +173,49 @@ void NativeButtons200(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kButtons);
 }
 BENCHMARK(NativeButtons200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Dear ImGui's own frame of the same 200 buttons at the same rectangles on a 320 x 240 display:
+// a borderless full-screen window, each button at its place by its own ID, the draw data made by
+// Render. Its font atlas is built once, outside the loop; nothing is uploaded or drawn.
+void DearImGuiButtons200(benchmark::State& state)
+{
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(320, 240);
+    io.IniFilename = nullptr;
+    io.DeltaTime = 1.0f / 60.0f;
+    io.MousePos = ImVec2(-100, -100);
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(intptr_t(1)));
+    int64_t vertices = 0;
+    for (auto _ : state)
+    {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(io.DisplaySize);
+        ImGui::Begin("Buttons", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoBackground);
+        for (int i = 0; i < kButtons; ++i)
+        {
+            const Rectf r = ButtonRect(i);
+            ImGui::SetCursorPos(ImVec2(r.x, r.y));
+            ImGui::PushID(i);
+            ImGui::Button("Fire", ImVec2(r.width, r.height));
+            ImGui::PopID();
+        }
+        ImGui::End();
+        ImGui::Render();
+        vertices = ImGui::GetDrawData()->TotalVtxCount;
+    }
+    benchmark::DoNotOptimize(vertices);
+    state.counters["vertices"] = double(vertices);
+    state.SetItemsProcessed(state.iterations() * kButtons);
+    ImGui::DestroyContext(context);
+}
+BENCHMARK(DearImGuiButtons200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Control i of the column: a label, a button or a toggle in turn.
 int ControlKind(int i)

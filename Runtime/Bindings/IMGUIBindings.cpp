@@ -23,6 +23,7 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
@@ -380,6 +381,13 @@ void GUILayoutUtility_MoveWindow(int32_t id, const Rectf* rect)
 
 // ---- [GUIUtility] ---------------------------------------------------------------------------
 
+// The skin slot's script object: the GUISkin instance of the built-in resources' skin asset.
+ManagedPtr GUIUtility_Internal_GetDefaultSkin(int32_t skinMode)
+{
+    CodeBehaviour* skin = AsCodeBehaviour(GetGUIDefaultSkin(skinMode));
+    return skin != nullptr ? skin->GetInstance() : nullptr;
+}
+
 float GUIUtility_GetPixelsPerPoint()
 {
     return GetGUIState().m_PixelsPerPoint;
@@ -599,6 +607,7 @@ void RegisterIMGUIInternalCalls()
     RegisterInternalCall("QuellinEngine.GUIUtility::get_keyboardControl", &GUIUtility_get_keyboardControl);
     RegisterInternalCall("QuellinEngine.GUIUtility::set_keyboardControl", &GUIUtility_set_keyboardControl);
     RegisterInternalCall("QuellinEngine.GUIUtility::Internal_GetGUIDepth", &GUIUtility_GetGUIDepth);
+    RegisterInternalCall("QuellinEngine.GUIUtility::Internal_GetDefaultSkin", &GUIUtility_Internal_GetDefaultSkin);
     RegisterInternalCall("QuellinEngine.GUIUtility::Internal_ExitGUI", &GUIUtility_ExitGUI);
     RegisterInternalCall("QuellinEngine.GUIUtility::get_mouseUsed", &GUIUtility_get_mouseUsed);
     RegisterInternalCall("QuellinEngine.GUIUtility::set_mouseUsed", &GUIUtility_set_mouseUsed);

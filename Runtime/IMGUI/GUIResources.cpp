@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "Runtime/Assets/Misc/BuiltinResourceManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
@@ -18,7 +20,7 @@ namespace
 constexpr uint32_t kGUIMaterialHideFlags = 61;
 constexpr int32_t kClipTextureSize = 16;
 
-struct Resources
+struct GUIResourceSet
 {
     Material* blit = nullptr;
     Material* blend = nullptr;
@@ -26,8 +28,9 @@ struct Resources
     int32_t clipTexture = 0;
     int32_t defaultFontOverride = 0;
     bool missingFontLogged = false;
+    int32_t defaultSkins[3] = {0, 0, 0}; // by skin mode; only mode 0 is ever filled
 };
-Resources s_Resources;
+GUIResourceSet s_Resources;
 
 bool InsideClipTexture(int32_t x, int32_t y)
 {
@@ -143,9 +146,28 @@ int32_t GetGUIDefaultFontOverride()
     return s_Resources.defaultFontOverride;
 }
 
+Object* GetGUIDefaultSkin(int32_t skinMode)
+{
+    if (skinMode < 0 || skinMode > 2)
+        return nullptr;
+    int32_t& slot = s_Resources.defaultSkins[skinMode];
+    if (Object* skin = ResolvePPtrInstanceID(slot))
+        return skin;
+    BuiltinResourceManager* resources = GetBuiltinResourceManager();
+    TypeManager* types = TypeManager::GetPtr();
+    if (skinMode != 0 || resources == nullptr || types == nullptr)
+        return nullptr;
+    // Its script first: a behaviour read before its script (the same file, a later row) is
+    // left without its script's class.
+    ResolvePPtrInstanceID(resources->FindResource(types->ClassNameToRTTI("CodeScript", false), "GUISkin"));
+    // A script behaviour, which this module does not see: found by its class name.
+    slot = resources->FindResource(types->ClassNameToRTTI("CodeBehaviour", false), "GameSkin/GameSkin.guiskin");
+    return ResolvePPtrInstanceID(slot);
+}
+
 void ForgetGUIResources()
 {
     if (Object* texture = ResolvePPtrInstanceID(s_Resources.clipTexture))
         Object::Destroy(texture);
-    s_Resources = Resources();
+    s_Resources = GUIResourceSet();
 }

@@ -2,7 +2,8 @@
 // The immediate-mode GUI's shared drawing objects, each made on first use and kept until
 // ForgetGUIResources: the blit, blend and text materials (from the shaders
 // "Hidden/Internal-GUITextureBlit", "-GUITextureClip" and "-GUITextureClipText"), the 16 x 16
-// clip texture "QuellinGUIClip" bound as the global "_GUIClipTexture", and the default font.
+// clip texture "QuellinGUIClip" bound as the global "_GUIClipTexture", the default font and the
+// default skins.
 //
 //     Material* blend = GetGUIBlendMaterial();       // null, with an error once, without its shader
 //     Font* font = GetGUIDefaultFont();              // the override, else the built-in font
@@ -12,6 +13,7 @@
 #include <cstdint>
 
 class Material;
+class Object;
 class Texture2D;
 namespace TextRendering
 {
@@ -32,6 +34,11 @@ uint8_t SampleGUIClipTexture(float u, float v);
 TextRendering::Font* GetGUIDefaultFont();
 void SetGUIDefaultFont(int32_t fontInstanceID);
 int32_t GetGUIDefaultFontOverride();
+
+// The default skin of a skin mode: for mode 0 the built-in resources' "GameSkin/GameSkin.guiskin"
+// (a script behaviour without a game object, whose script is GUISkin), loaded on the first request
+// and kept by instance ID; null for modes 1 and 2, for any other mode and without that asset.
+Object* GetGUIDefaultSkin(int32_t skinMode);
 
 // Module clean-up and tests: forgets (and destroys) what was made.
 void ForgetGUIResources();

@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/ScriptingCall.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/Serialization/ScriptCommandListBuilder.h"
 
 namespace
 {
@@ -33,6 +34,12 @@ const GUIScriptMethods& Methods()
 {
     static GUIScriptMethods methods;
     return methods;
+}
+
+// The script GUIStyle class, whose fields (a skin's styles) are stored as native style records.
+ScriptingClassPtr GUIStyleClass()
+{
+    return FindScriptingClassByPath("QuellinEngine.dll", "QuellinEngine", "GUIStyle");
 }
 
 CodeBehaviour* AsScriptBehaviour(Behaviour& behaviour)
@@ -221,4 +228,5 @@ void InstallIMGUIHooks()
     hooks.renderHookDisplay = &GetRenderHookDisplayIndex;
     hooks.callWindowDelegate = &CallWindowDelegate;
     SetIMGUIHooks(hooks);
+    SetScriptGUIStyleClassQuery(&GUIStyleClass);
 }

@@ -104,6 +104,8 @@ void GUISkin::ctor()
     m_label = NamedStyle("label"_s);
     m_button = NamedStyle("button"_s);
     m_toggle = NamedStyle("toggle"_s);
+    m_textField = NamedStyle("textField"_s);
+    m_textArea = NamedStyle("textArea"_s);
     m_horizontalSlider = NamedStyle("horizontalSlider"_s);
     m_horizontalSliderThumb = NamedStyle("horizontalSliderThumb"_s);
     m_verticalSlider = NamedStyle("verticalSlider"_s);
@@ -125,11 +127,26 @@ Ref<GUIStyle> GUISkin::FindStyle(Ref<System::String> styleName)
 {
     if (styleName.object() == nullptr)
         return Ref<GUIStyle>();
-    for (Ref<GUIStyle> style :
-         {m_box, m_label, m_button, m_toggle, m_horizontalSlider, m_horizontalSliderThumb, m_verticalSlider,
-          m_verticalSliderThumb, m_horizontalScrollbar, m_horizontalScrollbarThumb, m_horizontalScrollbarLeftButton,
-          m_horizontalScrollbarRightButton, m_verticalScrollbar, m_verticalScrollbarThumb, m_verticalScrollbarUpButton,
-          m_verticalScrollbarDownButton, m_scrollView, m_window})
+    for (Ref<GUIStyle> style : {m_box,
+                                m_label,
+                                m_button,
+                                m_toggle,
+                                m_textField,
+                                m_textArea,
+                                m_horizontalSlider,
+                                m_horizontalSliderThumb,
+                                m_verticalSlider,
+                                m_verticalSliderThumb,
+                                m_horizontalScrollbar,
+                                m_horizontalScrollbarThumb,
+                                m_horizontalScrollbarLeftButton,
+                                m_horizontalScrollbarRightButton,
+                                m_verticalScrollbar,
+                                m_verticalScrollbarThumb,
+                                m_verticalScrollbarUpButton,
+                                m_verticalScrollbarDownButton,
+                                m_scrollView,
+                                m_window})
         if (style.object() != nullptr && System::String::Compare(style->get_name(), styleName, true) == 0)
             return style;
     return Ref<GUIStyle>();
@@ -149,7 +166,9 @@ Ref<GUISkin> GUISkin::GetBuiltinSkin()
     Statics& s = S();
     if (s.builtin.object() != nullptr)
         return s.builtin;
-    Ref<GUISkin> skin = GUISkin::New();
+    Ref<GUISkin> skin = ScriptableObject::CreateInstance<GUISkin>();
+    if (skin.object() == nullptr)
+        return skin;
     const Color32 white(255, 255, 255, 255);
     const Color32 grey(230, 230, 230, 255);
     Ref<Texture2D> box = Panel(Color32(40, 44, 52, 200), Color32(120, 128, 140, 220));
@@ -160,7 +179,7 @@ Ref<GUISkin> GUISkin::GetBuiltinSkin()
     Ref<Texture2D> toggleHover = CheckBox(Color32(48, 53, 64, 255), Color32(190, 200, 215, 255), false);
     Ref<Texture2D> toggleOn = CheckBox(Color32(30, 33, 40, 255), Color32(150, 160, 175, 255), true);
     Ref<Texture2D> toggleOnHover = CheckBox(Color32(48, 53, 64, 255), Color32(190, 200, 215, 255), true);
-    skin->m_Images = scriptrt::Array<Ref<Texture2D>>::New(9);
+    skin->m_Images = scriptrt::Array<Ref<Texture2D>>::New(12);
     int32_t i = 0;
     for (Ref<Texture2D> t : {box, button, hover, active, toggle, toggleHover, toggleOn, toggleOnHover})
         (*skin->m_Images)[i++] = t;
@@ -248,6 +267,28 @@ Ref<GUISkin> GUISkin::GetBuiltinSkin()
     Offsets(skin->m_horizontalScrollbarThumb->get_padding(), 6, 6, 0, 0);
     skin->m_verticalScrollbarThumb->set_fixedWidth(15);
     Offsets(skin->m_verticalScrollbarThumb->get_padding(), 0, 0, 6, 6);
+    // Text fields: a dark well, its rim lighter under the pointer and bright while typing in it.
+    Ref<Texture2D> field = Panel(Color32(24, 27, 33, 255), Color32(100, 108, 120, 255));
+    Ref<Texture2D> fieldHover = Panel(Color32(28, 31, 38, 255), Color32(150, 160, 175, 255));
+    Ref<Texture2D> fieldOn = Panel(Color32(28, 31, 38, 255), Color32(200, 210, 225, 255));
+    (*skin->m_Images)[9] = field;
+    (*skin->m_Images)[10] = fieldHover;
+    (*skin->m_Images)[11] = fieldOn;
+    for (Ref<GUIStyle> text : {skin->m_textField, skin->m_textArea})
+    {
+        text->get_normal()->set_background(field);
+        text->get_hover()->set_background(fieldHover);
+        text->get_focused()->set_background(fieldOn);
+        text->get_onNormal()->set_background(fieldOn);
+        for (Ref<GUIStyleState> state :
+             {text->get_normal(), text->get_hover(), text->get_active(), text->get_focused(), text->get_onNormal()})
+            state->set_textColor(Color(white));
+        Offsets(text->get_border(), 5, 5, 5, 5);
+        Offsets(text->get_padding(), 4, 4, 3, 3);
+        Offsets(text->get_margin(), 4, 4, 4, 4);
+        text->set_clipping(1);
+    }
+    skin->m_textArea->set_wordWrap(true);
     // Windows: a box with the title in its top padding.
     Ref<GUIStyle> w = skin->m_window;
     w->get_normal()->set_background(box);
@@ -266,8 +307,8 @@ Ref<GUISkin> GUISkin::GetBuiltinSkin()
 } // namespace QuellinEngine
 
 SCRIPT_REFLECT(QuellinEngine::GUISkin, "QuellinEngine", SCRIPT_FIELD(m_box), SCRIPT_FIELD(m_label),
-               SCRIPT_FIELD(m_button), SCRIPT_FIELD(m_toggle), SCRIPT_FIELD(m_horizontalSlider),
-               SCRIPT_FIELD(m_horizontalSliderThumb), SCRIPT_FIELD(m_verticalSlider),
+               SCRIPT_FIELD(m_button), SCRIPT_FIELD(m_toggle), SCRIPT_FIELD(m_textField), SCRIPT_FIELD(m_textArea),
+               SCRIPT_FIELD(m_horizontalSlider), SCRIPT_FIELD(m_horizontalSliderThumb), SCRIPT_FIELD(m_verticalSlider),
                SCRIPT_FIELD(m_verticalSliderThumb), SCRIPT_FIELD(m_horizontalScrollbar),
                SCRIPT_FIELD(m_horizontalScrollbarThumb), SCRIPT_FIELD(m_horizontalScrollbarLeftButton),
                SCRIPT_FIELD(m_horizontalScrollbarRightButton), SCRIPT_FIELD(m_verticalScrollbar),
@@ -275,8 +316,8 @@ SCRIPT_REFLECT(QuellinEngine::GUISkin, "QuellinEngine", SCRIPT_FIELD(m_box), SCR
                SCRIPT_FIELD(m_verticalScrollbarDownButton), SCRIPT_FIELD(m_scrollView), SCRIPT_FIELD(m_window),
                SCRIPT_FIELD(m_Error), SCRIPT_FIELD(m_Images), SCRIPT_STATIC_FIELD(builtin), SCRIPT_CTOR(),
                SCRIPT_METHOD(GetBuiltinSkin), SCRIPT_PROPERTY(box), SCRIPT_PROPERTY(label), SCRIPT_PROPERTY(button),
-               SCRIPT_PROPERTY(toggle), SCRIPT_METHOD(FindStyle), SCRIPT_METHOD(GetStyle),
-               SCRIPT_PROPERTY(horizontalSlider), SCRIPT_PROPERTY(horizontalSliderThumb),
+               SCRIPT_PROPERTY(toggle), SCRIPT_PROPERTY(textField), SCRIPT_PROPERTY(textArea), SCRIPT_METHOD(FindStyle),
+               SCRIPT_METHOD(GetStyle), SCRIPT_PROPERTY(horizontalSlider), SCRIPT_PROPERTY(horizontalSliderThumb),
                SCRIPT_PROPERTY(verticalSlider), SCRIPT_PROPERTY(verticalSliderThumb),
                SCRIPT_PROPERTY(horizontalScrollbar), SCRIPT_PROPERTY(horizontalScrollbarThumb),
                SCRIPT_PROPERTY(horizontalScrollbarLeftButton), SCRIPT_PROPERTY(horizontalScrollbarRightButton),

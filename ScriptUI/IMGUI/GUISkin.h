@@ -1,13 +1,17 @@
 #pragma once
-// QuellinEngine.GUISkin: the styles the GUI's controls draw with unless given one. The built-in
-// skin (GUIUtility::GetDefaultSkin) is made on first use: dark rounded panels with a light rim for
-// boxes and buttons (lighter under the pointer, darker pressed), a check box for toggles, white
-// text.
+// QuellinEngine.GUISkin: the styles the GUI's controls draw with unless given one, a data object
+// (a ScriptableObject), so a skin can be an asset. The default skin (GUIUtility::GetDefaultSkin)
+// is the asset "GameSkin/GameSkin.guiskin" of the built-in resources, which the content builder
+// makes from Content/art/builtin/GameSkin/skin.json. GetBuiltinSkin makes the same look in code,
+// the fallback for a player whose built-in resources lack that asset: dark rounded panels with a
+// light rim for boxes and buttons (lighter under the pointer, darker pressed), a check box for
+// toggles, white text.
 //
 //     Ref<GUISkin> skin = GUI::get_skin();
 //     skin->get_button()->set_fontSize(18);
 //     Ref<GUIStyle> style = skin->FindStyle("button"_s);     // case-free; null when unknown
 #include "ScriptUI/IMGUI/GUIStyle.h"
+#include "ScriptAPI/ScriptableObject.h"
 #include "ScriptAPI/Texture2D.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/Object.h"
@@ -17,9 +21,9 @@ namespace QuellinEngine
 {
 using scriptrt::Ref;
 
-class GUISkin : public System::Object
+class GUISkin : public ScriptableObject
 {
-    SCRIPT_CLASS(GUISkin, System::Object);
+    SCRIPT_CLASS(GUISkin, ScriptableObject);
 
 public:
     struct Statics
@@ -31,7 +35,7 @@ public:
     // Every style new and named after its slot.
     void ctor();
 
-    // The built-in skin (made on first use).
+    // The skin made in code (made on first use, through ScriptableObject::CreateInstance).
     static Ref<GUISkin> GetBuiltinSkin();
 
     Ref<GUIStyle> get_box() { return m_box; }
@@ -42,6 +46,10 @@ public:
     void set_button(Ref<GUIStyle> value) { m_button = value; }
     Ref<GUIStyle> get_toggle() { return m_toggle; }
     void set_toggle(Ref<GUIStyle> value) { m_toggle = value; }
+    Ref<GUIStyle> get_textField() { return m_textField; }
+    void set_textField(Ref<GUIStyle> value) { m_textField = value; }
+    Ref<GUIStyle> get_textArea() { return m_textArea; }
+    void set_textArea(Ref<GUIStyle> value) { m_textArea = value; }
     Ref<GUIStyle> get_horizontalSlider() { return m_horizontalSlider; }
     void set_horizontalSlider(Ref<GUIStyle> value) { m_horizontalSlider = value; }
     Ref<GUIStyle> get_horizontalSliderThumb() { return m_horizontalSliderThumb; }
@@ -79,6 +87,8 @@ public:
     Ref<GUIStyle> m_label;
     Ref<GUIStyle> m_button;
     Ref<GUIStyle> m_toggle;
+    Ref<GUIStyle> m_textField;
+    Ref<GUIStyle> m_textArea;
     Ref<GUIStyle> m_horizontalSlider;
     Ref<GUIStyle> m_horizontalSliderThumb;
     Ref<GUIStyle> m_verticalSlider;

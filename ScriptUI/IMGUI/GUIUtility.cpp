@@ -1,5 +1,6 @@
 #include "ScriptUI/IMGUI/GUIUtility.h"
 
+#include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Quaternion.h"
 #include "ScriptUI/IMGUI/GUI.h"
 #include "ScriptUI/IMGUI/Event.h"
@@ -80,13 +81,25 @@ float GUIUtility::get_pixelsPerPoint()
 
 Ref<GUISkin> GUIUtility::GetDefaultSkin()
 {
-    return Internal_GetDefaultSkin(S().s_SkinMode);
+    // Without the built-in resources' skin (an older build's resources, a test without them) the
+    // skin made in code stands in for mode 0, said once.
+    Ref<GUISkin> skin = Internal_GetDefaultSkin(S().s_SkinMode);
+    if (skin.object() != nullptr || S().s_SkinMode != 0)
+        return skin;
+    if (!S().s_SaidSkinFallback)
+    {
+        S().s_SaidSkinFallback = true;
+        Debug::Log("The built-in resources have no GUI skin: using the skin made in code"_s);
+    }
+    return GUISkin::GetBuiltinSkin();
 }
 
 Ref<GUISkin> GUIUtility::Internal_GetDefaultSkin(int32_t skinMode)
 {
-    // Mode 0 is the game's skin; the other modes have none in a player.
-    return skinMode == 0 ? GUISkin::GetBuiltinSkin() : Ref<GUISkin>();
+    // Mode 0 is the game's skin, "GameSkin/GameSkin.guiskin" of the built-in resources; the
+    // other modes have none in a player.
+    return Ref<GUISkin>(
+        SCRIPT_ICALL("QuellinEngine.GUIUtility::Internal_GetDefaultSkin(System.Int32)", GUISkin * (int32_t))(skinMode));
 }
 
 int32_t GUIUtility::Internal_GetGUIDepth()

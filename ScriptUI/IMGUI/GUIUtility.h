@@ -41,6 +41,7 @@ public:
     {
         int32_t s_SkinMode = 0;
         int32_t s_OriginalID = 0;
+        bool s_SaidSkinFallback = false;
     };
     static Statics& S();
 
@@ -54,7 +55,10 @@ public:
     static bool get_mouseUsed();
     static void set_mouseUsed(bool value);
     static float get_pixelsPerPoint();
+    // The skin of the current skin mode; for mode 0 the skin made in code when the built-in
+    // resources have none.
     static Ref<GUISkin> GetDefaultSkin();
+    // The skin slot of a mode: the built-in resources' skin for 0 (null without it), null for 1-2.
     static Ref<GUISkin> Internal_GetDefaultSkin(int32_t skinMode);
     static int32_t Internal_GetGUIDepth();
     static void Internal_ExitGUI();

@@ -13,6 +13,7 @@
 #include "Tools/ContentBuilder/EngineManagerSource.h"
 #include "Tools/ContentBuilder/FlareSource.h"
 #include "Tools/ContentBuilder/FontSource.h"
+#include "Tools/ContentBuilder/GameSkinSource.h"
 #include "Tools/ContentBuilder/MaterialSource.h"
 #include "Tools/ContentBuilder/MeshSource.h"
 #include "Tools/ContentBuilder/ModelSource.h"
@@ -46,6 +47,7 @@ const std::vector<ContentKind>& ContentKinds()
         TextResourceSourceKind(),    // lists/
         DefaultResourceSourceKind(), // quellin default resources
         DefaultFontSourceKind(),     // fonts/builtin/: the built-in font in the default resources
+        GameSkinSourceKind(),        // art/builtin/GameSkin/: the GUI skin in the default resources
     };
     return kinds;
 }

@@ -8,9 +8,7 @@
 #include <rapidjson/error/en.h>
 
 #include "Runtime/Core/Strings/StringUtilities.h"
-#include "Runtime/Textures/Codecs/WritePNG.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
 #include "Tools/ContentBuilder/TextureArt.h"
 
 namespace fs = std::filesystem;
@@ -182,15 +180,9 @@ std::string BuildPatternTextures(ContentBuild& build)
         if (std::string error = PaintPatternTexture(text, where, size, pixels); !error.empty())
             return error;
         // Through the art maker, which makes the mip chain and settings as for an image file.
-        std::string png;
-        WritePNG(pixels.data(), size, size, size * 4, kTexFormatRGBA32, &png,
-                 [](void* out, const void* bytes, size_t count) {
-                     static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), count);
-                 });
         TextureArtSettings settings;
         Texture2D* texture = nullptr;
-        const std::string error =
-            MakeArtTexture(std::vector<uint8_t>(png.begin(), png.end()), where, settings, texture);
+        const std::string error = MakeArtTextureFromPixels(pixels, size, size, where, settings, texture);
         if (texture != nullptr)
             build.Own(texture);
         if (!error.empty())

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Textures/Codecs/WritePNG.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/SharedTextureData.h"
@@ -168,6 +169,17 @@ std::string ParseTextureArtSettings(const std::string& json, const std::string& 
             return where + ": bad value for texture setting \"" + key + "\"";
     }
     return "";
+}
+
+std::string MakeArtTextureFromPixels(const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
+                                     const std::string& where, const TextureArtSettings& settings, Texture2D*& out)
+{
+    std::string png;
+    WritePNG(pixels.data(), width, height, width * 4, kTexFormatRGBA32, &png,
+             [](void* target, const void* bytes, size_t count) {
+                 static_cast<std::string*>(target)->append(static_cast<const char*>(bytes), count);
+             });
+    return MakeArtTexture(std::vector<uint8_t>(png.begin(), png.end()), where, settings, out);
 }
 
 std::string MakeArtTexture(const std::vector<uint8_t>& bytes, const std::string& where,

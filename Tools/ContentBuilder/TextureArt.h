@@ -42,6 +42,10 @@ std::string ParseTextureArtSettings(const std::string& json, const std::string& 
 // A new texture (instance identifier assigned, not uploaded) from PNG or JPEG bytes.
 std::string MakeArtTexture(const std::vector<uint8_t>& bytes, const std::string& where,
                            const TextureArtSettings& settings, Texture2D*& out);
+// The same from RGBA32 pixels (bottom row first) painted by the builder, as if read from a PNG
+// of them: what the builder paints itself gets the settings and mip chain of an image file.
+std::string MakeArtTextureFromPixels(const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
+                                     const std::string& where, const TextureArtSettings& settings, Texture2D*& out);
 // A cubemap from six face images of one square power-of-two size.
 std::string MakeArtCubemap(const std::vector<std::vector<uint8_t>>& faces, const std::vector<std::string>& where,
                            const TextureArtSettings& settings, Cubemap*& out);

@@ -9,7 +9,9 @@
 #include "Runtime/IMGUI/GUI.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "ScriptAPI/CodeBehaviour.h"
+#include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "ScriptUI/IMGUI/GUI.h"
+#include "ScriptUI/IMGUI/GUISkin.h"
 #include "ScriptUI/IMGUI/GUIUtility.h"
 #include "ScriptUI/IMGUI/SliderHandler.h"
 #include "Tests/Support/LogRecorder.h"
@@ -253,5 +255,46 @@ TEST(GUISkinScript, ScrollbarPartsByNameAndAWarningForAMissingStyle)
     ASSERT_NE(missing.object(), nullptr);
     EXPECT_EQ(log.Count(kLogTypeWarning, "Unable to find style 'rudderthumb' in skin"), 1u);
     EXPECT_EQ(skin->FindStyle("rudderthumb"_s).object(), nullptr);
+}
+
+// Without the default resources' skin (none here) the skin made in code stands in for mode 0,
+// said once; a data object made the engine's way, with every one of the twenty styles.
+TEST(GUISkinScript, WithoutTheSkinAssetTheSkinMadeInCodeStandsInSaidOnce)
+{
+    using QuellinEngine::GUIUtility;
+    GUIUtility::S().s_SaidSkinFallback = false;
+    LogRecorder log;
+    for (int32_t mode : {0, 1, 2})
+        EXPECT_EQ(GUIUtility::Internal_GetDefaultSkin(mode).object(), nullptr) << mode;
+    scriptrt::Ref<QuellinEngine::GUISkin> skin = GUIUtility::GetDefaultSkin();
+    ASSERT_NE(skin.object(), nullptr);
+    EXPECT_EQ(GUIUtility::GetDefaultSkin().object(), skin.object());
+    EXPECT_EQ(skin.object(), QuellinEngine::GUISkin::GetBuiltinSkin().object());
+    EXPECT_EQ(log.Count(kLogTypeLog, "The built-in resources have no GUI skin: using the skin made in code"), 1u);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "must be instantiated using the ScriptableObject.CreateInstance"), 0u);
+    EXPECT_NE(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(skin.get())), nullptr);
+    for (const char* name : {"box",
+                             "button",
+                             "toggle",
+                             "label",
+                             "textField",
+                             "textArea",
+                             "window",
+                             "horizontalSlider",
+                             "horizontalSliderThumb",
+                             "verticalSlider",
+                             "verticalSliderThumb",
+                             "horizontalScrollbar",
+                             "horizontalScrollbarThumb",
+                             "horizontalScrollbarLeftButton",
+                             "horizontalScrollbarRightButton",
+                             "verticalScrollbar",
+                             "verticalScrollbarThumb",
+                             "verticalScrollbarUpButton",
+                             "verticalScrollbarDownButton",
+                             "scrollView"})
+        EXPECT_NE(skin->FindStyle(System::String::FromUTF8(name)).object(), nullptr) << name;
+    EXPECT_TRUE(skin->get_textArea()->get_wordWrap());
+    EXPECT_FALSE(skin->get_textField()->get_wordWrap());
 }
 } // namespace

@@ -456,6 +456,11 @@ void SetScriptGUIStyleClassQuery(ScriptGUIStyleClassQuery query)
     s_GUIStyleClassQuery.store(query, std::memory_order_release);
 }
 
+ScriptGUIStyleClassQuery GetScriptGUIStyleClassQuery()
+{
+    return s_GUIStyleClassQuery.load(std::memory_order_acquire);
+}
+
 EngineString GetScriptFieldDisplayName(const ScriptFieldInfo& info)
 {
     ScriptingClassPtr declaring = ScriptingFieldGetParent(info.field);

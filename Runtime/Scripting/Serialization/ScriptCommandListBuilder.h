@@ -99,7 +99,9 @@ ScriptFieldHandler FindElementHandler(ScriptTransferKind kind, ScriptFieldInfo& 
 // Primitives by ECMA-335 type code (2-14); `array` picks the whole-array handler.
 ScriptFieldHandler FindPrimitiveHandler(ScriptTransferKind kind, int32_t typeCode, bool array, uint32_t& metaFlags);
 
-// The immediate-mode GUI module reports its GUIStyle script class through this query; without
-// one, GUIStyle fields are not stored. Null removes it.
+// The immediate-mode GUI module reports its GUIStyle script class through this query (the engine's
+// start-up installs it with the GUI's hooks); without one, GUIStyle fields are not stored. Null
+// removes it.
 typedef ScriptingClassPtr (*ScriptGUIStyleClassQuery)();
 void SetScriptGUIStyleClassQuery(ScriptGUIStyleClassQuery query);
+ScriptGUIStyleClassQuery GetScriptGUIStyleClassQuery();

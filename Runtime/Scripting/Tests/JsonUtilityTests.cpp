@@ -823,20 +823,28 @@ ScriptingClassPtr GUIStyleClass()
     return QE::GUIStyle::Class();
 }
 
-// GUIStyle fields are stored while the GUI module reports its style class.
+// GUIStyle fields are stored while the GUI module reports its style class (`query`); the scope
+// puts back what was reported before it.
 struct GUIStyleClassReported
 {
-    GUIStyleClassReported() { SetScriptGUIStyleClassQuery(&GUIStyleClass); }
-    ~GUIStyleClassReported() { SetScriptGUIStyleClassQuery(nullptr); }
+    explicit GUIStyleClassReported(ScriptGUIStyleClassQuery query) : previous(GetScriptGUIStyleClassQuery())
+    {
+        SetScriptGUIStyleClassQuery(query);
+    }
+    ~GUIStyleClassReported() { SetScriptGUIStyleClassQuery(previous); }
+    ScriptGUIStyleClassQuery previous;
 };
 } // namespace
 
 TEST(JsonUtility, StyleFieldsAndArrays)
 {
     // Without the GUI module the style field is not stored.
-    EXPECT_EQ(ToJson(JsonTest::Skin::New()), "{}");
+    {
+        GUIStyleClassReported none(nullptr);
+        EXPECT_EQ(ToJson(JsonTest::Skin::New()), "{}");
+    }
 
-    GUIStyleClassReported reported;
+    GUIStyleClassReported reported(&GUIStyleClass);
     Ref<JsonTest::Skin> skin = JsonTest::Skin::New();
     const std::string text = ToJson(skin);
     EXPECT_EQ(text.rfind("{\"style\":{\"m_Name\":\"\",\"m_Normal\":{\"m_Background\":{\"instanceID\":0}", 0), 0u)

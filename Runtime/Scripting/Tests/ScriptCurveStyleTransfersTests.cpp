@@ -732,11 +732,13 @@ ScriptingClassPtr StyleClass()
     return QE::GUIStyle::Class();
 }
 
-// GUIStyle fields are stored only while the GUI module reports its style class.
+// GUIStyle fields are stored only while the GUI module reports its style class; the scope puts
+// back what was reported before it.
 struct ScopedStyleClass
 {
-    ScopedStyleClass() { SetScriptGUIStyleClassQuery(&StyleClass); }
-    ~ScopedStyleClass() { SetScriptGUIStyleClassQuery(nullptr); }
+    ScopedStyleClass() : previous(GetScriptGUIStyleClassQuery()) { SetScriptGUIStyleClassQuery(&StyleClass); }
+    ~ScopedStyleClass() { SetScriptGUIStyleClassQuery(previous); }
+    ScriptGUIStyleClassQuery previous;
 };
 
 // Fills a rigging with the values; the style's hover background and font are `referenceID`.
