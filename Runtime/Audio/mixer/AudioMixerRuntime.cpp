@@ -407,6 +407,12 @@ bool IsSideChainTarget(const AudioMixerConstant& constant, const AudioMixerEffec
 
 namespace AudioMixerRuntime
 {
+const QuellinAudioParameterDefinition* DuckVolumeParameters(uint32_t& count)
+{
+    count = kDuckParameterCount;
+    return DuckParameterDefinitions();
+}
+
 float DecibelsToGain(float decibels)
 {
     if (!(decibels > -80.0f))

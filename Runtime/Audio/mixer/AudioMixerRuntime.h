@@ -30,6 +30,7 @@ class DSPConnection;
 } // namespace audiokit
 struct AudioMixerConstant;
 struct GUID;
+struct QuellinAudioParameterDefinition;
 
 // Gain, meters and suspension state of one fader unit.
 struct AudioMixerFaderRecord
@@ -129,6 +130,9 @@ bool IsSuspended(const AudioMixerMemory& runtime);
 void Release(AudioMixerMemory* runtime, const AudioMixerConstant& constant, audiokit::System* system,
              torvik::memory::Allocator& allocator);
 void FreeConstant(AudioMixerConstant* constant, torvik::memory::Allocator& allocator);
+
+// The "Duck Volume" unit's parameters, in their order (names, units, ranges, defaults).
+const QuellinAudioParameterDefinition* DuckVolumeParameters(uint32_t& count);
 
 // Decibels to a gain: 0 at -80 dB and below, else 2^(dB x 0.05 x log2 10) by the fast exponent.
 float DecibelsToGain(float decibels);
