@@ -357,8 +357,9 @@ void AudioMixerConstantData::Transfer(TransferFunction& transfer)
 template<class TransferFunction>
 void AudioMixer::TransferConstant(TransferFunction& transfer)
 {
+    // Only a write stores the constant; layout and reference passes see the empty form.
     AudioMixerConstantData data;
-    if (!transfer.IsReading())
+    if (transfer.IsWriting())
     {
         if (m_Constant == nullptr && !GenerateConstant())
             LogErrorMessage("Unable to generate valid runtime data for serialization of AudioMixer: " +
