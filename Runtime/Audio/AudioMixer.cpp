@@ -454,21 +454,22 @@ int32_t AudioMixer::GetStartSnapshotIndex() const
     return index;
 }
 
-bool AudioMixer::SetExposedParameter(const char* name, float value)
+int32_t AudioMixer::FindExposedOrWarn(const char* name)
 {
-    if (LiveAudioManager() == nullptr)
-        return false;
-    if (!RequireRuntime() || !HasRuntimeData())
-        return false;
+    if (LiveAudioManager() == nullptr || !RequireRuntime() || !HasRuntimeData())
+        return -1;
     const int32_t index = AudioMixerRuntime::FindExposedParameter(*m_Constant, name);
     if (index < 0)
-    {
         LogMessage(FormatString("Exposed name does not exist: %s", name).c_str(), 0, __FILE__, __LINE__,
                    kLogModeWarning, GetInstanceID());
-        return false;
-    }
+    return index;
+}
+
+bool AudioMixer::SetExposedParameter(const char* name, float value)
+{
+    const int32_t index = FindExposedOrWarn(name);
     // A value that is no number would stand for the parameter on every frame: it changes nothing.
-    if (!std::isfinite(value))
+    if (index < 0 || !std::isfinite(value))
         return false;
     AudioMixerRuntime::SetExposedOverride(*m_Runtime, index, value);
     return true;
@@ -476,32 +477,18 @@ bool AudioMixer::SetExposedParameter(const char* name, float value)
 
 bool AudioMixer::ClearExposedParameter(const char* name)
 {
-    if (LiveAudioManager() == nullptr)
-        return false;
-    if (!RequireRuntime() || !HasRuntimeData())
-        return false;
-    const int32_t index = AudioMixerRuntime::FindExposedParameter(*m_Constant, name);
+    const int32_t index = FindExposedOrWarn(name);
     if (index < 0)
-    {
-        LogMessage(FormatString("Exposed name does not exist: %s", name).c_str(), 0, __FILE__, __LINE__,
-                   kLogModeWarning, GetInstanceID());
         return false;
-    }
     AudioMixerRuntime::ClearExposedOverride(*m_Runtime, index);
     return true;
 }
 
 bool AudioMixer::GetExposedParameter(const char* name, float& value)
 {
-    if (LiveAudioManager() == nullptr || !RequireRuntime())
-        return false;
-    const int32_t index = AudioMixerRuntime::FindExposedParameter(*m_Constant, name);
+    const int32_t index = FindExposedOrWarn(name);
     if (index < 0)
-    {
-        LogMessage(FormatString("Exposed name does not exist: %s", name).c_str(), 0, __FILE__, __LINE__,
-                   kLogModeWarning, GetInstanceID());
         return false;
-    }
     const float override = m_Runtime->exposedOverrides[index];
     value = override != -std::numeric_limits<float>::infinity()
                 ? override

@@ -42,20 +42,7 @@ class AudioMixerSnapshot;
 struct AudioMixerMemory;
 
 // A GUID as the mixer's data stores it ("GUID": four words "data[0]" to "data[3]").
-struct MixerGUID : GUID
-{
-    static const char* GetTypeString() { return "GUID"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    static constexpr bool AllowTransferOptimization() { return true; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(data[0], "data[0]");
-        transfer.Transfer(data[1], "data[1]");
-        transfer.Transfer(data[2], "data[2]");
-        transfer.Transfer(data[3], "data[3]");
-    }
-};
+using MixerGUID = SerializedGUID;
 
 // The GUID a name gives: four CRC-32 words of the name with a word of salt each (the builder's
 // stable identifiers for groups, effects and snapshots).
@@ -256,6 +243,8 @@ public:
 private:
     void FreeConstant();
     bool RequireRuntime();
+    // The exposed parameter's index, or -1 after the warning (or without a runtime).
+    int32_t FindExposedOrWarn(const char* name);
 
     torvik::memory::TorvikAllocator m_Allocator;
     AudioMixerConstant* m_Constant = nullptr;
