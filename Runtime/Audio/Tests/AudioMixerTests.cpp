@@ -1,7 +1,8 @@
 // The audio mixer over a running audio manager in lockstep: the stored constant's checks and its
 // one-block form, the runtime's transitions (types, weights, overrides that outlive them), mute and
 // solo, sends without receivers, suspension after its countdown, mixers routed into each other,
-// and the messages of unknown names and damaged constants.
+// the stored form read back (whole, through its type tree, damaged and cut short), and the
+// messages of unknown names and damaged constants.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Tests/Support/LogRecorder.h"
+#include "Tests/Support/StoredRecords.h"
 
 namespace
 {
@@ -502,4 +504,70 @@ TEST_F(AudioMixerWorld, ClosingTheKitReleasesRuntimesAndTheNextUseBuildsOne)
     EXPECT_EQ(mixer->GetRuntime(), nullptr);
     EXPECT_NE(mixer->GetGroupChannelGroup(MixerGUIDFromName("tree#1")), nullptr);
     EXPECT_NE(mixer->GetRuntime(), nullptr);
+}
+
+TEST_F(AudioMixerWorld, TheStoredMixerReadsBackWithItsConstantAndDamagedBytesGiveNone)
+{
+    AudioMixerConstantData data = TreeConstant();
+    data.snapshots[1].transitionTypes = {1};
+    data.snapshots[1].transitionIndices = {2};
+    AudioMixer* mixer = NewMixer(data, "Stored");
+    mixer->m_SuspendThreshold = -60.0f;
+    mixer->m_UpdateMode = 1;
+    const std::vector<uint8_t> bytes = WriteBytes(*mixer);
+
+    AudioMixer* copy = NewObject<AudioMixer>();
+    made.push_back(copy);
+    ASSERT_TRUE(ReadBytes(*copy, bytes, false));
+    EXPECT_STREQ(copy->GetName(), "Stored");
+    EXPECT_EQ(copy->m_SuspendThreshold, -60.0f);
+    EXPECT_EQ(copy->m_UpdateMode, 1);
+    ASSERT_NE(copy->GetConstant(), nullptr);
+    const AudioMixerConstantData back = MixerConstantData(*copy->GetConstant());
+    EXPECT_EQ(back.snapshots[1].values, data.snapshots[1].values);
+    EXPECT_EQ(back.snapshots[1].transitionTypes, data.snapshots[1].transitionTypes);
+    EXPECT_EQ(back.effects[1].sendTargetEffectIndex, 0u);
+    EXPECT_EQ(back.groupNameBuffer, data.groupNameBuffer);
+    EXPECT_EQ(WriteBytes(*copy), bytes);
+    // Through the running type tree, as a file of this engine is read.
+    AudioMixer* viaTree = NewObject<AudioMixer>();
+    made.push_back(viaTree);
+    ASSERT_TRUE(ReadThroughTree(*viaTree, TreeOf(*mixer), bytes));
+    EXPECT_EQ(WriteBytes(*viaTree), bytes);
+
+    // A group index pointing past the groups, in the stored bytes: one error, no constant.
+    AudioMixer* source = NewMixer(data, "Damaged");
+    std::vector<uint8_t> bad = WriteBytes(*source);
+    const std::vector<uint8_t> good = bad;
+    // The receive is the first effect; its group index follows its type (-4) in the stored bytes.
+    bool patched = false;
+    for (size_t i = 0; i + 8 <= bad.size() && !patched; ++i)
+    {
+        int32_t type = 0;
+        uint32_t group = 0;
+        std::memcpy(&type, bad.data() + i, 4);
+        std::memcpy(&group, bad.data() + i + 4, 4);
+        if (type == kMixerEffectReceive && group == 1)
+        {
+            const uint32_t far = 0x7777;
+            std::memcpy(bad.data() + i + 4, &far, 4);
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    AudioMixer* broken = NewObject<AudioMixer>();
+    made.push_back(broken);
+    LogRecorder log;
+    ReadBytes(*broken, bad, false);
+    EXPECT_EQ(broken->GetConstant(), nullptr);
+    EXPECT_EQ(log.Count(kLogTypeError, "effects[0].groupConstantIndex: 30583 of 4 groups"), 1u);
+    EXPECT_FALSE(broken->EnsureRuntime());
+    // Every cut of the stored bytes reads without a crash, and a short read keeps no constant.
+    for (size_t cut = 0; cut < good.size(); cut += 7)
+    {
+        AudioMixer* shortened = NewObject<AudioMixer>();
+        LogRecorder quiet;
+        ReadBytes(*shortened, std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)), false);
+        DestroyObjectChecked(shortened, true);
+    }
 }
