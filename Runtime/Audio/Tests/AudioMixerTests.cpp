@@ -571,3 +571,46 @@ TEST_F(AudioMixerWorld, TheStoredMixerReadsBackWithItsConstantAndDamagedBytesGiv
         DestroyObjectChecked(shortened, true);
     }
 }
+
+TEST_F(AudioMixerWorld, EffectsThatCannotBeMadeAreReportedAndSkipped)
+{
+    struct Case
+    {
+        int32_t type;
+        std::vector<std::string> errors;
+        bool unit;
+    };
+    const Case cases[] = {
+        {audiokit::kDSPTypeLowPass, {}, true},
+        {audiokit::kDSPTypeOscillator,
+         {"Could not initialise internal audio effect",
+          "AudioMixer: Instantiation of DSP effect of type 2 failed. The target platform does not seem to support it."},
+         false},
+        {kMixerEffectPluginFirst,
+         {"Audio effect Missing could not be found. Check that the project contains the correct native audio plugin "
+          "libraries and that the importer settings are set up correctly."},
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        AudioMixerConstantData data = TreeConstant();
+        AudioMixerEffectConstantData effect;
+        effect.type = c.type;
+        effect.groupConstantIndex = 2;
+        effect.wetMixLevelIndex = 8;
+        data.effects.push_back(effect);
+        data.effectGUIDs.push_back(MixerGUIDFromName("tree#extra"));
+        AddNames(data.pluginEffectNameBuffer, {"Missing"});
+        AudioMixer* mixer = NewMixer(data);
+        LogRecorder log;
+        ASSERT_TRUE(mixer->EnsureRuntime());
+        EXPECT_EQ(log.Count(kLogTypeError, ""), c.errors.size()) << c.type;
+        for (const std::string& error : c.errors)
+            EXPECT_EQ(log.Count(kLogTypeError, error), 1u) << error;
+        const AudioMixerEffectRecord& record = mixer->GetRuntime()->effects[2];
+        EXPECT_EQ(record.unit != nullptr, c.unit) << c.type;
+        // An effect with a wet level mixes its dry input beside its output.
+        EXPECT_EQ(record.dry != nullptr, c.unit) << c.type;
+        EXPECT_EQ(record.wet != nullptr, c.unit) << c.type;
+    }
+}
