@@ -21,11 +21,6 @@ IMPLEMENT_OBJECT_SERIALIZE(AudioMixerSnapshot)
 
 namespace
 {
-uint32_t NameHash(const char* name)
-{
-    return CRC32End(CRC32Update(CRC32Begin(), name, std::strlen(name)));
-}
-
 // How many zero-ended names a buffer holds; false when its last name is not ended.
 bool CountNames(const std::vector<char>& buffer, size_t& count)
 {
@@ -394,6 +389,7 @@ bool AudioMixer::SetConstant(const AudioMixerConstantData& data)
         return false;
     }
     m_Constant = BuildMixerConstant(data, m_Allocator);
+    m_ReportedUninitialized = false;
     return m_Constant != nullptr;
 }
 
@@ -545,8 +541,14 @@ void AudioMixer::Update(float deltaTime)
 {
     if (LiveAudioManager() == nullptr)
         return;
-    if (!RequireRuntime())
+    // The frame's update says so once, not every frame; asked operations say so each time.
+    if (!EnsureRuntime())
+    {
+        if (!m_ReportedUninitialized)
+            LogNotInitialized();
+        m_ReportedUninitialized = true;
         return;
+    }
     const float threshold = m_EnableSuspend ? AudioMixerRuntime::DecibelsToPower(m_SuspendThreshold) : 0.0f;
     AudioMixerRuntime::Update(*m_Constant, *m_Runtime, GetAudioManager().GetFMODSystem(),
                               std::isfinite(deltaTime) ? deltaTime : 0.0f, threshold);

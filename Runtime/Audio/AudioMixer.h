@@ -249,6 +249,7 @@ private:
     torvik::memory::TorvikAllocator m_Allocator;
     AudioMixerConstant* m_Constant = nullptr;
     AudioMixerMemory* m_Runtime = nullptr;
+    bool m_ReportedUninitialized = false;
     SoundListNode<AudioMixer> m_MixerListNode{this};
     // The stored form while a transfer runs (the block is built from it when reading).
     template<class TransferFunction>

@@ -231,6 +231,7 @@ TEST_F(AudioMixerWorld, ADamagedConstantLeavesTheMixerUninitialized)
     log.Clear();
     EXPECT_FALSE(mixer->SetExposedParameter("AVolume", -3.0f));
     mixer->Update(0.1f);
+    mixer->Update(0.1f); // the frame's update says it once
     EXPECT_EQ(log.Count(kLogTypeError, "Mixer is not initialized"), 2u);
     EXPECT_EQ(mixer->GetGroupChannelGroup(MixerGUIDFromName("tree#1")), nullptr);
 }
