@@ -11,11 +11,19 @@
 // spread, pan, reverb send, frequency, volume and the group's audibility, and the low-pass cutoff
 // of eight). Items are source updates.
 //
-// The mixer row of the audio milestone (AudioMixerRuntime::Update during a transition) waits for
-// the mixer runtime.
+//
+// AudioMixerRuntimeUpdate: one AudioMixerRuntime::Update of a 16-group, 200-parameter mixer (every
+// group with a low-pass and an echo on wet levels, twelve with a distortion) while a transition
+// between two snapshots that differ in every value runs, so every value changes every frame: the
+// interpolation, the changed flags, the decibel gains, the kit calls for every changed value
+// (audibility factor and fader gain, pitch, wet and dry mixes with the bypass check, effect
+// parameters) and the walk for anything playing. PlainMixerUpdate: a plain loop interpolating the
+// same arrays and making the same kit calls on the same units and connections. Items are
+// parameters.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,10 +39,13 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioMixer.h"
+#include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 
 namespace
 {
@@ -237,6 +248,202 @@ void PlainUpdate64Sources(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSources);
 }
 BENCHMARK(PlainUpdate64Sources)->UseRealTime();
+
+constexpr uint32_t kMixerGroups = 16;
+constexpr uint32_t kDistorted = 12;
+
+// The mixer: groups with volume and pitch, then per group a low-pass (wet, cutoff, resonance), an
+// echo (wet and its five) and on twelve a distortion (wet, level): 200 parameters.
+AudioMixerConstantData BenchMixerConstant()
+{
+    AudioMixerConstantData data;
+    uint32_t next = 0;
+    std::vector<float> a, b;
+    auto parameter = [&](float from, float to) {
+        a.push_back(from);
+        b.push_back(to);
+        return next++;
+    };
+    for (uint32_t g = 0; g < kMixerGroups; ++g)
+    {
+        AudioMixerGroupConstantData group;
+        group.parentConstantIndex = g == 0 ? -1 : 0;
+        group.volumeIndex = parameter(0.0f, -12.0f);
+        group.pitchIndex = parameter(1.0f, 0.8f);
+        data.groups.push_back(group);
+        data.groupGUIDs.push_back(MixerGUIDFromName("bench#" + std::to_string(g)));
+        const std::string name = "G" + std::to_string(g);
+        data.groupNameBuffer.insert(data.groupNameBuffer.end(), name.begin(), name.end());
+        data.groupNameBuffer.push_back(0);
+    }
+    for (uint32_t g = 0; g < kMixerGroups; ++g)
+    {
+        struct Effect
+        {
+            int32_t type;
+            std::vector<std::pair<float, float>> values;
+        };
+        std::vector<Effect> effects = {{3, {{5000, 1000}, {1, 2}}},
+                                       {6, {{500, 250}, {0.5f, 0.3f}, {0, 0}, {1, 0.9f}, {1, 0.8f}}}};
+        if (g < kDistorted)
+            effects.push_back({8, {{0.5f, 0.2f}}});
+        uint32_t previous = kMixerNoIndex;
+        for (const Effect& e : effects)
+        {
+            AudioMixerEffectConstantData effect;
+            effect.type = e.type;
+            effect.groupConstantIndex = g;
+            effect.prevEffectIndex = previous;
+            effect.wetMixLevelIndex = parameter(-3.0f, -9.0f);
+            for (const auto& [from, to] : e.values)
+                effect.parameterIndices.push_back(parameter(from, to));
+            previous = static_cast<uint32_t>(data.effects.size());
+            data.effects.push_back(effect);
+            data.effectGUIDs.push_back(MixerGUIDFromName("bench#e" + std::to_string(previous)));
+        }
+    }
+    for (const char* name : {"A", "B"})
+    {
+        AudioMixerSnapshotConstantData snapshot;
+        snapshot.nameHash = CRC32End(CRC32Update(CRC32Begin(), name, 1));
+        snapshot.values = name[0] == 'A' ? a : b;
+        data.snapshots.push_back(snapshot);
+        data.snapshotGUIDs.push_back(MixerGUIDFromName(std::string("bench@") + name));
+        data.snapshotNameBuffer.push_back(name[0]);
+        data.snapshotNameBuffer.push_back(0);
+    }
+    return data;
+}
+
+struct MixerBench
+{
+    AudioMixer* mixer = nullptr;
+    AudioMixerMemory* runtime = nullptr;
+    audiokit::System* system = nullptr;
+
+    static MixerBench& Get()
+    {
+        static MixerBench bench;
+        return bench;
+    }
+
+private:
+    MixerBench()
+    {
+        AudioManager* manager = SourceBench::Get().manager;
+        system = manager->GetFMODSystem();
+        mixer =
+            static_cast<AudioMixer*>(Object::Produce(TypeOf<AudioMixer>(), 0, kMemBaseObject, kCreateObjectDefault));
+        mixer->ResetToDefaults();
+        mixer->m_EnableSuspend = false;
+        const AudioMixerConstantData data = BenchMixerConstant();
+        if (data.snapshots[0].values.size() != 200 || !mixer->SetConstant(data) || !mixer->EnsureRuntime())
+        {
+            std::fprintf(stderr, "The mixer did not start; nothing can be measured.\n");
+            std::abort();
+        }
+        runtime = mixer->GetRuntime();
+    }
+};
+
+// A long transition, turned round when it ends, so that every value moves every frame.
+void KeepTransitionRunning(AudioMixerMemory& runtime, bool& towardsB)
+{
+    if (runtime.progress < 1.0f)
+        return;
+    towardsB = !towardsB;
+    AudioMixerRuntime::SetTargetSnapshot(runtime, towardsB ? 1 : 0, 100.0f);
+}
+
+void AudioMixerRuntimeUpdate(benchmark::State& state)
+{
+    MixerBench& bench = MixerBench::Get();
+    const AudioMixerConstant& constant = *bench.mixer->GetConstant();
+    bool towardsB = false;
+    for (auto _ : state)
+    {
+        KeepTransitionRunning(*bench.runtime, towardsB);
+        AudioMixerRuntime::Update(constant, *bench.runtime, bench.system, 1.0f / 60, 0.0f);
+    }
+    state.SetItemsProcessed(state.iterations() * bench.runtime->parameterCount);
+}
+BENCHMARK(AudioMixerRuntimeUpdate)->UseRealTime();
+
+bool PlainPlaying(audiokit::ChannelGroup* group)
+{
+    int channels = 0, children = 0;
+    group->getNumChannels(&channels);
+    for (int i = 0; i < channels; ++i)
+    {
+        audiokit::Channel* channel = nullptr;
+        bool playing = false;
+        if (group->getChannel(i, &channel) == audiokit::kOK && channel->isPlaying(&playing) == audiokit::kOK && playing)
+            return true;
+    }
+    group->getNumGroups(&children);
+    for (int i = 0; i < children; ++i)
+    {
+        audiokit::ChannelGroup* child = nullptr;
+        if (group->getGroup(i, &child) == audiokit::kOK && PlainPlaying(child))
+            return true;
+    }
+    return false;
+}
+
+void PlainMixerUpdate(benchmark::State& state)
+{
+    MixerBench& bench = MixerBench::Get();
+    AudioMixerMemory& r = *bench.runtime;
+    const AudioMixerConstant& constant = *bench.mixer->GetConstant();
+    const uint32_t n = r.parameterCount;
+    bool towardsB = false;
+    for (auto _ : state)
+    {
+        KeepTransitionRunning(r, towardsB);
+        r.progress = std::min(r.progress + (1.0f / 60) / r.duration, 1.0f);
+        const float* target = constant.snapshots[r.targetSnapshot].values.Get();
+        for (uint32_t p = 0; p < n; ++p)
+        {
+            r.currentValues[p] = r.startValues[p] + r.progress * (target[p] - r.startValues[p]);
+            r.changed[p] = r.currentValues[p] != r.appliedValues[p];
+        }
+        int rate = 0;
+        bench.system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+        for (uint32_t g = 0; g < r.groupCount; ++g)
+        {
+            const AudioMixerGroupConstant& group = constant.groups[g];
+            if (r.changed[group.volumeIndex])
+            {
+                const float gain = AudioMixerRuntime::DecibelsToGain(r.currentValues[group.volumeIndex]);
+                r.groupFaders[g].targetGain = gain;
+                r.groupChannelGroups[g]->setAudibilityFactor(gain);
+            }
+            if (r.changed[group.pitchIndex])
+                r.groupChannelGroups[g]->setPitch(r.currentValues[group.pitchIndex]);
+        }
+        for (uint32_t e = 0; e < r.effectCount; ++e)
+        {
+            const AudioMixerEffectConstant& effect = constant.effects[e];
+            AudioMixerEffectRecord& record = r.effects[e];
+            if (r.changed[effect.wetMixLevelIndex])
+            {
+                const float f = AudioMixerRuntime::DecibelsToGain(r.currentValues[effect.wetMixLevelIndex]);
+                record.wetGain = f;
+                record.wet->setMix(f);
+                record.dry->setMix(1.0f - f);
+                bool bypass = false;
+                record.unit->getBypass(&bypass);
+            }
+            for (uint32_t k = 0; k < effect.parameterCount; ++k)
+                if (r.changed[effect.parameterIndices[k]])
+                    record.unit->setParameter(static_cast<int>(k), r.currentValues[effect.parameterIndices[k]]);
+        }
+        std::copy_n(r.currentValues, n, r.appliedValues);
+        benchmark::DoNotOptimize(PlainPlaying(r.groupChannelGroups[0]));
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(PlainMixerUpdate)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

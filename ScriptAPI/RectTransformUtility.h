@@ -13,6 +13,7 @@
 
 namespace QuellinEngine
 {
+using scriptrt::Ref;
 class Camera;
 class Canvas;
 class RectTransform;

@@ -15,10 +15,12 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioKitResult.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptAudioBuffers.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -756,6 +758,8 @@ void AudioManager::CloseFMOD()
     // Sources let go of their channels, groups and chains; listeners of their chains.
     ForEachLive<AudioSource>([](AudioSource& source) { source.Cleanup(); });
     ForEachLive<AudioListener>([](AudioListener& listener) { listener.ReleaseFilterDSPs(); });
+    // Mixers keep their constants and build a new runtime on demand.
+    ForEachMixer([](AudioMixer& mixer) { mixer.ReleaseRuntime(); });
     AudioFilter::ReleaseAllDSPs();
     ReleaseGroups();
     // Every clip's sound goes with the kit: a clip makes a new one on demand.
@@ -774,6 +778,10 @@ void AudioManager::CleanupBeforeDestroy()
     for (SoundList<AudioBehaviour>* list : {&m_ScheduledSources, &m_Sources, &m_Listeners})
         while (!list->Empty())
             list->First()->Unlink();
+    // Mixers let go of their runtimes while the kit is still there.
+    ForEachMixer([](AudioMixer& mixer) { mixer.ReleaseRuntime(); });
+    while (!m_Mixers.Empty())
+        m_Mixers.First()->Unlink();
     if (m_FMODSystem != nullptr)
     {
         CloseFMOD();
@@ -949,6 +957,11 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
+    // Mixers move their snapshots with the scaled frame time, or the unscaled one when asked.
+    const GameClock& clock = GetGameClock();
+    ForEachMixer([&clock](AudioMixer& mixer) {
+        mixer.Update(mixer.m_UpdateMode == 0 ? clock.GetDeltaTime() : clock.GetUnscaledDeltaTime());
+    });
     StartScheduledSources();
     // The next node is taken first: a visited node may leave its list.
     for (SoundList<AudioBehaviour>* list : {&m_Listeners, &m_Sources})
@@ -1107,6 +1120,21 @@ float FastExp2(float y)
     return (1.0f + 0.6822701f * f + 0.31772992f * f * f) * std::ldexp(1.0f, static_cast<int>(k));
 }
 } // namespace
+
+void AudioManager::AddMixer(AudioMixer& mixer)
+{
+    m_Mixers.PushBack(mixer.GetMixerListNode());
+}
+
+AudioSource* AudioManager::AsAudioSource(AudioBehaviour* behaviour)
+{
+    return dynamic_cast<AudioSource*>(behaviour);
+}
+
+float AudioFastExp2(float y)
+{
+    return FastExp2(y);
+}
 
 float CalculateSmoothingCoefficient(float a, float b)
 {

@@ -32,6 +32,8 @@ class ChannelGroup;
 class DSP;
 } // namespace audiokit
 class AudioBehaviour;
+class AudioMixer;
+class AudioSource;
 class IWWWStream;
 class SampleClip;
 class SoundManager;
@@ -143,6 +145,33 @@ public:
     // The most recently enabled listener, or null.
     AudioBehaviour* GetListener();
     size_t GetPlayingSourceCount() const { return m_Sources.Size(); }
+    // The loaded mixers (each joins at the end once loaded and leaves at its clean-up); every
+    // frame's update advances them in this order.
+    void AddMixer(AudioMixer& mixer);
+    size_t GetMixerCount() const { return m_Mixers.Size(); }
+    template<class Visit>
+    void ForEachMixer(Visit visit)
+    {
+        for (SoundListNode<AudioMixer>* n = m_Mixers.First(); n != m_Mixers.End();)
+        {
+            AudioMixer* mixer = n->owner;
+            n = n->next;
+            visit(*mixer);
+        }
+    }
+    // Every audio source of the playing-source list.
+    template<class Visit>
+    void ForEachPlayingSource(Visit visit)
+    {
+        for (SoundListNode<AudioBehaviour>* n = m_Sources.First(); n != m_Sources.End();)
+        {
+            AudioBehaviour* member = n->owner;
+            n = n->next;
+            if (AudioSource* source = AsAudioSource(member))
+                visit(*source);
+        }
+    }
+    static AudioSource* AsAudioSource(AudioBehaviour* behaviour);
     size_t GetScheduledSourceCount() const { return m_ScheduledSources.Size(); }
 
     int GetNumOutputDrivers() const;
@@ -234,6 +263,7 @@ private:
     SoundList<AudioBehaviour> m_Sources;
     SoundList<AudioBehaviour> m_Listeners;
     SoundList<AudioBehaviour> m_ScheduledSources;
+    SoundList<AudioMixer> m_Mixers;
     bool m_IsListenerPaused = false;
     bool m_IsPaused = false;
     audiokit::System* m_FMODSystem = nullptr;
@@ -296,5 +326,7 @@ AudioManager& GetAudioManager();
 
 // 1 when b <= 0, else 1 - (1 - a)^(1 / b), with the fast log2 and exp2 the mixer runtime uses.
 float CalculateSmoothingCoefficient(float a, float b);
+// 2^y as (1 + 0.6822701 f + 0.31772992 f^2) x 2^floor(y), f the fraction of y.
+float AudioFastExp2(float y);
 
 void RegisterClass_AudioManager();

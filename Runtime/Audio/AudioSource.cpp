@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioEffectDefinitions.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioKitResult.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundUserData.h"
@@ -285,6 +286,7 @@ void AudioSource::Play(double start)
         return;
     }
     SetupGroups();
+    WakeOutputMixer();
     AudioClip* clip = GetClip();
     if (clip != nullptr && clip->GetSoundLoadState() == SoundHandle::kLoadStateNone)
         clip->LoadAudioData();
@@ -391,6 +393,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     if (!std::isfinite(volumeScale))
         return;
     SetupGroups();
+    WakeOutputMixer();
     if (clip.GetSoundLoadState() == SoundHandle::kLoadStateNone)
         clip.LoadAudioData();
     void* memory = LabeledNew(sizeof(OneShot), kMemAudio, alignof(OneShot), __FILE__, __LINE__);
@@ -748,11 +751,26 @@ void AudioSource::SetTimeSamples(uint32_t samples)
 
 // ---- Routing and the effect chain ------------------------------------------------------------------
 
+AudioMixerGroup* AudioSource::GetOutputGroup() const
+{
+    return dynamic_cast<AudioMixerGroup*>(ResolvePPtrInstanceID(m_OutputGroup.GetInstanceID()));
+}
+
+void AudioSource::WakeOutputMixer()
+{
+    if (AudioMixerGroup* group = GetOutputGroup())
+        if (AudioMixer* mixer = group->GetAudioMixer())
+            mixer->WakeUp();
+}
+
 audiokit::ChannelGroup* AudioSource::OutputParent() const
 {
     AudioManager& audio = GetAudioManager();
-    // A mixer group resolves through its mixer once mixers play; until then the source plays
-    // into the manager's branch.
+    // The channel group the output group's mixer gives, else the manager's branch.
+    if (AudioMixerGroup* group = GetOutputGroup())
+        if (AudioMixer* mixer = group->GetAudioMixer())
+            if (audiokit::ChannelGroup* into = mixer->GetGroupChannelGroup(group->GetGroupID()))
+                return into;
     return m_BypassListenerEffects ? audio.GetChannelGroup_NoFX_UseVolume() : audio.GetChannelGroup_FX_UseVolume();
 }
 

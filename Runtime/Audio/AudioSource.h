@@ -28,6 +28,7 @@
 
 class AudioClip;
 struct QuellinAudioSpatializerData;
+class AudioMixerGroup;
 namespace audiokit
 {
 class Channel;
@@ -182,6 +183,9 @@ private:
     template<class F>
     void ForEachChannel(F&& f);
     audiokit::ChannelGroup* OutputParent() const;
+    // The output group, when the stored reference names one; its mixer woken before playing.
+    AudioMixerGroup* GetOutputGroup() const;
+    void WakeOutputMixer();
     void SetDistanceLowpass(float distance);
     void SetPanAndSpread(SoundChannelInstance& channel, float distance);
     void SetReverbMix(SoundChannelInstance& channel, float distance);

@@ -24,6 +24,8 @@ public:
     virtual int32_t GetFrameCount() const = 0;
     // The frame's time step as scripts read it outside the fixed step, in seconds (0 when stopped).
     virtual float GetDeltaTime() const { return 0.0f; }
+    // The same step before the time scale (the real time the frame took, as the clock caps it).
+    virtual float GetUnscaledDeltaTime() const { return GetDeltaTime(); }
 };
 
 // Installs the clock (the caller keeps it alive); null restores the stopped clock.

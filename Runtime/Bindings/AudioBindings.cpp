@@ -1,15 +1,16 @@
-// Internal calls of QuellinEngine.AudioSettings, QuellinEngine.AudioClip, QuellinEngine.AudioSource
-// and QuellinEngine.AudioLowPassFilter, and the audio module's way into script code: the
-// configuration-changed event raised through AudioSettings.InvokeOnAudioConfigurationChanged, and
-// what script filters need (the pinned sample arrays, the mixer thread's attachment, the
-// "OnAudioFilterRead" call). Without the audio manager (no global managers loaded, audio
-// disabled) the clock reads 0 and clips answer their stored facts.
+// Internal calls of QuellinEngine.AudioSettings, QuellinEngine.AudioClip, QuellinEngine.AudioSource,
+// QuellinEngine.AudioLowPassFilter and the mixer classes of QuellinEngine.Audio, and the audio module's way into script
+// code: the configuration-changed event raised through AudioSettings.InvokeOnAudioConfigurationChanged, and what script
+// filters need (the pinned sample arrays, the mixer thread's attachment, the "OnAudioFilterRead" call). Without the
+// audio manager (no global managers loaded, audio disabled) the clock reads 0 and clips answer their stored facts.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Bindings/AudioBindings.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingCall.h"
@@ -304,6 +306,41 @@ AudioScriptingHooks MakeHooks()
 }
 
 const AudioScriptingHooks kAudioScriptingHooks = MakeHooks();
+
+// Snapshots are checked in order (each must be had, and be one of this mixer's) before the two
+// lists' lengths; nothing changes when one of these is raised.
+void AudioMixer_TransitionToSnapshots(ScriptingObjectPtr self, ScriptingArrayPtr snapshots, ScriptingArrayPtr weights,
+                                      float timeToReach)
+{
+    AudioMixer& mixer = GetNativeOrRaise<AudioMixer>(self);
+    const int64_t count = ScriptingArrayLengthSafe(snapshots);
+    std::vector<int32_t> ids;
+    ids.reserve(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i)
+        ids.push_back(ScriptingObjectToInstanceID(ScriptingArrayLoadReference(snapshots, i)));
+    for (int32_t id : ids)
+    {
+        AudioMixerSnapshot* snapshot = dynamic_cast<AudioMixerSnapshot*>(ResolvePPtrInstanceID(id));
+        if (snapshot == nullptr)
+            RaiseArgumentException("null Snapshot passed to AudioMixer.TransitionToSnapshots of AudioMixer '%s'",
+                                   mixer.GetName());
+        if (snapshot->m_AudioMixer.GetInstanceID() != mixer.GetInstanceID())
+            RaiseArgumentException(
+                "Snapshot '%s' passed to AudioMixer.TransitionToSnapshots is not a snapshot from AudioMixer '%s'",
+                snapshot->GetName(), mixer.GetName());
+    }
+    if (count != ScriptingArrayLengthSafe(weights))
+        RaiseArgumentException("Number of items in name and weight lists don't match!");
+    const float* values =
+        count > 0 ? static_cast<const float*>(ScriptingArrayElementPtr(weights, 0, sizeof(float))) : nullptr;
+    mixer.TransitionToSnapshots(ids.data(), values, ids.size(), timeToReach);
+}
+
+ScriptingObjectPtr AudioMixerSnapshot_get_audioMixer(ScriptingObjectPtr self)
+{
+    AudioMixer* mixer = GetNativeOrRaise<AudioMixerSnapshot>(self).GetAudioMixer();
+    return mixer != nullptr ? GetOrCreateScriptingWrapper(mixer) : nullptr;
+}
 } // namespace
 
 const AudioScriptingHooks& GetAudioScriptingHooksForScripts()
@@ -349,6 +386,8 @@ void RegisterAudioInternalCalls()
     RegisterInternalCall("QuellinEngine.AudioSource::get_minDistance", &AudioSource_get_minDistance);
     RegisterInternalCall("QuellinEngine.AudioSource::get_maxDistance", &AudioSource_get_maxDistance);
     RegisterInternalCall("QuellinEngine.AudioSource::get_rolloffMode", &AudioSource_get_rolloffMode);
+    RegisterInternalCall("QuellinEngine.Audio.AudioMixer::TransitionToSnapshots", &AudioMixer_TransitionToSnapshots);
+    RegisterInternalCall("QuellinEngine.Audio.AudioMixerSnapshot::get_audioMixer", &AudioMixerSnapshot_get_audioMixer);
     RegisterInternalCall("QuellinEngine.AudioLowPassFilter::set_cutoffFrequency",
                          &AudioLowPassFilter_set_cutoffFrequency);
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioReverbFilter.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Camera/Camera.h"
@@ -157,8 +158,8 @@ const EngineClassRegistration kClasses[] = {
     {"AudioBehaviour", &RegisterClass_AudioBehaviour},
     {"AudioLowPassFilter", &RegisterClass_AudioLowPassFilter},
     {"AudioFilter", &RegisterClass_AudioFilter},
-    {"AudioMixer", nullptr},
-    {"AudioMixerSnapshot", nullptr},
+    {"AudioMixer", &RegisterClass_AudioMixer},
+    {"AudioMixerSnapshot", &RegisterClass_AudioMixerSnapshot},
     {"Animator", nullptr},
     {"DirectorPlayer", nullptr},
     {"TerrainData", &RegisterClass_TerrainData},
@@ -185,7 +186,7 @@ const EngineClassRegistration kClasses[] = {
     {"AudioHighPassFilter", &RegisterClass_AudioHighPassFilter},
     {"AudioReverbFilter", &RegisterClass_AudioReverbFilter},
     {"AudioChorusFilter", &RegisterClass_AudioChorusFilter},
-    {"AudioMixerGroup", nullptr},
+    {"AudioMixerGroup", &RegisterClass_AudioMixerGroup},
     {"PreloadData", &RegisterClass_PreloadData},
     {"Cubemap", &RegisterClass_Cubemap},
     {"Texture3D", &RegisterClass_Texture3D},

@@ -67,6 +67,11 @@ public:
         const TimeManager* time = GetTimeManager();
         return time != nullptr ? time->GetDeltaTime() : 0.0f;
     }
+    float GetUnscaledDeltaTime() const override
+    {
+        const TimeManager* time = GetTimeManager();
+        return time != nullptr ? static_cast<float>(time->GetUnscaledDeltaTime()) : 0.0f;
+    }
 };
 
 const TimeManagerClock s_Clock;

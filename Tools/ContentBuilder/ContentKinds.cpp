@@ -9,6 +9,7 @@
 #include "Tools/ContentBuilder/ArtSource.h"
 #include "Tools/ContentBuilder/ClipSource.h"
 #include "Tools/ContentBuilder/AudioClipSource.h"
+#include "Tools/ContentBuilder/AudioMixerSource.h"
 #include "Tools/ContentBuilder/DefaultResourceSource.h"
 #include "Tools/ContentBuilder/EngineManagerSource.h"
 #include "Tools/ContentBuilder/FlareSource.h"
@@ -42,6 +43,7 @@ const std::vector<ContentKind>& ContentKinds()
         EngineManagerAssetsKind(),   // engine/: members naming shaders, materials, flares
         ClipSourceKind(),            // clips/
         AudioClipSourceKind(),       // audio/: clips from synth recipes
+        AudioMixerSourceKind(),      // audio/mixers/
         PrefabSourceKind(),          // prefabs/, resources/
         SceneSourceKind(),           // scenes/
         TextResourceSourceKind(),    // lists/

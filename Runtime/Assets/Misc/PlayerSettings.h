@@ -23,20 +23,7 @@
 #include "Runtime/Core/Utilities/GUID.h"
 
 // The stored form of the product identifier: four "unsigned int" words "data[0]" to "data[3]".
-struct PlayerSettingsGUID : GUID
-{
-    static const char* GetTypeString() { return "GUID"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    static constexpr bool AllowTransferOptimization() { return true; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(data[0], "data[0]");
-        transfer.Transfer(data[1], "data[1]");
-        transfer.Transfer(data[2], "data[2]");
-        transfer.Transfer(data[3], "data[3]");
-    }
-};
+using PlayerSettingsGUID = SerializedGUID;
 
 // Which screen aspect ratios the resolution dialog offers: five flags, then alignment.
 struct AspectRatios

@@ -1,14 +1,19 @@
 // QuellinEngine.AudioSettings over the audio manager: the DSP clock scripts read, and the
 // configuration event the manager raises through the script side after a reset. QuellinEngine.
 // AudioSource over a native source: the starts scripts ask for, and values scripts cannot set.
+// QuellinEngine.Audio.AudioMixer and AudioMixerSnapshot: transitions and their refusals.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "Kits/AudioKit/Output.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioMixer.h"
+#include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Tests/Support/LogRecorder.h"
@@ -16,8 +21,10 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 #include "ScriptAPI/AudioClip.h"
+#include "ScriptAPI/AudioMixer.h"
 #include "ScriptAPI/AudioSettings.h"
 #include "ScriptAPI/AudioSource.h"
+#include "Runtime/Core/Utilities/CRC32.h"
 #include "Tests/Support/StoredRecords.h"
 #include "scriptrt/Delegate.h"
 
@@ -195,4 +202,114 @@ TEST(AudioSourceScript, DelayWarningAndRefusedValues)
     EXPECT_FALSE(source->get_isPlaying());
     DestroyGameObjectHierarchy(*go);
     EXPECT_NE(RaisedBy([&] { source->get_volume(); }), "");
+}
+
+namespace
+{
+// One group whose volume is the only parameter; snapshots "Loud" (0 dB) and "Soft" (-20 dB).
+AudioMixer* NewScriptMixer(const char* name)
+{
+    AudioMixerConstantData data;
+    AudioMixerGroupConstantData master;
+    master.volumeIndex = 0;
+    master.pitchIndex = 1;
+    data.groups = {master};
+    data.groupGUIDs = {MixerGUIDFromName(std::string(name) + "#Master")};
+    data.groupNameBuffer = {'M', 0};
+    for (const char* snapshotName : {"Loud", "Soft"})
+    {
+        AudioMixerSnapshotConstantData snapshot;
+        snapshot.nameHash = CRC32End(CRC32Update(CRC32Begin(), snapshotName, std::strlen(snapshotName)));
+        snapshot.values = {snapshotName[0] == 'L' ? 0.0f : -20.0f, 1.0f};
+        data.snapshots.push_back(snapshot);
+        data.snapshotGUIDs.push_back(MixerGUIDFromName(std::string(name) + "@" + snapshotName));
+        data.snapshotNameBuffer.insert(data.snapshotNameBuffer.end(), snapshotName,
+                                       snapshotName + std::strlen(snapshotName) + 1);
+    }
+    AudioMixer* mixer = NewObject<AudioMixer>();
+    mixer->SetName(name);
+    mixer->SetConstant(data);
+    return mixer;
+}
+
+::AudioMixerSnapshot* NewScriptSnapshot(AudioMixer& mixer, const char* name)
+{
+    ::AudioMixerSnapshot* snapshot = NewObject<::AudioMixerSnapshot>();
+    snapshot->SetName(name);
+    snapshot->m_AudioMixer.SetInstanceID(mixer.GetInstanceID());
+    return snapshot;
+}
+} // namespace
+
+TEST(AudioMixerScript, TransitionsMoveTheMixerAndBadListsRaiseInOrder)
+{
+    using QuellinEngine::Audio::AudioMixerSnapshot;
+    AudioScope audio;
+    ASSERT_NE(audio.manager->GetFMODSystem(), nullptr);
+    ::AudioMixer* native = NewScriptMixer("Music");
+    ::AudioMixer* other = NewScriptMixer("Other");
+    ::AudioMixerSnapshot* loud = NewScriptSnapshot(*native, "Loud");
+    ::AudioMixerSnapshot* soft = NewScriptSnapshot(*native, "Soft");
+    ::AudioMixerSnapshot* foreign = NewScriptSnapshot(*other, "Soft");
+    auto* mixer = static_cast<QuellinEngine::Audio::AudioMixer*>(WrapperOf(native));
+    auto* softScript = static_cast<AudioMixerSnapshot*>(WrapperOf(soft));
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(softScript->get_audioMixer().get(), mixer);
+
+    auto snapshots = [](std::initializer_list<Object*> natives) {
+        auto array = scriptrt::Array<scriptrt::Ref<AudioMixerSnapshot>>::New(static_cast<int64_t>(natives.size()));
+        int64_t i = 0;
+        for (Object* n : natives)
+            (*array)[i++] = scriptrt::Ref<AudioMixerSnapshot>(
+                n != nullptr ? static_cast<AudioMixerSnapshot*>(WrapperOf(n)) : nullptr);
+        return array;
+    };
+    auto weights = [](std::initializer_list<float> values) {
+        auto array = scriptrt::Array<float>::New(static_cast<int64_t>(values.size()));
+        int64_t i = 0;
+        for (float v : values)
+            (*array)[i++] = v;
+        return array;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+        const char* raised;
+    };
+    const Case cases[] = {
+        {"a null snapshot",
+         [&] {
+             mixer->TransitionToSnapshots(snapshots({loud, nullptr}), weights({1}), 0);
+         },
+         "null Snapshot passed to AudioMixer.TransitionToSnapshots of AudioMixer 'Music'"},
+        {"another mixer's snapshot before the count",
+         [&] {
+             mixer->TransitionToSnapshots(snapshots({foreign, loud}), weights({1}), 0);
+         },
+         "Snapshot 'Soft' passed to AudioMixer.TransitionToSnapshots is not a snapshot from AudioMixer 'Music'"},
+        {"two snapshots and one weight",
+         [&] {
+             mixer->TransitionToSnapshots(snapshots({loud, soft}), weights({1}), 0);
+         },
+         "Number of items in name and weight lists don't match!"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string raised = RaisedBy(c.call);
+        EXPECT_NE(raised.find(c.raised), std::string::npos) << c.what << ": " << raised;
+    }
+    ASSERT_TRUE(native->EnsureRuntime());
+    EXPECT_EQ(native->GetRuntime()->currentValues[0], 0.0f);
+
+    // A blend of both, then the one snapshot through its own call.
+    mixer->TransitionToSnapshots(snapshots({loud, soft}), weights({1, 1}), 0);
+    native->Update(0);
+    EXPECT_NEAR(native->GetRuntime()->currentValues[0], -10.0f, 1e-4f);
+    softScript->TransitionTo(1.0f);
+    native->Update(0.5f);
+    EXPECT_NEAR(native->GetRuntime()->currentValues[0], -15.0f, 1e-4f);
+
+    for (Object* object : std::initializer_list<Object*>{foreign, soft, loud, other, native})
+        DestroyObjectChecked(object, true);
 }

@@ -21,6 +21,22 @@ struct GUID
     bool operator==(const GUID&) const = default;
 };
 
+// A GUID as stored data holds it: the type "GUID" with its four words "data[0]" to "data[3]".
+struct SerializedGUID : GUID
+{
+    static const char* GetTypeString() { return "GUID"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(data[0], "data[0]");
+        transfer.Transfer(data[1], "data[1]");
+        transfer.Transfer(data[2], "data[2]");
+        transfer.Transfer(data[3], "data[3]");
+    }
+};
+
 // A new random (version 4) UUID's 16 bytes. False, with an all-zero GUID, only when the
 // system has no random source.
 bool GenerateGUID(GUID& out);

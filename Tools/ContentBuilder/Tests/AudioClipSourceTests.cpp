@@ -1,6 +1,7 @@
 // Audio in the content: clips from synth recipes (their samples, the bank windows they are stored
-// in, the refusals with their texts), sources and listeners in scenes naming them, the dump of
-// what was stored, and rebuilds that give the same bytes.
+// in, the refusals with their texts), mixers with their groups and snapshots, sources and
+// listeners in scenes naming them, the dump of what was stored, and rebuilds that give the same
+// bytes.
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <sndfile.h>
 
 #include "Tools/ContentBuilder/AudioClipSource.h"
+#include "Tools/ContentBuilder/AudioMixerSource.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 namespace
@@ -36,7 +38,7 @@ const char* const kScene = R"({"objects": [
   {"name": "Ears", "components": [{"class": "AudioListener"}, {"class": "AudioLowPassFilter"}]},
   {"name": "Horn", "position": [0, 0, 5],
    "components": [{"class": "AudioSource", "m_audioClip": "@asset:audio/fx/Horn", "m_Volume": 0.5, "Loop": true,
-                   "rolloffMode": 2,
+                   "rolloffMode": 2, "OutputAudioMixerGroup": "@asset:audio/mixers/Main#Master/Music",
                    "rolloffCustomCurve": {"m_Curve": [{"time": 0, "value": 1, "inSlope": 0, "outSlope": 0},
                                                       {"time": 1, "value": 0, "inSlope": 0, "outSlope": 0}]}},
                   {"class": "AudioEchoFilter"}]}
@@ -45,6 +47,15 @@ const char* const kScene = R"({"objects": [
 const char* const kHorn = R"({"rate": 22050, "seconds": 0.5, "loop": true, "loadType": "compressed",
   "layers": [{"wave": "saw", "hz": 220, "toHz": 110, "gain": 0.4, "attack": 0.01, "release": 0.05, "lowPass": 3000},
              {"wave": "noise", "seed": 9, "gain": 0.05, "highPass": 4000}]})";
+
+const char* const kMixer = R"({
+  "master": {"name": "Master", "children": [
+    {"name": "Music", "volume": -3, "effects": [{"type": "lowpass", "wet": -6, "params": {"Cutoff freq": 2000}},
+                                                {"type": "duck"}]},
+    {"name": "Voice", "mute": true, "effects": [{"type": "send", "to": "Master/Music/duck", "level": -10}]}]},
+  "snapshots": [{"name": "Normal"}, {"name": "Quiet", "values": {"Master/Music/volume": -20},
+                                     "transitions": {"Master/Music/volume": "smoothstep"}}],
+  "startSnapshot": "Quiet", "exposed": {"MusicVolume": "Master/Music/volume"}, "updateMode": "unscaled"})";
 
 class AudioClipSources : public ::testing::Test
 {
@@ -58,6 +69,7 @@ protected:
         fs::copy(QUELLIN_CONTENT_SOURCES, folder / "Content", fs::copy_options::recursive);
         WriteText(folder / "Content" / "scenes" / "Boot.json", kScene);
         WriteText(folder / "Content" / "audio" / "fx" / "Horn.json", kHorn);
+        WriteText(folder / "Content" / "audio" / "mixers" / "Main.json", kMixer);
     }
     void TearDown() override { fs::remove_all(folder); }
     std::string Build(const std::string& out = "Data")
@@ -140,7 +152,9 @@ TEST_F(AudioClipSources, ClipsSourcesAndListenersAreStoredDumpedAndRebuiltAlike)
     for (const char* line :
          {"AudioClip (class 83", "m_Name = \"Horn\"", "m_LoadType = 1", "m_Frequency = 22050",
           "m_Source = \"sharedassets0.assets.resource\"", "AudioSource (class 82", "m_Volume = 0.5", "rolloffMode = 2",
-          "AudioListener (class 81", "AudioLowPassFilter (class 169", "AudioEchoFilter (class 168"})
+          "AudioListener (class 81", "AudioLowPassFilter (class 169", "AudioEchoFilter (class 168",
+          "AudioMixer (class 240", "AudioMixerGroup (class 273", "AudioMixerSnapshot (class 272", "m_Name = \"Voice\"",
+          "m_Name = \"Quiet\"", "m_UpdateMode = 1", "numSideChainBuffers = 1"})
         EXPECT_NE(listing.find(line), std::string::npos) << line;
     const std::string bank = ReadBytes(folder / "Data" / "sharedassets0.assets.resource");
     ASSERT_GE(bank.size(), 16u);
@@ -243,4 +257,103 @@ TEST_F(AudioClipSources, SoundFilesBesideTheRecipesAreClipsToo)
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
         fs::remove(folder / "Content" / c.file);
     }
+}
+
+TEST(AudioMixerSource, TheTreeEffectsSnapshotsAndExposedNamesBecomeTheConstant)
+{
+    AudioMixerSource mixer;
+    ASSERT_EQ(ReadAudioMixerSource("Main", kMixer, mixer), "");
+    EXPECT_EQ(mixer.groupPaths, (std::vector<std::string>{"Master", "Master/Music", "Master/Voice"}));
+    EXPECT_EQ(mixer.children[0], (std::vector<uint32_t>{1, 2}));
+    const AudioMixerConstantData& c = mixer.constant;
+    ASSERT_EQ(c.groups.size(), 3u);
+    EXPECT_EQ(c.groups[2].parentConstantIndex, 0);
+    EXPECT_TRUE(c.groups[2].mute);
+    ASSERT_EQ(c.effects.size(), 3u);
+    EXPECT_EQ(c.effects[0].type, 3); // the kit's low-pass, with its two parameters
+    EXPECT_EQ(c.effects[0].parameterIndices.size(), 2u);
+    EXPECT_EQ(c.effects[1].type, -5); // the duck, with seven
+    EXPECT_EQ(c.effects[1].parameterIndices.size(), 7u);
+    EXPECT_EQ(c.effects[1].prevEffectIndex, 0u);
+    EXPECT_EQ(c.effects[2].type, -3);
+    EXPECT_EQ(c.effects[2].sendTargetEffectIndex, 1u);
+    EXPECT_EQ(c.numSideChainBuffers, 1u);
+    ASSERT_EQ(c.snapshots.size(), 2u);
+    const uint32_t musicVolume = c.groups[1].volumeIndex;
+    EXPECT_EQ(c.snapshots[0].values[musicVolume], -3.0f);
+    EXPECT_EQ(c.snapshots[1].values[musicVolume], -20.0f);
+    EXPECT_EQ(c.snapshots[1].transitionTypes, std::vector<uint32_t>{1});
+    EXPECT_EQ(c.snapshots[1].values[c.effects[0].parameterIndices[0]], 2000.0f);
+    EXPECT_EQ(c.snapshots[0].values[c.effects[2].wetMixLevelIndex], -10.0f);
+    EXPECT_EQ(c.exposedParameterIndices, std::vector<uint32_t>{musicVolume});
+    EXPECT_EQ(mixer.startSnapshot, 1u);
+    EXPECT_EQ(mixer.updateMode, 1);
+    // GUIDs come from the names: the same on every build, different per group.
+    AudioMixerSource again;
+    ASSERT_EQ(ReadAudioMixerSource("Main", kMixer, again), "");
+    EXPECT_TRUE(static_cast<const GUID&>(again.constant.groupGUIDs[1]) == static_cast<const GUID&>(c.groupGUIDs[1]));
+    EXPECT_FALSE(static_cast<const GUID&>(c.groupGUIDs[1]) == static_cast<const GUID&>(c.groupGUIDs[2]));
+}
+
+TEST(AudioMixerSource, BrokenSourcesGiveTheMemberAndTheReason)
+{
+    const struct
+    {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {R"({})", "master: missing (the master group)"},
+        {R"({"master": {"name": "M"}, "groups": []})", "(the mixer).groups: not a member here"},
+        {R"({"master": {}})", "master.name: missing"},
+        {R"({"master": {"name": "M", "volume": 30}})", "master.volume: 30 is outside -80 to 20"},
+        {R"({"master": {"name": "M", "mute": 1}})", "master.mute: true or false is expected"},
+        {R"({"master": {"name": "M/N"}})", "master.name: '/', '#' and '@' cannot be part of a group's name"},
+        {R"({"master": {"name": "M", "children": [{"name": "A"}, {"name": "A"}]}})",
+         "master.children[1].name: a second group M/A"},
+        {R"({"master": {"name": "M", "effects": [{"type": "flanger"}]}})",
+         "master.effects[0].type: 'flanger' is none of attenuation, send, receive, duck, lowpass, highpass, echo, "
+         "distortion, chorus, sfxreverb"},
+        {R"({"master": {"name": "M", "effects": [{"type": "lowpass", "params": {"Cutoff": 100}}]}})",
+         "master.effects[0].params.Cutoff: not a parameter of lowpass (Cutoff freq, Resonance)"},
+        {R"({"master": {"name": "M", "effects": [{"type": "lowpass", "params": {"Resonance": 20}}]}})",
+         "master.effects[0].params.Resonance: 20 is outside 1 to 10"},
+        {R"({"master": {"name": "M", "effects": [{"type": "send"}]}})",
+         "master.effects[0].to: missing: the receive or duck effect it sends to (\"<group path>/<effect>\")"},
+        {R"({"master": {"name": "M", "effects": [{"type": "send", "to": "M/none"}]}})",
+         "master.effects[0].to: no effect M/none in this mixer"},
+        {R"({"master": {"name": "M", "effects": [{"type": "lowpass"}, {"type": "send", "to": "M/lowpass"}]}})",
+         "master.effects[1].to: M/lowpass is no receive or duck effect"},
+        {R"({"master": {"name": "M", "effects": [{"type": "receive", "wet": 0}]}})",
+         "master.effects[0].wet: this effect has no wet level"},
+        {R"({"master": {"name": "M", "effects": [{"type": "echo"}, {"type": "echo"}]}})",
+         "master.effects[1].name: a second effect M/echo (name one of them)"},
+        {R"({"master": {"name": "M"}, "snapshots": [{"name": "S", "values": {"M/loudness": 1}}]})",
+         "snapshots[0].values.M/loudness: no parameter of this mixer"},
+        {R"({"master": {"name": "M"}, "snapshots": [{"name": "S", "transitions": {"M/volume": "bounce"}}]})",
+         "snapshots[0].transitions.M/volume: linear, smoothstep, squared, sqrt, immediate or atEnd is expected"},
+        {R"({"master": {"name": "M"}, "snapshots": [{"name": "S"}, {"name": "S"}]})",
+         "snapshots[1].name: a second snapshot S"},
+        {R"({"master": {"name": "M"}, "startSnapshot": "Loud"})", "startSnapshot: no snapshot Loud"},
+        {R"({"master": {"name": "M"}, "exposed": {"V": "M/gain"}})", "exposed.V: no parameter M/gain in this mixer"},
+        {R"({"master": {"name": "M"}, "updateMode": 2})", "updateMode: \"scaled\" or \"unscaled\" is expected"},
+        {R"({"master": {"name": "M"}, "outputGroup": "@asset:audio/mixers/Main#M"})",
+         "outputGroup: a mixer cannot play into its own group"},
+        {R"({"master": {"name": "M"}, "outputGroup": "audio/mixers/Other"})",
+         "outputGroup: \"@asset:audio/mixers/<mixer>#<group path>\" is expected"},
+    };
+    for (const auto& c : cases)
+    {
+        AudioMixerSource mixer;
+        EXPECT_EQ(ReadAudioMixerSource("Main", c.text, mixer), c.error) << c.text;
+    }
+}
+
+TEST_F(AudioClipSources, ABrokenMixerNamesItsFileAndAnOutputGroupOfNoMixerIsRefused)
+{
+    WriteText(folder / "Content" / "audio" / "mixers" / "Main.json", R"({"master": {"name": "M", "pitch": 0}})");
+    EXPECT_EQ(Build(), "audio/mixers/Main.json: master.pitch: 0 is outside 0.01 to 10");
+    WriteText(folder / "Content" / "audio" / "mixers" / "Main.json", kMixer);
+    WriteText(folder / "Content" / "audio" / "mixers" / "Side.json",
+              R"({"master": {"name": "S"}, "outputGroup": "@asset:audio/mixers/Main#Master/Drums"})");
+    EXPECT_EQ(Build(), "audio/mixers/Side.json: outputGroup: no group audio/mixers/Main#Master/Drums among the mixers");
 }
