@@ -22,6 +22,7 @@
 #include "ScriptUI/Core/UIObjectUtility.h"
 #include "ScriptUI/Core/VertexHelper.h"
 #include "ScriptUI/Layout/LayoutRebuildRequest.h"
+#include "scriptrt/Attributes.h"
 #include "scriptrt/Delegate.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
@@ -404,6 +405,8 @@ bool Graphic::SnapsToPixels(const Ref<Canvas>& canvas)
 Rect Graphic::GetPixelSnappedRect()
 {
     Ref<RectTransform> rect = get_rectTransform();
+    if (!Alive(rect))
+        return Rect(0, 0, 0, 0);
     Ref<Canvas> canvas = get_owningCanvas();
     if (!SnapsToPixels(canvas))
         return rect->get_rect();
@@ -538,7 +541,12 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(MarkAllDirty), SCRIPT_METHOD(MarkLayoutDirty), SCRIPT_METHOD(MarkGeometryDirty),
     SCRIPT_METHOD(MarkMaterialDirty), SCRIPT_METHOD(Rebuild), SCRIPT_METHOD(LayoutRebuildDone),
     SCRIPT_METHOD(GraphicRebuildDone), SCRIPT_METHOD(WasDestroyed), SCRIPT_METHOD(UploadMaterial),
-    SCRIPT_METHOD(UploadGeometry), SCRIPT_METHOD(SnapToNativeSize), SCRIPT_METHOD(IsRaycastHit),
+    SCRIPT_METHOD(UploadGeometry),
+    SCRIPT_METHOD(OnFillVBO, SCRIPT_ATTR(System::ObsoleteAttribute, "Use OnPopulateMesh instead."_s, true)),
+    SCRIPT_METHOD_SIG(OnPopulateMesh, void(scriptrt::Ref<QuellinEngine::Mesh>),
+                      SCRIPT_ATTR(System::ObsoleteAttribute, "Use OnPopulateMesh(VertexHelper vh) instead."_s)),
+    SCRIPT_METHOD_SIG(OnPopulateMesh, void(scriptrt::Ref<QuellinEngine::UI::VertexHelper>)),
+    SCRIPT_METHOD(SnapToNativeSize), SCRIPT_METHOD(IsRaycastHit),
     SCRIPT_METHOD_SIG(FadeToColor, void(QuellinEngine::Color, float, bool, bool)),
     SCRIPT_METHOD_SIG(FadeToColor, void(QuellinEngine::Color, float, bool, bool, bool)), SCRIPT_METHOD(FadeToAlpha),
     SCRIPT_METHOD(GetPixelSnappedRect), SCRIPT_METHOD(SnapPointToPixels), SCRIPT_METHOD(BlackWithAlpha),

@@ -149,15 +149,18 @@ Ref<Material> Mask::ModifyMaterial(Ref<Material> baseMaterial)
                                                        CompareFunction::Equal, colorMask, bit - 1, bit | (bit - 1));
         StencilMaterialCache::Remove(m_MaskMaterial);
         m_MaskMaterial = mask;
-        graphic->get_canvasRenderer()->set_hasPopInstruction(true);
+        if (Ref<CanvasRenderer> renderer = graphic->get_canvasRenderer(); Alive(renderer))
+            renderer->set_hasPopInstruction(true);
         unmask = StencilMaterialCache::Add(baseMaterial, bit - 1, StencilOp::Replace, CompareFunction::Equal,
                                            ColorWriteMask::None, bit - 1, bit | (bit - 1));
     }
     StencilMaterialCache::Remove(m_UnmaskMaterial);
     m_UnmaskMaterial = unmask;
-    Ref<CanvasRenderer> renderer = graphic->get_canvasRenderer();
-    renderer->set_popMaterialCount(1);
-    renderer->SetPopMaterial(m_UnmaskMaterial, 0);
+    if (Ref<CanvasRenderer> renderer = graphic->get_canvasRenderer(); Alive(renderer))
+    {
+        renderer->set_popMaterialCount(1);
+        renderer->SetPopMaterial(m_UnmaskMaterial, 0);
+    }
     return m_MaskMaterial;
 }
 
@@ -166,7 +169,8 @@ void Mask::OnEnable()
     UIComponentBase::OnEnable();
     if (Ref<Graphic> graphic = get_graphic(); graphic.object() != nullptr)
     {
-        graphic->get_canvasRenderer()->set_hasPopInstruction(true);
+        if (Ref<CanvasRenderer> renderer = graphic->get_canvasRenderer(); Alive(renderer))
+            renderer->set_hasPopInstruction(true);
         graphic->MarkMaterialDirty();
     }
     MaskHierarchy::NotifyStencilChange(Ref<Component>(this));
@@ -395,9 +399,13 @@ bool CutOffBySorting(System::Collections::Generic::List<Ref<Canvas>>* canvases, 
 
 Ref<RectMask2D> MaskHierarchy::FindClipperFor(Ref<IRectClippable> clippable)
 {
+    if (clippable.object() == nullptr)
+        return nullptr;
+    Ref<RectTransform> rect = clippable->get_rectTransform();
+    if (!Alive(rect))
+        return nullptr;
     Pooled<RectMask2D> masks;
     Pooled<Canvas> canvases;
-    Ref<RectTransform> rect = clippable->get_rectTransform();
     rect->GetComponentsInParent<RectMask2D>(false, masks.list);
     Ref<GameObject> own = clippable->get_gameObject();
     for (int32_t i = 0; i < masks->get_Count(); ++i)

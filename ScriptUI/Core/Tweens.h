@@ -140,7 +140,7 @@ public:
     // otherwise the first in-between value is applied before Begin returns.
     void Begin(T tween)
     {
-        if (m_CoroutineContainer.object() == nullptr)
+        if (!HostAlive())
         {
             LogMissingTweenHost();
             return;
@@ -159,7 +159,7 @@ public:
     {
         if (m_Tween.object() == nullptr)
             return;
-        if (m_CoroutineContainer.object() != nullptr)
+        if (HostAlive())
             m_CoroutineContainer->StopCoroutine(m_Tween);
         m_Tween = nullptr;
     }
@@ -183,6 +183,12 @@ public:
     }
 
 private:
+    bool HostAlive()
+    {
+        return m_CoroutineContainer.object() != nullptr &&
+               QuellinEngine::Object::ScriptIsAlive(m_CoroutineContainer.get());
+    }
+
     Ref<CodeBehaviour> m_CoroutineContainer;
     Ref<System::Collections::IEnumerator> m_Tween;
 };

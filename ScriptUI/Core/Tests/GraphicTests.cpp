@@ -14,6 +14,30 @@
 
 namespace UITests
 {
+// A layout-queue element that resizes its rect while the layout stages run.
+class ResizeInLayout : public System::Object, public QuellinEngine::UI::ICanvasRebuildable
+{
+    SCRIPT_CLASS(ResizeInLayout, System::Object);
+
+public:
+    Ref<QuellinEngine::RectTransform> target;
+    void Rebuild(QuellinEngine::UI::CanvasRebuildStage stage) override
+    {
+        if (stage == QuellinEngine::UI::CanvasRebuildStage::LayoutMain)
+            target->set_sizeDelta(QuellinEngine::Vector2{60, 30});
+    }
+    Ref<QuellinEngine::Transform> get_transform() override { return target; }
+    void LayoutRebuildDone() override {}
+    void GraphicRebuildDone() override {}
+    bool WasDestroyed() override { return false; }
+};
+} // namespace UITests
+
+SCRIPT_REFLECT(UITests::ResizeInLayout, "UITests", SCRIPT_FIELD(target),
+               SCRIPT_IMPLEMENTS(QuellinEngine::UI::ICanvasRebuildable));
+
+namespace UITests
+{
 namespace
 {
 using namespace QuellinEngine;
@@ -101,6 +125,22 @@ TEST_F(GraphicTest, ResizeOutsideLayoutMarksGeometryAndLayout)
     g->AddGeometryDirtyListener(Ref<Events::EventAction>(scriptrt::Lambda([] { g_Fired += "G"; })));
     g->get_rectTransform()->set_sizeDelta(Vector2{80, 40});
     EXPECT_EQ(g_Fired, "GL");
+}
+
+TEST_F(GraphicTest, ResizeDuringLayoutMarksGeometryOnly)
+{
+    Ref<Canvas> canvas = MakeCanvas();
+    Ref<TestGraphic> g = Add<TestGraphic>("G", canvas->get_transform());
+    Pass();
+    g_Fired.clear();
+    g->AddLayoutDirtyListener(Ref<Events::EventAction>(scriptrt::Lambda([] { g_Fired += "L"; })));
+    g->AddGeometryDirtyListener(Ref<Events::EventAction>(scriptrt::Lambda([] { g_Fired += "G"; })));
+    Ref<ResizeInLayout> resize = scriptrt::Make<ResizeInLayout>();
+    resize->target = g->get_rectTransform();
+    CanvasRebuildRegistry::QueueForLayoutRebuild(Ref<ICanvasRebuildable>(resize));
+    Pass();
+    EXPECT_EQ(g_Fired, "G");
+    EXPECT_EQ(g->geometryUploads, 2) << "rebuilt in the same pass, after layout";
 }
 
 TEST_F(GraphicTest, CulledGraphicSkipsItsUploadAndStaysDirty)

@@ -58,7 +58,14 @@ protected:
     }
 };
 
-TEST_F(MaskTest, MaskedGraphicEntriesByDepth)
+class ClippableGraphicTest : public MaskTest
+{
+};
+class StencilMaterialCacheTest : public MaskTest
+{
+};
+
+TEST_F(ClippableGraphicTest, MaskedGraphicEntriesByDepth)
 {
     Ref<Canvas> canvas = MakeCanvas();
     struct Case
@@ -130,7 +137,7 @@ TEST_F(MaskTest, MaskGraphicsWriteTheirBitAndPopIt)
     EXPECT_EQ(masked->stencilId, 1);
 }
 
-TEST_F(MaskTest, MaskableOffDisabledMaskGraphicAndSortRoots)
+TEST_F(ClippableGraphicTest, MaskableOffDisabledMaskGraphicAndSortRoots)
 {
     Ref<Canvas> canvas = MakeCanvas();
     Ref<Transform> two = Nest(canvas->get_transform(), 2);
@@ -175,7 +182,7 @@ TEST_F(MaskTest, NineNestedMasksLogOneErrorAndTheNinthUsesItsBaseMaterial)
     EXPECT_EQ(e->readMask, 511) << "its children test nine bits";
 }
 
-TEST_F(MaskTest, StencilMaterialCacheSharesAndReleases)
+TEST_F(StencilMaterialCacheTest, SharesCopiesAndDestroysThemWithTheLastReference)
 {
     base->set_name("Base"_s);
     Ref<Material> a =
@@ -318,6 +325,29 @@ TEST_F(RectMask2DTest, MovingContentRecullsOnlyMovedRenderers)
     Pass();
     EXPECT_EQ(g_AChanges, 1);
     EXPECT_EQ(g_StillChanges, 0);
+}
+} // namespace
+} // namespace UITests
+
+namespace UITests
+{
+namespace
+{
+using namespace QuellinEngine;
+using namespace QuellinEngine::UI;
+
+TEST_F(MaskTest, DestroyedMaskGraphicMasksNothing)
+{
+    Ref<Canvas> canvas = MakeCanvas();
+    Ref<Mask> mask = MaskAt("Mask", canvas->get_transform());
+    Ref<TestClippable> child = Drawn<TestClippable>("Child", mask->get_transform());
+    ASSERT_NE(EntryOf(child->get_renderMaterial()).object(), nullptr);
+    Object::DestroyImmediate(mask->get_graphic());
+    EXPECT_FALSE(mask->IsMaskingActive());
+    EXPECT_EQ(mask->ModifyMaterial(base), base);
+    child->RefreshMasking();
+    EXPECT_EQ(child->get_renderMaterial(), base);
+    Pass(); // the rebuild pass with the graphic gone: no crash
 }
 } // namespace
 } // namespace UITests
