@@ -10,13 +10,13 @@
 #include <benchmark/benchmark.h>
 
 #include "Benchmarks/BenchEngine.h"
+#include "Benchmarks/CanvasBenchDevice.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
-#include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "ScriptAPI/Canvas.h"
@@ -35,26 +35,7 @@ using scriptrt::Ref;
 constexpr int kColumns = 25, kImages = 500;
 constexpr float kSize = 30.0f;
 
-class BufferDevice : public TestGfxDevice
-{
-public:
-    void UpdateBuffer(GfxBuffer* buffer, int32_t, int32_t, uint32_t size, const void*, uint32_t) override
-    {
-        auto* test = static_cast<TestGfxBuffer*>(buffer);
-        test->bytes.resize(size);
-        test->SetBufferSize(size);
-    }
-    void EndBufferWrite(GfxBuffer*, uint32_t) override {}
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo&) override { return nullptr; }
-};
-
-void ScreenSize(int32_t& w, int32_t& h)
-{
-    w = 800;
-    h = 600;
-}
-
-BufferDevice* g_Device;
+CanvasBenchDevice* g_Device;
 
 void Start()
 {
@@ -69,10 +50,10 @@ void Start()
                                ::Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     DestroyJobQueue();
     CreateJobQueue("Quellin Job System", "Worker Thread", 2);
-    g_Device = new BufferDevice();
+    g_Device = new CanvasBenchDevice();
     SetGfxDevice(g_Device);
     CameraHooks hooks;
-    hooks.getScreenSize = &ScreenSize;
+    hooks.getScreenSize = &CanvasBenchScreenSize;
     SetCameraHooks(hooks);
 }
 
