@@ -27,7 +27,7 @@ protected:
         v.color = Color32(10, 20, 30, 40);
         return v;
     }
-    static std::vector<int32_t> Indices(const Ref<VertexHelper>& vh)
+    static std::vector<int32_t> Indices(VertexHelper* vh)
     {
         std::vector<int32_t> out;
         for (int32_t i = 0; i < vh->get_indexCount(); ++i)
@@ -54,7 +54,7 @@ TEST_F(VertexHelperTest, AppendsUseTheDefaultsAndQuadsNumberOnFromTheCount)
         (*quad)[i] = Vertex(float(i), 0);
     vh->AppendQuad(quad);
     vh->AppendQuad(quad);
-    EXPECT_EQ(Indices(vh), (std::vector<int32_t>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}));
+    EXPECT_EQ(Indices(vh.get()), (std::vector<int32_t>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}));
     EXPECT_EQ(vh->get_vertexCount(), 8);
 
     Ref<scriptrt::Array<UIVertex>> short3 = scriptrt::Array<UIVertex>::New(3);
@@ -93,7 +93,7 @@ TEST_F(VertexHelperTest, StreamOperations)
     vh->Reset();
     vh->AppendTriangleStream(stream);
     EXPECT_EQ(vh->get_vertexCount(), 6);
-    EXPECT_EQ(Indices(vh), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(Indices(vh.get()), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
 
     Ref<VertexHelper> ten = VertexHelper::New();
     for (int i = 0; i < 10; ++i)
@@ -109,7 +109,7 @@ TEST_F(VertexHelperTest, StreamOperations)
     ten->AppendVertexStream(four, more);
     EXPECT_EQ(ten->get_vertexCount(), 4) << "the attributes are replaced";
     EXPECT_EQ(ten->get_uv0s()->get_Count(), 4);
-    EXPECT_EQ(Indices(ten), (std::vector<int32_t>{7, 8, 9, 0, 1, 2})) << "the indices are appended";
+    EXPECT_EQ(Indices(ten.get()), (std::vector<int32_t>{7, 8, 9, 0, 1, 2})) << "the indices are appended";
     UIVertex read{};
     ten->ReadVertex(read, 3);
     EXPECT_EQ(read.position.x, 103);
@@ -139,7 +139,7 @@ TEST_F(VertexHelperTest, MeshRoundTripFillsChannelsTheMeshLacks)
     EXPECT_EQ(read.color.r, 255);
     EXPECT_EQ(read.normal.z, -1);
     EXPECT_EQ(read.tangent.w, -1);
-    EXPECT_EQ(Indices(vh), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(Indices(vh.get()), (std::vector<int32_t>{0, 1, 2}));
 
     vh->get_uv1s()->set_Item(1, Vector2(0.5f, 0.25f));
     Ref<Mesh> full = Mesh::New();
