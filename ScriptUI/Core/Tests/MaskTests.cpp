@@ -351,3 +351,29 @@ TEST_F(MaskTest, DestroyedMaskGraphicMasksNothing)
 }
 } // namespace
 } // namespace UITests
+
+namespace UITests
+{
+namespace
+{
+using namespace QuellinEngine;
+using namespace QuellinEngine::UI;
+
+TEST_F(StencilMaterialCacheTest, MaterialWithoutAStencilPropertyIsWarnedAboutAndUsedUnchanged)
+{
+    if (Canvas::GetDefaultCanvasMaterial()->HasProperty("_StencilWriteMask"_s))
+        GTEST_SKIP() << "the canvas material's shader carries the stencil settings here";
+    Ref<Material> partial = Material::New(Canvas::GetDefaultCanvasMaterial());
+    partial->set_name("Partial"_s);
+    for (const char* property : {"_StencilRef", "_StencilPassOp", "_StencilCompare", "_StencilReadMask"})
+        partial->SetFloat(System::String::FromUTF8(property), 0);
+    const int32_t entries = StencilMaterialCache::get_entries()->get_Count();
+    LogRecorder log;
+    EXPECT_EQ(StencilMaterialCache::Add(partial, 1, StencilOp::Keep, CompareFunction::Equal, ColorWriteMask::All),
+              partial);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "Partial"), 1u);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "_StencilWriteMask"), 1u) << "the first missing property is named";
+    EXPECT_EQ(StencilMaterialCache::get_entries()->get_Count(), entries) << "no copy made";
+}
+} // namespace
+} // namespace UITests
