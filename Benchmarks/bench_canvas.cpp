@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchEngine.h"
+#include "Benchmarks/CanvasBenchDevice.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/RectTransform.h"
@@ -22,7 +23,6 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Math/ColorRGBA32.h"
-#include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/UI/Canvas.h"
@@ -34,28 +34,9 @@ namespace
 constexpr int kColumns = 25, kRows = 20, kQuads = kColumns * kRows;
 constexpr float kSize = 30.0f;
 
-class BufferDevice : public TestGfxDevice
-{
-public:
-    void UpdateBuffer(GfxBuffer* buffer, int32_t, int32_t, uint32_t size, const void*, uint32_t) override
-    {
-        auto* test = static_cast<TestGfxBuffer*>(buffer);
-        test->bytes.resize(size);
-        test->SetBufferSize(size);
-    }
-    void EndBufferWrite(GfxBuffer*, uint32_t) override {}
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo&) override { return nullptr; }
-};
-
-void ScreenSize(int32_t& w, int32_t& h)
-{
-    w = 800;
-    h = 600;
-}
-
 struct Scene
 {
-    BufferDevice device;
+    CanvasBenchDevice device;
     UI::Canvas* canvas = nullptr;
     std::vector<UI::CanvasRenderer*> renderers;
     Material* materials[2] = {};
@@ -71,7 +52,7 @@ struct Scene
         CreateJobQueue("Quellin Job System", "Worker Thread", 2);
         SetGfxDevice(&device);
         CameraHooks hooks;
-        hooks.getScreenSize = &ScreenSize;
+        hooks.getScreenSize = &CanvasBenchScreenSize;
         SetCameraHooks(hooks);
         GameObject* root = CreateGameObjectWithTransform("canvas");
         AddComponentByClassName(*root, "RectTransform", nullptr);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ScriptUI/Core/RecyclePool.h"
+#include "ScriptUI/Core/RectMask2D.h"
 #include "scriptrt/Reflect.h"
 
 namespace QuellinEngine::UI
@@ -70,6 +72,18 @@ Rect ClipRectMath::FindCombinedClipRect(const Ref<System::Collections::Generic::
     valid = true;
     const float xMax = r.m_XMin + r.m_Width, yMax = r.m_YMin + r.m_Height;
     return Rect(r.m_XMin, r.m_YMin, xMax - r.m_XMin, yMax - r.m_YMin);
+}
+
+Rect ClipRectMath::FindCombinedClipRect(const Ref<System::Collections::Generic::List<Ref<RectMask2D>>>& rectMaskParents,
+                                        bool& valid)
+{
+    Ref<System::Collections::Generic::List<Rect>> rects = SharedListPool<Rect>::Acquire();
+    if (rectMaskParents.object() != nullptr)
+        for (int32_t i = 0; i < rectMaskParents->get_Count(); ++i)
+            rects->Add(rectMaskParents->get_Item(i)->get_canvasSpaceRect());
+    const Rect r = FindCombinedClipRect(rects, valid);
+    SharedListPool<Rect>::Recycle(rects);
+    return r;
 }
 } // namespace QuellinEngine::UI
 

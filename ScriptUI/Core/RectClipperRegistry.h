@@ -5,12 +5,14 @@
 //
 //     RectClipperRegistry::AddClipper(mask);           // on enable; RemoveClipper on disable
 //     bool valid = false;
-//     Rect clip = ClipRectMath::FindCombinedClipRect(maskRects, valid);
+//     Rect clip = ClipRectMath::FindCombinedClipRect(clipChain, valid);   // the rect masks
 #include "ScriptAPI/Rect.h"
 #include "ScriptUI/Core/OrderedHashList.h"
 
 namespace QuellinEngine::UI
 {
+class RectMask2D;
+
 class IRectClipper : public scriptrt::Interface
 {
     SCRIPT_INTERFACE(IRectClipper);
@@ -52,6 +54,9 @@ public:
     // The overlap of the canvas-space rects of a chain of rect masks: `valid` is false, and the
     // rect zero, when the list is empty or nothing of positive size is left.
     static Rect FindCombinedClipRect(const Ref<System::Collections::Generic::List<Rect>>& canvasSpaceRects,
+                                     bool& valid);
+    // The same over the canvas-space rects of a chain of rect masks (a rect mask's clip chain).
+    static Rect FindCombinedClipRect(const Ref<System::Collections::Generic::List<Ref<RectMask2D>>>& rectMaskParents,
                                      bool& valid);
 };
 } // namespace QuellinEngine::UI
