@@ -332,6 +332,9 @@ protected:
             fs::create_directories((copy / part).parent_path());
             fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, copy / part, fs::copy_options::recursive);
         }
+        // The GUI skin's asset is a script object, and these programs run without the script
+        // runtime; nothing here draws a GUI (the skin made in code would stand in).
+        fs::remove_all(copy / "art" / "builtin" / "GameSkin");
         // The tiers at the engine's defaults (no cascades), whatever the game's settings choose:
         // the tests say themselves when they want cascades.
         {
