@@ -92,6 +92,13 @@ void CreateTerrainManager()
 
 void DestroyTerrainManager()
 {
+    // Assets still alive when the module ends (made by scripts and never destroyed, or left by a
+    // start-up that deletes no objects) go now, while the manager their terrains report to and
+    // the kit their height fields came from are still there.
+    dynamic_array<Object*> assets(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<TerrainData>(), assets, true);
+    for (Object* asset : assets)
+        Object::Destroy(asset);
     ITerrainManager* manager = GetTerrainManagerInterface();
     SetTerrainManagerInterface(nullptr);
     if (manager != nullptr)
