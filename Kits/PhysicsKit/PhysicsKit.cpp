@@ -2782,7 +2782,9 @@ struct MeshRayCallback : btCollisionWorld::RayResultCallback
 bool RayMesh(const btVector3& from, const btVector3& to, const Geometry& g, btCollisionShape* shape,
              const btTransform& pose, double& fraction, btVector3& normal, int32_t& face)
 {
-    btCollisionObject object;
+    // Bullet reports the object it was given and reads its transform for normals not already in
+    // world space: one object per thread, re-aimed per call, spares a construction per ray.
+    thread_local btCollisionObject object;
     object.setCollisionShape(shape);
     object.setWorldTransform(pose);
     MeshRayCallback callback;
@@ -2792,6 +2794,7 @@ bool RayMesh(const btVector3& from, const btVector3& to, const Geometry& g, btCo
     a.setOrigin(from);
     b.setOrigin(to);
     btCollisionWorld::rayTestSingle(a, b, &object, shape, pose, callback);
+    object.setCollisionShape(nullptr);
     if (!callback.hasHit())
         return false;
     fraction = callback.m_closestHitFraction;
