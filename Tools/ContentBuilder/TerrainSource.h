@@ -36,3 +36,10 @@ std::string FillTerrainFromSource(TerrainData& data, const std::string& text, co
                                   const std::filesystem::path& folder);
 
 ContentKind TerrainSourceKind();
+// The splat step, after the textures: "splats" (each {"texture": "@asset:art/...", "normalMap",
+// "tileSize": [x, z], "tileOffset", "specularMetallic": [r, g, b, metallic], "smoothness"}),
+// "alphamapResolution", "baseMapResolution" and "alphamaps": one RGBA PNG per four layers next
+// to the source, or {"rules": [{"height": [lo, hi], "slope": [lo, hi], "blend": w}, ...]} with
+// one rule per layer (normalised height, slope in degrees, weights falling to 0 over the blend
+// width outside the ranges, normalised to sum 1).
+ContentKind TerrainSplatSourceKind();
