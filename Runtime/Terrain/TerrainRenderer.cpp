@@ -306,10 +306,7 @@ TerrainData* TerrainRenderer::GetData() const
 
 int32_t TerrainRenderer::NodeIndex(int32_t x, int32_t z, int32_t level) const
 {
-    int32_t offset = 0;
-    for (int32_t l = 0; l < level; ++l)
-        offset += 1 << (2 * (m_Levels - l));
-    return offset + x + z * (1 << (m_Levels - level));
+    return m_LevelOffsets[level] + x + z * (1 << (m_Levels - level));
 }
 
 void TerrainRenderer::RebuildNodes()
@@ -327,6 +324,13 @@ void TerrainRenderer::RebuildNodes()
         return;
     }
     const Heightmap& map = data->GetHeightmap();
+    m_Levels = std::min(m_Levels, kMaxLevels);
+    int32_t offset = 0;
+    for (int32_t l = 0; l <= m_Levels; ++l)
+    {
+        m_LevelOffsets[l] = offset;
+        offset += 1 << (2 * (m_Levels - l));
+    }
     m_Nodes.resize_initialized(size_t(map.GetNodeCount()));
     for (int32_t l = 0; l <= m_Levels; ++l)
     {
@@ -385,7 +389,11 @@ void TerrainRenderer::SelectLOD(const Vector3f& cameraPosition, float lodScale, 
 
 void TerrainRenderer::SetNear(QuadTreeNode& node) const
 {
-    const float d2 = SquaredDistance(m_CameraPosition, node.bounds);
+    SetNear(node, SquaredDistance(m_CameraPosition, node.bounds));
+}
+
+void TerrainRenderer::SetNear(QuadTreeNode& node, float d2) const
+{
     if (d2 < m_BaseMapDistanceSquared)
         node.flags |= QuadTreeNode::kNear;
     else
@@ -399,7 +407,7 @@ void TerrainRenderer::Mark(QuadTreeNode& node)
     if (d2 > reach * reach || node.level == m_MaximumLevel)
     {
         node.state = QuadTreeNode::kDrawn;
-        SetNear(node);
+        SetNear(node, d2);
         for (int32_t i = 0; i < 4; ++i)
             if (QuadTreeNode* child = Child(node, i))
                 HideDescendants(*child);

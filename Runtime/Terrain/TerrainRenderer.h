@@ -179,6 +179,7 @@ private:
     void Mark(QuadTreeNode& node);
     void HideDescendants(QuadTreeNode& node);
     void SetNear(QuadTreeNode& node) const;
+    void SetNear(QuadTreeNode& node, float squaredDistance) const;
     void ApplyOneLevelRule(QuadTreeNode& node);
     void ForceSplit(QuadTreeNode& node);
     // The same-level neighbour one step across side 0 left, 1 right, 2 top, 3 bottom.
@@ -191,7 +192,10 @@ private:
     float ReadSample(const Heightmap& map, int32_t x, int32_t z) const;
     QuadTreeNode* Child(const QuadTreeNode& node, int32_t i);
 
+    // A heightmap has at most 11 levels (34816 samples a side).
+    static constexpr int32_t kMaxLevels = 11;
     dynamic_array<QuadTreeNode> m_Nodes;
+    int32_t m_LevelOffsets[kMaxLevels + 1] = {};
     int32_t m_Levels = 0;
     Vector3f m_TerrainPosition;
     Vector3f m_CameraPosition = Vector3f(0, 0, 0);
