@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Terrain/SplatMaterials.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Terrain/TerrainSplats.h"
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
@@ -466,4 +472,137 @@ TEST(SplatMaterials, NineAlphamapsMakeEightPassMaterials)
     splats.m_AlphaTextures.resize_uninitialized(1);
     materials.Update();
     EXPECT_EQ(materials.GetPassMaterials(ids), 1);
+}
+
+namespace
+{
+struct FrameClock : GameClock
+{
+    int32_t frame = 1000;
+    double GetFixedTime() const override { return 0; }
+    double GetFrameTime() const override { return 0; }
+    double GetCurTime() const override { return 0; }
+    int32_t GetFrameCount() const override { return frame; }
+};
+
+struct ClockScope
+{
+    ClockScope() { SetGameClock(&clock); }
+    ~ClockScope() { SetGameClock(nullptr); }
+    FrameClock clock;
+};
+
+Camera& MakeCamera(TerrainScene& scene, const Vector3f& at)
+{
+    GameObject& go = scene.Make("Eye", at);
+    Camera* camera = static_cast<Camera*>(AddComponentOfClass(go, 20));
+    go.Activate();
+    return *camera;
+}
+
+CullingParameters AllLayers()
+{
+    CullingParameters parameters = {};
+    parameters.cullingMask = 0xFFFFFFFFu;
+    return parameters;
+}
+} // namespace
+
+TEST(TerrainManager, RendererSetsLastWhileTheirCameraCullsAndAHundredFramesMore)
+{
+    ClockScope clock;
+    TerrainScene scene;
+    TerrainData& data = HillyData(scene, 65, Vector3f(100, 20, 100));
+    Terrain& terrain = scene.MakeTerrain("Ground", &data);
+    Camera& camera = MakeCamera(scene, Vector3f(50, 40, -20));
+    ITerrainManager* manager = GetTerrainManagerInterface();
+    ASSERT_NE(manager, nullptr);
+    manager->CullAllTerrains(camera, AllLayers());
+    ASSERT_EQ(terrain.GetRendererSets().size(), 1u);
+    const TerrainRenderer* first = terrain.GetRendererSets()[0].terrain;
+    clock.clock.frame += 100;
+    terrain.CollectUnusedRenderers();
+    EXPECT_EQ(terrain.GetRendererSets().size(), 1u) << "100 frames behind: kept";
+    clock.clock.frame += 1;
+    terrain.CollectUnusedRenderers();
+    EXPECT_EQ(terrain.GetRendererSets().size(), 0u) << "101 frames behind: dropped";
+    // A cull makes a new set; the same camera culling again keeps it.
+    manager->CullAllTerrains(camera, AllLayers());
+    manager->CullAllTerrains(camera, AllLayers());
+    ASSERT_EQ(terrain.GetRendererSets().size(), 1u);
+    (void)first;
+    // A camera whose mask leaves out the terrain's layer gets no set.
+    camera.SetCullingMask(0);
+    EXPECT_EQ(terrain.GetRenderersForCamera(camera, true), nullptr);
+}
+
+TEST(TerrainManager, NeighboursOfAnotherResolutionAreDroppedWithOneWarningEach)
+{
+    ClockScope clock;
+    TerrainScene scene;
+    TerrainData& small = HillyData(scene, 513, Vector3f(100, 20, 100));
+    TerrainData& large = HillyData(scene, 1025, Vector3f(100, 20, 100));
+    Terrain& west = scene.MakeTerrain("West", &small);
+    Terrain& east = scene.MakeTerrain("East", &large, Vector3f(100, 0, 0));
+    west.SetNeighbors(nullptr, nullptr, &east, nullptr);
+    east.SetNeighbors(&west, nullptr, nullptr, nullptr);
+    Camera& camera = MakeCamera(scene, Vector3f(100, 60, -50));
+    LogRecorder log;
+    for (int i = 0; i < 3; ++i)
+        GetTerrainManagerInterface()->CullAllTerrains(camera, AllLayers());
+    EXPECT_EQ(log.Count(kLogTypeWarning, TerrainManager::kNeighbourTexts[2]), 1u);
+    EXPECT_EQ(log.Count(kLogTypeWarning, TerrainManager::kNeighbourTexts[0]), 1u);
+    ASSERT_EQ(west.GetRendererSets().size(), 1u);
+    EXPECT_EQ(west.GetRendererSets()[0].terrain->m_Right, nullptr);
+    EXPECT_EQ(east.GetRendererSets()[0].terrain->m_Left, nullptr);
+    ClearAllIntermediateRenderers();
+}
+
+TEST(TerrainManager, LightmapIndicesShiftAndOffsetAsTheirTablesSay)
+{
+    TerrainScene scene;
+    TerrainData& data = HillyData(scene, 33, Vector3f(10, 10, 10));
+    Terrain& a = scene.MakeTerrain("A", &data);
+    Terrain& b = scene.MakeTerrain("B", &data);
+    Terrain& c = scene.MakeTerrain("C", &data);
+    a.SetLightmapIndices(3u | (7u << 16));
+    b.SetLightmapIndices(0xFFFFu | (0xFFFEu << 16));
+    c.SetLightmapIndices(5u | (3u << 16));
+    ITerrainManager* manager = GetTerrainManagerInterface();
+    // Slot 24: a merged scene's terrains move past the lightmaps already there.
+    manager->ShiftLightmapIndices({a.GetInstanceID(), b.GetInstanceID(), data.GetInstanceID()}, 2, 1);
+    EXPECT_EQ(a.m_LightmapIndex, 5);
+    EXPECT_EQ(a.m_LightmapIndexDynamic, 8);
+    EXPECT_EQ(b.m_LightmapIndex, 0xFFFF);
+    EXPECT_EQ(b.m_LightmapIndexDynamic, 0xFFFE);
+    EXPECT_EQ(c.m_LightmapIndex, 5) << "not listed";
+    // Slot 25: a removed lightmap moves the indices from the threshold down.
+    manager->OffsetLightmapIndices(4, -1, 4, -1);
+    EXPECT_EQ(a.m_LightmapIndex, 4);
+    EXPECT_EQ(a.m_LightmapIndexDynamic, 7);
+    EXPECT_EQ(c.m_LightmapIndex, 4);
+    EXPECT_EQ(c.m_LightmapIndexDynamic, 3) << "below the threshold";
+    EXPECT_EQ(b.m_LightmapIndexDynamic, 0xFFFE);
+    // Renderers take the real-time scale-offset composed with the dynamic UV scale-offset.
+    a.m_DynamicUVST = Vector4f(0.5f, 0.25f, 0.1f, 0.2f);
+    a.SetLightmapScaleOffset(1, Vector4f(2, 4, 1, 1));
+    const Vector4f st = a.GetRendererLightmapScaleOffset(1);
+    EXPECT_FLOAT_EQ(st.x, 1.0f);
+    EXPECT_FLOAT_EQ(st.y, 1.0f);
+    EXPECT_FLOAT_EQ(st.z, 1.2f);
+    EXPECT_FLOAT_EQ(st.w, 1.8f);
+}
+
+TEST(TerrainManager, AZeroSizeAssetIsCulledButNotDrawn)
+{
+    ClockScope clock;
+    DeviceScope device;
+    TerrainScene scene;
+    TerrainData& data = scene.MakeData(33, Vector3f(0, 10, 0));
+    Terrain& terrain = scene.MakeTerrain("Flat", &data);
+    Camera& camera = MakeCamera(scene, Vector3f(0, 10, -10));
+    GetTerrainManagerInterface()->CullAllTerrains(camera, AllLayers());
+    EXPECT_EQ(terrain.GetRendererSets().size(), 1u);
+    const IntermediateRenderers* list = FindCameraIntermediateRenderers(camera);
+    EXPECT_TRUE(list == nullptr || list->GetCount() == 0u);
 }
