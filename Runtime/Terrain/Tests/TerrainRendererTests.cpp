@@ -9,7 +9,9 @@
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/Probes/ReflectionProbeManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
@@ -605,4 +607,26 @@ TEST(TerrainManager, AZeroSizeAssetIsCulledButNotDrawn)
     EXPECT_EQ(terrain.GetRendererSets().size(), 1u);
     const IntermediateRenderers* list = FindCameraIntermediateRenderers(camera);
     EXPECT_TRUE(list == nullptr || list->GetCount() == 0u);
+}
+
+TEST(TerrainManager, ARendererAnchoredToATerrainPicksProbesByItsBounds)
+{
+    TerrainScene scene;
+    TerrainData& data = HillyData(scene, 65, Vector3f(100, 20, 100));
+    Terrain& terrain = scene.MakeTerrain("Ground", &data, Vector3f(10, 0, 30));
+    AABB bounds;
+    int32_t index = 0, importance = 0;
+    GetReflectionProbeAnchorBounds(terrain.GetGameObject().QueryComponent<Transform>(),
+                                   AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), bounds, index, importance);
+    const AABB expected = terrain.GetWorldBounds();
+    EXPECT_EQ(bounds.GetCenter().x, expected.GetCenter().x);
+    EXPECT_EQ(bounds.GetCenter().z, expected.GetCenter().z);
+    EXPECT_EQ(bounds.GetExtent().x, 50.0f);
+    EXPECT_EQ(index, -1);
+    // An anchor without a terrain keeps the renderer's extent at the anchor.
+    GameObject& plain = scene.Make("Plain", Vector3f(5, 5, 5));
+    GetReflectionProbeAnchorBounds(plain.QueryComponent<Transform>(), AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)),
+                                   bounds, index, importance);
+    EXPECT_EQ(bounds.GetCenter().x, 5.0f);
+    EXPECT_EQ(bounds.GetExtent().x, 1.0f);
 }
