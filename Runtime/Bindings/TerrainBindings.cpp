@@ -18,6 +18,7 @@
 #include "Runtime/Terrain/Physics/TerrainCollider.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainSplats.h"
 
 namespace
 {
@@ -244,6 +245,53 @@ ScriptingArrayPtr TerrainData_GetHeights(ScriptingObjectPtr self, int32_t xBase,
                        static_cast<float*>(ScriptingArrayElementPtr(array, 0, sizeof(float))));
     return array;
 }
+int32_t TerrainData_get_alphamapLayers(ScriptingObjectPtr self)
+{
+    return GetAlphaLayerCount(Data(self));
+}
+int32_t TerrainData_get_Internal_alphamapResolution(ScriptingObjectPtr self)
+{
+    return Data(self).GetSplatDatabase().m_AlphamapResolution;
+}
+void TerrainData_set_Internal_alphamapResolution(ScriptingObjectPtr self, int32_t resolution)
+{
+    SetAlphamapResolution(Data(self), resolution);
+}
+int32_t TerrainData_get_Internal_baseMapResolution(ScriptingObjectPtr self)
+{
+    return Data(self).GetSplatDatabase().m_BaseMapResolution;
+}
+void TerrainData_set_Internal_baseMapResolution(ScriptingObjectPtr self, int32_t resolution)
+{
+    SplatDatabase& splats = Data(self).GetSplatDatabase();
+    splats.m_BaseMapResolution = resolution;
+    splats.m_BaseMapDirty = true;
+}
+ScriptingArrayPtr TerrainData_GetAlphamaps(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    TerrainData& data = Data(self);
+    if (x < 0 || y < 0 || width < 0 || height < 0)
+        RaiseArgumentException("%s", "Invalid argument for GetAlphaMaps");
+    const int32_t layers = GetAlphaLayerCount(data);
+    ScriptingArrayPtr array = ScriptingArrayNew3D(SingleClass(), sizeof(float), height, width, layers);
+    if (int64_t(width) * height * layers > 0)
+        GetAlphamaps(data, x, y, width, height, static_cast<float*>(ScriptingArrayElementPtr(array, 0, sizeof(float))));
+    return array;
+}
+void TerrainData_Internal_SetAlphamaps(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width, int32_t height,
+                                       ScriptingArrayPtr weights)
+{
+    TerrainData& data = Data(self);
+    if (weights == nullptr)
+        RaiseNullReferenceException("map");
+    if (int64_t(width) * height * GetAlphaLayerCount(data) <= 0)
+        return;
+    if (ScriptingArrayLength(weights) < int64_t(width) * height * GetAlphaLayerCount(data))
+        RaiseArgumentException("%s", "Invalid argument for SetAlphaMaps");
+    SetAlphamaps(data, x, y, width, height,
+                 static_cast<const float*>(ScriptingArrayElementPtr(weights, 0, sizeof(float))));
+    data.UpdateUsers(0);
+}
 void TerrainData_Internal_SetHeights(ScriptingObjectPtr self, int32_t xBase, int32_t yBase, int32_t width,
                                      int32_t height, ScriptingArrayPtr heights)
 {
@@ -395,6 +443,13 @@ void RegisterTerrainInternalCalls()
     REGISTER_DATA(GetHeights);
     REGISTER_DATA(Internal_SetHeights);
     REGISTER_DATA(INTERNAL_CALL_GetInterpolatedNormal);
+    REGISTER_DATA(get_alphamapLayers);
+    REGISTER_DATA(get_Internal_alphamapResolution);
+    REGISTER_DATA(set_Internal_alphamapResolution);
+    REGISTER_DATA(get_Internal_baseMapResolution);
+    REGISTER_DATA(set_Internal_baseMapResolution);
+    REGISTER_DATA(GetAlphamaps);
+    REGISTER_DATA(Internal_SetAlphamaps);
     REGISTER_DATA(set_treeInstances);
     REGISTER_DATA(get_treePrototypes);
     REGISTER_DATA(set_treePrototypes);

@@ -447,3 +447,22 @@ void ReleaseBasemap(TerrainData& data)
     DestroyTexture(splats.m_MetallicBase);
     splats.m_BaseMapDirty = true;
 }
+
+void SetAlphamapResolution(TerrainData& data, int32_t resolution)
+{
+    SplatDatabase& splats = data.GetSplatDatabase();
+    if (resolution == splats.m_AlphamapResolution)
+        return;
+    splats.m_AlphamapResolution = resolution;
+    for (size_t i = 0; i < splats.m_AlphaTextures.size(); ++i)
+    {
+        Texture2D* texture = ResolveTexture(splats.m_AlphaTextures[i]);
+        if (texture == nullptr || !texture->Resize(resolution, resolution, kTexFormatRGBA32, true))
+            continue;
+        std::vector<ColorRGBA32> fill(size_t(resolution) * size_t(resolution),
+                                      i == 0 ? ColorRGBA32(255, 0, 0, 0) : ColorRGBA32(0, 0, 0, 0));
+        texture->SetAllPixels32(0, fill.data(), int32_t(fill.size()));
+        texture->Apply(true, false);
+    }
+    splats.m_BaseMapDirty = true;
+}

@@ -36,5 +36,8 @@ int32_t GetAlphaLayerCount(const TerrainData& data);
 // Makes the alphamap textures the layers need ("SplatAlpha %u", resolution square, the first
 // layer full), keeping existing ones; called when layers are set.
 void EnsureAlphamapTextures(TerrainData& data);
+// A new alphamap resolution: every alphamap texture is made again at that size (the first layer
+// full, as a new terrain starts) and the base map marked dirty.
+void SetAlphamapResolution(TerrainData& data, int32_t resolution);
 // Destroys the base map and the metallic base (the asset's clean-up).
 void ReleaseBasemap(TerrainData& data);
