@@ -61,6 +61,9 @@ Mesh* Terrain::GetQuadMesh()
     const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
     mesh->SetVertices(positions, 4);
     mesh->SetUVs(0, uvs, 2, 4);
+    // The meta pass places vertices by a lightmap coordinate set: both are the quad's own.
+    mesh->SetUVs(1, uvs, 2, 4);
+    mesh->SetUVs(2, uvs, 2, 4);
     mesh->SetIndices16(indices, 6, 0, 0, true);
     mesh->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
     m_QuadMesh = PPtr<Mesh>(mesh->GetInstanceID());
