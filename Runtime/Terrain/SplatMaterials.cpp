@@ -297,13 +297,7 @@ void SplatMaterials::UpdateSplatMaterials(Material* templateMaterial, bool apply
                         material->SetTexture(name, nullptr);
         }
         if (applyLegacy)
-        {
-            if (material->HasProperty(n.specColor))
-                material->SetColor(n.specColor, ColorRGBAf(m_LegacySpecular.r / 255.0f, m_LegacySpecular.g / 255.0f,
-                                                           m_LegacySpecular.b / 255.0f, m_LegacySpecular.a / 255.0f));
-            if (material->HasProperty(n.shininess))
-                material->SetFloat(n.shininess, m_LegacyShininess);
-        }
+            ApplyLegacyValues(*material);
     }
 }
 
@@ -334,13 +328,17 @@ void SplatMaterials::UpdateBasemapMaterial(Material* templateMaterial, bool appl
     if (m_Basemap->HasProperty(companion))
         m_Basemap->SetTexture(companion, GetMetallicBase(*data));
     if (applyLegacy)
-    {
-        if (m_Basemap->HasProperty(n.specColor))
-            m_Basemap->SetColor(n.specColor, ColorRGBAf(m_LegacySpecular.r / 255.0f, m_LegacySpecular.g / 255.0f,
-                                                        m_LegacySpecular.b / 255.0f, m_LegacySpecular.a / 255.0f));
-        if (m_Basemap->HasProperty(n.shininess))
-            m_Basemap->SetFloat(n.shininess, m_LegacyShininess);
-    }
+        ApplyLegacyValues(*m_Basemap);
+}
+
+void SplatMaterials::ApplyLegacyValues(Material& material) const
+{
+    const SplatNames& n = Names();
+    if (material.HasProperty(n.specColor))
+        material.SetColor(n.specColor, ColorRGBAf(m_LegacySpecular.r / 255.0f, m_LegacySpecular.g / 255.0f,
+                                                  m_LegacySpecular.b / 255.0f, m_LegacySpecular.a / 255.0f));
+    if (material.HasProperty(n.shininess))
+        material.SetFloat(n.shininess, m_LegacyShininess);
 }
 
 int32_t SplatMaterials::GetPassMaterials(int32_t* out) const

@@ -61,6 +61,8 @@ private:
     void LoadShaders();
     void UpdateSplatMaterials(Material* templateMaterial, bool applyLegacy);
     void UpdateBasemapMaterial(Material* templateMaterial, bool applyLegacy);
+    // "_SpecColor" and "_Shininess" from the terrain's legacy values, where declared.
+    void ApplyLegacyValues(Material& material) const;
 
     int32_t m_TerrainData;
     int32_t m_Template;

@@ -287,6 +287,11 @@ TerrainRenderer::~TerrainRenderer()
     ForgetQuadTreeNodeRenderers(*this);
     for (QuadTreeNode& node : m_Nodes)
         ReturnBuffers(node);
+    ReleasePooledBuffers();
+}
+
+void TerrainRenderer::ReleasePooledBuffers()
+{
     for (TerrainPatchBuffer* buffer : m_FreeVertexBuffers)
         buffer->Release(kMemGfxDevice);
     m_FreeVertexBuffers.clear();
@@ -647,15 +652,7 @@ void TerrainRenderer::ReleaseRenderResources()
         ReturnBuffers(node);
         node.flags |= QuadTreeNode::kRebuildVertices | QuadTreeNode::kRechooseIndices;
     }
-    for (TerrainPatchBuffer* buffer : m_FreeVertexBuffers)
-        buffer->Release(kMemGfxDevice);
-    m_FreeVertexBuffers.clear();
-    for (TerrainPatchBuffer*& buffer : m_IndexBuffers)
-    {
-        if (buffer != nullptr)
-            buffer->Release(kMemGfxDevice);
-        buffer = nullptr;
-    }
+    ReleasePooledBuffers();
     m_VertexFormat = nullptr;
     m_VertexFormatDevice = nullptr;
 }

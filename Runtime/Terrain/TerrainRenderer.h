@@ -175,6 +175,8 @@ public:
 
 private:
     TerrainData* GetData() const;
+    // The free vertex buffers and the 16 index buffers.
+    void ReleasePooledBuffers();
     int32_t NodeIndex(int32_t x, int32_t z, int32_t level) const;
     void Mark(QuadTreeNode& node);
     void HideDescendants(QuadTreeNode& node);

@@ -116,6 +116,13 @@ void PrepareLayer(const SplatPrototype& layer, int32_t k, int32_t R, float sizeX
     s.sRGB = texture->GetStoredColorSpace() == 1;
 }
 
+void LogNullAlphamap(size_t index, const TerrainData& data)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "splatdatabase alphamap %d is null", int(index));
+    LogMessage(text, 0, __FILE__, __LINE__, kLogModeError, data.GetInstanceID());
+}
+
 void DestroyTexture(Texture2D*& texture)
 {
     if (texture != nullptr)
@@ -150,10 +157,7 @@ void GatherAlphamapBytes(TerrainData& data, std::vector<uint8_t>& out)
         Texture2D* texture = ResolveTexture(splats.m_AlphaTextures[i]);
         char text[160];
         if (texture == nullptr)
-        {
-            std::snprintf(text, sizeof(text), "splatdatabase alphamap %d is null", int(i));
-            LogMessage(text, 0, __FILE__, __LINE__, kLogModeError, data.GetInstanceID());
-        }
+            LogNullAlphamap(i, data);
         else if (texture->GetDataWidth() != splats.m_AlphamapResolution)
         {
             if (i > 0)
@@ -365,11 +369,7 @@ void GetAlphamaps(TerrainData& data, int32_t x, int32_t y, int32_t width, int32_
         if (texture == nullptr || !texture->GetPixels(x, y, width, height, 0, block.data(), 0))
         {
             if (texture == nullptr)
-            {
-                char text[64];
-                std::snprintf(text, sizeof(text), "splatdatabase alphamap %d is null", int(i));
-                LogMessage(text, 0, __FILE__, __LINE__, kLogModeError, data.GetInstanceID());
-            }
+                LogNullAlphamap(i, data);
             std::fill(block.begin(), block.end(), ColorRGBAf(0, 0, 0, 0));
         }
         for (int32_t j = 0; j < height; ++j)
@@ -406,9 +406,7 @@ void SetAlphamaps(TerrainData& data, int32_t x, int32_t y, int32_t width, int32_
         Texture2D* texture = ResolveTexture(splats.m_AlphaTextures[i]);
         if (texture == nullptr)
         {
-            char text[64];
-            std::snprintf(text, sizeof(text), "splatdatabase alphamap %d is null", int(i));
-            LogMessage(text, 0, __FILE__, __LINE__, kLogModeError, data.GetInstanceID());
+            LogNullAlphamap(i, data);
             continue;
         }
         texture->SetPixels(x, y, width, height, int32_t(block.size()), block.data(), 0, 0);
