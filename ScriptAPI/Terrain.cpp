@@ -158,6 +158,18 @@ void TerrainData::SetAlphamaps(int32_t x, int32_t y, Ref<scriptrt::Array3<float>
                  void(TerrainData*, int32_t, int32_t, int32_t, int32_t, scriptrt::Array3<float>*))
     (this, x, y, int32_t(map->GetLength(1)), int32_t(map->GetLength(0)), map.get());
 }
+Ref<scriptrt::Array<Ref<SplatPrototype>>> TerrainData::get_splatPrototypes()
+{
+    return Ref<scriptrt::Array<Ref<SplatPrototype>>>(
+        SCRIPT_ICALL("QuellinEngine.TerrainData::get_splatPrototypes()",
+                     scriptrt::Array<Ref<SplatPrototype>> * (TerrainData*))(this));
+}
+void TerrainData::set_splatPrototypes(Ref<scriptrt::Array<Ref<SplatPrototype>>> value)
+{
+    SCRIPT_ICALL("QuellinEngine.TerrainData::set_splatPrototypes(QuellinEngine.SplatPrototype[])",
+                 void(TerrainData*, scriptrt::Array<Ref<SplatPrototype>>*))
+    (this, value.get());
+}
 void TerrainData::set_treeInstances(Ref<scriptrt::Array<TreeInstance>> value)
 {
     SCRIPT_ICALL("QuellinEngine.TerrainData::set_treeInstances(QuellinEngine.TreeInstance[])",
@@ -267,7 +279,8 @@ SCRIPT_REFLECT(QuellinEngine::TerrainData, "QuellinEngine", SCRIPT_PROPERTY(heig
                SCRIPT_METHOD(GetHeights), SCRIPT_METHOD(SetHeights), SCRIPT_PROPERTY(alphamapLayers),
                SCRIPT_PROPERTY(alphamapResolution), SCRIPT_PROPERTY(alphamapWidth), SCRIPT_PROPERTY(alphamapHeight),
                SCRIPT_PROPERTY(baseMapResolution), SCRIPT_METHOD(GetAlphamaps), SCRIPT_METHOD(SetAlphamaps),
-               SCRIPT_PROPERTY(treeInstances), SCRIPT_PROPERTY(treePrototypes), SCRIPT_CTOR());
+               SCRIPT_PROPERTY(splatPrototypes), SCRIPT_PROPERTY(treeInstances), SCRIPT_PROPERTY(treePrototypes),
+               SCRIPT_CTOR());
 SCRIPT_REFLECT(QuellinEngine::Terrain, "QuellinEngine", SCRIPT_PROPERTY(terrainData), SCRIPT_PROPERTY(treeDistance),
                SCRIPT_PROPERTY(treeBillboardDistance), SCRIPT_PROPERTY(treeCrossFadeLength),
                SCRIPT_PROPERTY(treeMaximumFullLODCount), SCRIPT_PROPERTY(detailObjectDistance),

@@ -16,6 +16,7 @@
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Material.h"
 #include "ScriptAPI/Object.h"
+#include "ScriptAPI/SplatPrototype.h"
 #include "ScriptAPI/TreePrototype.h"
 #include "ScriptAPI/Vector3.h"
 #include "scriptrt/Array.h"
@@ -73,6 +74,9 @@ public:
     Ref<scriptrt::Array3<float>> GetAlphamaps(int32_t x, int32_t y, int32_t width, int32_t height);
     // An Exception when the map's third dimension is not alphamapLayers.
     void SetAlphamaps(int32_t x, int32_t y, Ref<scriptrt::Array3<float>> map);
+    // The layers, copied out and in; NullReferenceException for no array.
+    Ref<scriptrt::Array<Ref<SplatPrototype>>> get_splatPrototypes();
+    void set_splatPrototypes(Ref<scriptrt::Array<Ref<SplatPrototype>>> value);
     void set_treeInstances(Ref<scriptrt::Array<TreeInstance>> value);
     Ref<scriptrt::Array<Ref<TreePrototype>>> get_treePrototypes();
     void set_treePrototypes(Ref<scriptrt::Array<Ref<TreePrototype>>> value);

@@ -464,3 +464,13 @@ void SetAlphamapResolution(TerrainData& data, int32_t resolution)
     }
     splats.m_BaseMapDirty = true;
 }
+
+void SetSplatPrototypes(TerrainData& data, const SplatPrototype* layers, size_t count)
+{
+    SplatDatabase& splats = data.GetSplatDatabase();
+    splats.m_Splats.clear();
+    for (size_t i = 0; i < count; ++i)
+        splats.m_Splats.push_back(layers[i]);
+    EnsureAlphamapTextures(data);
+    data.UpdateUsers(0);
+}

@@ -127,6 +127,36 @@ TEST(TerrainDataScript, AlphamapsAreClampedCheckedAndReadBack)
     DestroyObjectChecked(native, true);
 }
 
+TEST(TerrainDataScript, SplatPrototypesGoInAndComeBack)
+{
+    Ref<Q::TerrainData> data = Q::TerrainData::New();
+    ::TerrainData* native = NativeOf(data);
+    ASSERT_NE(native, nullptr);
+    data->set_alphamapResolution(16);
+    auto layers = scriptrt::Array<Ref<Q::SplatPrototype>>::New(5);
+    for (int i = 0; i < 5; ++i)
+    {
+        (*layers)[i] = Q::SplatPrototype::New();
+        (*layers)[i]->set_tileSize(Q::Vector2(float(4 + i), 6));
+        (*layers)[i]->set_tileOffset(Q::Vector2(1, float(i)));
+    }
+    data->set_splatPrototypes(layers);
+    EXPECT_EQ(data->get_alphamapLayers(), 5);
+    // Five layers take two alphamap textures, the first layer full at first.
+    EXPECT_EQ(native->GetSplatDatabase().m_AlphaTextures.size(), 2u);
+    EXPECT_FLOAT_EQ(data->GetAlphamaps(0, 0, 1, 1)->at(0, 0, 0), 1.0f);
+    auto back = data->get_splatPrototypes();
+    ASSERT_EQ(back->get_Length(), 5);
+    EXPECT_EQ((*back)[3]->get_tileSize().x, 7.0f);
+    EXPECT_EQ((*back)[4]->get_tileOffset().y, 4.0f);
+    EXPECT_EQ((*back)[0]->get_texture(), nullptr);
+    EXPECT_NE(RaisedBy([&] { data->set_splatPrototypes(nullptr); }), "");
+    for (const PPtr<Texture2D>& t : native->GetSplatDatabase().m_AlphaTextures)
+        if (Object* texture = Object::IDToPointer(t.GetInstanceID()))
+            DestroyObjectChecked(texture, true);
+    DestroyObjectChecked(native, true);
+}
+
 TEST(TerrainDataScript, HeightsWrittenAreReadBackAndTreesFollowThem)
 {
     Ref<Q::TerrainData> data = Q::TerrainData::New();
