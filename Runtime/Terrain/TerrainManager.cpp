@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
@@ -94,7 +95,11 @@ void TerrainManager::CullAllTerrains(Camera& camera, const CullingParameters& pa
         if (size.x == 0 || size.z == 0)
             continue;
         culled.push_back(Culled{terrain, set});
-        if (data->GetSplatDatabase().m_BaseMapDirty && data->GetSplatDatabase().m_BaseMap != nullptr)
+        // A base map made in another colour space is made again (once: generating stores the space).
+        SplatDatabase& splats = data->GetSplatDatabase();
+        if (splats.m_ColorSpace != GetActiveColorSpace())
+            splats.m_BaseMapDirty = true;
+        if (splats.m_BaseMapDirty && splats.m_BaseMap != nullptr)
             GenerateBasemap(*data);
         if (terrain->m_DrawHeightmap)
             set->terrain->SelectLOD(camera, terrain->m_HeightmapMaximumLOD, terrain->m_HeightmapPixelError,

@@ -630,3 +630,35 @@ TEST(TerrainManager, ARendererAnchoredToATerrainPicksProbesByItsBounds)
     EXPECT_EQ(bounds.GetCenter().x, 5.0f);
     EXPECT_EQ(bounds.GetExtent().x, 1.0f);
 }
+
+TEST(TerrainManager, AHeightsChangeRebuildsTheRenderersAtTheNextCull)
+{
+    ClockScope clock;
+    TerrainScene scene;
+    TerrainData& data = HillyData(scene, 65, Vector3f(100, 20, 100));
+    Terrain& terrain = scene.MakeTerrain("Ground", &data);
+    Camera& camera = MakeCamera(scene, Vector3f(50, 40, -20));
+    GetTerrainManagerInterface()->CullAllTerrains(camera, AllLayers());
+    ASSERT_EQ(terrain.GetRendererSets().size(), 1u);
+    const TerrainRenderer* renderer = terrain.GetRendererSets()[0].terrain;
+    const float before = renderer->GetNodes().back().bounds.GetMax().y;
+    // Heights raised to the top: the change is pending until the next cull, which rebuilds the
+    // nodes of the same renderer.
+    std::vector<float> top(65 * 65, 1.0f);
+    data.GetHeightmap().SetHeights(0, 0, 65, 65, top.data(), top.size());
+    EXPECT_NE(terrain.GetPendingChanges() & TerrainData::kHeightsChanged, 0);
+    EXPECT_EQ(renderer->GetNodes().back().bounds.GetMax().y, before);
+    GetTerrainManagerInterface()->CullAllTerrains(camera, AllLayers());
+    ASSERT_EQ(terrain.GetRendererSets().size(), 1u);
+    EXPECT_EQ(terrain.GetRendererSets()[0].terrain, renderer);
+    EXPECT_NEAR(renderer->GetNodes().back().bounds.GetMax().y, 20.0f, 1e-3f);
+    EXPECT_EQ(terrain.GetPendingChanges(), 0);
+    // Moving the terrain drops its renderers at the next cull.
+    terrain.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(5, 0, 0));
+    const int32_t flushes = terrain.GetFlushCount();
+    GetTerrainManagerInterface()->CullAllTerrains(camera, AllLayers());
+    EXPECT_EQ(terrain.GetFlushCount(), flushes + 1);
+    ASSERT_EQ(terrain.GetRendererSets().size(), 1u);
+    EXPECT_EQ(terrain.GetRendererSets()[0].terrain->GetTerrainPosition().x, 5.0f);
+    ClearAllIntermediateRenderers();
+}
