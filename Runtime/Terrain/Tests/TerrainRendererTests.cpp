@@ -662,3 +662,17 @@ TEST(TerrainManager, AHeightsChangeRebuildsTheRenderersAtTheNextCull)
     EXPECT_EQ(terrain.GetRendererSets()[0].terrain->GetTerrainPosition().x, 5.0f);
     ClearAllIntermediateRenderers();
 }
+
+TEST(TerrainSplats, TheBaseMapGoesWithItsAsset)
+{
+    TerrainScene scene;
+    TerrainData* data = TerrainData::CreateForScript();
+    data->GetSplatDatabase().m_BaseMapResolution = 16;
+    Texture2D* map = GetBasemap(*data);
+    ASSERT_NE(map, nullptr);
+    const int32_t mapID = map->GetInstanceID();
+    const int32_t metallicID = data->GetSplatDatabase().m_MetallicBase->GetInstanceID();
+    Object::Destroy(data);
+    EXPECT_EQ(Object::IDToPointer(mapID), nullptr);
+    EXPECT_EQ(Object::IDToPointer(metallicID), nullptr);
+}
