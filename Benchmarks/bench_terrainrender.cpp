@@ -1,15 +1,30 @@
 // Terrain level-of-detail selection: TerrainRenderer::SelectLOD and EnforceNeighbourLevels over a
 // 4 x 4 grid of linked 513-sample terrains with the camera inside the grid, against a plain
 // recursive walk over flat arrays of the same node bounds and errors that applies the same
-// distance-and-error test, maximum level and one-level rule.
+// distance-and-error test, maximum level and one-level rule. And a forward frame of such a grid at
+// 320 x 240 on the OpenGL ES device (Mesa, surfaceless), against the same selected patches as
+// patch meshes drawn by one-frame mesh renderers with the same materials.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 #include <cstdint>
 #include <vector>
 
 #include "Benchmarks/BenchEngine.h"
+#include "Benchmarks/BenchGlesDevice.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshIntermediateRenderer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/SplatMaterials.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainNoise.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
@@ -214,4 +229,175 @@ void BM_PlainLODWalk(benchmark::State& state)
     state.counters["drawn"] = double(drawn);
 }
 BENCHMARK(BM_PlainLODWalk);
+
+// The grid built by the content builder and loaded as the player loads it, the tiles linked, one
+// camera inside it.
+struct TerrainFrameScene
+{
+    static constexpr int32_t kWidth = 320, kHeight = 240;
+
+    bool Start()
+    {
+        namespace fs = std::filesystem;
+        if (!gles.StartForScenes(kWidth, kHeight))
+            return false;
+        const fs::path folder = fs::temp_directory_path() / ("quellin-bench-terrains-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        const fs::path content = folder / "Content";
+        CopyBenchEngineContent(content);
+        const auto Write = [](const fs::path& path, const std::string& text) {
+            fs::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        };
+        Write(content / "engine" / "BuildSettings.json",
+              R"({"scenes": ["Assets/Scenes/Boot.quellin"], "usesOnMouseEvents": false, "m_Version": "5.5.0p2",
+                  "m_GraphicsAPIs": [11, 8]})");
+        std::ostringstream scene;
+        scene << R"({"objects": [{"name": "Eye", "position": [)" << kCamera.x << "," << kCamera.y << "," << kCamera.z
+              << R"(], "rotation": [20, 30, 0], "components": [{"class": "Camera", "m_ClearFlags": 2,
+                 "far clip plane": 3000}]},
+                 {"name": "Sun", "rotation": [45, 30, 0], "components": [{"class": "Light", "m_Type": 1}]})";
+        for (int32_t gz = 0; gz < kGrid; ++gz)
+            for (int32_t gx = 0; gx < kGrid; ++gx)
+            {
+                const std::string name = "T" + std::to_string(gx) + std::to_string(gz);
+                std::ostringstream source;
+                source << R"({"resolution": 513, "size": [)" << kTile << R"(, 150, )" << kTile
+                       << R"(], "heights": {"noise": {"seed": 4, "octaves": 5, "frequency": 0.004, "origin": [)"
+                       << float(gx) * kTile << "," << float(gz) * kTile << "]}}}";
+                Write(content / "terrains" / (name + ".json"), source.str());
+                scene << R"(, {"name": ")" << name << R"(", "position": [)" << float(gx) * kTile << ", 0, "
+                      << float(gz) * kTile
+                      << R"(], "components": [{"class": "Terrain", "m_TerrainData": "@asset:terrains/)" << name
+                      << R"("}]})";
+            }
+        scene << "]}";
+        Write(content / "scenes" / "Boot.json", scene.str());
+        if (!BuildAndLoadBenchScene(content, folder / "Data", "bench_terrainrender",
+                                    1u << ManagerContext::kScriptMapper))
+            return false;
+        fs::remove_all(folder);
+        dynamic_array<Object*> found(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<Terrain>(), found, true);
+        for (Object* object : found)
+            terrains.push_back(static_cast<Terrain*>(object));
+        if (terrains.size() != size_t(kGrid * kGrid))
+            return false;
+        const auto At = [this](int32_t gx, int32_t gz) -> Terrain* {
+            if (gx < 0 || gz < 0 || gx >= kGrid || gz >= kGrid)
+                return nullptr;
+            for (Terrain* t : terrains)
+            {
+                const Vector3f p = t->GetPosition();
+                if (int32_t(p.x / kTile + 0.5f) == gx && int32_t(p.z / kTile + 0.5f) == gz)
+                    return t;
+            }
+            return nullptr;
+        };
+        for (Terrain* t : terrains)
+        {
+            const int32_t gx = int32_t(t->GetPosition().x / kTile + 0.5f),
+                          gz = int32_t(t->GetPosition().z / kTile + 0.5f);
+            t->SetNeighbors(At(gx - 1, gz), At(gx, gz + 1), At(gx + 1, gz), At(gx, gz - 1));
+        }
+        return true;
+    }
+
+    // After a terrain frame: a patch mesh per drawn patch with the materials it drew with.
+    void CollectPatches()
+    {
+        if (!patches.empty())
+            return;
+        for (Terrain* t : terrains)
+        {
+            if (t->GetRendererSets().empty() || t->GetSplatMaterials() == nullptr)
+                continue;
+            TerrainRenderer& r = *t->GetRendererSets()[0].terrain;
+            int32_t passes[SplatMaterials::kMaxPasses];
+            const int32_t passCount = t->GetSplatMaterials()->GetPassMaterials(passes);
+            Material* base = t->GetSplatMaterials()->GetBasemapMaterial();
+            for (const QuadTreeNode& node : r.GetNodes())
+            {
+                if (node.state != QuadTreeNode::kDrawn)
+                    continue;
+                Patch patch;
+                patch.mesh = r.CreatePatchMesh(node.x, node.z, node.level);
+                patch.matrix.SetTranslate(t->GetPosition());
+                if ((node.flags & QuadTreeNode::kNear) != 0)
+                    patch.materials.assign(passes, passes + passCount);
+                else if (base != nullptr)
+                    patch.materials.push_back(base->GetInstanceID());
+                if (patch.mesh != nullptr)
+                    patches.push_back(patch);
+            }
+        }
+    }
+    void DrawHeightmaps(bool on)
+    {
+        for (Terrain* t : terrains)
+            t->m_DrawHeightmap = on;
+    }
+
+    struct Patch
+    {
+        Mesh* mesh = nullptr;
+        Matrix4x4f matrix;
+        std::vector<int32_t> materials;
+    };
+    BenchGlesDevice gles;
+    std::vector<Terrain*> terrains;
+    std::vector<Patch> patches;
+};
+
+void BM_TerrainForwardFrame(benchmark::State& state)
+{
+    TerrainFrameScene* scene = StartBenchSceneOnce<TerrainFrameScene>();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no surfaceless Mesa context or the scene did not build");
+        return;
+    }
+    scene->DrawHeightmaps(true);
+    // The first frames make the patches' buffers and compile the programs.
+    scene->gles.Frame();
+    scene->gles.Frame();
+    for (auto _ : state)
+        scene->gles.Frame();
+    scene->gles.CountFrame(state);
+    scene->CollectPatches();
+    state.counters["patches"] = double(scene->patches.size());
+}
+BENCHMARK(BM_TerrainForwardFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PatchMeshFrame(benchmark::State& state)
+{
+    TerrainFrameScene* scene = StartBenchSceneOnce<TerrainFrameScene>();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no surfaceless Mesa context or the scene did not build");
+        return;
+    }
+    // The patches the terrain frame selected, from its last frame.
+    scene->DrawHeightmaps(true);
+    scene->gles.Frame();
+    scene->CollectPatches();
+    scene->DrawHeightmaps(false);
+    const auto Submit = [scene] {
+        for (const TerrainFrameScene::Patch& patch : scene->patches)
+            for (int32_t material : patch.materials)
+                MeshIntermediateRenderer::Create(patch.matrix, patch.mesh, material, 0, 2, true, 0, nullptr);
+    };
+    Submit();
+    scene->gles.Frame();
+    for (auto _ : state)
+    {
+        Submit();
+        scene->gles.Frame();
+    }
+    Submit();
+    scene->gles.CountFrame(state);
+    state.counters["patches"] = double(scene->patches.size());
+    scene->DrawHeightmaps(true);
+}
+BENCHMARK(BM_PatchMeshFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -14,6 +14,7 @@
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -737,6 +738,35 @@ void TerrainRenderer::GeneratePatchVertices(int32_t px, int32_t pz, int32_t leve
             const float length = std::sqrt(dx * dx + 64.0f + dz * dz);
             v.normal = Vector3f(-dx / length, 8.0f / length, -dz / length);
         }
+}
+
+Mesh* TerrainRenderer::CreatePatchMesh(int32_t x, int32_t z, int32_t level) const
+{
+    const TerrainData* data = GetData();
+    if (data == nullptr || data->GetHeightmap().GetRawHeights().empty() || level < 0 || level > m_Levels)
+        return nullptr;
+    std::vector<TerrainPatchVertex> vertices(static_cast<size_t>(kVertexCount));
+    GeneratePatchVertices(x, z, level, vertices.data());
+    std::vector<Vector3f> positions(vertices.size()), normals(vertices.size());
+    std::vector<float> uvs(vertices.size() * 2);
+    for (size_t i = 0; i < vertices.size(); ++i)
+    {
+        positions[i] = vertices[i].position;
+        normals[i] = vertices[i].normal;
+        uvs[2 * i] = vertices[i].uv.x;
+        uvs[2 * i + 1] = vertices[i].uv.y;
+    }
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->SetHideFlags(61);
+    mesh->SetVertices(positions.data(), uint32_t(positions.size()));
+    mesh->SetNormals(normals.data(), uint32_t(normals.size()));
+    mesh->SetUVs(0, uvs.data(), 2, uint32_t(vertices.size()));
+    const PatchIndices pattern = GetPatchIndices(15);
+    mesh->SetIndices16(pattern.indices, pattern.count, 0, 0, true);
+    mesh->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
+    return mesh;
 }
 
 bool TerrainRenderer::UpdateNodeBuffers(QuadTreeNode& node)

@@ -147,6 +147,9 @@ public:
     void RebuildNodes();
     void ReleaseRenderResources();
     QuadTreeNode* FindNode(int32_t x, int32_t z, int32_t level);
+    // A mesh of the patch (positions, normals and coordinates relative to the terrain; the
+    // full-resolution pattern), hidden and owned by the caller; null without data.
+    Mesh* CreatePatchMesh(int32_t x, int32_t z, int32_t level) const;
     // The 289 vertices of a patch, normals read across the linked neighbours' borders.
     void GeneratePatchVertices(int32_t x, int32_t z, int32_t level, TerrainPatchVertex* out) const;
 
