@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/TerrainSource.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -320,8 +321,9 @@ void WeightsFromRules(TerrainData& data, const std::vector<LayerRule>& rules, st
         }
 }
 
-std::string ReadSplats(ContentBuild& build, TerrainData& data, const Value& document, const std::string& where,
-                       const fs::path& folder, std::vector<Texture2D*>& made)
+std::string ReadSplats(const std::function<Object*(const std::string&)>& findTexture, TerrainData& data,
+                       const Value& document, const std::string& where, const fs::path& folder,
+                       std::vector<Texture2D*>& made)
 {
     SplatDatabase& splats = data.GetSplatDatabase();
     std::string error;
@@ -369,7 +371,7 @@ std::string ReadSplats(ContentBuild& build, TerrainData& data, const Value& docu
             const std::string prefix = "@asset:";
             const std::string name = it->value.IsString() ? it->value.GetString() : "";
             Object* texture =
-                name.compare(0, prefix.size(), prefix) == 0 ? build.FindTexture(name.substr(prefix.size())) : nullptr;
+                name.compare(0, prefix.size(), prefix) == 0 ? findTexture(name.substr(prefix.size())) : nullptr;
             if (texture == nullptr || !texture->IsDerivedFrom<Texture2D>())
                 return Fault(where, path + member, "must name a built texture as \"@asset:art/...\"");
             (std::strcmp(member, "texture") == 0 ? prototype.texture : prototype.normalMap) =
@@ -491,6 +493,22 @@ std::string ReadSplats(ContentBuild& build, TerrainData& data, const Value& docu
     return std::string();
 }
 
+} // namespace
+
+std::string FillTerrainSplatsFromSource(TerrainData& data, const std::string& text, const std::string& where,
+                                        const fs::path& folder,
+                                        const std::function<Object*(const std::string&)>& findTexture,
+                                        std::vector<Texture2D*>& made)
+{
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseNanAndInfFlag>(text.data(), text.size());
+    if (document.HasParseError() || !document.IsObject())
+        return where + ": not valid JSON";
+    return ReadSplats(findTexture, data, document, where, folder, made);
+}
+
+namespace
+{
 // The splat layers need the built textures: this step runs after the art and texture steps and
 // fills the terrains the terrain step made; the alphamap textures are stored beside each asset.
 std::string BuildTerrainSplats(ContentBuild& build)
@@ -513,14 +531,11 @@ std::string BuildTerrainSplats(ContentBuild& build)
         std::string text;
         if (!ReadFile(source, text))
             return CutForMessage(source.string()) + ": cannot be read";
-        rapidjson::Document document;
-        document.Parse<rapidjson::kParseNanAndInfFlag>(text.data(), text.size());
-        if (document.HasParseError() || !document.IsObject())
-            continue; // the terrain step reported it
         TerrainData& data = *static_cast<TerrainData*>(asset);
         std::vector<Texture2D*> made;
-        const std::string error =
-            ReadSplats(build, data, document, CutForMessage(source.string()), source.parent_path(), made);
+        const std::string error = FillTerrainSplatsFromSource(
+            data, text, CutForMessage(source.string()), source.parent_path(),
+            [&](const std::string& texture) { return build.FindTexture(texture); }, made);
         for (Texture2D* texture : made)
             build.Own(texture);
         if (!error.empty())

@@ -16,10 +16,13 @@
 // (16 * 2^L + 1). Every fault names the file and the member.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+class Object;
 class TerrainData;
+class Texture2D;
 struct ContentKind;
 
 struct TerrainAsset
@@ -43,3 +46,10 @@ ContentKind TerrainSourceKind();
 // one rule per layer (normalised height, slope in degrees, weights falling to 0 over the blend
 // width outside the ranges, normalised to sum 1).
 ContentKind TerrainSplatSourceKind();
+// One source's splat members into an asset already filled from it; textures found by reference
+// name ("art/..."); every texture made (alphamaps, decoded PNGs) is added to `made` for the caller
+// to own, also when an error is returned.
+std::string FillTerrainSplatsFromSource(TerrainData& data, const std::string& text, const std::string& where,
+                                        const std::filesystem::path& folder,
+                                        const std::function<Object*(const std::string&)>& findTexture,
+                                        std::vector<Texture2D*>& made);
