@@ -279,6 +279,8 @@ void LinkShaderReferences(const std::vector<ShaderAsset>& shaders)
             names.push_back(used.substr(used.find(':') + 1));
         for (const SerializedShaderDependency& dependency : shader.compiled->parsed.m_Dependencies)
             names.push_back(dependency.to);
+        if (!shader.compiled->parsed.m_FallbackName.empty())
+            names.push_back(shader.compiled->parsed.m_FallbackName);
         std::vector<PPtr<Shader>> references;
         for (const std::string& name : names)
         {
