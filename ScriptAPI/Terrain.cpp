@@ -1,5 +1,6 @@
 #include "ScriptAPI/Terrain.h"
 
+#include "ScriptAPI/Debug.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
@@ -91,6 +92,83 @@ void TerrainData::SetHeights(int32_t xBase, int32_t yBase, Ref<scriptrt::Array2<
                  "System.Single[0...,0...])",
                  void(TerrainData*, int32_t, int32_t, int32_t, int32_t, scriptrt::Array2<float>*))
     (this, xBase, yBase, width, height, heights.get());
+}
+namespace
+{
+int32_t ClampResolution(int32_t value, int32_t lo, int32_t hi, Ref<System::String> name)
+{
+    if (value >= lo && value <= hi)
+        return value;
+    Debug::LogWarning(System::String::Format("{0} is clamped to the range of [{1}, {2}]."_s, name, lo, hi));
+    return value < lo ? lo : hi;
+}
+} // namespace
+
+int32_t TerrainData::get_alphamapLayers()
+{
+    return SCRIPT_ICALL("QuellinEngine.TerrainData::get_alphamapLayers()", int32_t(TerrainData*))(this);
+}
+int32_t TerrainData::get_alphamapResolution()
+{
+    return SCRIPT_ICALL("QuellinEngine.TerrainData::get_Internal_alphamapResolution()", int32_t(TerrainData*))(this);
+}
+void TerrainData::set_alphamapResolution(int32_t value)
+{
+    const int32_t lo = SCRIPT_ICALL("QuellinEngine.TerrainData::Internal_GetMinimumAlphamapResolution()", int32_t())();
+    const int32_t hi = SCRIPT_ICALL("QuellinEngine.TerrainData::Internal_GetMaximumAlphamapResolution()", int32_t())();
+    SCRIPT_ICALL("QuellinEngine.TerrainData::set_Internal_alphamapResolution(System.Int32)",
+                 void(TerrainData*, int32_t))
+    (this, ClampResolution(value, lo, hi, "alphamapResolution"_s));
+}
+int32_t TerrainData::get_alphamapWidth()
+{
+    return get_alphamapResolution();
+}
+int32_t TerrainData::get_alphamapHeight()
+{
+    return get_alphamapResolution();
+}
+int32_t TerrainData::get_baseMapResolution()
+{
+    return SCRIPT_ICALL("QuellinEngine.TerrainData::get_Internal_baseMapResolution()", int32_t(TerrainData*))(this);
+}
+void TerrainData::set_baseMapResolution(int32_t value)
+{
+    const int32_t lo = SCRIPT_ICALL("QuellinEngine.TerrainData::Internal_GetMinimumBaseMapResolution()", int32_t())();
+    const int32_t hi = SCRIPT_ICALL("QuellinEngine.TerrainData::Internal_GetMaximumBaseMapResolution()", int32_t())();
+    SCRIPT_ICALL("QuellinEngine.TerrainData::set_Internal_baseMapResolution(System.Int32)", void(TerrainData*, int32_t))
+    (this, ClampResolution(value, lo, hi, "baseMapResolution"_s));
+}
+Ref<scriptrt::Array3<float>> TerrainData::GetAlphamaps(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    return Ref<scriptrt::Array3<float>>(SCRIPT_ICALL(
+        "QuellinEngine.TerrainData::GetAlphamaps(System.Int32,System.Int32,System.Int32,System.Int32)",
+        scriptrt::Array3<float> * (TerrainData*, int32_t, int32_t, int32_t, int32_t))(this, x, y, width, height));
+}
+void TerrainData::SetAlphamaps(int32_t x, int32_t y, Ref<scriptrt::Array3<float>> map)
+{
+    if (map == nullptr)
+        scriptrt::RaiseArgumentNull("map");
+    const int32_t layers = get_alphamapLayers();
+    if (int32_t(map->GetLength(2)) != layers)
+        scriptrt::Throw(
+            System::Exception::New(System::String::Format("Float array size wrong (layers should be {0})"_s, layers)));
+    SCRIPT_ICALL("QuellinEngine.TerrainData::Internal_SetAlphamaps(System.Int32,System.Int32,System.Int32,System.Int32,"
+                 "System.Single[0...,0...,0...])",
+                 void(TerrainData*, int32_t, int32_t, int32_t, int32_t, scriptrt::Array3<float>*))
+    (this, x, y, int32_t(map->GetLength(1)), int32_t(map->GetLength(0)), map.get());
+}
+Ref<scriptrt::Array<Ref<SplatPrototype>>> TerrainData::get_splatPrototypes()
+{
+    return Ref<scriptrt::Array<Ref<SplatPrototype>>>(
+        SCRIPT_ICALL("QuellinEngine.TerrainData::get_splatPrototypes()",
+                     scriptrt::Array<Ref<SplatPrototype>> * (TerrainData*))(this));
+}
+void TerrainData::set_splatPrototypes(Ref<scriptrt::Array<Ref<SplatPrototype>>> value)
+{
+    SCRIPT_ICALL("QuellinEngine.TerrainData::set_splatPrototypes(QuellinEngine.SplatPrototype[])",
+                 void(TerrainData*, scriptrt::Array<Ref<SplatPrototype>>*))
+    (this, value.get());
 }
 void TerrainData::set_treeInstances(Ref<scriptrt::Array<TreeInstance>> value)
 {
@@ -198,8 +276,11 @@ static_assert(sizeof(QuellinEngine::TreeInstance) == 40, "TreeInstance keeps the
 SCRIPT_REFLECT(QuellinEngine::TerrainData, "QuellinEngine", SCRIPT_PROPERTY(heightmapWidth),
                SCRIPT_PROPERTY(heightmapHeight), SCRIPT_PROPERTY(heightmapResolution), SCRIPT_PROPERTY(size),
                SCRIPT_METHOD(GetHeight), SCRIPT_METHOD(GetInterpolatedHeight), SCRIPT_METHOD(GetInterpolatedNormal),
-               SCRIPT_METHOD(GetHeights), SCRIPT_METHOD(SetHeights), SCRIPT_PROPERTY(treeInstances),
-               SCRIPT_PROPERTY(treePrototypes), SCRIPT_CTOR());
+               SCRIPT_METHOD(GetHeights), SCRIPT_METHOD(SetHeights), SCRIPT_PROPERTY(alphamapLayers),
+               SCRIPT_PROPERTY(alphamapResolution), SCRIPT_PROPERTY(alphamapWidth), SCRIPT_PROPERTY(alphamapHeight),
+               SCRIPT_PROPERTY(baseMapResolution), SCRIPT_METHOD(GetAlphamaps), SCRIPT_METHOD(SetAlphamaps),
+               SCRIPT_PROPERTY(splatPrototypes), SCRIPT_PROPERTY(treeInstances), SCRIPT_PROPERTY(treePrototypes),
+               SCRIPT_CTOR());
 SCRIPT_REFLECT(QuellinEngine::Terrain, "QuellinEngine", SCRIPT_PROPERTY(terrainData), SCRIPT_PROPERTY(treeDistance),
                SCRIPT_PROPERTY(treeBillboardDistance), SCRIPT_PROPERTY(treeCrossFadeLength),
                SCRIPT_PROPERTY(treeMaximumFullLODCount), SCRIPT_PROPERTY(detailObjectDistance),

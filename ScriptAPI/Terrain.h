@@ -16,6 +16,7 @@
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Material.h"
 #include "ScriptAPI/Object.h"
+#include "ScriptAPI/SplatPrototype.h"
 #include "ScriptAPI/TreePrototype.h"
 #include "ScriptAPI/Vector3.h"
 #include "scriptrt/Array.h"
@@ -59,6 +60,23 @@ public:
     Ref<scriptrt::Array2<float>> GetHeights(int32_t xBase, int32_t yBase, int32_t width, int32_t height);
     // ArgumentNullException for no array, ArgumentException for a block outside the heightmap.
     void SetHeights(int32_t xBase, int32_t yBase, Ref<scriptrt::Array2<float>> heights);
+    // The splat layers' weights: alphamapResolution texels a side (clamped to 16 .. 2048 with a
+    // warning), alphamapLayers weights a texel.
+    int32_t get_alphamapLayers();
+    int32_t get_alphamapResolution();
+    void set_alphamapResolution(int32_t value);
+    int32_t get_alphamapWidth();
+    int32_t get_alphamapHeight();
+    int32_t get_baseMapResolution();
+    // Clamped to 16 .. 2048 with a warning.
+    void set_baseMapResolution(int32_t value);
+    // Weights of a block, [height, width, layers]; ArgumentException for a negative argument.
+    Ref<scriptrt::Array3<float>> GetAlphamaps(int32_t x, int32_t y, int32_t width, int32_t height);
+    // An Exception when the map's third dimension is not alphamapLayers.
+    void SetAlphamaps(int32_t x, int32_t y, Ref<scriptrt::Array3<float>> map);
+    // The layers, copied out and in; NullReferenceException for no array.
+    Ref<scriptrt::Array<Ref<SplatPrototype>>> get_splatPrototypes();
+    void set_splatPrototypes(Ref<scriptrt::Array<Ref<SplatPrototype>>> value);
     void set_treeInstances(Ref<scriptrt::Array<TreeInstance>> value);
     Ref<scriptrt::Array<Ref<TreePrototype>>> get_treePrototypes();
     void set_treePrototypes(Ref<scriptrt::Array<Ref<TreePrototype>>> value);

@@ -2391,7 +2391,8 @@ bool ClipToBox(const btVector3& origin, const btVector3& dir, double distance, c
                 return false;
             continue;
         }
-        double a = (double(lo[i]) - o) / d, b = (double(hi[i]) - o) / d;
+        const double inverse = 1.0 / d;
+        double a = (double(lo[i]) - o) * inverse, b = (double(hi[i]) - o) * inverse;
         if (a > b)
             std::swap(a, b);
         t0 = std::max(t0, a);
@@ -2568,18 +2569,29 @@ bool ValidQueryDirection(const Vec3& dir, float distance)
     return IsFinite(dir) && length2 > 0 && distance >= 0 && !std::isnan(distance);
 }
 
-// Shape poses in the world: the actor's pose then the shape's local pose.
-Pose ShapeWorldPose(const Shape& shape)
+// Shape poses in the world: the actor's pose then the shape's local pose, in Bullet's form, read
+// from the actor's collision object, so that a query converts no pose to a quaternion and back.
+// Most shapes sit at their actor's origin, and a geometry's offset has no rotation: both are
+// applied without composing whole transforms.
+btTransform ShapeWorldTransform(const ActorImpl& actor, const Shape& shape)
 {
-    // Most shapes sit at their actor's origin, and a geometry's offset has no rotation: both are
-    // applied without composing whole poses.
+    btTransform t = actor.object->getWorldTransform();
+    if (actor.dynamic)
+        t = t * ToBt(actor.cmass).inverse();
     const Pose local = shape.getLocalPose();
     const bool atOrigin = local.p.x == 0 && local.p.y == 0 && local.p.z == 0 && local.q.x == 0 && local.q.y == 0 &&
                           local.q.z == 0 && local.q.w == 1;
-    Pose pose = atOrigin ? shape.getActor()->getGlobalPose() : shape.getActor()->getGlobalPose() * local;
-    if (shape.getGeometryType() == kGeometryHeightField)
-        pose.p = pose.transform(GeometryOffset(shape.getGeometry()).p);
-    return pose;
+    if (!atOrigin)
+        t = t * ToBt(local);
+    const Geometry& g = shape.getGeometry();
+    if (g.type == kGeometryHeightField && g.heightField != nullptr)
+    {
+        // GeometryOffset's translation, built in place.
+        const btVector3 offset(0.5f * float(g.heightField->getNbRows() - 1) * g.rowScale, 0,
+                               0.5f * float(g.heightField->getNbColumns() - 1) * g.columnScale);
+        t.setOrigin(t * offset);
+    }
+    return t;
 }
 
 bool ConvexOverlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb,
@@ -2641,7 +2653,7 @@ void ForEachCandidateShape(const std::vector<const btCollisionObject*>& objects,
             if (filter != nullptr && (fd.flags & kQueryPreFilter) != 0)
                 type = filter->preFilter(fd.data, shape, ref->actor->owner, hitFlags);
             if (type != kQueryHitNone)
-                visit(*shape, type);
+                visit(*shape, type, *ref->actor);
         };
         // A trigger object carries its one shape; no list is made for it.
         if (ref->trigger != nullptr)
@@ -2739,8 +2751,8 @@ void RayCandidates(btDiscreteDynamicsWorld& world, const btVector3& origin, cons
 
 btVector3 UnitDirection(const Vec3& dir)
 {
-    btVector3 d = ToBt(dir);
-    return d / d.length();
+    const btVector3 d = ToBt(dir);
+    return d * (btScalar(1) / d.length());
 }
 } // namespace
 
@@ -2770,7 +2782,9 @@ struct MeshRayCallback : btCollisionWorld::RayResultCallback
 bool RayMesh(const btVector3& from, const btVector3& to, const Geometry& g, btCollisionShape* shape,
              const btTransform& pose, double& fraction, btVector3& normal, int32_t& face)
 {
-    btCollisionObject object;
+    // Bullet reports the object it was given and reads its transform for normals not already in
+    // world space: one object per thread, re-aimed per call, spares a construction per ray.
+    thread_local btCollisionObject object;
     object.setCollisionShape(shape);
     object.setWorldTransform(pose);
     MeshRayCallback callback;
@@ -2780,6 +2794,7 @@ bool RayMesh(const btVector3& from, const btVector3& to, const Geometry& g, btCo
     a.setOrigin(from);
     b.setOrigin(to);
     btCollisionWorld::rayTestSingle(a, b, &object, shape, pose, callback);
+    object.setCollisionShape(nullptr);
     if (!callback.hasHit())
         return false;
     fraction = callback.m_closestHitFraction;
@@ -2854,16 +2869,12 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback
     }
 };
 
-// The common ray: target's Bullet shape given (a scene shape's own) or made for the call.
-bool RaycastGeometry(const Vec3& origin, const Vec3& unitDir, float distance, const Geometry& target,
-                     btCollisionShape* targetShape, const Pose& targetPose, QueryHit& hit)
+// The common ray: target's Bullet shape given (a scene shape's own) or made for the call. The
+// origin is finite, the direction of unit length and the target valid (the callers check).
+bool RaycastValidGeometry(const btVector3& origin, const btVector3& d, float distance, const Geometry& target,
+                          btCollisionShape* targetShape, const btTransform& pose, QueryHit& hit)
 {
-    if (!IsFinite(origin) || !ValidQueryDirection(unitDir, distance) || !target.isValid() || !IsFinite(targetPose))
-        return false;
-    const btTransform pose = ToBt(targetPose);
-    const btTransform inverse = pose.inverse();
-    const btVector3 d = UnitDirection(unitDir);
-    btVector3 o = ToBt(origin);
+    btVector3 o = origin;
     // Far origins are first moved along the ray to the target's bounds, for precision.
     double start = 0, exit = 0;
     const float reach = BoundingRadius(target) * 1.01f + 1e-3f;
@@ -2890,7 +2901,7 @@ bool RaycastGeometry(const Vec3& origin, const Vec3& unitDir, float distance, co
     }
     else
     {
-        const btVector3 lo = inverse * o;
+        const btVector3 lo = pose.invXform(o);
         const btVector3 ld = pose.getBasis().transpose() * d;
         switch (target.type)
         {
@@ -2908,11 +2919,19 @@ bool RaycastGeometry(const Vec3& origin, const Vec3& unitDir, float distance, co
     // only when it really starts inside.
     const double total = t + start;
     hit.distance = float(total);
-    hit.position = FromBt(ToBt(origin) + d * btScalar(total));
+    hit.position = FromBt(origin + d * btScalar(total));
     hit.normal = n.length2() > 0 ? FromBt(n.normalized()) : FromBt(-d);
     hit.u = hit.v = 0;
     hit.faceIndex = face;
     return true;
+}
+
+bool RaycastGeometry(const Vec3& origin, const Vec3& unitDir, float distance, const Geometry& target,
+                     btCollisionShape* targetShape, const btTransform& pose, QueryHit& hit)
+{
+    if (!IsFinite(origin) || !ValidQueryDirection(unitDir, distance) || !target.isValid())
+        return false;
+    return RaycastValidGeometry(ToBt(origin), UnitDirection(unitDir), distance, target, targetShape, pose, hit);
 }
 
 bool OverlapShapes(const btConvexShape* query, const btTransform& at, btCollisionShape* other,
@@ -2924,11 +2943,11 @@ bool OverlapShapes(const btConvexShape* query, const btTransform& at, btCollisio
 }
 
 bool SweepGeometry(const Vec3& unitDir, float distance, const Geometry& cast, btConvexShape* castShape,
-                   const Pose& castPose, const Geometry& target, btCollisionShape* targetShape, const Pose& targetPose,
+                   const Pose& castPose, const Geometry& target, btCollisionShape* targetShape, const btTransform& at,
                    QueryHit& hit, uint32_t hitFlags)
 {
     const btVector3 d = UnitDirection(unitDir);
-    const btTransform from = ToBt(castPose), at = ToBt(targetPose);
+    const btTransform from = ToBt(castPose);
     bool found = false;
     btVector3 lo, hi;
     targetShape->getAabb(at, lo, hi);
@@ -3000,7 +3019,9 @@ bool SweepGeometry(const Vec3& unitDir, float distance, const Geometry& cast, bt
 bool GeometryQuery::raycast(const Vec3& origin, const Vec3& unitDir, float distance, const Geometry& target,
                             const Pose& targetPose, QueryHit& hit)
 {
-    return RaycastGeometry(origin, unitDir, distance, target, nullptr, targetPose * GeometryOffset(target), hit);
+    if (!IsFinite(targetPose))
+        return false;
+    return RaycastGeometry(origin, unitDir, distance, target, nullptr, ToBt(targetPose * GeometryOffset(target)), hit);
 }
 
 bool GeometryQuery::overlap(const Geometry& a, const Pose& poseA, const Geometry& b, const Pose& poseB)
@@ -3030,7 +3051,7 @@ bool GeometryQuery::sweep(const Vec3& unitDir, float distance, const Geometry& c
     btConvexShape* castShape = MakeQueryShape(cast);
     btCollisionShape* targetShape = MakeCollisionShape(target, nullptr);
     const bool found = SweepGeometry(unitDir, distance, cast, castShape, castPose, target, targetShape,
-                                     targetPose * GeometryOffset(target), hit, hitFlags);
+                                     ToBt(targetPose * GeometryOffset(target)), hit, hitFlags);
     delete castShape;
     delete targetShape;
     return found;
@@ -3043,22 +3064,25 @@ bool Scene::raycast(const Vec3& origin, const Vec3& unitDir, float distance, Que
     if (!IsFinite(origin) || !ValidQueryDirection(unitDir, distance))
         return false;
     const btVector3 d = UnitDirection(unitDir);
+    const btVector3 from = ToBt(origin);
     thread_local std::vector<const btCollisionObject*> candidates;
     candidates.clear();
-    RayCandidates(*m_Impl->world, ToBt(origin), d, std::min(distance, kMaxQueryDistance), 0, candidates);
+    RayCandidates(*m_Impl->world, from, d, std::min(distance, kMaxQueryDistance), 0, candidates);
     bool go = true;
-    ForEachCandidateShape(candidates, filterData, filter, hitFlags, [&](Shape& shape, QueryHitType type) {
-        if (!go)
-            return;
-        QueryHit hit;
-        btCollisionShape* own =
-            IsMesh(shape.getGeometry()) ? static_cast<btCollisionShape*>(shape.m_CollisionShape) : nullptr;
-        if (!RaycastGeometry(origin, FromBt(d), distance, shape.getGeometry(), own, ShapeWorldPose(shape), hit))
-            return;
-        hit.shape = &shape;
-        hit.actor = shape.getActor();
-        go = AddHit(hits, hit, type, filterData, filter);
-    });
+    ForEachCandidateShape(
+        candidates, filterData, filter, hitFlags, [&](Shape& shape, QueryHitType type, const ActorImpl& actor) {
+            if (!go)
+                return;
+            QueryHit hit;
+            btCollisionShape* own =
+                IsMesh(shape.getGeometry()) ? static_cast<btCollisionShape*>(shape.m_CollisionShape) : nullptr;
+            if (!RaycastValidGeometry(from, d, distance, shape.getGeometry(), own, ShapeWorldTransform(actor, shape),
+                                      hit))
+                return;
+            hit.shape = &shape;
+            hit.actor = shape.getActor();
+            go = AddHit(hits, hit, type, filterData, filter);
+        });
     DropTouchesBeyondBlock(hits);
     return hits.hasBlock;
 }
@@ -3076,18 +3100,19 @@ bool Scene::sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDi
                   BoundingRadius(geometry) + 1e-3f, candidates);
     btConvexShape* castShape = MakeQueryShape(geometry);
     bool go = true;
-    ForEachCandidateShape(candidates, filterData, filter, hitFlags, [&](Shape& shape, QueryHitType type) {
-        if (!go)
-            return;
-        QueryHit hit;
-        if (!SweepGeometry(FromBt(d), distance, geometry, castShape, pose, shape.getGeometry(),
-                           static_cast<btCollisionShape*>(shape.m_CollisionShape), ShapeWorldPose(shape), hit,
-                           hitFlags))
-            return;
-        hit.shape = &shape;
-        hit.actor = shape.getActor();
-        go = AddHit(hits, hit, type, filterData, filter);
-    });
+    ForEachCandidateShape(candidates, filterData, filter, hitFlags,
+                          [&](Shape& shape, QueryHitType type, const ActorImpl& actor) {
+                              if (!go)
+                                  return;
+                              QueryHit hit;
+                              if (!SweepGeometry(FromBt(d), distance, geometry, castShape, pose, shape.getGeometry(),
+                                                 static_cast<btCollisionShape*>(shape.m_CollisionShape),
+                                                 ShapeWorldTransform(actor, shape), hit, hitFlags))
+                                  return;
+                              hit.shape = &shape;
+                              hit.actor = shape.getActor();
+                              go = AddHit(hits, hit, type, filterData, filter);
+                          });
     delete castShape;
     DropTouchesBeyondBlock(hits);
     return hits.hasBlock;
@@ -3110,18 +3135,19 @@ bool Scene::overlap(const Geometry& geometry, const Pose& pose, QueryBuffer& hit
     m_Impl->world->getBroadphase()->aabbTest(lo, hi, callback);
     uint32_t hitFlags = 0;
     bool go = true;
-    ForEachCandidateShape(candidates, filterData, filter, hitFlags, [&](Shape& shape, QueryHitType type) {
-        if (!go)
-            return;
-        btCollisionShape* other = static_cast<btCollisionShape*>(shape.m_CollisionShape);
-        if (!OverlapShapes(query, at, other, ToBt(ShapeWorldPose(shape)), nullptr))
-            return;
-        QueryHit hit;
-        hit.shape = &shape;
-        hit.actor = shape.getActor();
-        hit.position = pose.p;
-        go = AddHit(hits, hit, type, filterData, filter);
-    });
+    ForEachCandidateShape(candidates, filterData, filter, hitFlags,
+                          [&](Shape& shape, QueryHitType type, const ActorImpl& actor) {
+                              if (!go)
+                                  return;
+                              btCollisionShape* other = static_cast<btCollisionShape*>(shape.m_CollisionShape);
+                              if (!OverlapShapes(query, at, other, ShapeWorldTransform(actor, shape), nullptr))
+                                  return;
+                              QueryHit hit;
+                              hit.shape = &shape;
+                              hit.actor = shape.getActor();
+                              hit.position = pose.p;
+                              go = AddHit(hits, hit, type, filterData, filter);
+                          });
     delete query;
     // An overlap has no distance: every touch stays.
     return hits.hasBlock;

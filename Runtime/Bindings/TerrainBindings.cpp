@@ -18,6 +18,7 @@
 #include "Runtime/Terrain/Physics/TerrainCollider.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainSplats.h"
 
 namespace
 {
@@ -244,6 +245,53 @@ ScriptingArrayPtr TerrainData_GetHeights(ScriptingObjectPtr self, int32_t xBase,
                        static_cast<float*>(ScriptingArrayElementPtr(array, 0, sizeof(float))));
     return array;
 }
+int32_t TerrainData_get_alphamapLayers(ScriptingObjectPtr self)
+{
+    return GetAlphaLayerCount(Data(self));
+}
+int32_t TerrainData_get_Internal_alphamapResolution(ScriptingObjectPtr self)
+{
+    return Data(self).GetSplatDatabase().m_AlphamapResolution;
+}
+void TerrainData_set_Internal_alphamapResolution(ScriptingObjectPtr self, int32_t resolution)
+{
+    SetAlphamapResolution(Data(self), resolution);
+}
+int32_t TerrainData_get_Internal_baseMapResolution(ScriptingObjectPtr self)
+{
+    return Data(self).GetSplatDatabase().m_BaseMapResolution;
+}
+void TerrainData_set_Internal_baseMapResolution(ScriptingObjectPtr self, int32_t resolution)
+{
+    SplatDatabase& splats = Data(self).GetSplatDatabase();
+    splats.m_BaseMapResolution = resolution;
+    splats.m_BaseMapDirty = true;
+}
+ScriptingArrayPtr TerrainData_GetAlphamaps(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    TerrainData& data = Data(self);
+    if (x < 0 || y < 0 || width < 0 || height < 0)
+        RaiseArgumentException("%s", "Invalid argument for GetAlphaMaps");
+    const int32_t layers = GetAlphaLayerCount(data);
+    ScriptingArrayPtr array = ScriptingArrayNew3D(SingleClass(), sizeof(float), height, width, layers);
+    if (int64_t(width) * height * layers > 0)
+        GetAlphamaps(data, x, y, width, height, static_cast<float*>(ScriptingArrayElementPtr(array, 0, sizeof(float))));
+    return array;
+}
+void TerrainData_Internal_SetAlphamaps(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width, int32_t height,
+                                       ScriptingArrayPtr weights)
+{
+    TerrainData& data = Data(self);
+    if (weights == nullptr)
+        RaiseNullReferenceException("map");
+    if (int64_t(width) * height * GetAlphaLayerCount(data) <= 0)
+        return;
+    if (ScriptingArrayLength(weights) < int64_t(width) * height * GetAlphaLayerCount(data))
+        RaiseArgumentException("%s", "Invalid argument for SetAlphaMaps");
+    SetAlphamaps(data, x, y, width, height,
+                 static_cast<const float*>(ScriptingArrayElementPtr(weights, 0, sizeof(float))));
+    data.UpdateUsers(0);
+}
 void TerrainData_Internal_SetHeights(ScriptingObjectPtr self, int32_t xBase, int32_t yBase, int32_t width,
                                      int32_t height, ScriptingArrayPtr heights)
 {
@@ -339,6 +387,96 @@ void TerrainData_set_treePrototypes(ScriptingObjectPtr self, ScriptingArrayPtr p
     data.SetTreePrototypes(copy.data(), copy.size());
 }
 
+// Script splat prototypes: texture and normal-map references, tile size and offset, the
+// specular-metallic value and the smoothness at their fields' offsets.
+struct SplatPrototypeFields
+{
+    int32_t texture = -1, normalMap = -1, tileSize = -1, tileOffset = -1, specularMetallic = -1, smoothness = -1;
+};
+SplatPrototypeFields SplatFields(ScriptingClassPtr klass)
+{
+    SplatPrototypeFields fields;
+    if (klass == nullptr)
+        return fields;
+    const struct
+    {
+        const char* name;
+        int32_t* offset;
+    } named[] = {{"m_Texture", &fields.texture},
+                 {"m_NormalMap", &fields.normalMap},
+                 {"m_TileSize", &fields.tileSize},
+                 {"m_TileOffset", &fields.tileOffset},
+                 {"m_SpecularMetallic", &fields.specularMetallic},
+                 {"m_Smoothness", &fields.smoothness}};
+    for (const auto& field : named)
+        if (ScriptingFieldPtr f = ScriptingClassGetFieldFromName(klass, field.name))
+            *field.offset = ScriptingFieldGetOffset(f);
+    return fields;
+}
+ScriptingArrayPtr TerrainData_get_splatPrototypes(ScriptingObjectPtr self)
+{
+    const dynamic_array<SplatPrototype>& layers = Data(self).GetSplatDatabase().m_Splats;
+    ScriptingClassPtr klass = GetTerrainScriptingClasses().splatPrototype;
+    if (klass == nullptr)
+        RaiseQuellinException("The script class %s is not loaded.", "SplatPrototype");
+    const SplatPrototypeFields fields = SplatFields(klass);
+    ScriptingArrayPtr array = ScriptingArrayNew(klass, sizeof(void*), int64_t(layers.size()));
+    for (size_t i = 0; i < layers.size(); ++i)
+    {
+        ScriptingObjectPtr prototype = ScriptingObjectNewLogged(klass);
+        if (prototype == nullptr)
+            continue;
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(prototype);
+        const SplatPrototype& layer = layers[i];
+        const auto Store = [&](int32_t offset, const void* value, size_t size) {
+            if (offset >= 0)
+                std::memcpy(bytes + offset, value, size);
+        };
+        ScriptingObjectPtr texture = Wrap(static_cast<Texture2D*>(layer.texture));
+        ScriptingObjectPtr normalMap = Wrap(static_cast<Texture2D*>(layer.normalMap));
+        Store(fields.texture, &texture, sizeof(texture));
+        Store(fields.normalMap, &normalMap, sizeof(normalMap));
+        Store(fields.tileSize, &layer.tileSize, sizeof(Vector2f));
+        Store(fields.tileOffset, &layer.tileOffset, sizeof(Vector2f));
+        Store(fields.specularMetallic, &layer.specularMetallic, sizeof(Vector4f));
+        Store(fields.smoothness, &layer.smoothness, sizeof(float));
+        ScriptingArrayStoreReference(array, int64_t(i), prototype);
+    }
+    return array;
+}
+void TerrainData_set_splatPrototypes(ScriptingObjectPtr self, ScriptingArrayPtr prototypes)
+{
+    TerrainData& data = Data(self);
+    if (prototypes == nullptr)
+        RaiseNullReferenceException("splatPrototypes");
+    const SplatPrototypeFields fields = SplatFields(GetTerrainScriptingClasses().splatPrototype);
+    dynamic_array<SplatPrototype> copy(kMemTerrain);
+    const int64_t count = ScriptingArrayLength(prototypes);
+    for (int64_t i = 0; i < count; ++i)
+    {
+        SplatPrototype layer;
+        if (ScriptingObjectPtr element = ScriptingArrayLoadReference(prototypes, i))
+        {
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(element);
+            const auto Load = [&](int32_t offset, void* value, size_t size) {
+                if (offset >= 0)
+                    std::memcpy(value, bytes + offset, size);
+            };
+            ScriptingObjectPtr texture = nullptr, normalMap = nullptr;
+            Load(fields.texture, &texture, sizeof(texture));
+            Load(fields.normalMap, &normalMap, sizeof(normalMap));
+            layer.texture.SetInstanceID(ScriptingObjectToInstanceID(texture));
+            layer.normalMap.SetInstanceID(ScriptingObjectToInstanceID(normalMap));
+            Load(fields.tileSize, &layer.tileSize, sizeof(Vector2f));
+            Load(fields.tileOffset, &layer.tileOffset, sizeof(Vector2f));
+            Load(fields.specularMetallic, &layer.specularMetallic, sizeof(Vector4f));
+            Load(fields.smoothness, &layer.smoothness, sizeof(float));
+        }
+        copy.push_back(layer);
+    }
+    SetSplatPrototypes(data, copy.data(), copy.size());
+}
+
 // ---- TerrainCollider ----
 void TerrainCollider_set_terrainData(ScriptingObjectPtr self, ScriptingObjectPtr data)
 {
@@ -395,6 +533,15 @@ void RegisterTerrainInternalCalls()
     REGISTER_DATA(GetHeights);
     REGISTER_DATA(Internal_SetHeights);
     REGISTER_DATA(INTERNAL_CALL_GetInterpolatedNormal);
+    REGISTER_DATA(get_alphamapLayers);
+    REGISTER_DATA(get_Internal_alphamapResolution);
+    REGISTER_DATA(set_Internal_alphamapResolution);
+    REGISTER_DATA(get_Internal_baseMapResolution);
+    REGISTER_DATA(set_Internal_baseMapResolution);
+    REGISTER_DATA(GetAlphamaps);
+    REGISTER_DATA(Internal_SetAlphamaps);
+    REGISTER_DATA(get_splatPrototypes);
+    REGISTER_DATA(set_splatPrototypes);
     REGISTER_DATA(set_treeInstances);
     REGISTER_DATA(get_treePrototypes);
     REGISTER_DATA(set_treePrototypes);

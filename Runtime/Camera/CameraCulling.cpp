@@ -18,6 +18,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Geometry/ProjectionPlanes.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
@@ -298,6 +299,10 @@ void Camera::Cull(Camera& camera, uint32_t requestFlags, CullResults& results)
     Renderer::UpdatePendingRenderers(false);
     RendererScene& scene = GetRendererScene();
     scene.UpdateDirtyBounds();
+    // Terrains add their patches to the camera's one-frame renderers before those are listed.
+    if (results.parameters.cullingMask != 0)
+        if (ITerrainManager* terrains = GetTerrainManagerInterface())
+            terrains->CullAllTerrains(camera, results.parameters);
 
     const uint32_t staticCount = scene.GetStaticCount();
     results.lists[kCullListStatic] = CullingList{scene.GetRecords(), scene.GetBounds(), staticCount};

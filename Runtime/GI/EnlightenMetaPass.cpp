@@ -4,7 +4,9 @@
 
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Lightmaps/LightmapSettings.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -124,13 +126,42 @@ void RenderMetaPass(uint32_t flags, const MetaRenderRequest* requests, int32_t c
         return;
 
     std::vector<MetaDrawEntry> entries;
+    static const RTTI* const s_Terrain = TypeManager::Get().ClassIDToRTTI(218);
     for (int32_t r = 0; r < count; ++r)
     {
         const MetaRenderRequest& request = requests[r];
         entries.clear();
         Object* object = Object::IDToPointer(request.object);
-        // Terrains have no mesh here until the terrain module offers one; they are skipped with
-        // every other object that is not a mesh renderer.
+        ITerrainManager* terrains = GetTerrainManagerInterface();
+        if (object != nullptr && s_Terrain != nullptr && terrains != nullptr && object->IsDerivedFrom(s_Terrain))
+        {
+            // A terrain draws its base map flat over the quad, its texture placed by the request's
+            // scale and offset, which are put back afterwards. (The terrain is a component
+            // through Behaviour alone: its object is the terrain.)
+            Terrain& terrain = *reinterpret_cast<Terrain*>(object);
+            Material* material = terrains->GetBasemapMaterial(terrain);
+            Mesh* quad = terrains->GetQuadMesh(terrain);
+            const int32_t pass = FindMetaPass(material);
+            if (material == nullptr || quad == nullptr || pass < 0 ||
+                !MetaPassAdmitsMaterial(flags, mode, material->GetLightmapFlags()))
+                continue;
+            const FastPropertyName texture(terrains->GetBasemapTextureProperty());
+            material->SetTextureScaleAndOffset(texture, request.terrainTextureScale, request.terrainTextureOffset);
+            Vector4f* builtins = device.GetBuiltinParamValues().vectors;
+            builtins[kBuiltinLightmapST] = request.lightmapST;
+            builtins[kBuiltinDynamicLightmapST] = request.lightmapST;
+            if (material->SetPass(pass, *globals, material->GetShader()->GetActiveSubShaderIndex()) != nullptr)
+            {
+                MeshDrawPassState passState = {quad->GetAvailableChannels()};
+                MeshBuffers buffers;
+                quad->GetMeshBuffers(buffers, passState.channels, nullptr, false);
+                if (buffers.indexBuffer != nullptr)
+                    DrawMeshWithBuffers(buffers, *quad, passState, 0);
+            }
+            material->SetTextureScaleAndOffset(texture, Vector2f(1, 1), Vector2f(0, 0));
+            continue;
+        }
+        // Every other object that is not a mesh renderer is skipped.
         if (object == nullptr || !object->IsDerivedFrom<MeshRenderer>())
             continue;
         MeshRenderer& renderer = *static_cast<MeshRenderer*>(object);

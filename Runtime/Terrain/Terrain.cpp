@@ -2,11 +2,17 @@
 
 #include <cmath>
 
+#include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
+#include "Runtime/Terrain/SplatMaterials.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
 
 IMPLEMENT_OBJECT_CLASS(Terrain, 218, "")
 IMPLEMENT_OBJECT_SERIALIZE(Terrain)
@@ -23,7 +29,46 @@ Terrain::Terrain(MemLabelIdentifier label, ObjectCreationMode mode) : Super(labe
     Terrain::ResetToDefaults();
 }
 
-Terrain::~Terrain() = default;
+Terrain::~Terrain()
+{
+    Flush();
+    delete m_SplatMaterials;
+}
+
+void Terrain::CleanupBeforeDestroy()
+{
+    DestroyQuadMesh();
+    Super::CleanupBeforeDestroy();
+}
+
+void Terrain::DestroyQuadMesh()
+{
+    if (Object* mesh = Object::IDToPointer(m_QuadMesh.GetInstanceID()))
+        DestroyObjectChecked(mesh, true);
+    m_QuadMesh = PPtr<Mesh>();
+}
+
+Mesh* Terrain::GetQuadMesh()
+{
+    if (Object* existing = Object::IDToPointer(m_QuadMesh.GetInstanceID()))
+        return static_cast<Mesh*>(existing);
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->SetHideFlags(61);
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1)};
+    const float uvs[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    mesh->SetVertices(positions, 4);
+    mesh->SetUVs(0, uvs, 2, 4);
+    // The meta pass places vertices by a lightmap coordinate set: both are the quad's own.
+    mesh->SetUVs(1, uvs, 2, 4);
+    mesh->SetUVs(2, uvs, 2, 4);
+    mesh->SetIndices16(indices, 6, 0, 0, true);
+    mesh->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
+    m_QuadMesh = PPtr<Mesh>(mesh->GetInstanceID());
+    return mesh;
+}
 
 void Terrain::ResetToDefaults()
 {
@@ -144,14 +189,18 @@ void Terrain::SetTerrainData(int32_t instanceID)
             data->AddUser(self);
     }
     m_TerrainData.SetInstanceID(instanceID);
+    if (m_SplatMaterials != nullptr)
+        m_SplatMaterials->SetTerrainData(instanceID);
     Flush();
 }
 
 void Terrain::SetMaterialTemplate(int32_t instanceID)
 {
-    // Stored; the splat materials that use it come with the terrain renderer.
-    if (instanceID != m_MaterialTemplate.GetInstanceID())
-        m_MaterialTemplate.SetInstanceID(instanceID);
+    if (instanceID == m_MaterialTemplate.GetInstanceID())
+        return;
+    m_MaterialTemplate.SetInstanceID(instanceID);
+    if (m_SplatMaterials != nullptr)
+        m_SplatMaterials->SetTemplate(instanceID, m_MaterialType);
 }
 
 void Terrain::SetDetailObjectDensity(float density)
@@ -171,6 +220,93 @@ void Terrain::SetNeighbors(Terrain* left, Terrain* top, Terrain* right, Terrain*
 void Terrain::Flush()
 {
     ++m_FlushCount;
+    for (TerrainRendererSet& set : m_RendererSets)
+        delete set.terrain;
+    m_RendererSets.clear();
+}
+
+TerrainRendererSet* Terrain::GetRenderersForCamera(const Camera& camera, bool create)
+{
+    if (GetGameObjectPtr() == nullptr || (camera.GetCullingMask() & (1u << (GetGameObject().GetLayer() & 31))) == 0)
+        return nullptr;
+    const int32_t frame = GetGameClock().GetFrameCount();
+    for (TerrainRendererSet& set : m_RendererSets)
+        if (set.camera == camera.GetInstanceID())
+        {
+            set.lastUsedFrame = frame;
+            return &set;
+        }
+    TerrainData* data = GetTerrainData();
+    if (!create || data == nullptr)
+        return nullptr;
+    TerrainRendererSet set;
+    set.camera = camera.GetInstanceID();
+    set.lastUsedFrame = frame;
+    set.terrain = new TerrainRenderer(data->GetInstanceID(), GetPosition());
+    set.terrain->m_LightmapIndex = m_LightmapIndex;
+    set.terrain->m_LightmapIndexDynamic = m_LightmapIndexDynamic;
+    set.terrain->m_LightmapST = GetRendererLightmapScaleOffset(0);
+    set.terrain->m_LightmapSTDynamic = GetRendererLightmapScaleOffset(1);
+    m_RendererSets.push_back(set);
+    return &m_RendererSets.back();
+}
+
+void Terrain::CollectUnusedRenderers()
+{
+    const int32_t frame = GetGameClock().GetFrameCount();
+    size_t kept = 0;
+    for (size_t i = 0; i < m_RendererSets.size(); ++i)
+    {
+        TerrainRendererSet& set = m_RendererSets[i];
+        Object* camera = Object::IDToPointer(set.camera);
+        if (camera == nullptr || !camera->IsDerivedFrom<Camera>() || frame - set.lastUsedFrame > 100)
+        {
+            delete set.terrain;
+            continue;
+        }
+        m_RendererSets[kept++] = set;
+    }
+    m_RendererSets.resize_uninitialized(kept);
+}
+
+Vector4f Terrain::GetRendererLightmapScaleOffset(int32_t which) const
+{
+    if (which == 0)
+        return m_LightmapTilingOffset;
+    const Vector4f& d = m_LightmapTilingOffsetDynamic;
+    const Vector4f& u = m_DynamicUVST;
+    return Vector4f(d.x * u.x, d.y * u.y, d.z + d.x * u.z, d.w + d.y * u.w);
+}
+
+void Terrain::ApplyLightmapsToRenderers()
+{
+    for (TerrainRendererSet& set : m_RendererSets)
+    {
+        set.terrain->m_LightmapIndex = m_LightmapIndex;
+        set.terrain->m_LightmapIndexDynamic = m_LightmapIndexDynamic;
+        set.terrain->m_LightmapST = GetRendererLightmapScaleOffset(0);
+        set.terrain->m_LightmapSTDynamic = GetRendererLightmapScaleOffset(1);
+    }
+}
+
+void Terrain::SetLightmapIndices(uint32_t indices)
+{
+    const uint16_t baked = uint16_t(indices & 0xFFFFu), dynamic = uint16_t(indices >> 16);
+    if (baked == m_LightmapIndex && dynamic == m_LightmapIndexDynamic)
+        return;
+    m_LightmapIndex = baked;
+    m_LightmapIndexDynamic = dynamic;
+    ApplyLightmapsToRenderers();
+}
+
+void Terrain::SetLightmapScaleOffset(int32_t which, const Vector4f& scaleOffset)
+{
+    Vector4f& stored = which == 0 ? m_LightmapTilingOffset : m_LightmapTilingOffsetDynamic;
+    if (stored.x == scaleOffset.x && stored.y == scaleOffset.y && stored.z == scaleOffset.z &&
+        stored.w == scaleOffset.w)
+        return;
+    stored = scaleOffset;
+    ApplyLightmapsToRenderers();
 }
 
 void Terrain::OnTerrainChanged(int32_t flags)
@@ -187,6 +323,14 @@ void Terrain::ApplyPendingChanges()
 {
     if (GetTerrainData() == nullptr)
         Flush();
+    if ((m_PendingChanges & TerrainData::kHeightsChanged) != 0)
+        for (TerrainRendererSet& set : m_RendererSets)
+        {
+            set.terrain->ReleaseDrawnNodes();
+            set.terrain->RebuildNodes();
+        }
+    if (m_SplatMaterials != nullptr && m_PendingChanges != 0)
+        m_SplatMaterials->Update();
     m_PendingChanges = 0;
 }
 
@@ -207,6 +351,9 @@ void Terrain::AddToManager()
     if (ITerrainManager* manager = GetTerrainManagerInterface())
         manager->AddTerrain(*this);
     m_Registered = true;
+    delete m_SplatMaterials;
+    m_SplatMaterials = new SplatMaterials(m_TerrainData.GetInstanceID(), m_MaterialType,
+                                          m_MaterialTemplate.GetInstanceID(), m_LegacySpecular, m_LegacyShininess);
     if (TerrainData* data = GetTerrainData())
         if (GetGameObjectPtr() != nullptr)
             data->AddUser(GetGameObject().GetInstanceID());
@@ -220,5 +367,7 @@ void Terrain::RemoveFromManager()
     if (TerrainData* data = GetTerrainData())
         if (GetGameObjectPtr() != nullptr)
             data->RemoveUser(GetGameObject().GetInstanceID());
+    delete m_SplatMaterials;
+    m_SplatMaterials = nullptr;
     Flush();
 }

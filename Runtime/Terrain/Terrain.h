@@ -22,6 +22,18 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
 
+class Camera;
+class Mesh;
+class TerrainRenderer;
+
+// A camera's renderers of one terrain, made on the camera's first cull of it.
+struct TerrainRendererSet
+{
+    int32_t camera = 0; // instance identifier: a destroyed camera resolves to nothing
+    TerrainRenderer* terrain = nullptr;
+    int32_t lastUsedFrame = 0;
+};
+
 class Terrain : public Behaviour
 {
     QUELLIN_OBJECT_CLASS(Terrain, Behaviour)
@@ -34,6 +46,7 @@ public:
 
     void ResetToDefaults() override;
     void AddToManager() override;
+    void CleanupBeforeDestroy() override;
     void RemoveFromManager() override;
 
     float SampleHeight(const Vector3f& worldPosition) const;
@@ -49,13 +62,31 @@ public:
     int32_t GetTopNeighbor() const { return m_TopNeighbor; }
     int32_t GetRightNeighbor() const { return m_RightNeighbor; }
     int32_t GetBottomNeighbor() const { return m_BottomNeighbor; }
-    // Drops every camera's renderers (none are kept before the terrain is drawn).
+    // Drops every camera's renderers.
     void Flush();
     int32_t GetFlushCount() const { return m_FlushCount; }
     void OnTerrainChanged(int32_t flags);
     int32_t GetPendingChanges() const { return m_PendingChanges; }
-    // The pending changes taken for a cull: a terrain whose data went away flushes.
+    // The pending changes taken for a cull: a terrain whose data went away flushes; changed heights
+    // release the drawn patches and rebuild the patch nodes.
     void ApplyPendingChanges();
+    // The camera's renderers (made when `create` and the data resolve); null when the camera's
+    // culling mask leaves out the terrain's layer.
+    TerrainRendererSet* GetRenderersForCamera(const Camera& camera, bool create);
+    // Drops the sets of cameras gone or unused for more than 100 frames.
+    void CollectUnusedRenderers();
+    const dynamic_array<TerrainRendererSet>& GetRendererSets() const { return m_RendererSets; }
+    // Low half the baked index, high half the real-time one; copied into every renderer.
+    void SetLightmapIndices(uint32_t indices);
+    // which 0: baked, 1: real-time.
+    void SetLightmapScaleOffset(int32_t which, const Vector4f& scaleOffset);
+    // The scale-offset renderers get for lightmap `which` (the real-time one composed with the
+    // dynamic UV scale-offset).
+    Vector4f GetRendererLightmapScaleOffset(int32_t which) const;
+    // The materials near patches draw with, in pass order, and the base-map material (instance
+    // identifiers; see TerrainMaterials.h).
+    class SplatMaterials* GetSplatMaterials() const { return m_SplatMaterials; }
+    Mesh* GetQuadMesh();
     // The heightmap's root patch bounds at the terrain's position; without data an empty box there.
     AABB GetWorldBounds() const;
     Vector3f GetPosition() const;
@@ -85,14 +116,21 @@ public:
     Vector4f m_ChunkDynamicUVST;
     bool m_BakeLightProbesForTrees;
 
-private:
+    // Where the terrain stood at its last cull: a move drops the renderers.
     Vector3f m_LastPosition = Vector3f(0, 0, 0);
+
+private:
     PPtr<TerrainData> m_TerrainData;
     float m_DetailObjectDensity;
     PPtr<Material> m_MaterialTemplate;
     int32_t m_LeftNeighbor = 0, m_RightNeighbor = 0, m_BottomNeighbor = 0, m_TopNeighbor = 0;
     int32_t m_PendingChanges = 0;
     int32_t m_FlushCount = 0;
+    dynamic_array<TerrainRendererSet> m_RendererSets = dynamic_array<TerrainRendererSet>(kMemTerrain);
+    class SplatMaterials* m_SplatMaterials = nullptr;
+    PPtr<Mesh> m_QuadMesh;
+    void ApplyLightmapsToRenderers();
+    void DestroyQuadMesh();
     bool m_Registered = false;
 };
 

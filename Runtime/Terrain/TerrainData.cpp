@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 #include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainSplats.h"
 
 IMPLEMENT_OBJECT_CLASS(TerrainData, 156, "")
 IMPLEMENT_OBJECT_SERIALIZE(TerrainData)
@@ -43,6 +44,7 @@ void TerrainData::CleanupBeforeDestroy()
     // The users hear of it while the data are all still here.
     UpdateUsers(kDataDestroyed);
     m_TreeDatabase.DestroyPrototypeMaterials();
+    ReleaseBasemap(*this);
     Super::CleanupBeforeDestroy();
 }
 

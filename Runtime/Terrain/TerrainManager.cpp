@@ -4,11 +4,18 @@
 #include <cmath>
 #include <new>
 
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TerrainSplats.h"
 
 TerrainManager::TerrainManager() = default;
 TerrainManager::~TerrainManager() = default;
@@ -40,6 +47,196 @@ bool TerrainManager::GetInterpolatedHeight(const Object* terrainData, const Vect
         return false;
     out = terrainPosition.y + map.GetInterpolatedHeight(nx, nz);
     return true;
+}
+
+const char* const TerrainManager::kNeighbourTexts[4] = {
+    "Left neighbor of the terrain has a different heightmap resolution. Stop neighboring.",
+    "Top neighbor of the terrain has a different heightmap resolution. Stop neighboring.",
+    "Right neighbor of the terrain has a different heightmap resolution. Stop neighboring.",
+    "Bottom neighbor of the terrain has a different heightmap resolution. Stop neighboring.",
+};
+
+void TerrainManager::WarnNeighbour(int32_t side, int32_t terrainID)
+{
+    if (m_Warned.insert(std::make_pair(side, terrainID)).second)
+        LogMessage(kNeighbourTexts[side], 0, __FILE__, __LINE__, kLogModeWarning, terrainID);
+}
+
+void TerrainManager::CullAllTerrains(Camera& camera, const CullingParameters& parameters)
+{
+    struct Culled
+    {
+        Terrain* terrain;
+        TerrainRendererSet* set;
+    };
+    std::vector<Culled> culled;
+    culled.reserve(m_ActiveTerrains.size());
+    // A terrain's culling may destroy nothing, but the list is copied: callbacks below reach scripts.
+    const std::vector<Terrain*> terrains = m_ActiveTerrains;
+    for (Terrain* terrain : terrains)
+    {
+        if (terrain->GetGameObjectPtr() == nullptr ||
+            (parameters.cullingMask & (1u << (terrain->GetGameObject().GetLayer() & 31))) == 0)
+            continue;
+        const Vector3f position = terrain->GetPosition();
+        if (position.x != terrain->m_LastPosition.x || position.y != terrain->m_LastPosition.y ||
+            position.z != terrain->m_LastPosition.z)
+        {
+            terrain->m_LastPosition = position;
+            terrain->Flush();
+        }
+        terrain->CollectUnusedRenderers();
+        terrain->ApplyPendingChanges();
+        TerrainRendererSet* set = terrain->GetRenderersForCamera(camera, true);
+        TerrainData* data = terrain->GetTerrainData();
+        if (set == nullptr || data == nullptr)
+            continue;
+        const Vector3f size = GetHeightmapSize(data->GetHeightmap());
+        if (size.x == 0 || size.z == 0)
+            continue;
+        culled.push_back(Culled{terrain, set});
+        // A base map made in another colour space is made again (once: generating stores the space).
+        SplatDatabase& splats = data->GetSplatDatabase();
+        if (splats.m_ColorSpace != GetActiveColorSpace())
+            splats.m_BaseMapDirty = true;
+        if (splats.m_BaseMapDirty && splats.m_BaseMap != nullptr)
+            GenerateBasemap(*data);
+        if (terrain->m_DrawHeightmap)
+            set->terrain->SelectLOD(camera, terrain->m_HeightmapMaximumLOD, terrain->m_HeightmapPixelError,
+                                    terrain->m_SplatMapDistance);
+    }
+    // Neighbour links: terrains that draw their heightmap and were culled by this camera, of the
+    // same level count.
+    for (const Culled& c : culled)
+    {
+        if (!c.terrain->m_DrawHeightmap)
+            continue;
+        const int32_t ids[4] = {c.terrain->GetLeftNeighbor(), c.terrain->GetTopNeighbor(),
+                                c.terrain->GetRightNeighbor(), c.terrain->GetBottomNeighbor()};
+        TerrainRenderer* links[4] = {};
+        for (int32_t side = 0; side < 4; ++side)
+        {
+            Object* object = Object::IDToPointer(ids[side]);
+            if (object == nullptr || !object->IsDerivedFrom<Terrain>())
+                continue;
+            Terrain* neighbour = static_cast<Terrain*>(object);
+            if (!neighbour->m_DrawHeightmap)
+                continue;
+            TerrainRendererSet* set = neighbour->GetRenderersForCamera(camera, false);
+            if (set == nullptr)
+                continue;
+            if (set->terrain->GetLevels() != c.set->terrain->GetLevels())
+            {
+                WarnNeighbour(side, c.terrain->GetInstanceID());
+                continue;
+            }
+            links[side] = set->terrain;
+        }
+        c.set->terrain->m_Left = links[0];
+        c.set->terrain->m_Top = links[1];
+        c.set->terrain->m_Right = links[2];
+        c.set->terrain->m_Bottom = links[3];
+    }
+    for (const Culled& c : culled)
+        if (c.terrain->m_DrawHeightmap)
+            c.set->terrain->EnforceNeighbourLevels();
+    for (const Culled& c : culled)
+    {
+        if (!c.terrain->m_DrawHeightmap)
+            continue;
+        TerrainSubmitContext context;
+        context.camera = &camera;
+        context.layer = int32_t(c.terrain->GetGameObject().GetLayer());
+        context.castShadows = c.terrain->m_CastShadows;
+        context.reflectionProbeUsage = c.terrain->m_ReflectionProbeUsage;
+        if (c.terrain->m_ReflectionProbeUsage > 0)
+            if (Transform* transform = c.terrain->GetGameObject().QueryComponent<Transform>())
+                context.probeAnchor = transform->GetInstanceID();
+        int32_t passes[SplatMaterials::kMaxPasses] = {};
+        if (SplatMaterials* materials = c.terrain->GetSplatMaterials())
+        {
+            context.passCount = materials->GetPassMaterials(passes);
+            context.baseMapMaterial =
+                materials->GetBasemapMaterial() != nullptr ? materials->GetBasemapMaterial()->GetInstanceID() : 0;
+        }
+        context.passMaterials = passes;
+        c.set->terrain->SubmitNodes(context);
+    }
+}
+
+void TerrainManager::ClearLightmapData()
+{
+    dynamic_array<Object*> terrains(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<Terrain>(), terrains, false);
+    for (Object* object : terrains)
+    {
+        Terrain* terrain = static_cast<Terrain*>(object);
+        if (terrain->IsPersistent())
+            continue;
+        terrain->SetLightmapIndices(0xFFFFFFFFu);
+        terrain->SetLightmapScaleOffset(0, Vector4f(1, 1, 0, 0));
+        terrain->SetLightmapScaleOffset(1, Vector4f(1, 1, 0, 0));
+    }
+}
+
+void TerrainManager::ReleaseRenderResources()
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+        for (const TerrainRendererSet& set : terrain->GetRendererSets())
+            set.terrain->ReleaseRenderResources();
+}
+
+Material* TerrainManager::GetBasemapMaterial(Terrain& terrain)
+{
+    SplatMaterials* materials = terrain.GetSplatMaterials();
+    return materials != nullptr ? materials->GetBasemapMaterial() : nullptr;
+}
+
+bool TerrainManager::GetWorldBounds(Terrain& terrain, AABB& out)
+{
+    out = terrain.GetWorldBounds();
+    return true;
+}
+
+bool TerrainManager::GetProbeWorldBounds(Terrain& terrain, AABB& out)
+{
+    return GetWorldBounds(terrain, out);
+}
+
+Mesh* TerrainManager::GetQuadMesh(Terrain& terrain)
+{
+    return terrain.GetQuadMesh();
+}
+
+void TerrainManager::ShiftLightmapIndices(const std::vector<int32_t>& renderers, int32_t baked, int32_t realtime)
+{
+    for (int32_t id : renderers)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object == nullptr || !object->IsDerivedFrom<Terrain>())
+            continue;
+        Terrain* terrain = static_cast<Terrain*>(object);
+        uint32_t s = terrain->m_LightmapIndex, d = terrain->m_LightmapIndexDynamic;
+        if (s != 0xFFFE && s != 0xFFFF)
+            s = (s + uint32_t(baked)) & 0xFFFFu;
+        if (d != 0xFFFE && d != 0xFFFF)
+            d = (d + uint32_t(realtime)) & 0xFFFFu;
+        terrain->SetLightmapIndices(s | (d << 16));
+    }
+}
+
+void TerrainManager::OffsetLightmapIndices(int32_t bakedThreshold, int32_t bakedDelta, int32_t realtimeThreshold,
+                                           int32_t realtimeDelta)
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+    {
+        int32_t s = terrain->m_LightmapIndex, d = terrain->m_LightmapIndexDynamic;
+        if (bakedThreshold <= s && s <= 0xFFFD)
+            s += bakedDelta;
+        if (realtimeThreshold <= d && d <= 0xFFFD)
+            d += realtimeDelta;
+        terrain->SetLightmapIndices(uint32_t(s & 0xFFFF) | (uint32_t(d & 0xFFFF) << 16));
+    }
 }
 
 void TerrainManager::AddTerrain(Terrain& terrain)
@@ -92,6 +289,13 @@ void CreateTerrainManager()
 
 void DestroyTerrainManager()
 {
+    // Assets still alive when the module ends (made by scripts and never destroyed, or left by a
+    // start-up that deletes no objects) go now, while the manager their terrains report to and
+    // the kit their height fields came from are still there.
+    dynamic_array<Object*> assets(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<TerrainData>(), assets, true);
+    for (Object* asset : assets)
+        Object::Destroy(asset);
     ITerrainManager* manager = GetTerrainManagerInterface();
     SetTerrainManagerInterface(nullptr);
     if (manager != nullptr)

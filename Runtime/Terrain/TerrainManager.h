@@ -10,6 +10,8 @@
 //
 // Main thread only.
 
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
@@ -24,6 +26,16 @@ public:
     Vector3f GetHeightmapSize(const Heightmap& heightmap) override;
     bool GetInterpolatedHeight(const Object* terrainData, const Vector3f& terrainPosition, const Vector3f& position,
                                float& out) override;
+    void CullAllTerrains(Camera& camera, const CullingParameters& parameters) override;
+    void ClearLightmapData() override;
+    void ReleaseRenderResources() override;
+    Material* GetBasemapMaterial(Terrain& terrain) override;
+    bool GetWorldBounds(Terrain& terrain, AABB& out) override;
+    bool GetProbeWorldBounds(Terrain& terrain, AABB& out) override;
+    Mesh* GetQuadMesh(Terrain& terrain) override;
+    void ShiftLightmapIndices(const std::vector<int32_t>& renderers, int32_t baked, int32_t realtime) override;
+    void OffsetLightmapIndices(int32_t bakedThreshold, int32_t bakedDelta, int32_t realtimeThreshold,
+                               int32_t realtimeDelta) override;
     void AddTerrain(Terrain& terrain) override;
     void RemoveTerrain(Terrain& terrain) override;
     Terrain* GetActiveTerrain() override;
@@ -33,8 +45,13 @@ public:
     Vector3f GetTerrainPosition(Terrain& terrain) override;
     GameObject* CreateTerrainGameObject(TerrainData* data) override;
 
+    // The neighbour warnings: each text once per terrain for the whole run.
+    static const char* const kNeighbourTexts[4];
+
 private:
+    void WarnNeighbour(int32_t side, int32_t terrainID);
     std::vector<Terrain*> m_ActiveTerrains;
+    std::set<std::pair<int32_t, int32_t>> m_Warned;
 };
 
 // Adds the module's creation and shut-down hooks (the "Terrain" entry of the module list).

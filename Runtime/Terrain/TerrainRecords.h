@@ -54,6 +54,11 @@ struct SplatDatabase
     int32_t m_ColorSpace = -1;
     bool m_MaterialRequiresMetallic = true;
     bool m_MaterialRequiresSmoothness = true;
+    // Not stored: the base map and the metallic base made from the layers (owned, hidden), and
+    // whether they must be made again before they are next used.
+    Texture2D* m_BaseMap = nullptr;
+    Texture2D* m_MetallicBase = nullptr;
+    bool m_BaseMapDirty = true;
 };
 
 template<class TransferFunction>

@@ -37,6 +37,7 @@ const std::vector<ContentKind>& ContentKinds()
         ArtSourceKind(),             // art/, images in resources/
         RenderTextureSourceKind(),   // art/**/*.rendertexture.json
         PatternTextureSourceKind(),  // textures/
+        TerrainSplatSourceKind(),    // terrains/: the splat layers, once the textures exist
         MaterialSourceKind(),        // shaders/, materials/
         FlareSourceKind(),           // flares/
         FontSourceKind(),            // fonts/

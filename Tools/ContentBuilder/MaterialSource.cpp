@@ -2,6 +2,7 @@
 #include "Tools/ContentBuilder/ContentKind.h"
 
 #include <algorithm>
+#include <map>
 #include <fstream>
 #include <iterator>
 
@@ -263,6 +264,40 @@ std::string CollectMaterials(const fs::path& folder, const std::vector<ShaderAss
 
 namespace
 {
+// Shaders that name others (use-passes, a fallback, "Dependency" entries) carry references to the
+// stored shaders of those names: loading one loads and builds them first, where a lookup among the
+// shaders loaded so far would miss them.
+void LinkShaderReferences(const std::vector<ShaderAsset>& shaders)
+{
+    std::map<std::string, Shader*> byName;
+    for (const ShaderAsset& shader : shaders)
+        byName[shader.declared] = shader.shader;
+    for (const ShaderAsset& shader : shaders)
+    {
+        std::vector<std::string> names;
+        for (const std::string& used : shader.compiled->usedShaders)
+            names.push_back(used.substr(used.find(':') + 1));
+        for (const SerializedShaderDependency& dependency : shader.compiled->parsed.m_Dependencies)
+            names.push_back(dependency.to);
+        if (!shader.compiled->parsed.m_FallbackName.empty())
+            names.push_back(shader.compiled->parsed.m_FallbackName);
+        std::vector<PPtr<Shader>> references;
+        for (const std::string& name : names)
+        {
+            auto found = byName.find(name);
+            if (found == byName.end() || found->second == shader.shader)
+                continue;
+            const PPtr<Shader> reference(found->second);
+            if (std::find(references.begin(), references.end(), reference) == references.end())
+                references.push_back(reference);
+        }
+        if (references.empty())
+            continue;
+        shader.shader->GetDependencies() = references;
+        shader.shader->SetBaked(true);
+    }
+}
+
 std::string BuildShadersAndMaterials(ContentBuild& build)
 {
     // Stored when the build has a scene to hold them.
@@ -276,6 +311,8 @@ std::string BuildShadersAndMaterials(ContentBuild& build)
         build.Own(shader.shader);
         build.keepAlive.push_back(shader.compiled);
     }
+    if (error.empty())
+        LinkShaderReferences(shaders);
     if (error.empty())
         error = CollectMaterials(
             build.source / "materials", shaders, [&](const std::string& name) { return build.FindTexture(name); },

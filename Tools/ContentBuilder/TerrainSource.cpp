@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/TerrainSource.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,9 @@
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainNoise.h"
+#include "Runtime/Terrain/TerrainSplats.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentKind.h"
 
@@ -154,7 +158,11 @@ std::string FillTerrainFromSource(TerrainData& data, const std::string& text, co
         return where + ": offset " + std::to_string(document.GetErrorOffset()) + ": not valid JSON";
     if (!document.IsObject())
         return where + ": the source must be one JSON object";
-    std::string error = CheckMembers(document, {"resolution", "size", "thickness", "heights"}, where, "");
+    // The splat members are read by the splat step, once the textures they name are built.
+    std::string error = CheckMembers(document,
+                                     {"resolution", "size", "thickness", "heights", "splats", "alphamapResolution",
+                                      "baseMapResolution", "alphamaps"},
+                                     where, "");
     if (!error.empty())
         return error;
     float resolution = 0, size[3] = {0, 0, 0}, thickness = 1;
@@ -256,6 +264,290 @@ std::string CollectTerrains(const fs::path& folder, std::vector<TerrainAsset>& o
 
 namespace
 {
+std::string ReadRange(const Value& rule, const char* name, float range[2], const std::string& where,
+                      const std::string& path)
+{
+    std::string error;
+    range[0] = -1e30f;
+    range[1] = 1e30f;
+    if (!Vector(rule, name, 2, range, where, path, error, false))
+        return error;
+    if (range[0] > range[1])
+        return Fault(where, path + name, "the low end must not be above the high end");
+    return std::string();
+}
+
+// 1 inside [lo, hi], falling to 0 over `blend` outside.
+float Inside(float v, const float range[2], float blend)
+{
+    const float outside = v < range[0] ? range[0] - v : (v > range[1] ? v - range[1] : 0.0f);
+    if (outside <= 0)
+        return 1.0f;
+    return blend > 0 ? std::max(0.0f, 1.0f - outside / blend) : 0.0f;
+}
+
+struct LayerRule
+{
+    float height[2], slope[2], blend = 0;
+};
+
+// Weights from the rules: each alphamap texel's normalised height and slope (degrees) against
+// every layer's ranges, normalised to sum 1 (the first layer where no rule holds).
+void WeightsFromRules(TerrainData& data, const std::vector<LayerRule>& rules, std::vector<float>& weights)
+{
+    const int32_t A = data.GetSplatDatabase().m_AlphamapResolution, N = int32_t(rules.size());
+    const Heightmap& map = data.GetHeightmap();
+    const float sizeY = map.GetScale().y;
+    weights.assign(size_t(A) * size_t(A) * size_t(N), 0.0f);
+    for (int32_t y = 0; y < A; ++y)
+        for (int32_t x = 0; x < A; ++x)
+        {
+            const float u = (float(x) + 0.5f) / float(A), v = (float(y) + 0.5f) / float(A);
+            const float h = sizeY > 0 ? map.GetInterpolatedHeight(u, v) / sizeY : 0.0f;
+            const Vector3f n = map.GetInterpolatedNormal(u, v);
+            const float slope = std::acos(std::clamp(n.y, -1.0f, 1.0f)) * 57.29578f;
+            float* w = &weights[(size_t(y) * size_t(A) + size_t(x)) * size_t(N)];
+            float sum = 0;
+            for (int32_t k = 0; k < N; ++k)
+            {
+                w[k] = Inside(h, rules[size_t(k)].height, rules[size_t(k)].blend) *
+                       Inside(slope, rules[size_t(k)].slope, rules[size_t(k)].blend * 90.0f);
+                sum += w[k];
+            }
+            if (sum <= 0)
+                w[0] = 1, sum = 1;
+            for (int32_t k = 0; k < N; ++k)
+                w[k] /= sum;
+        }
+}
+
+std::string ReadSplats(const std::function<Object*(const std::string&)>& findTexture, TerrainData& data,
+                       const Value& document, const std::string& where, const fs::path& folder,
+                       std::vector<Texture2D*>& made)
+{
+    SplatDatabase& splats = data.GetSplatDatabase();
+    std::string error;
+    float alphamap = float(splats.m_AlphamapResolution), baseMap = float(splats.m_BaseMapResolution);
+    if (!Number(document, "alphamapResolution", alphamap, where, "", error, false) ||
+        !Number(document, "baseMapResolution", baseMap, where, "", error, false))
+        return error;
+    if (alphamap != std::floor(alphamap) || alphamap < TerrainData::kMinimumAlphamapResolution ||
+        alphamap > TerrainData::kMaximumAlphamapResolution)
+        return Fault(where, "alphamapResolution", "must be a whole number from 16 to 2048");
+    if (baseMap != std::floor(baseMap) || baseMap < TerrainData::kMinimumBaseMapResolution ||
+        baseMap > TerrainData::kMaximumBaseMapResolution)
+        return Fault(where, "baseMapResolution", "must be a whole number from 16 to 2048");
+    splats.m_AlphamapResolution = int32_t(alphamap);
+    splats.m_BaseMapResolution = int32_t(baseMap);
+    auto list = document.FindMember("splats");
+    if (list == document.MemberEnd())
+    {
+        if (document.HasMember("alphamaps"))
+            return Fault(where, "alphamaps", "needs \"splats\"");
+        return std::string();
+    }
+    if (!list->value.IsArray() || list->value.Empty())
+        return Fault(where, "splats", "must be a non-empty array of layers");
+    for (rapidjson::SizeType i = 0; i < list->value.Size(); ++i)
+    {
+        const Value& layer = list->value[i];
+        const std::string path = "splats[" + std::to_string(i) + "].";
+        if (!layer.IsObject())
+            return Fault(where, "splats[" + std::to_string(i) + "]", "must be an object");
+        error = CheckMembers(
+            layer, {"texture", "normalMap", "tileSize", "tileOffset", "specularMetallic", "smoothness"}, where, path);
+        if (!error.empty())
+            return error;
+        SplatPrototype prototype;
+        for (const char* member : {"texture", "normalMap"})
+        {
+            auto it = layer.FindMember(member);
+            if (it == layer.MemberEnd())
+            {
+                if (std::strcmp(member, "texture") == 0)
+                    return Fault(where, path + member, "missing");
+                continue;
+            }
+            const std::string prefix = "@asset:";
+            const std::string name = it->value.IsString() ? it->value.GetString() : "";
+            Object* texture =
+                name.compare(0, prefix.size(), prefix) == 0 ? findTexture(name.substr(prefix.size())) : nullptr;
+            if (texture == nullptr || !texture->IsDerivedFrom<Texture2D>())
+                return Fault(where, path + member, "must name a built texture as \"@asset:art/...\"");
+            (std::strcmp(member, "texture") == 0 ? prototype.texture : prototype.normalMap) =
+                PPtr<Texture2D>(texture->GetInstanceID());
+        }
+        float tile[2] = {15, 15}, offset[2] = {0, 0}, sm[4] = {0, 0, 0, 0};
+        if (!Vector(layer, "tileSize", 2, tile, where, path, error, false) ||
+            !Vector(layer, "tileOffset", 2, offset, where, path, error, false) ||
+            !Vector(layer, "specularMetallic", 4, sm, where, path, error, false) ||
+            !Number(layer, "smoothness", prototype.smoothness, where, path, error, false))
+            return error;
+        if (!(tile[0] > 0) || !(tile[1] > 0))
+            return Fault(where, path + "tileSize", "every component must be above 0");
+        prototype.tileSize = Vector2f(tile[0], tile[1]);
+        prototype.tileOffset = Vector2f(offset[0], offset[1]);
+        prototype.specularMetallic = Vector4f(sm[0], sm[1], sm[2], sm[3]);
+        splats.m_Splats.push_back(prototype);
+    }
+    const int32_t N = int32_t(splats.m_Splats.size());
+    const int32_t A = splats.m_AlphamapResolution;
+    const size_t textures = size_t(N + 3) / 4;
+    std::vector<float> weights(size_t(A) * size_t(A) * size_t(N), 0.0f);
+    auto alphamaps = document.FindMember("alphamaps");
+    if (alphamaps == document.MemberEnd())
+        for (size_t p = 0; p < size_t(A) * size_t(A); ++p)
+            weights[p * size_t(N)] = 1.0f; // the first layer everywhere
+    else if (alphamaps->value.IsArray())
+    {
+        if (alphamaps->value.Size() != textures)
+            return Fault(where, "alphamaps",
+                         "must name " + std::to_string(textures) + " PNG files (one per four layers)");
+        for (rapidjson::SizeType i = 0; i < alphamaps->value.Size(); ++i)
+        {
+            const std::string member = "alphamaps[" + std::to_string(i) + "]";
+            if (!alphamaps->value[i].IsString())
+                return Fault(where, member, "must name a PNG file next to the source");
+            const fs::path file = folder / alphamaps->value[i].GetString();
+            std::string bytes;
+            if (!ReadFile(file, bytes))
+                return Fault(where, member, CutForMessage(file.string()) + " cannot be read");
+            Texture2D* image = CreateTexture2D(4, 4, kTexFormatRGBA32, false, true);
+            if (image == nullptr)
+                return Fault(where, member, "no texture could be made");
+            made.push_back(image);
+            if (!image->LoadImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false))
+                return Fault(where, member, CutForMessage(file.string()) + " is not a PNG image");
+            if (image->GetDataWidth() != A || image->GetDataHeight() != A)
+                return Fault(where, member,
+                             CutForMessage(file.string()) + " is " + std::to_string(image->GetDataWidth()) + " x " +
+                                 std::to_string(image->GetDataHeight()) + "; the alphamap resolution is " +
+                                 std::to_string(A));
+            std::vector<ColorRGBA32> pixels(size_t(A) * size_t(A));
+            image->GetPixels32(0, pixels.data(), int32_t(pixels.size()));
+            for (size_t p = 0; p < pixels.size(); ++p)
+            {
+                const uint8_t c[4] = {pixels[p].r, pixels[p].g, pixels[p].b, pixels[p].a};
+                for (int32_t k = 0; k < 4 && 4 * int32_t(i) + k < N; ++k)
+                    weights[p * size_t(N) + 4 * i + size_t(k)] = float(c[k]) / 255.0f;
+            }
+        }
+    }
+    else if (alphamaps->value.IsObject())
+    {
+        error = CheckMembers(alphamaps->value, {"rules"}, where, "alphamaps.");
+        if (!error.empty())
+            return error;
+        auto rules = alphamaps->value.FindMember("rules");
+        if (rules == alphamaps->value.MemberEnd() || !rules->value.IsArray() || int32_t(rules->value.Size()) != N)
+            return Fault(where, "alphamaps.rules", "must be an array of one rule per layer");
+        std::vector<LayerRule> parsed(static_cast<size_t>(N));
+        for (rapidjson::SizeType i = 0; i < rules->value.Size(); ++i)
+        {
+            const Value& rule = rules->value[i];
+            const std::string path = "alphamaps.rules[" + std::to_string(i) + "].";
+            if (!rule.IsObject())
+                return Fault(where, "alphamaps.rules[" + std::to_string(i) + "]", "must be an object");
+            error = CheckMembers(rule, {"height", "slope", "blend"}, where, path);
+            if (error.empty())
+                error = ReadRange(rule, "height", parsed[i].height, where, path);
+            if (error.empty())
+                error = ReadRange(rule, "slope", parsed[i].slope, where, path);
+            if (error.empty() && !Number(rule, "blend", parsed[i].blend, where, path, error, false))
+                return error;
+            if (!error.empty())
+                return error;
+            if (parsed[i].blend < 0)
+                return Fault(where, path + "blend", "must not be below 0");
+        }
+        WeightsFromRules(data, parsed, weights);
+    }
+    else
+        return Fault(where, "alphamaps", "must be an array of PNG files or an object with \"rules\"");
+    EnsureAlphamapTextures(data);
+    for (const PPtr<Texture2D>& t : splats.m_AlphaTextures)
+        if (Object* texture = Object::IDToPointer(t.GetInstanceID()))
+            made.push_back(static_cast<Texture2D*>(texture));
+    if (splats.m_AlphaTextures.size() != textures)
+        return Fault(where, "alphamaps", "the alphamap textures could not be made");
+    // Bytes whose sum is 255 per texel: rounded, the rest given to the heaviest layer.
+    std::vector<float> rounded(weights.size());
+    for (size_t p = 0; p < size_t(A) * size_t(A); ++p)
+    {
+        int32_t sum = 0, heaviest = 0;
+        for (int32_t k = 0; k < N; ++k)
+        {
+            const float w = std::clamp(weights[p * size_t(N) + size_t(k)], 0.0f, 1.0f);
+            const int32_t b = int32_t(std::lround(w * 255.0f));
+            rounded[p * size_t(N) + size_t(k)] = float(b);
+            sum += b;
+            if (w > weights[p * size_t(N) + size_t(heaviest)])
+                heaviest = k;
+        }
+        if (sum > 0)
+            rounded[p * size_t(N) + size_t(heaviest)] += float(255 - sum);
+        for (int32_t k = 0; k < N; ++k)
+            rounded[p * size_t(N) + size_t(k)] /= 255.0f;
+    }
+    SetAlphamaps(data, 0, 0, A, A, rounded.data());
+    return std::string();
+}
+
+} // namespace
+
+std::string FillTerrainSplatsFromSource(TerrainData& data, const std::string& text, const std::string& where,
+                                        const fs::path& folder,
+                                        const std::function<Object*(const std::string&)>& findTexture,
+                                        std::vector<Texture2D*>& made)
+{
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseNanAndInfFlag>(text.data(), text.size());
+    if (document.HasParseError() || !document.IsObject())
+        return where + ": not valid JSON";
+    return ReadSplats(findTexture, data, document, where, folder, made);
+}
+
+namespace
+{
+// The splat layers need the built textures: this step runs after the art and texture steps and
+// fills the terrains the terrain step made; the alphamap textures are stored beside each asset.
+std::string BuildTerrainSplats(ContentBuild& build)
+{
+    const fs::path folder = build.source / "terrains";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return std::string();
+    std::vector<fs::path> sources;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().extension() == ".json" && it->path().filename().string()[0] != '.')
+            sources.push_back(it->path());
+    std::sort(sources.begin(), sources.end());
+    for (const fs::path& source : sources)
+    {
+        const std::string name = "terrains/" + fs::relative(source, folder, ec).replace_extension().generic_string();
+        Object* asset = build.FindAsset(name);
+        if (asset == nullptr || !asset->IsDerivedFrom<TerrainData>())
+            continue;
+        std::string text;
+        if (!ReadFile(source, text))
+            return CutForMessage(source.string()) + ": cannot be read";
+        TerrainData& data = *static_cast<TerrainData*>(asset);
+        std::vector<Texture2D*> made;
+        const std::string error = FillTerrainSplatsFromSource(
+            data, text, CutForMessage(source.string()), source.parent_path(),
+            [&](const std::string& texture) { return build.FindTexture(texture); }, made);
+        for (Texture2D* texture : made)
+            build.Own(texture);
+        if (!error.empty())
+            return error;
+        ReleaseBasemap(data);
+        for (size_t i = 0; i < data.GetSplatDatabase().m_AlphaTextures.size(); ++i)
+            if (Object* texture = Object::IDToPointer(data.GetSplatDatabase().m_AlphaTextures[i].GetInstanceID()))
+                build.AddAsset(name + "/SplatAlpha " + std::to_string(i), *texture);
+    }
+    return std::string();
+}
+
 std::string BuildTerrains(ContentBuild& build)
 {
     std::vector<TerrainAsset> terrains;
@@ -280,4 +572,18 @@ ContentKind TerrainSourceKind()
             "each terrain with its stored fields",
             {},
             &BuildTerrains};
+}
+
+ContentKind TerrainSplatSourceKind()
+{
+    return {"terrain splats",
+            "the \"splats\", \"alphamapResolution\", \"baseMapResolution\" and \"alphamaps\" of terrains/**/*.json "
+            "(and the alphamap PNGs they name)",
+            "the terrains' splat layers; Texture2D \"SplatAlpha <i>\" in sharedassets0.assets as "
+            "terrains/<path>/SplatAlpha <i>",
+            "layers name built textures as \"@asset:art/...\"; tile sizes above 0; resolutions from 16 to 2048; one "
+            "PNG of the alphamap resolution per four layers, or one rule per layer",
+            "each terrain's layers and its alphamap textures",
+            {},
+            &BuildTerrainSplats};
 }

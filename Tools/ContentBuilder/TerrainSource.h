@@ -16,10 +16,13 @@
 // (16 * 2^L + 1). Every fault names the file and the member.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+class Object;
 class TerrainData;
+class Texture2D;
 struct ContentKind;
 
 struct TerrainAsset
@@ -36,3 +39,17 @@ std::string FillTerrainFromSource(TerrainData& data, const std::string& text, co
                                   const std::filesystem::path& folder);
 
 ContentKind TerrainSourceKind();
+// The splat step, after the textures: "splats" (each {"texture": "@asset:art/...", "normalMap",
+// "tileSize": [x, z], "tileOffset", "specularMetallic": [r, g, b, metallic], "smoothness"}),
+// "alphamapResolution", "baseMapResolution" and "alphamaps": one RGBA PNG per four layers next
+// to the source, or {"rules": [{"height": [lo, hi], "slope": [lo, hi], "blend": w}, ...]} with
+// one rule per layer (normalised height, slope in degrees, weights falling to 0 over the blend
+// width outside the ranges, normalised to sum 1).
+ContentKind TerrainSplatSourceKind();
+// One source's splat members into an asset already filled from it; textures found by reference
+// name ("art/..."); every texture made (alphamaps, decoded PNGs) is added to `made` for the caller
+// to own, also when an error is returned.
+std::string FillTerrainSplatsFromSource(TerrainData& data, const std::string& text, const std::string& where,
+                                        const std::filesystem::path& folder,
+                                        const std::function<Object*(const std::string&)>& findTexture,
+                                        std::vector<Texture2D*>& made);

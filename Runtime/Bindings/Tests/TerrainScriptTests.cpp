@@ -13,7 +13,9 @@
 #include "Runtime/Terrain/Physics/TerrainPhysicsModule.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/TerrainSplats.h"
 #include "ScriptAPI/Terrain.h"
+#include "Tests/Support/LogRecorder.h"
 
 using scriptrt::Ref;
 namespace Q = QuellinEngine;
@@ -70,6 +72,89 @@ TEST(TerrainDataScript, NewAssetsAreSmallFlatAndBoundsChecked)
     data->set_size(Q::Vector3{128, 20, 128});
     EXPECT_EQ(data->get_size().y, 20.0f);
     DestroyObjectChecked(NativeOf(data), true);
+}
+
+TEST(TerrainDataScript, AlphamapsAreClampedCheckedAndReadBack)
+{
+    Ref<Q::TerrainData> data = Q::TerrainData::New();
+    ::TerrainData* native = NativeOf(data);
+    ASSERT_NE(native, nullptr);
+    // Resolutions clamp (8 -> 16, 4096 -> 2048); width and height are the resolution.
+    LogRecorder log;
+    data->set_alphamapResolution(8);
+    EXPECT_EQ(data->get_alphamapResolution(), 16);
+    data->set_alphamapResolution(4096);
+    EXPECT_EQ(data->get_alphamapResolution(), 2048);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "alphamapResolution is clamped to the range of [16, 2048]."), 2u);
+    data->set_baseMapResolution(8);
+    EXPECT_EQ(data->get_baseMapResolution(), 16);
+    data->set_baseMapResolution(4096);
+    EXPECT_EQ(data->get_baseMapResolution(), 2048);
+    data->set_alphamapResolution(16);
+    EXPECT_EQ(data->get_alphamapWidth(), 16);
+    EXPECT_EQ(data->get_alphamapHeight(), 16);
+    // Two layers: one alphamap texture, the first layer full.
+    native->GetSplatDatabase().m_Splats.resize_initialized(2);
+    EnsureAlphamapTextures(*native);
+    EXPECT_EQ(data->get_alphamapLayers(), 2);
+    Ref<scriptrt::Array3<float>> block = data->GetAlphamaps(2, 3, 4, 5);
+    ASSERT_EQ(block->GetLength(0), 5);
+    ASSERT_EQ(block->GetLength(1), 4);
+    ASSERT_EQ(block->GetLength(2), 2);
+    EXPECT_FLOAT_EQ(block->at(1, 2, 0), 1.0f);
+    EXPECT_FLOAT_EQ(block->at(1, 2, 1), 0.0f);
+    EXPECT_EQ(data->GetAlphamaps(0, 0, 0, 3)->GetLength(1), 0);
+    EXPECT_EQ(RaisedBy([&] { data->GetAlphamaps(0, -1, 2, 2); }),
+              "System.ArgumentException: Invalid argument for GetAlphaMaps");
+    // Written weights read back; a map of the wrong layer count is refused before any change.
+    Ref<scriptrt::Array3<float>> map = scriptrt::Array3<float>::New(2, 2, 2);
+    for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 2; ++k)
+        {
+            map->at(j, k, 0) = 0.25f;
+            map->at(j, k, 1) = 0.75f;
+        }
+    data->SetAlphamaps(4, 4, map);
+    block = data->GetAlphamaps(4, 4, 2, 2);
+    EXPECT_NEAR(block->at(1, 1, 1), 0.75f, 1.0f / 255);
+    EXPECT_TRUE(native->GetSplatDatabase().m_BaseMapDirty);
+    Ref<scriptrt::Array3<float>> wrong = scriptrt::Array3<float>::New(2, 2, 1);
+    EXPECT_EQ(RaisedBy([&] { data->SetAlphamaps(0, 0, wrong); }),
+              "System.Exception: Float array size wrong (layers should be 2)");
+    for (const PPtr<Texture2D>& t : native->GetSplatDatabase().m_AlphaTextures)
+        if (Object* texture = Object::IDToPointer(t.GetInstanceID()))
+            DestroyObjectChecked(texture, true);
+    DestroyObjectChecked(native, true);
+}
+
+TEST(TerrainDataScript, SplatPrototypesGoInAndComeBack)
+{
+    Ref<Q::TerrainData> data = Q::TerrainData::New();
+    ::TerrainData* native = NativeOf(data);
+    ASSERT_NE(native, nullptr);
+    data->set_alphamapResolution(16);
+    auto layers = scriptrt::Array<Ref<Q::SplatPrototype>>::New(5);
+    for (int i = 0; i < 5; ++i)
+    {
+        (*layers)[i] = Q::SplatPrototype::New();
+        (*layers)[i]->set_tileSize(Q::Vector2(float(4 + i), 6));
+        (*layers)[i]->set_tileOffset(Q::Vector2(1, float(i)));
+    }
+    data->set_splatPrototypes(layers);
+    EXPECT_EQ(data->get_alphamapLayers(), 5);
+    // Five layers take two alphamap textures, the first layer full at first.
+    EXPECT_EQ(native->GetSplatDatabase().m_AlphaTextures.size(), 2u);
+    EXPECT_FLOAT_EQ(data->GetAlphamaps(0, 0, 1, 1)->at(0, 0, 0), 1.0f);
+    auto back = data->get_splatPrototypes();
+    ASSERT_EQ(back->get_Length(), 5);
+    EXPECT_EQ((*back)[3]->get_tileSize().x, 7.0f);
+    EXPECT_EQ((*back)[4]->get_tileOffset().y, 4.0f);
+    EXPECT_EQ((*back)[0]->get_texture(), nullptr);
+    EXPECT_NE(RaisedBy([&] { data->set_splatPrototypes(nullptr); }), "");
+    for (const PPtr<Texture2D>& t : native->GetSplatDatabase().m_AlphaTextures)
+        if (Object* texture = Object::IDToPointer(t.GetInstanceID()))
+            DestroyObjectChecked(texture, true);
+    DestroyObjectChecked(native, true);
 }
 
 TEST(TerrainDataScript, HeightsWrittenAreReadBackAndTreesFollowThem)

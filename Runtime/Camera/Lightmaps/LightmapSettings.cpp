@@ -2,6 +2,7 @@
 #include "Runtime/Camera/Lightmaps/LightmapSettings.h"
 
 #include <new>
+#include <vector>
 
 #include "Runtime/BaseClasses/LoadedObjectLists.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -323,6 +324,15 @@ void LightmapSettings::MergeLoadedScene(int32_t sceneHandle, LoadedObjectLists& 
                 if (IsIndexOffset(data.m_LightmapIndexDynamic))
                     data.m_LightmapIndexDynamic = uint16_t(data.m_LightmapIndexDynamic + atlasOffset);
             }
+            // Terrains are no renderers: the terrain module moves theirs.
+            if (ITerrainManager* terrains = GetTerrainManagerInterface())
+            {
+                std::vector<int32_t> loadedObjects;
+                for (int32_t kind = 0; kind < kLoadKindCount; ++kind)
+                    for (const LoadedObjectLists::Record& record : objects.GetList(kind))
+                        loadedObjects.push_back(record.instanceID);
+                terrains->ShiftLightmapIndices(loadedObjects, fits ? int32_t(lightmapOffset) : 0, int32_t(atlasOffset));
+            }
         }
         EnlightenSceneMapping& loadedMapping = loaded->m_EnlightenSceneMapping;
         if (!loadedMapping.m_Systems.empty())
@@ -373,6 +383,14 @@ void LightmapSettings::OnSceneUnloaded(int32_t sceneHandle)
         if (IndexShiftHigh(atlasShift) != 0 && j >= IndexShiftLow(atlasShift) && j <= 0xFFFD)
             data.m_LightmapIndexDynamic = uint16_t(int32_t(j) + IndexShiftHigh(atlasShift));
     }
+    // Terrains are no renderers: the terrain module moves theirs by the same rule (a shift that
+    // moves nothing passes a threshold no index reaches).
+    const auto threshold = [](int64_t shift) {
+        return IndexShiftHigh(shift) != 0 && IndexShiftLow(shift) <= 0xFFFDu ? int32_t(IndexShiftLow(shift)) : 0x10000;
+    };
+    if (ITerrainManager* terrains = GetTerrainManagerInterface())
+        terrains->OffsetLightmapIndices(threshold(lightmapShift), IndexShiftHigh(lightmapShift), threshold(atlasShift),
+                                        IndexShiftHigh(atlasShift));
 }
 
 void LightmapSettings::OnActiveSceneChanged(int32_t previous, int32_t next)

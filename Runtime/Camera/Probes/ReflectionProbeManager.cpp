@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Probes/CubemapFilters.h"
 #include "Runtime/Camera/QualitySettings.h"
@@ -732,6 +733,13 @@ void GetReflectionProbeAnchorBounds(const Transform* anchor, const AABB& rendere
             outImportance = probe->importance;
             return;
         }
+    // An anchor on a terrain picks probes by the terrain's bounds (the component is the terrain
+    // itself: it derives from Component alone, through Behaviour).
+    static const RTTI* const s_Terrain = TypeManager::Get().ClassIDToRTTI(218);
+    if (ITerrainManager* terrains = GetTerrainManagerInterface(); terrains != nullptr && s_Terrain != nullptr)
+        if (Component* terrain = anchor->GetGameObject().QueryComponentByType(s_Terrain))
+            if (terrains->GetProbeWorldBounds(*reinterpret_cast<Terrain*>(terrain), outBounds))
+                return;
     outBounds = AABB(anchor->GetPosition(), rendererBounds.GetExtent());
 }
 

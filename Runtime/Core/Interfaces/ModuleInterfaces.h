@@ -331,10 +331,14 @@ public:
     virtual GameObject* GetHitGameObject(const RaycastHit& hit) { return nullptr; }
 };
 // Terrain, in slot order (the slots the module does not serve yet answer nothing).
+class AABB;
+class Camera;
 class Heightmap;
+class Material;
 class Terrain;
 class TerrainData;
 class Object;
+struct CullingParameters;
 class ITerrainManager
 {
 public:
@@ -347,14 +351,37 @@ public:
                                        float& out)
     {
         return false;
-    }                                                                             // 4
-    virtual void AddTerrain(Terrain&) {}                                          // 9
-    virtual void RemoveTerrain(Terrain&) {}                                       // 10
-    virtual Terrain* GetActiveTerrain() { return nullptr; }                       // 11
-    virtual const std::vector<Terrain*>* GetActiveTerrains() { return nullptr; }  // 12
-    virtual void WalkActiveTerrains() {}                                          // 14
-    virtual TerrainData* GetTerrainData(Terrain&) { return nullptr; }             // 19
-    virtual Vector3f GetTerrainPosition(Terrain&) { return Vector3f(0, 0, 0); }   // 20
+    } // 4
+    // Selects, links and submits every active terrain the camera's culling mask holds.
+    virtual void CullAllTerrains(Camera&, const CullingParameters&) {} // 7
+    // Every terrain that is not persistent forgets its lightmaps.
+    virtual void ClearLightmapData() {}                                          // 8
+    virtual void AddTerrain(Terrain&) {}                                         // 9
+    virtual void RemoveTerrain(Terrain&) {}                                      // 10
+    virtual Terrain* GetActiveTerrain() { return nullptr; }                      // 11
+    virtual const std::vector<Terrain*>* GetActiveTerrains() { return nullptr; } // 12
+    // Every terrain renderer drops its device buffers (they are made again when next drawn).
+    virtual void ReleaseRenderResources() {} // 13
+    virtual void WalkActiveTerrains() {}     // 14
+    // The material distant patches draw with (null without splat materials), and the texture
+    // property of the base map in it.
+    virtual Material* GetBasemapMaterial(Terrain&) { return nullptr; }     // 15
+    virtual const char* GetBasemapTextureProperty() { return "_MainTex"; } // 16
+    // The terrain's world bounds (global illumination, then probes); false for none.
+    virtual bool GetWorldBounds(Terrain&, AABB&) { return false; }              // 17
+    virtual bool GetProbeWorldBounds(Terrain&, AABB&) { return false; }         // 18
+    virtual TerrainData* GetTerrainData(Terrain&) { return nullptr; }           // 19
+    virtual Vector3f GetTerrainPosition(Terrain&) { return Vector3f(0, 0, 0); } // 20
+    // A unit quad in XZ with uv, for drawing the base map flat (global illumination).
+    virtual Mesh* GetQuadMesh(Terrain&) { return nullptr; } // 21
+    // Lightmap indices of the terrains among a merged scene's renderers move past the
+    // lightmaps already there (0xFFFE and 0xFFFF stay).
+    virtual void ShiftLightmapIndices(const std::vector<int32_t>& renderers, int32_t baked, int32_t realtime) {} // 24
+    // Indices from a threshold up to 0xFFFD move by a delta when a lightmap goes.
+    virtual void OffsetLightmapIndices(int32_t bakedThreshold, int32_t bakedDelta, int32_t realtimeThreshold,
+                                       int32_t realtimeDelta)
+    {
+    }                                                                             // 25
     virtual GameObject* CreateTerrainGameObject(TerrainData*) { return nullptr; } // 26
 };
 class ITerrainPhysics

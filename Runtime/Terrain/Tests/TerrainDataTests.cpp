@@ -8,7 +8,9 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Serialize/TypeTreeIterator.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
@@ -17,6 +19,168 @@
 
 namespace
 {
+// The running type tree, node by node: the names and types stored files are read by.
+const char* const kTerrainDataLayout = R"(
+0 TerrainData Base
+1 string m_Name
+2 Array Array
+3 int size
+3 char data
+1 SplatDatabase m_SplatDatabase
+2 vector m_Splats
+3 Array Array
+4 int size
+4 SplatPrototype data
+5 PPtr<Texture2D> texture
+6 int m_FileID
+6 SInt64 m_PathID
+5 PPtr<Texture2D> normalMap
+6 int m_FileID
+6 SInt64 m_PathID
+5 Vector2f tileSize
+6 float x
+6 float y
+5 Vector2f tileOffset
+6 float x
+6 float y
+5 Vector4f specularMetallic
+6 float x
+6 float y
+6 float z
+6 float w
+5 float smoothness
+2 vector m_AlphaTextures
+3 Array Array
+4 int size
+4 PPtr<Texture2D> data
+5 int m_FileID
+5 SInt64 m_PathID
+2 int m_AlphamapResolution
+2 int m_BaseMapResolution
+2 int m_ColorSpace
+2 bool m_MaterialRequiresMetallic
+2 bool m_MaterialRequiresSmoothness
+1 DetailDatabase m_DetailDatabase
+2 vector m_Patches
+3 Array Array
+4 int size
+4 DetailPatch data
+5 AABB bounds
+6 Vector3f m_Center
+7 float x
+7 float y
+7 float z
+6 Vector3f m_Extent
+7 float x
+7 float y
+7 float z
+5 vector layerIndices
+6 Array Array
+7 int size
+7 UInt8 data
+5 vector numberOfObjects
+6 Array Array
+7 int size
+7 UInt8 data
+2 vector m_DetailPrototypes
+3 Array Array
+4 int size
+4 DetailPrototype data
+5 PPtr<GameObject> prototype
+6 int m_FileID
+6 SInt64 m_PathID
+5 PPtr<Texture2D> prototypeTexture
+6 int m_FileID
+6 SInt64 m_PathID
+5 float minWidth
+5 float maxWidth
+5 float minHeight
+5 float maxHeight
+5 float noiseSpread
+5 float bendFactor
+5 ColorRGBA healthyColor
+6 float r
+6 float g
+6 float b
+6 float a
+5 ColorRGBA dryColor
+6 float r
+6 float g
+6 float b
+6 float a
+5 float lightmapFactor
+5 int renderMode
+5 int usePrototypeMesh
+2 int m_PatchCount
+2 int m_PatchSamples
+2 vector m_RandomRotations
+3 Array Array
+4 int size
+4 Vector3f data
+5 float x
+5 float y
+5 float z
+2 ColorRGBA WavingGrassTint
+3 float r
+3 float g
+3 float b
+3 float a
+2 float m_WavingGrassStrength
+2 float m_WavingGrassAmount
+2 float m_WavingGrassSpeed
+2 vector m_TreeInstances
+3 Array Array
+4 int size
+4 TreeInstance data
+5 Vector3f position
+6 float x
+6 float y
+6 float z
+5 float widthScale
+5 float heightScale
+5 float rotation
+5 ColorRGBA color
+6 unsigned int rgba
+5 ColorRGBA lightmapColor
+6 unsigned int rgba
+5 int index
+2 vector m_TreePrototypes
+3 Array Array
+4 int size
+4 TreePrototype data
+5 PPtr<GameObject> prefab
+6 int m_FileID
+6 SInt64 m_PathID
+5 float bendFactor
+2 vector m_PreloadTextureAtlasData
+3 Array Array
+4 int size
+4 PPtr<Texture2D> data
+5 int m_FileID
+5 SInt64 m_PathID
+1 Heightmap m_Heightmap
+2 vector m_Heights
+3 Array Array
+4 int size
+4 SInt16 data
+2 vector m_PrecomputedError
+3 Array Array
+4 int size
+4 float data
+2 vector m_MinMaxPatchHeights
+3 Array Array
+4 int size
+4 float data
+2 int m_Width
+2 int m_Height
+2 float m_Thickness
+2 int m_Levels
+2 Vector3f m_Scale
+3 float x
+3 float y
+3 float z
+)";
+
 // The bytes of a new, empty asset: name, splat database, detail database with the tree arrays,
 // heightmap.
 StoredBytes NewAssetBytes(bool bigEndian, int32_t levels = 0, int32_t width = 0)
@@ -29,6 +193,93 @@ StoredBytes NewAssetBytes(bool bigEndian, int32_t levels = 0, int32_t width = 0)
     b.I32(0).Align().I32(0).I32(0).I32(width).I32(width).F32(1).I32(levels);   // heightmap
     b.F32(1).F32(1).F32(1);
     return b;
+}
+
+// A filled asset laid out by hand: one splat, a detail patch and prototype, a tree and its
+// prototype, and the heightmap's arrays as the asset holds them (a 33-sample field, the smallest).
+StoredBytes FilledAssetBytes(bool bigEndian, const Heightmap& map)
+{
+    StoredBytes b(bigEndian);
+    b.Str("Isle").Align();
+    b.I32(1).Ref().Ref().F32(8).F32(6).F32(1).F32(2).F32(0.1f).F32(0.2f).F32(0.3f).F32(0.4f).F32(0.5f); // splat
+    b.I32(0).I32(256).I32(128).I32(1).Bool(true).Bool(false).Align();
+    b.I32(1).F32(1).F32(2).F32(3).F32(4).F32(5).F32(6);              // detail patch bounds
+    b.I32(1).U8(3).Align().I32(2).U8(9).U8(10).Align();              // its layers and counts
+    b.I32(1).Ref().Ref().F32(1).F32(2).F32(1).F32(2).F32(10).F32(1); // detail prototype
+    b.F32(0.25f).F32(0.5f).F32(0.75f).F32(1).F32(0.5f).F32(0.5f).F32(0.5f).F32(1);
+    b.F32(1).I32(2).I32(0);
+    b.I32(16).I32(8).I32(0).F32(0.7f).F32(0.6f).F32(0.5f).F32(0); // patches, samples, rotations, tint
+    b.F32(0.5f).F32(0.5f).F32(0.5f);
+    b.I32(1).F32(0.5f).F32(0.25f).F32(0.75f).F32(1.5f).F32(2).F32(0.125f); // tree instance
+    b.U8(1).U8(2).U8(3).U8(4).U8(5).U8(6).U8(7).U8(8).I32(0);
+    b.I32(1).Ref().F32(1).I32(0); // tree prototype, atlas
+    b.I32(int32_t(map.GetRawHeights().size()));
+    for (int16_t sample : map.GetRawHeights())
+        b.Raw(&sample, 2);
+    b.Align().I32(int32_t(map.GetPrecomputedError().size()));
+    for (float error : map.GetPrecomputedError())
+        b.F32(error);
+    b.I32(int32_t(map.GetMinMaxPatchHeights().size()));
+    for (float height : map.GetMinMaxPatchHeights())
+        b.F32(height);
+    b.I32(map.GetWidth()).I32(map.GetHeight()).F32(map.GetThickness()).I32(map.GetLevels());
+    b.F32(map.GetScale().x).F32(map.GetScale().y).F32(map.GetScale().z);
+    return b;
+}
+
+void FillAsset(TerrainData& data)
+{
+    data.SetName("Isle");
+    data.GetHeightmap().SetResolution(33);
+    data.GetHeightmap().SetSize(Vector3f(32, 10, 48));
+    const float raised[4] = {0.25f, 0.5f, 0.75f, 1};
+    data.GetHeightmap().SetHeights(3, 4, 2, 2, raised, 4);
+    SplatDatabase& splats = data.GetSplatDatabase();
+    SplatPrototype splat;
+    splat.tileSize = Vector2f(8, 6);
+    splat.tileOffset = Vector2f(1, 2);
+    splat.specularMetallic = Vector4f(0.1f, 0.2f, 0.3f, 0.4f);
+    splat.smoothness = 0.5f;
+    splats.m_Splats.push_back(splat);
+    splats.m_AlphamapResolution = 256;
+    splats.m_BaseMapResolution = 128;
+    splats.m_ColorSpace = 1;
+    splats.m_MaterialRequiresSmoothness = false;
+    DetailDatabase& details = data.GetDetailDatabase();
+    DetailPatch patch;
+    patch.bounds = AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6));
+    patch.layerIndices.push_back(3);
+    patch.numberOfObjects.push_back(9);
+    patch.numberOfObjects.push_back(10);
+    details.m_Patches.push_back(patch);
+    DetailPrototype prototype;
+    prototype.healthyColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1);
+    prototype.dryColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1);
+    details.m_DetailPrototypes.push_back(prototype);
+    details.m_PatchCount = 16;
+    TreePrototype tree;
+    data.SetTreePrototypes(&tree, 1);
+    TreeInstance instance;
+    instance.position = Vector3f(0.5f, 0.25f, 0.75f);
+    instance.widthScale = 1.5f;
+    instance.heightScale = 2;
+    instance.rotation = 0.125f;
+    instance.color = ColorRGBA32(1, 2, 3, 4);
+    instance.lightmapColor = ColorRGBA32(5, 6, 7, 8);
+    data.SetTreeInstances(&instance, 1);
+}
+
+// "level type name" per node, one line each.
+std::string Layout(const TypeTree& tree)
+{
+    std::string text;
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        const TypeTreeNode& node = tree.GetNode(uint32_t(i));
+        text += std::to_string(node.m_Level) + " " + tree.GetString(node.m_TypeStrOffset) + " " +
+                tree.GetString(node.m_NameStrOffset) + "\n";
+    }
+    return text;
 }
 
 struct DataScope
@@ -79,6 +330,76 @@ TEST(TerrainData, AFilledAssetRoundTrips)
     ASSERT_EQ(copy.data->GetTreeDatabase().GetInstances().size(), 1u);
     EXPECT_EQ(copy.data->GetTreeDatabase().GetInstances()[0].lightmapColor.b, 7);
     EXPECT_EQ(copy.data->GetSplatDatabase().m_Splats[1].tileSize.x, 15.0f);
+}
+
+TEST(TerrainData, AFilledAssetWritesItsLayoutInBothByteOrders)
+{
+    TerrainScene scene;
+    TerrainData& data = scene.MakeData(33, Vector3f(1, 1, 1));
+    FillAsset(data);
+    const std::vector<uint8_t> bytes = WriteBytes(data);
+    EXPECT_EQ(FirstDifference(bytes, FilledAssetBytes(false, data.GetHeightmap()).bytes), -1);
+    // Read from the other byte order, the copy writes the same bytes and holds the same values.
+    DataScope copy;
+    ASSERT_TRUE(ReadBytes(*copy.data, FilledAssetBytes(true, data.GetHeightmap()).bytes, true));
+    EXPECT_EQ(FirstDifference(WriteBytes(*copy.data), bytes), -1);
+    const Heightmap& map = copy.data->GetHeightmap();
+    EXPECT_EQ(map.GetRawHeight(4, 5), data.GetHeightmap().GetRawHeight(4, 5));
+    EXPECT_EQ(map.GetScale().z, 1.5f);
+    EXPECT_EQ(copy.data->GetSplatDatabase().m_Splats[0].specularMetallic.w, 0.4f);
+    EXPECT_EQ(copy.data->GetDetailDatabase().m_Patches[0].numberOfObjects[1], 10);
+    ASSERT_EQ(copy.data->GetTreeDatabase().GetInstances().size(), 1u);
+    EXPECT_EQ(copy.data->GetTreeDatabase().GetInstances()[0].color.g, 2);
+    EXPECT_EQ(copy.data->GetTreeDatabase().GetInstances()[0].rotation, 0.125f);
+}
+
+TEST(TerrainData, TypeTreeKeepsItsLayout)
+{
+    DataScope a;
+    EXPECT_EQ("\n" + Layout(TreeOf(*a.data)), kTerrainDataLayout);
+}
+
+TEST(Terrain, NeighborsAreKeptByIdentifier)
+{
+    TerrainScene scene;
+    TerrainData& data = scene.MakeData(33, Vector3f(10, 10, 10));
+    Terrain& centre = scene.MakeTerrain("Centre", &data);
+    Terrain& left = scene.MakeTerrain("Left", &data, Vector3f(-10, 0, 0));
+    Terrain& top = scene.MakeTerrain("Top", &data, Vector3f(0, 0, 10));
+    Terrain& right = scene.MakeTerrain("Right", &data, Vector3f(10, 0, 0));
+    centre.SetNeighbors(&left, &top, &right, nullptr);
+    EXPECT_EQ(centre.GetLeftNeighbor(), left.GetInstanceID());
+    EXPECT_EQ(centre.GetTopNeighbor(), top.GetInstanceID());
+    EXPECT_EQ(centre.GetRightNeighbor(), right.GetInstanceID());
+    EXPECT_EQ(centre.GetBottomNeighbor(), 0);
+    // Each call replaces all four; the other terrains learn nothing of it.
+    centre.SetNeighbors(nullptr, nullptr, nullptr, &top);
+    EXPECT_EQ(centre.GetLeftNeighbor(), 0);
+    EXPECT_EQ(centre.GetTopNeighbor(), 0);
+    EXPECT_EQ(centre.GetRightNeighbor(), 0);
+    EXPECT_EQ(centre.GetBottomNeighbor(), top.GetInstanceID());
+    EXPECT_EQ(top.GetBottomNeighbor(), 0);
+    EXPECT_EQ(left.GetRightNeighbor(), 0);
+}
+
+TEST(TerrainManager, ShutDownDestroysTheAssetsStillAlive)
+{
+    // Runs the module's clean-up and creation again: assets left alive go with the clean-up,
+    // their terrains told first, and a new manager takes the slot.
+    TerrainScene scene;
+    TerrainData& data = scene.MakeData(33, Vector3f(10, 10, 10));
+    const int32_t id = data.GetInstanceID();
+    Terrain& terrain = scene.MakeTerrain("Ground", &data);
+    TerrainChangeTracer::log.clear();
+    ModuleRegistry& modules = ModuleRegistry::Get();
+    modules.m_CleanupHooks.Invoke();
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    EXPECT_EQ(GetTerrainManagerInterface(), nullptr);
+    ASSERT_FALSE(TerrainChangeTracer::log.empty());
+    EXPECT_EQ(TerrainChangeTracer::log.back(), "Ground message 256");
+    EXPECT_EQ(terrain.GetTerrainData(), nullptr);
+    modules.m_InitializeHooks.Invoke();
+    ASSERT_NE(GetTerrainManagerInterface(), nullptr);
 }
 
 TEST(TerrainData, StoredLevelCountsOutsideTheRangeReadAsOne)

@@ -1,5 +1,6 @@
-// Terrain sources: noise and raw16 heights, the refusals naming file and member, and rebuilds
-// that give the same bytes.
+// Terrain sources: noise and raw16 heights, splat layers with PNG or rule alphamaps, the refusals
+// naming file and member, and rebuilds that give the same bytes.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainSplats.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/StoredRecords.h"
 #include "Tools/ContentBuilder/TerrainSource.h"
 
@@ -123,4 +127,110 @@ TEST_F(TerrainSources, FaultsNameTheFileAndTheMember)
     }
     EXPECT_NE(Fill(R"({"resolution": 33, "size": [1, 1, 1], "heights": {"raw16": "short.r16"}})").find("holds 4 bytes"),
               std::string::npos);
+}
+
+namespace
+{
+// A readable 8 x 8 layer texture, and an RGBA PNG of the size with every pixel the colour.
+Texture2D* LayerTexture(std::vector<Object*>& owned)
+{
+    Texture2D* texture = CreateTexture2D(8, 8, kTexFormatRGBA32, false, true);
+    owned.push_back(texture);
+    return texture;
+}
+
+std::string SolidPng(int32_t size, const ColorRGBA32& colour, std::vector<Object*>& owned)
+{
+    Texture2D* image = CreateTexture2D(size, size, kTexFormatRGBA32, false, true);
+    owned.push_back(image);
+    std::vector<ColorRGBA32> pixels(size_t(size) * size_t(size), colour);
+    image->SetAllPixels32(0, pixels.data(), int32_t(pixels.size()));
+    std::vector<uint8_t> png;
+    image->EncodeToPNG(png);
+    return std::string(png.begin(), png.end());
+}
+} // namespace
+
+TEST_F(TerrainSources, SplatLayersTakeTheirTexturesAndAlphamaps)
+{
+    std::vector<Object*> owned;
+    Texture2D* sand = LayerTexture(owned);
+    const auto Find = [&](const std::string& name) -> Object* { return name == "art/sand" ? sand : nullptr; };
+    std::ofstream(folder / "mix.png", std::ios::binary) << SolidPng(16, ColorRGBA32(51, 204, 0, 0), owned);
+    std::ofstream(folder / "small.png", std::ios::binary) << SolidPng(8, ColorRGBA32(255, 0, 0, 0), owned);
+    const std::string head = R"({"resolution": 33, "size": [64, 10, 64], "heights": {"noise": {"seed": 1,
+      "octaves": 2, "frequency": 0.05}}, "alphamapResolution": 16, "baseMapResolution": 32,
+      "splats": [{"texture": "@asset:art/sand", "tileSize": [4, 8], "smoothness": 0.5},
+                 {"texture": "@asset:art/sand", "tileOffset": [1, 2]}])";
+    const auto Build = [&](const std::string& tail, std::string* error) -> TerrainData* {
+        TerrainData& data = Make();
+        const std::string text = head + tail + "}";
+        std::vector<Texture2D*> made;
+        *error = FillTerrainFromSource(data, text, "terrains/Hills.json", folder);
+        if (error->empty())
+            *error = FillTerrainSplatsFromSource(data, text, "terrains/Hills.json", folder, Find, made);
+        owned.insert(owned.end(), made.begin(), made.end());
+        return &data;
+    };
+    // PNG weights: one alphamap texture of the resolution, read back as the layers' weights.
+    std::string error;
+    TerrainData* data = Build(R"(, "alphamaps": ["mix.png"])", &error);
+    ASSERT_EQ(error, "");
+    SplatDatabase& splats = data->GetSplatDatabase();
+    ASSERT_EQ(splats.m_Splats.size(), 2u);
+    EXPECT_EQ(splats.m_Splats[0].tileSize.y, 8.0f);
+    EXPECT_EQ(splats.m_Splats[1].tileOffset.x, 1.0f);
+    EXPECT_EQ(splats.m_Splats[0].smoothness, 0.5f);
+    EXPECT_EQ(splats.m_BaseMapResolution, 32);
+    ASSERT_EQ(splats.m_AlphaTextures.size(), 1u);
+    std::vector<float> w(2 * 2 * 2);
+    GetAlphamaps(*data, 3, 3, 2, 2, w.data());
+    EXPECT_NEAR(w[0], 51.0f / 255.0f, 1e-6f);
+    EXPECT_NEAR(w[1], 204.0f / 255.0f, 1e-6f);
+    // Rules: sums of one per texel, the low layer where the ground is low.
+    data =
+        Build(R"(, "alphamaps": {"rules": [{"height": [0, 0.5], "blend": 0.1}, {"height": [0.5, 1], "blend": 0.1}]})",
+              &error);
+    ASSERT_EQ(error, "");
+    std::vector<float> all(16 * 16 * 2);
+    GetAlphamaps(*data, 0, 0, 16, 16, all.data());
+    for (size_t p = 0; p < 16 * 16; ++p)
+        ASSERT_NEAR(all[2 * p] + all[2 * p + 1], 1.0f, 1e-6f) << p;
+    // Refusals name the file and the member.
+    const struct
+    {
+        const char* tail;
+        const char* fault;
+    } cases[] = {
+        {R"(, "alphamaps": ["small.png"])", "terrains/Hills.json: alphamaps[0]: "},
+        {R"(, "alphamaps": ["mix.png", "mix.png"])", "terrains/Hills.json: alphamaps: must name 1 PNG"},
+        {R"(, "alphamaps": {"rules": [{"height": [0, 1]}]})", "terrains/Hills.json: alphamaps.rules: must be an array"},
+        {R"(, "alphamaps": {"rules": [{"height": [1, 0]}, {}]})", "terrains/Hills.json: alphamaps.rules[0].height:"},
+        {R"(, "alphamaps": {"rules": [{"tilt": 3}, {}]})",
+         "terrains/Hills.json: alphamaps.rules[0].tilt: not a member"},
+    };
+    for (const auto& c : cases)
+    {
+        Build(c.tail, &error);
+        EXPECT_EQ(error.compare(0, std::strlen(c.fault), c.fault), 0) << c.tail << ": " << error;
+    }
+    TerrainData& coarse = Make();
+    std::vector<Texture2D*> made;
+    const std::string small = R"({"resolution": 33, "size": [1, 1, 1], "heights": {"noise": {"seed": 1, "octaves": 1,
+      "frequency": 1}}, "alphamapResolution": 8})";
+    ASSERT_EQ(FillTerrainFromSource(coarse, small, "terrains/Hills.json", folder), "");
+    EXPECT_EQ(FillTerrainSplatsFromSource(coarse, small, "terrains/Hills.json", folder, Find, made)
+                  .find("terrains/Hills.json: alphamapResolution: must be a whole number from 16"),
+              0u);
+    TerrainData& missing = Make();
+    const std::string text = R"({"resolution": 33, "size": [1, 1, 1], "heights": {"noise": {"seed": 1, "octaves": 1,
+      "frequency": 1}}, "splats": [{"texture": "@asset:art/grass"}]})";
+    ASSERT_EQ(FillTerrainFromSource(missing, text, "terrains/Hills.json", folder), "");
+    EXPECT_EQ(FillTerrainSplatsFromSource(missing, text, "terrains/Hills.json", folder, Find, made)
+                  .find("terrains/Hills.json: splats[0].texture: must name a built texture"),
+              0u);
+    owned.insert(owned.end(), made.begin(), made.end());
+    for (Object* object : owned)
+        if (Object::IDToPointer(object->GetInstanceID()) == object)
+            Object::Destroy(object);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Core/Geometry/Ray.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -380,4 +381,30 @@ TEST(TerrainCollider, TheShipsDropRepeatsPoseForPose)
     ASSERT_EQ(runs[0].size(), runs[1].size());
     for (size_t i = 0; i < runs[0].size(); ++i)
         EXPECT_EQ(std::memcmp(&runs[0][i], &runs[1][i], sizeof(Vector3f)), 0) << i;
+}
+
+TEST(TerrainCollider, ACharacterControllerWalksOverTheGround)
+{
+    // Gentle hills (slopes well under the controller's limit): a walker dropped above the ground
+    // lands on it, then walks 60 metres across, never below the surface and grounded at the end.
+    TerrainFixture f(129, Vector3f(256, 20, 256), Vector3f(0, 0, 0), 0.4f, 0.008f);
+    const float kFeet = 1.08f; // half the default height and the skin width above the feet
+    GameObject& go = f.scene.Make("Walker", Vector3f(40, f.Surface(40, 100) + 3 + kFeet, 100));
+    CharacterController& walker = f.scene.Add<CharacterController>(go);
+    walker.SetRadius(0.3f);
+    Transform& at = *go.QueryComponent<Transform>();
+    for (int i = 0; i < 20; ++i)
+        walker.Move(Vector3f(0, -0.5f, 0));
+    EXPECT_NEAR(at.GetPosition().y - kFeet, f.Surface(40, 100), 0.1f);
+    float lowest = 1e9f;
+    for (int i = 0; i < 300; ++i)
+    {
+        walker.Move(Vector3f(0.2f, -0.3f, 0));
+        const Vector3f p = at.GetPosition();
+        lowest = std::min(lowest, p.y - kFeet - f.Surface(p.x, p.z));
+    }
+    EXPECT_GT(lowest, -0.05f);
+    EXPECT_NEAR(at.GetPosition().x, 100, 0.5f);
+    EXPECT_TRUE(walker.IsGrounded());
+    EXPECT_NEAR(at.GetPosition().y - kFeet, f.Surface(at.GetPosition().x, 100), 0.1f);
 }
