@@ -7,6 +7,7 @@
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Camera/Camera.h"
