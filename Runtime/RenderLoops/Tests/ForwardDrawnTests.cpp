@@ -3,6 +3,8 @@
 // player's frame with the render loops the engine start-up installed, and read back.
 #include "Runtime/RenderLoops/Tests/DrawnScene.h"
 
+#include "Runtime/Camera/ImageFilters/ImageFilters.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Camera/RenderSettings.h"
 
 namespace
@@ -381,6 +383,40 @@ TEST_F(ForwardDrawn, CascadedSunShadowsGoThroughTheScreenSpaceMask)
         << "unshadowed";
     ReleaseScreenSpaceShadowMaterial();
 }
+// A camera with an image filter draws its frame into the filter's temporary: the cascaded shadow
+// maps, drawn in between, must send it back there and not to the back buffer, which the filter's
+// copy would then cover with the temporary's empty pixels.
+void CopyImage(Object*, Object* source, Object* destination)
+{
+    Graphics::Blit(*GetGlobalShaderState(), static_cast<RenderTexture*>(source),
+                   static_cast<RenderTexture*>(destination));
+}
+
+TEST_F(ForwardDrawn, CascadedShadowsLeaveTheCameraDrawingIntoItsImageFilter)
+{
+    if (!StartDevice())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    BuildAndLoad(kSunCubeAndFloor);
+    if (HasFatalFailure())
+        return;
+    ReleaseScreenSpaceShadowMaterial();
+    GetQualitySettingsPtr()->SetShadowDistance(10.0f);
+    GraphicsSettings& graphics = GetGraphicsSettings();
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        graphics.GetTierSettings(tier).useCascadedShadowMaps = true;
+    Camera* camera = Named("Eye")->QueryComponent<Camera>();
+    const Vector3f shadowPoint = camera->WorldToScreenPoint(Vector3f(0.8f - 2.0f * 0.57735f, 0, 2));
+    const Vector3f litPoint = camera->WorldToScreenPoint(Vector3f(-1.8f, 1.2f, 2));
+    const ImageFilter copy = {camera, &CopyImage, false, false};
+    GetOrCreateImageFilters(*camera).AddImageFilter(copy);
+    const std::vector<uint8_t> filtered = Frame();
+    GetOrCreateImageFilters(*camera).RemoveImageFilter(copy);
+    const uint8_t* lit = At(filtered, int(litPoint.x), int(litPoint.y));
+    EXPECT_GT(int(lit[1]), 120) << "the lit floor came through the filter";
+    EXPECT_LT(int(At(filtered, int(shadowPoint.x), int(shadowPoint.y))[1]), int(lit[1]) / 3) << "and its shadow";
+    ReleaseScreenSpaceShadowMaterial();
+}
+
 // The water takes the sun's cascaded shadows from the screen-space mask (its own depth is in the
 // camera's depth texture): the cube's shadow darkens the water floor, the rest keeps its colour.
 TEST_F(ForwardDrawn, TheWaterTakesTheSunsCascadedShadows)
