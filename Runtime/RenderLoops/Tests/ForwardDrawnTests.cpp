@@ -340,10 +340,19 @@ TEST_F(ForwardDrawn, SunCastsTheCubeShadowOntoTheFloor)
     const std::vector<uint8_t> unshadowed = Frame();
     EXPECT_NEAR(int(At(unshadowed, int(shadowPoint.x), int(shadowPoint.y))[1]), lit, 6);
 }
+// An image filter that copies its source to its destination.
+void CopyImage(Object*, Object* source, Object* destination)
+{
+    Graphics::Blit(*GetGlobalShaderState(), static_cast<RenderTexture*>(source),
+                   static_cast<RenderTexture*>(destination));
+}
+
 // With cascades on the graphics tier the sun's shadow reaches the floor through the screen-space
 // mask (drawn from the camera's depth texture, both returned to the pool after the frame). Without
 // a screen-space shader in the graphics settings the light renders unshadowed and the message
-// comes once, however many frames ask.
+// comes once, however many frames ask. A camera with an image filter draws into the filter's
+// temporary: the shadow maps, drawn in between, send it back there, not to the back buffer (which
+// the filter's copy would cover with the temporary's empty pixels).
 TEST_F(ForwardDrawn, CascadedSunShadowsGoThroughTheScreenSpaceMask)
 {
     if (!StartDevice())
@@ -370,6 +379,14 @@ TEST_F(ForwardDrawn, CascadedSunShadowsGoThroughTheScreenSpaceMask)
         const uint8_t* lit = At(masked, int(litPoint.x), int(litPoint.y));
         EXPECT_GT(int(lit[1]), 120);
         EXPECT_LT(int(At(masked, int(shadowPoint.x), int(shadowPoint.y))[1]), int(lit[1]) / 3);
+
+        const ImageFilter copy = {camera, &CopyImage, false, false};
+        GetOrCreateImageFilters(*camera).AddImageFilter(copy);
+        const std::vector<uint8_t> filtered = Frame();
+        GetOrCreateImageFilters(*camera).RemoveImageFilter(copy);
+        EXPECT_NEAR(int(At(filtered, int(litPoint.x), int(litPoint.y))[1]), int(lit[1]), 6) << "through the filter";
+        EXPECT_NEAR(int(At(filtered, int(shadowPoint.x), int(shadowPoint.y))[1]),
+                    int(At(masked, int(shadowPoint.x), int(shadowPoint.y))[1]), 6);
     }
 
     graphics.GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = ShaderPPtr();
@@ -383,40 +400,6 @@ TEST_F(ForwardDrawn, CascadedSunShadowsGoThroughTheScreenSpaceMask)
         << "unshadowed";
     ReleaseScreenSpaceShadowMaterial();
 }
-// A camera with an image filter draws its frame into the filter's temporary: the cascaded shadow
-// maps, drawn in between, must send it back there and not to the back buffer, which the filter's
-// copy would then cover with the temporary's empty pixels.
-void CopyImage(Object*, Object* source, Object* destination)
-{
-    Graphics::Blit(*GetGlobalShaderState(), static_cast<RenderTexture*>(source),
-                   static_cast<RenderTexture*>(destination));
-}
-
-TEST_F(ForwardDrawn, CascadedShadowsLeaveTheCameraDrawingIntoItsImageFilter)
-{
-    if (!StartDevice())
-        GTEST_SKIP() << "no surfaceless Mesa context";
-    BuildAndLoad(kSunCubeAndFloor);
-    if (HasFatalFailure())
-        return;
-    ReleaseScreenSpaceShadowMaterial();
-    GetQualitySettingsPtr()->SetShadowDistance(10.0f);
-    GraphicsSettings& graphics = GetGraphicsSettings();
-    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
-        graphics.GetTierSettings(tier).useCascadedShadowMaps = true;
-    Camera* camera = Named("Eye")->QueryComponent<Camera>();
-    const Vector3f shadowPoint = camera->WorldToScreenPoint(Vector3f(0.8f - 2.0f * 0.57735f, 0, 2));
-    const Vector3f litPoint = camera->WorldToScreenPoint(Vector3f(-1.8f, 1.2f, 2));
-    const ImageFilter copy = {camera, &CopyImage, false, false};
-    GetOrCreateImageFilters(*camera).AddImageFilter(copy);
-    const std::vector<uint8_t> filtered = Frame();
-    GetOrCreateImageFilters(*camera).RemoveImageFilter(copy);
-    const uint8_t* lit = At(filtered, int(litPoint.x), int(litPoint.y));
-    EXPECT_GT(int(lit[1]), 120) << "the lit floor came through the filter";
-    EXPECT_LT(int(At(filtered, int(shadowPoint.x), int(shadowPoint.y))[1]), int(lit[1]) / 3) << "and its shadow";
-    ReleaseScreenSpaceShadowMaterial();
-}
-
 // The water takes the sun's cascaded shadows from the screen-space mask (its own depth is in the
 // camera's depth texture): the cube's shadow darkens the water floor, the rest keeps its colour.
 TEST_F(ForwardDrawn, TheWaterTakesTheSunsCascadedShadows)
