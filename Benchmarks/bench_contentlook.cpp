@@ -8,7 +8,8 @@
 //                                surfaceless): both fleets (eleven ships of the seven types, a
 //                                turret on each) on the sea under the gradient sky, the sun with
 //                                soft cascaded shadows at the game's quality level, linear fog, and
-//                                a mirror camera drawing the sea's reflection texture first
+//                                a mirror camera drawing the sea's reflection texture first (without
+//                                shadows, as the game's reflection camera draws it)
 //   BattleFrame11ShipsNoShadows/real_time  the same frame at the "Fast" level (no shadows)
 //   PlainLoopBattleDraws/real_time the same meshes, materials and matrices drawn by a plain loop of
 //                                DrawMesh calls (into the reflection texture from the mirror, then
@@ -35,6 +36,7 @@
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -254,12 +256,32 @@ struct BattleScene
         }
         if (eye == nullptr || mirror == nullptr || draws.size() <= 22)
             return false;
+        // The mirror draws no shadows, as the game's reflection camera draws none: the level's
+        // shadow distance is 0 from the start of its render to its end.
+        GetGlobalCallbacks().beforeCameraRender.Register(&HoldShadowsForMirror, this);
+        mirror->AddRenderCallback(&GiveBackShadows, this);
         // The first frames make the programs of every variant drawn: not the steady frame.
         for (int i = 0; i < 3; ++i)
             Frame();
         return true;
     }
     void Frame() { gles.Frame(); }
+    static void HoldShadowsForMirror(void* userData, Camera& camera)
+    {
+        BattleScene& scene = *static_cast<BattleScene*>(userData);
+        QualitySettings* quality = GetQualitySettingsPtr();
+        if (&camera != scene.mirror || quality == nullptr)
+            return;
+        scene.heldShadowDistance = quality->GetShadowDistance();
+        quality->SetShadowDistance(0.0f);
+    }
+    static void GiveBackShadows(Camera&, void* userData)
+    {
+        BattleScene& scene = *static_cast<BattleScene*>(userData);
+        if (QualitySettings* quality = GetQualitySettingsPtr(); quality != nullptr && scene.heldShadowDistance >= 0.0f)
+            quality->SetShadowDistance(scene.heldShadowDistance);
+        scene.heldShadowDistance = -1.0f;
+    }
     // The scene's draws from one camera into its target: cleared, then every mesh slot with the
     // first pass of its material.
     void PlainDraws(Camera& camera)
@@ -293,6 +315,7 @@ struct BattleScene
     BenchGlesDevice gles;
     Camera* eye = nullptr;
     Camera* mirror = nullptr;
+    float heldShadowDistance = -1.0f;
     std::vector<Draw> draws;
 };
 

@@ -26,6 +26,16 @@ void QualitySettings::set_vSyncCount(int32_t value)
     SCRIPT_ICALL("QuellinEngine.QualitySettings::set_vSyncCount(System.Int32)", void(int32_t))(value);
 }
 
+float QualitySettings::get_shadowDistance()
+{
+    return SCRIPT_ICALL("QuellinEngine.QualitySettings::get_shadowDistance()", float())();
+}
+
+void QualitySettings::set_shadowDistance(float value)
+{
+    SCRIPT_ICALL("QuellinEngine.QualitySettings::set_shadowDistance(System.Single)", void(float))(value);
+}
+
 int32_t QualitySettings::get_antiAliasing()
 {
     return SCRIPT_ICALL("QuellinEngine.QualitySettings::get_antiAliasing()", int32_t())();
@@ -39,4 +49,5 @@ ColorSpace QualitySettings::get_activeColorSpace()
 
 SCRIPT_REFLECT(QuellinEngine::QualitySettings, "QuellinEngine", SCRIPT_METHOD(GetQualityLevel),
                SCRIPT_METHOD_SIG(SetQualityLevel, void(int32_t, bool)), SCRIPT_PROPERTY(maxQueuedFrames),
-               SCRIPT_PROPERTY(vSyncCount), SCRIPT_PROPERTY(antiAliasing), SCRIPT_PROPERTY(activeColorSpace));
+               SCRIPT_PROPERTY(vSyncCount), SCRIPT_PROPERTY(shadowDistance), SCRIPT_PROPERTY(antiAliasing),
+               SCRIPT_PROPERTY(activeColorSpace));

@@ -31,7 +31,10 @@ public:
     // Frames the device may queue ahead (clamped to -1..10).
     static void set_maxQueuedFrames(int32_t value);
     static void set_vSyncCount(int32_t value);
-    // Of the current level.
+    // Of the current level. The shadow distance is set for the level until it changes (0 or more;
+    // 0: no shadows at all).
+    static float get_shadowDistance();
+    static void set_shadowDistance(float value);
     static int32_t get_antiAliasing();
     static ColorSpace get_activeColorSpace();
 };

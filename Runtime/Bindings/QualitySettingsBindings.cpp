@@ -34,6 +34,19 @@ void QualitySettings_set_vSyncCount(int32_t value)
         quality->SetVSyncCount(value);
 }
 
+float QualitySettings_get_shadowDistance()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetShadowDistance() : 0.0f;
+}
+
+// The current level's distance, kept at 0 or more.
+void QualitySettings_set_shadowDistance(float value)
+{
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->SetShadowDistance(value);
+}
+
 int32_t QualitySettings_get_antiAliasing()
 {
     const QualitySettings* quality = GetQualitySettingsPtr();
@@ -53,6 +66,8 @@ void RegisterQualitySettingsInternalCalls()
     RegisterInternalCall("QuellinEngine.QualitySettings::SetQualityLevel", &QualitySettings_SetQualityLevel);
     RegisterInternalCall("QuellinEngine.QualitySettings::set_maxQueuedFrames", &QualitySettings_set_maxQueuedFrames);
     RegisterInternalCall("QuellinEngine.QualitySettings::set_vSyncCount", &QualitySettings_set_vSyncCount);
+    RegisterInternalCall("QuellinEngine.QualitySettings::get_shadowDistance", &QualitySettings_get_shadowDistance);
+    RegisterInternalCall("QuellinEngine.QualitySettings::set_shadowDistance", &QualitySettings_set_shadowDistance);
     RegisterInternalCall("QuellinEngine.QualitySettings::get_antiAliasing", &QualitySettings_get_antiAliasing);
     RegisterInternalCall("QuellinEngine.QualitySettings::get_activeColorSpace", &QualitySettings_get_activeColorSpace);
 }

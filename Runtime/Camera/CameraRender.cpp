@@ -94,7 +94,12 @@ void Camera::SetupRender(Camera& camera, const CameraRenderMatrices& matrices, u
     camera.m_UsingHDR = camera.m_HDR && hdrFormat >= 0 && hdrFormat < kRTFormatCount &&
                         caps.supportsRenderTextureFormat[hdrFormat] && (path == 2 || path == 3 || antiAliasing == 0);
 
-    camera.m_CurrentTargetTexture = camera.m_TargetTexture.GetInstanceID();
+    // A camera set up again while it renders (after its shadow maps, motion vectors or deferred
+    // buffers) goes back to the target it was drawing into, which is an image filter's temporary
+    // when it has filters: resetting it to the camera's own target would draw the rest of the
+    // frame past the filters, which then blit their empty temporary over it.
+    if (!camera.m_IsRendering || (flags & kRenderFlagPrepareImageFilters) != 0)
+        camera.m_CurrentTargetTexture = camera.m_TargetTexture.GetInstanceID();
     // With image filters the camera draws into the first filter temporary; the chains bring the
     // result to its target.
     RenderTexture* filterTarget = nullptr;

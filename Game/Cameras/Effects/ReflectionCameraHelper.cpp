@@ -1,6 +1,7 @@
 #include "Game/Cameras/Effects/ReflectionCameraHelper.h"
 
 #include "Game/Cameras/Effects/ReflectiveWater.h"
+#include "ScriptAPI/QualitySettings.h"
 #include "ScriptAPI/RenderTexture.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
@@ -12,12 +13,25 @@ void ReflectionCameraHelper::SetInvertCulling(bool invert)
     SCRIPT_ICALL("QuellinEngine.GL::SetRevertBackfacing(System.Boolean)", void(bool))(invert);
 }
 
+void ReflectionCameraHelper::GiveBackShadowDistance()
+{
+    if (!holdsShadowDistance)
+        return;
+    QuellinEngine::QualitySettings::set_shadowDistance(heldShadowDistance);
+    holdsShadowDistance = false;
+}
+
 void ReflectionCameraHelper::OnPreCull()
 {
     Ref<QuellinEngine::Camera> camera = GetComponent<QuellinEngine::Camera>();
     if (camera != nullptr)
         ReflectiveWater::SetTargetTexture(camera, ReflectiveWater::S().reflectionTexture);
     SetInvertCulling(false);
+    // A render that never ended (the camera found unfit after its cull) gives its distance back first.
+    GiveBackShadowDistance();
+    heldShadowDistance = QuellinEngine::QualitySettings::get_shadowDistance();
+    holdsShadowDistance = true;
+    QuellinEngine::QualitySettings::set_shadowDistance(0.0f);
 }
 
 void ReflectionCameraHelper::OnPreRender()
@@ -28,8 +42,10 @@ void ReflectionCameraHelper::OnPreRender()
 void ReflectionCameraHelper::OnPostRender()
 {
     SetInvertCulling(false);
+    GiveBackShadowDistance();
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::ReflectionCameraHelper, "Game", SCRIPT_METHOD(OnPreCull), SCRIPT_METHOD(OnPreRender),
-               SCRIPT_METHOD(OnPostRender));
+SCRIPT_REFLECT(Game::ReflectionCameraHelper, "Game", SCRIPT_FIELD(holdsShadowDistance, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(heldShadowDistance, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(OnPreCull),
+               SCRIPT_METHOD(OnPreRender), SCRIPT_METHOD(OnPostRender));

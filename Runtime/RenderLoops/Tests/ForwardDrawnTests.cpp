@@ -3,6 +3,8 @@
 // player's frame with the render loops the engine start-up installed, and read back.
 #include "Runtime/RenderLoops/Tests/DrawnScene.h"
 
+#include "Runtime/Camera/ImageFilters/ImageFilters.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Camera/RenderSettings.h"
 
 namespace
@@ -338,10 +340,19 @@ TEST_F(ForwardDrawn, SunCastsTheCubeShadowOntoTheFloor)
     const std::vector<uint8_t> unshadowed = Frame();
     EXPECT_NEAR(int(At(unshadowed, int(shadowPoint.x), int(shadowPoint.y))[1]), lit, 6);
 }
+// An image filter that copies its source to its destination.
+void CopyImage(Object*, Object* source, Object* destination)
+{
+    Graphics::Blit(*GetGlobalShaderState(), static_cast<RenderTexture*>(source),
+                   static_cast<RenderTexture*>(destination));
+}
+
 // With cascades on the graphics tier the sun's shadow reaches the floor through the screen-space
 // mask (drawn from the camera's depth texture, both returned to the pool after the frame). Without
 // a screen-space shader in the graphics settings the light renders unshadowed and the message
-// comes once, however many frames ask.
+// comes once, however many frames ask. A camera with an image filter draws into the filter's
+// temporary: the shadow maps, drawn in between, send it back there, not to the back buffer (which
+// the filter's copy would cover with the temporary's empty pixels).
 TEST_F(ForwardDrawn, CascadedSunShadowsGoThroughTheScreenSpaceMask)
 {
     if (!StartDevice())
@@ -368,6 +379,14 @@ TEST_F(ForwardDrawn, CascadedSunShadowsGoThroughTheScreenSpaceMask)
         const uint8_t* lit = At(masked, int(litPoint.x), int(litPoint.y));
         EXPECT_GT(int(lit[1]), 120);
         EXPECT_LT(int(At(masked, int(shadowPoint.x), int(shadowPoint.y))[1]), int(lit[1]) / 3);
+
+        const ImageFilter copy = {camera, &CopyImage, false, false};
+        GetOrCreateImageFilters(*camera).AddImageFilter(copy);
+        const std::vector<uint8_t> filtered = Frame();
+        GetOrCreateImageFilters(*camera).RemoveImageFilter(copy);
+        EXPECT_NEAR(int(At(filtered, int(litPoint.x), int(litPoint.y))[1]), int(lit[1]), 6) << "through the filter";
+        EXPECT_NEAR(int(At(filtered, int(shadowPoint.x), int(shadowPoint.y))[1]),
+                    int(At(masked, int(shadowPoint.x), int(shadowPoint.y))[1]), 6);
     }
 
     graphics.GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = ShaderPPtr();

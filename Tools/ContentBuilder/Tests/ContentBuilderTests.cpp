@@ -52,6 +52,10 @@ namespace
 {
 namespace fs = std::filesystem;
 
+// The scenes Content/engine/BuildSettings.json lists: Boot, OpenSea, Menu, OpenSeaFlyIn, Narrows,
+// then the 28 other maps of the map table (scripts/make-map-scenes).
+constexpr int kBuiltScenes = 33;
+
 EngineStartupOptions Options()
 {
     EngineStartupOptions options;
@@ -160,26 +164,21 @@ TEST_F(ContentBuilder, RebuildsAreByteIdenticalInAnyFolder)
 {
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "first"), 0) << output;
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "second" / "Data"), 0) << output;
-    const char* const files[] = {"globalgamemanagers",
-                                 "globalgamemanagers.assets",
-                                 "level0",
-                                 "level1",
-                                 "level2",
-                                 "level3",
-                                 "level4",
-                                 "quellin default resources",
-                                 "resources.assets",
-                                 "sharedassets0.assets",
-                                 "sharedassets1.assets",
-                                 "sharedassets2.assets",
-                                 "sharedassets3.assets",
-                                 "sharedassets4.assets"};
+    // The five hand-written scenes and the 28 maps' scenes, each a level and its shared assets.
+    std::vector<std::string> files = {"globalgamemanagers", "globalgamemanagers.assets", "quellin default resources",
+                                      "resources.assets"};
+    for (int scene = 0; scene < kBuiltScenes; ++scene)
+    {
+        files.push_back("level" + std::to_string(scene));
+        files.push_back("sharedassets" + std::to_string(scene) + ".assets");
+    }
+    std::sort(files.begin(), files.end());
     std::vector<std::string> listed;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder / "first"))
         listed.push_back(entry.path().filename().string());
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, std::vector<std::string>(std::begin(files), std::end(files)));
-    for (const char* name : files)
+    EXPECT_EQ(listed, files);
+    for (const std::string& name : files)
     {
         SCOPED_TRACE(name);
         const std::string first = ReadAll(folder / "first" / name);
@@ -212,12 +211,15 @@ TEST_F(ContentBuilder, TheStartUpLoaderReadsTheSourcesValues)
     ASSERT_EQ(build.m_GraphicsAPIs.size(), 2u);
     EXPECT_EQ(build.m_GraphicsAPIs[0], 11);
     EXPECT_EQ(build.m_GraphicsAPIs[1], 8);
-    ASSERT_EQ(build.m_Scenes.size(), 5u);
+    ASSERT_EQ(build.m_Scenes.size(), size_t(kBuiltScenes));
     EXPECT_EQ(build.m_Scenes[0], "Assets/Scenes/Boot.quellin");
     EXPECT_EQ(build.m_Scenes[1], "Assets/Scenes/OpenSea.quellin");
     EXPECT_EQ(build.m_Scenes[2], "Assets/Scenes/Menu.quellin");
     EXPECT_EQ(build.m_Scenes[3], "Assets/Scenes/OpenSeaFlyIn.quellin");
     EXPECT_EQ(build.m_Scenes[4], "Assets/Scenes/Narrows.quellin");
+    EXPECT_EQ(build.m_Scenes[5], "Assets/Scenes/Training.quellin") << "then the maps in the map table's order";
+    EXPECT_EQ(build.m_Scenes[6], "Assets/Scenes/CoralStrait.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 1], "Assets/Scenes/OuterShoals.quellin");
     EXPECT_EQ(build.GetSceneIndex("boot"), 0);
     EXPECT_EQ(build.GetSceneIndex("opensea"), 1);
     EXPECT_EQ(build.GetSceneIndex("menu"), 2);
@@ -508,7 +510,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     ASSERT_EQ(RunBuilder(QUELLIN_CONTENT_SOURCES, folder / "Data"), 0) << output;
     ASSERT_EQ(RunDump(folder / "Data"), 0) << output;
     const Listing listing = ParseListing(output);
-    ASSERT_EQ(listing.size(), 14u) << output; // five scenes, each with its level and shared assets
+    ASSERT_EQ(listing.size(), 4u + 2u * kBuiltScenes) << output; // each scene with its level and shared assets
     // The built-in shaders at their resource rows.
     const std::map<int64_t, ListedObject>& defaults = listing.at("quellin default resources");
     for (int64_t localID : {17, 68, 69, 10101})

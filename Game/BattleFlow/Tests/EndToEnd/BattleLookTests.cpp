@@ -3,7 +3,8 @@
 // fleets on the sea under the sky as the first unit is chosen, then the camera closing on the
 // acting units), and once in the boot scene before it (its backdrop). Each capture is compared with its reference
 // (look/frame-NNNNNN.png, within the render scenes' tolerance) and checked for what any frame of a battle must show:
-// many colours, ships on the sea and, while the camera looks at the horizon, the sky above it. Drawing changes nothing
+// many colours, ships on the sea and, while the camera looks at the horizon, the sky above it; the fog of war darkens
+// what the side on turn cannot see. Drawing changes nothing
 // of the rules: the turn log the run prints is the start of seed 7's kept log. QUELLIN_UPDATE_BATTLE_LOOK=1 writes the
 // captures as the references instead of comparing.
 #include <gtest/gtest.h>
@@ -166,7 +167,8 @@ TEST_F(CameraController, EveryFrameShowsTheSeaAndShipsAndTheSkyAboveTheHorizon)
                 if (IsErrorMagenta(p) && magenta++ == 0)
                     magentaX = x, magentaY = y;
             }
-        EXPECT_GT(colours.size(), 300u);
+        // Under the fog of war (the camera over ships of the side not on turn) a frame keeps fewer.
+        EXPECT_GT(colours.size(), 200u);
         EXPECT_GT(shipPixels, 100);
         EXPECT_EQ(magenta, 0) << "pixels of the error material, the first at " << magentaX << "," << magentaY;
         const Pixel bottom = At(image, image.width / 2, image.height - 1);

@@ -70,12 +70,13 @@ protected:
     // What every finished battle shows: the fleets, at least three rounds, the game over (after it
     // only the damage and order lines of the shot that ended the battle), the menu again and the
     // quit as the last line; the run ends before its frame limit with status 0.
-    static void ExpectWholeBattle(const HeadlessPlayerRun& run)
+    static void ExpectWholeBattle(const HeadlessPlayerRun& run, const std::string& scene = "OpenSea",
+                                  size_t leastRounds = 3)
     {
         ASSERT_EQ(run.status, 0) << run.output;
         const std::vector<std::string> lines = SplitLines(run.battleLog);
         ASSERT_GE(lines.size(), 4u) << run.output;
-        EXPECT_EQ(lines[0].rfind("[battle] quick battle OpenSea seed ", 0), 0u) << run.battleLog;
+        EXPECT_EQ(lines[0].rfind("[battle] quick battle " + scene + " seed ", 0), 0u) << run.battleLog;
         EXPECT_EQ(lines[1].rfind("[battle] unit 0 player ", 0), 0u) << run.battleLog;
         size_t rounds = 0, gameOver = 0, gameOverAt = 0;
         for (size_t i = 0; i < lines.size(); ++i)
@@ -88,7 +89,7 @@ protected:
                 gameOverAt = i;
             }
         }
-        EXPECT_GE(rounds, 3u) << run.battleLog;
+        EXPECT_GE(rounds, leastRounds) << run.battleLog;
         ASSERT_EQ(gameOver, 1u) << run.battleLog;
         size_t next = gameOverAt + 1;
         while (next < lines.size() &&
@@ -149,6 +150,30 @@ TEST_F(HeadlessBattle, Seed8ReachesTheGameOver)
 TEST_F(HeadlessBattle, Seed9ReachesTheGameOver)
 {
     ExpectWholeBattle(Play("9", "seed9"));
+}
+
+// Every map the map table names is a scene of the build, and the generated ones play: the widest
+// with the most islands, the narrowest and one without islands, each to the game over of a short
+// battle.
+TEST_F(HeadlessBattle, EveryMapOfTheTableIsAScenePlayedToTheGameOver)
+{
+    const std::string settings = ReadWholeFile(fs::path(QUELLIN_CONTENT_SOURCES) / "engine" / "BuildSettings.json");
+    std::vector<std::string> rows =
+        SplitLines(ReadWholeFile(fs::path(QUELLIN_CONTENT_SOURCES) / "tables" / "maps.csv"));
+    ASSERT_EQ(rows.size(), 30u) << "a header and 29 maps";
+    for (size_t i = 1; i < rows.size(); ++i)
+    {
+        const std::string scene = rows[i].substr(0, rows[i].find(','));
+        EXPECT_NE(settings.find("\"Assets/Scenes/" + scene + ".quellin\""), std::string::npos) << scene;
+        EXPECT_TRUE(fs::exists(fs::path(QUELLIN_CONTENT_SOURCES) / "scenes" / (scene + ".json"))) << scene;
+    }
+    for (const char* scene : {"VolcanoReach", "FjordPassage", "Training"})
+    {
+        SCOPED_TRACE(scene);
+        ExpectWholeBattle(Run(std::string("map-") + scene, {"-frames", kFrameLimit, "-QuickBattle", scene,
+                                                            "-BattleSeed", "7", "-BattleRounds", "3"}),
+                          scene);
+    }
 }
 
 // A value the starter cannot use gives one error naming it; no battle starts and the menu idles

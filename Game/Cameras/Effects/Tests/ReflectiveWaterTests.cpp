@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "Game/Cameras/Effects/ReflectionCameraHelper.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "ScriptAPI/QualitySettings.h"
 #include "Game/Cameras/Effects/ReflectiveWater.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
@@ -299,6 +302,39 @@ TEST_F(WaterTest, TheTextureIsSharedAndMadeAgainAfterADisable)
     EXPECT_NE(first->reflectionCamera, nullptr) << "made again";
     EXPECT_EQ(first->material->GetTexture(ReflectiveWater::ReflectionTextureName()).get(),
               ReflectiveWater::S().reflectionTexture.get());
+}
+
+// The mirror draws no shadows: from its cull to the end of its render the level's shadow distance
+// is 0, then the main camera has it back; a cull whose render never came gives it back first.
+TEST_F(WaterTest, TheMirrorIsDrawnWithoutShadows)
+{
+    using QuellinEngine::QualitySettings;
+    auto* quality = static_cast<::QualitySettings*>(
+        ::Object::Produce(TypeOf<::QualitySettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->ResetToDefaults();
+    ::QualitySettings* previous = GetQualitySettingsPtr();
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+    QualitySettings::set_shadowDistance(1234.0f);
+    ASSERT_EQ(QualitySettings::get_shadowDistance(), 1234.0f);
+    Ref<ReflectiveWater> water = Water();
+    water->UpdateReflection();
+    Keep(water);
+    Ref<Game::ReflectionCameraHelper> helper = water->reflectionCamera->GetComponent<Game::ReflectionCameraHelper>();
+    helper->OnPreCull();
+    EXPECT_EQ(QualitySettings::get_shadowDistance(), 0.0f);
+    helper->OnPreRender();
+    EXPECT_EQ(QualitySettings::get_shadowDistance(), 0.0f);
+    helper->OnPostRender();
+    EXPECT_EQ(QualitySettings::get_shadowDistance(), 1234.0f);
+    helper->OnPostRender();
+    EXPECT_EQ(QualitySettings::get_shadowDistance(), 1234.0f) << "nothing held, nothing given back";
+    helper->OnPreCull();
+    helper->OnPreCull();
+    EXPECT_EQ(QualitySettings::get_shadowDistance(), 0.0f);
+    helper->OnPostRender();
+    EXPECT_EQ(QualitySettings::get_shadowDistance(), 1234.0f);
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, previous);
+    ::Object::Destroy(quality);
 }
 
 TEST_F(WaterTest, TheHelperPointsItsCameraAtTheSharedTextureBeforeEachCull)
