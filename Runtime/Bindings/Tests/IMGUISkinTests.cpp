@@ -86,6 +86,21 @@ TEST_F(GUISkinTable, CustomStylesInArrayOrderHideEarlierOnesAndBuiltinsInLookups
     // The property keeps the built-in style, still under its fixed name.
     EXPECT_EQ(skin->get_button().get(), builtinButton.get());
     EXPECT_EQ(builtinButton->get_name()->ToUTF8(), "button");
+    // Enumerating gives the table's styles: twenty names, the custom button in the built-in's
+    // place, and "heading" once.
+    Ref<System::Collections::IEnumerator> styles = skin->GetEnumerator();
+    int32_t count = 0;
+    bool sawBuiltinButton = false, sawFirst = false;
+    while (styles->MoveNext())
+    {
+        ++count;
+        System::Object* style = styles->get_Current().object();
+        sawBuiltinButton |= style == builtinButton.object();
+        sawFirst |= style == first.object();
+    }
+    EXPECT_EQ(count, 21);
+    EXPECT_FALSE(sawBuiltinButton);
+    EXPECT_FALSE(sawFirst);
 }
 
 TEST_F(GUISkinTable, EverySetterRebuildsTheTable)
