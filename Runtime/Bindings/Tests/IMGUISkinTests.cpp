@@ -141,6 +141,10 @@ TEST_F(GUISkinTable, ADestroyedSkinFindsNothingAndSaysSo)
     LogRecorder log;
     EXPECT_EQ(skin->FindStyle("box"_s).object(), nullptr);
     EXPECT_EQ(log.Count(kLogTypeError, "has been destroyed"), 1u);
+    // A destroyed current skin counts as none for named styles.
+    skin->MakeCurrent();
+    EXPECT_EQ(GUIStyle::op_Implicit("box"_s).get(), GUISkin::get_error().get());
+    EXPECT_EQ(log.Count(kLogTypeError, "no current GUI skin"), 1u);
 }
 
 TEST_F(GUISkinTable, NamedStylesGoThroughTheCurrentSkin)
