@@ -532,6 +532,13 @@ void GUIStyleState_SetBackground(ManagedPtr self, ManagedPtr texture)
     state.m_Background = PPtr<Object>(native != nullptr ? native->GetInstanceID() : 0);
 }
 
+// The platform's cursor flash cycle in seconds (shown half of it): this platform has no
+// setting of its own, so the usual blink of one second on, one off.
+float GUISettings_GetCursorFlashSpeed()
+{
+    return 2.0f;
+}
+
 void GUIStyle_SetDefaultFont(ManagedPtr font)
 {
     Object* native = ScriptingObjectGetCachedPtr(font);
@@ -628,4 +635,5 @@ void RegisterIMGUIInternalCalls()
     RegisterInternalCall("QuellinEngine.GUIStyle::Internal_CalcMinMaxWidth", &GUIStyle_CalcMinMaxWidth);
     RegisterInternalCall("QuellinEngine.GUIStyle::SetDefaultFont", &GUIStyle_SetDefaultFont);
     RegisterInternalCall("QuellinEngine.GUIStyleState::SetBackgroundInternal", &GUIStyleState_SetBackground);
+    RegisterInternalCall("QuellinEngine.GUISettings::Internal_GetCursorFlashSpeed", &GUISettings_GetCursorFlashSpeed);
 }

@@ -105,14 +105,24 @@ Ref<GUISkin> GUI::get_skin()
 {
     GUIUtility::CheckOnGUI();
     if (S().s_Skin.object() == nullptr)
-        S().s_Skin = GUIUtility::GetDefaultSkin();
+        DoSetSkin(Ref<GUISkin>());
     return S().s_Skin;
 }
 
 void GUI::set_skin(Ref<GUISkin> value)
 {
     GUIUtility::CheckOnGUI();
-    S().s_Skin = value.object() != nullptr ? value : GUIUtility::GetDefaultSkin();
+    DoSetSkin(value);
+}
+
+void GUI::DoSetSkin(Ref<GUISkin> newSkin)
+{
+    // A destroyed skin counts as none: the default skin takes its place.
+    if (!QuellinEngine::Object::op_Implicit(newSkin))
+        newSkin = GUIUtility::GetDefaultSkin();
+    S().s_Skin = newSkin;
+    if (newSkin.object() != nullptr)
+        newSkin->MakeCurrent();
 }
 
 Color GUI::get_color()

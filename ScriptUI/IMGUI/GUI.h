@@ -90,6 +90,8 @@ public:
     static Ref<GUISkin> get_skin();
     // Null selects the default skin.
     static void set_skin(Ref<GUISkin> value);
+    // The skin in use and the current skin: `newSkin`, or the default one for null or destroyed.
+    static void DoSetSkin(Ref<GUISkin> newSkin);
     static Color get_color();
     static void set_color(Color value);
     static Color get_backgroundColor();

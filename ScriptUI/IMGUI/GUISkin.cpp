@@ -5,7 +5,9 @@
 #include "ScriptAPI/Color.h"
 #include "ScriptAPI/Color32.h"
 #include "ScriptAPI/Debug.h"
+#include "ScriptUI/IMGUI/Event.h"
 #include "scriptrt/Reflect.h"
+#include "scriptrt/StringLibrary.h"
 
 namespace QuellinEngine
 {
@@ -76,11 +78,13 @@ Ref<Texture2D> CheckBox(Color32 fill, Color32 rim, bool checked)
     return texture;
 }
 
-Ref<GUIStyle> NamedStyle(Ref<System::String> name)
+// The names of the event types, as the warnings about missing styles give them.
+const char* EventTypeName(int32_t type)
 {
-    Ref<GUIStyle> style = GUIStyle::New();
-    style->set_name(name);
-    return style;
+    static const char* const kNames[] = {"MouseDown",   "MouseUp",     "MouseMove", "MouseDrag", "KeyDown",
+                                         "KeyUp",       "ScrollWheel", "Repaint",   "Layout",    "DragUpdated",
+                                         "DragPerform", "Ignore",      "Used"};
+    return type >= 0 && type < static_cast<int32_t>(sizeof(kNames) / sizeof(kNames[0])) ? kNames[type] : "Unknown";
 }
 
 void Offsets(Ref<RectOffset> offset, int32_t left, int32_t right, int32_t top, int32_t bottom)
@@ -100,56 +104,90 @@ GUISkin::Statics& GUISkin::S()
 
 void GUISkin::ctor()
 {
-    m_box = NamedStyle("box"_s);
-    m_label = NamedStyle("label"_s);
-    m_button = NamedStyle("button"_s);
-    m_toggle = NamedStyle("toggle"_s);
-    m_textField = NamedStyle("textField"_s);
-    m_textArea = NamedStyle("textArea"_s);
-    m_horizontalSlider = NamedStyle("horizontalSlider"_s);
-    m_horizontalSliderThumb = NamedStyle("horizontalSliderThumb"_s);
-    m_verticalSlider = NamedStyle("verticalSlider"_s);
-    m_verticalSliderThumb = NamedStyle("verticalSliderThumb"_s);
-    m_horizontalScrollbar = NamedStyle("horizontalScrollbar"_s);
-    m_horizontalScrollbarThumb = NamedStyle("horizontalScrollbarThumb"_s);
-    m_horizontalScrollbarLeftButton = NamedStyle("horizontalScrollbarLeftButton"_s);
-    m_horizontalScrollbarRightButton = NamedStyle("horizontalScrollbarRightButton"_s);
-    m_verticalScrollbar = NamedStyle("verticalScrollbar"_s);
-    m_verticalScrollbarThumb = NamedStyle("verticalScrollbarThumb"_s);
-    m_verticalScrollbarUpButton = NamedStyle("verticalScrollbarUpButton"_s);
-    m_verticalScrollbarDownButton = NamedStyle("verticalScrollbarDownButton"_s);
-    m_scrollView = NamedStyle("scrollView"_s);
-    m_window = NamedStyle("window"_s);
-    m_Error = NamedStyle("StyleNotFoundError"_s);
+    m_Settings = GUISettings::New();
+    m_Styles = Ref<StyleTable>();
+    ScriptableObject::ctor();
+    m_CustomStyles = StyleArray::New(1);
+}
+
+void GUISkin::set_font(Ref<Font> value)
+{
+    m_Font = value;
+    if (Object::op_Equality(S().current, Ref<Object>(this)))
+        GUIStyle::SetDefaultFont(m_Font);
+    Apply();
+}
+
+void GUISkin::Apply()
+{
+    if (m_CustomStyles.object() == nullptr)
+        Debug::Log("The skin's custom style array is null: it has no custom styles"_s);
+    BuildStyleCache();
+}
+
+void GUISkin::BuildStyleCache()
+{
+    // The built-in styles under the names every skin uses, in table order.
+    static const struct
+    {
+        Ref<GUIStyle> GUISkin::*field;
+        const char* name;
+    } kBuiltins[] = {{&GUISkin::m_box, "box"},
+                     {&GUISkin::m_button, "button"},
+                     {&GUISkin::m_toggle, "toggle"},
+                     {&GUISkin::m_label, "label"},
+                     {&GUISkin::m_window, "window"},
+                     {&GUISkin::m_textField, "textField"},
+                     {&GUISkin::m_textArea, "textArea"},
+                     {&GUISkin::m_horizontalSlider, "horizontalSlider"},
+                     {&GUISkin::m_horizontalSliderThumb, "horizontalSliderThumb"},
+                     {&GUISkin::m_verticalSlider, "verticalSlider"},
+                     {&GUISkin::m_verticalSliderThumb, "verticalSliderThumb"},
+                     {&GUISkin::m_horizontalScrollbar, "horizontalScrollbar"},
+                     {&GUISkin::m_horizontalScrollbarThumb, "horizontalScrollbarThumb"},
+                     {&GUISkin::m_horizontalScrollbarLeftButton, "horizontalScrollbarLeftButton"},
+                     {&GUISkin::m_horizontalScrollbarRightButton, "horizontalScrollbarRightButton"},
+                     {&GUISkin::m_verticalScrollbar, "verticalScrollbar"},
+                     {&GUISkin::m_verticalScrollbarThumb, "verticalScrollbarThumb"},
+                     {&GUISkin::m_verticalScrollbarUpButton, "verticalScrollbarUpButton"},
+                     {&GUISkin::m_verticalScrollbarDownButton, "verticalScrollbarDownButton"},
+                     {&GUISkin::m_scrollView, "scrollView"}};
+    for (const auto& builtin : kBuiltins)
+        if ((this->*builtin.field).object() == nullptr)
+            this->*builtin.field = GUIStyle::New();
+    m_Styles = StyleTable::New(Ref<System::Collections::Generic::IEqualityComparer<Ref<System::String>>>(
+        System::StringComparer::get_OrdinalIgnoreCase()));
+    for (const auto& builtin : kBuiltins)
+    {
+        Ref<System::String> name = System::String::FromUTF8(builtin.name);
+        m_Styles->set_Item(name, this->*builtin.field);
+        (this->*builtin.field)->set_name(name);
+    }
+    if (m_CustomStyles.object() != nullptr)
+        for (int32_t i = 0; i < m_CustomStyles->get_Length(); ++i)
+        {
+            Ref<GUIStyle> style = (*m_CustomStyles)[i];
+            if (style.object() != nullptr)
+                m_Styles->set_Item(style->get_name(), style);
+        }
+    Ref<GUIStyle> error = get_error();
+    error->set_stretchHeight(true);
+    error->get_normal()->set_textColor(Color(1, 0, 0, 1));
 }
 
 Ref<GUIStyle> GUISkin::FindStyle(Ref<System::String> styleName)
 {
-    if (styleName.object() == nullptr)
+    if (!Object::op_Implicit(Ref<Object>(this)))
+    {
+        Debug::LogError("The GUI skin has been destroyed: its styles are gone"_s);
         return Ref<GUIStyle>();
-    for (Ref<GUIStyle> style : {m_box,
-                                m_label,
-                                m_button,
-                                m_toggle,
-                                m_textField,
-                                m_textArea,
-                                m_horizontalSlider,
-                                m_horizontalSliderThumb,
-                                m_verticalSlider,
-                                m_verticalSliderThumb,
-                                m_horizontalScrollbar,
-                                m_horizontalScrollbarThumb,
-                                m_horizontalScrollbarLeftButton,
-                                m_horizontalScrollbarRightButton,
-                                m_verticalScrollbar,
-                                m_verticalScrollbarThumb,
-                                m_verticalScrollbarUpButton,
-                                m_verticalScrollbarDownButton,
-                                m_scrollView,
-                                m_window})
-        if (style.object() != nullptr && System::String::Compare(style->get_name(), styleName, true) == 0)
-            return style;
-    return Ref<GUIStyle>();
+    }
+    if (m_Styles.object() == nullptr)
+        BuildStyleCache();
+    Ref<GUIStyle> style;
+    if (styleName.object() != nullptr)
+        m_Styles->TryGetValue(styleName, style);
+    return style;
 }
 
 Ref<GUIStyle> GUISkin::GetStyle(Ref<System::String> styleName)
@@ -157,8 +195,33 @@ Ref<GUIStyle> GUISkin::GetStyle(Ref<System::String> styleName)
     Ref<GUIStyle> style = FindStyle(styleName);
     if (style.object() != nullptr)
         return style;
-    Debug::LogWarning(System::String::Concat("Unable to find style '"_s, styleName, "' in skin"_s));
-    return m_Error;
+    Ref<Event> current = Event::get_current();
+    Ref<System::String> eventType =
+        System::String::FromUTF8(current.object() != nullptr ? EventTypeName(current->get_type()) : "none");
+    Debug::LogWarning(System::String::Format("Unable to find style '{0}' in skin '{1}', event type {2}"_s, styleName,
+                                             get_name(), eventType));
+    return get_error();
+}
+
+Ref<GUIStyle> GUISkin::get_error()
+{
+    Statics& s = S();
+    if (s.error.object() == nullptr)
+        s.error = GUIStyle::New();
+    return s.error;
+}
+
+void GUISkin::MakeCurrent()
+{
+    S().current = Ref<GUISkin>(this);
+    GUIStyle::SetDefaultFont(m_Font);
+}
+
+Ref<System::Collections::IEnumerator> GUISkin::GetEnumerator()
+{
+    if (m_Styles.object() == nullptr)
+        BuildStyleCache();
+    return m_Styles->get_Values()->GetBoxedEnumerator();
 }
 
 Ref<GUISkin> GUISkin::GetBuiltinSkin()
@@ -169,6 +232,9 @@ Ref<GUISkin> GUISkin::GetBuiltinSkin()
     Ref<GUISkin> skin = ScriptableObject::CreateInstance<GUISkin>();
     if (skin.object() == nullptr)
         return skin;
+    skin->set_name("BuiltinSkin"_s);
+    if (skin->m_Styles.object() == nullptr)
+        skin->BuildStyleCache();
     const Color32 white(255, 255, 255, 255);
     const Color32 grey(230, 230, 230, 255);
     Ref<Texture2D> box = Panel(Color32(40, 44, 52, 200), Color32(120, 128, 140, 220));
@@ -306,21 +372,26 @@ Ref<GUISkin> GUISkin::GetBuiltinSkin()
 }
 } // namespace QuellinEngine
 
-SCRIPT_REFLECT(QuellinEngine::GUISkin, "QuellinEngine", SCRIPT_FIELD(m_box), SCRIPT_FIELD(m_label),
-               SCRIPT_FIELD(m_button), SCRIPT_FIELD(m_toggle), SCRIPT_FIELD(m_textField), SCRIPT_FIELD(m_textArea),
-               SCRIPT_FIELD(m_horizontalSlider), SCRIPT_FIELD(m_horizontalSliderThumb), SCRIPT_FIELD(m_verticalSlider),
-               SCRIPT_FIELD(m_verticalSliderThumb), SCRIPT_FIELD(m_horizontalScrollbar),
+SCRIPT_REFLECT(QuellinEngine::GUISkin, "QuellinEngine", SCRIPT_FIELD(m_Font), SCRIPT_FIELD(m_box),
+               SCRIPT_FIELD(m_label), SCRIPT_FIELD(m_button), SCRIPT_FIELD(m_toggle), SCRIPT_FIELD(m_textField),
+               SCRIPT_FIELD(m_textArea), SCRIPT_FIELD(m_horizontalSlider), SCRIPT_FIELD(m_horizontalSliderThumb),
+               SCRIPT_FIELD(m_verticalSlider), SCRIPT_FIELD(m_verticalSliderThumb), SCRIPT_FIELD(m_horizontalScrollbar),
                SCRIPT_FIELD(m_horizontalScrollbarThumb), SCRIPT_FIELD(m_horizontalScrollbarLeftButton),
                SCRIPT_FIELD(m_horizontalScrollbarRightButton), SCRIPT_FIELD(m_verticalScrollbar),
                SCRIPT_FIELD(m_verticalScrollbarThumb), SCRIPT_FIELD(m_verticalScrollbarUpButton),
                SCRIPT_FIELD(m_verticalScrollbarDownButton), SCRIPT_FIELD(m_scrollView), SCRIPT_FIELD(m_window),
-               SCRIPT_FIELD(m_Error), SCRIPT_FIELD(m_Images), SCRIPT_STATIC_FIELD(builtin), SCRIPT_CTOR(),
-               SCRIPT_METHOD(GetBuiltinSkin), SCRIPT_PROPERTY(box), SCRIPT_PROPERTY(label), SCRIPT_PROPERTY(button),
-               SCRIPT_PROPERTY(toggle), SCRIPT_PROPERTY(textField), SCRIPT_PROPERTY(textArea), SCRIPT_METHOD(FindStyle),
-               SCRIPT_METHOD(GetStyle), SCRIPT_PROPERTY(horizontalSlider), SCRIPT_PROPERTY(horizontalSliderThumb),
-               SCRIPT_PROPERTY(verticalSlider), SCRIPT_PROPERTY(verticalSliderThumb),
-               SCRIPT_PROPERTY(horizontalScrollbar), SCRIPT_PROPERTY(horizontalScrollbarThumb),
-               SCRIPT_PROPERTY(horizontalScrollbarLeftButton), SCRIPT_PROPERTY(horizontalScrollbarRightButton),
-               SCRIPT_PROPERTY(verticalScrollbar), SCRIPT_PROPERTY(verticalScrollbarThumb),
-               SCRIPT_PROPERTY(verticalScrollbarUpButton), SCRIPT_PROPERTY(verticalScrollbarDownButton),
-               SCRIPT_PROPERTY(scrollView), SCRIPT_PROPERTY(window));
+               SCRIPT_FIELD(m_CustomStyles), SCRIPT_FIELD(m_Images), SCRIPT_FIELD(m_Settings, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(m_Styles, SCRIPT_NONSERIALIZED), SCRIPT_STATIC_FIELD(builtin), SCRIPT_STATIC_FIELD(error),
+               SCRIPT_STATIC_FIELD(current), SCRIPT_CTOR(), SCRIPT_METHOD(GetBuiltinSkin), SCRIPT_PROPERTY(font),
+               SCRIPT_PROPERTY(box), SCRIPT_PROPERTY(label), SCRIPT_PROPERTY(button), SCRIPT_PROPERTY(toggle),
+               SCRIPT_PROPERTY(textField), SCRIPT_PROPERTY(textArea), SCRIPT_PROPERTY(horizontalSlider),
+               SCRIPT_PROPERTY(horizontalSliderThumb), SCRIPT_PROPERTY(verticalSlider),
+               SCRIPT_PROPERTY(verticalSliderThumb), SCRIPT_PROPERTY(horizontalScrollbar),
+               SCRIPT_PROPERTY(horizontalScrollbarThumb), SCRIPT_PROPERTY(horizontalScrollbarLeftButton),
+               SCRIPT_PROPERTY(horizontalScrollbarRightButton), SCRIPT_PROPERTY(verticalScrollbar),
+               SCRIPT_PROPERTY(verticalScrollbarThumb), SCRIPT_PROPERTY(verticalScrollbarUpButton),
+               SCRIPT_PROPERTY(verticalScrollbarDownButton), SCRIPT_PROPERTY(scrollView), SCRIPT_PROPERTY(window),
+               SCRIPT_PROPERTY(customStyles), SCRIPT_PROPERTY(settings), SCRIPT_PROPERTY(error),
+               SCRIPT_PROPERTY(current), SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(Apply), SCRIPT_METHOD(BuildStyleCache),
+               SCRIPT_METHOD(FindStyle), SCRIPT_METHOD(GetStyle), SCRIPT_METHOD(MakeCurrent),
+               SCRIPT_METHOD(GetEnumerator));

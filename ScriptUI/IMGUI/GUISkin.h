@@ -7,13 +7,22 @@
 // light rim for boxes and buttons (lighter under the pointer, darker pressed), a check box for
 // toggles, white text.
 //
+// Styles are found by name through a table without regard to case: the twenty built-in ones
+// under their fixed names, then the custom ones under their own (a later one hides an earlier one
+// of the same name, built-in or custom). Every setter rebuilds it. One skin at a time is current
+// (MakeCurrent, which GUI::set_skin calls): named-style conversions look there.
+//
 //     Ref<GUISkin> skin = GUI::get_skin();
 //     skin->get_button()->set_fontSize(18);
-//     Ref<GUIStyle> style = skin->FindStyle("button"_s);     // case-free; null when unknown
+//     Ref<GUIStyle> style = skin->FindStyle("BUTTON"_s);     // case-free; null when unknown
+//     Ref<GUIStyle> named = GUIStyle::op_Implicit("box"_s);  // through the current skin
+#include "ScriptUI/IMGUI/GUISettings.h"
 #include "ScriptUI/IMGUI/GUIStyle.h"
+#include "ScriptAPI/Font.h"
 #include "ScriptAPI/ScriptableObject.h"
 #include "ScriptAPI/Texture2D.h"
 #include "scriptrt/Array.h"
+#include "scriptrt/Collections.h"
 #include "scriptrt/Object.h"
 #include "scriptrt/String.h"
 
@@ -26,63 +35,93 @@ class GUISkin : public ScriptableObject
     SCRIPT_CLASS(GUISkin, ScriptableObject);
 
 public:
+    using StyleTable = System::Collections::Generic::Dictionary<Ref<System::String>, Ref<GUIStyle>>;
+    using StyleArray = scriptrt::Array<Ref<GUIStyle>>;
+
     struct Statics
     {
         Ref<GUISkin> builtin;
+        Ref<GUIStyle> error;
+        Ref<GUISkin> current;
     };
     static Statics& S();
 
-    // Every style new and named after its slot.
+    // New settings, no table yet, a custom style array of one empty slot; the built-in styles
+    // are made by the first table build.
     void ctor();
 
     // The skin made in code (made on first use, through ScriptableObject::CreateInstance).
     static Ref<GUISkin> GetBuiltinSkin();
 
+    // The font of styles without one while this skin is current (null: the engine's default).
+    Ref<Font> get_font() { return m_Font; }
+    void set_font(Ref<Font> value);
     Ref<GUIStyle> get_box() { return m_box; }
-    void set_box(Ref<GUIStyle> value) { m_box = value; }
-    Ref<GUIStyle> get_label() { return m_label; }
-    void set_label(Ref<GUIStyle> value) { m_label = value; }
+    void set_box(Ref<GUIStyle> value) { Set(m_box, value); }
     Ref<GUIStyle> get_button() { return m_button; }
-    void set_button(Ref<GUIStyle> value) { m_button = value; }
+    void set_button(Ref<GUIStyle> value) { Set(m_button, value); }
     Ref<GUIStyle> get_toggle() { return m_toggle; }
-    void set_toggle(Ref<GUIStyle> value) { m_toggle = value; }
+    void set_toggle(Ref<GUIStyle> value) { Set(m_toggle, value); }
+    Ref<GUIStyle> get_label() { return m_label; }
+    void set_label(Ref<GUIStyle> value) { Set(m_label, value); }
     Ref<GUIStyle> get_textField() { return m_textField; }
-    void set_textField(Ref<GUIStyle> value) { m_textField = value; }
+    void set_textField(Ref<GUIStyle> value) { Set(m_textField, value); }
     Ref<GUIStyle> get_textArea() { return m_textArea; }
-    void set_textArea(Ref<GUIStyle> value) { m_textArea = value; }
-    Ref<GUIStyle> get_horizontalSlider() { return m_horizontalSlider; }
-    void set_horizontalSlider(Ref<GUIStyle> value) { m_horizontalSlider = value; }
-    Ref<GUIStyle> get_horizontalSliderThumb() { return m_horizontalSliderThumb; }
-    void set_horizontalSliderThumb(Ref<GUIStyle> value) { m_horizontalSliderThumb = value; }
-    Ref<GUIStyle> get_verticalSlider() { return m_verticalSlider; }
-    void set_verticalSlider(Ref<GUIStyle> value) { m_verticalSlider = value; }
-    Ref<GUIStyle> get_verticalSliderThumb() { return m_verticalSliderThumb; }
-    void set_verticalSliderThumb(Ref<GUIStyle> value) { m_verticalSliderThumb = value; }
-    Ref<GUIStyle> get_horizontalScrollbar() { return m_horizontalScrollbar; }
-    void set_horizontalScrollbar(Ref<GUIStyle> value) { m_horizontalScrollbar = value; }
-    Ref<GUIStyle> get_horizontalScrollbarThumb() { return m_horizontalScrollbarThumb; }
-    void set_horizontalScrollbarThumb(Ref<GUIStyle> value) { m_horizontalScrollbarThumb = value; }
-    Ref<GUIStyle> get_horizontalScrollbarLeftButton() { return m_horizontalScrollbarLeftButton; }
-    void set_horizontalScrollbarLeftButton(Ref<GUIStyle> value) { m_horizontalScrollbarLeftButton = value; }
-    Ref<GUIStyle> get_horizontalScrollbarRightButton() { return m_horizontalScrollbarRightButton; }
-    void set_horizontalScrollbarRightButton(Ref<GUIStyle> value) { m_horizontalScrollbarRightButton = value; }
-    Ref<GUIStyle> get_verticalScrollbar() { return m_verticalScrollbar; }
-    void set_verticalScrollbar(Ref<GUIStyle> value) { m_verticalScrollbar = value; }
-    Ref<GUIStyle> get_verticalScrollbarThumb() { return m_verticalScrollbarThumb; }
-    void set_verticalScrollbarThumb(Ref<GUIStyle> value) { m_verticalScrollbarThumb = value; }
-    Ref<GUIStyle> get_verticalScrollbarUpButton() { return m_verticalScrollbarUpButton; }
-    void set_verticalScrollbarUpButton(Ref<GUIStyle> value) { m_verticalScrollbarUpButton = value; }
-    Ref<GUIStyle> get_verticalScrollbarDownButton() { return m_verticalScrollbarDownButton; }
-    void set_verticalScrollbarDownButton(Ref<GUIStyle> value) { m_verticalScrollbarDownButton = value; }
-    Ref<GUIStyle> get_scrollView() { return m_scrollView; }
-    void set_scrollView(Ref<GUIStyle> value) { m_scrollView = value; }
+    void set_textArea(Ref<GUIStyle> value) { Set(m_textArea, value); }
     Ref<GUIStyle> get_window() { return m_window; }
-    void set_window(Ref<GUIStyle> value) { m_window = value; }
-    // A style by name, ignoring case; null when the skin has none of that name.
+    void set_window(Ref<GUIStyle> value) { Set(m_window, value); }
+    Ref<GUIStyle> get_horizontalSlider() { return m_horizontalSlider; }
+    void set_horizontalSlider(Ref<GUIStyle> value) { Set(m_horizontalSlider, value); }
+    Ref<GUIStyle> get_horizontalSliderThumb() { return m_horizontalSliderThumb; }
+    void set_horizontalSliderThumb(Ref<GUIStyle> value) { Set(m_horizontalSliderThumb, value); }
+    Ref<GUIStyle> get_verticalSlider() { return m_verticalSlider; }
+    void set_verticalSlider(Ref<GUIStyle> value) { Set(m_verticalSlider, value); }
+    Ref<GUIStyle> get_verticalSliderThumb() { return m_verticalSliderThumb; }
+    void set_verticalSliderThumb(Ref<GUIStyle> value) { Set(m_verticalSliderThumb, value); }
+    Ref<GUIStyle> get_horizontalScrollbar() { return m_horizontalScrollbar; }
+    void set_horizontalScrollbar(Ref<GUIStyle> value) { Set(m_horizontalScrollbar, value); }
+    Ref<GUIStyle> get_horizontalScrollbarThumb() { return m_horizontalScrollbarThumb; }
+    void set_horizontalScrollbarThumb(Ref<GUIStyle> value) { Set(m_horizontalScrollbarThumb, value); }
+    Ref<GUIStyle> get_horizontalScrollbarLeftButton() { return m_horizontalScrollbarLeftButton; }
+    void set_horizontalScrollbarLeftButton(Ref<GUIStyle> value) { Set(m_horizontalScrollbarLeftButton, value); }
+    Ref<GUIStyle> get_horizontalScrollbarRightButton() { return m_horizontalScrollbarRightButton; }
+    void set_horizontalScrollbarRightButton(Ref<GUIStyle> value) { Set(m_horizontalScrollbarRightButton, value); }
+    Ref<GUIStyle> get_verticalScrollbar() { return m_verticalScrollbar; }
+    void set_verticalScrollbar(Ref<GUIStyle> value) { Set(m_verticalScrollbar, value); }
+    Ref<GUIStyle> get_verticalScrollbarThumb() { return m_verticalScrollbarThumb; }
+    void set_verticalScrollbarThumb(Ref<GUIStyle> value) { Set(m_verticalScrollbarThumb, value); }
+    Ref<GUIStyle> get_verticalScrollbarUpButton() { return m_verticalScrollbarUpButton; }
+    void set_verticalScrollbarUpButton(Ref<GUIStyle> value) { Set(m_verticalScrollbarUpButton, value); }
+    Ref<GUIStyle> get_verticalScrollbarDownButton() { return m_verticalScrollbarDownButton; }
+    void set_verticalScrollbarDownButton(Ref<GUIStyle> value) { Set(m_verticalScrollbarDownButton, value); }
+    Ref<GUIStyle> get_scrollView() { return m_scrollView; }
+    void set_scrollView(Ref<GUIStyle> value) { Set(m_scrollView, value); }
+    // Styles found by their own names; null elements are skipped, and a later style hides an
+    // earlier one (or a built-in one) of the same name in lookups.
+    Ref<StyleArray> get_customStyles() { return m_CustomStyles; }
+    void set_customStyles(Ref<StyleArray> value) { Set(m_CustomStyles, value); }
+    Ref<GUISettings> get_settings() { return m_Settings; }
+
+    void OnEnable() { Apply(); }
+    // Rebuilds the name table from the fields (every setter does).
+    void Apply();
+    void BuildStyleCache();
+
+    // A style by name, ignoring case; null when the skin has none of that name (and, with an
+    // error, for a destroyed skin).
     Ref<GUIStyle> FindStyle(Ref<System::String> styleName);
-    // The same, but a missing style logs a warning and comes back as the skin's error style.
+    // The same, but a missing style logs a warning and comes back as the error style.
     Ref<GUIStyle> GetStyle(Ref<System::String> styleName);
 
+    // The style handed out for missing names: red text, stretching height once a table is built.
+    static Ref<GUIStyle> get_error();
+    // The skin named-style lookups use (null until a skin is made current).
+    static Ref<GUISkin> get_current() { return S().current; }
+    void MakeCurrent();
+    // The styles of the table: built-in ones under their fixed names, then the custom ones.
+    Ref<System::Collections::IEnumerator> GetEnumerator();
+
+    Ref<Font> m_Font;
     Ref<GUIStyle> m_box;
     Ref<GUIStyle> m_label;
     Ref<GUIStyle> m_button;
@@ -103,8 +142,18 @@ public:
     Ref<GUIStyle> m_verticalScrollbarDownButton;
     Ref<GUIStyle> m_scrollView;
     Ref<GUIStyle> m_window;
-    Ref<GUIStyle> m_Error;
+    Ref<StyleArray> m_CustomStyles;
     // The images of the built-in skin, kept alive with it.
     Ref<scriptrt::Array<Ref<Texture2D>>> m_Images;
+    Ref<GUISettings> m_Settings;
+    Ref<StyleTable> m_Styles;
+
+private:
+    template<class T>
+    void Set(Ref<T>& field, Ref<T> value)
+    {
+        field = value;
+        Apply();
+    }
 };
 } // namespace QuellinEngine

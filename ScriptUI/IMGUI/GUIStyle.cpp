@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "ScriptAPI/BaseFinalizer.h"
+#include "ScriptAPI/Debug.h"
+#include "ScriptAPI/Font.h"
 #include "ScriptUI/IMGUI/GUIContent.h"
+#include "ScriptUI/IMGUI/GUISkin.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
@@ -306,6 +309,24 @@ void GUIStyle::set_richText(bool value)
     SCRIPT_ICALL("QuellinEngine.GUIStyle::set_richText(System.Boolean)", void(GUIStyle*, bool))(this, value);
 }
 
+Ref<GUIStyle> GUIStyle::op_Implicit(Ref<System::String> str)
+{
+    Ref<GUISkin> skin = GUISkin::get_current();
+    if (!QuellinEngine::Object::op_Implicit(skin))
+    {
+        Debug::LogError("A GUI style was asked for by name with no current GUI skin: named styles are found "
+                        "from OnGUI, once a skin is in use"_s);
+        return GUISkin::get_error();
+    }
+    return skin->GetStyle(str);
+}
+
+void GUIStyle::SetDefaultFont(Ref<Font> font)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::SetDefaultFont(QuellinEngine.Font)", void(Font*))
+    (static_cast<Font*>(font.object()));
+}
+
 Ref<System::String> GUIStyle::ToString()
 {
     return System::String::Format("GUIStyle '{0}'"_s, get_name());
@@ -318,14 +339,15 @@ SCRIPT_REFLECT(QuellinEngine::GUIStyle, "QuellinEngine", SCRIPT_PRIVATE_FIELD(na
                SCRIPT_PRIVATE_FIELD(m_OnActive), SCRIPT_PRIVATE_FIELD(m_OnFocused), SCRIPT_PRIVATE_FIELD(m_Border),
                SCRIPT_PRIVATE_FIELD(m_Padding), SCRIPT_PRIVATE_FIELD(m_Margin), SCRIPT_PRIVATE_FIELD(m_Overflow),
                SCRIPT_STATIC_FIELD(none), SCRIPT_CTOR(), SCRIPT_METHOD(Init), SCRIPT_METHOD(InitCopy),
-               SCRIPT_METHOD(Cleanup), SCRIPT_PROPERTY(none), SCRIPT_PROPERTY(name), SCRIPT_PROPERTY(lineHeight),
-               SCRIPT_PROPERTY(alignment), SCRIPT_PROPERTY(imagePosition), SCRIPT_PROPERTY(clipping),
-               SCRIPT_PROPERTY(normal), SCRIPT_PROPERTY(hover), SCRIPT_PROPERTY(active), SCRIPT_PROPERTY(focused),
-               SCRIPT_PROPERTY(onNormal), SCRIPT_PROPERTY(onHover), SCRIPT_PROPERTY(onActive),
-               SCRIPT_PROPERTY(onFocused), SCRIPT_PROPERTY(border), SCRIPT_PROPERTY(margin), SCRIPT_PROPERTY(padding),
-               SCRIPT_PROPERTY(overflow), SCRIPT_PROPERTY(wordWrap), SCRIPT_PROPERTY(contentOffset),
-               SCRIPT_PROPERTY(clipOffset), SCRIPT_PROPERTY(Internal_clipOffset), SCRIPT_PROPERTY(fixedWidth),
-               SCRIPT_PROPERTY(fixedHeight), SCRIPT_PROPERTY(stretchWidth), SCRIPT_PROPERTY(stretchHeight),
-               SCRIPT_PROPERTY(fontSize), SCRIPT_PROPERTY(richText), SCRIPT_METHOD(ToString),
-               SCRIPT_METHOD(INTERNAL_CALL_GetStyleStatePtr), SCRIPT_METHOD(INTERNAL_CALL_GetRectOffsetPtr),
-               SCRIPT_METHOD(AssignStyleState), SCRIPT_METHOD(AssignRectOffset), SCRIPT_FINALIZER());
+               SCRIPT_METHOD(Cleanup), SCRIPT_PROPERTY(none), SCRIPT_METHOD(op_Implicit), SCRIPT_METHOD(SetDefaultFont),
+               SCRIPT_PROPERTY(name), SCRIPT_PROPERTY(lineHeight), SCRIPT_PROPERTY(alignment),
+               SCRIPT_PROPERTY(imagePosition), SCRIPT_PROPERTY(clipping), SCRIPT_PROPERTY(normal),
+               SCRIPT_PROPERTY(hover), SCRIPT_PROPERTY(active), SCRIPT_PROPERTY(focused), SCRIPT_PROPERTY(onNormal),
+               SCRIPT_PROPERTY(onHover), SCRIPT_PROPERTY(onActive), SCRIPT_PROPERTY(onFocused), SCRIPT_PROPERTY(border),
+               SCRIPT_PROPERTY(margin), SCRIPT_PROPERTY(padding), SCRIPT_PROPERTY(overflow), SCRIPT_PROPERTY(wordWrap),
+               SCRIPT_PROPERTY(contentOffset), SCRIPT_PROPERTY(clipOffset), SCRIPT_PROPERTY(Internal_clipOffset),
+               SCRIPT_PROPERTY(fixedWidth), SCRIPT_PROPERTY(fixedHeight), SCRIPT_PROPERTY(stretchWidth),
+               SCRIPT_PROPERTY(stretchHeight), SCRIPT_PROPERTY(fontSize), SCRIPT_PROPERTY(richText),
+               SCRIPT_METHOD(ToString), SCRIPT_METHOD(INTERNAL_CALL_GetStyleStatePtr),
+               SCRIPT_METHOD(INTERNAL_CALL_GetRectOffsetPtr), SCRIPT_METHOD(AssignStyleState),
+               SCRIPT_METHOD(AssignRectOffset), SCRIPT_FINALIZER());

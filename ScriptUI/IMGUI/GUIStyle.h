@@ -23,6 +23,7 @@ namespace QuellinEngine
 {
 using scriptrt::Ref;
 class GUIContent;
+class Font;
 
 class GUIStyle : public System::Object
 {
@@ -43,6 +44,11 @@ public:
 
     // The shared empty style, made on first use.
     static Ref<GUIStyle> get_none();
+    // The current skin's style of that name (GUISkin::GetStyle); without a current skin, an
+    // error and the skin's error style.
+    static Ref<GUIStyle> op_Implicit(Ref<System::String> str);
+    // The font of styles that have none (null: the engine's built-in font).
+    static void SetDefaultFont(Ref<Font> font);
 
     Ref<System::String> get_name();
     void set_name(Ref<System::String> value);

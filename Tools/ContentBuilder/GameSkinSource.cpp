@@ -503,6 +503,11 @@ std::string AddGameSkin(const std::string& text, const std::string& where, bool 
             return error;
     }
 
+    // The game's skin has its twenty styles only: no custom ones (a new skin's one empty slot would
+    // be stored as a default style named ""), and no font of its own, so the engine's default stays.
+    skin->m_CustomStyles = QuellinEngine::GUISkin::StyleArray::New(0);
+    skin->m_Font = scriptrt::Ref<QuellinEngine::Font>();
+
     if (std::string error = AddWithLocalReferences(*behaviour, skinRow->localIdentifier, local, writer); !error.empty())
         return where + ": " + error;
     writer.AddObject(*script, scriptRow->localIdentifier);
