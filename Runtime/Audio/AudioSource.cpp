@@ -87,6 +87,9 @@ AudioSource::AudioSource(MemLabelIdentifier label, ObjectCreationMode mode) : Su
 
 AudioSource::~AudioSource()
 {
+    if (SoundChannelInstance* instance = m_Channel.GetInstance())
+        if (instance->GetOwner() == this)
+            instance->SetOwner(nullptr);
     m_Channel.Release();
     while (!m_OneShots.Empty())
     {
@@ -429,7 +432,13 @@ void AudioSource::Stop(bool stopOneShots)
 {
     ClearScheduledStart();
     if (SoundChannelInstance* instance = m_Channel.GetInstance())
+    {
         instance->Stop();
+        // The source lets the channel go: its end comes on a later kit update, when this source
+        // may be destroyed already, and must not reach back to it.
+        if (instance->GetOwner() == this)
+            instance->SetOwner(nullptr);
+    }
     m_Channel.Release();
     if (stopOneShots && !m_OneShots.Empty())
     {
