@@ -83,7 +83,8 @@ struct PPtrKeyframe
 struct PPtrCurve
 {
     DECLARE_SERIALIZE(PPtrCurve)
-    dynamic_array<PPtrKeyframe> curve;
+    // Initialised here: an element made with `PPtrCurve{}` may not call the explicit constructor.
+    dynamic_array<PPtrKeyframe> curve = dynamic_array<PPtrKeyframe>(kMemDynamicArray);
     EngineString attribute;
     EngineString path;
     int32_t classID = 0;

@@ -189,7 +189,9 @@ void ComputeLayerWeights(AnimationState* const* candidates, const bool* contribu
 void WriteBlended(const LegacyBoundCurve& bound, size_t index, AnimationState* const* states, const float* weights,
                   int32_t count)
 {
-    Transform* transform = static_cast<Transform*>(bound.target);
+    // Only position, rotation and scale curves bind a transform; the target of the others is
+    // whatever component they drive.
+    auto transform = [&bound] { return static_cast<Transform*>(bound.target); };
     switch (bound.type)
     {
         case kLegacyPosition:
@@ -203,9 +205,9 @@ void WriteBlended(const LegacyBoundCurve& bound, size_t index, AnimationState* c
                      weights[k];
             }
             if (bound.type == kLegacyPosition)
-                transform->SetLocalPosition(v);
+                transform()->SetLocalPosition(v);
             else
-                transform->SetLocalScale(v);
+                transform()->SetLocalScale(v);
             break;
         }
         case kLegacyRotation:
@@ -221,7 +223,7 @@ void WriteBlended(const LegacyBoundCurve& bound, size_t index, AnimationState* c
                     a[c] += s * weights[k] * q[c];
             }
             const float length = std::sqrt(Dot(a, a));
-            transform->SetLocalRotation(length < 0.00001f ? Quaternionf::identity() : a / length);
+            transform()->SetLocalRotation(length < 0.00001f ? Quaternionf::identity() : a / length);
             break;
         }
         default:

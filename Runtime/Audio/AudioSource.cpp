@@ -88,6 +88,9 @@ AudioSource::AudioSource(MemLabelIdentifier label, ObjectCreationMode mode) : Su
 
 AudioSource::~AudioSource()
 {
+    if (SoundChannelInstance* instance = m_Channel.GetInstance())
+        if (instance->GetOwner() == this)
+            instance->SetOwner(nullptr);
     m_Channel.Release();
     while (!m_OneShots.Empty())
     {
@@ -136,8 +139,11 @@ void AudioSource::CheckConsistency()
     m_Priority = std::clamp(m_Priority, 0, 256);
     m_DopplerLevel = clampValue(m_DopplerLevel, 0.0f, 5.0f);
     m_MinDistance = std::isnan(m_MinDistance) || m_MinDistance <= 0.0f ? 0.0f : std::min(m_MinDistance, 3.0e38f);
-    if (std::isnan(m_MaxDistance) || m_MaxDistance < m_MinDistance + 0.000001f)
-        m_MaxDistance = m_MinDistance + 0.000001f;
+    // At least a millionth beyond the minimum, and at least the next float: from about 8 up the
+    // millionth is lost in the rounding and would leave both equal.
+    const float lowestMax = std::max(m_MinDistance + 0.000001f, std::nextafter(m_MinDistance, 3.4e38f));
+    if (std::isnan(m_MaxDistance) || m_MaxDistance < lowestMax)
+        m_MaxDistance = lowestMax;
     m_MaxDistance = std::min(m_MaxDistance, 3.4e38f);
     if (!std::isfinite(m_Pan2D))
         m_Pan2D = 0.0f;
@@ -429,7 +435,13 @@ void AudioSource::Stop(bool stopOneShots)
 {
     ClearScheduledStart();
     if (SoundChannelInstance* instance = m_Channel.GetInstance())
+    {
         instance->Stop();
+        // The source lets the channel go: its end comes on a later kit update, when this source
+        // may be destroyed already, and must not reach back to it.
+        if (instance->GetOwner() == this)
+            instance->SetOwner(nullptr);
+    }
     m_Channel.Release();
     if (stopOneShots && !m_OneShots.Empty())
     {

@@ -344,3 +344,5 @@ QualitySettings* GetQualitySettingsPtr()
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(QualitySettings)
+// A default level written alone: the content builder reads a source's levels over one.
+template void QualitySetting::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);

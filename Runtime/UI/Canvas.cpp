@@ -535,6 +535,12 @@ void Canvas::CleanupBeforeDestroy()
     listeners.swap(m_DestructionListeners);
     for (CanvasDestructionListener* listener : listeners)
         listener->OnCanvasEvent(*this, 0);
+    // A nested canvas destroyed without being deactivated first leaves its parent's list itself.
+    if (m_ParentCanvas != nullptr)
+    {
+        m_ParentCanvas->RemoveNestedCanvas(*this);
+        m_ParentCanvas = nullptr;
+    }
     // Nested canvases that still point here find their parent again.
     for (Canvas* nested : dynamic_array<Canvas*>(m_NestedCanvases))
         if (nested->m_ParentCanvas == this)

@@ -38,6 +38,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -50,7 +51,9 @@
 #include "Tools/ContentBuilder/ArtSource.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -300,6 +303,29 @@ private:
     size_t m_Count = 0;
 };
 
+// One default-made element as a stored array holds it.
+template<class T>
+bool WriteDefaultElement(dynamic_array<uint8_t>& bytes, uint32_t flags)
+{
+    bytes.clear();
+    T element;
+    MemoryCacheWriter sink(bytes);
+    BinaryWriteTransfer transfer;
+    transfer.SetupWrite(sink, flags, kTargetPlatformInMemory);
+    transfer.Transfer(element, "data");
+    return transfer.CompleteWriting();
+}
+
+// The default-made elements' writers by element type name: the engine's own elements that sources
+// list with some members left out.
+std::map<std::string, DefaultElementWriter, std::less<>>& DefaultElementWriters()
+{
+    static std::map<std::string, DefaultElementWriter, std::less<>> s_Writers = {
+        {QualitySetting::GetTypeString(), &WriteDefaultElement<QualitySetting>},
+    };
+    return s_Writers;
+}
+
 class Overlay
 {
 public:
@@ -313,6 +339,7 @@ public:
     const TypeTreeNodeExtent* extents = nullptr;
     const TypeTree* tree = nullptr; // the tree the extents are of
     const Layout* layout = nullptr; // the same tree's children by name; null: compared by name
+    uint32_t flags = 0;             // the fill's transfer flags, for default-made elements
 
     // Writes `node`'s data: from `json` when given, else copied from `in` (null: zero values,
     // for array elements a source adds). Consumes `in` either way.
@@ -724,9 +751,27 @@ private:
         }
         const int32_t written = static_cast<int32_t>(json->Size());
         out.Put(&written, 4);
+        // Elements of a registered type start as a default-made one, the others from zero values.
+        dynamic_array<uint8_t> made(kMemTempAlloc);
+        bool hasDefault = false;
+        if (written > 0 && !data.Children().IsNull())
+        {
+            const auto& writers = DefaultElementWriters();
+            const auto writer = writers.find(std::string_view(data.TypeName()));
+            if (writer != writers.end())
+            {
+                if (!writer->second(made, flags))
+                    return Fail(path, "the default element could not be written");
+                hasDefault = true;
+            }
+        }
         for (int32_t i = 0; i < written; ++i)
-            if (!Node(data, nullptr, &(*json)[rapidjson::SizeType(i)], out, FieldPath{&path, nullptr, i}))
+        {
+            ByteReader base{made.data(), made.data(), made.data() + made.size()};
+            if (!Node(data, hasDefault ? &base : nullptr, &(*json)[rapidjson::SizeType(i)], out,
+                      FieldPath{&path, nullptr, i}))
                 return false;
+        }
         return true;
     }
 
@@ -1282,6 +1327,11 @@ const AssetReferenceResolver* CurrentAssetReferenceResolver()
     return s_AssetReferenceResolver;
 }
 
+void RegisterDefaultArrayElement(const char* typeName, DefaultElementWriter write)
+{
+    DefaultElementWriters()[typeName] = write;
+}
+
 std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags,
                                dynamic_array<uint8_t>* stored)
 {
@@ -1295,6 +1345,7 @@ std::string FillObjectFromJson(Object& object, const JsonValue& node, const std:
     overlay.extents = tree.GetExtents();
     overlay.tree = &tree;
     overlay.layout = &layout;
+    overlay.flags = flags;
     ByteReader in{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
     ByteWriter out;
     // The caller's block is written into in place: one who fills record after record into the

@@ -37,6 +37,13 @@ class Object;
 std::string FillObjectFromJson(Object& object, const JsonValue& node, const std::string& where, uint32_t flags,
                                dynamic_array<uint8_t>* stored = nullptr);
 
+// A JSON array of compound elements gives each element's members over a default-made element of
+// its type, when one is registered under the element's type name ("QualitySetting"): a member the
+// source leaves out keeps the class's default. Unregistered element types start from zero values.
+// `write` empties `bytes` and writes one default element into it with the fill's transfer flags.
+using DefaultElementWriter = bool (*)(dynamic_array<uint8_t>& bytes, uint32_t flags);
+void RegisterDefaultArrayElement(const char* typeName, DefaultElementWriter write);
+
 // While an AssetReferenceScope lives on this thread, a fill takes a reference member given as text
 // ("m_Material": "@asset:physics/ice"): the resolver receives the text and the class the member
 // holds ("PhysicMaterial") and gives the object's instance identifier, or false with the reason

@@ -224,6 +224,22 @@ TEST(AudioSource, SettingsClampAndRefuseWhatCannotPlay)
         EXPECT_EQ(log.Count(kLogTypeWarning, c.warning != nullptr ? c.warning : "pitch"), c.warning ? 1u : 0u);
     }
 
+    // Stored distances: the maximum ends strictly beyond the minimum, however large the minimum
+    // (a millionth added to 100 rounds away and left both equal).
+    const struct
+    {
+        float min, max;
+    } distances[] = {{0.5f, 0.1f}, {100.0f, 50.0f}, {100.0f, kNaN}, {1.0e6f, 1.0e6f}, {3.0e38f, 1.0f}, {kInf, 0.0f}};
+    for (const auto& d : distances)
+    {
+        SCOPED_TRACE(testing::Message() << d.min << " " << d.max);
+        source->SetMinDistance(d.min);
+        source->SetMaxDistance(d.max);
+        source->CheckConsistency();
+        EXPECT_GT(source->GetMaxDistance(), source->GetMinDistance());
+        EXPECT_TRUE(std::isfinite(source->GetMaxDistance()));
+    }
+
     // A reset source plays 2D; a constructed one fully 3D. Stored values out of range are clamped.
     AudioSource* fresh = NewObject<AudioSource>();
     EXPECT_EQ(fresh->GetSpatialBlend(), 1.0f);

@@ -120,8 +120,14 @@ bool UpdateSkyReflection()
     RenderSettings* settings = GetRenderSettings();
     ReflectionProbeManager* probes = GetReflectionProbeManager();
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool wanted = settings != nullptr && probes != nullptr && WantsSkyReflection(*settings) && IsGfxDevice() &&
-                        caps.supportsRenderToCubemap;
+    // The cube and the temporary its faces render into are HDR render textures: where the device
+    // makes cubes but not the HDR format (the device-less client, a device without half-float
+    // targets), the sky gives no reflection, quietly, as where no cube can be made at all.
+    const int32_t hdrFormat = IsGfxDevice() ? GetGfxDevice().GetDefaultHDRRTFormat() : -1;
+    const bool canMake = caps.supportsRenderToCubemap && hdrFormat >= 0 && hdrFormat < kRTFormatCount &&
+                         caps.supportsRenderTextureFormat[hdrFormat];
+    const bool wanted =
+        settings != nullptr && probes != nullptr && WantsSkyReflection(*settings) && IsGfxDevice() && canMake;
     if (!wanted)
     {
         if (s_Sky.texture.GetInstanceID() != 0)

@@ -92,10 +92,14 @@ void ExpectRoundTrips(T& written, T& (*fresh)())
     EXPECT_TRUE(Same(again, bytes)) << "type tree";
 }
 
+// The fresh systems and their own game objects: a read takes the written system's game object
+// reference, so each is destroyed through the object it was made on.
 std::vector<ParticleSystem*> s_Made;
+std::vector<GameObject*> s_MadeObjects;
 ParticleSystem& FreshSystem()
 {
     s_Made.push_back(CreateTestSystem("Read", 0u));
+    s_MadeObjects.push_back(&s_Made.back()->GetGameObject());
     return *s_Made.back();
 }
 
@@ -129,9 +133,10 @@ TEST(ParticleSystem, StoredFormRoundTripsAndStartsWithTheMainSettings)
     out.F32(0.25f); // the start delay's scalar leads its curve
     ASSERT_GE(bytes.size(), 12 + out.bytes.size());
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 12, bytes.begin() + 12 + out.bytes.size()), out.bytes);
-    for (ParticleSystem* made : s_Made)
-        DestroyTestSystem(made);
+    for (GameObject* made : s_MadeObjects)
+        DestroyGameObjectHierarchy(*made);
     s_Made.clear();
+    s_MadeObjects.clear();
     DestroyTestSystem(ps);
 }
 

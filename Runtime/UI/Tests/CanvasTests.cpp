@@ -85,6 +85,33 @@ TEST_F(Canvas, SettersClampAndNestedCanvasesReadTheirRoot)
     EXPECT_FALSE(root->GetOverrideSorting());
 }
 
+// Objects destroyed one by one, children first, without being deactivated (as a test scene or a
+// torn-down world does): the nested canvas leaves its parent's list, which the parent's own
+// destruction then walked with the dead canvas still in it.
+TEST_F(Canvas, ANestedCanvasDestroyedWithoutDeactivationLeavesItsParentsList)
+{
+    GameObject* rootObject = MakeUIObject("root", nullptr);
+    UICanvas* root = AddCanvas(rootObject, UICanvas::kScreenSpaceOverlay);
+    GameObject* childObject = MakeUIObject("child", rootObject);
+    UICanvas* child = AddCanvas(childObject, -1);
+    ASSERT_EQ(child->GetParentCanvas(), root);
+    ASSERT_EQ(root->GetNestedCanvases().size(), 1u);
+    roots.clear();
+    for (GameObject* go : {childObject, rootObject})
+    {
+        for (int32_t c = go->GetComponentCount() - 1; c >= 0; --c)
+        {
+            Object* component = &go->GetComponentAtIndex(c);
+            Object::Destroy(component);
+            if (go == childObject && component == child)
+            {
+                EXPECT_TRUE(root->GetNestedCanvases().empty());
+            }
+        }
+        Object::Destroy(go);
+    }
+}
+
 TEST_F(Canvas, CheckConsistencyGivesAPlainTransformObjectARectTransform)
 {
     GameObject* go = CreateGameObjectWithTransform("plain");

@@ -1095,4 +1095,57 @@ TEST_F(ContentBuilder, FillsOverStoredTextsAndListsGiveTheObjectsOwnBytes)
         Object::Destroy(object);
     }
 }
+// Levels a source gives only in part keep the class's defaults for the members left out, not zero
+// values (no shadow distance, no upload time slice, no cascades); the members given arrive.
+TEST_F(ContentBuilder, QualityLevelsFromJsonKeepTheDefaultsOfMembersLeftOut)
+{
+    const uint32_t flags = kReadWriteFromSerializedFile | kSerializedFileReaderOptions;
+    auto* quality = static_cast<QualitySettings*>(
+        Object::Produce(TypeOf<QualitySettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(quality, nullptr);
+    const std::string source = "{\"m_QualitySettings\": [{\"name\": \"Low\", \"pixelLightCount\": 2}, "
+                               "{\"name\": \"High\", \"shadowDistance\": 90, \"shadowCascade4Split\": {\"x\": 0.5}}]}";
+    JsonReadTransfer document(source.data(), source.size(), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+    dynamic_array<uint8_t> stored(kMemTempAlloc);
+    ASSERT_EQ(FillObjectFromJson(*quality, document.GetDocument(), "QualitySettings.json", flags, &stored), "");
+    ASSERT_EQ(quality->m_QualitySettings.size(), 2u);
+    const QualitySetting defaults;
+    const QualitySetting& low = quality->m_QualitySettings[0];
+    const QualitySetting& high = quality->m_QualitySettings[1];
+    EXPECT_STREQ(low.name.c_str(), "Low");
+    EXPECT_EQ(low.pixelLightCount, 2);
+    EXPECT_STREQ(high.name.c_str(), "High");
+    EXPECT_FLOAT_EQ(high.shadowDistance, 90.0f);
+    EXPECT_FLOAT_EQ(high.shadowCascade4Split.x, 0.5f);
+    EXPECT_FLOAT_EQ(high.shadowCascade4Split.y, defaults.shadowCascade4Split.y);
+    for (const QualitySetting* level : {&low, &high})
+    {
+        SCOPED_TRACE(level->name.c_str());
+        const struct
+        {
+            const char* member;
+            float value, expected;
+        } cases[] = {
+            {"shadowProjection", float(level->shadowProjection), float(defaults.shadowProjection)},
+            {"shadowCascades", float(level->shadowCascades), float(defaults.shadowCascades)},
+            {"shadowNearPlaneOffset", level->shadowNearPlaneOffset, defaults.shadowNearPlaneOffset},
+            {"shadowCascade2Split", level->shadowCascade2Split, defaults.shadowCascade2Split},
+            {"shadowCascade4Split.z", level->shadowCascade4Split.z, defaults.shadowCascade4Split.z},
+            {"blendWeights", float(level->blendWeights), float(defaults.blendWeights)},
+            {"textureQuality", float(level->textureQuality), float(defaults.textureQuality)},
+            {"lodBias", level->lodBias, defaults.lodBias},
+            {"particleRaycastBudget", float(level->particleRaycastBudget), float(defaults.particleRaycastBudget)},
+            {"asyncUploadTimeSlice", float(level->asyncUploadTimeSlice), float(defaults.asyncUploadTimeSlice)},
+            {"asyncUploadBufferSize", float(level->asyncUploadBufferSize), float(defaults.asyncUploadBufferSize)},
+        };
+        for (const auto& c : cases)
+            EXPECT_FLOAT_EQ(c.value, c.expected) << c.member;
+    }
+    EXPECT_FLOAT_EQ(low.shadowDistance, defaults.shadowDistance);
+    // The stored bytes are what the object writes.
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToMemory(*quality, written, flags));
+    EXPECT_TRUE(stored == written);
+    Object::Destroy(quality);
+}
 } // namespace

@@ -10,6 +10,8 @@
 #include "Runtime/Camera/Tests/CameraTestClasses.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
 
 TEST(SkyboxReflection, IsWantedForASkyWithoutAStoredReflection)
@@ -63,6 +65,46 @@ TEST(SkyboxReflection, NothingIsRenderedWhereNoCubeCanBe)
         EXPECT_EQ(probes->GetDefaultReflection(), 0);
     }
     caps.supportsRenderToCubemap = saved;
+    scope.settings->SetSkyboxMaterial(nullptr);
+    Object::Destroy(sky);
+}
+
+// A device that makes cubes but not the HDR format the sky's cube and its face temporaries resolve
+// to, as the device-less client's capabilities say (a run without graphics): no reflection, and
+// nothing logged. Such a run once logged a failed temporary and a failed cube render per scene.
+TEST(SkyboxReflection, NothingIsRenderedNorLoggedWhereTheHDRFormatCannotBeMade)
+{
+    SceneSettingsScope scope;
+    Material* sky = Material::CreateEmpty(4, kMemBaseObject);
+    scope.settings->SetSkyboxMaterial(sky);
+    ASSERT_TRUE(WantsSkyReflection(*scope.settings));
+    GfxDevice* previous = IsGfxDevice() ? &GetGfxDevice() : nullptr;
+    ClearRecordingDevice device;
+    SetGfxDevice(&device);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t hdr = device.GetDefaultHDRRTFormat();
+    ASSERT_TRUE(hdr >= 0 && hdr < kRTFormatCount);
+    const bool savedCube = caps.supportsRenderToCubemap;
+    const bool savedHdr = caps.supportsRenderTextureFormat[hdr];
+    const bool savedAlias = caps.supportsRenderTextureFormat[kRTFormatDefaultHDR];
+    caps.supportsRenderToCubemap = true;
+    caps.supportsRenderTextureFormat[hdr] = false;
+    caps.supportsRenderTextureFormat[kRTFormatDefaultHDR] = true;
+    const int32_t before = GetSkyReflectionRenderCount();
+    {
+        LogRecorder log;
+        EXPECT_FALSE(UpdateSkyReflection());
+        EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
+        EXPECT_EQ(log.Count(kLogTypeWarning, ""), 0u);
+    }
+    EXPECT_EQ(GetSkyReflectionRenderCount(), before);
+    EXPECT_EQ(GetSkyReflection(), 0);
+    EXPECT_EQ(scope.settings->GetDefaultReflection(), 0);
+    caps.supportsRenderToCubemap = savedCube;
+    caps.supportsRenderTextureFormat[hdr] = savedHdr;
+    caps.supportsRenderTextureFormat[kRTFormatDefaultHDR] = savedAlias;
+    ReleaseSkyReflection();
+    SetGfxDevice(previous);
     scope.settings->SetSkyboxMaterial(nullptr);
     Object::Destroy(sky);
 }

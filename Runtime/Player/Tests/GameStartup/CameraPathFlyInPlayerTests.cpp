@@ -220,12 +220,20 @@ std::string ReadAll(const std::filesystem::path& file)
 
 TEST(CameraPathFlyIn, TheLevelFliesInStartsTheFirstTurnAndFightsTheSameBattleTwice)
 {
-    // One name in the test and in its child processes (which may run the test body again).
-    // The user and the source tree in the name keep runs of other checkouts apart.
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("quellin-flyin-" + std::to_string(::getuid()) + "-" +
-         std::to_string(std::hash<std::string>()(QUELLIN_CONTENT_SOURCES) % 1000000007u));
+    // One name in the test and in its child processes (which run the test body again): the test
+    // names the folder after its own process and hands the name down in the environment, so two
+    // runs at once (two builds of one checkout, a whole run beside ctest) never share the logs;
+    // a name from the checkout alone let one run remove the folder while the other read it.
+    constexpr const char* kFolderVariable = "QUELLIN_FLYIN_LOG_FOLDER";
+    std::filesystem::path folder;
+    if (const char* inherited = std::getenv(kFolderVariable))
+        folder = inherited;
+    else
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("quellin-flyin-" + std::to_string(::getuid()) + "-" + std::to_string(::getpid()));
+        ::setenv(kFolderVariable, folder.c_str(), 1);
+    }
     // Created, never emptied here: a child that runs the test body again must not remove the
     // log an earlier child wrote. Only the test itself, after both runs, removes the folder.
     std::filesystem::create_directories(folder);
@@ -237,5 +245,6 @@ TEST(CameraPathFlyIn, TheLevelFliesInStartsTheFirstTurnAndFightsTheSameBattleTwi
     EXPECT_NE(a.find("over "), std::string::npos);
     EXPECT_TRUE(a == b) << "the two runs' turn logs differ";
     std::filesystem::remove_all(folder);
+    ::unsetenv(kFolderVariable);
 }
 } // namespace

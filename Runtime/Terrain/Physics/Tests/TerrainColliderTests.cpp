@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Core/Geometry/Ray.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
@@ -342,7 +343,8 @@ TEST(TerrainCollider, ScriptMadeTerrainObjectsGetACollider)
     ASSERT_NE(collider, nullptr);
     EXPECT_EQ(collider->GetTerrainData(), data);
     EXPECT_NE(collider->GetShape(), nullptr);
-    Object::Destroy(go);
+    // The object with its transform, terrain and collider: destroying the object alone left them.
+    DestroyGameObjectHierarchy(*go);
     Object::Destroy(data);
 }
 
