@@ -295,7 +295,7 @@ void Text::OnPopulateMesh(Ref<VertexHelper> vh)
         throw;
     }
     Ref<System::Collections::Generic::List<UIVertex>> verts = generator->get_verts();
-    const float unitsPerPixel = 1 / get_pixelsPerUnit();
+    const float unitsPerPixel = 1 / settings.scaleFactor; // the pixels per unit the settings were built with
     const int32_t count = verts->get_Count();
     Vector2 offset(0, 0);
     if (count > 0)
