@@ -426,7 +426,7 @@ SCRIPT_REFLECT(QuellinEngine::UI::TextFontSettings, "QuellinEngine.UI", UI_TEXT_
                SCRIPT_PROPERTY(autoSizeMin), SCRIPT_PROPERTY(autoSizeMax), SCRIPT_PROPERTY(alignment),
                SCRIPT_PROPERTY(anchorToGlyphBounds), SCRIPT_PROPERTY(richText), SCRIPT_PROPERTY(horizontalOverflowMode),
                SCRIPT_PROPERTY(verticalOverflowMode), SCRIPT_PROPERTY(lineSpacing), SCRIPT_METHOD(CreateDefault),
-               SCRIPT_METHOD(OnBeforeSerialize), SCRIPT_METHOD(OnAfterDeserialize));
+               SCRIPT_METHOD(OnBeforeSerialize), SCRIPT_METHOD(OnAfterDeserialize), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(QuellinEngine::UI::Text, "QuellinEngine.UI", UI_TEXT_PLAIN_FIELD(m_FontData),
                SCRIPT_PRIVATE_FIELD(m_Text, SCRIPT_ATTR(QuellinEngine::SerializeField),
                                     SCRIPT_ATTR(QuellinEngine::InspectorTextBoxAttribute, 3, 10)),
