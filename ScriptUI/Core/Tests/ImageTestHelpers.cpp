@@ -61,7 +61,7 @@ int32_t ImageWorldTest::RendererAlphaTextureID(const Ref<Q::CanvasRenderer>& ren
     return static_cast<::UI::CanvasRenderer*>(renderer->GetCachedPtr())->GetAlphaTextureID();
 }
 
-std::vector<Q::UIVertex> ImageWorldTest::Vertices(const Ref<Q::UI::VertexHelper>& vh)
+VertexList ImageWorldTest::Vertices(const Ref<Q::UI::VertexHelper>& vh)
 {
     std::vector<Q::UIVertex> out(size_t(vh->get_vertexCount()));
     for (int32_t i = 0; i < vh->get_vertexCount(); ++i)

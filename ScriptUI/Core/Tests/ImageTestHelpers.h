@@ -12,6 +12,9 @@
 
 namespace UITests
 {
+// Vertices read back from a vertex helper, in order.
+using VertexList = std::vector<QuellinEngine::UIVertex>;
+
 struct SpriteArt
 {
     int32_t textureWidth = 16;
@@ -37,7 +40,7 @@ protected:
     static int32_t NativeTextureID(const Ref<QuellinEngine::Texture>& texture);
     static int32_t RendererAlphaTextureID(const Ref<QuellinEngine::CanvasRenderer>& renderer);
 
-    std::vector<QuellinEngine::UIVertex> Vertices(const Ref<QuellinEngine::UI::VertexHelper>& vh);
+    VertexList Vertices(const Ref<QuellinEngine::UI::VertexHelper>& vh);
 
     std::vector<int32_t> m_Made; // instance ids of the engine objects the test made, destroyed after it
 };

@@ -30,7 +30,8 @@ protected:
         return graphic->get_gameObject()->template AddComponent<E>();
     }
     // The graphic's quad, through the effect.
-    std::vector<Q::UIVertex> Run(const Ref<Q::UI::IMeshModifier>& effect)
+    using Stream = std::vector<Q::UIVertex>;
+    Stream Run(const Ref<Q::UI::IMeshModifier>& effect)
     {
         graphic->OnPopulateMesh(vh);
         effect->ModifyMesh(vh);
