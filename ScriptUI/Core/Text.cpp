@@ -373,8 +373,10 @@ void FontRebuildTracker::Track(Ref<Text> t)
 
 void FontRebuildTracker::Untrack(Ref<Text> t)
 {
+    // A font destroyed since it was tracked is still looked up, so that its entry (and with the
+    // last one the subscription) goes.
     Ref<Font> font = t->get_font();
-    if (!Alive(font))
+    if (font.object() == nullptr)
         return;
     Statics& s = S();
     Ref<TextSet> set;

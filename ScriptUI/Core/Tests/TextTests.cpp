@@ -277,6 +277,25 @@ TEST_F(Text, LayoutSizesComeFromTheMeasureGenerator)
     EXPECT_GT(wrapped, text->get_preferredHeight()) << "wrapping at 40 units takes more lines";
 }
 
+TEST_F(Text, DestroyedFontDrawsNothingAndLeavesTheTracker)
+{
+    Ref<UIText> text = MakeText("Label", "Ahoy");
+    Pass();
+    ASSERT_EQ(Tracker::get_trackedFontCount(), 1);
+    DestroyObjectChecked(made.font, true);
+    made.font = nullptr;
+    Ref<Q::UI::VertexHelper> vh = Q::UI::VertexHelper::New();
+    text->OnPopulateMesh(vh);
+    EXPECT_EQ(vh->get_vertexCount(), 0);
+    text->MarkAllDirty();
+    Pass();
+    EXPECT_EQ(text->get_textureForRendering(), Q::UI::Graphic::get_whiteTexture());
+    EXPECT_GE(text->get_preferredWidth(), 0);
+    text->set_enabled(false);
+    EXPECT_EQ(Tracker::get_trackedFontCount(), 0) << "the destroyed font's entry goes with its last text";
+    EXPECT_FALSE(Tracker::get_subscribed());
+}
+
 TEST_F(TextFontSettings, ClampsSizesAfterLoad)
 {
     struct Case
