@@ -81,6 +81,8 @@ public:
     void SetPopMaterial(Material* material, int32_t index);
     void SetTexture(Texture* texture);
     void SetAlphaTexture(Texture* texture);
+    // The texture id (GetTextureID) of the alpha texture set last; 0 for none.
+    int32_t GetAlphaTextureID() const { return m_AlphaTextureID; }
     void SetMesh(Mesh* mesh);
     void Clear();
     bool GetCull() const { return m_Cull; }

@@ -558,5 +558,7 @@ SCRIPT_REFLECT(
     SCRIPT_ATTR(QuellinEngine::DisallowMultipleComponent));
 SCRIPT_REFLECT(QuellinEngine::UI::IRenderMaterialModifier, "QuellinEngine.UI", SCRIPT_METHOD(ModifyMaterial));
 SCRIPT_REFLECT(QuellinEngine::UI::IMeshModifier, "QuellinEngine.UI",
-               SCRIPT_METHOD_SIG(ModifyMesh, void(scriptrt::Ref<QuellinEngine::Mesh>)),
+               SCRIPT_METHOD_SIG(ModifyMesh, void(scriptrt::Ref<QuellinEngine::Mesh>),
+                                 SCRIPT_ATTR(System::ObsoleteAttribute,
+                                             "use IMeshModifier.ModifyMesh (VertexHelper verts) instead"_s)),
                SCRIPT_METHOD_SIG(ModifyMesh, void(scriptrt::Ref<QuellinEngine::UI::VertexHelper>)));
