@@ -123,7 +123,9 @@ RaycastResult InputModuleBase::FirstValidRaycast(Ref<ResultList> candidates)
 
 NavigationDirection InputModuleBase::ClassifyMoveDirection(float x, float y, float deadZone)
 {
-    if (x * x + y * y < deadZone * deadZone)
+    // Inside the dead zone on both axes: (0.5, 0.5) is no move with the 0.6 default, as a
+    // diagonal of half-pushed sticks should be; a squared-length test would call it Up.
+    if (std::fabs(x) < deadZone && std::fabs(y) < deadZone)
         return NavigationDirection::None;
     if (std::fabs(x) > std::fabs(y))
         return x > 0 ? NavigationDirection::Right : NavigationDirection::Left;
