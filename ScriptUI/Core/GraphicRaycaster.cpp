@@ -178,8 +178,8 @@ void GraphicRaycaster::Raycast(Ref<EventSystems::PointerEventInfo> eventInfo, Re
         if (Alive(camera) && !overlay)
         {
             const Vector3 f = transform->get_forward();
-            distance = Vector3::Dot(f, transform->get_position() - ray.get_origin()) /
-                       Vector3::Dot(f, ray.get_direction());
+            distance =
+                Vector3::Dot(f, transform->get_position() - ray.get_origin()) / Vector3::Dot(f, ray.get_direction());
             if (distance < 0)
                 continue;
         }

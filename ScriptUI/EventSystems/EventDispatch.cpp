@@ -34,11 +34,15 @@ EventDispatch::Statics& EventDispatch::S()
 {
     static Statics statics = [] {
         Statics s;
-        s.pointerEnter = MakeDispatch<IPointerEnterReceiver, PointerEventInfo, &IPointerEnterReceiver::ReceivePointerEnter>();
-        s.pointerExit = MakeDispatch<IPointerExitReceiver, PointerEventInfo, &IPointerExitReceiver::ReceivePointerExit>();
-        s.pointerDown = MakeDispatch<IPointerDownReceiver, PointerEventInfo, &IPointerDownReceiver::ReceivePointerDown>();
+        s.pointerEnter =
+            MakeDispatch<IPointerEnterReceiver, PointerEventInfo, &IPointerEnterReceiver::ReceivePointerEnter>();
+        s.pointerExit =
+            MakeDispatch<IPointerExitReceiver, PointerEventInfo, &IPointerExitReceiver::ReceivePointerExit>();
+        s.pointerDown =
+            MakeDispatch<IPointerDownReceiver, PointerEventInfo, &IPointerDownReceiver::ReceivePointerDown>();
         s.pointerUp = MakeDispatch<IPointerUpReceiver, PointerEventInfo, &IPointerUpReceiver::ReceivePointerUp>();
-        s.pointerClick = MakeDispatch<IPointerClickReceiver, PointerEventInfo, &IPointerClickReceiver::ReceivePointerClick>();
+        s.pointerClick =
+            MakeDispatch<IPointerClickReceiver, PointerEventInfo, &IPointerClickReceiver::ReceivePointerClick>();
         s.potentialDrag =
             MakeDispatch<IPotentialDragReceiver, PointerEventInfo, &IPotentialDragReceiver::ReceivePotentialDrag>();
         s.beginDrag = MakeDispatch<IBeginDragReceiver, PointerEventInfo, &IBeginDragReceiver::ReceiveBeginDrag>();
@@ -53,12 +57,12 @@ EventDispatch::Statics& EventDispatch::S()
         s.move = MakeDispatch<IMoveReceiver, AxisEventInfo, &IMoveReceiver::ReceiveMove>();
         s.submit = MakeDispatch<ISubmitReceiver, UIEventInfo, &ISubmitReceiver::ReceiveSubmit>();
         s.cancel = MakeDispatch<ICancelReceiver, UIEventInfo, &ICancelReceiver::ReceiveCancel>();
-        s.receiverListPool = ReceiverPool::New(Ref<ReceiverPool::Action>(),
-                                               Ref<ReceiverPool::Action>(scriptrt::Lambda(
-                                                   [](Ref<ReceiverList> list) { list->Clear(); })));
-        s.chainListPool = ChainPool::New(
-            Ref<ChainPool::Action>(),
-            Ref<ChainPool::Action>(scriptrt::Lambda([](Ref<ChainList> list) { list->Clear(); })));
+        s.receiverListPool = ReceiverPool::New(
+            Ref<ReceiverPool::Action>(),
+            Ref<ReceiverPool::Action>(scriptrt::Lambda([](Ref<ReceiverList> list) { list->Clear(); })));
+        s.chainListPool =
+            ChainPool::New(Ref<ChainPool::Action>(),
+                           Ref<ChainPool::Action>(scriptrt::Lambda([](Ref<ChainList> list) { list->Clear(); })));
         return s;
     }();
     return statics;
@@ -148,8 +152,8 @@ SCRIPT_REFLECT(QuellinEngine::EventSystems::EventDispatch, "QuellinEngine.EventS
                SCRIPT_PROPERTY(submitDispatch), SCRIPT_PROPERTY(cancelDispatch), SCRIPT_PROPERTY(receiverListPool),
                SCRIPT_METHOD(CollectParentChain));
 
-#define QUELLIN_REFLECT_RECEIVER(NAME, OPERATION)                                          \
-    SCRIPT_REFLECT(QuellinEngine::EventSystems::NAME, "QuellinEngine.EventSystems",       \
+#define QUELLIN_REFLECT_RECEIVER(NAME, OPERATION)                                   \
+    SCRIPT_REFLECT(QuellinEngine::EventSystems::NAME, "QuellinEngine.EventSystems", \
                    SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IEventReceiver), SCRIPT_METHOD(OPERATION));
 SCRIPT_REFLECT(QuellinEngine::EventSystems::IEventReceiver, "QuellinEngine.EventSystems");
 QUELLIN_REFLECT_RECEIVER(IPointerEnterReceiver, ReceivePointerEnter)

@@ -141,8 +141,14 @@ private:
 };
 
 #define QUELLIN_POINTER_FIELD(TYPE, NAME) \
-    TYPE get_##NAME() { return NAME; }    \
-    void set_##NAME(TYPE value) { NAME = value; }
+    TYPE get_##NAME()                     \
+    {                                     \
+        return NAME;                      \
+    }                                     \
+    void set_##NAME(TYPE value)           \
+    {                                     \
+        NAME = value;                     \
+    }
 
 class PointerEventInfo : public UIEventInfo
 {

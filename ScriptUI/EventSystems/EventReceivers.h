@@ -17,7 +17,7 @@ class IEventReceiver : public scriptrt::Interface
     SCRIPT_INTERFACE(IEventReceiver);
 };
 
-#define QUELLIN_EVENT_RECEIVER(NAME, OPERATION, RECORD)   \
+#define QUELLIN_EVENT_RECEIVER(NAME, OPERATION, RECORD)    \
     class NAME : public IEventReceiver                     \
     {                                                      \
         SCRIPT_INTERFACE(NAME);                            \

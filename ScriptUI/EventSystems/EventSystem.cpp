@@ -67,8 +67,8 @@ void EventSystem::SetSelectedGameObject(Ref<GameObject> selected, Ref<UIEventInf
     if (m_SelectionGuard)
     {
         const std::string name = Alive(selected) ? selected->get_name()->ToUTF8() : std::string("nothing");
-        Debug::LogError(System::String::FromUTF8("Selecting " + name +
-                                                 " was refused: a selection change is already in progress"));
+        Debug::LogError(
+            System::String::FromUTF8("Selecting " + name + " was refused: a selection change is already in progress"));
         return;
     }
     m_SelectionGuard = true;
@@ -231,24 +231,20 @@ Ref<System::String> EventSystem::ToString()
 }
 } // namespace QuellinEngine::EventSystems
 
-SCRIPT_REFLECT(QuellinEngine::EventSystems::EventSystem, "QuellinEngine.EventSystems",
-               SCRIPT_PRIVATE_STATIC_FIELD(s_Current), SCRIPT_PRIVATE_FIELD(m_SystemInputModules),
-               SCRIPT_PRIVATE_FIELD(m_CurrentInputModule),
-               SCRIPT_PRIVATE_FIELD(m_FirstSelected, SCRIPT_ATTR(QuellinEngine::SerializeField),
-                                    SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute,
-                                                "m_Selected"_s)),
-               SCRIPT_PRIVATE_FIELD(m_SendNavigationEvents, SCRIPT_ATTR(QuellinEngine::SerializeField)),
-               SCRIPT_PRIVATE_FIELD(m_DragThreshold, SCRIPT_ATTR(QuellinEngine::SerializeField)),
-               SCRIPT_PRIVATE_FIELD(m_CurrentSelected), SCRIPT_PRIVATE_FIELD(m_Paused),
-               SCRIPT_PRIVATE_FIELD(m_SelectionGuard), SCRIPT_PRIVATE_FIELD(m_DummyData), SCRIPT_PROPERTY(current),
-               SCRIPT_PROPERTY(navigationEventsEnabled), SCRIPT_PROPERTY(dragThreshold),
-               SCRIPT_PROPERTY(initialSelection), SCRIPT_PROPERTY(currentModule),
-               SCRIPT_PROPERTY(currentSelectedGameObject), SCRIPT_PROPERTY(isSelecting),
-               SCRIPT_PROPERTY(lastSelectedGameObject), SCRIPT_METHOD(RefreshModules),
-               SCRIPT_METHOD_SIG(SetSelectedGameObject,
-                                 void(scriptrt::Ref<QuellinEngine::GameObject>,
-                                      scriptrt::Ref<QuellinEngine::EventSystems::UIEventInfo>)),
-               SCRIPT_METHOD_SIG(SetSelectedGameObject, void(scriptrt::Ref<QuellinEngine::GameObject>)),
-               SCRIPT_METHOD(RaycastAll), SCRIPT_METHOD_SIG(IsPointerOverObject, bool()),
-               SCRIPT_METHOD_SIG(IsPointerOverObject, bool(int32_t)), SCRIPT_METHOD(Update),
-               SCRIPT_METHOD(OnApplicationFocus), SCRIPT_ATTR(QuellinEngine::DisallowMultipleComponent));
+SCRIPT_REFLECT(
+    QuellinEngine::EventSystems::EventSystem, "QuellinEngine.EventSystems", SCRIPT_PRIVATE_STATIC_FIELD(s_Current),
+    SCRIPT_PRIVATE_FIELD(m_SystemInputModules), SCRIPT_PRIVATE_FIELD(m_CurrentInputModule),
+    SCRIPT_PRIVATE_FIELD(m_FirstSelected, SCRIPT_ATTR(QuellinEngine::SerializeField),
+                         SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute, "m_Selected"_s)),
+    SCRIPT_PRIVATE_FIELD(m_SendNavigationEvents, SCRIPT_ATTR(QuellinEngine::SerializeField)),
+    SCRIPT_PRIVATE_FIELD(m_DragThreshold, SCRIPT_ATTR(QuellinEngine::SerializeField)),
+    SCRIPT_PRIVATE_FIELD(m_CurrentSelected), SCRIPT_PRIVATE_FIELD(m_Paused), SCRIPT_PRIVATE_FIELD(m_SelectionGuard),
+    SCRIPT_PRIVATE_FIELD(m_DummyData), SCRIPT_PROPERTY(current), SCRIPT_PROPERTY(navigationEventsEnabled),
+    SCRIPT_PROPERTY(dragThreshold), SCRIPT_PROPERTY(initialSelection), SCRIPT_PROPERTY(currentModule),
+    SCRIPT_PROPERTY(currentSelectedGameObject), SCRIPT_PROPERTY(isSelecting), SCRIPT_PROPERTY(lastSelectedGameObject),
+    SCRIPT_METHOD(RefreshModules),
+    SCRIPT_METHOD_SIG(SetSelectedGameObject, void(scriptrt::Ref<QuellinEngine::GameObject>,
+                                                  scriptrt::Ref<QuellinEngine::EventSystems::UIEventInfo>)),
+    SCRIPT_METHOD_SIG(SetSelectedGameObject, void(scriptrt::Ref<QuellinEngine::GameObject>)), SCRIPT_METHOD(RaycastAll),
+    SCRIPT_METHOD_SIG(IsPointerOverObject, bool()), SCRIPT_METHOD_SIG(IsPointerOverObject, bool(int32_t)),
+    SCRIPT_METHOD(Update), SCRIPT_METHOD(OnApplicationFocus), SCRIPT_ATTR(QuellinEngine::DisallowMultipleComponent));

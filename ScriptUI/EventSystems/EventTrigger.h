@@ -37,8 +37,8 @@ enum class TriggerEventType : int32_t
     Cancel = 16,
 };
 SCRIPT_ENUM(TriggerEventType, "QuellinEngine.EventSystems", PointerEnter, PointerExit, PointerDown, PointerUp,
-            PointerClick, PotentialDrag, BeginDrag, Drag, EndDrag, Drop, Scroll, UpdateSelected, Select, Deselect,
-            Move, Submit, Cancel);
+            PointerClick, PotentialDrag, BeginDrag, Drag, EndDrag, Drop, Scroll, UpdateSelected, Select, Deselect, Move,
+            Submit, Cancel);
 
 class TriggerCallback : public Events::PersistentEvent1<Ref<UIEventInfo>>
 {

@@ -366,7 +366,8 @@ void PointerModuleBase::ProcessPointerDrag(Ref<PointerEventInfo> pointerEvent)
     {
         if (!Same(pointerEvent->get_pointerPress(), pointerEvent->get_pointerDrag()))
         {
-            ED::Execute<IPointerUpReceiver>(pointerEvent->get_pointerPress(), pointerEvent, ED::get_pointerUpDispatch());
+            ED::Execute<IPointerUpReceiver>(pointerEvent->get_pointerPress(), pointerEvent,
+                                            ED::get_pointerUpDispatch());
             pointerEvent->set_clickEligible(false);
             pointerEvent->set_pointerPress(nullptr);
             pointerEvent->set_rawPointerPress(nullptr);
@@ -412,7 +413,8 @@ void PointerModuleBase::ProcessPress(const Ref<PointerEventInfo>& record, bool s
         HandlePointerExitAndEnter(record, over);
         record->set_pointerEnter(over);
     }
-    Ref<GameObject> newPressed = ED::ExecuteHierarchy<IPointerDownReceiver>(over, record, ED::get_pointerDownDispatch());
+    Ref<GameObject> newPressed =
+        ED::ExecuteHierarchy<IPointerDownReceiver>(over, record, ED::get_pointerDownDispatch());
     if (newPressed.object() == nullptr)
         newPressed = ED::GetEventHandler<IPointerClickReceiver>(over);
     const float now = Time::get_unscaledTime();
@@ -763,31 +765,30 @@ SCRIPT_REFLECT(QuellinEngine::EventSystems::InputSource, "QuellinEngine.EventSys
 SCRIPT_REFLECT(QuellinEngine::EventSystems::InputModuleBase, "QuellinEngine.EventSystems",
                SCRIPT_PROTECTED_FIELD(m_RaycastResultCache), SCRIPT_PRIVATE_FIELD(m_AxisEventData),
                SCRIPT_PRIVATE_FIELD(m_EventSystem), SCRIPT_PRIVATE_FIELD(m_BaseEventData),
-               SCRIPT_PROTECTED_FIELD(m_InputOverride), SCRIPT_PRIVATE_FIELD(m_DefaultInput),
-               SCRIPT_METHOD(Process), SCRIPT_METHOD(GetAxisEventInfo), SCRIPT_METHOD(GetBaseEventInfo),
-               SCRIPT_METHOD(IsPointerOverObject), SCRIPT_METHOD(WantsActivation), SCRIPT_METHOD(Deactivate),
-               SCRIPT_METHOD(Activate), SCRIPT_METHOD(Tick), SCRIPT_METHOD(IsSupported), SCRIPT_PROPERTY(inputSource),
-               SCRIPT_PROPERTY(eventSystem), SCRIPT_METHOD(FirstValidRaycast),
+               SCRIPT_PROTECTED_FIELD(m_InputOverride), SCRIPT_PRIVATE_FIELD(m_DefaultInput), SCRIPT_METHOD(Process),
+               SCRIPT_METHOD(GetAxisEventInfo), SCRIPT_METHOD(GetBaseEventInfo), SCRIPT_METHOD(IsPointerOverObject),
+               SCRIPT_METHOD(WantsActivation), SCRIPT_METHOD(Deactivate), SCRIPT_METHOD(Activate), SCRIPT_METHOD(Tick),
+               SCRIPT_METHOD(IsSupported), SCRIPT_PROPERTY(inputSource), SCRIPT_PROPERTY(eventSystem),
+               SCRIPT_METHOD(FirstValidRaycast),
                SCRIPT_METHOD_SIG(ClassifyMoveDirection, QuellinEngine::EventSystems::NavigationDirection(float, float)),
                SCRIPT_METHOD_SIG(ClassifyMoveDirection,
                                  QuellinEngine::EventSystems::NavigationDirection(float, float, float)),
                SCRIPT_METHOD(FindSharedAncestor), SCRIPT_METHOD(HandlePointerExitAndEnter),
                SCRIPT_ATTR(QuellinEngine::RequireComponent,
                            QuellinEngine::TypeObjectOf<QuellinEngine::EventSystems::EventSystem>()));
-SCRIPT_REFLECT(QuellinEngine::EventSystems::MouseButtonFrame, "QuellinEngine.EventSystems",
-               SCRIPT_PRIVATE_FIELD(state), SCRIPT_PRIVATE_FIELD(record), SCRIPT_PROPERTY(state),
-               SCRIPT_PROPERTY(record), SCRIPT_METHOD(PressStartedThisFrame), SCRIPT_METHOD(PressEndedThisFrame));
+SCRIPT_REFLECT(QuellinEngine::EventSystems::MouseButtonFrame, "QuellinEngine.EventSystems", SCRIPT_PRIVATE_FIELD(state),
+               SCRIPT_PRIVATE_FIELD(record), SCRIPT_PROPERTY(state), SCRIPT_PROPERTY(record),
+               SCRIPT_METHOD(PressStartedThisFrame), SCRIPT_METHOD(PressEndedThisFrame));
 SCRIPT_REFLECT(QuellinEngine::EventSystems::MouseButtonEntry, "QuellinEngine.EventSystems",
                SCRIPT_PRIVATE_FIELD(button), SCRIPT_PRIVATE_FIELD(frame), SCRIPT_PROPERTY(button),
                SCRIPT_PROPERTY(frame));
-SCRIPT_REFLECT(QuellinEngine::EventSystems::MouseStateSet, "QuellinEngine.EventSystems",
-               SCRIPT_PRIVATE_FIELD(entries), SCRIPT_METHOD(AnyPressStartedThisFrame),
-               SCRIPT_METHOD(AnyPressEndedThisFrame), SCRIPT_METHOD(GetEntry), SCRIPT_METHOD(SetEntry));
+SCRIPT_REFLECT(QuellinEngine::EventSystems::MouseStateSet, "QuellinEngine.EventSystems", SCRIPT_PRIVATE_FIELD(entries),
+               SCRIPT_METHOD(AnyPressStartedThisFrame), SCRIPT_METHOD(AnyPressEndedThisFrame), SCRIPT_METHOD(GetEntry),
+               SCRIPT_METHOD(SetEntry));
 SCRIPT_REFLECT(QuellinEngine::EventSystems::PointerModuleBase, "QuellinEngine.EventSystems",
                SCRIPT_PROTECTED_FIELD(m_PointerData), SCRIPT_PRIVATE_FIELD(m_MouseState),
                SCRIPT_METHOD_SIG(PrepareMouseState, scriptrt::Ref<QuellinEngine::EventSystems::MouseStateSet>()),
-               SCRIPT_METHOD_SIG(PrepareMouseState,
-                                 scriptrt::Ref<QuellinEngine::EventSystems::MouseStateSet>(int32_t)),
+               SCRIPT_METHOD_SIG(PrepareMouseState, scriptrt::Ref<QuellinEngine::EventSystems::MouseStateSet>(int32_t)),
                SCRIPT_METHOD(ProcessPointerMove), SCRIPT_METHOD(ProcessPointerDrag), SCRIPT_METHOD(ForgetPointerRecord),
                SCRIPT_METHOD(GetLastPointerRecord), SCRIPT_METHOD(CopyPointerState),
                SCRIPT_METHOD(PressStateOfMouseButton), SCRIPT_METHOD(DragThresholdPassed),

@@ -168,7 +168,7 @@ TEST_F(EventSystemTest, CompareOrdersCameraDepthThenDepthDistanceIndex)
         RaycastResult a, b;
         int32_t sign;
     } cases[] = {
-        {make(back, 9, 0, 0), make(front, 0, 50, 5), 1}, // the deeper camera wins whatever else
+        {make(back, 9, 0, 0), make(front, 0, 50, 5), 1},   // the deeper camera wins whatever else
         {make(front, 2, 10, 3), make(front, 1, 1, 0), -1}, // higher depth first
         {make(front, 1, 1, 3), make(front, 1, 2, 0), -1},  // nearer first
         {make(front, 1, 1, 0), make(front, 1, 1, 1), -1},  // lower index first
