@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ScriptAPI/ComponentAttributes.h"
+#include "ScriptAPI/Cursor.h"
 #include "ScriptAPI/RequireComponent.h"
 #include "ScriptAPI/Mathf.h"
 #include "ScriptAPI/SerializeField.h"
@@ -24,10 +25,10 @@ bool Same(const Ref<GameObject>& a, const Ref<GameObject>& b)
     return QuellinEngine::Object::op_Equality(a, b);
 }
 
-// The engine has no cursor lock yet: the pointer is never locked.
+// A locked pointer sends no move, enter, exit or drag.
 bool CursorLocked()
 {
-    return false;
+    return Cursor::get_lockState() == CursorLockMode::Locked;
 }
 
 float SquaredLength(Vector2 v)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Player/ScreenManager.h"
 #include "ScriptAPI/Camera.h"
+#include "ScriptAPI/Cursor.h"
 #include "ScriptUI/EventSystems/EventTrigger.h"
 #include "ScriptUI/EventSystems/Tests/EventTestKit.h"
 #include "Tests/Support/LogRecorder.h"
@@ -55,7 +57,7 @@ TEST_F(PointerEventInfoTest, CameraOfADestroyedRaycasterIsNone)
     hit.module = raycaster;
     e->set_pointerCurrentRaycast(hit);
     EXPECT_EQ(e->get_enterEventCamera().object(), raycaster->camera.object());
-    Object::DestroyImmediate(raycaster);
+    QuellinEngine::Object::DestroyImmediate(raycaster);
     EXPECT_EQ(e->get_enterEventCamera().object(), nullptr);
 }
 
@@ -78,7 +80,7 @@ TEST_F(RaycastResultTest, ClearNormalValidityAndText)
     hit.module = root->GetComponent<ScreenRaycaster>();
     EXPECT_TRUE(hit.IsValid());
     EXPECT_NE(hit.ToString()->ToUTF8().find("Target"), std::string::npos);
-    Object::DestroyImmediate(target);
+    QuellinEngine::Object::DestroyImmediate(target);
     EXPECT_FALSE(hit.IsValid());
     EXPECT_EQ(hit.ToString()->ToUTF8(), "");
 }
@@ -198,7 +200,7 @@ TEST_F(EventSystemTest, ReentrantSelectLogsOnceAndTheOuterWins)
     system->SetSelectedGameObject(a); // the selected one again: nothing sent
     EXPECT_EQ(JoinEvents(), "");
     a->GetComponent<EventProbe>()->reselect = nullptr;
-    Object::DestroyImmediate(a);
+    QuellinEngine::Object::DestroyImmediate(a);
     system->SetSelectedGameObject(b);
     EXPECT_EQ(JoinEvents(), "B:Select");
 }
@@ -383,6 +385,36 @@ TEST_F(StandaloneInputModuleTest, TouchTapDragAndTheOddTouches)
     Touch(5, TouchPhase::Moved, 60, 50);
     Touch(5, TouchPhase::Ended, 60, 50);
     EXPECT_EQ(JoinEvents(), "A:Enter A:Down A:PotentialDrag A:BeginDrag A:Drag A:Up A:Click1 A:EndDrag A:Exit");
+}
+
+// A screen whose pointer is locked.
+class LockedScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 320; }
+    int32_t GetHeight() const override { return 240; }
+    int32_t GetCursorLockMode() const override { return 1; }
+};
+
+TEST_F(StandaloneInputModuleTest, ALockedCursorExitsEverythingAndNeverDrags)
+{
+    Box("A", 0, 0, 100, 100);
+    input->mouse = Vector2{50, 50};
+    input->down = input->held = true;
+    Step();
+    EXPECT_EQ(JoinEvents(), "A:Down A:PotentialDrag A:Enter");
+    g_Events.clear();
+    LockedScreen locked;
+    ScreenManager* previous = GetScreenManager();
+    SetScreenManager(&locked);
+    EXPECT_EQ(Cursor::get_lockState(), CursorLockMode::Locked);
+    input->mouse = Vector2{80, 50};
+    Step();
+    SetScreenManager(previous);
+    Ref<PointerEventInfo> left = module->GetLastPointerRecord(-1);
+    EXPECT_EQ(left->get_position().x, -1.0f);
+    EXPECT_EQ(left->get_delta().x, 0.0f);
+    EXPECT_EQ(JoinEvents(), "A:Exit");
 }
 
 // ---- event trigger ---------------------------------------------------------------------------
