@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Benchmarks/BenchEngine.h"
+#include "Benchmarks/BenchRects.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -114,17 +115,6 @@ struct Scene
     Ref<ES::EventSystem::ResultList> results;
 };
 
-Ref<QE::RectTransform> NewRect(const char* name, Ref<QE::Transform> parent)
-{
-    Ref<QE::GameObject> object = QE::GameObject::New(System::String::FromUTF8(name));
-    Ref<QE::RectTransform> rect = object->AddComponent<QE::RectTransform>();
-    if (rect == nullptr)
-        rect = object->GetComponent<QE::RectTransform>();
-    if (parent != nullptr)
-        rect->SetParent(parent, false);
-    return rect;
-}
-
 Scene& TheScene()
 {
     static Scene* scene = [] {
@@ -142,7 +132,7 @@ Scene& TheScene()
         SetCameraHooks(hooks);
 
         auto* s = new Scene();
-        Ref<QE::RectTransform> root = NewRect("canvas", nullptr);
+        Ref<QE::RectTransform> root = NewBenchRect("canvas", nullptr);
         s->canvas = root->get_gameObject()->AddComponent<QE::Canvas>();
         s->canvas->set_renderMode(QE::RenderMode::ScreenSpaceOverlay);
         root->get_gameObject()->AddComponent<QE::UI::GraphicRaycaster>();
@@ -150,7 +140,7 @@ Scene& TheScene()
         Ref<QE::Texture2D> texture = QE::Texture2D::New(4, 4);
         for (int i = 0; i < kImages; ++i)
         {
-            Ref<QE::RectTransform> rect = NewRect("image", root);
+            Ref<QE::RectTransform> rect = NewBenchRect("image", root);
             rect->set_anchorMin(QE::Vector2{0, 0});
             rect->set_anchorMax(QE::Vector2{0, 0});
             rect->set_pivot(QE::Vector2{0, 0});
