@@ -11,6 +11,7 @@
 #include "ScriptUI/EventSystems/EventTrigger.h"
 #include "ScriptUI/EventSystems/Tests/EventTestKit.h"
 #include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Embedding.h"
 #include "scriptrt/String.h"
 
 namespace UITests
@@ -384,6 +385,56 @@ TEST_F(StandaloneInputModuleTest, TouchTapDragAndTheOddTouches)
     Touch(5, TouchPhase::Began, 50, 50);
     Touch(5, TouchPhase::Moved, 60, 50);
     Touch(5, TouchPhase::Ended, 60, 50);
+    EXPECT_EQ(JoinEvents(), "A:Enter A:Down A:PotentialDrag A:BeginDrag A:Drag A:Up A:Click1 A:EndDrag A:Exit");
+}
+
+TEST_F(StandaloneInputModuleTest, WithoutTheThresholdADragBeginsOnTheFirstMove)
+{
+    Ref<GameObject> a = Box("A", 0, 0, 100, 100);
+    a->GetComponent<EventProbe>()->dragAtOnce = true;
+    input->mouse = Vector2{50, 50};
+    Step();
+    input->down = input->held = true;
+    Step();
+    g_Events.clear();
+    input->mouse = Vector2{51, 50};
+    Step();
+    EXPECT_EQ(JoinEvents(), "A:BeginDrag A:Drag");
+}
+
+TEST_F(StandaloneInputModuleTest, TheDefaultSourceIsAPlainInputSource)
+{
+    module->set_inputOverride(nullptr);
+    Ref<InputSource> source = module->get_inputSource();
+    ASSERT_NE(source.object(), nullptr);
+    EXPECT_NE(source.object(), input.object()) << "a derived source is not taken";
+    EXPECT_EQ(scriptrt::ObjectGetClass(source.object()), InputSource::Class());
+    EXPECT_EQ(module->get_inputSource().object(), source.object());
+}
+
+class TouchInputModuleTest : public EventWorldTest
+{
+};
+
+TEST_F(TouchInputModuleTest, TheMouseStandsInForTouchAndMovesOnlyWhileHeld)
+{
+    module->set_enabled(false);
+    Ref<TouchInputModule> touch = root->AddComponent<TouchInputModule>();
+    touch->set_inputOverride(input);
+    touch->set_forceModuleActive(true);
+    EXPECT_TRUE(touch->UsesMouseAsTouch());
+    Box("A", 0, 0, 100, 100);
+    Step(); // activation
+    input->mouse = Vector2{50, 50};
+    Step();
+    EXPECT_EQ(JoinEvents(), "") << "no enter while the button is up";
+    input->down = input->held = true;
+    Step();
+    input->mouse = Vector2{70, 50};
+    Step();
+    input->up = true;
+    input->held = false;
+    Step();
     EXPECT_EQ(JoinEvents(), "A:Enter A:Down A:PotentialDrag A:BeginDrag A:Drag A:Up A:Click1 A:EndDrag A:Exit");
 }
 

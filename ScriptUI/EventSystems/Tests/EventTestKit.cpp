@@ -124,7 +124,7 @@ void EventWorldTest::Step(double seconds)
 } // namespace UITests
 
 SCRIPT_REFLECT(UITests::EventProbe, "UITests", SCRIPT_FIELD(reselect), SCRIPT_FIELD(throwOnDown),
-               SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPointerEnterReceiver),
+               SCRIPT_FIELD(dragAtOnce), SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPointerEnterReceiver),
                SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPointerExitReceiver),
                SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPointerDownReceiver),
                SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPointerUpReceiver),

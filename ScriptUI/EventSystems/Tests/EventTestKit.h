@@ -42,7 +42,12 @@ public:
     void ReceivePointerDown(PointerRecord) override { Log("Down"); }
     void ReceivePointerUp(PointerRecord) override { Log("Up"); }
     void ReceivePointerClick(PointerRecord e) override { Log("Click" + std::to_string(e->get_clickCount())); }
-    void ReceivePotentialDrag(PointerRecord) override { Log("PotentialDrag"); }
+    void ReceivePotentialDrag(PointerRecord e) override
+    {
+        Log("PotentialDrag");
+        if (dragAtOnce)
+            e->set_applyDragThreshold(false);
+    }
     void ReceiveBeginDrag(PointerRecord) override { Log("BeginDrag"); }
     void ReceiveDrag(PointerRecord) override { Log("Drag"); }
     void ReceiveEndDrag(PointerRecord) override { Log("EndDrag"); }
@@ -56,6 +61,8 @@ public:
     Ref<QuellinEngine::GameObject> reselect;
     // When set, a pointer-down throws after logging.
     bool throwOnDown;
+    // When set, a drag begins on the first movement (no threshold).
+    bool dragAtOnce;
 };
 
 // What the modules read, set by the test frame by frame.
