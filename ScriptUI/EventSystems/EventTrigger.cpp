@@ -36,7 +36,7 @@ SCRIPT_REFLECT(QuellinEngine::EventSystems::EventTrigger, "QuellinEngine.EventSy
                SCRIPT_PRIVATE_FIELD(m_Delegates, SCRIPT_ATTR(QuellinEngine::SerializeField),
                                     SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute,
                                                 "delegates"_s)),
-               SCRIPT_PROPERTY(triggers), SCRIPT_METHOD(Dispatch),
+               SCRIPT_PROPERTY(triggers), SCRIPT_PROPERTY(delegates), SCRIPT_METHOD(Dispatch),
                SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPointerEnterReceiver),
                SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPointerExitReceiver),
                SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPointerDownReceiver),

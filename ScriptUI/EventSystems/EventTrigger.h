@@ -86,6 +86,9 @@ public:
 
     Ref<EntryList> get_triggers();
     void set_triggers(Ref<EntryList> value) { m_Delegates = value; }
+    // Obsolete alias of triggers.
+    Ref<EntryList> get_delegates() { return get_triggers(); }
+    void set_delegates(Ref<EntryList> value) { m_Delegates = value; }
 
     // Runs every entry of `id` in list order. A callback that removes entries ends the walk at
     // the list's new end; entries it adds wait for the next event.

@@ -811,7 +811,7 @@ SCRIPT_REFLECT(QuellinEngine::EventSystems::StandaloneInputModule, "QuellinEngin
                SCRIPT_PROPERTY(submitButtonName), SCRIPT_PROPERTY(cancelButtonName),
                SCRIPT_PROPERTY(navigationRepeatRate), SCRIPT_PROPERTY(navigationRepeatDelay),
                SCRIPT_PROPERTY(forceModuleActive), SCRIPT_PROPERTY(allowActivationOnMobileDevice),
-               SCRIPT_METHOD(AutoSelectOnPress), SCRIPT_METHOD(ProcessMouse));
+               SCRIPT_PROPERTY(legacyInputMode), SCRIPT_METHOD(AutoSelectOnPress), SCRIPT_METHOD(ProcessMouse));
 SCRIPT_REFLECT(QuellinEngine::EventSystems::TouchInputModule, "QuellinEngine.EventSystems",
                SCRIPT_PRIVATE_FIELD(m_LastMousePosition), SCRIPT_PRIVATE_FIELD(m_MousePosition),
                SCRIPT_PRIVATE_FIELD(m_ForceModuleActive, SCRIPT_ATTR(QuellinEngine::SerializeField),

@@ -178,6 +178,14 @@ protected:
     Ref<MouseStateSet> m_MouseState;
 };
 
+// Obsolete: the standalone module handles mouse and keys together.
+enum class InputMode : int32_t
+{
+    Mouse = 0,
+    Buttons = 1,
+};
+SCRIPT_ENUM(InputMode, "QuellinEngine.EventSystems", Mouse, Buttons);
+
 class StandaloneInputModule : public PointerModuleBase
 {
     SCRIPT_CLASS(StandaloneInputModule, PointerModuleBase);
@@ -202,6 +210,8 @@ public:
     // Obsolete alias of forceModuleActive.
     bool get_allowActivationOnMobileDevice() { return m_ForceModuleActive; }
     void set_allowActivationOnMobileDevice(bool value) { m_ForceModuleActive = value; }
+    // Obsolete: always Mouse.
+    InputMode get_legacyInputMode() { return InputMode::Mouse; }
 
     virtual bool AutoSelectOnPress() { return false; }
     void Tick() override;
