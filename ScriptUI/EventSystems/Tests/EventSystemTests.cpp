@@ -331,6 +331,31 @@ TEST_F(StandaloneInputModuleTest, PressOnAReleaseOnBDropsAndEndsTheDrag)
     EXPECT_EQ(JoinEvents(), "A:Exit B:Enter A:BeginDrag A:Drag A:Up B:Drop A:EndDrag");
 }
 
+TEST_F(StandaloneInputModuleTest, ADragBeginningOnAParentEndsThePressOfTheChild)
+{
+    Ref<GameObject> parent = Box("P", 0, 0, 200, 100);
+    Ref<GameObject> child = GameObject::New("C"_s);
+    child->get_transform()->SetParent(parent->get_transform(), false);
+    Ref<ScreenBox> box = child->AddComponent<ScreenBox>();
+    box->x0 = 0;
+    box->y0 = 0;
+    box->x1 = 100;
+    box->y1 = 100;
+    box->depth = 1;
+    child->AddComponent<PressOnly>();
+    input->mouse = Vector2{50, 50};
+    Step();
+    g_Events.clear();
+    input->down = input->held = true;
+    Step();
+    input->mouse = Vector2{70, 50};
+    Step();
+    input->up = true;
+    input->held = false;
+    Step();
+    EXPECT_EQ(JoinEvents(), "C:Down P:PotentialDrag P:BeginDrag C:Up P:Drag P:Drop P:EndDrag");
+}
+
 TEST_F(StandaloneInputModuleTest, PressElsewhereDeselects)
 {
     Ref<GameObject> a = Box("A", 0, 0, 100, 100);

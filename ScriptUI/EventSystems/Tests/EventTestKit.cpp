@@ -30,6 +30,11 @@ void EventProbe::Log(const std::string& event)
         scriptrt::Throw(System::InvalidOperationException::New("probe fault"_s));
 }
 
+void PressOnly::Log(const char* event)
+{
+    g_Events.push_back(get_gameObject()->get_name()->ToUTF8() + ":" + event);
+}
+
 void EventProbe::ReceiveMove(Ref<AxisEventInfo> e)
 {
     static const char* const names[] = {"Left", "Up", "Right", "Down", "None"};
@@ -138,6 +143,9 @@ SCRIPT_REFLECT(UITests::EventProbe, "UITests", SCRIPT_FIELD(reselect), SCRIPT_FI
                SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IDeselectReceiver),
                SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IMoveReceiver),
                SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::ISubmitReceiver));
+SCRIPT_REFLECT(UITests::PressOnly, "UITests", SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPointerDownReceiver),
+               SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPointerUpReceiver),
+               SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPointerClickReceiver));
 SCRIPT_REFLECT(UITests::ScriptedInput, "UITests");
 SCRIPT_REFLECT(UITests::ScreenBox, "UITests");
 SCRIPT_REFLECT(UITests::ScreenRaycaster, "UITests");

@@ -65,6 +65,22 @@ public:
     bool dragAtOnce;
 };
 
+// Answers down, up and click only (its object's drags go to a parent).
+class PressOnly : public QuellinEngine::CodeBehaviour,
+                  public QuellinEngine::EventSystems::IPointerDownReceiver,
+                  public QuellinEngine::EventSystems::IPointerUpReceiver,
+                  public QuellinEngine::EventSystems::IPointerClickReceiver
+{
+    SCRIPT_CLASS(PressOnly, QuellinEngine::CodeBehaviour);
+
+public:
+    using PointerRecord = Ref<QuellinEngine::EventSystems::PointerEventInfo>;
+    void Log(const char* event);
+    void ReceivePointerDown(PointerRecord) override { Log("Down"); }
+    void ReceivePointerUp(PointerRecord) override { Log("Up"); }
+    void ReceivePointerClick(PointerRecord) override { Log("Click"); }
+};
+
 // What the modules read, set by the test frame by frame.
 class ScriptedInput : public QuellinEngine::EventSystems::InputSource
 {
