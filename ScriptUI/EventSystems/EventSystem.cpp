@@ -90,7 +90,8 @@ void EventSystem::SetSelectedGameObject(Ref<GameObject> selected)
 
 int32_t EventSystem::CompareRaycastResults(const RaycastResult& a, const RaycastResult& b)
 {
-    if (!QuellinEngine::Object::op_Equality(a.module, b.module))
+    // A result without a live raycaster (hand-made, or its raycaster destroyed) has no priorities.
+    if (!QuellinEngine::Object::op_Equality(a.module, b.module) && Alive(a.module) && Alive(b.module))
     {
         Ref<Camera> aCamera = a.module->get_eventCamera();
         Ref<Camera> bCamera = b.module->get_eventCamera();
