@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Benchmarks/BenchEngine.h"
+#include "Benchmarks/BenchRects.h"
 #include "Benchmarks/CanvasBenchDevice.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -57,28 +58,17 @@ void Start()
     SetCameraHooks(hooks);
 }
 
-Ref<QE::RectTransform> NewRect(const char* name, Ref<QE::Transform> parent)
-{
-    Ref<QE::GameObject> object = QE::GameObject::New(System::String::FromUTF8(name));
-    Ref<QE::RectTransform> rect = object->AddComponent<QE::RectTransform>();
-    if (rect == nullptr)
-        rect = object->GetComponent<QE::RectTransform>();
-    if (parent != nullptr)
-        rect->SetParent(parent, false);
-    return rect;
-}
-
 // The elements' game objects stay reachable through the canvas hierarchy.
 Ref<QE::Canvas> MakeGrid(bool rawImages, Ref<scriptrt::Array<Ref<QE::Component>>>& out)
 {
-    Ref<QE::RectTransform> root = NewRect("canvas", nullptr);
+    Ref<QE::RectTransform> root = NewBenchRect("canvas", nullptr);
     Ref<QE::Canvas> canvas = root->get_gameObject()->AddComponent<QE::Canvas>();
     canvas->set_renderMode(QE::RenderMode::ScreenSpaceOverlay);
     out = scriptrt::Array<Ref<QE::Component>>::New(kImages);
     Ref<QE::Texture2D> texture = QE::Texture2D::New(4, 4);
     for (int i = 0; i < kImages; ++i)
     {
-        Ref<QE::RectTransform> rect = NewRect("element", root);
+        Ref<QE::RectTransform> rect = NewBenchRect("element", root);
         rect->set_anchorMin(QE::Vector2{0, 0});
         rect->set_anchorMax(QE::Vector2{0, 0});
         rect->set_pivot(QE::Vector2{0, 0});

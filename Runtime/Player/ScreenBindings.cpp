@@ -1,6 +1,7 @@
 // Internal calls of QuellinEngine.Screen: the screen's size, resolution, density, full-screen flag
 // and orientation, read from the screen manager, and the requests that change them at the end of
-// the frame. Without a screen manager the getters answer zeros and the setters do nothing.
+// the frame; and of QuellinEngine.Cursor, the pointer's visibility and lock. Without a screen
+// manager the getters answer zeros (the cursor: shown, not locked) and the setters do nothing.
 #include "Runtime/Player/ScreenBindings.h"
 
 #include "Runtime/Player/ScreenManager.h"
@@ -108,6 +109,28 @@ void Register_Screen_get_orientation()
 {
     RegisterInternalCall("QuellinEngine.Screen::get_orientation", &Screen_get_orientation);
 }
+
+// QuellinEngine.Cursor: the screen manager's pointer visibility and lock.
+bool Cursor_get_visible()
+{
+    ScreenManager* screen = GetScreenManager();
+    return screen == nullptr || screen->GetShowCursor();
+}
+void Cursor_set_visible(bool value)
+{
+    if (ScreenManager* screen = GetScreenManager())
+        screen->SetShowCursor(value);
+}
+int32_t Cursor_get_lockState()
+{
+    ScreenManager* screen = GetScreenManager();
+    return screen != nullptr ? screen->GetCursorLockMode() : 0;
+}
+void Cursor_set_lockState(int32_t mode)
+{
+    if (ScreenManager* screen = GetScreenManager())
+        screen->SetCursorLockMode(mode);
+}
 } // namespace
 
 void RegisterScreenInternalCalls()
@@ -120,4 +143,8 @@ void RegisterScreenInternalCalls()
     Register_Screen_get_fullScreen();
     Register_Screen_set_fullScreen();
     Register_Screen_get_orientation();
+    RegisterInternalCall("QuellinEngine.Cursor::get_visible", &Cursor_get_visible);
+    RegisterInternalCall("QuellinEngine.Cursor::set_visible", &Cursor_set_visible);
+    RegisterInternalCall("QuellinEngine.Cursor::get_lockState", &Cursor_get_lockState);
+    RegisterInternalCall("QuellinEngine.Cursor::set_lockState", &Cursor_set_lockState);
 }
