@@ -42,13 +42,7 @@ void Start()
 {
     if (IsEngineStarted())
         return;
-    EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
-    options.scriptAssemblies = {"QuellinEngine.dll", "QuellinEngine.UI.dll"};
-    options.graphicsDevice = false;
-    StartBenchEngine(options);
-    if (!GetGlobalManager(ManagerContext::kTagManager))
-        SetManagerPtrInContext(ManagerContext::kTagManager,
-                               ::Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    StartUIBenchEngine();
     DestroyJobQueue();
     CreateJobQueue("Quellin Job System", "Worker Thread", 2);
     g_Device = new CanvasBenchDevice();

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Benchmarks/BenchEngine.h"
+#include "Benchmarks/BenchRects.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -36,15 +37,7 @@ constexpr int kTiles = 60;
 
 void Start()
 {
-    if (IsEngineStarted())
-        return;
-    EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
-    options.scriptAssemblies = {"QuellinEngine.dll", "QuellinEngine.UI.dll"};
-    options.graphicsDevice = false;
-    StartBenchEngine(options);
-    if (!GetGlobalManager(ManagerContext::kTagManager))
-        SetManagerPtrInContext(ManagerContext::kTagManager,
-                               ::Object::Produce(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    StartUIBenchEngine();
 }
 
 Ref<QE::RectTransform> NewRect(const char* name, float w, float h)
