@@ -334,16 +334,15 @@ void FogOfWar::Compute()
 {
     Statics& s = S();
     {
-        std::lock_guard<std::mutex> hold(s.pendingAddLock);
+        // Additions and removals are taken in together: a revealer made and deleted between two
+        // separate takings was added after its removal had found nothing to remove, and stayed.
+        std::scoped_lock hold(s.pendingAddLock, s.pendingRemoveLock);
         while (s.pendingAdd->get_Count() > 0)
         {
             const int32_t last = s.pendingAdd->get_Count() - 1;
             s.revealers->Add(s.pendingAdd->get_Item(last));
             s.pendingAdd->RemoveAt(last);
         }
-    }
-    {
-        std::lock_guard<std::mutex> hold(s.pendingRemoveLock);
         while (s.pendingRemove->get_Count() > 0)
         {
             const int32_t last = s.pendingRemove->get_Count() - 1;

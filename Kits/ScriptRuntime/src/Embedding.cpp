@@ -2,6 +2,7 @@
 #include "scriptrt/Embedding.h"
 
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -122,7 +123,17 @@ const MethodInfo* ClassFindMethod(const ClassInfo* k, const char* name, int para
 
 bool IsGenericListClass(const ClassInfo* k)
 {
-    return k && k->image == GetCorlibImage() && strcmp(k->name, "List`1") == 0;
+    // Asked on every component query that fills a list: the list class last found answers
+    // without the name comparison.
+    static std::atomic<const ClassInfo*> s_LastFound{nullptr};
+    if (k == nullptr)
+        return false;
+    if (k == s_LastFound.load(std::memory_order_relaxed))
+        return true;
+    if (k->image != GetCorlibImage() || strcmp(k->name, "List`1") != 0)
+        return false;
+    s_LastFound.store(k, std::memory_order_relaxed);
+    return true;
 }
 bool IsGenericDictionaryClass(const ClassInfo* k)
 {
