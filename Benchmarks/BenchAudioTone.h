@@ -1,7 +1,9 @@
 #pragma once
-// A mono 16-bit tone (amplitude 8000, 22,050 Hz) as a WAV file in /tmp, named after the program
-// and its process, for the audio benchmarks' clips.
+// What the audio benchmarks share: the engine started without scripts or graphics and a running
+// audio manager at 22,050 Hz in its slot, and a mono 16-bit tone (amplitude 8000, 22,050 Hz) as a
+// WAV file in /tmp, named after the program and its process, for their clips.
 //
+//     AudioManager* manager = StartBenchAudioManager(1024);                // virtual voices
 //     const std::string path = WriteBenchTone("bench_audio", 11025);   // half a second
 
 #include <cmath>
@@ -9,6 +11,32 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+
+#include "Benchmarks/BenchEngine.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Object.h"
+
+inline AudioManager* StartBenchAudioManager(int32_t virtualVoices)
+{
+    EngineStartupOptions options;
+    options.scriptRuntime = false;
+    options.playerPreferences = false;
+    options.graphicsDevice = false;
+    options.memoryManagerShutdown = false;
+    StartBenchEngine(options);
+    auto* manager =
+        static_cast<AudioManager*>(Object::Produce(TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    manager->ResetToDefaults();
+    AudioManager::Settings settings;
+    settings.sampleRate = 22050;
+    settings.virtualVoiceCount = virtualVoices;
+    settings.realVoiceCount = 64;
+    manager->SetSettings(settings);
+    SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
+    manager->AwakeAfterLoad(kAwakeFromLoadDefault);
+    return manager;
+}
 
 inline std::string WriteBenchTone(const char* name, uint32_t frames)
 {

@@ -46,22 +46,7 @@ struct AudioBench
 private:
     AudioBench()
     {
-        EngineStartupOptions options;
-        options.scriptRuntime = false;
-        options.playerPreferences = false;
-        options.graphicsDevice = false;
-        options.memoryManagerShutdown = false;
-        StartBenchEngine(options);
-        manager = static_cast<AudioManager*>(
-            Object::Produce(TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        manager->ResetToDefaults();
-        AudioManager::Settings settings;
-        settings.sampleRate = 22050;
-        settings.virtualVoiceCount = 1024;
-        settings.realVoiceCount = 64;
-        manager->SetSettings(settings);
-        SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
-        manager->AwakeAfterLoad(kAwakeFromLoadDefault);
+        manager = StartBenchAudioManager(1024);
         clip = static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
         const std::string path = WriteBenchTone("bench_audio", 11025);
         clip->m_Frequency = 22050;
