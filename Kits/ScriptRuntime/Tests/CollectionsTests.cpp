@@ -95,6 +95,23 @@ TEST(List, ReferencesSurviveCollections)
     EXPECT_EQ(list->get_Count(), 0);
 }
 
+TEST(List, SettingTheCapacityKeepsTheItems)
+{
+    auto list = List<Ref<String>>::New();
+    for (int i = 0; i < 5; ++i)
+        list->Add(String::Concat("item"_s, scriptrt::FormatInt(i)));
+    list->set_Capacity(64);
+    EXPECT_EQ(list->get_Capacity(), 64);
+    scriptrt::GCCollect();
+    list->set_Capacity(5);
+    EXPECT_EQ(list->get_Capacity(), 5);
+    ASSERT_EQ(list->get_Count(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(list->get_Item(i) == String::Concat("item"_s, scriptrt::FormatInt(i))) << i;
+    EXPECT_THROW(list->set_Capacity(4), scriptrt::Thrown<System::ArgumentOutOfRangeException>);
+    EXPECT_EQ(list->get_Count(), 5);
+}
+
 TEST(List, ModifiedDuringEnumerationRaises)
 {
     auto list = List<int32_t>::New();

@@ -435,7 +435,7 @@ public:
         if (value < _size)
             scriptrt::RaiseArgumentOutOfRange("value", "capacity was less than the current size.");
         if (value != get_Capacity())
-            _items = NewItems(value);
+            Reallocate(value);
     }
 
     T& operator[](int32_t index)
@@ -721,8 +721,13 @@ private:
         int32_t next = cap == 0 ? S()._defaultCapacity : cap * 2;
         if (next < min)
             next = min;
+        Reallocate(next);
+    }
+    // A new backing array of `capacity` holding the current items in their order.
+    void Reallocate(int32_t capacity)
+    {
         _items = Ref<scriptrt::Array<T>>(static_cast<scriptrt::Array<T>*>(
-            scriptrt::detail::ListNewItems(scriptrt::ClassOf<T>(), next, _items.get(), _size)));
+            scriptrt::detail::ListNewItems(scriptrt::ClassOf<T>(), capacity, _items.get(), _size)));
     }
 };
 
