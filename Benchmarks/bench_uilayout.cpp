@@ -2,7 +2,10 @@
 // horizontal groups with three children each (1,093 rect transforms, every child with a
 // LayoutElement), against a plain recursive script-side layout of the same tree that reads each
 // child's LayoutElement with one component query per child and axis and writes the same rects
-// with SetInsetAndSizeFromParentEdge; and, for comparison, the same tree as plain C++ structs.
+// with SetInsetAndSizeFromParentEdge; against the same plain layout making the rebuild's seven
+// list-form component queries per child; and, for comparison, the same tree as plain C++ structs.
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -13,7 +16,10 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/RectTransform.h"
+#include "ScriptAPI/Behaviour.h"
+#include "ScriptUI/Core/RecyclePool.h"
 #include "ScriptUI/Layout/LayoutElement.h"
+#include "ScriptUI/Layout/LayoutInterfaces.h"
 #include "ScriptUI/Layout/LayoutGroupBase.h"
 #include "ScriptUI/Layout/LayoutRebuildRequest.h"
 
@@ -141,6 +147,105 @@ void BM_PlainScriptLayoutDeepTree(benchmark::State& state)
     QuellinEngine::Object::DestroyImmediate(root->get_gameObject());
 }
 BENCHMARK(BM_PlainScriptLayoutDeepTree)->Unit(benchmark::kMillisecond);
+
+// The plain layout again, but each child is queried as the rebuild must query it, through the
+// list form with the inactive ones removed: its sources for each axis's measure, its drivers for
+// each axis's arrange, its exclusions, and its sizes resolved by priority once per axis. What is
+// left between this and the rebuild is the rebuild's own bookkeeping.
+using Components = SharedListPool<Ref<Component>>;
+
+template<class I>
+int32_t QueryActive(const Ref<RectTransform>& rect, const Ref<Components::ListType>& list)
+{
+    rect->GetComponentsForListInternal(TypeObjectOf<I>(), list);
+    list->RemoveAll([](const Ref<Component>& c) {
+        Behaviour* behaviour = scriptrt::As<Behaviour>(c).get();
+        return behaviour != nullptr && !behaviour->get_isActiveAndEnabled();
+    });
+    return list->get_Count();
+}
+
+// Preferred and flexible sizes on one axis from the highest-priority source that sets them.
+void ResolveSizes(const Ref<RectTransform>& rect, bool vertical, float& preferred, float& flexible)
+{
+    using Sources = SharedListPool<Ref<ILayoutSource>>;
+    Ref<Sources::ListType> sources = Sources::Acquire();
+    rect->GetComponents<ILayoutSource>(sources);
+    int32_t best = INT32_MIN;
+    preferred = 0;
+    flexible = 0;
+    for (int32_t i = 0; i < sources->get_Count(); ++i)
+    {
+        Ref<ILayoutSource> source = sources->get_Item(i);
+        Behaviour* behaviour = scriptrt::As<Behaviour>(Ref<System::Object>(source.object())).get();
+        if (behaviour != nullptr && !behaviour->get_isActiveAndEnabled())
+            continue;
+        const int32_t priority = source->get_priority();
+        if (priority < best)
+            continue;
+        best = priority;
+        source->get_minWidth();
+        preferred = vertical ? source->get_preferredHeight() : source->get_preferredWidth();
+        flexible = vertical ? source->get_flexibleHeight() : source->get_flexibleWidth();
+    }
+    Sources::Recycle(sources);
+}
+
+void QueriedLayout(const Ref<RectTransform>& node, int level)
+{
+    const int count = node->get_childCount();
+    if (count == 0)
+        return;
+    const bool vertical = level % 2 == 0;
+    const Rect r = node->get_rect();
+    const float mainSize = vertical ? r.m_Height : r.m_Width, crossSize = vertical ? r.m_Width : r.m_Height;
+    float preferred[kFanOut], flexible[kFanOut];
+    float totalPreferred = 0, totalFlexible = 0;
+    Ref<Components::ListType> list = Components::Acquire();
+    for (int i = 0; i < count; ++i)
+    {
+        Ref<RectTransform> child = scriptrt::As<RectTransform>(node->GetChild(i));
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            benchmark::DoNotOptimize(QueryActive<ILayoutSource>(child, list));
+            benchmark::DoNotOptimize(QueryActive<ILayoutDriver>(child, list));
+        }
+        child->GetComponentsForListInternal(TypeObjectOf<ILayoutExclusion>(), list);
+        for (int32_t k = 0; k < list->get_Count(); ++k)
+            benchmark::DoNotOptimize(scriptrt::As<ILayoutExclusion>(list->get_Item(k))->get_excludeFromLayout());
+        float crossPreferred, crossFlexible;
+        ResolveSizes(child, !vertical, crossPreferred, crossFlexible);
+        ResolveSizes(child, vertical, preferred[i], flexible[i]);
+        flexible[i] = std::max(1.0f, flexible[i]);
+        totalPreferred += preferred[i];
+        totalFlexible += flexible[i];
+    }
+    Components::Recycle(list);
+    const float share = mainSize > totalPreferred ? (mainSize - totalPreferred) / totalFlexible : 0;
+    float pos = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        Ref<RectTransform> child = scriptrt::As<RectTransform>(node->GetChild(i));
+        const float size = preferred[i] + flexible[i] * share;
+        child->SetInsetAndSizeFromParentEdge(vertical ? RectTransform::Edge::Top : RectTransform::Edge::Left, pos,
+                                             size);
+        child->SetInsetAndSizeFromParentEdge(vertical ? RectTransform::Edge::Left : RectTransform::Edge::Top, 0,
+                                             crossSize);
+        pos += size;
+        QueriedLayout(child, level + 1);
+    }
+}
+
+void BM_QueriedScriptLayoutDeepTree(benchmark::State& state)
+{
+    Start();
+    Ref<RectTransform> root = Tree(false);
+    for (auto _ : state)
+        QueriedLayout(root, 0);
+    state.SetItemsProcessed(state.iterations());
+    QuellinEngine::Object::DestroyImmediate(root->get_gameObject());
+}
+BENCHMARK(BM_QueriedScriptLayoutDeepTree)->Unit(benchmark::kMillisecond);
 
 struct Node
 {

@@ -9,6 +9,7 @@
 #include "ScriptAPI/Physics2D.h"
 #include "ScriptAPI/Renderer.h"
 #include "ScriptAPI/SerializeField.h"
+#include "ScriptAPI/Transform.h"
 #include "ScriptUI/EventSystems/RaycasterBase.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
