@@ -5,6 +5,8 @@
 // against the same 10,000 packets of the same size sent by a plain ENet host to a plain ENet echo
 // host and back. Both cross loopback twice and take one thread hop through a serving thread; the
 // room path also encodes, checks and relays each message. Items are calls (packets).
+// Beside it, the same packets through a plain ENet relay host to a third host: the room path's
+// three hosts without its protocol.
 //
 // Row 2: 10,000 received calls of three arguments (an int, a float, a Vector3), each decoded from
 // its message and its arguments made script values, dispatched by method name through a
@@ -181,6 +183,113 @@ void BM_PlainEnetEchoRoundTrip(benchmark::State& state)
     enet_deinitialize();
 }
 BENCHMARK(BM_PlainEnetEchoRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The room path's network work without the room: client A sends each packet to a relay host on
+// its own thread, which forwards it to client B, a third host, as the room server forwards a call
+// to the others. What is left between this and the room path is the protocol: encoding, checks,
+// the room's lookup of its targets and decoding.
+void BM_PlainEnetRelayThreeHosts(benchmark::State& state)
+{
+    enet_initialize();
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = 0;
+    ENetHost* relay = enet_host_create(&address, 4, 1, 0, 0);
+    ENetAddress bound{};
+    enet_socket_get_address(relay->socket, &bound);
+    bound.host = address.host;
+    std::atomic<bool> stop{false};
+    std::atomic<ENetPeer*> sender{nullptr}, receiver{nullptr};
+    std::thread relayThread([&] {
+        while (!stop.load())
+        {
+            ENetEvent event;
+            int result = enet_host_service(relay, &event, 5);
+            while (result > 0)
+            {
+                if (event.type == ENET_EVENT_TYPE_CONNECT)
+                {
+                    // The first to connect sends, the second receives.
+                    ENetPeer* none = nullptr;
+                    if (!sender.compare_exchange_strong(none, event.peer))
+                        receiver = event.peer;
+                }
+                else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                {
+                    if (ENetPeer* to = receiver.load())
+                        enet_peer_send(to, 0,
+                                       enet_packet_create(event.packet->data, event.packet->dataLength,
+                                                          ENET_PACKET_FLAG_RELIABLE));
+                    enet_packet_destroy(event.packet);
+                }
+                result = enet_host_check_events(relay, &event);
+            }
+        }
+    });
+    ENetHost* a = enet_host_create(nullptr, 1, 1, 0, 0);
+    ENetHost* b = enet_host_create(nullptr, 1, 1, 0, 0);
+    ENetEvent event;
+    auto connect = [&](ENetHost* host) {
+        ENetPeer* peer = enet_host_connect(host, &bound, 1, 0);
+        bool connected = false;
+        for (int i = 0; i < 500 && !connected; ++i)
+            connected = enet_host_service(host, &event, 10) > 0 && event.type == ENET_EVENT_TYPE_CONNECT;
+        return connected ? peer : nullptr;
+    };
+    // The relay sees a connection only once the client has acknowledged it: keep servicing.
+    auto settle = [&](ENetHost* host, std::atomic<ENetPeer*>& seen) {
+        for (int i = 0; i < 500 && seen.load() == nullptr; ++i)
+            enet_host_service(host, &event, 1);
+        return seen.load() != nullptr;
+    };
+    ENetPeer* toRelay = connect(a);
+    const bool ready = toRelay != nullptr && settle(a, sender) && connect(b) != nullptr && settle(b, receiver);
+    const std::vector<uint8_t> payload(kArgumentBytes + 16, 7); // about a call message's size
+    int received = 0;
+    auto pump = [&](ENetHost* host) {
+        int result = enet_host_service(host, &event, 0);
+        while (result > 0)
+        {
+            if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            {
+                enet_packet_destroy(event.packet);
+                ++received;
+            }
+            result = enet_host_check_events(host, &event);
+        }
+    };
+    for (auto _ : state)
+    {
+        if (!ready)
+        {
+            state.SkipWithError("no connection");
+            break;
+        }
+        received = 0;
+        for (int i = 0; i < kCalls; ++i)
+        {
+            enet_peer_send(toRelay, 0, enet_packet_create(payload.data(), payload.size(), ENET_PACKET_FLAG_RELIABLE));
+            if ((i & 63) == 63)
+                pump(a);
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (received < kCalls && std::chrono::steady_clock::now() < end)
+        {
+            pump(a);
+            pump(b);
+        }
+        if (received != kCalls)
+            state.SkipWithError("packets lost");
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+    stop = true;
+    relayThread.join();
+    enet_host_destroy(a);
+    enet_host_destroy(b);
+    enet_host_destroy(relay);
+    enet_deinitialize();
+}
+BENCHMARK(BM_PlainEnetRelayThreeHosts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 using scriptrt::Ref;
 using ObjectArray = scriptrt::Array<Ref<System::Object>>;
