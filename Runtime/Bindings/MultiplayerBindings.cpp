@@ -3,8 +3,10 @@
 // connection and keeps the events it hands out until the next Service, read one field at a time
 // by index. Values cross as managed objects: null, Boolean, Int32, Int64, Single, Double, String,
 // String[], Int32[], Byte[], QuellinEngine.Vector3 and QuellinEngine.Quaternion; property tables as
-// a String[] of keys beside an Object[] of values. A value of any other class refuses the whole
-// operation with one warning. Main thread only, like the scripts that call them.
+// a String[] of keys beside an Object[] of values, and a table held as a value (nested, as deep as
+// the protocol allows) as an Object[] of those two arrays, which the script package turns into its
+// property table. A value of any other class refuses the whole operation with one warning. Main
+// thread only, like the scripts that call them.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -69,7 +71,34 @@ System::String* NewText(const std::string& text)
 }
 
 // ---- Values, managed to native ----
-bool ToValue(System::Object* object, mp::Value* out, std::string* why)
+bool ToTable(StringArray* keys, ObjectArray* values, mp::Table* out, std::string* why, int depth);
+
+// A table held as a value: an Object[] of a String[] of keys and an Object[] of values.
+bool ToNestedTable(ObjectArray* pair, mp::Value* out, std::string* why, int depth)
+{
+    const scriptrt::CoreClasses& core = scriptrt::Core();
+    System::Object* keys = pair->get_Length() == 2 ? (*pair)[0].get() : nullptr;
+    System::Object* values = pair->get_Length() == 2 ? (*pair)[1].get() : nullptr;
+    if (!keys || !values || keys->GetClassInfo() != scriptrt::ArrayClassGet(core.string, 1) ||
+        values->GetClassInfo() != scriptrt::ArrayClassGet(core.object, 1))
+    {
+        *why = "an Object[] is sent only as a table: its keys (String[]) and its values (Object[])";
+        return false;
+    }
+    // Checked here rather than left to the encoder, so that the sender hears why.
+    if (depth + 1 > mp::Protocol::kMaxValueDepth)
+    {
+        *why = "tables nested deeper than " + std::to_string(mp::Protocol::kMaxValueDepth);
+        return false;
+    }
+    mp::Table table;
+    if (!ToTable(static_cast<StringArray*>(keys), static_cast<ObjectArray*>(values), &table, why, depth + 1))
+        return false;
+    *out = mp::Value(std::move(table));
+    return true;
+}
+
+bool ToValue(System::Object* object, mp::Value* out, std::string* why, int depth = 0)
 {
     if (!object)
     {
@@ -118,6 +147,8 @@ bool ToValue(System::Object* object, mp::Value* out, std::string* why)
         auto* array = static_cast<Array<uint8_t>*>(object);
         *out = mp::Value(std::vector<uint8_t>(array->begin(), array->end()));
     }
+    else if (klass == scriptrt::ArrayClassGet(core.object, 1))
+        return ToNestedTable(static_cast<ObjectArray*>(object), out, why, depth);
     else
     {
         *why = std::string("a value of class ") + scriptrt::ClassGetFullName(klass) + " cannot be sent";
@@ -140,7 +171,9 @@ bool ToValues(ObjectArray* objects, std::vector<mp::Value>* out, std::string* wh
     return true;
 }
 
-bool ToTable(StringArray* keys, ObjectArray* values, mp::Table* out, std::string* why)
+// depth 0 is a change record, whose nulls remove keys on every peer; a table held as a value
+// simply has no entry for a null.
+bool ToTable(StringArray* keys, ObjectArray* values, mp::Table* out, std::string* why, int depth)
 {
     const int32_t count = keys ? keys->get_Length() : 0;
     if ((values ? values->get_Length() : 0) != count)
@@ -156,10 +189,12 @@ bool ToTable(StringArray* keys, ObjectArray* values, mp::Table* out, std::string
             *why = "a property key is null";
             return false;
         }
-        if (!ToValue((*values)[i].get(), &value, why))
+        if (!ToValue((*values)[i].get(), &value, why, depth))
             return false;
-        // Null stays in the change record: it removes the key on every peer.
-        out->SetKeepingNull((*keys)[i]->ToUTF8(), std::move(value));
+        if (depth == 0)
+            out->SetKeepingNull((*keys)[i]->ToUTF8(), std::move(value));
+        else
+            out->Set((*keys)[i]->ToUTF8(), std::move(value));
     }
     return true;
 }
@@ -170,6 +205,9 @@ void WarnRefused(const char* operation, const std::string& why)
 }
 
 // ---- Values, native to managed ----
+System::Object* TableKeys(const mp::Table& table);
+System::Object* TableValues(const mp::Table& table);
+
 System::Object* FromValue(const mp::Value& value)
 {
     const scriptrt::CoreClasses& core = scriptrt::Core();
@@ -217,10 +255,14 @@ System::Object* FromValue(const mp::Value& value)
             return QuaternionClass() ? scriptrt::BoxValue(QuaternionClass(), f) : nullptr;
         }
         case mp::ValueKind::kTable:
-            // Tables inside tables are not handed to scripts; they arrive as null.
-            (void)core;
-            return nullptr;
+        {
+            Ref<ObjectArray> pair = ObjectArray::New(2);
+            (*pair)[0] = Ref<System::Object>(TableKeys(*value.AsTable()));
+            (*pair)[1] = Ref<System::Object>(TableValues(*value.AsTable()));
+            return pair.get();
+        }
     }
+    (void)core;
     return nullptr;
 }
 
@@ -378,7 +420,7 @@ bool MultiplayerClient_SetPlayerProperties(StringArray* keys, ObjectArray* value
 {
     mp::Table changes;
     std::string why;
-    if (!ToTable(keys, values, &changes, &why))
+    if (!ToTable(keys, values, &changes, &why, 0))
     {
         WarnRefused("player properties", why);
         return false;
@@ -416,7 +458,7 @@ bool MultiplayerClient_SetRoomProperties(StringArray* keys, ObjectArray* values)
 {
     mp::Table changes;
     std::string why;
-    if (!ToTable(keys, values, &changes, &why))
+    if (!ToTable(keys, values, &changes, &why, 0))
     {
         WarnRefused("room properties", why);
         return false;
@@ -474,7 +516,7 @@ bool MultiplayerClient_CreateRoom(System::String* name, bool visible, bool open,
     options.open = open;
     options.maxPlayers = uint8_t(maxPlayers < 0 ? 0 : maxPlayers > 255 ? 255 : maxPlayers);
     std::string why;
-    if (!ToTable(keys, values, &options.properties, &why))
+    if (!ToTable(keys, values, &options.properties, &why, 0))
     {
         WarnRefused("room creation", why);
         return false;

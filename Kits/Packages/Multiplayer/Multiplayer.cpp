@@ -94,6 +94,66 @@ Ref<PropertyTable> EventChanges(int32_t index)
     return PropertyTable::FromArrays(keys, values);
 }
 
+// ---- Tables held as values ----
+Ref<ObjectArray> WireValues(const Ref<PropertyTable>& table, int depth);
+Ref<ObjectArray> WireArray(Ref<ObjectArray> values, int depth);
+
+// The client carries a table inside a value as an Object[] of its keys and its values; scripts
+// see a PropertyTable.
+// Converted one level past the deepest the client sends, so that the client refuses a table too
+// deep (or one holding itself) by its depth instead of the conversion recursing for ever.
+constexpr int kMaxTableDepth = 9;
+
+Ref<System::Object> ToWire(Ref<System::Object> value, int depth)
+{
+    Ref<PropertyTable> table = scriptrt::As<PropertyTable>(value);
+    if (table == nullptr || depth > kMaxTableDepth)
+        return value;
+    Ref<ObjectArray> pair = ObjectArray::New(2);
+    (*pair)[0] = Ref<System::Object>(table->KeysToArray());
+    (*pair)[1] = Ref<System::Object>(WireValues(table, depth));
+    return pair;
+}
+
+Ref<System::Object> FromWire(Ref<System::Object> value)
+{
+    Ref<ObjectArray> pair = scriptrt::As<ObjectArray>(value);
+    if (pair == nullptr || pair->get_Length() != 2)
+        return value;
+    Ref<StringArray> keys = scriptrt::As<StringArray>((*pair)[0]);
+    Ref<ObjectArray> values = scriptrt::As<ObjectArray>((*pair)[1]);
+    if (keys == nullptr || values == nullptr)
+        return value;
+    return PropertyTable::FromArrays(keys, values);
+}
+
+// The values with every table in them in the client's form; the same array when none is a table.
+Ref<ObjectArray> WireArray(Ref<ObjectArray> values, int depth)
+{
+    const int32_t count = values == nullptr ? 0 : values->get_Length();
+    Ref<ObjectArray> wire = values;
+    for (int32_t i = 0; i < count; ++i)
+        if (scriptrt::Is<PropertyTable>((*values)[i]))
+        {
+            if (wire.object() == values.object())
+            {
+                wire = ObjectArray::New(count);
+                for (int32_t k = 0; k < count; ++k)
+                    (*wire)[k] = (*values)[k];
+            }
+            (*wire)[i] = ToWire((*values)[i], depth + 1);
+        }
+    return wire;
+}
+
+Ref<ObjectArray> FromWireArray(Ref<ObjectArray> values)
+{
+    const int32_t count = values == nullptr ? 0 : values->get_Length();
+    for (int32_t i = 0; i < count; ++i)
+        (*values)[i] = FromWire((*values)[i]);
+    return values;
+}
+
 // ---- Finding the receiver of a call ----
 struct Lookup
 {
@@ -226,12 +286,20 @@ Ref<ObjectArray> PropertyTable::ValuesToArray()
     return values->ToArray();
 }
 
+namespace
+{
+Ref<ObjectArray> WireValues(const Ref<PropertyTable>& table, int depth)
+{
+    return WireArray(table->ValuesToArray(), depth);
+}
+} // namespace
+
 Ref<PropertyTable> PropertyTable::FromArrays(Ref<StringArray> keys, Ref<ObjectArray> values)
 {
     Ref<PropertyTable> table = PropertyTable::New();
     const int32_t count = keys != nullptr && values != nullptr ? keys->get_Length() : 0;
     for (int32_t i = 0; i < count && i < values->get_Length(); ++i)
-        table->set_Item((*keys)[i], (*values)[i]);
+        table->set_Item((*keys)[i], FromWire((*values)[i]));
     return table;
 }
 
@@ -334,7 +402,7 @@ void Room::SetCustomProperties(Ref<PropertyTable> changes)
 {
     Ref<PropertyTable> table = OrEmpty(changes);
     MP_ICALL("SetRoomProperties(System.String[],System.Object[])", bool(StringArray*, ObjectArray*))
-    (table->KeysToArray().get(), table->ValuesToArray().get());
+    (table->KeysToArray().get(), WireValues(table, 0).get());
 }
 
 // ---- MultiplayerNetwork: state ----
@@ -414,7 +482,7 @@ void MultiplayerNetwork::SetPlayerCustomProperties(Ref<PropertyTable> changes)
 {
     Ref<PropertyTable> table = OrEmpty(changes);
     MP_ICALL("SetPlayerProperties(System.String[],System.Object[])", bool(StringArray*, ObjectArray*))
-    (table->KeysToArray().get(), table->ValuesToArray().get());
+    (table->KeysToArray().get(), WireValues(table, 0).get());
 }
 
 // ---- Connection ----
@@ -540,7 +608,7 @@ bool MultiplayerNetwork::CreateRoom(Ref<String> name, Ref<RoomOptions> options)
                     "System.Object[],System.String[])",
                     bool(String*, bool, bool, int32_t, StringArray*, ObjectArray*, StringArray*))(
         name.get(), options->isVisible, options->isOpen, options->maxPlayers, properties->KeysToArray().get(),
-        properties->ValuesToArray().get(), options->customRoomPropertiesForLobby.get());
+        WireValues(properties, 0).get(), options->customRoomPropertiesForLobby.get());
 }
 
 bool MultiplayerNetwork::JoinRoom(Ref<String> name)
@@ -665,7 +733,8 @@ void MultiplayerNetwork::Deliver(int32_t index)
         {
             const int32_t viewId = MP_ICALL("GetEventViewId(System.Int32)", int32_t(int32_t))(index);
             Ref<String> method(MP_ICALL("GetEventMethod(System.Int32)", String * (int32_t))(index));
-            Ref<ObjectArray> arguments(MP_ICALL("GetEventArguments(System.Int32)", ObjectArray * (int32_t))(index));
+            Ref<ObjectArray> arguments = FromWireArray(
+                Ref<ObjectArray>(MP_ICALL("GetEventArguments(System.Int32)", ObjectArray * (int32_t))(index)));
             Ref<MultiplayerView> view = FindView(viewId);
             if (view == nullptr)
             {
@@ -722,7 +791,7 @@ void MultiplayerView::RPC(Ref<String> methodName, CallTarget target, Ref<ObjectA
     {
         if (!MP_ICALL("SendRemoteCall(System.Int32,System.String,System.Int32,System.Int32,System.Object[])",
                       bool(int32_t, String*, int32_t, int32_t, ObjectArray*))(viewID, methodName.get(), int32_t(target),
-                                                                              0, parameters.get()))
+                                                                              0, WireArray(parameters, 0).get()))
             return;
         // The server sends everyone else theirs (a master client's call to the master client
         // included); the sender's own copy of an all-clients call runs now.
@@ -751,7 +820,7 @@ void MultiplayerView::RPC(Ref<String> methodName, Ref<MultiplayerPlayer> player,
     MultiplayerNetwork::EnsureDispatcher();
     MP_ICALL("SendRemoteCall(System.Int32,System.String,System.Int32,System.Int32,System.Object[])",
              bool(int32_t, String*, int32_t, int32_t, ObjectArray*))
-    (viewID, methodName.get(), 5, player->actor, parameters.get());
+    (viewID, methodName.get(), 5, player->actor, WireArray(parameters, 0).get());
 }
 
 bool MultiplayerView::Receive(Ref<String> methodName, Ref<ObjectArray> parameters, int32_t senderActor)

@@ -119,6 +119,15 @@ public:
         s.q = q;
         Note("Kinds");
     }
+    // A table inside a value: the fleet's orders with the flagship's as a table of their own.
+    void Orders(Ref<PropertyTable> orders)
+    {
+        Ref<PropertyTable> flagship = scriptrt::As<PropertyTable>(orders->get_Item("flagship"_s));
+        Note("Orders turn " + std::to_string(scriptrt::Unbox<int32_t>(orders->get_Item("turn"_s))) + " flagship " +
+             (flagship == nullptr ? std::string("none")
+                                  : Utf8(scriptrt::As<String>(flagship->get_Item("name"_s))) + " guns " +
+                                        std::to_string(scriptrt::Unbox<int32_t>(flagship->get_Item("guns"_s)))));
+    }
     void Unmarked(int32_t damage) { Note("Unmarked " + std::to_string(damage)); }
 };
 
@@ -141,7 +150,8 @@ SCRIPT_REFLECT(MultiplayerTesting::MultiplayerProbe, "MultiplayerTesting", SCRIP
                SCRIPT_METHOD(OnPlayerLeftRoom), SCRIPT_METHOD(OnMasterClientSwitched),
                SCRIPT_METHOD(OnPlayerPropertiesChanged), SCRIPT_METHOD(OnRoomPropertiesChanged),
                SCRIPT_METHOD(Hit, SCRIPT_ATTR(Multiplayer::RemoteCallAttribute)),
-               SCRIPT_METHOD(Kinds, SCRIPT_ATTR(Multiplayer::RemoteCallAttribute)), SCRIPT_METHOD(Unmarked));
+               SCRIPT_METHOD(Kinds, SCRIPT_ATTR(Multiplayer::RemoteCallAttribute)),
+               SCRIPT_METHOD(Orders, SCRIPT_ATTR(Multiplayer::RemoteCallAttribute)), SCRIPT_METHOD(Unmarked));
 
 namespace MultiplayerTesting
 {
@@ -426,6 +436,79 @@ TEST_F(MultiplayerFacadeTest, EveryArgumentKindArrivesEqualBothWays)
     EXPECT_EQ(call->call.viewId, kViewId);
     EXPECT_EQ(call->call.senderActor, 1);
     EXPECT_EQ(call->call.arguments, sent);
+}
+
+TEST_F(MultiplayerFacadeTest, TablesInsideValuesCrossAsPropertyTablesBothWays)
+{
+    Peer& second = MeetInRoom();
+    mp::Table flagship;
+    flagship.Set("name", std::string("Ardent"));
+    flagship.Set("guns", int32_t(4));
+    mp::Table orders;
+    orders.Set("turn", int32_t(5));
+    orders.Set("flagship", mp::Value(flagship));
+    const std::vector<mp::Value> sent = {mp::Value(orders)};
+
+    // In: the receiving method is handed property tables, the inner one included.
+    ASSERT_TRUE(second.client.SendRemoteCall(kViewId, "Orders", mp::Protocol::Target::kOthers, 0, sent));
+    ASSERT_TRUE(PumpUntil([this] { return Saw("Orders turn 5 flagship Ardent guns 4"); }));
+
+    // Out: a call and a room property carry the script's nested tables as tables.
+    Ref<PropertyTable> inner = PropertyTable::New();
+    inner->set_Item("name"_s, "Ardent"_s);
+    inner->set_Item("guns"_s, scriptrt::Box(int32_t(4)));
+    Ref<PropertyTable> outer = PropertyTable::New();
+    outer->set_Item("turn"_s, scriptrt::Box(int32_t(5)));
+    outer->set_Item("flagship"_s, inner);
+    Ref<ObjectArray> args = ObjectArray::New(1);
+    (*args)[0] = outer;
+    view->RPC("Orders"_s, CallTarget::Others, args);
+    ASSERT_TRUE(PumpUntil([&] { return second.Find(mp::EventKind::kRemoteCall) != nullptr; }));
+    EXPECT_EQ(second.Find(mp::EventKind::kRemoteCall)->call.arguments, sent);
+    EXPECT_TRUE(scriptrt::Is<PropertyTable>((*args)[0])) << "the caller's arguments are left as they were";
+
+    Ref<PropertyTable> changes = PropertyTable::New();
+    changes->set_Item("orders"_s, outer);
+    MultiplayerNetwork::get_room()->SetCustomProperties(changes);
+    ASSERT_TRUE(PumpUntil([&] { return second.client.Room().properties.Find("orders") != nullptr; }));
+    EXPECT_EQ(*second.client.Room().properties.Find("orders"), mp::Value(orders));
+    Ref<PropertyTable> back =
+        scriptrt::As<PropertyTable>(MultiplayerNetwork::get_room()->get_customProperties()->get_Item("orders"_s));
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(scriptrt::As<PropertyTable>(back->get_Item("flagship"_s)), nullptr);
+}
+
+TEST_F(MultiplayerFacadeTest, TablesTooDeepOrHoldingThemselvesAreRefusedWithAWarning)
+{
+    Peer& second = MeetInRoom();
+    Ref<PropertyTable> deepest = PropertyTable::New();
+    Ref<PropertyTable> deep = deepest;
+    for (int level = 0; level < 8; ++level)
+    {
+        Ref<PropertyTable> outer = PropertyTable::New();
+        outer->set_Item("inner"_s, deep);
+        deep = outer;
+    }
+    Ref<PropertyTable> selfHolding = PropertyTable::New();
+    selfHolding->set_Item("self"_s, selfHolding);
+    for (const Ref<PropertyTable>& table : {deep, selfHolding})
+    {
+        LogRecorder log;
+        Ref<ObjectArray> args = ObjectArray::New(1);
+        (*args)[0] = table;
+        view->RPC("Orders"_s, CallTarget::Others, args);
+        EXPECT_EQ(log.Count(kLogTypeWarning, "not sent: tables nested deeper than 8"), 1u);
+    }
+    // Eight levels still go.
+    Ref<ObjectArray> args = ObjectArray::New(1);
+    (*args)[0] = deep->get_Item("inner"_s);
+    view->RPC("Orders"_s, CallTarget::Others, args);
+    ASSERT_TRUE(PumpUntil([&] { return second.Find(mp::EventKind::kRemoteCall) != nullptr; }));
+    size_t calls = 0;
+    for (const mp::Event& e : second.events)
+        calls += e.kind == mp::EventKind::kRemoteCall ? 1 : 0;
+    EXPECT_EQ(calls, 1u);
+    selfHolding->Remove("self"_s);
 }
 
 TEST_F(MultiplayerFacadeTest, TheSendersCopyOfAnAllClientsCallRunsBeforeRpcReturns)
