@@ -94,6 +94,15 @@ void PPtrCurve::Transfer(TransferFunction& transfer)
     transfer.Transfer(script, "script");
 }
 
+int32_t PPtrCurve::Evaluate(float time) const
+{
+    if (curve.empty())
+        return 0;
+    const PPtrKeyframe* found = std::upper_bound(curve.begin(), curve.end(), time,
+                                                 [](float t, const PPtrKeyframe& key) { return t < key.time; });
+    return (found == curve.begin() ? found : found - 1)->value.GetInstanceID();
+}
+
 template<class TransferFunction>
 void GenericBinding::Transfer(TransferFunction& transfer)
 {

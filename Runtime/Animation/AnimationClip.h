@@ -22,6 +22,7 @@
 
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/AnimationBindings/AnimationBinding.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
@@ -89,18 +90,10 @@ struct PPtrCurve
     EngineString path;
     int32_t classID = 0;
     ScriptAssetReference script;
-};
 
-// The binding of one curve group of the baked clip: path hash, attribute, script, class.
-struct GenericBinding
-{
-    DECLARE_SERIALIZE(GenericBinding)
-    uint32_t path = 0;
-    uint32_t attribute = 0;
-    PPtr<Object> script;
-    uint16_t classID = 0;
-    uint8_t customType = 0;
-    uint8_t isPPtrCurve = 0;
+    // The object of the last key at or before `time` (before the first key, the first key's);
+    // 0 without keys. Keys are in time order.
+    int32_t Evaluate(float time) const;
 };
 
 struct AnimationClipBindingConstant
@@ -254,8 +247,17 @@ struct AnimationScriptingHooks
     void (*sendEvent)(AnimationEvent& event, Component& receiver) = nullptr;
     // Frees the handle that keeps a state's script object (AnimationState::GetScriptHandle).
     void (*releaseStateHandle)(uint32_t handle) = nullptr;
-    // Binds float curves of script behaviours (class 114) to their script fields.
-    const class IAnimationBinding* scriptFieldBinding = nullptr;
+    // The binding registry's view of script behaviours: the instance identifier of the script a
+    // behaviour runs; its script instance's memory and class (false without an instance); the
+    // native class a field of the behaviour's script holds (-1 when it holds no engine object);
+    // the instance identifier of the object in a script object field, and storing one there
+    // (true when the field changed).
+    int32_t (*behaviourScript)(Component& behaviour) = nullptr;
+    bool (*scriptInstanceMemory)(Component& behaviour, void*& memory, int32_t& size,
+                                 const void*& scriptClass) = nullptr;
+    int32_t (*scriptFieldClassID)(Component& behaviour, const char* fieldName) = nullptr;
+    int32_t (*readObjectField)(const void* address) = nullptr;
+    bool (*writeObjectField)(void* address, int32_t instanceID) = nullptr;
 };
 void SetAnimationScriptingHooks(const AnimationScriptingHooks* hooks);
 const AnimationScriptingHooks* GetAnimationScriptingHooks();
