@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "Runtime/Animation/Motion.h"
+#include "Runtime/Animation/Torvik/Memory.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/AnimationBindings/AnimationBinding.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -31,6 +32,10 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 
 class AnimationClip;
+namespace torvik
+{
+struct ClipMuscleConstant;
+}
 class AnimationState;
 class Component;
 
@@ -158,13 +163,24 @@ public:
     void AwakeAfterLoad(int32_t mode) override;
     void SetName(const char* name) override;
 
-    // Motion queries: without a baked clip the length is 0, the speeds 0 and nothing loops.
-    float GetLength() const override { return 0.0f; }
-    float GetAverageAngularSpeed() const override { return 0.0f; }
-    Vector3f GetAverageSpeed() const override { return Vector3f::zero(); }
+    // Motion queries from the baked constant: without one the length is 0, the speeds 0 and
+    // nothing loops.
+    float GetLength() const override;
+    float GetAverageAngularSpeed() const override;
+    Vector3f GetAverageSpeed() const override;
     float GetApparentSpeed() const override;
     bool IsHumanMotion() const override;
-    bool IsLooping() const override { return false; }
+    bool IsLooping() const override;
+
+    // The baked constant when the clip holds one and "m_MuscleClipSize" is not 0, else null.
+    torvik::ClipMuscleConstant* GetMuscleClip() const;
+    // The constant as held, also with a size of 0 (null before the first read or write).
+    torvik::ClipMuscleConstant* GetStoredMuscleClip() const { return m_MuscleClip; }
+    uint32_t GetMuscleClipSize() const { return m_MuscleClipSize; }
+    // Takes a constant made in the clip's allocator (GetClipAllocator) and the byte size of its
+    // parts.
+    void SetMuscleClip(torvik::ClipMuscleConstant* constant, uint32_t size);
+    torvik::memory::ChainedAllocator& GetClipAllocator() { return m_ClipAllocator; }
     bool IsLegacy() const override { return m_Legacy; }
 
     // (start, stop) in seconds over every keyed curve and event; (0, 1) without any. Cached until
@@ -208,6 +224,8 @@ private:
     template<class TransferFunction>
     void ConvertOldLayout(TransferFunction& transfer);
     void NotifyClipChanged(bool destroyed);
+    // Drops a read constant whose arrays do not fit its curve counts (one error naming the clip).
+    void ValidateMuscleClip();
 
     LegacyClipUserNode m_LegacyUsers;
     float m_SampleRate;
@@ -223,6 +241,8 @@ private:
     PPtrCurves m_PPtrCurves;
     Events m_Events;
     uint32_t m_MuscleClipSize;
+    torvik::memory::ChainedAllocator m_ClipAllocator;
+    torvik::ClipMuscleConstant* m_MuscleClip = nullptr;
     AnimationClipBindingConstant m_ClipBindingConstant;
     mutable std::pair<float, float> m_CachedRange;
     AABB m_Bounds;
