@@ -101,27 +101,24 @@ void CollectEntries(const TypeTreeIterator& parent, uint32_t parentState, bool t
         state = CRC32Update(state, name, std::strlen(name));
         const uint32_t hash = CRC32End(state);
         const int32_t offset = node.ByteOffset();
-        if (offset != -1)
+        const bool inInstance = offset != -1 && (uint32_t(offset) & kScriptOffsetBit) != 0;
+        const uint32_t place = uint32_t(offset) & ~kScriptOffsetBit;
+        const int32_t type = AnimatableType(node);
+        if (!build.script && offset != -1 && !inInstance && type != 0)
+            build.entries.push_back(PropertyEntry{hash, place, type, -1});
+        else if (build.script && inInstance && type != 0)
+            build.entries.push_back(PropertyEntry{hash, place, type, -1});
+        else if (build.script && topLevel && type == 0)
         {
-            const bool inInstance = (uint32_t(offset) & kScriptOffsetBit) != 0;
-            const uint32_t place = uint32_t(offset) & ~kScriptOffsetBit;
-            const int32_t type = AnimatableType(node);
-            if (!build.script && !inInstance && type != 0)
-                build.entries.push_back(PropertyEntry{hash, place, type, -1});
-            else if (build.script && inInstance)
-            {
-                if (type != 0)
-                    build.entries.push_back(PropertyEntry{hash, place, type, -1});
-                else if (topLevel)
-                {
-                    const AnimationScriptingHooks* hooks = GetAnimationScriptingHooks();
-                    const int32_t classID = hooks != nullptr && hooks->scriptFieldClassID != nullptr
-                                                ? hooks->scriptFieldClassID(*build.behaviour, name)
-                                                : -1;
-                    if (classID != -1 && classID != 0 && classID != kCodeBehaviourClassID)
-                        build.entries.push_back(PropertyEntry{hash, place, kBoundKindObjectReference, classID});
-                }
-            }
+            // A field of the script itself that holds an engine object: found in the script
+            // class by its name (its stored form is a reference, not the field's own memory).
+            const AnimationScriptingHooks* hooks = GetAnimationScriptingHooks();
+            uint32_t fieldOffset = 0;
+            const int32_t classID = hooks != nullptr && hooks->scriptFieldClassID != nullptr
+                                        ? hooks->scriptFieldClassID(*build.behaviour, name, fieldOffset)
+                                        : -1;
+            if (classID != -1 && classID != 0 && classID != kCodeBehaviourClassID)
+                build.entries.push_back(PropertyEntry{hash, fieldOffset, kBoundKindObjectReference, classID});
         }
         CollectEntries(node, state, false, build);
     }

@@ -269,13 +269,13 @@ struct AnimationScriptingHooks
     void (*releaseStateHandle)(uint32_t handle) = nullptr;
     // The binding registry's view of script behaviours: the instance identifier of the script a
     // behaviour runs; its script instance's memory and class (false without an instance); the
-    // native class a field of the behaviour's script holds (-1 when it holds no engine object);
-    // the instance identifier of the object in a script object field, and storing one there
-    // (true when the field changed).
+    // native class a field of the behaviour's script holds (-1 when it holds no engine object)
+    // and the field's offset in the script instance; the instance identifier of the object in a
+    // script object field, and storing one there (true when the field changed).
     int32_t (*behaviourScript)(Component& behaviour) = nullptr;
     bool (*scriptInstanceMemory)(Component& behaviour, void*& memory, int32_t& size,
                                  const void*& scriptClass) = nullptr;
-    int32_t (*scriptFieldClassID)(Component& behaviour, const char* fieldName) = nullptr;
+    int32_t (*scriptFieldClassID)(Component& behaviour, const char* fieldName, uint32_t& offset) = nullptr;
     int32_t (*readObjectField)(const void* address) = nullptr;
     bool (*writeObjectField)(void* address, int32_t instanceID) = nullptr;
 };

@@ -277,6 +277,41 @@ const AnimationScriptingHooks& GetAnimationScriptingHooksForScripts()
         const CodeBehaviour* script = dynamic_cast<CodeBehaviour*>(&behaviour);
         return script != nullptr ? script->GetScript().GetInstanceID() : 0;
     };
+    hooks.scriptInstanceMemory = [](Component& component, void*& memory, int32_t& size, const void*& klass) {
+        CodeBehaviour* behaviour = dynamic_cast<CodeBehaviour*>(&component);
+        if (behaviour == nullptr || !behaviour->HasInstance() || behaviour->GetClass() == nullptr)
+            return false;
+        memory = reinterpret_cast<void*>(behaviour->GetInstance());
+        size = static_cast<int32_t>(ScriptingClassGetInstanceSize(behaviour->GetClass()));
+        klass = reinterpret_cast<const void*>(behaviour->GetClass());
+        return true;
+    };
+    hooks.scriptFieldClassID = [](Component& component, const char* name, uint32_t& offset) -> int32_t {
+        CodeBehaviour* behaviour = dynamic_cast<CodeBehaviour*>(&component);
+        if (behaviour == nullptr || behaviour->GetClass() == nullptr)
+            return -1;
+        ScriptingFieldPtr field = ScriptingClassGetFieldFromName(behaviour->GetClass(), name);
+        if (field == nullptr)
+            return -1;
+        ScriptingTypePtr type = ScriptingFieldGetType(field);
+        if (ScriptingTypeGetTypeCode(type) != scriptrt::kTypeClass)
+            return -1;
+        const RTTI* native = ScriptingClassToNativeClass(ScriptingTypeGetClassOrElementClass(type));
+        if (native == nullptr)
+            return -1;
+        offset = static_cast<uint32_t>(ScriptingFieldGetOffset(field));
+        return native->persistentTypeID;
+    };
+    hooks.readObjectField = [](const void* address) {
+        return ScriptingObjectToInstanceID(ScriptingSlotLoad(static_cast<const ScriptingObjectPtr*>(address)));
+    };
+    hooks.writeObjectField = [](void* address, int32_t instanceID) {
+        ScriptingObjectPtr* slot = static_cast<ScriptingObjectPtr*>(address);
+        if (ScriptingObjectToInstanceID(ScriptingSlotLoad(slot)) == instanceID)
+            return false;
+        ScriptingSlotStore(slot, instanceID != 0 ? ScriptingObjectFromInstanceID(instanceID) : nullptr);
+        return true;
+    };
     hooks.releaseStateHandle = [](uint32_t handle) { ScriptingGCHandleFree(handle); };
     return hooks;
 }
