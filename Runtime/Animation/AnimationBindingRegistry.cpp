@@ -356,7 +356,9 @@ int32_t BindNativeProperty(const GenericBinding& binding, GameObject& gameObject
     Component* component = FirstComponentOfClass(gameObject, binding.classID);
     if (component == nullptr)
         return kBoundNone;
-    const PropertyTable* table = GetClassTable(*component, binding.classID);
+    // The table of the component's own class: the first component of a base class may be of any
+    // subclass, whose fields lie elsewhere than another subclass's.
+    const PropertyTable* table = GetClassTable(*component, component->GetType()->persistentTypeID);
     if (table == nullptr)
         return kBoundNone;
     return Lookup(*table, binding, *component, component, out);

@@ -110,8 +110,9 @@ bool SetBoundObjectReference(const BoundCurve& bound, int32_t instanceID);
 void RegisterDestroyListeners(const BoundCurve* bound, size_t count, BoundCurveArrays* arrays);
 void UnregisterDestroyListeners(const BoundCurve* bound, size_t count, BoundCurveArrays* arrays);
 
-// The table of a native class, built from `object` when missing (null for a class outside the
-// table).
+// The table of a native class, built from `object` (of exactly that class) when missing; null
+// for a class outside the table. Bindings of a base class use the table of the component's own
+// class.
 const PropertyTable* GetClassTable(Object& object, int32_t classID);
 size_t GetScriptTableCount();
 // Frees the script tables (after unused assets are unloaded: script layouts may have changed).

@@ -246,6 +246,26 @@ TEST(AnimationBindingRegistry, NativeFieldsBindByTheirStoredLayout)
     EXPECT_EQ(Registry::BindProperty(b, eye.GetGameObject(), active), kBoundNone);
 }
 
+// A binding of a base class finds fields in the layout of the component's own class: a sprite
+// renderer's flip flag is no field of a mesh renderer, whichever was bound first.
+TEST(AnimationBindingRegistry, BaseClassBindingsUseTheComponentsOwnLayout)
+{
+    AnimationFixture f;
+    Transform& flag = f.AddChild("Flag");
+    Transform& hull = f.AddChild("Hull");
+    auto* sprite = static_cast<SpriteRenderer*>(AddComponentOfClass(flag.GetGameObject(), kSpriteRendererClassID));
+    ASSERT_NE(AddComponentOfClass(hull.GetGameObject(), kMeshRendererClassID), nullptr);
+    ASSERT_NE(sprite, nullptr);
+    const GenericBinding binding = Registry::CreateGenericBinding("", 25, 0, "m_FlipX", false);
+    BoundCurve bound;
+    EXPECT_EQ(Registry::BindProperty(binding, flag.GetGameObject(), bound), kBoundBool);
+    Registry::SetBoundFloatValue(bound, 1.0f);
+    EXPECT_TRUE(sprite->GetFlipX());
+    BoundCurve other;
+    EXPECT_EQ(Registry::BindProperty(binding, hull.GetGameObject(), other), kBoundNone);
+    EXPECT_EQ(other.targetAddress, nullptr);
+}
+
 TEST(AnimationBindingRegistry, LegacyCurvesDriveNativeFields)
 {
     AnimationFixture f;
