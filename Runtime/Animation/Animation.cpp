@@ -32,18 +32,10 @@ const int32_t kFrameAnimationSlot = 54;
 LegacyAnimationManager* s_Manager = nullptr;
 AnimationStateNetworkProvider* s_NetworkProvider = nullptr;
 
-// The property bindings of the classes the legacy component animates beyond transforms, game
-// objects and materials.
-struct ClassBindings
-{
-    LightPropertyBinding light;
-    LineParametersPropertyBinding lines{120};
-    LineParametersPropertyBinding trails{96};
-    RectTransformPropertyBinding rectTransforms;
-    BlendShapePropertyBinding blendShapes;
-    SpriteRendererPropertyBinding sprites;
-};
-ClassBindings* s_ClassBindings = nullptr;
+// The bindings of this module's renderer classes: blend-shape weights and sprite tints and
+// sprites.
+const BlendshapePropertyBinding s_BlendshapeBinding;
+const SpriteRendererAnimationBinding s_SpriteBinding;
 
 double CurrentTime()
 {
@@ -149,13 +141,11 @@ void Animation::InitializeClass()
     SetAnimationStateNetworkProvider(s_NetworkProvider);
     RegisterAllowNameConversion("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
     RegisterAllowNameConversion("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
-    s_ClassBindings = new ClassBindings();
-    RegisterLegacyPropertyBinding(108, &s_ClassBindings->light);
-    RegisterLegacyPropertyBinding(120, &s_ClassBindings->lines);
-    RegisterLegacyPropertyBinding(96, &s_ClassBindings->trails);
-    RegisterLegacyPropertyBinding(224, &s_ClassBindings->rectTransforms);
-    RegisterLegacyPropertyBinding(137, &s_ClassBindings->blendShapes);
-    RegisterLegacyPropertyBinding(212, &s_ClassBindings->sprites);
+    if (IAnimation* animation = GetTorvikAnimationInterface())
+    {
+        animation->RegisterCustomBinding(137, 20, &s_BlendshapeBinding);
+        animation->RegisterCustomBinding(212, 23, &s_SpriteBinding);
+    }
     PlayerLoopCallbacks[kFixedAnimationSlot] = &LegacyAnimationFixedUpdate;
     PlayerLoopCallbacks[kFrameAnimationSlot] = &LegacyAnimationUpdate;
 }
@@ -166,10 +156,6 @@ void Animation::CleanupClass()
         PlayerLoopCallbacks[kFixedAnimationSlot] = nullptr;
     if (PlayerLoopCallbacks[kFrameAnimationSlot] == &LegacyAnimationUpdate)
         PlayerLoopCallbacks[kFrameAnimationSlot] = nullptr;
-    for (int32_t classID : {108, 120, 96, 224, 137, 212})
-        RegisterLegacyPropertyBinding(classID, nullptr);
-    delete s_ClassBindings;
-    s_ClassBindings = nullptr;
     SetAnimationClipChangedCallback(nullptr);
     delete s_Manager;
     s_Manager = nullptr;

@@ -35,7 +35,7 @@ struct LegacyBoundCurve
     Object* target = nullptr;
     int32_t targetInstanceID = 0;
     uint32_t stateMask = 0;
-    uint32_t customValue = 0; // the custom binding's attribute
+    uint64_t customValue = 0; // the custom binding's value (an attribute hash, a channel)
 };
 
 // The manager's intrusive list link of one component (or a list head, with no owner).

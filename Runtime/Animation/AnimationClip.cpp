@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Runtime/Animation/CompressedAnimationCurve.h"
+#include "Runtime/Animation/MuscleClipTransfer.h"
 #include "Runtime/Animation/Torvik/MotionOutput.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -94,6 +95,15 @@ void PPtrCurve::Transfer(TransferFunction& transfer)
     transfer.Transfer(script, "script");
 }
 
+int32_t PPtrCurve::Evaluate(float time) const
+{
+    if (curve.empty())
+        return 0;
+    const PPtrKeyframe* found = std::upper_bound(curve.begin(), curve.end(), time,
+                                                 [](float t, const PPtrKeyframe& key) { return t < key.time; });
+    return (found == curve.begin() ? found : found - 1)->value.GetInstanceID();
+}
+
 template<class TransferFunction>
 void GenericBinding::Transfer(TransferFunction& transfer)
 {
@@ -173,6 +183,7 @@ AnimationClip::AnimationClip(MemLabelIdentifier label, ObjectCreationMode mode)
     , m_Legacy(false)
     , m_WrapMode(0)
     , m_MuscleClipSize(0)
+    , m_ClipAllocator(4096)
     , m_CachedRange(0.0f, 0.0f)
     , m_Bounds(Vector3f::zero(), Vector3f::zero())
 {
@@ -213,6 +224,100 @@ void AnimationClip::SetName(const char* name)
     Super::SetName(name);
     if (changed)
         NotifyUsers("OnDidModifyMotion");
+}
+
+torvik::ClipMuscleConstant* AnimationClip::GetMuscleClip() const
+{
+    return m_MuscleClipSize != 0 ? m_MuscleClip : nullptr;
+}
+
+void AnimationClip::SetMuscleClip(torvik::ClipMuscleConstant* constant, uint32_t size)
+{
+    m_MuscleClip = constant;
+    m_MuscleClipSize = constant != nullptr ? size : 0;
+}
+
+float AnimationClip::GetLength() const
+{
+    const torvik::ClipMuscleConstant* constant = GetMuscleClip();
+    return constant != nullptr ? constant->m_StopTime - constant->m_StartTime : 0.0f;
+}
+
+float AnimationClip::GetAverageAngularSpeed() const
+{
+    const torvik::ClipMuscleConstant* constant = GetMuscleClip();
+    return constant != nullptr ? constant->m_AverageAngularSpeed : 0.0f;
+}
+
+Vector3f AnimationClip::GetAverageSpeed() const
+{
+    const torvik::ClipMuscleConstant* constant = GetMuscleClip();
+    if (constant == nullptr)
+        return Vector3f::zero();
+    return Vector3f(constant->m_AverageSpeed.x, constant->m_AverageSpeed.y, constant->m_AverageSpeed.z);
+}
+
+bool AnimationClip::IsLooping() const
+{
+    const torvik::ClipMuscleConstant* constant = GetMuscleClip();
+    return constant != nullptr && constant->m_LoopTime;
+}
+
+namespace
+{
+// Whether the key stream is whole frames of known curves.
+bool StreamHoldsTogether(const torvik::StreamedClip& clip)
+{
+    const uint32_t* words = clip.data.Get();
+    const uint64_t count = words != nullptr ? clip.dataSize : 0;
+    uint64_t word = 0;
+    while (word < count)
+    {
+        if (word + 2 > count)
+            return false;
+        int32_t keys;
+        std::memcpy(&keys, words + word + 1, 4);
+        if (keys < 0 || word + 2 + uint64_t(keys) * 5 > count)
+            return false;
+        for (int32_t k = 0; k < keys; ++k)
+        {
+            int32_t curve;
+            std::memcpy(&curve, words + word + 2 + uint64_t(k) * 5, 4);
+            if (curve < 0 || uint32_t(curve) >= clip.curveCount)
+                return false;
+        }
+        word += 2 + uint64_t(keys) * 5;
+    }
+    return true;
+}
+} // namespace
+
+void AnimationClip::ValidateMuscleClip()
+{
+    const torvik::ClipMuscleConstant* c = m_MuscleClip;
+    if (c == nullptr)
+        return;
+    const torvik::Clip* clip = c->m_Clip.Get();
+    uint64_t curves = 0;
+    bool fits = true;
+    if (clip != nullptr)
+    {
+        const torvik::DenseClip& dense = clip->m_DenseClip;
+        curves = uint64_t(clip->m_StreamedClip.curveCount) + dense.m_CurveCount + clip->m_ConstantClip.dataSize;
+        fits = StreamHoldsTogether(clip->m_StreamedClip) && dense.m_FrameCount >= 0 &&
+               uint64_t(dense.m_FrameCount) * dense.m_CurveCount == dense.m_SampleArraySize &&
+               (dense.m_SampleArraySize == 0 || dense.m_SampleArray.Get() != nullptr);
+    }
+    for (int32_t index : c->m_IndexArray)
+        fits = fits && index >= -1 && int64_t(index) < int64_t(curves);
+    fits = fits && c->m_ValueArrayDeltaCount == curves &&
+           (c->m_ValueArrayReferencePoseCount == 0 || c->m_ValueArrayReferencePoseCount == curves);
+    if (fits)
+        return;
+    LogErrorMessage(
+        FormatString("The baked animation of clip '%s' does not match its curves and is not used.", GetName()));
+    m_MuscleClip = nullptr;
+    m_MuscleClipSize = 0;
 }
 
 float AnimationClip::GetApparentSpeed() const
@@ -401,7 +506,12 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_WrapMode, "m_WrapMode");
     transfer.Transfer(m_Bounds, "m_Bounds");
     ConvertOldLayout(transfer);
-    transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
+    torvik::memory::Allocator* allocator = transfer.GetAnimationAllocator();
+    transfer.SetAnimationAllocator(&m_ClipAllocator);
+    muscleclip::TransferMuscleClip(transfer, m_MuscleClip, m_MuscleClipSize, m_ClipAllocator);
+    transfer.SetAnimationAllocator(allocator);
+    if constexpr (TransferFunction::IsReading())
+        ValidateMuscleClip();
     transfer.Transfer(m_ClipBindingConstant, "m_ClipBindingConstant");
     transfer.Transfer(m_Events, "m_Events", kHideInEditorMask);
 }

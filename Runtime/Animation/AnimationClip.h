@@ -21,7 +21,9 @@
 #include <utility>
 
 #include "Runtime/Animation/Motion.h"
+#include "Runtime/Animation/Torvik/Memory.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/AnimationBindings/AnimationBinding.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
@@ -30,6 +32,10 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 
 class AnimationClip;
+namespace torvik
+{
+struct ClipMuscleConstant;
+}
 class AnimationState;
 class Component;
 
@@ -89,18 +95,10 @@ struct PPtrCurve
     EngineString path;
     int32_t classID = 0;
     ScriptAssetReference script;
-};
 
-// The binding of one curve group of the baked clip: path hash, attribute, script, class.
-struct GenericBinding
-{
-    DECLARE_SERIALIZE(GenericBinding)
-    uint32_t path = 0;
-    uint32_t attribute = 0;
-    PPtr<Object> script;
-    uint16_t classID = 0;
-    uint8_t customType = 0;
-    uint8_t isPPtrCurve = 0;
+    // The object of the last key at or before `time` (before the first key, the first key's);
+    // 0 without keys. Keys are in time order.
+    int32_t Evaluate(float time) const;
 };
 
 struct AnimationClipBindingConstant
@@ -165,13 +163,24 @@ public:
     void AwakeAfterLoad(int32_t mode) override;
     void SetName(const char* name) override;
 
-    // Motion queries: without a baked clip the length is 0, the speeds 0 and nothing loops.
-    float GetLength() const override { return 0.0f; }
-    float GetAverageAngularSpeed() const override { return 0.0f; }
-    Vector3f GetAverageSpeed() const override { return Vector3f::zero(); }
+    // Motion queries from the baked constant: without one the length is 0, the speeds 0 and
+    // nothing loops.
+    float GetLength() const override;
+    float GetAverageAngularSpeed() const override;
+    Vector3f GetAverageSpeed() const override;
     float GetApparentSpeed() const override;
     bool IsHumanMotion() const override;
-    bool IsLooping() const override { return false; }
+    bool IsLooping() const override;
+
+    // The baked constant when the clip holds one and "m_MuscleClipSize" is not 0, else null.
+    torvik::ClipMuscleConstant* GetMuscleClip() const;
+    // The constant as held, also with a size of 0 (null before the first read or write).
+    torvik::ClipMuscleConstant* GetStoredMuscleClip() const { return m_MuscleClip; }
+    uint32_t GetMuscleClipSize() const { return m_MuscleClipSize; }
+    // Takes a constant made in the clip's allocator (GetClipAllocator) and the byte size of its
+    // parts.
+    void SetMuscleClip(torvik::ClipMuscleConstant* constant, uint32_t size);
+    torvik::memory::ChainedAllocator& GetClipAllocator() { return m_ClipAllocator; }
     bool IsLegacy() const override { return m_Legacy; }
 
     // (start, stop) in seconds over every keyed curve and event; (0, 1) without any. Cached until
@@ -215,6 +224,8 @@ private:
     template<class TransferFunction>
     void ConvertOldLayout(TransferFunction& transfer);
     void NotifyClipChanged(bool destroyed);
+    // Drops a read constant whose arrays do not fit its curve counts (one error naming the clip).
+    void ValidateMuscleClip();
 
     LegacyClipUserNode m_LegacyUsers;
     float m_SampleRate;
@@ -230,6 +241,8 @@ private:
     PPtrCurves m_PPtrCurves;
     Events m_Events;
     uint32_t m_MuscleClipSize;
+    torvik::memory::ChainedAllocator m_ClipAllocator;
+    torvik::ClipMuscleConstant* m_MuscleClip = nullptr;
     AnimationClipBindingConstant m_ClipBindingConstant;
     mutable std::pair<float, float> m_CachedRange;
     AABB m_Bounds;
@@ -254,8 +267,17 @@ struct AnimationScriptingHooks
     void (*sendEvent)(AnimationEvent& event, Component& receiver) = nullptr;
     // Frees the handle that keeps a state's script object (AnimationState::GetScriptHandle).
     void (*releaseStateHandle)(uint32_t handle) = nullptr;
-    // Binds float curves of script behaviours (class 114) to their script fields.
-    const class IAnimationBinding* scriptFieldBinding = nullptr;
+    // The binding registry's view of script behaviours: the instance identifier of the script a
+    // behaviour runs; its script instance's memory and class (false without an instance); the
+    // native class a field of the behaviour's script holds (-1 when it holds no engine object)
+    // and the field's offset in the script instance; the instance identifier of the object in a
+    // script object field, and storing one there (true when the field changed).
+    int32_t (*behaviourScript)(Component& behaviour) = nullptr;
+    bool (*scriptInstanceMemory)(Component& behaviour, void*& memory, int32_t& size,
+                                 const void*& scriptClass) = nullptr;
+    int32_t (*scriptFieldClassID)(Component& behaviour, const char* fieldName, uint32_t& offset) = nullptr;
+    int32_t (*readObjectField)(const void* address) = nullptr;
+    bool (*writeObjectField)(void* address, int32_t instanceID) = nullptr;
 };
 void SetAnimationScriptingHooks(const AnimationScriptingHooks* hooks);
 const AnimationScriptingHooks* GetAnimationScriptingHooks();

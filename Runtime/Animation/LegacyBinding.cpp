@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -21,13 +22,9 @@
 
 namespace
 {
-const int32_t kClassTableSize = 364;
-const IAnimationBinding* s_Bindings[kClassTableSize] = {};
-
 const int32_t kGameObjectClassID = 1;
 const int32_t kTransformClassID = 4;
 const int32_t kMaterialClassID = 21;
-const int32_t kCodeBehaviourClassID = 114;
 const float kWeightEpsilon = 0.0001f;
 
 uint32_t ElfHash(const char* text)
@@ -257,65 +254,68 @@ bool IsNormalActive(const AnimationState& state)
 class EnabledPropertyBinding : public IAnimationBinding
 {
 public:
-    float ReadFloat(const BoundAnimationCurve& curve) const override
+    float ReadFloat(const BoundCurve& curve) const override
     {
-        return static_cast<Component*>(curve.target)->GetEnabled() ? 1.0f : 0.0f;
+        return static_cast<Component*>(curve.targetObject)->GetEnabled() ? 1.0f : 0.0f;
     }
-    void WriteFloat(const BoundAnimationCurve& curve, float value) const override
+    void WriteFloat(const BoundCurve& curve, float value) const override
     {
-        Component& component = *static_cast<Component*>(curve.target);
+        Component& component = *static_cast<Component*>(curve.targetObject);
         const bool enabled = value < -0.001f || value > 0.001f;
         if (component.GetEnabled() != enabled)
             component.SetEnabled(enabled);
     }
-    bool CreateBinding(const char* attribute, bool isObjectReference, GenericAnimationBinding& out) const override
+    bool CreateBinding(const char* attribute, bool isObjectReference, GenericBinding& out) const override
     {
         if (isObjectReference || std::strcmp(attribute, "m_Enabled") != 0)
             return false;
         out.attribute = AnimationAttributeHash(attribute);
-        out.isObjectReference = 0;
+        out.isPPtrCurve = 0;
         return true;
     }
-    int32_t BindToTarget(Object* target, const GenericAnimationBinding&, BoundAnimationCurve& out) const override
+    int32_t BindToTarget(Object* target, const GenericBinding&, BoundCurve& out) const override
     {
         if (target == nullptr || !target->IsDerivedFrom<Component>() ||
             !static_cast<Component*>(target)->HasEnabledProperty())
             return kBoundNone;
-        out.target = target;
+        out.targetObject = target;
         return kBoundBool;
     }
 };
 const EnabledPropertyBinding s_EnabledBinding;
 
-// Binds the attribute through the class's binding, else (for "m_Enabled" of a behaviour) the
-// enabled-flag binding; the binding used, or null.
-const IAnimationBinding* BindCustom(const IAnimationBinding* registered, Component& target, const char* attribute,
-                                    BoundAnimationCurve& curve, int32_t& kind)
+// Binds a property of a class other than game objects, transforms and materials: the enabled
+// flag of the first component of the class that has one, else whatever the registry binds
+// (float and bool fields and custom float bindings; object references are not animated here).
+bool BindOther(const CurveIdentity& identity, GameObject& owner, BoundCurve& curve, int32_t& kind)
 {
-    for (const IAnimationBinding* binding : {registered, static_cast<const IAnimationBinding*>(&s_EnabledBinding)})
+    const RTTI* type = identity.classID >= 0 && identity.classID < AnimationBindingRegistry::kClassTableSize
+                           ? TypeManager::Get().ClassIDToRTTI(identity.classID)
+                           : nullptr;
+    if (type == nullptr)
+        return false;
+    if (std::strcmp(identity.attribute, "m_Enabled") == 0)
     {
-        GenericAnimationBinding generic = {};
-        curve = {0, &target};
-        if (binding == nullptr || !binding->CreateBinding(attribute, false, generic))
-            continue;
-        kind = binding->BindToTarget(&target, generic, curve);
-        if (kind != kBoundNone)
-            return binding;
+        for (int32_t c = 0; c < owner.GetComponentCount(); ++c)
+        {
+            Component& candidate = owner.GetComponentAtIndex(c);
+            if (!candidate.IsDerivedFrom(type) || !candidate.HasEnabledProperty())
+                continue;
+            curve = BoundCurve();
+            curve.targetObject = &candidate;
+            curve.customBinding = &s_EnabledBinding;
+            kind = kBoundBool;
+            return true;
+        }
     }
-    return nullptr;
+    const GenericBinding binding = AnimationBindingRegistry::CreateGenericBinding(
+        identity.path, identity.classID, identity.script, identity.attribute, false);
+    kind = AnimationBindingRegistry::BindProperty(binding, owner, curve);
+    return kind != kBoundNone && curve.targetObject != nullptr &&
+           (curve.customBinding != nullptr || curve.bindType == kLegacyFloatField ||
+            curve.bindType == kLegacyBoolField);
 }
 } // namespace
-
-void RegisterLegacyPropertyBinding(int32_t classID, const IAnimationBinding* binding)
-{
-    if (classID >= 0 && classID < kClassTableSize)
-        s_Bindings[classID] = binding;
-}
-
-const IAnimationBinding* GetLegacyPropertyBinding(int32_t classID)
-{
-    return classID >= 0 && classID < kClassTableSize ? s_Bindings[classID] : nullptr;
-}
 
 namespace LegacyBinding
 {
@@ -401,7 +401,10 @@ void ApplyFloat(const LegacyBoundCurve& bound, float value)
     const bool on = value < -0.001f || value > 0.001f;
     if (bound.customBinding != nullptr)
     {
-        BoundAnimationCurve curve = {bound.customValue, bound.target};
+        BoundCurve curve;
+        curve.customValue = bound.customValue;
+        curve.customBinding = bound.customBinding;
+        curve.targetObject = bound.target;
         bound.customBinding->WriteFloat(curve, value);
         return;
     }
@@ -484,37 +487,19 @@ void Rebuild(Animation& component)
             target = found->GetGameObjectPtr();
         else
         {
-            // Other classes: the component of that class on the found game object, through the
-            // binding registered for the class.
-            const RTTI* type = identity.classID >= 0 ? TypeManager::Get().ClassIDToRTTI(identity.classID) : nullptr;
-            if (type == nullptr)
-                continue;
-            const IAnimationBinding* registered = GetLegacyPropertyBinding(identity.classID);
-            const AnimationScriptingHooks* hooks = GetAnimationScriptingHooks();
-            if (identity.classID == kCodeBehaviourClassID && hooks != nullptr)
-                registered = hooks->scriptFieldBinding;
-            // The first component of the class on the game object that the binding takes (of
-            // several script behaviours, the first with such a field).
-            GameObject& owner = found->GetGameObject();
-            Component* bindTarget = nullptr;
-            BoundAnimationCurve curve = {0, nullptr};
+            // Other classes: through the binding registry; the enabled flag of a component that
+            // has one is set through the component, so that its enable and disable work runs.
+            BoundCurve curve;
             int32_t kind = kBoundNone;
-            const IAnimationBinding* binding = nullptr;
-            for (int32_t c = 0; c < owner.GetComponentCount() && binding == nullptr; ++c)
-            {
-                Component& candidate = owner.GetComponentAtIndex(c);
-                if (!candidate.IsDerivedFrom(type))
-                    continue;
-                binding = BindCustom(registered, candidate, identity.attribute, curve, kind);
-                bindTarget = &candidate;
-            }
-            if (binding == nullptr)
+            if (!BindOther(identity, found->GetGameObject(), curve, kind))
                 continue;
-            record.type = static_cast<uint32_t>(kind);
-            record.customBinding = binding;
-            record.customValue = curve.attribute;
-            record.target = bindTarget;
-            record.targetInstanceID = bindTarget->GetInstanceID();
+            record.type =
+                curve.customBinding != nullptr ? static_cast<uint32_t>(kind) : static_cast<uint32_t>(curve.bindType);
+            record.customBinding = curve.customBinding;
+            record.customValue = curve.customValue;
+            record.targetAddress = curve.customBinding != nullptr ? nullptr : curve.targetAddress;
+            record.target = curve.targetObject;
+            record.targetInstanceID = curve.targetObject->GetInstanceID();
             continue;
         }
         if (target == nullptr)
@@ -734,19 +719,17 @@ void SampleAndApply(Animation& component)
 
 // ---- Blend shapes --------------------------------------------------------------------------------
 
-bool BlendShapePropertyBinding::CreateBinding(const char* attribute, bool isObjectReference,
-                                              GenericAnimationBinding& out) const
+bool BlendshapePropertyBinding::CreateBinding(const char* attribute, bool isObjectReference, GenericBinding& out) const
 {
     static const char kPrefix[] = "blendShape.";
     if (isObjectReference || std::strncmp(attribute, kPrefix, sizeof(kPrefix) - 1) != 0)
         return false;
     out.attribute = AnimationAttributeHash(attribute + sizeof(kPrefix) - 1);
-    out.isObjectReference = 0;
+    out.isPPtrCurve = 0;
     return true;
 }
 
-int32_t BlendShapePropertyBinding::BindToTarget(Object* target, const GenericAnimationBinding& binding,
-                                                BoundAnimationCurve& out) const
+int32_t BlendshapePropertyBinding::BindToTarget(Object* target, const GenericBinding& binding, BoundCurve& out) const
 {
     if (target == nullptr || !target->IsDerivedFrom<SkinnedMeshRenderer>())
         return kBoundNone;
@@ -757,21 +740,23 @@ int32_t BlendShapePropertyBinding::BindToTarget(Object* target, const GenericAni
     for (size_t i = 0; i < channels.size(); ++i)
         if (AnimationAttributeHash(channels[i].name.c_str()) == binding.attribute)
         {
-            out.attribute = static_cast<uint32_t>(i); // the channel index
-            out.target = target;
+            out.customValue = i; // the channel index
+            out.targetObject = target;
             return kBoundFloat;
         }
     return kBoundNone;
 }
 
-float BlendShapePropertyBinding::ReadFloat(const BoundAnimationCurve& curve) const
+float BlendshapePropertyBinding::ReadFloat(const BoundCurve& curve) const
 {
-    return static_cast<SkinnedMeshRenderer*>(curve.target)->GetBlendShapeWeight(static_cast<int32_t>(curve.attribute));
+    return static_cast<SkinnedMeshRenderer*>(curve.targetObject)
+        ->GetBlendShapeWeight(static_cast<int32_t>(curve.customValue));
 }
 
-void BlendShapePropertyBinding::WriteFloat(const BoundAnimationCurve& curve, float value) const
+void BlendshapePropertyBinding::WriteFloat(const BoundCurve& curve, float value) const
 {
-    static_cast<SkinnedMeshRenderer*>(curve.target)->SetBlendShapeWeight(static_cast<int32_t>(curve.attribute), value);
+    static_cast<SkinnedMeshRenderer*>(curve.targetObject)
+        ->SetBlendShapeWeight(static_cast<int32_t>(curve.customValue), value);
 }
 
 // ---- Sprite tints --------------------------------------------------------------------------------
@@ -779,45 +764,68 @@ void BlendShapePropertyBinding::WriteFloat(const BoundAnimationCurve& curve, flo
 namespace
 {
 const char* const kSpriteColorNames[4] = {"m_Color.r", "m_Color.g", "m_Color.b", "m_Color.a"};
-}
+const uint32_t kSpriteReference = 0;
+const int32_t kSpriteClassID = 213;
+} // namespace
 
-bool SpriteRendererPropertyBinding::CreateBinding(const char* attribute, bool isObjectReference,
-                                                  GenericAnimationBinding& out) const
+bool SpriteRendererAnimationBinding::CreateBinding(const char* attribute, bool isObjectReference,
+                                                   GenericBinding& out) const
 {
     if (isObjectReference)
-        return false;
+    {
+        if (std::strcmp(attribute, "m_Sprite") != 0)
+            return false;
+        out.attribute = kSpriteReference;
+        return true;
+    }
     for (uint32_t channel = 0; channel < 4; ++channel)
         if (std::strcmp(attribute, kSpriteColorNames[channel]) == 0)
         {
             out.attribute = channel;
-            out.isObjectReference = 0;
+            out.isPPtrCurve = 0;
             return true;
         }
     return false;
 }
 
-int32_t SpriteRendererPropertyBinding::BindToTarget(Object* target, const GenericAnimationBinding& binding,
-                                                    BoundAnimationCurve& out) const
+int32_t SpriteRendererAnimationBinding::BindToTarget(Object* target, const GenericBinding& binding,
+                                                     BoundCurve& out) const
 {
-    if (target == nullptr || !target->IsDerivedFrom<SpriteRenderer>() || binding.attribute > 3)
+    if (target == nullptr || !target->IsDerivedFrom<SpriteRenderer>())
         return kBoundNone;
-    out.attribute = binding.attribute;
-    out.target = target;
+    out.targetObject = target;
+    if (binding.isPPtrCurve != 0)
+        return binding.attribute == kSpriteReference ? kSpriteClassID : kBoundNone;
+    if (binding.attribute > 3)
+        return kBoundNone;
+    out.customValue = binding.attribute;
     return kBoundFloat;
 }
 
-float SpriteRendererPropertyBinding::ReadFloat(const BoundAnimationCurve& curve) const
+float SpriteRendererAnimationBinding::ReadFloat(const BoundCurve& curve) const
 {
-    const ColorRGBAf& color = static_cast<SpriteRenderer*>(curve.target)->GetColor();
+    const ColorRGBAf& color = static_cast<SpriteRenderer*>(curve.targetObject)->GetColor();
     const float channels[4] = {color.r, color.g, color.b, color.a};
-    return channels[curve.attribute & 3];
+    return channels[curve.customValue & 3];
 }
 
-void SpriteRendererPropertyBinding::WriteFloat(const BoundAnimationCurve& curve, float value) const
+void SpriteRendererAnimationBinding::WriteFloat(const BoundCurve& curve, float value) const
 {
-    SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(curve.target);
+    SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(curve.targetObject);
     ColorRGBAf color = renderer.GetColor();
     float* channels[4] = {&color.r, &color.g, &color.b, &color.a};
-    *channels[curve.attribute & 3] = value;
+    *channels[curve.customValue & 3] = value;
     renderer.SetColor(color);
+}
+
+void SpriteRendererAnimationBinding::WriteObjectReference(const BoundCurve& curve, int32_t instanceID) const
+{
+    SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(curve.targetObject);
+    if (renderer.GetSpriteID() != instanceID)
+        renderer.SetSprite(instanceID);
+}
+
+int32_t SpriteRendererAnimationBinding::ReadObjectReference(const BoundCurve& curve) const
+{
+    return static_cast<SpriteRenderer*>(curve.targetObject)->GetSpriteID();
 }

@@ -16,8 +16,9 @@
 // For 10-12 the type word packs the kind (bits 0-3), the shader property (4-27) and the
 // component (28-31).
 //
-// Other classes' properties bind through the bindings registered per class ID
-// (RegisterLegacyPropertyBinding). Main thread only.
+// Other classes' properties bind through the binding registry (AnimationBindingRegistry.h): plain
+// fields by their stored layout, the rest through the custom bindings registered for the class.
+// Main thread only.
 
 #include <cstdint>
 
@@ -60,28 +61,24 @@ uint32_t CurveIdentityHash(const char* path, const char* attribute);
 } // namespace LegacyBinding
 
 // Skinned mesh renderers: "blendShape.<channel name>" animates that channel's weight.
-class BlendShapePropertyBinding : public IAnimationBinding
+class BlendshapePropertyBinding : public IAnimationBinding
 {
 public:
-    float ReadFloat(const BoundAnimationCurve& curve) const override;
-    void WriteFloat(const BoundAnimationCurve& curve, float value) const override;
-    bool CreateBinding(const char* attribute, bool isObjectReference, GenericAnimationBinding& out) const override;
-    int32_t BindToTarget(Object* target, const GenericAnimationBinding& binding,
-                         BoundAnimationCurve& out) const override;
+    float ReadFloat(const BoundCurve& curve) const override;
+    void WriteFloat(const BoundCurve& curve, float value) const override;
+    bool CreateBinding(const char* attribute, bool isObjectReference, GenericBinding& out) const override;
+    int32_t BindToTarget(Object* target, const GenericBinding& binding, BoundCurve& out) const override;
 };
 
-// Sprite renderers: "m_Color.r", ".g", ".b", ".a" animate one channel of the tint.
-class SpriteRendererPropertyBinding : public IAnimationBinding
+// Sprite renderers: "m_Color.r", ".g", ".b", ".a" animate one channel of the tint; the
+// object-reference curve "m_Sprite" switches the sprite (answered with the sprite class 213).
+class SpriteRendererAnimationBinding : public IAnimationBinding
 {
 public:
-    float ReadFloat(const BoundAnimationCurve& curve) const override;
-    void WriteFloat(const BoundAnimationCurve& curve, float value) const override;
-    bool CreateBinding(const char* attribute, bool isObjectReference, GenericAnimationBinding& out) const override;
-    int32_t BindToTarget(Object* target, const GenericAnimationBinding& binding,
-                         BoundAnimationCurve& out) const override;
+    float ReadFloat(const BoundCurve& curve) const override;
+    void WriteFloat(const BoundCurve& curve, float value) const override;
+    void WriteObjectReference(const BoundCurve& curve, int32_t instanceID) const override;
+    int32_t ReadObjectReference(const BoundCurve& curve) const override;
+    bool CreateBinding(const char* attribute, bool isObjectReference, GenericBinding& out) const override;
+    int32_t BindToTarget(Object* target, const GenericBinding& binding, BoundCurve& out) const override;
 };
-
-// The binding that animates float properties of components of a class (class IDs 0-363); null
-// removes it. A class without one binds nothing.
-void RegisterLegacyPropertyBinding(int32_t classID, const IAnimationBinding* binding);
-const IAnimationBinding* GetLegacyPropertyBinding(int32_t classID);

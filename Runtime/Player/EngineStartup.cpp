@@ -29,6 +29,8 @@
 #include "Runtime/Assets/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
+#include "Runtime/Animation/TorvikAnimation.h"
+#include "Runtime/Camera/AnimationBindings/AnimationBinding.h"
 #include "Runtime/Scripting/AnimationEventDelivery.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
@@ -453,6 +455,10 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
         types.RegisterBuiltinTypes();
     for (EngineClassRegistrationFunction* registerClasses : options.classRegistrations)
         registerClasses();
+    // The animation module's interface object comes first: the classes' initialisation registers
+    // their animation bindings with it.
+    InitializeTorvikAnimation();
+    RegisterRendererAnimationBindings();
     types.InitializeAllTypes();
 
     if (options.scriptRuntime)
@@ -486,6 +492,8 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
         SetAudioScriptingHooks(&GetAudioScriptingHooksForScripts());
         // Animation events call script methods through the script side.
         SetAnimationScriptingHooks(&GetAnimationScriptingHooksForScripts());
+        if (IAnimation* animation = GetTorvikAnimationInterface())
+            animation->RegisterCustomBinding(114, 24, &GetCodeBehaviourPropertyBinding());
         // The immediate-mode GUI calls OnGUI and its script entry points through these.
         InstallIMGUIHooks();
     }
@@ -643,6 +651,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
         DestroyTypeLoadOrderTable();
     }
     TypeManager::Get().CallShutdownCallbacks();
+    CleanupTorvikAnimation();
     if (options.engineModules)
     {
         ModuleRegistry& modules = ModuleRegistry::Get();

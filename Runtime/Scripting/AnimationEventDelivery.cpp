@@ -168,6 +168,11 @@ void SendAnimationEventToScripts(AnimationEvent& event, Component& receiver)
 
 namespace
 {
+// The enabled flag: a reserved attribute (0 is no name's hash used here) and bound value (no
+// field offset shifted by one is all ones).
+const uint32_t kEnabledAttribute = 0;
+const uint64_t kEnabledValue = ~uint64_t(0);
+
 // The names CreateBinding saw, by hash: BindToTarget gets only the hash.
 std::unordered_map<uint32_t, std::string>& FieldNames()
 {
@@ -176,29 +181,39 @@ std::unordered_map<uint32_t, std::string>& FieldNames()
 }
 
 // A bound field: its offset in the script object, shifted, with bit 0 set for a bool.
-char* FieldAddress(const BoundAnimationCurve& curve)
+char* FieldAddress(const BoundCurve& curve)
 {
-    CodeBehaviour& behaviour = *static_cast<CodeBehaviour*>(curve.target);
+    CodeBehaviour& behaviour = *static_cast<CodeBehaviour*>(curve.targetObject);
     ScriptingObjectPtr instance = behaviour.GetInstance();
-    return instance != nullptr ? reinterpret_cast<char*>(instance) + (curve.attribute >> 1) : nullptr;
+    return instance != nullptr ? reinterpret_cast<char*>(instance) + (curve.customValue >> 1) : nullptr;
 }
 } // namespace
 
 bool CodeBehaviourPropertyBinding::CreateBinding(const char* attribute, bool isObjectReference,
-                                                 GenericAnimationBinding& out) const
+                                                 GenericBinding& out) const
 {
     if (isObjectReference || attribute == nullptr || *attribute == 0)
         return false;
+    if (std::strcmp(attribute, "m_Enabled") == 0)
+    {
+        out.attribute = kEnabledAttribute;
+        return true;
+    }
     out.attribute = AnimationAttributeHash(attribute);
-    out.isObjectReference = 0;
+    out.isPPtrCurve = 0;
     FieldNames()[out.attribute] = attribute;
     return true;
 }
 
-int32_t CodeBehaviourPropertyBinding::BindToTarget(Object* target, const GenericAnimationBinding& binding,
-                                                   BoundAnimationCurve& out) const
+int32_t CodeBehaviourPropertyBinding::BindToTarget(Object* target, const GenericBinding& binding, BoundCurve& out) const
 {
     CodeBehaviour* behaviour = dynamic_cast<CodeBehaviour*>(target);
+    if (behaviour != nullptr && binding.attribute == kEnabledAttribute)
+    {
+        out.customValue = kEnabledValue;
+        out.targetObject = target;
+        return kBoundBool;
+    }
     auto name = FieldNames().find(binding.attribute);
     if (behaviour == nullptr || !behaviour->HasInstance() || behaviour->GetClass() == nullptr ||
         name == FieldNames().end())
@@ -210,40 +225,93 @@ int32_t CodeBehaviourPropertyBinding::BindToTarget(Object* target, const Generic
     if (code != scriptrt::kTypeR4 && code != scriptrt::kTypeBoolean)
         return kBoundNone;
     const bool isBool = code == scriptrt::kTypeBoolean;
-    out.attribute = (uint32_t(ScriptingFieldGetOffset(field)) << 1) | (isBool ? 1u : 0u);
-    out.target = target;
+    out.customValue = (uint64_t(ScriptingFieldGetOffset(field)) << 1) | (isBool ? 1u : 0u);
+    out.targetObject = target;
     return isBool ? kBoundBool : kBoundFloat;
 }
 
-float CodeBehaviourPropertyBinding::ReadFloat(const BoundAnimationCurve& curve) const
+float CodeBehaviourPropertyBinding::ReadFloat(const BoundCurve& curve) const
 {
+    if (curve.customValue == kEnabledValue)
+        return static_cast<CodeBehaviour*>(curve.targetObject)->GetEnabled() ? 1.0f : 0.0f;
     const char* address = FieldAddress(curve);
     if (address == nullptr)
         return 0.0f;
-    if ((curve.attribute & 1) != 0)
+    if ((curve.customValue & 1) != 0)
         return *reinterpret_cast<const bool*>(address) ? 1.0f : 0.0f;
     float value;
     std::memcpy(&value, address, sizeof(value));
     return value;
 }
 
-void CodeBehaviourPropertyBinding::WriteFloat(const BoundAnimationCurve& curve, float value) const
+void CodeBehaviourPropertyBinding::WriteFloat(const BoundCurve& curve, float value) const
 {
+    if (curve.customValue == kEnabledValue)
+    {
+        CodeBehaviour& behaviour = *static_cast<CodeBehaviour*>(curve.targetObject);
+        const bool enabled = value < -0.001f || value > 0.001f;
+        if (behaviour.GetEnabled() != enabled)
+            behaviour.SetEnabled(enabled);
+        return;
+    }
     char* address = FieldAddress(curve);
     if (address == nullptr)
         return;
-    if ((curve.attribute & 1) != 0)
+    if ((curve.customValue & 1) != 0)
         *reinterpret_cast<bool*>(address) = value < -0.001f || value > 0.001f;
     else
         std::memcpy(address, &value, sizeof(value));
 }
 
-const AnimationScriptingHooks& GetAnimationScriptingHooksForScripts()
+const CodeBehaviourPropertyBinding& GetCodeBehaviourPropertyBinding()
 {
     static const CodeBehaviourPropertyBinding s_FieldBinding;
+    return s_FieldBinding;
+}
+
+const AnimationScriptingHooks& GetAnimationScriptingHooksForScripts()
+{
     static AnimationScriptingHooks hooks;
     hooks.sendEvent = &SendAnimationEventToScripts;
-    hooks.scriptFieldBinding = &s_FieldBinding;
+    hooks.behaviourScript = [](Component& behaviour) {
+        const CodeBehaviour* script = dynamic_cast<CodeBehaviour*>(&behaviour);
+        return script != nullptr ? script->GetScript().GetInstanceID() : 0;
+    };
+    hooks.scriptInstanceMemory = [](Component& component, void*& memory, int32_t& size, const void*& klass) {
+        CodeBehaviour* behaviour = dynamic_cast<CodeBehaviour*>(&component);
+        if (behaviour == nullptr || !behaviour->HasInstance() || behaviour->GetClass() == nullptr)
+            return false;
+        memory = reinterpret_cast<void*>(behaviour->GetInstance());
+        size = static_cast<int32_t>(ScriptingClassGetInstanceSize(behaviour->GetClass()));
+        klass = reinterpret_cast<const void*>(behaviour->GetClass());
+        return true;
+    };
+    hooks.scriptFieldClassID = [](Component& component, const char* name, uint32_t& offset) -> int32_t {
+        CodeBehaviour* behaviour = dynamic_cast<CodeBehaviour*>(&component);
+        if (behaviour == nullptr || behaviour->GetClass() == nullptr)
+            return -1;
+        ScriptingFieldPtr field = ScriptingClassGetFieldFromName(behaviour->GetClass(), name);
+        if (field == nullptr)
+            return -1;
+        ScriptingTypePtr type = ScriptingFieldGetType(field);
+        if (ScriptingTypeGetTypeCode(type) != scriptrt::kTypeClass)
+            return -1;
+        const RTTI* native = ScriptingClassToNativeClass(ScriptingTypeGetClassOrElementClass(type));
+        if (native == nullptr)
+            return -1;
+        offset = static_cast<uint32_t>(ScriptingFieldGetOffset(field));
+        return native->persistentTypeID;
+    };
+    hooks.readObjectField = [](const void* address) {
+        return ScriptingObjectToInstanceID(ScriptingSlotLoad(static_cast<const ScriptingObjectPtr*>(address)));
+    };
+    hooks.writeObjectField = [](void* address, int32_t instanceID) {
+        ScriptingObjectPtr* slot = static_cast<ScriptingObjectPtr*>(address);
+        if (ScriptingObjectToInstanceID(ScriptingSlotLoad(slot)) == instanceID)
+            return false;
+        ScriptingSlotStore(slot, instanceID != 0 ? ScriptingObjectFromInstanceID(instanceID) : nullptr);
+        return true;
+    };
     hooks.releaseStateHandle = [](uint32_t handle) { ScriptingGCHandleFree(handle); };
     return hooks;
 }

@@ -8,8 +8,9 @@
 //
 //     SetAnimationScriptingHooks(&GetAnimationScriptingHooksForScripts());
 //
-// The hooks also carry the binding of script behaviours' fields: a float curve of class 114 whose
-// attribute names a float or bool field of the behaviour's script class drives that field.
+// The binding of script behaviours (registered for class 114): a float curve whose attribute names
+// a float or bool field of the behaviour's script class drives that field; "m_Enabled" the
+// behaviour's enabled flag.
 //
 // A method with more parameters, or one of another kind, is not called: "Failed to call
 // AnimationEvent ..." is logged against the behaviour. Calls run with immediate destruction
@@ -22,12 +23,13 @@
 class CodeBehaviourPropertyBinding : public IAnimationBinding
 {
 public:
-    float ReadFloat(const BoundAnimationCurve& curve) const override;
-    void WriteFloat(const BoundAnimationCurve& curve, float value) const override;
-    bool CreateBinding(const char* attribute, bool isObjectReference, GenericAnimationBinding& out) const override;
-    int32_t BindToTarget(Object* target, const GenericAnimationBinding& binding,
-                         BoundAnimationCurve& out) const override;
+    float ReadFloat(const BoundCurve& curve) const override;
+    void WriteFloat(const BoundCurve& curve, float value) const override;
+    bool CreateBinding(const char* attribute, bool isObjectReference, GenericBinding& out) const override;
+    int32_t BindToTarget(Object* target, const GenericBinding& binding, BoundCurve& out) const override;
 };
 
+// Registered for class 114 with custom type 24 by the engine start-up.
+const CodeBehaviourPropertyBinding& GetCodeBehaviourPropertyBinding();
 const AnimationScriptingHooks& GetAnimationScriptingHooksForScripts();
 void SendAnimationEventToScripts(AnimationEvent& event, Component& receiver);

@@ -13,6 +13,8 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/PhysicMaterialSource.h"
 
 namespace fs = std::filesystem;
 
@@ -155,13 +157,52 @@ std::string ReadWrapMode(const JsonValue& value, const std::string& where, int32
     return std::string();
 }
 
+// An object-reference curve: "objects": [[time, "@asset:<name>"], ...], times rising, on a class
+// and attribute ("SpriteRenderer" / "m_Sprite", "MeshRenderer" / "m_Materials.Array.data[0]").
+std::string ReadObjectCurve(AnimationClip& clip, const JsonValue& entry, const JsonValue& list, const std::string& path,
+                            const std::string& className, const std::string& attribute, const std::string& where)
+{
+    const std::string at = where + ".objects";
+    if (entry.HasMember("keys") || entry.HasMember("property") || entry.HasMember("tangents"))
+        return where + ": a curve of objects has no keys, property or tangents";
+    if (className.empty() || attribute.empty())
+        return where + ": a curve of objects names a class and an attribute";
+    const int32_t classID = TypeManager::Get().ClassNameToClassID(className.c_str());
+    if (classID < 0)
+        return where + ".class: no class " + QuoteForMessage(className);
+    if (!list.IsArray() || list.Size() == 0)
+        return at + ": expected a non-empty array of [time, \"@asset:<name>\"]";
+    const AssetReferenceResolver* resolve = CurrentAssetReferenceResolver();
+    PPtrCurve record;
+    record.path = path.c_str();
+    record.attribute = attribute.c_str();
+    record.classID = classID;
+    for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
+    {
+        const JsonValue& key = list[i];
+        const std::string keyAt = at + "[" + std::to_string(i) + "]";
+        if (!key.IsArray() || key.Size() != 2 || !key[0].IsNumber() || !key[1].IsString())
+            return keyAt + ": expected [time, \"@asset:<name>\"]";
+        const float time = key[0].GetFloat();
+        if (!std::isfinite(time) || (!record.curve.empty() && !(time > record.curve.back().time)))
+            return keyAt + ": key times must be finite and rise";
+        int32_t instanceID = 0;
+        std::string reason = "the clips are built without the build's assets";
+        if (resolve == nullptr || !(*resolve)(key[1].GetString(), "Object", instanceID, reason))
+            return keyAt + ": " + reason;
+        record.curve.push_back(PPtrKeyframe{time, PPtr<Object>(instanceID)});
+    }
+    clip.GetPPtrCurves().push_back(record);
+    return std::string();
+}
+
 std::string ReadCurve(AnimationClip& clip, const JsonValue& entry, const std::string& where)
 {
     if (!entry.IsObject())
         return where + ": expected an object";
     for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
     {
-        static const char* const kMembers[] = {"path", "property", "class", "attribute", "keys", "tangents"};
+        static const char* const kMembers[] = {"path", "property", "class", "attribute", "keys", "tangents", "objects"};
         if (std::none_of(std::begin(kMembers), std::end(kMembers),
                          [&](const char* name) { return std::strcmp(name, member->name.GetString()) == 0; }))
             return where + "." + member->name.GetString() + ": no such member of a curve";
@@ -180,6 +221,9 @@ std::string ReadCurve(AnimationClip& clip, const JsonValue& entry, const std::st
         tangents = kConstant;
     else if (tangentText != "linear")
         return where + ".tangents: expected linear, smooth or constant";
+    auto objects = entry.FindMember("objects");
+    if (objects != entry.MemberEnd())
+        return ReadObjectCurve(clip, entry, objects->value, path, className, attribute, where);
     auto keys = entry.FindMember("keys");
     if (keys == entry.MemberEnd())
         return where + ".keys: missing";
@@ -360,6 +404,15 @@ namespace
 std::string BuildClips(ContentBuild& build)
 {
     std::vector<ClipAsset> clips;
+    // Object-reference curves name the assets the kinds before this one made.
+    AssetReferenceScope resolving(
+        [&](const std::string& text, const std::string& className, int32_t& instanceID, std::string& reason) {
+            Object* found = nullptr;
+            const bool ok = ResolveAssetReferenceText([&](const std::string& asset) { return build.FindAsset(asset); },
+                                                      text, className, found, reason);
+            instanceID = found != nullptr ? found->GetInstanceID() : 0;
+            return ok;
+        });
     const std::string error = CollectClips(build.source / "clips", clips);
     for (const ClipAsset& clip : clips)
         build.Own(clip.clip);
@@ -378,6 +431,6 @@ ContentKind ClipSourceKind()
             "AnimationClip in sharedassets0.assets as clips/<path>",
             "curves name a transform property or a class and attribute; keys rise in time; events name a function",
             "each clip with its curves and events",
-            {},
+            {"art", "materials"},
             &BuildClips};
 }

@@ -9,7 +9,9 @@
 //         {"path": "Turret", "property": "position", "keys": [[0, 0, 0, 0], [1, 0, 2, 0]]},
 //         {"path": "Turret", "property": "euler", "tangents": "smooth", "keys": [[0, 0, 0, 0], [2, 0, 360, 0]]},
 //         {"path": "Lamp", "class": "Light", "attribute": "m_Intensity", "keys": [[0, 1], [0.5, 4]]},
-//         {"path": "Flag", "class": "Renderer", "attribute": "_Color.g", "keys": [[0, 0], [1, 1]]}
+//         {"path": "Flag", "class": "Renderer", "attribute": "_Color.g", "keys": [[0, 0], [1, 1]]},
+//         {"path": "Flag", "class": "SpriteRenderer", "attribute": "m_Sprite",
+//          "objects": [[0, "@asset:art/flags/red"], [0.5, "@asset:art/flags/blue"]]}
 //       ],
 //       "events": [{"time": 0.5, "function": "Toggle", "string": "on", "float": 1, "int": 2}]
 //     }
@@ -18,7 +20,9 @@
 // other curves name a class and an attribute ("GameObject" / "m_IsActive"; a renderer's material
 // values by "[n]._Name.r", "_Name", "_Name.offset.x"). "tangents": linear (the default: straight
 // segments), smooth (each key's slope through its neighbours) or constant (steps). "wrapMode":
-// default, clamp, loop, pingpong, clampforever or its number. "legacy" defaults to true.
+// default, clamp, loop, pingpong, clampforever or its number. "legacy" defaults to true. A curve
+// of "objects" is an object-reference curve: each key names an asset the build made before the
+// clips (art, materials); the legacy component does not play these.
 //
 //     std::vector<ClipAsset> clips;
 //     std::string error = CollectClips("Content/clips", clips);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Tests/AnimationFixture.h"
+#include "Runtime/Animation/Torvik/Clip.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
@@ -58,6 +60,166 @@ void Curve(StoredBytes& g, int keys, int components, const std::vector<float>& v
         g.F32(v);
     (void)components;
     g.I32(2).I32(2).I32(4); // clamp, clamp, order 4
+}
+
+// ---- Baked constants -------------------------------------------------------------------------
+
+void Identity(StoredBytes& g)
+{
+    g.F32(0).F32(0).F32(0).F32(0).F32(0).F32(0).F32(1).F32(1).F32(1).F32(1);
+}
+
+void Zeros(StoredBytes& g, int count)
+{
+    for (int i = 0; i < count; ++i)
+        g.F32(0);
+}
+
+// What a baked constant holds beyond its defaults, for the hand-laid bytes.
+struct BakedValues
+{
+    std::vector<uint32_t> words; // key stream
+    uint32_t streamedCurves = 0;
+    int32_t frames = 0;
+    uint32_t denseCurves = 0;
+    float rate = 0, begin = 0;
+    std::vector<float> samples, constants;
+    uint32_t bindings = 0; // value constants {100 + i, 0, i}
+    float stop = 1;
+    std::vector<int32_t> index = std::vector<int32_t>(155, -1);
+    std::vector<std::pair<float, float>> deltas;
+    std::vector<float> reference;
+    bool loopTime = false;
+};
+
+void ConstantBytes(StoredBytes& g, const BakedValues& v)
+{
+    Identity(g); // delta pose: root, look-at, goals, hands, muscles
+    Zeros(g, 7);
+    g.I32(4);
+    for (int i = 0; i < 4; ++i)
+    {
+        Identity(g);
+        Zeros(g, 6);
+    }
+    for (int hand = 0; hand < 2; ++hand)
+    {
+        Identity(g);
+        g.I32(20);
+        Zeros(g, 24);
+    }
+    g.I32(52);
+    Zeros(g, 52);
+    g.I32(7);
+    Zeros(g, 21);
+    for (int i = 0; i < 4; ++i) // start, stop, feet
+        Identity(g);
+    Zeros(g, 3);
+    g.I32(int32_t(v.words.size()));
+    for (uint32_t w : v.words)
+        g.U32(w);
+    g.U32(v.streamedCurves);
+    g.I32(v.frames).U32(v.denseCurves).F32(v.rate).F32(v.begin).I32(int32_t(v.samples.size()));
+    for (float f : v.samples)
+        g.F32(f);
+    g.I32(int32_t(v.constants.size()));
+    for (float f : v.constants)
+        g.F32(f);
+    g.I32(int32_t(v.bindings));
+    for (uint32_t i = 0; i < v.bindings; ++i)
+        g.U32(100 + i).U32(0).U32(i);
+    g.F32(0).F32(v.stop);
+    Zeros(g, 4);
+    g.I32(int32_t(v.index.size()));
+    for (int32_t i : v.index)
+        g.I32(i);
+    g.I32(int32_t(v.deltas.size()));
+    for (const auto& d : v.deltas)
+        g.F32(d.first).F32(d.second);
+    g.I32(int32_t(v.reference.size()));
+    for (float f : v.reference)
+        g.F32(f);
+    g.Bool(false).Bool(v.loopTime);
+    for (bool flag : {false, false, false, false, true, false, true, false, false})
+        g.Bool(flag);
+    g.Align();
+}
+
+// A default constant made in the clip's allocator and given to the clip with a non-zero size.
+torvik::ClipMuscleConstant* NewDefaultConstant(AnimationClip& clip)
+{
+    void* storage = clip.GetClipAllocator().Allocate(sizeof(torvik::ClipMuscleConstant), 16);
+    torvik::ClipMuscleConstant* constant = new (storage) torvik::ClipMuscleConstant();
+    clip.SetMuscleClip(constant, uint32_t(sizeof(torvik::ClipMuscleConstant)));
+    return constant;
+}
+
+uint32_t Bits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+// One streamed curve (one frame at 0), one dense curve of two rows, one constant; slot 3 is the
+// constant curve.
+BakedValues SampleValues()
+{
+    BakedValues v;
+    v.words = {Bits(0.0f), 1, 0, Bits(0.0f), Bits(0.0f), Bits(1.0f), Bits(2.0f)};
+    v.streamedCurves = 1;
+    v.frames = 2;
+    v.denseCurves = 1;
+    v.rate = 30;
+    v.samples = {3, 4};
+    v.constants = {5};
+    v.bindings = 3;
+    v.stop = 2;
+    v.index[3] = 2;
+    v.deltas = {{2, 3}, {3, 4}, {5, 5}};
+    v.reference = {0.25f, 0.5f, 0.75f};
+    v.loopTime = true;
+    return v;
+}
+
+// The bytes of a clip named "Baked" with a baked constant and the given size field.
+std::vector<uint8_t> BakedClipBytes(bool big, uint32_t size, const BakedValues& v)
+{
+    StoredBytes g(big);
+    g.Str("Baked").Bool(false).Bool(false).Bool(true).Align();
+    for (int i = 0; i < 7; ++i) // the curve lists
+        g.I32(0);
+    g.F32(60).I32(0);
+    Zeros(g, 6);
+    g.U32(size);
+    ConstantBytes(g, v);
+    g.I32(0).I32(0).I32(0);
+    return g.bytes;
+}
+
+// Bytes of the parts of SampleValues() in allocation order, padding included.
+uint32_t SamplePartsSize()
+{
+    uint64_t at = 0;
+    auto take = [&at](uint64_t size, uint64_t alignment) { at = (at + alignment - 1) / alignment * alignment + size; };
+    take(sizeof(torvik::ClipMuscleConstant), 16);
+    take(sizeof(torvik::Clip), 8);
+    take(7 * 4, 4); // words
+    take(2 * 4, 4); // samples
+    take(1 * 4, 4); // constants
+    take(sizeof(torvik::ValueArrayConstant), 8);
+    take(3 * 12, 4);
+    take(3 * 8, 4);
+    take(3 * 4, 4);
+    return uint32_t(at);
+}
+
+size_t BlockCount(const torvik::memory::ChainedAllocator& chain)
+{
+    size_t count = 0;
+    for (const torvik::memory::ChainedAllocator::Block* b = chain.head; b != nullptr; b = b->next)
+        ++count;
+    return count;
 }
 } // namespace
 
@@ -142,7 +304,8 @@ TEST(AnimationClip, GoldenBytesInBothByteOrders)
         g.F32(60).I32(kWrapLoop);   // rate, wrap mode
         for (int i = 0; i < 6; ++i) // bounds
             g.F32(0);
-        g.U32(0);        // baked clip size
+        g.U32(0); // baked clip size, then the default constant a clip without one writes
+        ConstantBytes(g, BakedValues());
         g.I32(0).I32(0); // bindings, reference mapping
         g.I32(1).F32(0.75f).Str("Fire").Str("x").Ref().F32(1.5f).I32(7).I32(0);
         const std::vector<uint8_t> written = WriteBytes(*clip.clip);
@@ -201,7 +364,9 @@ TEST(AnimationClip, CompressedFlagChoosesTheStoredRotationList)
         g.F32(60).I32(0);
         for (int i = 0; i < 6; ++i)
             g.F32(0);
-        g.U32(0).I32(0).I32(0).I32(0);
+        g.U32(0);
+        ConstantBytes(g, BakedValues());
+        g.I32(0).I32(0).I32(0);
         ClipHolder clip;
         ASSERT_TRUE(ReadBytes(*clip.clip, g.bytes, false)) << compressed;
         ASSERT_EQ(clip->GetRotationCurves().size(), 1u);
@@ -312,5 +477,155 @@ TEST(AnimationClip, SkippedPackedRotationsLeaveTheClipsOwn)
         ASSERT_EQ(clip->GetRotationCurves().size(), hasOwn ? 1u : 0u);
         if (hasOwn)
             EXPECT_STREQ(clip->GetRotationCurves()[0].path.c_str(), "Mine");
+    }
+}
+
+// A clip that never held a constant writes the 1784 bytes of a default one and holds it after,
+// still without a usable constant (its size is 0): length 0, speeds 0, not looping.
+TEST(AnimationClip, ADefaultConstantTakes1784Bytes)
+{
+    ClipHolder clip;
+    StoredBytes g(false);
+    ConstantBytes(g, BakedValues());
+    EXPECT_EQ(g.bytes.size(), 1784u);
+    EXPECT_EQ(clip->GetStoredMuscleClip(), nullptr);
+    const std::vector<uint8_t> bytes = WriteBytes(*clip.clip);
+    ASSERT_NE(clip->GetStoredMuscleClip(), nullptr);
+    EXPECT_EQ(clip->GetMuscleClip(), nullptr);
+    EXPECT_EQ(clip->GetLength(), 0.0f);
+    EXPECT_FALSE(clip->IsLooping());
+    ClipHolder again;
+    again->SetName(clip->GetName());
+    const std::vector<uint8_t> second = WriteBytes(*again.clip);
+    EXPECT_EQ(FirstDifference(bytes, second), -1);
+}
+
+// A baked constant in both byte orders: read, its motion queries, the same bytes written back,
+// every part in the one block its stored size reserves.
+TEST(AnimationClip, BakedConstantsReadInBothByteOrders)
+{
+    const uint32_t size = SamplePartsSize();
+    const std::vector<uint8_t> little = BakedClipBytes(false, size, SampleValues());
+    for (bool big : {false, true})
+    {
+        ClipHolder clip;
+        ASSERT_TRUE(ReadBytes(*clip.clip, BakedClipBytes(big, size, SampleValues()), big)) << big;
+        const torvik::ClipMuscleConstant* c = clip->GetMuscleClip();
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(clip->GetMuscleClipSize(), size);
+        EXPECT_EQ(BlockCount(clip->GetClipAllocator()), 1u) << "one reserved block";
+        EXPECT_EQ(clip->GetLength(), 2.0f);
+        EXPECT_TRUE(clip->IsLooping());
+        const torvik::Clip* parts = c->m_Clip.Get();
+        ASSERT_NE(parts, nullptr);
+        EXPECT_EQ(torvik::GetClipCurveCount(*c), 3u);
+        EXPECT_EQ(parts->m_StreamedClip.data.Get()[1], 1u);
+        EXPECT_EQ(parts->m_DenseClip.m_SampleArray.Get()[1], 4.0f);
+        EXPECT_EQ(parts->m_ConstantClip.data.Get()[0], 5.0f);
+        const torvik::ValueArrayConstant* binding = parts->m_Binding.Get();
+        ASSERT_NE(binding, nullptr);
+        ASSERT_EQ(binding->m_Count, 3u);
+        EXPECT_EQ(binding->m_ValueArray.Get()[2].m_ID, 102u);
+        EXPECT_EQ(c->m_IndexArray[3], 2);
+        EXPECT_EQ(c->m_IndexArray[4], -1);
+        EXPECT_EQ(c->m_ValueArrayDelta.Get()[1].m_Stop, 4.0f);
+        EXPECT_EQ(c->m_ValueArrayReferencePose.Get()[2], 0.75f);
+        EXPECT_TRUE(c->m_StartAtOrigin);
+        EXPECT_EQ(c->m_DeltaPose.m_RootX.q.w, 1.0f);
+
+        // Sampled as the animation core samples it.
+        torvik::memory::TorvikAllocator alloc(kMemAnimation);
+        torvik::ClipMemory* memory = torvik::CreateClipMemory(parts, 3, alloc);
+        torvik::ClipOutput* output = torvik::CreateClipOutput(parts, alloc);
+        torvik::EvaluateClip(parts, 0.5f, memory, output);
+        EXPECT_NEAR(output->m_Values[0], 2.5f, 1e-5f); // 1 x 0.5 + 2
+        EXPECT_NEAR(output->m_Values[1], 4.0f, 1e-5f); // past the last row
+        EXPECT_EQ(output->m_Values[2], 5.0f);
+        torvik::DestroyClipOutput(output, alloc);
+        torvik::DestroyClipMemory(memory, alloc);
+
+        EXPECT_EQ(FirstDifference(WriteBytes(*clip.clip), little), -1) << big;
+    }
+
+    // Without a stored size the parts take blocks of the chain's own size.
+    ClipHolder unsized;
+    ASSERT_TRUE(ReadBytes(*unsized.clip, BakedClipBytes(false, 0, SampleValues()), false));
+    EXPECT_EQ(unsized->GetMuscleClip(), nullptr) << "size 0: not used";
+    ASSERT_NE(unsized->GetStoredMuscleClip(), nullptr);
+    EXPECT_GE(unsized->GetClipAllocator().head->capacity, 4096u);
+}
+
+// Fixed arrays keep their capacity whatever count is stored: 160 index entries keep the first
+// 155 and the fields after them read right; 150 leave the last five at -1.
+TEST(AnimationClip, StoredIndexArraysAreHeldToTheirCapacity)
+{
+    for (size_t stored : {160u, 150u})
+    {
+        BakedValues v = SampleValues();
+        v.index.assign(stored, 1);
+        ClipHolder clip;
+        ASSERT_TRUE(ReadBytes(*clip.clip, BakedClipBytes(false, SamplePartsSize(), v), false)) << stored;
+        const torvik::ClipMuscleConstant* c = clip->GetMuscleClip();
+        ASSERT_NE(c, nullptr) << stored;
+        EXPECT_EQ(c->m_IndexArray[149], 1);
+        EXPECT_EQ(c->m_IndexArray[154], stored > 155 ? 1 : -1) << stored;
+        ASSERT_EQ(c->m_ValueArrayDeltaCount, 3u) << stored;
+        EXPECT_EQ(c->m_ValueArrayDelta.Get()[0].m_Start, 2.0f);
+        EXPECT_TRUE(c->m_LoopTime);
+    }
+}
+
+// A constant whose arrays do not fit its curves is dropped with one error naming the clip.
+TEST(AnimationClip, ConstantsThatDoNotFitTheirCurvesAreDropped)
+{
+    const struct
+    {
+        const char* fault;
+        void (*damage)(BakedValues&);
+    } cases[] = {
+        {"index past the curves", [](BakedValues& v) { v.index[7] = 3; }},
+        {"too few deltas", [](BakedValues& v) { v.deltas.pop_back(); }},
+        {"reference pose of another count", [](BakedValues& v) { v.reference.push_back(1); }},
+        {"rows that do not fill the samples", [](BakedValues& v) { v.frames = 3; }},
+        {"a key of an unknown curve", [](BakedValues& v) { v.words[2] = 4; }},
+        {"a frame past the stream", [](BakedValues& v) { v.words[1] = 2; }},
+    };
+    for (const auto& c : cases)
+    {
+        LogRecorder log;
+        BakedValues v = SampleValues();
+        c.damage(v);
+        ClipHolder clip;
+        ASSERT_TRUE(ReadBytes(*clip.clip, BakedClipBytes(false, SamplePartsSize(), v), false)) << c.fault;
+        EXPECT_EQ(clip->GetMuscleClip(), nullptr) << c.fault;
+        EXPECT_EQ(clip->GetLength(), 0.0f) << c.fault;
+        EXPECT_EQ(log.Count("The baked animation of clip 'Baked' does not match its curves"), 1u) << c.fault;
+    }
+}
+
+// Data of version 1 had no loop-time flag of its own: loop blending implies it.
+TEST(AnimationClip, Version1ConstantsTakeTheirLoopTimeFromLoopBlend)
+{
+    ClipHolder source;
+    source->SetName("Old");
+    torvik::ClipMuscleConstant* constant = NewDefaultConstant(*source.clip);
+    constant->m_LoopBlend = true;
+    constant->m_LoopTime = false;
+    const std::vector<uint8_t> bytes = WriteBytes(*source.clip);
+    TypeTree tree = TreeOf(*source.clip);
+    TypeTreeIterator node = tree.Root().FindByPath("m_MuscleClip");
+    ASSERT_FALSE(node.IsNull());
+    EXPECT_STREQ(node.TypeName(), "ClipMuscleConstant");
+    EXPECT_EQ(node.GetNode().m_Version, 2);
+    EXPECT_STREQ(node.FindByPath("m_IndexArray").TypeName(), "staticvector");
+    EXPECT_STREQ(node.FindByPath("m_Clip.data.m_DenseClip.m_SampleArray").TypeName(), "vector");
+    for (int16_t version : {1, 2})
+    {
+        tree.GetNode(node).m_Version = version;
+        ClipHolder clip;
+        ASSERT_TRUE(ReadThroughTree(*clip.clip, tree, bytes));
+        ASSERT_NE(clip->GetMuscleClip(), nullptr);
+        EXPECT_EQ(clip->GetMuscleClip()->m_LoopTime, version == 1) << version;
+        EXPECT_TRUE(clip->GetMuscleClip()->m_LoopBlend);
     }
 }

@@ -271,7 +271,9 @@ TEST(Animation, FloatCurvesMoveActiveFlagsLightsAndMaterials)
     animation.Play(animation.GetState(&clip), 0);
     f.UpdateAt(0.25);
     LightPropertyBinding binding;
-    BoundAnimationCurve intensity = {AnimationAttributeHash("m_Intensity"), light};
+    BoundCurve intensity;
+    intensity.customValue = AnimationAttributeHash("m_Intensity");
+    intensity.targetObject = light;
     EXPECT_NEAR(binding.ReadFloat(intensity), 0.5f, 1e-4f);
     EXPECT_TRUE(flag.GetGameObject().IsActive());
     f.UpdateAt(1.0);

@@ -27,9 +27,9 @@ const char* const kLightAttributes[LightPropertyBinding::kPropertyCount] = {
 constexpr int32_t kDrawHalo = 5;
 constexpr int32_t kAreaLight = 3;
 
-Light* TargetLight(const BoundAnimationCurve& curve)
+Light* TargetLight(const BoundCurve& curve)
 {
-    return curve.target != nullptr ? dynamic_cast<Light*>(curve.target) : nullptr;
+    return curve.targetObject != nullptr ? dynamic_cast<Light*>(curve.targetObject) : nullptr;
 }
 } // namespace
 
@@ -54,27 +54,26 @@ int32_t LightPropertyBinding::Find(uint32_t hash) const
     return -1;
 }
 
-bool LightPropertyBinding::CreateBinding(const char* attribute, bool, GenericAnimationBinding& outBinding) const
+bool LightPropertyBinding::CreateBinding(const char* attribute, bool, GenericBinding& outBinding) const
 {
     outBinding.attribute = AnimationAttributeHash(attribute);
     return Find(outBinding.attribute) >= 0;
 }
 
-int32_t LightPropertyBinding::BindToTarget(Object*, const GenericAnimationBinding& binding,
-                                           BoundAnimationCurve& outCurve) const
+int32_t LightPropertyBinding::BindToTarget(Object*, const GenericBinding& binding, BoundCurve& outCurve) const
 {
-    if (binding.isObjectReference != 0)
+    if (binding.isPPtrCurve != 0)
         return kBoundNone;
-    outCurve.attribute = binding.attribute;
+    outCurve.customValue = binding.attribute;
     const int32_t property = Find(binding.attribute);
     if (property < 0)
         return kBoundNone;
     return property == kDrawHalo ? kBoundBool : kBoundFloat;
 }
 
-float LightPropertyBinding::ReadFloat(const BoundAnimationCurve& curve) const
+float LightPropertyBinding::ReadFloat(const BoundCurve& curve) const
 {
-    const int32_t property = Find(curve.attribute);
+    const int32_t property = Find(curve.customValue);
     Light* light = TargetLight(curve);
     if (property < 0 || light == nullptr)
         return 0.0f;
@@ -97,9 +96,9 @@ float LightPropertyBinding::ReadFloat(const BoundAnimationCurve& curve) const
     }
 }
 
-void LightPropertyBinding::WriteFloat(const BoundAnimationCurve& curve, float value) const
+void LightPropertyBinding::WriteFloat(const BoundCurve& curve, float value) const
 {
-    const int32_t property = Find(curve.attribute);
+    const int32_t property = Find(curve.customValue);
     Light* light = TargetLight(curve);
     if (property < 0 || light == nullptr)
         return;
@@ -146,45 +145,43 @@ void LightPropertyBinding::WriteFloat(const BoundAnimationCurve& curve, float va
 
 // ---- line and trail renderers ----------------------------------------------------------------
 
-bool LineParametersPropertyBinding::CreateBinding(const char* attribute, bool,
-                                                  GenericAnimationBinding& outBinding) const
+bool LineParametersPropertyBinding::CreateBinding(const char* attribute, bool, GenericBinding& outBinding) const
 {
     outBinding.attribute = AnimationAttributeHash(attribute);
     return true;
 }
 
-int32_t LineParametersPropertyBinding::BindToTarget(Object*, const GenericAnimationBinding& binding,
-                                                    BoundAnimationCurve& outCurve) const
+int32_t LineParametersPropertyBinding::BindToTarget(Object*, const GenericBinding& binding, BoundCurve& outCurve) const
 {
-    if (binding.isObjectReference != 0)
+    if (binding.isPPtrCurve != 0)
         return kBoundNone;
-    outCurve.attribute = binding.attribute;
+    outCurve.customValue = binding.attribute;
     return kBoundFloat;
 }
 
-float LineParametersPropertyBinding::ReadFloat(const BoundAnimationCurve& curve) const
+float LineParametersPropertyBinding::ReadFloat(const BoundCurve& curve) const
 {
-    if (curve.target == nullptr)
+    if (curve.targetObject == nullptr)
         return 0.0f;
     if (m_ClassID == 120)
     {
-        auto* line = dynamic_cast<LineRenderer*>(curve.target);
+        auto* line = dynamic_cast<LineRenderer*>(curve.targetObject);
         return line != nullptr ? line->GetWidthMultiplier() : 0.0f;
     }
-    auto* trail = dynamic_cast<TrailRenderer*>(curve.target);
+    auto* trail = dynamic_cast<TrailRenderer*>(curve.targetObject);
     return trail != nullptr ? trail->GetParameters().widthMultiplier : 0.0f;
 }
 
-void LineParametersPropertyBinding::WriteFloat(const BoundAnimationCurve& curve, float value) const
+void LineParametersPropertyBinding::WriteFloat(const BoundCurve& curve, float value) const
 {
-    if (curve.target == nullptr)
+    if (curve.targetObject == nullptr)
         return;
     if (m_ClassID == 120)
     {
-        if (auto* line = dynamic_cast<LineRenderer*>(curve.target))
+        if (auto* line = dynamic_cast<LineRenderer*>(curve.targetObject))
             line->GetParametersForEdit().widthMultiplier = value;
         return;
     }
-    if (auto* trail = dynamic_cast<TrailRenderer*>(curve.target))
+    if (auto* trail = dynamic_cast<TrailRenderer*>(curve.targetObject))
         trail->GetParametersForEdit().widthMultiplier = value;
 }

@@ -8,16 +8,16 @@
 
 namespace
 {
-RectTransform* TargetRect(const BoundAnimationCurve& curve)
+RectTransform* TargetRect(const BoundCurve& curve)
 {
-    return curve.target != nullptr ? dynamic_cast<RectTransform*>(curve.target) : nullptr;
+    return curve.targetObject != nullptr ? dynamic_cast<RectTransform*>(curve.targetObject) : nullptr;
 }
 } // namespace
 
 // ---- rect transforms -------------------------------------------------------------------------
 
 bool RectTransformPropertyBinding::CreateBinding(const char* attribute, bool isObjectReference,
-                                                 GenericAnimationBinding& outBinding) const
+                                                 GenericBinding& outBinding) const
 {
     if (isObjectReference || std::strcmp(attribute, "m_LocalPosition.z") != 0)
         return false;
@@ -25,20 +25,19 @@ bool RectTransformPropertyBinding::CreateBinding(const char* attribute, bool isO
     return true;
 }
 
-int32_t RectTransformPropertyBinding::BindToTarget(Object*, const GenericAnimationBinding& binding,
-                                                   BoundAnimationCurve&) const
+int32_t RectTransformPropertyBinding::BindToTarget(Object*, const GenericBinding& binding, BoundCurve&) const
 {
     static const uint32_t hash = AnimationAttributeHash("m_LocalPosition.z");
     return binding.attribute == hash ? kBoundFloat : kBoundNone;
 }
 
-float RectTransformPropertyBinding::ReadFloat(const BoundAnimationCurve& curve) const
+float RectTransformPropertyBinding::ReadFloat(const BoundCurve& curve) const
 {
     RectTransform* rect = TargetRect(curve);
     return rect != nullptr ? rect->GetLocalPosition().z : 0.0f;
 }
 
-void RectTransformPropertyBinding::WriteFloat(const BoundAnimationCurve& curve, float value) const
+void RectTransformPropertyBinding::WriteFloat(const BoundCurve& curve, float value) const
 {
     RectTransform* rect = TargetRect(curve);
     if (rect == nullptr)

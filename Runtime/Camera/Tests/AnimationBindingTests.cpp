@@ -12,17 +12,25 @@
 
 namespace
 {
+BoundCurve TestCurve(uint64_t value, Object* target)
+{
+    BoundCurve curve;
+    curve.customValue = value;
+    curve.targetObject = target;
+    return curve;
+}
+
 struct Holder
 {
     GameObject* go = CreateGameObjectWithTransform("Animated");
     ~Holder() { DestroyObject(go); }
 };
 
-BoundAnimationCurve Bind(const IAnimationBinding& binding, Object* target, const char* name, int32_t expected)
+BoundCurve Bind(const IAnimationBinding& binding, Object* target, const char* name, int32_t expected)
 {
-    GenericAnimationBinding generic = {0, 0};
+    GenericBinding generic;
     binding.CreateBinding(name, false, generic);
-    BoundAnimationCurve curve = {0, target};
+    BoundCurve curve = TestCurve(0, target);
     EXPECT_EQ(binding.BindToTarget(target, generic, curve), expected) << name;
     return curve;
 }
@@ -50,7 +58,7 @@ TEST(AnimationBindings, LightWritesClampWhereTheLightDoesAndReadsBack)
     };
     for (const auto& c : cases)
     {
-        const BoundAnimationCurve curve =
+        const BoundCurve curve =
             Bind(binding, light, c.name, std::string(c.name) == "m_DrawHalo" ? kBoundBool : kBoundFloat);
         binding.WriteFloat(curve, c.written);
         EXPECT_FLOAT_EQ(binding.ReadFloat(curve), c.stored) << c.name;
@@ -60,14 +68,14 @@ TEST(AnimationBindings, LightWritesClampWhereTheLightDoesAndReadsBack)
     EXPECT_EQ(light->GetLightData().m_Color.g, 0.25f);
 
     // Unknown names bind to nothing, read 0 and are ignored on write.
-    GenericAnimationBinding generic = {0, 0};
+    GenericBinding generic;
     EXPECT_FALSE(binding.CreateBinding("m_Nonsense", false, generic));
     EXPECT_EQ(generic.attribute, AnimationAttributeHash("m_Nonsense"));
-    const BoundAnimationCurve unknown = {generic.attribute, light};
+    const BoundCurve unknown = TestCurve(generic.attribute, light);
     binding.WriteFloat(unknown, 5.0f);
     EXPECT_EQ(binding.ReadFloat(unknown), 0.0f);
-    generic.isObjectReference = 1;
-    BoundAnimationCurve ignored = {0, light};
+    generic.isPPtrCurve = 1;
+    BoundCurve ignored = TestCurve(0, light);
     EXPECT_EQ(binding.BindToTarget(light, generic, ignored), kBoundNone);
 }
 
@@ -81,7 +89,7 @@ TEST(AnimationBindings, AnAreaLightsRangeReadsDerived)
     light->GetSharedLightData()->m_Range = 1.0f;
     light->GetSharedLightData()->areaLightRange = 7.5f;
     LightPropertyBinding binding;
-    const BoundAnimationCurve curve = Bind(binding, light, "m_Range", kBoundFloat);
+    const BoundCurve curve = Bind(binding, light, "m_Range", kBoundFloat);
     EXPECT_EQ(binding.ReadFloat(curve), 7.5f);
 }
 
@@ -93,8 +101,8 @@ TEST(AnimationBindings, AnyPropertyOfALineOrTrailIsItsWidthMultiplier)
     line->ResetToDefaults();
     trail->ResetToDefaults();
     LineParametersPropertyBinding lines(120), trails(96);
-    const BoundAnimationCurve l = Bind(lines, line, "m_Parameters.anything", kBoundFloat);
-    const BoundAnimationCurve t = Bind(trails, trail, "m_Time", kBoundFloat);
+    const BoundCurve l = Bind(lines, line, "m_Parameters.anything", kBoundFloat);
+    const BoundCurve t = Bind(trails, trail, "m_Time", kBoundFloat);
     lines.WriteFloat(l, 3.0f);
     trails.WriteFloat(t, -2.0f); // no clamp on this path
     EXPECT_EQ(line->GetWidthMultiplier(), 3.0f);

@@ -9,6 +9,14 @@
 
 namespace
 {
+BoundCurve TestCurve(uint64_t value, Object* target)
+{
+    BoundCurve curve;
+    curve.customValue = value;
+    curve.targetObject = target;
+    return curve;
+}
+
 int s_Reapplied = 0;
 void CountReapply(RectTransform&)
 {
@@ -28,11 +36,11 @@ TEST(AnimationBindings, RectTransformZMovesOnlyWhenItChanges)
     rect->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
 
     RectTransformPropertyBinding binding;
-    GenericAnimationBinding generic = {0, 0};
+    GenericBinding generic;
     EXPECT_FALSE(binding.CreateBinding("m_LocalPosition.x", false, generic));
     EXPECT_FALSE(binding.CreateBinding("m_LocalPosition.z", true, generic));
     ASSERT_TRUE(binding.CreateBinding("m_LocalPosition.z", false, generic));
-    BoundAnimationCurve curve = {generic.attribute, rect};
+    BoundCurve curve = TestCurve(generic.attribute, rect);
     EXPECT_EQ(binding.BindToTarget(rect, generic, curve), kBoundFloat);
     EXPECT_EQ(binding.DefaultAttributeName(), "m_LocalPosition.z");
     EXPECT_EQ(binding.AttributeNameQuery("m_LocalPosition.z"), "");
@@ -48,7 +56,7 @@ TEST(AnimationBindings, RectTransformZMovesOnlyWhenItChanges)
     RectTransform::SetReapplyDrivenPropertiesFunction(nullptr);
 
     // Bound to something else, it reads 0 and ignores writes.
-    const BoundAnimationCurve other = {generic.attribute, go};
+    const BoundCurve other = TestCurve(generic.attribute, go);
     binding.WriteFloat(other, 9.0f);
     EXPECT_EQ(binding.ReadFloat(other), 0.0f);
     DestroyObjectChecked(go, true);

@@ -22,10 +22,14 @@
 #include "Runtime/Core/Math/Vector3.h"
 
 // The interfaces. Each module adds its operations to its own class.
+// The animation module's interface object; other subsystems register the bindings of their
+// animatable properties through it (custom binding types 0-30).
+class IAnimationBinding;
 class IAnimation
 {
 public:
     virtual ~IAnimation() {}
+    virtual void RegisterCustomBinding(int32_t classID, int32_t customType, const IAnimationBinding* binding) {}
 };
 // The legacy animation states of a component as the network layer reads and writes them; the
 // component is passed as its object, a record is {enabled, weight, time}.

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/AnimationEventDelivery.h"
 #include "Runtime/Scripting/Tests/BehaviourWorld.h"
 #include "ScriptAPI/AnimationEvent.h"
@@ -69,6 +71,7 @@ public:
     float speed;
     bool armed;
     int32_t crew;
+    Ref<QE::GameObject> target;
     void Sink()
     {
         QE::Object::DestroyImmediate(Ref<QE::Object>(get_gameObject()));
@@ -80,7 +83,7 @@ public:
 SCRIPT_REFLECT(Signals::Listener, "Signals", SCRIPT_METHOD(Bare), SCRIPT_METHOD(Strength), SCRIPT_METHOD(Count),
                SCRIPT_METHOD(Label), SCRIPT_METHOD(Colour), SCRIPT_METHOD(Whole), SCRIPT_METHOD(Owner),
                SCRIPT_METHOD(Two), SCRIPT_METHOD(Fired), SCRIPT_METHOD(Sink), SCRIPT_FIELD(speed), SCRIPT_FIELD(armed),
-               SCRIPT_FIELD(crew));
+               SCRIPT_FIELD(crew), SCRIPT_FIELD(target));
 
 namespace
 {
@@ -216,4 +219,60 @@ TEST_F(AnimationEventDelivery, LegacyEventsCarryTheStatesScriptObject)
     AnimationEvent plain = Event("Fired");
     SendAnimationEventToScripts(plain, *go.GetTransformComponent());
     EXPECT_EQ(Signals::Log(), (std::vector<std::string>{"legacy:state", "legacy:state", "script:none"}));
+}
+
+// The binding registry's script tables: float and bool fields by their place in the script
+// instance, fields holding engine objects as object references (kind 9) written and read by
+// instance identifier; the tables go with an unload of unused assets and come back on use.
+TEST_F(AnimationEventDelivery, ScriptTablesBindFieldsAndObjectReferences)
+{
+    namespace Registry = AnimationBindingRegistry;
+    ::GameObject& go = MakeGameObject("mast");
+    ::GameObject& other = MakeGameObject("flag");
+    ::CodeBehaviour* behaviour = AddScript(go, Signals::Listener::Class());
+    Ref<Signals::Listener> listener(reinterpret_cast<Signals::Listener*>(behaviour->GetInstance()));
+    const int32_t script = behaviour->GetScript().GetInstanceID();
+    const struct
+    {
+        const char* field;
+        bool reference;
+        int32_t answer, kind;
+    } cases[] = {
+        {"speed", false, kBoundFloat, 5}, {"armed", false, kBoundBool, 6}, {"target", true, 1, 9},
+        {"target", false, kBoundNone, 0}, {"speed", true, kBoundNone, 0},  {"sender", true, kBoundNone, 0},
+        {"crew", false, kBoundNone, 0},
+    };
+    for (const auto& c : cases)
+    {
+        const GenericBinding binding = Registry::CreateGenericBinding("", 114, script, c.field, c.reference);
+        BoundCurve bound;
+        EXPECT_EQ(Registry::BindScriptProperty(binding, go, bound), c.answer) << c.field << c.reference;
+        EXPECT_EQ(bound.bindType, c.kind) << c.field << c.reference;
+    }
+    EXPECT_EQ(Registry::GetScriptTableCount(), 1u);
+
+    BoundCurve speed, target;
+    Registry::BindScriptProperty(Registry::CreateGenericBinding("", 114, script, "speed", false), go, speed);
+    Registry::BindScriptProperty(Registry::CreateGenericBinding("", 114, script, "target", true), go, target);
+    Registry::SetBoundFloatValue(speed, 7.5f);
+    EXPECT_EQ(listener->speed, 7.5f);
+    EXPECT_EQ(Registry::GetBoundFloatValue(speed), 7.5f);
+    EXPECT_TRUE(Registry::SetBoundObjectReference(target, other.GetInstanceID()));
+    EXPECT_FALSE(Registry::SetBoundObjectReference(target, other.GetInstanceID()));
+    ASSERT_NE(listener->target, nullptr);
+    EXPECT_EQ(Registry::GetBoundObjectReference(target), other.GetInstanceID());
+    Registry::SetBoundObjectReference(target, 0);
+    EXPECT_EQ(listener->target, nullptr);
+
+    // A binding naming another script binds nothing.
+    BoundCurve none;
+    EXPECT_EQ(
+        Registry::BindScriptProperty(Registry::CreateGenericBinding("", 114, script + 1000, "speed", false), go, none),
+        kBoundNone);
+
+    GetGlobalCallbacks().didUnloadUnusedAssets.Invoke();
+    EXPECT_EQ(Registry::GetScriptTableCount(), 0u);
+    Registry::BindScriptProperty(Registry::CreateGenericBinding("", 114, script, "armed", false), go, speed);
+    EXPECT_EQ(Registry::GetScriptTableCount(), 1u);
+    EXPECT_EQ(speed.bindType, 6);
 }

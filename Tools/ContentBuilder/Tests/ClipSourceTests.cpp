@@ -10,6 +10,7 @@
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Tools/ContentBuilder/ClipSource.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
 
 namespace
 {
@@ -75,6 +76,58 @@ TEST(ClipSource, RefusalsNameTheMember)
          "clips/Walk.json: curves[0]: a curve names a property, or a class and an attribute"},
         {R"({"events": [{"function": "F"}]})", "clips/Walk.json: events[0].time: missing"},
         {R"({"events": [{"time": 1}]})", "clips/Walk.json: events[0].function: missing"},
+    };
+    for (const auto& c : cases)
+    {
+        Clip clip;
+        EXPECT_EQ(clip.Fill(c.source), c.error) << c.source;
+    }
+}
+
+// A curve of objects names built assets by "@asset:": it becomes an object-reference curve of
+// those objects; names the build does not know, and keys out of order, are refused.
+TEST(ClipSource, ObjectCurvesNameBuiltAssets)
+{
+    AssetReferenceScope resolving(
+        [](const std::string& text, const std::string&, int32_t& instanceID, std::string& reason) {
+            if (text == "@asset:art/flags/red" || text == "@asset:art/flags/blue")
+            {
+                instanceID = text == "@asset:art/flags/red" ? 501 : 502;
+                return true;
+            }
+            reason = "no asset " + text.substr(7);
+            return false;
+        });
+    Clip c;
+    ASSERT_EQ(c.Fill(R"({"curves": [{"path": "Flag", "class": "SpriteRenderer", "attribute": "m_Sprite",
+        "objects": [[0, "@asset:art/flags/red"], [0.5, "@asset:art/flags/blue"]]}]})"),
+              "");
+    ASSERT_EQ(c.clip->GetPPtrCurves().size(), 1u);
+    const PPtrCurve& curve = c.clip->GetPPtrCurves()[0];
+    EXPECT_STREQ(curve.path.c_str(), "Flag");
+    EXPECT_STREQ(curve.attribute.c_str(), "m_Sprite");
+    EXPECT_EQ(curve.classID, 212);
+    EXPECT_EQ(curve.Evaluate(0.25f), 501);
+    EXPECT_EQ(curve.Evaluate(0.5f), 502);
+
+    const struct
+    {
+        const char* source;
+        const char* error;
+    } cases[] = {
+        {R"({"curves": [{"path": "F", "class": "SpriteRenderer", "attribute": "m_Sprite",
+            "objects": [[0, "@asset:art/flags/green"]]}]})",
+         "clips/Walk.json: curves[0].objects[0]: no asset art/flags/green"},
+        {R"({"curves": [{"path": "F", "class": "SpriteRenderer", "attribute": "m_Sprite",
+            "objects": [[1, "@asset:art/flags/red"], [1, "@asset:art/flags/blue"]]}]})",
+         "clips/Walk.json: curves[0].objects[1]: key times must be finite and rise"},
+        {R"({"curves": [{"path": "F", "class": "SpriteRenderer", "attribute": "m_Sprite", "keys": [[0, 1]],
+            "objects": [[0, "@asset:art/flags/red"]]}]})",
+         "clips/Walk.json: curves[0]: a curve of objects has no keys, property or tangents"},
+        {R"({"curves": [{"path": "F", "objects": [[0, "@asset:art/flags/red"]]}]})",
+         "clips/Walk.json: curves[0]: a curve of objects names a class and an attribute"},
+        {R"({"curves": [{"path": "F", "class": "SpriteRenderer", "attribute": "m_Sprite", "objects": [[0, 3]]}]})",
+         "clips/Walk.json: curves[0].objects[0]: expected [time, \"@asset:<name>\"]"},
     };
     for (const auto& c : cases)
     {

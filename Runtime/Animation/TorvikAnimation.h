@@ -1,0 +1,23 @@
+#pragma once
+// TorvikAnimation: the animation module's interface object, through which renderers, lights,
+// particles and scripts reach the animation system without depending on it. It lives in the
+// module slot (GetTorvikAnimationInterface) from the engine start-up, which creates it before the
+// classes make their binding registrations, to the shutdown.
+//
+//     if (IAnimation* animation = GetTorvikAnimationInterface())
+//         animation->RegisterCustomBinding(108, 25, &s_LightBinding);
+//
+// Main thread only.
+
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
+
+class TorvikAnimation : public IAnimation
+{
+public:
+    void RegisterCustomBinding(int32_t classID, int32_t customType, const IAnimationBinding* binding) override;
+};
+
+// Creates the object, the binding registry and the CRC-32 table and fills the slot; the shutdown
+// empties the slot and frees both. Repeated calls do nothing.
+void InitializeTorvikAnimation();
+void CleanupTorvikAnimation();
