@@ -147,7 +147,9 @@ TEST_F(SelectableTest, CanvasGroupWalk)
         s->OnCanvasGroupChanged();
         EXPECT_EQ(s->IsInteractionAllowed(), c.allowed);
         if (!c.allowed)
+        {
             EXPECT_TRUE(Near(graphic->Last().color, kDisabled));
+        }
         Object::DestroyImmediate(outer->get_gameObject());
     }
 }
