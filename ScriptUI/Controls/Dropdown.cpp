@@ -403,9 +403,8 @@ Ref<DropdownListItem> Dropdown::AddListItem(Ref<OptionEntry> option, Ref<Dropdow
     if (Alive(item->get_toggle()))
         item->get_toggle()->set_isOn(false);
     if (Alive(item->get_text()))
-        item->get_text()->set_text(option.object() != nullptr && option->get_text().object() != nullptr
-                                       ? option->get_text()
-                                       : ""_s);
+        item->get_text()->set_text(
+            option.object() != nullptr && option->get_text().object() != nullptr ? option->get_text() : ""_s);
     if (Alive(item->get_image()))
     {
         item->get_image()->set_sprite(option.object() != nullptr ? option->get_image() : nullptr);
@@ -590,8 +589,8 @@ SCRIPT_REFLECT(QuellinEngine::UI::Dropdown, "QuellinEngine.UI", SCRIPT_PRIVATE_S
                UI_DROPDOWN_FIELD(m_Template), UI_DROPDOWN_FIELD(m_CaptionText), UI_DROPDOWN_FIELD(m_CaptionImage),
                UI_DROPDOWN_FIELD(m_ItemText), UI_DROPDOWN_FIELD(m_ItemImage), UI_DROPDOWN_FIELD(m_Value),
                UI_DROPDOWN_FIELD(m_Options), UI_DROPDOWN_FIELD(m_OnValueChanged), SCRIPT_PRIVATE_FIELD(m_Dropdown),
-               SCRIPT_PRIVATE_FIELD(m_Blocker), SCRIPT_PRIVATE_FIELD(m_Items),
-               SCRIPT_PRIVATE_FIELD(m_AlphaTweenRunner), SCRIPT_PRIVATE_FIELD(validTemplate), SCRIPT_CTOR(),
+               SCRIPT_PRIVATE_FIELD(m_Blocker), SCRIPT_PRIVATE_FIELD(m_Items), SCRIPT_PRIVATE_FIELD(m_AlphaTweenRunner),
+               SCRIPT_PRIVATE_FIELD(validTemplate), SCRIPT_CTOR(),
                SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPointerClickReceiver),
                SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::ISubmitReceiver),
                SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::ICancelReceiver), SCRIPT_PROPERTY(noOptionEntry),
@@ -603,5 +602,6 @@ SCRIPT_REFLECT(QuellinEngine::UI::Dropdown, "QuellinEngine.UI", SCRIPT_PRIVATE_S
                SCRIPT_METHOD(RemoveBlocker), SCRIPT_METHOD(CreateListObject), SCRIPT_METHOD(DestroyListObject),
                SCRIPT_METHOD(SpawnItem), SCRIPT_METHOD(RemoveItem), SCRIPT_METHOD(OpenList), SCRIPT_METHOD(CloseList),
                SCRIPT_METHOD(ValidateTemplate), SCRIPT_METHOD(OnItemToggled),
-               SCRIPT_ATTR(QuellinEngine::RequireComponent, QuellinEngine::TypeObjectOf<QuellinEngine::RectTransform>()),
+               SCRIPT_ATTR(QuellinEngine::RequireComponent,
+                           QuellinEngine::TypeObjectOf<QuellinEngine::RectTransform>()),
                SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "UI/Dropdown"_s, 35));

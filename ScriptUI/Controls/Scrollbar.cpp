@@ -164,18 +164,10 @@ void Scrollbar::DragTo(Ref<PointerEventInfo> eventInfo)
         return;
     switch (m_Direction)
     {
-    case ScrollbarDirection::LeftToRight:
-        SetValue(corner.x / remaining, true);
-        break;
-    case ScrollbarDirection::RightToLeft:
-        SetValue(1.0f - corner.x / remaining, true);
-        break;
-    case ScrollbarDirection::BottomToTop:
-        SetValue(corner.y / remaining, true);
-        break;
-    case ScrollbarDirection::TopToBottom:
-        SetValue(1.0f - corner.y / remaining, true);
-        break;
+        case ScrollbarDirection::LeftToRight: SetValue(corner.x / remaining, true); break;
+        case ScrollbarDirection::RightToLeft: SetValue(1.0f - corner.x / remaining, true); break;
+        case ScrollbarDirection::BottomToTop: SetValue(corner.y / remaining, true); break;
+        case ScrollbarDirection::TopToBottom: SetValue(1.0f - corner.y / remaining, true); break;
     }
 }
 
@@ -227,32 +219,31 @@ void Scrollbar::ReceiveMove(Ref<AxisEventInfo> eventInfo)
     const float step = get_keyStep();
     switch (eventInfo->get_moveDirection())
     {
-    case NavigationDirection::Left:
-        if (horizontal && FindNeighbourLeft().object() == nullptr)
-            SetValue(reversed ? get_value() + step : get_value() - step, true);
-        else
-            Selectable::ReceiveMove(eventInfo);
-        break;
-    case NavigationDirection::Right:
-        if (horizontal && FindNeighbourRight().object() == nullptr)
-            SetValue(reversed ? get_value() - step : get_value() + step, true);
-        else
-            Selectable::ReceiveMove(eventInfo);
-        break;
-    case NavigationDirection::Up:
-        if (!horizontal && FindNeighbourUp().object() == nullptr)
-            SetValue(reversed ? get_value() - step : get_value() + step, true);
-        else
-            Selectable::ReceiveMove(eventInfo);
-        break;
-    case NavigationDirection::Down:
-        if (!horizontal && FindNeighbourDown().object() == nullptr)
-            SetValue(reversed ? get_value() + step : get_value() - step, true);
-        else
-            Selectable::ReceiveMove(eventInfo);
-        break;
-    case NavigationDirection::None:
-        break;
+        case NavigationDirection::Left:
+            if (horizontal && FindNeighbourLeft().object() == nullptr)
+                SetValue(reversed ? get_value() + step : get_value() - step, true);
+            else
+                Selectable::ReceiveMove(eventInfo);
+            break;
+        case NavigationDirection::Right:
+            if (horizontal && FindNeighbourRight().object() == nullptr)
+                SetValue(reversed ? get_value() - step : get_value() + step, true);
+            else
+                Selectable::ReceiveMove(eventInfo);
+            break;
+        case NavigationDirection::Up:
+            if (!horizontal && FindNeighbourUp().object() == nullptr)
+                SetValue(reversed ? get_value() - step : get_value() + step, true);
+            else
+                Selectable::ReceiveMove(eventInfo);
+            break;
+        case NavigationDirection::Down:
+            if (!horizontal && FindNeighbourDown().object() == nullptr)
+                SetValue(reversed ? get_value() + step : get_value() - step, true);
+            else
+                Selectable::ReceiveMove(eventInfo);
+            break;
+        case NavigationDirection::None: break;
     }
 }
 
@@ -324,23 +315,21 @@ SCRIPT_REFLECT(QuellinEngine::UI::ScrollbarValueEvent, "QuellinEngine.UI", SCRIP
                SCRIPT_NESTED_IN(QuellinEngine::UI::Scrollbar));
 #define UI_SCROLLBAR_FIELD(FIELD, ...) \
     SCRIPT_PRIVATE_FIELD(FIELD, SCRIPT_ATTR(QuellinEngine::SerializeField) __VA_OPT__(, ) __VA_ARGS__)
-SCRIPT_REFLECT(QuellinEngine::UI::Scrollbar, "QuellinEngine.UI", UI_SCROLLBAR_FIELD(m_HandleRect),
-               UI_SCROLLBAR_FIELD(m_Direction),
-               UI_SCROLLBAR_FIELD(m_Value, SCRIPT_ATTR(QuellinEngine::ValueLimitsAttribute, 0.0f, 1.0f)),
-               UI_SCROLLBAR_FIELD(m_Size, SCRIPT_ATTR(QuellinEngine::ValueLimitsAttribute, 0.0f, 1.0f)),
-               UI_SCROLLBAR_FIELD(m_NumberOfSteps, SCRIPT_ATTR(QuellinEngine::ValueLimitsAttribute, 0.0f, 11.0f)),
-               UI_SCROLLBAR_FIELD(m_OnValueChanged), SCRIPT_PRIVATE_FIELD(m_ContainerRect),
-               SCRIPT_PRIVATE_FIELD(m_Offset), SCRIPT_PRIVATE_FIELD(m_PointerDownRepeat),
-               SCRIPT_PRIVATE_FIELD(isPointerDownAndNotDragging), SCRIPT_CTOR(),
-               SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IBeginDragReceiver),
-               SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IDragReceiver),
-               SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPotentialDragReceiver),
-               SCRIPT_IMPLEMENTS(QuellinEngine::UI::ICanvasRebuildable), SCRIPT_PROPERTY(handleTransform),
-               SCRIPT_PROPERTY(direction), SCRIPT_PROPERTY(value), SCRIPT_PROPERTY(size), SCRIPT_PROPERTY(stepCount),
-               SCRIPT_PROPERTY(onValueChanged), SCRIPT_PROPERTY(keyStep), SCRIPT_PROPERTY(axis),
-               SCRIPT_PROPERTY(reversed), SCRIPT_PROPERTY(transform), SCRIPT_METHOD(Rebuild),
-               SCRIPT_METHOD(LayoutRebuildDone), SCRIPT_METHOD(GraphicRebuildDone), SCRIPT_METHOD(WasDestroyed),
-               SCRIPT_METHOD(ReceiveBeginDrag), SCRIPT_METHOD(ReceiveDrag), SCRIPT_METHOD(ReceivePotentialDrag),
-               SCRIPT_METHOD(SetDirection),
-               SCRIPT_ATTR(QuellinEngine::RequireComponent, QuellinEngine::TypeObjectOf<QuellinEngine::RectTransform>()),
-               SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "UI/Scrollbar"_s, 34));
+SCRIPT_REFLECT(
+    QuellinEngine::UI::Scrollbar, "QuellinEngine.UI", UI_SCROLLBAR_FIELD(m_HandleRect), UI_SCROLLBAR_FIELD(m_Direction),
+    UI_SCROLLBAR_FIELD(m_Value, SCRIPT_ATTR(QuellinEngine::ValueLimitsAttribute, 0.0f, 1.0f)),
+    UI_SCROLLBAR_FIELD(m_Size, SCRIPT_ATTR(QuellinEngine::ValueLimitsAttribute, 0.0f, 1.0f)),
+    UI_SCROLLBAR_FIELD(m_NumberOfSteps, SCRIPT_ATTR(QuellinEngine::ValueLimitsAttribute, 0.0f, 11.0f)),
+    UI_SCROLLBAR_FIELD(m_OnValueChanged), SCRIPT_PRIVATE_FIELD(m_ContainerRect), SCRIPT_PRIVATE_FIELD(m_Offset),
+    SCRIPT_PRIVATE_FIELD(m_PointerDownRepeat), SCRIPT_PRIVATE_FIELD(isPointerDownAndNotDragging), SCRIPT_CTOR(),
+    SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IBeginDragReceiver),
+    SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IDragReceiver),
+    SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPotentialDragReceiver),
+    SCRIPT_IMPLEMENTS(QuellinEngine::UI::ICanvasRebuildable), SCRIPT_PROPERTY(handleTransform),
+    SCRIPT_PROPERTY(direction), SCRIPT_PROPERTY(value), SCRIPT_PROPERTY(size), SCRIPT_PROPERTY(stepCount),
+    SCRIPT_PROPERTY(onValueChanged), SCRIPT_PROPERTY(keyStep), SCRIPT_PROPERTY(axis), SCRIPT_PROPERTY(reversed),
+    SCRIPT_PROPERTY(transform), SCRIPT_METHOD(Rebuild), SCRIPT_METHOD(LayoutRebuildDone),
+    SCRIPT_METHOD(GraphicRebuildDone), SCRIPT_METHOD(WasDestroyed), SCRIPT_METHOD(ReceiveBeginDrag),
+    SCRIPT_METHOD(ReceiveDrag), SCRIPT_METHOD(ReceivePotentialDrag), SCRIPT_METHOD(SetDirection),
+    SCRIPT_ATTR(QuellinEngine::RequireComponent, QuellinEngine::TypeObjectOf<QuellinEngine::RectTransform>()),
+    SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "UI/Scrollbar"_s, 34));

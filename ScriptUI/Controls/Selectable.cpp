@@ -230,41 +230,34 @@ void Selectable::ApplyStateTransition(InteractionState state, bool instant)
     Ref<TransitionTriggers> triggers = m_AnimationTriggers;
     switch (state)
     {
-    case InteractionState::Normal:
-        color = m_Colors.get_normalColor();
-        trigger = triggers.object() ? triggers->get_normalTrigger() : nullptr;
-        break;
-    case InteractionState::Highlighted:
-        color = m_Colors.get_highlightedColor();
-        sprite = m_SpriteState.get_highlightedSprite();
-        trigger = triggers.object() ? triggers->get_highlightedTrigger() : nullptr;
-        break;
-    case InteractionState::Pressed:
-        color = m_Colors.get_pressedColor();
-        sprite = m_SpriteState.get_pressedSprite();
-        trigger = triggers.object() ? triggers->get_pressedTrigger() : nullptr;
-        break;
-    case InteractionState::Disabled:
-        color = m_Colors.get_disabledColor();
-        sprite = m_SpriteState.get_disabledSprite();
-        trigger = triggers.object() ? triggers->get_disabledTrigger() : nullptr;
-        break;
+        case InteractionState::Normal:
+            color = m_Colors.get_normalColor();
+            trigger = triggers.object() ? triggers->get_normalTrigger() : nullptr;
+            break;
+        case InteractionState::Highlighted:
+            color = m_Colors.get_highlightedColor();
+            sprite = m_SpriteState.get_highlightedSprite();
+            trigger = triggers.object() ? triggers->get_highlightedTrigger() : nullptr;
+            break;
+        case InteractionState::Pressed:
+            color = m_Colors.get_pressedColor();
+            sprite = m_SpriteState.get_pressedSprite();
+            trigger = triggers.object() ? triggers->get_pressedTrigger() : nullptr;
+            break;
+        case InteractionState::Disabled:
+            color = m_Colors.get_disabledColor();
+            sprite = m_SpriteState.get_disabledSprite();
+            trigger = triggers.object() ? triggers->get_disabledTrigger() : nullptr;
+            break;
     }
     if (!get_gameObject()->get_activeInHierarchy())
         return;
     switch (m_Transition)
     {
-    case TransitionMode::ColorTint:
-        TintTargetGraphic(color * m_Colors.get_tintMultiplier(), instant);
-        break;
-    case TransitionMode::SpriteSwap:
-        SwapSprite(sprite);
-        break;
-    case TransitionMode::Animated:
-        FireAnimationTrigger(trigger);
-        break;
-    case TransitionMode::None:
-        break;
+        case TransitionMode::ColorTint: TintTargetGraphic(color * m_Colors.get_tintMultiplier(), instant); break;
+        case TransitionMode::SpriteSwap: SwapSprite(sprite); break;
+        case TransitionMode::Animated: FireAnimationTrigger(trigger); break;
+        case TransitionMode::None: break;
     }
 }
 
@@ -275,17 +268,12 @@ void Selectable::ClearStateInstantly()
     m_HasSelection = false;
     switch (m_Transition)
     {
-    case TransitionMode::ColorTint:
-        TintTargetGraphic(Color(1, 1, 1, 1), true);
-        break;
-    case TransitionMode::SpriteSwap:
-        SwapSprite(nullptr);
-        break;
-    case TransitionMode::Animated:
-        FireAnimationTrigger(m_AnimationTriggers.object() ? m_AnimationTriggers->get_normalTrigger() : nullptr);
-        break;
-    case TransitionMode::None:
-        break;
+        case TransitionMode::ColorTint: TintTargetGraphic(Color(1, 1, 1, 1), true); break;
+        case TransitionMode::SpriteSwap: SwapSprite(nullptr); break;
+        case TransitionMode::Animated:
+            FireAnimationTrigger(m_AnimationTriggers.object() ? m_AnimationTriggers->get_normalTrigger() : nullptr);
+            break;
+        case TransitionMode::None: break;
     }
 }
 
@@ -418,20 +406,11 @@ void Selectable::ReceiveMove(Ref<AxisEventInfo> eventInfo)
 {
     switch (eventInfo->get_moveDirection())
     {
-    case NavigationDirection::Left:
-        NavigateTo(eventInfo, FindNeighbourLeft());
-        break;
-    case NavigationDirection::Up:
-        NavigateTo(eventInfo, FindNeighbourUp());
-        break;
-    case NavigationDirection::Right:
-        NavigateTo(eventInfo, FindNeighbourRight());
-        break;
-    case NavigationDirection::Down:
-        NavigateTo(eventInfo, FindNeighbourDown());
-        break;
-    case NavigationDirection::None:
-        break;
+        case NavigationDirection::Left: NavigateTo(eventInfo, FindNeighbourLeft()); break;
+        case NavigationDirection::Up: NavigateTo(eventInfo, FindNeighbourUp()); break;
+        case NavigationDirection::Right: NavigateTo(eventInfo, FindNeighbourRight()); break;
+        case NavigationDirection::Down: NavigateTo(eventInfo, FindNeighbourDown()); break;
+        case NavigationDirection::None: break;
     }
 }
 
@@ -532,9 +511,8 @@ void Selectable::Select()
 }
 } // namespace QuellinEngine::UI
 
-#define UI_SELECTABLE_FIELD(FIELD, ...)                                                     \
-    SCRIPT_PRIVATE_FIELD(FIELD, SCRIPT_ATTR(QuellinEngine::SerializeField) __VA_OPT__(, ) \
-                                    __VA_ARGS__)
+#define UI_SELECTABLE_FIELD(FIELD, ...) \
+    SCRIPT_PRIVATE_FIELD(FIELD, SCRIPT_ATTR(QuellinEngine::SerializeField) __VA_OPT__(, ) __VA_ARGS__)
 #define UI_FORMER_KEY(KEY) SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute, KEY##_s)
 SCRIPT_REFLECT(
     QuellinEngine::UI::Selectable, "QuellinEngine.UI", SCRIPT_PRIVATE_STATIC_FIELD(s_List),
@@ -567,6 +545,5 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(PointOnRectEdge), SCRIPT_METHOD_SIG(IsPressedNow, bool()),
     SCRIPT_METHOD_SIG(IsPressedNow, bool(scriptrt::Ref<QuellinEngine::EventSystems::UIEventInfo>),
                       SCRIPT_ATTR(System::ObsoleteAttribute, "Is Pressed no longer requires eventData"_s, false)),
-    SCRIPT_METHOD(IsHighlightedFor),
-    SCRIPT_ATTR(QuellinEngine::DisallowMultipleComponent),
+    SCRIPT_METHOD(IsHighlightedFor), SCRIPT_ATTR(QuellinEngine::DisallowMultipleComponent),
     SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "UI/Selectable"_s, 70));

@@ -208,9 +208,8 @@ void Slider::ReceivePointerDown(Ref<PointerEventInfo> eventInfo)
         return;
     Selectable::ReceivePointerDown(eventInfo);
     m_Offset = Vector2(0, 0);
-    if (Alive(m_HandleContainerRect) &&
-        RectTransformUtility::RectangleContainsScreenPoint(m_HandleRect, eventInfo->get_position(),
-                                                           eventInfo->get_enterEventCamera()))
+    if (Alive(m_HandleContainerRect) && RectTransformUtility::RectangleContainsScreenPoint(
+                                            m_HandleRect, eventInfo->get_position(), eventInfo->get_enterEventCamera()))
     {
         Vector2 local;
         if (RectTransformUtility::ScreenPointToLocalPointInRectangle(m_HandleRect, eventInfo->get_position(),
@@ -245,32 +244,31 @@ void Slider::ReceiveMove(Ref<AxisEventInfo> eventInfo)
     const bool reversed = get_reversed();
     switch (eventInfo->get_moveDirection())
     {
-    case NavigationDirection::Left:
-        if (horizontal && FindNeighbourLeft().object() == nullptr)
-            SetValue(reversed ? get_value() + get_keyStep() : get_value() - get_keyStep(), true);
-        else
-            Selectable::ReceiveMove(eventInfo);
-        break;
-    case NavigationDirection::Right:
-        if (horizontal && FindNeighbourRight().object() == nullptr)
-            SetValue(reversed ? get_value() - get_keyStep() : get_value() + get_keyStep(), true);
-        else
-            Selectable::ReceiveMove(eventInfo);
-        break;
-    case NavigationDirection::Up:
-        if (!horizontal && FindNeighbourUp().object() == nullptr)
-            SetValue(reversed ? get_value() - get_keyStep() : get_value() + get_keyStep(), true);
-        else
-            Selectable::ReceiveMove(eventInfo);
-        break;
-    case NavigationDirection::Down:
-        if (!horizontal && FindNeighbourDown().object() == nullptr)
-            SetValue(reversed ? get_value() + get_keyStep() : get_value() - get_keyStep(), true);
-        else
-            Selectable::ReceiveMove(eventInfo);
-        break;
-    case NavigationDirection::None:
-        break;
+        case NavigationDirection::Left:
+            if (horizontal && FindNeighbourLeft().object() == nullptr)
+                SetValue(reversed ? get_value() + get_keyStep() : get_value() - get_keyStep(), true);
+            else
+                Selectable::ReceiveMove(eventInfo);
+            break;
+        case NavigationDirection::Right:
+            if (horizontal && FindNeighbourRight().object() == nullptr)
+                SetValue(reversed ? get_value() - get_keyStep() : get_value() + get_keyStep(), true);
+            else
+                Selectable::ReceiveMove(eventInfo);
+            break;
+        case NavigationDirection::Up:
+            if (!horizontal && FindNeighbourUp().object() == nullptr)
+                SetValue(reversed ? get_value() - get_keyStep() : get_value() + get_keyStep(), true);
+            else
+                Selectable::ReceiveMove(eventInfo);
+            break;
+        case NavigationDirection::Down:
+            if (!horizontal && FindNeighbourDown().object() == nullptr)
+                SetValue(reversed ? get_value() + get_keyStep() : get_value() - get_keyStep(), true);
+            else
+                Selectable::ReceiveMove(eventInfo);
+            break;
+        case NavigationDirection::None: break;
     }
 }
 
@@ -364,22 +362,20 @@ void Slider::OnDidApplyAnimationProperties()
 SCRIPT_REFLECT(QuellinEngine::UI::SliderValueEvent, "QuellinEngine.UI", SCRIPT_CTOR(), SCRIPT_SERIALIZABLE,
                SCRIPT_NESTED_IN(QuellinEngine::UI::Slider));
 #define UI_SLIDER_FIELD(FIELD) SCRIPT_PRIVATE_FIELD(FIELD, SCRIPT_ATTR(QuellinEngine::SerializeField))
-SCRIPT_REFLECT(QuellinEngine::UI::Slider, "QuellinEngine.UI", UI_SLIDER_FIELD(m_FillRect),
-               UI_SLIDER_FIELD(m_HandleRect), UI_SLIDER_FIELD(m_Direction), UI_SLIDER_FIELD(m_MinValue),
-               UI_SLIDER_FIELD(m_MaxValue), UI_SLIDER_FIELD(m_WholeNumbers), UI_SLIDER_FIELD(m_Value),
-               UI_SLIDER_FIELD(m_OnValueChanged), SCRIPT_PRIVATE_FIELD(m_FillImage),
-               SCRIPT_PRIVATE_FIELD(m_FillTransform), SCRIPT_PRIVATE_FIELD(m_FillContainerRect),
-               SCRIPT_PRIVATE_FIELD(m_HandleTransform), SCRIPT_PRIVATE_FIELD(m_HandleContainerRect),
-               SCRIPT_PRIVATE_FIELD(m_Offset), SCRIPT_CTOR(),
-               SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IDragReceiver),
-               SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPotentialDragReceiver),
-               SCRIPT_IMPLEMENTS(QuellinEngine::UI::ICanvasRebuildable), SCRIPT_PROPERTY(fillTransform),
-               SCRIPT_PROPERTY(handleTransform), SCRIPT_PROPERTY(direction), SCRIPT_PROPERTY(minValue),
-               SCRIPT_PROPERTY(maxValue), SCRIPT_PROPERTY(wholeNumbersOnly), SCRIPT_PROPERTY(value),
-               SCRIPT_PROPERTY(normalizedValue), SCRIPT_PROPERTY(onValueChanged), SCRIPT_PROPERTY(keyStep),
-               SCRIPT_PROPERTY(axis), SCRIPT_PROPERTY(reversed), SCRIPT_PROPERTY(transform), SCRIPT_METHOD(Rebuild),
-               SCRIPT_METHOD(LayoutRebuildDone), SCRIPT_METHOD(GraphicRebuildDone), SCRIPT_METHOD(WasDestroyed),
-               SCRIPT_METHOD(SetValue), SCRIPT_METHOD(ReceiveDrag), SCRIPT_METHOD(ReceivePotentialDrag),
-               SCRIPT_METHOD(SetDirection),
-               SCRIPT_ATTR(QuellinEngine::RequireComponent, QuellinEngine::TypeObjectOf<QuellinEngine::RectTransform>()),
-               SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "UI/Slider"_s, 33));
+SCRIPT_REFLECT(
+    QuellinEngine::UI::Slider, "QuellinEngine.UI", UI_SLIDER_FIELD(m_FillRect), UI_SLIDER_FIELD(m_HandleRect),
+    UI_SLIDER_FIELD(m_Direction), UI_SLIDER_FIELD(m_MinValue), UI_SLIDER_FIELD(m_MaxValue),
+    UI_SLIDER_FIELD(m_WholeNumbers), UI_SLIDER_FIELD(m_Value), UI_SLIDER_FIELD(m_OnValueChanged),
+    SCRIPT_PRIVATE_FIELD(m_FillImage), SCRIPT_PRIVATE_FIELD(m_FillTransform), SCRIPT_PRIVATE_FIELD(m_FillContainerRect),
+    SCRIPT_PRIVATE_FIELD(m_HandleTransform), SCRIPT_PRIVATE_FIELD(m_HandleContainerRect),
+    SCRIPT_PRIVATE_FIELD(m_Offset), SCRIPT_CTOR(), SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IDragReceiver),
+    SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPotentialDragReceiver),
+    SCRIPT_IMPLEMENTS(QuellinEngine::UI::ICanvasRebuildable), SCRIPT_PROPERTY(fillTransform),
+    SCRIPT_PROPERTY(handleTransform), SCRIPT_PROPERTY(direction), SCRIPT_PROPERTY(minValue), SCRIPT_PROPERTY(maxValue),
+    SCRIPT_PROPERTY(wholeNumbersOnly), SCRIPT_PROPERTY(value), SCRIPT_PROPERTY(normalizedValue),
+    SCRIPT_PROPERTY(onValueChanged), SCRIPT_PROPERTY(keyStep), SCRIPT_PROPERTY(axis), SCRIPT_PROPERTY(reversed),
+    SCRIPT_PROPERTY(transform), SCRIPT_METHOD(Rebuild), SCRIPT_METHOD(LayoutRebuildDone),
+    SCRIPT_METHOD(GraphicRebuildDone), SCRIPT_METHOD(WasDestroyed), SCRIPT_METHOD(SetValue), SCRIPT_METHOD(ReceiveDrag),
+    SCRIPT_METHOD(ReceivePotentialDrag), SCRIPT_METHOD(SetDirection),
+    SCRIPT_ATTR(QuellinEngine::RequireComponent, QuellinEngine::TypeObjectOf<QuellinEngine::RectTransform>()),
+    SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "UI/Slider"_s, 33));

@@ -73,7 +73,10 @@ public:
     float get_keyStep();
     // 0 for the two horizontal directions, 1 for the vertical ones.
     int32_t get_axis() { return int32_t(m_Direction) < 2 ? 0 : 1; }
-    bool get_reversed() { return m_Direction == SliderDirection::RightToLeft || m_Direction == SliderDirection::TopToBottom; }
+    bool get_reversed()
+    {
+        return m_Direction == SliderDirection::RightToLeft || m_Direction == SliderDirection::TopToBottom;
+    }
 
     void Rebuild(CanvasRebuildStage executing) override {}
     void LayoutRebuildDone() override {}

@@ -120,38 +120,35 @@ int32_t Navigation::GetHashCode() const
 }
 } // namespace QuellinEngine::UI
 
-#define UI_FORMER_FIELD(FIELD, KEY)                                  \
+#define UI_FORMER_FIELD(FIELD, KEY)                                         \
     SCRIPT_PRIVATE_FIELD(FIELD, SCRIPT_ATTR(QuellinEngine::SerializeField), \
                          SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute, KEY##_s))
-SCRIPT_REFLECT(QuellinEngine::UI::TransitionColors, "QuellinEngine.UI", UI_FORMER_FIELD(m_NormalColor, "normalColor"),
-               SCRIPT_PRIVATE_FIELD(m_HighlightedColor, SCRIPT_ATTR(QuellinEngine::SerializeField),
-                                    SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute,
-                                                "highlightedColor"_s),
-                                    SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute,
-                                                "m_SelectedColor"_s)),
-               UI_FORMER_FIELD(m_PressedColor, "pressedColor"), UI_FORMER_FIELD(m_DisabledColor, "disabledColor"),
-               SCRIPT_PRIVATE_FIELD(m_ColorMultiplier, SCRIPT_ATTR(QuellinEngine::SerializeField),
-                                    SCRIPT_ATTR(QuellinEngine::ValueLimitsAttribute, 1.0f, 5.0f)),
-               UI_FORMER_FIELD(m_FadeDuration, "fadeDuration"), SCRIPT_PROPERTY(normalColor),
-               SCRIPT_PROPERTY(highlightedColor), SCRIPT_PROPERTY(pressedColor), SCRIPT_PROPERTY(disabledColor),
-               SCRIPT_PROPERTY(tintMultiplier), SCRIPT_PROPERTY(fadeDuration), SCRIPT_PROPERTY(defaultColors),
-               SCRIPT_METHOD(Equals), SCRIPT_METHOD(GetHashCode), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(
+    QuellinEngine::UI::TransitionColors, "QuellinEngine.UI", UI_FORMER_FIELD(m_NormalColor, "normalColor"),
+    SCRIPT_PRIVATE_FIELD(m_HighlightedColor, SCRIPT_ATTR(QuellinEngine::SerializeField),
+                         SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute, "highlightedColor"_s),
+                         SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute, "m_SelectedColor"_s)),
+    UI_FORMER_FIELD(m_PressedColor, "pressedColor"), UI_FORMER_FIELD(m_DisabledColor, "disabledColor"),
+    SCRIPT_PRIVATE_FIELD(m_ColorMultiplier, SCRIPT_ATTR(QuellinEngine::SerializeField),
+                         SCRIPT_ATTR(QuellinEngine::ValueLimitsAttribute, 1.0f, 5.0f)),
+    UI_FORMER_FIELD(m_FadeDuration, "fadeDuration"), SCRIPT_PROPERTY(normalColor), SCRIPT_PROPERTY(highlightedColor),
+    SCRIPT_PROPERTY(pressedColor), SCRIPT_PROPERTY(disabledColor), SCRIPT_PROPERTY(tintMultiplier),
+    SCRIPT_PROPERTY(fadeDuration), SCRIPT_PROPERTY(defaultColors), SCRIPT_METHOD(Equals), SCRIPT_METHOD(GetHashCode),
+    SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(QuellinEngine::UI::SpriteState, "QuellinEngine.UI",
-               SCRIPT_PRIVATE_FIELD(m_HighlightedSprite, SCRIPT_ATTR(QuellinEngine::SerializeField),
-                                    SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute,
-                                                "highlightedSprite"_s),
-                                    SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute,
-                                                "m_SelectedSprite"_s)),
+               SCRIPT_PRIVATE_FIELD(
+                   m_HighlightedSprite, SCRIPT_ATTR(QuellinEngine::SerializeField),
+                   SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute, "highlightedSprite"_s),
+                   SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute, "m_SelectedSprite"_s)),
                UI_FORMER_FIELD(m_PressedSprite, "pressedSprite"), UI_FORMER_FIELD(m_DisabledSprite, "disabledSprite"),
                SCRIPT_PROPERTY(highlightedSprite), SCRIPT_PROPERTY(pressedSprite), SCRIPT_PROPERTY(disabledSprite),
                SCRIPT_METHOD(Equals), SCRIPT_METHOD(GetHashCode), SCRIPT_SERIALIZABLE);
 SCRIPT_REFLECT(QuellinEngine::UI::TransitionTriggers, "QuellinEngine.UI",
                UI_FORMER_FIELD(m_NormalTrigger, "normalTrigger"),
-               SCRIPT_PRIVATE_FIELD(m_HighlightedTrigger, SCRIPT_ATTR(QuellinEngine::SerializeField),
-                                    SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute,
-                                                "highlightedTrigger"_s),
-                                    SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute,
-                                                "m_SelectedTrigger"_s)),
+               SCRIPT_PRIVATE_FIELD(
+                   m_HighlightedTrigger, SCRIPT_ATTR(QuellinEngine::SerializeField),
+                   SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute, "highlightedTrigger"_s),
+                   SCRIPT_ATTR(QuellinEngine::Serialization::FormerlySerializedAsAttribute, "m_SelectedTrigger"_s)),
                UI_FORMER_FIELD(m_PressedTrigger, "pressedTrigger"),
                UI_FORMER_FIELD(m_DisabledTrigger, "disabledTrigger"), SCRIPT_PROPERTY(normalTrigger),
                SCRIPT_PROPERTY(highlightedTrigger), SCRIPT_PROPERTY(pressedTrigger), SCRIPT_PROPERTY(disabledTrigger),

@@ -76,20 +76,19 @@ TEST_P(SelectableStateTable, PointerFlagsGiveTheState)
     EXPECT_EQ(s->get_currentState(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Selectable, SelectableStateTable,
-    testing::Values(StateCase{true, true, Press::Other, false, InteractionState::Pressed},
-                    StateCase{true, true, Press::None, true, InteractionState::Pressed},
-                    StateCase{false, true, Press::This, false, InteractionState::Highlighted},
-                    StateCase{false, true, Press::Other, false, InteractionState::Normal},
-                    StateCase{false, true, Press::None, false, InteractionState::Normal},
-                    StateCase{false, true, Press::Other, true, InteractionState::Highlighted},
-                    StateCase{true, false, Press::This, false, InteractionState::Highlighted},
-                    StateCase{true, false, Press::None, false, InteractionState::Highlighted},
-                    StateCase{true, false, Press::Other, false, InteractionState::Normal},
-                    StateCase{true, false, Press::Other, true, InteractionState::Highlighted},
-                    StateCase{false, false, Press::This, false, InteractionState::Normal},
-                    StateCase{false, false, Press::None, true, InteractionState::Highlighted}));
+INSTANTIATE_TEST_SUITE_P(Selectable, SelectableStateTable,
+                         testing::Values(StateCase{true, true, Press::Other, false, InteractionState::Pressed},
+                                         StateCase{true, true, Press::None, true, InteractionState::Pressed},
+                                         StateCase{false, true, Press::This, false, InteractionState::Highlighted},
+                                         StateCase{false, true, Press::Other, false, InteractionState::Normal},
+                                         StateCase{false, true, Press::None, false, InteractionState::Normal},
+                                         StateCase{false, true, Press::Other, true, InteractionState::Highlighted},
+                                         StateCase{true, false, Press::This, false, InteractionState::Highlighted},
+                                         StateCase{true, false, Press::None, false, InteractionState::Highlighted},
+                                         StateCase{true, false, Press::Other, false, InteractionState::Normal},
+                                         StateCase{true, false, Press::Other, true, InteractionState::Highlighted},
+                                         StateCase{false, false, Press::This, false, InteractionState::Normal},
+                                         StateCase{false, false, Press::None, true, InteractionState::Highlighted}));
 
 TEST_F(SelectableTest, NonPointerEventsUseInsideAndSelection)
 {
