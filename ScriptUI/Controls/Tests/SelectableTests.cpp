@@ -45,6 +45,7 @@ bool Near(Color a, Color b)
 class SelectableTest : public ControlWorldTest
 {
 };
+using NavigationTest = SelectableTest;
 
 enum class Press
 {
@@ -382,7 +383,7 @@ TEST(TransitionColors, DefaultsAndEquality)
     EXPECT_FALSE(defaults == stronger);
 }
 
-TEST_F(SelectableTest, NavigationAndSpriteRecordsCompareDestroyedAsNone)
+TEST_F(NavigationTest, RecordsCompareADestroyedTargetAsNone)
 {
     Ref<Selectable> target = Control<Selectable>("T");
     Navigation withTarget = Navigation::get_defaultNavigation();
