@@ -147,4 +147,3 @@ void BM_FadeToColorDirect(benchmark::State& state)
 }
 BENCHMARK(BM_FadeToColorDirect)->UseRealTime();
 } // namespace
-
