@@ -28,11 +28,14 @@ struct NavigationScene
     Ref<scriptrt::Array<QE::Vector3>> centres;
 };
 
+// The scenes live in static storage, which the collector scans; a struct on the C++ heap would
+// hide their arrays from it.
 NavigationScene& Navigation()
 {
+    static NavigationScene storage;
     static NavigationScene* scene = [] {
         StartUIBenchEngine();
-        auto* s = new NavigationScene();
+        NavigationScene* s = &storage;
         Ref<QE::RectTransform> root = NewBenchRect("root", nullptr);
         s->transforms = scriptrt::Array<Ref<QE::Transform>>::New(kSelectables);
         s->centres = scriptrt::Array<QE::Vector3>::New(kSelectables);
@@ -101,9 +104,10 @@ struct TintScene
 
 TintScene& Tints()
 {
+    static TintScene storage;
     static TintScene* scene = [] {
         StartUIBenchEngine();
-        auto* s = new TintScene();
+        TintScene* s = &storage;
         Ref<QE::RectTransform> root = NewBenchRect("buttons", nullptr);
         s->buttons = scriptrt::Array<Ref<QE::UI::Button>>::New(kButtons);
         s->graphics = scriptrt::Array<Ref<QE::UI::Graphic>>::New(kButtons);
