@@ -333,7 +333,7 @@ bool SetTextMarkClip(const GUIStyle& style, GUIState& state, const Rectf& rect)
 
 void DrawFilledRects(const std::vector<Rectf>& rects, const ColorRGBAf& color)
 {
-    Texture2D* white = builtintex::GetWhiteTexture();
+    Texture2D* white = IsGfxDevice() ? builtintex::GetWhiteTexture() : nullptr;
     if (white == nullptr)
         return;
     for (const Rectf& r : rects)

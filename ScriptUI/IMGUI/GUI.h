@@ -272,6 +272,10 @@ public:
     // repaints show the mask and copying is refused.
     static void DoTextField(Rect position, int32_t id, Ref<GUIContent> content, bool multiline, int32_t maxLength,
                             Ref<GUIStyle> style, Ref<System::String> secureText = nullptr, char16_t maskChar = 0);
+    // The first steps of DoTextField: the text cut, the control's editor found and given the
+    // text (backed up), rectangle, style, line mode and ID, its focus brought up to date.
+    static Ref<TextEditor> BeginTextField(Rect position, int32_t id, Ref<GUIContent> content, bool multiline,
+                                          int32_t maxLength, Ref<GUIStyle> style, Ref<System::String> secureText);
     // The two ways a field handles an event: through the on-screen keyboard, or in place.
     static void HandleTextFieldEventForTouchscreen(Rect position, int32_t id, Ref<GUIContent> content, bool multiline,
                                                    int32_t maxLength, Ref<GUIStyle> style,

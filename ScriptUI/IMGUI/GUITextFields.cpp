@@ -137,6 +137,19 @@ Ref<System::String> GUI::PasswordFieldGetStrToShow(Ref<System::String> password,
 void GUI::DoTextField(Rect position, int32_t id, Ref<GUIContent> content, bool multiline, int32_t maxLength,
                       Ref<GUIStyle> style, Ref<System::String> secureText, char16_t maskChar)
 {
+    Ref<TextEditor> editor = BeginTextField(position, id, content, multiline, maxLength, style, secureText);
+    if (TouchScreenKeyboard::get_isSupported())
+        HandleTextFieldEventForTouchscreen(position, id, content, multiline, maxLength, style, secureText, maskChar,
+                                           editor);
+    else
+        HandleTextFieldEventForDesktop(position, id, content, multiline, maxLength, style, editor, secureText,
+                                       maskChar);
+    editor->UpdateScrollIfNeeded(Event::get_current());
+}
+
+Ref<TextEditor> GUI::BeginTextField(Rect position, int32_t id, Ref<GUIContent> content, bool multiline,
+                                    int32_t maxLength, Ref<GUIStyle> style, Ref<System::String> secureText)
+{
     GUIUtility::CheckOnGUI();
     if (content.object() == nullptr)
         scriptrt::Throw(System::NullReferenceException::New("content"_s));
@@ -153,13 +166,7 @@ void GUI::DoTextField(Rect position, int32_t id, Ref<GUIContent> content, bool m
     // A password never reaches the copy buffer.
     editor->isPassword = secureText.object() != nullptr;
     editor->CheckFocus();
-    if (TouchScreenKeyboard::get_isSupported())
-        HandleTextFieldEventForTouchscreen(position, id, content, multiline, maxLength, style, secureText, maskChar,
-                                           editor);
-    else
-        HandleTextFieldEventForDesktop(position, id, content, multiline, maxLength, style, editor, secureText,
-                                       maskChar);
-    editor->UpdateScrollIfNeeded(Event::get_current());
+    return editor;
 }
 
 void GUI::HandleTextFieldEventForTouchscreen(Rect position, int32_t id, Ref<GUIContent> content, bool multiline,
