@@ -55,5 +55,5 @@ void GUITextFieldsPage::OnGUI()
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::GUITextFieldsPage, "Game", SCRIPT_FIELD(fieldText), SCRIPT_FIELD(notes),
-               SCRIPT_FIELD(password), SCRIPT_METHOD(OnGUI));
+SCRIPT_REFLECT(Game::GUITextFieldsPage, "Game", SCRIPT_FIELD(fieldText), SCRIPT_FIELD(notes), SCRIPT_FIELD(password),
+               SCRIPT_METHOD(OnGUI));

@@ -171,7 +171,8 @@ struct OperationCase
 
 const std::u16string kThreeLines = u"one two\nthree four\nfive";
 
-void RunOperations(const std::vector<OperationCase>& cases, const std::function<Ref<TextEditor>(int32_t, int32_t)>& make)
+void RunOperations(const std::vector<OperationCase>& cases,
+                   const std::function<Ref<TextEditor>(int32_t, int32_t)>& make)
 {
     for (const OperationCase& c : cases)
     {
@@ -295,7 +296,6 @@ TEST_F(TextEditorTest, EditsAndMovesAtTheirEdges)
     paragraph->SelectParagraphAtCaret();
     EXPECT_EQ(19, paragraph->get_caret());
     EXPECT_EQ(8, paragraph->get_anchor());
-
 }
 
 TEST_F(TextEditorTest, HandleKeyIgnoresCapsLockAndKeepsTheModifiers)
@@ -328,25 +328,22 @@ TEST_F(TextEditorTest, KeyTableBindsEveryKeyOfBothListsToItsCode)
         std::vector<std::pair<const char*, int32_t>> bindings;
     } lists[] = {
         {true,
-         {{"left", 0},      {"right", 1},       {"up", 2},         {"down", 3},        {"#left", 18},
-          {"#right", 19},   {"#up", 20},        {"#down", 21},     {"delete", 36},     {"backspace", 37},
-          {"#backspace", 37}, {"^left", 10},    {"^right", 11},    {"&left", 12},      {"&right", 13},
-          {"&up", 15},      {"&down", 14},      {"%left", 10},     {"%right", 11},     {"%up", 6},
-          {"%down", 7},     {"#home", 22},      {"#end", 23},      {"#^left", 26},     {"#^right", 27},
-          {"#^up", 34},     {"#^down", 35},     {"#&left", 30},    {"#&right", 31},    {"#&up", 34},
-          {"#&down", 35},   {"#%left", 26},     {"#%right", 27},   {"#%up", 22},       {"#%down", 23},
-          {"%a", 44},       {"%x", 41},         {"%c", 42},        {"%v", 43},         {"^d", 36},
-          {"^h", 37},       {"^b", 0},          {"^f", 1},         {"^a", 4},          {"^e", 5},
-          {"&delete", 39},  {"&backspace", 38}, {"%backspace", 40}}},
+         {{"left", 0},     {"right", 1},   {"up", 2},       {"down", 3},       {"#left", 18},      {"#right", 19},
+          {"#up", 20},     {"#down", 21},  {"delete", 36},  {"backspace", 37}, {"#backspace", 37}, {"^left", 10},
+          {"^right", 11},  {"&left", 12},  {"&right", 13},  {"&up", 15},       {"&down", 14},      {"%left", 10},
+          {"%right", 11},  {"%up", 6},     {"%down", 7},    {"#home", 22},     {"#end", 23},       {"#^left", 26},
+          {"#^right", 27}, {"#^up", 34},   {"#^down", 35},  {"#&left", 30},    {"#&right", 31},    {"#&up", 34},
+          {"#&down", 35},  {"#%left", 26}, {"#%right", 27}, {"#%up", 22},      {"#%down", 23},     {"%a", 44},
+          {"%x", 41},      {"%c", 42},     {"%v", 43},      {"^d", 36},        {"^h", 37},         {"^b", 0},
+          {"^f", 1},       {"^a", 4},      {"^e", 5},       {"&delete", 39},   {"&backspace", 38}, {"%backspace", 40}}},
         {false,
-         {{"left", 0},       {"right", 1},       {"up", 2},          {"down", 3},      {"#left", 18},
-          {"#right", 19},    {"#up", 20},        {"#down", 21},      {"delete", 36},   {"backspace", 37},
-          {"#backspace", 37}, {"home", 10},      {"end", 11},        {"%left", 12},    {"%right", 13},
-          {"%up", 15},       {"%down", 14},      {"^left", 17},      {"^right", 16},   {"^up", 15},
-          {"^down", 14},     {"#^left", 32},     {"#^right", 33},    {"#^up", 34},     {"#^down", 35},
-          {"#home", 28},     {"#end", 29},       {"^delete", 39},    {"^backspace", 38}, {"%backspace", 40},
-          {"^a", 44},        {"^x", 41},         {"^c", 42},         {"^v", 43},       {"#delete", 41},
-          {"^insert", 42},   {"#insert", 43}}},
+         {{"left", 0},    {"right", 1},  {"up", 2},      {"down", 3},       {"#left", 18},      {"#right", 19},
+          {"#up", 20},    {"#down", 21}, {"delete", 36}, {"backspace", 37}, {"#backspace", 37}, {"home", 10},
+          {"end", 11},    {"%left", 12}, {"%right", 13}, {"%up", 15},       {"%down", 14},      {"^left", 17},
+          {"^right", 16}, {"^up", 15},   {"^down", 14},  {"#^left", 32},    {"#^right", 33},    {"#^up", 34},
+          {"#^down", 35}, {"#home", 28}, {"#end", 29},   {"^delete", 39},   {"^backspace", 38}, {"%backspace", 40},
+          {"^a", 44},     {"^x", 41},    {"^c", 42},     {"^v", 43},        {"#delete", 41},    {"^insert", 42},
+          {"#insert", 43}}},
     };
     for (const auto& list : lists)
     {
@@ -396,7 +393,7 @@ TEST_F(TextEditorGeometry, RowsAndVerticalMovesFollowTheLayout)
 {
     const Rect wide(0, 0, 300, 100);
     const std::vector<OperationCase> cases = {
-        {TextEditOp::CaretUp, 8, 2, u"", 0, 0, false, u""},   // from the larger index
+        {TextEditOp::CaretUp, 8, 2, u"", 0, 0, false, u""},      // from the larger index
         {TextEditOp::CaretDown, 12, 8, u"", 19, 19, false, u""}, // from the smaller
         {TextEditOp::CaretRowStart, 12, 12, u"", 8, 8, false, u""},
         {TextEditOp::CaretRowEnd, 10, 10, u"", 18, 18, false, u""},

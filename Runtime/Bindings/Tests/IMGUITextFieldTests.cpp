@@ -246,8 +246,8 @@ TEST_F(GUITextField, DoubleAndTripleClicksSelectOnlyWithTheSkinsSettings)
         bool allowed;
         int32_t caret, anchor;
     } cases[] = {
-        {10, 2, true, 5, 0}, {10, 2, false, 0, 0}, {50, 3, true, 6, 0}, {50, 3, false, 0, 0},
-        {50, 2, true, 2, 0}, // a double click in the area selects the word "ab"
+        {10, 2, true, 5, 0},  {10, 2, false, 0, 0}, {50, 3, true, 6, 0},
+        {50, 3, false, 0, 0}, {50, 2, true, 2, 0}, // a double click in the area selects the word "ab"
     };
     for (const auto& c : cases)
     {
