@@ -214,6 +214,7 @@ TEST_F(TextEditorTest, EveryOperationOnAThreeLineText)
         // The caret stops at the anchor it would pass.
         {TextEditOp::ExtendWordBack, 12, 10, u"", 10, 10, false, u""},
         {TextEditOp::ExtendWordForward, 10, 3, u"", 13, 3, false, u""},
+        {TextEditOp::ExtendWordForward, 8, 10, u"", 10, 10, false, u""},
         {TextEditOp::ExtendBoundaryBack, 10, 10, u"", 8, 10, false, u""},
         {TextEditOp::ExtendBoundaryForward, 10, 10, u"", 14, 10, false, u""},
         {TextEditOp::ExtendParagraphBack, 12, 10, u"", 10, 10, false, u""},
