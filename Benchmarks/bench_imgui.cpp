@@ -10,6 +10,10 @@
 // rectangles, each behind a box in the window style. Beside them, for comparison only, the same 200
 // buttons as one frame of Dear ImGui (libimgui-dev): its IDs, hover tests, text layout and draw
 // lists filled on the CPU, with no device to draw them.
+// And the text editor's navigation over a 10,000-character text (CaretWordForward from the start
+// to the end, then CaretBoundaryBack back to the start) against the same two scans written as
+// plain loops over a std::u16string with the same character classes (the class library's letter,
+// digit and white-space tests). Goal: the editor within 3 times the plain loops.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -33,9 +37,11 @@
 #include "ScriptUI/IMGUI/GUILayout.h"
 #include "ScriptUI/IMGUI/GUIUtility.h"
 #include "ScriptUI/IMGUI/GUISkin.h"
+#include "ScriptUI/IMGUI/TextEditor.h"
 #include "Tests/Support/StoredRecords.h"
 #include "Tools/ContentBuilder/Shaders/VelmarCompiler.h"
 #include "scriptrt/String.h"
+#include "scriptrt/StringLibrary.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -421,4 +427,104 @@ void FiveLayoutAreas(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kWindows * kWindowControls);
 }
 BENCHMARK(FiveLayoutAreas)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// ---- Text editor navigation --------------------------------------------------------------------
+
+// 10,000 characters of words of 1 to 9 letters and digits, with apostrophes, commas, runs of
+// spaces and line feeds between them.
+std::u16string NavigationText()
+{
+    std::u16string text;
+    uint32_t seed = 12345;
+    auto next = [&]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 16;
+    };
+    while (text.size() < 10000)
+    {
+        const uint32_t length = 1 + next() % 9;
+        for (uint32_t i = 0; i < length; ++i)
+            text.push_back(i == 3 && next() % 5 == 0 ? u'\'' : char16_t(u'a' + next() % 26));
+        switch (next() % 8)
+        {
+            case 0: text += u", "; break;
+            case 1: text += u"\n"; break;
+            case 2: text += u"  "; break;
+            default: text += u' '; break;
+        }
+    }
+    text.resize(10000);
+    return text;
+}
+
+void TextEditorNavigation(benchmark::State& state)
+{
+    Scene(state);
+    const std::u16string text = NavigationText();
+    const int32_t n = static_cast<int32_t>(text.size());
+    scriptrt::Ref<QuellinEngine::TextEditor> editor = QuellinEngine::TextEditor::New();
+    editor->set_text(System::String::FromUTF16(text));
+    int64_t steps = 0;
+    for (auto _ : state)
+    {
+        editor->set_caret(0);
+        editor->set_anchor(0);
+        while (editor->get_caret() < n)
+        {
+            editor->Execute(QuellinEngine::TextEditOp::CaretWordForward);
+            ++steps;
+        }
+        while (editor->get_caret() > 0)
+        {
+            editor->Execute(QuellinEngine::TextEditOp::CaretBoundaryBack);
+            ++steps;
+        }
+    }
+    state.SetItemsProcessed(steps);
+}
+BENCHMARK(TextEditorNavigation)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+bool PlainWordChar(char16_t c)
+{
+    return scriptrt::IsLetterChar(c) || scriptrt::IsDigitChar(c) || c == u'\'';
+}
+
+int PlainClass(char16_t c)
+{
+    return scriptrt::IsWhiteSpaceChar(c) ? 3 : PlainWordChar(c) ? 0 : 1;
+}
+
+void PlainNavigation(benchmark::State& state)
+{
+    const std::u16string text = NavigationText();
+    const int32_t n = static_cast<int32_t>(text.size());
+    int64_t steps = 0;
+    for (auto _ : state)
+    {
+        int32_t caret = 0;
+        while (caret < n)
+        {
+            while (caret < n && !PlainWordChar(text[size_t(caret)]))
+                ++caret;
+            while (caret < n && PlainWordChar(text[size_t(caret)]))
+                ++caret;
+            ++steps;
+        }
+        while (caret > 0)
+        {
+            int32_t j = caret - 1;
+            while (j > 0 && text[size_t(j)] == u' ')
+                --j;
+            const int c = PlainClass(text[size_t(j)]);
+            if (c != 3)
+                while (j > 0 && PlainClass(text[size_t(j - 1)]) == c)
+                    --j;
+            caret = j;
+            ++steps;
+        }
+        benchmark::DoNotOptimize(caret);
+    }
+    state.SetItemsProcessed(steps);
+}
+BENCHMARK(PlainNavigation)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace

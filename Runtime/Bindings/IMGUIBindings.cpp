@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/ColorRGBAf.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -500,6 +501,71 @@ void GUIStyle_Draw2(void* style, const Rectf* rect, ManagedPtr content, int32_t 
     GUI::DrawControl(state, *rect, controlID, on, GUIContentFromManaged(content), StyleOrRaise(style));
 }
 
+// The text-selection form's record, in the script side's order (88 bytes).
+struct DrawWithTextSelectionArguments
+{
+    void* target;
+    Rectf position;
+    int32_t firstPos;
+    int32_t lastPos;
+    ColorRGBAf cursorColor;
+    ColorRGBAf selectionColor;
+    int32_t isHover;
+    int32_t isActive;
+    int32_t on;
+    int32_t hasKeyboardFocus;
+    int32_t drawSelectionAsComposition;
+    int32_t padding;
+};
+static_assert(sizeof(DrawWithTextSelectionArguments) == 88, "the script side's record");
+
+void GUIStyle_DrawWithTextSelection(ManagedPtr content, const DrawWithTextSelectionArguments* a)
+{
+    StyleOrRaise(a->target).DrawWithTextSelection(GetGUIState(), a->position, GUIContentFromManaged(content),
+                                                  a->isHover != 0, a->isActive != 0, a->on != 0,
+                                                  a->hasKeyboardFocus != 0, a->drawSelectionAsComposition != 0,
+                                                  a->firstPos, a->lastPos, a->cursorColor, a->selectionColor);
+}
+
+void GUIStyle_DrawCursor(void* style, const Rectf* rect, ManagedPtr content, int32_t index, const ColorRGBAf* color)
+{
+    StyleOrRaise(style).DrawCursor(GetGUIState(), *rect, GUIContentFromManaged(content), index, *color);
+}
+
+float GUIStyle_GetCursorFlashOffset()
+{
+    return GetCursorFlashValue(GetGUIState().m_DisplayIndex);
+}
+
+void GUIStyle_GetCursorPixelPosition(void* style, const Rectf* rect, ManagedPtr content, int32_t index, Vector2f* out)
+{
+    const float ppp = GUIStatesExist() ? GetGUIState().m_PixelsPerPoint : 1.0f;
+    *out = StyleOrRaise(style).GetCursorPixelPosition(*rect, GUIContentFromManaged(content), index, ppp);
+}
+
+int32_t GUIStyle_GetCursorStringIndex(void* style, const Rectf* rect, ManagedPtr content, const Vector2f* point)
+{
+    const float ppp = GUIStatesExist() ? GetGUIState().m_PixelsPerPoint : 1.0f;
+    return StyleOrRaise(style).GetCursorStringIndex(*rect, GUIContentFromManaged(content), *point, ppp);
+}
+
+int32_t GUIStyle_GetNumCharactersThatFitWithinWidth(void* style, ManagedPtr text, float width)
+{
+    const GUIStyle& native = StyleOrRaise(style);
+    return native.GetNumCharactersThatFitWithinWidth(ToUTF16(text), width);
+}
+
+ManagedPtr GUIUtility_get_systemCopyBuffer()
+{
+    const std::string& text = GetSystemCopyBuffer();
+    return ScriptingStringNewLength(text.data(), text.size());
+}
+
+void GUIUtility_set_systemCopyBuffer(ManagedPtr text)
+{
+    SetSystemCopyBuffer(std::string(ScriptingStringArgument(text).c_str()));
+}
+
 float GUIStyle_GetLineHeight(void* style)
 {
     return StyleOrRaise(style).GetLineHeight();
@@ -523,6 +589,14 @@ void GUIStyle_CalcMinMaxWidth(void* style, ManagedPtr content, float* minWidth, 
 float GUIStyle_CalcHeight(void* style, ManagedPtr content, float width)
 {
     return StyleOrRaise(style).CalcHeight(GUIContentFromManaged(content), width);
+}
+
+// The style's own font when it resolves (no fallback).
+ManagedPtr GUIStyle_GetFontInternal(ManagedPtr self)
+{
+    const GUIStyle& style = StyleOrRaise(const_cast<GUIStyle*>(NativeStyleOf(self)));
+    Object* font = ResolvePPtrInstanceID(style.m_Font.GetInstanceID());
+    return font != nullptr ? GetOrCreateScriptingWrapper(font) : nullptr;
 }
 
 void GUIStyleState_SetBackground(ManagedPtr self, ManagedPtr texture)
@@ -634,6 +708,18 @@ void RegisterIMGUIInternalCalls()
                          &GUIStyle_CalcSizeWithConstraints);
     RegisterInternalCall("QuellinEngine.GUIStyle::Internal_CalcMinMaxWidth", &GUIStyle_CalcMinMaxWidth);
     RegisterInternalCall("QuellinEngine.GUIStyle::SetDefaultFont", &GUIStyle_SetDefaultFont);
+    RegisterInternalCall("QuellinEngine.GUIStyle::GetFontInternal", &GUIStyle_GetFontInternal);
+    RegisterInternalCall("QuellinEngine.GUIStyle::Internal_GetCursorFlashOffset", &GUIStyle_GetCursorFlashOffset);
+    RegisterInternalCall("QuellinEngine.GUIStyle::INTERNAL_CALL_Internal_DrawCursor", &GUIStyle_DrawCursor);
+    RegisterInternalCall("QuellinEngine.GUIStyle::Internal_DrawWithTextSelection", &GUIStyle_DrawWithTextSelection);
+    RegisterInternalCall("QuellinEngine.GUIStyle::INTERNAL_CALL_Internal_GetCursorPixelPosition",
+                         &GUIStyle_GetCursorPixelPosition);
+    RegisterInternalCall("QuellinEngine.GUIStyle::INTERNAL_CALL_Internal_GetCursorStringIndex",
+                         &GUIStyle_GetCursorStringIndex);
+    RegisterInternalCall("QuellinEngine.GUIStyle::Internal_GetNumCharactersThatFitWithinWidth",
+                         &GUIStyle_GetNumCharactersThatFitWithinWidth);
+    RegisterInternalCall("QuellinEngine.GUIUtility::get_systemCopyBuffer", &GUIUtility_get_systemCopyBuffer);
+    RegisterInternalCall("QuellinEngine.GUIUtility::set_systemCopyBuffer", &GUIUtility_set_systemCopyBuffer);
     RegisterInternalCall("QuellinEngine.GUIStyleState::SetBackgroundInternal", &GUIStyleState_SetBackground);
     RegisterInternalCall("QuellinEngine.GUISettings::Internal_GetCursorFlashSpeed", &GUISettings_GetCursorFlashSpeed);
 }

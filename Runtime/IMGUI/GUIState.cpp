@@ -302,3 +302,22 @@ void SetLastInputTime(int32_t displayIndex, float time)
 {
     s_LastInputTime[static_cast<size_t>(ClampDisplay(displayIndex))] = time;
 }
+
+namespace
+{
+std::string& CopyBuffer()
+{
+    static std::string buffer;
+    return buffer;
+}
+} // namespace
+
+const std::string& GetSystemCopyBuffer()
+{
+    return CopyBuffer();
+}
+
+void SetSystemCopyBuffer(const std::string& text)
+{
+    CopyBuffer() = text;
+}

@@ -137,3 +137,8 @@ void PopGUIState();
 // The time of the display's last press, release or key-down, for a text cursor's blink.
 float GetCursorFlashValue(int32_t displayIndex);
 void SetLastInputTime(int32_t displayIndex, float time);
+
+// The system copy buffer that text fields copy into and paste from (UTF-8); this platform gives
+// applications no shared one, so it lives as long as the process.
+const std::string& GetSystemCopyBuffer();
+void SetSystemCopyBuffer(const std::string& text);

@@ -16,6 +16,7 @@
 // "m_StretchHeight" (aligned). The clip offset is not stored.
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Math/Rect.h"
@@ -73,6 +74,35 @@ public:
     // nothing for a rectangle vertically outside the visible part of the clip.
     void Draw(GUIState& state, const Rectf& rect, const GUIContent& content, bool isHover, bool isActive, bool on,
               bool hasKeyboardFocus) const;
+    // A text field's repaint: the background, then with keyboard focus an input-method
+    // composition underline (drawSelectionAsComposition, over [firstIndex, lastIndex), after which
+    // the cursor sits at lastIndex) and the cursor (firstIndex = lastIndex) or the selection
+    // between them, then the content. The rectangle's sides are rounded each on its own.
+    void DrawWithTextSelection(GUIState& state, const Rectf& rect, const GUIContent& content, bool isHover,
+                               bool isActive, bool on, bool hasKeyboardFocus, bool drawSelectionAsComposition,
+                               int32_t firstIndex, int32_t lastIndex, const ColorRGBAf& cursorColor,
+                               const ColorRGBAf& selectionColor) const;
+    // A 1-unit wide, line-high cursor before character `index`, clip unchanged; nothing while the
+    // GUI is disabled.
+    void DrawCursor(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t index,
+                    const ColorRGBAf& cursorColor) const;
+    // Where the cursor before character `index` sits (top of its line), content and clip offsets
+    // included; (0, 0) without text layout.
+    Vector2f GetCursorPixelPosition(const Rectf& rect, const GUIContent& content, int32_t index,
+                                    float pixelsPerPoint = 1.0f) const;
+    // The character index nearest `point`; 0 without text layout.
+    int32_t GetCursorStringIndex(const Rectf& rect, const GUIContent& content, const Vector2f& point,
+                                 float pixelsPerPoint = 1.0f) const;
+    // The rectangles of a cursor (first = last) or a selection in the already rounded `rect`: one
+    // on a single line; over several lines the first line's rest, the lines between (left out
+    // when there are none) and the last line's start (left out when the selection ends at a line
+    // start).
+    void GetSelectionRects(const Rectf& rect, const GUIContent& content, int32_t firstIndex, int32_t lastIndex,
+                           std::vector<Rectf>& out, float pixelsPerPoint = 1.0f) const;
+    // The composition underline's pieces, one per line the range covers, max(3% of a line, 1)
+    // thick near each line's foot.
+    void GetCompositionUnderlineRects(const Rectf& rect, const GUIContent& content, int32_t firstIndex,
+                                      int32_t lastIndex, std::vector<Rectf>& out, float pixelsPerPoint = 1.0f) const;
     // The state the flags choose (off styles 0-3, on styles 4-7; states without a background
     // fall back to normal).
     int GetStateIndex(const GUIState& state, bool isHover, bool isActive, bool on, bool hasKeyboardFocus) const;

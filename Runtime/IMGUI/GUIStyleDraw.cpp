@@ -18,7 +18,9 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextMeshGenerator.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 using TextRendering::Font;
 using TextRendering::TextMeshGenerator;
@@ -240,6 +242,105 @@ TextMeshGenerator* GUIStyle::GetGenerator(const Rectf& rect, const GUIContent& c
                                   pixelsPerPoint, m_FontStyle);
 }
 
+namespace
+{
+// The nine-sliced background of the chosen state, clipped to the visible rectangle.
+void DrawBackground(const GUIStyle& style, GUIState& state, const Rectf& rect, const GUIStyleState& chosen)
+{
+    SetGUIClipRect(state.m_Clip.m_VisibleRect);
+    if (Texture* background = Resolve<Texture>(chosen.m_Background.GetInstanceID()))
+    {
+        ColorRGBAf color = Multiply(state.m_Color, state.m_BackgroundColor);
+        color.a *= state.IsEnabled() ? 1.0f : 0.5f;
+        const RectOffset& o = style.GetOffset(GUIStyle::kOverflow);
+        DrawTexture(Rectf(rect.x - o.m_Left, rect.y - o.m_Top, rect.width + o.m_Left + o.m_Right,
+                          rect.height + o.m_Top + o.m_Bottom),
+                    *background, style.GetOffset(GUIStyle::kBorder), color);
+    }
+}
+
+// Text and image laid out in the content rectangle, clipped to it when they do not fit there
+// and the style clips.
+void DrawContent(const GUIStyle& style, GUIState& state, const Rectf& rect, const GUIContent& content,
+                 const GUIStyleState& chosen)
+{
+    const Rectf& visible = state.m_Clip.m_VisibleRect;
+    const float disabled = state.IsEnabled() ? 1.0f : 0.5f;
+    ColorRGBAf tint = Multiply(state.m_Color, state.m_ContentColor);
+    ColorRGBAf textColor = Multiply(chosen.m_TextColor, tint);
+    tint.a *= disabled;
+    textColor.a *= disabled;
+    TextMeshGenerator* generator = style.GetGenerator(rect, content, textColor, state.m_PixelsPerPoint);
+    float tw = 0.0f, th = 0.0f, iw = 0.0f, ih = 0.0f;
+    if (generator != nullptr)
+    {
+        tw = generator->GetBounds().width;
+        th = generator->GetBounds().height;
+    }
+    Texture* image = style.m_ImagePosition != 3 ? Resolve<Texture>(content.m_Image) : nullptr;
+    if (image != nullptr)
+    {
+        iw = static_cast<float>(image->GetDataWidth());
+        ih = static_cast<float>(image->GetDataHeight());
+    }
+    const Rectf contentRect = ContentRect(rect, style.GetOffset(GUIStyle::kPadding));
+    const ContentLayout layout =
+        LayOut(style.m_ImagePosition, iw, ih, tw, th, contentRect, style.m_Alignment, style.m_ContentOffset);
+
+    bool narrowed = false;
+    Rectf clipRect = visible;
+    if (style.m_Clipping == 1 && (layout.total.x > contentRect.width || layout.total.y > contentRect.height))
+    {
+        clipRect = Intersect(Rectf(contentRect.x + style.m_ContentOffset.x + style.m_ClipOffset.x,
+                                   contentRect.y + style.m_ContentOffset.y + style.m_ClipOffset.y, contentRect.width,
+                                   contentRect.height),
+                             visible);
+        if (clipRect.width <= 0.0f || clipRect.height <= 0.0f)
+            return;
+        narrowed = true;
+    }
+    SetGUIClipRect(clipRect);
+    if (generator != nullptr && layout.textRect.width != 0.0f)
+        if (Font* font = style.GetFont())
+            DrawText(*generator, layout.textRect, *font);
+    if (image != nullptr && layout.imageRect.width != 0.0f)
+        DrawTexture(layout.imageRect, *image, RectOffset(), tint);
+    if (narrowed)
+        SetGUIClipRect(visible);
+}
+
+// Cursors, selections and underlines: while the style clips, the content rectangle (moved by
+// the content and clip offsets) within the visible one, else the visible one. False when nothing
+// of it is visible.
+bool SetTextMarkClip(const GUIStyle& style, GUIState& state, const Rectf& rect)
+{
+    const Rectf& visible = state.m_Clip.m_VisibleRect;
+    if (style.m_Clipping != 1)
+    {
+        SetGUIClipRect(visible);
+        return true;
+    }
+    const Rectf contentRect = ContentRect(rect, style.GetOffset(GUIStyle::kPadding));
+    const Rectf clip = Intersect(Rectf(contentRect.x + style.m_ContentOffset.x + style.m_ClipOffset.x,
+                                       contentRect.y + style.m_ContentOffset.y + style.m_ClipOffset.y,
+                                       contentRect.width, contentRect.height),
+                                 visible);
+    if (clip.width <= 0.0f || clip.height <= 0.0f)
+        return false;
+    SetGUIClipRect(clip);
+    return true;
+}
+
+void DrawFilledRects(const std::vector<Rectf>& rects, const ColorRGBAf& color)
+{
+    Texture2D* white = IsGfxDevice() ? builtintex::GetWhiteTexture() : nullptr;
+    if (white == nullptr)
+        return;
+    for (const Rectf& r : rects)
+        DrawTexture(r, *white, RectOffset(), color);
+}
+} // namespace
+
 void GUIStyle::Draw(GUIState& state, const Rectf& rectIn, const GUIContent& content, bool isHover, bool isActive,
                     bool on, bool hasKeyboardFocus) const
 {
@@ -254,63 +355,141 @@ void GUIStyle::Draw(GUIState& state, const Rectf& rectIn, const GUIContent& cont
         return;
     if (!state.m_Shared->m_MouseCanReact)
         isHover = false;
-
     const GUIStyleState& chosen = m_States[GetStateIndex(state, isHover, isActive, on, hasKeyboardFocus)];
-    const float disabled = state.IsEnabled() ? 1.0f : 0.5f;
+    DrawBackground(*this, state, rect, chosen);
+    DrawContent(*this, state, rect, content, chosen);
+}
 
-    // Background.
-    SetGUIClipRect(visible);
-    if (Texture* background = Resolve<Texture>(chosen.m_Background.GetInstanceID()))
-    {
-        ColorRGBAf color = Multiply(state.m_Color, state.m_BackgroundColor);
-        color.a *= disabled;
-        const RectOffset& o = m_Offsets[kOverflow];
-        DrawTexture(Rectf(rect.x - o.m_Left, rect.y - o.m_Top, rect.width + o.m_Left + o.m_Right,
-                          rect.height + o.m_Top + o.m_Bottom),
-                    *background, m_Offsets[kBorder], color);
-    }
+Vector2f GUIStyle::GetCursorPixelPosition(const Rectf& rect, const GUIContent& content, int32_t index,
+                                          float pixelsPerPoint) const
+{
+    TextRendering::ITextRendering* module = GetTextRenderingInterface();
+    TextMeshGenerator* generator = GetGenerator(rect, content, ColorRGBAf(1, 1, 1, 1), pixelsPerPoint);
+    if (module == nullptr || generator == nullptr)
+        return Vector2f(0.0f, 0.0f);
+    const Rectf r = ContentRect(rect, m_Offsets[kPadding]);
+    const float box[4] = {r.x, r.y, r.width, r.height};
+    float pen[2] = {0.0f, 0.0f};
+    module->GetCursorPosition(*generator, box, index, pen);
+    return Vector2f(pen[0] + m_ContentOffset.x + m_ClipOffset.x, pen[1] + m_ContentOffset.y + m_ClipOffset.y);
+}
 
-    // Content.
-    ColorRGBAf tint = Multiply(state.m_Color, state.m_ContentColor);
-    ColorRGBAf textColor = Multiply(chosen.m_TextColor, tint);
-    tint.a *= disabled;
-    textColor.a *= disabled;
-    TextMeshGenerator* generator = GetGenerator(rect, content, textColor, state.m_PixelsPerPoint);
-    float tw = 0.0f, th = 0.0f, iw = 0.0f, ih = 0.0f;
-    if (generator != nullptr)
-    {
-        tw = generator->GetBounds().width;
-        th = generator->GetBounds().height;
-    }
-    Texture* image = m_ImagePosition != 3 ? Resolve<Texture>(content.m_Image) : nullptr;
-    if (image != nullptr)
-    {
-        iw = static_cast<float>(image->GetDataWidth());
-        ih = static_cast<float>(image->GetDataHeight());
-    }
+int32_t GUIStyle::GetCursorStringIndex(const Rectf& rect, const GUIContent& content, const Vector2f& point,
+                                       float pixelsPerPoint) const
+{
+    TextRendering::ITextRendering* module = GetTextRenderingInterface();
+    TextMeshGenerator* generator = GetGenerator(rect, content, ColorRGBAf(1, 1, 1, 1), pixelsPerPoint);
+    if (module == nullptr || generator == nullptr)
+        return 0;
+    const Rectf r = ContentRect(rect, m_Offsets[kPadding]);
+    const float box[4] = {r.x, r.y, r.width, r.height};
+    const float at[2] = {point.x - m_ContentOffset.x - m_ClipOffset.x, point.y - m_ContentOffset.y - m_ClipOffset.y};
+    return module->GetCursorIndexAtPosition(*generator, box, at);
+}
+
+void GUIStyle::GetSelectionRects(const Rectf& rect, const GUIContent& content, int32_t firstIndex, int32_t lastIndex,
+                                 std::vector<Rectf>& out, float pixelsPerPoint) const
+{
+    out.clear();
+    const float h = GetLineHeight();
     const Rectf contentRect = ContentRect(rect, m_Offsets[kPadding]);
-    const ContentLayout layout = LayOut(m_ImagePosition, iw, ih, tw, th, contentRect, m_Alignment, m_ContentOffset);
-
-    bool narrowed = false;
-    Rectf clipRect = visible;
-    if (m_Clipping == 1 && (layout.total.x > contentRect.width || layout.total.y > contentRect.height))
+    // Lines start where the text is drawn: the content rectangle moved by the content offset.
+    const float left = contentRect.x + m_ContentOffset.x;
+    const float right = left + contentRect.width;
+    auto at = [&](int32_t index) {
+        const Vector2f p = GetCursorPixelPosition(rect, content, index, pixelsPerPoint);
+        return Vector2f(p.x - m_ClipOffset.x, p.y - m_ClipOffset.y);
+    };
+    if (firstIndex == lastIndex)
     {
-        clipRect =
-            Intersect(Rectf(contentRect.x + m_ContentOffset.x + m_ClipOffset.x,
-                            contentRect.y + m_ContentOffset.y + m_ClipOffset.y, contentRect.width, contentRect.height),
-                      visible);
-        if (clipRect.width <= 0.0f || clipRect.height <= 0.0f)
-            return;
-        narrowed = true;
+        Vector2f p = at(firstIndex);
+        // A cursor after the last character at or past the right edge stays inside.
+        if (firstIndex >= static_cast<int32_t>(content.m_Text.size()) && p.x >= rect.x + rect.width)
+            p.x -= 1.0f;
+        out.push_back(Rectf(p.x, p.y, 1.0f, h));
+        return;
     }
-    SetGUIClipRect(clipRect);
-    if (generator != nullptr && layout.textRect.width != 0.0f)
-        if (Font* font = GetFont())
-            DrawText(*generator, layout.textRect, *font);
-    if (image != nullptr && layout.imageRect.width != 0.0f)
-        DrawTexture(layout.imageRect, *image, RectOffset(), tint);
-    if (narrowed)
-        SetGUIClipRect(visible);
+    const Vector2f p = at(std::min(firstIndex, lastIndex));
+    const Vector2f q = at(std::max(firstIndex, lastIndex));
+    if (p.y == q.y)
+    {
+        out.push_back(Rectf(p.x, p.y, q.x - p.x + 1.0f, h));
+        return;
+    }
+    out.push_back(Rectf(p.x, p.y, right - p.x, h));
+    if (q.y - p.y - h > 0.0f)
+        out.push_back(Rectf(left, p.y + h, contentRect.width, q.y - p.y - h));
+    if (q.x != left)
+        out.push_back(Rectf(left, q.y, q.x - left + 1.0f, h));
+}
+
+void GUIStyle::GetCompositionUnderlineRects(const Rectf& rect, const GUIContent& content, int32_t firstIndex,
+                                            int32_t lastIndex, std::vector<Rectf>& out, float pixelsPerPoint) const
+{
+    out.clear();
+    const float h = GetLineHeight();
+    const float thickness = std::max(h * 0.03f, 1.0f);
+    const float drop = h * 0.95f - thickness;
+    const Rectf contentRect = ContentRect(rect, m_Offsets[kPadding]);
+    const float left = contentRect.x + m_ContentOffset.x;
+    const float right = left + contentRect.width;
+    auto at = [&](int32_t index) {
+        const Vector2f p = GetCursorPixelPosition(rect, content, index, pixelsPerPoint);
+        return Vector2f(p.x - m_ClipOffset.x, p.y - m_ClipOffset.y);
+    };
+    const Vector2f p = at(std::min(firstIndex, lastIndex));
+    const Vector2f q = at(std::max(firstIndex, lastIndex));
+    float x = p.x, y = p.y;
+    // One piece per line; a line step of at least one unit so that a zero line height ends.
+    const float step = std::max(std::ceil(h), 1.0f);
+    while (y < q.y - 0.01f)
+    {
+        out.push_back(Rectf(x, y + drop, right + 1.0f - x, thickness));
+        y += step;
+        x = left;
+    }
+    out.push_back(Rectf(x, y + drop, q.x + 1.0f - x, thickness));
+}
+
+void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rectIn, const GUIContent& content, bool isHover,
+                                     bool isActive, bool on, bool hasKeyboardFocus, bool drawSelectionAsComposition,
+                                     int32_t firstIndex, int32_t lastIndex, const ColorRGBAf& cursorColor,
+                                     const ColorRGBAf& selectionColor) const
+{
+    if (state.GetEvent().type != InputEvent::kRepaint)
+        return;
+    const Rectf rect(Round(rectIn.x), Round(rectIn.y), Round(m_FixedWidth != 0.0f ? m_FixedWidth : rectIn.width),
+                     Round(m_FixedHeight != 0.0f ? m_FixedHeight : rectIn.height));
+    if (!state.m_Shared->m_MouseCanReact)
+        isHover = false;
+    const GUIStyleState& chosen = m_States[GetStateIndex(state, isHover, isActive, on, hasKeyboardFocus)];
+    DrawBackground(*this, state, rect, chosen);
+    if (hasKeyboardFocus && state.IsEnabled())
+    {
+        std::vector<Rectf> rects;
+        if (drawSelectionAsComposition)
+        {
+            GetCompositionUnderlineRects(rect, content, firstIndex, lastIndex, rects, state.m_PixelsPerPoint);
+            if (SetTextMarkClip(*this, state, rect))
+                DrawFilledRects(rects, Multiply(Multiply(chosen.m_TextColor, state.m_Color), state.m_ContentColor));
+            firstIndex = lastIndex;
+        }
+        GetSelectionRects(rect, content, firstIndex, lastIndex, rects, state.m_PixelsPerPoint);
+        if (SetTextMarkClip(*this, state, rect))
+            DrawFilledRects(rects, Multiply(firstIndex == lastIndex ? cursorColor : selectionColor, state.m_Color));
+        SetGUIClipRect(state.m_Clip.m_VisibleRect);
+    }
+    DrawContent(*this, state, rect, content, chosen);
+}
+
+void GUIStyle::DrawCursor(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t index,
+                          const ColorRGBAf& cursorColor) const
+{
+    if (state.GetEvent().type != InputEvent::kRepaint || !state.IsEnabled())
+        return;
+    std::vector<Rectf> rects;
+    GetSelectionRects(rect, content, index, index, rects, state.m_PixelsPerPoint);
+    DrawFilledRects(rects, Multiply(cursorColor, state.m_Color));
 }
 
 float GUIStyle::GetLineHeight() const

@@ -371,6 +371,13 @@ void Input_set_imeCompositionMode(int32_t mode)
         input->SetIMECompositionMode(mode);
 }
 
+// A text field has the keyboard this pass (the GUI's text fields set it; the frame clears it).
+void GUIUtility_set_textFieldInput(bool value)
+{
+    if (InputManager* input = GetInputManager())
+        input->SetTextFieldInput(value);
+}
+
 ScriptingStringPtr Input_get_compositionString()
 {
     const InputManager* input = GetInputManager();
@@ -482,6 +489,7 @@ void RegisterInputInternalCalls()
     RegisterInternalCall("QuellinEngine.Input::get_imeCompositionMode", &Input_get_imeCompositionMode);
     RegisterInternalCall("QuellinEngine.Input::set_imeCompositionMode", &Input_set_imeCompositionMode);
     RegisterInternalCall("QuellinEngine.Input::get_compositionString", &Input_get_compositionString);
+    RegisterInternalCall("QuellinEngine.GUIUtility::set_textFieldInput", &GUIUtility_set_textFieldInput);
     RegisterInternalCall("QuellinEngine.Input::INTERNAL_get_compositionCursorPos",
                          &Input_INTERNAL_get_compositionCursorPos);
     RegisterInternalCall("QuellinEngine.Input::INTERNAL_set_compositionCursorPos",

@@ -20,6 +20,7 @@
 #include "ScriptAPI/Texture.h"
 #include "ScriptUI/IMGUI/GUIContent.h"
 #include "ScriptUI/IMGUI/GUISkin.h"
+#include "ScriptUI/IMGUI/TextEditor.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/DateTime.h"
@@ -82,6 +83,8 @@ public:
         int32_t scrollControlID = 0;
         int32_t scrollTroughSide = 0;
         float scrollStepSize = 10.0f;
+        // The text field that owns the on-screen keyboard; -1 for none.
+        int32_t hotTextField = -1;
         // The open scroll views, innermost last.
         Ref<System::Collections::Generic::List<Ref<ScrollViewState>>> scrollViewStates;
     };
@@ -240,6 +243,47 @@ public:
     // Keyboard focus to the window (refused while another window is modal).
     static void FocusWindow(int32_t windowID);
     static void UnfocusWindow();
+
+    // Text fields (GUITextFields.cpp). A single-line field, a multi-line area and a password
+    // field showing `maskChar` for every character; each returns the text after this event. A
+    // `maxLength` of -1 is no limit; longer texts are cut. On a device with an on-screen keyboard
+    // a tap opens the keyboard, whose text the field shows; elsewhere the field edits in place.
+    static Ref<System::String> TextField(Rect position, Ref<System::String> text);
+    static Ref<System::String> TextField(Rect position, Ref<System::String> text, int32_t maxLength);
+    static Ref<System::String> TextField(Rect position, Ref<System::String> text, Ref<GUIStyle> style);
+    static Ref<System::String> TextField(Rect position, Ref<System::String> text, int32_t maxLength,
+                                         Ref<GUIStyle> style);
+    static Ref<System::String> TextArea(Rect position, Ref<System::String> text);
+    static Ref<System::String> TextArea(Rect position, Ref<System::String> text, int32_t maxLength);
+    static Ref<System::String> TextArea(Rect position, Ref<System::String> text, Ref<GUIStyle> style);
+    static Ref<System::String> TextArea(Rect position, Ref<System::String> text, int32_t maxLength,
+                                        Ref<GUIStyle> style);
+    static Ref<System::String> PasswordField(Rect position, Ref<System::String> password, char16_t maskChar);
+    static Ref<System::String> PasswordField(Rect position, Ref<System::String> password, char16_t maskChar,
+                                             int32_t maxLength);
+    static Ref<System::String> PasswordField(Rect position, Ref<System::String> password, char16_t maskChar,
+                                             Ref<GUIStyle> style);
+    static Ref<System::String> PasswordField(Rect position, Ref<System::String> password, char16_t maskChar,
+                                             int32_t maxLength, Ref<GUIStyle> style);
+    // In repaint and mouse-down events the mask repeated for each character, else the password.
+    static Ref<System::String> PasswordFieldGetStrToShow(Ref<System::String> password, char16_t maskChar);
+    // The field of control `id`: edits `content`'s text (cut to maxLength) with the control's
+    // text editor. With `secureText` the field is a password field: the keyboard opens secure,
+    // repaints show the mask and copying is refused.
+    static void DoTextField(Rect position, int32_t id, Ref<GUIContent> content, bool multiline, int32_t maxLength,
+                            Ref<GUIStyle> style, Ref<System::String> secureText = nullptr, char16_t maskChar = 0);
+    // The first steps of DoTextField: the text cut, the control's editor found and given the
+    // text (backed up), rectangle, style, line mode and ID, its focus brought up to date.
+    static Ref<TextEditor> BeginTextField(Rect position, int32_t id, Ref<GUIContent> content, bool multiline,
+                                          int32_t maxLength, Ref<GUIStyle> style, Ref<System::String> secureText);
+    // The two ways a field handles an event: through the on-screen keyboard, or in place.
+    static void HandleTextFieldEventForTouchscreen(Rect position, int32_t id, Ref<GUIContent> content, bool multiline,
+                                                   int32_t maxLength, Ref<GUIStyle> style,
+                                                   Ref<System::String> secureText, char16_t maskChar,
+                                                   Ref<TextEditor> editor);
+    static void HandleTextFieldEventForDesktop(Rect position, int32_t id, Ref<GUIContent> content, bool multiline,
+                                               int32_t maxLength, Ref<GUIStyle> style, Ref<TextEditor> editor,
+                                               Ref<System::String> secureText = nullptr, char16_t maskChar = 0);
 
     static void SetNextControlName(Ref<System::String> name);
     static Ref<System::String> GetNameOfFocusedControl();

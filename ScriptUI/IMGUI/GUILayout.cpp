@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ScriptAPI/Input.h"
 #include "ScriptUI/IMGUI/Event.h"
 #include "ScriptUI/IMGUI/GUI.h"
 #include "ScriptUI/IMGUI/GUISkin.h"
@@ -95,6 +96,49 @@ bool GUILayout::Button(Ref<System::String> text, Ref<GUIStyle> style, LayoutOpti
 bool GUILayout::DoButton(Ref<GUIContent> content, Ref<GUIStyle> style, LayoutOptions options)
 {
     return GUI::Button(GUILayoutUtility::GetRect(content, style, options), content, style);
+}
+
+Ref<System::String> GUILayout::TextField(Ref<System::String> text, LayoutOptions options)
+{
+    return DoTextField(text, -1, false, GUI::get_skin()->get_textField(), options);
+}
+
+Ref<System::String> GUILayout::TextField(Ref<System::String> text, Ref<GUIStyle> style, LayoutOptions options)
+{
+    return DoTextField(text, -1, false, style, options);
+}
+
+Ref<System::String> GUILayout::TextArea(Ref<System::String> text, LayoutOptions options)
+{
+    return DoTextField(text, -1, true, GUI::get_skin()->get_textArea(), options);
+}
+
+Ref<System::String> GUILayout::TextArea(Ref<System::String> text, Ref<GUIStyle> style, LayoutOptions options)
+{
+    return DoTextField(text, -1, true, style, options);
+}
+
+Ref<System::String> GUILayout::PasswordField(Ref<System::String> password, char16_t maskChar, LayoutOptions options)
+{
+    if (password.object() == nullptr)
+        password = System::String::Empty();
+    return DoTextField(password, -1, false, GUI::get_skin()->get_textField(), options, password, maskChar);
+}
+
+Ref<System::String> GUILayout::DoTextField(Ref<System::String> text, int32_t maxLength, bool multiline,
+                                           Ref<GUIStyle> style, LayoutOptions options, Ref<System::String> secureText,
+                                           char16_t maskChar)
+{
+    const int32_t id = GUIUtility::GetControlID(FocusType::Keyboard);
+    const bool focused = GUIUtility::get_keyboardControl() == id;
+    // A focused field makes room for what the input method is composing; it edits the text alone.
+    Ref<GUIContent> content =
+        GUIContent::Temp(focused ? System::String::Concat(text, Input::get_compositionString()) : text);
+    const Rect rect = GUILayoutUtility::GetRect(content, style, options);
+    if (focused)
+        content = GUIContent::Temp(text);
+    GUI::DoTextField(rect, id, content, multiline, maxLength, style, secureText, maskChar);
+    return content->get_text();
 }
 
 bool GUILayout::Toggle(bool value, Ref<System::String> text, LayoutOptions options)

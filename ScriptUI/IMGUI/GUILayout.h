@@ -66,6 +66,19 @@ public:
     static bool Button(Ref<System::String> text, LayoutOptions options = nullptr);
     static bool Button(Ref<System::String> text, Ref<GUIStyle> style, LayoutOptions options = nullptr);
     static bool DoButton(Ref<GUIContent> content, Ref<GUIStyle> style, LayoutOptions options);
+    // Text fields measured with their text (and, while focused, the input method's composition)
+    // and edited by the GUI's fields; each returns the text after this event.
+    static Ref<System::String> TextField(Ref<System::String> text, LayoutOptions options = nullptr);
+    static Ref<System::String> TextField(Ref<System::String> text, Ref<GUIStyle> style,
+                                         LayoutOptions options = nullptr);
+    static Ref<System::String> TextArea(Ref<System::String> text, LayoutOptions options = nullptr);
+    static Ref<System::String> TextArea(Ref<System::String> text, Ref<GUIStyle> style, LayoutOptions options = nullptr);
+    static Ref<System::String> PasswordField(Ref<System::String> password, char16_t maskChar,
+                                             LayoutOptions options = nullptr);
+    // A maxLength of -1 is no limit.
+    static Ref<System::String> DoTextField(Ref<System::String> text, int32_t maxLength, bool multiline,
+                                           Ref<GUIStyle> style, LayoutOptions options,
+                                           Ref<System::String> secureText = nullptr, char16_t maskChar = 0);
     static bool Toggle(bool value, Ref<System::String> text, LayoutOptions options = nullptr);
     static bool DoToggle(bool value, Ref<GUIContent> content, Ref<GUIStyle> style, LayoutOptions options);
     static int32_t Toolbar(int32_t selected, Ref<scriptrt::Array<Ref<System::String>>> texts,

@@ -1,10 +1,15 @@
 #include "ScriptUI/IMGUI/GUIStyle.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "ScriptAPI/BaseFinalizer.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Font.h"
+#include "ScriptAPI/Time.h"
+#include "ScriptUI/IMGUI/Event.h"
+#include "ScriptUI/IMGUI/GUISettings.h"
+#include "ScriptUI/IMGUI/GUIUtility.h"
 #include "ScriptUI/IMGUI/GUIContent.h"
 #include "ScriptUI/IMGUI/GUISkin.h"
 #include "scriptrt/Exception.h"
@@ -33,6 +38,122 @@ Vector2 GUIStyle::CalcSize(Ref<GUIContent> content)
                  void(void*, GUIContent*, Vector2*))
     (nativeStyle, content.get(), &size);
     return size;
+}
+
+float GUIStyle::CalcHeight(Ref<GUIContent> content, float width)
+{
+    if (nativeStyle == nullptr)
+        scriptrt::Throw(System::NullReferenceException::New("GetRef"_s));
+    return SCRIPT_ICALL("QuellinEngine.GUIStyle::Internal_CalcHeight(System.IntPtr,QuellinEngine.GUIContent,"
+                        "System.Single)",
+                        float(void*, GUIContent*, float))(nativeStyle, content.get(), width);
+}
+
+namespace
+{
+// What the text-selection draw reads, in the engine's order (88 bytes, zeroed before filling).
+struct Internal_DrawWithTextSelectionArguments
+{
+    void* target;
+    Rect position;
+    int32_t firstPos;
+    int32_t lastPos;
+    Color cursorColor;
+    Color selectionColor;
+    int32_t isHover;
+    int32_t isActive;
+    int32_t on;
+    int32_t hasKeyboardFocus;
+    int32_t drawSelectionAsComposition;
+};
+static_assert(sizeof(Internal_DrawWithTextSelectionArguments) == 88, "the engine's record");
+
+Ref<GUISettings> CurrentSettings()
+{
+    Ref<GUISkin> skin = GUISkin::get_current();
+    return skin.object() != nullptr ? skin->get_settings() : Ref<GUISettings>();
+}
+} // namespace
+
+float GUIStyle::Internal_GetCursorFlashOffset()
+{
+    return SCRIPT_ICALL("QuellinEngine.GUIStyle::Internal_GetCursorFlashOffset()", float())();
+}
+
+Color GUIStyle::CursorColorNow()
+{
+    Ref<GUISettings> settings = CurrentSettings();
+    if (settings.object() == nullptr)
+        return Color(1, 1, 1, 1);
+    const float speed = settings->get_cursorFlashSpeed();
+    if (speed == 0.0f)
+        return settings->get_cursorColor();
+    const float phase = std::fmod(Time::get_realtimeSinceStartup() - Internal_GetCursorFlashOffset(), speed) / speed;
+    return phase < 0.5f ? settings->get_cursorColor() : Color(0, 0, 0, 0);
+}
+
+void GUIStyle::DrawWithTextSelection(Rect position, Ref<GUIContent> content, int32_t controlID,
+                                     int32_t firstSelectedCharacter, int32_t lastSelectedCharacter,
+                                     bool drawSelectionAsComposition)
+{
+    if (nativeStyle == nullptr)
+        scriptrt::Throw(System::NullReferenceException::New("GetRef"_s));
+    Internal_DrawWithTextSelectionArguments arguments;
+    std::memset(&arguments, 0, sizeof(arguments));
+    arguments.target = nativeStyle;
+    arguments.position = position;
+    arguments.firstPos = firstSelectedCharacter;
+    arguments.lastPos = lastSelectedCharacter;
+    arguments.cursorColor = CursorColorNow();
+    Ref<GUISettings> settings = CurrentSettings();
+    arguments.selectionColor = settings.object() != nullptr ? settings->get_selectionColor() : Color(0.5f, 0.5f, 1, 1);
+    Ref<Event> e = Event::get_current();
+    arguments.isHover = e.object() != nullptr && position.Contains(e->get_mousePosition()) ? 1 : 0;
+    arguments.isActive = controlID == GUIUtility::get_hotControl() ? 1 : 0;
+    arguments.on = 0;
+    arguments.hasKeyboardFocus = controlID == GUIUtility::get_keyboardControl() ? 1 : 0;
+    arguments.drawSelectionAsComposition = drawSelectionAsComposition ? 1 : 0;
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::Internal_DrawWithTextSelection(QuellinEngine.GUIContent,"
+                 "QuellinEngine.Internal_DrawWithTextSelectionArguments&)",
+                 void(GUIContent*, Internal_DrawWithTextSelectionArguments*))
+    (content.get(), &arguments);
+}
+
+void GUIStyle::DrawCursor(Rect position, Ref<GUIContent> content, int32_t, int32_t character)
+{
+    Ref<Event> e = Event::get_current();
+    if (e.object() == nullptr || e->get_type() != EventType::Repaint)
+        return;
+    Color color = CursorColorNow();
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_CALL_Internal_DrawCursor(System.IntPtr,QuellinEngine.Rect&,"
+                 "QuellinEngine.GUIContent,System.Int32,QuellinEngine.Color&)",
+                 void(void*, Rect*, GUIContent*, int32_t, Color*))
+    (nativeStyle, &position, content.get(), character, &color);
+}
+
+Vector2 GUIStyle::GetCursorPixelPosition(Rect position, Ref<GUIContent> content, int32_t cursorStringIndex)
+{
+    Vector2 result;
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_CALL_Internal_GetCursorPixelPosition(System.IntPtr,"
+                 "QuellinEngine.Rect&,QuellinEngine.GUIContent,System.Int32,QuellinEngine.Vector2&)",
+                 void(void*, Rect*, GUIContent*, int32_t, Vector2*))
+    (nativeStyle, &position, content.get(), cursorStringIndex, &result);
+    return result;
+}
+
+int32_t GUIStyle::GetCursorStringIndex(Rect position, Ref<GUIContent> content, Vector2 cursorPixelPosition)
+{
+    return SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_CALL_Internal_GetCursorStringIndex(System.IntPtr,"
+                        "QuellinEngine.Rect&,QuellinEngine.GUIContent,QuellinEngine.Vector2&)",
+                        int32_t(void*, Rect*, GUIContent*, Vector2*))(nativeStyle, &position, content.get(),
+                                                                      &cursorPixelPosition);
+}
+
+int32_t GUIStyle::GetNumCharactersThatFitWithinWidth(Ref<System::String> text, float width)
+{
+    return SCRIPT_ICALL("QuellinEngine.GUIStyle::Internal_GetNumCharactersThatFitWithinWidth(System.IntPtr,"
+                        "System.String,System.Single)",
+                        int32_t(void*, System::String*, float))(nativeStyle, text.get(), width);
 }
 
 GUIStyle::Statics& GUIStyle::S()
@@ -299,6 +420,11 @@ void GUIStyle::set_fontSize(int32_t value)
     SCRIPT_ICALL("QuellinEngine.GUIStyle::set_fontSize(System.Int32)", void(GUIStyle*, int32_t))(this, value);
 }
 
+Ref<Font> GUIStyle::get_font()
+{
+    return Ref<Font>(SCRIPT_ICALL("QuellinEngine.GUIStyle::GetFontInternal()", Font * (GUIStyle*))(this));
+}
+
 bool GUIStyle::get_richText()
 {
     return SCRIPT_ICALL("QuellinEngine.GUIStyle::get_richText()", bool(GUIStyle*))(this);
@@ -348,6 +474,9 @@ SCRIPT_REFLECT(QuellinEngine::GUIStyle, "QuellinEngine", SCRIPT_PRIVATE_FIELD(na
                SCRIPT_PROPERTY(contentOffset), SCRIPT_PROPERTY(clipOffset), SCRIPT_PROPERTY(Internal_clipOffset),
                SCRIPT_PROPERTY(fixedWidth), SCRIPT_PROPERTY(fixedHeight), SCRIPT_PROPERTY(stretchWidth),
                SCRIPT_PROPERTY(stretchHeight), SCRIPT_PROPERTY(fontSize), SCRIPT_PROPERTY(richText),
-               SCRIPT_METHOD(ToString), SCRIPT_METHOD(INTERNAL_CALL_GetStyleStatePtr),
+               SCRIPT_PROPERTY(font), SCRIPT_METHOD(ToString), SCRIPT_METHOD(CalcHeight),
+               SCRIPT_METHOD(DrawWithTextSelection), SCRIPT_METHOD(DrawCursor), SCRIPT_METHOD(GetCursorPixelPosition),
+               SCRIPT_METHOD(GetCursorStringIndex), SCRIPT_METHOD(GetNumCharactersThatFitWithinWidth),
+               SCRIPT_METHOD(Internal_GetCursorFlashOffset), SCRIPT_METHOD(INTERNAL_CALL_GetStyleStatePtr),
                SCRIPT_METHOD(INTERNAL_CALL_GetRectOffsetPtr), SCRIPT_METHOD(AssignStyleState),
                SCRIPT_METHOD(AssignRectOffset), SCRIPT_FINALIZER());

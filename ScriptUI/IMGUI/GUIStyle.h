@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "ScriptUI/IMGUI/GUIStyleState.h"
+#include "ScriptAPI/Color.h"
 #include "ScriptAPI/Rect.h"
 #include "ScriptAPI/RectOffset.h"
 #include "ScriptAPI/Vector2.h"
@@ -113,6 +114,8 @@ public:
     void set_stretchHeight(bool value);
     int32_t get_fontSize();
     void set_fontSize(int32_t value);
+    // The style's own font (null when it has none and falls back to the default).
+    Ref<Font> get_font();
     bool get_richText();
     void set_richText(bool value);
 
@@ -123,6 +126,27 @@ public:
     void Draw(Rect position, Ref<GUIContent> content, int32_t controlID, bool on = false);
     // The size the content takes in this style, paddings included.
     Vector2 CalcSize(Ref<GUIContent> content);
+    // The content's height when `width` wide (word wrap within it), paddings included.
+    float CalcHeight(Ref<GUIContent> content, float width);
+
+    // A text field's repaint: the text with the cursor (first = last) or the selection between
+    // the two indices, or with an input-method composition underlined over them; the cursor in
+    // the skin's cursor colour while its blink shows it.
+    void DrawWithTextSelection(Rect position, Ref<GUIContent> content, int32_t controlID,
+                               int32_t firstSelectedCharacter, int32_t lastSelectedCharacter,
+                               bool drawSelectionAsComposition = false);
+    // An extra cursor before `character` (repaint only).
+    void DrawCursor(Rect position, Ref<GUIContent> content, int32_t controlID, int32_t character);
+    // Where the cursor before `cursorStringIndex` sits in `position` (top of its line).
+    Vector2 GetCursorPixelPosition(Rect position, Ref<GUIContent> content, int32_t cursorStringIndex);
+    // The character index nearest a point in `position`.
+    int32_t GetCursorStringIndex(Rect position, Ref<GUIContent> content, Vector2 cursorPixelPosition);
+    // How many of the text's characters fit in `width` less the horizontal padding.
+    int32_t GetNumCharactersThatFitWithinWidth(Ref<System::String> text, float width);
+    // The cursor's colour now: the skin's cursor colour in the first half of each blink cycle
+    // since the display's last input, transparent in the second.
+    static Color CursorColorNow();
+    static float Internal_GetCursorFlashOffset();
 
     static void INTERNAL_CALL_GetStyleStatePtr(Ref<GUIStyle> self, int32_t index, void*& result);
     static void INTERNAL_CALL_GetRectOffsetPtr(Ref<GUIStyle> self, int32_t index, void*& result);

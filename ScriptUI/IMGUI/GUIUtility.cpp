@@ -74,6 +74,21 @@ void GUIUtility::set_mouseUsed(bool value)
     SCRIPT_ICALL("QuellinEngine.GUIUtility::set_mouseUsed(System.Boolean)", void(bool))(value);
 }
 
+Ref<System::String> GUIUtility::get_systemCopyBuffer()
+{
+    return Ref<System::String>(SCRIPT_ICALL("QuellinEngine.GUIUtility::get_systemCopyBuffer()", System::String * ())());
+}
+
+void GUIUtility::set_systemCopyBuffer(Ref<System::String> value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIUtility::set_systemCopyBuffer(System.String)", void(System::String*))(value.get());
+}
+
+void GUIUtility::set_textFieldInput(bool value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIUtility::set_textFieldInput(System.Boolean)", void(bool))(value);
+}
+
 float GUIUtility::get_pixelsPerPoint()
 {
     return SCRIPT_ICALL("QuellinEngine.GUIUtility::Internal_GetPixelsPerPoint()", float())();
@@ -181,8 +196,8 @@ bool GUIUtility::EndGUIFromException(Ref<System::Object> exception)
 SCRIPT_REFLECT(QuellinEngine::GUIUtility, "QuellinEngine", SCRIPT_STATIC_FIELD(s_SkinMode),
                SCRIPT_STATIC_FIELD(s_OriginalID), SCRIPT_METHOD_SIG(GetControlID, int32_t(int32_t, int32_t)),
                SCRIPT_PROPERTY(hotControl), SCRIPT_PROPERTY(keyboardControl), SCRIPT_PROPERTY(mouseUsed),
-               SCRIPT_PROPERTY(pixelsPerPoint), SCRIPT_METHOD(GetDefaultSkin), SCRIPT_METHOD(GetStateObject),
-               SCRIPT_METHOD(Internal_GetDefaultSkin), SCRIPT_METHOD(Internal_GetGUIDepth),
-               SCRIPT_METHOD(Internal_ExitGUI), SCRIPT_METHOD(CheckOnGUI), SCRIPT_METHOD(RotateAroundPivot),
-               SCRIPT_METHOD(ScaleAroundPivot), SCRIPT_METHOD(BeginGUI), SCRIPT_METHOD(EndGUI),
-               SCRIPT_METHOD(EndGUIFromException));
+               SCRIPT_PROPERTY(pixelsPerPoint), SCRIPT_PROPERTY(systemCopyBuffer), SCRIPT_PROPERTY(textFieldInput),
+               SCRIPT_METHOD(GetDefaultSkin), SCRIPT_METHOD(GetStateObject), SCRIPT_METHOD(Internal_GetDefaultSkin),
+               SCRIPT_METHOD(Internal_GetGUIDepth), SCRIPT_METHOD(Internal_ExitGUI), SCRIPT_METHOD(CheckOnGUI),
+               SCRIPT_METHOD(RotateAroundPivot), SCRIPT_METHOD(ScaleAroundPivot), SCRIPT_METHOD(BeginGUI),
+               SCRIPT_METHOD(EndGUI), SCRIPT_METHOD(EndGUIFromException));

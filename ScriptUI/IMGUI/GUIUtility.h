@@ -11,6 +11,7 @@
 #include "ScriptAPI/Rect.h"
 #include "ScriptAPI/Vector2.h"
 #include "scriptrt/Object.h"
+#include "scriptrt/String.h"
 
 namespace System
 {
@@ -55,6 +56,11 @@ public:
     static bool get_mouseUsed();
     static void set_mouseUsed(bool value);
     static float get_pixelsPerPoint();
+    // The system copy buffer text fields copy into and paste from.
+    static Ref<System::String> get_systemCopyBuffer();
+    static void set_systemCopyBuffer(Ref<System::String> value);
+    // Set while a text field has the keyboard: the frame then leaves the key states alone.
+    static void set_textFieldInput(bool value);
     // The skin of the current skin mode; for mode 0 the skin made in code when the built-in
     // resources have none.
     static Ref<GUISkin> GetDefaultSkin();

@@ -116,6 +116,21 @@ bool IsWhiteSpaceChar(char16_t c)
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+bool IsLetterChar(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const int8_t k = int8_t(u_charType(UChar32(c)));
+    return k >= U_UPPERCASE_LETTER && k <= U_OTHER_LETTER;
+}
+
+bool IsDigitChar(char16_t c)
+{
+    if (c < 0x80)
+        return c >= '0' && c <= '9';
+    return u_charType(UChar32(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
 char32_t SimpleUpper(char32_t c)
 {
     if (c < 0x80)

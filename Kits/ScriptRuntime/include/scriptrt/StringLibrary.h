@@ -139,5 +139,8 @@ int32_t CollationHash(std::u16string_view text, bool ignoreCase);
 char32_t SimpleUpper(char32_t c);
 char32_t SimpleLower(char32_t c);
 bool IsWhiteSpaceChar(char16_t c);
+// Char.IsLetter and Char.IsDigit: Unicode letters (categories Lu to Lo) and decimal digits (Nd).
+bool IsLetterChar(char16_t c);
+bool IsDigitChar(char16_t c);
 
 } // namespace scriptrt
