@@ -81,6 +81,7 @@ ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode
     , collisionCountdown(0)
     , collisionBudget(0)
     , frameDeltaTime(1.0f)
+    , m_EmissionRecords(kMemParticles)
     , m_ManagerIndex(-1)
 {
     m_State = NewParticleObject<ParticleSystemRuntimeState>();
@@ -437,6 +438,7 @@ void ParticleSystem::ClearParticles()
     p.triggerEnterList.clear();
     p.triggerExitList.clear();
     p.triggerBits.ClearAll();
+    m_EmissionRecords.clear();
     m_State->cullTime = 0.0;
     m_State->stopTime = 0.0;
 }
