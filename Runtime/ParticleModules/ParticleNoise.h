@@ -29,6 +29,13 @@ const int32_t* GetNoisePermutationTable();
 template<int kDimensions>
 NoiseDerivatives PerlinNoiseDerivatives(const NoisePoint& point, float4 frequency);
 
+template<>
+NoiseDerivatives PerlinNoiseDerivatives<1>(const NoisePoint& point, float4 frequency);
+template<>
+NoiseDerivatives PerlinNoiseDerivatives<2>(const NoisePoint& point, float4 frequency);
+template<>
+NoiseDerivatives PerlinNoiseDerivatives<3>(const NoisePoint& point, float4 frequency);
+
 // The first octave at frequency, then octaves − 1 more, each at octaveScale times the frequency
 // and octaveMultiplier times the amplitude of the one before, divided by the sum of amplitudes.
 template<int kDimensions>
