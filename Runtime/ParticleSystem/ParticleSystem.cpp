@@ -413,7 +413,16 @@ void ParticleSystem::Play(bool allowPrewarm)
     state.needRestart = false;
     if (state.culled && state.proceduralCapable && !state.proceduralInvalid)
     {
+        // Still culled: the renderer gets the bounds the system can reach, so that the camera
+        // sees it again when they come into view.
         ComputeEmitterMatrices();
+        UpdateBounds();
+        if (ParticleSystemRenderer* renderer = GetRenderer())
+        {
+            Vector3f center, extents;
+            GetWorldBounds(center, extents);
+            SetParticleRendererBounds(*renderer, Matrix4x4f::identity, center, extents);
+        }
         Cull();
         return;
     }
@@ -425,7 +434,8 @@ void ParticleSystem::Stop(bool keepAlive)
     m_State->needRestart = true;
     m_State->stopEmitting = true;
     m_State->stopTime = GetParticleCurrentTime();
-    if (!keepAlive || GetParticleCount() == 0)
+    // A procedural update keeps its particles as emission records until it rebuilds them.
+    if (!keepAlive || (GetParticleCount() == 0 && m_EmissionRecords.empty()))
         Clear();
 }
 

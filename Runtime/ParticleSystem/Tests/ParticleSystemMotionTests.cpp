@@ -217,7 +217,7 @@ void ExpectClosedForms(ParticleSystem& ps, float tolerance)
 {
     const Vector3f g = ps.GetInitialModule().GetGravity() * 0.5f;
     const ParticleSystemParticles& p = ps.GetParticles();
-    ASSERT_GT(p.GetParticleCount(), 5u);
+    ASSERT_GT(p.GetParticleCount(), 2u);
     for (size_t i = 0; i < p.GetParticleCount(); ++i)
     {
         const double L = 1.0 / p.lifetimeReciprocal[i];
@@ -247,6 +247,20 @@ TEST(ParticleSystem, ProceduralPrewarmHoldsTheClosedForms)
     EXPECT_NEAR(static_cast<float>(ps->GetParticleCount()), 15.0f, 2.0f);
     for (const ParticleEmissionRecord& record : ps->GetEmissionRecords())
         EXPECT_LT(record.age, 1.5f + 0.05f);
+    ExpectClosedForms(*ps, 1e-4f);
+    DestroyTestSystem(ps);
+}
+
+TEST(ParticleSystem, ProceduralSimulationPastTheEndOfAOneShot)
+{
+    // Half a second of emission, simulated in one go to 1 s: the loop ends while the records are
+    // the only particles, and they survive its stop.
+    ParticleSystem* ps = CreateTestSystem("OneShot", 22u);
+    ConfigureMotion(*ps);
+    ps->GetMainSettings().looping = false;
+    ps->GetMainSettings().lengthInSec = 0.5f;
+    ps->Simulate(ParticleSystem::kSimulateFixedTimeStep | ParticleSystem::kSimulateRestart, 1.0f);
+    EXPECT_NEAR(static_cast<float>(ps->GetParticleCount()), 5.0f, 1.0f);
     ExpectClosedForms(*ps, 1e-4f);
     DestroyTestSystem(ps);
 }
