@@ -362,7 +362,8 @@ void InitialModule::UpdateProcedural(const ParticleSystemMainSettings& settings,
             age[k] = index < spread ? record.age + record.spacing * (record.accumulator + index) : record.age;
             lifetime[k] = std::max(1e-5f, startLifetime.Evaluate(t, Random01(lifetimes[k])));
             remaining[k] = lifetime[k] - age[k];
-            anyAlive = anyAlive || remaining[k] > 0.0f;
+            // Only the record's own candidates count: the lanes past its count are not written.
+            anyAlive = anyAlive || (g + k < n && remaining[k] > 0.0f);
         }
         if (!anyAlive)
             continue;

@@ -182,7 +182,7 @@ void NoiseJob(void* userData)
                 for (int lane = 0; lane < 4; ++lane)
                 {
                     float tau = w[axis][lane] * remapScale * 0.5f + 0.5f;
-                    tau = tau < 0.0f ? 0.0f : tau > 1.0f ? 1.0f : tau;
+                    tau = tau > 0.0f ? (tau < 1.0f ? tau : 1.0f) : 0.0f; // no number: 0
                     w[axis][lane] = curve.Value(tau, 1.0f) * 2.0f * f;
                 }
             }

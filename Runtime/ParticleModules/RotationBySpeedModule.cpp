@@ -41,7 +41,8 @@ void RotationBySpeedModule::Update(const ParticleSystemMainSettings& settings, c
             v[c] = particles.velocity[c][i] + particles.animatedVelocity[c][i];
         const float q = Dot(v, v);
         const float t = offset + scale * (q * RefinedInverseSqrt(q));
-        times[i - fromIndex] = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+        // Held to [0, 1]; a range too large for its width to show gives no number, taken as 0.
+        times[i - fromIndex] = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
     }
     const MinMaxCurve* curves[3] = {&x, &y, &curve};
     AddRotationalSpeeds(curves, separateAxes, kDirectionRandomOffset, kRandomOffset, particles, randomizeDirection,

@@ -118,6 +118,8 @@ void ParticleSystem::Cleanup()
     RemoveFromManager();
     m_ShapeModule.Clear();
     m_ShapeModule.Cleanup();
+    // An update whose finish never ran (a frame without time) leaves its wind sources.
+    ExternalForcesModule::Clear(*m_State);
     DeleteParticleObject(m_State);
     DeleteParticleObject(m_MainSettings);
     DeleteParticleObject(m_VelocityModule);
