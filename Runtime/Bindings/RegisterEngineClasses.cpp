@@ -31,6 +31,7 @@
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
+#include "Runtime/Camera/Wind/WindZone.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -120,6 +121,7 @@ const EngineClassRegistration kClasses[] = {
     {"MeshFilter", &RegisterClass_MeshFilter},
     {"Renderer", &RegisterClass_Renderer},
     {"Projector", &RegisterClass_Projector},
+    {"WindZone", &RegisterClass_WindZone},
     {"Skybox", &RegisterClass_Skybox},
     {"TrailRenderer", &RegisterClass_TrailRenderer},
     {"LineRenderer", &RegisterClass_LineRenderer},
@@ -224,8 +226,8 @@ const EngineClassRegistration kClasses[] = {
     {"NavMeshData", &RegisterClass_NavMeshData},
     {"NavMeshObstacle", &RegisterClass_NavMeshObstacle},
 };
-// With the built-in type names, 117 registration calls in the full build.
-static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == 116, "the class list of the full build");
+// With the built-in type names, 118 registration calls in the full build.
+static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == 117, "the class list of the full build");
 } // namespace
 
 void SetPlayerClassRegistrations(const PlayerClassRegistrations& registrations)

@@ -6,10 +6,15 @@
 //     limit.magnitude.scalar = 5.0f;
 //     limit.CheckConsistency();                      // clamps and rebuilds the curves
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/ParticleModules/MinMaxCurve.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+
+class ParticleSystemMainSettings;
+class ParticleSystemParticles;
+struct ParticleSystemRuntimeState;
 
 class ClampVelocityModule : public ParticleSystemModule
 {
@@ -23,6 +28,13 @@ public:
     void Reset();
     // "dampen" held to 0 … 1; each curve's scalar to at least 0 (NaN becomes 0), then rebuilt.
     void CheckConsistency();
+
+    // Removes the share 1 − (1 − "dampen")^(30·dt) of the total speed above the limit (as a whole,
+    // or per axis of the module's space) from each particle's velocity; a speed equal to the
+    // limit stays, and in the whole-speed mode a total below √1e-5 comes to rest. The caller
+    // tests "enabled".
+    void Update(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state,
+                ParticleSystemParticles& particles, size_t fromIndex, size_t endIndex, const float dt[4]) const;
 
     // Serialized as "ClampVelocityModule": "enabled" (aligned), "x", "y", "z", "magnitude",
     // "separateAxis", "inWorldSpace" (aligned), "dampen".

@@ -7,11 +7,18 @@
 //     force.z.Rebuild();
 //     force.InitSeed(randomSeed);                    // with the other modules, after loading
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/ParticleModules/MinMaxCurve.h"
 #include "Runtime/ParticleModules/ParticleRandom.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+
+class ParticleSystemMainSettings;
+class ParticleSystemParticles;
+struct ParticleSystemRuntimeState;
+class Matrix4x4f;
+struct Vector3f;
 
 class ForceModule : public ParticleSystemModule
 {
@@ -25,6 +32,22 @@ public:
     // Both seed the generator from the main settings' "randomSeed" (stream k from seed + 367·k).
     void InitSeed(uint32_t randomSeed) { SeedRandom4(random, randomSeed); }
     void ResetSeed(uint32_t randomSeed) { SeedRandom4(random, randomSeed); }
+
+    // Added to the particle's seed for its stable factors (without "randomizePerFrame").
+    static constexpr uint32_t kRandomOffset = 0x12460F3Bu;
+
+    // Adds force × dt to the velocity of the particles [fromIndex, endIndex) (dt one value per
+    // particle of a group of four). With "randomizePerFrame" the generator takes three steps per
+    // group, whichever kernel runs. The caller tests "enabled".
+    void Update(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state,
+                ParticleSystemParticles& particles, size_t fromIndex, size_t endIndex, const float dt[4]);
+    // Closed form: velocity gains L·∫force and position L²·∬force over the life so far (L the
+    // start lifetime); the curves must fit the polynomial forms and the factors come from the seed.
+    void UpdateProcedural(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state,
+                          ParticleSystemParticles& particles) const;
+    // The box of the doubly integrated force over longestLifetime seconds.
+    void CalculateProceduralBounds(Vector3f& boxMin, Vector3f& boxMax, const Matrix4x4f& worldToLocal,
+                                   float longestLifetime) const;
 
     // Serialized as "ForceModule": "enabled" (aligned), "x", "y", "z", "inWorldSpace",
     // "randomizePerFrame" (aligned); the generator is runtime state.

@@ -7,10 +7,15 @@
 //     inherit.curve.scalar = 0.5f;
 //     inherit.CheckConsistency();                    // clamps the factor and rebuilds the curve
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/ParticleModules/MinMaxCurve.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+
+class ParticleSystemMainSettings;
+class ParticleSystemParticles;
+struct ParticleSystemRuntimeState;
 
 class InheritVelocityModule : public ParticleSystemModule
 {
@@ -32,6 +37,13 @@ public:
     // Particle systems stored before this module existed kept a constant share in the initial
     // module ("inheritVelocity"); a positive share becomes this module, enabled, constant.
     void ApplyLegacyInheritVelocity(float legacyShare);
+
+    // World simulation only: adds the emitter's velocity (current mode, and any mode other than
+    // 0) or the particle's birth velocity (initial mode with a curve) times the curve at the
+    // particle's age to its animatedVelocity. The initial mode with a constant factor gave its
+    // share at birth and adds nothing here. The caller tests "enabled".
+    void Update(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state,
+                ParticleSystemParticles& particles, size_t fromIndex, size_t endIndex) const;
 
     // Serialized as "InheritVelocityModule": "enabled" (aligned), "m_Mode", "m_Curve".
     static const char* GetTypeString() { return "InheritVelocityModule"; }

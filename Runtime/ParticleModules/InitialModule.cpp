@@ -337,3 +337,93 @@ Vector3f InitialModule::GetGravity() const
                           "this.");
     return Vector3f(0, -9.81f, 0);
 }
+
+void InitialModule::UpdateProcedural(const ParticleSystemMainSettings& settings, ParticleSystemParticles& particles,
+                                     const Matrix4x4f& emitterMatrix, const Vector3f& emitterVelocity,
+                                     const ParticleEmissionRecord& record, size_t& particleCount)
+{
+    const float t = record.time / settings.lengthInSec;
+    const Vector3f origin = emitterMatrix.GetPosition();
+    Vector3f direction = emitterMatrix.GetAxisZ();
+    const float lengthSquared = Dot(direction, direction);
+    direction = lengthSquared > 1e-5f ? direction / std::sqrt(lengthSquared) : Vector3f(0, 0, 0);
+    const bool draws3DSize = particles.uses3DSize && size3D;
+    const bool draws3DRotation = particles.uses3DRotation && rotation3D;
+    const int64_t n = record.count;
+    const float spread = static_cast<float>(record.spreadCount);
+    for (int64_t g = 0; g < n; g += 4)
+    {
+        float age[4], lifetime[4], remaining[4];
+        const uint4 lifetimes = random.Get4();
+        bool anyAlive = false;
+        for (int k = 0; k < 4; ++k)
+        {
+            const float index = static_cast<float>(g + k);
+            age[k] = index < spread ? record.age + record.spacing * (record.accumulator + index) : record.age;
+            lifetime[k] = std::max(1e-5f, startLifetime.Evaluate(t, Random01(lifetimes[k])));
+            remaining[k] = lifetime[k] - age[k];
+            // Only the record's own candidates count: the lanes past its count are not written.
+            anyAlive = anyAlive || (g + k < n && remaining[k] > 0.0f);
+        }
+        if (!anyAlive)
+            continue;
+        const size_t base = particleCount;
+        const int lanes = static_cast<int>(std::min<int64_t>(n - g, 4));
+        const uint4 seeds = random.Get4();
+        const uint4 sizes = random.Get4();
+        uint4 sizesY = {}, sizesZ = {};
+        if (draws3DSize)
+        {
+            sizesY = random.Get4();
+            sizesZ = random.Get4();
+        }
+        const uint4 rotations = random.Get4();
+        uint4 rotationsX = {}, rotationsY = {};
+        if (draws3DRotation)
+        {
+            rotationsX = random.Get4();
+            rotationsY = random.Get4();
+        }
+        const uint4 colors = random.Get4();
+        for (int k = 0; k < lanes; ++k)
+        {
+            const size_t i = base + static_cast<size_t>(k);
+            particles.randomSeed[i] = seeds[k];
+            for (int c = 0; c < 3; ++c)
+            {
+                particles.position[c][i] = origin[c];
+                particles.velocity[c][i] = direction[c];
+                particles.animatedVelocity[c][i] = 0.0f;
+            }
+            const float reciprocal = 1.0f / lifetime[k];
+            particles.lifetimeReciprocal[i] = reciprocal;
+            particles.lifePercent[i] = (1.0f - remaining[k] * reciprocal) * 100.0f;
+            const float sizeX = std::max(0.0f, startSize.Evaluate(t, Random01(sizes[k])));
+            particles.size[0][i] = sizeX;
+            if (particles.uses3DSize)
+            {
+                particles.size[1][i] =
+                    draws3DSize ? std::max(0.0f, startSizeY.Evaluate(t, Random01(sizesY[k]))) : sizeX;
+                particles.size[2][i] =
+                    draws3DSize ? std::max(0.0f, startSizeZ.Evaluate(t, Random01(sizesZ[k]))) : sizeX;
+            }
+            const float sign =
+                RandomFromParticleSeed(seeds[k], 0xFF2BB1A4u) > randomizeRotationDirection ? 1.0f : -1.0f;
+            particles.rotation[2][i] = sign * startRotation.Evaluate(t, Random01(rotations[k]));
+            if (particles.uses3DRotation)
+            {
+                particles.rotation[0][i] =
+                    draws3DRotation ? sign * startRotationX.Evaluate(t, Random01(rotationsX[k])) : 0.0f;
+                particles.rotation[1][i] =
+                    draws3DRotation ? sign * startRotationY.Evaluate(t, Random01(rotationsY[k])) : 0.0f;
+            }
+            particles.color[i] = startColor.EvaluateColor(t, Random01(colors[k]));
+        }
+        ClearOptionalArrays(particles, base, base + static_cast<size_t>(lanes), Vector3f(0, 0, 1));
+        if (particles.usesEmitterVelocity)
+            for (int k = 0; k < lanes; ++k)
+                for (int c = 0; c < 3; ++c)
+                    particles.emitterVelocity[c][base + static_cast<size_t>(k)] = emitterVelocity[c];
+        particleCount += static_cast<size_t>(lanes);
+    }
+}

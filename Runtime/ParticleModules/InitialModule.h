@@ -21,6 +21,7 @@
 class ParticleSystemMainSettings;
 class ParticleSystemParticles;
 struct ParticleSystemRuntimeState;
+struct ParticleEmissionRecord;
 
 class InitialModule : public ParticleSystemModule
 {
@@ -59,6 +60,13 @@ public:
     // of the storage reset for them.
     void Start(const ParticleSystemMainSettings& settings, ParticleSystemParticles& particles,
                const Matrix4x4f& emitterMatrix, size_t fromIndex, float emissionTime);
+    // The procedural path's start: regenerates the particles of one emission record that are
+    // still alive at the record's age, from the module's generator in the same steps as every
+    // time, written from particleCount on (the storage sized for all candidates); particleCount
+    // grows by the groups written. The emitter matrix gives position and direction.
+    void UpdateProcedural(const ParticleSystemMainSettings& settings, ParticleSystemParticles& particles,
+                          const Matrix4x4f& emitterMatrix, const Vector3f& emitterVelocity,
+                          const ParticleEmissionRecord& record, size_t& particleCount);
     // Gravity over dt for the particles [fromIndex, endIndex) (dt[k] for lane k of each group),
     // rotated into the emitter's space unless the system simulates in world space; the animated
     // velocity (and the rotational speed when a rotation module is on) cleared for the range.

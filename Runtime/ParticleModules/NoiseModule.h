@@ -7,10 +7,14 @@
 //     noise.CheckConsistency();                      // as after every load
 //     noise.InitScrollOffset();                      // where the other modules are seeded
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/ParticleModules/MinMaxCurve.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+
+class ParticleSystemMainSettings;
+class ParticleSystemParticles;
 
 class NoiseModule : public ParticleSystemModule
 {
@@ -26,6 +30,21 @@ public:
     // Both start the scroll through the field again.
     void InitScrollOffset() { scrollOffset = 0.0f; }
     void ResetScrollOffset() { scrollOffset = 0.0f; }
+
+    // Jobs of at most this many particles.
+    static constexpr int32_t kParticlesPerJob = 500;
+    // Added to the particle's seed for its strength factors.
+    static constexpr uint32_t kRandomOffset = 0x3EDCBA94u;
+
+    // Scrolls by dt[0] × the scroll speed at the system's normalised time, then adds the curl of
+    // the noise field at each particle of [fromIndex, toIndex), times its strength, to its
+    // animatedVelocity, in jobs of at most 500 particles that it waits for. A "quality" outside
+    // 0 … 2 logs an error and leaves the particles. The caller tests "enabled".
+    void Update(const ParticleSystemMainSettings& settings, ParticleSystemParticles& particles, size_t fromIndex,
+                size_t toIndex, const float dt[4], float time);
+    // The split of n particles: the job count, and in chunk the particles of every job but the
+    // last (a multiple of 4).
+    static int32_t ComputeJobSplit(int32_t n, int32_t& chunk);
 
     // Serialized as "NoiseModule": "enabled" (aligned), "strength", "strengthY", "strengthZ",
     // "separateAxes" (aligned), "frequency", "damping" (aligned), "octaves", "octaveMultiplier",

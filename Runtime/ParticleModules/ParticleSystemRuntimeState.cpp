@@ -38,6 +38,9 @@ ParticleSystemRuntimeState::ParticleSystemRuntimeState()
     , rigidbodyPosition(0, 0, 0)
     , rigidbodyVelocity(0, 0, 0)
     , maxSizeSeen(0.0f)
+    , externalForceSources(nullptr)
+    , externalForceSourceCount(0)
+    , externalForcesTime(0.0f)
 {
 }
 

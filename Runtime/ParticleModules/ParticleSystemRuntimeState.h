@@ -13,6 +13,7 @@
 #include "Runtime/ParticleModules/ParticleRandom.h"
 
 class ParticleSystemMainSettings;
+struct ExternalForceSource;
 
 enum ParticleSystemPlayState
 {
@@ -36,6 +37,21 @@ struct ParticleSystemEmissionState
         emissionRemainder = 0.0f;
         random.SetSeed(seed);
     }
+};
+
+// One emission of the procedural path: the particles born in one step, kept as the step's
+// playback time, their age since (the first particle's), the share of the first, the spacing of
+// the others over the step, how many and how many of them are spread (the rest, a burst, share
+// the record's age).
+struct ParticleEmissionRecord
+{
+    float time;
+    float age;
+    float accumulator;
+    float spacing;
+    int64_t count;
+    int32_t spreadCount;
+    int32_t spreadSecond;
 };
 
 struct ParticleSystemRuntimeState
@@ -91,4 +107,10 @@ struct ParticleSystemRuntimeState
 
     // The largest particle size seen: the bounds margin's floor.
     float maxSizeSeen;
+
+    // The wind sources the external forces module prepared for this update (null between
+    // updates), and the time their gusts were taken at.
+    ExternalForceSource* externalForceSources;
+    uint64_t externalForceSourceCount;
+    float externalForcesTime;
 };

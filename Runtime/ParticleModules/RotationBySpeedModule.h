@@ -6,11 +6,16 @@
 //     bySpeed.range = Vector2f(4.0f, 4.0f);
 //     bySpeed.CheckConsistency();                    // range (4, 4.001)
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/ParticleModules/MinMaxCurve.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+
+class ParticleSystemMainSettings;
+class ParticleSystemParticles;
+struct ParticleSystemRuntimeState;
 
 class RotationBySpeedModule : public ParticleSystemModule
 {
@@ -25,6 +30,14 @@ public:
     // Unlike the other by-speed modules this one raises the high speed: it stays at least 0.001
     // above the low one; the low speed is never changed.
     void CheckConsistency();
+
+    // Adds each particle's angular velocity (the curve at its speed mapped through "range", times its direction sign:
+    // +1 when its direction value is above randomizeDirection, else −1) to rotationalSpeed z,
+    // or x, y and z with separate axes. Nothing without rotational speeds stored. The caller
+    // tests "enabled".
+    void Update(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state,
+                ParticleSystemParticles& particles, const float randomizeDirection[4], size_t fromIndex,
+                size_t endIndex) const;
 
     // Serialized as "RotationBySpeedModule": "enabled" (aligned), "x", "y", "curve",
     // "separateAxes" (aligned), "range".

@@ -7,10 +7,15 @@
 //     rotation.x.scalar = 1.0f;
 //     rotation.x.Rebuild();
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/ParticleModules/MinMaxCurve.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+
+class ParticleSystemMainSettings;
+class ParticleSystemParticles;
+struct ParticleSystemRuntimeState;
 
 class RotationModule : public ParticleSystemModule
 {
@@ -24,6 +29,18 @@ public:
 
     // Disabled, z only; fresh constant curves with scalar 0 about x and y and π/4 about z.
     void Reset();
+
+    // Adds each particle's angular velocity (the curve at its normalised age, times its direction sign:
+    // +1 when its direction value is above randomizeDirection, else −1) to rotationalSpeed z,
+    // or x, y and z with separate axes. Nothing without rotational speeds stored. The caller
+    // tests "enabled".
+    void Update(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state,
+                ParticleSystemParticles& particles, const float randomizeDirection[4], size_t fromIndex,
+                size_t endIndex) const;
+    // Closed form: rotation grows by the start lifetime times the signed angular velocity
+    // integrated over the life so far, for every particle.
+    void UpdateProcedural(const ParticleSystemRuntimeState& state, ParticleSystemParticles& particles,
+                          const float randomizeDirection[4]) const;
 
     // Serialized as "RotationModule": "enabled" (aligned), "x", "y", "curve", "separateAxes"
     // (aligned).
@@ -51,3 +68,10 @@ public:
 
 // The curves of a rotation module reset: fresh, x and y at scalar 0, z at π/4, rebuilt.
 void ResetRotationCurves(MinMaxCurve& x, MinMaxCurve& y, MinMaxCurve& z);
+
+// The rotation modules' shared loop: for z (and x, y with separateAxes and 3D rotations stored)
+// rotationalSpeed += sign × curve(times[i − fromIndex], pick), the sign and the pick stable from
+// the particle's seed at the two offsets.
+void AddRotationalSpeeds(const MinMaxCurve* const curves[3], bool separateAxes, uint32_t directionOffset,
+                         uint32_t randomOffset, ParticleSystemParticles& particles, const float randomizeDirection[4],
+                         size_t fromIndex, size_t endIndex, const float* times);

@@ -6,10 +6,17 @@
 //     velocity.y.scalar = 2.0f;
 //     velocity.y.Rebuild();
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/ParticleModules/MinMaxCurve.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+
+class ParticleSystemMainSettings;
+class ParticleSystemParticles;
+struct ParticleSystemRuntimeState;
+class Matrix4x4f;
+struct Vector3f;
 
 class VelocityModule : public ParticleSystemModule
 {
@@ -21,6 +28,19 @@ public:
 
     // Disabled, local axes, every scalar 0 (the curves' states and keys stay as they are).
     void Reset();
+
+    // Adds the curves' velocity at each particle's age to its animatedVelocity, for the particles
+    // [fromIndex, endIndex). The caller tests "enabled".
+    void Update(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state,
+                ParticleSystemParticles& particles, size_t fromIndex, size_t endIndex) const;
+    // Closed form: every particle moves by the velocity integrated over its life so far; then its
+    // velocity joins its animatedVelocity. The curves must fit the polynomial forms.
+    void UpdateProcedural(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state,
+                          ParticleSystemParticles& particles) const;
+    // The box the integrated velocity can reach within longestLifetime seconds, taken through
+    // worldToLocal's rotation for world axes.
+    void CalculateProceduralBounds(Vector3f& boxMin, Vector3f& boxMax, const Matrix4x4f& worldToLocal,
+                                   float longestLifetime) const;
 
     // Serialized as "VelocityModule": "enabled" (aligned), "x", "y", "z", "inWorldSpace" (aligned).
     static const char* GetTypeString() { return "VelocityModule"; }

@@ -81,6 +81,7 @@ ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode
     , collisionCountdown(0)
     , collisionBudget(0)
     , frameDeltaTime(1.0f)
+    , m_EmissionRecords(kMemParticles)
     , m_ManagerIndex(-1)
 {
     m_State = NewParticleObject<ParticleSystemRuntimeState>();
@@ -117,6 +118,8 @@ void ParticleSystem::Cleanup()
     RemoveFromManager();
     m_ShapeModule.Clear();
     m_ShapeModule.Cleanup();
+    // An update whose finish never ran (a frame without time) leaves its wind sources.
+    ExternalForcesModule::Clear(*m_State);
     DeleteParticleObject(m_State);
     DeleteParticleObject(m_MainSettings);
     DeleteParticleObject(m_VelocityModule);
@@ -412,7 +415,16 @@ void ParticleSystem::Play(bool allowPrewarm)
     state.needRestart = false;
     if (state.culled && state.proceduralCapable && !state.proceduralInvalid)
     {
+        // Still culled: the renderer gets the bounds the system can reach, so that the camera
+        // sees it again when they come into view.
         ComputeEmitterMatrices();
+        UpdateBounds();
+        if (ParticleSystemRenderer* renderer = GetRenderer())
+        {
+            Vector3f center, extents;
+            GetWorldBounds(center, extents);
+            SetParticleRendererBounds(*renderer, Matrix4x4f::identity, center, extents);
+        }
         Cull();
         return;
     }
@@ -424,7 +436,8 @@ void ParticleSystem::Stop(bool keepAlive)
     m_State->needRestart = true;
     m_State->stopEmitting = true;
     m_State->stopTime = GetParticleCurrentTime();
-    if (!keepAlive || GetParticleCount() == 0)
+    // A procedural update keeps its particles as emission records until it rebuilds them.
+    if (!keepAlive || (GetParticleCount() == 0 && m_EmissionRecords.empty()))
         Clear();
 }
 
@@ -437,6 +450,7 @@ void ParticleSystem::ClearParticles()
     p.triggerEnterList.clear();
     p.triggerExitList.clear();
     p.triggerBits.ClearAll();
+    m_EmissionRecords.clear();
     m_State->cullTime = 0.0;
     m_State->stopTime = 0.0;
 }

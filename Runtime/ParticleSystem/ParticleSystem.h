@@ -195,6 +195,15 @@ public:
     void UpdateLifetimes(size_t fromIndex, float h);
     void KillParticle(size_t index);
     void UpdateBounds();
+    // The procedural path: the step's emission kept as a record (its count clamped so that all
+    // records stay within the particle budget; none when that leaves 0), and the particles
+    // rebuilt from all records in closed form.
+    void AddEmissionRecord(uint32_t count, uint32_t spreadCount, float t1, float left);
+    void UpdateProcedural();
+    const dynamic_array<ParticleEmissionRecord>& GetEmissionRecords() const { return m_EmissionRecords; }
+    // The box every particle of a procedural system stays in: the start speeds along the shape
+    // over the longest lifetime, gravity, the velocity and force modules' reach.
+    void CalculateProceduralBounds(Vector3f& boundsMin, Vector3f& boundsMax) const;
     void ResetModuleSeeds();
 
     // One more reference for a rendering job (ReleaseParticleRenderGroup drops it).
@@ -253,6 +262,7 @@ private:
     TriggerModule* m_TriggerModule;
     SubModule* m_SubModule;
     LightsModule* m_LightsModule;
+    dynamic_array<ParticleEmissionRecord> m_EmissionRecords;
     int32_t m_ManagerIndex;
 };
 void RegisterClass_ParticleSystem();

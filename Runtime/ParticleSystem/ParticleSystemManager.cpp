@@ -91,6 +91,11 @@ double GetParticleCurrentTime()
     return s_TimeHooks.currentTime != nullptr ? s_TimeHooks.currentTime() : 0.0;
 }
 
+double GetParticleTimeSinceLevelLoad()
+{
+    return s_TimeHooks.timeSinceLevelLoad != nullptr ? s_TimeHooks.timeSinceLevelLoad() : GetParticleCurrentTime();
+}
+
 ParticleSystemManager::ParticleSystemManager()
     : systems(kMemDynamicArray)
     , renderFence(0)

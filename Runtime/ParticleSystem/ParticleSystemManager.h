@@ -26,6 +26,8 @@ struct ParticleSystemTimeHooks
     float (*fixedDeltaTime)() = nullptr;
     float (*maximumParticleDeltaTime)() = nullptr;
     double (*currentTime)() = nullptr;
+    // The wind's gusts run on the time since the scene was loaded.
+    double (*timeSinceLevelLoad)() = nullptr;
 };
 void SetParticleSystemTimeHooks(const ParticleSystemTimeHooks& hooks);
 // Without hooks: delta 0 (nothing updates), fixed 0.02, largest step 0.03, time 0.
@@ -33,6 +35,8 @@ float GetParticleDeltaTime();
 float GetParticleFixedDeltaTime();
 float GetParticleMaximumDeltaTime();
 double GetParticleCurrentTime();
+// Without a hook: the current time.
+double GetParticleTimeSinceLevelLoad();
 
 class ParticleSystemManager
 {

@@ -84,9 +84,30 @@ float ParticleSystem::GetStepTime(bool useFixed, float scaledTime)
 
 bool ParticleSystem::CanUseProceduralMode() const
 {
-    // The closed-form path comes with the motion modules; until then every system simulates step
-    // by step, which is valid for any system.
-    return false;
+    // Closed forms exist only for motion that depends on a particle's age alone, in the emitter's
+    // own space: nothing that reads the scene, other particles, the speed or a per-frame draw.
+    if (m_MainSettings->moveWithTransform != kSimulationSpaceLocal)
+        return false;
+    if (m_EmissionModule.rateOverDistance.scalar != 0.0f)
+        return false;
+    if (m_ExternalForcesModule->enabled || m_ClampVelocityModule->enabled || m_RotationBySpeedModule->enabled ||
+        m_CollisionModule->enabled || m_TriggerModule->enabled || m_SubModule->enabled || m_NoiseModule->enabled ||
+        m_TrailModule->enabled)
+        return false;
+    if (m_InitialModule->gravityModifier.minMaxState != kMinMaxStateConstant)
+        return false;
+    const RotationModule& rotation = *m_RotationModule;
+    if (rotation.enabled && (!rotation.curve.IsOptimizable() ||
+                             (rotation.separateAxes && !(rotation.x.IsOptimizable() && rotation.y.IsOptimizable()))))
+        return false;
+    const VelocityModule& velocity = *m_VelocityModule;
+    if (velocity.enabled && !(velocity.x.IsOptimizable() && velocity.y.IsOptimizable() && velocity.z.IsOptimizable()))
+        return false;
+    const ForceModule& force = *m_ForceModule;
+    if (force.enabled &&
+        (force.randomizePerFrame || !(force.x.IsOptimizable() && force.y.IsOptimizable() && force.z.IsOptimizable())))
+        return false;
+    return true;
 }
 
 void ParticleSystem::UpdateOptionalArrays()
@@ -144,6 +165,9 @@ void ParticleSystem::PrepareUpdate(float deltaTime, int32_t flags)
     }
     if (m_InheritVelocityModule->enabled && m_InheritVelocityModule->mode == 0)
         m_Particles->AddEmitterVelocity();
+    // The wind sources are read here, on the main thread; the update reads the copies.
+    if (m_ExternalForcesModule->enabled)
+        ExternalForcesModule::Prepare(state);
     // The shape's mesh held for the update (its job samples it).
     if (m_ShapeModule.enabled)
         m_ShapeModule.ResolveMeshSource(state.worldToLocal);
@@ -197,13 +221,15 @@ void ParticleSystem::Update(int32_t flags, int64_t budget, float deltaTime)
             EmitParticles(count, count, t, scaled, 0.0f);
         }
         UpdateIncremental(flags, step);
+        if ((flags & kUpdateProcedural) != 0)
+            UpdateProcedural();
     }
     UpdateBounds();
 }
 
 void ParticleSystem::UpdateIncremental(int32_t flags, float step)
 {
-    (void)flags;
+    const bool procedural = (flags & kUpdateProcedural) != 0;
     ParticleSystemRuntimeState& state = *m_State;
     const ParticleSystemMainSettings& settings = *m_MainSettings;
     if (state.accumulatedTime < step)
@@ -224,7 +250,15 @@ void ParticleSystem::UpdateIncremental(int32_t flags, float step)
         const float t1 = state.time;
         if (t1 >= settings.lengthInSec && !settings.looping)
             Stop(true);
-        SimulateStep(0, h);
+        if (procedural)
+        {
+            for (ParticleEmissionRecord& record : m_EmissionRecords)
+                record.age += h;
+        }
+        else
+        {
+            SimulateStep(0, h);
+        }
         if (!state.stopEmitting)
         {
             float left = h;
@@ -235,11 +269,107 @@ void ParticleSystem::UpdateIncremental(int32_t flags, float step)
                 uint32_t spread = 0;
                 const uint32_t count =
                     m_EmissionModule.CalculateEmission(state.emissionState, spread, t0, t1, settings.lengthInSec);
-                EmitParticles(count, spread, t1, left, std::max(state.accumulatedTime / h - 1.0f, 0.0f));
+                if (procedural)
+                    AddEmissionRecord(count, spread, t1, left);
+                else
+                    EmitParticles(count, spread, t1, left, std::max(state.accumulatedTime / h - 1.0f, 0.0f));
             }
         }
         state.accumulatedTime -= h;
+        // The external forces test their spheres against the bounds the particles have now.
+        if (!procedural && state.accumulatedTime >= step && m_ExternalForcesModule->enabled)
+            UpdateBounds();
     }
+}
+
+void ParticleSystem::AddEmissionRecord(uint32_t count, uint32_t spreadCount, float t1, float left)
+{
+    int64_t total = 0;
+    for (const ParticleEmissionRecord& record : m_EmissionRecords)
+        total += record.count;
+    const int64_t budget = std::max<int64_t>(m_InitialModule->maxNumParticles, 0);
+    const int64_t clamped = std::min<int64_t>(count, std::max<int64_t>(budget - total, 0));
+    if (clamped == 0)
+        return;
+    const ParticleSystemEmissionState& emission = m_State->emissionState;
+    ParticleEmissionRecord record;
+    record.time = t1;
+    record.age = 0.0f;
+    record.accumulator = emission.emissionRemainder;
+    record.spacing = emission.inverseEmissionAmount * left;
+    record.count = clamped;
+    record.spreadCount = static_cast<int32_t>(spreadCount);
+    record.spreadSecond = 0;
+    m_EmissionRecords.push_back(record);
+}
+
+void ParticleSystem::UpdateProcedural()
+{
+    if (m_EmissionRecords.empty())
+        return;
+    ParticleSystemParticles& p = *m_Particles;
+    const ParticleSystemMainSettings& settings = *m_MainSettings;
+    ParticleSystemRuntimeState& state = *m_State;
+    Vector3f g = m_InitialModule->GetGravity() * m_InitialModule->gravityModifier.scalar;
+    if (settings.moveWithTransform != kSimulationSpaceWorld)
+        g = state.worldToLocal.MultiplyVector3(g);
+    size_t candidates = 0;
+    for (const ParticleEmissionRecord& record : m_EmissionRecords)
+        candidates += static_cast<size_t>((record.count + 3) & ~int64_t(3));
+    if (p.GetCapacity() < candidates)
+        p.Reserve((candidates + 31) & ~size_t(31));
+    p.ResizeArrays(candidates);
+    // Record by record: the particles it still has, from the running count on.
+    size_t count = 0;
+    dynamic_array<float> normalisedTimes(kMemTempAlloc);
+    normalisedTimes.reserve(candidates);
+    for (size_t r = 0; r < m_EmissionRecords.size();)
+    {
+        const size_t begin = count;
+        m_InitialModule->UpdateProcedural(settings, p, GetEmitMatrix(), state.emitterVelocity, m_EmissionRecords[r],
+                                          count);
+        if (count == begin)
+        {
+            // Every particle of the record has died: it is dropped (the last one takes its place).
+            m_EmissionRecords[r] = m_EmissionRecords.back();
+            m_EmissionRecords.pop_back();
+            continue;
+        }
+        for (size_t i = begin; i < count; ++i)
+            normalisedTimes.push_back(m_EmissionRecords[r].time / settings.lengthInSec);
+        ++r;
+    }
+    // The shape module writes whole groups of four: the storage keeps its padding.
+    p.ResizeArrays(count);
+    if (m_ShapeModule.enabled)
+    {
+        const Vector3f& given = m_InitialModule->cachedAxisOfRotation;
+        m_ShapeModule.Start(state, p, GetEmitMatrix(), 0, !(Dot(given, given) > 1e-5f));
+    }
+    // Closed form of the start speed and gravity at each particle's age in seconds.
+    const MinMaxCurve& speed = m_InitialModule->startSpeed;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float age = p.lifePercent[i] * 0.01f / p.lifetimeReciprocal[i];
+        const float s = speed.Evaluate(normalisedTimes[i], RandomFromParticleSeed(p.randomSeed[i], 0x96AA4DE3u));
+        for (int c = 0; c < 3; ++c)
+        {
+            const float d = p.velocity[c][i];
+            p.position[c][i] += 0.5f * g[c] * age * age + s * d * age;
+            p.velocity[c][i] = s * d + g[c] * age;
+        }
+    }
+    for (size_t i = p.GetParticleCount(); i-- > 0;)
+        if (p.lifePercent[i] > 100.0f)
+            KillParticle(i);
+    const float r = m_InitialModule->randomizeRotationDirection;
+    const float randomizeDirection[4] = {r, r, r, r};
+    if (m_RotationModule->enabled)
+        m_RotationModule->UpdateProcedural(state, p, randomizeDirection);
+    if (m_VelocityModule->enabled)
+        m_VelocityModule->UpdateProcedural(settings, state, p);
+    if (m_ForceModule->enabled)
+        m_ForceModule->UpdateProcedural(settings, state, p);
 }
 
 void ParticleSystem::SimulateStep(size_t fromIndex, float h)
@@ -254,9 +384,29 @@ void ParticleSystem::UpdateModulesIncremental(size_t fromIndex, size_t endIndex,
 {
     if (fromIndex >= endIndex)
         return;
-    // The other modules' updates join here, in their fixed order, as their simulation lands.
-    m_InitialModule->Update(*m_MainSettings, *m_State, *m_Particles, fromIndex, endIndex, dt,
+    const ParticleSystemMainSettings& settings = *m_MainSettings;
+    ParticleSystemRuntimeState& state = *m_State;
+    ParticleSystemParticles& p = *m_Particles;
+    m_InitialModule->Update(settings, state, p, fromIndex, endIndex, dt,
                             m_RotationModule->enabled || m_RotationBySpeedModule->enabled);
+    const float r = m_InitialModule->randomizeRotationDirection;
+    const float randomizeDirection[4] = {r, r, r, r};
+    if (m_RotationModule->enabled)
+        m_RotationModule->Update(settings, state, p, randomizeDirection, fromIndex, endIndex);
+    if (m_VelocityModule->enabled)
+        m_VelocityModule->Update(settings, state, p, fromIndex, endIndex);
+    if (m_NoiseModule->enabled)
+        m_NoiseModule->Update(settings, p, fromIndex, endIndex, dt, state.time);
+    if (m_InheritVelocityModule->enabled)
+        m_InheritVelocityModule->Update(settings, state, p, fromIndex, endIndex);
+    if (m_ForceModule->enabled)
+        m_ForceModule->Update(settings, state, p, fromIndex, endIndex, dt);
+    if (m_ExternalForcesModule->enabled)
+        m_ExternalForcesModule->Update(settings, state, p, fromIndex, endIndex, dt);
+    if (m_ClampVelocityModule->enabled)
+        m_ClampVelocityModule->Update(settings, state, p, fromIndex, endIndex, dt);
+    if (m_RotationBySpeedModule->enabled)
+        m_RotationBySpeedModule->Update(settings, state, p, randomizeDirection, fromIndex, endIndex);
 }
 
 void ParticleSystem::UpdateModulesPostSimulation(size_t fromIndex, const float dt[4])
@@ -502,7 +652,15 @@ void ParticleSystem::UpdateBounds()
     p.PadToMultipleOf4();
     const size_t count = p.GetParticleCount();
     Vector3f low, high;
-    if (count == 0)
+    const bool procedural = state.proceduralCapable && !state.proceduralInvalid;
+    if (procedural)
+    {
+        CalculateProceduralBounds(low, high);
+        for (int c = 0; c < (p.uses3DSize ? 3 : 1); ++c)
+            for (size_t i = 0; i < count; ++i)
+                state.maxSizeSeen = std::max(state.maxSizeSeen, p.size[c][i]);
+    }
+    else if (count == 0)
     {
         low = high =
             m_MainSettings->moveWithTransform == kSimulationSpaceWorld ? state.emitterPosition : Vector3f(0, 0, 0);
@@ -582,6 +740,55 @@ void ParticleSystem::UpdateBounds()
     const Vector3f pad(margin, margin, margin);
     state.worldBoundsMin = low - pad;
     state.worldBoundsMax = high + pad;
+}
+
+void ParticleSystem::CalculateProceduralBounds(Vector3f& boundsMin, Vector3f& boundsMax) const
+{
+    const ParticleSystemRuntimeState& state = *m_State;
+    const float L = m_InitialModule->startLifetime.FindMinMaxValue().y;
+    const Vector2f speeds = m_InitialModule->startSpeed.FindMinMaxValue();
+    float travel[2] = {L * speeds.x, L * speeds.y};
+    // The start: from the origin along +z over the travel range.
+    boundsMin = Vector3f(0, 0, std::min({0.0f, travel[0], travel[1]}));
+    boundsMax = Vector3f(0, 0, std::max({0.0f, travel[0], travel[1]}));
+    if (m_ShapeModule.enabled)
+        m_ShapeModule.CalculateProceduralBounds(boundsMin, boundsMax, state.emitterScale, travel);
+    Vector3f fall = m_InitialModule->GetGravity() * (0.5f * m_InitialModule->gravityModifier.scalar * L * L);
+    if (m_MainSettings->moveWithTransform != kSimulationSpaceWorld)
+        fall = state.worldToLocal.MultiplyVector3(fall);
+    for (int c = 0; c < 3; ++c)
+    {
+        if (fall[c] > 0.0f)
+            boundsMax[c] += fall[c];
+        else
+            boundsMin[c] += fall[c];
+    }
+    Vector3f moduleMin, moduleMax;
+    if (m_VelocityModule->enabled)
+    {
+        m_VelocityModule->CalculateProceduralBounds(moduleMin, moduleMax, state.worldToLocal, L);
+        boundsMin += moduleMin;
+        boundsMax += moduleMax;
+    }
+    if (m_ForceModule->enabled)
+    {
+        m_ForceModule->CalculateProceduralBounds(moduleMin, moduleMax, state.worldToLocal, L);
+        boundsMin += moduleMin;
+        boundsMax += moduleMax;
+    }
+    const ParticleSystemRenderer* renderer = GetRenderer();
+    if (renderer != nullptr && renderer->GetRenderMode() == ParticleSystemRenderer::kRenderStretch)
+    {
+        const float fastest = speeds.y;
+        float size = m_InitialModule->size3D ? m_InitialModule->startSizeY.FindMinMaxValue().y
+                                             : m_InitialModule->startSize.FindMinMaxValue().y;
+        float reach = renderer->GetVelocityScale() * fastest;
+        if (fastest > 1e-5f)
+            reach += renderer->GetLengthScale() * size;
+        const Vector3f pad(0.5f * reach, 0.5f * reach, 0.5f * reach);
+        boundsMin -= pad;
+        boundsMax += pad;
+    }
 }
 
 uint32_t ParticleSystem::EstimateMaxParticles() const
@@ -672,6 +879,7 @@ bool ParticleSystem::ComputePrewarmTime(float inputTime, float& simulateTime)
 
 void ParticleSystem::FinishUpdate()
 {
+    ExternalForcesModule::Clear(*m_State);
     m_ShapeModule.Clear();
     if (ParticleSystemRenderer* renderer = GetRenderer())
     {

@@ -203,6 +203,12 @@ double ReadCurrentTime()
     return time != nullptr ? time->GetCurTime() : 0.0;
 }
 
+double ReadTimeSinceLevelLoad()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetTimeSinceLevelLoad() : 0.0;
+}
+
 // Cameras size their viewports by the screen and their velocities by the frame's time step; their
 // script events are raised by name when the script runtime runs.
 void ReadScreenSize(int32_t& width, int32_t& height)
@@ -510,8 +516,8 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     SetGameClock(&GetTimeManagerClock());
     SetPhysicsFixedDeltaTimeFunction(&ReadPhysicsFixedDeltaTime);
     SetPhysics2DTimeHooks({&ReadPhysicsFixedDeltaTime, &ReadDeltaTime});
-    SetParticleSystemTimeHooks(
-        {&ReadDeltaTime, &ReadPhysicsFixedDeltaTime, &ReadMaximumParticleDeltaTime, &ReadCurrentTime});
+    SetParticleSystemTimeHooks({&ReadDeltaTime, &ReadPhysicsFixedDeltaTime, &ReadMaximumParticleDeltaTime,
+                                &ReadCurrentTime, &ReadTimeSinceLevelLoad});
     SetScriptCollisionFunction(&CollisionToScriptObject);
     SetControllerHitScriptFunction(&ControllerHitToScriptObject);
     CollisionListener2D::SetConvertToCollision2DFunction(&ConvertToCollision2D);

@@ -126,3 +126,59 @@ TEST(InitialModule, GravityNeedsANonZeroModifier)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(InitialModule, UpdateProceduralWritesTheGroupsStillAlive)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t count;
+        int32_t spread;
+        float age;
+        size_t expectedCount;
+        int expectedSteps; // one for a skipped group's lifetimes, five for a written group
+    };
+    // Lifetime 3 s, candidates 0.5 s apart (the later ones older): 0, 0.5, … 4.5 s.
+    const Case cases[] = {
+        {"the oldest group gone, the middle one written whole", 10, 10, 0.0f, 8, 5 + 5 + 1},
+        {"every group alive", 6, 6, 0.0f, 6, 5 + 5},
+        {"all dead", 8, 8, 10.0f, 0, 1 + 1},
+        {"a burst shares the record's age", 6, 0, 1.0f, 6, 5 + 5},
+        {"no candidates", 0, 0, 0.0f, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        InitialModule initial;
+        initial.startLifetime.SetConstantScalar(3.0f);
+        initial.startSize.SetConstantScalar(0.25f);
+        initial.InitSeed(99u);
+        Xorshift128x4 expected = initial.random;
+        for (int k = 0; k < c.expectedSteps; ++k)
+            expected.Get4();
+        ParticleSystemMainSettings main;
+        ParticleSystemParticles p;
+        p.Reserve(32);
+        p.ResizeArrays(16);
+        ParticleEmissionRecord record = {0.5f, c.age, 0.0f, 0.5f, c.count, c.spread, 0};
+        size_t count = 0;
+        Matrix4x4f emitter = Matrix4x4f::identity;
+        emitter.SetTranslate(Vector3f(1, 2, 3));
+        initial.UpdateProcedural(main, p, emitter, Vector3f(0, 0, 0), record, count);
+        EXPECT_EQ(count, c.expectedCount);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(initial.random.w[k], expected.w[k]) << k;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float age = c.spread > 0 ? c.age + 0.5f * static_cast<float>(i) : c.age;
+            EXPECT_NEAR(p.lifePercent[i], age / 3.0f * 100.0f, 1e-3f) << i;
+            EXPECT_FLOAT_EQ(p.lifetimeReciprocal[i], 1.0f / 3.0f);
+            EXPECT_EQ(p.position[0][i], 1.0f);
+            EXPECT_EQ(p.velocity[2][i], 1.0f);
+            EXPECT_EQ(p.size[0][i], 0.25f);
+        }
+    }
+}
+} // namespace

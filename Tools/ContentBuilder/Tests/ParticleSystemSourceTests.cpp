@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
+#include "Runtime/Camera/Wind/WindZone.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
@@ -32,7 +33,7 @@ void WriteText(const fs::path& path, const std::string& text)
 }
 
 // A looping smoke column in world space with a stretched renderer (written before the system, which
-// otherwise adds its own), and a one-shot burst.
+// otherwise adds its own), a one-shot burst, and a spherical wind zone.
 const char* const kEffects = R"({"objects": [
   {"name": "ParticleTestSmoke", "position": [0, 1, 0],
    "components": [{"class": "ParticleSystemRenderer", "m_RenderMode": 1, "m_LengthScale": 3},
@@ -42,7 +43,10 @@ const char* const kEffects = R"({"objects": [
                    "EmissionModule": {"rateOverTime": {"scalar": 30}}}]},
   {"name": "ParticleTestBurst",
    "components": [{"class": "ParticleSystem", "looping": false, "lengthInSec": 0.5,
-                   "EmissionModule": {"rateOverTime": {"scalar": 0}, "m_BurstCount": 1, "cnt0": 12, "cntmax0": 12}}]}
+                   "EmissionModule": {"rateOverTime": {"scalar": 0}, "m_BurstCount": 1, "cnt0": 12, "cntmax0": 12}}]},
+  {"name": "ParticleTestWind", "position": [3, 0, 0],
+   "components": [{"class": "WindZone", "m_Mode": 1, "m_Radius": 4, "m_MainStrength": 2.5, "m_Turbulence": 0.5,
+                   "m_PulseMagnitude": 0.25, "m_PulseFrequency": 0.5}]}
 ]})";
 
 class ParticleSources : public testing::Test
@@ -79,7 +83,8 @@ TEST_F(ParticleSources, SystemsAndRenderersBuildListAndLoad)
     std::string listing;
     ASSERT_EQ(DumpContentFolder(data.string(), listing), "");
     for (const char* line : {": ParticleSystem (class 198", ": ParticleSystemRenderer (class 199",
-                             "    lengthInSec = 2", "    InitialModule.maxNumParticles = 200", "    m_LengthScale = 3"})
+                             "    lengthInSec = 2", "    InitialModule.maxNumParticles = 200", "    m_LengthScale = 3",
+                             ": WindZone (class 182", "    m_Radius = 4", "    m_PulseFrequency = 0.5"})
         EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing.substr(0, 4000);
 
     const std::string file = (data / "globalgamemanagers").string();
@@ -110,5 +115,19 @@ TEST_F(ParticleSources, SystemsAndRenderersBuildListAndLoad)
     EXPECT_NE(burst->QueryComponent<ParticleSystemRenderer>(), nullptr);
     once->UpdateNow(0, 0.02f);
     EXPECT_EQ(once->GetParticleCount(), 12u);
+    // The wind zone loads with its settings and joins the wind sources while it is enabled.
+    GameObject* windObject = FindGameObjectNamed("ParticleTestWind");
+    ASSERT_NE(windObject, nullptr);
+    WindZone* wind = windObject->QueryComponent<WindZone>();
+    ASSERT_NE(wind, nullptr);
+    EXPECT_EQ(wind->GetMode(), WindZone::kSpherical);
+    EXPECT_EQ(wind->GetRadius(), 4.0f);
+    EXPECT_EQ(wind->GetMainStrength(), 2.5f);
+    EXPECT_EQ(wind->GetTurbulence(), 0.5f);
+    EXPECT_EQ(wind->GetPulseMagnitude(), 0.25f);
+    bool listed = false;
+    for (BehaviourListNode* n = GetWindSources().first(); n != GetWindSources().end(); n = n->next())
+        listed = listed || n->GetData() == wind;
+    EXPECT_TRUE(listed);
 }
 } // namespace
