@@ -159,9 +159,25 @@ void RenderManager::ApplyPendingChanges()
             AddCamera(camera);
 }
 
+namespace
+{
+void RenderStereoEye(Camera& camera, CullResults& results, const CameraRenderMatrices& matrices, uint32_t flags)
+{
+    Camera::Render(camera, results, &matrices, flags);
+}
+} // namespace
+
 void RenderManager::RenderOneCamera(Camera& camera)
 {
     m_CurrentCamera = camera.GetInstanceID();
+    // A VR camera renders once per eye into the device's eye targets; the device mirrors them.
+    if (camera.GetStereoEnabled() && IsActiveAndEnabled(camera))
+    {
+        Camera::StereoRender(camera, Camera::kRenderFlagSetRenderTarget, 0, &RenderStereoEye);
+        camera.ComputePreviousViewProjection();
+        ClearCameraIntermediateRenderers(camera);
+        return;
+    }
     CullResults results;
     if (IsActiveAndEnabled(camera))
         Camera::CullForRender(camera, results, 0);

@@ -33,6 +33,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/TouchInput.h"
 #include "Runtime/Player/TouchScreenKeyboard.h"
+#include "Runtime/Player/VR/VRDevice.h"
 #include "Runtime/Textures/Splash/SplashScreenSequence.h"
 
 namespace
@@ -381,6 +382,9 @@ void PlayerSetPause(int32_t state, bool notify)
         return;
     if (!BuildSettingsLoaded())
         return;
+    VRDevice* vr = GetVRDevice();
+    if (vr != nullptr && !vr->AllowPauseChange(state))
+        return;
     if (IAudio* audio = GetAudioModuleInterface())
         audio->SetPause(state != kPauseRunning);
     if (TimeManager* time = GetTimeManager())
@@ -394,8 +398,12 @@ void PlayerSetPause(int32_t state, bool notify)
         }
     }
     SetPlayerPauseState(state);
-    if (notify && state != kPauseVR)
+    if (state == kPauseVR)
+        return;
+    if (notify)
         InvokeCallbackArrayWithBool(GetGlobalCallbacks().applicationPause, state == kPauseApplication);
+    if (vr != nullptr)
+        vr->OnPauseChanged(state == kPauseApplication);
 }
 
 void PlayerSetFocus(bool focused)
