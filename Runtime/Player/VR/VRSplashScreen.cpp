@@ -32,6 +32,12 @@ constexpr uint32_t kSplashHideFlags = 61;
 constexpr float kRadiansToDegrees = 57.2957763671875f;
 VRSplashScreen::ClockFunction* s_Clock = nullptr;
 
+AsyncOperation* EngineFirstSceneLoad(bool async)
+{
+    return StartFirstSceneLoad(async);
+}
+VRSplashScreen::FirstSceneLoader* s_Loader = &EngineFirstSceneLoad;
+
 double Now()
 {
     return s_Clock != nullptr ? s_Clock() : GetMonotonicSeconds();
@@ -62,7 +68,7 @@ Vector3f Forward(const Quaternionf& rotation)
 }
 
 // The load's state as the splash reads it: 0 loading, 1 waiting for activation, 2 done.
-int32_t LoadStatus(LoadSceneOperation* load)
+int32_t LoadStatus(AsyncOperation* load)
 {
     if (load == nullptr || load->IsDone())
         return 2;
@@ -112,6 +118,11 @@ VRSplashScreen::~VRSplashScreen()
 void VRSplashScreen::SetClock(ClockFunction* clock)
 {
     s_Clock = clock;
+}
+
+void VRSplashScreen::SetFirstSceneLoader(FirstSceneLoader* loader)
+{
+    s_Loader = loader != nullptr ? loader : &EngineFirstSceneLoad;
 }
 
 GameObject* VRSplashScreen::GetCameraObject() const
@@ -280,7 +291,7 @@ bool VRSplashScreen::Update(FollowCallback* follow)
         BuildPicture(1.0f);
         if (m_LoadAsync)
         {
-            m_Load = StartFirstSceneLoad(true);
+            m_Load = s_Loader(true);
             if (m_Load != nullptr)
                 m_Load->SetAllowSceneActivation(false);
         }
@@ -313,6 +324,7 @@ bool VRSplashScreen::Update(FollowCallback* follow)
                 device->SplashFinished();
             if (m_Load != nullptr)
             {
+                AsyncOperation::InvokeCompletionCallback(m_Load);
                 m_Load->Release();
                 m_Load = nullptr;
             }
@@ -325,7 +337,7 @@ bool VRSplashScreen::Update(FollowCallback* follow)
                 device->SplashFinished();
             if (UnloadUnusedAssetsOperation* unload = Resources::UnloadUnusedAssets(0))
                 unload->Release();
-            StartFirstSceneLoad(false);
+            s_Loader(false);
             return false;
         }
     }

@@ -18,7 +18,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 
 class GameObject;
-class LoadSceneOperation;
+class AsyncOperation;
 class Texture;
 
 class VRSplashScreen
@@ -26,6 +26,9 @@ class VRSplashScreen
 public:
     typedef void FollowCallback(const Quaternionf& cameraRotation, const Vector3f& offset, const Vector3f& velocity);
     typedef double ClockFunction();
+    // Starts the first scene's load (async: the operation, held by the caller; else null once
+    // loaded). The engine's is StartFirstSceneLoad; tests give their own.
+    typedef AsyncOperation* FirstSceneLoader(bool async);
     static constexpr float kFollowLimit = 0.05f;
     static constexpr float kFollowAngle = 7.5f;
 
@@ -43,13 +46,14 @@ public:
     // One follow step of the blend speed and the blend for a gaze angle (degrees) over dt.
     static void FollowStep(float angle, float dt, float& speed, float& blend);
     static void SetClock(ClockFunction* clock);
+    static void SetFirstSceneLoader(FirstSceneLoader* loader);
 
     GameObject* GetCameraObject() const;
     GameObject* GetRootObject() const;
     GameObject* GetQuadObject() const;
     bool IsVisible() const { return m_Visible; }
     bool IsStarted() const { return m_Started; }
-    LoadSceneOperation* GetLoadOperation() const { return m_Load; }
+    AsyncOperation* GetLoadOperation() const { return m_Load; }
     float GetFollowBlend() const { return m_FollowBlend; }
     float GetFollowSpeed() const { return m_FollowSpeed; }
 
@@ -63,7 +67,7 @@ private:
     int32_t m_Quad = 0;
     int32_t m_Mesh = 0;
     int32_t m_Material = 0;
-    LoadSceneOperation* m_Load = nullptr;
+    AsyncOperation* m_Load = nullptr;
     bool m_Started = false;
     bool m_Visible = true;
     bool m_LoadAsync;
