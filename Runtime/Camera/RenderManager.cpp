@@ -173,7 +173,8 @@ void RenderManager::RenderOneCamera(Camera& camera)
     // A VR camera renders once per eye into the device's eye targets; the device mirrors them.
     if (camera.GetStereoEnabled() && IsActiveAndEnabled(camera))
     {
-        Camera::StereoRender(camera, Camera::kRenderFlagSetRenderTarget, 0, &RenderStereoEye);
+        // Culled with the lights (request bit 4), as a camera that renders for the screen.
+        Camera::StereoRender(camera, Camera::kRenderFlagSetRenderTarget, 4u, &RenderStereoEye);
         camera.ComputePreviousViewProjection();
         ClearCameraIntermediateRenderers(camera);
         return;

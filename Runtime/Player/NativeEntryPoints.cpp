@@ -25,6 +25,8 @@
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/Player/JoystickNames.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/RenderFrame.h"
 #include "Runtime/Player/ScreenManager.h"
@@ -374,6 +376,34 @@ bool QuellinIsApplicationPaused()
 {
     return GetPlayerPauseState() == kPauseApplication;
 }
+
+namespace
+{
+// The VR layer pauses the player through the same entry, names its controllers among the
+// joysticks and loads the first scene behind its splash.
+AsyncOperation* LoadFirstSceneForVR(bool async)
+{
+    return StartFirstSceneLoad(async);
+}
+int32_t FindOrAddJoystickForVR(const char* name)
+{
+    return GetJoystickNames().FindOrAdd(name);
+}
+void SetJoystickFlagForVR(const char* name, int32_t flag)
+{
+    GetJoystickNames().SetFlag(name, flag);
+}
+VRPlayerHooks MakeVRPlayerHooks()
+{
+    VRPlayerHooks hooks;
+    hooks.setPause = &PlayerSetPause;
+    hooks.findOrAddJoystick = &FindOrAddJoystickForVR;
+    hooks.setJoystickFlag = &SetJoystickFlagForVR;
+    hooks.loadFirstScene = &LoadFirstSceneForVR;
+    return hooks;
+}
+const bool s_VRHooksInstalled = (SetVRPlayerHooks(MakeVRPlayerHooks()), true);
+} // namespace
 
 void PlayerSetPause(int32_t state, bool notify)
 {

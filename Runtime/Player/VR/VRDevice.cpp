@@ -15,6 +15,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters/ImageFilters.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -24,8 +25,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/Application.h"
 #include "Runtime/Player/InputManager.h"
-#include "Runtime/Player/JoystickNames.h"
-#include "Runtime/Player/NativeEntryPoints.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/VR/VREyeTextures.h"
 #include "Runtime/Player/VR/VRNodeTracker.h"
@@ -39,6 +38,13 @@
 namespace
 {
 constexpr float kDefaultEyeSeparation = 0.064f;
+VRPlayerHooks s_PlayerHooks;
+
+void SetPlayerPause(int32_t state)
+{
+    if (s_PlayerHooks.setPause != nullptr)
+        s_PlayerHooks.setPause(state, true);
+}
 constexpr int32_t kPlayerLoopVRUpdate = 25;
 constexpr int32_t kPlayerLoopVRFixedUpdate = 37;
 constexpr int32_t kPlayerLoopVRBeforeRender = 105;
@@ -156,6 +162,16 @@ Transform* CameraTransform(const Camera& camera)
 {
     GameObject* owner = camera.GetGameObjectPtr();
     return owner != nullptr ? owner->QueryComponent<Transform>() : nullptr;
+}
+
+void SetVRPlayerHooks(const VRPlayerHooks& hooks)
+{
+    s_PlayerHooks = hooks;
+}
+
+const VRPlayerHooks& GetVRPlayerHooks()
+{
+    return s_PlayerHooks;
 }
 
 VRDevice* GetVRDevice()
@@ -409,7 +425,7 @@ void VRDevice::PauseLogic()
         if (asks && !m_Waiting)
         {
             m_Waiting = true;
-            PlayerSetPause(1, true);
+            SetPlayerPause(1);
         }
         if (m_Waiting)
         {
@@ -422,7 +438,7 @@ void VRDevice::PauseLogic()
             }
             else
             {
-                PlayerSetPause(0, true);
+                SetPlayerPause(0);
                 m_Waiting = false;
             }
         }
@@ -655,6 +671,10 @@ void VRDevice::SetupEye(Camera& camera, int32_t eye, int32_t mode)
     {
         RenderTexture* target = m_EyeTextures->GetRenderTarget(eye);
         camera.SetTargetTexture(target != nullptr ? target->GetInstanceID() : 0);
+        // A new target moves the camera between the render manager's lists; it stays the camera
+        // being rendered.
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->SetCurrentCamera(&camera);
         doubleWide = m_EyeTextures->GetRenderLayout() == kVRLayoutDoubleWide;
     }
     else if (m_Definition.definitionFlag != 0 && IsGfxDevice())
@@ -666,6 +686,11 @@ void VRDevice::SetupEye(Camera& camera, int32_t eye, int32_t mode)
 
 void VRDevice::EndEye()
 {
+    // A multisampled eye resolves now: the next eye's target replaces it without a resolve.
+    if (m_CurrentEye >= 0 && m_EyeTextures != nullptr && IsGfxDevice())
+        if (RenderTexture* target = m_EyeTextures->GetRenderTarget(m_CurrentEye))
+            if (target->GetAntiAliasing() > 1)
+                RenderTexture::ResolveAntiAliasedSurface(target);
     m_CurrentEye = -1;
     SendGfxEvent(1, 0);
 }
@@ -995,9 +1020,8 @@ void VRDevice::FeedControllerInput()
     }
     m_State.fillControllerInput(records, kRecords);
     InputManager* input = GetInputManager();
-    if (input == nullptr)
+    if (input == nullptr || s_PlayerHooks.findOrAddJoystick == nullptr)
         return;
-    JoystickNames& names = GetJoystickNames();
     std::set<std::string>& seen = ControllerNamesSeen(this);
     std::set<std::string> thisFrame;
     int8_t anyJoystick[VRControllerRecord::kButtonCount];
@@ -1007,7 +1031,7 @@ void VRDevice::FeedControllerInput()
         record.name[sizeof(record.name) - 1] = '\0';
         if (record.name[0] == '\0')
             break;
-        const int32_t index = names.FindOrAdd(record.name);
+        const int32_t index = s_PlayerHooks.findOrAddJoystick(record.name);
         const int32_t joystick = index + 1;
         const bool hasRow = index >= 0 && joystick < InputManager::kJoystickRowCount;
         for (int32_t button = 0; button < VRControllerRecord::kButtonCount; ++button)
@@ -1029,8 +1053,9 @@ void VRDevice::FeedControllerInput()
     for (int32_t button = 0; button < VRControllerRecord::kButtonCount; ++button)
         if (anyJoystick[button] >= 0)
             input->SetKeyState(JoystickButtonToKey(0, button), anyJoystick[button] != 0);
-    for (const std::string& name : seen)
-        names.SetFlag(name.c_str(), thisFrame.count(name) != 0 ? 1 : 0);
+    if (s_PlayerHooks.setJoystickFlag != nullptr)
+        for (const std::string& name : seen)
+            s_PlayerHooks.setJoystickFlag(name.c_str(), thisFrame.count(name) != 0 ? 1 : 0);
 }
 
 void VRDevice::ApplyAudioDrivers()

@@ -185,6 +185,19 @@ private:
 
 // The device in the VR slot, or null.
 VRDevice* GetVRDevice();
+// What the VR layer reaches of the player's shell side: the pause (PlayerSetPause), the joystick
+// names and the first scene's load. Installed by the native entry points, which programs without
+// the shell (the tools) do not link; a null entry does nothing there.
+class AsyncOperation;
+struct VRPlayerHooks
+{
+    void (*setPause)(int32_t state, bool notify) = nullptr;
+    int32_t (*findOrAddJoystick)(const char* name) = nullptr;
+    void (*setJoystickFlag)(const char* name, int32_t flag) = nullptr;
+    AsyncOperation* (*loadFirstScene)(bool async) = nullptr;
+};
+void SetVRPlayerHooks(const VRPlayerHooks& hooks);
+const VRPlayerHooks& GetVRPlayerHooks();
 // The camera's transform, or null.
 class Transform;
 Transform* CameraTransform(const Camera& camera);

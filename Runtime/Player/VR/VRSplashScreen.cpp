@@ -19,7 +19,7 @@
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Player/MonotonicSeconds.h"
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Assets/Loading/AsyncOperation.h"
 #include "Runtime/Player/VR/VRDevice.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -32,9 +32,11 @@ constexpr uint32_t kSplashHideFlags = 61;
 constexpr float kRadiansToDegrees = 57.2957763671875f;
 VRSplashScreen::ClockFunction* s_Clock = nullptr;
 
+// The player's own load unless a test gave another.
 AsyncOperation* EngineFirstSceneLoad(bool async)
 {
-    return StartFirstSceneLoad(async);
+    const VRPlayerHooks& hooks = GetVRPlayerHooks();
+    return hooks.loadFirstScene != nullptr ? hooks.loadFirstScene(async) : nullptr;
 }
 VRSplashScreen::FirstSceneLoader* s_Loader = &EngineFirstSceneLoad;
 

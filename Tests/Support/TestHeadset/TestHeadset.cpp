@@ -73,9 +73,23 @@ void ApplyScript()
     }
 }
 
+// Every 60th frame the frame's submissions are printed (the end-to-end run reads them).
+void PrintSubmissions()
+{
+    if (s_Record.frame == 0 || s_Record.frame % 60 != 0)
+        return;
+    int32_t count = 0;
+    for (const Submission& submission : s_Record.submissions)
+        count += submission.frame == s_Record.frame ? 1 : 0;
+    std::printf("test-headset: frame %d: %d eye textures submitted\n", int(s_Record.frame), int(count));
+    std::fflush(stdout);
+}
+
 void Event(int32_t code, intptr_t)
 {
     s_Record.events.push_back(code);
+    if (code == 5)
+        PrintSubmissions();
     if (code == 0)
     {
         ++s_Record.frame;
@@ -193,6 +207,8 @@ StaticInitCleanupRegistrar s_Register(&RegisterHeadset, nullptr, 1);
 Settings::Settings()
 {
     acceptedLayouts = DefaultLayouts();
+    if (const char* mirror = std::getenv("QUELLIN_TEST_HEADSET_MIRROR"))
+        mirrorMode = std::atoi(mirror);
     for (float& axis : axes)
         axis = VRControllerRecord::kNoAxisValue;
     std::memset(buttons, 0xFF, sizeof(buttons));
