@@ -334,8 +334,7 @@ bool VRDevice::CreateEyeTextures()
 {
     if (m_EyeTextures == nullptr)
         m_EyeTextures = new VREyeTextureManager();
-    VREyeTextureManager::Config config =
-        VREyeTextureManager::ConfigFromState(m_State, ScreenWidth(), ScreenHeight());
+    VREyeTextureManager::Config config = VREyeTextureManager::ConfigFromState(m_State, ScreenWidth(), ScreenHeight());
     const PlayerSettings* settings = GetPlayerSettings();
     const int32_t path = settings != nullptr ? settings->m_StereoRenderingPath : 0;
     // Every back end here draws an eye into its half of a double-wide target; instancing follows
@@ -679,8 +678,8 @@ void VRDevice::SetupEye(Camera& camera, int32_t eye, int32_t mode)
     }
     else if (m_Definition.definitionFlag != 0 && IsGfxDevice())
         GetGfxDevice().SetStereoTarget(eye);
-    camera.SetNormalizedViewportRect(ComputeEyeViewport(camera.GetNormalizedViewportRect(), m_ViewportScale,
-                                                        doubleWide, eye, mode, m_State.overrideViewportFlag != 0,
+    camera.SetNormalizedViewportRect(ComputeEyeViewport(camera.GetNormalizedViewportRect(), m_ViewportScale, doubleWide,
+                                                        eye, mode, m_State.overrideViewportFlag != 0,
                                                         m_State.overrideViewport));
 }
 
@@ -711,8 +710,8 @@ Matrix4x4f VRDevice::GetEyePose(Camera& camera, int32_t eye)
         }
         return view;
     }
-    static const char* const kNodes[] = {VRNodeTracker::kLeftEye, VRNodeTracker::kRightEye, VRNodeTracker::kCenterEye,
-                                         VRNodeTracker::kCenterEye, "HMD1_LeftHand", "HMD1_Righthand"};
+    static const char* const kNodes[] = {VRNodeTracker::kLeftEye,   VRNodeTracker::kRightEye, VRNodeTracker::kCenterEye,
+                                         VRNodeTracker::kCenterEye, "HMD1_LeftHand",          "HMD1_Righthand"};
     const char* name = eye >= 0 && eye < 6 ? kNodes[eye] : "";
     const VRNodeTracker::Pose* node = m_Tracker->FindNode(name);
     const Vector3f nodePosition = node != nullptr ? node->position : Vector3f(0.0f, 0.0f, 0.0f);
@@ -734,7 +733,8 @@ Matrix4x4f VRDevice::GetProjection(Camera& camera, int32_t eye)
     const float nearPlane = camera.GetNear();
     const float farPlane = camera.GetFar();
     Matrix4x4f projection;
-    if (m_State.overrideProjection != nullptr && m_State.overrideProjection(eye, projection.m_Data, nearPlane, farPlane))
+    if (m_State.overrideProjection != nullptr &&
+        m_State.overrideProjection(eye, projection.m_Data, nearPlane, farPlane))
         return projection;
     const float fov = ProvidesFieldOfView() ? GetFieldOfView() : camera.GetFov();
     const float aspect = ProvidesAspect() ? GetAspect() : camera.GetAspect();
@@ -957,8 +957,8 @@ void VRDevice::BlitMirror(Camera& camera)
         const int32_t eye = mode == 1 ? 0 : 1;
         if (doubleWide)
             source = Rectf(source.x + float(eye) * source.width * 0.5f, source.y, source.width * 0.5f, source.height);
-        DrawMirrorEye(m_EyeTextures->GetRenderTarget(eye), source, Rectf(0.0f, 0.0f, 1.0f, 1.0f), flip, target,
-                      width, height);
+        DrawMirrorEye(m_EyeTextures->GetRenderTarget(eye), source, Rectf(0.0f, 0.0f, 1.0f, 1.0f), flip, target, width,
+                      height);
     }
     RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
 }
@@ -988,8 +988,8 @@ void VRDevice::ShowSplash()
 {
     if (m_Splash != nullptr)
         return;
-    m_Splash = new VRSplashScreen(true, 1, Vector3f(0.0f, 0.0f, 0.0f), 4.5, 0.3019608f, 0.3019608f,
-                                           0.3019608f, 1.0f, 1.0f);
+    m_Splash =
+        new VRSplashScreen(true, 1, Vector3f(0.0f, 0.0f, 0.0f), 4.5, 0.3019608f, 0.3019608f, 0.3019608f, 1.0f, 1.0f);
 }
 
 int32_t VRDevice::CreateSplashOverlay(void* texture, const float position[3], const float size[3])

@@ -81,48 +81,48 @@ enum VREyeTextureLayout : int32_t
 // The device's state: zeroed by the engine, filled by the definition's Initialize.
 struct VRDeviceState
 {
-    char model[64];               // 0
-    float fieldOfView;            // 64: vertical, degrees
-    float aspect;                 // 68
-    float overrideViewport[4];    // 72: x, y, width, height (with overrideViewportFlag)
-    float mirrorRect[4];          // 88: the mirror's source rectangle (with mirrorRectFlag)
-    uint8_t reserved104[4];       // 104
-    int32_t acceptedLayouts;      // 108: mask of VREyeTextureLayout
-    uint8_t staging;              // 112: set by the engine with stereo instancing
-    uint8_t reserved113[3];       // 113
-    uint32_t eyeWidth;            // 116: 0 = half the screen width
-    uint32_t eyeHeight;           // 120: 0 = the screen height
-    int32_t eyeTextureSetCount;   // 124: 0 = no engine eye textures
-    uint8_t flip;                 // 128
-    uint8_t reserved129[3];       // 129
-    int32_t colorFormat;          // 132: render-texture format
-    uint8_t depthFlag;            // 136: 16-bit depth when the player settings ask for it
-    uint8_t reserved137[3];       // 137
-    int32_t mirrorMode;           // 140: 0 none, 1 left, 2 right, 3 both
-    uint8_t frameBeginFlag;       // 144
-    uint8_t reserved145[3];       // 145
-    int32_t submitMode;           // 148: 1 or 2
-    uint8_t reserved152[4];       // 152
-    uint8_t noCulling;            // 156: GetCullingFlag reports it inverted
-    uint8_t flipEyeOffset;        // 157
-    uint8_t wantsNodeTracker;     // 158
-    uint8_t providesFieldOfView;  // 159
-    uint8_t providesAspect;       // 160
-    uint8_t providesSeparation;   // 161
-    uint8_t overrideViewportFlag; // 162
-    uint8_t mirrorRectFlag;       // 163
-    uint8_t pausesInBackground;   // 164: pause the player even when it runs in the background
-    uint8_t reserved165[11];      // 165
-    void* statePointerA;          // 176
-    void* statePointerB;          // 184
-    void* nativePointer;          // 192
-    void (*event)(int32_t code, intptr_t data);                  // 200
-    void (*renderThreadCall)(intptr_t a, intptr_t b);            // 208
-    bool (*enumerateNode)(int32_t index, VRNodeRecord* record);  // 216
-    void (*prepareToRender)(VRDeviceState* state);               // 224
-    void (*submitEyeTexture)(int32_t eye, int32_t set, bool flip, int32_t width, int32_t height,
-                             uint32_t formatBits, void* nativeColor); // 232
-    void (*submitNativeEyeTexture)(int32_t eye, int32_t set, void* nativeTexture);            // 240
+    char model[64];                                   // 0
+    float fieldOfView;                                // 64: vertical, degrees
+    float aspect;                                     // 68
+    float overrideViewport[4];                        // 72: x, y, width, height (with overrideViewportFlag)
+    float mirrorRect[4];                              // 88: the mirror's source rectangle (with mirrorRectFlag)
+    uint8_t reserved104[4];                           // 104
+    int32_t acceptedLayouts;                          // 108: mask of VREyeTextureLayout
+    uint8_t staging;                                  // 112: set by the engine with stereo instancing
+    uint8_t reserved113[3];                           // 113
+    uint32_t eyeWidth;                                // 116: 0 = half the screen width
+    uint32_t eyeHeight;                               // 120: 0 = the screen height
+    int32_t eyeTextureSetCount;                       // 124: 0 = no engine eye textures
+    uint8_t flip;                                     // 128
+    uint8_t reserved129[3];                           // 129
+    int32_t colorFormat;                              // 132: render-texture format
+    uint8_t depthFlag;                                // 136: 16-bit depth when the player settings ask for it
+    uint8_t reserved137[3];                           // 137
+    int32_t mirrorMode;                               // 140: 0 none, 1 left, 2 right, 3 both
+    uint8_t frameBeginFlag;                           // 144
+    uint8_t reserved145[3];                           // 145
+    int32_t submitMode;                               // 148: 1 or 2
+    uint8_t reserved152[4];                           // 152
+    uint8_t noCulling;                                // 156: GetCullingFlag reports it inverted
+    uint8_t flipEyeOffset;                            // 157
+    uint8_t wantsNodeTracker;                         // 158
+    uint8_t providesFieldOfView;                      // 159
+    uint8_t providesAspect;                           // 160
+    uint8_t providesSeparation;                       // 161
+    uint8_t overrideViewportFlag;                     // 162
+    uint8_t mirrorRectFlag;                           // 163
+    uint8_t pausesInBackground;                       // 164: pause the player even when it runs in the background
+    uint8_t reserved165[11];                          // 165
+    void* statePointerA;                              // 176
+    void* statePointerB;                              // 184
+    void* nativePointer;                              // 192
+    void (*event)(int32_t code, intptr_t data);       // 200
+    void (*renderThreadCall)(intptr_t a, intptr_t b); // 208
+    bool (*enumerateNode)(int32_t index, VRNodeRecord* record); // 216
+    void (*prepareToRender)(VRDeviceState* state);              // 224
+    void (*submitEyeTexture)(int32_t eye, int32_t set, bool flip, int32_t width, int32_t height, uint32_t formatBits,
+                             void* nativeColor);                                             // 232
+    void (*submitNativeEyeTexture)(int32_t eye, int32_t set, void* nativeTexture);           // 240
     bool (*overrideProjection)(int32_t eye, float* matrix, float nearPlane, float farPlane); // 248
     bool (*shouldPause)();                                                                   // 256
     bool (*inputBlocked)();                                                                  // 264
@@ -147,12 +147,10 @@ static_assert(offsetof(VRDeviceState, acceptedLayouts) == 108 && offsetof(VRDevi
 static_assert(offsetof(VRDeviceState, eyeWidth) == 116 && offsetof(VRDeviceState, eyeHeight) == 120, "state layout");
 static_assert(offsetof(VRDeviceState, eyeTextureSetCount) == 124 && offsetof(VRDeviceState, flip) == 128,
               "state layout");
-static_assert(offsetof(VRDeviceState, colorFormat) == 132 && offsetof(VRDeviceState, depthFlag) == 136,
-              "state layout");
+static_assert(offsetof(VRDeviceState, colorFormat) == 132 && offsetof(VRDeviceState, depthFlag) == 136, "state layout");
 static_assert(offsetof(VRDeviceState, mirrorMode) == 140 && offsetof(VRDeviceState, frameBeginFlag) == 144,
               "state layout");
-static_assert(offsetof(VRDeviceState, submitMode) == 148 && offsetof(VRDeviceState, noCulling) == 156,
-              "state layout");
+static_assert(offsetof(VRDeviceState, submitMode) == 148 && offsetof(VRDeviceState, noCulling) == 156, "state layout");
 static_assert(offsetof(VRDeviceState, providesFieldOfView) == 159 && offsetof(VRDeviceState, mirrorRectFlag) == 163,
               "state layout");
 static_assert(offsetof(VRDeviceState, pausesInBackground) == 164, "state layout");

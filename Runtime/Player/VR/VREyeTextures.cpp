@@ -107,7 +107,8 @@ int64_t VREyeTextureManager::MemoryNeed(uint32_t eyeWidth, uint32_t eyeHeight, f
 {
     const int32_t width = ScaledSize(eyeWidth, scale);
     const int32_t height = ScaledSize(eyeHeight, scale);
-    const int32_t bytes = CalculateRenderTextureMemorySize(width, height, 1, colorFormat, depthFormat, kTexDim2D, false);
+    const int32_t bytes =
+        CalculateRenderTextureMemorySize(width, height, 1, colorFormat, depthFormat, kTexDim2D, false);
     // The size saturates at the 32-bit limit: a texture that large cannot be allocated.
     if (bytes <= 0 || bytes == 2147483647)
         return 0;
@@ -289,19 +290,26 @@ void VREyeTextureManager::CopyStagingIntoFrameSet(float viewportScale)
     const VREyeTextureSet& source = m_Staging;
     const bool sourceWide = source.layout == kVRLayoutDoubleWide;
     const bool targetWide = target->layout == kVRLayoutDoubleWide;
-    if (sourceWide == targetWide)
+    if (sourceWide && targetWide)
     {
-        const int32_t count = source.layout == kVRLayoutSeparate ? 2 : 1;
-        for (int32_t eye = 0; eye < count; ++eye)
+        RenderTexture* from = source.textures[0];
+        if (from != nullptr && target->textures[0] != nullptr)
+            Graphics::CopyTexture(from, 0, 0, 0, 0, from->GetWidth(), from->GetHeight(), target->textures[0], 0, 0, 0,
+                                  0);
+    }
+    else if (!sourceWide && !targetWide)
+    {
+        // Per eye, texel for texel: a separate texture or an array's slice on either side.
+        for (int32_t eye = 0; eye < 2; ++eye)
         {
-            RenderTexture* from = source.textures[eye];
-            RenderTexture* to = target->layout == kVRLayoutSeparate ? target->textures[eye] : target->textures[0];
+            const bool fromArray = source.layout == kVRLayoutArray;
+            const bool toArray = target->layout == kVRLayoutArray;
+            RenderTexture* from = fromArray ? source.textures[0] : source.textures[eye];
+            RenderTexture* to = toArray ? target->textures[0] : target->textures[eye];
             if (from == nullptr || to == nullptr)
                 continue;
-            const int32_t slices = from->GetDimension() == kTexDim2DArray && to->GetDimension() == kTexDim2DArray ? 2 : 1;
-            for (int32_t slice = 0; slice < slices; ++slice)
-                Graphics::CopyTexture(from, slice, 0, 0, 0, from->GetWidth(), from->GetHeight(), to,
-                                      slices == 1 && target->layout == kVRLayoutArray ? eye : slice, 0, 0, 0);
+            Graphics::CopyTexture(from, fromArray ? eye : 0, 0, 0, 0, from->GetWidth(), from->GetHeight(), to,
+                                  toArray ? eye : 0, 0, 0, 0);
         }
     }
     else if (sourceWide && target->layout == kVRLayoutArray)
@@ -322,13 +330,23 @@ void VREyeTextureManager::CopyStagingIntoFrameSet(float viewportScale)
                                Vector2f(float(eye) * 0.5f * viewportScale, 0.0f));
         }
     }
+    else if (targetWide && source.layout == kVRLayoutArray)
+    {
+        // Each slice into its half, texel for texel (an eye is never wider than half).
+        RenderTexture* from = source.textures[0];
+        RenderTexture* to = target->textures[0];
+        const int32_t half = to->GetWidth() / 2;
+        for (int32_t eye = 0; eye < 2; ++eye)
+            Graphics::CopyTexture(from, eye, 0, 0, 0, from->GetWidth(), from->GetHeight(), to, 0, 0, eye * half, 0);
+    }
     else if (targetWide)
     {
         RenderTexture* to = target->textures[0];
         const int32_t half = to->GetWidth() / 2;
         for (int32_t eye = 0; eye < 2; ++eye)
-            DrawInto(source.textures[eye], to, RectInt{eye * half, 0, half, to->GetHeight()}, Vector2f(1.0f, 1.0f),
-                     Vector2f(0.0f, 0.0f));
+            if (source.textures[eye] != nullptr)
+                DrawInto(source.textures[eye], to, RectInt{eye * half, 0, half, to->GetHeight()}, Vector2f(1.0f, 1.0f),
+                         Vector2f(0.0f, 0.0f));
     }
     RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
 }

@@ -85,7 +85,6 @@ void InitializeVRModuleHook()
     CreateVRModule();
 }
 
-
 void CleanupVRModuleHook()
 {
     DestroyVRModule();

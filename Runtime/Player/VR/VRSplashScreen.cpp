@@ -59,8 +59,8 @@ Texture* SplashTexture()
                 Resolve<Texture>(settings->GetSplashScreenSettings().m_VirtualRealitySplashScreen.GetInstanceID()))
             return texture;
     BuiltinResourceManager* resources = GetBuiltinResourceManager();
-    Object* builtin = resources != nullptr ? resources->GetResource(TypeOf<Texture2D>(), "QuellinSplash-cube.png")
-                                           : nullptr;
+    Object* builtin =
+        resources != nullptr ? resources->GetResource(TypeOf<Texture2D>(), "QuellinSplash-cube.png") : nullptr;
     return builtin != nullptr ? static_cast<Texture*>(builtin) : nullptr;
 }
 
@@ -92,8 +92,8 @@ VRSplashScreen::VRSplashScreen(bool loadAsync, int32_t followMode, const Vector3
         {
             camera->SetClearFlags(2);
             const PlayerSettings* settings = GetPlayerSettings();
-            const bool picture =
-                settings != nullptr && settings->GetSplashScreenSettings().m_VirtualRealitySplashScreen.GetInstanceID() != 0;
+            const bool picture = settings != nullptr &&
+                                 settings->GetSplashScreenSettings().m_VirtualRealitySplashScreen.GetInstanceID() != 0;
             camera->SetBackgroundColor(picture ? ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f)
                                                : ColorRGBAf(red, green, blue, alpha));
         }
@@ -175,9 +175,9 @@ void VRSplashScreen::BuildPicture(float pictureScale)
     const float position[3] = {0.0f, 0.0f, 3.0f};
     const float extent[3] = {size.x, size.y, 1.0f};
     VRDevice* device = GetVRDevice();
-    const bool overlay = device != nullptr &&
-                         device->CreateSplashOverlay(reinterpret_cast<void*>(texture->GetNativeTexturePtr()), position,
-                                                     extent) != 0;
+    const bool overlay =
+        device != nullptr &&
+        device->CreateSplashOverlay(reinterpret_cast<void*>(texture->GetNativeTexturePtr()), position, extent) != 0;
     const float width = overlay ? size.x * 0.5f : size.x;
     if (overlay)
         if (GameObject* cameraObject = GetCameraObject())
@@ -262,7 +262,8 @@ void VRSplashScreen::Follow(FollowCallback* follow)
     rootTransform->SetRotation(m_TargetRotation);
     if (follow != nullptr)
     {
-        const Vector3f velocity = first || dt <= 0.0f ? Vector3f(0.0f, 0.0f, 0.0f) : (offset - m_LastOffset) * (1.0f / dt);
+        const Vector3f velocity =
+            first || dt <= 0.0f ? Vector3f(0.0f, 0.0f, 0.0f) : (offset - m_LastOffset) * (1.0f / dt);
         follow(cameraRotation, offset, velocity);
     }
     m_LastOffset = offset;

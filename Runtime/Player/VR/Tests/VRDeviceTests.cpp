@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Player/Application.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/JoystickNames.h"
 #include "Runtime/Player/NativeEntryPoints.h"
@@ -214,8 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Twice 300, rounded up to a multiple of 256.
         EyeTextureCase{"DoubleWide", 2, 3, false, {"RTEyeTextureDoubleWide1"}, 768, 4, false, 0},
         EyeTextureCase{"Array", 4, 4, false, {"RTEyeTextureArray1"}, 300, 4, false, 0},
-        EyeTextureCase{"DoubleWideIntoSeparate", 2, 1, false, {"RTEyeTextureLeft1", "RTEyeTextureRight1"}, 300, 1,
-                       true, 768},
+        EyeTextureCase{
+            "DoubleWideIntoSeparate", 2, 1, false, {"RTEyeTextureLeft1", "RTEyeTextureRight1"}, 300, 1, true, 768},
         EyeTextureCase{"SeparateIntoDoubleWide", 1, 2, false, {"RTEyeTextureDoubleWide1"}, 768, 1, true, 300},
         EyeTextureCase{"StagingFlag", 1, 1, true, {"RTEyeTextureLeft1", "RTEyeTextureRight1"}, 300, 1, true, 300}),
     [](const testing::TestParamInfo<EyeTextureCase>& info) { return std::string(info.param.name); });
@@ -303,8 +306,8 @@ TEST(VRNodeTracker, CenterEyeIsTheMidpointAndTheHalfWayRotation)
     EXPECT_NEAR(rotation.w, std::cos(0.3926991f), 1e-5f);
     // The same yaw 90 written as its negation (the other hemisphere) gives the same answer.
     Quaternionf flipped;
-    VRCenterEyePose(Vector3f(-1, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 2, 0), Quaternionf(0, -s, 0, -s),
-                    position, flipped);
+    VRCenterEyePose(Vector3f(-1, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 2, 0), Quaternionf(0, -s, 0, -s), position,
+                    flipped);
     EXPECT_NEAR(flipped.y, rotation.y, 1e-5f);
     EXPECT_NEAR(flipped.w, rotation.w, 1e-5f);
 }
@@ -455,6 +458,27 @@ TEST_F(VRDevicePause, ADeviceThatIsNoLongerReadyStopsAndIsMadeAgainWhenItReturns
     EXPECT_STREQ(m_Module->deviceList[0].c_str(), TestHeadset::kName);
     EXPECT_TRUE(GetVRDevice()->IsActive()); // the requested state started it again
     m_Module->pendingChange = false;
+}
+
+TEST_F(VRDevicePause, RunInBackgroundIsLeftAloneWhileTheDeviceDecidesThePause)
+{
+    auto* settings = static_cast<PlayerSettings*>(
+        Object::Produce(TypeOf<PlayerSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Object* previous = GetGlobalManager(ManagerContext::kPlayerSettings);
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, settings);
+    settings->SetRunInBackground(false);
+    Application::SetRunInBackground(true);
+    EXPECT_TRUE(settings->GetRunInBackground()); // no device: the setting changes
+
+    VRDevice& device = StartHeadset();
+    ASSERT_TRUE(device.ControlsPause());
+    Application::SetRunInBackground(false);
+    EXPECT_TRUE(settings->GetRunInBackground());
+    device.StopRendering();
+    Application::SetRunInBackground(false);
+    EXPECT_FALSE(settings->GetRunInBackground());
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, previous);
+    Object::Destroy(settings);
 }
 
 // ---- Controllers -------------------------------------------------------------------------------
