@@ -87,6 +87,9 @@ const PlayerSwitchInfo kSwitches[] = {
      "the stack traces logged with every message"},
     {"Engine switches (read by the engine, passed on unchanged)", "-ios-version", "V", "",
      "the system version the device queries answer (default: 10.0)"},
+    {"Engine switches (read by the engine, passed on unchanged)", "-vrmode", "NAMES", "",
+     "VR devices to try first, comma-separated, before the build's enabled list (a build that enables none ignores "
+     "it)"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-QuickBattle", "SCENE", "",
      "the menu plays a quick battle on the scene (OpenSea, Narrows), both fleets by the computer"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-BattleSeed", "N", "",

@@ -190,7 +190,8 @@ public:
     float GetStereoSeparation() const { return m_StereoSeparation; }
     float GetStereoConvergence() const { return m_StereoConvergence; }
     bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }
-    bool GetStereoEnabled() const { return false; } // no VR device exists in this engine
+    // True while a VR device renders stereo and the camera's target eye is not none.
+    bool GetStereoEnabled() const;
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
     void SetLayerCullDistances(const float distances[32]);
     bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }

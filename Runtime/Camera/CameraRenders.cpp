@@ -323,6 +323,12 @@ bool Camera::RenderToCubemap(Camera& camera, Texture* texture, int32_t faceMask)
 
 // ---- stereo render -----------------------------------------------------------------------------
 
+bool Camera::GetStereoEnabled() const
+{
+    const CameraStereoDevice* device = GetCameraStereoDevice();
+    return device != nullptr && m_TargetEye != 0 && device->RendersStereo();
+}
+
 bool Camera::UsesSingleStereoCull() const
 {
     if (m_StereoMirrorMode)

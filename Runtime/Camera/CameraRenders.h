@@ -50,6 +50,8 @@ public:
     virtual void BeginEye(Camera& camera, int32_t eye, uint32_t flags) = 0;
     virtual void EndEye(Camera& camera, int32_t eye) = 0;
     virtual void EndStereo(Camera& camera) = 0;
+    // Whether cameras with a target eye render in stereo now (the device renders and allows it).
+    virtual bool RendersStereo() const { return true; }
 };
 
 // The device in the VR slot when it renders stereo, else null.

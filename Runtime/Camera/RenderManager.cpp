@@ -159,9 +159,26 @@ void RenderManager::ApplyPendingChanges()
             AddCamera(camera);
 }
 
+namespace
+{
+void RenderStereoEye(Camera& camera, CullResults& results, const CameraRenderMatrices& matrices, uint32_t flags)
+{
+    Camera::Render(camera, results, &matrices, flags);
+}
+} // namespace
+
 void RenderManager::RenderOneCamera(Camera& camera)
 {
     m_CurrentCamera = camera.GetInstanceID();
+    // A VR camera renders once per eye into the device's eye targets; the device mirrors them.
+    if (camera.GetStereoEnabled() && IsActiveAndEnabled(camera))
+    {
+        // Culled with the lights (request bit 4), as a camera that renders for the screen.
+        Camera::StereoRender(camera, Camera::kRenderFlagSetRenderTarget, 4u, &RenderStereoEye);
+        camera.ComputePreviousViewProjection();
+        ClearCameraIntermediateRenderers(camera);
+        return;
+    }
     CullResults results;
     if (IsActiveAndEnabled(camera))
         Camera::CullForRender(camera, results, 0);

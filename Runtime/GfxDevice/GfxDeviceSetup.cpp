@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -184,6 +185,9 @@ GfxDevice* InitializeGfxDevice(uint32_t flags)
             GetGfxDeviceHooks().forceGraphicsJobs();
     }
 
+    // The VR layer picks its device here: a headset may need to know before the device exists.
+    if ((flags & kGfxCreateNotMainDevice) == 0)
+        GetGlobalCallbacks().beforeGfxDeviceCreation.Invoke();
     int32_t rendererCode = RendererCodeFromShellApi(QueryRenderingApi());
     uint32_t chosen;
     if ((flags & kGfxCreateNoRealDevice) != 0)

@@ -3,6 +3,7 @@
 #include "Runtime/Assets/Loading/PreloadManager.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Player/VR/VRDevice.h"
 
 namespace
 {
@@ -33,6 +34,10 @@ void SetRunInBackground(bool value)
     PlayerSettings* settings = GetPlayerSettings();
     if (settings == nullptr || settings->GetRunInBackground() == value)
         return;
+    // A VR device that pauses the player itself keeps the setting it started with.
+    if (const VRDevice* vr = GetVRDevice())
+        if (vr->ControlsPause())
+            return;
     settings->SetRunInBackground(value);
     if (value && s_ShellLink.resumePlayer != nullptr)
         s_ShellLink.resumePlayer();

@@ -25,6 +25,8 @@
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
+#include "Runtime/Player/JoystickNames.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/RenderFrame.h"
 #include "Runtime/Player/ScreenManager.h"
@@ -33,6 +35,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/TouchInput.h"
 #include "Runtime/Player/TouchScreenKeyboard.h"
+#include "Runtime/Player/VR/VRDevice.h"
 #include "Runtime/Textures/Splash/SplashScreenSequence.h"
 
 namespace
@@ -374,12 +377,43 @@ bool QuellinIsApplicationPaused()
     return GetPlayerPauseState() == kPauseApplication;
 }
 
+namespace
+{
+// The VR layer pauses the player through the same entry, names its controllers among the
+// joysticks and loads the first scene behind its splash.
+AsyncOperation* LoadFirstSceneForVR(bool async)
+{
+    return StartFirstSceneLoad(async);
+}
+int32_t FindOrAddJoystickForVR(const char* name)
+{
+    return GetJoystickNames().FindOrAdd(name);
+}
+void SetJoystickFlagForVR(const char* name, int32_t flag)
+{
+    GetJoystickNames().SetFlag(name, flag);
+}
+VRPlayerHooks MakeVRPlayerHooks()
+{
+    VRPlayerHooks hooks;
+    hooks.setPause = &PlayerSetPause;
+    hooks.findOrAddJoystick = &FindOrAddJoystickForVR;
+    hooks.setJoystickFlag = &SetJoystickFlagForVR;
+    hooks.loadFirstScene = &LoadFirstSceneForVR;
+    return hooks;
+}
+const bool s_VRHooksInstalled = (SetVRPlayerHooks(MakeVRPlayerHooks()), true);
+} // namespace
+
 void PlayerSetPause(int32_t state, bool notify)
 {
     const int32_t current = GetPlayerPauseState();
     if (state == current || (state == kPauseVR && current == kPauseApplication))
         return;
     if (!BuildSettingsLoaded())
+        return;
+    VRDevice* vr = GetVRDevice();
+    if (vr != nullptr && !vr->AllowPauseChange(state))
         return;
     if (IAudio* audio = GetAudioModuleInterface())
         audio->SetPause(state != kPauseRunning);
@@ -394,8 +428,12 @@ void PlayerSetPause(int32_t state, bool notify)
         }
     }
     SetPlayerPauseState(state);
-    if (notify && state != kPauseVR)
+    if (state == kPauseVR)
+        return;
+    if (notify)
         InvokeCallbackArrayWithBool(GetGlobalCallbacks().applicationPause, state == kPauseApplication);
+    if (vr != nullptr)
+        vr->OnPauseChanged(state == kPauseApplication);
 }
 
 void PlayerSetFocus(bool focused)

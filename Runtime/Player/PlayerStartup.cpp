@@ -1,4 +1,5 @@
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/VR/VRDevice.h"
 
 #include <set>
 #include <string>
@@ -268,6 +269,21 @@ LoadSceneOperation* PlayerLoadFirstScene(bool async)
     if (scenes == nullptr)
         return nullptr;
     GetGlobalCallbacks().beforeFirstSceneLoad.Invoke();
+    // A VR device shows its splash first; the splash loads the scene behind it.
+    if (VRDevice* device = GetVRDevice())
+        if (device->ShouldShowSplash())
+        {
+            device->ShowSplash();
+            return nullptr;
+        }
+    return StartFirstSceneLoad(async);
+}
+
+LoadSceneOperation* StartFirstSceneLoad(bool async)
+{
+    RuntimeSceneManager* scenes = GetRuntimeSceneManager();
+    if (scenes == nullptr)
+        return nullptr;
     // The clocks start again: the first frame measures from here, not from the start-up.
     if (TimeManager* time = GetTimeManager())
         time->ResetTime(true);

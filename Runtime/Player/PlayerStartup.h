@@ -55,6 +55,9 @@ bool IsEngineGraphicsInitialized();
 // "sharedassets0.assets"): with async the queued operation is returned (the caller holds a
 // reference), else null once it has loaded.
 LoadSceneOperation* PlayerLoadFirstScene(bool async);
+// The first scene's load itself (the clocks reset, "level0"), without the VR splash's turn: the
+// splash calls it when it starts (async) or ends.
+LoadSceneOperation* StartFirstSceneLoad(bool async);
 
 // True when the player may shut down: always without player settings; otherwise the quit flags
 // are set and "OnApplicationQuit" sent, and a script that clears both cancels a quit that is not

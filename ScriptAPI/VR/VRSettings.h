@@ -1,8 +1,8 @@
 #pragma once
 // QuellinEngine.VR.VRSettings and QuellinEngine.VR.VRDevice: VR on and off, the eye textures'
-// render scale, and the device's model and native handle. Without a VR device (this build has
-// none) VR reads as off, the scale as 0, the model as "" and the handle as null; changes are
-// dropped.
+// render scale, and the device's model and native handle. Without a VR device (the player links
+// no device plug-in) VR reads as off, the scale as 0, the model as "" and the handle as null;
+// changes are dropped.
 //
 //     VRSettings::set_enabled(false);
 //     if (VRDevice::get_model()->get_Length() == 0) ...   // no headset

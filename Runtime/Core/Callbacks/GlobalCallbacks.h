@@ -50,7 +50,7 @@ struct GlobalCallbacks
     CallbackArray<> graphicsTierChanged;                                 // 14
     CallbackArray<> beforeDestroyRemainingObjects;                       // 15: player shut-down
     CallbackArray<> destroyingRemainingObjects;                          // 16: right after 15
-    CallbackArray<> reserved17;                                          // 17
+    CallbackArray<> beforeGfxDeviceCreation;                             // 17: just before the main device
     CallbackArray<> reserved18;                                          // 18
     CallbackArray<> reserved19;                                          // 19
     CallbackArray<> reserved20;                                          // 20

@@ -1,0 +1,73 @@
+#pragma once
+// The test headset: a VR device plug-in of our own, for tests and the VR test player. A static
+// initialiser finds the engine's VR registration table and registers "TestHeadset". Its head
+// yaws one degree a frame (frames counted by the device's update event); one controller reports
+// scripted axes and buttons; every eye texture submitted is recorded. The pause and input-block
+// answers come from the test or, in the test player, from the input script's lines
+// "FRAME vr-pause on|off" and "FRAME vr-block on|off" (the -input-script file of the command line).
+//
+//     TestHeadset::Settings& settings = TestHeadset::GetSettings();
+//     settings.acceptedLayouts = 2;                  // the device takes double-wide sets only
+//     ... the engine creates and renders to the device ...
+//     const TestHeadset::Record& record = TestHeadset::GetRecord();
+//     record.submissions.size();                     // two a rendered frame
+//
+// The accepted layouts default to the environment's QUELLIN_TEST_HEADSET_LAYOUTS (a mask of 1, 2
+// and 4), else 1. Main thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/Player/VR/VRDeviceRecords.h"
+
+namespace TestHeadset
+{
+constexpr const char* kName = "TestHeadset";
+constexpr uint32_t kEyeSize = 160;
+
+struct Settings
+{
+    int32_t acceptedLayouts = 1;
+    int32_t setCount = 2;
+    int32_t mirrorMode = 3;
+    bool ready = true;
+    bool shouldPause = false;
+    bool inputBlocked = false;
+    // The controller's values this frame (axis 255 and button -1 carry none); empty name: none.
+    std::string controllerName = "Test Headset Controller";
+    float axes[VRControllerRecord::kAxisCount];
+    int8_t buttons[VRControllerRecord::kButtonCount];
+    Settings();
+};
+
+struct Submission
+{
+    int32_t eye;
+    int32_t set;
+    int32_t width;
+    int32_t height;
+    int32_t frame;
+};
+
+struct Record
+{
+    int32_t initializeCount = 0;
+    int32_t frame = 0; // the device's update events so far
+    std::vector<int32_t> events;
+    std::vector<Submission> submissions;
+    int32_t nodesResets = 0;
+    int32_t pauseWaits = 0;
+};
+
+Settings& GetSettings();
+Record& GetRecord();
+// Settings and record back to their start values.
+void Reset();
+// The yaw of the head at a frame, in degrees.
+float HeadYawDegrees(int32_t frame);
+// The definition the plug-in registers.
+const VRDeviceDefinition& GetDefinition();
+// Whether the static initialiser found the table and registered.
+bool IsRegistered();
+} // namespace TestHeadset
