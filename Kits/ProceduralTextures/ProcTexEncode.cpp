@@ -88,83 +88,152 @@ void EncodePvrtc(const uint8_t* rgba, int32_t width, int32_t height, uint8_t* ou
 {
     const uint32_t blocksX = std::max<uint32_t>(uint32_t(width) / 4, 2),
                    blocksY = std::max<uint32_t>(uint32_t(height) / 4, 2);
+    const size_t blockCount = size_t(blocksX) * blocksY;
     auto texel = [&](int32_t x, int32_t y) {
         x = ((x % width) + width) % width;
         y = ((y % height) + height) % height;
         return rgba + (size_t(y) * size_t(width) + size_t(x)) * 4;
     };
-    std::vector<Color4> colorA(size_t(blocksX) * blocksY), colorB(colorA.size());
-    std::vector<uint32_t> words(colorA.size());
+    auto wrapIndex = [](int32_t v, uint32_t n) { return uint32_t(((v % int32_t(n)) + int32_t(n)) % int32_t(n)); };
+    // The four blocks whose colours texel (x, y) blends, and their weights in sixteenths.
+    struct Neighbours
+    {
+        size_t block[4];
+        int weight[4];
+    };
+    auto neighbours = [&](int32_t x, int32_t y) {
+        const int32_t px = x - 2, py = y - 2;
+        const int32_t x0 = FloorDiv(px, 4), y0 = FloorDiv(py, 4);
+        const int fx = px - x0 * 4, fy = py - y0 * 4;
+        const uint32_t bx0 = wrapIndex(x0, blocksX), bx1 = wrapIndex(x0 + 1, blocksX);
+        const uint32_t by0 = wrapIndex(y0, blocksY), by1 = wrapIndex(y0 + 1, blocksY);
+        return Neighbours{{size_t(by0) * blocksX + bx0, size_t(by0) * blocksX + bx1, size_t(by1) * blocksX + bx0,
+                           size_t(by1) * blocksX + bx1},
+                          {(4 - fx) * (4 - fy), fx * (4 - fy), (4 - fx) * fy, fx * fy}};
+    };
+
+    // Start from each block's range, then refine the colour pair of every block against the
+    // residuals of the texels it reaches, twice.
+    std::vector<float> high(blockCount * 4), low(blockCount * 4);
     for (uint32_t by = 0; by < blocksY; ++by)
         for (uint32_t bx = 0; bx < blocksX; ++bx)
         {
-            int high[4] = {0, 0, 0, 0}, low[4] = {255, 255, 255, 255};
-            for (int32_t y = -1; y < 5; ++y)
-                for (int32_t x = -1; x < 5; ++x)
+            float* h = &high[(size_t(by) * blocksX + bx) * 4];
+            float* l = &low[(size_t(by) * blocksX + bx) * 4];
+            for (int k = 0; k < 4; ++k)
+            {
+                h[k] = 0.0f;
+                l[k] = 255.0f;
+            }
+            for (int32_t y = 0; y < 4; ++y)
+                for (int32_t x = 0; x < 4; ++x)
                 {
                     const uint8_t* p = texel(int32_t(bx) * 4 + x, int32_t(by) * 4 + y);
                     for (int k = 0; k < 4; ++k)
                     {
-                        high[k] = std::max(high[k], int(p[k]));
-                        low[k] = std::min(low[k], int(p[k]));
+                        h[k] = std::max(h[k], float(p[k]));
+                        l[k] = std::min(l[k], float(p[k]));
                     }
                 }
-            const size_t i = size_t(by) * blocksX + bx;
-            words[i] = PackColors(high, low, colorA[i], colorB[i]);
         }
+    const int32_t gridW = int32_t(blocksX * 4), gridH = int32_t(blocksY * 4);
+    std::vector<Color4> colorA(blockCount), colorB(blockCount);
+    std::vector<uint32_t> words(blockCount);
+    std::vector<uint8_t> modulation(size_t(gridW) * size_t(gridH));
     static const int kWeights[4] = {0, 3, 5, 8};
+    const int kPasses = 3;
+    for (int pass = 0; pass < kPasses; ++pass)
+    {
+        for (size_t i = 0; i < blockCount; ++i)
+        {
+            int h[4], l[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                h[k] = std::clamp(int(std::lround(high[i * 4 + size_t(k)])), 0, 255);
+                l[k] = std::clamp(int(std::lround(low[i * 4 + size_t(k)])), 0, 255);
+            }
+            words[i] = PackColors(h, l, colorA[i], colorB[i]);
+        }
+        std::vector<float> sumA(blockCount * 4, 0.0f), sumB(blockCount * 4, 0.0f);
+        std::vector<float> weightA(blockCount, 0.0f), weightB(blockCount, 0.0f);
+        for (int32_t y = 0; y < gridH; ++y)
+            for (int32_t x = 0; x < gridW; ++x)
+            {
+                const Neighbours n = neighbours(x, y);
+                int ca[4], cb[4];
+                for (int c = 0; c < 4; ++c)
+                {
+                    int na = 0, nb = 0;
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        na += colorA[n.block[k]].v[c] * n.weight[k];
+                        nb += colorB[n.block[k]].v[c] * n.weight[k];
+                    }
+                    ca[c] = c < 3 ? (na >> 6) + (na >> 1) : (na >> 4) + na;
+                    cb[c] = c < 3 ? (nb >> 6) + (nb >> 1) : (nb >> 4) + nb;
+                }
+                const uint8_t* source = texel(x, y);
+                int best = 0, bestError = -1;
+                for (int m = 0; m < 4; ++m)
+                {
+                    int error = 0;
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        const int v = (ca[c] * kWeights[m] + cb[c] * (8 - kWeights[m])) >> 3;
+                        error += (v - source[c]) * (v - source[c]);
+                    }
+                    if (bestError < 0 || error < bestError)
+                    {
+                        bestError = error;
+                        best = m;
+                    }
+                }
+                modulation[size_t(y) * size_t(gridW) + size_t(x)] = uint8_t(best);
+                if (pass + 1 == kPasses)
+                    continue;
+                // Residual share of each block, by its bilinear weight and the texel's modulation.
+                const float m = float(kWeights[best]) / 8.0f;
+                for (int k = 0; k < 4; ++k)
+                {
+                    const float w = float(n.weight[k]) / 16.0f;
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        const float v = (float(ca[c]) * m + float(cb[c]) * (1.0f - m));
+                        const float r = float(source[c]) - v;
+                        sumA[n.block[k] * 4 + size_t(c)] += w * m * r;
+                        sumB[n.block[k] * 4 + size_t(c)] += w * (1.0f - m) * r;
+                    }
+                    weightA[n.block[k]] += w * m * w * m;
+                    weightB[n.block[k]] += w * (1.0f - m) * w * (1.0f - m);
+                }
+            }
+        if (pass + 1 == kPasses)
+            break;
+        for (size_t i = 0; i < blockCount; ++i)
+            for (int c = 0; c < 4; ++c)
+            {
+                // A damped step: neighbouring blocks move at the same time.
+                if (weightA[i] > 0.0f)
+                    high[i * 4 + size_t(c)] =
+                        std::clamp(high[i * 4 + size_t(c)] + 0.5f * sumA[i * 4 + size_t(c)] / weightA[i], 0.0f, 255.0f);
+                if (weightB[i] > 0.0f)
+                    low[i * 4 + size_t(c)] =
+                        std::clamp(low[i * 4 + size_t(c)] + 0.5f * sumB[i * 4 + size_t(c)] / weightB[i], 0.0f, 255.0f);
+            }
+    }
     for (uint32_t by = 0; by < blocksY; ++by)
         for (uint32_t bx = 0; bx < blocksX; ++bx)
         {
-            uint32_t modulation = 0;
+            uint32_t bits = 0;
             for (int ly = 0; ly < 4; ++ly)
                 for (int lx = 0; lx < 4; ++lx)
-                {
-                    const int32_t x = int32_t(bx) * 4 + lx, y = int32_t(by) * 4 + ly;
-                    // The decoder's interpolation of the four nearest blocks.
-                    const int32_t px = x - 2, py = y - 2;
-                    const int32_t x0 = FloorDiv(px, 4), y0 = FloorDiv(py, 4);
-                    const int fx = px - x0 * 4, fy = py - y0 * 4;
-                    auto wrapIndex = [](int32_t v, uint32_t n) {
-                        return uint32_t(((v % int32_t(n)) + int32_t(n)) % int32_t(n));
-                    };
-                    const uint32_t bx0 = wrapIndex(x0, blocksX), bx1 = wrapIndex(x0 + 1, blocksX);
-                    const uint32_t by0 = wrapIndex(y0, blocksY), by1 = wrapIndex(y0 + 1, blocksY);
-                    const size_t ip = size_t(by0) * blocksX + bx0, iq = size_t(by0) * blocksX + bx1;
-                    const size_t ir = size_t(by1) * blocksX + bx0, is = size_t(by1) * blocksX + bx1;
-                    int ca[4], cb[4];
-                    for (int c = 0; c < 4; ++c)
-                    {
-                        const int na = colorA[ip].v[c] * (4 - fx) * (4 - fy) + colorA[iq].v[c] * fx * (4 - fy) +
-                                       colorA[ir].v[c] * (4 - fx) * fy + colorA[is].v[c] * fx * fy;
-                        const int nb = colorB[ip].v[c] * (4 - fx) * (4 - fy) + colorB[iq].v[c] * fx * (4 - fy) +
-                                       colorB[ir].v[c] * (4 - fx) * fy + colorB[is].v[c] * fx * fy;
-                        ca[c] = c < 3 ? (na >> 6) + (na >> 1) : (na >> 4) + na;
-                        cb[c] = c < 3 ? (nb >> 6) + (nb >> 1) : (nb >> 4) + nb;
-                    }
-                    const uint8_t* source = texel(x, y);
-                    int best = 0, bestError = -1;
-                    for (int m = 0; m < 4; ++m)
-                    {
-                        int error = 0;
-                        for (int c = 0; c < 4; ++c)
-                        {
-                            const int v = (ca[c] * kWeights[m] + cb[c] * (8 - kWeights[m])) >> 3;
-                            error += (v - source[c]) * (v - source[c]);
-                        }
-                        if (bestError < 0 || error < bestError)
-                        {
-                            bestError = error;
-                            best = m;
-                        }
-                    }
-                    modulation |= uint32_t(best) << (2 * (ly * 4 + lx));
-                }
+                    bits |= uint32_t(modulation[size_t(by * 4 + uint32_t(ly)) * size_t(gridW) + bx * 4 + uint32_t(lx)])
+                            << (2 * (ly * 4 + lx));
             uint8_t* block = out + size_t(Twiddle(blocksX, blocksY, bx, by)) * 8;
             const uint32_t colors = words[size_t(by) * blocksX + bx];
             for (int k = 0; k < 4; ++k)
             {
-                block[k] = uint8_t(modulation >> (8 * k));
+                block[k] = uint8_t(bits >> (8 * k));
                 block[4 + k] = uint8_t(colors >> (8 * k));
             }
         }

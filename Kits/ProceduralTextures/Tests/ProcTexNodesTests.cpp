@@ -208,9 +208,13 @@ TEST(ProcTexNodes, PixelsMatchTheNodeDefinitions)
         ASSERT_EQ(d.Height(), 64);
         for (const Probe& p : c.probes)
             for (int k = 0; k < 4; ++k)
+            {
                 if (p.rgba[k] >= 0)
+                {
                     EXPECT_NEAR(int(d.Pixel(p.x, p.y)[k]), p.rgba[k], 1)
                         << "texel " << p.x << ", " << p.y << " channel " << k;
+                }
+            }
     }
 }
 

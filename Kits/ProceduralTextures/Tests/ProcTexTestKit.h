@@ -185,9 +185,13 @@ public:
     void Reset()
     {
         if (handle)
+        {
             EXPECT_EQ(SubstanceEngine::HandleRelease(handle), 0);
+        }
         if (context)
+        {
             EXPECT_EQ(SubstanceEngine::ContextRelease(context), 0);
+        }
         if (linker)
             SubstanceLinker::HandleOpA(linker);
         if (linkerContext)
