@@ -344,10 +344,13 @@ private:
         }
         if (v.IsObject())
         {
-            // One binding for every component: components 0..n-1 of the input from its "component".
+            // One binding for the whole value: the input's components in order.
             if (v.HasMember("component"))
                 Fail(where + ".component", "a binding of the whole value takes the input's components in order");
-            for (uint32_t c = 0; c < schema.components; ++c)
+            // Components past the input's keep their defaults (a colour3 on an RGBA colour).
+            binding(v, where, 0, slots[0]);
+            const uint32_t available = TypeComponents(graph.inputs[slots[0].input].type);
+            for (uint32_t c = 1; c < schema.components && c < available; ++c)
                 binding(v, where, c, slots[c]);
             return;
         }
