@@ -259,19 +259,33 @@ int32_t SubstanceHandle::ComputeOutput(const LinkedOutput& output)
     if (pixels == nullptr)
         return kSubstanceErrorOutOfMemory;
     std::vector<uint8_t> level(size_t(width) * size_t(height) * 4), next;
+    // Each channel reads one channel of a node picture (stride 4) or a constant (stride 0).
+    const float constants[2] = {1.0f, 0.0f};
+    const float* sources[4];
+    size_t strides[4];
+    float lows[4], spans[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        const LinkedChannel& ch = output.channels[c];
+        sources[c] = ch.node != kNoNode ? pictures[ch.node].picture.pixels + ch.channel : &constants[ch.channel - 4];
+        strides[c] = ch.node != kNoNode ? 4 : 0;
+        lows[c] = output.levels ? ch.low : 0.0f;
+        spans[c] = output.levels ? ch.high - ch.low : 1.0f;
+    }
     context->pool.ParallelRows(height, workers, [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                for (int c = 0; c < 4; ++c)
+            for (int c = 0; c < 4; ++c)
+            {
+                const size_t first = size_t(y) * size_t(width);
+                const float* source = sources[c] + first * strides[c];
+                uint8_t* out = level.data() + first * 4 + size_t(c);
+                for (int32_t x = 0; x < width; ++x, source += strides[c], out += 4)
                 {
-                    const LinkedChannel& ch = output.channels[c];
-                    float v = ch.node != kNoNode ? pictures[ch.node].picture.At(x, y)[ch.channel]
-                                                 : (ch.channel == 4 ? 1.0f : 0.0f);
-                    if (output.levels)
-                        v = ch.low + (ch.high - ch.low) * v;
+                    float v = lows[c] + spans[c] * *source;
                     v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-                    level[(size_t(y) * size_t(width) + size_t(x)) * 4 + size_t(c)] = uint8_t(v * 255.0f + 0.5f);
+                    *out = uint8_t(v * 255.0f + 0.5f);
                 }
+            }
     });
     size_t offset = 0;
     for (size_t l = 0; l < widths.size(); ++l)

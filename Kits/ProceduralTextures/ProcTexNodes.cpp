@@ -4,6 +4,7 @@
 // its node, parameters, seed and size, never on the thread that computed a row.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "Kits/ProceduralTextures/ProcTexInternal.h"
 
@@ -158,13 +159,21 @@ float Gradient(float px, float py, int32_t period, uint32_t seed)
     const float fx0 = std::floor(px), fy0 = std::floor(py);
     const int32_t ix = int32_t(fx0), iy = int32_t(fy0);
     const float fx = px - fx0, fy = py - fy0;
-    auto corner = [&](int32_t cx, int32_t cy, float dx, float dy) {
-        const int32_t wx = period > 0 ? Wrap(cx, period) : cx, wy = period > 0 ? Wrap(cy, period) : cy;
+    // The lattice corners, wrapped once per axis.
+    int32_t x0 = ix, y0 = iy, x1 = ix + 1, y1 = iy + 1;
+    if (period > 0)
+    {
+        x0 = Wrap(ix, period);
+        y0 = Wrap(iy, period);
+        x1 = x0 + 1 == period ? 0 : x0 + 1;
+        y1 = y0 + 1 == period ? 0 : y0 + 1;
+    }
+    auto corner = [&](int32_t wx, int32_t wy, float dx, float dy) {
         const float* g = kDirections[Hash(uint32_t(wx), uint32_t(wy), seed) & 7];
         return g[0] * dx + g[1] * dy;
     };
-    const float n00 = corner(ix, iy, fx, fy), n10 = corner(ix + 1, iy, fx - 1.0f, fy);
-    const float n01 = corner(ix, iy + 1, fx, fy - 1.0f), n11 = corner(ix + 1, iy + 1, fx - 1.0f, fy - 1.0f);
+    const float n00 = corner(x0, y0, fx, fy), n10 = corner(x1, y0, fx - 1.0f, fy);
+    const float n01 = corner(x0, y1, fx, fy - 1.0f), n11 = corner(x1, y1, fx - 1.0f, fy - 1.0f);
     const float sx = fx * fx * fx * (fx * (fx * 6.0f - 15.0f) + 10.0f);
     const float sy = fy * fy * fy * (fy * (fy * 6.0f - 15.0f) + 10.0f);
     const float top = n00 + (n10 - n00) * sx, bottom = n01 + (n11 - n01) * sx;
@@ -261,11 +270,21 @@ BrickHit Brick(const float* p, uint32_t seed, float u, float v)
         return base + randomLength * (Unit(Hash(uint32_t(row), uint32_t(wrapped), seed ^ 0xB5297A4Du)) - 0.5f) * 0.9f;
     };
     int32_t k = int32_t(std::floor(x));
-    while (x < boundary(k))
-        --k;
-    while (x >= boundary(k + 1))
-        ++k;
-    const float left = x - boundary(k), right = boundary(k + 1) - x;
+    float left, right;
+    if (randomLength > 0.0f)
+    {
+        while (x < boundary(k))
+            --k;
+        while (x >= boundary(k + 1))
+            ++k;
+        left = x - boundary(k);
+        right = boundary(k + 1) - x;
+    }
+    else
+    {
+        left = x - float(k);
+        right = float(k + 1) - x;
+    }
     // Distances in brick heights.
     const float toUnits = float(rows) / float(columns);
     const float dx = std::min(left, right) * toUnits;
@@ -297,7 +316,7 @@ void EvaluateNode(const Node& node, const float* p, const Picture* const refs[4]
     std::vector<Stop> stops = node.stops;
     std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.position < b.position; });
 
-    auto rows = [&](const std::function<void(int32_t x, int32_t y, float u, float v, float* o)>& texel) {
+    auto rows = [&](auto&& texel) {
         pool.ParallelRows(h, workers, [&](int32_t y0, int32_t y1) {
             for (int32_t y = y0; y < y1; ++y)
             {
@@ -342,22 +361,29 @@ void EvaluateNode(const Node& node, const float* p, const Picture* const refs[4]
             const uint32_t seed = graphSeed * 0x632BE5ABu + uint32_t(int32_t(std::lround(p[4])));
             const float ox = p[5], oy = p[6];
             const bool tileable = p[7] >= 0.5f;
-            rows([&](int32_t, int32_t, float u, float v, float* o) {
-                float sum = 0.0f, amplitude = 1.0f, total = 0.0f, frequency = scale;
+            // Each octave's frequency, lattice period, seed and amplitude, decided once.
+            float frequencies[12], amplitudes[12];
+            int32_t periods[12];
+            uint32_t seeds[12];
+            float total = 0.0f;
+            {
+                float amplitude = 1.0f, frequency = scale;
                 for (int32_t k = 0; k < octaves; ++k)
                 {
-                    int32_t period = 0;
-                    float f = frequency;
-                    if (tileable)
-                    {
-                        period = RoundCount(frequency, 1);
-                        f = float(period);
-                    }
-                    sum += Gradient((u + ox) * f, (v + oy) * f, period, seed + uint32_t(k) * 1013u) * amplitude;
+                    periods[k] = tileable ? RoundCount(frequency, 1) : 0;
+                    frequencies[k] = tileable ? float(periods[k]) : frequency;
+                    seeds[k] = seed + uint32_t(k) * 1013u;
+                    amplitudes[k] = amplitude;
                     total += amplitude;
                     amplitude *= gain;
                     frequency *= lacunarity;
                 }
+            }
+            rows([&](int32_t, int32_t, float u, float v, float* o) {
+                float sum = 0.0f;
+                for (int32_t k = 0; k < octaves; ++k)
+                    sum += Gradient((u + ox) * frequencies[k], (v + oy) * frequencies[k], periods[k], seeds[k]) *
+                           amplitudes[k];
                 const float n = total > 0.0f ? sum / total : 0.0f;
                 Gray(o, Clamp01(0.5f + n * 0.70710678f));
             });
@@ -469,13 +495,28 @@ void EvaluateNode(const Node& node, const float* p, const Picture* const refs[4]
             const Picture &a = *refs[0], &b = *refs[1];
             const Picture* mask = refs[2];
             const float opacity = p[0];
-            rows([&](int32_t x, int32_t y, float, float, float* o) {
-                const float *pa = a.At(x, y), *pb = b.At(x, y);
-                const float t = mask ? opacity * mask->At(x, y)[0] : opacity;
-                for (int k = 0; k < 3; ++k)
-                    o[k] = pa[k] + (BlendChannel(node.mode, pa[k], pb[k]) - pa[k]) * t;
-                o[3] = pa[3] + (pb[3] - pa[3]) * t;
-            });
+            // One loop per mode, so the mode is not decided again for every channel.
+            auto blend = [&](auto mode) {
+                rows([&](int32_t x, int32_t y, float, float, float* o) {
+                    const float *pa = a.At(x, y), *pb = b.At(x, y);
+                    const float t = mask ? opacity * mask->At(x, y)[0] : opacity;
+                    for (int k = 0; k < 3; ++k)
+                        o[k] = pa[k] + (BlendChannel(decltype(mode)::value, pa[k], pb[k]) - pa[k]) * t;
+                    o[3] = pa[3] + (pb[3] - pa[3]) * t;
+                });
+            };
+            switch (node.mode)
+            {
+                case 0: blend(std::integral_constant<uint16_t, 0>()); break;
+                case 1: blend(std::integral_constant<uint16_t, 1>()); break;
+                case 2: blend(std::integral_constant<uint16_t, 2>()); break;
+                case 3: blend(std::integral_constant<uint16_t, 3>()); break;
+                case 4: blend(std::integral_constant<uint16_t, 4>()); break;
+                case 5: blend(std::integral_constant<uint16_t, 5>()); break;
+                case 6: blend(std::integral_constant<uint16_t, 6>()); break;
+                case 7: blend(std::integral_constant<uint16_t, 7>()); break;
+                default: blend(std::integral_constant<uint16_t, 8>()); break;
+            }
             break;
         }
         case NodeType::Levels:
