@@ -282,7 +282,8 @@ int32_t SubstanceHandle::ComputeOutput(const LinkedOutput& output)
                 for (int32_t x = 0; x < width; ++x, source += strides[c], out += 4)
                 {
                     float v = lows[c] + spans[c] * *source;
-                    v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+                    // NaN, which extreme parameters can reach, becomes 0.
+                    v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
                     *out = uint8_t(v * 255.0f + 0.5f);
                 }
             }

@@ -31,6 +31,13 @@ float Unit(uint32_t h)
     return float(h >> 8) * (1.0f / 16777216.0f);
 }
 
+// A whole float as an integer; values past +-2^30, infinities and NaN (which extreme parameters
+// can produce) give 0 instead of an undefined conversion.
+int32_t ToInt(float f)
+{
+    return f >= -1073741824.0f && f <= 1073741824.0f ? int32_t(f) : 0;
+}
+
 int32_t Wrap(int32_t v, int32_t n)
 {
     const int32_t m = v % n;
@@ -76,7 +83,7 @@ void Sample(const Picture& p, float u, float v, bool clamp, float* out)
     const float x = u * float(p.width) - 0.5f, y = v * float(p.height) - 0.5f;
     const float fx0 = std::floor(x), fy0 = std::floor(y);
     const float fx = x - fx0, fy = y - fy0;
-    int32_t x0 = int32_t(fx0), y0 = int32_t(fy0), x1 = x0 + 1, y1 = y0 + 1;
+    int32_t x0 = ToInt(fx0), y0 = ToInt(fy0), x1 = x0 + 1, y1 = y0 + 1;
     if (clamp)
     {
         x0 = std::clamp(x0, 0, p.width - 1);
@@ -105,8 +112,8 @@ void SampleImage(const ImageValue& image, float u, float v, float* out)
     const float x = u * float(image.width) - 0.5f, y = v * float(image.height) - 0.5f;
     const float fx0 = std::floor(x), fy0 = std::floor(y);
     const float fx = x - fx0, fy = y - fy0;
-    const int32_t x0 = Wrap(int32_t(fx0), image.width), x1 = Wrap(int32_t(fx0) + 1, image.width);
-    const int32_t y0 = Wrap(int32_t(fy0), image.height), y1 = Wrap(int32_t(fy0) + 1, image.height);
+    const int32_t x0 = Wrap(ToInt(fx0), image.width), x1 = Wrap(ToInt(fx0) + 1, image.width);
+    const int32_t y0 = Wrap(ToInt(fy0), image.height), y1 = Wrap(ToInt(fy0) + 1, image.height);
     auto at = [&](int32_t px, int32_t py) {
         return image.pixels + (size_t(py) * size_t(image.width) + size_t(px)) * 4;
     };
@@ -157,7 +164,7 @@ float Gradient(float px, float py, int32_t period, uint32_t seed)
                                             {0.70710678f, -0.70710678f},
                                             {-0.70710678f, -0.70710678f}};
     const float fx0 = std::floor(px), fy0 = std::floor(py);
-    const int32_t ix = int32_t(fx0), iy = int32_t(fy0);
+    const int32_t ix = ToInt(fx0), iy = ToInt(fy0);
     const float fx = px - fx0, fy = py - fy0;
     // The lattice corners, wrapped once per axis.
     int32_t x0 = ix, y0 = iy, x1 = ix + 1, y1 = iy + 1;
@@ -257,7 +264,7 @@ BrickHit Brick(const float* p, uint32_t seed, float u, float v)
     const float randomLength = Clamp01(p[6]);
     const float ry = v * float(rows);
     const float rowF = std::floor(ry);
-    const int32_t row = Wrap(int32_t(rowF), rows);
+    const int32_t row = Wrap(ToInt(rowF), rows);
     const float fy = ry - rowF;
     float x = u * float(columns) + ((row & 1) != 0 ? offset : 0.0f);
     const float cycleF = std::floor(x / float(columns));
@@ -269,7 +276,7 @@ BrickHit Brick(const float* p, uint32_t seed, float u, float v)
         const float base = float(k);
         return base + randomLength * (Unit(Hash(uint32_t(row), uint32_t(wrapped), seed ^ 0xB5297A4Du)) - 0.5f) * 0.9f;
     };
-    int32_t k = int32_t(std::floor(x));
+    int32_t k = ToInt(std::floor(x));
     float left, right;
     if (randomLength > 0.0f)
     {
@@ -396,7 +403,7 @@ void EvaluateNode(const Node& node, const float* p, const Picture* const refs[4]
             const float jitter = Clamp01(p[2]);
             rows([&](int32_t, int32_t, float u, float v, float* o) {
                 const float px = u * float(n), py = v * float(n);
-                const int32_t cx = int32_t(std::floor(px)), cy = int32_t(std::floor(py));
+                const int32_t cx = ToInt(std::floor(px)), cy = ToInt(std::floor(py));
                 float fx[25], fy[25];
                 uint32_t ids[25];
                 int nearest = 0;
@@ -441,7 +448,7 @@ void EvaluateNode(const Node& node, const float* p, const Picture* const refs[4]
         {
             const int32_t cx = RoundCount(p[0], 1), cy = RoundCount(p[1], 1);
             rows([&](int32_t, int32_t, float u, float v, float* o) {
-                const int32_t ix = int32_t(std::floor(u * float(cx))), iy = int32_t(std::floor(v * float(cy)));
+                const int32_t ix = ToInt(std::floor(u * float(cx))), iy = ToInt(std::floor(v * float(cy)));
                 Gray(o, ((ix + iy) & 1) == 0 ? 1.0f : 0.0f);
             });
             break;
