@@ -98,6 +98,11 @@ TEST_F(ToolPrograms, HelpPrintsTheUsageAndBadCommandLinesExitTwo)
          "quellin-roomserver: --port expects a port from 0 to 65535, not '70000'\n"},
         {QUELLIN_ROOMSERVER, {"--lobby"}, 2, "quellin-roomserver: unknown argument --lobby\n"},
         {QUELLIN_ROOMSERVER, {"extra"}, 2, "usage: quellin-roomserver "},
+        {QUELLIN_PROCTEX, {"--help"}, 0, "usage: quellin-proctex "},
+        {QUELLIN_PROCTEX, {"pkg.json", "-h"}, 0, "usage: quellin-proctex "},
+        {QUELLIN_PROCTEX, {}, 2, "usage: quellin-proctex "},
+        {QUELLIN_PROCTEX, {"pkg.json", "--graph"}, 2, "quellin-proctex: --graph needs a value\n"},
+        {QUELLIN_PROCTEX, {"pkg.json", "--colour", "red"}, 2, "quellin-proctex: unknown option --colour\n"},
     };
     for (const Case& c : cases)
     {
