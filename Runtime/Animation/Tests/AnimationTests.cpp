@@ -364,6 +364,25 @@ TEST(Animation, RendererMaterialCurvesWriteTheRendererOwnSheet)
     EXPECT_NEAR(held->GetVector(held->FindProperty(color, ShaderPropertySheet::kVectorType)).x, 0.5f, 1e-4f);
     EXPECT_EQ(held->GetHash(), heldHash);
     held->Release(kMemShader);
+
+    // Reads come from the renderer's own sheet; a target that is not a renderer binds nothing.
+    RendererMaterialAnimationBinding binding;
+    const struct
+    {
+        const char* attribute;
+        float value;
+    } reads[] = {{"material._Color.r", 1.0f}, {"material._Color.a", 0.5f}, {"material._Glossiness", 0.6f}};
+    for (const auto& r : reads)
+    {
+        GenericBinding generic;
+        ASSERT_TRUE(binding.CreateBinding(r.attribute, false, generic)) << r.attribute;
+        BoundCurve curve;
+        curve.targetObject = renderer;
+        ASSERT_EQ(binding.BindToTarget(renderer, generic, curve), kBoundFloat) << r.attribute;
+        EXPECT_NEAR(binding.ReadFloat(curve), r.value, 1e-4f) << r.attribute;
+        BoundCurve other;
+        EXPECT_EQ(binding.BindToTarget(&hull, generic, other), kBoundNone) << r.attribute;
+    }
     DestroyObjectChecked(hull.GetGameObjectPtr(), true);
 }
 
