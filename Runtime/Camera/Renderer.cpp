@@ -15,6 +15,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -99,6 +100,11 @@ Renderer::Renderer(uint32_t rendererType, MemLabelIdentifier label, ObjectCreati
 Renderer::~Renderer()
 {
     UnlinkFromUpdateList();
+    if (m_Data.m_CustomProperties != nullptr)
+    {
+        m_Data.m_CustomProperties->Release(kMemShader);
+        m_Data.m_CustomProperties = nullptr;
+    }
 }
 
 void Renderer::ResetToDefaults()
@@ -404,6 +410,24 @@ Material* Renderer::GetMaterialArray(int32_t index, int32_t flags)
     SetMaterialCount(std::max(GetMaterialCount(), index + 1));
     SetMaterial(instance->GetInstanceID(), index);
     return instance;
+}
+
+ShaderPropertySheet& Renderer::UnsharePropertySheet()
+{
+    ShaderPropertySheet*& sheet = m_Data.m_CustomProperties;
+    if (sheet == nullptr)
+        sheet =
+            new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, alignof(ShaderPropertySheet), __FILE__, __LINE__))
+                ShaderPropertySheet(kMemShader);
+    else if (sheet->GetRefCount() != 1)
+    {
+        ShaderPropertySheet* copy =
+            new (LabeledNew(sizeof(ShaderPropertySheet), kMemShader, alignof(ShaderPropertySheet), __FILE__, __LINE__))
+                ShaderPropertySheet(kMemShader, *sheet);
+        sheet->Release(kMemShader);
+        sheet = copy;
+    }
+    return *sheet;
 }
 
 Material* Renderer::GetSharedMaterial(int32_t index) const

@@ -134,6 +134,10 @@ public:
     Material* GetMaterialArray(int32_t index, int32_t flags);
     // The slot's material as stored (no instance made); null when empty or not loadable.
     Material* GetSharedMaterial(int32_t index) const;
+    // The renderer's own property sheet, ready to write: made when there is none, copied first
+    // when another holder (a render node of the frame) still reads it. Its values override those
+    // of the shared materials for this renderer only.
+    ShaderPropertySheet& UnsharePropertySheet();
     void SetStaticBatchInfo(uint16_t firstSubMesh, uint16_t subMeshCount);
 
     // ---- sorting ----

@@ -3,17 +3,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <limits>
 
 #include <rapidjson/document.h>
 
+#include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/Torvik/Clip.h"
+#include "Runtime/Animation/Torvik/ValueArray.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/AnimationBaker/AnimationBaker.h"
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
 
 namespace fs = std::filesystem;
@@ -260,12 +269,16 @@ std::string ReadCurve(AnimationClip& clip, const JsonValue& entry, const std::st
     const int32_t classID = TypeManager::Get().ClassNameToClassID(className.c_str());
     if (classID < 0)
         return where + ".class: no class " + QuoteForMessage(className);
-    // Material values are animated on the renderer that draws them.
-    const bool material = className == "Renderer" || className == "MeshRenderer" || className == "Material";
+    // Material values are animated on the renderer that draws them: "[n]._Name.r" through the
+    // renderer's material (class 21), "material._Name.r" through the renderer's own property sheet.
+    const bool material = (className == "Renderer" || className == "MeshRenderer" || className == "Material") &&
+                          attribute.rfind("material.", 0) != 0;
     std::vector<SourceKey<1>> source;
     if (std::string error = ReadKeys(keys->value, keysWhere, source); !error.empty())
         return error;
-    FloatCurve& record = clip.AddFloatCurve(path.c_str(), material ? 21 : classID, attribute.c_str());
+    const int32_t rendererClassID =
+        className == "Material" ? TypeManager::Get().ClassNameToClassID("Renderer") : classID;
+    FloatCurve& record = clip.AddFloatCurve(path.c_str(), material ? 21 : rendererClassID, attribute.c_str());
     for (size_t i = 0; i < source.size(); ++i)
     {
         Keyframe key(source[i].time, source[i].value[0]);
@@ -305,6 +318,130 @@ std::string ReadEvent(AnimationClip& clip, const JsonValue& entry, const std::st
     event.floatParameter = floatParameter;
     event.intParameter = static_cast<int32_t>(intParameter);
     clip.AddEvent(event);
+    return std::string();
+}
+// Passes every request on and adds up the bump layout of what was asked for, so that the stored
+// size of the baked constant reserves all of its parts in one block when the clip is read.
+class CountingAllocator : public torvik::memory::Allocator
+{
+public:
+    explicit CountingAllocator(torvik::memory::Allocator& target) : m_Target(target) {}
+    void* Allocate(uint64_t size, uint64_t alignment) override
+    {
+        used = (used + alignment - 1) / alignment * alignment + size;
+        return m_Target.Allocate(size, alignment);
+    }
+    void Deallocate(void* pointer) override { m_Target.Deallocate(pointer); }
+
+    uint64_t used = 0;
+
+private:
+    torvik::memory::Allocator& m_Target;
+};
+
+// One float curve per component of a keyed vector or rotation curve.
+template<class Curve>
+void SplitComponents(const Curve& source, int components, std::deque<AnimationCurve>& parts,
+                     AnimationClipBakeGroup& group)
+{
+    for (int c = 0; c < components; ++c)
+    {
+        AnimationCurve& part = parts.emplace_back();
+        part.SetPreInfinityCode(source.GetPreInfinityCode());
+        part.SetPostInfinityCode(source.GetPostInfinityCode());
+        for (int k = 0; k < source.GetKeyCount(); ++k)
+        {
+            const auto& key = source.GetKey(k);
+            Keyframe frame(key.time, (&key.value.x)[c]);
+            frame.inSlope = (&key.inSlope.x)[c];
+            frame.outSlope = (&key.outSlope.x)[c];
+            part.AddKey(frame);
+        }
+        group.curves.push_back(&part);
+    }
+}
+
+// A clip the Animator plays: its curves baked into the clip constant, one generic binding per
+// curve group in the order of the constant's value bindings (positions, rotations, scales, float
+// properties, object references), and the objects of the object-reference curves, whose curves
+// hold indices into that list.
+std::string BakeClipConstant(AnimationClip& clip, const std::string& where)
+{
+    if (!clip.GetEulerCurves().empty())
+        return where + ": curves: a clip that is not legacy takes rotations as \"rotation\" quaternions, not \"euler\"";
+    for (const FloatCurve& curve : clip.GetFloatCurves())
+        if (curve.classID == 21)
+            return where +
+                   ": curves: a clip that is not legacy animates material values as \"material.<name>\" or "
+                   "\"material.<name>.<r, g, b, a, x, y, z or w>\", not " +
+                   QuoteForMessage(curve.attribute.c_str());
+    AnimationClipBindingConstant& bindings = clip.GetBindingConstant();
+    bindings.genericBindings.clear();
+    bindings.pptrCurveMapping.clear();
+    std::deque<AnimationCurve> parts;
+    std::vector<AnimationClipBakeGroup> groups;
+
+    auto addTransform = [&](const EngineString& path, uint32_t attribute, uint32_t type) -> AnimationClipBakeGroup& {
+        GenericBinding binding;
+        binding.path = CRC32(path.c_str());
+        binding.attribute = attribute;
+        binding.classID = 4;
+        bindings.genericBindings.push_back(binding);
+        AnimationClipBakeGroup& group = groups.emplace_back();
+        group.id = binding.path;
+        group.type = type;
+        return group;
+    };
+    for (const Vector3Curve& curve : clip.GetPositionCurves())
+        SplitComponents(curve.curve, 3, parts, addTransform(curve.path, 1, torvik::kPositionType));
+    for (const QuaternionCurve& curve : clip.GetRotationCurves())
+        SplitComponents(curve.curve, 4, parts, addTransform(curve.path, 2, torvik::kQuaternionType));
+    for (const Vector3Curve& curve : clip.GetScaleCurves())
+        SplitComponents(curve.curve, 3, parts, addTransform(curve.path, 3, torvik::kScaleType));
+    for (const FloatCurve& curve : clip.GetFloatCurves())
+    {
+        const GenericBinding binding = AnimationBindingRegistry::CreateGenericBinding(
+            curve.path.c_str(), curve.classID, 0, curve.attribute.c_str(), false);
+        bindings.genericBindings.push_back(binding);
+        AnimationClipBakeGroup& group = groups.emplace_back();
+        group.id = binding.attribute;
+        group.type = torvik::kFloatType;
+        group.curves.push_back(&curve.curve);
+        group.attributeNames.push_back(curve.attribute.c_str());
+    }
+    for (const PPtrCurve& curve : clip.GetPPtrCurves())
+    {
+        const GenericBinding binding = AnimationBindingRegistry::CreateGenericBinding(curve.path.c_str(), curve.classID,
+                                                                                      0, curve.attribute.c_str(), true);
+        bindings.genericBindings.push_back(binding);
+        AnimationClipBakeGroup& group = groups.emplace_back();
+        group.id = binding.attribute;
+        group.type = torvik::kIntType;
+        AnimationCurve& steps = parts.emplace_back();
+        for (const PPtrKeyframe& key : curve.curve)
+        {
+            size_t index = 0;
+            while (index < bindings.pptrCurveMapping.size() &&
+                   bindings.pptrCurveMapping[index].GetInstanceID() != key.value.GetInstanceID())
+                ++index;
+            if (index == bindings.pptrCurveMapping.size())
+                bindings.pptrCurveMapping.push_back(key.value);
+            Keyframe frame(key.time, float(index));
+            frame.inSlope = frame.outSlope = kInfinity; // held until the next key
+            steps.AddKey(frame);
+        }
+        group.curves.push_back(&steps);
+    }
+    if (groups.empty())
+        return std::string();
+
+    AnimationClipBakeSettings settings;
+    settings.loopTime = clip.GetWrapMode() == kWrapLoop;
+    CountingAllocator counting(clip.GetClipAllocator());
+    torvik::ClipMuscleConstant* baked = BakeAnimationClip(groups, settings, counting, nullptr);
+    if (baked == nullptr)
+        return where + ": curves: the clip could not be baked";
+    clip.SetMuscleClip(baked, static_cast<uint32_t>(counting.used));
     return std::string();
 }
 } // namespace
@@ -365,6 +502,9 @@ std::string FillClipFromJsonText(AnimationClip& clip, const std::string& text, c
         else
             return at + ": no such member of a clip (legacy, wrapMode, sampleRate, compressed, curves, events)";
     }
+    if (!clip.IsLegacy())
+        if (std::string error = BakeClipConstant(clip, where); !error.empty())
+            return error;
     clip.AwakeAfterLoad(kAwakeFromLoadDefault);
     return std::string();
 }
@@ -399,6 +539,50 @@ std::string CollectClips(const fs::path& folder, std::vector<ClipAsset>& out)
     return std::string();
 }
 
+std::string DescribeStoredClip(int32_t classID, const std::vector<uint8_t>& bytes)
+{
+    if (classID != TypeOf<AnimationClip>()->persistentTypeID)
+        return std::string();
+    auto* clip =
+        static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    dynamic_array<uint8_t> stored(kMemTempAlloc);
+    stored.assign(bytes.data(), bytes.data() + bytes.size());
+    std::string text;
+    if (ReadObjectFromMemory(*clip, stored, kReadWriteFromSerializedFile))
+    {
+        char line[256];
+        const torvik::ClipMuscleConstant* constant = clip->GetMuscleClip();
+        const torvik::Clip* parts = constant != nullptr ? constant->m_Clip.Get() : nullptr;
+        if (parts == nullptr)
+            std::snprintf(line, sizeof line, "    clip %s: %s, no baked constant\n", clip->GetName(),
+                          clip->IsLegacy() ? "legacy" : "not legacy");
+        else
+            std::snprintf(
+                line, sizeof line,
+                "    clip %s: %s, baked constant of %u bytes: %u curves (%u streamed, %u dense, %u constant), "
+                "%.3f to %.3f s\n",
+                clip->GetName(), clip->IsLegacy() ? "legacy" : "not legacy", clip->GetMuscleClipSize(),
+                torvik::GetClipCurveCount(*parts), parts->m_StreamedClip.curveCount, parts->m_DenseClip.m_CurveCount,
+                parts->m_ConstantClip.dataSize, constant->m_StartTime, constant->m_StopTime);
+        text = line;
+        const AnimationClipBindingConstant& bindings = clip->GetBindingConstant();
+        for (size_t i = 0; i < bindings.genericBindings.size(); ++i)
+        {
+            const GenericBinding& b = bindings.genericBindings[i];
+            std::snprintf(line, sizeof line,
+                          "      binding %zu: path %08x, attribute %08x, class %u, custom type %u%s\n", i, b.path,
+                          b.attribute, unsigned(b.classID), unsigned(b.customType),
+                          b.isPPtrCurve != 0 ? ", object references" : "");
+            text += line;
+        }
+        if (!bindings.pptrCurveMapping.empty())
+            text +=
+                "      " + std::to_string(bindings.pptrCurveMapping.size()) + " objects for object-reference curves\n";
+    }
+    Object::Destroy(clip);
+    return text;
+}
+
 namespace
 {
 std::string BuildClips(ContentBuild& build)
@@ -430,7 +614,7 @@ ContentKind ClipSourceKind()
             "clips/**/*.json",
             "AnimationClip in sharedassets0.assets as clips/<path>",
             "curves name a transform property or a class and attribute; keys rise in time; events name a function",
-            "each clip with its curves and events",
+            "each clip with its curves and events; its baked constant (curve counts by part) and bindings",
             {"art", "materials"},
             &BuildClips};
 }

@@ -24,11 +24,17 @@
 // of "objects" is an object-reference curve: each key names an asset the build made before the
 // clips (art, materials); the legacy component does not play these.
 //
+// A clip with "legacy": false is one the Animator plays: its curves are baked into the clip's
+// constant (streamed, dense and constant parts) with one generic binding per curve group. Its
+// rotations are "rotation" quaternions ("euler" is refused) and its material values are
+// "material._Name.r" on a renderer class (the "[n]._Name" form is legacy only).
+//
 //     std::vector<ClipAsset> clips;
 //     std::string error = CollectClips("Content/clips", clips);
 //
 // Clips made before an error stay in `out` for the caller to destroy.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +52,10 @@ struct ClipAsset
 std::string CollectClips(const std::filesystem::path& folder, std::vector<ClipAsset>& out);
 // One clip from the text of its source; an error names `where` and the member.
 std::string FillClipFromJsonText(AnimationClip& clip, const std::string& text, const std::string& where);
+
+// The lines --dump adds for a stored clip (empty for other classes): legacy flag, the baked
+// constant's size, curve counts by part and time range, then one line per generic binding.
+std::string DescribeStoredClip(int32_t classID, const std::vector<uint8_t>& bytes);
 
 struct ContentKind;
 ContentKind ClipSourceKind();

@@ -49,6 +49,7 @@
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ArtSource.h"
+#include "Tools/ContentBuilder/ClipSource.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
@@ -2156,7 +2157,10 @@ std::string DumpContentFolder(const std::string& folder, std::string& listing)
         {
             error = ListStoredObjectIn(object.localID, object.classID, object.bytes, listing, &context);
             if (error.empty())
+            {
                 listing += DescribeStoredTexture(object.classID, object.bytes, fs::path(folder));
+                listing += DescribeStoredClip(object.classID, object.bytes);
+            }
 
             if (!error.empty())
                 return CutForMessage(file.string()) + ": " + error;

@@ -16,6 +16,7 @@
 #include "Runtime/Camera/AnimationBindings/AnimationBinding.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 TEST(Animation, PlaysAPositionClipOntoAChild)
 {
@@ -313,6 +314,76 @@ TEST(Animation, MaterialAttributesBindTheirComponent)
         EXPECT_EQ(type >> 28, c.component) << c.attribute;
         EXPECT_EQ(reinterpret_cast<uintptr_t>(address), c.material) << c.attribute;
     }
+}
+
+TEST(Animation, RendererMaterialCurvesWriteTheRendererOwnSheet)
+{
+    AnimationFixture f;
+    Transform& hull = f.AddChild("Hull");
+    AddComponentOfClass(hull.GetGameObject(), 33);
+    auto* renderer = static_cast<Renderer*>(AddComponentOfClass(hull.GetGameObject(), 23));
+    ASSERT_NE(renderer, nullptr);
+    AnimationClip& clip = f.Clip("c", kWrapClampHold);
+    AddLinearFloat(clip, "Hull", 25, "material._Color.r", 0.0f, 0.0f, 1.0f, 1.0f);
+    AddLinearFloat(clip, "Hull", 23, "material._Color.w", 0.0f, 1.0f, 1.0f, 0.5f); // a subclass's id
+    AddLinearFloat(clip, "Hull", 25, "material._Glossiness", 0.0f, 0.2f, 1.0f, 0.6f);
+    AddLinearFloat(clip, "Hull", 25, "material._Color.rg", 0.0f, 9.0f, 1.0f, 9.0f); // refused
+    Animation& animation = f.Component({&clip});
+    animation.Play(animation.GetState(&clip), 0);
+    f.UpdateAt(0.5);
+    ASSERT_NE(renderer->GetRendererData().m_CustomProperties, nullptr);
+    EXPECT_EQ(animation.GetBoundCurves()[3].type, 0u);
+
+    const FastPropertyName color("_Color"), glossiness("_Glossiness");
+    auto sheetColor = [&] {
+        const ShaderPropertySheet& sheet = *renderer->GetRendererData().m_CustomProperties;
+        const int32_t index = sheet.FindProperty(color, ShaderPropertySheet::kVectorType);
+        return index >= 0 ? sheet.GetVector(index) : Vector4f(-1, -1, -1, -1);
+    };
+    auto sheetFloat = [&] {
+        const ShaderPropertySheet& sheet = *renderer->GetRendererData().m_CustomProperties;
+        const int32_t index = sheet.FindProperty(glossiness, ShaderPropertySheet::kFloatType);
+        return index >= 0 ? sheet.GetFloat(index) : -1.0f;
+    };
+    // A new vector property starts from zeros: only the animated channels move.
+    EXPECT_NEAR(sheetColor().x, 0.5f, 1e-4f);
+    EXPECT_EQ(sheetColor().y, 0.0f);
+    EXPECT_NEAR(sheetColor().w, 0.75f, 1e-4f);
+    EXPECT_NEAR(sheetFloat(), 0.4f, 1e-4f);
+
+    // A render node of the frame still holds the sheet: the next write goes to a copy, and the
+    // held sheet keeps the values it was drawn with.
+    ShaderPropertySheet* held = renderer->GetRendererData().m_CustomProperties;
+    held->AddRef();
+    const uint32_t heldHash = held->GetHash();
+    f.UpdateAt(1.0);
+    EXPECT_NE(renderer->GetRendererData().m_CustomProperties, held);
+    EXPECT_NEAR(sheetColor().x, 1.0f, 1e-4f);
+    EXPECT_NEAR(sheetFloat(), 0.6f, 1e-4f);
+    EXPECT_NE(renderer->GetRendererData().m_CustomProperties->GetHash(), heldHash);
+    EXPECT_NEAR(held->GetVector(held->FindProperty(color, ShaderPropertySheet::kVectorType)).x, 0.5f, 1e-4f);
+    EXPECT_EQ(held->GetHash(), heldHash);
+    held->Release(kMemShader);
+
+    // Reads come from the renderer's own sheet; a target that is not a renderer binds nothing.
+    RendererMaterialAnimationBinding binding;
+    const struct
+    {
+        const char* attribute;
+        float value;
+    } reads[] = {{"material._Color.r", 1.0f}, {"material._Color.a", 0.5f}, {"material._Glossiness", 0.6f}};
+    for (const auto& r : reads)
+    {
+        GenericBinding generic;
+        ASSERT_TRUE(binding.CreateBinding(r.attribute, false, generic)) << r.attribute;
+        BoundCurve curve;
+        curve.targetObject = renderer;
+        ASSERT_EQ(binding.BindToTarget(renderer, generic, curve), kBoundFloat) << r.attribute;
+        EXPECT_NEAR(binding.ReadFloat(curve), r.value, 1e-4f) << r.attribute;
+        BoundCurve other;
+        EXPECT_EQ(binding.BindToTarget(&hull, generic, other), kBoundNone) << r.attribute;
+    }
+    DestroyObjectChecked(hull.GetGameObjectPtr(), true);
 }
 
 TEST(Animation, NetworkProviderClampsTheRecordCount)

@@ -141,6 +141,20 @@ public:
     int32_t BindToTarget(Object* target, const GenericBinding& binding, BoundCurve& outCurve) const override;
 };
 
+// Renderers' material property values ("material._Color.r", "material._Glossiness"), written into
+// the renderer's own property sheet so that a shared material stays untouched. The attribute keeps
+// the 28-bit hash of the property name (bits 0-27), the component (bits 28-29), whether the
+// component was named as a colour channel r, g, b or a (bit 30) and, for a whole float property,
+// bit 31. The bound value is the interned property name with those four bits above it.
+class RendererMaterialAnimationBinding : public IAnimationBinding
+{
+public:
+    float ReadFloat(const BoundCurve& curve) const override;
+    void WriteFloat(const BoundCurve& curve, float value) const override;
+    bool CreateBinding(const char* attribute, bool isObjectReference, GenericBinding& outBinding) const override;
+    int32_t BindToTarget(Object* target, const GenericBinding& binding, BoundCurve& outCurve) const override;
+};
+
 // Renderers' receive-shadows flag ("m_ReceiveShadows"), a bit of the renderer's flags.
 class RendererReceiveShadowsBinding : public IAnimationBinding
 {
@@ -152,6 +166,6 @@ public:
 };
 
 // Registers, when the animation module's interface object exists, the bindings of this library's
-// classes: Renderer (25) 21 and 26, Light (108) 25, RectTransform (224) 28, LineRenderer (120) 29,
+// classes: Renderer (25) 21, 22 and 26, Light (108) 25, RectTransform (224) 28, LineRenderer (120) 29,
 // TrailRenderer (96) 30.
 void RegisterRendererAnimationBindings();

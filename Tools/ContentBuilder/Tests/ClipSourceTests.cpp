@@ -1,14 +1,20 @@
 // Clips in the content: the text form of Content/clips read into AnimationClip (curves by path
 // and property or by class and attribute, tangents, wrap modes, events) and its refusals.
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/Torvik/Clip.h"
+#include "Runtime/Animation/Torvik/ValueArray.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Persistence/TransferUtility.h"
 #include "Tools/ContentBuilder/ClipSource.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
@@ -133,5 +139,116 @@ TEST(ClipSource, ObjectCurvesNameBuiltAssets)
     {
         Clip clip;
         EXPECT_EQ(clip.Fill(c.source), c.error) << c.source;
+    }
+}
+
+// A clip that is not legacy is baked: its stored form carries the clip constant (streamed and
+// constant parts, in one reserved block when read back) and one generic binding per curve group,
+// with the objects of its object-reference curves; --dump lists both.
+TEST(ClipSource, ClipsThatAreNotLegacyStoreTheBakedConstantAndBindings)
+{
+    AssetReferenceScope resolving([](const std::string& text, const std::string&, int32_t& instanceID, std::string&) {
+        instanceID = text == "@asset:art/flags/red" ? 501 : 502;
+        return true;
+    });
+    Clip c;
+    ASSERT_EQ(c.Fill(R"({"legacy": false, "wrapMode": "loop",
+        "curves": [{"path": "Turret", "property": "position", "keys": [[0, 0, 1, 0], [2, 4, 1, 0]]},
+                   {"path": "", "property": "rotation", "keys": [[0, 0, 0, 0, 1]]},
+                   {"path": "Lamp", "class": "Light", "attribute": "m_Intensity", "keys": [[0, 1], [1, 3]]},
+                   {"path": "Hull", "class": "Renderer", "attribute": "material._Color.g", "keys": [[0, 0], [2, 1]]},
+                   {"path": "Flag", "class": "SpriteRenderer", "attribute": "m_Sprite",
+                    "objects": [[0, "@asset:art/flags/red"], [0.5, "@asset:art/flags/blue"], [1, "@asset:art/flags/red"]]}]})"),
+              "");
+    EXPECT_FALSE(c.clip->IsLegacy());
+    EXPECT_EQ(c.clip->GetFloatCurves()[1].classID, 25) << "material.* values stay on the renderer";
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToMemory(*c.clip, bytes, 0));
+    Clip back;
+    ASSERT_TRUE(ReadObjectFromMemory(*back.clip, bytes, 0));
+    AnimationClip& clip = *back.clip;
+    const torvik::ClipMuscleConstant* constant = clip.GetMuscleClip();
+    ASSERT_NE(constant, nullptr);
+    EXPECT_EQ(clip.GetMuscleClipSize(), c.clip->GetMuscleClipSize());
+    const torvik::memory::ChainedAllocator& chain = clip.GetClipAllocator();
+    EXPECT_TRUE(chain.head != nullptr && chain.head == chain.tail) << "the stored size reserves every part";
+    EXPECT_EQ(clip.GetLength(), 2.0f);
+    EXPECT_TRUE(clip.IsLooping());
+    const torvik::Clip* parts = constant->m_Clip.Get();
+    ASSERT_NE(parts, nullptr);
+    EXPECT_EQ(torvik::GetClipCurveCount(*parts), 10u);
+    EXPECT_EQ(parts->m_StreamedClip.curveCount, 6u) << "position x, y, z, intensity, colour, sprite";
+    EXPECT_EQ(parts->m_ConstantClip.dataSize, 4u) << "the one-key rotation";
+    EXPECT_EQ(constant->m_ValueArrayDelta.Get()[0].m_Start, 0.0f);
+    EXPECT_EQ(constant->m_ValueArrayDelta.Get()[0].m_Stop, 4.0f);
+    EXPECT_EQ(constant->m_ValueArrayDelta.Get()[5].m_Stop, 0.0f) << "the sprite curve holds object indices";
+
+    const AnimationClipBindingConstant& bindings = clip.GetBindingConstant();
+    const struct
+    {
+        uint32_t path, attribute;
+        uint16_t classID;
+        uint8_t customType, isPPtrCurve;
+        uint32_t valueType;
+    } expected[] = {
+        {CRC32("Turret"), 1, 4, 0, 0, torvik::kPositionType},
+        {CRC32(""), 2, 4, 0, 0, torvik::kQuaternionType},
+        {CRC32("Lamp"), CRC32("m_Intensity"), 108, 25, 0, torvik::kFloatType},
+        {CRC32("Hull"), 0x50000000u | (CRC32("_Color") & 0x0FFFFFFFu), 25, 22, 0, torvik::kFloatType},
+        {CRC32("Flag"), 0, 212, 23, 1, torvik::kIntType},
+    };
+    ASSERT_EQ(bindings.genericBindings.size(), std::size(expected));
+    const torvik::ValueArrayConstant* values = parts->m_Binding.Get();
+    ASSERT_NE(values, nullptr);
+    ASSERT_EQ(values->m_Count, std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        const GenericBinding& b = bindings.genericBindings[i];
+        EXPECT_EQ(b.path, expected[i].path) << i;
+        EXPECT_EQ(b.attribute, expected[i].attribute) << i;
+        EXPECT_EQ(b.classID, expected[i].classID) << i;
+        EXPECT_EQ(b.customType, expected[i].customType) << i;
+        EXPECT_EQ(b.isPPtrCurve, expected[i].isPPtrCurve) << i;
+        EXPECT_EQ(values->m_ValueArray.Get()[i].m_Type, expected[i].valueType) << i;
+        EXPECT_EQ(values->m_ValueArray.Get()[i].m_ID, i < 2 ? b.path : b.attribute) << i;
+    }
+    ASSERT_EQ(bindings.pptrCurveMapping.size(), 2u);
+    EXPECT_EQ(bindings.pptrCurveMapping[0].GetInstanceID(), 501);
+    EXPECT_EQ(bindings.pptrCurveMapping[1].GetInstanceID(), 502);
+
+    const std::string listing =
+        DescribeStoredClip(TypeOf<AnimationClip>()->persistentTypeID, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_NE(listing.find("not legacy, baked constant of " + std::to_string(clip.GetMuscleClipSize()) +
+                           " bytes: 10 curves (6 streamed, 0 dense, 4 constant), 0.000 to 2.000 s"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("binding 3: path "), std::string::npos) << listing;
+    EXPECT_NE(listing.find("class 212, custom type 23, object references"), std::string::npos) << listing;
+
+    // A legacy clip stores no constant.
+    Clip legacy;
+    ASSERT_EQ(
+        legacy.Fill(R"({"curves": [{"path": "A", "property": "position", "keys": [[0, 0, 0, 0], [1, 1, 0, 0]]}]})"),
+        "");
+    EXPECT_EQ(legacy.clip->GetMuscleClip(), nullptr);
+    EXPECT_TRUE(legacy.clip->GetBindingConstant().genericBindings.empty());
+
+    const struct
+    {
+        const char* source;
+        const char* error;
+    } refusals[] = {
+        {R"({"legacy": false, "curves": [{"path": "A", "property": "euler", "keys": [[0, 0, 0, 0]]}]})",
+         "clips/Walk.json: curves: a clip that is not legacy takes rotations as \"rotation\" quaternions, not "
+         "\"euler\""},
+        {R"({"legacy": false, "curves": [{"path": "A", "class": "Renderer", "attribute": "[1]._Color.r",
+            "keys": [[0, 0]]}]})",
+         "clips/Walk.json: curves: a clip that is not legacy animates material values as \"material.<name>\" or "
+         "\"material.<name>.<r, g, b, a, x, y, z or w>\", not \"[1]._Color.r\""},
+    };
+    for (const auto& r : refusals)
+    {
+        Clip refused;
+        EXPECT_EQ(refused.Fill(r.source), r.error) << r.source;
     }
 }
