@@ -152,8 +152,10 @@ void BattleLog::OrderIssued(OrderPackage order)
         line += " kind " + std::to_string(used == nullptr ? 0 : used->kind);
     }
     line += " heading " + Fixed(order.heading, 1) + " power " + Fixed(order.power, 2);
-    if (order.kind == OrderPackage::kTurretAim || order.kind == OrderPackage::kLauncher)
+    if (order.kind == OrderPackage::kTurretAim)
         line += " target " + Point(order.aimPoint);
+    else if (order.kind == OrderPackage::kLauncher)
+        line += " target " + Point(order.targetPosition); // where the flight goes; launches aim no gun
     else if (order.kind == OrderPackage::kPowerUp)
         line += " target " +
                 (order.targetIndex >= 0 ? "unit " + std::to_string(order.targetIndex) : Point(order.targetPosition));

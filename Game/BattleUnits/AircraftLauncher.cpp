@@ -39,7 +39,7 @@ void AircraftLauncher::Fire(OrderPackage order)
     }
     if (launchMode == kFlyover)
     {
-        if (flyoverData == nullptr)
+        if (flyoverData == nullptr || flyoverData->kind != kFlyoverKind)
             flyoverData = ShipFactory::CreateAircraftData(kFlyoverKind);
         strikes->LaunchFlyover(get_gameObject(), flyoverData, order);
         return;

@@ -208,7 +208,11 @@ Ref<AircraftData> ShipModelBuilder::AttachAircraft(Ref<Transform> mount, Ref<Shi
         Debug::LogError(
             String::Concat("ShipModelBuilder: the aircraft model carries no launcher: "_s, model->get_name()));
     else
+    {
         launcher->data = record;
+        // Its own flyover record too: the one the prefab's copy holds is a blank.
+        launcher->flyoverData = ShipFactory::CreateAircraftData(AircraftLauncher::kFlyoverKind);
+    }
     return record;
 }
 

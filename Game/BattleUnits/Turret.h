@@ -130,11 +130,14 @@ public:
     static constexpr int32_t kStrike = 1;
     static constexpr int32_t kPatrol = 2;
     static constexpr int32_t kFlyover = 3;
-    // The flyover's aircraft kind when the launcher carries no record of its own for it.
+    // The flyover's aircraft kind, whatever the launcher's own aircraft.
     static constexpr int32_t kFlyoverKind = 2;
 
     int32_t launchMode;
     int32_t reloadTurns;
+    // The flyover's record. A launcher loaded or copied from a prefab holds the blank record the
+    // loader gives every unset record field (kind 0, no plane to fly), so Fire builds the table's
+    // record whenever the held one is not of the flyover kind.
     Ref<AircraftData> flyoverData;
 
     void ctor() {}

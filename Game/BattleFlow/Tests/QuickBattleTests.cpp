@@ -1,5 +1,7 @@
 // The quick battle's set-up (GameSetupFlows), the boot scene's menu load (BootSceneLoader) and the
 // turn log a battle view writes (BattleLog), in the battle test scene.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Game/BattleFlow/BattleLog.h"
@@ -277,5 +279,23 @@ TEST_F(BattleLogView, WritesOneLinePerEventOfAWholeBattle)
     EXPECT_EQ(lines, expected);
     // Detached: nothing more is written.
     EXPECT_EQ(manager->views->Contains(Ref<Game::IBattleView>(battleLog)), false);
+}
+
+// A launch aims no gun: its line shows the point the flight goes to, not the unset aim point.
+TEST_F(BattleLogView, ALaunchShowsThePointItsFlightGoesTo)
+{
+    LogRecorder log;
+    Ref<Game::BattleLog> battleLog = Game::BattleLog::New();
+    battleLog->Attach(manager);
+    Game::OrderPackage launch{};
+    launch.kind = Game::OrderPackage::kLauncher;
+    launch.heading = 92.5f;
+    launch.targetPosition = QuellinEngine::Vector3{-1250.4f, 0, 2730};
+    battleLog->OrderIssued(launch);
+    battleLog->Detach();
+    const std::vector<std::string> messages = log.Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "[battle] order launch heading 92.5 power 0.00 target (-1250.4, 0.0, 2730.0)"),
+              messages.end());
 }
 } // namespace

@@ -1,7 +1,8 @@
-// Aircraft launchers: the model builder puts one with a fresh aircraft record on every aircraft
-// mount (and swaps it); the manager's three launcher commands choose the launch, the fire message
-// flies it through the strike controller and the carrier counts it; the end of a round lands a
-// patrol and clears the reload counter; a destroyed launcher launches nothing.
+// Aircraft launchers: the model builder puts one with a fresh aircraft record and flyover record
+// on every aircraft mount (and swaps it); the manager's three launcher commands choose the launch,
+// the fire message flies it through the strike controller and the carrier counts it; the end of a
+// round lands a patrol and clears the reload counter; a destroyed launcher launches nothing. A
+// launcher from a prefab holds the loader's blank records (kind 0) until it is given its own.
 #include <gtest/gtest.h>
 
 #include "Game/BattleFlow/BattleManager.h"
@@ -42,7 +43,8 @@ TEST_F(AircraftLauncher_, EveryAircraftMountGetsALauncherWithItsOwnRecord)
     for (int32_t t = 1; t < 5; ++t)
     {
         Ref<GameObject> prefab = Make("LauncherModel");
-        prefab->AddComponent<AircraftLauncher>();
+        // What the loader gives a prefab's unset record fields: blank records of kind 0.
+        prefab->AddComponent<AircraftLauncher>()->flyoverData = Game::AircraftData::New();
         (*builder->aircraftPrefabs)[t] = prefab;
     }
     Ref<Game::ShipData> data = Game::ShipData::New();
@@ -70,6 +72,14 @@ TEST_F(AircraftLauncher_, EveryAircraftMountGetsALauncherWithItsOwnRecord)
     Ref<AircraftLauncher> first = (*carrier->aircraftMounts)[0]->GetComponentInChildren<AircraftLauncher>();
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first->data, second->data);
+    for (const Ref<AircraftLauncher>& launcher : {first, second})
+    {
+        ASSERT_NE(launcher->flyoverData, nullptr);
+        EXPECT_EQ(launcher->flyoverData->kind, AircraftLauncher::kFlyoverKind);
+        EXPECT_EQ(launcher->flyoverData->cruiseAltitude,
+                  Game::ShipFactory::CreateAircraftData(AircraftLauncher::kFlyoverKind)->cruiseAltitude);
+    }
+    EXPECT_NE(first->flyoverData, second->flyoverData);
 
     builder->ReplaceAircraft((*carrier->aircraftMounts)[0], data, 0);
     Run(0.05); // the old model goes at the end of the frame
@@ -120,5 +130,27 @@ TEST_F(AircraftLauncher_, CommandsChooseTheLaunchAndTheRoundsEndLandsAPatrol)
     hangar->Fire(manager->order);
     EXPECT_FALSE(strikes->inFlight);
     EXPECT_EQ(carrier->aircraftLaunches, launches);
+}
+// A flyover from a launcher that still holds the loader's blank flyover record (kind 0, which no
+// plane flies) flies the table's flyover aircraft instead of being abandoned.
+TEST_F(AircraftLauncher_, AFlyoverFromABlankRecordFliesTheFlyoverAircraft)
+{
+    Ref<Game::BattleUnit> cruiser = FlakShip(0, "Cruiser", Vector3{0, 0, -2000}, 0);
+    Ref<AircraftLauncher> hangar = Launcher(cruiser, 2, 0);
+    hangar->flyoverData = Game::AircraftData::New();
+    manager->selectedUnit = cruiser;
+    manager->activeUnit = cruiser->get_gameObject();
+    Target(Vector3{0, 0, 0});
+
+    LogRecorder log;
+    hangar->LauncherCommand3();
+    hangar->Fire(manager->order);
+    EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
+    EXPECT_TRUE(strikes->inFlight);
+    ASSERT_NE(strikes->aircraftData, nullptr);
+    EXPECT_EQ(strikes->aircraftData->kind, AircraftLauncher::kFlyoverKind);
+    EXPECT_GT(ActivePlanes(AircraftLauncher::kFlyoverKind), 0);
+    ASSERT_TRUE(RunFlight());
+    EXPECT_EQ(cruiser->aircraftLaunches, 1);
 }
 } // namespace UnitTest

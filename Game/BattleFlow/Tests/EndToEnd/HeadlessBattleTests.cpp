@@ -69,7 +69,8 @@ protected:
 
     // What every finished battle shows: the fleets, at least three rounds, the game over (after it
     // only the damage and order lines of the shot that ended the battle), the menu again and the
-    // quit as the last line; the run ends before its frame limit with status 0.
+    // quit as the last line; the run ends before its frame limit with status 0, no aircraft mount
+    // lacks its model and no launch is abandoned.
     static void ExpectWholeBattle(const HeadlessPlayerRun& run, const std::string& scene = "OpenSea",
                                   size_t leastRounds = 3)
     {
@@ -99,6 +100,10 @@ protected:
         EXPECT_EQ(lines[next], "[battle] back in Menu");
         EXPECT_EQ(lines[next + 1], "[battle] quit");
         EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+        // Every aircraft mount carries its model and every launch flies.
+        for (const char* fault :
+             {"ShipModelBuilder: no model", "Air strike abandoned", "Flyover abandoned", "Aircraft launch: "})
+            EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << " in\n" << run.output;
     }
 
     static fs::path s_Root;
