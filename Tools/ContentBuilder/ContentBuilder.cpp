@@ -49,6 +49,7 @@
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ArtSource.h"
+#include "Tools/ContentBuilder/AudioClipSource.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
@@ -2157,6 +2158,8 @@ std::string DumpContentFolder(const std::string& folder, std::string& listing)
             error = ListStoredObjectIn(object.localID, object.classID, object.bytes, listing, &context);
             if (error.empty())
                 listing += DescribeStoredTexture(object.classID, object.bytes, fs::path(folder));
+            if (error.empty())
+                listing += DescribeStoredClip(object.classID, object.bytes, fs::path(folder));
 
             if (!error.empty())
                 return CutForMessage(file.string()) + ": " + error;
