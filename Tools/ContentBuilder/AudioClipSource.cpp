@@ -339,8 +339,8 @@ std::string ReadRecipe(const rapidjson::Value& doc, Recipe& recipe)
     if (!doc.IsObject())
         return "the source must be one JSON object";
     if (std::string e = CheckMembers(doc, "",
-                                     {"rate", "channels", "seconds", "beats", "loadType", "preload", "loop",
-                                      "loopFade", "encoding", "peak", "tempo", "instruments", "notes", "layers"});
+                                     {"rate", "channels", "seconds", "beats", "loadType", "preload", "loop", "loopFade",
+                                      "encoding", "peak", "tempo", "instruments", "notes", "layers"});
         !e.empty())
         return e;
     double rate = recipe.rate, channels = recipe.channels, beats = 0;
@@ -424,8 +424,8 @@ std::string Synthesize(const Recipe& recipe, std::vector<int16_t>& samples)
     if (recipe.loop)
         for (const Layer& layer : recipe.layers)
             if (layer.seconds >= 0)
-                extent = std::max(extent, static_cast<size_t>(std::llround((layer.start + layer.seconds) *
-                                                                           recipe.rate)));
+                extent =
+                    std::max(extent, static_cast<size_t>(std::llround((layer.start + layer.seconds) * recipe.rate)));
     extent = std::min(extent, frames * 2); // a tail longer than the clip itself folds back once
     std::vector<double> mono(extent, 0.0);
     for (const Layer& layer : recipe.layers)
