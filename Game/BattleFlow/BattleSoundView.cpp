@@ -58,6 +58,8 @@ void BattleSoundView::Attach(Ref<BattleManager> manager)
 
 void BattleSoundView::SwitchMusic(Ref<String> playlist)
 {
+    // The battle scene's first sound call: the log starts with it.
+    SoundGroupHub::S().logCalls = LogRequested();
     if (MusicPlayer::PlayerCount() > 0)
         MusicPlayer::SwitchPlaylist(playlist);
 }

@@ -389,6 +389,7 @@ void MusicPlayer::Switch(Ref<String> name)
     }
     if (found.object() == current.object())
         return;
+    SoundGroupHub::LogCall("playlist", name);
     // A switch during a cross-fade drops the outgoing voice: the incoming one goes out now.
     if (fadeElapsed >= 0)
     {

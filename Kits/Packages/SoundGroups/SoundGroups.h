@@ -95,7 +95,7 @@ public:
     {
         Ref<SoundGroupHub> instance;
         // Every call the hub takes is written as "[sound] <seconds> play|fade|stop <group>" (the
-        // engine's time since start-up) when set.
+        // engine's time since start-up) when set, and each playlist switch as "... playlist <name>".
         bool logCalls;
     };
     static Statics& S()
@@ -134,8 +134,10 @@ public:
     // The next draw of the hub's generator, in [0, 1).
     double Draw();
 
-private:
+    // The "[sound] " line of a call when the calls are logged.
     static void LogCall(const char* action, const Ref<System::String>& group);
+
+private:
     Ref<SoundVoice> TakeVoice(const Ref<SoundGroup>& group);
     void Release(const Ref<SoundVoice>& voice);
 
