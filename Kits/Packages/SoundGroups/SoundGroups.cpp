@@ -85,7 +85,6 @@ void SoundGroupHub::Awake()
     }
     m_Primary = true;
     S().instance = Ref<SoundGroupHub>(this);
-    m_State = seed != 0 ? static_cast<uint32_t>(seed) : 1u;
     if (get_transform()->get_parent() == nullptr)
         QuellinEngine::Object::DontDestroyOnLoad(get_gameObject());
 }
@@ -98,7 +97,10 @@ void SoundGroupHub::OnDestroy()
 
 double SoundGroupHub::Draw()
 {
-    // xorshift32: the hub's own sequence, apart from the engine's generator.
+    // xorshift32: the hub's own sequence, apart from the engine's generator, seeded at the first
+    // draw (a hub made in code gets its seed after its Awake).
+    if (m_State == 0)
+        m_State = seed != 0 ? static_cast<uint32_t>(seed) : 0x9e3779b9u;
     m_State ^= m_State << 13;
     m_State ^= m_State >> 17;
     m_State ^= m_State << 5;
@@ -418,6 +420,7 @@ void MusicPlayer::ApplyVolumes()
     if (fadeElapsed < 0)
     {
         (*voices)[active]->set_volume(master);
+        (*voices)[1 - active]->set_volume(0); // idle until the next switch
         return;
     }
     float outgoing = 0, incoming = 0;
