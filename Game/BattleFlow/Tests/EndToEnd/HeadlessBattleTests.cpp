@@ -324,4 +324,25 @@ TEST_F(HeadlessBattle, Sound)
     for (double t = 0; t + 1 <= kSeconds; t += 1)
         EXPECT_GE(wavcheck::RmsDb(audio, -1, t, 1), -45.0) << "silence at " << t + kFrom << " s";
 }
+// The menu's music loops without a gap: the boot scene's music player starts the menu playlist,
+// whose one clip loops; around the loop point (one clip's length after the music began) no 10 ms
+// of the mix falls silent.
+TEST_F(HeadlessBattle, MenuMusicLoopsWithoutAGap)
+{
+    const std::string wav = (s_Root / "menu-music" / "menu.wav").string();
+    const HeadlessPlayerRun run = Run("menu-music", {"-frames", "840", "-audio-out", "wav:" + wav});
+    ASSERT_EQ(run.status, 0) << run.output;
+    wavcheck::Audio audio;
+    std::string why;
+    ASSERT_EQ(wavcheck::ReadWav(wav, audio, why), wavcheck::ReadStatus::Ok) << why;
+    const long long start = wavcheck::FirstFrameAbove(audio, 0.001f);
+    ASSERT_GE(start, 0) << "no music at all";
+    // The menu loop: 16 beats at 84 a minute.
+    const double loopPoint = static_cast<double>(start) / audio.rate + 16 * 60.0 / 84;
+    ASSERT_LT(loopPoint + 0.5, static_cast<double>(audio.frames()) / audio.rate) << "the run ended before the loop";
+    const double level = wavcheck::RmsDb(audio, -1, loopPoint - 2.0, 1.5);
+    EXPECT_GT(level, -45.0);
+    for (double t = loopPoint - 0.2; t < loopPoint + 0.2; t += 0.01)
+        EXPECT_GT(wavcheck::RmsDb(audio, -1, t, 0.01), level - 30) << "a gap at " << t << " s";
+}
 } // namespace
