@@ -104,7 +104,7 @@ const PlayerSwitchInfo kSwitches[] = {
     {"Game settings for one run (-Key value overrides the preference Key)", "-OpeningPower", "P", "",
      "with -OpeningHeading: the first unit turn's power P"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-BattleSoundLog", "1", "",
-     "every sound the battle plays or fades as a \"[sound] <seconds> play|fade <group>\" line"},
+     "every call the sound-group hub takes as a \"[sound] <seconds> play|fade|stop|playlist <name>\" line"},
     {"Help", "-h", "", "", "print this help and exit 0 (also --help)"},
 };
 
