@@ -24,15 +24,22 @@ run: configure
 # The seeded headless battle: the data from Content/, then the player boots, loads the menu, plays
 # a quick battle of two computer players on OpenSea to the game over, returns to the menu and
 # quits; only its turn log (the "[battle] " lines) is shown. SEED and ROUNDS choose the battle.
+# The battle is heard too: a window of its mix goes to build/battle.wav (AUDIO_WINDOW, FROM:SECONDS
+# of the run's virtual time; by default four minutes from seed 7's first salvo), and one "[audio] "
+# line after the turn log gives the window, its peak and the sounds played in it.
 SEED ?= 7
 ROUNDS ?= 12
+AUDIO_WINDOW ?= 225:240
 battle: configure
-	@cmake --build build -j $(JOBS) --target quellin-player quellin-content
+	@cmake --build build -j $(JOBS) --target quellin-player quellin-content quellin-wavcheck
 	@./build/Tools/ContentBuilder/quellin-content Content build/Data
 	@rm -rf build/battle-container
 	@./build/Classes/quellin-player -bundle build -container build/battle-container -gfx-none -clock virtual \
-		-frames 200000 -QuickBattle OpenSea -BattleSeed $(SEED) -BattleRounds $(ROUNDS) > build/battle-output.txt 2>&1; \
-		status=$$?; grep '^\[battle\] ' build/battle-output.txt; exit $$status
+		-frames 200000 -QuickBattle OpenSea -BattleSeed $(SEED) -BattleRounds $(ROUNDS) -BattleSoundLog 1 \
+		-audio-out wav:build/battle.wav -audio-out-window $(AUDIO_WINDOW) > build/battle-output.txt 2>&1; \
+		status=$$?; grep '^\[battle\] ' build/battle-output.txt; \
+		./build/Tools/WavCheck/quellin-wavcheck build/battle.wav --summary --sounds build/battle-output.txt \
+			--from $(firstword $(subst :, ,$(AUDIO_WINDOW))) || status=1; exit $$status
 
 # The seeded battle drawn: seed 7 on OpenSea, five rounds (its turns are those of the twelve-round
 # battle up to there), headless at 960x540 on Mesa's llvmpipe, with screenshots of the opening, the

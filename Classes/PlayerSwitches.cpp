@@ -106,6 +106,8 @@ const PlayerSwitchInfo kSwitches[] = {
      "with -OpeningPower: the first unit turn is steered to heading D"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-OpeningPower", "P", "",
      "with -OpeningHeading: the first unit turn's power P"},
+    {"Game settings for one run (-Key value overrides the preference Key)", "-BattleSoundLog", "1", "",
+     "every call the sound-group hub takes as a \"[sound] <seconds> play|fade|stop|playlist <name>\" line"},
     {"Help", "-h", "", "", "print this help and exit 0 (also --help)"},
 };
 

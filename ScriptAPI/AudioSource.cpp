@@ -116,6 +116,13 @@ void AudioSource::set_clip(Ref<AudioClip> value)
     (this, value.get());
 }
 
+void AudioSource::set_outputAudioMixerGroup(Ref<Audio::AudioMixerGroup> value)
+{
+    SCRIPT_ICALL("QuellinEngine.AudioSource::set_outputAudioMixerGroup(QuellinEngine.Audio.AudioMixerGroup)",
+                 void(AudioSource*, Audio::AudioMixerGroup*))
+    (this, value.get());
+}
+
 void AudioSource::Play(uint64_t delay)
 {
     SCRIPT_ICALL("QuellinEngine.AudioSource::Play(System.UInt64)", void(AudioSource*, uint64_t))(this, delay);
@@ -162,9 +169,9 @@ void AudioSource::PlayOneShot(Ref<AudioClip> clip)
 
 SCRIPT_REFLECT(QuellinEngine::AudioSource, "QuellinEngine", SCRIPT_PROPERTY(volume), SCRIPT_PROPERTY(pitch),
                SCRIPT_PROPERTY(time), SCRIPT_PROPERTY(timeSamples), SCRIPT_PROPERTY(clip),
-               SCRIPT_METHOD_SIG(Play, void(uint64_t)), SCRIPT_METHOD_SIG(Play, void()), SCRIPT_METHOD(PlayScheduled),
-               SCRIPT_METHOD(Stop), SCRIPT_METHOD(Pause), SCRIPT_METHOD(INTERNAL_CALL_Pause),
-               SCRIPT_PROPERTY(isPlaying),
+               SCRIPT_PROPERTY(outputAudioMixerGroup), SCRIPT_METHOD_SIG(Play, void(uint64_t)),
+               SCRIPT_METHOD_SIG(Play, void()), SCRIPT_METHOD(PlayScheduled), SCRIPT_METHOD(Stop), SCRIPT_METHOD(Pause),
+               SCRIPT_METHOD(INTERNAL_CALL_Pause), SCRIPT_PROPERTY(isPlaying),
                SCRIPT_METHOD_SIG(PlayOneShot, void(scriptrt::Ref<QuellinEngine::AudioClip>, float)),
                SCRIPT_METHOD_SIG(PlayOneShot, void(scriptrt::Ref<QuellinEngine::AudioClip>)), SCRIPT_PROPERTY(loop),
                SCRIPT_PROPERTY(playOnAwake), SCRIPT_PROPERTY(spatialBlend), SCRIPT_PROPERTY(priority),

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "ScriptAPI/AudioClip.h"
+#include "ScriptAPI/AudioMixer.h"
 #include "ScriptAPI/Behaviour.h"
 
 namespace QuellinEngine
@@ -29,6 +30,8 @@ public:
     void set_timeSamples(int32_t value);
     Ref<AudioClip> get_clip();
     void set_clip(Ref<AudioClip> value);
+    // The mixer group the source plays into; null: straight to the listener.
+    void set_outputAudioMixerGroup(Ref<Audio::AudioMixerGroup> value);
     // Delay in samples at 44100 Hz (deprecated when not 0).
     void Play(uint64_t delay);
     void Play();

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "Game/BattleFlow/BattleSoundView.h"
 #include "Game/BattleFlow/IBattleFog.h"
 #include "Game/BattleUnits/ShipFactory.h"
 #include "Game/Foundation/EventMessenger.h"
@@ -1429,6 +1430,7 @@ void BattleManager::GameOver(int32_t winnerSide, bool withoutReward)
             unit->data->extra->cost = std::min(100, int32_t(unit->data->extra->cost) + gain);
         }
     }
+    BattleSoundView::SwitchMusic(BattleSoundView::MenuPlaylist());
     EachView([&](const Ref<IBattleView>& v) { v->ShowGameOver(winnerSide, scoresAtEnd); });
     profile->SaveAndSync();
     EachView([](const Ref<IBattleView>& v) { v->AdvanceLevelUp(); });
@@ -1438,6 +1440,7 @@ void BattleManager::GameOver(int32_t winnerSide, bool withoutReward)
 
 void BattleManager::ReturnToMenu()
 {
+    BattleSoundView::SwitchMusic(BattleSoundView::MenuPlaylist());
     AppBootstrap::get_Instance()->set_SelectedLevel(nullptr);
     if (Ref<BattleManager> manager = Existing())
         manager->EachView([](const Ref<IBattleView>& v) { v->ShowLoadingIndicator(); });

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Game/BattleFlow/BattleSoundView.h"
 #include "Game/BattleFlow/BattleManager.h"
 #include "Game/BattleFlow/ExtraUnitMarker.h"
 #include "Game/BattleFlow/FleetGroupMarker.h"
@@ -96,6 +97,8 @@ void BattleSetup::Awake()
         QuellinEngine::Object::Instantiate(alwaysSpawnedPrefab);
     if (fallbackScenePrefab != nullptr && GameObject::Find(Text16(Names::Objects::FallbackSuppressor)) == nullptr)
         QuellinEngine::Object::Instantiate(fallbackScenePrefab);
+    // The battle's music, from its first clip, when the boot scene brought a music player.
+    BattleSoundView::SwitchMusic(BattleSoundView::BattlePlaylist());
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     if (state->gameMode == 3 && state->speedPresets != nullptr && state->speedPresets->get_Length() > 1)
         state->speedFactor = (*state->speedPresets)[1];
@@ -116,6 +119,7 @@ Ref<System::Collections::IEnumerator> BattleSetupRoutine::Run()
     {
         if (!CheckScene())
             co_return;
+        BattleSoundView::Attach(Manager());
         SetFogQuality();
         ResetManager();
         PlaceFleets();

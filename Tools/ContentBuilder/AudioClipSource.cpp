@@ -13,7 +13,10 @@
 
 #include "Kits/AudioKit/SampleBank.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/Persistence/TransferUtility.h"
+#include "Runtime/Serialize/SerializeUtility.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +34,7 @@ struct Layer
     double attack = 0, decay = 0, sustain = 1, release = 0;
     double lowPass = 0, highPass = 0;
     uint32_t seed = 1;
+    double ratio = 1; // an instrument's partial: its pitch as a multiple of the note's
 };
 
 // Reads an optional number member, refusing other types and values outside [lo, hi].
@@ -70,15 +74,30 @@ std::string CheckMembers(const rapidjson::Value& object, const std::string& path
     return std::string();
 }
 
-std::string ReadLayer(const rapidjson::Value& v, const std::string& path, Layer& layer)
+// A layer, or with `partial` an instrument's partial (its pitch from the note, its timing from
+// the note's place: no "hz", "start" or "seconds", and a "ratio" instead).
+std::string ReadLayer(const rapidjson::Value& v, const std::string& path, Layer& layer, bool partial = false)
 {
     if (!v.IsObject())
-        return path.substr(0, path.size() - 1) + ": a layer is an object";
-    if (std::string e = CheckMembers(v, path,
-                                     {"wave", "hz", "toHz", "gain", "start", "seconds", "attack", "decay", "sustain",
-                                      "release", "lowPass", "highPass", "seed"});
+        return path.substr(0, path.size() - 1) + (partial ? ": a partial is an object" : ": a layer is an object");
+    if (std::string e = partial ? CheckMembers(v, path,
+                                               {"wave", "ratio", "toRatio", "gain", "attack", "decay", "sustain",
+                                                "release", "lowPass", "highPass", "seed"})
+                                : CheckMembers(v, path,
+                                               {"wave", "hz", "toHz", "gain", "start", "seconds", "attack", "decay",
+                                                "sustain", "release", "lowPass", "highPass", "seed"});
         !e.empty())
         return e;
+    if (partial)
+    {
+        // Held as a multiple until a note gives the pitch: "toRatio" sweeps like "toHz".
+        double toRatio = 0;
+        if (std::string e = Number(v, "ratio", path, 0.01, 64, layer.ratio); !e.empty())
+            return e;
+        if (std::string e = Number(v, "toRatio", path, 0.01, 64, toRatio); !e.empty())
+            return e;
+        layer.toHz = toRatio; // a ratio until the note is known
+    }
     if (v.HasMember("wave"))
     {
         if (!v["wave"].IsString())
@@ -104,12 +123,13 @@ std::string ReadLayer(const rapidjson::Value& v, const std::string& path, Layer&
     return std::string();
 }
 
-// One layer added into the mono buffer.
-void Render(const Layer& layer, int32_t rate, std::vector<double>& mono)
+// One layer added into the mono buffer. A layer without a length lasts to `endFrame`; the buffer
+// may run past the clip's end, where a loop's tails are kept to be folded back to its start.
+void Render(const Layer& layer, int32_t rate, size_t endFrame, std::vector<double>& mono)
 {
     const size_t begin = std::min(mono.size(), static_cast<size_t>(std::llround(layer.start * rate)));
     const size_t length = layer.seconds < 0
-                              ? mono.size() - begin
+                              ? std::max(endFrame, begin) - begin
                               : std::min(mono.size() - begin, static_cast<size_t>(std::llround(layer.seconds * rate)));
     const double from = layer.hz, to = layer.toHz > 0 ? layer.toHz : layer.hz;
     double phase = 0; // in cycles
@@ -173,24 +193,181 @@ struct Recipe
     bool preload = true;
     bool loop = false;
     bool vorbis = false; // "encoding": "vorbis" stores Ogg Vorbis instead of PCM
+    double peak = 1;     // "peak" (dBFS): the mix scaled to this largest sample; 1 leaves it
+    bool normalize = false;
+    double loopFade = 0; // seconds of a loop's start cross-faded with what follows its end
+    double tempo = 0;    // beats per minute of the notes
     std::vector<Layer> layers;
 };
+
+// An instrument's partials, by the instrument's name.
+using Instruments = std::vector<std::pair<std::string, std::vector<Layer>>>;
+
+// "C4", "F#3", "Bb2" in equal temperament with A4 at 440 Hz; false for anything else.
+bool PitchHz(const std::string& name, double& hz)
+{
+    static const int kSteps[7] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G from C
+    if (name.size() < 2 || name[0] < 'A' || name[0] > 'G')
+        return false;
+    int semitone = kSteps[name[0] - 'A'];
+    size_t at = 1;
+    if (name[at] == '#' || name[at] == 'b')
+        semitone += name[at++] == '#' ? 1 : -1;
+    if (at + 1 != name.size() || name[at] < '0' || name[at] > '8')
+        return false;
+    const int octave = name[at] - '0';
+    hz = 440.0 * std::pow(2.0, (semitone + 12 * (octave - 4) - 9) / 12.0);
+    return true;
+}
+
+std::string ReadInstruments(const rapidjson::Value& doc, Instruments& out)
+{
+    if (!doc.HasMember("instruments"))
+        return std::string();
+    const rapidjson::Value& all = doc["instruments"];
+    if (!all.IsObject())
+        return "instruments: an object of instruments by name is expected";
+    for (auto it = all.MemberBegin(); it != all.MemberEnd(); ++it)
+    {
+        const std::string path = std::string("instruments.") + it->name.GetString();
+        std::vector<Layer> partials;
+        const rapidjson::Value& v = it->value;
+        if (v.IsArray())
+        {
+            if (v.Empty())
+                return path + ": an instrument has at least one partial";
+            for (rapidjson::SizeType i = 0; i < v.Size(); ++i)
+            {
+                Layer layer;
+                if (std::string e = ReadLayer(v[i], path + "[" + std::to_string(i) + "].", layer, true); !e.empty())
+                    return e;
+                partials.push_back(layer);
+            }
+        }
+        else
+        {
+            Layer layer;
+            if (std::string e = ReadLayer(v, path + ".", layer, true); !e.empty())
+                return e;
+            partials.push_back(layer);
+        }
+        out.emplace_back(it->name.GetString(), std::move(partials));
+    }
+    return std::string();
+}
+
+// "notes": [{"instrument": "bass", "from": 0, "sequence": "C2:1 G2:0.5 -:0.5 x:2"}]: each token a
+// pitch (or "x", an unpitched hit at the partials' own ratio of 440 Hz, or "-", a rest) and its
+// length in beats; a track starts at beat "from". Every note becomes one layer per partial.
+std::string ReadNotes(const rapidjson::Value& doc, const Instruments& instruments, Recipe& recipe)
+{
+    if (!doc.HasMember("notes"))
+        return std::string();
+    if (recipe.tempo <= 0)
+        return "tempo: notes need a tempo in beats per minute";
+    const rapidjson::Value& tracks = doc["notes"];
+    if (!tracks.IsArray())
+        return "notes: a list of tracks is expected";
+    const double beatSeconds = 60.0 / recipe.tempo;
+    for (rapidjson::SizeType t = 0; t < tracks.Size(); ++t)
+    {
+        const std::string path = "notes[" + std::to_string(t) + "].";
+        const rapidjson::Value& track = tracks[t];
+        if (!track.IsObject())
+            return path.substr(0, path.size() - 1) + ": a track is an object";
+        if (std::string e = CheckMembers(track, path, {"instrument", "from", "sequence"}); !e.empty())
+            return e;
+        if (!track.HasMember("instrument") || !track["instrument"].IsString())
+            return path + "instrument: an instrument's name is expected";
+        const std::string name = track["instrument"].GetString();
+        auto found = std::find_if(instruments.begin(), instruments.end(),
+                                  [&](const auto& entry) { return entry.first == name; });
+        if (found == instruments.end())
+            return path + "instrument: \"" + CutForMessage(name) + "\" is not one of the instruments";
+        double beat = 0;
+        if (std::string e = Number(track, "from", path, 0, 100000, beat); !e.empty())
+            return e;
+        if (!track.HasMember("sequence") || !track["sequence"].IsString())
+            return path + "sequence: a text of notes is expected";
+        const std::string sequence = track["sequence"].GetString();
+        size_t at = 0;
+        int index = 0;
+        while (at < sequence.size())
+        {
+            if (sequence[at] == ' ' || sequence[at] == '\n' || sequence[at] == '|')
+            {
+                ++at;
+                continue;
+            }
+            const size_t end = std::min(sequence.find_first_of(" \n|", at), sequence.size());
+            const std::string token = sequence.substr(at, end - at);
+            at = end;
+            const size_t colon = token.find(':');
+            const std::string pitch = token.substr(0, colon);
+            char* stop = nullptr;
+            const std::string lengthText = colon == std::string::npos ? std::string() : token.substr(colon + 1);
+            const double beats = lengthText.empty() ? 0 : std::strtod(lengthText.c_str(), &stop);
+            if (lengthText.empty() || *stop != '\0' || !(beats > 0) || beats > 10000)
+                return path + "sequence: note " + std::to_string(index) + " \"" + CutForMessage(token) +
+                       "\": a pitch and a length in beats are expected (\"C4:1\")";
+            double hz = 440;
+            if (pitch != "-" && pitch != "x" && !PitchHz(pitch, hz))
+                return path + "sequence: note " + std::to_string(index) + " \"" + CutForMessage(pitch) +
+                       "\" is not a pitch (\"C4\", \"F#3\", \"Bb2\"), \"x\" or \"-\"";
+            if (pitch != "-")
+                for (Layer layer : found->second)
+                {
+                    const double toRatio = layer.toHz;
+                    layer.hz = hz * layer.ratio;
+                    layer.toHz = toRatio > 0 ? hz * toRatio : 0;
+                    layer.start = beat * beatSeconds;
+                    layer.seconds = beats * beatSeconds;
+                    if (layer.start + layer.seconds > kMaxSeconds)
+                        return path + "sequence: note " + std::to_string(index) + " ends after " +
+                               FormatString("%g", kMaxSeconds) + " seconds";
+                    recipe.layers.push_back(layer);
+                }
+            beat += beats;
+            ++index;
+        }
+    }
+    return std::string();
+}
 
 std::string ReadRecipe(const rapidjson::Value& doc, Recipe& recipe)
 {
     if (!doc.IsObject())
         return "the source must be one JSON object";
-    if (std::string e =
-            CheckMembers(doc, "", {"rate", "channels", "seconds", "loadType", "preload", "loop", "encoding", "layers"});
+    if (std::string e = CheckMembers(doc, "",
+                                     {"rate", "channels", "seconds", "beats", "loadType", "preload", "loop", "loopFade",
+                                      "encoding", "peak", "tempo", "instruments", "notes", "layers"});
         !e.empty())
         return e;
-    double rate = recipe.rate, channels = recipe.channels;
+    double rate = recipe.rate, channels = recipe.channels, beats = 0;
     for (std::string e :
          {Number(doc, "rate", "", 8000, 96000, rate), Number(doc, "channels", "", 1, kMaxChannels, channels),
           Number(doc, "seconds", "", 0.001, kMaxSeconds, recipe.seconds), Bool(doc, "preload", "", recipe.preload),
-          Bool(doc, "loop", "", recipe.loop)})
+          Bool(doc, "loop", "", recipe.loop), Number(doc, "loopFade", "", 0, 1, recipe.loopFade),
+          Number(doc, "peak", "", -60, 0, recipe.peak), Number(doc, "tempo", "", 20, 400, recipe.tempo),
+          Number(doc, "beats", "", 0.25, 10000, beats)})
         if (!e.empty())
             return e;
+    recipe.normalize = doc.HasMember("peak");
+    if (beats > 0)
+    {
+        if (recipe.tempo <= 0)
+            return "beats: a length in beats needs a tempo";
+        if (doc.HasMember("seconds"))
+            return "beats: a clip's length is given in seconds or in beats, not both";
+        recipe.seconds = beats * 60.0 / recipe.tempo;
+        if (recipe.seconds > kMaxSeconds)
+            return "beats: " + FormatString("%g", beats) + " beats last longer than " +
+                   FormatString("%g", kMaxSeconds) + " seconds";
+    }
+    if (recipe.loopFade > 0 && !recipe.loop)
+        return "loopFade: only a looping clip has a loop point to smooth";
+    if (recipe.loopFade * 2 > recipe.seconds)
+        return "loopFade: longer than half the clip";
     if (rate != std::floor(rate) || channels != std::floor(channels))
         return rate != std::floor(rate) ? "rate: a whole number of samples per second is expected"
                                         : "channels: a whole number is expected";
@@ -217,25 +394,65 @@ std::string ReadRecipe(const rapidjson::Value& doc, Recipe& recipe)
             return "encoding: \"pcm\" or \"vorbis\" is expected";
         recipe.vorbis = name == "vorbis";
     }
-    if (!doc.HasMember("layers") || !doc["layers"].IsArray() || doc["layers"].Empty())
-        return "layers: a list of at least one layer is expected";
-    const rapidjson::Value& layers = doc["layers"];
-    for (rapidjson::SizeType i = 0; i < layers.Size(); ++i)
+    const bool hasNotes = doc.HasMember("notes");
+    if (doc.HasMember("layers") || !hasNotes)
     {
-        Layer layer;
-        if (std::string e = ReadLayer(layers[i], "layers[" + std::to_string(i) + "].", layer); !e.empty())
-            return e;
-        recipe.layers.push_back(layer);
+        if (!doc.HasMember("layers") || !doc["layers"].IsArray() || (doc["layers"].Empty() && !hasNotes))
+            return "layers: a list of at least one layer is expected";
+        const rapidjson::Value& layers = doc["layers"];
+        for (rapidjson::SizeType i = 0; i < layers.Size(); ++i)
+        {
+            Layer layer;
+            if (std::string e = ReadLayer(layers[i], "layers[" + std::to_string(i) + "].", layer); !e.empty())
+                return e;
+            recipe.layers.push_back(layer);
+        }
     }
-    return std::string();
+    Instruments instruments;
+    if (std::string e = ReadInstruments(doc, instruments); !e.empty())
+        return e;
+    return ReadNotes(doc, instruments, recipe);
 }
 
 std::string Synthesize(const Recipe& recipe, std::vector<int16_t>& samples)
 {
     const size_t frames = static_cast<size_t>(std::llround(recipe.seconds * recipe.rate));
-    std::vector<double> mono(frames, 0.0);
+    // A loop keeps what sounds past its end (held layers for the cross-fade, the tails of notes)
+    // and folds it back onto its start, so the loop point joins without a step.
+    const size_t fade = recipe.loop ? static_cast<size_t>(std::llround(recipe.loopFade * recipe.rate)) : 0;
+    size_t extent = frames + fade;
+    if (recipe.loop)
+        for (const Layer& layer : recipe.layers)
+            if (layer.seconds >= 0)
+                extent =
+                    std::max(extent, static_cast<size_t>(std::llround((layer.start + layer.seconds) * recipe.rate)));
+    extent = std::min(extent, frames * 2); // a tail longer than the clip itself folds back once
+    std::vector<double> mono(extent, 0.0);
     for (const Layer& layer : recipe.layers)
-        Render(layer, recipe.rate, mono);
+        Render(layer, recipe.rate, frames + fade, mono);
+    if (recipe.loop)
+        for (size_t i = 0; i + frames < extent; ++i)
+        {
+            if (i < fade)
+            {
+                // Equal-gain: the held sound continues through the join, so the two are alike.
+                const double w = static_cast<double>(i) / static_cast<double>(fade);
+                mono[i] = mono[i] * w + mono[frames + i] * (1 - w);
+            }
+            else
+                mono[i] += mono[frames + i];
+        }
+    mono.resize(frames);
+    if (recipe.normalize)
+    {
+        double largest = 0;
+        for (double v : mono)
+            largest = std::max(largest, std::fabs(v));
+        const double target = std::pow(10.0, recipe.peak / 20.0);
+        if (largest > 0)
+            for (double& v : mono)
+                v *= target / largest;
+    }
     samples.resize(frames * static_cast<size_t>(recipe.channels));
     for (size_t i = 0; i < frames; ++i)
     {
@@ -559,6 +776,34 @@ std::string CollectAudioClips(const fs::path& folder, const std::string& resourc
         clip->m_CompressionFormat = recipe.vorbis ? 1 : 0; // Vorbis stays compressed in memory
     }
     return std::string();
+}
+
+std::string DescribeStoredAudioClip(int32_t classID, const std::vector<uint8_t>& bytes, const fs::path& folder)
+{
+    if (classID != TypeOf<AudioClip>()->persistentTypeID)
+        return std::string();
+    auto* clip = static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    dynamic_array<uint8_t> stored(kMemTempAlloc);
+    stored.assign(bytes.data(), bytes.data() + bytes.size());
+    std::string line;
+    if (ReadObjectFromMemory(*clip, stored, kReadWriteFromSerializedFile))
+    {
+        // FNV-1a over the clip's bank window: a stable name for its samples in listings.
+        uint64_t hash = 1469598103934665603ull;
+        std::string file;
+        const uint64_t offset = clip->m_Resource.m_Offset, size = clip->m_Resource.m_Size;
+        const bool read = !clip->m_Resource.m_Source.empty() &&
+                          ReadFile(folder / clip->m_Resource.m_Source.c_str(), file) && offset + size >= offset &&
+                          offset + size <= file.size();
+        if (read)
+            for (uint64_t i = offset; i < offset + size; ++i)
+                hash = (hash ^ static_cast<uint8_t>(file[i])) * 1099511628211ull;
+        line = FormatString("    clip %s: %d Hz, %d channels, %.3f s, samples %016llx\n", clip->GetName(),
+                            clip->m_Frequency, clip->m_Channels, clip->m_Length,
+                            read ? static_cast<unsigned long long>(hash) : 0ull);
+    }
+    Object::Destroy(clip);
+    return line;
 }
 
 ContentKind AudioClipSourceKind()

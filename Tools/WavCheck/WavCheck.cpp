@@ -293,6 +293,20 @@ bool Range(const rapidjson::Value& w, const char* key, double& lo, double& hi)
     return true;
 }
 
+std::string FormatSeconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    return text;
+}
+
+std::string FormatDb(double db)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", db);
+    return text;
+}
+
 int Fail(const std::string& text, int code)
 {
     std::fprintf(code == 1 ? stdout : stderr, "%s\n", text.c_str());
@@ -302,7 +316,8 @@ int Fail(const std::string& text, int code)
 
 int Main(int argc, const char* const* argv)
 {
-    const char* const usage = "usage: quellin-wavcheck FILE [--window SECONDS] [--expect SPEC.json]";
+    const char* const usage = "usage: quellin-wavcheck FILE [--window SECONDS] [--expect SPEC.json] "
+                              "[--summary [--sounds LOG] [--from SECONDS]]";
     for (int i = 1; i < argc; ++i)
     {
         const std::string a = argv[i];
@@ -314,21 +329,40 @@ int Main(int argc, const char* const* argv)
                         "bounds of SPEC.json instead.\n"
                         "  --window SECONDS  the window length (default 1)\n"
                         "  --expect SPEC     exit 1 naming the first window outside its bounds\n"
+                        "  --summary         one \"[audio] \" line instead: the file's length and peak\n"
+                        "  --sounds LOG      with --summary: also the \"[sound] <seconds> play <group>\" lines\n"
+                        "                    of LOG that fall inside the file, which starts at --from seconds\n"
                         "Exit status: 0 measured or within bounds, 1 out of bounds, 2 a bad command line or a\n"
                         "file that is missing, truncated or not a WAV.\n",
                         usage);
             return 0;
         }
     }
-    std::string file, spec;
-    double window = 1.0;
+    std::string file, spec, soundLog;
+    double window = 1.0, from = 0;
+    bool summary = false;
     for (int i = 1; i < argc; ++i)
     {
         std::string a = argv[i];
-        if ((a == "--expect" || a == "--window") && i + 1 >= argc)
-            return Fail("quellin-wavcheck: " + a + " needs a value: " + (a == "--window" ? "seconds" : "a file"), 2);
+        if ((a == "--expect" || a == "--window" || a == "--sounds" || a == "--from") && i + 1 >= argc)
+            return Fail("quellin-wavcheck: " + a +
+                            " needs a value: " + (a == "--window" || a == "--from" ? "seconds" : "a file"),
+                        2);
         if (a == "--expect")
             spec = argv[++i];
+        else if (a == "--summary")
+            summary = true;
+        else if (a == "--sounds")
+            soundLog = argv[++i];
+        else if (a == "--from")
+        {
+            const char* text = argv[++i];
+            char* end = nullptr;
+            from = std::strtod(text, &end);
+            if (end == text || *end != '\0' || !(from >= 0) || !std::isfinite(from))
+                return Fail("quellin-wavcheck: --from expects seconds of 0 or more, not '" + std::string(text) + "'",
+                            2);
+        }
         else if (a == "--window")
         {
             const char* text = argv[++i];
@@ -351,6 +385,33 @@ int Main(int argc, const char* const* argv)
     if (ReadWav(file, audio, why) != ReadStatus::Ok)
         return Fail(why, 2);
     double duration = static_cast<double>(audio.frames()) / audio.rate;
+    if (summary)
+    {
+        float peak = 0;
+        for (const std::vector<float>& channel : audio.samples)
+            for (float v : channel)
+                peak = std::max(peak, std::fabs(v));
+        std::string line = "[audio] " + file + ": " + FormatSeconds(duration) + " s from " + FormatSeconds(from) +
+                           " s, peak " + (peak > 0 ? FormatDb(20 * std::log10(peak)) : std::string("-inf")) + " dBFS";
+        if (!soundLog.empty())
+        {
+            std::ifstream log(soundLog);
+            if (!log)
+                return Fail("cannot open " + soundLog, 2);
+            int played = 0;
+            for (std::string text; std::getline(log, text);)
+            {
+                double at = 0;
+                int used = 0;
+                if (std::sscanf(text.c_str(), "[sound] %lf play %n", &at, &used) == 1 && used > 0 && at >= from &&
+                    at < from + duration)
+                    ++played;
+            }
+            line += ", " + std::to_string(played) + " sounds played";
+        }
+        std::printf("%s\n", line.c_str());
+        return 0;
+    }
     if (spec.empty())
     {
         std::printf("%s: %d Hz, %d channels, %.3f s\n", file.c_str(), audio.rate, audio.channels, duration);

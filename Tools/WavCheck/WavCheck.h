@@ -14,7 +14,9 @@
 // "seconds": 1, "channel": "left"|"right"|"mix"|N, "rms_db": [min, max], "frequency": [min, max],
 // "balance_db": [min, max]}] (null for an open bound), "onsets": [{"near": SECONDS, "tolerance": SECONDS}]}. Exit 0
 // when every bound holds, 1 naming the first window that fails, 2 for a missing, truncated or non-WAV file (or a bad
-// SPEC).
+// SPEC). --summary prints one "[audio] FILE: <length> s from <--from> s, peak <dB> dBFS" line
+// instead, with --sounds LOG also ", <N> sounds played": LOG's "[sound] <seconds> play <group>" lines
+// whose seconds fall inside the file (a window of a run that starts --from seconds in).
 
 #include <string>
 #include <vector>

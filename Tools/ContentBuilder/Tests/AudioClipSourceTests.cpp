@@ -2,6 +2,7 @@
 // in, the refusals with their texts), mixers with their groups and snapshots, sources and
 // listeners in scenes naming them, the dump of what was stored, and rebuilds that give the same
 // bytes.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +145,142 @@ TEST(AudioClipSource, RecipesGiveTheirSamples)
         EXPECT_EQ(SynthesizeRecipe(c.recipe, rate, channels, samples), c.error) << c.recipe;
 }
 
+namespace
+{
+// The frequency of a stretch of samples from its rising zero crossings.
+double CrossingHz(const std::vector<int16_t>& samples, int rate, double from, double seconds)
+{
+    const size_t begin = static_cast<size_t>(from * rate), end = static_cast<size_t>((from + seconds) * rate);
+    int crossings = 0;
+    size_t first = 0, last = 0;
+    for (size_t i = begin + 1; i < end && i < samples.size(); ++i)
+        if (samples[i - 1] < 0 && samples[i] >= 0)
+        {
+            if (crossings++ == 0)
+                first = i;
+            last = i;
+        }
+    return crossings < 2 ? 0 : (crossings - 1) * static_cast<double>(rate) / static_cast<double>(last - first);
+}
+
+int Largest(const std::vector<int16_t>& samples, size_t from, size_t to)
+{
+    int largest = 0;
+    for (size_t i = from; i < to && i < samples.size(); ++i)
+        largest = std::max(largest, std::abs(static_cast<int>(samples[i])));
+    return largest;
+}
+} // namespace
+
+TEST(AudioClipSource, NotesPlayTheirPitchesAtTheTempoAndLoopsFoldTheirTailsBack)
+{
+    int32_t rate = 0, channels = 0;
+    std::vector<int16_t> samples;
+    // 120 beats a minute: half a second a beat. C4, a rest, then A4 for two beats.
+    const char* tune = R"({"rate": 22050, "tempo": 120, "beats": 4,
+        "instruments": {"lead": [{"wave": "sine", "gain": 0.5}, {"wave": "sine", "ratio": 2, "gain": 0.1}]},
+        "notes": [{"instrument": "lead", "sequence": "C4:1 -:1 A4:2"}]})";
+    ASSERT_EQ(SynthesizeRecipe(tune, rate, channels, samples), "");
+    ASSERT_EQ(samples.size(), 44100u);
+    EXPECT_NEAR(CrossingHz(samples, rate, 0.05, 0.4), 261.63, 2);
+    EXPECT_EQ(Largest(samples, 11100, 22050), 0) << "the rest is silent";
+    EXPECT_NEAR(CrossingHz(samples, rate, 1.05, 0.9), 440, 2);
+    // The second partial an octave up: the wave is no plain sine, its peak above 0.5.
+    EXPECT_GT(Largest(samples, 0, 11025), 16384 + 1000);
+
+    // A note held past the end of a loop sounds again at its start; without the loop it is cut.
+    const char* past = R"({"rate": 8000, "tempo": 60, "beats": 2, "loop": %s,
+        "instruments": {"pad": {"wave": "sine", "gain": 0.5}},
+        "notes": [{"instrument": "pad", "from": 1.5, "sequence": "A4:1"}]})";
+    char text[512];
+    std::snprintf(text, sizeof text, past, "true");
+    ASSERT_EQ(SynthesizeRecipe(text, rate, channels, samples), "");
+    EXPECT_GT(Largest(samples, 0, 3000), 15000) << "the tail folded onto the start";
+    EXPECT_EQ(Largest(samples, 4200, 11900), 0);
+    std::snprintf(text, sizeof text, past, "false");
+    ASSERT_EQ(SynthesizeRecipe(text, rate, channels, samples), "");
+    EXPECT_EQ(Largest(samples, 0, 11900), 0);
+
+    // "peak" scales the mix to its level: -6 dBFS is half of full scale.
+    ASSERT_EQ(SynthesizeRecipe(R"({"seconds": 0.2, "peak": -6.0206, "layers": [{"wave": "noise", "gain": 0.1}]})", rate,
+                               channels, samples),
+              "");
+    EXPECT_NEAR(Largest(samples, 0, samples.size()), 16384, 2);
+
+    const struct
+    {
+        const char* recipe;
+        const char* error;
+    } broken[] = {
+        {R"({"beats": 4, "layers": [{}]})", "beats: a length in beats needs a tempo"},
+        {R"({"tempo": 90, "beats": 4, "seconds": 2, "layers": [{}]})",
+         "beats: a clip's length is given in seconds or in beats, not both"},
+        {R"({"notes": [], "instruments": {}})", "tempo: notes need a tempo in beats per minute"},
+        {R"({"tempo": 90, "notes": [{"instrument": "horn", "sequence": "C4:1"}]})",
+         "notes[0].instrument: \"horn\" is not one of the instruments"},
+        {R"({"tempo": 90, "instruments": {"horn": {}}, "notes": [{"instrument": "horn", "sequence": "C4:1 H4:1"}]})",
+         "notes[0].sequence: note 1 \"H4\" is not a pitch (\"C4\", \"F#3\", \"Bb2\"), \"x\" or \"-\""},
+        {R"({"tempo": 90, "instruments": {"horn": {}}, "notes": [{"instrument": "horn", "sequence": "C4"}]})",
+         "notes[0].sequence: note 0 \"C4\": a pitch and a length in beats are expected (\"C4:1\")"},
+        {R"({"tempo": 90, "instruments": {"horn": {"hz": 440}}, "notes": []})",
+         "instruments.horn.hz: not a member of a recipe here"},
+        {R"({"tempo": 90, "instruments": {"horn": [{}, {"ratio": 100}]}, "notes": []})",
+         "instruments.horn[1].ratio: 100 is outside 0.01 to 64"},
+        {R"({"loopFade": 0.1, "layers": [{}]})", "loopFade: only a looping clip has a loop point to smooth"},
+        {R"({"seconds": 0.1, "loop": true, "loopFade": 0.1, "layers": [{}]})", "loopFade: longer than half the clip"},
+        {R"({"peak": 3, "layers": [{}]})", "peak: 3 is outside -60 to 0"},
+    };
+    for (const auto& c : broken)
+        EXPECT_EQ(SynthesizeRecipe(c.recipe, rate, channels, samples), c.error) << c.recipe;
+}
+
+// The game's own sounds: each recipe gives the same samples on every build, mono at the mixing
+// rate, its peak at or below -1 dBFS, and a loop joins its end to its start without a step (no
+// larger than the steps inside the clip; for a held sound, the level on both sides alike).
+TEST(AudioClipSource, TheGamesSoundsAreAlikeEveryBuildBelowFullScaleAndLoopWithoutAStep)
+{
+    const fs::path audio = fs::path(QUELLIN_CONTENT_SOURCES) / "audio";
+    int recipes = 0;
+    for (const char* folder : {"sfx", "music"})
+        for (const fs::directory_entry& entry : fs::directory_iterator(audio / folder))
+        {
+            if (entry.path().extension() != ".json")
+                continue;
+            SCOPED_TRACE(entry.path().string());
+            ++recipes;
+            const std::string text = ReadBytes(entry.path());
+            int32_t rate = 0, channels = 0;
+            std::vector<int16_t> samples, again;
+            ASSERT_EQ(SynthesizeRecipe(text, rate, channels, samples), "");
+            ASSERT_EQ(SynthesizeRecipe(text, rate, channels, again), "");
+            EXPECT_EQ(samples, again);
+            EXPECT_EQ(rate, 22050);
+            EXPECT_EQ(channels, 1);
+            ASSERT_GT(samples.size(), 100u);
+            EXPECT_LE(Largest(samples, 0, samples.size()), 29204) << "above -1 dBFS";
+            EXPECT_GT(Largest(samples, 0, samples.size()), 3000) << "hardly audible";
+            if (text.find("\"loop\": true") == std::string::npos)
+                continue;
+            int steepest = 0;
+            for (size_t i = 1; i < samples.size(); ++i)
+                steepest = std::max(steepest, std::abs(samples[i] - samples[i - 1]));
+            EXPECT_LE(std::abs(samples.front() - samples.back()), steepest) << "a step at the loop point";
+            auto rms = [&](size_t from, size_t count) {
+                double sum = 0;
+                for (size_t i = from; i < from + count; ++i)
+                    sum += static_cast<double>(samples[i]) * samples[i];
+                return 10 * std::log10(sum / count + 1e-9);
+            };
+            // A held sound (cross-faded at its loop point) keeps its level across the join; music
+            // may begin a bar louder than it ended.
+            if (text.find("\"loopFade\"") == std::string::npos)
+                continue;
+            const size_t span = static_cast<size_t>(0.05 * rate);
+            EXPECT_NEAR(rms(samples.size() - span, span), rms(0, span), 3.0) << "the level jumps at the loop point";
+        }
+    EXPECT_GE(recipes, 17) << "the game's sounds and its two music loops";
+}
+
 TEST_F(AudioClipSources, ClipsSourcesAndListenersAreStoredDumpedAndRebuiltAlike)
 {
     ASSERT_EQ(Build(), "");
@@ -163,6 +300,24 @@ TEST_F(AudioClipSources, ClipsSourcesAndListenersAreStoredDumpedAndRebuiltAlike)
     ASSERT_EQ(Build("Again"), "");
     for (const char* file : {"sharedassets0.assets", "sharedassets0.assets.resource", "level0"})
         EXPECT_EQ(ReadBytes(folder / "Data" / file), ReadBytes(folder / "Again" / file)) << file;
+
+    // The dump names each clip's samples by a hash: the same for the same recipe, another once
+    // the recipe changes.
+    auto hornLine = [&](const std::string& data) {
+        std::string dump;
+        EXPECT_EQ(DumpContentFolder((folder / data).string(), dump), "");
+        const size_t at = dump.find("    clip Horn: 22050 Hz, 1 channels, 0.500 s, samples ");
+        return at == std::string::npos ? std::string() : dump.substr(at, dump.find('\n', at) - at);
+    };
+    const std::string first = hornLine("Data");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(hornLine("Again"), first);
+    std::string louder = kHorn;
+    const std::string quieter = "\"gain\": 0.4";
+    louder.replace(louder.find(quieter), quieter.size(), "\"gain\": 0.5");
+    WriteText(folder / "Content" / "audio" / "fx" / "Horn.json", louder);
+    ASSERT_EQ(Build("Louder"), "");
+    EXPECT_NE(hornLine("Louder"), first);
 }
 
 TEST_F(AudioClipSources, BrokenRecipesAndSourcesNameTheFileAndMember)
@@ -177,6 +332,9 @@ TEST_F(AudioClipSources, BrokenRecipesAndSourcesNameTheFileAndMember)
         {"a recipe with an unknown wave", "audio/fx/Horn.json", R"({"layers": [{"wave": "buzz"}]})",
          "Horn.json: layers[0].wave: \"buzz\" is not sine, square, saw, triangle or noise"},
         {"a recipe that is no JSON", "audio/fx/Horn.json", R"({"layers": )", "Horn.json: offset"},
+        {"a tune naming no instrument of its own", "audio/music/Tune.json",
+         R"({"tempo": 100, "beats": 4, "notes": [{"instrument": "lute", "sequence": "C4:4"}]})",
+         "Tune.json: notes[0].instrument: \"lute\" is not one of the instruments"},
         {"a source naming no clip of the build", "scenes/Boot.json",
          R"({"objects": [{"name": "S", "components": [{"class": "AudioSource", "m_audioClip": "@asset:audio/none"}]}]})",
          "m_audioClip"},
@@ -188,6 +346,7 @@ TEST_F(AudioClipSources, BrokenRecipesAndSourcesNameTheFileAndMember)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.fault);
+        fs::remove(folder / "Content" / "audio" / "music" / "Tune.json");
         WriteText(folder / "Content" / "audio" / "fx" / "Horn.json", kHorn);
         WriteText(folder / "Content" / "scenes" / "Boot.json", kScene);
         WriteText(folder / "Content" / c.file, c.text);

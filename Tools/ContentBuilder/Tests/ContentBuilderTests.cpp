@@ -172,6 +172,8 @@ TEST_F(ContentBuilder, RebuildsAreByteIdenticalInAnyFolder)
         files.push_back("level" + std::to_string(scene));
         files.push_back("sharedassets" + std::to_string(scene) + ".assets");
     }
+    // The clips' samples, one bank beside the first shared file.
+    files.push_back("sharedassets0.assets.resource");
     std::sort(files.begin(), files.end());
     std::vector<std::string> listed;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder / "first"))
@@ -612,11 +614,12 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     EXPECT_EQ(index.fields.at("m_DependentAssets"), "(2 elements)");
 
     // Preload data first in both asset files; the managers' file also holds the scripts of the
-    // boot scene's behaviours (the boot scene loader, two list loaders, the ship model builder), of
+    // boot scene's behaviours (the boot scene loader, two list loaders, the ship model builder, the
+    // sound-group hub and the music player), of
     // the menu's quick-battle starter, of the prefabs' (the
     // ship and ground hulls, the faction paint, the unit base, the turret, the shell, its tunneling guard, the pooled
-    // effects, the power-up, the aircraft launcher, the plane looks, the airplane path and its
-    // nodes, the fog-of-war hideable and revealer) and of OpenSea's (the battle manager, set-up and
+    // effects and the sound each plays when enabled, the power-up, the aircraft launcher, the plane looks, the airplane
+    // path and its nodes, the fog-of-war hideable and revealer) and of OpenSea's (the battle manager, set-up and
     // camera, the fleet-group marker, placeholder and extra-unit marker, the air-strike controller,
     // the computer opponent, the fog of war) and of OpenSeaFlyIn's camera path (the path, its
     // control points, event and pause lists and points, the animator) and of Narrows' scripted
@@ -625,15 +628,16 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // settings resource; the shared file the prefabs'
     // objects with their models' filters and renderers, the meshes of Content/meshes and
     // Content/models, the textures of Content/textures, the shaders of Content/shaders and the
-    // materials of Content/materials.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 44u);
+    // materials of Content/materials, and the clips of Content/audio with the game's mixer.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 47u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
                     object.className == "Rigidbody" || object.className == "CodeBehaviour" ||
                     object.className == "Mesh" || object.className == "Shader" || object.className == "Material" ||
                     object.className == "MeshFilter" || object.className == "MeshRenderer" ||
-                    object.className == "Texture2D")
+                    object.className == "Texture2D" || object.className == "AudioClip" ||
+                    object.className.rfind("AudioMixer", 0) == 0)
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {
@@ -643,7 +647,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
 
     // The scene: each source object a game object with its name and active flag, its transform
     // linked both ways, the child's father the root's transform; no global manager, but the
-    // scene's render settings and the backdrop's camera, sun and models.
+    // scene's render settings, the backdrop's camera, sun and models and the sound's voice templates.
     const std::map<int64_t, ListedObject>& level = listing.at("level0");
     std::map<std::string, int64_t> transformOf;
     for (const auto& [localID, object] : level)
@@ -651,7 +655,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         EXPECT_TRUE(object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CodeBehaviour" || object.className == "RenderSettings" ||
                     object.className == "Camera" || object.className == "Light" || object.className == "MeshFilter" ||
-                    object.className == "MeshRenderer")
+                    object.className == "MeshRenderer" || object.className == "AudioSource")
             << object.className;
         if (object.className != "GameObject")
             continue;
@@ -665,8 +669,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     }
     // Boot, Main, Lists and ShipModelBuilder with their transforms, the boot scene loader, the two
     // list loaders and the model builder; the backdrop's 25 objects (eye, sun, sea, harbour island and two
-    // ships under it) and the render settings.
-    ASSERT_EQ(level.size(), 38u);
+    // ships under it), the render settings, and the sound's 12 (the hub, its two voice templates
+    // with their sources, the music player).
+    ASSERT_EQ(level.size(), 50u);
     ASSERT_EQ(transformOf.count("\"Boot\""), 1u);
     ASSERT_EQ(transformOf.count("\"Main\""), 1u);
     ASSERT_EQ(transformOf.count("\"Lists\""), 1u);

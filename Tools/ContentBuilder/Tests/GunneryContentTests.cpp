@@ -67,10 +67,10 @@ TEST(GunneryContent, TheWeaponsAreTurretsFiringThePooledShell)
     const std::string dump = ReadAll(folder / "dump.txt");
     fs::remove_all(folder);
 
-    // The shell: a game object on the shells' layer with five components.
+    // The shell: a game object on the shells' layer with six components (its whistle one).
     const std::string shell = BlockWith(dump, "m_Name = \"Shell\"\n    m_Tag");
     ASSERT_FALSE(shell.empty());
-    EXPECT_NE(shell.find("m_Component = (5 elements)"), std::string::npos) << shell;
+    EXPECT_NE(shell.find("m_Component = (6 elements)"), std::string::npos) << shell;
     EXPECT_NE(shell.find("m_Layer = 13"), std::string::npos);
     const std::string shellId = PathId(shell);
     ASSERT_FALSE(shellId.empty());
@@ -99,5 +99,8 @@ TEST(GunneryContent, TheWeaponsAreTurretsFiringThePooledShell)
         EXPECT_NE(dump.find(std::string("m_ClassName = \"") + script + "\""), std::string::npos) << script;
     for (const char* field : {"directHitEffect = {", "nearMissEffect = {", "obstacleHitEffect = {", "splashEffect = {"})
         EXPECT_EQ(Count(dump, field), 1u) << field;
-    EXPECT_EQ(Count(dump, "lifetime = "), 5u);
+    // The flash comes in three calibres, each heard as its own salvo.
+    EXPECT_EQ(Count(dump, "lifetime = "), 7u);
+    for (const char* group : {"SalvoLight", "SalvoMedium", "SalvoHeavy", "ShellWhistle", "Splash", "Hit"})
+        EXPECT_EQ(Count(dump, std::string("group = \"") + group + "\""), 1u) << group;
 }

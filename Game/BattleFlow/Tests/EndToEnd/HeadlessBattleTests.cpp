@@ -13,10 +13,12 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "Tests/Support/ChildProcess.h"
+#include "Tools/WavCheck/WavCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -112,6 +114,12 @@ protected:
 
 fs::path HeadlessBattle::s_Root;
 int HeadlessBattle::s_BuildStatus = -1;
+
+// The battle sound view's fade (BattleSoundView::kFadeSeconds).
+constexpr double BattleFadeSeconds()
+{
+    return 1.5;
+}
 
 const fs::path kGolden = fs::path(QUELLIN_BATTLE_GOLDEN_FOLDER) / "OpenSea-seed7.log";
 
@@ -209,5 +217,137 @@ TEST_F(HeadlessBattle, ABadValueStartsNoBattle)
         EXPECT_EQ(named, 1u) << c.named << "\n" << run.output;
         EXPECT_EQ(run.battleLog.find("[battle] unit "), std::string::npos) << run.battleLog;
     }
+}
+// The battle heard: seed 7 for three rounds with its sound log and a minute of its mix over round
+// 2, where the first salvo and its splashes fall; two runs at once.
+TEST_F(HeadlessBattle, Sound)
+{
+    constexpr double kFrom = 210, kSeconds = 60;
+    auto play = [](const std::string& name, HeadlessPlayerRun& run) {
+        const std::string wav = (s_Root / name / "battle.wav").string();
+        run = Run(name, {"-frames", kFrameLimit, "-QuickBattle", "OpenSea", "-BattleSeed", "7", "-BattleRounds", "3",
+                         "-BattleSoundLog", "1", "-audio-out", "wav:" + wav, "-audio-out-window", "210:60"});
+    };
+    HeadlessPlayerRun first, second;
+    std::thread other(play, "sound-again", std::ref(second));
+    play("sound", first);
+    other.join();
+    ASSERT_EQ(first.status, 0) << first.output;
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(first.output.find("Exception"), std::string::npos) << first.output;
+    EXPECT_EQ(first.output.find("is not one of the hub's groups"), std::string::npos) << first.output;
+
+    // The turn log is the silent battle's: the kept twelve-round log up to the end of round 3,
+    // its round limit shown as 3.
+    {
+        std::vector<std::string> kept = SplitLines(ReadWholeFile(kGolden)), heard = SplitLines(first.battleLog);
+        size_t end = 0;
+        while (end < kept.size() && kept[end] != "[battle] round 3 ended")
+            ++end;
+        ASSERT_LT(end, kept.size());
+        ASSERT_GT(heard.size(), end);
+        for (size_t i = 0; i <= end; ++i)
+            EXPECT_EQ(heard[i], std::regex_replace(kept[i], std::regex("(round [0-9]+)/12 "), "$1/3 ")) << i;
+    }
+
+    // The calls the hub took.
+    struct Call
+    {
+        double at;
+        std::string action, group;
+    };
+    std::vector<Call> calls;
+    for (const std::string& line : SplitLines(first.output))
+    {
+        std::smatch m;
+        if (std::regex_match(line, m, std::regex("\\[sound\\] ([0-9.]+) (play|fade|stop|playlist) ([A-Za-z0-9]+)")))
+            calls.push_back({std::stod(m[1]) - kFrom, m[2], m[3]});
+    }
+    ASSERT_FALSE(calls.empty()) << first.output;
+
+    wavcheck::Audio audio;
+    std::string why;
+    ASSERT_EQ(wavcheck::ReadWav((s_Root / "sound" / "battle.wav").string(), audio, why), wavcheck::ReadStatus::Ok)
+        << why;
+    EXPECT_EQ(audio.rate, 22050);
+    EXPECT_EQ(audio.frames(), static_cast<size_t>(kSeconds * 22050)) << "the window holds exactly its length";
+    EXPECT_EQ(ReadWholeFile(s_Root / "sound" / "battle.wav"), ReadWholeFile(s_Root / "sound-again" / "battle.wav"))
+        << "two runs of seed 7 gave other mixes";
+
+    // Every salvo, explosion and splash in the window starts an onset within 50 ms: somewhere
+    // there, the 100 ms after are at least 6 dB above the 100 ms before. A play within 100 ms
+    // of one already heard shares its onset (a window that short holds only one).
+    const std::regex loud("Salvo(Light|Medium|Heavy)|Explosion|PlaneExplosion|Splash|Hit");
+    int salvos = 0, splashes = 0;
+    double lastHeard = -1e9;
+    for (const Call& c : calls)
+    {
+        if (c.action != "play" || !std::regex_match(c.group, loud) || c.at < 0.2 || c.at > kSeconds - 0.2)
+            continue;
+        salvos += c.group.rfind("Salvo", 0) == 0;
+        splashes += c.group == "Splash";
+        if (c.at - lastHeard < 0.1)
+            continue;
+        double best = -1e9;
+        for (double t = c.at - 0.05; t <= c.at + 0.05; t += 0.005)
+            best = std::max(best, wavcheck::RmsDb(audio, -1, t, 0.1) - wavcheck::RmsDb(audio, -1, t - 0.1, 0.1));
+        EXPECT_GE(best, 6.0) << c.group << " at " << c.at + kFrom << " s starts no onset";
+        lastHeard = c.at;
+    }
+    EXPECT_GE(salvos, 1) << "the window lost the first salvo";
+    EXPECT_GE(splashes, 1) << "the window lost the first splashes";
+
+    // The engines drone while a ship moves and fall silent after the fade that ends the move:
+    // a fade with a second of drone before it and a quiet gap of at least 2.5 s to the next
+    // play, no other sound in between.
+    int engineChecks = 0;
+    for (size_t i = 0; i + 1 < calls.size(); ++i)
+    {
+        const Call& fade = calls[i];
+        const Call& next = calls[i + 1];
+        if (fade.action != "fade" || fade.group != "ShipEngine" || next.group != "ShipEngine" || fade.at < 1.5 ||
+            next.at > kSeconds || next.at - fade.at < 2.5 || i == 0 || fade.at - calls[i - 1].at < 1.0 ||
+            calls[i - 1].group != "ShipEngine")
+            continue;
+        const double droning = wavcheck::RmsDb(audio, -1, fade.at - 1.0, 1.0);
+        const double after = wavcheck::RmsDb(audio, -1, fade.at + BattleFadeSeconds() + 0.1,
+                                             next.at - fade.at - BattleFadeSeconds() - 0.15);
+        EXPECT_GE(droning - after, 4.0) << "the engines at " << fade.at + kFrom << " s";
+        // The battle music goes on under it all.
+        EXPECT_GE(after, -45.0) << "no music after the engines faded at " << fade.at + kFrom << " s";
+        ++engineChecks;
+    }
+    EXPECT_GE(engineChecks, 1) << "no engine fade with a quiet gap in the window";
+
+    // The battle playlist started before the window and played to its end: no other switch, and
+    // no second of the window silent.
+    std::vector<std::string> playlists;
+    for (const Call& c : calls)
+        if (c.action == "playlist" && c.at < kSeconds)
+            playlists.push_back(c.group);
+    EXPECT_EQ(playlists, std::vector<std::string>{"Battle"});
+    for (double t = 0; t + 1 <= kSeconds; t += 1)
+        EXPECT_GE(wavcheck::RmsDb(audio, -1, t, 1), -45.0) << "silence at " << t + kFrom << " s";
+}
+// The menu's music loops without a gap: the boot scene's music player starts the menu playlist,
+// whose one clip loops; around the loop point (one clip's length after the music began) no 10 ms
+// of the mix falls silent.
+TEST_F(HeadlessBattle, MenuMusicLoopsWithoutAGap)
+{
+    const std::string wav = (s_Root / "menu-music" / "menu.wav").string();
+    const HeadlessPlayerRun run = Run("menu-music", {"-frames", "840", "-audio-out", "wav:" + wav});
+    ASSERT_EQ(run.status, 0) << run.output;
+    wavcheck::Audio audio;
+    std::string why;
+    ASSERT_EQ(wavcheck::ReadWav(wav, audio, why), wavcheck::ReadStatus::Ok) << why;
+    const long long start = wavcheck::FirstFrameAbove(audio, 0.001f);
+    ASSERT_GE(start, 0) << "no music at all";
+    // The menu loop: 16 beats at 84 a minute.
+    const double loopPoint = static_cast<double>(start) / audio.rate + 16 * 60.0 / 84;
+    ASSERT_LT(loopPoint + 0.5, static_cast<double>(audio.frames()) / audio.rate) << "the run ended before the loop";
+    const double level = wavcheck::RmsDb(audio, -1, loopPoint - 2.0, 1.5);
+    EXPECT_GT(level, -45.0);
+    for (double t = loopPoint - 0.2; t < loopPoint + 0.2; t += 0.01)
+        EXPECT_GT(wavcheck::RmsDb(audio, -1, t, 0.01), level - 30) << "a gap at " << t << " s";
 }
 } // namespace

@@ -41,7 +41,7 @@ fs::path AudioPlayer::s_Root;
 int AudioPlayer::s_BuildStatus = -1;
 } // namespace
 
-TEST_F(AudioPlayer, HeadlessRunWritesTheSilentMixAtTheProjectRate)
+TEST_F(AudioPlayer, HeadlessRunWritesTheMixAtTheProjectRate)
 {
     const fs::path wav = s_Root / "run.wav";
     const HeadlessPlayerRun run = RunHeadlessPlayer(QUELLIN_PLAYER_PROGRAM, s_Root / "bundle", s_Root / "run",
@@ -62,6 +62,9 @@ TEST_F(AudioPlayer, HeadlessRunWritesTheSilentMixAtTheProjectRate)
     const double seconds = static_cast<double>(audio.frames()) / audio.rate;
     EXPECT_GE(seconds, 5.0);
     EXPECT_LE(seconds, 5.0 + 2.0 / 60);
-    // Nothing plays: every sample is zero.
-    EXPECT_EQ(wavcheck::FirstFrameAbove(audio, 0.0f), -1);
+    // The boot scene's music player starts the menu's music within the first frames.
+    const long long first = wavcheck::FirstFrameAbove(audio, 0.001f);
+    EXPECT_GE(first, 0);
+    EXPECT_LT(first, audio.rate / 2);
+    EXPECT_GT(wavcheck::RmsDb(audio, -1, 1.0, 3.0), -50.0);
 }
