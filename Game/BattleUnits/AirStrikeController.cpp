@@ -649,6 +649,9 @@ void AirStrikeController::EndFlight()
         ForEachView(Views(), [&](const Ref<IBattleView>& v) { v->FadeSound(sound); });
     }
     activeFlak->Clear();
+    // The flight's engines loop while it flies; they fall silent with it.
+    Ref<String> flight = FlightSound();
+    ForEachView(Views(), [&](const Ref<IBattleView>& v) { v->FadeSound(flight); });
     cameraTarget = cachedTransform;
 }
 
