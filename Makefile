@@ -29,7 +29,7 @@ run: configure
 # line after the turn log gives the window, its peak and the sounds played in it.
 SEED ?= 7
 ROUNDS ?= 12
-AUDIO_WINDOW ?= 225:240
+AUDIO_WINDOW ?= 239:240
 battle: configure
 	@cmake --build build -j $(JOBS) --target quellin-player quellin-content quellin-wavcheck
 	@./build/Tools/ContentBuilder/quellin-content Content build/Data
