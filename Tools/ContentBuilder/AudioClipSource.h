@@ -78,6 +78,7 @@ std::string CollectAudioClips(const std::filesystem::path& folder, const std::st
 
 // The dump's line of a stored clip: its format and length, and a hash of its samples' bank window
 // (read from `folder`), so two builds that store other samples differ; empty for other classes.
-std::string DescribeStoredAudioClip(int32_t classID, const std::vector<uint8_t>& bytes, const std::filesystem::path& folder);
+std::string DescribeStoredAudioClip(int32_t classID, const std::vector<uint8_t>& bytes,
+                                    const std::filesystem::path& folder);
 
 ContentKind AudioClipSourceKind();
