@@ -110,6 +110,24 @@ void BM_RemoteCallsThroughTheRoomServer(benchmark::State& state)
 }
 BENCHMARK(BM_RemoteCallsThroughTheRoomServer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Takes every event the host has without waiting; returns the packets received (and freed).
+int DrainReceived(ENetHost* host)
+{
+    ENetEvent event;
+    int received = 0;
+    int result = enet_host_service(host, &event, 0);
+    while (result > 0)
+    {
+        if (event.type == ENET_EVENT_TYPE_RECEIVE)
+        {
+            enet_packet_destroy(event.packet);
+            ++received;
+        }
+        result = enet_host_check_events(host, &event);
+    }
+    return received;
+}
+
 void BM_PlainEnetEchoRoundTrip(benchmark::State& state)
 {
     enet_initialize();
@@ -147,18 +165,7 @@ void BM_PlainEnetEchoRoundTrip(benchmark::State& state)
         connected = enet_host_service(client, &event, 10) > 0 && event.type == ENET_EVENT_TYPE_CONNECT;
     const std::vector<uint8_t> payload(kArgumentBytes + 16, 7); // about a call message's size
     int received = 0;
-    auto drain = [&] {
-        int result = enet_host_service(client, &event, 0);
-        while (result > 0)
-        {
-            if (event.type == ENET_EVENT_TYPE_RECEIVE)
-            {
-                enet_packet_destroy(event.packet);
-                ++received;
-            }
-            result = enet_host_check_events(client, &event);
-        }
-    };
+    auto drain = [&] { received += DrainReceived(client); };
     for (auto _ : state)
     {
         received = 0;
@@ -246,18 +253,7 @@ void BM_PlainEnetRelayThreeHosts(benchmark::State& state)
     const bool ready = toRelay != nullptr && settle(a, sender) && connect(b) != nullptr && settle(b, receiver);
     const std::vector<uint8_t> payload(kArgumentBytes + 16, 7); // about a call message's size
     int received = 0;
-    auto pump = [&](ENetHost* host) {
-        int result = enet_host_service(host, &event, 0);
-        while (result > 0)
-        {
-            if (event.type == ENET_EVENT_TYPE_RECEIVE)
-            {
-                enet_packet_destroy(event.packet);
-                ++received;
-            }
-            result = enet_host_check_events(host, &event);
-        }
-    };
+    auto pump = [&](ENetHost* host) { received += DrainReceived(host); };
     for (auto _ : state)
     {
         if (!ready)

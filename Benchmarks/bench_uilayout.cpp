@@ -100,6 +100,29 @@ void BM_RebuildNowDeepGroups(benchmark::State& state)
 }
 BENCHMARK(BM_RebuildNowDeepGroups)->Unit(benchmark::kMillisecond);
 
+// Both script-side layouts end alike: the children share the main axis by their preferred and
+// flexible sizes, fill the cross axis, and are laid out in turn by `next`.
+void PlaceChildren(const Ref<RectTransform>& node, int level, const float* preferred, const float* flexible,
+                   float totalPreferred, float totalFlexible, void (*next)(const Ref<RectTransform>&, int))
+{
+    const bool vertical = level % 2 == 0;
+    const Rect r = node->get_rect();
+    const float mainSize = vertical ? r.m_Height : r.m_Width, crossSize = vertical ? r.m_Width : r.m_Height;
+    const float share = mainSize > totalPreferred ? (mainSize - totalPreferred) / totalFlexible : 0;
+    float pos = 0;
+    for (int i = 0; i < node->get_childCount(); ++i)
+    {
+        Ref<RectTransform> child = scriptrt::As<RectTransform>(node->GetChild(i));
+        const float size = preferred[i] + flexible[i] * share;
+        child->SetInsetAndSizeFromParentEdge(vertical ? RectTransform::Edge::Top : RectTransform::Edge::Left, pos,
+                                             size);
+        child->SetInsetAndSizeFromParentEdge(vertical ? RectTransform::Edge::Left : RectTransform::Edge::Top, 0,
+                                             crossSize);
+        pos += size;
+        next(child, level + 1);
+    }
+}
+
 // The plain script-side layout: the children share the parent's main axis by preferred and
 // flexible sizes and fill its cross axis, read with one query per child and axis.
 void PlainLayout(const Ref<RectTransform>& node, int level)
@@ -108,8 +131,6 @@ void PlainLayout(const Ref<RectTransform>& node, int level)
     if (count == 0)
         return;
     const bool vertical = level % 2 == 0;
-    const Rect r = node->get_rect();
-    const float mainSize = vertical ? r.m_Height : r.m_Width, crossSize = vertical ? r.m_Width : r.m_Height;
     float preferred[kFanOut], flexible[kFanOut];
     float totalPreferred = 0, totalFlexible = 0;
     for (int i = 0; i < count; ++i)
@@ -122,19 +143,7 @@ void PlainLayout(const Ref<RectTransform>& node, int level)
         totalPreferred += preferred[i];
         totalFlexible += flexible[i];
     }
-    const float share = mainSize > totalPreferred ? (mainSize - totalPreferred) / totalFlexible : 0;
-    float pos = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        Ref<RectTransform> child = scriptrt::As<RectTransform>(node->GetChild(i));
-        const float size = preferred[i] + flexible[i] * share;
-        child->SetInsetAndSizeFromParentEdge(vertical ? RectTransform::Edge::Top : RectTransform::Edge::Left, pos,
-                                             size);
-        child->SetInsetAndSizeFromParentEdge(vertical ? RectTransform::Edge::Left : RectTransform::Edge::Top, 0,
-                                             crossSize);
-        pos += size;
-        PlainLayout(child, level + 1);
-    }
+    PlaceChildren(node, level, preferred, flexible, totalPreferred, totalFlexible, PlainLayout);
 }
 
 void BM_PlainScriptLayoutDeepTree(benchmark::State& state)
@@ -197,8 +206,6 @@ void QueriedLayout(const Ref<RectTransform>& node, int level)
     if (count == 0)
         return;
     const bool vertical = level % 2 == 0;
-    const Rect r = node->get_rect();
-    const float mainSize = vertical ? r.m_Height : r.m_Width, crossSize = vertical ? r.m_Width : r.m_Height;
     float preferred[kFanOut], flexible[kFanOut];
     float totalPreferred = 0, totalFlexible = 0;
     Ref<Components::ListType> list = Components::Acquire();
@@ -221,19 +228,7 @@ void QueriedLayout(const Ref<RectTransform>& node, int level)
         totalFlexible += flexible[i];
     }
     Components::Recycle(list);
-    const float share = mainSize > totalPreferred ? (mainSize - totalPreferred) / totalFlexible : 0;
-    float pos = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        Ref<RectTransform> child = scriptrt::As<RectTransform>(node->GetChild(i));
-        const float size = preferred[i] + flexible[i] * share;
-        child->SetInsetAndSizeFromParentEdge(vertical ? RectTransform::Edge::Top : RectTransform::Edge::Left, pos,
-                                             size);
-        child->SetInsetAndSizeFromParentEdge(vertical ? RectTransform::Edge::Left : RectTransform::Edge::Top, 0,
-                                             crossSize);
-        pos += size;
-        QueriedLayout(child, level + 1);
-    }
+    PlaceChildren(node, level, preferred, flexible, totalPreferred, totalFlexible, QueriedLayout);
 }
 
 void BM_QueriedScriptLayoutDeepTree(benchmark::State& state)
