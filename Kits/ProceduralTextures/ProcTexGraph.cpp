@@ -401,19 +401,30 @@ std::vector<uint8_t> WriteAssembly(const Package& package)
     return std::move(w.Bytes());
 }
 
-int32_t ReadAssembly(const void* bytes, size_t size, Package& out)
+namespace
 {
-    out = Package();
-    if (bytes == nullptr)
-        return kSubstanceErrorInvalidArgument;
-    Reader r(bytes, size);
-    if (r.U32() != kAssemblyMagic)
+// The magic and version both stored forms begin with: success when they are this build's.
+int32_t ReadHeader(Reader& r, uint32_t magic)
+{
+    if (r.U32() != magic)
         return kSubstanceErrorCorruptData;
     const uint32_t version = r.U32();
     if (!r.Ok())
         return kSubstanceErrorCorruptData;
     if (version != kVersion)
         return kSubstanceErrorUnsupportedVersion;
+    return kSubstanceSuccess;
+}
+} // namespace
+
+int32_t ReadAssembly(const void* bytes, size_t size, Package& out)
+{
+    out = Package();
+    if (bytes == nullptr)
+        return kSubstanceErrorInvalidArgument;
+    Reader r(bytes, size);
+    if (const int32_t refused = ReadHeader(r, kAssemblyMagic))
+        return refused;
     Package package;
     package.graphs.resize(r.Count(kMaxGraphs, 16));
     for (Graph& g : package.graphs)
@@ -540,13 +551,8 @@ int32_t ReadLinked(const void* bytes, size_t size, Linked& out)
     if (bytes == nullptr)
         return kSubstanceErrorInvalidArgument;
     Reader r(bytes, size);
-    if (r.U32() != kLinkedMagic)
-        return kSubstanceErrorCorruptData;
-    const uint32_t version = r.U32();
-    if (!r.Ok())
-        return kSubstanceErrorCorruptData;
-    if (version != kVersion)
-        return kSubstanceErrorUnsupportedVersion;
+    if (const int32_t refused = ReadHeader(r, kLinkedMagic))
+        return refused;
     Linked linked;
     linked.inputs.resize(r.Count(kMaxInputs * kMaxGraphs, 60));
     std::vector<int32_t> types;
