@@ -16,6 +16,7 @@
 #include <new>
 #include <type_traits>
 
+#include "Runtime/Animation/Torvik/Blob.h"
 #include "Runtime/Animation/Torvik/Clip.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
@@ -23,20 +24,6 @@
 namespace muscleclip
 {
 using namespace torvik;
-
-#define MUSCLE_CLIP_STREAM_RECORD(typeName)           \
-    static const char* GetTypeString()                \
-    {                                                 \
-        return typeName;                              \
-    }                                                 \
-    static constexpr bool MightContainPPtr()          \
-    {                                                 \
-        return false;                                 \
-    }                                                 \
-    static constexpr bool AllowTransferOptimization() \
-    {                                                 \
-        return false;                                 \
-    }
 
 template<class TransferFunction>
 constexpr bool kBuildsTree = std::is_same_v<TransferFunction, TypeTreeBuildTransfer>;
@@ -114,7 +101,7 @@ struct Stream;
 template<class R>
 struct Pointer
 {
-    MUSCLE_CLIP_STREAM_RECORD("OffsetPtr")
+    TORVIK_BLOB_RECORD("OffsetPtr")
     OffsetPtr<R>* pointer;
 
     template<class TransferFunction>
@@ -153,7 +140,7 @@ void TransferPointer(TransferFunction& transfer, OffsetPtr<R>& pointer, const ch
 template<>
 struct Stream<ValueArrayConstant>
 {
-    MUSCLE_CLIP_STREAM_RECORD("ValueArrayConstant")
+    TORVIK_BLOB_RECORD("ValueArrayConstant")
     ValueArrayConstant* record;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -165,7 +152,7 @@ struct Stream<ValueArrayConstant>
 template<>
 struct Stream<StreamedClip>
 {
-    MUSCLE_CLIP_STREAM_RECORD("StreamedClip")
+    TORVIK_BLOB_RECORD("StreamedClip")
     StreamedClip* record;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -178,7 +165,7 @@ struct Stream<StreamedClip>
 template<>
 struct Stream<DenseClip>
 {
-    MUSCLE_CLIP_STREAM_RECORD("DenseClip")
+    TORVIK_BLOB_RECORD("DenseClip")
     DenseClip* record;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -194,7 +181,7 @@ struct Stream<DenseClip>
 template<>
 struct Stream<ConstantClip>
 {
-    MUSCLE_CLIP_STREAM_RECORD("ConstantClip")
+    TORVIK_BLOB_RECORD("ConstantClip")
     ConstantClip* record;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -206,7 +193,7 @@ struct Stream<ConstantClip>
 template<>
 struct Stream<Clip>
 {
-    MUSCLE_CLIP_STREAM_RECORD("Clip")
+    TORVIK_BLOB_RECORD("Clip")
     Clip* record;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -224,7 +211,7 @@ struct Stream<Clip>
 template<>
 struct Stream<HandPose>
 {
-    MUSCLE_CLIP_STREAM_RECORD("HandPose")
+    TORVIK_BLOB_RECORD("HandPose")
     HandPose* record;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -241,7 +228,7 @@ struct Stream<HandPose>
 template<>
 struct Stream<HumanPose>
 {
-    MUSCLE_CLIP_STREAM_RECORD("HumanPose")
+    TORVIK_BLOB_RECORD("HumanPose")
     HumanPose* record;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -262,7 +249,7 @@ struct Stream<HumanPose>
 template<>
 struct Stream<ClipMuscleConstant>
 {
-    MUSCLE_CLIP_STREAM_RECORD("ClipMuscleConstant")
+    TORVIK_BLOB_RECORD("ClipMuscleConstant")
     ClipMuscleConstant* record;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -343,5 +330,4 @@ void TransferMuscleClip(TransferFunction& transfer, ClipMuscleConstant*& constan
     }
 }
 
-#undef MUSCLE_CLIP_STREAM_RECORD
 } // namespace muscleclip
