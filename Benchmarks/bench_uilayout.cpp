@@ -123,6 +123,17 @@ void PlaceChildren(const Ref<RectTransform>& node, int level, const float* prefe
     }
 }
 
+// A script-side layout of the tree without groups, timed per pass.
+void RunScriptLayout(benchmark::State& state, void (*layout)(const Ref<RectTransform>&, int))
+{
+    Start();
+    Ref<RectTransform> root = Tree(false);
+    for (auto _ : state)
+        layout(root, 0);
+    state.SetItemsProcessed(state.iterations());
+    QuellinEngine::Object::DestroyImmediate(root->get_gameObject());
+}
+
 // The plain script-side layout: the children share the parent's main axis by preferred and
 // flexible sizes and fill its cross axis, read with one query per child and axis.
 void PlainLayout(const Ref<RectTransform>& node, int level)
@@ -148,12 +159,7 @@ void PlainLayout(const Ref<RectTransform>& node, int level)
 
 void BM_PlainScriptLayoutDeepTree(benchmark::State& state)
 {
-    Start();
-    Ref<RectTransform> root = Tree(false);
-    for (auto _ : state)
-        PlainLayout(root, 0);
-    state.SetItemsProcessed(state.iterations());
-    QuellinEngine::Object::DestroyImmediate(root->get_gameObject());
+    RunScriptLayout(state, PlainLayout);
 }
 BENCHMARK(BM_PlainScriptLayoutDeepTree)->Unit(benchmark::kMillisecond);
 
@@ -233,12 +239,7 @@ void QueriedLayout(const Ref<RectTransform>& node, int level)
 
 void BM_QueriedScriptLayoutDeepTree(benchmark::State& state)
 {
-    Start();
-    Ref<RectTransform> root = Tree(false);
-    for (auto _ : state)
-        QueriedLayout(root, 0);
-    state.SetItemsProcessed(state.iterations());
-    QuellinEngine::Object::DestroyImmediate(root->get_gameObject());
+    RunScriptLayout(state, QueriedLayout);
 }
 BENCHMARK(BM_QueriedScriptLayoutDeepTree)->Unit(benchmark::kMillisecond);
 
