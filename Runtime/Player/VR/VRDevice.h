@@ -57,7 +57,7 @@ public:
     virtual void EndFrame();
     virtual void Present();
     virtual void OnPauseChanged(bool deepPause);
-    virtual void ForwardValueEvent(intptr_t value);
+    void ForwardValueEvent(intptr_t value) override;
     virtual void SetupEye(Camera& camera, int32_t eye, int32_t mode);
     virtual void EndEye();
     virtual void BlitMirror(Camera& camera);
@@ -109,6 +109,8 @@ public:
     void EndEye(Camera& camera, int32_t eye) override { EndEye(); }
     void EndStereo(Camera& camera) override { BlitMirror(camera); }
     bool RendersStereo() const override { return IsActive() && m_StereoAllowed; }
+    bool CullsEyesTogether() const override { return GetCullingFlag(); }
+    void AfterEyeCleared(Camera& camera) override { DrawOcclusionMesh(); }
 
     // ---- The module's calls --------------------------------------------------------------------
     // The definition's Initialize with the enabled value; on success the enabled flag, the node

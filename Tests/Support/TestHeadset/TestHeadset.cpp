@@ -85,9 +85,11 @@ void PrintSubmissions()
     std::fflush(stdout);
 }
 
-void Event(int32_t code, intptr_t)
+void Event(int32_t code, intptr_t value)
 {
     s_Record.events.push_back(code);
+    if (code == 4)
+        s_Record.values.push_back(value);
     if (code == 5)
         PrintSubmissions();
     if (code == 0)
@@ -152,6 +154,22 @@ void FillControllerInput(VRControllerRecord* records, int32_t count)
     std::memcpy(records[0].buttons, s_Settings.buttons, sizeof(records[0].buttons));
 }
 
+void SetOcclusionMeshEye(int32_t eye)
+{
+    s_Record.occlusionEyes.push_back(eye);
+}
+
+// The lower left corner of each eye, in normalised coordinates.
+bool GetOcclusionMesh(int32_t, const float** points, const uint16_t** indices, int32_t* count)
+{
+    static const float kPoints[] = {0.0f, 0.0f, 0.25f, 0.0f, 0.0f, 0.25f};
+    static const uint16_t kIndices[] = {0, 1, 2};
+    *points = kPoints;
+    *indices = kIndices;
+    *count = 3;
+    return true;
+}
+
 bool Initialize(VRDeviceState* state, bool)
 {
     ++s_Record.initializeCount;
@@ -176,6 +194,12 @@ bool Initialize(VRDeviceState* state, bool)
     state->waitWhilePaused = &WaitWhilePaused;
     state->nodesReset = &NodesReset;
     state->fillControllerInput = &FillControllerInput;
+    state->noCulling = s_Settings.perEyeCulling ? 1 : 0;
+    if (s_Settings.occlusionMesh)
+    {
+        state->setOcclusionMeshEye = &SetOcclusionMeshEye;
+        state->getOcclusionMesh = &GetOcclusionMesh;
+    }
     ReadInputScript();
     return true;
 }

@@ -34,6 +34,8 @@ struct Settings
     bool ready = true;
     bool shouldPause = false;
     bool inputBlocked = false;
+    bool perEyeCulling = false; // asks the cameras to cull each eye on its own
+    bool occlusionMesh = false; // supplies a one-triangle mask per eye
     // The controller's values this frame (axis 255 and button -1 carry none); empty name: none.
     std::string controllerName = "Test Headset Controller";
     float axes[VRControllerRecord::kAxisCount];
@@ -55,6 +57,8 @@ struct Record
     int32_t initializeCount = 0;
     int32_t frame = 0; // the device's update events so far
     std::vector<int32_t> events;
+    std::vector<intptr_t> values;       // the values of the value events (4)
+    std::vector<int32_t> occlusionEyes; // the eyes the mask was asked for
     std::vector<Submission> submissions;
     int32_t nodesResets = 0;
     int32_t pauseWaits = 0;

@@ -280,6 +280,38 @@ TEST_F(VRDeviceEyeTextures, EachFrameSubmitsBothEyesOfItsSet)
     }
 }
 
+TEST_F(VRDeviceEyeTextures, CamerasFollowTheHeadsetsCullingChoiceItsMaskAndItsValueEvents)
+{
+    for (bool perEye : {false, true})
+    {
+        TestHeadset::Reset();
+        TestHeadset::GetSettings().perEyeCulling = perEye;
+        TestHeadset::GetSettings().occlusionMesh = true;
+        VRDevice& device = StartHeadset();
+        EXPECT_EQ(device.CullsEyesTogether(), !perEye);
+
+        // The mask is asked for the eye being drawn, and only while one is.
+        GameObject* object = CreateGameObjectWithComponentList("eye camera", true, 0, "Transform", "Camera", nullptr);
+        Camera& camera = *object->QueryComponent<Camera>();
+        device.AfterEyeCleared(camera);
+        EXPECT_TRUE(TestHeadset::GetRecord().occlusionEyes.empty());
+        for (int32_t eye : {0, 1})
+        {
+            device.SetupEye(camera, eye, 0);
+            device.AfterEyeCleared(camera);
+            device.EndEye();
+        }
+        EXPECT_EQ(TestHeadset::GetRecord().occlusionEyes, (std::vector<int32_t>{0, 1}));
+        DestroyGameObjectHierarchy(*object);
+
+        device.ForwardValueEvent(4);
+        device.StopRendering();
+        device.ForwardValueEvent(8); // not rendering: the device is not told
+        EXPECT_EQ(TestHeadset::GetRecord().values, (std::vector<intptr_t>{4}));
+        m_Module->DestroyDevice();
+    }
+}
+
 TEST_F(VRDeviceEyeTextures, NoSetCountMeansNoEngineEyeTextures)
 {
     TestHeadset::GetSettings().setCount = 0;
