@@ -134,6 +134,8 @@ void Camera::SetupRender(Camera& camera, const CameraRenderMatrices& matrices, u
             setup.color[0] = textures.getColorSurface != nullptr ? textures.getColorSurface(current) : nullptr;
             setup.depth = textures.getDepthSurface != nullptr ? textures.getDepthSurface(current) : nullptr;
             setup.colorCount = 1;
+            if (current == camera.m_TargetTexture.GetInstanceID())
+                setup.depthSlice = camera.m_TargetSlice;
         }
         else
         {

@@ -675,6 +675,8 @@ void VRDevice::SetupEye(Camera& camera, int32_t eye, int32_t mode)
         if (RenderManager* manager = GetRenderManagerPtr())
             manager->SetCurrentCamera(&camera);
         doubleWide = m_EyeTextures->GetRenderLayout() == kVRLayoutDoubleWide;
+        // Both eyes of the array layout share one texture, each drawing into its own slice.
+        camera.SetTargetSlice(m_EyeTextures->GetRenderLayout() == kVRLayoutArray ? eye : 0);
     }
     else if (m_Definition.definitionFlag != 0 && IsGfxDevice())
         GetGfxDevice().SetStereoTarget(eye);
