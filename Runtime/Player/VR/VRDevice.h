@@ -157,8 +157,11 @@ private:
     bool CreateEyeTextures();
     void DestroyEyeTextures();
     void InstallPhases(bool install);
-    void DrawMirrorEye(RenderTexture* source, const Rectf& sourceRect, const Rectf& destination, bool flip,
-                       RenderTexture* target, int32_t targetWidth, int32_t targetHeight);
+    void DrawMirrorEye(RenderTexture* source, const Rectf& sourceRect, float pictureAspect, const Rectf& destination,
+                       bool flip, RenderTexture* target, int32_t targetWidth, int32_t targetHeight);
+    // The eye's picture as a 2D texture the mirror can draw: the eye texture itself, or for the
+    // array layout the eye's slice copied into `temporary` (the caller releases it).
+    RenderTexture* MirrorSource(int32_t eye, RenderTexture*& temporary);
 
     VRDeviceDefinition m_Definition;
     VRDeviceState m_State;
