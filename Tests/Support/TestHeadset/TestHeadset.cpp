@@ -147,11 +147,18 @@ void NodesReset()
 
 void FillControllerInput(VRControllerRecord* records, int32_t count)
 {
-    if (count < 1 || s_Settings.controllerName.empty())
+    if (s_Settings.controllerName.empty())
         return;
-    std::snprintf(records[0].name, sizeof(records[0].name), "%s", s_Settings.controllerName.c_str());
-    std::memcpy(records[0].axes, s_Settings.axes, sizeof(records[0].axes));
-    std::memcpy(records[0].buttons, s_Settings.buttons, sizeof(records[0].buttons));
+    for (int32_t i = 0; i < count && i < s_Settings.controllerCount; ++i)
+    {
+        if (i == 0)
+            std::snprintf(records[i].name, sizeof(records[i].name), "%s", s_Settings.controllerName.c_str());
+        else
+            std::snprintf(records[i].name, sizeof(records[i].name), "%s %d", s_Settings.controllerName.c_str(),
+                          int(i + 1));
+        std::memcpy(records[i].axes, s_Settings.axes, sizeof(records[i].axes));
+        std::memcpy(records[i].buttons, s_Settings.buttons, sizeof(records[i].buttons));
+    }
 }
 
 void SetOcclusionMeshEye(int32_t eye)
@@ -179,8 +186,8 @@ bool Initialize(VRDeviceState* state, bool)
     state->providesFieldOfView = 1;
     state->providesAspect = 1;
     state->providesSeparation = 1;
-    state->eyeWidth = kEyeSize;
-    state->eyeHeight = kEyeSize;
+    state->eyeWidth = s_Settings.eyeSize;
+    state->eyeHeight = s_Settings.eyeSize;
     state->eyeTextureSetCount = s_Settings.setCount;
     state->acceptedLayouts = s_Settings.acceptedLayouts;
     state->mirrorMode = s_Settings.mirrorMode;

@@ -34,10 +34,14 @@ struct Settings
     bool ready = true;
     bool shouldPause = false;
     bool inputBlocked = false;
-    bool perEyeCulling = false; // asks the cameras to cull each eye on its own
-    bool occlusionMesh = false; // supplies a one-triangle mask per eye
+    uint32_t eyeSize = kEyeSize; // the eyes' width and height
+    bool perEyeCulling = false;  // asks the cameras to cull each eye on its own
+    bool occlusionMesh = false;  // supplies a one-triangle mask per eye
     // The controller's values this frame (axis 255 and button -1 carry none); empty name: none.
     std::string controllerName = "Test Headset Controller";
+    // Controllers reported with the same values: the first by the name above, the others by it
+    // and their number ("Test Headset Controller 2", ...).
+    int32_t controllerCount = 1;
     float axes[VRControllerRecord::kAxisCount];
     int8_t buttons[VRControllerRecord::kButtonCount];
     Settings();
