@@ -131,8 +131,8 @@ void FillGroups(dynamic_array<Group>& groups, const ParticleSystemMainSettings& 
 } // namespace
 
 void CollisionModule::CastWorldCollisions(std::vector<ParticleCollisionHit>& hits,
-                                          const ParticleSystemMainSettings& settings,
-                                          ParticleSystemRuntimeState& state, const ParticleSystemParticles& particles,
+                                          const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state,
+                                          const ParticleSystemParticles& particles,
                                           const CollisionParameters& parameters, size_t fromIndex, uint32_t layerMask,
                                           bool includeDynamic, int32_t maxShapes, bool interior, const float dt[4])
 {

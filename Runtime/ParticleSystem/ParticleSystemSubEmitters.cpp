@@ -57,8 +57,8 @@ void ParticleSystem::GatherSubEmitterStates()
     dynamic_array<int32_t> properties(kMemTempAlloc);
     properties.resize_initialized(static_cast<size_t>(room), 0);
     int32_t counts[3] = {0, 0, 0};
-    const int total = m_SubModule->GetSubEmitters(m_SubEmitterSystems.data(), properties.data(), counts[0],
-                                                  counts[1], counts[2]);
+    const int total =
+        m_SubModule->GetSubEmitters(m_SubEmitterSystems.data(), properties.data(), counts[0], counts[1], counts[2]);
     m_SubEmitterSystems.resize_uninitialized(static_cast<size_t>(total));
     if (total == 0)
         return;
