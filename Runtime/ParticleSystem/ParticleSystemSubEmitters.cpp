@@ -97,8 +97,14 @@ uint32_t ParticleSystem::EstimateSubEmitterEvents(float deltaTime, int32_t flags
                                                                   settings.lengthInSec);
     float accumulated = state.accumulatedTime + scaled;
     float time = state.time;
+    // The update itself takes longer sub-steps when much time has piled up: past as many steps
+    // as that could take, the full queue is the estimate.
+    const int kMaxSteps = 4096;
+    int steps = 0;
     while (accumulated >= step && estimate() < kMaxSubEmitterEvents)
     {
+        if (++steps > kMaxSteps)
+            return kMaxSubEmitterEvents;
         const float t0 = time;
         time += step;
         if (settings.looping && time > settings.lengthInSec)

@@ -674,6 +674,46 @@ TEST(ParticleSystem, DeathSubEmitterBurstsIntoAnEmptyTargetOfTheParentsColour)
     EXPECT_EQ(burst->GetParticleCount(), 12u);
 }
 
+TEST(ParticleSystem, EventQueueIsSizedForTheFrame)
+{
+    SubEmitterSystems made;
+    ParticleSystem* parent = made.Make("Parent");
+    ParticleSystem* child = made.Make("Child");
+    SubModule& sub = parent->GetSubModule();
+    sub.enabled = true;
+    sub.subEmitters[0].emitter = ParticleSystemPPtr(child->GetInstanceID());
+    sub.subEmitters[0].type = kSubEmitterDeath;
+    parent->GetParticles().Reserve(32);
+    parent->GetParticles().ResizeArrays(10);
+    struct Case
+    {
+        const char* name;
+        float deltaTime;
+        uint32_t expected;
+    };
+    // Nothing is emitted: ten particles in each sub-step and at the end, plus five.
+    const Case cases[] = {
+        {"one sub-step", 0.02f, 10 + 10 + 5},
+        {"two sub-steps of 0.025", 0.05f, 10 + 10 + 10 + 5},
+        {"a step below 1e-4", 0.00005f, 0},
+        // Far more time than sub-steps can be counted: the full queue.
+        {"a long pause", 1e6f, 1024},
+    };
+    for (const Case& c : cases)
+    {
+        parent->PrepareUpdate(c.deltaTime, 0);
+        EXPECT_EQ(parent->GetState().subEmitterEventCapacity, c.expected) << c.name;
+        parent->FinishUpdate();
+        EXPECT_EQ(parent->GetState().subEmitterEventCapacity, 0u) << c.name;
+    }
+    // Many particles fill the queue's limit.
+    parent->GetParticles().Reserve(2048);
+    parent->GetParticles().ResizeArrays(2000);
+    parent->PrepareUpdate(0.02f, 0);
+    EXPECT_EQ(parent->GetState().subEmitterEventCapacity, 1024u);
+    parent->FinishUpdate();
+}
+
 TEST(ParticleSystem, PrewarmLifetimeStopsAtASystemAlreadyOnItsPath)
 {
     SubEmitterSystems made;
