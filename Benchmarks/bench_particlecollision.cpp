@@ -118,14 +118,16 @@ void PlaneCollisions(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kParticles);
 }
 
-// The same tests and reflections written out: the first touched plane of two, the contact, the
-// reflected position and velocity with one bounce and one dampen for all.
+// The same tests and reflections written out: the first touched plane of two, the lifetime loss
+// and the kill speeds, the contact, the reflected position and velocity with one bounce and one
+// dampen for all.
 void PlainPlaneReference(benchmark::State& state)
 {
     PlaneScene scene;
     ParticleSystemParticles& p = scene.particles;
     const CollisionPlane* planes = scene.state.collisionPlaneStorage;
-    const float radius = 0.1f, oneMinusBounce = 0.2f, oneMinusDampen = 0.9f;
+    const float radius = 0.1f, oneMinusBounce = 0.2f, oneMinusDampen = 0.9f, lifetimeLoss = 0.0f;
+    const float minKillSquared = 0.0f, maxKillSquared = 10000.0f * 10000.0f;
     for (auto _ : state)
     {
         scene.snapshot.Restore(p);
@@ -135,6 +137,7 @@ void PlainPlaneReference(benchmark::State& state)
         float* vx = p.velocity[0].data();
         float* vy = p.velocity[1].data();
         float* vz = p.velocity[2].data();
+        float* life = p.lifePercent.data();
         for (size_t i = 0; i < kParticles; ++i)
         {
             const Vector3f position(x[i], y[i], z[i]), v(vx[i], vy[i], vz[i]);
@@ -147,6 +150,11 @@ void PlainPlaneReference(benchmark::State& state)
                 const float c = Dot(v, m);
                 if (c == 0.0f)
                     continue;
+                // The lifetime loss (none) and the kill speeds (0 … 10000), as the module's response.
+                life[i] += lifetimeLoss * 100.0f;
+                const float speedSquared = Dot(v, v);
+                if (life[i] > 100.0f || speedSquared < minKillSquared || speedSquared > maxKillSquared)
+                    life[i] = ParticleSystemParticles::kMaxLifePercent;
                 const Vector3f contact = position + v * (-(w - radius) / c);
                 const Vector3f q = position - contact;
                 const Vector3f q1 = (q - m * (2.0f * Dot(q, m))) * oneMinusDampen;

@@ -139,8 +139,13 @@ void CollisionModule::UpdatePostSimulation(const ParticleSystemMainSettings& set
                                                             : static_cast<uint64_t>(fromIndex);
     parameters.voxelSize = voxelSize;
 
-    std::vector<ParticleCollisionHit> hits;
-    hits.reserve(std::min<size_t>(count, 32));
+    // The hit array of this thread, kept between passes: it grows by doubling from
+    // min(count, 32) the first time and is only emptied afterwards.
+    static thread_local std::vector<ParticleCollisionHit> t_Hits;
+    std::vector<ParticleCollisionHit>& hits = t_Hits;
+    hits.clear();
+    if (hits.capacity() == 0)
+        hits.reserve(std::min<size_t>(count, 32));
     const bool includeDynamic = quality <= 0 ? collidesWithDynamic : false;
     if (type == kParticleCollisionPlanes)
         FindPlaneCollisions(hits, state, particles, parameters, fromIndex);
@@ -174,6 +179,11 @@ void CollisionModule::FindPlaneCollisions(std::vector<ParticleCollisionHit>& hit
                                 particles.animatedVelocity[2].data()};
     const float* sizeX = particles.size[0].data();
     const bool size3D = particles.uses3DSize;
+    // The planes in registers' reach: the hit array's stores cannot change them.
+    CollisionPlane planes[CollisionModule::kMaxPlanes];
+    for (uint32_t k = 0; k < planeCount; ++k)
+        planes[k] = state.collisionPlanes[k];
+    const float radiusFactor = parameters.radiusFactor;
     for (size_t i = fromIndex; i < count; ++i)
     {
         const Vector3f p(position[0][i], position[1][i], position[2][i]);
@@ -182,10 +192,10 @@ void CollisionModule::FindPlaneCollisions(std::vector<ParticleCollisionHit>& hit
         float s = sizeX[i];
         if (size3D)
             s = std::max(s, std::max(particles.size[1][i], particles.size[2][i]));
-        const float r = s * parameters.radiusFactor;
+        const float r = s * radiusFactor;
         for (uint32_t k = 0; k < planeCount; ++k)
         {
-            const CollisionPlane& plane = state.collisionPlanes[k];
+            const CollisionPlane& plane = planes[k];
             const float w = Dot(plane.normal, p) + plane.distance;
             if (r < w)
                 continue;
@@ -214,35 +224,57 @@ void CollisionModule::ApplyCollisions(const std::vector<ParticleCollisionHit>& h
     const size_t n = hits.size();
     const size_t rounded = (n + 3) & ~size_t(3);
     // The response values, four hits per step of each draw: 1 − bounce, the lifetime loss and
-    // 1 − dampen.
+    // 1 − dampen, every curve taken at normalised time 0 by one kernel for the pass. Three constant
+    // curves give every hit the same three values: the generator still takes its three steps a
+    // group, and no array is filled.
+    const MinMaxCurve* curves[3] = {parameters.bounce, parameters.energyLoss, parameters.dampen};
+    const MinMaxCurveKernel kernels[3] = {ChooseKernel(*curves[0]), ChooseKernel(*curves[1]), ChooseKernel(*curves[2])};
+    const bool uniform = kernels[0] == kMinMaxKernelConstant && kernels[1] == kMinMaxKernelConstant &&
+                         kernels[2] == kMinMaxKernelConstant;
     const size_t kStackValues = 496;
     float stackValues[3][kStackValues];
+    float constants[3];
     dynamic_array<float> heapValues(kMemTempAlloc);
     float* values[3];
-    if (rounded <= kStackValues)
-    {
-        for (int k = 0; k < 3; ++k)
-            values[k] = stackValues[k];
-    }
-    else
-    {
-        heapValues.resize_uninitialized(rounded * 3);
-        for (int k = 0; k < 3; ++k)
-            values[k] = heapValues.data() + rounded * k;
-    }
-    const MinMaxCurve* curves[3] = {parameters.bounce, parameters.energyLoss, parameters.dampen};
-    for (size_t group = 0; group < rounded; group += 4)
+    if (uniform)
     {
         for (int k = 0; k < 3; ++k)
         {
-            const float4 u = Random01(random.Get4());
-            for (int lane = 0; lane < 4; ++lane)
+            constants[k] = k == 1 ? curves[k]->scalar : 1.0f - curves[k]->scalar;
+            values[k] = &constants[k];
+        }
+        for (size_t group = 0; group < rounded; group += 4)
+            for (int k = 0; k < 3; ++k)
+                random.Get4();
+    }
+    else
+    {
+        if (rounded <= kStackValues)
+        {
+            for (int k = 0; k < 3; ++k)
+                values[k] = stackValues[k];
+        }
+        else
+        {
+            heapValues.resize_uninitialized(rounded * 3);
+            for (int k = 0; k < 3; ++k)
+                values[k] = heapValues.data() + rounded * k;
+        }
+        const float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+        const float4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+        for (size_t group = 0; group < rounded; group += 4)
+        {
+            for (int k = 0; k < 3; ++k)
             {
-                const float value = curves[k]->Evaluate(0.0f, u[lane]);
-                values[k][group + lane] = k == 1 ? value : 1.0f - value;
+                const float4 u = Random01(random.Get4());
+                float4 value = EvaluateKernel4(kernels[k], *curves[k], zero, u);
+                if (k != 1)
+                    value = one - value;
+                __builtin_memcpy(values[k] + group, &value, sizeof(value));
             }
         }
     }
+    const size_t stride = uniform ? 0 : 1;
 
     const float h = dt[0];
     const bool worldSpace = settings.moveWithTransform == kSimulationSpaceWorld;
@@ -253,6 +285,10 @@ void CollisionModule::ApplyCollisions(const std::vector<ParticleCollisionHit>& h
     const float* animated[3] = {particles.animatedVelocity[0].data(), particles.animatedVelocity[1].data(),
                                 particles.animatedVelocity[2].data()};
     float* life = particles.lifePercent.data();
+    const float minKillSpeedSquared = parameters.minKillSpeedSquared;
+    const float maxKillSpeedSquared = parameters.maxKillSpeedSquared;
+    const bool cached = parameters.cache != nullptr;
+    const bool events = particles.usesCollisionEvents;
     for (size_t k = n; k-- > 0;)
     {
         const ParticleCollisionHit& hit = hits[k];
@@ -262,7 +298,7 @@ void CollisionModule::ApplyCollisions(const std::vector<ParticleCollisionHit>& h
         const Vector3f p(position[0][g], position[1][g], position[2][g]);
         const Vector3f animatedV(animated[0][g], animated[1][g], animated[2][g]);
         const Vector3f V = Vector3f(velocity[0][g], velocity[1][g], velocity[2][g]) + animatedV;
-        if (parameters.cache != nullptr)
+        if (cached)
         {
             // A remembered surface counts only when this step's motion crosses it.
             const Vector3f d = V * h;
@@ -275,14 +311,13 @@ void CollisionModule::ApplyCollisions(const std::vector<ParticleCollisionHit>& h
                 continue;
             cp = previous + d * P;
         }
-        const float oneMinusBounce = values[0][k];
-        const float lifetimeLoss = values[1][k];
-        const float oneMinusDampen = values[2][k];
+        const float oneMinusBounce = values[0][k * stride];
+        const float lifetimeLoss = values[1][k * stride];
+        const float oneMinusDampen = values[2][k * stride];
 
         life[g] += lifetimeLoss * 100.0f;
         const float speedSquared = SqrMagnitude(V);
-        if (life[g] > 100.0f || speedSquared < parameters.minKillSpeedSquared ||
-            speedSquared > parameters.maxKillSpeedSquared)
+        if (life[g] > 100.0f || speedSquared < minKillSpeedSquared || speedSquared > maxKillSpeedSquared)
             life[g] = ParticleSystemParticles::kMaxLifePercent;
 
         const Vector3f q = p - cp;
@@ -292,11 +327,12 @@ void CollisionModule::ApplyCollisions(const std::vector<ParticleCollisionHit>& h
         const Vector3f V1 = (V - m * (2.0f * Dot(V, m))) * oneMinusDampen;
         const Vector3f V2 = V1 - m * (oneMinusBounce * Dot(m, V1));
         const Vector3f kept = V2 - animatedV;
-        for (int c = 0; c < 3; ++c)
-        {
-            position[c][g] = moved[c];
-            velocity[c][g] = kept[c];
-        }
+        position[0][g] = moved.x;
+        position[1][g] = moved.y;
+        position[2][g] = moved.z;
+        velocity[0][g] = kept.x;
+        velocity[1][g] = kept.y;
+        velocity[2][g] = kept.z;
 
         for (int32_t i = 0; i < collisionEntries; ++i)
         {
@@ -308,7 +344,7 @@ void CollisionModule::ApplyCollisions(const std::vector<ParticleCollisionHit>& h
                                                   kSubEmitterCollision, i, g, 0.0001f, 0.0001f, 1.0f);
         }
 
-        if (particles.usesCollisionEvents && hit.colliderID != 0)
+        if (events && hit.colliderID != 0)
         {
             ParticleCollisionEvent event;
             event.intersection = cp;
