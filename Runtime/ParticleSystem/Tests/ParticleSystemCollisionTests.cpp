@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <set>
 #include <string>
@@ -672,6 +673,70 @@ TEST(ParticleSystem, DeathSubEmitterBurstsIntoAnEmptyTargetOfTheParentsColour)
     // Its own emission stays off: later updates add nothing.
     burst->UpdateNow(0, 1.0f / 60.0f);
     EXPECT_EQ(burst->GetParticleCount(), 12u);
+}
+
+TEST(ParticleSystem, PreparationGathersTheSubEmittersOfTheUpdate)
+{
+    SubEmitterSystems made;
+    ParticleSystem* parent = made.Make("Parent");
+    ParticleSystem* trail = made.Make("Trail");
+    ParticleSystem* smoke = made.Make("Smoke");
+    ParticleSystem* glow = made.Make("Glow");
+    ParticleSystem* burst = made.Make("Burst");
+    trail->GetMainSettings().looping = true;
+    smoke->GetMainSettings().looping = false;
+    smoke->GetMainSettings().lengthInSec = 3.0f;
+    smoke->GetMainSettings().startDelay.SetConstantScalar(2.0f);
+    smoke->GetInitialModule().startLifetime.SetConstantScalar(4.0f);
+    smoke->GetEmissionModule().rateOverTime.SetConstantScalar(7.0f);
+    SubModule& sub = parent->GetSubModule();
+    sub.enabled = true;
+    sub.subEmitters.clear();
+    for (ParticleSystem* birth : {trail, smoke, glow})
+    {
+        SubEmitterData entry;
+        entry.emitter = ParticleSystemPPtr(birth->GetInstanceID());
+        entry.properties = birth == smoke ? kSubEmitterInheritSize : 0;
+        sub.subEmitters.push_back(entry);
+    }
+    SubEmitterData death;
+    death.emitter = ParticleSystemPPtr(burst->GetInstanceID());
+    death.type = kSubEmitterDeath;
+    sub.subEmitters.push_back(death);
+
+    parent->PrepareUpdate(0.02f, 0);
+    const ParticleSystemRuntimeState& state = parent->GetState();
+    EXPECT_EQ(state.GetSubEmitterCount(kSubEmitterBirth), 3);
+    EXPECT_EQ(state.GetSubEmitterCount(kSubEmitterCollision), 0);
+    EXPECT_EQ(state.GetSubEmitterCount(kSubEmitterDeath), 1);
+    // Accumulators for the first two birth entries only.
+    EXPECT_EQ(parent->GetParticles().emitAccumulatorCount, 2);
+    const ParticleSystemState* births = state.GetSubEmitterStates(kSubEmitterBirth);
+    const std::vector<ParticleSystem*> order(parent->GetSubEmitterSystems().begin(),
+                                             parent->GetSubEmitterSystems().end());
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order[3], burst);
+    for (int i = 0; i < 3; ++i)
+    {
+        const ParticleSystemState& record = births[i];
+        if (order[i] == smoke)
+        {
+            EXPECT_EQ(record.duration, 3.0f);
+            EXPECT_EQ(record.startDelay, 2.0f);
+            EXPECT_EQ(record.startLifetime, 4.0f);
+            EXPECT_EQ(record.emission.rateOverTime.scalar, 7.0f);
+            EXPECT_EQ(record.properties, kSubEmitterInheritSize);
+        }
+        else
+        {
+            EXPECT_EQ(record.duration, FLT_MAX);
+            EXPECT_EQ(record.properties, 0);
+        }
+    }
+    parent->FinishUpdate();
+    EXPECT_EQ(state.subEmitterStates, nullptr);
+    EXPECT_EQ(state.GetSubEmitterCount(kSubEmitterBirth), 0);
+    EXPECT_TRUE(parent->GetSubEmitterSystems().empty());
 }
 
 TEST(ParticleSystem, EventQueueIsSizedForTheFrame)
