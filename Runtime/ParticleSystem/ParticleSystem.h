@@ -261,6 +261,8 @@ private:
     friend class ParticleSystemManager;
     friend struct ParticleSystemState;
     void ReleaseSubEmitterFrameData();
+    // The death sub-emitters' events of the particle at index (before it is removed).
+    void RecordDeathEvents(size_t index);
     void Cleanup();
     void EnsureRenderer();
     void ComputeEmitterMatrices();

@@ -497,23 +497,27 @@ void ParticleSystem::UpdateLifetimes(size_t fromIndex, float h)
     }
 }
 
+void ParticleSystem::RecordDeathEvents(size_t index)
+{
+    ParticleSystemRuntimeState& state = *m_State;
+    const int32_t deaths = state.subEmitterCounts[kSubEmitterDeath];
+    if (deaths == 0)
+        return;
+    const ParticleSystemState* entries = state.GetSubEmitterStates(kSubEmitterDeath);
+    for (int32_t i = 0; i < deaths; ++i)
+    {
+        ParticleSystemEmissionState emission;
+        emission.random.SetSeed(state.emissionState.random.x);
+        RecordSubEmitterEvent(emission, entries[i], *m_MainSettings, state, *m_Particles, kSubEmitterDeath, i, index,
+                              1e-4f, 1e-4f, 1.0f);
+    }
+}
+
 void ParticleSystem::KillParticle(size_t index)
 {
     ParticleSystemParticles& p = *m_Particles;
-    ParticleSystemRuntimeState& state = *m_State;
     // Death sub-emitters fire where the particle is before it is removed.
-    const int32_t deaths = state.subEmitterCounts[kSubEmitterDeath];
-    if (deaths != 0)
-    {
-        const ParticleSystemState* entries = state.GetSubEmitterStates(kSubEmitterDeath);
-        for (int32_t i = 0; i < deaths; ++i)
-        {
-            ParticleSystemEmissionState emission;
-            emission.random.SetSeed(state.emissionState.random.x);
-            RecordSubEmitterEvent(emission, entries[i], *m_MainSettings, state, p, kSubEmitterDeath, i, index, 1e-4f,
-                                  1e-4f, 1.0f);
-        }
-    }
+    RecordDeathEvents(index);
     const size_t last = p.GetParticleCount() - 1;
     if (index != last)
         p.CopyParticle(index, last);
@@ -548,7 +552,8 @@ void ParticleSystem::EmitParticles(uint32_t count, uint32_t spreadCount, float t
         return;
     StartParticles(aligned, emitted, spreadCount, t1, left, backlog,
                    m_MainSettings->moveWithTransform == kSimulationSpaceWorld);
-    // Particles that died during their first part of the step: the last new one takes each place.
+    // Particles that died during their first part of the step: the last new one takes each place
+    // (their death sub-emitters fire like any other's).
     ParticleSystemParticles& p = *m_Particles;
     size_t alive = emitted;
     for (size_t k = alive; k-- > 0;)
@@ -556,6 +561,7 @@ void ParticleSystem::EmitParticles(uint32_t count, uint32_t spreadCount, float t
         const size_t i = aligned + k;
         if (!(p.lifePercent[i] > 100.0f))
             continue;
+        RecordDeathEvents(i);
         if (k != alive - 1)
             p.CopyParticle(i, aligned + alive - 1);
         --alive;

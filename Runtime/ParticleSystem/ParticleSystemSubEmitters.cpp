@@ -317,6 +317,7 @@ void ParticleSystem::EmitFromSubEmitterEvent(const SubEmitterEvent& event)
         const size_t i = aligned + k;
         if (!(p.lifePercent[i] > 100.0f))
             continue;
+        RecordDeathEvents(i);
         if (k != alive - 1)
             p.CopyParticle(i, aligned + alive - 1);
         --alive;

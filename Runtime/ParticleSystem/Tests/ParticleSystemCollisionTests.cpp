@@ -779,6 +779,31 @@ TEST(ParticleSystem, EventQueueIsSizedForTheFrame)
     parent->FinishUpdate();
 }
 
+TEST(ParticleSystem, ParticlesDeadAtTheirStartFireTheirDeathSubEmitters)
+{
+    // Lifetimes of 0.1 ms: the particles born spread over a step are older than that when they
+    // start, die at once, and each bursts into its sub-emitter.
+    SubEmitterSystems made;
+    ParticleSystem* parent = made.Make("Flash");
+    ParticleSystem* child = made.Make("Glow");
+    parent->GetMainSettings().moveWithTransform = kSimulationSpaceWorld;
+    parent->GetInitialModule().startLifetime.SetConstantScalar(0.0001f);
+    parent->GetEmissionModule().rateOverTime.SetConstantScalar(600.0f);
+    child->GetMainSettings().moveWithTransform = kSimulationSpaceWorld;
+    child->GetInitialModule().startLifetime.SetConstantScalar(5.0f);
+    SetBurst(*child, 1, 1);
+    SubModule& sub = parent->GetSubModule();
+    sub.enabled = true;
+    sub.subEmitters[0].emitter = ParticleSystemPPtr(child->GetInstanceID());
+    sub.subEmitters[0].type = kSubEmitterDeath;
+    parent->Play(true);
+    for (int frame = 0; frame < 3; ++frame)
+        parent->UpdateNow(0, 1.0f / 60.0f);
+    // About ten a frame, all but those born at the very start of a step (none of them older).
+    EXPECT_GE(child->GetParticleCount(), 20u);
+    EXPECT_LE(parent->GetParticleCount() + child->GetParticleCount(), 30u);
+}
+
 TEST(ParticleSystem, PrewarmLifetimeStopsAtASystemAlreadyOnItsPath)
 {
     SubEmitterSystems made;
