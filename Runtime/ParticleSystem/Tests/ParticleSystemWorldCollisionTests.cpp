@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/ParticleModules/Tests/MotionTestParticles.h"
@@ -137,6 +139,55 @@ TEST(CollisionModule, ParticlesBounceOffBoxAndSphereCollidersAtEachQuality)
         EXPECT_TRUE(reported);
         DestroyTestSystem(ps);
     }
+}
+
+TEST(ParticleSystemManager, MediumQualityRainLandsWithinASmallCastBudget)
+{
+    // Forty particles falling onto a box through the manager's frames, with a budget of eight
+    // casts a frame: most particles are never cast in the frame they land, yet the surfaces their
+    // neighbours found ahead of them catch them.
+    Objects objects;
+    QualitySettings* quality = static_cast<QualitySettings*>(
+        Object::Produce(TypeOf<QualitySettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->ResetToDefaults();
+    quality->m_QualitySettings[static_cast<size_t>(quality->GetCurrentIndex())].particleRaycastBudget = 8;
+    Object* previous = GetGlobalManager(ManagerContext::kQualitySettings);
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+    GameObject& ground = objects.Make("Ground", Vector3f(0, -1, 0));
+    static_cast<BoxCollider&>(AddByName(ground, "BoxCollider")).SetSize(Vector3f(20, 2, 20));
+    ParticleSystem* ps = CreateFallingSystem("Rain", 12);
+    ps->GetShapeModule().enabled = true;
+    ps->GetShapeModule().type = kShapeBox;
+    ps->GetInitialModule().startSpeed.SetConstantScalar(4.0f);
+    EmissionModule& e = ps->GetEmissionModule();
+    e.burstMinCount[0] = e.burstMaxCount[0] = 40;
+    CollisionModule& collision = ps->GetCollisionModule();
+    collision.quality = 1;
+    collision.voxelSize = 0.25f;
+    collision.dampen.SetScalar(0.5f);
+    ps->Play(true);
+
+    ParticleTestClock::deltaTime = 1.0f / 60.0f;
+    SetWorldPlayingThisFrame(true);
+    ParticleSystemManager& manager = GetParticleSystemManager();
+    int bounced = 0;
+    for (int frame = 0; frame < 45; ++frame)
+    {
+        manager.BeginFrameUpdate();
+        manager.EndFrameUpdate();
+        EXPECT_LE(ps->collisionBudget, 8) << frame;
+        EXPECT_GT(LowestY(*ps), -0.25f) << frame;
+    }
+    const ParticleSystemParticles& p = ps->GetParticles();
+    for (size_t i = 0; i < p.GetParticleCount(); ++i)
+        bounced += p.position[1][i] > -0.25f && p.position[1][i] < 1.0f ? 1 : 0;
+    ParticleTestClock::deltaTime = 0.0f;
+    EXPECT_EQ(p.GetParticleCount(), 40u);
+    EXPECT_EQ(bounced, 40);
+    EXPECT_GT(collision.cache.GetEntryCount(), 0u);
+    DestroyTestSystem(ps);
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, previous);
+    DestroyObjectChecked(quality, true);
 }
 
 TEST(SubModule, CollisionSubEmittersFireWhereParticlesHit)
