@@ -34,6 +34,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/JoystickNames.h"
+#include "Runtime/Player/NativeEntryPoints.h"
 #include "Runtime/Player/VR/VRDevice.h"
 #include "Runtime/Player/VR/VRDeviceRegistry.h"
 #include "Runtime/Player/VR/VREyeTextures.h"
@@ -110,6 +111,9 @@ struct HeadsetScene
         if (camera == nullptr)
             return false;
 
+        // The player's entry points give the VR layer its pause and joystick rows, as in the
+        // player; calling one (running, so unchanged) links them into this program.
+        PlayerSetPause(0, false);
         TestHeadset::Reset();
         TestHeadset::GetSettings().eyeSize = kEyeSize;
         TestHeadset::GetSettings().controllerCount = kControllers;

@@ -92,7 +92,6 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
-#include "Runtime/Player/NativeEntryPoints.h"
 #include "Runtime/Player/VR/VRModule.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
@@ -485,7 +484,6 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
         // The VR layer lives in the player (it writes the input and screen managers), so it joins
         // the module list here rather than in the build's module table.
         RegisterVRModule();
-        InstallVRPlayerHooks();
         modules.m_InitializeHooks.Invoke();
         // Real-time GI: its manager behind the GI interface slot and the player loop's GI slot.
         InitializeEnlightenModule();

@@ -393,17 +393,17 @@ void SetJoystickFlagForVR(const char* name, int32_t flag)
 {
     GetJoystickNames().SetFlag(name, flag);
 }
-} // namespace
-
-void InstallVRPlayerHooks()
+VRPlayerHooks MakeVRPlayerHooks()
 {
     VRPlayerHooks hooks;
     hooks.setPause = &PlayerSetPause;
     hooks.findOrAddJoystick = &FindOrAddJoystickForVR;
     hooks.setJoystickFlag = &SetJoystickFlagForVR;
     hooks.loadFirstScene = &LoadFirstSceneForVR;
-    SetVRPlayerHooks(hooks);
+    return hooks;
 }
+const bool s_VRHooksInstalled = (SetVRPlayerHooks(MakeVRPlayerHooks()), true);
+} // namespace
 
 void PlayerSetPause(int32_t state, bool notify)
 {

@@ -33,8 +33,6 @@ void QuellinCheckMainThread();
 // the build settings load, when unchanged, and for a VR pause during an application pause. With
 // notify, the pause callbacks hear true or false (states 2 and 0).
 void PlayerSetPause(int32_t state, bool notify);
-// Gives the VR device the player's pause, joystick rows and first-scene load (engine start-up).
-void InstallVRPlayerHooks();
 // "OnApplicationFocus" to every active game object, once the build settings are loaded.
 void PlayerSetFocus(bool focused);
 // Each entry with (user data, value) when it has user data, else with (value).
