@@ -143,4 +143,3 @@ BENCHMARK(BM_PlainAppendAndLayout);
 } // namespace BenchUIInputField
 
 SCRIPT_REFLECT(BenchUIInputField::TypedField, "BenchUIInputField");
-

@@ -365,7 +365,8 @@ void InputField::ApplyContentKind()
     switch (m_ContentKind)
     {
         case InputContentKind::Plain:
-            row = {false, InputTypingMode::PlainTyping, TouchScreenKeyboardType::Default, InputCharacterFilter::NoFilter};
+            row = {false, InputTypingMode::PlainTyping, TouchScreenKeyboardType::Default,
+                   InputCharacterFilter::NoFilter};
             break;
         case InputContentKind::AutoCorrected:
             row = {false, InputTypingMode::AutoCorrectTyping, TouchScreenKeyboardType::Default,
@@ -461,8 +462,7 @@ char16_t InputField::FilterCharacter(Ref<String> t, int32_t p, char16_t c)
             if (c == u' ')
                 return before == u' ' || before == u'\'' || after == u' ' || after == u'\'' ? char16_t(0) : c;
             if (c == u'\'')
-                return before == u' ' || before == u'\'' || after == u'\'' || ContainsChar(t, u'\'') ? char16_t(0)
-                                                                                                      : c;
+                return before == u' ' || before == u'\'' || after == u'\'' || ContainsChar(t, u'\'') ? char16_t(0) : c;
             return 0;
         }
         case InputCharacterFilter::EmailChars:
@@ -977,7 +977,8 @@ void InputField::RefreshLabel()
         return;
     m_Refreshing = true;
     Ref<String> full = ShownWithComposition();
-    Ref<String> shown = m_InputType == InputTypingMode::MaskedTyping ? String::New(m_AsteriskChar, LengthOf(full)) : full;
+    Ref<String> shown =
+        m_InputType == InputTypingMode::MaskedTyping ? String::New(m_AsteriskChar, LengthOf(full)) : full;
     const bool empty = String::IsNullOrEmpty(full);
     if (Alive(m_Placeholder))
         m_Placeholder->set_enabled(empty);
@@ -1092,7 +1093,8 @@ void InputField::UpdateCaretMesh()
         return;
     if (!Alive(m_CaretRenderer) && Alive(m_Label))
     {
-        Ref<GameObject> caret = GameObject::New(String::Concat(get_gameObject()->get_name(), String::FromUTF16(kCaretSuffix)));
+        Ref<GameObject> caret =
+            GameObject::New(String::Concat(get_gameObject()->get_name(), String::FromUTF16(kCaretSuffix)));
         UIObjectUtility::SetHideFlags(caret, kCaretHideFlags);
         caret->get_transform()->SetParent(m_Label->get_transform()->get_parent());
         caret->get_transform()->SetAsFirstSibling();
@@ -1466,9 +1468,8 @@ void InputField::BeginEditing()
         if (m_InputType == InputTypingMode::MaskedTyping)
             m_TouchKeyboard = TouchScreenKeyboard::Open(m_Text, m_KeyboardType, false, get_isMultiLine(), true);
         else
-            m_TouchKeyboard = TouchScreenKeyboard::Open(m_Text, m_KeyboardType,
-                                                        m_InputType == InputTypingMode::AutoCorrectTyping,
-                                                        get_isMultiLine());
+            m_TouchKeyboard = TouchScreenKeyboard::Open(
+                m_Text, m_KeyboardType, m_InputType == InputTypingMode::AutoCorrectTyping, get_isMultiLine());
         MoveToEnd(false);
     }
     else
@@ -1613,8 +1614,8 @@ int32_t InputField::IndexAtPoint(Vector2 point)
 
 bool InputField::CanDragSelect(Ref<PointerEventInfo> eventInfo)
 {
-    return IsActive() && IsInteractionAllowed() && eventInfo->get_button() == PointerButton::Left &&
-           Alive(m_Label) && m_TouchKeyboard.object() == nullptr;
+    return IsActive() && IsInteractionAllowed() && eventInfo->get_button() == PointerButton::Left && Alive(m_Label) &&
+           m_TouchKeyboard.object() == nullptr;
 }
 
 bool InputField::ScreenToLabelLocal(Ref<PointerEventInfo> eventInfo, Vector2& local)
@@ -1774,8 +1775,27 @@ SCRIPT_REFLECT(
     SCRIPT_PRIVATE_FIELD(m_BlinkRate, SCRIPT_ATTR(QuellinEngine::SerializeField)),
     SCRIPT_PRIVATE_FIELD(m_CaretWidth, SCRIPT_ATTR(QuellinEngine::SerializeField)),
     SCRIPT_PRIVATE_FIELD(m_ReadOnly, SCRIPT_ATTR(QuellinEngine::SerializeField)),
-    SCRIPT_PRIVATE_FIELD(m_TouchKeyboard, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_AnchorStored, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_FocusStored, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_CaretTransform, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_CaretQuad, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_FitGenerator, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_CaretRenderer, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_CaretMesh, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_Refreshing, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_IsEditing, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_ActivatePending, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_DragSelecting, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_DragOutside, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_CaretShown, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_BlinkRoutine, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_DragRoutine, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_BlinkStart, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_WindowStart, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_WindowEnd, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_TextBeforeEdit, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_Cancelled, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_FocusLookLatched, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_EventScratch, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_CaretDirtyListener, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_RefreshListener, SCRIPT_NONSERIALIZED),
-    SCRIPT_CTOR(), SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IUpdateSelectedReceiver),
+    SCRIPT_PRIVATE_FIELD(m_TouchKeyboard, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_AnchorStored, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_FocusStored, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_CaretTransform, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_CaretQuad, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_FitGenerator, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_CaretRenderer, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_CaretMesh, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_Refreshing, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_IsEditing, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_ActivatePending, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_DragSelecting, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_DragOutside, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_CaretShown, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_BlinkRoutine, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_DragRoutine, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_BlinkStart, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_WindowStart, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_WindowEnd, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_TextBeforeEdit, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_Cancelled, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_FocusLookLatched, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_EventScratch, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_CaretDirtyListener, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(m_RefreshListener, SCRIPT_NONSERIALIZED), SCRIPT_CTOR(),
+    SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IUpdateSelectedReceiver),
     SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IPointerClickReceiver),
     SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::ISubmitReceiver),
     SCRIPT_IMPLEMENTS(QuellinEngine::EventSystems::IBeginDragReceiver),
@@ -1803,8 +1823,10 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(EndEditing), SCRIPT_METHOD(ReceiveSelect), SCRIPT_METHOD(ReceivePointerClick),
     SCRIPT_METHOD(ReceiveSubmit), SCRIPT_METHOD(ReceiveDeselect), SCRIPT_METHOD(ReceivePointerDown),
     SCRIPT_METHOD(ReceiveBeginDrag), SCRIPT_METHOD(ReceiveDrag), SCRIPT_METHOD(ReceiveEndDrag),
-    SCRIPT_METHOD(ScreenToLabelPoint,
-                  SCRIPT_ATTR(System::ObsoleteAttribute,
-                              "This function is no longer used. Please use RectTransformUtility.ScreenPointToLocalPointInRectangle() instead."_s)),
+    SCRIPT_METHOD(
+        ScreenToLabelPoint,
+        SCRIPT_ATTR(
+            System::ObsoleteAttribute,
+            "This function is no longer used. Please use RectTransformUtility.ScreenPointToLocalPointInRectangle() instead."_s)),
     SCRIPT_ATTR(QuellinEngine::RequireComponent, QuellinEngine::TypeObjectOf<QuellinEngine::RectTransform>()),
     SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "UI/Input Field"_s, 31));

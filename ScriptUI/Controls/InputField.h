@@ -93,8 +93,8 @@ enum class InputCharacterFilter : int32_t
     NameChars = 4,
     EmailChars = 5,
 };
-SCRIPT_ENUM(InputCharacterFilter, "QuellinEngine.UI", NoFilter, IntegerChars, DecimalChars, LetterDigitChars,
-            NameChars, EmailChars);
+SCRIPT_ENUM(InputCharacterFilter, "QuellinEngine.UI", NoFilter, IntegerChars, DecimalChars, LetterDigitChars, NameChars,
+            EmailChars);
 
 enum class KeyOutcome : int32_t
 {

@@ -196,8 +196,8 @@ protected:
         // Enabled again with its label, so that the label's listeners are in place.
         field->set_enabled(false);
         field->set_enabled(true);
-        field->get_onValueChanged()->AddListener(scriptrt::Lambda(
-            [](Ref<System::String> t) { g_Events.push_back("value:" + U8(t)); }));
+        field->get_onValueChanged()->AddListener(
+            scriptrt::Lambda([](Ref<System::String> t) { g_Events.push_back("value:" + U8(t)); }));
         field->get_onEditEnd()->AddListener(
             scriptrt::Lambda([](Ref<System::String> t) { g_Events.push_back("end:" + U8(t)); }));
         return field;
@@ -390,7 +390,8 @@ TEST_F(InputField, ContentKindsSetTheirSettingsAndOtherChangesMakeThemCustom)
         {InputContentKind::AutoCorrected, InputTypingMode::AutoCorrectTyping, 0, InputCharacterFilter::NoFilter, false},
         {InputContentKind::WholeNumber, InputTypingMode::PlainTyping, 4, InputCharacterFilter::IntegerChars, true},
         {InputContentKind::DecimalNumber, InputTypingMode::PlainTyping, 2, InputCharacterFilter::DecimalChars, true},
-        {InputContentKind::LettersDigits, InputTypingMode::PlainTyping, 1, InputCharacterFilter::LetterDigitChars, true},
+        {InputContentKind::LettersDigits, InputTypingMode::PlainTyping, 1, InputCharacterFilter::LetterDigitChars,
+         true},
         {InputContentKind::PersonName, InputTypingMode::PlainTyping, 0, InputCharacterFilter::NameChars, true},
         {InputContentKind::Email, InputTypingMode::PlainTyping, 7, InputCharacterFilter::EmailChars, true},
         {InputContentKind::Hidden, InputTypingMode::MaskedTyping, 0, InputCharacterFilter::NoFilter, true},
@@ -407,8 +408,7 @@ TEST_F(InputField, ContentKindsSetTheirSettingsAndOtherChangesMakeThemCustom)
         EXPECT_EQ(field->get_inputType(), c.typing) << int(c.kind);
         EXPECT_EQ(int(field->get_keyboardType()), c.keyboard) << int(c.kind);
         EXPECT_EQ(field->get_validation(), c.filter) << int(c.kind);
-        EXPECT_EQ(field->get_lineMode(),
-                  c.forcesOneLine ? InputLineMode::OneLine : InputLineMode::ManyLinesEnterBreaks)
+        EXPECT_EQ(field->get_lineMode(), c.forcesOneLine ? InputLineMode::OneLine : InputLineMode::ManyLinesEnterBreaks)
             << int(c.kind);
     }
 
@@ -564,7 +564,12 @@ TEST_F(InputFieldEditing, ClipboardKeys)
         {"cut masked", true, 0, "hello", 1, 4, 120, "old", "ho", ""},
         {"paste past the limit", false, 5, "ab", 2, 2, 118, "cdefgh", "abcde", "cdefgh"},
         {"paste into a selection", false, 0, "hello", 1, 4, 118, "XY", "hXYo", "XY"},
-        {"paste drops control characters", false, 0, "", 0, 0, 118, "a\x01" "b", "ab", "a\x01" "b"},
+        {"paste drops control characters", false, 0, "", 0, 0, 118,
+         "a\x01"
+         "b",
+         "ab",
+         "a\x01"
+         "b"},
     };
     for (const Case& c : cases)
     {

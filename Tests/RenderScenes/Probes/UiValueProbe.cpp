@@ -116,5 +116,5 @@ void UiValueProbe::OnEditEnd(scriptrt::Ref<System::String> text)
 
 SCRIPT_REFLECT(Probes::UiValueProbe, "Probes", SCRIPT_FIELD(finalFrame), SCRIPT_PRIVATE_FIELD(events),
                SCRIPT_PRIVATE_FIELD(frames), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update), SCRIPT_METHOD(OnClick),
-               SCRIPT_METHOD(OnToggle), SCRIPT_METHOD(OnFloat), SCRIPT_METHOD(OnIndex),
-               SCRIPT_METHOD(OnText), SCRIPT_METHOD(OnEditEnd));
+               SCRIPT_METHOD(OnToggle), SCRIPT_METHOD(OnFloat), SCRIPT_METHOD(OnIndex), SCRIPT_METHOD(OnText),
+               SCRIPT_METHOD(OnEditEnd));
