@@ -11,6 +11,7 @@
 
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Bindings/Tests/TextTestFonts.h"
+#include "Runtime/Player/GUIEventQueue.h"
 #include "Runtime/Player/TouchScreenKeyboard.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -536,6 +537,43 @@ TEST_F(InputFieldEditing, KeyTable)
     }
 }
 
+TEST_F(InputFieldEditing, QueuedEventsAreHandledUntilOneEndsTheEdit)
+{
+    auto queue = [](int32_t type, uint16_t keyCode, uint16_t character, const char* command = "") {
+        InputEvent e(0);
+        e.type = type;
+        e.keyCode = keyCode;
+        e.character = character;
+        e.commandName = command;
+        GetGUIEventQueue().Push(e);
+    };
+    GetGUIEventQueue().Clear();
+    Ref<TestField> idle = Field("ab");
+    queue(InputEvent::kKeyDown, 'x', 'x');
+    // Not editing: nothing is popped and the event is not used.
+    Ref<Q::EventSystems::UIEventInfo> info = Plain();
+    idle->ReceiveUpdateSelected(info);
+    EXPECT_EQ(GetGUIEventQueue().Count(), 1);
+    EXPECT_FALSE(info->get_used());
+
+    Ref<TestField> field = Editing("ab");
+    GetGUIEventQueue().Clear();
+    queue(InputEvent::kKeyDown, 'x', 'x');
+    queue(InputEvent::kExecuteCommand, 0, 0, "SelectAll");
+    queue(InputEvent::kKeyDown, 'y', 'y');
+    queue(InputEvent::kKeyDown, 13, '\n');
+    queue(InputEvent::kKeyDown, 'z', 'z');
+    field->ReceiveUpdateSelected(info);
+    // "x" replaced the whole text, the command selected it for "y" to replace, Return ended the
+    // edit and what came after it stays queued.
+    EXPECT_EQ(U8(field->get_text()), "y");
+    EXPECT_FALSE(field->get_isEditing());
+    EXPECT_EQ(Events(), "value:x value:y end:y");
+    EXPECT_EQ(GetGUIEventQueue().Count(), 1);
+    EXPECT_TRUE(info->get_used());
+    GetGUIEventQueue().Clear();
+}
+
 TEST_F(InputFieldEditing, EscapeCancelsAndEnds)
 {
     Ref<TestField> field = Editing("abc");
@@ -931,6 +969,27 @@ TEST_F(InputFieldActivation, FirstPressSelectsAllAndLaterPressesPlaceTheCaret)
     right->set_button(Q::EventSystems::PointerButton::Right);
     field->ReceivePointerDown(right);
     EXPECT_EQ(field->get_caretIndex(), 3);
+}
+
+TEST_F(InputFieldActivation, APressKeepsTheFieldHighlightedUntilEditingEnds)
+{
+    Ref<TestField> field = Field("abc");
+    field->get_gameObject()->AddComponent<Q::CanvasRenderer>();
+    Ref<RecordingGraphic> look = field->get_gameObject()->AddComponent<RecordingGraphic>();
+    field->set_transitionGraphic(look);
+    const Q::UI::TransitionColors colors = field->get_colors();
+    field->ActivateEditing();
+    Frame();
+    ASSERT_TRUE(field->get_isEditing());
+
+    field->ApplyStateTransition(Q::UI::InteractionState::Pressed, true);
+    EXPECT_EQ(look->Last().color, colors.get_pressedColor() * colors.get_tintMultiplier());
+    // Latched: any later state shows as highlighted while the edit lasts.
+    field->ApplyStateTransition(Q::UI::InteractionState::Normal, true);
+    EXPECT_EQ(look->Last().color, colors.get_highlightedColor() * colors.get_tintMultiplier());
+    field->EndEditing();
+    field->ApplyStateTransition(Q::UI::InteractionState::Normal, true);
+    EXPECT_EQ(look->Last().color, colors.get_normalColor() * colors.get_tintMultiplier());
 }
 
 TEST_F(InputFieldActivation, DraggingPastTheRightEdgeExtendsTheSelectionStepByStep)
