@@ -568,7 +568,8 @@ void InputField::ReceiveUpdateSelected(Ref<UIEventInfo> eventInfo)
 
 void InputField::ProcessKeyEvent(Ref<Event> e)
 {
-    HandleKey(e);
+    if (e.object() != nullptr)
+        HandleKey(e);
 }
 
 int32_t InputField::WordModifier()
@@ -1152,7 +1153,7 @@ void InputField::BuildCaretMesh(Ref<Mesh> mesh)
 
 void InputField::BuildCaretQuad(Ref<VertexHelper> h, Vector2 roundingOffset)
 {
-    if (!m_CaretShown)
+    if (!m_CaretShown || !Alive(m_Label))
         return;
     if (m_CaretQuad.object() == nullptr)
     {
@@ -1216,6 +1217,8 @@ void InputField::BuildCaretQuad(Ref<VertexHelper> h, Vector2 roundingOffset)
 
 void InputField::BuildSelectionQuads(Ref<VertexHelper> h, Vector2 roundingOffset)
 {
+    if (!Alive(m_Label))
+        return;
     const int32_t a = std::max(0, EffectiveAnchor() - m_WindowStart);
     const int32_t f = std::max(0, EffectiveFocus() - m_WindowStart);
     const int32_t s = std::min(a, f);
@@ -1564,7 +1567,7 @@ void InputField::ApplyStateTransition(InteractionState state, bool instant)
 
 int32_t InputField::LineAtPoint(Vector2 point, Ref<TextGenerator> layout)
 {
-    if (!get_isMultiLine())
+    if (!get_isMultiLine() || !Alive(m_Label) || layout.object() == nullptr)
         return 0;
     const float y = point.y * m_Label->get_pixelsPerUnit();
     auto lines = layout->get_lines();
@@ -1588,6 +1591,8 @@ int32_t InputField::LineAtPoint(Vector2 point, Ref<TextGenerator> layout)
 
 int32_t InputField::IndexAtPoint(Vector2 point)
 {
+    if (!Alive(m_Label))
+        return 0;
     Ref<TextGenerator> layout = m_Label->get_displayGenerator();
     auto lines = layout->get_lines();
     if (lines->get_Count() == 0)
