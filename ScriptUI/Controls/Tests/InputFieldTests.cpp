@@ -27,6 +27,7 @@
 #include "ScriptUI/IMGUI/Event.h"
 #include "ScriptUI/IMGUI/GUIUtility.h"
 #include "ScriptUI/Layout/LayoutElement.h"
+#include "ScriptUI/Layout/LayoutGroupBase.h"
 #include "scriptrt/Delegate.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
@@ -818,6 +819,11 @@ TEST_F(InputFieldRendering, TheCaretObjectStandsBesideTheLabelOutOfLayout)
     EXPECT_EQ(field->get_caretRenderer().get(), caret->GetComponent<Q::CanvasRenderer>().get());
     // It lies over the label.
     EXPECT_EQ(field->get_caretTransform()->get_sizeDelta(), field->get_label()->get_rectTransform()->get_sizeDelta());
+    // A layout group over the field arranges the label alone.
+    Ref<Q::UI::VerticalLayoutGroup> group = field->get_gameObject()->AddComponent<Q::UI::VerticalLayoutGroup>();
+    group->MeasureHorizontal();
+    ASSERT_EQ(group->get_children()->get_Count(), 1);
+    EXPECT_EQ(group->get_children()->get_Item(0).get(), field->get_label()->get_rectTransform().get());
     // A second rebuild makes no second caret.
     field->MarkCaretDirty();
     Pass();
