@@ -350,7 +350,9 @@ bool Store::Open(const StoreOptions& options, std::string* error)
                     std::to_string(kSchemaVersion) + "; it is left untouched");
 
     std::string why;
-    if (!Exec("PRAGMA journal_mode=WAL", &why) || !Exec("PRAGMA foreign_keys=ON", &why))
+    // In WAL mode a commit that skips its sync can be lost to a power cut, never corrupt the file.
+    if (!Exec("PRAGMA journal_mode=WAL", &why) || !Exec("PRAGMA synchronous=NORMAL", &why) ||
+        !Exec("PRAGMA foreign_keys=ON", &why))
         return fail("cannot set up " + options.path + ": " + why);
     Transaction t(m_Db);
     if (!t.Began())
