@@ -205,6 +205,11 @@ System::String* BackendService_get_databasePath()
     return NewText(State().path);
 }
 
+System::String* BackendService_get_testDeviceSwitch()
+{
+    return NewText(GetFirstValueForCommandLineArgument("backend-test-device"));
+}
+
 // ---- Requests ----
 int32_t BackendService_Ping(System::String* key)
 {
@@ -422,6 +427,7 @@ void RegisterBackendInternalCalls()
     BACKEND_CALL(Close);
     BACKEND_CALL(get_isOpen);
     BACKEND_CALL(get_databasePath);
+    BACKEND_CALL(get_testDeviceSwitch);
     BACKEND_CALL(Ping);
     BACKEND_CALL(SignInWithDevice);
     BACKEND_CALL(SignInWithEmail);

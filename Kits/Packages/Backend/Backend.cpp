@@ -313,6 +313,11 @@ Ref<String> Client::get_DatabasePath()
     return Ref<String>(BACKEND_ICALL("get_databasePath()", String * ())());
 }
 
+Ref<String> Client::get_TestDeviceSwitch()
+{
+    return Ref<String>(BACKEND_ICALL("get_testDeviceSwitch()", String * ())());
+}
+
 void Client::Ping(Ref<DoneAction> onAnswer, Ref<ErrorAction> onError)
 {
     EnsureOpen();
@@ -569,10 +574,11 @@ SCRIPT_REFLECT(Backend::Query, "Backend", SCRIPT_FIELD(kinds), SCRIPT_FIELD(memb
                SCRIPT_FIELD(lows), SCRIPT_FIELD(highs), SCRIPT_METHOD(WhereText), SCRIPT_METHOD(WhereBool),
                SCRIPT_METHOD(WhereRange), SCRIPT_METHOD(OwnedBy), SCRIPT_METHOD(NotOwnedBy), SCRIPT_METHOD(get_Count));
 SCRIPT_REFLECT(Backend::Client, "Backend", SCRIPT_METHOD(SetApiKey), SCRIPT_METHOD(GetApiKey), SCRIPT_METHOD(Open),
-               SCRIPT_METHOD(Close), SCRIPT_METHOD(get_DatabasePath), SCRIPT_METHOD(Ping),
-               SCRIPT_METHOD(SignInWithDevice), SCRIPT_METHOD(SignInWithEmail), SCRIPT_METHOD(CreateEmailAccount),
-               SCRIPT_METHOD(CreateEmailAccountForGamer), SCRIPT_METHOD(SendEmailRequest), SCRIPT_METHOD(AttachDevice),
-               SCRIPT_METHOD(AttachEmail), SCRIPT_METHOD(Dispatch), SCRIPT_METHOD(get_PendingCount));
+               SCRIPT_METHOD(Close), SCRIPT_METHOD(get_DatabasePath), SCRIPT_METHOD(get_TestDeviceSwitch),
+               SCRIPT_METHOD(Ping), SCRIPT_METHOD(SignInWithDevice), SCRIPT_METHOD(SignInWithEmail),
+               SCRIPT_METHOD(CreateEmailAccount), SCRIPT_METHOD(CreateEmailAccountForGamer),
+               SCRIPT_METHOD(SendEmailRequest), SCRIPT_METHOD(AttachDevice), SCRIPT_METHOD(AttachEmail),
+               SCRIPT_METHOD(Dispatch), SCRIPT_METHOD(get_PendingCount));
 SCRIPT_REFLECT(Backend::SessionClient, "Backend", SCRIPT_FIELD(token), SCRIPT_METHOD(get_Token),
                SCRIPT_METHOD(Deserialize), SCRIPT_METHOD(CheckSession), SCRIPT_METHOD(GetGamer),
                SCRIPT_METHOD(SetNickname), SCRIPT_METHOD(SubmitScore), SCRIPT_METHOD(GetLeaderboard),

@@ -160,6 +160,8 @@ public:
     static Ref<System::String> Open(Ref<System::String> path, int32_t passwordRounds);
     static void Close();
     static Ref<System::String> get_DatabasePath();
+    // The -backend-test-device switch's name (empty without it): a device identifier of a run's own.
+    static Ref<System::String> get_TestDeviceSwitch();
 
     static void Ping(Ref<DoneAction> onAnswer, Ref<ErrorAction> onError);
     // A new identifier gets a new gamer.
