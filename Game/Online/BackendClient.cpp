@@ -397,7 +397,10 @@ bool BackendClient::FetchGamer(Action onSuccess, Action onFailed)
     }
     Ref<BackendClient> self(this);
     Session->GetGamer(scriptrt::Lambda([self, onSuccess](Ref<Backend::Gamer> gamer) {
-                          Profile()->set_PlayerId(gamer->Nickname);
+                          // A gamer whose nickname is not set yet (a sign-in racing the one that
+                          // names it) leaves the player id alone rather than clearing it.
+                          if (!Empty(gamer->Nickname))
+                              Profile()->set_PlayerId(gamer->Nickname);
                           self->AccountEmail = gamer->Email;
                           self->ApplyIdentityFlags(gamer->Identities);
                           self->GamerId = gamer->GamerId;
