@@ -258,6 +258,7 @@ TEST_F(BackendPackageTest, ScoresRankOnTheBoardAndPushRegistersWithTheSession)
 {
     Ref<SessionClient> a = SignIn("device-a");
     Ref<SessionClient> b = SignIn("device-b");
+    TheSeen().lines.clear();
     static std::vector<std::string> ranks;
     ranks.clear();
     auto noteRank = [] {
