@@ -234,6 +234,10 @@ void BackendClient::Awake()
 {
     QuellinEngine::Object::DontDestroyOnLoad(Ref<QuellinEngine::Object>(this));
     ProfileServices::S().backend = Ref<IProfileBackend>(this);
+    // The account is remembered in the system's credential store when the session has one.
+    OnlineServices::Statics& services = OnlineServices::S();
+    if (services.credentials == nullptr && !services.noSystemCredentials && Backend::CredentialStore::get_Available())
+        services.credentials = Ref<ICredentialStore>(SystemCredentialStore::New());
     // Players sharing a machine share its device identifier: the switch gives each its own.
     Ref<String> testDevice = Backend::Client::get_TestDeviceSwitch();
     if (!Empty(testDevice))
@@ -1641,6 +1645,21 @@ Ref<String> OnlineServices::Translate(Ref<String> term)
     return text != nullptr ? text : term;
 }
 
+Ref<String> SystemCredentialStore::Get(Ref<String> key)
+{
+    return Backend::CredentialStore::Get(key);
+}
+
+bool SystemCredentialStore::Set(Ref<String> key, Ref<String> value)
+{
+    return Backend::CredentialStore::Set(key, value);
+}
+
+void SystemCredentialStore::Delete(Ref<String> key)
+{
+    Backend::CredentialStore::Delete(key);
+}
+
 void OnlineServices::Clear()
 {
     S() = Statics();
@@ -1670,6 +1689,7 @@ SCRIPT_REFLECT(Game::IOnlineLoading, "Game");
 SCRIPT_REFLECT(Game::IRemoteListView, "Game");
 SCRIPT_REFLECT(Game::ICredentialStore, "Game");
 SCRIPT_REFLECT(Game::IOnlineLocalizer, "Game");
+SCRIPT_REFLECT(Game::SystemCredentialStore, "Game", SCRIPT_IMPLEMENTS(Game::ICredentialStore));
 SCRIPT_REFLECT(Game::OnlineServices, "Game", SCRIPT_STATIC_FIELD(menus), SCRIPT_STATIC_FIELD(login),
                SCRIPT_STATIC_FIELD(challenge), SCRIPT_STATIC_FIELD(popup), SCRIPT_STATIC_FIELD(loading),
                SCRIPT_STATIC_FIELD(remoteList), SCRIPT_STATIC_FIELD(credentials), SCRIPT_STATIC_FIELD(localizer));

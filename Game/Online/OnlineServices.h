@@ -94,6 +94,17 @@ public:
     virtual Ref<System::String> Translate(Ref<System::String> term) = 0;
 };
 
+// The credential store over the system's Secret Service (Backend::CredentialStore).
+class SystemCredentialStore : public System::Object, public ICredentialStore
+{
+    SCRIPT_CLASS(SystemCredentialStore, System::Object);
+
+public:
+    Ref<System::String> Get(Ref<System::String> key) override;
+    bool Set(Ref<System::String> key, Ref<System::String> value) override;
+    void Delete(Ref<System::String> key) override;
+};
+
 class OnlineServices : public System::Object
 {
     SCRIPT_CLASS(OnlineServices, System::Object);
@@ -110,6 +121,8 @@ public:
         Ref<ICredentialStore> credentials;
         Ref<IOnlineLocalizer> localizer;
         int32_t skipsLogged; // one bit per service
+        // Set by tests: the backend client registers no system credential store of its own.
+        bool noSystemCredentials;
     };
     static Statics& S()
     {

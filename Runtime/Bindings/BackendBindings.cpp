@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Kits/BackendStore/Service.h"
+#include "Kits/SystemShell/Foundation/SecureStore.h"
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
@@ -208,6 +209,27 @@ System::String* BackendService_get_databasePath()
 System::String* BackendService_get_testDeviceSwitch()
 {
     return NewText(GetFirstValueForCommandLineArgument("backend-test-device"));
+}
+
+// ---- The session's secure store (texts never logged) ----
+bool BackendService_SecureAvailable()
+{
+    return plat::SecureStore::available();
+}
+
+System::String* BackendService_SecureGet(System::String* key)
+{
+    return NewText(plat::SecureStore::get(Utf8(key)));
+}
+
+bool BackendService_SecureSet(System::String* key, System::String* value)
+{
+    return plat::SecureStore::set(Utf8(key), Utf8(value));
+}
+
+bool BackendService_SecureDelete(System::String* key)
+{
+    return plat::SecureStore::remove(Utf8(key));
 }
 
 // ---- Requests ----
@@ -428,6 +450,10 @@ void RegisterBackendInternalCalls()
     BACKEND_CALL(get_isOpen);
     BACKEND_CALL(get_databasePath);
     BACKEND_CALL(get_testDeviceSwitch);
+    BACKEND_CALL(SecureAvailable);
+    BACKEND_CALL(SecureGet);
+    BACKEND_CALL(SecureSet);
+    BACKEND_CALL(SecureDelete);
     BACKEND_CALL(Ping);
     BACKEND_CALL(SignInWithDevice);
     BACKEND_CALL(SignInWithEmail);

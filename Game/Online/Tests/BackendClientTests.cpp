@@ -137,6 +137,7 @@ protected:
         ASSERT_TRUE(error == nullptr) << Utf8(error);
         AppBootstrap::get_Instance()->version = 1.5f;
         ProfileStore::get_Instance()->set_PlayerId("Ab c_d-e!"_s);
+        OnlineServices::S().noSystemCredentials = true; // never the machine's keyring
         client = BackendClient::get_Instance();
         client->UseTestDeviceId = true;
         client->TestDeviceId = "device-a"_s;

@@ -65,6 +65,7 @@ protected:
         AppBootstrap::get_Instance()->version = 2.0f;
         PlatformModeHolder::get_Instance()->set_Mode(PlatformMode::kMenu);
         ProfileStore::get_Instance()->set_PlayerId(String::FromUTF8(playerId));
+        OnlineServices::S().noSystemCredentials = true; // never the machine's keyring
         client = BackendClient::get_Instance();
         client->UseTestDeviceId = true;
         client->TestDeviceId = String::FromUTF8(device);

@@ -422,6 +422,28 @@ void BackendDispatcher::OnDestroy()
         Shared().dispatcher = nullptr;
 }
 
+// ---- CredentialStore ----
+bool CredentialStore::get_Available()
+{
+    return BACKEND_ICALL("SecureAvailable()", bool())();
+}
+
+Ref<String> CredentialStore::Get(Ref<String> key)
+{
+    return Ref<String>(BACKEND_ICALL("SecureGet(System.String)", String * (String*))(Text(key).get()));
+}
+
+bool CredentialStore::Set(Ref<String> key, Ref<String> value)
+{
+    return BACKEND_ICALL("SecureSet(System.String,System.String)", bool(String*, String*))(Text(key).get(),
+                                                                                           Text(value).get());
+}
+
+bool CredentialStore::Delete(Ref<String> key)
+{
+    return BACKEND_ICALL("SecureDelete(System.String)", bool(String*))(Text(key).get());
+}
+
 // ---- SessionClient ----
 Ref<SessionClient> SessionClient::Deserialize(Ref<String> token)
 {
@@ -585,6 +607,8 @@ SCRIPT_REFLECT(Backend::SessionClient, "Backend", SCRIPT_FIELD(token), SCRIPT_ME
                SCRIPT_METHOD(ReadObject), SCRIPT_METHOD(ReadObjectPart), SCRIPT_METHOD(WriteObjectA),
                SCRIPT_METHOD(WriteObjectB), SCRIPT_METHOD(DeleteObject), SCRIPT_METHOD(SearchObjects),
                SCRIPT_METHOD(RegisterPush));
+SCRIPT_REFLECT(Backend::CredentialStore, "Backend", SCRIPT_METHOD(get_Available), SCRIPT_METHOD(Get),
+               SCRIPT_METHOD(Set), SCRIPT_METHOD(Delete));
 SCRIPT_REFLECT(Backend::BackendDispatcher, "Backend", SCRIPT_ATTR(QuellinEngine::DefaultExecutionOrder, -31000));
 SCRIPT_REFLECT(Backend::PendingRequest, "Backend", SCRIPT_FIELD(kind), SCRIPT_FIELD(onDone), SCRIPT_FIELD(onBool),
                SCRIPT_FIELD(onSession), SCRIPT_FIELD(onGamer), SCRIPT_FIELD(onResponse), SCRIPT_FIELD(onError));

@@ -231,6 +231,19 @@ public:
     Ref<System::String> token;
 };
 
+// The session's secure credential store (the system's Secret Service): texts under keys, never
+// logged. Without a service nothing is stored: Set answers false and Get "".
+class CredentialStore : public System::Object
+{
+    SCRIPT_CLASS(CredentialStore, System::Object);
+
+public:
+    static bool get_Available();
+    static Ref<System::String> Get(Ref<System::String> key);
+    static bool Set(Ref<System::String> key, Ref<System::String> value);
+    static bool Delete(Ref<System::String> key);
+};
+
 // Services the backend's answers once a frame.
 class BackendDispatcher : public QuellinEngine::CodeBehaviour
 {
