@@ -293,6 +293,7 @@ Store::~Store()
 
 void Store::Close()
 {
+    m_KnownSessions.clear();
     for (auto& [text, stmt] : m_Statements)
         sqlite3_finalize(stmt);
     m_Statements.clear();
@@ -432,6 +433,10 @@ int64_t Store::SessionGamer(const std::string& key, const std::string& session, 
         answer = Fail(kUnauthorized, "no session");
         return 0;
     }
+    // Sessions are never taken back, so a token once found keeps its gamer.
+    const std::string hash = Sha256Hex(session);
+    if (auto it = m_KnownSessions.find(hash); it != m_KnownSessions.end())
+        return it->second;
     std::string why;
     Bound q(Prepare("SELECT gamer FROM sessions WHERE token_hash=?", &why));
     if (!q)
@@ -439,10 +444,15 @@ int64_t Store::SessionGamer(const std::string& key, const std::string& session, 
         answer = Fail(kServerError, "session lookup: " + why);
         return 0;
     }
-    q.Text(1, Sha256Hex(session));
+    q.Text(1, hash);
     const int rc = q.Step();
     if (rc == SQLITE_ROW)
+    {
+        if (m_KnownSessions.size() >= 256)
+            m_KnownSessions.clear();
+        m_KnownSessions.emplace(hash, q.ColInt(0));
         return q.ColInt(0);
+    }
     answer = rc == SQLITE_DONE ? Fail(kUnauthorized, "unknown session") : DbFail("session lookup");
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -238,5 +239,6 @@ private:
     sqlite3* m_Db = nullptr;
     StoreOptions m_Options;
     std::vector<std::pair<std::string, sqlite3_stmt*>> m_Statements; // prepared once, by text
+    std::unordered_map<std::string, int64_t> m_KnownSessions;        // token hash to gamer row
 };
 } // namespace backend
