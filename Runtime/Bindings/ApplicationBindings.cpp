@@ -90,19 +90,20 @@ int32_t Application_get_systemLanguage()
 // so online runs and tests do not depend on them.
 int32_t Application_get_internetReachability()
 {
-    static const int32_t forced = [] {
-        const std::string value = GetFirstValueForCommandLineArgument("reachability");
-        if (value == "wifi")
-            return 2;
-        if (value == "carrier")
-            return 1;
-        if (value == "none")
-            return 0;
-        if (!value.empty())
-            LogWarningMessage("-reachability takes wifi, carrier or none; the interfaces answer");
-        return -1;
-    }();
-    return forced >= 0 ? forced : GetInternetReachability();
+    const std::string value = GetFirstValueForCommandLineArgument("reachability");
+    if (value == "wifi")
+        return 2;
+    if (value == "carrier")
+        return 1;
+    if (value == "none")
+        return 0;
+    static bool warned = false;
+    if (!value.empty() && !warned)
+    {
+        warned = true;
+        LogWarningMessage("-reachability takes wifi, carrier or none; the interfaces answer");
+    }
+    return GetInternetReachability();
 }
 
 // There is no Java side on this platform: the debug switch has nothing to change.

@@ -24,6 +24,7 @@
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/JsonUtility.h"
 #include "ScriptAPI/PlayerPrefs.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
 #include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Reflect.h"
 
@@ -363,6 +364,28 @@ TEST_F(BackendClientTest, DeviceSignInNamesANewGamerOnceAndNeverRunsInsideTheCal
     ASSERT_TRUE(FramesUntil([] { return Saw("again") > 0; }));
     EXPECT_EQ(Utf8(client->GamerId), gamer);
     EXPECT_EQ(Utf8(ProfileStore::get_Instance()->get_PlayerId()), "Ab c_d-e!");
+}
+
+TEST_F(BackendClientTest, OfflineTheStartUpSendsNothingAndRunsNoAction)
+{
+    const char* const offline[] = {"quellin_game_online_tests", "-reachability", "none"};
+    SetupCommandLine(3, offline);
+    LogRecorder log;
+    client->Initialize(Noting("ready"));
+    client->SignIn(Noting("email"), Noting("device"), Noting("failed"));
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"failed"})) << "only the failure action, at once";
+    EXPECT_EQ(Backend::Client::get_PendingCount(), 0) << "nothing sent";
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    const char* const online[] = {"quellin_game_online_tests", "-reachability", "wifi"};
+    SetupCommandLine(3, online);
+    EXPECT_EQ(Saw("ready"), 0u);
+    EXPECT_FALSE(client->get_IsSignedIn());
+    EXPECT_EQ(log.Count("offline"), 2u);
+    client->Initialize(Noting("ready"));
+    EXPECT_TRUE(FramesUntil([] { return Saw("ready") > 0; })) << "-reachability wifi answers for the interfaces";
+    const char* const none[] = {"quellin_game_online_tests"};
+    SetupCommandLine(1, none);
 }
 
 TEST_F(BackendClientTest, WithoutACredentialStoreNothingIsRememberedAndOneWarningSaysSo)
