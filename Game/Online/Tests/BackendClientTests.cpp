@@ -341,6 +341,16 @@ TEST_F(BackendClientTest, ATestDeviceIdIsPaddedAndOverwritesTheStoredOne)
     EXPECT_EQ(Utf8(client->GetDeviceId()), id) << "the stored one stays";
     client->ResetDeviceId = true;
     EXPECT_NE(Utf8(client->GetDeviceId()), id) << "forgotten on every read: the machine's identifier";
+
+    // The player switch gives a client made in its run a test device of its own.
+    QuellinEngine::Object::DestroyImmediate(client->get_gameObject());
+    const char* const arguments[] = {"quellin_game_online_tests", "-backend-test-device", "deck-b"};
+    SetupCommandLine(3, arguments);
+    client = BackendClient::get_Instance();
+    const char* const none[] = {"quellin_game_online_tests"};
+    SetupCommandLine(1, none);
+    EXPECT_TRUE(client->UseTestDeviceId);
+    EXPECT_EQ(Utf8(client->GetDeviceId()).rfind("deck-b", 0), 0u);
 }
 
 TEST_F(BackendClientTest, DeviceSignInNamesANewGamerOnceAndNeverRunsInsideTheCall)
@@ -498,6 +508,18 @@ TEST_F(BackendClientTest, AccountsAndNamesTakeTheirSafeAndNullForms)
 TEST_F(BackendClientTest, TheCloudProfileIsUploadedWhenAbsentAndReadBack)
 {
     SignInByDevice(); // the sign-in's download found no cloud profile and uploaded the local one
+    client->Session->DeleteObject(BackendNames::ProfileCollection(), BackendNames::ProfileKey(), nullptr, nullptr);
+    ASSERT_TRUE(Settle());
+    static bool stored;
+    stored = false;
+    client->LoadProfile(Noting("first load"), Noting("failed"));
+    ASSERT_TRUE(FramesUntil([] { return Saw("first load") > 0; }));
+    client->Session->ReadObject(BackendNames::ProfileCollection(), BackendNames::ProfileKey(),
+                                scriptrt::Lambda([](Ref<Backend::Response>) { stored = true; }), nullptr);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(stored) << "a 404 uploads the local profile before the load is done";
+    EXPECT_EQ(Saw("failed"), 0u);
+
     ProfileStore::get_Instance()->get_Statistics()->Total3 = 12;
     client->SaveProfile(Noting("saved"), Noting("failed"));
     ASSERT_TRUE(FramesUntil([] { return Saw("saved") > 0; }));
