@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -63,6 +64,13 @@ const PlayerSwitchInfo kSwitches[] = {
      "the file-backed social service (default file: <container>/Library/gamecenter.json)"},
     {"Services", "-room-server", "HOST:PORT", "a host and a port from 1 to 65535, as 127.0.0.1:5155",
      "the room server multiplayer connects to in this run, in place of the server settings' host and port"},
+    {"Services", "-backend-db", "FILE", "a file path",
+     "the game backend's database, shared by every player run on it (default: <persistent "
+     "data>/Backend/backend.sqlite)"},
+    {"Services", "-backend-test-device", "NAME", "letters, digits, '-' and '_'",
+     "the backend client signs in with a test device identifier made from NAME (players sharing one machine)"},
+    {"Services", "-reachability", "wifi|carrier|none", "wifi, carrier or none",
+     "what the internet reachability answers in this run, in place of the machine's interfaces"},
     {"Engine switches (read by the engine, passed on unchanged)", "-batchmode", "", "",
      "not interactive: WaitForEndOfFrame never resumes"},
     {"Engine switches (read by the engine, passed on unchanged)", "-automated", "", "",
@@ -400,6 +408,35 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
         {
             // The service itself is installed at launch (InstallGameCenterFromArguments).
             if (std::strcmp(value, "fake") != 0 && std::strncmp(value, "fake:", 5) != 0)
+            {
+                error = BadValue(name, value);
+                return false;
+            }
+        }
+        else if (name == "-backend-db")
+        {
+            // The engine opens the file when the game's backend client first signs in.
+            if (*value == '\0')
+            {
+                error = BadValue(name, value);
+                return false;
+            }
+        }
+        else if (name == "-backend-test-device")
+        {
+            bool plain = *value != '\0';
+            for (const char* c = value; *c; ++c)
+                plain = plain && (std::isalnum(static_cast<unsigned char>(*c)) || *c == '-' || *c == '_');
+            if (!plain)
+            {
+                error = BadValue(name, value);
+                return false;
+            }
+        }
+        else if (name == "-reachability")
+        {
+            if (std::strcmp(value, "wifi") != 0 && std::strcmp(value, "carrier") != 0 &&
+                std::strcmp(value, "none") != 0)
             {
                 error = BadValue(name, value);
                 return false;

@@ -30,6 +30,10 @@ TEST(PlayerSwitches, GoodValuesAreTakenAndEngineSwitchesPass)
     EXPECT_EQ(switches.device, "ipad");
     EXPECT_TRUE(Parse({"-room-server", "reef.example:5155"}, switches, error)) << error;
     EXPECT_TRUE(Parse({"-room-server", "::1:5155"}, switches, error)) << error;
+    EXPECT_TRUE(
+        Parse({"-backend-db", "/tmp/shared.sqlite", "-backend-test-device", "player_2-b", "-reachability", "none"},
+              switches, error))
+        << error;
     ASSERT_TRUE(Parse({}, switches, error));
     EXPECT_EQ(switches.frames, -1);
 }
@@ -132,6 +136,10 @@ TEST(PlayerSwitches, BadValuesAreRefusedWithTheReason)
          "-room-server expects a host and a port from 1 to 65535, as 127.0.0.1:5155, not 'host:70000'"},
         {{"-room-server", "host:51x"},
          "-room-server expects a host and a port from 1 to 65535, as 127.0.0.1:5155, not 'host:51x'"},
+        {{"-reachability", "lan"}, "-reachability expects wifi, carrier or none, not 'lan'"},
+        {{"-backend-test-device", "two words"},
+         "-backend-test-device expects letters, digits, '-' and '_', not 'two words'"},
+        {{"-backend-db", ""}, "-backend-db expects a file path, not ''"},
         {{"-screenshot", ""}, "-screenshot expects a folder, not ''"},
         {{"-frames", "10", "-orientation"}, "-orientation needs a value: 1, 2, 3 or 4"},
         {{"-input-script", "/nonexistent/quellin-script"},

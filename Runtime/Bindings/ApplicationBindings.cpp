@@ -8,6 +8,7 @@
 #include "Runtime/Bindings/RegisterInternalCalls.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/DeviceInformation.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptLogging.h"
@@ -85,8 +86,23 @@ int32_t Application_get_systemLanguage()
     return GetSystemLanguage();
 }
 
+// -reachability wifi|carrier|none answers for the whole run instead of the machine's interfaces,
+// so online runs and tests do not depend on them.
 int32_t Application_get_internetReachability()
 {
+    const std::string value = GetFirstValueForCommandLineArgument("reachability");
+    if (value == "wifi")
+        return 2;
+    if (value == "carrier")
+        return 1;
+    if (value == "none")
+        return 0;
+    static bool warned = false;
+    if (!value.empty() && !warned)
+    {
+        warned = true;
+        LogWarningMessage("-reachability takes wifi, carrier or none; the interfaces answer");
+    }
     return GetInternetReachability();
 }
 

@@ -53,6 +53,7 @@ const InternalCallArea kAreas[] = {
     {"UI", &RegisterUIInternalCalls},
     {"Audio", &RegisterAudioInternalCalls},
     {"Multiplayer", &RegisterMultiplayerInternalCalls},
+    {"Backend", &RegisterBackendInternalCalls},
 };
 } // namespace
 

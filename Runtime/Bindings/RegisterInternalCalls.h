@@ -71,6 +71,7 @@ void RegisterUIInternalCalls();                 // QuellinEngine.Canvas, CanvasG
 void RegisterTextInternalCalls();               // QuellinEngine.Font, TextGenerator, TextMesh, GUIText
 void RegisterIMGUIInternalCalls();              // QuellinEngine.Event, GUI, GUIUtility, GUIClip, GUIStyle drawing
 void RegisterMultiplayerInternalCalls();        // QuellinEngine.Networking.MultiplayerClient: the room client
+void RegisterBackendInternalCalls();            // QuellinEngine.Networking.BackendService: the backend service
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea
