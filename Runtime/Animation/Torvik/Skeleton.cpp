@@ -282,18 +282,49 @@ void SkeletonPoseComputeGlobal(const Skeleton* skeleton, const SkeletonMatrixPos
     }
 }
 
+namespace
+{
+// Calls step(node) for the chain from stop node b (or the root above a) down to a, parents first,
+// without recursion: a chain as deep as a damaged skeleton's must not exhaust the stack.
+template<class Step>
+void ForChainDown(const Skeleton* skeleton, int32_t a, int32_t b, Step step)
+{
+    int32_t chain[256];
+    int32_t depth = 0;
+    for (int32_t node = a;; node = skeleton->m_Node[node].m_ParentId)
+    {
+        if (depth == 256)
+        {
+            // Deeper than any rig: walk up afresh for each node instead of remembering them.
+            int32_t top = depth;
+            for (int32_t n = chain[depth - 1]; n != b && skeleton->m_Node[n].m_ParentId != -1;
+                 n = skeleton->m_Node[n].m_ParentId)
+                ++top;
+            for (int32_t k = top - 1; k >= depth; --k)
+            {
+                int32_t n = a;
+                for (int32_t i = 0; i < k; ++i)
+                    n = skeleton->m_Node[n].m_ParentId;
+                step(n);
+            }
+            break;
+        }
+        chain[depth++] = node;
+        if (node == b || skeleton->m_Node[node].m_ParentId == -1)
+            break;
+    }
+    for (int32_t i = (depth < 256 ? depth : 256) - 1; i >= 0; --i)
+        step(chain[i]);
+}
+} // namespace
+
 void SkeletonPoseComputeGlobal(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global, int32_t a,
                                int32_t b)
 {
-    const int32_t p = skeleton->m_Node[a].m_ParentId;
-    if (p == -1)
-    {
-        global->m_X[a] = local->m_X[a];
-        return;
-    }
-    if (a != b)
-        SkeletonPoseComputeGlobal(skeleton, local, global, p, b);
-    global->m_X[a] = mul(global->m_X[p], local->m_X[a]);
+    ForChainDown(skeleton, a, b, [&](int32_t node) {
+        const int32_t p = skeleton->m_Node[node].m_ParentId;
+        global->m_X[node] = p == -1 ? local->m_X[node] : mul(global->m_X[p], local->m_X[node]);
+    });
 }
 
 void SkeletonPoseComputeLocal(const Skeleton* skeleton, const SkeletonPose* global, SkeletonPose* local, int32_t a,
@@ -317,15 +348,10 @@ void SkeletonPoseComputeLocal(const Skeleton* skeleton, const SkeletonPose* glob
 void SkeletonPoseComputeGlobalQ(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global, int32_t a,
                                 int32_t b)
 {
-    const int32_t p = skeleton->m_Node[a].m_ParentId;
-    if (p == -1)
-    {
-        global->m_X[a].q = local->m_X[a].q;
-        return;
-    }
-    if (a != b)
-        SkeletonPoseComputeGlobalQ(skeleton, local, global, p, b);
-    global->m_X[a].q = normalize(quatMul(global->m_X[p].q, local->m_X[a].q));
+    ForChainDown(skeleton, a, b, [&](int32_t node) {
+        const int32_t p = skeleton->m_Node[node].m_ParentId;
+        global->m_X[node].q = p == -1 ? local->m_X[node].q : normalize(quatMul(global->m_X[p].q, local->m_X[node].q));
+    });
 }
 
 void SkeletonPoseComputeLocalQ(const Skeleton* skeleton, const SkeletonPose* global, SkeletonPose* local, int32_t a,

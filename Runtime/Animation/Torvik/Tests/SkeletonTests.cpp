@@ -238,3 +238,31 @@ TEST(Skeleton, ShortestTurnOfOppositeDirectionsStaysFinite)
     ExpectNear(quatMulVec(QuatFromTo(float3(1, 0, 0), float3(0, 0, 2)), float3(1, 0, 0)), float3(0, 0, 1));
 }
 } // namespace
+
+namespace
+{
+TEST(Skeleton, DeepChainsComputeLikeTheWholePose)
+{
+    // Deeper than the chain walk remembers: the nodes above are found again one by one.
+    for (int32_t count : {40, 300})
+    {
+        memory::ChainedAllocator chain{4096};
+        Skeleton* skeleton = CreateSkeleton(count, 0, chain);
+        SkeletonPose* local = CreateSkeletonPose(skeleton, chain);
+        SkeletonPose* whole = CreateSkeletonPose(skeleton, chain);
+        SkeletonPose* partial = CreateSkeletonPose(skeleton, chain);
+        for (int32_t i = 1; i < count; ++i)
+        {
+            skeleton->m_Node[i].m_ParentId = i - 1;
+            local->m_X[i] =
+                xform(float3(0.01f, 0.02f * (i % 3), 0), normalize(float4(0.01f, 0, 0.02f, 1)), float3(1, 1, 1));
+        }
+        SkeletonPoseComputeGlobal(skeleton, local, whole);
+        SkeletonPoseComputeGlobal(skeleton, local, partial, count - 1, 0);
+        ExpectNear(partial->m_X[count - 1], whole->m_X[count - 1], 1e-4f);
+        SkeletonPose* rotations = CreateSkeletonPose(skeleton, chain);
+        SkeletonPoseComputeGlobalQ(skeleton, local, rotations, count - 1, 0);
+        ExpectSameRotation(rotations->m_X[count - 1].q, whole->m_X[count - 1].q, 1e-4f);
+    }
+}
+} // namespace
