@@ -8,7 +8,10 @@
 
 #include "Runtime/Animation/Torvik/AvatarConstant.h"
 #include "Runtime/Animation/Torvik/Tests/Mannequin.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Tests/Support/LogRecorder.h"
 #include "Tests/Support/StoredRecords.h"
@@ -360,5 +363,41 @@ TEST(Avatar, NameListsSpellFingersAndPhalanges)
     }
     EXPECT_EQ(GetAvatarMuscleName(kAvatarMuscleNameCount), nullptr);
     EXPECT_EQ(GetAvatarBoneName(-1), nullptr);
+}
+} // namespace
+
+namespace
+{
+std::vector<int32_t> s_Told;
+
+void RecordAvatarMessage(Component* receiver, int32_t, MessageData&)
+{
+    s_Told.push_back(receiver->GetInstanceID());
+}
+
+TEST(Avatar, OwnersHearOfLoadsAndDestructionLastOwnerFirst)
+{
+    // Transforms stand in for the Animators that own avatars.
+    GetMessageHandler().RegisterMessageCallback(TypeOf<Transform>(), kOnDidModifyAvatar, &RecordAvatarMessage, nullptr);
+    GetMessageHandler().ResolveCallbacks();
+    std::vector<GameObject*> owners;
+    for (const char* name : {"A", "B", "C"})
+        owners.push_back(CreateGameObjectWithTransform(name));
+    Avatar* avatar = NewObject<Avatar>();
+    for (GameObject* owner : owners)
+        avatar->AddOwner(*owner->QueryComponent<Transform>());
+    avatar->AddOwner(*owners[0]->QueryComponent<Transform>()); // listed once
+    EXPECT_EQ(avatar->GetOwnerCount(), 3u);
+    avatar->RemoveOwner(*owners[1]->QueryComponent<Transform>());
+    s_Told.clear();
+    avatar->AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
+    const std::vector<int32_t> expected = {owners[2]->QueryComponent<Transform>()->GetInstanceID(),
+                                           owners[0]->QueryComponent<Transform>()->GetInstanceID()};
+    EXPECT_EQ(s_Told, expected);
+    s_Told.clear();
+    DestroyObjectChecked(avatar, true);
+    EXPECT_EQ(s_Told, expected);
+    for (GameObject* owner : owners)
+        DestroyObjectChecked(owner, true);
 }
 } // namespace

@@ -28,6 +28,11 @@
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Tools/ContentBuilder/AvatarSource.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Runtime/Serialize/Json/JsonReadTransfer.h"
+#include "Tools/ContentBuilder/SceneBuilder.h"
+#include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
 
 namespace
 {
@@ -341,6 +346,19 @@ TEST_F(AvatarSources, TheBuildStoresTheAvatarAndTheDumpListsIt)
     EXPECT_EQ(block, golden);
     if (block != golden)
         WriteText(folder.parent_path() / "mannequin-avatar.listing.actual", block);
+
+    // The player reads it back from the shared file as any asset: humanoid, with its rig.
+    std::vector<std::string> mapped;
+    ASSERT_EQ(LoadBuiltData(folder / "Data", mapped), "");
+    const int32_t id = GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(
+        "sharedassets0.assets", LocalIdentifierOfPath("avatars/Mannequin"));
+    Avatar* avatar = PPtr<Avatar>(id);
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_STREQ(avatar->GetName(), "Mannequin");
+    EXPECT_TRUE(avatar->IsHuman());
+    ASSERT_NE(avatar->GetConstant(), nullptr);
+    EXPECT_EQ(avatar->GetConstant()->m_AvatarSkeleton->m_Count, uint32_t(torvik_test::kMannequinNodeCount));
+    UnloadBuiltData(mapped);
 
     WriteText(folder / "Content" / "avatars" / "Mannequin.json", R"({"rig": "@prefab:characters/Nobody"})");
     EXPECT_NE(BuildContentFolder((folder / "Content").string(), (folder / "Data2").string())
