@@ -48,6 +48,7 @@ const std::vector<ContentKind>& ContentKinds()
         AudioMixerSourceKind(),      // audio/mixers/
         PrefabSourceKind(),          // prefabs/, resources/
         AvatarSourceKind(),          // avatars/: over the rig prefabs
+        ClipGoalsKind(),             // clips/ that name an avatar: their goal curves
         SceneSourceKind(),           // scenes/
         TextResourceSourceKind(),    // lists/
         DefaultResourceSourceKind(), // quellin default resources

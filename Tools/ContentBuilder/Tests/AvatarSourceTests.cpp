@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Torvik/Clip.h"
+#include "Runtime/Animation/Torvik/MotionOutput.h"
 #include "Runtime/Animation/Torvik/AvatarEvaluation.h"
 #include "Runtime/Animation/Torvik/HumanPose.h"
 #include "Runtime/Animation/Torvik/HumanRetarget.h"
@@ -334,6 +337,11 @@ TEST_F(AvatarSources, TheBuildStoresTheAvatarAndTheDumpListsIt)
 {
     WriteText(folder / "Content" / "prefabs" / "characters" / "Mannequin.json", MannequinPrefab());
     WriteText(folder / "Content" / "avatars" / "Mannequin.json", MannequinSource());
+    // A humanoid clip over it: the left arm rises to its limit in one second.
+    WriteText(folder / "Content" / "clips" / "humanoid" / "Raise.json",
+              R"({"legacy": false, "avatar": "@asset:avatars/Mannequin", "sampleRate": 10,
+                  "curves": [{"path": "", "class": "Animator", "attribute": "Left Arm Down-Up",
+                              "keys": [[0, 0], [1, 1]]}]})");
     ASSERT_EQ(BuildContentFolder((folder / "Content").string(), (folder / "Data").string()), "");
     std::string listing;
     ASSERT_EQ(DumpContentFolder((folder / "Data").string(), listing), "");
@@ -358,6 +366,52 @@ TEST_F(AvatarSources, TheBuildStoresTheAvatarAndTheDumpListsIt)
     EXPECT_TRUE(avatar->IsHuman());
     ASSERT_NE(avatar->GetConstant(), nullptr);
     EXPECT_EQ(avatar->GetConstant()->m_AvatarSkeleton->m_Count, uint32_t(torvik_test::kMannequinNodeCount));
+
+    // The clip's goal curves: at each time the goal bones where the retargeted pose puts them.
+    const int32_t clipID = GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(
+        "sharedassets0.assets", LocalIdentifierOfPath("clips/humanoid/Raise"));
+    AnimationClip* clip = PPtr<AnimationClip>(clipID);
+    ASSERT_NE(clip, nullptr);
+    const ClipMuscleConstant* constant = clip->GetMuscleClip();
+    ASSERT_NE(constant, nullptr);
+    for (int32_t slot = 14; slot < 42; ++slot)
+        ASSERT_NE(constant->m_IndexArray[slot], -1) << slot;
+    const int32_t muscleSlot = 42 + 36;
+    ASSERT_NE(constant->m_IndexArray[muscleSlot], -1);
+    memory::TorvikAllocator alloc(kMemAnimation);
+    const Clip* parts = constant->m_Clip.Get();
+    ClipMemory* clipMemory = CreateClipMemory(parts, GetClipCurveCount(*parts), alloc);
+    ClipOutput* output = CreateClipOutput(parts, alloc);
+    const Human& h = *avatar->GetConstant()->m_Human;
+    memory::ChainedAllocator poses(4096);
+    SkeletonPose* local = CreateSkeletonPose(h.m_Skeleton.Get(), poses);
+    SkeletonPose* global = CreateSkeletonPose(h.m_Skeleton.Get(), poses);
+    for (float t : {0.0f, 0.35f, 1.0f})
+    {
+        EvaluateClip(parts, t, clipMemory, output);
+        const float* v = output->m_Values;
+        EXPECT_NEAR(v[constant->m_IndexArray[muscleSlot]], t, 1e-5f);
+        HumanPose pose, working;
+        HumanPoseInit(pose);
+        HumanPoseInit(working);
+        pose.m_DoFArray[36] = t;
+        RetargetToSkeleton(h, pose, nullptr, xform(), working, *local, *global);
+        SkeletonPoseComputeGlobal(h.m_Skeleton.Get(), local, global);
+        const float3 hand = global->m_X[h.m_HumanBoneIndex[human::kLeftHand]].t;
+        const float3 goal(v[constant->m_IndexArray[14 + 14]], v[constant->m_IndexArray[14 + 15]],
+                          v[constant->m_IndexArray[14 + 16]]);
+        // Between samples the curves are straight: the arm's arc is a little off their chord.
+        torvik_test::ExpectNear(goal, hand, t == 0.35f ? 2e-3f : 1e-5f);
+        if (t == 0.0f)
+            torvik_test::ExpectNear(
+                constant->m_LeftFootStartX.t,
+                float3(v[constant->m_IndexArray[14]], v[constant->m_IndexArray[15]], v[constant->m_IndexArray[16]]),
+                1e-6f);
+    }
+    DestroyClipOutput(output, alloc);
+    DestroyClipMemory(clipMemory, alloc);
+    EXPECT_NE(listing.find("      human slots: 0 root, 28 goal, 1 muscle, 0 finger, 0 offset curves\n"),
+              std::string::npos);
     UnloadBuiltData(mapped);
 
     WriteText(folder / "Content" / "avatars" / "Mannequin.json", R"({"rig": "@prefab:characters/Nobody"})");
