@@ -61,10 +61,15 @@ const char* GetAvatarBoneName(int32_t index)
     return (*s_BoneNames)[size_t(index)].c_str();
 }
 
-void Avatar::InitializeClass()
+void RegisterAvatarConstantRenames()
 {
     RegisterAllowNameConversion("AvatarConstant", "m_Skeleton", "m_AvatarSkeleton");
     RegisterAllowNameConversion("AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose");
+}
+
+void Avatar::InitializeClass()
+{
+    RegisterAvatarConstantRenames();
     BuildNameLists();
 }
 

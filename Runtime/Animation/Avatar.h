@@ -85,4 +85,9 @@ enum
 const char* GetAvatarMuscleName(int32_t index);
 const char* GetAvatarBoneName(int32_t index);
 
+// The constant's old field names for the type-tree reader: "m_Skeleton" and "m_SkeletonPose" of
+// an "AvatarConstant" read as "m_AvatarSkeleton" and "m_AvatarSkeletonPose". Called by the class
+// registration.
+void RegisterAvatarConstantRenames();
+
 void RegisterClass_Avatar();
