@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Assets/AssetBundles/AssetBundle.h"
 #include "Runtime/Assets/Loading/PreloadData.h"
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
@@ -220,7 +221,7 @@ const EngineClassRegistration kClasses[] = {
     {"LightmapSettings", &RegisterClass_LightmapSettings},
     {"AnimationClip", &RegisterClass_AnimationClip},
     {"Motion", &RegisterClass_Motion},
-    {"Avatar", nullptr},
+    {"Avatar", &RegisterClass_Avatar},
     {"Animation", &RegisterClass_Animation},
     {"NavMeshSettings", &RegisterClass_NavMeshSettings},
     {"NavMeshData", &RegisterClass_NavMeshData},

@@ -13,6 +13,12 @@
 #include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Torvik/AvatarConstant.h"
+#include "Runtime/Animation/Torvik/HumanPose.h"
+#include "Runtime/Animation/Torvik/HumanRetarget.h"
+#include "Runtime/Animation/Torvik/MotionOutput.h"
+#include "Runtime/Animation/Torvik/MuscleSpace.h"
 #include "Runtime/Animation/Torvik/Clip.h"
 #include "Runtime/Animation/Torvik/ValueArray.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -30,6 +36,7 @@ namespace fs = std::filesystem;
 namespace
 {
 const float kInfinity = std::numeric_limits<float>::infinity();
+const int32_t kAnimatorClassID = 95;
 
 // Keys as time plus N components, read from [[t, v0, ...], ...] in time order.
 template<int N>
@@ -266,6 +273,25 @@ std::string ReadCurve(AnimationClip& clip, const JsonValue& entry, const std::st
     }
     if (className.empty() || attribute.empty())
         return where + ": a curve names a property, or a class and an attribute";
+    if (className == "Animator")
+    {
+        // A humanoid or root-motion curve: it feeds one of the clip constant's 155 slots.
+        torvik::InitializeRootMotionBindingNames();
+        if (torvik::FindHumanBindingIndex(CRC32(attribute.c_str())) < 0)
+            return where + ".attribute: " + QuoteForMessage(attribute) +
+                   " is not a root-motion, goal, muscle, finger or translation name";
+        std::vector<SourceKey<1>> source;
+        if (std::string error = ReadKeys(keys->value, keysWhere, source); !error.empty())
+            return error;
+        FloatCurve& record = clip.AddFloatCurve(path.c_str(), kAnimatorClassID, attribute.c_str());
+        for (size_t i = 0; i < source.size(); ++i)
+        {
+            Keyframe key(source[i].time, source[i].value[0]);
+            Slopes(source, i, 0, tangents, key.inSlope, key.outSlope);
+            record.curve.AddKey(key);
+        }
+        return std::string();
+    }
     const int32_t classID = TypeManager::Get().ClassNameToClassID(className.c_str());
     if (classID < 0)
         return where + ".class: no class " + QuoteForMessage(className);
@@ -400,6 +426,14 @@ std::string BakeClipConstant(AnimationClip& clip, const std::string& where)
         SplitComponents(curve.curve, 3, parts, addTransform(curve.path, 3, torvik::kScaleType));
     for (const FloatCurve& curve : clip.GetFloatCurves())
     {
+        if (curve.classID == kAnimatorClassID)
+        {
+            // Slot only: the constant's index array finds it, no generic binding does.
+            AnimationClipBakeGroup& group = groups.emplace_back();
+            group.curves.push_back(&curve.curve);
+            group.attributeNames.push_back(curve.attribute.c_str());
+            continue;
+        }
         const GenericBinding binding = AnimationBindingRegistry::CreateGenericBinding(
             curve.path.c_str(), curve.classID, 0, curve.attribute.c_str(), false);
         bindings.genericBindings.push_back(binding);
@@ -446,7 +480,8 @@ std::string BakeClipConstant(AnimationClip& clip, const std::string& where)
 }
 } // namespace
 
-std::string FillClipFromJsonText(AnimationClip& clip, const std::string& text, const std::string& where)
+std::string FillClipFromJsonText(AnimationClip& clip, const std::string& text, const std::string& where,
+                                 std::string* avatar)
 {
     JsonReadTransfer document(text.data(), text.size(), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
     if (document.GetParseError() != 0)
@@ -499,9 +534,23 @@ std::string FillClipFromJsonText(AnimationClip& clip, const std::string& text, c
                     return error;
             }
         }
+        else if (name == "avatar")
+        {
+            const std::string prefix = "@asset:avatars/";
+            if (!value.IsString() || std::strncmp(value.GetString(), prefix.c_str(), prefix.size()) != 0)
+                return at + ": expected an avatar of the build (\"@asset:avatars/Mannequin\")";
+            if (avatar != nullptr)
+                *avatar = value.GetString() + std::strlen("@asset:");
+        }
         else
-            return at + ": no such member of a clip (legacy, wrapMode, sampleRate, compressed, curves, events)";
+            return at + ": no such member of a clip (legacy, wrapMode, sampleRate, compressed, curves, events, avatar)";
     }
+    const bool humanCurves = std::any_of(clip.GetFloatCurves().begin(), clip.GetFloatCurves().end(),
+                                         [](const FloatCurve& curve) { return curve.classID == kAnimatorClassID; });
+    if (humanCurves && clip.IsLegacy())
+        return where + ": curves: \"Animator\" curves belong to a clip that is not legacy (\"legacy\": false)";
+    if (root.HasMember("avatar") && clip.IsLegacy())
+        return where + ": avatar: only a clip that is not legacy names an avatar";
     if (!clip.IsLegacy())
         if (std::string error = BakeClipConstant(clip, where); !error.empty())
             return error;
@@ -533,7 +582,8 @@ std::string CollectClips(const fs::path& folder, std::vector<ClipAsset>& out)
             Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
         out.push_back(asset);
         asset.clip->SetName(source.stem().string().c_str());
-        if (std::string error = FillClipFromJsonText(*asset.clip, text, asset.where); !error.empty())
+        if (std::string error = FillClipFromJsonText(*asset.clip, text, asset.where, &out.back().avatar);
+            !error.empty())
             return error;
     }
     return std::string();
@@ -565,6 +615,30 @@ std::string DescribeStoredClip(int32_t classID, const std::vector<uint8_t>& byte
                 torvik::GetClipCurveCount(*parts), parts->m_StreamedClip.curveCount, parts->m_DenseClip.m_CurveCount,
                 parts->m_ConstantClip.dataSize, constant->m_StartTime, constant->m_StopTime);
         text = line;
+        if (constant != nullptr)
+        {
+            // Curves the constant's index array finds: root motion and root, goals, muscles,
+            // fingers, translation offsets.
+            const int32_t first[] = {0, 14, 42, 94, 134, 155};
+            int counts[5] = {0, 0, 0, 0, 0};
+            for (int part = 0; part < 5; ++part)
+                for (int32_t slot = first[part]; slot < first[part + 1]; ++slot)
+                    counts[part] += constant->m_IndexArray[slot] != -1 ? 1 : 0;
+            if (counts[0] + counts[1] + counts[2] + counts[3] + counts[4] > 0)
+            {
+                std::snprintf(line, sizeof line,
+                              "      human slots: %d root, %d goal, %d muscle, %d finger, %d offset curves\n",
+                              counts[0], counts[1], counts[2], counts[3], counts[4]);
+                text += line;
+            }
+            if (counts[1] > 0)
+            {
+                const torvik::float3 l = constant->m_LeftFootStartX.t, r = constant->m_RightFootStartX.t;
+                std::snprintf(line, sizeof line, "      feet start at (%.3f, %.3f, %.3f) and (%.3f, %.3f, %.3f)\n", l.x,
+                              l.y, l.z, r.x, r.y, r.z);
+                text += line;
+            }
+        }
         const AnimationClipBindingConstant& bindings = clip->GetBindingConstant();
         for (size_t i = 0; i < bindings.genericBindings.size(); ++i)
         {
@@ -603,10 +677,167 @@ std::string BuildClips(ContentBuild& build)
     if (!error.empty())
         return error;
     for (const ClipAsset& clip : clips)
+    {
         build.AddAsset(clip.name, *clip.clip);
+        if (!clip.avatar.empty())
+            build.humanoidClips.push_back({clip.clip, clip.avatar, clip.where});
+    }
     return std::string();
 }
 } // namespace
+
+namespace
+{
+// The goal curves of a humanoid clip over its avatar: at each sample of the clip's range its
+// pose is retargeted onto the avatar's human skeleton, and the four goal bones' transforms (the
+// bone frames, in the space of the body root's curves, in human scale; the feet moved forward by
+// their length, which the retargeting takes back) become slots 14-41.
+std::string MakeGoalCurves(AnimationClip& clip, const Avatar& avatar, const std::string& where)
+{
+    using namespace torvik;
+    if (!avatar.IsHuman())
+        return where + ": avatar: " + QuoteForMessage(avatar.GetName()) + " is not humanoid";
+    for (const FloatCurve& curve : clip.GetFloatCurves())
+    {
+        const int32_t slot = FindHumanBindingIndex(CRC32(curve.attribute.c_str()));
+        if (curve.classID == kAnimatorClassID && slot >= 14 && slot < 42)
+            return where +
+                   ": curves: the goal curves of a clip that names an avatar are made from the avatar, not "
+                   "authored (" +
+                   QuoteForMessage(curve.attribute.c_str()) + ")";
+    }
+    const Human& human = *avatar.GetConstant()->m_Human;
+    const Skeleton* skeleton = human.m_Skeleton.Get();
+    memory::ChainedAllocator scratch(8192);
+    SkeletonPose* local = CreateSkeletonPose(skeleton, scratch);
+    SkeletonPose* global = CreateSkeletonPose(skeleton, scratch);
+
+    struct Slot
+    {
+        const AnimationCurve* curve;
+        int32_t slot;
+    };
+    std::vector<Slot> slots;
+    for (const FloatCurve& curve : clip.GetFloatCurves())
+        if (curve.classID == kAnimatorClassID)
+            slots.push_back({&curve.curve, FindHumanBindingIndex(CRC32(curve.attribute.c_str()))});
+    const std::pair<float, float> range = clip.GetRange();
+    const float duration = range.second - range.first;
+    const int count = std::max(2, int(std::floor(duration * clip.GetSampleRate() + 0.5f)) + 1);
+
+    static const int32_t kGoalBones[4] = {human::kLeftFoot, human::kRightFoot, human::kLeftHand, human::kRightHand};
+    std::vector<Keyframe> keys[4][7];
+    xform first[2];
+    float4 previous[4] = {quatIdentity(), quatIdentity(), quatIdentity(), quatIdentity()};
+    for (int i = 0; i < count; ++i)
+    {
+        const float t = range.first + duration * float(i) / float(count - 1);
+        HumanPose pose, working;
+        HumanPoseInit(pose);
+        HumanPoseInit(working);
+        float4 rootQ(0, 0, 0, 0);
+        bool hasRootQ = false;
+        for (const Slot& s : slots)
+        {
+            const float v = s.curve->EvaluateClamp(t);
+            if (s.slot >= 7 && s.slot < 10)
+                (&pose.m_RootX.t.x)[s.slot - 7] = v;
+            else if (s.slot >= 10 && s.slot < 14)
+            {
+                (&rootQ.x)[s.slot - 10] = v;
+                hasRootQ = true;
+            }
+            else if (s.slot >= 42 && s.slot < 94)
+                pose.m_DoFArray[s.slot - 42] = v;
+            else if (s.slot >= 94 && s.slot < 114)
+                pose.m_LeftHandPose.m_DoFArray[s.slot - 94] = v;
+            else if (s.slot >= 114 && s.slot < 134)
+                pose.m_RightHandPose.m_DoFArray[s.slot - 114] = v;
+            else if (s.slot >= 134 && s.slot < 155)
+                (&pose.m_TDoFArray[(s.slot - 134) / 3].x)[(s.slot - 134) % 3] = v;
+        }
+        if (hasRootQ)
+            pose.m_RootX.q = normalize(rootQ);
+        RetargetToSkeleton(human, pose, nullptr, xform(), working, *local, *global);
+        SkeletonPoseComputeGlobal(skeleton, local, global);
+        for (int g = 0; g < 4; ++g)
+        {
+            const int32_t node = human.BoneNode(kGoalBones[g]);
+            xform goal;
+            if (node != -1)
+            {
+                goal.q = normalize(quatMul(global->m_X[node].q, NodePostQ(skeleton, node)));
+                goal.t = global->m_X[node].t;
+                const Axes* axes = NodeAxes(skeleton, node);
+                if (g < 2 && axes != nullptr)
+                    goal.t = goal.t + quatMulVec(goal.q, float3(axes->m_Length, 0, 0));
+                goal.t = goal.t * (1.0f / human.m_Scale);
+            }
+            if (dot(goal.q, previous[g]) < 0.0f)
+                goal.q = goal.q * -1.0f; // one hemisphere, so the curves do not jump
+            previous[g] = goal.q;
+            if (i == 0 && g < 2)
+                first[g] = goal;
+            const float values[7] = {goal.t.x, goal.t.y, goal.t.z, goal.q.x, goal.q.y, goal.q.z, goal.q.w};
+            for (int c = 0; c < 7; ++c)
+                keys[g][c].push_back(Keyframe(t, values[c]));
+        }
+    }
+    for (int g = 0; g < 4; ++g)
+        for (int c = 0; c < 7; ++c)
+        {
+            std::vector<Keyframe>& list = keys[g][c];
+            FloatCurve& record = clip.AddFloatCurve("", kAnimatorClassID, GetRootMotionBindingName(14 + 7 * g + c));
+            for (size_t k = 0; k < list.size(); ++k)
+            {
+                // Straight segments between the samples.
+                const size_t a = k == 0 ? 0 : k - 1, b = k + 1 < list.size() ? k + 1 : k;
+                list[k].inSlope = k == 0 ? 0.0f : (list[k].value - list[a].value) / (list[k].time - list[a].time);
+                list[k].outSlope = b == k ? 0.0f : (list[b].value - list[k].value) / (list[b].time - list[k].time);
+                if (k == 0)
+                    list[k].inSlope = list[k].outSlope;
+                if (b == k)
+                    list[k].outSlope = list[k].inSlope;
+                record.curve.AddKey(list[k]);
+            }
+        }
+    if (std::string error = BakeClipConstant(clip, where); !error.empty())
+        return error;
+    if (ClipMuscleConstant* constant = clip.GetStoredMuscleClip())
+    {
+        constant->m_LeftFootStartX = first[0];
+        constant->m_RightFootStartX = first[1];
+    }
+    clip.AwakeAfterLoad(kAwakeFromLoadDefault);
+    return std::string();
+}
+
+std::string BuildClipGoals(ContentBuild& build)
+{
+    for (const ContentBuild::HumanoidClip& pending : build.humanoidClips)
+    {
+        Object* found = build.FindAsset(pending.avatar);
+        Avatar* avatar =
+            found != nullptr && found->GetType() == TypeOf<Avatar>() ? static_cast<Avatar*>(found) : nullptr;
+        if (avatar == nullptr)
+            return pending.where + ": avatar: the build has no avatar " + QuoteForMessage(pending.avatar);
+        if (std::string error = MakeGoalCurves(*pending.clip, *avatar, pending.where); !error.empty())
+            return error;
+    }
+    return std::string();
+}
+} // namespace
+
+ContentKind ClipGoalsKind()
+{
+    return {"clip-goals",
+            "clips/**/*.json that name an \"avatar\"",
+            "the goal curves (slots 14-41) of those clips, baked with the rest",
+            "the avatar is a humanoid avatar of the build; goal curves are not authored",
+            "a humanoid clip's human slots and where its feet start",
+            {"clips", "avatars"},
+            &BuildClipGoals};
+}
 
 ContentKind ClipSourceKind()
 {

@@ -27,7 +27,13 @@
 // A clip with "legacy": false is one the Animator plays: its curves are baked into the clip's
 // constant (streamed, dense and constant parts) with one generic binding per curve group. Its
 // rotations are "rotation" quaternions ("euler" is refused) and its material values are
-// "material._Name.r" on a renderer class (the "[n]._Name" form is legacy only).
+// "material._Name.r" on a renderer class (the "[n]._Name" form is legacy only). Such a clip may
+// also carry humanoid and root-motion curves: class "Animator" with a muscle ("Left Arm
+// Down-Up"), finger ("LeftHand.Thumb.Spread"), root ("RootT.x") or offset ("SpineTDOF.x") name
+// as attribute; they feed the constant's slots, not a generic binding. A clip that names an avatar
+// ("avatar": "@asset:avatars/Mannequin") gets its four goal curves made once the avatars are
+// built: at each sample its pose is retargeted onto the avatar and the goal bones' frames are
+// stored (slots 14-41), the feet's first frames as where the feet start.
 //
 //     std::vector<ClipAsset> clips;
 //     std::string error = CollectClips("Content/clips", clips);
@@ -46,12 +52,15 @@ struct ClipAsset
     std::string name;  // "clips/" + path without extension
     std::string where; // the source file, as messages name it
     AnimationClip* clip = nullptr;
+    std::string avatar; // "avatars/<name>" of a humanoid clip's "avatar", else empty
 };
 
 // No folder: no clips, no error. Sources are read in path order.
 std::string CollectClips(const std::filesystem::path& folder, std::vector<ClipAsset>& out);
-// One clip from the text of its source; an error names `where` and the member.
-std::string FillClipFromJsonText(AnimationClip& clip, const std::string& text, const std::string& where);
+// One clip from the text of its source; an error names `where` and the member. `avatar`
+// (optional) receives the avatar the source names ("avatars/Mannequin"), empty for none.
+std::string FillClipFromJsonText(AnimationClip& clip, const std::string& text, const std::string& where,
+                                 std::string* avatar = nullptr);
 
 // The lines --dump adds for a stored clip (empty for other classes): legacy flag, the baked
 // constant's size, curve counts by part and time range, then one line per generic binding.
@@ -59,3 +68,5 @@ std::string DescribeStoredClip(int32_t classID, const std::vector<uint8_t>& byte
 
 struct ContentKind;
 ContentKind ClipSourceKind();
+// The goal curves of the clips that name an avatar, once the avatars are built.
+ContentKind ClipGoalsKind();

@@ -50,6 +50,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ArtSource.h"
 #include "Tools/ContentBuilder/AudioClipSource.h"
+#include "Tools/ContentBuilder/AvatarSource.h"
 #include "Tools/ContentBuilder/ClipSource.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
@@ -2161,6 +2162,7 @@ std::string DumpContentFolder(const std::string& folder, std::string& listing)
             {
                 listing += DescribeStoredTexture(object.classID, object.bytes, fs::path(folder));
                 listing += DescribeStoredClip(object.classID, object.bytes);
+                listing += DescribeStoredAvatar(object.classID, object.bytes);
                 listing += DescribeStoredAudioClip(object.classID, object.bytes, fs::path(folder));
             }
 

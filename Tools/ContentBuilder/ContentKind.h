@@ -30,6 +30,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Serialize/Json/JsonTempAllocator.h"
 
+class AnimationClip;
 class Object;
 class SceneBuilder;
 class ScriptAssets;
@@ -153,6 +154,14 @@ struct ContentBuild
         std::unique_ptr<JsonDocument> members;
     };
     std::vector<LateMembers> lateManagerMembers;
+    // The clips that name an avatar, whose goal curves are made once the avatars exist.
+    struct HumanoidClip
+    {
+        AnimationClip* clip;
+        std::string avatar; // "avatars/<name>"
+        std::string where;
+    };
+    std::vector<HumanoidClip> humanoidClips;
     // What the stored objects point into (a shader's compiled program), kept until they are written.
     std::vector<std::shared_ptr<const void>> keepAlive;
 

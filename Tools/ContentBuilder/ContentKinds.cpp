@@ -10,6 +10,7 @@
 #include "Tools/ContentBuilder/ClipSource.h"
 #include "Tools/ContentBuilder/AudioClipSource.h"
 #include "Tools/ContentBuilder/AudioMixerSource.h"
+#include "Tools/ContentBuilder/AvatarSource.h"
 #include "Tools/ContentBuilder/DefaultResourceSource.h"
 #include "Tools/ContentBuilder/EngineManagerSource.h"
 #include "Tools/ContentBuilder/FlareSource.h"
@@ -46,6 +47,8 @@ const std::vector<ContentKind>& ContentKinds()
         AudioClipSourceKind(),       // audio/: clips from synth recipes
         AudioMixerSourceKind(),      // audio/mixers/
         PrefabSourceKind(),          // prefabs/, resources/
+        AvatarSourceKind(),          // avatars/: over the rig prefabs
+        ClipGoalsKind(),             // clips/ that name an avatar: their goal curves
         SceneSourceKind(),           // scenes/
         TextResourceSourceKind(),    // lists/
         DefaultResourceSourceKind(), // quellin default resources

@@ -644,7 +644,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
                     object.className == "Mesh" || object.className == "Shader" || object.className == "Material" ||
                     object.className == "MeshFilter" || object.className == "MeshRenderer" ||
                     object.className == "Texture2D" || object.className == "AudioClip" ||
-                    object.className.rfind("AudioMixer", 0) == 0)
+                    object.className == "Avatar" || object.className.rfind("AudioMixer", 0) == 0)
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {
@@ -824,9 +824,10 @@ TEST_F(ContentBuilder, ScriptBehavioursReferToOneScriptAssetPerClassThatTheCodeM
         {"name": "Pool", "components": [{"script": "Game.ObjectPool"}, {"script": "Game.PoolMarker"}],
          "children": [{"name": "Spare", "active": false, "components": [{"script": "Game.PoolMarker"}]}]}]})");
     // Only the scene's scripts: the prefabs, the resources' prefabs and the other scenes would
-    // bring their own.
+    // bring their own (and the avatars go with the prefabs they are built over).
     fs::remove_all(sources / "prefabs");
     fs::remove_all(sources / "resources");
+    fs::remove_all(sources / "avatars");
     WriteText(sources / "engine" / "BuildSettings.json",
               R"({"scenes": ["Assets/Scenes/Boot.quellin"], "m_Version": "5.5.0p2", "m_GraphicsAPIs": [11, 8]})");
     ASSERT_EQ(RunBuilder(sources, folder / "Data"), 0) << output;
