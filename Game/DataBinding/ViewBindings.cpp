@@ -1,0 +1,196 @@
+#include "Game/DataBinding/ViewBindings.h"
+
+#include "Game/DataBinding/ColourText.h"
+#include "ScriptAPI/Color32.h"
+#include "ScriptAPI/Sprite.h"
+#include "ScriptAPI/Texture.h"
+#include "ScriptUI/Controls/Dropdown.h"
+#include "ScriptUI/Controls/Selectable.h"
+#include "ScriptUI/Controls/Slider.h"
+#include "ScriptUI/Controls/Toggle.h"
+#include "ScriptUI/Core/Graphic.h"
+#include "ScriptUI/Core/Image.h"
+#include "ScriptUI/Core/RawImage.h"
+#include "ScriptUI/Core/Text.h"
+#include "scriptrt/Box.h"
+#include "scriptrt/Convert.h"
+#include "scriptrt/Reflect.h"
+
+namespace Game
+{
+using System::String;
+namespace UI = QuellinEngine::UI;
+
+namespace
+{
+// The bool a value stands for: a bool itself, else whether there is a value.
+bool Truth(Ref<System::Object> value)
+{
+    if (value == nullptr)
+        return false;
+    if (value->GetClassInfo() == scriptrt::ClassOf<bool>())
+        return scriptrt::Unbox<bool>(value);
+    return true;
+}
+
+template<class T, class B>
+Ref<T> TargetOr(B* binding, Ref<T> target)
+{
+    return target != nullptr ? target : binding->template GetComponent<T>();
+}
+
+// Sets `applying` for the length of a scope, so the control's change event does not write the
+// model's own value back to it.
+struct Applying
+{
+    bool& flag;
+    explicit Applying(bool& f) : flag(f) { flag = true; }
+    ~Applying() { flag = false; }
+};
+} // namespace
+
+void TextBinding::ApplyValue(Ref<System::Object> value)
+{
+    Ref<UI::Text> text = TargetOr(this, Target);
+    if (text != nullptr)
+        text->set_text(value == nullptr ? String::Empty() : value->ToString());
+}
+
+void ActiveBinding::ApplyValue(Ref<System::Object> value)
+{
+    Ref<QuellinEngine::GameObject> target = Target != nullptr ? Target : get_gameObject();
+    target->SetActive(Truth(value) != Invert);
+}
+
+void InteractableBinding::ApplyValue(Ref<System::Object> value)
+{
+    Ref<UI::Selectable> target = TargetOr(this, Target);
+    if (target != nullptr)
+        target->set_interactable(Truth(value));
+}
+
+void ColourBinding::ApplyValue(Ref<System::Object> value)
+{
+    Ref<UI::Graphic> target = TargetOr(this, Target);
+    if (target == nullptr || value == nullptr)
+        return;
+    if (value->GetClassInfo() == scriptrt::ClassOf<QuellinEngine::Color>())
+        target->set_color(scriptrt::Unbox<QuellinEngine::Color>(value));
+    else if (value->GetClassInfo() == scriptrt::ClassOf<QuellinEngine::Color32>())
+        target->set_color(QuellinEngine::Color(scriptrt::Unbox<QuellinEngine::Color32>(value)));
+    else if (auto text = scriptrt::As<String>(value); text != nullptr)
+        target->set_color(ColourText::FromHex(text));
+}
+
+void ImageBinding::ApplyValue(Ref<System::Object> value)
+{
+    if (auto raw = TargetOr(this, RawTarget); raw != nullptr)
+    {
+        raw->set_texture(scriptrt::As<QuellinEngine::Texture>(value));
+        return;
+    }
+    if (auto image = TargetOr(this, Target); image != nullptr)
+        image->set_sprite(scriptrt::As<QuellinEngine::Sprite>(value));
+}
+
+// ---- Two-way bindings ----
+
+void ToggleBinding::Start()
+{
+    PropertyBinding::Start();
+    if (auto toggle = TargetOr(this, Target); toggle != nullptr)
+        toggle->get_onValueChanged()->AddListener(scriptrt::Bind<&ToggleBinding::OnControlChanged>(this));
+}
+
+void ToggleBinding::OnDestroy()
+{
+    if (auto toggle = TargetOr(this, Target); toggle != nullptr)
+        toggle->get_onValueChanged()->RemoveListener(scriptrt::Bind<&ToggleBinding::OnControlChanged>(this));
+    PropertyBinding::OnDestroy();
+}
+
+void ToggleBinding::ApplyValue(Ref<System::Object> value)
+{
+    Ref<UI::Toggle> toggle = TargetOr(this, Target);
+    if (toggle == nullptr)
+        return;
+    Applying guard(applying);
+    toggle->set_isOn(Truth(value));
+}
+
+void ToggleBinding::OnControlChanged(bool value)
+{
+    if (!applying)
+        SetSourceValue(scriptrt::Box(value));
+}
+
+void SliderBinding::Start()
+{
+    PropertyBinding::Start();
+    if (auto slider = TargetOr(this, Target); slider != nullptr)
+        slider->get_onValueChanged()->AddListener(scriptrt::Bind<&SliderBinding::OnControlChanged>(this));
+}
+
+void SliderBinding::OnDestroy()
+{
+    if (auto slider = TargetOr(this, Target); slider != nullptr)
+        slider->get_onValueChanged()->RemoveListener(scriptrt::Bind<&SliderBinding::OnControlChanged>(this));
+    PropertyBinding::OnDestroy();
+}
+
+void SliderBinding::ApplyValue(Ref<System::Object> value)
+{
+    Ref<UI::Slider> slider = TargetOr(this, Target);
+    if (slider == nullptr || value == nullptr)
+        return;
+    Applying guard(applying);
+    slider->set_value(System::Convert::ToSingle(value));
+}
+
+void SliderBinding::OnControlChanged(float value)
+{
+    if (!applying)
+        SetSourceValue(scriptrt::Box(value));
+}
+
+void DropdownBinding::Start()
+{
+    PropertyBinding::Start();
+    if (auto dropdown = TargetOr(this, Target); dropdown != nullptr)
+        dropdown->get_onValueChanged()->AddListener(scriptrt::Bind<&DropdownBinding::OnControlChanged>(this));
+}
+
+void DropdownBinding::OnDestroy()
+{
+    if (auto dropdown = TargetOr(this, Target); dropdown != nullptr)
+        dropdown->get_onValueChanged()->RemoveListener(scriptrt::Bind<&DropdownBinding::OnControlChanged>(this));
+    PropertyBinding::OnDestroy();
+}
+
+void DropdownBinding::ApplyValue(Ref<System::Object> value)
+{
+    Ref<UI::Dropdown> dropdown = TargetOr(this, Target);
+    if (dropdown == nullptr || value == nullptr)
+        return;
+    Applying guard(applying);
+    dropdown->set_value(System::Convert::ToInt32(value));
+}
+
+void DropdownBinding::OnControlChanged(int32_t value)
+{
+    if (!applying)
+        SetSourceValue(scriptrt::Box(value));
+}
+} // namespace Game
+
+SCRIPT_REFLECT(Game::TextBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_METHOD(ApplyValue));
+SCRIPT_REFLECT(Game::ActiveBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_FIELD(Invert), SCRIPT_METHOD(ApplyValue));
+SCRIPT_REFLECT(Game::InteractableBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_METHOD(ApplyValue));
+SCRIPT_REFLECT(Game::ColourBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_METHOD(ApplyValue));
+SCRIPT_REFLECT(Game::ImageBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_FIELD(RawTarget), SCRIPT_METHOD(ApplyValue));
+SCRIPT_REFLECT(Game::ToggleBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_PRIVATE_FIELD(applying),
+               SCRIPT_METHOD(ApplyValue), SCRIPT_METHOD(OnControlChanged), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnDestroy));
+SCRIPT_REFLECT(Game::SliderBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_PRIVATE_FIELD(applying),
+               SCRIPT_METHOD(ApplyValue), SCRIPT_METHOD(OnControlChanged), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnDestroy));
+SCRIPT_REFLECT(Game::DropdownBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_PRIVATE_FIELD(applying),
+               SCRIPT_METHOD(ApplyValue), SCRIPT_METHOD(OnControlChanged), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnDestroy));
