@@ -11,7 +11,7 @@ using System::String;
 Ref<ObservableAdapter> ObservableBehaviour::Adapter(Ref<String> name)
 {
     if (adapter == nullptr && !disposed)
-        adapter = ObservableAdapter::New(Ref<System::Object>(this));
+        adapter = ObservableAdapter::ForOwner(Ref<System::Object>(this));
     if (adapter == nullptr && !warnedDestroyed)
     {
         // One warning per object: a destroyed view is often still asked on every change.
@@ -24,7 +24,7 @@ Ref<ObservableAdapter> ObservableBehaviour::Adapter(Ref<String> name)
 void ObservableBehaviour::OnPropertyChanged(Ref<String> name, Ref<System::Object> value)
 {
     if (adapter == nullptr && !disposed)
-        adapter = ObservableAdapter::New(Ref<System::Object>(this));
+        adapter = ObservableAdapter::ForOwner(Ref<System::Object>(this));
     if (adapter != nullptr)
         adapter->RaisePropertyChanged(name, value);
     Ref<PropertyChangedHandler> handlers = PropertyChanged;
@@ -81,7 +81,7 @@ void ObservableBehaviour::Awake()
         args = PropertyChangedArgs::New();
     args->Sender = Ref<System::Object>(this);
     if (adapter == nullptr && !disposed)
-        adapter = ObservableAdapter::New(Ref<System::Object>(this));
+        adapter = ObservableAdapter::ForOwner(Ref<System::Object>(this));
 }
 
 void ObservableBehaviour::OnDestroy()

@@ -117,6 +117,17 @@ void ObservableAdapter::ctor(Ref<Object> owner)
         OwnerObservable->add_PropertyChanged(scriptrt::Bind<&ObservableAdapter::Forward>(this));
 }
 
+Ref<ObservableAdapter> ObservableAdapter::ForOwner(Ref<Object> owner)
+{
+    auto adapter = scriptrt::New<ObservableAdapter>();
+    adapter->args = PropertyChangedArgs::New();
+    adapter->OwnerType = owner->GetType();
+    adapter->Owner = owner;
+    adapter->OwnerBehaviour = scriptrt::As<QuellinEngine::CodeBehaviour>(owner);
+    adapter->OwnerObservable = scriptrt::As<IObservableModel>(owner);
+    return adapter;
+}
+
 void ObservableAdapter::add_PropertyChanged(Ref<PropertyChangedHandler> handler)
 {
     scriptrt::EventAdd(PropertyChanged, handler);

@@ -88,6 +88,10 @@ public:
 
     // `owner` must not be null (ArgumentNullException).
     void ctor(Ref<System::Object> owner);
+    // The adapter an observable makes for itself: its raises reach the adapter directly, so it
+    // does not also forward the owner's notifications (each would arrive twice, and the owner's
+    // record would be written with nobody else listening).
+    static Ref<ObservableAdapter> ForOwner(Ref<System::Object> owner);
 
     void add_PropertyChanged(Ref<PropertyChangedHandler> handler) override;
     void remove_PropertyChanged(Ref<PropertyChangedHandler> handler) override;

@@ -9,7 +9,7 @@ using System::String;
 
 void ObservableObject::ctor()
 {
-    adapter = ObservableAdapter::New(Ref<Object>(this));
+    adapter = ObservableAdapter::ForOwner(Ref<Object>(this));
     args = PropertyChangedArgs::New();
     args->Sender = Ref<Object>(this);
 }
