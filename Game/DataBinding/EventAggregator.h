@@ -90,7 +90,7 @@ public:
     }
     // An iterator handler: a behaviour target runs it by name on itself, any other on CoroutineHandler.
     template<class T>
-    static void Subscribe(Ref<System::Func2<Ref<T>, Ref<System::Collections::IEnumerator>>> handler)
+    static void SubscribeRoutine(Ref<System::Func2<Ref<T>, Ref<System::Collections::IEnumerator>>> handler)
     {
         Add(Ref<System::Delegate>(handler), scriptrt::typeof<T>(), handler->get_Target(), nullptr);
     }

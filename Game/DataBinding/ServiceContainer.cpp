@@ -88,6 +88,10 @@ bool ServiceContainer::Waits(Ref<PendingInjection> pending, Ref<ServiceRegistrat
 {
     if (registration->get_HasName())
         return pending->get_HasName() && pending->Name == registration->Name;
+    // A member that asks for a name is filled from that name only, so an unnamed service that
+    // happens to match its type neither fills it nor clears it when it leaves.
+    if (pending->get_HasName())
+        return false;
     Ref<Type> memberType = pending->MemberType;
     if (memberType == registration->Type || memberType->IsAssignableFrom(registration->Type))
         return true;
