@@ -1,6 +1,8 @@
 #include "Game/DataBinding/ViewBindings.h"
 
 #include "Game/DataBinding/ColourText.h"
+#include "Game/DataBinding/ObservableList.h"
+#include "ScriptAPI/Transform.h"
 #include "ScriptAPI/Color32.h"
 #include "ScriptAPI/Sprite.h"
 #include "ScriptAPI/Texture.h"
@@ -181,8 +183,144 @@ void DropdownBinding::OnControlChanged(int32_t value)
     if (!applying)
         SetSourceValue(scriptrt::Box(value));
 }
+
+// ---- Lists ----
+
+Ref<ListBinding::Entries> ListBinding::get_Entries()
+{
+    if (entries == nullptr)
+    {
+        entries = Entries::New();
+        elements = Elements::New();
+    }
+    return entries;
+}
+
+void ListBinding::ApplyValue(Ref<System::Object> value)
+{
+    // The list already followed: its own events keep the entries.
+    if (value != nullptr && followed != nullptr && value.object() == followed.object())
+        return;
+    Follow(nullptr);
+    ClearEntries();
+    if (value == nullptr)
+        return;
+    if (auto list = scriptrt::As<IObservableList>(value); list != nullptr)
+    {
+        Follow(list);
+        auto items = list->ItemsAsObjects();
+        for (int32_t i = 0; i < items->get_Length(); ++i)
+            AddEntry((*items)[i], i);
+        return;
+    }
+    auto array = scriptrt::As<System::Array>(value);
+    if (array == nullptr)
+        return;
+    const bool references = !Ref<System::Type>(scriptrt::ClassGetTypeObject(array->ElementClass()))->get_IsValueType();
+    for (int32_t i = 0; i < array->get_Length(); ++i)
+    {
+        Ref<System::Object> element =
+            references ? Ref<System::Object>(*static_cast<System::Object**>(array->ElementAddress(i))) : nullptr;
+        AddEntry(element, i);
+    }
+}
+
+void ListBinding::Follow(Ref<IObservableList> list)
+{
+    if (followed != nullptr)
+    {
+        followed->remove_ItemAddedAny(scriptrt::Bind<&ListBinding::OnItemAdded>(this));
+        followed->remove_ItemRemovedAny(scriptrt::Bind<&ListBinding::OnItemRemoved>(this));
+        followed->remove_Cleared(scriptrt::Bind<&ListBinding::OnCleared>(this));
+    }
+    followed = list;
+    if (list != nullptr)
+    {
+        list->add_ItemAddedAny(scriptrt::Bind<&ListBinding::OnItemAdded>(this));
+        list->add_ItemRemovedAny(scriptrt::Bind<&ListBinding::OnItemRemoved>(this));
+        list->add_Cleared(scriptrt::Bind<&ListBinding::OnCleared>(this));
+    }
+}
+
+void ListBinding::ClearEntries()
+{
+    get_Entries();
+    for (const Ref<QuellinEngine::GameObject>& entry : *entries)
+        if (entry != nullptr)
+            QuellinEngine::Object::Destroy(entry);
+    entries->Clear();
+    elements->Clear();
+}
+
+void ListBinding::AddEntry(Ref<System::Object> element, int32_t index)
+{
+    if (EntryPrefab == nullptr)
+        return;
+    Ref<QuellinEngine::Transform> parent = Container != nullptr ? Container : get_transform();
+    auto entry = scriptrt::Cast<QuellinEngine::GameObject>(QuellinEngine::Object::Instantiate(EntryPrefab, parent));
+    entry->SetActive(true);
+    get_Entries();
+    index = index < 0 || index > entries->get_Count() ? entries->get_Count() : index;
+    entries->Insert(index, entry);
+    elements->Insert(index, element);
+    entry->get_transform()->SetSiblingIndex(index);
+    if (auto context = entry->GetComponent<BindingContext>(); context != nullptr)
+    {
+        if (context->Mode == BindingContextMode::None)
+            context->Mode = BindingContextMode::TypeOnly;
+        context->SetModel(element);
+    }
+}
+
+void ListBinding::OnItemAdded(Ref<System::Object> item)
+{
+    // The element's place in the list, for an insertion: the first position whose element is not
+    // yet shown at that index.
+    auto items = followed == nullptr ? nullptr : followed->ItemsAsObjects();
+    int32_t index = -1;
+    if (items != nullptr)
+        for (int32_t i = 0; i < items->get_Length(); ++i)
+        {
+            const bool shown = i < elements->get_Count() && elements->get_Item(i).object() == (*items)[i].object();
+            if (!shown && (*items)[i].object() == item.object())
+            {
+                index = i;
+                break;
+            }
+        }
+    AddEntry(item, index);
+}
+
+void ListBinding::OnItemRemoved(Ref<System::Object> item)
+{
+    get_Entries();
+    for (int32_t i = 0; i < elements->get_Count(); ++i)
+        if (elements->get_Item(i).object() == item.object() ||
+            (item != nullptr && elements->get_Item(i) != nullptr && elements->get_Item(i)->Equals(item)))
+        {
+            QuellinEngine::Object::Destroy(entries->get_Item(i));
+            entries->RemoveAt(i);
+            elements->RemoveAt(i);
+            return;
+        }
+}
+
+void ListBinding::OnCleared()
+{
+    ClearEntries();
+}
+
+void ListBinding::OnDestroy()
+{
+    Follow(nullptr);
+    PropertyBinding::OnDestroy();
+}
 } // namespace Game
 
+SCRIPT_REFLECT(Game::ListBinding, "Game", SCRIPT_FIELD(EntryPrefab), SCRIPT_FIELD(Container),
+               SCRIPT_PRIVATE_FIELD(followed), SCRIPT_PRIVATE_FIELD(entries), SCRIPT_PRIVATE_FIELD(elements),
+               SCRIPT_METHOD(ApplyValue), SCRIPT_PROPERTY(Entries), SCRIPT_METHOD(OnItemAdded),
+               SCRIPT_METHOD(OnItemRemoved), SCRIPT_METHOD(OnCleared), SCRIPT_METHOD(OnDestroy));
 SCRIPT_REFLECT(Game::TextBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_METHOD(ApplyValue));
 SCRIPT_REFLECT(Game::ActiveBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_FIELD(Invert), SCRIPT_METHOD(ApplyValue));
 SCRIPT_REFLECT(Game::InteractableBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_METHOD(ApplyValue));

@@ -11,6 +11,10 @@
 //     ImageBinding       Image.sprite = a Sprite, or RawImage.texture = a Texture
 //     ToggleBinding      Toggle.isOn <-> bool      SliderBinding  Slider.value <-> float
 //     DropdownBinding    Dropdown.value <-> int
+//     ListBinding        one copy of EntryPrefab under Container per element of an ObservableList
+//                        (following its additions, insertions, removals and clearing) or of an
+//                        array; each copy's BindingContext receives its element through SetModel
+//                        (a context left in mode None is switched to TypeOnly, which keeps it)
 //
 // A write-back is skipped while the binding itself is putting the model's value on the control.
 #include "Game/DataBinding/Bindings.h"
@@ -26,6 +30,11 @@ class Toggle;
 class Slider;
 class Dropdown;
 } // namespace QuellinEngine::UI
+
+namespace QuellinEngine
+{
+class Transform;
+}
 
 namespace Game
 {
@@ -143,5 +152,38 @@ protected:
 
 private:
     bool applying;
+};
+
+class IObservableList;
+
+class ListBinding : public PropertyBinding
+{
+    SCRIPT_CLASS(ListBinding, PropertyBinding);
+
+public:
+    using Entries = System::Collections::Generic::List<Ref<QuellinEngine::GameObject>>;
+    using Elements = System::Collections::Generic::List<Ref<System::Object>>;
+
+    Ref<QuellinEngine::GameObject> EntryPrefab;
+    Ref<QuellinEngine::Transform> Container;
+    void ApplyValue(Ref<System::Object> value) override;
+    // The entries in element order.
+    Ref<Entries> get_Entries();
+    void OnItemAdded(Ref<System::Object> item);
+    void OnItemRemoved(Ref<System::Object> item);
+    void OnCleared();
+    void OnDestroy();
+
+protected:
+    void AfterModelChange() override { Refresh(); }
+
+private:
+    void Follow(Ref<IObservableList> list);
+    void ClearEntries();
+    void AddEntry(Ref<System::Object> element, int32_t index);
+
+    Ref<IObservableList> followed;
+    Ref<Entries> entries;
+    Ref<Elements> elements;
 };
 } // namespace Game
