@@ -85,7 +85,8 @@ void BindingContext::BuildTypeCache()
         if (space != nullptr && !namespaces->Contains(space))
             namespaces->Add(space);
     }
-    types->Sort([](const Ref<Type>& a, const Ref<Type>& b) { return String::CompareOrdinal(a->get_Name(), b->get_Name()); });
+    types->Sort(
+        [](const Ref<Type>& a, const Ref<Type>& b) { return String::CompareOrdinal(a->get_Name(), b->get_Name()); });
     assemblies->Sort([](const Ref<System::Reflection::Assembly>& a, const Ref<System::Reflection::Assembly>& b) {
         return String::CompareOrdinal(a->get_FullName(), b->get_FullName());
     });
@@ -138,33 +139,32 @@ void BindingContext::Refresh()
     Log(Texts::StepRefresh(), scriptrt::Box(Mode));
     switch (Mode)
     {
-    case BindingContextMode::None:
-        Reset();
-        SetModel(Ref<System::Object>());
-        break;
-    case BindingContextMode::Instance:
-        set_Context(nullptr);
-        SetModel(Ref<System::Object>(InstanceSource));
-        break;
-    case BindingContextMode::TypeOnly:
-        set_Context(nullptr);
-        if (ModelType == nullptr)
-            SetModelType(FindModelType());
-        break;
-    case BindingContextMode::ParentProperty:
-        set_Context(HierarchyUtility::FindInParents<BindingContext>(Ref<QuellinEngine::Component>(this), true));
-        if (!Playing())
-            DeriveTypeFromParent();
-        break;
-    case BindingContextMode::Service:
-        set_Context(nullptr);
-        if (Playing())
-            StartCoroutine(WaitForService());
-        else if (!String::IsNullOrEmpty(FullName))
-            SetModelType(Type::GetType(FullName));
-        break;
-    default:
-        break;
+        case BindingContextMode::None:
+            Reset();
+            SetModel(Ref<System::Object>());
+            break;
+        case BindingContextMode::Instance:
+            set_Context(nullptr);
+            SetModel(Ref<System::Object>(InstanceSource));
+            break;
+        case BindingContextMode::TypeOnly:
+            set_Context(nullptr);
+            if (ModelType == nullptr)
+                SetModelType(FindModelType());
+            break;
+        case BindingContextMode::ParentProperty:
+            set_Context(HierarchyUtility::FindInParents<BindingContext>(Ref<QuellinEngine::Component>(this), true));
+            if (!Playing())
+                DeriveTypeFromParent();
+            break;
+        case BindingContextMode::Service:
+            set_Context(nullptr);
+            if (Playing())
+                StartCoroutine(WaitForService());
+            else if (!String::IsNullOrEmpty(FullName))
+                SetModelType(Type::GetType(FullName));
+            break;
+        default: break;
     }
 }
 
@@ -270,9 +270,21 @@ void BindingContext::Unbind()
 
 void BindingContext::OnObservableChanged(Ref<PropertyChangedArgs> args)
 {
-    // A copy: bindings may attach or detach themselves while a record is handed on.
-    for (const Ref<IBinding>& binding : *Snapshot())
-        binding->OnModelPropertyChanged(args);
+    // A copy: bindings may attach or detach themselves while a record is handed on. A context
+    // of a menu holds a few bindings: their copy lives on the stack (a collector root).
+    constexpr int32_t kOnStack = 16;
+    const int32_t count = bindings == nullptr ? 0 : bindings->get_Count();
+    if (count > kOnStack)
+    {
+        for (const Ref<IBinding>& binding : *Snapshot())
+            binding->OnModelPropertyChanged(args);
+        return;
+    }
+    Ref<IBinding> copy[kOnStack];
+    for (int32_t i = 0; i < count; ++i)
+        copy[i] = bindings->get_Item(i);
+    for (int32_t i = 0; i < count; ++i)
+        copy[i]->OnModelPropertyChanged(args);
 }
 
 void BindingContext::AddBinding(Ref<IBinding> binding)
@@ -348,8 +360,8 @@ void BindingContext::DeriveTypeFromParent()
         return;
     if (!Alive(ParentContext) || ParentContext->ModelType == nullptr)
         return;
-    auto members = ParentContext->ModelType->GetMember(ParentPropertyName, BindingFlags::Public | BindingFlags::Instance |
-                                                                                BindingFlags::Static);
+    auto members = ParentContext->ModelType->GetMember(
+        ParentPropertyName, BindingFlags::Public | BindingFlags::Instance | BindingFlags::Static);
     if (members->get_Length() == 0)
         return;
     Ref<MemberInfo> member = (*members)[0];
@@ -374,14 +386,14 @@ SCRIPT_REFLECT(Game::IBinding, "Game");
 SCRIPT_REFLECT(Game::BindingContext, "Game", SCRIPT_FIELD(Mode), SCRIPT_FIELD(AssemblyName), SCRIPT_FIELD(Namespace),
                SCRIPT_FIELD(FullName), SCRIPT_FIELD(TypeName), SCRIPT_FIELD(InstanceSource),
                SCRIPT_FIELD(ModelType, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(Model, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(DebugMode), SCRIPT_FIELD(ParentContext), SCRIPT_FIELD(ParentObservable, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(ParentPropertyName), SCRIPT_PRIVATE_FIELD(observable), SCRIPT_PRIVATE_FIELD(bindings),
-               SCRIPT_PRIVATE_FIELD(ownsAdapter), SCRIPT_PRIVATE_FIELD(warnedUnknownType),
-               SCRIPT_IMPLEMENTS(Game::IBinding), SCRIPT_METHOD(Refresh), SCRIPT_METHOD(SetModelType),
-               SCRIPT_METHOD_SIG(SetModel, void(scriptrt::Ref<System::Object>)), SCRIPT_METHOD(AddBinding),
-               SCRIPT_METHOD(RemoveBinding), SCRIPT_METHOD(ClearBindings), SCRIPT_METHOD(FindModelType),
-               SCRIPT_METHOD(HasModelTypeName), SCRIPT_METHOD(Reset), SCRIPT_METHOD(DebugInfo),
-               SCRIPT_PROPERTY(Context), SCRIPT_PROPERTY(ParentPropertyName), SCRIPT_PROPERTY(Observable),
-               SCRIPT_PROPERTY(Bindings), SCRIPT_METHOD(Start), SCRIPT_METHOD(WaitForService),
-               SCRIPT_METHOD(OnObservableChanged), SCRIPT_PROPERTY(ModelAssemblies), SCRIPT_PROPERTY(ModelTypes),
-               SCRIPT_PROPERTY(ModelNamespaces));
+               SCRIPT_FIELD(DebugMode), SCRIPT_FIELD(ParentContext),
+               SCRIPT_FIELD(ParentObservable, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(ParentPropertyName),
+               SCRIPT_PRIVATE_FIELD(observable), SCRIPT_PRIVATE_FIELD(bindings), SCRIPT_PRIVATE_FIELD(ownsAdapter),
+               SCRIPT_PRIVATE_FIELD(warnedUnknownType), SCRIPT_IMPLEMENTS(Game::IBinding), SCRIPT_METHOD(Refresh),
+               SCRIPT_METHOD(SetModelType), SCRIPT_METHOD_SIG(SetModel, void(scriptrt::Ref<System::Object>)),
+               SCRIPT_METHOD(AddBinding), SCRIPT_METHOD(RemoveBinding), SCRIPT_METHOD(ClearBindings),
+               SCRIPT_METHOD(FindModelType), SCRIPT_METHOD(HasModelTypeName), SCRIPT_METHOD(Reset),
+               SCRIPT_METHOD(DebugInfo), SCRIPT_PROPERTY(Context), SCRIPT_PROPERTY(ParentPropertyName),
+               SCRIPT_PROPERTY(Observable), SCRIPT_PROPERTY(Bindings), SCRIPT_METHOD(Start),
+               SCRIPT_METHOD(WaitForService), SCRIPT_METHOD(OnObservableChanged), SCRIPT_PROPERTY(ModelAssemblies),
+               SCRIPT_PROPERTY(ModelTypes), SCRIPT_PROPERTY(ModelNamespaces));

@@ -36,17 +36,17 @@ void BindingBase::LogStep(DataBindingStep step, Ref<System::Object> value)
     Ref<String> text;
     switch (step)
     {
-    case DataBindingStep::Attach: text = Texts::StepAttach(); break;
-    case DataBindingStep::SetModel: text = Texts::StepSetModel(); break;
-    case DataBindingStep::FindContext: text = Texts::StepFindContext(); break;
-    case DataBindingStep::Change: text = Texts::StepChange(); break;
-    case DataBindingStep::Shutdown: text = Texts::StepShutdown(); break;
-    case DataBindingStep::Call: text = Texts::StepCall(); break;
-    case DataBindingStep::RefreshValue: text = Texts::StepRefreshValue(); break;
+        case DataBindingStep::Attach: text = Texts::StepAttach(); break;
+        case DataBindingStep::SetModel: text = Texts::StepSetModel(); break;
+        case DataBindingStep::FindContext: text = Texts::StepFindContext(); break;
+        case DataBindingStep::Change: text = Texts::StepChange(); break;
+        case DataBindingStep::Shutdown: text = Texts::StepShutdown(); break;
+        case DataBindingStep::Call: text = Texts::StepCall(); break;
+        case DataBindingStep::RefreshValue: text = Texts::StepRefreshValue(); break;
     }
-    QuellinEngine::Debug::Log(String::Concat(
-        String::Concat(scriptrt::Box(GetInstanceID())->ToString(), Texts::DebugSeparator(), get_name()), text,
-        Text(value)));
+    QuellinEngine::Debug::Log(
+        String::Concat(String::Concat(scriptrt::Box(GetInstanceID())->ToString(), Texts::DebugSeparator(), get_name()),
+                       text, Text(value)));
 }
 
 void BindingBase::FindContext()
@@ -166,11 +166,11 @@ void PropertyBinding::Refresh()
 
 void PropertyBinding::OnModelPropertyChanged(Ref<PropertyChangedArgs> args)
 {
-    if (!get_enabled())
+    // The value is read again: the record may already carry a later notification's value. The
+    // name is compared first, as most records are for another binding's member.
+    if (String::IsNullOrEmpty(propertyName) || !(args->PropertyName == propertyName) || !get_enabled())
         return;
-    // The value is read again: the record may already carry a later notification's value.
-    if (!String::IsNullOrEmpty(propertyName) && args->PropertyName == propertyName)
-        ApplyValue(GetValue(propertyName));
+    ApplyValue(GetValue(propertyName));
 }
 
 void PropertyBinding::SetSourceValue(Ref<System::Object> value)
@@ -206,15 +206,17 @@ void MethodBinding::Call()
 } // namespace Game
 
 SCRIPT_REFLECT(Game::BindingBase, "Game", SCRIPT_FIELD(ContextSource), SCRIPT_FIELD(DebugMode),
-               SCRIPT_FIELD(Model, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(context), SCRIPT_PRIVATE_FIELD(isQuitting),
-               SCRIPT_IMPLEMENTS(Game::IBinding), SCRIPT_METHOD(FindContext), SCRIPT_PROPERTY(Context),
-               SCRIPT_PROPERTY(IsQuitting), SCRIPT_METHOD(GetValue), SCRIPT_METHOD(Invoke), SCRIPT_METHOD(DebugInfo),
-               SCRIPT_METHOD(Start), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(OnApplicationQuit));
+               SCRIPT_FIELD(Model, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(context),
+               SCRIPT_PRIVATE_FIELD(isQuitting), SCRIPT_IMPLEMENTS(Game::IBinding), SCRIPT_METHOD(FindContext),
+               SCRIPT_PROPERTY(Context), SCRIPT_PROPERTY(IsQuitting), SCRIPT_METHOD(GetValue), SCRIPT_METHOD(Invoke),
+               SCRIPT_METHOD(DebugInfo), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnDestroy),
+               SCRIPT_METHOD(OnApplicationQuit));
 SCRIPT_REFLECT(Game::PropertyBinding, "Game",
                SCRIPT_PRIVATE_FIELD(propertyName, SCRIPT_ATTR(QuellinEngine::SerializeField)),
                SCRIPT_PROPERTY(PropertyName), SCRIPT_METHOD(Refresh), SCRIPT_METHOD(SetSourceValue),
                SCRIPT_METHOD(ClearPropertyName));
-SCRIPT_REFLECT(Game::MethodBinding, "Game", SCRIPT_PRIVATE_FIELD(methodName, SCRIPT_ATTR(QuellinEngine::SerializeField)),
+SCRIPT_REFLECT(Game::MethodBinding, "Game",
+               SCRIPT_PRIVATE_FIELD(methodName, SCRIPT_ATTR(QuellinEngine::SerializeField)),
                SCRIPT_PRIVATE_FIELD(argument), SCRIPT_PROPERTY(MethodName), SCRIPT_PROPERTY(Argument),
                SCRIPT_METHOD(Call), SCRIPT_METHOD(ClearMethodName));
 SCRIPT_REFLECT(Game::Note, "Game", SCRIPT_FIELD(Text));

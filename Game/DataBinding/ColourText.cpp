@@ -39,7 +39,8 @@ Color ColourText::Parse(Ref<String> text)
 {
     auto parts = text->Split(u',');
     auto component = [&](int32_t i) {
-        return scriptrt::ParseSingle((*parts)[i], scriptrt::NumberStyles::Float | scriptrt::NumberStyles::AllowThousands);
+        return scriptrt::ParseSingle((*parts)[i],
+                                     scriptrt::NumberStyles::Float | scriptrt::NumberStyles::AllowThousands);
     };
     return Color(component(0), component(1), component(2), component(3));
 }

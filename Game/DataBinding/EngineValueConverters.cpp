@@ -84,7 +84,8 @@ Ref<System::Type> ColorConverter::get_ConvertedType()
 void ColorConverter::Write(Ref<Object> value, Ref<JsonWriter> writer)
 {
     const auto c = scriptrt::Unbox<QuellinEngine::Color>(value);
-    WriteFloats(writer, {Texts::ColourKeyRed(), Texts::ColourKeyGreen(), Texts::ColourKeyBlue(), Texts::ColourKeyAlpha()},
+    WriteFloats(writer,
+                {Texts::ColourKeyRed(), Texts::ColourKeyGreen(), Texts::ColourKeyBlue(), Texts::ColourKeyAlpha()},
                 {c.r, c.g, c.b, c.a});
 }
 

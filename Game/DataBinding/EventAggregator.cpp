@@ -6,6 +6,7 @@
 #include "ScriptAPI/GameObject.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/ReflectionEnums.h"
+#include "scriptrt/Invoke.h"
 #include "scriptrt/Threads.h"
 
 namespace Game
@@ -96,7 +97,8 @@ void EventAggregator::SubscribeAll(Ref<Object> target)
         auto parameters = method->GetParameters();
         if (parameters->get_Length() != 1)
         {
-            QuellinEngine::Debug::LogError(String::Concat(DataBindingTexts::HandlerParameterCount(), method->get_Name()));
+            QuellinEngine::Debug::LogError(
+                String::Concat(DataBindingTexts::HandlerParameterCount(), method->get_Name()));
             continue;
         }
         Ref<Type> messageType = (*parameters)[0]->get_ParameterType();
@@ -109,8 +111,16 @@ void EventAggregator::SubscribeAll(Ref<Object> target)
         }
         else
         {
-            Ref<MessageAction> handler = scriptrt::Lambda(
-                [method, target](Ref<Object> message) { method->Invoke(target, OneArgument(message)); });
+            // The method's raw invoker, with the message as its one reference argument: no
+            // argument array per delivery.
+            const scriptrt::MethodInfo* record = method->Record();
+            Ref<MessageAction> handler = scriptrt::Lambda([record, target](Ref<Object> message) {
+                void* arguments[1] = {message.object()};
+                System::Object* exception = nullptr;
+                scriptrt::RuntimeInvoke(record, target.object(), arguments, &exception);
+                if (exception != nullptr)
+                    scriptrt::detail::RethrowObject(exception);
+            });
             Add(Ref<System::Delegate>(handler), messageType, target, handler);
         }
     }
@@ -168,8 +178,8 @@ bool EventAggregator::IsSubscribed(Ref<System::Delegate> handler, Ref<Type> mess
     Ref<SubscriptionList> subscriptions = S().subscriptions;
     scriptrt::Lock lock(subscriptions.object());
     for (const Ref<Subscription>& subscription : *subscriptions)
-        if (subscription->Target.object() == handler->get_Target().object() && subscription->MessageType == messageType &&
-            subscription->Handler->Equals(Ref<Object>(handler)))
+        if (subscription->Target.object() == handler->get_Target().object() &&
+            subscription->MessageType == messageType && subscription->Handler->Equals(Ref<Object>(handler)))
             return true;
     return false;
 }
@@ -186,22 +196,50 @@ void EventAggregator::Publish(Ref<Object> message, Ref<Object> excludedTarget)
 
 void EventAggregator::Publish(Ref<Type> messageType, Ref<Object> message, Ref<Object> excludedTarget)
 {
-    // A snapshot: handlers may subscribe or unsubscribe while the message is delivered.
-    auto receivers = SubscriptionList::New();
+    // A snapshot: handlers may subscribe or unsubscribe while the message is delivered. Up to
+    // 32 receivers it lives on the stack (a collector root).
+    constexpr int32_t kOnStack = 32;
+    Ref<Subscription> onStack[kOnStack];
+    int32_t count = 0;
+    Ref<SubscriptionList> more;
     for (const Ref<Subscription>& subscription : *S().subscriptions)
         if (Matches(subscription->MessageType, messageType) && subscription->Target.object() != excludedTarget.object())
-            receivers->Add(subscription);
-    for (const Ref<Subscription>& subscription : *receivers)
-        Deliver(subscription, message);
+        {
+            if (count < kOnStack)
+                onStack[count++] = subscription;
+            else
+            {
+                if (more == nullptr)
+                    more = SubscriptionList::New();
+                more->Add(subscription);
+            }
+        }
+    for (int32_t i = 0; i < count; ++i)
+        Deliver(onStack[i], message);
+    if (more != nullptr)
+        for (const Ref<Subscription>& subscription : *more)
+            Deliver(subscription, message);
 
-    auto attributes = messageType->GetCustomAttributes(scriptrt::typeof<RetainAttribute>(), true);
-    if (attributes->get_Length() == 0)
+    Ref<RetainAttribute> retain = RetainOf(messageType);
+    if (retain == nullptr)
         return;
-    if (scriptrt::Cast<RetainAttribute>((*attributes)[0])->ReplacePrevious)
+    if (retain->ReplacePrevious)
         RemoveRetained(messageType);
     else
         RemoveRetainedMessage(message);
     AppendRetained(messageType, message);
+}
+
+Ref<RetainAttribute> EventAggregator::RetainOf(Ref<Type> messageType)
+{
+    // Attributes never change: each message type's is looked up once.
+    Ref<RetainAttribute> retain;
+    if (S().retainOf->TryGetValue(messageType, retain))
+        return retain;
+    auto attributes = messageType->GetCustomAttributes(scriptrt::typeof<RetainAttribute>(), true);
+    retain = attributes->get_Length() == 0 ? nullptr : scriptrt::Cast<RetainAttribute>((*attributes)[0]);
+    S().retainOf->Add(messageType, retain);
+    return retain;
 }
 
 void EventAggregator::PublishRetained(Ref<Object> message, Ref<Object> excludedTarget)

@@ -85,7 +85,8 @@ public:
     template<class T>
     static void Subscribe(Ref<System::Action1<Ref<T>>> handler)
     {
-        auto call = scriptrt::Lambda([handler](Ref<System::Object> message) { handler->Invoke(scriptrt::Cast<T>(message)); });
+        auto call =
+            scriptrt::Lambda([handler](Ref<System::Object> message) { handler->Invoke(scriptrt::Cast<T>(message)); });
         Add(Ref<System::Delegate>(handler), scriptrt::typeof<T>(), handler->get_Target(), call);
     }
     // An iterator handler: a behaviour target runs it by name on itself, any other on CoroutineHandler.
@@ -138,6 +139,8 @@ public:
         Ref<SubscriptionList> subscriptions = SubscriptionList::New();
         Ref<RetainedList> retained = RetainedList::New();
         bool matchSubtypes = true;
+        Ref<System::Collections::Generic::Dictionary<Ref<System::Type>, Ref<RetainAttribute>>> retainOf =
+            System::Collections::Generic::Dictionary<Ref<System::Type>, Ref<RetainAttribute>>::New();
     };
     static Statics& S()
     {
@@ -151,5 +154,6 @@ private:
     static bool Matches(Ref<System::Type> subscribed, Ref<System::Type> published);
     static void Deliver(Ref<Subscription> subscription, Ref<System::Object> message);
     static void AppendRetained(Ref<System::Type> messageType, Ref<System::Object> message);
+    static Ref<RetainAttribute> RetainOf(Ref<System::Type> messageType);
 };
 } // namespace Game

@@ -4,8 +4,9 @@
 // hierarchy order), a prefab copy placed as a child, and booleans kept as 1 or 0 preferences.
 //
 //     Ref<Transform> root = FrameworkUtility::FindRoot(view);      // null when nested deeper than 31
-//     Ref<GameObject> label = FrameworkUtility::FindChild(view, "Title"_s);   // not exactly one: InvalidOperationException
-//     FrameworkUtility::SetBool("Hints"_s, true);                  // stored as 1; GetBool: == 1
+//     Ref<GameObject> label = FrameworkUtility::FindChild(view, "Title"_s);   // not exactly one:
+//     InvalidOperationException FrameworkUtility::SetBool("Hints"_s, true);                  // stored as 1; GetBool:
+//     == 1
 #include "ScriptAPI/Component.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Quaternion.h"
@@ -29,11 +30,12 @@ public:
     static Ref<QuellinEngine::GameObject> FindChild(Ref<QuellinEngine::Component> component, Ref<System::String> name,
                                                     bool includeInactive = false);
     static GameObjects FindChildrenWithTag(Ref<QuellinEngine::Component> component, Ref<System::String> tag);
-    static Ref<QuellinEngine::GameObject> FindChildWithTag(Ref<QuellinEngine::Component> component, Ref<System::String> tag);
-    static Ref<QuellinEngine::GameObject> InstantiateChild(Ref<QuellinEngine::Component> parent,
-                                                           Ref<QuellinEngine::GameObject> prefab,
-                                                           QuellinEngine::Vector3 localPosition = QuellinEngine::Vector3(0, 0, 0),
-                                                           QuellinEngine::Quaternion localRotation = QuellinEngine::Quaternion(0, 0, 0, 1));
+    static Ref<QuellinEngine::GameObject> FindChildWithTag(Ref<QuellinEngine::Component> component,
+                                                           Ref<System::String> tag);
+    static Ref<QuellinEngine::GameObject> InstantiateChild(
+        Ref<QuellinEngine::Component> parent, Ref<QuellinEngine::GameObject> prefab,
+        QuellinEngine::Vector3 localPosition = QuellinEngine::Vector3(0, 0, 0),
+        QuellinEngine::Quaternion localRotation = QuellinEngine::Quaternion(0, 0, 0, 1));
     static bool GetBool(Ref<System::String> key, bool defaultValue = false);
     static void SetBool(Ref<System::String> key, bool value);
 };

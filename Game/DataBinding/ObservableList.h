@@ -225,7 +225,8 @@ private:
         return list;
     }
     template<class L, class H>
-    static void RemoveFrom(Ref<System::Collections::Generic::Dictionary<TKey, Ref<L>>> map, const TKey& key, Ref<H> handler)
+    static void RemoveFrom(Ref<System::Collections::Generic::Dictionary<TKey, Ref<L>>> map, const TKey& key,
+                           Ref<H> handler)
     {
         Ref<L> list;
         if (!map->TryGetValue(key, list))

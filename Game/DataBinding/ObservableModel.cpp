@@ -67,8 +67,8 @@ Ref<String> PropertyChangedArgs::ToString()
 
 // ---- Nested notifications ----
 
-Ref<PropertyChangedArgs> NestedChangeRecords::Enter(Ref<PropertyChangedArgs> own, Ref<Object> sender,
-                                                    Ref<String> name, Ref<Object> value)
+Ref<PropertyChangedArgs> NestedChangeRecords::Enter(Ref<PropertyChangedArgs> own, Ref<Object> sender, Ref<String> name,
+                                                    Ref<Object> value)
 {
     Ref<PropertyChangedArgs> record = own;
     if (depth > 0)
@@ -86,8 +86,8 @@ Ref<PropertyChangedArgs> NestedChangeRecords::Enter(Ref<PropertyChangedArgs> own
     return record;
 }
 
-void DeliverChange(Ref<PropertyChangedHandler> handlers, Ref<PropertyChangedArgs> own,
-                   Ref<NestedChangeRecords>& nested, Ref<Object> sender, Ref<String> name, Ref<Object> value)
+void DeliverChange(Ref<PropertyChangedHandler> handlers, Ref<PropertyChangedArgs> own, Ref<NestedChangeRecords>& nested,
+                   Ref<Object> sender, Ref<String> name, Ref<Object> value)
 {
     if (nested == nullptr)
         nested = NestedChangeRecords::New();
@@ -159,14 +159,42 @@ void ObservableAdapter::LogMissing(Ref<String> name)
                                                   OwnerType == nullptr ? String::Empty() : OwnerType->get_Name()));
 }
 
+namespace
+{
+using MembersByName = System::Collections::Generic::Dictionary<Ref<String>, Ref<MemberInfo>>;
+using MembersByType = System::Collections::Generic::Dictionary<Ref<Type>, Ref<MembersByName>>;
+
+// A type's members never change, so the first public member of each name asked for is kept per
+// type: the lookup by name stays on every call, the reflection query behind it runs once.
+struct MemberTable
+{
+    Ref<MembersByType> types = MembersByType::New();
+};
+MemberTable& Members()
+{
+    static MemberTable table;
+    return table;
+}
+} // namespace
+
 Ref<MemberInfo> ObservableAdapter::FindMember(Ref<String> name)
 {
+    Ref<MembersByName> members;
+    if (!Members().types->TryGetValue(OwnerType, members))
+    {
+        members = MembersByName::New();
+        Members().types->Add(OwnerType, members);
+    }
+    Ref<MemberInfo> member;
+    if (name != nullptr && members->TryGetValue(name, member))
+        return member;
     auto found = OwnerType->GetMember(name, kPublicMembers);
     if (found->get_Length() == 0)
     {
         LogMissing(name);
         return nullptr;
     }
+    members->Add(name, (*found)[0]);
     return (*found)[0];
 }
 
@@ -278,8 +306,8 @@ Ref<Object> ValueConverter::ConvertTo(Ref<Type> targetType, Ref<Object> value)
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::PropertyChangedArgs, "Game", SCRIPT_FIELD(Sender), SCRIPT_FIELD(PropertyName),
-               SCRIPT_FIELD(Value), SCRIPT_METHOD(Clear));
+SCRIPT_REFLECT(Game::PropertyChangedArgs, "Game", SCRIPT_FIELD(Sender), SCRIPT_FIELD(PropertyName), SCRIPT_FIELD(Value),
+               SCRIPT_METHOD(Clear));
 SCRIPT_REFLECT(Game::IObservableModel, "Game");
 SCRIPT_REFLECT(Game::NestedChangeRecords, "Game", SCRIPT_FIELD(depth), SCRIPT_FIELD(deeper));
 SCRIPT_REFLECT(Game::ObservableAdapter, "Game", SCRIPT_FIELD(OwnerType), SCRIPT_FIELD(args), SCRIPT_FIELD(Owner),

@@ -60,8 +60,8 @@ class NestedChangeRecords : public System::Object
 
 public:
     // The record for the next delivery, writing sender, name and value into it; `own` is depth 0.
-    Ref<PropertyChangedArgs> Enter(Ref<PropertyChangedArgs> own, Ref<System::Object> sender,
-                                   Ref<System::String> name, Ref<System::Object> value);
+    Ref<PropertyChangedArgs> Enter(Ref<PropertyChangedArgs> own, Ref<System::Object> sender, Ref<System::String> name,
+                                   Ref<System::Object> value);
     void Leave() { --depth; }
 
     int32_t depth;
@@ -70,9 +70,8 @@ public:
 
 // Invokes `handlers` with a record for (sender, name, value): `own` un-nested, a record of the
 // nesting depth otherwise. `nested` is created on first need.
-void DeliverChange(Ref<PropertyChangedHandler> handlers, Ref<PropertyChangedArgs> own,
-                   Ref<NestedChangeRecords>& nested, Ref<System::Object> sender, Ref<System::String> name,
-                   Ref<System::Object> value);
+void DeliverChange(Ref<PropertyChangedHandler> handlers, Ref<PropertyChangedArgs> own, Ref<NestedChangeRecords>& nested,
+                   Ref<System::Object> sender, Ref<System::String> name, Ref<System::Object> value);
 
 class ObservableAdapter : public System::Object, public IObservableModel
 {

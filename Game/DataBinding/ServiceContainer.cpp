@@ -40,14 +40,6 @@ Ref<Type> EnumerableElement(Ref<Type> type)
     return nullptr;
 }
 
-Ref<Object> InjectName(Ref<MemberInfo> member)
-{
-    auto attributes = member->GetCustomAttributes(scriptrt::typeof<InjectAttribute>(), true);
-    if (attributes->get_Length() == 0)
-        return String::Empty();
-    Ref<String> name = scriptrt::Cast<InjectAttribute>((*attributes)[0])->Name;
-    return name == nullptr ? String::Empty() : name;
-}
 } // namespace
 
 Ref<ServiceContainer::Registrations> ServiceContainer::Find(Ref<Type> type, Ref<String> name)
@@ -72,7 +64,8 @@ void ServiceContainer::Register(Ref<Object> instance)
     registration->Type = type;
     registration->Instance = instance;
     auto attributes = type->GetCustomAttributes(scriptrt::typeof<ServiceAttribute>(), true);
-    Ref<String> name = attributes->get_Length() == 0 ? nullptr : scriptrt::Cast<ServiceAttribute>((*attributes)[0])->Name;
+    Ref<String> name =
+        attributes->get_Length() == 0 ? nullptr : scriptrt::Cast<ServiceAttribute>((*attributes)[0])->Name;
     registration->Name = name == nullptr ? String::Empty() : name;
     S().registrations->Add(registration);
     // A snapshot: filling a member may run code that injects or releases.
@@ -178,8 +171,7 @@ void ServiceContainer::Fill(Ref<Object> target, Ref<MemberInfo> member, Ref<Stri
     if (element != nullptr)
     {
         Ref<Registrations> found = Find(element, name);
-        Ref<System::Array> array(
-            static_cast<System::Array*>(scriptrt::NewArray(element->Info(), found->get_Count())));
+        Ref<System::Array> array(static_cast<System::Array*>(scriptrt::NewArray(element->Info(), found->get_Count())));
         for (int32_t i = 0; i < found->get_Count(); ++i)
         {
             Ref<Object> service = found->get_Item(i)->Instance;
@@ -190,9 +182,14 @@ void ServiceContainer::Fill(Ref<Object> target, Ref<MemberInfo> member, Ref<Stri
         ReflectionUtility::SetMemberValue(member, target, Ref<Object>(array));
         return;
     }
-    Ref<Registrations> found = Find(memberType, name);
-    if (found->get_Count() > 0)
-        ReflectionUtility::SetMemberValue(member, target, found->get_Item(0)->Instance);
+    // The first match, without collecting the others.
+    const bool byName = !String::IsNullOrEmpty(name);
+    for (const Ref<ServiceRegistration>& registration : *S().registrations)
+        if (byName ? registration->get_HasName() && registration->Name == name : Serves(registration, memberType))
+        {
+            ReflectionUtility::SetMemberValue(member, target, registration->Instance);
+            return;
+        }
 }
 
 void ServiceContainer::InjectMembers(Ref<Object> target, bool remember)
@@ -200,15 +197,25 @@ void ServiceContainer::InjectMembers(Ref<Object> target, bool remember)
     Ref<Type> type = target->GetType();
     const BindingFlags flags = BindingFlags::Public | BindingFlags::Instance;
     auto members = System::Collections::Generic::List<Ref<MemberInfo>>::New();
+    auto names = System::Collections::Generic::List<Ref<String>>::New();
+    auto marked = [&](Ref<MemberInfo> member) {
+        if (!member->IsDefined(scriptrt::typeof<InjectAttribute>(), true))
+            return;
+        auto attributes = member->GetCustomAttributes(scriptrt::typeof<InjectAttribute>(), true);
+        if (attributes->get_Length() == 0)
+            return;
+        Ref<String> name = scriptrt::Cast<InjectAttribute>((*attributes)[0])->Name;
+        members->Add(member);
+        names->Add(name == nullptr ? String::Empty() : name);
+    };
     for (const Ref<FieldInfo>& field : *type->GetFields(flags))
-        if (field->IsDefined(scriptrt::typeof<InjectAttribute>(), true))
-            members->Add(field);
+        marked(field);
     for (const Ref<PropertyInfo>& property : *type->GetProperties(flags))
-        if (property->IsDefined(scriptrt::typeof<InjectAttribute>(), true))
-            members->Add(property);
-    for (const Ref<MemberInfo>& member : *members)
+        marked(property);
+    for (int32_t i = 0; i < members->get_Count(); ++i)
     {
-        Ref<String> name = scriptrt::Cast<String>(InjectName(member));
+        Ref<MemberInfo> member = members->get_Item(i);
+        Ref<String> name = names->get_Item(i);
         Fill(target, member, name);
         if (!remember)
             continue;

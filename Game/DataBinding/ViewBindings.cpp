@@ -327,8 +327,11 @@ SCRIPT_REFLECT(Game::InteractableBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_M
 SCRIPT_REFLECT(Game::ColourBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_METHOD(ApplyValue));
 SCRIPT_REFLECT(Game::ImageBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_FIELD(RawTarget), SCRIPT_METHOD(ApplyValue));
 SCRIPT_REFLECT(Game::ToggleBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_PRIVATE_FIELD(applying),
-               SCRIPT_METHOD(ApplyValue), SCRIPT_METHOD(OnControlChanged), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnDestroy));
+               SCRIPT_METHOD(ApplyValue), SCRIPT_METHOD(OnControlChanged), SCRIPT_METHOD(Start),
+               SCRIPT_METHOD(OnDestroy));
 SCRIPT_REFLECT(Game::SliderBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_PRIVATE_FIELD(applying),
-               SCRIPT_METHOD(ApplyValue), SCRIPT_METHOD(OnControlChanged), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnDestroy));
+               SCRIPT_METHOD(ApplyValue), SCRIPT_METHOD(OnControlChanged), SCRIPT_METHOD(Start),
+               SCRIPT_METHOD(OnDestroy));
 SCRIPT_REFLECT(Game::DropdownBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_PRIVATE_FIELD(applying),
-               SCRIPT_METHOD(ApplyValue), SCRIPT_METHOD(OnControlChanged), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnDestroy));
+               SCRIPT_METHOD(ApplyValue), SCRIPT_METHOD(OnControlChanged), SCRIPT_METHOD(Start),
+               SCRIPT_METHOD(OnDestroy));

@@ -95,7 +95,8 @@ SCRIPT_REFLECT(DataBindingTest::JournalBinding, "Game", SCRIPT_FIELD(tag), SCRIP
 SCRIPT_REFLECT(DataBindingTest::FleetModel, "Game", SCRIPT_FIELD(flagship), SCRIPT_FIELD(Sound), SCRIPT_FIELD(Volume),
                SCRIPT_FIELD(Quality), SCRIPT_PROPERTY(Flagship));
 SCRIPT_REFLECT(DataBindingTest::SettingsView, "Game", SCRIPT_PRIVATE_FIELD(sound), SCRIPT_PRIVATE_FIELD(volume),
-               SCRIPT_PRIVATE_FIELD(quality), SCRIPT_PROPERTY(Sound), SCRIPT_PROPERTY(Volume), SCRIPT_PROPERTY(Quality));
+               SCRIPT_PRIVATE_FIELD(quality), SCRIPT_PROPERTY(Sound), SCRIPT_PROPERTY(Volume),
+               SCRIPT_PROPERTY(Quality));
 
 namespace
 {
@@ -252,9 +253,11 @@ TEST_F(BindingContextTest, TheTypeCacheListsTheGamesTypesInNameOrder)
     for (int32_t i = 0; i < types->get_Count(); ++i)
     {
         if (i > 0)
-            EXPECT_LE(System::String::CompareOrdinal(types->get_Item(i - 1)->get_Name(), types->get_Item(i)->get_Name()), 0);
+            EXPECT_LE(
+                System::String::CompareOrdinal(types->get_Item(i - 1)->get_Name(), types->get_Item(i)->get_Name()), 0);
         foundModel = foundModel || types->get_Item(i)->get_FullName()->ToUTF8() == "Game.ScoreModel";
-        EXPECT_EQ(types->get_Item(i)->get_Assembly()->get_FullName()->ToUTF8().find("QuellinEngine"), std::string::npos);
+        EXPECT_EQ(types->get_Item(i)->get_Assembly()->get_FullName()->ToUTF8().find("QuellinEngine"),
+                  std::string::npos);
     }
     EXPECT_TRUE(foundModel);
     EXPECT_TRUE(BindingContext::get_ModelNamespaces()->Contains("Game"_s));

@@ -31,9 +31,9 @@ Ref<ChangeRecorder> ChangeRecorder::Make(const char* tag)
 }
 } // namespace DataBindingTest
 
-#define DATABINDING_TEST_MODEL_REFLECTION                                                                     \
-    SCRIPT_FIELD(Title), SCRIPT_FIELD(steps), SCRIPT_PRIVATE_FIELD(score), SCRIPT_PRIVATE_FIELD(rank),         \
-        SCRIPT_PROPERTY(Score), SCRIPT_PROPERTY(CurrentRank), SCRIPT_METHOD(Doubled), SCRIPT_METHOD(Times),   \
+#define DATABINDING_TEST_MODEL_REFLECTION                                                                   \
+    SCRIPT_FIELD(Title), SCRIPT_FIELD(steps), SCRIPT_PRIVATE_FIELD(score), SCRIPT_PRIVATE_FIELD(rank),      \
+        SCRIPT_PROPERTY(Score), SCRIPT_PROPERTY(CurrentRank), SCRIPT_METHOD(Doubled), SCRIPT_METHOD(Times), \
         SCRIPT_METHOD(AddPoints), SCRIPT_METHOD(Promote), SCRIPT_METHOD(Countdown), SCRIPT_METHOD(Tick)
 
 SCRIPT_REFLECT(DataBindingTest::ScoreView, "Game", DATABINDING_TEST_MODEL_REFLECTION);

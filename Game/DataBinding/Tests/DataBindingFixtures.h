@@ -28,39 +28,57 @@ SCRIPT_ENUM(Rank, "Game", Cadet, Captain, Admiral);
 std::vector<std::string>& Journal();
 std::string Text(Ref<System::Object> value);
 
-#define DATABINDING_TEST_MODEL_MEMBERS                                           \
-public:                                                                          \
-    Ref<System::String> Title;                                                   \
-    int32_t steps;                                                               \
-    int32_t get_Score() { return score; }                                        \
-    void set_Score(int32_t value)                                                \
-    {                                                                            \
-        score = value;                                                           \
-        Notify("Score", scriptrt::Box(value));                                   \
-    }                                                                            \
-    int32_t Doubled() { return score * 2; }                                      \
-    int32_t Times(int32_t factor) { return score * factor; }                     \
-    void AddPoints(int32_t points) { set_Score(score + points); }                \
-    void Promote(Rank to) { rank = to; }                                         \
-    Rank get_CurrentRank() { return rank; }                                      \
-    Ref<System::Collections::IEnumerator> Countdown(int32_t from)                \
-    {                                                                            \
-        steps = from;                                                            \
-        while (steps > 0)                                                        \
-        {                                                                        \
-            co_yield nullptr;                                                    \
-            --steps;                                                             \
-        }                                                                        \
-    }                                                                            \
-    Ref<System::Collections::IEnumerator> Tick()                                 \
-    {                                                                            \
-        steps = 1;                                                               \
-        co_yield nullptr;                                                        \
-        steps = 0;                                                               \
-    }                                                                            \
-                                                                                 \
-private:                                                                         \
-    int32_t score;                                                               \
+#define DATABINDING_TEST_MODEL_MEMBERS                            \
+public:                                                           \
+    Ref<System::String> Title;                                    \
+    int32_t steps;                                                \
+    int32_t get_Score()                                           \
+    {                                                             \
+        return score;                                             \
+    }                                                             \
+    void set_Score(int32_t value)                                 \
+    {                                                             \
+        score = value;                                            \
+        Notify("Score", scriptrt::Box(value));                    \
+    }                                                             \
+    int32_t Doubled()                                             \
+    {                                                             \
+        return score * 2;                                         \
+    }                                                             \
+    int32_t Times(int32_t factor)                                 \
+    {                                                             \
+        return score * factor;                                    \
+    }                                                             \
+    void AddPoints(int32_t points)                                \
+    {                                                             \
+        set_Score(score + points);                                \
+    }                                                             \
+    void Promote(Rank to)                                         \
+    {                                                             \
+        rank = to;                                                \
+    }                                                             \
+    Rank get_CurrentRank()                                        \
+    {                                                             \
+        return rank;                                              \
+    }                                                             \
+    Ref<System::Collections::IEnumerator> Countdown(int32_t from) \
+    {                                                             \
+        steps = from;                                             \
+        while (steps > 0)                                         \
+        {                                                         \
+            co_yield nullptr;                                     \
+            --steps;                                              \
+        }                                                         \
+    }                                                             \
+    Ref<System::Collections::IEnumerator> Tick()                  \
+    {                                                             \
+        steps = 1;                                                \
+        co_yield nullptr;                                         \
+        steps = 0;                                                \
+    }                                                             \
+                                                                  \
+private:                                                          \
+    int32_t score;                                                \
     Rank rank;
 
 class ScoreView : public Game::ObservableBehaviour

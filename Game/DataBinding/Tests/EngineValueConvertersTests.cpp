@@ -54,6 +54,9 @@ protected:
         return JsonHelper::FromJson<EngineValues>(System::String::FromUTF8(json));
     }
 };
+class FrameworkUtilityTest : public FoundationTest::FrameWorld
+{
+};
 } // namespace
 
 TEST_F(EngineValueConvertersTest, EveryValueRoundTripsATextureByItsPixels)
@@ -118,7 +121,7 @@ TEST_F(EngineValueConvertersTest, AColourWithABadComponentKeepsItsStartValueAndL
     EXPECT_EQ(log.Count(kLogTypeError, ""), 1u);
 }
 
-TEST_F(EngineValueConvertersTest, FrameworkUtilities)
+TEST_F(FrameworkUtilityTest, FindsPlacesAndStoresBooleans)
 {
     // A chain of 33 objects: the deepest is 32 below the root, one more than FindRoot looks.
     scriptrt::vector<Ref<GameObject>> chain;

@@ -75,7 +75,7 @@ public:
     void OnAny(Ref<INotice> notice) { Journal().push_back(tag->ToUTF8() + ":any " + TextOf(notice)); }
     void OnLanguage(Ref<LanguageChanged> change) { Journal().push_back(tag->ToUTF8() + ":" + TextOf(change)); }
     void OnAchievement(Ref<Achievement> a) { Journal().push_back(tag->ToUTF8() + ":" + TextOf(a)); }
-    void TwoParameters(Ref<Notice>, int32_t) {} // [Handler], refused
+    void TwoParameters(Ref<Notice>, int32_t) {}                      // [Handler], refused
     Ref<System::Collections::IEnumerator> Slowly(Ref<Notice> notice) // [Handler]
     {
         Journal().push_back(tag->ToUTF8() + ":slow start " + TextOf(notice));
@@ -137,8 +137,8 @@ TEST_F(EventAggregatorTest, TypedSubscribersMatchTheTypeItsBasesAndInterfacesAnd
     EXPECT_EQ(Journal(), (Strings{"a:one", "b:any one", "b:one", "a:two"}));
     EXPECT_TRUE(EventAggregator::IsSubscribed<Notice>(scriptrt::Bind<&Listener::OnNotice>(a)));
 
-    EventAggregator::Unsubscribe(Ref<System::Delegate>(
-        Ref<System::Action1<Ref<Notice>>>(scriptrt::Bind<&Listener::OnNotice>(a))));
+    EventAggregator::Unsubscribe(
+        Ref<System::Delegate>(Ref<System::Action1<Ref<Notice>>>(scriptrt::Bind<&Listener::OnNotice>(a))));
     EventAggregator::UnsubscribeAll(b);
     EXPECT_EQ(EventAggregator::SubscriptionCount(), 0);
 }
@@ -174,10 +174,9 @@ TEST_F(EventAggregatorTest, RetainedMessagesReachLaterSubscribersAtOnce)
 
     // A null-target handler hears retained messages on subscription, nothing from a plain publish.
     Journal().clear();
-    EventAggregator::Subscribe(
-        Ref<System::Delegate>(Ref<System::Action1<Ref<System::Object>>>(scriptrt::Lambda(
-            [](Ref<System::Object> m) { Journal().push_back("static:" + TextOf(m)); }))),
-        scriptrt::typeof<Achievement>(), nullptr);
+    EventAggregator::Subscribe(Ref<System::Delegate>(Ref<System::Action1<Ref<System::Object>>>(scriptrt::Lambda(
+                                   [](Ref<System::Object> m) { Journal().push_back("static:" + TextOf(m)); }))),
+                               scriptrt::typeof<Achievement>(), nullptr);
     EventAggregator::Publish(second);
     EXPECT_EQ(Journal(), (Strings{"static:first", "static:second", "late:second"}));
     EventAggregator::RemoveRetained(scriptrt::typeof<Achievement>());
@@ -227,8 +226,8 @@ TEST_F(EventAggregatorTest, AThrowingHandlerStopsThePublishAndTheRetention)
     auto achievement = Achievement::New();
     achievement->text = "a"_s;
     EventAggregator::Subscribe(
-        Ref<System::Delegate>(Ref<System::Action1<Ref<System::Object>>>(
-            scriptrt::Lambda([](Ref<System::Object>) { scriptrt::Throw(System::InvalidOperationException::New("no"_s)); }))),
+        Ref<System::Delegate>(Ref<System::Action1<Ref<System::Object>>>(scriptrt::Lambda(
+            [](Ref<System::Object>) { scriptrt::Throw(System::InvalidOperationException::New("no"_s)); }))),
         scriptrt::typeof<Achievement>(), Ref<System::Object>(first));
     EXPECT_EQ(FoundationTest::RaisedClass([&] { EventAggregator::Publish(achievement); }),
               "System.InvalidOperationException");

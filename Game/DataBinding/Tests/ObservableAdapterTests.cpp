@@ -23,6 +23,17 @@ class ObservableAdapterTest : public FoundationTest::FrameWorld
 {
 };
 
+// "score/title" of any of the three owners.
+std::string State(Ref<System::Object> owner)
+{
+    if (auto plain = scriptrt::As<PlainScore>(owner); plain != nullptr)
+        return std::to_string(plain->get_Score()) + "/" + Text(plain->Title);
+    if (auto object = scriptrt::As<ScoreModel>(owner); object != nullptr)
+        return std::to_string(object->get_Score()) + "/" + Text(object->Title);
+    auto view = scriptrt::Cast<ScoreView>(owner);
+    return std::to_string(view->get_Score()) + "/" + Text(view->Title);
+}
+
 // The three owners of the same shape; `score` starts at 5, Title at "Ann".
 template<class T>
 Ref<T> Prepared(Ref<T> model)
@@ -38,9 +49,9 @@ TEST_F(ObservableAdapterTest, EachOperationOverEachMemberKind)
     struct Row
     {
         const char* member;
-        const char* read;          // GetValue(name)
-        const char* readWithArg;   // GetValue(name, "3")
-        const char* afterInvoke;   // Score / Title after InvokeMethod(name, "3")
+        const char* read;        // GetValue(name)
+        const char* readWithArg; // GetValue(name, "3")
+        const char* afterInvoke; // Score / Title after InvokeMethod(name, "3")
         bool missing;
     };
     const Row rows[] = {
@@ -57,34 +68,35 @@ TEST_F(ObservableAdapterTest, EachOperationOverEachMemberKind)
         {
             SCOPED_TRACE(std::string(row.member) + " on owner " + std::to_string(owner));
             Ref<IObservableModel> model;
-            std::function<std::string()> state;
+            Ref<System::Object> owned;
             if (owner == 0)
             {
                 auto plain = Prepared(PlainScore::New());
                 model = Ref<IObservableModel>(ObservableAdapter::New(Ref<System::Object>(plain)));
-                state = [plain] { return std::to_string(plain->get_Score()) + "/" + Text(plain->Title); };
+                owned = Ref<System::Object>(plain);
             }
             else if (owner == 1)
             {
                 auto object = Prepared(ScoreModel::New());
                 model = Ref<IObservableModel>(object);
-                state = [object] { return std::to_string(object->get_Score()) + "/" + Text(object->Title); };
+                owned = Ref<System::Object>(object);
             }
             else
             {
                 Prepared(view);
                 model = Ref<IObservableModel>(view);
-                state = [view] { return std::to_string(view->get_Score()) + "/" + Text(view->Title); };
+                owned = Ref<System::Object>(view);
             }
             const Ref<System::String> name = System::String::FromUTF8(row.member);
             LogRecorder log;
             if (*row.read)
                 EXPECT_EQ(Text(model->GetValue(name)), row.read);
             else
-                EXPECT_EQ(RaisedClass([&] { model->GetValue(name); }), "System.Reflection.TargetParameterCountException");
+                EXPECT_EQ(RaisedClass([&] { model->GetValue(name); }),
+                          "System.Reflection.TargetParameterCountException");
             EXPECT_EQ(Text(model->GetValue(name, "3"_s)), row.readWithArg);
             model->InvokeMethod(name, "3"_s);
-            EXPECT_EQ(state(), row.afterInvoke);
+            EXPECT_EQ(State(owned), row.afterInvoke);
             // A missing member logs one error per operation naming the member and the type.
             const size_t errors = log.Count(kLogTypeError, std::string("named ") + row.member + " on type");
             if (row.missing)

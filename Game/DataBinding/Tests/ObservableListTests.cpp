@@ -85,6 +85,16 @@ protected:
     }
 };
 
+class KeyedMessengerTest : public ObservableListTest
+{
+};
+class ListBindingTest : public ObservableListTest
+{
+};
+class ColourTextTest : public ObservableListTest
+{
+};
+
 Ref<BroadcastProbe> Probe(const char* tag)
 {
     auto probe = BroadcastProbe::New();
@@ -117,7 +127,7 @@ TEST_F(ObservableListTest, EventsOfAdditionRemovalAndClearing)
     EXPECT_EQ(FoundationTest::RaisedClass([&] { list->Insert(5, 1); }), "System.ArgumentOutOfRangeException");
 }
 
-TEST_F(ObservableListTest, BroadcastReadsTheCurrentCountAndRemovingTheLastHandlerDropsTheKey)
+TEST_F(KeyedMessengerTest, BroadcastReadsTheCurrentCountAndRemovingTheLastHandlerDropsTheKey)
 {
     Messenger::RemoveAllListeners("k"_s);
     auto a = Probe("a");
@@ -142,7 +152,7 @@ TEST_F(ObservableListTest, BroadcastReadsTheCurrentCountAndRemovingTheLastHandle
     Messenger::RemoveListener("k"_s, scriptrt::Bind<&BroadcastProbe::Heard>(c));
 }
 
-TEST_F(ObservableListTest, AListBindingKeepsOneEntryPerElementInOrder)
+TEST_F(ListBindingTest, AListBindingKeepsOneEntryPerElementInOrder)
 {
     Ref<GameObject> root = GameObject::New("roster"_s);
     Ref<Game::BindingContext> context = root->AddComponent<Game::BindingContext>();
@@ -194,7 +204,7 @@ TEST_F(ObservableListTest, AListBindingKeepsOneEntryPerElementInOrder)
     EXPECT_EQ(shown(), "8,");
 }
 
-TEST_F(ObservableListTest, ColourTextsRoundTrip)
+TEST_F(ColourTextTest, ColourTextsRoundTrip)
 {
     using QuellinEngine::Color;
     const Color colours[] = {Color(1, 0.5f, 0, 1), Color(1.0f / 3, 0.1f, 0.7f, 0.25f), Color(0, 0, 0, 0)};

@@ -47,15 +47,15 @@ const char* Name(Kind kind)
 {
     switch (kind)
     {
-    case Kind::Behaviour: return "behaviour";
-    case Kind::Object: return "object";
-    case Kind::AdapterOnBehaviour: return "adapter on behaviour";
-    case Kind::AdapterOnObject: return "adapter on object";
+        case Kind::Behaviour: return "behaviour";
+        case Kind::Object: return "object";
+        case Kind::AdapterOnBehaviour: return "adapter on behaviour";
+        case Kind::AdapterOnObject: return "adapter on object";
     }
     return "";
 }
 
-class Observable : public FoundationTest::FrameWorld
+class ObservableModelTest : public FoundationTest::FrameWorld
 {
 protected:
     void SetUp() override
@@ -98,7 +98,7 @@ protected:
 };
 } // namespace
 
-TEST_F(Observable, NotificationsReachSubscribersWithTheRecordOfTheRaisingObject)
+TEST_F(ObservableModelTest, NotificationsReachSubscribersWithTheRecordOfTheRaisingObject)
 {
     for (Kind kind : {Kind::Behaviour, Kind::Object, Kind::AdapterOnBehaviour, Kind::AdapterOnObject})
     {
@@ -113,7 +113,7 @@ TEST_F(Observable, NotificationsReachSubscribersWithTheRecordOfTheRaisingObject)
         owner->RaisePropertyChanged("Score"_s, scriptrt::Box(3));
         owner->RaisePropertyChanged("Title"_s, nullptr);
         EXPECT_EQ(Journal(), (std::vector<std::string>{"first:Score=3", "second:Score=3", "first:Title=null",
-                                                      "second:Title=null"}));
+                                                       "second:Title=null"}));
         // One record object, reused: the kept record shows the later notification.
         EXPECT_EQ(first->kept.object(), second->kept.object());
         EXPECT_EQ(Text(first->kept->PropertyName), "Title");
@@ -122,7 +122,7 @@ TEST_F(Observable, NotificationsReachSubscribersWithTheRecordOfTheRaisingObject)
     }
 }
 
-TEST_F(Observable, AdaptersOwnRaiseUsesTheAdapterAsSender)
+TEST_F(ObservableModelTest, AdaptersOwnRaiseUsesTheAdapterAsSender)
 {
     for (Kind kind : {Kind::AdapterOnBehaviour, Kind::AdapterOnObject})
     {
@@ -140,7 +140,7 @@ TEST_F(Observable, AdaptersOwnRaiseUsesTheAdapterAsSender)
     }
 }
 
-TEST_F(Observable, TheBehavioursAdapterHearsFirstTheObjectsSubscribersHearFirst)
+TEST_F(ObservableModelTest, TheBehavioursAdapterHearsFirstTheObjectsSubscribersHearFirst)
 {
     // (kind, expected order of the owner's subscriber and its adapter's subscriber)
     const std::pair<Kind, std::vector<std::string>> cases[] = {
@@ -159,23 +159,22 @@ TEST_F(Observable, TheBehavioursAdapterHearsFirstTheObjectsSubscribersHearFirst)
     }
 }
 
-TEST_F(Observable, WithoutSubscribersTheRecordIsNotTouched)
+TEST_F(ObservableModelTest, WithoutSubscribersTheRecordIsNotTouched)
 {
     for (Kind kind : {Kind::Behaviour, Kind::Object})
     {
         SCOPED_TRACE(Name(kind));
         Subject s = Make(kind);
         s.model->RaisePropertyChanged("Score"_s, scriptrt::Box(9));
-        Ref<PropertyChangedArgs> record = kind == Kind::Behaviour
-                                              ? scriptrt::Cast<ScoreView>(s.owner)->get_Args()
-                                              : scriptrt::Cast<ScoreModel>(s.owner)->get_Args();
+        Ref<PropertyChangedArgs> record = kind == Kind::Behaviour ? scriptrt::Cast<ScoreView>(s.owner)->get_Args()
+                                                                  : scriptrt::Cast<ScoreModel>(s.owner)->get_Args();
         ASSERT_TRUE(record != nullptr);
         EXPECT_TRUE(record->PropertyName == nullptr);
         EXPECT_EQ(record->Sender.object(), s.owner.object());
     }
 }
 
-TEST_F(Observable, ANestedNotificationDoesNotOverwriteTheOuterRecord)
+TEST_F(ObservableModelTest, ANestedNotificationDoesNotOverwriteTheOuterRecord)
 {
     for (Kind kind : {Kind::Behaviour, Kind::Object, Kind::AdapterOnObject})
     {
@@ -198,7 +197,7 @@ TEST_F(Observable, ANestedNotificationDoesNotOverwriteTheOuterRecord)
     }
 }
 
-TEST_F(Observable, DestructionDuringPlayDropsTheAdapterForGoodQuittingKeepsIt)
+TEST_F(ObservableModelTest, DestructionDuringPlayDropsTheAdapterForGoodQuittingKeepsIt)
 {
     Ref<ScoreView> played = GameObject::New("played"_s)->AddComponent<ScoreView>();
     Ref<ScoreView> quitting = GameObject::New("quitting"_s)->AddComponent<ScoreView>();
@@ -221,7 +220,7 @@ TEST_F(Observable, DestructionDuringPlayDropsTheAdapterForGoodQuittingKeepsIt)
     EXPECT_EQ(log.Count(kLogTypeWarning, "destroyed"), 1u);
 }
 
-TEST_F(Observable, BeforeAwakeTheAdapterAndTheRecordAreMadeOnDemand)
+TEST_F(ObservableModelTest, BeforeAwakeTheAdapterAndTheRecordAreMadeOnDemand)
 {
     Ref<GameObject> holder = GameObject::New("inactive"_s);
     holder->SetActive(false);

@@ -42,11 +42,11 @@ class HarbourView : public System::Object
     SCRIPT_CLASS(HarbourView, System::Object);
 
 public:
-    Ref<Harbour> harbour;                               // [Inject]
-    Ref<IHarbour> anyHarbour;                           // [Inject]
-    Ref<scriptrt::Array<Ref<IHarbour>>> allHarbours;    // [Inject]
-    Ref<System::Object> beacon;                         // [Inject("beacon")]
-    Ref<Lighthouse> untouched;                          // not marked
+    Ref<Harbour> harbour;                            // [Inject]
+    Ref<IHarbour> anyHarbour;                        // [Inject]
+    Ref<scriptrt::Array<Ref<IHarbour>>> allHarbours; // [Inject]
+    Ref<System::Object> beacon;                      // [Inject("beacon")]
+    Ref<Lighthouse> untouched;                       // not marked
 };
 } // namespace DataBindingTest
 
@@ -90,10 +90,8 @@ TEST_F(ServiceContainerTest, LookupsByTypeMatchBasesAndInterfacesNotDerivedTypes
         bool found;
     };
     const Row rows[] = {
-        {scriptrt::typeof<Harbour>(), true},
-        {scriptrt::typeof<IHarbour>(), true},
-        {scriptrt::typeof<System::Object>(), true},
-        {scriptrt::typeof<NavalHarbour>(), false},
+        {scriptrt::typeof<Harbour>(), true},        {scriptrt::typeof<IHarbour>(), true},
+        {scriptrt::typeof<System::Object>(), true}, {scriptrt::typeof<NavalHarbour>(), false},
         {scriptrt::typeof<Lighthouse>(), false},
     };
     for (const Row& row : rows)
@@ -158,7 +156,7 @@ TEST_F(ServiceContainerTest, WaitingMembersAreFilledByLateRegistrationsAndCleare
     ServiceContainer::Register(second);
     EXPECT_EQ(view->allHarbours->get_Length(), 2);
     EXPECT_NE(view->allHarbours.object(), before.object()); // a fresh array each fill
-    EXPECT_EQ(view->harbour.object(), first.object());     // the earliest still serves
+    EXPECT_EQ(view->harbour.object(), first.object());      // the earliest still serves
     EXPECT_TRUE(view->beacon == nullptr);
 
     auto lighthouse = Lighthouse::New();

@@ -53,15 +53,15 @@ void BindingProbe::Update()
 {
     switch (++frames)
     {
-    case 4: set_Title(String::FromUTF8("Fleet ready")); break;
-    case 6: set_Score(10); break;
-    case 8: set_Sound(true); break;
-    case 10: fleet->Add(Ship("Cruiser")); break;
-    case 12: fleet->Insert(0, Ship("Scout")); break;
-    case 14: fleet->Remove(fleet->get_Item(2)); break;
-    case 16: set_Score(25); break;
-    case 18: fleet->get_Item(0)->set_Name(String::FromUTF8("Flagship")); break;
-    default: break;
+        case 4: set_Title(String::FromUTF8("Fleet ready")); break;
+        case 6: set_Score(10); break;
+        case 8: set_Sound(true); break;
+        case 10: fleet->Add(Ship("Cruiser")); break;
+        case 12: fleet->Insert(0, Ship("Scout")); break;
+        case 14: fleet->Remove(fleet->get_Item(2)); break;
+        case 16: set_Score(25); break;
+        case 18: fleet->get_Item(0)->set_Name(String::FromUTF8("Flagship")); break;
+        default: break;
     }
 }
 
@@ -95,7 +95,8 @@ void BindingProbe::OnShipAdded(Ref<System::Object> ship)
 
 void BindingProbe::OnShipRemoved(Ref<System::Object> ship)
 {
-    Listing("frame " + std::to_string(frames) + " ship removed " + Text(scriptrt::Cast<BindingEntry>(ship)->get_Name()));
+    Listing("frame " + std::to_string(frames) + " ship removed " +
+            Text(scriptrt::Cast<BindingEntry>(ship)->get_Name()));
 }
 } // namespace Probes
 
