@@ -10,6 +10,7 @@
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/SerializeField.h"
 #include "scriptrt/Class.h"
+#include "ScriptAPI/ComponentAttributes.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/ReflectionEnums.h"
 
@@ -383,17 +384,19 @@ void BindingContext::DebugInfo()
 } // namespace Game
 
 SCRIPT_REFLECT(Game::IBinding, "Game");
-SCRIPT_REFLECT(Game::BindingContext, "Game", SCRIPT_FIELD(Mode), SCRIPT_FIELD(AssemblyName), SCRIPT_FIELD(Namespace),
-               SCRIPT_FIELD(FullName), SCRIPT_FIELD(TypeName), SCRIPT_FIELD(InstanceSource),
-               SCRIPT_FIELD(ModelType, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(Model, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(DebugMode), SCRIPT_FIELD(ParentContext),
+SCRIPT_REFLECT(Game::BindingContext, "Game",
+               SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "Mvvm/Components/BindingContext"_s),
+               SCRIPT_FIELD(Mode), SCRIPT_FIELD(AssemblyName), SCRIPT_FIELD(Namespace), SCRIPT_FIELD(FullName),
+               SCRIPT_FIELD(TypeName), SCRIPT_FIELD(InstanceSource), SCRIPT_FIELD(ModelType, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(Model, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(DebugMode), SCRIPT_FIELD(ParentContext),
                SCRIPT_FIELD(ParentObservable, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(ParentPropertyName),
                SCRIPT_PRIVATE_FIELD(observable), SCRIPT_PRIVATE_FIELD(bindings), SCRIPT_PRIVATE_FIELD(ownsAdapter),
                SCRIPT_PRIVATE_FIELD(warnedUnknownType), SCRIPT_IMPLEMENTS(Game::IBinding), SCRIPT_METHOD(Refresh),
                SCRIPT_METHOD(SetModelType), SCRIPT_METHOD_SIG(SetModel, void(scriptrt::Ref<System::Object>)),
                SCRIPT_METHOD(AddBinding), SCRIPT_METHOD(RemoveBinding), SCRIPT_METHOD(ClearBindings),
                SCRIPT_METHOD(FindModelType), SCRIPT_METHOD(HasModelTypeName), SCRIPT_METHOD(Reset),
-               SCRIPT_METHOD(DebugInfo), SCRIPT_PROPERTY(Context), SCRIPT_PROPERTY(ParentPropertyName),
-               SCRIPT_PROPERTY(Observable), SCRIPT_PROPERTY(Bindings), SCRIPT_METHOD(Start),
-               SCRIPT_METHOD(WaitForService), SCRIPT_METHOD(OnObservableChanged), SCRIPT_PROPERTY(ModelAssemblies),
-               SCRIPT_PROPERTY(ModelTypes), SCRIPT_PROPERTY(ModelNamespaces));
+               SCRIPT_METHOD(DebugInfo, SCRIPT_ATTR(QuellinEngine::ContextCommandAttribute, "Debug Info"_s)),
+               SCRIPT_PROPERTY(Context), SCRIPT_PROPERTY(ParentPropertyName), SCRIPT_PROPERTY(Observable),
+               SCRIPT_PROPERTY(Bindings), SCRIPT_METHOD(Start), SCRIPT_METHOD(WaitForService),
+               SCRIPT_METHOD(OnObservableChanged), SCRIPT_PROPERTY(ModelAssemblies), SCRIPT_PROPERTY(ModelTypes),
+               SCRIPT_PROPERTY(ModelNamespaces));

@@ -7,6 +7,7 @@
 #include "ScriptAPI/SerializeField.h"
 #include "ScriptAPI/Transform.h"
 #include "scriptrt/Box.h"
+#include "ScriptAPI/ComponentAttributes.h"
 #include "scriptrt/Reflect.h"
 
 namespace Game
@@ -214,9 +215,11 @@ SCRIPT_REFLECT(Game::BindingBase, "Game", SCRIPT_FIELD(ContextSource), SCRIPT_FI
 SCRIPT_REFLECT(Game::PropertyBinding, "Game",
                SCRIPT_PRIVATE_FIELD(propertyName, SCRIPT_ATTR(QuellinEngine::SerializeField)),
                SCRIPT_PROPERTY(PropertyName), SCRIPT_METHOD(Refresh), SCRIPT_METHOD(SetSourceValue),
-               SCRIPT_METHOD(ClearPropertyName));
-SCRIPT_REFLECT(Game::MethodBinding, "Game",
-               SCRIPT_PRIVATE_FIELD(methodName, SCRIPT_ATTR(QuellinEngine::SerializeField)),
-               SCRIPT_PRIVATE_FIELD(argument), SCRIPT_PROPERTY(MethodName), SCRIPT_PROPERTY(Argument),
-               SCRIPT_METHOD(Call), SCRIPT_METHOD(ClearMethodName));
-SCRIPT_REFLECT(Game::Note, "Game", SCRIPT_FIELD(Text));
+               SCRIPT_METHOD(ClearPropertyName,
+                             SCRIPT_ATTR(QuellinEngine::ContextCommandAttribute, "Clear Property BindingInfo"_s)));
+SCRIPT_REFLECT(
+    Game::MethodBinding, "Game", SCRIPT_PRIVATE_FIELD(methodName, SCRIPT_ATTR(QuellinEngine::SerializeField)),
+    SCRIPT_PRIVATE_FIELD(argument), SCRIPT_PROPERTY(MethodName), SCRIPT_PROPERTY(Argument), SCRIPT_METHOD(Call),
+    SCRIPT_METHOD(ClearMethodName, SCRIPT_ATTR(QuellinEngine::ContextCommandAttribute, "Clear Method BindingInfo"_s)));
+SCRIPT_REFLECT(Game::Note, "Game", SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "Miscellaneous/Note"_s),
+               SCRIPT_FIELD(Text));

@@ -4,6 +4,7 @@
 #include "Generated/DataBindingTexts.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/ComponentAttributes.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/ReflectionEnums.h"
 #include "scriptrt/Invoke.h"
@@ -310,6 +311,8 @@ SCRIPT_REFLECT(Game::Subscription, "Game", SCRIPT_FIELD(MessageType), SCRIPT_FIE
 SCRIPT_REFLECT(Game::RetainedMessage, "Game", SCRIPT_FIELD(MessageType), SCRIPT_FIELD(Message));
 SCRIPT_REFLECT(Game::RetainAttribute, "Game", SCRIPT_FIELD(ReplacePrevious), SCRIPT_METHOD_SIG(ctor, void()),
                SCRIPT_METHOD_SIG(ctor, void(bool)));
-SCRIPT_REFLECT(Game::CoroutineHandler, "Game", SCRIPT_PROPERTY(Instance));
+SCRIPT_REFLECT(Game::CoroutineHandler, "Game",
+               SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "Mvvm/Services/CoroutineHandler"_s),
+               SCRIPT_PROPERTY(Instance));
 SCRIPT_REFLECT(Game::EventAggregator, "Game", SCRIPT_METHOD(SubscribeAll), SCRIPT_METHOD(UnsubscribeAll),
                SCRIPT_METHOD(ClearSubscriptions), SCRIPT_METHOD(ClearRetained));
