@@ -194,24 +194,31 @@ void ServiceContainer::Fill(Ref<Object> target, Ref<MemberInfo> member, Ref<Stri
 
 void ServiceContainer::InjectMembers(Ref<Object> target, bool remember)
 {
+    // A type's marked members and their names never change: they are gathered once per type.
     Ref<Type> type = target->GetType();
-    const BindingFlags flags = BindingFlags::Public | BindingFlags::Instance;
-    auto members = System::Collections::Generic::List<Ref<MemberInfo>>::New();
-    auto names = System::Collections::Generic::List<Ref<String>>::New();
-    auto marked = [&](Ref<MemberInfo> member) {
-        if (!member->IsDefined(scriptrt::typeof<InjectAttribute>(), true))
-            return;
-        auto attributes = member->GetCustomAttributes(scriptrt::typeof<InjectAttribute>(), true);
-        if (attributes->get_Length() == 0)
-            return;
-        Ref<String> name = scriptrt::Cast<InjectAttribute>((*attributes)[0])->Name;
-        members->Add(member);
-        names->Add(name == nullptr ? String::Empty() : name);
-    };
-    for (const Ref<FieldInfo>& field : *type->GetFields(flags))
-        marked(field);
-    for (const Ref<PropertyInfo>& property : *type->GetProperties(flags))
-        marked(property);
+    Ref<InjectionPlan> plan;
+    if (!S().plans->TryGetValue(type, plan))
+    {
+        plan = InjectionPlan::New();
+        plan->members = System::Collections::Generic::List<Ref<MemberInfo>>::New();
+        plan->names = System::Collections::Generic::List<Ref<String>>::New();
+        const BindingFlags flags = BindingFlags::Public | BindingFlags::Instance;
+        auto marked = [&](Ref<MemberInfo> member) {
+            auto attributes = member->GetCustomAttributes(scriptrt::typeof<InjectAttribute>(), true);
+            if (attributes->get_Length() == 0)
+                return;
+            Ref<String> name = scriptrt::Cast<InjectAttribute>((*attributes)[0])->Name;
+            plan->members->Add(member);
+            plan->names->Add(name == nullptr ? String::Empty() : name);
+        };
+        for (const Ref<FieldInfo>& field : *type->GetFields(flags))
+            marked(field);
+        for (const Ref<PropertyInfo>& property : *type->GetProperties(flags))
+            marked(property);
+        S().plans->Add(type, plan);
+    }
+    Ref<System::Collections::Generic::List<Ref<MemberInfo>>> members = plan->members;
+    Ref<System::Collections::Generic::List<Ref<String>>> names = plan->names;
     for (int32_t i = 0; i < members->get_Count(); ++i)
     {
         Ref<MemberInfo> member = members->get_Item(i);
@@ -273,6 +280,7 @@ void ServiceContainer::ClearMember(Ref<MemberInfo> member, Ref<Object> target)
 }
 } // namespace Game
 
+SCRIPT_REFLECT(Game::InjectionPlan, "Game", SCRIPT_FIELD(members), SCRIPT_FIELD(names));
 SCRIPT_REFLECT(Game::ServiceRegistration, "Game", SCRIPT_FIELD(Type), SCRIPT_FIELD(Instance), SCRIPT_FIELD(Name),
                SCRIPT_PROPERTY(HasName));
 SCRIPT_REFLECT(Game::PendingInjection, "Game", SCRIPT_FIELD(MemberType), SCRIPT_FIELD(Name), SCRIPT_FIELD(Member),

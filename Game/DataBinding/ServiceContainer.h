@@ -42,6 +42,16 @@ public:
     bool get_HasName() { return !System::String::IsNullOrEmpty(Name); }
 };
 
+// The members of one type that receive services, with the names they ask for, in fill order.
+class InjectionPlan : public System::Object
+{
+    SCRIPT_CLASS(InjectionPlan, System::Object);
+
+public:
+    Ref<System::Collections::Generic::List<Ref<System::Reflection::MemberInfo>>> members;
+    Ref<System::Collections::Generic::List<Ref<System::String>>> names;
+};
+
 // Marks a public instance field that receives a service (of its type, or the named one).
 class InjectAttribute : public System::Attribute
 {
@@ -119,6 +129,8 @@ public:
     {
         Ref<Registrations> registrations = Registrations::New();
         Ref<Injections> injections = Injections::New();
+        Ref<System::Collections::Generic::Dictionary<Ref<System::Type>, Ref<InjectionPlan>>> plans =
+            System::Collections::Generic::Dictionary<Ref<System::Type>, Ref<InjectionPlan>>::New();
     };
     static Statics& S()
     {
