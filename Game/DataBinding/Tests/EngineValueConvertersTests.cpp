@@ -95,7 +95,7 @@ TEST_F(EngineValueConvertersTest, EveryValueRoundTripsATextureByItsPixels)
 
 TEST_F(EngineValueConvertersTest, ReadersTakeMembersByPositionAndSkipTheRest)
 {
-    Ref<EngineValues> v = Read(R"({"position":{"z":1.5,"x":2.5,"y":3.5,"extra":"x","more":4},
+    Ref<EngineValues> v = Read(R"({"position":{"z":1.5,"x":2.5,"y":3.5,"extra":{"deep":[1,{"d":2}]},"more":4},
                                   "size":{"a":7.0,"b":8}})");
     EXPECT_EQ(v->position.x, 1.5f);
     EXPECT_EQ(v->position.y, 2.5f);
