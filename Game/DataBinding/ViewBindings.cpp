@@ -7,6 +7,7 @@
 #include "ScriptAPI/Sprite.h"
 #include "ScriptAPI/Texture.h"
 #include "ScriptUI/Controls/Dropdown.h"
+#include "ScriptUI/Controls/InputField.h"
 #include "ScriptUI/Controls/Selectable.h"
 #include "ScriptUI/Controls/Slider.h"
 #include "ScriptUI/Controls/Toggle.h"
@@ -184,6 +185,47 @@ void DropdownBinding::OnControlChanged(int32_t value)
         SetSourceValue(scriptrt::Box(value));
 }
 
+void InputFieldBinding::Start()
+{
+    PropertyBinding::Start();
+    if (auto field = TargetOr(this, Target); field != nullptr)
+    {
+        field->get_onEditEnd()->AddListener(scriptrt::Bind<&InputFieldBinding::OnEditEnded>(this));
+        field->get_onValueChanged()->AddListener(scriptrt::Bind<&InputFieldBinding::OnTextChanged>(this));
+    }
+}
+
+void InputFieldBinding::OnDestroy()
+{
+    if (auto field = TargetOr(this, Target); field != nullptr)
+    {
+        field->get_onEditEnd()->RemoveListener(scriptrt::Bind<&InputFieldBinding::OnEditEnded>(this));
+        field->get_onValueChanged()->RemoveListener(scriptrt::Bind<&InputFieldBinding::OnTextChanged>(this));
+    }
+    PropertyBinding::OnDestroy();
+}
+
+void InputFieldBinding::ApplyValue(Ref<System::Object> value)
+{
+    Ref<UI::InputField> field = TargetOr(this, Target);
+    if (field == nullptr)
+        return;
+    Applying guard(applying);
+    field->set_text(value == nullptr ? String::Empty() : value->ToString());
+}
+
+void InputFieldBinding::OnEditEnded(Ref<String> text)
+{
+    if (!applying)
+        SetSourceValue(Ref<System::Object>(text));
+}
+
+void InputFieldBinding::OnTextChanged(Ref<String> text)
+{
+    if (WriteWhileTyping && !applying)
+        SetSourceValue(Ref<System::Object>(text));
+}
+
 // ---- Lists ----
 
 Ref<ListBinding::Entries> ListBinding::get_Entries()
@@ -317,6 +359,9 @@ void ListBinding::OnDestroy()
 }
 } // namespace Game
 
+SCRIPT_REFLECT(Game::InputFieldBinding, "Game", SCRIPT_FIELD(Target), SCRIPT_FIELD(WriteWhileTyping),
+               SCRIPT_PRIVATE_FIELD(applying), SCRIPT_METHOD(ApplyValue), SCRIPT_METHOD(OnEditEnded),
+               SCRIPT_METHOD(OnTextChanged), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnDestroy));
 SCRIPT_REFLECT(Game::ListBinding, "Game", SCRIPT_FIELD(EntryPrefab), SCRIPT_FIELD(Container),
                SCRIPT_PRIVATE_FIELD(followed), SCRIPT_PRIVATE_FIELD(entries), SCRIPT_PRIVATE_FIELD(elements),
                SCRIPT_METHOD(ApplyValue), SCRIPT_PROPERTY(Entries), SCRIPT_METHOD(OnItemAdded),

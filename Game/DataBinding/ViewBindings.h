@@ -11,6 +11,8 @@
 //     ImageBinding       Image.sprite = a Sprite, or RawImage.texture = a Texture
 //     ToggleBinding      Toggle.isOn <-> bool      SliderBinding  Slider.value <-> float
 //     DropdownBinding    Dropdown.value <-> int
+//     InputFieldBinding  InputField.text <-> text, written back when an edit ends (and, with
+//                        WriteWhileTyping, at every change of the text)
 //     ListBinding        one copy of EntryPrefab under Container per element of an ObservableList
 //                        (following its additions, insertions, removals and clearing) or of an
 //                        array; each copy's BindingContext receives its element through SetModel
@@ -29,6 +31,7 @@ class Selectable;
 class Toggle;
 class Slider;
 class Dropdown;
+class InputField;
 } // namespace QuellinEngine::UI
 
 namespace QuellinEngine
@@ -144,6 +147,26 @@ public:
     Ref<QuellinEngine::UI::Dropdown> Target;
     void ApplyValue(Ref<System::Object> value) override;
     void OnControlChanged(int32_t value);
+    void Start();
+    void OnDestroy();
+
+protected:
+    void AfterModelChange() override { Refresh(); }
+
+private:
+    bool applying;
+};
+
+class InputFieldBinding : public PropertyBinding
+{
+    SCRIPT_CLASS(InputFieldBinding, PropertyBinding);
+
+public:
+    Ref<QuellinEngine::UI::InputField> Target;
+    bool WriteWhileTyping;
+    void ApplyValue(Ref<System::Object> value) override;
+    void OnEditEnded(Ref<System::String> text);
+    void OnTextChanged(Ref<System::String> text);
     void Start();
     void OnDestroy();
 

@@ -12,6 +12,7 @@
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Transform.h"
 #include "ScriptUI/Controls/Dropdown.h"
+#include "ScriptUI/Controls/InputField.h"
 #include "ScriptUI/Controls/Slider.h"
 #include "ScriptUI/Controls/Toggle.h"
 #include "ScriptUI/Core/Text.h"
@@ -76,6 +77,12 @@ public:
         volume = value;
         OnPropertyChanged("Volume"_s, scriptrt::Box(value));
     }
+    Ref<System::String> get_Captain() { return captain; }
+    void set_Captain(Ref<System::String> value)
+    {
+        captain = value;
+        OnPropertyChanged("Captain"_s, Ref<System::Object>(value));
+    }
     int32_t get_Quality() { return quality; }
     void set_Quality(int32_t value)
     {
@@ -87,6 +94,7 @@ private:
     bool sound;
     float volume;
     int32_t quality;
+    Ref<System::String> captain;
 };
 } // namespace DataBindingTest
 
@@ -95,8 +103,8 @@ SCRIPT_REFLECT(DataBindingTest::JournalBinding, "Game", SCRIPT_FIELD(tag), SCRIP
 SCRIPT_REFLECT(DataBindingTest::FleetModel, "Game", SCRIPT_FIELD(flagship), SCRIPT_FIELD(Sound), SCRIPT_FIELD(Volume),
                SCRIPT_FIELD(Quality), SCRIPT_PROPERTY(Flagship));
 SCRIPT_REFLECT(DataBindingTest::SettingsView, "Game", SCRIPT_PRIVATE_FIELD(sound), SCRIPT_PRIVATE_FIELD(volume),
-               SCRIPT_PRIVATE_FIELD(quality), SCRIPT_PROPERTY(Sound), SCRIPT_PROPERTY(Volume),
-               SCRIPT_PROPERTY(Quality));
+               SCRIPT_PRIVATE_FIELD(quality), SCRIPT_PRIVATE_FIELD(captain), SCRIPT_PROPERTY(Sound),
+               SCRIPT_PROPERTY(Volume), SCRIPT_PROPERTY(Quality), SCRIPT_PROPERTY(Captain));
 
 namespace
 {
@@ -329,9 +337,23 @@ TEST_F(BindingContextTest, TwoWayBindingsWriteBackThroughRealControls)
         options->Add(UI::OptionEntry::New(System::String::FromUTF8(option)));
     dropdown->set_options(options);
     dropdownObject->AddComponent<Game::DropdownBinding>()->set_PropertyName("Quality"_s);
+    Ref<GameObject> fieldObject = control("captain");
+    Ref<UI::InputField> field = fieldObject->AddComponent<UI::InputField>();
+    Ref<Game::InputFieldBinding> fieldBinding = fieldObject->AddComponent<Game::InputFieldBinding>();
+    fieldBinding->set_PropertyName("Captain"_s);
     view->set_Volume(2.5f);
     view->set_Quality(1);
+    view->set_Captain("Ann"_s);
     Frame();
+    EXPECT_EQ(field->get_text()->ToUTF8(), "Ann");
+    // The text reaches the model when the edit ends, or at every change with WriteWhileTyping.
+    field->set_text("Bob"_s);
+    EXPECT_EQ(view->get_Captain()->ToUTF8(), "Ann");
+    field->get_onEditEnd()->Invoke(field->get_text());
+    EXPECT_EQ(view->get_Captain()->ToUTF8(), "Bob");
+    fieldBinding->WriteWhileTyping = true;
+    field->set_text("Cy"_s);
+    EXPECT_EQ(view->get_Captain()->ToUTF8(), "Cy");
 
     // Model to controls.
     EXPECT_FALSE(toggle->get_isOn());
