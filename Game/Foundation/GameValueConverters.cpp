@@ -160,6 +160,20 @@ Ref<Object> Vector3ValueConverter::Read(Ref<JsonReader> reader)
     return Done(reader, Vector3Value(QuellinEngine::Vector3{x, y, z}));
 }
 
+namespace
+{
+// Filled before main by static initialisers, read once by the first Register.
+constexpr int kMaxInstallers = 8;
+constinit GameValueConverters::Installer g_installers[kMaxInstallers] = {};
+constinit int g_installerCount = 0;
+} // namespace
+
+void GameValueConverters::AddInstaller(Installer installer)
+{
+    if (g_installerCount < kMaxInstallers)
+        g_installers[g_installerCount++] = installer;
+}
+
 void GameValueConverters::Register()
 {
     static const bool registered = [] {
@@ -170,6 +184,8 @@ void GameValueConverters::Register()
         JsonMapping::JsonMapper::RegisterConverter(TextValueConverter::New());
         JsonMapping::JsonMapper::RegisterConverter(Vector2ValueConverter::New());
         JsonMapping::JsonMapper::RegisterConverter(Vector3ValueConverter::New());
+        for (int i = 0; i < g_installerCount; ++i)
+            g_installers[i]();
         return true;
     }();
     (void)registered;

@@ -42,7 +42,12 @@ GAME_VALUE_CONVERTER(Vector3ValueConverter);
 class GameValueConverters
 {
 public:
-    // Registers the seven converters with the mapper (once; later calls do nothing).
+    // Registers the seven converters with the mapper (once; later calls do nothing), then runs
+    // the installers that libraries above the foundation added.
     static void Register();
+    // A library with converters of its own adds a function that registers them, from a static
+    // initialiser (it must not allocate managed objects there); it runs with the first Register.
+    using Installer = void (*)();
+    static void AddInstaller(Installer installer);
 };
 } // namespace Game

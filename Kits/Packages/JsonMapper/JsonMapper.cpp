@@ -797,8 +797,22 @@ Ref<Object> JsonConverterBase::Read(Ref<JsonReader>)
 
 void JsonConverterBase::SkipToObjectEnd(Ref<JsonReader> reader)
 {
-    while (reader->get_Token() != JsonToken::ObjectEnd)
+    // Objects and arrays nested in the skipped members are skipped whole: stopping at the first
+    // end of an object would leave the rest of this object to be read as its parent's members.
+    int32_t depth = 0;
+    JsonToken token = reader->get_Token();
+    while (token != JsonToken::ObjectEnd || depth > 0)
+    {
         reader->Read();
+        token = reader->get_Token();
+        if (token == JsonToken::ObjectStart || token == JsonToken::ArrayStart)
+            ++depth;
+        else if ((token == JsonToken::ObjectEnd || token == JsonToken::ArrayEnd) && depth > 0)
+        {
+            --depth;
+            token = JsonToken::None; // it closed a nested value, not this object
+        }
+    }
 }
 
 // ---- Mapper ----

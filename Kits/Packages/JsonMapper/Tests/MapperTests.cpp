@@ -232,6 +232,17 @@ TEST_F(Mapper, SkipToObjectEndFailsAtTheEndOfTheInputInsteadOfSpinning)
     EXPECT_NE(Raised([&] { JsonMapping::JsonConverterBase::SkipToObjectEnd(scalar); }).find("Read past the end"),
               std::string::npos);
     EXPECT_NE(Raised([] { JsonReader::New("{\"v\":5"_s); }).find("JsonMapping.JsonException"), std::string::npos);
+
+    // Nested objects and arrays among the skipped members are skipped whole.
+    auto nested =
+        JsonReader::New("{\"outer\":{\"x\":1,\"more\":{\"a\":{\"b\":[1,{\"c\":2}]}},\"list\":[[],{}]},\"next\":3}"_s);
+    for (int i = 0; i < 5; ++i) // to the value of "x"
+        nested->Read();
+    JsonMapping::JsonConverterBase::SkipToObjectEnd(nested);
+    EXPECT_EQ(nested->get_Token(), JsonToken::ObjectEnd);
+    nested->Read();
+    EXPECT_EQ(nested->get_Token(), JsonToken::PropertyName);
+    EXPECT_EQ(nested->StringValue()->ToUTF8(), "next");
 }
 
 TEST_F(Mapper, TheWriterRefusesTokensOutOfPlace)
