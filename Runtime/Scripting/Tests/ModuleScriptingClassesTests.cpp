@@ -150,13 +150,13 @@ TEST(ModuleScriptingClasses, ModuleTablesReportOnlyTheirRequiredEntries)
     EXPECT_EQ(&GetTextRenderingScriptingClasses(), &GetTextRenderingScriptingClasses());
     LogRecorder log;
     InvokeScriptingCacheCallbacks();
-    // The legacy animation classes exist; the Animator's and terrain's do not, and the optional
-    // ones among them stay null silently.
+    // The legacy animation classes and the humanoid's bone record exist; the Animator's do not,
+    // and the optional ones among them stay null silently.
     EXPECT_NE(GetAnimationScriptingClasses().animationEvent, nullptr);
     EXPECT_NE(GetAnimationScriptingClasses().animationState, nullptr);
     EXPECT_EQ(GetAnimationScriptingClasses().animator, nullptr);
-    EXPECT_EQ(GetAnimationScriptingClasses().humanBone, nullptr);
-    EXPECT_GE(log.Count("Unable to find type [QuellinEngine.dll]QuellinEngine.HumanBone"), 1u);
+    EXPECT_NE(GetAnimationScriptingClasses().humanBone, nullptr);
+    EXPECT_EQ(log.Count("Unable to find type [QuellinEngine.dll]QuellinEngine.HumanBone"), 0u);
     // The terrain's classes are found; its detail and splat prototypes do not exist yet and stay
     // null silently.
     EXPECT_NE(GetTerrainScriptingClasses().terrain, nullptr);
