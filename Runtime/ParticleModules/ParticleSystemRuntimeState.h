@@ -13,6 +13,7 @@
 #include "Runtime/ParticleModules/ParticleRandom.h"
 
 class ParticleSystemMainSettings;
+class SharedLightData;
 struct ExternalForceSource;
 
 enum ParticleSystemPlayState
@@ -113,4 +114,8 @@ struct ParticleSystemRuntimeState
     ExternalForceSource* externalForceSources;
     uint64_t externalForceSourceCount;
     float externalForcesTime;
+
+    // The lights module's template light, held (one reference) from its preparation to the clear
+    // after the update; null otherwise.
+    SharedLightData* templateLightData = nullptr;
 };

@@ -171,6 +171,8 @@ void ParticleSystem::PrepareUpdate(float deltaTime, int32_t flags)
     // The shape's mesh held for the update (its job samples it).
     if (m_ShapeModule.enabled)
         m_ShapeModule.ResolveMeshSource(state.worldToLocal);
+    if (m_LightsModule->enabled)
+        m_LightsModule->Prepare(state);
 }
 
 void ParticleSystem::Update(int32_t flags, int64_t budget, float deltaTime)
@@ -346,6 +348,8 @@ void ParticleSystem::UpdateProcedural()
         const Vector3f& given = m_InitialModule->cachedAxisOfRotation;
         m_ShapeModule.Start(state, p, GetEmitMatrix(), 0, !(Dot(given, given) > 1e-5f));
     }
+    if (m_LightsModule->enabled)
+        m_LightsModule->Start(p, 0, count);
     // Closed form of the start speed and gravity at each particle's age in seconds.
     const MinMaxCurve& speed = m_InitialModule->startSpeed;
     for (size_t i = 0; i < count; ++i)
@@ -411,10 +415,7 @@ void ParticleSystem::UpdateModulesIncremental(size_t fromIndex, size_t endIndex,
 
 void ParticleSystem::UpdateModulesPostSimulation(size_t fromIndex, const float dt[4])
 {
-    (void)fromIndex;
-    (void)dt;
-    if (!m_TrailModule->enabled && m_Particles->trailData.trailCapacity != 0)
-        m_Particles->ResetTrails();
+    UpdateLightsAndTrails(fromIndex, dt);
 }
 
 void ParticleSystem::UpdateLifetimes(size_t fromIndex, float h)
@@ -539,6 +540,11 @@ void ParticleSystem::StartParticles(size_t fromIndex, size_t emitted, uint32_t s
         m_ShapeModule.Start(state, p, GetEmitMatrix(), fromIndex, !(Dot(given, given) > 1e-5f));
     }
     const size_t end = fromIndex + emitted;
+    if (m_LightsModule->enabled)
+        m_LightsModule->Start(p, fromIndex, emitted);
+    // A new particle starts without trail points.
+    for (size_t i = fromIndex; p.usesTrails && i < end && i < p.trailData.trailCapacity; ++i)
+        p.trailData.ResetParticle(i);
     StartSpeedAndInheritVelocity(fromIndex, end, t1, worldSpaceBatch);
     const float spacing = state.emissionState.inverseEmissionAmount;
     const float accumulator = state.emissionState.emissionRemainder;
@@ -879,8 +885,13 @@ bool ParticleSystem::ComputePrewarmTime(float inputTime, float& simulateTime)
 
 void ParticleSystem::FinishUpdate()
 {
+    if (m_TrailModule->enabled)
+        m_TrailModule->UpdateVertexCount(*m_Particles);
+    LightsModule::Clear(*m_State);
     ExternalForcesModule::Clear(*m_State);
     m_ShapeModule.Clear();
+    if (m_LightsModule->enabled)
+        RegisterLightCallback();
     if (ParticleSystemRenderer* renderer = GetRenderer())
     {
         Vector3f center, extents;
