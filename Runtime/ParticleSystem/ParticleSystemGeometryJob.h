@@ -163,6 +163,12 @@ template<bool kGeneral>
 void GenerateBillboardVertices(uint8_t* out, const ParticleSystemGeometryJob& job,
                                const ParticleSystemRendererData& rendererData, const ParticleRenderGroup& modules,
                                const ParticleSystemParticles& particles, const ParticleRenderValues& renderValues);
+// The Stretch, HorizontalBillboard and VerticalBillboard quads (same layout and count).
+template<bool kGeneral>
+void GenerateStretchedAndFlatBillboards(uint8_t* out, const ParticleSystemGeometryJob& job,
+                                        const ParticleSystemRendererData& rendererData,
+                                        const ParticleRenderGroup& modules, const ParticleSystemParticles& particles,
+                                        const ParticleRenderValues& renderValues);
 template<bool kGeneral, bool k3DRotation>
 void GenerateCameraBillboards(uint8_t* out, const ParticleSystemGeometryJob& job,
                               const ParticleSystemRendererData& rendererData, const ParticleRenderGroup& modules,
