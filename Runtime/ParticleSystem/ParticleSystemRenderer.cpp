@@ -58,6 +58,9 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemLabelIdentifier label, ObjectC
     , m_PreparedParticleCount(0)
     , m_CachedCullingMask(0)
     , m_OddNegativeScale(false)
+    , m_TrailChunk{nullptr, nullptr, 0xFFFFFFFFu, 0}
+    , m_TrailVertexCount(0)
+    , m_TrailVertexByteOffset(0)
     , m_LayoutMask(0)
     , m_LayoutInputMask(0)
     , m_LayoutUseCustom(false)
@@ -303,8 +306,8 @@ void ParticleSystemRenderer::UpdateVisibilityRegistration()
 
 int32_t ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request)
 {
-    // Mesh particles and trails are drawn by later work; None draws nothing.
-    if (m_RenderMode == kRenderNone || m_RenderMode == kRenderMesh)
+    // Mesh particles are drawn by later work; None draws only its trails.
+    if ((m_RenderMode == kRenderNone || m_RenderMode == kRenderMesh) && m_TrailVertexCount == 0)
         return -1;
     const int32_t index = Super::AddAsRenderNode(queue, request);
     if (index < 0)
@@ -331,6 +334,9 @@ int32_t ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Re
     data->channels = m_VertexChannels;
     data->vertexStride = m_VertexStride;
     data->oddNegativeScale = m_OddNegativeScale;
+    data->trailChunk = m_TrailChunk;
+    data->trailVertexCount = m_TrailVertexCount;
+    data->trailVertexByteOffset = m_TrailVertexByteOffset;
     data->renderMode = m_RenderMode;
     node.kindData = data;
     node.drawOne = [](const RenderNodeQueue& q, uint32_t nodeIndex, void* drawState, int32_t subMesh) {
@@ -485,6 +491,7 @@ void ParticleSystemRenderer::PrepareRenderers(BaseRenderer* const* renderers, in
     block->list.jobs = jobs;
     dynamic_array<ParticleSystemRenderer*> taken(kMemTempAlloc);
     taken.reserve(size_t(count));
+    dynamic_array<ParticleSystemRenderer*> withTrails(kMemTempAlloc);
 
     const Matrix4x4f clip = camera.GetWorldToClipMatrix();
     const uint32_t cullingMask = camera.GetCullingMask();
@@ -512,6 +519,10 @@ void ParticleSystemRenderer::PrepareRenderers(BaseRenderer* const* renderers, in
             const int negative = (s.x < 0.0f) + (s.y < 0.0f) + (s.z < 0.0f);
             r.m_OddNegativeScale = negative == 1 || negative == 3;
         }
+        r.m_TrailVertexCount = 0;
+        r.m_TrailChunk = {nullptr, nullptr, 0xFFFFFFFFu, 0};
+        if (particles != 0 && system->GetTrailModule().enabled)
+            withTrails.push_back(&r);
         if (particles == 0 || r.m_RenderMode == kRenderNone || r.m_RenderMode == kRenderMesh)
         {
             r.m_PreparedParticleCount = r.m_RenderMode == kRenderNone || r.m_RenderMode == kRenderMesh ? 0 : particles;
@@ -539,6 +550,9 @@ void ParticleSystemRenderer::PrepareRenderers(BaseRenderer* const* renderers, in
     if (jobCount == 0)
     {
         LabeledFree(memory, kMemTempJobAlloc);
+        if (ScheduleTrailJobs(withTrails.data(), withTrails.size(), viewMatrix))
+            if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+                manager->renderFence = uint32_t(device.InsertCPUFence());
         return;
     }
     const bool nativeQuads = GetGraphicsCaps().hasNativeQuads;
@@ -561,6 +575,7 @@ void ParticleSystemRenderer::PrepareRenderers(BaseRenderer* const* renderers, in
     for (ParticleSystemRenderer* r : taken)
         r->m_GeometryChunk = chunk;
     device.EndGeometryJob(handle);
+    ScheduleTrailJobs(withTrails.data(), withTrails.size(), viewMatrix);
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         manager->renderFence = uint32_t(device.InsertCPUFence());
 }
@@ -577,9 +592,10 @@ void ParticleSystemRenderer::DrawBillboardNodes(const RenderNodeQueue& queue, co
     if (vbo == nullptr)
         return;
     const auto* list = static_cast<const RenderNodeBatchItem*>(items);
-    device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
     const uint32_t wanted =
         drawState != nullptr ? static_cast<const MeshDrawPassState*>(drawState)->channels : kShaderChannelsAll;
+    DrawTrailItems(queue, list, count, wanted);
+    device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
     dynamic_array<DynamicVBODrawRange> draws(kMemTempAlloc);
     draws.reserve(size_t(count) * 2);
     const ParticleSystemRenderNodeData* first = nullptr;

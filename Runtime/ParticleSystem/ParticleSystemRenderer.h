@@ -29,6 +29,8 @@ class ParticleSystem;
 class RenderNodeQueue;
 struct ParticleSystemGeometryJob;
 struct ParticleSystemRenderNodeData;
+struct RenderNodeBatchItem;
+class ShaderPropertySheet;
 
 enum
 {
@@ -122,6 +124,18 @@ public:
     static void CollectBillboardDraws(const ParticleSystemRenderNodeData& data,
                                       dynamic_array<DynamicVBODrawRange>& draws);
 
+    // The trail jobs of the renderers (each with a system whose trail module is on and has
+    // particles) into one trail chunk; false when there was nothing to build.
+    static bool ScheduleTrailJobs(ParticleSystemRenderer* const* renderers, size_t count,
+                                  const Matrix4x4f& viewMatrix);
+    // The trail draw of one node (material 1): returns its trail vertex count; the first node with
+    // trails gives the batch its chunk (a handle whose id is still invalid).
+    static uint32_t CollectTrailDraw(const ParticleSystemRenderNodeData& data, DynamicVBOChunkHandle& batchChunk,
+                                     dynamic_array<DynamicVBODrawRange>& draws);
+    // Both draw callbacks start here: the trails of the items of material 1, in one draw.
+    static void DrawTrailItems(const RenderNodeQueue& queue, const RenderNodeBatchItem* items, uint32_t count,
+                               uint32_t wantedChannels);
+
     // The mask the kernels write, the stride and the channel layout of the last layout.
     uint32_t GetLayoutMask() const { return m_LayoutMask; }
     uint32_t GetVertexStride() const { return m_VertexStride; }
@@ -131,6 +145,9 @@ public:
     const DynamicVBOChunkHandle& GetGeometryChunk() const { return m_GeometryChunk; }
     uint32_t GetVertexByteOffset() const { return m_VertexByteOffset; }
     uint32_t GetPreparedParticleCount() const { return m_PreparedParticleCount; }
+    const DynamicVBOChunkHandle& GetTrailChunk() const { return m_TrailChunk; }
+    uint32_t GetTrailVertexCount() const { return m_TrailVertexCount; }
+    uint32_t GetTrailVertexByteOffset() const { return m_TrailVertexByteOffset; }
 
     // Settings (the stored fields).
     uint16_t m_RenderMode;
@@ -165,6 +182,10 @@ private:
     Matrix4x4f m_CachedClipMatrix;
     uint32_t m_CachedCullingMask;
     bool m_OddNegativeScale;
+    // Where this renderer's trails lie in the last trail chunk.
+    DynamicVBOChunkHandle m_TrailChunk;
+    uint32_t m_TrailVertexCount;
+    uint32_t m_TrailVertexByteOffset;
     // The layout and the inputs it was built from.
     uint32_t m_LayoutMask;
     uint32_t m_LayoutInputMask;
@@ -199,5 +220,8 @@ struct ParticleSystemRenderNodeData
     VertexChannelsInfo channels;
     uint32_t vertexStride;
     bool oddNegativeScale;
+    DynamicVBOChunkHandle trailChunk;
+    uint32_t trailVertexCount;
+    uint32_t trailVertexByteOffset;
     int32_t renderMode;
 };
