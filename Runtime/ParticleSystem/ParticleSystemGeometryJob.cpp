@@ -802,6 +802,23 @@ void ParticleSystemGeometryJob::Run(DynamicVBOGeometryJobSet* set, uint32_t inde
         WriteQuadIndices(static_cast<uint16_t*>(entry.indexData), entry.indexCount);
         return;
     }
+    if (job.meshCount != 0)
+    {
+        if (job.group.particles != nullptr && entry.vertexData != nullptr)
+        {
+            const ParticleSystemParticles& particles = *job.group.particles;
+            ParticleRenderValues values;
+            values.Allocate(particles, job.group.uv, job.rendererData.sortMode);
+            Prepare(job.group, values, particles, job, job.rendererData);
+            GenerateMeshParticles(static_cast<uint8_t*>(entry.vertexData), entry.vertexCount,
+                                  static_cast<uint16_t*>(entry.indexData), entry.indexCount, job, particles, values);
+            values.Free();
+        }
+        job.meshRanges.ReleaseMeshes();
+        if (job.group.particles != nullptr)
+            ReleaseParticleRenderGroup(job.group);
+        return;
+    }
     const bool sameCount =
         job.group.particles != nullptr && RoundUp4(job.group.particles->GetParticleCount()) * 4 == entry.vertexCount;
     if (entry.vertexData != nullptr && !sameCount)

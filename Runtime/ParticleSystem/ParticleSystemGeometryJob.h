@@ -17,6 +17,7 @@
 
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/ParticleSystem/ParticleMeshGeometry.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 
 struct DynamicVBOGeometryJobSet;
@@ -128,7 +129,12 @@ struct ParticleSystemGeometryJob
     float normalBendCos;
     Vector3f normalBendVector;
     Vector3f emitterScale;
-    uint32_t meshCount; // mesh particles are drawn by the mesh path: 0 here
+    uint32_t meshCount; // not 0: the mesh path draws the particles as meshRanges' meshes
+    // Mesh mode: the ranges (with their mesh references), the vertex stride, and the floats of
+    // each texture-coordinate set of the layout (0 past the last).
+    MeshParticleRanges meshRanges;
+    uint32_t meshVertexStride;
+    uint8_t meshTexCoordFloats[4];
     ParticleSystemRendererData rendererData;
     // The storage and the nine render modules; one reference of the storage is held.
     ParticleRenderGroup group;

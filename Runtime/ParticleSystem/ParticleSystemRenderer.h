@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ParticleModules/ParticleReferences.h"
+#include "Runtime/ParticleSystem/ParticleMeshGeometry.h"
 
 class Camera;
 class GameObject;
@@ -124,6 +125,22 @@ public:
     static void CollectBillboardDraws(const ParticleSystemRenderNodeData& data,
                                       dynamic_array<DynamicVBODrawRange>& draws);
 
+    // The ranges of the renderer's mesh particles: its leading drawable cached meshes (each
+    // with one reference of its data taken), every live particle's mesh by its seed, split into
+    // ranges below 65535 vertices; a warning when not all fit into eight.
+    static void BuildMeshParticleRanges(ParticleSystemRenderer& renderer, MeshParticleRanges& ranges,
+                                        ParticleSystem& system);
+    // The mesh-mode renderers' geometry jobs into one chunk (triangle lists); false when there
+    // was nothing to build.
+    static bool ScheduleMeshJobs(ParticleSystemRenderer* const* renderers, size_t count, Camera& camera,
+                                 const Matrix4x4f& viewMatrix, float farWidth);
+    // Draws mesh nodes (material 0): each node with its simulation-to-world matrix (transform
+    // type 4 when mirrored), one draw a range.
+    static void DrawMeshParticleNodes(const RenderNodeQueue& queue, const void* items, uint32_t count,
+                                      void* drawState);
+    // The draws of one mesh node, one a range with its own vertex and index offsets.
+    static void CollectMeshDraws(const ParticleSystemRenderNodeData& data, dynamic_array<DynamicVBODrawRange>& draws);
+
     // The trail jobs of the renderers (each with a system whose trail module is on and has
     // particles) into one trail chunk; false when there was nothing to build.
     static bool ScheduleTrailJobs(ParticleSystemRenderer* const* renderers, size_t count,
@@ -145,6 +162,8 @@ public:
     const DynamicVBOChunkHandle& GetGeometryChunk() const { return m_GeometryChunk; }
     uint32_t GetVertexByteOffset() const { return m_VertexByteOffset; }
     uint32_t GetPreparedParticleCount() const { return m_PreparedParticleCount; }
+    const MeshParticleRanges& GetMeshRanges() const { return m_MeshRanges; }
+    bool GetOddNegativeScale() const { return m_OddNegativeScale; }
     const DynamicVBOChunkHandle& GetTrailChunk() const { return m_TrailChunk; }
     uint32_t GetTrailVertexCount() const { return m_TrailVertexCount; }
     uint32_t GetTrailVertexByteOffset() const { return m_TrailVertexByteOffset; }
@@ -182,6 +201,10 @@ private:
     Matrix4x4f m_CachedClipMatrix;
     uint32_t m_CachedCullingMask;
     bool m_OddNegativeScale;
+    // Mesh mode: the ranges drawn (their mesh references are the job's) and the matrix they are
+    // drawn with.
+    MeshParticleRanges m_MeshRanges;
+    Matrix4x4f m_SimulationToWorld;
     // Where this renderer's trails lie in the last trail chunk.
     DynamicVBOChunkHandle m_TrailChunk;
     uint32_t m_TrailVertexCount;
@@ -191,6 +214,9 @@ private:
     uint32_t m_LayoutInputMask;
     bool m_LayoutUseCustom;
     bool m_LayoutBuilt;
+    bool m_LayoutForMesh;
+    // Mesh mode: the floats of each texture-coordinate set the mesh kernels write.
+    uint8_t m_MeshTexCoordFloats[4];
     uint32_t m_VertexStride;
     uint32_t m_VertexChannelMask;
     uint32_t m_TexCoordStreamCount;
@@ -213,6 +239,8 @@ struct ParticleSystemRenderNodeData
     uint32_t vertexByteOffset;
     uint32_t indexByteOffset;
     uint32_t particleCount;
+    Matrix4x4f simulationToWorld;
+    MeshParticleRanges meshRanges;
     Matrix4x4f viewMatrix;
     Matrix4x4f clipMatrix;
     uint32_t cullingMask;
