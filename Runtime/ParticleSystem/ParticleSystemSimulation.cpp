@@ -542,9 +542,6 @@ void ParticleSystem::StartParticles(size_t fromIndex, size_t emitted, uint32_t s
     const size_t end = fromIndex + emitted;
     if (m_LightsModule->enabled)
         m_LightsModule->Start(p, fromIndex, emitted);
-    // A new particle starts without trail points.
-    for (size_t i = fromIndex; p.usesTrails && i < end && i < p.trailData.trailCapacity; ++i)
-        p.trailData.ResetParticle(i);
     StartSpeedAndInheritVelocity(fromIndex, end, t1, worldSpaceBatch);
     const float spacing = state.emissionState.inverseEmissionAmount;
     const float accumulator = state.emissionState.emissionRemainder;
