@@ -194,9 +194,7 @@ void LightsModule::UpdatePostSimulation(const ParticleSystemMainSettings& settin
                 modules.size->EvaluateSingle(R, particles.uses3DSize, s);
             if (modules.sizeBySpeed != nullptr && modules.sizeBySpeed->enabled)
                 modules.sizeBySpeed->EvaluateSingle(R, particles.uses3DSize, s);
-            const float f = sizing3D              ? CubeRoot(s.x * s.y * s.z)
-                            : particles.uses3DSize ? std::sqrt(s.x * s.y)
-                                                   : s.x;
+            const float f = sizing3D ? CubeRoot(s.x * s.y * s.z) : particles.uses3DSize ? std::sqrt(s.x * s.y) : s.x;
             base *= f;
         }
         node->m_Range = (systemScale * rangeValue) * base;

@@ -175,8 +175,8 @@ void GenerateMeshParticles(uint8_t* vertexOut, uint32_t vertexCount, uint16_t* i
             Decode(*ranges.meshes[m].data, decoded[m]);
 
     const size_t count = meshCount != 0 ? std::min<size_t>(particles.GetParticleCount(), renderValues.count) : 0;
-    const bool sheetFrames = (job.flags & ParticleSystemGeometryJob::kSheetFramesBit) != 0 &&
-                             renderValues.sheetFrames != nullptr;
+    const bool sheetFrames =
+        (job.flags & ParticleSystemGeometryJob::kSheetFramesBit) != 0 && renderValues.sheetFrames != nullptr;
     const uint32_t uvChannelMask = (job.flags >> ParticleSystemGeometryJob::kUVChannelShift) & 15u;
     const uint32_t tilesX = std::max<uint32_t>(job.TilesX(), 1);
     const bool localSpace = (job.flags & ParticleSystemGeometryJob::kLocalSpaceBit) != 0;
@@ -233,10 +233,10 @@ void GenerateMeshParticles(uint8_t* vertexOut, uint32_t vertexCount, uint16_t* i
                 M.Get(r, c) *= scale[c];
         const Vector3f offset(pivot.x * sx, -(pivot.z * sy), pivot.y * sz);
         const Vector3f centre = M.GetPosition();
-        const Vector3f velocity = R.MultiplyVector3(
-            Vector3f(particles.velocity[0][p] + particles.animatedVelocity[0][p],
-                     particles.velocity[1][p] + particles.animatedVelocity[1][p],
-                     particles.velocity[2][p] + particles.animatedVelocity[2][p]));
+        const Vector3f velocity =
+            R.MultiplyVector3(Vector3f(particles.velocity[0][p] + particles.animatedVelocity[0][p],
+                                       particles.velocity[1][p] + particles.animatedVelocity[1][p],
+                                       particles.velocity[2][p] + particles.animatedVelocity[2][p]));
         ColorRGBA32 particleColor;
         std::memcpy(&particleColor, &renderValues.colors[p], 4);
         float frame = 0.0f, framePosition = 0.0f;

@@ -57,5 +57,5 @@ struct ParticleQuadValues
 };
 // The four vertices of particle p in the layout of mask (position always first); returns the end.
 uint8_t* WriteParticleQuad(uint8_t* out, uint32_t mask, const ParticleSystemGeometryJob& job,
-                           const ParticleSystemParticles& particles, const ParticleRenderValues& renderValues,
-                           size_t p, const ParticleQuadValues& quad, const ParticleQuadSheet& sheet);
+                           const ParticleSystemParticles& particles, const ParticleRenderValues& renderValues, size_t p,
+                           const ParticleQuadValues& quad, const ParticleQuadSheet& sheet);

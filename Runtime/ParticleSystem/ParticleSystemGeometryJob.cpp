@@ -195,8 +195,8 @@ void ComputeParticleQuadSheet(const ParticleSystemGeometryJob& job, const UVModu
 }
 
 uint8_t* WriteParticleQuad(uint8_t* out, uint32_t mask, const ParticleSystemGeometryJob& job,
-                           const ParticleSystemParticles& particles, const ParticleRenderValues& renderValues,
-                           size_t p, const ParticleQuadValues& quad, const ParticleQuadSheet& sheet)
+                           const ParticleSystemParticles& particles, const ParticleRenderValues& renderValues, size_t p,
+                           const ParticleQuadValues& quad, const ParticleQuadSheet& sheet)
 {
     const uint32_t seed = particles.randomSeed[p];
     const uint8_t* perm = sheet.perm;

@@ -73,8 +73,7 @@ void ParticleSystem::GatherParticleLights(const CameraDepthRecord& depth, const 
         GameObject* go = system->GetGameObjectPtr();
         if (go == nullptr || !go->IsActive() || (go->GetLayerMask() & parameters.cullingMask) == 0)
             continue;
-        if (!IntersectAABBPlaneBounds(renderer->GetWorldAABB(), parameters.cullingPlanes,
-                                      parameters.cullingPlaneCount))
+        if (!IntersectAABBPlaneBounds(renderer->GetWorldAABB(), parameters.cullingPlanes, parameters.cullingPlaneCount))
             continue;
         system->m_LightsModule->SubmitLights(depth, parameters, active, counter, lightType);
     }

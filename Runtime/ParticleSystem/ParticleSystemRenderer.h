@@ -136,15 +136,13 @@ public:
                                  const Matrix4x4f& viewMatrix, float farWidth);
     // Draws mesh nodes (material 0): each node with its simulation-to-world matrix (transform
     // type 4 when mirrored), one draw a range.
-    static void DrawMeshParticleNodes(const RenderNodeQueue& queue, const void* items, uint32_t count,
-                                      void* drawState);
+    static void DrawMeshParticleNodes(const RenderNodeQueue& queue, const void* items, uint32_t count, void* drawState);
     // The draws of one mesh node, one a range with its own vertex and index offsets.
     static void CollectMeshDraws(const ParticleSystemRenderNodeData& data, dynamic_array<DynamicVBODrawRange>& draws);
 
     // The trail jobs of the renderers (each with a system whose trail module is on and has
     // particles) into one trail chunk; false when there was nothing to build.
-    static bool ScheduleTrailJobs(ParticleSystemRenderer* const* renderers, size_t count,
-                                  const Matrix4x4f& viewMatrix);
+    static bool ScheduleTrailJobs(ParticleSystemRenderer* const* renderers, size_t count, const Matrix4x4f& viewMatrix);
     // The trail draw of one node (material 1): returns its trail vertex count; the first node with
     // trails gives the batch its chunk (a handle whose id is still invalid).
     static uint32_t CollectTrailDraw(const ParticleSystemRenderNodeData& data, DynamicVBOChunkHandle& batchChunk,

@@ -32,8 +32,8 @@ ScaledBasis MakeScaledBasis(const Matrix4x4f& cameraToWorld, const Vector3f& emi
     const Vector3f s(emitterScale.x, emitterScale.z, emitterScale.y);
     ScaledBasis b;
     for (int c = 0; c < 3; ++c)
-        b.column[c] = Vector3f(cameraToWorld.Get(0, c) * s.x, cameraToWorld.Get(1, c) * s.y,
-                               cameraToWorld.Get(2, c) * s.z);
+        b.column[c] =
+            Vector3f(cameraToWorld.Get(0, c) * s.x, cameraToWorld.Get(1, c) * s.y, cameraToWorld.Get(2, c) * s.z);
     return b;
 }
 } // namespace
@@ -71,8 +71,8 @@ void GenerateStretchedAndFlatBillboards(uint8_t* out, const ParticleSystemGeomet
         const Vector3f P = job.simulationToWorld.MultiplyPoint3(local);
         const float depth = job.viewDepthRow[0] * local.x + job.viewDepthRow[1] * local.y +
                             job.viewDepthRow[2] * local.z + job.viewDepthRow[3];
-        const ParticleQuadSize qs = ComputeParticleQuadSize(job, rendererData, renderValues,
-                                                            particles.lifePercent[p], p, depth, kGeneral, kGeneral);
+        const ParticleQuadSize qs = ComputeParticleQuadSize(job, rendererData, renderValues, particles.lifePercent[p],
+                                                            p, depth, kGeneral, kGeneral);
         ParticleQuadSheet sheet;
         ComputeParticleQuadSheet(job, modules.uv, renderValues, particles.randomSeed[p], p, animateSheet, flips, sheet);
         const float rz = rotZ != nullptr ? rotZ[p] : 0.0f;

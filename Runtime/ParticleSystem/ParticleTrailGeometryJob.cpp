@@ -23,8 +23,7 @@ StaticVertexFormat s_TrailVertexFormat;
 void RegisterTrailVertexFormat(void*)
 {
     if (s_TrailVertexFormat.channelMask == 0)
-        StaticVertexFormat::Register(s_TrailVertexFormat, (1u << kShaderChannelVertex) |
-                                                              (1u << kShaderChannelColor) |
+        StaticVertexFormat::Register(s_TrailVertexFormat, (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) |
                                                               (1u << kShaderChannelTexCoord0));
 }
 StaticInitCleanupRegistrar s_TrailVertexFormatRegistrar(&RegisterTrailVertexFormat, nullptr);

@@ -71,8 +71,7 @@ struct LightsFixture
     void Update(bool meshSizing = false)
     {
         module.Prepare(motion.state);
-        module.UpdatePostSimulation(motion.settings, motion.state, motion.particles, ParticleRenderGroup(),
-                                    meshSizing);
+        module.UpdatePostSimulation(motion.settings, motion.state, motion.particles, ParticleRenderGroup(), meshSizing);
         LightsModule::Clear(motion.state);
     }
     ParticleLightNode& Node(size_t k) { return *module.GetActiveLight(k); }
@@ -177,8 +176,8 @@ TEST(LightsModule, ColourIntensityAndRangeFromTheParticle)
     const float particleAlpha = 51.0f / 255.0f;
     const Case cases[] = {
         {"nothing from the particle", false, false, false, false, false, Vector3f(1, 1, 1), tint, 2.0f, 4.0f},
-        {"intensity only: the template colour, intensity x alpha", false, true, false, false, false,
-         Vector3f(1, 1, 1), tint, 2.0f * particleAlpha, 4.0f},
+        {"intensity only: the template colour, intensity x alpha", false, true, false, false, false, Vector3f(1, 1, 1),
+         tint, 2.0f * particleAlpha, 4.0f},
         {"colour", true, false, false, false, false, Vector3f(1, 1, 1),
          ColorRGBAf(1.0f, 0.0f, 102.0f / 255.0f, particleAlpha), 2.0f, 4.0f},
         {"range by size x", false, false, true, false, false, Vector3f(1, 1, 1), tint, 2.0f, 8.0f},
