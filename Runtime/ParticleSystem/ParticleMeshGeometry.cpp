@@ -155,6 +155,96 @@ ColorRGBA32 Multiply(const ColorRGBA32& a, const ColorRGBA32& b)
     return ColorRGBA32(uint8_t((a.r * (b.r + 1)) >> 8), uint8_t((a.g * (b.g + 1)) >> 8),
                        uint8_t((a.b * (b.b + 1)) >> 8), uint8_t((a.a * (b.a + 1)) >> 8));
 }
+
+// The vertices of one particle without the custom streams: one loop per combination of normal,
+// colour and tangent, the matrices' columns in registers, the texture-coordinate sets as the
+// layout has them.
+struct MeshSheet
+{
+    bool on;
+    uint32_t channelMask;
+    float column, row, inverseX, inverseY, fraction, position;
+};
+
+template<bool kNormal, bool kColor, bool kTangent>
+uint8_t* WriteMeshVerticesPlain(uint8_t* out, const DecodedMesh& mesh, const Matrix4x4f& M, const Matrix4x4f& R,
+                                const Vector3f& offset, const ColorRGBA32& particleColor, const uint8_t* sets,
+                                const MeshSheet& sheet)
+{
+    const float* m = M.GetPtr();
+    const float* r = R.GetPtr();
+    // The offset goes through the matrix once: M (v + o) = M v + (M o without translation).
+    const float tx = m[12] + m[0] * offset.x + m[4] * offset.y + m[8] * offset.z;
+    const float ty = m[13] + m[1] * offset.x + m[5] * offset.y + m[9] * offset.z;
+    const float tz = m[14] + m[2] * offset.x + m[6] * offset.y + m[10] * offset.z;
+    const Vector3f* positions = mesh.positions.data();
+    const Vector3f* normals = mesh.normals.data();
+    const ColorRGBA32* colors = mesh.colors.data();
+    const float* tangents = mesh.tangents.data();
+    const bool meshColors = mesh.hasColors;
+    const uint32_t pr = particleColor.r, pg = particleColor.g, pb = particleColor.b, pa = particleColor.a;
+    for (uint32_t v = 0; v < mesh.vertexCount; ++v)
+    {
+        const Vector3f& q = positions[v];
+        float f[7];
+        f[0] = m[0] * q.x + m[4] * q.y + m[8] * q.z + tx;
+        f[1] = m[1] * q.x + m[5] * q.y + m[9] * q.z + ty;
+        f[2] = m[2] * q.x + m[6] * q.y + m[10] * q.z + tz;
+        size_t n = 3;
+        if (kNormal)
+        {
+            const Vector3f& d = normals[v];
+            f[3] = r[0] * d.x + r[4] * d.y + r[8] * d.z;
+            f[4] = r[1] * d.x + r[5] * d.y + r[9] * d.z;
+            f[5] = r[2] * d.x + r[6] * d.y + r[10] * d.z;
+            n = 6;
+        }
+        std::memcpy(out, f, n * 4);
+        out += n * 4;
+        if (kColor)
+        {
+            ColorRGBA32 c = particleColor;
+            if (meshColors)
+            {
+                const ColorRGBA32 mc = colors[v];
+                c = ColorRGBA32(uint8_t((pr * (mc.r + 1u)) >> 8), uint8_t((pg * (mc.g + 1u)) >> 8),
+                                uint8_t((pb * (mc.b + 1u)) >> 8), uint8_t((pa * (mc.a + 1u)) >> 8));
+            }
+            std::memcpy(out, &c, 4);
+            out += 4;
+        }
+        for (int k = 0; k < 4 && sets[k] != 0; ++k)
+        {
+            float uv[4] = {mesh.uvs[k][2 * v], mesh.uvs[k][2 * v + 1], 0.0f, 0.0f};
+            if (sheet.on && ((sheet.channelMask >> k) & 1u))
+            {
+                uv[0] = (uv[0] + sheet.column) * sheet.inverseX;
+                uv[1] = 1.0f - sheet.inverseY - sheet.row * sheet.inverseY + uv[1] * sheet.inverseY;
+                uv[2] = sheet.fraction;
+                uv[3] = sheet.position;
+            }
+            std::memcpy(out, uv, size_t(sets[k]) * 4);
+            out += size_t(sets[k]) * 4;
+        }
+        if (kTangent)
+        {
+            const float* t = tangents + 4 * size_t(v);
+            const float g[4] = {r[0] * t[0] + r[4] * t[1] + r[8] * t[2], r[1] * t[0] + r[5] * t[1] + r[9] * t[2],
+                                r[2] * t[0] + r[6] * t[1] + r[10] * t[2], t[3]};
+            std::memcpy(out, g, 16);
+            out += 16;
+        }
+    }
+    return out;
+}
+
+typedef uint8_t* MeshVertexWriter(uint8_t*, const DecodedMesh&, const Matrix4x4f&, const Matrix4x4f&, const Vector3f&,
+                                  const ColorRGBA32&, const uint8_t*, const MeshSheet&);
+MeshVertexWriter* const kPlainWriters[8] = {
+    &WriteMeshVerticesPlain<false, false, false>, &WriteMeshVerticesPlain<true, false, false>,
+    &WriteMeshVerticesPlain<false, true, false>,  &WriteMeshVerticesPlain<true, true, false>,
+    &WriteMeshVerticesPlain<false, false, true>,  &WriteMeshVerticesPlain<true, false, true>,
+    &WriteMeshVerticesPlain<false, true, true>,   &WriteMeshVerticesPlain<true, true, true>};
 } // namespace
 
 void GenerateMeshParticles(uint8_t* vertexOut, uint32_t vertexCount, uint16_t* indexOut, uint32_t indexCount,
@@ -181,6 +271,14 @@ void GenerateMeshParticles(uint8_t* vertexOut, uint32_t vertexCount, uint16_t* i
     const uint32_t tilesX = std::max<uint32_t>(job.TilesX(), 1);
     const bool localSpace = (job.flags & ParticleSystemGeometryJob::kLocalSpaceBit) != 0;
     const Vector3f& pivot = job.rendererData.pivot;
+    // Without the custom streams a loop for the normal, colour and tangent the layout has.
+    const uint32_t custom = kParticleStreamCenterAndVertexID | kParticleStreamSize | kParticleStreamRotation |
+                            kParticleStreamVelocity | kParticleStreamAgeAndInverseLifetime | kParticleStreamCustom1 |
+                            kParticleStreamCustom2 | kParticleStreamRandom;
+    MeshVertexWriter* plainWriter = nullptr;
+    if ((mask & custom) == 0)
+        plainWriter = kPlainWriters[((mask & kParticleStreamNormal) ? 1 : 0) + ((mask & kParticleStreamColor) ? 2 : 0) +
+                                    ((mask & kParticleStreamTangent) ? 4 : 0)];
     uint32_t base = 0, range = 0;
     for (size_t i = 0; i < count; ++i)
     {
@@ -250,6 +348,16 @@ void GenerateMeshParticles(uint8_t* vertexOut, uint32_t vertexCount, uint16_t* i
             row = whole / int32_t(tilesX);
         }
         const uint32_t seed = particles.randomSeed[p];
+        if (plainWriter != nullptr)
+        {
+            const MeshSheet sheet = {sheetFrames,       uvChannelMask,     float(column),         float(row),
+                                     job.inverseTilesX, job.inverseTilesY, framePosition - frame, framePosition};
+            out = plainWriter(out, mesh, M, R, offset, particleColor, job.meshTexCoordFloats, sheet);
+            for (uint32_t k = 0; k < I; ++k)
+                *indices++ = uint16_t(entry.indices[k] + base);
+            base += V;
+            continue;
+        }
 
         for (uint32_t v = 0; v < V; ++v)
         {

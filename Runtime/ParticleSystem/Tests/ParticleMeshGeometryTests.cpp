@@ -379,3 +379,53 @@ TEST(ParticleSystemRenderer, ATrailPassDrawsOnlyTheTrailsInOneDraw)
     EXPECT_EQ(device.draws[0].stride, 36u);
     saved.Restore();
 }
+
+TEST_F(ParticleMeshGeometry, CustomStreamsWriteTheSameGeometryAndTheirValues)
+{
+    UseMeshes({MakeMesh(5, true)});
+    SetParticles(6);
+    ParticleSystemParticles& p = system->GetParticles();
+    for (size_t i = 0; i < 6; ++i)
+    {
+        p.rotation[2][i] = 0.3f * float(i);
+        p.size[0][i] = 1.0f + 0.5f * float(i);
+    }
+    MeshParticleRanges ranges;
+    ParticleSystemRenderer::BuildMeshParticleRanges(*renderer, ranges, *system);
+    auto run = [&](uint32_t mask, uint32_t stride) {
+        ParticleSystemGeometryJob job;
+        std::memset(static_cast<void*>(&job), 0, sizeof(job));
+        job.meshRanges = ranges;
+        job.meshCount = 1;
+        job.simulationToWorld.SetIdentity();
+        job.emitterScale = Vector3f(1, 1, 1);
+        job.flags = 1u | (1u << ParticleSystemGeometryJob::kTilesYShift) | ParticleSystemGeometryJob::kLocalSpaceBit;
+        job.rendererData.renderMode = ParticleSystemRenderer::kRenderMesh;
+        job.rendererData.vertexStreamMask = mask;
+        job.meshVertexStride = stride;
+        ParticleRenderValues values;
+        values.Allocate(p, nullptr, 0);
+        ParticleSystemGeometryJob::Prepare(job.group, values, p, job, job.rendererData);
+        std::vector<uint8_t> out(size_t(30) * stride);
+        std::vector<uint16_t> indices(ranges.TotalIndices());
+        GenerateMeshParticles(out.data(), 30, indices.data(), uint32_t(indices.size()), job, p, values);
+        values.Free();
+        return out;
+    };
+    const uint32_t plainMask = kParticleStreamPosition | kParticleStreamNormal | kParticleStreamColor;
+    const std::vector<uint8_t> plain = run(plainMask, 28);
+    // The size and centre streams come after the colour (texture-coordinate channels).
+    const std::vector<uint8_t> custom = run(plainMask | kParticleStreamCenterAndVertexID | kParticleStreamSize, 56);
+    for (size_t v = 0; v < 30; ++v)
+    {
+        EXPECT_EQ(std::memcmp(plain.data() + 28 * v, custom.data() + 56 * v, 28), 0) << "vertex " << v;
+        float centre[4], size[3];
+        std::memcpy(centre, custom.data() + 56 * v + 28, 16);
+        std::memcpy(size, custom.data() + 56 * v + 44, 12);
+        const size_t particle = v / 5;
+        EXPECT_EQ(centre[0], float(particle));
+        EXPECT_EQ(centre[3], float(v % 5)) << "the vertex index within the mesh";
+        EXPECT_EQ(size[0], 1.0f + 0.5f * float(particle));
+    }
+    ranges.ReleaseMeshes();
+}
