@@ -279,10 +279,16 @@ void GenerateMeshParticles(uint8_t* vertexOut, uint32_t vertexCount, uint16_t* i
     if ((mask & custom) == 0)
         plainWriter = kPlainWriters[((mask & kParticleStreamNormal) ? 1 : 0) + ((mask & kParticleStreamColor) ? 2 : 0) +
                                     ((mask & kParticleStreamTangent) ? 4 : 0)];
+    // The ranges were counted in storage order: with meshes of different vertex counts, sorted
+    // particles would fill them otherwise and overrun a range, so they keep that order.
+    bool sameCounts = true;
+    for (uint32_t m = 1; m < meshCount; ++m)
+        sameCounts &= decoded[m].vertexCount == decoded[0].vertexCount;
+    const ParticleSortEntry* order = sameCounts ? renderValues.sortEntries : nullptr;
     uint32_t base = 0, range = 0;
     for (size_t i = 0; i < count; ++i)
     {
-        const size_t p = renderValues.sortEntries != nullptr ? renderValues.sortEntries[i].index : i;
+        const size_t p = order != nullptr ? order[i].index : i;
         const uint32_t m = PickParticleMesh(particles.randomSeed[p], meshCount);
         const DecodedMesh& mesh = decoded[m];
         const uint32_t V = mesh.vertexCount;

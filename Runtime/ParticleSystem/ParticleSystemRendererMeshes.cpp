@@ -148,8 +148,8 @@ bool ParticleSystemRenderer::ScheduleMeshJobs(ParticleSystemRenderer* const* ren
             job.rendererData.renderAlignment = kParticleAlignLocal;
         if (system->GetMainSettings().moveWithTransform != kSimulationSpaceWorld)
             job.flags |= ParticleSystemGeometryJob::kLocalSpaceBit;
-        // The ranges were counted in storage order: sorted particles of meshes with different
-        // vertex counts would fill them otherwise and overrun a range, so they keep that order.
+        // Meshes of different vertex counts are drawn in storage order (the order the ranges
+        // are counted in, GenerateMeshParticles): no sort is needed for them.
         bool sameCounts = true;
         for (uint32_t m = 1; m < job.meshRanges.meshCount; ++m)
             sameCounts &= job.meshRanges.meshes[m].data->m_VertexData.GetVertexCount() ==

@@ -429,3 +429,63 @@ TEST_F(ParticleMeshGeometry, CustomStreamsWriteTheSameGeometryAndTheirValues)
     }
     ranges.ReleaseMeshes();
 }
+
+TEST_F(ParticleMeshGeometry, SortedOnlyWhenEveryMeshHasTheSameVertexCount)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t secondMeshVertices;
+        bool sorted;
+    };
+    const Case cases[] = {
+        {"equal counts: oldest in front", 6, true},
+        {"different counts: storage order", 9, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UseMeshes({MakeMesh(6), MakeMesh(c.secondMeshVertices)});
+        SetParticles(8);
+        ParticleSystemParticles& p = system->GetParticles();
+        for (size_t i = 0; i < 8; ++i)
+            p.lifePercent[i] = 10.0f * float(7 - i); // particle 0 is the oldest
+        MeshParticleRanges ranges;
+        ParticleSystemRenderer::BuildMeshParticleRanges(*renderer, ranges, *system);
+        ParticleSystemGeometryJob job;
+        std::memset(static_cast<void*>(&job), 0, sizeof(job));
+        job.meshRanges = ranges;
+        job.meshCount = ranges.meshCount;
+        job.simulationToWorld.SetIdentity();
+        job.viewMatrix.SetIdentity();
+        job.simulationToView.SetIdentity();
+        job.cameraToWorld.SetIdentity();
+        job.emitterScale = Vector3f(1, 1, 1);
+        job.flags = 1u | (1u << ParticleSystemGeometryJob::kTilesYShift) | ParticleSystemGeometryJob::kLocalSpaceBit;
+        job.rendererData.renderMode = ParticleSystemRenderer::kRenderMesh;
+        job.rendererData.sortMode = ParticleSystemRenderer::kSortOldestInFront;
+        job.rendererData.vertexStreamMask = kParticleStreamPosition;
+        job.meshVertexStride = 12;
+        ParticleRenderValues values;
+        values.Allocate(p, nullptr, job.rendererData.sortMode);
+        ParticleSystemGeometryJob::Prepare(job.group, values, p, job, job.rendererData);
+        const uint32_t vertices = ranges.TotalVertices();
+        std::vector<Vector3f> out(vertices, Vector3f(-1, -1, -1));
+        std::vector<uint16_t> indices(ranges.TotalIndices());
+        GenerateMeshParticles(reinterpret_cast<uint8_t*>(out.data()), vertices, indices.data(),
+                              uint32_t(indices.size()), job, p, values);
+        values.Free();
+        // Each copy starts with the mesh's vertex 0, at its particle (particle i at x = i): the
+        // oldest in front is drawn last, so sorted the order is 7 … 0.
+        uint32_t v = 0;
+        for (size_t k = 0; k < 8; ++k)
+        {
+            const size_t particle = c.sorted ? 7 - k : k;
+            ASSERT_LT(v, vertices);
+            EXPECT_EQ(out[v].x, float(particle)) << "copy " << k;
+            v += PickParticleMesh(uint32_t(100 + 7 * particle), 2) == 0 ? 6 : c.secondMeshVertices;
+        }
+        EXPECT_EQ(v, vertices);
+        ranges.ReleaseMeshes();
+    }
+}
