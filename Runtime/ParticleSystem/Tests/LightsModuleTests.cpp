@@ -2,12 +2,14 @@
 // them from a template light, what a camera's light gathering takes of them, and a playing system
 // whose lights reach light culling.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Lights/LightCulling.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Lights/Tests/LightTestUtilities.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Geometry/ProjectionPlanes.h"
@@ -16,6 +18,7 @@
 #include "Runtime/ParticleModules/Tests/MotionTestParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestSupport.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 
 namespace
 {
@@ -370,4 +373,75 @@ TEST(LightsModule, APlayingSystemsLightsReachLightCulling)
     EXPECT_EQ(active.visibleSpotCount, 1);
     active.Clear();
     DestroyTestSystem(system);
+}
+
+TEST(LightsModule, ALitWallTakesTheParticleLightsAPlainTestSelects)
+{
+    // 30 spot lights a little before a wall at z = 20, most facing it, every fourth facing away.
+    LightsFixture f(30, kLightSpot);
+    f.templateLight->SetRange(3.0f);
+    f.templateLight->SetSpotAngle(60.0f);
+    f.module.maxLights = 0;
+    for (size_t i = 0; i < 30; ++i)
+    {
+        f.motion.SetPosition(i, Vector3f(float(i % 6) * 1.6f - 4.0f, float(i / 6) * 1.6f - 3.2f, 18.5f));
+        f.motion.SetVelocity(i, Vector3f(0.1f * float(i % 3), 0, i % 4 == 3 ? -1.0f : 1.0f));
+        f.motion.particles.color[i] = ColorRGBA32(uint8_t(80 + 5 * i), 200, 255, 255);
+    }
+    f.Update();
+    const LightCullingParameters parameters = ForwardView();
+    ActiveLights active;
+    int64_t counter = 0;
+    f.module.SubmitLights(GetCameraDepthRecord(parameters), parameters, active, counter, kLightSpot);
+    ASSERT_EQ(counter, 30);
+    active.visibleSpotCount = counter;
+
+    RenderNodeQueue queue(kMemTempAlloc);
+    queue.GetNodeStorage().resize_initialized(1, RenderNode());
+    queue.SetNodeCount(1);
+    RenderNode& wall = queue.GetNode(0);
+    wall = RenderNode();
+    wall.rendererData.m_WorldMatrix.SetIdentity();
+    const AABB bounds(Vector3f(0, 0, 20), Vector3f(6, 6, 0.01f));
+    wall.rendererData.m_WorldAABB = wall.rendererData.m_LocalAABB = bounds;
+    wall.rendererData.m_LightmapIndex = wall.rendererData.m_LightmapIndexDynamic = 0xFFFF;
+    ForwardLightLists lists;
+    ScheduleForwardLightLists(1, queue, active, nullptr, lists);
+    lists.Wait();
+
+    // The plain selection: every spot whose cone (and the cone's bounds) meets the wall's box,
+    // the brightest by distance first.
+    std::vector<RankedLight> expected;
+    for (size_t l = 0; l < active.size(); ++l)
+    {
+        const ActiveLight& record = active.lights[l];
+        const SharedLightData& light = *record.light;
+        if (!IntersectAABBAABB(bounds, AABB(record.boundsCenter, record.boundsExtents)))
+            continue;
+        Matrix4x4f projection, flip, flipped, cone;
+        projection.SetPerspectiveCotan(light.cotanHalfSpotAngle, std::max(light.m_Range * 0.00001f, 0.0001f),
+                                       light.m_Range);
+        flip.SetScale(Vector3f(1, 1, -1));
+        MultiplyMatrices4x4(projection, flip, flipped);
+        MultiplyMatrices4x4(flipped, light.worldToLocal, cone);
+        Plane planes[6];
+        ExtractProjectionPlanes(cone, planes);
+        if (!IntersectAABBFrustum(bounds, planes))
+            continue;
+        const Vector3f d = bounds.m_Center - record.position;
+        const float rank = record.luminance / (1.0f + 25.0f * Dot(d, d) / (record.range * record.range));
+        expected.push_back({uint32_t(l), rank});
+    }
+    std::sort(expected.begin(), expected.end(),
+              [](const RankedLight& a, const RankedLight& b) { return a.rank > b.rank; });
+    ASSERT_FALSE(expected.empty());
+    EXPECT_LT(expected.size(), 30u) << "the lights facing away miss the wall";
+    ASSERT_EQ(lists.End(0) - lists.Begin(0), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+    {
+        const RankedLight& got = lists.candidates[lists.Begin(0) + k];
+        EXPECT_EQ(active.lights[got.activeIndex].light, active.lights[expected[k].activeIndex].light) << k;
+        EXPECT_FLOAT_EQ(got.rank, expected[k].rank);
+    }
+    active.Clear();
 }
