@@ -241,6 +241,15 @@ void LightsModule::SubmitLights(const CameraDepthRecord& depth, const LightCulli
     }
 }
 
+void LightsModule::FinishNodes()
+{
+    const int32_t templateID = lastLightInstanceID;
+    for (ParticleLightNode* node : m_ActiveLights)
+        node->AssignIdentity(templateID);
+    for (ParticleLightNode* node : m_SpareLights)
+        node->AssignIdentity(templateID);
+}
+
 void LightsModule::Clear(ParticleSystemRuntimeState& state)
 {
     if (state.templateLightData == nullptr)

@@ -65,6 +65,9 @@ public:
                       int64_t& counter, int32_t lightType);
     // After the update job: the template's reference is dropped.
     static void Clear(ParticleSystemRuntimeState& state);
+    // Main thread, after the update: the nodes made by it get their instance IDs and the copies of
+    // the template's command buffers.
+    void FinishNodes();
     // The particle system goes: every node of both lists is released.
     void Cleanup();
 

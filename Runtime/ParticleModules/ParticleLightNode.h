@@ -5,8 +5,11 @@
 // by reference, so a list may outlive the update that filled it.
 //
 //     ParticleLightNode* node = ParticleLightNode::Create(templateLight);   // one reference
-//     node->m_Range = 4.0f;
+//     node->AssignIdentity(templateInstanceID);      // on the main thread, before cameras see it
 //     node->Release(kMemParticles);                  // the last reference frees it
+//
+// Nodes are made inside the particle update, which may run on a job thread; what belongs to the
+// main thread (an instance ID, the copies of the template's command buffers) comes afterwards.
 
 #include "Runtime/Camera/Lights/Light.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -14,10 +17,16 @@
 class ParticleLightNode : public SharedLightData
 {
 public:
-    // A copy of the template with reference count 1 and an instance ID of its own.
+    // A copy of the template with reference count 1 and no identity yet.
     static ParticleLightNode* Create(const SharedLightData& templateLight);
+
+    bool HasIdentity() const { return ownerInstanceID != 0; }
+    // Main thread: an instance ID of its own and copies of the command buffers the template light
+    // (by its instance ID) runs at its events.
+    void AssignIdentity(int32_t templateInstanceID);
 
 private:
     explicit ParticleLightNode(const SharedLightData& templateLight);
-    ~ParticleLightNode() override = default;
+    // Drops the command buffer copies.
+    ~ParticleLightNode() override;
 };

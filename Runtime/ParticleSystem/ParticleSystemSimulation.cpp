@@ -888,7 +888,10 @@ void ParticleSystem::FinishUpdate()
     ExternalForcesModule::Clear(*m_State);
     m_ShapeModule.Clear();
     if (m_LightsModule->enabled)
+    {
+        m_LightsModule->FinishNodes();
         RegisterLightCallback();
+    }
     if (ParticleSystemRenderer* renderer = GetRenderer())
     {
         Vector3f center, extents;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Camera/Lights/LightCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Lights/Tests/LightTestUtilities.h"
@@ -444,4 +445,36 @@ TEST(LightsModule, ALitWallTakesTheParticleLightsAPlainTestSelects)
         EXPECT_FLOAT_EQ(got.rank, expected[k].rank);
     }
     active.Clear();
+}
+
+TEST(LightsModule, NodesGetAnIdentityAndTheirOwnCommandBuffersOnTheMainThread)
+{
+    int32_t nodeID = 0;
+    {
+        LightsFixture f(2, kLightPoint);
+        RenderingCommandBuffer* glow = RenderingCommandBuffer::Create("Glow");
+        GetOrCreateLightEvents(f.templateLight->GetInstanceID()).Add(kLightEventAfterShadowMap, glow);
+        glow->Release(kMemRenderer);
+        f.Update();
+        ASSERT_EQ(f.module.GetActiveLightCount(), 2u);
+        EXPECT_FALSE(f.Node(0).HasIdentity()) << "not inside the update, which may run on a job thread";
+        f.module.FinishNodes();
+        ASSERT_TRUE(f.Node(0).HasIdentity());
+        nodeID = f.Node(0).ownerInstanceID;
+        EXPECT_NE(nodeID, f.Node(1).ownerInstanceID);
+        EXPECT_NE(nodeID, f.templateLight->GetInstanceID());
+        const RenderingCommandBufferEvents* events = FindLightEvents(nodeID);
+        ASSERT_NE(events, nullptr);
+        ASSERT_EQ(events->GetBuffers(kLightEventAfterShadowMap).size(), 1u);
+        const RenderingCommandBuffer* copy = events->GetBuffers(kLightEventAfterShadowMap)[0];
+        EXPECT_NE(copy, glow) << "a copy of its own";
+        EXPECT_STREQ(copy->GetName(), "Glow");
+        EXPECT_TRUE(events->GetBuffers(kLightEventBeforeShadowMap).empty());
+        // A later update keeps the identity of a reused node.
+        f.Update();
+        f.module.FinishNodes();
+        EXPECT_TRUE(f.Node(0).HasIdentity());
+        ForgetLightEvents(f.templateLight->GetInstanceID());
+    }
+    EXPECT_EQ(FindLightEvents(nodeID), nullptr) << "the copies go with the node";
 }
