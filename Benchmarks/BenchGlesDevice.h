@@ -124,7 +124,9 @@ struct BenchGlesDevice
 };
 
 // The parts of the project's Content (QUELLIN_CONTENT_SOURCES) every built benchmark scene needs:
-// engine settings, shaders, the names contract and lists, tables and the built-in art.
+// engine settings, shaders, the names contract and lists, tables and the built-in art. The
+// immediate-mode GUI's skin is left out: it is a script object, which programs without the GUI's
+// script classes cannot build.
 inline void CopyBenchEngineContent(const std::filesystem::path& content)
 {
     namespace fs = std::filesystem;
@@ -134,6 +136,7 @@ inline void CopyBenchEngineContent(const std::filesystem::path& content)
         fs::create_directories((content / part).parent_path());
         fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, content / part, fs::copy_options::recursive);
     }
+    fs::remove_all(content / "art" / "builtin" / "GameSkin");
 }
 
 // Builds the content folder into data and loads it as the player does: the default resources, the

@@ -5,8 +5,9 @@
 // against the same 10,000 packets of the same size sent by a plain ENet host to a plain ENet echo
 // host and back. Both cross loopback twice and take one thread hop through a serving thread; the
 // room path also encodes, checks and relays each message. Items are calls (packets).
-// Beside it, the same packets through a plain ENet relay host to a third host: the room path's
-// three hosts without its protocol.
+// Beside it, the same calls through a plain ENet relay host to a third host with each hop's codec
+// work done in plain form (the row's reference), and the same packets without any codec: the room
+// path's three hosts without its protocol.
 //
 // Row 2: 10,000 received calls of three arguments (an int, a float, a Vector3), each decoded from
 // its message and its arguments made script values, dispatched by method name through a
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,9 +195,11 @@ BENCHMARK(BM_PlainEnetEchoRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime
 
 // The room path's network work without the room: client A sends each packet to a relay host on
 // its own thread, which forwards it to client B, a third host, as the room server forwards a call
-// to the others. What is left between this and the room path is the protocol: encoding, checks,
-// the room's lookup of its targets and decoding.
-void BM_PlainEnetRelayThreeHosts(benchmark::State& state)
+// to the others. With the protocol, each hop also does the codec work the room path must do, in
+// plain form: A encodes the call, the relay decodes and checks it and encodes the received form,
+// B decodes that into its values. What is left between that and the room path is the client's and
+// the server's own bookkeeping: peers, rooms, targets, events and the server's lock.
+void RunPlainRelay(benchmark::State& state, bool protocol)
 {
     enet_initialize();
     ENetAddress address{};
@@ -207,6 +211,8 @@ void BM_PlainEnetRelayThreeHosts(benchmark::State& state)
     bound.host = address.host;
     std::atomic<bool> stop{false};
     std::atomic<ENetPeer*> sender{nullptr}, receiver{nullptr};
+    std::atomic<bool> relayFailed{false};
+    std::vector<uint8_t> relayed;
     std::thread relayThread([&] {
         while (!stop.load())
         {
@@ -223,10 +229,24 @@ void BM_PlainEnetRelayThreeHosts(benchmark::State& state)
                 }
                 else if (event.type == ENET_EVENT_TYPE_RECEIVE)
                 {
+                    const uint8_t* data = event.packet->data;
+                    size_t size = event.packet->dataLength;
+                    if (protocol)
+                    {
+                        std::optional<mp::Protocol::Message> in = mp::Protocol::Decode(data, size);
+                        auto* call = in ? std::get_if<mp::Protocol::RemoteCall>(&*in) : nullptr;
+                        if (call == nullptr)
+                            relayFailed = true;
+                        else
+                            mp::Protocol::EncodeInto(
+                                mp::Protocol::Message(mp::Protocol::RemoteCallReceived{
+                                    1, call->viewId, std::move(call->method), std::move(call->arguments)}),
+                                relayed);
+                        data = relayed.data();
+                        size = relayed.size();
+                    }
                     if (ENetPeer* to = receiver.load())
-                        enet_peer_send(to, 0,
-                                       enet_packet_create(event.packet->data, event.packet->dataLength,
-                                                          ENET_PACKET_FLAG_RELIABLE));
+                        enet_peer_send(to, 0, enet_packet_create(data, size, ENET_PACKET_FLAG_RELIABLE));
                     enet_packet_destroy(event.packet);
                 }
                 result = enet_host_check_events(relay, &event);
@@ -252,8 +272,34 @@ void BM_PlainEnetRelayThreeHosts(benchmark::State& state)
     ENetPeer* toRelay = connect(a);
     const bool ready = toRelay != nullptr && settle(a, sender) && connect(b) != nullptr && settle(b, receiver);
     const std::vector<uint8_t> payload(kArgumentBytes + 16, 7); // about a call message's size
+    const mp::Protocol::Message call(mp::Protocol::RemoteCall{
+        1, "Hit", mp::Protocol::Target::kOthers, 0, {mp::Value(std::vector<uint8_t>(kArgumentBytes, 7))}});
+    std::vector<uint8_t> encoded;
     int received = 0;
-    auto pump = [&](ENetHost* host) { received += DrainReceived(host); };
+    auto pump = [&](ENetHost* host) {
+        if (!protocol)
+            return void(received += DrainReceived(host));
+        ENetEvent in;
+        int result = enet_host_service(host, &in, 0);
+        while (result > 0)
+        {
+            if (in.type == ENET_EVENT_TYPE_RECEIVE)
+            {
+                std::optional<mp::Protocol::Message> message =
+                    mp::Protocol::Decode(in.packet->data, in.packet->dataLength);
+                received += message && std::holds_alternative<mp::Protocol::RemoteCallReceived>(*message) ? 1 : 0;
+                benchmark::DoNotOptimize(message);
+                enet_packet_destroy(in.packet);
+            }
+            result = enet_host_check_events(host, &in);
+        }
+    };
+    auto send = [&] {
+        if (!protocol)
+            return enet_packet_create(payload.data(), payload.size(), ENET_PACKET_FLAG_RELIABLE);
+        mp::Protocol::EncodeInto(call, encoded);
+        return enet_packet_create(encoded.data(), encoded.size(), ENET_PACKET_FLAG_RELIABLE);
+    };
     for (auto _ : state)
     {
         if (!ready)
@@ -264,7 +310,7 @@ void BM_PlainEnetRelayThreeHosts(benchmark::State& state)
         received = 0;
         for (int i = 0; i < kCalls; ++i)
         {
-            enet_peer_send(toRelay, 0, enet_packet_create(payload.data(), payload.size(), ENET_PACKET_FLAG_RELIABLE));
+            enet_peer_send(toRelay, 0, send());
             if ((i & 63) == 63)
                 pump(a);
         }
@@ -274,7 +320,7 @@ void BM_PlainEnetRelayThreeHosts(benchmark::State& state)
             pump(a);
             pump(b);
         }
-        if (received != kCalls)
+        if (received != kCalls || relayFailed.load())
             state.SkipWithError("packets lost");
     }
     state.SetItemsProcessed(state.iterations() * kCalls);
@@ -285,7 +331,17 @@ void BM_PlainEnetRelayThreeHosts(benchmark::State& state)
     enet_host_destroy(relay);
     enet_deinitialize();
 }
+void BM_PlainEnetRelayThreeHosts(benchmark::State& state)
+{
+    RunPlainRelay(state, false);
+}
 BENCHMARK(BM_PlainEnetRelayThreeHosts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainEnetRelayWithTheProtocol(benchmark::State& state)
+{
+    RunPlainRelay(state, true);
+}
+BENCHMARK(BM_PlainEnetRelayWithTheProtocol)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 using scriptrt::Ref;
 using ObjectArray = scriptrt::Array<Ref<System::Object>>;

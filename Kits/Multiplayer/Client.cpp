@@ -130,6 +130,11 @@ void Client::Disconnect()
     }
 }
 
+void Client::PacketRelease::operator()(_ENetPacket* packet) const
+{
+    enet_packet_destroy(packet);
+}
+
 std::vector<Event> Client::Service(uint32_t waitMs)
 {
     if (m_Host != nullptr && m_Peer != nullptr)
@@ -142,10 +147,7 @@ std::vector<Event> Client::Service(uint32_t waitMs)
             arrival.type = event.type;
             arrival.data = event.data;
             if (event.type == ENET_EVENT_TYPE_RECEIVE)
-            {
-                arrival.bytes.assign(event.packet->data, event.packet->data + event.packet->dataLength);
-                enet_packet_destroy(event.packet);
-            }
+                arrival.packet.reset(event.packet);
             const bool ended = event.type == ENET_EVENT_TYPE_DISCONNECT;
             m_Held.push_back(std::move(arrival));
             if (ended)
@@ -207,7 +209,7 @@ void Client::Apply(Arrival& arrival, std::vector<Event>& events)
         case ENET_EVENT_TYPE_RECEIVE:
         {
             std::string error;
-            std::optional<Message> message = Decode(arrival.bytes.data(), arrival.bytes.size(), &error);
+            std::optional<Message> message = Decode(arrival.packet->data, arrival.packet->dataLength, &error);
             if (!message)
             {
                 // A server that speaks nonsense is left, as the server leaves such a client.
@@ -373,13 +375,12 @@ bool Client::Send(const Message& message)
         return false;
     }
     std::string error;
-    std::vector<uint8_t> bytes = Encode(message, &error);
-    if (bytes.empty())
+    if (!EncodeInto(message, m_Encoded, &error))
     {
         m_LastError = std::string("\"") + OpName(OpOf(message)) + "\" not sent: " + error;
         return false;
     }
-    return detail::SendBytes(m_Peer, bytes);
+    return detail::SendBytes(m_Peer, m_Encoded);
 }
 
 void Client::SetPlayerName(const std::string& name)
@@ -461,13 +462,16 @@ bool Client::SendRemoteCall(int32_t viewId, const std::string& method, Target ta
         m_LastError = "not in a room";
         return false;
     }
-    Protocol::RemoteCall call;
+    // Filled in place of the last call: the argument values reuse the storage of its values.
+    if (!std::holds_alternative<Protocol::RemoteCall>(m_CallMessage))
+        m_CallMessage.emplace<Protocol::RemoteCall>();
+    auto& call = std::get<Protocol::RemoteCall>(m_CallMessage);
     call.viewId = viewId;
     call.method = method;
     call.target = target;
     call.targetActor = targetActor;
     call.arguments = arguments;
-    return Send(call);
+    return Send(m_CallMessage);
 }
 
 bool Client::DropKeptCalls(int32_t viewId)

@@ -13,6 +13,7 @@
 #include <vector>
 
 struct _ENetHost;
+struct _ENetPacket;
 struct _ENetPeer;
 
 namespace mp
@@ -143,11 +144,16 @@ public:
     const std::string& LastError() const { return m_LastError; }
 
 private:
+    struct PacketRelease
+    {
+        void operator()(_ENetPacket* packet) const;
+    };
+    // A received packet is held as ENet handed it over: no copy between the socket and decoding.
     struct Arrival
     {
         int type = 0; // ENet's event type
         uint32_t data = 0;
-        std::vector<uint8_t> bytes;
+        std::unique_ptr<_ENetPacket, PacketRelease> packet;
     };
 
     bool Send(const Protocol::Message& message);
@@ -176,6 +182,8 @@ private:
     RoomState m_Room;
     std::vector<Protocol::RoomListing> m_RoomList;
     std::deque<Arrival> m_Held;
+    std::vector<uint8_t> m_Encoded; // reused by every send
+    Protocol::Message m_CallMessage;
     std::string m_LastError;
 };
 } // namespace mp

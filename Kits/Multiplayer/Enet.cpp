@@ -45,6 +45,22 @@ bool SendBytes(ENetPeer* peer, const std::vector<uint8_t>& bytes)
     return true;
 }
 
+SharedPacket::~SharedPacket()
+{
+    // No peer took it: it is still ours.
+    if (m_Packet != nullptr && m_Packet->referenceCount == 0)
+        enet_packet_destroy(m_Packet);
+}
+
+bool SharedPacket::SendTo(ENetPeer* peer)
+{
+    if (peer == nullptr || m_Bytes.empty())
+        return false;
+    if (m_Packet == nullptr)
+        m_Packet = enet_packet_create(m_Bytes.data(), m_Bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    return m_Packet != nullptr && enet_peer_send(peer, 0, m_Packet) == 0;
+}
+
 std::string AddressText(const ENetAddress& address)
 {
     char host[64] = {};

@@ -16,10 +16,15 @@ class Writer
 public:
     static constexpr bool kReading = false;
 
+    explicit Writer(std::vector<uint8_t>& out) : m_Out(out) {}
+
     void Bytes(const void* data, size_t size)
     {
-        const uint8_t* bytes = static_cast<const uint8_t*>(data);
-        m_Out.insert(m_Out.end(), bytes, bytes + size);
+        if (size == 0)
+            return;
+        const size_t at = m_Out.size();
+        m_Out.resize(at + size);
+        std::memcpy(m_Out.data() + at, data, size);
     }
     template<class T>
     void Number(T& value)
@@ -61,7 +66,7 @@ public:
     }
     bool Ok() const { return m_Error.empty(); }
 
-    std::vector<uint8_t> m_Out;
+    std::vector<uint8_t>& m_Out;
     std::string m_Error;
 };
 
@@ -173,6 +178,21 @@ void TransferArray(IO& io, std::vector<T>& values)
         io.Bytes(values.data(), count * sizeof(T));
 }
 
+// A value of kind T: the writer reads it where it is stored (no copy of a text, an array or a
+// whole table per message); the reader builds it and stores it.
+template<class T, class IO, class Fn>
+void InPlace(IO&, Value& value, const T* stored, Fn&& transfer)
+{
+    if constexpr (IO::kReading)
+    {
+        T v{};
+        transfer(v);
+        value = Value(std::move(v));
+    }
+    else
+        transfer(const_cast<T&>(*stored)); // the writer only reads what it is handed
+}
+
 template<class IO>
 void TransferValue(IO& io, Value& value, int depth)
 {
@@ -211,72 +231,45 @@ void TransferValue(IO& io, Value& value, int depth)
             QUELLIN_MP_NUMBER(kDouble, double, AsDouble)
 #undef QUELLIN_MP_NUMBER
         case ValueKind::kText:
-        {
-            std::string v = IO::kReading ? std::string() : *value.AsText();
-            io.Text(v, kMaxTextValueBytes);
-            if constexpr (IO::kReading)
-                value = Value(std::move(v));
+            InPlace<std::string>(io, value, value.AsText(), [&](std::string& v) { io.Text(v, kMaxTextValueBytes); });
             break;
-        }
         case ValueKind::kTextArray:
-        {
-            std::vector<std::string> v = IO::kReading ? std::vector<std::string>() : *value.AsTextArray();
-            size_t count = v.size();
-            if (!io.Count(count, kMaxArrayElements, 2))
-                break;
-            if constexpr (IO::kReading)
-                v.resize(count);
-            for (std::string& text : v)
-                io.Text(text, kMaxTextValueBytes);
-            if constexpr (IO::kReading)
-                value = Value(std::move(v));
+            InPlace<std::vector<std::string>>(io, value, value.AsTextArray(), [&](std::vector<std::string>& v) {
+                size_t count = v.size();
+                if (!io.Count(count, kMaxArrayElements, 2))
+                    return;
+                if constexpr (IO::kReading)
+                    v.resize(count);
+                for (std::string& text : v)
+                    io.Text(text, kMaxTextValueBytes);
+            });
             break;
-        }
         case ValueKind::kIntArray:
-        {
-            std::vector<int32_t> v = IO::kReading ? std::vector<int32_t>() : *value.AsIntArray();
-            TransferArray(io, v);
-            if constexpr (IO::kReading)
-                value = Value(std::move(v));
+            InPlace<std::vector<int32_t>>(io, value, value.AsIntArray(),
+                                          [&](std::vector<int32_t>& v) { TransferArray(io, v); });
             break;
-        }
         case ValueKind::kByteArray:
-        {
-            std::vector<uint8_t> v = IO::kReading ? std::vector<uint8_t>() : *value.AsByteArray();
-            TransferArray(io, v);
-            if constexpr (IO::kReading)
-                value = Value(std::move(v));
+            InPlace<std::vector<uint8_t>>(io, value, value.AsByteArray(),
+                                          [&](std::vector<uint8_t>& v) { TransferArray(io, v); });
             break;
-        }
         case ValueKind::kVector3:
-        {
-            Vector3 v = IO::kReading ? Vector3() : *value.AsVector3();
-            io.Number(v.x);
-            io.Number(v.y);
-            io.Number(v.z);
-            if constexpr (IO::kReading)
-                value = Value(v);
+            InPlace<Vector3>(io, value, value.AsVector3(), [&](Vector3& v) {
+                io.Number(v.x);
+                io.Number(v.y);
+                io.Number(v.z);
+            });
             break;
-        }
         case ValueKind::kQuaternion:
-        {
-            Quaternion v = IO::kReading ? Quaternion() : *value.AsQuaternion();
-            io.Number(v.x);
-            io.Number(v.y);
-            io.Number(v.z);
-            io.Number(v.w);
-            if constexpr (IO::kReading)
-                value = Value(v);
+            InPlace<Quaternion>(io, value, value.AsQuaternion(), [&](Quaternion& v) {
+                io.Number(v.x);
+                io.Number(v.y);
+                io.Number(v.z);
+                io.Number(v.w);
+            });
             break;
-        }
         case ValueKind::kTable:
-        {
-            Table v = IO::kReading ? Table() : *value.AsTable();
-            TransferTable(io, v, depth + 1);
-            if constexpr (IO::kReading)
-                value = Value(std::move(v));
+            InPlace<Table>(io, value, value.AsTable(), [&](Table& v) { TransferTable(io, v, depth + 1); });
             break;
-        }
         default: io.Fail("an unknown value kind " + std::to_string(tag));
     }
 }
@@ -307,10 +300,8 @@ void TransferTable(IO& io, Table& table, int depth)
     {
         for (const Table::Entry& entry : table.Entries())
         {
-            std::string key = entry.first;
-            Value value = entry.second;
-            io.Text(key, kMaxNameBytes);
-            TransferValue(io, value, depth);
+            io.Text(const_cast<std::string&>(entry.first), kMaxNameBytes);
+            TransferValue(io, const_cast<Value&>(entry.second), depth);
         }
     }
 }
@@ -558,10 +549,10 @@ std::optional<Message> DecodeAs(Op op, Reader& reader)
 }
 } // namespace
 
-std::vector<uint8_t> Encode(const Message& message, std::string* error)
+bool EncodeInto(const Message& message, std::vector<uint8_t>& out, std::string* error)
 {
-    Writer writer;
-    writer.m_Out.reserve(128);
+    out.clear();
+    Writer writer(out);
     std::visit(
         [&](const auto& m) {
             using T = std::decay_t<decltype(m)>;
@@ -571,16 +562,25 @@ std::vector<uint8_t> Encode(const Message& message, std::string* error)
             Transfer(writer, const_cast<T&>(m));
         },
         message);
-    if (writer.Ok() && writer.m_Out.size() > kMaxMessageBytes)
-        writer.Fail("a message of " + std::to_string(writer.m_Out.size()) + " bytes passes the limit of " +
+    if (writer.Ok() && out.size() > kMaxMessageBytes)
+        writer.Fail("a message of " + std::to_string(out.size()) + " bytes passes the limit of " +
                     std::to_string(kMaxMessageBytes));
     if (!writer.Ok())
     {
         if (error != nullptr)
             *error = writer.m_Error;
-        return {};
+        out.clear();
+        return false;
     }
-    return std::move(writer.m_Out);
+    return true;
+}
+
+std::vector<uint8_t> Encode(const Message& message, std::string* error)
+{
+    std::vector<uint8_t> out;
+    out.reserve(128);
+    EncodeInto(message, out, error);
+    return out;
 }
 
 std::optional<Message> Decode(const uint8_t* data, size_t size, std::string* error)

@@ -278,6 +278,9 @@ using Message = std::variant<Hello, JoinLobby, LeaveLobby, CreateRoom, JoinRoom,
 // The bytes of a message. Fails (empty result, reason in error) when a field passes a limit:
 // a sender never puts on the wire what a receiver would refuse.
 std::vector<uint8_t> Encode(const Message& message, std::string* error = nullptr);
+// The same bytes written into out (cleared first, its capacity kept), for senders that encode
+// many messages: false, out empty and the reason in error on failure.
+bool EncodeInto(const Message& message, std::vector<uint8_t>& out, std::string* error = nullptr);
 // The message in the bytes, or nothing with the reason: truncated, oversized, an unknown
 // operation or kind, a count beyond what remains, a name over its limit, bytes left over.
 std::optional<Message> Decode(const uint8_t* data, size_t size, std::string* error = nullptr);

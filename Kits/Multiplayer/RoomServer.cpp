@@ -32,9 +32,11 @@ struct Peer
     int32_t actor = 0;
 };
 
+// Kept as sent: a late joiner gets the same bytes the members got.
 struct KeptCall
 {
-    RemoteCallReceived call;
+    int32_t viewId = 0;
+    std::vector<uint8_t> bytes;
 };
 
 struct Room
@@ -73,19 +75,23 @@ struct RoomServer::State
             log(line);
     }
 
+    // Encoded into one buffer kept for the server's life: relaying allocates nothing per message.
+    std::vector<uint8_t> encoded;
+
+    bool EncodeFor(const Message& message, const Peer& peer)
+    {
+        std::string error;
+        if (EncodeInto(message, encoded, &error))
+            return true;
+        // Only a room whose size passed a limit can get here (the inputs were checked).
+        Log("not sent to " + peer.address + ": " + error);
+        return false;
+    }
+
     void Send(Peer& peer, const Message& message)
     {
-        if (peer.dropped)
-            return;
-        std::string error;
-        std::vector<uint8_t> bytes = Encode(message, &error);
-        if (bytes.empty())
-        {
-            // Only a room whose size passed a limit can get here (the inputs were checked).
-            Log("not sent to " + peer.address + ": " + error);
-            return;
-        }
-        detail::SendBytes(peer.enet, bytes);
+        if (!peer.dropped && EncodeFor(message, peer))
+            detail::SendBytes(peer.enet, encoded);
     }
 
     void Drop(Peer& peer, uint32_t cause, const std::string& reason)
@@ -131,11 +137,23 @@ struct RoomServer::State
 
     static PlayerRecord RecordOf(const Peer& peer) { return PlayerRecord{peer.actor, peer.name, peer.properties}; }
 
+    // Encoded once, one packet shared by every receiver.
     void SendToMembers(Room& room, const Message& message, const Peer* except = nullptr)
     {
         for (Peer* member : room.members)
-            if (member != except)
-                Send(*member, message);
+            if (member != except && !member->dropped)
+            {
+                if (EncodeFor(message, *member))
+                    SendEncodedToMembers(room, except);
+                return;
+            }
+    }
+    void SendEncodedToMembers(Room& room, const Peer* except)
+    {
+        detail::SharedPacket packet(encoded);
+        for (Peer* member : room.members)
+            if (member != except && !member->dropped)
+                packet.SendTo(member->enet);
     }
 
     bool TouchesListedKeys(const Room& room, const Table& changes) const
@@ -171,7 +189,7 @@ struct RoomServer::State
         Send(peer, joined);
         SendToMembers(room, PlayerEntered{RecordOf(peer)}, &peer);
         for (const KeptCall& kept : room.kept)
-            Send(peer, kept.call);
+            detail::SendBytes(peer.enet, kept.bytes);
         if (room.visible)
             listChanged = true;
     }
@@ -378,7 +396,7 @@ struct RoomServer::State
         if (peer.room == nullptr)
             return Fail(peer, Op::kRemoteCall, kNotInRoom, "not in a room");
         Room& room = *peer.room;
-        RemoteCallReceived call{peer.actor, m.viewId, m.method, std::move(m.arguments)};
+        const Message call(RemoteCallReceived{peer.actor, m.viewId, std::move(m.method), std::move(m.arguments)});
         switch (m.target)
         {
             case Target::kAll:
@@ -388,8 +406,12 @@ struct RoomServer::State
                 break;
             case Target::kAllKept:
             case Target::kOthersKept:
-                SendToMembers(room, call, &peer);
-                room.kept.push_back(KeptCall{std::move(call)});
+                // Kept even in a room of one, for those who join later.
+                if (EncodeFor(call, peer))
+                {
+                    SendEncodedToMembers(room, &peer);
+                    room.kept.push_back(KeptCall{m.viewId, encoded});
+                }
                 break;
             case Target::kMasterClient:
                 for (Peer* member : room.members)
@@ -409,9 +431,8 @@ struct RoomServer::State
         if (peer.room == nullptr)
             return Fail(peer, Op::kDropKeptCalls, kNotInRoom, "not in a room");
         std::vector<KeptCall>& kept = peer.room->kept;
-        kept.erase(
-            std::remove_if(kept.begin(), kept.end(), [&](const KeptCall& k) { return k.call.viewId == m.viewId; }),
-            kept.end());
+        kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const KeptCall& k) { return k.viewId == m.viewId; }),
+                   kept.end());
     }
     // What only the server sends is out of order from a client.
     template<class T>

@@ -255,11 +255,18 @@ void CollectPass(HierarchyWalk& walk, GameObject& gameObject, BatchDelete& batch
         LogError(kActivatingGameObject, gameObject.GetInstanceID());
         return;
     }
+    // The children are listed before any is collected: a full batch unregisters its objects,
+    // which takes their transforms out of this one's child list while it is being walked.
     if (walk.access != nullptr)
         if (Component* transform = gameObject.GetTransformComponent())
+        {
+            dynamic_array<GameObject*> children(kMemTempAlloc);
             for (int32_t i = 0; i < walk.access->getChildCount(*transform); ++i)
                 if (GameObject* child = walk.access->getChildGameObject(*transform, i))
-                    CollectPass(walk, *child, batch);
+                    children.push_back(child);
+            for (GameObject* child : children)
+                CollectPass(walk, *child, batch);
+        }
     CheckObjectDestroyAllowed(gameObject);
     for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
     {

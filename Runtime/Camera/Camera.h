@@ -185,6 +185,10 @@ public:
     void SetTargetDisplay(int32_t display) { m_TargetDisplay = display; }
     int32_t GetTargetEye() const { return m_TargetEye; }
     void SetTargetEye(int32_t eye) { m_TargetEye = eye; }
+    // The slice of an array target texture the camera draws into (a headset's two-slice eye
+    // texture: one slice per eye); 0 for every other target.
+    int32_t GetTargetSlice() const { return m_TargetSlice; }
+    void SetTargetSlice(int32_t slice) { m_TargetSlice = slice > 0 ? slice : 0; }
     int32_t GetCameraType() const { return m_CameraType; }
     void SetCameraType(int32_t type) { m_CameraType = type; }
     float GetStereoSeparation() const { return m_StereoSeparation; }
@@ -381,6 +385,7 @@ private:
     bool m_IsRendering;
     bool m_IsCulling;
     bool m_IsRenderingStereo = false;
+    int32_t m_TargetSlice = 0;
     int32_t m_CurrentTargetTexture;
     dynamic_array<RenderCallbackEntry> m_RenderCallbacks;
     dynamic_array<ImageFilter> m_ImageFilters;

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Flares/FlareManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenders.h"
 #include "Runtime/Camera/GUI/GUIElement.h"
 #include "Runtime/Camera/CameraHooks.h"
 #include "Runtime/Camera/CommandBuffers/RenderingCommandBuffer.h"
@@ -133,6 +134,8 @@ void Camera::SetupRender(Camera& camera, const CameraRenderMatrices& matrices, u
             setup.color[0] = textures.getColorSurface != nullptr ? textures.getColorSurface(current) : nullptr;
             setup.depth = textures.getDepthSurface != nullptr ? textures.getDepthSurface(current) : nullptr;
             setup.colorCount = 1;
+            if (current == camera.m_TargetTexture.GetInstanceID())
+                setup.depthSlice = camera.m_TargetSlice;
         }
         else
         {
@@ -224,6 +227,9 @@ void Camera::Clear(Camera& camera, bool colourOnly)
     const float rgba[4] = {color.r, color.g, color.b, color.a};
     GraphicsHelper::Clear(bits, rgba, 1.0f, 0);
     device.DisableScissor();
+    if (camera.m_IsRenderingStereo)
+        if (CameraStereoDevice* stereo = GetCameraStereoDevice())
+            stereo->AfterEyeCleared(camera);
 }
 
 Material* Camera::GetSkyboxMaterial() const

@@ -354,7 +354,7 @@ void Camera::StereoRender(Camera& camera, uint32_t renderFlags, uint32_t cullFla
         firstEye = (camera.m_TargetEye & 1) != 0 ? 0 : 1;
         lastEye = (camera.m_TargetEye & 2) != 0 ? 1 : 0;
     }
-    const bool single = camera.UsesSingleStereoCull();
+    const bool single = camera.UsesSingleStereoCull() && device->CullsEyesTogether();
     device->BeginStereo(camera, single);
 
     CullResults eyeResults[2];
@@ -390,6 +390,7 @@ void Camera::StereoRender(Camera& camera, uint32_t renderFlags, uint32_t cullFla
 
     // The device managed the target while the eyes rendered; the camera ends on the back buffer.
     camera.SetTargetTexture(0);
+    camera.SetTargetSlice(0);
     device->EndStereo(camera);
     camera.m_CurrentTargetTexture = camera.GetTargetTexture();
     camera.SetNormalizedViewportRect(viewport);

@@ -52,6 +52,12 @@ public:
     virtual void EndStereo(Camera& camera) = 0;
     // Whether cameras with a target eye render in stereo now (the device renders and allows it).
     virtual bool RendersStereo() const { return true; }
+    // Whether a camera that renders both eyes may cull them once with the combined view; a device
+    // can ask for a cull per eye instead.
+    virtual bool CullsEyesTogether() const { return true; }
+    // Called after a camera cleared its target for an eye, before anything is drawn: the place to
+    // mask out what the lenses never show.
+    virtual void AfterEyeCleared(Camera& camera) {}
 };
 
 // The device in the VR slot when it renders stereo, else null.

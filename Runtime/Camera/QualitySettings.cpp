@@ -1,6 +1,7 @@
 #include "Runtime/Camera/QualitySettings.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 
 namespace
@@ -255,9 +256,13 @@ void QualitySettings::ApplySettings(int previous, bool applyExpensiveChanges)
     if (applyExpensiveChanges && previous >= 0 && previous < GetLevelCount())
     {
         const QualitySetting& before = m_QualitySettings[previous];
-        // The back buffer's sample count and the swap interval need a new surface.
+        // The back buffer's sample count and the swap interval need a new surface; a headset
+        // renders into eye textures of its own and is told of the new sample count.
         if (before.antiAliasing != level.antiAliasing || before.vSyncCount != level.vSyncCount)
             RefreshScreen();
+        if (before.antiAliasing != level.antiAliasing)
+            if (IVRDevice* vr = GetVRDeviceInterface())
+                vr->ForwardValueEvent(level.antiAliasing);
     }
 }
 

@@ -6,15 +6,55 @@
 //     collision.plane[0] = ParticleTransformPPtr(floor->GetInstanceID());
 //     collision.CheckConsistency();                  // as after every load
 //     collision.InitSeed(mainSettings.randomSeed);
+//
+// Each update the particle system calls Prepare (the planes in world space, main thread), Update
+// (the planes into the simulation space), UpdatePostSimulation after the particles moved (the
+// detection and the response, in the update job) and Clear after the update. The planes type
+// tests every particle against the planes; the world type sweeps each particle's sphere over
+// its motion of the step through the 3D or the 2D physics world, every particle at high quality
+// and within the update's cast budget at medium and low quality, where a surface cache answers
+// for the particles not cast.
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Core/Math/BitField.h"
+#include "Runtime/ParticleModules/CollisionCache.h"
 #include "Runtime/ParticleModules/MinMaxCurve.h"
 #include "Runtime/ParticleModules/ParticleRandom.h"
 #include "Runtime/ParticleModules/ParticleReferences.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+
+class IPhysics2D;
+class IRaycast;
+class ParticleSystemMainSettings;
+class ParticleSystemParticles;
+struct ParticleSystemRuntimeState;
+struct SegmentHit;
+
+// One detected collision: the physics interfaces' segment hit, filled in place by the world
+// casts and in the same layout by the planes (origin the position, direction the velocity).
+typedef SegmentHit ParticleCollisionHit;
+
+// What one collision pass hands to its detection and response steps.
+struct CollisionParameters
+{
+    const MinMaxCurve* bounce;
+    const MinMaxCurve* energyLoss;
+    const MinMaxCurve* dampen;
+    float minKillSpeedSquared;
+    float maxKillSpeedSquared;
+    // Half the radius scale: times a particle's size, its collision radius.
+    float radiusFactor;
+    // The module's cache at medium and low world quality, else null.
+    CollisionCache* cache;
+    IRaycast* raycast;
+    IPhysics2D* physics2D;
+    uint64_t castBudget;
+    uint64_t castStart;
+    float voxelSize;
+};
 
 enum ParticleCollisionType
 {
@@ -48,6 +88,41 @@ public:
 
     void InitSeed(uint32_t randomSeed) { SeedRandom4(random, randomSeed); }
     void ResetSeed(uint32_t randomSeed) { SeedRandom4(random, randomSeed); }
+
+    // The planes of the live transforms among plane0-plane5, in world space (planes type).
+    void Prepare(const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state) const;
+    // The planes into the simulation space, unless the system simulates in world space.
+    void Update(const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state) const;
+    // Empties the plane list (after every update, enabled or not).
+    static void Clear(ParticleSystemRuntimeState& state);
+    // Detection and response over the particles from fromIndex; dt[0] is the step.
+    void UpdatePostSimulation(const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state,
+                              ParticleSystemParticles& particles, size_t fromIndex, const float dt[4]);
+
+    // Appends a hit for each particle from fromIndex that touches or lies behind a plane (the
+    // first such plane in slot order) while it moves across it.
+    static void FindPlaneCollisions(std::vector<ParticleCollisionHit>& hits, const ParticleSystemRuntimeState& state,
+                                    const ParticleSystemParticles& particles, const CollisionParameters& parameters,
+                                    size_t fromIndex);
+    // The world type: casts the update's range (all particles at high quality, the budget's
+    // share with the cache), stores the hits in the cache and looks up the particles outside the
+    // range.
+    void CastWorldCollisions(std::vector<ParticleCollisionHit>& hits, const ParticleSystemMainSettings& settings,
+                             ParticleSystemRuntimeState& state, const ParticleSystemParticles& particles,
+                             const CollisionParameters& parameters, size_t fromIndex, uint32_t layerMask,
+                             bool includeDynamic, int32_t maxShapes, bool interior, const float dt[4]);
+    // A hit for every particle of [first, end) whose cell and direction are in the cache.
+    static void FindCachedCollisions(std::vector<ParticleCollisionHit>& hits,
+                                     const ParticleSystemMainSettings& settings,
+                                     const ParticleSystemRuntimeState& state, const ParticleSystemParticles& particles,
+                                     const CollisionParameters& parameters, size_t first, size_t end,
+                                     const float dt[4]);
+    // The response: lifetime loss, kill speeds, reflection with bounce and dampen, collision
+    // sub-emitters and events, from the last hit to the first.
+    static void ApplyCollisions(const std::vector<ParticleCollisionHit>& hits,
+                                const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state,
+                                ParticleSystemParticles& particles, const CollisionParameters& parameters,
+                                Xorshift128x4& random, const float dt[4]);
 
     // Serialized as "CollisionModule" (version 3): "enabled" (aligned), "type", "collisionMode",
     // "plane0"-"plane5", "m_Dampen", "m_Bounce", "m_EnergyLossOnCollision", "minKillSpeed",
@@ -94,6 +169,7 @@ public:
             radiusScale = 0.01f;
     }
 
+    CollisionCache cache;
     int32_t type;
     int32_t collisionMode;
     MinMaxCurve dampen;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/ParticleModules/ParticleSystemMainSettings.h"
+#include "Runtime/ParticleModules/ParticleSystemState.h"
 
 ParticleSystemRuntimeState::ParticleSystemRuntimeState()
     : loopCount(0)
@@ -41,12 +42,30 @@ ParticleSystemRuntimeState::ParticleSystemRuntimeState()
     , externalForceSources(nullptr)
     , externalForceSourceCount(0)
     , externalForcesTime(0.0f)
+    , collisionPlanes(nullptr)
+    , collisionPlaneCount(0)
+    , subEmitterStates(nullptr)
+    , subEmitterCounts{0, 0, 0}
+    , subEmitterEvents(nullptr)
+    , subEmitterEventCount(0)
+    , subEmitterEventCapacity(0)
 {
+}
+
+const ParticleSystemState* ParticleSystemRuntimeState::GetSubEmitterStates(int kind) const
+{
+    int32_t first = 0;
+    for (int k = 0; k < kind; ++k)
+        first += subEmitterCounts[k];
+    return subEmitterStates != nullptr ? subEmitterStates + first : nullptr;
 }
 
 void ParticleSystemRuntimeState::AdvanceTime(const ParticleSystemMainSettings& settings, float dt)
 {
     time += dt;
+    // Events queued earlier in this update are simulated for the sub-steps that follow them.
+    for (uint32_t i = 0; i < subEmitterEventCount; ++i)
+        subEmitterEvents[i].remainingTime += dt;
     if (settings.looping)
     {
         if (time > settings.lengthInSec)

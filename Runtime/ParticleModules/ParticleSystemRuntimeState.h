@@ -15,6 +15,17 @@
 class ParticleSystemMainSettings;
 class SharedLightData;
 struct ExternalForceSource;
+struct ParticleSystemState;
+struct SubEmitterEvent;
+
+// One collision plane of this update: points p with normal · p + distance = 0, the normal side
+// outside; the instance identifier of the transform that gives it.
+struct CollisionPlane
+{
+    Vector3f normal;
+    float distance;
+    int32_t instanceID;
+};
 
 enum ParticleSystemPlayState
 {
@@ -114,6 +125,25 @@ struct ParticleSystemRuntimeState
     ExternalForceSource* externalForceSources;
     uint64_t externalForceSourceCount;
     float externalForcesTime;
+
+    // The collision module's planes of this update (its Prepare fills them, its Clear empties
+    // them); at most six, so they live here.
+    CollisionPlane* collisionPlanes;
+    uint32_t collisionPlaneCount;
+    CollisionPlane collisionPlaneStorage[6];
+
+    // The sub-emitters of this update: their records in the order birth, collision, death, with
+    // the count of each kind, and the queue of emissions recorded for them (fixed capacity, held
+    // by the particle system from its preparation to its finish).
+    ParticleSystemState* subEmitterStates;
+    int32_t subEmitterCounts[3];
+    SubEmitterEvent* subEmitterEvents;
+    uint32_t subEmitterEventCount;
+    uint32_t subEmitterEventCapacity;
+
+    int32_t GetSubEmitterCount(int kind) const { return subEmitterCounts[kind]; }
+    // The records of one kind (0 birth, 1 collision, 2 death).
+    const ParticleSystemState* GetSubEmitterStates(int kind) const;
 
     // The lights module's template light, held (one reference) from its preparation to the clear
     // after the update; null otherwise.

@@ -6,11 +6,21 @@
 //     TriggerModule trigger;                         // disabled; particles inside are killed
 //     trigger.collisionShape[0] = ParticleComponentPPtr(collider->GetInstanceID());
 //     trigger.enter = kParticleTriggerCallback;
+//
+// The particle system runs UpdatePostSimulation after the collision pass: each particle's sphere
+// is swept over its motion of the step against the colliders (3D and 2D), and the actions kill
+// particles (age 100) or list their indices in the particles' four trigger lists, which the
+// system hands to "OnParticleTrigger" after the update.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/ParticleModules/ParticleReferences.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+
+class ParticleSystemMainSettings;
+class ParticleSystemParticles;
+struct ParticleSystemRuntimeState;
 
 enum ParticleTriggerAction
 {
@@ -38,6 +48,10 @@ public:
         if (radiusScale < 0.01f)
             radiusScale = 0.01f;
     }
+
+    // The trigger pass over the particles from fromIndex; dt[k] is lane k's step.
+    void UpdatePostSimulation(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state,
+                              ParticleSystemParticles& particles, size_t fromIndex, const float dt[4]) const;
 
     // Serialized as "TriggerModule" (no version): "enabled" (aligned), "collisionShape0"-
     // "collisionShape5", "inside", "outside", "enter", "exit", "radiusScale".

@@ -82,6 +82,11 @@ ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode
     , collisionBudget(0)
     , frameDeltaTime(1.0f)
     , m_EmissionRecords(kMemParticles)
+    , m_SubEmitterStates(kMemParticles)
+    , m_SubEmitterSystems(kMemParticles)
+    , m_SubEmitterIDs(kMemParticles)
+    , m_SubEmitterEvents(kMemParticles)
+    , m_EmitMatrixOverride(nullptr)
     , m_ManagerIndex(-1)
 {
     m_State = NewParticleObject<ParticleSystemRuntimeState>();
@@ -759,6 +764,8 @@ void ParticleSystem::ComputeEmitterMatrices()
 
 const Matrix4x4f& ParticleSystem::GetEmitMatrix() const
 {
+    if (m_EmitMatrixOverride != nullptr)
+        return *m_EmitMatrixOverride;
     return m_MainSettings->moveWithTransform == kSimulationSpaceLocal ? Matrix4x4f::identity : m_State->emitterMatrix;
 }
 

@@ -30,6 +30,7 @@
 #include "Runtime/ParticleModules/NoiseModule.h"
 #include "Runtime/ParticleModules/ParticleSystemMainSettings.h"
 #include "Runtime/ParticleModules/ParticleSystemRuntimeState.h"
+#include "Runtime/ParticleModules/ParticleSystemState.h"
 #include "Runtime/ParticleModules/RotationBySpeedModule.h"
 #include "Runtime/ParticleModules/RotationModule.h"
 #include "Runtime/ParticleModules/ShapeModule.h"
@@ -135,7 +136,8 @@ public:
     // The time a prewarm must simulate for an input time; false when it cannot (not looping and
     // the time lies past duration plus lifetime, or the float steps no longer advance).
     bool ComputePrewarmTime(float inputTime, float& simulateTime);
-    // max(S, L) of prewarm: the lifetimes of this system and its sub-emitters.
+    // max(S, L) of prewarm: the lifetimes of this system and its sub-emitters (a system already
+    // on the path is not followed again).
     float GetMaxSubEmitterLifetime(float time) const;
     bool CanUseProceduralMode() const;
     // The optional particle arrays the enabled modules and the renderer need this update.
@@ -209,6 +211,37 @@ public:
     void CalculateProceduralBounds(Vector3f& boundsMin, Vector3f& boundsMax) const;
     void ResetModuleSeeds();
 
+    // Sub-emitters. The preparation gathers the usable sub-emitter systems into this update's
+    // records and sizes the event queue; the update's passes record events; the finish hands
+    // them to their systems.
+    void GatherSubEmitterStates();
+    // The room the event queue needs for an update of deltaTime (at most 1024; 0 when the step
+    // is below 1e-4 or there are no sub-emitters).
+    uint32_t EstimateSubEmitterEvents(float deltaTime, int32_t flags) const;
+    void EmitQueuedSubEmitterEvents();
+    // Emits one event's particles into this system (a sub-emitter).
+    void EmitFromSubEmitterEvent(const SubEmitterEvent& event);
+    // A sub-emitter without particles is played with its own emission off.
+    void PlayAsSubEmitter();
+    // The sub-emitter systems of this update, in the records' order.
+    const dynamic_array<ParticleSystem*>& GetSubEmitterSystems() const { return m_SubEmitterSystems; }
+    // Appends at most one event for the particle to the update's queue: kind 0 birth (counts from
+    // the snapshot's rates over t1 of the particle's age, t2 of step, t3 of duration), 1 collision
+    // and 2 death (the snapshot's first burst); dropped when the queue is full.
+    static void RecordSubEmitterEvent(ParticleSystemEmissionState& emission, const ParticleSystemState& snapshot,
+                                      const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state,
+                                      const ParticleSystemParticles& particles, int32_t kind, int32_t index,
+                                      size_t particleIndex, float t1, float t2, float t3);
+    // The particle's position and total velocity in world space.
+    static void GetParticleWorldPositionAndVelocity(Vector3f& position, Vector3f& velocity,
+                                                    const ParticleSystemMainSettings& settings,
+                                                    const ParticleSystemRuntimeState& state,
+                                                    const ParticleSystemParticles& particles, size_t index);
+    // After an update: "OnParticleCollision" once per receiver of the collision events (to this
+    // system's game object and to the receiver's), "OnParticleTrigger" to this system's game
+    // object, then the ages clamped and the trigger lists emptied.
+    void DispatchParticleMessages();
+
     // One more reference for a rendering job (ReleaseParticleRenderGroup drops it).
     ParticleRenderGroup AcquireRenderGroup();
     // The drawn colour, size and sheet frame of every particle: the stored values through the
@@ -241,6 +274,10 @@ public:
 
 private:
     friend class ParticleSystemManager;
+    friend struct ParticleSystemState;
+    void ReleaseSubEmitterFrameData();
+    // The death sub-emitters' events of the particle at index (before it is removed).
+    void RecordDeathEvents(size_t index);
     void Cleanup();
     void EnsureRenderer();
     void ComputeEmitterMatrices();
@@ -278,6 +315,14 @@ private:
     SubModule* m_SubModule;
     LightsModule* m_LightsModule;
     dynamic_array<ParticleEmissionRecord> m_EmissionRecords;
+    // This update's sub-emitters (with their identifiers, checked again before delivery) and
+    // their event queue, from the preparation to the finish.
+    dynamic_array<ParticleSystemState> m_SubEmitterStates;
+    dynamic_array<ParticleSystem*> m_SubEmitterSystems;
+    dynamic_array<int32_t> m_SubEmitterIDs;
+    dynamic_array<SubEmitterEvent> m_SubEmitterEvents;
+    // The emission frame of a sub-emitter event while its particles start (null otherwise).
+    const Matrix4x4f* m_EmitMatrixOverride;
     int32_t m_ManagerIndex;
 };
 void RegisterClass_ParticleSystem();

@@ -209,7 +209,11 @@ void ParticleSystemManager::DistributeCollisionBudget()
     }
     if (shared.empty())
         return;
-    int64_t budget = GetQualitySettings().GetCurrent().particleRaycastBudget;
+    // Without the quality settings (a player started without its global managers) the level's
+    // default budget applies.
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    int64_t budget =
+        quality != nullptr ? quality->GetCurrent().particleRaycastBudget : QualitySetting().particleRaycastBudget;
     const int64_t share = std::max<int64_t>(budget / static_cast<int64_t>(shared.size()), 0);
     for (ParticleSystem* system : shared)
     {

@@ -44,7 +44,8 @@ ParticleSystemParticles::ParticleSystemParticles()
 
 void ParticleSystemParticles::ResizeArrays(size_t n)
 {
-    if (n == GetParticleCount())
+    const size_t old = GetParticleCount();
+    if (n == old)
         return;
     ForEachArray([n](auto& array) {
         if (array.capacity() < n)
@@ -58,6 +59,10 @@ void ParticleSystemParticles::ResizeArrays(size_t n)
         lightBits.Resize(n);
     if (triggerBits.bitCount < n && usesTriggerBits)
         triggerBits.Resize(n);
+    // A new particle was inside no trigger, whoever held its place before.
+    if (usesTriggerBits)
+        for (size_t i = old; i < n; ++i)
+            triggerBits.Set(i, false);
 }
 
 void ParticleSystemParticles::Reserve(size_t capacity)
@@ -81,6 +86,8 @@ void ParticleSystemParticles::CopyParticle(size_t destination, size_t source)
     ForEachArray([destination, source](auto& array) { array[destination] = array[source]; });
     if (usesLightBits)
         lightBits.Set(destination, lightBits.Get(source));
+    if (usesTriggerBits)
+        triggerBits.Set(destination, triggerBits.Get(source));
     if (usesTrails && source < trailData.trailCapacity && destination < trailData.trailCapacity)
     {
         ParticleTrailData& t = trailData;

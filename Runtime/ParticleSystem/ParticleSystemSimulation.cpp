@@ -145,8 +145,6 @@ void ParticleSystem::UpdateOptionalArrays()
 
 void ParticleSystem::PrepareUpdate(float deltaTime, int32_t flags)
 {
-    (void)deltaTime;
-    (void)flags;
     ParticleSystemRuntimeState& state = *m_State;
     state.previousEmitterPosition = state.emitterPosition;
     ComputeEmitterMatrices();
@@ -171,6 +169,22 @@ void ParticleSystem::PrepareUpdate(float deltaTime, int32_t flags)
     // The shape's mesh held for the update (its job samples it).
     if (m_ShapeModule.enabled)
         m_ShapeModule.ResolveMeshSource(state.worldToLocal);
+    // This update's sub-emitters and the room for their events.
+    ReleaseSubEmitterFrameData();
+    if (m_SubModule->enabled)
+    {
+        GatherSubEmitterStates();
+        if (state.subEmitterCounts[kSubEmitterBirth] != 0)
+            m_Particles->SetEmitAccumulatorCount(std::min(state.subEmitterCounts[kSubEmitterBirth], 2));
+        if (const uint32_t capacity = EstimateSubEmitterEvents(deltaTime, flags))
+        {
+            m_SubEmitterEvents.resize_uninitialized(capacity);
+            state.subEmitterEvents = m_SubEmitterEvents.data();
+            state.subEmitterEventCapacity = capacity;
+        }
+    }
+    if (m_CollisionModule->enabled)
+        m_CollisionModule->Prepare(*m_MainSettings, state);
     if (m_LightsModule->enabled)
         m_LightsModule->Prepare(state);
 }
@@ -206,6 +220,8 @@ void ParticleSystem::Update(int32_t flags, int64_t budget, float deltaTime)
     }
     m_Particles->collisionEvents.clear();
     UpdateOptionalArrays();
+    if (m_CollisionModule->enabled)
+        m_CollisionModule->Update(settings, state);
 
     const float scaled = std::max(settings.simulationSpeed, 0.0f) * deltaTime;
     const float step = GetStepTime((flags & kUpdateFixedTimeStep) != 0, scaled);
@@ -415,6 +431,15 @@ void ParticleSystem::UpdateModulesIncremental(size_t fromIndex, size_t endIndex,
 
 void ParticleSystem::UpdateModulesPostSimulation(size_t fromIndex, const float dt[4])
 {
+    const ParticleSystemMainSettings& settings = *m_MainSettings;
+    ParticleSystemRuntimeState& state = *m_State;
+    ParticleSystemParticles& particles = *m_Particles;
+    if (m_SubModule->enabled)
+        SubModule::Update(settings, state, particles, fromIndex, particles.GetParticleCount(), dt);
+    if (m_CollisionModule->enabled)
+        m_CollisionModule->UpdatePostSimulation(settings, state, particles, fromIndex, dt);
+    if (m_TriggerModule->enabled)
+        m_TriggerModule->UpdatePostSimulation(settings, state, particles, fromIndex, dt);
     UpdateLightsAndTrails(fromIndex, dt);
 }
 
@@ -475,9 +500,27 @@ void ParticleSystem::UpdateLifetimes(size_t fromIndex, float h)
     }
 }
 
+void ParticleSystem::RecordDeathEvents(size_t index)
+{
+    ParticleSystemRuntimeState& state = *m_State;
+    const int32_t deaths = state.subEmitterCounts[kSubEmitterDeath];
+    if (deaths == 0)
+        return;
+    const ParticleSystemState* entries = state.GetSubEmitterStates(kSubEmitterDeath);
+    for (int32_t i = 0; i < deaths; ++i)
+    {
+        ParticleSystemEmissionState emission;
+        emission.random.SetSeed(state.emissionState.random.x);
+        RecordSubEmitterEvent(emission, entries[i], *m_MainSettings, state, *m_Particles, kSubEmitterDeath, i, index,
+                              1e-4f, 1e-4f, 1.0f);
+    }
+}
+
 void ParticleSystem::KillParticle(size_t index)
 {
     ParticleSystemParticles& p = *m_Particles;
+    // Death sub-emitters fire where the particle is before it is removed.
+    RecordDeathEvents(index);
     const size_t last = p.GetParticleCount() - 1;
     if (index != last)
         p.CopyParticle(index, last);
@@ -512,7 +555,8 @@ void ParticleSystem::EmitParticles(uint32_t count, uint32_t spreadCount, float t
         return;
     StartParticles(aligned, emitted, spreadCount, t1, left, backlog,
                    m_MainSettings->moveWithTransform == kSimulationSpaceWorld);
-    // Particles that died during their first part of the step: the last new one takes each place.
+    // Particles that died during their first part of the step: the last new one takes each place
+    // (their death sub-emitters fire like any other's).
     ParticleSystemParticles& p = *m_Particles;
     size_t alive = emitted;
     for (size_t k = alive; k-- > 0;)
@@ -520,6 +564,7 @@ void ParticleSystem::EmitParticles(uint32_t count, uint32_t spreadCount, float t
         const size_t i = aligned + k;
         if (!(p.lifePercent[i] > 100.0f))
             continue;
+        RecordDeathEvents(i);
         if (k != alive - 1)
             p.CopyParticle(i, aligned + alive - 1);
         --alive;
@@ -580,6 +625,8 @@ void ParticleSystem::StartParticles(size_t fromIndex, size_t emitted, uint32_t s
                     for (size_t i = block; i < blockEnd; ++i)
                         at[i] -= shift;
                 }
+            if (m_SubModule->enabled)
+                SubModule::Update(*m_MainSettings, state, p, block, blockEnd, dt);
             break;
         }
         for (size_t i = block; i < blockEnd; ++i)
@@ -594,6 +641,8 @@ void ParticleSystem::StartParticles(size_t fromIndex, size_t emitted, uint32_t s
                 for (int c = p.uses3DRotation ? 0 : 2; c < 3; ++c)
                     p.rotation[c].data()[i] += p.rotationalSpeed[c].data()[i] * d;
         }
+        if (m_SubModule->enabled)
+            SubModule::Update(*m_MainSettings, state, p, block, blockEnd, dt);
         if (restAtZero)
             break;
     }
@@ -818,19 +867,47 @@ uint32_t ParticleSystem::EstimateMaxParticles() const
     return estimate >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(estimate);
 }
 
+namespace
+{
+// The systems on the way down from the prewarming system: two systems naming each other (or a
+// longer ring) would otherwise be followed without end.
+struct SubEmitterPath
+{
+    const ParticleSystem* system;
+    const SubEmitterPath* parent;
+
+    bool Contains(const Object* object) const
+    {
+        for (const SubEmitterPath* at = this; at != nullptr; at = at->parent)
+            if (at->system == object)
+                return true;
+        return false;
+    }
+};
+} // namespace
+
 float ParticleSystem::GetMaxSubEmitterLifetime(float time) const
 {
-    float longest = 0.0f;
-    for (const SubEmitterData& entry : m_SubModule->subEmitters)
+    struct Walk
     {
-        Object* object = entry.emitter.Resolve();
-        if (object == nullptr || object == this || !object->IsDerivedFrom<ParticleSystem>())
-            continue;
-        const ParticleSystem& sub = *static_cast<ParticleSystem*>(object);
-        const float sum = time + sub.m_InitialModule->startLifetime.FindMinMaxValue().y;
-        longest = std::max({longest, sum, sub.GetMaxSubEmitterLifetime(sum)});
-    }
-    return longest;
+        static float Longest(const ParticleSystem& system, float time, const SubEmitterPath& path)
+        {
+            float longest = 0.0f;
+            for (const SubEmitterData& entry : system.m_SubModule->subEmitters)
+            {
+                Object* object = entry.emitter.Resolve();
+                if (object == nullptr || !object->IsDerivedFrom<ParticleSystem>() || path.Contains(object))
+                    continue;
+                const ParticleSystem& sub = *static_cast<ParticleSystem*>(object);
+                const float sum = time + sub.m_InitialModule->startLifetime.FindMinMaxValue().y;
+                const SubEmitterPath next = {&sub, &path};
+                longest = std::max({longest, sum, Longest(sub, sum, next)});
+            }
+            return longest;
+        }
+    };
+    const SubEmitterPath root = {this, nullptr};
+    return Walk::Longest(*this, time, root);
 }
 
 bool ParticleSystem::ComputePrewarmTime(float inputTime, float& simulateTime)
@@ -882,8 +959,22 @@ bool ParticleSystem::ComputePrewarmTime(float inputTime, float& simulateTime)
 
 void ParticleSystem::FinishUpdate()
 {
+    const int32_t ownID = GetInstanceID();
+    DispatchParticleMessages();
+    // A script called by the messages may have destroyed this system's object (the destruction
+    // waits for the end of the messages, but not for the rest of this finish).
+    if (Object::IDToPointer(ownID) != this)
+        return;
+    if (m_State->subEmitterEventCount != 0)
+        EmitQueuedSubEmitterEvents();
+    if (m_SubModule->enabled)
+        for (size_t i = 0; i < m_SubEmitterSystems.size(); ++i)
+            if (Object::IDToPointer(m_SubEmitterIDs[i]) == m_SubEmitterSystems[i])
+                m_SubEmitterSystems[i]->m_ShapeModule.Clear();
     if (m_TrailModule->enabled)
         m_TrailModule->UpdateVertexCount(*m_Particles);
+    ReleaseSubEmitterFrameData();
+    CollisionModule::Clear(*m_State);
     LightsModule::Clear(*m_State);
     ExternalForcesModule::Clear(*m_State);
     m_ShapeModule.Clear();

@@ -10,7 +10,8 @@
 // record again after it has loaded the assemblies (every builder registered through
 // RegisterScriptingCacheCallbacks runs then). Built on the main thread.
 //
-// Also here: the published name hashes MurmurHash2A and MurmurHash64A (MurmurHash.h).
+// The method cache keys names by MurmurHash2A (Runtime/Core/Utilities/MurmurHash.h, with
+// MurmurHash64A, in the core services since the particle modules below scripting use it too).
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Memory/MemoryLabels.h"
-#include "Runtime/Scripting/MurmurHash.h"
+#include "Runtime/Core/Utilities/MurmurHash.h"
 
 namespace
 {

@@ -3,6 +3,7 @@
 #include "ScriptAPI/Application.h"
 #include "ScriptAPI/Canvas.h"
 #include "ScriptAPI/CanvasGroup.h"
+#include "ScriptAPI/CanvasRenderer.h"
 #include "ScriptAPI/ComponentAttributes.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/GameObject.h"

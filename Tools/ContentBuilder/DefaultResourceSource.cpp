@@ -12,17 +12,34 @@
 #include "Tools/ContentBuilder/ContentKind.h"
 #include "Tools/ContentBuilder/MeshSource.h"
 #include "Tools/ContentBuilder/Shaders/VelmarCompiler.h"
+#include "Tools/ContentBuilder/SpriteArt.h"
 #include "Tools/ContentBuilder/TextureArt.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {
-// The default spot-light cookie, a soft round falloff, from Content/art/builtin/Soft.png (and its
-// settings beside it), stored in the default resources under the name the resource list gives it.
-std::string AddDefaultSoftTexture(const std::string& sourceFolder, SerializedFileWriter& writer)
+// An image of Content/art/builtin (with its settings beside it), stored in the default resources
+// at the local identifier and under the name the resource list gives it; a sprite the settings
+// list is stored at spriteID under that name too. A missing image adds nothing.
+struct BuiltinArt
+{
+    const char* file;
+    const char* storedName;
+    int64_t textureID;
+    int64_t spriteID; // 0: none
+};
+
+// The spot-light cookie, a soft round falloff, and the engine's splash picture (a texture and the
+// sprite the splash sequence shows; the headset splash floats the texture).
+const BuiltinArt kBuiltinArt[] = {
+    {"Soft.png", "Soft.psd", 10001, 0},
+    {"QuellinSplash-cube.png", "QuellinSplash-cube.png", 10403, 10404},
+};
+
+std::string AddBuiltinArt(const std::string& sourceFolder, const BuiltinArt& art, SerializedFileWriter& writer)
 {
     namespace fs = std::filesystem;
-    const fs::path image = fs::path(sourceFolder) / "art" / "builtin" / "Soft.png";
+    const fs::path image = fs::path(sourceFolder) / "art" / "builtin" / art.file;
     std::error_code ec;
     if (!fs::is_regular_file(image, ec))
         return std::string();
@@ -46,13 +63,29 @@ std::string AddDefaultSoftTexture(const std::string& sourceFolder, SerializedFil
             !error.empty())
             return error;
     }
+    if (!settings.sprites.empty() && (art.spriteID == 0 || settings.sprites.size() != 1))
+        return CutForMessage(settingsFile.string()) + ": the resource list has " +
+               (art.spriteID == 0 ? "no sprite" : "one sprite") + " for this image";
     Texture2D* texture = nullptr;
     if (std::string error = MakeArtTexture(bytes, CutForMessage(image.string()), settings, texture); !error.empty())
         return error;
-    texture->SetName("Soft.psd");
-    writer.AddObject(*texture, 10001);
+    texture->SetName(art.storedName);
+    std::vector<std::pair<std::string, Sprite*>> sprites;
+    std::string error =
+        MakeArtSprites(*texture, settings.sprites, CutForMessage(settingsFile.string()), art.storedName, sprites);
+    if (error.empty())
+    {
+        writer.AddObject(*texture, art.textureID);
+        for (auto& [name, sprite] : sprites)
+        {
+            sprite->SetName(art.storedName);
+            writer.AddObject(*sprite, art.spriteID);
+        }
+    }
+    for (auto& [name, sprite] : sprites)
+        Object::Destroy(sprite);
     Object::Destroy(texture);
-    return std::string();
+    return error;
 }
 
 std::string BuildDefaultResourceFile(ContentBuild& build)
@@ -64,8 +97,9 @@ std::string BuildDefaultResourceFile(ContentBuild& build)
             return failed;
         if (std::string meshError = AddDefaultMeshes(*writer); !meshError.empty())
             return meshError;
-        if (std::string softError = AddDefaultSoftTexture(build.sourceFolder, *writer); !softError.empty())
-            return softError;
+        for (const BuiltinArt& art : kBuiltinArt)
+            if (std::string artError = AddBuiltinArt(build.sourceFolder, art, *writer); !artError.empty())
+                return artError;
         build.ownFiles.push_back({std::move(writer), "quellin default resources"});
     }
     return std::string();
@@ -75,10 +109,11 @@ std::string BuildDefaultResourceFile(ContentBuild& build)
 ContentKind DefaultResourceSourceKind()
 {
     return {"builtin",
-            "shaders/ (the built-in shaders), art/builtin/Soft.png (+ Soft.json)",
-            "quellin default resources: the built-in shaders, the 13 primitive meshes (10200-10213) and the "
-            "texture \"Soft.psd\" (10001)",
-            "every built-in shader is there and compiles; the cookie image decodes",
+            "shaders/ (the built-in shaders), art/builtin/Soft.png and QuellinSplash-cube.png (+ their .json)",
+            "quellin default resources: the built-in shaders, the 13 primitive meshes (10200-10213), the "
+            "texture \"Soft.psd\" (10001) and the splash picture \"QuellinSplash-cube.png\" (texture 10403, "
+            "sprite 10404)",
+            "every built-in shader is there and compiles; the images decode; a sprite only where the list has one",
             "each row with its fields",
             {},
             &BuildDefaultResourceFile};

@@ -28,6 +28,17 @@ void RemovePreferencesFolder()
     LeavePreferencesFolder(s_PreferencesRoot);
 }
 
-const testing::Environment* const s_Engine = AddEngineTestEnvironment(EngineStartupOptions::ScriptingWithGameImages(),
-                                                                      &UsePreferencesFolder, &RemovePreferencesFolder);
+// Test programs whose game code uses the UI library define QUELLIN_TESTS_LOAD_UI_IMAGE, so that
+// the UI library's image is loaded between the engine's and the game's.
+EngineStartupOptions Options()
+{
+    EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
+#ifdef QUELLIN_TESTS_LOAD_UI_IMAGE
+    options.scriptAssemblies.insert(options.scriptAssemblies.begin() + 1, "QuellinEngine.UI.dll");
+#endif
+    return options;
+}
+
+const testing::Environment* const s_Engine =
+    AddEngineTestEnvironment(Options(), &UsePreferencesFolder, &RemovePreferencesFolder);
 } // namespace

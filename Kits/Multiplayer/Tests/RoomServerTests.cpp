@@ -324,32 +324,40 @@ TEST_F(RoomServerTest, RemoteCallsReachTheirTargetsInOrderAndKeptCallsLaterJoine
     EXPECT_EQ(Calls(e), (std::vector<std::string>{"3:Kept2"}));
 }
 
-TEST_F(RoomServerTest, EveryArgumentKindArrivesEqual)
+TEST_F(RoomServerTest, EveryArgumentKindArrivesEqualAndEachCallCarriesOnlyItsOwn)
 {
     Peer& a = InRoom("bay");
     Peer& b = Joining("bay");
     Table nested;
     nested.Set("x", Value(std::vector<int32_t>{1, 2}));
-    const std::vector<Value> arguments = {Value(true),
-                                          Value(int32_t(-5)),
-                                          Value(int64_t(1) << 50),
-                                          Value(0.25f),
-                                          Value(-1e300),
-                                          Value("Ahoi"),
-                                          Value(std::vector<std::string>{"a", "b"}),
-                                          Value(std::vector<int32_t>{3, 4}),
-                                          Value(std::vector<uint8_t>{9}),
-                                          Value(Vector3{1, -2, 3}),
-                                          Value(Quaternion{0, 1, 0, 0}),
-                                          Value(nested),
-                                          Value()};
-    ASSERT_TRUE(a.client.SendRemoteCall(7, "Everything", Target::kOthers, 0, arguments));
-    const Event* call = Next(b, EventKind::kRemoteCall);
-    ASSERT_NE(call, nullptr);
-    EXPECT_EQ(call->call.viewId, 7);
-    ASSERT_EQ(call->call.arguments.size(), arguments.size());
-    for (size_t i = 0; i < arguments.size(); ++i)
-        EXPECT_TRUE(call->call.arguments[i] == arguments[i]) << "argument " << i;
+    const std::vector<Value> everything = {Value(true),
+                                           Value(int32_t(-5)),
+                                           Value(int64_t(1) << 50),
+                                           Value(0.25f),
+                                           Value(-1e300),
+                                           Value("Ahoi"),
+                                           Value(std::vector<std::string>{"a", "b"}),
+                                           Value(std::vector<int32_t>{3, 4}),
+                                           Value(std::vector<uint8_t>{9}),
+                                           Value(Vector3{1, -2, 3}),
+                                           Value(Quaternion{0, 1, 0, 0}),
+                                           Value(nested),
+                                           Value()};
+    // The sender builds each call where it built the last: a shorter or differently typed call
+    // after a long one must not keep any of the earlier values.
+    const std::vector<std::vector<Value>> calls = {
+        everything, {Value(std::vector<uint8_t>{1, 2, 3, 4, 5}), Value("x")}, {Value(int32_t(4))}, {}, everything,
+    };
+    for (size_t c = 0; c < calls.size(); ++c)
+    {
+        ASSERT_TRUE(a.client.SendRemoteCall(int32_t(7 + c), "Everything", Target::kOthers, 0, calls[c]));
+        const Event* call = Next(b, EventKind::kRemoteCall);
+        ASSERT_NE(call, nullptr) << "call " << c;
+        EXPECT_EQ(call->call.viewId, int32_t(7 + c));
+        ASSERT_EQ(call->call.arguments.size(), calls[c].size()) << "call " << c;
+        for (size_t i = 0; i < calls[c].size(); ++i)
+            EXPECT_TRUE(call->call.arguments[i] == calls[c][i]) << "call " << c << ", argument " << i;
+    }
 }
 
 TEST_F(ClientTest, OfflineItIsAMasterClientOfNothingAndSendsNothing)

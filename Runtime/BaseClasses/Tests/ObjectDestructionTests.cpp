@@ -260,6 +260,27 @@ TEST_F(ObjectDestructionTest, AHierarchyGoesInOneBatchChildrenFirst)
         EXPECT_FALSE(Alive(id));
 }
 
+// A hierarchy larger than one batch: filling a batch unregisters child transforms while their
+// parent's children are being walked, and no child may be skipped for it.
+TEST_F(ObjectDestructionTest, AHierarchyLargerThanABatchGoesWhole)
+{
+    GameObject* root = Make("Root");
+    std::vector<int32_t> ids{root->GetInstanceID()};
+    for (int i = 0; i < 100; ++i)
+    {
+        GameObject* child = Make("Child", root);
+        GameObject* leaf = Make("Leaf", child);
+        ids.push_back(child->GetInstanceID());
+        ids.push_back(leaf->GetInstanceID());
+    }
+    EXPECT_TRUE(DestroyObjectChecked(root, false));
+    FlushBatchDeleteObjects();
+    int alive = 0;
+    for (int32_t id : ids)
+        alive += Alive(id) ? 1 : 0;
+    EXPECT_EQ(alive, 0);
+}
+
 TEST_F(ObjectDestructionTest, DestructorsRunOnTheDeletionThread)
 {
     ASSERT_TRUE(IsBatchDeleteObjectsRunning());

@@ -308,7 +308,10 @@ public:
     }
     void EndEye(Camera&, int32_t eye) override { calls.push_back("end eye " + std::to_string(eye)); }
     void EndStereo(Camera&) override { calls.push_back("end"); }
+    bool CullsEyesTogether() const override { return together; }
+    void AfterEyeCleared(Camera&) override { calls.push_back("cleared"); }
     std::vector<std::string> calls;
+    bool together = true;
 };
 
 struct EyeRender
@@ -330,6 +333,43 @@ struct VRScope
     ~VRScope() { SetVRDeviceInterface(previous); }
     IVRDevice* previous;
 };
+
+void ClearAndRecordEye(Camera& camera, CullResults& results, const CameraRenderMatrices& matrices, uint32_t flags)
+{
+    Camera::Clear(camera, false);
+    RecordEye(camera, results, matrices, flags);
+}
+
+TEST_F(CameraRendersOnDevice, EachEyeIsMaskedAfterItsClearAndADeviceCanAskForACullPerEye)
+{
+    RecordingVRDevice vr;
+    VRScope scope(&vr);
+    camera->SetTargetTexture(Target()->GetInstanceID());
+    camera->SetTargetEye(3);
+    struct Case
+    {
+        bool together;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {true, {"begin single", "combined", "eye 0", "cleared", "end eye 0", "eye 1", "cleared", "end eye 1", "end"}},
+        {false, {"begin", "eye 0", "cleared", "end eye 0", "eye 1", "cleared", "end eye 1", "end"}},
+    };
+    for (const Case& c : cases)
+    {
+        vr.together = c.together;
+        vr.calls.clear();
+        s_Eyes.clear();
+        Camera::StereoRender(*camera, 0, 5, &ClearAndRecordEye);
+        EXPECT_EQ(vr.calls, c.calls) << c.together;
+        ASSERT_EQ(s_Eyes.size(), 2u);
+        EXPECT_TRUE(s_Eyes[0].culled && s_Eyes[1].culled);
+    }
+    // A clear outside a stereo render masks nothing.
+    vr.calls.clear();
+    Camera::Clear(*camera, false);
+    EXPECT_TRUE(vr.calls.empty());
+}
 
 TEST_F(CameraRendersOnDevice, StereoRendersFollowTheTargetEyes)
 {

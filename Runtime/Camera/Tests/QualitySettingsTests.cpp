@@ -1,4 +1,5 @@
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 
 #include <functional>
 #include <map>
@@ -252,31 +253,46 @@ TEST(QualitySettings, ConsistencyClampsEveryLevel)
     EXPECT_EQ(empty->GetCurrentIndex(), 0);
 }
 
+// A headset that keeps the values it is told of.
+class ValueRecordingVRDevice : public IVRDevice
+{
+public:
+    void ForwardValueEvent(intptr_t value) override { values.push_back(value); }
+    std::vector<intptr_t> values;
+};
+
 TEST(QualitySettings, ExpensiveChangesRefreshTheScreenOnlyWhenNeeded)
 {
     HookRecorder hooks;
     QualityScope quality;
+    ValueRecordingVRDevice vr;
+    IVRDevice* previousVR = GetVRDeviceInterface();
+    SetVRDeviceInterface(&vr);
     struct Case
     {
         int from;
         int to;
         bool expensive;
         bool refresh;
+        std::vector<intptr_t> headsetTold; // the anti-aliasing, when it changed
     };
     const Case cases[] = {
-        {QualitySettings::kSimple, QualitySettings::kGood, true, false},     // same anti-aliasing and vSync
-        {QualitySettings::kGood, QualitySettings::kBeautiful, true, true},   // anti-aliasing 0 to 2
-        {QualitySettings::kGood, QualitySettings::kBeautiful, false, false}, // not asked to
-        {QualitySettings::kFast, QualitySettings::kSimple, true, true},      // vSync 0 to 1
+        {QualitySettings::kSimple, QualitySettings::kGood, true, false, {}},     // same anti-aliasing and vSync
+        {QualitySettings::kGood, QualitySettings::kBeautiful, true, true, {2}},  // anti-aliasing 0 to 2
+        {QualitySettings::kGood, QualitySettings::kBeautiful, false, false, {}}, // not asked to
+        {QualitySettings::kFast, QualitySettings::kSimple, true, true, {}},      // vSync 0 to 1
     };
     for (const Case& c : cases)
     {
         quality->SetCurrentIndex(c.from, false);
         HookRecorder::calls.clear();
+        vr.values.clear();
         quality->SetCurrentIndex(c.to, c.expensive);
         const bool refreshed = !HookRecorder::calls.empty() && HookRecorder::calls.back() == "refresh";
         EXPECT_EQ(refreshed, c.refresh) << c.from << " to " << c.to;
+        EXPECT_EQ(vr.values, c.headsetTold) << c.from << " to " << c.to;
     }
+    SetVRDeviceInterface(previousVR);
 
     // A vSync change refreshes at once; setting the same count does nothing.
     HookRecorder::calls.clear();

@@ -410,6 +410,8 @@ public:
     virtual const char* GetModel() const { return ""; }
     // The device's own handle while rendering is active, else null.
     virtual void* GetNativePtr() const { return nullptr; }
+    // A value passed on to the device as it is (the quality level's anti-aliasing when it changes).
+    virtual void ForwardValueEvent(intptr_t value) {}
 };
 class IGIAux
 {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Tests/Support/EngineTestEnvironment.h"
@@ -18,13 +20,36 @@ void ParticleTestClock::Install()
         {[] { return deltaTime; }, [] { return fixedDeltaTime; }, [] { return maximumDeltaTime; }, [] { return now; }});
 }
 
+IMPLEMENT_OBJECT_CLASS_FULL(ParticleMessageTracer, 990198, "", false, &ParticleMessageTracer::InitializeClass, nullptr,
+                            nullptr)
+
+std::vector<std::string> ParticleMessageTracer::log;
+
 namespace
 {
+void RecordParticleMessage(Component* receiver, int32_t messageID, MessageData& data)
+{
+    ParticleMessageTracer* tracer = static_cast<ParticleMessageTracer*>(receiver);
+    const std::string name = GetMessageHandler().GetMessageName(messageID);
+    std::string line = std::string(tracer->GetGameObject().GetName()) + " " + name;
+    if (GameObject* other = data.GetObject<GameObject>())
+        line += std::string(" ") + other->GetName();
+    ParticleMessageTracer::log.push_back(line);
+    if (tracer->onMessage != nullptr)
+        tracer->onMessage(*tracer, name.c_str());
+}
+
+void RegisterParticleTestClasses()
+{
+    RegisterClass_ParticleMessageTracer();
+}
+
 EngineStartupOptions Options()
 {
     EngineStartupOptions options;
     options.scriptRuntime = false;
     options.playerPreferences = false;
+    options.classRegistrations = {&RegisterParticleTestClasses};
     return options;
 }
 
@@ -48,4 +73,23 @@ ParticleSystem* CreateTestSystem(const char* name, uint32_t seed)
 void DestroyTestSystem(ParticleSystem* system)
 {
     DestroyGameObjectHierarchy(system->GetGameObject());
+}
+
+ParticleMessageTracer::ParticleMessageTracer(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode)
+{
+}
+
+void ParticleMessageTracer::InitializeClass()
+{
+    MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(TypeOf<ParticleMessageTracer>(), kOnParticleCollision, &RecordParticleMessage,
+                                    nullptr);
+    handler.RegisterMessageCallback(TypeOf<ParticleMessageTracer>(), kOnParticleTrigger, &RecordParticleMessage,
+                                    nullptr);
+}
+
+ParticleMessageTracer& AddParticleMessageTracer(GameObject& go)
+{
+    return *static_cast<ParticleMessageTracer*>(
+        AddComponentOfClass(go, TypeManager::Get().ClassNameToClassID("ParticleMessageTracer")));
 }

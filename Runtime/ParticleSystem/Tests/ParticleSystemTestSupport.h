@@ -3,6 +3,8 @@
 // game objects with a particle system whose seed and start values are fixed.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -21,3 +23,18 @@ struct ParticleTestClock
 // cleared, seeded with seed and its seed kept on every restart.
 ParticleSystem* CreateTestSystem(const char* name, uint32_t seed);
 void DestroyTestSystem(ParticleSystem* system);
+
+// Records the particle messages its game object receives: "<receiver> <message> <argument>",
+// the argument the other game object's name (none for "OnParticleTrigger").
+class ParticleMessageTracer : public Component
+{
+    QUELLIN_OBJECT_CLASS(ParticleMessageTracer, Component)
+public:
+    ParticleMessageTracer(MemLabelIdentifier label, ObjectCreationMode mode);
+    static void InitializeClass();
+    // Shared by every tracer, in delivery order.
+    static std::vector<std::string> log;
+    // Run inside each message this tracer receives (may read or change the sender's particles).
+    void (*onMessage)(ParticleMessageTracer& self, const char* message) = nullptr;
+};
+ParticleMessageTracer& AddParticleMessageTracer(GameObject& go);

@@ -23,6 +23,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Textures/GraphicsHelper.h"
+#include "Runtime/Textures/RenderTexturePool.h"
 #include "Runtime/Player/Application.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/ScreenManager.h"
@@ -675,6 +677,8 @@ void VRDevice::SetupEye(Camera& camera, int32_t eye, int32_t mode)
         if (RenderManager* manager = GetRenderManagerPtr())
             manager->SetCurrentCamera(&camera);
         doubleWide = m_EyeTextures->GetRenderLayout() == kVRLayoutDoubleWide;
+        // Both eyes of the array layout share one texture, each drawing into its own slice.
+        camera.SetTargetSlice(m_EyeTextures->GetRenderLayout() == kVRLayoutArray ? eye : 0);
     }
     else if (m_Definition.definitionFlag != 0 && IsGfxDevice())
         GetGfxDevice().SetStereoTarget(eye);
@@ -889,8 +893,9 @@ Rectf VRDevice::CropMirrorSource(const Rectf& source, float destinationAspect, f
                  rect.height * viewportScale);
 }
 
-void VRDevice::DrawMirrorEye(RenderTexture* source, const Rectf& sourceRect, const Rectf& destination, bool flip,
-                             RenderTexture* target, int32_t targetWidth, int32_t targetHeight)
+void VRDevice::DrawMirrorEye(RenderTexture* source, const Rectf& sourceRect, float pictureAspect,
+                             const Rectf& destination, bool flip, RenderTexture* target, int32_t targetWidth,
+                             int32_t targetHeight)
 {
     Material* material = ImageFilters::GetBlitCopyMaterial();
     if (material == nullptr || source == nullptr)
@@ -900,8 +905,10 @@ void VRDevice::DrawMirrorEye(RenderTexture* source, const Rectf& sourceRect, con
                             int32_t(destination.height * float(targetHeight))};
     if (pixels.width <= 0 || pixels.height <= 0)
         return;
-    // Cropped in the eye texture's pixels, so that the picture keeps its proportions on screen.
-    const float texelAspect = source->GetHeight() > 0 ? float(source->GetWidth()) / float(source->GetHeight()) : 1.0f;
+    // Cropped in the picture's proportions, so that it keeps them on screen. They are not always the
+    // texels': a double-wide texture is padded to a multiple of 256 texels, each eye drawn over
+    // its wider half at the eye's own aspect.
+    const float texelAspect = pictureAspect > 0.0f ? pictureAspect : 1.0f;
     const Rectf texels(sourceRect.x, sourceRect.y, sourceRect.width * texelAspect, sourceRect.height);
     Rectf cropped = CropMirrorSource(texels, float(pixels.width) / float(pixels.height), m_ViewportScale);
     cropped.width /= texelAspect;
@@ -917,6 +924,23 @@ void VRDevice::DrawMirrorEye(RenderTexture* source, const Rectf& sourceRect, con
     GetGfxDevice().SetViewport(pixels);
     ImageFilters::BlitMaterial(*GetGlobalShaderState(), source, target, material, "VR mirror", material->GetShader(), 0,
                                kBlitSetMainTexture, 0, scale, offset);
+}
+
+RenderTexture* VRDevice::MirrorSource(int32_t eye, RenderTexture*& temporary)
+{
+    RenderTexture* texture = m_EyeTextures->GetRenderTarget(eye);
+    if (texture == nullptr || m_EyeTextures->GetRenderLayout() != kVRLayoutArray)
+        return texture;
+    // The copy shader samples 2D textures: the slice goes through a temporary of its size. Eye 0 is
+    // drawn before eye 1 is copied, so one temporary serves both.
+    if (temporary == nullptr)
+        temporary = GetRenderTextureTempManager().GetTemporary(texture->GetWidth(), texture->GetHeight(), 0,
+                                                               texture->GetColorFormat(), 0, 0, 0, 1);
+    if (temporary == nullptr || !(temporary->IsCreated() || temporary->Create()))
+        return nullptr;
+    if (!Graphics::CopyTexture(texture, eye, 0, 0, 0, texture->GetWidth(), texture->GetHeight(), temporary, 0, 0, 0, 0))
+        return nullptr;
+    return temporary;
 }
 
 void VRDevice::BlitMirror(Camera& camera)
@@ -938,28 +962,33 @@ void VRDevice::BlitMirror(Camera& camera)
                                                : Rectf(0.0f, 0.0f, 1.0f, 1.0f);
     const bool doubleWide = m_EyeTextures->GetRenderLayout() == kVRLayoutDoubleWide;
     const bool flip = m_EyeTextures->IsFlipped();
+    const VREyeTextureManager::Config& config = m_EyeTextures->GetConfig();
+    const float eyeAspect = config.eyeHeight > 0 ? float(config.eyeWidth) / float(config.eyeHeight) : 1.0f;
     RenderTexture* target = m_MirrorTarget;
     const int32_t width = target != nullptr ? target->GetWidth() : ScreenWidth();
     const int32_t height = target != nullptr ? target->GetHeight() : ScreenHeight();
+    RenderTexture* temporary = nullptr;
     if (mode == 3 && !doubleWide)
     {
-        DrawMirrorEye(m_EyeTextures->GetRenderTarget(0), source, Rectf(0.0f, 0.0f, 0.5f, 1.0f), flip, target, width,
+        DrawMirrorEye(MirrorSource(0, temporary), source, eyeAspect, Rectf(0.0f, 0.0f, 0.5f, 1.0f), flip, target, width,
                       height);
         if (target == nullptr)
-            DrawMirrorEye(m_EyeTextures->GetRenderTarget(1), source, Rectf(0.5f, 0.0f, 0.5f, 1.0f), flip, nullptr,
+            DrawMirrorEye(MirrorSource(1, temporary), source, eyeAspect, Rectf(0.5f, 0.0f, 0.5f, 1.0f), flip, nullptr,
                           width, height);
     }
     else if (mode == 3)
-        DrawMirrorEye(m_EyeTextures->GetRenderTarget(0), source, Rectf(0.0f, 0.0f, 1.0f, 1.0f), flip, target, width,
-                      height);
+        DrawMirrorEye(m_EyeTextures->GetRenderTarget(0), source, 2.0f * eyeAspect, Rectf(0.0f, 0.0f, 1.0f, 1.0f), flip,
+                      target, width, height);
     else
     {
         const int32_t eye = mode == 1 ? 0 : 1;
         if (doubleWide)
             source = Rectf(source.x + float(eye) * source.width * 0.5f, source.y, source.width * 0.5f, source.height);
-        DrawMirrorEye(m_EyeTextures->GetRenderTarget(eye), source, Rectf(0.0f, 0.0f, 1.0f, 1.0f), flip, target, width,
-                      height);
+        DrawMirrorEye(MirrorSource(eye, temporary), source, doubleWide ? 2.0f * eyeAspect : eyeAspect,
+                      Rectf(0.0f, 0.0f, 1.0f, 1.0f), flip, target, width, height);
     }
+    if (temporary != nullptr)
+        GetRenderTextureTempManager().ReleaseTemporary(temporary);
     RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
 }
 

@@ -57,7 +57,7 @@ public:
     virtual void EndFrame();
     virtual void Present();
     virtual void OnPauseChanged(bool deepPause);
-    virtual void ForwardValueEvent(intptr_t value);
+    void ForwardValueEvent(intptr_t value) override;
     virtual void SetupEye(Camera& camera, int32_t eye, int32_t mode);
     virtual void EndEye();
     virtual void BlitMirror(Camera& camera);
@@ -109,6 +109,8 @@ public:
     void EndEye(Camera& camera, int32_t eye) override { EndEye(); }
     void EndStereo(Camera& camera) override { BlitMirror(camera); }
     bool RendersStereo() const override { return IsActive() && m_StereoAllowed; }
+    bool CullsEyesTogether() const override { return GetCullingFlag(); }
+    void AfterEyeCleared(Camera& camera) override { DrawOcclusionMesh(); }
 
     // ---- The module's calls --------------------------------------------------------------------
     // The definition's Initialize with the enabled value; on success the enabled flag, the node
@@ -155,8 +157,11 @@ private:
     bool CreateEyeTextures();
     void DestroyEyeTextures();
     void InstallPhases(bool install);
-    void DrawMirrorEye(RenderTexture* source, const Rectf& sourceRect, const Rectf& destination, bool flip,
-                       RenderTexture* target, int32_t targetWidth, int32_t targetHeight);
+    void DrawMirrorEye(RenderTexture* source, const Rectf& sourceRect, float pictureAspect, const Rectf& destination,
+                       bool flip, RenderTexture* target, int32_t targetWidth, int32_t targetHeight);
+    // The eye's picture as a 2D texture the mirror can draw: the eye texture itself, or for the
+    // array layout the eye's slice copied into `temporary` (the caller releases it).
+    RenderTexture* MirrorSource(int32_t eye, RenderTexture*& temporary);
 
     VRDeviceDefinition m_Definition;
     VRDeviceState m_State;

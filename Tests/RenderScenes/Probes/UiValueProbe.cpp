@@ -7,6 +7,7 @@
 #include "ScriptAPI/GameObject.h"
 #include "ScriptUI/Controls/Button.h"
 #include "ScriptUI/Controls/Dropdown.h"
+#include "ScriptUI/Controls/InputField.h"
 #include "ScriptUI/Controls/Scrollbar.h"
 #include "ScriptUI/Controls/Slider.h"
 #include "ScriptUI/Controls/Toggle.h"
@@ -40,6 +41,11 @@ void UiValueProbe::Start()
         bar->get_onValueChanged()->AddListener(scriptrt::Bind<&UiValueProbe::OnFloat>(this));
     else if (auto dropdown = GetComponent<QUI::Dropdown>(); dropdown != nullptr)
         dropdown->get_onValueChanged()->AddListener(scriptrt::Bind<&UiValueProbe::OnIndex>(this));
+    else if (auto field = GetComponent<QUI::InputField>(); field != nullptr)
+    {
+        field->get_onValueChanged()->AddListener(scriptrt::Bind<&UiValueProbe::OnText>(this));
+        field->get_onEditEnd()->AddListener(scriptrt::Bind<&UiValueProbe::OnEditEnd>(this));
+    }
 }
 
 void UiValueProbe::Update()
@@ -62,6 +68,8 @@ std::string UiValueProbe::CurrentValue()
         return TwoDecimals(bar->get_value());
     if (auto dropdown = GetComponent<QUI::Dropdown>(); dropdown != nullptr)
         return std::to_string(dropdown->get_value());
+    if (auto field = GetComponent<QUI::InputField>(); field != nullptr)
+        return field->get_text()->ToUTF8();
     return "none";
 }
 
@@ -92,8 +100,21 @@ void UiValueProbe::OnIndex(int32_t index)
 {
     Note(std::to_string(index));
 }
+
+void UiValueProbe::OnText(scriptrt::Ref<System::String> text)
+{
+    Note(text.object() == nullptr ? std::string() : text->ToUTF8());
+}
+
+void UiValueProbe::OnEditEnd(scriptrt::Ref<System::String> text)
+{
+    const std::string line = "probe: " + get_gameObject()->get_name()->ToUTF8() + " end-edit " +
+                             (text.object() == nullptr ? std::string() : text->ToUTF8());
+    QuellinEngine::Debug::Log(System::String::FromUTF8(line));
+}
 } // namespace Probes
 
 SCRIPT_REFLECT(Probes::UiValueProbe, "Probes", SCRIPT_FIELD(finalFrame), SCRIPT_PRIVATE_FIELD(events),
                SCRIPT_PRIVATE_FIELD(frames), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update), SCRIPT_METHOD(OnClick),
-               SCRIPT_METHOD(OnToggle), SCRIPT_METHOD(OnFloat), SCRIPT_METHOD(OnIndex));
+               SCRIPT_METHOD(OnToggle), SCRIPT_METHOD(OnFloat), SCRIPT_METHOD(OnIndex), SCRIPT_METHOD(OnText),
+               SCRIPT_METHOD(OnEditEnd));

@@ -85,9 +85,11 @@ void PrintSubmissions()
     std::fflush(stdout);
 }
 
-void Event(int32_t code, intptr_t)
+void Event(int32_t code, intptr_t value)
 {
     s_Record.events.push_back(code);
+    if (code == 4)
+        s_Record.values.push_back(value);
     if (code == 5)
         PrintSubmissions();
     if (code == 0)
@@ -145,11 +147,34 @@ void NodesReset()
 
 void FillControllerInput(VRControllerRecord* records, int32_t count)
 {
-    if (count < 1 || s_Settings.controllerName.empty())
+    if (s_Settings.controllerName.empty())
         return;
-    std::snprintf(records[0].name, sizeof(records[0].name), "%s", s_Settings.controllerName.c_str());
-    std::memcpy(records[0].axes, s_Settings.axes, sizeof(records[0].axes));
-    std::memcpy(records[0].buttons, s_Settings.buttons, sizeof(records[0].buttons));
+    for (int32_t i = 0; i < count && i < s_Settings.controllerCount; ++i)
+    {
+        if (i == 0)
+            std::snprintf(records[i].name, sizeof(records[i].name), "%s", s_Settings.controllerName.c_str());
+        else
+            std::snprintf(records[i].name, sizeof(records[i].name), "%s %d", s_Settings.controllerName.c_str(),
+                          int(i + 1));
+        std::memcpy(records[i].axes, s_Settings.axes, sizeof(records[i].axes));
+        std::memcpy(records[i].buttons, s_Settings.buttons, sizeof(records[i].buttons));
+    }
+}
+
+void SetOcclusionMeshEye(int32_t eye)
+{
+    s_Record.occlusionEyes.push_back(eye);
+}
+
+// The lower left corner of each eye, in normalised coordinates.
+bool GetOcclusionMesh(int32_t, const float** points, const uint16_t** indices, int32_t* count)
+{
+    static const float kPoints[] = {0.0f, 0.0f, 0.25f, 0.0f, 0.0f, 0.25f};
+    static const uint16_t kIndices[] = {0, 1, 2};
+    *points = kPoints;
+    *indices = kIndices;
+    *count = 3;
+    return true;
 }
 
 bool Initialize(VRDeviceState* state, bool)
@@ -161,8 +186,8 @@ bool Initialize(VRDeviceState* state, bool)
     state->providesFieldOfView = 1;
     state->providesAspect = 1;
     state->providesSeparation = 1;
-    state->eyeWidth = kEyeSize;
-    state->eyeHeight = kEyeSize;
+    state->eyeWidth = s_Settings.eyeSize;
+    state->eyeHeight = s_Settings.eyeSize;
     state->eyeTextureSetCount = s_Settings.setCount;
     state->acceptedLayouts = s_Settings.acceptedLayouts;
     state->mirrorMode = s_Settings.mirrorMode;
@@ -176,6 +201,12 @@ bool Initialize(VRDeviceState* state, bool)
     state->waitWhilePaused = &WaitWhilePaused;
     state->nodesReset = &NodesReset;
     state->fillControllerInput = &FillControllerInput;
+    state->noCulling = s_Settings.perEyeCulling ? 1 : 0;
+    if (s_Settings.occlusionMesh)
+    {
+        state->setOcclusionMeshEye = &SetOcclusionMeshEye;
+        state->getOcclusionMesh = &GetOcclusionMesh;
+    }
     ReadInputScript();
     return true;
 }

@@ -34,8 +34,14 @@ struct Settings
     bool ready = true;
     bool shouldPause = false;
     bool inputBlocked = false;
+    uint32_t eyeSize = kEyeSize; // the eyes' width and height
+    bool perEyeCulling = false;  // asks the cameras to cull each eye on its own
+    bool occlusionMesh = false;  // supplies a one-triangle mask per eye
     // The controller's values this frame (axis 255 and button -1 carry none); empty name: none.
     std::string controllerName = "Test Headset Controller";
+    // Controllers reported with the same values: the first by the name above, the others by it
+    // and their number ("Test Headset Controller 2", ...).
+    int32_t controllerCount = 1;
     float axes[VRControllerRecord::kAxisCount];
     int8_t buttons[VRControllerRecord::kButtonCount];
     Settings();
@@ -55,6 +61,8 @@ struct Record
     int32_t initializeCount = 0;
     int32_t frame = 0; // the device's update events so far
     std::vector<int32_t> events;
+    std::vector<intptr_t> values;       // the values of the value events (4)
+    std::vector<int32_t> occlusionEyes; // the eyes the mask was asked for
     std::vector<Submission> submissions;
     int32_t nodesResets = 0;
     int32_t pauseWaits = 0;

@@ -517,6 +517,13 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     const std::map<int64_t, ListedObject>& defaults = listing.at("quellin default resources");
     for (int64_t localID : {17, 68, 69, 10101})
         EXPECT_EQ(defaults.at(localID).className, "Shader") << localID;
+    // The built-in images at theirs: the spot cookie, and the splash picture as texture and sprite.
+    for (auto [localID, className] :
+         {std::pair<int64_t, const char*>{10001, "Texture2D"}, {10403, "Texture2D"}, {10404, "Sprite"}})
+    {
+        ASSERT_EQ(defaults.count(localID), 1u) << localID;
+        EXPECT_EQ(defaults.at(localID).className, className) << localID;
+    }
 
     // Every global manager at its index + 1, each source's value in its fields, and every field
     // the source leaves out as a freshly made object of the class has it.

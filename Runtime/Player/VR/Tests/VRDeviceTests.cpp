@@ -15,6 +15,8 @@
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Application.h"
 #include "Runtime/Player/InputManager.h"
@@ -278,6 +280,82 @@ TEST_F(VRDeviceEyeTextures, EachFrameSubmitsBothEyesOfItsSet)
         EXPECT_EQ(submissions[i].set, int32_t(i / 2) % 2);
         EXPECT_EQ(submissions[i].width, 160);
     }
+}
+
+TEST_F(VRDeviceEyeTextures, CamerasFollowTheHeadsetsCullingChoiceItsMaskAndItsValueEvents)
+{
+    for (bool perEye : {false, true})
+    {
+        TestHeadset::Reset();
+        TestHeadset::GetSettings().perEyeCulling = perEye;
+        TestHeadset::GetSettings().occlusionMesh = true;
+        VRDevice& device = StartHeadset();
+        EXPECT_EQ(device.CullsEyesTogether(), !perEye);
+
+        // The mask is asked for the eye being drawn, and only while one is.
+        GameObject* object = CreateGameObjectWithComponentList("eye camera", true, 0, "Transform", "Camera", nullptr);
+        Camera& camera = *object->QueryComponent<Camera>();
+        device.AfterEyeCleared(camera);
+        EXPECT_TRUE(TestHeadset::GetRecord().occlusionEyes.empty());
+        for (int32_t eye : {0, 1})
+        {
+            device.SetupEye(camera, eye, 0);
+            device.AfterEyeCleared(camera);
+            device.EndEye();
+        }
+        EXPECT_EQ(TestHeadset::GetRecord().occlusionEyes, (std::vector<int32_t>{0, 1}));
+        DestroyGameObjectHierarchy(*object);
+
+        device.ForwardValueEvent(4);
+        device.StopRendering();
+        device.ForwardValueEvent(8); // not rendering: the device is not told
+        EXPECT_EQ(TestHeadset::GetRecord().values, (std::vector<intptr_t>{4}));
+        m_Module->DestroyDevice();
+    }
+}
+
+TEST_F(VRDeviceEyeTextures, EachEyeDrawsIntoItsTextureOrItsSliceOfTheArray)
+{
+    if (!IsGfxDevice())
+        GTEST_SKIP() << "no graphics device in this engine";
+    auto* settings = static_cast<PlayerSettings*>(
+        Object::Produce(TypeOf<PlayerSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Object* previous = GetGlobalManager(ManagerContext::kPlayerSettings);
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, settings);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool instancing = caps.supportsInstancing;
+    caps.supportsInstancing = true;
+    struct Case
+    {
+        int32_t stereoPath;
+        size_t textures;     // the eyes' targets
+        int32_t secondSlice; // the right eye's slice
+    };
+    // Multi-pass, single-pass (one double-wide texture), instanced (one two-slice array).
+    const Case cases[] = {{0, 2, 0}, {1, 1, 0}, {2, 1, 1}};
+    for (const Case& c : cases)
+    {
+        settings->m_StereoRenderingPath = c.stereoPath;
+        VRDevice& device = StartHeadset();
+        device.BeforeRender();
+        GameObject* object = CreateGameObjectWithComponentList("eye camera", true, 0, "Transform", "Camera", nullptr);
+        Camera& camera = *object->QueryComponent<Camera>();
+        std::set<int32_t> targets;
+        for (int32_t eye : {0, 1})
+        {
+            device.SetupEye(camera, eye, 0);
+            EXPECT_NE(camera.GetTargetTexture(), 0) << c.stereoPath;
+            targets.insert(camera.GetTargetTexture());
+            EXPECT_EQ(camera.GetTargetSlice(), eye == 1 ? c.secondSlice : 0) << c.stereoPath << ", eye " << eye;
+            device.EndEye();
+        }
+        EXPECT_EQ(targets.size(), c.textures) << c.stereoPath;
+        DestroyGameObjectHierarchy(*object);
+        m_Module->DestroyDevice();
+    }
+    caps.supportsInstancing = instancing;
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, previous);
+    Object::Destroy(settings);
 }
 
 TEST_F(VRDeviceEyeTextures, NoSetCountMeansNoEngineEyeTextures)

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Scripting/MurmurHash.h"
+#include "Runtime/Core/Utilities/MurmurHash.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Scripting/MurmurHash.h"
+#include "Runtime/Core/Utilities/MurmurHash.h"
 
 #include <cstring>
 
