@@ -3,6 +3,10 @@
 // against a plain loop doing the same lookups, rotations and writes. And a frame of 20 systems of
 // 500 particles at 320 x 240 on the OpenGL ES device (Mesa, surfaceless) through the forward loop,
 // against the same quads written into one chunk by a plain loop and drawn with one DrawChunk.
+// Mesh particles: 2,000 particles as copies of a 24-vertex mesh with normals and colours through
+// the mesh path, against a plain loop transforming the same vertices by the same per-particle
+// matrices. Trails: 1,000 particles with 20 points each through the trail job, against a plain
+// loop taking the same points through the line builder's steps with the same widths and colours.
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +33,11 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ParticleModules/Tests/GradientTestHelpers.h"
 #include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
+#include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/ParticleModules/TrailModule.h"
+#include "Runtime/ParticleSystem/ParticleMeshGeometry.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/ParticleSystem/ParticleTrailGeometryJob.h"
 
 namespace
 {
@@ -352,5 +360,303 @@ void PlainParticleDrawReference(benchmark::State& state)
 BENCHMARK(PlainParticleDrawReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
+namespace
+{
+// ---- Mesh particles ------------------------------------------------------------------------------
+
+const uint32_t kMeshParticles = 2000;
+const uint32_t kMeshVertices = 24;
+const uint32_t kMeshStride = 28; // position, normal, colour
+
+struct MeshParticleScene
+{
+    MeshParticleScene()
+    {
+        // A cube of 24 vertices (four a face) with face normals and colours, 36 indices.
+        data = new (LabeledNew(sizeof(SharedMeshData), kMemVertexData, 16, __FILE__, __LINE__))
+            SharedMeshData(kMemVertexData);
+        const uint32_t channels =
+            (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelColor);
+        data->m_VertexData.Resize(kMeshVertices, channels, 0, kVertexStreamsDefault, kDefaultChannelFormats);
+        ChannelIterator p = data->m_VertexData.GetChannelIterator(kShaderChannelVertex, 0);
+        ChannelIterator n = data->m_VertexData.GetChannelIterator(kShaderChannelNormal, 0);
+        ChannelIterator c = data->m_VertexData.GetChannelIterator(kShaderChannelColor, 0);
+        for (uint32_t v = 0; v < kMeshVertices; ++v)
+        {
+            const int face = int(v / 4), corner = int(v % 4);
+            const float axis = face % 2 == 0 ? -0.5f : 0.5f;
+            Vector3f position(corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, axis);
+            Vector3f normal(0, 0, axis * 2.0f);
+            if (face >= 2 && face < 4)
+            {
+                position = Vector3f(axis, position.x, position.y);
+                normal = Vector3f(axis * 2.0f, 0, 0);
+            }
+            else if (face >= 4)
+            {
+                position = Vector3f(position.x, axis, position.y);
+                normal = Vector3f(0, axis * 2.0f, 0);
+            }
+            positions[v] = position;
+            normals[v] = normal;
+            colors[v] = ColorRGBA32(uint8_t(40 * face), uint8_t(255 - 40 * face), 128, 255);
+            std::memcpy(p.pointer + v * p.stride, &position, 12);
+            std::memcpy(n.pointer + v * n.stride, &normal, 12);
+            std::memcpy(c.pointer + v * c.stride, &colors[v], 4);
+        }
+        for (uint32_t f = 0; f < 6; ++f)
+        {
+            const uint16_t b = uint16_t(4 * f);
+            const uint16_t quad[6] = {
+                b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3), uint16_t(b + 2)};
+            std::memcpy(indices + 6 * f, quad, sizeof(quad));
+        }
+        particles.ResizeArrays(kMeshParticles);
+        particles.AddAxisOfRotation();
+        for (uint32_t i = 0; i < kMeshParticles; ++i)
+        {
+            const float f = float(i);
+            particles.position[0][i] = std::sin(f * 0.37f) * 10.0f;
+            particles.position[1][i] = std::cos(f * 0.21f) * 10.0f;
+            particles.position[2][i] = 20.0f + std::sin(f * 0.13f) * 5.0f;
+            for (int k = 0; k < 3; ++k)
+                particles.velocity[k][i] = particles.animatedVelocity[k][i] = 0.0f;
+            particles.axisOfRotation[0][i] = 0.0f;
+            particles.axisOfRotation[1][i] = 1.0f;
+            particles.axisOfRotation[2][i] = 0.0f;
+            particles.size[0][i] = 0.5f + 0.5f * float(i % 7) / 7.0f;
+            particles.rotation[2][i] = f * 0.01f;
+            particles.color[i] = ColorRGBA32(255, 200, uint8_t(i), 255);
+            particles.randomSeed[i] = i * 2654435761u;
+            particles.lifePercent[i] = float(i % 100);
+            particles.lifetimeReciprocal[i] = 1.0f;
+        }
+        particles.PadToMultipleOf4();
+        std::memset(static_cast<void*>(&job), 0, sizeof(job));
+        job.simulationToWorld.SetIdentity();
+        job.viewMatrix.SetIdentity();
+        job.cameraToWorld.SetIdentity();
+        job.simulationToView.SetIdentity();
+        job.emitterRotation.SetIdentity();
+        job.emitterScale = Vector3f(1, 1, 1);
+        job.flags = 1u | (1u << ParticleSystemGeometryJob::kTilesYShift) | ParticleSystemGeometryJob::kLocalSpaceBit;
+        job.rendererData.renderMode = ParticleSystemRenderer::kRenderMesh;
+        job.rendererData.vertexStreamMask = kParticleStreamPosition | kParticleStreamNormal | kParticleStreamColor;
+        job.meshVertexStride = kMeshStride;
+        job.meshCount = 1;
+        MeshParticleRanges& ranges = job.meshRanges;
+        ranges.meshCount = 1;
+        ranges.rangeCount = 1;
+        ranges.maxMeshVertexCount = kMeshVertices;
+        ranges.rangeFirstParticle[0] = kMeshParticles;
+        ranges.rangeVertexEnd[0] = kMeshParticles * kMeshVertices;
+        ranges.rangeIndexEnd[0] = kMeshParticles * 36;
+        ranges.meshes[0] = {36, indices, data};
+        vertices.resize(size_t(kMeshParticles) * kMeshVertices * kMeshStride);
+        indexOut.resize(size_t(kMeshParticles) * 36);
+    }
+    ~MeshParticleScene() { data->Release(kMemVertexData); }
+
+    SharedMeshData* data;
+    Vector3f positions[kMeshVertices];
+    Vector3f normals[kMeshVertices];
+    ColorRGBA32 colors[kMeshVertices];
+    uint16_t indices[36];
+    ParticleSystemParticles particles;
+    ParticleSystemGeometryJob job;
+    std::vector<uint8_t> vertices;
+    std::vector<uint16_t> indexOut;
+};
+
+void MeshParticleJob(benchmark::State& state)
+{
+    MeshParticleScene scene;
+    for (auto _ : state)
+    {
+        ParticleRenderValues values;
+        values.Allocate(scene.particles, nullptr, 0);
+        ParticleSystemGeometryJob::Prepare(scene.job.group, values, scene.particles, scene.job, scene.job.rendererData);
+        GenerateMeshParticles(scene.vertices.data(), kMeshParticles * kMeshVertices, scene.indexOut.data(),
+                              kMeshParticles * 36, scene.job, scene.particles, values);
+        values.Free();
+        benchmark::DoNotOptimize(scene.vertices.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kMeshParticles);
+}
+
+// The same matrices (translation, a turn about the particle's axis, the size) applied to the same
+// vertices, normals turned, colours multiplied, the same indices, in the same layout.
+void PlainMeshParticleReference(benchmark::State& state)
+{
+    MeshParticleScene scene;
+    const ParticleSystemParticles& p = scene.particles;
+    for (auto _ : state)
+    {
+        uint8_t* out = scene.vertices.data();
+        uint16_t* idx = scene.indexOut.data();
+        for (uint32_t i = 0; i < kMeshParticles; ++i)
+        {
+            const float half = 0.5f * p.rotation[2][i];
+            const Quaternionf q(0.0f, std::sin(half), 0.0f, std::cos(half));
+            Matrix4x4f m;
+            m.SetTR(Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]), q);
+            const Matrix4x4f r = m;
+            const float s = p.size[0][i];
+            for (int col = 0; col < 3; ++col)
+                for (int row = 0; row < 3; ++row)
+                    m.Get(row, col) *= s;
+            const ColorRGBA32 pc = p.color[i];
+            for (uint32_t v = 0; v < kMeshVertices; ++v)
+            {
+                const Vector3f position = m.MultiplyPoint3(scene.positions[v]);
+                const Vector3f normal = r.MultiplyVector3(scene.normals[v]);
+                const ColorRGBA32 mc = scene.colors[v];
+                const ColorRGBA32 c(uint8_t((pc.r * (mc.r + 1)) >> 8), uint8_t((pc.g * (mc.g + 1)) >> 8),
+                                    uint8_t((pc.b * (mc.b + 1)) >> 8), uint8_t((pc.a * (mc.a + 1)) >> 8));
+                std::memcpy(out, &position, 12);
+                std::memcpy(out + 12, &normal, 12);
+                std::memcpy(out + 24, &c, 4);
+                out += kMeshStride;
+            }
+            const uint16_t base = uint16_t(i * kMeshVertices);
+            for (int k = 0; k < 36; ++k)
+                *idx++ = uint16_t(scene.indices[k] + base);
+        }
+        benchmark::DoNotOptimize(scene.vertices.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kMeshParticles);
+}
+
+// ---- Trails --------------------------------------------------------------------------------------
+
+const uint32_t kTrailParticles = 1000;
+const uint32_t kTrailPoints = 20;
+
+struct TrailScene
+{
+    TrailScene()
+    {
+        particles.Reserve(kTrailParticles);
+        particles.ResizeArrays(kTrailParticles);
+        particles.AddTrails();
+        ResizeTrailBuffers(particles.trailData, kTrailParticles, 32);
+        ParticleTrailData& t = particles.trailData;
+        for (uint32_t i = 0; i < kTrailParticles; ++i)
+        {
+            const float f = float(i);
+            const Vector3f head(std::sin(f * 0.37f) * 10.0f, std::cos(f * 0.21f) * 10.0f, 20.0f);
+            for (int k = 0; k < 3; ++k)
+            {
+                particles.position[k][i] = (&head.x)[k];
+                particles.velocity[k][i] = particles.animatedVelocity[k][i] = 0.0f;
+            }
+            particles.size[0][i] = 0.2f;
+            particles.rotation[2][i] = 0.0f;
+            particles.color[i] = ColorRGBA32(255, 200, uint8_t(i), 255);
+            particles.randomSeed[i] = i * 2654435761u;
+            particles.lifePercent[i] = float(i % 100);
+            particles.lifetimeReciprocal[i] = 1.0f;
+            t.trailOldest[i] = 0;
+            t.trailNewest[i] = kTrailPoints - 1;
+            t.trailPointCount[i] = kTrailPoints;
+            for (uint32_t k = 0; k < kTrailPoints; ++k)
+            {
+                // Oldest first: a curve behind the head.
+                const float back = float(kTrailPoints - k) * 0.1f;
+                t.trailHistory[i * t.trailHistoryLength + k] = {head.x - back, head.y + std::sin(back) * 0.3f,
+                                                                head.z + back * 0.5f, 0.0f};
+            }
+        }
+        trails.enabled = true;
+        trails.inheritParticleColor = false;
+        trails.colorOverTrail.minMaxState = kMinMaxGradientGradient;
+        SetTwoKeyGradient(trails.colorOverTrail.maxGradient, ColorRGBA32(255, 255, 255, 255),
+                          ColorRGBA32(255, 128, 0, 0));
+        trails.UpdateVertexCount(particles);
+        std::memset(static_cast<void*>(&job), 0, sizeof(job));
+        job.group.particles = &particles;
+        job.group.trail = &trails;
+        Matrix4x4f view;
+        view.SetIdentity();
+        view.Get(2, 2) = -1.0f;
+        job.trailViewMatrix = view;
+        Matrix4x4f::InvertAffine(view, job.cameraToWorld);
+        job.simulationToWorld.SetIdentity();
+        job.emitterScale = Vector3f(1, 1, 1);
+        job.sizeAffectsWidth = true;
+        out.resize(size_t(trails.trailVertexCount));
+    }
+
+    ParticleSystemParticles particles;
+    TrailModule trails;
+    ParticleTrailGeometryJob job;
+    std::vector<LineVertex> out;
+};
+
+void TrailGeometryJob(benchmark::State& state)
+{
+    TrailScene scene;
+    for (auto _ : state)
+    {
+        ParticleTrailGeometryJob::WriteTrails(scene.job, scene.out.data(), scene.out.size());
+        benchmark::DoNotOptimize(scene.out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kTrailParticles);
+}
+
+// The same points (head, then newest first) through the line builder's steps, the same widths
+// (the size, constant along the trail) and the colours of the same gradient, written alike.
+void PlainTrailReference(benchmark::State& state)
+{
+    TrailScene scene;
+    const ParticleSystemParticles& p = scene.particles;
+    const ParticleTrailData& t = p.trailData;
+    const Gradient& gradient = scene.trails.colorOverTrail.maxGradient;
+    LineGeometry::Sides sides;
+    std::vector<Vector3f> points(kTrailPoints + 1);
+    for (auto _ : state)
+    {
+        LineVertex* out = scene.out.data();
+        for (uint32_t i = 0; i < kTrailParticles; ++i)
+        {
+            points[0] = Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]);
+            for (uint32_t k = 0; k < kTrailPoints; ++k)
+            {
+                const ParticleTrailPoint& q = t.trailHistory[i * t.trailHistoryLength + (kTrailPoints - 1 - k)];
+                points[k + 1] = Vector3f(q.x, q.y, q.z);
+            }
+            sides.Compute(scene.job.trailViewMatrix, points.data(), kTrailPoints + 1);
+            float total = 0.0f;
+            for (uint32_t j = 1; j <= kTrailPoints; ++j)
+                total += sides.SegmentLength(j);
+            const float h = 0.5f * p.size[0][i];
+            LineVertex* first = out++;
+            float distance = 0.0f;
+            for (uint32_t j = 0; j <= kTrailPoints; ++j)
+            {
+                distance += sides.SegmentLength(j);
+                const float along = distance / total;
+                const ColorRGBA32 color = gradient.Evaluate(along);
+                const Vector3f q = sides.Point(j);
+                const Vector2f o = sides.Offset(j, h);
+                const Vector3f a = scene.job.cameraToWorld.MultiplyPoint3(Vector3f(q.x + o.x * h, q.y + o.y * h, q.z));
+                const Vector3f b = scene.job.cameraToWorld.MultiplyPoint3(Vector3f(q.x - o.x * h, q.y - o.y * h, q.z));
+                *out++ = LineVertex{a.x, a.y, a.z, color, along, 1.0f};
+                *out++ = LineVertex{b.x, b.y, b.z, color, along, 0.0f};
+            }
+            *first = first[1];
+            *out = out[-1];
+            ++out;
+        }
+        benchmark::DoNotOptimize(scene.out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kTrailParticles);
+}
+} // namespace
+
 BENCHMARK(BillboardGeometryJob);
 BENCHMARK(PlainBillboardReference);
+BENCHMARK(MeshParticleJob);
+BENCHMARK(PlainMeshParticleReference);
+BENCHMARK(TrailGeometryJob);
+BENCHMARK(PlainTrailReference);

@@ -13,6 +13,7 @@
 #include "Runtime/ParticleModules/ParticleRandom.h"
 
 class ParticleSystemMainSettings;
+class SharedLightData;
 struct ExternalForceSource;
 struct ParticleSystemState;
 struct SubEmitterEvent;
@@ -143,4 +144,8 @@ struct ParticleSystemRuntimeState
     int32_t GetSubEmitterCount(int kind) const { return subEmitterCounts[kind]; }
     // The records of one kind (0 birth, 1 collision, 2 death).
     const ParticleSystemState* GetSubEmitterStates(int kind) const;
+
+    // The lights module's template light, held (one reference) from its preparation to the clear
+    // after the update; null otherwise.
+    SharedLightData* templateLightData = nullptr;
 };

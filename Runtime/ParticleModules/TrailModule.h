@@ -6,11 +6,16 @@
 //     trails.ratio = 0.5f;
 //     trails.CheckConsistency();                     // as after every load
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/ParticleModules/MinMaxCurve.h"
 #include "Runtime/ParticleModules/MinMaxGradient.h"
 #include "Runtime/ParticleModules/ParticleSystemModule.h"
+
+class ParticleSystemMainSettings;
+class ParticleSystemParticles;
+struct ParticleSystemRuntimeState;
 
 class TrailModule : public ParticleSystemModule
 {
@@ -24,6 +29,17 @@ public:
     // "ratio" and the lifetime share held to 0 … 1, the vertex distance and the width to at least
     // 0; the curves rebuilt.
     void CheckConsistency();
+
+    // After the particles moved: the trail clock advances by dt[0], every particle of
+    // [fromIndex, count) drops its expired points, and the selected living ones that moved
+    // farther than the vertex distance from their newest point record a point. A full ring
+    // doubles the history length of every particle.
+    void UpdatePostSimulation(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state,
+                              ParticleSystemParticles& particles, size_t fromIndex, const float dt[4]);
+    // The renderer's trail vertices: 2 x points + 4 for every particle with points.
+    void UpdateVertexCount(const ParticleSystemParticles& particles);
+    // The per-frame clear after an update: nothing of the trails is held per frame.
+    void Clear() {}
 
     // Serialized as "TrailModule": "enabled" (aligned), "ratio", "lifetime", "minVertexDistance",
     // "textureMode", five flags (aligned), "colorOverLifetime", "widthOverTrail",

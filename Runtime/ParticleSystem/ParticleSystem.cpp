@@ -125,6 +125,7 @@ void ParticleSystem::Cleanup()
     m_ShapeModule.Cleanup();
     // An update whose finish never ran (a frame without time) leaves its wind sources.
     ExternalForcesModule::Clear(*m_State);
+    LightsModule::Clear(*m_State);
     DeleteParticleObject(m_State);
     DeleteParticleObject(m_MainSettings);
     DeleteParticleObject(m_VelocityModule);

@@ -43,7 +43,10 @@
 #include "Runtime/ParticleModules/VelocityModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
+class ActiveLights;
 class ParticleSystemRenderer;
+struct CameraDepthRecord;
+struct LightCullingParameters;
 struct ParticleRenderValues;
 
 // What a rendering job reads of a system: the storage and the nine modules of the render values,
@@ -245,6 +248,18 @@ public:
     // enabled colour, size and texture-sheet modules, in that order.
     static void EvaluateRenderValues(const ParticleRenderGroup& modules, const ParticleSystemParticles& particles,
                                      ParticleRenderValues& renderValues);
+
+    // The last post-simulation passes: the lights module's and the trail module's, each when
+    // enabled; with the trail module off, every trail history is emptied instead.
+    void UpdateLightsAndTrails(size_t fromIndex, const float dt[4]);
+    // The light-gathering callback: added once, when a system with lights finishes an update,
+    // and removed when the manager goes.
+    static void RegisterLightCallback();
+    static void UnregisterLightCallback();
+    // For one camera and light type: the lights of every system with the lights module on whose
+    // renderer the camera sees.
+    static void GatherParticleLights(const CameraDepthRecord& depth, const LightCullingParameters& parameters,
+                                     ActiveLights& active, int64_t& counter, int32_t lightType);
 
     int32_t GetManagerIndex() const { return m_ManagerIndex; }
     void AddToManager();

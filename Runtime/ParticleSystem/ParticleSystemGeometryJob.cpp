@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ParticleModules/ParticleRandom.h"
 #include "Runtime/ParticleModules/PolynomialCurve.h"
+#include "Runtime/ParticleSystem/ParticleQuadVertices.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 
 namespace
@@ -106,11 +107,6 @@ QuadBasis Rotate3D(const QuadBasis& b, const Vector3f& angles)
     return r;
 }
 
-struct SheetCorner
-{
-    float u, v;
-};
-
 // Corners 0..3 of tile k: top left, top right, bottom right, bottom left.
 void TileCorners(const ParticleSystemGeometryJob& job, float k, SheetCorner out[4])
 {
@@ -135,6 +131,131 @@ Vector3f RotationOf(const ParticleSystemParticles& particles, size_t p, bool thr
     return Vector3f(particles.rotation[0][p], particles.rotation[1][p], z);
 }
 } // namespace
+
+ParticleQuadSize ComputeParticleQuadSize(const ParticleSystemGeometryJob& job,
+                                         const ParticleSystemRendererData& rendererData,
+                                         const ParticleRenderValues& renderValues, float lifePercent, size_t p,
+                                         float depth, bool separateSizes, bool pivot)
+{
+    ParticleQuadSize q;
+    q.sizeX = renderValues.sizeX[p];
+    q.sizeY = separateSizes ? renderValues.sizeY[p] : q.sizeX;
+    const float s = std::max(q.sizeX, q.sizeY);
+    const float lo = job.orthoMinSize + job.perspMinSizeFactor * depth;
+    const float hi = job.orthoMaxSize + job.perspMaxSizeFactor * depth;
+    float h = lo >= 0.0f ? 0.5f * std::max(s, lo) : 0.0f;
+    if (hi >= 0.0f)
+        h = std::min(h, 0.5f * hi);
+    q.scale = h / s;
+    q.halfWidth = q.halfHeight = 0.0f;
+    if (lifePercent < 100.0f)
+    {
+        q.halfWidth = q.sizeX * q.scale;
+        q.halfHeight = q.sizeY * q.scale;
+    }
+    q.px = q.py = q.pz = 0.0f;
+    if (pivot)
+    {
+        q.px = rendererData.pivot.x * q.sizeX;
+        q.py = rendererData.pivot.y * q.sizeY;
+        q.pz = rendererData.pivot.z * q.sizeX;
+    }
+    return q;
+}
+
+void ComputeParticleQuadSheet(const ParticleSystemGeometryJob& job, const UVModule* uv,
+                              const ParticleRenderValues& renderValues, uint32_t seed, size_t p, bool animateSheet,
+                              bool flips, ParticleQuadSheet& out)
+{
+    static const SheetCorner kWhole[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    std::memcpy(out.sheet, kWhole, sizeof(kWhole));
+    std::memcpy(out.next, kWhole, sizeof(kWhole));
+    out.blend = out.framePosition = 0.0f;
+    if (animateSheet)
+    {
+        const float f = renderValues.sheetFrames[p] * job.frameCount;
+        const float k = std::floor(f);
+        if ((job.flags >> ParticleSystemGeometryJob::kUVChannelShift) & 1u)
+            TileCorners(job, k, out.sheet);
+        if ((job.flags >> (ParticleSystemGeometryJob::kUVChannelShift + 1)) & 1u)
+        {
+            TileCorners(job, k + 1.0f, out.next);
+            out.blend = f - k;
+            out.framePosition = f;
+        }
+    }
+    int flip = 0;
+    if (flips && uv != nullptr)
+    {
+        const bool flipX = uv->flipU > ParticleVertexRandom(seed + 693089735u);
+        const bool flipY = uv->flipV > ParticleVertexRandom(seed + 13945730u);
+        flip = (flipX ? 1 : 0) + (flipY ? 2 : 0);
+    }
+    out.perm = kFlipPermutations[flip];
+}
+
+uint8_t* WriteParticleQuad(uint8_t* out, uint32_t mask, const ParticleSystemGeometryJob& job,
+                           const ParticleSystemParticles& particles, const ParticleRenderValues& renderValues, size_t p,
+                           const ParticleQuadValues& quad, const ParticleQuadSheet& sheet)
+{
+    const uint32_t seed = particles.randomSeed[p];
+    const uint8_t* perm = sheet.perm;
+    for (int j = 0; j < 4; ++j)
+    {
+        out = Put3(out, quad.corner[j]);
+        if (mask & kParticleStreamNormal)
+            out = Put3(out, quad.normal[j]);
+        if (mask & kParticleStreamColor)
+            out = Put(out, &renderValues.colors[p], 4);
+        if (mask & kParticleStreamUV)
+        {
+            const float f[2] = {sheet.sheet[perm[j]].u, sheet.sheet[perm[j]].v};
+            out = Put(out, f, sizeof(f));
+        }
+        if (mask & kParticleStreamUV2BlendAndFrame)
+            out = Put4(out, sheet.next[perm[j]].u, sheet.next[perm[j]].v, sheet.blend, sheet.framePosition);
+        if (mask & kParticleStreamCenterAndVertexID)
+            out = Put4(out, quad.centre.x, quad.centre.y, quad.centre.z, float(j));
+        if (mask & kParticleStreamSize)
+            out = Put3(out, quad.size);
+        if (mask & kParticleStreamRotation)
+            out = Put3(out, quad.rotation);
+        if (mask & kParticleStreamVelocity)
+        {
+            Vector3f v(particles.velocity[0][p] + particles.animatedVelocity[0][p],
+                       particles.velocity[1][p] + particles.animatedVelocity[1][p],
+                       particles.velocity[2][p] + particles.animatedVelocity[2][p]);
+            out = Put3(out, Rotate3x3(job.simulationToWorld, v));
+        }
+        if (mask & kParticleStreamAgeAndInverseLifetime)
+        {
+            const float f[2] = {particles.lifePercent[p] * 0.01f, particles.lifetimeReciprocal[p]};
+            out = Put(out, f, sizeof(f));
+        }
+        for (int stream = 0; stream < 2; ++stream)
+        {
+            if ((mask & (kParticleStreamCustom1 << stream)) == 0)
+                continue;
+            const dynamic_array<ParticleCustomData>& data = particles.customData[stream];
+            if (p < data.size())
+                out = Put4(out, data[p].x, data[p].y, data[p].z, data[p].w);
+            else
+                out = Put4(out, 0.0f, 0.0f, 0.0f, 0.0f);
+        }
+        if (mask & kParticleStreamRandom)
+        {
+            const uint32_t aged = uint32_t(int32_t(particles.lifePercent[p] * 100000.0f));
+            out = Put4(out, ParticleVertexRandom(seed + 1068538453u), ParticleVertexRandom(seed + 1068538454u),
+                       ParticleVertexRandom(seed + 1068538455u), ParticleVertexRandom(seed + 1068538453u + aged));
+        }
+        if (mask & kParticleStreamTangent)
+        {
+            const Vector3f t = Unit(quad.corner[1] - quad.corner[0]);
+            out = Put4(out, t.x, t.y, t.z, -1.0f);
+        }
+    }
+    return out;
+}
 
 float ParticleVertexRandom(uint32_t a)
 {
@@ -510,8 +631,6 @@ void GenerateCameraBillboards(uint8_t* out, const ParticleSystemGeometryJob& job
     const bool sheetStreams = (mask & (kParticleStreamUV | kParticleStreamUV2BlendAndFrame)) != 0;
     const bool animateSheet = sheetStreams && (job.flags & ParticleSystemGeometryJob::kSheetFramesBit) != 0;
     const bool flips = sheetStreams && (job.flags & ParticleSystemGeometryJob::kUVFlipBit) != 0;
-    const bool firstAnimated = (job.flags >> ParticleSystemGeometryJob::kUVChannelShift) & 1u;
-    const bool secondAnimated = (job.flags >> (ParticleSystemGeometryJob::kUVChannelShift + 1)) & 1u;
     const int alignment = rendererData.renderAlignment;
     const bool facing = alignment == kParticleAlignFacing;
     const Vector3f cameraPosition = Column3(job.cameraToWorld, 3);
@@ -570,61 +689,14 @@ void GenerateCameraBillboards(uint8_t* out, const ParticleSystemGeometryJob& job
                          m[2] * local.x + m[6] * local.y + m[10] * local.z + m[14]);
         const float depth = job.viewDepthRow[0] * local.x + job.viewDepthRow[1] * local.y +
                             job.viewDepthRow[2] * local.z + job.viewDepthRow[3];
-        const float sizeX = renderValues.sizeX[p];
-        const float sizeY = kGeneral ? renderValues.sizeY[p] : sizeX;
-        const float s = std::max(sizeX, sizeY);
-        const float lo = job.orthoMinSize + job.perspMinSizeFactor * depth;
-        const float hi = job.orthoMaxSize + job.perspMaxSizeFactor * depth;
-        float h = lo >= 0.0f ? 0.5f * std::max(s, lo) : 0.0f;
-        if (hi >= 0.0f)
-            h = std::min(h, 0.5f * hi);
-        const float scale = h / s;
-        float halfWidth = 0.0f, halfHeight = 0.0f;
-        if (life[p] < 100.0f)
-        {
-            halfWidth = sizeX * scale;
-            halfHeight = sizeY * scale;
-        }
-        float px = 0.0f, py = 0.0f, pz = 0.0f;
-        if (kGeneral || facing)
-        {
-            px = rendererData.pivot.x * sizeX;
-            py = rendererData.pivot.y * sizeY;
-            pz = rendererData.pivot.z * sizeX;
-        }
-
-        // Sheet corners and flips.
-        static const SheetCorner kWhole[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-        SheetCorner sheetTable[4], nextTable[4];
-        const SheetCorner* sheet = kWhole;
-        const SheetCorner* next = kWhole;
-        float blend = 0.0f, framePosition = 0.0f;
-        if (animateSheet)
-        {
-            std::memcpy(sheetTable, kWhole, sizeof(kWhole));
-            std::memcpy(nextTable, kWhole, sizeof(kWhole));
-            sheet = sheetTable;
-            next = nextTable;
-            const float f = renderValues.sheetFrames[p] * job.frameCount;
-            const float k = std::floor(f);
-            if (firstAnimated)
-                TileCorners(job, k, sheetTable);
-            if (secondAnimated)
-            {
-                TileCorners(job, k + 1.0f, nextTable);
-                blend = f - k;
-                framePosition = f;
-            }
-        }
-        int flip = 0;
-        if (flips && uv != nullptr)
-        {
-            const uint32_t seed = seeds[p];
-            const bool flipX = uv->flipU > ParticleVertexRandom(seed + 693089735u);
-            const bool flipY = uv->flipV > ParticleVertexRandom(seed + 13945730u);
-            flip = (flipX ? 1 : 0) + (flipY ? 2 : 0);
-        }
-        const uint8_t* perm = kFlipPermutations[flip];
+        const ParticleQuadSize qs =
+            ComputeParticleQuadSize(job, rendererData, renderValues, life[p], p, depth, kGeneral, kGeneral || facing);
+        const float halfWidth = qs.halfWidth, halfHeight = qs.halfHeight;
+        const float px = qs.px, py = qs.py, pz = qs.pz;
+        ParticleQuadSheet sq;
+        ComputeParticleQuadSheet(job, uv, renderValues, seeds[p], p, animateSheet, flips, sq);
+        const SheetCorner* sheet = sq.sheet;
+        const uint8_t* perm = sq.perm;
 
         // The quad's axes.
         QuadBasis b;
@@ -671,61 +743,16 @@ void GenerateCameraBillboards(uint8_t* out, const ParticleSystemGeometryJob& job
             }
             continue;
         }
-        const uint32_t seed = particles.randomSeed[p];
+        ParticleQuadValues quad;
         for (int j = 0; j < 4; ++j)
         {
-            out = Put3(out, corner[j]);
-            if (mask & kParticleStreamNormal)
-                out = Put3(out, normal[j]);
-            if (mask & kParticleStreamColor)
-                out = Put(out, &renderValues.colors[p], 4);
-            if (mask & kParticleStreamUV)
-            {
-                const float f[2] = {sheet[perm[j]].u, sheet[perm[j]].v};
-                out = Put(out, f, sizeof(f));
-            }
-            if (mask & kParticleStreamUV2BlendAndFrame)
-                out = Put4(out, next[perm[j]].u, next[perm[j]].v, blend, framePosition);
-            if (mask & kParticleStreamCenterAndVertexID)
-                out = Put4(out, P.x, P.y, P.z, float(j));
-            if (mask & kParticleStreamSize)
-                out = Put3(out, Vector3f(2.0f * halfWidth, 2.0f * halfHeight, 0.0f));
-            if (mask & kParticleStreamRotation)
-                out = Put3(out, rotation);
-            if (mask & kParticleStreamVelocity)
-            {
-                Vector3f v(particles.velocity[0][p] + particles.animatedVelocity[0][p],
-                           particles.velocity[1][p] + particles.animatedVelocity[1][p],
-                           particles.velocity[2][p] + particles.animatedVelocity[2][p]);
-                out = Put3(out, Rotate3x3(job.simulationToWorld, v));
-            }
-            if (mask & kParticleStreamAgeAndInverseLifetime)
-            {
-                const float f[2] = {particles.lifePercent[p] * 0.01f, particles.lifetimeReciprocal[p]};
-                out = Put(out, f, sizeof(f));
-            }
-            for (int stream = 0; stream < 2; ++stream)
-            {
-                if ((mask & (kParticleStreamCustom1 << stream)) == 0)
-                    continue;
-                const dynamic_array<ParticleCustomData>& data = particles.customData[stream];
-                if (p < data.size())
-                    out = Put4(out, data[p].x, data[p].y, data[p].z, data[p].w);
-                else
-                    out = Put4(out, 0.0f, 0.0f, 0.0f, 0.0f);
-            }
-            if (mask & kParticleStreamRandom)
-            {
-                const uint32_t aged = uint32_t(int32_t(particles.lifePercent[p] * 100000.0f));
-                out = Put4(out, ParticleVertexRandom(seed + 1068538453u), ParticleVertexRandom(seed + 1068538454u),
-                           ParticleVertexRandom(seed + 1068538455u), ParticleVertexRandom(seed + 1068538453u + aged));
-            }
-            if (mask & kParticleStreamTangent)
-            {
-                const Vector3f t = Unit(corner[1] - corner[0]);
-                out = Put4(out, t.x, t.y, t.z, -1.0f);
-            }
+            quad.corner[j] = corner[j];
+            quad.normal[j] = normal[j];
         }
+        quad.centre = P;
+        quad.size = Vector3f(2.0f * halfWidth, 2.0f * halfHeight, 0.0f);
+        quad.rotation = rotation;
+        out = WriteParticleQuad(out, mask, job, particles, renderValues, p, quad, sq);
     }
 }
 
@@ -742,12 +769,8 @@ void GenerateBillboardVertices(uint8_t* out, const ParticleSystemGeometryJob& jo
             GenerateCameraBillboards<kGeneral, false>(out, job, rendererData, modules, particles, renderValues);
         return;
     }
-    // Stretched and flat billboards are not built yet: their quads are left empty (degenerate),
-    // so nothing of them is drawn rather than whatever the chunk held.
     if (rendererData.renderMode <= ParticleSystemRenderer::kRenderVerticalBillboard)
-        std::memset(out, 0,
-                    RoundUp4(particles.GetParticleCount()) * 4 *
-                        GetParticleVertexStride(rendererData.vertexStreamMask));
+        GenerateStretchedAndFlatBillboards<kGeneral>(out, job, rendererData, modules, particles, renderValues);
 }
 
 template void GenerateBillboardVertices<true>(uint8_t*, const ParticleSystemGeometryJob&,
@@ -777,6 +800,23 @@ void ParticleSystemGeometryJob::Run(DynamicVBOGeometryJobSet* set, uint32_t inde
     if (entry.vertexData == nullptr && entry.indexData != nullptr)
     {
         WriteQuadIndices(static_cast<uint16_t*>(entry.indexData), entry.indexCount);
+        return;
+    }
+    if (job.meshCount != 0)
+    {
+        if (job.group.particles != nullptr && entry.vertexData != nullptr)
+        {
+            const ParticleSystemParticles& particles = *job.group.particles;
+            ParticleRenderValues values;
+            values.Allocate(particles, job.group.uv, job.rendererData.sortMode);
+            Prepare(job.group, values, particles, job, job.rendererData);
+            GenerateMeshParticles(static_cast<uint8_t*>(entry.vertexData), entry.vertexCount,
+                                  static_cast<uint16_t*>(entry.indexData), entry.indexCount, job, particles, values);
+            values.Free();
+        }
+        job.meshRanges.ReleaseMeshes();
+        if (job.group.particles != nullptr)
+            ReleaseParticleRenderGroup(job.group);
         return;
     }
     const bool sameCount =

@@ -17,6 +17,7 @@
 
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/ParticleSystem/ParticleMeshGeometry.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 
 struct DynamicVBOGeometryJobSet;
@@ -128,7 +129,12 @@ struct ParticleSystemGeometryJob
     float normalBendCos;
     Vector3f normalBendVector;
     Vector3f emitterScale;
-    uint32_t meshCount; // mesh particles are drawn by the mesh path: 0 here
+    uint32_t meshCount; // not 0: the mesh path draws the particles as meshRanges' meshes
+    // Mesh mode: the ranges (with their mesh references), the vertex stride, and the floats of
+    // each texture-coordinate set of the layout (0 past the last).
+    MeshParticleRanges meshRanges;
+    uint32_t meshVertexStride;
+    uint8_t meshTexCoordFloats[4];
     ParticleSystemRendererData rendererData;
     // The storage and the nine render modules; one reference of the storage is held.
     ParticleRenderGroup group;
@@ -163,6 +169,12 @@ template<bool kGeneral>
 void GenerateBillboardVertices(uint8_t* out, const ParticleSystemGeometryJob& job,
                                const ParticleSystemRendererData& rendererData, const ParticleRenderGroup& modules,
                                const ParticleSystemParticles& particles, const ParticleRenderValues& renderValues);
+// The Stretch, HorizontalBillboard and VerticalBillboard quads (same layout and count).
+template<bool kGeneral>
+void GenerateStretchedAndFlatBillboards(uint8_t* out, const ParticleSystemGeometryJob& job,
+                                        const ParticleSystemRendererData& rendererData,
+                                        const ParticleRenderGroup& modules, const ParticleSystemParticles& particles,
+                                        const ParticleRenderValues& renderValues);
 template<bool kGeneral, bool k3DRotation>
 void GenerateCameraBillboards(uint8_t* out, const ParticleSystemGeometryJob& job,
                               const ParticleSystemRendererData& rendererData, const ParticleRenderGroup& modules,

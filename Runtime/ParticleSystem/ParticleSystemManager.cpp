@@ -270,6 +270,7 @@ void DestroyParticleSystemManager()
     s_Manager->SyncJobs(true);
     GetGlobalCallbacks().rendererTypeVisible[ParticleSystemRenderer::kRendererType].Unregister(
         &PrepareParticleRenderers);
+    ParticleSystem::UnregisterLightCallback();
     s_Manager->~ParticleSystemManager();
     LabeledDelete(s_Manager, kMemParticles);
     s_Manager = nullptr;

@@ -271,8 +271,7 @@ void ParticleSystemParticles::AddCustomData(int stream)
 
 void ParticleSystemParticles::ResetTrails()
 {
-    if (!usesTrails)
-        return;
+    // Also while trails are off: the histories must not come back when they are turned on again.
     for (size_t j = 0; j < trailData.trailCapacity; ++j)
         trailData.ResetParticle(j);
 }

@@ -58,16 +58,23 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemLabelIdentifier label, ObjectC
     , m_PreparedParticleCount(0)
     , m_CachedCullingMask(0)
     , m_OddNegativeScale(false)
+    , m_TrailChunk{nullptr, nullptr, 0xFFFFFFFFu, 0}
+    , m_TrailVertexCount(0)
+    , m_TrailVertexByteOffset(0)
     , m_LayoutMask(0)
     , m_LayoutInputMask(0)
     , m_LayoutUseCustom(false)
     , m_LayoutBuilt(false)
+    , m_LayoutForMesh(false)
+    , m_MeshTexCoordFloats{0, 0, 0, 0}
     , m_VertexStride(0)
     , m_VertexChannelMask(0)
     , m_TexCoordStreamCount(0)
     , m_VertexChannels{}
 {
     std::memset(&m_CachedViewMatrix, 0, sizeof(m_CachedViewMatrix));
+    std::memset(&m_MeshRanges, 0, sizeof(m_MeshRanges));
+    m_SimulationToWorld.SetIdentity();
     std::memset(&m_CachedClipMatrix, 0, sizeof(m_CachedClipMatrix));
     for (dynamic_array<uint16_t>& indices : m_MeshIndices)
         indices = dynamic_array<uint16_t>(label);
@@ -303,8 +310,8 @@ void ParticleSystemRenderer::UpdateVisibilityRegistration()
 
 int32_t ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request)
 {
-    // Mesh particles and trails are drawn by later work; None draws nothing.
-    if (m_RenderMode == kRenderNone || m_RenderMode == kRenderMesh)
+    // None draws only its trails.
+    if (m_RenderMode == kRenderNone && m_TrailVertexCount == 0)
         return -1;
     const int32_t index = Super::AddAsRenderNode(queue, request);
     if (index < 0)
@@ -324,6 +331,8 @@ int32_t ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Re
     data->vertexByteOffset = m_VertexByteOffset;
     data->indexByteOffset = m_IndexByteOffset;
     data->particleCount = m_PreparedParticleCount;
+    data->simulationToWorld = m_SimulationToWorld;
+    data->meshRanges = m_MeshRanges;
     data->viewMatrix = m_CachedViewMatrix;
     data->clipMatrix = m_CachedClipMatrix;
     data->cullingMask = m_CachedCullingMask;
@@ -331,8 +340,21 @@ int32_t ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Re
     data->channels = m_VertexChannels;
     data->vertexStride = m_VertexStride;
     data->oddNegativeScale = m_OddNegativeScale;
+    data->trailChunk = m_TrailChunk;
+    data->trailVertexCount = m_TrailVertexCount;
+    data->trailVertexByteOffset = m_TrailVertexByteOffset;
     data->renderMode = m_RenderMode;
     node.kindData = data;
+    if (m_RenderMode == kRenderMesh)
+    {
+        node.drawOne = [](const RenderNodeQueue& q, uint32_t nodeIndex, void* drawState, int32_t subMesh) {
+            const RenderNodeBatchItem item = {nodeIndex, uint32_t(subMesh < 0 ? 0 : subMesh)};
+            DrawMeshParticleNodes(q, &item, 1, drawState);
+        };
+        node.drawBatch = &DrawMeshParticleNodes;
+        node.batchingFlags = 1;
+        return index;
+    }
     node.drawOne = [](const RenderNodeQueue& q, uint32_t nodeIndex, void* drawState, int32_t subMesh) {
         const RenderNodeBatchItem item = {nodeIndex, uint32_t(subMesh < 0 ? 0 : subMesh)};
         DrawBillboardNodes(q, &item, 1, drawState);
@@ -371,14 +393,28 @@ float FarPlaneWidth(Camera& camera)
 void ParticleSystemRenderer::UpdateVertexLayout(ParticleSystemRenderer& r)
 {
     const uint32_t stored = uint32_t(r.m_VertexStreamMask);
-    if (r.m_LayoutBuilt && stored == r.m_LayoutInputMask && r.m_UseCustomVertexStreams == r.m_LayoutUseCustom)
+    // Mesh particles without custom streams take the first mesh's channels, which can change.
+    const Mesh* firstMesh = r.m_CachedMeshes[0];
+    const bool meshLayout = r.m_RenderMode == kRenderMesh && !r.m_UseCustomVertexStreams && firstMesh != nullptr;
+    if (r.m_LayoutBuilt && stored == r.m_LayoutInputMask && r.m_UseCustomVertexStreams == r.m_LayoutUseCustom &&
+        !meshLayout && r.m_LayoutForMesh == (r.m_RenderMode == kRenderMesh))
         return;
+    r.m_LayoutForMesh = r.m_RenderMode == kRenderMesh;
     r.m_LayoutBuilt = true;
     r.m_LayoutInputMask = stored;
     r.m_LayoutUseCustom = r.m_UseCustomVertexStreams;
     // Without custom streams the kernels write the default layout; the mask they write and the
     // layout stay one, and a position is always written.
     uint32_t mask = r.m_UseCustomVertexStreams ? stored : uint32_t(kParticleStreamDefaultMask);
+    if (meshLayout)
+    {
+        const VertexData& vertices = firstMesh->GetVertexData();
+        mask = kParticleStreamPosition | kParticleStreamColor;
+        if (vertices.HasChannel(kShaderChannelNormal))
+            mask |= kParticleStreamNormal;
+        if (vertices.HasChannel(kShaderChannelTangent))
+            mask |= kParticleStreamTangent;
+    }
     mask |= kParticleStreamPosition;
     VertexChannelsInfo info = {};
     uint32_t offset = 0;
@@ -395,12 +431,30 @@ void ParticleSystemRenderer::UpdateVertexLayout(ParticleSystemRenderer& r)
         add(kShaderChannelColor, kChannelFormatUNorm8, 4, 4);
     static const uint8_t kDimensions[14] = {0, 0, 0, 0, 2, 4, 4, 3, 3, 3, 2, 4, 4, 4};
     int texCoord = 0;
+    std::memset(r.m_MeshTexCoordFloats, 0, sizeof(r.m_MeshTexCoordFloats));
+    uint32_t meshSets = 0;
+    if (meshLayout)
+    {
+        // The mesh's UV sets up to its last: float x2, the second float x4 (sheet blend and frame).
+        const VertexData& vertices = firstMesh->GetVertexData();
+        for (int k = 0; k < 4; ++k)
+            if (vertices.HasChannel(kShaderChannelTexCoord0 + k))
+                meshSets = uint32_t(k + 1);
+        for (uint32_t k = 0; k < meshSets; ++k)
+        {
+            const uint8_t floats = k == 1 ? 4 : 2;
+            add(kShaderChannelTexCoord0 + int(k), kChannelFormatFloat, floats, floats * 4u);
+            r.m_MeshTexCoordFloats[k] = floats;
+        }
+    }
     for (int bit = 4; bit < 14; ++bit)
     {
         if ((mask >> bit) & 1u)
         {
             add(kShaderChannelTexCoord0 + std::min(texCoord, 3), kChannelFormatFloat, kDimensions[bit],
                 kDimensions[bit] * 4u);
+            if (bit < 6)
+                r.m_MeshTexCoordFloats[meshSets++] = kDimensions[bit];
             ++texCoord;
         }
     }
@@ -409,7 +463,7 @@ void ParticleSystemRenderer::UpdateVertexLayout(ParticleSystemRenderer& r)
     r.m_VertexChannels = info;
     r.m_VertexChannelMask = channels;
     r.m_VertexStride = offset;
-    r.m_TexCoordStreamCount = ((mask >> 4) & 1u) + ((mask >> 5) & 1u);
+    r.m_TexCoordStreamCount = meshLayout ? meshSets : ((mask >> 4) & 1u) + ((mask >> 5) & 1u);
     r.m_LayoutMask = mask;
 }
 
@@ -485,6 +539,8 @@ void ParticleSystemRenderer::PrepareRenderers(BaseRenderer* const* renderers, in
     block->list.jobs = jobs;
     dynamic_array<ParticleSystemRenderer*> taken(kMemTempAlloc);
     taken.reserve(size_t(count));
+    dynamic_array<ParticleSystemRenderer*> withTrails(kMemTempAlloc);
+    dynamic_array<ParticleSystemRenderer*> withMeshes(kMemTempAlloc);
 
     const Matrix4x4f clip = camera.GetWorldToClipMatrix();
     const uint32_t cullingMask = camera.GetCullingMask();
@@ -512,6 +568,19 @@ void ParticleSystemRenderer::PrepareRenderers(BaseRenderer* const* renderers, in
             const int negative = (s.x < 0.0f) + (s.y < 0.0f) + (s.z < 0.0f);
             r.m_OddNegativeScale = negative == 1 || negative == 3;
         }
+        r.m_TrailVertexCount = 0;
+        r.m_TrailChunk = {nullptr, nullptr, 0xFFFFFFFFu, 0};
+        if (particles != 0 && system->GetTrailModule().enabled)
+            withTrails.push_back(&r);
+        if (r.m_RenderMode == kRenderMesh)
+        {
+            // Without a first mesh that can be drawn nothing is built; the ranges are counted
+            // by the mesh jobs' scheduling.
+            r.m_MeshRanges.meshCount = r.m_MeshRanges.rangeCount = 0;
+            const Mesh* first = r.m_CachedMeshes[0];
+            if (particles != 0 && first != nullptr && first->GetVertexCount() != 0)
+                withMeshes.push_back(&r);
+        }
         if (particles == 0 || r.m_RenderMode == kRenderNone || r.m_RenderMode == kRenderMesh)
         {
             r.m_PreparedParticleCount = r.m_RenderMode == kRenderNone || r.m_RenderMode == kRenderMesh ? 0 : particles;
@@ -536,9 +605,14 @@ void ParticleSystemRenderer::PrepareRenderers(BaseRenderer* const* renderers, in
         taken.push_back(&r);
         ++jobCount;
     }
+    bool scheduled = ScheduleMeshJobs(withMeshes.data(), withMeshes.size(), camera, viewMatrix, farWidth);
     if (jobCount == 0)
     {
         LabeledFree(memory, kMemTempJobAlloc);
+        scheduled |= ScheduleTrailJobs(withTrails.data(), withTrails.size(), viewMatrix);
+        if (scheduled)
+            if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+                manager->renderFence = uint32_t(device.InsertCPUFence());
         return;
     }
     const bool nativeQuads = GetGraphicsCaps().hasNativeQuads;
@@ -561,6 +635,7 @@ void ParticleSystemRenderer::PrepareRenderers(BaseRenderer* const* renderers, in
     for (ParticleSystemRenderer* r : taken)
         r->m_GeometryChunk = chunk;
     device.EndGeometryJob(handle);
+    ScheduleTrailJobs(withTrails.data(), withTrails.size(), viewMatrix);
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         manager->renderFence = uint32_t(device.InsertCPUFence());
 }
@@ -577,9 +652,10 @@ void ParticleSystemRenderer::DrawBillboardNodes(const RenderNodeQueue& queue, co
     if (vbo == nullptr)
         return;
     const auto* list = static_cast<const RenderNodeBatchItem*>(items);
-    device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
     const uint32_t wanted =
         drawState != nullptr ? static_cast<const MeshDrawPassState*>(drawState)->channels : kShaderChannelsAll;
+    DrawTrailItems(queue, list, count, wanted);
+    device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
     dynamic_array<DynamicVBODrawRange> draws(kMemTempAlloc);
     draws.reserve(size_t(count) * 2);
     const ParticleSystemRenderNodeData* first = nullptr;

@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ParticleModules/ParticleReferences.h"
+#include "Runtime/ParticleSystem/ParticleMeshGeometry.h"
 
 class Camera;
 class GameObject;
@@ -29,6 +30,8 @@ class ParticleSystem;
 class RenderNodeQueue;
 struct ParticleSystemGeometryJob;
 struct ParticleSystemRenderNodeData;
+struct RenderNodeBatchItem;
+class ShaderPropertySheet;
 
 enum
 {
@@ -122,6 +125,32 @@ public:
     static void CollectBillboardDraws(const ParticleSystemRenderNodeData& data,
                                       dynamic_array<DynamicVBODrawRange>& draws);
 
+    // The ranges of the renderer's mesh particles: its leading drawable cached meshes (each
+    // with one reference of its data taken), every live particle's mesh by its seed, split into
+    // ranges below 65535 vertices; a warning when not all fit into eight.
+    static void BuildMeshParticleRanges(ParticleSystemRenderer& renderer, MeshParticleRanges& ranges,
+                                        ParticleSystem& system);
+    // The mesh-mode renderers' geometry jobs into one chunk (triangle lists); false when there
+    // was nothing to build.
+    static bool ScheduleMeshJobs(ParticleSystemRenderer* const* renderers, size_t count, Camera& camera,
+                                 const Matrix4x4f& viewMatrix, float farWidth);
+    // Draws mesh nodes (material 0): each node with its simulation-to-world matrix (transform
+    // type 4 when mirrored), one draw a range.
+    static void DrawMeshParticleNodes(const RenderNodeQueue& queue, const void* items, uint32_t count, void* drawState);
+    // The draws of one mesh node, one a range with its own vertex and index offsets.
+    static void CollectMeshDraws(const ParticleSystemRenderNodeData& data, dynamic_array<DynamicVBODrawRange>& draws);
+
+    // The trail jobs of the renderers (each with a system whose trail module is on and has
+    // particles) into one trail chunk; false when there was nothing to build.
+    static bool ScheduleTrailJobs(ParticleSystemRenderer* const* renderers, size_t count, const Matrix4x4f& viewMatrix);
+    // The trail draw of one node (material 1): returns its trail vertex count; the first node with
+    // trails gives the batch its chunk (a handle whose id is still invalid).
+    static uint32_t CollectTrailDraw(const ParticleSystemRenderNodeData& data, DynamicVBOChunkHandle& batchChunk,
+                                     dynamic_array<DynamicVBODrawRange>& draws);
+    // Both draw callbacks start here: the trails of the items of material 1, in one draw.
+    static void DrawTrailItems(const RenderNodeQueue& queue, const RenderNodeBatchItem* items, uint32_t count,
+                               uint32_t wantedChannels);
+
     // The mask the kernels write, the stride and the channel layout of the last layout.
     uint32_t GetLayoutMask() const { return m_LayoutMask; }
     uint32_t GetVertexStride() const { return m_VertexStride; }
@@ -131,6 +160,11 @@ public:
     const DynamicVBOChunkHandle& GetGeometryChunk() const { return m_GeometryChunk; }
     uint32_t GetVertexByteOffset() const { return m_VertexByteOffset; }
     uint32_t GetPreparedParticleCount() const { return m_PreparedParticleCount; }
+    const MeshParticleRanges& GetMeshRanges() const { return m_MeshRanges; }
+    bool GetOddNegativeScale() const { return m_OddNegativeScale; }
+    const DynamicVBOChunkHandle& GetTrailChunk() const { return m_TrailChunk; }
+    uint32_t GetTrailVertexCount() const { return m_TrailVertexCount; }
+    uint32_t GetTrailVertexByteOffset() const { return m_TrailVertexByteOffset; }
 
     // Settings (the stored fields).
     uint16_t m_RenderMode;
@@ -165,11 +199,22 @@ private:
     Matrix4x4f m_CachedClipMatrix;
     uint32_t m_CachedCullingMask;
     bool m_OddNegativeScale;
+    // Mesh mode: the ranges drawn (their mesh references are the job's) and the matrix they are
+    // drawn with.
+    MeshParticleRanges m_MeshRanges;
+    Matrix4x4f m_SimulationToWorld;
+    // Where this renderer's trails lie in the last trail chunk.
+    DynamicVBOChunkHandle m_TrailChunk;
+    uint32_t m_TrailVertexCount;
+    uint32_t m_TrailVertexByteOffset;
     // The layout and the inputs it was built from.
     uint32_t m_LayoutMask;
     uint32_t m_LayoutInputMask;
     bool m_LayoutUseCustom;
     bool m_LayoutBuilt;
+    bool m_LayoutForMesh;
+    // Mesh mode: the floats of each texture-coordinate set the mesh kernels write.
+    uint8_t m_MeshTexCoordFloats[4];
     uint32_t m_VertexStride;
     uint32_t m_VertexChannelMask;
     uint32_t m_TexCoordStreamCount;
@@ -192,6 +237,8 @@ struct ParticleSystemRenderNodeData
     uint32_t vertexByteOffset;
     uint32_t indexByteOffset;
     uint32_t particleCount;
+    Matrix4x4f simulationToWorld;
+    MeshParticleRanges meshRanges;
     Matrix4x4f viewMatrix;
     Matrix4x4f clipMatrix;
     uint32_t cullingMask;
@@ -199,5 +246,8 @@ struct ParticleSystemRenderNodeData
     VertexChannelsInfo channels;
     uint32_t vertexStride;
     bool oddNegativeScale;
+    DynamicVBOChunkHandle trailChunk;
+    uint32_t trailVertexCount;
+    uint32_t trailVertexByteOffset;
     int32_t renderMode;
 };

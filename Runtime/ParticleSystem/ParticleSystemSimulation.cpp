@@ -185,6 +185,8 @@ void ParticleSystem::PrepareUpdate(float deltaTime, int32_t flags)
     }
     if (m_CollisionModule->enabled)
         m_CollisionModule->Prepare(*m_MainSettings, state);
+    if (m_LightsModule->enabled)
+        m_LightsModule->Prepare(state);
 }
 
 void ParticleSystem::Update(int32_t flags, int64_t budget, float deltaTime)
@@ -362,6 +364,8 @@ void ParticleSystem::UpdateProcedural()
         const Vector3f& given = m_InitialModule->cachedAxisOfRotation;
         m_ShapeModule.Start(state, p, GetEmitMatrix(), 0, !(Dot(given, given) > 1e-5f));
     }
+    if (m_LightsModule->enabled)
+        m_LightsModule->Start(p, 0, count);
     // Closed form of the start speed and gravity at each particle's age in seconds.
     const MinMaxCurve& speed = m_InitialModule->startSpeed;
     for (size_t i = 0; i < count; ++i)
@@ -436,8 +440,7 @@ void ParticleSystem::UpdateModulesPostSimulation(size_t fromIndex, const float d
         m_CollisionModule->UpdatePostSimulation(settings, state, particles, fromIndex, dt);
     if (m_TriggerModule->enabled)
         m_TriggerModule->UpdatePostSimulation(settings, state, particles, fromIndex, dt);
-    if (!m_TrailModule->enabled && m_Particles->trailData.trailCapacity != 0)
-        m_Particles->ResetTrails();
+    UpdateLightsAndTrails(fromIndex, dt);
 }
 
 void ParticleSystem::UpdateLifetimes(size_t fromIndex, float h)
@@ -582,6 +585,8 @@ void ParticleSystem::StartParticles(size_t fromIndex, size_t emitted, uint32_t s
         m_ShapeModule.Start(state, p, GetEmitMatrix(), fromIndex, !(Dot(given, given) > 1e-5f));
     }
     const size_t end = fromIndex + emitted;
+    if (m_LightsModule->enabled)
+        m_LightsModule->Start(p, fromIndex, emitted);
     StartSpeedAndInheritVelocity(fromIndex, end, t1, worldSpaceBatch);
     const float spacing = state.emissionState.inverseEmissionAmount;
     const float accumulator = state.emissionState.emissionRemainder;
@@ -966,10 +971,18 @@ void ParticleSystem::FinishUpdate()
         for (size_t i = 0; i < m_SubEmitterSystems.size(); ++i)
             if (Object::IDToPointer(m_SubEmitterIDs[i]) == m_SubEmitterSystems[i])
                 m_SubEmitterSystems[i]->m_ShapeModule.Clear();
+    if (m_TrailModule->enabled)
+        m_TrailModule->UpdateVertexCount(*m_Particles);
     ReleaseSubEmitterFrameData();
     CollisionModule::Clear(*m_State);
+    LightsModule::Clear(*m_State);
     ExternalForcesModule::Clear(*m_State);
     m_ShapeModule.Clear();
+    if (m_LightsModule->enabled)
+    {
+        m_LightsModule->FinishNodes();
+        RegisterLightCallback();
+    }
     if (ParticleSystemRenderer* renderer = GetRenderer())
     {
         Vector3f center, extents;

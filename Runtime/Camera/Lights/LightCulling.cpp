@@ -1011,7 +1011,7 @@ void CullLights(const LightCullingParameters& parameters, ActiveLights& active, 
             ++counter;
         }
         for (LightCullingCallback* callback : Callbacks())
-            callback(depth, active, counter, types[t]);
+            callback(depth, parameters, active, counter, types[t]);
         *visibleCounters[t] = counter;
     }
     for (int t = 0; t < 2; ++t)

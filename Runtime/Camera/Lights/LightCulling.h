@@ -172,8 +172,8 @@ void ClearLightScissorRect(bool restore, const RectInt& saved, GfxDevice& device
 
 // The light-culling callbacks (GlobalCallbacks' light-culling list is the engine's signal; this
 // list carries the typed calls): each may append active lights of `lightType` and must add their
-// number to `counter`.
-typedef void LightCullingCallback(const CameraDepthRecord& depth, ActiveLights& active, int64_t& counter,
-                                  int32_t lightType);
+// number to `counter`; `parameters` is the view being culled, for the callbacks' own visibility tests.
+typedef void LightCullingCallback(const CameraDepthRecord& depth, const LightCullingParameters& parameters,
+                                  ActiveLights& active, int64_t& counter, int32_t lightType);
 void RegisterLightCullingCallback(LightCullingCallback* callback);
 void UnregisterLightCullingCallback(LightCullingCallback* callback);

@@ -781,4 +781,101 @@ void Build(LineVertex* destination, const LineParameters& params, const Matrix4x
     }
     LabeledFree(block, kMemTempAlloc);
 }
+
+Sides::~Sides()
+{
+    if (m_Block != nullptr)
+        LabeledFree(m_Block, kMemTempAlloc);
+}
+
+namespace
+{
+enum
+{
+    kSidePX,
+    kSidePY,
+    kSidePZ,
+    kSideX,
+    kSideY,
+    kJointX,
+    kJointY,
+    kSideLengths,
+};
+} // namespace
+
+void Sides::Compute(const Matrix4x4f& toAlignment, const Vector3f* points, uint32_t count)
+{
+    m_Count = 0;
+    if (points == nullptr || count < 2)
+        return;
+    const uint32_t padded = 4 * ((count + 3) / 4);
+    // Seven per-coordinate arrays of padded + 4, the lengths, and the paired sides and joints
+    // Prepare writes beside them.
+    const size_t perArray = padded + 4;
+    const size_t bytes = sizeof(float) * perArray * 8 + sizeof(Vec2) * count * 2;
+    if (bytes > m_Bytes)
+    {
+        if (m_Block != nullptr)
+            LabeledFree(m_Block, kMemTempAlloc);
+        m_Block = LabeledMalloc(bytes, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+        m_Bytes = bytes;
+    }
+    float* at = static_cast<float*>(m_Block);
+    for (int k = 0; k < 8; ++k, at += perArray)
+        m_Data[k] = at;
+    Scratch s;
+    s.px = m_Data[kSidePX];
+    s.py = m_Data[kSidePY];
+    s.pz = m_Data[kSidePZ];
+    s.sideX = m_Data[kSideX];
+    s.sideY = m_Data[kSideY];
+    s.jointX = m_Data[kJointX];
+    s.jointY = m_Data[kJointY];
+    s.lengths = m_Data[kSideLengths];
+    s.sides = reinterpret_cast<Vec2*>(at);
+    s.joints = s.sides + count;
+    s.angles = nullptr;
+    s.corners = 0;
+    s.caps = 0;
+    s.count = count;
+    s.padded = padded;
+    Prepare(s, toAlignment, points);
+    m_Count = count;
+}
+
+Vector3f Sides::Point(uint32_t i) const
+{
+    return Vector3f(m_Data[kSidePX][i], m_Data[kSidePY][i], m_Data[kSidePZ][i]);
+}
+
+float Sides::SegmentLength(uint32_t i) const
+{
+    return i == 0 ? 0.0f : m_Data[kSideLengths][i];
+}
+
+Vector2f Sides::Offset(uint32_t i, float h) const
+{
+    const uint32_t n = m_Count;
+    const float* lengths = m_Data[kSideLengths];
+    if (i > 0 && i < n - 1)
+    {
+        // EmitPoint's joint without rounded corners.
+        const float* jx = m_Data[kJointX];
+        const float* jy = m_Data[kJointY];
+        float mx = jx[i - 1], my = jy[i - 1];
+        if (h > lengths[i + 1] && i < n - 2)
+        {
+            mx += (jx[i] - mx) * 0.5f;
+            my += (jy[i] - my) * 0.5f;
+        }
+        else if (i >= 2 && h > lengths[i])
+        {
+            mx = jx[i - 2] + (mx - jx[i - 2]) * 0.5f;
+            my = jy[i - 2] + (my - jy[i - 2]) * 0.5f;
+        }
+        return Vector2f(mx, my);
+    }
+    const uint32_t k = std::min(n - 1, i + 1);
+    return Vector2f(-m_Data[kSideX][k], -m_Data[kSideY][k]);
+}
 } // namespace LineGeometry

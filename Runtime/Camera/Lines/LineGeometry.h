@@ -14,6 +14,7 @@
 
 #include "Runtime/Core/Math/ColorRGBA32.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 
 class LineParameters;
@@ -47,4 +48,37 @@ void Build(LineVertex* destination, const LineParameters& params, const Matrix4x
 // perpendicular to b (a, b unit 2-vectors), eased back towards a for nearly straight or nearly
 // reversing joints.
 void IntersectSides(float ax, float ay, float bx, float by, float& outX, float& outY);
+
+// Build's steps before its vertices, for callers that write strips of their own (particle
+// trails): the points in alignment space, the segment lengths, and per point the direction its
+// two strip vertices are offset along (without rounded corners or caps). One object serves many
+// lines in turn; its temporary memory grows to the longest.
+//
+//     LineGeometry::Sides sides;
+//     sides.Compute(toAlignment, points, n);        // n >= 2
+//     const Vector2f o = sides.Offset(i, h);         // vertices at point +- o * h
+class Sides
+{
+public:
+    Sides() = default;
+    Sides(const Sides&) = delete;
+    Sides& operator=(const Sides&) = delete;
+    ~Sides();
+
+    // Fewer than two points leave nothing to read.
+    void Compute(const Matrix4x4f& toAlignment, const Vector3f* points, uint32_t count);
+    uint32_t Count() const { return m_Count; }
+    Vector3f Point(uint32_t i) const;
+    // |P[i - 1] - P[i]| in alignment space; 0 for the first point.
+    float SegmentLength(uint32_t i) const;
+    // The offset of point i's first vertex (its texture v 1) at half width h: the end points'
+    // sides, the interior points' joints, narrowed where h exceeds a neighbouring segment.
+    Vector2f Offset(uint32_t i, float h) const;
+
+private:
+    void* m_Block = nullptr;
+    size_t m_Bytes = 0;
+    uint32_t m_Count = 0;
+    float* m_Data[8] = {};
+};
 } // namespace LineGeometry

@@ -497,3 +497,221 @@ TEST(ParticleSystemGeometryJob, RenderValuesLeaveTheStoredParticlesAlone)
     EXPECT_EQ(1.0f, p.particles.size[0][0]);
     values.Free();
 }
+
+namespace
+{
+TEST(GenerateStretchedAndFlatBillboards, CornersAsATable)
+{
+    const float h = 0.35355339f; // 0.5 x cos 45 degrees
+    struct Case
+    {
+        const char* name;
+        int mode;
+        Vector3f velocity;
+        Vector3f cameraVelocity;
+        float cameraVelocityScale, velocityScale, lengthScale, lifePercent;
+        Vector3f pivot;
+        Vector3f emitterScale;
+        Vector3f corner[4]; // relative to the particle at (0, 0, 10)
+    };
+    const Vector3f zero(0, 0, 0), one(1, 1, 1);
+    const Case cases[] = {
+        // Head and tail coincide: no length and no width.
+        {"stretch at rest, length scale 2",
+         ParticleSystemRenderer::kRenderStretch,
+         zero,
+         zero,
+         0,
+         0,
+         2,
+         50,
+         zero,
+         one,
+         {zero, zero, zero, zero}},
+        // 10 x 0.1 + 2 x 1 = 3 long behind the particle, 1 wide across the view.
+        {"stretch at speed 10 across the view",
+         ParticleSystemRenderer::kRenderStretch,
+         Vector3f(10, 0, 0),
+         zero,
+         0,
+         0.1f,
+         2,
+         50,
+         zero,
+         one,
+         {Vector3f(0, -0.5f, 0), Vector3f(-3, -0.5f, 0), Vector3f(-3, 0.5f, 0), Vector3f(0, 0.5f, 0)}},
+        {"stretch with a camera moving alongside",
+         ParticleSystemRenderer::kRenderStretch,
+         Vector3f(10, 0, 0),
+         Vector3f(10, 0, 0),
+         1,
+         0.1f,
+         2,
+         50,
+         zero,
+         one,
+         {zero, zero, zero, zero}},
+        // Hidden: no width, but the length stays (an invisible line).
+        {"stretch of a dead particle",
+         ParticleSystemRenderer::kRenderStretch,
+         Vector3f(10, 0, 0),
+         zero,
+         0,
+         0.1f,
+         2,
+         100,
+         zero,
+         one,
+         {zero, Vector3f(-3, 0, 0), Vector3f(-3, 0, 0), zero}},
+        // The pivot's y leads the head by 10 x 1 x 0.1 along the motion; its x moves the quad by
+        // two half-widths across it.
+        {"stretch with a pivot",
+         ParticleSystemRenderer::kRenderStretch,
+         Vector3f(10, 0, 0),
+         zero,
+         0,
+         0.1f,
+         2,
+         50,
+         Vector3f(2, 1, 0),
+         one,
+         {Vector3f(1, -1.5f, 0), Vector3f(-2, -1.5f, 0), Vector3f(-2, -0.5f, 0), Vector3f(1, -0.5f, 0)}},
+        {"horizontal at rotation 0",
+         ParticleSystemRenderer::kRenderHorizontalBillboard,
+         zero,
+         zero,
+         0,
+         0,
+         0,
+         50,
+         zero,
+         one,
+         {Vector3f(-h, 0, h), Vector3f(h, 0, h), Vector3f(h, 0, -h), Vector3f(-h, 0, -h)}},
+        {"vertical at rotation 0",
+         ParticleSystemRenderer::kRenderVerticalBillboard,
+         zero,
+         zero,
+         0,
+         0,
+         0,
+         50,
+         zero,
+         one,
+         {Vector3f(-h, h, 0), Vector3f(h, h, 0), Vector3f(h, -h, 0), Vector3f(-h, -h, 0)}},
+        // The pivot's z moves a vertical quad down the camera's up axis, a horizontal one up.
+        {"vertical with pivot z 1",
+         ParticleSystemRenderer::kRenderVerticalBillboard,
+         zero,
+         zero,
+         0,
+         0,
+         0,
+         50,
+         Vector3f(0, 0, 1),
+         one,
+         {Vector3f(-h, h - 1, 0), Vector3f(h, h - 1, 0), Vector3f(h, -h - 1, 0), Vector3f(-h, -h - 1, 0)}},
+        {"horizontal with pivot z 1",
+         ParticleSystemRenderer::kRenderHorizontalBillboard,
+         zero,
+         zero,
+         0,
+         0,
+         0,
+         50,
+         Vector3f(0, 0, 1),
+         one,
+         {Vector3f(-h, 1, h), Vector3f(h, 1, h), Vector3f(h, 1, -h), Vector3f(-h, 1, -h)}},
+        // Emitter scale (1, 2, 3): offsets x 1 in world x, x 3 in world y, x 2 in world z.
+        {"horizontal with emitter scale (1, 2, 3)",
+         ParticleSystemRenderer::kRenderHorizontalBillboard,
+         zero,
+         zero,
+         0,
+         0,
+         0,
+         50,
+         zero,
+         Vector3f(1, 2, 3),
+         {Vector3f(-h, 0, 2 * h), Vector3f(h, 0, 2 * h), Vector3f(h, 0, -2 * h), Vector3f(-h, 0, -2 * h)}},
+        {"vertical with emitter scale (1, 2, 3)",
+         ParticleSystemRenderer::kRenderVerticalBillboard,
+         zero,
+         zero,
+         0,
+         0,
+         0,
+         50,
+         zero,
+         Vector3f(1, 2, 3),
+         {Vector3f(-h, 3 * h, 0), Vector3f(h, 3 * h, 0), Vector3f(h, -3 * h, 0), Vector3f(-h, -3 * h, 0)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestParticles tp({Vector3f(0, 0, 10)});
+        for (int k = 0; k < 3; ++k)
+            tp.particles.velocity[k][0] = (&c.velocity.x)[k];
+        tp.particles.lifePercent[0] = c.lifePercent;
+        tp.particles.PadToMultipleOf4();
+        TestJob t;
+        t.data.renderMode = c.mode;
+        t.data.cameraVelocityScale = c.cameraVelocityScale;
+        t.data.velocityScale = c.velocityScale;
+        t.data.lengthScale = c.lengthScale;
+        t.data.pivot = c.pivot;
+        t.job.cameraVelocity = c.cameraVelocity;
+        t.job.emitterScale = c.emitterScale;
+        const std::vector<uint8_t> bytes = t.Run(tp.particles);
+        for (int j = 0; j < 4; ++j)
+            ExpectNear(Vector3f(0, 0, 10) + c.corner[j], VertexAt(bytes, j).position,
+                       ("corner " + std::to_string(j)).c_str());
+    }
+}
+
+TEST(GenerateStretchedAndFlatBillboards, NormalsTangentsAndStreams)
+{
+    TestParticles tp({Vector3f(0, 0, 10), Vector3f(1, 0, 10)});
+    tp.particles.velocity[0][0] = 10.0f;
+    tp.particles.lifePercent[1] = 100.0f; // hidden
+    tp.particles.velocity[0][1] = 10.0f;
+    tp.particles.rotation[2][0] = 0.5f;
+    tp.particles.PadToMultipleOf4();
+    TestJob t;
+    t.data.renderMode = ParticleSystemRenderer::kRenderStretch;
+    t.data.velocityScale = 0.1f;
+    t.data.lengthScale = 2.0f;
+    t.data.normalDirection = 0.0f; // fully bent: the normals point across the quad
+    t.data.vertexStreamMask = kParticleStreamPosition | kParticleStreamNormal | kParticleStreamTangent |
+                              kParticleStreamCenterAndVertexID | kParticleStreamSize | kParticleStreamRotation;
+    const std::vector<uint8_t> bytes = t.Run(tp.particles);
+    const size_t stride = GetParticleVertexStride(t.data.vertexStreamMask);
+    ASSERT_EQ(stride, 12u + 12u + 16u + 16u + 12u + 12u);
+    // Channel order: position, normal, the texture coordinates, tangent.
+    struct Vertex
+    {
+        Vector3f position, normal;
+        float centre[4];
+        Vector3f size, rotation;
+        float tangent[4];
+    };
+    static_assert(sizeof(Vertex) == 80, "the mask's layout");
+    auto at = [&](size_t i) {
+        Vertex v;
+        std::memcpy(&v, bytes.data() + i * stride, sizeof(v));
+        return v;
+    };
+    // Vertices 0 and 1 lie on the -y side of the quad, 2 and 3 on the +y side.
+    ExpectNear(Vector3f(0, -1, 0), at(0).normal, "normal 0");
+    ExpectNear(Vector3f(0, -1, 0), at(1).normal, "normal 1");
+    ExpectNear(Vector3f(0, 1, 0), at(2).normal, "normal 2");
+    // From head to tail.
+    ExpectNear(Vector3f(-1, 0, 0), Vector3f(at(0).tangent[0], at(0).tangent[1], at(0).tangent[2]), "tangent");
+    EXPECT_EQ(at(0).tangent[3], -1.0f);
+    ExpectNear(Vector3f(0, 0, 10), Vector3f(at(3).centre[0], at(3).centre[1], at(3).centre[2]), "centre");
+    EXPECT_EQ(at(3).centre[3], 3.0f);
+    ExpectNear(Vector3f(1, 1, 0), at(0).size, "size");
+    ExpectNear(Vector3f(0.5f, 0.5f, 0.5f), at(0).rotation, "rotation: z three times");
+    // The hidden particle: no width and a size stream of 0 in the middle.
+    ExpectNear(Vector3f(0, 0, 0), at(4).size, "hidden size");
+}
+} // namespace

@@ -249,7 +249,8 @@ TEST(LightCulling, CallbacksAddLightsToTheirGroup)
 {
     static int32_t s_Calls;
     s_Calls = 0;
-    LightCullingCallback* callback = [](const CameraDepthRecord&, ActiveLights&, int64_t&, int32_t) { ++s_Calls; };
+    LightCullingCallback* callback = [](const CameraDepthRecord&, const LightCullingParameters&, ActiveLights&,
+                                        int64_t&, int32_t) { ++s_Calls; };
     RegisterLightCullingCallback(callback);
     ActiveLights active;
     dynamic_array<ShadowedLight> shadowed;
