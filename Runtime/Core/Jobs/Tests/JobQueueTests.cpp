@@ -484,6 +484,85 @@ TEST_F(JobQueueTest, AWaitedForGroupIsLeftToItsWaiterWhileAWorkersGroupWakesAWor
     }
 }
 
+// Scheduling wakes one sleeping worker; each worker that finds jobs still queued wakes the next.
+// A group whose jobs each hold until three threads run them at once finishes only when the woken
+// workers woke others (nobody waits for it, so the scheduling thread does not help).
+TEST_F(JobQueueTest, WorkersWokenOneByOneStillShareAGroupOfManyJobs)
+{
+    CreateEngineQueue(4);
+    JobQueue* queue = GetJobQueue();
+    ASSERT_TRUE(SpinUntil([&] { return queue->GetSleepingWorkers() == queue->GetWorkerCount(); }));
+    struct Record
+    {
+        std::atomic<int> inside{0};
+        std::atomic<int> mostInside{0};
+        std::atomic<bool> release{false};
+        static void Element(void* data, uint32_t)
+        {
+            Record* r = static_cast<Record*>(data);
+            const int now = ++r->inside;
+            int most = r->mostInside.load();
+            while (now > most && !r->mostInside.compare_exchange_weak(most, now))
+            {
+            }
+            SpinUntil([&] { return r->mostInside.load() >= 3 || r->release.load(); });
+            --r->inside;
+        }
+    } record;
+    JobFence fence;
+    ScheduleJobForEach(fence, Record::Element, &record, 12, nullptr);
+    EXPECT_TRUE(SpinUntil([&] { return record.mostInside.load() >= 3; }, 10.0))
+        << "at most " << record.mostInside.load() << " threads ran the jobs at once";
+    record.release = true;
+    WaitForJobFence(fence);
+}
+
+// The thread that waits for a group left to it runs a single job left over itself: a group of two
+// jobs wakes nobody. With more left over it wakes a worker, which takes some of them (each job the
+// waiter runs holds until one ran elsewhere).
+TEST_F(JobQueueTest, AWaitedForGroupWakesAWorkerOnlyForMoreThanOneJobLeftOver)
+{
+    struct Case
+    {
+        int32_t jobs;
+        bool sharedWithAWorker;
+    };
+    const Case cases[] = {{1, false}, {2, false}, {8, true}};
+    for (const Case& c : cases)
+    {
+        CreateEngineQueue(2);
+        JobQueue* queue = GetJobQueue();
+        ASSERT_TRUE(SpinUntil([&] { return queue->GetSleepingWorkers() == queue->GetWorkerCount(); }));
+        struct Record
+        {
+            pthread_t waiter;
+            bool holdOnWaiter = false;
+            std::atomic<int> ran{0};
+            std::atomic<int> ranElsewhere{0};
+            static void Element(void* data, uint32_t)
+            {
+                Record* r = static_cast<Record*>(data);
+                if (!pthread_equal(pthread_self(), r->waiter))
+                    ++r->ranElsewhere;
+                else if (r->holdOnWaiter)
+                    SpinUntil([&] { return r->ranElsewhere.load() > 0; }, 10.0);
+                ++r->ran;
+            }
+        } record;
+        record.waiter = pthread_self();
+        record.holdOnWaiter = c.sharedWithAWorker;
+        JobFence fence;
+        ScheduleJobForEach(fence, Record::Element, &record, c.jobs, nullptr, JobQueue::kKindWaitedFor);
+        WaitForJobFence(fence);
+        EXPECT_EQ(record.ran.load(), c.jobs) << c.jobs << " jobs";
+        if (c.sharedWithAWorker)
+            EXPECT_GT(record.ranElsewhere.load(), 0) << c.jobs << " jobs";
+        else
+            EXPECT_EQ(record.ranElsewhere.load(), 0) << c.jobs << " jobs";
+        DestroyJobQueue();
+    }
+}
+
 // --- main-thread groups -----------------------------------------------------------------------
 
 TEST_F(JobQueueTest, MainThreadGroupsRunOnlyOnTheMainThread)
