@@ -547,6 +547,14 @@ struct ActorImpl
     bool UsesCompound() const { return object->getCollisionShape() == &compound; }
     void SyncWorldMembership();
     void SyncTriggerPoses();
+    // SyncTriggerPoses unless the actor has not moved (nor its centre of mass) since the last:
+    // most triggers belong to actors that stand still, and each sync moves every one of them in
+    // the broadphase.
+    void SyncTriggerPosesIfMoved();
+    // What the last SyncTriggerPoses placed the triggers for.
+    btTransform triggersPlacedAt;
+    Pose triggersPlacedWithMass;
+    bool triggersPlaced = false;
     // The trigger object of one shape (none for a solid shape) placed at the actor's pose.
     void SyncTriggerPose(const Shape& shape, const Pose& actorPose);
     void RefreshPairs();
@@ -813,7 +821,7 @@ void SceneImpl::Fetch()
             body->setAngularVelocity(w * (actor->maxAngularVelocity / w.length()));
     }
     for (ActorImpl* actor : actors)
-        actor->SyncTriggerPoses();
+        actor->SyncTriggerPosesIfMoved();
 
     // This step's touching shape pairs, in manifold order.
     points.clear();
@@ -1003,6 +1011,27 @@ void ActorImpl::SyncTriggerPoses()
     const Pose pose = GlobalPose();
     for (Shape* shape : shapes)
         SyncTriggerPose(*shape, pose);
+    triggersPlacedAt = object->getWorldTransform();
+    triggersPlacedWithMass = cmass;
+    triggersPlaced = true;
+}
+
+namespace
+{
+bool SamePose(const Pose& a, const Pose& b)
+{
+    return a.p.x == b.p.x && a.p.y == b.p.y && a.p.z == b.p.z && a.q.x == b.q.x && a.q.y == b.q.y && a.q.z == b.q.z &&
+           a.q.w == b.q.w;
+}
+} // namespace
+
+void ActorImpl::SyncTriggerPosesIfMoved()
+{
+    if (triggerCount == 0)
+        return;
+    if (triggersPlaced && object->getWorldTransform() == triggersPlacedAt && SamePose(cmass, triggersPlacedWithMass))
+        return;
+    SyncTriggerPoses();
 }
 
 void ActorImpl::SyncTriggerPose(const Shape& shape, const Pose& actorPose)

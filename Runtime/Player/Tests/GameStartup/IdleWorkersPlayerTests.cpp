@@ -104,9 +104,15 @@ TEST_P(JobQueuePlayer, IdleWorkersSleepThroughThreeHundredFrames)
         Scenario s;
         PlayerFolder folder = PlayerFolder::Complete();
         LaunchOnVirtualClock(folder, GetParam().arguments);
+        // Counted from here: the start-up (the workers' own start, the loading jobs) is work of
+        // its own, and on a loaded machine starting thirty threads alone costs some milliseconds.
+        RunVirtualFrames(10, kFrameSeconds);
+        const ThreadTimes before = ReadThreadTimes();
         RunVirtualFrames(300, kFrameSeconds);
-        const ThreadTimes times = ReadThreadTimes();
+        ThreadTimes times = ReadThreadTimes();
         SCENARIO_CHECK(s, times.workers > 0);
+        times.mainNanoseconds -= before.mainNanoseconds;
+        times.workerNanoseconds -= before.workerNanoseconds;
         SCENARIO_CHECK(s, times.mainNanoseconds > 0);
         // Workers that looked for work they never got used several times the main thread's time,
         // and workers woken for every small group of a frame a quarter of it; woken only for the
