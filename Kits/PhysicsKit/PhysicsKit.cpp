@@ -499,6 +499,13 @@ struct ActorImpl
     int triggerCount = 0;
     // Dynamic settings.
     Pose cmass;
+    // ToBt(cmass).inverse(), kept beside it (SetCMass): every pose read of a dynamic actor needs it.
+    btTransform toBody = ToBt(Pose()).inverse();
+    void SetCMass(const Pose& pose)
+    {
+        cmass = pose;
+        toBody = ToBt(cmass).inverse();
+    }
     float mass = 1;
     btVector3 inertia{1, 1, 1};
     bool kinematic = false, hasTarget = false, ccd = false, gravityDisabled = false;
@@ -534,7 +541,7 @@ struct ActorImpl
     Pose GlobalPose() const
     {
         const btTransform t = object->getWorldTransform();
-        return dynamic ? FromBt(t * ToBt(cmass).inverse()) : FromBt(t);
+        return dynamic ? FromBt(t * toBody) : FromBt(t);
     }
     void SetGlobalPose(const Pose& pose);
     void ApplyMassProperties();
@@ -1104,7 +1111,7 @@ void ActorImpl::RebuildShapes()
     while (compound.getNumChildShapes() > 0)
         compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
     solid.clear();
-    const btTransform toBody = dynamic ? ToBt(cmass).inverse() : btTransform::getIdentity();
+    const btTransform toBody = dynamic ? this->toBody : btTransform::getIdentity();
     for (Shape* shape : shapes)
     {
         const bool isTrigger = (shape->getFlags() & kShapeTrigger) != 0;
@@ -1379,7 +1386,7 @@ void Shape::setLocalPose(const Pose& pose)
     auto it = std::find(actor->solid.begin(), actor->solid.end(), this);
     if (it != actor->solid.end())
     {
-        const btTransform toBody = actor->dynamic ? ToBt(actor->cmass).inverse() : btTransform::getIdentity();
+        const btTransform toBody = actor->dynamic ? actor->toBody : btTransform::getIdentity();
         actor->compound.updateChildTransform(static_cast<int>(it - actor->solid.begin()), toBody * ToBt(pose), true);
         if (actor->ChooseCollisionShape())
             actor->RefreshPairs();
@@ -1556,10 +1563,10 @@ void RigidDynamic::setCMassLocalPose(const Pose& pose)
     const Pose global = m_Impl->GlobalPose();
     Pose normalised = pose;
     normalised.q = FromBt(ToBt(pose).getRotation());
-    m_Impl->cmass = normalised;
+    m_Impl->SetCMass(normalised);
     m_Impl->SetGlobalPose(global);
     // Children are kept relative to the centre of mass.
-    const btTransform toBody = ToBt(m_Impl->cmass).inverse();
+    const btTransform toBody = m_Impl->toBody;
     for (size_t i = 0; i < m_Impl->solid.size(); ++i)
         m_Impl->compound.updateChildTransform(
             static_cast<int>(i),
@@ -2606,7 +2613,7 @@ btTransform ShapeWorldTransform(const ActorImpl& actor, const Shape& shape)
 {
     btTransform t = actor.object->getWorldTransform();
     if (actor.dynamic)
-        t = t * ToBt(actor.cmass).inverse();
+        t = t * actor.toBody;
     const Pose local = shape.getLocalPose();
     const bool atOrigin = local.p.x == 0 && local.p.y == 0 && local.p.z == 0 && local.q.x == 0 && local.q.y == 0 &&
                           local.q.z == 0 && local.q.w == 1;
