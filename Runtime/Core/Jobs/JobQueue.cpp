@@ -1019,6 +1019,10 @@ bool JobQueue::StartGroupFromQueue(bool patient)
             return passedClaimed;
         group = static_cast<JobGroup*>(node->GetData(0));
         group->node = node; // the queue hands back another node than the one enqueued
+        // A batch of groups handed over at once woke one worker: the worker that takes one of
+        // them wakes the next while more are queued.
+        if (t_WorkerOf == this)
+            WakeOneIfQueued();
     }
     StartPoppedGroup(group);
     return true;

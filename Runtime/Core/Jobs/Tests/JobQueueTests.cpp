@@ -1,5 +1,6 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 
+#include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Jobs/Tests/JobTestHelpers.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -485,21 +486,18 @@ TEST_F(JobQueueTest, AWaitedForGroupIsLeftToItsWaiterWhileAWorkersGroupWakesAWor
 }
 
 // Scheduling wakes one sleeping worker; each worker that finds jobs still queued wakes the next.
-// A group whose jobs each hold until three threads run them at once finishes only when the woken
-// workers woke others (nobody waits for it, so the scheduling thread does not help).
-TEST_F(JobQueueTest, WorkersWokenOneByOneStillShareAGroupOfManyJobs)
+// Work whose jobs each hold until three threads run them at once finishes only when the woken
+// workers woke others (nobody waits for it, so the scheduling thread does not help): one group of
+// many for-each jobs, many single-job groups, and a batch of groups handed over at once.
+TEST_F(JobQueueTest, WorkersWokenOneByOneStillShareManyQueuedJobs)
 {
-    CreateEngineQueue(4);
-    JobQueue* queue = GetJobQueue();
-    ASSERT_TRUE(SpinUntil([&] { return queue->GetSleepingWorkers() == queue->GetWorkerCount(); }));
     struct Record
     {
         std::atomic<int> inside{0};
         std::atomic<int> mostInside{0};
         std::atomic<bool> release{false};
-        static void Element(void* data, uint32_t)
+        static void Hold(Record* r)
         {
-            Record* r = static_cast<Record*>(data);
             const int now = ++r->inside;
             int most = r->mostInside.load();
             while (now > most && !r->mostInside.compare_exchange_weak(most, now))
@@ -508,13 +506,47 @@ TEST_F(JobQueueTest, WorkersWokenOneByOneStillShareAGroupOfManyJobs)
             SpinUntil([&] { return r->mostInside.load() >= 3 || r->release.load(); });
             --r->inside;
         }
-    } record;
-    JobFence fence;
-    ScheduleJobForEach(fence, Record::Element, &record, 12, nullptr);
-    EXPECT_TRUE(SpinUntil([&] { return record.mostInside.load() >= 3; }, 10.0))
-        << "at most " << record.mostInside.load() << " threads ran the jobs at once";
-    record.release = true;
-    WaitForJobFence(fence);
+        static void Element(void* data, uint32_t) { Hold(static_cast<Record*>(data)); }
+        static void Single(void* data) { Hold(static_cast<Record*>(data)); }
+    };
+    enum Schedule
+    {
+        kForEach,
+        kSingles,
+        kBatch
+    };
+    const Schedule schedules[] = {kForEach, kSingles, kBatch};
+    const int kJobs = 12;
+    for (Schedule schedule : schedules)
+    {
+        CreateEngineQueue(4);
+        JobQueue* queue = GetJobQueue();
+        ASSERT_TRUE(SpinUntil([&] { return queue->GetSleepingWorkers() == queue->GetWorkerCount(); }));
+        Record record;
+        std::vector<JobFence> fences(kJobs);
+        if (schedule == kForEach)
+        {
+            ScheduleJobForEach(fences[0], Record::Element, &record, kJobs, nullptr);
+        }
+        else if (schedule == kSingles)
+        {
+            for (JobFence& fence : fences)
+                ScheduleJob(fence, Record::Single, &record);
+        }
+        else
+        {
+            JobBatchDispatcher dispatcher;
+            for (JobFence& fence : fences)
+                dispatcher.ScheduleJobDepends(fence, Record::Single, &record, JobFence());
+            dispatcher.KickJobs();
+        }
+        EXPECT_TRUE(SpinUntil([&] { return record.mostInside.load() >= 3; }, 10.0))
+            << "schedule " << schedule << ": at most " << record.mostInside.load() << " threads ran the jobs at once";
+        record.release = true;
+        for (JobFence& fence : fences)
+            WaitForJobFence(fence);
+        DestroyJobQueue();
+    }
 }
 
 // The thread that waits for a group left to it runs a single job left over itself: a group of two
