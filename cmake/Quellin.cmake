@@ -24,6 +24,18 @@ if(QUELLIN_BATCH_BUILD)
   set(quellin_launcher ${PROJECT_SOURCE_DIR}/cmake/batch-compile)
 endif()
 find_program(QUELLIN_CCACHE ccache)
+if(QUELLIN_CCACHE AND QUELLIN_PRECOMPILED_HEADERS)
+  # A compile that reads a precompiled header may find a cached object only when the .gch it
+  # reads is the same, byte for byte: ccache 4 hashes the .gch named in the preprocessed text
+  # (-fpch-preprocess) into the compile's key, so an object compiled against another checkout's
+  # header (another branch's declarations) is never handed to this one. Without ccache 4, no
+  # cache.
+  execute_process(COMMAND ${QUELLIN_CCACHE} --version OUTPUT_VARIABLE ccache_version ERROR_QUIET)
+  if(NOT ccache_version MATCHES "version ([0-9]+)\\." OR CMAKE_MATCH_1 LESS 4)
+    message(STATUS "ccache older than 4 or of unknown version: compiles are not cached")
+    set(QUELLIN_CCACHE "")
+  endif()
+endif()
 if(QUELLIN_CCACHE)
   # CCACHE_BASEDIR makes paths relative so clean clones in other folders share the cache.
   # Precompiled headers: ccache cannot see the macros or time stamps a .gch was made with, and the

@@ -499,6 +499,13 @@ struct ActorImpl
     int triggerCount = 0;
     // Dynamic settings.
     Pose cmass;
+    // ToBt(cmass).inverse(), kept beside it (SetCMass): every pose read of a dynamic actor needs it.
+    btTransform toBody = ToBt(Pose()).inverse();
+    void SetCMass(const Pose& pose)
+    {
+        cmass = pose;
+        toBody = ToBt(cmass).inverse();
+    }
     float mass = 1;
     btVector3 inertia{1, 1, 1};
     bool kinematic = false, hasTarget = false, ccd = false, gravityDisabled = false;
@@ -534,7 +541,7 @@ struct ActorImpl
     Pose GlobalPose() const
     {
         const btTransform t = object->getWorldTransform();
-        return dynamic ? FromBt(t * ToBt(cmass).inverse()) : FromBt(t);
+        return dynamic ? FromBt(t * toBody) : FromBt(t);
     }
     void SetGlobalPose(const Pose& pose);
     void ApplyMassProperties();
@@ -547,6 +554,14 @@ struct ActorImpl
     bool UsesCompound() const { return object->getCollisionShape() == &compound; }
     void SyncWorldMembership();
     void SyncTriggerPoses();
+    // SyncTriggerPoses unless the actor has not moved (nor its centre of mass) since the last:
+    // most triggers belong to actors that stand still, and each sync moves every one of them in
+    // the broadphase.
+    void SyncTriggerPosesIfMoved();
+    // What the last SyncTriggerPoses placed the triggers for.
+    btTransform triggersPlacedAt;
+    Pose triggersPlacedWithMass;
+    bool triggersPlaced = false;
     // The trigger object of one shape (none for a solid shape) placed at the actor's pose.
     void SyncTriggerPose(const Shape& shape, const Pose& actorPose);
     void RefreshPairs();
@@ -813,7 +828,7 @@ void SceneImpl::Fetch()
             body->setAngularVelocity(w * (actor->maxAngularVelocity / w.length()));
     }
     for (ActorImpl* actor : actors)
-        actor->SyncTriggerPoses();
+        actor->SyncTriggerPosesIfMoved();
 
     // This step's touching shape pairs, in manifold order.
     points.clear();
@@ -1003,6 +1018,27 @@ void ActorImpl::SyncTriggerPoses()
     const Pose pose = GlobalPose();
     for (Shape* shape : shapes)
         SyncTriggerPose(*shape, pose);
+    triggersPlacedAt = object->getWorldTransform();
+    triggersPlacedWithMass = cmass;
+    triggersPlaced = true;
+}
+
+namespace
+{
+bool SamePose(const Pose& a, const Pose& b)
+{
+    return a.p.x == b.p.x && a.p.y == b.p.y && a.p.z == b.p.z && a.q.x == b.q.x && a.q.y == b.q.y && a.q.z == b.q.z &&
+           a.q.w == b.q.w;
+}
+} // namespace
+
+void ActorImpl::SyncTriggerPosesIfMoved()
+{
+    if (triggerCount == 0)
+        return;
+    if (triggersPlaced && object->getWorldTransform() == triggersPlacedAt && SamePose(cmass, triggersPlacedWithMass))
+        return;
+    SyncTriggerPoses();
 }
 
 void ActorImpl::SyncTriggerPose(const Shape& shape, const Pose& actorPose)
@@ -1075,7 +1111,7 @@ void ActorImpl::RebuildShapes()
     while (compound.getNumChildShapes() > 0)
         compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
     solid.clear();
-    const btTransform toBody = dynamic ? ToBt(cmass).inverse() : btTransform::getIdentity();
+    const btTransform toBody = dynamic ? this->toBody : btTransform::getIdentity();
     for (Shape* shape : shapes)
     {
         const bool isTrigger = (shape->getFlags() & kShapeTrigger) != 0;
@@ -1350,7 +1386,7 @@ void Shape::setLocalPose(const Pose& pose)
     auto it = std::find(actor->solid.begin(), actor->solid.end(), this);
     if (it != actor->solid.end())
     {
-        const btTransform toBody = actor->dynamic ? ToBt(actor->cmass).inverse() : btTransform::getIdentity();
+        const btTransform toBody = actor->dynamic ? actor->toBody : btTransform::getIdentity();
         actor->compound.updateChildTransform(static_cast<int>(it - actor->solid.begin()), toBody * ToBt(pose), true);
         if (actor->ChooseCollisionShape())
             actor->RefreshPairs();
@@ -1527,10 +1563,10 @@ void RigidDynamic::setCMassLocalPose(const Pose& pose)
     const Pose global = m_Impl->GlobalPose();
     Pose normalised = pose;
     normalised.q = FromBt(ToBt(pose).getRotation());
-    m_Impl->cmass = normalised;
+    m_Impl->SetCMass(normalised);
     m_Impl->SetGlobalPose(global);
     // Children are kept relative to the centre of mass.
-    const btTransform toBody = ToBt(m_Impl->cmass).inverse();
+    const btTransform toBody = m_Impl->toBody;
     for (size_t i = 0; i < m_Impl->solid.size(); ++i)
         m_Impl->compound.updateChildTransform(
             static_cast<int>(i),
@@ -2577,7 +2613,7 @@ btTransform ShapeWorldTransform(const ActorImpl& actor, const Shape& shape)
 {
     btTransform t = actor.object->getWorldTransform();
     if (actor.dynamic)
-        t = t * ToBt(actor.cmass).inverse();
+        t = t * actor.toBody;
     const Pose local = shape.getLocalPose();
     const bool atOrigin = local.p.x == 0 && local.p.y == 0 && local.p.z == 0 && local.q.x == 0 && local.q.y == 0 &&
                           local.q.z == 0 && local.q.w == 1;

@@ -181,7 +181,9 @@ void CullSceneList(const CullingParameters& parameters, const CullingList& list,
     data.chunk = (list.count + jobs - 1) / jobs;
     jobs = (list.count + data.chunk - 1) / data.chunk;
     JobFence fence;
-    ScheduleJobForEach(fence, &SceneCullJob, &data, static_cast<int32_t>(jobs), nullptr);
+    // Waited for at once: this thread starts the jobs itself, and a worker is woken only for
+    // more than one left over.
+    ScheduleJobForEach(fence, &SceneCullJob, &data, static_cast<int32_t>(jobs), nullptr, JobQueue::kKindWaitedFor);
     WaitForJobFence(fence);
     // Compact the ranges in order.
     uint32_t total = 0;

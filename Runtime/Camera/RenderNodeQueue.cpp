@@ -348,8 +348,10 @@ bool PrepareRenderNodes(CullResults& results, uint32_t flags, RenderNodeQueue& q
     if (AnyJobHandler())
     {
         JobFence fence;
+        // Waited for at once: this thread starts the jobs itself, and a worker is woken only
+        // for more than one left over.
         ScheduleJobForEach(fence, &PrepareRenderNodesJob, &build, static_cast<int32_t>(build.rangeCount),
-                           &CompactRenderNodes);
+                           &CompactRenderNodes, JobQueue::kKindWaitedFor);
         WaitForJobFence(fence);
     }
     else

@@ -260,7 +260,10 @@ void ScheduleForwardLightLists(int32_t renderingPath, const RenderNodeQueue& que
     const int32_t pairs = ComputeForwardLightListJobCount(objects, lightCount);
     job->rangeCount = SplitIntoBlockRanges(job->ranges, objects, std::max(1, pairs));
     out.jobCount = job->rangeCount;
-    ScheduleJobForEach(out.fence, &ForwardLightListsJob, job, job->rangeCount, &CombineForwardLightLists);
+    // A list of a block or two (under a thousand object-light pairs) takes less than waking a
+    // worker would: it is left to the thread that waits for it, unless a worker is awake.
+    ScheduleJobForEach(out.fence, &ForwardLightListsJob, job, job->rangeCount, &CombineForwardLightLists,
+                       job->rangeCount <= 2 ? JobQueue::kKindWaitedFor : 0);
 }
 
 // ==== Sort orders ================================================================================

@@ -315,6 +315,65 @@ TEST_F(PhysicsKit, ATriggerMovedOnItsActorIsQueriedAtItsNewPlaceAndItsNeighbourS
     EXPECT_TRUE(errors.codes.empty());
 }
 
+// A trigger's actor that stood still for many steps (its triggers then are not placed again),
+// then moves: by a new pose, by a kinematic target, or by a velocity of its own. The next query
+// after the move finds the trigger at the new place and not at the old one.
+TEST_F(PhysicsKit, ATriggerOfAnActorThatRestedFollowsItsNextMove)
+{
+    enum Move
+    {
+        kNewPose,
+        kKinematicTarget,
+        kVelocity
+    };
+    const Move moves[] = {kNewPose, kKinematicTarget, kVelocity};
+    for (Move move : moves)
+    {
+        RigidActor* actor = nullptr;
+        RigidDynamic* body = nullptr;
+        if (move == kNewPose)
+        {
+            actor = physics->createRigidStatic(Pose(Vec3(0, 40, 0)));
+        }
+        else
+        {
+            body = physics->createRigidDynamic(Pose(Vec3(0, 40, 0)));
+            body->setGravityDisabled(true);
+            if (move == kKinematicTarget)
+                body->setRigidBodyFlag(kRigidBodyKinematic, true);
+            actor = body;
+        }
+        Shape* trigger = actor->createShape(Geometry::Sphere(0.5f), &material, 1, kShapeSceneQuery | kShapeTrigger);
+        scene->addActor(*actor);
+        Step(20);
+        if (move == kNewPose)
+        {
+            actor->setGlobalPose(Pose(Vec3(6, 40, 0)));
+        }
+        else if (move == kKinematicTarget)
+        {
+            body->setKinematicTarget(Pose(Vec3(6, 40, 0)));
+            Step();
+        }
+        else
+        {
+            body->setLinearVelocity(Vec3(6.0f / (10.0f * 0.02f), 0, 0)); // ten steps of 0.02 s
+            Step(10);
+            body->setLinearVelocity(Vec3(0, 0, 0));
+        }
+        const float x = actor->getGlobalPose().p.x;
+        EXPECT_NEAR(x, 6.0f, 0.1f) << "move " << move;
+        QueryBuffer there;
+        EXPECT_TRUE(scene->overlap(Geometry::Sphere(0.2f), Pose(Vec3(x, 40, 0)), there)) << "move " << move;
+        if (there.hasBlock)
+            EXPECT_EQ(there.block.shape, trigger) << "move " << move;
+        QueryBuffer before;
+        EXPECT_FALSE(scene->overlap(Geometry::Sphere(0.2f), Pose(Vec3(0, 40, 0)), before)) << "move " << move;
+        actor->release();
+    }
+    EXPECT_TRUE(errors.codes.empty());
+}
+
 // An actor's shape list holds one shape inline and grows past it; the compound's children follow
 // the list, so a query at each shape's place must find that shape, before and after one in the
 // middle is detached.

@@ -33,6 +33,22 @@ void BoundedSemaphore::Signal(int32_t n)
         m_Semaphore.Signal(lastNegative - oldCount);
 }
 
+bool BoundedSemaphore::SignalOne()
+{
+    int32_t oldCount = AtomicLoad(&m_Count);
+    for (;;)
+    {
+        if (oldCount > 0 || m_Maximum == 0)
+            return false;
+        if (AtomicCompareExchange(&m_Count, oldCount + 1, oldCount))
+            break;
+        oldCount = AtomicLoad(&m_Count);
+    }
+    if (oldCount < 0)
+        m_Semaphore.Signal();
+    return true;
+}
+
 void BoundedSemaphore::Wait()
 {
     int32_t count;

@@ -23,6 +23,10 @@ public:
     // Adds n permits, at most up to the maximum, waking one blocked waiter per permit
     // taken below zero: with more waiters blocked than permits given, the rest stay blocked.
     void Signal(int32_t n = 1);
+    // Adds one permit unless one is free already: wakes one blocked waiter, or lets the next
+    // Wait through. However often it is called before that Wait, at most one waiter goes, so a
+    // burst of calls does not wake every waiter. True when it added the permit.
+    bool SignalOne();
     // Takes a permit, blocking while there is none.
     void Wait();
 

@@ -26,14 +26,17 @@ namespace
 const uint32_t kCountMask = ~kJobGroupQueueReference;
 const uint32_t kDropQueueReference = kJobGroupQueueReference | 1u;
 // How long an idle worker keeps looking for work (with spin-wait hints between the looks)
-// before it goes to sleep on the idle signal. A worker that has just run jobs is likely in a
-// burst, whose next jobs follow within microseconds: it looks longer. A worker woken for work
-// another thread took (a group left to the thread that queued it and waits for it) goes back
-// to sleep soon, so that such a wake-up costs next to nothing. It never gives the processor
-// up in between: on a busy machine every such call is a trip through the kernel, and a queue
-// without work must cost no processor time.
-const uint64_t kIdleSpinNanoseconds = 4000;
-const uint64_t kIdleSpinAfterWorkNanoseconds = 50000;
+// before it goes to sleep on the idle signal: each worker learns it from its last looks. A
+// look that found work doubles the next one's length, up to the longest: bursts of jobs that
+// follow each other within microseconds (a worker put to sleep between them starts the next
+// one late, on a busy machine twice as late). A look that ended in sleep halves it, down to
+// the shortest: a game's frame queues a few small groups milliseconds apart, and a worker
+// that looked 50 microseconds after each of them would use a sizeable part of the main
+// thread's time doing nothing. It never gives the processor up in between: on a busy machine
+// every such call is a trip through the kernel, and a queue without work must cost no
+// processor time.
+const uint64_t kIdleSpinShortestNanoseconds = 2000;
+const uint64_t kIdleSpinLongestNanoseconds = 50000;
 const int kIdlePausesPerRound = 16;
 // Rounds of watching a running group (each a few spin-wait hints, some microseconds in all)
 // before the main thread blocks on it.
@@ -902,10 +905,20 @@ void JobQueue::WakeWorkers(int32_t jobCount, bool publishedLocked)
     // it asleep. Work published by a locked instruction needs no further barrier.
     if (!publishedLocked)
         __atomic_thread_fence(__ATOMIC_SEQ_CST);
-    const int32_t sleeping = __atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST);
-    if (sleeping <= 0)
-        return;
-    m_IdleSignal.Signal(jobCount < sleeping ? jobCount : sleeping);
+    // One worker at a time: each worker that finds work while more is queued wakes the next
+    // (WakeOneIfQueued), so a group that the scheduling thread and one worker finish between
+    // them wakes no more, and the scheduling thread makes one system call at most.
+    if (__atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST) > 0)
+        m_IdleSignal.SignalOne();
+}
+
+void JobQueue::WakeOneIfQueued()
+{
+    // Only for more parallelism, never for progress (a worker never sleeps while work is
+    // queued, and scheduling wakes one): a stale count here costs nothing but a late helper.
+    // Read first: a busy queue has no sleeping worker, and the queues' lines stay untouched.
+    if (__atomic_load_n(&m_SleepingWorkers, __ATOMIC_RELAXED) > 0 && HasQueuedWork())
+        m_IdleSignal.SignalOne();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -928,7 +941,14 @@ int JobQueue::StartGroup(JobGroup* group, JobInfo* first, uint64_t tag, uint32_t
         {
             JobInfo* rest = first->NextInfo();
             if (rest != nullptr)
+            {
                 m_JobStack->PushAll(rest, last);
+                // The rest is for other threads: one more is woken (and it wakes the next while
+                // jobs are left). The thread that waits for a group left to it runs a single
+                // job left over itself sooner than a worker woken for it would start.
+                if (group->GetKind() != kKindWaitedFor || t_WorkerOf == this || rest != last)
+                    WakeOneIfQueued();
+            }
             RunJob(first, countDecrement, holdsReference || (countDecrement & kJobGroupQueueReference) != 0);
             return rest != nullptr ? -1 : 1;
         }
@@ -978,6 +998,7 @@ bool JobQueue::StartGroupFromQueue(bool patient)
         }
         if (count != 0)
         {
+            WakeOneIfQueued();
             for (uint32_t i = 0; i < count; ++i)
             {
                 if (i + 1 < count)
@@ -998,6 +1019,10 @@ bool JobQueue::StartGroupFromQueue(bool patient)
             return passedClaimed;
         group = static_cast<JobGroup*>(node->GetData(0));
         group->node = node; // the queue hands back another node than the one enqueued
+        // A batch of groups handed over at once woke one worker: the worker that takes one of
+        // them wakes the next while more are queued.
+        if (t_WorkerOf == this)
+            WakeOneIfQueued();
     }
     StartPoppedGroup(group);
     return true;
@@ -1385,10 +1410,10 @@ void JobQueue::RunWorker(int32_t index)
     t_WorkerStarted = &m_WorkerCounters[index].started;
     AtomicIncrement(&m_ActiveWorkers);
     const uint64_t ticksPerMicrosecond = __atomic_load_n(&s_WorkerPatienceTicks, __ATOMIC_RELAXED);
-    const uint64_t shortSpinTicks = ticksPerMicrosecond * kIdleSpinNanoseconds / kWorkerPatienceNanoseconds;
-    const uint64_t longSpinTicks = ticksPerMicrosecond * kIdleSpinAfterWorkNanoseconds / kWorkerPatienceNanoseconds;
+    const uint64_t shortestSpinTicks = ticksPerMicrosecond * kIdleSpinShortestNanoseconds / kWorkerPatienceNanoseconds;
+    const uint64_t longestSpinTicks = ticksPerMicrosecond * kIdleSpinLongestNanoseconds / kWorkerPatienceNanoseconds;
+    uint64_t spinTicks = shortestSpinTicks;
     bool idle = false;
-    bool ranWork = false;
     uint64_t idleSince = 0;
     for (;;)
     {
@@ -1396,17 +1421,22 @@ void JobQueue::RunWorker(int32_t index)
         if (mode == kShutdownImmediate)
             break;
         // Ready jobs first, then new groups.
+        bool found = false;
         if (JobInfo* job = static_cast<JobInfo*>(m_JobStack->Pop()))
         {
+            WakeOneIfQueued();
             ExecuteJob(job, 1);
-            idle = false;
-            ranWork = true;
-            continue;
+            found = true;
         }
-        if (StartGroupFromQueue(true))
+        else
         {
+            found = StartGroupFromQueue(true);
+        }
+        if (found)
+        {
+            if (idle && spinTicks < longestSpinTicks)
+                spinTicks = spinTicks * 2 < longestSpinTicks ? spinTicks * 2 : longestSpinTicks;
             idle = false;
-            ranWork = true;
             continue;
         }
         if (mode == kShutdownWhenIdle)
@@ -1416,7 +1446,7 @@ void JobQueue::RunWorker(int32_t index)
             idle = true;
             idleSince = ReadTicks();
         }
-        if (ReadTicks() - idleSince < (ranWork ? longSpinTicks : shortSpinTicks))
+        if (ReadTicks() - idleSince < spinTicks)
         {
             // Work often follows within microseconds: look again a little later, without
             // writing anything another thread reads.
@@ -1425,7 +1455,6 @@ void JobQueue::RunWorker(int32_t index)
             continue;
         }
         idle = false;
-        ranWork = false;
         // Counted as sleeping first, then one last look: a thread that queues work after
         // this count sees it and signals; work queued before it is found here.
         AtomicIncrement(&m_SleepingWorkers);
@@ -1434,6 +1463,8 @@ void JobQueue::RunWorker(int32_t index)
             AtomicDecrement(&m_SleepingWorkers);
             continue;
         }
+        if (spinTicks > shortestSpinTicks)
+            spinTicks = spinTicks / 2 > shortestSpinTicks ? spinTicks / 2 : shortestSpinTicks;
         AtomicDecrement(&m_ActiveWorkers);
         m_IdleSignal.Wait();
         AtomicIncrement(&m_ActiveWorkers);

@@ -20,6 +20,8 @@
 //
 // Idle workers look for work for a few microseconds, then sleep on the idle signal;
 // scheduling signals it only while a worker sleeps, so a busy queue makes no system calls.
+// Scheduling wakes one sleeping worker; a worker that finds work while more is queued wakes
+// the next, so only as many wake as the work keeps busy.
 
 #include "Runtime/Core/Jobs/BoundedSemaphore.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -57,7 +59,8 @@ public:
         // Queued like kind 0, but no sleeping worker is woken for it: for a group the scheduling
         // thread waits for at once, helping the queue (it then starts the group itself, unless a
         // worker that is awake takes it first). A wake-up there would only cost both threads a
-        // trip through the kernel.
+        // trip through the kernel. When the group has more than two jobs, starting it wakes one
+        // worker for the rest.
         kKindWaitedFor = 8,
     };
 
@@ -182,8 +185,12 @@ private:
     void CompleteGroup(JobGroup* group);
     void PushReadyJobs(JobInfo* first, JobInfo* last, int32_t count);
     void HelpOrWait(bool isMainThread, uint32_t& idleRounds);
-    // publishedLocked: the work was published by a locked instruction, itself a full barrier.
+    // Wakes one sleeping worker when jobCount > 0 (the woken one wakes the next, see
+    // WakeOneIfQueued). publishedLocked: the work was published by a locked instruction.
     void WakeWorkers(int32_t jobCount, bool publishedLocked = false);
+    // Wakes one sleeping worker when work is still queued: called by a thread that has just
+    // taken work, before it runs it.
+    void WakeOneIfQueued();
 
     AtomicStack* m_JobStack;        // jobs ready to run
     JobGroupRing* m_GroupRing;      // kind-0 groups for a worker to start

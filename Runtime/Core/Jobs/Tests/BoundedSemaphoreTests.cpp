@@ -85,3 +85,55 @@ TEST(BoundedSemaphore, PermitsGoToBlockedWaitersFirst)
     EXPECT_EQ(released.load(), 2);
     EXPECT_EQ(semaphore.GetCount(), 1);
 }
+
+// SignalOne adds a permit only while none is free: however often it is called before a Wait, one
+// waiter goes. Cases: the count before, whether the call adds a permit, the count after.
+TEST(BoundedSemaphore, SignalOneLeavesAtMostOnePermit)
+{
+    struct Case
+    {
+        int32_t permitsBefore;
+        bool added;
+        int32_t expected;
+    };
+    const Case cases[] = {{0, true, 1}, {1, false, 1}, {2, false, 2}};
+    for (const Case& c : cases)
+    {
+        BoundedSemaphore semaphore(4);
+        semaphore.Signal(c.permitsBefore);
+        EXPECT_EQ(semaphore.SignalOne(), c.added) << c.permitsBefore << " permits before";
+        EXPECT_EQ(semaphore.GetCount(), c.expected) << c.permitsBefore << " permits before";
+    }
+    BoundedSemaphore none(0);
+    EXPECT_FALSE(none.SignalOne());
+    EXPECT_EQ(none.GetCount(), 0);
+}
+
+TEST(BoundedSemaphore, RepeatedSignalOneReleasesOneOfTwoBlockedWaiters)
+{
+    BoundedSemaphore semaphore(3);
+    std::atomic<int> released{0};
+    std::thread a([&] {
+        semaphore.Wait();
+        ++released;
+    });
+    std::thread b([&] {
+        semaphore.Wait();
+        ++released;
+    });
+    ASSERT_TRUE(SpinUntil([&] { return semaphore.GetCount() == -2; }));
+
+    // The first call wakes a waiter; the woken one has taken its permit, so the count is -1 and
+    // the second call wakes the other. A call while a permit is free does nothing.
+    EXPECT_TRUE(semaphore.SignalOne());
+    ASSERT_TRUE(SpinUntil([&] { return released.load() == 1; }));
+    EXPECT_EQ(semaphore.GetCount(), -1);
+    EXPECT_TRUE(semaphore.SignalOne());
+    a.join();
+    b.join();
+    EXPECT_EQ(released.load(), 2);
+    EXPECT_EQ(semaphore.GetCount(), 0);
+    EXPECT_TRUE(semaphore.SignalOne());
+    EXPECT_FALSE(semaphore.SignalOne());
+    EXPECT_EQ(semaphore.GetCount(), 1);
+}

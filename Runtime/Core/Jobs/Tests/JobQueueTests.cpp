@@ -1,5 +1,6 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 
+#include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Jobs/Tests/JobTestHelpers.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -480,6 +481,116 @@ TEST_F(JobQueueTest, AWaitedForGroupIsLeftToItsWaiterWhileAWorkersGroupWakesAWor
         queue->WaitForJobGroup(fence.group, fence.version);
         EXPECT_EQ(record.ran.load(), 1) << "kind " << c.kind;
         EXPECT_EQ(record.onWaiter.load(), !c.runByWorker) << "kind " << c.kind;
+        DestroyJobQueue();
+    }
+}
+
+// Scheduling wakes one sleeping worker; each worker that finds jobs still queued wakes the next.
+// Work whose jobs each hold until three threads run them at once finishes only when the woken
+// workers woke others (nobody waits for it, so the scheduling thread does not help): one group of
+// many for-each jobs, many single-job groups, and a batch of groups handed over at once.
+TEST_F(JobQueueTest, WorkersWokenOneByOneStillShareManyQueuedJobs)
+{
+    struct Record
+    {
+        std::atomic<int> inside{0};
+        std::atomic<int> mostInside{0};
+        std::atomic<bool> release{false};
+        static void Hold(Record* r)
+        {
+            const int now = ++r->inside;
+            int most = r->mostInside.load();
+            while (now > most && !r->mostInside.compare_exchange_weak(most, now))
+            {
+            }
+            SpinUntil([&] { return r->mostInside.load() >= 3 || r->release.load(); });
+            --r->inside;
+        }
+        static void Element(void* data, uint32_t) { Hold(static_cast<Record*>(data)); }
+        static void Single(void* data) { Hold(static_cast<Record*>(data)); }
+    };
+    enum Schedule
+    {
+        kForEach,
+        kSingles,
+        kBatch
+    };
+    const Schedule schedules[] = {kForEach, kSingles, kBatch};
+    const int kJobs = 12;
+    for (Schedule schedule : schedules)
+    {
+        CreateEngineQueue(4);
+        JobQueue* queue = GetJobQueue();
+        ASSERT_TRUE(SpinUntil([&] { return queue->GetSleepingWorkers() == queue->GetWorkerCount(); }));
+        Record record;
+        std::vector<JobFence> fences(kJobs);
+        if (schedule == kForEach)
+        {
+            ScheduleJobForEach(fences[0], Record::Element, &record, kJobs, nullptr);
+        }
+        else if (schedule == kSingles)
+        {
+            for (JobFence& fence : fences)
+                ScheduleJob(fence, Record::Single, &record);
+        }
+        else
+        {
+            JobBatchDispatcher dispatcher;
+            for (JobFence& fence : fences)
+                dispatcher.ScheduleJobDepends(fence, Record::Single, &record, JobFence());
+            dispatcher.KickJobs();
+        }
+        EXPECT_TRUE(SpinUntil([&] { return record.mostInside.load() >= 3; }, 10.0))
+            << "schedule " << schedule << ": at most " << record.mostInside.load() << " threads ran the jobs at once";
+        record.release = true;
+        for (JobFence& fence : fences)
+            WaitForJobFence(fence);
+        DestroyJobQueue();
+    }
+}
+
+// The thread that waits for a group left to it runs a single job left over itself: a group of two
+// jobs wakes nobody. With more left over it wakes a worker, which takes some of them (each job the
+// waiter runs holds until one ran elsewhere).
+TEST_F(JobQueueTest, AWaitedForGroupWakesAWorkerOnlyForMoreThanOneJobLeftOver)
+{
+    struct Case
+    {
+        int32_t jobs;
+        bool sharedWithAWorker;
+    };
+    const Case cases[] = {{1, false}, {2, false}, {8, true}};
+    for (const Case& c : cases)
+    {
+        CreateEngineQueue(2);
+        JobQueue* queue = GetJobQueue();
+        ASSERT_TRUE(SpinUntil([&] { return queue->GetSleepingWorkers() == queue->GetWorkerCount(); }));
+        struct Record
+        {
+            pthread_t waiter;
+            bool holdOnWaiter = false;
+            std::atomic<int> ran{0};
+            std::atomic<int> ranElsewhere{0};
+            static void Element(void* data, uint32_t)
+            {
+                Record* r = static_cast<Record*>(data);
+                if (!pthread_equal(pthread_self(), r->waiter))
+                    ++r->ranElsewhere;
+                else if (r->holdOnWaiter)
+                    SpinUntil([&] { return r->ranElsewhere.load() > 0; }, 10.0);
+                ++r->ran;
+            }
+        } record;
+        record.waiter = pthread_self();
+        record.holdOnWaiter = c.sharedWithAWorker;
+        JobFence fence;
+        ScheduleJobForEach(fence, Record::Element, &record, c.jobs, nullptr, JobQueue::kKindWaitedFor);
+        WaitForJobFence(fence);
+        EXPECT_EQ(record.ran.load(), c.jobs) << c.jobs << " jobs";
+        if (c.sharedWithAWorker)
+            EXPECT_GT(record.ranElsewhere.load(), 0) << c.jobs << " jobs";
+        else
+            EXPECT_EQ(record.ranElsewhere.load(), 0) << c.jobs << " jobs";
         DestroyJobQueue();
     }
 }

@@ -104,17 +104,23 @@ TEST_P(JobQueuePlayer, IdleWorkersSleepThroughThreeHundredFrames)
         Scenario s;
         PlayerFolder folder = PlayerFolder::Complete();
         LaunchOnVirtualClock(folder, GetParam().arguments);
+        // Counted from here: the start-up (the workers' own start, the loading jobs) is work of
+        // its own, and on a loaded machine starting thirty threads alone costs some milliseconds.
+        RunVirtualFrames(10, kFrameSeconds);
+        const ThreadTimes before = ReadThreadTimes();
         RunVirtualFrames(300, kFrameSeconds);
-        const ThreadTimes times = ReadThreadTimes();
+        ThreadTimes times = ReadThreadTimes();
         SCENARIO_CHECK(s, times.workers > 0);
+        times.mainNanoseconds -= before.mainNanoseconds;
+        times.workerNanoseconds -= before.workerNanoseconds;
         SCENARIO_CHECK(s, times.mainNanoseconds > 0);
-        // Workers that looked for work they never got used several times the main thread's time;
-        // woken only for the jobs queued, all of them together stay under it (here, alone, under
-        // half; a machine loaded by other programs delays their going back to sleep).
-        if (times.workerNanoseconds >= times.mainNanoseconds)
+        // Workers that looked for work they never got used several times the main thread's time,
+        // and workers woken for every small group of a frame a quarter of it; woken only for the
+        // work the scheduling thread leaves them, all of them together stay under a twentieth.
+        if (times.workerNanoseconds * 20 >= times.mainNanoseconds)
             std::fprintf(stderr, "%d workers used %lld us, the main thread %lld us\n", times.workers,
                          times.workerNanoseconds / 1000, times.mainNanoseconds / 1000);
-        SCENARIO_CHECK(s, times.workerNanoseconds < times.mainNanoseconds);
+        SCENARIO_CHECK(s, times.workerNanoseconds * 20 < times.mainNanoseconds);
         s.Finish();
     });
 }
