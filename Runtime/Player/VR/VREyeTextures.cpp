@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/GraphicsHelper.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTexturePool.h"
 #include "Runtime/Textures/RenderTargetSetup.h"
 #include "Runtime/Player/VR/VRDeviceRecords.h"
 
@@ -46,13 +47,18 @@ void ClearTexture(RenderTexture* texture)
 }
 
 // Draws source (its rectangle scale, offset) into a pixel rectangle of destination.
+// Draws `source` (its texture coordinates scaled and offset) into `pixels` of the destination, or of
+// the destination's array slice when one is given.
 void DrawInto(RenderTexture* source, RenderTexture* destination, const RectInt& pixels, const Vector2f& scale,
-              const Vector2f& offset)
+              const Vector2f& offset, int32_t slice = -1)
 {
     Material* material = ImageFilters::GetBlitCopyMaterial();
-    if (material == nullptr || !IsGfxDevice())
+    if (material == nullptr || !IsGfxDevice() || source == nullptr || destination == nullptr)
         return;
-    ImageFilters::SetBlitTarget(destination, kBlitSetRenderTarget, 0);
+    if (slice >= 0)
+        RenderTexture::SetActive(destination, 0, -1, slice, 0);
+    else
+        ImageFilters::SetBlitTarget(destination, kBlitSetRenderTarget, 0);
     GetGfxDevice().SetViewport(pixels);
     ImageFilters::BlitMaterial(*GetGlobalShaderState(), source, destination, material, "VR eye copy",
                                material->GetShader(), 0, kBlitSetMainTexture, 0, scale, offset);
@@ -314,11 +320,12 @@ void VREyeTextureManager::CopyStagingIntoFrameSet(float viewportScale)
     }
     else if (sourceWide && target->layout == kVRLayoutArray)
     {
-        RenderTexture* from = source.textures[0];
-        const int32_t half = from->GetWidth() / 2;
-        for (int32_t eye = 0; eye < 2; ++eye)
-            Graphics::CopyTexture(from, 0, 0, eye * half, 0, half, from->GetHeight(), target->textures[0], eye, 0, 0,
-                                  0);
+        // A double-wide texture is padded to a multiple of 256 texels, so its halves are wider than
+        // an eye: each is drawn into its slice, as into a separate eye below.
+        RenderTexture* to = target->textures[0];
+        for (int32_t eye = 0; eye < 2 && to != nullptr; ++eye)
+            DrawInto(source.textures[0], to, RectInt{0, 0, to->GetWidth(), to->GetHeight()}, Vector2f(0.5f, 1.0f),
+                     Vector2f(float(eye) * 0.5f * viewportScale, 0.0f), eye);
     }
     else if (sourceWide)
     {
@@ -332,12 +339,24 @@ void VREyeTextureManager::CopyStagingIntoFrameSet(float viewportScale)
     }
     else if (targetWide && source.layout == kVRLayoutArray)
     {
-        // Each slice into its half, texel for texel (an eye is never wider than half).
+        // Each slice drawn over its half (wider than an eye: the texture is padded), through a 2D
+        // copy of the slice, which the copy shader can sample.
         RenderTexture* from = source.textures[0];
         RenderTexture* to = target->textures[0];
-        const int32_t half = to->GetWidth() / 2;
-        for (int32_t eye = 0; eye < 2; ++eye)
-            Graphics::CopyTexture(from, eye, 0, 0, 0, from->GetWidth(), from->GetHeight(), to, 0, 0, eye * half, 0);
+        RenderTexture* slice = from != nullptr
+                                   ? GetRenderTextureTempManager().GetTemporary(from->GetWidth(), from->GetHeight(), 0,
+                                                                                from->GetColorFormat(), 0, 0, 0, 1)
+                                   : nullptr;
+        if (slice != nullptr && to != nullptr && (slice->IsCreated() || slice->Create()))
+        {
+            const int32_t half = to->GetWidth() / 2;
+            for (int32_t eye = 0; eye < 2; ++eye)
+                if (Graphics::CopyTexture(from, eye, 0, 0, 0, from->GetWidth(), from->GetHeight(), slice, 0, 0, 0, 0))
+                    DrawInto(slice, to, RectInt{eye * half, 0, half, to->GetHeight()}, Vector2f(1.0f, 1.0f),
+                             Vector2f(0.0f, 0.0f));
+        }
+        if (slice != nullptr)
+            GetRenderTextureTempManager().ReleaseTemporary(slice);
     }
     else if (targetWide)
     {
