@@ -7,7 +7,7 @@
 //
 // The table holds consecutive badge numbers in ascending order of MinScore; the next badge of n
 // is number n + 1. A table that breaks this shows next score 0 and an empty next title.
-#include "Game/DataBinding/ObservableBehaviour.h"
+#include "Game/DataBinding/BoundBehaviour.h"
 #include "scriptrt/Array.h"
 
 namespace Game
@@ -42,9 +42,9 @@ public:
     virtual void set_NextBadgeScore(int32_t value) = 0;
 };
 
-class BadgeService : public ObservableBehaviour
+class BadgeService : public BoundBehaviour
 {
-    SCRIPT_CLASS(BadgeService, ObservableBehaviour);
+    SCRIPT_CLASS(BadgeService, BoundBehaviour);
 
 public:
     using BadgeArray = scriptrt::Array<Ref<Badge>>;
