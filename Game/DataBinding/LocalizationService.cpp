@@ -90,8 +90,8 @@ Ref<String> LocalizationService::GetText(Ref<String> key, Ref<String> fallback)
     Ref<String> text;
     if (key != nullptr && texts->TryGetValue(key, text))
         return text;
-    Debug::LogWarning(String::Concat(Texts::LocMissingKeyLead(), LanguageName(language), Texts::LocMissingKeyConnector(),
-                                     key));
+    Debug::LogWarning(
+        String::Concat(Texts::LocMissingKeyLead(), LanguageName(language), Texts::LocMissingKeyConnector(), key));
     return fallback;
 }
 
@@ -166,8 +166,7 @@ void LocalizationService::AddEntry(Ref<String> file, Ref<Table> table, Ref<Strin
     {
         if (table == nullptr)
             texts->Add(key, text); // a key-only row repeating a loaded key: a fault of the file
-        Debug::LogWarning(
-            String::Concat(Texts::LocDuplicateLead(), file, Texts::LocDuplicateConnector(), key));
+        Debug::LogWarning(String::Concat(Texts::LocDuplicateLead(), file, Texts::LocDuplicateConnector(), key));
         return;
     }
     texts->Add(key, text);
@@ -176,8 +175,8 @@ void LocalizationService::AddEntry(Ref<String> file, Ref<Table> table, Ref<Strin
 void LocalizationService::LoadFailed(Ref<String> file, Ref<System::Exception> fault)
 {
     Debug::LogError(Ref<System::Object>(fault));
-    Debug::LogError(String::Concat(Texts::LocLoadFailedLead(), LanguageName(language), Texts::LocLoadFailedConnector(),
-                                   file));
+    Debug::LogError(
+        String::Concat(Texts::LocLoadFailedLead(), LanguageName(language), Texts::LocLoadFailedConnector(), file));
 }
 
 void LocalizationService::LoadXml(Ref<TextAsset> asset)
@@ -264,8 +263,7 @@ void LocalizationService::TestAllLanguages()
 {
     for (int32_t i = 0; supportedLanguages != nullptr && i < supportedLanguages->get_Length(); ++i)
         Debug::Log(String::Concat(LanguageName((*supportedLanguages)[i]), String::FromUTF8(": "),
-                                  String::Concat(scriptrt::Box(tables->get_Count())->ToString(),
-                                                 Texts::LocTestTables(),
+                                  String::Concat(scriptrt::Box(tables->get_Count())->ToString(), Texts::LocTestTables(),
                                                  scriptrt::Box(texts->get_Count())->ToString())));
 }
 } // namespace Game
@@ -284,5 +282,5 @@ SCRIPT_REFLECT(Game::LocalizationService, "Game",
                SCRIPT_METHOD_SIG(GetText, scriptrt::Ref<System::String>(scriptrt::Ref<System::String>)),
                SCRIPT_METHOD_SIG(GetText, scriptrt::Ref<System::String>(scriptrt::Ref<System::String>,
                                                                         scriptrt::Ref<System::String>)),
-               SCRIPT_METHOD(Localize), SCRIPT_METHOD(LoadXml), SCRIPT_METHOD(LoadCsv), SCRIPT_METHOD(LoadXmlText), SCRIPT_METHOD(LoadCsvText),
-               SCRIPT_METHOD(LoadLanguageFiles), SCRIPT_METHOD(TestAllLanguages));
+               SCRIPT_METHOD(Localize), SCRIPT_METHOD(LoadXml), SCRIPT_METHOD(LoadCsv), SCRIPT_METHOD(LoadXmlText),
+               SCRIPT_METHOD(LoadCsvText), SCRIPT_METHOD(LoadLanguageFiles), SCRIPT_METHOD(TestAllLanguages));

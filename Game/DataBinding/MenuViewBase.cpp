@@ -105,8 +105,8 @@ Ref<System::Collections::IEnumerator> MenuViewBase::ShowAndWait()
 
 SCRIPT_REFLECT(Game::MenuViewBase, "Game", SCRIPT_PRIVATE_FIELD(isVisible), SCRIPT_PRIVATE_FIELD(isLoading),
                SCRIPT_PRIVATE_FIELD(isBusy), SCRIPT_PRIVATE_FIELD(errorMessage), SCRIPT_PRIVATE_FIELD(statusText),
-               SCRIPT_PROPERTY(IsVisible), SCRIPT_PROPERTY(IsLoading), SCRIPT_PROPERTY(IsReady), SCRIPT_PROPERTY(IsBusy),
-               SCRIPT_PROPERTY(ErrorMessage), SCRIPT_PROPERTY(StatusText), SCRIPT_METHOD(OnShow),
-               SCRIPT_METHOD(ShowRoutine), SCRIPT_METHOD(OnHide), SCRIPT_METHOD(OnUiStateChanged), SCRIPT_METHOD(Close),
-               SCRIPT_METHOD(Open), SCRIPT_METHOD(OnMenuStateChanged, SCRIPT_ATTR(Game::HandlerAttribute)),
-               SCRIPT_METHOD(ShowAndWait));
+               SCRIPT_PROPERTY(IsVisible), SCRIPT_PROPERTY(IsLoading), SCRIPT_PROPERTY(IsReady),
+               SCRIPT_PROPERTY(IsBusy), SCRIPT_PROPERTY(ErrorMessage), SCRIPT_PROPERTY(StatusText),
+               SCRIPT_METHOD(OnShow), SCRIPT_METHOD(ShowRoutine), SCRIPT_METHOD(OnHide),
+               SCRIPT_METHOD(OnUiStateChanged), SCRIPT_METHOD(Close), SCRIPT_METHOD(Open),
+               SCRIPT_METHOD(OnMenuStateChanged, SCRIPT_ATTR(Game::HandlerAttribute)), SCRIPT_METHOD(ShowAndWait));

@@ -78,14 +78,14 @@ TEST_F(BadgeServiceTest, TheDefaultTableRatesScoresAndFillsTheNextBadge)
         const char* nextTitle;
     };
     const Case cases[] = {
-        {-5, 14, 0, false, 200, "Ensign"},     // below every threshold: row 0
-        {0, 14, 0, false, 200, "Ensign"},      //
-        {199, 14, 0, false, 200, "Ensign"},    //
+        {-5, 14, 0, false, 200, "Ensign"},      // below every threshold: row 0
+        {0, 14, 0, false, 200, "Ensign"},       //
+        {199, 14, 0, false, 200, "Ensign"},     //
         {200, 14, 1, false, 500, "Lieutenant"}, // the threshold itself reaches the badge
-        {999, 14, 2, false, 1000, "Captain"},  //
-        {1000, 3, 3, true, 0, ""},             // the top badge: no next one
-        {50000, 3, 3, true, 0, ""},            //
-        {1000, 14, 3, false, 0, ""},           // no row 4 although 3 is not the top: nothing next
+        {999, 14, 2, false, 1000, "Captain"},   //
+        {1000, 3, 3, true, 0, ""},              // the top badge: no next one
+        {50000, 3, 3, true, 0, ""},             //
+        {1000, 14, 3, false, 0, ""},            // no row 4 although 3 is not the top: nothing next
     };
     Ref<BadgeService> service = Make();
     for (const Case& c : cases)

@@ -21,8 +21,8 @@ using scriptrt::Ref;
 template<class T, class F>
 void Listen(F f)
 {
-    EventAggregator::Subscribe(Ref<System::Delegate>(Ref<System::Action1<Ref<System::Object>>>(scriptrt::Lambda(
-                                   [f](Ref<System::Object> m) { f(scriptrt::Cast<T>(m)); }))),
+    EventAggregator::Subscribe(Ref<System::Delegate>(Ref<System::Action1<Ref<System::Object>>>(
+                                   scriptrt::Lambda([f](Ref<System::Object> m) { f(scriptrt::Cast<T>(m)); }))),
                                scriptrt::typeof<T>(), scriptrt::New<System::Object>());
 }
 
@@ -78,9 +78,9 @@ TEST_F(ConfirmRequestTest, EachEndingStopsTheWaitAtItsNextStepWithItsAnswer)
         EXPECT_TRUE(wait->MoveNext()); // still pending: waits another frame
         switch (c.ending)
         {
-        case Ending::Confirm: request->Confirm(); break;
-        case Ending::Cancel: request->Cancel(); break;
-        case Ending::Close: request->Close(); break;
+            case Ending::Confirm: request->Confirm(); break;
+            case Ending::Cancel: request->Cancel(); break;
+            case Ending::Close: request->Close(); break;
         }
         EXPECT_FALSE(request->IsPending);
         EXPECT_EQ(request->IsConfirmed, c.confirmed);

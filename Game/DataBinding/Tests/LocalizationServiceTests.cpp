@@ -30,7 +30,8 @@ public:
 };
 } // namespace LocalizationTest
 
-SCRIPT_REFLECT(LocalizationTest::QuayNoticeBoard, "Game", SCRIPT_FIELD(found, SCRIPT_ATTR(Game::LocalizedAttribute, "bOk"_s)),
+SCRIPT_REFLECT(LocalizationTest::QuayNoticeBoard, "Game",
+               SCRIPT_FIELD(found, SCRIPT_ATTR(Game::LocalizedAttribute, "bOk"_s)),
                SCRIPT_FIELD(designer, SCRIPT_ATTR(Game::LocalizedAttribute, "missing"_s)),
                SCRIPT_FIELD(blank, SCRIPT_ATTR(Game::LocalizedAttribute, "missing"_s)),
                SCRIPT_FIELD(withDefault, SCRIPT_ATTR(Game::LocalizedAttribute, "missing"_s, ""_s, "Fallback"_s)),
@@ -85,12 +86,11 @@ protected:
 TEST_F(LocalizationServiceTest, BothFileFormsFillTheirTableAndTheFlatOne)
 {
     LogRecorder log;
-    service->LoadCsvText(S("menus"),
-                         S("bOk,OK\n"
-                           "bCancel,\"Cancel, then leave\",ignored\n"
-                           "hLoading,Loading\\nplease wait\n"
-                           "onlyKey\n"
-                           "\"quoted,key\",\"say \"\"aye\"\"\"\n"));
+    service->LoadCsvText(S("menus"), S("bOk,OK\n"
+                                       "bCancel,\"Cancel, then leave\",ignored\n"
+                                       "hLoading,Loading\\nplease wait\n"
+                                       "onlyKey\n"
+                                       "\"quoted,key\",\"say \"\"aye\"\"\"\n"));
     service->LoadXmlText(S("services"), S("<texts><group><entry key=\"Services_HostFull\">  The room is full  </entry>"
                                           "</group><entry key=\"Services_ConnectedText\">On line</entry>"
                                           "<entry name=\"bOk\">Aye</entry></texts>"));
@@ -107,8 +107,8 @@ TEST_F(LocalizationServiceTest, BothFileFormsFillTheirTableAndTheFlatOne)
         {"services", "bOk", "Aye"}, // each file keeps its own text
         {nullptr, "bCancel", "Cancel, then leave"},
         {nullptr, "hLoading", "Loading\nplease wait"},
-        {nullptr, "onlyKey", ""},            // a key-only row: empty text in the flat table,
-        {"menus", "onlyKey", "<fallback>"},  // nothing in its file's table
+        {nullptr, "onlyKey", ""},           // a key-only row: empty text in the flat table,
+        {"menus", "onlyKey", "<fallback>"}, // nothing in its file's table
         {nullptr, "quoted,key", "say \"aye\""},
         {nullptr, "Services_HostFull", "The room is full"}, // nested entries count too, trimmed
         {"services", "Services_ConnectedText", "On line"},
@@ -193,8 +193,8 @@ TEST_F(LocalizationServiceTest, AnUnsupportedLanguageStoresAndPublishesTheDefaul
     (*supported)[1] = german;
     service->set_SupportedLanguages(supported);
     std::vector<int32_t> heard;
-    EventAggregator::Subscribe(Ref<System::Delegate>(Ref<System::Action1<Ref<System::Object>>>(scriptrt::Lambda(
-                                   [&heard](Ref<System::Object> m) {
+    EventAggregator::Subscribe(Ref<System::Delegate>(Ref<System::Action1<Ref<System::Object>>>(
+                                   scriptrt::Lambda([&heard](Ref<System::Object> m) {
                                        heard.push_back(scriptrt::Cast<LocalizationService>(m)->get_Language());
                                    }))),
                                scriptrt::typeof<LocalizationService>(), scriptrt::New<System::Object>());

@@ -113,8 +113,12 @@ TEST_F(MenuViewBaseTest, FlagSettersNotifyOnlyChangesAndIsReadyFollowsVisibleAnd
         Strings notified;
     };
     const Step steps[] = {
-        {"load while hidden", [](FleetMenuFixture* v) { v->set_IsLoading(true); }, {"v:IsLoading=True", "v:IsReady=False"}},
-        {"show while loading", [](FleetMenuFixture* v) { v->set_IsVisible(true); }, {"v:IsVisible=True", "v:IsReady=False"}},
+        {"load while hidden",
+         [](FleetMenuFixture* v) { v->set_IsLoading(true); },
+         {"v:IsLoading=True", "v:IsReady=False"}},
+        {"show while loading",
+         [](FleetMenuFixture* v) { v->set_IsVisible(true); },
+         {"v:IsVisible=True", "v:IsReady=False"}},
         {"show again", [](FleetMenuFixture* v) { v->set_IsVisible(true); }, {}},
         {"loaded", [](FleetMenuFixture* v) { v->set_IsLoading(false); }, {"v:IsLoading=False", "v:IsReady=True"}},
         {"busy", [](FleetMenuFixture* v) { v->set_IsBusy(true); }, {"v:IsBusy=True"}},
@@ -138,8 +142,8 @@ TEST_F(MenuViewBaseTest, FlagSettersNotifyOnlyChangesAndIsReadyFollowsVisibleAnd
 TEST_F(MenuViewBaseTest, EveryNonEmptyErrorIsANoticeAndAnEmptyOneClearsTheText)
 {
     std::vector<std::string> notices;
-    EventAggregator::Subscribe(Ref<System::Delegate>(Ref<System::Action1<Ref<System::Object>>>(scriptrt::Lambda(
-                                   [&notices](Ref<System::Object> m) {
+    EventAggregator::Subscribe(Ref<System::Delegate>(Ref<System::Action1<Ref<System::Object>>>(
+                                   scriptrt::Lambda([&notices](Ref<System::Object> m) {
                                        auto n = scriptrt::Cast<NoticeMessage>(m);
                                        notices.push_back(std::to_string(n->kind) + ":" + n->text->ToUTF8());
                                    }))),
