@@ -225,3 +225,16 @@ TEST_F(LocalizationServiceTest, AnUnsupportedLanguageStoresAndPublishesTheDefaul
     EXPECT_EQ(EventAggregator::RetainedCount<LocalizationService>(), 1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(LocalizationServiceTest, WithoutTheAssetInTheResourcesInstanceLogsAnErrorAndGivesNull)
+{
+    LogRecorder log;
+    EXPECT_TRUE(LocalizationService::get_Instance() == nullptr);
+    EXPECT_EQ(log.Count(kLogTypeError, "missing from the resources"), 1u);
+    // Each later call tries the resources again rather than keeping a failure.
+    EXPECT_TRUE(LocalizationService::get_Instance() == nullptr);
+    EXPECT_EQ(log.Count(kLogTypeError, "missing from the resources"), 2u);
+}
+} // namespace
