@@ -110,9 +110,18 @@ public:
     void set_horizontalNormalizedPosition(float value) { SetNormalizedPositionOnAxis(value, 0); }
     float get_verticalNormalizedPosition();
     void set_verticalNormalizedPosition(float value) { SetNormalizedPositionOnAxis(value, 1); }
-    // The scrollbars' value listeners.
-    void SetHorizontalFromScrollbar(float value) { SetNormalizedPositionOnAxis(value, 0); }
-    void SetVerticalFromScrollbar(float value) { SetNormalizedPositionOnAxis(value, 1); }
+    // The scrollbars' value listeners. The echo of a bar set from here is ignored: the bar holds
+    // its value in [0, 1], so the echo of content pulled past an edge would snap it back.
+    void SetHorizontalFromScrollbar(float value)
+    {
+        if (!m_SettingScrollbars)
+            SetNormalizedPositionOnAxis(value, 0);
+    }
+    void SetVerticalFromScrollbar(float value)
+    {
+        if (!m_SettingScrollbars)
+            SetNormalizedPositionOnAxis(value, 1);
+    }
     // Moves the content on `axis` (0 x, 1 y) so that the position reads `value`; a move of 0.01
     // units or less is left undone, which also ends the echo of a scrollbar set from here.
     void SetNormalizedPositionOnAxis(float value, int32_t axis);
@@ -222,5 +231,6 @@ private:
     Ref<RectTransform> m_VBarRect;
     DrivenRectTracker m_Tracker;
     Ref<scriptrt::Array<Vector3>> m_Corners;
+    bool m_SettingScrollbars; // RefreshScrollbars is setting the bars' values
 };
 } // namespace QuellinEngine::UI

@@ -117,6 +117,13 @@ void ScrollRect::RefreshScrollbarVisibility()
 
 void ScrollRect::RefreshScrollbars(Vector2 offset)
 {
+    // Cleared also when a listener of a bar raises.
+    struct Setting
+    {
+        bool& flag;
+        ~Setting() { flag = false; }
+    } setting{m_SettingScrollbars};
+    m_SettingScrollbars = true;
     if (Alive(m_HorizontalScrollbar))
     {
         const float content = m_ContentBounds.get_size().x;

@@ -211,8 +211,9 @@ TEST_F(ScrollRectTest, DragsFollowThePointerAndResistPastTheEdgesByMode)
         Vector2 to;       // from (100, -50), the view's centre
         Vector2 expected; // content anchored position
     } cases[] = {
-        {ScrollBoundsMode::Elastic, Vector2(-100, -50), Vector2(-200, 0)},          // inside the bounds
-        {ScrollBoundsMode::Elastic, Vector2(300, -50), Vector2(200 * 0.35484f, 0)}, // one view past the left edge
+        {ScrollBoundsMode::Elastic, Vector2(-100, -50), Vector2(-200, 0)},                // inside the bounds
+        {ScrollBoundsMode::Elastic, Vector2(300, -50), Vector2(200 * 0.35484f, 0)},       // one view past the left edge
+        {ScrollBoundsMode::Elastic, Vector2(100, 250), Vector2(0, 200 + 100 * 0.35484f)}, // one view past the bottom
         {ScrollBoundsMode::Clamped, Vector2(300, -50), Vector2(0, 0)},
         {ScrollBoundsMode::Clamped, Vector2(-900, 150), Vector2(-400, 200)}, // held at right and bottom
         {ScrollBoundsMode::Unbounded, Vector2(300, -150), Vector2(200, -100)},
@@ -415,6 +416,25 @@ TEST_F(ScrollRectScrollbarsTest, BarsFollowThePositionAndMoveTheContent)
     v->set_value(0.0f);
     EXPECT_NEAR(Position().x, -300.0f, 1e-3f);
     EXPECT_NEAR(Position().y, 300.0f, 1e-3f);
+}
+
+TEST_F(ScrollRectScrollbarsTest, ContentPulledPastAnEdgeStaysThereWhileTheBarReadsItsEnd)
+{
+    Build(200, 400); // 300 hidden down
+    Ref<Scrollbar> v = Bar("Vertical", 20, 100, ScrollbarDirection::BottomToTop);
+    scroll->set_verticalScrollbar(v);
+    scroll->set_verticalNormalizedPosition(0.02f); // y 294
+    Frame();
+    Drag(Vector2(100, -50), Vector2(100, 50)); // 100 more: 94 past the bottom end
+    const float pulled = Position().y;
+    EXPECT_GT(pulled, 300.0f + 20.0f);
+    Frame(); // the bar's value drops from 0.02 to 0; its echo leaves the content where it is
+    EXPECT_EQ(Position().y, pulled);
+    EXPECT_EQ(v->get_value(), 0.0f);
+    EXPECT_LT(v->get_size(), 100.0f / 400.0f); // the handle shrinks by the overshoot
+    scroll->ReceiveEndDrag(At(100, 50));
+    world.Run(1.0);
+    EXPECT_NEAR(Position().y, 300.0f, 0.5f);
 }
 
 TEST_F(ScrollRectScrollbarsTest, AReassignedBarIsDetachedAndAHeldOneKeepsOneListener)
