@@ -24,9 +24,12 @@ namespace
 {
 TagManager* s_Tags = nullptr;
 
+// The keypad and tooltip behaviours use the UI library, whose image loads between the engine's
+// and the game's.
 EngineStartupOptions Options()
 {
     EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
+    options.scriptAssemblies.insert(options.scriptAssemblies.begin() + 1, "QuellinEngine.UI.dll");
     return options;
 }
 

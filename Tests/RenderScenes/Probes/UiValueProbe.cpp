@@ -8,6 +8,7 @@
 #include "ScriptUI/Controls/Button.h"
 #include "ScriptUI/Controls/Dropdown.h"
 #include "ScriptUI/Controls/InputField.h"
+#include "ScriptUI/Controls/ScrollRect.h"
 #include "ScriptUI/Controls/Scrollbar.h"
 #include "ScriptUI/Controls/Slider.h"
 #include "ScriptUI/Controls/Toggle.h"
@@ -70,6 +71,11 @@ std::string UiValueProbe::CurrentValue()
         return std::to_string(dropdown->get_value());
     if (auto field = GetComponent<QUI::InputField>(); field != nullptr)
         return field->get_text()->ToUTF8();
+    if (auto scroll = GetComponent<QUI::ScrollRect>(); scroll != nullptr)
+    {
+        const QuellinEngine::Vector2 position = scroll->get_normalizedPosition();
+        return TwoDecimals(position.x) + " " + TwoDecimals(position.y);
+    }
     return "none";
 }
 

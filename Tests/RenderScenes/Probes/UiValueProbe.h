@@ -5,6 +5,8 @@
 // "off" for a toggle, floats to two decimals, the index for a drop-down, the text for an input
 // field), and at frame `finalFrame` (when above 0) the control's value as
 // "probe: NAME final VALUE". An input field's edit ends are logged as "probe: NAME end-edit TEXT".
+// A scroll rect logs no events (its position changes every frame it moves); its final value is its
+// normalized position, "X Y".
 //
 //     Scene source: {"script": "Probes.UiValueProbe", "fields": {"finalFrame": 50}}   beside a Slider
 #include <cstdint>
