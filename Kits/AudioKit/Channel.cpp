@@ -313,6 +313,13 @@ bool RenderStream(ChannelImpl* c, float* out, unsigned count, double step, float
     StreamState& st = c->own ? *c->own : *c->sound->stream;
     if (c->own)
         StreamFill(st, need); // a compressed sample decodes as it plays, here on the mixer thread
+    else if (c->sys->lockstep)
+    {
+        // Mixing in step with a clock gives the same samples whatever the machine's speed: a
+        // stream the stream thread has not filled far enough is filled here, under its lock.
+        std::lock_guard<std::mutex> fill(c->sys->fillLock);
+        StreamFill(st, need);
+    }
     int64_t got = StreamRead(st, c->mode, src.data(), need);
     if (got < 0)
         return false;

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "Kits/AudioKit/AudioKit.h"
@@ -1284,6 +1285,71 @@ TEST(AudioKitSound, OwnHooksReceiveTheNameAsGiven)
     unsigned length = 0;
     sound->getLength(&length, kTimeUnitPCM);
     EXPECT_EQ(length, expected.size());
+}
+
+// Reads of a streamed file, slowed on the kit's stream thread when asked: a loaded machine.
+struct SlowStream
+{
+    std::vector<uint8_t> bytes;
+    size_t pos = 0;
+    bool slowStreamThread = false;
+};
+
+TEST(AudioKitSound, ALockstepMixOfAStreamIsTheSameWhenTheStreamThreadFallsBehind)
+{
+    std::string path = Temp("lockstep-stream.wav");
+    WriteWithSndfile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3 * kRate);
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    std::remove(path.c_str());
+    auto mix = [&](bool slow) {
+        KitRun kit(slow ? "lockstep-slow.wav" : "lockstep-fast.wav");
+        SlowStream stream{bytes, 0, slow};
+        CreateSoundExInfo ex{};
+        ex.cbsize = sizeof ex;
+        ex.suggestedsoundtype = kSoundTypeWAV;
+        ex.useropen = [](const char* name, int, unsigned* size, void** handle, void**) {
+            auto* s = reinterpret_cast<SlowStream*>(const_cast<char*>(name));
+            *size = static_cast<unsigned>(s->bytes.size());
+            *handle = s;
+            return kOK;
+        };
+        ex.userclose = [](void*, void*) { return kOK; };
+        ex.userread = [](void* handle, void* buffer, unsigned size, unsigned* got, void*) {
+            auto* s = static_cast<SlowStream*>(handle);
+            char name[16] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            if (s->slowStreamThread && std::strcmp(name, "AudioStream") == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            size_t n = std::min<size_t>(size, s->bytes.size() - s->pos);
+            std::memcpy(buffer, s->bytes.data() + s->pos, n);
+            s->pos += n;
+            *got = static_cast<unsigned>(n);
+            return n < size ? kErrFileEOF : kOK;
+        };
+        ex.userseek = [](void* handle, unsigned pos, void*) {
+            auto* s = static_cast<SlowStream*>(handle);
+            if (pos > s->bytes.size())
+                return kErrFileCouldNotSeek;
+            s->pos = pos;
+            return kOK;
+        };
+        Sound* sound = nullptr;
+        EXPECT_EQ(
+            kit.system->createSound(reinterpret_cast<const char*>(&stream), kModeCreateStream | 0x8051, &ex, &sound),
+            kOK);
+        if (sound == nullptr)
+            return std::vector<std::vector<float>>();
+        Play(kit.system, sound)->setPaused(false);
+        kit.play(2.0); // no pause between updates: the stream thread gets no turn of its own
+        return kit.finish().samples;
+    };
+    const std::vector<std::vector<float>> fast = mix(false), slow = mix(true);
+    ASSERT_FALSE(fast.empty() || fast[0].empty());
+    EXPECT_EQ(fast, slow) << "the mix depended on the stream thread's speed";
 }
 
 TEST(AudioKitSound, CompressedSamplesDecodeAsTheyPlayOnEachChannel)
