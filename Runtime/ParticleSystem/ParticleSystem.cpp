@@ -16,6 +16,7 @@
 #include "Runtime/ParticleSystem/ParticlesModule.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/Serialize/TypeTreeConversions.h"
 
 IMPLEMENT_OBJECT_CLASS_FULL(ParticleSystem, 198, "", false, &ParticleSystem::InitializeClass, nullptr,
@@ -198,12 +199,14 @@ void ParticleSystem::InitializeClass()
     GetMessageHandler().RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnDidModifyMeshDelete,
                                                 &OnDidModifyMeshDeleteMessage, nullptr);
     InstallParticleSystemFrameCallbacks();
+    RegisterParticleSystemAnimationBinding();
 }
 
 void ParticleSystem::CleanupClass()
 {
     RemoveParticleSystemFrameCallbacks();
     DestroyParticleSystemManager();
+    CleanupParticleSystemAnimationBinding();
 }
 
 void ParticleSystem::ResetToDefaults()

@@ -1,0 +1,265 @@
+// The particle settings clips animate by name: the sorted table, binding names to a system and
+// the reads and writes of the main settings, the initial module and the emission module.
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/AnimationBindingRegistry.h"
+#include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/ParticleModules/EmissionModule.h"
+#include "Runtime/ParticleModules/InitialModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
+#include "Runtime/ParticleSystem/Tests/ParticleSystemTestSupport.h"
+
+namespace
+{
+// The curve bound to one name on a system, as the animation system would make it.
+struct BoundName
+{
+    const ParticleSystemPropertyBinding& binding;
+    BoundCurve curve;
+    int32_t type;
+    BoundName(const ParticleSystemPropertyBinding& b, ParticleSystem* ps, const char* name) : binding(b)
+    {
+        GenericBinding generic;
+        binding.CreateBinding(name, false, generic);
+        curve.targetObject = ps;
+        type = binding.BindToTarget(ps, generic, curve);
+        curve.bindType = 27;
+        curve.customBinding = &binding;
+    }
+    float Read() const { return binding.ReadFloat(curve); }
+    void Write(float v) const { binding.WriteFloat(curve, v); }
+};
+
+uint32_t ReferenceCrc(const std::string& s)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : s)
+    {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+} // namespace
+
+TEST(ParticleSystemPropertyBinding, CreateBindingAnswersByExactNameAndAlwaysStoresTheKey)
+{
+    ParticleSystemPropertyBinding binding;
+    struct Case
+    {
+        const char* name;
+        bool binds;
+        int32_t type;
+    } cases[] = {
+        {"looping", true, kBoundBool},
+        {"simulationSpeed", true, kBoundFloat},
+        {"startDelay", true, kBoundFloat},
+        {"Looping", false, kBoundNone},
+        {"SimulationSpeed", false, kBoundNone},
+        {"loopingg", false, kBoundNone},
+        {"InitialModule.startSpeed.scalaR", false, kBoundNone},
+        {"EmissionModule.cntmax0", true, kBoundFloat},
+        {"EmissionModule.cnt0", true, kBoundFloat},
+        {"EmissionModule.cnt4", false, kBoundNone},
+        {"", false, kBoundNone},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GenericBinding generic;
+        EXPECT_EQ(binding.CreateBinding(c.name, false, generic), c.binds);
+        EXPECT_EQ(generic.attribute, ReferenceCrc(c.name));
+        BoundCurve curve;
+        EXPECT_EQ(binding.BindToTarget(nullptr, generic, curve), c.type);
+        EXPECT_EQ(curve.customValue, static_cast<uint64_t>(generic.attribute));
+    }
+}
+
+TEST(ParticleSystemPropertyBinding, ObjectReferenceCurvesAndPathTextsBindNothing)
+{
+    ParticleSystemPropertyBinding binding;
+    GenericBinding generic;
+    ASSERT_TRUE(binding.CreateBinding("looping", true, generic)); // the flag is not consulted here
+    generic.isPPtrCurve = 1;
+    BoundCurve curve;
+    curve.customValue = 77;
+    EXPECT_EQ(binding.BindToTarget(nullptr, generic, curve), kBoundNone);
+    EXPECT_EQ(curve.customValue, 77u);
+    EXPECT_EQ(binding.AttributeNameQuery("looping"), "");
+    EXPECT_EQ(binding.DefaultAttributeName(), "");
+    EXPECT_EQ(binding.ReadObjectReference(curve), 0);
+}
+
+TEST(ParticleSystemPropertyBinding, TableIsSortedBySignedKeyAndEveryKeyIsFound)
+{
+    ParticleSystemPropertyBinding binding;
+    const auto& table = binding.GetTable();
+    const size_t expected = static_cast<size_t>(InitialModulePropertyBindings::kPropertyCount) +
+                            static_cast<size_t>(EmissionModulePropertyBindings::kPropertyCount);
+    ASSERT_EQ(table.size(), expected);
+    bool sawNegative = false, sawPositive = false;
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        if (i > 0)
+        {
+            EXPECT_LT(static_cast<int32_t>(table[i - 1].key), static_cast<int32_t>(table[i].key));
+        }
+        // Negative keys come first: a positive one is never followed by a negative one.
+        const bool negative = static_cast<int32_t>(table[i].key) < 0;
+        if (negative)
+        {
+            EXPECT_FALSE(sawPositive) << i;
+        }
+        (negative ? sawNegative : sawPositive) = true;
+        EXPECT_EQ(binding.FindRecord(table[i].key), &table[i]);
+    }
+    EXPECT_TRUE(sawNegative);
+    EXPECT_TRUE(sawPositive);
+    EXPECT_EQ(binding.FindRecord(ReferenceCrc("nothing")), nullptr);
+}
+
+TEST(ParticleSystemPropertyBinding, RegisteredWithTheAnimationSystemAsKind27)
+{
+    const ParticleSystemPropertyBinding* binding = GetParticleSystemPropertyBinding();
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(AnimationBindingRegistry::GetCustomBinding(27), binding);
+}
+
+TEST(ParticleSystemPropertyBinding, WritesThenReadsOnALiveSystem)
+{
+    ParticleSystemPropertyBinding binding;
+    ParticleSystem* ps = CreateTestSystem("Bound", 3u);
+    struct Case
+    {
+        const char* name;
+        float written;
+        float readBack;
+    } cases[] = {
+        {"looping", 0.0f, 0.0f},
+        {"looping", 0.0001f, 1.0f},
+        {"looping", -0.0f, 0.0f},
+        {"simulationSpeed", 2.5f, 2.5f},
+        {"startDelay", 0.75f, 0.75f},
+        {"InitialModule.startLifetime.scalar", 3.0f, 3.0f},
+        {"InitialModule.startSpeed.scalar", 7.5f, 7.5f},
+        {"InitialModule.startSize.scalar", 0.25f, 0.25f},
+        {"InitialModule.startSizeY.scalar", 0.5f, 0.5f},
+        {"InitialModule.startSizeZ.scalar", 1.5f, 1.5f},
+        {"InitialModule.startRotationX.scalar", 0.1f, 0.1f},
+        {"InitialModule.startRotationY.scalar", 0.2f, 0.2f},
+        {"InitialModule.startRotation.scalar", 0.3f, 0.3f},
+        {"InitialModule.startColor.minColor.r", 128.9f, 128.0f},
+        {"InitialModule.startColor.minColor.g", 1.0f, 1.0f},
+        {"InitialModule.startColor.minColor.b", 256.0f, 0.0f}, // low 8 bits
+        {"InitialModule.startColor.minColor.a", -1.0f, 255.0f},
+        {"InitialModule.startColor.maxColor.r", 10.0f, 10.0f},
+        {"InitialModule.startColor.maxColor.g", 20.0f, 20.0f},
+        {"InitialModule.startColor.maxColor.b", 30.0f, 30.0f},
+        {"InitialModule.startColor.maxColor.a", 40.0f, 40.0f},
+        {"InitialModule.randomizeRotationDirection", 0.5f, 0.5f},
+        {"InitialModule.gravityModifier.scalar", 9.0f, 9.0f},
+        {"EmissionModule.rateOverTime.scalar", 12.0f, 12.0f},
+        {"EmissionModule.rateOverDistance.scalar", 4.0f, 4.0f},
+        {"EmissionModule.cnt0", 2.5f, 2.0f},
+        {"EmissionModule.cnt1", -1.7f, -1.0f},
+        {"EmissionModule.cnt2", 3.0f, 3.0f},
+        {"EmissionModule.cnt3", 4.0f, 4.0f},
+        {"EmissionModule.cntmax0", 5.0f, 5.0f},
+        {"EmissionModule.cntmax1", 6.0f, 6.0f},
+        {"EmissionModule.cntmax2", 7.0f, 7.0f},
+        {"EmissionModule.cntmax3", 8.0f, 8.0f},
+        {"EmissionModule.time0", 0.5f, 0.5f},
+        {"EmissionModule.time1", 1.5f, 1.5f},
+        {"EmissionModule.time2", 2.5f, 2.5f},
+        {"EmissionModule.time3", 3.5f, 3.5f},
+        {"EmissionModule.m_BurstCount", 9.0f, 9.0f}, // stored unchecked; emission clamps at use
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " <- " + std::to_string(c.written));
+        BoundName bound(binding, ps, c.name);
+        ASSERT_NE(bound.type, kBoundNone);
+        bound.Write(c.written);
+        EXPECT_EQ(bound.Read(), c.readBack);
+    }
+    EXPECT_FALSE(ps->GetMainSettings().looping);
+    EXPECT_EQ(ps->GetEmissionModule().GetUsedBurstCount(), EmissionModule::kMaxBursts);
+    DestroyTestSystem(ps);
+}
+
+TEST(ParticleSystemPropertyBinding, CountsSaturateAndNaNGivesZero)
+{
+    ParticleSystemPropertyBinding binding;
+    ParticleSystem* ps = CreateTestSystem("Saturate", 3u);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float written;
+        int32_t count;
+        uint8_t channel;
+    } cases[] = {
+        {3.0e9f, INT32_MAX, 0xff},
+        {-3.0e9f, INT32_MIN, 0x00},
+        {std::numeric_limits<float>::infinity(), INT32_MAX, 0xff},
+        {nan, 0, 0},
+    };
+    BoundName count(binding, ps, "EmissionModule.cntmax2");
+    BoundName channel(binding, ps, "InitialModule.startColor.maxColor.g");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.written);
+        count.Write(c.written);
+        channel.Write(c.written);
+        EXPECT_EQ(ps->GetEmissionModule().burstMaxCount[2], c.count);
+        EXPECT_EQ(ps->GetInitialModule().startColor.maxColor.g, c.channel);
+    }
+    DestroyTestSystem(ps);
+}
+
+TEST(ParticleSystemPropertyBinding, ScalarWriteRebuildsTheCurve)
+{
+    ParticleSystemPropertyBinding binding;
+    ParticleSystem* ps = CreateTestSystem("Rebuild", 3u);
+    MinMaxCurve& speed = ps->GetInitialModule().startSpeed;
+    speed.minMaxState = kMinMaxStateCurve;
+    speed.maxCurve.SetConstant(2.0f);
+    speed.Rebuild();
+    ASSERT_FLOAT_EQ(speed.Evaluate(0.5f, 0.0f), 2.0f * speed.scalar);
+    BoundName bound(binding, ps, "InitialModule.startSpeed.scalar");
+    bound.Write(3.0f);
+    EXPECT_FLOAT_EQ(speed.Evaluate(0.5f, 0.0f), 6.0f);
+    DestroyTestSystem(ps);
+}
+
+TEST(ParticleSystemPropertyBinding, UnknownKeysAndIndicesReadZeroAndWriteNothing)
+{
+    ParticleSystemPropertyBinding binding;
+    ParticleSystem* ps = CreateTestSystem("Unknown", 3u);
+    BoundCurve curve;
+    curve.targetObject = ps;
+    curve.customValue = ReferenceCrc("Looping");
+    const float speed = ps->GetMainSettings().simulationSpeed;
+    EXPECT_EQ(binding.ReadFloat(curve), 0.0f);
+    binding.WriteFloat(curve, 5.0f);
+    EXPECT_EQ(ps->GetMainSettings().simulationSpeed, speed);
+
+    InitialModulePropertyBindings initial;
+    EmissionModulePropertyBindings emission;
+    for (int index : {-1, static_cast<int>(InitialModulePropertyBindings::kPropertyCount)})
+        EXPECT_EQ(initial.GetFloatValue(*ps, index), 0.0f);
+    EXPECT_EQ(emission.GetFloatValue(*ps, EmissionModulePropertyBindings::kPropertyCount), 0.0f);
+    const EmissionModule before = ps->GetEmissionModule();
+    emission.SetFloatValue(*ps, EmissionModulePropertyBindings::kPropertyCount, 5.0f);
+    initial.SetFloatValue(*ps, -1, 5.0f);
+    EXPECT_EQ(ps->GetEmissionModule().burstCount, before.burstCount);
+    EXPECT_EQ(ps->GetEmissionModule().burstMinCount[0], before.burstMinCount[0]);
+    EXPECT_EQ(ps->GetEmissionModule().rateOverTime.scalar, before.rateOverTime.scalar);
+    EXPECT_EQ(ps->GetMainSettings().simulationSpeed, speed);
+    DestroyTestSystem(ps);
+}
