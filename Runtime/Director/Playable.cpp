@@ -270,6 +270,10 @@ Playable::Playable(int32_t kind) : m_Kind(kind)
 {
     m_Connections = AcquirePlayableConnections(0);
     m_Connections->outputs.push_back(nullptr);
+    // Nothing to call back: such a playable may be evaluated in a job from the start. Left at
+    // "not yet resolved", a tree of plain mixers would stay on the main thread until a first
+    // ProcessFrame, long after its graph chose where it runs.
+    m_CallbacksIndex = -1;
 }
 
 Playable::Playable(ScriptClass* klass, int32_t kind, ScriptObject* existing) : Playable(kind)
@@ -281,8 +285,8 @@ Playable::Playable(ScriptClass* klass, int32_t kind, ScriptObject* existing) : P
             klass = g_Hooks.getClass(existing);
     }
     else if (klass != nullptr && g_Hooks.createObject != nullptr)
-        m_ScriptObject = g_Hooks.createObject(klass);
-    else if (klass == nullptr)
+        m_ScriptObject = g_Hooks.createObject(klass); // a failure leaves the playable without one
+    if (klass == nullptr)
         return;
     if (m_ScriptObject != nullptr && g_Hooks.createStrongHandle != nullptr)
         m_GCHandle = g_Hooks.createStrongHandle(m_ScriptObject);

@@ -239,9 +239,7 @@ TEST_F(PlayableTests, GenericMixerIsKindThreeWithoutScriptAndRunsInJobs)
     EXPECT_EQ(mixer->GetOutputCount(), 1);
     EXPECT_EQ(mixer->GetScriptObject(), nullptr);
     EXPECT_EQ(mixer->GetScriptClass(), &DirectorTest::g_PlayableClass);
-    EXPECT_EQ(mixer->GetCallbacksIndex(), 0);
-    EXPECT_FALSE(mixer->CanRunInJob()) << "unresolved until the first ProcessFrame";
-    mixer->ProcessFrame(0, FrameData{}, nullptr);
+    EXPECT_EQ(mixer->GetCallbacksIndex(), -1) << "no script: nothing to look up";
     EXPECT_TRUE(mixer->CanRunInJob());
     Playables::InternalDestroy(mixer);
 }
