@@ -143,7 +143,10 @@ DirectorFrameTimes ReadDirectorFrameTimes()
     return times;
 }
 
-bool IsDirectorDeviceValid() { return IsGfxDevice() && GetGfxDevice().IsValidState(); }
+bool IsDirectorDeviceValid()
+{
+    return IsGfxDevice() && GetGfxDevice().IsValidState();
+}
 
 const size_t kMainThreadTempAllocatorSize = 1024 * 1024;
 
