@@ -77,6 +77,7 @@
 #include "Runtime/Player/ScreenCapture.h"
 #include "Runtime/Core/Utilities/StaticInitCleanupRegistry.h"
 #include "Runtime/Core/Utilities/PreferenceStore.h"
+#include "Runtime/Director/DirectorPlayerLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -127,6 +128,26 @@
 
 namespace
 {
+// What the Director reads each frame: the time manager's steps and scale, and whether the device
+// can draw (its last phase runs only then).
+DirectorFrameTimes ReadDirectorFrameTimes()
+{
+    DirectorFrameTimes times;
+    if (TimeManager* time = GetTimeManager())
+    {
+        times.deltaTime = time->GetDeltaTime();
+        times.unscaledDeltaTime = static_cast<float>(time->GetUnscaledDeltaTime());
+        times.fixedDeltaTime = time->GetFixedDeltaTime();
+        times.timeScale = time->GetTimeScale();
+    }
+    return times;
+}
+
+bool IsDirectorDeviceValid()
+{
+    return IsGfxDevice() && GetGfxDevice().IsValidState();
+}
+
 const size_t kMainThreadTempAllocatorSize = 1024 * 1024;
 
 bool s_Started = false;
@@ -466,6 +487,10 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     // their animation bindings with it.
     InitializeTorvikAnimation();
     RegisterRendererAnimationBindings();
+    DirectorPlayerLoopHooks directorHooks;
+    directorHooks.getFrameTimes = &ReadDirectorFrameTimes;
+    directorHooks.isDeviceValid = &IsDirectorDeviceValid;
+    InstallDirectorPlayerLoop(directorHooks);
     types.InitializeAllTypes();
 
     if (options.scriptRuntime)
@@ -661,6 +686,8 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
         DestroyTypeLoadOrderTable();
     }
     TypeManager::Get().CallShutdownCallbacks();
+    UninstallDirectorPlayerLoop();
+    GetDirectorManager().ExitPlayMode();
     CleanupTorvikAnimation();
     if (options.engineModules)
     {
