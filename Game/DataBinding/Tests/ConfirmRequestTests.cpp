@@ -6,6 +6,7 @@
 #include "Game/DataBinding/EventAggregator.h"
 #include "Game/DataBinding/NoticeMessage.h"
 #include "Game/Foundation/Tests/FoundationTestEnvironment.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/Delegate.h"
 #include "scriptrt/Reflection.h"
 
@@ -132,7 +133,7 @@ TEST_F(NoticeMessageTest, EachStaticPublishesOneNoticeOfItsKind)
         {"error", &NoticeMessage::Error, NoticeMessage::KindError},
         {"success", &NoticeMessage::Success, NoticeMessage::KindSuccess},
     };
-    std::vector<Ref<NoticeMessage>> heard;
+    scriptrt::vector<Ref<NoticeMessage>> heard;
     Listen<NoticeMessage>([&heard](Ref<NoticeMessage> n) { heard.push_back(n); });
     for (const Case& c : cases)
     {

@@ -22,6 +22,7 @@
 #include "ScriptUI/Core/Image.h"
 #include "ScriptUI/Core/Mask.h"
 #include "ScriptUI/Core/Text.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
 
@@ -68,7 +69,7 @@ void Describe(const Ref<GameObject>& object, const std::string& parentPath, std:
         Describe(transform->GetChild(i)->get_gameObject(), path, lines);
 }
 
-std::vector<std::string> Describe(const Ref<GameObject>& root)
+std::vector<std::string> Describe(const Ref<GameObject>& root) // scriptrt-lint: allow (texts only)
 {
     std::vector<std::string> lines;
     Describe(root, "", lines);
@@ -98,7 +99,7 @@ protected:
         built.push_back(root);
         return root;
     }
-    std::vector<Ref<GameObject>> built;
+    scriptrt::vector<Ref<GameObject>> built;
 };
 } // namespace
 
@@ -107,7 +108,7 @@ TEST_F(DefaultControlFactoryTest, EveryHierarchyHasItsObjectsComponentsAndRects)
     struct Case
     {
         const char* control;
-        std::function<Ref<GameObject>(Factory::Resources)> build;
+        std::function<Ref<GameObject>(Factory::Resources)> build; // scriptrt-lint: allow (holds no reference)
         std::vector<std::string> lines;
     } cases[] = {
         {"panel", Factory::BuildPanel, {"Panel [Image] 0,0 1,1 0.5,0.5 0,0 0,0"}},
