@@ -59,20 +59,8 @@ struct HeadsetScene
     bool Start()
     {
         namespace fs = std::filesystem;
-        EngineStartupOptions options;
-        options.scriptRuntime = false;
-        options.playerPreferences = false;
-        StartBenchEngine(options);
-        if (!gles.Start())
+        if (!gles.StartForScenes(kScreenWidth, kScreenHeight))
             return false;
-        gles.UseOffscreenBackBuffer(kScreenWidth, kScreenHeight);
-        CreateBuiltinTextures();
-        CameraHooks hooks;
-        hooks.getScreenSize = [](int32_t& w, int32_t& h) {
-            w = kScreenWidth;
-            h = kScreenHeight;
-        };
-        SetCameraHooks(hooks);
         const fs::path folder = fs::temp_directory_path() / ("quellin-bench-vr-" + std::to_string(getpid()));
         fs::remove_all(folder);
         const fs::path content = folder / "Content";
