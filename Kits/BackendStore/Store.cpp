@@ -278,6 +278,12 @@ bool IsSafeName(const std::string& name)
     return true;
 }
 
+// An object's address: a safe collection name and a key of bounded, non-zero length.
+bool IsObjectAddress(const std::string& collection, const std::string& objectKey)
+{
+    return IsSafeName(collection) && !objectKey.empty() && objectKey.size() <= kMaxTextLength;
+}
+
 int64_t NowMs()
 {
     using namespace std::chrono;
@@ -942,7 +948,7 @@ Answer Store::ReadObject(const std::string& key, const std::string& session, con
     const int64_t row = SessionGamer(key, session, a);
     if (row == 0)
         return a;
-    if (!IsSafeName(collection) || objectKey.empty() || objectKey.size() > kMaxTextLength)
+    if (!IsObjectAddress(collection, objectKey))
         return Fail(kBadRequest, "bad collection or key");
     std::string why;
     Bound q(Prepare("SELECT value, time_ms FROM objects WHERE gamer=? AND collection=? AND key=?", &why));
@@ -988,7 +994,7 @@ Answer Store::WriteObject(const std::string& key, const std::string& session, co
     const int64_t row = SessionGamer(key, session, a);
     if (row == 0)
         return a;
-    if (!IsSafeName(collection) || objectKey.empty() || objectKey.size() > kMaxTextLength)
+    if (!IsObjectAddress(collection, objectKey))
         return Fail(kBadRequest, "bad collection or key");
     rapidjson::Document given;
     given.Parse(json.data(), json.size());
@@ -1064,7 +1070,7 @@ Answer Store::DeleteObject(const std::string& key, const std::string& session, c
     const int64_t row = SessionGamer(key, session, a);
     if (row == 0)
         return a;
-    if (!IsSafeName(collection) || objectKey.empty() || objectKey.size() > kMaxTextLength)
+    if (!IsObjectAddress(collection, objectKey))
         return Fail(kBadRequest, "bad collection or key");
     std::string why;
     Bound q(Prepare("DELETE FROM objects WHERE gamer=? AND collection=? AND key=?", &why));
