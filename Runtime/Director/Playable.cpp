@@ -358,7 +358,7 @@ ScriptClass* Playable::GetScriptClass() const
 {
     if (m_ScriptObject != nullptr && g_Hooks.getClass != nullptr)
         return g_Hooks.getClass(m_ScriptObject);
-    return g_Hooks.playableClass;
+    return g_Hooks.playableClass != nullptr ? g_Hooks.playableClass() : nullptr;
 }
 
 void Playable::Release()
@@ -498,6 +498,10 @@ void DrainPendingDestructions()
         AtomicNode* next = node->Next();
         Playable* playable = static_cast<Playable*>(node->GetData(0));
         playable->Release();
+        // Records live for good: one must not keep pointing at the freed playable, whatever its
+        // version says (a playable destroyed natively keeps its version).
+        if (PlayableHandleRecord* record = playable->HandleRecordSlot())
+            record->playable = nullptr;
         delete playable;
         LabeledFree(node, kMemDirector);
         g_PendingDestructionCount.fetch_sub(1);
@@ -523,7 +527,7 @@ ScriptObject* CastToInternal(Playable* playable, ScriptClass* klass)
     if (!valueType && g_Hooks.findMethod != nullptr)
         for (ScriptClass* c = klass; c != nullptr && setHandle == nullptr;
              c = g_Hooks.getBaseClass ? g_Hooks.getBaseClass(c) : nullptr)
-            setHandle = g_Hooks.findMethod(c, "SetHandle", 1);
+            setHandle = g_Hooks.findMethod(c, "SetHandle", -1); // the hook passes what it takes
     if (g_Hooks.setHandle != nullptr)
         g_Hooks.setHandle(object, setHandle, handle);
     if (g_Hooks.runDefaultConstructor != nullptr)
