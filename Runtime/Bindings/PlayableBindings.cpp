@@ -5,6 +5,7 @@
 #include "Runtime/Director/Playable.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingCall.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -116,6 +117,22 @@ PlayableScriptHooks MakeHooks()
         InvokeLogged(call);
     };
     hooks.playableClass = [] { return ToScriptClass(GetCommonScriptingClasses().playable); };
+    hooks.animationPlayableClass = [](const char* name) -> ScriptClass* {
+        const AnimationScriptingClasses& classes = GetAnimationScriptingClasses();
+        const struct
+        {
+            const char* name;
+            ScriptingClassPtr klass;
+        } known[] = {{"AnimationClipPlayable", classes.animationClipPlayable},
+                     {"AnimationMixerPlayable", classes.animationMixerPlayable},
+                     {"AnimationLayerMixerPlayable", classes.animationLayerMixerPlayable},
+                     {"AnimatorControllerPlayable", classes.animatorControllerPlayable},
+                     {"AnimationPlayable", classes.animationPlayable}};
+        for (const auto& entry : known)
+            if (std::strcmp(entry.name, name) == 0)
+                return ToScriptClass(entry.klass);
+        return nullptr;
+    };
     return hooks;
 }
 
@@ -253,8 +270,8 @@ void Playables_DisconnectInternal(PlayableHandle* handle, int32_t inputPort)
 void CheckPlayableHandle(const PlayableHandle& handle)
 {
     if (handle.version == 0)
-        RaiseInvalidOperationException(
-            "This playable is invalid. To create a valid playable, please use the Create method for your playable type");
+        RaiseInvalidOperationException("This playable is invalid. To create a valid playable, please use the Create "
+                                       "method for your playable type");
     if (handle.record == nullptr)
         RaiseNullReferenceException("This playable is null. Call IsValid() on playables to verify that they are valid "
                                     "before calling methods on them.");

@@ -295,6 +295,10 @@ Playable::Playable(ScriptClass* klass, int32_t kind, ScriptObject* existing) : P
 
 Playable::~Playable()
 {
+    // Records live for good: one must not keep pointing at a freed playable, whatever its version
+    // says (a playable deleted natively keeps its version).
+    if (m_HandleRecord != nullptr)
+        m_HandleRecord->playable = nullptr;
     ReleasePlayableConnections(m_Connections);
 }
 
@@ -498,10 +502,6 @@ void DrainPendingDestructions()
         AtomicNode* next = node->Next();
         Playable* playable = static_cast<Playable*>(node->GetData(0));
         playable->Release();
-        // Records live for good: one must not keep pointing at the freed playable, whatever its
-        // version says (a playable destroyed natively keeps its version).
-        if (PlayableHandleRecord* record = playable->HandleRecordSlot())
-            record->playable = nullptr;
         delete playable;
         LabeledFree(node, kMemDirector);
         g_PendingDestructionCount.fetch_sub(1);

@@ -128,6 +128,8 @@ struct PlayableScriptHooks
     // The common script class of Playable (asked each time: the class cache is filled after the
     // hooks are installed and refilled when scripts reload).
     ScriptClass* (*playableClass)() = nullptr;
+    // The animation module's script class of that name ("AnimationClipPlayable", ...), or null.
+    ScriptClass* (*animationPlayableClass)(const char* name) = nullptr;
 };
 
 void SetPlayableScriptHooks(const PlayableScriptHooks& hooks);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimationClipPlayable.h"
 #include "Runtime/Bindings/PlayableBindings.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 #include "Runtime/Director/DirectorManager.h"
@@ -124,7 +125,8 @@ TEST_F(PlayableScript, EveryCallChecksItsHandleFirst)
     } cases[] = {
         {"never created", D::Playable{}, std::string("System.InvalidOperationException: ") + kCreateText},
         // Version 0 is told apart before the missing record.
-        {"version 0 with a record", D::Playable{copy.m_Ptr, 0}, std::string("System.InvalidOperationException: ") + kCreateText},
+        {"version 0 with a record", D::Playable{copy.m_Ptr, 0},
+         std::string("System.InvalidOperationException: ") + kCreateText},
         {"the empty place", D::Playable{nullptr, 10}, std::string("System.NullReferenceException: ") + kNullText},
         {"destroyed", copy, std::string("System.InvalidOperationException: ") + kDeletedText},
     };
@@ -300,6 +302,24 @@ TEST_F(PlayableScript, CastToAnswersTheTypesTheNodeIs)
               nullptr);
     EXPECT_EQ(RaisedBy([&] { D::Playables::CastToInternal(scriptrt::typeof<D::Playable>(), nullptr, 10); }),
               "System.NullReferenceException: (null)");
+}
+
+TEST_F(PlayableScript, AnimationPlayablesAnswerTheirOwnTypeAndAnimationPlayable)
+{
+    AnimationClipPlayable* clip = new AnimationClipPlayable;
+    const PlayableHandle native = GetHandle(clip);
+    const D::Playable handle{native.record, native.version};
+    Ref<System::Object> asClip = D::Playables::CastTo(handle, scriptrt::typeof<D::AnimationClipPlayable>());
+    ASSERT_NE(asClip.object(), nullptr);
+    EXPECT_EQ(scriptrt::Unbox<D::AnimationClipPlayable>(asClip).handle.m_Ptr, handle.m_Ptr);
+    EXPECT_NE(D::Playables::CastTo(handle, scriptrt::typeof<D::AnimationPlayable>()).object(), nullptr);
+    EXPECT_EQ(RaisedBy([&] { D::Playables::CastTo(handle, scriptrt::typeof<D::AnimationMixerPlayable>()); }),
+              "System.InvalidCastException: Invalid cast between unrelated Playable types");
+    // Script may not rewire a clip playable.
+    LogRecorder log;
+    EXPECT_FALSE(D::Playable::Connect(Mixer(), handle, -1, -1));
+    EXPECT_EQ(log.Count(kLogTypeError, "Cannot change inputs on playables where canChangeInputs is false."), 1u);
+    ::Playables::InternalDestroy(clip);
 }
 
 TEST_F(PlayableScript, ACustomAnimationPlayableMadeByScriptRaises)

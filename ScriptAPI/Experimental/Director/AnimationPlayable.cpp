@@ -99,8 +99,7 @@ SCRIPT_REFLECT(Director::AnimationPlayableUtilities, "QuellinEngine.Experimental
 SCRIPT_REFLECT(Director::AnimationPlayable, "QuellinEngine.Experimental.Director", SCRIPT_FIELD(handle),
                SCRIPT_METHOD(AppendInput), SCRIPT_METHOD(ReplaceInput), SCRIPT_METHOD(ReplaceInputs),
                SCRIPT_METHOD(ClearInput), SCRIPT_METHOD(ClearInputs), SCRIPT_METHOD(IsValid),
-               SCRIPT_PROPERTY(inputCount), SCRIPT_METHOD(GetInput), SCRIPT_METHOD(Equals),
-               SCRIPT_METHOD(GetHashCode));
+               SCRIPT_PROPERTY(inputCount), SCRIPT_METHOD(GetInput), SCRIPT_METHOD(Equals), SCRIPT_METHOD(GetHashCode));
 SCRIPT_REFLECT(Director::AnimatorControllerPlayable, "QuellinEngine.Experimental.Director", SCRIPT_FIELD(handle),
                SCRIPT_METHOD(Equals), SCRIPT_METHOD(GetHashCode));
 SCRIPT_REFLECT(Director::AnimationClipPlayable, "QuellinEngine.Experimental.Director", SCRIPT_FIELD(handle));

@@ -17,9 +17,9 @@ void CustomAnimationPlayable::ctor()
     std::string type = klass->nameSpace != nullptr && klass->nameSpace[0] != '\0'
                            ? std::string(klass->nameSpace) + "." + klass->name
                            : std::string(klass->name);
-    scriptrt::Throw(System::InvalidOperationException::New(System::String::FromUTF8(
-        type + " is a playable the engine creates. Make " + type + " through the graph that owns it, not with new " +
-        type + ".")));
+    scriptrt::Throw(System::InvalidOperationException::New(
+        System::String::FromUTF8(type + " is a playable the engine creates. Make " + type +
+                                 " through the graph that owns it, not with new " + type + ".")));
 }
 
 void CustomAnimationPlayable::SetHandle(int32_t version, void* node)

@@ -16,7 +16,8 @@ void GenericMixerPlayable::InternalCreate(GenericMixerPlayable& playable)
 {
     SCRIPT_ICALL("QuellinEngine.Experimental.Director.GenericMixerPlayable::InternalCreate(QuellinEngine.Experimental."
                  "Director.GenericMixerPlayable&)",
-                 void(GenericMixerPlayable*))(&playable);
+                 void(GenericMixerPlayable*))
+    (&playable);
 }
 } // namespace QuellinEngine::Experimental::Director
 

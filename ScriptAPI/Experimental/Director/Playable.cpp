@@ -164,7 +164,8 @@ void Playable::INTERNAL_CALL_SetPlayStateInternal(Playable& self, PlayState stat
 {
     SCRIPT_ICALL("QuellinEngine.Experimental.Director.Playable::INTERNAL_CALL_SetPlayStateInternal(QuellinEngine."
                  "Experimental.Director.Playable&,QuellinEngine.Experimental.Director.PlayState)",
-                 void(Playable*, PlayState))(&self, state);
+                 void(Playable*, PlayState))
+    (&self, state);
 }
 double Playable::INTERNAL_CALL_GetTimeInternal(Playable& self)
 {
@@ -176,7 +177,8 @@ void Playable::INTERNAL_CALL_SetTimeInternal(Playable& self, double time)
 {
     SCRIPT_ICALL("QuellinEngine.Experimental.Director.Playable::INTERNAL_CALL_SetTimeInternal(QuellinEngine."
                  "Experimental.Director.Playable&,System.Double)",
-                 void(Playable*, double))(&self, time);
+                 void(Playable*, double))
+    (&self, time);
 }
 double Playable::INTERNAL_CALL_GetDurationInternal(Playable& self)
 {
@@ -188,7 +190,8 @@ void Playable::INTERNAL_CALL_SetDurationInternal(Playable& self, double duration
 {
     SCRIPT_ICALL("QuellinEngine.Experimental.Director.Playable::INTERNAL_CALL_SetDurationInternal(QuellinEngine."
                  "Experimental.Director.Playable&,System.Double)",
-                 void(Playable*, double))(&self, duration);
+                 void(Playable*, double))
+    (&self, duration);
 }
 int32_t Playable::INTERNAL_CALL_GetInputCountInternal(Playable& self)
 {
@@ -206,19 +209,22 @@ void Playable::INTERNAL_CALL_GetInputInternal(Playable& self, int32_t index, Pla
 {
     SCRIPT_ICALL("QuellinEngine.Experimental.Director.Playable::INTERNAL_CALL_GetInputInternal(QuellinEngine."
                  "Experimental.Director.Playable&,System.Int32,QuellinEngine.Experimental.Director.Playable&)",
-                 void(Playable*, int32_t, Playable*))(&self, index, &result);
+                 void(Playable*, int32_t, Playable*))
+    (&self, index, &result);
 }
 void Playable::INTERNAL_CALL_GetOutputInternal(Playable& self, int32_t index, Playable& result)
 {
     SCRIPT_ICALL("QuellinEngine.Experimental.Director.Playable::INTERNAL_CALL_GetOutputInternal(QuellinEngine."
                  "Experimental.Director.Playable&,System.Int32,QuellinEngine.Experimental.Director.Playable&)",
-                 void(Playable*, int32_t, Playable*))(&self, index, &result);
+                 void(Playable*, int32_t, Playable*))
+    (&self, index, &result);
 }
 void Playable::INTERNAL_CALL_SetInputWeightFromIndexInternal(Playable& self, int32_t index, float weight)
 {
     SCRIPT_ICALL("QuellinEngine.Experimental.Director.Playable::INTERNAL_CALL_SetInputWeightFromIndexInternal("
                  "QuellinEngine.Experimental.Director.Playable&,System.Int32,System.Single)",
-                 void(Playable*, int32_t, float))(&self, index, weight);
+                 void(Playable*, int32_t, float))
+    (&self, index, weight);
 }
 float Playable::INTERNAL_CALL_GetInputWeightInternal(Playable& self, int32_t index)
 {
@@ -237,14 +243,15 @@ Ref<System::Object> Playables::CastToInternal(Ref<System::Type> type, void* node
     return Ref<System::Object>(
         SCRIPT_ICALL("QuellinEngine.Experimental.Director.Playables::CastToInternal(System.Type,System.IntPtr,System."
                      "Int32)",
-                     System::Object*(System::Type*, void*, int32_t))(type.get(), node, version));
+                     System::Object * (System::Type*, void*, int32_t))(type.get(), node, version));
 }
 
 void Playables::INTERNAL_CALL_InternalDestroy(Playable& playable)
 {
     SCRIPT_ICALL("QuellinEngine.Experimental.Director.Playables::INTERNAL_CALL_InternalDestroy(QuellinEngine."
                  "Experimental.Director.Playable&)",
-                 void(Playable*))(&playable);
+                 void(Playable*))
+    (&playable);
 }
 
 bool Playables::INTERNAL_CALL_ConnectInternal(Playable& source, Playable& target, int32_t sourceOutputPort,
@@ -254,14 +261,15 @@ bool Playables::INTERNAL_CALL_ConnectInternal(Playable& source, Playable& target
                         "Experimental.Director.Playable&,QuellinEngine.Experimental.Director.Playable&,System.Int32,"
                         "System.Int32)",
                         bool(Playable*, Playable*, int32_t, int32_t))(&source, &target, sourceOutputPort,
-                                                                       targetInputPort);
+                                                                      targetInputPort);
 }
 
 void Playables::INTERNAL_CALL_DisconnectInternal(Playable& target, int32_t inputPort)
 {
     SCRIPT_ICALL("QuellinEngine.Experimental.Director.Playables::INTERNAL_CALL_DisconnectInternal(QuellinEngine."
                  "Experimental.Director.Playable&,System.Int32)",
-                 void(Playable*, int32_t))(&target, inputPort);
+                 void(Playable*, int32_t))
+    (&target, inputPort);
 }
 } // namespace QuellinEngine::Experimental::Director
 
@@ -269,16 +277,16 @@ using QuellinEngine::Experimental::Director::Playable;
 using QuellinEngine::Experimental::Director::Playables;
 
 SCRIPT_REFLECT(QuellinEngine::Experimental::Director::FrameData, "QuellinEngine.Experimental.Director",
-               SCRIPT_FIELD(m_UpdateId), SCRIPT_FIELD(m_Time), SCRIPT_FIELD(m_LastTime),
-               SCRIPT_FIELD(m_TimeScale), SCRIPT_PROPERTY(updateId), SCRIPT_PROPERTY(time),
-               SCRIPT_PROPERTY(lastTime), SCRIPT_PROPERTY(deltaTime), SCRIPT_PROPERTY(timeScale));
+               SCRIPT_FIELD(m_UpdateId), SCRIPT_FIELD(m_Time), SCRIPT_FIELD(m_LastTime), SCRIPT_FIELD(m_TimeScale),
+               SCRIPT_PROPERTY(updateId), SCRIPT_PROPERTY(time), SCRIPT_PROPERTY(lastTime), SCRIPT_PROPERTY(deltaTime),
+               SCRIPT_PROPERTY(timeScale));
 static_assert(sizeof(QuellinEngine::Experimental::Director::FrameData) == 32, "the native frame data's layout");
 
-SCRIPT_REFLECT(Playable, "QuellinEngine.Experimental.Director", SCRIPT_FIELD(m_Ptr),
-               SCRIPT_FIELD(m_Version), SCRIPT_METHOD(IsValid), SCRIPT_METHOD(Destroy),
-               SCRIPT_PROPERTY(inputCount), SCRIPT_PROPERTY(outputCount), SCRIPT_PROPERTY(state),
-               SCRIPT_PROPERTY(time), SCRIPT_PROPERTY(duration), SCRIPT_METHOD(GetInput), SCRIPT_METHOD(GetOutput),
-               SCRIPT_METHOD(CollectInputs), SCRIPT_METHOD(SetInputWeight), SCRIPT_METHOD(GetInputWeight),
+SCRIPT_REFLECT(Playable, "QuellinEngine.Experimental.Director", SCRIPT_FIELD(m_Ptr), SCRIPT_FIELD(m_Version),
+               SCRIPT_METHOD(IsValid), SCRIPT_METHOD(Destroy), SCRIPT_PROPERTY(inputCount),
+               SCRIPT_PROPERTY(outputCount), SCRIPT_PROPERTY(state), SCRIPT_PROPERTY(time), SCRIPT_PROPERTY(duration),
+               SCRIPT_METHOD(GetInput), SCRIPT_METHOD(GetOutput), SCRIPT_METHOD(CollectInputs),
+               SCRIPT_METHOD(SetInputWeight), SCRIPT_METHOD(GetInputWeight),
                SCRIPT_METHOD_SIG(ValidateInputIndex, void(int32_t)),
                SCRIPT_METHOD_SIG(ValidateInputIndex, void(int32_t, bool)), SCRIPT_METHOD(Connect),
                SCRIPT_METHOD(Disconnect), SCRIPT_METHOD(Equals), SCRIPT_METHOD(GetHashCode),
