@@ -340,9 +340,10 @@ TEST_F(AnimationPlayableTest, AClipPlayableTakesItsDurationFromItsClip)
     const double duration = playable.GetDuration();
     LogRecorder log;
     playable.SetDuration(7.0);
-    EXPECT_EQ(log.Count(kLogTypeWarning,
-                        "Cannot set duration on AnimationClipPlayable, the duration is inherited from its AnimationClip"),
-              1u);
+    EXPECT_EQ(
+        log.Count(kLogTypeWarning,
+                  "Cannot set duration on AnimationClipPlayable, the duration is inherited from its AnimationClip"),
+        1u);
     EXPECT_EQ(playable.GetDuration(), duration);
     AnimationClipPlayable::SetAnimationClip(&playable, nullptr);
     EXPECT_EQ(playable.GetDuration(), 0.0);

@@ -10,6 +10,9 @@
 #include "Runtime/Animation/AnimationClipPlayable.h"
 #include "Runtime/Bindings/PlayableBindings.h"
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/Playable.h"
 #include "ScriptAPI/Experimental/Director/AnimationPlayable.h"
@@ -76,6 +79,10 @@ const char kDeletedText[] = "This playable is invalid. It may have been deleted.
 
 class Player : public DirectorPlayer
 {
+public:
+    Player() : DirectorPlayer(kMemDirector, kCreateObjectDefault) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
 };
 
 // Mixers made from script, destroyed (and drained) at the end of each test.
@@ -374,5 +381,29 @@ TEST_F(PlayableScript, AScriptPlayableHearsTheDirector)
     EXPECT_EQ(BindingsTest::Recorder::Calls(),
               (std::vector<std::string>{"OnSetTime 1.500000", "OnSetPlayState 0", "OnDestroy"}));
     EXPECT_FALSE(handle.IsValid());
+}
+TEST(DirectorPlayer, IsTheAbstractBehaviourOfClass320)
+{
+    const RTTI* type = TypeManager::Get().ClassIDToRTTI(320);
+    ASSERT_NE(type, nullptr);
+    EXPECT_STREQ(type->className, "DirectorPlayer");
+    EXPECT_TRUE(type->isAbstract);
+    EXPECT_EQ(type->base, TypeOf<Behaviour>());
+}
+
+TEST_F(PlayableScript, LeavingPlayModeDrainsTheDestructionsAndForgetsTheCallbackLookups)
+{
+    NativePlayable* native = nullptr;
+    ScriptingObjectPtr object = CreateScriptPlayable(BindingsTest::Recorder::Class(), 0, &native);
+    ASSERT_NE(object, nullptr);
+    Ref<BindingsTest::Recorder> recorder(reinterpret_cast<BindingsTest::Recorder*>(object));
+    D::Playable handle = recorder->get_handle();
+    BindingsTest::Recorder::Calls().clear();
+    GetDirectorManager(); // the manager joins the list when it is made
+    handle.Destroy();
+    EXPECT_EQ(::Playables::PendingDestructionCount(), 1);
+    GetGlobalCallbacks().exitPlayMode.Invoke();
+    EXPECT_EQ(::Playables::PendingDestructionCount(), 0);
+    EXPECT_EQ(BindingsTest::Recorder::Calls(), (std::vector<std::string>{"OnDestroy"}));
 }
 } // namespace
