@@ -99,6 +99,8 @@ void AnimationClipPlayable::SetTime(double time)
 void AnimationClipPlayable::SetAnimationClip(AnimationClipPlayable* playable, AnimationClip* clip)
 {
     playable->m_Clip = clip;
+    // The sampling state belongs to the clip it was made for.
+    playable->m_MemoryRefreshNeeded = true;
     playable->Playable::SetDuration(clip != nullptr ? static_cast<double>(clip->GetRangeStop()) : 0.0);
 }
 
@@ -143,6 +145,7 @@ void AnimationClipPlayable::AllocateMemory(const AnimatorEvaluationConstant& con
         m_Memory.clipMemory = CreateClipMemory(muscle->m_Clip.Get(), used, m_Allocator);
     }
     m_MemoryReady = true;
+    m_MemoryRefreshNeeded = false;
 }
 
 void AnimationClipPlayable::CorrectRootMotionBone(const AnimatorEvaluationConstant& constant, ValueArray* values,
@@ -187,7 +190,8 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationConstant& constant,
     }
     memory::TorvikAllocator temp(kMemTempAlloc);
     const Clip* clip = muscle->m_Clip.Get();
-    const float length = m_Clip->GetLength();
+    // The clip the memory was made for: a clip set since then waits for the next allocation.
+    const float length = m_AllocatedClip->GetLength();
 
     ClipMotionInput motionInput;
     motionInput.time = length != 0.0f ? m_Time / length : 0.0f;
@@ -333,8 +337,8 @@ void AnimationClipPlayable::CollectClipInfos(std::vector<AnimationClipEventInfo>
 {
     const ClipMuscleConstant* muscle = m_Memory.muscleConstant;
     const bool enterOrExit = (m_StateMessageFlags & 3) != 0;
-    if (m_TimeJumpState == 0 || m_Clip == nullptr || !m_Clip->HasEvents() || muscle == nullptr ||
-        !(weight > 0.0f || enterOrExit))
+    if (m_TimeJumpState == 0 || m_Clip == nullptr || m_Clip != m_AllocatedClip || !m_Clip->HasEvents() ||
+        muscle == nullptr || !(weight > 0.0f || enterOrExit))
         return;
     AnimationClipEventInfo info;
     info.clip = m_Clip;

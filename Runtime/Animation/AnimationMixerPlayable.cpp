@@ -37,10 +37,43 @@ AnimationMixerPlayable::AnimationMixerPlayable()
     m_ScriptClassName = "AnimationMixerPlayable";
 }
 
+AnimationMixerPlayable::~AnimationMixerPlayable()
+{
+    FreeScratch();
+}
+
 void AnimationMixerPlayable::Release()
 {
+    FreeScratch();
     m_MemoryReady = false;
     AnimationPlayable::Release();
+}
+
+void AnimationMixerPlayable::FreeScratch()
+{
+    if (m_Scratch.output != nullptr)
+        DestroyAnimationOutput(m_Scratch.output, m_Allocator);
+    if (m_Scratch.weights != nullptr)
+        DestroyValueArrayWeight(m_Scratch.weights, m_Allocator);
+    m_Scratch = Scratch();
+}
+
+AnimationMixerPlayable::Scratch& AnimationMixerPlayable::ScratchFor(const AnimatorEvaluationConstant& constant)
+{
+    if (m_Scratch.output == nullptr || m_Scratch.valueConstant != constant.valueArrayConstant ||
+        m_Scratch.rootMotion != constant.genericRootMotion || m_Scratch.humanoid != constant.humanoid ||
+        m_Scratch.skipSecondPose != constant.skipSecondPose)
+    {
+        FreeScratch();
+        m_Scratch.valueConstant = constant.valueArrayConstant;
+        m_Scratch.rootMotion = constant.genericRootMotion;
+        m_Scratch.humanoid = constant.humanoid;
+        m_Scratch.skipSecondPose = constant.skipSecondPose;
+        m_Scratch.output = CreateAnimationOutput(constant.valueArrayConstant, constant.genericRootMotion,
+                                                 constant.humanoid, constant.skipSecondPose, m_Allocator);
+        m_Scratch.weights = CreateValueArrayWeight(constant.valueArrayConstant, m_Allocator);
+    }
+    return m_Scratch;
 }
 
 void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationConstant& constant, const AnimationEvaluationInput& input,
@@ -95,10 +128,9 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationConstant& constant
         if (o.m_HumanPoseB != nullptr)
             HumanPoseClear(*o.m_HumanPoseB);
     }
-    memory::TorvikAllocator temp(kMemTempAlloc);
-    ValueArrayWeight* weights = CreateValueArrayWeight(constant.valueArrayConstant, temp);
-    AnimationOutput* scratch = CreateAnimationOutput(constant.valueArrayConstant, constant.genericRootMotion,
-                                                     constant.humanoid, constant.skipSecondPose, temp);
+    Scratch& kept = ScratchFor(constant);
+    ValueArrayWeight* weights = kept.weights;
+    AnimationOutput* scratch = kept.output;
     float total = 0.0f;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -131,8 +163,6 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationConstant& constant
         if (o.m_HumanPoseB != nullptr)
             HumanPoseBlendEnd(*o.m_HumanPoseB, total);
     }
-    DestroyAnimationOutput(scratch, temp);
-    DestroyValueArrayWeight(weights, temp);
 }
 
 // Layer mixer ----------------------------------------------------------------------------------

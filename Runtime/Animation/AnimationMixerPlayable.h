@@ -14,15 +14,39 @@
 
 #include "Runtime/Animation/AnimationPlayable.h"
 
+namespace torvik
+{
+struct ValueArrayWeight;
+}
+
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
     AnimationMixerPlayable();
+    ~AnimationMixerPlayable() override;
 
     const char* GetTypeName() const override { return "AnimationMixerPlayable"; }
     void Release() override;
     void Evaluate(const AnimatorEvaluationConstant& constant, const AnimationEvaluationInput& input,
                   AnimationEvaluationOutput& output) override;
+
+private:
+    // The weighted path's output for one input and its weight record, kept from one evaluation to
+    // the next (made again for another value constant or output shape): building them counts the
+    // whole constant, which costs as much as mixing a clip.
+    struct Scratch
+    {
+        const torvik::ValueArrayConstant* valueConstant = nullptr;
+        bool rootMotion = false;
+        bool humanoid = false;
+        bool skipSecondPose = false;
+        torvik::AnimationOutput* output = nullptr;
+        torvik::ValueArrayWeight* weights = nullptr;
+    };
+    Scratch& ScratchFor(const AnimatorEvaluationConstant& constant);
+    void FreeScratch();
+
+    Scratch m_Scratch;
 };
 
 class AnimationLayerMixerPlayable : public AnimationPlayable

@@ -337,6 +337,9 @@ TEST_F(AnimationPlayableTest, AClipPlayableTakesItsDurationFromItsClip)
     AnimationClipPlayable playable;
     EXPECT_EQ(playable.GetFlags(), uint32_t(kPlayableCannotChangeInputs));
     AnimationClipPlayable::SetAnimationClip(&playable, clip);
+    EXPECT_TRUE(playable.NeedsMemoryRefresh()) << "its sampling state is made for the clip";
+    AllocateMemoryTree(&playable, constant);
+    EXPECT_FALSE(playable.NeedsMemoryRefresh());
     const double duration = playable.GetDuration();
     LogRecorder log;
     playable.SetDuration(7.0);
@@ -347,6 +350,14 @@ TEST_F(AnimationPlayableTest, AClipPlayableTakesItsDurationFromItsClip)
     EXPECT_EQ(playable.GetDuration(), duration);
     AnimationClipPlayable::SetAnimationClip(&playable, nullptr);
     EXPECT_EQ(playable.GetDuration(), 0.0);
+    // Until the owner allocates again the playable still samples the clip its memory was made for.
+    AnimationOutput* sampled = NewOutput(false);
+    Evaluate(playable, sampled);
+    EXPECT_EQ(sampled->m_Values->m_FloatValues[0], kA.f);
+    AllocateMemoryTree(&playable, constant);
+    Evaluate(playable, sampled);
+    EXPECT_EQ(sampled->m_Values->m_FloatValues[0], kDefault.f);
+    ReleaseTree(&playable);
 }
 
 TEST_F(AnimationPlayableTest, AClipPlayableWithoutAClipWritesNothingAndTheOwnerFillsInTheDefaults)
