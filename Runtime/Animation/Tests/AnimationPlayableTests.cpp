@@ -13,6 +13,7 @@
 #include "Runtime/Animation/Tests/AnimationFixture.h"
 #include "Runtime/Animation/Torvik/Clip.h"
 #include "Runtime/Animation/Torvik/AvatarConstant.h"
+#include "Runtime/Animation/Torvik/HumanPose.h"
 #include "Runtime/Animation/Torvik/MotionOutput.h"
 #include "Runtime/Animation/Torvik/Skeleton.h"
 #include "Runtime/Animation/Torvik/ValueArray.h"
@@ -79,6 +80,14 @@ public:
             o.m_Motion->motionX.t = m_MotionT;
             o.m_Motion->motionX.q = m_MotionQ;
         }
+        for (HumanPose* pose : {o.m_HumanPoseA, o.m_HumanPoseB})
+            if (pose != nullptr)
+            {
+                HumanPoseReset(*pose);
+                pose->m_RootX.t = m_MotionT;
+                pose->m_RootX.q = m_MotionQ;
+                pose->m_DoFArray[0] = m_Pose.f;
+            }
         outputs.push_back(output.output);
         additive.push_back(input.additive);
     }
@@ -212,6 +221,29 @@ TEST_F(AnimationPlayableTest, AMixerCompletesAPartialTotalWithTheDefaultsAndTheI
     // The motion: translations scaled by the total, rotations completed with the identity.
     ExpectNear(moving->m_Motion->motionX.t, float3(0.25f, 0.0f, 0.5f), "motion translation");
     ExpectNear(moving->m_Motion->motionX.q, Normalized(kTurnZ * 0.25f + quatIdentity() * 0.75f), "motion rotation");
+}
+
+TEST_F(AnimationPlayableTest, AMixerCompletesTheHumanPosesRotationsWithTheIdentity)
+{
+    constant.humanoid = true;
+    outputs.push_back(CreateAnimationOutput(valueConstant, false, true, false, alloc));
+    AnimationOutput* human = outputs.back();
+    AnimationMixerPlayable mixer;
+    FixedPlayable a(kA, float3(1, 0, 0), kTurnZ);
+    FixedPlayable b(kB, float3(0, 0, 2), quatIdentity());
+    AnimationPlayable::ConnectInput(&a, &mixer, 0, -1);
+    AnimationPlayable::ConnectInput(&b, &mixer, 0, -1);
+    Playable::SetInputWeight(&mixer, 0, 0.25f);
+    Playable::SetInputWeight(&mixer, 1, 0.25f);
+    Evaluate(mixer, human);
+    for (const HumanPose* pose : {human->m_HumanPoseA, human->m_HumanPoseB})
+    {
+        ASSERT_NE(pose, nullptr);
+        ExpectNear(pose->m_RootX.t, float3(0.25f, 0.0f, 0.5f), "root translation");
+        ExpectNear(pose->m_RootX.q, Normalized(kTurnZ * 0.25f + quatIdentity() * 0.75f), "root rotation");
+        // Muscles stay scaled by the total.
+        EXPECT_NEAR(pose->m_DoFArray[0], 0.25f * kA.f + 0.25f * kB.f, 1e-5f);
+    }
 }
 
 TEST_F(AnimationPlayableTest, AMixerEvaluatesOneFullInputDirectlyAndAnyOtherThroughTheWeightedPath)
