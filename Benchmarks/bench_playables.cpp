@@ -116,8 +116,7 @@ void MixerOverClipPlayables(benchmark::State& state)
         inputs.push_back(clip);
     }
     AllocateMemoryTree(mixer, set.constant);
-    torvik::AnimationOutput* output =
-        torvik::CreateAnimationOutput(set.valueConstant, false, false, false, set.alloc);
+    torvik::AnimationOutput* output = torvik::CreateAnimationOutput(set.valueConstant, false, false, false, set.alloc);
     const AnimationEvaluationInput input;
     float t = 0.0f;
     for (auto _ : state)
