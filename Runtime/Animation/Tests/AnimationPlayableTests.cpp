@@ -325,6 +325,28 @@ TEST_F(AnimationPlayableTest, ALayerMixerSkipsSilentLayersAndAdditiveLayersLeave
     ReleaseTree(&layers);
 }
 
+TEST_F(AnimationPlayableTest, ASingleLayerIsMaskedAndRememberedAsTheFirstLayersOutput)
+{
+    AnimationLayerMixerPlayable layers;
+    FixedPlayable only(kA, float3(), quatIdentity());
+    AnimationPlayable::ConnectInput(&only, &layers, 0, -1);
+    ValueArrayMask* layerMask = CreateValueArrayMask(valueConstant, alloc);
+    SetValueArrayMask(layerMask, false);
+    layerMask->m_PositionValues[1] = true; // the layer animates bone 1's position only
+    layers.GetLayerInfo(0).valueMask = layerMask;
+    AllocateMemoryTree(&layers, constant);
+    Evaluate(layers, output);
+    EXPECT_EQ(only.outputs.at(0), output) << "one layer evaluates straight into the output";
+    ExpectNear(output->m_Values->m_PositionValues[1], kA.p1, "the masked-in value");
+    ExpectNear(output->m_Values->m_PositionValues[0], kDefault.p0, "masked out: the default");
+    EXPECT_EQ(output->m_Values->m_FloatValues[0], kDefault.f);
+    ASSERT_NE(layers.GetLayerOutput(0), nullptr);
+    ExpectNear(layers.GetLayerOutput(0)->m_Values->m_PositionValues[1], kA.p1, "the layer's own copy");
+    ReleaseTree(&layers);
+    EXPECT_EQ(layers.GetLayerOutput(0), nullptr);
+    DestroyValueArrayMask(layerMask, alloc);
+}
+
 TEST_F(AnimationPlayableTest, AClipPlayableClockFollowsTheFrameUnlessPaused)
 {
     const struct
