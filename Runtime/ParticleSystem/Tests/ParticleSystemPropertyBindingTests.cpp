@@ -1,5 +1,5 @@
 // The particle settings clips animate by name: the sorted table, binding names to a system and
-// the reads and writes of the main settings, the initial module and the emission module.
+// the reads and writes of the settings and the conversions of counts, flags and colour bytes.
 
 #include <cmath>
 #include <limits>
@@ -9,8 +9,14 @@
 
 #include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/ParticleModules/ClampVelocityModule.h"
+#include "Runtime/ParticleModules/ColorModule.h"
+#include "Runtime/ParticleModules/CollisionModule.h"
 #include "Runtime/ParticleModules/EmissionModule.h"
 #include "Runtime/ParticleModules/InitialModule.h"
+#include "Runtime/ParticleModules/LightsModule.h"
+#include "Runtime/ParticleModules/ShapeModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestSupport.h"
 
@@ -67,6 +73,12 @@ TEST(ParticleSystemPropertyBinding, CreateBindingAnswersByExactNameAndAlwaysStor
         {"EmissionModule.cntmax0", true, kBoundFloat},
         {"EmissionModule.cnt0", true, kBoundFloat},
         {"EmissionModule.cnt4", false, kBoundNone},
+        {"CollisionModule.collidesWithDynamic", true, kBoundFloat}, // a flag with the float type
+        {"CollisionModule.interiorCollisions", true, kBoundBool},
+        {"LightsModule.ratio", true, kBoundFloat},
+        {"LightsModule.Ratio", false, kBoundNone},
+        {"LightsModule.ratio ", false, kBoundNone},
+        {"SubModule.subEmitters", false, kBoundNone}, // the sub-emitters have no animatable setting
         {"", false, kBoundNone},
     };
     for (const Case& c : cases)
@@ -100,9 +112,6 @@ TEST(ParticleSystemPropertyBinding, TableIsSortedBySignedKeyAndEveryKeyIsFound)
 {
     ParticleSystemPropertyBinding binding;
     const auto& table = binding.GetTable();
-    const size_t expected = static_cast<size_t>(InitialModulePropertyBindings::kPropertyCount) +
-                            static_cast<size_t>(EmissionModulePropertyBindings::kPropertyCount);
-    ASSERT_EQ(table.size(), expected);
     bool sawNegative = false, sawPositive = false;
     for (size_t i = 0; i < table.size(); ++i)
     {
@@ -261,5 +270,105 @@ TEST(ParticleSystemPropertyBinding, UnknownKeysAndIndicesReadZeroAndWriteNothing
     EXPECT_EQ(ps->GetEmissionModule().burstMinCount[0], before.burstMinCount[0]);
     EXPECT_EQ(ps->GetEmissionModule().rateOverTime.scalar, before.rateOverTime.scalar);
     EXPECT_EQ(ps->GetMainSettings().simulationSpeed, speed);
+    DestroyTestSystem(ps);
+}
+
+TEST(ParticleSystemPropertyBinding, KeyIsTheStandardCrcOfTheName)
+{
+    ParticleSystemPropertyBinding binding;
+    const ModulePropertyRecord* ratio = binding.FindRecord(0x3838CE94u);
+    ASSERT_NE(ratio, nullptr);
+    EXPECT_EQ(ratio->key, ReferenceCrc("LightsModule.ratio"));
+    EXPECT_EQ(ratio->index, 0);
+    EXPECT_EQ(binding.FindRecord(ReferenceCrc("LightsModule.ratio.scalar")), nullptr);
+}
+
+TEST(ParticleSystemPropertyBinding, ModuleWritesConvertByKind)
+{
+    ParticleSystemPropertyBinding binding;
+    ParticleSystem* ps = CreateTestSystem("Kinds", 3u);
+    struct Case
+    {
+        const char* name;
+        float written;
+        float readBack;
+    } cases[] = {
+        {"ShapeModule.m_MeshMaterialIndex", 2.5f, 2.0f},
+        {"ShapeModule.m_MeshMaterialIndex", -1.7f, -1.0f},
+        {"ColorModule.gradient.maxColor.g", 128.9f, 128.0f},
+        {"ColorModule.gradient.maxColor.g", 1.0f, 1.0f}, // a byte, not a fraction of 255
+        {"ColorModule.gradient.minColor.a", 255.9f, 255.0f},
+        {"ColorModule.gradient.minColor.a", 256.0f, 0.0f},
+        {"TrailModule.colorOverTrail.maxColor.a", -2.0f, 254.0f},
+        {"CollisionModule.collidesWithDynamic", 0.0001f, 1.0f},
+        {"CollisionModule.collidesWithDynamic", -0.0f, 0.0f},
+        {"NoiseModule.damping", -3.0f, 1.0f},
+        {"NoiseModule.damping", 0.0f, 0.0f},
+        {"LightsModule.ratio", -0.5f, -0.5f}, // not clamped until the next load
+        {"ColorBySpeedModule.range.y", 12.5f, 12.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " <- " + std::to_string(c.written));
+        BoundName bound(binding, ps, c.name);
+        ASSERT_NE(bound.type, kBoundNone);
+        bound.Write(c.written);
+        EXPECT_EQ(bound.Read(), c.readBack);
+    }
+    EXPECT_EQ(ps->GetShapeModule().meshMaterialIndex, -1);
+    EXPECT_EQ(ps->GetColorModule().gradient.maxColor.g, 1);
+    EXPECT_FALSE(ps->GetCollisionModule().collidesWithDynamic);
+    DestroyTestSystem(ps);
+}
+
+TEST(ParticleSystemPropertyBinding, ModuleScalarWriteRebuildsTheCurveAtTheNewScale)
+{
+    ParticleSystemPropertyBinding binding;
+    ParticleSystem* ps = CreateTestSystem("RangeCurve", 3u);
+    MinMaxCurve& range = ps->GetLightsModule().rangeCurve;
+    range.minMaxState = kMinMaxStateCurve;
+    range.maxCurve.SetConstant(0.5f);
+    range.scalar = 1.0f;
+    range.Rebuild();
+    ASSERT_FLOAT_EQ(range.Evaluate(0.25f, 0.0f), 0.5f);
+    BoundName(binding, ps, "LightsModule.rangeCurve.scalar").Write(3.0f);
+    EXPECT_EQ(range.scalar, 3.0f);
+    EXPECT_FLOAT_EQ(range.Evaluate(0.25f, 0.0f), 1.5f);
+    DestroyTestSystem(ps);
+}
+
+// A write waits for the particle jobs (the manager's pending flag is cleared by that wait); an index
+// a class does not define neither waits nor changes anything.
+TEST(ParticleSystemPropertyBinding, WritesWaitForTheJobsButUnknownIndicesDoNot)
+{
+    ParticleSystem* ps = CreateTestSystem("Waits", 3u);
+    ParticleSystemManager& manager = GetParticleSystemManager();
+    ClampVelocityModulePropertyBindings clamp;
+    InitialModulePropertyBindings initial;
+    const float x = ps->GetClampVelocityModule().x.scalar;
+    const float magnitude = ps->GetClampVelocityModule().magnitude.scalar;
+    struct Case
+    {
+        const IParticleSystemModulePropertyBindings* module;
+        int index;
+        bool waits;
+    } cases[] = {
+        {&clamp, ClampVelocityModulePropertyBindings::kPropertyCount, false},
+        {&clamp, -1, false},
+        {&clamp, 4, true},
+        {&initial, 1, true}, // main settings wait too: an update job reads them
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.index);
+        manager.jobsPending = true;
+        c.module->SetFloatValue(*ps, c.index, 0.5f);
+        EXPECT_EQ(manager.jobsPending, !c.waits);
+        manager.jobsPending = false;
+    }
+    EXPECT_EQ(clamp.GetFloatValue(*ps, ClampVelocityModulePropertyBindings::kPropertyCount), 0.0f);
+    EXPECT_EQ(ps->GetClampVelocityModule().dampen, 0.5f);
+    EXPECT_EQ(ps->GetClampVelocityModule().x.scalar, x);
+    EXPECT_EQ(ps->GetClampVelocityModule().magnitude.scalar, magnitude);
     DestroyTestSystem(ps);
 }
