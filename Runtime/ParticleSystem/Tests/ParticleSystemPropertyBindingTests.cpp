@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBindingRegistry.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/ParticleModules/ClampVelocityModule.h"
 #include "Runtime/ParticleModules/ColorModule.h"
@@ -17,6 +23,7 @@
 #include "Runtime/ParticleModules/LightsModule.h"
 #include "Runtime/ParticleModules/ShapeModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestSupport.h"
 
@@ -371,4 +378,98 @@ TEST(ParticleSystemPropertyBinding, WritesWaitForTheJobsButUnknownIndicesDoNot)
     EXPECT_EQ(ps->GetClampVelocityModule().x.scalar, x);
     EXPECT_EQ(ps->GetClampVelocityModule().magnitude.scalar, magnitude);
     DestroyTestSystem(ps);
+}
+
+namespace
+{
+// The game clock the legacy Animation component reads, at a time the test sets.
+class ClipClock : public GameClock
+{
+public:
+    ClipClock() : m_Saved(&GetGameClock()) { SetGameClock(this); }
+    ~ClipClock() override { SetGameClock(m_Saved); }
+    double GetFixedTime() const override { return time; }
+    double GetFrameTime() const override { return time; }
+    double GetCurTime() const override { return time; }
+    int32_t GetFrameCount() const override { return 1; }
+    double time = 0.0;
+
+private:
+    const GameClock* m_Saved;
+};
+
+void AddRamp(AnimationClip& clip, const char* attribute, float t1, float v1)
+{
+    const float slope = v1 / t1;
+    FloatCurve& record = clip.AddFloatCurve("", ParticleSystemPropertyBinding::kParticleSystemClassID, attribute);
+    record.curve.AddKey(Keyframe(0.0f, 0.0f, slope, slope));
+    record.curve.AddKey(Keyframe(t1, v1, slope, slope));
+}
+} // namespace
+
+// A clip on the legacy Animation component ramps the emission rate from 0 to 120 a second and the
+// start colour's green from 0 to 255 over two seconds: the particles emitted by each second follow
+// the integral of the rate, and each particle's green is the clip's value when it was born.
+TEST(ParticleSystemPropertyBinding, ALegacyClipDrivesTheEmissionRateAndTheStartColour)
+{
+    ClipClock clock;
+    ParticleSystem* ps = CreateTestSystem("Animated", 11u);
+    ps->GetMainSettings().lengthInSec = 5.0f;
+    InitialModule& initial = ps->GetInitialModule();
+    initial.startLifetime.SetScalar(10.0f);
+    initial.startSpeed.SetScalar(0.0f);
+    initial.maxNumParticles = 1000;
+    initial.startColor.minMaxState = kMinMaxGradientColor;
+    initial.startColor.maxColor = ColorRGBA32(255, 0, 0, 255);
+    ps->GetEmissionModule().rateOverTime.SetScalar(0.0f);
+
+    AnimationClip* clip =
+        static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    clip->SetName("Ramp");
+    clip->SetLegacy(true);
+    clip->SetWrapMode(kWrapClamp);
+    AddRamp(*clip, "EmissionModule.rateOverTime.scalar", 2.0f, 120.0f);
+    AddRamp(*clip, "InitialModule.startColor.maxColor.g", 2.0f, 255.0f);
+    clip->AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
+    Animation* animation = static_cast<Animation*>(AddComponentOfClass(ps->GetGameObject(), 111));
+    dynamic_array<PPtr<AnimationClip>> clips;
+    clips.push_back(PPtr<AnimationClip>(clip));
+    animation->SetClips(clips);
+    AnimationState* state = animation->GetState(clip);
+    ASSERT_NE(state, nullptr);
+    animation->Play(state, Animation::kPlayAllLayers);
+    ps->Play(true);
+
+    const float dt = 1.0f / 60.0f;
+    struct Expected
+    {
+        int frame;
+        float emitted; // the integral of 60 t up to the frame's time
+    } checks[] = {{30, 7.5f}, {60, 30.0f}, {90, 67.5f}, {120, 120.0f}};
+    int frame = 0;
+    for (const Expected& e : checks)
+    {
+        while (frame < e.frame)
+        {
+            ++frame;
+            clock.time = frame * dt;
+            animation->UpdateAnimation(clock.time);
+            ps->UpdateNow(0, dt);
+        }
+        SCOPED_TRACE(frame);
+        EXPECT_NEAR(static_cast<float>(ps->GetParticleCount()), e.emitted, 2.0f);
+        EXPECT_NEAR(ps->GetEmissionModule().rateOverTime.scalar, 60.0f * static_cast<float>(clock.time), 0.01f);
+    }
+    const ParticleSystemParticles& p = ps->GetParticles();
+    ASSERT_GT(p.GetParticleCount(), 0u);
+    for (size_t i = 0; i < p.GetParticleCount(); ++i)
+    {
+        const float age = p.lifePercent[i] / 100.0f * 10.0f;
+        const float born = static_cast<float>(clock.time) - age;
+        // Emitted within a frame from the value the clip gave at that frame's end.
+        EXPECT_NEAR(static_cast<float>(p.color[i].g), 127.5f * born, 127.5f * dt + 1.5f) << "born " << born;
+        EXPECT_EQ(p.color[i].r, 255);
+    }
+    DestroyTestSystem(ps);
+    DestroyObjectChecked(clip, true);
 }
