@@ -204,6 +204,17 @@ std::unique_ptr<MovieFile> MovieFile::open(const std::string& path, std::string*
 
 std::unique_ptr<MovieFile> MovieFile::fromBytes(std::string bytes, std::string* error)
 {
+    return fromShared(std::make_shared<const std::string>(std::move(bytes)), error);
+}
+
+std::unique_ptr<MovieFile> MovieFile::fromShared(std::shared_ptr<const std::string> shared, std::string* error)
+{
+    if (!shared)
+    {
+        Fail(error, "not a movie file");
+        return nullptr;
+    }
+    const std::string& bytes = *shared;
     if (bytes.size() < kHeaderBytes || std::memcmp(bytes.data(), kMagic, 4) != 0)
     {
         Fail(error, "not a movie file");
@@ -294,7 +305,7 @@ std::unique_ptr<MovieFile> MovieFile::fromBytes(std::string bytes, std::string* 
         return nullptr;
     }
     std::unique_ptr<MovieFile> movie(new MovieFile());
-    movie->m_Bytes = std::move(bytes);
+    movie->m_Bytes = std::move(shared);
     movie->m_Info = info;
     movie->m_Index = std::move(index);
     return movie;
@@ -310,7 +321,7 @@ bool MovieFile::inflateInto(uint32_t index, std::string* error)
     uLongf produced = uLongf(target.size());
     uLong consumed = entry.pictureSize;
     const int result = uncompress2(target.data(), &produced,
-                                   reinterpret_cast<const Bytef*>(m_Bytes.data() + entry.pictureOffset), &consumed);
+                                   reinterpret_cast<const Bytef*>(m_Bytes->data() + entry.pictureOffset), &consumed);
     ++m_Inflated;
     if (result != Z_OK || produced != frameBytes)
     {
@@ -356,7 +367,7 @@ std::vector<int16_t> MovieFile::frameAudio(uint32_t index) const
         return samples;
     const Entry& entry = m_Index[index];
     samples.resize(size_t(entry.audioFrames) * m_Info.channels);
-    const char* at = m_Bytes.data() + entry.audioOffset;
+    const char* at = m_Bytes->data() + entry.audioOffset;
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = int16_t(uint16_t(uint8_t(at[2 * i])) | uint16_t(uint8_t(at[2 * i + 1]) << 8));
     return samples;

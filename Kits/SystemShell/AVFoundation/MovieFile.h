@@ -92,6 +92,10 @@ public:
     // Null with the reason in `error` when the file cannot be read or is not a sound movie.
     static std::unique_ptr<MovieFile> open(const std::string& path, std::string* error = nullptr);
     static std::unique_ptr<MovieFile> fromBytes(std::string bytes, std::string* error = nullptr);
+    // Over bytes shared with other readers of the same movie (each has its own decoder).
+    static std::unique_ptr<MovieFile> fromShared(std::shared_ptr<const std::string> bytes,
+                                                 std::string* error = nullptr);
+    const std::shared_ptr<const std::string>& sharedBytes() const { return m_Bytes; }
 
     const MovieInfo& info() const { return m_Info; }
     bool isKeyFrame(uint32_t index) const { return index < m_Index.size() && m_Index[index].key; }
@@ -123,7 +127,7 @@ private:
 
     bool inflateInto(uint32_t index, std::string* error);
 
-    std::string m_Bytes;
+    std::shared_ptr<const std::string> m_Bytes;
     MovieInfo m_Info;
     std::vector<Entry> m_Index;
     std::vector<uint8_t> m_Picture; // the last decoded picture
