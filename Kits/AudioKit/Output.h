@@ -83,6 +83,10 @@ public:
     // Frames mixed since the device opened.
     virtual uint64_t FramesMixed() const = 0;
     virtual int SampleRate() const = 0;
+    // Lockstep: mixes the whole blocks the pacing clock has passed, as System::update does, for a
+    // client that keeps time while no update runs (a movie shown over the paused engine). Real
+    // pacing: nothing. Not from the mixer's own thread.
+    virtual void MixToClock() = 0;
 
 protected:
     virtual ~OutputDevice() = default;
