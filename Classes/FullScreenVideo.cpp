@@ -243,7 +243,8 @@ void MPVideoPlayback::finish()
     if (m_CancelOnTouchView)
         m_CancelOnTouchView->removeFromSuperview();
     m_CancelOnTouchView.reset();
-    m_MoviePlayer.reset();
+    // Let go on the next turn: finish may run inside the controller's own notification.
+    plat::RunLoop::main().performBlock([movie = std::move(m_MoviePlayer)] {});
     if (s_CurrentMP == self)
         s_CurrentMP.reset();
     if (m_LayoutObserver)
@@ -383,7 +384,8 @@ void AVKitVideoPlayback::finish()
         m_VideoPlayer->unloadPlayer();
     }
     m_VideoViewController.reset();
-    m_VideoPlayer.reset();
+    // Let go on the next turn: finish may run inside one of the player's own reports.
+    plat::RunLoop::main().performBlock([player = std::move(m_VideoPlayer)] {});
     m_CancelOnTouchView.reset();
     if (s_CurrentAVKit == self)
         s_CurrentAVKit.reset();

@@ -95,21 +95,25 @@ bool VideoPlayer::audioRouteChanged()
     return s_AudioRouteChanged.load();
 }
 
-void VideoPlayer::reportError(const VideoPlayerError& error, const char* category)
+bool VideoPlayer::reportError(const VideoPlayerError& error, const char* category)
 {
     std::printf("[%s]Error: %s\n", category, error.description.c_str());
     std::printf("%s\n", error.failureReason.c_str());
     std::fflush(stdout);
+    std::weak_ptr<bool> alive = m_Alive;
     if (delegate)
         delegate->onPlayerError(&error);
+    return !alive.expired();
 }
 
-void VideoPlayer::reportErrorWithString(const std::string& text, const char* category)
+bool VideoPlayer::reportErrorWithString(const std::string& text, const char* category)
 {
     std::printf("[%s]Error: %s\n", category, text.c_str());
     std::fflush(stdout);
+    std::weak_ptr<bool> alive = m_Alive;
     if (delegate)
         delegate->onPlayerError(nullptr);
+    return !alive.expired();
 }
 
 bool VideoPlayer::loadVideo(const std::string& url)
@@ -133,8 +137,10 @@ void VideoPlayer::prepareAsset(const std::vector<std::string>& keys)
     for (const std::string& key : keys)
     {
         std::string error;
-        if (m_Asset->statusOfValue(key, &error) == plat::URLAsset::kFailed)
-            reportError({"The operation could not be completed", error}, "prepareAsset");
+        // The delegate may unload the player from its report: nothing more to prepare then.
+        if (m_Asset->statusOfValue(key, &error) == plat::URLAsset::kFailed &&
+            !reportError({"The operation could not be completed", error}, "prepareAsset"))
+            return;
     }
     if (!m_Asset->isPlayable())
     {

@@ -106,8 +106,9 @@ private:
     void itemStatusChanged(plat::PlayerItem::Status status);
     void currentItemChanged(const std::shared_ptr<plat::PlayerItem>& item);
     void checkReady();
-    void reportError(const VideoPlayerError& error, const char* category);
-    void reportErrorWithString(const std::string& text, const char* category);
+    // False when the delegate unloaded the player meanwhile.
+    bool reportError(const VideoPlayerError& error, const char* category);
+    bool reportErrorWithString(const std::string& text, const char* category);
     void stopObserving();
 
     std::shared_ptr<plat::URLAsset> m_Asset;

@@ -106,6 +106,7 @@ void URLAsset::loadNow()
 {
     std::shared_ptr<const std::string> bytes;
     std::string failure;
+    bool readFailed = false;
     if (IsFileURL(m_Url))
     {
         std::string error;
@@ -113,7 +114,11 @@ void URLAsset::loadNow()
         if (movie)
             bytes = movie->sharedBytes();
         else
+        {
             failure = error;
+            // A file that cannot be opened or read, rather than one that is no sound movie.
+            readFailed = error.find(": cannot be") != std::string::npos;
+        }
     }
     else
     {
@@ -122,9 +127,9 @@ void URLAsset::loadNow()
         connection.start(nullptr, 0, false);
         connection.waitForCompletion();
         if (!fetch.m_Error.empty())
-            failure = fetch.m_Error;
+            failure = fetch.m_Error, readFailed = true;
         else if (fetch.m_Status != 200)
-            failure = "the server answered " + std::to_string(fetch.m_Status);
+            failure = "the server answered " + std::to_string(fetch.m_Status), readFailed = true;
         else
             bytes = std::make_shared<const std::string>(std::move(fetch.m_Bytes));
     }
@@ -167,6 +172,7 @@ void URLAsset::loadNow()
     m_Failure = failure.empty() && !m_Bytes ? "the movie cannot be read" : failure;
     m_Tracks = std::move(tracks);
     m_Duration = duration;
+    m_ReadFailed = readFailed;
     m_Loaded = true;
 }
 
@@ -199,6 +205,7 @@ void URLAsset::loadValuesAsynchronously(std::vector<std::string> keys, std::func
                 self->m_Failure = loaded->m_Failure;
                 self->m_Tracks = loaded->m_Tracks;
                 self->m_Duration = loaded->m_Duration;
+                self->m_ReadFailed = loaded->m_ReadFailed;
                 self->m_Loaded = true;
                 waiting.swap(self->m_Waiting);
             }
@@ -221,8 +228,9 @@ URLAsset::KeyStatus URLAsset::statusOfValue(const std::string& key, std::string*
             *error = "the key \"" + key + "\" is not known";
         return kFailed;
     }
-    // "playable" answers false for a damaged movie; "tracks" fails without the movie's bytes.
-    if (key != "playable" && !m_Bytes)
+    // A damaged movie loads with no tracks and is not playable; the keys fail only when its bytes
+    // could not be read at all.
+    if (key != "playable" && m_ReadFailed)
     {
         if (error)
             *error = m_Failure;
@@ -403,8 +411,8 @@ void Player::restartClock(double movieSeconds)
 
 MediaTime Player::currentTime() const
 {
-    // The clock's ticks at the finest timescale a 32-bit scale holds that divides them evenly.
-    return MediaTime::fromSeconds(movieSeconds(), 1000000000 / 16);
+    // At the clock's own timescale, which every common frame and sample rate divides.
+    return MediaTime::fromSeconds(movieSeconds(), int32_t(Clock::kTicksPerSecond));
 }
 
 void Player::setRate(float rate)

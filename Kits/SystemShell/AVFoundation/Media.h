@@ -115,7 +115,7 @@ private:
 
     const std::string m_Url;
     mutable std::mutex m_Lock;
-    bool m_Started = false, m_Loaded = false;
+    bool m_Started = false, m_Loaded = false, m_ReadFailed = false;
     std::vector<std::string> m_Keys;
     std::shared_ptr<const std::string> m_Bytes;
     std::string m_Failure;

@@ -119,7 +119,11 @@ TEST_F(URLAsset, AssetsLoadOnAWorkerAndCompleteOnTheMainLoop)
         EXPECT_TRUE(onMain);
         EXPECT_EQ(asset->isPlayable(), c.playable);
         EXPECT_EQ(asset->statusOfValue("playable"), plat::URLAsset::kLoaded);
-        EXPECT_EQ(asset->statusOfValue("tracks"), c.playable ? plat::URLAsset::kLoaded : plat::URLAsset::kFailed);
+        // Only a movie that cannot be read fails its keys; a damaged one loads with no tracks.
+        EXPECT_EQ(asset->statusOfValue("tracks"),
+                  *c.failure || c.playable ? plat::URLAsset::kLoaded : plat::URLAsset::kFailed);
+        if (!c.playable)
+            EXPECT_TRUE(asset->tracksWithMediaType("vide").empty());
         if (c.playable)
         {
             const std::vector<plat::AssetTrack> video = asset->tracksWithMediaType("vide");
