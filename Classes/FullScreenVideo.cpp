@@ -14,6 +14,7 @@
 #include "Kits/SystemShell/Foundation/RunLoop.h"
 #include "Kits/SystemShell/OpenGLES/GLContext.h"
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
+#include "Kits/SystemShell/UIKit/Screen.h"
 #include "Kits/SystemShell/UIKit/ViewController.h"
 
 namespace
@@ -59,25 +60,47 @@ std::shared_ptr<plat::Player> ShownPlayer()
 }
 } // namespace
 
+namespace
+{
+// A windowless run has no view tree: the movies show in one of the main screen's size, under a
+// controller of their own.
+const std::shared_ptr<plat::ViewController>& WindowlessRoot()
+{
+    static std::shared_ptr<plat::ViewController> s_Root;
+    if (!s_Root)
+    {
+        const std::shared_ptr<plat::Screen>& screen = plat::Screen::mainScreen();
+        s_Root = std::make_shared<plat::ViewController>();
+        s_Root->setView(std::make_shared<plat::View>(screen ? screen->bounds() : plat::Rect{0, 0, 667, 375}));
+    }
+    return s_Root;
+}
+} // namespace
+
 std::shared_ptr<plat::View> FullScreenVideoRootView()
 {
     if (s_TestRoot)
         return s_TestRoot;
     QuellinAppController* app = QuellinAppController::current();
-    return app ? app->rootView() : nullptr;
+    if (app && app->rootView())
+        return app->rootView();
+    return WindowlessRoot()->view();
 }
 
 std::shared_ptr<plat::ViewController> FullScreenVideoTopController()
 {
-    if (s_TestTop)
+    std::shared_ptr<plat::ViewController> top = s_TestTop;
+    if (!top)
     {
-        std::shared_ptr<plat::ViewController> top = s_TestTop;
-        while (top->presentedViewController())
-            top = top->presentedViewController();
-        return top;
+        QuellinAppController* app = QuellinAppController::current();
+        top = app ? app->topMostController() : nullptr;
+        if (top)
+            return top;
+        top = WindowlessRoot();
     }
-    QuellinAppController* app = QuellinAppController::current();
-    return app ? app->topMostController() : nullptr;
+    while (top->presentedViewController())
+        top = top->presentedViewController();
+    return top;
 }
 
 void SetFullScreenVideoRoot(std::shared_ptr<plat::View> view, std::shared_ptr<plat::ViewController> top)

@@ -130,7 +130,7 @@ namespace video_suites
 using MPVideoPlayback = FullScreenVideoTest;
 using AVKitVideoPlayback = FullScreenVideoTest;
 using VideoPlayer = FullScreenVideoTest;
-using FullScreenVideo = FullScreenVideoTest;
+using FullScreenVideoShell = FullScreenVideoTest;
 
 TEST_F(VideoPlayer, FillsWhenTheAspectsMatchToAPixel)
 {
@@ -148,7 +148,7 @@ TEST_F(VideoPlayer, FillsWhenTheAspectsMatchToAPixel)
             << c.video.width << "x" << c.video.height << " on " << c.screen.width << "x" << c.screen.height;
 }
 
-TEST_F(FullScreenVideo, EveryEndFinishesOnceAndResumesTheEngineOnce)
+TEST_F(FullScreenVideoShell, EveryEndFinishesOnceAndResumesTheEngineOnce)
 {
     const std::string movie = Write("short.qmov", MovieBytes(3));   // a tenth of a second
     const std::string longer = Write("long.qmov", MovieBytes(900)); // half a minute
@@ -237,7 +237,7 @@ TEST_F(MPVideoPlayback, AMovieOfTheScreensAspectSwitchesToFill)
     EXPECT_EQ(CurrentMPVideoPlayback()->moviePlayer()->view()->frame().width, 64);
 }
 
-TEST_F(FullScreenVideo, TheScreenShowsTheFrameFittedOverTheBackground)
+TEST_F(FullScreenVideoShell, TheScreenShowsTheFrameFittedOverTheBackground)
 {
     root->setBounds({0, 0, 64, 64}); // another aspect than the movie's: it stays fitted
     PlayFullScreenVideo(Write("long.qmov", MovieBytes(900)), 0xFF00FF00u, 0, 1, false, 0);

@@ -191,7 +191,7 @@ void URLAsset::loadValuesAsynchronously(std::vector<std::string> keys, std::func
     m_Keys = std::move(keys);
     m_Waiting.push_back(std::move(completion));
     std::shared_ptr<URLAsset> self = shared_from_this();
-    LoadQueue().addOperationWithBlock([self] {
+    std::shared_ptr<Operation> load = LoadQueue().addOperationWithBlock([self] {
         // Loaded here, published on the main run loop: the statuses and the completions change
         // together, as a main-thread reader expects.
         std::shared_ptr<URLAsset> loaded = URLAsset::create(self->m_Url);
@@ -214,6 +214,12 @@ void URLAsset::loadValuesAsynchronously(std::vector<std::string> keys, std::func
                     block();
         });
     });
+    // On a virtual clock the main loop would run ahead of the worker by however long the load
+    // takes, so the frame a movie starts in would depend on the machine's load: the caller waits
+    // for the worker, and the completion still runs on the next turn.
+    // (The worker reads only the URL, never this asset's guarded state.)
+    if (RunLoop::isMainThread() && RunLoop::main().clock().isVirtual())
+        load->waitUntilFinished();
 }
 
 URLAsset::KeyStatus URLAsset::statusOfValue(const std::string& key, std::string* error) const
