@@ -55,6 +55,12 @@ struct OutputConfig
 void SetOutputConfig(const OutputConfig& config);
 OutputConfig GetOutputConfig();
 
+// Told whenever an initialised system finds its device list changed (besides that system's own
+// callback), from the thread that updates it: for a client that follows the audio route, a movie
+// player say. One listener; null removes it. Thread-safe.
+void SetDeviceListChangedListener(std::function<void()> listener);
+void NotifyDeviceListChanged();
+
 // Stereo PCM added to a device's mix. write copies what fits in the stream's buffer (about two
 // seconds) and answers the frames taken; the mixer takes them at the device's rate, so a client
 // keeps the buffer topped up from its own thread.

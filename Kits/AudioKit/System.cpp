@@ -1034,6 +1034,7 @@ void SystemImpl::pollDevices()
         lastDeviceNames = names;
         if (systemCallback)
             systemCallback(this, kSystemCallbackDeviceListChanged, nullptr, nullptr);
+        NotifyDeviceListChanged();
     }
 }
 

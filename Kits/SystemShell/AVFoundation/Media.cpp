@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "Kits/AudioKit/Output.h"
 #include "Kits/SystemShell/AVFoundation/MovieFile.h"
@@ -348,6 +349,9 @@ void PlayerItem::attached()
 
 std::shared_ptr<Player> Player::create(std::shared_ptr<PlayerItem> item, Clock* clock)
 {
+    // The audio route follows the audio kit's devices: a change of its list is a route change.
+    static std::once_flag s_RouteListener;
+    std::call_once(s_RouteListener, [] { audiokit::SetDeviceListChangedListener([] { PostAudioRouteChange(); }); });
     std::shared_ptr<Player> player(new Player());
     player->m_Clock = clock ? clock : &RunLoop::main().clock();
     player->m_Self = player;
