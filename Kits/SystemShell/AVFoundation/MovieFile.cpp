@@ -47,6 +47,14 @@ uint64_t Get64(const char* at)
     return uint64_t(Get32(at)) | (uint64_t(Get32(at + 4)) << 32);
 }
 
+// The delta onto the picture, through plain pointers the compiler may vectorise (the vectors'
+// own members would be reloaded at every byte).
+void XorInto(uint8_t* __restrict picture, const uint8_t* __restrict delta, size_t bytes)
+{
+    for (size_t i = 0; i < bytes; ++i)
+        picture[i] ^= delta[i];
+}
+
 bool PictureSizeAllowed(uint32_t width, uint32_t height)
 {
     return width != 0 && height != 0 && width <= kMovieMaxSide && height <= kMovieMaxSide &&
@@ -331,8 +339,7 @@ bool MovieFile::inflateInto(uint32_t index, std::string* error)
     }
     target.resize(frameBytes);
     if (!entry.key)
-        for (size_t i = 0; i < frameBytes; ++i)
-            m_Picture[i] ^= m_Scratch[i];
+        XorInto(m_Picture.data(), m_Scratch.data(), frameBytes);
     m_Decoded = index;
     return true;
 }
