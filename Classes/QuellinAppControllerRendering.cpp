@@ -2,6 +2,7 @@
 // rendering API choice and the callbacks of the graphics back ends.
 #include "Classes/QuellinAppController.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Kits/SystemShell/Seam/ShellFunctions.h"
 #include "Kits/SystemShell/UIKit/DisplayLink.h"
+#include "Kits/SystemShell/UIKit/HostWindow.h"
 #include "Kits/SystemShell/UIKit/LocalNotifications.h"
 #include "Kits/SystemShell/UIKit/TextInput.h"
 
@@ -193,16 +195,7 @@ void QuellinAppController::videoFrameStep()
     {
         std::vector<uint8_t> picture;
         ComposeFullScreenVideoFrame(width, height, picture);
-        if (IsScreenshotFrame(switches, frame))
-        {
-            std::error_code ignored;
-            std::filesystem::create_directories(switches.screenshotDirectory, ignored);
-            char name[32];
-            std::snprintf(name, sizeof(name), "frame-%06lld.png", static_cast<long long>(frame));
-            const std::string path = switches.screenshotDirectory + "/" + name;
-            if (!WriteFullScreenVideoCapture(path, width, height, picture))
-                std::fprintf(stderr, "the capture %s cannot be written\n", path.c_str());
-        }
+        const bool capture = IsScreenshotFrame(switches, frame);
         // Drawn where the engine draws its frames, so the present shows it as it shows them.
         uint32_t framebuffer = 0;
         if (s_MainDisplay.exists())
@@ -212,7 +205,35 @@ void QuellinAppController::videoFrameStep()
             framebuffer = surface->engineColorBuffer->framebuffer;
         if (framebuffer != 0)
             DrawFullScreenVideoFrame(framebuffer, width, height, picture);
+        // In a window the capture is what the window shows (read back at the present, bottom
+        // row first); off screen it is the picture drawn.
+        std::vector<uint8_t> shown;
+        if (capture && m_Windowed && m_HostWindow)
+            m_HostWindow->captureNextPresent(&shown);
         callbackPresent();
+        if (m_HostWindow)
+            m_HostWindow->captureNextPresent(nullptr);
+        if (capture)
+        {
+            const int32_t shownWidth = m_HostWindow ? int32_t(m_HostWindow->pixelSize().width) : 0;
+            const int32_t shownHeight = m_HostWindow ? int32_t(m_HostWindow->pixelSize().height) : 0;
+            int32_t captureWidth = width, captureHeight = height;
+            if (!shown.empty() && shown.size() == size_t(shownWidth) * size_t(shownHeight) * 4)
+            {
+                picture.assign(shown.size(), 0);
+                const size_t row = size_t(shownWidth) * 4;
+                for (int32_t y = 0; y < shownHeight; ++y)
+                    std::copy_n(&shown[size_t(shownHeight - 1 - y) * row], row, &picture[size_t(y) * row]);
+                captureWidth = shownWidth, captureHeight = shownHeight;
+            }
+            std::error_code ignored;
+            std::filesystem::create_directories(switches.screenshotDirectory, ignored);
+            char name[32];
+            std::snprintf(name, sizeof(name), "frame-%06lld.png", static_cast<long long>(frame));
+            const std::string path = switches.screenshotDirectory + "/" + name;
+            if (!WriteFullScreenVideoCapture(path, captureWidth, captureHeight, picture))
+                std::fprintf(stderr, "the capture %s cannot be written\n", path.c_str());
+        }
     }
     ++m_FrameCount;
     if (m_FrameLimit >= 0 && static_cast<int64_t>(m_FrameCount) >= m_FrameLimit)
