@@ -1722,6 +1722,8 @@ std::string ReplaceOutputFolder(const BuiltFiles& built, const std::map<std::str
         }
     for (const auto& [name, bytes] : streams)
     {
+        // Movies go into a folder of their own (Raw/).
+        fs::create_directories((temporary / name).parent_path(), ec);
         std::ofstream stream(temporary / name, std::ios::binary | std::ios::trunc);
         stream.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         if (!stream.flush())
