@@ -85,13 +85,17 @@ ThreadTimes ReadThreadTimes()
     return times;
 }
 
-// The boot scene queues next to no jobs; the quick battle queues the physics step every fixed
-// step, which the main thread runs itself while it waits, and little else: in neither may the
-// workers look for work they do not get.
+// The boot scene queues next to no jobs: woken only for the work the scheduling thread leaves
+// them, all the workers together stay under a twentieth of the main thread's time. The quick
+// battle queues the physics step every fixed step, which the main thread runs itself while it
+// waits, and every ship's wake and smoke simulate in jobs each frame: that is the workers' real
+// work, so there they stay under the main thread's time. Workers that looked for work they never
+// got used several times the main thread's time; in neither case may they.
 struct IdleCase
 {
     const char* name;
     std::vector<const char*> arguments;
+    int mainTimeShare; // the workers' time times this stays under the main thread's
 };
 
 class JobQueuePlayer : public testing::TestWithParam<IdleCase>
@@ -114,20 +118,18 @@ TEST_P(JobQueuePlayer, IdleWorkersSleepThroughThreeHundredFrames)
         times.mainNanoseconds -= before.mainNanoseconds;
         times.workerNanoseconds -= before.workerNanoseconds;
         SCENARIO_CHECK(s, times.mainNanoseconds > 0);
-        // Workers that looked for work they never got used several times the main thread's time,
-        // and workers woken for every small group of a frame a quarter of it; woken only for the
-        // work the scheduling thread leaves them, all of them together stay under a twentieth.
-        if (times.workerNanoseconds * 20 >= times.mainNanoseconds)
+        const long long share = GetParam().mainTimeShare;
+        if (times.workerNanoseconds * share >= times.mainNanoseconds)
             std::fprintf(stderr, "%d workers used %lld us, the main thread %lld us\n", times.workers,
                          times.workerNanoseconds / 1000, times.mainNanoseconds / 1000);
-        SCENARIO_CHECK(s, times.workerNanoseconds * 20 < times.mainNanoseconds);
+        SCENARIO_CHECK(s, times.workerNanoseconds * share < times.mainNanoseconds);
         s.Finish();
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, JobQueuePlayer,
-                         testing::Values(IdleCase{"BootScene", {}}, IdleCase{"QuickBattle",
-                                                                             {"-QuickBattle", "OpenSea", "-BattleSeed",
-                                                                              "7", "-BattleRounds", "3"}}),
-                         [](const testing::TestParamInfo<IdleCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, JobQueuePlayer,
+    testing::Values(IdleCase{"BootScene", {}, 20},
+                    IdleCase{"QuickBattle", {"-QuickBattle", "OpenSea", "-BattleSeed", "7", "-BattleRounds", "3"}, 1}),
+    [](const testing::TestParamInfo<IdleCase>& info) { return std::string(info.param.name); });
 } // namespace

@@ -116,11 +116,14 @@ void BuildHarbourData(const PlayerFolder& folder)
     const fs::path source = folder.root / "content";
     fs::create_directories(source / "scenes");
     // The engine settings, the names contract with the lists it names, which every data set holds,
-    // and the prefabs the boot scene names with the models, meshes, materials, textures and
-    // shaders they are drawn with, and the sounds and mixer its sound groups play.
-    for (const char* part :
-         {"engine", "contract", "lists", "prefabs", "models", "meshes", "materials", "textures", "shaders", "audio"})
+    // and the prefabs the boot scene names with the models, meshes, materials, textures, particle
+    // sprites and shaders they are drawn with, and the sounds and mixer its sound groups play.
+    for (const char* part : {"engine", "contract", "lists", "prefabs", "models", "meshes", "materials", "textures",
+                             "art/particles", "shaders", "audio"})
+    {
+        fs::create_directories((source / part).parent_path());
         fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, source / part, fs::copy_options::recursive);
+    }
     std::ofstream(source / "engine" / "BuildSettings.json", std::ios::trunc)
         << R"({"scenes": ["Assets/Scenes/Boot.quellin", "Assets/Scenes/Harbour.quellin"], "usesOnMouseEvents": false,
               "m_Version": "5.5.0p2", "m_GraphicsAPIs": [11, 8]})";
