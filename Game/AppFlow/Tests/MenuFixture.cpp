@@ -181,6 +181,18 @@ std::vector<int32_t> MenuScene::ShownPanels()
     return shown;
 }
 
+void MenuScene::Install(const Ref<Game::MenuScreenPanel>& panel)
+{
+    for (int32_t i = 0; i < navigator->panels->get_Length(); ++i)
+        if ((*navigator->panels)[i]->screenCode == panel->screenCode)
+            (*navigator->panels)[i] = panel;
+}
+
+void MenuScene::SetUnlocked(int32_t id, bool unlocked)
+{
+    Game::AchievementManager::get_Instance()->GetAchievement(Game::AchievementId(id))->Unlocked = unlocked;
+}
+
 std::vector<int32_t> MenuScene::History()
 {
     // Top first: popped and pushed back in the same order.

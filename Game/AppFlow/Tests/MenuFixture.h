@@ -38,13 +38,19 @@ std::string TextOf(const Ref<QuellinEngine::UI::Text>& text);
 
 class MenuScene : public testing::Test
 {
+public:
+    // A new game object with a UI text, under `parent` when one is given.
+    static Ref<QuellinEngine::UI::Text> NewText(const char* name, const Ref<QuellinEngine::GameObject>& parent);
+    // Puts `panel` in the navigator's list in place of the one of its code.
+    static void Install(const Ref<Game::MenuScreenPanel>& panel);
+    // Sets an achievement's state for one test (the definitions are reloaded afterwards).
+    static void SetUnlocked(int32_t id, bool unlocked);
+
 protected:
     void SetUp() override;
     void TearDown() override;
     void Frame(double seconds = 0.02) { world.Frame(seconds); }
     void Run(double seconds) { world.Run(seconds); }
-    // A new game object with a UI text, under `parent` when one is given.
-    static Ref<QuellinEngine::UI::Text> NewText(const char* name, const Ref<QuellinEngine::GameObject>& parent);
     // The codes whose panel is active, in code order.
     std::vector<int32_t> ShownPanels();
     std::vector<int32_t> History();

@@ -24,7 +24,7 @@ using OnlineFlowControllerTest = MenuScene;
 
 void SetUnlocked(AchievementId id, bool unlocked)
 {
-    AchievementManager::get_Instance()->GetAchievement(id)->Unlocked = unlocked;
+    MenuScene::SetUnlocked(int32_t(id), unlocked);
 }
 
 Ref<Game::MapRow> Level(const char* scene)
@@ -228,9 +228,9 @@ TEST_F(OnlineFlowControllerTest, FleetsLeaveOutTheTypesTheirAchievementsKeepLock
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        SetUnlocked(AchievementId::Carriers, c.carriers);
-        SetUnlocked(AchievementId::TorpedoBoats, c.torpedoBoats);
-        SetUnlocked(AchievementId::Submarines, c.submarines);
+        ::SetUnlocked(AchievementId::Carriers, c.carriers);
+        ::SetUnlocked(AchievementId::TorpedoBoats, c.torpedoBoats);
+        ::SetUnlocked(AchievementId::Submarines, c.submarines);
         const std::set<int32_t> drawn = TypesDrawn(flow, 0, c.allowType5, 12);
         EXPECT_FALSE(drawn.empty());
         for (int32_t type : c.never)
@@ -250,7 +250,7 @@ TEST_F(OnlineFlowControllerTest, ALoneCarrierTakesTheCarrierFromTheSecondPlayer)
     Ref<System::Collections::Generic::List<int32_t>> saved = factory->offeredTypes;
     factory->offeredTypes = System::Collections::Generic::List<int32_t>::New();
     factory->offeredTypes->Add(5);
-    SetUnlocked(AchievementId::Carriers, true);
+    ::SetUnlocked(AchievementId::Carriers, true);
     flow->ResetPlayers(2);
     flow->CreateBattlePlayers();
     const int32_t carrierCost = factory->CreateShipData(5, false, 1)->scoreValue;
@@ -286,7 +286,7 @@ TEST_F(OnlineFlowControllerTest, ALockedCampaignMapSaysSoAndKeepsThePreviousMap)
         state->campaignSide = 1;
         navigator->ShowScreen(3, false);
         popup->ClearAll();
-        SetUnlocked(c.guard, c.unlocked);
+        ::SetUnlocked(c.guard, c.unlocked);
         flow->SelectCampaignMap(c.map);
         EXPECT_EQ(state->campaignMapIndex, c.mapAfter);
         EXPECT_EQ(state->campaignSide, c.side);
