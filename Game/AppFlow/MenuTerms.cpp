@@ -1,5 +1,6 @@
 #include "Game/AppFlow/MenuTerms.h"
 
+#include "Kits/Packages/Localization/LocalizationManager.h"
 #include "scriptrt/Reflect.h"
 
 namespace Game
@@ -8,7 +9,9 @@ using System::String;
 
 Ref<String> MenuTerms::Translate(Ref<String> term)
 {
-    return term;
+    if (term == nullptr)
+        return nullptr;
+    return Localization::LocalizationManager::GetTranslation(term);
 }
 
 Ref<String> MenuTerms::ConfirmLabel()

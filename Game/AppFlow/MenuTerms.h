@@ -1,7 +1,7 @@
 #pragma once
-// MenuTerms: the terms of the menus' own texts and their translation in the current language.
-// Until the game's language files are in, a term translates to itself, so a screen shows the
-// term's name where the translated text belongs.
+// MenuTerms: the terms of the menus' own texts and their translation in the current language
+// through the localization package (the English text when the language lacks the term, the term
+// itself when no language file has it).
 //
 //     label->set_text(MenuTerms::Translate(MenuTerms::QuitTitle()));
 #include "scriptrt/String.h"
