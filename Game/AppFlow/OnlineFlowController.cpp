@@ -1,5 +1,6 @@
 #include "Game/AppFlow/OnlineFlowController.h"
 
+#include "Game/AppFlow/AutoplayWatcher.h"
 #include "Game/AppFlow/ConfirmationWindow.h"
 #include "Game/AppFlow/MenuNavigator.h"
 #include "Game/AppFlow/MenuTerms.h"
@@ -431,6 +432,7 @@ Ref<System::Collections::IEnumerator> OnlineFlowController::LoadRoutine(Ref<Stri
         LoadingIndicator::get_Instance()->SetVisible(false, true);
         co_return;
     }
+    AutoplayWatcher::PrepareBattle();
     co_yield load;
     GameLog::Log(String::Concat(Text16(Menu::LoadStarted), scene));
 }

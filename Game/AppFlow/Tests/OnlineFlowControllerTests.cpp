@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Game/AppFlow/AutoplayWatcher.h"
 #include "Game/AppFlow/Tests/MenuFixture.h"
 #include "Game/BattleUnits/ShipFactory.h"
 #include "Game/Online/AchievementManager.h"
 #include "Generated/GameTables.h"
+#include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/Random.h"
 #include "ScriptUI/Core/Text.h"
 #include "Tests/Support/LogRecorder.h"
@@ -320,6 +322,55 @@ TEST_F(OnlineFlowControllerTest, ContinueLeadsToTheBattleOrTheNextScreenByMode)
         EXPECT_EQ(log.Count(kLogTypeLog, "[menu] load OpenSea"), c.screen < 0 ? 1u : 0u);
         const bool fleets = state->players->get_Item(1)->battleShips->get_Count() > 0;
         EXPECT_EQ(fleets, c.screen < 0) << "only the battle against the computer draws the fleets here";
+    }
+}
+} // namespace
+
+namespace
+{
+using AutoplayWatcherTest = MenuScene;
+
+// The switch's two preferences for one test.
+struct AutoplayPreferences
+{
+    AutoplayPreferences(int32_t autoplay, int32_t rounds)
+    {
+        QuellinEngine::PlayerPrefs::SetInt("Autoplay"_s, autoplay);
+        QuellinEngine::PlayerPrefs::SetInt("BattleRounds"_s, rounds);
+    }
+    ~AutoplayPreferences()
+    {
+        QuellinEngine::PlayerPrefs::DeleteKey("Autoplay"_s);
+        QuellinEngine::PlayerPrefs::DeleteKey("BattleRounds"_s);
+    }
+};
+
+TEST_F(AutoplayWatcherTest, TheSwitchMakesEveryPlayerAComputerAndLimitsTheRounds)
+{
+    struct Case
+    {
+        int32_t autoplay;
+        int32_t rounds;
+        int32_t kind0;
+        int32_t roundLimit;
+    };
+    const Case cases[] = {
+        {1, 1, PlayerRecord::kComputer, 1}, {0, 1, PlayerRecord::kHuman, 20}, {1, 0, PlayerRecord::kComputer, 20}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.autoplay) + "/" + std::to_string(c.rounds));
+        AutoplayPreferences preferences(c.autoplay, c.rounds);
+        state->roundLimit = 20;
+        flow->ResetPlayers(2);
+        flow->CreateBattlePlayers();
+        Game::AutoplayWatcher::PrepareBattle();
+        EXPECT_EQ(state->players->get_Item(0)->kind, c.kind0);
+        EXPECT_EQ(state->players->get_Item(1)->kind, PlayerRecord::kComputer);
+        EXPECT_EQ(state->roundLimit, c.roundLimit);
+        Ref<Game::AutoplayWatcher> watcher = QuellinEngine::Object::FindObjectOfType<Game::AutoplayWatcher>();
+        EXPECT_EQ(watcher != nullptr, c.autoplay == 1);
+        if (watcher != nullptr)
+            QuellinEngine::Object::DestroyImmediate(watcher->get_gameObject());
     }
 }
 } // namespace
