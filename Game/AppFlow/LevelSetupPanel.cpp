@@ -125,9 +125,10 @@ void LevelSetupPanel::Clear()
 {
     if (entries == nullptr)
         return;
+    // At once: a list shown again in the same frame must not count the old entries.
     for (int32_t i = 0; i < entries->get_Count(); ++i)
         if (entries->get_Item(i) != nullptr)
-            QuellinEngine::Object::Destroy(entries->get_Item(i));
+            QuellinEngine::Object::DestroyImmediate(entries->get_Item(i));
     entries->Clear();
 }
 
