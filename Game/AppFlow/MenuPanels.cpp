@@ -123,11 +123,7 @@ void ProfilePanel::BeginWaiting()
 
 int32_t ProfilePanel::LevelThreshold(int32_t level)
 {
-    Ref<List<Ref<PlayerLevelRow>>> rows = PlayerLevelTable::get_Instance()->rows;
-    for (int32_t i = 0; i < rows->get_Count(); ++i)
-        if (rows->get_Item(i)->Level == level)
-            return rows->get_Item(i)->Points;
-    return 0;
+    return AchievementManager::GetPointsForLevel(level);
 }
 
 void ProfilePanel::Refresh()
@@ -431,15 +427,8 @@ void HomeMenuPanel::OpenAccounts()
 }
 void HomeMenuPanel::ResetAchievements()
 {
-    Ref<AchievementManager> manager = AchievementManager::get_Instance();
-    if (manager->Achievements != nullptr)
-        for (int32_t i = 0; i < manager->Achievements->get_Count(); ++i)
-        {
-            manager->Achievements->get_Item(i)->Unlocked = false;
-            manager->Achievements->get_Item(i)->Progress = 0;
-        }
-    AchievementManager::RaiseAchievementsChanged();
-    MenuLine("achievements reset");
+    AchievementManager::get_Instance()->ResetAll();
+    MenuLine("achievements reset asked");
 }
 
 // ---- Campaign map ----

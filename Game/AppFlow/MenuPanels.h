@@ -83,7 +83,7 @@ public:
     void BeginWaiting();
     Ref<System::Collections::IEnumerator> WaitThenShow(float seconds);
 
-    // The points from which `level` applies, 0 for a level the table does not have.
+    // The points from which `level` applies; 0 (with the manager's error) past the level table.
     static int32_t LevelThreshold(int32_t level);
 };
 

@@ -456,9 +456,8 @@ void OnlineFlowController::OpenLinkC()
 
 void OnlineFlowController::ShowAchievements()
 {
-    // The platform's own achievements view exists on mobile builds only; the menu's list (screen
-    // 14) is the way to them here.
     GameLog::LogMenu("achievements view"_s);
+    AchievementManager::get_Instance()->ShowPlatformAchievements();
 }
 
 void OnlineFlowController::Quit()

@@ -207,9 +207,20 @@ TEST_F(HomeMenuPanelTest, LockOverlaysFollowUnlocksAndResets)
     SetUnlocked(4, true);
     Game::AchievementManager::RaiseAchievementUnlocked(achievements->GetAchievement(Game::AchievementId(4)));
     EXPECT_FALSE(home->lockOnline->get_activeSelf());
-    home->ResetAchievements();
-    EXPECT_TRUE(home->lockOnline->get_activeSelf()) << "a reset locks the online entries again";
-    EXPECT_FALSE(Game::AchievementManager::get_Instance()->IsUnlocked(Game::AchievementId(4)));
+    struct Case
+    {
+        bool signedIn;
+        bool lockedAfter;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, true}})
+    {
+        SCOPED_TRACE(c.signedIn);
+        achievements->IsAuthenticated = c.signedIn;
+        home->ResetAchievements(); // only a signed-in reset resets anything
+        EXPECT_EQ(home->lockOnline->get_activeSelf(), c.lockedAfter);
+        EXPECT_EQ(achievements->IsUnlocked(Game::AchievementId(4)), !c.lockedAfter);
+    }
+    achievements->IsAuthenticated = false;
     home->StartOnline(); // locked: a pop-up, no screen change
     EXPECT_EQ(navigator->currentScreen, 0);
     EXPECT_EQ(popup->entries->get_Count(), 1);
