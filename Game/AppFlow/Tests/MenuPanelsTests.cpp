@@ -221,6 +221,10 @@ TEST_F(HomeMenuPanelTest, LockOverlaysFollowUnlocksAndResets)
         EXPECT_EQ(achievements->IsUnlocked(Game::AchievementId(4)), !c.lockedAfter);
     }
     achievements->IsAuthenticated = false;
+    home->get_gameObject()->SetActive(false); // disabled: no longer listening
+    Game::AchievementManager::RaiseAchievementUnlocked(achievements->GetAchievement(Game::AchievementId(4)));
+    EXPECT_TRUE(home->lockOnline->get_activeSelf());
+    home->get_gameObject()->SetActive(true);
     home->StartOnline(); // locked: a pop-up, no screen change
     EXPECT_EQ(navigator->currentScreen, 0);
     EXPECT_EQ(popup->entries->get_Count(), 1);
