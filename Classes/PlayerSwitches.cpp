@@ -118,6 +118,8 @@ const PlayerSwitchInfo kSwitches[] = {
      "with -OpeningHeading: the first unit turn's power P"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-BattleSoundLog", "1", "",
      "every call the sound-group hub takes as a \"[sound] <seconds> play|fade|stop|playlist <name>\" line"},
+    {"Game settings for one run (-Key value overrides the preference Key)", "-console", "FILE", "",
+     "console lines to run one after another, each answered by a \"[console] \" line (stdin: standard input)"},
     {"Help", "-h", "", "", "print this help and exit 0 (also --help)"},
 };
 
