@@ -18,6 +18,7 @@
 #include "ScriptUI/Controls/Slider.h"
 #include "ScriptUI/Core/Image.h"
 #include "ScriptUI/Core/Text.h"
+#include "Tests/Support/LogRecorder.h"
 
 namespace
 {
@@ -433,5 +434,76 @@ TEST_F(FleetSetupPanelTest, APointsOptionThatIsNoNumberGivesNoPoints)
     const Case cases[] = {{"600", 600}, {" 1200 ", 1200}, {"-5", -5}, {"six hundred", 0}, {"600 pts", 0}, {"", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(Game::FleetSetupPanel::ParsePoints(String::FromUTF8(c.text)), c.points) << c.text;
+}
+} // namespace
+
+namespace
+{
+using OnlineFlowControllerTest = MenuScene;
+
+// Home, the battle against the computer, the second level, the fleet set-up with difficulty 0, a
+// refused faction 3, Continue and the load; then the campaign's map 0 and back twice. The
+// "[menu] " lines are the walk's log.
+TEST_F(OnlineFlowControllerTest, AWalkFromHomeToTheBattleAndThroughTheCampaignLogsEachStep)
+{
+    Ref<Game::HomeMenuPanel> home = MakeHome();
+    Ref<LevelSetupPanel> levels = MakeLevelPanel();
+    Ref<Game::FleetSetupPanel> fleet = MakeFleetPanel();
+    Ref<Game::CampaignMapPanel> maps = MakePanel<Game::CampaignMapPanel>("Campaign");
+    SetUnlocked(200, false);
+    Frame();
+    navigator->ShowScreen(0, false);
+
+    LogRecorder log;
+    home->StartBattle();
+    levels->entries->get_Item(1)->GetComponent<LevelEntry>()->OnClick();
+    levels->OnNext();
+    fleet->ChooseDifficulty0();
+    fleet->ChooseFaction3();
+    fleet->Continue();
+    Frame();
+    const int32_t ships0 = state->players->get_Item(0)->battleShips->get_Count();
+    const int32_t ships1 = state->players->get_Item(1)->battleShips->get_Count();
+    navigator->ShowScreen(0, false);
+    home->StartCampaign();
+    maps->SelectMap(0);
+    fleet->Back();
+    maps->Back();
+
+    std::vector<std::string> lines;
+    for (const auto& line : log.lines)
+        if (line.message.rfind("[menu] ", 0) == 0)
+            lines.push_back(line.message);
+    const std::vector<std::string> golden = {
+        "[menu] start mode 1",
+        "[menu] screen 7 (level set-up)",
+        "[menu] level CoralStrait",
+        "[menu] screen 6 (fleet set-up)",
+        "[menu] difficulty 1",
+        "[menu] player 0 faction 2",
+        "[menu] difficulty 1",
+        "[menu] difficulty 0",
+        "[menu] achievement 200 is locked",
+        "[menu] popup: menu_locked_prefixWin fifteen battles",
+        "[menu] continue in mode 1",
+        "[menu] players: faction 2 against faction 4",
+        "[menu] fleet of player 0: " + std::to_string(ships0) + " ships",
+        "[menu] fleet of player 1: " + std::to_string(ships1) + " ships",
+        "[menu] load CoralStrait",
+        "[menu] screen 0 (home)",
+        "[menu] start mode 0",
+        "[menu] screen 3 (campaign map)",
+        "[menu] campaign map 0",
+        "[menu] screen 6 (fleet set-up)",
+        "[menu] difficulty 1",
+        "[menu] player 0 faction 1",
+        "[menu] screen 3 (campaign map)",
+        "[menu] screen 0 (home)",
+    };
+    EXPECT_EQ(lines, golden);
+    EXPECT_GT(ships0, 0);
+    EXPECT_GT(ships1, 0);
+    EXPECT_EQ(state->difficulty, 1) << "the campaign's fleet set-up starts again at 1";
+    EXPECT_EQ(Utf8(state->matchInfo->levelSceneName), "CoralStrait");
 }
 } // namespace
