@@ -217,7 +217,8 @@ void HomeMenuPanel::Start()
     if (profileAnchor != nullptr)
         profile->AttachTo(profileAnchor);
     lines = List<Ref<GameObject>>::New();
-    Ref<String> stored = QuellinEngine::PlayerPrefs::GetString("menuLines"_s);
+    Ref<String> stored =
+        QuellinEngine::PlayerPrefs::GetString(String::FromUTF16(GameNames::State::Menu::LinesPreference));
     if (!String::IsNullOrEmpty(stored))
         ShowStoredLines(stored);
 }

@@ -5,6 +5,7 @@
 #include "Game/AppFlow/SceneLoader.h"
 #include "Game/DataBinding/LocalizationService.h"
 #include "Game/Records/AppBootstrap.h"
+#include "Generated/GameNames.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Random.h"
 #include "ScriptAPI/SceneManagement/Scene.h"
@@ -23,7 +24,7 @@ void StartScreenView::ctor()
     skipDelay = 0.5f;
     splashSeconds = 1.0f;
     menuSceneName = AppBootstrap::PlatformText(false);
-    tipTableName = "Tips"_s;
+    tipTableName = String::FromUTF16(GameNames::State::Menu::TipTable);
 }
 
 bool StartScreenView::IsMenuSceneLoaded()
