@@ -6,6 +6,7 @@
 #include "Game/AppFlow/MenuTerms.h"
 #include "Game/AppFlow/OnlineFlowController.h"
 #include "Game/AppFlow/PopupPanel.h"
+#include "Game/Cameras/Vr/VrPointerInputModule.h"
 #include "Game/Online/AchievementManager.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Generated/GameNames.h"
@@ -147,6 +148,16 @@ void LevelSetupPanel::ShowDetails(Ref<MapRow> level)
         detailTitle->set_text(MenuTerms::Translate(LevelEntry::Term(level, String::FromUTF16(Menu::TermSeparator))));
     if (detailText != nullptr)
         detailText->set_text(MenuTerms::Translate(LevelEntry::Term(level, String::FromUTF16(Menu::DetailSeparator))));
+}
+
+void LevelSetupPanel::OnEnable()
+{
+    VrPointerInputModule::add_PointerEvent(scriptrt::Bind<&LevelSetupPanel::OnPointerScroll>(this));
+}
+
+void LevelSetupPanel::OnDisable()
+{
+    VrPointerInputModule::remove_PointerEvent(scriptrt::Bind<&LevelSetupPanel::OnPointerScroll>(this));
 }
 
 void LevelSetupPanel::OnPointerScroll(float delta)

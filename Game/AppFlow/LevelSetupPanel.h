@@ -69,6 +69,9 @@ public:
     void Populate();
     void Clear();
     void ShowDetails(Ref<MapRow> level);
+    void OnEnable();
+    void OnDisable();
+    // The VR pointer's scroll: the list's scrollbar moves by 0.19 per unit while the screen is up.
     void OnPointerScroll(float delta);
     void OnBack();
     void OnNext();

@@ -7,6 +7,7 @@
 #include "Game/AppFlow/MenuTerms.h"
 #include "Game/AppFlow/OnlineFlowController.h"
 #include "Game/AppFlow/PopupPanel.h"
+#include "Game/Cameras/Vr/VrPointerInputModule.h"
 #include "Game/Foundation/ProfileStore.h"
 #include "Game/Online/AchievementManager.h"
 #include "Game/Online/BackendClient.h"
@@ -227,12 +228,14 @@ void HomeMenuPanel::OnEnable()
 {
     AchievementManager::add_AchievementUnlocked(scriptrt::Bind<&HomeMenuPanel::OnAchievementUnlocked>(this));
     AchievementManager::add_AchievementsChanged(scriptrt::Bind<&HomeMenuPanel::OnAchievementsChanged>(this));
+    VrPointerInputModule::add_PointerEvent(scriptrt::Bind<&HomeMenuPanel::OnVrScroll>(this));
 }
 
 void HomeMenuPanel::OnDisable()
 {
     AchievementManager::remove_AchievementUnlocked(scriptrt::Bind<&HomeMenuPanel::OnAchievementUnlocked>(this));
     AchievementManager::remove_AchievementsChanged(scriptrt::Bind<&HomeMenuPanel::OnAchievementsChanged>(this));
+    VrPointerInputModule::remove_PointerEvent(scriptrt::Bind<&HomeMenuPanel::OnVrScroll>(this));
 }
 
 void HomeMenuPanel::SetVisible(bool visible, int32_t code)

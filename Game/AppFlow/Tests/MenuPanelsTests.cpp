@@ -14,7 +14,9 @@
 #include "Generated/GameTables.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Transform.h"
+#include "Game/Cameras/Vr/VrPointerInputModule.h"
 #include "ScriptUI/Controls/Dropdown.h"
+#include "ScriptUI/Controls/Scrollbar.h"
 #include "ScriptUI/Controls/Slider.h"
 #include "ScriptUI/Core/Image.h"
 #include "ScriptUI/Core/Text.h"
@@ -127,6 +129,18 @@ TEST_F(LevelSetupPanelTest, ListsKindTwoLevelsUnlockedFirstEachGroupInTableOrder
         navigator->Back();
         EXPECT_EQ(panel->entries->get_Count(), 0) << "the entries live only while shown";
     }
+}
+
+TEST_F(LevelSetupPanelTest, TheVrPointerScrollsTheListOnlyWhileItIsShown)
+{
+    Ref<LevelSetupPanel> panel = MakeLevelPanel();
+    panel->scrollbar = GameObject::New("Scrollbar"_s)->AddComponent<QuellinEngine::UI::Scrollbar>();
+    panel->scrollbar->set_value(0.5f);
+    Game::VrPointerInputModule::RaisePointerEvent(1.0f); // hidden: nothing moves
+    EXPECT_FLOAT_EQ(panel->scrollbar->get_value(), 0.5f);
+    navigator->ShowScreen(7, true);
+    Game::VrPointerInputModule::RaisePointerEvent(1.0f);
+    EXPECT_NEAR(panel->scrollbar->get_value(), 0.31f, 1e-5f);
 }
 
 TEST_F(LevelSetupPanelTest, ALockedLevelRefusesWithAPopUpAndAnOpenOneIsChosen)
