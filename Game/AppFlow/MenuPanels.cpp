@@ -8,6 +8,8 @@
 #include "Game/AppFlow/OnlineFlowController.h"
 #include "Game/AppFlow/PopupPanel.h"
 #include "Game/Cameras/Vr/VrPointerInputModule.h"
+#include "Game/Cameras/Vr/VrRigController.h"
+#include "Game/Foundation/PlatformFlags.h"
 #include "Game/Foundation/ProfileStore.h"
 #include "Game/Online/AchievementManager.h"
 #include "Game/Online/BackendClient.h"
@@ -361,6 +363,13 @@ void HomeMenuPanel::OnVrScroll(float delta)
         scrollBar->set_value(scrollBar->get_value() + delta * -0.19f);
 }
 
+void HomeMenuPanel::RefreshVrRig()
+{
+    if (PlatformFlags::get_Instance()->IsVrBuild())
+        if (Ref<VrRigController> rig = VrRigController::get_Instance())
+            rig->UpdateRigScale();
+}
+
 void HomeMenuPanel::OpenOptions()
 {
     MenuNavigator::get_Instance()->ShowScreen(2, true);
@@ -479,11 +488,12 @@ SCRIPT_REFLECT(Game::HomeMenuPanel, "Game", SCRIPT_FIELD(mainButtons), SCRIPT_FI
                SCRIPT_FIELD(vrOnlyObject), SCRIPT_METHOD(SetVisible), SCRIPT_METHOD(ShowLines),
                SCRIPT_METHOD(ShowStoredLines), SCRIPT_METHOD(ShowMainButtons), SCRIPT_METHOD(ShowMoreButtons),
                SCRIPT_METHOD(RefreshLocks), SCRIPT_METHOD(OnAchievementUnlocked), SCRIPT_METHOD(OnAchievementsChanged),
-               SCRIPT_METHOD(OnVrScroll), SCRIPT_METHOD(OpenOptions), SCRIPT_METHOD(QuitGame),
-               SCRIPT_METHOD(OpenPanel1), SCRIPT_METHOD(OpenLinkA), SCRIPT_METHOD(OpenLinkB), SCRIPT_METHOD(OpenLinkC),
-               SCRIPT_METHOD(OpenAchievementList), SCRIPT_METHOD(ShowAchievements), SCRIPT_METHOD(StartCampaign),
-               SCRIPT_METHOD(LoadCampaign), SCRIPT_METHOD(StartBattle), SCRIPT_METHOD(StartBattleWithOwnFleet),
-               SCRIPT_METHOD(OpenVersusSlots), SCRIPT_METHOD(StartTwoPlayers), SCRIPT_METHOD(StartOnline),
-               SCRIPT_METHOD(OpenAccounts), SCRIPT_METHOD(ResetAchievements), SCRIPT_METHOD(PlayerNumberLine));
+               SCRIPT_METHOD(OnVrScroll), SCRIPT_METHOD(RefreshVrRig), SCRIPT_METHOD(OpenOptions),
+               SCRIPT_METHOD(QuitGame), SCRIPT_METHOD(OpenPanel1), SCRIPT_METHOD(OpenLinkA), SCRIPT_METHOD(OpenLinkB),
+               SCRIPT_METHOD(OpenLinkC), SCRIPT_METHOD(OpenAchievementList), SCRIPT_METHOD(ShowAchievements),
+               SCRIPT_METHOD(StartCampaign), SCRIPT_METHOD(LoadCampaign), SCRIPT_METHOD(StartBattle),
+               SCRIPT_METHOD(StartBattleWithOwnFleet), SCRIPT_METHOD(OpenVersusSlots), SCRIPT_METHOD(StartTwoPlayers),
+               SCRIPT_METHOD(StartOnline), SCRIPT_METHOD(OpenAccounts), SCRIPT_METHOD(ResetAchievements),
+               SCRIPT_METHOD(PlayerNumberLine));
 SCRIPT_REFLECT(Game::CampaignMapPanel, "Game", SCRIPT_FIELD(mapLocks), SCRIPT_METHOD(SetVisible),
                SCRIPT_METHOD(SelectMap), SCRIPT_METHOD(Back));

@@ -129,6 +129,8 @@ public:
     void OnAchievementUnlocked(Ref<Achievement> achievement);
     void OnAchievementsChanged();
     void OnVrScroll(float delta);
+    // In a VR build the rig takes its scale from the viewer's height; otherwise nothing.
+    void RefreshVrRig();
 
     // ---- The buttons ----
     void OpenOptions();
