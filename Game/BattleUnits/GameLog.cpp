@@ -40,6 +40,10 @@ Ref<String> UiPrefix()
 {
     return "[ui] "_s;
 }
+Ref<String> MenuPrefix()
+{
+    return "[menu] "_s;
+}
 Ref<String> AssertPrefix()
 {
     return "Assertion failed: "_s;
@@ -122,6 +126,11 @@ void GameLog::LogUi(Ref<System::Object> message, Args args)
     Category(UiPrefix(), message, args);
 }
 
+void GameLog::LogMenu(Ref<System::Object> message, Args args)
+{
+    Category(MenuPrefix(), message, args);
+}
+
 void GameLog::Log(Ref<System::Object> message, Args args)
 {
     Debug::Log(Compose(message, args));
@@ -157,6 +166,6 @@ void GameLog::Assert(bool condition, Ref<String> message)
 SCRIPT_REFLECT(Game::GameLog, "Game", SCRIPT_METHOD(RegisterLogHandler), SCRIPT_METHOD(OnLogMessage),
                SCRIPT_METHOD(LogGame), SCRIPT_METHOD(LogBattle), SCRIPT_METHOD(LogUnit), SCRIPT_METHOD(LogWeapon),
                SCRIPT_METHOD(LogAircraft), SCRIPT_METHOD(LogAi), SCRIPT_METHOD(LogNetwork), SCRIPT_METHOD(LogUi),
-               SCRIPT_METHOD(Log), SCRIPT_METHOD(LogWarning), SCRIPT_METHOD(LogError), SCRIPT_METHOD(ReportAssert),
-               SCRIPT_METHOD_SIG(Assert, void(bool)),
+               SCRIPT_METHOD(LogMenu), SCRIPT_METHOD(Log), SCRIPT_METHOD(LogWarning), SCRIPT_METHOD(LogError),
+               SCRIPT_METHOD(ReportAssert), SCRIPT_METHOD_SIG(Assert, void(bool)),
                SCRIPT_METHOD_SIG(Assert, void(bool, scriptrt::Ref<System::String>)), SCRIPT_METHOD(Compose));

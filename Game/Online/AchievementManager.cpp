@@ -3,6 +3,8 @@
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Online/AchievementServices.h"
 #include "ScriptAPI/Debug.h"
+#include "ScriptAPI/SocialPlatforms/GameCenter/GameCenterPlatform.h"
+#include "ScriptAPI/SocialPlatforms/Social.h"
 #include "scriptrt/Enum.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/Reflect.h"
@@ -538,6 +540,43 @@ void AchievementManager::RegisterWithProfileStore()
     // made here, so the profile is loaded at start-up either way.
     ProfileStore::get_Instance()->EnsureCreated();
 }
+
+// ==== The platform's screen and resets ====
+
+void AchievementManager::ShowPlatformAchievements()
+{
+    if (!PlatformFlags::get_Instance()->IsMobileBuild() || !IsAuthenticated)
+        return;
+    Debug::Log("Showing the platform's achievements."_s);
+    QuellinEngine::Social::ShowAchievementsUI();
+}
+
+void AchievementManager::ResetAll()
+{
+    if (!PlatformFlags::get_Instance()->IsMobileBuild() || !IsAuthenticated)
+        return;
+    QuellinEngine::SocialPlatforms::GameCenter::GameCenterPlatform::ResetAllAchievements(
+        scriptrt::Bind<&AchievementManager::OnPlatformReset>(this));
+    ResetLocal();
+}
+
+void AchievementManager::ResetLocal()
+{
+    if (Achievements.object() == nullptr)
+        return;
+    for (int32_t i = 0; i < Achievements->get_Count(); ++i)
+    {
+        Achievements->get_Item(i)->Unlocked = false;
+        Achievements->get_Item(i)->Progress = 0;
+    }
+    RaiseAchievementsChanged();
+}
+
+void AchievementManager::OnPlatformReset(bool success)
+{
+    Debug::Log(success ? "The platform's achievements were reset."_s
+                       : "The platform did not reset the achievements."_s);
+}
 } // namespace Game
 
 SCRIPT_REFLECT(Game::Achievement, "Game", SCRIPT_FIELD(Index), SCRIPT_FIELD(Id), SCRIPT_FIELD(PlatformId),
@@ -559,12 +598,13 @@ SCRIPT_REFLECT(Game::AchievementManager, "Game", SCRIPT_FIELD(Achievements), SCR
                SCRIPT_METHOD(RaiseAchievementUnlocked), SCRIPT_METHOD(RaiseAchievementsChanged),
                SCRIPT_METHOD(add_AchievementUnlocked), SCRIPT_METHOD(remove_AchievementUnlocked),
                SCRIPT_METHOD(add_AchievementsChanged), SCRIPT_METHOD(remove_AchievementsChanged),
-               SCRIPT_METHOD(ReportToPlatform), SCRIPT_PROPERTY(SunkCounts), SCRIPT_PROPERTY(PowerUpCounts),
-               SCRIPT_PROPERTY(WinsByKind), SCRIPT_PROPERTY(OnlineWins), SCRIPT_PROPERTY(OnlineLosses),
-               SCRIPT_PROPERTY(GameOvers), SCRIPT_PROPERTY(PowerUpsUsed), SCRIPT_PROPERTY(MatchWins),
-               SCRIPT_PROPERTY(GameOverWins), SCRIPT_PROPERTY(AirLaunches), SCRIPT_PROPERTY(UnlockedCount),
-               SCRIPT_METHOD(RecordUnitSunk), SCRIPT_METHOD(RecordPowerUpUsed), SCRIPT_METHOD(RecordMatchEnd),
-               SCRIPT_METHOD(RecordGameOver), SCRIPT_METHOD(RestoreAndSync), SCRIPT_METHOD(Rebuild),
-               SCRIPT_METHOD(GetLevelForPoints), SCRIPT_METHOD(GetPointsForLevel), SCRIPT_METHOD(GetRankAchievement),
-               SCRIPT_METHOD(GetRankTitle), SCRIPT_METHOD(RegisterWithProfileStore),
+               SCRIPT_METHOD(ReportToPlatform), SCRIPT_METHOD(ShowPlatformAchievements), SCRIPT_METHOD(ResetAll),
+               SCRIPT_METHOD(ResetLocal), SCRIPT_METHOD(OnPlatformReset), SCRIPT_PROPERTY(SunkCounts),
+               SCRIPT_PROPERTY(PowerUpCounts), SCRIPT_PROPERTY(WinsByKind), SCRIPT_PROPERTY(OnlineWins),
+               SCRIPT_PROPERTY(OnlineLosses), SCRIPT_PROPERTY(GameOvers), SCRIPT_PROPERTY(PowerUpsUsed),
+               SCRIPT_PROPERTY(MatchWins), SCRIPT_PROPERTY(GameOverWins), SCRIPT_PROPERTY(AirLaunches),
+               SCRIPT_PROPERTY(UnlockedCount), SCRIPT_METHOD(RecordUnitSunk), SCRIPT_METHOD(RecordPowerUpUsed),
+               SCRIPT_METHOD(RecordMatchEnd), SCRIPT_METHOD(RecordGameOver), SCRIPT_METHOD(RestoreAndSync),
+               SCRIPT_METHOD(Rebuild), SCRIPT_METHOD(GetLevelForPoints), SCRIPT_METHOD(GetPointsForLevel),
+               SCRIPT_METHOD(GetRankAchievement), SCRIPT_METHOD(GetRankTitle), SCRIPT_METHOD(RegisterWithProfileStore),
                SCRIPT_IMPLEMENTS(Game::IProfileAchievements));

@@ -77,6 +77,16 @@ public:
     static void remove_AchievementsChanged(Ref<AchievementsChangedHandler> handler);
     // Hands the progress to the registered platform reporting (skipped, logged once, without one).
     void ReportToPlatform(Ref<System::String> platformId, double percent);
+    // The platform's achievements screen, on a mobile build once signed in; otherwise nothing.
+    void ShowPlatformAchievements();
+    // On a mobile build once signed in: resets the platform's achievements, then at once the ones
+    // in memory (ResetLocal); otherwise nothing at all.
+    void ResetAll();
+    // Locks every achievement and zeroes its progress in memory only: the saved unlocks and the
+    // counters stay, so the next restore brings them back. Raises AchievementsChanged.
+    void ResetLocal();
+    // The platform's answer to ResetAll.
+    void OnPlatformReset(bool success);
 
     // ---- Statistics counters ----
     IntArray get_SunkCounts() { return Statistics()->CountsA; }

@@ -1,0 +1,85 @@
+#include "Game/AppFlow/AutoplayWatcher.h"
+
+#include "Game/AppFlow/MenuLog.h"
+#include "Game/BattleFlow/BattleManager.h"
+#include "Game/BattleFlow/QuickBattleStarter.h"
+#include "Game/Records/AppBootstrap.h"
+#include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/PlayerPrefs.h"
+#include "ScriptAPI/WaitForSeconds.h"
+#include "scriptrt/Reflect.h"
+
+namespace Game
+{
+using QuellinEngine::PlayerPrefs;
+using System::String;
+
+namespace
+{
+// A preference given as a number or as its text; `fallback` for anything else.
+int32_t ReadWhole(Ref<String> key, int32_t fallback)
+{
+    if (!PlayerPrefs::HasKey(key))
+        return fallback;
+    Ref<String> text = PlayerPrefs::GetString(key, nullptr);
+    if (String::IsNullOrEmpty(text)) // stored as a number rather than given as text
+        return PlayerPrefs::GetInt(key, fallback);
+    const std::string digits = Utf8(text);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return fallback;
+    return std::stoi(digits);
+}
+} // namespace
+
+Ref<String> AutoplayWatcher::AutoplayKey()
+{
+    return "Autoplay"_s;
+}
+
+Ref<String> AutoplayWatcher::RoundsKey()
+{
+    return QuickBattleStarter::RoundsKey();
+}
+
+bool AutoplayWatcher::IsOn()
+{
+    return ReadWhole(AutoplayKey(), 0) == 1;
+}
+
+void AutoplayWatcher::PrepareBattle()
+{
+    if (!IsOn())
+        return;
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    if (state->players != nullptr)
+        for (int32_t i = 0; i < state->players->get_Count(); ++i)
+            state->players->get_Item(i)->kind = PlayerRecord::kComputer;
+    const int32_t rounds = ReadWhole(RoundsKey(), 0);
+    if (rounds > 0)
+        state->roundLimit = rounds;
+    MenuLine("autoplay: computers on both sides, " + std::to_string(state->roundLimit) + " rounds");
+    Ref<QuellinEngine::GameObject> object = QuellinEngine::GameObject::New("AutoplayWatcher"_s);
+    QuellinEngine::Object::DontDestroyOnLoad(object);
+    Ref<AutoplayWatcher> watcher = object->AddComponent<AutoplayWatcher>();
+    watcher->StartCoroutine(watcher->Watch());
+}
+
+Ref<System::Collections::IEnumerator> AutoplayWatcher::Watch()
+{
+    Ref<BattleManager> manager;
+    while ((manager = BattleManager::Existing()) == nullptr)
+        co_yield nullptr;
+    while (manager != nullptr && !manager->gameOver)
+        co_yield nullptr;
+    co_yield QuellinEngine::WaitForSeconds::New(kReturnDelay);
+    const bool campaign = AppBootstrap::get_Instance()->gameMode == 0;
+    MenuLine(campaign ? "autoplay: leave the battle" : "autoplay: back to the menu");
+    if (campaign)
+        BattleManager::LeaveBattle();
+    else
+        BattleManager::ReturnToMenu();
+    QuellinEngine::Object::Destroy(get_gameObject());
+}
+} // namespace Game
+
+SCRIPT_REFLECT(Game::AutoplayWatcher, "Game", SCRIPT_METHOD(IsOn), SCRIPT_METHOD(PrepareBattle), SCRIPT_METHOD(Watch));

@@ -1,0 +1,35 @@
+#pragma once
+// AutoplayWatcher: the developer switch that lets a battle started from the menu play itself.
+// With the preference "Autoplay" at 1 (given for one run as `-Autoplay 1`), every player of the
+// battle is a computer, "BattleRounds" (when above 0) limits the rounds as for the quick battle,
+// and 3 s of game time after the game over the battle returns: to the menu, or in a campaign to
+// the campaign map. Off by default; the watcher outlives the scene change and ends once the
+// battle is over and left.
+//
+//     quellin-player ... -Autoplay 1 -BattleRounds 1
+#include <cstdint>
+
+#include "ScriptAPI/CodeBehaviour.h"
+
+namespace Game
+{
+using scriptrt::Ref;
+
+class AutoplayWatcher : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(AutoplayWatcher, QuellinEngine::CodeBehaviour);
+
+public:
+    static constexpr float kReturnDelay = 3.0f;
+
+    static Ref<System::String> AutoplayKey();
+    static Ref<System::String> RoundsKey();
+    // True when the switch is on.
+    static bool IsOn();
+    // With the switch on: makes every player a computer, applies the rounds and starts a watcher
+    // for the battle about to load. Does nothing with the switch off.
+    static void PrepareBattle();
+
+    Ref<System::Collections::IEnumerator> Watch();
+};
+} // namespace Game

@@ -1,0 +1,486 @@
+#include "Game/AppFlow/OnlineFlowController.h"
+
+#include "Game/AppFlow/AutoplayWatcher.h"
+#include "Game/AppFlow/ConfirmationWindow.h"
+#include "Game/AppFlow/MenuNavigator.h"
+#include "Game/AppFlow/MenuTerms.h"
+#include "Game/AppFlow/PopupPanel.h"
+#include "Game/BattleFlow/GameSetupFlows.h"
+#include "Game/AppFlow/MenuLog.h"
+#include "Game/BattleUnits/ShipFactory.h"
+#include "Game/Foundation/PlatformFlags.h"
+#include "Game/Online/AchievementManager.h"
+#include "Game/Records/AppBootstrap.h"
+#include "Generated/GameNames.h"
+#include "Generated/GameTables.h"
+#include "ScriptAPI/Application.h"
+#include "ScriptAPI/AsyncOperation.h"
+#include "ScriptAPI/SceneManagement/SceneManager.h"
+#include "scriptrt/Box.h"
+#include "scriptrt/Reflect.h"
+
+namespace Game
+{
+using QuellinEngine::GameObject;
+using System::String;
+template<class T>
+using List = System::Collections::Generic::List<T>;
+namespace Menu = GameNames::State::Menu;
+namespace Tags = GameNames::State::Scene::Tags;
+
+namespace
+{
+Ref<String> Text16(std::u16string_view text)
+{
+    return String::FromUTF16(text);
+}
+
+// A new game draws its ship names afresh.
+void ClearShipSelection()
+{
+    if (Ref<System::Collections::Generic::List<Ref<String>>> names = ShipFactory::get_Instance()->usedNames)
+        names->Clear();
+}
+
+bool Unlocked(int32_t achievement)
+{
+    return AchievementManager::get_Instance()->IsUnlocked(AchievementId(achievement));
+}
+} // namespace
+
+// ---- Start-up ----
+
+void OnlineFlowController::Awake()
+{
+    PlatformModeHolder::get_Instance()->set_Mode(kMenuMode);
+    if (managerPrefabA == nullptr || managerPrefabB == nullptr || managerPrefabC == nullptr)
+        GameLog::LogError(Text16(Menu::MissingPrefabs));
+    EnsureInstance(QuellinEngine::TypeObjectOf<PopupPanel>(), managerPrefabA);
+    EnsureInstance(QuellinEngine::TypeObjectOf<LoadingIndicator>(), managerPrefabB);
+    EnsureTagged(Text16(Tags::MenuA), taggedPrefabA);
+    EnsureInstance(QuellinEngine::TypeObjectOf<MenuNavigator>(), managerPrefabC);
+    EnsureInstance(QuellinEngine::TypeObjectOf<ConfirmationWindow>(), managerPrefabD);
+    EnsureTagged(Text16(Tags::MenuB), taggedPrefabB);
+    LoadingIndicator::get_Instance()->Show(true, true);
+    if (optionsObject == nullptr)
+        optionsObject = GameObject::FindWithTag(Text16(Tags::OptionsObject));
+}
+
+void OnlineFlowController::EnsureInstance(Ref<System::Type> type, const Ref<GameObject>& prefab)
+{
+    if (prefab != nullptr && QuellinEngine::Object::FindObjectOfType(type) == nullptr)
+        QuellinEngine::Object::Instantiate(prefab);
+}
+
+void OnlineFlowController::EnsureTagged(Ref<String> tag, const Ref<GameObject>& prefab)
+{
+    if (prefab != nullptr && GameObject::FindWithTag(tag) == nullptr)
+        QuellinEngine::Object::Instantiate(prefab);
+}
+
+void OnlineFlowController::Start()
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    fleetBudget = kDefaultBudget;
+    chosenLevel = MapTable::get_Instance()->GetTypedRow(Text16(Menu::DefaultLevel));
+    state->gameMode = 1;
+}
+
+// ---- Modes ----
+
+void OnlineFlowController::StartMode(int32_t mode, bool flag)
+{
+    MenuLine("start mode " + std::to_string(mode));
+    SetUpGame(mode, flag);
+    int32_t screen = -1;
+    switch (mode)
+    {
+        case 0: screen = 3; break;
+        case 1:
+        case 2: screen = 7; break;
+        case 3: screen = 10; break;
+        default: return;
+    }
+    MenuNavigator::get_Instance()->ShowScreen(screen, true, true);
+}
+
+void OnlineFlowController::SetUpGame(int32_t mode, bool flag)
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    state->gameMode = mode;
+    state->onlineFlag = flag ? 1 : 0;
+    Ref<MatchInfo> match = MatchInfo::New();
+    match->sides = scriptrt::Array<int32_t>::New(2);
+    (*match->sides)[1] = 1;
+    match->mode = mode >= 1 && mode <= 3 ? 1 : 0;
+    match->flagA = true;
+    match->kind = true;
+    match->sidesEnabled = scriptrt::Array<bool>::New(2);
+    match->levelSceneName = chosenLevel != nullptr ? chosenLevel->Scene : nullptr;
+    state->matchInfo = match;
+    ClearShipSelection();
+}
+
+void OnlineFlowController::OpenLoadList()
+{
+    SetUpGame(0, true);
+    MenuNavigator::get_Instance()->ShowScreen(5, true, true);
+}
+
+void OnlineFlowController::OpenVersusList()
+{
+    ClearShipSelection();
+    AppBootstrap::get_Instance()->gameMode = 1;
+    MenuNavigator::get_Instance()->ShowScreen(13, true, true);
+}
+
+void OnlineFlowController::OpenFleetSetup()
+{
+    if (AppBootstrap::get_Instance()->gameMode == 3)
+        return;
+    MenuNavigator::get_Instance()->ShowScreen(6, true, true);
+}
+
+int32_t OnlineFlowController::CampaignMapAchievement(int32_t map)
+{
+    switch (map)
+    {
+        case 1: return int32_t(AchievementId::Campaign);
+        case 2: return int32_t(AchievementId::Fjord);
+        case 3: return int32_t(AchievementId::TwinIslands);
+        default: return -1;
+    }
+}
+
+void OnlineFlowController::SelectCampaignMap(int32_t map)
+{
+    const int32_t achievement = CampaignMapAchievement(map);
+    if (achievement >= 0 && !Unlocked(achievement))
+    {
+        Ref<Achievement> record = AchievementManager::get_Instance()->GetAchievement(AchievementId(achievement));
+        Ref<String> text = record != nullptr ? MenuTerms::Translate(record->Description) : String::Empty();
+        MenuLine("campaign map " + std::to_string(map) + " is locked");
+        PopupPanel::get_Instance()->ShowWithPrefix(true, text, true);
+        return;
+    }
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    MenuLine("campaign map " + std::to_string(map));
+    state->campaignMapIndex = map;
+    state->campaignSide = state->CampaignSideFor(map);
+    MenuNavigator::get_Instance()->ShowScreen(6, true, true);
+}
+
+// ---- Players and fleets ----
+
+void OnlineFlowController::ContinueSetup()
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    MenuLine("continue in mode " + std::to_string(state->gameMode));
+    if (state->gameMode == 1 && state->onlineFlag == 0)
+    {
+        CreateBattlePlayers();
+        CreateFleets();
+        StartSelectedLevel();
+        return;
+    }
+    CreateBattlePlayers();
+    MenuNavigator::get_Instance()->ShowScreen(state->gameMode != 0 ? 8 : 4, true, true);
+}
+
+void OnlineFlowController::ResetPlayers(int32_t count)
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    if (state->players == nullptr)
+        state->players = List<Ref<PlayerRecord>>::New();
+    state->players->Clear();
+    for (int32_t i = 0; i < count; ++i)
+        state->players->Add(PlayerRecord::New());
+}
+
+Ref<PlayerRecord> OnlineFlowController::CreatePlayer(int32_t index, int32_t faction, int32_t side, int32_t money,
+                                                     int32_t kind)
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    Ref<PlayerRecord> player = GameSetupFlows::NewPlayer(index, kind, faction, side, money);
+    player->battleShips = List<Ref<ShipData>>::New();
+    auto colourAt = [](const Ref<scriptrt::Array<QuellinEngine::Color>>& colours, int32_t i,
+                       QuellinEngine::Color& out) {
+        if (colours != nullptr && i >= 0 && i < colours->get_Length())
+            out = (*colours)[i];
+    };
+    if (kind == PlayerRecord::kComputer)
+        colourAt(state->sideColours, 1, player->colour);
+    else if (state->gameMode == 2)
+        colourAt(state->factionColours, faction, player->colour);
+    else if (state->gameMode == 3)
+        colourAt(state->sideColours, index == 0 ? 0 : 1, player->colour); // offline, this device plays slot 0
+    else
+        colourAt(state->sideColours, 0, player->colour);
+
+    if (state->gameMode == 0 && state->startingMoney != nullptr)
+    {
+        const int32_t map = state->campaignMapIndex;
+        if (map >= 0 && map < state->startingMoney->GetLength(0) && faction >= 0 &&
+            faction < state->startingMoney->GetLength(1))
+            player->money = state->startingMoney->at(map, faction);
+        if (kind == PlayerRecord::kComputer)
+        {
+            Ref<scriptrt::Array<float>> factors = nullptr;
+            if (map == 0 || map == 2)
+                factors = state->computerMoneyFactorsA;
+            else if (map == 1 || map == 3)
+                factors = state->computerMoneyFactorsB;
+            const int32_t d = state->difficulty;
+            if (factors != nullptr && d >= 0 && d < factors->get_Length())
+                player->money = int32_t(float(player->money) * (*factors)[d]);
+        }
+    }
+    return player;
+}
+
+void OnlineFlowController::CreateBattlePlayers()
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    if (state->players == nullptr || state->players->get_Count() < 2)
+        ResetPlayers(2);
+    Ref<PlayerRecord> first = state->players->get_Item(0);
+    Ref<PlayerRecord> second = state->players->get_Item(1);
+    if (state->gameMode == 2)
+        first->faction = LevelSide(chosenLevel) == 2 ? 2 : 1;
+    switch (first->faction)
+    {
+        case 1: second->faction = 3; break;
+        case 3: second->faction = 1; break;
+        case 2: second->faction = 4; break;
+        case 4: second->faction = 2; break;
+        default: break;
+    }
+    const int32_t opponentKind = state->gameMode <= 1 ? PlayerRecord::kComputer : PlayerRecord::kHuman;
+    state->players->set_Item(0, CreatePlayer(0, first->faction, 0, fleetBudget, PlayerRecord::kHuman));
+    state->players->set_Item(1, CreatePlayer(1, second->faction, 1, fleetBudget, opponentKind));
+    if (state->matchInfo == nullptr)
+        state->matchInfo = MatchInfo::New();
+    state->matchInfo->factions = scriptrt::Array<int32_t>::New(2);
+    (*state->matchInfo->factions)[0] = state->players->get_Item(0)->faction;
+    (*state->matchInfo->factions)[1] = state->players->get_Item(1)->faction;
+    MenuLine("players: faction " + std::to_string((*state->matchInfo->factions)[0]) + " against faction " +
+             std::to_string((*state->matchInfo->factions)[1]));
+}
+
+void OnlineFlowController::CreateFleets()
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    const int32_t count = state->players->get_Count();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        bool allow = true;
+        if (i == 1 && count == 2)
+        {
+            Ref<List<Ref<ShipData>>> first = state->players->get_Item(0)->battleShips;
+            if (first != nullptr && first->get_Count() == 1 && first->get_Item(0) != nullptr &&
+                first->get_Item(0)->typeId == GameSetupFlows::kCarrierType)
+                allow = false;
+        }
+        CreateFleet(i, allow);
+    }
+}
+
+void OnlineFlowController::CreateFleet(int32_t index, bool allowType5)
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    Ref<ShipFactory> factory = ShipFactory::get_Instance();
+    Ref<List<int32_t>> types = List<int32_t>::New();
+    if (factory->offeredTypes != nullptr)
+        for (int32_t i = 0; i < factory->offeredTypes->get_Count(); ++i)
+            types->Add(factory->offeredTypes->get_Item(i));
+    types->Remove(GameSetupFlows::kTransportType);
+    if (!allowType5 || !Unlocked(int32_t(AchievementId::Carriers)))
+        types->Remove(GameSetupFlows::kCarrierType);
+    if (!Unlocked(int32_t(AchievementId::TorpedoBoats)))
+        types->Remove(4);
+    if (!Unlocked(int32_t(AchievementId::Submarines)))
+        types->Remove(6);
+    Ref<PlayerRecord> player = state->players->get_Item(index);
+    // A divisor of 0 gives no fleet size rather than a division fault: the fleet is empty.
+    const int32_t size = GameSetupFlows::FleetSize(fleetBudget, state->fleetSizeDivisor);
+    player->battleShips = factory->CreateFleet(player, types, size, fleetBudget);
+    MenuLine("fleet of player " + std::to_string(index) + ": " + std::to_string(player->battleShips->get_Count()) +
+             " ships");
+}
+
+void OnlineFlowController::SetPlayerShips(int32_t index, Ref<scriptrt::Array<Ref<ShipData>>> ships)
+{
+    Ref<PlayerRecord> player = AppBootstrap::get_Instance()->players->get_Item(index);
+    if (player->battleShips == nullptr)
+        player->battleShips = List<Ref<ShipData>>::New();
+    player->battleShips->Clear();
+    if (ships != nullptr)
+        for (int32_t i = 0; i < ships->get_Length(); ++i)
+            if ((*ships)[i] != nullptr)
+                player->battleShips->Add((*ships)[i]);
+}
+
+// ---- Levels and options ----
+
+int32_t OnlineFlowController::LevelSide(Ref<MapRow> level)
+{
+    if (level == nullptr)
+        return 1;
+    for (std::u16string_view scene : Menu::SideTwoScenes)
+        if (String::Equals(level->Scene, Text16(scene)))
+            return 2;
+    return 1;
+}
+
+Ref<MapRow> OnlineFlowController::FindLevel(Ref<String> sceneName)
+{
+    Ref<List<Ref<MapRow>>> rows = MapTable::get_Instance()->rows;
+    for (int32_t i = 0; i < rows->get_Count(); ++i)
+        if (String::Equals(rows->get_Item(i)->Scene, sceneName))
+            return rows->get_Item(i);
+    return nullptr;
+}
+
+void OnlineFlowController::SelectLevelByScene(Ref<String> sceneName)
+{
+    // A scene the level table does not know keeps the level chosen before.
+    if (Ref<MapRow> level = FindLevel(sceneName))
+        SelectLevel(level);
+}
+
+void OnlineFlowController::SelectLevel(Ref<MapRow> level)
+{
+    if (level == nullptr)
+        return;
+    chosenLevel = level;
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    if (state->matchInfo == nullptr)
+        state->matchInfo = MatchInfo::New();
+    state->matchInfo->levelSceneName = level->Scene;
+    MenuLine("level " + Utf8(level->Scene));
+}
+
+void OnlineFlowController::SetDifficulty(int32_t value)
+{
+    AppBootstrap::get_Instance()->difficulty = value;
+    MenuLine("difficulty " + std::to_string(value));
+}
+
+void OnlineFlowController::SetPlayerFaction(int32_t index, int32_t faction)
+{
+    AppBootstrap::get_Instance()->players->get_Item(index)->faction = faction;
+    MenuLine("player " + std::to_string(index) + " faction " + std::to_string(faction));
+}
+
+void OnlineFlowController::SetMatchOption(int32_t value)
+{
+    fleetBudget = value;
+}
+
+void OnlineFlowController::SetMatchValue(int32_t value)
+{
+    // The rounds of a battle: the set-up panels offer it as a number in a drop-down text.
+    AppBootstrap::get_Instance()->roundLimit = value;
+}
+
+void OnlineFlowController::SetMatchFlag(bool value)
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    if (state->matchInfo == nullptr)
+        state->matchInfo = MatchInfo::New();
+    state->matchInfo->flagA = value;
+}
+
+void OnlineFlowController::SetOptionsObjectVisible(bool visible)
+{
+    if (optionsObject != nullptr)
+        optionsObject->SetActive(visible);
+}
+
+void OnlineFlowController::ReportMissing()
+{
+    GameLog::LogError(Text16(Menu::ReportMissing));
+}
+
+// ---- Loading ----
+
+void OnlineFlowController::StartSelectedLevel()
+{
+    if (chosenLevel == nullptr)
+    {
+        GameLog::LogError(Text16(Menu::LoadRefused));
+        return;
+    }
+    LoadBattleScene(chosenLevel->Scene);
+}
+
+void OnlineFlowController::LoadBattleScene(Ref<String> scene)
+{
+    LoadingIndicator::get_Instance()->Show(true, true);
+    StartCoroutine(LoadRoutine(scene));
+}
+
+Ref<System::Collections::IEnumerator> OnlineFlowController::LoadRoutine(Ref<String> scene)
+{
+    MenuLine("load " + Utf8(scene));
+    using QuellinEngine::SceneManagement::SceneManager;
+    Ref<QuellinEngine::AsyncOperation> load =
+        String::IsNullOrEmpty(scene) ? nullptr : SceneManager::LoadSceneAsyncNameIndexInternal(scene, -1, false, true);
+    if (load == nullptr)
+    {
+        GameLog::LogError(String::Concat(Text16(Menu::LoadRefused), scene));
+        LoadingIndicator::get_Instance()->SetVisible(false, true);
+        co_return;
+    }
+    AutoplayWatcher::PrepareBattle();
+    co_yield load;
+    GameLog::Log(String::Concat(Text16(Menu::LoadStarted), scene));
+}
+
+// ---- Links, achievements and the end ----
+
+void OnlineFlowController::OpenLinkA()
+{
+    QuellinEngine::Application::OpenURL(Text16(Menu::LinkA));
+}
+
+void OnlineFlowController::OpenLinkB()
+{
+    QuellinEngine::Application::OpenURL(Text16(Menu::LinkB));
+}
+
+void OnlineFlowController::OpenLinkC()
+{
+    QuellinEngine::Application::OpenURL(Text16(Menu::LinkC));
+}
+
+void OnlineFlowController::ShowAchievements()
+{
+    GameLog::LogMenu("achievements view"_s);
+    AchievementManager::get_Instance()->ShowPlatformAchievements();
+}
+
+void OnlineFlowController::Quit()
+{
+    GameLog::LogMenu("quit"_s);
+    QuellinEngine::Application::Quit();
+}
+} // namespace Game
+
+SCRIPT_REFLECT(Game::OnlineFlowController, "Game", SCRIPT_FIELD(managerPrefabA), SCRIPT_FIELD(managerPrefabB),
+               SCRIPT_FIELD(managerPrefabC), SCRIPT_FIELD(managerPrefabD), SCRIPT_FIELD(taggedPrefabA),
+               SCRIPT_FIELD(taggedPrefabB), SCRIPT_FIELD(optionsObject), SCRIPT_FIELD(fleetBudget),
+               SCRIPT_FIELD(chosenLevel), SCRIPT_FIELD(mailApiKey), SCRIPT_FIELD(mailListId),
+               SCRIPT_FIELD(mailDataCenter), SCRIPT_FIELD(mailExtraA), SCRIPT_FIELD(mailExtraB),
+               SCRIPT_METHOD(StartMode), SCRIPT_METHOD(StartGameMode), SCRIPT_METHOD(SetUpGame),
+               SCRIPT_METHOD(OpenLoadList), SCRIPT_METHOD(OpenVersusList), SCRIPT_METHOD(OpenFleetSetup),
+               SCRIPT_METHOD(SelectCampaignMap), SCRIPT_METHOD(ContinueSetup), SCRIPT_METHOD(ResetPlayers),
+               SCRIPT_METHOD(CreatePlayer), SCRIPT_METHOD(CreateBattlePlayers), SCRIPT_METHOD(CreateFleets),
+               SCRIPT_METHOD(CreateFleet), SCRIPT_METHOD(SetPlayerShips), SCRIPT_METHOD(StartSelectedLevel),
+               SCRIPT_METHOD(LoadBattleScene), SCRIPT_METHOD(SelectLevelByScene), SCRIPT_METHOD(SelectLevel),
+               SCRIPT_METHOD(SetDifficulty), SCRIPT_METHOD(SetPlayerFaction), SCRIPT_METHOD(SetMatchOption),
+               SCRIPT_METHOD(SetMatchValue), SCRIPT_METHOD(SetMatchFlag), SCRIPT_METHOD(SetOptionsObjectVisible),
+               SCRIPT_METHOD(ReportMissing), SCRIPT_METHOD(OpenLinkA), SCRIPT_METHOD(OpenLinkB),
+               SCRIPT_METHOD(OpenLinkC), SCRIPT_METHOD(ShowAchievements), SCRIPT_METHOD(Quit),
+               SCRIPT_METHOD(LoadRoutine), SCRIPT_METHOD(LevelSide), SCRIPT_METHOD(FindLevel),
+               SCRIPT_METHOD(CampaignMapAchievement));

@@ -1,0 +1,105 @@
+#pragma once
+// OnlineFlowController: the menu scene's way from the choice of a kind of game to the loading of
+// the battle or campaign scene. It records the mode, campaign map, difficulty and level in the
+// central state (AppBootstrap), builds the two players and their fleets and loads the scene in
+// the background behind the loading indicator.
+//
+//     flow->StartMode(1, false);       // battle against the computer: the level set-up screen
+//     flow->SelectLevel(row);          // the level to play
+//     flow->OpenFleetSetup();          // the fleet set-up screen
+//     flow->ContinueSetup();           // players, random fleets, the battle scene loads
+//
+// Modes: 0 campaign, 1 against the computer, 2 two players on one device, 3 online. The opponent
+// is the computer in modes 0 and 1 and a person in 2 and 3. Campaign maps 1, 2 and 3 open with
+// achievements 3, 2 and 5; a locked map says so in a pop-up and changes nothing. Fleets leave out
+// the transport, the carrier unless achievement 701 is unlocked (and never for player 1 when
+// player 0's whole fleet is one carrier), type 4 unless 702 is and type 6 unless 700 is.
+// A scene singleton of the menu scene; every step logs one "[menu] " line.
+#include <cstdint>
+
+#include "Game/Foundation/Singletons.h"
+#include "Game/Records/PlayerRecord.h"
+#include "Game/Records/ShipData.h"
+#include "ScriptAPI/GameObject.h"
+#include "scriptrt/Array.h"
+#include "scriptrt/Collections.h"
+
+namespace Game
+{
+class MapRow;
+
+class OnlineFlowController : public SceneSingleton<OnlineFlowController>
+{
+    SCRIPT_CLASS(OnlineFlowController, SceneSingleton<OnlineFlowController>);
+
+public:
+    static constexpr int32_t kDefaultBudget = 600;
+    static constexpr int32_t kMenuMode = 2;
+
+    Ref<QuellinEngine::GameObject> managerPrefabA;
+    Ref<QuellinEngine::GameObject> managerPrefabB;
+    Ref<QuellinEngine::GameObject> managerPrefabC;
+    Ref<QuellinEngine::GameObject> managerPrefabD;
+    Ref<QuellinEngine::GameObject> taggedPrefabA;
+    Ref<QuellinEngine::GameObject> taggedPrefabB;
+    Ref<QuellinEngine::GameObject> optionsObject;
+    int32_t fleetBudget;
+    Ref<MapRow> chosenLevel;
+    Ref<System::String> mailApiKey;
+    Ref<System::String> mailListId;
+    Ref<System::String> mailDataCenter;
+    Ref<System::String> mailExtraA;
+    Ref<System::String> mailExtraB;
+
+    void Awake();
+    void Start();
+
+    // ---- The menu's steps ----
+    void StartMode(int32_t mode, bool flag);
+    void StartGameMode(int32_t mode, int32_t option) { StartMode(mode, option != 0); }
+    void SetUpGame(int32_t mode, bool flag);
+    void OpenLoadList();
+    void OpenVersusList();
+    void OpenFleetSetup();
+    void SelectCampaignMap(int32_t map);
+    void ContinueSetup();
+    void ResetPlayers(int32_t count);
+    static Ref<PlayerRecord> CreatePlayer(int32_t index, int32_t faction, int32_t side, int32_t money, int32_t kind);
+    void CreateBattlePlayers();
+    void CreateFleets();
+    void CreateFleet(int32_t index, bool allowType5);
+    void SetPlayerShips(int32_t index, Ref<scriptrt::Array<Ref<ShipData>>> ships);
+    void StartSelectedLevel();
+    void LoadBattleScene(Ref<System::String> scene);
+    void SelectLevelByScene(Ref<System::String> sceneName);
+    void SelectLevel(Ref<MapRow> level);
+    void SetDifficulty(int32_t value);
+    void SetPlayerFaction(int32_t index, int32_t faction);
+    void SetMatchOption(int32_t value);
+    void SetMatchValue(int32_t value);
+    void SetMatchFlag(bool value);
+    void SetOptionsObjectVisible(bool visible);
+    void ReportMissing();
+
+    // ---- Links, achievements and the end ----
+    void OpenLinkA();
+    void OpenLinkB();
+    void OpenLinkC();
+    void ShowAchievements();
+    void Quit();
+
+    // The loading: asks for the scene, waits for the load to start and logs it.
+    Ref<System::Collections::IEnumerator> LoadRoutine(Ref<System::String> scene);
+
+    // The side a level is played from: 2 for the scenes the names contract lists, otherwise 1.
+    static int32_t LevelSide(Ref<MapRow> level);
+    // The level table's row for `sceneName`, null with none.
+    static Ref<MapRow> FindLevel(Ref<System::String> sceneName);
+    // The achievement that opens a campaign map, -1 for an open one.
+    static int32_t CampaignMapAchievement(int32_t map);
+
+private:
+    void EnsureInstance(Ref<System::Type> type, const Ref<QuellinEngine::GameObject>& prefab);
+    void EnsureTagged(Ref<System::String> tag, const Ref<QuellinEngine::GameObject>& prefab);
+};
+} // namespace Game

@@ -1,0 +1,376 @@
+// The set-up flow controller offline: the modes and their screens, the match record a new game
+// starts with, factions and opponents, players' kinds, colours and campaign money, fleets without
+// the types their achievements keep locked, the lone carrier, locked campaign maps, and where
+// Continue leads in each mode.
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "Game/AppFlow/AutoplayWatcher.h"
+#include "Game/AppFlow/Tests/MenuFixture.h"
+#include "Game/BattleUnits/ShipFactory.h"
+#include "Game/Online/AchievementManager.h"
+#include "Generated/GameTables.h"
+#include "ScriptAPI/PlayerPrefs.h"
+#include "ScriptAPI/Random.h"
+#include "ScriptUI/Core/Text.h"
+#include "Tests/Support/LogRecorder.h"
+
+namespace
+{
+using namespace MenuTest;
+using Game::AchievementId;
+using Game::AchievementManager;
+using Game::PlayerRecord;
+using OnlineFlowControllerTest = MenuScene;
+
+void SetUnlocked(AchievementId id, bool unlocked)
+{
+    MenuScene::SetUnlocked(int32_t(id), unlocked);
+}
+
+Ref<Game::MapRow> Level(const char* scene)
+{
+    return Game::OnlineFlowController::FindLevel(System::String::FromUTF8(scene));
+}
+
+TEST_F(OnlineFlowControllerTest, StartsWithTheDefaultLevelTheBudgetAndModeOne)
+{
+    EXPECT_EQ(flow->fleetBudget, 600);
+    ASSERT_TRUE(flow->chosenLevel != nullptr);
+    EXPECT_EQ(Utf8(flow->chosenLevel->Scene), "OpenSea");
+    EXPECT_EQ(state->gameMode, 1);
+    EXPECT_TRUE(loading->IsShown()) << "the indicator is up while the menu comes up";
+}
+
+TEST_F(OnlineFlowControllerTest, EachModeOpensItsScreenWithHistory)
+{
+    struct Case
+    {
+        int32_t mode;
+        int32_t screen;
+        int32_t matchMode;
+    };
+    const Case cases[] = {{0, 3, 0}, {1, 7, 1}, {2, 7, 1}, {3, 10, 1}, {4, 0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        navigator->ShowScreen(0, false);
+        flow->StartGameMode(c.mode, 0);
+        EXPECT_EQ(state->gameMode, c.mode);
+        EXPECT_EQ(navigator->currentScreen, c.screen);
+        EXPECT_EQ(History(), c.screen == 0 ? std::vector<int32_t>{} : std::vector<int32_t>{0});
+        EXPECT_EQ(state->matchInfo->mode, c.matchMode);
+    }
+}
+
+TEST_F(OnlineFlowControllerTest, ANewGameStartsAFreshMatchOnTheChosenLevel)
+{
+    flow->SelectLevel(Level("CoralStrait"));
+    state->matchInfo->flagA = false;
+    flow->SetUpGame(1, true);
+    Ref<Game::MatchInfo> match = state->matchInfo;
+    EXPECT_EQ(state->onlineFlag, 1);
+    ASSERT_EQ(match->sides->get_Length(), 2);
+    EXPECT_EQ((*match->sides)[0], 0);
+    EXPECT_EQ((*match->sides)[1], 1);
+    EXPECT_TRUE(match->flagA);
+    EXPECT_TRUE(match->kind);
+    ASSERT_EQ(match->sidesEnabled->get_Length(), 2);
+    EXPECT_FALSE((*match->sidesEnabled)[0]);
+    EXPECT_FALSE((*match->sidesEnabled)[1]);
+    EXPECT_EQ(Utf8(match->levelSceneName), "CoralStrait");
+    flow->SelectLevelByScene("NoSuchSea"_s); // not a level: the choice stays
+    EXPECT_EQ(Utf8(flow->chosenLevel->Scene), "CoralStrait");
+}
+
+TEST_F(OnlineFlowControllerTest, PlayersFaceTheOpposingFactionWithTheModesKinds)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+        const char* level;
+        int32_t faction0;
+        int32_t faction1Before;
+        int32_t faction0After;
+        int32_t faction1After;
+        int32_t kind1;
+    };
+    const Case cases[] = {
+        {"3 meets 1", 1, "OpenSea", 3, 0, 3, 1, PlayerRecord::kComputer},
+        {"4 meets 2", 1, "OpenSea", 4, 0, 4, 2, PlayerRecord::kComputer},
+        {"2 meets 4", 0, "OpenSea", 2, 0, 2, 4, PlayerRecord::kComputer},
+        {"faction 0 leaves the opponent's", 1, "OpenSea", 0, 3, 0, 3, PlayerRecord::kComputer},
+        {"two players on a side-1 level", 2, "OpenSea", 4, 0, 1, 3, PlayerRecord::kHuman},
+        {"two players on a side-2 level", 2, "CoralStrait", 1, 0, 2, 4, PlayerRecord::kHuman},
+        {"online", 3, "OpenSea", 1, 0, 1, 3, PlayerRecord::kHuman},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        state->gameMode = c.mode;
+        flow->SelectLevel(Level(c.level));
+        flow->ResetPlayers(2);
+        flow->SetPlayerFaction(0, c.faction0);
+        flow->SetPlayerFaction(1, c.faction1Before);
+        flow->CreateBattlePlayers();
+        Ref<PlayerRecord> p0 = state->players->get_Item(0);
+        Ref<PlayerRecord> p1 = state->players->get_Item(1);
+        EXPECT_EQ(p0->faction, c.faction0After);
+        EXPECT_EQ(p1->faction, c.faction1After);
+        EXPECT_EQ(p0->kind, PlayerRecord::kHuman);
+        EXPECT_EQ(p1->kind, c.kind1);
+        EXPECT_EQ(p0->side, 0);
+        EXPECT_EQ(p1->side, 1);
+        EXPECT_EQ(p0->index, 0);
+        EXPECT_EQ(p1->index, 1);
+        EXPECT_EQ(p0->slot, -1);
+        EXPECT_TRUE(p0->inBattle);
+        EXPECT_EQ((*state->matchInfo->factions)[0], c.faction0After);
+        EXPECT_EQ((*state->matchInfo->factions)[1], c.faction1After);
+    }
+}
+
+TEST_F(OnlineFlowControllerTest, ColoursComeFromTheSideOrTheFactionByMode)
+{
+    struct Case
+    {
+        int32_t mode;
+        int32_t kind;
+        int32_t index;
+        bool fromSide;
+        int32_t colourIndex;
+    };
+    const Case cases[] = {{1, PlayerRecord::kComputer, 1, true, 1}, {1, PlayerRecord::kHuman, 0, true, 0},
+                          {0, PlayerRecord::kHuman, 0, true, 0},    {2, PlayerRecord::kHuman, 1, false, 4},
+                          {3, PlayerRecord::kHuman, 0, true, 0},    {3, PlayerRecord::kHuman, 1, true, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.kind) + "/" + std::to_string(c.index));
+        state->gameMode = c.mode;
+        Ref<PlayerRecord> p = Game::OnlineFlowController::CreatePlayer(c.index, 4, c.index, 600, c.kind);
+        QuellinEngine::Color expected =
+            c.fromSide ? (*state->sideColours)[c.colourIndex] : (*state->factionColours)[c.colourIndex];
+        EXPECT_EQ(p->colour, expected);
+    }
+}
+
+TEST_F(OnlineFlowControllerTest, CampaignMoneyComesFromTheMapAndTheComputersDifficulty)
+{
+    struct Case
+    {
+        int32_t map;
+        int32_t difficulty;
+        int32_t kind;
+        int32_t faction;
+        const char* factors; // "A", "B" or "" (no factor)
+    };
+    const Case cases[] = {{1, 2, PlayerRecord::kComputer, 3, "B"},
+                          {0, 1, PlayerRecord::kComputer, 3, "A"},
+                          {2, 0, PlayerRecord::kComputer, 4, "A"},
+                          {3, 2, PlayerRecord::kComputer, 2, "B"},
+                          {1, 2, PlayerRecord::kHuman, 1, ""}};
+    state->gameMode = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.map) + "/" + std::to_string(c.difficulty) + "/" + std::to_string(c.kind));
+        state->campaignMapIndex = c.map;
+        state->difficulty = c.difficulty;
+        Ref<PlayerRecord> p = Game::OnlineFlowController::CreatePlayer(1, c.faction, 1, 600, c.kind);
+        const int32_t base = state->startingMoney->at(c.map, c.faction);
+        int32_t expected = base;
+        if (c.factors[0] == 'A')
+            expected = int32_t(float(base) * (*state->computerMoneyFactorsA)[c.difficulty]);
+        else if (c.factors[0] == 'B')
+            expected = int32_t(float(base) * (*state->computerMoneyFactorsB)[c.difficulty]);
+        EXPECT_EQ(p->money, expected);
+    }
+    state->gameMode = 1; // outside the campaign the budget stands
+    EXPECT_EQ(Game::OnlineFlowController::CreatePlayer(1, 3, 1, 600, PlayerRecord::kComputer)->money, 600);
+}
+
+// The ship types in every fleet of `draws` seeded draws for player `index`.
+std::set<int32_t> TypesDrawn(const Ref<Game::OnlineFlowController>& flow, int32_t index, bool allowType5, int draws)
+{
+    std::set<int32_t> types;
+    Ref<Game::AppBootstrap> state = Game::AppBootstrap::get_Instance();
+    for (int d = 0; d < draws; ++d)
+    {
+        QuellinEngine::Random::set_seed(100 + d);
+        state->players->get_Item(index)->money = flow->fleetBudget;
+        flow->CreateFleet(index, allowType5);
+        Ref<System::Collections::Generic::List<Ref<Game::ShipData>>> ships =
+            state->players->get_Item(index)->battleShips;
+        for (int32_t i = 0; i < ships->get_Count(); ++i)
+            types.insert(ships->get_Item(i)->typeId);
+    }
+    return types;
+}
+
+TEST_F(OnlineFlowControllerTest, FleetsLeaveOutTheTypesTheirAchievementsKeepLocked)
+{
+    Ref<Game::ShipFactory> factory = Game::ShipFactory::get_Instance();
+    Ref<System::Collections::Generic::List<int32_t>> saved = factory->offeredTypes;
+    factory->offeredTypes = Game::ShipFactory::BuildOfferedTypes(false, true);
+    flow->ResetPlayers(2);
+    flow->CreateBattlePlayers();
+    struct Case
+    {
+        const char* name;
+        bool carriers, torpedoBoats, submarines, allowType5;
+        std::set<int32_t> never;
+    };
+    const Case cases[] = {
+        {"all locked", false, false, false, true, {4, 5, 6, 7}},
+        {"all unlocked", true, true, true, true, {7}},
+        {"carriers refused to this player", true, true, true, false, {5, 7}},
+        {"only the torpedo boats locked", true, false, true, true, {4, 7}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ::SetUnlocked(AchievementId::Carriers, c.carriers);
+        ::SetUnlocked(AchievementId::TorpedoBoats, c.torpedoBoats);
+        ::SetUnlocked(AchievementId::Submarines, c.submarines);
+        const std::set<int32_t> drawn = TypesDrawn(flow, 0, c.allowType5, 12);
+        EXPECT_FALSE(drawn.empty());
+        for (int32_t type : c.never)
+            EXPECT_EQ(drawn.count(type), 0u) << "type " << type;
+        int32_t spent = 0;
+        Ref<System::Collections::Generic::List<Ref<Game::ShipData>>> ships = state->players->get_Item(0)->battleShips;
+        for (int32_t i = 0; i < ships->get_Count(); ++i)
+            spent += ships->get_Item(i)->scoreValue;
+        EXPECT_LE(spent, 600);
+    }
+    factory->offeredTypes = saved;
+}
+
+TEST_F(OnlineFlowControllerTest, ALoneCarrierTakesTheCarrierFromTheSecondPlayer)
+{
+    Ref<Game::ShipFactory> factory = Game::ShipFactory::get_Instance();
+    Ref<System::Collections::Generic::List<int32_t>> saved = factory->offeredTypes;
+    factory->offeredTypes = System::Collections::Generic::List<int32_t>::New();
+    factory->offeredTypes->Add(5);
+    ::SetUnlocked(AchievementId::Carriers, true);
+    flow->ResetPlayers(2);
+    flow->CreateBattlePlayers();
+    const int32_t carrierCost = factory->CreateShipData(5, false, 1)->scoreValue;
+    flow->fleetBudget = carrierCost; // room for exactly one carrier
+    state->players->get_Item(0)->money = carrierCost;
+    state->players->get_Item(1)->money = carrierCost;
+    flow->CreateFleets();
+    ASSERT_EQ(state->players->get_Item(0)->battleShips->get_Count(), 1);
+    EXPECT_EQ(state->players->get_Item(1)->battleShips->get_Count(), 0);
+    factory->offeredTypes = saved;
+}
+
+TEST_F(OnlineFlowControllerTest, ALockedCampaignMapSaysSoAndKeepsThePreviousMap)
+{
+    struct Case
+    {
+        int32_t map;
+        AchievementId guard;
+        bool unlocked;
+        int32_t mapAfter;
+        int32_t side;
+        int32_t screen;
+    };
+    const Case cases[] = {{2, AchievementId::Fjord, false, 0, 1, 3},
+                          {2, AchievementId::Fjord, true, 2, 2, 6},
+                          {1, AchievementId::Campaign, false, 0, 1, 3},
+                          {3, AchievementId::TwinIslands, true, 3, 2, 6},
+                          {0, AchievementId::Campaign, false, 0, 1, 6}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.map);
+        state->campaignMapIndex = 0;
+        state->campaignSide = 1;
+        navigator->ShowScreen(3, false);
+        popup->ClearAll();
+        ::SetUnlocked(c.guard, c.unlocked);
+        flow->SelectCampaignMap(c.map);
+        EXPECT_EQ(state->campaignMapIndex, c.mapAfter);
+        EXPECT_EQ(state->campaignSide, c.side);
+        EXPECT_EQ(navigator->currentScreen, c.screen);
+        const bool refused = c.mapAfter != c.map;
+        EXPECT_EQ(popup->entries != nullptr ? popup->entries->get_Count() : 0, refused ? 1 : 0);
+    }
+}
+
+TEST_F(OnlineFlowControllerTest, ContinueLeadsToTheBattleOrTheNextScreenByMode)
+{
+    struct Case
+    {
+        int32_t mode;
+        int32_t online;
+        int32_t screen; // -1: the battle loads, the screen stays
+    };
+    const Case cases[] = {{1, 0, -1}, {1, 1, 8}, {2, 0, 8}, {0, 0, 4}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.online));
+        navigator->ShowScreen(6, false);
+        state->gameMode = c.mode;
+        state->onlineFlag = c.online;
+        flow->ResetPlayers(2);
+        flow->SetPlayerFaction(0, 1);
+        LogRecorder log;
+        flow->ContinueSetup();
+        Frame();
+        EXPECT_EQ(navigator->currentScreen, c.screen < 0 ? 6 : c.screen);
+        EXPECT_EQ(log.Count(kLogTypeLog, "[menu] load OpenSea"), c.screen < 0 ? 1u : 0u);
+        const bool fleets = state->players->get_Item(1)->battleShips->get_Count() > 0;
+        EXPECT_EQ(fleets, c.screen < 0) << "only the battle against the computer draws the fleets here";
+    }
+}
+} // namespace
+
+namespace
+{
+using AutoplayWatcherTest = MenuScene;
+
+// The switch's two preferences for one test.
+struct AutoplayPreferences
+{
+    AutoplayPreferences(int32_t autoplay, int32_t rounds)
+    {
+        QuellinEngine::PlayerPrefs::SetInt("Autoplay"_s, autoplay);
+        QuellinEngine::PlayerPrefs::SetInt("BattleRounds"_s, rounds);
+    }
+    ~AutoplayPreferences()
+    {
+        QuellinEngine::PlayerPrefs::DeleteKey("Autoplay"_s);
+        QuellinEngine::PlayerPrefs::DeleteKey("BattleRounds"_s);
+    }
+};
+
+TEST_F(AutoplayWatcherTest, TheSwitchMakesEveryPlayerAComputerAndLimitsTheRounds)
+{
+    struct Case
+    {
+        int32_t autoplay;
+        int32_t rounds;
+        int32_t kind0;
+        int32_t roundLimit;
+    };
+    const Case cases[] = {
+        {1, 1, PlayerRecord::kComputer, 1}, {0, 1, PlayerRecord::kHuman, 20}, {1, 0, PlayerRecord::kComputer, 20}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.autoplay) + "/" + std::to_string(c.rounds));
+        AutoplayPreferences preferences(c.autoplay, c.rounds);
+        state->roundLimit = 20;
+        flow->ResetPlayers(2);
+        flow->CreateBattlePlayers();
+        Game::AutoplayWatcher::PrepareBattle();
+        EXPECT_EQ(state->players->get_Item(0)->kind, c.kind0);
+        EXPECT_EQ(state->players->get_Item(1)->kind, PlayerRecord::kComputer);
+        EXPECT_EQ(state->roundLimit, c.roundLimit);
+        Ref<Game::AutoplayWatcher> watcher = QuellinEngine::Object::FindObjectOfType<Game::AutoplayWatcher>();
+        EXPECT_EQ(watcher != nullptr, c.autoplay == 1);
+        if (watcher != nullptr)
+            QuellinEngine::Object::DestroyImmediate(watcher->get_gameObject());
+    }
+}
+} // namespace
