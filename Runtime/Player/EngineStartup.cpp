@@ -17,6 +17,7 @@
 
 #include <malloc.h>
 
+#include "Runtime/Assets/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Assets/Caching/Caching.h"
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/Assets/Loading/PreloadData.h"
@@ -578,6 +579,8 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     SetSceneLoadHooks(&kSceneLoadHooks);
     // Unused-asset collection: every scene's managers are roots.
     GetGlobalCallbacks().collectUnusedAssetRoots.Register(&MarkSceneManagersForCollection);
+    // ... and so is what a finished asset request holds until the request goes.
+    GetGlobalCallbacks().collectUnusedAssetRoots.Register(&MarkAssetRequestObjects);
     SetBuildSettingsExitHook(&EndProcess);
     if (options.playerPreferences)
     {
@@ -639,6 +642,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     RuntimeSceneManager::SetObjectIDCollector(nullptr);
     SetSceneLoadHooks(nullptr);
     GetGlobalCallbacks().collectUnusedAssetRoots.Unregister(&MarkSceneManagersForCollection);
+    GetGlobalCallbacks().collectUnusedAssetRoots.Unregister(&MarkAssetRequestObjects);
     if (options.builtinResources && GetBuiltinResourceManager() != nullptr)
         GetBuiltinResourceManager()->DestroyResources();
     RemovePreloadDataAssetsFunction();
