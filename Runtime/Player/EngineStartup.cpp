@@ -44,6 +44,7 @@
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Bindings/RegisterEngineClasses.h"
+#include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Meshes/Renderers/LODGroupManager.h"
 #include "Runtime/Textures/GlobalTextureSettings.h"
 #include "Runtime/Textures/Splash/SplashScreenSequence.h"
@@ -127,6 +128,15 @@
 #include "Runtime/Scripting/TypeLoadOrderTable.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Kits/SystemShell/Foundation/Log.h"
+
+namespace
+{
+int32_t SpriteLayoutForRectTransform(GameObject& gameObject, RectTransform::SpriteLayout& out)
+{
+    return QuerySpriteLayoutForRectTransform(gameObject, out.rectWidth, out.rectHeight, out.pixelsPerUnit,
+                                             out.boundsMin);
+}
+} // namespace
 
 namespace
 {
@@ -325,6 +335,8 @@ void InstallCameraHooks(bool scripting)
     TextRendering::SetFontTextureRebuiltHandler(scripting ? &RaiseFontTextureRebuiltInScript : nullptr);
     SetWillRenderCanvasesFunction(scripting ? &SendWillRenderCanvasesToScript : nullptr);
     RectTransform::SetReapplyDrivenPropertiesFunction(scripting ? &SendReapplyDrivenPropertiesToScript : nullptr);
+    // A rect transform added beside a sprite renderer takes the sprite's size and pivot.
+    RectTransform::SetSpriteLayoutQuery(&SpriteLayoutForRectTransform);
     SetCanvasHookDisplayIndexFunction(&GetRenderHookDisplayIndex);
     SetRenderTextureCameraHooks(kRenderTextureCameraHooks);
     SetCameraTargetTextures(kCameraTargetTextures);
@@ -678,6 +690,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     TextRendering::SetFontTextureRebuiltHandler(nullptr);
     SetWillRenderCanvasesFunction(nullptr);
     RectTransform::SetReapplyDrivenPropertiesFunction(nullptr);
+    RectTransform::SetSpriteLayoutQuery(nullptr);
     SetCanvasHookDisplayIndexFunction(nullptr);
     InstallRenderLoops(false);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks());
