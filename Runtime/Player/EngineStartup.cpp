@@ -1,4 +1,5 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
+#include "Runtime/Player/TouchScreenKeyboard.h"
 #include "Runtime/Player/EngineStartup.h"
 
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
@@ -359,8 +360,9 @@ void AudioSceneChange()
     if (IAudio* audio = GetAudioModuleInterface())
         audio->ListHook6();
 }
-const SceneLoadHooks kSceneLoadHooks = {&QueueUnloadUnusedAssets, nullptr, &AudioSceneChange, &ResetPlayerForSceneLoad,
-                                        &SyncTimeToLevelLoad};
+// A scene that replaces the others also takes away the on-screen keyboard they opened.
+const SceneLoadHooks kSceneLoadHooks = {&QueueUnloadUnusedAssets, &TouchScreenKeyboard::HideKeyboard, &AudioSceneChange,
+                                        &ResetPlayerForSceneLoad, &SyncTimeToLevelLoad};
 
 // The platform kit sits below the engine and logs through a hook: its lines join the engine's log.
 void ForwardPlatformLog(plat::LogLevel level, const char* text)
