@@ -1,5 +1,6 @@
 #include "ScriptAPI/GeometryUtility.h"
 
+#include "ScriptAPI/Camera.h"
 #include "scriptrt/ICall.h"
 #include "scriptrt/Reflect.h"
 
@@ -10,6 +11,11 @@ scriptrt::Ref<scriptrt::Array<Plane>> GeometryUtility::CalculateFrustumPlanes(Ma
     scriptrt::Ref<scriptrt::Array<Plane>> planes = scriptrt::Array<Plane>::New(6);
     Internal_ExtractPlanes(planes, worldToProjectionMatrix);
     return planes;
+}
+
+scriptrt::Ref<scriptrt::Array<Plane>> GeometryUtility::CalculateFrustumPlanes(scriptrt::Ref<Camera> camera)
+{
+    return CalculateFrustumPlanes(camera->get_projectionMatrix() * camera->get_worldToCameraMatrix());
 }
 
 void GeometryUtility::Internal_ExtractPlanes(scriptrt::Ref<scriptrt::Array<Plane>> planes,
@@ -33,4 +39,6 @@ bool GeometryUtility::TestPlanesAABB(scriptrt::Ref<scriptrt::Array<Plane>> plane
 SCRIPT_REFLECT(QuellinEngine::GeometryUtility, "QuellinEngine",
                SCRIPT_METHOD_SIG(CalculateFrustumPlanes,
                                  scriptrt::Ref<scriptrt::Array<QuellinEngine::Plane>>(QuellinEngine::Matrix4x4)),
+               SCRIPT_METHOD_SIG(CalculateFrustumPlanes, scriptrt::Ref<scriptrt::Array<QuellinEngine::Plane>>(
+                                                             scriptrt::Ref<QuellinEngine::Camera>)),
                SCRIPT_METHOD(Internal_ExtractPlanes), SCRIPT_METHOD(TestPlanesAABB));

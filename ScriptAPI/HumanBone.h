@@ -11,8 +11,14 @@
 //     HumanBoneNative native = HumanBoneToNative(bone);
 //     ... the native call ...
 //     CleanupHumanBoneNative(native);                  // frees both names, pointers null
+//
+// QuellinEngine.SkeletonBone, the other record of a humanoid description: a bone of the model's
+// skeleton by name and parent name with its pose (position, rotation, scale). Its native form
+// holds the two names the same way and the pose as 3 + 4 + 3 floats.
 #include <cstdint>
 
+#include "ScriptAPI/Quaternion.h"
+#include "ScriptAPI/Vector3.h"
 #include "scriptrt/Object.h"
 #include "scriptrt/String.h"
 
@@ -54,7 +60,34 @@ struct HumanBoneNative
     uint8_t limit[48];
 };
 
+struct SkeletonBone
+{
+    SCRIPT_STRUCT(SkeletonBone);
+
+    // No longer used: always 0, and setting it does nothing.
+    int32_t get_transformModified() const { return 0; }
+    void set_transformModified(int32_t) {}
+
+    Ref<System::String> name;
+    Ref<System::String> parentName;
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+};
+
+struct SkeletonBoneNative
+{
+    char* name;
+    char* parentName;
+    float position[3];
+    float rotation[4];
+    float scale[3];
+};
+
 HumanBoneNative HumanBoneToNative(const HumanBone& bone);
 HumanBone HumanBoneFromNative(const HumanBoneNative& native);
 void CleanupHumanBoneNative(HumanBoneNative& native);
+SkeletonBoneNative SkeletonBoneToNative(const SkeletonBone& bone);
+SkeletonBone SkeletonBoneFromNative(const SkeletonBoneNative& native);
+void CleanupSkeletonBoneNative(SkeletonBoneNative& native);
 } // namespace QuellinEngine

@@ -1,4 +1,5 @@
 // The engine start-up and shut-down (see EngineStartup.h for the steps and their order).
+#include "Runtime/Player/TouchScreenKeyboard.h"
 #include "Runtime/Player/EngineStartup.h"
 
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
@@ -17,6 +18,7 @@
 
 #include <malloc.h>
 
+#include "Runtime/Assets/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Assets/Caching/Caching.h"
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/Assets/Loading/PreloadData.h"
@@ -43,6 +45,7 @@
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Bindings/RegisterEngineClasses.h"
+#include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Meshes/Renderers/LODGroupManager.h"
 #include "Runtime/Textures/GlobalTextureSettings.h"
 #include "Runtime/Textures/Splash/SplashScreenSequence.h"
@@ -126,6 +129,15 @@
 #include "Runtime/Scripting/TypeLoadOrderTable.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Kits/SystemShell/Foundation/Log.h"
+
+namespace
+{
+int32_t SpriteLayoutForRectTransform(GameObject& gameObject, RectTransform::SpriteLayout& out)
+{
+    return QuerySpriteLayoutForRectTransform(gameObject, out.rectWidth, out.rectHeight, out.pixelsPerUnit,
+                                             out.boundsMin);
+}
+} // namespace
 
 namespace
 {
@@ -324,6 +336,8 @@ void InstallCameraHooks(bool scripting)
     TextRendering::SetFontTextureRebuiltHandler(scripting ? &RaiseFontTextureRebuiltInScript : nullptr);
     SetWillRenderCanvasesFunction(scripting ? &SendWillRenderCanvasesToScript : nullptr);
     RectTransform::SetReapplyDrivenPropertiesFunction(scripting ? &SendReapplyDrivenPropertiesToScript : nullptr);
+    // A rect transform added beside a sprite renderer takes the sprite's size and pivot.
+    RectTransform::SetSpriteLayoutQuery(&SpriteLayoutForRectTransform);
     SetCanvasHookDisplayIndexFunction(&GetRenderHookDisplayIndex);
     SetRenderTextureCameraHooks(kRenderTextureCameraHooks);
     SetCameraTargetTextures(kCameraTargetTextures);
@@ -346,8 +360,9 @@ void AudioSceneChange()
     if (IAudio* audio = GetAudioModuleInterface())
         audio->ListHook6();
 }
-const SceneLoadHooks kSceneLoadHooks = {&QueueUnloadUnusedAssets, nullptr, &AudioSceneChange, &ResetPlayerForSceneLoad,
-                                        &SyncTimeToLevelLoad};
+// A scene that replaces the others also takes away the on-screen keyboard they opened.
+const SceneLoadHooks kSceneLoadHooks = {&QueueUnloadUnusedAssets, &TouchScreenKeyboard::HideKeyboard, &AudioSceneChange,
+                                        &ResetPlayerForSceneLoad, &SyncTimeToLevelLoad};
 
 // The platform kit sits below the engine and logs through a hook: its lines join the engine's log.
 void ForwardPlatformLog(plat::LogLevel level, const char* text)
@@ -578,6 +593,8 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     SetSceneLoadHooks(&kSceneLoadHooks);
     // Unused-asset collection: every scene's managers are roots.
     GetGlobalCallbacks().collectUnusedAssetRoots.Register(&MarkSceneManagersForCollection);
+    // ... and so is what a finished asset request holds until the request goes.
+    GetGlobalCallbacks().collectUnusedAssetRoots.Register(&MarkAssetRequestObjects);
     SetBuildSettingsExitHook(&EndProcess);
     if (options.playerPreferences)
     {
@@ -639,6 +656,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     RuntimeSceneManager::SetObjectIDCollector(nullptr);
     SetSceneLoadHooks(nullptr);
     GetGlobalCallbacks().collectUnusedAssetRoots.Unregister(&MarkSceneManagersForCollection);
+    GetGlobalCallbacks().collectUnusedAssetRoots.Unregister(&MarkAssetRequestObjects);
     if (options.builtinResources && GetBuiltinResourceManager() != nullptr)
         GetBuiltinResourceManager()->DestroyResources();
     RemovePreloadDataAssetsFunction();
@@ -674,6 +692,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     TextRendering::SetFontTextureRebuiltHandler(nullptr);
     SetWillRenderCanvasesFunction(nullptr);
     RectTransform::SetReapplyDrivenPropertiesFunction(nullptr);
+    RectTransform::SetSpriteLayoutQuery(nullptr);
     SetCanvasHookDisplayIndexFunction(nullptr);
     InstallRenderLoops(false);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks());

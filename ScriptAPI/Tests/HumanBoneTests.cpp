@@ -1,5 +1,5 @@
-// QuellinEngine.HumanBone and its native form: names become new native strings and back, null
-// names null pointers, and the limit's 48 bytes pass unchanged.
+// QuellinEngine.HumanBone and SkeletonBone with their native forms: names become new native
+// strings and back, null names null pointers, and the limit's bytes and the pose pass unchanged.
 #include "ScriptAPI/HumanBone.h"
 
 #include <cstring>
@@ -58,6 +58,44 @@ TEST(HumanBone, RoundTripsThroughItsNativeForm)
         QuellinEngine::CleanupHumanBoneNative(native);
         EXPECT_EQ(native.firstBoneName, nullptr);
         EXPECT_EQ(native.secondBoneName, nullptr);
+    }
+}
+
+TEST(SkeletonBone, RoundTripsThroughItsNativeFormAndIgnoresTransformModified)
+{
+    for (const char* parent : {"Hips", static_cast<const char*>(nullptr)})
+    {
+        QuellinEngine::SkeletonBone bone{};
+        bone.name = "Spine"_s;
+        if (parent != nullptr)
+            bone.parentName = System::String::FromUTF8(parent);
+        bone.position = QuellinEngine::Vector3{1, 2, 3};
+        bone.rotation = QuellinEngine::Quaternion{0.1f, 0.2f, 0.3f, 0.9f};
+        bone.scale = QuellinEngine::Vector3{4, 5, 6};
+        bone.set_transformModified(7);
+        EXPECT_EQ(bone.get_transformModified(), 0);
+
+        QuellinEngine::SkeletonBoneNative native = QuellinEngine::SkeletonBoneToNative(bone);
+        EXPECT_STREQ(native.name, "Spine");
+        if (parent == nullptr)
+            EXPECT_EQ(native.parentName, nullptr);
+        else
+            EXPECT_STREQ(native.parentName, parent);
+        const float pose[10] = {1, 2, 3, 0.1f, 0.2f, 0.3f, 0.9f, 4, 5, 6};
+        float nativePose[10];
+        std::memcpy(nativePose, native.position, 12);
+        std::memcpy(nativePose + 3, native.rotation, 16);
+        std::memcpy(nativePose + 7, native.scale, 12);
+        EXPECT_EQ(std::memcmp(nativePose, pose, sizeof(pose)), 0);
+
+        const QuellinEngine::SkeletonBone back = QuellinEngine::SkeletonBoneFromNative(native);
+        EXPECT_EQ(back.name->ToUTF8(), "Spine");
+        EXPECT_EQ(back.parentName == nullptr, parent == nullptr);
+        EXPECT_EQ(back.rotation.w, 0.9f);
+        EXPECT_EQ(back.scale.z, 6.0f);
+        QuellinEngine::CleanupSkeletonBoneNative(native);
+        EXPECT_EQ(native.name, nullptr);
+        EXPECT_EQ(native.parentName, nullptr);
     }
 }
 } // namespace

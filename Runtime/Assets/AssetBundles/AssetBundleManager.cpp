@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "Runtime/Assets/AssetBundles/AssetBundle.h"
+#include "Runtime/Assets/AssetBundles/AssetBundleRequest.h"
+#include "Runtime/Assets/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -312,4 +314,49 @@ void AssetBundleManager::CollectLoadOrderLocked(AssetBundle* bundle, const std::
     instanceIDs.clear();
     for (const LoadRecord& record : records)
         instanceIDs.push_back(record.instanceID);
+}
+
+void AssetBundleManager::RegisterRequest(AssetBundleRequest* request)
+{
+    if (request == nullptr)
+        return;
+    WriteLockGuard guard(m_Lock);
+    m_Requests.push_back(request);
+}
+
+void AssetBundleManager::UnregisterRequest(AssetBundleRequest* request)
+{
+    WriteLockGuard guard(m_Lock);
+    m_Requests.erase(std::remove(m_Requests.begin(), m_Requests.end(), request), m_Requests.end());
+}
+
+void AssetBundleManager::CollectRequestObjects(dynamic_array<int32_t>& instanceIDs)
+{
+    std::vector<int32_t> held;
+    {
+        ReadLockGuard guard(m_Lock);
+        for (AssetBundleRequest* request : m_Requests)
+        {
+            if (!request->IsDone())
+                continue;
+            held.insert(held.end(), request->GetObjectList().begin(), request->GetObjectList().end());
+            held.insert(held.end(), request->GetHeldList().begin(), request->GetHeldList().end());
+        }
+    }
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    for (int32_t id : held)
+        instanceIDs.push_back(id);
+}
+
+void MarkAssetRequestObjects(GenericSlowGarbageCollector& collector)
+{
+    AssetBundleManager* bundles = GetAssetBundleManagerPtr();
+    if (bundles == nullptr)
+        return;
+    dynamic_array<int32_t> held(kMemTempAlloc);
+    bundles->CollectRequestObjects(held);
+    for (int32_t id : held)
+        if (id != 0)
+            collector.MarkInstanceID(id);
 }

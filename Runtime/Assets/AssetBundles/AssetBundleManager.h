@@ -27,6 +27,8 @@
 #include "Runtime/Core/Threads/ReadWriteLock.h"
 
 class AssetBundle;
+class AssetBundleRequest;
+class GenericSlowGarbageCollector;
 
 // The name of the first node of the bundle's open archive; false when the bundle has no reader,
 // the reader is not open or the archive has no nodes.
@@ -59,6 +61,15 @@ public:
     // that is gone leaves the list unchanged with a warning.
     void PrepareAssetLoad(int32_t bundleInstanceID, int32_t mode, dynamic_array<int32_t>& instanceIDs);
 
+    // The asset requests outstanding: a request enters when it is made and leaves when it goes.
+    void RegisterRequest(AssetBundleRequest* request);
+    void UnregisterRequest(AssetBundleRequest* request);
+    // Appends, ascending and once each, every identifier a finished request holds (both its
+    // lists). A finished request holds its objects by identifier alone, which no reachability
+    // walk follows: the unused-asset collection takes these as roots, so the asset is still there
+    // when the script reads it.
+    void CollectRequestObjects(dynamic_array<int32_t>& instanceIDs);
+
     // For tests: hold the lock shared, as a long query does.
     ReadWriteLock& GetLockForTesting() { return m_Lock; }
 
@@ -76,7 +87,11 @@ private:
     std::map<std::string, AssetBundle*> m_BundlesByName; // byte-wise order, one per name
     std::unordered_map<std::string, AssetBundle*> m_ScenesByPath;
     std::unordered_map<std::string, AssetBundle*> m_ScenesByName; // keys in lower case
+    std::vector<AssetBundleRequest*> m_Requests;
 };
+
+// The collection-roots callback: marks what finished asset requests hold.
+void MarkAssetRequestObjects(GenericSlowGarbageCollector& collector);
 
 // Created when the static-initialisation registry runs; null before.
 AssetBundleManager& GetAssetBundleManager();

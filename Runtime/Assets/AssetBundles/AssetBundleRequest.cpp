@@ -11,6 +11,13 @@ AssetBundleRequest::AssetBundleRequest(int32_t bundleInstanceID, void* requested
     , m_ObjectList(kMemDefault)
     , m_SecondList(kMemDefault)
 {
+    GetAssetBundleManager().RegisterRequest(this);
+}
+
+AssetBundleRequest::~AssetBundleRequest()
+{
+    if (AssetBundleManager* bundles = GetAssetBundleManagerPtr())
+        bundles->UnregisterRequest(this);
 }
 
 void AssetBundleRequest::Complete()

@@ -35,11 +35,14 @@ public:
     // Every result that passes, in order.
     void GetAllAssets(Filter* filter, void* userData, dynamic_array<Object*>& out);
 
+    const dynamic_array<int32_t>& GetObjectList() const { return m_ObjectList; }
+    const dynamic_array<int32_t>& GetHeldList() const { return m_SecondList; }
+
     void Perform() override {}
     void IntegrateMainThread() override { Complete(); }
 
 protected:
-    ~AssetBundleRequest() override = default;
+    ~AssetBundleRequest() override;
 
 private:
     // Orders the lists for loading, copies the objects into the results and loads them.

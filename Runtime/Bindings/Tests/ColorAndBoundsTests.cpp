@@ -7,9 +7,12 @@
 
 #include "Runtime/Bindings/Tests/BindingsTestEnvironment.h"
 #include "ScriptAPI/Bounds.h"
+#include "ScriptAPI/Camera.h"
 #include "ScriptAPI/Color.h"
 #include "ScriptAPI/Color32.h"
+#include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/GeometryUtility.h"
+#include "ScriptAPI/Transform.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/String.h"
 
@@ -192,4 +195,26 @@ TEST(GeometryUtilityScript, FrustumPlanesOfAMatrix)
                       GeometryUtility::Internal_ExtractPlanes(scriptrt::Array<QuellinEngine::Plane>::New(3),
                                                               ScriptCameraMatrix());
                   }).rfind("System.ArgumentException", 0));
+}
+
+TEST(GeometryUtilityScript, FrustumPlanesOfACameraAreThoseOfItsMatrices)
+{
+    auto eye = QuellinEngine::GameObject::New("Eye"_s);
+    auto camera = eye->AddComponent<QuellinEngine::Camera>();
+    eye->get_transform()->set_position(Vector3{3, 1, -7});
+    camera->set_fieldOfView(50.0f);
+    const auto expected =
+        GeometryUtility::CalculateFrustumPlanes(camera->get_projectionMatrix() * camera->get_worldToCameraMatrix());
+    const auto planes = GeometryUtility::CalculateFrustumPlanes(camera);
+    ASSERT_EQ(planes->get_Length(), 6);
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ((*planes)[i].m_Normal.x, (*expected)[i].m_Normal.x) << i;
+        EXPECT_EQ((*planes)[i].m_Normal.z, (*expected)[i].m_Normal.z) << i;
+        EXPECT_EQ((*planes)[i].m_Distance, (*expected)[i].m_Distance) << i;
+    }
+    EXPECT_EQ(0u, RaisedBy([] {
+                      GeometryUtility::CalculateFrustumPlanes(scriptrt::Ref<QuellinEngine::Camera>());
+                  }).rfind("System.NullReferenceException", 0));
+    QuellinEngine::Object::DestroyImmediate(eye);
 }

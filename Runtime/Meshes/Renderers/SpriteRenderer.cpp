@@ -795,3 +795,20 @@ void ReleaseSpriteRenderNode(RenderNodeQueue& queue, uint32_t nodeIndex)
         data->shared = nullptr;
     }
 }
+
+int32_t QuerySpriteLayoutForRectTransform(GameObject& gameObject, float& rectWidth, float& rectHeight,
+                                          float& pixelsPerUnit, Vector2f& boundsMin)
+{
+    SpriteRenderer* renderer = gameObject.QueryComponent<SpriteRenderer>();
+    if (renderer == nullptr)
+        return -1;
+    Sprite* sprite = renderer->GetSprite();
+    if (sprite == nullptr)
+        return 0;
+    rectWidth = sprite->GetRect().width;
+    rectHeight = sprite->GetRect().height;
+    pixelsPerUnit = sprite->GetPixelsToUnits();
+    const AABB bounds = sprite->GetBounds(Vector2f(0.0f, 0.0f), false, false);
+    boundsMin = Vector2f(bounds.GetMin().x, bounds.GetMin().y);
+    return 1;
+}

@@ -103,6 +103,12 @@ void RegisterClass_SpriteRenderer();
 // The vertex layouts sprites are drawn with, by the channels the pass reads: position, colour and
 // uv0 (13), plus normal (15), plus tangent (141), plus both (143).
 uint32_t GetSpriteChannelMask(uint32_t passChannels);
+// What a rect transform added beside a sprite renderer takes from its sprite (the shape of
+// RectTransform's sprite query, installed by the engine start-up): -1 without a sprite renderer,
+// 0 when its sprite does not resolve, 1 with the sprite's pixel rect, pixels per unit and the
+// minimum corner of its local bounds.
+int32_t QuerySpriteLayoutForRectTransform(GameObject& gameObject, float& rectWidth, float& rectHeight,
+                                          float& pixelsPerUnit, Vector2f& boundsMin);
 uint32_t GetSpriteVertexStride(uint32_t channelMask);
 // Writes the vertices (positions through the matrix, colour, uv, a normal of (0, 0, -1) and a
 // tangent of (1, 0, 0, -1) as the mask asks) and the indices plus indexOffset; advances both

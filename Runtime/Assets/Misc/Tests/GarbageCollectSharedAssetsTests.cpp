@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Assets/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Assets/AssetBundles/AssetBundleRequest.h"
 #include "Runtime/Assets/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Assets/Tests/CollectionTestClasses.h"
 #include "Runtime/Assets/Tests/SceneTestClasses.h"
@@ -376,3 +378,80 @@ TEST_F(CollectUnusedAssetsTest, ScriptReachableObjectsAreRootsOnlyWhenAskedFor)
     EXPECT_FALSE(Alive(ids[1]));
 }
 } // namespace
+
+// A finished asset request holds its objects by identifier alone: until it goes, what it holds
+// survives the collection, so a script reading the request's asset later still finds it.
+TEST_F(CollectUnusedAssetsTest, AFinishedAssetRequestKeepsWhatItHoldsUntilItGoes)
+{
+    OnRoots(&MarkAssetRequestObjects);
+    ReferringAsset* asset = Make<ReferringAsset>("asset");
+    ReferringAsset* held = Make<ReferringAsset>("held");
+    ReferringAsset* queued = Make<ReferringAsset>("queued");
+    const int32_t assetID = asset->GetInstanceID(), heldID = held->GetInstanceID(), queuedID = queued->GetInstanceID();
+
+    auto* done = new AssetBundleRequest(0, nullptr);
+    done->AddObject(assetID);
+    done->AddHeldObject(heldID);
+    done->SetStatus(PreloadManagerOperation::kStatusDone);
+    auto* running = new AssetBundleRequest(0, nullptr); // not finished: the loading keeps its own
+    running->AddObject(queuedID);
+
+    Collect();
+    EXPECT_TRUE(Alive(assetID));
+    EXPECT_TRUE(Alive(heldID));
+    EXPECT_FALSE(Alive(queuedID));
+
+    done->Release();
+    running->Release();
+    Collect();
+    EXPECT_FALSE(Alive(assetID)) << "gone with the request";
+    EXPECT_FALSE(Alive(heldID));
+}
+
+TEST(AssetBundleManagerRequests, FinishedRequestsListTheirObjectsAscendingAndOnce)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::vector<int32_t>> objects, held; // per request
+        std::vector<bool> done;
+        std::vector<int32_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, {}, {}, {}},
+        {"one running", {{8, 4}}, {{6}}, {false}, {}},
+        {"one done, both lists", {{8, 4}}, {{6}}, {true}, {4, 6, 8}},
+        {"shared between requests and lists",
+         {{10, 2}, {2, 30}, {40}},
+         {{10}, {}, {2}},
+         {true, true, false},
+         {2, 10, 30}},
+    };
+    AssetBundleManager& bundles = GetAssetBundleManager();
+    for (const Case& c : cases)
+    {
+        std::vector<AssetBundleRequest*> requests;
+        for (size_t i = 0; i < c.objects.size(); ++i)
+        {
+            auto* request = new AssetBundleRequest(0, nullptr);
+            for (int32_t id : c.objects[i])
+                request->AddObject(id);
+            for (int32_t id : c.held[i])
+                request->AddHeldObject(id);
+            if (c.done[i])
+                request->SetStatus(PreloadManagerOperation::kStatusDone);
+            requests.push_back(request);
+        }
+        dynamic_array<int32_t> ids(kMemTempAlloc);
+        ids.push_back(-1); // appended after what is there
+        bundles.CollectRequestObjects(ids);
+        std::vector<int32_t> expected = {-1};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.end()), expected) << c.what;
+        for (AssetBundleRequest* request : requests)
+            request->Release();
+        dynamic_array<int32_t> after(kMemTempAlloc);
+        bundles.CollectRequestObjects(after);
+        EXPECT_TRUE(after.empty()) << c.what << ": released requests leave the table";
+    }
+}

@@ -10,6 +10,7 @@
 
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform/RectTransform.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraHooks.h"
@@ -557,4 +558,47 @@ TEST_F(SpriteRendererTest, CulledSpritesBecomeNodesThatHoldTheirGeometry)
     EXPECT_EQ(2, data->shared->GetRefCount());
     EXPECT_FALSE(sprite->GetRenderData().rebuild);
     EXPECT_NEAR(10.0f, node.rendererData.m_WorldAABB.GetCenter().z, 1e-5f);
+}
+
+// A rect transform added beside a sprite renderer takes the sprite's size in units and its pivot;
+// beside one without a sprite it is a unit square, and without a sprite renderer it keeps its own.
+TEST_F(SpriteRendererTest, ARectTransformAddedBesideASpriteTakesItsSizeAndPivot)
+{
+    RectTransform::SetSpriteLayoutQuery([](GameObject& go, RectTransform::SpriteLayout& out) {
+        return QuerySpriteLayoutForRectTransform(go, out.rectWidth, out.rectHeight, out.pixelsPerUnit, out.boundsMin);
+    });
+    SpriteCreationSettings settings;
+    settings.rect = Rectf(0, 0, 64, 32);
+    settings.pivot = Vector2f(0.25f, 0.5f);
+    settings.pixelsPerUnit = 100;
+    settings.meshType = kSpriteMeshFullRect;
+    Sprite* sprite = CreateSprite(*MakeTexture(64, 32), settings, "badge");
+    assets.push_back(sprite);
+
+    struct Case
+    {
+        const char* what;
+        bool renderer;
+        bool withSprite;
+        Vector2f size, pivot;
+    };
+    const Case cases[] = {
+        {"a 64 x 32 sprite at 100 pixels a unit", true, true, Vector2f(0.64f, 0.32f), Vector2f(0.25f, 0.5f)},
+        {"a renderer whose sprite does not resolve", true, false, Vector2f(1, 1), Vector2f(0.5f, 0.5f)},
+        {"no sprite renderer", false, false, Vector2f(100, 100), Vector2f(0.5f, 0.5f)},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject* go = MakeObject("badge");
+        if (c.renderer)
+            AddSpriteRenderer(*go, c.withSprite ? sprite : nullptr);
+        EngineString error;
+        auto* rect = static_cast<RectTransform*>(AddComponentChecked(*go, 224, nullptr, &error));
+        ASSERT_NE(rect, nullptr) << c.what << ": " << error.c_str();
+        EXPECT_NEAR(rect->GetSizeDelta().x, c.size.x, 1e-5f) << c.what;
+        EXPECT_NEAR(rect->GetSizeDelta().y, c.size.y, 1e-5f) << c.what;
+        EXPECT_NEAR(rect->GetPivot().x, c.pivot.x, 1e-5f) << c.what;
+        EXPECT_NEAR(rect->GetPivot().y, c.pivot.y, 1e-5f) << c.what;
+    }
+    RectTransform::SetSpriteLayoutQuery(nullptr);
 }

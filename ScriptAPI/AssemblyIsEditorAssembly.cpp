@@ -1,0 +1,5 @@
+#include "ScriptAPI/AssemblyIsEditorAssembly.h"
+
+#include "scriptrt/Reflect.h"
+
+SCRIPT_REFLECT(QuellinEngine::AssemblyIsEditorAssembly, "QuellinEngine");
