@@ -26,6 +26,9 @@ public:
     Vector3f GetHeightmapSize(const Heightmap& heightmap) override;
     bool GetInterpolatedHeight(const Object* terrainData, const Vector3f& terrainPosition, const Vector3f& position,
                                float& out) override;
+    bool CreatePatchMeshes(const Object* terrainData, const Vector3f& position, std::vector<Mesh*>& out) override;
+    bool CollectPatchMeshData(const Object* terrainData, const Vector3f& position, std::vector<SharedMeshData*>& out,
+                              std::vector<AABB>& outBounds, const AABB& bounds) override;
     void CullAllTerrains(Camera& camera, const CullingParameters& parameters) override;
     void ClearLightmapData() override;
     void ReleaseRenderResources() override;

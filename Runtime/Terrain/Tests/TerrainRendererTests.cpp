@@ -13,6 +13,8 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Probes/ReflectionProbeManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/Geometry/TriStripper.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Terrain/SplatMaterials.h"
@@ -675,4 +677,70 @@ TEST(TerrainSplats, TheBaseMapGoesWithItsAsset)
     Object::Destroy(data);
     EXPECT_EQ(Object::IDToPointer(mapID), nullptr);
     EXPECT_EQ(Object::IDToPointer(metallicID), nullptr);
+}
+
+TEST(TerrainManager, PatchMeshesAreNamedInOrderAndFilteredByBounds)
+{
+    TerrainScene scene;
+    TerrainData& data = HillyData(scene, 65, Vector3f(64, 20, 64)); // 4 x 4 finest patches of 16 units
+    data.SetName("Isle");
+    const Vector3f origin(100, 5, 0);
+    ITerrainManager* manager = GetTerrainManagerInterface();
+    std::vector<Mesh*> meshes;
+    ASSERT_TRUE(manager->CreatePatchMeshes(&data, origin, meshes));
+    ASSERT_EQ(meshes.size(), 16u);
+    // z outer, x inner; positions stay relative to the terrain.
+    Mesh* patch = meshes[size_t(1 * 4 + 2)];
+    ASSERT_NE(patch, nullptr);
+    EXPECT_STREQ(patch->GetName(), "Isle[2][1]");
+    EXPECT_STREQ(meshes[3]->GetName(), "Isle[3][0]");
+    EXPECT_EQ(patch->GetVertexCount(), 289u);
+    EXPECT_NEAR(patch->GetBounds().GetMin().x, 32.0f, 1e-4f);
+    EXPECT_NEAR(patch->GetBounds().GetMin().z, 16.0f, 1e-4f);
+    for (Mesh* mesh : meshes)
+        Object::Destroy(mesh);
+
+    struct Case
+    {
+        const char* name;
+        AABB bounds;
+        std::vector<std::pair<int32_t, int32_t>> patches; // (x, z) in order
+    };
+    const Case cases[] = {
+        {"inside patch (2, 1)", AABB(Vector3f(140, 10, 24), Vector3f(1, 50, 1)), {{2, 1}}},
+        {"across the corner of four",
+         AABB(Vector3f(116, 10, 16), Vector3f(1, 50, 1)),
+         {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+        {"beside the terrain", AABB(Vector3f(10, 10, 10), Vector3f(5, 50, 5)), {}},
+        {"above the hills", AABB(Vector3f(132, 500, 32), Vector3f(64, 1, 64)), {}},
+    };
+    dynamic_array<uint16_t> triangles(kMemTempAlloc);
+    for (const Case& c : cases)
+    {
+        std::vector<SharedMeshData*> collected;
+        std::vector<AABB> bounds;
+        ASSERT_TRUE(manager->CollectPatchMeshData(&data, origin, collected, bounds, c.bounds)) << c.name;
+        ASSERT_EQ(collected.size(), c.patches.size()) << c.name;
+        ASSERT_EQ(bounds.size(), c.patches.size()) << c.name;
+        for (size_t i = 0; i < collected.size(); ++i)
+        {
+            const auto [x, z] = c.patches[i];
+            EXPECT_NEAR(bounds[i].GetCenter().x, origin.x + 16.0f * float(x) + 8.0f, 1e-3f) << c.name;
+            EXPECT_NEAR(bounds[i].GetCenter().z, origin.z + 16.0f * float(z) + 8.0f, 1e-3f) << c.name;
+            const SharedMeshData& mesh = *collected[i];
+            EXPECT_EQ(mesh.m_VertexData.GetVertexCount(), 289u) << c.name;
+            ASSERT_EQ(mesh.m_SubMeshes.size(), 1u);
+            EXPECT_EQ(mesh.m_SubMeshes[0].topology, kPrimitiveTriangleStrip) << c.name;
+            triangles.clear();
+            DestripifyToArray(mesh.GetIndexData(), int(mesh.GetIndexCount()), triangles);
+            EXPECT_EQ(triangles.size(), 512u * 3u) << c.name;
+            collected[i]->Release(kMemVertexData);
+        }
+    }
+    // Anything but a live asset is refused.
+    std::vector<SharedMeshData*> none;
+    std::vector<AABB> noBounds;
+    GameObject& plain = scene.Make("Plain");
+    EXPECT_FALSE(manager->CollectPatchMeshData(&plain, origin, none, noBounds, AABB()));
+    EXPECT_FALSE(manager->CreatePatchMeshes(nullptr, origin, meshes));
 }
