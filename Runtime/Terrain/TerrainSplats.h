@@ -10,6 +10,7 @@
 //
 // Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
