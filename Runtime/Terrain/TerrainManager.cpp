@@ -18,6 +18,7 @@
 #include "Runtime/Core/Geometry/TriStripper.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
@@ -240,26 +241,34 @@ void TerrainManager::CullAllTerrains(Camera& camera, const CullingParameters& pa
             c.set->terrain->EnforceNeighbourLevels();
     for (const Culled& c : culled)
     {
-        if (!c.terrain->m_DrawHeightmap)
-            continue;
-        TerrainSubmitContext context;
-        context.camera = &camera;
-        context.layer = int32_t(c.terrain->GetGameObject().GetLayer());
-        context.castShadows = c.terrain->m_CastShadows;
-        context.reflectionProbeUsage = c.terrain->m_ReflectionProbeUsage;
-        if (c.terrain->m_ReflectionProbeUsage > 0)
-            if (Transform* transform = c.terrain->GetGameObject().QueryComponent<Transform>())
-                context.probeAnchor = transform->GetInstanceID();
-        int32_t passes[SplatMaterials::kMaxPasses] = {};
-        if (SplatMaterials* materials = c.terrain->GetSplatMaterials())
-        {
-            context.passCount = materials->GetPassMaterials(passes);
-            context.baseMapMaterial =
-                materials->GetBasemapMaterial() != nullptr ? materials->GetBasemapMaterial()->GetInstanceID() : 0;
-        }
-        context.passMaterials = passes;
-        c.set->terrain->SubmitNodes(context);
+        const int32_t layer = int32_t(c.terrain->GetGameObject().GetLayer());
+        if (c.terrain->m_DrawHeightmap)
+            SubmitHeightmap(camera, *c.terrain, *c.set, layer);
+        if (c.terrain->m_DrawTreesAndFoliage && c.terrain->m_DetailObjectDistance > 0.001f)
+            c.set->details->Render(camera, layer, true, c.terrain->m_DetailObjectDistance,
+                                   c.terrain->GetDetailObjectDensity());
     }
+}
+
+void TerrainManager::SubmitHeightmap(Camera& camera, Terrain& terrain, TerrainRendererSet& set, int32_t layer)
+{
+    TerrainSubmitContext context;
+    context.camera = &camera;
+    context.layer = layer;
+    context.castShadows = terrain.m_CastShadows;
+    context.reflectionProbeUsage = terrain.m_ReflectionProbeUsage;
+    if (terrain.m_ReflectionProbeUsage > 0)
+        if (Transform* transform = terrain.GetGameObject().QueryComponent<Transform>())
+            context.probeAnchor = transform->GetInstanceID();
+    int32_t passes[SplatMaterials::kMaxPasses] = {};
+    if (SplatMaterials* materials = terrain.GetSplatMaterials())
+    {
+        context.passCount = materials->GetPassMaterials(passes);
+        context.baseMapMaterial =
+            materials->GetBasemapMaterial() != nullptr ? materials->GetBasemapMaterial()->GetInstanceID() : 0;
+    }
+    context.passMaterials = passes;
+    set.terrain->SubmitNodes(context);
 }
 
 void TerrainManager::ClearLightmapData()

@@ -16,6 +16,8 @@
 
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 
+struct TerrainRendererSet;
+
 class TerrainManager : public ITerrainManager
 {
 public:
@@ -53,6 +55,8 @@ public:
 
 private:
     void WarnNeighbour(int32_t side, int32_t terrainID);
+    // The patches of one culled terrain: one renderer per pass material near, the base map far.
+    void SubmitHeightmap(Camera& camera, Terrain& terrain, TerrainRendererSet& set, int32_t layer);
     std::vector<Terrain*> m_ActiveTerrains;
     std::set<std::pair<int32_t, int32_t>> m_Warned;
 };
