@@ -10,6 +10,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Terrain/TerrainSplats.h"
+#include "Runtime/Terrain/Wind/TreeWind.h"
 
 TerrainManager::TerrainManager() = default;
 TerrainManager::~TerrainManager() = default;
@@ -388,10 +391,19 @@ GameObject* TerrainManager::CreateTerrainGameObject(TerrainData* data)
 
 namespace
 {
+// The player loop's tree-wind phase: every tree wind advances to the frame's time.
+void UpdateTreeWind()
+{
+    if (TreeWindManager* wind = GetTreeWindManager())
+        wind->Update(float(GetGameClock().GetFrameTime()));
+}
+
 void CreateTerrainManager()
 {
     void* memory = LabeledNew(sizeof(TerrainManager), kMemTerrain, 16, __FILE__, __LINE__);
     SetTerrainManagerInterface(new (memory) TerrainManager());
+    CreateTreeWindManager();
+    PlayerLoopCallbacks[kPlayerLoopTreeWindPhase] = &UpdateTreeWind;
 }
 
 void DestroyTerrainManager()
@@ -403,6 +415,9 @@ void DestroyTerrainManager()
     FindObjectsOfType(TypeOf<TerrainData>(), assets, true);
     for (Object* asset : assets)
         Object::Destroy(asset);
+    if (PlayerLoopCallbacks[kPlayerLoopTreeWindPhase] == &UpdateTreeWind)
+        PlayerLoopCallbacks[kPlayerLoopTreeWindPhase] = nullptr;
+    DestroyTreeWindManager();
     ITerrainManager* manager = GetTerrainManagerInterface();
     SetTerrainManagerInterface(nullptr);
     if (manager != nullptr)
