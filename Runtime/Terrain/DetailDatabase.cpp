@@ -299,6 +299,17 @@ void DetailDatabase::NotifyUsers(int32_t flags)
 
 void DetailDatabase::SetDetailResolution(int32_t patchCount, int32_t samplesPerPatch)
 {
+    // Every patch is a record of its own: more than a million of them (10000 a side would take
+    // gigabytes) are refused rather than exhausting memory.
+    if (int64_t(patchCount) * int64_t(patchCount) > kMaximumPatches)
+    {
+        char text[160];
+        std::snprintf(text, sizeof(text),
+                      "A detail resolution of %d patches a side is more than can be stored: the terrain has no details",
+                      patchCount);
+        LogMessage(text, 0, __FILE__, __LINE__, kLogModeError, m_Owner != nullptr ? m_Owner->GetInstanceID() : 0);
+        patchCount = 0;
+    }
     m_PatchCount = std::max(patchCount, 0);
     m_PatchSamples = samplesPerPatch;
     m_Patches.clear();
@@ -497,6 +508,11 @@ void DetailDatabase::RemoveInvalidLayers()
 void DetailDatabase::ValidatePatches()
 {
     const int32_t context = m_Owner != nullptr ? m_Owner->GetInstanceID() : 0;
+    if (int64_t(m_PatchCount) * int64_t(m_PatchCount) > kMaximumPatches)
+    {
+        SetDetailResolution(m_PatchCount, m_PatchSamples); // refused with its error: no patches
+        return;
+    }
     const int32_t P = std::max(m_PatchCount, 0);
     const int64_t S = std::max(m_PatchSamples, 0);
     if (m_Patches.size() != size_t(P) * size_t(P))

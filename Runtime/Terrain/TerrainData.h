@@ -65,13 +65,16 @@ struct DetailDatabase
 {
     DECLARE_SERIALIZE(DetailDatabase)
     static constexpr int32_t kMaximumPatchVertices = 65000;
+    // Patches a terrain may hold in all (1024 a side).
+    static constexpr int64_t kMaximumPatches = int64_t(1) << 20;
     DetailDatabase() = default;
     DetailDatabase(TreeDatabase& trees, TerrainData* owner) : m_Trees(&trees), m_Owner(owner) {}
     DetailDatabase(const DetailDatabase&) = delete;
     DetailDatabase& operator=(const DetailDatabase&) = delete;
     ~DetailDatabase();
 
-    // P x P empty patches of S x S samples (the counts are lost); nobody is told.
+    // P x P empty patches of S x S samples (the counts are lost); nobody is told. More patches
+    // than kMaximumPatches are refused with an error (no patches).
     void SetDetailResolution(int32_t patchCount, int32_t samplesPerPatch);
     int32_t GetResolution() const { return m_PatchCount * m_PatchSamples; }
     // Counts of one layer over a block, values [row][column] with `width` columns, clamped to
