@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Terrain/Tests/TerrainTestSupport.h"
 #include "Runtime/Terrain/Wind/TreeWind.h"
+#include "Runtime/Terrain/Wind/TreeWindAsset.h"
 
 namespace
 {
@@ -255,4 +256,35 @@ TEST(TreeWindManager, SheetsCarryTheTreesOwnTimesAndZeroSheetsStayAsTheyAre)
     ASSERT_GE(global, 0);
     EXPECT_EQ(billboard.GetVector(global).x, 0.0f);
     EXPECT_LT(billboard.FindProperty(FastPropertyName("_ST_WindBranch"), ShaderPropertySheet::kVectorType), 0);
+}
+
+TEST(TreeWindAsset, ALoadedAssetSharesItsWindWithTheManager)
+{
+    TreeWindManager* manager = GetTreeWindManager();
+    ASSERT_NE(manager, nullptr) << "the terrain module makes the manager";
+    TerrainScene scene;
+    MakeZone(scene, WindZone::kDirectional, Vector3f(0, 0, 0));
+    TreeWindAsset* asset =
+        static_cast<TreeWindAsset*>(Object::Produce(TypeOf<TreeWindAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(asset, nullptr);
+    asset->GetParameters() = Oscillating();
+    asset->AwakeAfterLoad(kAwakeFromLoadCreatedOrCloned);
+    // A tree of the asset asks for its wind: the shared one, marked used, advanced at the update.
+    TreeInstanceWindTimes times;
+    TreeLocalWind* local = nullptr;
+    const TreeWindKey key = {Vector3f(100, 0, 100), Vector3f(1, 1, 1)};
+    EXPECT_EQ(manager->GetInstanceWind(times, local, key, asset), &asset->GetSharedWind());
+    EXPECT_TRUE(asset->IsUsedThisFrame());
+    manager->Update(manager->GetTime() + 1.0f);
+    EXPECT_FALSE(asset->IsUsedThisFrame());
+    EXPECT_FLOAT_EQ(asset->GetSharedWind().m_TargetStrength, 2.0f);
+    // A component on a tree prefab names the asset.
+    GameObject& tree = scene.Make("Tree");
+    TreeWindComponent* component = static_cast<TreeWindComponent*>(AddComponentOfClass(tree, 1181));
+    ASSERT_NE(component, nullptr);
+    component->SetWindAsset(asset->GetInstanceID());
+    EXPECT_EQ(component->GetWindAsset(), asset);
+    // Gone, it no longer answers.
+    Object::Destroy(asset);
+    EXPECT_EQ(manager->GetInstanceWind(times, local, key, asset), nullptr);
 }
