@@ -32,6 +32,7 @@ const std::vector<ContentKind>& ContentKinds()
     static const std::vector<ContentKind> kinds = {
         PhysicMaterialSourceKind(),  // physics/, physics2d/, lightprobes/
         TerrainSourceKind(),         // terrains/
+        TreeWindSourceKind(),        // wind/
         MeshSourceKind(),            // meshes/
         ModelSourceKind(),           // models/
         EngineManagerSourceKind(),   // engine/: the global managers
@@ -47,6 +48,7 @@ const std::vector<ContentKind>& ContentKinds()
         AudioClipSourceKind(),       // audio/: clips from synth recipes
         AudioMixerSourceKind(),      // audio/mixers/
         PrefabSourceKind(),          // prefabs/, resources/
+        TerrainDetailSourceKind(),   // terrains/: the detail layers, once the prefabs exist
         AvatarSourceKind(),          // avatars/: over the rig prefabs
         ClipGoalsKind(),             // clips/ that name an avatar: their goal curves
         SceneSourceKind(),           // scenes/
