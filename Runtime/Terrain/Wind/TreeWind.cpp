@@ -91,38 +91,76 @@ uint32_t ZeroSheetHash(TreeWindSheetKind kind);
 
 // ---- Zone forces -------------------------------------------------------------------------------
 
-Vector4f ComputeWindForce(const WindZone& zone, const Vector3f& point, float halfHeight, float time)
+namespace
 {
+// The zones' places, read once a frame: a tree's force is asked for every tree, and the zones'
+// transforms are the costly part (their settings are read as they are).
+struct ZonePlace
+{
+    const WindZone* zone;
+    Vector3f position;
+    Vector3f forward;
+};
+
+const std::vector<ZonePlace>& ZonePlaces()
+{
+    static std::vector<ZonePlace> s_Places;
+    static int32_t s_Frame = -1;
+    BehaviourList& zones = GetWindSources();
+    // The same frame and the same zones in the same order keep the places.
+    bool same = s_Frame == GetGameClock().GetFrameCount();
+    size_t i = 0;
+    for (BehaviourListNode* n = zones.first(); same && n != zones.end(); n = n->next(), ++i)
+        same = i < s_Places.size() && s_Places[i].zone == static_cast<const WindZone*>(n->GetData());
+    if (same && i == s_Places.size())
+        return s_Places;
+    s_Places.clear();
+    for (BehaviourListNode* n = zones.first(); n != zones.end(); n = n->next())
+    {
+        const WindZone& zone = *static_cast<WindZone*>(n->GetData());
+        s_Places.push_back({&zone, ZonePosition(zone), ZoneForward(zone)});
+    }
+    s_Frame = GetGameClock().GetFrameCount();
+    return s_Places;
+}
+
+Vector4f ForceOf(const ZonePlace& place, const Vector3f& point, float halfHeight, float time)
+{
+    const WindZone& zone = *place.zone;
     const float angle = point.x * 0.1f + point.z * 0.1f + time * float(M_PI) * zone.GetPulseFrequency();
     float pulse =
         zone.GetPulseMagnitude() * (std::cos(angle) + std::cos(angle * 0.375f) + std::cos(angle * 0.05f)) * 0.333f +
         1.0f;
-    Vector3f direction;
+    Vector3f direction = place.forward;
     if (zone.GetMode() == WindZone::kSpherical)
     {
-        const Vector3f centre = ZonePosition(zone);
-        const Vector3f d = point - centre;
+        const Vector3f d = point - place.position;
         const float radius = zone.GetRadius();
         const float f = 1.0f - (d.x * d.x + d.y * d.y + d.z * d.z) / (radius * radius);
         if (!(f > 0.0f))
             return Vector4f(0, 0, 0, 0);
-        direction = NormaliseOrZero(Vector3f(point.x, point.y + 0.5f * halfHeight, point.z) - centre);
+        direction = NormaliseOrZero(Vector3f(point.x, point.y + 0.5f * halfHeight, point.z) - place.position);
         pulse *= f;
     }
-    else
-        direction = ZoneForward(zone);
     const float main = pulse * zone.GetMainStrength();
     return Vector4f(direction.x * main, direction.y * main, direction.z * main, pulse * zone.GetTurbulence());
+}
+} // namespace
+
+Vector4f ComputeWindForce(const WindZone& zone, const Vector3f& point, float halfHeight, float time)
+{
+    return ForceOf({&zone, ZonePosition(zone), ZoneForward(zone)}, point, halfHeight, time);
 }
 
 Vector4f ComputeWindForceAt(const Vector3f& point, float halfHeight)
 {
     const float time = float(GetGameClock().GetCurTime());
     Vector4f sum(0, 0, 0, 0);
-    ForEachZone([&](const WindZone& zone) {
-        const Vector4f f = ComputeWindForce(zone, point, halfHeight, time);
+    for (const ZonePlace& place : ZonePlaces())
+    {
+        const Vector4f f = ForceOf(place, point, halfHeight, time);
         sum = Vector4f(sum.x + f.x, sum.y + f.y, sum.z + f.z, sum.w + f.w);
-    });
+    }
     return sum;
 }
 
