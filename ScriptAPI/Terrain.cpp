@@ -170,6 +170,78 @@ void TerrainData::set_splatPrototypes(Ref<scriptrt::Array<Ref<SplatPrototype>>> 
                  void(TerrainData*, scriptrt::Array<Ref<SplatPrototype>>*))
     (this, value.get());
 }
+int32_t TerrainData::get_detailResolution()
+{
+    return SCRIPT_ICALL("QuellinEngine.TerrainData::get_detailResolution()", int32_t(TerrainData*))(this);
+}
+void TerrainData::SetDetailResolution(int32_t detailResolution, int32_t resolutionPerPatch)
+{
+    if (detailResolution < 0)
+    {
+        Debug::LogWarning("detailResolution must not be negative."_s);
+        detailResolution = 0;
+    }
+    const int32_t lo =
+        SCRIPT_ICALL("QuellinEngine.TerrainData::Internal_GetMinimumDetailResolutionPerPatch()", int32_t())();
+    const int32_t hi =
+        SCRIPT_ICALL("QuellinEngine.TerrainData::Internal_GetMaximumDetailResolutionPerPatch()", int32_t())();
+    resolutionPerPatch = ClampResolution(resolutionPerPatch, lo, hi, "resolutionPerPatch"_s);
+    int32_t patchCount = detailResolution / resolutionPerPatch;
+    const int32_t most = SCRIPT_ICALL("QuellinEngine.TerrainData::Internal_GetMaximumDetailPatchCount()", int32_t())();
+    if (patchCount > most)
+    {
+        Debug::LogWarning(
+            System::String::Format("Patch count (detailResolution / resolutionPerPatch) is clamped to the "
+                                   "range of [0, {0}]."_s,
+                                   most));
+        patchCount = most;
+    }
+    SCRIPT_ICALL("QuellinEngine.TerrainData::Internal_SetDetailResolution(System.Int32,System.Int32)",
+                 void(TerrainData*, int32_t, int32_t))
+    (this, patchCount, resolutionPerPatch);
+}
+void TerrainData::SetDetailLayer(int32_t xBase, int32_t yBase, int32_t layer, Ref<scriptrt::Array2<int32_t>> details)
+{
+    if (details == nullptr)
+        scriptrt::Throw(System::NullReferenceException::New());
+    SCRIPT_ICALL("QuellinEngine.TerrainData::Internal_SetDetailLayer(System.Int32,System.Int32,System.Int32,"
+                 "System.Int32,System.Int32,System.Int32[0...,0...])",
+                 void(TerrainData*, int32_t, int32_t, int32_t, int32_t, int32_t, scriptrt::Array2<int32_t>*))
+    (this, xBase, yBase, int32_t(details->GetLength(1)), int32_t(details->GetLength(0)), layer, details.get());
+}
+Ref<scriptrt::Array<Ref<DetailPrototype>>> TerrainData::get_detailPrototypes()
+{
+    return Ref<scriptrt::Array<Ref<DetailPrototype>>>(
+        SCRIPT_ICALL("QuellinEngine.TerrainData::get_detailPrototypes()",
+                     scriptrt::Array<Ref<DetailPrototype>> * (TerrainData*))(this));
+}
+void TerrainData::set_detailPrototypes(Ref<scriptrt::Array<Ref<DetailPrototype>>> value)
+{
+    SCRIPT_ICALL("QuellinEngine.TerrainData::set_detailPrototypes(QuellinEngine.DetailPrototype[])",
+                 void(TerrainData*, scriptrt::Array<Ref<DetailPrototype>>*))
+    (this, value.get());
+}
+void TerrainData::set_wavingGrassStrength(float value)
+{
+    SCRIPT_ICALL("QuellinEngine.TerrainData::set_wavingGrassStrength(System.Single)", void(TerrainData*, float))
+    (this, value);
+}
+void TerrainData::set_wavingGrassAmount(float value)
+{
+    SCRIPT_ICALL("QuellinEngine.TerrainData::set_wavingGrassAmount(System.Single)", void(TerrainData*, float))
+    (this, value);
+}
+void TerrainData::set_wavingGrassSpeed(float value)
+{
+    SCRIPT_ICALL("QuellinEngine.TerrainData::set_wavingGrassSpeed(System.Single)", void(TerrainData*, float))
+    (this, value);
+}
+void TerrainData::set_wavingGrassTint(Color value)
+{
+    SCRIPT_ICALL("QuellinEngine.TerrainData::INTERNAL_set_wavingGrassTint(QuellinEngine.Color&)",
+                 void(TerrainData*, Color*))
+    (this, &value);
+}
 void TerrainData::set_treeInstances(Ref<scriptrt::Array<TreeInstance>> value)
 {
     SCRIPT_ICALL("QuellinEngine.TerrainData::set_treeInstances(QuellinEngine.TreeInstance[])",
@@ -279,8 +351,10 @@ SCRIPT_REFLECT(QuellinEngine::TerrainData, "QuellinEngine", SCRIPT_PROPERTY(heig
                SCRIPT_METHOD(GetHeights), SCRIPT_METHOD(SetHeights), SCRIPT_PROPERTY(alphamapLayers),
                SCRIPT_PROPERTY(alphamapResolution), SCRIPT_PROPERTY(alphamapWidth), SCRIPT_PROPERTY(alphamapHeight),
                SCRIPT_PROPERTY(baseMapResolution), SCRIPT_METHOD(GetAlphamaps), SCRIPT_METHOD(SetAlphamaps),
-               SCRIPT_PROPERTY(splatPrototypes), SCRIPT_PROPERTY(treeInstances), SCRIPT_PROPERTY(treePrototypes),
-               SCRIPT_CTOR());
+               SCRIPT_PROPERTY(splatPrototypes), SCRIPT_PROPERTY(detailResolution), SCRIPT_METHOD(SetDetailResolution),
+               SCRIPT_METHOD(SetDetailLayer), SCRIPT_PROPERTY(detailPrototypes), SCRIPT_PROPERTY(wavingGrassStrength),
+               SCRIPT_PROPERTY(wavingGrassAmount), SCRIPT_PROPERTY(wavingGrassSpeed), SCRIPT_PROPERTY(wavingGrassTint),
+               SCRIPT_PROPERTY(treeInstances), SCRIPT_PROPERTY(treePrototypes), SCRIPT_CTOR());
 SCRIPT_REFLECT(QuellinEngine::Terrain, "QuellinEngine", SCRIPT_PROPERTY(terrainData), SCRIPT_PROPERTY(treeDistance),
                SCRIPT_PROPERTY(treeBillboardDistance), SCRIPT_PROPERTY(treeCrossFadeLength),
                SCRIPT_PROPERTY(treeMaximumFullLODCount), SCRIPT_PROPERTY(detailObjectDistance),

@@ -13,6 +13,7 @@
 #include "ScriptAPI/Behaviour.h"
 #include "ScriptAPI/Collider.h"
 #include "ScriptAPI/Color32.h"
+#include "ScriptAPI/DetailPrototype.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Material.h"
 #include "ScriptAPI/Object.h"
@@ -77,6 +78,18 @@ public:
     // The layers, copied out and in; NullReferenceException for no array.
     Ref<scriptrt::Array<Ref<SplatPrototype>>> get_splatPrototypes();
     void set_splatPrototypes(Ref<scriptrt::Array<Ref<SplatPrototype>>> value);
+    // Detail layers: detailResolution samples a side in patches of resolutionPerPatch (clamped to
+    // 8 .. 1000, at most 10000 patches a side, with warnings); counts [y, x] per layer.
+    int32_t get_detailResolution();
+    void SetDetailResolution(int32_t detailResolution, int32_t resolutionPerPatch);
+    void SetDetailLayer(int32_t xBase, int32_t yBase, int32_t layer, Ref<scriptrt::Array2<int32_t>> details);
+    // Copies out and in; NullReferenceException for no array or a null element (nothing changes).
+    Ref<scriptrt::Array<Ref<DetailPrototype>>> get_detailPrototypes();
+    void set_detailPrototypes(Ref<scriptrt::Array<Ref<DetailPrototype>>> value);
+    void set_wavingGrassStrength(float value);
+    void set_wavingGrassAmount(float value);
+    void set_wavingGrassSpeed(float value);
+    void set_wavingGrassTint(Color value);
     void set_treeInstances(Ref<scriptrt::Array<TreeInstance>> value);
     Ref<scriptrt::Array<Ref<TreePrototype>>> get_treePrototypes();
     void set_treePrototypes(Ref<scriptrt::Array<Ref<TreePrototype>>> value);

@@ -92,6 +92,7 @@
 #include "Runtime/Textures/Texture2DArray.h"
 #include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/Terrain/Wind/TreeWindAsset.h"
 
 namespace
 {
@@ -251,6 +252,9 @@ void RegisterEngineClasses()
     RegisterClass_LightProbeProxyVolume();
     // And the level-of-detail groups scene sources may name.
     RegisterClass_LODGroup();
+    // And the tree wind assets and the component that names one on a tree prefab.
+    RegisterClass_TreeWindAsset();
+    RegisterClass_TreeWindComponent();
 }
 
 const EngineClassRegistration* GetEngineClassRegistrations(size_t* count)

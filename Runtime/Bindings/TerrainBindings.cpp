@@ -477,6 +477,153 @@ void TerrainData_set_splatPrototypes(ScriptingObjectPtr self, ScriptingArrayPtr 
     SetSplatPrototypes(data, copy.data(), copy.size());
 }
 
+// ---- Detail layers ----
+void TerrainData_Internal_SetDetailResolution(ScriptingObjectPtr self, int32_t patchCount, int32_t samplesPerPatch)
+{
+    Data(self).GetDetailDatabase().SetDetailResolution(patchCount, samplesPerPatch);
+}
+int32_t TerrainData_get_detailResolution(ScriptingObjectPtr self)
+{
+    return Data(self).GetDetailDatabase().GetResolution();
+}
+void TerrainData_Internal_SetDetailLayer(ScriptingObjectPtr self, int32_t xBase, int32_t yBase, int32_t width,
+                                         int32_t height, int32_t layer, ScriptingArrayPtr values)
+{
+    TerrainData& data = Data(self);
+    if (values == nullptr)
+        RaiseNullReferenceException("details");
+    const int64_t count = ScriptingArrayLength(values);
+    if (width <= 0 || height <= 0 || count < int64_t(width) * int64_t(height))
+        return;
+    data.GetDetailDatabase().SetDetailLayer(
+        xBase, yBase, width, height, layer,
+        static_cast<const int32_t*>(ScriptingArrayElementPtr(values, 0, sizeof(int32_t))));
+}
+
+// Script detail prototypes: the object references, sizes, noise, bend, colours, render mode and
+// mesh flag at their fields' offsets.
+struct DetailPrototypeFields
+{
+    int32_t prototype = -1, texture = -1, minWidth = -1, maxWidth = -1, minHeight = -1, maxHeight = -1,
+            noiseSpread = -1, bendFactor = -1, healthy = -1, dry = -1, renderMode = -1, useMesh = -1;
+};
+DetailPrototypeFields DetailFields(ScriptingClassPtr klass)
+{
+    DetailPrototypeFields fields;
+    if (klass == nullptr)
+        return fields;
+    const struct
+    {
+        const char* name;
+        int32_t* offset;
+    } named[] = {{"m_Prototype", &fields.prototype},     {"m_PrototypeTexture", &fields.texture},
+                 {"m_MinWidth", &fields.minWidth},       {"m_MaxWidth", &fields.maxWidth},
+                 {"m_MinHeight", &fields.minHeight},     {"m_MaxHeight", &fields.maxHeight},
+                 {"m_NoiseSpread", &fields.noiseSpread}, {"m_BendFactor", &fields.bendFactor},
+                 {"m_HealthyColor", &fields.healthy},    {"m_DryColor", &fields.dry},
+                 {"m_RenderMode", &fields.renderMode},   {"m_UsePrototypeMesh", &fields.useMesh}};
+    for (const auto& field : named)
+        if (ScriptingFieldPtr f = ScriptingClassGetFieldFromName(klass, field.name))
+            *field.offset = ScriptingFieldGetOffset(f);
+    return fields;
+}
+ScriptingArrayPtr TerrainData_get_detailPrototypes(ScriptingObjectPtr self)
+{
+    const dynamic_array<DetailPrototype>& prototypes = Data(self).GetDetailDatabase().m_DetailPrototypes;
+    ScriptingClassPtr klass = GetTerrainScriptingClasses().detailPrototype;
+    if (klass == nullptr)
+        RaiseQuellinException("The script class %s is not loaded.", "DetailPrototype");
+    const DetailPrototypeFields fields = DetailFields(klass);
+    ScriptingArrayPtr array = ScriptingArrayNew(klass, sizeof(void*), int64_t(prototypes.size()));
+    for (size_t i = 0; i < prototypes.size(); ++i)
+    {
+        ScriptingObjectPtr element = ScriptingObjectNewLogged(klass);
+        if (element == nullptr)
+            continue;
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(element);
+        const DetailPrototype& p = prototypes[i];
+        const auto Store = [&](int32_t offset, const void* value, size_t size) {
+            if (offset >= 0)
+                std::memcpy(bytes + offset, value, size);
+        };
+        ScriptingObjectPtr prototype = Wrap(Object::IDToPointer(p.prototype.GetInstanceID()));
+        ScriptingObjectPtr texture = Wrap(Object::IDToPointer(p.prototypeTexture.GetInstanceID()));
+        const bool useMesh = p.usePrototypeMesh != 0;
+        Store(fields.prototype, &prototype, sizeof(prototype));
+        Store(fields.texture, &texture, sizeof(texture));
+        Store(fields.minWidth, &p.minWidth, sizeof(float));
+        Store(fields.maxWidth, &p.maxWidth, sizeof(float));
+        Store(fields.minHeight, &p.minHeight, sizeof(float));
+        Store(fields.maxHeight, &p.maxHeight, sizeof(float));
+        Store(fields.noiseSpread, &p.noiseSpread, sizeof(float));
+        Store(fields.bendFactor, &p.bendFactor, sizeof(float));
+        Store(fields.healthy, &p.healthyColor, sizeof(ColorRGBAf));
+        Store(fields.dry, &p.dryColor, sizeof(ColorRGBAf));
+        Store(fields.renderMode, &p.renderMode, sizeof(int32_t));
+        Store(fields.useMesh, &useMesh, sizeof(bool));
+        ScriptingArrayStoreReference(array, int64_t(i), element);
+    }
+    return array;
+}
+void TerrainData_set_detailPrototypes(ScriptingObjectPtr self, ScriptingArrayPtr prototypes)
+{
+    TerrainData& data = Data(self);
+    if (prototypes == nullptr)
+        RaiseNullReferenceException("(null)");
+    const DetailPrototypeFields fields = DetailFields(GetTerrainScriptingClasses().detailPrototype);
+    dynamic_array<DetailPrototype> copy(kMemTerrain);
+    const int64_t count = ScriptingArrayLength(prototypes);
+    // Every element is checked before anything changes.
+    for (int64_t i = 0; i < count; ++i)
+        if (ScriptingArrayLoadReference(prototypes, i) == nullptr)
+            RaiseNullReferenceException("Element %d is null", int(i));
+    for (int64_t i = 0; i < count; ++i)
+    {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(ScriptingArrayLoadReference(prototypes, i));
+        const auto Load = [&](int32_t offset, void* value, size_t size) {
+            if (offset >= 0)
+                std::memcpy(value, bytes + offset, size);
+        };
+        DetailPrototype p;
+        ScriptingObjectPtr prototype = nullptr, texture = nullptr;
+        bool useMesh = false;
+        Load(fields.prototype, &prototype, sizeof(prototype));
+        Load(fields.texture, &texture, sizeof(texture));
+        p.prototype.SetInstanceID(ScriptingObjectToInstanceID(prototype));
+        p.prototypeTexture.SetInstanceID(ScriptingObjectToInstanceID(texture));
+        Load(fields.minWidth, &p.minWidth, sizeof(float));
+        Load(fields.maxWidth, &p.maxWidth, sizeof(float));
+        Load(fields.minHeight, &p.minHeight, sizeof(float));
+        Load(fields.maxHeight, &p.maxHeight, sizeof(float));
+        Load(fields.noiseSpread, &p.noiseSpread, sizeof(float));
+        Load(fields.bendFactor, &p.bendFactor, sizeof(float));
+        Load(fields.healthy, &p.healthyColor, sizeof(ColorRGBAf));
+        Load(fields.dry, &p.dryColor, sizeof(ColorRGBAf));
+        Load(fields.renderMode, &p.renderMode, sizeof(int32_t));
+        Load(fields.useMesh, &useMesh, sizeof(bool));
+        p.usePrototypeMesh = useMesh ? 1 : 0;
+        copy.push_back(p);
+    }
+    data.GetDetailDatabase().SetDetailPrototypes(copy.data(), copy.size());
+}
+void TerrainData_set_wavingGrassStrength(ScriptingObjectPtr self, float value)
+{
+    Data(self).GetDetailDatabase().m_WavingGrassStrength = value;
+}
+void TerrainData_set_wavingGrassAmount(ScriptingObjectPtr self, float value)
+{
+    Data(self).GetDetailDatabase().m_WavingGrassAmount = value;
+}
+void TerrainData_set_wavingGrassSpeed(ScriptingObjectPtr self, float value)
+{
+    Data(self).GetDetailDatabase().m_WavingGrassSpeed = value;
+}
+void TerrainData_INTERNAL_set_wavingGrassTint(ScriptingObjectPtr self, const ColorRGBAf* value)
+{
+    if (value != nullptr)
+        Data(self).GetDetailDatabase().m_WavingGrassTint = *value;
+}
+
 // ---- TerrainCollider ----
 void TerrainCollider_set_terrainData(ScriptingObjectPtr self, ScriptingObjectPtr data)
 {
@@ -542,6 +689,15 @@ void RegisterTerrainInternalCalls()
     REGISTER_DATA(Internal_SetAlphamaps);
     REGISTER_DATA(get_splatPrototypes);
     REGISTER_DATA(set_splatPrototypes);
+    REGISTER_DATA(Internal_SetDetailResolution);
+    REGISTER_DATA(get_detailResolution);
+    REGISTER_DATA(Internal_SetDetailLayer);
+    REGISTER_DATA(get_detailPrototypes);
+    REGISTER_DATA(set_detailPrototypes);
+    REGISTER_DATA(set_wavingGrassStrength);
+    REGISTER_DATA(set_wavingGrassAmount);
+    REGISTER_DATA(set_wavingGrassSpeed);
+    REGISTER_DATA(INTERNAL_set_wavingGrassTint);
     REGISTER_DATA(set_treeInstances);
     REGISTER_DATA(get_treePrototypes);
     REGISTER_DATA(set_treePrototypes);

@@ -12,8 +12,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+class EnlightenSceneMapping;
+struct Hash128;
 struct MetaRenderRequest;
+
+// One record per renderer of the system with input hash `systemGuid`, placed by its rectangle in
+// the system's UV space; a terrain's chunk in the system narrows that rectangle to the chunk
+// (scale times the chunk's scale, offset plus scale times the chunk's offset). The terrain
+// texture scale and offset stay (1, 1) and (0, 0). Empty for an unknown system.
+void BuildSystemMetaRecords(const EnlightenSceneMapping& mapping, const Hash128& systemGuid,
+                            std::vector<MetaRenderRequest>& out);
 
 // A per-texel label map (a chart identifier per texel); null data means no map.
 struct GILabelMap

@@ -40,6 +40,28 @@ GILabelMap LabelsOf(const RadiosityData& data)
 }
 } // namespace
 
+void BuildSystemMetaRecords(const EnlightenSceneMapping& mapping, const Hash128& systemGuid,
+                            std::vector<MetaRenderRequest>& out)
+{
+    out.clear();
+    const int32_t systemIndex = mapping.FindSystemIndexByInputHash(systemGuid);
+    if (systemIndex < 0)
+        return;
+    const EnlightenSystemInformation& system = mapping.m_Systems[size_t(systemIndex)];
+    for (uint32_t i = 0; i < system.rendererSize; ++i)
+    {
+        const size_t index = size_t(system.rendererIndex) + i;
+        if (index >= mapping.m_Renderers.size())
+            break;
+        const EnlightenRendererInformation& renderer = mapping.m_Renderers[index];
+        Vector4f st = renderer.dynamicLightmapSTInSystem;
+        Vector4f chunk;
+        if (mapping.GetTerrainChunkLightmapST(renderer.renderer.GetInstanceID(), systemGuid, chunk))
+            st = Vector4f(st.x * chunk.x, st.y * chunk.y, st.z + st.x * chunk.z, st.w + st.y * chunk.w);
+        out.push_back({renderer.renderer.GetInstanceID(), st, Vector2f(1, 1), Vector2f(0, 0)});
+    }
+}
+
 bool EnlightenRuntimeManager::RenderSystemAlbedo(const Hash128& systemGuid)
 {
     auto key = m_SystemDataKeys.find(systemGuid);
@@ -51,26 +73,9 @@ bool EnlightenRuntimeManager::RenderSystemAlbedo(const Hash128& systemGuid)
         return false;
     std::vector<uint8_t> buffer(size_t(w) * size_t(h) * 4);
 
-    // One record per renderer of the system, placed by its rectangle in the system's UV space.
     std::vector<MetaRenderRequest> records;
     if (LightmapSettings* settings = GetLightmapSettings())
-    {
-        const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
-        const int32_t systemIndex = mapping.FindSystemIndexByInputHash(systemGuid);
-        if (systemIndex >= 0)
-        {
-            const EnlightenSystemInformation& system = mapping.m_Systems[size_t(systemIndex)];
-            for (uint32_t i = 0; i < system.rendererSize; ++i)
-            {
-                const size_t index = size_t(system.rendererIndex) + i;
-                if (index >= mapping.m_Renderers.size())
-                    break;
-                const EnlightenRendererInformation& renderer = mapping.m_Renderers[index];
-                records.push_back({renderer.renderer.GetInstanceID(), renderer.dynamicLightmapSTInSystem,
-                                   Vector2f(1, 1), Vector2f(0, 0)});
-            }
-        }
-    }
+        BuildSystemMetaRecords(settings->GetEnlightenSceneMapping(), systemGuid, records);
     const GILabelMap labels = LabelsOf(*data);
     if (!RenderAlbedo(2 * w, 2 * h, records.data(), records.size(), buffer.data(), 1, 1, kMetaOutputAlbedo, labels))
         return false;

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 #include "Runtime/Terrain/SplatMaterials.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 
 IMPLEMENT_OBJECT_CLASS(Terrain, 218, "")
@@ -206,7 +207,13 @@ void Terrain::SetMaterialTemplate(int32_t instanceID)
 void Terrain::SetDetailObjectDensity(float density)
 {
     // NaN reads as 0, as the clamp of a comparison would leave it.
-    m_DetailObjectDensity = !(density >= 0.0f) ? 0.0f : (density > 1.0f ? 1.0f : density);
+    const float clamped = !(density >= 0.0f) ? 0.0f : (density > 1.0f ? 1.0f : density);
+    if (clamped == m_DetailObjectDensity)
+        return;
+    m_DetailObjectDensity = clamped;
+    // Patch meshes hold the objects of one density.
+    for (TerrainRendererSet& set : m_RendererSets)
+        set.details->ClearPatches();
 }
 
 void Terrain::SetNeighbors(Terrain* left, Terrain* top, Terrain* right, Terrain* bottom)
@@ -221,7 +228,10 @@ void Terrain::Flush()
 {
     ++m_FlushCount;
     for (TerrainRendererSet& set : m_RendererSets)
+    {
         delete set.terrain;
+        delete set.details;
+    }
     m_RendererSets.clear();
 }
 
@@ -247,6 +257,11 @@ TerrainRendererSet* Terrain::GetRenderersForCamera(const Camera& camera, bool cr
     set.terrain->m_LightmapIndexDynamic = m_LightmapIndexDynamic;
     set.terrain->m_LightmapST = GetRendererLightmapScaleOffset(0);
     set.terrain->m_LightmapSTDynamic = GetRendererLightmapScaleOffset(1);
+    set.details = new DetailRenderer(data->GetInstanceID(), GetPosition());
+    set.details->m_LightmapIndex = m_LightmapIndex;
+    set.details->m_LightmapIndexDynamic = m_LightmapIndexDynamic;
+    set.details->m_LightmapST = GetRendererLightmapScaleOffset(0);
+    set.details->m_LightmapSTDynamic = GetRendererLightmapScaleOffset(1);
     m_RendererSets.push_back(set);
     return &m_RendererSets.back();
 }
@@ -262,6 +277,7 @@ void Terrain::CollectUnusedRenderers()
         if (camera == nullptr || !camera->IsDerivedFrom<Camera>() || frame - set.lastUsedFrame > 100)
         {
             delete set.terrain;
+            delete set.details;
             continue;
         }
         m_RendererSets[kept++] = set;
@@ -286,6 +302,10 @@ void Terrain::ApplyLightmapsToRenderers()
         set.terrain->m_LightmapIndexDynamic = m_LightmapIndexDynamic;
         set.terrain->m_LightmapST = GetRendererLightmapScaleOffset(0);
         set.terrain->m_LightmapSTDynamic = GetRendererLightmapScaleOffset(1);
+        set.details->m_LightmapIndex = m_LightmapIndex;
+        set.details->m_LightmapIndexDynamic = m_LightmapIndexDynamic;
+        set.details->m_LightmapST = GetRendererLightmapScaleOffset(0);
+        set.details->m_LightmapSTDynamic = GetRendererLightmapScaleOffset(1);
     }
 }
 
@@ -311,6 +331,10 @@ void Terrain::SetLightmapScaleOffset(int32_t which, const Vector4f& scaleOffset)
 
 void Terrain::OnTerrainChanged(int32_t flags)
 {
+    // The patches' changed marks last only while the layer write announces itself.
+    if (flags & TerrainData::kDetailPatchesChanged)
+        for (TerrainRendererSet& set : m_RendererSets)
+            set.details->RemoveDirtyPatches();
     if (flags & TerrainData::kFlushAllRenderers)
     {
         Flush();
@@ -326,6 +350,7 @@ void Terrain::ApplyPendingChanges()
     if ((m_PendingChanges & TerrainData::kHeightsChanged) != 0)
         for (TerrainRendererSet& set : m_RendererSets)
         {
+            set.details->ClearPatches();
             set.terrain->ReleaseDrawnNodes();
             set.terrain->RebuildNodes();
         }

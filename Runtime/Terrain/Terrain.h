@@ -24,6 +24,7 @@
 
 class Camera;
 class Mesh;
+class DetailRenderer;
 class TerrainRenderer;
 
 // A camera's renderers of one terrain, made on the camera's first cull of it.
@@ -31,6 +32,7 @@ struct TerrainRendererSet
 {
     int32_t camera = 0; // instance identifier: a destroyed camera resolves to nothing
     TerrainRenderer* terrain = nullptr;
+    DetailRenderer* details = nullptr;
     int32_t lastUsedFrame = 0;
 };
 

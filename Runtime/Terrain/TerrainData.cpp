@@ -13,7 +13,7 @@ IMPLEMENT_OBJECT_CLASS(TerrainData, 156, "")
 IMPLEMENT_OBJECT_SERIALIZE(TerrainData)
 
 TerrainData::TerrainData(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode), m_TreeDatabase(this), m_DetailDatabase(m_TreeDatabase), m_Heightmap(this)
+    : Super(label, mode), m_TreeDatabase(this), m_DetailDatabase(m_TreeDatabase, this), m_Heightmap(this)
 {
 }
 
@@ -45,6 +45,7 @@ void TerrainData::CleanupBeforeDestroy()
     UpdateUsers(kDataDestroyed);
     m_TreeDatabase.DestroyPrototypeMaterials();
     ReleaseBasemap(*this);
+    m_DetailDatabase.ReleaseAtlas();
     Super::CleanupBeforeDestroy();
 }
 
@@ -52,6 +53,7 @@ void TerrainData::AwakeAfterLoad(int32_t mode)
 {
     Super::AwakeAfterLoad(mode);
     m_TreeDatabase.RefreshPrototypes();
+    m_DetailDatabase.RefreshPrototypes();
     UpdateUsers(kFlushAllRenderers);
     m_Heightmap.AwakeAfterLoad();
 }
@@ -61,6 +63,8 @@ void TerrainData::CheckConsistency()
     Super::CheckConsistency();
     m_Heightmap.RecomputeSizes();
     m_TreeDatabase.ValidateTrees();
+    m_DetailDatabase.ValidatePatches();
+    m_DetailDatabase.RemoveInvalidLayers();
 }
 
 void TerrainData::AddUser(int32_t gameObjectID)

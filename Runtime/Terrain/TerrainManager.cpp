@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 #include "Runtime/Assets/Misc/PlayerSettings.h"
@@ -9,14 +10,22 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/Core/Callbacks/ModuleRegistry.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Geometry/TriStripper.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Terrain/TerrainSplats.h"
+#include "Runtime/Terrain/Wind/TreeWind.h"
 
 TerrainManager::TerrainManager() = default;
 TerrainManager::~TerrainManager() = default;
@@ -47,6 +56,98 @@ bool TerrainManager::GetInterpolatedHeight(const Object* terrainData, const Vect
     if (!(nx >= 0.0f && nx <= 1.0f && nz >= 0.0f && nz <= 1.0f))
         return false;
     out = terrainPosition.y + map.GetInterpolatedHeight(nx, nz);
+    return true;
+}
+
+namespace
+{
+// The object as a live terrain asset, else null (the pointer may be stale or of another class).
+const TerrainData* LiveTerrainData(const Object* object)
+{
+    if (object == nullptr || !object->IsDerivedFrom<TerrainData>() ||
+        Object::IDToPointer(object->GetInstanceID()) != object)
+        return nullptr;
+    return static_cast<const TerrainData*>(object);
+}
+
+// The full-resolution patch pattern as one strip, made once.
+const dynamic_array<uint16_t>& FullResolutionStrip()
+{
+    static const dynamic_array<uint16_t> strip = [] {
+        const PatchIndices list = GetPatchIndices(15);
+        dynamic_array<uint32_t> wide(kMemTerrain);
+        for (uint32_t i = 0; i < list.count; ++i)
+            wide.push_back(list.indices[i]);
+        dynamic_array<uint32_t> stripped(kMemTerrain);
+        Stripify(wide.data(), int(wide.size()), stripped);
+        dynamic_array<uint16_t> narrow(kMemTerrain);
+        for (uint32_t index : stripped)
+            narrow.push_back(uint16_t(index));
+        return narrow;
+    }();
+    return strip;
+}
+} // namespace
+
+bool TerrainManager::CreatePatchMeshes(const Object* terrainData, const Vector3f& position, std::vector<Mesh*>& out)
+{
+    const TerrainData* data = LiveTerrainData(terrainData);
+    if (data == nullptr)
+        return false;
+    TerrainRenderer renderer(data->GetInstanceID(), position);
+    const int32_t side = 1 << renderer.GetLevels();
+    out.assign(size_t(side) * size_t(side), nullptr);
+    char name[512];
+    for (int32_t z = 0; z < side; ++z)
+        for (int32_t x = 0; x < side; ++x)
+        {
+            Mesh* mesh = renderer.CreatePatchMesh(x, z, 0);
+            if (mesh != nullptr)
+            {
+                std::snprintf(name, sizeof(name), "%s[%i][%i]", data->GetName(), x, z);
+                mesh->SetName(name);
+            }
+            out[size_t(z) * size_t(side) + size_t(x)] = mesh;
+        }
+    return true;
+}
+
+bool TerrainManager::CollectPatchMeshData(const Object* terrainData, const Vector3f& position,
+                                          std::vector<SharedMeshData*>& out, std::vector<AABB>& outBounds,
+                                          const AABB& bounds)
+{
+    const TerrainData* data = LiveTerrainData(terrainData);
+    if (data == nullptr)
+        return false;
+    out.clear();
+    outBounds.clear();
+    TerrainRenderer renderer(data->GetInstanceID(), position);
+    if (data->GetHeightmap().GetRawHeights().empty())
+        return true;
+    const int32_t side = 1 << renderer.GetLevels();
+    const dynamic_array<uint16_t>& strip = FullResolutionStrip();
+    std::vector<TerrainPatchVertex> vertices(size_t(TerrainRenderer::kVertexCount));
+    std::vector<Vector3f> positions(vertices.size());
+    for (int32_t z = 0; z < side; ++z)
+        for (int32_t x = 0; x < side; ++x)
+        {
+            const QuadTreeNode* node = renderer.FindNode(x, z, 0);
+            if (node == nullptr || !IntersectAABBAABBInclusive(node->bounds, bounds))
+                continue;
+            renderer.GeneratePatchVertices(x, z, 0, vertices.data());
+            for (size_t i = 0; i < vertices.size(); ++i)
+                positions[i] = vertices[i].position;
+            // A hidden mesh builds the vertex layout; its data outlive it by the reference taken.
+            Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+            if (mesh == nullptr)
+                continue;
+            mesh->SetHideFlags(61);
+            mesh->SetVertices(positions.data(), uint32_t(positions.size()));
+            mesh->SetIndices16(strip.data(), uint32_t(strip.size()), 0, kPrimitiveTriangleStrip, false);
+            out.push_back(mesh->AcquireSharedMeshData());
+            outBounds.push_back(node->bounds);
+            Object::Destroy(mesh);
+        }
     return true;
 }
 
@@ -143,26 +244,34 @@ void TerrainManager::CullAllTerrains(Camera& camera, const CullingParameters& pa
             c.set->terrain->EnforceNeighbourLevels();
     for (const Culled& c : culled)
     {
-        if (!c.terrain->m_DrawHeightmap)
-            continue;
-        TerrainSubmitContext context;
-        context.camera = &camera;
-        context.layer = int32_t(c.terrain->GetGameObject().GetLayer());
-        context.castShadows = c.terrain->m_CastShadows;
-        context.reflectionProbeUsage = c.terrain->m_ReflectionProbeUsage;
-        if (c.terrain->m_ReflectionProbeUsage > 0)
-            if (Transform* transform = c.terrain->GetGameObject().QueryComponent<Transform>())
-                context.probeAnchor = transform->GetInstanceID();
-        int32_t passes[SplatMaterials::kMaxPasses] = {};
-        if (SplatMaterials* materials = c.terrain->GetSplatMaterials())
-        {
-            context.passCount = materials->GetPassMaterials(passes);
-            context.baseMapMaterial =
-                materials->GetBasemapMaterial() != nullptr ? materials->GetBasemapMaterial()->GetInstanceID() : 0;
-        }
-        context.passMaterials = passes;
-        c.set->terrain->SubmitNodes(context);
+        const int32_t layer = int32_t(c.terrain->GetGameObject().GetLayer());
+        if (c.terrain->m_DrawHeightmap)
+            SubmitHeightmap(camera, *c.terrain, *c.set, layer);
+        if (c.terrain->m_DrawTreesAndFoliage && c.terrain->m_DetailObjectDistance > 0.001f)
+            c.set->details->Render(camera, layer, true, c.terrain->m_DetailObjectDistance,
+                                   c.terrain->GetDetailObjectDensity());
     }
+}
+
+void TerrainManager::SubmitHeightmap(Camera& camera, Terrain& terrain, TerrainRendererSet& set, int32_t layer)
+{
+    TerrainSubmitContext context;
+    context.camera = &camera;
+    context.layer = layer;
+    context.castShadows = terrain.m_CastShadows;
+    context.reflectionProbeUsage = terrain.m_ReflectionProbeUsage;
+    if (terrain.m_ReflectionProbeUsage > 0)
+        if (Transform* transform = terrain.GetGameObject().QueryComponent<Transform>())
+            context.probeAnchor = transform->GetInstanceID();
+    int32_t passes[SplatMaterials::kMaxPasses] = {};
+    if (SplatMaterials* materials = terrain.GetSplatMaterials())
+    {
+        context.passCount = materials->GetPassMaterials(passes);
+        context.baseMapMaterial =
+            materials->GetBasemapMaterial() != nullptr ? materials->GetBasemapMaterial()->GetInstanceID() : 0;
+    }
+    context.passMaterials = passes;
+    set.terrain->SubmitNodes(context);
 }
 
 void TerrainManager::ClearLightmapData()
@@ -282,10 +391,19 @@ GameObject* TerrainManager::CreateTerrainGameObject(TerrainData* data)
 
 namespace
 {
+// The player loop's tree-wind phase: every tree wind advances to the frame's time.
+void UpdateTreeWind()
+{
+    if (TreeWindManager* wind = GetTreeWindManager())
+        wind->Update(float(GetGameClock().GetFrameTime()));
+}
+
 void CreateTerrainManager()
 {
     void* memory = LabeledNew(sizeof(TerrainManager), kMemTerrain, 16, __FILE__, __LINE__);
     SetTerrainManagerInterface(new (memory) TerrainManager());
+    CreateTreeWindManager();
+    PlayerLoopCallbacks[kPlayerLoopTreeWindPhase] = &UpdateTreeWind;
 }
 
 void DestroyTerrainManager()
@@ -297,6 +415,9 @@ void DestroyTerrainManager()
     FindObjectsOfType(TypeOf<TerrainData>(), assets, true);
     for (Object* asset : assets)
         Object::Destroy(asset);
+    if (PlayerLoopCallbacks[kPlayerLoopTreeWindPhase] == &UpdateTreeWind)
+        PlayerLoopCallbacks[kPlayerLoopTreeWindPhase] = nullptr;
+    DestroyTreeWindManager();
     ITerrainManager* manager = GetTerrainManagerInterface();
     SetTerrainManagerInterface(nullptr);
     if (manager != nullptr)

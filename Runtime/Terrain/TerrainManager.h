@@ -16,6 +16,8 @@
 
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 
+struct TerrainRendererSet;
+
 class TerrainManager : public ITerrainManager
 {
 public:
@@ -26,6 +28,9 @@ public:
     Vector3f GetHeightmapSize(const Heightmap& heightmap) override;
     bool GetInterpolatedHeight(const Object* terrainData, const Vector3f& terrainPosition, const Vector3f& position,
                                float& out) override;
+    bool CreatePatchMeshes(const Object* terrainData, const Vector3f& position, std::vector<Mesh*>& out) override;
+    bool CollectPatchMeshData(const Object* terrainData, const Vector3f& position, std::vector<SharedMeshData*>& out,
+                              std::vector<AABB>& outBounds, const AABB& bounds) override;
     void CullAllTerrains(Camera& camera, const CullingParameters& parameters) override;
     void ClearLightmapData() override;
     void ReleaseRenderResources() override;
@@ -50,6 +55,8 @@ public:
 
 private:
     void WarnNeighbour(int32_t side, int32_t terrainID);
+    // The patches of one culled terrain: one renderer per pass material near, the base map far.
+    void SubmitHeightmap(Camera& camera, Terrain& terrain, TerrainRendererSet& set, int32_t layer);
     std::vector<Terrain*> m_ActiveTerrains;
     std::set<std::pair<int32_t, int32_t>> m_Warned;
 };

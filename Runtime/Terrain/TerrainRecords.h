@@ -79,6 +79,7 @@ struct DetailPatch
     DECLARE_SERIALIZE_NO_PPTR(DetailPatch)
     // An appended patch starts with an empty box; the read fills it.
     AABB bounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    bool dirty = false; // not stored: set while a layer write changes the patch
     dynamic_array<uint8_t> layerIndices = dynamic_array<uint8_t>(kMemTerrain);
     dynamic_array<uint8_t> numberOfObjects = dynamic_array<uint8_t>(kMemTerrain);
 };
@@ -106,6 +107,14 @@ struct DetailPrototype
     float lightmapFactor = 1;
     int32_t renderMode = 2;
     int32_t usePrototypeMesh = 0;
+
+    // Not stored: one object's geometry, made by the detail database from the mesh or the
+    // texture quad (coordinates already in the detail atlas); no vertices make no objects.
+    dynamic_array<Vector3f> vertices = dynamic_array<Vector3f>(kMemTerrain);
+    dynamic_array<Vector3f> normals = dynamic_array<Vector3f>(kMemTerrain);
+    dynamic_array<Vector2f> uvs = dynamic_array<Vector2f>(kMemTerrain);
+    dynamic_array<ColorRGBA32> colors = dynamic_array<ColorRGBA32>(kMemTerrain);
+    dynamic_array<uint16_t> triangles = dynamic_array<uint16_t>(kMemTerrain);
 };
 
 template<class TransferFunction>

@@ -471,6 +471,14 @@ void SetSplatPrototypes(TerrainData& data, const SplatPrototype* layers, size_t 
     splats.m_Splats.clear();
     for (size_t i = 0; i < count; ++i)
         splats.m_Splats.push_back(layers[i]);
+    // Fewer layers need fewer alphamaps: the surplus ones go from the end.
+    const size_t needed = (count + 3) / 4;
+    while (splats.m_AlphaTextures.size() > needed)
+    {
+        Texture2D* surplus = ResolveTexture(splats.m_AlphaTextures.back());
+        DestroyTexture(surplus);
+        splats.m_AlphaTextures.pop_back();
+    }
     EnsureAlphamapTextures(data);
     data.UpdateUsers(0);
 }

@@ -10,6 +10,7 @@
 //
 // Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,7 +37,8 @@ int32_t GetAlphaLayerCount(const TerrainData& data);
 // Makes the alphamap textures the layers need ("SplatAlpha %u", resolution square, the first
 // layer full), keeping existing ones; called when layers are set.
 void EnsureAlphamapTextures(TerrainData& data);
-// New layers: the alphamap textures the layers need are made (existing ones kept), the base map
+// New layers: the alphamap textures the layers need are made (existing ones kept, surplus ones
+// destroyed), the base map
 // marked dirty and the terrains told.
 void SetSplatPrototypes(TerrainData& data, const struct SplatPrototype* layers, size_t count);
 // A new alphamap resolution: every alphamap texture is made again at that size (the first layer

@@ -33,6 +33,7 @@ const std::vector<ContentKind>& ContentKinds()
     static const std::vector<ContentKind> kinds = {
         PhysicMaterialSourceKind(),  // physics/, physics2d/, lightprobes/
         TerrainSourceKind(),         // terrains/
+        TreeWindSourceKind(),        // wind/
         MeshSourceKind(),            // meshes/
         ModelSourceKind(),           // models/
         EngineManagerSourceKind(),   // engine/: the global managers
@@ -49,6 +50,7 @@ const std::vector<ContentKind>& ContentKinds()
         AudioMixerSourceKind(),      // audio/mixers/
         MovieSourceKind(),           // movies/: movie files in Raw/
         PrefabSourceKind(),          // prefabs/, resources/
+        TerrainDetailSourceKind(),   // terrains/: the detail layers, once the prefabs exist
         AvatarSourceKind(),          // avatars/: over the rig prefabs
         ClipGoalsKind(),             // clips/ that name an avatar: their goal curves
         SceneSourceKind(),           // scenes/

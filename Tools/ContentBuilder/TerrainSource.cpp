@@ -13,10 +13,12 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainNoise.h"
 #include "Runtime/Terrain/TerrainSplats.h"
+#include "Runtime/Terrain/Wind/TreeWindAsset.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentKind.h"
+#include "Tools/ContentBuilder/SceneBuilder.h"
 
 namespace fs = std::filesystem;
 
@@ -161,7 +163,7 @@ std::string FillTerrainFromSource(TerrainData& data, const std::string& text, co
     // The splat members are read by the splat step, once the textures they name are built.
     std::string error = CheckMembers(document,
                                      {"resolution", "size", "thickness", "heights", "splats", "alphamapResolution",
-                                      "baseMapResolution", "alphamaps"},
+                                      "baseMapResolution", "alphamaps", "details"},
                                      where, "");
     if (!error.empty())
         return error;
@@ -493,7 +495,241 @@ std::string ReadSplats(const std::function<Object*(const std::string&)>& findTex
     return std::string();
 }
 
+// The object named "@asset:art/..." (a built texture) or "@prefab:..." (a prefab's root), else
+// null.
+Object* FindNamed(const Value& value, const char* prefix, const std::function<Object*(const std::string&)>& find)
+{
+    const std::string name = value.IsString() ? value.GetString() : "";
+    const size_t length = std::strlen(prefix);
+    return name.compare(0, length, prefix) == 0 ? find(name.substr(length)) : nullptr;
+}
+
+std::string ReadColour(const Value& object, const char* name, ColorRGBAf& out, const std::string& where,
+                       const std::string& path)
+{
+    float c[4] = {out.r, out.g, out.b, out.a};
+    std::string error;
+    if (!Vector(object, name, 4, c, where, path, error, false))
+        return error;
+    out = ColorRGBAf(c[0], c[1], c[2], c[3]);
+    return std::string();
+}
+
+std::string ReadDetailPrototype(const Value& layer, const std::string& where, const std::string& path,
+                                const std::function<Object*(const std::string&)>& findTexture,
+                                const std::function<Object*(const std::string&)>& findPrefab, DetailPrototype& p)
+{
+    std::string error = CheckMembers(layer,
+                                     {"texture", "prefab", "minWidth", "maxWidth", "minHeight", "maxHeight",
+                                      "noiseSpread", "healthyColor", "dryColor", "renderMode"},
+                                     where, path);
+    if (!error.empty())
+        return error;
+    const bool hasTexture = layer.HasMember("texture"), hasPrefab = layer.HasMember("prefab");
+    if (hasTexture == hasPrefab)
+        return Fault(where, path + "texture", "exactly one of \"texture\" and \"prefab\" is needed");
+    if (hasTexture)
+    {
+        Object* texture = FindNamed(layer["texture"], "@asset:", findTexture);
+        if (texture == nullptr || !texture->IsDerivedFrom<Texture2D>())
+            return Fault(where, path + "texture", "must name a built texture as \"@asset:art/...\"");
+        p.prototypeTexture = PPtr<Texture2D>(texture->GetInstanceID());
+        p.usePrototypeMesh = 0;
+    }
+    else
+    {
+        Object* prefab = FindNamed(layer["prefab"], "@prefab:", findPrefab);
+        if (prefab == nullptr || !prefab->IsDerivedFrom<GameObject>())
+            return Fault(where, path + "prefab", "must name a prefab as \"@prefab:...\"");
+        p.prototype = PPtr<GameObject>(prefab->GetInstanceID());
+        p.usePrototypeMesh = 1;
+    }
+    if (!Number(layer, "minWidth", p.minWidth, where, path, error, false) ||
+        !Number(layer, "maxWidth", p.maxWidth, where, path, error, false) ||
+        !Number(layer, "minHeight", p.minHeight, where, path, error, false) ||
+        !Number(layer, "maxHeight", p.maxHeight, where, path, error, false) ||
+        !Number(layer, "noiseSpread", p.noiseSpread, where, path, error, false))
+        return error;
+    if (!(p.minWidth >= 0) || p.maxWidth < p.minWidth)
+        return Fault(where, path + "maxWidth", "the widths must be 0 or more, the maximum not below the minimum");
+    if (!(p.minHeight >= 0) || p.maxHeight < p.minHeight)
+        return Fault(where, path + "maxHeight", "the heights must be 0 or more, the maximum not below the minimum");
+    error = ReadColour(layer, "healthyColor", p.healthyColor, where, path);
+    if (error.empty())
+        error = ReadColour(layer, "dryColor", p.dryColor, where, path);
+    if (!error.empty())
+        return error;
+    auto mode = layer.FindMember("renderMode");
+    if (mode != layer.MemberEnd())
+    {
+        const char* const names[3] = {"grassBillboard", "vertexLit", "grass"};
+        p.renderMode = -1;
+        for (int32_t m = 0; m < 3; ++m)
+            if (mode->value.IsString() && std::strcmp(mode->value.GetString(), names[m]) == 0)
+                p.renderMode = m;
+        if (p.renderMode < 0)
+            return Fault(where, path + "renderMode", "must be \"grassBillboard\", \"vertexLit\" or \"grass\"");
+    }
+    return std::string();
+}
+
+std::string ReadDetails(const std::function<Object*(const std::string&)>& findTexture,
+                        const std::function<Object*(const std::string&)>& findPrefab, TerrainData& data,
+                        const Value& document, const std::string& where, const fs::path& folder,
+                        std::vector<Texture2D*>& made)
+{
+    auto details = document.FindMember("details");
+    if (details == document.MemberEnd())
+        return std::string();
+    const Value& d = details->value;
+    if (!d.IsObject())
+        return Fault(where, "details", "must be an object");
+    std::string error =
+        CheckMembers(d, {"resolution", "resolutionPerPatch", "prototypes", "layers", "wavingGrass"}, where, "details.");
+    if (!error.empty())
+        return error;
+    float resolution = 0, perPatch = 8;
+    if (!Number(d, "resolution", resolution, where, "details.", error, true) ||
+        !Number(d, "resolutionPerPatch", perPatch, where, "details.", error, false))
+        return error;
+    if (perPatch != std::floor(perPatch) || perPatch < TerrainData::kMinimumDetailResolutionPerPatch ||
+        perPatch > TerrainData::kMaximumDetailResolutionPerPatch)
+        return Fault(where, "details.resolutionPerPatch", "must be a whole number from 8 to 1000");
+    if (resolution != std::floor(resolution) || resolution < perPatch || resolution > 1024.0f * perPatch)
+        return Fault(where, "details.resolution",
+                     "must be a whole number from resolutionPerPatch to 1024 patches of it");
+    DetailDatabase& database = data.GetDetailDatabase();
+    auto prototypes = d.FindMember("prototypes");
+    if (prototypes == d.MemberEnd() || !prototypes->value.IsArray() || prototypes->value.Empty())
+        return Fault(where, "details.prototypes", "must be a non-empty array of layers");
+    std::vector<DetailPrototype> list(prototypes->value.Size());
+    for (rapidjson::SizeType i = 0; i < prototypes->value.Size(); ++i)
+    {
+        const std::string path = "details.prototypes[" + std::to_string(i) + "]";
+        if (!prototypes->value[i].IsObject())
+            return Fault(where, path, "must be an object");
+        error = ReadDetailPrototype(prototypes->value[i], where, path + ".", findTexture, findPrefab, list[i]);
+        if (!error.empty())
+            return error;
+    }
+    auto layers = d.FindMember("layers");
+    if (layers == d.MemberEnd() || !layers->value.IsArray() || layers->value.Size() != list.size())
+        return Fault(where, "details.layers", "must be an array of one layer per prototype");
+    const int32_t S = int32_t(perPatch), P = int32_t(resolution) / S, R = P * S;
+    std::vector<std::vector<int32_t>> counts(list.size(), std::vector<int32_t>(size_t(R) * size_t(R), 0));
+    const Heightmap& map = data.GetHeightmap();
+    for (rapidjson::SizeType i = 0; i < layers->value.Size(); ++i)
+    {
+        const Value& layer = layers->value[i];
+        const std::string path = "details.layers[" + std::to_string(i) + "]";
+        if (!layer.IsObject())
+            return Fault(where, path, "must be an object with \"png\" or \"rules\"");
+        error = CheckMembers(layer, {"png", "rules"}, where, path + ".");
+        if (!error.empty())
+            return error;
+        if (layer.HasMember("png") == layer.HasMember("rules"))
+            return Fault(where, path, "must hold exactly one of \"png\" and \"rules\"");
+        std::vector<int32_t>& out = counts[i];
+        if (layer.HasMember("png"))
+        {
+            const std::string member = path + ".png";
+            if (!layer["png"].IsString())
+                return Fault(where, member, "must name a PNG file next to the source");
+            const fs::path file = folder / layer["png"].GetString();
+            std::string bytes;
+            if (!ReadFile(file, bytes))
+                return Fault(where, member, CutForMessage(file.string()) + " cannot be read");
+            Texture2D* image = CreateTexture2D(4, 4, kTexFormatRGBA32, false, true);
+            if (image == nullptr)
+                return Fault(where, member, "no texture could be made");
+            made.push_back(image);
+            if (!image->LoadImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false))
+                return Fault(where, member, CutForMessage(file.string()) + " is not a PNG image");
+            if (image->GetDataWidth() != R || image->GetDataHeight() != R)
+                return Fault(where, member,
+                             CutForMessage(file.string()) + " is " + std::to_string(image->GetDataWidth()) + " x " +
+                                 std::to_string(image->GetDataHeight()) + "; the detail resolution is " +
+                                 std::to_string(R));
+            std::vector<ColorRGBA32> pixels(size_t(R) * size_t(R));
+            image->GetPixels32(0, pixels.data(), int32_t(pixels.size()));
+            // Grey levels / 16, rounded: white is 16 objects a sample.
+            for (size_t p = 0; p < pixels.size(); ++p)
+                out[p] = int32_t(std::lround(float(pixels[p].r) / 16.0f));
+            continue;
+        }
+        const Value& rule = layer["rules"];
+        const std::string rulePath = path + ".rules.";
+        if (!rule.IsObject())
+            return Fault(where, path + ".rules", "must be an object");
+        error = CheckMembers(rule, {"count", "height", "slope"}, where, rulePath);
+        float count = 0, height[2], slope[2];
+        if (error.empty() && !Number(rule, "count", count, where, rulePath, error, true))
+            return error;
+        if (error.empty())
+            error = ReadRange(rule, "height", height, where, rulePath);
+        if (error.empty())
+            error = ReadRange(rule, "slope", slope, where, rulePath);
+        if (!error.empty())
+            return error;
+        if (count != std::floor(count) || count < 0 || count > 255)
+            return Fault(where, rulePath + "count", "must be a whole number from 0 to 255");
+        const float sizeY = map.GetScale().y;
+        for (int32_t y = 0; y < R; ++y)
+            for (int32_t x = 0; x < R; ++x)
+            {
+                const float u = (float(x) + 0.5f) / float(R), v = (float(y) + 0.5f) / float(R);
+                const float h = sizeY > 0 ? map.GetInterpolatedHeight(u, v) / sizeY : 0.0f;
+                const Vector3f n = map.GetInterpolatedNormal(u, v);
+                const float angle = std::acos(std::clamp(n.y, -1.0f, 1.0f)) * 57.29578f;
+                if (h >= height[0] && h <= height[1] && angle >= slope[0] && angle <= slope[1])
+                    out[size_t(y) * size_t(R) + size_t(x)] = int32_t(count);
+            }
+    }
+    auto waving = d.FindMember("wavingGrass");
+    if (waving != d.MemberEnd())
+    {
+        if (!waving->value.IsObject())
+            return Fault(where, "details.wavingGrass", "must be an object");
+        error = CheckMembers(waving->value, {"strength", "amount", "speed", "tint"}, where, "details.wavingGrass.");
+        if (!error.empty())
+            return error;
+        if (!Number(waving->value, "strength", database.m_WavingGrassStrength, where, "details.wavingGrass.", error,
+                    false) ||
+            !Number(waving->value, "amount", database.m_WavingGrassAmount, where, "details.wavingGrass.", error,
+                    false) ||
+            !Number(waving->value, "speed", database.m_WavingGrassSpeed, where, "details.wavingGrass.", error, false))
+            return error;
+        error = ReadColour(waving->value, "tint", database.m_WavingGrassTint, where, "details.wavingGrass.");
+        if (!error.empty())
+            return error;
+    }
+    database.SetDetailResolution(P, S);
+    database.SetDetailPrototypes(list.data(), list.size());
+    for (size_t i = 0; i < counts.size(); ++i)
+        database.SetDetailLayer(0, 0, R, R, int32_t(i), counts[i].data());
+    // The atlas is made again when the asset is loaded; the stored asset keeps the textures it is
+    // made of.
+    database.m_PreloadTextureAtlasData.clear();
+    for (const DetailPrototype& p : database.m_DetailPrototypes)
+        if (p.usePrototypeMesh == 0)
+            database.m_PreloadTextureAtlasData.push_back(p.prototypeTexture);
+    database.ReleaseAtlas();
+    return std::string();
+}
 } // namespace
+
+std::string FillTerrainDetailsFromSource(TerrainData& data, const std::string& text, const std::string& where,
+                                         const fs::path& folder,
+                                         const std::function<Object*(const std::string&)>& findTexture,
+                                         const std::function<Object*(const std::string&)>& findPrefab,
+                                         std::vector<Texture2D*>& made)
+{
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseNanAndInfFlag>(text.data(), text.size());
+    if (document.HasParseError() || !document.IsObject())
+        return where + ": not valid JSON";
+    return ReadDetails(findTexture, findPrefab, data, document, where, folder, made);
+}
 
 std::string FillTerrainSplatsFromSource(TerrainData& data, const std::string& text, const std::string& where,
                                         const fs::path& folder,
@@ -548,6 +784,223 @@ std::string BuildTerrainSplats(ContentBuild& build)
     return std::string();
 }
 
+// The detail prototypes name built textures and prefabs: this step runs after the prefab step.
+std::string BuildTerrainDetails(ContentBuild& build)
+{
+    const fs::path folder = build.source / "terrains";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return std::string();
+    std::vector<fs::path> sources;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().extension() == ".json" && it->path().filename().string()[0] != '.')
+            sources.push_back(it->path());
+    std::sort(sources.begin(), sources.end());
+    const auto findPrefab = [&](const std::string& name) -> Object* {
+        if (build.prefabs == nullptr)
+            return nullptr;
+        auto it = build.prefabs->byName.find(name);
+        return it != build.prefabs->byName.end() ? it->second.root : nullptr;
+    };
+    for (const fs::path& source : sources)
+    {
+        const std::string name = "terrains/" + fs::relative(source, folder, ec).replace_extension().generic_string();
+        Object* asset = build.FindAsset(name);
+        if (asset == nullptr || !asset->IsDerivedFrom<TerrainData>())
+            continue;
+        std::string text;
+        if (!ReadFile(source, text))
+            return CutForMessage(source.string()) + ": cannot be read";
+        std::vector<Texture2D*> made;
+        const std::string error = FillTerrainDetailsFromSource(
+            *static_cast<TerrainData*>(asset), text, CutForMessage(source.string()), source.parent_path(),
+            [&](const std::string& texture) { return build.FindTexture(texture); }, findPrefab, made);
+        for (Texture2D* texture : made)
+            build.Own(texture);
+        if (!error.empty())
+            return error;
+    }
+    return std::string();
+}
+
+// Tree wind sources: the parameter items by their roles.
+struct WindRole
+{
+    const char* name;
+    int32_t first;
+    int32_t count; // 1: a number, 10: a curve of ten samples
+};
+const WindRole kWindRoles[] = {
+    {"strengthResponse", 0, 1},  {"directionResponse", 1, 1},       {"anchorOffset", 2, 1},
+    {"anchorScale", 3, 1},       {"globalHeight", 104, 1},          {"globalHeightExponent", 105, 1},
+    {"globalCurve", 106, 10},    {"branchAdherenceCurve", 116, 10}, {"frondRippleCurve", 304, 10},
+    {"frondRippleTile", 314, 1}, {"frondRippleLighting", 315, 1},
+};
+const WindRole kBranchRoles[] = {{"bendCurve", 0, 10},  {"adherenceCurve", 10, 10}, {"whipCurve", 20, 10},
+                                 {"turbulence", 30, 1}, {"twitch", 31, 1},          {"twitchScale", 32, 1}};
+const WindRole kLeafRoles[] = {{"rippleCurve", 0, 10},     {"tumbleCurve", 10, 10}, {"twistCurve", 20, 10},
+                               {"liftCurve", 30, 10},      {"twitchCurve", 40, 10}, {"twitchFactor", 50, 1},
+                               {"tumbleDirection", 51, 1}, {"tumbleLift", 52, 1},   {"leewardScalar", 53, 1},
+                               {"twitchSharpness", 54, 1}, {"rippleTile", 55, 1}};
+const WindRole kGustRoles[] = {{"frequency", 326, 1},   {"strengthMin", 327, 1}, {"strengthMax", 328, 1},
+                               {"durationMin", 329, 1}, {"durationMax", 330, 1}, {"riseScale", 331, 1},
+                               {"fallScale", 332, 1}};
+
+template<size_t N>
+std::string ReadWindRoles(const Value& object, const WindRole (&roles)[N], int32_t base, float* items,
+                          const std::string& where, const std::string& path)
+{
+    std::vector<const char*> known;
+    for (const WindRole& role : roles)
+        known.push_back(role.name);
+    std::string error = CheckMembers(object, known, where, path);
+    if (!error.empty())
+        return error;
+    for (const WindRole& role : roles)
+    {
+        float* at = items + base + role.first;
+        if (role.count == 1 ? !Number(object, role.name, *at, where, path, error, false)
+                            : !Vector(object, role.name, role.count, at, where, path, error, false))
+            return error;
+    }
+    return std::string();
+}
+
+std::string FillWindFromSourceText(TreeWindParameters& p, const std::string& text, const std::string& where)
+{
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseNanAndInfFlag>(text.data(), text.size());
+    if (document.HasParseError())
+        return where + ": offset " + std::to_string(document.GetErrorOffset()) + ": not valid JSON";
+    if (!document.IsObject())
+        return where + ": the source must be one JSON object";
+    std::vector<const char*> known;
+    for (const WindRole& role : kWindRoles)
+        known.push_back(role.name);
+    for (const char* group : {"oscillators", "branches", "leaves", "gusts", "anchor", "options"})
+        known.push_back(group);
+    std::string error = CheckMembers(document, known, where, "");
+    if (!error.empty())
+        return error;
+    for (const WindRole& role : kWindRoles)
+        if (role.count == 1 ? !Number(document, role.name, p.items[role.first], where, "", error, false)
+                            : !Vector(document, role.name, role.count, p.items + role.first, where, "", error, false))
+            return error;
+    auto oscillators = document.FindMember("oscillators");
+    if (oscillators != document.MemberEnd())
+    {
+        if (!oscillators->value.IsArray() || oscillators->value.Size() > 10)
+            return Fault(where, "oscillators", "must be an array of at most ten speed curves");
+        for (rapidjson::SizeType k = 0; k < oscillators->value.Size(); ++k)
+        {
+            const Value& curve = oscillators->value[k];
+            const std::string member = "oscillators[" + std::to_string(k) + "]";
+            if (!curve.IsArray() || curve.Size() != 10)
+                return Fault(where, member, "must be ten numbers");
+            for (rapidjson::SizeType i = 0; i < 10; ++i)
+            {
+                if (!curve[i].IsNumber() || !std::isfinite(curve[i].GetDouble()))
+                    return Fault(where, member, "must be ten finite numbers");
+                p.items[4 + 10 * k + i] = float(curve[i].GetDouble());
+            }
+        }
+    }
+    const struct
+    {
+        const char* name;
+        int32_t bases[2];
+    } groups[] = {{"branches", {126, 159}}, {"leaves", {192, 248}}};
+    for (const auto& group : groups)
+    {
+        auto list = document.FindMember(group.name);
+        if (list == document.MemberEnd())
+            continue;
+        if (!list->value.IsArray() || list->value.Size() > 2)
+            return Fault(where, group.name, "must be an array of at most two groups");
+        for (rapidjson::SizeType g = 0; g < list->value.Size(); ++g)
+        {
+            const std::string path = std::string(group.name) + "[" + std::to_string(g) + "].";
+            if (!list->value[g].IsObject())
+                return Fault(where, path.substr(0, path.size() - 1), "must be an object");
+            error = std::strcmp(group.name, "branches") == 0
+                        ? ReadWindRoles(list->value[g], kBranchRoles, group.bases[g], p.items, where, path)
+                        : ReadWindRoles(list->value[g], kLeafRoles, group.bases[g], p.items, where, path);
+            if (!error.empty())
+                return error;
+        }
+    }
+    auto gusts = document.FindMember("gusts");
+    if (gusts != document.MemberEnd())
+    {
+        if (!gusts->value.IsObject())
+            return Fault(where, "gusts", "must be an object");
+        error = ReadWindRoles(gusts->value, kGustRoles, 0, p.items, where, "gusts.");
+        if (!error.empty())
+            return error;
+        if (p.items[327] > p.items[328] || p.items[329] > p.items[330])
+            return Fault(where, "gusts", "a minimum must not be above its maximum");
+    }
+    auto anchor = document.FindMember("anchor");
+    if (anchor != document.MemberEnd())
+    {
+        if (!anchor->value.IsObject())
+            return Fault(where, "anchor", "must be an object");
+        error = CheckMembers(anchor->value, {"position", "scale"}, where, "anchor.");
+        if (error.empty() && (!Vector(anchor->value, "position", 3, p.items + 333, where, "anchor.", error, false) ||
+                              !Number(anchor->value, "scale", p.items[336], where, "anchor.", error, false)))
+            return error;
+        if (!error.empty())
+            return error;
+    }
+    auto options = document.FindMember("options");
+    if (options != document.MemberEnd())
+    {
+        if (!options->value.IsArray() || options->value.Size() > size_t(TreeWindParameters::kOptionCount))
+            return Fault(where, "options", "must be an array of at most 28 bytes");
+        for (rapidjson::SizeType i = 0; i < options->value.Size(); ++i)
+        {
+            if (!options->value[i].IsUint() || options->value[i].GetUint() > 255)
+                return Fault(where, "options[" + std::to_string(i) + "]", "must be a whole number from 0 to 255");
+            p.options[i] = uint8_t(options->value[i].GetUint());
+        }
+    }
+    for (float v : p.items)
+        if (!std::isfinite(v))
+            return where + ": the parameters must be finite";
+    return std::string();
+}
+
+std::string BuildTreeWinds(ContentBuild& build)
+{
+    const fs::path folder = build.source / "wind";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return std::string();
+    std::vector<fs::path> sources;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().extension() == ".json" && it->path().filename().string()[0] != '.')
+            sources.push_back(it->path());
+    std::sort(sources.begin(), sources.end());
+    for (const fs::path& source : sources)
+    {
+        std::string text;
+        if (!ReadFile(source, text))
+            return CutForMessage(source.string()) + ": cannot be read";
+        TreeWindAsset* asset = static_cast<TreeWindAsset*>(
+            Object::Produce(TypeOf<TreeWindAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (asset == nullptr)
+            return CutForMessage(source.string()) + ": no tree wind asset could be made";
+        build.Own(asset);
+        const std::string error = FillTreeWindFromSource(*asset, text, CutForMessage(source.string()));
+        if (!error.empty())
+            return error;
+        const std::string name = "wind/" + fs::relative(source, folder, ec).replace_extension().generic_string();
+        asset->SetName(source.stem().string().c_str());
+        build.AddAsset(name, *asset);
+    }
+    return std::string();
+}
+
 std::string BuildTerrains(ContentBuild& build)
 {
     std::vector<TerrainAsset> terrains;
@@ -586,4 +1039,38 @@ ContentKind TerrainSplatSourceKind()
             "each terrain's layers and its alphamap textures",
             {},
             &BuildTerrainSplats};
+}
+
+ContentKind TerrainDetailSourceKind()
+{
+    return {"terrain details",
+            "the \"details\" of terrains/**/*.json (and the count PNGs they name)",
+            "the terrains' detail prototypes, patches and waving grass",
+            "prototypes name a built texture as \"@asset:art/...\" or a prefab as \"@prefab:...\"; widths and "
+            "heights 0 or more, the maximum not below the minimum; a resolution of 8 to 1000 samples a patch and at "
+            "most 1024 patches; one layer per prototype: a grey PNG of the detail resolution or one rule",
+            "each terrain's detail layers",
+            {},
+            &BuildTerrainDetails};
+}
+
+ContentKind TreeWindSourceKind()
+{
+    return {"tree winds",
+            "wind/**/*.json",
+            "TreeWindAsset in sharedassets0.assets as wind/<path>",
+            "known roles only; finite numbers; curves of ten samples; at most ten oscillators, two branch and two "
+            "leaf groups and 28 option bytes; gust minimums not above their maximums",
+            "each wind asset with its parameters",
+            {},
+            &BuildTreeWinds};
+}
+
+std::string FillTreeWindFromSource(TreeWindAsset& asset, const std::string& text, const std::string& where)
+{
+    TreeWindParameters parameters;
+    const std::string error = FillWindFromSourceText(parameters, text, where);
+    if (error.empty())
+        asset.GetParameters() = parameters;
+    return error;
 }

@@ -22,6 +22,7 @@
 
 class Object;
 class TerrainData;
+class TreeWindAsset;
 class Texture2D;
 struct ContentKind;
 
@@ -53,3 +54,29 @@ std::string FillTerrainSplatsFromSource(TerrainData& data, const std::string& te
                                         const std::filesystem::path& folder,
                                         const std::function<Object*(const std::string&)>& findTexture,
                                         std::vector<Texture2D*>& made);
+
+// The detail step, after the prefabs: "details" {"resolution", "resolutionPerPatch" (8),
+// "prototypes": [{"texture": "@asset:art/..."} or {"prefab": "@prefab:..."}, "minWidth",
+// "maxWidth", "minHeight", "maxHeight", "noiseSpread", "healthyColor", "dryColor", "renderMode":
+// "grassBillboard" | "vertexLit" | "grass"], "layers": one per prototype, {"png": grey PNG of the
+// detail resolution, value / 16 rounded} or {"rules": {"count", "height": [lo, hi] normalised,
+// "slope": [lo, hi] degrees}}, "wavingGrass": {"strength", "amount", "speed", "tint"}}.
+ContentKind TerrainDetailSourceKind();
+std::string FillTerrainDetailsFromSource(TerrainData& data, const std::string& text, const std::string& where,
+                                         const std::filesystem::path& folder,
+                                         const std::function<Object*(const std::string&)>& findTexture,
+                                         const std::function<Object*(const std::string&)>& findPrefab,
+                                         std::vector<Texture2D*>& made);
+
+// The tree wind step: every Content/wind/**/<name>.json becomes a TreeWindAsset named
+// "wind/<path>" ("@asset:wind/<path>"), its parameters by role, the rest at their defaults:
+//
+//     {"strengthResponse": 5, "directionResponse": 2.5, "globalCurve": [10 numbers],
+//      "oscillators": [[10 numbers], ...], "branches": [{"bendCurve", "adherenceCurve", "whipCurve",
+//      "turbulence", "twitch", "twitchScale"}, ...], "leaves": [{"rippleCurve", "tumbleCurve",
+//      "twistCurve", "liftCurve", "twitchCurve", "twitchFactor", "tumbleDirection", "tumbleLift",
+//      "leewardScalar", "twitchSharpness", "rippleTile"}, ...], "frondRippleCurve",
+//      "gusts": {"frequency", "strengthMin", "strengthMax", "durationMin", "durationMax",
+//      "riseScale", "fallScale"}, "anchor": {"position": [x, y, z], "scale"}, "options": [bytes]}
+ContentKind TreeWindSourceKind();
+std::string FillTreeWindFromSource(TreeWindAsset& asset, const std::string& text, const std::string& where);

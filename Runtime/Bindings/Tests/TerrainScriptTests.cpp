@@ -227,3 +227,92 @@ TEST(TerrainScript, TerrainObjectsSampleHeightsAndKeepTheirSettings)
     DestroyObjectChecked(native, true);
     DestroyObjectChecked(NativeOf(data), true);
 }
+
+TEST(TerrainDataScript, DetailResolutionsAreCorrectedWithAWarning)
+{
+    Ref<Q::TerrainData> data = Q::TerrainData::New();
+    ::TerrainData* native = NativeOf(data);
+    ASSERT_NE(native, nullptr);
+    struct Case
+    {
+        int32_t resolution, perPatch;
+        int32_t patches, samples;
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {1024, 4, 128, 8, 1}, // per patch below 8
+        {-5, 16, 0, 16, 1},   // a negative resolution
+        {512, 16, 32, 16, 0},
+    };
+    for (const Case& c : cases)
+    {
+        LogRecorder log;
+        data->SetDetailResolution(c.resolution, c.perPatch);
+        EXPECT_EQ(native->GetDetailDatabase().m_PatchCount, c.patches) << c.resolution;
+        EXPECT_EQ(native->GetDetailDatabase().m_PatchSamples, c.samples) << c.resolution;
+        EXPECT_EQ(data->get_detailResolution(), c.patches * c.samples) << c.resolution;
+        EXPECT_EQ(log.Count(kLogTypeWarning, ""), c.warnings) << c.resolution;
+    }
+    // 20000 patches a side become the most scripts may ask for, 10000, which the terrain refuses
+    // to store (a hundred million patch records) with an error naming them.
+    LogRecorder log;
+    data->SetDetailResolution(2000000, 100);
+    EXPECT_EQ(log.Count(kLogTypeWarning, ""), 1u);
+    EXPECT_EQ(log.Count(kLogTypeError, "A detail resolution of 10000 patches a side"), 1u);
+    EXPECT_EQ(data->get_detailResolution(), 0);
+    DestroyObjectChecked(native, true);
+}
+
+TEST(TerrainDataScript, DetailPrototypesAndLayersGoInAndComeBack)
+{
+    Ref<Q::TerrainData> data = Q::TerrainData::New();
+    ::TerrainData* native = NativeOf(data);
+    ASSERT_NE(native, nullptr);
+    auto layers = scriptrt::Array<Ref<Q::DetailPrototype>>::New(3);
+    for (int i = 0; i < 3; ++i)
+    {
+        (*layers)[i] = Q::DetailPrototype::New();
+        (*layers)[i]->set_minWidth(float(i) + 0.5f);
+        (*layers)[i]->set_renderMode(Q::DetailRenderMode::GrassBillboard);
+        (*layers)[i]->set_healthyColor(Q::Color(0.25f, 0.5f, 0.75f, 1));
+    }
+    (*layers)[1]->set_usePrototypeMesh(true);
+    data->set_detailPrototypes(layers);
+    const DetailDatabase& details = native->GetDetailDatabase();
+    ASSERT_EQ(details.m_DetailPrototypes.size(), 3u);
+    EXPECT_EQ(details.m_DetailPrototypes[2].minWidth, 2.5f);
+    EXPECT_EQ(details.m_DetailPrototypes[0].renderMode, 0);
+    EXPECT_EQ(details.m_DetailPrototypes[1].usePrototypeMesh, 1);
+    EXPECT_EQ(details.m_DetailPrototypes[0].healthyColor.b, 0.75f);
+    // Read back as copies: changing one changes nothing stored.
+    auto back = data->get_detailPrototypes();
+    ASSERT_EQ(back->get_Length(), 3);
+    EXPECT_EQ((*back)[1]->get_minWidth(), 1.5f);
+    EXPECT_EQ((*back)[0]->get_renderMode(), Q::DetailRenderMode::GrassBillboard);
+    (*back)[1]->set_minWidth(9);
+    EXPECT_EQ(details.m_DetailPrototypes[1].minWidth, 1.5f);
+    EXPECT_EQ((*data->get_detailPrototypes())[1]->get_minWidth(), 1.5f);
+    // A null element: the error names it and the old prototypes stay.
+    auto holes = scriptrt::Array<Ref<Q::DetailPrototype>>::New(3);
+    (*holes)[0] = Q::DetailPrototype::New();
+    (*holes)[1] = Q::DetailPrototype::New();
+    EXPECT_EQ(RaisedBy([&] { data->set_detailPrototypes(holes); }), "System.NullReferenceException: Element 2 is null");
+    EXPECT_EQ(details.m_DetailPrototypes.size(), 3u);
+    EXPECT_EQ(details.m_DetailPrototypes[2].minWidth, 2.5f);
+    // Counts [y, x] of a layer.
+    data->SetDetailResolution(32, 16);
+    auto counts = scriptrt::Array2<int32_t>::New(2, 3);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            counts->at(y, x) = 10 * y + x + 1;
+    data->SetDetailLayer(14, 5, 2, counts);
+    EXPECT_EQ(details.GetDetailCount(14, 5, 2), 1);
+    EXPECT_EQ(details.GetDetailCount(16, 6, 2), 13);
+    EXPECT_NE(RaisedBy([&] { data->SetDetailLayer(0, 0, 0, nullptr); }), "");
+    // The waving grass settings are stored as they are.
+    data->set_wavingGrassSpeed(0.25f);
+    data->set_wavingGrassTint(Q::Color(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(details.m_WavingGrassSpeed, 0.25f);
+    EXPECT_EQ(details.m_WavingGrassTint.g, 0.2f);
+    DestroyObjectChecked(native, true);
+}

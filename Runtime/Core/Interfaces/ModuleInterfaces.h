@@ -338,6 +338,7 @@ public:
 class AABB;
 class Camera;
 class Heightmap;
+class SharedMeshData;
 class Material;
 class Terrain;
 class TerrainData;
@@ -357,6 +358,20 @@ public:
         return false;
     } // 4
     // Selects, links and submits every active terrain the camera's culling mask holds.
+    // One mesh per finest patch of the data placed at `position` (z outer, x inner), named
+    // "<asset>[x][z]" and owned by the caller; false unless the object is a live TerrainData.
+    virtual bool CreatePatchMeshes(const Object*, const Vector3f& position, std::vector<Mesh*>& out) // 5
+    {
+        return false;
+    }
+    // The finest patches whose bounds meet `bounds`: each one's 289 positions (relative to the
+    // terrain) with the full-resolution strip, a counted reference the caller releases, and its
+    // world bounds beside it; false unless the object is a live TerrainData.
+    virtual bool CollectPatchMeshData(const Object*, const Vector3f& position, std::vector<SharedMeshData*>& out,
+                                      std::vector<AABB>& outBounds, const AABB& bounds) // 6
+    {
+        return false;
+    }
     virtual void CullAllTerrains(Camera&, const CullingParameters&) {} // 7
     // Every terrain that is not persistent forgets its lightmaps.
     virtual void ClearLightmapData() {}                                          // 8

@@ -8,8 +8,10 @@
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/Camera/Lightmaps/EnlightenSceneMapping.h"
 #include "Runtime/GI/EnlightenAlbedoRendering.h"
 #include "Runtime/GI/EnlightenMetaPass.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
@@ -242,6 +244,121 @@ TEST(EnlightenMetaPass, ThreeMaterialSlotsDrawTheMetaPassThreeTimes)
     for (Material* material : materials)
         DestroyObjectChecked(material, true);
     DestroyObjectChecked(mesh, true);
+    DestroyObjectChecked(shader, true);
+    if (createdState)
+        GlobalShaderState::Destroy();
+}
+
+TEST(EnlightenAlbedoRendering, RecordsOfATerrainChunkTakeTheChunksPartOfTheirRectangle)
+{
+    // Systems 0 .. 2, one renderer each (identifiers 500 .. 502); renderer 501 is a terrain of
+    // 2 x 2 chunks over systems 1 .. 4, so systems 3 and 4 exist too and hold it as well.
+    EnlightenSceneMapping m;
+    for (int32_t s = 0; s < 5; ++s)
+    {
+        EnlightenSystemInformation system = {};
+        system.rendererIndex = uint32_t(s < 3 ? s : 1);
+        system.rendererSize = 1;
+        system.inputSystemHash.u64[0] = uint64_t(900 + s);
+        m.m_Systems.push_back(system);
+        if (s < 3)
+        {
+            EnlightenRendererInformation renderer = {};
+            renderer.renderer = PPtr<Object>(500 + s);
+            renderer.systemId = s;
+            renderer.dynamicLightmapSTInSystem = Vector4f(0.5f, 0.25f, 0.1f, 0.2f);
+            m.m_Renderers.push_back(renderer);
+        }
+    }
+    m.m_TerrainChunks.push_back(EnlightenTerrainChunksInformation{1, 2, 2});
+    m.BuildRendererIndex();
+    struct Case
+    {
+        uint64_t system;
+        int32_t object;
+        Vector4f st;
+    };
+    const Case cases[] = {
+        {900, 500, Vector4f(0.5f, 0.25f, 0.1f, 0.2f)},                    // a plain renderer
+        {901, 501, Vector4f(0.25f, 0.125f, 0.1f, 0.2f)},                  // chunk (0, 0)
+        {904, 501, Vector4f(0.25f, 0.125f, 0.1f + 0.25f, 0.2f + 0.125f)}, // chunk (1, 1)
+        {903, 501, Vector4f(0.25f, 0.125f, 0.1f, 0.2f + 0.125f)},         // chunk (0, 1)
+    };
+    std::vector<MetaRenderRequest> records;
+    for (const Case& c : cases)
+    {
+        Hash128 guid;
+        guid.u64[0] = c.system;
+        BuildSystemMetaRecords(m, guid, records);
+        ASSERT_EQ(1u, records.size()) << c.system;
+        EXPECT_EQ(c.object, records[0].object) << c.system;
+        EXPECT_FLOAT_EQ(c.st.x, records[0].lightmapST.x) << c.system;
+        EXPECT_FLOAT_EQ(c.st.y, records[0].lightmapST.y) << c.system;
+        EXPECT_FLOAT_EQ(c.st.z, records[0].lightmapST.z) << c.system;
+        EXPECT_FLOAT_EQ(c.st.w, records[0].lightmapST.w) << c.system;
+        EXPECT_EQ(Vector2f(1, 1), records[0].terrainTextureScale) << c.system;
+        EXPECT_EQ(Vector2f(0, 0), records[0].terrainTextureOffset) << c.system;
+    }
+    Hash128 unknown;
+    unknown.u64[0] = 12345;
+    BuildSystemMetaRecords(m, unknown, records);
+    EXPECT_TRUE(records.empty());
+}
+
+namespace
+{
+// The terrain module's answers for one terrain: its base-map material and its quad.
+struct OneTerrainModule : ITerrainManager
+{
+    Material* material = nullptr;
+    Mesh* quad = nullptr;
+    Material* GetBasemapMaterial(Terrain&) override { return material; }
+    Mesh* GetQuadMesh(Terrain&) override { return quad; }
+};
+} // namespace
+
+TEST(EnlightenMetaPass, ATerrainDrawsItsBaseMapOnceAndPutsTheTexturePlacementBack)
+{
+    RecordingDeviceScope recording;
+    ShaderDeviceScope& scope = *recording.scope;
+    const bool createdState = GetGlobalShaderState() == nullptr;
+    if (createdState)
+        GlobalShaderState::Create();
+    Shader* shader =
+        MakeShader(ShaderForm("Test/BaseMapMeta", {{"_MainTex", kSerializedPropertyTexture, {0, 0, 0, 0}, "white"}},
+                              {FakePass("P"), FakePass("META", "Meta")}));
+    ASSERT_NE(nullptr, shader);
+    Mesh* quad = NewMesh();
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1)};
+    const uint32_t indices[6] = {0, 2, 1, 1, 2, 3};
+    quad->SetVertices(positions, 4);
+    ASSERT_TRUE(quad->SetIndices32(indices, 6, 0, kPrimitiveTriangles, true));
+    Material* material = Material::CreateMaterial(shader, 0);
+    GameObject* go = CreateGameObjectWithTransform("Ground");
+    Object* terrain = AddComponentChecked(*go, 218, nullptr, nullptr);
+    ASSERT_NE(nullptr, terrain);
+
+    OneTerrainModule module;
+    module.material = material;
+    module.quad = quad;
+    ITerrainManager* installed = GetTerrainManagerInterface();
+    SetTerrainManagerInterface(&module);
+    const FastPropertyName mainTex("_MainTex");
+    const MetaRenderRequest request = {terrain->GetInstanceID(), Vector4f(0.5f, 0.5f, 0.5f, 0), Vector2f(2, 3),
+                                       Vector2f(0.25f, 0.75f)};
+    RenderMetaPass(kMetaOutputAlbedo, &request, 1, kMetaModeAll);
+    EXPECT_EQ(1u, scope.device.draws.size());
+    EXPECT_EQ(Vector4f(1, 1, 0, 0), material->GetTextureScaleAndOffset(mainTex));
+    // Without a base-map material nothing is drawn.
+    scope.device.draws.clear();
+    module.material = nullptr;
+    RenderMetaPass(kMetaOutputAlbedo, &request, 1, kMetaModeAll);
+    EXPECT_EQ(0u, scope.device.draws.size());
+    SetTerrainManagerInterface(installed);
+
+    DestroyObjectChecked(go, true);
+    DestroyObjectChecked(material, true);
+    DestroyObjectChecked(quad, true);
     DestroyObjectChecked(shader, true);
     if (createdState)
         GlobalShaderState::Destroy();

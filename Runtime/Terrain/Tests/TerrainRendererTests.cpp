@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
@@ -13,6 +15,8 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Probes/ReflectionProbeManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Core/Geometry/TriStripper.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/GfxDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Terrain/SplatMaterials.h"
@@ -23,6 +27,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/LogRecorder.h"
+#include "Tests/Support/StoredRecords.h"
 
 namespace
 {
@@ -675,4 +680,262 @@ TEST(TerrainSplats, TheBaseMapGoesWithItsAsset)
     Object::Destroy(data);
     EXPECT_EQ(Object::IDToPointer(mapID), nullptr);
     EXPECT_EQ(Object::IDToPointer(metallicID), nullptr);
+}
+
+TEST(TerrainManager, PatchMeshesAreNamedInOrderAndFilteredByBounds)
+{
+    TerrainScene scene;
+    TerrainData& data = HillyData(scene, 65, Vector3f(64, 20, 64)); // 4 x 4 finest patches of 16 units
+    data.SetName("Isle");
+    const Vector3f origin(100, 5, 0);
+    ITerrainManager* manager = GetTerrainManagerInterface();
+    std::vector<Mesh*> meshes;
+    ASSERT_TRUE(manager->CreatePatchMeshes(&data, origin, meshes));
+    ASSERT_EQ(meshes.size(), 16u);
+    // z outer, x inner; positions stay relative to the terrain.
+    Mesh* patch = meshes[size_t(1 * 4 + 2)];
+    ASSERT_NE(patch, nullptr);
+    EXPECT_STREQ(patch->GetName(), "Isle[2][1]");
+    EXPECT_STREQ(meshes[3]->GetName(), "Isle[3][0]");
+    EXPECT_EQ(patch->GetVertexCount(), 289u);
+    EXPECT_NEAR(patch->GetBounds().GetMin().x, 32.0f, 1e-4f);
+    EXPECT_NEAR(patch->GetBounds().GetMin().z, 16.0f, 1e-4f);
+    for (Mesh* mesh : meshes)
+        Object::Destroy(mesh);
+
+    struct Case
+    {
+        const char* name;
+        AABB bounds;
+        std::vector<std::pair<int32_t, int32_t>> patches; // (x, z) in order
+    };
+    const Case cases[] = {
+        {"inside patch (2, 1)", AABB(Vector3f(140, 10, 24), Vector3f(1, 50, 1)), {{2, 1}}},
+        {"across the corner of four",
+         AABB(Vector3f(116, 10, 16), Vector3f(1, 50, 1)),
+         {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+        {"beside the terrain", AABB(Vector3f(10, 10, 10), Vector3f(5, 50, 5)), {}},
+        {"above the hills", AABB(Vector3f(132, 500, 32), Vector3f(64, 1, 64)), {}},
+    };
+    dynamic_array<uint16_t> triangles(kMemTempAlloc);
+    for (const Case& c : cases)
+    {
+        std::vector<SharedMeshData*> collected;
+        std::vector<AABB> bounds;
+        ASSERT_TRUE(manager->CollectPatchMeshData(&data, origin, collected, bounds, c.bounds)) << c.name;
+        ASSERT_EQ(collected.size(), c.patches.size()) << c.name;
+        ASSERT_EQ(bounds.size(), c.patches.size()) << c.name;
+        for (size_t i = 0; i < collected.size(); ++i)
+        {
+            const auto [x, z] = c.patches[i];
+            EXPECT_NEAR(bounds[i].GetCenter().x, origin.x + 16.0f * float(x) + 8.0f, 1e-3f) << c.name;
+            EXPECT_NEAR(bounds[i].GetCenter().z, origin.z + 16.0f * float(z) + 8.0f, 1e-3f) << c.name;
+            const SharedMeshData& mesh = *collected[i];
+            EXPECT_EQ(mesh.m_VertexData.GetVertexCount(), 289u) << c.name;
+            ASSERT_EQ(mesh.m_SubMeshes.size(), 1u);
+            EXPECT_EQ(mesh.m_SubMeshes[0].topology, kPrimitiveTriangleStrip) << c.name;
+            triangles.clear();
+            DestripifyToArray(mesh.GetIndexData(), int(mesh.GetIndexCount()), triangles);
+            EXPECT_EQ(triangles.size(), 512u * 3u) << c.name;
+            collected[i]->Release(kMemVertexData);
+        }
+    }
+    // Anything but a live asset is refused.
+    std::vector<SharedMeshData*> none;
+    std::vector<AABB> noBounds;
+    GameObject& plain = scene.Make("Plain");
+    EXPECT_FALSE(manager->CollectPatchMeshData(&plain, origin, none, noBounds, AABB()));
+    EXPECT_FALSE(manager->CreatePatchMeshes(nullptr, origin, meshes));
+}
+
+namespace
+{
+// The active colour space for the scope (0 gamma, 1 linear), through player settings of the
+// scope's own when the program has none.
+struct ColourSpaceScope
+{
+    explicit ColourSpaceScope(int32_t space) : settings(GetPlayerSettings())
+    {
+        if (settings == nullptr)
+        {
+            settings = owned = NewObject<PlayerSettings>();
+            SetManagerPtrInContext(ManagerContext::kPlayerSettings, owned);
+        }
+        previous = settings->m_ActiveColorSpace;
+        settings->m_ActiveColorSpace = space;
+    }
+    ~ColourSpaceScope()
+    {
+        settings->m_ActiveColorSpace = previous;
+        if (owned != nullptr)
+        {
+            SetManagerPtrInContext(ManagerContext::kPlayerSettings, nullptr);
+            Object::Destroy(owned);
+        }
+    }
+    PlayerSettings* settings;
+    PlayerSettings* owned = nullptr;
+    int32_t previous = 0;
+};
+
+// A one-colour 8 x 8 layer texture kept until the scene goes; sRGB unless `linear`.
+int32_t LayerTexture(TerrainScene& scene, const ColorRGBA32& colour, int32_t format, bool linear)
+{
+    Texture2D* t = CreateTexture2D(8, 8, format, false, linear);
+    std::vector<ColorRGBA32> fill(64, colour);
+    t->SetAllPixels32(0, fill.data(), 64);
+    scene.objects.push_back(t->GetInstanceID());
+    return t->GetInstanceID();
+}
+} // namespace
+
+TEST(TerrainSplats, BaseMapTexelsByLayersWeightsAndColourSpace)
+{
+    const int32_t kMissing = -1;
+    struct Layer
+    {
+        ColorRGBA32 colour;
+        int32_t format; // kMissing: no texture
+        uint8_t weight;
+        float smoothness;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Layer> layers;
+        int32_t colourSpace;
+        bool srgbTextures;
+        ColorRGBA32 expected;
+        const char* error;
+    };
+    const ColorRGBA32 red(255, 0, 0, 255), black(0, 0, 0, 255);
+    const Case cases[] = {
+        {"no layers: opaque white", {}, 0, true, ColorRGBA32(255, 255, 255, 255), nullptr},
+        {"integer blend of red 128 and black 127",
+         {{red, kTexFormatRGBA32, 128, 0}, {black, kTexFormatRGBA32, 127, 0}},
+         0,
+         true,
+         ColorRGBA32(127, 0, 0, 253),
+         nullptr},
+        {"linear blend of sRGB red 128 and black 127",
+         {{red, kTexFormatRGBA32, 128, 0}, {black, kTexFormatRGBA32, 127, 0}},
+         1,
+         true,
+         ColorRGBA32(180, 0, 0, 255),
+         nullptr},
+        {"linear space, textures not sRGB: the integer blend",
+         {{red, kTexFormatRGBA32, 128, 0}, {black, kTexFormatRGBA32, 127, 0}},
+         1,
+         false,
+         ColorRGBA32(127, 0, 0, 253),
+         nullptr},
+        {"a missing texture samples white",
+         {{red, kMissing, 255, 0}, {black, kTexFormatRGBA32, 0, 0}},
+         0,
+         true,
+         ColorRGBA32(254, 254, 254, 254),
+         "TerrainData is missing splat texture 0."},
+        {"smoothness 0.5 in a texture without alpha",
+         {{ColorRGBA32(0, 255, 0, 255), kTexFormatRGB24, 255, 0.5f}},
+         0,
+         true,
+         ColorRGBA32(0, 254, 0, 126),
+         nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        ColourSpaceScope space(c.colourSpace);
+        TerrainScene scene;
+        TerrainData& data = scene.MakeData(33, Vector3f(64, 10, 64));
+        SplatDatabase& splats = data.GetSplatDatabase();
+        splats.m_BaseMapResolution = 16;
+        splats.m_AlphamapResolution = 16;
+        std::vector<SplatPrototype> layers;
+        for (const Layer& l : c.layers)
+        {
+            SplatPrototype p;
+            if (l.format != kMissing)
+                p.texture = PPtr<Texture2D>(LayerTexture(scene, l.colour, l.format, !c.srgbTextures));
+            p.smoothness = l.smoothness;
+            layers.push_back(p);
+        }
+        SetSplatPrototypes(data, layers.data(), layers.size());
+        for (const PPtr<Texture2D>& t : splats.m_AlphaTextures)
+            scene.objects.push_back(t.GetInstanceID());
+        if (!layers.empty())
+        {
+            std::vector<float> weights(16 * 16 * layers.size());
+            for (size_t p = 0; p < 16 * 16; ++p)
+                for (size_t k = 0; k < layers.size(); ++k)
+                    weights[p * layers.size() + k] = float(c.layers[k].weight) / 255.0f;
+            SetAlphamaps(data, 0, 0, 16, 16, weights.data());
+        }
+        LogRecorder log;
+        ASSERT_TRUE(GenerateBasemap(data)) << c.name;
+        std::vector<ColorRGBA32> texels(16 * 16);
+        ASSERT_TRUE(splats.m_BaseMap->GetPixels32(0, texels.data(), int32_t(texels.size()))) << c.name;
+        const ColorRGBA32 t = texels[5 * 16 + 9];
+        EXPECT_EQ(int(t.r), int(c.expected.r)) << c.name;
+        EXPECT_EQ(int(t.g), int(c.expected.g)) << c.name;
+        EXPECT_EQ(int(t.b), int(c.expected.b)) << c.name;
+        EXPECT_EQ(int(t.a), int(c.expected.a)) << c.name;
+        if (c.error != nullptr)
+            EXPECT_EQ(log.Count(kLogTypeError, c.error), 1u) << c.name;
+        else
+            EXPECT_EQ(log.Count(kLogTypeError, ""), 0u) << c.name;
+        if (layers.empty())
+        {
+            // Nothing to blend: the metallic base is zero and the map is not sRGB.
+            std::vector<ColorRGBA32> metallic(size_t(splats.m_MetallicBase->GetDataWidth()) *
+                                              size_t(splats.m_MetallicBase->GetDataHeight()));
+            ASSERT_TRUE(splats.m_MetallicBase->GetPixels32(0, metallic.data(), int32_t(metallic.size())));
+            EXPECT_EQ(metallic[3].r + metallic[3].g + metallic[3].b + metallic[3].a, 0);
+            EXPECT_EQ(splats.m_BaseMap->GetStoredColorSpace(), 0);
+        }
+    }
+}
+
+TEST(TerrainSplats, AlphamapTexturesFollowTheLayerCount)
+{
+    TerrainScene scene;
+    TerrainData& data = scene.MakeData(33, Vector3f(64, 10, 64));
+    SplatDatabase& splats = data.GetSplatDatabase();
+    splats.m_AlphamapResolution = 16;
+    std::vector<SplatPrototype> layers(5);
+    for (SplatPrototype& p : layers)
+        p.texture = PPtr<Texture2D>(LayerTexture(scene, ColorRGBA32(9, 9, 9, 255), kTexFormatRGBA32, false));
+    SetSplatPrototypes(data, layers.data(), layers.size());
+    ASSERT_EQ(splats.m_AlphaTextures.size(), 2u);
+    const int32_t second = splats.m_AlphaTextures[1].GetInstanceID();
+    scene.objects.push_back(splats.m_AlphaTextures[0].GetInstanceID());
+    // A new asset's first layer is full everywhere.
+    std::vector<float> back(16 * 16 * 5);
+    GetAlphamaps(data, 0, 0, 16, 16, back.data());
+    EXPECT_FLOAT_EQ(back[(3 * 16 + 4) * 5 + 0], 1.0f);
+    EXPECT_FLOAT_EQ(back[(3 * 16 + 4) * 5 + 4], 0.0f);
+    // Layer 4 is the red channel of the second texture; its other channels carry no layer and
+    // are written as 0.
+    std::vector<float> weights(16 * 16 * 5, 0.0f);
+    for (size_t p = 0; p < 16 * 16; ++p)
+        weights[p * 5 + 4] = 1.0f;
+    SetAlphamaps(data, 0, 0, 16, 16, weights.data());
+    Texture2D* texture = static_cast<Texture2D*>(Object::IDToPointer(second));
+    ASSERT_NE(texture, nullptr);
+    std::vector<ColorRGBA32> pixels(16 * 16);
+    ASSERT_TRUE(texture->GetPixels32(0, pixels.data(), int32_t(pixels.size())));
+    EXPECT_EQ(int(pixels[17].r), 255);
+    EXPECT_EQ(int(pixels[17].g) + int(pixels[17].b) + int(pixels[17].a), 0);
+    // Back to four layers: the second texture is destroyed.
+    SetSplatPrototypes(data, layers.data(), 4);
+    EXPECT_EQ(splats.m_AlphaTextures.size(), 1u);
+    EXPECT_EQ(Object::IDToPointer(second), nullptr);
+    // A first alphamap narrower than the resolution corrects it, with one warning.
+    splats.m_AlphamapResolution = 32;
+    LogRecorder log;
+    std::vector<uint8_t> bytes;
+    GatherAlphamapBytes(data, bytes);
+    EXPECT_EQ(splats.m_AlphamapResolution, 16);
+    EXPECT_EQ(bytes.size(), size_t(16 * 16 * 4));
+    EXPECT_EQ(log.Count(kLogTypeWarning, "doesn't match alphamap resolution"), 1u);
+    EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Support/StoredRecords.h"
+#include "Runtime/Terrain/Wind/TreeWindAsset.h"
 #include "Tools/ContentBuilder/TerrainSource.h"
 
 namespace
@@ -233,4 +234,159 @@ TEST_F(TerrainSources, SplatLayersTakeTheirTexturesAndAlphamaps)
     for (Object* object : owned)
         if (Object::IDToPointer(object->GetInstanceID()) == object)
             Object::Destroy(object);
+}
+
+TEST_F(TerrainSources, DetailLayersReadBackFieldForField)
+{
+    std::vector<Object*> owned;
+    Texture2D* grass = LayerTexture(owned);
+    GameObject* rock = CreateGameObjectWithTransform("Rock");
+    owned.push_back(rock);
+    const auto FindTexture = [&](const std::string& name) -> Object* { return name == "art/grass" ? grass : nullptr; };
+    const auto FindPrefab = [&](const std::string& name) -> Object* { return name == "details/rock" ? rock : nullptr; };
+    // Grey 160 everywhere: 10 objects a sample.
+    std::ofstream(folder / "grass.png", std::ios::binary) << SolidPng(16, ColorRGBA32(160, 160, 160, 255), owned);
+    std::ofstream(folder / "small.png", std::ios::binary) << SolidPng(8, ColorRGBA32(160, 160, 160, 255), owned);
+    const std::string head = R"({"resolution": 33, "size": [64, 10, 64], "heights": {"noise": {"seed": 1,
+      "octaves": 2, "frequency": 0.05}}, "details": {)";
+    const std::string body = R"("resolution": 16, "resolutionPerPatch": 8,
+      "prototypes": [{"texture": "@asset:art/grass", "minWidth": 0.5, "maxWidth": 0.75, "minHeight": 1,
+                      "maxHeight": 3, "noiseSpread": 0.2, "healthyColor": [0, 1, 0, 1],
+                      "dryColor": [1, 1, 0, 1], "renderMode": "grassBillboard"},
+                     {"prefab": "@prefab:details/rock", "renderMode": "vertexLit"}],
+      "layers": [{"png": "grass.png"}, {"rules": {"count": 2, "height": [0, 1]}}],
+      "wavingGrass": {"strength": 0.3, "amount": 0.4, "speed": 0.6, "tint": [0.1, 0.2, 0.3, 0.4]})";
+    const auto Build = [&](const std::string& details, std::string* error) -> TerrainData* {
+        TerrainData& data = Make();
+        const std::string text = head + details + "}}";
+        std::vector<Texture2D*> textures;
+        *error = FillTerrainFromSource(data, text, "terrains/Hills.json", folder);
+        if (error->empty())
+            *error = FillTerrainDetailsFromSource(data, text, "terrains/Hills.json", folder, FindTexture, FindPrefab,
+                                                  textures);
+        owned.insert(owned.end(), textures.begin(), textures.end());
+        return &data;
+    };
+    std::string error;
+    const DetailDatabase& details = Build(body, &error)->GetDetailDatabase();
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(details.m_PatchCount, 2);
+    EXPECT_EQ(details.m_PatchSamples, 8);
+    ASSERT_EQ(details.m_DetailPrototypes.size(), 2u);
+    const DetailPrototype& g = details.m_DetailPrototypes[0];
+    EXPECT_EQ(g.prototypeTexture.GetInstanceID(), grass->GetInstanceID());
+    EXPECT_EQ(g.usePrototypeMesh, 0);
+    EXPECT_EQ(g.minWidth, 0.5f);
+    EXPECT_EQ(g.maxWidth, 0.75f);
+    EXPECT_EQ(g.maxHeight, 3.0f);
+    EXPECT_EQ(g.noiseSpread, 0.2f);
+    EXPECT_EQ(g.dryColor.b, 0.0f);
+    EXPECT_EQ(g.renderMode, 0);
+    const DetailPrototype& r = details.m_DetailPrototypes[1];
+    EXPECT_EQ(r.prototype.GetInstanceID(), rock->GetInstanceID());
+    EXPECT_EQ(r.usePrototypeMesh, 1);
+    EXPECT_EQ(r.renderMode, 1);
+    EXPECT_EQ(r.minWidth, 1.0f) << "defaults stay";
+    EXPECT_EQ(details.GetDetailCount(3, 12, 0), 10);
+    EXPECT_EQ(details.GetDetailCount(15, 0, 1), 2);
+    EXPECT_EQ(details.m_WavingGrassAmount, 0.4f);
+    EXPECT_EQ(details.m_WavingGrassTint.a, 0.4f);
+    ASSERT_EQ(details.m_PreloadTextureAtlasData.size(), 1u);
+    // Refusals name the file and the member.
+    const struct
+    {
+        std::string details;
+        const char* fault;
+    } cases[] = {
+        {R"("resolution": 16, "prototypes": [{"texture": "@asset:art/sand"}], "layers": [{"png": "grass.png"}])",
+         "terrains/Hills.json: details.prototypes[0].texture: must name a built texture"},
+        {R"("resolution": 16, "prototypes": [{"prefab": "@prefab:none"}], "layers": [{"png": "grass.png"}])",
+         "terrains/Hills.json: details.prototypes[0].prefab: must name a prefab"},
+        {R"("resolution": 16, "prototypes": [{"texture": "@asset:art/grass", "minWidth": 2, "maxWidth": 1}],
+            "layers": [{"png": "grass.png"}])",
+         "terrains/Hills.json: details.prototypes[0].maxWidth:"},
+        {R"("resolution": 16, "prototypes": [{"texture": "@asset:art/grass", "renderMode": "tree"}],
+            "layers": [{"png": "grass.png"}])",
+         "terrains/Hills.json: details.prototypes[0].renderMode:"},
+        {R"("resolution": 16, "prototypes": [{"texture": "@asset:art/grass"}], "layers": [{"png": "small.png"}])",
+         "terrains/Hills.json: details.layers[0].png:"},
+        {R"("resolution": 16, "prototypes": [{"texture": "@asset:art/grass"}], "layers": [])",
+         "terrains/Hills.json: details.layers: must be an array of one layer per prototype"},
+        {R"("resolution": 16, "prototypes": [{"texture": "@asset:art/grass"}], "layers": [{"rules": {"count": 300}}])",
+         "terrains/Hills.json: details.layers[0].rules.count:"},
+        {R"("resolution": 16, "resolutionPerPatch": 4, "prototypes": [], "layers": [])",
+         "terrains/Hills.json: details.resolutionPerPatch:"},
+        {R"("resolution": 16, "prototypes": [{"texture": "@asset:art/grass"}], "layers": [{"png": "grass.png"}],
+            "wind": 1)",
+         "terrains/Hills.json: details.wind: not a member"},
+    };
+    for (const auto& c : cases)
+    {
+        Build(c.details, &error);
+        EXPECT_EQ(error.compare(0, std::strlen(c.fault), c.fault), 0) << c.details << ": " << error;
+    }
+    for (Object* object : owned)
+        if (Object::IDToPointer(object->GetInstanceID()) == object)
+            Object::Destroy(object);
+}
+
+TEST(TreeWindSources, RolesReadBackAndFaultsNameTheMember)
+{
+    TreeWindAsset* asset = NewObject<TreeWindAsset>();
+    ASSERT_NE(asset, nullptr);
+    const std::string text = R"({"strengthResponse": 3, "globalCurve": [0, 1, 2, 3, 4, 5, 6, 7, 8, 9],
+      "oscillators": [[1, 1, 1, 1, 1, 1, 1, 1, 1, 1], [2, 2, 2, 2, 2, 2, 2, 2, 2, 3]],
+      "branches": [{"turbulence": 0.1}, {"twitchScale": 0.9, "whipCurve": [9, 8, 7, 6, 5, 4, 3, 2, 1, 0]}],
+      "leaves": [{}, {"rippleTile": 4}], "gusts": {"frequency": 20, "durationMax": 6},
+      "anchor": {"position": [0, 1, 0], "scale": 0.5}, "options": [0, 0, 0, 1]})";
+    ASSERT_EQ(FillTreeWindFromSource(*asset, text, "wind/Oak.json"), "");
+    const TreeWindParameters& p = asset->GetParameters();
+    struct Case
+    {
+        int32_t item;
+        float value;
+    };
+    const Case cases[] = {
+        {0, 3},
+        {1, 2.5f} /* default */,
+        {106, 0},
+        {115, 9},
+        {4, 1},
+        {23, 3},
+        {24, 0} /* third oscillator */,
+        {156, 0.1f},
+        {191, 0.9f},
+        {179, 9},
+        {188, 0},
+        {303, 4},
+        {247, 1},
+        {326, 20},
+        {330, 6},
+        {329, 1} /* default */,
+        {334, 1},
+        {336, 0.5f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(p.items[c.item], c.value) << c.item;
+    EXPECT_EQ(p.options[3], 1);
+    const struct
+    {
+        const char* text;
+        const char* fault;
+    } faults[] = {
+        {R"({"strenghtResponse": 3})", "wind/Oak.json: strenghtResponse: not a member"},
+        {R"({"globalCurve": [1, 2]})", "wind/Oak.json: globalCurve: must be an array of 10 numbers"},
+        {R"({"branches": [{}, {}, {}]})", "wind/Oak.json: branches: must be an array of at most two groups"},
+        {R"({"leaves": [{"twirl": 1}]})", "wind/Oak.json: leaves[0].twirl: not a member"},
+        {R"({"gusts": {"strengthMin": 2, "strengthMax": 1}})", "wind/Oak.json: gusts: a minimum"},
+        {R"({"options": [256]})", "wind/Oak.json: options[0]: must be a whole number"},
+        {R"({"oscillators": [[1]]})", "wind/Oak.json: oscillators[0]: must be ten numbers"},
+    };
+    for (const auto& f : faults)
+    {
+        const std::string error = FillTreeWindFromSource(*asset, f.text, "wind/Oak.json");
+        EXPECT_EQ(error.compare(0, std::strlen(f.fault), f.fault), 0) << f.text << ": " << error;
+    }
+    EXPECT_EQ(asset->GetParameters().items[0], 3.0f) << "a refused source changes nothing";
+    Object::Destroy(asset);
 }
