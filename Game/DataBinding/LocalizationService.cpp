@@ -3,6 +3,7 @@
 #include "Game/DataBinding/EventAggregator.h"
 #include "Game/Lists/CsvReader.h"
 #include "Generated/DataBindingTexts.h"
+#include "Kits/Packages/Localization/LocalizationManager.h"
 #include "ScriptAPI/Application.h"
 #include "ScriptAPI/ComponentAttributes.h"
 #include "ScriptAPI/Debug.h"
@@ -72,7 +73,11 @@ void LocalizationService::set_Language(int32_t value)
     bool changed = value != language;
     language = value;
     if (changed && S().instance.object() == this)
+    {
         LoadLanguageFiles();
+        // The term translations follow the service's language: both read the same files.
+        Localization::LocalizationManager::set_CurrentLanguage(LanguageName(value));
+    }
     if (!QuellinEngine::Application::get_isPlaying())
         return;
     QuellinEngine::PlayerPrefs::SetInt(Texts::LocLanguagePreference(), value);
