@@ -635,11 +635,12 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // control points, event and pause lists and points, the animator) and of Narrows' scripted
     // scene (the two battle triggers, the hazard zone, the scripted opening) and of the scenes'
     // look (the reflective water, the fog-of-war image effect) and of the multiplayer server
-    // settings resource and the localization service's script asset; the shared file the prefabs'
+    // settings resource and the localization service's script asset and of the menus' 2D sound
+    // listener; the shared file the prefabs'
     // objects with their models' filters and renderers, the meshes of Content/meshes and
     // Content/models, the textures of Content/textures, the shaders of Content/shaders and the
     // materials of Content/materials, and the clips of Content/audio with the game's mixer.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 49u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 50u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
@@ -647,7 +648,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
                     object.className == "Mesh" || object.className == "Shader" || object.className == "Material" ||
                     object.className == "MeshFilter" || object.className == "MeshRenderer" ||
                     object.className == "Texture2D" || object.className == "AudioClip" ||
-                    object.className == "Avatar" || object.className.rfind("AudioMixer", 0) == 0)
+                    object.className == "Avatar" || object.className == "AudioListener" ||
+                    object.className.rfind("AudioMixer", 0) == 0)
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {
