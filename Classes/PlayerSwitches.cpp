@@ -116,6 +116,8 @@ const PlayerSwitchInfo kSwitches[] = {
      "with -OpeningHeading: the first unit turn's power P"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-BattleSoundLog", "1", "",
      "every call the sound-group hub takes as a \"[sound] <seconds> play|fade|stop|playlist <name>\" line"},
+    {"Game settings for one run (-Key value overrides the preference Key)", "-console", "FILE", "",
+     "console lines to run one after another, each answered by a \"[console] \" line (stdin: standard input)"},
     {"Help", "-h", "", "", "print this help and exit 0 (also --help)"},
 };
 
@@ -354,6 +356,10 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                     }
                     event.frame = frame;
                     event.lineNumber = lineNumber;
+                    // A movie's relative path is from the script's folder.
+                    if (command == "video" && event.text.find("://") == std::string::npos &&
+                        std::filesystem::path(event.text).is_relative())
+                        event.text = (std::filesystem::path(value).parent_path() / event.text).string();
                     out.inputEvents.push_back(std::move(event));
                     continue;
                 }
@@ -697,9 +703,9 @@ bool ReadQuoted(std::istringstream& words, std::string& out, std::string& reason
 
 bool IsInputScriptDeviceCommand(const std::string& command)
 {
-    static const char* const kCommands[] = {"touch-down", "touch-move",     "touch-up",          "text",
-                                            "key",        "controller-add", "controller-remove", "axis",
-                                            "button",     "accel",          "heading",           "location"};
+    static const char* const kCommands[] = {"touch-down",     "touch-move",        "touch-up", "text",   "key",
+                                            "controller-add", "controller-remove", "axis",     "button", "accel",
+                                            "heading",        "location",          "video"};
     for (const char* name : kCommands)
         if (command == name)
             return true;
@@ -790,6 +796,28 @@ bool ParseInputScriptCommand(const std::string& command, std::istringstream& wor
         {
             reason = "location out of range";
             return false;
+        }
+        return true;
+    }
+    if (command == "video")
+    {
+        // id: the kind (0 mp, 1 avkit); index: bit 0 cancel on touch, bit 1 aspect fill.
+        reason += " FILE [mp|avkit] [cancel] [fill]";
+        if (!(words >> out.text))
+            return false;
+        std::string word;
+        while (words >> word)
+        {
+            if (word == "mp")
+                out.id = 0;
+            else if (word == "avkit")
+                out.id = 1;
+            else if (word == "cancel")
+                out.index |= 1;
+            else if (word == "fill")
+                out.index |= 2;
+            else
+                return false;
         }
         return true;
     }

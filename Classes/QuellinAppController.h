@@ -91,6 +91,9 @@ public:
     void repaint();
     // One engine frame: input, the player loop, then any input that came in meanwhile.
     void frameStep();
+    // One tick while a full-screen movie shows over the paused engine: the input script's lines,
+    // the movie's sound and picture, the capture; it counts as a frame, the engine runs none.
+    void videoFrameStep();
     void callbackGfxInited();
     void callbackPresent();
     // The main display's buffers on the OpenGL ES context (ShellInitMainDisplayRendering), its

@@ -2,6 +2,7 @@
 // rendering API choice and the callbacks of the graphics back ends.
 #include "Classes/QuellinAppController.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "Classes/DisplayManager.h"
+#include "Classes/FullScreenVideo.h"
 #include "Classes/KeyboardDelegate.h"
 #include "Classes/MainDisplaySurface.h"
 #include "Classes/QuellinView.h"
@@ -23,6 +25,7 @@
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Kits/SystemShell/Seam/ShellFunctions.h"
 #include "Kits/SystemShell/UIKit/DisplayLink.h"
+#include "Kits/SystemShell/UIKit/HostWindow.h"
 #include "Kits/SystemShell/UIKit/LocalNotifications.h"
 #include "Kits/SystemShell/UIKit/TextInput.h"
 
@@ -162,9 +165,79 @@ void QuellinAppController::repaint()
             m_QuellinView->recreateGLESSurfaceIfNeeded();
     }
     QuellinUpdateKeyboard();
+    if (FullScreenVideoShowing())
+    {
+        videoFrameStep();
+        return;
+    }
     if (QuellinIsApplicationPaused())
         return;
     frameStep();
+}
+
+void QuellinAppController::videoFrameStep()
+{
+    const PlayerSwitches& switches = GetPlayerSwitches();
+    const int64_t frame = static_cast<int64_t>(m_FrameCount) + 1;
+    deliverInputScriptEvents(frame);
+    FullScreenVideoTick();
+    // The screen's size in pixels: the main display's, or the window's drawable.
+    int32_t width = 0, height = 0;
+    if (s_MainDisplay.exists())
+        width = s_MainDisplay.width(), height = s_MainDisplay.height();
+    else if (m_Windowed && DisplayManager::Exists() && DisplayManager::Instance().mainDisplay() != nullptr &&
+             DisplayManager::Instance().mainDisplay()->surface() != nullptr)
+    {
+        const QuellinDisplaySurfaceBase* surface = DisplayManager::Instance().mainDisplay()->surface();
+        width = int32_t(surface->targetWidth), height = int32_t(surface->targetHeight);
+    }
+    if (width > 0 && height > 0 && FullScreenVideoShowing())
+    {
+        std::vector<uint8_t> picture;
+        ComposeFullScreenVideoFrame(width, height, picture);
+        const bool capture = IsScreenshotFrame(switches, frame);
+        // Drawn where the engine draws its frames, so the present shows it as it shows them.
+        uint32_t framebuffer = 0;
+        if (s_MainDisplay.exists())
+            framebuffer = s_MainDisplay.framebuffer();
+        else if (const QuellinDisplaySurfaceGLES* surface = DisplayManager::Instance().mainDisplay()->surfaceGLES();
+                 surface != nullptr && surface->engineColorBuffer != nullptr)
+            framebuffer = surface->engineColorBuffer->framebuffer;
+        if (framebuffer != 0)
+            DrawFullScreenVideoFrame(framebuffer, width, height, picture);
+        // In a window the capture is what the window shows (read back at the present, bottom
+        // row first); off screen it is the picture drawn.
+        std::vector<uint8_t> shown;
+        if (capture && m_Windowed && m_HostWindow)
+            m_HostWindow->captureNextPresent(&shown);
+        callbackPresent();
+        if (m_HostWindow)
+            m_HostWindow->captureNextPresent(nullptr);
+        if (capture)
+        {
+            const int32_t shownWidth = m_HostWindow ? int32_t(m_HostWindow->pixelSize().width) : 0;
+            const int32_t shownHeight = m_HostWindow ? int32_t(m_HostWindow->pixelSize().height) : 0;
+            int32_t captureWidth = width, captureHeight = height;
+            if (!shown.empty() && shown.size() == size_t(shownWidth) * size_t(shownHeight) * 4)
+            {
+                picture.assign(shown.size(), 0);
+                const size_t row = size_t(shownWidth) * 4;
+                for (int32_t y = 0; y < shownHeight; ++y)
+                    std::copy_n(&shown[size_t(shownHeight - 1 - y) * row], row, &picture[size_t(y) * row]);
+                captureWidth = shownWidth, captureHeight = shownHeight;
+            }
+            std::error_code ignored;
+            std::filesystem::create_directories(switches.screenshotDirectory, ignored);
+            char name[32];
+            std::snprintf(name, sizeof(name), "frame-%06lld.png", static_cast<long long>(frame));
+            const std::string path = switches.screenshotDirectory + "/" + name;
+            if (!WriteFullScreenVideoCapture(path, captureWidth, captureHeight, picture))
+                std::fprintf(stderr, "the capture %s cannot be written\n", path.c_str());
+        }
+    }
+    ++m_FrameCount;
+    if (m_FrameLimit >= 0 && static_cast<int64_t>(m_FrameCount) >= m_FrameLimit)
+        plat::Application::shared().terminate(0);
 }
 
 void QuellinAppController::frameStep()
@@ -248,8 +321,21 @@ void QuellinAppController::deliverInputScriptEvents(int64_t frame)
                 std::fprintf(stderr, "-input-script line %d: %s\n", event.lineNumber, reason.c_str());
             continue;
         }
+        if (event.command == "video")
+        {
+            // The script's movie: black around it, no controls.
+            ShellPlayFullScreenVideo(event.text.c_str(), 0xFF000000u, 0, (event.index & 2) ? 2 : 1,
+                                     (event.index & 1) != 0, int32_t(event.id));
+            continue;
+        }
         if (event.command != "touch-down" && event.command != "touch-move" && event.command != "touch-up")
             continue; // sensor lines: ShellFeedSensors
+        if (FullScreenVideoShowing())
+        {
+            // A movie over the whole screen takes the touches.
+            FullScreenVideoTouch(event.command == "touch-down" ? 0 : event.command == "touch-move" ? 1 : 2);
+            continue;
+        }
         bool accepted = true;
         if (event.command == "touch-down")
             accepted = m_Touches.begin(finger, x, y, now);

@@ -1,5 +1,6 @@
 // The controller's window on the desktop: setting up the main screen, the displays and the game
 // view at launch, host events, and the simulated external screen.
+#include "Classes/FullScreenVideo.h"
 #include "Classes/QuellinAppController.h"
 
 #include <cstdio>
@@ -113,6 +114,14 @@ void QuellinAppController::handleHostEvent(const plat::HostEvent& event)
         {
             if (!m_QuellinView || !m_HostWindow || event.windowId != m_HostWindow->windowId())
                 break;
+            // A movie over the whole screen takes the touches (a click can end it).
+            if (FullScreenVideoShowing())
+            {
+                FullScreenVideoTouch(event.kind == plat::HostEvent::Kind::MouseDown   ? 0
+                                     : event.kind == plat::HostEvent::Kind::MouseMove ? 1
+                                                                                      : 2);
+                break;
+            }
             // Window pixels to view pixels: the window is the view's pixels times the scale.
             const double scale = GetPlayerSwitches().windowScale;
             const float x = float(event.x / scale);

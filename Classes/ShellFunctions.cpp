@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Classes/DisplayManager.h"
+#include "Classes/FullScreenVideo.h"
 #include "Classes/QuellinAppController.h"
 #include "Classes/QuellinViewControllers.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
@@ -119,3 +120,17 @@ float ShellGetScreenDensity()
 }
 
 // Game controllers: Classes/Sensors.cpp.
+
+void ShellPlayFullScreenVideo(const char* path, uint32_t argb, int32_t controls, int32_t scaling, bool cancelOnTouch,
+                              int32_t kind)
+{
+    PlayFullScreenVideo(path ? path : "", argb, controls, scaling, cancelOnTouch, kind);
+}
+
+void ShellStopFullScreenVideo(int32_t kind)
+{
+    if (kind == 1)
+        AVKitVideoPlaybackStop();
+    else
+        MPVideoPlaybackStop();
+}

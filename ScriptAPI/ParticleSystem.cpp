@@ -90,6 +90,11 @@ bool ParticleSystem::Internal_Pause(Ref<ParticleSystem> system)
     (system.get());
     return false;
 }
+void ParticleSystem::SeedAutoRandomSeeds(uint32_t seed)
+{
+    SCRIPT_ICALL("QuellinEngine.ParticleSystem::SeedAutoRandomSeeds(System.UInt32)", void(uint32_t))(seed);
+}
+
 bool ParticleSystem::Internal_IsAlive(Ref<ParticleSystem> system)
 {
     return SCRIPT_ICALL("QuellinEngine.ParticleSystem::Internal_IsAlive(QuellinEngine.ParticleSystem)",
@@ -153,5 +158,5 @@ SCRIPT_REFLECT(QuellinEngine::ParticleSystem, "QuellinEngine", SCRIPT_PRIVATE_ST
                SCRIPT_PROPERTY(isStopped), SCRIPT_PROPERTY(particleCount), SCRIPT_PROPERTY(emission),
                SCRIPT_PROPERTY(enableEmission), SCRIPT_PROPERTY(emissionRate), SCRIPT_METHOD(Pause),
                SCRIPT_METHOD_SIG(IsAlive, bool()), SCRIPT_METHOD_SIG(IsAlive, bool(bool)),
-               SCRIPT_METHOD(Internal_Pause), SCRIPT_METHOD(Internal_IsAlive),
+               SCRIPT_METHOD(Internal_Pause), SCRIPT_METHOD(Internal_IsAlive), SCRIPT_METHOD(SeedAutoRandomSeeds),
                SCRIPT_PRIVATE_METHOD(IterateParticleSystems), SCRIPT_PRIVATE_METHOD(IterateParticleSystemsRecursive));

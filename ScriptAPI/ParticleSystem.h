@@ -90,6 +90,10 @@ public:
     void set_emissionRate(float value);
 
     void Pause(bool withChildren);
+    // The seeds that systems with "autoRandomSeed" draw from now on (every play of such a system
+    // draws the next) follow from `seed` instead of the start-up clock: a seeded run shows the same
+    // effects every time. Touches no other random numbers.
+    static void SeedAutoRandomSeeds(uint32_t seed);
     bool IsAlive() { return IsAlive(true); }
     bool IsAlive(bool withChildren);
 

@@ -11,6 +11,7 @@
 #include "Game/Records/AppBootstrap.h"
 #include "ScriptAPI/Application.h"
 #include "ScriptAPI/Debug.h"
+#include "ScriptAPI/ParticleSystem.h"
 #include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/Random.h"
 #include "ScriptAPI/SceneManagement/SceneManager.h"
@@ -132,6 +133,8 @@ Ref<System::Collections::IEnumerator> QuickBattleStarter::Run()
     Ref<String> menu = QuellinEngine::SceneManagement::SceneManager::GetActiveScene().get_name();
 
     QuellinEngine::Random::set_seed(seed);
+    // The effects of a seeded battle look the same on every run, apart from the game's numbers.
+    QuellinEngine::ParticleSystem::SeedAutoRandomSeeds(static_cast<uint32_t>(seed));
     GameLog::LogBattle(String::FromUTF8("quick battle " + sceneName->ToUTF8() + " seed " + std::to_string(seed) +
                                         " budget " + std::to_string(budget) + " difficulty " +
                                         std::to_string(difficulty) + " faction " + std::to_string(faction)));

@@ -7,6 +7,7 @@
 
 #include "Game/Foundation/PlatformFlags.h"
 #include "Generated/GameNames.h"
+#include "Kits/Packages/Console/CommandConsole.h"
 #include "ScriptAPI/Application.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/PlayerPrefs.h"
@@ -211,6 +212,8 @@ void AppBootstrap::Awake()
         *hintFlags[i] = PlayerPrefs::GetInt(keys.hints[i], 0);
 
     MakeDefaultPlayers();
+    // "-console FILE" (or stdin): the lines play through the in-game console from now on.
+    CommandConsole::ConsoleFeed::StartFromPreferences();
 }
 
 void AppBootstrap::ChooseQualityLevel()

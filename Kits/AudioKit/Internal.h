@@ -389,6 +389,8 @@ struct SystemImpl : System, KitObject
 
     void mixBlock(unsigned frames);
     void mixerLoop();
+    // Lockstep: the whole blocks the clock has passed, waiting for the mixer without the kit lock.
+    void mixToClock();
     void streamLoop();
     void loaderLoop();
     void startWorkers();

@@ -31,6 +31,29 @@ OutputConfig GetOutputConfig()
     return g_Config;
 }
 
+namespace
+{
+std::mutex s_ListenerLock;
+std::function<void()> s_DeviceListListener;
+} // namespace
+
+void SetDeviceListChangedListener(std::function<void()> listener)
+{
+    std::lock_guard<std::mutex> guard(s_ListenerLock);
+    s_DeviceListListener = std::move(listener);
+}
+
+void NotifyDeviceListChanged()
+{
+    std::function<void()> listener;
+    {
+        std::lock_guard<std::mutex> guard(s_ListenerLock);
+        listener = s_DeviceListListener;
+    }
+    if (listener)
+        listener();
+}
+
 OutputDevice* OutputDevice::Current()
 {
     return g_Current.load();

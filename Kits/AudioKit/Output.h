@@ -55,6 +55,12 @@ struct OutputConfig
 void SetOutputConfig(const OutputConfig& config);
 OutputConfig GetOutputConfig();
 
+// Told whenever an initialised system finds its device list changed (besides that system's own
+// callback), from the thread that updates it: for a client that follows the audio route, a movie
+// player say. One listener; null removes it. Thread-safe.
+void SetDeviceListChangedListener(std::function<void()> listener);
+void NotifyDeviceListChanged();
+
 // Stereo PCM added to a device's mix. write copies what fits in the stream's buffer (about two
 // seconds) and answers the frames taken; the mixer takes them at the device's rate, so a client
 // keeps the buffer topped up from its own thread.
@@ -83,6 +89,10 @@ public:
     // Frames mixed since the device opened.
     virtual uint64_t FramesMixed() const = 0;
     virtual int SampleRate() const = 0;
+    // Lockstep: mixes the whole blocks the pacing clock has passed, as System::update does, for a
+    // client that keeps time while no update runs (a movie shown over the paused engine). Real
+    // pacing: nothing. Not from the mixer's own thread.
+    virtual void MixToClock() = 0;
 
 protected:
     virtual ~OutputDevice() = default;

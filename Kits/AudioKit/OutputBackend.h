@@ -2,6 +2,7 @@
 // The devices behind audiokit::OutputDevice: null, WAV file and SDL2, and the streams other
 // clients add to the mix.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,10 +37,18 @@ public:
     void CloseStream(OutputStream* stream) override;
     uint64_t FramesMixed() const override;
     int SampleRate() const override { return m_Rate; }
+    void MixToClock() override
+    {
+        if (m_MixToClock)
+            m_MixToClock();
+    }
+    // Set by the system that mixes into this device (lockstep only).
+    void setMixToClock(std::function<void()> mix) { m_MixToClock = std::move(mix); }
 
 protected:
     virtual void write(const float* stereo, unsigned frames) = 0;
     int m_Rate = 0;
+    std::function<void()> m_MixToClock;
 
 private:
     struct Stream;

@@ -283,6 +283,8 @@ Result System::setDriver(int driver)
         std::lock_guard<std::mutex> pace(self->paceLock);
         old = std::move(self->output);
         self->output = std::move(device);
+        if (self->lockstep)
+            self->output->setMixToClock([self] { self->mixToClock(); });
         SetCurrentDevice(self->output.get());
         self->mixerRunning = true;
     }
@@ -717,6 +719,8 @@ Result System::init(int maxchannels, unsigned, void* extradriverdata)
         self->flushTail = false;
         self->lockstep = config.pacing == Pacing::Lockstep && static_cast<bool>(config.clockTicks);
         self->lockstepOriginTicks = self->lockstep ? config.clockTicks() : 0;
+        if (self->lockstep && self->output)
+            self->output->setMixToClock([self] { self->mixToClock(); });
         SetCurrentDevice(self->output.get());
         self->lastDeviceNames.clear();
         self->lastDevicePoll = 0;
@@ -858,6 +862,21 @@ void SystemImpl::mixBlock(unsigned frames)
             EndChannel(c);
     dspClock += frames;
     ++blockIndex;
+}
+
+void SystemImpl::mixToClock()
+{
+    OutputConfig config = GetOutputConfig();
+    if (!lockstep || !config.clockTicks || config.ticksPerSecond <= 0)
+        return;
+    __int128 ticks = config.clockTicks() - lockstepOriginTicks;
+    uint64_t frames = ticks > 0 ? static_cast<uint64_t>(ticks * sampleRate / config.ticksPerSecond) : 0;
+    uint64_t whole = frames - frames % bufferLength;
+    std::unique_lock<std::mutex> pace(paceLock);
+    if (whole > targetFrames)
+        targetFrames = whole;
+    paceWake.notify_all();
+    paceWake.wait(pace, [this] { return mixedFrames >= targetFrames; });
 }
 
 void SystemImpl::mixerLoop()
@@ -1015,6 +1034,7 @@ void SystemImpl::pollDevices()
         lastDeviceNames = names;
         if (systemCallback)
             systemCallback(this, kSystemCallbackDeviceListChanged, nullptr, nullptr);
+        NotifyDeviceListChanged();
     }
 }
 
@@ -1058,21 +1078,7 @@ Result System::update()
             return kErrUninitialized;
     }
     if (self->lockstep)
-    {
-        // Mix the whole blocks the clock has passed, waiting for the mixer without the kit lock.
-        OutputConfig config = GetOutputConfig();
-        if (config.clockTicks && config.ticksPerSecond > 0)
-        {
-            __int128 ticks = config.clockTicks() - self->lockstepOriginTicks;
-            uint64_t frames = ticks > 0 ? static_cast<uint64_t>(ticks * self->sampleRate / config.ticksPerSecond) : 0;
-            uint64_t whole = frames - frames % self->bufferLength;
-            std::unique_lock<std::mutex> pace(self->paceLock);
-            if (whole > self->targetFrames)
-                self->targetFrames = whole;
-            self->paceWake.notify_all();
-            self->paceWake.wait(pace, [self] { return self->mixedFrames >= self->targetFrames; });
-        }
-    }
+        self->mixToClock();
     std::lock_guard<std::recursive_mutex> guard(self->lock);
     self->update3D();
     self->chooseVoices();

@@ -139,6 +139,11 @@ bool ParticleSystem_Internal_IsAlive(ScriptingObjectPtr system)
 {
     return System(system).IsAlive();
 }
+void ParticleSystem_SeedAutoRandomSeeds(uint32_t seed)
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->SetSeedGeneratorSeed(seed);
+}
 
 void EmissionModule_SetEnabled(ScriptingObjectPtr system, bool enabled)
 {
@@ -184,6 +189,7 @@ void RegisterParticleSystemInternalCalls()
     RegisterInternalCall("QuellinEngine.ParticleSystem::get_startLifetime", &ParticleSystem_get_startLifetime);
     RegisterInternalCall("QuellinEngine.ParticleSystem::Internal_Pause", &ParticleSystem_Internal_Pause);
     RegisterInternalCall("QuellinEngine.ParticleSystem::Internal_IsAlive", &ParticleSystem_Internal_IsAlive);
+    RegisterInternalCall("QuellinEngine.ParticleSystem::SeedAutoRandomSeeds", &ParticleSystem_SeedAutoRandomSeeds);
     RegisterInternalCall("QuellinEngine.ParticleSystem/EmissionModule::SetEnabled", &EmissionModule_SetEnabled);
     RegisterInternalCall("QuellinEngine.ParticleSystem/EmissionModule::SetRateOverTime",
                          &EmissionModule_SetRateOverTime);

@@ -34,6 +34,7 @@
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Camera/Wind/WindZone.h"
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/Director/DirectorManager.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
@@ -164,7 +165,7 @@ const EngineClassRegistration kClasses[] = {
     {"AudioMixer", &RegisterClass_AudioMixer},
     {"AudioMixerSnapshot", &RegisterClass_AudioMixerSnapshot},
     {"Animator", nullptr},
-    {"DirectorPlayer", nullptr},
+    {"DirectorPlayer", &RegisterClass_DirectorPlayer},
     {"TerrainData", &RegisterClass_TerrainData},
     {"Terrain", &RegisterClass_Terrain},
     {"GUIText", &RegisterClass_GUIText},

@@ -54,6 +54,7 @@ const InternalCallArea kAreas[] = {
     {"Audio", &RegisterAudioInternalCalls},
     {"Multiplayer", &RegisterMultiplayerInternalCalls},
     {"Backend", &RegisterBackendInternalCalls},
+    {"Playable", &RegisterPlayableInternalCalls},
 };
 } // namespace
 

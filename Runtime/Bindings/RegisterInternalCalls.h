@@ -58,6 +58,7 @@ void RegisterAudioInternalCalls();              // QuellinEngine.AudioSettings, 
 void RegisterNavigationInternalCalls();         // QuellinEngine.AI.NavMesh, NavMeshPath
 void RegisterTerrainInternalCalls();            // QuellinEngine.Terrain, TerrainData, TerrainCollider
 void RegisterCullingGroupInternalCalls();       // QuellinEngine.CullingGroup: disposal
+void RegisterPlayableInternalCalls();           // QuellinEngine.Experimental.Director: handles, graphs
 void RegisterCameraInternalCalls();             // QuellinEngine.Camera
 void RegisterRendererInternalCalls();           // QuellinEngine.Renderer
 void RegisterLightInternalCalls();              // QuellinEngine.Light

@@ -1,10 +1,13 @@
 #include "Runtime/Director/DirectorManager.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Director/PlayableTraversal.h"
+#include "Runtime/Serialize/SerializeTransfer.h"
 
 #include <algorithm>
 
@@ -59,6 +62,11 @@ void FreeGraph(PlayableGraph* graph)
 {
     delete graph;
 }
+
+void ExitPlayModeCallback()
+{
+    GetDirectorManager().ExitPlayMode();
+}
 } // namespace
 
 // PlayableGraph ------------------------------------------------------------------------------
@@ -92,9 +100,17 @@ void PlayableGraph::Bind(Playable* playable, DirectorPlayer* player, int32_t por
 
 // DirectorPlayer -----------------------------------------------------------------------------
 
+IMPLEMENT_ABSTRACT_OBJECT_CLASS(DirectorPlayer, 320, "")
+IMPLEMENT_OBJECT_SERIALIZE(DirectorPlayer)
+
+DirectorPlayer::DirectorPlayer(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
+{
+}
+
 DirectorPlayer::~DirectorPlayer()
 {
-    CleanupBeforeDestroy();
+    // A player freed without the destruction steps (or after them: then nothing is left).
+    ReleaseGraphs();
 }
 
 void DirectorPlayer::GetBatchCallbacks(std::vector<PlayerBatchCallbackRequest>& list)
@@ -164,6 +180,12 @@ void DirectorPlayer::Stop()
 
 void DirectorPlayer::CleanupBeforeDestroy()
 {
+    ReleaseGraphs();
+    Super::CleanupBeforeDestroy();
+}
+
+void DirectorPlayer::ReleaseGraphs()
+{
     DirectorManager& manager = GetDirectorManager();
     std::vector<PlayableGraph*> own;
     for (PlayableGraph* graph : manager.GetPerFrameGraphs())
@@ -196,10 +218,12 @@ ScriptObject* PlayableUserDataOf(DirectorPlayer* player)
 DirectorManager::DirectorManager() : m_PendingRemovals(CreateAtomicStack()), m_PendingRegistrations(CreateAtomicStack())
 {
     FillPlayableHandlePool();
+    GetGlobalCallbacks().exitPlayMode.Register(&ExitPlayModeCallback);
 }
 
 DirectorManager::~DirectorManager()
 {
+    GetGlobalCallbacks().exitPlayMode.Unregister(&ExitPlayModeCallback);
     for (void* graph : PopRequests(m_PendingRemovals))
     {
         UnregisterGraph(static_cast<PlayableGraph*>(graph));

@@ -11,6 +11,7 @@
 //     director.UpdatePerFrameTimes();
 //     director.ProcessFrame(2);
 
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Director/Playable.h"
 
 #include <cstdint>
@@ -69,13 +70,15 @@ struct PlayableGraph
     void Bind(Playable* playable, DirectorPlayer* player, int32_t port, ScriptObject* userDataObject);
 };
 
-class DirectorPlayer
+// The behaviour that plays a graph (class 320, abstract: the Animator is one). It stores nothing
+// of its own; its subclasses say which managers they join.
+class DirectorPlayer : public Behaviour
 {
+    QUELLIN_OBJECT_CLASS(DirectorPlayer, Behaviour)
+    DECLARE_OBJECT_SERIALIZE()
 public:
-    DirectorPlayer() = default;
-    virtual ~DirectorPlayer();
-    DirectorPlayer(const DirectorPlayer&) = delete;
-    DirectorPlayer& operator=(const DirectorPlayer&) = delete;
+    DirectorPlayer(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~DirectorPlayer() override;
 
     static constexpr int32_t kClassID = 320;
 
@@ -90,7 +93,7 @@ public:
     virtual void ApplyUpdatePhase();
 
     // Unregisters the graphs only this player plays, then stops (before destruction).
-    void CleanupBeforeDestroy();
+    void CleanupBeforeDestroy() override;
 
     PlayableGraph* GetGraph() const { return m_Graph; }
 
@@ -98,8 +101,18 @@ public:
     static void ProcessFrameBatch(const std::vector<PlayerBatchRecord>& records);
 
 private:
+    void ReleaseGraphs();
+
     PlayableGraph* m_Graph = nullptr;
 };
+
+template<class TransferFunction>
+void DirectorPlayer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+void RegisterClass_DirectorPlayer();
 
 struct DirectorFrameTimes
 {

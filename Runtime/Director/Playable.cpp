@@ -295,6 +295,10 @@ Playable::Playable(ScriptClass* klass, int32_t kind, ScriptObject* existing) : P
 
 Playable::~Playable()
 {
+    // Records live for good: one must not keep pointing at a freed playable, whatever its version
+    // says (a playable deleted natively keeps its version).
+    if (m_HandleRecord != nullptr)
+        m_HandleRecord->playable = nullptr;
     ReleasePlayableConnections(m_Connections);
 }
 
@@ -358,7 +362,7 @@ ScriptClass* Playable::GetScriptClass() const
 {
     if (m_ScriptObject != nullptr && g_Hooks.getClass != nullptr)
         return g_Hooks.getClass(m_ScriptObject);
-    return g_Hooks.playableClass;
+    return g_Hooks.playableClass != nullptr ? g_Hooks.playableClass() : nullptr;
 }
 
 void Playable::Release()
@@ -523,7 +527,7 @@ ScriptObject* CastToInternal(Playable* playable, ScriptClass* klass)
     if (!valueType && g_Hooks.findMethod != nullptr)
         for (ScriptClass* c = klass; c != nullptr && setHandle == nullptr;
              c = g_Hooks.getBaseClass ? g_Hooks.getBaseClass(c) : nullptr)
-            setHandle = g_Hooks.findMethod(c, "SetHandle", 1);
+            setHandle = g_Hooks.findMethod(c, "SetHandle", -1); // the hook passes what it takes
     if (g_Hooks.setHandle != nullptr)
         g_Hooks.setHandle(object, setHandle, handle);
     if (g_Hooks.runDefaultConstructor != nullptr)

@@ -100,7 +100,7 @@ void FreePlayableHandlePool();
 // The playable's handle; its record is created on first use (from the pool, else a new record
 // of version 10) and stays attached for good.
 PlayableHandle GetHandle(Playable* playable);
-// The playable of a valid handle, else null.
+// The playable of a valid handle, else null (also once the playable has been freed).
 Playable* GetPlayable(const PlayableHandle& handle);
 
 // What the Director needs from the scripting layer, installed by it at start-up. Every entry
@@ -114,7 +114,7 @@ struct PlayableScriptHooks
     // The method of that name declared by the class itself (not inherited), or null.
     void* (*findMethod)(ScriptClass* klass, const char* name, int32_t parameterCount) = nullptr;
     ScriptObject* (*createObject)(ScriptClass* klass) = nullptr;
-    // Writes the handle into a new value-type object, or calls its "SetHandle".
+    // Writes the handle into a new value-type object, or calls its "SetHandle" (null: none found).
     void (*setHandle)(ScriptObject* object, void* setHandleMethod, const PlayableHandle& handle) = nullptr;
     void (*runDefaultConstructor)(ScriptObject* object) = nullptr;
     uint32_t (*createStrongHandle)(ScriptObject* object) = nullptr;
@@ -125,8 +125,11 @@ struct PlayableScriptHooks
     void (*callSetTime)(void* method, ScriptObject* object, float time) = nullptr;
     void (*callSetPlayState)(void* method, ScriptObject* object, int32_t state) = nullptr;
     void (*callDestroy)(void* method, ScriptObject* object) = nullptr;
-    // The common script class of Playable.
-    ScriptClass* playableClass = nullptr;
+    // The common script class of Playable (asked each time: the class cache is filled after the
+    // hooks are installed and refilled when scripts reload).
+    ScriptClass* (*playableClass)() = nullptr;
+    // The animation module's script class of that name ("AnimationClipPlayable", ...), or null.
+    ScriptClass* (*animationPlayableClass)(const char* name) = nullptr;
 };
 
 void SetPlayableScriptHooks(const PlayableScriptHooks& hooks);

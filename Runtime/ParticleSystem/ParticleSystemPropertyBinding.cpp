@@ -17,8 +17,14 @@ ParticleSystemPropertyBinding* s_Binding = nullptr;
 
 ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
 {
-    m_Initial.GetAnimatableProperties(m_Table);
-    m_Emission.GetAnimatableProperties(m_Table);
+    const IParticleSystemModulePropertyBindings* modules[] = {
+        &m_ClampVelocity, &m_Collision,       &m_ColorBySpeed,    &m_Color,   &m_ExternalForces,
+        &m_Emission,      &m_Force,           &m_InheritVelocity, &m_Initial, &m_Lights,
+        &m_Noise,         &m_RotationBySpeed, &m_Rotation,        &m_Shape,   &m_SizeBySpeed,
+        &m_Size,          &m_Trail,           &m_Trigger,         &m_UV,      &m_Velocity,
+    };
+    for (const IParticleSystemModulePropertyBindings* module : modules)
+        module->GetAnimatableProperties(m_Table);
     std::sort(m_Table.begin(), m_Table.end(), [](const ModulePropertyRecord& a, const ModulePropertyRecord& b) {
         return static_cast<int32_t>(a.key) < static_cast<int32_t>(b.key);
     });

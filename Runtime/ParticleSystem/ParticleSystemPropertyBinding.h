@@ -40,8 +40,27 @@ public:
     const std::vector<ModulePropertyRecord>& GetTable() const { return m_Table; }
 
 private:
-    InitialModulePropertyBindings m_Initial;
+    // One of each module's bindings, in the order their names enter the table.
+    ClampVelocityModulePropertyBindings m_ClampVelocity;
+    CollisionModulePropertyBindings m_Collision;
+    ColorBySpeedModulePropertyBindings m_ColorBySpeed;
+    ColorModulePropertyBindings m_Color;
+    ExternalForcesModulePropertyBindings m_ExternalForces;
     EmissionModulePropertyBindings m_Emission;
+    ForceModulePropertyBindings m_Force;
+    InheritVelocityModulePropertyBindings m_InheritVelocity;
+    InitialModulePropertyBindings m_Initial;
+    LightsModulePropertyBindings m_Lights;
+    NoiseModulePropertyBindings m_Noise;
+    RotationBySpeedModulePropertyBindings m_RotationBySpeed;
+    RotationModulePropertyBindings m_Rotation;
+    ShapeModulePropertyBindings m_Shape;
+    SizeBySpeedModulePropertyBindings m_SizeBySpeed;
+    SizeModulePropertyBindings m_Size;
+    TrailModulePropertyBindings m_Trail;
+    TriggerModulePropertyBindings m_Trigger;
+    UVModulePropertyBindings m_UV;
+    VelocityModulePropertyBindings m_Velocity;
     std::vector<ModulePropertyRecord> m_Table;
 };
 

@@ -52,6 +52,7 @@
 #include "Runtime/Bindings/AudioBindings.h"
 #include "Runtime/Bindings/CameraBindings.h"
 #include "Runtime/Bindings/CullingGroupBindings.h"
+#include "Runtime/Bindings/PlayableBindings.h"
 #include "Runtime/Bindings/PhysicsBindings.h"
 #include "Runtime/Bindings/Physics2DBindings.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
@@ -531,6 +532,8 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
             animation->RegisterCustomBinding(114, 24, &GetCodeBehaviourPropertyBinding());
         // The immediate-mode GUI calls OnGUI and its script entry points through these.
         InstallIMGUIHooks();
+        // Script playables get their callbacks, handles and user data through the script side.
+        SetPlayableScriptHooks(GetPlayableScriptHooksForScripts());
     }
     // Every class has registered its message handlers by now; sends find none until this runs.
     if (options.messageHandler)
@@ -688,6 +691,9 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     TypeManager::Get().CallShutdownCallbacks();
     UninstallDirectorPlayerLoop();
     GetDirectorManager().ExitPlayMode();
+    // After the drain: destroyed script playables still hear OnDestroy and free their handles.
+    if (options.scriptRuntime)
+        SetPlayableScriptHooks(PlayableScriptHooks());
     CleanupTorvikAnimation();
     if (options.engineModules)
     {

@@ -16,6 +16,7 @@
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Tools/ContentBuilder/ParticleSpriteArt.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/TextureArt.h"
@@ -64,6 +65,52 @@ bool IsCubemapSource(const fs::path& file, rapidjson::Document* document = nullp
     if (cubemap && document != nullptr)
         document->Swap(parsed);
     return cubemap;
+}
+
+// A painted sprite: a .json with no image of its stem whose "paint" names a particle sprite
+// (ParticleSpriteArt.h); its other members are the texture settings.
+bool IsPaintedSource(const fs::path& file, std::string* text = nullptr)
+{
+    if (file.extension() != ".json")
+        return false;
+    std::error_code ec;
+    for (const char* extension : {".png", ".jpg"})
+        if (fs::is_regular_file(fs::path(file).replace_extension(extension), ec))
+            return false;
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(file, bytes))
+        return false;
+    rapidjson::Document parsed;
+    parsed.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const bool painted = !parsed.HasParseError() && parsed.IsObject() && parsed.HasMember("paint");
+    if (painted && text != nullptr)
+        text->assign(bytes.begin(), bytes.end());
+    return painted;
+}
+
+// Paints the sprite of `source` into a texture.
+std::string MakePaintedAsset(const fs::path& source, const std::string& text, ArtAsset& asset)
+{
+    const std::string where = source.string();
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    std::string error = PaintParticleSprite(text, where, width, height, pixels);
+    if (!error.empty())
+        return error;
+    rapidjson::Document document;
+    document.Parse(text.c_str(), text.size());
+    for (const char* member : {"paint", "size", "seed"})
+        document.RemoveMember(member);
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    TextureArtSettings settings;
+    error = ParseTextureArtSettings(buffer.GetString(), where, settings);
+    if (!error.empty())
+        return error;
+    if (settings.streamed || !settings.sprites.empty())
+        return where + ": painted sprites are neither streamed nor cut into sprites";
+    return MakeArtTextureFromPixels(pixels, width, height, where, settings, asset.texture);
 }
 
 // Every regular file below `folder` that `keep` accepts, sorted.
@@ -137,7 +184,7 @@ bool IsArtSettings(const fs::path& file)
 {
     if (file.extension() != ".json")
         return false;
-    if (IsCubemapSource(file))
+    if (IsCubemapSource(file) || IsPaintedSource(file))
         return true;
     std::error_code ec;
     for (const char* extension : {".png", ".jpg"})
@@ -160,6 +207,19 @@ std::string CollectArt(const fs::path& folder, const std::string& prefix, const 
         asset.where = source.string();
         asset.name = prefix + fs::relative(source, folder, ec).replace_extension().generic_string();
         std::string error = MakeCubemapAsset(source, document, asset, faceFiles);
+        if (!error.empty())
+            return error;
+        asset.texture->SetName(source.stem().string().c_str());
+        out.push_back(asset);
+    }
+    for (const fs::path& source : FilesBelow(folder, [](const fs::path& file) { return IsPaintedSource(file); }))
+    {
+        std::string text;
+        IsPaintedSource(source, &text);
+        ArtAsset asset;
+        asset.where = source.string();
+        asset.name = prefix + fs::relative(source, folder, ec).replace_extension().generic_string();
+        std::string error = MakePaintedAsset(source, text, asset);
         if (!error.empty())
             return error;
         asset.texture->SetName(source.stem().string().c_str());

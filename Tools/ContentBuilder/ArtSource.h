@@ -2,7 +2,8 @@
 // The builder's art step: every image (.png, .jpg) below a folder, with its optional settings
 // beside it (<name>.json, see TextureArt.h), becomes a Texture2D made by the art maker; a .json
 // without an image of its stem that lists six "faces" (image files beside it, +X, -X, +Y, -Y, +Z,
-// -Z; its other members the settings) becomes a Cubemap, and its faces no textures of their own. A
+// -Z; its other members the settings) becomes a Cubemap, and its faces no textures of their own;
+// one whose "paint" names a particle sprite becomes the texture the builder paints (ParticleSpriteArt.h). A
 // streamed texture keeps its sizes and moves its image into the companion file of the file it
 // is stored in ("<file>.resS"), which its "m_StreamData" names.
 //
@@ -35,7 +36,7 @@ struct ArtAsset
 // Whether `file` is an image the art step reads.
 bool IsArtImage(const std::filesystem::path& file);
 // Whether `file` is the settings of an image beside it (a .json with a .png or .jpg of its stem)
-// or a cubemap source.
+// or a cubemap or painted-sprite source.
 bool IsArtSettings(const std::filesystem::path& file);
 
 // `storedIn`: the serialized file the textures go into; `streams` receives the companion files'

@@ -45,6 +45,7 @@
 #include "Runtime/Core/Strings/StringUtilities.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Assets/Misc/ResourceManager.h"
+#include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -1725,6 +1726,8 @@ std::string ReplaceOutputFolder(const BuiltFiles& built, const std::map<std::str
         }
     for (const auto& [name, bytes] : streams)
     {
+        // Movies go into a folder of their own (Raw/).
+        fs::create_directories((temporary / name).parent_path(), ec);
         std::ofstream stream(temporary / name, std::ios::binary | std::ios::trunc);
         stream.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         if (!stream.flush())
@@ -1774,6 +1777,10 @@ std::string BuildContentFolder(const std::string& sourceFolder, const std::strin
     // Each kind reads its sources and adds its objects; the writing starts once all have run, so
     // any kind's error leaves the output folder as it was.
     ContentBuild build(sourceFolder);
+    // A new particle system takes a stored seed from the manager's generator, which starts from
+    // the clock: starting it from a fixed number makes every build store the same seeds.
+    if (ParticleSystemManager* particles = GetParticleSystemManagerPtr())
+        particles->SetSeedGeneratorSeed(1u);
     for (const ContentKind& kind : kinds)
         if (std::string error = kind.build(build); !error.empty())
             return error;

@@ -18,6 +18,7 @@
 #include "Tools/ContentBuilder/GameSkinSource.h"
 #include "Tools/ContentBuilder/MaterialSource.h"
 #include "Tools/ContentBuilder/MeshSource.h"
+#include "Tools/ContentBuilder/MovieSource.h"
 #include "Tools/ContentBuilder/ModelSource.h"
 #include "Tools/ContentBuilder/PatternTextureSource.h"
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
@@ -47,6 +48,7 @@ const std::vector<ContentKind>& ContentKinds()
         ClipSourceKind(),            // clips/
         AudioClipSourceKind(),       // audio/: clips from synth recipes
         AudioMixerSourceKind(),      // audio/mixers/
+        MovieSourceKind(),           // movies/: movie files in Raw/
         PrefabSourceKind(),          // prefabs/, resources/
         AvatarSourceKind(),          // avatars/: over the rig prefabs
         ClipGoalsKind(),             // clips/ that name an avatar: their goal curves

@@ -57,6 +57,7 @@
 #include "Runtime/Textures/TextureFormat.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Kits/Multiplayer/Protocol.h"
+#include "Kits/SystemShell/AVFoundation/MovieFile.h"
 #include "Tools/Fuzz/FuzzClasses.h"
 #include "Tools/NavMeshBaker/NavMeshBaker.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -830,6 +831,39 @@ void WriteMultiplayerMessages(const std::filesystem::path& directory)
     }
 }
 
+namespace
+{
+// Small movies: all key frames, deltas with a tone, and pictures only (the file as it stands,
+// with no lead byte: the reader starts at the magic).
+void WriteMovieSeeds(const std::filesystem::path& folder)
+{
+    struct Seed
+    {
+        const char* name;
+        uint32_t keyInterval, channels;
+    };
+    const Seed seeds[] = {{"keys.qmov", 1, 1}, {"deltas.qmov", 4, 2}, {"silent.qmov", 3, 0}};
+    for (const Seed& seed : seeds)
+    {
+        plat::MovieWriter writer(6, 4, 15, 1, seed.channels ? 8000 : 0, seed.channels);
+        writer.setKeyInterval(seed.keyInterval);
+        std::vector<uint8_t> pixels(6 * 4 * 4, 0x40);
+        const std::vector<int16_t> samples(size_t(3) * seed.channels, 1200);
+        for (uint32_t f = 0; f < 6; ++f)
+        {
+            pixels[f * 4] = 0xff;
+            writer.addFrame(pixels.data(), samples.data(), seed.channels ? 3 : 0);
+        }
+        std::string error;
+        if (!writer.writeFile((folder / seed.name).string(), &error))
+        {
+            std::fprintf(stderr, "make_fuzz_corpus: %s\n", error.c_str());
+            s_Failed = true;
+        }
+    }
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     static const char kUsage[] =
@@ -874,5 +908,7 @@ int main(int argc, char** argv)
     WriteCookedMeshSeeds(root / "fuzz_physics_cooked");
     std::filesystem::create_directories(root / "fuzz_multiplayer_message", error);
     WriteMultiplayerMessages(root / "fuzz_multiplayer_message");
+    std::filesystem::create_directories(root / "fuzz_movie_file", error);
+    WriteMovieSeeds(root / "fuzz_movie_file");
     return s_Failed ? 1 : 0;
 }

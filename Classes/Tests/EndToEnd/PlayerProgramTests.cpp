@@ -156,6 +156,31 @@ TEST_F(PlayerProgram, SixtyFramesWithoutGraphicsPrintTheLifeCycleAndStayInsideTh
     EXPECT_EQ(FilesBelow(bundle()), bundleBefore);
 }
 
+// "-console FILE": the lines run one a frame through the in-game console, each answered.
+TEST_F(PlayerProgram, ConsoleLinesFromAFileAreAnsweredInOrder)
+{
+    const fs::path lines = m_Folder / "console.txt";
+    {
+        std::ofstream out(lines);
+        out << "help\n# a remark\n\nnosuch 1\nreport\n";
+    }
+    const ProgramRun result = run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none",
+                                   "-frames", "60", "-console", lines.string()});
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::vector<std::string> output = SplitLines(result.output);
+    EXPECT_TRUE(InOrder(output, {"[console] help: help, report", "[console] nosuch 1: unknown command \"nosuch\"",
+                                 "[console] report: nothing to report"}))
+        << result.output;
+    EXPECT_EQ(
+        std::count_if(output.begin(), output.end(), [](const std::string& l) { return l.rfind("[console] ", 0) == 0; }),
+        3);
+
+    const ProgramRun missing = run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none",
+                                    "-frames", "10", "-console", (m_Folder / "absent.txt").string()});
+    ASSERT_EQ(missing.status, 0) << missing.output;
+    EXPECT_NE(missing.output.find("[console] cannot read the console file "), std::string::npos) << missing.output;
+}
+
 TEST_F(PlayerProgram, BundleWithoutGlobalGameManagersEndsWithStatusOne)
 {
     const fs::path broken = m_Folder / "broken";

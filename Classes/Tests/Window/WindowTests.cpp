@@ -370,9 +370,17 @@ protected:
         s_Root = fs::temp_directory_path() / ("quellin-windowed-player-" + std::to_string(getpid()));
         fs::remove_all(s_Root);
         fs::create_directories(s_Root / "bundle");
-        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
+        // The game's sources with one movie recipe (the game ships none): the full-screen movie
+        // the window must show.
+        fs::copy(QUELLIN_CONTENT_SOURCES, s_Root / "Content", fs::copy_options::recursive);
+        fs::create_directories(s_Root / "Content" / "movies");
+        std::ofstream(s_Root / "Content" / "movies" / "intro.json")
+            << R"({"size": [160, 120], "rate": 15, "seconds": 2, "keyInterval": 15,)"
+            << R"( "tone": {"hz": 440, "gain": 0.5, "rate": 22050}})";
+        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + (s_Root / "Content").string() + " " +
                                     (s_Root / "bundle" / "Data").string() + " > /dev/null";
         s_Built = std::system(command.c_str()) == 0;
+        fs::remove_all(s_Root / "Content");
     }
     static void TearDownTestSuite() { fs::remove_all(s_Root); }
     void SetUp() override
@@ -461,6 +469,32 @@ TEST_F(WindowedPlayer, ARotationFromTheInputScriptGivesALandscapeCapture)
     const auto landscape = PngSize(shots / "frame-000060.png");
     EXPECT_LT(portrait.first, portrait.second);
     EXPECT_GT(landscape.first, landscape.second);
+}
+
+TEST_F(WindowedPlayer, AFullScreenMovieShowsTheSameFramesInTheWindow)
+{
+    // The frames the headless run captures (its references), read back from what the window shows.
+    const fs::path script = m_Folder / "input.txt";
+    std::ofstream(script) << "10 video " << (s_Root / "bundle" / "Data" / "Raw" / "intro.qmov").string() << "\n";
+    const fs::path shots = m_Folder / "shots";
+    std::vector<std::string> arguments = common();
+    for (const std::string& a :
+         {std::string("-screen"), std::string("400x240@1"), std::string("-clock"), std::string("virtual"),
+          std::string("-frames"), std::string("40"), std::string("-screenshot"), shots.string(),
+          std::string("-screenshot-frames"), std::string("15,30"), std::string("-input-script"), script.string(),
+          std::string("-audio-out"), std::string("null")})
+        arguments.push_back(a);
+    const PlayerRun result = run(arguments);
+    ASSERT_EQ(result.status, 0) << result.output;
+    for (const char* tick : {"15", "30"})
+    {
+        const fs::path shot = shots / ("frame-0000" + std::string(tick) + ".png");
+        const fs::path reference = fs::path(QUELLIN_VIDEO_REFERENCES) / ("tick-" + std::string(tick) + ".png");
+        EXPECT_EQ(RunChildProgram({QUELLIN_IMAGEDIFF_PROGRAM, shot.string(), reference.string()}, m_Folder / "diff.txt",
+                                  m_Folder / "home"),
+                  0)
+            << tick << ": " << ReadWholeFile(m_Folder / "diff.txt");
+    }
 }
 
 TEST_F(WindowedPlayer, BadWindowInputEndsWithOneClearLine)

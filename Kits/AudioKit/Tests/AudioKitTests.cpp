@@ -82,6 +82,8 @@ public:
         return audio;
     }
     const std::string& path() const { return m_Path; }
+    // The clock alone moves on (no update).
+    void advance(int64_t ticks) { m_Clock += ticks; }
 
     System* system = nullptr;
     ChannelGroup* master = nullptr;
@@ -1007,6 +1009,29 @@ TEST(AudioKitSystem, OpenStreamAddsAClientsPcmToTheMix)
     wavcheck::Audio audio = kit.finish();
     EXPECT_NEAR(wavcheck::DominantFrequency(audio, 0, 0.2, 0.6), 880, 2);
     EXPECT_NEAR(wavcheck::RmsDb(audio, 1, 0.2, 0.6), 20 * std::log10(0.25 / std::sqrt(2.0)), 0.3);
+}
+
+TEST(AudioKitSystem, MixToClockMixesWhatTheClockPassedWithoutAnUpdate)
+{
+    KitRun kit("mix-to-clock.wav");
+    OutputDevice* device = OutputDevice::Current();
+    ASSERT_NE(device, nullptr);
+    OutputStream* stream = device->OpenStream(1, kRate);
+    ASSERT_NE(stream, nullptr);
+    std::vector<float> tone(kRate);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.25f * std::sin(2 * static_cast<float>(M_PI) * 440 * i / kRate);
+    EXPECT_EQ(stream->write(tone.data(), kRate), kRate);
+    // Half a second passes with no update, as over a paused engine: the device mixes it when asked.
+    kit.advance(kTicks / 2);
+    const uint64_t before = device->FramesMixed();
+    device->MixToClock();
+    const uint64_t mixed = device->FramesMixed() - before;
+    EXPECT_GT(mixed, uint64_t(kRate) / 2 - 1024) << "the whole blocks of half a second";
+    EXPECT_LE(mixed, uint64_t(kRate) / 2);
+    EXPECT_LT(stream->queued(), kRate / 2 + 1024);
+    wavcheck::Audio audio = kit.finish();
+    EXPECT_NEAR(wavcheck::DominantFrequency(audio, 0, 0.1, 0.4), 440, 2);
 }
 
 TEST(AudioKitSystem, SdlDiskOutputWritesTheSameSamplesAsTheWavFile)

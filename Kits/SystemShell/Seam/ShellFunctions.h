@@ -109,3 +109,14 @@ void ShellWWWDestroy(ShellWWWDelegate* delegate);
 // Hands a URL to the system (the default browser or the scheme's application); text that is no
 // valid URL, or a run without a window, opens nothing and logs one line.
 void ShellOpenURL(const char* url);
+
+// ---- Full-screen video --------------------------------------------------------------------------
+// Plays a movie over the whole screen while the engine is paused (the shell pauses it and resumes
+// it once the movie ends): a path or URL, the background colour as 0xAARRGGBB, the control style
+// (recorded, not drawn), the scaling mode (1 aspect fit, 2 aspect fill), whether a tap ends it,
+// and the kind (0 the movie player controller, 1 the player view controller). A playback of the
+// same kind already showing is finished first.
+void ShellPlayFullScreenVideo(const char* path, uint32_t argb, int32_t controls, int32_t scaling, bool cancelOnTouch,
+                              int32_t kind);
+// Ends the playback of that kind, if one shows.
+void ShellStopFullScreenVideo(int32_t kind);

@@ -16,7 +16,12 @@ std::vector<std::string> g_Batches;
 class RecordingPlayer : public DirectorPlayer
 {
 public:
-    explicit RecordingPlayer(uint32_t mode = kDirectorTimeGame, uint32_t phase = 2) : m_Mode(mode), m_Phase(phase) {}
+    explicit RecordingPlayer(uint32_t mode = kDirectorTimeGame, uint32_t phase = 2)
+        : DirectorPlayer(kMemDirector, kCreateObjectDefault), m_Mode(mode), m_Phase(phase)
+    {
+    }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
 
     void GetBatchCallbacks(std::vector<PlayerBatchCallbackRequest>& list) override
     {

@@ -66,7 +66,7 @@ inline void InstallHooks()
     hooks.callDestroy = [](void* method, ScriptObject* object) {
         object->calls.push_back(*static_cast<std::string*>(method));
     };
-    hooks.playableClass = &g_PlayableClass;
+    hooks.playableClass = [] { return &g_PlayableClass; };
     SetPlayableScriptHooks(hooks);
 }
 

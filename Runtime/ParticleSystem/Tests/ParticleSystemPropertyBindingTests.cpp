@@ -1,5 +1,5 @@
 // The particle settings clips animate by name: the sorted table, binding names to a system and
-// the reads and writes of the main settings, the initial module and the emission module.
+// the reads and writes of the settings and the conversions of counts, flags and colour bytes.
 
 #include <cmath>
 #include <limits>
@@ -7,10 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBindingRegistry.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/ParticleModules/ClampVelocityModule.h"
+#include "Runtime/ParticleModules/ColorModule.h"
+#include "Runtime/ParticleModules/CollisionModule.h"
 #include "Runtime/ParticleModules/EmissionModule.h"
 #include "Runtime/ParticleModules/InitialModule.h"
+#include "Runtime/ParticleModules/LightsModule.h"
+#include "Runtime/ParticleModules/ShapeModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestSupport.h"
 
@@ -67,6 +80,12 @@ TEST(ParticleSystemPropertyBinding, CreateBindingAnswersByExactNameAndAlwaysStor
         {"EmissionModule.cntmax0", true, kBoundFloat},
         {"EmissionModule.cnt0", true, kBoundFloat},
         {"EmissionModule.cnt4", false, kBoundNone},
+        {"CollisionModule.collidesWithDynamic", true, kBoundFloat}, // a flag with the float type
+        {"CollisionModule.interiorCollisions", true, kBoundBool},
+        {"LightsModule.ratio", true, kBoundFloat},
+        {"LightsModule.Ratio", false, kBoundNone},
+        {"LightsModule.ratio ", false, kBoundNone},
+        {"SubModule.subEmitters", false, kBoundNone}, // the sub-emitters have no animatable setting
         {"", false, kBoundNone},
     };
     for (const Case& c : cases)
@@ -100,9 +119,6 @@ TEST(ParticleSystemPropertyBinding, TableIsSortedBySignedKeyAndEveryKeyIsFound)
 {
     ParticleSystemPropertyBinding binding;
     const auto& table = binding.GetTable();
-    const size_t expected = static_cast<size_t>(InitialModulePropertyBindings::kPropertyCount) +
-                            static_cast<size_t>(EmissionModulePropertyBindings::kPropertyCount);
-    ASSERT_EQ(table.size(), expected);
     bool sawNegative = false, sawPositive = false;
     for (size_t i = 0; i < table.size(); ++i)
     {
@@ -262,4 +278,198 @@ TEST(ParticleSystemPropertyBinding, UnknownKeysAndIndicesReadZeroAndWriteNothing
     EXPECT_EQ(ps->GetEmissionModule().rateOverTime.scalar, before.rateOverTime.scalar);
     EXPECT_EQ(ps->GetMainSettings().simulationSpeed, speed);
     DestroyTestSystem(ps);
+}
+
+TEST(ParticleSystemPropertyBinding, KeyIsTheStandardCrcOfTheName)
+{
+    ParticleSystemPropertyBinding binding;
+    const ModulePropertyRecord* ratio = binding.FindRecord(0x3838CE94u);
+    ASSERT_NE(ratio, nullptr);
+    EXPECT_EQ(ratio->key, ReferenceCrc("LightsModule.ratio"));
+    EXPECT_EQ(ratio->index, 0);
+    EXPECT_EQ(binding.FindRecord(ReferenceCrc("LightsModule.ratio.scalar")), nullptr);
+}
+
+TEST(ParticleSystemPropertyBinding, ModuleWritesConvertByKind)
+{
+    ParticleSystemPropertyBinding binding;
+    ParticleSystem* ps = CreateTestSystem("Kinds", 3u);
+    struct Case
+    {
+        const char* name;
+        float written;
+        float readBack;
+    } cases[] = {
+        {"ShapeModule.m_MeshMaterialIndex", 2.5f, 2.0f},
+        {"ShapeModule.m_MeshMaterialIndex", -1.7f, -1.0f},
+        {"ColorModule.gradient.maxColor.g", 128.9f, 128.0f},
+        {"ColorModule.gradient.maxColor.g", 1.0f, 1.0f}, // a byte, not a fraction of 255
+        {"ColorModule.gradient.minColor.a", 255.9f, 255.0f},
+        {"ColorModule.gradient.minColor.a", 256.0f, 0.0f},
+        {"TrailModule.colorOverTrail.maxColor.a", -2.0f, 254.0f},
+        {"CollisionModule.collidesWithDynamic", 0.0001f, 1.0f},
+        {"CollisionModule.collidesWithDynamic", -0.0f, 0.0f},
+        {"NoiseModule.damping", -3.0f, 1.0f},
+        {"NoiseModule.damping", 0.0f, 0.0f},
+        {"LightsModule.ratio", -0.5f, -0.5f}, // not clamped until the next load
+        {"ColorBySpeedModule.range.y", 12.5f, 12.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " <- " + std::to_string(c.written));
+        BoundName bound(binding, ps, c.name);
+        ASSERT_NE(bound.type, kBoundNone);
+        bound.Write(c.written);
+        EXPECT_EQ(bound.Read(), c.readBack);
+    }
+    EXPECT_EQ(ps->GetShapeModule().meshMaterialIndex, -1);
+    EXPECT_EQ(ps->GetColorModule().gradient.maxColor.g, 1);
+    EXPECT_FALSE(ps->GetCollisionModule().collidesWithDynamic);
+    DestroyTestSystem(ps);
+}
+
+TEST(ParticleSystemPropertyBinding, ModuleScalarWriteRebuildsTheCurveAtTheNewScale)
+{
+    ParticleSystemPropertyBinding binding;
+    ParticleSystem* ps = CreateTestSystem("RangeCurve", 3u);
+    MinMaxCurve& range = ps->GetLightsModule().rangeCurve;
+    range.minMaxState = kMinMaxStateCurve;
+    range.maxCurve.SetConstant(0.5f);
+    range.scalar = 1.0f;
+    range.Rebuild();
+    ASSERT_FLOAT_EQ(range.Evaluate(0.25f, 0.0f), 0.5f);
+    BoundName(binding, ps, "LightsModule.rangeCurve.scalar").Write(3.0f);
+    EXPECT_EQ(range.scalar, 3.0f);
+    EXPECT_FLOAT_EQ(range.Evaluate(0.25f, 0.0f), 1.5f);
+    DestroyTestSystem(ps);
+}
+
+// A write waits for the particle jobs (the manager's pending flag is cleared by that wait); an index
+// a class does not define neither waits nor changes anything.
+TEST(ParticleSystemPropertyBinding, WritesWaitForTheJobsButUnknownIndicesDoNot)
+{
+    ParticleSystem* ps = CreateTestSystem("Waits", 3u);
+    ParticleSystemManager& manager = GetParticleSystemManager();
+    ClampVelocityModulePropertyBindings clamp;
+    InitialModulePropertyBindings initial;
+    const float x = ps->GetClampVelocityModule().x.scalar;
+    const float magnitude = ps->GetClampVelocityModule().magnitude.scalar;
+    struct Case
+    {
+        const IParticleSystemModulePropertyBindings* module;
+        int index;
+        bool waits;
+    } cases[] = {
+        {&clamp, ClampVelocityModulePropertyBindings::kPropertyCount, false},
+        {&clamp, -1, false},
+        {&clamp, 4, true},
+        {&initial, 1, true}, // main settings wait too: an update job reads them
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.index);
+        manager.jobsPending = true;
+        c.module->SetFloatValue(*ps, c.index, 0.5f);
+        EXPECT_EQ(manager.jobsPending, !c.waits);
+        manager.jobsPending = false;
+    }
+    EXPECT_EQ(clamp.GetFloatValue(*ps, ClampVelocityModulePropertyBindings::kPropertyCount), 0.0f);
+    EXPECT_EQ(ps->GetClampVelocityModule().dampen, 0.5f);
+    EXPECT_EQ(ps->GetClampVelocityModule().x.scalar, x);
+    EXPECT_EQ(ps->GetClampVelocityModule().magnitude.scalar, magnitude);
+    DestroyTestSystem(ps);
+}
+
+namespace
+{
+// The game clock the legacy Animation component reads, at a time the test sets.
+class ClipClock : public GameClock
+{
+public:
+    ClipClock() : m_Saved(&GetGameClock()) { SetGameClock(this); }
+    ~ClipClock() override { SetGameClock(m_Saved); }
+    double GetFixedTime() const override { return time; }
+    double GetFrameTime() const override { return time; }
+    double GetCurTime() const override { return time; }
+    int32_t GetFrameCount() const override { return 1; }
+    double time = 0.0;
+
+private:
+    const GameClock* m_Saved;
+};
+
+void AddRamp(AnimationClip& clip, const char* attribute, float t1, float v1)
+{
+    const float slope = v1 / t1;
+    FloatCurve& record = clip.AddFloatCurve("", ParticleSystemPropertyBinding::kParticleSystemClassID, attribute);
+    record.curve.AddKey(Keyframe(0.0f, 0.0f, slope, slope));
+    record.curve.AddKey(Keyframe(t1, v1, slope, slope));
+}
+} // namespace
+
+// A clip on the legacy Animation component ramps the emission rate from 0 to 120 a second and the
+// start colour's green from 0 to 255 over two seconds: the particles emitted by each second follow
+// the integral of the rate, and each particle's green is the clip's value when it was born.
+TEST(ParticleSystemPropertyBinding, ALegacyClipDrivesTheEmissionRateAndTheStartColour)
+{
+    ClipClock clock;
+    ParticleSystem* ps = CreateTestSystem("Animated", 11u);
+    ps->GetMainSettings().lengthInSec = 5.0f;
+    InitialModule& initial = ps->GetInitialModule();
+    initial.startLifetime.SetScalar(10.0f);
+    initial.startSpeed.SetScalar(0.0f);
+    initial.maxNumParticles = 1000;
+    initial.startColor.minMaxState = kMinMaxGradientColor;
+    initial.startColor.maxColor = ColorRGBA32(255, 0, 0, 255);
+    ps->GetEmissionModule().rateOverTime.SetScalar(0.0f);
+
+    AnimationClip* clip =
+        static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    clip->SetName("Ramp");
+    clip->SetLegacy(true);
+    clip->SetWrapMode(kWrapClamp);
+    AddRamp(*clip, "EmissionModule.rateOverTime.scalar", 2.0f, 120.0f);
+    AddRamp(*clip, "InitialModule.startColor.maxColor.g", 2.0f, 255.0f);
+    clip->AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
+    Animation* animation = static_cast<Animation*>(AddComponentOfClass(ps->GetGameObject(), 111));
+    dynamic_array<PPtr<AnimationClip>> clips;
+    clips.push_back(PPtr<AnimationClip>(clip));
+    animation->SetClips(clips);
+    AnimationState* state = animation->GetState(clip);
+    ASSERT_NE(state, nullptr);
+    animation->Play(state, Animation::kPlayAllLayers);
+    ps->Play(true);
+
+    const float dt = 1.0f / 60.0f;
+    struct Expected
+    {
+        int frame;
+        float emitted; // the integral of 60 t up to the frame's time
+    } checks[] = {{30, 7.5f}, {60, 30.0f}, {90, 67.5f}, {120, 120.0f}};
+    int frame = 0;
+    for (const Expected& e : checks)
+    {
+        while (frame < e.frame)
+        {
+            ++frame;
+            clock.time = frame * dt;
+            animation->UpdateAnimation(clock.time);
+            ps->UpdateNow(0, dt);
+        }
+        SCOPED_TRACE(frame);
+        EXPECT_NEAR(static_cast<float>(ps->GetParticleCount()), e.emitted, 2.0f);
+        EXPECT_NEAR(ps->GetEmissionModule().rateOverTime.scalar, 60.0f * static_cast<float>(clock.time), 0.01f);
+    }
+    const ParticleSystemParticles& p = ps->GetParticles();
+    ASSERT_GT(p.GetParticleCount(), 0u);
+    for (size_t i = 0; i < p.GetParticleCount(); ++i)
+    {
+        const float age = p.lifePercent[i] / 100.0f * 10.0f;
+        const float born = static_cast<float>(clock.time) - age;
+        // Emitted within a frame from the value the clip gave at that frame's end.
+        EXPECT_NEAR(static_cast<float>(p.color[i].g), 127.5f * born, 127.5f * dt + 1.5f) << "born " << born;
+        EXPECT_EQ(p.color[i].r, 255);
+    }
+    DestroyTestSystem(ps);
+    DestroyObjectChecked(clip, true);
 }

@@ -637,7 +637,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // look (the reflective water, the fog-of-war image effect) and of the multiplayer server
     // settings resource and the localization service's script asset and of the menus' 2D sound
     // listener; the shared file the prefabs'
-    // objects with their models' filters and renderers, the meshes of Content/meshes and
+    // objects with their models' filters and renderers, the effects' particle systems with their
+    // renderers and the explosion's light template, the meshes of Content/meshes and
     // Content/models, the textures of Content/textures, the shaders of Content/shaders and the
     // materials of Content/materials, and the clips of Content/audio with the game's mixer.
     EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 50u);
@@ -647,7 +648,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
                     object.className == "Rigidbody" || object.className == "CodeBehaviour" ||
                     object.className == "Mesh" || object.className == "Shader" || object.className == "Material" ||
                     object.className == "MeshFilter" || object.className == "MeshRenderer" ||
-                    object.className == "Texture2D" || object.className == "AudioClip" ||
+                    object.className == "ParticleSystem" || object.className == "ParticleSystemRenderer" ||
+                    object.className == "Light" || object.className == "Texture2D" || object.className == "AudioClip" ||
                     object.className == "Avatar" || object.className == "AudioListener" ||
                     object.className.rfind("AudioMixer", 0) == 0)
             << object.className;

@@ -130,4 +130,25 @@ TEST_F(ParticleSources, SystemsAndRenderersBuildListAndLoad)
         listed = listed || n->GetData() == wind;
     EXPECT_TRUE(listed);
 }
+
+// A system whose source names no seed stores the one the manager's generator gives it: two builds
+// of the same sources must still store the same bytes.
+TEST_F(ParticleSources, TwoBuildsStoreTheSameSeeds)
+{
+    const fs::path sources = folder / "Content";
+    fs::copy(QUELLIN_CONTENT_SOURCES, sources, fs::copy_options::recursive);
+    WriteText(sources / "scenes" / "Boot.json", kEffects);
+    std::string bytes[2];
+    for (int build = 0; build < 2; ++build)
+    {
+        const fs::path data = folder / ("Data" + std::to_string(build));
+        ASSERT_EQ(BuildContentFolder(sources.string(), data.string()), "");
+        std::ifstream file(data / "level0", std::ios::binary);
+        std::ostringstream stream;
+        stream << file.rdbuf();
+        bytes[build] = stream.str();
+    }
+    EXPECT_FALSE(bytes[0].empty());
+    EXPECT_TRUE(bytes[0] == bytes[1]);
+}
 } // namespace

@@ -273,3 +273,19 @@ void ShellOpenURL(const char* url)
 {
     ShellFakeRecorder().record("ShellOpenURL", url != nullptr ? url : "");
 }
+
+void ShellPlayFullScreenVideo(const char* path, uint32_t argb, int32_t controls, int32_t scaling, bool cancelOnTouch,
+                              int32_t kind)
+{
+    char colour[16];
+    std::snprintf(colour, sizeof(colour), "%08X", static_cast<unsigned>(argb));
+    ShellFakeRecorder().record("ShellPlayFullScreenVideo",
+                               plat::SeamRecorder::quote(path) + ", " + colour + ", " + std::to_string(controls) +
+                                   ", " + std::to_string(scaling) + ", " + plat::SeamRecorder::boolText(cancelOnTouch) +
+                                   ", " + std::to_string(kind));
+}
+
+void ShellStopFullScreenVideo(int32_t kind)
+{
+    ShellFakeRecorder().record("ShellStopFullScreenVideo", std::to_string(kind));
+}
