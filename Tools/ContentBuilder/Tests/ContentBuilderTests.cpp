@@ -1068,8 +1068,14 @@ TEST_F(ContentBuilder, DataOfAnOlderEngineEndsTheProcessWithStatusOne)
 
     // The player's exit hook: the start-up load logs the reason and ends the process.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child process ends inside the statement, past this fixture's clean-up: it drops its own
+    // copy of the folder (the built data at once, the mutated file as it exits).
+    static fs::path childFolder;
+    childFolder = folder;
     EXPECT_EXIT(
         {
+            fs::remove_all(childFolder / "Data");
+            std::atexit([] { fs::remove_all(childFolder); });
             std::fflush(stdout);
             dup2(2, 1); // the log's console lines, where the death test reads them
             LoadGlobalManagersWithoutGraphics(file.c_str());
