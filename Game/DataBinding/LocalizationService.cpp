@@ -3,12 +3,14 @@
 #include "Game/DataBinding/EventAggregator.h"
 #include "Game/Lists/CsvReader.h"
 #include "Generated/DataBindingTexts.h"
+#include "Kits/Packages/Localization/LocalizationManager.h"
 #include "ScriptAPI/Application.h"
 #include "ScriptAPI/ComponentAttributes.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/Resources.h"
 #include "scriptrt/Box.h"
+#include "scriptrt/Class.h"
 #include "scriptrt/Exception.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/Xml.h"
@@ -72,7 +74,11 @@ void LocalizationService::set_Language(int32_t value)
     bool changed = value != language;
     language = value;
     if (changed && S().instance.object() == this)
+    {
         LoadLanguageFiles();
+        // The term translations follow the service's language: both read the same files.
+        Localization::LocalizationManager::set_CurrentLanguage(LanguageName(value));
+    }
     if (!QuellinEngine::Application::get_isPlaying())
         return;
     QuellinEngine::PlayerPrefs::SetInt(Texts::LocLanguagePreference(), value);
@@ -115,19 +121,24 @@ Ref<String> LocalizationService::GetTableText(Ref<String> table, Ref<String> key
     return fallback;
 }
 
-void LocalizationService::Localize(Ref<System::Object> target)
+Ref<LocalizePlan> LocalizationService::PlanOf(Ref<System::Type> type)
 {
-    if (target == nullptr)
-        return;
+    using Plans = System::Collections::Generic::Dictionary<Ref<System::Type>, Ref<LocalizePlan>>;
+    Ref<Plans>& plans = S().plans;
+    if (plans == nullptr)
+        plans = Plans::New();
+    Ref<LocalizePlan> plan;
+    if (plans->TryGetValue(type, plan))
+        return plan;
+    plan = LocalizePlan::New();
+    plan->fields = System::Collections::Generic::List<Ref<System::Reflection::FieldInfo>>::New();
+    plan->fieldMarkers = System::Collections::Generic::List<Ref<LocalizedAttribute>>::New();
+    plan->properties = System::Collections::Generic::List<Ref<System::Reflection::PropertyInfo>>::New();
+    plan->propertyMarkers = System::Collections::Generic::List<Ref<LocalizedAttribute>>::New();
+    plan->notStrings = System::Collections::Generic::List<Ref<String>>::New();
     using System::Reflection::BindingFlags;
     const BindingFlags flags = BindingFlags::Public | BindingFlags::Instance | BindingFlags::Static;
-    Ref<System::Type> type = target->GetType();
     Ref<System::Type> stringType = scriptrt::typeof<String>();
-    auto textOf = [&](Ref<LocalizedAttribute> marker, Ref<String> current) {
-        Ref<String> fallback = String::IsNullOrEmpty(marker->Default) ? current : marker->Default;
-        return String::IsNullOrEmpty(marker->Table) ? GetText(marker->Key, fallback)
-                                                    : GetTableText(marker->Table, marker->Key, fallback);
-    };
     for (const Ref<System::Reflection::FieldInfo>& field : *type->GetFields(flags))
     {
         auto markers = field->GetCustomAttributes(scriptrt::typeof<LocalizedAttribute>(), true);
@@ -135,11 +146,11 @@ void LocalizationService::Localize(Ref<System::Object> target)
             continue;
         if (field->get_FieldType().object() != stringType.object())
         {
-            Debug::LogError(String::Concat(Texts::LocNotString(), field->get_Name()));
+            plan->notStrings->Add(field->get_Name());
             continue;
         }
-        Ref<LocalizedAttribute> marker = scriptrt::Cast<LocalizedAttribute>((*markers)[0]);
-        field->SetValue(target, textOf(marker, scriptrt::Cast<String>(field->GetValue(target))));
+        plan->fields->Add(field);
+        plan->fieldMarkers->Add(scriptrt::Cast<LocalizedAttribute>((*markers)[0]));
     }
     for (const Ref<System::Reflection::PropertyInfo>& property : *type->GetProperties(flags))
     {
@@ -148,12 +159,54 @@ void LocalizationService::Localize(Ref<System::Object> target)
             continue;
         if (property->get_PropertyType().object() != stringType.object() || !property->get_CanWrite())
         {
-            Debug::LogError(String::Concat(Texts::LocNotString(), property->get_Name()));
+            plan->notStrings->Add(property->get_Name());
             continue;
         }
-        Ref<LocalizedAttribute> marker = scriptrt::Cast<LocalizedAttribute>((*markers)[0]);
-        property->SetValue(target, textOf(marker, scriptrt::Cast<String>(property->GetValue(target, nullptr))),
-                           nullptr);
+        plan->properties->Add(property);
+        plan->propertyMarkers->Add(scriptrt::Cast<LocalizedAttribute>((*markers)[0]));
+    }
+    plans->Add(type, plan);
+    return plan;
+}
+
+void LocalizationService::Localize(Ref<System::Object> target)
+{
+    if (target == nullptr)
+        return;
+    // A type's marked members are looked up once: reflection over attributes is the slow part.
+    Ref<LocalizePlan> plan = PlanOf(target->GetType());
+    for (const Ref<String>& name : *plan->notStrings)
+        Debug::LogError(String::Concat(Texts::LocNotString(), name));
+    auto textOf = [&](const Ref<LocalizedAttribute>& marker, Ref<String> current) {
+        Ref<String> fallback = String::IsNullOrEmpty(marker->Default) ? current : marker->Default;
+        return String::IsNullOrEmpty(marker->Table) ? GetText(marker->Key, fallback)
+                                                    : GetTableText(marker->Table, marker->Key, fallback);
+    };
+    static_assert(sizeof(Ref<String>) == sizeof(String*), "a string field is one reference");
+    for (int32_t i = 0; i < plan->fields->get_Count(); ++i)
+    {
+        Ref<System::Reflection::FieldInfo> field = plan->fields->get_Item(i);
+        // The plan is of the target's own type, so the field's slot is at its recorded place:
+        // read and written there directly rather than through two reflective calls.
+        const scriptrt::FieldInfo* record = field->Record();
+        Ref<String>* slot = nullptr;
+        if (record != nullptr)
+            slot = record->IsStatic()
+                       ? static_cast<Ref<String>*>(record->staticAddress != nullptr ? record->staticAddress() : nullptr)
+                       : reinterpret_cast<Ref<String>*>(reinterpret_cast<char*>(target.object()) + record->offset);
+        if (slot != nullptr)
+            *slot = textOf(plan->fieldMarkers->get_Item(i), *slot);
+        else
+            field->SetValue(target,
+                            textOf(plan->fieldMarkers->get_Item(i), scriptrt::Cast<String>(field->GetValue(target))));
+    }
+    for (int32_t i = 0; i < plan->properties->get_Count(); ++i)
+    {
+        Ref<System::Reflection::PropertyInfo> property = plan->properties->get_Item(i);
+        property->SetValue(
+            target,
+            textOf(plan->propertyMarkers->get_Item(i), scriptrt::Cast<String>(property->GetValue(target, nullptr))),
+            nullptr);
     }
 }
 
@@ -273,6 +326,8 @@ SCRIPT_REFLECT(Game::LocalizedAttribute, "Game", SCRIPT_FIELD(Table), SCRIPT_FIE
                SCRIPT_METHOD_SIG(ctor, void(scriptrt::Ref<System::String>, scriptrt::Ref<System::String>)),
                SCRIPT_METHOD_SIG(ctor, void(scriptrt::Ref<System::String>, scriptrt::Ref<System::String>,
                                             scriptrt::Ref<System::String>)));
+SCRIPT_REFLECT(Game::LocalizePlan, "Game", SCRIPT_FIELD(fields), SCRIPT_FIELD(fieldMarkers), SCRIPT_FIELD(properties),
+               SCRIPT_FIELD(propertyMarkers), SCRIPT_FIELD(notStrings));
 SCRIPT_REFLECT(Game::LocalizationService, "Game",
                SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "Mvvm/Services/LocalizationService"_s),
                SCRIPT_ATTR(Game::RetainAttribute, true), SCRIPT_METHOD(ctor), SCRIPT_FIELD(DefaultLanguage),

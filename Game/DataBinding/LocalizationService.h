@@ -45,6 +45,20 @@ public:
     Ref<System::String> Default;
 };
 
+// The members of one type that Localize fills, found once per type: the marked string fields and
+// writable string properties with their markers, and the names of marked members it cannot fill.
+class LocalizePlan : public System::Object
+{
+    SCRIPT_CLASS(LocalizePlan, System::Object);
+
+public:
+    Ref<System::Collections::Generic::List<Ref<System::Reflection::FieldInfo>>> fields;
+    Ref<System::Collections::Generic::List<Ref<LocalizedAttribute>>> fieldMarkers;
+    Ref<System::Collections::Generic::List<Ref<System::Reflection::PropertyInfo>>> properties;
+    Ref<System::Collections::Generic::List<Ref<LocalizedAttribute>>> propertyMarkers;
+    Ref<System::Collections::Generic::List<Ref<System::String>>> notStrings;
+};
+
 class LocalizationService : public QuellinEngine::ScriptableObject
 {
     SCRIPT_CLASS(LocalizationService, QuellinEngine::ScriptableObject);
@@ -95,7 +109,9 @@ public:
     struct Statics
     {
         Ref<LocalizationService> instance;
+        Ref<System::Collections::Generic::Dictionary<Ref<System::Type>, Ref<LocalizePlan>>> plans;
     };
+    static Ref<LocalizePlan> PlanOf(Ref<System::Type> type);
     static Statics& S()
     {
         static Statics s;

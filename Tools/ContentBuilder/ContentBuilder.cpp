@@ -1526,7 +1526,8 @@ std::string WriteResources(ContentBuild& build, BuiltFiles& out, int32_t externa
         }
         index->SetDependencies(prefab.root->GetInstanceID(), closure);
     }
-    // A texture loads alone: its image is in the file, or in the companion file it names.
+    // A texture loads alone: its image is in the file, or in the companion file it names; a script
+    // asset with its script.
     for (const ResourceObject& lone : build.resourceObjects)
     {
         std::string path = lone.name;
@@ -1536,6 +1537,8 @@ std::string WriteResources(ContentBuild& build, BuiltFiles& out, int32_t externa
             return CutForMessage(lone.where) + ": its resource path " + QuoteForMessage(path) +
                    " is taken by another resource";
         index->AddResource(path.c_str(), lone.object->GetInstanceID());
+        if (!lone.dependencies.empty())
+            index->SetDependencies(lone.object->GetInstanceID(), lone.dependencies);
         references[lone.object->GetInstanceID()] = StoredReference{external, lone.localID};
     }
     return std::string();
@@ -1557,10 +1560,11 @@ std::string WriteManagers(ContentBuild& build, BuiltFiles& out)
         auto* code = static_cast<CodeManager*>(build.Manager(ManagerContext::kCodeManager));
         for (const auto& [script, localID] : build.scripts->scripts)
         {
-            if (script->GetScriptType() != kScriptTypeBehaviour)
-                continue;
-            code->AddScript(script->GetInstanceID());
+            // A script asset's data-object script is named by the resource index, not listed by
+            // the code manager.
             references[script->GetInstanceID()] = StoredReference{externals, localID};
+            if (script->GetScriptType() == kScriptTypeBehaviour)
+                code->AddScript(script->GetInstanceID());
         }
     }
     for (const auto& [path, name] : build.prefabs->nameOfResource)
@@ -1839,12 +1843,15 @@ struct DumpContext
     std::map<int64_t, CodeScript*> scripts;           // by local identifier in "globalgamemanagers.assets"
     std::map<CodeScript*, CodeBehaviour*> behaviours; // one of each class, to take its layout from
     std::vector<GameObject*> holders;
+    std::vector<CodeBehaviour*> dataObjects; // of data-object classes: on no game object
     std::function<std::string(int32_t, int64_t)> nameReference;
 
     ~DumpContext()
     {
         for (GameObject* holder : holders)
             DestroyObjectChecked(holder, true);
+        for (CodeBehaviour* object : dataObjects)
+            Object::Destroy(object);
         for (const auto& [localID, script] : scripts)
             Object::Destroy(script);
     }
@@ -1856,7 +1863,17 @@ struct DumpContext
         if (known != behaviours.end())
             return known->second;
         CodeBehaviour* behaviour = nullptr;
-        if (GameObject* holder = CreateGameObjectWithComponentList("", false, 0, "Transform", nullptr))
+        if (script->GetScriptType() == kScriptTypeScriptableObject)
+        {
+            // A script asset's class: an object of its own, as the builder made it.
+            behaviour = static_cast<CodeBehaviour*>(
+                Object::Produce(TypeOf<CodeBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+            dataObjects.push_back(behaviour);
+            behaviour->SetScript(PPtr<CodeScript>(script->GetInstanceID()), nullptr);
+            if (!behaviour->HasInstance())
+                behaviour = nullptr;
+        }
+        else if (GameObject* holder = CreateGameObjectWithComponentList("", false, 0, "Transform", nullptr))
         {
             holders.push_back(holder);
             behaviour = static_cast<CodeBehaviour*>(AddComponentOfClass(*holder, kCodeBehaviourClassID));

@@ -89,14 +89,15 @@ struct TextResource
     std::filesystem::path file;
 };
 
-// An object of the resources file that the resource manager indexes alone, with no dependencies
-// (a texture from an image under Content/resources).
+// An object of the resources file that the resource manager indexes alone (a texture from an image
+// under Content/resources, a script asset with its script).
 struct ResourceObject
 {
     std::string name; // its path below Content/resources, case kept
     std::string where;
     Object* object = nullptr;
     int64_t localID = 0;
+    std::vector<int32_t> dependencies; // loaded with it (a script asset's script); none for a texture
 };
 
 // What one build holds while its kinds run: the global managers, the asset files kinds add to, the

@@ -25,6 +25,7 @@
 #include "Tools/ContentBuilder/PrefabSource.h"
 #include "Tools/ContentBuilder/RenderTextureSource.h"
 #include "Tools/ContentBuilder/SceneSource.h"
+#include "Tools/ContentBuilder/TermSource.h"
 #include "Tools/ContentBuilder/TerrainSource.h"
 #include "Tools/ContentBuilder/TextResourceSource.h"
 
@@ -54,7 +55,8 @@ const std::vector<ContentKind>& ContentKinds()
         AvatarSourceKind(),          // avatars/: over the rig prefabs
         ClipGoalsKind(),             // clips/ that name an avatar: their goal curves
         SceneSourceKind(),           // scenes/
-        TextResourceSourceKind(),    // lists/
+        TextResourceSourceKind(),    // lists/, loc/
+        TermSourceKind(),            // the terms scenes and prefabs use, against loc/English
         DefaultResourceSourceKind(), // quellin default resources
         DefaultFontSourceKind(),     // fonts/builtin/: the built-in font in the default resources
         GameSkinSourceKind(),        // art/builtin/GameSkin/: the GUI skin in the default resources

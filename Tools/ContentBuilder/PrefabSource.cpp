@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/PrefabSource.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/Scripting/CodeScript.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "Tools/ContentBuilder/ArtSource.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
@@ -20,15 +22,26 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// The prefab sources of `folder`: every .json but hidden files and images' settings, in path order.
-std::vector<fs::path> PrefabSources(const fs::path& folder)
+// A script asset's source: "<name>.asset.json" among the resource prefabs.
+constexpr const char* kScriptAssetSuffix = ".asset.json";
+bool IsScriptAssetSource(const fs::path& file)
+{
+    const std::string name = file.filename().string();
+    const size_t suffix = std::strlen(kScriptAssetSuffix);
+    return name.size() > suffix && name.compare(name.size() - suffix, suffix, kScriptAssetSuffix) == 0;
+}
+
+// The prefab sources of `folder`: every .json but hidden files, images' settings and script
+// assets, in path order.
+std::vector<fs::path> PrefabSources(const fs::path& folder, bool scriptAssets = false)
 {
     std::error_code ec;
     std::vector<fs::path> files;
     if (fs::is_directory(folder, ec))
         for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
             if (it->is_regular_file(ec) && it->path().extension() == ".json" &&
-                it->path().filename().string()[0] != '.' && !IsArtSettings(it->path()))
+                it->path().filename().string()[0] != '.' && !IsArtSettings(it->path()) &&
+                IsScriptAssetSource(it->path()) == scriptAssets)
                 files.push_back(it->path());
     std::sort(files.begin(), files.end());
     return files;
@@ -49,6 +62,55 @@ std::string ReadPrefab(SceneBuilder& builder, PrefabRegistry& prefabs, const std
                GetJsonParseErrorText(document->GetParseError());
     if (!builder.BuildPrefab(name, file.string(), std::move(document), prefabs))
         return builder.error;
+    return std::string();
+}
+
+std::string LowerCase(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The script assets of Content/resources: each an object of a data-object class in
+// "resources.assets", indexed under its lower-case path without ".asset.json" with its script as
+// the one dependency ("Services/LocalizationService.asset.json": "services/localizationservice").
+std::string BuildScriptAssets(ContentBuild& build)
+{
+    const fs::path folder = build.source / "resources";
+    SceneBuilder& builder = *build.resourceAssets;
+    std::error_code ec;
+    for (const fs::path& file : PrefabSources(folder, true))
+    {
+        std::string name = fs::relative(file, folder, ec).generic_string();
+        name.resize(name.size() - std::strlen(kScriptAssetSuffix));
+        const std::string path = LowerCase(name);
+        const std::string where = CutForMessage(file.string());
+        if (build.prefabs->nameOfResource.count(path) != 0)
+            return where + ": its resource path " + QuoteForMessage(path) + " is taken by a prefab";
+        for (const ResourceObject& other : build.resourceObjects)
+            if (LowerCase(other.name) == path)
+                return where + ": its resource path " + QuoteForMessage(path) + " is taken by " +
+                       CutForMessage(other.where);
+        std::string text;
+        if (!ReadFile(file, text))
+            return where + ": cannot be read";
+        auto document = std::make_unique<JsonReadTransfer>(static_cast<const char*>(text.data()), text.size(),
+                                                           uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+        if (document->GetParseError() != 0)
+            return where + ": offset " + std::to_string(document->GetParseErrorOffset()) + ": " +
+                   GetJsonParseErrorText(document->GetParseError());
+        Object* made = nullptr;
+        CodeScript* script = nullptr;
+        const int64_t localID = LocalIdentifierOfPath("resources/" + name);
+        const bool built = builder.BuildScriptAsset(file.string(), std::move(document), localID, made, script);
+        if (made != nullptr)
+            build.Own(made);
+        if (!built)
+            return builder.error;
+        build.resourceObjects.push_back(ResourceObject{name, where, made, localID, {script->GetInstanceID()}});
+    }
     return std::string();
 }
 
@@ -82,6 +144,8 @@ std::string BuildPrefabs(ContentBuild& build)
                 return failed;
         }
     }
+    if (std::string failed = BuildScriptAssets(build); !failed.empty())
+        return failed;
     for (SceneBuilder* builder : {build.sharedAssets.get(), build.resourceAssets.get()})
         if (!builder->FillPendingFields())
             return builder->error;
@@ -101,11 +165,13 @@ struct BundlePrefabBuild
 ContentKind PrefabSourceKind()
 {
     return {"prefabs",
-            "prefabs/**/*.json, resources/**/*.json (the scene form with one root); tables/ships.csv (the ship rows "
+            "prefabs/**/*.json, resources/**/*.json (the scene form with one root); resources/**/*.asset.json (script "
+            "assets: \"script\" naming a data-object class, its \"fields\"); tables/ships.csv (the ship rows "
             "the ship prefabs' mounts must match)",
             "the prefabs' game objects and components in sharedassets0.assets under prefab:<name>/...; resource "
             "prefabs in resources.assets, indexed by their lower-case paths with their objects and scripts as "
-            "dependencies; the behaviours' scripts in globalgamemanagers.assets",
+            "dependencies; script assets there too, indexed by their lower-case paths without .asset.json with their "
+            "scripts; the behaviours' scripts in globalgamemanagers.assets",
             "as scenes; a name defined once, a resource path taken once; ship prefabs' turret mounts match "
             "tables/ships.csv",
             "each object with its fields, named by its path in the prefab",

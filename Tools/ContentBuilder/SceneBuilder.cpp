@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -45,11 +47,18 @@ ScriptAssets::~ScriptAssets()
         Object::Destroy(script);
 }
 
-CodeScript* ScriptAssets::Get(const std::string& fullName, std::string& error)
+CodeScript* ScriptAssets::Get(const std::string& fullName, bool dataObject, std::string& error)
 {
+    const int expected = dataObject ? kScriptTypeScriptableObject : kScriptTypeBehaviour;
     auto known = m_ByName.find(fullName);
     if (known != m_ByName.end())
-        return known->second;
+    {
+        if (known->second->GetScriptType() == expected)
+            return known->second;
+        error = QuoteForMessage(fullName) + (dataObject ? " is not a data-object script class (a ScriptableObject)"
+                                                        : " is not a script behaviour class");
+        return nullptr;
+    }
     const size_t dot = fullName.rfind('.');
     const std::string nameSpace = dot == std::string::npos ? std::string() : fullName.substr(0, dot);
     const std::string className = dot == std::string::npos ? fullName : fullName.substr(dot + 1);
@@ -77,9 +86,10 @@ CodeScript* ScriptAssets::Get(const std::string& fullName, std::string& error)
     script->RebindClass();
     const int64_t localID = LocalIdentifierOfPath("CodeScript:" + fullName);
     scripts.push_back({script, localID});
-    if (script->GetScriptType() != kScriptTypeBehaviour)
+    if (script->GetScriptType() != expected)
     {
-        error = QuoteForMessage(fullName) + " is not a script behaviour class";
+        error = QuoteForMessage(fullName) + (dataObject ? " is not a data-object script class (a ScriptableObject)"
+                                                        : " is not a script behaviour class");
         return nullptr;
     }
     m_ByName[fullName] = script;
@@ -127,6 +137,53 @@ bool SceneBuilder::FillPendingFields()
         if (!FillFields(pending))
             return false;
     m_PendingFields.clear();
+    return true;
+}
+
+bool SceneBuilder::BuildScriptAsset(const std::string& where, std::unique_ptr<JsonReadTransfer> document,
+                                    int64_t localID, Object*& made, CodeScript*& script)
+{
+    made = nullptr;
+    script = nullptr;
+    const std::string file = CutForMessage(where);
+    auto fail = [&](const std::string& path, const std::string& reason) {
+        if (error.empty())
+            error = file + ": " + path + ": " + reason;
+        return false;
+    };
+    const JsonValue& source = document->GetDocument();
+    if (!source.IsObject())
+        return fail("(root)", "expected an object with \"script\" and \"fields\"");
+    for (auto member = source.MemberBegin(); member != source.MemberEnd(); ++member)
+        if (std::strcmp(member->name.GetString(), "script") != 0 &&
+            std::strcmp(member->name.GetString(), "fields") != 0)
+            return fail(std::string(member->name.GetString(), member->name.GetStringLength()),
+                        "no field reads this member");
+    auto name = source.FindMember("script");
+    if (name == source.MemberEnd() || !name->value.IsString() || name->value.GetStringLength() == 0)
+        return fail("script", "expected a text");
+    std::string reason;
+    script = m_Scripts.Get(name->value.GetString(), true, reason);
+    if (script == nullptr)
+        return fail("script", reason);
+    auto* object =
+        static_cast<CodeBehaviour*>(Object::Produce(TypeOf<CodeBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    made = object;
+    object->SetScript(PPtr<CodeScript>(script->GetInstanceID()), nullptr);
+    if (!object->HasInstance())
+        return fail("script", "the script's class could not be instantiated");
+    const std::string stem = std::filesystem::path(where).filename().string();
+    object->SetName(stem.substr(0, stem.find('.')).c_str());
+    m_UsedScripts.insert(script);
+    auto fields = source.FindMember("fields");
+    if (fields != source.MemberEnd())
+    {
+        if (!fields->value.IsObject())
+            return fail("fields", "expected an object");
+        m_PendingFields.push_back({object, &fields->value, "fields", file});
+    }
+    m_Documents.push_back(std::move(document));
+    AddAsset(*object, localID);
     return true;
 }
 

@@ -107,7 +107,9 @@ public:
     ~ScriptAssets();
 
     // The script of the behaviour class "Namespace.Class"; null with the reason in `error`.
-    CodeScript* Get(const std::string& fullName, std::string& error);
+    CodeScript* Get(const std::string& fullName, std::string& error) { return Get(fullName, false, error); }
+    // The same for a data-object class (one deriving from ScriptableObject) when `dataObject`.
+    CodeScript* Get(const std::string& fullName, bool dataObject, std::string& error);
 
     std::vector<std::pair<CodeScript*, int64_t>> scripts; // in order of first use
 
@@ -152,6 +154,13 @@ public:
     bool BuildPrefab(const std::string& name, const std::string& where, std::unique_ptr<JsonReadTransfer> document,
                      PrefabRegistry& registry);
 
+    // A script asset: an object of a data-object class ({"script": "Game.LocalizationService",
+    // "fields": {...}}), not attached to any game object, stored in this builder's file at
+    // `localID`. Its fields wait for FillPendingFields like a prefab's; the document is kept until
+    // then. Gives the object (which `made` also receives, for its owner to destroy) and its script.
+    bool BuildScriptAsset(const std::string& where, std::unique_ptr<JsonReadTransfer> document, int64_t localID,
+                          Object*& made, CodeScript*& script);
+
     // Fields go in once every object exists: a field may name any object of the scene or prefabs.
     bool FillPendingFields();
 
@@ -160,6 +169,10 @@ public:
     // The file this builder's objects are stored in, as other files name it among their externals.
     std::string fileName;
     bool HasObjects() const { return !m_Objects.empty(); }
+    // Every object this builder stores, with its local identifier, in the order they were made.
+    const std::vector<std::pair<Object*, int64_t>>& Objects() const { return m_Objects; }
+    // The source file, as messages name it.
+    const std::string& Where() const { return m_Where; }
     // A scene's source may hold "navigation", which the scene loop bakes from these roots, and
     // "managers", the scene's render and lightmap settings.
     bool bakesNavigation = false;

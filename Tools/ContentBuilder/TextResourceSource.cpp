@@ -19,9 +19,13 @@ struct TextResourceFolder
 {
     const char* source; // below the source folder
     const char* prefix;
+    bool named; // the names contract names each file in its section of the folder's name
 };
+// The language files ("loc/English/menus.csv": "loc/english/menus") are read by language
+// folder, whatever files it holds: the contract names none of them.
 const TextResourceFolder kTextResourceFolders[] = {
-    {"lists", "lists/"},
+    {"lists", "lists/", true},
+    {"loc", "loc/", false},
 };
 // The kinds of file that are text resources; others (a folder's README.md) are the authors' notes.
 bool IsTextResourceFile(const std::filesystem::path& file)
@@ -184,7 +188,7 @@ std::string BuildTextResources(ContentBuild& build)
     for (const TextResourceFolder& folder : kTextResourceFolders)
     {
         std::string error = CollectTextResources(build.source / folder.source, folder.prefix, build.texts);
-        if (error.empty())
+        if (error.empty() && folder.named)
             error =
                 CheckTextResourceContract(build.source / "contract" / "names.json", folder, build.source, build.texts);
         if (!error.empty())
@@ -205,8 +209,9 @@ std::string BuildTextResources(ContentBuild& build)
 ContentKind TextResourceSourceKind()
 {
     return {"lists",
-            "lists/**/*.csv|txt|json|xml; contract/names.json (lists)",
-            "TextAsset in resources.assets under lists/<path>, lower case, indexed by the resource manager",
+            "lists/**/*.csv|txt|json|xml, loc/**/*.csv|txt|json|xml (the language files); contract/names.json (lists)",
+            "TextAsset in resources.assets under lists/<path> and loc/<path>, lower case, indexed by the resource "
+            "manager",
             "UTF-8 without zero bytes; every list the contract names is there, stored under the path it gives; "
             "a resource path taken once",
             "each text asset with its name and text",

@@ -6,6 +6,7 @@
 #include "Game/DataBinding/EventAggregator.h"
 #include "Game/DataBinding/LocalizationService.h"
 #include "Game/Foundation/Tests/FoundationTestEnvironment.h"
+#include "Kits/Packages/Localization/LocalizationManager.h"
 #include "ScriptAPI/Application.h"
 #include "ScriptAPI/PlayerPrefs.h"
 #include "scriptrt/Reflect.h"
@@ -182,6 +183,30 @@ TEST_F(LocalizationServiceTest, LocalizeFillsMarkedStringMembersAndKeepsOrClears
     EXPECT_EQ(Utf8(view->unmarked), "untouched");
     EXPECT_EQ(view->count, 7);
     EXPECT_EQ(log.Count(kLogTypeError, "count"), 1u);
+}
+
+TEST_F(LocalizationServiceTest, TheInstancesLanguageIsThePackagesCurrentLanguage)
+{
+    using Localization::LocalizationManager;
+    auto supported = LocalizationService::Languages::New(2);
+    (*supported)[0] = int32_t(QuellinEngine::SystemLanguage::English);
+    (*supported)[1] = int32_t(QuellinEngine::SystemLanguage::German);
+    service->set_SupportedLanguages(supported);
+    static int changes;
+    changes = 0;
+    Ref<System::Action> counter = scriptrt::Lambda([] { ++changes; });
+    LocalizationManager::add_OnLocalizeEvent(counter);
+    // Another service object leaves the translations alone; the game's instance moves them.
+    service->set_Language(int32_t(QuellinEngine::SystemLanguage::German));
+    EXPECT_EQ(Utf8(LocalizationManager::get_CurrentLanguage()), "English");
+    LocalizationService::S().instance = service;
+    service->set_Language(int32_t(QuellinEngine::SystemLanguage::English));
+    service->set_Language(int32_t(QuellinEngine::SystemLanguage::German));
+    EXPECT_EQ(Utf8(LocalizationManager::get_CurrentLanguage()), "German");
+    EXPECT_EQ(changes, 1);
+    LocalizationService::S().instance = nullptr;
+    LocalizationManager::remove_OnLocalizeEvent(counter);
+    LocalizationManager::set_CurrentLanguage(nullptr);
 }
 
 TEST_F(LocalizationServiceTest, AnUnsupportedLanguageStoresAndPublishesTheDefault)

@@ -30,6 +30,10 @@ EngineStartupOptions Options()
 {
     EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
     options.scriptAssemblies.insert(options.scriptAssemblies.begin() + 1, "QuellinEngine.UI.dll");
+#ifdef FOUNDATION_TESTS_WITH_FILES
+    // Test programs whose sounds play clips read them from files through the engine's file system.
+    options.fileSystem = true;
+#endif
     return options;
 }
 

@@ -258,6 +258,7 @@ Ref<String> Translate(const char* term)
 }
 } // namespace Localization
 
+SCRIPT_REFLECT(Localization::TermAttribute, "Localization");
 SCRIPT_REFLECT(Localization::LocalizationManager, "Localization", SCRIPT_PRIVATE_STATIC_FIELD(currentLanguage),
                SCRIPT_PRIVATE_STATIC_FIELD(loaded), SCRIPT_PRIVATE_STATIC_FIELD(warned),
                SCRIPT_PRIVATE_STATIC_FIELD(onLocalize), SCRIPT_METHOD(GetTranslation), SCRIPT_METHOD(HasTranslation),

@@ -24,6 +24,14 @@ namespace Localization
 {
 using scriptrt::Ref;
 
+// Marks a public string field, or array of strings, of a behaviour whose value is a term the
+// behaviour translates: the content builder refuses a scene or prefab that gives such a field a
+// term the English language files lack.
+class TermAttribute : public System::Attribute
+{
+    SCRIPT_CLASS(TermAttribute, System::Attribute);
+};
+
 class LocalizationManager : public System::Object
 {
     SCRIPT_CLASS(LocalizationManager, System::Object);

@@ -46,6 +46,7 @@
 #include "Game/BattleUnits/ShipModelBuilder.h"
 #include "Game/BattleUnits/WeaponBase.h"
 #include "Game/BattleUnits/WeaponData.h"
+#include "Game/DataBinding/LocalizationService.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -594,10 +595,11 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
 
     // Each list a text asset named by its file, at the resource path the names contract gives,
     // after the one fleet-group prefab ("fleets/lineahead", first in path order) and before the
-    // multiplayer server settings ("multiplayerserversettings", last).
+    // three English language files, the multiplayer server settings ("multiplayerserversettings")
+    // and the localization service's script asset ("services/localizationservice", last).
     const std::map<int64_t, ListedObject>& resources = listing.at("resources.assets");
     const ListedObject& index = managers.at(ManagerContext::kResourceManager + 1);
-    ASSERT_EQ(index.fields.at("m_Container"), "(5 elements)");
+    ASSERT_EQ(index.fields.at("m_Container"), "(9 elements)");
     EXPECT_EQ(index.fields.at("m_Container[0].first"), "\"fleets/lineahead\"");
     const char* const lists[] = {"captains", "shipnames", "territories"};
     for (size_t i = 0; i < 3; ++i)
@@ -616,9 +618,10 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     size_t texts = 0;
     for (const auto& [localID, object] : resources)
         texts += object.className == "TextAsset" ? 1 : 0;
-    EXPECT_EQ(texts, 3u);
-    // Only the two prefabs need more loaded with them.
-    EXPECT_EQ(index.fields.at("m_DependentAssets"), "(2 elements)");
+    EXPECT_EQ(texts, 6u);
+    EXPECT_EQ(index.fields.at("m_Container[8].first"), "\"services/localizationservice\"");
+    // Only the two prefabs and the script asset need more loaded with them.
+    EXPECT_EQ(index.fields.at("m_DependentAssets"), "(3 elements)");
 
     // Preload data first in both asset files; the managers' file also holds the scripts of the
     // boot scene's behaviours (the boot scene loader, two list loaders, the ship model builder, the
@@ -632,12 +635,13 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // control points, event and pause lists and points, the animator) and of Narrows' scripted
     // scene (the two battle triggers, the hazard zone, the scripted opening) and of the scenes'
     // look (the reflective water, the fog-of-war image effect) and of the multiplayer server
-    // settings resource; the shared file the prefabs'
+    // settings resource and the localization service's script asset and of the menus' 2D sound
+    // listener; the shared file the prefabs'
     // objects with their models' filters and renderers, the effects' particle systems with their
     // renderers and the explosion's light template, the meshes of Content/meshes and
     // Content/models, the textures of Content/textures, the shaders of Content/shaders and the
     // materials of Content/materials, and the clips of Content/audio with the game's mixer.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 48u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 50u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
@@ -646,7 +650,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
                     object.className == "MeshFilter" || object.className == "MeshRenderer" ||
                     object.className == "ParticleSystem" || object.className == "ParticleSystemRenderer" ||
                     object.className == "Light" || object.className == "Texture2D" || object.className == "AudioClip" ||
-                    object.className == "Avatar" || object.className.rfind("AudioMixer", 0) == 0)
+                    object.className == "Avatar" || object.className == "AudioListener" ||
+                    object.className.rfind("AudioMixer", 0) == 0)
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {
@@ -777,6 +782,119 @@ TEST_F(ContentBuilder, TextResourcesAreFoundByTheResourceManagerUnderTheirLowerC
         EXPECT_EQ(std::find(all.begin(), all.end(), static_cast<Object*>(entry.m_Object)), all.end());
     UnloadDataFile("resources.assets");
     UnloadDataFile(assets.c_str());
+}
+
+TEST_F(ContentBuilder, ScriptAssetsAndLanguageFilesAreFoundByTheResourceManager)
+{
+    const fs::path sources = CopySources();
+    // Beside the project's localization service: a second script asset in a subfolder, with a
+    // field of its own.
+    fs::create_directories(sources / "resources" / "Services" / "Spare");
+    WriteText(sources / "resources" / "Services" / "Spare" / "German.asset.json",
+              R"({"script": "Game.LocalizationService", "fields": {"DefaultLanguage": 15}})");
+    fs::create_directories(sources / "loc" / "German");
+    WriteText(sources / "loc" / "German" / "menus.csv", "bOk,Gut\n");
+    ASSERT_EQ(BuildContentFolder(sources.string(), (folder / "Data").string()), "");
+    const std::string managers = (folder / "Data" / "globalgamemanagers").string();
+    const std::string assets = (folder / "Data" / "globalgamemanagers.assets").string();
+    // The player's names for its files: the resources name the scripts' file by its own.
+    GetPathNamePersistentManager()->SetPathRemap("globalgamemanagers.assets", assets);
+    GetPathNamePersistentManager()->SetPathRemap("resources.assets", (folder / "Data" / "resources.assets").string());
+    ASSERT_EQ(LoadGlobalManagersWithGraphics(managers.c_str(), "globalgamemanagers.assets",
+                                             1u << ManagerContext::kResourceManager),
+              "");
+    ResourceManager* resources = GetResourceManager();
+    ASSERT_NE(resources, nullptr);
+
+    struct Lookup
+    {
+        const char* path;
+        const char* name; // the object's name; null: nothing is found
+        int32_t defaultLanguage;
+    };
+    const Lookup lookups[] = {
+        {"Services/LocalizationService", "LocalizationService", 10},
+        {"services/spare/german", "German", 15},
+        {"services/spare/german.asset", nullptr, 0},
+        {"services/localizationservice.asset", nullptr, 0},
+    };
+    for (const Lookup& lookup : lookups)
+    {
+        SCOPED_TRACE(lookup.path);
+        Object* found = Resources::FindResource(*resources, lookup.path, TypeOf<CodeBehaviour>());
+        if (lookup.name == nullptr)
+        {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        auto* asset = static_cast<CodeBehaviour*>(found);
+        EXPECT_EQ(std::string(asset->GetName()), lookup.name);
+        // An object of the data-object class, with no game object, its fields from the source.
+        CodeScript* script = asset->GetScript();
+        ASSERT_NE(script, nullptr);
+        EXPECT_EQ(script->GetScriptType(), kScriptTypeScriptableObject);
+        EXPECT_EQ(std::string(script->GetScriptClassName().c_str()), "LocalizationService");
+        EXPECT_EQ(asset->GetGameObjectPtr(), nullptr);
+        auto* service = reinterpret_cast<Game::LocalizationService*>(asset->GetInstance());
+        ASSERT_NE(service, nullptr);
+        EXPECT_EQ(service->DefaultLanguage, lookup.defaultLanguage);
+        // Its script is loaded with it.
+        const ResourceManager_Dependency* entry = resources->FindDependencies(asset->GetInstanceID());
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry->m_Dependencies.size(), 1u);
+        EXPECT_EQ(entry->m_Dependencies[0].GetInstanceID(), script->GetInstanceID());
+    }
+    // The language files by language folder, each named by its file's stem.
+    for (const auto& [language, files] : std::vector<std::pair<const char*, std::vector<std::string>>>{
+             {"loc/English", {"menus", "services", "tips"}}, {"LOC/german", {"menus"}}})
+    {
+        SCOPED_TRACE(language);
+        std::vector<Object*> all;
+        Resources::FindAllResources(*resources, language, TypeOf<TextAsset>(), all);
+        std::vector<std::string> names;
+        for (Object* object : all)
+            names.push_back(object->GetName());
+        EXPECT_EQ(names, files);
+    }
+    UnloadDataFile("resources.assets");
+    UnloadDataFile("globalgamemanagers.assets");
+}
+
+TEST_F(ContentBuilder, BadScriptAssetsNameTheFileAndMember)
+{
+    struct BadFile
+    {
+        const char* file; // below the sources' resources
+        const char* text;
+        const char* message;
+    };
+    const BadFile cases[] = {
+        {"Services/Pool.asset.json", R"({"script": "Game.ObjectPool"})",
+         "Pool.asset.json: script: \"Game.ObjectPool\" is not a data-object script class"},
+        {"Services/Nothing.asset.json", R"({"script": "Game.NoSuchService"})",
+         "Nothing.asset.json: script: no class \"Game.NoSuchService\""},
+        {"Services/Extra.asset.json", R"({"script": "Game.LocalizationService", "objects": []})",
+         "Extra.asset.json: objects: no field reads this member"},
+        {"Services/Field.asset.json", R"({"script": "Game.LocalizationService", "fields": {"DefaultLanguage": "ten"}})",
+         "Field.asset.json: fields.DefaultLanguage"},
+        {"Services/Broken.asset.json", R"({"script": )", "Broken.asset.json: offset"},
+        {"services/localizationService.asset.json", R"({"script": "Game.LocalizationService"})",
+         "resource path \"services/localizationservice\" is taken by"},
+    };
+    for (const BadFile& bad : cases)
+    {
+        SCOPED_TRACE(bad.file);
+        const fs::path sources = CopySources();
+        fs::create_directories((sources / "resources" / bad.file).parent_path());
+        WriteText(sources / "resources" / bad.file, bad.text);
+        const fs::path out = folder / "Data";
+        EXPECT_EQ(RunBuilder(sources, out), 1);
+        EXPECT_NE(output.find(bad.message), std::string::npos) << output;
+        EXPECT_FALSE(fs::exists(out / "resources.assets"));
+        fs::remove_all(sources);
+        fs::remove_all(out);
+    }
 }
 
 TEST_F(ContentBuilder, BadTextResourcesNameTheFileAndLeaveTheOutputAlone)
@@ -950,8 +1068,14 @@ TEST_F(ContentBuilder, DataOfAnOlderEngineEndsTheProcessWithStatusOne)
 
     // The player's exit hook: the start-up load logs the reason and ends the process.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child process ends inside the statement, past this fixture's clean-up: it drops its own
+    // copy of the folder (the built data at once, the mutated file as it exits).
+    static fs::path childFolder;
+    childFolder = folder;
     EXPECT_EXIT(
         {
+            fs::remove_all(childFolder / "Data");
+            std::atexit([] { fs::remove_all(childFolder); });
             std::fflush(stdout);
             dup2(2, 1); // the log's console lines, where the death test reads them
             LoadGlobalManagersWithoutGraphics(file.c_str());
