@@ -73,7 +73,7 @@ Ref<LevelSetupPanel> MakeLevelPanel()
     return panel;
 }
 
-std::vector<std::string> ListedScenes(const Ref<LevelSetupPanel>& panel)
+auto ListedScenes(const Ref<LevelSetupPanel>& panel) -> std::vector<std::string>
 {
     std::vector<std::string> scenes;
     for (int32_t i = 0; i < panel->entries->get_Count(); ++i)

@@ -191,7 +191,8 @@ TEST_F(OnlineFlowControllerTest, CampaignMoneyComesFromTheMapAndTheComputersDiff
 }
 
 // The ship types in every fleet of `draws` seeded draws for player `index`.
-std::set<int32_t> TypesDrawn(const Ref<Game::OnlineFlowController>& flow, int32_t index, bool allowType5, int draws)
+auto TypesDrawn(const Ref<Game::OnlineFlowController>& flow, int32_t index, bool allowType5, int draws)
+    -> std::set<int32_t>
 {
     std::set<int32_t> types;
     Ref<Game::AppBootstrap> state = Game::AppBootstrap::get_Instance();

@@ -157,13 +157,12 @@ TEST(ModuleScriptingClasses, ModuleTablesReportOnlyTheirRequiredEntries)
     EXPECT_EQ(GetAnimationScriptingClasses().animator, nullptr);
     EXPECT_NE(GetAnimationScriptingClasses().humanBone, nullptr);
     EXPECT_EQ(log.Count("Unable to find type [QuellinEngine.dll]QuellinEngine.HumanBone"), 0u);
-    // The terrain's classes are found; its detail and splat prototypes do not exist yet and stay
-    // null silently.
+    // The terrain's classes are found, the detail prototype among them.
     EXPECT_NE(GetTerrainScriptingClasses().terrain, nullptr);
     EXPECT_NE(GetTerrainScriptingClasses().terrain_CreateTerrainGameObject, nullptr);
     EXPECT_NE(GetTerrainScriptingClasses().treeInstance, nullptr);
     EXPECT_NE(GetTerrainScriptingClasses().treePrototype, nullptr);
-    EXPECT_EQ(GetTerrainScriptingClasses().detailPrototype, nullptr);
+    EXPECT_NE(GetTerrainScriptingClasses().detailPrototype, nullptr);
     EXPECT_EQ(log.Count("Terrain"), 0u);
     // The text classes are the engine's own; "CharacterInfo" has no script class.
     EXPECT_NE(GetTextRenderingScriptingClasses().uiVertex, nullptr);
