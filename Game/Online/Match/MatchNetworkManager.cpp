@@ -35,6 +35,7 @@
 #include "ScriptAPI/WaitForUnscaledSeconds.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Exception.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/Guid.h"
 
 namespace Game
@@ -86,9 +87,9 @@ Ref<BattleManager> Battle()
 }
 
 // The units' turrets in unit then mount order, as both devices list them.
-std::vector<Ref<Turret>> BattleTurrets(const Ref<BattleManager>& manager)
+scriptrt::vector<Ref<Turret>> BattleTurrets(const Ref<BattleManager>& manager)
 {
-    std::vector<Ref<Turret>> turrets;
+    scriptrt::vector<Ref<Turret>> turrets;
     if (manager == nullptr)
         return turrets;
     for (int32_t i = 0; i < Count(manager->unitComponents); ++i)
@@ -486,7 +487,7 @@ void MatchNetworkManager::SendDamage(DamagePackage package)
     {
         if (package.targetKind == 1)
         {
-            std::vector<Ref<Turret>> turrets = BattleTurrets(battle);
+            scriptrt::vector<Ref<Turret>> turrets = BattleTurrets(battle);
             index = -1;
             for (size_t j = 0; j < turrets.size(); ++j)
                 if (turrets[j] != nullptr && turrets[j]->get_gameObject() == package.damageObject)
@@ -516,7 +517,7 @@ void MatchNetworkManager::OnDamage(int32_t amount, Vector3 hitPoint, int32_t tar
     Ref<GameObject> target;
     if (targetIndex >= 0 && targetKind == 1)
     {
-        std::vector<Ref<Turret>> turrets = BattleTurrets(battle);
+        scriptrt::vector<Ref<Turret>> turrets = BattleTurrets(battle);
         if (targetIndex < int32_t(turrets.size()) && turrets[targetIndex] != nullptr)
             target = turrets[targetIndex]->get_gameObject();
     }
@@ -749,7 +750,7 @@ Ref<scriptrt::Array<Ref<String>>> MatchNetworkManager::CaptureBattleState()
     auto texts = scriptrt::Array<Ref<String>>::New(6);
     (*texts)[0] = QuellinEngine::JsonUtility::ToJson(BattleSnapshot::CaptureManagerState());
     (*texts)[1] = JsonHelper::ArrayToJson(BattleSnapshot::CaptureUnits()->ToArray());
-    std::vector<Ref<Turret>> turrets = BattleTurrets(battle);
+    scriptrt::vector<Ref<Turret>> turrets = BattleTurrets(battle);
     auto turretRecords = scriptrt::Array<Ref<TurretStateRecord>>::New(int32_t(turrets.size()));
     for (size_t j = 0; j < turrets.size(); ++j)
     {
@@ -992,7 +993,7 @@ void MatchNetworkManager::OnBattleState(Ref<String> managerState, Ref<String> un
         battle->RefreshPlayerList();
 
     // 3. Turrets.
-    std::vector<Ref<Turret>> localTurrets = BattleTurrets(battle);
+    scriptrt::vector<Ref<Turret>> localTurrets = BattleTurrets(battle);
     CheckLength("turret", turretRecords->get_Length(), int32_t(localTurrets.size()));
     for (int32_t j = 0; j < turretRecords->get_Length() && j < int32_t(localTurrets.size()); ++j)
     {
@@ -1150,7 +1151,7 @@ void MatchNetworkManager::RefreshRoster()
         if (roster->get_Item(i)->Side == 0)
             roster->get_Item(i)->Side = OppositeSide(local->Side);
     // Stable sort by actor number.
-    std::vector<Ref<OnlinePlayerInfo>> sorted;
+    scriptrt::vector<Ref<OnlinePlayerInfo>> sorted;
     for (int32_t i = 0; i < roster->get_Count(); ++i)
         sorted.push_back(roster->get_Item(i));
     std::stable_sort(sorted.begin(), sorted.end(), [](const Ref<OnlinePlayerInfo>& a, const Ref<OnlinePlayerInfo>& b) {
@@ -2082,8 +2083,8 @@ SCRIPT_REFLECT(Game::MatchNetworkManager, "Game", SCRIPT_IMPLEMENTS(Game::IBattl
                SCRIPT_FIELD(TypingSeconds), SCRIPT_FIELD(ChatLines), SCRIPT_FIELD(BattleSyncStep),
                SCRIPT_FIELD(BattleSyncDone), SCRIPT_FIELD(BattleSyncList), SCRIPT_FIELD(BattleSyncRound),
                SCRIPT_FIELD(KeepAliveRunning), SCRIPT_FIELD(ConnectionLost), SCRIPT_FIELD(RecoveryAttempts),
-               SCRIPT_FIELD(waitingForPeer), SCRIPT_FIELD(recoveryGeneration), SCRIPT_FIELD(sceneLoaded), SCRIPT_METHOD(Awake),
-               SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(OnConnectedToMaster),
+               SCRIPT_FIELD(waitingForPeer), SCRIPT_FIELD(recoveryGeneration), SCRIPT_FIELD(sceneLoaded),
+               SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(OnConnectedToMaster),
                SCRIPT_METHOD(OnFailedToConnectToRoomServer), SCRIPT_METHOD(OnConnectionFail),
                SCRIPT_METHOD(OnDisconnectedFromRoomServer), SCRIPT_METHOD(OnLeftRoom),
                SCRIPT_METHOD(OnRandomJoinFailed), SCRIPT_METHOD(OnJoinRoomFailed), SCRIPT_METHOD(OnCreateRoomFailed),
