@@ -612,6 +612,37 @@ TEST_F(MatchNetworkManagerTest, ChatShowsTheSendersOwnLineOnceAndSendsNoEmptyLin
     EXPECT_EQ(match->ChatLines->get_Count(), 1);
 }
 
+TEST_F(MatchNetworkManagerTest, EveryFleetCountsTheLocalOneTooAndTheLastLoadsTheLevel)
+{
+    Meet();
+    SetPhase(Game::PlatformMode::kMenu);
+    match->RefreshRoster();
+    match->RebuildPlayerEntries();
+    ASSERT_EQ(state->players->get_Count(), 2);
+    state->players->get_Item(0)->battleShips = System::Collections::Generic::List<Ref<Game::ShipData>>::New();
+    match->FleetsReceived = 0;
+    match->SendFleet(state->players->get_Item(0));
+    ASSERT_TRUE(PeerGot("OnFleet"));
+    EXPECT_EQ(*peer.Find("OnFleet")->arguments.at(0).AsInt32(), 0);
+    EXPECT_EQ(match->FleetsReceived, 1);
+    EXPECT_FALSE(match->BattleLoadRequested);
+    Deliver("OnFleet", {int32_t(1), "[]"});
+    EXPECT_EQ(match->FleetsReceived, 2);
+    EXPECT_TRUE(match->BattleLoadRequested) << "both fleets are in";
+}
+
+TEST_F(MatchNetworkManagerTest, TheTypingFlagClearsFiveSecondsAfterTheLastKeystroke)
+{
+    match->OnTyping(true);
+    EXPECT_TRUE(match->OpponentTyping);
+    Run(3.0);
+    match->OnTyping(true); // a new keystroke restarts the five seconds
+    Run(4.0);
+    EXPECT_TRUE(match->OpponentTyping);
+    Run(2.0);
+    EXPECT_FALSE(match->OpponentTyping);
+}
+
 // ---- Connection watch ----
 
 TEST_F(MatchNetworkManagerTest, SixSecondsOfSilenceAreNotLostMoreAre)
@@ -634,6 +665,27 @@ TEST_F(MatchNetworkManagerTest, SixSecondsOfSilenceAreNotLostMoreAre)
     EXPECT_FALSE(match->ConnectionLost);
     EXPECT_TRUE(match->OpponentHeard);
     match->SetKeepAliveRunning(false);
+}
+
+TEST_F(MatchNetworkManagerTest, ASilentPeerShowsThePanelAtOnceHidesItAtThreeSecondsAndShowsItAgainAfterSix)
+{
+    Meet();
+    match->RefreshRoster();
+    SetPhase(Game::PlatformMode::kBattleRunning);
+    match->RecoveryAttempts = 1000;
+    TakeTrace();
+    match->OnSceneSetUp();
+    EXPECT_TRUE(match->KeepAliveRunning);
+    EXPECT_EQ(Starting(TakeTrace(), "panel("), std::vector<std::string>{"panel(1,WaitingForOpponentTitle)"});
+    Run(3.05);
+    EXPECT_EQ(Starting(TakeTrace(), "panel("), std::vector<std::string>{"panel(0,WaitingForOpponentTitle)"});
+    Run(6.0);
+    EXPECT_EQ(Starting(TakeTrace(), "panel("), std::vector<std::string>{"panel(1,WaitingForOpponentTitle)"})
+        << "the first check that finds more than 6 s";
+    EXPECT_TRUE(match->ConnectionLost);
+    EXPECT_TRUE(manager->connectionInterrupted);
+    match->SetKeepAliveRunning(false);
+    match->SetConnectionLost(false);
 }
 
 TEST_F(MatchNetworkManagerTest, PausingStretchesTheKeepAlivePeriodButNotTheSilenceLimit)
