@@ -1625,10 +1625,16 @@ void BackendClient::RequestRoomAction(int32_t action)
         RunPendingRoomAction();
         return;
     }
-    if (MultiplayerReady())
-        Multiplayer::MultiplayerNetwork::Disconnect();
-    ConnectMultiplayer();
     PendingRoomAction = action;
+    if (MultiplayerReady())
+    {
+        // The client is free to connect again only once the server has answered the goodbye:
+        // the match manager's disconnected handler connects for the pending action then.
+        Multiplayer::MultiplayerNetwork::Disconnect();
+        return;
+    }
+    if (!Multiplayer::MultiplayerNetwork::get_connected() && !Multiplayer::MultiplayerNetwork::get_connecting())
+        ConnectMultiplayer();
 }
 
 void BackendClient::HostGame()

@@ -343,6 +343,9 @@ void MatchNetworkManager::OnDisconnectedFromRoomServer()
     Ref<BackendClient> backend = BackendClient::get_Instance();
     backend->StartPolling();
     backend->WithdrawEntry();
+    // A room request that had to drop the old connection connects again now.
+    if (backend->PendingRoomAction != BackendClient::kNoRoomAction)
+        backend->ConnectMultiplayer();
 }
 
 void MatchNetworkManager::OnLeftRoom()

@@ -765,16 +765,29 @@ TEST_F(MatchNetworkManagerTest, PendingRoomActionsRunOnceAndAreCleared)
     }
 }
 
+TEST_F(MatchNetworkManagerTest, HostingAwayFromTheOnlineMenuReconnectsAndThenHosts)
+{
+    backend->PendingRoomAction = 9; // an action that does nothing keeps the first connection
+    ASSERT_TRUE(MultiplayerNetwork::ConnectUsingSettings(BackendClient::get_GameVersion()));
+    ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_connectedAndReady(); }));
+    ASSERT_TRUE(PumpUntil([this] { return backend->PendingRoomAction == 0; }));
+    SetPhase(Game::PlatformMode::kBattleRunning);
+    backend->HostGame();
+    EXPECT_EQ(backend->PendingRoomAction, BackendClient::kHostGame) << "kept for the new connection";
+    EXPECT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_inRoom(); })) << "the new connection hosts";
+    EXPECT_EQ(backend->PendingRoomAction, 0);
+}
+
 TEST_F(MatchNetworkManagerTest, JoinGameAwayFromTheOnlineMenuAndOutsideARoomJoinsNothing)
 {
     // A connection made for a request that is gone: ready without a pending action, it is dropped.
     ASSERT_TRUE(MultiplayerNetwork::ConnectUsingSettings("1"_s));
     EXPECT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_connectedAndReady(); }));
     EXPECT_TRUE(PumpUntil([] { return !MultiplayerNetwork::get_connected(); }));
-    backend->PendingRoomAction = BackendClient::kJoinRandomGame; // keeps the next connection
+    backend->PendingRoomAction = 9; // an action that does nothing keeps the next connection
     ASSERT_TRUE(MultiplayerNetwork::ConnectUsingSettings("1"_s));
     ASSERT_TRUE(PumpUntil([] { return MultiplayerNetwork::get_connectedAndReady(); }));
-    backend->PendingRoomAction = 0;
+    ASSERT_TRUE(PumpUntil([this] { return backend->PendingRoomAction == 0; }));
     SetPhase(Game::PlatformMode::kBattleRunning);
     backend->JoinGame("Strait"_s);
     EXPECT_EQ(backend->PendingRoomName, nullptr);
