@@ -1747,6 +1747,28 @@ void BackendClient::LeaveOnlineNow()
     get_Instance()->LeaveOnline();
 }
 
+void BackendClient::LoadLeaderboardPage(int32_t offset, int32_t count, Ref<LeaderboardPageAction> onPage,
+                                        Action onFailed)
+{
+    if (!get_IsSignedIn())
+    {
+        Debug::LogWarning("Backend: signed out, the player list is not loaded"_s);
+        if (onFailed != nullptr)
+            onFailed->Invoke();
+        return;
+    }
+    Session->GetLeaderboard(Names::Leaderboard(), count, offset, scriptrt::Lambda([onPage](Ref<Backend::Response> r) {
+                                if (onPage != nullptr)
+                                    onPage->Invoke(r->get_Entries());
+                            }),
+                            scriptrt::Lambda([onFailed](int32_t code, Ref<String> message) {
+                                Debug::LogWarning(
+                                    String::Concat("Backend: the player list could not be loaded: "_s, message));
+                                if (onFailed != nullptr)
+                                    onFailed->Invoke();
+                            }));
+}
+
 Ref<OnlinePlayerInfo> BackendClient::FindPlayerInfo(int32_t actorNumber)
 {
     for (int32_t i = 0; MatchPlayers != nullptr && i < MatchPlayers->get_Count(); ++i)
@@ -1845,6 +1867,10 @@ Ref<IWordFilter> OnlineServices::WordFilter()
 {
     return Service(S().wordFilter, 11, "The word filter");
 }
+Ref<IPlayerSummaryList> OnlineServices::PlayerList()
+{
+    return Service(S().playerList, 12, "The player list");
+}
 void OnlineServices::Clear()
 {
     S() = Statics();
@@ -1879,7 +1905,10 @@ SCRIPT_REFLECT(Game::OnlineServices, "Game", SCRIPT_STATIC_FIELD(menus), SCRIPT_
                SCRIPT_STATIC_FIELD(challenge), SCRIPT_STATIC_FIELD(popup), SCRIPT_STATIC_FIELD(loading),
                SCRIPT_STATIC_FIELD(remoteList), SCRIPT_STATIC_FIELD(credentials), SCRIPT_STATIC_FIELD(localizer),
                SCRIPT_STATIC_FIELD(roomView), SCRIPT_STATIC_FIELD(roomFlow), SCRIPT_STATIC_FIELD(chat),
-               SCRIPT_STATIC_FIELD(wordFilter));
+               SCRIPT_STATIC_FIELD(wordFilter), SCRIPT_STATIC_FIELD(playerList));
+SCRIPT_REFLECT(Game::PlayerSummary, "Game", SCRIPT_FIELD(name), SCRIPT_FIELD(points), SCRIPT_FIELD(level),
+               SCRIPT_FIELD(rankTitle), SCRIPT_FIELD(own));
+SCRIPT_REFLECT(Game::IPlayerSummaryList, "Game");
 SCRIPT_REFLECT(Game::IRoomView, "Game");
 SCRIPT_REFLECT(Game::IRoomFlow, "Game");
 SCRIPT_REFLECT(Game::IChatPanel, "Game");
@@ -1906,4 +1935,5 @@ SCRIPT_REFLECT(Game::BackendClient, "Game", SCRIPT_IMPLEMENTS(Game::IProfileBack
                SCRIPT_METHOD(CompleteSignIn), SCRIPT_METHOD(PollLoop), SCRIPT_METHOD(RefreshFriendsLater),
                SCRIPT_METHOD(HostGame), SCRIPT_METHOD(JoinRandomGame), SCRIPT_METHOD(JoinGame),
                SCRIPT_METHOD(ChallengeFriend), SCRIPT_METHOD(ConnectMultiplayer), SCRIPT_METHOD(RunPendingRoomAction),
-               SCRIPT_METHOD(LeaveOnline), SCRIPT_METHOD(LeaveOnlineNow), SCRIPT_METHOD(FindPlayerInfo));
+               SCRIPT_METHOD(LeaveOnline), SCRIPT_METHOD(LeaveOnlineNow), SCRIPT_METHOD(FindPlayerInfo),
+               SCRIPT_METHOD(LoadLeaderboardPage));

@@ -29,6 +29,8 @@ namespace Game
 {
 SCRIPT_DELEGATE(BackendAction, "Game", void());
 SCRIPT_DELEGATE(BackendErrorAction, "Game", void(int32_t, Ref<System::String>));
+SCRIPT_DELEGATE(LeaderboardPageAction, "Game",
+                void(Ref<System::Collections::Generic::List<Ref<Backend::LeaderboardEntry>>>));
 
 class BackendClient : public PersistentSingleton<BackendClient>, public IProfileBackend
 {
@@ -215,6 +217,8 @@ public:
     // LeaveOnline on the singleton.
     static void LeaveOnlineNow();
     Ref<OnlinePlayerInfo> FindPlayerInfo(int32_t actorNumber);
+    // `count` rows of the score leaderboard from `offset` (0 the best); signed out, onFailed at once.
+    void LoadLeaderboardPage(int32_t offset, int32_t count, Ref<LeaderboardPageAction> onPage, Action onFailed);
 
     // ---- The profile store's backend service ----
     void Connect(Ref<ProfileCallback> onSuccess, Ref<ProfileCallback> onFailure) override;

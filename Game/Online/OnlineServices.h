@@ -125,6 +125,7 @@ public:
         Ref<IRoomFlow> roomFlow;
         Ref<IChatPanel> chat;
         Ref<IWordFilter> wordFilter;
+        Ref<IPlayerSummaryList> playerList;
         int32_t skipsLogged; // one bit per service
         // Set by tests: the backend client registers no system credential store of its own.
         bool noSystemCredentials;
@@ -147,6 +148,7 @@ public:
     static Ref<IRoomFlow> RoomFlow();
     static Ref<IChatPanel> Chat();
     static Ref<IWordFilter> WordFilter();
+    static Ref<IPlayerSummaryList> PlayerList();
     // The term's text (the term itself without a localizer; that skip is not logged).
     static Ref<System::String> Translate(Ref<System::String> term);
     // Forgets every registration and which skips were logged (tests).

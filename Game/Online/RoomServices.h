@@ -5,6 +5,7 @@
 // OnlineServices when they start; a missing one is skipped (its first skip logged once).
 #include <cstdint>
 
+#include "scriptrt/Collections.h"
 #include "scriptrt/String.h"
 
 namespace Game
@@ -48,6 +49,30 @@ public:
     virtual void AddLine(Ref<System::String> text, Ref<System::String> nickname, bool local) = 0;
     virtual void ClearLines() = 0;
     virtual void Show(bool shown) = 0;
+};
+
+// One row of the online player list (a leaderboard page): name, points, level, rank title and
+// whether it is this player.
+class PlayerSummary : public System::Object
+{
+    SCRIPT_CLASS(PlayerSummary, System::Object);
+
+public:
+    Ref<System::String> name;
+    int32_t points;
+    int32_t level;
+    Ref<System::String> rankTitle;
+    bool own;
+    void ctor() {}
+};
+
+// The panel that shows the player list, a page at a time.
+class IPlayerSummaryList : public scriptrt::Interface
+{
+    SCRIPT_INTERFACE(IPlayerSummaryList);
+
+public:
+    virtual void Populate(Ref<System::Collections::Generic::List<Ref<PlayerSummary>>> page) = 0;
 };
 
 class IWordFilter : public scriptrt::Interface

@@ -21,6 +21,7 @@
 #include "Game/BattleUnits/WeaponData.h"
 #include "Game/Foundation/JsonHelper.h"
 #include "Game/Foundation/PlatformFlags.h"
+#include "Game/Online/AchievementManager.h"
 #include "Game/Online/BackendClient.h"
 #include "Game/Online/OnlineServices.h"
 #include "Game/Records/AppBootstrap.h"
@@ -1659,6 +1660,67 @@ void MatchNetworkManager::OnPlayerLeftRoom(Ref<Multiplayer::MultiplayerPlayer> p
     }
 }
 
+// ---- The online player list and challenges ----
+
+Ref<List<Ref<PlayerSummary>>> MatchNetworkManager::Summaries(Ref<List<Ref<Backend::LeaderboardEntry>>> entries,
+                                                             Ref<String> ownGamerId)
+{
+    Ref<List<Ref<PlayerSummary>>> rows = List<Ref<PlayerSummary>>::New();
+    Ref<AchievementManager> achievements = AchievementManager::get_Instance();
+    for (int32_t i = 0; i < Count(entries); ++i)
+    {
+        Ref<Backend::LeaderboardEntry> e = entries->get_Item(i);
+        if (e == nullptr)
+            continue;
+        Ref<PlayerSummary> row = PlayerSummary::New();
+        row->name = e->Nickname == nullptr ? ""_s : e->Nickname;
+        row->points = int32_t(std::clamp<int64_t>(e->Score, 0, INT32_MAX));
+        row->level = AchievementManager::GetLevelForPoints(row->points);
+        row->rankTitle = achievements->GetRankTitle(row->level);
+        row->own = ownGamerId != nullptr && String::Equals(e->GamerId, ownGamerId);
+        rows->Add(row);
+    }
+    return rows;
+}
+
+void MatchNetworkManager::RestartListLoading()
+{
+    listOffset = 0;
+    listEnded = false;
+    if (listResults == nullptr)
+        listResults = List<Ref<PlayerSummary>>::New();
+    listResults->Clear();
+    ContinueListLoading();
+}
+
+void MatchNetworkManager::ContinueListLoading()
+{
+    if (listLoading || listEnded)
+        return;
+    listLoading = true;
+    Ref<MatchNetworkManager> self(this);
+    Ref<BackendClient> backend = BackendClient::get_Instance();
+    backend->LoadLeaderboardPage(listOffset, kListPage,
+                                 scriptrt::Lambda([self, backend](Ref<List<Ref<Backend::LeaderboardEntry>>> entries) {
+                                     self->listLoading = false;
+                                     Ref<List<Ref<PlayerSummary>>> page = Summaries(entries, backend->get_GamerId());
+                                     self->listOffset += Count(entries);
+                                     self->listEnded = Count(entries) < kListPage;
+                                     if (self->listResults == nullptr)
+                                         self->listResults = List<Ref<PlayerSummary>>::New();
+                                     for (int32_t i = 0; i < page->get_Count(); ++i)
+                                         self->listResults->Add(page->get_Item(i));
+                                     if (Ref<IPlayerSummaryList> list = OnlineServices::PlayerList())
+                                         list->Populate(page);
+                                 }),
+                                 scriptrt::Lambda([self]() { self->listLoading = false; }));
+}
+
+void MatchNetworkManager::JoinChallenge(Ref<String> matchKey)
+{
+    BackendClient::get_Instance()->JoinGame(matchKey);
+}
+
 // ---- [Fleets] ----
 
 void MatchNetworkManager::SendFleet(Ref<PlayerRecord> entry)
@@ -2087,6 +2149,8 @@ SCRIPT_REFLECT(Game::MatchNetworkManager, "Game", SCRIPT_IMPLEMENTS(Game::IBattl
                SCRIPT_FIELD(BattleSyncDone), SCRIPT_FIELD(BattleSyncList), SCRIPT_FIELD(BattleSyncRound),
                SCRIPT_FIELD(KeepAliveRunning), SCRIPT_FIELD(ConnectionLost), SCRIPT_FIELD(RecoveryAttempts),
                SCRIPT_FIELD(waitingForPeer), SCRIPT_FIELD(recoveryGeneration), SCRIPT_FIELD(sceneLoaded),
+               SCRIPT_FIELD(listOffset), SCRIPT_FIELD(listLoading), SCRIPT_FIELD(listEnded), SCRIPT_FIELD(listResults),
+               SCRIPT_METHOD(RestartListLoading), SCRIPT_METHOD(ContinueListLoading), SCRIPT_METHOD(JoinChallenge),
                SCRIPT_METHOD(Awake), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(OnConnectedToMaster),
                SCRIPT_METHOD(OnFailedToConnectToRoomServer), SCRIPT_METHOD(OnConnectionFail),
                SCRIPT_METHOD(OnDisconnectedFromRoomServer), SCRIPT_METHOD(OnLeftRoom),

@@ -21,6 +21,8 @@
 #include "Game/BattleFlow/IBattleRelay.h"
 #include "Game/Foundation/Singletons.h"
 #include "Game/Online/BackendRecords.h"
+#include "Game/Online/RoomServices.h"
+#include "Kits/Packages/Backend/Backend.h"
 #include "Game/Records/IMatchNetwork.h"
 #include "Kits/Packages/Multiplayer/Multiplayer.h"
 #include "ScriptAPI/Quaternion.h"
@@ -101,6 +103,11 @@ public:
     // Set while this device waits for the peer's battle-ready message of the current round.
     bool waitingForPeer;
     int32_t recoveryGeneration; // a new recovery loop ends an older one
+    // The player list's paging: the next row to load, a load under way, the last page seen.
+    int32_t listOffset;
+    bool listLoading;
+    bool listEnded;
+    Ref<List<Ref<PlayerSummary>>> listResults;
     Ref<QuellinEngine::SceneManagement::SceneManager::SceneLoadedHandler> sceneLoaded;
 
     void ctor();
@@ -225,6 +232,17 @@ public:
     void LeaveRoom();
     void ResetRoomChat();
     void LeaveToLobby();
+
+    // ---- The online player list and challenges ----
+    static constexpr int32_t kListPage = 20;
+    // The list from its first page again (the results emptied), or its next page; a load under way
+    // is not started twice. Each page reaches the player list panel as PlayerSummary rows.
+    void RestartListLoading();
+    void ContinueListLoading();
+    void JoinChallenge(Ref<System::String> matchKey);
+    // Turns a page of leaderboard rows into the panel's rows (also for tests).
+    static Ref<List<Ref<PlayerSummary>>> Summaries(Ref<List<Ref<Backend::LeaderboardEntry>>> entries,
+                                                   Ref<System::String> ownGamerId);
 
     // ---- Fleets ----
     void SendFleet(Ref<PlayerRecord> entry);

@@ -15,6 +15,7 @@
 #include "Game/BattleFlow/BattleSnapshot.h"
 #include "Game/BattleFlow/Tests/BattleFixture.h"
 #include "Game/Foundation/PlatformFlags.h"
+#include "Game/Online/AchievementManager.h"
 #include "Game/Online/BackendClient.h"
 #include "Game/Online/Match/MatchNetworkManager.h"
 #include "Game/Online/OnlineServices.h"
@@ -739,6 +740,48 @@ TEST_F(MatchNetworkManagerTest, ABattleSceneWithoutARoomLeavesTheWatchOff)
     match->OnSceneSetUp();
     EXPECT_FALSE(match->KeepAliveRunning);
     EXPECT_FALSE(match->ConnectionLost);
+}
+
+// ---- The online player list ----
+
+TEST(MatchNetworkManagerList, LeaderboardRowsBecomeSummariesWithLevelRankAndOwnFlag)
+{
+    Game::AchievementManager::get_Instance()->LoadDefinitions();
+    auto entries = System::Collections::Generic::List<Ref<Backend::LeaderboardEntry>>::New();
+    const struct
+    {
+        const char* gamer;
+        const char* name;
+        int64_t score;
+    } rows[] = {{"g-1", "Ann", 5000}, {"g-2", "Bo", 0}, {"g-3", nullptr, int64_t(1) << 40}};
+    for (const auto& r : rows)
+    {
+        Ref<Backend::LeaderboardEntry> e = Backend::LeaderboardEntry::New();
+        e->GamerId = String::FromUTF8(r.gamer);
+        e->Nickname = r.name == nullptr ? nullptr : String::FromUTF8(r.name);
+        e->Score = r.score;
+        entries->Add(e);
+    }
+    auto page = MatchNetworkManager::Summaries(entries, "g-2"_s);
+    ASSERT_EQ(page->get_Count(), 3);
+    EXPECT_EQ(page->get_Item(0)->name->ToUTF8(), "Ann");
+    EXPECT_EQ(page->get_Item(0)->points, 5000);
+    EXPECT_EQ(page->get_Item(0)->level, Game::AchievementManager::GetLevelForPoints(5000));
+    EXPECT_NE(page->get_Item(0)->rankTitle, nullptr);
+    EXPECT_FALSE(page->get_Item(0)->own);
+    EXPECT_TRUE(page->get_Item(1)->own);
+    EXPECT_EQ(page->get_Item(2)->name->ToUTF8(), "") << "a row without a name shows none";
+    EXPECT_EQ(page->get_Item(2)->points, INT32_MAX) << "a score past the points' range is held at the most";
+}
+
+TEST_F(MatchNetworkManagerTest, SignedOutTheListLoadsNothingAndCanBeAskedAgain)
+{
+    LogRecorder log;
+    match->RestartListLoading();
+    EXPECT_FALSE(match->listLoading) << "the failed load is over";
+    EXPECT_EQ(match->listResults->get_Count(), 0);
+    match->ContinueListLoading();
+    EXPECT_EQ(log.Count(kLogTypeWarning, "the player list is not loaded"), 2u);
 }
 
 // ---- Room actions ----
