@@ -30,8 +30,9 @@ const PlayerSwitchInfo kSwitches[] = {
     {"Data and folders", "-container", "DIR", "a folder",
      "the container: documents, library, caches, preferences (default: $QUELLIN_CONTAINER, then the XDG folders)"},
     {"Running", "-frames", "N", "a frame count (a whole number, 0 or more)", "end with status 0 after N frames"},
-    {"Running", "-clock", "virtual|real", "virtual or real",
-     "the frame clock (virtual: 30 frames a second of game time, as fast as the machine runs)"},
+    {"Running", "-clock", "virtual|paced|real", "virtual, paced or real",
+     "the frame clock (virtual: 30 frames a second of game time, as fast as the machine runs; paced: the same"
+     " steps, never ahead of the wall clock, for online runs)"},
     {"Running", "-headless", "", "",
      "no window: OpenGL ES on a surfaceless Mesa context into an off-screen framebuffer; the virtual clock"},
     {"Running", "-gfx-none", "", "", "no window and no graphics device; the virtual clock unless -clock real"},
@@ -223,7 +224,8 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
         }
         else if (name == "-clock")
         {
-            if (std::strcmp(value, "virtual") != 0 && std::strcmp(value, "real") != 0)
+            if (std::strcmp(value, "virtual") != 0 && std::strcmp(value, "paced") != 0 &&
+                std::strcmp(value, "real") != 0)
             {
                 error = BadValue(name, value);
                 return false;

@@ -28,6 +28,7 @@ TEST(PlayerSwitches, GoodValuesAreTakenAndEngineSwitchesPass)
         Parse({"-bundle", "b", "-batchmode", "-frames", "60", "-clock", "real", "-device", "ipad"}, switches, error));
     EXPECT_EQ(switches.frames, 60);
     EXPECT_EQ(switches.device, "ipad");
+    EXPECT_TRUE(Parse({"-clock", "paced"}, switches, error)) << error;
     EXPECT_TRUE(Parse({"-room-server", "reef.example:5155"}, switches, error)) << error;
     EXPECT_TRUE(Parse({"-room-server", "::1:5155"}, switches, error)) << error;
     EXPECT_TRUE(
@@ -102,7 +103,7 @@ TEST(PlayerSwitches, BadValuesAreRefusedWithTheReason)
         {{"-frames", "-3"}, "-frames expects a frame count (a whole number, 0 or more), not '-3'"},
         {{"-frames", "12a"}, "-frames expects a frame count (a whole number, 0 or more), not '12a'"},
         {{"-frames"}, "-frames needs a value: a frame count (a whole number, 0 or more)"},
-        {{"-clock", "fast"}, "-clock expects virtual or real, not 'fast'"},
+        {{"-clock", "fast"}, "-clock expects virtual, paced or real, not 'fast'"},
         {{"-device", "watch"}, "-device expects iphone, ipad or small, not 'watch'"},
         {{"-bundle"}, "-bundle needs a value: a folder"},
         {{"-screen", "big"}, "-screen expects a size in points with an optional scale, as 667x375@2, not 'big'"},
@@ -222,7 +223,7 @@ TEST(PlayerSwitches, ALongBadValueIsQuotedCutWithItsLength)
     PlayerSwitches switches;
     std::string error;
     EXPECT_FALSE(Parse({"-clock", value.c_str()}, switches, error));
-    EXPECT_EQ(error.rfind("-clock expects virtual or real, not 'fastxx", 0), 0u) << error.substr(0, 300);
+    EXPECT_EQ(error.rfind("-clock expects virtual, paced or real, not 'fastxx", 0), 0u) << error.substr(0, 300);
     EXPECT_NE(error.find("xx...xx"), std::string::npos) << error.substr(0, 300);
     EXPECT_NE(error.find("xxslow' (1048584 bytes)"), std::string::npos) << error.substr(0, 300);
     EXPECT_LT(error.size(), 300u);

@@ -6,6 +6,7 @@
 #include "Game/BattleFlow/BattleManager.h"
 #include "Game/BattleUnits/BattleUnit.h"
 #include "Game/BattleUnits/GameLog.h"
+#include "ScriptAPI/Debug.h"
 #include "Game/Foundation/ProfileStore.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
@@ -187,6 +188,17 @@ void BattleLog::ShowPickUpNotice(int32_t powerUpKind)
 void BattleLog::ShowMessage(Ref<String> message, bool show)
 {
     Write(show ? "message " + Quoted(message) : std::string("message hidden"));
+}
+
+void BattleLog::ShowConnectionPanel(bool shown, Ref<String> title, Ref<String> text)
+{
+    QuellinEngine::Debug::Log(
+        String::FromUTF8(shown ? "[online] panel shown " + Quoted(title) : std::string("[online] panel hidden")));
+}
+
+void BattleLog::ShowNotice(Ref<String> text)
+{
+    QuellinEngine::Debug::Log(String::FromUTF8("[online] notice " + Quoted(text)));
 }
 
 void BattleLog::ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<int32_t>> scoresAtEnd)

@@ -13,6 +13,8 @@
 //     [battle] message "The channel is open"                          (a scripted scene's message)
 //     [battle] round 1 ended
 //     [battle] game over winner side 0 scores [300, 100] after accounting [360, 100] profile points 360
+//     [online] panel shown "Connection lost"                        (an online battle's waiting panel)
+//     [online] notice "Ann: surrendered"
 //
 // The fleets are written once, before the first turn line. Orders and damage come from the
 // manager's view calls (OrderIssued, DamageRelayed), sinkings are noticed when a unit drops out
@@ -64,6 +66,9 @@ public:
     void DamageRelayed(DamagePackage package) override;
     void ShowPickUpNotice(int32_t powerUpKind) override;
     void ShowMessage(Ref<System::String> message, bool show) override;
+    // An online battle's panel and notices, as "[online] " lines.
+    void ShowConnectionPanel(bool shown, Ref<System::String> title, Ref<System::String> text) override;
+    void ShowNotice(Ref<System::String> text) override;
     void ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<int32_t>> scoresAtEnd) override;
 
 private:

@@ -329,6 +329,26 @@ void BattleManager::EachView(F&& call)
     ForEachView(views, call);
 }
 
+void BattleManager::ShowConnectionPanel(bool shown, Ref<String> title, Ref<String> text)
+{
+    EachView([&](const Ref<IBattleView>& v) { v->ShowConnectionPanel(shown, title, text); });
+}
+
+void BattleManager::ShowNotice(Ref<String> text)
+{
+    EachView([&](const Ref<IBattleView>& v) { v->ShowNotice(text); });
+}
+
+void BattleManager::ShowMessage(Ref<String> text, bool shown)
+{
+    EachView([&](const Ref<IBattleView>& v) { v->ShowMessage(text, shown); });
+}
+
+void BattleManager::RefreshPlayerList()
+{
+    EachView([](const Ref<IBattleView>& v) { v->RefreshPlayerList(); });
+}
+
 Ref<BattleUnit> BattleManager::UnitAt(int32_t index)
 {
     Ref<GameObject> unit = units->get_Item(index);
@@ -358,6 +378,13 @@ Ref<PlayerRecord> BattleManager::Player(int32_t index)
     if (players == nullptr || index < 0 || index >= players->get_Count())
         return nullptr;
     return players->get_Item(index);
+}
+
+Ref<IBattleRelay> BattleManager::OnlineRelay()
+{
+    if (S().relay == nullptr || !interactive || AppBootstrap::get_Instance()->gameMode != 3)
+        return nullptr;
+    return S().relay;
 }
 
 Ref<PlayerRecord> BattleManager::PlayerOfSide(int32_t side)
@@ -475,6 +502,8 @@ void BattleManager::SelectTurret(int32_t index)
         Debug::LogWarning(Text("SelectTurret: the active unit has no turret "_s, index));
         return;
     }
+    if (Ref<IBattleRelay> relay = OnlineRelay())
+        relay->SendSelectTurret(index);
     order.kind = OrderPackage::kTurretAim;
     selectedWeapon = unit == nullptr ? nullptr : unit->SelectWeapon(index);
     if (selectedWeapon == nullptr)
@@ -497,6 +526,8 @@ void BattleManager::SelectLauncher(int32_t index)
         Debug::LogWarning(Text("SelectLauncher: the selected unit has no launcher "_s, index));
         return;
     }
+    if (Ref<IBattleRelay> relay = OnlineRelay())
+        relay->SendSelectSecondary(index);
     Raise(S().AimingModeChanged, true);
     order.kind = OrderPackage::kLauncher;
     order.extraFlag = false;
@@ -513,6 +544,8 @@ void BattleManager::LauncherCommand1()
 {
     if (selectedWeapon == nullptr)
         return;
+    if (Ref<IBattleRelay> relay = OnlineRelay())
+        relay->SendSelectionAction(1);
     selectedWeapon->SendMessage(Messages::LauncherCommand(1), nullptr, kRequired);
     if (interactive)
         EachView([](const Ref<IBattleView>& v) { v->ShowLauncherDisplay(); });
@@ -522,6 +555,8 @@ void BattleManager::LauncherCommand2()
 {
     if (selectedWeapon == nullptr)
         return;
+    if (Ref<IBattleRelay> relay = OnlineRelay())
+        relay->SendSelectionAction(2);
     selectedWeapon->SendMessage(Messages::LauncherCommand(2), nullptr, kRequired);
     if (!interactive)
         return;
@@ -540,6 +575,8 @@ void BattleManager::LauncherCommand3()
 {
     if (selectedWeapon == nullptr)
         return;
+    if (Ref<IBattleRelay> relay = OnlineRelay())
+        relay->SendSelectionAction(3);
     selectedWeapon->SendMessage(Messages::LauncherCommand(3), nullptr, kRequired);
     if (!interactive)
         return;
@@ -830,6 +867,12 @@ void BattleManager::FireSelectedWeapon()
         }
     }
     const OrderPackage issued = order;
+    if (order.kind == OrderPackage::kShipMove || order.kind == OrderPackage::kTurretAim ||
+        order.kind == OrderPackage::kLauncher || order.kind == OrderPackage::kPowerUp)
+    {
+        if (Ref<IBattleRelay> relay = OnlineRelay())
+            relay->SendShot(issued);
+    }
     switch (order.kind)
     {
         case OrderPackage::kShipMove:
@@ -863,6 +906,8 @@ void BattleManager::UsePowerUp(int32_t index)
         Debug::LogWarning(Text("UsePowerUp: the current player holds no power-up "_s, index));
         return;
     }
+    if (Ref<IBattleRelay> relay = OnlineRelay())
+        relay->SendSelectPowerUp(index);
     order.kind = OrderPackage::kPowerUp;
     if (Ref<PowerUp> powerUp = scriptrt::As<PowerUp>(player->powerUps->get_Item(index)))
         powerUp->Activate();
@@ -923,6 +968,14 @@ void BattleManager::CollectPowerUp(Ref<PowerUp> powerUp)
         player->powerUps->Add(Ref<QuellinEngine::CodeBehaviour>(powerUp));
     }
     powerUp->collectedBy = currentPlayer;
+    if (Ref<IBattleRelay> relay = OnlineRelay())
+    {
+        const int32_t crate = crates == nullptr ? -1 : crates->IndexOf(powerUp->get_gameObject());
+        if (crate >= 0)
+            relay->SendPickUp(crate);
+        else
+            Debug::LogWarning("CollectPowerUp: the collected power-up is not among the crates; the peer is not told"_s);
+    }
 }
 
 void BattleManager::ShowPowerUps()
@@ -946,6 +999,21 @@ void BattleManager::ApplyDamage(DamagePackage package)
     package.damageObject->SendMessage(Messages::TakeDamage(), package, kOptional);
     if (manager != nullptr)
         manager->EachView([&](const Ref<IBattleView>& v) { v->DamageRelayed(package); });
+    // The peer applies what this device applied, except what stays here by its tag. (The tag is
+    // read rather than compared: a scene whose tag list lacks it would raise.)
+    if (Ref<IBattleRelay> relay = manager == nullptr ? nullptr : manager->OnlineRelay())
+    {
+        if (!String::Equals(package.damageObject->get_tag(), LocalOnlyTag()))
+            relay->SendDamage(package);
+    }
+}
+
+void BattleManager::ApplyRelayedDamage(DamagePackage package)
+{
+    if (package.damageObject == nullptr)
+        return;
+    package.damageObject->SendMessage(Messages::TakeDamage(), package, kOptional);
+    EachView([&](const Ref<IBattleView>& v) { v->DamageRelayed(package); });
 }
 
 void BattleManager::HideEnemyUnits()
@@ -984,6 +1052,12 @@ void BattleManager::NextTurn()
 {
     if (gameOver)
         return;
+    // The hand-over: the peer makes its state equal to this one before it changes the turn too.
+    if (Ref<IBattleRelay> relay = OnlineRelay())
+    {
+        relay->SendBattleState();
+        relay->SendNextTurn();
+    }
     inputLocked = false;
     inputLockTimer = 0;
     EachView([](const Ref<IBattleView>& v) { v->ResetOrderControls(); });
@@ -1514,29 +1588,33 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(connectionInterrupted), SCRIPT_FIELD(contestedOwner), SCRIPT_FIELD(views),
     SCRIPT_PRIVATE_STATIC_FIELD(OverviewModeChanged), SCRIPT_PRIVATE_STATIC_FIELD(AimingModeChanged),
     SCRIPT_PRIVATE_STATIC_FIELD(RoundEnded), SCRIPT_PRIVATE_STATIC_FIELD(TeamChanged),
-    SCRIPT_METHOD(get_SelectedObject), SCRIPT_METHOD(SetSelectedObject), SCRIPT_METHOD(IsInputBlocked),
-    SCRIPT_METHOD(SetInputLocked), SCRIPT_METHOD(SelectUnit), SCRIPT_METHOD(OnObjectSelected),
-    SCRIPT_METHOD(SetHeading), SCRIPT_METHOD(StepHeading), SCRIPT_METHOD(SetPower), SCRIPT_METHOD(SetElevation),
-    SCRIPT_METHOD(StepElevation), SCRIPT_METHOD(SetTargetPosition), SCRIPT_METHOD(EnterShipMoveMode),
-    SCRIPT_METHOD(EnterTurretMode), SCRIPT_METHOD(ClearTurret), SCRIPT_METHOD(SelectTurret),
-    SCRIPT_METHOD(SelectLauncher), SCRIPT_METHOD(SetOverviewMode), SCRIPT_METHOD(ClearSelection),
-    SCRIPT_METHOD(FireSelectedWeapon), SCRIPT_METHOD(ResetOrderFlags), SCRIPT_METHOD(NextTurn),
-    SCRIPT_METHOD(BeginTurn), SCRIPT_METHOD(CheckBattleEnd), SCRIPT_METHOD(CheckObjectives), SCRIPT_METHOD(Surrender),
-    SCRIPT_METHOD(EndBattle), SCRIPT_METHOD(GameOver), SCRIPT_METHOD(ApplyDamage), SCRIPT_METHOD(ReturnToMenu),
-    SCRIPT_METHOD(LeaveBattle), SCRIPT_METHOD(SetSpeedOption), SCRIPT_METHOD(add_OverviewModeChanged),
-    SCRIPT_METHOD(remove_OverviewModeChanged), SCRIPT_METHOD(add_AimingModeChanged),
-    SCRIPT_METHOD(remove_AimingModeChanged), SCRIPT_METHOD(add_RoundEnded), SCRIPT_METHOD(remove_RoundEnded),
-    SCRIPT_METHOD(add_TeamChanged), SCRIPT_METHOD(remove_TeamChanged), SCRIPT_METHOD(UpdateShellsPerSalvo),
-    SCRIPT_METHOD(AddView), SCRIPT_METHOD(RemoveView), SCRIPT_METHOD(PlaySelectionFeedback),
-    SCRIPT_METHOD(LauncherCommand1), SCRIPT_METHOD(LauncherCommand2), SCRIPT_METHOD(LauncherCommand3),
-    SCRIPT_METHOD(ToggleAllTurrets), SCRIPT_METHOD(SendActiveUnitCommand), SCRIPT_METHOD(RefreshSelectionHud),
-    SCRIPT_METHOD(GetRelativeBearing), SCRIPT_METHOD(AimAtHit), SCRIPT_METHOD(AimMarkerAtHit),
-    SCRIPT_METHOD(SetHeadingTowards), SCRIPT_METHOD(SetHeadingFromMarker), SCRIPT_METHOD(RestoreTurretHeading),
-    SCRIPT_METHOD(RestoreTurretAim), SCRIPT_METHOD(SalvoSpread), SCRIPT_METHOD(SetSpecialObject),
-    SCRIPT_METHOD(UsePowerUp), SCRIPT_METHOD(RemovePowerUp), SCRIPT_METHOD(PickUpCrate), SCRIPT_METHOD(CollectPowerUp),
-    SCRIPT_METHOD(ShowPowerUps), SCRIPT_METHOD(HideEnemyUnits), SCRIPT_METHOD(ChooseNextActiveUnit),
-    SCRIPT_METHOD(UpdateInteractive), SCRIPT_METHOD(ShowTurnBanner), SCRIPT_METHOD(ApplyDefeatLosses),
-    SCRIPT_METHOD(SpeedOptionText), SCRIPT_METHOD(SpeedPreferenceKey), SCRIPT_METHOD(SetDistance));
+    SCRIPT_PRIVATE_STATIC_FIELD(relay), SCRIPT_METHOD(get_SelectedObject), SCRIPT_METHOD(SetSelectedObject),
+    SCRIPT_METHOD(IsInputBlocked), SCRIPT_METHOD(SetInputLocked), SCRIPT_METHOD(SelectUnit),
+    SCRIPT_METHOD(OnObjectSelected), SCRIPT_METHOD(SetHeading), SCRIPT_METHOD(StepHeading), SCRIPT_METHOD(SetPower),
+    SCRIPT_METHOD(SetElevation), SCRIPT_METHOD(StepElevation), SCRIPT_METHOD(SetTargetPosition),
+    SCRIPT_METHOD(EnterShipMoveMode), SCRIPT_METHOD(EnterTurretMode), SCRIPT_METHOD(ClearTurret),
+    SCRIPT_METHOD(SelectTurret), SCRIPT_METHOD(SelectLauncher), SCRIPT_METHOD(SetOverviewMode),
+    SCRIPT_METHOD(ClearSelection), SCRIPT_METHOD(FireSelectedWeapon), SCRIPT_METHOD(ResetOrderFlags),
+    SCRIPT_METHOD(NextTurn), SCRIPT_METHOD(BeginTurn), SCRIPT_METHOD(CheckBattleEnd), SCRIPT_METHOD(CheckObjectives),
+    SCRIPT_METHOD(Surrender), SCRIPT_METHOD(EndBattle), SCRIPT_METHOD(GameOver), SCRIPT_METHOD(ApplyDamage),
+    SCRIPT_METHOD(ReturnToMenu), SCRIPT_METHOD(LeaveBattle), SCRIPT_METHOD(SetSpeedOption),
+    SCRIPT_METHOD(add_OverviewModeChanged), SCRIPT_METHOD(remove_OverviewModeChanged),
+    SCRIPT_METHOD(add_AimingModeChanged), SCRIPT_METHOD(remove_AimingModeChanged), SCRIPT_METHOD(add_RoundEnded),
+    SCRIPT_METHOD(remove_RoundEnded), SCRIPT_METHOD(add_TeamChanged), SCRIPT_METHOD(remove_TeamChanged),
+    SCRIPT_METHOD(UpdateShellsPerSalvo), SCRIPT_METHOD(AddView), SCRIPT_METHOD(RemoveView),
+    SCRIPT_METHOD(PlaySelectionFeedback), SCRIPT_METHOD(LauncherCommand1), SCRIPT_METHOD(LauncherCommand2),
+    SCRIPT_METHOD(LauncherCommand3), SCRIPT_METHOD(ToggleAllTurrets), SCRIPT_METHOD(SendActiveUnitCommand),
+    SCRIPT_METHOD(RefreshSelectionHud), SCRIPT_METHOD(GetRelativeBearing), SCRIPT_METHOD(AimAtHit),
+    SCRIPT_METHOD(AimMarkerAtHit), SCRIPT_METHOD(SetHeadingTowards), SCRIPT_METHOD(SetHeadingFromMarker),
+    SCRIPT_METHOD(RestoreTurretHeading), SCRIPT_METHOD(RestoreTurretAim), SCRIPT_METHOD(SalvoSpread),
+    SCRIPT_METHOD(SetSpecialObject), SCRIPT_METHOD(UsePowerUp), SCRIPT_METHOD(RemovePowerUp),
+    SCRIPT_METHOD(PickUpCrate), SCRIPT_METHOD(CollectPowerUp), SCRIPT_METHOD(ShowPowerUps),
+    SCRIPT_METHOD(HideEnemyUnits), SCRIPT_METHOD(ChooseNextActiveUnit), SCRIPT_METHOD(UpdateInteractive),
+    SCRIPT_METHOD(ShowTurnBanner), SCRIPT_METHOD(ApplyDefeatLosses), SCRIPT_METHOD(SpeedOptionText),
+    SCRIPT_METHOD(SpeedPreferenceKey), SCRIPT_METHOD(SetDistance), SCRIPT_METHOD(IsLocalTurn),
+    SCRIPT_METHOD(ApplyRelayedDamage), SCRIPT_METHOD(ShowConnectionPanel), SCRIPT_METHOD(ShowNotice),
+    SCRIPT_METHOD(ShowMessage), SCRIPT_METHOD(RefreshPlayerList));
 SCRIPT_REFLECT(Game::IBattleView, "Game");
+SCRIPT_REFLECT(Game::IBattleRelay, "Game");
 SCRIPT_REFLECT(Game::IBattleFog, "Game", SCRIPT_STATIC_FIELD(fog), SCRIPT_METHOD(IsPositionVisible),
                SCRIPT_METHOD(IsIdle), SCRIPT_METHOD(IsUnitVisible));

@@ -22,6 +22,7 @@
 // from relays or the peer are checked: one outside its list logs one warning and changes nothing.
 #include <cstdint>
 
+#include "Game/BattleFlow/IBattleRelay.h"
 #include "Game/BattleFlow/IBattleView.h"
 #include "Game/BattleFlow/OrderPackage.h"
 #include "Game/BattleUnits/BattleRecords.h"
@@ -86,6 +87,8 @@ public:
         Ref<BattleFlagHandler> AimingModeChanged;
         Ref<BattleFlagHandler> RoundEnded;
         Ref<BattleEventHandler> TeamChanged;
+        // The online match's sending side; null offline.
+        Ref<IBattleRelay> relay;
     };
     static Statics& S()
     {
@@ -181,9 +184,17 @@ public:
     static void add_TeamChanged(Ref<BattleEventHandler> handler);
     static void remove_TeamChanged(Ref<BattleEventHandler> handler);
 
+    // The turn is played on this device (online: this device's player holds it).
+    bool IsLocalTurn() { return interactive; }
+
     // ---- Views ----
     void AddView(Ref<IBattleView> view);
     void RemoveView(Ref<IBattleView> view);
+    // What the match's network side shows through the views.
+    void ShowConnectionPanel(bool shown, Ref<System::String> title, Ref<System::String> text);
+    void ShowNotice(Ref<System::String> text);
+    void ShowMessage(Ref<System::String> text, bool shown);
+    void RefreshPlayerList();
 
     // ---- Selection ----
     Ref<GameObject> get_SelectedObject() { return selectedObject; }
@@ -248,6 +259,9 @@ public:
     // ---- Damage and objectives ----
     // Every hit goes through here: sent to the hit object as the damage message.
     static void ApplyDamage(DamagePackage package);
+    // A hit the peer applied on its device, applied here as a local one is (the views see it too),
+    // whoever holds the turn.
+    void ApplyRelayedDamage(DamagePackage package);
     void HideEnemyUnits();
     void CheckObjectives();
 
@@ -282,6 +296,8 @@ private:
     // ChooseNextActiveUnit, also giving the chosen unit's component.
     Ref<GameObject> ChooseNextUnit(Ref<BattleUnit>& chosen);
     Ref<PlayerRecord> Player(int32_t index);
+    // The relay while this device plays an online turn, else null.
+    Ref<IBattleRelay> OnlineRelay();
     Ref<PlayerRecord> PlayerOfSide(int32_t side);
     void Raise(Ref<BattleFlagHandler> handler, bool value);
     void EndOnPoints();

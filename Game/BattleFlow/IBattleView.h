@@ -129,6 +129,12 @@ public:
     // A ship neared the edge of the battle area (`warned`), or came back from it.
     virtual void ShowAreaWarning(Ref<GameObject> unit, bool warned) {}
 
+    // ---- Online ----
+    // The panel shown while the peer is not heard (`title` and `text` already localized), or hidden.
+    virtual void ShowConnectionPanel(bool shown, Ref<System::String> title, Ref<System::String> text) {}
+    // A short notice of the match (the peer surrendered, a room could not be joined).
+    virtual void ShowNotice(Ref<System::String> text) {}
+
     // ---- What passes through the manager ----
     virtual void OrderIssued(OrderPackage order) {}
     virtual void DamageRelayed(DamagePackage package) {}

@@ -1589,6 +1589,197 @@ void BackendClient::DownloadPlayerRecord(Ref<ProfileCallback> onFailure)
 }
 
 // ---- Online services ----
+// ---- Multiplayer room actions ----
+
+Ref<String> BackendClient::LevelPropertyKey()
+{
+    return "Level"_s;
+}
+
+Ref<String> BackendClient::PointsPropertyKey()
+{
+    return "pts"_s;
+}
+
+namespace
+{
+// The multiplayer client is connected and ready, and the player is on the online menu.
+bool MultiplayerReady()
+{
+    return Multiplayer::MultiplayerNetwork::get_connectedAndReady();
+}
+bool OnOnlineMenu()
+{
+    if (PlatformModeHolder::get_Instance()->get_Mode() != PlatformMode::kMenu)
+        return false;
+    Ref<IMenuScreens> menus = OnlineServices::S().menus;
+    return menus != nullptr && menus->get_CurrentScreen() == 10;
+}
+} // namespace
+
+void BackendClient::RequestRoomAction(int32_t action)
+{
+    if (MultiplayerReady() && OnOnlineMenu())
+    {
+        PendingRoomAction = action;
+        RunPendingRoomAction();
+        return;
+    }
+    PendingRoomAction = action;
+    if (MultiplayerReady())
+    {
+        // The client is free to connect again only once the server has answered the goodbye:
+        // the match manager's disconnected handler connects for the pending action then.
+        Multiplayer::MultiplayerNetwork::Disconnect();
+        return;
+    }
+    if (!Multiplayer::MultiplayerNetwork::get_connected() && !Multiplayer::MultiplayerNetwork::get_connecting())
+        ConnectMultiplayer();
+}
+
+void BackendClient::HostGame()
+{
+    RequestRoomAction(kHostGame);
+}
+
+void BackendClient::JoinRandomGame()
+{
+    RequestRoomAction(kJoinRandomGame);
+}
+
+void BackendClient::JoinGame(Ref<String> roomName)
+{
+    PendingRoomName = roomName;
+    if (!MultiplayerReady())
+    {
+        ConnectMultiplayer();
+        PendingRoomAction = kJoinNamedGame;
+    }
+    else if (OnOnlineMenu())
+    {
+        PendingRoomAction = kJoinNamedGame;
+        RunPendingRoomAction();
+    }
+    else if (!Multiplayer::MultiplayerNetwork::get_inRoom())
+    {
+        // Neither on the online menu nor in a room: the join is dropped.
+        LeaveOnline();
+    }
+    else
+    {
+        PendingRoomAction = kJoinNamedGame;
+        Multiplayer::MultiplayerNetwork::LeaveRoom();
+        if (Ref<IMenuScreens> menus = OnlineServices::Menus())
+            menus->ShowScreen(10, true, true);
+        RunPendingRoomAction();
+    }
+}
+
+void BackendClient::ChallengeFriend(Ref<String> friendGamerId)
+{
+    PendingRoomAction = kChallengeFriend;
+    PendingChallengeTarget = friendGamerId;
+    if (!MultiplayerReady())
+        ConnectMultiplayer();
+    else if (OnOnlineMenu())
+        RunPendingRoomAction();
+}
+
+void BackendClient::ConnectMultiplayer()
+{
+    using Multiplayer::MultiplayerNetwork;
+    MultiplayerNetwork::SetHandlerInt(1, 1);
+    MultiplayerNetwork::ConnectUsingSettings(get_GameVersion());
+    MultiplayerNetwork::set_playerName(Profile()->get_PlayerId());
+    Ref<Multiplayer::PropertyTable> properties = Multiplayer::PropertyTable::New();
+    properties->set_Item(LevelPropertyKey(), scriptrt::Box(Profile()->get_Level()));
+    properties->set_Item(PointsPropertyKey(), scriptrt::Box(Profile()->get_Points()));
+    MultiplayerNetwork::SetPlayerCustomProperties(properties);
+}
+
+void BackendClient::RunPendingRoomAction()
+{
+    using Multiplayer::MultiplayerNetwork;
+    switch (PendingRoomAction)
+    {
+        case kHostGame:
+        {
+            Ref<Multiplayer::RoomOptions> options = Multiplayer::RoomOptions::New();
+            options->maxPlayers = 2;
+            options->isOpen = true;
+            MultiplayerNetwork::CreateRoom(nullptr, options);
+            break;
+        }
+        case kJoinRandomGame: MultiplayerNetwork::JoinRandomRoom(); break;
+        case kJoinNamedGame:
+            if (!String::IsNullOrEmpty(PendingRoomName))
+            {
+                MultiplayerNetwork::JoinRoom(PendingRoomName);
+                PendingRoomName = nullptr;
+            }
+            break;
+        case kChallengeFriend:
+            if (!String::IsNullOrEmpty(PendingChallengeTarget) && !String::IsNullOrEmpty(GamerId))
+            {
+                Ref<Multiplayer::RoomOptions> options = Multiplayer::RoomOptions::New();
+                options->maxPlayers = 2;
+                options->isOpen = true;
+                options->isVisible = false;
+                MultiplayerNetwork::CreateRoom(GamerId, options);
+                PublishChallenge(PendingChallengeTarget, GamerId);
+            }
+            break;
+        default: break;
+    }
+    PendingRoomAction = kNoRoomAction;
+}
+
+void BackendClient::LeaveOnline()
+{
+    if (Multiplayer::MultiplayerNetwork::get_connected())
+        Multiplayer::MultiplayerNetwork::Disconnect();
+    PendingRoomName = nullptr;
+    WithdrawEntry();
+}
+
+void BackendClient::LeaveOnlineNow()
+{
+    get_Instance()->LeaveOnline();
+}
+
+void BackendClient::LoadLeaderboardPage(int32_t offset, int32_t count, Ref<LeaderboardPageAction> onPage,
+                                        Action onFailed)
+{
+    if (!get_IsSignedIn())
+    {
+        Debug::LogWarning("Backend: signed out, the player list is not loaded"_s);
+        if (onFailed != nullptr)
+            onFailed->Invoke();
+        return;
+    }
+    Session->GetLeaderboard(Names::Leaderboard(), count, offset, scriptrt::Lambda([onPage](Ref<Backend::Response> r) {
+                                if (onPage != nullptr)
+                                    onPage->Invoke(r->get_Entries());
+                            }),
+                            scriptrt::Lambda([onFailed](int32_t code, Ref<String> message) {
+                                Debug::LogWarning(
+                                    String::Concat("Backend: the player list could not be loaded: "_s, message));
+                                if (onFailed != nullptr)
+                                    onFailed->Invoke();
+                            }));
+}
+
+Ref<OnlinePlayerInfo> BackendClient::FindPlayerInfo(int32_t actorNumber)
+{
+    for (int32_t i = 0; MatchPlayers != nullptr && i < MatchPlayers->get_Count(); ++i)
+    {
+        Ref<OnlinePlayerInfo> r = MatchPlayers->get_Item(i);
+        if (r != nullptr && r->ActorNumber == actorNumber)
+            return r;
+    }
+    return nullptr;
+}
+
 namespace
 {
 template<class T>
@@ -1660,6 +1851,26 @@ void SystemCredentialStore::Delete(Ref<String> key)
     Backend::CredentialStore::Delete(key);
 }
 
+Ref<IRoomView> OnlineServices::RoomView()
+{
+    return Service(S().roomView, 8, "The room view");
+}
+Ref<IRoomFlow> OnlineServices::RoomFlow()
+{
+    return Service(S().roomFlow, 9, "The online flow");
+}
+Ref<IChatPanel> OnlineServices::Chat()
+{
+    return Service(S().chat, 10, "The chat panel");
+}
+Ref<IWordFilter> OnlineServices::WordFilter()
+{
+    return Service(S().wordFilter, 11, "The word filter");
+}
+Ref<IPlayerSummaryList> OnlineServices::PlayerList()
+{
+    return Service(S().playerList, 12, "The player list");
+}
 void OnlineServices::Clear()
 {
     S() = Statics();
@@ -1692,7 +1903,16 @@ SCRIPT_REFLECT(Game::IOnlineLocalizer, "Game");
 SCRIPT_REFLECT(Game::SystemCredentialStore, "Game", SCRIPT_IMPLEMENTS(Game::ICredentialStore));
 SCRIPT_REFLECT(Game::OnlineServices, "Game", SCRIPT_STATIC_FIELD(menus), SCRIPT_STATIC_FIELD(login),
                SCRIPT_STATIC_FIELD(challenge), SCRIPT_STATIC_FIELD(popup), SCRIPT_STATIC_FIELD(loading),
-               SCRIPT_STATIC_FIELD(remoteList), SCRIPT_STATIC_FIELD(credentials), SCRIPT_STATIC_FIELD(localizer));
+               SCRIPT_STATIC_FIELD(remoteList), SCRIPT_STATIC_FIELD(credentials), SCRIPT_STATIC_FIELD(localizer),
+               SCRIPT_STATIC_FIELD(roomView), SCRIPT_STATIC_FIELD(roomFlow), SCRIPT_STATIC_FIELD(chat),
+               SCRIPT_STATIC_FIELD(wordFilter), SCRIPT_STATIC_FIELD(playerList));
+SCRIPT_REFLECT(Game::PlayerSummary, "Game", SCRIPT_FIELD(name), SCRIPT_FIELD(points), SCRIPT_FIELD(level),
+               SCRIPT_FIELD(rankTitle), SCRIPT_FIELD(own));
+SCRIPT_REFLECT(Game::IPlayerSummaryList, "Game");
+SCRIPT_REFLECT(Game::IRoomView, "Game");
+SCRIPT_REFLECT(Game::IRoomFlow, "Game");
+SCRIPT_REFLECT(Game::IChatPanel, "Game");
+SCRIPT_REFLECT(Game::IWordFilter, "Game");
 SCRIPT_REFLECT(Game::BackendClient, "Game", SCRIPT_IMPLEMENTS(Game::IProfileBackend), SCRIPT_FIELD(Friends),
                SCRIPT_FIELD(IdentityFlags), SCRIPT_FIELD(SignOutAtStart), SCRIPT_FIELD(OnlineDisabled),
                SCRIPT_FIELD(UseTestDeviceId), SCRIPT_FIELD(TestDeviceId), SCRIPT_FIELD(ResetDeviceId),
@@ -1712,4 +1932,8 @@ SCRIPT_REFLECT(Game::BackendClient, "Game", SCRIPT_IMPLEMENTS(Game::IProfileBack
                SCRIPT_FIELD(MaxRecentPlayers), SCRIPT_FIELD(FriendLoads, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(RecentLoads, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(stopReconnect, SCRIPT_NONSERIALIZED),
                SCRIPT_METHOD(Awake), SCRIPT_METHOD(Initialize), SCRIPT_METHOD(ReconnectLoop),
-               SCRIPT_METHOD(CompleteSignIn), SCRIPT_METHOD(PollLoop), SCRIPT_METHOD(RefreshFriendsLater));
+               SCRIPT_METHOD(CompleteSignIn), SCRIPT_METHOD(PollLoop), SCRIPT_METHOD(RefreshFriendsLater),
+               SCRIPT_METHOD(HostGame), SCRIPT_METHOD(JoinRandomGame), SCRIPT_METHOD(JoinGame),
+               SCRIPT_METHOD(ChallengeFriend), SCRIPT_METHOD(ConnectMultiplayer), SCRIPT_METHOD(RunPendingRoomAction),
+               SCRIPT_METHOD(LeaveOnline), SCRIPT_METHOD(LeaveOnlineNow), SCRIPT_METHOD(FindPlayerInfo),
+               SCRIPT_METHOD(LoadLeaderboardPage));

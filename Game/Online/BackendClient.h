@@ -29,6 +29,8 @@ namespace Game
 {
 SCRIPT_DELEGATE(BackendAction, "Game", void());
 SCRIPT_DELEGATE(BackendErrorAction, "Game", void(int32_t, Ref<System::String>));
+SCRIPT_DELEGATE(LeaderboardPageAction, "Game",
+                void(Ref<System::Collections::Generic::List<Ref<Backend::LeaderboardEntry>>>));
 
 class BackendClient : public PersistentSingleton<BackendClient>, public IProfileBackend
 {
@@ -195,6 +197,29 @@ public:
     bool CanSearchNow();
     void PublishAndSearch();
 
+    // ---- Multiplayer room actions ----
+    // Pending room actions: what RunPendingRoomAction does once the multiplayer client is ready.
+    static constexpr int32_t kNoRoomAction = 0;
+    static constexpr int32_t kHostGame = 1;
+    static constexpr int32_t kJoinRandomGame = 2;
+    static constexpr int32_t kJoinNamedGame = 3;
+    static constexpr int32_t kChallengeFriend = 4;
+    // The multiplayer player properties that carry the profile's level and points.
+    static Ref<System::String> LevelPropertyKey();
+    static Ref<System::String> PointsPropertyKey();
+    void HostGame();
+    void JoinRandomGame();
+    void JoinGame(Ref<System::String> roomName);
+    void ChallengeFriend(Ref<System::String> friendGamerId);
+    void ConnectMultiplayer();
+    void RunPendingRoomAction();
+    void LeaveOnline();
+    // LeaveOnline on the singleton.
+    static void LeaveOnlineNow();
+    Ref<OnlinePlayerInfo> FindPlayerInfo(int32_t actorNumber);
+    // `count` rows of the score leaderboard from `offset` (0 the best); signed out, onFailed at once.
+    void LoadLeaderboardPage(int32_t offset, int32_t count, Ref<LeaderboardPageAction> onPage, Action onFailed);
+
     // ---- The profile store's backend service ----
     void Connect(Ref<ProfileCallback> onSuccess, Ref<ProfileCallback> onFailure) override;
     void RequestFollowUps() override;
@@ -216,5 +241,6 @@ private:
     void OfferOpenGame(Ref<Backend::Response> response);
     void PublishStored(Ref<MatchEntry> entry, Ref<System::String> term, Ref<Backend::Gamer> gamer);
     void CompleteCards(Ref<List<Ref<FriendEntry>>> list, bool recent, int32_t generation, Action onDone);
+    void RequestRoomAction(int32_t action);
 };
 } // namespace Game

@@ -9,6 +9,7 @@
 //     if (auto popup = OnlineServices::Popup()) popup->Show(text);     // null: skipped, logged once
 #include <cstdint>
 
+#include "Game/Online/RoomServices.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/String.h"
 
@@ -120,6 +121,11 @@ public:
         Ref<IRemoteListView> remoteList;
         Ref<ICredentialStore> credentials;
         Ref<IOnlineLocalizer> localizer;
+        Ref<IRoomView> roomView;
+        Ref<IRoomFlow> roomFlow;
+        Ref<IChatPanel> chat;
+        Ref<IWordFilter> wordFilter;
+        Ref<IPlayerSummaryList> playerList;
         int32_t skipsLogged; // one bit per service
         // Set by tests: the backend client registers no system credential store of its own.
         bool noSystemCredentials;
@@ -138,6 +144,11 @@ public:
     static Ref<IOnlineLoading> Loading();
     static Ref<IRemoteListView> RemoteList();
     static Ref<ICredentialStore> Credentials();
+    static Ref<IRoomView> RoomView();
+    static Ref<IRoomFlow> RoomFlow();
+    static Ref<IChatPanel> Chat();
+    static Ref<IWordFilter> WordFilter();
+    static Ref<IPlayerSummaryList> PlayerList();
     // The term's text (the term itself without a localizer; that skip is not logged).
     static Ref<System::String> Translate(Ref<System::String> term);
     // Forgets every registration and which skips were logged (tests).

@@ -349,6 +349,8 @@ int32_t AppBootstrap::InterfaceSizeForWidth(int32_t width)
 }
 } // namespace Game
 
+SCRIPT_REFLECT(Game::IMatchNetwork, "Game");
+
 SCRIPT_REFLECT(
     Game::AppBootstrap, "Game", SCRIPT_FIELD(layer0), SCRIPT_FIELD(layer1), SCRIPT_FIELD(layer2), SCRIPT_FIELD(layer3),
     SCRIPT_FIELD(layer4), SCRIPT_FIELD(layer5), SCRIPT_FIELD(layer6), SCRIPT_FIELD(layer7), SCRIPT_FIELD(layer8),
@@ -363,18 +365,19 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(turnsByUnit), SCRIPT_FIELD(difficulty), SCRIPT_FIELD(baseIncome), SCRIPT_FIELD(resumeFromSetup),
     SCRIPT_FIELD(difficultyFactors), SCRIPT_FIELD(aiTable), SCRIPT_FIELD(aiCounts), SCRIPT_FIELD(computerMoneyFactorsA),
     SCRIPT_FIELD(computerMoneyFactorsB), SCRIPT_FIELD(factionColours), SCRIPT_FIELD(sideColours), SCRIPT_FIELD(players),
-    SCRIPT_FIELD(playerColours), SCRIPT_FIELD(matchInfo), SCRIPT_FIELD(flagB), SCRIPT_FIELD(authOptionAvailable),
-    SCRIPT_FIELD(fleetDivisor), SCRIPT_FIELD(typeQuota), SCRIPT_FIELD(fleetSizeDivisor), SCRIPT_FIELD(startingMoney),
-    SCRIPT_FIELD(allShips), SCRIPT_FIELD(battleWinnerIndex), SCRIPT_FIELD(savedCameraPosition),
-    SCRIPT_FIELD(stepCounter), SCRIPT_FIELD(currentPlayerIndex), SCRIPT_FIELD(firstBattleHintShown),
-    SCRIPT_FIELD(computerBonus), SCRIPT_FIELD(turnNumber), SCRIPT_FIELD(battleValue11), SCRIPT_FIELD(maxScoutPoints),
-    SCRIPT_FIELD(portCapacity), SCRIPT_FIELD(sceneCounter), SCRIPT_FIELD(hintShown1), SCRIPT_FIELD(hintShown2),
-    SCRIPT_FIELD(hintShown3), SCRIPT_FIELD(hintShown4), SCRIPT_FIELD(hintShown5), SCRIPT_FIELD(hintShown6),
-    SCRIPT_FIELD(hintShown7), SCRIPT_FIELD(hintShown8), SCRIPT_FIELD(hintShown9), SCRIPT_FIELD(hintShown10),
-    SCRIPT_FIELD(hintShown11), SCRIPT_FIELD(hintShown12), SCRIPT_FIELD(hintShown13), SCRIPT_FIELD(hintShown14),
-    SCRIPT_FIELD(qualityLevel), SCRIPT_FIELD(optionToggle), SCRIPT_FIELD(secondOption), SCRIPT_FIELD(interfaceSize),
-    SCRIPT_FIELD(vrOption), SCRIPT_FIELD(optionSwitch), SCRIPT_FIELD(selectedLevel), SCRIPT_FIELD(battleShips),
-    SCRIPT_FIELD(tableA), SCRIPT_FIELD(tableB), SCRIPT_FIELD(captainPool), SCRIPT_FIELD(shipNames),
-    SCRIPT_FIELD(levels), SCRIPT_PROPERTY(SelectedLevel), SCRIPT_PROPERTY(BattleShips), SCRIPT_METHOD(GetPlatformText),
+    SCRIPT_FIELD(playerColours), SCRIPT_FIELD(matchInfo), SCRIPT_FIELD(matchNetwork, SCRIPT_NONSERIALIZED),
+    SCRIPT_FIELD(flagB), SCRIPT_FIELD(authOptionAvailable), SCRIPT_FIELD(fleetDivisor), SCRIPT_FIELD(typeQuota),
+    SCRIPT_FIELD(fleetSizeDivisor), SCRIPT_FIELD(startingMoney), SCRIPT_FIELD(allShips),
+    SCRIPT_FIELD(battleWinnerIndex), SCRIPT_FIELD(savedCameraPosition), SCRIPT_FIELD(stepCounter),
+    SCRIPT_FIELD(currentPlayerIndex), SCRIPT_FIELD(firstBattleHintShown), SCRIPT_FIELD(computerBonus),
+    SCRIPT_FIELD(turnNumber), SCRIPT_FIELD(battleValue11), SCRIPT_FIELD(maxScoutPoints), SCRIPT_FIELD(portCapacity),
+    SCRIPT_FIELD(sceneCounter), SCRIPT_FIELD(hintShown1), SCRIPT_FIELD(hintShown2), SCRIPT_FIELD(hintShown3),
+    SCRIPT_FIELD(hintShown4), SCRIPT_FIELD(hintShown5), SCRIPT_FIELD(hintShown6), SCRIPT_FIELD(hintShown7),
+    SCRIPT_FIELD(hintShown8), SCRIPT_FIELD(hintShown9), SCRIPT_FIELD(hintShown10), SCRIPT_FIELD(hintShown11),
+    SCRIPT_FIELD(hintShown12), SCRIPT_FIELD(hintShown13), SCRIPT_FIELD(hintShown14), SCRIPT_FIELD(qualityLevel),
+    SCRIPT_FIELD(optionToggle), SCRIPT_FIELD(secondOption), SCRIPT_FIELD(interfaceSize), SCRIPT_FIELD(vrOption),
+    SCRIPT_FIELD(optionSwitch), SCRIPT_FIELD(selectedLevel), SCRIPT_FIELD(battleShips), SCRIPT_FIELD(tableA),
+    SCRIPT_FIELD(tableB), SCRIPT_FIELD(captainPool), SCRIPT_FIELD(shipNames), SCRIPT_FIELD(levels),
+    SCRIPT_PROPERTY(SelectedLevel), SCRIPT_PROPERTY(BattleShips), SCRIPT_METHOD(GetPlatformText),
     SCRIPT_METHOD(GetPlatformText2), SCRIPT_METHOD(GetCampaignResourceName), SCRIPT_METHOD(GetFixedText),
     SCRIPT_METHOD(ParseDigits), SCRIPT_METHOD(CampaignSideFor));

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "Game/Foundation/Singletons.h"
+#include "Game/Records/IMatchNetwork.h"
 #include "Game/Records/LevelRecord.h"
 #include "Game/Records/MatchInfo.h"
 #include "Game/Records/PlayerRecord.h"
@@ -91,6 +92,7 @@ public:
     Ref<List<Ref<PlayerRecord>>> players; // in turn order
     Ref<List<Color>> playerColours;
     Ref<MatchInfo> matchInfo;
+    Ref<IMatchNetwork> matchNetwork; // the running online match; null offline
     bool flagB;
     bool authOptionAvailable;
     int32_t fleetDivisor;

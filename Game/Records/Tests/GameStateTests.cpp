@@ -272,6 +272,7 @@ TEST_F(GameState, EveryFieldHoldsItsStartUpValue)
         {"players", "players 2"},
         {"playerColours", "[" + blue + " " + red + "]"},
         {"matchInfo", "match"},
+        {"matchNetwork", "null"},
         {"flagB", "true"},
         {"authOptionAvailable", "false"},
         {"fleetDivisor", "2"},

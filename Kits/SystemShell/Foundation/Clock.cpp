@@ -25,12 +25,12 @@ int64_t MonotonicNanoseconds()
 Clock::Kind SharedKind()
 {
     const std::string requested = ProcessInfo::argumentValue("clock");
-    if (requested == "virtual")
+    if (requested == "virtual" || requested == "paced")
         return Clock::Kind::Virtual;
     if (requested == "real")
         return Clock::Kind::Real;
     if (!requested.empty())
-        Log(LogLevel::Warning, "Unknown clock '%s' (use real or virtual)", requested.c_str());
+        Log(LogLevel::Warning, "Unknown clock '%s' (use real, virtual or paced)", requested.c_str());
     // A run without a window has no display to keep time with: it runs as fast as it can.
     if (ProcessInfo::hasArgument("headless") || ProcessInfo::hasArgument("gfx-none"))
         return Clock::Kind::Virtual;
@@ -38,14 +38,34 @@ Clock::Kind SharedKind()
 }
 } // namespace
 
-Clock::Clock(Kind kind) : m_Kind(kind), m_OriginNanoseconds(kind == Kind::Real ? MonotonicNanoseconds() : 0)
+Clock::Clock(Kind kind, bool paced)
+    : m_Kind(kind)
+    , m_Paced(paced && kind == Kind::Virtual)
+    , m_OriginNanoseconds(kind == Kind::Real || m_Paced ? MonotonicNanoseconds() : 0)
 {
 }
 
 Clock& Clock::shared()
 {
-    static Clock s_Clock(SharedKind());
+    static Clock s_Clock(SharedKind(), ProcessInfo::argumentValue("clock") == "paced");
     return s_Clock;
+}
+
+void Clock::Pace(int64_t ticks) const
+{
+    if (!m_Paced || ticks == kNever)
+        return;
+    const __int128 scaled = static_cast<__int128>(ticks) * kNanosecondDenominator;
+    __int128 nanoseconds = scaled / kTickNumerator + m_OriginNanoseconds;
+    const __int128 limit = static_cast<__int128>(INT64_MAX / 2);
+    if (nanoseconds > limit)
+        nanoseconds = limit;
+    timespec deadline;
+    deadline.tv_sec = static_cast<time_t>(nanoseconds / kNanosecondsPerSecond);
+    deadline.tv_nsec = static_cast<long>(nanoseconds % kNanosecondsPerSecond);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR)
+    {
+    }
 }
 
 Clock& Clock::realClock()
@@ -70,12 +90,13 @@ void Clock::advanceTo(int64_t ticks)
     while (ticks > current && !m_VirtualTicks.compare_exchange_weak(current, ticks, std::memory_order_acq_rel))
     {
     }
+    Pace(ticks);
 }
 
 void Clock::advanceBy(int64_t ticks)
 {
     if (m_Kind == Kind::Virtual && ticks > 0)
-        m_VirtualTicks.fetch_add(ticks, std::memory_order_acq_rel);
+        Pace(m_VirtualTicks.fetch_add(ticks, std::memory_order_acq_rel) + ticks);
 }
 
 timespec Clock::monotonicDeadline(int64_t ticks) const

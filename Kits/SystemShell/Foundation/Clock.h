@@ -35,21 +35,27 @@ public:
     static constexpr int64_t kTicksPerSecond = 705600000;
     static constexpr int64_t kNever = INT64_MAX;
 
-    explicit Clock(Kind kind);
+    // A paced clock is virtual (fixed steps, advanced by the frame loop) but never ahead of the
+    // wall clock: an advance past the real time elapsed since its creation sleeps until the wall
+    // clock catches up. Two programs that talk to each other keep their time in step with it.
+    explicit Clock(Kind kind, bool paced = false);
 
-    // The process's clock, made on first use: "-clock virtual" or "-clock real" when given;
-    // otherwise virtual for a windowless run ("-headless" or "-gfx-none"), real for the rest.
+    // The process's clock, made on first use: "-clock virtual", "-clock paced" or "-clock real"
+    // when given; otherwise virtual for a windowless run ("-headless" or "-gfx-none"), real for
+    // the rest.
     static Clock& shared();
     // A real clock for threads that must not follow the virtual one (worker run loops).
     static Clock& realClock();
 
     Kind kind() const { return m_Kind; }
     bool isVirtual() const { return m_Kind == Kind::Virtual; }
+    bool isPaced() const { return m_Paced; }
 
     int64_t nowTicks() const;
     double now() const { return ticksToSeconds(nowTicks()); }
 
-    // Virtual: moves the time forward to `ticks` (never backwards). Real: nothing.
+    // Virtual: moves the time forward to `ticks` (never backwards); paced, then waits until the
+    // wall clock has reached it. Real: nothing.
     void advanceTo(int64_t ticks);
     void advanceBy(int64_t ticks);
 
@@ -69,8 +75,11 @@ public:
     }
 
 private:
+    void Pace(int64_t ticks) const;
+
     const Kind m_Kind;
-    int64_t m_OriginNanoseconds = 0; // real: CLOCK_MONOTONIC at creation
+    const bool m_Paced;
+    int64_t m_OriginNanoseconds = 0; // real and paced: CLOCK_MONOTONIC at creation
     std::atomic<int64_t> m_VirtualTicks{0};
 };
 } // namespace plat

@@ -34,6 +34,21 @@ TEST(Clock, RealClockSleepsToAnAbsoluteDeadline)
     EXPECT_GE(clock.nowTicks(), deadline);
 }
 
+TEST(Clock, PacedClockStepsLikeTheVirtualOneButNeverAheadOfTheWallClock)
+{
+    Clock paced(Clock::Kind::Virtual, true);
+    EXPECT_TRUE(paced.isVirtual());
+    EXPECT_TRUE(paced.isPaced());
+    EXPECT_FALSE(Clock(Clock::Kind::Real, true).isPaced()) << "only a virtual clock is paced";
+    const auto start = std::chrono::steady_clock::now();
+    paced.advanceBy(Clock::secondsToTicks(0.03));
+    paced.advanceTo(Clock::secondsToTicks(0.06));
+    paced.sleepUntil(Clock::secondsToTicks(0.05)); // behind: neither backwards nor a wait
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(paced.nowTicks(), Clock::secondsToTicks(0.06)) << "the time is the steps', not the wall clock's";
+    EXPECT_GE(waited, 0.055) << "the advance waited for the wall clock";
+}
+
 TEST(RunLoop, BlockQueuedWithDelayZeroRunsOnTheNextTurn)
 {
     Clock clock(Clock::Kind::Virtual);
