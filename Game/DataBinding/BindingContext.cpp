@@ -269,23 +269,55 @@ void BindingContext::Unbind()
             binding->SetModel(Ref<IObservableModel>());
 }
 
+scriptrt::Array<int64_t>* BindingContext::ResolvedBindings()
+{
+    // An enumerator carries the list's change count.
+    System::Object* list = bindings.object();
+    const int32_t version = bindings == nullptr ? 0 : bindings->GetEnumerator().version;
+    if (resolved == nullptr || list != resolvedList || version != resolvedVersion)
+    {
+        const int32_t count = bindings == nullptr ? 0 : bindings->get_Count();
+        resolved = scriptrt::Array<int64_t>::New(2 * static_cast<int64_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const Ref<IBinding> binding = bindings->get_Item(i);
+            (*resolved)[2 * i] = reinterpret_cast<int64_t>(binding.object());
+            (*resolved)[2 * i + 1] = reinterpret_cast<int64_t>(binding.get());
+        }
+        resolvedList = list;
+        resolvedVersion = version;
+    }
+    return resolved.get();
+}
+
 void BindingContext::OnObservableChanged(Ref<PropertyChangedArgs> args)
 {
     // A copy: bindings may attach or detach themselves while a record is handed on. A context
-    // of a menu holds a few bindings: their copy lives on the stack (a collector root).
+    // of a menu holds a few bindings: their copy lives on the stack, where the collector sees the
+    // objects' starts.
     constexpr int32_t kOnStack = 16;
-    const int32_t count = bindings == nullptr ? 0 : bindings->get_Count();
+    scriptrt::Array<int64_t>* current = ResolvedBindings();
+    const int32_t count = static_cast<int32_t>(current->get_Length() / 2);
     if (count > kOnStack)
     {
         for (const Ref<IBinding>& binding : *Snapshot())
             binding->OnModelPropertyChanged(args);
         return;
     }
-    Ref<IBinding> copy[kOnStack];
+    System::Object* keep[kOnStack];
+    IBinding* call[kOnStack];
+    const int64_t* pairs = current->data();
     for (int32_t i = 0; i < count; ++i)
-        copy[i] = bindings->get_Item(i);
+    {
+        keep[i] = reinterpret_cast<System::Object*>(pairs[2 * i]);
+        call[i] = reinterpret_cast<IBinding*>(pairs[2 * i + 1]);
+    }
     for (int32_t i = 0; i < count; ++i)
-        copy[i]->OnModelPropertyChanged(args);
+    {
+        if (keep[i] == nullptr)
+            scriptrt::RaiseNullReference();
+        call[i]->OnModelPropertyChanged(args);
+    }
 }
 
 void BindingContext::AddBinding(Ref<IBinding> binding)

@@ -117,11 +117,19 @@ private:
     void UpdateFromParent();
     void DeriveTypeFromParent();
     Ref<BindingList> Snapshot();
+    scriptrt::Array<int64_t>* ResolvedBindings();
     void Log(Ref<System::String> step, Ref<System::Object> value);
     static void BuildTypeCache();
 
     Ref<IObservableModel> observable;
     Ref<BindingList> bindings;
+    // The bindings' object and interface addresses in pairs, kept while the list is unchanged:
+    // every change record reaches every binding of the context, and finding each one's interface
+    // again was a large part of handing a record on. The list keeps the objects alive; any change
+    // of it (its version) makes the pairs again.
+    Ref<scriptrt::Array<int64_t>> resolved;
+    System::Object* resolvedList;
+    int32_t resolvedVersion;
     bool ownsAdapter;
     bool warnedUnknownType;
 };

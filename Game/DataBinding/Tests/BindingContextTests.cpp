@@ -39,7 +39,12 @@ public:
     void OnModelPropertyChanged(Ref<PropertyChangedArgs> args) override
     {
         Journal().push_back(tag->ToUTF8() + ":change " + Text(args->PropertyName));
+        if (detachOnChange != nullptr && context != nullptr)
+            context->RemoveBinding(detachOnChange);
+        detachOnChange = nullptr;
     }
+    // Detached from the context by this binding's next change record.
+    Ref<Game::IBinding> detachOnChange;
 };
 
 // A view model with a sub-model member, for a child context to follow.
@@ -99,7 +104,7 @@ private:
 } // namespace DataBindingTest
 
 SCRIPT_REFLECT(DataBindingTest::JournalBinding, "Game", SCRIPT_FIELD(tag), SCRIPT_FIELD(context), SCRIPT_FIELD(model),
-               SCRIPT_IMPLEMENTS(Game::IBinding));
+               SCRIPT_FIELD(detachOnChange), SCRIPT_IMPLEMENTS(Game::IBinding));
 SCRIPT_REFLECT(DataBindingTest::FleetModel, "Game", SCRIPT_FIELD(flagship), SCRIPT_FIELD(Sound), SCRIPT_FIELD(Volume),
                SCRIPT_FIELD(Quality), SCRIPT_PROPERTY(Flagship));
 SCRIPT_REFLECT(DataBindingTest::SettingsView, "Game", SCRIPT_PRIVATE_FIELD(sound), SCRIPT_PRIVATE_FIELD(volume),
@@ -177,6 +182,37 @@ TEST_F(BindingContextTest, ReplacingTheModelSendsNullThenTheNewObservableAndDisp
     observable->set_Score(2);
     context->SetModel(Ref<System::Object>());
     EXPECT_EQ(Journal(), (std::vector<std::string>{"a:change Score"}));
+}
+
+// A change record goes to the bindings listed when it arrived; whatever changes the list, by the
+// context's own calls, by hand through its list, or from inside a binding, counts from the next.
+TEST_F(BindingContextTest, ChangeRecordsReachTheBindingsListedWhenTheyArrive)
+{
+    Ref<BindingContext> context = Context("panel");
+    Ref<JournalBinding> a = Attach(context, "a");
+    Ref<JournalBinding> b = Attach(context, "b");
+    auto model = ScoreModel::New();
+    context->SetModel(Ref<System::Object>(model));
+    a->detachOnChange = Ref<IBinding>(b);
+    Journal().clear();
+    model->set_Score(1); // b was listed when the record came: it gets it, after losing its model
+    model->set_Score(2);
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"a:change Score", "b:model null", "b:change Score", "a:change Score"}));
+    EXPECT_FALSE(context->get_Bindings()->Contains(Ref<IBinding>(b)));
+
+    Ref<JournalBinding> c = JournalBinding::New();
+    c->tag = "c"_s;
+    context->get_Bindings()->Add(Ref<IBinding>(c)); // by hand, past the context
+    context->get_Bindings()->RemoveAt(0);
+    Journal().clear();
+    model->set_Score(3);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"c:change Score"}));
+
+    context->ClearBindings();
+    Journal().clear();
+    model->set_Score(4);
+    EXPECT_TRUE(Journal().empty());
 }
 
 TEST_F(BindingContextTest, AChildContextFollowsOneMemberOfItsParentsModel)
