@@ -11,6 +11,7 @@
 #include "Game/Cameras/CameraController.h"
 #include "Game/Foundation/IconLibrary.h"
 #include "Game/Records/AppBootstrap.h"
+#include "Kits/Packages/Localization/LocalizationManager.h"
 #include "Kits/Packages/Tweening/Tweening.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Object.h"
@@ -109,12 +110,7 @@ Ref<T> ChildComponent(const Ref<QuellinEngine::GameObject>& object, const Ref<St
 
 Ref<String> BattleHudController::Translate(Ref<String> term)
 {
-    if (term == nullptr)
-        return ""_s;
-    if (S().translate == nullptr)
-        return term;
-    Ref<String> translated = S().translate(term);
-    return translated == nullptr || translated->get_Length() == 0 ? term : translated;
+    return Localization::LocalizationManager::GetTranslation(term);
 }
 
 Ref<String> BattleHudController::AimMarkerName()

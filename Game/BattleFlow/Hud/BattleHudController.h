@@ -62,8 +62,6 @@ public:
     struct Statics
     {
         Ref<BattleHudController> instance;
-        // The translation of a term in the current language; null translates a term as itself.
-        Ref<System::String> (*translate)(Ref<System::String> term) = nullptr;
     };
     static Statics& S()
     {
@@ -71,6 +69,8 @@ public:
         return s;
     }
     static Ref<BattleHudController> get_Instance() { return S().instance; }
+    // The term in the current language (the localization package); a term without a translation
+    // shows as itself.
     static Ref<System::String> Translate(Ref<System::String> term);
 
     // ---- Messages and windows ----

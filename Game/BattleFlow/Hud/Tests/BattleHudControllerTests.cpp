@@ -401,3 +401,53 @@ TEST(BattleHudControllerScore, AResultScoreIsTruncatedAndADivisorOfZeroGivesZero
         EXPECT_EQ(BattleHudController::ResultScore(c.value, c.divisor), c.shown) << c.value << "/" << c.divisor;
 }
 } // namespace HudTest
+
+namespace HudTest
+{
+using BattleHudViewTest = HudScene;
+
+// The HUD wakes with its view added to the battle manager; the manager's calls reach the HUD's
+// operations by the view's table, and the banner is composed from its parts and translated.
+TEST_F(BattleHudViewTest, TheManagersCallsReachTheHudsOperations)
+{
+    Ref<Game::IBattleView> view;
+    for (int32_t i = 0; i < manager->views->get_Count(); ++i)
+        if (scriptrt::As<Game::BattleHudView>((*manager->views)[i]))
+            view = (*manager->views)[i];
+    ASSERT_NE(view, nullptr);
+    AddUnit(0, 50, "A");
+    AddUnit(1, 40, "B");
+    view->BuildUnitList();
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"A", "B"}));
+
+    PlayerAt(1)->name = "Eastern Fleet"_s;
+    view->ShowTurnBanner(2, "Bravo"_s, 3, 12, 3);
+    EXPECT_TRUE(hud->turnBanner->get_activeSelf());
+    EXPECT_EQ(TextOf(hud->turnBannerName), "Eastern Fleet: Bravo, round 3 of 12");
+    EXPECT_EQ(hud->turnBannerFlag->get_sprite().object(), (*icons->teamIcons)[3].object());
+    EXPECT_FALSE(hud->powerUpInfoPanel->get_activeSelf());
+    view->HideTurnBanner();
+    EXPECT_FALSE(hud->turnBanner->get_activeSelf());
+
+    view->ShowUnitMessage("Hint_Helm"_s);
+    EXPECT_EQ(TextOf(hud->messageText), "T:Hint_Helm") << "a unit's message is a term";
+    view->ShowMessage("Scripted text"_s, true);
+    EXPECT_EQ(TextOf(hud->messageText), "Scripted text") << "a scene's message is shown as it is";
+
+    view->SetUnitHealth(1, 0.0f);
+    EXPECT_FALSE((*hud->unitEntries)[1]->get_transform()->Find("Health"_s)->get_gameObject()->get_activeSelf());
+    view->ShowCommandPanel(false);
+    EXPECT_FALSE(hud->controlsPanel->get_activeSelf());
+    (*manager->scores)[0] = 42;
+    manager->currentPlayer = 0;
+    view->RefreshTurnDisplay();
+    EXPECT_EQ(TextOf(hud->scoreText), "42");
+    view->SetPowerSlider(0.75f);
+    EXPECT_FLOAT_EQ(hud->throttleSlider->get_value(), 0.75f);
+
+    // A HUD destroyed with its scene leaves the manager's views.
+    const int32_t views = manager->views->get_Count();
+    QuellinEngine::Object::DestroyImmediate(root);
+    EXPECT_EQ(manager->views->get_Count(), views - 1);
+}
+} // namespace HudTest

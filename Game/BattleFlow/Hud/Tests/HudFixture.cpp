@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Kits/Packages/Localization/LocalizationManager.h"
 #include "Runtime/Scripting/ScriptingObjectBinding.h"
 #include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -24,18 +25,14 @@ namespace
 {
 std::vector<int32_t>* s_MadeSprites = nullptr;
 
-Ref<String> TestTranslation(Ref<String> term)
-{
-    static const char* const known[] = {"TurnBanner", "GameOver_Draw", "GameOver_Winner_Aldren",
-                                        "GameOver_Winner_Calmora", "GameOver_Reward", "Result_Sunk",
-                                        "Result_Destroyed", "Result_Damaged", "Result_Intact",
-                                        "ShipType_Destroyer", "Hint_Helm", "Hint_BattleOption"};
-    const std::string t = term->ToUTF8();
-    for (const char* k : known)
-        if (t == k)
-            return t == "TurnBanner" ? "{0}: {1}, round {2} of {3}"_s : String::FromUTF8("T:" + t);
-    return nullptr; // no translation
-}
+// The English terms the tests read, as a language file brings them.
+const char* const kTestTerms = "TurnBanner,\"{0}: {1}, round {2} of {3}\"\n"
+                               "GameOver_Draw,T:GameOver_Draw\nGameOver_Winner_Aldren,T:GameOver_Winner_Aldren\n"
+                               "GameOver_Winner_Calmora,T:GameOver_Winner_Calmora\nGameOver_Reward,T:GameOver_Reward\n"
+                               "Result_Sunk,T:Result_Sunk\nResult_Destroyed,T:Result_Destroyed\n"
+                               "Result_Damaged,T:Result_Damaged\nResult_Intact,T:Result_Intact\n"
+                               "ShipType_Destroyer,T:ShipType_Destroyer\nHint_Helm,T:Hint_Helm\n"
+                               "Hint_BattleOption,T:Hint_BattleOption\n";
 
 Ref<QuellinEngine::Sprite> Wrap(::Sprite* native)
 {
@@ -146,7 +143,14 @@ void HudScene::SetUp()
     s_MadeSprites = &madeSprites;
     for (const char* key : kHintKeys)
         QuellinEngine::PlayerPrefs::DeleteKey(String::FromUTF8(key));
-    BattleHudController::S().translate = &TestTranslation;
+    using Localization::LocalizationManager;
+    LocalizationManager::ReloadLanguages();
+    LocalizationManager::set_CurrentLanguage(LocalizationManager::EnglishName());
+    Ref<LocalizationManager::Terms> terms = LocalizationManager::Terms::New();
+    LocalizationManager::ReadLanguageFile("test.csv"_s, String::FromUTF8(kTestTerms), terms);
+    if (LocalizationManager::S().loaded == nullptr)
+        LocalizationManager::S().loaded = LocalizationManager::Languages::New();
+    LocalizationManager::S().loaded->set_Item(LocalizationManager::EnglishName(), terms);
 
     icons = Game::IconLibrary::get_Instance();
     icons->teamIcons = Sprites(5);
@@ -272,7 +276,7 @@ void HudScene::TearDown()
     hud = nullptr;
     root = nullptr;
     icons = nullptr;
-    Game::BattleHudController::S().translate = nullptr;
+    Localization::LocalizationManager::ReloadLanguages();
     for (const char* key : kHintKeys)
         QuellinEngine::PlayerPrefs::DeleteKey(String::FromUTF8(key));
     Tweening::Tweens::KillAll();
