@@ -63,8 +63,8 @@ void FollowMarker::Place()
 
 SCRIPT_REFLECT(Game::ScreenMarker, "Game", SCRIPT_FIELD(screenOffset), SCRIPT_FIELD(target),
                SCRIPT_FIELD(rectTransform), SCRIPT_FIELD(uiCamera), SCRIPT_METHOD(InterfaceCameraName),
-               SCRIPT_METHOD(VrCameraName), SCRIPT_METHOD(set_Target), SCRIPT_METHOD(get_Target),
-               SCRIPT_METHOD(Awake), SCRIPT_METHOD(Update), SCRIPT_METHOD(Place));
+               SCRIPT_METHOD(VrCameraName), SCRIPT_METHOD(set_Target), SCRIPT_METHOD(get_Target), SCRIPT_METHOD(Awake),
+               SCRIPT_METHOD(Update), SCRIPT_METHOD(Place));
 SCRIPT_REFLECT(Game::FollowMarker, "Game", SCRIPT_FIELD(target), SCRIPT_FIELD(ownTransform), SCRIPT_FIELD(offset),
                SCRIPT_METHOD(set_Target), SCRIPT_METHOD(SetOffset), SCRIPT_METHOD(SetVerticalOffset),
                SCRIPT_METHOD(Awake), SCRIPT_METHOD(Update), SCRIPT_METHOD(Place));

@@ -48,8 +48,8 @@ const Color kToAct(1, 1, 1, 0.75f);
 const Color kYellow(1, 0.92f, 0.016f, 1);
 
 // The names of the ship types (by id) and of the unit kinds, which the class terms end with.
-const char* const kShipTypeNames[] = {"None",    "Destroyer", "Cruiser",   "Battleship",
-                                      "TorpedoBoat", "Carrier", "Submarine", "Transport"};
+const char* const kShipTypeNames[] = {"None",        "Destroyer", "Cruiser",   "Battleship",
+                                      "TorpedoBoat", "Carrier",   "Submarine", "Transport"};
 const char* const kUnitKindNames[] = {"Blank", "Unknown", "Ship", "Battery", "Outpost", "Airfield"};
 // The teams (factions) whose names the winner's title carries.
 const char* const kTeamNames[] = {"Neutral", "Aldren", "Brevik", "Calmora", "Dustan"};
@@ -332,8 +332,7 @@ void BattleHudController::AddUnitEntry(Ref<BattleUnit> unit, int32_t order)
     SetIcon(entry->classIcon, ClassSprite(data));
 
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
-    Ref<PlayerRecord> owner = state->players != nullptr && data->owner >= 0 &&
-                                      data->owner < state->players->get_Count()
+    Ref<PlayerRecord> owner = state->players != nullptr && data->owner >= 0 && data->owner < state->players->get_Count()
                                   ? (*state->players)[data->owner]
                                   : nullptr;
     if (entry->teamIcon)
@@ -380,7 +379,8 @@ void BattleHudController::RefreshUnitList()
         }
         else
         {
-            const int32_t level = unit->data != nullptr && unit->data->extra != nullptr ? int32_t(unit->data->extra->cost) : 50;
+            const int32_t level =
+                unit->data != nullptr && unit->data->extra != nullptr ? int32_t(unit->data->extra->cost) : 50;
             if (manager && unit->get_gameObject().object() == manager->activeUnit.object())
                 text = background = kGreen;
             else if (manager && level > manager->initiativeCeiling)
@@ -562,8 +562,7 @@ void BattleHudController::PointArrowAtSelectedTurret()
         return;
     headingArrow->get_gameObject()->SetActive(true);
     headingArrow->set_position(manager->selectedWeapon->get_transform()->get_position());
-    headingArrow->set_eulerAngles(
-        Vector3{0.0f, manager->selectedWeapon->get_transform()->get_eulerAngles().y, 0.0f});
+    headingArrow->set_eulerAngles(Vector3{0.0f, manager->selectedWeapon->get_transform()->get_eulerAngles().y, 0.0f});
 }
 
 void BattleHudController::ShowCompass(bool show, Ref<GameObject> target)
@@ -587,7 +586,8 @@ void BattleHudController::ShowCompass(bool show, Ref<GameObject> target)
     if (kind == OrderPackage::kShipMove || kind == OrderPackage::kTurretAim || kind == OrderPackage::kLauncher)
     {
         if (compass)
-            compass->set_localEulerAngles(Vector3{0, 0, 360.0f - targetTransform->get_root()->get_localEulerAngles().y});
+            compass->set_localEulerAngles(
+                Vector3{0, 0, 360.0f - targetTransform->get_root()->get_localEulerAngles().y});
         if (headingDial)
             headingDial->get_transform()->set_localRotation(
                 Quaternion::Euler(Vector3{0, 0, 360.0f - targetTransform->get_localEulerAngles().y}));
@@ -688,8 +688,7 @@ void BattleHudController::SetHeadingDisplay(float heading)
     if (headingArrow)
     {
         if (manager->order.kind == OrderPackage::kTurretAim && manager->selectedWeapon)
-            headingArrow->set_eulerAngles(
-                Vector3{0, manager->selectedWeapon->get_transform()->get_eulerAngles().y, 0});
+            headingArrow->set_eulerAngles(Vector3{0, manager->selectedWeapon->get_transform()->get_eulerAngles().y, 0});
         else if (manager->order.kind == OrderPackage::kShipMove && manager->get_SelectedObject())
             headingArrow->set_eulerAngles(
                 Vector3{0, manager->get_SelectedObject()->get_transform()->get_eulerAngles().y + heading, 0});
@@ -735,8 +734,7 @@ void BattleHudController::ShowFireResult()
 void BattleHudController::PulseFireButton()
 {
     if (fireButton)
-        Tweens::Scale(fireButton->get_transform(), fireButtonPulseScale, 0.25f)
-            ->SetLoops(4, Tweening::LoopType::Yoyo);
+        Tweens::Scale(fireButton->get_transform(), fireButtonPulseScale, 0.25f)->SetLoops(4, Tweening::LoopType::Yoyo);
 }
 
 void BattleHudController::ShowAimMarker(bool show, Color colour)
@@ -833,15 +831,14 @@ void BattleHudController::ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<i
     {
         SetActive(noRewardPanel, false);
         const bool scores = manager && manager->scores != nullptr;
-        SetText(player1ScoreText,
-                Decimal(scores && manager->scores->get_Length() > 0 ? (*manager->scores)[0] : 0));
-        SetText(player2ScoreText,
-                Decimal(scores && manager->scores->get_Length() > 1 ? (*manager->scores)[1] : 0));
+        SetText(player1ScoreText, Decimal(scores && manager->scores->get_Length() > 0 ? (*manager->scores)[0] : 0));
+        SetText(player2ScoreText, Decimal(scores && manager->scores->get_Length() > 1 ? (*manager->scores)[1] : 0));
         SetText(rewardText, String::Format("{0}: {1}%"_s, Translate("GameOver_Reward"_s), scriptrt::Box(reward)));
     }
     else
     {
-        for (const Ref<Text>& t : {player1RewardText, player2RewardText, rewardText, player1ScoreText, player2ScoreText})
+        for (const Ref<Text>& t :
+             {player1RewardText, player2RewardText, rewardText, player1ScoreText, player2ScoreText})
             SetText(t, ""_s);
         SetActive(noRewardPanel, true);
     }
@@ -858,8 +855,7 @@ void BattleHudController::ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<i
         for (int32_t k = 0; k < p->battleShips->get_Count(); ++k)
         {
             Ref<ShipData> data = (*p->battleShips)[k];
-            Ref<GameObject> entry =
-                scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(resultEntryPrefab));
+            Ref<GameObject> entry = scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(resultEntryPrefab));
             Ref<QuellinEngine::Component> column = data->owner == 0 ? leftColumn : rightColumn;
             entry->get_transform()->SetParent(column->get_transform(), false);
             if (Ref<Image> health = ChildComponent<Image>(entry, ResultHealthName()))
@@ -897,8 +893,8 @@ Ref<String> BattleHudView::BannerText(int32_t playerNumber, Ref<String> unitName
     Ref<String> player = ""_s;
     if (state->players != nullptr && playerNumber >= 1 && playerNumber <= state->players->get_Count())
         player = (*state->players)[playerNumber - 1]->name;
-    return String::Format(BattleHudController::Translate("TurnBanner"_s), player,
-                          unitName != nullptr ? unitName : ""_s, scriptrt::Box(round), scriptrt::Box(roundLimit));
+    return String::Format(BattleHudController::Translate("TurnBanner"_s), player, unitName != nullptr ? unitName : ""_s,
+                          scriptrt::Box(round), scriptrt::Box(roundLimit));
 }
 
 void BattleHudView::BuildUnitList()
@@ -1007,17 +1003,17 @@ void BattleHudView::ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<int32_t
 SCRIPT_REFLECT(
     Game::BattleHudController, "Game", SCRIPT_FIELD(messageWindow), SCRIPT_FIELD(messageText), SCRIPT_FIELD(textPanel),
     SCRIPT_FIELD(textPanelText), SCRIPT_FIELD(dialogPanel), SCRIPT_FIELD(dialogTitleText), SCRIPT_FIELD(dialogBodyText),
-    SCRIPT_FIELD(unitListScroll), SCRIPT_FIELD(unitListPanel), SCRIPT_FIELD(unitListGrid), SCRIPT_FIELD(unitEntryPrefab),
-    SCRIPT_FIELD(unitListArrow), SCRIPT_FIELD(unitListCompact), SCRIPT_FIELD(unitListTweenTime),
-    SCRIPT_FIELD(unitEntries), SCRIPT_FIELD(unitByEntry), SCRIPT_FIELD(scoreText), SCRIPT_FIELD(turnTimerText),
-    SCRIPT_FIELD(turnTimerPanel), SCRIPT_FIELD(controlsPanel), SCRIPT_FIELD(turnBanner), SCRIPT_FIELD(turnBannerName),
-    SCRIPT_FIELD(turnBannerFlag), SCRIPT_FIELD(selectionMarker), SCRIPT_FIELD(moveOrderButton),
-    SCRIPT_FIELD(fireOrderButton), SCRIPT_FIELD(orderButtonsPanel), SCRIPT_FIELD(compassRoot), SCRIPT_FIELD(headingDial),
-    SCRIPT_FIELD(arcImage), SCRIPT_FIELD(rearArcImage), SCRIPT_FIELD(compassTargetMarker),
-    SCRIPT_FIELD(compassUnitMarker), SCRIPT_FIELD(compassIcon), SCRIPT_FIELD(shipIconSprite),
-    SCRIPT_FIELD(turretIconSprite), SCRIPT_FIELD(compassCaption), SCRIPT_FIELD(powerGauge),
-    SCRIPT_FIELD(shipGaugeSprite), SCRIPT_FIELD(turretGaugeSprite), SCRIPT_FIELD(headingText), SCRIPT_FIELD(powerText),
-    SCRIPT_FIELD(throttleSlider), SCRIPT_FIELD(orderHeadingText), SCRIPT_FIELD(orderPowerText),
+    SCRIPT_FIELD(unitListScroll), SCRIPT_FIELD(unitListPanel), SCRIPT_FIELD(unitListGrid),
+    SCRIPT_FIELD(unitEntryPrefab), SCRIPT_FIELD(unitListArrow), SCRIPT_FIELD(unitListCompact),
+    SCRIPT_FIELD(unitListTweenTime), SCRIPT_FIELD(unitEntries), SCRIPT_FIELD(unitByEntry), SCRIPT_FIELD(scoreText),
+    SCRIPT_FIELD(turnTimerText), SCRIPT_FIELD(turnTimerPanel), SCRIPT_FIELD(controlsPanel), SCRIPT_FIELD(turnBanner),
+    SCRIPT_FIELD(turnBannerName), SCRIPT_FIELD(turnBannerFlag), SCRIPT_FIELD(selectionMarker),
+    SCRIPT_FIELD(moveOrderButton), SCRIPT_FIELD(fireOrderButton), SCRIPT_FIELD(orderButtonsPanel),
+    SCRIPT_FIELD(compassRoot), SCRIPT_FIELD(headingDial), SCRIPT_FIELD(arcImage), SCRIPT_FIELD(rearArcImage),
+    SCRIPT_FIELD(compassTargetMarker), SCRIPT_FIELD(compassUnitMarker), SCRIPT_FIELD(compassIcon),
+    SCRIPT_FIELD(shipIconSprite), SCRIPT_FIELD(turretIconSprite), SCRIPT_FIELD(compassCaption),
+    SCRIPT_FIELD(powerGauge), SCRIPT_FIELD(shipGaugeSprite), SCRIPT_FIELD(turretGaugeSprite), SCRIPT_FIELD(headingText),
+    SCRIPT_FIELD(powerText), SCRIPT_FIELD(throttleSlider), SCRIPT_FIELD(orderHeadingText), SCRIPT_FIELD(orderPowerText),
     SCRIPT_FIELD(headingArrowPrefab), SCRIPT_FIELD(headingArrow), SCRIPT_FIELD(fireButton),
     SCRIPT_FIELD(fireButtonPulseScale), SCRIPT_FIELD(aimMarker), SCRIPT_FIELD(aimMarkerTint), SCRIPT_FIELD(depthPanel),
     SCRIPT_FIELD(depthButtonGraphics), SCRIPT_FIELD(autoFireMark), SCRIPT_FIELD(optionButtonOn),
@@ -1027,19 +1023,19 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(winnerTitleText), SCRIPT_FIELD(rewardText), SCRIPT_FIELD(player1RewardText),
     SCRIPT_FIELD(player2RewardText), SCRIPT_FIELD(player1ScoreText), SCRIPT_FIELD(player2ScoreText),
     SCRIPT_FIELD(player1FinalText), SCRIPT_FIELD(player2FinalText), SCRIPT_FIELD(player1NameText),
-    SCRIPT_FIELD(player2NameText), SCRIPT_PRIVATE_FIELD(view), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Awake), SCRIPT_METHOD(Start),
-    SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(Update),
-    SCRIPT_METHOD(OnCameraEvent), SCRIPT_METHOD(ShowMessage), SCRIPT_METHOD(ShowNotice), SCRIPT_METHOD(HideMessage),
-    SCRIPT_METHOD(HideMessageAfter), SCRIPT_METHOD(ShowTextPanel), SCRIPT_METHOD(ShowDialog),
-    SCRIPT_METHOD(OnNetworkEventA), SCRIPT_METHOD(OnNetworkEventB), SCRIPT_METHOD(BuildUnitList),
-    SCRIPT_METHOD(AddUnitEntry), SCRIPT_METHOD(RefreshUnitList), SCRIPT_METHOD(ToggleUnitListSize),
-    SCRIPT_METHOD(SetEntryHealth), SCRIPT_METHOD(ShowCurrentScore), SCRIPT_METHOD(SetTurnTimerVisible),
-    SCRIPT_METHOD(SetControlsVisible), SCRIPT_METHOD(ShowTurnBanner), SCRIPT_METHOD(HideTurnBanner),
-    SCRIPT_METHOD(ShowSelection), SCRIPT_METHOD(ResetSelectionHud), SCRIPT_METHOD(ClearSelectionHud),
-    SCRIPT_METHOD(ShowCompass), SCRIPT_METHOD(ShowHelmControls), SCRIPT_METHOD(SetHeadingDisplay),
-    SCRIPT_METHOD(SetPowerDisplay), SCRIPT_METHOD(SetSliderValue), SCRIPT_METHOD(RefreshThrottleFill),
-    SCRIPT_METHOD(ShowFireResult), SCRIPT_METHOD(ShowOrderValues), SCRIPT_METHOD(PulseFireButton),
-    SCRIPT_METHOD(ShowAimMarker), SCRIPT_METHOD(SetMarkerPosition), SCRIPT_METHOD(ShowDepthButtons),
-    SCRIPT_METHOD(SetBattleOptionButton), SCRIPT_METHOD(ShowShipArrow), SCRIPT_METHOD(PointArrowAtSelectedTurret),
-    SCRIPT_METHOD(ShowGameOver));
+    SCRIPT_FIELD(player2NameText), SCRIPT_PRIVATE_FIELD(view), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Awake),
+    SCRIPT_METHOD(Start), SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(OnDestroy),
+    SCRIPT_METHOD(Update), SCRIPT_METHOD(OnCameraEvent), SCRIPT_METHOD(ShowMessage), SCRIPT_METHOD(ShowNotice),
+    SCRIPT_METHOD(HideMessage), SCRIPT_METHOD(HideMessageAfter), SCRIPT_METHOD(ShowTextPanel),
+    SCRIPT_METHOD(ShowDialog), SCRIPT_METHOD(OnNetworkEventA), SCRIPT_METHOD(OnNetworkEventB),
+    SCRIPT_METHOD(BuildUnitList), SCRIPT_METHOD(AddUnitEntry), SCRIPT_METHOD(RefreshUnitList),
+    SCRIPT_METHOD(ToggleUnitListSize), SCRIPT_METHOD(SetEntryHealth), SCRIPT_METHOD(ShowCurrentScore),
+    SCRIPT_METHOD(SetTurnTimerVisible), SCRIPT_METHOD(SetControlsVisible), SCRIPT_METHOD(ShowTurnBanner),
+    SCRIPT_METHOD(HideTurnBanner), SCRIPT_METHOD(ShowSelection), SCRIPT_METHOD(ResetSelectionHud),
+    SCRIPT_METHOD(ClearSelectionHud), SCRIPT_METHOD(ShowCompass), SCRIPT_METHOD(ShowHelmControls),
+    SCRIPT_METHOD(SetHeadingDisplay), SCRIPT_METHOD(SetPowerDisplay), SCRIPT_METHOD(SetSliderValue),
+    SCRIPT_METHOD(RefreshThrottleFill), SCRIPT_METHOD(ShowFireResult), SCRIPT_METHOD(ShowOrderValues),
+    SCRIPT_METHOD(PulseFireButton), SCRIPT_METHOD(ShowAimMarker), SCRIPT_METHOD(SetMarkerPosition),
+    SCRIPT_METHOD(ShowDepthButtons), SCRIPT_METHOD(SetBattleOptionButton), SCRIPT_METHOD(ShowShipArrow),
+    SCRIPT_METHOD(PointArrowAtSelectedTurret), SCRIPT_METHOD(ShowGameOver));
 SCRIPT_REFLECT(Game::BattleHudView, "Game", SCRIPT_FIELD(hud), SCRIPT_IMPLEMENTS(Game::IBattleView));

@@ -47,8 +47,8 @@ void HudUnitListEntry::OnClick()
 
 void HudUnitListEntry::Fold(float duration, QuellinEngine::Color tint, Vector2 layout, float upperY, float lowerY)
 {
-    for (Ref<Graphic> g : {Ref<Graphic>(teamIcon), Ref<Graphic>(classIcon), Ref<Graphic>(initiativeText),
-                           Ref<Graphic>(nameText)})
+    for (Ref<Graphic> g :
+         {Ref<Graphic>(teamIcon), Ref<Graphic>(classIcon), Ref<Graphic>(initiativeText), Ref<Graphic>(nameText)})
         if (g)
             HudTweens::Color(g, tint, duration);
     if (layoutRect)

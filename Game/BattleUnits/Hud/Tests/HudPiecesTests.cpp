@@ -124,9 +124,9 @@ TEST_F(IconLibraryTest, AValueOutsideItsArrayLogsOneWarningAndGivesNoIcon)
         for (int32_t bad : {-1, c.size})
         {
             EXPECT_EQ(((*icons).*c.pick)(bad), nullptr) << c.set << " " << bad;
-            EXPECT_EQ(log.Count(kLogTypeWarning, "IconLibrary: no " + std::string(c.set) + " icon " +
-                                                     std::to_string(bad)),
-                      1u)
+            EXPECT_EQ(
+                log.Count(kLogTypeWarning, "IconLibrary: no " + std::string(c.set) + " icon " + std::to_string(bad)),
+                1u)
                 << c.set;
         }
     }
