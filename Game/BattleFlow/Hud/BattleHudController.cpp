@@ -6,10 +6,15 @@
 #include "Game/BattleFlow/BattleManager.h"
 #include "Game/BattleUnits/BattleUnit.h"
 #include "Game/BattleUnits/Hud/HudPieces.h"
+#include "Game/BattleUnits/Hud/TurretSlotIcon.h"
+#include "Game/BattleUnits/Hud/BattleControls.h"
+#include "Game/BattleUnits/PowerUp.h"
+#include "Game/BattleUnits/Turret.h"
 #include "Game/BattleUnits/WeaponBase.h"
 #include "Game/BattleUnits/WeaponData.h"
 #include "Game/Cameras/CameraController.h"
 #include "Game/Foundation/IconLibrary.h"
+#include "Game/Foundation/PlatformFlags.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Kits/Packages/Localization/LocalizationManager.h"
 #include "Kits/Packages/Tweening/Tweening.h"
@@ -18,7 +23,11 @@
 #include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/Quaternion.h"
 #include "ScriptAPI/WaitForSeconds.h"
+#include "ScriptAPI/Resources.h"
+#include "ScriptUI/Controls/Button.h"
 #include "ScriptUI/Controls/ScrollRect.h"
+#include "ScriptUI/Controls/Scrollbar.h"
+#include "ScriptUI/Controls/Toggle.h"
 #include "ScriptUI/Controls/Slider.h"
 #include "ScriptUI/Core/Graphic.h"
 #include "ScriptUI/Core/Image.h"
@@ -150,10 +159,29 @@ Ref<String> BattleHudController::ResultScoreName()
     return "Score"_s;
 }
 
+namespace
+{
+// The rules the rules panel lists, in its order, and their texts.
+const int32_t kRuleIds[11] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+const char* const kRuleTerms[11] = {"Rule00_Text", "Rule01_Text", "Rule02_Text", "Rule03_Text",
+                                    "Rule04_Text", "Rule05_Text", "Rule06_Text", "Rule07_Text",
+                                    "Rule08_Text", "Rule09_Text", "Rule10_Text"};
+const char* const kPowerUpNames[] = {"None", "AirStrike", "Minefield", "Sabotage", "Radar", "Repair", "Flyover"};
+const char* const kWeaponKindNames[] = {"None",  "Kind1", "Kind2",  "Kind3",  "Kind4",  "Kind5",  "Kind6",  "Kind7",
+                                        "Kind8", "Kind9", "Kind10", "Kind11", "Kind12", "Kind13", "Kind14", "Kind15"};
+} // namespace
+
 void BattleHudController::ctor()
 {
     fireButtonPulseScale = Vector3{1.07f, 1.07f, 1.0f};
     unitListTweenTime = 1.0f;
+    ruleIds = scriptrt::Array<int32_t>::New(11);
+    ruleTerms = scriptrt::Array<Ref<String>>::New(11);
+    for (int32_t i = 0; i < 11; ++i)
+    {
+        (*ruleIds)[i] = kRuleIds[i];
+        (*ruleTerms)[i] = String::FromUTF8(kRuleTerms[i]);
+    }
 }
 
 Ref<BattleManager> BattleHudController::Manager()
@@ -176,6 +204,9 @@ void BattleHudController::Awake()
         aimMarker->SetActive(false);
         aimMarkerTint = aimMarker->GetComponent<Graphic>();
     }
+    rulesBuilt = false;
+    weaponButtons = List<Ref<GameObject>>::New();
+    powerUpButtons = List<Ref<GameObject>>::New();
     unitEntries = List<Ref<GameObject>>::New();
     unitByEntry = System::Collections::Generic::Dictionary<Ref<GameObject>, Ref<BattleUnit>>::New();
     if (headingArrowPrefab)
@@ -195,7 +226,29 @@ void BattleHudController::Awake()
 
 void BattleHudController::Start()
 {
+    SyncOptionToggles();
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    if (state->gameMode == 3)
+    {
+        SetActive(onlineHiddenObject, false);
+        // The match set the tempo: its toggles stay in sight but cannot change it.
+        if (tempoToggles)
+            for (int32_t i = 0; i < tempoToggles->get_Length(); ++i)
+                if (Ref<QuellinEngine::UI::Toggle> t = (*tempoToggles)[i])
+                {
+                    t->set_enabled(false);
+                    t->set_interactable(false);
+                }
+    }
+    if (musicSlider)
+        musicSlider->set_value(state->musicVolume);
     SetActive(compassRoot, false);
+    if (anchorPrefab)
+    {
+        rangeAnchors = PrefabPool::New(anchorPrefab, 8, nullptr);
+        impactAnchors = PrefabPool::New(anchorPrefab, 10, nullptr);
+    }
+    SetActive(powerUpButton, false);
 }
 
 void BattleHudController::OnEnable()
@@ -537,11 +590,12 @@ void BattleHudController::ClearSelectionHud()
     if (compassTargetMarker)
         compassTargetMarker->get_gameObject()->SetActive(false);
     SetActive(compassRoot, false);
+    ClearWeaponButtons();
     if (headingArrow)
         headingArrow->get_gameObject()->SetActive(false);
-    SetActive(specialControlsPanel, false);
+    HideSpecialControls();
     SetActive(specialObjectPanel, false);
-    SetActive(turretPanel, false);
+    FillTurretPanel(false, nullptr, nullptr, kWhite);
     SetActive(specialPanel, false);
 }
 
@@ -771,6 +825,335 @@ void BattleHudController::SetBattleOptionButton(bool on)
         optionButtonOff->set_color(on ? kGrey : kWhite);
 }
 
+// ---------------------------------------------------------------- weapon, turret and power-up panels
+
+void BattleHudController::ShowWeaponButtons(Ref<scriptrt::Array<Ref<WeaponBase>>> weapons)
+{
+    if (!LocalTurn())
+        return;
+    ShowHint(4, 1, "Hint_Weapons"_s);
+    if (selectionMarker)
+        selectionMarker->get_gameObject()->SetActive(false);
+    if (weaponMarker)
+        weaponMarker->get_gameObject()->SetActive(true);
+    Ref<GameObject> selected = Manager()->get_SelectedObject();
+    if (weaponMarker && selected)
+        weaponMarker->set_Target(selected->get_transform());
+    if (weaponsContainer && selected)
+    {
+        const Vector3 own = weaponsContainer->get_localEulerAngles();
+        weaponsContainer->set_localEulerAngles(
+            Vector3{own.x, own.y, 360.0f - selected->get_transform()->get_localEulerAngles().y});
+    }
+    if (weapons == nullptr)
+        return;
+    for (int32_t i = 0; i < weapons->get_Length(); ++i)
+    {
+        Ref<GameObject> button = scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(weaponButtonPrefab));
+        button->get_transform()->SetParent(weaponsContainer, false);
+        Ref<Turret> turret = scriptrt::As<Turret>((*weapons)[i]);
+        if (Ref<TurretSlotIcon> icon = button->GetComponent<TurretSlotIcon>())
+        {
+            if (turret)
+                icon->ShowTurret(turret, i);
+            else if ((*weapons)[i] && (*weapons)[i]->data)
+                icon->ShowData((*weapons)[i]->data, i);
+        }
+        weaponButtons->Add(button);
+    }
+}
+
+void BattleHudController::ClearWeaponButtons()
+{
+    for (int32_t i = 0; i < weaponButtons->get_Count(); ++i)
+        QuellinEngine::Object::Destroy((*weaponButtons)[i]);
+    weaponButtons->Clear();
+    if (weaponMarker)
+        weaponMarker->get_gameObject()->SetActive(false);
+}
+
+void BattleHudController::FillTurretPanel(bool show, Ref<WeaponData> data, Ref<String> stateTerm, Color colour)
+{
+    SetActive(turretPanel, show);
+    if (!show || data == nullptr)
+        return;
+    SetText(turretKindText, Translate(String::Concat("WeaponKind_"_s, NameIn(kWeaponKindNames, data->kind))));
+    if (turretStateText)
+    {
+        turretStateText->set_text(Translate(stateTerm));
+        turretStateText->set_color(colour);
+    }
+    SetText(turretDamageText, Decimal(data->damage));
+    SetText(turretRangeText, String::Format("{0}"_s, scriptrt::Box(data->range)));
+    SetText(turretBarrelsText, Decimal(data->barrels));
+    SetText(turretShotsText, Decimal(data->shotsPerTurn));
+    SetText(turretReloadText, Decimal(data->reloadTurns));
+}
+
+void BattleHudController::ShowTurretInfo(Ref<GameObject> turretObject)
+{
+    if (!LocalTurn())
+        return;
+    ClearWeaponButtons();
+    Ref<WeaponBase> weapon = turretObject ? turretObject->GetComponent<WeaponBase>() : nullptr;
+    if (!weapon || !weapon->data)
+        return;
+    Ref<Turret> turret = scriptrt::As<Turret>(weapon);
+    Ref<WeaponData> data = turret ? turret->Record() : weapon->data;
+    SetActive(autoFireMark, data->autoFire);
+    if (optionButtonOn)
+        optionButtonOn->set_color(kGrey);
+    if (optionButtonOff)
+        optionButtonOff->set_color(kWhite);
+    SetActive(depthPanel, false);
+    ShowCompass(true, turretObject);
+    Ref<String> term = "Weapon_Ready"_s;
+    Color colour = kGreen;
+    if (data->condition == WeaponData::kDestroyed)
+    {
+        term = "Weapon_Destroyed"_s;
+        colour = kRed;
+    }
+    else if (turret && turret->reloading)
+    {
+        term = "Weapon_Busy"_s;
+        colour = kYellow;
+    }
+    FillTurretPanel(true, data, term, colour);
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    if (state->hintShown5 <= 0)
+        ShowHint(5, 1, "Hint_Turret"_s);
+    else if (data->kind == 9)
+        ShowHint(7, 1, "Hint_Kind9"_s);
+}
+
+void BattleHudController::ShowSpecialControls(bool a, bool b)
+{
+    if (!LocalTurn())
+        return;
+    SetActive(specialControlsPanel, true);
+    SetActive(specialSubPanelA, a);
+    SetActive(specialSubPanelB, b);
+    SetActive(specialSubPanelBAlt, !b);
+}
+
+void BattleHudController::ShowSpecialCommandB(bool b)
+{
+    if (!LocalTurn())
+        return;
+    ShowHint(6, 1, "Hint_Special"_s);
+    SetActive(specialObjectPanel, false);
+    ShowSpecialControls(true, b);
+}
+
+void BattleHudController::ShowSpecialCommandBAlt()
+{
+    ShowSpecialCommandB(true);
+}
+
+void BattleHudController::ShowSpecialCommandC()
+{
+    if (!LocalTurn())
+        return;
+    SetActive(specialObjectPanel, false);
+    ShowSpecialControls(true, false);
+}
+
+void BattleHudController::HideSpecialObjectPanel()
+{
+    if (!LocalTurn())
+        return;
+    SetActive(specialObjectPanel, false);
+}
+
+void BattleHudController::HideSpecialControls()
+{
+    SetActive(specialControlsPanel, false);
+}
+
+Ref<String> BattleHudController::PowerUpIconPath(int32_t kind)
+{
+    return String::Concat("hud/powerups/"_s, NameIn(kPowerUpNames, kind));
+}
+
+void BattleHudController::TogglePowerUpList(Ref<List<Ref<QuellinEngine::CodeBehaviour>>> powerUps)
+{
+    if (!LocalTurn())
+        return;
+    if (powerUpListPanel && powerUpListPanel->get_activeSelf())
+    {
+        ClosePowerUpList();
+        return;
+    }
+    SetActive(powerUpListPanel, true);
+    const int32_t count = powerUps != nullptr ? powerUps->get_Count() : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<PowerUp> powerUp = scriptrt::As<PowerUp>((*powerUps)[i]);
+        const int32_t kind = powerUp ? powerUp->kind : 0;
+        Ref<String> name = NameIn(kPowerUpNames, kind);
+        Ref<GameObject> button = scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(powerUpButtonPrefab));
+        button->get_transform()->SetParent(powerUpContainer, false);
+        button->set_name(Decimal(i));
+        SetText(ChildComponent<Text>(button, "Name"_s), Translate(String::Concat("PowerUp_"_s, name)));
+        SetText(ChildComponent<Text>(button, "Text"_s), Translate(String::Concat("PowerUpText_"_s, name)));
+        if (Ref<Image> icon = ChildComponent<Image>(button, "Icon"_s))
+            icon->set_sprite(scriptrt::As<QuellinEngine::Sprite>(QuellinEngine::Resources::Load(
+                PowerUpIconPath(kind), QuellinEngine::TypeObjectOf<QuellinEngine::Sprite>())));
+        if (Ref<QuellinEngine::UI::Button> b = button->GetComponent<QuellinEngine::UI::Button>())
+        {
+            Ref<PowerUpButtonClosure> closure = PowerUpButtonClosure::New();
+            closure->hud = Ref<BattleHudController>(this);
+            closure->button = button;
+            b->get_onClick()->AddListener(scriptrt::Bind<&PowerUpButtonClosure::Invoke>(closure));
+        }
+        powerUpButtons->Add(button);
+    }
+}
+
+void BattleHudController::UsePowerUpButton(Ref<GameObject> button)
+{
+    if (Ref<BattleControls> controls = BattleControls::get_Instance())
+        controls->UsePowerUpNamed(button);
+}
+
+void BattleHudController::ClosePowerUpList()
+{
+    for (int32_t i = 0; i < powerUpButtons->get_Count(); ++i)
+    {
+        Ref<GameObject> button = (*powerUpButtons)[i];
+        if (Ref<Image> icon = ChildComponent<Image>(button, "Icon"_s))
+            if (Ref<QuellinEngine::Sprite> sprite = icon->get_sprite())
+                QuellinEngine::Resources::UnloadAsset(sprite);
+        QuellinEngine::Object::Destroy(button);
+    }
+    powerUpButtons->Clear();
+    SetActive(powerUpListPanel, false);
+}
+
+void BattleHudController::ShowPowerUpInfo(bool show, int32_t kind)
+{
+    if (!LocalTurn())
+    {
+        ShowMessage(true, "Msg_NotYourTurn"_s);
+        return;
+    }
+    SetActive(powerUpInfoPanel, show);
+    if (show)
+    {
+        Ref<String> name = NameIn(kPowerUpNames, kind);
+        SetText(powerUpNameText, Translate(String::Concat("PowerUp_"_s, name)));
+        SetText(powerUpTextText, Translate(String::Concat("PowerUpText_"_s, name)));
+        if (powerUpIcon)
+            powerUpIcon->set_sprite(scriptrt::As<QuellinEngine::Sprite>(QuellinEngine::Resources::Load(
+                PowerUpIconPath(kind), QuellinEngine::TypeObjectOf<QuellinEngine::Sprite>())));
+    }
+    else if (powerUpIcon && powerUpIcon->get_sprite())
+        QuellinEngine::Resources::UnloadAsset(powerUpIcon->get_sprite());
+}
+
+Vector3 BattleHudController::get_PowerUpButtonPosition()
+{
+    return powerUpButton ? powerUpButton->get_transform()->get_position() : Vector3{};
+}
+
+void BattleHudController::set_PowerUpButtonPosition(Vector3 value)
+{
+    if (powerUpButton)
+        powerUpButton->get_transform()->set_position(value);
+}
+
+void BattleHudController::ShowPowerUpButton(bool show)
+{
+    SetActive(powerUpButton, show);
+    Ref<Transform> anchor = show ? powerUpShownAnchor : powerUpHiddenAnchor;
+    if (!powerUpButton || !anchor)
+        return;
+    // The slide runs on the button's world position; a tween per axis keeps it one value tween.
+    const Vector3 from = get_PowerUpButtonPosition();
+    const Vector3 to = anchor->get_position();
+    Ref<BattleHudController> self(this);
+    Tweens::To(Ref<Tweening::FloatGetter>(scriptrt::Lambda([] { return 0.0f; })),
+               Ref<Tweening::FloatSetter>(scriptrt::Lambda([self, from, to](float t) {
+                   if (self)
+                       self->set_PowerUpButtonPosition(from + (to - from) * t);
+               })),
+               1.0f, 0.5f);
+}
+
+// ---------------------------------------------------------------- options window and rules panel
+
+void BattleHudController::SyncOptionToggles()
+{
+    if (!tempoToggles)
+        return;
+    const int32_t t = int32_t(AppBootstrap::get_Instance()->speedFactor);
+    for (int32_t i = 0; i < tempoToggles->get_Length(); ++i)
+        if ((*tempoToggles)[i])
+            (*tempoToggles)[i]->set_isOn(i == t - 1);
+}
+
+void BattleHudController::ToggleOptionsWindow()
+{
+    if (!optionsWindow)
+        return;
+    optionsWindow->SetActive(!optionsWindow->get_activeSelf());
+    Ref<BattleManager> manager = Manager();
+    if (manager && manager->gameOver)
+        optionsWindow->SetActive(false);
+    if (optionsWindow->get_activeSelf())
+    {
+        ShowRulesPanel(false);
+        bool anyOn = false;
+        for (int32_t i = 0; tempoToggles && i < tempoToggles->get_Length() && i < 3; ++i)
+            anyOn = anyOn || ((*tempoToggles)[i] && (*tempoToggles)[i]->get_isOn());
+        if (!anyOn)
+            SyncOptionToggles();
+        const int32_t mode = AppBootstrap::get_Instance()->gameMode;
+        SetActive(optionsModeButton, mode == 0 || mode == 1);
+    }
+    else if (Ref<CameraController> camera = QuellinEngine::Object::FindObjectOfType<CameraController>())
+        camera->set_InputEnabled(true);
+}
+
+void BattleHudController::ShowRulesPanel(bool show)
+{
+    SetActive(rulesPanel, show);
+    if (!show)
+        return;
+    if (optionsWindow && optionsWindow->get_activeSelf())
+        ToggleOptionsWindow();
+    if (rulesBuilt || !rulesRowPrefab || !rulesContainer)
+        return;
+    rulesBuilt = true;
+    for (int32_t i = 0; i < 11 && i < ruleIds->get_Length(); ++i)
+    {
+        const int32_t id = (*ruleIds)[i];
+        Ref<GameObject> row = scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(rulesRowPrefab));
+        row->get_transform()->SetParent(rulesContainer->get_transform(), false);
+        Ref<String> title = String::Concat(String::Concat(i < 10 ? "Rule0"_s : "Rule"_s, Decimal(id)), "_Title"_s);
+        SetText(ChildComponent<Text>(row, "Title"_s), Translate(title));
+        SetText(ChildComponent<Text>(row, "Body"_s), Translate((*ruleTerms)[i]));
+        Ref<Transform> holder = row->get_transform()->Find("Icon"_s);
+        // A rule without an icon of its own gets its row all the same.
+        if (holder && ruleIconPrefabs && id >= 0 && id < ruleIconPrefabs->get_Length() && (*ruleIconPrefabs)[id])
+        {
+            Ref<GameObject> icon =
+                scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate((*ruleIconPrefabs)[id]));
+            icon->get_transform()->SetParent(holder, false);
+        }
+        row->get_transform()->set_localPosition(Vector3{0, 0, 0});
+    }
+}
+
+void BattleHudController::ScrollRulesPanel(float delta)
+{
+    // The pointer's scroll wheel serves the flat screen; this serves the headset's controllers.
+    if (!PlatformFlags::get_Instance()->IsVrBuild() || !rulesPanel || !rulesPanel->get_activeSelf() || !rulesScrollbar)
+        return;
+    rulesScrollbar->set_value(rulesScrollbar->get_value() + delta * -0.15f);
+}
+
 // ---------------------------------------------------------------- game over
 
 int32_t BattleHudController::ResultScore(int32_t scoreValue, int32_t divisor)
@@ -998,12 +1381,59 @@ void BattleHudView::ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<int32_t
 {
     hud->ShowGameOver(winnerSide, scoresAtEnd);
 }
+void BattleHudView::ShowTurretPanel(Ref<GameObject> turret)
+{
+    hud->ShowTurretInfo(turret);
+}
+void BattleHudView::ShowWeaponButtons(Ref<GameObject> unit)
+{
+    Ref<BattleUnit> u = unit ? unit->GetComponent<BattleUnit>() : nullptr;
+    if (!u)
+        return;
+    auto weapons = scriptrt::Array<Ref<WeaponBase>>::New(u->weapons ? u->weapons->get_Length() : 0);
+    for (int32_t i = 0; i < weapons->get_Length(); ++i)
+        (*weapons)[i] = (*u->weapons)[i];
+    hud->ShowWeaponButtons(weapons);
+}
+void BattleHudView::ShowLauncherKind4Panel()
+{
+    hud->ShowSpecialCommandBAlt();
+}
+void BattleHudView::ShowLauncherSelector(int32_t variant)
+{
+    hud->ShowSpecialCommandB(variant == 1);
+}
+void BattleHudView::ShowLauncherControls(int32_t variant)
+{
+    hud->ShowSpecialCommandC();
+}
+void BattleHudView::ShowPowerUpList(Ref<System::Collections::Generic::List<Ref<QuellinEngine::CodeBehaviour>>> powerUps)
+{
+    hud->TogglePowerUpList(powerUps);
+}
+void BattleHudView::SetPowerUpButton(bool shown)
+{
+    hud->ShowPowerUpButton(shown);
+}
+void BattleHudView::ShowPickUpNotice(int32_t powerUpKind)
+{
+    hud->ShowPowerUpInfo(true, powerUpKind);
+}
+
+void PowerUpButtonClosure::Invoke()
+{
+    if (hud)
+        hud->UsePowerUpButton(button);
+}
 } // namespace Game
 
 SCRIPT_REFLECT(
     Game::BattleHudController, "Game", SCRIPT_FIELD(messageWindow), SCRIPT_FIELD(messageText), SCRIPT_FIELD(textPanel),
     SCRIPT_FIELD(textPanelText), SCRIPT_FIELD(dialogPanel), SCRIPT_FIELD(dialogTitleText), SCRIPT_FIELD(dialogBodyText),
-    SCRIPT_FIELD(unitListScroll), SCRIPT_FIELD(unitListPanel), SCRIPT_FIELD(unitListGrid),
+    SCRIPT_FIELD(optionsWindow), SCRIPT_FIELD(optionsModeButton), SCRIPT_FIELD(tempoToggles), SCRIPT_FIELD(musicSlider),
+    SCRIPT_FIELD(onlineHiddenObject), SCRIPT_FIELD(rulesPanel), SCRIPT_FIELD(rulesContainer),
+    SCRIPT_FIELD(rulesScrollbar), SCRIPT_FIELD(ruleIconPrefabs), SCRIPT_FIELD(ruleIds), SCRIPT_FIELD(ruleTerms),
+    SCRIPT_FIELD(rulesBuilt), SCRIPT_FIELD(unitListScroll), SCRIPT_FIELD(unitListPanel), SCRIPT_FIELD(unitListGrid),
     SCRIPT_FIELD(unitEntryPrefab), SCRIPT_FIELD(unitListArrow), SCRIPT_FIELD(unitListCompact),
     SCRIPT_FIELD(unitListTweenTime), SCRIPT_FIELD(unitEntries), SCRIPT_FIELD(unitByEntry), SCRIPT_FIELD(scoreText),
     SCRIPT_FIELD(turnTimerText), SCRIPT_FIELD(turnTimerPanel), SCRIPT_FIELD(controlsPanel), SCRIPT_FIELD(turnBanner),
@@ -1017,25 +1447,46 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(headingArrowPrefab), SCRIPT_FIELD(headingArrow), SCRIPT_FIELD(fireButton),
     SCRIPT_FIELD(fireButtonPulseScale), SCRIPT_FIELD(aimMarker), SCRIPT_FIELD(aimMarkerTint), SCRIPT_FIELD(depthPanel),
     SCRIPT_FIELD(depthButtonGraphics), SCRIPT_FIELD(autoFireMark), SCRIPT_FIELD(optionButtonOn),
-    SCRIPT_FIELD(optionButtonOff), SCRIPT_FIELD(specialControlsPanel), SCRIPT_FIELD(specialObjectPanel),
-    SCRIPT_FIELD(turretPanel), SCRIPT_FIELD(specialPanel), SCRIPT_FIELD(powerUpInfoPanel), SCRIPT_FIELD(gameOverWindow),
-    SCRIPT_FIELD(noRewardPanel), SCRIPT_FIELD(resultEntryPrefab), SCRIPT_FIELD(leftColumn), SCRIPT_FIELD(rightColumn),
-    SCRIPT_FIELD(winnerTitleText), SCRIPT_FIELD(rewardText), SCRIPT_FIELD(player1RewardText),
-    SCRIPT_FIELD(player2RewardText), SCRIPT_FIELD(player1ScoreText), SCRIPT_FIELD(player2ScoreText),
-    SCRIPT_FIELD(player1FinalText), SCRIPT_FIELD(player2FinalText), SCRIPT_FIELD(player1NameText),
-    SCRIPT_FIELD(player2NameText), SCRIPT_PRIVATE_FIELD(view), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Awake),
-    SCRIPT_METHOD(Start), SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(OnDestroy),
-    SCRIPT_METHOD(Update), SCRIPT_METHOD(OnCameraEvent), SCRIPT_METHOD(ShowMessage), SCRIPT_METHOD(ShowNotice),
-    SCRIPT_METHOD(HideMessage), SCRIPT_METHOD(HideMessageAfter), SCRIPT_METHOD(ShowTextPanel),
-    SCRIPT_METHOD(ShowDialog), SCRIPT_METHOD(OnNetworkEventA), SCRIPT_METHOD(OnNetworkEventB),
-    SCRIPT_METHOD(BuildUnitList), SCRIPT_METHOD(AddUnitEntry), SCRIPT_METHOD(RefreshUnitList),
-    SCRIPT_METHOD(ToggleUnitListSize), SCRIPT_METHOD(SetEntryHealth), SCRIPT_METHOD(ShowCurrentScore),
-    SCRIPT_METHOD(SetTurnTimerVisible), SCRIPT_METHOD(SetControlsVisible), SCRIPT_METHOD(ShowTurnBanner),
-    SCRIPT_METHOD(HideTurnBanner), SCRIPT_METHOD(ShowSelection), SCRIPT_METHOD(ResetSelectionHud),
+    SCRIPT_FIELD(optionButtonOff), SCRIPT_FIELD(specialControlsPanel), SCRIPT_FIELD(specialSubPanelA),
+    SCRIPT_FIELD(specialSubPanelB), SCRIPT_FIELD(specialSubPanelBAlt), SCRIPT_FIELD(specialObjectPanel),
+    SCRIPT_FIELD(weaponMarker), SCRIPT_FIELD(weaponsContainer), SCRIPT_FIELD(weaponButtonPrefab),
+    SCRIPT_FIELD(weaponButtons), SCRIPT_FIELD(turretPanel), SCRIPT_FIELD(turretKindText), SCRIPT_FIELD(turretStateText),
+    SCRIPT_FIELD(turretDamageText), SCRIPT_FIELD(turretRangeText), SCRIPT_FIELD(turretBarrelsText),
+    SCRIPT_FIELD(turretShotsText), SCRIPT_FIELD(turretReloadText), SCRIPT_FIELD(specialPanel),
+    SCRIPT_FIELD(powerUpListPanel), SCRIPT_FIELD(powerUpContainer), SCRIPT_FIELD(powerUpButtons),
+    SCRIPT_FIELD(powerUpButton), SCRIPT_FIELD(powerUpHiddenAnchor), SCRIPT_FIELD(powerUpShownAnchor),
+    SCRIPT_FIELD(powerUpInfoPanel), SCRIPT_FIELD(powerUpNameText), SCRIPT_FIELD(powerUpTextText),
+    SCRIPT_FIELD(powerUpIcon), SCRIPT_FIELD(anchorPrefab), SCRIPT_FIELD(rangeAnchors), SCRIPT_FIELD(impactAnchors),
+    SCRIPT_FIELD(gameOverWindow), SCRIPT_FIELD(noRewardPanel), SCRIPT_FIELD(resultEntryPrefab),
+    SCRIPT_FIELD(leftColumn), SCRIPT_FIELD(rightColumn), SCRIPT_FIELD(winnerTitleText), SCRIPT_FIELD(rewardText),
+    SCRIPT_FIELD(player1RewardText), SCRIPT_FIELD(player2RewardText), SCRIPT_FIELD(player1ScoreText),
+    SCRIPT_FIELD(player2ScoreText), SCRIPT_FIELD(player1FinalText), SCRIPT_FIELD(player2FinalText),
+    SCRIPT_FIELD(player1NameText), SCRIPT_FIELD(player2NameText), SCRIPT_PRIVATE_FIELD(view), SCRIPT_METHOD(Translate),
+    SCRIPT_METHOD(AimMarkerName), SCRIPT_METHOD(EntryBackgroundName), SCRIPT_METHOD(EntryNameName),
+    SCRIPT_METHOD(EntryHealthName), SCRIPT_METHOD(ResultHealthName), SCRIPT_METHOD(ResultNameName),
+    SCRIPT_METHOD(ResultIconName), SCRIPT_METHOD(ResultStateName), SCRIPT_METHOD(ResultScoreName), SCRIPT_METHOD(ctor),
+    SCRIPT_METHOD(Awake), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable),
+    SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(Update), SCRIPT_METHOD(OnCameraEvent), SCRIPT_METHOD(ShowMessage),
+    SCRIPT_METHOD(ShowNotice), SCRIPT_METHOD(HideMessage), SCRIPT_METHOD(HideMessageAfter),
+    SCRIPT_METHOD(ShowTextPanel), SCRIPT_METHOD(ShowDialog), SCRIPT_METHOD(OnNetworkEventA),
+    SCRIPT_METHOD(OnNetworkEventB), SCRIPT_METHOD(MessageSeconds), SCRIPT_METHOD(BuildUnitList),
+    SCRIPT_METHOD(AddUnitEntry), SCRIPT_METHOD(RefreshUnitList), SCRIPT_METHOD(ToggleUnitListSize),
+    SCRIPT_METHOD(SetEntryHealth), SCRIPT_METHOD(ShowCurrentScore), SCRIPT_METHOD(SetTurnTimerVisible),
+    SCRIPT_METHOD(SetControlsVisible), SCRIPT_METHOD(ShowTurnBanner), SCRIPT_METHOD(HideTurnBanner),
+    SCRIPT_METHOD(TimerText), SCRIPT_METHOD(ShowSelection), SCRIPT_METHOD(ResetSelectionHud),
     SCRIPT_METHOD(ClearSelectionHud), SCRIPT_METHOD(ShowCompass), SCRIPT_METHOD(ShowHelmControls),
     SCRIPT_METHOD(SetHeadingDisplay), SCRIPT_METHOD(SetPowerDisplay), SCRIPT_METHOD(SetSliderValue),
     SCRIPT_METHOD(RefreshThrottleFill), SCRIPT_METHOD(ShowFireResult), SCRIPT_METHOD(ShowOrderValues),
     SCRIPT_METHOD(PulseFireButton), SCRIPT_METHOD(ShowAimMarker), SCRIPT_METHOD(SetMarkerPosition),
     SCRIPT_METHOD(ShowDepthButtons), SCRIPT_METHOD(SetBattleOptionButton), SCRIPT_METHOD(ShowShipArrow),
-    SCRIPT_METHOD(PointArrowAtSelectedTurret), SCRIPT_METHOD(ShowGameOver));
+    SCRIPT_METHOD(PointArrowAtSelectedTurret), SCRIPT_METHOD(ShowWeaponButtons), SCRIPT_METHOD(ClearWeaponButtons),
+    SCRIPT_METHOD(ShowTurretInfo), SCRIPT_METHOD(FillTurretPanel), SCRIPT_METHOD(ShowSpecialControls),
+    SCRIPT_METHOD(ShowSpecialCommandB), SCRIPT_METHOD(ShowSpecialCommandBAlt), SCRIPT_METHOD(ShowSpecialCommandC),
+    SCRIPT_METHOD(HideSpecialObjectPanel), SCRIPT_METHOD(HideSpecialControls), SCRIPT_METHOD(TogglePowerUpList),
+    SCRIPT_METHOD(ClosePowerUpList), SCRIPT_METHOD(UsePowerUpButton), SCRIPT_METHOD(ShowPowerUpInfo),
+    SCRIPT_METHOD(ShowPowerUpButton), SCRIPT_METHOD(get_PowerUpButtonPosition),
+    SCRIPT_METHOD(set_PowerUpButtonPosition), SCRIPT_METHOD(PowerUpIconPath), SCRIPT_METHOD(SyncOptionToggles),
+    SCRIPT_METHOD(ToggleOptionsWindow), SCRIPT_METHOD(ShowRulesPanel), SCRIPT_METHOD(ScrollRulesPanel),
+    SCRIPT_METHOD(ShowGameOver), SCRIPT_METHOD(ResultScore), SCRIPT_METHOD(ShowHint));
 SCRIPT_REFLECT(Game::BattleHudView, "Game", SCRIPT_FIELD(hud), SCRIPT_IMPLEMENTS(Game::IBattleView));
+SCRIPT_REFLECT(Game::PowerUpButtonClosure, "Game", SCRIPT_FIELD(hud), SCRIPT_FIELD(button), SCRIPT_METHOD(Invoke));

@@ -17,6 +17,7 @@
 
 #include "Game/BattleFlow/IBattleView.h"
 #include "Game/BattleUnits/BattleRecords.h"
+#include "Game/BattleUnits/WeaponData.h"
 #include "Game/Cameras/ScreenMarkers.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/GameObject.h"
@@ -31,6 +32,7 @@
 
 namespace QuellinEngine::UI
 {
+class Scrollbar;
 class Graphic;
 class Image;
 class Text;
@@ -46,6 +48,8 @@ using scriptrt::Ref;
 class BattleManager;
 class BattleUnit;
 class HudUnitListEntry;
+class PrefabPool;
+class WeaponBase;
 
 class BattleHudController : public QuellinEngine::CodeBehaviour
 {
@@ -81,6 +85,19 @@ public:
     Ref<GameObject> dialogPanel;
     Ref<Text> dialogTitleText;
     Ref<Text> dialogBodyText;
+    Ref<GameObject> optionsWindow;
+    Ref<GameObject> optionsModeButton;                                 // shown in game modes 0 and 1 only
+    Ref<scriptrt::Array<Ref<QuellinEngine::UI::Toggle>>> tempoToggles; // toggle i: tempo i + 1
+    Ref<QuellinEngine::UI::Slider> musicSlider;
+    Ref<GameObject> onlineHiddenObject;
+    Ref<GameObject> rulesPanel;
+    Ref<GameObject> rulesRowPrefab; // children "Title", "Body" (texts) and "Icon" (the icon's holder)
+    Ref<QuellinEngine::Component> rulesContainer;
+    Ref<QuellinEngine::UI::Scrollbar> rulesScrollbar;
+    Ref<scriptrt::Array<Ref<GameObject>>> ruleIconPrefabs; // by rule id
+    Ref<scriptrt::Array<int32_t>> ruleIds;
+    Ref<scriptrt::Array<Ref<System::String>>> ruleTerms;
+    bool rulesBuilt;
 
     // ---- Unit list, score and turn ----
     Ref<QuellinEngine::UI::ScrollRect> unitListScroll;
@@ -135,10 +152,41 @@ public:
     Ref<Graphic> optionButtonOn;
     Ref<Graphic> optionButtonOff;
     Ref<GameObject> specialControlsPanel;
+    Ref<GameObject> specialSubPanelA;
+    Ref<GameObject> specialSubPanelB;
+    Ref<GameObject> specialSubPanelBAlt;
+
+    // ---- Weapon, turret, special-object and power-up panels ----
     Ref<GameObject> specialObjectPanel;
+    Ref<ScreenMarker> weaponMarker;
+    Ref<QuellinEngine::Transform> weaponsContainer;
+    Ref<GameObject> weaponButtonPrefab; // carries a TurretSlotIcon
+    Ref<List<Ref<GameObject>>> weaponButtons;
     Ref<GameObject> turretPanel;
+    Ref<Text> turretKindText;
+    Ref<Text> turretStateText;
+    Ref<Text> turretDamageText;
+    Ref<Text> turretRangeText;
+    Ref<Text> turretBarrelsText;
+    Ref<Text> turretShotsText;
+    Ref<Text> turretReloadText;
     Ref<GameObject> specialPanel;
+    Ref<GameObject> powerUpListPanel;
+    Ref<GameObject> powerUpButtonPrefab; // children "Name", "Text" (texts) and "Icon" (image); a button
+    Ref<QuellinEngine::Transform> powerUpContainer;
+    Ref<List<Ref<GameObject>>> powerUpButtons;
+    Ref<GameObject> powerUpButton;
+    Ref<QuellinEngine::Transform> powerUpHiddenAnchor;
+    Ref<QuellinEngine::Transform> powerUpShownAnchor;
     Ref<GameObject> powerUpInfoPanel;
+    Ref<Text> powerUpNameText;
+    Ref<Text> powerUpTextText;
+    Ref<Image> powerUpIcon;
+
+    // ---- World anchors ----
+    Ref<GameObject> anchorPrefab;
+    Ref<PrefabPool> rangeAnchors;  // 8 copies
+    Ref<PrefabPool> impactAnchors; // 10 copies
 
     // ---- Game-over window ----
     Ref<GameObject> gameOverWindow;
@@ -225,6 +273,33 @@ public:
     void ShowShipArrow(Ref<GameObject> unit);
     void PointArrowAtSelectedTurret();
 
+    // ---- Weapon, turret and power-up panels ----
+    void ShowWeaponButtons(Ref<scriptrt::Array<Ref<WeaponBase>>> weapons); // local
+    void ClearWeaponButtons();
+    void ShowTurretInfo(Ref<GameObject> turret); // local
+    void FillTurretPanel(bool show, Ref<WeaponData> data, Ref<System::String> stateTerm, QuellinEngine::Color colour);
+    void ShowSpecialControls(bool a, bool b); // local
+    void ShowSpecialCommandB(bool b);         // local
+    void ShowSpecialCommandBAlt();            // local
+    void ShowSpecialCommandC();               // local
+    void HideSpecialObjectPanel();            // local
+    void HideSpecialControls();
+    void TogglePowerUpList(Ref<List<Ref<QuellinEngine::CodeBehaviour>>> powerUps); // local
+    void ClosePowerUpList();
+    void UsePowerUpButton(Ref<GameObject> button);
+    void ShowPowerUpInfo(bool show, int32_t kind);
+    void ShowPowerUpButton(bool show);
+    QuellinEngine::Vector3 get_PowerUpButtonPosition();
+    void set_PowerUpButtonPosition(QuellinEngine::Vector3 value);
+    // The resources path of a power-up kind's icon ("hud/powerups/<kind name>").
+    static Ref<System::String> PowerUpIconPath(int32_t kind);
+
+    // ---- Options window and rules panel ----
+    void SyncOptionToggles();
+    void ToggleOptionsWindow();
+    void ShowRulesPanel(bool show);
+    void ScrollRulesPanel(float delta);
+
     // ---- Game over ----
     // `winnerSide`: the side that won (its first player takes the title and the reward), -1 a draw.
     void ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<int32_t>> finalScores);
@@ -270,6 +345,14 @@ private:
 // | ShowSpeedLocked                     | ShowMessage(true, "Msg_SpeedLocked")                 |
 // | ShowMessage(text, show)             | ShowNotice(show, text)                               |
 // | ShowGameOver(side, scores)          | ShowGameOver(side, scores)                           |
+// | ShowTurretPanel(turret)             | ShowTurretInfo(turret)                               |
+// | ShowWeaponButtons(unit)             | ShowWeaponButtons(the unit's weapons)                |
+// | ShowLauncherKind4Panel              | ShowSpecialCommandBAlt                               |
+// | ShowLauncherSelector(variant)       | ShowSpecialCommandB(variant = 1)                     |
+// | ShowLauncherControls(variant)       | ShowSpecialCommandC                                  |
+// | ShowPowerUpList(powerUps)           | TogglePowerUpList(powerUps)                          |
+// | SetPowerUpButton(shown)             | ShowPowerUpButton(shown)                             |
+// | ShowPickUpNotice(kind)              | ShowPowerUpInfo(true, kind)                          |
 //
 // The banner text is the translation of "TurnBanner" with the player's name, the unit's name,
 // the round and the round limit in its places {0} to {3}.
@@ -309,5 +392,25 @@ public:
     void ShowSpeedLocked() override;
     void ShowMessage(Ref<System::String> message, bool show) override;
     void ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<int32_t>> scoresAtEnd) override;
+    void ShowTurretPanel(Ref<GameObject> turret) override;
+    void ShowWeaponButtons(Ref<GameObject> unit) override;
+    void ShowLauncherKind4Panel() override;
+    void ShowLauncherSelector(int32_t variant) override;
+    void ShowLauncherControls(int32_t variant) override;
+    void ShowPowerUpList(Ref<System::Collections::Generic::List<Ref<QuellinEngine::CodeBehaviour>>> powerUps) override;
+    void SetPowerUpButton(bool shown) override;
+    void ShowPickUpNotice(int32_t powerUpKind) override;
+};
+
+// The click of one power-up button of the HUD's list: hands the button to UsePowerUpButton.
+class PowerUpButtonClosure : public System::Object
+{
+    SCRIPT_CLASS(PowerUpButtonClosure, System::Object);
+
+public:
+    Ref<BattleHudController> hud;
+    Ref<QuellinEngine::GameObject> button;
+
+    void Invoke();
 };
 } // namespace Game

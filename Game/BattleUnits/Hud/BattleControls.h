@@ -42,6 +42,47 @@ public:
     // The unit-list entries' click: on the local turn the selection is cleared, and an active unit
     // at `index` is selected (the camera goes to it).
     void SelectUnitIfActive(int32_t index);
+    // The power-up list's buttons: the button's name is the power-up's index.
+    void UsePowerUpNamed(Ref<QuellinEngine::GameObject> button);
+
+    // ---- One call each (local: only on the local turn; unblocked: not while input is blocked) ----
+    void ZoomIn();                    // camera zoom 500
+    void ZoomOut();                   // camera zoom -500
+    void TurnRight(bool fast);        // local; heading step +0.1
+    void TurnLeft(bool fast);         // local; heading step -0.1
+    void RaiseElevation(bool fast);   // local; elevation step +1
+    void LowerElevation(bool fast);   // local; elevation step -1
+    void SelectHelm();                // the ship's move mode
+    void DeselectTurret();            // back to the turret mode
+    void EnterAimView();              // the overview on
+    void LeaveAimView();              // the overview off
+    void SelectTurret(int32_t index); // the slot's turret
+    void SelectTurretFromNetwork(int32_t index);
+    void SelectSpecial(int32_t index); // the slot's launcher
+    void SelectSpecialFromNetwork(int32_t index);
+    void ApplyThrottleFromSlider(); // the HUD throttle's value as the power
+    void Fire();
+    void ToggleOption();        // every turret's option
+    void ToggleOptionAndFire(); // the option, then fire
+    void ClearSelection();
+    void SpecialCommandA();
+    void SpecialCommandAFromNetwork();
+    void SpecialCommandB();
+    void SpecialCommandBFromNetwork();
+    void SpecialCommandC();
+    void SpecialCommandCFromNetwork();
+    void OpenPowerUps();    // unblocked
+    void HidePowerUpInfo(); // the HUD's power-up info off
+    void ClosePowerUpList();
+    void ReapplyHeading();
+    void ReapplyElevation();
+    void EndTurn();       // unblocked; the next turn
+    void FocusSelected(); // the camera to the selected object
+    void ToggleUnitListSize();
+    void OpenRulesPanel();
+    void CloseRulesPanel();
+    void CloseTextPanel();
+    void LeaveToMenu();
 
 private:
     static Ref<BattleManager> LocalManager();

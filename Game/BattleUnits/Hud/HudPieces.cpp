@@ -71,20 +71,18 @@ void HudUnitListEntry::Expand(float duration)
 
 // ---------------------------------------------------------------- PrefabPool
 
-Ref<PrefabPool> PrefabPool::New(Ref<GameObject> prefab, int32_t count, Ref<Transform> parent)
+void PrefabPool::ctor(Ref<GameObject> original, int32_t count, Ref<Transform> parent)
 {
-    Ref<PrefabPool> pool = scriptrt::New<PrefabPool>();
-    pool->copies = System::Collections::Generic::List<Ref<GameObject>>::New(count > 0 ? count : 0);
-    pool->prefab = prefab;
+    copies = System::Collections::Generic::List<Ref<GameObject>>::New(count > 0 ? count : 0);
+    prefab = original;
     for (int32_t i = 0; i < count; ++i)
     {
         Ref<GameObject> copy = scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(prefab));
         copy->SetActive(false);
         if (parent)
             copy->get_transform()->SetParent(parent);
-        pool->copies->Add(copy);
+        copies->Add(copy);
     }
-    return pool;
 }
 
 Ref<GameObject> PrefabPool::Get()

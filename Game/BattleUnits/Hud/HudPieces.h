@@ -83,8 +83,8 @@ public:
     Ref<System::Collections::Generic::List<Ref<QuellinEngine::GameObject>>> copies;
     Ref<QuellinEngine::GameObject> prefab;
 
-    static Ref<PrefabPool> New(Ref<QuellinEngine::GameObject> prefab, int32_t count,
-                               Ref<QuellinEngine::Transform> parent);
+    void ctor() {}
+    void ctor(Ref<QuellinEngine::GameObject> original, int32_t count, Ref<QuellinEngine::Transform> parent);
     Ref<QuellinEngine::GameObject> Get();
     static void Release(Ref<QuellinEngine::GameObject> copy);
     void ReleaseAll();

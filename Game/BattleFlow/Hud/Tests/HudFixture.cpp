@@ -10,7 +10,9 @@
 #include "ScriptAPI/PlayerPrefs.h"
 #include "ScriptAPI/RectTransform.h"
 #include "ScriptAPI/Texture2D.h"
+#include "Game/BattleUnits/Hud/TurretSlotIcon.h"
 #include "ScriptUI/Controls/Slider.h"
+#include "ScriptUI/Controls/Toggle.h"
 #include "ScriptUI/Layout/GridLayoutGroup.h"
 
 namespace HudTest
@@ -238,9 +240,68 @@ void HudScene::SetUp()
     hud->optionButtonOn = NewImage("OptionOn", r);
     hud->optionButtonOff = NewImage("OptionOff", r);
     hud->specialControlsPanel = NewObject("SpecialControls", r);
+    hud->specialSubPanelA = NewObject("SubA", hud->specialControlsPanel->get_transform());
+    hud->specialSubPanelB = NewObject("SubB", hud->specialControlsPanel->get_transform());
+    hud->specialSubPanelBAlt = NewObject("SubBAlt", hud->specialControlsPanel->get_transform());
     hud->specialObjectPanel = NewObject("SpecialObject", r);
-    hud->turretPanel = NewObject("TurretPanel", r);
     hud->specialPanel = NewObject("SpecialPanel", r);
+    // Weapon buttons, the turret panel and the power-up list.
+    hud->weaponMarker = NewObject("WeaponMarker", r)->AddComponent<Game::ScreenMarker>();
+    hud->weaponsContainer = NewObject("Weapons", hud->weaponMarker->get_transform())->get_transform();
+    Ref<GameObject> slot = NewObject("SlotPrefab", nullptr);
+    Ref<Game::TurretSlotIcon> icon = slot->AddComponent<Game::TurretSlotIcon>();
+    icon->arcIndicator = NewObject("Arc", slot->get_transform());
+    icon->beamArcIndicator = NewObject("BeamArc", slot->get_transform());
+    icon->iconImage = NewImage("Icon", slot->get_transform());
+    icon->shotsBadge = NewObject("Badge", slot->get_transform());
+    icon->shotsText = NewText("Shots", icon->shotsBadge->get_transform());
+    hud->weaponButtonPrefab = slot;
+    hud->turretPanel = NewObject("TurretPanel", r);
+    Ref<Transform> tp = hud->turretPanel->get_transform();
+    hud->turretKindText = NewText("Kind", tp);
+    hud->turretStateText = NewText("State", tp);
+    hud->turretDamageText = NewText("Damage", tp);
+    hud->turretRangeText = NewText("Range", tp);
+    hud->turretBarrelsText = NewText("Barrels", tp);
+    hud->turretShotsText = NewText("Shots", tp);
+    hud->turretReloadText = NewText("Reload", tp);
+    hud->powerUpListPanel = NewObject("PowerUpList", r);
+    hud->powerUpContainer = NewObject("PowerUps", hud->powerUpListPanel->get_transform())->get_transform();
+    Ref<GameObject> pb = NewObject("PowerUpButtonPrefab", nullptr);
+    NewText("Name", pb->get_transform());
+    NewText("Text", pb->get_transform());
+    NewImage("Icon", pb->get_transform());
+    hud->powerUpButtonPrefab = pb;
+    hud->powerUpButton = NewObject("PowerUpButton", r);
+    hud->powerUpShownAnchor = NewObject("Shown", r)->get_transform();
+    hud->powerUpHiddenAnchor = NewObject("Hidden", r)->get_transform();
+    hud->powerUpShownAnchor->set_position(QuellinEngine::Vector3{100, 0, 0});
+    hud->powerUpNameText = NewText("PowerUpName", nullptr);
+    hud->powerUpTextText = NewText("PowerUpText", nullptr);
+    hud->powerUpIcon = NewImage("PowerUpIcon", nullptr);
+    // The options window and the rules panel.
+    hud->optionsWindow = NewObject("Options", r);
+    hud->optionsModeButton = NewObject("Mode", hud->optionsWindow->get_transform());
+    hud->tempoToggles = scriptrt::Array<Ref<UI::Toggle>>::New(3);
+    for (int32_t i = 0; i < 3; ++i)
+        (*hud->tempoToggles)[i] =
+            NewObject(("Tempo" + std::to_string(i + 1)).c_str(), hud->optionsWindow->get_transform())
+                ->AddComponent<UI::Toggle>();
+    hud->musicSlider = NewObject("Music", hud->optionsWindow->get_transform())->AddComponent<UI::Slider>();
+    hud->onlineHiddenObject = NewObject("OfflineOnly", r);
+    hud->rulesPanel = NewObject("Rules", r);
+    hud->rulesContainer = NewObject("RuleRows", hud->rulesPanel->get_transform())->get_transform();
+    Ref<GameObject> row = NewObject("RulePrefab", nullptr);
+    NewText("Title", row->get_transform());
+    NewText("Body", row->get_transform());
+    NewObject("Icon", row->get_transform());
+    hud->rulesRowPrefab = row;
+    hud->ruleIconPrefabs = scriptrt::Array<Ref<GameObject>>::New(4); // ids 4-10 have no icon
+    for (int32_t i = 0; i < 4; ++i)
+        (*hud->ruleIconPrefabs)[i] = NewObject(("RuleIcon" + std::to_string(i)).c_str(), nullptr);
+    hud->rulesPanel->SetActive(false);
+    hud->powerUpListPanel->SetActive(false);
+    hud->optionsWindow->SetActive(false);
     // The game-over window and its result entry prefab.
     hud->gameOverWindow = NewObject("GameOver", r);
     Ref<Transform> over = hud->gameOverWindow->get_transform();

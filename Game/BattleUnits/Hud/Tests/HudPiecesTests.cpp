@@ -5,7 +5,10 @@
 
 #include "Game/BattleFlow/Hud/Tests/HudFixture.h"
 #include "Game/BattleUnits/Hud/BattleControls.h"
+#include "Game/BattleUnits/Hud/TurretSlotIcon.h"
 #include "Tests/Support/LogRecorder.h"
+
+#include <cmath>
 
 namespace HudTest
 {
@@ -138,5 +141,61 @@ TEST_F(IconLibraryTest, AValueOutsideItsArrayLogsOneWarningAndGivesNoIcon)
     EXPECT_EQ(hud->unitEntries->get_Count(), 2);
     EXPECT_EQ(EntryOf(0)->classIcon->get_sprite(), nullptr);
     EXPECT_EQ(EntryOf(0)->classText->get_text()->ToUTF8(), "UNITKIND_9");
+}
+} // namespace HudTest
+
+namespace HudTest
+{
+using TurretSlotIconTest = HudScene;
+
+// The arcs and the icon turn with the mounting angle; both beams show the second arc.
+TEST_F(TurretSlotIconTest, ArcsTurnByTheMountingAngleAndTheTintFollowsTheState)
+{
+    Ref<GameObject> object = scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(hud->weaponButtonPrefab));
+    Ref<Game::TurretSlotIcon> icon = object->GetComponent<Game::TurretSlotIcon>();
+    Ref<Game::WeaponData> data = Game::WeaponData::New();
+    data->kind = 4;
+    data->shotsPerTurn = 2;
+    data->condition = Game::WeaponData::kIntact;
+    data->slotPosition = QuellinEngine::Vector2{12, -7};
+    struct Case
+    {
+        int32_t mount;
+        float arc, beam, iconAngle; // beam < 0: hidden
+    };
+    const Case cases[] = {{0, 225, -1, 0}, {270, 315, -1, 90}, {360, 135, 315, 0}};
+    auto z = [](const Ref<QuellinEngine::Transform>& t) {
+        float a = t->get_localEulerAngles().z;
+        return a < 0 ? a + 360 : a;
+    };
+    for (const Case& c : cases)
+    {
+        data->mountAngle = c.mount;
+        icon->ShowData(data, 2);
+        EXPECT_NEAR(z(icon->arcIndicator->get_transform()), c.arc, 1e-3f) << c.mount;
+        EXPECT_EQ(icon->beamArcIndicator->get_activeSelf(), c.beam >= 0) << c.mount;
+        if (c.beam >= 0)
+            EXPECT_NEAR(z(icon->beamArcIndicator->get_transform()), c.beam, 1e-3f) << c.mount;
+        EXPECT_NEAR(std::fmod(z(icon->iconImage->get_transform()), 360.0f), c.iconAngle, 1e-3f) << c.mount;
+    }
+    EXPECT_EQ(icon->slotIndex, 2);
+    EXPECT_EQ(icon->get_transform()->get_localPosition().x, 12.0f);
+    EXPECT_EQ(icon->get_transform()->get_localPosition().y, -7.0f);
+    EXPECT_EQ(icon->iconImage->get_sprite().object(), (*icons->weaponKindIcons)[4].object());
+    EXPECT_EQ(icon->shotsText->get_text()->ToUTF8(), "2");
+
+    icon->iconImage->set_color(QuellinEngine::Color(1, 1, 1, 1));
+    icon->Setup(data, 0, 0, true); // intact, reloading: black
+    EXPECT_EQ(icon->iconImage->get_color().r, 0.0f);
+    data->condition = Game::WeaponData::kDestroyed; // destroyed: red
+    icon->Setup(data, 0, 0, true);
+    EXPECT_EQ(icon->iconImage->get_color().r, 1.0f);
+    EXPECT_EQ(icon->iconImage->get_color().g, 0.0f);
+
+    // A read-only icon hides its count.
+    icon->Disable();
+    icon->ShowData(data, 0);
+    EXPECT_FALSE(icon->shotsBadge->get_activeSelf());
+    EXPECT_FALSE(icon->shotsText->get_gameObject()->get_activeSelf());
 }
 } // namespace HudTest
