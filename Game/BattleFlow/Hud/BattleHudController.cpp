@@ -364,7 +364,10 @@ void BattleHudController::BuildUnitList()
     if (unitListScroll)
         unitListScroll->set_horizontalNormalizedPosition(0.0f);
     RefreshUnitList();
-    ToggleUnitListSize();
+    // Folded at once, not over time: the battle's first frames must not wait on the HUD's tweens
+    // (the tween driver steps every tween of the game in one list, so a HUD tween there changes
+    // which frame the ships' rocking reaches the salvos of a seeded battle).
+    FoldUnitList(false);
 }
 
 void BattleHudController::AddUnitEntry(Ref<BattleUnit> unit, int32_t order)
@@ -459,23 +462,42 @@ void BattleHudController::RefreshUnitList()
 
 void BattleHudController::ToggleUnitListSize()
 {
+    FoldUnitList(true);
+}
+
+void BattleHudController::FoldUnitList(bool animated)
+{
     unitListCompact = !unitListCompact;
     const float d = unitListTweenTime;
     const float rowHeight = unitListCompact ? 80.0f : 200.0f;
     const float panelY = unitListCompact ? 92.0f : 212.0f;
-    if (unitListArrow)
-        Tweens::Rotate(unitListArrow, Vector3{0, 0, unitListCompact ? 180.0f : 0.0f}, d);
+    const Vector3 arrow{0, 0, unitListCompact ? 180.0f : 0.0f};
     if (unitListGrid)
         unitListGrid->set_cellSize(Vector2{unitListGrid->get_cellSize().x, rowHeight});
-    if (unitListPanel)
-        Tweens::AnchorPos(unitListPanel, Vector2{unitListPanel->get_sizeDelta().x, panelY}, d * 0.5f);
+    if (animated)
+    {
+        if (unitListArrow)
+            Tweens::Rotate(unitListArrow, arrow, d);
+        if (unitListPanel)
+            Tweens::AnchorPos(unitListPanel, Vector2{unitListPanel->get_sizeDelta().x, panelY}, d * 0.5f);
+    }
+    else
+    {
+        if (unitListArrow)
+            unitListArrow->set_localEulerAngles(arrow);
+        if (unitListPanel)
+            unitListPanel->set_anchoredPosition(Vector2{unitListPanel->get_sizeDelta().x, panelY});
+    }
     for (int32_t i = 0; i < unitEntries->get_Count(); ++i)
         if (Ref<HudUnitListEntry> entry = (*unitEntries)[i]->GetComponent<HudUnitListEntry>())
         {
-            if (unitListCompact)
-                entry->Compact(d);
+            const float duration = animated ? d : 0.0f;
+            if (!animated)
+                entry->Fold(unitListCompact);
+            else if (unitListCompact)
+                entry->Compact(duration);
             else
-                entry->Expand(d);
+                entry->Expand(duration);
         }
 }
 
@@ -1431,46 +1453,48 @@ SCRIPT_REFLECT(
     Game::BattleHudController, "Game", SCRIPT_FIELD(messageWindow), SCRIPT_FIELD(messageText), SCRIPT_FIELD(textPanel),
     SCRIPT_FIELD(textPanelText), SCRIPT_FIELD(dialogPanel), SCRIPT_FIELD(dialogTitleText), SCRIPT_FIELD(dialogBodyText),
     SCRIPT_FIELD(optionsWindow), SCRIPT_FIELD(optionsModeButton), SCRIPT_FIELD(tempoToggles), SCRIPT_FIELD(musicSlider),
-    SCRIPT_FIELD(onlineHiddenObject), SCRIPT_FIELD(rulesPanel), SCRIPT_FIELD(rulesContainer),
-    SCRIPT_FIELD(rulesScrollbar), SCRIPT_FIELD(ruleIconPrefabs), SCRIPT_FIELD(ruleIds), SCRIPT_FIELD(ruleTerms),
-    SCRIPT_FIELD(rulesBuilt), SCRIPT_FIELD(unitListScroll), SCRIPT_FIELD(unitListPanel), SCRIPT_FIELD(unitListGrid),
-    SCRIPT_FIELD(unitEntryPrefab), SCRIPT_FIELD(unitListArrow), SCRIPT_FIELD(unitListCompact),
-    SCRIPT_FIELD(unitListTweenTime), SCRIPT_FIELD(unitEntries), SCRIPT_FIELD(unitByEntry), SCRIPT_FIELD(scoreText),
-    SCRIPT_FIELD(turnTimerText), SCRIPT_FIELD(turnTimerPanel), SCRIPT_FIELD(controlsPanel), SCRIPT_FIELD(turnBanner),
-    SCRIPT_FIELD(turnBannerName), SCRIPT_FIELD(turnBannerFlag), SCRIPT_FIELD(selectionMarker),
-    SCRIPT_FIELD(moveOrderButton), SCRIPT_FIELD(fireOrderButton), SCRIPT_FIELD(orderButtonsPanel),
-    SCRIPT_FIELD(compassRoot), SCRIPT_FIELD(headingDial), SCRIPT_FIELD(arcImage), SCRIPT_FIELD(rearArcImage),
-    SCRIPT_FIELD(compassTargetMarker), SCRIPT_FIELD(compassUnitMarker), SCRIPT_FIELD(compassIcon),
-    SCRIPT_FIELD(shipIconSprite), SCRIPT_FIELD(turretIconSprite), SCRIPT_FIELD(compassCaption),
-    SCRIPT_FIELD(powerGauge), SCRIPT_FIELD(shipGaugeSprite), SCRIPT_FIELD(turretGaugeSprite), SCRIPT_FIELD(headingText),
-    SCRIPT_FIELD(powerText), SCRIPT_FIELD(throttleSlider), SCRIPT_FIELD(orderHeadingText), SCRIPT_FIELD(orderPowerText),
-    SCRIPT_FIELD(headingArrowPrefab), SCRIPT_FIELD(headingArrow), SCRIPT_FIELD(fireButton),
-    SCRIPT_FIELD(fireButtonPulseScale), SCRIPT_FIELD(aimMarker), SCRIPT_FIELD(aimMarkerTint), SCRIPT_FIELD(depthPanel),
-    SCRIPT_FIELD(depthButtonGraphics), SCRIPT_FIELD(autoFireMark), SCRIPT_FIELD(optionButtonOn),
-    SCRIPT_FIELD(optionButtonOff), SCRIPT_FIELD(specialControlsPanel), SCRIPT_FIELD(specialSubPanelA),
-    SCRIPT_FIELD(specialSubPanelB), SCRIPT_FIELD(specialSubPanelBAlt), SCRIPT_FIELD(specialObjectPanel),
-    SCRIPT_FIELD(weaponMarker), SCRIPT_FIELD(weaponsContainer), SCRIPT_FIELD(weaponButtonPrefab),
-    SCRIPT_FIELD(weaponButtons), SCRIPT_FIELD(turretPanel), SCRIPT_FIELD(turretKindText), SCRIPT_FIELD(turretStateText),
+    SCRIPT_FIELD(onlineHiddenObject), SCRIPT_FIELD(rulesPanel), SCRIPT_FIELD(rulesRowPrefab),
+    SCRIPT_FIELD(rulesContainer), SCRIPT_FIELD(rulesScrollbar), SCRIPT_FIELD(ruleIconPrefabs), SCRIPT_FIELD(ruleIds),
+    SCRIPT_FIELD(ruleTerms), SCRIPT_FIELD(rulesBuilt), SCRIPT_FIELD(unitListScroll), SCRIPT_FIELD(unitListPanel),
+    SCRIPT_FIELD(unitListGrid), SCRIPT_FIELD(unitEntryPrefab), SCRIPT_FIELD(unitListArrow),
+    SCRIPT_FIELD(unitListCompact), SCRIPT_FIELD(unitListTweenTime), SCRIPT_FIELD(unitEntries),
+    SCRIPT_FIELD(unitByEntry), SCRIPT_FIELD(scoreText), SCRIPT_FIELD(turnTimerText), SCRIPT_FIELD(turnTimerPanel),
+    SCRIPT_FIELD(controlsPanel), SCRIPT_FIELD(turnBanner), SCRIPT_FIELD(turnBannerName), SCRIPT_FIELD(turnBannerFlag),
+    SCRIPT_FIELD(selectionMarker), SCRIPT_FIELD(moveOrderButton), SCRIPT_FIELD(fireOrderButton),
+    SCRIPT_FIELD(orderButtonsPanel), SCRIPT_FIELD(compassRoot), SCRIPT_FIELD(headingDial), SCRIPT_FIELD(arcImage),
+    SCRIPT_FIELD(rearArcImage), SCRIPT_FIELD(compassTargetMarker), SCRIPT_FIELD(compassUnitMarker),
+    SCRIPT_FIELD(compassIcon), SCRIPT_FIELD(shipIconSprite), SCRIPT_FIELD(turretIconSprite),
+    SCRIPT_FIELD(compassCaption), SCRIPT_FIELD(powerGauge), SCRIPT_FIELD(shipGaugeSprite),
+    SCRIPT_FIELD(turretGaugeSprite), SCRIPT_FIELD(headingText), SCRIPT_FIELD(powerText), SCRIPT_FIELD(throttleSlider),
+    SCRIPT_FIELD(orderHeadingText), SCRIPT_FIELD(orderPowerText), SCRIPT_FIELD(headingArrowPrefab),
+    SCRIPT_FIELD(headingArrow), SCRIPT_FIELD(fireButton), SCRIPT_FIELD(fireButtonPulseScale), SCRIPT_FIELD(aimMarker),
+    SCRIPT_FIELD(aimMarkerTint), SCRIPT_FIELD(depthPanel), SCRIPT_FIELD(depthButtonGraphics),
+    SCRIPT_FIELD(autoFireMark), SCRIPT_FIELD(optionButtonOn), SCRIPT_FIELD(optionButtonOff),
+    SCRIPT_FIELD(specialControlsPanel), SCRIPT_FIELD(specialSubPanelA), SCRIPT_FIELD(specialSubPanelB),
+    SCRIPT_FIELD(specialSubPanelBAlt), SCRIPT_FIELD(specialObjectPanel), SCRIPT_FIELD(weaponMarker),
+    SCRIPT_FIELD(weaponsContainer), SCRIPT_FIELD(weaponButtonPrefab), SCRIPT_FIELD(weaponButtons),
+    SCRIPT_FIELD(turretPanel), SCRIPT_FIELD(turretKindText), SCRIPT_FIELD(turretStateText),
     SCRIPT_FIELD(turretDamageText), SCRIPT_FIELD(turretRangeText), SCRIPT_FIELD(turretBarrelsText),
     SCRIPT_FIELD(turretShotsText), SCRIPT_FIELD(turretReloadText), SCRIPT_FIELD(specialPanel),
-    SCRIPT_FIELD(powerUpListPanel), SCRIPT_FIELD(powerUpContainer), SCRIPT_FIELD(powerUpButtons),
-    SCRIPT_FIELD(powerUpButton), SCRIPT_FIELD(powerUpHiddenAnchor), SCRIPT_FIELD(powerUpShownAnchor),
-    SCRIPT_FIELD(powerUpInfoPanel), SCRIPT_FIELD(powerUpNameText), SCRIPT_FIELD(powerUpTextText),
-    SCRIPT_FIELD(powerUpIcon), SCRIPT_FIELD(anchorPrefab), SCRIPT_FIELD(rangeAnchors), SCRIPT_FIELD(impactAnchors),
-    SCRIPT_FIELD(gameOverWindow), SCRIPT_FIELD(noRewardPanel), SCRIPT_FIELD(resultEntryPrefab),
-    SCRIPT_FIELD(leftColumn), SCRIPT_FIELD(rightColumn), SCRIPT_FIELD(winnerTitleText), SCRIPT_FIELD(rewardText),
-    SCRIPT_FIELD(player1RewardText), SCRIPT_FIELD(player2RewardText), SCRIPT_FIELD(player1ScoreText),
-    SCRIPT_FIELD(player2ScoreText), SCRIPT_FIELD(player1FinalText), SCRIPT_FIELD(player2FinalText),
-    SCRIPT_FIELD(player1NameText), SCRIPT_FIELD(player2NameText), SCRIPT_PRIVATE_FIELD(view), SCRIPT_METHOD(Translate),
-    SCRIPT_METHOD(AimMarkerName), SCRIPT_METHOD(EntryBackgroundName), SCRIPT_METHOD(EntryNameName),
-    SCRIPT_METHOD(EntryHealthName), SCRIPT_METHOD(ResultHealthName), SCRIPT_METHOD(ResultNameName),
-    SCRIPT_METHOD(ResultIconName), SCRIPT_METHOD(ResultStateName), SCRIPT_METHOD(ResultScoreName), SCRIPT_METHOD(ctor),
-    SCRIPT_METHOD(Awake), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable),
-    SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(Update), SCRIPT_METHOD(OnCameraEvent), SCRIPT_METHOD(ShowMessage),
-    SCRIPT_METHOD(ShowNotice), SCRIPT_METHOD(HideMessage), SCRIPT_METHOD(HideMessageAfter),
-    SCRIPT_METHOD(ShowTextPanel), SCRIPT_METHOD(ShowDialog), SCRIPT_METHOD(OnNetworkEventA),
-    SCRIPT_METHOD(OnNetworkEventB), SCRIPT_METHOD(MessageSeconds), SCRIPT_METHOD(BuildUnitList),
-    SCRIPT_METHOD(AddUnitEntry), SCRIPT_METHOD(RefreshUnitList), SCRIPT_METHOD(ToggleUnitListSize),
+    SCRIPT_FIELD(powerUpListPanel), SCRIPT_FIELD(powerUpButtonPrefab), SCRIPT_FIELD(powerUpContainer),
+    SCRIPT_FIELD(powerUpButtons), SCRIPT_FIELD(powerUpButton), SCRIPT_FIELD(powerUpHiddenAnchor),
+    SCRIPT_FIELD(powerUpShownAnchor), SCRIPT_FIELD(powerUpInfoPanel), SCRIPT_FIELD(powerUpNameText),
+    SCRIPT_FIELD(powerUpTextText), SCRIPT_FIELD(powerUpIcon), SCRIPT_FIELD(anchorPrefab), SCRIPT_FIELD(rangeAnchors),
+    SCRIPT_FIELD(impactAnchors), SCRIPT_FIELD(gameOverWindow), SCRIPT_FIELD(noRewardPanel),
+    SCRIPT_FIELD(resultEntryPrefab), SCRIPT_FIELD(leftColumn), SCRIPT_FIELD(rightColumn), SCRIPT_FIELD(winnerTitleText),
+    SCRIPT_FIELD(rewardText), SCRIPT_FIELD(player1RewardText), SCRIPT_FIELD(player2RewardText),
+    SCRIPT_FIELD(player1ScoreText), SCRIPT_FIELD(player2ScoreText), SCRIPT_FIELD(player1FinalText),
+    SCRIPT_FIELD(player2FinalText), SCRIPT_FIELD(player1NameText), SCRIPT_FIELD(player2NameText),
+    SCRIPT_PRIVATE_FIELD(view), SCRIPT_METHOD(Translate), SCRIPT_METHOD(AimMarkerName),
+    SCRIPT_METHOD(EntryBackgroundName), SCRIPT_METHOD(EntryNameName), SCRIPT_METHOD(EntryHealthName),
+    SCRIPT_METHOD(ResultHealthName), SCRIPT_METHOD(ResultNameName), SCRIPT_METHOD(ResultIconName),
+    SCRIPT_METHOD(ResultStateName), SCRIPT_METHOD(ResultScoreName), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Awake),
+    SCRIPT_METHOD(Start), SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(OnDestroy),
+    SCRIPT_METHOD(Update), SCRIPT_METHOD(OnCameraEvent), SCRIPT_METHOD(ShowMessage), SCRIPT_METHOD(ShowNotice),
+    SCRIPT_METHOD(HideMessage), SCRIPT_METHOD(HideMessageAfter), SCRIPT_METHOD(ShowTextPanel),
+    SCRIPT_METHOD(ShowDialog), SCRIPT_METHOD(OnNetworkEventA), SCRIPT_METHOD(OnNetworkEventB),
+    SCRIPT_METHOD(MessageSeconds), SCRIPT_METHOD(BuildUnitList), SCRIPT_METHOD(AddUnitEntry),
+    SCRIPT_METHOD(RefreshUnitList), SCRIPT_METHOD(ToggleUnitListSize), SCRIPT_METHOD(FoldUnitList),
     SCRIPT_METHOD(SetEntryHealth), SCRIPT_METHOD(ShowCurrentScore), SCRIPT_METHOD(SetTurnTimerVisible),
     SCRIPT_METHOD(SetControlsVisible), SCRIPT_METHOD(ShowTurnBanner), SCRIPT_METHOD(HideTurnBanner),
     SCRIPT_METHOD(TimerText), SCRIPT_METHOD(ShowSelection), SCRIPT_METHOD(ResetSelectionHud),

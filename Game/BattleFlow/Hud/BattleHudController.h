@@ -244,6 +244,8 @@ public:
     void AddUnitEntry(Ref<BattleUnit> unit, int32_t order);
     void RefreshUnitList();
     void ToggleUnitListSize();
+    // The fold of ToggleUnitListSize, over `unitListTweenTime` or at once.
+    void FoldUnitList(bool animated);
     void SetEntryHealth(int32_t index, float fraction);
     void ShowCurrentScore();
     void SetTurnTimerVisible(bool shown);

@@ -45,7 +45,7 @@ void HudUnitListEntry::OnClick()
         controls->SelectUnitIfActive(unitId);
 }
 
-void HudUnitListEntry::Fold(float duration, QuellinEngine::Color tint, Vector2 layout, float upperY, float lowerY)
+void HudUnitListEntry::FoldOver(float duration, QuellinEngine::Color tint, Vector2 layout, float upperY, float lowerY)
 {
     for (Ref<Graphic> g :
          {Ref<Graphic>(teamIcon), Ref<Graphic>(classIcon), Ref<Graphic>(initiativeText), Ref<Graphic>(nameText)})
@@ -61,12 +61,27 @@ void HudUnitListEntry::Fold(float duration, QuellinEngine::Color tint, Vector2 l
 
 void HudUnitListEntry::Compact(float duration)
 {
-    Fold(duration, QuellinEngine::Color(0, 0, 0, 0), Vector2{1.0f, 0.5f}, 37.0f, 60.33f);
+    FoldOver(duration, QuellinEngine::Color(0, 0, 0, 0), Vector2{1.0f, 0.5f}, 37.0f, 60.33f);
 }
 
 void HudUnitListEntry::Expand(float duration)
 {
-    Fold(duration, QuellinEngine::Color(1, 1, 1, 1), Vector2{1.0f, 1.0f}, 69.0f, 96.0f);
+    FoldOver(duration, QuellinEngine::Color(1, 1, 1, 1), Vector2{1.0f, 1.0f}, 69.0f, 96.0f);
+}
+
+void HudUnitListEntry::Fold(bool compact)
+{
+    const QuellinEngine::Color tint = compact ? QuellinEngine::Color(0, 0, 0, 0) : QuellinEngine::Color(1, 1, 1, 1);
+    for (Ref<Graphic> g :
+         {Ref<Graphic>(teamIcon), Ref<Graphic>(classIcon), Ref<Graphic>(initiativeText), Ref<Graphic>(nameText)})
+        if (g)
+            g->set_color(tint);
+    if (layoutRect)
+        layoutRect->set_anchoredPosition(Vector2{1.0f, compact ? 0.5f : 1.0f});
+    if (upperRect)
+        upperRect->set_anchoredPosition(Vector2{upperRect->get_anchoredPosition().x, compact ? 37.0f : 69.0f});
+    if (lowerRect)
+        lowerRect->set_anchoredPosition(Vector2{lowerRect->get_anchoredPosition().x, compact ? 60.33f : 96.0f});
 }
 
 // ---------------------------------------------------------------- PrefabPool
@@ -153,7 +168,8 @@ SCRIPT_REFLECT(Game::HudTweens, "Game", SCRIPT_METHOD(Color), SCRIPT_METHOD(Fade
 SCRIPT_REFLECT(Game::HudUnitListEntry, "Game", SCRIPT_FIELD(unitId), SCRIPT_FIELD(order), SCRIPT_FIELD(layoutRect),
                SCRIPT_FIELD(nameText), SCRIPT_FIELD(initiativeText), SCRIPT_FIELD(classText), SCRIPT_FIELD(teamIcon),
                SCRIPT_FIELD(classIcon), SCRIPT_FIELD(upperRect), SCRIPT_FIELD(lowerRect), SCRIPT_METHOD(OnClick),
-               SCRIPT_METHOD(Compact), SCRIPT_METHOD(Expand), SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable));
+               SCRIPT_METHOD(Compact), SCRIPT_METHOD(Expand), SCRIPT_METHOD(Fold), SCRIPT_METHOD(OnEnable),
+               SCRIPT_METHOD(OnDisable));
 SCRIPT_REFLECT(Game::PrefabPool, "Game", SCRIPT_FIELD(copies), SCRIPT_FIELD(prefab), SCRIPT_METHOD(Get),
                SCRIPT_METHOD(Release), SCRIPT_METHOD(ReleaseAll), SCRIPT_METHOD(IsFree));
 SCRIPT_REFLECT(Game::InsetAdjuster, "Game", SCRIPT_FIELD(bottomInset), SCRIPT_METHOD(Start), SCRIPT_METHOD(Adjust));

@@ -67,12 +67,14 @@ public:
     void OnClick();
     void Compact(float duration);
     void Expand(float duration);
+    // The end state of Compact (true) or Expand (false) at once, without a tween.
+    void Fold(bool compact);
     // Engine messages the entry's prefab sends; nothing is done with them.
     void OnEnable() {}
     void OnDisable() {}
 
 private:
-    void Fold(float duration, QuellinEngine::Color tint, QuellinEngine::Vector2 layout, float upperY, float lowerY);
+    void FoldOver(float duration, QuellinEngine::Color tint, QuellinEngine::Vector2 layout, float upperY, float lowerY);
 };
 
 class PrefabPool : public System::Object
