@@ -61,8 +61,10 @@ EngineStartupOptions Options()
     EngineStartupOptions options;
     options.graphicsDevice = false;
     options.playerPreferences = false;
-    // The project's scenes name the game's behaviours, which the builder looks up in the images.
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll"};
+    // The project's scenes name the game's behaviours and the interface classes of its HUD, which
+    // the builder looks up in the images.
+    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll",
+                                "QuellinEngine.UI.dll"};
     return options;
 }
 const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options());
@@ -632,19 +634,23 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // control points, event and pause lists and points, the animator) and of Narrows' scripted
     // scene (the two battle triggers, the hazard zone, the scripted opening) and of the scenes'
     // look (the reflective water, the fog-of-war image effect) and of the multiplayer server
-    // settings resource; the shared file the prefabs'
-    // objects with their models' filters and renderers, the meshes of Content/meshes and
+    // settings resource, and of the battle HUD's prefabs (the HUD controller, its screen markers,
+    // list entry and slot icon, and the interface's texts, images, buttons, toggles, sliders,
+    // scroll bar, scroll rect and grid); the shared file the prefabs'
+    // objects with their models' filters and renderers (and the HUD's canvas, rect transforms and
+    // canvas renderers), the meshes of Content/meshes and
     // Content/models, the textures of Content/textures, the shaders of Content/shaders and the
     // materials of Content/materials, and the clips of Content/audio with the game's mixer.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 48u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 60u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
-        EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
-                    object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
-                    object.className == "Rigidbody" || object.className == "CodeBehaviour" ||
-                    object.className == "Mesh" || object.className == "Shader" || object.className == "Material" ||
-                    object.className == "MeshFilter" || object.className == "MeshRenderer" ||
-                    object.className == "Texture2D" || object.className == "AudioClip" ||
-                    object.className == "Avatar" || object.className.rfind("AudioMixer", 0) == 0)
+        EXPECT_TRUE(
+            localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
+            object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
+            object.className == "Rigidbody" || object.className == "CodeBehaviour" || object.className == "Mesh" ||
+            object.className == "Shader" || object.className == "Material" || object.className == "MeshFilter" ||
+            object.className == "MeshRenderer" || object.className == "Texture2D" || object.className == "AudioClip" ||
+            object.className == "Avatar" || object.className.rfind("AudioMixer", 0) == 0 ||
+            object.className == "RectTransform" || object.className == "CanvasRenderer" || object.className == "Canvas")
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {
