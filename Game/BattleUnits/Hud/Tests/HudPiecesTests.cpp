@@ -6,6 +6,7 @@
 #include "Game/BattleFlow/Hud/Tests/HudFixture.h"
 #include "Game/BattleUnits/Hud/BattleControls.h"
 #include "Game/BattleUnits/Hud/TurretSlotIcon.h"
+#include "ScriptUI/Controls/ScrollRect.h"
 #include "Tests/Support/LogRecorder.h"
 
 #include <cmath>
@@ -197,5 +198,42 @@ TEST_F(TurretSlotIconTest, ArcsTurnByTheMountingAngleAndTheTintFollowsTheState)
     icon->ShowData(data, 0);
     EXPECT_FALSE(icon->shotsBadge->get_activeSelf());
     EXPECT_FALSE(icon->shotsText->get_gameObject()->get_activeSelf());
+}
+} // namespace HudTest
+
+namespace HudTest
+{
+using InsetAdjusterTest = HudScene;
+
+// Shortly after start the first rect transform under the scroll rect gets its bottom inset; an
+// adjuster without a scroll rect under it changes nothing.
+TEST_F(InsetAdjusterTest, SetsTheBottomInsetUnderItsScrollRectAndNothingWithoutOne)
+{
+    Ref<GameObject> panel = NewObject("Panel", nullptr);
+    Ref<GameObject> scroll = NewObject("Scroll", panel->get_transform());
+    scroll->AddComponent<QuellinEngine::UI::ScrollRect>();
+    Ref<QuellinEngine::RectTransform> view = scroll->GetComponent<QuellinEngine::RectTransform>();
+    view->set_offsetMin(QuellinEngine::Vector2{7, 3});
+    Ref<GameObject> bare = NewObject("Bare", nullptr);
+    Ref<QuellinEngine::RectTransform> bareRect = bare->GetComponent<QuellinEngine::RectTransform>();
+    bareRect->set_offsetMin(QuellinEngine::Vector2{7, 3});
+    for (const Ref<GameObject>& o : {panel, bare})
+        o->AddComponent<Game::InsetAdjuster>()->bottomInset = 40;
+    Frame();
+    EXPECT_NEAR(view->get_offsetMin().y, 3.0f, 1e-4f) << "not before 0.05 s";
+    Run(0.1);
+    EXPECT_NEAR(view->get_offsetMin().x, 7.0f, 1e-4f);
+    EXPECT_NEAR(view->get_offsetMin().y, 40.0f, 1e-4f);
+    EXPECT_NEAR(bareRect->get_offsetMin().y, 3.0f, 1e-4f);
+}
+
+using NamedSceneAnchorTest = HudScene;
+
+TEST_F(NamedSceneAnchorTest, TheLastWokenAnchorIsTheInstanceAndNamesItself)
+{
+    Ref<Game::NamedSceneAnchor> first = NewObject("A", nullptr)->AddComponent<Game::NamedSceneAnchor>();
+    Ref<Game::NamedSceneAnchor> second = NewObject("B", nullptr)->AddComponent<Game::NamedSceneAnchor>();
+    EXPECT_EQ(Game::NamedSceneAnchor::get_Instance().object(), second.object());
+    EXPECT_EQ(first->get_gameObject()->get_name()->ToUTF8(), "SceneAnchor");
 }
 } // namespace HudTest
