@@ -672,6 +672,7 @@ void BattleSetupRoutine::ScheduleFirstTurn()
     float halfX = 0, halfZ = 0;
     BattleSetup::PickupArea(halfX, halfZ);
     ForEachView(manager->views, [&](const Ref<IBattleView>& v) {
+        v->BuildUnitList();
         v->ShowBattleArea(QuellinEngine::Vector2{halfX, halfZ});
         v->ShowCommandPanel(local);
         v->RefreshUnitList();

@@ -77,6 +77,8 @@ public:
     virtual bool TryGetCameraRigPosition(Vector3& position) { return false; }
 
     // ---- Turns ----
+    // The battle set-up has registered every unit: the list of units can be built.
+    virtual void BuildUnitList() {}
     // `playerNumber` is 1-based, `round` 1-based; `faction` gives the banner its colour.
     virtual void ShowTurnBanner(int32_t playerNumber, Ref<System::String> unitName, int32_t round, int32_t roundLimit,
                                 int32_t faction)

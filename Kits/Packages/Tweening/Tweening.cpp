@@ -8,8 +8,11 @@
 
 namespace Tweening
 {
+using QuellinEngine::Color;
 using QuellinEngine::Quaternion;
+using QuellinEngine::RectTransform;
 using QuellinEngine::Transform;
+using QuellinEngine::Vector2;
 using QuellinEngine::Vector3;
 
 namespace
@@ -170,6 +173,20 @@ void Tween::Begin()
             break;
         case Kind::LocalRotateAdd: startRotation = target->get_localRotation(); break;
         case Kind::Value: startValue = Vector3{getter->Invoke(), 0.0f, 0.0f}; break;
+        case Kind::AnchorPos:
+        {
+            const Vector2 p = scriptrt::Cast<RectTransform>(target)->get_anchoredPosition();
+            startValue = Vector3{p.x, p.y, 0.0f};
+            break;
+        }
+        case Kind::SizeDelta:
+        {
+            const Vector2 p = scriptrt::Cast<RectTransform>(target)->get_sizeDelta();
+            startValue = Vector3{p.x, p.y, 0.0f};
+            break;
+        }
+        case Kind::Fade: startValue = Vector3{group->get_alpha(), 0.0f, 0.0f}; break;
+        case Kind::ColorValue: startColor = colorGetter->Invoke(); break;
     }
     if (speedBased)
     {
@@ -179,6 +196,11 @@ void Tween::Begin()
             distance = Quaternion::Angle(startRotation, endRotation);
         else if (Kind(kind) == Kind::LocalRotateAdd)
             distance = endValue.get_magnitude();
+        else if (Kind(kind) == Kind::ColorValue)
+            distance = std::sqrt((endColor.r - startColor.r) * (endColor.r - startColor.r) +
+                                 (endColor.g - startColor.g) * (endColor.g - startColor.g) +
+                                 (endColor.b - startColor.b) * (endColor.b - startColor.b) +
+                                 (endColor.a - startColor.a) * (endColor.a - startColor.a));
         else
             distance = Vector3::Distance(startValue, endValue);
         duration = duration > 0.0f ? distance / duration : 0.0f;
@@ -197,6 +219,14 @@ void Tween::ApplyAt(float fraction)
         case Kind::Rotate: target->set_rotation(Quaternion::SlerpUnclamped(startRotation, endRotation, e)); break;
         case Kind::LocalRotateAdd: target->set_localRotation(startRotation * Quaternion::Euler(endValue * e)); break;
         case Kind::Value: setter->Invoke(v.x); break;
+        case Kind::AnchorPos: scriptrt::Cast<RectTransform>(target)->set_anchoredPosition(Vector2{v.x, v.y}); break;
+        case Kind::SizeDelta: scriptrt::Cast<RectTransform>(target)->set_sizeDelta(Vector2{v.x, v.y}); break;
+        case Kind::Fade: group->set_alpha(v.x); break;
+        case Kind::ColorValue:
+            colorSetter->Invoke(
+                Color(startColor.r + (endColor.r - startColor.r) * e, startColor.g + (endColor.g - startColor.g) * e,
+                      startColor.b + (endColor.b - startColor.b) * e, startColor.a + (endColor.a - startColor.a) * e));
+            break;
     }
 }
 
@@ -206,7 +236,11 @@ bool Tween::Advance(float dt)
         return false;
     if (!playing)
         return true;
-    if (Kind(kind) != Kind::Value && !target)
+    const bool gone = Kind(kind) == Kind::Fade         ? !group
+                      : Kind(kind) == Kind::Value      ? false
+                      : Kind(kind) == Kind::ColorValue ? false
+                                                       : !target;
+    if (gone)
     {
         active = false; // the object is gone
         return false;
@@ -309,6 +343,33 @@ Ref<Tween> Tweens::To(Ref<FloatGetter> getter, Ref<FloatSetter> setter, float en
     return Add(t);
 }
 
+Ref<Tween> Tweens::AnchorPos(Ref<RectTransform> target, Vector2 end, float duration)
+{
+    return ForTransform(Tween::Kind::AnchorPos, target, Vector3{end.x, end.y, 0.0f}, duration);
+}
+Ref<Tween> Tweens::SizeDelta(Ref<RectTransform> target, Vector2 end, float duration)
+{
+    return ForTransform(Tween::Kind::SizeDelta, target, Vector3{end.x, end.y, 0.0f}, duration);
+}
+Ref<Tween> Tweens::Fade(Ref<QuellinEngine::CanvasGroup> group, float alpha, float duration)
+{
+    if (!group)
+        scriptrt::Throw(nullptr);
+    Ref<Tween> t = Tween::Make(Tween::Kind::Fade, nullptr, Vector3{alpha, 0.0f, 0.0f}, duration);
+    t->group = group;
+    return Add(t);
+}
+Ref<Tween> Tweens::ToColor(Ref<ColorGetter> getter, Ref<ColorSetter> setter, Color end, float duration)
+{
+    if (!getter || !setter)
+        scriptrt::Throw(nullptr);
+    Ref<Tween> t = Tween::Make(Tween::Kind::ColorValue, nullptr, Vector3{}, duration);
+    t->colorGetter = getter;
+    t->colorSetter = setter;
+    t->endColor = end;
+    return Add(t);
+}
+
 int32_t Tweens::Kill(Ref<Transform> target)
 {
     int32_t killed = 0;
@@ -367,10 +428,11 @@ void TweenDriver::Update()
 } // namespace Tweening
 
 SCRIPT_REFLECT(Tweening::Tween, "Tweening", SCRIPT_FIELD(target), SCRIPT_FIELD(getter), SCRIPT_FIELD(setter),
-               SCRIPT_FIELD(onComplete), SCRIPT_FIELD(startValue), SCRIPT_FIELD(endValue), SCRIPT_FIELD(startRotation),
-               SCRIPT_FIELD(endRotation), SCRIPT_FIELD(duration), SCRIPT_FIELD(delay), SCRIPT_FIELD(elapsed),
-               SCRIPT_FIELD(kind), SCRIPT_FIELD(ease), SCRIPT_FIELD(loops), SCRIPT_FIELD(loopType),
-               SCRIPT_FIELD(loopsDone), SCRIPT_FIELD(speedBased), SCRIPT_FIELD(started), SCRIPT_FIELD(playing),
-               SCRIPT_FIELD(active));
+               SCRIPT_FIELD(onComplete), SCRIPT_FIELD(group), SCRIPT_FIELD(colorGetter), SCRIPT_FIELD(colorSetter),
+               SCRIPT_FIELD(startColor), SCRIPT_FIELD(endColor), SCRIPT_FIELD(startValue), SCRIPT_FIELD(endValue),
+               SCRIPT_FIELD(startRotation), SCRIPT_FIELD(endRotation), SCRIPT_FIELD(duration), SCRIPT_FIELD(delay),
+               SCRIPT_FIELD(elapsed), SCRIPT_FIELD(kind), SCRIPT_FIELD(ease), SCRIPT_FIELD(loops),
+               SCRIPT_FIELD(loopType), SCRIPT_FIELD(loopsDone), SCRIPT_FIELD(speedBased), SCRIPT_FIELD(started),
+               SCRIPT_FIELD(playing), SCRIPT_FIELD(active));
 SCRIPT_REFLECT(Tweening::Tweens, "Tweening");
 SCRIPT_REFLECT(Tweening::TweenDriver, "Tweening");

@@ -5,6 +5,9 @@
 //     Tweens::LocalRotateAdd(hull, Vector3{4, 0, 0}, 1.5f)->SetEase(Ease::InOutSine)->SetLoops(-1, LoopType::Yoyo);
 //     Tweens::Move(hull, Vector3{0, -6, 0}, 4.0f)->SetEase(Ease::InQuart)->OnComplete(Lambda(...));
 //     Tweens::Kill(hull);                              // every tween on the transform, no completion
+//     Tweens::AnchorPos(panel, Vector2{0, 92}, 0.5f);  // a rect transform's anchored position
+//     Tweens::Fade(group, 0.0f, 0.3f);                 // a canvas group's alpha
+//     Tweens::ToColor(getter, setter, Color(1, 1, 1, 0), 1.0f);   // any colour (a UI graphic's)
 //
 // Start values are taken when a tween starts (after its delay), so tweens queued behind one
 // another start where the previous one left the object. Rotate turns the shortest way to the
@@ -15,10 +18,14 @@
 // leaves the active list at once. Time is the engine's scaled frame time. Main thread only.
 #include <cstdint>
 
+#include "ScriptAPI/CanvasGroup.h"
 #include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/Color.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Quaternion.h"
+#include "ScriptAPI/RectTransform.h"
 #include "ScriptAPI/Transform.h"
+#include "ScriptAPI/Vector2.h"
 #include "ScriptAPI/Vector3.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/Delegate.h"
@@ -76,6 +83,8 @@ SCRIPT_ENUM(LoopType, "Tweening", Restart, Yoyo);
 SCRIPT_DELEGATE(TweenCallback, "Tweening", void());
 SCRIPT_DELEGATE(FloatGetter, "Tweening", float());
 SCRIPT_DELEGATE(FloatSetter, "Tweening", void(float));
+SCRIPT_DELEGATE(ColorGetter, "Tweening", QuellinEngine::Color());
+SCRIPT_DELEGATE(ColorSetter, "Tweening", void(QuellinEngine::Color));
 
 // The eased fraction of t (0 to 1) for each curve: 0 at 0, 1 at 1.
 float Evaluate(Ease ease, float t);
@@ -92,7 +101,11 @@ public:
         Rotate,
         LocalRotateAdd,
         Scale,
-        Value
+        Value,
+        AnchorPos, // the target is a rect transform; x and y of the values
+        SizeDelta, // likewise
+        Fade,      // a canvas group's alpha in x of the values
+        ColorValue // through the colour getter and setter
     };
 
     Ref<Tween> SetEase(Ease value);
@@ -115,6 +128,11 @@ public:
     Ref<FloatGetter> getter;
     Ref<FloatSetter> setter;
     Ref<TweenCallback> onComplete;
+    Ref<QuellinEngine::CanvasGroup> group;
+    Ref<ColorGetter> colorGetter;
+    Ref<ColorSetter> colorSetter;
+    QuellinEngine::Color startColor;
+    QuellinEngine::Color endColor;
     QuellinEngine::Vector3 startValue;
     QuellinEngine::Vector3 endValue;
     QuellinEngine::Quaternion startRotation;
@@ -149,6 +167,11 @@ public:
     static Ref<Tween> LocalRotateAdd(Ref<QuellinEngine::Transform> target, Vector3 angles, float duration);
     static Ref<Tween> Scale(Ref<QuellinEngine::Transform> target, Vector3 end, float duration);
     static Ref<Tween> To(Ref<FloatGetter> getter, Ref<FloatSetter> setter, float end, float duration);
+    static Ref<Tween> AnchorPos(Ref<QuellinEngine::RectTransform> target, QuellinEngine::Vector2 end, float duration);
+    static Ref<Tween> SizeDelta(Ref<QuellinEngine::RectTransform> target, QuellinEngine::Vector2 end, float duration);
+    static Ref<Tween> Fade(Ref<QuellinEngine::CanvasGroup> group, float alpha, float duration);
+    static Ref<Tween> ToColor(Ref<ColorGetter> getter, Ref<ColorSetter> setter, QuellinEngine::Color end,
+                              float duration);
     // Kills every tween on the transform, without completion; the number killed.
     static int32_t Kill(Ref<QuellinEngine::Transform> target);
     static int32_t KillAll();

@@ -62,8 +62,10 @@ EngineStartupOptions Options()
     EngineStartupOptions options;
     options.graphicsDevice = false;
     options.playerPreferences = false;
-    // The project's scenes name the game's behaviours, which the builder looks up in the images.
-    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll"};
+    // The project's scenes name the game's behaviours and the interface classes of its HUD, which
+    // the builder looks up in the images.
+    options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll",
+                                "QuellinEngine.UI.dll"};
     return options;
 }
 const testing::Environment* const s_Engine = AddEngineTestEnvironment(Options());
@@ -636,12 +638,15 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // scene (the two battle triggers, the hazard zone, the scripted opening) and of the scenes'
     // look (the reflective water, the fog-of-war image effect) and of the multiplayer server
     // settings resource and the localization service's script asset and of the menus' 2D sound
-    // listener; the shared file the prefabs'
-    // objects with their models' filters and renderers, the effects' particle systems with their
-    // renderers and the explosion's light template, the meshes of Content/meshes and
-    // Content/models, the textures of Content/textures, the shaders of Content/shaders and the
-    // materials of Content/materials, and the clips of Content/audio with the game's mixer.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 50u);
+    // listener, and of the battle HUD's prefabs (the HUD controller, its screen markers, list entry
+    // and slot icon, and the interface's texts, images, buttons, toggles, sliders, scroll bar,
+    // scroll rect and grid); the shared file the prefabs' objects with their models' filters and
+    // renderers (and the HUD's canvas, rect transforms and canvas renderers), the effects' particle
+    // systems with their renderers and the explosion's light template, the meshes of
+    // Content/meshes and Content/models, the textures of Content/textures, the shaders of
+    // Content/shaders and the materials of Content/materials, and the clips of Content/audio with
+    // the game's mixer.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 62u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
@@ -651,7 +656,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
                     object.className == "ParticleSystem" || object.className == "ParticleSystemRenderer" ||
                     object.className == "Light" || object.className == "Texture2D" || object.className == "AudioClip" ||
                     object.className == "Avatar" || object.className == "AudioListener" ||
-                    object.className.rfind("AudioMixer", 0) == 0)
+                    object.className.rfind("AudioMixer", 0) == 0 || object.className == "RectTransform" ||
+                    object.className == "CanvasRenderer" || object.className == "Canvas")
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {

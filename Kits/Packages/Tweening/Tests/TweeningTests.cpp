@@ -145,3 +145,46 @@ TEST_F(TweeningTest, ATweenWhoseObjectIsDestroyedEndsQuietly)
     EXPECT_EQ(Tweens::ActiveCount(), 0);
 }
 } // namespace
+
+// The interface tweens: a rect transform's anchored position and size, a canvas group's alpha and
+// a colour through its getter and setter, each halfway (linear) and at its end, and a rect
+// transform's tweens ended by a kill on it.
+TEST_F(TweeningTest, RectTransformCanvasGroupAndColourTweens)
+{
+    using QuellinEngine::Color;
+    using QuellinEngine::Vector2;
+    Ref<GameObject> panel = GameObject::New("Panel"_s);
+    Ref<QuellinEngine::RectTransform> rect = panel->AddComponent<QuellinEngine::RectTransform>();
+    Ref<QuellinEngine::CanvasGroup> group = panel->AddComponent<QuellinEngine::CanvasGroup>();
+    rect->set_anchoredPosition(Vector2{10, 20});
+    rect->set_sizeDelta(Vector2{100, 50});
+    group->set_alpha(1.0f);
+    Color tint(1, 1, 1, 1);
+    Tweens::AnchorPos(rect, Vector2{30, 92}, 1.0f)->SetEase(Ease::Linear);
+    Tweens::SizeDelta(rect, Vector2{200, 80}, 1.0f)->SetEase(Ease::Linear);
+    Tweens::Fade(group, 0.0f, 1.0f)->SetEase(Ease::Linear);
+    Tweens::ToColor(Ref<ColorGetter>(scriptrt::Lambda([&tint] { return tint; })),
+                    Ref<ColorSetter>(scriptrt::Lambda([&tint](Color c) { tint = c; })), Color(0, 0, 0, 0), 1.0f)
+        ->SetEase(Ease::Linear);
+    Run(0.5);
+    EXPECT_NEAR(rect->get_anchoredPosition().x, 20.0f, 0.5f);
+    EXPECT_NEAR(rect->get_anchoredPosition().y, 56.0f, 1.5f);
+    EXPECT_NEAR(rect->get_sizeDelta().x, 150.0f, 2.5f);
+    EXPECT_NEAR(group->get_alpha(), 0.5f, 0.03f);
+    EXPECT_NEAR(tint.r, 0.5f, 0.03f);
+    EXPECT_NEAR(tint.a, 0.5f, 0.03f);
+    Run(0.6);
+    EXPECT_NEAR(rect->get_anchoredPosition().x, 30.0f, 1e-3f);
+    EXPECT_NEAR(rect->get_anchoredPosition().y, 92.0f, 1e-3f);
+    EXPECT_NEAR(rect->get_sizeDelta().y, 80.0f, 1e-3f);
+    EXPECT_EQ(group->get_alpha(), 0.0f);
+    EXPECT_EQ(tint.g, 0.0f);
+    EXPECT_EQ(tint.a, 0.0f);
+    EXPECT_EQ(Tweens::ActiveCount(), 0);
+
+    Tweens::AnchorPos(rect, Vector2{0, 0}, 1.0f);
+    Tweens::SizeDelta(rect, Vector2{0, 0}, 1.0f);
+    EXPECT_EQ(Tweens::Kill(rect), 2);
+    Run(1.2);
+    EXPECT_NEAR(rect->get_anchoredPosition().x, 30.0f, 1e-3f);
+}

@@ -1,0 +1,418 @@
+#pragma once
+// BattleHudController: the battle scene's screen. It owns the message window and hints, the unit
+// list with its order and health bars, the score, the turn timer and banner, the selection marker
+// with its aiming compass and arcs, the helm read-outs and throttle, and the game-over window. It
+// decides nothing about the battle: the battle manager, the units and the battle controls call its
+// operations, and it reads the battle manager and the central state to know what to show.
+//
+//     BattleHudController::get_Instance()->ShowMessage(true, "Msg_TargetOutOfRange"_s);
+//
+// One HUD per battle scene: `Awake` sets `Instance` (the next scene's HUD replaces it) and adds
+// the HUD's battle view (BattleHudView, below) to the scene's battle manager, which then reaches
+// the HUD through the view's table of calls. Operations marked "local" do nothing at all unless
+// the turn is played on this device (the manager's `interactive`). Every text the player reads is
+// a term translated when it is shown (Translate); a term without a translation shows as itself.
+// The references are the scene's; the content builder refuses a HUD prefab that leaves one unset.
+#include <cstdint>
+
+#include "Game/BattleFlow/IBattleView.h"
+#include "Game/BattleUnits/BattleRecords.h"
+#include "Game/BattleUnits/WeaponData.h"
+#include "Game/Cameras/ScreenMarkers.h"
+#include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/RectTransform.h"
+#include "ScriptAPI/Sprite.h"
+#include "ScriptAPI/Transform.h"
+#include "ScriptAPI/Vector3.h"
+#include "scriptrt/Array.h"
+#include "scriptrt/Collections.h"
+#include "scriptrt/Coroutine.h"
+#include "scriptrt/String.h"
+
+namespace QuellinEngine::UI
+{
+class Scrollbar;
+class Graphic;
+class Image;
+class Text;
+class Slider;
+class Toggle;
+class ScrollRect;
+class GridLayoutGroup;
+} // namespace QuellinEngine::UI
+
+namespace Game
+{
+using scriptrt::Ref;
+class BattleManager;
+class BattleUnit;
+class HudUnitListEntry;
+class PrefabPool;
+class WeaponBase;
+
+class BattleHudController : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(BattleHudController, QuellinEngine::CodeBehaviour);
+
+public:
+    using GameObject = QuellinEngine::GameObject;
+    using Text = QuellinEngine::UI::Text;
+    using Image = QuellinEngine::UI::Image;
+    using Graphic = QuellinEngine::UI::Graphic;
+    template<class T>
+    using List = System::Collections::Generic::List<T>;
+
+    struct Statics
+    {
+        Ref<BattleHudController> instance;
+    };
+    static Statics& S()
+    {
+        static Statics s;
+        return s;
+    }
+    static Ref<BattleHudController> get_Instance() { return S().instance; }
+    // The term in the current language (the localization package); a term without a translation
+    // shows as itself.
+    static Ref<System::String> Translate(Ref<System::String> term);
+
+    // ---- Messages and windows ----
+    Ref<GameObject> messageWindow;
+    Ref<Text> messageText;
+    Ref<GameObject> textPanel;
+    Ref<Text> textPanelText;
+    Ref<GameObject> dialogPanel;
+    Ref<Text> dialogTitleText;
+    Ref<Text> dialogBodyText;
+    Ref<GameObject> optionsWindow;
+    Ref<GameObject> optionsModeButton;                                 // shown in game modes 0 and 1 only
+    Ref<scriptrt::Array<Ref<QuellinEngine::UI::Toggle>>> tempoToggles; // toggle i: tempo i + 1
+    Ref<QuellinEngine::UI::Slider> musicSlider;
+    Ref<GameObject> onlineHiddenObject;
+    Ref<GameObject> rulesPanel;
+    Ref<GameObject> rulesRowPrefab; // children "Title", "Body" (texts) and "Icon" (the icon's holder)
+    Ref<QuellinEngine::Component> rulesContainer;
+    Ref<QuellinEngine::UI::Scrollbar> rulesScrollbar;
+    Ref<scriptrt::Array<Ref<GameObject>>> ruleIconPrefabs; // by rule id
+    Ref<scriptrt::Array<int32_t>> ruleIds;
+    Ref<scriptrt::Array<Ref<System::String>>> ruleTerms;
+    bool rulesBuilt;
+
+    // ---- Unit list, score and turn ----
+    Ref<QuellinEngine::UI::ScrollRect> unitListScroll;
+    Ref<QuellinEngine::RectTransform> unitListPanel;
+    Ref<QuellinEngine::UI::GridLayoutGroup> unitListGrid;
+    Ref<GameObject> unitEntryPrefab;
+    Ref<QuellinEngine::Transform> unitListArrow;
+    bool unitListCompact;
+    float unitListTweenTime;
+    Ref<List<Ref<GameObject>>> unitEntries;
+    Ref<System::Collections::Generic::Dictionary<Ref<GameObject>, Ref<BattleUnit>>> unitByEntry;
+    Ref<Text> scoreText;
+    Ref<Text> turnTimerText;
+    Ref<GameObject> turnTimerPanel;
+    Ref<GameObject> controlsPanel;
+    Ref<GameObject> turnBanner;
+    Ref<Text> turnBannerName;
+    Ref<Image> turnBannerFlag;
+
+    // ---- Selection, compass and orders ----
+    Ref<ScreenMarker> selectionMarker;
+    Ref<GameObject> moveOrderButton;
+    Ref<GameObject> fireOrderButton;
+    Ref<GameObject> orderButtonsPanel;
+    Ref<GameObject> compassRoot;
+    Ref<Image> headingDial;
+    Ref<Image> arcImage;
+    Ref<Image> rearArcImage;
+    Ref<ScreenMarker> compassTargetMarker;
+    Ref<ScreenMarker> compassUnitMarker;
+    Ref<Image> compassIcon;
+    Ref<QuellinEngine::Sprite> shipIconSprite;
+    Ref<QuellinEngine::Sprite> turretIconSprite;
+    Ref<Text> compassCaption;
+    Ref<Image> powerGauge;
+    Ref<QuellinEngine::Sprite> shipGaugeSprite;
+    Ref<QuellinEngine::Sprite> turretGaugeSprite;
+    Ref<Text> headingText;
+    Ref<Text> powerText;
+    Ref<QuellinEngine::UI::Slider> throttleSlider;
+    Ref<Text> orderHeadingText;
+    Ref<Text> orderPowerText;
+    Ref<GameObject> headingArrowPrefab;
+    Ref<QuellinEngine::Transform> headingArrow;
+    Ref<QuellinEngine::Component> fireButton;
+    QuellinEngine::Vector3 fireButtonPulseScale;
+    Ref<GameObject> aimMarker;
+    Ref<Graphic> aimMarkerTint;
+    Ref<GameObject> depthPanel;
+    Ref<scriptrt::Array<Ref<Graphic>>> depthButtonGraphics;
+    Ref<GameObject> autoFireMark;
+    Ref<Graphic> optionButtonOn;
+    Ref<Graphic> optionButtonOff;
+    Ref<GameObject> specialControlsPanel;
+    Ref<GameObject> specialSubPanelA;
+    Ref<GameObject> specialSubPanelB;
+    Ref<GameObject> specialSubPanelBAlt;
+
+    // ---- Weapon, turret, special-object and power-up panels ----
+    Ref<GameObject> specialObjectPanel;
+    Ref<ScreenMarker> weaponMarker;
+    Ref<QuellinEngine::Transform> weaponsContainer;
+    Ref<GameObject> weaponButtonPrefab; // carries a TurretSlotIcon
+    Ref<List<Ref<GameObject>>> weaponButtons;
+    Ref<GameObject> turretPanel;
+    Ref<Text> turretKindText;
+    Ref<Text> turretStateText;
+    Ref<Text> turretDamageText;
+    Ref<Text> turretRangeText;
+    Ref<Text> turretBarrelsText;
+    Ref<Text> turretShotsText;
+    Ref<Text> turretReloadText;
+    Ref<GameObject> specialPanel;
+    Ref<GameObject> powerUpListPanel;
+    Ref<GameObject> powerUpButtonPrefab; // children "Name", "Text" (texts) and "Icon" (image); a button
+    Ref<QuellinEngine::Transform> powerUpContainer;
+    Ref<List<Ref<GameObject>>> powerUpButtons;
+    Ref<GameObject> powerUpButton;
+    Ref<QuellinEngine::Transform> powerUpHiddenAnchor;
+    Ref<QuellinEngine::Transform> powerUpShownAnchor;
+    Ref<GameObject> powerUpInfoPanel;
+    Ref<Text> powerUpNameText;
+    Ref<Text> powerUpTextText;
+    Ref<Image> powerUpIcon;
+
+    // ---- World anchors ----
+    Ref<GameObject> anchorPrefab;
+    Ref<PrefabPool> rangeAnchors;  // 8 copies
+    Ref<PrefabPool> impactAnchors; // 10 copies
+
+    // ---- Game-over window ----
+    Ref<GameObject> gameOverWindow;
+    Ref<GameObject> noRewardPanel;
+    Ref<GameObject> resultEntryPrefab;
+    Ref<QuellinEngine::Component> leftColumn;
+    Ref<QuellinEngine::Component> rightColumn;
+    Ref<Text> winnerTitleText;
+    Ref<Text> rewardText;
+    Ref<Text> player1RewardText;
+    Ref<Text> player2RewardText;
+    Ref<Text> player1ScoreText;
+    Ref<Text> player2ScoreText;
+    Ref<Text> player1FinalText;
+    Ref<Text> player2FinalText;
+    Ref<Text> player1NameText;
+    Ref<Text> player2NameText;
+
+    // The scene's name of the aim marker object, found when the HUD wakes.
+    static Ref<System::String> AimMarkerName();
+    // Child names inside the unit-list entry and the result entry prefabs.
+    static Ref<System::String> EntryBackgroundName();
+    static Ref<System::String> EntryNameName();
+    static Ref<System::String> EntryHealthName();
+    static Ref<System::String> ResultHealthName();
+    static Ref<System::String> ResultNameName();
+    static Ref<System::String> ResultIconName();
+    static Ref<System::String> ResultStateName();
+    static Ref<System::String> ResultScoreName();
+
+    void ctor();
+    void Awake();
+    void Start();
+    void OnEnable();
+    void OnDisable();
+    void OnDestroy();
+    void Update();
+    // The camera event's handler: the HUD shows nothing of it.
+    void OnCameraEvent(float a, float b) {}
+
+    // ---- Messages, notices, hints and dialogs ----
+    void ShowMessage(bool show, Ref<System::String> term);
+    void ShowNotice(bool show, Ref<System::String> text);
+    void HideMessage();
+    Ref<System::Collections::IEnumerator> HideMessageAfter(float delay);
+    void ShowTextPanel(bool show, Ref<System::String> term);
+    void ShowDialog(bool show, Ref<System::String> titleTerm, Ref<System::String> bodyTerm);
+    void OnNetworkEventA(Ref<System::Object> argument) {}
+    void OnNetworkEventB(Ref<System::Object> argument) {}
+    // The delay a shown text stays: max(3, 0.09 s per character).
+    static float MessageSeconds(int32_t length);
+
+    // ---- Unit list, score, timer and banner ----
+    void BuildUnitList();
+    void AddUnitEntry(Ref<BattleUnit> unit, int32_t order);
+    void RefreshUnitList();
+    void ToggleUnitListSize();
+    // The fold of ToggleUnitListSize, over `unitListTweenTime` or at once.
+    void FoldUnitList(bool animated);
+    void SetEntryHealth(int32_t index, float fraction);
+    void ShowCurrentScore();
+    void SetTurnTimerVisible(bool shown);
+    void SetControlsVisible(bool shown);
+    void ShowTurnBanner(bool show, Ref<System::String> playerName, int32_t teamIndex);
+    void HideTurnBanner();
+    // "MM:SS" of the whole seconds left of a turn of `limit` seconds after `elapsed`.
+    static Ref<System::String> TimerText(float limit, float elapsed);
+
+    // ---- Selection, compass and orders ----
+    void ShowSelection(ObjectSelectionPackage selection);
+    void ResetSelectionHud() { ClearSelectionHud(); }
+    void ClearSelectionHud();
+    void ShowCompass(bool show, Ref<GameObject> target); // local
+    void ShowHelmControls();                             // local
+    void SetHeadingDisplay(float heading);               // local
+    void SetPowerDisplay(float value);                   // local
+    void SetSliderValue(float value);
+    void RefreshThrottleFill();
+    void ShowFireResult(); // local
+    void ShowOrderValues(float bearing, float distance);
+    void PulseFireButton();
+    void ShowAimMarker(bool show, QuellinEngine::Color colour);
+    void SetMarkerPosition(QuellinEngine::Vector3 position);
+    void ShowDepthButtons();
+    void SetBattleOptionButton(bool on);
+    void ShowShipArrow(Ref<GameObject> unit);
+    void PointArrowAtSelectedTurret();
+
+    // ---- Weapon, turret and power-up panels ----
+    void ShowWeaponButtons(Ref<scriptrt::Array<Ref<WeaponBase>>> weapons); // local
+    void ClearWeaponButtons();
+    void ShowTurretInfo(Ref<GameObject> turret); // local
+    void FillTurretPanel(bool show, Ref<WeaponData> data, Ref<System::String> stateTerm, QuellinEngine::Color colour);
+    void ShowSpecialControls(bool a, bool b); // local
+    void ShowSpecialCommandB(bool b);         // local
+    void ShowSpecialCommandBAlt();            // local
+    void ShowSpecialCommandC();               // local
+    void HideSpecialObjectPanel();            // local
+    void HideSpecialControls();
+    void TogglePowerUpList(Ref<List<Ref<QuellinEngine::CodeBehaviour>>> powerUps); // local
+    void ClosePowerUpList();
+    void UsePowerUpButton(Ref<GameObject> button);
+    void ShowPowerUpInfo(bool show, int32_t kind);
+    void ShowPowerUpButton(bool show);
+    QuellinEngine::Vector3 get_PowerUpButtonPosition();
+    void set_PowerUpButtonPosition(QuellinEngine::Vector3 value);
+    // The resources path of a power-up kind's icon ("hud/powerups/<kind name>").
+    static Ref<System::String> PowerUpIconPath(int32_t kind);
+
+    // ---- Options window and rules panel ----
+    void SyncOptionToggles();
+    void ToggleOptionsWindow();
+    void ShowRulesPanel(bool show);
+    void ScrollRulesPanel(float delta);
+
+    // ---- Game over ----
+    // `winnerSide`: the side that won (its first player takes the title and the reward), -1 a draw.
+    void ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<int32_t>> finalScores);
+    // A unit's score value as the result shows it: truncated toward zero, 0 for a divisor of 0.
+    static int32_t ResultScore(int32_t scoreValue, int32_t divisor);
+
+    // The first-time hint of counter `counter` (1-7): shown while the counter is below `limit`
+    // (2 for the counted hints, 1 for the once-only ones), then counted and kept in its preference.
+    bool ShowHint(int32_t counter, int32_t limit, Ref<System::String> term);
+
+private:
+    static bool LocalTurn();
+    static Ref<BattleManager> Manager();
+    Ref<IBattleView> view;
+};
+
+// The HUD's battle view: each call of the battle manager (IBattleView) goes to one HUD operation.
+//
+// | view call                           | HUD operation                                        |
+// |-------------------------------------|------------------------------------------------------|
+// | BuildUnitList                       | BuildUnitList                                        |
+// | ResetOrderControls                  | ResetSelectionHud                                    |
+// | HideOrderControls                   | ShowFireResult                                       |
+// | ShowShipControls                    | ShowHelmControls                                     |
+// | ShowAllTurrets(on)                  | SetBattleOptionButton(on)                            |
+// | SetPowerSlider(v)                   | SetSliderValue(v)                                    |
+// | SetPowerDisplay(v)                  | SetPowerDisplay(v)                                   |
+// | SetHeadingDisplay(v)                | SetHeadingDisplay(v)                                 |
+// | ShowCommandPanel(shown)             | SetControlsVisible(shown)                            |
+// | RefreshPlayerList                   | RefreshUnitList                                      |
+// | RefreshUnitList                     | RefreshUnitList                                      |
+// | RefreshTurnDisplay                  | ShowCurrentScore                                     |
+// | ShowCurrentScore(player, score)     | ShowCurrentScore                                     |
+// | SetUnitHealth(unitId, fraction)     | SetEntryHealth(unitId, fraction)                     |
+// | SetTurnTimerVisible(shown)          | SetTurnTimerVisible(shown)                           |
+// | ShowTurnBanner(player, unit, ...)   | ShowTurnBanner(true, the banner text, faction)       |
+// | HideTurnBanner                      | HideTurnBanner                                       |
+// | ShowSelection(selection)            | ShowSelection(selection)                             |
+// | ShowOrderValues(heading, speed)     | ShowOrderValues(heading, speed)                      |
+// | ShowUnitMessage(term)               | ShowMessage(true, term)                              |
+// | ShowChooseTurretMessage             | ShowMessage(true, "Msg_ChooseTurret")                |
+// | ShowSetPowerMessage                 | ShowMessage(true, "Msg_SetPower")                    |
+// | ShowSpeedLocked                     | ShowMessage(true, "Msg_SpeedLocked")                 |
+// | ShowMessage(text, show)             | ShowNotice(show, text)                               |
+// | ShowGameOver(side, scores)          | ShowGameOver(side, scores)                           |
+// | ShowTurretPanel(turret)             | ShowTurretInfo(turret)                               |
+// | ShowWeaponButtons(unit)             | ShowWeaponButtons(the unit's weapons)                |
+// | ShowLauncherKind4Panel              | ShowSpecialCommandBAlt                               |
+// | ShowLauncherSelector(variant)       | ShowSpecialCommandB(variant = 1)                     |
+// | ShowLauncherControls(variant)       | ShowSpecialCommandC                                  |
+// | ShowPowerUpList(powerUps)           | TogglePowerUpList(powerUps)                          |
+// | SetPowerUpButton(shown)             | ShowPowerUpButton(shown)                             |
+// | ShowPickUpNotice(kind)              | ShowPowerUpInfo(true, kind)                          |
+//
+// The banner text is the translation of "TurnBanner" with the player's name, the unit's name,
+// the round and the round limit in its places {0} to {3}.
+class BattleHudView : public System::Object, public IBattleView
+{
+    SCRIPT_CLASS(BattleHudView, System::Object);
+
+public:
+    Ref<BattleHudController> hud;
+
+    static Ref<System::String> BannerText(int32_t playerNumber, Ref<System::String> unitName, int32_t round,
+                                          int32_t roundLimit);
+
+    void BuildUnitList() override;
+    void ResetOrderControls() override;
+    void HideOrderControls() override;
+    void ShowShipControls() override;
+    void ShowAllTurrets(bool on) override;
+    void SetPowerSlider(float value) override;
+    void SetPowerDisplay(float value) override;
+    void SetHeadingDisplay(float value) override;
+    void ShowCommandPanel(bool shown) override;
+    void RefreshPlayerList() override;
+    void RefreshUnitList() override;
+    void RefreshTurnDisplay() override;
+    void ShowCurrentScore(int32_t player, int32_t score) override;
+    void SetUnitHealth(int32_t unitId, float fraction) override;
+    void SetTurnTimerVisible(bool shown) override;
+    void ShowTurnBanner(int32_t playerNumber, Ref<System::String> unitName, int32_t round, int32_t roundLimit,
+                        int32_t faction) override;
+    void HideTurnBanner() override;
+    void ShowSelection(ObjectSelectionPackage selection) override;
+    void ShowOrderValues(float heading, float speed) override;
+    void ShowUnitMessage(Ref<System::String> term) override;
+    void ShowChooseTurretMessage() override;
+    void ShowSetPowerMessage() override;
+    void ShowSpeedLocked() override;
+    void ShowMessage(Ref<System::String> message, bool show) override;
+    void ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<int32_t>> scoresAtEnd) override;
+    void ShowTurretPanel(Ref<GameObject> turret) override;
+    void ShowWeaponButtons(Ref<GameObject> unit) override;
+    void ShowLauncherKind4Panel() override;
+    void ShowLauncherSelector(int32_t variant) override;
+    void ShowLauncherControls(int32_t variant) override;
+    void ShowPowerUpList(Ref<System::Collections::Generic::List<Ref<QuellinEngine::CodeBehaviour>>> powerUps) override;
+    void SetPowerUpButton(bool shown) override;
+    void ShowPickUpNotice(int32_t powerUpKind) override;
+};
+
+// The click of one power-up button of the HUD's list: hands the button to UsePowerUpButton.
+class PowerUpButtonClosure : public System::Object
+{
+    SCRIPT_CLASS(PowerUpButtonClosure, System::Object);
+
+public:
+    Ref<BattleHudController> hud;
+    Ref<QuellinEngine::GameObject> button;
+
+    void Invoke();
+};
+} // namespace Game

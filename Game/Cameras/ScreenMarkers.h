@@ -1,0 +1,68 @@
+#pragma once
+// Markers that keep interface objects over things in the 3D scene.
+//
+// ScreenMarker: a screen-space element (a rect transform on a screen-space canvas) placed every
+// frame at the screen point of `target` plus `screenOffset` pixels, as projected by the camera
+// named InterfaceCameraName() (VrCameraName() in a VR build, where the marker does not move).
+//
+//     Ref<ScreenMarker> marker = label->GetComponent<ScreenMarker>();
+//     marker->set_Target(ship->get_transform());
+//
+// FollowMarker: a world-space object kept at `offset` from `target` while it is active.
+//
+//     follow->set_Target(ship->get_transform()); follow->SetVerticalOffset(2); // 2 units above
+//
+// Without a target neither moves.
+#include "ScriptAPI/Camera.h"
+#include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/RectTransform.h"
+#include "ScriptAPI/Transform.h"
+#include "ScriptAPI/Vector2.h"
+#include "ScriptAPI/Vector3.h"
+#include "scriptrt/String.h"
+
+namespace Game
+{
+using scriptrt::Ref;
+
+class ScreenMarker : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(ScreenMarker, QuellinEngine::CodeBehaviour);
+
+public:
+    QuellinEngine::Vector2 screenOffset;
+    Ref<QuellinEngine::Transform> target;
+    Ref<QuellinEngine::RectTransform> rectTransform;
+    Ref<QuellinEngine::Camera> uiCamera;
+
+    // The scene object whose camera projects the targets: the battle camera of the rig.
+    static Ref<System::String> InterfaceCameraName();
+    static Ref<System::String> VrCameraName();
+
+    void set_Target(Ref<QuellinEngine::Transform> value) { target = value; }
+    Ref<QuellinEngine::Transform> get_Target() { return target; }
+
+    void Awake();
+    void Update();
+    // One placement step (what each frame does).
+    void Place();
+};
+
+class FollowMarker : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(FollowMarker, QuellinEngine::CodeBehaviour);
+
+public:
+    Ref<QuellinEngine::Transform> target;
+    Ref<QuellinEngine::Transform> ownTransform;
+    QuellinEngine::Vector3 offset;
+
+    void set_Target(Ref<QuellinEngine::Transform> value) { target = value; }
+    void SetOffset(float x, float y, float z) { offset = QuellinEngine::Vector3{x, y, z}; }
+    void SetVerticalOffset(float y) { offset = QuellinEngine::Vector3{0, y, 0}; }
+
+    void Awake();
+    void Update();
+    void Place();
+};
+} // namespace Game
