@@ -286,7 +286,7 @@ TEST_F(PlayerProgram, HelpAndBadShellSwitchesAnswerBeforeAnythingStarts)
         {{"--help"}, 0, "usage: quellin-player", false},
         {{"-h", "-frames", "x"}, 0, "usage: quellin-player", false},
         {{"-gfx-none", "-frames", "x"}, 2, "quellin-player: -frames expects a frame count", true},
-        {{"-gfx-none", "-clock", "fast"}, 2, "quellin-player: -clock expects virtual or real, not 'fast'", true},
+        {{"-gfx-none", "-clock", "fast"}, 2, "quellin-player: -clock expects virtual, paced or real, not 'fast'", true},
         {{"-gfx-none", "-screen", "10"}, 2, "quellin-player: -screen expects a size in points", true},
         {{"-gfx-none", "-frames"}, 2, "quellin-player: -frames needs a value: a frame count", true},
     };
