@@ -70,13 +70,15 @@ protected:
         return copy;
     }
     void LoadData(const fs::path& data) { ASSERT_EQ(LoadBuiltData(data, mapped), ""); }
+    // The content's prefabs name objects "Left" and "Right" too: the one with a camera is the scene's.
     static Camera* CameraOf(const char* name)
     {
         dynamic_array<Object*> all(kMemTempAlloc);
         FindObjectsOfType(TypeOf<GameObject>(), all, true);
         for (Object* object : all)
             if (std::string(object->GetName()) == name)
-                return static_cast<GameObject*>(object)->QueryComponent<Camera>();
+                if (Camera* found = static_cast<GameObject*>(object)->QueryComponent<Camera>())
+                    return found;
         return nullptr;
     }
 

@@ -163,7 +163,8 @@ protected:
         FindObjectsOfType(TypeOf<GameObject>(), all, true);
         for (Object* object : all)
             if (std::string(object->GetName()) == name)
-                return static_cast<GameObject*>(object)->QueryComponent<SpriteRenderer>();
+                if (SpriteRenderer* found = static_cast<GameObject*>(object)->QueryComponent<SpriteRenderer>())
+                    return found;
         return nullptr;
     }
     // The renderer's node drawn with its material's first pass; every pixel read back.
