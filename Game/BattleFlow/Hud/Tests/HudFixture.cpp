@@ -132,7 +132,7 @@ void Describe(const Ref<Transform>& t, const std::string& path, std::vector<std:
 }
 } // namespace
 
-std::vector<std::string> TreeState(Ref<GameObject> rootObject)
+auto TreeState(Ref<GameObject> rootObject) -> std::vector<std::string>
 {
     std::vector<std::string> out;
     Describe(rootObject->get_transform(), rootObject->get_name()->ToUTF8(), out);

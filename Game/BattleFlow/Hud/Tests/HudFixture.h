@@ -28,7 +28,7 @@ Ref<QuellinEngine::GameObject> NewObject(const char* name, Ref<QuellinEngine::Tr
 
 // Every object under `root` with its state, one line each: the path, active flag, local position,
 // rotation and scale, and per component the text, colour, fill, sprite and enabled flag.
-std::vector<std::string> TreeState(Ref<QuellinEngine::GameObject> root);
+auto TreeState(Ref<QuellinEngine::GameObject> root) -> std::vector<std::string>;
 
 class HudScene : public BattleTest::BattleScene
 {
