@@ -87,6 +87,18 @@ struct ReflectionAccess
     template<class W>
     static W* Make(const void* record)
     {
+        // Member objects are asked for on every reflected call (a property's getter, say), and
+        // they never die: each thread keeps a small table of the ones it asked for last, which
+        // needs no lock.
+        struct Recent
+        {
+            const void* record;
+            System::Object* object;
+        };
+        thread_local Recent recent[64] = {};
+        Recent& cached = recent[(reinterpret_cast<uintptr_t>(record) >> 4) & 63];
+        if (cached.record == record)
+            return static_cast<W*>(cached.object);
         std::lock_guard lock(internal::MetadataMutex());
         // Records live for the program, and so do their member objects; the map holds pointers to
         // uncollectable memory only.
@@ -100,6 +112,7 @@ struct ReflectionAccess
             w->record_ = record;
             slot = w;
         }
+        cached = {record, slot};
         return static_cast<W*>(slot);
     }
     template<class W>
@@ -951,7 +964,8 @@ Ref<Object> PropertyInfo::GetValue(Ref<Object> target, Ref<Array<Ref<Object>>> i
     if (!getter)
         scriptrt::Throw(
             ArgumentException::New(String::FromUTF8(std::string("Get Method not found for '") + Record()->name + "'")));
-    return getter->Invoke(target, index ? index : Array<Ref<Object>>::New(0));
+    // No index stands for no arguments: Invoke takes a null list as an empty one.
+    return getter->Invoke(target, index);
 }
 void PropertyInfo::SetValue(Ref<Object> target, Ref<Object> value, Ref<Array<Ref<Object>>> index)
 {
