@@ -1,7 +1,10 @@
 // The data-binding framework's hot paths, each against the plain work it stands for:
 // - a binding update of 1,000 bound properties (100 view models of 10 properties, one context and
 //   10 bindings each; the bindings store the value, nothing is drawn), every property set once,
-//   against setting the same model and view fields in a plain loop, each value boxed once;
+//   against setting the same model and view fields in a plain loop, each value boxed once, and
+//   against the same work wired by hand: each set hands its name to the ten views of its model
+//   from a copy of their list, each view compares the name, and the one it names looks the
+//   property up by name and reads it through its getter;
 // - ServiceContainer.Inject of a view with 6 marked members among 200 registrations, against
 //   filling the same members by a plain loop over the registrations with IsAssignableFrom;
 // - EventAggregator.Publish to 20 SubscribeAll handlers, against calling the 20 methods through
@@ -21,6 +24,8 @@
 #include "ScriptAPI/Application.h"
 #include "ScriptAPI/GameObject.h"
 #include "scriptrt/Box.h"
+#include "scriptrt/Collections.h"
+#include "scriptrt/Corlib.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
 
@@ -101,6 +106,28 @@ public:
     Ref<System::Object> view;
 };
 
+// The hand-wired counterpart of a property binding: a name, the model's properties by name, and
+// the value last shown.
+class ByHandView : public System::Object
+{
+    SCRIPT_CLASS(ByHandView, System::Object);
+
+public:
+    using Properties =
+        System::Collections::Generic::Dictionary<Ref<System::String>, Ref<System::Reflection::PropertyInfo>>;
+    virtual void Changed(const Ref<System::String>& changed, const Ref<System::Object>& model)
+    {
+        if (!(changed == name))
+            return;
+        Ref<System::Reflection::PropertyInfo> property;
+        if (properties->TryGetValue(changed, property))
+            shown = property->GetValue(model, nullptr);
+    }
+    Ref<System::String> name;
+    Ref<Properties> properties;
+    Ref<System::Object> shown;
+};
+
 #define BENCH_SERVICE(N)                          \
     class Service##N : public System::Object      \
     {                                             \
@@ -150,6 +177,7 @@ SCRIPT_REFLECT(Bench::TenProperties, "Bench", SCRIPT_FIELD(p0), SCRIPT_FIELD(p1)
                SCRIPT_PROPERTY(P9));
 SCRIPT_REFLECT(Bench::StoringBinding, "Bench", SCRIPT_FIELD(shown), SCRIPT_METHOD(ApplyValue));
 SCRIPT_REFLECT(Bench::PlainPair, "Bench", SCRIPT_FIELD(model), SCRIPT_FIELD(view));
+SCRIPT_REFLECT(Bench::ByHandView, "Bench", SCRIPT_FIELD(name), SCRIPT_FIELD(properties), SCRIPT_FIELD(shown));
 SCRIPT_REFLECT(Bench::Service0, "Bench");
 SCRIPT_REFLECT(Bench::Service1, "Bench");
 SCRIPT_REFLECT(Bench::Service2, "Bench");
@@ -241,6 +269,60 @@ void BM_PlainFieldsOfAThousandProperties(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kModels * kProperties);
 }
 BENCHMARK(BM_PlainFieldsOfAThousandProperties);
+
+// The binding update's work without the framework: the setter stores and boxes as the model's
+// does, the ten views of the model are called from a copy of their list, each compares the name,
+// and the named one finds the property by name and reads it through its getter.
+void BM_SameWorkByHandOfAThousandProperties(benchmark::State& state)
+{
+    EnsureEngine();
+    static scriptrt::vector<Ref<TenProperties>> models;
+    static scriptrt::vector<Ref<ByHandView>> views;
+    if (models.empty())
+    {
+        auto properties = ByHandView::Properties::New();
+        for (const Ref<System::Reflection::PropertyInfo>& property : *TenProperties::New()->GetType()->GetProperties())
+            properties->set_Item(property->get_Name(), property);
+        for (int m = 0; m < kModels; ++m)
+        {
+            models.push_back(TenProperties::New());
+            for (int p = 0; p < kProperties; ++p)
+            {
+                auto view = ByHandView::New();
+                view->name = TenProperties::Name(p);
+                view->properties = properties;
+                views.push_back(view);
+            }
+        }
+    }
+    int32_t value = 0;
+    for (auto _ : state)
+    {
+        ++value;
+        for (int m = 0; m < kModels; ++m)
+        {
+            const Ref<TenProperties>& model = models[size_t(m)];
+            for (int p = 0; p < kProperties; ++p)
+            {
+                int32_t* field = &model->p0 + p;
+                *field = value;
+                Ref<System::Object> boxed = scriptrt::Box(value);
+                benchmark::DoNotOptimize(boxed.object());
+                ByHandView* copy[kProperties];
+                for (int v = 0; v < kProperties; ++v)
+                    copy[v] = views[size_t(m * kProperties + v)].get();
+                const Ref<System::String> name = TenProperties::Name(p);
+                const Ref<System::Object> target(model);
+                for (ByHandView* view : copy)
+                    view->Changed(name, target);
+            }
+        }
+    }
+    if (views.back()->shown == nullptr || scriptrt::Unbox<int32_t>(views.back()->shown) != value)
+        state.SkipWithError("a view missed its update");
+    state.SetItemsProcessed(state.iterations() * kModels * kProperties);
+}
+BENCHMARK(BM_SameWorkByHandOfAThousandProperties);
 
 void Register200()
 {
