@@ -272,7 +272,7 @@ void BindingContext::Unbind()
 scriptrt::Array<int64_t>* BindingContext::ResolvedBindings()
 {
     // An enumerator carries the list's change count.
-    System::Object* list = bindings.object();
+    const int64_t list = reinterpret_cast<int64_t>(bindings.object());
     const int32_t version = bindings == nullptr ? 0 : bindings->GetEnumerator().version;
     if (resolved == nullptr || list != resolvedList || version != resolvedVersion)
     {
@@ -422,11 +422,13 @@ SCRIPT_REFLECT(Game::BindingContext, "Game",
                SCRIPT_FIELD(TypeName), SCRIPT_FIELD(InstanceSource), SCRIPT_FIELD(ModelType, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(Model, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(DebugMode), SCRIPT_FIELD(ParentContext),
                SCRIPT_FIELD(ParentObservable, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(ParentPropertyName),
-               SCRIPT_PRIVATE_FIELD(observable), SCRIPT_PRIVATE_FIELD(bindings), SCRIPT_PRIVATE_FIELD(ownsAdapter),
-               SCRIPT_PRIVATE_FIELD(warnedUnknownType), SCRIPT_IMPLEMENTS(Game::IBinding), SCRIPT_METHOD(Refresh),
-               SCRIPT_METHOD(SetModelType), SCRIPT_METHOD_SIG(SetModel, void(scriptrt::Ref<System::Object>)),
-               SCRIPT_METHOD(AddBinding), SCRIPT_METHOD(RemoveBinding), SCRIPT_METHOD(ClearBindings),
-               SCRIPT_METHOD(FindModelType), SCRIPT_METHOD(HasModelTypeName), SCRIPT_METHOD(Reset),
+               SCRIPT_PRIVATE_FIELD(observable), SCRIPT_PRIVATE_FIELD(bindings), SCRIPT_PRIVATE_FIELD(resolved),
+               SCRIPT_PRIVATE_FIELD(resolvedList), SCRIPT_PRIVATE_FIELD(resolvedVersion),
+               SCRIPT_PRIVATE_FIELD(ownsAdapter), SCRIPT_PRIVATE_FIELD(warnedUnknownType),
+               SCRIPT_IMPLEMENTS(Game::IBinding), SCRIPT_METHOD(Refresh), SCRIPT_METHOD(SetModelType),
+               SCRIPT_METHOD_SIG(SetModel, void(scriptrt::Ref<System::Object>)), SCRIPT_METHOD(AddBinding),
+               SCRIPT_METHOD(RemoveBinding), SCRIPT_METHOD(ClearBindings), SCRIPT_METHOD(FindModelType),
+               SCRIPT_METHOD(HasModelTypeName), SCRIPT_METHOD(Reset),
                SCRIPT_METHOD(DebugInfo, SCRIPT_ATTR(QuellinEngine::ContextCommandAttribute, "Debug Info"_s)),
                SCRIPT_PROPERTY(Context), SCRIPT_PROPERTY(ParentPropertyName), SCRIPT_PROPERTY(Observable),
                SCRIPT_PROPERTY(Bindings), SCRIPT_METHOD(Start), SCRIPT_METHOD(WaitForService),

@@ -126,9 +126,9 @@ private:
     // The bindings' object and interface addresses in pairs, kept while the list is unchanged:
     // every change record reaches every binding of the context, and finding each one's interface
     // again was a large part of handing a record on. The list keeps the objects alive; any change
-    // of it (its version) makes the pairs again.
+    // of it (its version) makes the pairs again; the list they were made from is kept by address.
     Ref<scriptrt::Array<int64_t>> resolved;
-    System::Object* resolvedList;
+    int64_t resolvedList;
     int32_t resolvedVersion;
     bool ownsAdapter;
     bool warnedUnknownType;
