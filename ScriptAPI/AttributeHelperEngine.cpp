@@ -4,7 +4,7 @@
 #include "ScriptAPI/ComponentAttributes.h"
 #include "ScriptAPI/DefaultExecutionOrder.h"
 #include "ScriptAPI/DisallowMultipleComponent.h"
-#include "ScriptAPI/RequireComponent.h"
+#include "ScriptAPI/RequiredComponentAttribute.h"
 #include "scriptrt/Reflect.h"
 
 namespace QuellinEngine
@@ -16,7 +16,7 @@ const scriptrt::ClassInfo* ClassOfType(const Ref<System::Type>& type)
     return type.object() ? type->Info() : nullptr;
 }
 
-// RequireComponent attributes of one class, at most this many per class.
+// RequiredComponentAttribute attributes of one class, at most this many per class.
 constexpr uint32_t kMaxRequireAttributes = 16;
 } // namespace
 
@@ -41,10 +41,10 @@ Ref<scriptrt::Array<Ref<System::Type>>> AttributeHelperEngine::GetRequiredCompon
     {
         System::Object* attributes[kMaxRequireAttributes];
         const uint32_t n =
-            scriptrt::ClassGetAttributes(k, RequireComponent::Class(), attributes, kMaxRequireAttributes);
+            scriptrt::ClassGetAttributes(k, RequiredComponentAttribute::Class(), attributes, kMaxRequireAttributes);
         if (!found && n == 1 && k->parent == CodeBehaviour::Class())
         {
-            auto* require = static_cast<RequireComponent*>(attributes[0]);
+            auto* require = static_cast<RequiredComponentAttribute*>(attributes[0]);
             auto result = scriptrt::Array<Ref<System::Type>>::New(3);
             (*result)[0] = require->m_Type0;
             (*result)[1] = require->m_Type1;
@@ -54,7 +54,7 @@ Ref<scriptrt::Array<Ref<System::Type>>> AttributeHelperEngine::GetRequiredCompon
         for (uint32_t i = 0; i < n && i < kMaxRequireAttributes; ++i)
         {
             found = true;
-            auto* require = static_cast<RequireComponent*>(attributes[i]);
+            auto* require = static_cast<RequiredComponentAttribute*>(attributes[i]);
             for (const Ref<System::Type>& required : {require->m_Type0, require->m_Type1, require->m_Type2})
                 if (required.object() && count < int(sizeof(types) / sizeof(types[0])))
                     types[count++] = required.object();

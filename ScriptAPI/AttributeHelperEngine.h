@@ -19,7 +19,7 @@ public:
     // The topmost class from `type` up to (not including) CodeBehaviour that carries
     // [DisallowMultipleComponent] itself; null when none does.
     static Ref<System::Type> GetParentTypeDisallowingMultipleInclusion(Ref<System::Type> type);
-    // Every type named by [RequireComponent] on `type` and its bases below CodeBehaviour, base
+    // Every type named by [RequiredComponentAttribute] on `type` and its bases below CodeBehaviour, base
     // classes first; null when there is none.
     static Ref<scriptrt::Array<Ref<System::Type>>> GetRequiredComponents(Ref<System::Type> type);
     // [DefaultExecutionOrder] of the class or its nearest base carrying it; 0 without one.

@@ -613,6 +613,21 @@ Component* AddComponentByClassName(GameObject& gameObject, const char* className
     return nullptr;
 }
 
+Component* FindScriptBehaviourByClassName(const GameObject& gameObject, const char* className)
+{
+    if (className == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (!IsScriptBehaviourType(component.GetType()))
+            continue;
+        if (ScriptClassName(BehaviourScriptClass(component)) == className)
+            return &component;
+    }
+    return nullptr;
+}
+
 GameObject* CreateGameObjectWithComponentArray(const char* name, bool activate, uint32_t hideFlags,
                                                const char* const* classNames, int32_t count)
 {

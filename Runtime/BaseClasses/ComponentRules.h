@@ -120,6 +120,9 @@ Component* AddComponentChecked(GameObject& gameObject, int32_t classID, ScriptCl
 Component* AddComponentByClassName(GameObject& gameObject, const char* className, EngineString* error);
 // Creates and attaches without checks (the object model's repair of a missing transform).
 Component* AddComponentOfClass(GameObject& gameObject, int32_t classID);
+// The game object's first script behaviour whose script class has that name (without its
+// namespace); null when none has.
+Component* FindScriptBehaviourByClassName(const GameObject& gameObject, const char* className);
 // A new named game object (hide flags set, activated when activate is set) with the components
 // named by the null-ended list, each failure logged as an error.
 GameObject* CreateGameObjectWithComponentList(const char* name, bool activate, uint32_t hideFlags,

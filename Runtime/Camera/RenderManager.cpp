@@ -9,6 +9,7 @@
 #include "Runtime/Camera/LightProbes/LightProbeProxyVolume.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 
 namespace
 {
@@ -298,6 +299,9 @@ void RenderManager::CheckTargetTextureRelease(int32_t textureID)
 
 void PrepareFrameRendering()
 {
+    // The particle module's step first: what it prepares is among the renderers updated below.
+    if (IParticleSystem* particles = GetParticlesModuleInterface())
+        particles->PreRender();
     // Proxy volumes first: the render nodes built while the cameras render read their indices.
     if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
         volumes->Update();

@@ -82,5 +82,7 @@ RenderManager* GetRenderManagerPtr();
 void CreateRenderManager();
 void DestroyRenderManager();
 
-// Before the frame's cameras render: the renderers' pending updates (with the deferred ones).
+// Before the frame's cameras render (and in the scene load's reset): the particle module's
+// pre-render step when the module is present, the light-probe proxy volumes, then the renderers'
+// pending updates (with the deferred ones).
 void PrepareFrameRendering();

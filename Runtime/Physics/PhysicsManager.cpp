@@ -418,6 +418,14 @@ void PhysicsManager::RecreateSceneIfEmpty()
     manager->AwakeAfterLoad(kAwakeFromLoadDefault);
 }
 
+void PhysicsManager::ResetSceneState()
+{
+    ClearTriggerMaps();
+    m_TriggerEvents.clear();
+    m_Collisions.clear();
+    m_BrokenJoints.clear();
+}
+
 // ---- fixed step ---------------------------------------------------------------------------------
 
 void PhysicsManager::FixedUpdate()

@@ -105,6 +105,10 @@ public:
     static void FixedUpdate();
     static void UpdateInterpolation();
     static void RecreateSceneIfEmpty();
+    // A scene load's reset: the pair records of the scenes that went (trigger pairs in touch,
+    // reports not yet delivered, broken joints) are dropped, so the next step reports none of
+    // them. Bodies, settings and the kit scene stay.
+    void ResetSceneState();
 
     // One fixed step of dt seconds.
     void FixedStep(float dt);

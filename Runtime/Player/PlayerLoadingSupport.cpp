@@ -7,10 +7,12 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/LogOnce.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Textures/RenderTexturePool.h"
@@ -32,6 +34,11 @@ void ResetPlayerForSceneLoad()
     ClearLogOnceSet();
     if (IsScriptingRuntimeInitialized())
         ScriptingGCCollect();
+    // The frame's render preparation, so the new scene's first frame starts from renderers that
+    // are up to date, then the physics forgets the pairs of the scenes that went.
+    PrepareFrameRendering();
+    if (PhysicsManager* physics = GetPhysicsManagerPtr())
+        physics->ResetSceneState();
     if (DelayedCallManager* calls = GetDelayedCallManager())
         calls->Update(DelayedCallManager::kAfterLoadingCompleted);
     if (QualitySettings* quality = GetQualitySettingsPtr())

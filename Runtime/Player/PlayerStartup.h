@@ -76,9 +76,10 @@ void CleanupEngineGraphics();
 // After the graphics device was destroyed: the static clean-ups, the file system, the allocators.
 void PlayerFinalCleanup();
 
-// Run by the scene load after a scene replaced the loaded ones: callbacks, device state, the
-// log-once set, a full script collection, the delayed calls bound to the scene load (mask 16) and
-// the quality level applied again.
+// Run by the scene load after a scene replaced the loaded ones: callbacks, temporary render
+// textures of any age, device state, the log-once set, a full script collection, the frame's
+// render preparation, the physics manager's scene reset, the delayed calls bound to the scene
+// load (mask 16) and the quality level applied again.
 void ResetPlayerForSceneLoad();
 // Appends every live game object that carries neither hide flag 4 nor the persistent bit.
 void CollectUnloadCandidates(dynamic_array<int32_t>& instanceIDs);

@@ -631,6 +631,26 @@ AsyncUploadRequest* GetPendingTextureUpload(Object* object, uint32_t& generation
     return texture != nullptr ? texture->GetAsyncUploadRequest(generation) : nullptr;
 }
 
+// The fence is the request's generation, which changes once the upload completes (a pooled
+// record reused later has moved on too); the high word keeps a generation of 0 from reading as
+// no fence.
+bool QueryPendingTextureUploadFence(Object* object, void** outRecord, uint64_t* outFence)
+{
+    uint32_t generation = 0;
+    AsyncUploadRequest* request = GetPendingTextureUpload(object, generation);
+    if (request == nullptr || AsyncUploadManager::IsRequestDone(request, generation))
+        return false;
+    *outRecord = request;
+    *outFence = (uint64_t(1) << 32) | generation;
+    return true;
+}
+
+bool HasTextureUploadFencePassed(void* record, uint64_t fence)
+{
+    return !IsGfxDevice() ||
+           AsyncUploadManager::IsRequestDone(static_cast<const AsyncUploadRequest*>(record), uint32_t(fence));
+}
+
 void Texture2D::CleanupBeforeDestroy()
 {
     DestroyDeviceTextures();

@@ -170,6 +170,12 @@ protected:
 
 // The pending upload of a two-dimensional texture or cubemap (null for any other object or none).
 AsyncUploadRequest* GetPendingTextureUpload(Object* object, uint32_t& generation);
+// The loader's view of those uploads (the load operations' upload hooks): an object just read
+// answers true, with its request and a fence, while its upload runs; only textures answer. The
+// fence passes once the upload completed, or at once without a device (nothing would advance
+// it; the texture finishes its own upload when it integrates).
+bool QueryPendingTextureUploadFence(Object* object, void** outRecord, uint64_t* outFence);
+bool HasTextureUploadFencePassed(void* record, uint64_t fence);
 
 // Formats ReadPixels writes: RGB24, RGBA32, ARGB32, ARGBFloat, RGBAHalf and RGBAFloat, and
 // Alpha8 on OpenGL ES and Metal devices (they read single channels back).

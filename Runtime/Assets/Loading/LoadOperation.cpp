@@ -188,7 +188,7 @@ bool LoadOperation::IntegrateSlice(SliceTimer& slice)
             break;
         const UploadEntry& entry = *static_cast<const UploadEntry*>(front);
         const bool passed = s_UploadHooks == nullptr || s_UploadHooks->hasFencePassed == nullptr ||
-                            s_UploadHooks->hasFencePassed(entry.fence);
+                            s_UploadHooks->hasFencePassed(entry.record, entry.fence);
         if (!passed || (integrated && DeferRegistryRebuild()))
             return false;
         if (manager != nullptr && !manager->TryIntegrateQueuedObject(entry.instanceID))

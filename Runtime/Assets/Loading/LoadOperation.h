@@ -31,8 +31,9 @@ struct AsyncUploadHooks
     // For an object just read, on the preload thread: its pending upload (record and fence);
     // false when it has none.
     bool (*queryPendingUpload)(Object* object, void** outRecord, uint64_t* outFence);
-    // Main thread: true once the upload behind the fence has finished.
-    bool (*hasFencePassed)(uint64_t fence);
+    // Main thread: true once the upload behind the record and fence (as the query gave them)
+    // has finished.
+    bool (*hasFencePassed)(void* record, uint64_t fence);
 };
 
 class LoadOperation : public PreloadManagerOperation

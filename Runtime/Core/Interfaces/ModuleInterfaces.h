@@ -122,6 +122,9 @@ public:
     // Finishes every pending particle update job and waits for the last render preparation's
     // device fence: before any code outside the particle module reads particles.
     virtual void SyncJobs() {}
+    // The frame's render preparation, before the lights and the queued renderers are brought up
+    // to date (the scene load's reset runs it too). Nothing by default.
+    virtual void PreRender() {}
 };
 struct CollisionRecord;
 class Collider;

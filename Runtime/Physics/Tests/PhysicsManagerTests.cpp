@@ -381,6 +381,41 @@ TEST(PhysicsMessages, TriggerEnterStayExitAndPromotion)
     EXPECT_EQ(GetPhysicsManagerPtr()->GetEnterExitPairCount(), 0u);
 }
 
+// A scene load's reset forgets the pairs in touch: a ship that stays inside a zone from before
+// the load hears nothing in the first step after it, and only a new touch is reported again.
+TEST(PhysicsMessages, TheSceneResetDropsThePairsInTouchSoTheNextStepReportsNone)
+{
+    PhysicsScene scene;
+    GameObject& zone = scene.Make("Zone", Vector3f(0, 0, 0));
+    BoxCollider& zoneBox = scene.Add<BoxCollider>(zone);
+    zoneBox.SetSize(Vector3f(4, 4, 4));
+    zoneBox.SetIsTrigger(true);
+    scene.Add<PhysicsTracer>(zone).SetMask(512);
+    GameObject& ship = scene.Make("Ship", Vector3f(0, 0, 0));
+    scene.Add<SphereCollider>(ship);
+    Rigidbody& body = scene.Add<Rigidbody>(ship);
+    body.SetUseGravity(false);
+    scene.Step(2);
+    ASSERT_EQ(GetPhysicsManagerPtr()->GetStayPairCount(), 1u);
+    ASSERT_FALSE(PhysicsTracer::log.empty());
+
+    GetPhysicsManagerPtr()->ResetSceneState();
+    EXPECT_EQ(GetPhysicsManagerPtr()->GetStayPairCount(), 0u);
+    EXPECT_EQ(GetPhysicsManagerPtr()->GetEnterExitPairCount(), 0u);
+    PhysicsTracer::log.clear();
+    scene.Step();
+    EXPECT_TRUE(PhysicsTracer::log.empty()) << PhysicsTracer::log.front();
+
+    // Out and in again: a fresh pair, reported as one.
+    body.SetPosition(Vector3f(0, 20, 0));
+    scene.Step();
+    PhysicsTracer::log.clear();
+    body.SetPosition(Vector3f(0, 0, 0));
+    scene.Step(2);
+    EXPECT_EQ(PhysicsTracer::log, (std::vector<std::string>{"Zone OnTriggerEnter Ship", "Zone OnTriggerStay Ship",
+                                                            "Zone OnTriggerStay Ship"}));
+}
+
 TEST(PhysicsMessages, TriggerOnAChildOfABodyFansOutToTheBody)
 {
     PhysicsScene scene;

@@ -14,6 +14,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -206,6 +207,44 @@ TEST_F(AsyncUploadTest, ARequestLargerThanTheBufferGrowsItToThePowerOfTwo)
     Drain(1);
     ASSERT_EQ(device.uploads.size(), 1u);
     EXPECT_EQ(GetAsyncUploadManager().GetPeakBufferSize(), uint32_t(side * side * 4 + 4));
+}
+
+// What a load waits on: a streamed texture's running upload answers with a fence that passes
+// only once the upload has completed; a texture without one, a finished one and any object that
+// is no texture never answer; without a device the fence passes at once.
+TEST_F(AsyncUploadTest, TheLoadersFenceHoldsUntilTheUploadCompletes)
+{
+    const int32_t side = 8;
+    WriteFile(Pattern(side * side * 4, 3));
+    Texture2D* texture = Streamed(side, 0, "Ensign", path);
+    void* record = nullptr;
+    uint64_t fence = 0;
+    EXPECT_FALSE(QueryPendingTextureUploadFence(texture, &record, &fence)) << "no upload started yet";
+    texture->AwakeAfterLoadThreaded();
+    ASSERT_TRUE(QueryPendingTextureUploadFence(texture, &record, &fence));
+    uint32_t generation = 0;
+    EXPECT_EQ(record, GetPendingTextureUpload(texture, generation));
+    EXPECT_NE(fence, 0u);
+    EXPECT_EQ(uint32_t(fence), generation);
+    EXPECT_FALSE(HasTextureUploadFencePassed(record, fence));
+
+    // Without a device nothing would ever pass it: the load must not wait.
+    SetGfxDevice(nullptr);
+    EXPECT_TRUE(HasTextureUploadFencePassed(record, fence));
+    SetGfxDevice(&device);
+
+    Drain();
+    EXPECT_TRUE(HasTextureUploadFencePassed(record, fence));
+    EXPECT_FALSE(QueryPendingTextureUploadFence(texture, &record, &fence)) << "done: nothing to wait on";
+
+    // Neither a texture without streamed data nor an object of another class answers.
+    Texture2D* plain = NewObject<Texture2D>();
+    plain->ResetToDefaults();
+    made.push_back(plain);
+    EXPECT_FALSE(QueryPendingTextureUploadFence(plain, &record, &fence));
+    RenderTexture* target = NewObject<RenderTexture>();
+    EXPECT_FALSE(QueryPendingTextureUploadFence(target, &record, &fence));
+    Object::Destroy(target);
 }
 
 TEST_F(AsyncUploadTest, AMissingDataFilePrintsTheNameAndPathAndTheTextureGoesOn)

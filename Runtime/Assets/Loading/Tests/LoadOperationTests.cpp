@@ -45,8 +45,9 @@ bool QueryPendingUpload(Object* object, void** outRecord, uint64_t* outFence)
     return true;
 }
 
-bool HasFencePassed(uint64_t fence)
+bool HasFencePassed(void* record, uint64_t fence)
 {
+    EXPECT_NE(record, nullptr) << "the record the query gave";
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(s_Play->fenceCheckMs))
     {

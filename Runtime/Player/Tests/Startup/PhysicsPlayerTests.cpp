@@ -1,18 +1,26 @@
 // 3D physics end to end in a headless player on the project's data: an island on the obstacle
 // layer, a kinematic ship moved by MovePosition through a trigger zone, and a crate falling onto
 // the island, over 120 frames of the player loop, with script behaviours hearing the trigger and
-// collision messages; then a script ray cast from above finds the island's top face.
+// collision messages; then a script ray cast from above finds the island's top face. And the
+// reset before a scene load: its steps in order, and a trigger pair from before it silent after.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Kits/SystemShell/Foundation/Clock.h"
 #include "Kits/SystemShell/Seam/Fakes/ShellFake.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/LogOnce.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/EngineStartup.h"
@@ -29,6 +37,7 @@
 #include "ScriptAPI/Physics.h"
 #include "ScriptAPI/RaycastHit.h"
 #include "ScriptAPI/Rigidbody.h"
+#include "Tests/Support/LogRecorder.h"
 #include "scriptrt/Reflect.h"
 
 namespace Game
@@ -91,8 +100,19 @@ public:
         }
     }
 };
+
+// Counts the trigger-stay messages a buoy resting inside a zone hears.
+int s_BuoyStays = 0;
+class BuoyWatch : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(BuoyWatch, QuellinEngine::CodeBehaviour);
+
+public:
+    void OnTriggerStay(Ref<QuellinEngine::Collider>) { ++s_BuoyStays; }
+};
 } // namespace Game
 
+SCRIPT_REFLECT(Game::BuoyWatch, "Game", SCRIPT_PRIVATE_METHOD(OnTriggerStay));
 SCRIPT_REFLECT(Game::ShipHelm, "Game", SCRIPT_PRIVATE_METHOD(FixedUpdate), SCRIPT_PRIVATE_METHOD(OnTriggerEnter),
                SCRIPT_PRIVATE_METHOD(OnTriggerExit));
 SCRIPT_REFLECT(Game::CrateWatch, "Game", SCRIPT_PRIVATE_METHOD(OnCollisionEnter));
@@ -176,6 +196,99 @@ TEST(PhysicsPlayer, ShipCrossesTheZoneCrateLandsOnTheIslandAndARayFindsItsTop)
         SCENARIO_CHECK(s, hit.m_Collider && hit.m_Collider->GetInstanceID() == islandBox.GetInstanceID());
         SCENARIO_CHECK(s, std::fabs(hit.m_Point.y - 1.0f) < 1e-4f && hit.m_Point.x == -3.0f);
         SCENARIO_CHECK(s, std::fabs(hit.m_Normal.y - 1.0f) < 1e-4f);
+
+        QuellinShutdownEngine();
+        SetMonotonicClock(nullptr);
+        s.Finish();
+    });
+}
+
+// The reset's steps as the scenario sees them; the physics pair count read at each.
+std::vector<std::string> s_ResetSteps;
+std::vector<size_t> s_StayPairsAtStep;
+const char kResetProbe[] = "reset probe";
+
+void RecordStep(const char* step)
+{
+    s_ResetSteps.push_back(step);
+    s_StayPairsAtStep.push_back(GetPhysicsManagerPtr()->GetStayPairCount());
+}
+void RecordCallbacks()
+{
+    RecordStep("callbacks");
+    LogStringOnce(kResetProbe, kLogModeWarning, 0);
+}
+// Stands for the particle module, whose pre-render step the render preparation runs.
+class RecordingParticles : public IParticleSystem
+{
+public:
+    void PreRender() override
+    {
+        RecordStep("render preparation");
+        // Logged again only when the log-once set was cleared before.
+        LogStringOnce(kResetProbe, kLogModeWarning, 0);
+    }
+};
+int32_t RecordDelayedCall(Object*, void*)
+{
+    RecordStep("delayed calls");
+    return 0;
+}
+
+TEST(PhysicsPlayer, TheSceneLoadResetRunsItsStepsInOrderAndSilencesTheOldTriggerPairs)
+{
+    RunScenario([] {
+        Scenario s;
+        PlayerFolder folder = PlayerFolder::Complete();
+        static plat::Clock clock(plat::Clock::Kind::Virtual);
+        SetMonotonicClock(&clock);
+        LaunchThroughTheShell(folder, true);
+        CodeManager* code = static_cast<CodeManager*>(GetScriptingManager());
+        SCENARIO_CHECK(s, code != nullptr);
+        code->SetAssemblyNames({EngineString("QuellinEngine.dll"), EngineString("Assembly-CSharp.dll")});
+        code->AwakeAfterLoad(kAwakeFromLoadDefault);
+
+        // A buoy floating inside a trigger zone, hearing the stay messages.
+        GameObject& zone = Place("Zone", Vector3f(0, 5, 0));
+        BoxCollider& zoneBox = static_cast<BoxCollider&>(Add(zone, "BoxCollider"));
+        zoneBox.SetSize(Vector3f(4, 4, 4));
+        zoneBox.SetIsTrigger(true);
+        GameObject& buoy = Place("Buoy", Vector3f(0, 5, 0));
+        Add(buoy, "SphereCollider");
+        static_cast<Rigidbody&>(Add(buoy, "Rigidbody")).SetUseGravity(false);
+        AddComponentFromScript(buoy, ScriptingClassGetTypeObject(Game::BuoyWatch::Class()));
+        auto frame = [] {
+            clock.advanceBy(plat::Clock::secondsToTicks(kFrameSeconds));
+            QuellinFeedInput();
+            QuellinRunFrame();
+        };
+        for (int i = 0; i < 5; ++i)
+            frame();
+        SCENARIO_CHECK(s, Game::s_BuoyStays > 0);
+        SCENARIO_CHECK(s, GetPhysicsManagerPtr()->GetStayPairCount() == 1);
+
+        LogRecorder log;
+        RecordingParticles particles;
+        IParticleSystem* module = GetParticlesModuleInterface();
+        SetParticlesModuleInterface(&particles);
+        GetGlobalCallbacks().resetForSceneLoad.Register(&RecordCallbacks);
+        GetDelayedCallManager()->CallDelayed(&RecordDelayedCall, buoy.GetInstanceID(), nullptr, nullptr,
+                                             DelayedCallManager::kAfterLoadingCompleted, -1.0f, 0.0f);
+        ResetPlayerForSceneLoad();
+        GetGlobalCallbacks().resetForSceneLoad.Unregister(&RecordCallbacks);
+        SetParticlesModuleInterface(module);
+
+        SCENARIO_CHECK(s,
+                       (s_ResetSteps == std::vector<std::string>{"callbacks", "render preparation", "delayed calls"}));
+        // The log-once set cleared between the callbacks and the render preparation; the physics
+        // reset after the render preparation and before the delayed calls.
+        SCENARIO_CHECK(s, log.Count(kResetProbe) == 2);
+        SCENARIO_CHECK(s, (s_StayPairsAtStep == std::vector<size_t>{1, 1, 0}));
+
+        // The first frame after the reset: the pair from before it sends nothing.
+        Game::s_BuoyStays = 0;
+        frame();
+        SCENARIO_CHECK(s, Game::s_BuoyStays == 0);
 
         QuellinShutdownEngine();
         SetMonotonicClock(nullptr);

@@ -1,6 +1,0 @@
-#include "ScriptAPI/RequireComponent.h"
-
-#include "scriptrt/Reflect.h"
-
-SCRIPT_REFLECT(QuellinEngine::RequireComponent, "QuellinEngine", SCRIPT_FIELD(m_Type0), SCRIPT_FIELD(m_Type1),
-               SCRIPT_FIELD(m_Type2));
