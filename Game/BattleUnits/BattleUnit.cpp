@@ -118,7 +118,7 @@ Ref<PlayerRecord> BattleUnit::Owner()
 bool BattleUnit::OwnerIsComputer()
 {
     Ref<PlayerRecord> owner = Owner();
-    return owner != nullptr && owner->kind == PlayerRecord::kComputer;
+    return owner != nullptr && (owner->kind == PlayerRecord::kComputer || data->owner == S().autoplayOwner);
 }
 
 bool BattleUnit::ManagerOver()
@@ -733,7 +733,7 @@ SCRIPT_REFLECT(Game::BattleUnit, "Game", SCRIPT_FIELD(cachedTransform), SCRIPT_F
                SCRIPT_FIELD(revealed), SCRIPT_FIELD(savedHeading), SCRIPT_FIELD(savedPower), SCRIPT_FIELD(savedSpeed),
                SCRIPT_FIELD(innerRevealRadius), SCRIPT_FIELD(lastTarget), SCRIPT_FIELD(frameShown),
                SCRIPT_FIELD(revealSource), SCRIPT_FIELD(unitTag), SCRIPT_FIELD(hasUnitTag), SCRIPT_METHOD(Update),
-               SCRIPT_STATIC_FIELD(opponent), SCRIPT_METHOD(Initiative), SCRIPT_METHOD(Init), SCRIPT_METHOD(Start),
+               SCRIPT_STATIC_FIELD(opponent), SCRIPT_STATIC_FIELD(autoplayOwner), SCRIPT_METHOD(Initiative), SCRIPT_METHOD(Init), SCRIPT_METHOD(Start),
                SCRIPT_METHOD(SetupLinks), SCRIPT_METHOD(Select), SCRIPT_METHOD(PrepareMoveOrder),
                SCRIPT_METHOD(SelectWeapon), SCRIPT_METHOD(SelectAircraft), SCRIPT_METHOD(OnOrderCancelled),
                SCRIPT_METHOD(ShowWeaponButtons), SCRIPT_METHOD(ExecuteWeaponOrder), SCRIPT_METHOD(ExecuteAircraftOrder),
