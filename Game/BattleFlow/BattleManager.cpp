@@ -1596,8 +1596,8 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(lastSelectedUnitIds), SCRIPT_FIELD(humanShot), SCRIPT_FIELD(arcWidth), SCRIPT_FIELD(arcCentre),
     SCRIPT_FIELD(requestedDepth), SCRIPT_FIELD(rangeGridShown), SCRIPT_FIELD(damageTaken),
     SCRIPT_FIELD(lastClickedUnit), SCRIPT_FIELD(clickCount), SCRIPT_FIELD(inputLockTimer),
-    SCRIPT_FIELD(inputLockTimeout), SCRIPT_FIELD(returnToMenuPending), SCRIPT_FIELD(onlinePlayerIndex), SCRIPT_FIELD(peerHandOver),
-    SCRIPT_FIELD(connectionInterrupted), SCRIPT_FIELD(contestedOwner), SCRIPT_FIELD(views),
+    SCRIPT_FIELD(inputLockTimeout), SCRIPT_FIELD(returnToMenuPending), SCRIPT_FIELD(onlinePlayerIndex),
+    SCRIPT_FIELD(peerHandOver), SCRIPT_FIELD(connectionInterrupted), SCRIPT_FIELD(contestedOwner), SCRIPT_FIELD(views),
     SCRIPT_PRIVATE_STATIC_FIELD(OverviewModeChanged), SCRIPT_PRIVATE_STATIC_FIELD(AimingModeChanged),
     SCRIPT_PRIVATE_STATIC_FIELD(RoundEnded), SCRIPT_PRIVATE_STATIC_FIELD(TeamChanged),
     SCRIPT_PRIVATE_STATIC_FIELD(relay), SCRIPT_METHOD(get_SelectedObject), SCRIPT_METHOD(SetSelectedObject),
@@ -1623,9 +1623,9 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(PickUpCrate), SCRIPT_METHOD(CollectPowerUp), SCRIPT_METHOD(ShowPowerUps),
     SCRIPT_METHOD(HideEnemyUnits), SCRIPT_METHOD(ChooseNextActiveUnit), SCRIPT_METHOD(UpdateInteractive),
     SCRIPT_METHOD(ShowTurnBanner), SCRIPT_METHOD(ApplyDefeatLosses), SCRIPT_METHOD(SpeedOptionText),
-    SCRIPT_METHOD(SpeedPreferenceKey), SCRIPT_METHOD(SetDistance), SCRIPT_METHOD(IsLocalTurn), SCRIPT_METHOD(NextTurnFromPeer),
-    SCRIPT_METHOD(ApplyRelayedDamage), SCRIPT_METHOD(ShowConnectionPanel), SCRIPT_METHOD(ShowNotice),
-    SCRIPT_METHOD(ShowMessage), SCRIPT_METHOD(RefreshPlayerList));
+    SCRIPT_METHOD(SpeedPreferenceKey), SCRIPT_METHOD(SetDistance), SCRIPT_METHOD(IsLocalTurn),
+    SCRIPT_METHOD(NextTurnFromPeer), SCRIPT_METHOD(ApplyRelayedDamage), SCRIPT_METHOD(ShowConnectionPanel),
+    SCRIPT_METHOD(ShowNotice), SCRIPT_METHOD(ShowMessage), SCRIPT_METHOD(RefreshPlayerList));
 SCRIPT_REFLECT(Game::IBattleView, "Game");
 SCRIPT_REFLECT(Game::IBattleRelay, "Game");
 SCRIPT_REFLECT(Game::IBattleFog, "Game", SCRIPT_STATIC_FIELD(fog), SCRIPT_METHOD(IsPositionVisible),

@@ -13,6 +13,7 @@
 #include "Game/Online/BackendClient.h"
 #include "Game/Online/Match/MatchNetworkManager.h"
 #include "Game/Records/AppBootstrap.h"
+#include "Generated/GameTables.h"
 #include "ScriptAPI/Application.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/ParticleSystem.h"
@@ -143,8 +144,8 @@ Ref<System::Collections::IEnumerator> OnlineQuickMatch::Run()
     S().started = true;
     QuellinEngine::Object::DontDestroyOnLoad(get_gameObject());
     Ref<String> menu = QuellinEngine::SceneManagement::SceneManager::GetActiveScene().get_name();
-    Log(std::string(host ? "host" : "guest") + ", seed " + std::to_string(seed) + ", budget " +
-        std::to_string(budget) + (autoplay ? ", the computer plays this side" : ""));
+    Log(std::string(host ? "host" : "guest") + ", seed " + std::to_string(seed) + ", budget " + std::to_string(budget) +
+        (autoplay ? ", the computer plays this side" : ""));
 
     // This object stands in for the menus, the room flow and the challenge dialog of this run.
     OnlineServices::Statics& services = OnlineServices::S();
@@ -376,9 +377,21 @@ void OnlineQuickMatch::SetMatchValue(int32_t value)
 
 void OnlineQuickMatch::SelectLevelByName(Ref<String> levelName)
 {
+    // The host's level name is outside input: only a map of the level table is loaded.
+    Ref<List<Ref<MapRow>>> rows = MapTable::get_Instance()->rows;
+    bool known = false;
+    for (int32_t i = 0; rows != nullptr && i < rows->get_Count() && !known; ++i)
+        known = String::Equals(rows->get_Item(i)->Scene, levelName);
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     if (state->matchInfo == nullptr)
         state->matchInfo = MatchInfo::New();
+    if (!known)
+    {
+        Debug::LogWarning(String::FromUTF8("[online] quick match: the host's level \"" + levelName->ToUTF8() +
+                                           "\" is no map of the level table; " +
+                                           state->matchInfo->levelSceneName->ToUTF8() + " stays"));
+        return;
+    }
     state->matchInfo->levelSceneName = levelName;
     Log("level " + levelName->ToUTF8());
 }
@@ -434,8 +447,8 @@ void OnlineQuickMatch::Show(Ref<String> ownerId, Ref<String> room, bool direct, 
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::OnlineQuickMatch, "Game", SCRIPT_IMPLEMENTS(Game::IRoomFlow), SCRIPT_IMPLEMENTS(Game::IMenuScreens),
-               SCRIPT_IMPLEMENTS(Game::IChallengeDialog), SCRIPT_FIELD(host), SCRIPT_FIELD(autoplay),
-               SCRIPT_FIELD(seed), SCRIPT_FIELD(rounds), SCRIPT_FIELD(budget), SCRIPT_FIELD(currentScreen),
-               SCRIPT_FIELD(offerTaken), SCRIPT_FIELD(fleetsDrawn), SCRIPT_FIELD(log), SCRIPT_METHOD(ReadPreferences),
-               SCRIPT_METHOD(Run), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnDestroy));
+SCRIPT_REFLECT(Game::OnlineQuickMatch, "Game", SCRIPT_IMPLEMENTS(Game::IRoomFlow),
+               SCRIPT_IMPLEMENTS(Game::IMenuScreens), SCRIPT_IMPLEMENTS(Game::IChallengeDialog), SCRIPT_FIELD(host),
+               SCRIPT_FIELD(autoplay), SCRIPT_FIELD(seed), SCRIPT_FIELD(rounds), SCRIPT_FIELD(budget),
+               SCRIPT_FIELD(currentScreen), SCRIPT_FIELD(offerTaken), SCRIPT_FIELD(fleetsDrawn), SCRIPT_FIELD(log),
+               SCRIPT_METHOD(ReadPreferences), SCRIPT_METHOD(Run), SCRIPT_METHOD(Start), SCRIPT_METHOD(OnDestroy));

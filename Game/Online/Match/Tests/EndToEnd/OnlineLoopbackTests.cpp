@@ -237,7 +237,8 @@ TEST_F(OnlineLoopback, SeededBattleBothLogsAgree)
     ASSERT_TRUE(WaitForAll({&host, &guest})) << "the match did not end within the limit\n--- host\n"
                                              << host.Output() << "\n--- guest\n"
                                              << guest.Output();
-    RecordProperty("seconds", std::to_string(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began).count()));
+    RecordProperty("seconds",
+                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began).count()));
     const std::string hostLog = host.BattleLog(), guestLog = guest.BattleLog();
     EXPECT_EQ(host.Status(), 0) << host.Output();
     EXPECT_EQ(guest.Status(), 0) << guest.Output();
@@ -250,8 +251,7 @@ TEST_F(OnlineLoopback, SeededBattleBothLogsAgree)
     // Both players met through the open-game entry, and each sent its fleet.
     EXPECT_NE(guest.Output().find("[online] quick match: accepting the open game of "), std::string::npos);
     for (const Child* p : {&host, &guest})
-        EXPECT_NE(p->Output().find("[online] both devices are ready for the battle"), std::string::npos)
-            << p->Output();
+        EXPECT_NE(p->Output().find("[online] both devices are ready for the battle"), std::string::npos) << p->Output();
     EXPECT_EQ(UpToWinner(hostLog), UpToWinner(guestLog)) << "the two devices' turn logs differ";
     if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr)
     {
@@ -270,13 +270,15 @@ TEST_F(OnlineLoopback, GuestDropsMidBattle)
     StartPlayer(guest, "guest");
     bool killed = false;
     const std::regex guestTurn("\\[battle\\] turn [0-9]+ round [0-9]+/[0-9]+ player 1 ");
-    ASSERT_TRUE(WaitForAll({&host, &guest}, [&] {
-        if (!killed && Count(guest.BattleLog(), guestTurn) >= 2)
-        {
-            guest.Kill();
-            killed = true;
-        }
-    })) << "the host did not end within the limit\n--- host\n"
+    ASSERT_TRUE(WaitForAll({&host, &guest},
+                           [&] {
+                               if (!killed && Count(guest.BattleLog(), guestTurn) >= 2)
+                               {
+                                   guest.Kill();
+                                   killed = true;
+                               }
+                           }))
+        << "the host did not end within the limit\n--- host\n"
         << host.Output() << "\n--- guest\n"
         << guest.Output();
     ASSERT_TRUE(killed) << "the guest never reached its second turn\n" << guest.Output();
