@@ -4,7 +4,7 @@
 // computer on both sides. Seed 7's turn log is kept in OnlineOpenSea-seed7.log next to this file;
 // QUELLIN_UPDATE_BATTLE_GOLDEN=1 rewrites it instead of comparing (scripts/update-battle-golden).
 //
-// Bounds: each test gives its players kRunLimit of wall-clock time (about 45 s and 60 s on two
+// Bounds: each test gives its players kRunLimit of wall-clock time (they take 59 s and 65 s on two
 // cores); whatever happens, the server and every player still running are killed and reaped.
 #include <gtest/gtest.h>
 
