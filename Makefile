@@ -55,6 +55,42 @@ battle-shots: configure
 		-screenshot build/battle-shots -screenshot-frames $(SHOT_FRAMES) > build/battle-shots-output.txt 2>&1; \
 		status=$$?; ls build/battle-shots; exit $$status
 
+# Two players of this machine against each other over the room server: quellin-roomserver on a
+# loopback port the system picks, two players (host and guest) with their own containers and test
+# devices on one backend database in build/play-online/. Headless (default) the computer plays
+# both sides of the seeded online quick match on the paced clock and the two turn logs ("[battle] "
+# lines) print side by side; WINDOWS=1 opens a window for each instead (the computer still plays:
+# the online menus that would let people meet are not built). The server stops at the end.
+ONLINE_SEED ?= 7
+ONLINE_ROUNDS ?= 2
+ONLINE_BUDGET ?= 300
+.PHONY: play-online
+WINDOWS ?=
+play-online: configure
+	@cmake --build build -j $(JOBS) --target quellin-player quellin-content quellin-roomserver
+	@./build/Tools/ContentBuilder/quellin-content Content build/Data
+	@rm -rf build/play-online && mkdir -p build/play-online
+	@dir=build/play-online; \
+	./build/Tools/RoomServer/quellin-roomserver --port 0 --port-file $$dir/port > $$dir/server.txt 2>&1 & server=$$!; \
+	trap 'kill $$server $$host $$guest 2>/dev/null' EXIT INT TERM; \
+	for i in $$(seq 50); do [ -s $$dir/port ] && break; sleep 0.1; done; \
+	[ -s $$dir/port ] || { echo "play-online: the room server wrote no port"; cat $$dir/server.txt; exit 1; }; \
+	if [ -n "$(WINDOWS)" ]; then display="-clock paced"; else display="-gfx-none -clock paced"; fi; \
+	for role in host guest; do \
+		./build/Classes/quellin-player -bundle build -container $$dir/$$role-container $$display -frames 400000 \
+			-reachability wifi -room-server 127.0.0.1:$$(cat $$dir/port) -backend-db $$dir/backend.sqlite \
+			-backend-test-device play-online-$$role -OnlineQuickMatch $$role -OnlineAutoplay 1 \
+			-BattleSeed $(ONLINE_SEED) -BattleRounds $(ONLINE_ROUNDS) -BattleBudget $(ONLINE_BUDGET) \
+			> $$dir/$$role.txt 2>&1 & \
+		if [ $$role = host ]; then host=$$!; else guest=$$!; fi; \
+	done; \
+	status=0; wait $$host || status=1; wait $$guest || status=1; \
+	grep '^\[battle\] ' $$dir/host.txt > $$dir/host-battle.txt; grep '^\[battle\] ' $$dir/guest.txt > $$dir/guest-battle.txt; \
+	printf '%-70.70s | %s\n' host guest; \
+	paste -d '\t' $$dir/host-battle.txt $$dir/guest-battle.txt | \
+		awk -F '\t' '{ printf "%-70.70s | %s\n", substr($$1, 10), substr($$2, 10) }'; \
+	exit $$status
+
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 

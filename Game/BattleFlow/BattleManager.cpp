@@ -1048,10 +1048,22 @@ void BattleManager::CheckObjectives()
 
 // ---- [Turns] ----
 
+void BattleManager::NextTurnFromPeer()
+{
+    peerHandOver = true;
+    NextTurn();
+    peerHandOver = false;
+}
+
 void BattleManager::NextTurn()
 {
     if (gameOver)
         return;
+    if (AppBootstrap::get_Instance()->gameMode == 3 && S().relay != nullptr && !interactive && !peerHandOver)
+    {
+        Debug::Log("[online] the peer's turn goes on until its hand-over"_s);
+        return;
+    }
     // The hand-over: the peer makes its state equal to this one before it changes the turn too.
     if (Ref<IBattleRelay> relay = OnlineRelay())
     {
@@ -1585,7 +1597,7 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(requestedDepth), SCRIPT_FIELD(rangeGridShown), SCRIPT_FIELD(damageTaken),
     SCRIPT_FIELD(lastClickedUnit), SCRIPT_FIELD(clickCount), SCRIPT_FIELD(inputLockTimer),
     SCRIPT_FIELD(inputLockTimeout), SCRIPT_FIELD(returnToMenuPending), SCRIPT_FIELD(onlinePlayerIndex),
-    SCRIPT_FIELD(connectionInterrupted), SCRIPT_FIELD(contestedOwner), SCRIPT_FIELD(views),
+    SCRIPT_FIELD(peerHandOver), SCRIPT_FIELD(connectionInterrupted), SCRIPT_FIELD(contestedOwner), SCRIPT_FIELD(views),
     SCRIPT_PRIVATE_STATIC_FIELD(OverviewModeChanged), SCRIPT_PRIVATE_STATIC_FIELD(AimingModeChanged),
     SCRIPT_PRIVATE_STATIC_FIELD(RoundEnded), SCRIPT_PRIVATE_STATIC_FIELD(TeamChanged),
     SCRIPT_PRIVATE_STATIC_FIELD(relay), SCRIPT_METHOD(get_SelectedObject), SCRIPT_METHOD(SetSelectedObject),
@@ -1612,8 +1624,8 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(HideEnemyUnits), SCRIPT_METHOD(ChooseNextActiveUnit), SCRIPT_METHOD(UpdateInteractive),
     SCRIPT_METHOD(ShowTurnBanner), SCRIPT_METHOD(ApplyDefeatLosses), SCRIPT_METHOD(SpeedOptionText),
     SCRIPT_METHOD(SpeedPreferenceKey), SCRIPT_METHOD(SetDistance), SCRIPT_METHOD(IsLocalTurn),
-    SCRIPT_METHOD(ApplyRelayedDamage), SCRIPT_METHOD(ShowConnectionPanel), SCRIPT_METHOD(ShowNotice),
-    SCRIPT_METHOD(ShowMessage), SCRIPT_METHOD(RefreshPlayerList));
+    SCRIPT_METHOD(NextTurnFromPeer), SCRIPT_METHOD(ApplyRelayedDamage), SCRIPT_METHOD(ShowConnectionPanel),
+    SCRIPT_METHOD(ShowNotice), SCRIPT_METHOD(ShowMessage), SCRIPT_METHOD(RefreshPlayerList));
 SCRIPT_REFLECT(Game::IBattleView, "Game");
 SCRIPT_REFLECT(Game::IBattleRelay, "Game");
 SCRIPT_REFLECT(Game::IBattleFog, "Game", SCRIPT_STATIC_FIELD(fog), SCRIPT_METHOD(IsPositionVisible),

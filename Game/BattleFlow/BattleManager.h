@@ -149,6 +149,7 @@ public:
     // In an online battle: this device's player index and whether the peer's connection is
     // interrupted, both kept up to date by the match's network side.
     int32_t onlinePlayerIndex;
+    bool peerHandOver; // set while the peer's hand-over runs NextTurn
     bool connectionInterrupted;
     // In a campaign battle: the player index that owns the territory fought over (it keeps it on a
     // draw); -1 when the set-up gave none.
@@ -266,7 +267,11 @@ public:
     void CheckObjectives();
 
     // ---- Turns ----
+    // In an online battle the peer's turn ends only by its hand-over (NextTurnFromPeer): this
+    // device replays the peer's actions, and the end of a replayed action must not end the turn
+    // here as well.
     void NextTurn();
+    void NextTurnFromPeer();
     Ref<GameObject> ChooseNextActiveUnit();
     void UpdateInteractive();
     void ShowTurnBanner();

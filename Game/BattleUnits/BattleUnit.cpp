@@ -118,7 +118,7 @@ Ref<PlayerRecord> BattleUnit::Owner()
 bool BattleUnit::OwnerIsComputer()
 {
     Ref<PlayerRecord> owner = Owner();
-    return owner != nullptr && owner->kind == PlayerRecord::kComputer;
+    return owner != nullptr && (owner->kind == PlayerRecord::kComputer || data->owner == S().autoplayOwner);
 }
 
 bool BattleUnit::ManagerOver()
@@ -733,16 +733,17 @@ SCRIPT_REFLECT(Game::BattleUnit, "Game", SCRIPT_FIELD(cachedTransform), SCRIPT_F
                SCRIPT_FIELD(revealed), SCRIPT_FIELD(savedHeading), SCRIPT_FIELD(savedPower), SCRIPT_FIELD(savedSpeed),
                SCRIPT_FIELD(innerRevealRadius), SCRIPT_FIELD(lastTarget), SCRIPT_FIELD(frameShown),
                SCRIPT_FIELD(revealSource), SCRIPT_FIELD(unitTag), SCRIPT_FIELD(hasUnitTag), SCRIPT_METHOD(Update),
-               SCRIPT_STATIC_FIELD(opponent), SCRIPT_METHOD(Initiative), SCRIPT_METHOD(Init), SCRIPT_METHOD(Start),
-               SCRIPT_METHOD(SetupLinks), SCRIPT_METHOD(Select), SCRIPT_METHOD(PrepareMoveOrder),
-               SCRIPT_METHOD(SelectWeapon), SCRIPT_METHOD(SelectAircraft), SCRIPT_METHOD(OnOrderCancelled),
-               SCRIPT_METHOD(ShowWeaponButtons), SCRIPT_METHOD(ExecuteWeaponOrder), SCRIPT_METHOD(ExecuteAircraftOrder),
-               SCRIPT_METHOD(ExecuteOrder), SCRIPT_METHOD(OnWeaponDone), SCRIPT_METHOD(OnAircraftOrderDone),
-               SCRIPT_METHOD(TakeDamage), SCRIPT_METHOD(Repair), SCRIPT_METHOD(Disable), SCRIPT_METHOD(CheckDestroyed),
-               SCRIPT_METHOD(Remove), SCRIPT_METHOD(Sink), SCRIPT_METHOD(ResetForBattle), SCRIPT_METHOD(Deactivate),
-               SCRIPT_METHOD(ResetTurn), SCRIPT_METHOD(TurnTick), SCRIPT_METHOD(CountAircraftLaunch),
-               SCRIPT_METHOD(EnableRangeGrid), SCRIPT_METHOD(ClearReady), SCRIPT_METHOD(OnCameraChanged),
-               SCRIPT_METHOD(GetPart), SCRIPT_METHOD(OnUnitsReady), SCRIPT_METHOD(UpdateVisibility));
+               SCRIPT_STATIC_FIELD(opponent), SCRIPT_STATIC_FIELD(autoplayOwner), SCRIPT_METHOD(Initiative),
+               SCRIPT_METHOD(Init), SCRIPT_METHOD(Start), SCRIPT_METHOD(SetupLinks), SCRIPT_METHOD(Select),
+               SCRIPT_METHOD(PrepareMoveOrder), SCRIPT_METHOD(SelectWeapon), SCRIPT_METHOD(SelectAircraft),
+               SCRIPT_METHOD(OnOrderCancelled), SCRIPT_METHOD(ShowWeaponButtons), SCRIPT_METHOD(ExecuteWeaponOrder),
+               SCRIPT_METHOD(ExecuteAircraftOrder), SCRIPT_METHOD(ExecuteOrder), SCRIPT_METHOD(OnWeaponDone),
+               SCRIPT_METHOD(OnAircraftOrderDone), SCRIPT_METHOD(TakeDamage), SCRIPT_METHOD(Repair),
+               SCRIPT_METHOD(Disable), SCRIPT_METHOD(CheckDestroyed), SCRIPT_METHOD(Remove), SCRIPT_METHOD(Sink),
+               SCRIPT_METHOD(ResetForBattle), SCRIPT_METHOD(Deactivate), SCRIPT_METHOD(ResetTurn),
+               SCRIPT_METHOD(TurnTick), SCRIPT_METHOD(CountAircraftLaunch), SCRIPT_METHOD(EnableRangeGrid),
+               SCRIPT_METHOD(ClearReady), SCRIPT_METHOD(OnCameraChanged), SCRIPT_METHOD(GetPart),
+               SCRIPT_METHOD(OnUnitsReady), SCRIPT_METHOD(UpdateVisibility));
 SCRIPT_REFLECT(Game::IUnitOpponent, "Game", SCRIPT_METHOD(BeginUnitTurn), SCRIPT_METHOD(ResumeAfterDelay),
                SCRIPT_METHOD(ResumeFiring), SCRIPT_METHOD(EndUnitActions), SCRIPT_PROPERTY(lastShotHit),
                SCRIPT_PROPERTY(shotCount));

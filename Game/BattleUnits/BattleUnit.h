@@ -62,11 +62,14 @@ public:
     // A camera this far away (either way) shows the frame of the unit's status display.
     static constexpr float kFrameDistance = 1500.0f;
 
-    // The computer opponent, registered by its controller; null skips its steps.
+    // The computer opponent, registered by its controller; null skips its steps. `autoplayOwner`
+    // is a player of this device whose units the opponent plays although the player stays a person
+    // (an online match played by the computer: its orders go out as the person's); -1 none.
     struct Statics
     {
         Ref<IUnitOpponent> opponent;
         int32_t scoreDivisor = 1;
+        int32_t autoplayOwner = -1;
     };
     static Statics& S()
     {
@@ -204,6 +207,7 @@ public:
     static Ref<BattleManager> Manager();
     static Ref<System::Collections::Generic::List<Ref<IBattleView>>> Views();
     Ref<PlayerRecord> Owner();
+    // The computer plays this unit: its owner is a computer player, or the autoplayed one.
     bool OwnerIsComputer();
 
 protected:

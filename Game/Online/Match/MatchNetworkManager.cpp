@@ -416,7 +416,7 @@ void MatchNetworkManager::SendNextTurn()
 void MatchNetworkManager::OnNextTurn()
 {
     if (Ref<BattleManager> battle = Battle())
-        battle->NextTurn();
+        battle->NextTurnFromPeer();
 }
 
 void MatchNetworkManager::SendShot(OrderPackage order)

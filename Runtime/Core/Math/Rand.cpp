@@ -1,6 +1,7 @@
 #include "Runtime/Core/Math/Rand.h"
 
 #include <ctime>
+#include <random>
 
 void SeedRandom4(Rand4& state, uint32_t seed)
 {
@@ -16,6 +17,8 @@ void SeedRandom4(Rand4& state, uint32_t seed)
 
 Rand& GetScriptingRand()
 {
-    static Rand s_ScriptingRand(static_cast<uint32_t>(std::time(nullptr)));
+    // The clock's seconds alone gave two programs started in the same second the same draws (two
+    // players on one machine drew the same player id); the system's entropy tells them apart.
+    static Rand s_ScriptingRand(static_cast<uint32_t>(std::time(nullptr)) ^ std::random_device{}());
     return s_ScriptingRand;
 }

@@ -628,7 +628,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // Preload data first in both asset files; the managers' file also holds the scripts of the
     // boot scene's behaviours (the boot scene loader, two list loaders, the ship model builder, the
     // sound-group hub and the music player), of
-    // the menu's quick-battle starter and backend client, of the prefabs' (the
+    // the menu's quick-battle starter, online quick match and backend client, of the prefabs' (the
     // ship and ground hulls, the faction paint, the unit base, the turret, the shell, its tunneling guard, the pooled
     // effects and the sound each plays when enabled, the power-up, the aircraft launcher, the plane looks, the airplane
     // path and its nodes, the fog-of-war hideable and revealer) and of OpenSea's (the battle manager, set-up and
@@ -646,7 +646,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // Content/meshes and Content/models, the textures of Content/textures, the shaders of
     // Content/shaders and the materials of Content/materials, and the clips of Content/audio with
     // the game's mixer.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 62u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 63u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||

@@ -389,6 +389,22 @@ TEST_F(MatchNetworkManagerTest, AReplayedActionIsNotSentBack)
     EXPECT_EQ(peer.Methods(), std::vector<std::string>{}) << "nothing came back";
 }
 
+// The end of a replayed action (a move that stops, a unit that is gone) asks for the next turn on
+// this device too; the peer's turn goes on until the peer hands it over.
+TEST_F(MatchNetworkManagerTest, ThePeersTurnEndsOnlyByItsHandOver)
+{
+    Meet();
+    manager->onlinePlayerIndex = 1; // the peer holds the turn
+    manager->UpdateInteractive();
+    manager->activeUnit = alpha->get_gameObject();
+    const int32_t player = manager->currentPlayer;
+    manager->NextTurn();
+    EXPECT_EQ(manager->currentPlayer, player);
+    EXPECT_EQ(manager->activeUnit, alpha->get_gameObject());
+    Deliver("OnNextTurn", {});
+    EXPECT_NE(manager->currentPlayer, player) << "the hand-over ends the turn";
+}
+
 TEST_F(MatchNetworkManagerTest, ABattleMessageWhileDisconnectedIsDroppedWithoutAnError)
 {
     LogRecorder log;

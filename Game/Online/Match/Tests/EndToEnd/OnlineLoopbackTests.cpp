@@ -1,0 +1,295 @@
+// The online match end to end over loopback: quellin-roomserver on a port the system picks and two
+// headless players (host and guest, each with its own home, container and test device, one
+// backend database between them) play the online quick match on the paced clock with the
+// computer on both sides. Seed 7's turn log is kept in OnlineOpenSea-seed7.log next to this file;
+// QUELLIN_UPDATE_BATTLE_GOLDEN=1 rewrites it instead of comparing (scripts/update-battle-golden).
+//
+// Bounds: each test gives its players kRunLimit of wall-clock time (they take 59 s and 65 s on two
+// cores); whatever happens, the server and every player still running are killed and reaped.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Tests/Support/ChildProcess.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+constexpr auto kRunLimit = std::chrono::seconds(90);
+constexpr auto kPortLimit = std::chrono::seconds(5);
+
+// A program running in a child process, its output in a file; killed and reaped when it goes out
+// of scope still running.
+class Child
+{
+public:
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() { Kill(); }
+
+    void Start(std::vector<std::string> arguments, const fs::path& output, const fs::path& home)
+    {
+        fs::create_directories(home);
+        m_Output = output;
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            setenv("HOME", home.c_str(), 1);
+            for (const char* name :
+                 {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "QUELLIN_CONTAINER", "QUELLIN_BUNDLE"})
+                unsetenv(name);
+            std::vector<char*> argv;
+            for (std::string& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    // True once the program has ended (its status kept).
+    bool Ended()
+    {
+        if (m_Pid <= 0)
+            return true;
+        int status = 0;
+        if (waitpid(m_Pid, &status, WNOHANG) != m_Pid)
+            return false;
+        m_Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        m_Pid = -1;
+        return true;
+    }
+    void Signal(int signal)
+    {
+        if (m_Pid > 0)
+            kill(m_Pid, signal);
+    }
+    void Kill()
+    {
+        if (m_Pid <= 0)
+            return;
+        kill(m_Pid, SIGKILL);
+        int status = 0;
+        waitpid(m_Pid, &status, 0);
+        m_Status = 128 + SIGKILL;
+        m_Pid = -1;
+    }
+    int Status() const { return m_Status; }
+    std::string Output() const { return ReadWholeFile(m_Output); }
+    // The "[battle] " lines so far.
+    std::string BattleLog() const
+    {
+        std::string log;
+        for (const std::string& line : SplitLines(Output()))
+            if (line.rfind("[battle] ", 0) == 0)
+                log += line + "\n";
+        return log;
+    }
+
+private:
+    pid_t m_Pid = -1;
+    int m_Status = -1;
+    fs::path m_Output;
+};
+
+// The log up to and with its game-over line; the whole log when there is none.
+std::string UpToWinner(const std::string& log)
+{
+    const size_t at = log.find("[battle] game over winner side ");
+    if (at == std::string::npos)
+        return log;
+    return log.substr(0, log.find('\n', at) + 1);
+}
+
+int Count(const std::string& text, const std::regex& pattern)
+{
+    return int(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()));
+}
+
+class OnlineLoopback : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Root = fs::temp_directory_path() / ("quellin-online-loopback-" + std::to_string(getpid()));
+        fs::remove_all(s_Root);
+        fs::create_directories(s_Root / "bundle");
+        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
+                                    (s_Root / "bundle" / "Data").string() + " > /dev/null";
+        s_BuildStatus = std::system(command.c_str());
+    }
+    static void TearDownTestSuite() { fs::remove_all(s_Root); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(s_BuildStatus, 0) << "the content builder failed";
+        m_Folder = s_Root / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder);
+        const fs::path portFile = m_Folder / "port";
+        m_Server.Start({QUELLIN_ROOMSERVER, "--port", "0", "--port-file", portFile.string()}, m_Folder / "server.txt",
+                       m_Folder / "server-home");
+        for (const auto end = Clock::now() + kPortLimit; m_Port == 0 && Clock::now() < end;)
+        {
+            std::ifstream in(portFile);
+            if (!(in >> m_Port))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE(m_Port, 0) << "the room server wrote no port\n" << m_Server.Output();
+    }
+    // The server stops with the test, whatever its outcome (the players are the tests' own).
+    void TearDown() override
+    {
+        m_Server.Signal(SIGTERM);
+        for (const auto end = Clock::now() + std::chrono::seconds(5); !m_Server.Ended() && Clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        m_Server.Kill();
+    }
+
+    // Starts one player of the seeded match; `extra` after the common switches.
+    void StartPlayer(Child& player, const std::string& role, const std::vector<std::string>& extra = {})
+    {
+        std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
+                                              "-bundle",
+                                              (s_Root / "bundle").string(),
+                                              "-container",
+                                              (m_Folder / (role + "-container")).string(),
+                                              "-gfx-none",
+                                              "-clock",
+                                              "paced",
+                                              "-frames",
+                                              "400000",
+                                              "-reachability",
+                                              "wifi",
+                                              "-room-server",
+                                              "127.0.0.1:" + std::to_string(m_Port),
+                                              "-backend-db",
+                                              (m_Folder / "backend.sqlite").string(),
+                                              "-backend-test-device",
+                                              "loopback-" + role,
+                                              "-OnlineQuickMatch",
+                                              role,
+                                              "-OnlineAutoplay",
+                                              "1",
+                                              "-BattleSeed",
+                                              "7",
+                                              "-BattleRounds",
+                                              "2",
+                                              "-BattleBudget",
+                                              "300"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        player.Start(arguments, m_Folder / (role + ".txt"), m_Folder / (role + "-home"));
+    }
+
+    // Waits until every player has ended or the run's limit passed; `step` runs each round.
+    bool WaitForAll(std::vector<Child*> players, const std::function<void()>& step = nullptr)
+    {
+        for (const auto end = Clock::now() + kRunLimit; Clock::now() < end;)
+        {
+            bool all = true;
+            for (Child* p : players)
+                all = p->Ended() && all;
+            if (all)
+                return true;
+            if (step)
+                step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    static fs::path s_Root;
+    static int s_BuildStatus;
+    fs::path m_Folder;
+    Child m_Server;
+    uint16_t m_Port = 0;
+};
+
+fs::path OnlineLoopback::s_Root;
+int OnlineLoopback::s_BuildStatus = -1;
+
+const fs::path kGolden = fs::path(QUELLIN_ONLINE_GOLDEN_FOLDER) / "OnlineOpenSea-seed7.log";
+
+TEST_F(OnlineLoopback, SeededBattleBothLogsAgree)
+{
+    Child host, guest;
+    StartPlayer(host, "host");
+    StartPlayer(guest, "guest");
+    const auto began = Clock::now();
+    ASSERT_TRUE(WaitForAll({&host, &guest})) << "the match did not end within the limit\n--- host\n"
+                                             << host.Output() << "\n--- guest\n"
+                                             << guest.Output();
+    RecordProperty("seconds",
+                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began).count()));
+    const std::string hostLog = host.BattleLog(), guestLog = guest.BattleLog();
+    EXPECT_EQ(host.Status(), 0) << host.Output();
+    EXPECT_EQ(guest.Status(), 0) << guest.Output();
+    for (const std::string* log : {&hostLog, &guestLog})
+    {
+        EXPECT_EQ(log->rfind("[battle] online match OpenSea seed 7 budget 300\n", 0), 0u) << *log;
+        EXPECT_EQ(Count(*log, std::regex("\\[battle\\] game over winner side ")), 1) << *log;
+        EXPECT_NE(log->find("[battle] back in Menu\n[battle] quit\n"), std::string::npos) << *log;
+    }
+    // Both players met through the open-game entry, and each sent its fleet.
+    EXPECT_NE(guest.Output().find("[online] quick match: accepting the open game of "), std::string::npos);
+    for (const Child* p : {&host, &guest})
+        EXPECT_NE(p->Output().find("[online] both devices are ready for the battle"), std::string::npos) << p->Output();
+    EXPECT_EQ(UpToWinner(hostLog), UpToWinner(guestLog)) << "the two devices' turn logs differ";
+    if (std::getenv("QUELLIN_UPDATE_BATTLE_GOLDEN") != nullptr)
+    {
+        std::ofstream(kGolden, std::ios::binary) << UpToWinner(hostLog);
+        GTEST_SKIP() << "rewrote " << kGolden;
+    }
+    EXPECT_EQ(UpToWinner(hostLog), ReadWholeFile(kGolden))
+        << "the online turn log differs from " << kGolden
+        << "; if rules or data changed on purpose, run scripts/update-battle-golden and review the difference";
+}
+
+TEST_F(OnlineLoopback, GuestDropsMidBattle)
+{
+    Child host, guest;
+    StartPlayer(host, "host", {"-OnlineRecoveryAttempts", "3"});
+    StartPlayer(guest, "guest");
+    bool killed = false;
+    const std::regex guestTurn("\\[battle\\] turn [0-9]+ round [0-9]+/[0-9]+ player 1 ");
+    ASSERT_TRUE(WaitForAll({&host, &guest},
+                           [&] {
+                               if (!killed && Count(guest.BattleLog(), guestTurn) >= 2)
+                               {
+                                   guest.Kill();
+                                   killed = true;
+                               }
+                           }))
+        << "the host did not end within the limit\n--- host\n"
+        << host.Output() << "\n--- guest\n"
+        << guest.Output();
+    ASSERT_TRUE(killed) << "the guest never reached its second turn\n" << guest.Output();
+    const std::string output = host.Output();
+    EXPECT_EQ(host.Status(), 0) << output;
+    for (const char* line :
+         {"[online] connection to the opponent lost", "[online] panel shown", "[online] recovery attempt 3 of 3",
+          "[online] the opponent did not come back; this player wins", "[battle] back in Menu"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;
+    EXPECT_EQ(output.find("[online] recovery attempt 4 of"), std::string::npos) << output;
+    // The host plays player 0, on side 0.
+    EXPECT_EQ(Count(host.BattleLog(), std::regex("\\[battle\\] game over winner side 0 ")), 1) << host.BattleLog();
+}
+} // namespace
