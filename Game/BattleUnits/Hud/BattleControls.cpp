@@ -81,6 +81,11 @@ bool BattleControlsCamera::TryGetRigPosition(Vector3& position)
     return camera != nullptr && camera->TryGetCameraRigPosition(position);
 }
 
+bool BattleControlsCamera::IsPositionAllowed(Vector3 position)
+{
+    return FogOfWar::IsPositionVisible(position);
+}
+
 Ref<BattleControlsCamera> BattleControls::Camera()
 {
     Ref<BattleControlsCamera>& camera = S().camera;
@@ -216,18 +221,18 @@ namespace
 void FocusCameraOn(const Ref<GameObject>& unit, Ref<BattleControlsCamera> camera)
 {
     const Vector3 position = unit->get_transform()->get_position();
-    if (FogOfWar::IsPositionVisible(position))
+    if (camera->IsPositionAllowed(position))
         camera->MoveTo(position);
 }
 
-bool Selectable(const Ref<GameObject>& unit)
+bool Selectable(const Ref<GameObject>& unit, const Ref<BattleControlsCamera>& camera)
 {
     if (unit == nullptr)
         return false;
     Ref<BattleUnit> component = unit->GetComponent<BattleUnit>();
     if (component != nullptr && component->IsOutOfPlay())
         return false;
-    return FogOfWar::IsPositionVisible(unit->get_transform()->get_position());
+    return camera->IsPositionAllowed(unit->get_transform()->get_position());
 }
 } // namespace
 
@@ -256,7 +261,7 @@ void BattleControls::CycleSelection(bool forward)
             index = 0;
         else if (index < 0)
             index = count - 1;
-        if (Selectable((*manager->units)[index]))
+        if (Selectable((*manager->units)[index], Camera()))
         {
             SelectUnitAt(index);
             return;
@@ -343,7 +348,9 @@ float BattleControls::SignedTurn(Vector3 a, Vector3 b, Vector3 n)
 
 float BattleControls::DragHeading(Vector3 up, Vector3 drag)
 {
-    float heading = SignedTurn(up, drag, Vector3{0, 0, -1}) * Vector3::Angle(drag, up);
+    // A drag straight against the up axis has no turn sign; it is the half turn, not 0.
+    const float sign = SignedTurn(up, drag, Vector3{0, 0, -1});
+    float heading = (sign == 0 ? 1.0f : sign) * Vector3::Angle(drag, up);
     if (heading < 0)
         heading += 360.0f;
     return heading >= 360.0f ? 0.0f : heading;
@@ -810,7 +817,7 @@ Ref<String> BattleControls::CommandUnits()
         text += std::to_string(i) + " " + NameOf(unit);
         if (component != nullptr && component->data != nullptr)
             text += " player " + std::to_string(component->data->owner) + " state " + std::to_string(component->state);
-        if (unit != nullptr && !FogOfWar::IsPositionVisible(unit->get_transform()->get_position()))
+        if (unit != nullptr && !Camera()->IsPositionAllowed(unit->get_transform()->get_position()))
             text += " unseen";
     }
     return Answer(text.empty() ? std::string("none") : text);
@@ -947,7 +954,7 @@ Ref<String> BattleControls::CommandQuit()
 
 using CommandConsole::ConsoleCommandAttribute;
 SCRIPT_REFLECT(Game::BattleControlsCamera, "Game", SCRIPT_METHOD(MoveTo), SCRIPT_METHOD(Pan), SCRIPT_METHOD(Zoom),
-               SCRIPT_METHOD(SetInputEnabled), SCRIPT_METHOD(SetAllowedInput));
+               SCRIPT_METHOD(SetInputEnabled), SCRIPT_METHOD(SetAllowedInput), SCRIPT_METHOD(IsPositionAllowed));
 SCRIPT_REFLECT(
     Game::BattleControls, "Game", SCRIPT_FIELD(touchControlsObject), SCRIPT_FIELD(gestureMode),
     SCRIPT_FIELD(dragOrigin), SCRIPT_PRIVATE_FIELD(tapHandler), SCRIPT_PRIVATE_FIELD(swipeHandler),

@@ -43,8 +43,9 @@ namespace Game
 using scriptrt::Ref;
 class BattleManager;
 
-// What the controls ask of the battle camera; by default the scene's CameraController (nothing
-// happens without one). Tests put a recording one in `BattleControls::S().camera`.
+// What the controls ask of the battle camera and its fog of war; by default the scene's
+// CameraController (nothing happens without one) and FogOfWar. Tests put a recording one in
+// `BattleControls::S().camera`.
 class BattleControlsCamera : public System::Object
 {
     SCRIPT_CLASS(BattleControlsCamera, System::Object);
@@ -57,6 +58,8 @@ public:
     virtual void SetInputEnabled(bool enabled);
     virtual void SetAllowedInput(int32_t mode);
     virtual bool TryGetRigPosition(QuellinEngine::Vector3& position);
+    // Whether the fog of war lets the camera show `position` (true without a fog).
+    virtual bool IsPositionAllowed(QuellinEngine::Vector3 position);
 };
 
 class BattleControls : public QuellinEngine::CodeBehaviour
