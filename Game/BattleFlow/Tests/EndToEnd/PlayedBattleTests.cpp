@@ -3,8 +3,8 @@
 // (-console Tests/PlayedBattle/console-turns.txt): three rounds of helm and turret orders, then the
 // concession, the menu and the quit. The "[battle] " and "[console] " lines are kept in
 // console-turns.log next to the script; QUELLIN_UPDATE_PLAYED_GOLDEN=1 rewrites it instead of
-// comparing. Each run takes about 20 s of one core (the battle's virtual clock runs as fast as the
-// frames go); the frame limit bounds a run that never ends.
+// comparing. A run takes about 10 s on two cores and 35 s beside a full test run (the virtual
+// clock runs as fast as the frames go); the frame limit bounds a run that never ends.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
