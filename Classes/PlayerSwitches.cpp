@@ -113,6 +113,9 @@ const PlayerSwitchInfo kSwitches[] = {
      "the computer opponent's difficulty, 0 to 2 (default: 1)"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-BattleFaction", "N", "",
      "the faction the quick battle is set up with, 1 to 4 (default: 1)"},
+    {"Game settings for one run (-Key value overrides the preference Key)", "-BattleHuman", "1", "",
+     "player 0 of the quick battle is played on this device (HUD, touches, -console lines), the computer plays player "
+     "1"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-OpeningHeading", "D", "",
      "with -OpeningPower: the first unit turn is steered to heading D"},
     {"Game settings for one run (-Key value overrides the preference Key)", "-OpeningPower", "P", "",

@@ -1314,6 +1314,12 @@ void BattleManager::BeginTurn()
     turnTimer = 0;
 }
 
+void BattleManager::CancelTimedAction()
+{
+    BeginTurn();
+    EachView([](const Ref<IBattleView>& v) { v->RefreshTurnDisplay(); });
+}
+
 // ---- [Battle end] ----
 
 void BattleManager::CheckBattleEnd()
@@ -1589,12 +1595,12 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(chosenUnit, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(selectedObject), SCRIPT_FIELD(selectedUnit),
     SCRIPT_FIELD(selectedWeapon), SCRIPT_FIELD(shotOrigin), SCRIPT_FIELD(aimMarker), SCRIPT_FIELD(selectedPowerUp),
     SCRIPT_FIELD(orderIssued), SCRIPT_FIELD(cameraDelayPending), SCRIPT_FIELD(extendedRangeRings),
-    SCRIPT_FIELD(turnTimerPaused), SCRIPT_FIELD(inputLocked), SCRIPT_FIELD(order), SCRIPT_FIELD(lastTurretOrder),
-    SCRIPT_FIELD(turnTimer), SCRIPT_FIELD(units), SCRIPT_FIELD(unitList2), SCRIPT_FIELD(unitComponents),
-    SCRIPT_FIELD(unitsByPlayer), SCRIPT_FIELD(initiatives), SCRIPT_FIELD(battleObjects), SCRIPT_FIELD(crates),
-    SCRIPT_FIELD(waypoints), SCRIPT_FIELD(objectiveCounters), SCRIPT_FIELD(focusUnitIndex), SCRIPT_FIELD(scores),
-    SCRIPT_FIELD(lastSelectedUnitIds), SCRIPT_FIELD(humanShot), SCRIPT_FIELD(arcWidth), SCRIPT_FIELD(arcCentre),
-    SCRIPT_FIELD(requestedDepth), SCRIPT_FIELD(rangeGridShown), SCRIPT_FIELD(damageTaken),
+    SCRIPT_FIELD(turnTimerPaused), SCRIPT_FIELD(inputLocked), SCRIPT_FIELD(concedeBlocked), SCRIPT_FIELD(order),
+    SCRIPT_FIELD(lastTurretOrder), SCRIPT_FIELD(turnTimer), SCRIPT_FIELD(units), SCRIPT_FIELD(unitList2),
+    SCRIPT_FIELD(unitComponents), SCRIPT_FIELD(unitsByPlayer), SCRIPT_FIELD(initiatives), SCRIPT_FIELD(battleObjects),
+    SCRIPT_FIELD(crates), SCRIPT_FIELD(waypoints), SCRIPT_FIELD(objectiveCounters), SCRIPT_FIELD(focusUnitIndex),
+    SCRIPT_FIELD(scores), SCRIPT_FIELD(lastSelectedUnitIds), SCRIPT_FIELD(humanShot), SCRIPT_FIELD(arcWidth),
+    SCRIPT_FIELD(arcCentre), SCRIPT_FIELD(requestedDepth), SCRIPT_FIELD(rangeGridShown), SCRIPT_FIELD(damageTaken),
     SCRIPT_FIELD(lastClickedUnit), SCRIPT_FIELD(clickCount), SCRIPT_FIELD(inputLockTimer),
     SCRIPT_FIELD(inputLockTimeout), SCRIPT_FIELD(returnToMenuPending), SCRIPT_FIELD(onlinePlayerIndex),
     SCRIPT_FIELD(peerHandOver), SCRIPT_FIELD(connectionInterrupted), SCRIPT_FIELD(contestedOwner), SCRIPT_FIELD(views),
@@ -1607,9 +1613,9 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(EnterShipMoveMode), SCRIPT_METHOD(EnterTurretMode), SCRIPT_METHOD(ClearTurret),
     SCRIPT_METHOD(SelectTurret), SCRIPT_METHOD(SelectLauncher), SCRIPT_METHOD(SetOverviewMode),
     SCRIPT_METHOD(ClearSelection), SCRIPT_METHOD(FireSelectedWeapon), SCRIPT_METHOD(ResetOrderFlags),
-    SCRIPT_METHOD(NextTurn), SCRIPT_METHOD(BeginTurn), SCRIPT_METHOD(CheckBattleEnd), SCRIPT_METHOD(CheckObjectives),
-    SCRIPT_METHOD(Surrender), SCRIPT_METHOD(EndBattle), SCRIPT_METHOD(GameOver), SCRIPT_METHOD(ApplyDamage),
-    SCRIPT_METHOD(ReturnToMenu), SCRIPT_METHOD(LeaveBattle), SCRIPT_METHOD(SetSpeedOption),
+    SCRIPT_METHOD(NextTurn), SCRIPT_METHOD(BeginTurn), SCRIPT_METHOD(CancelTimedAction), SCRIPT_METHOD(CheckBattleEnd),
+    SCRIPT_METHOD(CheckObjectives), SCRIPT_METHOD(Surrender), SCRIPT_METHOD(EndBattle), SCRIPT_METHOD(GameOver),
+    SCRIPT_METHOD(ApplyDamage), SCRIPT_METHOD(ReturnToMenu), SCRIPT_METHOD(LeaveBattle), SCRIPT_METHOD(SetSpeedOption),
     SCRIPT_METHOD(add_OverviewModeChanged), SCRIPT_METHOD(remove_OverviewModeChanged),
     SCRIPT_METHOD(add_AimingModeChanged), SCRIPT_METHOD(remove_AimingModeChanged), SCRIPT_METHOD(add_RoundEnded),
     SCRIPT_METHOD(remove_RoundEnded), SCRIPT_METHOD(add_TeamChanged), SCRIPT_METHOD(remove_TeamChanged),

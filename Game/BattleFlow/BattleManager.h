@@ -124,8 +124,9 @@ public:
     bool orderIssued;
     bool cameraDelayPending;
     bool extendedRangeRings;
-    bool turnTimerPaused;
+    bool turnTimerPaused; // also: the turn banner's BeginTurn is pending (a tap is ignored meanwhile)
     bool inputLocked;
+    bool concedeBlocked; // while set, a confirmed concede does nothing
     OrderPackage order;
     OrderPackage lastTurretOrder;
     float turnTimer;                  // seconds in the current turn
@@ -276,6 +277,8 @@ public:
     void UpdateInteractive();
     void ShowTurnBanner();
     void BeginTurn();
+    // The banner's pending BeginTurn is dropped and the turn begins now; the turn display refreshes.
+    void CancelTimedAction();
 
     // ---- Battle end ----
     void CheckBattleEnd();

@@ -48,6 +48,10 @@ Ref<String> QuickBattleStarter::RoundsKey()
 {
     return "BattleRounds"_s;
 }
+Ref<String> QuickBattleStarter::HumanKey()
+{
+    return "BattleHuman"_s;
+}
 
 namespace
 {
@@ -90,7 +94,8 @@ bool QuickBattleStarter::ReadPreferences()
         return false;
     if (!ReadNumber(SeedKey(), 0, seed) || !ReadNumber(BudgetKey(), kDefaultBudget, budget) ||
         !ReadNumber(DifficultyKey(), kDefaultDifficulty, difficulty) ||
-        !ReadNumber(FactionKey(), kDefaultFaction, faction) || !ReadNumber(RoundsKey(), 0, rounds))
+        !ReadNumber(FactionKey(), kDefaultFaction, faction) || !ReadNumber(RoundsKey(), 0, rounds) ||
+        !ReadNumber(HumanKey(), 0, human))
         return false;
     const int32_t cheapest = std::max(1, ShipFactory::get_Instance()->minScoreValue);
     if (budget < cheapest || budget > kMaxBudget)
@@ -112,6 +117,11 @@ bool QuickBattleStarter::ReadPreferences()
     if (rounds < 0)
     {
         Fail(RoundsKey(), std::to_string(rounds), "negative");
+        return false;
+    }
+    if (human != 0 && human != 1)
+    {
+        Fail(HumanKey(), std::to_string(human), "neither 0 nor 1");
         return false;
     }
     return true;
@@ -137,12 +147,13 @@ Ref<System::Collections::IEnumerator> QuickBattleStarter::Run()
     QuellinEngine::ParticleSystem::SeedAutoRandomSeeds(static_cast<uint32_t>(seed));
     GameLog::LogBattle(String::FromUTF8("quick battle " + sceneName->ToUTF8() + " seed " + std::to_string(seed) +
                                         " budget " + std::to_string(budget) + " difficulty " +
-                                        std::to_string(difficulty) + " faction " + std::to_string(faction)));
+                                        std::to_string(difficulty) + " faction " + std::to_string(faction) +
+                                        (human == 1 ? " human 1" : "")));
     GameSetupFlows::PrepareQuickBattle(difficulty, faction, budget);
-    // Nobody plays from this device yet: the computer plays both fleets.
+    // The computer plays every fleet but player 0's when a human on this device has it.
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     for (int32_t i = 0; i < state->players->get_Count(); ++i)
-        state->players->get_Item(i)->kind = PlayerRecord::kComputer;
+        state->players->get_Item(i)->kind = i == 0 && human == 1 ? PlayerRecord::kHuman : PlayerRecord::kComputer;
     if (rounds > 0)
         state->roundLimit = rounds;
     if (!GameSetupFlows::LoadBattleScene(sceneName))
@@ -179,5 +190,5 @@ void QuickBattleStarter::OnDestroy()
 } // namespace Game
 
 SCRIPT_REFLECT(Game::QuickBattleStarter, "Game", SCRIPT_FIELD(sceneName), SCRIPT_FIELD(seed), SCRIPT_FIELD(budget),
-               SCRIPT_FIELD(difficulty), SCRIPT_FIELD(faction), SCRIPT_FIELD(rounds), SCRIPT_FIELD(log),
-               SCRIPT_METHOD(ReadPreferences), SCRIPT_METHOD(Run));
+               SCRIPT_FIELD(difficulty), SCRIPT_FIELD(faction), SCRIPT_FIELD(rounds), SCRIPT_FIELD(human),
+               SCRIPT_FIELD(log), SCRIPT_METHOD(ReadPreferences), SCRIPT_METHOD(Run));

@@ -2,15 +2,16 @@
 // QuickBattleStarter: starts a quick battle from the menu scene when the run asks for one, and
 // brings the game back to the menu and to its end afterwards. It is how a battle is played without
 // a person: both players are the computer, so the battle runs from the fleets to the game over on
-// its own, and a BattleLog writes its turn log.
+// its own, and a BattleLog writes its turn log. With "BattleHuman" 1 player 0 is a human on this
+// device (its orders come from the HUD, touches or console lines) and the computer plays player 1.
 //
 //     quellin-player ... -QuickBattle OpenSea -BattleSeed 7 [-BattleBudget 600] [-BattleDifficulty 1]
-//                        [-BattleFaction 1] [-BattleRounds 5]
+//                        [-BattleFaction 1] [-BattleRounds 5] [-BattleHuman 1]
 //
 // The values are preferences, normally given for one run on the command line. Without
 // "QuickBattle" the starter does nothing. Otherwise, on its first start in the run, it checks the
 // values (budget within the ship factory's cheapest ship and kMaxBudget, difficulty 0-2, faction
-// 1-4, rounds 0 for the game's own limit or more; one error naming a bad value, and the menu
+// 1-4, rounds 0 for the game's own limit or more, human 0 or 1; one error naming a bad value, and the menu
 // idles), seeds the engine's generator, sets up the quick battle with both players computers and
 // loads the scene (a scene not in the build is refused by the loader, which names it). The
 // starter's object outlives the scene change; after the game over it waits kMenuDelay seconds of
@@ -52,6 +53,7 @@ public:
     static Ref<System::String> DifficultyKey();
     static Ref<System::String> FactionKey();
     static Ref<System::String> RoundsKey();
+    static Ref<System::String> HumanKey();
 
     Ref<System::String> sceneName;
     int32_t seed;
@@ -59,6 +61,7 @@ public:
     int32_t difficulty;
     int32_t faction;
     int32_t rounds; // 0: the game's own round limit
+    int32_t human;  // 1: player 0 is a human on this device
     Ref<BattleLog> log;
 
     Ref<System::Collections::IEnumerator> Start();

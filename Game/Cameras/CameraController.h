@@ -186,6 +186,8 @@ public:
     void ShowOverview() override { EnterOverviewMode(); }
     void MoveCameraTo(Vector3 position) override { MoveTo(position); }
     void ShakeCamera(float strength) override { Shake(strength); }
+    // The view's camera lock: true frees the camera for the player's input, false holds it.
+    void SetCameraInputLocked(bool locked) override { set_InputEnabled(locked); }
     bool TryGetCameraRigPosition(Vector3& position) override;
     bool TryGetBattleArea(QuellinEngine::Vector2& halfExtents) override;
 

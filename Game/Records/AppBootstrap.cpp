@@ -212,7 +212,11 @@ void AppBootstrap::Awake()
         *hintFlags[i] = PlayerPrefs::GetInt(keys.hints[i], 0);
 
     MakeDefaultPlayers();
-    // "-console FILE" (or stdin): the lines play through the in-game console from now on.
+    // "-console FILE" (or stdin): the lines play through the in-game console from now on. A "wait"
+    // holds until a battle's controls say a local turn stands ready (they install that test).
+    if (CommandConsole::Console::S().waitCondition == nullptr)
+        CommandConsole::Console::S().waitCondition =
+            Ref<CommandConsole::WaitCondition>(scriptrt::Lambda([] { return false; }));
     CommandConsole::ConsoleFeed::StartFromPreferences();
 }
 

@@ -202,6 +202,7 @@ TEST_F(HeadlessBattle, ABadValueStartsNoBattle)
         {{"-QuickBattle", "OpenSea", "-BattleBudget", "5"}, "BattleBudget 5 is outside"},
         {{"-QuickBattle", "OpenSea", "-BattleDifficulty", "3"}, "BattleDifficulty 3 is outside 0-2"},
         {{"-QuickBattle", "OpenSea", "-BattleSeed", "seven"}, "BattleSeed \"seven\" is not a whole number"},
+        {{"-QuickBattle", "OpenSea", "-BattleHuman", "2"}, "BattleHuman 2 is neither 0 nor 1"},
         {{"-QuickBattle", "Nowhere", "-BattleSeed", "7"}, "Scene 'Nowhere' couldn't be loaded"},
     };
     int index = 0;

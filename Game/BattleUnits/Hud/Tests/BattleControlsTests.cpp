@@ -1,0 +1,613 @@
+// The battle controls over the HUD's test scene (a real manager with a recording view and fake
+// units that record their messages) and a recording camera: cycling the selection, the guards of
+// the relays, headings from a drag, the gestures' camera moves, concede and options, and the
+// console commands the controls register.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Game/BattleFlow/Hud/Tests/HudFixture.h"
+#include "Game/BattleUnits/Hud/BattleControls.h"
+#include "Kits/Packages/Console/CommandConsole.h"
+#include "Kits/Packages/SoundGroups/SoundGroups.h"
+#include "ScriptAPI/PlayerPrefs.h"
+#include "ScriptUI/Controls/Slider.h"
+#include "ScriptUI/Controls/Toggle.h"
+#include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Reflect.h"
+
+namespace ControlsTest
+{
+using Game::BattleControls;
+using QuellinEngine::GameObject;
+using QuellinEngine::Vector3;
+using scriptrt::Ref;
+using System::String;
+
+std::string Number(float v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(v));
+    return text;
+}
+
+// Records every call into the battle test trace ("camera.MoveTo(100,0,0)"); positions whose x is
+// in `refused` are hidden by the fog.
+class RecordingCamera : public Game::BattleControlsCamera
+{
+    SCRIPT_CLASS(RecordingCamera, Game::BattleControlsCamera);
+
+public:
+    float refused[4];
+    int32_t refusedCount;
+
+    void MoveTo(Vector3 t) override { Note("MoveTo(" + Number(t.x) + "," + Number(t.y) + "," + Number(t.z) + ")"); }
+    void Pan(float x, float y) override { Note("Pan(" + Number(x) + "," + Number(y) + ")"); }
+    void Zoom(float amount) override { Note("Zoom(" + Number(amount) + ")"); }
+    void SetInputEnabled(bool on) override { Note(std::string("SetInputEnabled(") + (on ? "1" : "0") + ")"); }
+    void SetAllowedInput(int32_t mode) override { Note("SetAllowedInput(" + std::to_string(mode) + ")"); }
+    bool TryGetRigPosition(Vector3& p) override
+    {
+        p = Vector3{40, 25, -60};
+        return true;
+    }
+    bool IsPositionAllowed(Vector3 p) override
+    {
+        for (int32_t i = 0; i < refusedCount; ++i)
+            if (p.x == refused[i])
+                return false;
+        return true;
+    }
+
+private:
+    static void Note(const std::string& call) { BattleTest::Trace().push_back("camera." + call); }
+};
+
+// The companion behaviour of an option toggle.
+class ToggleCompanion : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(ToggleCompanion, QuellinEngine::CodeBehaviour);
+};
+} // namespace ControlsTest
+
+SCRIPT_REFLECT(ControlsTest::RecordingCamera, "ControlsTest");
+SCRIPT_REFLECT(ControlsTest::ToggleCompanion, "ControlsTest");
+
+namespace ControlsTest
+{
+using BattleTest::Starting;
+using BattleTest::TakeTrace;
+
+class BattleControlsTest : public HudTest::HudScene
+{
+protected:
+    void SetUp() override
+    {
+        HudScene::SetUp();
+        camera = RecordingCamera::New();
+        BattleControls::S().camera = camera;
+        controlsObject = HudTest::NewObject("Controls", nullptr);
+        controls = controlsObject->AddComponent<BattleControls>();
+        manager->interactive = true;
+        manager->turnTimerPaused = false;
+    }
+    void TearDown() override
+    {
+        if (controlsObject != nullptr)
+            QuellinEngine::Object::DestroyImmediate(controlsObject);
+        controlsObject = nullptr;
+        controls = nullptr;
+        camera = nullptr;
+        BattleControls::S() = {};
+        HudScene::TearDown();
+    }
+
+    // Units 0..n-1 of player 0 at x = 100 * index, each its own unit id.
+    void AddUnits(int32_t n)
+    {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            Ref<BattleTest::FakeUnit> unit = AddUnit(0, 50 - i, std::string(1, char('A' + i)).c_str());
+            unit->data->unitId = i;
+            unit->get_transform()->set_position(Vector3{100.0f * i, 0, 0});
+        }
+    }
+    Ref<Game::BattleUnit> UnitOf(int32_t index)
+    {
+        return manager->units->get_Item(index)->GetComponent<Game::BattleUnit>();
+    }
+    // "A" for the unit told it is selected, "" for none.
+    static std::string SelectedBy(const std::vector<std::string>& trace)
+    {
+        std::string selected;
+        for (const std::string& entry : trace)
+            if (entry.size() > 10 && entry.substr(entry.size() - 10) == ".Select(1)")
+                selected += entry.substr(0, entry.size() - 10);
+        return selected;
+    }
+    static Ref<TouchControls::Gesture> GestureOf(float dx, float dy, float pinch, Ref<GameObject> picked = nullptr)
+    {
+        Ref<TouchControls::Gesture> g = TouchControls::Gesture::New();
+        g->deltaPosition = QuellinEngine::Vector2{dx, dy};
+        g->pinchDelta = pinch;
+        g->pickedObject = picked;
+        g->touchCount = 1;
+        g->tapCount = 1;
+        return g;
+    }
+    static std::string Line(const char* line)
+    {
+        return CommandConsole::Console::Execute(String::FromUTF8(line))->ToUTF8();
+    }
+
+    static inline Ref<RecordingCamera> camera;
+    static inline Ref<BattleControls> controls;
+    static inline Ref<GameObject> controlsObject;
+};
+
+TEST_F(BattleControlsTest, CyclingSelectsTheNextSelectableUnitWrappingRoundAndSkipsTheUnselectable)
+{
+    enum Skip
+    {
+        kNone,
+        kDestroyed,
+        kLeft,
+        kFogged
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t selected; // -1: none
+        bool forward;
+        std::vector<std::pair<int32_t, Skip>> skipped;
+        std::string expected; // "" nothing selected
+    };
+    const Case cases[] = {
+        {"no selection starts at 0", -1, true, {}, "A"},
+        {"backward from 0 gives the last", 0, false, {}, "D"},
+        {"forward from the last wraps to 0", 3, true, {}, "A"},
+        {"forward past a destroyed unit", 1, true, {{2, kDestroyed}}, "D"},
+        {"forward past one out of the battle", 1, true, {{2, kLeft}}, "D"},
+        {"forward past one in the fog", 1, true, {{2, kFogged}}, "D"},
+        {"no selection, unit 0 destroyed", -1, true, {{0, kDestroyed}}, "B"},
+        {"backward from 0 past a fogged last", 0, false, {{3, kFogged}}, "C"},
+        {"nothing selectable", 1, true, {{0, kDestroyed}, {1, kLeft}, {2, kFogged}, {3, kDestroyed}}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AddUnits(4);
+        camera->refusedCount = 0;
+        for (auto [index, skip] : c.skipped)
+        {
+            if (skip == kDestroyed)
+                UnitOf(index)->state = Game::BattleUnit::kDestroyed;
+            else if (skip == kLeft)
+                UnitOf(index)->state = Game::BattleUnit::kLeftBattle;
+            else
+                camera->refused[camera->refusedCount++] = 100.0f * index;
+        }
+        if (c.selected >= 0)
+            manager->SetSelectedObject(manager->units->get_Item(c.selected));
+        TakeTrace();
+        controls->CycleSelection(c.forward);
+        const std::vector<std::string> trace = TakeTrace();
+        EXPECT_EQ(SelectedBy(trace), c.expected);
+        const std::vector<std::string> moves = Starting(trace, "camera.MoveTo");
+        if (c.expected.empty())
+            EXPECT_TRUE(moves.empty());
+        else
+            EXPECT_EQ(moves,
+                      std::vector<std::string>{"camera.MoveTo(" + Number(100.0f * (c.expected[0] - 'A')) + ",0,0)"});
+        for (int32_t i = 0; i < manager->units->get_Count(); ++i)
+            QuellinEngine::Object::DestroyImmediate(manager->units->get_Item(i));
+        manager->units->Clear();
+        manager->unitComponents->Clear();
+        manager->initiatives->Clear();
+        manager->unitsByPlayer->Clear();
+        manager->SetSelectedObject(nullptr);
+    }
+}
+
+// An index outside the list (the peer's own numbering among them) warns once and changes nothing;
+// an empty list does too.
+TEST_F(BattleControlsTest, IndicesOutsideTheUnitListWarnOnceAndChangeNothing)
+{
+    struct Case
+    {
+        const char* name;
+        void (*call)(const Ref<BattleControls>&);
+    };
+    const Case cases[] = {
+        {"SelectUnitAt", [](const Ref<BattleControls>& c) { c->SelectUnitAt(5); }},
+        {"SelectUnitAt", [](const Ref<BattleControls>& c) { c->SelectUnitAt(-1); }},
+        {"SelectUnitIfActive", [](const Ref<BattleControls>& c) { c->SelectUnitIfActive(2); }},
+        {"SelectUnitFromNetwork", [](const Ref<BattleControls>& c) { c->SelectUnitFromNetwork(9); }},
+    };
+    AddUnits(2);
+    manager->SetSelectedObject(manager->units->get_Item(1));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TakeTrace();
+        LogRecorder log;
+        c.call(controls);
+        EXPECT_EQ(log.Count(kLogTypeWarning, std::string("BattleControls.") + c.name + ": no unit "), 1u);
+        EXPECT_TRUE(TakeTrace().empty());
+        EXPECT_EQ(manager->selectedObject.object(), manager->units->get_Item(1).object());
+    }
+    manager->units->Clear();
+    LogRecorder log;
+    controls->CycleSelection(true);
+    EXPECT_EQ(log.Count(kLogTypeWarning, "CycleSelection: the battle has no units"), 1u);
+    EXPECT_TRUE(TakeTrace().empty());
+}
+
+// The guarded relays do nothing on the opponent's turn, and those that also watch the input block
+// do nothing while it holds; the network variants replay the peer's turn unguarded.
+TEST_F(BattleControlsTest, GuardedRelaysDoNothingOnTheOpponentsTurnOrWhileInputIsBlocked)
+{
+    struct Case
+    {
+        const char* name;
+        void (*call)(const Ref<BattleControls>&);
+        bool guardsLocalTurn;
+        bool guardsInputBlock;
+    };
+    const Case cases[] = {
+        {"TurnRight", [](const Ref<BattleControls>& c) { c->TurnRight(false); }, true, false},
+        {"TurnLeft", [](const Ref<BattleControls>& c) { c->TurnLeft(true); }, true, false},
+        {"RaiseElevation", [](const Ref<BattleControls>& c) { c->RaiseElevation(false); }, true, false},
+        {"LowerElevation", [](const Ref<BattleControls>& c) { c->LowerElevation(true); }, true, false},
+        {"SelectUnitAt", [](const Ref<BattleControls>& c) { c->SelectUnitAt(1); }, true, true},
+        {"SelectUnitIfActive", [](const Ref<BattleControls>& c) { c->SelectUnitIfActive(1); }, true, false},
+        {"CycleSelection", [](const Ref<BattleControls>& c) { c->CycleSelection(true); }, true, true},
+        {"EndTurn", [](const Ref<BattleControls>& c) { c->EndTurn(); }, false, true},
+        {"OpenPowerUps", [](const Ref<BattleControls>& c) { c->OpenPowerUps(); }, false, true},
+    };
+    AddUnits(2);
+    for (const Case& c : cases)
+    {
+        for (int blocked = 0; blocked < 2; ++blocked)
+        {
+            SCOPED_TRACE(std::string(c.name) + (blocked ? " while blocked" : " on the opponent's turn"));
+            if (blocked ? !c.guardsInputBlock : !c.guardsLocalTurn)
+                continue;
+            manager->interactive = blocked == 1;
+            manager->inputLocked = blocked == 1;
+            manager->SetSelectedObject(manager->units->get_Item(0));
+            manager->order.heading = 10;
+            manager->order.elevation = 3;
+            const int32_t round = manager->roundNumber;
+            TakeTrace();
+            c.call(controls);
+            EXPECT_EQ(TakeTrace(), std::vector<std::string>{});
+            EXPECT_EQ(manager->order.heading, 10.0f);
+            EXPECT_EQ(manager->order.elevation, 3.0f);
+            EXPECT_EQ(manager->selectedObject.object(), manager->units->get_Item(0).object());
+            EXPECT_EQ(manager->roundNumber, round);
+        }
+    }
+    manager->inputLocked = false;
+    manager->interactive = false;
+    controls->SelectUnitFromNetwork(1);
+    EXPECT_EQ(manager->selectedObject.object(), manager->units->get_Item(1).object())
+        << "the peer's selection is replayed whoever holds the turn";
+}
+
+TEST_F(BattleControlsTest, ADragHeadingIsMeasuredClockwiseFromTheDialsUpAxis)
+{
+    struct Case
+    {
+        float x, y;
+        float low, high;
+    };
+    const Case cases[] = {
+        {0, 50, 0, 0},          // along the up axis
+        {50, 0, 90, 90},        // right
+        {0, -50, 180, 180},     // down
+        {-50, 0, 270, 270},     // left
+        {-1, 100, 359.3f, 360}, // a small drag to the other side: just below 360
+        {1, 100, 0.5f, 0.65f},  // a small drag to the right
+        {-70, -70, 225, 225},   // down and left
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Number(c.x) + "," + Number(c.y));
+        const float heading = BattleControls::DragHeading(Vector3{0, 1, 0}, Vector3{c.x, c.y, 0});
+        EXPECT_GE(heading, c.low - 0.01f);
+        EXPECT_LE(heading, c.high + 0.01f);
+        EXPECT_LT(heading, 360.0f);
+    }
+    EXPECT_EQ(BattleControls::SignedTurn(Vector3{0, 1, 0}, Vector3{1, 0, 0}, Vector3{0, 0, -1}), 1.0f);
+    EXPECT_EQ(BattleControls::SignedTurn(Vector3{0, 1, 0}, Vector3{-1, 0, 0}, Vector3{0, 0, -1}), -1.0f);
+    EXPECT_EQ(BattleControls::SignedTurn(Vector3{0, 1, 0}, Vector3{0, 2, 0}, Vector3{0, 0, -1}), 0.0f);
+
+    // Through the operation: the origin from a transform (its z dropped), the pointer on screen.
+    Ref<GameObject> origin = HudTest::NewObject("Origin", nullptr);
+    origin->get_transform()->set_position(Vector3{200, 150, 7});
+    controls->SetDragOrigin(origin->get_transform());
+    EXPECT_EQ(controls->dragOrigin.z, 0.0f);
+    controls->SetHeadingFromScreenPoint(origin, QuellinEngine::Vector2{200, 300});
+    EXPECT_EQ(manager->order.heading, 0.0f);
+    controls->SetHeadingFromScreenPoint(origin, QuellinEngine::Vector2{100, 150});
+    EXPECT_NEAR(manager->order.heading, 270.0f, 0.01f);
+    controls->SetHeadingFromStick(origin);
+    EXPECT_EQ(manager->order.heading, 0.0f);
+}
+
+// A one-finger drag orbits only while no pinch is in progress; a pinch zooms by its delta.
+TEST_F(BattleControlsTest, AZoomGestureHoldsTheOrbitUntilItsEnd)
+{
+    struct Case
+    {
+        const char* steps; // d drag, i pinch in, o pinch out, e pinch end
+        std::vector<std::string> camera;
+    };
+    const Case cases[] = {
+        {"d", {"camera.Pan(3,4)"}},
+        {"id", {"camera.Zoom(-12)"}},
+        {"od", {"camera.Zoom(12)"}},
+        {"ied", {"camera.Zoom(-12)", "camera.Pan(3,4)"}},
+        {"ioed", {"camera.Zoom(-12)", "camera.Zoom(12)", "camera.Pan(3,4)"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.steps);
+        controls->gestureMode = BattleControls::kOrbitMode;
+        TakeTrace();
+        for (const char* s = c.steps; *s; ++s)
+        {
+            Ref<TouchControls::Gesture> g = GestureOf(3, 4, 12);
+            switch (*s)
+            {
+                case 'd': controls->OnSwipe(g); break;
+                case 'i': controls->OnPinchIn(g); break;
+                case 'o': controls->OnPinchOut(g); break;
+                default: controls->OnPinchEnd(g); break;
+            }
+        }
+        EXPECT_EQ(TakeTrace(), c.camera);
+    }
+}
+
+// A tap selects the unit its ray picked, not while the turn banner's start is pending; the
+// subscription follows the behaviour's enabled state.
+TEST_F(BattleControlsTest, ATapSelectsThePickedUnitOnceTheTurnHasBegun)
+{
+    AddUnits(2);
+    Ref<GameObject> b = manager->units->get_Item(1);
+    manager->turnTimerPaused = true;
+    TakeTrace();
+    controls->OnTap(GestureOf(0, 0, 0, b));
+    EXPECT_EQ(SelectedBy(TakeTrace()), "");
+    manager->turnTimerPaused = false;
+    controls->OnTap(GestureOf(0, 0, 0, nullptr));
+    EXPECT_EQ(SelectedBy(TakeTrace()), "");
+    controls->OnTap(GestureOf(0, 0, 0, b));
+    EXPECT_EQ(SelectedBy(TakeTrace()), "B");
+
+    EXPECT_NE(TouchControls::TouchGestures::S().onTap, nullptr);
+    controls->set_enabled(false);
+    EXPECT_EQ(TouchControls::TouchGestures::S().onTap, nullptr);
+    EXPECT_EQ(TouchControls::TouchGestures::S().onDrag, nullptr);
+    EXPECT_EQ(TouchControls::TouchGestures::S().onPinchEnd, nullptr);
+    controls->set_enabled(true);
+    EXPECT_NE(TouchControls::TouchGestures::S().onPinchIn, nullptr);
+}
+
+TEST_F(BattleControlsTest, APowerUpButtonNamedByADigitUsesThatPowerUpAndLettersLogAnError)
+{
+    Ref<GameObject> two = HudTest::NewObject("2", nullptr);
+    Ref<GameObject> letters = HudTest::NewObject("abc", nullptr);
+    LogRecorder log;
+    controls->UsePowerUpNamed(two);
+    // The test player holds none: the manager itself answers for power-up 2.
+    EXPECT_EQ(log.Count(kLogTypeWarning, "UsePowerUp: the current player holds no power-up 2"), 1u);
+    log.Clear();
+    controls->UsePowerUpNamed(letters);
+    EXPECT_EQ(log.Count(kLogTypeError, "a power-up button without an index"), 1u);
+    EXPECT_EQ(log.Count("UsePowerUp:"), 0u);
+}
+
+TEST_F(BattleControlsTest, TheConcedeQuestionFollowsTheGameModeAndABlockedConcedeDoesNothing)
+{
+    struct Case
+    {
+        int32_t mode;
+        const char* question; // null: no panel
+    };
+    const Case cases[] = {{0, "Msg_ConcedeCampaign"},
+                          {1, "Msg_ConcedeBattle"},
+                          {2, "Msg_ConcedeBattle"},
+                          {3, "Msg_ConcedeBattle"},
+                          {4, nullptr}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        state->gameMode = c.mode;
+        hud->textPanel->SetActive(false);
+        hud->optionsWindow->SetActive(true);
+        manager->concedeBlocked = true;
+        controls->AskConcede();
+        EXPECT_FALSE(manager->concedeBlocked);
+        EXPECT_FALSE(hud->optionsWindow->get_activeSelf());
+        EXPECT_EQ(hud->textPanel->get_activeSelf(), c.question != nullptr);
+        if (c.question != nullptr)
+        {
+            EXPECT_EQ(hud->textPanelText->get_text()->ToUTF8(),
+                      Game::BattleHudController::Translate(String::FromUTF8(c.question))->ToUTF8());
+        }
+    }
+    state->gameMode = 1;
+    controls->AskConcede();
+    manager->concedeBlocked = true;
+    controls->ConfirmConcede();
+    EXPECT_FALSE(hud->textPanel->get_activeSelf());
+    EXPECT_FALSE(manager->gameOver);
+    manager->concedeBlocked = false;
+    controls->ConfirmConcede();
+    EXPECT_TRUE(manager->gameOver);
+}
+
+TEST_F(BattleControlsTest, OptionsHoldTheCameraWhileOpenAndATimedActionIsCancelledAtOnce)
+{
+    TakeTrace();
+    controls->ToggleOptions();
+    EXPECT_TRUE(hud->optionsWindow->get_activeSelf());
+    EXPECT_EQ(Starting(TakeTrace(), "camera."), std::vector<std::string>{"camera.SetInputEnabled(0)"});
+    controls->ToggleOptions();
+    EXPECT_FALSE(hud->optionsWindow->get_activeSelf());
+    EXPECT_EQ(Starting(TakeTrace(), "camera."), std::vector<std::string>{"camera.SetInputEnabled(1)"});
+    controls->CloseTextPanel();
+    EXPECT_EQ(Starting(TakeTrace(), "camera."), std::vector<std::string>{"camera.SetAllowedInput(3)"});
+    controls->ConfirmTarget();
+    EXPECT_EQ(Starting(TakeTrace(), "camera."), std::vector<std::string>{"camera.SetAllowedInput(2)"});
+    EXPECT_EQ(manager->order.targetPosition.x, 40.0f);
+    EXPECT_EQ(manager->order.targetPosition.y, 0.0f);
+    EXPECT_EQ(manager->order.targetPosition.z, -60.0f);
+
+    AddUnits(1);
+    manager->turnTimerPaused = true; // as the turn's hand-over leaves it
+    manager->ShowTurnBanner();
+    EXPECT_TRUE(manager->turnTimerPaused);
+    TakeTrace();
+    controls->CancelTimedAction();
+    EXPECT_FALSE(manager->turnTimerPaused);
+    const std::vector<std::string> trace = TakeTrace();
+    EXPECT_EQ(Starting(trace, "view.HideTurnBanner").size(), 1u);
+    EXPECT_EQ(manager->turnTimer, 0.0f);
+    Run(3.0);
+    EXPECT_TRUE(Starting(TakeTrace(), "view.HideTurnBanner").empty()) << "the banner's own start was dropped";
+}
+
+TEST_F(BattleControlsTest, TheMusicSliderAndTheSpeedTogglesApplyAndStoreTheirValues)
+{
+    const float savedVolume = state->musicVolume;
+    const float savedFactor = state->speedFactor;
+    Ref<SoundGroups::MusicPlayer> music =
+        HudTest::NewObject("Music", nullptr)->AddComponent<SoundGroups::MusicPlayer>();
+    Ref<QuellinEngine::UI::Slider> slider =
+        HudTest::NewObject("Volume", nullptr)->AddComponent<QuellinEngine::UI::Slider>();
+    slider->set_value(0.25f);
+    controls->SetMusicVolume(slider);
+    EXPECT_EQ(state->musicVolume, 0.25f);
+    EXPECT_EQ(SoundGroups::MusicPlayer::GetMasterVolume(), 0.25f);
+    EXPECT_EQ(QuellinEngine::PlayerPrefs::GetFloat("MusicVolume"_s, 1.0f), 0.25f);
+
+    Ref<GameObject> fast = HudTest::NewObject("Fast", nullptr);
+    Ref<QuellinEngine::UI::Toggle> toggle = fast->AddComponent<QuellinEngine::UI::Toggle>();
+    Ref<ToggleCompanion> companion = fast->AddComponent<ToggleCompanion>();
+    struct Case
+    {
+        int32_t mode;
+        bool on;
+        bool speedChanges;
+        bool companionEnabled;
+    };
+    const Case cases[] = {{1, true, true, true}, {1, false, false, false}, {3, true, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.on ? " on" : " off"));
+        state->gameMode = c.mode;
+        state->speedFactor = 0.5f;
+        companion->set_enabled(!c.companionEnabled);
+        toggle->set_isOn(c.on);
+        controls->ApplyOptionToggle(toggle);
+        EXPECT_EQ(state->speedFactor != 0.5f, c.speedChanges);
+        if (c.speedChanges)
+            EXPECT_EQ(state->speedFactor, (*state->speedPresets)[2]);
+        if (c.mode != 3)
+            EXPECT_EQ(companion->get_enabled(), c.companionEnabled);
+        EXPECT_TRUE(toggle->get_enabled()) << "the toggle itself is not its companion";
+    }
+    state->musicVolume = savedVolume;
+    state->speedFactor = savedFactor;
+    QuellinEngine::PlayerPrefs::DeleteKey("MusicVolume"_s);
+    QuellinEngine::PlayerPrefs::DeleteKey(Game::BattleManager::SpeedPreferenceKey());
+}
+
+// The controls' commands exist from wake-up to destruction; each line reaches the operation its
+// HUD control uses, arguments are read as the command's types, and every fault is answered.
+TEST_F(BattleControlsTest, ConsoleLinesReachTheOperationsWithTheirArgumentsChecked)
+{
+    AddUnits(3);
+    for (const char* command : {"status", "units", "select", "helm", "heading", "power", "turret", "aim", "fire",
+                                "endturn", "concede", "screenshot", "quit"})
+        EXPECT_TRUE(CommandConsole::Console::HasCommand(String::FromUTF8(command))) << command;
+
+    struct Case
+    {
+        const char* line;
+        std::string answer; // its start
+    };
+    const Case cases[] = {
+        {"select 2", "selected"},
+        {"heading 45", "heading 45.00"},
+        {"heading -90", "heading 270.00"},
+        {"heading 765", "heading 45.00"},
+        {"heading", "\"heading\" takes 1"},
+        {"heading north", "argument 1 \"north\" is not a number"},
+        {"heading 1 2", "\"heading\" takes 1"},
+        {"select x", "argument 1 \"x\" is not a whole number"},
+        {"aim 10 0.5", "no turret selected"},
+        {"aim 10", "\"aim\" takes 2"},
+        {"screenshot ../up.png", "refused"},
+        {"screenshot a/b.png", "refused"},
+        {"screenshot a\\b.png", "refused"},
+        {"screenshot ..", "refused"},
+        {"nonsense 1", "unknown command \"nonsense\""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        const float heading = manager->order.heading;
+        const std::string answer = Line(c.line);
+        EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << answer;
+        // A line that does not fit its command runs nothing.
+        if (c.answer[0] == '"' || c.answer.rfind("unknown", 0) == 0 || c.answer.rfind("argument", 0) == 0)
+            EXPECT_EQ(manager->order.heading, heading) << answer;
+    }
+
+    manager->interactive = false;
+    EXPECT_EQ(Line("heading 10"), "not a local turn");
+    EXPECT_EQ(manager->order.heading, 45.0f);
+    EXPECT_EQ(Line("endturn"), "not a local turn");
+
+    QuellinEngine::Object::DestroyImmediate(controlsObject);
+    controlsObject = nullptr;
+    EXPECT_FALSE(CommandConsole::Console::HasCommand("heading"_s));
+    EXPECT_EQ(Line("heading 45"), "unknown command \"heading\"");
+}
+
+// The console's wait goes on once the battle is over or a local turn stands ready.
+TEST_F(BattleControlsTest, TheConsoleWaitHoldsUntilALocalTurnStandsReady)
+{
+    struct Case
+    {
+        bool interactive, blocked, banner, over;
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {true, false, false, false, true}, {false, false, false, false, false}, {true, true, false, false, false},
+        {true, false, true, false, false}, {false, true, true, true, true},
+    };
+    ASSERT_NE(CommandConsole::Console::S().waitCondition, nullptr);
+    for (const Case& c : cases)
+    {
+        manager->interactive = c.interactive;
+        manager->inputLocked = c.blocked;
+        manager->turnTimerPaused = c.banner;
+        manager->gameOver = c.over;
+        EXPECT_EQ(CommandConsole::Console::S().waitCondition->Invoke(), c.goesOn)
+            << c.interactive << c.blocked << c.banner << c.over;
+    }
+    manager->gameOver = false;
+    manager->inputLocked = false;
+    QuellinEngine::Object::DestroyImmediate(controlsObject);
+    controlsObject = nullptr;
+    EXPECT_FALSE(CommandConsole::Console::S().waitCondition->Invoke()) << "without a battle nothing stands ready";
+}
+} // namespace ControlsTest
