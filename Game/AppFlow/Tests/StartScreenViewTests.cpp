@@ -48,11 +48,11 @@ TEST_F(StartScreenViewTest, TipsComeFromTheirTableAndAnEmptyTableLeavesTheTip)
     localization->set_Tables(LocalizationService::TableMap::New());
     Ref<LocalizationService::Table> tips = LocalizationService::Table::New();
     tips->Add("tip1"_s, "Torpedoes run straight"_s);
-    localization->get_Tables()->Add("Tips"_s, tips);
+    localization->get_Tables()->Add("tips"_s, tips);
     view->LoadTips(localization);
     EXPECT_EQ(Utf8(view->get_TipText()), "Torpedoes run straight");
 
-    localization->get_Tables()->set_Item("Tips"_s, LocalizationService::Table::New());
+    localization->get_Tables()->set_Item("tips"_s, LocalizationService::Table::New());
     view->LoadTips(localization);
     EXPECT_EQ(Utf8(view->get_TipText()), "Torpedoes run straight");
     QuellinEngine::Object::DestroyImmediate(localization);
