@@ -75,6 +75,25 @@ TEST_F(StartScreenViewTest, TheSplashStaysItsTimeThenSetsTheGameSceneState)
     BoundBehaviour::set_ApplicationState(saved);
 }
 
+// A view that wakes once the game has started (the menu loaded again after a battle) hears no new
+// state: it runs its splash by itself, once, and a view woken before the start waits for it.
+TEST_F(StartScreenViewTest, AViewWokenAfterTheStartRunsItsSplashByItself)
+{
+    const int32_t saved = BoundBehaviour::get_ApplicationState();
+    for (const int32_t stateAtWake : {0, 4})
+    {
+        SCOPED_TRACE("state " + std::to_string(stateAtWake));
+        BoundBehaviour::set_ApplicationState(stateAtWake);
+        Ref<StartScreenView> view = MakeView();
+        EXPECT_EQ(view->get_IsStarted(), stateAtWake > 0);
+        Run(1.1);
+        EXPECT_EQ(view->get_IsSplashVisible(), stateAtWake == 0) << "the splash ends after its time";
+        EXPECT_EQ(BoundBehaviour::get_ApplicationState(), stateAtWake > 0 ? 3 : 0);
+        QuellinEngine::Object::DestroyImmediate(view->get_gameObject());
+    }
+    BoundBehaviour::set_ApplicationState(saved);
+}
+
 TEST_F(MenuSceneStarterTest, StartModeZeroOnlyTogglesItsObjects)
 {
     struct Case
