@@ -8,7 +8,8 @@
 // menu-walk.log; a second run at the same time must give the same lines; the captures of the home,
 // level set-up, fleet set-up and campaign map screens must match look/. QUELLIN_UPDATE_MENU_WALK=1
 // rewrites the log and the references instead of comparing. Bounded by its frame limit: the walk
-// quits near frame 2450 of 3000, in under a minute on two cores.
+// quits near frame 2450 of 3000; most of its time is llvmpipe drawing the battle (one walk takes
+// about 45 s on a free machine, both together on two busy cores about two minutes).
 #include <gtest/gtest.h>
 
 #include <chrono>
