@@ -25,6 +25,11 @@ Ground At(const std::vector<uint8_t>& pixels, float extentX, float extentZ, floa
     const float scale = std::min((kLevelPictureWidth - 12.0f) / extentX, (kLevelPictureHeight - 12.0f) / extentZ);
     const int px = int(std::floor(x * scale + kLevelPictureWidth * 0.5f));
     const int py = int(std::floor(z * scale + kLevelPictureHeight * 0.5f));
+    if (px < 0 || py < 0 || px >= kLevelPictureWidth || py >= kLevelPictureHeight)
+    {
+        ADD_FAILURE() << "the point " << x << ", " << z << " is outside the picture";
+        return Ground::Outside;
+    }
     const uint8_t* p = &pixels[(size_t(py) * kLevelPictureWidth + px) * 4];
     if (p[0] > p[2])
         return Ground::Land;
@@ -55,7 +60,7 @@ TEST(LevelPictureSource, IslandsStandWhereTheirSceneTurnsAndScalesThemInTheirWat
         {"across its short side", wide, 1000, -500 + 650, Ground::Water},
         {"turned: the long side across", turned, 1000, -500 + 650, Ground::Land},
         {"turned: the short side along", turned, 1000 + 650, -500, Ground::Water},
-        {"beyond the map's extent", plain, 0, 2400, Ground::Outside},
+        {"beyond the map's extent, inside the picture", plain, 0, 2150, Ground::Outside},
     };
     for (const Case& c : cases)
     {
