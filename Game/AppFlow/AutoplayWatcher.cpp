@@ -5,7 +5,9 @@
 #include "Game/BattleFlow/QuickBattleStarter.h"
 #include "Game/Records/AppBootstrap.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/ParticleSystem.h"
 #include "ScriptAPI/PlayerPrefs.h"
+#include "ScriptAPI/Random.h"
 #include "ScriptAPI/WaitForSeconds.h"
 #include "scriptrt/Reflect.h"
 
@@ -46,6 +48,24 @@ bool AutoplayWatcher::IsOn()
     return ReadWhole(AutoplayKey(), 0) == 1;
 }
 
+int32_t AutoplayWatcher::PrepareFleets(int32_t budget)
+{
+    if (!IsOn())
+        return budget;
+    if (PlayerPrefs::HasKey(QuickBattleStarter::SeedKey()))
+    {
+        const int32_t seed = ReadWhole(QuickBattleStarter::SeedKey(), 0);
+        QuellinEngine::Random::set_seed(seed);
+        QuellinEngine::ParticleSystem::SeedAutoRandomSeeds(static_cast<uint32_t>(seed));
+        MenuLine("autoplay: seed " + std::to_string(seed));
+    }
+    const int32_t given = ReadWhole(QuickBattleStarter::BudgetKey(), 0);
+    if (given <= 0)
+        return budget;
+    MenuLine("autoplay: budget " + std::to_string(given));
+    return given;
+}
+
 void AutoplayWatcher::PrepareBattle()
 {
     if (!IsOn())
@@ -82,4 +102,5 @@ Ref<System::Collections::IEnumerator> AutoplayWatcher::Watch()
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::AutoplayWatcher, "Game", SCRIPT_METHOD(IsOn), SCRIPT_METHOD(PrepareBattle), SCRIPT_METHOD(Watch));
+SCRIPT_REFLECT(Game::AutoplayWatcher, "Game", SCRIPT_METHOD(IsOn), SCRIPT_METHOD(PrepareBattle),
+               SCRIPT_METHOD(PrepareFleets), SCRIPT_METHOD(Watch));

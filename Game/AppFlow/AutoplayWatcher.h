@@ -3,10 +3,12 @@
 // With the preference "Autoplay" at 1 (given for one run as `-Autoplay 1`), every player of the
 // battle is a computer, "BattleRounds" (when above 0) limits the rounds as for the quick battle,
 // and 3 s of game time after the game over the battle returns: to the menu, or in a campaign to
-// the campaign map. Off by default; the watcher outlives the scene change and ends once the
-// battle is over and left.
+// the campaign map. "BattleSeed" and "BattleBudget", when given, seed the engine's generator
+// before the fleets are made and set their budget, so two runs of the same walk play the same
+// battle. Off by default; the watcher outlives the scene change and ends once the battle is over
+// and left.
 //
-//     quellin-player ... -Autoplay 1 -BattleRounds 1
+//     quellin-player ... -Autoplay 1 -BattleRounds 1 -BattleSeed 7 -BattleBudget 150
 #include <cstdint>
 
 #include "ScriptAPI/CodeBehaviour.h"
@@ -29,6 +31,9 @@ public:
     // With the switch on: makes every player a computer, applies the rounds and starts a watcher
     // for the battle about to load. Does nothing with the switch off.
     static void PrepareBattle();
+    // With the switch on, before the players and fleets are made: seeds the generator when a
+    // seed is given; answers the given budget (above 0), else `budget`. With it off, `budget`.
+    static int32_t PrepareFleets(int32_t budget);
 
     Ref<System::Collections::IEnumerator> Watch();
 };

@@ -138,7 +138,8 @@ void ProfilePanel::Refresh()
     SetText(nameText, String::FromUTF16(GameNames::State::DefaultPlayerNames[0]));
     const int32_t level = profile->get_Level();
     SetText(levelText, String::Concat(MenuTerms::Translate("menu_level"_s), " "_s, Number(level)));
-    SetText(rankText, AchievementManager::get_Instance()->GetRankTitle(level));
+    // The rank title is a term of the language files.
+    SetText(rankText, MenuTerms::Translate(AchievementManager::get_Instance()->GetRankTitle(level)));
     Ref<ProfileStatistics> statistics = profile->get_Statistics();
     SetText(statisticText, String::Concat(Number(statistics != nullptr ? statistics->Total3 : 0), " "_s,
                                           MenuTerms::Translate("menu_battles"_s)));

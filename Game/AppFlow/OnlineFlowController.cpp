@@ -176,6 +176,7 @@ void OnlineFlowController::ContinueSetup()
 {
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     MenuLine("continue in mode " + std::to_string(state->gameMode));
+    fleetBudget = AutoplayWatcher::PrepareFleets(fleetBudget);
     if (state->gameMode == 1 && state->onlineFlag == 0)
     {
         CreateBattlePlayers();

@@ -39,6 +39,14 @@ void StartScreenView::Awake()
     set_IsSplashVisible(!back);
     set_IsSplashSkipped(back);
     Flags().returnToMenu = false;
+    // A later load of the menu hears no new application state (the one that started the game
+    // was published before it woke): its splash starts here.
+    if (BoundBehaviour::get_ApplicationState() > 0 && !get_IsStarted())
+    {
+        set_IsStarted(true);
+        OnStart();
+        StartCoroutine(StartRoutine());
+    }
 }
 
 void StartScreenView::OnDestroy()

@@ -20,6 +20,7 @@
 #include "Tools/ContentBuilder/MeshSource.h"
 #include "Tools/ContentBuilder/MovieSource.h"
 #include "Tools/ContentBuilder/ModelSource.h"
+#include "Tools/ContentBuilder/LevelPictureSource.h"
 #include "Tools/ContentBuilder/PatternTextureSource.h"
 #include "Tools/ContentBuilder/PhysicMaterialSource.h"
 #include "Tools/ContentBuilder/PrefabSource.h"
@@ -41,6 +42,7 @@ const std::vector<ContentKind>& ContentKinds()
         ArtSourceKind(),             // art/, images in resources/
         RenderTextureSourceKind(),   // art/**/*.rendertexture.json
         PatternTextureSourceKind(),  // textures/
+        LevelPictureSourceKind(),    // the level set-up's pictures, from the map table and scenes
         TerrainSplatSourceKind(),    // terrains/: the splat layers, once the textures exist
         MaterialSourceKind(),        // shaders/, materials/
         FlareSourceKind(),           // flares/

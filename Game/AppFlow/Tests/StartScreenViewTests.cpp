@@ -48,11 +48,11 @@ TEST_F(StartScreenViewTest, TipsComeFromTheirTableAndAnEmptyTableLeavesTheTip)
     localization->set_Tables(LocalizationService::TableMap::New());
     Ref<LocalizationService::Table> tips = LocalizationService::Table::New();
     tips->Add("tip1"_s, "Torpedoes run straight"_s);
-    localization->get_Tables()->Add("Tips"_s, tips);
+    localization->get_Tables()->Add("tips"_s, tips);
     view->LoadTips(localization);
     EXPECT_EQ(Utf8(view->get_TipText()), "Torpedoes run straight");
 
-    localization->get_Tables()->set_Item("Tips"_s, LocalizationService::Table::New());
+    localization->get_Tables()->set_Item("tips"_s, LocalizationService::Table::New());
     view->LoadTips(localization);
     EXPECT_EQ(Utf8(view->get_TipText()), "Torpedoes run straight");
     QuellinEngine::Object::DestroyImmediate(localization);
@@ -72,6 +72,25 @@ TEST_F(StartScreenViewTest, TheSplashStaysItsTimeThenSetsTheGameSceneState)
     Run(0.2);
     EXPECT_FALSE(view->get_IsSplashVisible());
     EXPECT_EQ(BoundBehaviour::get_ApplicationState(), 3) << "not the menu scene";
+    BoundBehaviour::set_ApplicationState(saved);
+}
+
+// A view that wakes once the game has started (the menu loaded again after a battle) hears no new
+// state: it runs its splash by itself, once, and a view woken before the start waits for it.
+TEST_F(StartScreenViewTest, AViewWokenAfterTheStartRunsItsSplashByItself)
+{
+    const int32_t saved = BoundBehaviour::get_ApplicationState();
+    for (const int32_t stateAtWake : {0, 4})
+    {
+        SCOPED_TRACE("state " + std::to_string(stateAtWake));
+        BoundBehaviour::set_ApplicationState(stateAtWake);
+        Ref<StartScreenView> view = MakeView();
+        EXPECT_EQ(view->get_IsStarted(), stateAtWake > 0);
+        Run(1.1);
+        EXPECT_EQ(view->get_IsSplashVisible(), stateAtWake == 0) << "the splash ends after its time";
+        EXPECT_EQ(BoundBehaviour::get_ApplicationState(), stateAtWake > 0 ? 3 : 0);
+        QuellinEngine::Object::DestroyImmediate(view->get_gameObject());
+    }
     BoundBehaviour::set_ApplicationState(saved);
 }
 

@@ -596,18 +596,20 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     }
 
     // Each list a text asset named by its file, at the resource path the names contract gives,
-    // after the one fleet-group prefab ("fleets/lineahead", first in path order) and before the
+    // after the one fleet-group prefab ("fleets/lineahead", first in path order) and the six level
+    // pictures ("levels/<label>", painted from the map table's kind-2 rows), and before the
     // three English language files, the multiplayer server settings ("multiplayerserversettings")
     // and the localization service's script asset ("services/localizationservice", last).
     const std::map<int64_t, ListedObject>& resources = listing.at("resources.assets");
     const ListedObject& index = managers.at(ManagerContext::kResourceManager + 1);
-    ASSERT_EQ(index.fields.at("m_Container"), "(9 elements)");
+    ASSERT_EQ(index.fields.at("m_Container"), "(15 elements)");
     EXPECT_EQ(index.fields.at("m_Container[0].first"), "\"fleets/lineahead\"");
+    EXPECT_EQ(index.fields.at("m_Container[1].first"), "\"levels/coral_strait\"");
     const char* const lists[] = {"captains", "shipnames", "territories"};
     for (size_t i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(lists[i]);
-        const std::string entry = "m_Container[" + std::to_string(i + 1) + "]";
+        const std::string entry = "m_Container[" + std::to_string(i + 7) + "]";
         EXPECT_EQ(index.fields.at(entry + ".first"), "\"lists/" + std::string(lists[i]) + "\"");
         const std::string reference = index.fields.at(entry + ".second");
         // The managers' second external (the first is their asset file, with the scripts).
@@ -621,7 +623,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     for (const auto& [localID, object] : resources)
         texts += object.className == "TextAsset" ? 1 : 0;
     EXPECT_EQ(texts, 6u);
-    EXPECT_EQ(index.fields.at("m_Container[8].first"), "\"services/localizationservice\"");
+    EXPECT_EQ(index.fields.at("m_Container[14].first"), "\"services/localizationservice\"");
     // Only the two prefabs and the script asset need more loaded with them.
     EXPECT_EQ(index.fields.at("m_DependentAssets"), "(3 elements)");
 
@@ -640,13 +642,18 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // settings resource and the localization service's script asset and of the menus' 2D sound
     // listener, and of the battle HUD's prefabs (the HUD controller, its screen markers, list entry
     // and slot icon, and the interface's texts, images, buttons, toggles, sliders, scroll bar,
-    // scroll rect and grid) and of the battle controls; the shared file the prefabs' objects with
-    // their models' filters and renderers (and the HUD's canvas, rect transforms and canvas
-    // renderers), the effects' particle systems with their renderers and the explosion's light
-    // template, the meshes of Content/meshes and Content/models, the textures of Content/textures,
-    // the shaders of Content/shaders and the materials of Content/materials, and the clips of
-    // Content/audio with the game's mixer.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 64u);
+    // scroll rect and grid), and of the menu scene's interface (its gate, the persistent root, the
+    // event system and input module, the set-up flow controller, scene loader, start screen with
+    // its binding context and bindings, and the menus' prefabs: the navigator and its screens, the
+    // profile, the level and pop-up entries, pop-up panel, loading indicator, confirmation window,
+    // captions, canvas scalers, raycasters and layout) and of the battle controls; the shared file the prefabs' objects with
+    // their models' filters and renderers (and the HUD's and menus' canvases, rect transforms and
+    // canvas renderers, and the menus' font), the effects' particle
+    // systems with their renderers and the explosion's light template, the meshes of
+    // Content/meshes and Content/models, the textures of Content/textures, the shaders of
+    // Content/shaders and the materials of Content/materials, and the clips of Content/audio with
+    // the game's mixer.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 92u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
@@ -657,7 +664,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
                     object.className == "Light" || object.className == "Texture2D" || object.className == "AudioClip" ||
                     object.className == "Avatar" || object.className == "AudioListener" ||
                     object.className.rfind("AudioMixer", 0) == 0 || object.className == "RectTransform" ||
-                    object.className == "CanvasRenderer" || object.className == "Canvas")
+                    object.className == "CanvasRenderer" || object.className == "Canvas" || object.className == "Font")
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {

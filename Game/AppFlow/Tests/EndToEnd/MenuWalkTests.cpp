@@ -1,0 +1,162 @@
+// The menus end to end: quellin-player on the project's data (written by the content builder), run
+// headless on Mesa's llvmpipe at 480x270 on the virtual clock, touched through the menus by
+// menu-walk-input.txt: the splash, the home screen, the battle against the computer, the second
+// level, the fleet set-up (difficulty 0, a faction its achievement keeps locked refused by a
+// pop-up), Continue, the battle played by the computer on both sides (-Autoplay 1, one round, a
+// seeded fleet of one ship each), back in the menu, the campaign, its first map, the fleet set-up
+// (the other locked faction refused), Back twice and Quit. The run's "[menu] " lines must equal
+// menu-walk.log; a second run at the same time must give the same lines; the captures of the home,
+// level set-up, fleet set-up and campaign map screens must match look/. QUELLIN_UPDATE_MENU_WALK=1
+// rewrites the log and the references instead of comparing. Bounded by its frame limit: the walk
+// quits near frame 2450 of 3000; most of its time is llvmpipe drawing the battle (one walk takes
+// about 45 s on a free machine, both together on two busy cores about two minutes).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Tests/Support/ChildProcess.h"
+#include "Tools/ImageDiff/ImageDiff.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const fs::path kFolder = QUELLIN_MENU_WALK_FOLDER;
+constexpr const char* kFrameLimit = "3000";
+// The captured screens: home, level set-up with the second level chosen, fleet set-up with
+// difficulty 0, and the campaign map after the battle.
+const std::vector<int> kFrames = {275, 302, 328, 2365};
+constexpr const char* kFrameList = "275,302,328,2365";
+
+struct WalkRun
+{
+    int status = -1;
+    std::string output;
+    std::vector<std::string> menuLines;
+    double seconds = 0;
+};
+
+std::string FrameName(int frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame-%06d.png", frame);
+    return name;
+}
+
+class MenuWalk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("quellin-menu-walk-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "bundle");
+        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
+                                    (root / "bundle" / "Data").string() + " > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "the content builder failed";
+    }
+    void TearDown() override
+    {
+        if (!HasFailure())
+            fs::remove_all(root);
+    }
+
+    // One walk in a folder of its own; `captures` (when not empty) receives the screens.
+    WalkRun Walk(const std::string& name, const fs::path& captures) const
+    {
+        const fs::path folder = root / name;
+        fs::create_directories(folder / "home");
+        std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
+                                              "-bundle",
+                                              (root / "bundle").string(),
+                                              "-container",
+                                              (folder / "container").string(),
+                                              "-headless",
+                                              "-clock",
+                                              "virtual",
+                                              "-screen",
+                                              "480x270@1",
+                                              "-input-script",
+                                              (kFolder / "menu-walk-input.txt").string(),
+                                              "-Autoplay",
+                                              "1",
+                                              "-BattleRounds",
+                                              "1",
+                                              "-BattleSeed",
+                                              "7",
+                                              "-BattleBudget",
+                                              "150",
+                                              "-frames",
+                                              kFrameLimit};
+        if (!captures.empty())
+        {
+            fs::create_directories(captures);
+            arguments.insert(arguments.end(), {"-screenshot", captures.string(), "-screenshot-frames", kFrameList});
+        }
+        WalkRun run;
+        const auto start = std::chrono::steady_clock::now();
+        run.status = RunChildProgram(arguments, folder / "output.txt", folder / "home");
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.output = ReadWholeFile(folder / "output.txt");
+        for (const std::string& line : SplitLines(run.output))
+            if (line.rfind("[menu] ", 0) == 0)
+                run.menuLines.push_back(line);
+        return run;
+    }
+
+    fs::path root;
+};
+
+TEST_F(MenuWalk, FromTheStartScreenThroughABattleAndBackToTheQuit)
+{
+    const bool update = std::getenv("QUELLIN_UPDATE_MENU_WALK") != nullptr;
+    WalkRun first, second;
+    std::thread other([&] { second = Walk("second", fs::path()); });
+    first = Walk("first", root / "captures");
+    other.join();
+    RecordProperty("seconds", std::to_string(first.seconds));
+    std::printf("the walk took %.1f s (%.1f s for the run beside it)\n", first.seconds, second.seconds);
+
+    // Both end by the menu's Quit, well before the frame limit, with nothing thrown.
+    ASSERT_EQ(first.status, 0) << first.output;
+    ASSERT_EQ(second.status, 0) << second.output;
+    ASSERT_FALSE(first.menuLines.empty()) << first.output;
+    EXPECT_EQ(first.menuLines.back(), "[menu] quit") << first.output;
+    EXPECT_EQ(first.output.find("Exception"), std::string::npos) << first.output;
+    EXPECT_EQ(second.menuLines, first.menuLines) << "two runs of the same walk";
+
+    const fs::path golden = kFolder / "menu-walk.log";
+    std::string log;
+    for (const std::string& line : first.menuLines)
+        log += line + "\n";
+    if (update)
+    {
+        std::ofstream(golden, std::ios::binary) << log;
+        fs::create_directories(kFolder / "look");
+        for (int frame : kFrames)
+            fs::copy_file(root / "captures" / FrameName(frame), kFolder / "look" / FrameName(frame),
+                          fs::copy_options::overwrite_existing);
+        GTEST_SKIP() << "rewrote " << golden << " and the references in " << (kFolder / "look");
+    }
+    EXPECT_EQ(log, ReadWholeFile(golden)) << "make it with QUELLIN_UPDATE_MENU_WALK=1";
+
+    for (int frame : kFrames)
+    {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        DiffImage got, want;
+        ASSERT_EQ(ReadDiffImage((root / "captures" / FrameName(frame)).string(), got), "");
+        ASSERT_EQ(ReadDiffImage((kFolder / "look" / FrameName(frame)).string(), want), "")
+            << "make it with QUELLIN_UPDATE_MENU_WALK=1";
+        const ImageComparison result = CompareImages(got, want);
+        EXPECT_TRUE(result.matches) << DescribeComparison(got, want, result);
+    }
+}
+} // namespace
