@@ -2,7 +2,7 @@
 // IconLibrary: the lasting holder of the game's small icons, one sprite array per numbering, each
 // indexed by the value itself: team or nation (0-4), ship type (0-7), unit kind (0-5), weapon kind
 // (0-15), aircraft type (0-4) and depth level (0-2). The boot scene fills the arrays (with the
-// sprites of the builder's icon atlas, art/hud/Hud) and the library keeps itself through scene loads.
+// sprites of the builder's icon atlas, art/hud/Icons) and the library keeps itself through scene loads.
 //
 //     Ref<Sprite> flag = IconLibrary::get_Instance()->TeamIcon(player->faction);
 //

@@ -640,14 +640,15 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // settings resource and the localization service's script asset and of the menus' 2D sound
     // listener, and of the battle HUD's prefabs (the HUD controller, its screen markers, list entry
     // and slot icon, and the interface's canvas scaler, texts, images, buttons, toggles, sliders,
-    // scroll bar, scroll rect and grid); the shared file the prefabs' objects with their models' filters and
+    // scroll bar, scroll rect, grid, the result columns' vertical layout and the result entry's
+    // layout element); the shared file the prefabs' objects with their models' filters and
     // renderers (and the HUD's canvas, rect transforms and canvas renderers), the effects' particle
     // systems with their renderers and the explosion's light template, the meshes of
     // Content/meshes and Content/models, the textures of Content/textures and the painted art with
-    // the icon atlas's sprites, the HUD's font, the shaders of
+    // the icon atlases' sprites, the HUD's font, the shaders of
     // Content/shaders and the materials of Content/materials, and the clips of Content/audio with
     // the game's mixer.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 64u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 66u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
