@@ -1,6 +1,7 @@
 #include "Game/Foundation/IconLibrary.h"
 
 #include "ScriptAPI/Debug.h"
+#include "ScriptAPI/GameObject.h"
 #include "scriptrt/Reflect.h"
 #include "scriptrt/String.h"
 
@@ -8,6 +9,11 @@ namespace Game
 {
 using QuellinEngine::Sprite;
 using System::String;
+
+void IconLibrary::Awake()
+{
+    QuellinEngine::Object::DontDestroyOnLoad(get_gameObject());
+}
 
 Ref<Sprite> IconLibrary::Pick(const Ref<SpriteArray>& icons, int32_t index, const char* set)
 {

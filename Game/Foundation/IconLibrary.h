@@ -1,7 +1,8 @@
 #pragma once
 // IconLibrary: the lasting holder of the game's small icons, one sprite array per numbering, each
 // indexed by the value itself: team or nation (0-4), ship type (0-7), unit kind (0-5), weapon kind
-// (0-15), aircraft type (0-4) and depth level (0-2). The boot scene fills the arrays.
+// (0-15), aircraft type (0-4) and depth level (0-2). The boot scene fills the arrays (with the
+// sprites of the builder's icon atlas, art/hud/Icons) and the library keeps itself through scene loads.
 //
 //     Ref<Sprite> flag = IconLibrary::get_Instance()->TeamIcon(player->faction);
 //
@@ -28,6 +29,9 @@ public:
     Ref<SpriteArray> weaponKindIcons;
     Ref<SpriteArray> aircraftIcons;
     Ref<SpriteArray> depthIcons;
+
+    // Kept through scene loads: the boot scene's library serves every later scene.
+    void Awake();
 
     Ref<QuellinEngine::Sprite> TeamIcon(int32_t team);
     Ref<QuellinEngine::Sprite> ShipTypeIcon(int32_t shipType);

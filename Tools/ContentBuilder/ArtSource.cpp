@@ -16,6 +16,7 @@
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Tools/ContentBuilder/IconArt.h"
 #include "Tools/ContentBuilder/ParticleSpriteArt.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -94,13 +95,18 @@ std::string MakePaintedAsset(const fs::path& source, const std::string& text, Ar
     const std::string where = source.string();
     int32_t width = 0, height = 0;
     std::vector<uint8_t> pixels;
-    std::string error = PaintParticleSprite(text, where, width, height, pixels);
-    if (!error.empty())
-        return error;
     rapidjson::Document document;
     document.Parse(text.c_str(), text.size());
-    for (const char* member : {"paint", "size", "seed"})
-        document.RemoveMember(member);
+    // An icon atlas is cut into its icons' sprites; a particle sprite is one texture.
+    const bool atlas = document["paint"].IsString() && std::string(document["paint"].GetString()) == "icons";
+    std::vector<SpriteArtEntry> icons;
+    std::string error = atlas ? PaintIconAtlas(text, where, width, height, pixels, icons)
+                              : PaintParticleSprite(text, where, width, height, pixels);
+    if (!error.empty())
+        return error;
+    for (const char* member : {"paint", "size", "seed", "cell", "columns", "icons"})
+        if (atlas ? IsIconAtlasMember(member) : IsParticleSpriteMember(member))
+            document.RemoveMember(member);
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     document.Accept(writer);
@@ -110,7 +116,10 @@ std::string MakePaintedAsset(const fs::path& source, const std::string& text, Ar
         return error;
     if (settings.streamed || !settings.sprites.empty())
         return where + ": painted sprites are neither streamed nor cut into sprites";
-    return MakeArtTextureFromPixels(pixels, width, height, where, settings, asset.texture);
+    error = MakeArtTextureFromPixels(pixels, width, height, where, settings, asset.texture);
+    if (!error.empty() || !atlas)
+        return error;
+    return MakeArtSprites(*asset.texture, icons, where, asset.name, asset.sprites);
 }
 
 // Every regular file below `folder` that `keep` accepts, sorted.

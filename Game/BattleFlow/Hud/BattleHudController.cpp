@@ -171,6 +171,40 @@ const char* const kWeaponKindNames[] = {"None",  "Kind1", "Kind2",  "Kind3",  "K
                                         "Kind8", "Kind9", "Kind10", "Kind11", "Kind12", "Kind13", "Kind14", "Kind15"};
 } // namespace
 
+Ref<System::Collections::Generic::List<Ref<String>>> BattleHudController::ShownTerms()
+{
+    auto terms = System::Collections::Generic::List<Ref<String>>::New();
+    const auto add = [&terms](const char* prefix, const char* name) {
+        terms->Add(String::Concat(String::FromUTF8(prefix), String::FromUTF8(name)));
+    };
+    for (const char* name : kShipTypeNames)
+        add("ShipType_", name);
+    for (const char* name : kUnitKindNames)
+        add("UnitKind_", name);
+    for (const char* name : kWeaponKindNames)
+        add("WeaponKind_", name);
+    for (const char* name : kPowerUpNames)
+    {
+        add("PowerUp_", name);
+        add("PowerUpText_", name);
+    }
+    for (const char* name : kTeamNames)
+        add("GameOver_Winner_", name);
+    for (int32_t i = 0; i < 11; ++i)
+    {
+        terms->Add(String::Concat(String::Concat(i < 10 ? "Rule0"_s : "Rule"_s, Decimal(kRuleIds[i])), "_Title"_s));
+        add("", kRuleTerms[i]);
+    }
+    for (const char* term :
+         {"TurnBanner",      "Compass_Ship",     "Compass_Turret",   "Compass_Special",   "Weapon_Ready",
+          "Weapon_Busy",     "Weapon_Destroyed", "Msg_ChooseTurret", "Msg_SetPower",      "Msg_SpeedLocked",
+          "Msg_NotYourTurn", "Hint_Helm",        "Hint_Depth",       "Hint_BattleOption", "Hint_Weapons",
+          "Hint_Turret",     "Hint_Kind9",       "Hint_Special",     "GameOver_Draw",     "GameOver_Reward",
+          "Result_Intact",   "Result_Damaged",   "Result_Sunk",      "Result_Destroyed"})
+        add("", term);
+    return terms;
+}
+
 void BattleHudController::ctor()
 {
     fireButtonPulseScale = Vector3{1.07f, 1.07f, 1.0f};

@@ -598,11 +598,11 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // Each list a text asset named by its file, at the resource path the names contract gives,
     // after the one fleet-group prefab ("fleets/lineahead", first in path order) and the six level
     // pictures ("levels/<label>", painted from the map table's kind-2 rows), and before the
-    // three English language files, the multiplayer server settings ("multiplayerserversettings")
+    // four English language files, the multiplayer server settings ("multiplayerserversettings")
     // and the localization service's script asset ("services/localizationservice", last).
     const std::map<int64_t, ListedObject>& resources = listing.at("resources.assets");
     const ListedObject& index = managers.at(ManagerContext::kResourceManager + 1);
-    ASSERT_EQ(index.fields.at("m_Container"), "(15 elements)");
+    ASSERT_EQ(index.fields.at("m_Container"), "(16 elements)");
     EXPECT_EQ(index.fields.at("m_Container[0].first"), "\"fleets/lineahead\"");
     EXPECT_EQ(index.fields.at("m_Container[1].first"), "\"levels/coral_strait\"");
     const char* const lists[] = {"captains", "shipnames", "territories"};
@@ -622,14 +622,14 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     size_t texts = 0;
     for (const auto& [localID, object] : resources)
         texts += object.className == "TextAsset" ? 1 : 0;
-    EXPECT_EQ(texts, 6u);
-    EXPECT_EQ(index.fields.at("m_Container[14].first"), "\"services/localizationservice\"");
+    EXPECT_EQ(texts, 7u);
+    EXPECT_EQ(index.fields.at("m_Container[15].first"), "\"services/localizationservice\"");
     // Only the two prefabs and the script asset need more loaded with them.
     EXPECT_EQ(index.fields.at("m_DependentAssets"), "(3 elements)");
 
     // Preload data first in both asset files; the managers' file also holds the scripts of the
-    // boot scene's behaviours (the boot scene loader, two list loaders, the ship model builder, the
-    // sound-group hub and the music player), of
+    // boot scene's behaviours (the boot scene loader, two list loaders, the icon library, the ship
+    // model builder, the sound-group hub and the music player), of
     // the menu's quick-battle starter, online quick match and backend client, of the prefabs' (the
     // ship and ground hulls, the faction paint, the unit base, the turret, the shell, its tunneling guard, the pooled
     // effects and the sound each plays when enabled, the power-up, the aircraft launcher, the plane looks, the airplane
@@ -641,19 +641,21 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // look (the reflective water, the fog-of-war image effect) and of the multiplayer server
     // settings resource and the localization service's script asset and of the menus' 2D sound
     // listener, and of the battle HUD's prefabs (the HUD controller, its screen markers, list entry
-    // and slot icon, and the interface's texts, images, buttons, toggles, sliders, scroll bar,
-    // scroll rect and grid), and of the menu scene's interface (its gate, the persistent root, the
+    // and slot icon, and the interface's canvas scaler, texts, images, buttons, toggles, sliders,
+    // scroll bar, scroll rect, grid, the result columns' vertical layout and the result entry's
+    // layout element), and of the menu scene's interface (its gate, the persistent root, the
     // event system and input module, the set-up flow controller, scene loader, start screen with
     // its binding context and bindings, and the menus' prefabs: the navigator and its screens, the
     // profile, the level and pop-up entries, pop-up panel, loading indicator, confirmation window,
-    // captions, canvas scalers, raycasters and layout) and of the battle controls; the shared file the prefabs' objects with
-    // their models' filters and renderers (and the HUD's and menus' canvases, rect transforms and
-    // canvas renderers, and the menus' font), the effects' particle
+    // captions, canvas scalers, raycasters and layout) and of the battle controls; the shared file
+    // the prefabs' objects with their models' filters and renderers (and the HUD's and menus'
+    // canvases, rect transforms and canvas renderers, and the menus' font), the effects' particle
     // systems with their renderers and the explosion's light template, the meshes of
-    // Content/meshes and Content/models, the textures of Content/textures, the shaders of
+    // Content/meshes and Content/models, the textures of Content/textures and the painted art with
+    // the icon atlases' sprites, the HUD's font, the shaders of
     // Content/shaders and the materials of Content/materials, and the clips of Content/audio with
     // the game's mixer.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 92u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 96u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
@@ -664,7 +666,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
                     object.className == "Light" || object.className == "Texture2D" || object.className == "AudioClip" ||
                     object.className == "Avatar" || object.className == "AudioListener" ||
                     object.className.rfind("AudioMixer", 0) == 0 || object.className == "RectTransform" ||
-                    object.className == "CanvasRenderer" || object.className == "Canvas" || object.className == "Font")
+                    object.className == "CanvasRenderer" || object.className == "Canvas" ||
+                    object.className == "Sprite" || object.className == "Font")
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {
@@ -694,11 +697,11 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         transformOf[object.fields.at("m_Name")] = transform;
         EXPECT_EQ(object.fields.at("m_IsActive"), "true");
     }
-    // Boot, Main, Lists and ShipModelBuilder with their transforms, the boot scene loader, the two
-    // list loaders and the model builder; the backdrop's 25 objects (eye, sun, sea, harbour island and two
-    // ships under it), the render settings, and the sound's 12 (the hub, its two voice templates
+    // Boot, Main, Lists, IconLibrary and ShipModelBuilder with their transforms, the boot scene
+    // loader, the two list loaders, the icon library and the model builder; the backdrop's 25 objects (eye, sun, sea,
+    // harbour island and two ships under it), the render settings, and the sound's 12 (the hub, its two voice templates
     // with their sources, the music player).
-    ASSERT_EQ(level.size(), 50u);
+    ASSERT_EQ(level.size(), 53u);
     ASSERT_EQ(transformOf.count("\"Boot\""), 1u);
     ASSERT_EQ(transformOf.count("\"Main\""), 1u);
     ASSERT_EQ(transformOf.count("\"Lists\""), 1u);
@@ -860,7 +863,7 @@ TEST_F(ContentBuilder, ScriptAssetsAndLanguageFilesAreFoundByTheResourceManager)
     }
     // The language files by language folder, each named by its file's stem.
     for (const auto& [language, files] : std::vector<std::pair<const char*, std::vector<std::string>>>{
-             {"loc/English", {"menus", "services", "tips"}}, {"LOC/german", {"menus"}}})
+             {"loc/English", {"hud", "menus", "services", "tips"}}, {"LOC/german", {"menus"}}})
     {
         SCOPED_TRACE(language);
         std::vector<Object*> all;
@@ -983,10 +986,15 @@ TEST_F(ContentBuilder, ScriptBehavioursReferToOneScriptAssetPerClassThatTheCodeM
     ASSERT_EQ(scriptOf.count("\"ObjectPool\""), 1u);
     ASSERT_EQ(scriptOf.count("\"PoolMarker\""), 1u);
     const auto external = [](int64_t id) { return "{\"m_FileID\": 1, \"m_PathID\": " + std::to_string(id) + "}"; };
-    // Its preload data lists both, in the order the scene first names them.
+    // Its preload data lists both, in the order the scene first names them, then the shaders the
+    // script mapper preloads (in the shared assets file, the managers' file's first external).
     const auto own = [](int64_t id) { return "{\"m_FileID\": 0, \"m_PathID\": " + std::to_string(id) + "}"; };
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").at(1).fields.at("m_Assets"),
-              "[" + own(scriptOf["\"ObjectPool\""]) + ", " + own(scriptOf["\"PoolMarker\""]) + "]");
+    const std::string preloaded = listing.at("globalgamemanagers.assets").at(1).fields.at("m_Assets");
+    EXPECT_EQ(preloaded.rfind("[" + own(scriptOf["\"ObjectPool\""]) + ", " + own(scriptOf["\"PoolMarker\""]) + ", ", 0),
+              0u)
+        << preloaded;
+    const std::string last = own(scriptOf["\"PoolMarker\""]);
+    EXPECT_EQ(preloaded.find("\"m_FileID\": 0", preloaded.find(last) + last.size()), std::string::npos) << preloaded;
 
     // The code manager lists them (its first external is the managers' asset file) with the images.
     const ListedObject& code = listing.at("globalgamemanagers").at(ManagerContext::kCodeManager + 1);
