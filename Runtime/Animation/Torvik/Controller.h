@@ -174,6 +174,11 @@ ControllerMemory* CopyControllerMemoryContiguous(ControllerMemory& memory, memor
 // too small for its root.
 ControllerMemory* RestoreControllerMemoryContiguous(const void* blob, size_t size, memory::Allocator& alloc);
 
+// Why a constant read from outside cannot be evaluated (an index of a state, destination, entry or
+// exit node, blend tree, blend tree child, clip, layer, motion set or parameter slot out of range,
+// or a table missing); null when it holds together. clipCount: the controller's clip list.
+const char* CheckControllerConstant(const ControllerConstant& constant, uint32_t clipCount);
+
 // The last step of freeing a constant built at run time: its layer and state machine tables and
 // the record (the layers and state machines are freed before).
 void DestroyControllerConstantRecord(ControllerConstant* constant, memory::Allocator& alloc);

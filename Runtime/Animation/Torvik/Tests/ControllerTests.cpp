@@ -364,4 +364,88 @@ TEST(StateMachineConstant, BlendTreeOfEachMotionSet)
     StateMachineConstant* machine = build.StateMachine({state, build.State(2, {})}, 3);
     EXPECT_EQ(GetMaxBlendTreeNodeCount(*machine), 1u);
 }
+TEST(ControllerConstant, CheckFindsEveryIndexOutOfRange)
+{
+    {
+        LocomotionConstant c;
+        EXPECT_EQ(CheckControllerConstant(*c.constant, 4), nullptr);
+    }
+    struct Case
+    {
+        const char* label;
+        uint32_t clipCount;
+        void (*damage)(ControllerConstant&);
+    };
+    const Case cases[] = {
+        {"clip list too short", 3, [](ControllerConstant&) {}},
+        {"layer's state machine", 4, [](ControllerConstant& c) { c.m_LayerArray[1]->m_StateMachineIndex = 2; }},
+        {"layer's motion set", 4, [](ControllerConstant& c) { c.m_LayerArray[0]->m_StateMachineMotionSetIndex = 1; }},
+        {"default state", 4, [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_DefaultState = 2; }},
+        {"blend tree index", 4,
+         [](ControllerConstant& c) {
+             c.m_StateMachineArray[1]->m_StateConstantArray[0]->m_BlendTreeConstantIndexArray[0] = 1;
+         }},
+        {"child before its node", 4,
+         [](ControllerConstant& c) {
+             c.m_StateMachineArray[0]
+                 ->m_StateConstantArray[1]
+                 ->m_BlendTreeConstantArray[0]
+                 ->m_NodeArray[0]
+                 ->m_ChildIndices[2] = 0;
+         }},
+        {"child past the nodes", 4,
+         [](ControllerConstant& c) {
+             c.m_StateMachineArray[0]
+                 ->m_StateConstantArray[1]
+                 ->m_BlendTreeConstantArray[0]
+                 ->m_NodeArray[0]
+                 ->m_ChildIndices[3] = 5;
+         }},
+        {"thresholds", 4,
+         [](ControllerConstant& c) {
+             c.m_StateMachineArray[1]
+                 ->m_StateConstantArray[0]
+                 ->m_BlendTreeConstantArray[0]
+                 ->m_NodeArray[0]
+                 ->m_Blend1DData->m_ChildCount = 3;
+         }},
+        {"2D data missing", 4,
+         [](ControllerConstant& c) {
+             c.m_StateMachineArray[1]
+                 ->m_StateConstantArray[0]
+                 ->m_BlendTreeConstantArray[0]
+                 ->m_NodeArray[0]
+                 ->m_BlendType = kBlendFreeformCartesian2D;
+         }},
+        {"parameter slot", 4, [](ControllerConstant& c) { c.m_Values->m_ValueArray[2].m_Index = 1; }},
+        {"default values", 4, [](ControllerConstant& c) { c.m_DefaultValues->m_FloatCount = 1; }},
+        {"state table", 4,
+         [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_StateConstantArray[1].Set(nullptr); }},
+    };
+    for (const Case& k : cases)
+    {
+        LocomotionConstant c;
+        k.damage(*c.constant);
+        EXPECT_NE(CheckControllerConstant(*c.constant, k.clipCount), nullptr) << k.label;
+    }
+
+    // Destinations: states, entry and exit nodes, and none.
+    memory::ChainedAllocator chain;
+    ControllerBuilder build(chain);
+    TransitionConstant* transition = build.Transition(1, {});
+    StateMachineConstant* machine = build.StateMachine({build.State(1, {}, {transition}), build.State(2, {})}, 1);
+    ControllerConstant* constant = build.Controller({build.Layer(0, 0, 1)}, {machine}, {});
+    struct Destination
+    {
+        uint32_t destination;
+        bool valid;
+    };
+    const Destination destinations[] = {{1, true}, {2, false}, {0xffffffffu, true}, {kSelectorStateBase, false}};
+    for (const Destination& d : destinations)
+    {
+        transition->m_DestinationState = d.destination;
+        EXPECT_EQ(CheckControllerConstant(*constant, 0) == nullptr, d.valid) << d.destination;
+    }
+}
+
 } // namespace
