@@ -228,6 +228,22 @@ TransitionCheckResult CheckTransitions(const StateMachineConstant& constant, con
     return result;
 }
 
+const TransitionConstant* GetRunningTransition(const StateMachineConstant& constant, const StateMachineMemory& memory)
+{
+    if (memory.m_TransitionIndex < 0)
+        return nullptr;
+    const uint32_t index = static_cast<uint32_t>(memory.m_TransitionIndex);
+    const int32_t source = memory.m_TransitionSourceStateIndex;
+    if (source == -1)
+        return index < constant.m_AnyStateTransitionConstantCount
+                   ? constant.m_AnyStateTransitionConstantArray[index].Get()
+                   : nullptr;
+    if (source < 0 || uint32_t(source) >= constant.m_StateConstantCount)
+        return nullptr;
+    const StateConstant& state = *constant.m_StateConstantArray[uint32_t(source)];
+    return index < state.m_TransitionConstantCount ? state.m_TransitionConstantArray[index].Get() : nullptr;
+}
+
 TransitionSearchResult SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
                                          StateMachineOutput& output, StateMachineMemory& memory,
                                          StateMachineWorkspace& workspace, float previousCurrentTime,
@@ -238,23 +254,8 @@ TransitionSearchResult SearchTransitions(const StateMachineConstant& constant, c
         return result;
 
     // The running transition, as the memory names it before the search.
-    const TransitionConstant* running = nullptr;
+    const TransitionConstant* running = GetRunningTransition(constant, memory);
     const int32_t source = memory.m_TransitionSourceStateIndex;
-    if (memory.m_TransitionIndex != -1)
-    {
-        const uint32_t index = static_cast<uint32_t>(memory.m_TransitionIndex);
-        if (source == -1)
-        {
-            if (index < constant.m_AnyStateTransitionConstantCount)
-                running = constant.m_AnyStateTransitionConstantArray[index].Get();
-        }
-        else if (uint32_t(source) < constant.m_StateConstantCount)
-        {
-            const StateConstant& state = *constant.m_StateConstantArray[uint32_t(source)];
-            if (index < state.m_TransitionConstantCount)
-                running = state.m_TransitionConstantArray[index].Get();
-        }
-    }
 
     uint32_t passes = 2;
     uint32_t kinds[3] = {kAnyStateList, kCurrentStateList, kCurrentStateList};

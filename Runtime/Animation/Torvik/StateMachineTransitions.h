@@ -76,6 +76,9 @@ TransitionCheckResult CheckTransitions(const StateMachineConstant& constant, con
                                        const StateMachineInput& input, StateMachineOutput& output,
                                        StateMachineMemory& memory, StateMachineWorkspace& workspace);
 
+// The running transition as the memory names it; null when none runs or it names none.
+const TransitionConstant* GetRunningTransition(const StateMachineConstant& constant, const StateMachineMemory& memory);
+
 struct TransitionSearchResult
 {
     bool started = false;
