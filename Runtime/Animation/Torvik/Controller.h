@@ -63,7 +63,7 @@ struct LayerConstant
     uint32_t m_StateMachineIndex = 0;
     uint32_t m_StateMachineMotionSetIndex = 0; // 0 for the layer owning its state machine, above for a synced one
     HumanPoseMask m_BodyMask;
-    OffsetPtr<SkeletonMask> m_SkeletonMask; // null: every value
+    OffsetPtr<SkeletonMask> m_SkeletonMask; // null or empty: every value (a stream reads null as empty)
     uint32_t m_Binding = 0;                 // the layer's name hash
     uint32_t m_LayerBlendingMode = kLayerBlendingOverride;
     float m_DefaultWeight = 0;
