@@ -100,14 +100,12 @@ void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& alloc)
 {
     if (memory == nullptr)
         return;
-    if (OffsetPtr<StateMachineMemory>* machines = memory->m_StateMachineMemory.Get())
-    {
-        for (uint32_t i = 0; i < memory->m_StateMachineCount; ++i)
-            DestroyStateMachineMemory(machines[i].Get(), alloc);
-        alloc.Deallocate(machines);
-    }
+    OffsetPtr<StateMachineMemory>* machines = memory->m_StateMachineMemory.Get();
+    for (uint32_t i = 0; machines != nullptr && i < memory->m_StateMachineCount; ++i)
+        DestroyStateMachineMemory(machines[i].Get(), alloc);
     DestroyValueArray(memory->m_Values.Get(), alloc);
     alloc.DeallocateIfSet(memory->m_LayerWeights.Get());
+    alloc.DeallocateIfSet(machines);
     alloc.Deallocate(memory);
 }
 
