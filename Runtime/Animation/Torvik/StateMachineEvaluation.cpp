@@ -280,7 +280,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     if (M.m_CleanAfterTransition)
         CleanAfterTransition(f);
     const StateConstant& currentState = *constant.m_StateConstantArray[uint32_t(M.m_CurrentStateIndex)];
-    if (!tree.HasActiveInput(0, StateMachineTree::kCurrent) || M.m_ResetPlayableGraph)
+    // A machine without motion sets has no mixers to fill.
+    if (f.MotionSets() > 0 && (!tree.HasActiveInput(0, StateMachineTree::kCurrent) || M.m_ResetPlayableGraph))
         AssignClips(f, currentState, StateMachineTree::kCurrent);
 
     for (uint32_t set = 0; set < f.MotionSets(); ++set)

@@ -68,8 +68,8 @@ public:
     // The state mixer at a slot; null while the pose stands there.
     Mixer* At(uint32_t set, Slot slot)
     {
-        const int wired = sets[set].wiring[slot];
-        return wired == kPose ? nullptr : &sets[set].mixers[wired];
+        const int wired = sets.at(set).wiring[slot];
+        return wired == kPose ? nullptr : &sets.at(set).mixers[wired];
     }
     const Mixer* At(uint32_t set, Slot slot) const { return const_cast<FakeTree*>(this)->At(set, slot); }
 
@@ -429,6 +429,15 @@ TEST(StateMachineEvaluation, BlendTreeEntriesSetEachClipsPlayback)
     l.Evaluate();
     EXPECT_TRUE(std::isinf(l.M().m_CurrentStateDuration));
     EXPECT_EQ(l.M().m_CurrentStatePreviousTime, before);
+}
+
+TEST(StateMachineEvaluation, MachineWithoutMotionSetsTouchesNoMixer)
+{
+    Locomotion l;
+    l.machine->m_MotionSetCount = 0;
+    FakeTree none(0, 0, {});
+    EXPECT_NO_THROW(EvaluateStateMachine(*l.machine, l.input, l.Out(), l.M(), l.W(), none));
+    EXPECT_NEAR(l.M().m_CurrentStatePreviousTime, 0.1f, 1e-6f); // the state still advances
 }
 
 TEST(StateMachineEvaluation, MachineWithoutStatesPlaysNothing)
