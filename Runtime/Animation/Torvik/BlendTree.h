@@ -64,6 +64,7 @@ struct Blend1DData
         TRANSFER(m_ChildCount);
         TransferOffsetArray(transfer, m_ChildThresholdArray, m_ChildCount, "m_ChildThresholdArray");
     }
+    static constexpr size_t MinimumSerializedSize() { return 4; }
     TORVIK_BLOB_RECORD("Blend1DData")
 };
 
@@ -111,6 +112,7 @@ struct Blend2DData
         TRANSFER(m_ChildNeighborListCount);
         TransferOffsetArray(transfer, m_ChildNeighborListArray, m_ChildNeighborListCount, "m_ChildNeighborListArray");
     }
+    static constexpr size_t MinimumSerializedSize() { return 20; }
     TORVIK_BLOB_RECORD("Blend2DData")
 };
 
@@ -127,6 +129,7 @@ struct BlendDirectData
         TransferOffsetArray(transfer, m_ChildParameterIDArray, m_ChildCount, "m_ChildParameterIDArray");
         TRANSFER(m_NormalizedBlendValues);
     }
+    static constexpr size_t MinimumSerializedSize() { return 5; }
     TORVIK_BLOB_RECORD("BlendDirectData")
 };
 
@@ -163,6 +166,7 @@ struct BlendTreeNode
         TRANSFER(m_CycleOffset);
         TRANSFER(m_Mirror);
     }
+    static constexpr size_t MinimumSerializedSize() { return 62; }
     TORVIK_BLOB_RECORD("BlendTreeNodeConstant")
 };
 
@@ -177,6 +181,7 @@ struct BlendTreeConstant
         TRANSFER(m_NodeCount);
         TransferOffsetArray(transfer, m_NodeArray, m_NodeCount, "m_NodeArray");
     }
+    static constexpr size_t MinimumSerializedSize() { return 4; }
     TORVIK_BLOB_RECORD("BlendTreeConstant")
 };
 

@@ -388,6 +388,9 @@ const char* CheckControllerConstant(const ControllerConstant& constant, uint32_t
     }
     for (uint32_t i = 0; i < constant.m_StateMachineCount; ++i)
     {
+        // Each motion set belongs to a layer playing the machine (its own or a synced one).
+        if (constant.m_StateMachineArray[i]->m_MotionSetCount > constant.m_LayerCount)
+            return "a state machine has more motion sets than there are layers";
         if (const char* error = CheckStateMachine(*constant.m_StateMachineArray[i], clipCount))
             return error;
     }

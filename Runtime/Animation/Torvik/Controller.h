@@ -55,6 +55,7 @@ struct SkeletonMask
         TRANSFER(m_Count);
         TransferOffsetArray(transfer, m_Data, m_Count, "m_Data");
     }
+    static constexpr size_t MinimumSerializedSize() { return 4; }
     TORVIK_BLOB_RECORD("SkeletonMask")
 };
 
@@ -83,6 +84,7 @@ struct LayerConstant
         TRANSFER(m_IKPass);
         TRANSFER(m_SyncedLayerAffectsTiming);
     }
+    static constexpr size_t MinimumSerializedSize() { return 38; }
     TORVIK_BLOB_RECORD("LayerConstant")
 };
 

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Serialize/SerializeTraits.h"
+
 namespace torvik
 {
 template<class T>
@@ -54,7 +56,8 @@ public:
     static const char* GetTypeString() { return "OffsetPtr"; }
     static constexpr bool MightContainPPtr() { return false; }
     static constexpr bool AllowTransferOptimization() { return false; }
-    static constexpr size_t MinimumSerializedSize() { return 1; }
+    // A stream stores the target in the pointer's place.
+    static constexpr size_t MinimumSerializedSize() { return SerializeTraits<T>::MinimumSerializedSize(); }
 
 private:
     int64_t m_Offset;

@@ -62,6 +62,7 @@ struct ConditionConstant
         TRANSFER(m_EventID);
         TRANSFER(m_EventThreshold);
     }
+    static constexpr size_t MinimumSerializedSize() { return 12; }
     TORVIK_BLOB_RECORD("ConditionConstant")
 };
 
@@ -100,6 +101,7 @@ struct TransitionConstant
         TRANSFER(m_OrderedInterruption);
         TRANSFER(m_CanTransitionToSelf);
     }
+    static constexpr size_t MinimumSerializedSize() { return 40; }
     TORVIK_BLOB_RECORD("TransitionConstant")
 };
 
@@ -116,6 +118,7 @@ struct SelectorTransitionConstant
         TRANSFER(m_ConditionConstantCount);
         TransferOffsetArray(transfer, m_ConditionConstantArray, m_ConditionConstantCount, "m_ConditionConstantArray");
     }
+    static constexpr size_t MinimumSerializedSize() { return 8; }
     TORVIK_BLOB_RECORD("SelectorTransitionConstant")
 };
 
@@ -136,6 +139,7 @@ struct SelectorStateConstant
         TRANSFER(m_FullPathID);
         TRANSFER(m_IsEntry);
     }
+    static constexpr size_t MinimumSerializedSize() { return 9; }
     TORVIK_BLOB_RECORD("SelectorStateConstant")
 };
 
@@ -186,6 +190,7 @@ struct StateConstant
         TRANSFER(m_Loop);
         TRANSFER(m_Mirror);
     }
+    static constexpr size_t MinimumSerializedSize() { return 52; }
     TORVIK_BLOB_RECORD("StateConstant")
 };
 
@@ -214,6 +219,7 @@ struct StateMachineConstant
         TRANSFER(m_DefaultState);
         TRANSFER(m_MotionSetCount);
     }
+    static constexpr size_t MinimumSerializedSize() { return 20; }
     TORVIK_BLOB_RECORD("StateMachineConstant")
 };
 

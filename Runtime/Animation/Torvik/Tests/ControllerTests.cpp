@@ -418,6 +418,8 @@ TEST(ControllerConstant, CheckFindsEveryIndexOutOfRange)
                  ->m_BlendType = kBlendFreeformCartesian2D;
          }},
         {"parameter slot", 4, [](ControllerConstant& c) { c.m_Values->m_ValueArray[2].m_Index = 1; }},
+        {"motion sets past the layers", 4,
+         [](ControllerConstant& c) { c.m_StateMachineArray[1]->m_MotionSetCount = 3; }},
         {"default values", 4, [](ControllerConstant& c) { c.m_DefaultValues->m_FloatCount = 1; }},
         {"state table", 4,
          [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_StateConstantArray[1].Set(nullptr); }},
