@@ -1,6 +1,7 @@
 #include "Runtime/Animation/TorvikAnimation.h"
 
 #include "Runtime/Animation/AnimationBindingRegistry.h"
+#include "Runtime/Animation/Torvik/Controller.h"
 #include "Runtime/Animation/Torvik/MotionOutput.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 
@@ -20,6 +21,7 @@ void InitializeTorvikAnimation()
         return;
     CRC32Table();
     torvik::InitializeRootMotionBindingNames();
+    torvik::RegisterControllerConstantRenames();
     AnimationBindingRegistry::Initialize();
     s_Animation = new TorvikAnimation();
     SetTorvikAnimationInterface(s_Animation);

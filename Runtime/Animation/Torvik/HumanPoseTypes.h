@@ -50,6 +50,17 @@ struct HumanPoseMask
             words[bit >> 5] &= ~(1u << (bit & 31));
     }
     bool IsFull() const { return words[0] == 0xFFFFFFFFu && words[1] == 0xFFFFFFFFu && words[2] == 3u; }
+
+    // Stored as its three words, lowest bits first (a layer's body mask).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(words[0], "word0");
+        transfer.Transfer(words[1], "word1");
+        transfer.Transfer(words[2], "word2");
+    }
+    static constexpr size_t MinimumSerializedSize() { return 12; }
+    TORVIK_BLOB_RECORD("HumanPoseMask")
 };
 
 struct HumanGoal

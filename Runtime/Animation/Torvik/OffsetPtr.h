@@ -7,7 +7,10 @@
 // An array member of a record is a pair of fields: a uint32 count and an OffsetPtr to that many
 // consecutive elements (count 0 with a null pointer when empty).
 
+#include <cstddef>
 #include <cstdint>
+
+#include "Runtime/Serialize/SerializeTraits.h"
 
 namespace torvik
 {
@@ -42,6 +45,19 @@ public:
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     T& operator[](uint32_t i) const { return Get()[i]; }
+
+    // An offset pointer as an element of an array (a table of records): the blob passes store the
+    // pointer, the stream kinds its target (TransferOffsetPtr, found when the transfer is known).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(transfer, *this, "data");
+    }
+    static const char* GetTypeString() { return "OffsetPtr"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    // A stream stores the target in the pointer's place.
+    static constexpr size_t MinimumSerializedSize() { return SerializeTraits<T>::MinimumSerializedSize(); }
 
 private:
     int64_t m_Offset;
