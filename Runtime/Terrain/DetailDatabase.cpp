@@ -455,7 +455,10 @@ bool DetailDatabase::BuildAtlasThreaded()
     std::vector<Texture2D*> textures;
     for (const PPtr<Texture2D>& reference : m_PreloadTextureAtlasData)
     {
-        Texture2D* texture = Resolve<Texture2D>(reference.GetInstanceID());
+        // The lookup that may run on the loading thread.
+        Object* object = InstanceIDToObjectThreadSafe(reference.GetInstanceID(), 1);
+        Texture2D* texture =
+            object != nullptr && object->IsDerivedFrom<Texture2D>() ? static_cast<Texture2D*>(object) : nullptr;
         if (texture == nullptr)
             return false;
         textures.push_back(texture);
