@@ -253,6 +253,11 @@ bool GenerateBasemap(TerrainData& data, bool onLoadingThread)
     SplatDatabase& splats = data.GetSplatDatabase();
     if (onLoadingThread)
     {
+        // Read data not yet checked: sizes outside the settable ranges are left to the main thread.
+        if (splats.m_BaseMapResolution < TerrainData::kMinimumBaseMapResolution ||
+            splats.m_BaseMapResolution > TerrainData::kMaximumBaseMapResolution || splats.m_AlphamapResolution < 0 ||
+            splats.m_AlphamapResolution > TerrainData::kMaximumAlphamapResolution)
+            return false;
         // Every texture must be there already with its pixels (not still streaming in); else
         // the main thread makes the map later.
         auto ready = [](const PPtr<Texture2D>& reference) {

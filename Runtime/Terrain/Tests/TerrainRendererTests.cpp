@@ -960,8 +960,15 @@ TEST(TerrainSplats, TheBaseMapIsBuiltOnTheLoadingThreadAndRegisteredOnTheMainThr
         ASSERT_EQ(packed(texels[i]), packed(expected[i])) << "texel " << i;
     EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
 
-    // A layer texture that is not there: the loading thread leaves the map to the main thread.
+    // A base-map size no setter allows (damaged data): nothing is made there either.
     ReleaseBasemap(data);
+    splats.m_BaseMapResolution = 1 << 20;
+    std::thread damaged([&] { data.AfterDataRead(); });
+    damaged.join();
+    EXPECT_EQ(splats.m_BaseMap, nullptr);
+    splats.m_BaseMapResolution = 32;
+
+    // A layer texture that is not there: the loading thread leaves the map to the main thread.
     splats.m_Splats[1].texture = PPtr<Texture2D>(123456789);
     std::thread missing([&] { data.AfterDataRead(); });
     missing.join();
