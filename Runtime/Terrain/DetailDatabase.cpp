@@ -41,6 +41,15 @@ const char* const kVertexLimitText =
     "The combined number of detail object vertices in one single patch is exceeding the limit (65k). Try decreasing "
     "detail density or detail resolution per patch.";
 
+// The atlas is never filtered anisotropically, whatever the quality level forces: billboards
+// face the camera and grass meshes are a few texels wide, so it buys nothing, while on Mesa's
+// llvmpipe an edge-on grass quad swaying through a near-degenerate shape makes every anisotropic
+// sample of it so slow that single frames take minutes.
+void SampleWithoutAnisotropy(Texture2D& atlas)
+{
+    atlas.SetAnisoLevel(0);
+}
+
 template<class T>
 T* Resolve(int32_t id)
 {
@@ -415,6 +424,7 @@ void DetailDatabase::RefreshPrototypes()
         Object::AllocateAndAssignInstanceID(m_AtlasTexture);
         m_AtlasTexture->SetHideFlags(61);
         m_AtlasTexture->SetWrapMode(kTexWrapClamp);
+        SampleWithoutAnisotropy(*m_AtlasTexture);
         for (size_t i = 0; i < m_DetailPrototypes.size() && i < m_AtlasRects.size(); ++i)
             MapIntoAtlas(m_DetailPrototypes[i], m_AtlasRects[i]);
         m_AtlasRects.clear();
@@ -430,6 +440,7 @@ void DetailDatabase::RefreshPrototypes()
             return;
         m_AtlasTexture->SetHideFlags(61);
         m_AtlasTexture->SetWrapMode(kTexWrapClamp);
+        SampleWithoutAnisotropy(*m_AtlasTexture);
     }
     std::vector<Rectf> rects(textures.size(), Rectf(0, 0, 0, 0));
     if (!textures.empty())
@@ -444,7 +455,10 @@ bool DetailDatabase::BuildAtlasThreaded()
     std::vector<Texture2D*> textures;
     for (const PPtr<Texture2D>& reference : m_PreloadTextureAtlasData)
     {
-        Texture2D* texture = Resolve<Texture2D>(reference.GetInstanceID());
+        // The lookup that may run on the loading thread.
+        Object* object = InstanceIDToObjectThreadSafe(reference.GetInstanceID(), 1);
+        Texture2D* texture =
+            object != nullptr && object->IsDerivedFrom<Texture2D>() ? static_cast<Texture2D*>(object) : nullptr;
         if (texture == nullptr)
             return false;
         textures.push_back(texture);

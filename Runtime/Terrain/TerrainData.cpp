@@ -49,9 +49,18 @@ void TerrainData::CleanupBeforeDestroy()
     Super::CleanupBeforeDestroy();
 }
 
+void TerrainData::AfterDataRead()
+{
+    Super::AfterDataRead();
+    GenerateBasemap(*this, true);
+    m_DetailDatabase.m_PrototypesDirty = true;
+    m_DetailDatabase.BuildAtlasThreaded();
+}
+
 void TerrainData::AwakeAfterLoad(int32_t mode)
 {
     Super::AwakeAfterLoad(mode);
+    UploadBasemap(*this);
     m_TreeDatabase.RefreshPrototypes();
     m_DetailDatabase.RefreshPrototypes();
     UpdateUsers(kFlushAllRenderers);

@@ -181,6 +181,9 @@ public:
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int32_t mode) override;
+    // Right after the read, on the loading thread when the load is threaded: the base map and the
+    // detail atlas are built there, to be registered and uploaded by AwakeAfterLoad.
+    void AfterDataRead() override;
     void CheckConsistency() override;
 
     // An asset made at run time: a 33 x 33 flat heightmap, empty databases, awake.

@@ -17,17 +17,59 @@ namespace
 {
 constexpr uint32_t kHiddenDontSave = 61;
 
-Texture2D* ResolveTexture(const PPtr<Texture2D>& reference)
+// On the loading thread the lookup takes the object-creation lock and also sees what the loader
+// has read but not yet integrated.
+Texture2D* ResolveTexture(const PPtr<Texture2D>& reference, bool onLoadingThread = false)
 {
-    Object* object = Object::IDToPointer(reference.GetInstanceID());
+    Object* object = onLoadingThread ? InstanceIDToObjectThreadSafe(reference.GetInstanceID(), 1)
+                                     : Object::IDToPointer(reference.GetInstanceID());
     return object != nullptr && object->IsDerivedFrom<Texture2D>() ? static_cast<Texture2D*>(object) : nullptr;
+}
+
+// A base-map texture made on the loading thread: by the class factory alone, so that it has no
+// instance identifier (nothing else can reach it) until the main thread registers and uploads it.
+Texture2D* MakeUnregisteredSquare(int32_t side)
+{
+    const RTTI* type = TypeOf<Texture2D>();
+    Texture2D* texture = type != nullptr && type->factory != nullptr
+                             ? static_cast<Texture2D*>(type->factory(kMemTexture, kCreateObjectFromNonMainThread))
+                             : nullptr;
+    if (texture == nullptr)
+        return nullptr;
+    texture->ResetToDefaults();
+    if (!texture->InitTexture(side, side, kTexFormatRGBA32, kTextureCreateMipMaps, 1, -1, 0))
+    {
+        Object::DeleteUnregistered(texture);
+        return nullptr;
+    }
+    texture->SetStoredColorSpace(0);
+    return texture;
+}
+
+bool IsUnregistered(const Texture2D* texture)
+{
+    return texture != nullptr && texture->GetInstanceID() == 0;
 }
 
 // A square RGBA32 texture with mip maps of the size, made or resized; null (with the error) when
 // that fails.
-Texture2D* EnsureSquare(Texture2D*& texture, int32_t size, const TerrainData& owner)
+Texture2D* EnsureSquare(Texture2D*& texture, int32_t size, const TerrainData& owner, bool onLoadingThread)
 {
     const int32_t side = std::max(size, 1);
+    if (onLoadingThread)
+    {
+        // Only textures of its own: a registered one is the main thread's to resize.
+        if (texture != nullptr && !IsUnregistered(texture))
+            return nullptr;
+        if (texture != nullptr && (texture->GetDataWidth() != side || texture->GetDataHeight() != side))
+        {
+            Object::DeleteUnregistered(texture);
+            texture = nullptr;
+        }
+        if (texture == nullptr)
+            texture = MakeUnregisteredSquare(side);
+        return texture;
+    }
     if (texture == nullptr)
     {
         texture = CreateTexture2D(side, side, kTexFormatRGBA32, true, true);
@@ -75,9 +117,9 @@ uint32_t BlendTerm(uint32_t t, uint32_t w)
 }
 
 void PrepareLayer(const SplatPrototype& layer, int32_t k, int32_t R, float sizeX, float sizeZ, bool smoothnessInAlpha,
-                  LayerSampler& s)
+                  bool onLoadingThread, LayerSampler& s)
 {
-    Texture2D* texture = ResolveTexture(layer.texture);
+    Texture2D* texture = ResolveTexture(layer.texture, onLoadingThread);
     if (texture == nullptr)
     {
         char text[64];
@@ -125,7 +167,9 @@ void LogNullAlphamap(size_t index, const TerrainData& data)
 
 void DestroyTexture(Texture2D*& texture)
 {
-    if (texture != nullptr)
+    if (IsUnregistered(texture))
+        Object::DeleteUnregistered(texture);
+    else if (texture != nullptr)
         DestroyObjectChecked(texture, true);
     texture = nullptr;
 }
@@ -148,13 +192,13 @@ int32_t GetAlphaLayerCount(const TerrainData& data)
     return int32_t(const_cast<TerrainData&>(data).GetSplatDatabase().m_Splats.size());
 }
 
-void GatherAlphamapBytes(TerrainData& data, std::vector<uint8_t>& out)
+void GatherAlphamapBytes(TerrainData& data, std::vector<uint8_t>& out, bool onLoadingThread)
 {
     SplatDatabase& splats = data.GetSplatDatabase();
     const int32_t N = int32_t(splats.m_Splats.size());
     for (size_t i = 0; i < splats.m_AlphaTextures.size(); ++i)
     {
-        Texture2D* texture = ResolveTexture(splats.m_AlphaTextures[i]);
+        Texture2D* texture = ResolveTexture(splats.m_AlphaTextures[i], onLoadingThread);
         char text[160];
         if (texture == nullptr)
             LogNullAlphamap(i, data);
@@ -186,7 +230,7 @@ void GatherAlphamapBytes(TerrainData& data, std::vector<uint8_t>& out)
         const int32_t channels = std::min(N - 4 * int32_t(i), 4);
         if (channels <= 0)
             break;
-        Texture2D* texture = ResolveTexture(splats.m_AlphaTextures[i]);
+        Texture2D* texture = ResolveTexture(splats.m_AlphaTextures[i], onLoadingThread);
         if (texture == nullptr || texture->GetDataWidth() != A || texture->GetDataHeight() != A ||
             !texture->GetPixels32(0, pixels.data(), int32_t(pixels.size())))
         {
@@ -204,14 +248,37 @@ void GatherAlphamapBytes(TerrainData& data, std::vector<uint8_t>& out)
     }
 }
 
-bool GenerateBasemap(TerrainData& data)
+bool GenerateBasemap(TerrainData& data, bool onLoadingThread)
 {
     SplatDatabase& splats = data.GetSplatDatabase();
+    if (onLoadingThread)
+    {
+        // Read data not yet checked: sizes outside the settable ranges are left to the main thread.
+        if (splats.m_BaseMapResolution < TerrainData::kMinimumBaseMapResolution ||
+            splats.m_BaseMapResolution > TerrainData::kMaximumBaseMapResolution || splats.m_AlphamapResolution < 0 ||
+            splats.m_AlphamapResolution > TerrainData::kMaximumAlphamapResolution)
+            return false;
+        // Every texture must be there already with its pixels (not still streaming in); else
+        // the main thread makes the map later.
+        auto ready = [](const PPtr<Texture2D>& reference) {
+            const Texture2D* texture = ResolveTexture(reference, true);
+            uint32_t generation = 0;
+            return texture != nullptr && texture->GetAsyncUploadRequest(generation) == nullptr;
+        };
+        for (const SplatPrototype& layer : splats.m_Splats)
+            if (!ready(layer.texture))
+                return false;
+        for (const PPtr<Texture2D>& alphamap : splats.m_AlphaTextures)
+            if (!ready(alphamap))
+                return false;
+    }
+    else
+        UploadBasemap(data); // textures of a loading-thread run are the main thread's from here
     const int32_t R = splats.m_BaseMapResolution;
-    if (EnsureSquare(splats.m_BaseMap, R, data) == nullptr)
+    if (EnsureSquare(splats.m_BaseMap, R, data, onLoadingThread) == nullptr)
         return false;
     const int32_t M = std::min(splats.m_AlphamapResolution, R / 4);
-    if (EnsureSquare(splats.m_MetallicBase, M, data) == nullptr)
+    if (EnsureSquare(splats.m_MetallicBase, M, data, onLoadingThread) == nullptr)
         return false;
     const Heightmap& map = data.GetHeightmap();
     const float sizeX = map.GetScale().x * float(map.GetWidth() - 1);
@@ -222,7 +289,7 @@ bool GenerateBasemap(TerrainData& data)
     for (int32_t k = 0; k < N; ++k)
     {
         PrepareLayer(splats.m_Splats[size_t(k)], k, R, sizeX, sizeZ, splats.m_MaterialRequiresSmoothness,
-                     layers[size_t(k)]);
+                     onLoadingThread, layers[size_t(k)]);
         anySRGB = anySRGB || layers[size_t(k)].sRGB;
     }
     const bool linear = anySRGB && GetActiveColorSpace() == 1 && N > 0;
@@ -236,7 +303,7 @@ bool GenerateBasemap(TerrainData& data)
                     s.linear[i * 4 + size_t(c)] = float((s.texels[i] >> (8 * c)) & 0xFFu) / 255.0f;
         }
     std::vector<uint8_t> weights;
-    GatherAlphamapBytes(data, weights);
+    GatherAlphamapBytes(data, weights, onLoadingThread);
     const int32_t A = splats.m_AlphamapResolution;
     std::vector<ColorRGBA32> texels(size_t(R) * size_t(R));
     if (N == 0)
@@ -330,11 +397,35 @@ bool GenerateBasemap(TerrainData& data)
         }
     }
     splats.m_MetallicBase->SetAllPixels32(0, metallic.data(), int32_t(metallic.size()));
-    splats.m_BaseMap->Apply(true, false);
-    splats.m_MetallicBase->Apply(true, false);
+    if (onLoadingThread)
+    {
+        // The mip chains now; the upload waits for the main thread.
+        splats.m_BaseMap->RebuildMipMap();
+        splats.m_MetallicBase->RebuildMipMap();
+    }
+    else
+    {
+        splats.m_BaseMap->Apply(true, false);
+        splats.m_MetallicBase->Apply(true, false);
+    }
     splats.m_ColorSpace = GetActiveColorSpace();
     splats.m_BaseMapDirty = false;
     return true;
+}
+
+void UploadBasemap(TerrainData& data)
+{
+    SplatDatabase& splats = data.GetSplatDatabase();
+    for (Texture2D* texture : {splats.m_BaseMap, splats.m_MetallicBase})
+    {
+        if (!IsUnregistered(texture))
+            continue;
+        Object::AllocateAndAssignInstanceID(texture);
+        texture->SetHideFlags(kHiddenDontSave);
+        texture->SetWrapMode(kTexWrapClamp);
+        // Waking a texture that holds its data uploads it.
+        texture->AwakeAfterLoad(0);
+    }
 }
 
 Texture2D* GetBasemap(TerrainData& data)

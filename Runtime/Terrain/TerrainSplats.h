@@ -8,7 +8,7 @@
 //     std::vector<float> w(size_t(16 * 16 * layers));
 //     GetAlphamaps(*data, 0, 0, 16, 16, w.data());  // (row * width + column) * layers + layer
 //
-// Main thread only.
+// Main thread only, except GenerateBasemap on the loading thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,14 +21,19 @@ class Texture2D;
 int32_t ToFixed16(double value);
 
 // Builds (or rebuilds) the base map and the metallic base from the layers and alphamaps and
-// uploads them; false (with the error logged) when a texture could not be made.
-bool GenerateBasemap(TerrainData& data);
+// uploads them; false (with the error logged) when a texture could not be made. With
+// `onLoadingThread` (the asset just read, which nothing else sees yet) the textures are made
+// without instance identifiers and not uploaded, and nothing is made unless every layer and
+// alphamap texture is already there; UploadBasemap finishes them on the main thread.
+bool GenerateBasemap(TerrainData& data, bool onLoadingThread = false);
+// Registers (hidden, clamped) and uploads base-map textures made on the loading thread.
+void UploadBasemap(TerrainData& data);
 // The base map, generated first when missing or dirty; null when it cannot be made.
 Texture2D* GetBasemap(TerrainData& data);
 Texture2D* GetMetallicBase(TerrainData& data);
 // The alphamap textures' weights: one byte per layer and alphamap texel, (p * N + layer); the
 // alphamap resolution may be corrected to the first texture's width. Empty without layers.
-void GatherAlphamapBytes(TerrainData& data, std::vector<uint8_t>& out);
+void GatherAlphamapBytes(TerrainData& data, std::vector<uint8_t>& out, bool onLoadingThread = false);
 // Weights of a block (x minor): out[(j * width + k) * N + layer].
 void GetAlphamaps(TerrainData& data, int32_t x, int32_t y, int32_t width, int32_t height, float* out);
 void SetAlphamaps(TerrainData& data, int32_t x, int32_t y, int32_t width, int32_t height, const float* in);

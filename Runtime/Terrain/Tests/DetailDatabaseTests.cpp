@@ -332,6 +332,33 @@ TEST(DetailDatabase, AnAtlasBuiltOnTheLoadingThreadIsRegisteredOnTheMainThread)
     EXPECT_EQ(s.details.GetAtlasTexture(), atlas);
 }
 
+// Anisotropic filtering of the atlas made swaying grass meshes take minutes a frame on llvmpipe
+// once the quality level forced it: whichever way the atlas is made, it is sampled without.
+TEST(DetailDatabase, TheAtlasIsNeverFilteredAnisotropically)
+{
+    const int32_t mode = Texture::GetAnisoFilteringMode();
+    Texture::SetAnisoFilteringMode(2);
+    for (const bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "built on the loading thread" : "packed on the main thread");
+        DetailScene s(1, 8, 1);
+        if (threaded)
+        {
+            s.details.ReleaseAtlas();
+            s.details.m_PreloadTextureAtlasData.push_back(s.details.m_DetailPrototypes[0].prototypeTexture);
+            bool built = false;
+            std::thread loader([&] { built = s.details.BuildAtlasThreaded(); });
+            loader.join();
+            ASSERT_TRUE(built);
+        }
+        s.details.RefreshPrototypes();
+        Texture2D* atlas = s.details.GetAtlasTexture();
+        ASSERT_NE(atlas, nullptr);
+        EXPECT_EQ(atlas->GetSettings().GetEffectiveAniso(), 1);
+    }
+    Texture::SetAnisoFilteringMode(mode);
+}
+
 TEST(DetailDatabase, APatchMeshRepeatsObjectForObjectAcrossRebuilds)
 {
     DetailScene s(2, 8, 1, 2);

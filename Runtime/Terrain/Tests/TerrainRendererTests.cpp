@@ -1,5 +1,6 @@
 #include <cmath>
 #include <map>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -893,6 +894,89 @@ TEST(TerrainSplats, BaseMapTexelsByLayersWeightsAndColourSpace)
             EXPECT_EQ(splats.m_BaseMap->GetStoredColorSpace(), 0);
         }
     }
+}
+
+// The asset just read builds its base map on the loading thread: no identifiers are handed out
+// there and nothing is uploaded; the main thread's after-load step registers and uploads the
+// same texels a main-thread generation gives. Without every layer texture nothing is made there.
+TEST(TerrainSplats, TheBaseMapIsBuiltOnTheLoadingThreadAndRegisteredOnTheMainThread)
+{
+    TerrainScene scene;
+    TerrainData& data = scene.MakeData(33, Vector3f(64, 10, 64));
+    SplatDatabase& splats = data.GetSplatDatabase();
+    LogRecorder log;
+    splats.m_BaseMapResolution = 32;
+    for (const ColorRGBA32& c : {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 0, 255, 255)})
+    {
+        SplatPrototype layer;
+        layer.texture = PPtr<Texture2D>(LayerTexture(scene, c, kTexFormatRGBA32, true));
+        splats.m_Splats.push_back(layer);
+    }
+    splats.m_AlphamapResolution = 16;
+    EnsureAlphamapTextures(data);
+    std::vector<float> weights(16 * 16 * 2);
+    for (size_t p = 0; p < 16 * 16; ++p)
+    {
+        weights[p * 2] = float(p % 16) / 15.0f;
+        weights[p * 2 + 1] = 1.0f - weights[p * 2];
+    }
+    SetAlphamaps(data, 0, 0, 16, 16, weights.data());
+    ASSERT_TRUE(GenerateBasemap(data));
+    std::vector<ColorRGBA32> expected(32 * 32), texels(32 * 32);
+    ASSERT_TRUE(splats.m_BaseMap->GetPixels32(0, expected.data(), int32_t(expected.size())));
+    ReleaseBasemap(data);
+    splats.m_BaseMapDirty = true;
+
+    // Identifiers count down by two: the one after the thread follows the one before it.
+    Texture2D* before = CreateTexture2D(2, 2, kTexFormatRGBA32, false);
+    scene.objects.push_back(before->GetInstanceID());
+    std::thread loader([&] { data.AfterDataRead(); });
+    loader.join();
+    Texture2D* after = CreateTexture2D(2, 2, kTexFormatRGBA32, false);
+    scene.objects.push_back(after->GetInstanceID());
+    EXPECT_EQ(after->GetInstanceID(), before->GetInstanceID() - 2);
+    Texture2D* map = splats.m_BaseMap;
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(splats.m_MetallicBase, nullptr);
+    EXPECT_EQ(map->GetInstanceID(), 0);
+    EXPECT_EQ(splats.m_MetallicBase->GetInstanceID(), 0);
+    EXPECT_FALSE(splats.m_BaseMapDirty);
+    EXPECT_EQ(map->GetDataWidth(), 32);
+
+    data.AwakeAfterLoad(kAwakeFromLoadDidLoadFromFile);
+    for (Texture2D* texture : {map, splats.m_MetallicBase})
+    {
+        ASSERT_NE(texture->GetInstanceID(), 0);
+        EXPECT_EQ(Object::IDToPointer(texture->GetInstanceID()), texture);
+        EXPECT_EQ(texture->GetHideFlags(), 61u);
+        EXPECT_EQ(texture->GetSettings().m_WrapMode, kTexWrapClamp);
+    }
+    EXPECT_EQ(GetBasemap(data), map);
+    ASSERT_TRUE(map->GetPixels32(0, texels.data(), int32_t(texels.size())));
+    auto packed = [](const ColorRGBA32& c) {
+        return uint32_t(c.r) | (uint32_t(c.g) << 8) | (uint32_t(c.b) << 16) | (uint32_t(c.a) << 24);
+    };
+    for (size_t i = 0; i < texels.size(); ++i)
+        ASSERT_EQ(packed(texels[i]), packed(expected[i])) << "texel " << i;
+    EXPECT_EQ(log.Count(kLogTypeError, ""), 0u);
+
+    // A base-map size no setter allows (damaged data): nothing is made there either.
+    ReleaseBasemap(data);
+    splats.m_BaseMapResolution = 1 << 20;
+    std::thread damaged([&] { data.AfterDataRead(); });
+    damaged.join();
+    EXPECT_EQ(splats.m_BaseMap, nullptr);
+    splats.m_BaseMapResolution = 32;
+
+    // A layer texture that is not there: the loading thread leaves the map to the main thread.
+    splats.m_Splats[1].texture = PPtr<Texture2D>(123456789);
+    std::thread missing([&] { data.AfterDataRead(); });
+    missing.join();
+    EXPECT_EQ(splats.m_BaseMap, nullptr);
+    EXPECT_EQ(splats.m_MetallicBase, nullptr);
+    ASSERT_NE(GetBasemap(data), nullptr);
+    EXPECT_NE(splats.m_BaseMap->GetInstanceID(), 0);
+    EXPECT_EQ(log.Count(kLogTypeError, "TerrainData is missing splat texture 1."), 1u);
 }
 
 TEST(TerrainSplats, AlphamapTexturesFollowTheLayerCount)

@@ -124,7 +124,12 @@ const std::vector<ZonePlace>& ZonePlaces()
     return s_Places;
 }
 
-Vector4f ForceOf(const ZonePlace& place, const Vector3f& point, float halfHeight, float time)
+// Adds one zone's force to `sum` (x, y, z force, w turbulence). Inlined into the loops over the
+// zones, with the sum kept in registers: as a called function returning a Vector4f, the halves
+// of each result went through memory and the adds waited on them, which cost more than the
+// zone's cosines.
+[[gnu::always_inline]] inline void AddForceOf(const ZonePlace& place, const Vector3f& point, float halfHeight,
+                                              float time, float sum[4])
 {
     const WindZone& zone = *place.zone;
     const float angle = point.x * 0.1f + point.z * 0.1f + time * float(M_PI) * zone.GetPulseFrequency();
@@ -138,30 +143,32 @@ Vector4f ForceOf(const ZonePlace& place, const Vector3f& point, float halfHeight
         const float radius = zone.GetRadius();
         const float f = 1.0f - (d.x * d.x + d.y * d.y + d.z * d.z) / (radius * radius);
         if (!(f > 0.0f))
-            return Vector4f(0, 0, 0, 0);
+            return;
         direction = NormaliseOrZero(Vector3f(point.x, point.y + 0.5f * halfHeight, point.z) - place.position);
         pulse *= f;
     }
     const float main = pulse * zone.GetMainStrength();
-    return Vector4f(direction.x * main, direction.y * main, direction.z * main, pulse * zone.GetTurbulence());
+    sum[0] += direction.x * main;
+    sum[1] += direction.y * main;
+    sum[2] += direction.z * main;
+    sum[3] += pulse * zone.GetTurbulence();
 }
 } // namespace
 
 Vector4f ComputeWindForce(const WindZone& zone, const Vector3f& point, float halfHeight, float time)
 {
-    return ForceOf({&zone, ZonePosition(zone), ZoneForward(zone)}, point, halfHeight, time);
+    float sum[4] = {0, 0, 0, 0};
+    AddForceOf({&zone, ZonePosition(zone), ZoneForward(zone)}, point, halfHeight, time, sum);
+    return Vector4f(sum[0], sum[1], sum[2], sum[3]);
 }
 
 Vector4f ComputeWindForceAt(const Vector3f& point, float halfHeight)
 {
     const float time = float(GetGameClock().GetCurTime());
-    Vector4f sum(0, 0, 0, 0);
+    float sum[4] = {0, 0, 0, 0};
     for (const ZonePlace& place : ZonePlaces())
-    {
-        const Vector4f f = ForceOf(place, point, halfHeight, time);
-        sum = Vector4f(sum.x + f.x, sum.y + f.y, sum.z + f.z, sum.w + f.w);
-    }
-    return sum;
+        AddForceOf(place, point, halfHeight, time, sum);
+    return Vector4f(sum[0], sum[1], sum[2], sum[3]);
 }
 
 // ---- Parameters and the generator --------------------------------------------------------------

@@ -1,0 +1,131 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectDestruction.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Terrain/SplatMaterials.h"
+#include "Runtime/Terrain/TerrainSplats.h"
+#include "Runtime/Terrain/Tests/TerrainTestSupport.h"
+#include "Tests/Support/LogRecorder.h"
+#include "Tests/Support/StoredRecords.h"
+
+namespace
+{
+// A script mapper holding the named shaders for the scope (the program's own, if any, comes back
+// after it), built on the fake program device.
+struct TerrainShaders
+{
+    explicit TerrainShaders(const std::vector<std::pair<const char*, bool>>& shaders)
+    {
+        previousDevice = IsGfxDevice() ? &GetGfxDevice() : nullptr;
+        previousReal = GetRealGfxDevicePointer();
+        device = new ShaderDeviceScope();
+        previousMapper = GetScriptMapper();
+        mapper = NewObject<ScriptMapper>();
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+        for (const auto& [name, smooth] : shaders)
+        {
+            // The standard kind's shaders declare the per-layer smoothness and metallic values.
+            std::vector<TestProperty> properties;
+            if (smooth)
+                properties = {{"_Smoothness0", kSerializedPropertyFloat, {0.5f}},
+                              {"_Metallic0", kSerializedPropertyFloat, {0.0f}}};
+            Shader* shader = MakeShader(ShaderForm(name, properties));
+            mapper->AddShader(shader, name);
+            made.push_back(shader);
+        }
+    }
+    ~TerrainShaders()
+    {
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, previousMapper);
+        Object::Destroy(mapper);
+        for (Shader* shader : made)
+            Object::Destroy(shader);
+        delete device;
+        SetGfxDevice(previousDevice);
+        // The real device's getter falls back on the main one: only a registered one comes back.
+        SetRealGfxDevice(previousReal == previousDevice ? nullptr : previousReal);
+    }
+    std::string Name(const Shader* shader) const
+    {
+        for (size_t i = 0; i < made.size(); ++i)
+            if (made[i] == shader)
+                return made[i]->GetName();
+        return shader == nullptr ? "none" : "another";
+    }
+    ShaderDeviceScope* device = nullptr;
+    GfxDevice* previousDevice = nullptr;
+    GfxDevice* previousReal = nullptr;
+    ScriptMapper* previousMapper = nullptr;
+    ScriptMapper* mapper = nullptr;
+    std::vector<Shader*> made;
+};
+} // namespace
+
+// Each material kind takes its own three shaders where they exist and "Diffuse" for each one that
+// does not, with one error; the kinds' smoothness and metallic needs mark the base map dirty only
+// when they change.
+TEST(SplatMaterials, ShadersByMaterialKindFallBackOneByOneAndNeedsMarkTheBaseMapDirty)
+{
+    TerrainShaders shaders({{"Nature/Terrain/Standard", true},
+                            {"Hidden/TerrainEngine/Splatmap/Standard-AddPass", true},
+                            {"Nature/Terrain/Diffuse", false},
+                            {"Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", false},
+                            {"Diffuse", false}});
+    TerrainScene scene;
+    TerrainData& data = scene.MakeData(33, Vector3f(64, 10, 64));
+    SplatDatabase& splats = data.GetSplatDatabase();
+    splats.m_Splats.resize_initialized(2);
+    splats.m_AlphamapResolution = 16;
+    EnsureAlphamapTextures(data);
+    for (const PPtr<Texture2D>& t : splats.m_AlphaTextures)
+        scene.objects.push_back(t.GetInstanceID());
+
+    struct Case
+    {
+        int32_t kind;
+        const char *first, *add, *base;
+        bool error, smoothness;
+    };
+    const Case cases[] = {
+        {0, "Nature/Terrain/Standard", "Hidden/TerrainEngine/Splatmap/Standard-AddPass", "Diffuse", false, true},
+        {1, "Nature/Terrain/Diffuse", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", "Diffuse", false, false},
+        // No specular shaders here: each of the three falls back on its own.
+        {2, "Diffuse", "Diffuse", "Diffuse", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        LogRecorder log;
+        splats.m_MaterialRequiresSmoothness = splats.m_MaterialRequiresMetallic = false;
+        splats.m_BaseMapDirty = false;
+        SplatMaterials materials(data.GetInstanceID(), c.kind, 0, ColorRGBA32(127, 127, 127, 255), 0.078125f);
+        EXPECT_EQ(shaders.Name(materials.GetFirstPassShader()), c.first);
+        EXPECT_EQ(shaders.Name(materials.GetAddPassShader()), c.add);
+        EXPECT_EQ(shaders.Name(materials.GetBasemapShader()), c.base);
+        EXPECT_EQ(log.Count(kLogTypeError, SplatMaterials::kMissingShadersText), c.error ? 1u : 0u);
+        EXPECT_EQ(splats.m_MaterialRequiresSmoothness, c.smoothness);
+        EXPECT_EQ(splats.m_MaterialRequiresMetallic, c.smoothness);
+        EXPECT_EQ(splats.m_BaseMapDirty, c.smoothness) << "dirty only when the needs changed";
+        // Unchanged needs leave the flag alone.
+        splats.m_BaseMapDirty = false;
+        materials.Update();
+        EXPECT_FALSE(splats.m_BaseMapDirty);
+        if (c.kind == 0)
+        {
+            // To the diffuse kind: the needs go, and the base map must be made again.
+            materials.SetTemplate(0, 1);
+            EXPECT_EQ(shaders.Name(materials.GetFirstPassShader()), "Nature/Terrain/Diffuse");
+            EXPECT_FALSE(splats.m_MaterialRequiresSmoothness);
+            EXPECT_TRUE(splats.m_BaseMapDirty);
+        }
+    }
+}
