@@ -82,7 +82,7 @@ RenderManager* GetRenderManagerPtr();
 void CreateRenderManager();
 void DestroyRenderManager();
 
-// Before the frame's cameras render (and in the scene load's reset): the particle module's
+// Before the frame's cameras render: the particle module's
 // pre-render step when the module is present, the light-probe proxy volumes, then the renderers'
 // pending updates (with the deferred ones).
 void PrepareFrameRendering();

@@ -7,7 +7,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/QualitySettings.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/LogOnce.h"
@@ -34,9 +33,10 @@ void ResetPlayerForSceneLoad()
     ClearLogOnceSet();
     if (IsScriptingRuntimeInitialized())
         ScriptingGCCollect();
-    // The frame's render preparation, so the new scene's first frame starts from renderers that
-    // are up to date, then the physics forgets the pairs of the scenes that went.
-    PrepareFrameRendering();
+    // The physics forgets the pairs of the scenes that went. (No render preparation here: run
+    // while the new scene is still loading, it put skinned renderers into the scene before their
+    // bones were bound, and their bounds no longer followed the bones; the frame's own
+    // preparation before the cameras render brings the renderers up to date.)
     if (PhysicsManager* physics = GetPhysicsManagerPtr())
         physics->ResetSceneState();
     if (DelayedCallManager* calls = GetDelayedCallManager())

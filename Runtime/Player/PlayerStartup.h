@@ -77,9 +77,9 @@ void CleanupEngineGraphics();
 void PlayerFinalCleanup();
 
 // Run by the scene load after a scene replaced the loaded ones: callbacks, temporary render
-// textures of any age, device state, the log-once set, a full script collection, the frame's
-// render preparation, the physics manager's scene reset, the delayed calls bound to the scene
-// load (mask 16) and the quality level applied again.
+// textures of any age, device state, the log-once set, a full script collection, the physics
+// manager's scene reset, the delayed calls bound to the scene load (mask 16) and the quality level
+// applied again. It runs no render preparation: the new scene's renderers are not ready for it.
 void ResetPlayerForSceneLoad();
 // Appends every live game object that carries neither hide flag 4 nor the persistent bit.
 void CollectUnloadCandidates(dynamic_array<int32_t>& instanceIDs);
