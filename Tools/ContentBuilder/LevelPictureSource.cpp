@@ -147,6 +147,10 @@ std::string BuildLevelPictures(ContentBuild& build)
         const std::vector<std::string> cells = Cells(line);
         if (int(cells.size()) <= last || cells[kind] != "2")
             continue;
+        // A map whose scene this content does not hold is no level to choose: it gets no picture.
+        // A scene that is there but cannot be read still fails the build.
+        if (!fs::exists(build.source / "scenes" / (cells[scene] + ".json"), ec))
+            continue;
         std::vector<PictureIsland> islands;
         if (std::string error = ReadIslands(build.source, cells[scene], islands); !error.empty())
             return error;
