@@ -80,10 +80,18 @@ GameObject* FindGameObjectNamed(const char* name)
 {
     dynamic_array<Object*> all(kMemTempAlloc);
     FindObjectsOfType(TypeOf<GameObject>(), all, true);
+    // The content's prefabs name their children too ("Panel", "Left"): a scene object of that name
+    // comes before an asset's.
+    GameObject* asset = nullptr;
     for (Object* object : all)
         if (std::string(object->GetName()) == name)
-            return static_cast<GameObject*>(object);
-    return nullptr;
+        {
+            if (!object->IsPersistent())
+                return static_cast<GameObject*>(object);
+            if (asset == nullptr)
+                asset = static_cast<GameObject*>(object);
+        }
+    return asset;
 }
 
 void UnloadBuiltData(const std::vector<std::string>& mappedFiles)

@@ -23,5 +23,5 @@ void DestroyObjectsOfFile(const char* name);
 // code manager brings scripts that no file unloading reaches.
 std::set<int32_t> RegisteredScriptIDs();
 void DestroyScriptsOtherThan(const std::set<int32_t>& kept);
-// The first loaded game object of that name (null: none).
+// The first loaded scene object of that name, else the first asset's (null: none).
 GameObject* FindGameObjectNamed(const char* name);

@@ -61,15 +61,7 @@ protected:
         std::ofstream(copy / "scenes" / "Boot.json", std::ios::binary | std::ios::trunc) << scene;
         return copy;
     }
-    static GameObject* Named(const char* name)
-    {
-        dynamic_array<Object*> all(kMemTempAlloc);
-        FindObjectsOfType(TypeOf<GameObject>(), all, true);
-        for (Object* object : all)
-            if (std::string(object->GetName()) == name)
-                return static_cast<GameObject*>(object);
-        return nullptr;
-    }
+    static GameObject* Named(const char* name) { return FindGameObjectNamed(name); }
 
     Object* environmentCode = nullptr;
     fs::path folder;

@@ -59,8 +59,9 @@ TEST_F(FontSources, FontsHoldTheirFamilysFileWithAMaterialAndATexture)
     ASSERT_EQ(Build(), "");
     std::string listing;
     ASSERT_EQ(DumpContentFolder((folder / "Data").string(), listing), "");
-    // The two fonts of the shared assets and the built-in one of the default resources.
-    EXPECT_EQ(Count(listing, ": Font (class 128"), 3u);
+    // These two fonts and the project's own two (the HUD's and the menus') in the shared assets,
+    // and the built-in one of the default resources.
+    EXPECT_EQ(Count(listing, ": Font (class 128"), 5u);
     for (const char* line : {"m_Name = \"Title\"", "m_FontSize = 24", "m_FontNames = [\"Title Face\"]",
                              "m_FontNames = [\"Liberation Sans\"]", "m_FontRenderingMode = 1", "m_ConvertCase = -2",
                              "object 10102: Font", "object 10100: Material", "object 10103: Texture2D",

@@ -100,7 +100,9 @@ TEST(GunneryContent, TheWeaponsAreTurretsFiringThePooledShell)
     for (const char* field : {"directHitEffect = {", "nearMissEffect = {", "obstacleHitEffect = {", "splashEffect = {"})
         EXPECT_EQ(Count(dump, field), 1u) << field;
     // The flash comes in three calibres, each heard as its own salvo.
-    EXPECT_EQ(Count(dump, "lifetime = "), 7u);
+    // (A menu's pop-up entry has a lifetime too: the effects' are counted by their values.)
+    EXPECT_EQ(Count(dump, "    lifetime = 0.5\n"), 3u);
+    EXPECT_EQ(Count(dump, "    lifetime = 2\n") + Count(dump, "    lifetime = 2.5\n"), 4u);
     for (const char* group : {"SalvoLight", "SalvoMedium", "SalvoHeavy", "ShellWhistle", "Splash", "Hit"})
         EXPECT_EQ(Count(dump, std::string("group = \"") + group + "\""), 1u) << group;
 }

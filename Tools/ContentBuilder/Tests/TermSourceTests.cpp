@@ -95,6 +95,9 @@ TEST_F(TermSource, ATermEnglishLacksFailsTheBuildNamingTheFieldAndTheTerm)
         const char* englishChange; // a file below loc/English written over ("" keeps the project's)
         const char* englishText;
         const char* expected; // "" for a build that succeeds
+        // Another file below loc/English holding the same text: the menus' plain look-ups of the
+        // key still find it there, only a look-up in its own table fails.
+        const char* elsewhere = nullptr;
     };
     const Case cases[] = {
         {"every term present", R"({"term": "hLoading", "terms": ["bOk", "", "tip03"], "plain": "anything"})", "", "",
@@ -110,7 +113,8 @@ TEST_F(TermSource, ATermEnglishLacksFailsTheBuildNamingTheFieldAndTheTerm)
         {"a localized key in another table", R"({})", "extra.csv", "hLoading,Loading...\n", ""},
         {"a localized key its table lacks", R"({})", "services.csv", "bOk,OK\n",
          "TermFixture.Signpost.loading: the term \"hLoading\" is not in the English language files "
-         "(Content/loc/English/services)"},
+         "(Content/loc/English/services)",
+         "extra.csv"},
         {"a malformed English file", R"({})", "broken.csv", "a,\"never closed\n", "broken.csv: not a well-formed"},
     };
     for (const Case& c : cases)
@@ -119,6 +123,8 @@ TEST_F(TermSource, ATermEnglishLacksFailsTheBuildNamingTheFieldAndTheTerm)
         const fs::path sources = Sources(c.fields);
         if (*c.englishChange != '\0')
             WriteText(sources / "loc" / "English" / c.englishChange, c.englishText);
+        if (c.elsewhere != nullptr)
+            WriteText(sources / "loc" / "English" / c.elsewhere, "hLoading,Loading...\n");
         const fs::path out = folder / "Data";
         fs::remove_all(out);
         const std::string error = BuildContentFolder(sources.string(), out.string());

@@ -117,9 +117,10 @@ void BuildHarbourData(const PlayerFolder& folder)
     fs::create_directories(source / "scenes");
     // The engine settings, the names contract with the lists it names, which every data set holds,
     // and the prefabs the boot scene names with the models, meshes, materials, textures, particle
-    // sprites and shaders they are drawn with, and the sounds and mixer its sound groups play.
+    // sprites, interface art, fonts and shaders they are drawn with, the language files their
+    // captions name, and the sounds and mixer its sound groups play.
     for (const char* part : {"engine", "contract", "lists", "prefabs", "models", "meshes", "materials", "textures",
-                             "art/particles", "shaders", "audio"})
+                             "art/particles", "art/hud", "fonts", "loc", "shaders", "audio"})
     {
         fs::create_directories((source / part).parent_path());
         fs::copy(fs::path(QUELLIN_CONTENT_SOURCES) / part, source / part, fs::copy_options::recursive);
