@@ -20,7 +20,6 @@
 
 #include "Runtime/Assets/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Assets/Caching/Caching.h"
-#include "Runtime/Assets/Loading/LoadOperation.h"
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/Assets/Loading/PreloadData.h"
 #include "Runtime/Assets/Loading/PreloadManager.h"
@@ -120,7 +119,6 @@
 #include "Runtime/Textures/GrabPassTextures.h"
 #include "Runtime/Textures/GraphicsHelper.h"
 #include "Runtime/Textures/RenderTexture.h"
-#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Scripting/CodeManager.h"
 #include "Runtime/Scripting/ScriptComponentRules.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -362,9 +360,6 @@ void AudioSceneChange()
     if (IAudio* audio = GetAudioModuleInterface())
         audio->ListHook6();
 }
-// The texture module answers for the uploads a load waits on.
-const AsyncUploadHooks kAsyncUploadHooks = {&QueryPendingTextureUploadFence, &HasTextureUploadFencePassed};
-
 // A scene that replaces the others also takes away the on-screen keyboard they opened.
 const SceneLoadHooks kSceneLoadHooks = {&QueueUnloadUnusedAssets, &TouchScreenKeyboard::HideKeyboard, &AudioSceneChange,
                                         &ResetPlayerForSceneLoad, &SyncTimeToLevelLoad};
@@ -596,8 +591,10 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     RuntimeSceneManager::Initialize();
     RuntimeSceneManager::SetObjectIDCollector(&CollectObjectIDs);
     SetSceneLoadHooks(&kSceneLoadHooks);
-    // An asynchronous load holds back what it read behind a texture whose upload is running.
-    LoadOperation::SetAsyncUploadHooks(&kAsyncUploadHooks);
+    // The texture module can answer for the uploads a load would wait on
+    // (QueryPendingTextureUploadFence, HasTextureUploadFencePassed), but they are not installed:
+    // a load waited on without frames (the preload manager stepped alone) never sees the uploads
+    // advance, since the frame's device step does that, and would hold for ever.
     // Unused-asset collection: every scene's managers are roots.
     GetGlobalCallbacks().collectUnusedAssetRoots.Register(&MarkSceneManagersForCollection);
     // ... and so is what a finished asset request holds until the request goes.
@@ -662,7 +659,6 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     RuntimeSceneManager::Cleanup();
     RuntimeSceneManager::SetObjectIDCollector(nullptr);
     SetSceneLoadHooks(nullptr);
-    LoadOperation::SetAsyncUploadHooks(nullptr);
     GetGlobalCallbacks().collectUnusedAssetRoots.Unregister(&MarkSceneManagersForCollection);
     GetGlobalCallbacks().collectUnusedAssetRoots.Unregister(&MarkAssetRequestObjects);
     if (options.builtinResources && GetBuiltinResourceManager() != nullptr)
