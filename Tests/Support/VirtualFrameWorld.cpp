@@ -1,9 +1,14 @@
 #include "Tests/Support/VirtualFrameWorld.h"
 
+#include <set>
+#include <vector>
+
+#include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/Player/MonotonicSeconds.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/TimeManager.h"
@@ -75,4 +80,22 @@ void VirtualFrameWorld::Run(double seconds, double step)
 {
     for (double t = 0; t < seconds - 1e-9; t += step)
         Frame(step);
+}
+
+void ReplaceSceneAsSingleLoad()
+{
+    std::set<int32_t> survivors;
+    GetRuntimeSceneManager()->CollectDontDestroyOnLoadObjects(survivors);
+    std::vector<int32_t> flagged;
+    for (int32_t instanceID : survivors)
+        if (Object* object = Object::IDToPointer(instanceID); object != nullptr && (object->GetHideFlags() & 4u) == 0)
+        {
+            object->SetHideFlags(object->GetHideFlags() | 4u);
+            flagged.push_back(instanceID);
+        }
+    DestroySceneObjects();
+    for (int32_t instanceID : flagged)
+        if (Object* object = Object::IDToPointer(instanceID))
+            object->SetHideFlags(object->GetHideFlags() & ~4u);
+    GetRuntimeSceneManager()->ActivateFirstScene();
 }

@@ -32,3 +32,7 @@ public:
     DelayedCallManager* calls = nullptr;
     TagManager* tags = nullptr; // only when Start made it
 };
+
+// Destroys every scene object that is not kept through scene loads, as a single-mode load does
+// (the kept ones are hidden from the destruction for its length), and activates the first scene.
+void ReplaceSceneAsSingleLoad();

@@ -1,11 +1,7 @@
 #include "Game/AppFlow/Tests/MenuFixture.h"
 
-#include <set>
-
 #include "Game/Online/AchievementManager.h"
-#include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Game/BattleUnits/ShipFactory.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Transform.h"
@@ -16,29 +12,6 @@ namespace MenuTest
 {
 using QuellinEngine::GameObject;
 using QuellinEngine::UI::Text;
-
-namespace
-{
-// Destroys every scene object that is not kept through scene loads, as a single-mode load does:
-// the kept ones are hidden from the destruction for its length.
-void ClearScene()
-{
-    std::set<int32_t> survivors;
-    GetRuntimeSceneManager()->CollectDontDestroyOnLoadObjects(survivors);
-    std::vector<int32_t> flagged;
-    for (int32_t instanceID : survivors)
-        if (Object* object = Object::IDToPointer(instanceID); object != nullptr && (object->GetHideFlags() & 4u) == 0)
-        {
-            object->SetHideFlags(object->GetHideFlags() | 4u);
-            flagged.push_back(instanceID);
-        }
-    DestroySceneObjects();
-    for (int32_t instanceID : flagged)
-        if (Object* object = Object::IDToPointer(instanceID))
-            object->SetHideFlags(object->GetHideFlags() & ~4u);
-    GetRuntimeSceneManager()->ActivateFirstScene();
-}
-} // namespace
 
 std::vector<std::string>& Trace()
 {
@@ -167,7 +140,7 @@ void MenuScene::TearDown()
     savedPlayers = nullptr;
     savedMatch = nullptr;
     Game::AchievementManager::get_Instance()->LoadDefinitions();
-    ClearScene();
+    ReplaceSceneAsSingleLoad();
     world.Stop();
     Trace().clear();
 }

@@ -1,16 +1,12 @@
 #include "Game/Foundation/Tests/FoundationTestEnvironment.h"
 
-#include <set>
-
 #include <gtest/gtest.h>
 
-#include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TagManager.h"
-#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Player/MonotonicSeconds.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -76,21 +72,7 @@ std::string RaisedClass(const std::function<void()>& f)
 
 void ReplaceScene()
 {
-    // The survivors are hidden from the destruction for its length, as the load does it.
-    std::set<int32_t> survivors;
-    GetRuntimeSceneManager()->CollectDontDestroyOnLoadObjects(survivors);
-    std::vector<int32_t> flagged;
-    for (int32_t instanceID : survivors)
-        if (Object* object = Object::IDToPointer(instanceID); object != nullptr && (object->GetHideFlags() & 4u) == 0)
-        {
-            object->SetHideFlags(object->GetHideFlags() | 4u);
-            flagged.push_back(instanceID);
-        }
-    DestroySceneObjects();
-    for (int32_t instanceID : flagged)
-        if (Object* object = Object::IDToPointer(instanceID))
-            object->SetHideFlags(object->GetHideFlags() & ~4u);
-    GetRuntimeSceneManager()->ActivateFirstScene();
+    ReplaceSceneAsSingleLoad();
 }
 } // namespace FoundationTest
 
