@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,22 +13,39 @@ int RunChildProgram(std::vector<std::string> arguments, const std::filesystem::p
                     const std::filesystem::path& home, const std::function<void()>& inChild,
                     const std::function<void(pid_t)>& whileRunning)
 {
+    // Everything the child needs is made before the fork: when other threads of this program run
+    // (two walks side by side), the child can start with an allocator lock one of them held, and
+    // must not allocate before it starts the program.
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::vector<std::string> cleared = {"HOME",           "XDG_DATA_HOME",     "XDG_CONFIG_HOME",
+                                              "XDG_CACHE_HOME", "QUELLIN_CONTAINER", "QUELLIN_BUNDLE"};
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string text = *entry;
+        if (std::find(cleared.begin(), cleared.end(), text.substr(0, text.find('='))) == cleared.end())
+            environment.push_back(text);
+    }
+    environment.push_back("HOME=" + home.string());
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const std::string output = outputPath.string();
+
     const pid_t child = fork();
     if (child == 0)
     {
-        const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 1);
         dup2(fd, 2);
-        setenv("HOME", home.c_str(), 1);
-        for (const char* name :
-             {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "QUELLIN_CONTAINER", "QUELLIN_BUNDLE"})
-            unsetenv(name);
+        environ = envp.data();
+        // The caller's own variables (setenv allocates: callers that run other threads pass none).
         if (inChild)
             inChild();
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
     }
