@@ -14,8 +14,8 @@
 // Runs `arguments` (the program's path first) with HOME at `home` and the location variables
 // (XDG_*_HOME, QUELLIN_CONTAINER, QUELLIN_BUNDLE) cleared, standard output and error both going
 // to `outputPath`. `inChild` runs in the child before the program starts (the test's own
-// variables; it may allocate, so callers running other threads pass none); `whileRunning` gets the child's id before the wait. Answers the exit status, or
-// 128 + the signal that ended it.
+// variables; it may allocate, so callers running other threads pass none); `whileRunning` gets the child's id before
+// the wait. Answers the exit status, or 128 + the signal that ended it.
 int RunChildProgram(std::vector<std::string> arguments, const std::filesystem::path& outputPath,
                     const std::filesystem::path& home, const std::function<void()>& inChild = nullptr,
                     const std::function<void(pid_t)>& whileRunning = nullptr);
