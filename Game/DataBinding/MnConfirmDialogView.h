@@ -2,7 +2,8 @@
 // MnConfirmDialogView: the dialog that answers ConfirmRequests. A published request is shown at
 // once (a newer one replaces the shown one without answering it); the two buttons answer the
 // shown request when it allows them, then hide the dialog. Empty button labels get the dialog's
-// localized defaults.
+// localized defaults. While the dialog lives, the in-game console's "ask TITLE MESSAGE" puts a
+// question to it and logs the answer ("[confirm] TITLE: IsConfirmed True").
 #include "Game/DataBinding/ConfirmRequest.h"
 #include "Game/DataBinding/MenuViewBase.h"
 
@@ -25,6 +26,11 @@ public:
     void ShowRequest(Ref<ConfirmRequest> request);
     void ConfirmCommand();
     void CancelCommand();
+
+    void Awake();
+    void OnDestroy();
+    // The console's "ask": runs until the question is answered or closed, then logs the answer.
+    Ref<System::Collections::IEnumerator> CommandAsk(Ref<System::String> title, Ref<System::String> message);
 
 private:
     Ref<ConfirmRequest> request;

@@ -6,6 +6,7 @@
 #include "Game/DataBinding/ColourText.h"
 #include "Game/DataBinding/EventAggregator.h"
 #include "Game/Foundation/ReflectionUtility.h"
+#include "Kits/Packages/Console/CommandConsole.h"
 #include "Generated/DataBindingTexts.h"
 #include "ScriptAPI/Application.h"
 #include "ScriptAPI/ComponentAttributes.h"
@@ -48,6 +49,8 @@ void MnNoticeView::Awake()
         ForwardLogMessage(condition, stackTrace, type);
     });
     QuellinEngine::Application::add_logMessageReceived(logHandler);
+    CommandConsole::Console::Register(Ref<System::Object>(this));
+    CommandConsole::Console::RegisterType(scriptrt::typeof<MnNoticeView>());
 }
 
 void MnNoticeView::OnDestroy()
@@ -55,6 +58,8 @@ void MnNoticeView::OnDestroy()
     if (logHandler != nullptr)
         QuellinEngine::Application::remove_logMessageReceived(logHandler);
     logHandler = nullptr;
+    CommandConsole::Console::Unregister(Ref<System::Object>(this));
+    CommandConsole::Console::UnregisterType(scriptrt::typeof<MnNoticeView>());
     BoundBehaviour::OnDestroy();
 }
 
@@ -132,6 +137,13 @@ void MnNoticeView::PublishTestNotice()
     const int32_t kind = QuellinEngine::Random::Range(0, 5);
     NoticeMessage::Publish(kind, String::Concat(Texts::NoticeTestText(), System::DateTime::get_UtcNow().ToString()),
                            nullptr);
+}
+
+void MnNoticeView::CommandNotice(int32_t kind, Ref<String> text)
+{
+    if (kind < NoticeMessage::KindMessage || kind > NoticeMessage::KindSuccess)
+        scriptrt::Throw(System::ArgumentException::New(Texts::NoticeKindOutOfRange(), "kind"_s));
+    NoticeMessage::Publish(kind, text, nullptr);
 }
 
 void MnNoticeView::PublishTestNotices()
@@ -217,8 +229,14 @@ SCRIPT_REFLECT(Game::MnNoticeView, "Game",
                SCRIPT_FIELD(successSound), SCRIPT_FIELD(minSeconds), SCRIPT_FIELD(secondsPerCharacter),
                SCRIPT_FIELD(notices, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(logHandler),
                SCRIPT_STATIC_FIELD(forwarding), SCRIPT_METHOD(OnNotice, SCRIPT_ATTR(Game::HandlerAttribute)),
-               SCRIPT_METHOD(Dismiss), SCRIPT_METHOD(ForwardLogMessage), SCRIPT_METHOD(PublishTestNotice),
-               SCRIPT_METHOD(PublishTestNotices));
+               SCRIPT_METHOD(Dismiss), SCRIPT_METHOD(ForwardLogMessage),
+               SCRIPT_METHOD(PublishTestNotice, SCRIPT_ATTR(CommandConsole::ConsoleCommandAttribute, "testnotice"_s,
+                                                            "one test notice of a random kind"_s)),
+               SCRIPT_METHOD(PublishTestNotices, SCRIPT_ATTR(CommandConsole::ConsoleCommandAttribute, "testnotices"_s,
+                                                             "five test notices of random kinds"_s)),
+               SCRIPT_METHOD(CommandNotice, SCRIPT_ATTR(CommandConsole::ConsoleCommandAttribute, "notice"_s,
+                                                        "a notice of kind 0-4 (message, info, warning, error, "
+                                                        "success) with this text"_s)));
 SCRIPT_REFLECT(Game::MnNetworkNotices, "Game",
                SCRIPT_ATTR(QuellinEngine::ComponentMenuPathAttribute, "Foundation/Views/MnNetworkNotices"_s),
                SCRIPT_METHOD(ctor), SCRIPT_FIELD(showNotices), SCRIPT_FIELD(playSounds), SCRIPT_FIELD(green),

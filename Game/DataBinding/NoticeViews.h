@@ -8,6 +8,9 @@
 //     NoticeMessage::Error("The harbour is full"_s);    // shown, with errorSound
 //     view->Dismiss(message);                             // runs its onClosed once, then removes it
 //     MnNoticeView::PublishTestNotices();                 // five test notices of random kinds
+//
+// While a view lives, the in-game console has "notice KIND TEXT" (KIND 0-4 as NoticeMessage's
+// kinds), "testnotice" and "testnotices".
 #include "Game/DataBinding/BoundBehaviour.h"
 #include "Game/DataBinding/NoticeMessage.h"
 #include "Game/DataBinding/ObservableList.h"
@@ -53,6 +56,8 @@ public:
                                   QuellinEngine::LogType type);
     static void PublishTestNotice();
     static void PublishTestNotices();
+    // The console's "notice": publishes one notice of a kind 0-4 (others are refused).
+    void CommandNotice(int32_t kind, Ref<System::String> text);
     static Ref<System::String> Format(Ref<System::String> text);
 
     struct Statics

@@ -299,7 +299,9 @@ void ListBinding::AddEntry(Ref<System::Object> element, int32_t index)
     if (EntryPrefab == nullptr)
         return;
     Ref<QuellinEngine::Transform> parent = Container != nullptr ? Container : get_transform();
-    auto entry = scriptrt::Cast<QuellinEngine::GameObject>(QuellinEngine::Object::Instantiate(EntryPrefab, parent));
+    // The entry keeps the prefab's local pose: the generic Instantiate with a parent keeps the
+    // world pose, which under a scaled canvas would undo the canvas's scale on every entry.
+    auto entry = QuellinEngine::Object::Instantiate(EntryPrefab, parent, false);
     entry->SetActive(true);
     get_Entries();
     index = index < 0 || index > entries->get_Count() ? entries->get_Count() : index;

@@ -9,6 +9,7 @@
 
 #include "Game/DataBinding/NoticeViews.h"
 #include "Game/DataBinding/Tests/SoundWorld.h"
+#include "Kits/Packages/Console/CommandConsole.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/GameObject.h"
 #include "scriptrt/Delegate.h"
@@ -214,6 +215,43 @@ TEST_F(MnNoticeViewTest, TheTestNoticesPublishFiveOfTheKindsInRange)
         EXPECT_LE(notice[0], '4');
         EXPECT_EQ(notice.find(":Test notice at "), 1u) << notice;
     }
+}
+
+TEST_F(MnNoticeViewTest, TheConsolesNoticeCommandsLastAsLongAsTheView)
+{
+    using CommandConsole::Console;
+    MakeView();
+    Listen();
+    struct Case
+    {
+        const char* line;
+        const char* answer;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"notice 3 \"The harbour is full\"", "ok", {"3:The harbour is full"}},
+        {"notice 0 plain", "ok", {"0:plain"}},
+        {"notice 5 beyond", nullptr, {}},
+        {"notice -1 below", nullptr, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        Heard().clear();
+        const std::string answer = Console::Execute(String::FromUTF8(c.line))->ToUTF8();
+        if (c.answer != nullptr)
+            EXPECT_EQ(answer, c.answer);
+        else
+            EXPECT_EQ(answer.rfind("failed: ", 0), 0u) << answer; // a kind outside 0-4
+        EXPECT_EQ(Heard(), c.heard);
+    }
+    Heard().clear();
+    EXPECT_EQ(Console::Execute("testnotices"_s)->ToUTF8(), "ok");
+    EXPECT_EQ(Heard().size(), 5u);
+    // Gone with the view: the commands are unknown again.
+    GameObject::DestroyImmediate(view->get_gameObject());
+    EXPECT_FALSE(Console::HasCommand("notice"_s));
+    EXPECT_FALSE(Console::HasCommand("testnotice"_s));
 }
 
 class MnNetworkNoticesTest : public NoticeFixture

@@ -204,6 +204,35 @@ TEST_F(ListBindingTest, AListBindingKeepsOneEntryPerElementInOrder)
     EXPECT_EQ(shown(), "8,");
 }
 
+TEST_F(ListBindingTest, EntriesKeepThePrefabsLocalPoseUnderAScaledContainer)
+{
+    // A screen-space canvas scales its content to the screen; an entry that kept its world pose
+    // would come out at the inverse of that scale.
+    Ref<GameObject> root = GameObject::New("roster"_s);
+    root->get_transform()->set_localScale(QuellinEngine::Vector3(0.5f, 0.5f, 0.5f));
+    Ref<Game::BindingContext> context = root->AddComponent<Game::BindingContext>();
+    Ref<RosterView> view = root->AddComponent<RosterView>();
+    context->Mode = Game::BindingContextMode::Instance;
+    context->InstanceSource = view;
+    Ref<GameObject> prefab = GameObject::New("entry"_s);
+    prefab->AddComponent<Game::BindingContext>();
+    prefab->get_transform()->set_localPosition(QuellinEngine::Vector3(4, 0, 0));
+    prefab->SetActive(false);
+    Ref<Game::ListBinding> list = root->AddComponent<Game::ListBinding>();
+    list->EntryPrefab = prefab;
+    list->set_PropertyName("Ships"_s);
+    auto ships = ObservableList<Ref<ScoreModel>>::Make();
+    ships->Add(ScoreModel::New());
+    view->set_Ships(ships);
+    Frame();
+    ASSERT_EQ(list->get_Entries()->get_Count(), 1);
+    Ref<QuellinEngine::Transform> entry = list->get_Entries()->get_Item(0)->get_transform();
+    EXPECT_EQ(entry->get_parent(), root->get_transform());
+    EXPECT_FLOAT_EQ(entry->get_localScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(entry->get_localPosition().x, 4.0f);
+    EXPECT_FLOAT_EQ(entry->get_lossyScale().x, 0.5f);
+}
+
 TEST_F(ColourTextTest, ColourTextsRoundTrip)
 {
     using QuellinEngine::Color;

@@ -541,3 +541,4 @@ SCRIPT_REFLECT(CommandConsole::Console, "CommandConsole");
 SCRIPT_REFLECT(CommandConsole::ConsoleFeed, "CommandConsole", SCRIPT_FIELD(pending), SCRIPT_FIELD(running),
                SCRIPT_FIELD(waiting), SCRIPT_FIELD(fromStandardInput), SCRIPT_FIELD(standardInputEnded),
                SCRIPT_METHOD(Update), SCRIPT_METHOD(OnDestroy));
+SCRIPT_REFLECT(CommandConsole::ConsoleFromPreferences, "CommandConsole");

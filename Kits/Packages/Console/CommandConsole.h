@@ -160,4 +160,14 @@ public:
 private:
     bool TakeStandardInputLines();
 };
+// Starts the feed of the "console" preference when its scene wakes: a scene run on its own (a
+// tool's or a test's) takes "-console" lines without the game's start-up, which starts the same
+// feed. The feed is made once, whichever starts it first.
+class ConsoleFromPreferences : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(ConsoleFromPreferences, QuellinEngine::CodeBehaviour);
+
+public:
+    void Awake() { ConsoleFeed::StartFromPreferences(); }
+};
 } // namespace CommandConsole

@@ -647,7 +647,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // event system and input module, the set-up flow controller, scene loader, start screen with
     // its binding context and bindings, and the menus' prefabs: the navigator and its screens, the
     // profile, the level and pop-up entries, pop-up panel, loading indicator, confirmation window,
-    // captions, canvas scalers, raycasters and layout) and of the battle controls; the shared file
+    // captions, canvas scalers, raycasters and layout; the notice view with its list binding and
+    // the bound confirmation dialog with its interactable bindings) and of the battle controls; the shared file
     // the prefabs' objects with their models' filters and renderers (and the HUD's and menus'
     // canvases, rect transforms and canvas renderers, and the menus' font), the effects' particle
     // systems with their renderers and the explosion's light template, the meshes of
@@ -655,7 +656,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // the icon atlases' sprites, the HUD's font, the shaders of
     // Content/shaders and the materials of Content/materials, and the clips of Content/audio with
     // the game's mixer.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 93u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 97u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
