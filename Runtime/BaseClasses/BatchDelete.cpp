@@ -177,7 +177,9 @@ void CommitBatch(BatchDelete& batch)
     HandOver(batch);
 }
 
-void BatchDeleteByInstanceIDs(const int32_t* instanceIDs, uint32_t count)
+namespace
+{
+void DeleteByInstanceIDs(const int32_t* instanceIDs, uint32_t count, int32_t forgetMode)
 {
     if (instanceIDs == nullptr)
         return;
@@ -192,11 +194,22 @@ void BatchDeleteByInstanceIDs(const int32_t* instanceIDs, uint32_t count)
         {
             Object* object = Object::IDToPointer(instanceIDs[done + i]);
             if (object != nullptr && object->IsPersistent())
-                GetPersistentManager().ForgetObject(object->GetInstanceID(), PersistentManager::kForgetDropFromFile);
+                GetPersistentManager().ForgetObject(object->GetInstanceID(), forgetMode);
             batch.objects[batch.filledCount++] = object;
         }
         UnregisterBatch(batch);
         done += size;
     }
     HandOver(batch);
+}
+} // namespace
+
+void BatchDeleteByInstanceIDs(const int32_t* instanceIDs, uint32_t count)
+{
+    DeleteByInstanceIDs(instanceIDs, count, PersistentManager::kForgetDropFromFile);
+}
+
+void BatchUnloadByInstanceIDs(const int32_t* instanceIDs, uint32_t count)
+{
+    DeleteByInstanceIDs(instanceIDs, count, PersistentManager::kForgetUnloaded);
 }

@@ -14,6 +14,7 @@
 // object it lost a child), so none of them is freed before all are unregistered.
 //
 //     BatchDeleteByInstanceIDs(ids, count); // the same by identifier; gone ones leave null slots
+//     BatchUnloadByInstanceIDs(ids, count); // the same, but an asset keeps its identifier for a reload
 //
 // The engine start-up creates the thread and the shut-down stops it; with no thread running a
 // committed batch is deleted on the calling thread. Main thread only (the deletion thread is the
@@ -47,6 +48,9 @@ void BeginBatch(BatchDelete& batch, uint32_t expectedCount);
 void AddToBatch(Object* object, BatchDelete& batch);
 void CommitBatch(BatchDelete& batch);
 void BatchDeleteByInstanceIDs(const int32_t* instanceIDs, uint32_t count);
+// For unused assets: their identifiers stay mapped to their files (mode 2), so whatever still
+// refers to one by identifier loads it again.
+void BatchUnloadByInstanceIDs(const int32_t* instanceIDs, uint32_t count);
 
 // Called on the main thread with every batch as it is committed, before its objects are
 // unregistered (slotCount includes the null slots). Null removes it.

@@ -294,6 +294,13 @@ void Object::DestroyByInstanceID(int32_t instanceID)
     DeleteObjectLocked(IDToPointer(instanceID));
 }
 
+void Object::UnloadByInstanceID(int32_t instanceID)
+{
+    GetPersistentManager().ForgetObject(instanceID, PersistentManager::kForgetUnloaded);
+    MutexLockGuard guard(s_ObjectCreationLock);
+    DeleteObjectLocked(IDToPointer(instanceID));
+}
+
 void Object::DeleteImmediate(Object* object)
 {
     if (object == nullptr)

@@ -179,6 +179,8 @@ public:
     static void Destroy(Object* object);
     static void DeleteObjectLocked(Object* object);
     static void DestroyByInstanceID(int32_t instanceID);
+    // An asset freed while its identifier stays mapped to its file: a reference loads it again.
+    static void UnloadByInstanceID(int32_t instanceID);
     static void DeleteImmediate(Object* object);
     static void DeleteUnregistered(Object* object);
     static void UnregisterAndNotifyDestroy(Object* object);

@@ -54,6 +54,9 @@ public:
     {
         kForgetKeepFileEntry = 0, // the file keeps its entry (bundle unload)
         kForgetDropFromFile = 1,  // the identifier is also dropped from its file (destroyed)
+        // Unloaded, not destroyed: the identifier stays mapped to its file and object, so a
+        // reference that still holds it (a manager's list of shaders) loads it again.
+        kForgetUnloaded = 2,
     };
 
     virtual ~PersistentManager() {}

@@ -99,8 +99,8 @@ void UnloadAssetFromScript(Object* object)
                  id);
         return;
     }
-    // The file entry stays, so the next dereference loads it again.
-    Object::DestroyByInstanceID(id);
+    // The identifier stays mapped to its file, so the next dereference loads it again.
+    Object::UnloadByInstanceID(id);
 }
 
 bool PassesSceneSearch(Object& object)

@@ -609,7 +609,7 @@ void PathNamePersistentManager::ForgetObject(int32_t instanceID, int32_t mode)
     MutexLockGuard guard(m_Lock);
     int32_t pathIndex;
     int64_t localID;
-    if (InstanceIDToFileAndLocalID(instanceID, pathIndex, localID))
+    if (mode != kForgetUnloaded && InstanceIDToFileAndLocalID(instanceID, pathIndex, localID))
     {
         FileEntry& entry = m_Files[pathIndex];
         if (mode == kForgetDropFromFile && entry.file != nullptr)

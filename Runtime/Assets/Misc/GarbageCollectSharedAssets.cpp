@@ -349,7 +349,7 @@ void DeleteObjects(UnusedAssetCollection& c)
         for (int32_t id : behaviours)
             if (Object* behaviour = Object::IDToPointer(id))
                 scripting->runUnloadCallbacks(behaviour);
-    BatchDeleteByInstanceIDs(doomed.data(), uint32_t(doomed.size()));
+    BatchUnloadByInstanceIDs(doomed.data(), uint32_t(doomed.size()));
 }
 } // namespace
 

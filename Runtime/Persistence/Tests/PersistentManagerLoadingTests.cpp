@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/LoadedObjectLists.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
@@ -487,6 +488,39 @@ TEST_F(PathNamePersistentManagerLoadTest, DestroyedObjectKeepsItsFileAndIsNotRea
     // The other file opens again on demand.
     const int32_t inB = manager->InstanceIDForPathAndLocalID(pathB.c_str(), 1);
     EXPECT_NE(Object::IDToPointer(inB), nullptr);
+}
+
+TEST_F(PathNamePersistentManagerLoadTest, AnUnloadedAssetLoadsAgainUnderItsIdentifierAfterItsFileClosed)
+{
+    // A manager that holds an asset by identifier (the shader list of the script mapper) must
+    // find it again after a scene change unloaded it and closed its file; a destroyed one not.
+    struct Case
+    {
+        const char* name;
+        bool viaBatch; // the unused-asset collector's batch, else one asset's unload
+    };
+    int run = 0;
+    for (const Case& c : {Case{"one asset", false}, Case{"the collector's batch", true}})
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(("unload" + std::to_string(run++) + ".assets").c_str(), {{1, 362, 7, 0, 0}});
+        const int32_t id = manager->InstanceIDForPathAndLocalID(path.c_str(), 1);
+        ASSERT_NE(manager->LoadObject(id), nullptr);
+        if (c.viaBatch)
+            BatchUnloadByInstanceIDs(&id, 1);
+        else
+            Object::UnloadByInstanceID(id);
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+        manager->UnloadUnusedFiles();
+        EXPECT_FALSE(manager->IsFileOpen(path.c_str()));
+
+        EXPECT_EQ(manager->InstanceIDForPathAndLocalID(path.c_str(), 1), id) << "the same identifier";
+        Object* again = manager->LoadObject(id);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->GetInstanceID(), id);
+        Object::Destroy(again);
+        EXPECT_EQ(manager->LoadObject(id), nullptr) << "destroyed, it stays gone";
+    }
 }
 
 TEST_F(PathNamePersistentManagerLoadTest, FilesThatChangeAfterOpeningGiveErrorsAndNoObjects)

@@ -1302,7 +1302,7 @@ public:
     void LocalIdentifierToInstanceID(int32_t, int64_t, int32_t& instanceID) override { instanceID = 0; }
     void ForgetObject(int32_t instanceID, int32_t mode) override
     {
-        forgotten += instanceID == kID && mode == kForgetKeepFileEntry;
+        forgotten += instanceID == kID && mode == kForgetUnloaded;
     }
     Object* FindLoadedObjectLocked(int32_t) override { return nullptr; }
     bool InstanceIDExistsOnDisk(int32_t instanceID) override { return instanceID == kID; }
