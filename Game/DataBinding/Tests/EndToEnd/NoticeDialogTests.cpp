@@ -74,9 +74,8 @@ protected:
         fs::copy_file(kFolder / "NoticeFixture.json", content / "scenes" / "NoticeFixture.json");
         const fs::path settings = content / "engine" / "BuildSettings.json";
         const std::string text = ReadWholeFile(settings);
-        std::ofstream(settings, std::ios::binary)
-            << std::regex_replace(text, std::regex("\"scenes\": *\\[[^\\]]*\\]"),
-                                  "\"scenes\": [\"Assets/Scenes/NoticeFixture.quellin\"]");
+        std::ofstream(settings, std::ios::binary) << std::regex_replace(
+            text, std::regex("\"scenes\": *\\[[^\\]]*\\]"), "\"scenes\": [\"Assets/Scenes/NoticeFixture.quellin\"]");
         const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + content.string() + " " +
                                     (root / "bundle" / "Data").string() + " > " + (root / "build.log").string() +
                                     " 2>&1";
