@@ -110,6 +110,32 @@ bool DeleteFileOrDirectory(const std::string& path)
     return fileSystem && fileSystem->DeleteEntry(ResolvePath(path).c_str(), true);
 }
 
+bool CreateDirectoryIfMissing(const std::string& path)
+{
+    FileEntry entry(ResolvePath(path).c_str());
+    if (entry.Exists())
+        return entry.IsDirectory();
+    return entry.CreateAsDirectory();
+}
+
+bool CreateFileIfMissing(const std::string& path)
+{
+    FileEntry entry(ResolvePath(path).c_str());
+    if (entry.Exists())
+        return !entry.IsDirectory();
+    return entry.CreateAsFile();
+}
+
+bool DeletePathIfExists(const std::string& path, bool recursive)
+{
+    if (path.empty())
+        return false;
+    FileEntry entry(ResolvePath(path).c_str());
+    if (!entry.Exists())
+        return false;
+    return entry.Delete(recursive);
+}
+
 bool DeleteFileSystemEntry(const std::string& resolvedPath)
 {
     FileEntry entry(resolvedPath.c_str());

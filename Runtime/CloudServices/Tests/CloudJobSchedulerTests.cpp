@@ -1,0 +1,3 @@
+#include "Runtime/CloudServices/CloudJobScheduler.h"
+
+#include <gtest/gtest.h>
