@@ -50,6 +50,8 @@ private:
     std::vector<CloudServiceHandler*> m_UpdateList;
 };
 
+void RegisterClass_CloudWebServicesManager();
+
 // The manager at index 20 of the global manager table, or null.
 CloudWebServicesManager* GetCloudWebServicesManager();
 

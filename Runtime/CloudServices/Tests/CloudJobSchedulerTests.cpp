@@ -1,3 +1,0 @@
-#include "Runtime/CloudServices/CloudJobScheduler.h"
-
-#include <gtest/gtest.h>
