@@ -5,7 +5,11 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <thread>
+#include <unistd.h>
 
 #include "Runtime/Assets/WebRequest/WebRequestShellLink.h"
 #include "Runtime/CloudServices/CloudClock.h"
@@ -162,6 +166,44 @@ EventRecord* MakeRecord(const std::string& text, uint32_t priority, uint32_t kin
     record->kind = kind;
     record->address = address;
     return record;
+}
+
+namespace
+{
+bool SetImmutable(const std::string& path, bool on)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok)
+    {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
+FrozenFolder::FrozenFolder(const std::string& path) : m_Path(path)
+{
+    if (::geteuid() == 0)
+        m_Frozen = m_Immutable = SetImmutable(path, true);
+    else
+        m_Frozen = ::chmod(path.c_str(), 0555) == 0;
+}
+
+void FrozenFolder::Thaw()
+{
+    if (!m_Frozen)
+        return;
+    if (m_Immutable)
+        SetImmutable(m_Path, false);
+    else
+        ::chmod(m_Path.c_str(), 0755);
+    m_Frozen = false;
 }
 
 std::string ReadText(const std::string& path)

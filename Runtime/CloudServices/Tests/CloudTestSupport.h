@@ -75,6 +75,22 @@ std::string EventText(int index);
 QuellinEngine::CloudWebService::EventRecord* MakeRecord(const std::string& text, uint32_t priority = 0,
                                                         uint32_t kind = 0, const std::string& address = "");
 
+// Entries directly in the folder can no longer be removed (read-only, or immutable when the
+// tests run as root, whom permissions do not stop) until Thaw or the end of the scope.
+class FrozenFolder
+{
+public:
+    explicit FrozenFolder(const std::string& path);
+    ~FrozenFolder() { Thaw(); }
+    bool IsFrozen() const { return m_Frozen; }
+    void Thaw();
+
+private:
+    std::string m_Path;
+    bool m_Frozen = false;
+    bool m_Immutable = false;
+};
+
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 // The sub-folders of a folder, by name.
