@@ -232,9 +232,13 @@ bool WWWRestClient::IsDone()
 
 void WWWRestClient::EvaluateLocked()
 {
-    if (m_ResponseState != 0 || m_Request == nullptr || !m_Request->IsDone())
+    if (m_ResponseState != 0 || m_Request == nullptr)
         return;
+    // The web request layer reports an HTTP error status as an error text (with the status
+    // already known) before the transfer completes: such a request is evaluated at once.
     const std::optional<std::string> error = m_Request->GetError();
+    if (!error.has_value() && !m_Request->IsDone())
+        return;
     int32_t known = 0;
     if (iPhoneWWW* platform = dynamic_cast<iPhoneWWW*>(m_Request))
         known = static_cast<int32_t>(platform->GetStatusCode());
@@ -267,11 +271,9 @@ void WWWRestClient::Poll()
         std::lock_guard<std::recursive_mutex> guard(m_Lock);
         if (m_Downloader == nullptr || m_Request == nullptr)
             return;
-        const bool done = m_Request->IsDone();
-        if (!done && !m_Request->GetError().has_value())
+        if (!m_Request->IsDone() && !m_Request->GetError().has_value())
             return;
-        if (done)
-            EvaluateLocked();
+        EvaluateLocked();
         success = m_ResponseState == 1;
         downloader = m_Downloader;
         // The handle leaves the client here; the listener may start the next request at once.
