@@ -45,6 +45,13 @@ bool DeletePathIfExists(const std::string& path, bool recursive);
 // An already resolved path; not recursive.
 bool DeleteFileSystemEntry(const std::string& resolvedPath);
 
+// `base` followed by the 32 hexadecimal digits of a new GUID, created as a directory; up to
+// `attempts` tries, each failure logged as a warning ("Temporary cache directory '%s' exists",
+// "Failed to create temporary cache directory '%s'"). Empty when every try failed.
+std::string CreateTemporaryCacheDirectory(const std::string& base, int attempts);
+// The application folder the file system reports (the data path is it joined with "Data").
+std::string GetApplicationFolder();
+
 enum FolderContentsMode
 {
     kFolderContentsRelativeToCurrentDirectory = 0,
