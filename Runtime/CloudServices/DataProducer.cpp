@@ -21,9 +21,17 @@ std::atomic<uint16_t> s_BlockCounter{0};
 constexpr uint64_t kIdentifierScale = 100000;
 constexpr uint32_t kBlockFileFlags = 10;
 
-// Creates the file when missing, marks it and replaces its content.
-bool WriteBlockFile(const std::string& path, const std::string& content)
+// Creates the file when missing, marks it and replaces its content. In a folder made just now
+// the file is new: writing creates it, and it is marked after.
+bool WriteBlockFile(const std::string& path, const std::string& content, bool freshFolder = false)
 {
+    if (freshFolder)
+    {
+        if (!WriteBytesToFile(content.data(), content.size(), path))
+            return false;
+        SetFileFlags(path, kBlockFileFlags, kBlockFileFlags);
+        return true;
+    }
     if (!CreateFileIfMissing(path))
         return false;
     SetFileFlags(path, kBlockFileFlags, kBlockFileFlags);
@@ -122,6 +130,7 @@ bool DataBlock::Write()
         m_Name = MakeName(m_Identifier, m_HeaderText);
     }
     const std::string folder = FolderPath(m_Name);
+    const bool fresh = !m_Written;
     if (!CreateDirectoryIfMissing(folder))
         return false;
     std::string events;
@@ -132,10 +141,11 @@ bool DataBlock::Write()
         events += record->text;
         events += '\n';
     }
-    const bool wroteEvents = WriteBlockFile(folder + "/e", events) && !m_Events.empty();
-    const bool wroteHeader = WriteBlockFile(folder + "/s", m_HeaderText);
+    const bool wroteEvents = WriteBlockFile(folder + "/e", events, fresh) && !m_Events.empty();
+    const bool wroteHeader = WriteBlockFile(folder + "/s", m_HeaderText, fresh);
     if (!m_ModeText.empty())
-        WriteBlockFile(folder + "/g", m_ModeText);
+        WriteBlockFile(folder + "/g", m_ModeText, fresh);
+    m_Written = true;
     if (wroteEvents || wroteHeader)
         m_Dirty = false;
     return wroteEvents || wroteHeader;
@@ -237,6 +247,7 @@ bool DataBlock::Load(const std::string& name, char* buffer, uint32_t bufferSize)
     m_CreationTime = static_cast<uint32_t>(m_Identifier / kIdentifierScale);
     m_Counter = static_cast<uint16_t>(m_Identifier % kIdentifierScale);
     m_Name = name;
+    m_Written = true;
     const std::string folder = FolderPath(name);
     const bool events = ReadEvents(folder + "/e", buffer, bufferSize);
     const bool header = ReadWholeFile(folder + "/s", m_HeaderText);
@@ -328,6 +339,7 @@ void DataBlock::Reset()
     ReleaseEvents();
     m_Dirty = false;
     m_Taken = false;
+    m_Written = false;
     SetTimerArmed(false);
     SetFlushRequested(false);
     m_Identifier = 0;

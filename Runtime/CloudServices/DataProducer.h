@@ -134,6 +134,8 @@ private:
     std::atomic<bool> m_InUse{false};
     bool m_Dirty = false;
     bool m_Taken = false;
+    // The folder was written (or loaded) since the last reset.
+    bool m_Written = false;
     std::atomic<bool> m_TimerArmed{false};
     std::atomic<bool> m_FlushRequested{false};
     uint64_t m_Identifier = 0;
