@@ -213,8 +213,8 @@ void UploadReference(benchmark::State& state)
     {
         for (const std::string& body : bodies)
         {
-            WWW* www = WWW::Create(url.c_str(), body.data(), static_cast<int64_t>(body.size()), headers, false,
-                                   Hash128(), 0);
+            WWW* www =
+                WWW::Create(url.c_str(), body.data(), static_cast<int64_t>(body.size()), headers, false, Hash128(), 0);
             www->BlockUntilDone();
             www->Release();
         }

@@ -31,14 +31,10 @@ const char* GetCloudServiceTypeName(int32_t type)
 {
     switch (type)
     {
-    case kCloudServiceUnknown:
-        return "UnknownType";
-    case kCloudServiceAnalytics:
-        return "Analytics";
-    case kCloudServiceEditor:
-        return "Editor";
-    default:
-        return nullptr;
+        case kCloudServiceUnknown: return "UnknownType";
+        case kCloudServiceAnalytics: return "Analytics";
+        case kCloudServiceEditor: return "Editor";
+        default: return nullptr;
     }
 }
 
@@ -113,8 +109,8 @@ bool CloudServiceHandler::Initialize(const std::string& projectId, uint32_t flag
         return false;
     m_ProjectId = projectId;
     const std::string root = CloudRootFolder();
-    m_ServiceFolder = FormatString("%s%c%s%c%s%c%s", root.c_str(), '/', "Quellin", '/', projectId.c_str(), '/',
-                                   m_TypeName.c_str());
+    m_ServiceFolder =
+        FormatString("%s%c%s%c%s%c%s", root.c_str(), '/', "Quellin", '/', projectId.c_str(), '/', m_TypeName.c_str());
     m_ArchiveFolder = m_ServiceFolder + "/" + "ArchivedEvents";
     if (flags & kClearServiceFolder)
         DeletePathIfExists(m_ServiceFolder, true);
@@ -160,8 +156,7 @@ void CloudServiceHandler::DestroyDownloads()
     m_Downloads.clear();
 }
 
-bool CloudServiceHandler::StartArchive(const std::string& headerText, uint32_t maxEventsPerBlock,
-                                       uint32_t flushSeconds)
+bool CloudServiceHandler::StartArchive(const std::string& headerText, uint32_t maxEventsPerBlock, uint32_t flushSeconds)
 {
     return IsInitialized() && m_Archive.Start(headerText, maxEventsPerBlock, flushSeconds);
 }
@@ -222,8 +217,7 @@ void CloudServiceHandler::StartDownload(FileDownload& download)
         download.OnFailure();
 }
 
-bool CloudServiceHandler::DownloadFile(const std::string& name, const std::string& url,
-                                       const WWWRestHeaderMap* headers)
+bool CloudServiceHandler::DownloadFile(const std::string& name, const std::string& url, const WWWRestHeaderMap* headers)
 {
     if (!IsInitialized() || !IsSafeRelativeFileName(name))
         return false;

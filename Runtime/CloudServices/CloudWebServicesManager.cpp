@@ -21,8 +21,7 @@ void CloudWebServicesManager::Transfer(TransferFunction& transfer)
 IMPLEMENT_OBJECT_CLASS(CloudWebServicesManager, 301, "")
 IMPLEMENT_OBJECT_SERIALIZE(CloudWebServicesManager)
 
-CloudWebServicesManager::CloudWebServicesManager(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode)
+CloudWebServicesManager::CloudWebServicesManager(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
 {
     PlayerLoopCallbacks[kPlayerLoopCloudServicesSlot] = &CloudWebServicesManager::UpdateSlot;
 }

@@ -220,7 +220,7 @@ bool DataBlock::ReadEvents(const std::string& path, char* buffer, uint32_t buffe
                 carry.clear();
                 if (!warned)
                     LogWarningMessage(FormatString("Dropping an archived event line longer than %u bytes in '%s'",
-                                               static_cast<unsigned>(kMaxLineLength), path.c_str()));
+                                                   static_cast<unsigned>(kMaxLineLength), path.c_str()));
                 warned = true;
             }
             if (!overlong)

@@ -138,9 +138,9 @@ TEST_F(CloudServiceHandlerTest, NamesFromOutsideStayInsideTheServiceFolder)
     {
         const char* name;
         bool safe;
-    } cases[] = {{"config", true},   {"sub/config", true}, {"", false},      {"/etc/passwd", false},
-                 {"../x", false},    {"a/../../x", false}, {"a//b", false},  {"./a", false},
-                 {"a\\..\\b", false}, {"..", false},       {"a/", false}};
+    } cases[] = {{"config", true},    {"sub/config", true}, {"", false},     {"/etc/passwd", false},
+                 {"../x", false},     {"a/../../x", false}, {"a//b", false}, {"./a", false},
+                 {"a\\..\\b", false}, {"..", false},        {"a/", false}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(IsSafeRelativeFileName(c.name), c.safe) << c.name;

@@ -48,9 +48,9 @@ EngineStartupOptions Options()
     return options;
 }
 
-const testing::Environment* const s_Engine =
-    AddEngineTestEnvironment(Options(), [] { SetWebRequestShellLink(QUELLIN_WEB_REQUEST_SHELL_LINK); },
-                             [] { SetWebRequestShellLink(WebRequestShellLink()); });
+const testing::Environment* const s_Engine = AddEngineTestEnvironment(
+    Options(), [] { SetWebRequestShellLink(QUELLIN_WEB_REQUEST_SHELL_LINK); },
+    [] { SetWebRequestShellLink(WebRequestShellLink()); });
 } // namespace
 
 using namespace QuellinEngine::CloudWebService;

@@ -49,8 +49,7 @@ protected:
     // Frames until the path has seen n requests and the dispatcher settled.
     bool FramesUntil(const std::string& path, size_t n)
     {
-        return PumpUntil([this] { handler->Update(); },
-                         [&] { return server.Requests(path).size() >= n; });
+        return PumpUntil([this] { handler->Update(); }, [&] { return server.Requests(path).size() >= n; });
     }
     bool FramesUntilIdle()
     {
@@ -248,8 +247,10 @@ TEST_F(DataDispatcherTest, AFolderThatCannotBeDeletedIsReportedOnce)
     ASSERT_EQ(requests.size(), 2u) << "the batch, then one report";
     EXPECT_EQ(requests[1].body,
               "{\"header\":{\"s\":1},\"events\":[{\"type\":\"error\",\"name\":\"delete_failed\",\"custom_params\":{"
-              "\"path\":\"" + Archived() + "\",\"folder\":\"" + name + "\",\"files\":["
-              "{\"name\":\"e\",\"result\":1,\"locked\":0},{\"name\":\"s\",\"result\":1,\"locked\":0}]}}]}");
+              "\"path\":\"" +
+                  Archived() + "\",\"folder\":\"" + name +
+                  "\",\"files\":["
+                  "{\"name\":\"e\",\"result\":1,\"locked\":0},{\"name\":\"s\",\"result\":1,\"locked\":0}]}}]}");
     EXPECT_EQ(requests[1].header("event_count"), "1");
     EXPECT_EQ(requests[1].header("data_retry_count"), "1");
     const std::map<std::string, uint32_t> failed = handler->GetDispatcher().GetFailedDeletions();

@@ -47,8 +47,8 @@ TEST(EvaluateRestResponse, StatusAndHeadersFromTheHeaderText)
 
 TEST(EvaluateRestResponse, HeaderNamesAreUpperCasedAndNeedColonSpace)
 {
-    RestResponse response =
-        EvaluateRestResponse("HTTP/1.1 200 OK\r\netag: \"v1\"\r\nX-Bad:nospace\r\nx-dup: 1\r\nX-Dup: 2\r\n", nullptr, 0);
+    RestResponse response = EvaluateRestResponse(
+        "HTTP/1.1 200 OK\r\netag: \"v1\"\r\nX-Bad:nospace\r\nx-dup: 1\r\nX-Dup: 2\r\n", nullptr, 0);
     EXPECT_EQ(response.headers, (WWWRestHeaderMap{{"ETAG", "\"v1\""}, {"X-DUP", "2"}}));
 }
 

@@ -59,8 +59,8 @@ TEST(CommandLine, SwitchNamesIgnoreAsciiCaseButNotTheDash)
     {
         const char* argument;
         bool batch;
-    } cases[] = {{"-batchmode", true}, {"-BATCHMODE", true}, {"-BatchMode", true}, {"--batchmode", false},
-                 {"batchmode", false}, {"-batchmodes", false}};
+    } cases[] = {{"-batchmode", true},   {"-BATCHMODE", true}, {"-BatchMode", true},
+                 {"--batchmode", false}, {"batchmode", false}, {"-batchmodes", false}};
     for (const Case& c : cases)
     {
         SetBatchmode(false);
