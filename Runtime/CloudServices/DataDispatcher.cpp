@@ -1,10 +1,11 @@
 #include "Runtime/CloudServices/DataDispatcher.h"
 
 #include <cstring>
-#include <set>
+#include <algorithm>
 
 #include "Runtime/CloudServices/CloudClock.h"
 #include "Runtime/CloudServices/CloudJobScheduler.h"
+#include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Strings/SpookyHash.h"
@@ -40,15 +41,23 @@ std::string DataBlockIdentifier(const std::string& body)
     return BytesToHexString(bytes).c_str();
 }
 
-// The sub-folders of the archive folder, by name.
+// The sub-folders of the archive folder (hidden ones too), by name: block names are creation
+// times of one width, so this is the order the blocks were made in.
 std::vector<std::string> ListBlockFolders(const std::string& folder)
 {
-    std::set<std::string> paths;
-    GetFolderContentsAtPath(folder, paths, kFolderContentsAsListed, std::string());
     std::vector<std::string> folders;
-    for (const std::string& path : paths)
-        if (DirectoryExists(path))
-            folders.push_back(path);
+    FileSystem* fileSystem = GetFileSystem();
+    if (fileSystem == nullptr)
+        return folders;
+    dynamic_array<FileEntryInfo> entries(kMemCloudService);
+    if (!fileSystem->Enumerate(ResolvePath(folder).c_str(), entries, false,
+                               kEnumerateSkipHiddenFiles | kEnumerateSkipVisibleFiles))
+        return folders;
+    folders.reserve(entries.size());
+    for (const FileEntryInfo& entry : entries)
+        if (entry.isDirectory)
+            folders.emplace_back(entry.path);
+    std::sort(folders.begin(), folders.end());
     return folders;
 }
 } // namespace

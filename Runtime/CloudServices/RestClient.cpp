@@ -218,6 +218,12 @@ bool WWWRestClient::Start()
     return m_Request != nullptr;
 }
 
+void WWWRestClient::SetRequestHeader(const std::string& name, const std::string& value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    m_RequestHeaders[name] = value;
+}
+
 bool WWWRestClient::HasRequest()
 {
     std::lock_guard<std::recursive_mutex> guard(m_Lock);

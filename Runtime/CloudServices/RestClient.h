@@ -199,6 +199,8 @@ public:
     bool NeedsPolling() const override { return true; }
     void Poll() override;
     int32_t GetResponseCode() override;
+    // Under the client's lock: the uploader's worker sets headers while the main thread may read.
+    void SetRequestHeader(const std::string& name, const std::string& value) override;
     WWWRestHeaderMap& GetRequestHeaders() override { return m_RequestHeaders; }
     WWWRestHeaderMap& GetResponseHeaders() override;
 
