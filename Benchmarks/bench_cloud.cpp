@@ -181,7 +181,7 @@ void UploadArchivedEvents(benchmark::State& state)
             if (handler->GetDispatcher().IsReady() && !handler->GetClient().HasRequest() &&
                 Server().requestCount("/v1/events") >= expected)
                 break;
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            std::this_thread::yield();
         }
         handler->Release();
     }
