@@ -107,8 +107,11 @@ bool CloudServiceHandler::Initialize(const std::string& projectId, uint32_t flag
     if (projectId.find('/') != std::string::npos || projectId.find('\\') != std::string::npos || projectId == "." ||
         projectId == "..")
         return false;
-    m_ProjectId = projectId;
+    // Without a data folder there is nowhere to keep the archive (and "/Quellin" is no place for it).
     const std::string root = CloudRootFolder();
+    if (root.empty())
+        return false;
+    m_ProjectId = projectId;
     m_ServiceFolder =
         FormatString("%s%c%s%c%s%c%s", root.c_str(), '/', "Quellin", '/', projectId.c_str(), '/', m_TypeName.c_str());
     m_ArchiveFolder = m_ServiceFolder + "/" + "ArchivedEvents";

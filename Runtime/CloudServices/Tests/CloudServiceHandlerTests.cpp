@@ -127,6 +127,9 @@ TEST_F(CloudServiceHandlerTest, WithoutAPersistentFolderTheCacheFolderHoldsTheSe
     ASSERT_TRUE(handler->Initialize("proj", 0));
     EXPECT_EQ(handler->GetServiceFolder(), s_CacheRoot + "/Quellin/proj/Analytics");
     EXPECT_TRUE(DirectoryExists(handler->GetArchiveFolder()));
+    ASSERT_TRUE(handler->Shutdown());
+    SetCloudServiceFolderFunctions(&EmptyFolder, &EmptyFolder);
+    EXPECT_FALSE(handler->Initialize("proj", 0)) << "no folder at all: nothing to archive into";
 }
 
 TEST_F(CloudServiceHandlerTest, NamesFromOutsideStayInsideTheServiceFolder)
