@@ -1,4 +1,5 @@
-// Cloud services. Archiving 10,000 events through the handler's QueueEvent until every block
+// Cloud services, with the remote configuration's default grouping (300 events per block, 30
+// per request). Archiving 10,000 events through the handler's QueueEvent until every block
 // is on disk, against serialising the same events with the JSON writer and appending each line
 // to one file from a one-worker job queue, one job per event (goal: time <= 1.5x). Uploading
 // 10,000 archived events in batches of 30 to a loopback server, against posting the same bodies
@@ -28,6 +29,8 @@ using namespace QuellinEngine::CloudWebService;
 namespace
 {
 constexpr int kEvents = 10000;
+// The remote configuration's defaults: 300 events per archive block, 30 per upload request.
+constexpr uint32_t kEventsPerBlock = 300;
 
 struct BenchEvent : CloudServiceEvent
 {
@@ -81,7 +84,7 @@ void ArchiveEvents(benchmark::State& state)
         state.ResumeTiming();
         CloudServiceHandler* handler = new CloudServiceHandler(nullptr, kCloudServiceAnalytics);
         handler->Initialize("bench", 0);
-        handler->StartArchive("{\"appid\":\"bench\"}", 20, 1000);
+        handler->StartArchive("{\"appid\":\"bench\"}", kEventsPerBlock, 1000);
         for (int i = 0; i < kEvents; ++i)
         {
             BenchEvent event(i);
@@ -144,7 +147,7 @@ void FillArchive()
 {
     CloudServiceHandler* handler = new CloudServiceHandler(nullptr, kCloudServiceAnalytics);
     handler->Initialize("bench", CloudServiceHandler::kClearArchive);
-    handler->StartArchive("{\"appid\":\"bench\"}", 300, 1000);
+    handler->StartArchive("{\"appid\":\"bench\"}", kEventsPerBlock, 1000);
     for (int i = 0; i < kEvents; ++i)
     {
         BenchEvent event(i);
