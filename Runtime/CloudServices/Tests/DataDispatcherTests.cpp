@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <sys/stat.h>
+#include <thread>
 
 #include "Runtime/CloudServices/CloudServiceHandler.h"
 #include "Runtime/CloudServices/Tests/CloudTestSupport.h"
@@ -263,6 +266,29 @@ TEST_F(DataDispatcherTest, AFolderThatCannotBeDeletedIsReportedOnce)
     EXPECT_TRUE(Folders(Archived()).empty());
     EXPECT_TRUE(handler->GetDispatcher().GetFailedDeletions().empty());
     EXPECT_EQ(server.Requests("/v1/events").size(), 2u) << "a marked folder is deleted without upload";
+}
+
+TEST_F(DataDispatcherTest, AStopDuringAPostWritesTheRestOfTheBlockBack)
+{
+    std::atomic<bool> release{false};
+    server.server.setHandler("/slow-events", [&release](const LoopbackHttpServer::Request&) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!release.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::string("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    });
+    config.format1Address = server.Url("/slow-events");
+    Archive("{}", 3);
+    const std::string name = Folders(Archived()).at(0);
+    Start();
+    ASSERT_TRUE(PumpUntil([this] { handler->Update(); }, [this] { return !server.Requests("/slow-events").empty(); }))
+        << "the first post is in flight";
+    ASSERT_TRUE(handler->StopDispatcher());
+    release.store(true);
+    ASSERT_TRUE(FramesUntilIdle());
+    EXPECT_EQ(server.Requests("/slow-events").size(), 1u) << "nothing more after the stop";
+    EXPECT_EQ(ReadText(Archived() + "/" + name + "/e"), EventText(1) + "\n" + EventText(2) + "\n")
+        << "the delivered event leaves the block on disk";
 }
 
 TEST_F(DataDispatcherTest, NothingIsPostedWithoutAnAddress)

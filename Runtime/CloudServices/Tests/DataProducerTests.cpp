@@ -187,6 +187,35 @@ TEST_F(DataProducerTest, TheBlockCounterWrapsAfter65536Blocks)
     EXPECT_EQ(DataBlock::GetBlockCounter(), 1);
 }
 
+TEST_F(DataProducerTest, AStopWithEventsStillQueuedClosesTheBlockAfterTheLastOne)
+{
+    ASSERT_TRUE(archive.Start("{}", 20, 100));
+    for (int i = 0; i < 5; ++i)
+        Queue(EventText(i));
+    ASSERT_TRUE(archive.Stop()); // whether or not the jobs ran yet
+    Drain();
+    const std::vector<std::string> blocks = Folders(folder);
+    ASSERT_EQ(blocks.size(), 1u);
+    std::string expected;
+    for (int i = 0; i < 5; ++i)
+        expected += EventText(i) + "\n";
+    EXPECT_EQ(ReadText(folder + "/" + blocks[0] + "/e"), expected);
+    EXPECT_EQ(archive.GetCurrentIndex(), DataProducer::kNoBlock);
+}
+
+TEST_F(DataProducerTest, APauseWithFlushClosesTheCurrentBlock)
+{
+    ASSERT_TRUE(archive.Start("{}", 20, 100));
+    Queue(EventText(0));
+    ASSERT_TRUE(archive.Pause(true));
+    Drain();
+    ASSERT_EQ(listener.ready.size(), 1u);
+    Queue(EventText(1)); // still collecting while paused
+    Drain();
+    EXPECT_TRUE(archive.Start("{}", 20, 100));
+    EXPECT_EQ(archive.GetBlock(archive.GetCurrentIndex()).GetEventCount(), 1u);
+}
+
 TEST_F(DataProducerTest, StatesRefuseWhatTheyDoNotAllow)
 {
     EventRecord* record = MakeRecord(EventText(0));
