@@ -3,12 +3,13 @@
 // is on disk, against serialising the same events with the JSON writer and appending each line
 // to one file from a one-worker job queue, one job per event (goal: time <= 1.5x). Uploading
 // 10,000 archived events in batches of 30 to a loopback server, against posting the same bodies
-// with WWW directly, one after the other (goal: time <= 1.3x).
+// with WWW directly, one after the other, with the same request headers (goal: time <= 1.3x).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <chrono>
 #include <thread>
@@ -21,6 +22,8 @@
 #include "Runtime/Core/Files/FileSystem/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Strings/SpookyHash.h"
+#include "Runtime/Core/Utilities/BytesToHexString.h"
 #include "Runtime/Serialize/Json/JsonWriteTransfer.h"
 #include "Tests/Support/LoopbackHttpServer.h"
 
@@ -44,6 +47,15 @@ struct BenchEvent : CloudServiceEvent
     int m_Index;
     std::string m_Name = "ship_sunk";
 };
+
+std::string BlockId(const std::string& body)
+{
+    uint64_t hash[2] = {0, 0};
+    SpookyHash::Hash128(body.data(), body.size(), &hash[0], &hash[1]);
+    uint8_t bytes[16];
+    std::memcpy(bytes, hash, sizeof(bytes));
+    return BytesToHexString(bytes).c_str();
+}
 
 std::string s_Root;
 std::string Root()
@@ -210,14 +222,26 @@ void UploadReference(benchmark::State& state)
         }
         bodies.push_back(body + "]}");
     }
-    HeaderMap headers;
-    headers["Content-Type"] = "application/json";
+    // The same request headers the uploader sends.
+    std::vector<HeaderMap> headers;
+    for (const std::string& body : bodies)
+    {
+        HeaderMap h;
+        h["Accept"] = "*/*";
+        h["Content-Type"] = "application/json";
+        h["event_count"] = "30";
+        h["data_block_id"] = BlockId(body);
+        h["expired_session_dropped"] = "0";
+        h["data_retry_count"] = "1";
+        h["continuous_request"] = "1";
+        headers.push_back(h);
+    }
     for (auto _ : state)
     {
-        for (const std::string& body : bodies)
+        for (size_t i = 0; i < bodies.size(); ++i)
         {
-            WWW* www =
-                WWW::Create(url.c_str(), body.data(), static_cast<int64_t>(body.size()), headers, false, Hash128(), 0);
+            WWW* www = WWW::Create(url.c_str(), bodies[i].data(), static_cast<int64_t>(bodies[i].size()), headers[i],
+                                   false, Hash128(), 0);
             www->BlockUntilDone();
             www->Release();
         }
