@@ -114,7 +114,7 @@ sanitize: deps
 # TSAN_JOB_RUNS more times, each in a fresh process.
 TSAN_TESTS = Runtime/Core/quellin_core_tests Runtime/Serialize/quellin_serialize_tests \
              Runtime/BaseClasses/quellin_baseclasses_tests Runtime/Persistence/quellin_persistence_tests \
-             Runtime/Assets/quellin_assets_tests \
+             Runtime/Assets/quellin_assets_tests Runtime/CloudServices/quellin_cloudservices_tests \
              Kits/SystemShell/quellin_kit_systemshell_tests Runtime/Player/quellin_player_tests \
              Runtime/GfxDevice/threaded/quellin_gfxdevice_threaded_tests \
              Kits/AudioKit/quellin_kit_audio_tests Runtime/UI/quellin_ui_tests

@@ -2,6 +2,7 @@
 #include "Runtime/Player/TouchScreenKeyboard.h"
 #include "Runtime/Player/EngineStartup.h"
 
+#include "Runtime/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 
 #include "Runtime/Player/ApplicationPlayerBindings.h"
@@ -494,7 +495,10 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     playerClasses.inputManager = &RegisterClass_InputManager;
     SetPlayerClassRegistrations(playerClasses);
     if (options.engineClasses)
+    {
         RegisterEngineClasses();
+        RegisterClass_CloudWebServicesManager();
+    }
     else if (options.builtinTypes)
         types.RegisterBuiltinTypes();
     for (EngineClassRegistrationFunction* registerClasses : options.classRegistrations)
@@ -525,6 +529,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
         // The VR layer lives in the player (it writes the input and screen managers), so it joins
         // the module list here rather than in the build's module table.
         RegisterVRModule();
+        RegisterCloudWebServicesModule();
         modules.m_InitializeHooks.Invoke();
         // Real-time GI: its manager behind the GI interface slot and the player loop's GI slot.
         InitializeEnlightenModule();

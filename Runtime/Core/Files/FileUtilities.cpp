@@ -6,6 +6,8 @@
 #include "Runtime/Core/Files/FileSystem/FileSystemHandler.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/Core/Utilities/GUID.h"
 
 std::string ResolvePath(const std::string& path)
 {
@@ -108,6 +110,63 @@ bool DeleteFileOrDirectory(const std::string& path)
 {
     FileSystem* fileSystem = GetFileSystem();
     return fileSystem && fileSystem->DeleteEntry(ResolvePath(path).c_str(), true);
+}
+
+bool CreateDirectoryIfMissing(const std::string& path)
+{
+    FileEntry entry(ResolvePath(path).c_str());
+    if (entry.Exists())
+        return entry.IsDirectory();
+    return entry.CreateAsDirectory();
+}
+
+bool CreateFileIfMissing(const std::string& path)
+{
+    FileEntry entry(ResolvePath(path).c_str());
+    if (entry.Exists())
+        return !entry.IsDirectory();
+    return entry.CreateAsFile();
+}
+
+bool DeletePathIfExists(const std::string& path, bool recursive)
+{
+    if (path.empty())
+        return false;
+    FileEntry entry(ResolvePath(path).c_str());
+    if (!entry.Exists())
+        return false;
+    return entry.Delete(recursive);
+}
+
+std::string CreateTemporaryCacheDirectory(const std::string& base, int attempts)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        GUID guid;
+        GenerateGUID(guid);
+        char digits[33];
+        GUIDToString(guid, digits);
+        const std::string path = base + digits;
+        if (PathExists(path))
+        {
+            LogWarningMessage(FormatString("Temporary cache directory '%s' exists", path.c_str()));
+            continue;
+        }
+        FileEntry entry(ResolvePath(path).c_str());
+        if (!entry.CreateAsDirectory())
+        {
+            LogWarningMessage(FormatString("Failed to create temporary cache directory '%s'", path.c_str()));
+            continue;
+        }
+        return path;
+    }
+    return std::string();
+}
+
+std::string GetApplicationFolder()
+{
+    FileSystem* fileSystem = GetFileSystem();
+    return fileSystem ? std::string(fileSystem->GetApplicationPath().c_str()) : std::string();
 }
 
 bool DeleteFileSystemEntry(const std::string& resolvedPath)

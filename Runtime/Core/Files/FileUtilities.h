@@ -33,8 +33,24 @@ bool CreateDirectory(const std::string& path);
 bool CreateDirectoryRecursive(const std::string& path);
 // Deletes recursively; a symbolic link is removed, its target untouched.
 bool DeleteFileOrDirectory(const std::string& path);
+// True when the path is a directory; false when something else is in the way; a missing path
+// is created (one level) and the answer is whether that worked. Nothing is printed.
+bool CreateDirectoryIfMissing(const std::string& path);
+// True when the path exists and is not a directory; a missing path is created as an empty
+// file and the answer is whether that worked.
+bool CreateFileIfMissing(const std::string& path);
+// Deletes the entry (a directory with its contents when recursive); false when the path does
+// not exist or the deletion failed.
+bool DeletePathIfExists(const std::string& path, bool recursive);
 // An already resolved path; not recursive.
 bool DeleteFileSystemEntry(const std::string& resolvedPath);
+
+// `base` followed by the 32 hexadecimal digits of a new GUID, created as a directory; up to
+// `attempts` tries, each failure logged as a warning ("Temporary cache directory '%s' exists",
+// "Failed to create temporary cache directory '%s'"). Empty when every try failed.
+std::string CreateTemporaryCacheDirectory(const std::string& base, int attempts);
+// The application folder the file system reports (the data path is it joined with "Data").
+std::string GetApplicationFolder();
 
 enum FolderContentsMode
 {

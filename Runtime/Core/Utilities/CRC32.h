@@ -26,6 +26,19 @@ inline uint32_t CRC32End(uint32_t crc)
 {
     return ~crc;
 }
+// The same three steps under the names the command-line and checksum utilities give them.
+inline uint32_t Crc32Begin()
+{
+    return CRC32Begin();
+}
+inline uint32_t Crc32Update(uint32_t crc, const void* data, size_t size)
+{
+    return CRC32Update(crc, data, size);
+}
+inline uint32_t Crc32Finish(uint32_t crc)
+{
+    return CRC32End(crc);
+}
 // The CRC of the bytes that gave `previous` followed by these bytes.
 inline uint32_t CRC32Append(uint32_t previous, const void* data, size_t size)
 {

@@ -167,3 +167,35 @@ TEST_F(FileUtilitiesTest, LocksAndFlags)
 
     EXPECT_TRUE(SetFileFlags(Path("f"), 1, 0)); // nothing to change
 }
+
+TEST_F(FileUtilitiesTest, EnsureAndDeleteByPath)
+{
+    EXPECT_TRUE(CreateDirectoryIfMissing(Path("dir")));
+    EXPECT_TRUE(CreateDirectoryIfMissing(Path("dir"))) << "already a directory";
+    EXPECT_FALSE(CreateDirectoryIfMissing(Path("dir/a/b"))) << "one level only";
+    EXPECT_TRUE(CreateFileIfMissing(Path("dir/file")));
+    WriteFile("dir/file", "kept");
+    EXPECT_TRUE(CreateFileIfMissing(Path("dir/file")));
+    std::string text;
+    EXPECT_TRUE(ReadStringFromFile(&text, Path("dir/file")));
+    EXPECT_EQ(text, "kept") << "an existing file is left alone";
+    EXPECT_FALSE(CreateFileIfMissing(Path("dir"))) << "a directory is in the way";
+    EXPECT_FALSE(CreateDirectoryIfMissing(Path("dir/file"))) << "a file is in the way";
+
+    EXPECT_FALSE(DeletePathIfExists(Path("missing"), true));
+    EXPECT_FALSE(DeletePathIfExists(Path("dir"), false)) << "not empty";
+    EXPECT_TRUE(DeletePathIfExists(Path("dir"), true));
+    EXPECT_FALSE(DirectoryExists(Path("dir")));
+}
+
+TEST_F(FileUtilitiesTest, TemporaryCacheDirectories)
+{
+    EXPECT_EQ(CreateTemporaryCacheDirectory(Path("tmp-"), 0), "") << "no attempt, nothing made";
+    const std::string made = CreateTemporaryCacheDirectory(Path("tmp-"), 100);
+    ASSERT_EQ(made.size(), Path("tmp-").size() + 32);
+    EXPECT_TRUE(DirectoryExists(made));
+    LogCapture log;
+    EXPECT_EQ(CreateTemporaryCacheDirectory(Path("missing/parent/tmp-"), 2), "");
+    EXPECT_EQ(log.callbacks.size(), 2u) << "one warning per failed attempt";
+    EXPECT_FALSE(GetApplicationFolder().empty());
+}
