@@ -9,6 +9,7 @@
 #include "Runtime/Assets/Misc/BuildSettings.h"
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
@@ -214,7 +215,7 @@ const EngineClassRegistration kClasses[] = {
     {"NetworkManager", nullptr},
     {"MasterServerInterface", nullptr},
     {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
-    {"CloudWebServicesManager", nullptr},
+    {"CloudWebServicesManager", &RegisterClass_CloudWebServicesManager},
     {"QuellinAnalyticsManager", nullptr},
     {"QuellinConnectSettings", nullptr},
     {"CGProgram", &RegisterClass_CGProgram},

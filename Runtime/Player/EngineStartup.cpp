@@ -495,10 +495,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     playerClasses.inputManager = &RegisterClass_InputManager;
     SetPlayerClassRegistrations(playerClasses);
     if (options.engineClasses)
-    {
         RegisterEngineClasses();
-        RegisterClass_CloudWebServicesManager();
-    }
     else if (options.builtinTypes)
         types.RegisterBuiltinTypes();
     for (EngineClassRegistrationFunction* registerClasses : options.classRegistrations)

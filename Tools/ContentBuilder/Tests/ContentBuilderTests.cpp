@@ -1005,8 +1005,9 @@ TEST_F(ContentBuilder, ScriptBehavioursReferToOneScriptAssetPerClassThatTheCodeM
     EXPECT_EQ(std::count(scripts.begin(), scripts.end(), '{'), 2) << scripts;
     EXPECT_EQ(code.fields.at("m_AssemblyNames"), "[\"QuellinEngine.dll\", \"Assembly-CSharp-firstpass.dll\", "
                                                  "\"Assembly-CSharp.dll\", \"QuellinEngine.UI.dll\"]");
-    // Sixteen managers: the AudioManager (index 3) and the ScriptMapper (index 4) sit among them.
-    EXPECT_NE(output.find("globalgamemanagers: 16 objects, platform 9\n  external globalgamemanagers.assets\n"),
+    // Seventeen managers: the AudioManager (index 3) and the ScriptMapper (index 4) sit among them,
+    // the cloud web-services manager last.
+    EXPECT_NE(output.find("globalgamemanagers: 17 objects, platform 9\n  external globalgamemanagers.assets\n"),
               std::string::npos);
 
     // The scene: three behaviours, enabled, each naming its class's script in the other file, on
