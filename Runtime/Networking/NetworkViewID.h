@@ -33,6 +33,17 @@ struct NetworkViewID
     // "SceneID: %u Level Prefix: %u" for a scene identifier, else "AllocatedID: %u".
     static std::string GetString(const NetworkViewID& id);
     std::string ToString() const { return GetString(*this); }
+
+    // Stored as "NetworkViewID": "m_ID" and "m_Type"; the level prefix is never stored.
+    static const char* GetTypeString() { return "NetworkViewID"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(id, "m_ID");
+        transfer.Transfer(type, "m_Type");
+    }
 };
 
 // The compressed form: 16 bits for scene identifiers below 1024 with a level prefix up to 15 and
