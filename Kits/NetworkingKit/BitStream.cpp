@@ -11,9 +11,20 @@ BitStream::BitStream(const uint8_t* data, size_t byteCount)
 
 void BitStream::Reset()
 {
-    m_Bytes.clear();
+    // The memory stays for the next use; the bytes written go back to zero.
+    std::memset(m_Bytes.data(), 0, ByteCount());
     m_BitCount = 0;
     m_ReadBit = 0;
+}
+
+void BitStream::Reserve(size_t byteCount)
+{
+    if (byteCount <= m_Bytes.size())
+        return;
+    size_t grown = m_Bytes.size() < 64 ? 64 : m_Bytes.size() * 2;
+    if (grown < byteCount)
+        grown = byteCount;
+    m_Bytes.resize(grown, 0);
 }
 
 void BitStream::SetData(const uint8_t* data, size_t byteCount)
@@ -30,58 +41,65 @@ void BitStream::SetBitCount(size_t bitCount)
 {
     if (bitCount >= m_BitCount)
         return;
+    const size_t oldBytes = ByteCount();
     m_BitCount = bitCount;
-    m_Bytes.resize((bitCount + 7) / 8);
+    const size_t bytes = ByteCount();
+    std::memset(m_Bytes.data() + bytes, 0, oldBytes - bytes);
     if (bitCount % 8 != 0)
-        m_Bytes.back() &= static_cast<uint8_t>(0xFF00u >> (bitCount % 8));
+        m_Bytes[bytes - 1] &= static_cast<uint8_t>(0xFF00u >> (bitCount % 8));
     if (m_ReadBit > m_BitCount)
         m_ReadBit = m_BitCount;
 }
 
 void BitStream::WriteBit(bool bit)
 {
-    const size_t offset = m_BitCount % 8;
-    if (offset == 0)
-        m_Bytes.push_back(0);
+    Reserve(m_BitCount / 8 + 1);
     if (bit)
-        m_Bytes.back() |= static_cast<uint8_t>(0x80u >> offset);
+        m_Bytes[m_BitCount / 8] |= static_cast<uint8_t>(0x80u >> (m_BitCount % 8));
     ++m_BitCount;
 }
 
 void BitStream::WriteBits(uint64_t value, unsigned count)
 {
+    if (count == 0)
+        return;
     if (count > 64)
         count = 64;
-    // Whole bytes at once when the stream is aligned: the common case of typed values.
-    while (count >= 8 && m_BitCount % 8 == 0)
+    if (count < 64)
+        value &= (uint64_t(1) << count) - 1;
+    const size_t newBitCount = m_BitCount + count;
+    Reserve((newBitCount + 7) / 8);
+    uint8_t* p = m_Bytes.data() + m_BitCount / 8;
+    unsigned remaining = count;
+    const unsigned offset = static_cast<unsigned>(m_BitCount % 8);
+    if (offset != 0)
     {
-        count -= 8;
-        m_Bytes.push_back(static_cast<uint8_t>(value >> count));
-        m_BitCount += 8;
+        // The rest of the partly written byte first.
+        const unsigned room = 8 - offset;
+        const unsigned take = remaining < room ? remaining : room;
+        const unsigned chunk = static_cast<unsigned>((value >> (remaining - take)) & ((1u << take) - 1));
+        *p++ |= static_cast<uint8_t>(chunk << (room - take));
+        remaining -= take;
     }
-    while (count > 0)
+    while (remaining >= 8)
     {
-        const size_t offset = m_BitCount % 8;
-        if (offset == 0)
-            m_Bytes.push_back(0);
-        const unsigned room = 8 - static_cast<unsigned>(offset);
-        const unsigned take = count < room ? count : room;
-        const unsigned shift = count - take;
-        const uint8_t chunk = static_cast<uint8_t>((value >> shift) & ((1u << take) - 1));
-        m_Bytes.back() |= static_cast<uint8_t>(chunk << (room - take));
-        m_BitCount += take;
-        count -= take;
+        remaining -= 8;
+        *p++ = static_cast<uint8_t>(value >> remaining);
     }
+    if (remaining > 0)
+        *p = static_cast<uint8_t>(value << (8 - remaining));
+    m_BitCount = newBitCount;
 }
 
 void BitStream::WriteBitsFrom(const uint8_t* data, size_t bitCount)
 {
-    if (data == nullptr)
+    if (data == nullptr || bitCount == 0)
         return;
     if (m_BitCount % 8 == 0)
     {
         const size_t whole = bitCount / 8;
-        m_Bytes.insert(m_Bytes.end(), data, data + whole);
+        Reserve(ByteCount() + whole + 1);
+        std::memcpy(m_Bytes.data() + m_BitCount / 8, data, whole);
         m_BitCount += whole * 8;
         data += whole;
         bitCount -= whole * 8;

@@ -65,7 +65,8 @@ public:
     size_t ReadBit() const { return m_ReadBit; }
     size_t BitsLeft() const { return m_BitCount - m_ReadBit; }
     const uint8_t* Data() const { return m_Bytes.data(); }
-    const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
+    // A copy of the written bytes.
+    std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(m_Bytes.begin(), m_Bytes.begin() + ByteCount()); }
 
 private:
     template <typename T>
@@ -78,6 +79,8 @@ private:
         return true;
     }
 
+    // Grows ahead of the written bits; every byte past them is zero, so writes only OR bits in.
+    void Reserve(size_t byteCount);
     std::vector<uint8_t> m_Bytes;
     size_t m_BitCount = 0;
     size_t m_ReadBit = 0;

@@ -66,6 +66,8 @@
 #include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -135,7 +137,7 @@ const EngineClassRegistration kClasses[] = {
     {"Mesh", &RegisterClass_Mesh},
     {"NamedObject", &RegisterClass_NamedObject},
     {"CodeBehaviour", &RegisterClass_CodeBehaviour},
-    {"NetworkView", nullptr},
+    {"NetworkView", &RegisterClass_NetworkView},
     {"RectTransform", &RegisterClass_RectTransform},
     {"Transform", &RegisterClass_Transform},
     {"Shader", &RegisterClass_Shader},
@@ -211,7 +213,7 @@ const EngineClassRegistration kClasses[] = {
     {"PlayerSettings", &RegisterClass_PlayerSettings},
     {"BuildSettings", &RegisterClass_BuildSettings},
     {"ResourceManager", &RegisterClass_ResourceManager},
-    {"NetworkManager", nullptr},
+    {"NetworkManager", &RegisterClass_NetworkManager},
     {"MasterServerInterface", nullptr},
     {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
     {"CloudWebServicesManager", nullptr},

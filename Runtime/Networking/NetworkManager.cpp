@@ -395,16 +395,9 @@ void NetworkManager::NetworkUpdate()
 
     while (m_Packet != nullptr)
     {
-        uint8_t id = m_Packet->length > 0 ? m_Packet->data[0] : 0;
-        if (id == netkit::kMsgTimestamp && m_Packet->length >= 10)
-            id = m_Packet->data[9];
-        if (m_PacketFilter && m_PacketFilter(*m_Packet, id))
-        {
-            // Taken by the master server interface.
-        }
-        else
-            ProcessPacket(id);
-        m_Peer->DeallocatePacket(m_Packet);
+        netkit::Packet* packet = m_Packet;
+        HandlePacket(*packet);
+        m_Peer->DeallocatePacket(packet);
         m_Packet = nullptr;
         if (!m_MessageQueueRunning)
             break;
@@ -433,6 +426,19 @@ void NetworkManager::NetworkUpdate()
         m_LastSendTime = now;
     }
     netkit::Sleep(0);
+}
+
+void NetworkManager::HandlePacket(netkit::Packet& packet)
+{
+    netkit::Packet* outer = m_Packet;
+    m_Packet = &packet;
+    uint8_t id = packet.length > 0 ? packet.data[0] : 0;
+    // A time-stamped message names itself after the stamp.
+    if (id == netkit::kMsgTimestamp && packet.length >= 10)
+        id = packet.data[9];
+    if (packet.length > 0 && !(m_PacketFilter && m_PacketFilter(packet, id)))
+        ProcessPacket(id);
+    m_Packet = outer;
 }
 
 void NetworkManager::ProcessPacket(uint8_t id)

@@ -142,6 +142,9 @@ public:
     // ---- The frame and the packets ----------------------------------------------------------
     void NetworkUpdate();
     void ProcessPacket(uint8_t messageId);
+    // One packet as the frame handles it: to the packet filter or the message table. The
+    // packet stays the caller's.
+    void HandlePacket(netkit::Packet& packet);
     // Only when the input manager reports the quit (the engine start-up installs that query).
     void OnApplicationQuit();
     void Disconnect(int timeoutMs, bool resetParameters = true);

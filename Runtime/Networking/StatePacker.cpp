@@ -12,6 +12,9 @@ StatePacker::StatePacker(netkit::BitStream& stream, std::vector<uint8_t>* newSta
 {
     if (m_PreviousSize < 0)
         m_PreviousSize = 0;
+    // A new state is mostly as long as the previous one.
+    if (m_NewState != nullptr && m_NewState->capacity() < m_NewState->size() + static_cast<size_t>(m_PreviousSize))
+        m_NewState->reserve(m_NewState->size() + static_cast<size_t>(m_PreviousSize));
 }
 
 template <typename T>
@@ -41,9 +44,9 @@ void StatePacker::Append(const T& value)
 {
     if (m_NewState == nullptr)
         return;
-    const size_t at = m_NewState->size();
-    m_NewState->resize(at + sizeof(T));
-    std::memcpy(m_NewState->data() + at, &value, sizeof(T));
+    uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    m_NewState->insert(m_NewState->end(), bytes, bytes + sizeof(T));
 }
 
 template <>

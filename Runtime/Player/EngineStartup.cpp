@@ -124,6 +124,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingCall.h"
 #include "Runtime/Scripting/ScriptingLiveness.h"
+#include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/TypeLoadOrderTable.h"
@@ -141,6 +142,23 @@ int32_t SpriteLayoutForRectTransform(GameObject& gameObject, RectTransform::Spri
 
 namespace
 {
+// The legacy networking's phase: managers 13 then 14, once a frame while the world plays.
+constexpr int kPlayerLoopNetworkPhase = 57;
+void NetworkPhase()
+{
+    if (!IsWorldPlayingThisFrame())
+        return;
+    for (int index : {ManagerContext::kNetworkManager, ManagerContext::kMasterServerInterface})
+        if (GameManager* manager = static_cast<GameManager*>(GetGlobalManager(index)))
+            manager->FrameHook();
+}
+
+bool IsApplicationQuitting()
+{
+    const InputManager* input = GetInputManager();
+    return input != nullptr && (input->IsQuitRequested() || input->IsQuitNow());
+}
+
 // What the Director reads each frame: the time manager's steps and scale, and whether the device
 // can draw (its last phase runs only then).
 DirectorFrameTimes ReadDirectorFrameTimes()
@@ -581,6 +599,8 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     SetTextureReloadListener(&MarkAllSpritesForRebuild);
     SetSplashScreenClock(&GetMonotonicSeconds);
     InstallPlayerLoopCallbacks();
+    PlayerLoopCallbacks[kPlayerLoopNetworkPhase] = &NetworkPhase;
+    NetworkManager::SetQuitQuery(&IsApplicationQuitting);
     InstallGameCenterDelivery();
     InstallNotificationServices();
     // Objects destroyed with their hierarchy are freed off the main thread; the end-of-frame
