@@ -66,6 +66,7 @@
 #include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -214,7 +215,7 @@ const EngineClassRegistration kClasses[] = {
     {"BuildSettings", &RegisterClass_BuildSettings},
     {"ResourceManager", &RegisterClass_ResourceManager},
     {"NetworkManager", &RegisterClass_NetworkManager},
-    {"MasterServerInterface", nullptr},
+    {"MasterServerInterface", &RegisterClass_MasterServerInterface},
     {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
     {"CloudWebServicesManager", nullptr},
     {"QuellinAnalyticsManager", nullptr},

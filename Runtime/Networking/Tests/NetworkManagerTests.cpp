@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Networking/StatePacker.h"
@@ -29,6 +30,7 @@ void RegisterNetworkingClasses()
 {
     RegisterClass_NetworkManager();
     RegisterClass_NetworkView();
+    RegisterClass_MasterServerInterface();
 }
 
 EngineStartupOptions Options()
