@@ -59,11 +59,11 @@ void BitStreamMixedValues(benchmark::State& state)
             const uint32_t w = m.words[i];
             switch (m.kinds[i])
             {
-            case 0: s.Write((w & 1) != 0); break;
-            case 1: s.Write(static_cast<uint16_t>(w)); break;
-            case 2: s.Write(w); break;
-            case 3: s.Write(static_cast<float>(w) * 0.5f); break;
-            default: WriteCompressedViewID(NetworkViewID::Allocated(w), s); break;
+                case 0: s.Write((w & 1) != 0); break;
+                case 1: s.Write(static_cast<uint16_t>(w)); break;
+                case 2: s.Write(w); break;
+                case 3: s.Write(static_cast<float>(w) * 0.5f); break;
+                default: WriteCompressedViewID(NetworkViewID::Allocated(w), s); break;
             }
         }
         benchmark::DoNotOptimize(s.Data());
@@ -86,18 +86,18 @@ void PlainByteWriterMixedValues(benchmark::State& state)
             const uint32_t w = m.words[i];
             switch (m.kinds[i])
             {
-            case 0: out.push_back(static_cast<uint8_t>(w & 1)); break;
-            case 1: put(w, 2); break;
-            case 2: put(w, 4); break;
-            case 3:
-            {
-                const float f = static_cast<float>(w) * 0.5f;
-                uint32_t bits;
-                std::memcpy(&bits, &f, 4);
-                put(bits, 4);
-                break;
-            }
-            default: put(0x4000u | w, 2); break;
+                case 0: out.push_back(static_cast<uint8_t>(w & 1)); break;
+                case 1: put(w, 2); break;
+                case 2: put(w, 4); break;
+                case 3:
+                {
+                    const float f = static_cast<float>(w) * 0.5f;
+                    uint32_t bits;
+                    std::memcpy(&bits, &f, 4);
+                    put(bits, 4);
+                    break;
+                }
+                default: put(0x4000u | w, 2); break;
             }
         }
         benchmark::DoNotOptimize(out.data());

@@ -69,7 +69,7 @@ public:
     std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(m_Bytes.begin(), m_Bytes.begin() + ByteCount()); }
 
 private:
-    template <typename T>
+    template<typename T>
     bool ReadTyped(T& value, unsigned count)
     {
         uint64_t raw = 0;

@@ -96,26 +96,18 @@ void MasterServer::Handle(const Packet& packet)
     in.IgnoreBits(8);
     switch (packet.data[0])
     {
-    case kMsgNewIncomingConnection:
-        Log("host connected from " + packet.systemAddress.ToString());
-        break;
-    case kMsgDisconnectionNotification:
-    case kMsgConnectionLost:
-        Log("host left from " + packet.systemAddress.ToString());
-        RemoveRowsOf(packet.systemAddress);
-        break;
-    case kMsgDatabaseQueryRequest:
-        HandleQuery(packet, in);
-        break;
-    case kMsgDatabaseUpdateRow:
-        HandleUpdate(packet, in);
-        break;
-    case kMsgDatabaseRemoveRow:
-        HandleRemove(packet, in);
-        break;
-    default:
-        // Anything else from a host is not for us.
-        break;
+        case kMsgNewIncomingConnection: Log("host connected from " + packet.systemAddress.ToString()); break;
+        case kMsgDisconnectionNotification:
+        case kMsgConnectionLost:
+            Log("host left from " + packet.systemAddress.ToString());
+            RemoveRowsOf(packet.systemAddress);
+            break;
+        case kMsgDatabaseQueryRequest: HandleQuery(packet, in); break;
+        case kMsgDatabaseUpdateRow: HandleUpdate(packet, in); break;
+        case kMsgDatabaseRemoveRow: HandleRemove(packet, in); break;
+        default:
+            // Anything else from a host is not for us.
+            break;
     }
 }
 
@@ -235,8 +227,7 @@ void MasterServer::HandleRemove(const Packet& packet, BitStream& in)
 {
     std::string tableName, password;
     uint32_t rowId = 0;
-    if (!TextCompressor::DecodeString(tableName, kTableNameLimit, in) || !ReadPassword(in, password) ||
-        !in.Read(rowId))
+    if (!TextCompressor::DecodeString(tableName, kTableNameLimit, in) || !ReadPassword(in, password) || !in.Read(rowId))
         return;
     auto it = m_Tables.find(tableName);
     if (it == m_Tables.end())

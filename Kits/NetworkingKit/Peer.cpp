@@ -93,10 +93,10 @@ struct Peer::Connection
 {
     enum State
     {
-        kConnecting,     // our attempt, not yet accepted
-        kAwaitingHello,  // their attempt, waiting for their password
+        kConnecting,    // our attempt, not yet accepted
+        kAwaitingHello, // their attempt, waiting for their password
         kConnected,
-        kClosing,        // closed on purpose here, or refused: no message when it ends
+        kClosing, // closed on purpose here, or refused: no message when it ends
     };
     State state = kConnecting;
     bool outgoing = false;
@@ -317,13 +317,10 @@ bool Peer::IsConnected(const Address& target, bool includeInProgress, bool inclu
             continue;
         switch (entry.second->state)
         {
-        case Connection::kConnected:
-            return true;
-        case Connection::kConnecting:
-        case Connection::kAwaitingHello:
-            return includeInProgress;
-        case Connection::kClosing:
-            return includeDisconnecting;
+            case Connection::kConnected: return true;
+            case Connection::kConnecting:
+            case Connection::kAwaitingHello: return includeInProgress;
+            case Connection::kClosing: return includeDisconnecting;
         }
     }
     return false;
@@ -479,49 +476,49 @@ void Peer::Pump()
         auto found = m_Connections.find(peer);
         switch (event.type)
         {
-        case ENET_EVENT_TYPE_CONNECT:
-            if (found != m_Connections.end() && found->second->outgoing)
-            {
-                BitStream hello;
-                hello.Write(static_cast<uint8_t>(kControlHello));
-                hello.Write(m_Guid.g);
-                TextCompressor::EncodeString(found->second->password, kPasswordLimit + 1, hello);
-                SendControl(peer, hello);
-                // Established connections use ENet's usual time-outs.
-                enet_peer_timeout(peer, 0, 0, 0);
-            }
-            else
-            {
-                auto connection = std::make_unique<Connection>();
-                connection->state = Connection::kAwaitingHello;
-                connection->index = static_cast<uint16_t>(peer - m_Host->peers);
-                m_Connections[peer] = std::move(connection);
-            }
-            break;
-        case ENET_EVENT_TYPE_RECEIVE:
-            if (found != m_Connections.end() && event.packet->dataLength > 0)
-            {
-                if (event.channelID == 0)
-                    HandleControl(peer, *found->second, event.packet->data, event.packet->dataLength);
-                else if (found->second->state == Connection::kConnected)
-                    QueuePacket(event.packet->data, event.packet->dataLength, from, found->second->guid);
-            }
-            enet_packet_destroy(event.packet);
-            break;
-        case ENET_EVENT_TYPE_DISCONNECT:
-            if (found != m_Connections.end())
-            {
-                const Connection& connection = *found->second;
-                if (connection.state == Connection::kConnected)
-                    QueueMessage(event.data == kDisconnectNotify ? kMsgDisconnectionNotification : kMsgConnectionLost,
-                                 from, connection.guid);
-                else if (connection.state == Connection::kConnecting)
-                    QueueMessage(kMsgConnectionAttemptFailed, from, kUnassignedGuid);
-                m_Connections.erase(found);
-            }
-            break;
-        case ENET_EVENT_TYPE_NONE:
-            break;
+            case ENET_EVENT_TYPE_CONNECT:
+                if (found != m_Connections.end() && found->second->outgoing)
+                {
+                    BitStream hello;
+                    hello.Write(static_cast<uint8_t>(kControlHello));
+                    hello.Write(m_Guid.g);
+                    TextCompressor::EncodeString(found->second->password, kPasswordLimit + 1, hello);
+                    SendControl(peer, hello);
+                    // Established connections use ENet's usual time-outs.
+                    enet_peer_timeout(peer, 0, 0, 0);
+                }
+                else
+                {
+                    auto connection = std::make_unique<Connection>();
+                    connection->state = Connection::kAwaitingHello;
+                    connection->index = static_cast<uint16_t>(peer - m_Host->peers);
+                    m_Connections[peer] = std::move(connection);
+                }
+                break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                if (found != m_Connections.end() && event.packet->dataLength > 0)
+                {
+                    if (event.channelID == 0)
+                        HandleControl(peer, *found->second, event.packet->data, event.packet->dataLength);
+                    else if (found->second->state == Connection::kConnected)
+                        QueuePacket(event.packet->data, event.packet->dataLength, from, found->second->guid);
+                }
+                enet_packet_destroy(event.packet);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                if (found != m_Connections.end())
+                {
+                    const Connection& connection = *found->second;
+                    if (connection.state == Connection::kConnected)
+                        QueueMessage(event.data == kDisconnectNotify ? kMsgDisconnectionNotification
+                                                                     : kMsgConnectionLost,
+                                     from, connection.guid);
+                    else if (connection.state == Connection::kConnecting)
+                        QueueMessage(kMsgConnectionAttemptFailed, from, kUnassignedGuid);
+                    m_Connections.erase(found);
+                }
+                break;
+            case ENET_EVENT_TYPE_NONE: break;
         }
     }
     s_Servicing = nullptr;

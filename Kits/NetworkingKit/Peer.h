@@ -109,8 +109,8 @@ public:
 
     bool Send(const BitStream* stream, int priority, int reliability, uint8_t channel, const Address& target,
               bool broadcast);
-    bool Send(const uint8_t* data, size_t length, int priority, int reliability, uint8_t channel,
-              const Address& target, bool broadcast);
+    bool Send(const uint8_t* data, size_t length, int priority, int reliability, uint8_t channel, const Address& target,
+              bool broadcast);
     // A call of `name` with the argument bits; with a time stamp it travels behind marker 27.
     bool RPC(const char* name, const BitStream* arguments, int priority, int reliability, uint8_t channel,
              const Address& target, bool broadcast, const uint64_t* timestamp);

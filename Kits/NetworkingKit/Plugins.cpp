@@ -25,8 +25,8 @@ void WritePassword(const std::string& password, BitStream& out)
 }
 } // namespace
 
-bool LightweightDatabaseClient::QueryTable(const std::string& table, const std::string& password,
-                                           const Address& target, bool broadcast)
+bool LightweightDatabaseClient::QueryTable(const std::string& table, const std::string& password, const Address& target,
+                                           bool broadcast)
 {
     if (m_Peer == nullptr || table.empty())
         return false;

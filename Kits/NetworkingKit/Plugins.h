@@ -23,7 +23,11 @@ public:
 class NatTypeDetectionClient : public Plugin
 {
 public:
-    bool DetectNATType(const Address& tester) { (void)tester; return false; }
+    bool DetectNATType(const Address& tester)
+    {
+        (void)tester;
+        return false;
+    }
 };
 
 // The client of a master server's host tables. Requests go through the peer it is attached to;

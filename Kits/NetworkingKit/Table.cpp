@@ -46,20 +46,16 @@ void WriteCell(const Cell& cell, CellType type, BitStream& out)
         return;
     switch (type)
     {
-    case kCellNumeric:
-        out.Write(cell.number);
-        break;
-    case kCellText:
-        TextCompressor::EncodeString(cell.text, kCellTextLimit, out);
-        break;
-    case kCellBinary:
-    {
-        const uint32_t size = static_cast<uint32_t>(cell.bytes.size() < kCellBytesLimit ? cell.bytes.size()
-                                                                                         : kCellBytesLimit);
-        out.Write(size);
-        out.WriteBytes(cell.bytes.data(), size);
-        break;
-    }
+        case kCellNumeric: out.Write(cell.number); break;
+        case kCellText: TextCompressor::EncodeString(cell.text, kCellTextLimit, out); break;
+        case kCellBinary:
+        {
+            const uint32_t size =
+                static_cast<uint32_t>(cell.bytes.size() < kCellBytesLimit ? cell.bytes.size() : kCellBytesLimit);
+            out.Write(size);
+            out.WriteBytes(cell.bytes.data(), size);
+            break;
+        }
     }
 }
 
@@ -74,18 +70,16 @@ bool ReadCell(Cell& cell, CellType type, BitStream& in)
     cell.isEmpty = false;
     switch (type)
     {
-    case kCellNumeric:
-        return in.Read(cell.number);
-    case kCellText:
-        return TextCompressor::DecodeString(cell.text, kCellTextLimit, in);
-    case kCellBinary:
-    {
-        uint32_t size = 0;
-        if (!in.Read(size) || size > kCellBytesLimit || static_cast<size_t>(size) * 8 > in.BitsLeft())
-            return false;
-        cell.bytes.resize(size);
-        return size == 0 || in.ReadBytes(cell.bytes.data(), size);
-    }
+        case kCellNumeric: return in.Read(cell.number);
+        case kCellText: return TextCompressor::DecodeString(cell.text, kCellTextLimit, in);
+        case kCellBinary:
+        {
+            uint32_t size = 0;
+            if (!in.Read(size) || size > kCellBytesLimit || static_cast<size_t>(size) * 8 > in.BitsLeft())
+                return false;
+            cell.bytes.resize(size);
+            return size == 0 || in.ReadBytes(cell.bytes.data(), size);
+        }
     }
     return false;
 }

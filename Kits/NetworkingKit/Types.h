@@ -66,10 +66,7 @@ struct Address
     uint16_t systemIndex = 0xFFFF;
 
     // Compares address and port only: the index is the local peer's bookkeeping.
-    bool operator==(const Address& other) const
-    {
-        return binaryAddress == other.binaryAddress && port == other.port;
-    }
+    bool operator==(const Address& other) const { return binaryAddress == other.binaryAddress && port == other.port; }
     bool operator!=(const Address& other) const { return !(*this == other); }
 
     // Dotted text, with ":port" when `withPort`.

@@ -9,10 +9,7 @@ class ConnectionBitSet
 {
 public:
     uint32_t Count() const { return m_Count; }
-    bool Test(uint32_t index) const
-    {
-        return index < m_Count && (m_Words[index / 32] & (1u << (index % 32))) != 0;
-    }
+    bool Test(uint32_t index) const { return index < m_Count && (m_Words[index / 32] & (1u << (index % 32))) != 0; }
     void Set(uint32_t index, bool on)
     {
         if (index >= m_Count)

@@ -292,53 +292,51 @@ int32_t ConnectionTester::Update()
         const uint8_t id = packet->length > 0 ? packet->data[0] : 0;
         switch (id)
         {
-        case netkit::kMsgConnectionRequestAccepted:
-            RequestTest();
-            break;
-        case netkit::kMsgAlreadyConnected:
-            m_Manager.NetworkLog(nullptr, "Already connected to connection tester, attempting to trigger new test.");
-            RequestTest();
-            break;
-        case netkit::kMsgConnectionAttemptFailed:
-            m_Manager.NetworkLog(nullptr, "Failed to connect to connection tester at %s", tester.c_str());
-            Finish(-2);
-            break;
-        case netkit::kMsgNoFreeIncomingConnections:
-            m_Manager.NetworkError(nullptr, "The connection tester is not accepting new connections, test finished.");
-            Finish(-2);
-            break;
-        case netkit::kMsgDisconnectionNotification:
-            m_Manager.NetworkLog(nullptr, "Disconnected from connection tester.");
-            Finish(-2);
-            break;
-        case netkit::kMsgConnectionLost:
-            m_Manager.NetworkError(nullptr, "Lost connection to connection tester.");
-            Finish(-2);
-            break;
-        case netkit::kMsgConnectionBanned:
-            m_Manager.NetworkLog(nullptr, "The connection tester has banned this connection.");
-            Finish(-2);
-            break;
-        case netkit::kMsgNatTypeDetectionResult:
-        {
-            static const int32_t kStatusOfClass[] = {2, 7, 8, 5, 6};
-            const uint8_t natClass = packet->length > 1 ? packet->data[1] : 0xFF;
-            if (natClass < 5)
-                Finish(kStatusOfClass[natClass]);
-            else
-            {
-                m_Manager.NetworkError(nullptr, "Connection Tester returned invalid NAT type.");
+            case netkit::kMsgConnectionRequestAccepted: RequestTest(); break;
+            case netkit::kMsgAlreadyConnected:
+                m_Manager.NetworkLog(nullptr,
+                                     "Already connected to connection tester, attempting to trigger new test.");
+                RequestTest();
+                break;
+            case netkit::kMsgConnectionAttemptFailed:
+                m_Manager.NetworkLog(nullptr, "Failed to connect to connection tester at %s", tester.c_str());
                 Finish(-2);
+                break;
+            case netkit::kMsgNoFreeIncomingConnections:
+                m_Manager.NetworkError(nullptr,
+                                       "The connection tester is not accepting new connections, test finished.");
+                Finish(-2);
+                break;
+            case netkit::kMsgDisconnectionNotification:
+                m_Manager.NetworkLog(nullptr, "Disconnected from connection tester.");
+                Finish(-2);
+                break;
+            case netkit::kMsgConnectionLost:
+                m_Manager.NetworkError(nullptr, "Lost connection to connection tester.");
+                Finish(-2);
+                break;
+            case netkit::kMsgConnectionBanned:
+                m_Manager.NetworkLog(nullptr, "The connection tester has banned this connection.");
+                Finish(-2);
+                break;
+            case netkit::kMsgNatTypeDetectionResult:
+            {
+                static const int32_t kStatusOfClass[] = {2, 7, 8, 5, 6};
+                const uint8_t natClass = packet->length > 1 ? packet->data[1] : 0xFF;
+                if (natClass < 5)
+                    Finish(kStatusOfClass[natClass]);
+                else
+                {
+                    m_Manager.NetworkError(nullptr, "Connection Tester returned invalid NAT type.");
+                    Finish(-2);
+                }
+                break;
             }
-            break;
-        }
-        case NetworkManager::kConnectionTestAnswer:
-            Finish(3);
-            break;
-        default:
-            m_Manager.NetworkLog(nullptr, "Received invalid message type %d from connection tester at %s", id,
-                                 tester.c_str());
-            break;
+            case NetworkManager::kConnectionTestAnswer: Finish(3); break;
+            default:
+                m_Manager.NetworkLog(nullptr, "Received invalid message type %d from connection tester at %s", id,
+                                     tester.c_str());
+                break;
         }
         m_Peer->DeallocatePacket(packet);
     }

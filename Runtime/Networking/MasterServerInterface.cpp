@@ -22,8 +22,8 @@ namespace
 constexpr uint8_t kMsgHostIdentifier = 200;
 constexpr uint8_t kMsgRedirect = 201;
 constexpr uint8_t kMsgServerText = 202;
-const char* const kColumnNames[8] = {"NAT",    "Game name",  "Connected players", "Player limit", "Password protected",
-                                     "IP address", "Port", "Comment"};
+const char* const kColumnNames[8] = {
+    "NAT", "Game name", "Connected players", "Player limit", "Password protected", "IP address", "Port", "Comment"};
 const netkit::CellType kColumnTypes[8] = {netkit::kCellNumeric, netkit::kCellText,    netkit::kCellNumeric,
                                           netkit::kCellNumeric, netkit::kCellNumeric, netkit::kCellBinary,
                                           netkit::kCellNumeric, netkit::kCellText};
@@ -109,8 +109,9 @@ bool MasterServerInterface::ResolveMasterServerAddress()
     // The default host is this machine.
     if (!m_MasterServerAddress.SetBinaryAddress("127.0.0.1"))
     {
-        LogErrorMessage("Cannot resolve master server address, you must be connected to the internet before using it or "
-                        "set the address to something accessible to you.");
+        LogErrorMessage(
+            "Cannot resolve master server address, you must be connected to the internet before using it or "
+            "set the address to something accessible to you.");
         return false;
     }
     return true;
@@ -144,8 +145,8 @@ bool MasterServerInterface::ConnectQueryPeer()
         }
     }
     m_QueryPeer->AttachPlugin(&m_QueryPlugin);
-    if (!m_QueryPeer->Connect(m_MasterServerAddress.ToString(false), m_MasterServerAddress.port, nullptr, 0, 0, 12,
-                              500, 0))
+    if (!m_QueryPeer->Connect(m_MasterServerAddress.ToString(false), m_MasterServerAddress.port, nullptr, 0, 0, 12, 500,
+                              0))
     {
         if (m_QueryPeer->NumberOfConnections() >= m_QueryPeer->MaximumNumberOfPeers())
             LogErrorMessage("Internal error while connecting to master server. Too many connected peers.");
@@ -275,8 +276,8 @@ void MasterServerInterface::SendHostUpdate()
     if (!EnsureMasterServerConnection() || !BuildHostRow())
         return;
     m_LastUpdateTime = std::time(nullptr);
-    m_RegistrationPlugin->UpdateRow(m_GameType, "", 1, m_HostIdentifier != -1,
-                                    static_cast<uint32_t>(m_HostIdentifier), m_HostRow, m_MasterServerAddress, false);
+    m_RegistrationPlugin->UpdateRow(m_GameType, "", 1, m_HostIdentifier != -1, static_cast<uint32_t>(m_HostIdentifier),
+                                    m_HostRow, m_MasterServerAddress, false);
     if (m_HostIdentifier == -1)
         Log("Sent new host update to master server");
     else
@@ -349,110 +350,106 @@ void MasterServerInterface::HandleMessage(const netkit::Packet& packet)
     NetworkManager* net = GetNetworkManager();
     switch (packet.data[0])
     {
-    case netkit::kMsgConnectionRequestAccepted:
-        Log("Connected to master server at %s", from.c_str());
-        if (m_RegistrationPending)
-        {
-            m_RegistrationPending = false;
-            const std::string type = m_GameType, name = m_GameName, comment = m_Comment;
-            RegisterHost(type, name, comment);
-        }
-        if (m_QueryPending)
-        {
-            m_QueryPending = false;
-            QueryHostList(m_GameType);
-        }
-        if (m_UpdatePending)
-        {
-            m_UpdatePending = false;
-            SendHostUpdate();
-        }
-        break;
-    case netkit::kMsgConnectionAttemptFailed:
-        LogErrorMessage("Failed to connect to master server at " + from);
-        Send(kOnFailedToConnectToMasterServer, 15);
-        m_RegistrationPending = m_UpdatePending = m_Registered = false;
-        break;
-    case netkit::kMsgAlreadyConnected:
-        LogErrorMessage("Already connected to the master server, the server probably hasn't cleaned up because of an "
-                        "abrupt disconnection.");
-        Send(kOnFailedToConnectToMasterServer, 16);
-        m_QueryPending = false;
-        break;
-    case netkit::kMsgDisconnectionNotification:
-        Log("Disconnected from master server");
-        Send(kOnDisconnectedFromMasterServer, 19);
-        m_QueryPending = false;
-        break;
-    case netkit::kMsgConnectionLost:
-        if (net != nullptr && net->IsServer())
-        {
-            Log("Lost connection to master server, reconnecting and resending host info");
+        case netkit::kMsgConnectionRequestAccepted:
+            Log("Connected to master server at %s", from.c_str());
+            if (m_RegistrationPending)
+            {
+                m_RegistrationPending = false;
+                const std::string type = m_GameType, name = m_GameName, comment = m_Comment;
+                RegisterHost(type, name, comment);
+            }
+            if (m_QueryPending)
+            {
+                m_QueryPending = false;
+                QueryHostList(m_GameType);
+            }
+            if (m_UpdatePending)
+            {
+                m_UpdatePending = false;
+                SendHostUpdate();
+            }
+            break;
+        case netkit::kMsgConnectionAttemptFailed:
+            LogErrorMessage("Failed to connect to master server at " + from);
+            Send(kOnFailedToConnectToMasterServer, 15);
             m_RegistrationPending = m_UpdatePending = m_Registered = false;
-            SendHostUpdate();
-        }
-        else
-        {
-            LogErrorMessage("Connection with master server lost");
-            Send(kOnDisconnectedFromMasterServer, 20);
+            break;
+        case netkit::kMsgAlreadyConnected:
+            LogErrorMessage(
+                "Already connected to the master server, the server probably hasn't cleaned up because of an "
+                "abrupt disconnection.");
+            Send(kOnFailedToConnectToMasterServer, 16);
             m_QueryPending = false;
-        }
-        break;
-    case netkit::kMsgConnectionBanned:
-        // Never produced by this kit's master server.
-        LogErrorMessage("Temporarily banned from the master server");
-        Send(kOnFailedToConnectToMasterServer, 22);
-        break;
-    case netkit::kMsgDatabaseQueryReply:
-        HandleQueryReply(packet);
-        Send(kOnMasterServerEvent, 4);
-        break;
-    case netkit::kMsgDatabaseUnknownTable:
-        LogErrorMessage("Unkown game type");
-        break;
-    case netkit::kMsgDatabaseIncorrectPassword:
-        LogErrorMessage("Incorrect master server password");
-        break;
-    case kMsgHostIdentifier:
-    {
-        BitStream in(packet.data, packet.length);
-        in.IgnoreBits(8);
-        uint32_t id = 0;
-        if (!in.Read(id))
+            break;
+        case netkit::kMsgDisconnectionNotification:
+            Log("Disconnected from master server");
+            Send(kOnDisconnectedFromMasterServer, 19);
+            m_QueryPending = false;
+            break;
+        case netkit::kMsgConnectionLost:
+            if (net != nullptr && net->IsServer())
+            {
+                Log("Lost connection to master server, reconnecting and resending host info");
+                m_RegistrationPending = m_UpdatePending = m_Registered = false;
+                SendHostUpdate();
+            }
+            else
+            {
+                LogErrorMessage("Connection with master server lost");
+                Send(kOnDisconnectedFromMasterServer, 20);
+                m_QueryPending = false;
+            }
+            break;
+        case netkit::kMsgConnectionBanned:
+            // Never produced by this kit's master server.
+            LogErrorMessage("Temporarily banned from the master server");
+            Send(kOnFailedToConnectToMasterServer, 22);
+            break;
+        case netkit::kMsgDatabaseQueryReply:
+            HandleQueryReply(packet);
+            Send(kOnMasterServerEvent, 4);
+            break;
+        case netkit::kMsgDatabaseUnknownTable: LogErrorMessage("Unkown game type"); break;
+        case netkit::kMsgDatabaseIncorrectPassword: LogErrorMessage("Incorrect master server password"); break;
+        case kMsgHostIdentifier:
         {
-            LogErrorMessage("Unknown message from master server (" + from + ") 200");
+            BitStream in(packet.data, packet.length);
+            in.IgnoreBits(8);
+            uint32_t id = 0;
+            if (!in.Read(id))
+            {
+                LogErrorMessage("Unknown message from master server (" + from + ") 200");
+                break;
+            }
+            Log("Received identifier %u from master server", id);
+            Send(kOnMasterServerEvent, 3);
+            m_HostIdentifier = static_cast<int32_t>(id);
             break;
         }
-        Log("Received identifier %u from master server", id);
-        Send(kOnMasterServerEvent, 3);
-        m_HostIdentifier = static_cast<int32_t>(id);
-        break;
-    }
-    case kMsgRedirect:
-        HandleRedirect(packet);
-        break;
-    case kMsgServerText:
-    {
-        BitStream in(packet.data, packet.length);
-        in.IgnoreBits(8);
-        uint32_t length = 0;
-        if (!in.Read(length) || static_cast<uint64_t>(length) * 8 > in.BitsLeft())
-            break;
-        if (length > 0)
+        case kMsgRedirect: HandleRedirect(packet); break;
+        case kMsgServerText:
         {
-            std::string text(length, '\0');
-            in.ReadBytes(reinterpret_cast<uint8_t*>(&text[0]), length);
-            LogInfoMessage("Message from master server: " + text);
+            BitStream in(packet.data, packet.length);
+            in.IgnoreBits(8);
+            uint32_t length = 0;
+            if (!in.Read(length) || static_cast<uint64_t>(length) * 8 > in.BitsLeft())
+                break;
+            if (length > 0)
+            {
+                std::string text(length, '\0');
+                in.ReadBytes(reinterpret_cast<uint8_t*>(&text[0]), length);
+                LogInfoMessage("Message from master server: " + text);
+            }
+            break;
         }
-        break;
-    }
-    default:
-    {
-        char text[128];
-        std::snprintf(text, sizeof(text), "Unknown message from master server (%s) %d", from.c_str(), packet.data[0]);
-        LogErrorMessage(text);
-        break;
-    }
+        default:
+        {
+            char text[128];
+            std::snprintf(text, sizeof(text), "Unknown message from master server (%s) %d", from.c_str(),
+                          packet.data[0]);
+            LogErrorMessage(text);
+            break;
+        }
     }
 }
 

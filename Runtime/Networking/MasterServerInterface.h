@@ -104,7 +104,7 @@ private:
     NetworkManager::MessageSink m_MessageSink;
 };
 
-template <class TransferFunction>
+template<class TransferFunction>
 void MasterServerInterface::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);

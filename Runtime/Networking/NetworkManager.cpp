@@ -447,157 +447,148 @@ void NetworkManager::ProcessPacket(uint8_t id)
     const std::string fromText = from.ToString();
     switch (id)
     {
-    case netkit::kMsgInternalPing:
-        break;
-    case netkit::kMsgRpc:
-        if (const char* error = m_Peer->HandleRPCPacket(m_Packet->data, m_Packet->length, from))
-            NetworkError(this, "%s", error);
-        break;
-    case netkit::kMsgConnectionRequestAccepted:
-        HandleConnectionAccepted(from);
-        break;
-    case netkit::kMsgConnectionAttemptFailed:
-        LogErrorMessage("The connection request to " + fromText +
-                        " failed. Are you sure the server can be connected to?");
-        SendMessageToEveryone(kOnFailedToConnect, id);
-        break;
-    case netkit::kMsgAlreadyConnected:
-        NetworkError(this,
-                     "Failed to connect to %s because this system is already connected. This can occur when the "
-                     "network connection is disconnected too quickly for the remote system to receive the disconnect "
-                     "notification, for example when using Network.Disconnect(0).",
-                     fromText.c_str());
-        SendMessageToEveryone(kOnFailedToConnect, id);
-        break;
-    case netkit::kMsgNewIncomingConnection:
-        if (from == m_ConnTesterAddress)
-        {
-            if (m_ConnTester != nullptr)
-            {
-                m_ConnTester->ReachedByTester();
-                m_ConnTestStatus = 2;
-            }
-        }
-        else if (m_PeerType == kServer)
-            NetworkLog(this, "New connection established (%s)", fromText.c_str());
-        else
-        {
-            m_Peer->CloseConnection(from, true, 0, netkit::kPriorityLow);
-            NetworkError(this, "New incoming connection but not a server.");
-        }
-        break;
-    case netkit::kMsgNoFreeIncomingConnections:
-        LogErrorMessage("The system we attempted to connect to is not accepting new connections.");
-        SendMessageToEveryone(kOnFailedToConnect, id);
-        break;
-    case netkit::kMsgDisconnectionNotification:
-    case netkit::kMsgConnectionLost:
-        HandleDisconnection(id, from);
-        break;
-    case netkit::kMsgRsaPublicKeyMismatch:
-        // Never produced by this kit (it has no keys); kept for a kit that does.
-        LogErrorMessage("We preset an RSA public key which does not match what the system we connected to is using.");
-        SendMessageToEveryone(kOnFailedToConnect, id);
-        break;
-    case netkit::kMsgConnectionBanned:
-        // Never produced by this kit (it has no ban list).
-        LogErrorMessage("We are banned from the system we attempted to connect to.");
-        SendMessageToEveryone(kOnFailedToConnect, id);
-        break;
-    case netkit::kMsgInvalidPassword:
-        if (from == m_ProxyAddress)
-            LogErrorMessage("The proxy server is using a password and has refused our connection because we did not "
-                            "set it correctly.");
-        else
-            LogErrorMessage("The remote system is using a password and has refused our connection because we did not "
-                            "set the correct password.");
-        SendMessageToEveryone(kOnFailedToConnect, id);
-        break;
-    case netkit::kMsgModifiedPacket:
-        // Never produced by this kit (ENet checks its own framing).
-        LogErrorMessage("A packet has been tampered with in transit.");
-        break;
-    case netkit::kMsgPong:
-        NetworkLog(this, "Received pong from %s", fromText.c_str());
-        if (m_PongPending)
-        {
-            m_PongPending = false;
-            ConnectToServer(from.ToString(false), from.port, m_ServerPassword);
-        }
-        break;
-    case netkit::kMsgNatTargetNotConnected:
-    case netkit::kMsgNatTargetConnectionLost:
-    {
-        BitStream in(m_Packet->data, m_Packet->length);
-        in.IgnoreBits(8);
-        netkit::PeerGuid target;
-        in.Read(target.g);
-        if (id == netkit::kMsgNatTargetNotConnected)
-            NetworkError(this, "NAT target %s not connected to NAT facilitator %s\n", target.ToString().c_str(),
-                         fromText.c_str());
-        else
-            NetworkError(this, "Connection to target %s lost\n", target.ToString().c_str());
-        SendMessageToEveryone(kOnFailedToConnect, id);
-        break;
-    }
-    case netkit::kMsgNatPunchthroughFailed:
-    {
-        BitStream in(m_Packet->data, m_Packet->length);
-        in.IgnoreBits(8);
-        bool initiated = false;
-        in.ReadBit(initiated);
-        if (initiated)
-        {
-            NetworkError(this, "Initiating NAT punchthrough attempt to target %s failed\n",
-                         m_Packet->guid.ToString().c_str());
+        case netkit::kMsgInternalPing: break;
+        case netkit::kMsgRpc:
+            if (const char* error = m_Peer->HandleRPCPacket(m_Packet->data, m_Packet->length, from))
+                NetworkError(this, "%s", error);
+            break;
+        case netkit::kMsgConnectionRequestAccepted: HandleConnectionAccepted(from); break;
+        case netkit::kMsgConnectionAttemptFailed:
+            LogErrorMessage("The connection request to " + fromText +
+                            " failed. Are you sure the server can be connected to?");
             SendMessageToEveryone(kOnFailedToConnect, id);
-        }
-        else
-            NetworkError(this, "Receiving NAT punchthrough attempt from target %s failed\n",
-                         m_Packet->guid.ToString().c_str());
-        break;
-    }
-    case netkit::kMsgNatPunchthroughSucceeded:
-        if (m_Packet->length > 1 && m_Packet->data[1] != 0)
+            break;
+        case netkit::kMsgAlreadyConnected:
+            NetworkError(
+                this,
+                "Failed to connect to %s because this system is already connected. This can occur when the "
+                "network connection is disconnected too quickly for the remote system to receive the disconnect "
+                "notification, for example when using Network.Disconnect(0).",
+                fromText.c_str());
+            SendMessageToEveryone(kOnFailedToConnect, id);
+            break;
+        case netkit::kMsgNewIncomingConnection:
+            if (from == m_ConnTesterAddress)
+            {
+                if (m_ConnTester != nullptr)
+                {
+                    m_ConnTester->ReachedByTester();
+                    m_ConnTestStatus = 2;
+                }
+            }
+            else if (m_PeerType == kServer)
+                NetworkLog(this, "New connection established (%s)", fromText.c_str());
+            else
+            {
+                m_Peer->CloseConnection(from, true, 0, netkit::kPriorityLow);
+                NetworkError(this, "New incoming connection but not a server.");
+            }
+            break;
+        case netkit::kMsgNoFreeIncomingConnections:
+            LogErrorMessage("The system we attempted to connect to is not accepting new connections.");
+            SendMessageToEveryone(kOnFailedToConnect, id);
+            break;
+        case netkit::kMsgDisconnectionNotification:
+        case netkit::kMsgConnectionLost: HandleDisconnection(id, from); break;
+        case netkit::kMsgRsaPublicKeyMismatch:
+            // Never produced by this kit (it has no keys); kept for a kit that does.
+            LogErrorMessage(
+                "We preset an RSA public key which does not match what the system we connected to is using.");
+            SendMessageToEveryone(kOnFailedToConnect, id);
+            break;
+        case netkit::kMsgConnectionBanned:
+            // Never produced by this kit (it has no ban list).
+            LogErrorMessage("We are banned from the system we attempted to connect to.");
+            SendMessageToEveryone(kOnFailedToConnect, id);
+            break;
+        case netkit::kMsgInvalidPassword:
+            if (from == m_ProxyAddress)
+                LogErrorMessage(
+                    "The proxy server is using a password and has refused our connection because we did not "
+                    "set it correctly.");
+            else
+                LogErrorMessage(
+                    "The remote system is using a password and has refused our connection because we did not "
+                    "set the correct password.");
+            SendMessageToEveryone(kOnFailedToConnect, id);
+            break;
+        case netkit::kMsgModifiedPacket:
+            // Never produced by this kit (ENet checks its own framing).
+            LogErrorMessage("A packet has been tampered with in transit.");
+            break;
+        case netkit::kMsgPong:
+            NetworkLog(this, "Received pong from %s", fromText.c_str());
+            if (m_PongPending)
+            {
+                m_PongPending = false;
+                ConnectToServer(from.ToString(false), from.port, m_ServerPassword);
+            }
+            break;
+        case netkit::kMsgNatTargetNotConnected:
+        case netkit::kMsgNatTargetConnectionLost:
         {
-            NetworkLog(this, "Successfully performed NAT punchthrough to %s\n", fromText.c_str());
-            m_ServerAddress = from;
-            if (!m_Peer->Connect(fromText, from.port, m_ServerPassword.data(), static_cast<int>(m_ServerPassword.size()),
-                                 0, kConnectAttempts, kConnectInterval, 0))
-                LogErrorMessage("Failed to connect. This is caused by an incorrect parameters, internal error or too "
-                                "many existing connections.");
+            BitStream in(m_Packet->data, m_Packet->length);
+            in.IgnoreBits(8);
+            netkit::PeerGuid target;
+            in.Read(target.g);
+            if (id == netkit::kMsgNatTargetNotConnected)
+                NetworkError(this, "NAT target %s not connected to NAT facilitator %s\n", target.ToString().c_str(),
+                             fromText.c_str());
+            else
+                NetworkError(this, "Connection to target %s lost\n", target.ToString().c_str());
+            SendMessageToEveryone(kOnFailedToConnect, id);
+            break;
         }
-        else
-            NetworkLog(this, "Successfully accepted NAT punchthrough connection from %s\n", fromText.c_str());
-        break;
-    case kStateUpdate:
-    case kInitialState:
-        m_BitStream.SetData(m_Packet->data, m_Packet->length);
-        ReceiveStateUpdate(from);
-        break;
-    case kRequestCompleteInit:
-        HandleInitFromServer();
-        break;
-    case kRemoveRPCs:
-        HandleRemoveRPCsMessage();
-        break;
-    case kClientInit:
-        if (m_PeerType == kServer)
-            HandleClientInit(kUnassignedAddress);
-        else
-            NetworkError(this, "Unhandled message %d from %s", id, fromText.c_str());
-        break;
-    case kProxyMessage:
-        HandleProxyMessage();
-        break;
-    case kProxyServerInit:
-        HandleProxyServerInit();
-        break;
-    case kConnectionTestAnswer:
-        // Answers of the tester come through the tester's own peer; one here is stray.
-    default:
-        NetworkError(this, "Unhandled message %d from %s", id, fromText.c_str());
-        break;
+        case netkit::kMsgNatPunchthroughFailed:
+        {
+            BitStream in(m_Packet->data, m_Packet->length);
+            in.IgnoreBits(8);
+            bool initiated = false;
+            in.ReadBit(initiated);
+            if (initiated)
+            {
+                NetworkError(this, "Initiating NAT punchthrough attempt to target %s failed\n",
+                             m_Packet->guid.ToString().c_str());
+                SendMessageToEveryone(kOnFailedToConnect, id);
+            }
+            else
+                NetworkError(this, "Receiving NAT punchthrough attempt from target %s failed\n",
+                             m_Packet->guid.ToString().c_str());
+            break;
+        }
+        case netkit::kMsgNatPunchthroughSucceeded:
+            if (m_Packet->length > 1 && m_Packet->data[1] != 0)
+            {
+                NetworkLog(this, "Successfully performed NAT punchthrough to %s\n", fromText.c_str());
+                m_ServerAddress = from;
+                if (!m_Peer->Connect(fromText, from.port, m_ServerPassword.data(),
+                                     static_cast<int>(m_ServerPassword.size()), 0, kConnectAttempts, kConnectInterval,
+                                     0))
+                    LogErrorMessage(
+                        "Failed to connect. This is caused by an incorrect parameters, internal error or too "
+                        "many existing connections.");
+            }
+            else
+                NetworkLog(this, "Successfully accepted NAT punchthrough connection from %s\n", fromText.c_str());
+            break;
+        case kStateUpdate:
+        case kInitialState:
+            m_BitStream.SetData(m_Packet->data, m_Packet->length);
+            ReceiveStateUpdate(from);
+            break;
+        case kRequestCompleteInit: HandleInitFromServer(); break;
+        case kRemoveRPCs: HandleRemoveRPCsMessage(); break;
+        case kClientInit:
+            if (m_PeerType == kServer)
+                HandleClientInit(kUnassignedAddress);
+            else
+                NetworkError(this, "Unhandled message %d from %s", id, fromText.c_str());
+            break;
+        case kProxyMessage: HandleProxyMessage(); break;
+        case kProxyServerInit: HandleProxyServerInit(); break;
+        case kConnectionTestAnswer:
+            // Answers of the tester come through the tester's own peer; one here is stray.
+        default: NetworkError(this, "Unhandled message %d from %s", id, fromText.c_str()); break;
     }
 }
 
@@ -704,8 +695,7 @@ void NetworkManager::HandleClientInit(const Address& relayedAddress)
     m_Players.push_back(record);
 
     const uint32_t batchSize = m_ViewIDAllocator.BatchSize();
-    const uint32_t batches =
-        batchSize == 0 ? 1u : (static_cast<uint32_t>(m_ViewIDsPerNewPlayer) - 1u) / batchSize + 1u;
+    const uint32_t batches = batchSize == 0 ? 1u : (static_cast<uint32_t>(m_ViewIDsPerNewPlayer) - 1u) / batchSize + 1u;
     reply.Write(kRequestCompleteInit);
     reply.Write(int32_t(1));
     reply.Write(m_PlayerID);
@@ -848,34 +838,34 @@ void NetworkManager::HandleProxyMessage()
     (void)offset;
     switch (relayed)
     {
-    case netkit::kMsgRpc:
-        if (const char* error = m_Peer->HandleRPCPacket(m_Packet->data + 7, m_Packet->length - 7, client))
-            NetworkError(this, "Error receiving proxy RPC: %s", error);
-        break;
-    case netkit::kMsgDisconnectionNotification:
-        NetworkLog(this, "A proxied client has disconnected from this server. Player ID %d, IP %s",
-                   GetPlayerIndex(client), client.ToString().c_str());
-        ClientDisconnected(client);
-        break;
-    case kStateUpdate:
-    case kInitialState:
-        NetworkLogVerbose(this, "State update from client %s, through proxy", client.ToString().c_str());
-        ReceiveStateUpdate(client);
-        break;
-    case kClientInit:
-    {
-        m_BitStream.IgnoreBits(8);
-        int32_t proxyVersion = 0;
-        if (!m_BitStream.Read(proxyVersion))
-            return;
-        NetworkLogVerbose(this, "Proxy version %d", proxyVersion);
-        HandleClientInit(client);
-        break;
-    }
-    default:
-        NetworkError(this, "Unhandled relayed message %d from %s", relayed,
-                     m_Packet->systemAddress.ToString().c_str());
-        break;
+        case netkit::kMsgRpc:
+            if (const char* error = m_Peer->HandleRPCPacket(m_Packet->data + 7, m_Packet->length - 7, client))
+                NetworkError(this, "Error receiving proxy RPC: %s", error);
+            break;
+        case netkit::kMsgDisconnectionNotification:
+            NetworkLog(this, "A proxied client has disconnected from this server. Player ID %d, IP %s",
+                       GetPlayerIndex(client), client.ToString().c_str());
+            ClientDisconnected(client);
+            break;
+        case kStateUpdate:
+        case kInitialState:
+            NetworkLogVerbose(this, "State update from client %s, through proxy", client.ToString().c_str());
+            ReceiveStateUpdate(client);
+            break;
+        case kClientInit:
+        {
+            m_BitStream.IgnoreBits(8);
+            int32_t proxyVersion = 0;
+            if (!m_BitStream.Read(proxyVersion))
+                return;
+            NetworkLogVerbose(this, "Proxy version %d", proxyVersion);
+            HandleClientInit(client);
+            break;
+        }
+        default:
+            NetworkError(this, "Unhandled relayed message %d from %s", relayed,
+                         m_Packet->systemAddress.ToString().c_str());
+            break;
     }
 }
 
@@ -1067,7 +1057,8 @@ void NetworkManager::RelayRPCToPlayer(const char* name, const BitStream* args, i
                                   record->address, &now);
     }
     else
-        sent = m_Peer->RPC(name, args, netkit::kPriorityHigh, netkit::kReliableOrdered, 0, record->address, false, &now);
+        sent =
+            m_Peer->RPC(name, args, netkit::kPriorityHigh, netkit::kReliableOrdered, 0, record->address, false, &now);
     if (!sent)
         NetworkError(this, "Couldn't relay RPC call '%s'", name);
 }
@@ -1192,8 +1183,8 @@ bool NetworkManager::SendRPC(NetworkView& view, const char* name, int mode, int 
             payload.WriteBit(true);
             payload.Write(int32_t(target));
             payload.WriteBitsFrom(arguments.Data(), arguments.BitCount());
-            if (!m_Peer->RPC(name, &payload, netkit::kPriorityHigh, netkit::kReliableOrdered, 0, m_ServerAddress,
-                             false, &now))
+            if (!m_Peer->RPC(name, &payload, netkit::kPriorityHigh, netkit::kReliableOrdered, 0, m_ServerAddress, false,
+                             &now))
                 NetworkError(&view, "Couldn't send RPC function '%s'\n", name);
         }
         else
@@ -1384,7 +1375,8 @@ void NetworkManager::NetworkDestroyRPC(netkit::RPCParameters* p)
             DestroyGameObjectHierarchy(*go);
     }
     else
-        NetworkError(this, "Couldn't perform remote Network.Destroy because the network view '%s' could not be located.",
+        NetworkError(this,
+                     "Couldn't perform remote Network.Destroy because the network view '%s' could not be located.",
                      viewID.ToString().c_str());
     if (m_PeerType == kServer)
     {
@@ -1852,8 +1844,9 @@ void NetworkManager::ApplyReceivedState(NetworkView& view, BitStream& stream, co
     }
     else if (!view.HasReceivedInitialState() && delta)
     {
-        NetworkError(&view, "Received state update for view ID %s but no initial state has ever been sent. Ignoring "
-                            "message.\n",
+        NetworkError(&view,
+                     "Received state update for view ID %s but no initial state has ever been sent. Ignoring "
+                     "message.\n",
                      view.GetViewID().ToString().c_str());
         return;
     }

@@ -338,7 +338,7 @@ private:
     std::vector<std::string> m_ScriptRPCNames;
 };
 
-template <class TransferFunction>
+template<class TransferFunction>
 void NetworkManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);

@@ -98,7 +98,7 @@ private:
     bool m_InAllViews = false;
 };
 
-template <class TransferFunction>
+template<class TransferFunction>
 void NetworkView::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);

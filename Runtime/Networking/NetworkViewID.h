@@ -38,7 +38,7 @@ struct NetworkViewID
     static const char* GetTypeString() { return "NetworkViewID"; }
     static constexpr bool MightContainPPtr() { return false; }
     static constexpr bool AllowTransferOptimization() { return false; }
-    template <class TransferFunction>
+    template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(id, "m_ID");

@@ -42,8 +42,7 @@ NetworkViewID NetworkViewIDAllocator::AllocateViewID()
 {
     while (!m_Available.empty() && m_Available.front().count == 0)
         m_Available.erase(m_Available.begin());
-    if (m_Available.empty() && m_MyBatches.empty() && m_MyIndex == m_ServerIndex && m_MyIndex >= 0 &&
-        m_BatchSize > 0)
+    if (m_Available.empty() && m_MyBatches.empty() && m_MyIndex == m_ServerIndex && m_MyIndex >= 0 && m_BatchSize > 0)
     {
         // A server's own batches stay in the owner table only, so its answers keep coming from
         // there.
@@ -71,7 +70,7 @@ bool NetworkViewIDAllocator::ShouldRequestBatch() const
 {
     if (m_MyIndex == m_ServerIndex || m_BatchSize == 0)
         return false;
-    const uint64_t coming = static_cast<uint64_t>(AvailableCount()) +
-                            static_cast<uint64_t>(m_OutstandingRequests) * m_BatchSize;
+    const uint64_t coming =
+        static_cast<uint64_t>(AvailableCount()) + static_cast<uint64_t>(m_OutstandingRequests) * m_BatchSize;
     return coming < static_cast<uint64_t>(m_Minimum < 0 ? 0 : m_Minimum);
 }

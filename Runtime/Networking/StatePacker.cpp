@@ -7,8 +7,11 @@
 
 StatePacker::StatePacker(netkit::BitStream& stream, std::vector<uint8_t>* newState, const uint8_t* previousState,
                          int previousSize, bool reading)
-    : m_Stream(stream), m_Previous(previousState), m_PreviousSize(previousState == nullptr ? 0 : previousSize),
-      m_NewState(newState), m_Reading(reading)
+    : m_Stream(stream)
+    , m_Previous(previousState)
+    , m_PreviousSize(previousState == nullptr ? 0 : previousSize)
+    , m_NewState(newState)
+    , m_Reading(reading)
 {
     if (m_PreviousSize < 0)
         m_PreviousSize = 0;
@@ -17,7 +20,7 @@ StatePacker::StatePacker(netkit::BitStream& stream, std::vector<uint8_t>* newSta
         m_NewState->reserve(m_NewState->size() + static_cast<size_t>(m_PreviousSize));
 }
 
-template <typename T>
+template<typename T>
 T StatePacker::ReadPrevious()
 {
     T value{};
@@ -29,7 +32,7 @@ T StatePacker::ReadPrevious()
     return value;
 }
 
-template <>
+template<>
 NetworkViewID StatePacker::ReadPrevious<NetworkViewID>()
 {
     NetworkViewID id;
@@ -39,7 +42,7 @@ NetworkViewID StatePacker::ReadPrevious<NetworkViewID>()
     return id;
 }
 
-template <typename T>
+template<typename T>
 void StatePacker::Append(const T& value)
 {
     if (m_NewState == nullptr)
@@ -49,7 +52,7 @@ void StatePacker::Append(const T& value)
     m_NewState->insert(m_NewState->end(), bytes, bytes + sizeof(T));
 }
 
-template <>
+template<>
 void StatePacker::Append<NetworkViewID>(const NetworkViewID& id)
 {
     Append(id.levelPrefix);
@@ -83,7 +86,7 @@ void StatePacker::AppendText(const std::string& text)
     m_NewState->insert(m_NewState->end(), text.begin(), text.end());
 }
 
-template <typename T, typename Equal, typename Write, typename Read>
+template<typename T, typename Equal, typename Write, typename Read>
 void StatePacker::SerializeValue(T& value, Equal equal, Write write, Read read, bool failClearsOk)
 {
     const bool delta = m_NewState != nullptr;

@@ -42,11 +42,11 @@ public:
     void Serialize(uint8_t* bytes, int length);
 
 private:
-    template <typename T>
+    template<typename T>
     T ReadPrevious();
-    template <typename T>
+    template<typename T>
     void Append(const T& value);
-    template <typename T, typename Equal, typename Write, typename Read>
+    template<typename T, typename Equal, typename Write, typename Read>
     void SerializeValue(T& value, Equal equal, Write write, Read read, bool failClearsOk);
     std::string ReadPreviousText();
     void AppendText(const std::string& text);

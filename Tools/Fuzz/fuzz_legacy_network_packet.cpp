@@ -98,87 +98,88 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> input(data + 1, data + size);
     switch (data[0] % 5)
     {
-    case 0:
-    {
-        SetManagerPtrInContext(ManagerContext::kNetworkManager, sides.server);
-        netkit::Packet packet = PacketOf(input, sides.player);
-        sides.server->HandlePacket(packet);
-        // A removal or a disconnection may have dropped the player: let it join again.
-        if (sides.server->GetPlayers().empty())
+        case 0:
         {
-            std::vector<uint8_t> init = {131, 0, 0, 0, 1};
-            netkit::Packet join = PacketOf(init, sides.player);
-            sides.server->HandlePacket(join);
+            SetManagerPtrInContext(ManagerContext::kNetworkManager, sides.server);
+            netkit::Packet packet = PacketOf(input, sides.player);
+            sides.server->HandlePacket(packet);
+            // A removal or a disconnection may have dropped the player: let it join again.
+            if (sides.server->GetPlayers().empty())
+            {
+                std::vector<uint8_t> init = {131, 0, 0, 0, 1};
+                netkit::Packet join = PacketOf(init, sides.player);
+                sides.server->HandlePacket(join);
+            }
+            break;
         }
-        break;
-    }
-    case 1:
-    {
-        SetManagerPtrInContext(ManagerContext::kNetworkManager, sides.client);
-        netkit::Packet packet = PacketOf(input, sides.serverAddress);
-        sides.client->HandlePacket(packet);
-        SetManagerPtrInContext(ManagerContext::kNetworkManager, sides.server);
-        break;
-    }
-    case 2:
-    {
-        netkit::BitStream stream(input.data(), input.size());
-        const size_t half = input.size() / 2;
-        std::vector<uint8_t> next;
-        StatePacker packer(stream, (input.size() & 1) ? &next : nullptr, input.data(), static_cast<int>(half), true);
-        bool b = false;
-        char c = 0;
-        short s = 0;
-        int i = 0;
-        float f = 0;
-        Vector3f v = {0, 0, 0};
-        Quaternionf q = {0, 0, 0, 1};
-        NetworkViewID id;
-        std::string text;
-        uint8_t bytes[16];
-        for (int round = 0; round < 4 && stream.BitsLeft() > 0; ++round)
+        case 1:
         {
-            packer.Serialize(b);
-            packer.Serialize(c);
-            packer.Serialize(s);
-            packer.Serialize(i);
-            packer.Serialize(f, 0.0f);
-            packer.Serialize(v, 0.0f);
-            packer.Serialize(q, 0.0f);
-            packer.Serialize(id);
-            packer.Serialize(text);
-            if (text.size() > StatePacker::kTextLimit)
-                std::abort();
-            if (!(input.size() & 1))
-                packer.Serialize(bytes, static_cast<int>(sizeof(bytes)));
+            SetManagerPtrInContext(ManagerContext::kNetworkManager, sides.client);
+            netkit::Packet packet = PacketOf(input, sides.serverAddress);
+            sides.client->HandlePacket(packet);
+            SetManagerPtrInContext(ManagerContext::kNetworkManager, sides.server);
+            break;
         }
-        break;
-    }
-    case 3:
-    {
-        netkit::Table table;
-        std::vector<uint8_t> reply(input);
-        reply.insert(reply.begin(), netkit::kMsgDatabaseQueryReply);
-        if (netkit::ReadPacketStructure(reply.data(), reply.size(), table))
-            for (const auto& row : table.rows)
-                if (row.cells.size() != table.columns.size())
+        case 2:
+        {
+            netkit::BitStream stream(input.data(), input.size());
+            const size_t half = input.size() / 2;
+            std::vector<uint8_t> next;
+            StatePacker packer(stream, (input.size() & 1) ? &next : nullptr, input.data(), static_cast<int>(half),
+                               true);
+            bool b = false;
+            char c = 0;
+            short s = 0;
+            int i = 0;
+            float f = 0;
+            Vector3f v = {0, 0, 0};
+            Quaternionf q = {0, 0, 0, 1};
+            NetworkViewID id;
+            std::string text;
+            uint8_t bytes[16];
+            for (int round = 0; round < 4 && stream.BitsLeft() > 0; ++round)
+            {
+                packer.Serialize(b);
+                packer.Serialize(c);
+                packer.Serialize(s);
+                packer.Serialize(i);
+                packer.Serialize(f, 0.0f);
+                packer.Serialize(v, 0.0f);
+                packer.Serialize(q, 0.0f);
+                packer.Serialize(id);
+                packer.Serialize(text);
+                if (text.size() > StatePacker::kTextLimit)
                     std::abort();
-        break;
-    }
-    default:
-    {
-        netkit::BitStream stream(input.data(), input.size());
-        NetworkViewID id;
-        while (ReadCompressedViewID(id, stream))
-        {
-            netkit::BitStream again;
-            WriteCompressedViewID(id, again);
-            NetworkViewID back;
-            if (!id.IsUnassigned() && (!ReadCompressedViewID(back, again) || back != id))
-                std::abort();
+                if (!(input.size() & 1))
+                    packer.Serialize(bytes, static_cast<int>(sizeof(bytes)));
+            }
+            break;
         }
-        break;
-    }
+        case 3:
+        {
+            netkit::Table table;
+            std::vector<uint8_t> reply(input);
+            reply.insert(reply.begin(), netkit::kMsgDatabaseQueryReply);
+            if (netkit::ReadPacketStructure(reply.data(), reply.size(), table))
+                for (const auto& row : table.rows)
+                    if (row.cells.size() != table.columns.size())
+                        std::abort();
+            break;
+        }
+        default:
+        {
+            netkit::BitStream stream(input.data(), input.size());
+            NetworkViewID id;
+            while (ReadCompressedViewID(id, stream))
+            {
+                netkit::BitStream again;
+                WriteCompressedViewID(id, again);
+                NetworkViewID back;
+                if (!id.IsUnassigned() && (!ReadCompressedViewID(back, again) || back != id))
+                    std::abort();
+            }
+            break;
+        }
     }
     return 0;
 }

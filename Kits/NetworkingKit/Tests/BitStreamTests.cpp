@@ -36,11 +36,22 @@ TEST(BitStream, WritesMostSignificantBitFirstWithoutAlignment)
         {"one bit", [](BitStream& s) { s.Write(true); }, {0x80}, 1},
         {"uint16 big-endian", [](BitStream& s) { s.Write(uint16_t(0x1234)); }, {0x12, 0x34}, 16},
         {"int32 -2", [](BitStream& s) { s.Write(int32_t(-2)); }, {0xFF, 0xFF, 0xFF, 0xFE}, 32},
-        {"bit then byte straddles", [](BitStream& s) { s.Write(true); s.Write(uint8_t(0xFF)); }, {0xFF, 0x80}, 9},
+        {"bit then byte straddles",
+         [](BitStream& s) {
+             s.Write(true);
+             s.Write(uint8_t(0xFF));
+         },
+         {0xFF, 0x80},
+         9},
         {"float 1.0", [](BitStream& s) { s.Write(1.0f); }, {0x3F, 0x80, 0x00, 0x00}, 32},
         {"double 1.0", [](BitStream& s) { s.Write(1.0); }, {0x3F, 0xF0, 0, 0, 0, 0, 0, 0}, 64},
-        {"3 bits then uint32", [](BitStream& s) { s.WriteBits(5, 3); s.Write(uint32_t(0x80000001)); },
-         {0xB0, 0x00, 0x00, 0x00, 0x20}, 35},
+        {"3 bits then uint32",
+         [](BitStream& s) {
+             s.WriteBits(5, 3);
+             s.Write(uint32_t(0x80000001));
+         },
+         {0xB0, 0x00, 0x00, 0x00, 0x20},
+         35},
         {"uint64", [](BitStream& s) { s.Write(uint64_t(0x0102030405060708ull)); }, {1, 2, 3, 4, 5, 6, 7, 8}, 64},
     };
     for (const Case& c : cases)

@@ -23,8 +23,8 @@ TEST(MasterServerProgram, ListsAHostAndStopsOnSigterm)
     const fs::path portFile = folder / "port";
     std::string comment;
     const int status = RunChildProgram(
-        {QUELLIN_MASTERSERVER, "--port", "0", "--port-file", portFile.string()}, folder / "output.txt",
-        folder / "home", nullptr, [&](pid_t server) {
+        {QUELLIN_MASTERSERVER, "--port", "0", "--port-file", portFile.string()}, folder / "output.txt", folder / "home",
+        nullptr, [&](pid_t server) {
             uint16_t port = 0;
             const uint64_t end = TimeMs() + 10000;
             while (port == 0 && TimeMs() < end)

@@ -68,9 +68,9 @@ void Join(MasterServer& master, Client& client)
 std::vector<CellUpdate> HostRow(const std::string& name, double players)
 {
     std::vector<CellUpdate> row(8);
-    const char* names[] = {"NAT", "Game name", "Connected players", "Player limit", "Password protected",
-                           "IP address", "Port", "Comment"};
-    const CellType types[] = {kCellNumeric, kCellText,    kCellNumeric, kCellNumeric,
+    const char* names[] = {"NAT",  "Game name", "Connected players", "Player limit", "Password protected", "IP address",
+                           "Port", "Comment"};
+    const CellType types[] = {kCellNumeric, kCellText,   kCellNumeric, kCellNumeric,
                               kCellNumeric, kCellBinary, kCellNumeric, kCellText};
     for (int i = 0; i < 8; ++i)
     {
@@ -132,7 +132,7 @@ TEST(MasterServer, ListsRegisteredHostsAndForgetsThemWhenTheyLeave)
 
     // Another host may not remove or change a row it does not own.
     lister.database.RemoveRow("Harbour", "", rowId, lister.server, false);
-    PumpAll(master, {&lister}, [] { return false; }) ;
+    PumpAll(master, {&lister}, [] { return false; });
     EXPECT_EQ(master.RowCount("Harbour"), 1u);
 
     host.peer.Shutdown(100);

@@ -86,7 +86,8 @@ TEST(Peer, ConnectsSendsOnEveryReliabilityAndDisconnects)
     const Address serverAddress = client.log.back().from;
     EXPECT_EQ(serverAddress.port, server.peer.LocalPort());
     EXPECT_TRUE(client.peer.IsConnected(serverAddress));
-    EXPECT_EQ(client.peer.GetGuidFromSystemAddress(serverAddress), server.peer.GetGuidFromSystemAddress(kUnassignedAddress));
+    EXPECT_EQ(client.peer.GetGuidFromSystemAddress(serverAddress),
+              server.peer.GetGuidFromSystemAddress(kUnassignedAddress));
     EXPECT_EQ(client.peer.GetExternalID(serverAddress).port, client.peer.LocalPort());
 
     for (int reliability : {kUnreliableSequenced, kReliable, kReliableOrdered})
@@ -121,9 +122,8 @@ TEST(Peer, RefusesAWrongPasswordAndAFullServer)
     server.peer.SetIncomingPassword("sesame", 6);
     wrong.peer.Connect("127.0.0.1", server.peer.LocalPort(), "sesamE", 6);
     first.peer.Connect("127.0.0.1", server.peer.LocalPort(), "sesame", 6);
-    ASSERT_TRUE(PumpUntil({&server, &first, &wrong}, [&] {
-        return wrong.Saw(kMsgInvalidPassword) && first.Saw(kMsgConnectionRequestAccepted);
-    }));
+    ASSERT_TRUE(PumpUntil({&server, &first, &wrong},
+                          [&] { return wrong.Saw(kMsgInvalidPassword) && first.Saw(kMsgConnectionRequestAccepted); }));
     EXPECT_FALSE(wrong.Saw(kMsgConnectionRequestAccepted));
     second.peer.Connect("127.0.0.1:" + std::to_string(server.peer.LocalPort()), 1, "sesame", 6);
     ASSERT_TRUE(PumpUntil({&server, &first, &second}, [&] { return second.Saw(kMsgNoFreeIncomingConnections); }));
@@ -209,7 +209,8 @@ TEST(Peer, AnswersAnUnconnectedPingWithAPong)
     // A target that accepts nobody stays quiet when asked only for accepting peers.
     pinger.log.clear();
     pinger.peer.Ping("127.0.0.1", target.peer.LocalPort(), true);
-    PumpUntil({&target, &pinger}, [&] { return pinger.Saw(kMsgPong); }, 200);
+    PumpUntil(
+        {&target, &pinger}, [&] { return pinger.Saw(kMsgPong); }, 200);
     EXPECT_FALSE(pinger.Saw(kMsgPong));
 }
 
@@ -221,7 +222,8 @@ TEST(Peer, FailsAConnectionNobodyAnswersAndPunchThroughCleanly)
     const uint16_t port = silent.peer.LocalPort();
     silent.peer.Shutdown(0);
     ASSERT_TRUE(client.peer.Connect("127.0.0.1", port, nullptr, 0, 0, 2, 250));
-    ASSERT_TRUE(PumpUntil({&client}, [&] { return client.Saw(kMsgConnectionAttemptFailed); }, 8000));
+    ASSERT_TRUE(PumpUntil(
+        {&client}, [&] { return client.Saw(kMsgConnectionAttemptFailed); }, 8000));
 
     NatPunchthroughClient nat;
     client.peer.AttachPlugin(&nat);

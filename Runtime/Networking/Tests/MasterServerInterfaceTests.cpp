@@ -189,7 +189,8 @@ TEST(MasterServerInterface, ReadsMalformedRepliesWithoutHarm)
     EXPECT_TRUE(scope.ms->GetHostList()[0].ip.empty());
     EXPECT_TRUE(scope.events.Saw("OnMasterServerEvent", 4));
 
-    const std::vector<std::vector<uint8_t>> bad = {{78, 0xFF}, {200, 1}, {201, 1, 2}, {202, 0xFF, 0xFF, 0xFF, 0xFF}, {77}};
+    const std::vector<std::vector<uint8_t>> bad = {
+        {78, 0xFF}, {200, 1}, {201, 1, 2}, {202, 0xFF, 0xFF, 0xFF, 0xFF}, {77}};
     for (const auto& b : bad)
         deliver(b);
     EXPECT_TRUE(scope.ms->GetHostList().empty()) << "an unreadable reply leaves the list empty";

@@ -172,8 +172,8 @@ TEST(NetworkManager, ServerWelcomesAPlayerWithItsBatchesAndSendsViewStates)
     Remote client;
     JoinServer(scope, client);
     // [129][1][server 0][new 1][size 50][N 2][0][1]
-    const std::vector<uint8_t> expected = {129, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 50,
-                                           0,   0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1};
+    const std::vector<uint8_t> expected = {129, 0,  0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0,
+                                           0,   50, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1};
     EXPECT_EQ(*client.Find(129), expected);
     EXPECT_TRUE(scope.Saw("OnPlayerConnected", 1));
     ASSERT_EQ(net.GetPlayers().size(), 1u);
@@ -207,7 +207,8 @@ TEST(NetworkManager, ServerWelcomesAPlayerWithItsBatchesAndSendsViewStates)
     }
     // Nothing changed: no update goes out; a move sends one.
     const size_t before = client.packets.size();
-    Exchange(net, client, [] { return false; }, 50);
+    Exchange(
+        net, client, [] { return false; }, 50);
     EXPECT_EQ(client.Find(127), nullptr);
     EXPECT_EQ(client.packets.size(), before);
     t->SetLocalPosition(Vector3f(1, 5, 3));
@@ -229,8 +230,10 @@ TEST(NetworkManager, ServerBuffersCallsForLateJoinersAndRemovesThemOnRequest)
     net.AddRPCToBuffer("Other", 0, NetworkViewID::Scene(2), 3, args);
     Remote client;
     std::vector<std::string> calls;
-    client.peer.RegisterAsRemoteProcedureCall("Kept", [&](netkit::RPCParameters* p) { calls.push_back(p->functionName); });
-    client.peer.RegisterAsRemoteProcedureCall("Other", [&](netkit::RPCParameters* p) { calls.push_back(p->functionName); });
+    client.peer.RegisterAsRemoteProcedureCall("Kept",
+                                              [&](netkit::RPCParameters* p) { calls.push_back(p->functionName); });
+    client.peer.RegisterAsRemoteProcedureCall("Other",
+                                              [&](netkit::RPCParameters* p) { calls.push_back(p->functionName); });
     JoinServer(scope, client);
     ASSERT_TRUE(Exchange(net, client, [&] { return client.Find(11, 1) != nullptr; }));
     for (const auto& p : client.packets)
@@ -282,13 +285,14 @@ TEST(NetworkManager, SurvivesMalformedPackets)
         {"empty rpc", {11}},
         {"rpc past its bits", {11, 0, 1, 'X', 0xFF, 0xFF, 0xFF, 0xFF}},
         {"instantiate with a huge view count",
-         {11, 0, 23, '_', '_', 'R', 'P', 'C', 'N', 'e', 't', 'w', 'o', 'r', 'k', 'I', 'n', 's', 't', 'a', 'n', 't', 'i',
-          'a', 't', 'e', 0, 0, 0, 0xE0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0,
-          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF}},
-        {"destroy without an id", {11, 0, 19, '_', '_', 'R', 'P', 'C', 'N', 'e', 't', 'w', 'o', 'r', 'k', 'D', 'e', 's',
-                                   't', 'r', 'o', 'y', 0, 0, 0, 4, 0xF0}},
-        {"batch request from a player", {11, 0, 23, '_', '_', 'R', 'P', 'C', 'R', 'e', 'q', 'u', 'e', 's', 't', 'V',
-                                         'i', 'e', 'w', 'I', 'D', 'B', 'a', 't', 'c', 'h', 0, 0, 0, 0}},
+         {11,  0,   23,  '_', '_', 'R', 'P',  'C', 'N',  'e', 't', 'w', 'o', 'r', 'k', 'I', 'n',  's',  't',  'a', 'n',
+          't', 'i', 'a', 't', 'e', 0,   0,    0,   0xE0, 0,   0,   0,   0,   0,   0,   0,   0,    0,    0,    0,   0,
+          0,   0,   0,   0,   0,   0,   0xFF, 0,   0,    0,   0,   0,   0,   0,   0,   0,   0,    0,    0,    0,   0,
+          0,   0,   0,   0,   0,   0,   0,    0,   0,    0,   0,   0,   0,   0,   0,   0,   0x7F, 0xFF, 0xFF, 0xFF}},
+        {"destroy without an id", {11,  0,   19,  '_', '_', 'R', 'P', 'C', 'N', 'e', 't', 'w', 'o', 'r',
+                                   'k', 'D', 'e', 's', 't', 'r', 'o', 'y', 0,   0,   0,   4,   0xF0}},
+        {"batch request from a player", {11,  0,   23,  '_', '_', 'R', 'P', 'C', 'R', 'e', 'q', 'u', 'e', 's', 't',
+                                         'V', 'i', 'e', 'w', 'I', 'D', 'B', 'a', 't', 'c', 'h', 0,   0,   0,   0}},
     };
     for (const Case& c : cases)
         client.peer.Send(c.bytes.data(), c.bytes.size(), 1, 3, 0, client.from, false);

@@ -29,12 +29,21 @@ TEST(NetworkViewID, CompressedFormsHaveTheirGoldenBits)
         const char* bits;
     };
     const Case cases[] = {
-        {NetworkViewID::Scene(1023, 15), "00" "1111" "1111111111"},
-        {NetworkViewID::Scene(1024, 0), "100" "000000000000000" "00010000000000"},
-        {NetworkViewID::Scene(5, 16), "100" "000000000010000" "00000000000101"},
-        {NetworkViewID::Allocated(16383), "01" "11111111111111"},
-        {NetworkViewID::Allocated(16384), "101" "00000000000000100000000000000"},
-        {NetworkViewID::Allocated(536870911u), "101" "11111111111111111111111111111"},
+        {NetworkViewID::Scene(1023, 15), "00"
+                                         "1111"
+                                         "1111111111"},
+        {NetworkViewID::Scene(1024, 0), "100"
+                                        "000000000000000"
+                                        "00010000000000"},
+        {NetworkViewID::Scene(5, 16), "100"
+                                      "000000000010000"
+                                      "00000000000101"},
+        {NetworkViewID::Allocated(16383), "01"
+                                          "11111111111111"},
+        {NetworkViewID::Allocated(16384), "101"
+                                          "00000000000000100000000000000"},
+        {NetworkViewID::Allocated(536870911u), "101"
+                                               "11111111111111111111111111111"},
     };
     for (const Case& c : cases)
     {
@@ -112,7 +121,7 @@ TEST(NetworkViewIDAllocator, AnswersOwnersOnServerAndClient)
         int owner;
     };
     const Case serverCases[] = {
-        {NetworkViewID::Scene(99), 0},   {NetworkViewID::Allocated(49), 0}, {NetworkViewID::Allocated(50), 1},
+        {NetworkViewID::Scene(99), 0},      {NetworkViewID::Allocated(49), 0},   {NetworkViewID::Allocated(50), 1},
         {NetworkViewID::Allocated(149), 2}, {NetworkViewID::Allocated(150), -1},
     };
     for (const Case& c : serverCases)

@@ -47,10 +47,18 @@ TEST(StatePacker, DeltaPackingWritesOnlyWhatChanged)
     };
     const Case cases[] = {
         {"within delta", 1.0f, 1.05f, 0.1f, "0", 1.05f, false},
-        {"past delta", 1.0f, 1.2f, 0.1f, "1" "00111111100000000000000000000000", 1.0f, true},
-        {"zero delta sends any difference", 2.0f, 2.0000002f, 0.0f, "1" "01000000000000000000000000000000", 2.0f,
-         true},
-        {"negative delta always sends", 0.0f, 0.0f, -1.0f, "1" "00000000000000000000000000000000", 0.0f, true},
+        {"past delta", 1.0f, 1.2f, 0.1f,
+         "1"
+         "00111111100000000000000000000000",
+         1.0f, true},
+        {"zero delta sends any difference", 2.0f, 2.0000002f, 0.0f,
+         "1"
+         "01000000000000000000000000000000",
+         2.0f, true},
+        {"negative delta always sends", 0.0f, 0.0f, -1.0f,
+         "1"
+         "00000000000000000000000000000000",
+         0.0f, true},
     };
     for (const Case& c : cases)
     {
@@ -139,11 +147,34 @@ TEST(StatePacker, ReadingAnExhaustedStreamFallsBack)
         bool ok;
     };
     const Case cases[] = {
-        {"int unchanged", [](StatePacker& p) { int i = 4; p.Serialize(i); EXPECT_EQ(i, 4); }, false},
-        {"bool unchanged", [](StatePacker& p) { bool b = true; p.Serialize(b); EXPECT_TRUE(b); }, false},
-        {"view id zero", [](StatePacker& p) { NetworkViewID id = NetworkViewID::Scene(3); p.Serialize(id);
-             EXPECT_TRUE(id.IsUnassigned()); }, false},
-        {"text empty, ok kept", [](StatePacker& p) { std::string t = "x"; p.Serialize(t); EXPECT_EQ(t, ""); }, true},
+        {"int unchanged",
+         [](StatePacker& p) {
+             int i = 4;
+             p.Serialize(i);
+             EXPECT_EQ(i, 4);
+         },
+         false},
+        {"bool unchanged",
+         [](StatePacker& p) {
+             bool b = true;
+             p.Serialize(b);
+             EXPECT_TRUE(b);
+         },
+         false},
+        {"view id zero",
+         [](StatePacker& p) {
+             NetworkViewID id = NetworkViewID::Scene(3);
+             p.Serialize(id);
+             EXPECT_TRUE(id.IsUnassigned());
+         },
+         false},
+        {"text empty, ok kept",
+         [](StatePacker& p) {
+             std::string t = "x";
+             p.Serialize(t);
+             EXPECT_EQ(t, "");
+         },
+         true},
     };
     for (const Case& c : cases)
     {
