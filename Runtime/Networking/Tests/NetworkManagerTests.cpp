@@ -24,10 +24,14 @@
 using netkit::Address;
 using netkit::BitStream;
 
+void RegisterLoopbackClasses(); // LegacyNetworkLoopbackTests.cpp
+
 namespace
 {
+
 void RegisterNetworkingClasses()
 {
+    RegisterLoopbackClasses();
     RegisterClass_NetworkManager();
     RegisterClass_NetworkView();
     RegisterClass_MasterServerInterface();
