@@ -72,6 +72,9 @@ MasterServerInterface::~MasterServerInterface()
 
 void MasterServerInterface::CleanupBeforeDestroy()
 {
+    // The registration plug-in dies with the interface: the game's peer must not keep it.
+    if (NetworkManager* net = GetNetworkManager())
+        net->GetPeer().DetachPlugin(m_RegistrationPlugin);
     if (m_FilteredManager != nullptr && m_FilteredManager == GetNetworkManager())
         m_FilteredManager->SetPacketFilter(nullptr);
     m_FilteredManager = nullptr;

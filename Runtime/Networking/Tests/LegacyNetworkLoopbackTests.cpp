@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Networking/StatePacker.h"
@@ -305,4 +306,67 @@ TEST(LegacyNetworkLoopback, ServerAndClientKeepViewsInStep)
     ASSERT_FALSE(clientCalls.empty());
     EXPECT_EQ(clientCalls.front(), "Kept:0");
     EXPECT_EQ(clientCalls.size(), 7u);
+}
+
+// The master server as its own program (port 0, written to a file): the server registers and a
+// query over the interface's own peer lists it with its port, players and comment; the events
+// come as 3 (registered) and 4 (listed). Every wait is bounded (10 s).
+TEST(LegacyNetworkLoopback, RegistersWithTheMasterServerProgramAndIsListed)
+{
+    const fs::path folder = fs::path(testing::TempDir()) / "legacynet-masterserver";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path portFile = folder / "port";
+    Session session;
+    NetworkManager& net = *session.net;
+    MasterServerInterface* ms = NewObject<MasterServerInterface>();
+    SetManagerPtrInContext(ManagerContext::kMasterServerInterface, ms);
+    std::vector<int32_t> events;
+    ms->SetMessageSink([&](const MessageIdentifier& m, bool, int32_t a) {
+        if (std::string(m.name) == "OnMasterServerEvent")
+            events.push_back(a);
+    });
+    HostData listed;
+    const int status = RunChildProgram(
+        {QUELLIN_MASTERSERVER, "--port", "0", "--port-file", portFile.string()}, folder / "output.txt",
+        folder / "home", nullptr, [&](pid_t server) {
+            const uint64_t end = netkit::TimeMs() + 10000;
+            uint16_t port = 0;
+            while (port == 0 && netkit::TimeMs() < end)
+            {
+                std::ifstream in(portFile);
+                if (!(in >> port))
+                    netkit::Sleep(10);
+            }
+            if (port != 0 && net.InitializeServer(8, 0, false, "127.0.0.1") == 0)
+            {
+                ms->SetMasterServerAddress("127.0.0.1", port);
+                ms->RegisterHost("LoopbackGame", "Harbour", "two ships");
+                bool asked = false;
+                while (netkit::TimeMs() < end && ms->GetHostList().empty())
+                {
+                    net.NetworkUpdate();
+                    ms->NetworkUpdate();
+                    if (!asked && ms->GetHostIdentifier() != -1)
+                    {
+                        ms->QueryHostList("LoopbackGame");
+                        asked = true;
+                    }
+                    netkit::Sleep(2);
+                }
+                if (!ms->GetHostList().empty())
+                    listed = ms->GetHostList()[0];
+            }
+            kill(server, SIGTERM);
+        });
+    SetManagerPtrInContext(ManagerContext::kMasterServerInterface, nullptr);
+    DestroyObjectCheckedDelayed(ms, false);
+    const std::string output = ReadWholeFile(folder / "output.txt");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(listed.gameName, "Harbour") << output;
+    // Tests connect only to 127.0.0.1 at the listed port, never to a listed address.
+    EXPECT_EQ(listed.port, net.GetLocalPort());
+    EXPECT_EQ(listed.connectedPlayers, 1);
+    EXPECT_EQ(listed.comment, "two ships");
+    EXPECT_EQ(events, (std::vector<int32_t>{3, 4}));
 }

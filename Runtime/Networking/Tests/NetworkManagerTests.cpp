@@ -31,10 +31,8 @@ namespace
 
 void RegisterNetworkingClasses()
 {
+    // The networking's own classes come with the engine's.
     RegisterLoopbackClasses();
-    RegisterClass_NetworkManager();
-    RegisterClass_NetworkView();
-    RegisterClass_MasterServerInterface();
 }
 
 EngineStartupOptions Options()
