@@ -12,7 +12,8 @@ BitStream::BitStream(const uint8_t* data, size_t byteCount)
 void BitStream::Reset()
 {
     // The memory stays for the next use; the bytes written go back to zero.
-    std::memset(m_Bytes.data(), 0, ByteCount());
+    if (ByteCount() > 0)
+        std::memset(m_Bytes.data(), 0, ByteCount());
     m_BitCount = 0;
     m_ReadBit = 0;
 }

@@ -170,7 +170,7 @@ void PingThreadMain(PingTime* ping)
         ping->Release();
         return;
     }
-    const int s = socket(result->ai_family, SOCK_DGRAM, ipv6 ? IPPROTO_ICMPV6 : IPPROTO_ICMP);
+    const int s = socket(result->ai_family, SOCK_DGRAM, ipv6 ? int(IPPROTO_ICMPV6) : int(IPPROTO_ICMP));
     if (s < 0)
     {
         LogErrorMessage("Cannot open socket");

@@ -25,10 +25,9 @@ T StatePacker::ReadPrevious()
 {
     T value{};
     // Past the end a previous value reads as zero; the position moves on all the same.
-    if (m_Previous != nullptr && m_PreviousPosition >= 0 &&
-        static_cast<size_t>(m_PreviousPosition) + sizeof(T) <= static_cast<size_t>(m_PreviousSize))
+    if (m_Previous != nullptr && m_PreviousPosition + static_cast<int64_t>(sizeof(T)) <= m_PreviousSize)
         std::memcpy(&value, m_Previous + m_PreviousPosition, sizeof(T));
-    m_PreviousPosition += static_cast<int>(sizeof(T));
+    m_PreviousPosition += static_cast<int64_t>(sizeof(T));
     return value;
 }
 
@@ -62,19 +61,15 @@ void StatePacker::Append<NetworkViewID>(const NetworkViewID& id)
 
 std::string StatePacker::ReadPreviousText()
 {
-    if (m_Previous == nullptr || static_cast<size_t>(m_PreviousPosition) + 4 > static_cast<size_t>(m_PreviousSize))
+    if (m_Previous == nullptr || m_PreviousPosition + 4 > m_PreviousSize)
         return std::string();
     uint32_t length = 0;
     std::memcpy(&length, m_Previous + m_PreviousPosition, 4);
-    const size_t start = static_cast<size_t>(m_PreviousPosition) + 4;
-    m_PreviousPosition += 4;
-    if (length > static_cast<size_t>(m_PreviousSize) - start)
-    {
-        // Cut: empty, but skipped as a whole.
-        m_PreviousPosition = static_cast<int>(std::min<size_t>(start + length, 0x7FFFFFFF));
+    const int64_t start = m_PreviousPosition + 4;
+    // Cut or not, the text is skipped as a whole; cut, it reads as empty.
+    m_PreviousPosition = start + length;
+    if (static_cast<int64_t>(length) > m_PreviousSize - start)
         return std::string();
-    }
-    m_PreviousPosition += static_cast<int>(length);
     return std::string(reinterpret_cast<const char*>(m_Previous) + start, length);
 }
 

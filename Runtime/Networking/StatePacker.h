@@ -52,7 +52,8 @@ private:
     void AppendText(const std::string& text);
 
     netkit::BitStream& m_Stream;
-    int m_PreviousPosition = 0;
+    // 64 bits: a previous text may claim a length that skips far past the record.
+    int64_t m_PreviousPosition = 0;
     const uint8_t* m_Previous = nullptr;
     int m_PreviousSize = 0;
     std::vector<uint8_t>* m_NewState = nullptr;
