@@ -327,38 +327,37 @@ TEST(LegacyNetworkLoopback, RegistersWithTheMasterServerProgramAndIsListed)
             events.push_back(a);
     });
     HostData listed;
-    const int status = RunChildProgram(
-        {QUELLIN_MASTERSERVER, "--port", "0", "--port-file", portFile.string()}, folder / "output.txt",
-        folder / "home", nullptr, [&](pid_t server) {
-            const uint64_t end = netkit::TimeMs() + 10000;
-            uint16_t port = 0;
-            while (port == 0 && netkit::TimeMs() < end)
-            {
-                std::ifstream in(portFile);
-                if (!(in >> port))
-                    netkit::Sleep(10);
-            }
-            if (port != 0 && net.InitializeServer(8, 0, false, "127.0.0.1") == 0)
-            {
-                ms->SetMasterServerAddress("127.0.0.1", port);
-                ms->RegisterHost("LoopbackGame", "Harbour", "two ships");
-                bool asked = false;
-                while (netkit::TimeMs() < end && ms->GetHostList().empty())
-                {
-                    net.NetworkUpdate();
-                    ms->NetworkUpdate();
-                    if (!asked && ms->GetHostIdentifier() != -1)
-                    {
-                        ms->QueryHostList("LoopbackGame");
-                        asked = true;
-                    }
-                    netkit::Sleep(2);
-                }
-                if (!ms->GetHostList().empty())
-                    listed = ms->GetHostList()[0];
-            }
-            kill(server, SIGTERM);
-        });
+    const int status = RunChildProgram({QUELLIN_MASTERSERVER, "--port", "0", "--port-file", portFile.string()},
+                                       folder / "output.txt", folder / "home", nullptr, [&](pid_t server) {
+                                           const uint64_t end = netkit::TimeMs() + 10000;
+                                           uint16_t port = 0;
+                                           while (port == 0 && netkit::TimeMs() < end)
+                                           {
+                                               std::ifstream in(portFile);
+                                               if (!(in >> port))
+                                                   netkit::Sleep(10);
+                                           }
+                                           if (port != 0 && net.InitializeServer(8, 0, false, "127.0.0.1") == 0)
+                                           {
+                                               ms->SetMasterServerAddress("127.0.0.1", port);
+                                               ms->RegisterHost("LoopbackGame", "Harbour", "two ships");
+                                               bool asked = false;
+                                               while (netkit::TimeMs() < end && ms->GetHostList().empty())
+                                               {
+                                                   net.NetworkUpdate();
+                                                   ms->NetworkUpdate();
+                                                   if (!asked && ms->GetHostIdentifier() != -1)
+                                                   {
+                                                       ms->QueryHostList("LoopbackGame");
+                                                       asked = true;
+                                                   }
+                                                   netkit::Sleep(2);
+                                               }
+                                               if (!ms->GetHostList().empty())
+                                                   listed = ms->GetHostList()[0];
+                                           }
+                                           kill(server, SIGTERM);
+                                       });
     SetManagerPtrInContext(ManagerContext::kMasterServerInterface, nullptr);
     DestroyObjectCheckedDelayed(ms, false);
     const std::string output = ReadWholeFile(folder / "output.txt");
