@@ -30,6 +30,11 @@ using netkit::kUnassignedAddress;
 namespace
 {
 const NetworkScriptBridge* s_Bridge = nullptr;
+std::vector<std::string>& NotedRPCNames()
+{
+    static std::vector<std::string> names;
+    return names;
+}
 bool (*s_QuitQuery)() = nullptr;
 
 constexpr unsigned kConnectAttempts = 12;
@@ -91,6 +96,8 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
     m_PeerType = kDisconnected;
     m_MessageQueueRunning = true;
     RegisterBuiltInRPCs();
+    for (const std::string& name : NotedRPCNames())
+        RegisterScriptRPCName(name.c_str());
     m_Peer->SetOccasionalPing(true);
     m_NATPunchActive = false;
     m_ViewIDsPerNewPlayer = 100;
@@ -1154,6 +1161,19 @@ void NetworkManager::RegisterScriptRPCName(const char* name)
     if (name == nullptr || *name == '\0' || std::strncmp(name, "__RPC", 5) == 0)
         return;
     m_Peer->RegisterAsRemoteProcedureCall(name, [this](netkit::RPCParameters* p) { ReceiveScriptRPC(p); });
+}
+
+void NetworkManager::NoteScriptRPCName(const char* name)
+{
+    if (name == nullptr || *name == '\0')
+        return;
+    std::vector<std::string>& names = NotedRPCNames();
+    for (const std::string& known : names)
+        if (known == name)
+            return;
+    names.push_back(name);
+    if (NetworkManager* net = GetNetworkManager())
+        net->RegisterScriptRPCName(name);
 }
 
 bool NetworkManager::SendRPC(NetworkView& view, const char* name, int mode, int target, const BitStream& arguments)

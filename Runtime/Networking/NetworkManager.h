@@ -203,6 +203,9 @@ public:
     const std::vector<BufferedRPC>& GetBufferedRPCs() const { return m_BufferedRPCs; }
     // A script method's name, made callable from the other peers.
     void RegisterScriptRPCName(const char* name);
+    // The same for every network manager, now and made later (script classes are cached before
+    // the manager may exist).
+    static void NoteScriptRPCName(const char* name);
     // Sends a call made here to its receivers (mode & 3: 0 server, 1 others, 2 all, 3 one player
     // `target`; 4 adds buffering); a call that includes this peer also runs here.
     bool SendRPC(NetworkView& view, const char* name, int mode, int target, const netkit::BitStream& arguments);

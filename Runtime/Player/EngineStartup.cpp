@@ -124,6 +124,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingCall.h"
 #include "Runtime/Scripting/ScriptingLiveness.h"
+#include "Runtime/Bindings/NetworkScriptBridge.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -601,6 +602,7 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     InstallPlayerLoopCallbacks();
     PlayerLoopCallbacks[kPlayerLoopNetworkPhase] = &NetworkPhase;
     NetworkManager::SetQuitQuery(&IsApplicationQuitting);
+    InstallNetworkScriptBridge(options.scriptRuntime);
     InstallGameCenterDelivery();
     InstallNotificationServices();
     // Objects destroyed with their hierarchy are freed off the main thread; the end-of-frame
