@@ -2,6 +2,8 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Networking/NetworkManager.h"
@@ -180,6 +182,56 @@ void NetworkView::SetInitialStateSent(uint32_t connectionIndex, bool sent)
     m_InitialStateSent.Set(connectionIndex, true);
 }
 
+namespace
+{
+// The observed kinds that live in modules above this one, known by their class names.
+bool IsOfClass(const Component& component, const char* className)
+{
+    TypeManager* types = TypeManager::GetPtr();
+    const RTTI* type = types != nullptr ? types->ClassNameToRTTI(className, false) : nullptr;
+    return type != nullptr && component.IsDerivedFrom(type);
+}
+
+bool SerializeRigidbodyState(Component& component, StatePacker& packer)
+{
+    IPhysics* physics = GetPhysicsModuleInterface();
+    if (physics == nullptr)
+        return false;
+    // Rigidbody's component part is its start (single inheritance from Component).
+    Rigidbody& body = reinterpret_cast<Rigidbody&>(component);
+    BodyState state;
+    physics->GetBodyState(body, state);
+    packer.Serialize(state.position, 1e-5f);
+    packer.Serialize(state.rotation, 1e-4f);
+    packer.Serialize(state.velocity, 1e-5f);
+    packer.Serialize(state.angularVelocity, 1e-5f);
+    if (packer.IsReading())
+        physics->SetBodyState(body, state);
+    return packer.HasChanged();
+}
+
+bool SerializeAnimationState(Component& component, StatePacker& packer)
+{
+    IAnimationStateNetworkProvider* provider = GetAnimationStateNetworkProvider();
+    if (provider == nullptr)
+        return false;
+    const int32_t count = provider->GetStateCount(component);
+    if (count <= 0)
+        return packer.HasChanged();
+    std::vector<AnimationStateForNetwork> states(static_cast<size_t>(count));
+    provider->GetStates(component, states.data(), count);
+    for (AnimationStateForNetwork& state : states)
+    {
+        packer.Serialize(state.enabled);
+        packer.Serialize(state.weight, 0.01f);
+        packer.Serialize(state.time, 0.01f);
+    }
+    if (packer.IsReading())
+        provider->SetStates(component, states.data(), count);
+    return packer.HasChanged();
+}
+} // namespace
+
 bool NetworkView::PackTransformState(Component& component, StatePacker& packer)
 {
     Transform& transform = static_cast<Transform&>(component);
@@ -223,8 +275,12 @@ bool NetworkView::PackState(netkit::BitStream& stream, const uint8_t* previousSt
     NetworkMessageInfo info;
     info.viewID = m_ViewID;
     const NetworkScriptBridge* bridge = GetNetworkScriptBridge();
+    if (IsOfClass(*observed, "Rigidbody"))
+        return SerializeRigidbodyState(*observed, packer);
     if (observed->IsDerivedFrom<Transform>())
         return PackTransformState(*observed, packer);
+    if (IsOfClass(*observed, "Animation"))
+        return SerializeAnimationState(*observed, packer);
     if (bridge != nullptr && bridge->isScript != nullptr && bridge->isScript(*observed))
     {
         GameObject* go = observed->GetGameObjectPtr();
@@ -248,9 +304,19 @@ void NetworkView::UnpackState(StatePacker& packer, const NetworkMessageInfo& inf
                        "exists");
         return;
     }
+    if (IsOfClass(*observed, "Rigidbody"))
+    {
+        SerializeRigidbodyState(*observed, packer);
+        return;
+    }
     if (observed->IsDerivedFrom<Transform>())
     {
         UnpackTransformState(*observed, packer);
+        return;
+    }
+    if (IsOfClass(*observed, "Animation"))
+    {
+        SerializeAnimationState(*observed, packer);
         return;
     }
     const NetworkScriptBridge* bridge = GetNetworkScriptBridge();

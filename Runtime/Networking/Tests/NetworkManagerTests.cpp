@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectDestruction.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
+#include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
@@ -382,4 +383,50 @@ TEST(NetworkManager, ConnectionIndicesAreReusedAndResetInitialStates)
     EXPECT_EQ(net.AllocateSceneViewID(), NetworkViewID::Scene(8));
     EXPECT_EQ(net.ValidateSceneViewID(nullptr, NetworkViewID::Scene(7)), NetworkViewID::Scene(8));
     EXPECT_EQ(net.ValidateSceneViewID(nullptr, NetworkViewID::Scene(9)), NetworkViewID::Scene(9));
+}
+
+TEST(NetworkView, RigidBodiesTravelThroughThePhysicsModule)
+{
+    IPhysics* physics = GetPhysicsModuleInterface();
+    if (physics == nullptr)
+        GTEST_SKIP() << "no physics module in this engine";
+    ManagerScope scope;
+    auto makeBody = [&](const char* name) {
+        GameObject* go =
+            CreateGameObjectWithComponentList(name, true, 0, "Transform", "Rigidbody", "NetworkView", nullptr);
+        scope.objects.push_back(go);
+        NetworkView* view = go->QueryComponent<NetworkView>();
+        view->SetViewID(NetworkViewID::Scene(9));
+        Component* body = nullptr;
+        for (int32_t i = 0; i < go->GetComponentCount(); ++i)
+            if (std::string(go->GetComponentAtIndex(i).GetClassName()) == "Rigidbody")
+                body = &go->GetComponentAtIndex(i);
+        view->SetObserved(body);
+        return std::make_pair(view, body);
+    };
+    auto [sender, senderBody] = makeBody("Sent");
+    ASSERT_NE(senderBody, nullptr);
+    BodyState state;
+    state.position = Vector3f(1, 2, 3);
+    state.velocity = Vector3f(0, -4, 0);
+    physics->SetBodyState(reinterpret_cast<Rigidbody&>(*senderBody), state);
+    BitStream stream;
+    std::vector<uint8_t> sent;
+    EXPECT_TRUE(sender->PackState(stream, nullptr, 0, &sent, 128));
+    EXPECT_EQ(sent.size(), 13u * 4) << "position, rotation, velocity, angular velocity";
+
+    auto [receiver, receiverBody] = makeBody("Received");
+    stream.ResetReadPointer();
+    stream.IgnoreBits(8 + 64 + 8);
+    NetworkViewID id;
+    ASSERT_TRUE(ReadCompressedViewID(id, stream));
+    std::vector<uint8_t> received;
+    StatePacker packer(stream, &received, nullptr, 0, true);
+    NetworkMessageInfo info;
+    receiver->UnpackState(packer, info);
+    BodyState back;
+    physics->GetBodyState(reinterpret_cast<Rigidbody&>(*receiverBody), back);
+    EXPECT_NEAR(back.position.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(back.velocity.y, -4.0f, 1e-5f);
+    EXPECT_EQ(received, sent);
 }
