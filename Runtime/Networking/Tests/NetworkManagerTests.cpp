@@ -430,3 +430,41 @@ TEST(NetworkView, RigidBodiesTravelThroughThePhysicsModule)
     EXPECT_NEAR(back.velocity.y, -4.0f, 1e-5f);
     EXPECT_EQ(received, sent);
 }
+
+TEST(NetworkManager, ApplicationQuitActsOnlyWhenTheQuitStands)
+{
+    ManagerScope scope;
+    NetworkManager& net = *scope.manager;
+    ASSERT_EQ(net.InitializeServer(2, 0, false, "127.0.0.1"), 0);
+    NetworkManager::SetQuitQuery([] { return false; });
+    net.OnApplicationQuit();
+    EXPECT_EQ(net.GetPeerType(), NetworkManager::kServer);
+    EXPECT_NE(net.GetLocalPort(), 0);
+    NetworkManager::SetQuitQuery([] { return true; });
+    net.OnApplicationQuit();
+    EXPECT_EQ(net.GetPeerType(), NetworkManager::kDisconnected);
+    EXPECT_EQ(net.GetLocalPort(), 0);
+    EXPECT_TRUE(scope.Saw("OnDisconnectedFromServer", 19));
+    NetworkManager::SetQuitQuery(nullptr);
+}
+
+TEST(NetworkManager, PlayerQueriesForUnknownPlayersAndTheGroupMasks)
+{
+    ManagerScope scope;
+    NetworkManager& net = *scope.manager;
+    for (int32_t index : {-2, -1, 0, 5})
+    {
+        EXPECT_EQ(net.GetIPAddress(index), "") << index;
+        EXPECT_EQ(net.GetPort(index), 0) << index;
+        EXPECT_EQ(net.GetGUID(index), "0") << index;
+    }
+    EXPECT_EQ(net.GetLocalPort(), 0) << "no peer running";
+    EXPECT_FALSE(net.MaySendToPlayer(netkit::kUnassignedAddress, 0));
+    ASSERT_EQ(net.InitializeServer(2, 0, false, "127.0.0.1"), 0);
+    Remote client;
+    JoinServer(scope, client);
+    net.SetSendingEnabled(1, 4, false);
+    EXPECT_FALSE(net.MaySendToPlayer(net.GetPlayers()[0].address, 4));
+    EXPECT_TRUE(net.MaySendToPlayer(net.GetPlayers()[0].address, 5));
+    EXPECT_FALSE(net.MaySendToPlayer(net.GetPlayers()[0].address, 36)) << "groups are taken modulo 32";
+}
