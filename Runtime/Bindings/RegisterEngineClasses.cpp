@@ -67,6 +67,9 @@
 #include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Networking/MasterServerInterface.h"
+#include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -136,7 +139,7 @@ const EngineClassRegistration kClasses[] = {
     {"Mesh", &RegisterClass_Mesh},
     {"NamedObject", &RegisterClass_NamedObject},
     {"CodeBehaviour", &RegisterClass_CodeBehaviour},
-    {"NetworkView", nullptr},
+    {"NetworkView", &RegisterClass_NetworkView},
     {"RectTransform", &RegisterClass_RectTransform},
     {"Transform", &RegisterClass_Transform},
     {"Shader", &RegisterClass_Shader},
@@ -212,8 +215,8 @@ const EngineClassRegistration kClasses[] = {
     {"PlayerSettings", &RegisterClass_PlayerSettings},
     {"BuildSettings", &RegisterClass_BuildSettings},
     {"ResourceManager", &RegisterClass_ResourceManager},
-    {"NetworkManager", nullptr},
-    {"MasterServerInterface", nullptr},
+    {"NetworkManager", &RegisterClass_NetworkManager},
+    {"MasterServerInterface", &RegisterClass_MasterServerInterface},
     {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
     {"CloudWebServicesManager", &RegisterClass_CloudWebServicesManager},
     {"QuellinAnalyticsManager", nullptr},

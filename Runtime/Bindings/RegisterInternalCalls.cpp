@@ -16,6 +16,7 @@ const InternalCallArea kAreas[] = {
     {"RectTransform", &RegisterRectTransformInternalCalls},
     {"Math", &RegisterMathInternalCalls},
     {"Random", &RegisterRandomInternalCalls},
+    {"Network", &RegisterNetworkInternalCalls},
     {"SceneManager", &RegisterSceneManagerInternalCalls},
     {"Debug", &RegisterDebugInternalCalls},
     {"Application", &RegisterApplicationInternalCalls},

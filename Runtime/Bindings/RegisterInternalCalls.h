@@ -30,6 +30,7 @@ void RegisterObjectLifetimeInternalCalls();     // QuellinEngine.Object, Resourc
 void RegisterScriptableObjectInternalCalls();   // QuellinEngine.ScriptableObject
 void RegisterRectTransformInternalCalls();      // QuellinEngine.RectTransform
 void RegisterMathInternalCalls();               // QuellinEngine.Quaternion, Matrix4x4, Bounds, GeometryUtility, Mathf
+void RegisterNetworkInternalCalls();            // QuellinEngine.NetworkPlayer, NetworkViewID, NetworkView, BitStream
 void RegisterRandomInternalCalls();             // QuellinEngine.Random
 void RegisterSceneManagerInternalCalls();       // QuellinEngine.SceneManagement.Scene, SceneManager
 void RegisterApplicationInternalCalls();        // QuellinEngine.Application: facts, folders, log events;

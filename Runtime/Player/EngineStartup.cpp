@@ -125,6 +125,8 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingCall.h"
 #include "Runtime/Scripting/ScriptingLiveness.h"
+#include "Runtime/Bindings/NetworkScriptBridge.h"
+#include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/TypeLoadOrderTable.h"
@@ -142,6 +144,23 @@ int32_t SpriteLayoutForRectTransform(GameObject& gameObject, RectTransform::Spri
 
 namespace
 {
+// The legacy networking's phase: managers 13 then 14, once a frame while the world plays.
+constexpr int kPlayerLoopNetworkPhase = 57;
+void NetworkPhase()
+{
+    if (!IsWorldPlayingThisFrame())
+        return;
+    for (int index : {ManagerContext::kNetworkManager, ManagerContext::kMasterServerInterface})
+        if (GameManager* manager = static_cast<GameManager*>(GetGlobalManager(index)))
+            manager->FrameHook();
+}
+
+bool IsApplicationQuitting()
+{
+    const InputManager* input = GetInputManager();
+    return input != nullptr && (input->IsQuitRequested() || input->IsQuitNow());
+}
+
 // What the Director reads each frame: the time manager's steps and scale, and whether the device
 // can draw (its last phase runs only then).
 DirectorFrameTimes ReadDirectorFrameTimes()
@@ -583,6 +602,9 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     SetTextureReloadListener(&MarkAllSpritesForRebuild);
     SetSplashScreenClock(&GetMonotonicSeconds);
     InstallPlayerLoopCallbacks();
+    PlayerLoopCallbacks[kPlayerLoopNetworkPhase] = &NetworkPhase;
+    NetworkManager::SetQuitQuery(&IsApplicationQuitting);
+    InstallNetworkScriptBridge(options.scriptRuntime);
     InstallGameCenterDelivery();
     InstallNotificationServices();
     // Objects destroyed with their hierarchy are freed off the main thread; the end-of-frame

@@ -309,6 +309,10 @@ bool PlayerQuitRequest(bool force)
     if (input != nullptr)
         input->RequestQuit();
     SendToAllActiveGameObjects(kOnApplicationQuit);
+    // The networking managers' quit hooks (they act only when the quit stands).
+    for (int index : {ManagerContext::kNetworkManager, ManagerContext::kMasterServerInterface})
+        if (GameManager* manager = static_cast<GameManager*>(GetGlobalManager(index)))
+            manager->AuxiliaryHook();
     const bool cancelled = input != nullptr && !input->IsQuitRequested() && !input->IsQuitNow();
     if (!force && cancelled)
         return false;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 

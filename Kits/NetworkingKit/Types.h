@@ -1,0 +1,102 @@
+#pragma once
+// The networking kit's small values: system addresses, peer identities, the kit clock and the
+// message identifiers its peers produce.
+
+#include <cstdint>
+#include <string>
+
+namespace netkit
+{
+// Message identifiers: the first byte of a packet the kit hands out.
+enum MessageId : uint8_t
+{
+    kMsgInternalPing = 1,
+    kMsgRpc = 11,
+    kMsgConnectionRequestAccepted = 14,
+    kMsgConnectionAttemptFailed = 15,
+    kMsgAlreadyConnected = 16,
+    kMsgNewIncomingConnection = 17,
+    kMsgNoFreeIncomingConnections = 18,
+    kMsgDisconnectionNotification = 19,
+    kMsgConnectionLost = 20,
+    // 21 (public key mismatch), 22 (banned) and 26 (modified packet) belong to the protocol but
+    // this kit never produces them: it has no keys, no ban list and ENet checks its own framing.
+    kMsgRsaPublicKeyMismatch = 21,
+    kMsgConnectionBanned = 22,
+    kMsgInvalidPassword = 23,
+    kMsgModifiedPacket = 26,
+    kMsgTimestamp = 27,
+    kMsgPong = 28,
+    kMsgNatTargetNotConnected = 69,
+    kMsgNatTargetConnectionLost = 71,
+    kMsgNatPunchthroughFailed = 73,
+    kMsgNatPunchthroughSucceeded = 74,
+    kMsgDatabaseQueryRequest = 75,
+    kMsgDatabaseUpdateRow = 76,
+    kMsgDatabaseRemoveRow = 77,
+    kMsgDatabaseQueryReply = 78,
+    kMsgDatabaseUnknownTable = 79,
+    kMsgDatabaseIncorrectPassword = 80,
+    kMsgNatTypeDetectionResult = 108,
+    kMsgRelayHeader = 134,
+};
+
+enum Priority : int
+{
+    kPriorityImmediate = 0,
+    kPriorityHigh = 1,
+    kPriorityMedium = 2,
+    kPriorityLow = 3,
+};
+
+enum Reliability : int
+{
+    kUnreliable = 0,
+    kUnreliableSequenced = 1,
+    kReliable = 2,
+    kReliableOrdered = 3,
+};
+
+// An IPv4 system address: the address in network byte order, the port, and the slot index the
+// peer gave the connection.
+struct Address
+{
+    uint32_t binaryAddress = 0xFFFFFFFFu;
+    uint16_t port = 0xFFFF;
+    uint16_t systemIndex = 0xFFFF;
+
+    // Compares address and port only: the index is the local peer's bookkeeping.
+    bool operator==(const Address& other) const { return binaryAddress == other.binaryAddress && port == other.port; }
+    bool operator!=(const Address& other) const { return !(*this == other); }
+
+    // Dotted text, with ":port" when `withPort`.
+    std::string ToString(bool withPort = true) const;
+    // Takes dotted text or "localhost"; anything else leaves the address unchanged and answers
+    // false. No name lookup happens here.
+    bool SetBinaryAddress(const std::string& text);
+};
+
+extern const Address kUnassignedAddress;
+
+// The 32-bit address word as the relay header carries it: the four bytes in network order with
+// every bit inverted.
+uint32_t InvertedAddressWord(const Address& address);
+Address AddressFromInvertedWord(uint32_t word, uint16_t port);
+
+struct PeerGuid
+{
+    uint64_t g = 0xFFFFFFFFFFFFFFFFull;
+    bool operator==(const PeerGuid& other) const { return g == other.g; }
+    bool operator!=(const PeerGuid& other) const { return g != other.g; }
+    std::string ToString() const;
+};
+
+extern const PeerGuid kUnassignedGuid;
+
+// Milliseconds of a monotonic clock shared by every process of the machine.
+uint64_t TimeMs();
+void Sleep(unsigned milliseconds);
+
+// Resolves a host name to dotted IPv4 text; empty text when it cannot be resolved.
+std::string DomainNameToIP(const std::string& host);
+} // namespace netkit
