@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Game/BattleFlow/BattleManager.h"
+#include "Game/BattleFlow/Hud/OffscreenMarker.h"
 #include "Game/BattleUnits/BattleUnit.h"
 #include "Game/BattleUnits/Hud/HudPieces.h"
 #include "Game/BattleUnits/Hud/TurretSlotIcon.h"
@@ -632,6 +633,7 @@ void BattleHudController::ShowSelection(ObjectSelectionPackage selection)
     else
     {
         ClearSelectionHud();
+        ClearImpactMarkers();
     }
     if (selectionMarker)
         selectionMarker->get_gameObject()->SetActive(selection.isSelected);
@@ -641,6 +643,9 @@ void BattleHudController::ClearSelectionHud()
 {
     if (selectionMarker)
         selectionMarker->get_gameObject()->SetActive(false);
+    for (const Ref<OffscreenMarker>& tracker : {compassUnitTracker, compassTargetTracker})
+        if (tracker)
+            tracker->SetShown(false);
     if (compassUnitMarker)
         compassUnitMarker->get_gameObject()->SetActive(false);
     if (compassTargetMarker)
@@ -651,6 +656,8 @@ void BattleHudController::ClearSelectionHud()
         headingArrow->get_gameObject()->SetActive(false);
     HideSpecialControls();
     SetActive(specialObjectPanel, false);
+    ClearRangeRings();
+    ClearUnitLabels();
     FillTurretPanel(false, nullptr, nullptr, kWhite);
     SetActive(specialPanel, false);
 }
@@ -775,6 +782,12 @@ void BattleHudController::ShowCompass(bool show, Ref<GameObject> target)
         compassUnitMarker->set_Target(targetTransform);
     if (compassTargetMarker)
         compassTargetMarker->set_Target(targetTransform);
+    for (const Ref<OffscreenMarker>& tracker : {compassUnitTracker, compassTargetTracker})
+        if (tracker)
+        {
+            tracker->target = targetTransform;
+            tracker->SetShown(true);
+        }
 }
 
 void BattleHudController::ShowHelmControls()
@@ -785,7 +798,14 @@ void BattleHudController::ShowHelmControls()
     if (selectionMarker)
         selectionMarker->get_gameObject()->SetActive(false);
     SetActive(autoFireMark, false);
-    ShowCompass(true, Manager()->get_SelectedObject());
+    Ref<GameObject> selected = Manager()->get_SelectedObject();
+    ShowCompass(true, selected);
+    // A submarine under water sees its detection radius at its depth.
+    Ref<BattleUnit> unit = selected ? selected->GetComponent<BattleUnit>() : nullptr;
+    if (unit && unit->data && unit->data->kind == ShipData::kShip && unit->data->typeId == 6 &&
+        (unit->depth == 1 || unit->depth == 2))
+        DrawRangeRing(unit->depth == 1 ? "Range_DetectShallow"_s : "Range_DetectDeep"_s,
+                      BattleUnit::DetectionRadius(unit->depth), selected->get_transform()->get_position(), kYellow);
 }
 
 void BattleHudController::SetHeadingDisplay(float heading)
@@ -837,7 +857,9 @@ void BattleHudController::ShowFireResult()
         return;
     ClearSelectionHud();
     Ref<BattleManager> manager = Manager();
-    if (manager->order.kind == OrderPackage::kTurretAim)
+    if (manager->order.kind == OrderPackage::kShipMove)
+        ClearImpactMarkers();
+    else if (manager->order.kind == OrderPackage::kTurretAim)
         ShowOrderValues(manager->order.heading, manager->order.power);
 }
 
@@ -963,6 +985,7 @@ void BattleHudController::ShowTurretInfo(Ref<GameObject> turretObject)
         optionButtonOff->set_color(kWhite);
     SetActive(depthPanel, false);
     ShowCompass(true, turretObject);
+    ShowRangeRings(turretObject, data);
     Ref<String> term = "Weapon_Ready"_s;
     Color colour = kGreen;
     if (data->condition == WeaponData::kDestroyed)
@@ -1497,6 +1520,7 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(selectionMarker), SCRIPT_FIELD(moveOrderButton), SCRIPT_FIELD(fireOrderButton),
     SCRIPT_FIELD(orderButtonsPanel), SCRIPT_FIELD(compassRoot), SCRIPT_FIELD(headingDial), SCRIPT_FIELD(arcImage),
     SCRIPT_FIELD(rearArcImage), SCRIPT_FIELD(compassTargetMarker), SCRIPT_FIELD(compassUnitMarker),
+    SCRIPT_FIELD(compassTargetTracker), SCRIPT_FIELD(compassUnitTracker),
     SCRIPT_FIELD(compassIcon), SCRIPT_FIELD(shipIconSprite), SCRIPT_FIELD(turretIconSprite),
     SCRIPT_FIELD(compassCaption), SCRIPT_FIELD(powerGauge), SCRIPT_FIELD(shipGaugeSprite),
     SCRIPT_FIELD(turretGaugeSprite), SCRIPT_FIELD(headingText), SCRIPT_FIELD(powerText), SCRIPT_FIELD(throttleSlider),
@@ -1514,7 +1538,14 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(powerUpButtons), SCRIPT_FIELD(powerUpButton), SCRIPT_FIELD(powerUpHiddenAnchor),
     SCRIPT_FIELD(powerUpShownAnchor), SCRIPT_FIELD(powerUpInfoPanel), SCRIPT_FIELD(powerUpNameText),
     SCRIPT_FIELD(powerUpTextText), SCRIPT_FIELD(powerUpIcon), SCRIPT_FIELD(anchorPrefab), SCRIPT_FIELD(rangeAnchors),
-    SCRIPT_FIELD(impactAnchors), SCRIPT_FIELD(gameOverWindow), SCRIPT_FIELD(noRewardPanel),
+    SCRIPT_FIELD(impactAnchors), SCRIPT_FIELD(boundsLineMaterial), SCRIPT_FIELD(rangeRingMaterial),
+    SCRIPT_FIELD(impactRingMaterial), SCRIPT_FIELD(rangeRings), SCRIPT_FIELD(impactRings), SCRIPT_FIELD(boundsLines),
+    SCRIPT_FIELD(rangeLabelPrefab), SCRIPT_FIELD(rangeLabelContainer), SCRIPT_FIELD(rangeLabels),
+    SCRIPT_FIELD(impactLabelPrefab), SCRIPT_FIELD(impactLabelContainer), SCRIPT_FIELD(impactLabels),
+    SCRIPT_FIELD(floatingTextPrefab), SCRIPT_FIELD(floatingTextContainer), SCRIPT_FIELD(floatingTexts),
+    SCRIPT_FIELD(unitLabelPrefab), SCRIPT_FIELD(unitLabelContainer), SCRIPT_FIELD(unitLabelsPanel),
+    SCRIPT_FIELD(unitLabels), SCRIPT_FIELD(unitDisplayContainer), SCRIPT_FIELD(arrowContainer),
+    SCRIPT_FIELD(canvasRect), SCRIPT_FIELD(gameOverWindow), SCRIPT_FIELD(noRewardPanel),
     SCRIPT_FIELD(resultEntryPrefab), SCRIPT_FIELD(leftColumn), SCRIPT_FIELD(rightColumn), SCRIPT_FIELD(winnerTitleText),
     SCRIPT_FIELD(rewardText), SCRIPT_FIELD(player1RewardText), SCRIPT_FIELD(player2RewardText),
     SCRIPT_FIELD(player1ScoreText), SCRIPT_FIELD(player2ScoreText), SCRIPT_FIELD(player1FinalText),
@@ -1545,6 +1576,11 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(ShowPowerUpButton), SCRIPT_METHOD(get_PowerUpButtonPosition),
     SCRIPT_METHOD(set_PowerUpButtonPosition), SCRIPT_METHOD(PowerUpIconPath), SCRIPT_METHOD(SyncOptionToggles),
     SCRIPT_METHOD(ToggleOptionsWindow), SCRIPT_METHOD(ShowRulesPanel), SCRIPT_METHOD(ScrollRulesPanel),
-    SCRIPT_METHOD(ShowGameOver), SCRIPT_METHOD(ResultScore), SCRIPT_METHOD(ShowHint));
+    SCRIPT_METHOD(ShowGameOver), SCRIPT_METHOD(ResultScore), SCRIPT_METHOD(ShowHint),
+    SCRIPT_METHOD(DrawBattleAreaBounds), SCRIPT_METHOD(ShowRangeRings), SCRIPT_METHOD(DrawRangeRing),
+    SCRIPT_METHOD(ClearRangeRings), SCRIPT_METHOD(ShowImpactMarker), SCRIPT_METHOD(DrawImpactMarker),
+    SCRIPT_METHOD(ClearImpactMarkers), SCRIPT_METHOD(AddListEntry), SCRIPT_METHOD(RemoveEntryAfter),
+    SCRIPT_METHOD(ShowUnitLabelsPanel), SCRIPT_METHOD(ClearUnitLabels), SCRIPT_METHOD(PartLabelText),
+    SCRIPT_METHOD(WeaponHitText), SCRIPT_METHOD(BoundsLineName));
 SCRIPT_REFLECT(Game::BattleHudView, "Game", SCRIPT_FIELD(hud), SCRIPT_IMPLEMENTS(Game::IBattleView));
 SCRIPT_REFLECT(Game::PowerUpButtonClosure, "Game", SCRIPT_FIELD(hud), SCRIPT_FIELD(button), SCRIPT_METHOD(Invoke));
