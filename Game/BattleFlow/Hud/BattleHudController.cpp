@@ -1539,7 +1539,7 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(powerUpShownAnchor), SCRIPT_FIELD(powerUpInfoPanel), SCRIPT_FIELD(powerUpNameText),
     SCRIPT_FIELD(powerUpTextText), SCRIPT_FIELD(powerUpIcon), SCRIPT_FIELD(anchorPrefab), SCRIPT_FIELD(rangeAnchors),
     SCRIPT_FIELD(impactAnchors), SCRIPT_FIELD(boundsLineMaterial), SCRIPT_FIELD(rangeRingMaterial),
-    SCRIPT_FIELD(impactRingMaterial), SCRIPT_FIELD(rangeRings), SCRIPT_FIELD(impactRings), SCRIPT_FIELD(boundsLines),
+    SCRIPT_FIELD(impactRingMaterial), SCRIPT_FIELD(rangeRings), SCRIPT_FIELD(impactRings), SCRIPT_FIELD(boundsLines), SCRIPT_FIELD(areaHalfExtents),
     SCRIPT_FIELD(rangeLabelPrefab), SCRIPT_FIELD(rangeLabelContainer), SCRIPT_FIELD(rangeLabels),
     SCRIPT_FIELD(impactLabelPrefab), SCRIPT_FIELD(impactLabelContainer), SCRIPT_FIELD(impactLabels),
     SCRIPT_FIELD(floatingTextPrefab), SCRIPT_FIELD(floatingTextContainer), SCRIPT_FIELD(floatingTexts),

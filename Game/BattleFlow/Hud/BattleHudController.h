@@ -202,6 +202,8 @@ public:
     Ref<List<Ref<LineDrawing::Line>>> rangeRings;
     Ref<List<Ref<LineDrawing::Line>>> impactRings;
     Ref<List<Ref<GameObject>>> boundsLines;
+    // The area the battle's set-up gave, outlined when the scene has no camera rig.
+    QuellinEngine::Vector2 areaHalfExtents;
     // Children "LeftText", "LeftGraphic", "RightText" and "RightGraphic"; a ScreenMarker on the root.
     Ref<GameObject> rangeLabelPrefab;
     Ref<QuellinEngine::Component> rangeLabelContainer;
@@ -334,7 +336,8 @@ public:
     static Ref<System::String> PowerUpIconPath(int32_t kind);
 
     // ---- World overlays ----
-    // The four lines around the camera's free area, at height 10 on the HUD line layer.
+    // The four lines around the camera rig's free area (without a rig `areaHalfExtents`), at
+    // height 10 on the HUD line layer.
     void DrawBattleAreaBounds();
     void ShowRangeRings(Ref<GameObject> weapon, Ref<WeaponData> data); // local
     // A ring of `radius` around `centre` (at height 10) with a label on either side; a radius that

@@ -151,8 +151,9 @@ Ref<String> BattleHudController::WeaponHitText(int32_t weaponKind, int32_t nameC
 
 void BattleHudController::DrawBattleAreaBounds()
 {
-    float x = 0, z = 0;
-    if (Ref<CameraController> camera = CameraController::get_Instance())
+    float x = areaHalfExtents.x, z = areaHalfExtents.y;
+    // The camera's free area, when the scene has a camera rig (looked up without its error).
+    if (Ref<CameraController> camera = QuellinEngine::Object::FindObjectOfType<CameraController>())
     {
         x = camera->freeBoundsX;
         z = camera->freeBoundsZ;
@@ -416,8 +417,9 @@ void BattleHudController::ClearUnitLabels()
 
 // ---------------------------------------------------------------- the view's overlay calls
 
-void BattleHudView::ShowBattleArea(QuellinEngine::Vector2)
+void BattleHudView::ShowBattleArea(QuellinEngine::Vector2 halfExtents)
 {
+    hud->areaHalfExtents = halfExtents;
     hud->DrawBattleAreaBounds();
 }
 

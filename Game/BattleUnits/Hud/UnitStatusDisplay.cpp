@@ -377,13 +377,12 @@ void HudEntryAnimator::ctor()
 
 void HudEntryAnimator::Awake()
 {
-    if (started)
+    // Taken once, when the parts are known (a component added in code gets them after it woke).
+    if (started || !entryTransform)
         return;
     started = true;
-    if (entryTransform)
-        startLocalPosition = entryTransform->get_localPosition();
-    if (fadeGraphic)
-        startColour = fadeGraphic->get_color();
+    startLocalPosition = entryTransform->get_localPosition();
+    startColour = fadeGraphic ? fadeGraphic->get_color() : Color(1, 1, 1, 1);
 }
 
 void HudEntryAnimator::Play()
