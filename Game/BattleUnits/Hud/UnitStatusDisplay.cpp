@@ -130,6 +130,10 @@ void UnitStatusDisplay::Update()
     const Vector3 position = target->get_position();
     viewportPoint = viewCamera->WorldToViewportPoint(position);
     onScreen = IsOnScreen(viewportPoint);
+    // Behind the camera the marker's projection is mirrored onto the screen: the body stays out
+    // of sight there, the arrow alone points the way.
+    if (body)
+        body->SetActive(viewportPoint.z > 0.0f);
     if (onScreen)
     {
         if (arrow)

@@ -240,6 +240,7 @@ TEST_F(UnitStatusDisplayTest, TheArrowShowsOnlyOffScreenPinnedOnTheTargetsSide)
         unit->get_transform()->set_position(Vector3{side * 40, 0, -300});
         Frame();
         EXPECT_TRUE(d->arrow->get_activeSelf());
+        EXPECT_FALSE(d->body->get_activeSelf()) << "no mirrored display from behind the camera";
         EXPECT_EQ(d->arrowPoint.x > 0.5f, side > 0) << "side " << side;
         const Vector3 asIfInFront = eye->WorldToViewportPoint(Vector3{side * 40, 0, 1});
         EXPECT_NEAR(d->arrowPoint.x, std::clamp(asIfInFront.x, 0.08f, 0.91f), 1e-4f) << side;
