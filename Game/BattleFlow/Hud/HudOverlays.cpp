@@ -32,7 +32,8 @@ using TextList = System::Collections::Generic::List<Ref<QuellinEngine::GameObjec
 using PointList = System::Collections::Generic::List<Vector3>;
 
 // The part kinds' names, which their label terms end with.
-const char* const kPartKindNames[] = {"Weapon", "Engine", "Rudder", "Radar", "Magazine", "Bridge", "Hangar", "Aircraft"};
+const char* const kPartKindNames[] = {"Weapon",   "Engine", "Rudder", "Radar",
+                                      "Magazine", "Bridge", "Hangar", "Aircraft"};
 const char* const kWeaponKindNames[] = {"None",  "Kind1", "Kind2",  "Kind3",  "Kind4",  "Kind5",  "Kind6",  "Kind7",
                                         "Kind8", "Kind9", "Kind10", "Kind11", "Kind12", "Kind13", "Kind14", "Kind15"};
 
@@ -215,7 +216,8 @@ void BattleHudController::DrawRangeRing(Ref<String> labelTerm, float radius, Vec
         rangeRings = List<Ref<Line>>::New();
     if (rangeLabels == nullptr)
         rangeLabels = TextList::New();
-    Ref<Line> ring = Line::New("RangeRing"_s, PointList::New(128), rangeRingMaterial ? rangeRingMaterial->get_mainTexture() : nullptr, 3.0f);
+    Ref<Line> ring = Line::New("RangeRing"_s, PointList::New(128),
+                               rangeRingMaterial ? rangeRingMaterial->get_mainTexture() : nullptr, 3.0f);
     ring->set_color(QuellinEngine::Color32(colour));
     const Vector3 at{centre.x, 10.0f, centre.z};
     ring->MakeCircle(at, Vector3{0, 1, 0}, radius, 128);
@@ -345,8 +347,8 @@ void BattleHudController::AddListEntry(Ref<String> text, Ref<GameObject> target)
             Ref<GameObject> before = list->get_Item(list->get_Count() - 2);
             Ref<HudEntryAnimator> prev = before ? before->GetComponent<HudEntryAnimator>() : nullptr;
             if (prev && prev->offsetTransform && prev->entryTransform)
-                height = prev->offsetTransform->get_localPosition().y + prev->entryTransform->get_localPosition().y +
-                         50.0f;
+                height =
+                    prev->offsetTransform->get_localPosition().y + prev->entryTransform->get_localPosition().y + 50.0f;
         }
         if (animator->offsetTransform)
             animator->offsetTransform->set_localPosition(Vector3{0, height, 0});
@@ -357,8 +359,8 @@ void BattleHudController::AddListEntry(Ref<String> text, Ref<GameObject> target)
     StartCoroutine(RemoveEntryAfter(target, entry, float(list->get_Count()) * 0.5f + 2.0f));
 }
 
-Ref<System::Collections::IEnumerator> BattleHudController::RemoveEntryAfter(Ref<GameObject> target, Ref<GameObject> entry,
-                                                                         float delay)
+Ref<System::Collections::IEnumerator> BattleHudController::RemoveEntryAfter(Ref<GameObject> target,
+                                                                            Ref<GameObject> entry, float delay)
 {
     co_yield QuellinEngine::WaitForSeconds::New(delay);
     if (entry)

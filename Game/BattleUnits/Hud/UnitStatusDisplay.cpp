@@ -256,8 +256,7 @@ void UnitStatusDisplay::ShowDetails(bool show, Ref<ShipData> data)
     SetLine(shotsText, data->maxAircraftLaunches < 1 ? p : Plain(data->maxAircraftLaunches));
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     Ref<scriptrt::Array<float>> radii = state ? state->battleFactors2 : nullptr;
-    SetLine(extraText,
-            data->detectsDeep && radii != nullptr && radii->get_Length() > 2 ? Plain((*radii)[2]) : p);
+    SetLine(extraText, data->detectsDeep && radii != nullptr && radii->get_Length() > 2 ? Plain((*radii)[2]) : p);
     if (data->extra != nullptr)
     {
         SetLine(itemNameText, data->extra->name == nullptr ? p : data->extra->name);
@@ -439,8 +438,8 @@ SCRIPT_REFLECT(Game::UnitStatusDisplaySpawner, "Game", SCRIPT_FIELD(displayPrefa
 SCRIPT_REFLECT(Game::HudEntryAnimator, "Game", SCRIPT_FIELD(offsetTransform), SCRIPT_FIELD(entryTransform),
                SCRIPT_FIELD(fadeGraphic), SCRIPT_FIELD(text), SCRIPT_FIELD(riseTo), SCRIPT_FIELD(riseDuration),
                SCRIPT_FIELD(fadeDuration), SCRIPT_FIELD(fadeDelay), SCRIPT_FIELD(startLocalPosition),
-               SCRIPT_FIELD(startColour), SCRIPT_FIELD(started), SCRIPT_PRIVATE_FIELD(fadeRoutine, SCRIPT_NONSERIALIZED),
-               SCRIPT_METHOD(ctor), SCRIPT_METHOD(Awake), SCRIPT_METHOD(Start), SCRIPT_METHOD(Play),
-               SCRIPT_METHOD(FadeAfterDelay));
+               SCRIPT_FIELD(startColour), SCRIPT_FIELD(started),
+               SCRIPT_PRIVATE_FIELD(fadeRoutine, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Awake),
+               SCRIPT_METHOD(Start), SCRIPT_METHOD(Play), SCRIPT_METHOD(FadeAfterDelay));
 SCRIPT_REFLECT(Game::UnitDisplayTag, "Game");
 SCRIPT_REFLECT(Game::UnitDisplayNote, "Game");

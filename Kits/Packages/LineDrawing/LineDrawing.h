@@ -48,7 +48,7 @@ public:
 
     struct Statics
     {
-        Ref<LineList> drawn;            // the lines rebuilt before each cull
+        Ref<LineList> drawn;                             // the lines rebuilt before each cull
         Ref<QuellinEngine::CameraEventCallback> handler; // subscribed once, while any line is drawn
     };
     static Statics& S()

@@ -154,12 +154,22 @@ TEST_F(HudOverlaysTest, RangeRingsFollowTheModeTheDifficultyAndTheRangeGrid)
         std::vector<std::string> labels; // left and right of each ring
     };
     const Case cases[] = {
-        {"easy against the computer", 1, 0, false, 1.0f, {400, 800},
+        {"easy against the computer",
+         1,
+         0,
+         false,
+         1.0f,
+         {400, 800},
          {"Range_Half: 400", "Range_Half: 400", "Range_Full: 800", "Range_Full: 800"}},
         {"online, any difficulty", 3, 0, false, 1.5f, {3000}, {"3000", "3000"}},
         {"hard", 1, 2, false, 1.0f, {1000}, {"1000", "1000"}},
         {"normal", 0, 1, false, 1.0f, {2000}, {"2000", "2000"}},
-        {"the range grid", 3, 0, true, 1.0f, {1000, 2000, 3000, 4000},
+        {"the range grid",
+         3,
+         0,
+         true,
+         1.0f,
+         {1000, 2000, 3000, 4000},
          {"1000", "1000", "2000", "2000", "3000", "3000", "4000", "4000"}},
     };
     for (const Case& c : cases)
@@ -293,7 +303,7 @@ TEST_F(HudOverlaysTest, FloatingTextsStackOverTheirShipAndGoAtTheirTime)
         double until; // seconds after the second and third came
         bool first, second, third;
     };
-    const Step steps[] = {{1.9, true, true, true},   {2.1, false, true, true}, {2.9, false, true, true},
+    const Step steps[] = {{1.9, true, true, true},   {2.1, false, true, true},  {2.9, false, true, true},
                           {3.1, false, false, true}, {3.4, false, false, true}, {3.6, false, false, false}};
     double now = 0;
     for (const Step& s : steps)
@@ -341,7 +351,8 @@ TEST_F(HudOverlaysTest, TheViewsOverlayCallsReachTheOverlays)
     v->ShowWeaponHitText(ship, 3, 1, false);
     Ref<System::Collections::Generic::List<Ref<GameObject>>> list = hud->floatingTexts->get_Item(ship);
     ASSERT_EQ(list->get_Count(), 4);
-    const char* const texts[] = {"25", "ShotEvaded", "WeaponKind_Kind3 - Hit_Destroyed", "PartKind_Engine - Hit_Damaged"};
+    const char* const texts[] = {"25", "ShotEvaded", "WeaponKind_Kind3 - Hit_Destroyed",
+                                 "PartKind_Engine - Hit_Damaged"};
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_EQ(TextOf(list->get_Item(i)->GetComponent<Game::HudEntryAnimator>()->text), texts[i]);
 

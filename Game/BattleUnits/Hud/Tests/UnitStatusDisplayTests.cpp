@@ -189,8 +189,8 @@ TEST_F(UnitStatusDisplayTest, TheViewportsBorderCountsAsOffScreen)
         bool on;
     };
     const Case cases[] = {
-        {{0.5f, 0.5f, 10}, true},   {{0, 0.5f, 10}, false},      {{1, 0.5f, 10}, false},   {{0.5f, 0, 10}, false},
-        {{0.5f, 1, 10}, false},     {{0.5f, 0.5f, -10}, false},  {{0.5f, 0.5f, 0}, false}, {{0.001f, 0.999f, 1}, true},
+        {{0.5f, 0.5f, 10}, true}, {{0, 0.5f, 10}, false},     {{1, 0.5f, 10}, false},   {{0.5f, 0, 10}, false},
+        {{0.5f, 1, 10}, false},   {{0.5f, 0.5f, -10}, false}, {{0.5f, 0.5f, 0}, false}, {{0.001f, 0.999f, 1}, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(UnitStatusDisplay::IsOnScreen(c.v), c.on) << c.v.x << "," << c.v.y << "," << c.v.z;
@@ -212,10 +212,8 @@ TEST_F(UnitStatusDisplayTest, TheArrowShowsOnlyOffScreenPinnedOnTheTargetsSide)
         float x, y; // <0: only the side is checked
     };
     const Case cases[] = {
-        {"far right", {5000, 0, 500}, false, 0.91f, -1},
-        {"far left", {-5000, 0, 500}, false, 0.08f, -1},
-        {"far below", {0, -5000, 500}, false, -1, 0.18f},
-        {"far below, compact list", {0, -5000, 500}, true, -1, 0.1f},
+        {"far right", {5000, 0, 500}, false, 0.91f, -1},  {"far left", {-5000, 0, 500}, false, 0.08f, -1},
+        {"far below", {0, -5000, 500}, false, -1, 0.18f}, {"far below, compact list", {0, -5000, 500}, true, -1, 0.1f},
         {"far above", {0, 5000, 500}, false, -1, 0.9f},
     };
     for (const Case& c : cases)
@@ -457,8 +455,8 @@ TEST_F(UnitStatusDisplayTest, TheOffscreenMarkersCentreIsStrictAndItsPinHoldsThe
         Vector3 v;
         bool in;
     };
-    const Case cases[] = {{{0.5f, 0.5f, 5}, true},  {{0.1f, 0.5f, 5}, false}, {{0.9f, 0.5f, 5}, false},
-                          {{0.5f, 0.3f, 5}, false}, {{0.5f, 0.8f, 5}, false}, {{0.5f, 0.5f, -5}, false},
+    const Case cases[] = {{{0.5f, 0.5f, 5}, true},      {{0.1f, 0.5f, 5}, false}, {{0.9f, 0.5f, 5}, false},
+                          {{0.5f, 0.3f, 5}, false},     {{0.5f, 0.8f, 5}, false}, {{0.5f, 0.5f, -5}, false},
                           {{0.1001f, 0.3001f, 5}, true}};
     for (const Case& c : cases)
         EXPECT_EQ(OffscreenMarker::InCentre(c.v), c.in) << c.v.x << "," << c.v.y;

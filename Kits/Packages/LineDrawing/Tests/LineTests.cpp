@@ -150,15 +150,27 @@ TEST_F(LineTest, LinesThatCannotBeDrawnDrawNothingAndWarnOnce)
     };
     const Case cases[] = {
         {"no points", [](Ref<Line>) {}},
-        {"one point", [](Ref<Line> l) { l->points->Add(Vector3{1, 2, 3}); }},
+        {"one point",
+         [](Ref<Line> l) {
+             l->points->Add(Vector3{1, 2, 3});
+         }},
         {"a NaN point",
          [](Ref<Line> l) {
              l->points->Add(Vector3{0, 0, 0});
              l->points->Add(Vector3{std::numeric_limits<float>::quiet_NaN(), 0, 0});
          }},
-        {"a NaN radius", [](Ref<Line> l) { l->MakeCircle(Vector3{0, 0, 0}, Vector3{0, 1, 0}, NAN, 32); }},
-        {"an infinite radius", [](Ref<Line> l) { l->MakeCircle(Vector3{0, 0, 0}, Vector3{0, 1, 0}, INFINITY, 32); }},
-        {"a negative radius", [](Ref<Line> l) { l->MakeCircle(Vector3{0, 0, 0}, Vector3{0, 1, 0}, -5, 32); }},
+        {"a NaN radius",
+         [](Ref<Line> l) {
+             l->MakeCircle(Vector3{0, 0, 0}, Vector3{0, 1, 0}, NAN, 32);
+         }},
+        {"an infinite radius",
+         [](Ref<Line> l) {
+             l->MakeCircle(Vector3{0, 0, 0}, Vector3{0, 1, 0}, INFINITY, 32);
+         }},
+        {"a negative radius",
+         [](Ref<Line> l) {
+             l->MakeCircle(Vector3{0, 0, 0}, Vector3{0, 1, 0}, -5, 32);
+         }},
     };
     (void)nan;
     (void)inf;
