@@ -203,6 +203,13 @@ Ref<System::Collections::Generic::List<Ref<String>>> BattleHudController::ShownT
           "Hint_Turret",     "Hint_Kind9",       "Hint_Special",     "GameOver_Draw",     "GameOver_Reward",
           "Result_Intact",   "Result_Damaged",   "Result_Sunk",      "Result_Destroyed"})
         add("", term);
+    // The overlays' terms: range labels, hit texts, part labels and the units' status lines.
+    for (const char* term :
+         {"Range_Half", "Range_Full", "Range_DetectShallow", "Range_DetectDeep", "Hit_Damaged", "Hit_Destroyed",
+          "Status_OutOfAction", "Status_CommandLost", "UnitDestroyed", "ShotEvaded", "ShotTooClose", "CommandLost"})
+        add("", term);
+    for (const char* name : {"Weapon", "Engine", "Rudder", "Radar", "Magazine", "Bridge", "Hangar", "Aircraft"})
+        add("PartKind_", name);
     return terms;
 }
 
