@@ -126,7 +126,6 @@ void EnsureScene()
         Scene::world = new VirtualFrameWorld();
         Scene::world->Start(false);
         Ref<GameObject> lens = GameObject::New(Game::ScreenMarker::InterfaceCameraName());
-        lens->set_tag("MainCamera"_s); // a drawn line makes its first strip for the main camera
         Scene::eye = lens->AddComponent<QuellinEngine::Camera>();
         Scene::eye->set_pixelRect(QuellinEngine::Rect(0, 0, 1280, 720));
         Scene::eye->set_farClipPlane(20000.0f);
@@ -240,6 +239,8 @@ void BM_DrawRangeRing128(benchmark::State& state)
     for (auto _ : state)
     {
         Scene::hud->DrawRangeRing(""_s, 800.0f, Vector3{0, 0, 1200}, Color(0, 0, 1, 0.5f));
+        // The strip for the camera, as its next cull makes it.
+        LineDrawing::Line::OnPreCull(Scene::eye);
         state.PauseTiming();
         Scene::hud->ClearRangeRings();
         Scene::world->Frame(); // the labels go at the end of the frame
@@ -294,8 +295,8 @@ void BM_PlainStripAndLabels128(benchmark::State& state)
         made.push_back(holder);
         for (const char* side : {"LeftText", "RightText"})
         {
-            Ref<GameObject> label =
-                scriptrt::Cast<GameObject>(QuellinEngine::Object::Instantiate(Scene::labelPrefab, Scene::labels, false));
+            Ref<GameObject> label = scriptrt::Cast<GameObject>(
+                QuellinEngine::Object::Instantiate(Scene::labelPrefab, Scene::labels, false));
             label->get_transform()->Find(String::FromUTF8(side))->GetComponent<UI::Text>()->set_text("800"_s);
             label->GetComponent<Game::ScreenMarker>()->set_Target(holder->get_transform());
             made.push_back(label);
