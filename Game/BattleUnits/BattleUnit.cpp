@@ -5,6 +5,7 @@
 
 #include "Game/BattleFlow/BattleManager.h"
 #include "Game/BattleUnits/ShipFactory.h"
+#include "Game/Cameras/CameraController.h"
 #include "Game/Cameras/FogOfWar/FogOfWarHideable.h"
 #include "Game/Cameras/FogOfWar/FogOfWarRevealer.h"
 #include "Game/Foundation/PlatformFlags.h"
@@ -13,6 +14,7 @@
 #include "Game/Toolkit/HashTween.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Physics.h"
+#include "scriptrt/Box.h"
 #include "scriptrt/Delegate.h"
 #include "scriptrt/Reflect.h"
 
@@ -84,6 +86,7 @@ void BattleUnit::OnEnable()
     BattleManager::add_TeamChanged(scriptrt::Bind<&BattleUnit::OnTeamChanged>(this));
     BattleManager::add_AimingModeChanged(scriptrt::Bind<&BattleUnit::ShowAimIndicator>(this));
     BattleManager::add_OverviewModeChanged(scriptrt::Bind<&BattleUnit::SetStatusVisible>(this));
+    CameraController::add_CameraEvent(scriptrt::Bind<&BattleUnit::OnCameraChanged>(this));
 }
 
 void BattleUnit::OnDisable()
@@ -92,6 +95,7 @@ void BattleUnit::OnDisable()
     BattleManager::remove_TeamChanged(scriptrt::Bind<&BattleUnit::OnTeamChanged>(this));
     BattleManager::remove_AimingModeChanged(scriptrt::Bind<&BattleUnit::ShowAimIndicator>(this));
     BattleManager::remove_OverviewModeChanged(scriptrt::Bind<&BattleUnit::SetStatusVisible>(this));
+    CameraController::remove_CameraEvent(scriptrt::Bind<&BattleUnit::OnCameraChanged>(this));
 }
 
 Ref<BattleManager> BattleUnit::Manager()
@@ -173,6 +177,19 @@ void BattleUnit::Init()
     selection.unit = Ref<QuellinEngine::CodeBehaviour>(this);
     selection.orderKinds = System::Collections::Generic::List<int32_t>::New();
     weaponsBlocked = WeaponCount() == 0;
+    // The display spawner, when the unit carries one, makes and binds the display.
+    SendMessage(SpawnDisplayMessage(), nullptr, SendMessageOptions::DontRequireReceiver);
+}
+
+Ref<String> BattleUnit::SpawnDisplayMessage()
+{
+    return "SpawnStatusDisplay"_s;
+}
+
+void BattleUnit::AppendIdToLabel()
+{
+    if (statusDisplay && data)
+        statusDisplay->AppendToName(String::Concat(" #"_s, Ref<String>(scriptrt::Box(data->unitId)->ToString())));
 }
 
 void BattleUnit::RegisterParts()
@@ -215,6 +232,8 @@ void BattleUnit::SetupLinks()
             }
         }
     }
+    if (state == kCommandLost && statusDisplay)
+        statusDisplay->SetStatusTerm("Status_CommandLost"_s);
     InitOwnership();
     UpdateVisibility(false);
 }
@@ -306,10 +325,21 @@ void BattleUnit::ShowPartStatus(bool show)
     if (!show || !selection.isSelected)
     {
         ForEachView(views, [](const Ref<IBattleView>& v) { v->HidePartLabels(); });
+        if (statusDisplay)
+        {
+            if (!show && data != nullptr && data->isVisible)
+                statusDisplay->SetShown(true);
+            if (!show)
+                statusDisplay->ShowDetails(false, data);
+            else
+                statusDisplay->SetShown(false);
+        }
         return;
     }
     Ref<GameObject> self = get_gameObject();
     ForEachView(views, [&](const Ref<IBattleView>& v) { v->ShowPartLabels(self); });
+    if (statusDisplay)
+        statusDisplay->ShowDetails(true, data);
     for (int32_t i = 0; partTransforms != nullptr && i < partTransforms->get_Length(); ++i)
     {
         Ref<WeaponBase> part = GetPart(i);
@@ -373,6 +403,8 @@ void BattleUnit::ShowWeaponButtons()
 {
     if (ManagerOver())
         return;
+    if (statusDisplay)
+        statusDisplay->SetShown(false);
     Ref<GameObject> self = get_gameObject();
     Ref<ViewList> views = Views();
     ForEachView(views, [&](const Ref<IBattleView>& v) { v->ShowWeaponButtons(self); });
@@ -485,6 +517,8 @@ void BattleUnit::TakeDamage(DamagePackage hit)
         data->health -= damage;
         const float fraction = data->maxHealth == 0 ? 0.0f : float(data->health) / float(data->maxHealth);
         ForEachView(views, [&](const Ref<IBattleView>& v) { v->SetUnitHealth(data->unitId, fraction); });
+        if (statusDisplay)
+            statusDisplay->SetHealthFraction(fraction);
         if (manager != nullptr && manager->damageTaken != nullptr && data->owner >= 0 &&
             data->owner < manager->damageTaken->get_Length())
             (*manager->damageTaken)[data->owner] += damage;
@@ -510,6 +544,8 @@ void BattleUnit::Repair(int32_t amount)
     data->health = std::min(data->health + amount, data->maxHealth);
     const float fraction = data->GetHealthFraction();
     ForEachView(Views(), [&](const Ref<IBattleView>& v) { v->SetUnitHealth(data->unitId, fraction); });
+    if (statusDisplay)
+        statusDisplay->SetHealthFraction(fraction);
 }
 
 void BattleUnit::Disable()
@@ -518,6 +554,8 @@ void BattleUnit::Disable()
         return;
     state = kOutOfAction;
     ++outOfActionTurns;
+    if (statusDisplay)
+        statusDisplay->SetStatusTerm("Status_OutOfAction"_s);
 }
 
 bool BattleUnit::CheckDestroyed()
@@ -591,12 +629,16 @@ void BattleUnit::Remove()
     if (manager != nullptr && !manager->gameOver && manager->activeUnit != nullptr &&
         manager->activeUnit == get_gameObject())
         manager->NextTurn();
+    if (statusDisplay)
+        statusDisplay->ClearTarget();
     get_gameObject()->SetActive(false);
 }
 
 void BattleUnit::ResetForBattle()
 {
     ForEachView(Views(), [](const Ref<IBattleView>& v) { v->RefreshUnitList(); });
+    if (statusDisplay)
+        statusDisplay->Deactivate();
     RegisterParts();
     get_gameObject()->SetActive(false);
 }
@@ -616,6 +658,8 @@ void BattleUnit::ResetTurn(bool)
     aircraftLaunches = 0;
     awaitingTurn = true;
     revealed = false;
+    if (outOfActionTurns == 0 && statusDisplay)
+        statusDisplay->SetStatusText(""_s);
 }
 
 void BattleUnit::TurnTick()
@@ -654,6 +698,11 @@ void BattleUnit::UpdateVisibility(bool force)
     }
     if (Ref<AppBootstrap> central = AppBootstrap::get_Instance())
         get_gameObject()->set_layer(data->isVisible ? central->layer2 : central->layer3);
+    if (statusDisplay)
+    {
+        statusDisplay->SetShown(data->isVisible);
+        statusDisplay->SetSuppressed(!data->isVisible);
+    }
 }
 
 float BattleUnit::DetectionRadius(int32_t depth)
@@ -698,8 +747,14 @@ bool BattleUnit::IsDetected()
         if (owner != nullptr && otherOwner != nullptr && owner->side == otherOwner->side)
             continue;
         if (other->data->detectsDeep || depth < 2)
+        {
+            if (statusDisplay)
+                statusDisplay->SetMarkerEnabled(true);
             return true;
+        }
     }
+    if (statusDisplay)
+        statusDisplay->SetMarkerEnabled(false);
     return false;
 }
 
@@ -707,7 +762,19 @@ bool BattleUnit::IsDetected()
 
 void BattleUnit::ShowAimIndicator(bool on)
 {
-    // The pulse belongs to the status display above the unit, which this library does not hold.
+    Ref<BattleManager> manager = Manager();
+    if (manager == nullptr || manager->activeUnit != get_gameObject())
+        on = false;
+    else if (!manager->interactive)
+        return;
+    if (statusDisplay)
+        statusDisplay->SetPulse(on);
+}
+
+void BattleUnit::SetStatusVisible(bool shown)
+{
+    if (statusDisplay && data != nullptr && data->isVisible)
+        statusDisplay->SetShown(shown);
 }
 
 void BattleUnit::OnCameraChanged(float zoom, float distance)
@@ -716,8 +783,13 @@ void BattleUnit::OnCameraChanged(float zoom, float distance)
         tapCollider->set_radius(std::max(baseTapRadius, zoom * 0.5f * baseTapRadius));
     if (std::fabs(distance) >= kFrameDistance)
         frameShown = true;
-    else if (!(data != nullptr && data->kind == ShipData::kShip && data->typeId == kSubmarineType && !data->isVisible))
+    else if (!(data != nullptr && data->kind == ShipData::kShip && data->typeId == kSubmarineType &&
+               (statusDisplay ? !statusDisplay->get_IsShown() : !data->isVisible)))
         frameShown = false;
+    else
+        return; // a hidden submarine keeps its frame as it was
+    if (statusDisplay)
+        statusDisplay->SetFrameEnabled(frameShown);
 }
 } // namespace Game
 
@@ -732,18 +804,24 @@ SCRIPT_REFLECT(Game::BattleUnit, "Game", SCRIPT_FIELD(cachedTransform), SCRIPT_F
                SCRIPT_FIELD(tapCollider), SCRIPT_FIELD(baseTapRadius), SCRIPT_FIELD(ownershipReady),
                SCRIPT_FIELD(revealed), SCRIPT_FIELD(savedHeading), SCRIPT_FIELD(savedPower), SCRIPT_FIELD(savedSpeed),
                SCRIPT_FIELD(innerRevealRadius), SCRIPT_FIELD(lastTarget), SCRIPT_FIELD(frameShown),
-               SCRIPT_FIELD(revealSource), SCRIPT_FIELD(unitTag), SCRIPT_FIELD(hasUnitTag), SCRIPT_METHOD(Update),
-               SCRIPT_STATIC_FIELD(opponent), SCRIPT_STATIC_FIELD(autoplayOwner), SCRIPT_METHOD(Initiative),
-               SCRIPT_METHOD(Init), SCRIPT_METHOD(Start), SCRIPT_METHOD(SetupLinks), SCRIPT_METHOD(Select),
-               SCRIPT_METHOD(PrepareMoveOrder), SCRIPT_METHOD(SelectWeapon), SCRIPT_METHOD(SelectAircraft),
-               SCRIPT_METHOD(OnOrderCancelled), SCRIPT_METHOD(ShowWeaponButtons), SCRIPT_METHOD(ExecuteWeaponOrder),
-               SCRIPT_METHOD(ExecuteAircraftOrder), SCRIPT_METHOD(ExecuteOrder), SCRIPT_METHOD(OnWeaponDone),
-               SCRIPT_METHOD(OnAircraftOrderDone), SCRIPT_METHOD(TakeDamage), SCRIPT_METHOD(Repair),
-               SCRIPT_METHOD(Disable), SCRIPT_METHOD(CheckDestroyed), SCRIPT_METHOD(Remove), SCRIPT_METHOD(Sink),
-               SCRIPT_METHOD(ResetForBattle), SCRIPT_METHOD(Deactivate), SCRIPT_METHOD(ResetTurn),
+               SCRIPT_FIELD(statusDisplay), SCRIPT_FIELD(revealSource), SCRIPT_FIELD(unitTag), SCRIPT_FIELD(hasUnitTag),
+               SCRIPT_METHOD(Update), SCRIPT_STATIC_FIELD(opponent), SCRIPT_STATIC_FIELD(autoplayOwner),
+               SCRIPT_METHOD(Initiative), SCRIPT_METHOD(Init), SCRIPT_METHOD(Start), SCRIPT_METHOD(SetupLinks),
+               SCRIPT_METHOD(Select), SCRIPT_METHOD(PrepareMoveOrder), SCRIPT_METHOD(SelectWeapon),
+               SCRIPT_METHOD(SelectAircraft), SCRIPT_METHOD(OnOrderCancelled), SCRIPT_METHOD(ShowWeaponButtons),
+               SCRIPT_METHOD(ExecuteWeaponOrder), SCRIPT_METHOD(ExecuteAircraftOrder), SCRIPT_METHOD(ExecuteOrder),
+               SCRIPT_METHOD(OnWeaponDone), SCRIPT_METHOD(OnAircraftOrderDone), SCRIPT_METHOD(TakeDamage),
+               SCRIPT_METHOD(Repair), SCRIPT_METHOD(Disable), SCRIPT_METHOD(CheckDestroyed), SCRIPT_METHOD(Remove),
+               SCRIPT_METHOD(Sink), SCRIPT_METHOD(ResetForBattle), SCRIPT_METHOD(Deactivate), SCRIPT_METHOD(ResetTurn),
                SCRIPT_METHOD(TurnTick), SCRIPT_METHOD(CountAircraftLaunch), SCRIPT_METHOD(EnableRangeGrid),
                SCRIPT_METHOD(ClearReady), SCRIPT_METHOD(OnCameraChanged), SCRIPT_METHOD(GetPart),
-               SCRIPT_METHOD(OnUnitsReady), SCRIPT_METHOD(UpdateVisibility));
+               SCRIPT_METHOD(OnUnitsReady), SCRIPT_METHOD(UpdateVisibility), SCRIPT_METHOD(AppendIdToLabel),
+               SCRIPT_METHOD(SetStatusVisible), SCRIPT_METHOD(SpawnDisplayMessage));
 SCRIPT_REFLECT(Game::IUnitOpponent, "Game", SCRIPT_METHOD(BeginUnitTurn), SCRIPT_METHOD(ResumeAfterDelay),
                SCRIPT_METHOD(ResumeFiring), SCRIPT_METHOD(EndUnitActions), SCRIPT_PROPERTY(lastShotHit),
                SCRIPT_PROPERTY(shotCount));
+SCRIPT_REFLECT(Game::IUnitStatusDisplay, "Game", SCRIPT_METHOD(SetShown), SCRIPT_METHOD(get_IsShown),
+               SCRIPT_METHOD(SetSuppressed), SCRIPT_METHOD(SetFrameEnabled), SCRIPT_METHOD(SetMarkerEnabled),
+               SCRIPT_METHOD(SetHealthFraction), SCRIPT_METHOD(SetPulse), SCRIPT_METHOD(SetStatusText),
+               SCRIPT_METHOD(SetStatusTerm), SCRIPT_METHOD(ShowDetails), SCRIPT_METHOD(AppendToName),
+               SCRIPT_METHOD(ClearTarget), SCRIPT_METHOD(Deactivate));

@@ -14,8 +14,9 @@
 // Orders, hits and hand-overs arrive as messages sent by name (the method names below); the
 // operations invoked later by name ("Sink") are looked up on the unit's own class first, so a
 // derived class's operation of that name takes the place of the base one. The views (HUD, camera,
-// sounds) are the battle manager's; with none the unit acts unseen. Parts of the game this
-// library does not hold yet are skipped: the status display above a unit. The unit's fog-of-war
+// sounds) are the battle manager's; with none the unit acts unseen. The status display above the
+// unit (`statusDisplay`, made by the unit's display spawner at Init) shows its health, status
+// and details; a unit without one skips those steps. The unit's fog-of-war
 // revealer (`revealSource`, among its children) sees for its side while that side is on turn; its
 // hideable (`unitTag`, on the unit) hides a submerged enemy nobody detects. Main thread.
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "Game/BattleFlow/OrderPackage.h"
 #include "Game/BattleUnits/BattleRecords.h"
 #include "Game/BattleUnits/IUnitOpponent.h"
+#include "Game/BattleUnits/IUnitStatusDisplay.h"
 #include "Game/BattleUnits/Turret.h"
 #include "Game/Records/PlayerRecord.h"
 #include "Game/Records/ShipData.h"
@@ -197,11 +199,17 @@ public:
 
     // ---- Event handlers ----
     void ShowAimIndicator(bool on);
-    void SetStatusVisible(bool shown) {}
+    void SetStatusVisible(bool shown);
     void OnTeamChanged() { InitOwnership(); }
     void OnCameraChanged(float zoom, float distance);
     // Whether the last OnCameraChanged asked for the status display's frame.
     bool frameShown;
+    // The display above the unit; null without one.
+    Ref<IUnitStatusDisplay> statusDisplay;
+    // The unit's number after its name on the display (two units of one name tell apart).
+    void AppendIdToLabel();
+    // The message Init sends the unit's object: its display spawner (if any) makes the display.
+    static Ref<System::String> SpawnDisplayMessage();
 
     // The scene's battle manager (none is made), its views, the owner's player record.
     static Ref<BattleManager> Manager();

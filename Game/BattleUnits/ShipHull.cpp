@@ -640,6 +640,8 @@ void ShipHull::DamagePart(BattleUnit& unit, int32_t damage, Vector3 hitPoint, in
             {
                 unit.state = kCommandLost;
                 unit.outOfActionTurns += commandTurns;
+                if (unit.statusDisplay)
+                    unit.statusDisplay->SetStatusTerm("Status_CommandLost"_s);
                 if (showLoss)
                 {
                     Ref<GameObject> self = unit.get_gameObject();

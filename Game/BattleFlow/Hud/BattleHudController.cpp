@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Game/BattleFlow/BattleManager.h"
+#include "Game/BattleFlow/Hud/OffscreenMarker.h"
 #include "Game/BattleUnits/BattleUnit.h"
 #include "Game/BattleUnits/Hud/HudPieces.h"
 #include "Game/BattleUnits/Hud/TurretSlotIcon.h"
@@ -202,6 +203,13 @@ Ref<System::Collections::Generic::List<Ref<String>>> BattleHudController::ShownT
           "Hint_Turret",     "Hint_Kind9",       "Hint_Special",     "GameOver_Draw",     "GameOver_Reward",
           "Result_Intact",   "Result_Damaged",   "Result_Sunk",      "Result_Destroyed"})
         add("", term);
+    // The overlays' terms: range labels, hit texts, part labels and the units' status lines.
+    for (const char* term :
+         {"Range_Half", "Range_Full", "Range_DetectShallow", "Range_DetectDeep", "Hit_Damaged", "Hit_Destroyed",
+          "Status_OutOfAction", "Status_CommandLost", "UnitDestroyed", "ShotEvaded", "ShotTooClose", "CommandLost"})
+        add("", term);
+    for (const char* name : {"Weapon", "Engine", "Rudder", "Radar", "Magazine", "Bridge", "Hangar", "Aircraft"})
+        add("PartKind_", name);
     return terms;
 }
 
@@ -632,6 +640,7 @@ void BattleHudController::ShowSelection(ObjectSelectionPackage selection)
     else
     {
         ClearSelectionHud();
+        ClearImpactMarkers();
     }
     if (selectionMarker)
         selectionMarker->get_gameObject()->SetActive(selection.isSelected);
@@ -641,6 +650,9 @@ void BattleHudController::ClearSelectionHud()
 {
     if (selectionMarker)
         selectionMarker->get_gameObject()->SetActive(false);
+    for (const Ref<OffscreenMarker>& tracker : {compassUnitTracker, compassTargetTracker})
+        if (tracker)
+            tracker->SetShown(false);
     if (compassUnitMarker)
         compassUnitMarker->get_gameObject()->SetActive(false);
     if (compassTargetMarker)
@@ -651,6 +663,8 @@ void BattleHudController::ClearSelectionHud()
         headingArrow->get_gameObject()->SetActive(false);
     HideSpecialControls();
     SetActive(specialObjectPanel, false);
+    ClearRangeRings();
+    ClearUnitLabels();
     FillTurretPanel(false, nullptr, nullptr, kWhite);
     SetActive(specialPanel, false);
 }
@@ -775,6 +789,12 @@ void BattleHudController::ShowCompass(bool show, Ref<GameObject> target)
         compassUnitMarker->set_Target(targetTransform);
     if (compassTargetMarker)
         compassTargetMarker->set_Target(targetTransform);
+    for (const Ref<OffscreenMarker>& tracker : {compassUnitTracker, compassTargetTracker})
+        if (tracker)
+        {
+            tracker->target = targetTransform;
+            tracker->SetShown(true);
+        }
 }
 
 void BattleHudController::ShowHelmControls()
@@ -785,7 +805,14 @@ void BattleHudController::ShowHelmControls()
     if (selectionMarker)
         selectionMarker->get_gameObject()->SetActive(false);
     SetActive(autoFireMark, false);
-    ShowCompass(true, Manager()->get_SelectedObject());
+    Ref<GameObject> selected = Manager()->get_SelectedObject();
+    ShowCompass(true, selected);
+    // A submarine under water sees its detection radius at its depth.
+    Ref<BattleUnit> unit = selected ? selected->GetComponent<BattleUnit>() : nullptr;
+    if (unit && unit->data && unit->data->kind == ShipData::kShip && unit->data->typeId == 6 &&
+        (unit->depth == 1 || unit->depth == 2))
+        DrawRangeRing(unit->depth == 1 ? "Range_DetectShallow"_s : "Range_DetectDeep"_s,
+                      BattleUnit::DetectionRadius(unit->depth), selected->get_transform()->get_position(), kYellow);
 }
 
 void BattleHudController::SetHeadingDisplay(float heading)
@@ -837,7 +864,9 @@ void BattleHudController::ShowFireResult()
         return;
     ClearSelectionHud();
     Ref<BattleManager> manager = Manager();
-    if (manager->order.kind == OrderPackage::kTurretAim)
+    if (manager->order.kind == OrderPackage::kShipMove)
+        ClearImpactMarkers();
+    else if (manager->order.kind == OrderPackage::kTurretAim)
         ShowOrderValues(manager->order.heading, manager->order.power);
 }
 
@@ -963,6 +992,7 @@ void BattleHudController::ShowTurretInfo(Ref<GameObject> turretObject)
         optionButtonOff->set_color(kWhite);
     SetActive(depthPanel, false);
     ShowCompass(true, turretObject);
+    ShowRangeRings(turretObject, data);
     Ref<String> term = "Weapon_Ready"_s;
     Color colour = kGreen;
     if (data->condition == WeaponData::kDestroyed)
@@ -1497,24 +1527,31 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(selectionMarker), SCRIPT_FIELD(moveOrderButton), SCRIPT_FIELD(fireOrderButton),
     SCRIPT_FIELD(orderButtonsPanel), SCRIPT_FIELD(compassRoot), SCRIPT_FIELD(headingDial), SCRIPT_FIELD(arcImage),
     SCRIPT_FIELD(rearArcImage), SCRIPT_FIELD(compassTargetMarker), SCRIPT_FIELD(compassUnitMarker),
-    SCRIPT_FIELD(compassIcon), SCRIPT_FIELD(shipIconSprite), SCRIPT_FIELD(turretIconSprite),
-    SCRIPT_FIELD(compassCaption), SCRIPT_FIELD(powerGauge), SCRIPT_FIELD(shipGaugeSprite),
-    SCRIPT_FIELD(turretGaugeSprite), SCRIPT_FIELD(headingText), SCRIPT_FIELD(powerText), SCRIPT_FIELD(throttleSlider),
-    SCRIPT_FIELD(orderHeadingText), SCRIPT_FIELD(orderPowerText), SCRIPT_FIELD(headingArrowPrefab),
-    SCRIPT_FIELD(headingArrow), SCRIPT_FIELD(fireButton), SCRIPT_FIELD(fireButtonPulseScale), SCRIPT_FIELD(aimMarker),
-    SCRIPT_FIELD(aimMarkerTint), SCRIPT_FIELD(depthPanel), SCRIPT_FIELD(depthButtonGraphics),
-    SCRIPT_FIELD(autoFireMark), SCRIPT_FIELD(optionButtonOn), SCRIPT_FIELD(optionButtonOff),
-    SCRIPT_FIELD(specialControlsPanel), SCRIPT_FIELD(specialSubPanelA), SCRIPT_FIELD(specialSubPanelB),
-    SCRIPT_FIELD(specialSubPanelBAlt), SCRIPT_FIELD(specialObjectPanel), SCRIPT_FIELD(weaponMarker),
-    SCRIPT_FIELD(weaponsContainer), SCRIPT_FIELD(weaponButtonPrefab), SCRIPT_FIELD(weaponButtons),
-    SCRIPT_FIELD(turretPanel), SCRIPT_FIELD(turretKindText), SCRIPT_FIELD(turretStateText),
+    SCRIPT_FIELD(compassTargetTracker), SCRIPT_FIELD(compassUnitTracker), SCRIPT_FIELD(compassIcon),
+    SCRIPT_FIELD(shipIconSprite), SCRIPT_FIELD(turretIconSprite), SCRIPT_FIELD(compassCaption),
+    SCRIPT_FIELD(powerGauge), SCRIPT_FIELD(shipGaugeSprite), SCRIPT_FIELD(turretGaugeSprite), SCRIPT_FIELD(headingText),
+    SCRIPT_FIELD(powerText), SCRIPT_FIELD(throttleSlider), SCRIPT_FIELD(orderHeadingText), SCRIPT_FIELD(orderPowerText),
+    SCRIPT_FIELD(headingArrowPrefab), SCRIPT_FIELD(headingArrow), SCRIPT_FIELD(fireButton),
+    SCRIPT_FIELD(fireButtonPulseScale), SCRIPT_FIELD(aimMarker), SCRIPT_FIELD(aimMarkerTint), SCRIPT_FIELD(depthPanel),
+    SCRIPT_FIELD(depthButtonGraphics), SCRIPT_FIELD(autoFireMark), SCRIPT_FIELD(optionButtonOn),
+    SCRIPT_FIELD(optionButtonOff), SCRIPT_FIELD(specialControlsPanel), SCRIPT_FIELD(specialSubPanelA),
+    SCRIPT_FIELD(specialSubPanelB), SCRIPT_FIELD(specialSubPanelBAlt), SCRIPT_FIELD(specialObjectPanel),
+    SCRIPT_FIELD(weaponMarker), SCRIPT_FIELD(weaponsContainer), SCRIPT_FIELD(weaponButtonPrefab),
+    SCRIPT_FIELD(weaponButtons), SCRIPT_FIELD(turretPanel), SCRIPT_FIELD(turretKindText), SCRIPT_FIELD(turretStateText),
     SCRIPT_FIELD(turretDamageText), SCRIPT_FIELD(turretRangeText), SCRIPT_FIELD(turretBarrelsText),
     SCRIPT_FIELD(turretShotsText), SCRIPT_FIELD(turretReloadText), SCRIPT_FIELD(specialPanel),
     SCRIPT_FIELD(powerUpListPanel), SCRIPT_FIELD(powerUpButtonPrefab), SCRIPT_FIELD(powerUpContainer),
     SCRIPT_FIELD(powerUpButtons), SCRIPT_FIELD(powerUpButton), SCRIPT_FIELD(powerUpHiddenAnchor),
     SCRIPT_FIELD(powerUpShownAnchor), SCRIPT_FIELD(powerUpInfoPanel), SCRIPT_FIELD(powerUpNameText),
     SCRIPT_FIELD(powerUpTextText), SCRIPT_FIELD(powerUpIcon), SCRIPT_FIELD(anchorPrefab), SCRIPT_FIELD(rangeAnchors),
-    SCRIPT_FIELD(impactAnchors), SCRIPT_FIELD(gameOverWindow), SCRIPT_FIELD(noRewardPanel),
+    SCRIPT_FIELD(impactAnchors), SCRIPT_FIELD(boundsLineMaterial), SCRIPT_FIELD(rangeRingMaterial),
+    SCRIPT_FIELD(impactRingMaterial), SCRIPT_FIELD(rangeRings), SCRIPT_FIELD(impactRings), SCRIPT_FIELD(boundsLines),
+    SCRIPT_FIELD(areaHalfExtents), SCRIPT_FIELD(rangeLabelPrefab), SCRIPT_FIELD(rangeLabelContainer),
+    SCRIPT_FIELD(rangeLabels), SCRIPT_FIELD(impactLabelPrefab), SCRIPT_FIELD(impactLabelContainer),
+    SCRIPT_FIELD(impactLabels), SCRIPT_FIELD(floatingTextPrefab), SCRIPT_FIELD(floatingTextContainer),
+    SCRIPT_FIELD(floatingTexts), SCRIPT_FIELD(unitLabelPrefab), SCRIPT_FIELD(unitLabelContainer),
+    SCRIPT_FIELD(unitLabelsPanel), SCRIPT_FIELD(unitLabels), SCRIPT_FIELD(unitDisplayContainer),
+    SCRIPT_FIELD(arrowContainer), SCRIPT_FIELD(canvasRect), SCRIPT_FIELD(gameOverWindow), SCRIPT_FIELD(noRewardPanel),
     SCRIPT_FIELD(resultEntryPrefab), SCRIPT_FIELD(leftColumn), SCRIPT_FIELD(rightColumn), SCRIPT_FIELD(winnerTitleText),
     SCRIPT_FIELD(rewardText), SCRIPT_FIELD(player1RewardText), SCRIPT_FIELD(player2RewardText),
     SCRIPT_FIELD(player1ScoreText), SCRIPT_FIELD(player2ScoreText), SCRIPT_FIELD(player1FinalText),
@@ -1545,6 +1582,11 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(ShowPowerUpButton), SCRIPT_METHOD(get_PowerUpButtonPosition),
     SCRIPT_METHOD(set_PowerUpButtonPosition), SCRIPT_METHOD(PowerUpIconPath), SCRIPT_METHOD(SyncOptionToggles),
     SCRIPT_METHOD(ToggleOptionsWindow), SCRIPT_METHOD(ShowRulesPanel), SCRIPT_METHOD(ScrollRulesPanel),
-    SCRIPT_METHOD(ShowGameOver), SCRIPT_METHOD(ResultScore), SCRIPT_METHOD(ShowHint));
+    SCRIPT_METHOD(ShowGameOver), SCRIPT_METHOD(ResultScore), SCRIPT_METHOD(ShowHint),
+    SCRIPT_METHOD(DrawBattleAreaBounds), SCRIPT_METHOD(ShowRangeRings), SCRIPT_METHOD(DrawRangeRing),
+    SCRIPT_METHOD(ClearRangeRings), SCRIPT_METHOD(ShowImpactMarker), SCRIPT_METHOD(DrawImpactMarker),
+    SCRIPT_METHOD(ClearImpactMarkers), SCRIPT_METHOD(AddListEntry), SCRIPT_METHOD(RemoveEntryAfter),
+    SCRIPT_METHOD(ShowUnitLabelsPanel), SCRIPT_METHOD(ClearUnitLabels), SCRIPT_METHOD(PartLabelText),
+    SCRIPT_METHOD(WeaponHitText), SCRIPT_METHOD(BoundsLineName));
 SCRIPT_REFLECT(Game::BattleHudView, "Game", SCRIPT_FIELD(hud), SCRIPT_IMPLEMENTS(Game::IBattleView));
 SCRIPT_REFLECT(Game::PowerUpButtonClosure, "Game", SCRIPT_FIELD(hud), SCRIPT_FIELD(button), SCRIPT_METHOD(Invoke));

@@ -19,6 +19,8 @@
 #include "Game/BattleUnits/BattleRecords.h"
 #include "Game/BattleUnits/WeaponData.h"
 #include "Game/Cameras/ScreenMarkers.h"
+#include "Kits/Packages/LineDrawing/LineDrawing.h"
+#include "ScriptAPI/Material.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/RectTransform.h"
@@ -48,6 +50,7 @@ using scriptrt::Ref;
 class BattleManager;
 class BattleUnit;
 class HudUnitListEntry;
+class OffscreenMarker;
 class PrefabPool;
 class WeaponBase;
 
@@ -131,6 +134,9 @@ public:
     Ref<Image> rearArcImage;
     Ref<ScreenMarker> compassTargetMarker;
     Ref<ScreenMarker> compassUnitMarker;
+    // Pin the compass's unit and target elements to the screen edge while off the view's centre.
+    Ref<OffscreenMarker> compassTargetTracker;
+    Ref<OffscreenMarker> compassUnitTracker;
     Ref<Image> compassIcon;
     Ref<QuellinEngine::Sprite> shipIconSprite;
     Ref<QuellinEngine::Sprite> turretIconSprite;
@@ -186,10 +192,40 @@ public:
     Ref<Text> powerUpTextText;
     Ref<Image> powerUpIcon;
 
-    // ---- World anchors ----
+    // ---- World anchors and overlays ----
     Ref<GameObject> anchorPrefab;
     Ref<PrefabPool> rangeAnchors;  // 8 copies
     Ref<PrefabPool> impactAnchors; // 10 copies
+    Ref<QuellinEngine::Material> boundsLineMaterial;
+    Ref<QuellinEngine::Material> rangeRingMaterial;
+    Ref<QuellinEngine::Material> impactRingMaterial;
+    Ref<List<Ref<LineDrawing::Line>>> rangeRings;
+    Ref<List<Ref<LineDrawing::Line>>> impactRings;
+    Ref<List<Ref<GameObject>>> boundsLines;
+    // The area the battle's set-up gave, outlined when the scene has no camera rig.
+    QuellinEngine::Vector2 areaHalfExtents;
+    // Children "LeftText", "LeftGraphic", "RightText" and "RightGraphic"; a ScreenMarker on the root.
+    Ref<GameObject> rangeLabelPrefab;
+    Ref<QuellinEngine::Component> rangeLabelContainer;
+    Ref<List<Ref<GameObject>>> rangeLabels;
+    // Children "Bearing" and "Distance" (texts); a ScreenMarker on the root.
+    Ref<GameObject> impactLabelPrefab;
+    Ref<QuellinEngine::Component> impactLabelContainer;
+    Ref<List<Ref<GameObject>>> impactLabels;
+    // A HudEntryAnimator and a ScreenMarker on the root.
+    Ref<GameObject> floatingTextPrefab;
+    Ref<QuellinEngine::Component> floatingTextContainer;
+    Ref<System::Collections::Generic::Dictionary<Ref<GameObject>, Ref<List<Ref<GameObject>>>>> floatingTexts;
+    // A Text and a ScreenMarker on the root.
+    Ref<GameObject> unitLabelPrefab;
+    Ref<QuellinEngine::Component> unitLabelContainer;
+    Ref<GameObject> unitLabelsPanel;
+    Ref<List<Ref<GameObject>>> unitLabels;
+    // Where the units' status displays and their off-screen arrows live; the canvas rectangle
+    // their arrows are placed in.
+    Ref<QuellinEngine::Transform> unitDisplayContainer;
+    Ref<QuellinEngine::Transform> arrowContainer;
+    Ref<QuellinEngine::RectTransform> canvasRect;
 
     // ---- Game-over window ----
     Ref<GameObject> gameOverWindow;
@@ -299,6 +335,32 @@ public:
     // The resources path of a power-up kind's icon ("hud/powerups/<kind name>").
     static Ref<System::String> PowerUpIconPath(int32_t kind);
 
+    // ---- World overlays ----
+    // The four lines around the camera rig's free area (without a rig `areaHalfExtents`), at
+    // height 10 on the HUD line layer.
+    void DrawBattleAreaBounds();
+    void ShowRangeRings(Ref<GameObject> weapon, Ref<WeaponData> data); // local
+    // A ring of `radius` around `centre` (at height 10) with a label on either side; a radius that
+    // is negative or not finite draws nothing (one warning).
+    void DrawRangeRing(Ref<System::String> labelTerm, float radius, QuellinEngine::Vector3 centre,
+                       QuellinEngine::Color colour);
+    void ClearRangeRings();
+    void ShowImpactMarker(QuellinEngine::Vector3 point, float radius, float distance); // local
+    void DrawImpactMarker(float radius, QuellinEngine::Vector3 point, float bearing, float distance);
+    void ClearImpactMarkers();
+    // A text rising over `target`, stacked above the ones already there, gone after
+    // 2 s + 0.5 s per text then over it.
+    void AddListEntry(Ref<System::String> text, Ref<GameObject> target);
+    Ref<System::Collections::IEnumerator> RemoveEntryAfter(Ref<GameObject> target, Ref<GameObject> entry, float delay);
+    void ShowUnitLabelsPanel();
+    void AddUnitLabel(Ref<GameObject> target, Ref<System::String> text);
+    void AddUnitLabel(Ref<GameObject> target, Ref<System::String> text, QuellinEngine::Color colour);
+    void ClearUnitLabels();
+    // The texts the overlays compose.
+    static Ref<System::String> PartLabelText(int32_t partKind, int32_t health, int32_t maxHealth);
+    static Ref<System::String> WeaponHitText(int32_t weaponKind, int32_t nameCode, bool destroyed);
+    static Ref<System::String> BoundsLineName(int32_t index);
+
     // ---- Options window and rules panel ----
     void SyncOptionToggles();
     void ToggleOptionsWindow();
@@ -358,6 +420,14 @@ private:
 // | ShowPowerUpList(powerUps)           | TogglePowerUpList(powerUps)                          |
 // | SetPowerUpButton(shown)             | ShowPowerUpButton(shown)                             |
 // | ShowPickUpNotice(kind)              | ShowPowerUpInfo(true, kind)                          |
+// | ShowBattleArea(half extents)        | DrawBattleAreaBounds                                 |
+// | ShowDamageText(unit, damage)        | AddListEntry(the damage, unit)                       |
+// | ShowUnitText(unit, term)            | AddListEntry(the term translated, unit)              |
+// | ShowWeaponHitText(unit, ...)        | AddListEntry(WeaponHitText(...), unit)               |
+// | ShowPartLabels(unit)                | ShowUnitLabelsPanel                                  |
+// | ShowPartLabel(part, kind, h, max)   | AddUnitLabel(part, PartLabelText, white; red at 0)   |
+// | HidePartLabels                      | ClearUnitLabels                                      |
+// | ShowImpactMarker(point, r, d)       | ShowImpactMarker(point, r, d)                        |
 //
 // The banner text is the translation of "TurnBanner" with the player's name, the unit's name,
 // the round and the round limit in its places {0} to {3}.
@@ -405,6 +475,14 @@ public:
     void ShowPowerUpList(Ref<System::Collections::Generic::List<Ref<QuellinEngine::CodeBehaviour>>> powerUps) override;
     void SetPowerUpButton(bool shown) override;
     void ShowPickUpNotice(int32_t powerUpKind) override;
+    void ShowBattleArea(QuellinEngine::Vector2 halfExtents) override;
+    void ShowDamageText(Ref<GameObject> unit, int32_t damage) override;
+    void ShowUnitText(Ref<GameObject> unit, Ref<System::String> term) override;
+    void ShowWeaponHitText(Ref<GameObject> unit, int32_t weaponKind, int32_t nameCode, bool destroyed) override;
+    void ShowPartLabels(Ref<GameObject> unit) override;
+    void ShowPartLabel(Ref<GameObject> part, int32_t partKind, int32_t health, int32_t maxHealth) override;
+    void HidePartLabels() override;
+    void ShowImpactMarker(QuellinEngine::Vector3 position, float radius, float distance) override;
 };
 
 // The click of one power-up button of the HUD's list: hands the button to UsePowerUpButton.

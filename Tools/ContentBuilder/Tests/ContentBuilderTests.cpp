@@ -641,22 +641,23 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // look (the reflective water, the fog-of-war image effect) and of the multiplayer server
     // settings resource and the localization service's script asset and of the menus' 2D sound
     // listener, and of the battle HUD's prefabs (the HUD controller, its screen markers, list entry
-    // and slot icon, and the interface's canvas scaler, texts, images, buttons, toggles, sliders,
-    // scroll bar, scroll rect, grid, the result columns' vertical layout and the result entry's
-    // layout element), and of the menu scene's interface (its gate, the persistent root, the
-    // event system and input module, the set-up flow controller, scene loader, start screen with
-    // its binding context and bindings, and the menus' prefabs: the navigator and its screens, the
-    // profile, the level and pop-up entries, pop-up panel, loading indicator, confirmation window,
-    // captions, canvas scalers, raycasters and layout; the notice view with its list binding and
-    // the bound confirmation dialog with its interactable bindings) and of the battle controls; the shared file
-    // the prefabs' objects with their models' filters and renderers (and the HUD's and menus'
-    // canvases, rect transforms and canvas renderers, and the menus' font), the effects' particle
+    // and slot icon, the units' status display with its spawner, the texts' entry animator, and the
+    // interface's canvas scaler, texts, images, buttons, toggles, sliders, scroll bar, scroll rect,
+    // grid, the result columns' vertical layout and the result entry's layout element), and of the
+    // menu scene's interface (its gate, the persistent root, the event system and input module, the
+    // set-up flow controller, scene loader, start screen with its binding context and bindings, and
+    // the menus' prefabs: the navigator and its screens, the profile, the level and pop-up entries,
+    // pop-up panel, loading indicator, confirmation window, captions, canvas scalers, raycasters and
+    // layout; the notice view with its list binding and the bound confirmation dialog with its
+    // interactable bindings) and of the battle controls; the shared file the prefabs' objects with
+    // their models' filters and renderers (and the HUD's and menus' canvases, rect transforms and
+    // canvas renderers, and the menus' font), the effects' particle
     // systems with their renderers and the explosion's light template, the meshes of
     // Content/meshes and Content/models, the textures of Content/textures and the painted art with
     // the icon atlases' sprites, the HUD's font, the shaders of
     // Content/shaders and the materials of Content/materials, and the clips of Content/audio with
     // the game's mixer.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 97u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 100u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||

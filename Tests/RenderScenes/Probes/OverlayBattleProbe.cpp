@@ -1,0 +1,123 @@
+#include "Tests/RenderScenes/Probes/OverlayBattleProbe.h"
+
+#include "Game/BattleFlow/BattleManager.h"
+#include "Game/BattleFlow/Hud/BattleHudController.h"
+#include "Game/BattleUnits/BattleUnit.h"
+#include "Game/BattleUnits/Hud/UnitStatusDisplay.h"
+#include "Game/BattleUnits/WeaponData.h"
+#include "Game/Records/AppBootstrap.h"
+#include "Game/Records/PlayerRecord.h"
+#include "scriptrt/Reflect.h"
+
+namespace Probes
+{
+using scriptrt::Ref;
+using System::String;
+namespace QE = QuellinEngine;
+
+namespace
+{
+struct FixedShip
+{
+    const char* name;
+    int32_t owner, typeId;
+    QE::Vector3 at;
+};
+const FixedShip kShips[4] = {
+    {"Ardent", 0, 2, {-300, 0, 0}},
+    {"Kestrel", 1, 1, {350, 0, 250}},
+    {"Bulwark", 0, 3, {0, 0, -250}},
+    {"Meridian", 1, 2, {420, 0, -200}},
+};
+// Far to the right of the view in the displays' scene: off screen, its arrow at the edge.
+const QE::Vector3 kOffScreen{4000, 0, 300};
+} // namespace
+
+void OverlayBattleProbe::Start()
+{
+    Ref<Game::AppBootstrap> state = Game::AppBootstrap::get_Instance();
+    state->gameMode = 1;
+    state->difficulty = 0;
+    state->battleValue10 = 1.0f;
+    state->players = System::Collections::Generic::List<Ref<Game::PlayerRecord>>::New();
+    const QE::Color colours[2] = {QE::Color(0.3f, 0.6f, 1, 1), QE::Color(1, 0.45f, 0.35f, 1)};
+    for (int32_t p = 0; p < 2; ++p)
+    {
+        Ref<Game::PlayerRecord> player = Game::PlayerRecord::New();
+        player->name = p == 0 ? "Aldren"_s : "Calmora"_s;
+        player->faction = p == 0 ? 1 : 3;
+        player->colour = colours[p];
+        state->players->Add(player);
+    }
+    Ref<Game::BattleManager> manager = QE::GameObject::New("BattleManager"_s)->AddComponent<Game::BattleManager>();
+    manager->interactive = true;
+    QE::Object::Instantiate(hudPrefab);
+    int32_t id = 0;
+    for (const FixedShip& ship : kShips)
+    {
+        Ref<QE::GameObject> object = QE::GameObject::New(String::FromUTF8(ship.name));
+        object->SetActive(false);
+        object->get_transform()->set_position(scene == 1 && id == 3 ? kOffScreen : ship.at);
+        Ref<Game::BattleUnit> unit = object->AddComponent<Game::BattleUnit>();
+        unit->data = Game::ShipData::New();
+        unit->data->kind = Game::ShipData::kShip;
+        unit->data->typeId = ship.typeId;
+        unit->data->owner = ship.owner;
+        unit->data->unitId = id++;
+        unit->data->name = String::FromUTF8(ship.name);
+        unit->data->maxHealth = 900;
+        unit->data->health = 900;
+        unit->data->isVisible = true;
+        object->AddComponent<Game::UnitStatusDisplaySpawner>()->displayPrefab = displayPrefab;
+        object->SetActive(true);
+        manager->units->Add(object);
+        manager->unitComponents->Add(unit);
+    }
+}
+
+void OverlayBattleProbe::Update()
+{
+    if (++frames != 2)
+        return;
+    Ref<Game::BattleHudController> hud = Game::BattleHudController::get_Instance();
+    Ref<Game::BattleManager> manager = Game::BattleManager::Existing();
+    if (hud == nullptr || manager == nullptr)
+        return;
+    auto unitAt = [&](int32_t i) { return (*manager->unitComponents)[i]; };
+    if (scene == 1)
+    {
+        Game::DamagePackage hit{};
+        hit.damage = 600;
+        unitAt(1)->TakeDamage(hit);
+        unitAt(2)->Disable();
+        return;
+    }
+    // A turret of the first ship: its range rings.
+    Ref<QE::GameObject> turret = QE::GameObject::New("Turret"_s);
+    turret->get_transform()->set_position(unitAt(0)->get_transform()->get_position());
+    Ref<Game::WeaponData> data = Game::WeaponData::New();
+    data->range = 800;
+    hud->ShowRangeRings(turret, data);
+    hud->DrawImpactMarker(60, QE::Vector3{300, 0, -120}, 45, 1234);
+    Ref<QE::GameObject> target = unitAt(1)->get_gameObject();
+    hud->AddListEntry("120"_s, target);
+    hud->AddListEntry(Game::BattleHudController::WeaponHitText(3, 0, false), target);
+    hud->AddListEntry(Game::BattleHudController::WeaponHitText(0, 1, true), target);
+    Ref<QE::Transform> bulwark = unitAt(2)->get_transform();
+    const QE::Vector3 parts[3] = {{-40, 0, 0}, {0, 0, 0}, {40, 0, 0}};
+    const int32_t kinds[3] = {1, 2, 5};
+    const int32_t health[3] = {40, 0, 100};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Ref<QE::GameObject> part = QE::GameObject::New("Part"_s);
+        part->get_transform()->set_position(bulwark->get_position() + parts[i]);
+        hud->AddUnitLabel(part, Game::BattleHudController::PartLabelText(kinds[i], health[i], 100),
+                          health[i] <= 0 ? QE::Color(1, 0, 0, 1) : QE::Color(1, 1, 1, 1));
+    }
+    if (hud->unitLabelsPanel)
+        hud->unitLabelsPanel->SetActive(true);
+}
+} // namespace Probes
+
+SCRIPT_REFLECT(Probes::OverlayBattleProbe, "Probes", SCRIPT_FIELD(hudPrefab), SCRIPT_FIELD(displayPrefab),
+               SCRIPT_FIELD(scene), SCRIPT_FIELD(frames), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update));

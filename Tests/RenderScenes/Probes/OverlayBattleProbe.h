@@ -1,0 +1,33 @@
+#pragma once
+// OverlayBattleProbe: a render-scene probe for the battle HUD's overlays and the units' status
+// displays, without the battle's set-up: two players, a battle manager played on this device,
+// four ships (plain objects on the sea plane, each with a status-display spawner of
+// `displayPrefab`) and the HUD prefab `hudPrefab`.
+// - `scene` 0 (overlays): the first ship's turret gets its two range rings with labels (easy
+//   difficulty against the computer, range 800), a shell's impact ring with its bearing and
+//   distance, three texts over the second ship and part labels over the third (one at 0 health).
+// - `scene` 1 (status displays): one ship off screen (its arrow at the edge), one damaged to a
+//   third of its health, one out of action.
+//
+//     Scene source: {"name": "Battle", "components": [{"script": "Probes.OverlayBattleProbe",
+//                    "fields": {"hudPrefab": "@prefab:hud/BattleHud", "displayPrefab": "@prefab:hud/StatusDisplay"}}]}
+#include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/GameObject.h"
+
+namespace Probes
+{
+class OverlayBattleProbe : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(OverlayBattleProbe, QuellinEngine::CodeBehaviour);
+
+public:
+    scriptrt::Ref<QuellinEngine::GameObject> hudPrefab;
+    scriptrt::Ref<QuellinEngine::GameObject> displayPrefab;
+    int32_t scene;
+    int32_t frames;
+
+    void Start();
+    // The overlays are shown a few frames in, once the units and their displays have started.
+    void Update();
+};
+} // namespace Probes
