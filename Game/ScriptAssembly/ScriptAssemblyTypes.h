@@ -1,0 +1,126 @@
+#pragma once
+// The names every class of the terrain generator's assembly uses: the engine's values and objects,
+// the class library's lists and texts, and every class of the assembly declared ahead (records
+// hold each other by reference).
+#include <cstdint>
+
+#include "ScriptAPI/AnimationCurve.h"
+#include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/Color.h"
+#include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/Keyframe.h"
+#include "ScriptAPI/Material.h"
+#include "ScriptAPI/Mesh.h"
+#include "ScriptAPI/MeshFilter.h"
+#include "ScriptAPI/Rect.h"
+#include "ScriptAPI/Terrain.h"
+#include "ScriptAPI/Texture2D.h"
+#include "ScriptAPI/Transform.h"
+#include "ScriptAPI/Vector2.h"
+#include "ScriptAPI/Vector3.h"
+#include "ScriptAPI/Vector4.h"
+#include "scriptrt/Array.h"
+#include "scriptrt/Collections.h"
+#include "scriptrt/String.h"
+
+namespace Game::ScriptAssembly
+{
+using QuellinEngine::AnimationCurve;
+using QuellinEngine::Color;
+using QuellinEngine::GameObject;
+using QuellinEngine::Keyframe;
+using QuellinEngine::Material;
+using QuellinEngine::Rect;
+using QuellinEngine::Terrain;
+using QuellinEngine::Texture2D;
+using QuellinEngine::Transform;
+using QuellinEngine::Vector2;
+using QuellinEngine::Vector3;
+using QuellinEngine::Vector4;
+using scriptrt::Ref;
+using Text = Ref<System::String>;
+template<class T>
+using List = System::Collections::Generic::List<T>;
+template<class T>
+using Array = scriptrt::Array<T>;
+
+class BlankRecordA;
+class BlankRecordB;
+class BlankRecordC;
+class BlankRecordD;
+class BlankRecordE;
+class ColorKeyInput;
+class ColorMapInput;
+class ColorRangeSet;
+class ColorRangeSetList;
+class ColoredCurve;
+class CurveUtility;
+class DetailMap;
+class DetailPrototypeSettings;
+class EditableText;
+class EmptyRecord;
+class FilePathRecord;
+class FilterIndexList;
+class FoldoutState;
+class GeneratorLayer;
+class GeneratorSettings;
+class GradientRecord;
+class GrassOutput;
+class GrassOutputEntry;
+class GrassSourceEntry;
+class GrassSourceLayer;
+class GroupEntry;
+class GuiColors;
+class HeightImageInput;
+class ImageInput;
+class ImageInputHolder;
+class IndexList;
+class IntPair;
+class LayerFolderSet;
+class LayerGroup;
+class LayerIndexList;
+class ListHolder;
+class ListRecord;
+class MarkerRecord;
+class MeshSource;
+class NoiseSettings;
+class NoiseTool;
+class ObjectItem;
+class ObjectOutput;
+class ObjectRange;
+class PaintEntry;
+class PaintTool;
+class ParentGroupSet;
+class PlacedObjectRecord;
+class PlacementBox;
+class ScalePair;
+class ScaleRecordA;
+class ScaleRecordB;
+class ShapeRecord;
+class SplatOutput;
+class SplatSpread;
+class SplatTextureEntry;
+class SurfaceProbeRecord;
+class TerrainArea;
+class TerrainCurve;
+class TerrainFilter;
+class TerrainMask;
+class TerrainMeshData;
+class TerrainTile;
+class TerrainTileTemplate;
+class TileCoord;
+class TileFileName;
+class TileNeighborIndices;
+class ToggleList;
+class ToggleListRecord;
+class TreeEntry;
+class TreeOutput;
+class TreePrototypeSettings;
+class TreeSourceEntry;
+class TreeSourceLayer;
+class WeightedChoice;
+class WeightedChoiceB;
+class TerrainGroup;
+class TerrainNeighbors;
+class TerrainSettings;
+} // namespace Game::ScriptAssembly

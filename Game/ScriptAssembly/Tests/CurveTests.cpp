@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
+
+TEST(TerrainCurve, Placeholder) {}
