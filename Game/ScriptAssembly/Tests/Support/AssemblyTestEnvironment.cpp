@@ -11,6 +11,8 @@ EngineStartupOptions Options()
     EngineStartupOptions options = EngineStartupOptions::ScriptingWithGameImages();
     options.scriptAssemblies = {"QuellinEngine.dll", "Assembly-CSharp-firstpass.dll", "GameScriptAssembly.dll",
                                 "GameScriptAssemblyTests.dll"};
+    // Terrains need the terrain modules.
+    options.engineModules = true;
     return options;
 }
 
