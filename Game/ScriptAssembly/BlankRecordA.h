@@ -9,6 +9,5 @@ class BlankRecordA : public System::Object
     SCRIPT_CLASS(BlankRecordA, System::Object);
 
 public:
-
 };
 } // namespace Game::ScriptAssembly

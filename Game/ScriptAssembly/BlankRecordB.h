@@ -9,6 +9,5 @@ class BlankRecordB : public System::Object
     SCRIPT_CLASS(BlankRecordB, System::Object);
 
 public:
-
 };
 } // namespace Game::ScriptAssembly

@@ -9,6 +9,5 @@ class BlankRecordC : public System::Object
     SCRIPT_CLASS(BlankRecordC, System::Object);
 
 public:
-
 };
 } // namespace Game::ScriptAssembly

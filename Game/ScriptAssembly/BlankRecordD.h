@@ -9,6 +9,5 @@ class BlankRecordD : public System::Object
     SCRIPT_CLASS(BlankRecordD, System::Object);
 
 public:
-
 };
 } // namespace Game::ScriptAssembly

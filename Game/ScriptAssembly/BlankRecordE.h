@@ -9,6 +9,5 @@ class BlankRecordE : public System::Object
     SCRIPT_CLASS(BlankRecordE, System::Object);
 
 public:
-
 };
 } // namespace Game::ScriptAssembly

@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::ColorKeyInput, "Game.ScriptAssembly", SCRIPT_FIELD(image), SCRIPT_FIELD(enabled), SCRIPT_METHOD(ColorToKey), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::ColorKeyInput, "Game.ScriptAssembly", SCRIPT_FIELD(image), SCRIPT_FIELD(enabled),
+               SCRIPT_METHOD(ColorToKey), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

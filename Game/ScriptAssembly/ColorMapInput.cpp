@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::ColorMapInput, "Game.ScriptAssembly", SCRIPT_FIELD(enabled), SCRIPT_FIELD(image), SCRIPT_FIELD(size), SCRIPT_FIELD(scale), SCRIPT_FIELD(ranges), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::ColorMapInput, "Game.ScriptAssembly", SCRIPT_FIELD(enabled), SCRIPT_FIELD(image),
+               SCRIPT_FIELD(size), SCRIPT_FIELD(scale), SCRIPT_FIELD(ranges), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

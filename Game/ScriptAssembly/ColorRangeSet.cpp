@@ -16,7 +16,14 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::ColorRangeSet, "Game.ScriptAssembly", SCRIPT_FIELD(flagA), SCRIPT_FIELD(allWeightsFlag), SCRIPT_FIELD(flagC), SCRIPT_FIELD(redCurve), SCRIPT_FIELD(greenCurve), SCRIPT_FIELD(blueCurve), SCRIPT_FIELD(curveUtility), SCRIPT_FIELD(flagD), SCRIPT_FIELD(number), SCRIPT_FIELD(initialFlag), SCRIPT_FIELD(caption), SCRIPT_FIELD(maxRanges), SCRIPT_FIELD(ranges), SCRIPT_FIELD(choice), SCRIPT_METHOD_SIG(ctor, void(int32_t, bool)), SCRIPT_METHOD(InsertRange), SCRIPT_METHOD(RemoveRange), SCRIPT_METHOD(ClearRanges), SCRIPT_METHOD(FillGapsAround), SCRIPT_METHOD(UpdateCaption), SCRIPT_METHOD(SwapRanges), SCRIPT_METHOD(RangesFromTexture), SCRIPT_METHOD(BuildCurves), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::ColorRangeSet, "Game.ScriptAssembly", SCRIPT_FIELD(flagA),
+               SCRIPT_FIELD(allWeightsFlag), SCRIPT_FIELD(flagC), SCRIPT_FIELD(redCurve), SCRIPT_FIELD(greenCurve),
+               SCRIPT_FIELD(blueCurve), SCRIPT_FIELD(curveUtility), SCRIPT_FIELD(flagD), SCRIPT_FIELD(number),
+               SCRIPT_FIELD(initialFlag), SCRIPT_FIELD(caption), SCRIPT_FIELD(maxRanges), SCRIPT_FIELD(ranges),
+               SCRIPT_FIELD(choice), SCRIPT_METHOD_SIG(ctor, void(int32_t, bool)), SCRIPT_METHOD(InsertRange),
+               SCRIPT_METHOD(RemoveRange), SCRIPT_METHOD(ClearRanges), SCRIPT_METHOD(FillGapsAround),
+               SCRIPT_METHOD(UpdateCaption), SCRIPT_METHOD(SwapRanges), SCRIPT_METHOD(RangesFromTexture),
+               SCRIPT_METHOD(BuildCurves), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {
@@ -90,9 +97,9 @@ void ColorRangeSet::FillGapsAround(int32_t a)
 
 void ColorRangeSet::UpdateCaption()
 {
-    caption = System::String::Concat(System::String::Concat("Set "_s, System::String::FromUTF8(std::to_string(number))),
-                                     " ("_s, System::String::FromUTF8(std::to_string(ranges->get_Count())),
-                                     " ranges)"_s);
+    caption =
+        System::String::Concat(System::String::Concat("Set "_s, System::String::FromUTF8(std::to_string(number))),
+                               " ("_s, System::String::FromUTF8(std::to_string(ranges->get_Count())), " ranges)"_s);
 }
 
 void ColorRangeSet::SwapRanges(int32_t i, int32_t j)

@@ -16,7 +16,10 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::ColorRangeSetList, "Game.ScriptAssembly", SCRIPT_FIELD(showAll), SCRIPT_FIELD(expanded), SCRIPT_FIELD(scale), SCRIPT_FIELD(names), SCRIPT_FIELD(sets), SCRIPT_FIELD(caption), SCRIPT_METHOD(RebuildNames), SCRIPT_METHOD(SetCount), SCRIPT_METHOD(InsertSet), SCRIPT_METHOD(RemoveSet), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::ColorRangeSetList, "Game.ScriptAssembly", SCRIPT_FIELD(showAll),
+               SCRIPT_FIELD(expanded), SCRIPT_FIELD(scale), SCRIPT_FIELD(names), SCRIPT_FIELD(sets),
+               SCRIPT_FIELD(caption), SCRIPT_METHOD(RebuildNames), SCRIPT_METHOD(SetCount), SCRIPT_METHOD(InsertSet),
+               SCRIPT_METHOD(RemoveSet), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

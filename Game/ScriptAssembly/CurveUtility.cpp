@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::CurveUtility, "Game.ScriptAssembly", SCRIPT_METHOD(LinearCopy), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::CurveUtility, "Game.ScriptAssembly", SCRIPT_METHOD(LinearCopy),
+               SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

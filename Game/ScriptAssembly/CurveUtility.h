@@ -12,7 +12,6 @@ class CurveUtility : public System::Object
     SCRIPT_CLASS(CurveUtility, System::Object);
 
 public:
-
     Ref<AnimationCurve> LinearCopy(Ref<AnimationCurve> source);
     // The same rule as a plain function, for the records that straighten their own curves.
     static Ref<AnimationCurve> Straighten(Ref<AnimationCurve> source);

@@ -11,6 +11,5 @@ class DetailMap : public System::Object
 
 public:
     Ref<scriptrt::Array2<int32_t>> values;
-
 };
 } // namespace Game::ScriptAssembly

@@ -22,6 +22,5 @@ public:
     Color dryColor = Color(0.8f, 0.76f, 0.53f, 1);
     int32_t renderMode = 2;
     bool usePrototypeMesh = false;
-
 };
 } // namespace Game::ScriptAssembly

@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::EditableText, "Game.ScriptAssembly", SCRIPT_FIELD(value), SCRIPT_FIELD(caption), SCRIPT_FIELD(editing), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::EditableText, "Game.ScriptAssembly", SCRIPT_FIELD(value), SCRIPT_FIELD(caption),
+               SCRIPT_FIELD(editing), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

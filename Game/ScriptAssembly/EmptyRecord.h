@@ -9,6 +9,5 @@ class EmptyRecord : public System::Object
     SCRIPT_CLASS(EmptyRecord, System::Object);
 
 public:
-
 };
 } // namespace Game::ScriptAssembly

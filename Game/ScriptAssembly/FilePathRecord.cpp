@@ -16,7 +16,10 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::FilePathRecord, "Game.ScriptAssembly", SCRIPT_FIELD(hostFlagA), SCRIPT_FIELD(enabled), SCRIPT_FIELD(path), SCRIPT_FIELD(name), SCRIPT_FIELD(byteOrder), SCRIPT_FIELD(width), SCRIPT_FIELD(height), SCRIPT_FIELD(hostFlagB), SCRIPT_FIELD(loaded), SCRIPT_FIELD(inUse), SCRIPT_FIELD(data), SCRIPT_METHOD(FileExists), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::FilePathRecord, "Game.ScriptAssembly", SCRIPT_FIELD(hostFlagA),
+               SCRIPT_FIELD(enabled), SCRIPT_FIELD(path), SCRIPT_FIELD(name), SCRIPT_FIELD(byteOrder),
+               SCRIPT_FIELD(width), SCRIPT_FIELD(height), SCRIPT_FIELD(hostFlagB), SCRIPT_FIELD(loaded),
+               SCRIPT_FIELD(inUse), SCRIPT_FIELD(data), SCRIPT_METHOD(FileExists), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::FoldoutState, "Game.ScriptAssembly", SCRIPT_FIELD(open), SCRIPT_FIELD(label), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::FoldoutState, "Game.ScriptAssembly", SCRIPT_FIELD(open), SCRIPT_FIELD(label),
+               SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -16,7 +16,10 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::GradientRecord, "Game.ScriptAssembly", SCRIPT_FIELD(rangeLow), SCRIPT_FIELD(rangeHigh), SCRIPT_FIELD(valueCurve), SCRIPT_FIELD(colorLow), SCRIPT_FIELD(colorHigh), SCRIPT_FIELD(colorCurve), SCRIPT_FIELD(opacity), SCRIPT_FIELD(blendMode), SCRIPT_FIELD(enabled), SCRIPT_FIELD(overlay), SCRIPT_FIELD(range), SCRIPT_FIELD(steps), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::GradientRecord, "Game.ScriptAssembly", SCRIPT_FIELD(rangeLow),
+               SCRIPT_FIELD(rangeHigh), SCRIPT_FIELD(valueCurve), SCRIPT_FIELD(colorLow), SCRIPT_FIELD(colorHigh),
+               SCRIPT_FIELD(colorCurve), SCRIPT_FIELD(opacity), SCRIPT_FIELD(blendMode), SCRIPT_FIELD(enabled),
+               SCRIPT_FIELD(overlay), SCRIPT_FIELD(range), SCRIPT_FIELD(steps), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

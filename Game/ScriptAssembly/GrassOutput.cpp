@@ -16,7 +16,12 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::GrassOutput, "Game.ScriptAssembly", SCRIPT_FIELD(flagA), SCRIPT_FIELD(flagB), SCRIPT_FIELD(displayColor), SCRIPT_FIELD(factor), SCRIPT_FIELD(caption), SCRIPT_FIELD(blendWidths), SCRIPT_FIELD(blendMode), SCRIPT_FIELD(curveUtility), SCRIPT_FIELD(curves), SCRIPT_FIELD(entries), SCRIPT_FIELD(choice), SCRIPT_FIELD(entryAmounts), SCRIPT_METHOD(InsertEntry), SCRIPT_METHOD(RemoveEntry), SCRIPT_METHOD(ClearEntries), SCRIPT_METHOD(SwapEntries), SCRIPT_METHOD(BuildBlendCurves), SCRIPT_METHOD(UpdateCaption), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::GrassOutput, "Game.ScriptAssembly", SCRIPT_FIELD(flagA), SCRIPT_FIELD(flagB),
+               SCRIPT_FIELD(displayColor), SCRIPT_FIELD(factor), SCRIPT_FIELD(caption), SCRIPT_FIELD(blendWidths),
+               SCRIPT_FIELD(blendMode), SCRIPT_FIELD(curveUtility), SCRIPT_FIELD(curves), SCRIPT_FIELD(entries),
+               SCRIPT_FIELD(choice), SCRIPT_FIELD(entryAmounts), SCRIPT_METHOD(InsertEntry), SCRIPT_METHOD(RemoveEntry),
+               SCRIPT_METHOD(ClearEntries), SCRIPT_METHOD(SwapEntries), SCRIPT_METHOD(BuildBlendCurves),
+               SCRIPT_METHOD(UpdateCaption), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {
@@ -97,7 +102,8 @@ void GrassOutput::BuildBlendCurves()
 void GrassOutput::UpdateCaption()
 {
     const int32_t count = entries->get_Count();
-    caption = count < 2 ? "Grass"_s
-                        : System::String::Concat("Grass entries ("_s, System::String::FromUTF8(std::to_string(count)), ")"_s);
+    caption = count < 2
+                  ? "Grass"_s
+                  : System::String::Concat("Grass entries ("_s, System::String::FromUTF8(std::to_string(count)), ")"_s);
 }
 } // namespace Game::ScriptAssembly

@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::GrassOutputEntry, "Game.ScriptAssembly", SCRIPT_FIELD(flagA), SCRIPT_FIELD(flagB), SCRIPT_FIELD(prototypeIndex), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::GrassOutputEntry, "Game.ScriptAssembly", SCRIPT_FIELD(flagA), SCRIPT_FIELD(flagB),
+               SCRIPT_FIELD(prototypeIndex), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -12,6 +12,5 @@ public:
     bool flagA = false;
     bool flagB = true;
     int32_t prototypeIndex = 0;
-
 };
 } // namespace Game::ScriptAssembly

@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::GrassSourceEntry, "Game.ScriptAssembly", SCRIPT_FIELD(gridIndex), SCRIPT_FIELD(strength), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::GrassSourceEntry, "Game.ScriptAssembly", SCRIPT_FIELD(gridIndex),
+               SCRIPT_FIELD(strength), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -11,6 +11,5 @@ class GrassSourceEntry : public System::Object
 public:
     int32_t gridIndex;
     float strength;
-
 };
 } // namespace Game::ScriptAssembly

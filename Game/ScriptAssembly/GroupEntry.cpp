@@ -16,7 +16,9 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::GroupEntry, "Game.ScriptAssembly", SCRIPT_FIELD(enabled), SCRIPT_FIELD(name), SCRIPT_FIELD(foldout), SCRIPT_FIELD(layerIndices), SCRIPT_FIELD(indices), SCRIPT_FIELD(visible), SCRIPT_FIELD(active), SCRIPT_FIELD(caption), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::GroupEntry, "Game.ScriptAssembly", SCRIPT_FIELD(enabled), SCRIPT_FIELD(name),
+               SCRIPT_FIELD(foldout), SCRIPT_FIELD(layerIndices), SCRIPT_FIELD(indices), SCRIPT_FIELD(visible),
+               SCRIPT_FIELD(active), SCRIPT_FIELD(caption), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -16,7 +16,12 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::GuiColors, "Game.ScriptAssembly", SCRIPT_FIELD(shadowColor), SCRIPT_FIELD(shadowEnabled), SCRIPT_FIELD(orangeColor), SCRIPT_FIELD(yellowColor), SCRIPT_FIELD(cyanColor), SCRIPT_FIELD(greenColor), SCRIPT_FIELD(whiteColorA), SCRIPT_FIELD(whiteColorB), SCRIPT_FIELD(lightOrangeColor), SCRIPT_FIELD(peachColor), SCRIPT_FIELD(lightCyanColor), SCRIPT_FIELD(lightGreenColor), SCRIPT_FIELD(whiteColorC), SCRIPT_FIELD(whiteColorD), SCRIPT_FIELD(whiteColorE), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::GuiColors, "Game.ScriptAssembly", SCRIPT_FIELD(shadowColor),
+               SCRIPT_FIELD(shadowEnabled), SCRIPT_FIELD(orangeColor), SCRIPT_FIELD(yellowColor),
+               SCRIPT_FIELD(cyanColor), SCRIPT_FIELD(greenColor), SCRIPT_FIELD(whiteColorA), SCRIPT_FIELD(whiteColorB),
+               SCRIPT_FIELD(lightOrangeColor), SCRIPT_FIELD(peachColor), SCRIPT_FIELD(lightCyanColor),
+               SCRIPT_FIELD(lightGreenColor), SCRIPT_FIELD(whiteColorC), SCRIPT_FIELD(whiteColorD),
+               SCRIPT_FIELD(whiteColorE), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -24,6 +24,5 @@ public:
     Color whiteColorC = Color(1, 1, 1, 1);
     Color whiteColorD = Color(1, 1, 1, 1);
     Color whiteColorE = Color(1, 1, 1, 1);
-
 };
 } // namespace Game::ScriptAssembly

@@ -16,7 +16,9 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::IntPair, "Game.ScriptAssembly", SCRIPT_FIELD(first), SCRIPT_FIELD(second), SCRIPT_FIELD(initialised), SCRIPT_METHOD_SIG(ctor, void(int32_t, int32_t)), SCRIPT_METHOD(Reset), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::IntPair, "Game.ScriptAssembly", SCRIPT_FIELD(first), SCRIPT_FIELD(second),
+               SCRIPT_FIELD(initialised), SCRIPT_METHOD_SIG(ctor, void(int32_t, int32_t)), SCRIPT_METHOD(Reset),
+               SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -16,7 +16,10 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::LayerFolderSet, "Game.ScriptAssembly", SCRIPT_FIELD(folders), SCRIPT_FIELD(names), SCRIPT_FIELD(selected), SCRIPT_FIELD(foundPosition), SCRIPT_FIELD(foundFolder), SCRIPT_METHOD(AddFolder), SCRIPT_METHOD(RemoveFolder), SCRIPT_METHOD(InsertLayerIndex), SCRIPT_METHOD(RemoveLayerIndex), SCRIPT_METHOD(ShiftIndices), SCRIPT_METHOD(FindLayer), SCRIPT_METHOD(BuildNames), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::LayerFolderSet, "Game.ScriptAssembly", SCRIPT_FIELD(folders), SCRIPT_FIELD(names),
+               SCRIPT_FIELD(selected), SCRIPT_FIELD(foundPosition), SCRIPT_FIELD(foundFolder), SCRIPT_METHOD(AddFolder),
+               SCRIPT_METHOD(RemoveFolder), SCRIPT_METHOD(InsertLayerIndex), SCRIPT_METHOD(RemoveLayerIndex),
+               SCRIPT_METHOD(ShiftIndices), SCRIPT_METHOD(FindLayer), SCRIPT_METHOD(BuildNames), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

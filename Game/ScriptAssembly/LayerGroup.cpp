@@ -16,7 +16,18 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::LayerGroup, "Game.ScriptAssembly", SCRIPT_FIELD(showLayers), SCRIPT_FIELD(showFolders), SCRIPT_FIELD(foldout), SCRIPT_FIELD(flagA), SCRIPT_FIELD(flagB), SCRIPT_FIELD(allSecondFlag), SCRIPT_FIELD(allActive), SCRIPT_FIELD(number), SCRIPT_FIELD(depth), SCRIPT_FIELD(layers), SCRIPT_FIELD(folders), SCRIPT_FIELD(caption), SCRIPT_FIELD(heightsEnabled), SCRIPT_FIELD(colorMapEnabled), SCRIPT_FIELD(splatEnabled), SCRIPT_FIELD(treesEnabled), SCRIPT_FIELD(grassEnabled), SCRIPT_FIELD(objectsEnabled), SCRIPT_FIELD(scanX), SCRIPT_FIELD(startRow), SCRIPT_FIELD(row), SCRIPT_FIELD(tileCounter), SCRIPT_FIELD(resumeOffset), SCRIPT_FIELD(area), SCRIPT_FIELD(boxes), SCRIPT_FIELD(usedMark), SCRIPT_FIELD(reachedMark), SCRIPT_METHOD_SIG(ctor, void(int32_t, int32_t)), SCRIPT_METHOD(UpdateCaption), SCRIPT_METHOD(ResetLayer), SCRIPT_METHOD(SetFolderLayersActive), SCRIPT_METHOD(SetFolderLayersSecondFlag), SCRIPT_METHOD(SetAllLayersActive), SCRIPT_METHOD(SetAllLayersSecondFlag), SCRIPT_METHOD(SwapLayers), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::LayerGroup, "Game.ScriptAssembly", SCRIPT_FIELD(showLayers),
+               SCRIPT_FIELD(showFolders), SCRIPT_FIELD(foldout), SCRIPT_FIELD(flagA), SCRIPT_FIELD(flagB),
+               SCRIPT_FIELD(allSecondFlag), SCRIPT_FIELD(allActive), SCRIPT_FIELD(number), SCRIPT_FIELD(depth),
+               SCRIPT_FIELD(layers), SCRIPT_FIELD(folders), SCRIPT_FIELD(caption), SCRIPT_FIELD(heightsEnabled),
+               SCRIPT_FIELD(colorMapEnabled), SCRIPT_FIELD(splatEnabled), SCRIPT_FIELD(treesEnabled),
+               SCRIPT_FIELD(grassEnabled), SCRIPT_FIELD(objectsEnabled), SCRIPT_FIELD(scanX), SCRIPT_FIELD(startRow),
+               SCRIPT_FIELD(row), SCRIPT_FIELD(tileCounter), SCRIPT_FIELD(resumeOffset), SCRIPT_FIELD(area),
+               SCRIPT_FIELD(boxes), SCRIPT_FIELD(usedMark), SCRIPT_FIELD(reachedMark),
+               SCRIPT_METHOD_SIG(ctor, void(int32_t, int32_t)), SCRIPT_METHOD(UpdateCaption), SCRIPT_METHOD(ResetLayer),
+               SCRIPT_METHOD(SetFolderLayersActive), SCRIPT_METHOD(SetFolderLayersSecondFlag),
+               SCRIPT_METHOD(SetAllLayersActive), SCRIPT_METHOD(SetAllLayersSecondFlag), SCRIPT_METHOD(SwapLayers),
+               SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {
@@ -43,13 +54,13 @@ bool KindSelected(int32_t kind, bool heights, bool colorMap, bool splat, bool tr
 {
     switch (kind)
     {
-    case 0: return heights;
-    case 1: return colorMap;
-    case 2: return splat;
-    case 3: return trees;
-    case 4: return grass;
-    case 5: return objects;
-    default: return false;
+        case 0: return heights;
+        case 1: return colorMap;
+        case 2: return splat;
+        case 3: return trees;
+        case 4: return grass;
+        case 5: return objects;
+        default: return false;
     }
 }
 

@@ -46,8 +46,8 @@ public:
     void ResetLayer(int32_t i);
     // Every layer of folder `folder` whose kind is selected: `active` toggled, or the folder's
     // visible flag.
-    void SetFolderLayersActive(int32_t folder, bool toggle, bool heights, bool colorMap, bool splat, bool trees, bool grass,
-                               bool objects);
+    void SetFolderLayersActive(int32_t folder, bool toggle, bool heights, bool colorMap, bool splat, bool trees,
+                               bool grass, bool objects);
     // As above for the layer's second flag (`seeded`), taking the folder's active flag.
     void SetFolderLayersSecondFlag(int32_t folder, bool toggle, bool heights, bool colorMap, bool splat, bool trees,
                                    bool grass, bool objects);

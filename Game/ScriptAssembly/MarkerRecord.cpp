@@ -16,7 +16,10 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::MarkerRecord, "Game.ScriptAssembly", SCRIPT_FIELD(bounds), SCRIPT_FIELD(valueA), SCRIPT_FIELD(valueB), SCRIPT_FIELD(target), SCRIPT_METHOD_SIG(ctor, void(QuellinEngine::Rect, float, float, scriptrt::Ref<QuellinEngine::Object>)), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::MarkerRecord, "Game.ScriptAssembly", SCRIPT_FIELD(bounds), SCRIPT_FIELD(valueA),
+               SCRIPT_FIELD(valueB), SCRIPT_FIELD(target),
+               SCRIPT_METHOD_SIG(ctor, void(QuellinEngine::Rect, float, float, scriptrt::Ref<QuellinEngine::Object>)),
+               SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

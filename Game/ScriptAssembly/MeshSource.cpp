@@ -16,7 +16,9 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::MeshSource, "Game.ScriptAssembly", SCRIPT_FIELD(rect), SCRIPT_FIELD(included), SCRIPT_FIELD(expanded), SCRIPT_FIELD(gameObject), SCRIPT_FIELD(transform), SCRIPT_FIELD(meshFilter), SCRIPT_FIELD(mesh), SCRIPT_FIELD(extraComponent), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::MeshSource, "Game.ScriptAssembly", SCRIPT_FIELD(rect), SCRIPT_FIELD(included),
+               SCRIPT_FIELD(expanded), SCRIPT_FIELD(gameObject), SCRIPT_FIELD(transform), SCRIPT_FIELD(meshFilter),
+               SCRIPT_FIELD(mesh), SCRIPT_FIELD(extraComponent), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

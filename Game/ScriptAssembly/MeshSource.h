@@ -17,6 +17,5 @@ public:
     Ref<QuellinEngine::MeshFilter> meshFilter;
     Ref<QuellinEngine::Mesh> mesh;
     Ref<QuellinEngine::Component> extraComponent;
-
 };
 } // namespace Game::ScriptAssembly

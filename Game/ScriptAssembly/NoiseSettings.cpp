@@ -16,7 +16,9 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::NoiseSettings, "Game.ScriptAssembly", SCRIPT_FIELD(scale), SCRIPT_FIELD(factor), SCRIPT_FIELD(octaves), SCRIPT_FIELD(curve), SCRIPT_FIELD(offset), SCRIPT_FIELD(offsetB), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::NoiseSettings, "Game.ScriptAssembly", SCRIPT_FIELD(scale), SCRIPT_FIELD(factor),
+               SCRIPT_FIELD(octaves), SCRIPT_FIELD(curve), SCRIPT_FIELD(offset), SCRIPT_FIELD(offsetB),
+               SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

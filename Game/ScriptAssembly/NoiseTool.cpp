@@ -16,7 +16,10 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::NoiseTool, "Game.ScriptAssembly", SCRIPT_FIELD(sizeA), SCRIPT_FIELD(scaleA), SCRIPT_FIELD(flagA), SCRIPT_FIELD(stepA), SCRIPT_FIELD(settings), SCRIPT_FIELD(exportTexture), SCRIPT_FIELD(previewTexture), SCRIPT_FIELD(valueA), SCRIPT_FIELD(valueB), SCRIPT_FIELD(valueC), SCRIPT_FIELD(textA), SCRIPT_FIELD(rawOutput), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::NoiseTool, "Game.ScriptAssembly", SCRIPT_FIELD(sizeA), SCRIPT_FIELD(scaleA),
+               SCRIPT_FIELD(flagA), SCRIPT_FIELD(stepA), SCRIPT_FIELD(settings), SCRIPT_FIELD(exportTexture),
+               SCRIPT_FIELD(previewTexture), SCRIPT_FIELD(valueA), SCRIPT_FIELD(valueB), SCRIPT_FIELD(valueC),
+               SCRIPT_FIELD(textA), SCRIPT_FIELD(rawOutput), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

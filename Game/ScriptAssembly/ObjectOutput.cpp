@@ -16,7 +16,17 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::ObjectOutput, "Game.ScriptAssembly", SCRIPT_FIELD(enabled), SCRIPT_FIELD(displayColor), SCRIPT_FIELD(flagA), SCRIPT_FIELD(allWeightsFlag), SCRIPT_FIELD(allEntriesFlag), SCRIPT_FIELD(factor), SCRIPT_FIELD(flagB), SCRIPT_FIELD(caption), SCRIPT_FIELD(scaleFactor), SCRIPT_FIELD(neighbourWindowX), SCRIPT_FIELD(neighbourWindowZ), SCRIPT_FIELD(alignToNeighbour), SCRIPT_FIELD(snapNeighbourRotation), SCRIPT_FIELD(neighbourStepX), SCRIPT_FIELD(neighbourStepY), SCRIPT_FIELD(neighbourStepZ), SCRIPT_FIELD(positions), SCRIPT_FIELD(placedCount), SCRIPT_FIELD(rotations), SCRIPT_FIELD(items), SCRIPT_FIELD(choice), SCRIPT_FIELD(colorKey), SCRIPT_FIELD(sourceParent), SCRIPT_FIELD(removeDuplicates), SCRIPT_FIELD(pointsMode), SCRIPT_FIELD(pointCount), SCRIPT_METHOD(CopyItemSettingsA), SCRIPT_METHOD(CopyItemSettingsB), SCRIPT_METHOD(CopyItemSettingsC), SCRIPT_METHOD(CopyItemSettingsD), SCRIPT_METHOD(SwapItems), SCRIPT_METHOD(UpdateCaption), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::ObjectOutput, "Game.ScriptAssembly", SCRIPT_FIELD(enabled),
+               SCRIPT_FIELD(displayColor), SCRIPT_FIELD(flagA), SCRIPT_FIELD(allWeightsFlag),
+               SCRIPT_FIELD(allEntriesFlag), SCRIPT_FIELD(factor), SCRIPT_FIELD(flagB), SCRIPT_FIELD(caption),
+               SCRIPT_FIELD(scaleFactor), SCRIPT_FIELD(neighbourWindowX), SCRIPT_FIELD(neighbourWindowZ),
+               SCRIPT_FIELD(alignToNeighbour), SCRIPT_FIELD(snapNeighbourRotation), SCRIPT_FIELD(neighbourStepX),
+               SCRIPT_FIELD(neighbourStepY), SCRIPT_FIELD(neighbourStepZ), SCRIPT_FIELD(positions),
+               SCRIPT_FIELD(placedCount), SCRIPT_FIELD(rotations), SCRIPT_FIELD(items), SCRIPT_FIELD(choice),
+               SCRIPT_FIELD(colorKey), SCRIPT_FIELD(sourceParent), SCRIPT_FIELD(removeDuplicates),
+               SCRIPT_FIELD(pointsMode), SCRIPT_FIELD(pointCount), SCRIPT_METHOD(CopyItemSettingsA),
+               SCRIPT_METHOD(CopyItemSettingsB), SCRIPT_METHOD(CopyItemSettingsC), SCRIPT_METHOD(CopyItemSettingsD),
+               SCRIPT_METHOD(SwapItems), SCRIPT_METHOD(UpdateCaption), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -16,7 +16,9 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::ObjectRange, "Game.ScriptAssembly", SCRIPT_FIELD(target), SCRIPT_FIELD(minimum), SCRIPT_FIELD(maximum), SCRIPT_METHOD_SIG(ctor, void(scriptrt::Ref<QuellinEngine::Object>, float, float)), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::ObjectRange, "Game.ScriptAssembly", SCRIPT_FIELD(target), SCRIPT_FIELD(minimum),
+               SCRIPT_FIELD(maximum), SCRIPT_METHOD_SIG(ctor, void(scriptrt::Ref<QuellinEngine::Object>, float, float)),
+               SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -16,7 +16,9 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::PaintTool, "Game.ScriptAssembly", SCRIPT_FIELD(sizeA), SCRIPT_FIELD(scaleA), SCRIPT_FIELD(clearCanvas), SCRIPT_FIELD(totalCount), SCRIPT_FIELD(canvas), SCRIPT_FIELD(canvasSize), SCRIPT_FIELD(entries), SCRIPT_FIELD(current), SCRIPT_FIELD(textA), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::PaintTool, "Game.ScriptAssembly", SCRIPT_FIELD(sizeA), SCRIPT_FIELD(scaleA),
+               SCRIPT_FIELD(clearCanvas), SCRIPT_FIELD(totalCount), SCRIPT_FIELD(canvas), SCRIPT_FIELD(canvasSize),
+               SCRIPT_FIELD(entries), SCRIPT_FIELD(current), SCRIPT_FIELD(textA), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

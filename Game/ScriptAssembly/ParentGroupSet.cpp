@@ -16,7 +16,10 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::ParentGroupSet, "Game.ScriptAssembly", SCRIPT_FIELD(randomMaterial), SCRIPT_FIELD(materials), SCRIPT_FIELD(counts), SCRIPT_FIELD(parents), SCRIPT_FIELD(choice), SCRIPT_METHOD(PickMaterial), SCRIPT_METHOD(InsertEntry), SCRIPT_METHOD(RemoveEntry), SCRIPT_METHOD(ClearEntries), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::ParentGroupSet, "Game.ScriptAssembly", SCRIPT_FIELD(randomMaterial),
+               SCRIPT_FIELD(materials), SCRIPT_FIELD(counts), SCRIPT_FIELD(parents), SCRIPT_FIELD(choice),
+               SCRIPT_METHOD(PickMaterial), SCRIPT_METHOD(InsertEntry), SCRIPT_METHOD(RemoveEntry),
+               SCRIPT_METHOD(ClearEntries), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -16,7 +16,10 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::PlacedObjectRecord, "Game.ScriptAssembly", SCRIPT_FIELD(position), SCRIPT_FIELD(object), SCRIPT_FIELD(valid), SCRIPT_METHOD_SIG(ctor, void(scriptrt::Ref<QuellinEngine::GameObject>, QuellinEngine::Vector3)), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::PlacedObjectRecord, "Game.ScriptAssembly", SCRIPT_FIELD(position),
+               SCRIPT_FIELD(object), SCRIPT_FIELD(valid),
+               SCRIPT_METHOD_SIG(ctor, void(scriptrt::Ref<QuellinEngine::GameObject>, QuellinEngine::Vector3)),
+               SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -16,7 +16,9 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::PlacementBox, "Game.ScriptAssembly", SCRIPT_FIELD(position), SCRIPT_FIELD(rotation), SCRIPT_FIELD(size), SCRIPT_FIELD(valueA), SCRIPT_FIELD(valueB), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::PlacementBox, "Game.ScriptAssembly", SCRIPT_FIELD(position),
+               SCRIPT_FIELD(rotation), SCRIPT_FIELD(size), SCRIPT_FIELD(valueA), SCRIPT_FIELD(valueB),
+               SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

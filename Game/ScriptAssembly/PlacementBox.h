@@ -16,6 +16,5 @@ public:
     Vector3 size;
     int32_t valueA;
     int32_t valueB;
-
 };
 } // namespace Game::ScriptAssembly

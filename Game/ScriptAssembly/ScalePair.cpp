@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::ScalePair, "Game.ScriptAssembly", SCRIPT_FIELD(first), SCRIPT_FIELD(second), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::ScalePair, "Game.ScriptAssembly", SCRIPT_FIELD(first), SCRIPT_FIELD(second),
+               SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

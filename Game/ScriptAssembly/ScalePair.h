@@ -11,6 +11,5 @@ class ScalePair : public System::Object
 public:
     float first = 1.0f;
     float second = 1.0f;
-
 };
 } // namespace Game::ScriptAssembly

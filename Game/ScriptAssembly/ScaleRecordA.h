@@ -11,6 +11,5 @@ class ScaleRecordA : public System::Object
 public:
     int32_t reserved;
     float value = 1.0f;
-
 };
 } // namespace Game::ScriptAssembly

@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::ScaleRecordB, "Game.ScriptAssembly", SCRIPT_FIELD(reserved), SCRIPT_FIELD(value), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::ScaleRecordB, "Game.ScriptAssembly", SCRIPT_FIELD(reserved), SCRIPT_FIELD(value),
+               SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

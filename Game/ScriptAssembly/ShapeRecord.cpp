@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::ShapeRecord, "Game.ScriptAssembly", SCRIPT_FIELD(color), SCRIPT_FIELD(points), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::ShapeRecord, "Game.ScriptAssembly", SCRIPT_FIELD(color), SCRIPT_FIELD(points),
+               SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -16,7 +16,13 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::SplatOutput, "Game.ScriptAssembly", SCRIPT_FIELD(flagA), SCRIPT_FIELD(flagB), SCRIPT_FIELD(displayColor), SCRIPT_FIELD(factor), SCRIPT_FIELD(blendWidths), SCRIPT_FIELD(allSpreadFlag), SCRIPT_FIELD(caption), SCRIPT_FIELD(blendMode), SCRIPT_FIELD(entryCurves), SCRIPT_FIELD(curveUtility), SCRIPT_FIELD(prototypeIndices), SCRIPT_FIELD(choice), SCRIPT_FIELD(entryNames), SCRIPT_FIELD(spreads), SCRIPT_METHOD(ResizeSpreads), SCRIPT_METHOD(SetAllSpreadFlags), SCRIPT_METHOD(InsertEntry), SCRIPT_METHOD(RemoveEntry), SCRIPT_METHOD(ClearEntries), SCRIPT_METHOD(SwapEntries), SCRIPT_METHOD(BuildBlendCurves), SCRIPT_METHOD(UpdateCaption), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::SplatOutput, "Game.ScriptAssembly", SCRIPT_FIELD(flagA), SCRIPT_FIELD(flagB),
+               SCRIPT_FIELD(displayColor), SCRIPT_FIELD(factor), SCRIPT_FIELD(blendWidths), SCRIPT_FIELD(allSpreadFlag),
+               SCRIPT_FIELD(caption), SCRIPT_FIELD(blendMode), SCRIPT_FIELD(entryCurves), SCRIPT_FIELD(curveUtility),
+               SCRIPT_FIELD(prototypeIndices), SCRIPT_FIELD(choice), SCRIPT_FIELD(entryNames), SCRIPT_FIELD(spreads),
+               SCRIPT_METHOD(ResizeSpreads), SCRIPT_METHOD(SetAllSpreadFlags), SCRIPT_METHOD(InsertEntry),
+               SCRIPT_METHOD(RemoveEntry), SCRIPT_METHOD(ClearEntries), SCRIPT_METHOD(SwapEntries),
+               SCRIPT_METHOD(BuildBlendCurves), SCRIPT_METHOD(UpdateCaption), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {
@@ -129,7 +135,8 @@ void SplatOutput::BuildBlendCurves()
 void SplatOutput::UpdateCaption()
 {
     const int32_t count = prototypeIndices->get_Count();
-    caption = count < 2 ? "Splat"_s
-                        : System::String::Concat("Splat entries ("_s, System::String::FromUTF8(std::to_string(count)), ")"_s);
+    caption = count < 2
+                  ? "Splat"_s
+                  : System::String::Concat("Splat entries ("_s, System::String::FromUTF8(std::to_string(count)), ")"_s);
 }
 } // namespace Game::ScriptAssembly

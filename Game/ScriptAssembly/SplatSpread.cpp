@@ -16,7 +16,9 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::SplatSpread, "Game.ScriptAssembly", SCRIPT_FIELD(weights), SCRIPT_FIELD(spread), SCRIPT_FIELD(expanded), SCRIPT_FIELD(weightTotal), SCRIPT_METHOD_SIG(ctor, void(int32_t)), SCRIPT_METHOD(ComputeTotal), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::SplatSpread, "Game.ScriptAssembly", SCRIPT_FIELD(weights), SCRIPT_FIELD(spread),
+               SCRIPT_FIELD(expanded), SCRIPT_FIELD(weightTotal), SCRIPT_METHOD_SIG(ctor, void(int32_t)),
+               SCRIPT_METHOD(ComputeTotal), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

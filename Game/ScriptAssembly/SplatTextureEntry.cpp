@@ -16,7 +16,10 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::SplatTextureEntry, "Game.ScriptAssembly", SCRIPT_FIELD(source), SCRIPT_FIELD(texture), SCRIPT_FIELD(tileSize), SCRIPT_FIELD(enabled), SCRIPT_FIELD(extraOffset), SCRIPT_FIELD(tileOffset), SCRIPT_FIELD(extraSize), SCRIPT_FIELD(factorA), SCRIPT_FIELD(factorB), SCRIPT_FIELD(secondTexture), SCRIPT_FIELD(normalMap), SCRIPT_FIELD(thirdTexture), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::SplatTextureEntry, "Game.ScriptAssembly", SCRIPT_FIELD(source),
+               SCRIPT_FIELD(texture), SCRIPT_FIELD(tileSize), SCRIPT_FIELD(enabled), SCRIPT_FIELD(extraOffset),
+               SCRIPT_FIELD(tileOffset), SCRIPT_FIELD(extraSize), SCRIPT_FIELD(factorA), SCRIPT_FIELD(factorB),
+               SCRIPT_FIELD(secondTexture), SCRIPT_FIELD(normalMap), SCRIPT_FIELD(thirdTexture), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

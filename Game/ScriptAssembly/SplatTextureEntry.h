@@ -21,6 +21,5 @@ public:
     Ref<Texture2D> secondTexture;
     Ref<Texture2D> normalMap;
     Ref<Texture2D> thirdTexture;
-
 };
 } // namespace Game::ScriptAssembly

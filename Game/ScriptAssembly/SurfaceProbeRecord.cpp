@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::SurfaceProbeRecord, "Game.ScriptAssembly", SCRIPT_FIELD(hit), SCRIPT_FIELD(height), SCRIPT_FIELD(steepness), SCRIPT_FIELD(normal), SCRIPT_FIELD(hitTransform), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::SurfaceProbeRecord, "Game.ScriptAssembly", SCRIPT_FIELD(hit), SCRIPT_FIELD(height),
+               SCRIPT_FIELD(steepness), SCRIPT_FIELD(normal), SCRIPT_FIELD(hitTransform), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -14,6 +14,5 @@ public:
     float steepness;
     Vector3 normal;
     Ref<Transform> hitTransform;
-
 };
 } // namespace Game::ScriptAssembly

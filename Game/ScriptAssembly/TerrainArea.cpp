@@ -16,17 +16,24 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::TerrainArea, "Game.ScriptAssembly", SCRIPT_FIELD(enabled), SCRIPT_FIELD(area), SCRIPT_FIELD(placementRect), SCRIPT_FIELD(previousArea), SCRIPT_FIELD(rotationCenter), SCRIPT_FIELD(imageOffset), SCRIPT_FIELD(rotation), SCRIPT_FIELD(rotated), SCRIPT_FIELD(firstOption), SCRIPT_FIELD(secondOption), SCRIPT_FIELD(resolution), SCRIPT_FIELD(gridStepX), SCRIPT_FIELD(gridStepY), SCRIPT_FIELD(extentX), SCRIPT_FIELD(extentZ), SCRIPT_FIELD(gridStepCopyX), SCRIPT_FIELD(gridStepCopyY), SCRIPT_FIELD(resolutionChoice), SCRIPT_FIELD(stateCaption), SCRIPT_FIELD(choiceCaption), SCRIPT_FIELD(firstSize), SCRIPT_FIELD(secondSize), SCRIPT_FIELD(thirdSize), SCRIPT_METHOD(RestoreArea), SCRIPT_METHOD(SnapToGrid), SCRIPT_METHOD(UpdateLabels), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::TerrainArea, "Game.ScriptAssembly", SCRIPT_FIELD(enabled), SCRIPT_FIELD(area),
+               SCRIPT_FIELD(placementRect), SCRIPT_FIELD(previousArea), SCRIPT_FIELD(rotationCenter),
+               SCRIPT_FIELD(imageOffset), SCRIPT_FIELD(rotation), SCRIPT_FIELD(rotated), SCRIPT_FIELD(firstOption),
+               SCRIPT_FIELD(secondOption), SCRIPT_FIELD(resolution), SCRIPT_FIELD(gridStepX), SCRIPT_FIELD(gridStepY),
+               SCRIPT_FIELD(extentX), SCRIPT_FIELD(extentZ), SCRIPT_FIELD(gridStepCopyX), SCRIPT_FIELD(gridStepCopyY),
+               SCRIPT_FIELD(resolutionChoice), SCRIPT_FIELD(stateCaption), SCRIPT_FIELD(choiceCaption),
+               SCRIPT_FIELD(firstSize), SCRIPT_FIELD(secondSize), SCRIPT_FIELD(thirdSize), SCRIPT_METHOD(RestoreArea),
+               SCRIPT_METHOD(SnapToGrid), SCRIPT_METHOD(UpdateLabels), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {
 namespace
 {
-const char* const kStateSuffixes[] = {" (no resolution)", " (heights)", " (splat map)", " (trees)",
+const char* const kStateSuffixes[] = {" (no resolution)", " (heights)", " (splat map)",   " (trees)",
                                       " (grass)",         " (objects)", " (world units)", " (fixed step)"};
 const char* const kChoiceSuffixes[] = {": choose a resolution", ": heightmap samples", ": alphamap samples",
-                                       ": tree samples",         ": grass samples",     ": object samples",
-                                       ": world units",          ": fixed step"};
+                                       ": tree samples",        ": grass samples",     ": object samples",
+                                       ": world units",         ": fixed step"};
 } // namespace
 
 void TerrainArea::RestoreArea()

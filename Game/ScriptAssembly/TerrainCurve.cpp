@@ -16,7 +16,13 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::TerrainCurve, "Game.ScriptAssembly", SCRIPT_FIELD(caption), SCRIPT_FIELD(curve), SCRIPT_FIELD(storedCurve), SCRIPT_FIELD(viewFlag), SCRIPT_FIELD(presetKind), SCRIPT_FIELD(viewEnabled), SCRIPT_FIELD(viewExpanded), SCRIPT_FIELD(viewSize), SCRIPT_FIELD(viewOffset), SCRIPT_FIELD(viewGrid), SCRIPT_FIELD(viewScroll), SCRIPT_FIELD(viewSteps), SCRIPT_FIELD(viewFactor), SCRIPT_FIELD(weight), SCRIPT_FIELD(noiseRotated), SCRIPT_FIELD(noiseAngle), SCRIPT_METHOD(ClearCurve), SCRIPT_METHOD(Invert), SCRIPT_METHOD(RestoreCurve), SCRIPT_METHOD(StoreCurve), SCRIPT_METHOD(SetRamp), SCRIPT_METHOD(SetZero), SCRIPT_METHOD(SetOne), SCRIPT_METHOD(SetValueAt), SCRIPT_METHOD(MakeLinear), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::TerrainCurve, "Game.ScriptAssembly", SCRIPT_FIELD(caption), SCRIPT_FIELD(curve),
+               SCRIPT_FIELD(storedCurve), SCRIPT_FIELD(viewFlag), SCRIPT_FIELD(presetKind), SCRIPT_FIELD(viewEnabled),
+               SCRIPT_FIELD(viewExpanded), SCRIPT_FIELD(viewSize), SCRIPT_FIELD(viewOffset), SCRIPT_FIELD(viewGrid),
+               SCRIPT_FIELD(viewScroll), SCRIPT_FIELD(viewSteps), SCRIPT_FIELD(viewFactor), SCRIPT_FIELD(weight),
+               SCRIPT_FIELD(noiseRotated), SCRIPT_FIELD(noiseAngle), SCRIPT_METHOD(ClearCurve), SCRIPT_METHOD(Invert),
+               SCRIPT_METHOD(RestoreCurve), SCRIPT_METHOD(StoreCurve), SCRIPT_METHOD(SetRamp), SCRIPT_METHOD(SetZero),
+               SCRIPT_METHOD(SetOne), SCRIPT_METHOD(SetValueAt), SCRIPT_METHOD(MakeLinear), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -16,7 +16,20 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::TerrainFilter, "Game.ScriptAssembly", SCRIPT_FIELD(enabled), SCRIPT_FIELD(secondFlag), SCRIPT_FIELD(thirdFlag), SCRIPT_FIELD(displayColor), SCRIPT_FIELD(strength), SCRIPT_FIELD(countSetting), SCRIPT_FIELD(fourthFlag), SCRIPT_FIELD(sourceFamily), SCRIPT_FIELD(sourceKind), SCRIPT_FIELD(proceduralKind), SCRIPT_FIELD(useTotals), SCRIPT_FIELD(heightImage), SCRIPT_FIELD(carry), SCRIPT_FIELD(latestValue), SCRIPT_FIELD(rowProfile), SCRIPT_FIELD(profileIndex), SCRIPT_FIELD(recordProfile), SCRIPT_FIELD(image), SCRIPT_FIELD(normalXNegCurve), SCRIPT_FIELD(normalXPosCurve), SCRIPT_FIELD(normalYCurve), SCRIPT_FIELD(normalZNegCurve), SCRIPT_FIELD(normalZPosCurve), SCRIPT_FIELD(stages), SCRIPT_FIELD(extraCurveA), SCRIPT_FIELD(constant), SCRIPT_FIELD(extraCurveB), SCRIPT_FIELD(blendMode), SCRIPT_FIELD(randomMin), SCRIPT_FIELD(randomMax), SCRIPT_FIELD(caption), SCRIPT_FIELD(colorEntry), SCRIPT_FIELD(images), SCRIPT_FIELD(maskIndices), SCRIPT_FIELD(invertMasks), SCRIPT_FIELD(previewTexture), SCRIPT_FIELD(mapTexture), SCRIPT_FIELD(mapChannel), SCRIPT_FIELD(rayLayerMask), SCRIPT_FIELD(rayHeight), SCRIPT_FIELD(rayDistance), SCRIPT_FIELD(rayRadius), SCRIPT_FIELD(rayDirection), SCRIPT_FIELD(rayMode), SCRIPT_FIELD(usedMark), SCRIPT_FIELD(reachedMark), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::TerrainFilter, "Game.ScriptAssembly", SCRIPT_FIELD(enabled),
+               SCRIPT_FIELD(secondFlag), SCRIPT_FIELD(thirdFlag), SCRIPT_FIELD(displayColor), SCRIPT_FIELD(strength),
+               SCRIPT_FIELD(countSetting), SCRIPT_FIELD(fourthFlag), SCRIPT_FIELD(sourceFamily),
+               SCRIPT_FIELD(sourceKind), SCRIPT_FIELD(proceduralKind), SCRIPT_FIELD(useTotals),
+               SCRIPT_FIELD(heightImage), SCRIPT_FIELD(carry), SCRIPT_FIELD(latestValue), SCRIPT_FIELD(rowProfile),
+               SCRIPT_FIELD(profileIndex), SCRIPT_FIELD(recordProfile), SCRIPT_FIELD(image),
+               SCRIPT_FIELD(normalXNegCurve), SCRIPT_FIELD(normalXPosCurve), SCRIPT_FIELD(normalYCurve),
+               SCRIPT_FIELD(normalZNegCurve), SCRIPT_FIELD(normalZPosCurve), SCRIPT_FIELD(stages),
+               SCRIPT_FIELD(extraCurveA), SCRIPT_FIELD(constant), SCRIPT_FIELD(extraCurveB), SCRIPT_FIELD(blendMode),
+               SCRIPT_FIELD(randomMin), SCRIPT_FIELD(randomMax), SCRIPT_FIELD(caption), SCRIPT_FIELD(colorEntry),
+               SCRIPT_FIELD(images), SCRIPT_FIELD(maskIndices), SCRIPT_FIELD(invertMasks), SCRIPT_FIELD(previewTexture),
+               SCRIPT_FIELD(mapTexture), SCRIPT_FIELD(mapChannel), SCRIPT_FIELD(rayLayerMask), SCRIPT_FIELD(rayHeight),
+               SCRIPT_FIELD(rayDistance), SCRIPT_FIELD(rayRadius), SCRIPT_FIELD(rayDirection), SCRIPT_FIELD(rayMode),
+               SCRIPT_FIELD(usedMark), SCRIPT_FIELD(reachedMark), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -16,7 +16,17 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::TerrainMask, "Game.ScriptAssembly", SCRIPT_FIELD(enabled), SCRIPT_FIELD(displayColor), SCRIPT_FIELD(flagA), SCRIPT_FIELD(sourceKind), SCRIPT_FIELD(blendMode), SCRIPT_FIELD(countLimit), SCRIPT_FIELD(passCount), SCRIPT_FIELD(countThreshold), SCRIPT_FIELD(strength), SCRIPT_FIELD(bandMin), SCRIPT_FIELD(bandMax), SCRIPT_FIELD(bandCount), SCRIPT_FIELD(image), SCRIPT_FIELD(ranges), SCRIPT_FIELD(stages), SCRIPT_FIELD(curveA), SCRIPT_FIELD(constant), SCRIPT_FIELD(curveB), SCRIPT_FIELD(caption), SCRIPT_FIELD(colorTrees), SCRIPT_FIELD(heightImage), SCRIPT_FIELD(profileMode), SCRIPT_FIELD(mapTexture), SCRIPT_FIELD(mapChannel), SCRIPT_FIELD(rayLayerMask), SCRIPT_FIELD(rayHeight), SCRIPT_FIELD(rayDistance), SCRIPT_FIELD(rayRadius), SCRIPT_FIELD(rayDirection), SCRIPT_FIELD(rayMode), SCRIPT_FIELD(usedMark), SCRIPT_FIELD(markA), SCRIPT_FIELD(markB), SCRIPT_METHOD(FindSubclasses), SCRIPT_METHOD(FindSubclassByName), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::TerrainMask, "Game.ScriptAssembly", SCRIPT_FIELD(enabled),
+               SCRIPT_FIELD(displayColor), SCRIPT_FIELD(flagA), SCRIPT_FIELD(sourceKind), SCRIPT_FIELD(blendMode),
+               SCRIPT_FIELD(countLimit), SCRIPT_FIELD(passCount), SCRIPT_FIELD(countThreshold), SCRIPT_FIELD(strength),
+               SCRIPT_FIELD(bandMin), SCRIPT_FIELD(bandMax), SCRIPT_FIELD(bandCount), SCRIPT_FIELD(image),
+               SCRIPT_FIELD(ranges), SCRIPT_FIELD(stages), SCRIPT_FIELD(curveA), SCRIPT_FIELD(constant),
+               SCRIPT_FIELD(curveB), SCRIPT_FIELD(caption), SCRIPT_FIELD(colorTrees), SCRIPT_FIELD(heightImage),
+               SCRIPT_FIELD(profileMode), SCRIPT_FIELD(mapTexture), SCRIPT_FIELD(mapChannel),
+               SCRIPT_FIELD(rayLayerMask), SCRIPT_FIELD(rayHeight), SCRIPT_FIELD(rayDistance), SCRIPT_FIELD(rayRadius),
+               SCRIPT_FIELD(rayDirection), SCRIPT_FIELD(rayMode), SCRIPT_FIELD(usedMark), SCRIPT_FIELD(markA),
+               SCRIPT_FIELD(markB), SCRIPT_METHOD(FindSubclasses), SCRIPT_METHOD(FindSubclassByName),
+               SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

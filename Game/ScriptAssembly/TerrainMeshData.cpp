@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::TerrainMeshData, "Game.ScriptAssembly", SCRIPT_FIELD(normal), SCRIPT_FIELD(tangent), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::TerrainMeshData, "Game.ScriptAssembly", SCRIPT_FIELD(normal),
+               SCRIPT_FIELD(tangent), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -11,6 +11,5 @@ class TerrainMeshData : public System::Object
 public:
     Vector3 normal;
     Vector3 tangent;
-
 };
 } // namespace Game::ScriptAssembly

@@ -16,7 +16,37 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::TerrainTile, "Game.ScriptAssembly", SCRIPT_FIELD(neighbours), SCRIPT_FIELD(active), SCRIPT_FIELD(expanded), SCRIPT_FIELD(index), SCRIPT_FIELD(sequenceNumber), SCRIPT_FIELD(current), SCRIPT_FIELD(displayColor), SCRIPT_FIELD(flagA), SCRIPT_FIELD(linkedObject), SCRIPT_FIELD(neighbourIndices), SCRIPT_FIELD(reflectedArray), SCRIPT_FIELD(colorMapTexture), SCRIPT_FIELD(terrain), SCRIPT_FIELD(parent), SCRIPT_FIELD(objectParent), SCRIPT_FIELD(terrainName), SCRIPT_FIELD(area), SCRIPT_FIELD(splatTextures), SCRIPT_FIELD(colorMapEntry), SCRIPT_FIELD(allSplatTexturesFlag), SCRIPT_FIELD(treePrototypes), SCRIPT_FIELD(allTreePrototypesFlag), SCRIPT_FIELD(detailPrototypes), SCRIPT_FIELD(allDetailPrototypesFlag), SCRIPT_FIELD(splatWeights), SCRIPT_FIELD(splatKeyWeights), SCRIPT_FIELD(splatTotals), SCRIPT_FIELD(splatCount), SCRIPT_FIELD(colorWeights), SCRIPT_FIELD(colorTotals), SCRIPT_FIELD(colorChannelCount), SCRIPT_FIELD(grassWeights), SCRIPT_FIELD(heightmapResolutionChoice), SCRIPT_FIELD(alphamapResolutionChoice), SCRIPT_FIELD(baseMapResolutionChoice), SCRIPT_FIELD(detailPerPatchChoice), SCRIPT_FIELD(size), SCRIPT_FIELD(flagB), SCRIPT_FIELD(gridX), SCRIPT_FIELD(gridY), SCRIPT_FIELD(gridCount), SCRIPT_FIELD(worldRect), SCRIPT_FIELD(flagC), SCRIPT_FIELD(heightmapScale), SCRIPT_FIELD(selection), SCRIPT_FIELD(filePath), SCRIPT_FIELD(heightmapResolution), SCRIPT_FIELD(alphamapResolution), SCRIPT_FIELD(detailResolution), SCRIPT_FIELD(detailResolutionPerPatch), SCRIPT_FIELD(baseMapResolution), SCRIPT_FIELD(sizeSynced), SCRIPT_FIELD(resolutionsSynced), SCRIPT_FIELD(splatsSynced), SCRIPT_FIELD(treesSynced), SCRIPT_FIELD(detailsSynced), SCRIPT_FIELD(alphamapSpacing), SCRIPT_FIELD(heightmapSpacing), SCRIPT_FIELD(detailSpacing), SCRIPT_FIELD(detailScale), SCRIPT_FIELD(flagD), SCRIPT_FIELD(flagE), SCRIPT_FIELD(flagF), SCRIPT_FIELD(flagG), SCRIPT_FIELD(heightmapPixelError), SCRIPT_FIELD(heightmapMaximumLOD), SCRIPT_FIELD(castShadows), SCRIPT_FIELD(basemapDistance), SCRIPT_FIELD(treeDistance), SCRIPT_FIELD(detailObjectDistance), SCRIPT_FIELD(detailObjectDensity), SCRIPT_FIELD(treeMaximumFullLODCount), SCRIPT_FIELD(treeBillboardDistance), SCRIPT_FIELD(treeCrossFadeLength), SCRIPT_FIELD(drawTreesAndDetails), SCRIPT_FIELD(terrainDrawTreesAndDetails), SCRIPT_FIELD(settingsComponent), SCRIPT_FIELD(settingsFlagB), SCRIPT_FIELD(settingsOnTerrain), SCRIPT_FIELD(wavingGrassSpeed), SCRIPT_FIELD(wavingGrassAmount), SCRIPT_FIELD(wavingGrassStrength), SCRIPT_FIELD(wavingGrassTint), SCRIPT_METHOD(InsertSplatTexture), SCRIPT_METHOD(RemoveSplatTexture), SCRIPT_METHOD(ClearSplatTextures), SCRIPT_METHOD(InsertTreePrototype), SCRIPT_METHOD(RemoveTreePrototype), SCRIPT_METHOD(ClearTreePrototypes), SCRIPT_METHOD(InsertDetailPrototype), SCRIPT_METHOD(RemoveDetailPrototype), SCRIPT_METHOD(ClearDetailPrototypes), SCRIPT_METHOD(RemoveEmptySplatTextures), SCRIPT_METHOD(RemoveEmptyTreePrototypes), SCRIPT_METHOD(RemoveEmptyDetailPrototypes), SCRIPT_METHOD(LinkAllNeighbours), SCRIPT_METHOD(LinkNeighbours), SCRIPT_METHOD(FindNeighbour), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(
+    Game::ScriptAssembly::TerrainTile, "Game.ScriptAssembly", SCRIPT_FIELD(neighbours), SCRIPT_FIELD(active),
+    SCRIPT_FIELD(expanded), SCRIPT_FIELD(index), SCRIPT_FIELD(sequenceNumber), SCRIPT_FIELD(current),
+    SCRIPT_FIELD(displayColor), SCRIPT_FIELD(flagA), SCRIPT_FIELD(linkedObject), SCRIPT_FIELD(neighbourIndices),
+    SCRIPT_FIELD(reflectedArray), SCRIPT_FIELD(colorMapTexture), SCRIPT_FIELD(terrain), SCRIPT_FIELD(parent),
+    SCRIPT_FIELD(objectParent), SCRIPT_FIELD(terrainName), SCRIPT_FIELD(area), SCRIPT_FIELD(splatTextures),
+    SCRIPT_FIELD(colorMapEntry), SCRIPT_FIELD(allSplatTexturesFlag), SCRIPT_FIELD(treePrototypes),
+    SCRIPT_FIELD(allTreePrototypesFlag), SCRIPT_FIELD(detailPrototypes), SCRIPT_FIELD(allDetailPrototypesFlag),
+    SCRIPT_FIELD(splatWeights), SCRIPT_FIELD(splatKeyWeights), SCRIPT_FIELD(splatTotals), SCRIPT_FIELD(splatCount),
+    SCRIPT_FIELD(colorWeights), SCRIPT_FIELD(colorTotals), SCRIPT_FIELD(colorChannelCount), SCRIPT_FIELD(grassWeights),
+    SCRIPT_FIELD(heightmapResolutionChoice), SCRIPT_FIELD(alphamapResolutionChoice),
+    SCRIPT_FIELD(baseMapResolutionChoice), SCRIPT_FIELD(detailPerPatchChoice), SCRIPT_FIELD(size), SCRIPT_FIELD(flagB),
+    SCRIPT_FIELD(gridX), SCRIPT_FIELD(gridY), SCRIPT_FIELD(gridCount), SCRIPT_FIELD(worldRect), SCRIPT_FIELD(flagC),
+    SCRIPT_FIELD(heightmapScale), SCRIPT_FIELD(selection), SCRIPT_FIELD(filePath), SCRIPT_FIELD(heightmapResolution),
+    SCRIPT_FIELD(alphamapResolution), SCRIPT_FIELD(detailResolution), SCRIPT_FIELD(detailResolutionPerPatch),
+    SCRIPT_FIELD(baseMapResolution), SCRIPT_FIELD(sizeSynced), SCRIPT_FIELD(resolutionsSynced),
+    SCRIPT_FIELD(splatsSynced), SCRIPT_FIELD(treesSynced), SCRIPT_FIELD(detailsSynced), SCRIPT_FIELD(alphamapSpacing),
+    SCRIPT_FIELD(heightmapSpacing), SCRIPT_FIELD(detailSpacing), SCRIPT_FIELD(detailScale), SCRIPT_FIELD(flagD),
+    SCRIPT_FIELD(flagE), SCRIPT_FIELD(flagF), SCRIPT_FIELD(flagG), SCRIPT_FIELD(heightmapPixelError),
+    SCRIPT_FIELD(heightmapMaximumLOD), SCRIPT_FIELD(castShadows), SCRIPT_FIELD(basemapDistance),
+    SCRIPT_FIELD(treeDistance), SCRIPT_FIELD(detailObjectDistance), SCRIPT_FIELD(detailObjectDensity),
+    SCRIPT_FIELD(treeMaximumFullLODCount), SCRIPT_FIELD(treeBillboardDistance), SCRIPT_FIELD(treeCrossFadeLength),
+    SCRIPT_FIELD(drawTreesAndDetails), SCRIPT_FIELD(terrainDrawTreesAndDetails), SCRIPT_FIELD(settingsComponent),
+    SCRIPT_FIELD(settingsFlagB), SCRIPT_FIELD(settingsOnTerrain), SCRIPT_FIELD(wavingGrassSpeed),
+    SCRIPT_FIELD(wavingGrassAmount), SCRIPT_FIELD(wavingGrassStrength), SCRIPT_FIELD(wavingGrassTint),
+    SCRIPT_METHOD(InsertSplatTexture), SCRIPT_METHOD(RemoveSplatTexture), SCRIPT_METHOD(ClearSplatTextures),
+    SCRIPT_METHOD(InsertTreePrototype), SCRIPT_METHOD(RemoveTreePrototype), SCRIPT_METHOD(ClearTreePrototypes),
+    SCRIPT_METHOD(InsertDetailPrototype), SCRIPT_METHOD(RemoveDetailPrototype), SCRIPT_METHOD(ClearDetailPrototypes),
+    SCRIPT_METHOD(RemoveEmptySplatTextures), SCRIPT_METHOD(RemoveEmptyTreePrototypes),
+    SCRIPT_METHOD(RemoveEmptyDetailPrototypes), SCRIPT_METHOD(LinkAllNeighbours), SCRIPT_METHOD(LinkNeighbours),
+    SCRIPT_METHOD(FindNeighbour), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::TileCoord, "Game.ScriptAssembly", SCRIPT_FIELD(x), SCRIPT_FIELD(y), SCRIPT_FIELD(initialised), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::TileCoord, "Game.ScriptAssembly", SCRIPT_FIELD(x), SCRIPT_FIELD(y),
+               SCRIPT_FIELD(initialised), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

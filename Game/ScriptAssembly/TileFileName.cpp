@@ -16,7 +16,12 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::TileFileName, "Game.ScriptAssembly", SCRIPT_FIELD(path), SCRIPT_FIELD(directory), SCRIPT_FIELD(digits), SCRIPT_FIELD(pattern), SCRIPT_FIELD(baseName), SCRIPT_FIELD(objectName), SCRIPT_FIELD(plainName), SCRIPT_FIELD(extension), SCRIPT_FIELD(startX), SCRIPT_FIELD(startY), SCRIPT_FIELD(startZ), SCRIPT_FIELD(firstIndex), SCRIPT_FIELD(indexStep), SCRIPT_FIELD(lastIndex), SCRIPT_FIELD(example), SCRIPT_METHOD(UpdateExample), SCRIPT_METHOD(SetPath), SCRIPT_METHOD(UpdateBaseName), SCRIPT_METHOD(GetPath), SCRIPT_METHOD(GetName), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::TileFileName, "Game.ScriptAssembly", SCRIPT_FIELD(path), SCRIPT_FIELD(directory),
+               SCRIPT_FIELD(digits), SCRIPT_FIELD(pattern), SCRIPT_FIELD(baseName), SCRIPT_FIELD(objectName),
+               SCRIPT_FIELD(plainName), SCRIPT_FIELD(extension), SCRIPT_FIELD(startX), SCRIPT_FIELD(startY),
+               SCRIPT_FIELD(startZ), SCRIPT_FIELD(firstIndex), SCRIPT_FIELD(indexStep), SCRIPT_FIELD(lastIndex),
+               SCRIPT_FIELD(example), SCRIPT_METHOD(UpdateExample), SCRIPT_METHOD(SetPath),
+               SCRIPT_METHOD(UpdateBaseName), SCRIPT_METHOD(GetPath), SCRIPT_METHOD(GetName), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

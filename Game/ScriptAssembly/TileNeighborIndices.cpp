@@ -16,7 +16,10 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::TileNeighborIndices, "Game.ScriptAssembly", SCRIPT_FIELD(left), SCRIPT_FIELD(right), SCRIPT_FIELD(bottom), SCRIPT_FIELD(top), SCRIPT_FIELD(bottomLeft), SCRIPT_FIELD(bottomRight), SCRIPT_FIELD(topLeft), SCRIPT_FIELD(topRight), SCRIPT_FIELD(own), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::TileNeighborIndices, "Game.ScriptAssembly", SCRIPT_FIELD(left),
+               SCRIPT_FIELD(right), SCRIPT_FIELD(bottom), SCRIPT_FIELD(top), SCRIPT_FIELD(bottomLeft),
+               SCRIPT_FIELD(bottomRight), SCRIPT_FIELD(topLeft), SCRIPT_FIELD(topRight), SCRIPT_FIELD(own),
+               SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -18,6 +18,5 @@ public:
     int32_t topLeft = -1;
     int32_t topRight = -1;
     int32_t own = -1;
-
 };
 } // namespace Game::ScriptAssembly

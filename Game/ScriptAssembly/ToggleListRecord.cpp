@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::ToggleListRecord, "Game.ScriptAssembly", SCRIPT_FIELD(enabled), SCRIPT_FIELD(values), SCRIPT_FIELD(flags), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::ToggleListRecord, "Game.ScriptAssembly", SCRIPT_FIELD(enabled),
+               SCRIPT_FIELD(values), SCRIPT_FIELD(flags), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -16,7 +16,18 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::TreeEntry, "Game.ScriptAssembly", SCRIPT_FIELD(flagA), SCRIPT_FIELD(flagB), SCRIPT_FIELD(prototypeIndex), SCRIPT_FIELD(placedCount), SCRIPT_FIELD(caption), SCRIPT_FIELD(markA), SCRIPT_FIELD(markB), SCRIPT_FIELD(displayColor), SCRIPT_FIELD(colorRanges), SCRIPT_FIELD(placeFlagA), SCRIPT_FIELD(placeFlagB), SCRIPT_FIELD(widthMin), SCRIPT_FIELD(widthMax), SCRIPT_FIELD(heightMin), SCRIPT_FIELD(heightMax), SCRIPT_FIELD(heightOffset), SCRIPT_FIELD(widthSpread), SCRIPT_FIELD(randomOffset), SCRIPT_FIELD(boxSize), SCRIPT_FIELD(boxList), SCRIPT_FIELD(boxValueA), SCRIPT_FIELD(boxValueB), SCRIPT_FIELD(boxByScale), SCRIPT_FIELD(boxByOutput), SCRIPT_FIELD(vertexCount), SCRIPT_FIELD(triangleIndexCount), SCRIPT_FIELD(meshBudget), SCRIPT_FIELD(boundsSize), SCRIPT_FIELD(boxRecords), SCRIPT_FIELD(filterIndices), SCRIPT_FIELD(groundProbe), SCRIPT_FIELD(probeLayerMask), SCRIPT_FIELD(probeDistance), SCRIPT_FIELD(probeHeight), SCRIPT_FIELD(probeRadius), SCRIPT_FIELD(probeDirection), SCRIPT_FIELD(probeRay), SCRIPT_METHOD(ReadMeshStats), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::TreeEntry, "Game.ScriptAssembly", SCRIPT_FIELD(flagA), SCRIPT_FIELD(flagB),
+               SCRIPT_FIELD(prototypeIndex), SCRIPT_FIELD(placedCount), SCRIPT_FIELD(caption), SCRIPT_FIELD(markA),
+               SCRIPT_FIELD(markB), SCRIPT_FIELD(displayColor), SCRIPT_FIELD(colorRanges), SCRIPT_FIELD(placeFlagA),
+               SCRIPT_FIELD(placeFlagB), SCRIPT_FIELD(widthMin), SCRIPT_FIELD(widthMax), SCRIPT_FIELD(heightMin),
+               SCRIPT_FIELD(heightMax), SCRIPT_FIELD(heightOffset), SCRIPT_FIELD(widthSpread),
+               SCRIPT_FIELD(randomOffset), SCRIPT_FIELD(boxSize), SCRIPT_FIELD(boxList), SCRIPT_FIELD(boxValueA),
+               SCRIPT_FIELD(boxValueB), SCRIPT_FIELD(boxByScale), SCRIPT_FIELD(boxByOutput), SCRIPT_FIELD(vertexCount),
+               SCRIPT_FIELD(triangleIndexCount), SCRIPT_FIELD(meshBudget), SCRIPT_FIELD(boundsSize),
+               SCRIPT_FIELD(boxRecords), SCRIPT_FIELD(filterIndices), SCRIPT_FIELD(groundProbe),
+               SCRIPT_FIELD(probeLayerMask), SCRIPT_FIELD(probeDistance), SCRIPT_FIELD(probeHeight),
+               SCRIPT_FIELD(probeRadius), SCRIPT_FIELD(probeDirection), SCRIPT_FIELD(probeRay),
+               SCRIPT_METHOD(ReadMeshStats), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -16,7 +16,12 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::TreeOutput, "Game.ScriptAssembly", SCRIPT_FIELD(displayColor), SCRIPT_FIELD(flagA), SCRIPT_FIELD(factor), SCRIPT_FIELD(flagB), SCRIPT_FIELD(flagC), SCRIPT_FIELD(allWeightsFlag), SCRIPT_FIELD(allEntriesFlag), SCRIPT_FIELD(caption), SCRIPT_FIELD(scaleFactor), SCRIPT_FIELD(entries), SCRIPT_FIELD(choice), SCRIPT_FIELD(placedCount), SCRIPT_METHOD(CopyPlacementSettings), SCRIPT_METHOD(CopyBoxSettings), SCRIPT_METHOD(InsertEntry), SCRIPT_METHOD(SwapEntries), SCRIPT_METHOD(UpdateCaption), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::TreeOutput, "Game.ScriptAssembly", SCRIPT_FIELD(displayColor), SCRIPT_FIELD(flagA),
+               SCRIPT_FIELD(factor), SCRIPT_FIELD(flagB), SCRIPT_FIELD(flagC), SCRIPT_FIELD(allWeightsFlag),
+               SCRIPT_FIELD(allEntriesFlag), SCRIPT_FIELD(caption), SCRIPT_FIELD(scaleFactor), SCRIPT_FIELD(entries),
+               SCRIPT_FIELD(choice), SCRIPT_FIELD(placedCount), SCRIPT_METHOD(CopyPlacementSettings),
+               SCRIPT_METHOD(CopyBoxSettings), SCRIPT_METHOD(InsertEntry), SCRIPT_METHOD(SwapEntries),
+               SCRIPT_METHOD(UpdateCaption), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {
@@ -117,7 +122,7 @@ void TreeOutput::SwapEntries(int32_t a, int32_t b)
 void TreeOutput::UpdateCaption()
 {
     const int32_t count = entries->get_Count();
-    caption = System::String::Concat(count < 2 ? "Tree ("_s : "Trees ("_s, System::String::FromUTF8(std::to_string(count)),
-                                     ")"_s);
+    caption = System::String::Concat(count < 2 ? "Tree ("_s : "Trees ("_s,
+                                     System::String::FromUTF8(std::to_string(count)), ")"_s);
 }
 } // namespace Game::ScriptAssembly

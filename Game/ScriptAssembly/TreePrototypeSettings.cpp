@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::TreePrototypeSettings, "Game.ScriptAssembly", SCRIPT_FIELD(prefab), SCRIPT_FIELD(bendFactor), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::TreePrototypeSettings, "Game.ScriptAssembly", SCRIPT_FIELD(prefab),
+               SCRIPT_FIELD(bendFactor), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -11,6 +11,5 @@ class TreePrototypeSettings : public System::Object
 public:
     Ref<GameObject> prefab;
     float bendFactor = 0.3f;
-
 };
 } // namespace Game::ScriptAssembly

@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::TreeSourceEntry, "Game.ScriptAssembly", SCRIPT_FIELD(prototypeIndex), SCRIPT_FIELD(probability), SCRIPT_FIELD(scale), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::TreeSourceEntry, "Game.ScriptAssembly", SCRIPT_FIELD(prototypeIndex),
+               SCRIPT_FIELD(probability), SCRIPT_FIELD(scale), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -12,6 +12,5 @@ public:
     int32_t prototypeIndex;
     float probability;
     float scale;
-
 };
 } // namespace Game::ScriptAssembly

@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::TreeSourceLayer, "Game.ScriptAssembly", SCRIPT_FIELD(sourceObject), SCRIPT_FIELD(enabled), SCRIPT_FIELD(entries), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::TreeSourceLayer, "Game.ScriptAssembly", SCRIPT_FIELD(sourceObject),
+               SCRIPT_FIELD(enabled), SCRIPT_FIELD(entries), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

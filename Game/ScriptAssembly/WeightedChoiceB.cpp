@@ -16,7 +16,12 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::WeightedChoiceB, "Game.ScriptAssembly", SCRIPT_FIELD(weights), SCRIPT_FIELD(midpoints), SCRIPT_FIELD(enabled), SCRIPT_FIELD(labels), SCRIPT_FIELD(total), SCRIPT_FIELD(enabledCount), SCRIPT_FIELD(selectionCurve), SCRIPT_FIELD(curveUtility), SCRIPT_METHOD(BuildCurve), SCRIPT_METHOD(InsertEntry), SCRIPT_METHOD(RemoveEntry), SCRIPT_METHOD(ClearEntries), SCRIPT_METHOD(SwapEntries), SCRIPT_METHOD(PadMidpoints), SCRIPT_SERIALIZABLE);
+SCRIPT_REFLECT(Game::ScriptAssembly::WeightedChoiceB, "Game.ScriptAssembly", SCRIPT_FIELD(weights),
+               SCRIPT_FIELD(midpoints), SCRIPT_FIELD(enabled), SCRIPT_FIELD(labels), SCRIPT_FIELD(total),
+               SCRIPT_FIELD(enabledCount), SCRIPT_FIELD(selectionCurve), SCRIPT_FIELD(curveUtility),
+               SCRIPT_METHOD(BuildCurve), SCRIPT_METHOD(InsertEntry), SCRIPT_METHOD(RemoveEntry),
+               SCRIPT_METHOD(ClearEntries), SCRIPT_METHOD(SwapEntries), SCRIPT_METHOD(PadMidpoints),
+               SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -16,7 +16,9 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::TerrainGroup, "Game.ScriptAssembly", SCRIPT_FIELD(root), SCRIPT_FIELD(terrainTransforms), SCRIPT_FIELD(terrainRects), SCRIPT_FIELD(probe), SCRIPT_METHOD(Gather), SCRIPT_METHOD(TerrainAt), SCRIPT_METHOD(GroundHeight), SCRIPT_METHOD(LogProbeHeight));
+SCRIPT_REFLECT(Game::ScriptAssembly::TerrainGroup, "Game.ScriptAssembly", SCRIPT_FIELD(root),
+               SCRIPT_FIELD(terrainTransforms), SCRIPT_FIELD(terrainRects), SCRIPT_FIELD(probe), SCRIPT_METHOD(Gather),
+               SCRIPT_METHOD(TerrainAt), SCRIPT_METHOD(GroundHeight), SCRIPT_METHOD(LogProbeHeight));
 
 namespace Game::ScriptAssembly
 {

@@ -16,7 +16,8 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::TerrainNeighbors, "Game.ScriptAssembly", SCRIPT_FIELD(left), SCRIPT_FIELD(top), SCRIPT_FIELD(right), SCRIPT_FIELD(bottom));
+SCRIPT_REFLECT(Game::ScriptAssembly::TerrainNeighbors, "Game.ScriptAssembly", SCRIPT_FIELD(left), SCRIPT_FIELD(top),
+               SCRIPT_FIELD(right), SCRIPT_FIELD(bottom));
 
 namespace Game::ScriptAssembly
 {

@@ -16,7 +16,11 @@
 #include "scriptrt/Reflection.h"
 #include "scriptrt/Streams.h"
 
-SCRIPT_REFLECT(Game::ScriptAssembly::TerrainSettings, "Game.ScriptAssembly", SCRIPT_FIELD(maximumLod), SCRIPT_FIELD(pixelError), SCRIPT_FIELD(basemapDistance), SCRIPT_FIELD(castShadows), SCRIPT_FIELD(drawTreesAndDetails), SCRIPT_FIELD(treeDistance), SCRIPT_FIELD(detailDistance), SCRIPT_FIELD(detailDensity), SCRIPT_FIELD(billboardDistance), SCRIPT_FIELD(crossFadeLength), SCRIPT_FIELD(fullLodCount));
+SCRIPT_REFLECT(Game::ScriptAssembly::TerrainSettings, "Game.ScriptAssembly", SCRIPT_FIELD(maximumLod),
+               SCRIPT_FIELD(pixelError), SCRIPT_FIELD(basemapDistance), SCRIPT_FIELD(castShadows),
+               SCRIPT_FIELD(drawTreesAndDetails), SCRIPT_FIELD(treeDistance), SCRIPT_FIELD(detailDistance),
+               SCRIPT_FIELD(detailDensity), SCRIPT_FIELD(billboardDistance), SCRIPT_FIELD(crossFadeLength),
+               SCRIPT_FIELD(fullLodCount));
 
 namespace Game::ScriptAssembly
 {

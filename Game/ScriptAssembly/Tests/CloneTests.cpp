@@ -15,9 +15,9 @@
 namespace
 {
 using namespace Game::ScriptAssembly;
+using ScriptAssemblyTests::RecordHolder;
 using scriptrt::ClassInfo;
 using scriptrt::FieldInfo;
-using ScriptAssemblyTests::RecordHolder;
 
 // Fields at this depth and below that hold a class or a list are not stored (the holder's own
 // fields sit at depth 0).
@@ -71,15 +71,15 @@ void ChangeValue(void* at, const scriptrt::TypeInfo* type, uint32_t size)
 {
     switch (type->code)
     {
-    case scriptrt::kTypeBoolean: *static_cast<bool*>(at) = !*static_cast<bool*>(at); break;
-    case scriptrt::kTypeI4: *static_cast<int32_t*>(at) += 7; break;
-    case scriptrt::kTypeU1: *static_cast<uint8_t*>(at) += 3; break;
-    case scriptrt::kTypeR4: *static_cast<float*>(at) += 0.5f; break;
-    case scriptrt::kTypeValueType:
-        for (uint32_t i = 0; i + 4 <= size; i += 4)
-            *reinterpret_cast<float*>(static_cast<char*>(at) + i) += 0.25f;
-        break;
-    default: break;
+        case scriptrt::kTypeBoolean: *static_cast<bool*>(at) = !*static_cast<bool*>(at); break;
+        case scriptrt::kTypeI4: *static_cast<int32_t*>(at) += 7; break;
+        case scriptrt::kTypeU1: *static_cast<uint8_t*>(at) += 3; break;
+        case scriptrt::kTypeR4: *static_cast<float*>(at) += 0.5f; break;
+        case scriptrt::kTypeValueType:
+            for (uint32_t i = 0; i + 4 <= size; i += 4)
+                *reinterpret_cast<float*>(static_cast<char*>(at) + i) += 0.25f;
+            break;
+        default: break;
     }
 }
 
@@ -112,8 +112,9 @@ void ChangeReference(Ref<System::Object>& slot, const ClassInfo* declared, int d
     if (k->IsArray() || IsList(k))
     {
         System::Array* items =
-            k->IsArray() ? static_cast<System::Array*>(value)
-                         : static_cast<System::Array*>(At<Ref<System::Object>>(value, *FieldNamed(k, "_items")).object());
+            k->IsArray()
+                ? static_cast<System::Array*>(value)
+                : static_cast<System::Array*>(At<Ref<System::Object>>(value, *FieldNamed(k, "_items")).object());
         const int32_t count = k->IsArray() ? items->get_Length() : At<int32_t>(value, *FieldNamed(k, "_size"));
         if (!items || items->get_Rank() != 1)
             return;
@@ -190,11 +191,13 @@ void ExpectSame(System::Object* a, System::Object* b, const ClassInfo* declared,
     }
     if (k->IsArray() || IsList(k))
     {
-        auto* itemsA = k->IsArray() ? static_cast<System::Array*>(a)
-                                    : static_cast<System::Array*>(At<Ref<System::Object>>(a, *FieldNamed(k, "_items")).object());
+        auto* itemsA = k->IsArray()
+                           ? static_cast<System::Array*>(a)
+                           : static_cast<System::Array*>(At<Ref<System::Object>>(a, *FieldNamed(k, "_items")).object());
         const ClassInfo* kb = b->GetClassInfo();
-        auto* itemsB = kb->IsArray() ? static_cast<System::Array*>(b)
-                                     : static_cast<System::Array*>(At<Ref<System::Object>>(b, *FieldNamed(kb, "_items")).object());
+        auto* itemsB =
+            kb->IsArray() ? static_cast<System::Array*>(b)
+                          : static_cast<System::Array*>(At<Ref<System::Object>>(b, *FieldNamed(kb, "_items")).object());
         const int32_t countA = k->IsArray() ? itemsA->get_Length() : At<int32_t>(a, *FieldNamed(k, "_size"));
         const int32_t countB = kb->IsArray() ? itemsB->get_Length() : At<int32_t>(b, *FieldNamed(kb, "_size"));
         if (itemsA && itemsA->get_Rank() != 1)
@@ -208,7 +211,8 @@ void ExpectSame(System::Object* a, System::Object* b, const ClassInfo* declared,
                 ExpectSameValue(itemsA->ElementAddress(i), itemsB->ElementAddress(i), itemsA->ElementSize(), at);
             else
                 ExpectSame(static_cast<Ref<System::Object>*>(itemsA->ElementAddress(i))->object(),
-                           static_cast<Ref<System::Object>*>(itemsB->ElementAddress(i))->object(), element, depth + 1, at);
+                           static_cast<Ref<System::Object>*>(itemsB->ElementAddress(i))->object(), element, depth + 1,
+                           at);
         }
         return;
     }

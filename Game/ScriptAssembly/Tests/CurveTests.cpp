@@ -89,8 +89,9 @@ TEST(TerrainCurve, SetOneResetsTheSixViewSettingsAndTheOtherPresetsLeaveThem)
         float value;
         bool resets;
     };
-    for (const Case& c : {Case{"ramp", &TerrainCurve::SetRamp, 0, 1, false}, Case{"zero", &TerrainCurve::SetZero, 1, 0, false},
-                          Case{"one", &TerrainCurve::SetOne, 2, 1, true}})
+    for (const Case& c :
+         {Case{"ramp", &TerrainCurve::SetRamp, 0, 1, false}, Case{"zero", &TerrainCurve::SetZero, 1, 0, false},
+          Case{"one", &TerrainCurve::SetOne, 2, 1, true}})
     {
         SCOPED_TRACE(c.preset);
         Ref<TerrainCurve> curve = TerrainCurve::New();

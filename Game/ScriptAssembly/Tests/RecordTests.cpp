@@ -64,8 +64,8 @@ TEST(TerrainFilter, StartsWithARampAndAFlatStageAndItsDirectionCurves)
     {
         float x, negative, positive, y;
     };
-    for (const Case& c : {Case{-1, 1, 0, 0}, Case{-0.5f, 0.5f, 0, 0}, Case{0, 0, 0, 0}, Case{0.5f, 0, 0.5f, 0},
-                          Case{1, 0, 1, 0}})
+    for (const Case& c :
+         {Case{-1, 1, 0, 0}, Case{-0.5f, 0.5f, 0, 0}, Case{0, 0, 0, 0}, Case{0.5f, 0, 0.5f, 0}, Case{1, 0, 1, 0}})
     {
         SCOPED_TRACE(c.x);
         EXPECT_NEAR(filter->normalXNegCurve->curve->Evaluate(c.x), c.negative, 1e-6f);

@@ -32,17 +32,17 @@ std::optional<double> NumberOf(System::Object* value)
     };
     switch (k->typeCode)
     {
-    case scriptrt::kTypeI1: return read(int8_t());
-    case scriptrt::kTypeU1: return read(uint8_t());
-    case scriptrt::kTypeI2: return read(int16_t());
-    case scriptrt::kTypeU2: return read(uint16_t());
-    case scriptrt::kTypeI4: return read(int32_t());
-    case scriptrt::kTypeU4: return read(uint32_t());
-    case scriptrt::kTypeI8: return read(int64_t());
-    case scriptrt::kTypeU8: return read(uint64_t());
-    case scriptrt::kTypeR4: return read(float());
-    case scriptrt::kTypeR8: return read(double());
-    default: return std::nullopt;
+        case scriptrt::kTypeI1: return read(int8_t());
+        case scriptrt::kTypeU1: return read(uint8_t());
+        case scriptrt::kTypeI2: return read(int16_t());
+        case scriptrt::kTypeU2: return read(uint16_t());
+        case scriptrt::kTypeI4: return read(int32_t());
+        case scriptrt::kTypeU4: return read(uint32_t());
+        case scriptrt::kTypeI8: return read(int64_t());
+        case scriptrt::kTypeU8: return read(uint64_t());
+        case scriptrt::kTypeR4: return read(float());
+        case scriptrt::kTypeR8: return read(double());
+        default: return std::nullopt;
     }
 }
 

@@ -2,7 +2,33 @@
 
 #include "scriptrt/Reflect.h"
 
-SCRIPT_REFLECT(ScriptAssemblyTests::RecordHolder, "ScriptAssemblyTests", SCRIPT_FIELD(theCurveUtility), SCRIPT_FIELD(theTerrainCurve), SCRIPT_FIELD(theColoredCurve), SCRIPT_FIELD(theTerrainArea), SCRIPT_FIELD(theTileFileName), SCRIPT_FIELD(theWeightedChoice), SCRIPT_FIELD(theWeightedChoiceB), SCRIPT_FIELD(theFoldoutState), SCRIPT_FIELD(theLayerIndexList), SCRIPT_FIELD(theTileCoord), SCRIPT_FIELD(theTerrainFilter), SCRIPT_FIELD(theColorRangeSetList), SCRIPT_FIELD(theGroupEntry), SCRIPT_FIELD(theDetailMap), SCRIPT_FIELD(theIndexList), SCRIPT_FIELD(theDetailPrototypeSettings), SCRIPT_FIELD(theEditableText), SCRIPT_FIELD(theGuiColors), SCRIPT_FIELD(theMarkerRecord), SCRIPT_FIELD(theEmptyRecord), SCRIPT_FIELD(thePlacementBox), SCRIPT_FIELD(theColorRangeSet), SCRIPT_FIELD(theImageInput), SCRIPT_FIELD(theColorKeyInput), SCRIPT_FIELD(theColorMapInput), SCRIPT_FIELD(theLayerFolderSet), SCRIPT_FIELD(theNoiseSettings), SCRIPT_FIELD(theNoiseTool), SCRIPT_FIELD(thePaintEntry), SCRIPT_FIELD(thePaintTool), SCRIPT_FIELD(theShapeRecord), SCRIPT_FIELD(theTileNeighborIndices), SCRIPT_FIELD(theTerrainMeshData), SCRIPT_FIELD(theSurfaceProbeRecord), SCRIPT_FIELD(theGradientRecord), SCRIPT_FIELD(theToggleListRecord), SCRIPT_FIELD(theListRecord), SCRIPT_FIELD(theImageInputHolder), SCRIPT_FIELD(theScaleRecordA), SCRIPT_FIELD(theScaleRecordB), SCRIPT_FIELD(theFilterIndexList), SCRIPT_FIELD(theGrassOutputEntry), SCRIPT_FIELD(theGrassOutput), SCRIPT_FIELD(theSplatSpread), SCRIPT_FIELD(theSplatOutput), SCRIPT_FIELD(theTreeEntry), SCRIPT_FIELD(theTreeOutput), SCRIPT_FIELD(theParentGroupSet), SCRIPT_FIELD(thePlacedObjectRecord), SCRIPT_FIELD(theMeshSource), SCRIPT_FIELD(theObjectItem), SCRIPT_FIELD(theObjectOutput), SCRIPT_FIELD(theGeneratorLayer), SCRIPT_FIELD(theSplatTextureEntry), SCRIPT_FIELD(theTreePrototypeSettings), SCRIPT_FIELD(theFilePathRecord), SCRIPT_FIELD(theTerrainTile), SCRIPT_FIELD(theTerrainTileTemplate), SCRIPT_FIELD(theTreeSourceEntry), SCRIPT_FIELD(theTreeSourceLayer), SCRIPT_FIELD(theGrassSourceEntry), SCRIPT_FIELD(theGrassSourceLayer), SCRIPT_FIELD(theGeneratorSettings), SCRIPT_FIELD(theLayerGroup), SCRIPT_FIELD(theTerrainMask), SCRIPT_FIELD(theHeightImageInput), SCRIPT_FIELD(theIntPair), SCRIPT_FIELD(theToggleList), SCRIPT_FIELD(theScalePair), SCRIPT_FIELD(theListHolder), SCRIPT_FIELD(theObjectRange), SCRIPT_FIELD(theBlankRecordA), SCRIPT_FIELD(theBlankRecordB), SCRIPT_FIELD(theBlankRecordC), SCRIPT_FIELD(theBlankRecordD), SCRIPT_FIELD(theBlankRecordE));
+SCRIPT_REFLECT(ScriptAssemblyTests::RecordHolder, "ScriptAssemblyTests", SCRIPT_FIELD(theCurveUtility),
+               SCRIPT_FIELD(theTerrainCurve), SCRIPT_FIELD(theColoredCurve), SCRIPT_FIELD(theTerrainArea),
+               SCRIPT_FIELD(theTileFileName), SCRIPT_FIELD(theWeightedChoice), SCRIPT_FIELD(theWeightedChoiceB),
+               SCRIPT_FIELD(theFoldoutState), SCRIPT_FIELD(theLayerIndexList), SCRIPT_FIELD(theTileCoord),
+               SCRIPT_FIELD(theTerrainFilter), SCRIPT_FIELD(theColorRangeSetList), SCRIPT_FIELD(theGroupEntry),
+               SCRIPT_FIELD(theDetailMap), SCRIPT_FIELD(theIndexList), SCRIPT_FIELD(theDetailPrototypeSettings),
+               SCRIPT_FIELD(theEditableText), SCRIPT_FIELD(theGuiColors), SCRIPT_FIELD(theMarkerRecord),
+               SCRIPT_FIELD(theEmptyRecord), SCRIPT_FIELD(thePlacementBox), SCRIPT_FIELD(theColorRangeSet),
+               SCRIPT_FIELD(theImageInput), SCRIPT_FIELD(theColorKeyInput), SCRIPT_FIELD(theColorMapInput),
+               SCRIPT_FIELD(theLayerFolderSet), SCRIPT_FIELD(theNoiseSettings), SCRIPT_FIELD(theNoiseTool),
+               SCRIPT_FIELD(thePaintEntry), SCRIPT_FIELD(thePaintTool), SCRIPT_FIELD(theShapeRecord),
+               SCRIPT_FIELD(theTileNeighborIndices), SCRIPT_FIELD(theTerrainMeshData),
+               SCRIPT_FIELD(theSurfaceProbeRecord), SCRIPT_FIELD(theGradientRecord), SCRIPT_FIELD(theToggleListRecord),
+               SCRIPT_FIELD(theListRecord), SCRIPT_FIELD(theImageInputHolder), SCRIPT_FIELD(theScaleRecordA),
+               SCRIPT_FIELD(theScaleRecordB), SCRIPT_FIELD(theFilterIndexList), SCRIPT_FIELD(theGrassOutputEntry),
+               SCRIPT_FIELD(theGrassOutput), SCRIPT_FIELD(theSplatSpread), SCRIPT_FIELD(theSplatOutput),
+               SCRIPT_FIELD(theTreeEntry), SCRIPT_FIELD(theTreeOutput), SCRIPT_FIELD(theParentGroupSet),
+               SCRIPT_FIELD(thePlacedObjectRecord), SCRIPT_FIELD(theMeshSource), SCRIPT_FIELD(theObjectItem),
+               SCRIPT_FIELD(theObjectOutput), SCRIPT_FIELD(theGeneratorLayer), SCRIPT_FIELD(theSplatTextureEntry),
+               SCRIPT_FIELD(theTreePrototypeSettings), SCRIPT_FIELD(theFilePathRecord), SCRIPT_FIELD(theTerrainTile),
+               SCRIPT_FIELD(theTerrainTileTemplate), SCRIPT_FIELD(theTreeSourceEntry), SCRIPT_FIELD(theTreeSourceLayer),
+               SCRIPT_FIELD(theGrassSourceEntry), SCRIPT_FIELD(theGrassSourceLayer), SCRIPT_FIELD(theGeneratorSettings),
+               SCRIPT_FIELD(theLayerGroup), SCRIPT_FIELD(theTerrainMask), SCRIPT_FIELD(theHeightImageInput),
+               SCRIPT_FIELD(theIntPair), SCRIPT_FIELD(theToggleList), SCRIPT_FIELD(theScalePair),
+               SCRIPT_FIELD(theListHolder), SCRIPT_FIELD(theObjectRange), SCRIPT_FIELD(theBlankRecordA),
+               SCRIPT_FIELD(theBlankRecordB), SCRIPT_FIELD(theBlankRecordC), SCRIPT_FIELD(theBlankRecordD),
+               SCRIPT_FIELD(theBlankRecordE));
 
 namespace ScriptAssemblyTests
 {

@@ -113,9 +113,10 @@ TEST(Dynamic, ConcatAppendsTheInvariantTextOfAnyValue)
         const char* expected;
     };
     const Case cases[] = {
-        {"n="_s, nullptr, "n="},   {"n="_s, Box(3), "n=3"},       {"n="_s, Box(2.5f), "n=2.5"},
-        {"n="_s, Box(-1.0), "n=-1"}, {"n="_s, Box(true), "n=True"}, {"n="_s, ScriptLanguageTests::Record::New(), "n=record"},
-        {nullptr, Box(4), "4"},    {nullptr, nullptr, ""},
+        {"n="_s, nullptr, "n="},       {"n="_s, Box(3), "n=3"},
+        {"n="_s, Box(2.5f), "n=2.5"},  {"n="_s, Box(-1.0), "n=-1"},
+        {"n="_s, Box(true), "n=True"}, {"n="_s, ScriptLanguageTests::Record::New(), "n=record"},
+        {nullptr, Box(4), "4"},        {nullptr, nullptr, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Dynamic::Concat(c.text, c.value)->ToUTF8(), c.expected);
