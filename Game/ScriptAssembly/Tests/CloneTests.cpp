@@ -75,6 +75,7 @@ void ChangeValue(void* at, const scriptrt::TypeInfo* type, uint32_t size)
         case scriptrt::kTypeI4: *static_cast<int32_t*>(at) += 7; break;
         case scriptrt::kTypeU1: *static_cast<uint8_t*>(at) += 3; break;
         case scriptrt::kTypeR4: *static_cast<float*>(at) += 0.5f; break;
+        case scriptrt::kTypeR8: *static_cast<double*>(at) += 0.5; break;
         case scriptrt::kTypeValueType:
             for (uint32_t i = 0; i + 4 <= size; i += 4)
                 *reinterpret_cast<float*>(static_cast<char*>(at) + i) += 0.25f;
@@ -274,6 +275,6 @@ TEST(RecordHolder, EveryClassOfTheAssemblyTilesItsObject)
         EXPECT_STREQ(k->nameSpace, "Game.ScriptAssembly") << k->name;
         ++checked;
     }
-    EXPECT_GE(checked, 79);
+    EXPECT_GE(checked, 82);
 }
 } // namespace

@@ -28,7 +28,8 @@ SCRIPT_REFLECT(ScriptAssemblyTests::RecordHolder, "ScriptAssemblyTests", SCRIPT_
                SCRIPT_FIELD(theIntPair), SCRIPT_FIELD(theToggleList), SCRIPT_FIELD(theScalePair),
                SCRIPT_FIELD(theListHolder), SCRIPT_FIELD(theObjectRange), SCRIPT_FIELD(theBlankRecordA),
                SCRIPT_FIELD(theBlankRecordB), SCRIPT_FIELD(theBlankRecordC), SCRIPT_FIELD(theBlankRecordD),
-               SCRIPT_FIELD(theBlankRecordE));
+               SCRIPT_FIELD(theBlankRecordE), SCRIPT_FIELD(theGeoPoint), SCRIPT_FIELD(theGeoArea),
+               SCRIPT_FIELD(theTileSelection));
 
 namespace ScriptAssemblyTests
 {
@@ -112,5 +113,8 @@ void RecordHolder::Fill()
     theBlankRecordC = BlankRecordC::New();
     theBlankRecordD = BlankRecordD::New();
     theBlankRecordE = BlankRecordE::New();
+    theGeoPoint = GeoPoint::New();
+    theGeoArea = GeoArea::New();
+    theTileSelection = TileSelection::New();
 }
 } // namespace ScriptAssemblyTests

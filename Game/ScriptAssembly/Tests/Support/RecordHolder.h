@@ -85,6 +85,9 @@ public:
     scriptrt::Ref<Game::ScriptAssembly::BlankRecordC> theBlankRecordC;
     scriptrt::Ref<Game::ScriptAssembly::BlankRecordD> theBlankRecordD;
     scriptrt::Ref<Game::ScriptAssembly::BlankRecordE> theBlankRecordE;
+    scriptrt::Ref<Game::ScriptAssembly::GeoPoint> theGeoPoint;
+    scriptrt::Ref<Game::ScriptAssembly::GeoArea> theGeoArea;
+    scriptrt::Ref<Game::ScriptAssembly::TileSelection> theTileSelection;
 
     // Every field, a record of its class each (the constructors' defaults).
     void Fill();
