@@ -9,7 +9,9 @@ namespace
 {
 using namespace Game::ScriptAssembly;
 
-std::vector<Keyframe> Keys(Ref<AnimationCurve> curve)
+using KeyList = std::vector<Keyframe>;
+
+KeyList Keys(Ref<AnimationCurve> curve)
 {
     Ref<Array<Keyframe>> keys = curve->get_keys();
     return std::vector<Keyframe>(keys->begin(), keys->end());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/Reflect.h"
 
 namespace ScriptAssemblyTests
@@ -130,7 +131,7 @@ protected:
         tile->terrain = o->GetComponent<Terrain>();
         return tile;
     }
-    std::vector<Ref<GameObject>> objects;
+    scriptrt::vector<Ref<GameObject>> objects;
 };
 
 TEST_F(TerrainTiles, AGridOfEqualTerrainsLinksEachToItsTwoNeighbours)

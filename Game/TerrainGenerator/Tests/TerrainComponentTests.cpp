@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Tests/Support/VirtualFrameWorld.h"
+#include "scriptrt/GC.h"
 #include "scriptrt/Reflect.h"
 
 namespace TerrainGeneratorTests
@@ -55,7 +56,7 @@ protected:
     }
 
     VirtualFrameWorld world;
-    std::vector<Ref<QuellinEngine::GameObject>> objects;
+    scriptrt::vector<Ref<QuellinEngine::GameObject>> objects;
 };
 
 TEST_F(TerrainComponents, TerrainSettingsPutTheDisplaySettingsOnTheTerrainAtStart)
