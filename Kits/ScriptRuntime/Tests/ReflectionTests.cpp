@@ -2,11 +2,13 @@
 // InvokeMember's overload choice, attributes and Activator; MethodBase, its parameters and type handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "TestClasses.h"
+#include "scriptrt/AppDomain.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Delegate.h"
 #include "scriptrt/Guid.h"
@@ -709,6 +711,47 @@ TEST(ReflectionTest, AssembliesOfTypesTheirNamesAndTypesByName)
         EXPECT_EQ(ThrownClass(b.call), b.exception);
     }
     EXPECT_FALSE(tests->GetType("RtRefl.NoSuchType"_s, false));
+}
+
+TEST(ReflectionTest, TheDomainListsEveryAssemblyAndEachAssemblyItsOwnTypes)
+{
+    Ref<scriptrt::Array<Ref<System::Reflection::Assembly>>> assemblies =
+        System::AppDomain::get_CurrentDomain()->GetAssemblies();
+    ASSERT_TRUE(assemblies);
+    ASSERT_GE(assemblies->get_Length(), 2);
+    // The core library first; every image once.
+    EXPECT_EQ((*assemblies)[0]->Record(), GetCorlibImage());
+    std::vector<const Image*> seen;
+    for (int32_t i = 0; i < assemblies->get_Length(); ++i)
+    {
+        const Image* image = (*assemblies)[i]->Record();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), image), 0) << image->name;
+        seen.push_back(image);
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), RtRefl::Derived::Class()->image), 1);
+
+    Ref<System::Reflection::Assembly> tests = TypeOfClass(RtRefl::Derived::Class())->get_Assembly();
+    Ref<scriptrt::Array<Ref<System::Type>>> types = tests->GetTypes();
+    bool derived = false, squadron = false;
+    for (int32_t i = 0; i < types->get_Length(); ++i)
+    {
+        const ClassInfo* k = (*types)[i]->Info();
+        EXPECT_EQ(k->image, RtRefl::Derived::Class()->image) << k->fullName;
+        EXPECT_FALSE(k->inflated || k->IsArray()) << k->fullName;
+        derived = derived || k == RtRefl::Derived::Class();
+        squadron = squadron || k == RtTest::Fleet::Squadron::Class();
+    }
+    EXPECT_TRUE(derived);
+    EXPECT_TRUE(squadron); // nested types too
+    // The core library's types are its own, not the tests'.
+    Ref<scriptrt::Array<Ref<System::Type>>> core = TypeOfClass(Core().int32)->get_Assembly()->GetTypes();
+    bool int32 = false;
+    for (int32_t i = 0; i < core->get_Length(); ++i)
+    {
+        EXPECT_NE((*core)[i]->Info(), RtRefl::Derived::Class());
+        int32 = int32 || (*core)[i]->Info() == Core().int32;
+    }
+    EXPECT_TRUE(int32);
 }
 
 TEST(ReflectionTest, GetMemberGathersMethodsPropertiesAndFieldsByNameOrPrefix)

@@ -5,12 +5,14 @@
 
 #include "scriptrt/Log.h"
 #include "scriptrt/Reflect.h"
+#include "scriptrt/Reflection.h"
 #include "scriptrt/String.h"
 
 SCRIPT_REFLECT(System::UnhandledExceptionEventArgs, "System", SCRIPT_PRIVATE_FIELD(_Exception),
                SCRIPT_PRIVATE_FIELD(_IsTerminating), SCRIPT_PROPERTY(ExceptionObject), SCRIPT_PROPERTY(IsTerminating));
 SCRIPT_REFLECT(System::AppDomain, "System", SCRIPT_PRIVATE_FIELD(UnhandledException), SCRIPT_PROPERTY(CurrentDomain),
-               SCRIPT_METHOD(add_UnhandledException), SCRIPT_METHOD(remove_UnhandledException));
+               SCRIPT_METHOD(add_UnhandledException), SCRIPT_METHOD(remove_UnhandledException),
+               SCRIPT_METHOD(GetAssemblies));
 
 namespace System
 {
@@ -36,6 +38,15 @@ scriptrt::Ref<AppDomain> AppDomain::get_CurrentDomain()
     }();
     (void)made;
     return S().current;
+}
+
+scriptrt::Ref<scriptrt::Array<scriptrt::Ref<Reflection::Assembly>>> AppDomain::GetAssemblies()
+{
+    std::vector<const scriptrt::Image*> images = scriptrt::AllImages();
+    auto assemblies = scriptrt::Array<scriptrt::Ref<Reflection::Assembly>>::New(int32_t(images.size()));
+    for (size_t i = 0; i < images.size(); ++i)
+        (*assemblies)[int64_t(i)] = scriptrt::AssemblyObject(images[i]);
+    return assemblies;
 }
 
 void AppDomain::add_UnhandledException(scriptrt::Ref<UnhandledExceptionEventHandler> handler)

@@ -57,7 +57,7 @@ SCRIPT_REFLECT(System::Reflection::AssemblyName, "System.Reflection", SCRIPT_PRI
 SCRIPT_REFLECT(System::Reflection::Assembly, "System.Reflection", SCRIPT_PRIVATE_FIELD(record_),
                SCRIPT_PROPERTY(FullName), SCRIPT_METHOD(GetName), SCRIPT_METHOD(ToString),
                SCRIPT_METHOD_SIG(GetType, Ref<System::Type>(Ref<System::String>)),
-               SCRIPT_METHOD_SIG(GetType, Ref<System::Type>(Ref<System::String>, bool)));
+               SCRIPT_METHOD_SIG(GetType, Ref<System::Type>(Ref<System::String>, bool)), SCRIPT_METHOD(GetTypes));
 SCRIPT_REFLECT(System::Reflection::AmbiguousMatchException, "System.Reflection");
 SCRIPT_REFLECT(System::Reflection::TargetParameterCountException, "System.Reflection");
 SCRIPT_REFLECT(System::Reflection::TargetException, "System.Reflection");
@@ -1031,6 +1031,17 @@ Ref<Type> Assembly::GetType(Ref<String> name, bool throwOnError)
         scriptrt::Throw(TypeLoadException::New(String::FromUTF8("Could not load type '" + text + "' from assembly '" +
                                                                 AssemblyFullName(Record()) + "'.")));
     return t;
+}
+Ref<Array<Ref<Type>>> Assembly::GetTypes()
+{
+    std::vector<const scriptrt::ClassInfo*> own;
+    for (const scriptrt::ClassInfo* k : scriptrt::AllClasses())
+        if (k && k->image == Record() && !k->inflated && !k->IsArray())
+            own.push_back(k);
+    auto types = Array<Ref<Type>>::New(int32_t(own.size()));
+    for (size_t i = 0; i < own.size(); ++i)
+        (*types)[int64_t(i)] = scriptrt::TypeObject(own[i]);
+    return types;
 }
 Ref<String> Assembly::ToString()
 {

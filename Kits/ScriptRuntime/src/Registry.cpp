@@ -108,6 +108,19 @@ const Image* internal::FindOrCreateImage(const char* name)
     return &r->image;
 }
 
+std::vector<const Image*> AllImages()
+{
+    GetCorlibImage();
+    std::lock_guard lock(internal::MetadataMutex());
+    std::vector<const Image*> images;
+    // The core library first, as the class library's domain lists it.
+    images.push_back(GetCorlibImage());
+    for (ImageRecord* r : State().images)
+        if (&r->image != images.front())
+            images.push_back(&r->image);
+    return images;
+}
+
 const Image* GetCorlibImage()
 {
     static const Image* corlib = internal::FindOrCreateImage("mscorlib.dll");

@@ -1005,7 +1005,8 @@ TEST_F(ContentBuilder, ScriptBehavioursReferToOneScriptAssetPerClassThatTheCodeM
         EXPECT_NE(scripts.find(external(localID)), std::string::npos) << scripts;
     EXPECT_EQ(std::count(scripts.begin(), scripts.end(), '{'), 2) << scripts;
     EXPECT_EQ(code.fields.at("m_AssemblyNames"), "[\"QuellinEngine.dll\", \"Assembly-CSharp-firstpass.dll\", "
-                                                 "\"Assembly-CSharp.dll\", \"QuellinEngine.UI.dll\"]");
+                                                 "\"Assembly-CSharp.dll\", \"QuellinEngine.UI.dll\", "
+                                                 "\"GameScriptAssembly.dll\"]");
     // Seventeen managers: the AudioManager (index 3) and the ScriptMapper (index 4) sit among them,
     // the cloud web-services manager last.
     EXPECT_NE(output.find("globalgamemanagers: 17 objects, platform 9\n  external globalgamemanagers.assets\n"),

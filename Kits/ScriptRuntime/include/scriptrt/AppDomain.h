@@ -4,6 +4,7 @@
 //
 //   System::AppDomain::get_CurrentDomain()->add_UnhandledException(scriptrt::Lambda(
 //       [](Ref<Object> sender, Ref<System::UnhandledExceptionEventArgs> e) { ... e->get_ExceptionObject() ... }));
+#include "scriptrt/Array.h"
 #include "scriptrt/Delegate.h"
 
 #pragma push_macro("SCRIPTRT_IMAGE")
@@ -12,6 +13,10 @@
 
 namespace System
 {
+namespace Reflection
+{
+class Assembly;
+}
 
 class UnhandledExceptionEventArgs : public Object
 { // "System.UnhandledExceptionEventArgs"
@@ -40,6 +45,8 @@ class AppDomain : public Object
 
 public:
     static scriptrt::Ref<AppDomain> get_CurrentDomain();
+    // Every loaded assembly (one per image, the core library's first).
+    scriptrt::Ref<scriptrt::Array<scriptrt::Ref<Reflection::Assembly>>> GetAssemblies();
     void add_UnhandledException(scriptrt::Ref<UnhandledExceptionEventHandler> handler);
     void remove_UnhandledException(scriptrt::Ref<UnhandledExceptionEventHandler> handler);
 

@@ -10,6 +10,7 @@
 //   bool yes = scriptrt::IsSubclassOf(k, IDamageable::Class());             // interfaces included
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace System
 {
@@ -301,6 +302,8 @@ const Image* ImageFromName(const char* name);
 const ClassInfo* ClassFromName(const Image* image, const char* nameSpace, const char* name);
 // Every class of every image, in registration order.
 Span<const ClassInfo* const> AllClasses();
+// Every image, in the order their first class registered (the core library's first).
+std::vector<const Image*> AllImages();
 
 bool IsSubclassOf(const ClassInfo* klass, const ClassInfo* other); // same, derived or implementing
 // A closed System.Nullable`1 (boxes to null or to its underlying value).

@@ -248,6 +248,9 @@ public:
     scriptrt::Ref<Type> GetType(scriptrt::Ref<String> name);
     // As above; with `throwOnError` a missing type raises TypeLoadException.
     scriptrt::Ref<Type> GetType(scriptrt::Ref<String> name, bool throwOnError);
+    // Every type the assembly defines (nested ones included, constructed generics and arrays
+    // not), in registration order.
+    scriptrt::Ref<scriptrt::Array<scriptrt::Ref<Type>>> GetTypes();
     scriptrt::Ref<String> ToString() override;
 
 private:

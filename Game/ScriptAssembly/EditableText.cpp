@@ -1,0 +1,30 @@
+#include "Game/ScriptAssembly/EditableText.h"
+
+#include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
+#include <cmath>
+#include <string>
+
+#include "ScriptAPI/Debug.h"
+#include "ScriptAPI/Mathf.h"
+#include "ScriptAPI/Random.h"
+#include "scriptrt/IO.h"
+#include "scriptrt/Reflect.h"
+#include "Kits/Packages/ScriptLanguage/Dynamic.h"
+#include "ScriptAPI/Renderer.h"
+#include "scriptrt/AppDomain.h"
+#include "scriptrt/Box.h"
+#include "scriptrt/Reflection.h"
+#include "scriptrt/Streams.h"
+
+SCRIPT_REFLECT(Game::ScriptAssembly::EditableText, "Game.ScriptAssembly", SCRIPT_FIELD(value), SCRIPT_FIELD(caption),
+               SCRIPT_FIELD(editing), SCRIPT_SERIALIZABLE);
+
+namespace Game::ScriptAssembly
+{
+void EditableText::ctor()
+{
+    value = System::String::Empty();
+    caption = System::String::Empty();
+}
+
+} // namespace Game::ScriptAssembly

@@ -1,0 +1,37 @@
+#include "Game/ScriptAssembly/FilterIndexList.h"
+
+#include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
+#include <cmath>
+#include <string>
+
+#include "ScriptAPI/Debug.h"
+#include "ScriptAPI/Mathf.h"
+#include "ScriptAPI/Random.h"
+#include "scriptrt/IO.h"
+#include "scriptrt/Reflect.h"
+#include "Kits/Packages/ScriptLanguage/Dynamic.h"
+#include "ScriptAPI/Renderer.h"
+#include "scriptrt/AppDomain.h"
+#include "scriptrt/Box.h"
+#include "scriptrt/Reflection.h"
+#include "scriptrt/Streams.h"
+
+SCRIPT_REFLECT(Game::ScriptAssembly::FilterIndexList, "Game.ScriptAssembly", SCRIPT_FIELD(caption),
+               SCRIPT_FIELD(showList), SCRIPT_FIELD(indices), SCRIPT_FIELD(flagA), SCRIPT_FIELD(flagB),
+               SCRIPT_METHOD(UpdateCaption), SCRIPT_SERIALIZABLE);
+
+namespace Game::ScriptAssembly
+{
+void FilterIndexList::ctor()
+{
+    caption = "Filter (0)"_s;
+    indices = List<int32_t>::New();
+}
+
+void FilterIndexList::UpdateCaption()
+{
+    const int32_t count = indices->get_Count();
+    caption = System::String::Concat(count > 1 ? "Filters ("_s : "Filter ("_s,
+                                     System::String::FromUTF8(std::to_string(count)), ")"_s);
+}
+} // namespace Game::ScriptAssembly

@@ -1,0 +1,28 @@
+#include "Game/ScriptAssembly/ListRecord.h"
+
+#include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
+#include <cmath>
+#include <string>
+
+#include "ScriptAPI/Debug.h"
+#include "ScriptAPI/Mathf.h"
+#include "ScriptAPI/Random.h"
+#include "scriptrt/IO.h"
+#include "scriptrt/Reflect.h"
+#include "Kits/Packages/ScriptLanguage/Dynamic.h"
+#include "ScriptAPI/Renderer.h"
+#include "scriptrt/AppDomain.h"
+#include "scriptrt/Box.h"
+#include "scriptrt/Reflection.h"
+#include "scriptrt/Streams.h"
+
+SCRIPT_REFLECT(Game::ScriptAssembly::ListRecord, "Game.ScriptAssembly", SCRIPT_FIELD(values), SCRIPT_SERIALIZABLE);
+
+namespace Game::ScriptAssembly
+{
+void ListRecord::ctor()
+{
+    values = List<int32_t>::New();
+}
+
+} // namespace Game::ScriptAssembly

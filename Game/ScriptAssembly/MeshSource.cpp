@@ -1,0 +1,25 @@
+#include "Game/ScriptAssembly/MeshSource.h"
+
+#include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
+#include <cmath>
+#include <string>
+
+#include "ScriptAPI/Debug.h"
+#include "ScriptAPI/Mathf.h"
+#include "ScriptAPI/Random.h"
+#include "scriptrt/IO.h"
+#include "scriptrt/Reflect.h"
+#include "Kits/Packages/ScriptLanguage/Dynamic.h"
+#include "ScriptAPI/Renderer.h"
+#include "scriptrt/AppDomain.h"
+#include "scriptrt/Box.h"
+#include "scriptrt/Reflection.h"
+#include "scriptrt/Streams.h"
+
+SCRIPT_REFLECT(Game::ScriptAssembly::MeshSource, "Game.ScriptAssembly", SCRIPT_FIELD(rect), SCRIPT_FIELD(included),
+               SCRIPT_FIELD(expanded), SCRIPT_FIELD(gameObject), SCRIPT_FIELD(transform), SCRIPT_FIELD(meshFilter),
+               SCRIPT_FIELD(mesh), SCRIPT_FIELD(extraComponent), SCRIPT_SERIALIZABLE);
+
+namespace Game::ScriptAssembly
+{
+} // namespace Game::ScriptAssembly

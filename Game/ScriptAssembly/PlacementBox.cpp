@@ -1,0 +1,25 @@
+#include "Game/ScriptAssembly/PlacementBox.h"
+
+#include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
+#include <cmath>
+#include <string>
+
+#include "ScriptAPI/Debug.h"
+#include "ScriptAPI/Mathf.h"
+#include "ScriptAPI/Random.h"
+#include "scriptrt/IO.h"
+#include "scriptrt/Reflect.h"
+#include "Kits/Packages/ScriptLanguage/Dynamic.h"
+#include "ScriptAPI/Renderer.h"
+#include "scriptrt/AppDomain.h"
+#include "scriptrt/Box.h"
+#include "scriptrt/Reflection.h"
+#include "scriptrt/Streams.h"
+
+SCRIPT_REFLECT(Game::ScriptAssembly::PlacementBox, "Game.ScriptAssembly", SCRIPT_FIELD(position),
+               SCRIPT_FIELD(rotation), SCRIPT_FIELD(size), SCRIPT_FIELD(valueA), SCRIPT_FIELD(valueB),
+               SCRIPT_SERIALIZABLE);
+
+namespace Game::ScriptAssembly
+{
+} // namespace Game::ScriptAssembly

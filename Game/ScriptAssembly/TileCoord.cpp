@@ -1,0 +1,29 @@
+#include "Game/ScriptAssembly/TileCoord.h"
+
+#include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
+#include <cmath>
+#include <string>
+
+#include "ScriptAPI/Debug.h"
+#include "ScriptAPI/Mathf.h"
+#include "ScriptAPI/Random.h"
+#include "scriptrt/IO.h"
+#include "scriptrt/Reflect.h"
+#include "Kits/Packages/ScriptLanguage/Dynamic.h"
+#include "ScriptAPI/Renderer.h"
+#include "scriptrt/AppDomain.h"
+#include "scriptrt/Box.h"
+#include "scriptrt/Reflection.h"
+#include "scriptrt/Streams.h"
+
+SCRIPT_REFLECT(Game::ScriptAssembly::TileCoord, "Game.ScriptAssembly", SCRIPT_FIELD(x), SCRIPT_FIELD(y),
+               SCRIPT_FIELD(initialised), SCRIPT_SERIALIZABLE);
+
+namespace Game::ScriptAssembly
+{
+void TileCoord::ctor()
+{
+    initialised = true;
+}
+
+} // namespace Game::ScriptAssembly

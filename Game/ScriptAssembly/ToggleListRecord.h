@@ -1,0 +1,18 @@
+#pragma once
+// ToggleListRecord: a flag, a list and a list of flags, kept for stored settings.
+#include "Game/ScriptAssembly/ScriptAssemblyTypes.h"
+
+namespace Game::ScriptAssembly
+{
+class ToggleListRecord : public System::Object
+{
+    SCRIPT_CLASS(ToggleListRecord, System::Object);
+
+public:
+    bool enabled = true;
+    Ref<List<int32_t>> values;
+    Ref<List<bool>> flags;
+
+    void ctor();
+};
+} // namespace Game::ScriptAssembly
