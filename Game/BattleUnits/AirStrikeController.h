@@ -140,7 +140,7 @@ public:
     float flakRange;
     bool inFlight;                         // between a launch and its OnFlightComplete
     Vector3 targetPoint;                   // the target of the current flight
-    Ref<List<Ref<GameObject>>> activeFlak; // the enemy flak emitters of this strike
+    Ref<List<Ref<QuellinEngine::ParticleSystem>>> activeFlak; // the enemy flak systems this strike started
     Ref<scriptrt::Array<Ref<List<Ref<GameObject>>>>> planePools;
     Ref<List<Ref<AirplanePath>>> activePaths;
     Ref<List<Ref<GameObject>>> activeSmoke;
