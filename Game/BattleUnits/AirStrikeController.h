@@ -27,6 +27,7 @@
 #include "Game/BattleUnits/AirplanePath.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/ParticleSystem.h"
 #include "ScriptAPI/Transform.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/Collections.h"
