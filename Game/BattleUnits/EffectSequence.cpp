@@ -55,8 +55,8 @@ float EffectSequence::DelayAt(int32_t step)
     if (!warnedShortLists)
     {
         warnedShortLists = true;
-        QuellinEngine::Debug::LogWarning("EffectSequence: fewer delays or offsets than effects; the missing ones are 0"_s,
-                                         get_gameObject());
+        QuellinEngine::Debug::LogWarning(
+            "EffectSequence: fewer delays or offsets than effects; the missing ones are 0"_s, get_gameObject());
     }
     return 0.0f;
 }
@@ -74,14 +74,14 @@ Ref<System::Collections::IEnumerator> EffectSequence::CreateStepRoutine(int32_t 
     co_yield QuellinEngine::WaitForSeconds::New(DelayAt(step));
     if (destroyPrevious && currentEffect != nullptr)
         Object::Destroy(currentEffect);
-    Ref<GameObject> prefab = prefabs != nullptr && step >= 0 && step < prefabs->get_Count() ? prefabs->get_Item(step)
-                                                                                             : nullptr;
+    Ref<GameObject> prefab =
+        prefabs != nullptr && step >= 0 && step < prefabs->get_Count() ? prefabs->get_Item(step) : nullptr;
     if (prefab == nullptr)
         co_return;
     Ref<QuellinEngine::Transform> own = get_transform();
     const Vector3 position = own->get_position() + OffsetAt(step);
-    Ref<GameObject> instance = scriptrt::Cast<GameObject>(
-        Object::Instantiate(prefab, position, prefab->get_transform()->get_rotation()));
+    Ref<GameObject> instance =
+        scriptrt::Cast<GameObject>(Object::Instantiate(prefab, position, prefab->get_transform()->get_rotation()));
     currentEffect = instance;
     instance->get_transform()->set_parent(own);
     if (Ref<ParticleSystem> system = instance->GetComponent<ParticleSystem>())

@@ -323,8 +323,8 @@ void ZoomFadeOverlay::OnCameraZoom(float, float zoomDistance)
 {
     const float d = std::fabs(zoomDistance);
     // A range of 0 or less is a step: fully visible from the start distance on.
-    const float alpha = fadeRange > 0.0f ? Mathf::Clamp(d - fadeStart, 0.0f, fadeRange) / fadeRange
-                                         : (d >= fadeStart ? 1.0f : 0.0f);
+    const float alpha =
+        fadeRange > 0.0f ? Mathf::Clamp(d - fadeStart, 0.0f, fadeRange) / fadeRange : (d >= fadeStart ? 1.0f : 0.0f);
     if (overlayMaterial != nullptr)
     {
         QuellinEngine::Color c = overlayMaterial->get_color();

@@ -137,8 +137,10 @@ TEST_F(AirStrikeController_, FlakEmitsOnlyWhileTheStrikeIsInRangeAndStopsAtTheEn
     EXPECT_FALSE(emitting((*far->effectSystems)[0])) << "out of range";
     if (strikes->cameraTarget != nullptr)
     {
-        const Vector3 toLead = strikes->cameraTarget->get_position() - (*near->effectSystems)[0]->get_transform()->get_position();
-        EXPECT_GT(Vector3::Dot((*near->effectSystems)[0]->get_transform()->get_forward(), toLead.get_normalized()), 0.99f);
+        const Vector3 toLead =
+            strikes->cameraTarget->get_position() - (*near->effectSystems)[0]->get_transform()->get_position();
+        EXPECT_GT(Vector3::Dot((*near->effectSystems)[0]->get_transform()->get_forward(), toLead.get_normalized()),
+                  0.99f);
     }
     ASSERT_TRUE(RunFlight());
     for (const Ref<QuellinEngine::ParticleSystem>& s : *near->effectSystems)

@@ -130,8 +130,8 @@ TEST_F(EffectSequenceTest, LoopsStepsWithoutSystemsAndTheStoredStartEndAsTheySho
                           Case{"start at last", false, true, 1, -1}})
     {
         SCOPED_TRACE(c.name);
-        Ref<EffectSequence> s = Sequence(
-            {Prefab("A", 0.5f, false), Prefab("B", 0.5f, c.lastLoops, c.secondHasSystem)}, {0.1f, 0.1f}, false, c.start);
+        Ref<EffectSequence> s = Sequence({Prefab("A", 0.5f, false), Prefab("B", 0.5f, c.lastLoops, c.secondHasSystem)},
+                                         {0.1f, 0.1f}, false, c.start);
         Ref<GameObject> object = s->get_gameObject();
         Run(c.start == 1 ? 0.15 : 20.0);
         if (c.childrenAtEnd < 0)
@@ -152,8 +152,8 @@ TEST_F(EffectSequenceTest, LoopsStepsWithoutSystemsAndTheStoredStartEndAsTheySho
 
 TEST_F(EffectSequenceTest, DestroyPreviousKeepsOnlyTheNewest)
 {
-    Ref<EffectSequence> s = Sequence({Prefab("A", 5, false), Prefab("B", 5, false), Prefab("C", 5, true)},
-                                     {0.1f, 0.1f, 0.1f}, true);
+    Ref<EffectSequence> s =
+        Sequence({Prefab("A", 5, false), Prefab("B", 5, false), Prefab("C", 5, true)}, {0.1f, 0.1f, 0.1f}, true);
     Ref<GameObject> object = s->get_gameObject();
     for (int i = 0; i < 60; ++i)
     {
@@ -167,8 +167,8 @@ TEST_F(EffectSequenceTest, DestroyPreviousKeepsOnlyTheNewest)
 TEST_F(EffectSequenceTest, ShortListsCountAsZeroWithOneWarning)
 {
     LogRecorder log;
-    Ref<EffectSequence> s = Sequence({Prefab("A", 0.2f, false), Prefab("B", 0.2f, false), Prefab("C", 0.2f, false)},
-                                     {0.1f});
+    Ref<EffectSequence> s =
+        Sequence({Prefab("A", 0.2f, false), Prefab("B", 0.2f, false), Prefab("C", 0.2f, false)}, {0.1f});
     Ref<GameObject> object = s->get_gameObject();
     for (int i = 0; i < 20; ++i) // a wait of 0 still waits for the next frame
         Frame();

@@ -278,8 +278,8 @@ TEST_F(ZoomFadeOverlayTest, FadesInAndAnnouncesFullVisibilityOnceEachWay)
         const char* event; // "" for none
     };
     const Step steps[] = {
-        {1000, false, 0.0f, ""},    {2500, true, 0.0f, ""},    {2750, true, 0.5f, ""},
-        {3000, true, 1.0f, "visible(1)"}, {-3500, true, 1.0f, ""}, {2999, true, 0.998f, "visible(0)"},
+        {1000, false, 0.0f, ""},           {2500, true, 0.0f, ""},           {2750, true, 0.5f, ""},
+        {3000, true, 1.0f, "visible(1)"},  {-3500, true, 1.0f, ""},          {2999, true, 0.998f, "visible(0)"},
         {-3000, true, 1.0f, "visible(1)"}, {100, false, 0.0f, "visible(0)"},
     };
     Ref<ZoomFadeOverlay> overlay = Overlay();
@@ -294,8 +294,8 @@ TEST_F(ZoomFadeOverlayTest, FadesInAndAnnouncesFullVisibilityOnceEachWay)
         const QuellinEngine::Color c = overlay->overlayMaterial->get_color();
         EXPECT_NEAR(c.a, s.alpha, 1e-3f);
         EXPECT_FLOAT_EQ(c.r, 0.2f);
-        EXPECT_EQ(TakeCalls(), std::string(s.event).empty() ? std::vector<std::string>{}
-                                                             : std::vector<std::string>{s.event});
+        EXPECT_EQ(TakeCalls(),
+                  std::string(s.event).empty() ? std::vector<std::string>{} : std::vector<std::string>{s.event});
     }
 }
 
@@ -321,8 +321,7 @@ TEST_F(ZoomFadeOverlayTest, SurfaceVariantsFollowTheSettingAndHideBehindTheOverl
         state->secondOption = setting;
         Ref<GameObject> a = Make("SurfaceA"), b = Make("SurfaceB");
         for (const Ref<GameObject>& v : {a, b})
-            v->AddComponent<QuellinEngine::MeshRenderer>()->set_sharedMaterial(
-                PlainMaterial());
+            v->AddComponent<QuellinEngine::MeshRenderer>()->set_sharedMaterial(PlainMaterial());
         Ref<GameObject> object = Make("Surfaces");
         object->SetActive(false);
         Ref<Game::SurfaceVariantSelector> selector = object->AddComponent<Game::SurfaceVariantSelector>();

@@ -133,9 +133,9 @@ float EffectPreviewTool::SpawnInterval()
 {
     double seconds = 0.0;
     if (spawnIntervalText != nullptr &&
-        scriptrt::ParseFloating(std::u16string_view(spawnIntervalText->Chars(), size_t(spawnIntervalText->get_Length())),
-                                System::Globalization::NumberStyles::Float, true,
-                                seconds) == scriptrt::ParseResult::Ok)
+        scriptrt::ParseFloating(
+            std::u16string_view(spawnIntervalText->Chars(), size_t(spawnIntervalText->get_Length())),
+            System::Globalization::NumberStyles::Float, true, seconds) == scriptrt::ParseResult::Ok)
         return float(seconds);
     if (!warnedInterval)
     {
@@ -330,7 +330,8 @@ void EffectPreviewTool::OnGUI()
     GUILayout::EndHorizontal();
     GUILayout::EndArea();
 
-    Ref<QuellinEngine::Renderer> table = turntable == nullptr ? nullptr : turntable->GetComponent<QuellinEngine::Renderer>();
+    Ref<QuellinEngine::Renderer> table =
+        turntable == nullptr ? nullptr : turntable->GetComponent<QuellinEngine::Renderer>();
     if (table == nullptr || !table->get_enabled())
         return;
     GUILayout::BeginArea(Rect(5, float(QuellinEngine::Screen::get_height()) - 100.0f, width, 90));

@@ -90,7 +90,8 @@ public:
     bool stopEmissionOnArrival;
     float distance;
     float arrivalDistance; // default 2
-    Ref<scriptrt::Array<Ref<QuellinEngine::ParticleSystem>>> particleSystems; // found when it sets off
+    // Found when it sets off.
+    Ref<scriptrt::Array<Ref<QuellinEngine::ParticleSystem>>> particleSystems;
 
     void ctor()
     {

@@ -113,8 +113,9 @@ void ObjectHighlight::RendererEntry::ctor(Ref<QuellinEngine::Renderer> source, R
                 copy->set_mainTextureOffset(material->get_mainTextureOffset());
                 copy->set_mainTextureScale(material->get_mainTextureScale());
             }
-            copy->SetFloat(CutoffProperty(),
-                           material->HasProperty(CutoffProperty()) ? material->GetFloat(CutoffProperty()) : kDefaultCutoff);
+            copy->SetFloat(CutoffProperty(), material->HasProperty(CutoffProperty())
+                                                 ? material->GetFloat(CutoffProperty())
+                                                 : kDefaultCutoff);
             (*replacementMaterials)[i] = copy;
             alphaTestedSlots->Add(int32_t(i));
         }
@@ -714,31 +715,29 @@ SCRIPT_REFLECT(Game::ObjectHighlight::RendererEntry, "Game", SCRIPT_FIELD(render
                SCRIPT_FIELD(sourceMaterials), SCRIPT_FIELD(replacementMaterials), SCRIPT_FIELD(alphaTestedSlots),
                SCRIPT_METHOD(ctor), SCRIPT_METHOD(SetHighlighted), SCRIPT_METHOD(SetAlphaTestedColor),
                SCRIPT_METHOD(DestroyCopies), SCRIPT_NESTED_IN(Game::ObjectHighlight));
-SCRIPT_REFLECT(Game::ObjectHighlight, "Game", SCRIPT_FIELD(renderers, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(savedLayers, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(materialsDirty, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(activeThisPass, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(currentColor, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(fading, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(fadeValue, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(flashFrequency), SCRIPT_FIELD(once), SCRIPT_FIELD(onceColor), SCRIPT_FIELD(flashing),
-               SCRIPT_FIELD(flashColorMin), SCRIPT_FIELD(flashColorMax), SCRIPT_FIELD(constant),
-               SCRIPT_FIELD(constantColor), SCRIPT_FIELD(occluder), SCRIPT_FIELD(depthVariant, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(occluderColor), SCRIPT_FIELD(plainOutlineMaterial, SCRIPT_NONSERIALIZED),
-               SCRIPT_FIELD(depthOutlineMaterial, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(ctor), SCRIPT_METHOD(OnEnable),
-               SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(MarkMaterialsDirty), SCRIPT_METHOD(MarkMaterialsDirtyWithWarning),
-               SCRIPT_METHOD(SetOnceColor), SCRIPT_METHOD_SIG(HighlightOnce, void()),
-               SCRIPT_METHOD_SIG(HighlightOnce, void(Color_)), SCRIPT_METHOD(SetFlashingParameters),
-               SCRIPT_METHOD_SIG(StartFlashing, void()), SCRIPT_METHOD_SIG(StartFlashing, void(Color_, Color_)),
-               SCRIPT_METHOD_SIG(StartFlashing, void(Color_, Color_, float)),
-               SCRIPT_METHOD_SIG(StartFlashing, void(float)), SCRIPT_METHOD(StopFlashing),
-               SCRIPT_METHOD(ToggleFlashing), SCRIPT_METHOD(SetConstantColor),
-               SCRIPT_METHOD_SIG(FadeInConstant, void()), SCRIPT_METHOD_SIG(FadeInConstant, void(Color_)),
-               SCRIPT_METHOD(FadeOutConstant), SCRIPT_METHOD(ToggleConstantFade),
-               SCRIPT_METHOD_SIG(ShowConstant, void()), SCRIPT_METHOD_SIG(ShowConstant, void(Color_)),
-               SCRIPT_METHOD(HideConstant), SCRIPT_METHOD(ToggleConstant), SCRIPT_METHOD(EnableOccluder),
-               SCRIPT_METHOD(DisableOccluder), SCRIPT_METHOD(ToggleOccluder), SCRIPT_METHOD(ClearAll),
-               SCRIPT_METHOD(Remove), SCRIPT_METHOD(GetOutlineMaterial), SCRIPT_METHOD(GetDepthOutlineMaterial),
-               SCRIPT_METHOD(GetPlainOutlineMaterial), SCRIPT_METHOD(InitializeRenderers), SCRIPT_METHOD(AddRenderers),
-               SCRIPT_METHOD(SetOutlineColor), SCRIPT_METHOD(UpdateOutlineColor), SCRIPT_METHOD(AdvanceConstantFade),
-               SCRIPT_METHOD(OnHighlightPass), SCRIPT_METHOD(ClearOnceAtEndOfFrame));
+SCRIPT_REFLECT(
+    Game::ObjectHighlight, "Game", SCRIPT_FIELD(renderers, SCRIPT_NONSERIALIZED),
+    SCRIPT_FIELD(savedLayers, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(materialsDirty, SCRIPT_NONSERIALIZED),
+    SCRIPT_FIELD(activeThisPass, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(currentColor, SCRIPT_NONSERIALIZED),
+    SCRIPT_FIELD(fading, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(fadeValue, SCRIPT_NONSERIALIZED),
+    SCRIPT_FIELD(flashFrequency), SCRIPT_FIELD(once), SCRIPT_FIELD(onceColor), SCRIPT_FIELD(flashing),
+    SCRIPT_FIELD(flashColorMin), SCRIPT_FIELD(flashColorMax), SCRIPT_FIELD(constant), SCRIPT_FIELD(constantColor),
+    SCRIPT_FIELD(occluder), SCRIPT_FIELD(depthVariant, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(occluderColor),
+    SCRIPT_FIELD(plainOutlineMaterial, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(depthOutlineMaterial, SCRIPT_NONSERIALIZED),
+    SCRIPT_METHOD(ctor), SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(MarkMaterialsDirty),
+    SCRIPT_METHOD(MarkMaterialsDirtyWithWarning), SCRIPT_METHOD(SetOnceColor), SCRIPT_METHOD_SIG(HighlightOnce, void()),
+    SCRIPT_METHOD_SIG(HighlightOnce, void(Color_)), SCRIPT_METHOD(SetFlashingParameters),
+    SCRIPT_METHOD_SIG(StartFlashing, void()), SCRIPT_METHOD_SIG(StartFlashing, void(Color_, Color_)),
+    SCRIPT_METHOD_SIG(StartFlashing, void(Color_, Color_, float)), SCRIPT_METHOD_SIG(StartFlashing, void(float)),
+    SCRIPT_METHOD(StopFlashing), SCRIPT_METHOD(ToggleFlashing), SCRIPT_METHOD(SetConstantColor),
+    SCRIPT_METHOD_SIG(FadeInConstant, void()), SCRIPT_METHOD_SIG(FadeInConstant, void(Color_)),
+    SCRIPT_METHOD(FadeOutConstant), SCRIPT_METHOD(ToggleConstantFade), SCRIPT_METHOD_SIG(ShowConstant, void()),
+    SCRIPT_METHOD_SIG(ShowConstant, void(Color_)), SCRIPT_METHOD(HideConstant), SCRIPT_METHOD(ToggleConstant),
+    SCRIPT_METHOD(EnableOccluder), SCRIPT_METHOD(DisableOccluder), SCRIPT_METHOD(ToggleOccluder),
+    SCRIPT_METHOD(ClearAll), SCRIPT_METHOD(Remove), SCRIPT_METHOD(GetOutlineMaterial),
+    SCRIPT_METHOD(GetDepthOutlineMaterial), SCRIPT_METHOD(GetPlainOutlineMaterial), SCRIPT_METHOD(InitializeRenderers),
+    SCRIPT_METHOD(AddRenderers), SCRIPT_METHOD(SetOutlineColor), SCRIPT_METHOD(UpdateOutlineColor),
+    SCRIPT_METHOD(AdvanceConstantFade), SCRIPT_METHOD(OnHighlightPass), SCRIPT_METHOD(ClearOnceAtEndOfFrame));
 SCRIPT_REFLECT(Game::HighlightCameraEffect, "Game", SCRIPT_FIELD(bufferDepthBits), SCRIPT_FIELD(downsampleFactor),
                SCRIPT_FIELD(iterations), SCRIPT_FIELD(blurMinSpread), SCRIPT_FIELD(blurSpread),
                SCRIPT_FIELD(blurIntensity), SCRIPT_FIELD(cullingMask), SCRIPT_FIELD(ownObject, SCRIPT_NONSERIALIZED),

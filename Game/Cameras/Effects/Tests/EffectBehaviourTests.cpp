@@ -622,7 +622,8 @@ TEST_F(Effects, ReturningEffectScalesItsEmissionByItsSpeed)
     {
         SCOPED_TRACE(c.name);
         Ref<Game::ReturningEffect> effect = Prepare<Game::ReturningEffect>("Torpedo");
-        Ref<QuellinEngine::ParticleSystem> system = effect->get_gameObject()->AddComponent<QuellinEngine::ParticleSystem>();
+        Ref<QuellinEngine::ParticleSystem> system =
+            effect->get_gameObject()->AddComponent<QuellinEngine::ParticleSystem>();
         auto* native = static_cast<::ParticleSystem*>(system->GetCachedPtr());
         native->GetMainSettings().lengthInSec = 1.0f;
         native->GetInitialModule().startLifetime.scalar = 0.5f;

@@ -74,10 +74,9 @@ TEST_F(PreviewTool, EffectsAndLooksStepRoundAndAnUnknownLookStepsToTheEnds)
     EXPECT_EQ(looks, (std::vector<std::string>{"Sea", "Sand", "Rock", "Deck"}));
     tool->PreviousGround();
     EXPECT_EQ(Text(tool->groundName), "Rock");
-    EXPECT_EQ(tool->GetComponent<QuellinEngine::Renderer>()->get_sharedMaterial()->get_name()->ToUTF8(),
-              "GroundC");
-    for (auto [step, expected] : {std::pair{&EffectPreviewTool::PreviousGround, "Deck"},
-                                  std::pair{&EffectPreviewTool::NextGround, "Sea"}})
+    EXPECT_EQ(tool->GetComponent<QuellinEngine::Renderer>()->get_sharedMaterial()->get_name()->ToUTF8(), "GroundC");
+    for (auto [step, expected] :
+         {std::pair{&EffectPreviewTool::PreviousGround, "Deck"}, std::pair{&EffectPreviewTool::NextGround, "Sea"}})
     {
         tool->groundName = "Lava"_s;
         (tool.get()->*step)();
@@ -104,7 +103,7 @@ TEST_F(PreviewTool, SpawnsRunAlongTheLineAtTheInterval)
     Ref<EffectPreviewTool> tool = Tool({"Flash"});
     tool->spawnIntervalText = "0.5"_s;
     tool->get_gameObject()->SetActive(true);
-    Frame(); // the first spawn
+    Frame();   // the first spawn
     Run(1.05); // two more
     std::vector<float> xs;
     for (const Ref<GameObject>& o : *QuellinEngine::Object::FindObjectsOfType<GameObject>())

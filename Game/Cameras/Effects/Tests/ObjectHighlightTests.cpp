@@ -85,11 +85,12 @@ protected:
     }
     void AddEffectShaders()
     {
-        effectShaders.push_back(MakeShader(ShaderForm("Game/Highlight/Blur", {{"_Offset", kSerializedPropertyFloat, {1}},
-                                                                             {"_Intensity", kSerializedPropertyFloat, {0}}})));
-        effectShaders.push_back(MakeShader(ShaderForm("Game/Highlight/Composite",
-                                                      {{"_HighlightTex", kSerializedPropertyTexture, {}, "black"},
-                                                       {"_BlurredTex", kSerializedPropertyTexture, {}, "black"}})));
+        effectShaders.push_back(
+            MakeShader(ShaderForm("Game/Highlight/Blur", {{"_Offset", kSerializedPropertyFloat, {1}},
+                                                          {"_Intensity", kSerializedPropertyFloat, {0}}})));
+        effectShaders.push_back(MakeShader(
+            ShaderForm("Game/Highlight/Composite", {{"_HighlightTex", kSerializedPropertyTexture, {}, "black"},
+                                                    {"_BlurredTex", kSerializedPropertyTexture, {}, "black"}})));
     }
     static Ref<Material> SourceMaterial(const char* shader)
     {
@@ -393,12 +394,12 @@ TEST_F(HighlightTest, AFailingStartCheckDisablesTheEffectWithItsOwnWarning)
         QuellinEngine::Object::Destroy(eye);
         Frame();
         if (!c.highlightShaders)
-            for (const char* name : {"Game/Highlight/Plain", "Game/Highlight/PlainAlphaTested",
-                                     "Game/Highlight/Depth", "Game/Highlight/DepthAlphaTested"})
-                highlightShaders.push_back(MakeShader(ShaderForm(
-                    name, {{"_OutlineColor", kSerializedPropertyColor, {1, 0, 0, 1}},
-                           {"_MainTex", kSerializedPropertyTexture, {}, "white"},
-                           {"_Cutoff", kSerializedPropertyFloat, {0.5f}}})));
+            for (const char* name : {"Game/Highlight/Plain", "Game/Highlight/PlainAlphaTested", "Game/Highlight/Depth",
+                                     "Game/Highlight/DepthAlphaTested"})
+                highlightShaders.push_back(
+                    MakeShader(ShaderForm(name, {{"_OutlineColor", kSerializedPropertyColor, {1, 0, 0, 1}},
+                                                 {"_MainTex", kSerializedPropertyTexture, {}, "white"},
+                                                 {"_Cutoff", kSerializedPropertyFloat, {0.5f}}})));
         GetGraphicsCaps().npotRenderTextureSupport = 2;
         GetGraphicsCaps().supportsRenderTextureFormat[0] = true;
     }

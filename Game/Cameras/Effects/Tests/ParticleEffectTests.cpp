@@ -49,8 +49,8 @@ TEST_F(ParticleEffects, AFinishedEffectIsDestroyedPooledOrDeactivated)
             effect = Pooling::Pools::Spawn(prefab, Vector3{}, Quaternion::get_identity());
         else
             effect->SetActive(true);
-        auto* native = static_cast<::ParticleSystem*>(
-            effect->GetComponent<QuellinEngine::ParticleSystem>()->GetCachedPtr());
+        auto* native =
+            static_cast<::ParticleSystem*>(effect->GetComponent<QuellinEngine::ParticleSystem>()->GetCachedPtr());
         native->GetMainSettings().looping = false;
         native->Stop(false); // nothing alive: released at the first look, 0.5 s on
         Run(0.4);
@@ -116,8 +116,8 @@ TEST_F(ParticleEffects, TheParticleMeshTurnsToEachCameraThatDrawsIt)
         camera->set_enabled(false);
         GetRenderManager().SetCurrentCamera(static_cast<::Camera*>(camera->GetCachedPtr()));
         billboard->OnWillRenderObject();
-        const Quaternion r = Quaternion::Inverse(object->get_transform()->get_rotation()) *
-                             eye->get_transform()->get_rotation();
+        const Quaternion r =
+            Quaternion::Inverse(object->get_transform()->get_rotation()) * eye->get_transform()->get_rotation();
         Ref<scriptrt::Array<Vector3>> seen = billboard->meshCopy->get_vertices();
         const Vector3 rest[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         for (int k = 0; k < 3; ++k)
