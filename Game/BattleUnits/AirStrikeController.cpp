@@ -218,7 +218,7 @@ void AirStrikeController::Awake()
 {
     cachedTransform = get_transform();
     cameraTarget = cachedTransform;
-    activeFlak = List<Ref<GameObject>>::New();
+    activeFlak = List<Ref<QuellinEngine::ParticleSystem>>::New();
     activePaths = List<Ref<AirplanePath>>::New();
     activeSmoke = List<Ref<GameObject>>::New();
     const int32_t kinds = aircraftObjects == nullptr ? 0 : aircraftObjects->get_Length();
@@ -344,10 +344,11 @@ int32_t AirStrikeController::ResolveAirBattle(Vector3 target, int32_t roll, int3
         {
             for (int32_t e = 0; unit->effectSystems != nullptr && e < unit->effectSystems->get_Length(); ++e)
             {
-                Ref<GameObject> emitter = (*unit->effectSystems)[e];
+                Ref<QuellinEngine::ParticleSystem> emitter = (*unit->effectSystems)[e];
                 if (emitter == nullptr)
                     continue;
-                Random::Range(2.0f, 4.0f); // the emitter's start delay; drawn so the sequence keeps its order
+                emitter->set_startDelay(Random::Range(2.0f, 4.0f));
+                emitter->set_enableEmission(true);
                 Ref<String> sound = FlakSound();
                 ForEachView(manager == nullptr ? nullptr : manager->views,
                             [&](const Ref<IBattleView>& v) { v->PlaySound(sound); });
@@ -643,6 +644,9 @@ void AirStrikeController::EndFlight()
         if (activeSmoke->get_Item(i) != nullptr)
             QuellinEngine::Object::Destroy(activeSmoke->get_Item(i));
     activeSmoke->Clear();
+    for (int32_t i = 0; i < activeFlak->get_Count(); ++i)
+        if (Ref<QuellinEngine::ParticleSystem> emitter = activeFlak->get_Item(i))
+            emitter->set_enableEmission(false);
     if (activeFlak->get_Count() > 0)
     {
         Ref<String> sound = FlakSound();
@@ -790,7 +794,7 @@ void AirStrikeController::AimFlak()
         return;
     const Vector3 at = cameraTarget->get_position();
     for (int32_t i = 0; i < activeFlak->get_Count(); ++i)
-        if (Ref<GameObject> emitter = activeFlak->get_Item(i))
+        if (Ref<QuellinEngine::ParticleSystem> emitter = activeFlak->get_Item(i))
             emitter->get_transform()->LookAt(at, Vector3::get_up());
 }
 

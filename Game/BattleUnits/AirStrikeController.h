@@ -27,6 +27,7 @@
 #include "Game/BattleUnits/AirplanePath.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/ParticleSystem.h"
 #include "ScriptAPI/Transform.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/Collections.h"
@@ -138,9 +139,10 @@ public:
     float bombTimer, flakTimer, flakInterval;
     float startAltitude;
     float flakRange;
-    bool inFlight;                         // between a launch and its OnFlightComplete
-    Vector3 targetPoint;                   // the target of the current flight
-    Ref<List<Ref<GameObject>>> activeFlak; // the enemy flak emitters of this strike
+    bool inFlight;       // between a launch and its OnFlightComplete
+    Vector3 targetPoint; // the target of the current flight
+    // The enemy flak systems this strike started.
+    Ref<List<Ref<QuellinEngine::ParticleSystem>>> activeFlak;
     Ref<scriptrt::Array<Ref<List<Ref<GameObject>>>>> planePools;
     Ref<List<Ref<AirplanePath>>> activePaths;
     Ref<List<Ref<GameObject>>> activeSmoke;

@@ -163,13 +163,10 @@ void BattleUnit::Init()
     weapons = GetComponentsInChildren<Turret>();
     aircraftLaunchers = GetComponentsInChildren<AircraftLauncher>();
     const int32_t roots = effectRoots == nullptr ? 0 : effectRoots->get_Length();
-    effectSystems = scriptrt::Array<Ref<GameObject>>::New(roots);
+    effectSystems = scriptrt::Array<Ref<QuellinEngine::ParticleSystem>>::New(roots);
     for (int32_t i = 0; i < roots; ++i)
-    {
-        Ref<Transform> root = (*effectRoots)[i];
-        if (root != nullptr && root->get_childCount() > 0)
-            (*effectSystems)[i] = root->GetChild(0)->get_gameObject();
-    }
+        if (Ref<Transform> root = (*effectRoots)[i])
+            (*effectSystems)[i] = root->GetComponentInChildren<QuellinEngine::ParticleSystem>();
     RegisterParts();
     selection = ObjectSelectionPackage{};
     selection.isSelected = false;

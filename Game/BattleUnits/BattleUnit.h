@@ -31,6 +31,7 @@
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/Collider.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/ParticleSystem.h"
 #include "ScriptAPI/Transform.h"
 #include "scriptrt/Array.h"
 #include "scriptrt/Collections.h"
@@ -92,7 +93,7 @@ public:
     Ref<scriptrt::Array<Ref<Turret>>> weapons;
     Ref<scriptrt::Array<Ref<AircraftLauncher>>> aircraftLaunchers;
     Ref<scriptrt::Array<Ref<BattleUnit>>> linkedObjects;
-    Ref<scriptrt::Array<Ref<GameObject>>> effectSystems; // the effect object under each effect root
+    Ref<scriptrt::Array<Ref<QuellinEngine::ParticleSystem>>> effectSystems; // the first system under each effect root
     Ref<ShipData> data;
     Ref<Transform> modelTransform; // the child carrying the model; hulls rock and dive it
     bool isSelected;

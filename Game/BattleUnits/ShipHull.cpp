@@ -180,7 +180,7 @@ void ShipHull::Init()
     hasCollided = false;
     StartRocking();
     Ref<Transform> wakeChild = get_transform()->Find("Wake"_s);
-    wake = wakeChild == nullptr ? nullptr : wakeChild->get_gameObject();
+    wake = wakeChild == nullptr ? nullptr : wakeChild->GetComponentInChildren<QuellinEngine::ParticleSystem>();
 }
 
 void ShipHull::StartRocking()
@@ -216,7 +216,7 @@ void ShipHull::PauseRocking()
 void ShipHull::SetWake(bool on)
 {
     if (wake != nullptr)
-        wake->SetActive(on);
+        wake->set_enableEmission(on);
 }
 
 bool ShipHull::LocalTurn()

@@ -106,7 +106,7 @@ public:
     Ref<WeaponBase> enginePart;
     Ref<GameObject> wreckMarker;
     float rockDuration;
-    Ref<GameObject> wake;
+    Ref<QuellinEngine::ParticleSystem> wake; // the first particle system under the "Wake" child
     float moveDuration;
     Ref<Tweening::Tween> rockTween;
     // Kept for the computer opponent's manoeuvres: its mode (0-4), the waypoint it steers for,

@@ -3,6 +3,7 @@
 #include "Game/BattleFlow/BattleManager.h"
 #include "Kits/Packages/Pooling/Pooling.h"
 #include "scriptrt/Delegate.h"
+#include "ScriptAPI/ParticleSystem.h"
 #include "scriptrt/Reflect.h"
 
 namespace Game
@@ -95,10 +96,14 @@ void WeaponBase::ShowDamageEffect()
 
 void WeaponBase::StopDamageEffect()
 {
-    // Emission is the effect object's own: it answers this message by stopping it and stays.
-    if (damageEffect != nullptr)
-        damageEffect->BroadcastMessage("StopEmission"_s, nullptr,
-                                       QuellinEngine::SendMessageOptions::DontRequireReceiver);
+    // The smoke stops; what it already emitted dies out, and the instance stays.
+    if (damageEffect == nullptr)
+        return;
+    Ref<scriptrt::Array<Ref<QuellinEngine::ParticleSystem>>> systems =
+        damageEffect->GetComponentsInChildren<QuellinEngine::ParticleSystem>(false);
+    for (int64_t i = 0; systems != nullptr && i < systems->get_Length(); ++i)
+        if (Ref<QuellinEngine::ParticleSystem> system = (*systems)[i])
+            system->set_enableEmission(false);
 }
 } // namespace Game
 

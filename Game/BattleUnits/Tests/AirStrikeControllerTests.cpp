@@ -8,6 +8,7 @@
 #include "Game/BattleFlow/BattleManager.h"
 #include "Game/BattleUnits/ShipFactory.h"
 #include "Game/BattleUnits/Tests/AirStrikeFixture.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "ScriptAPI/Random.h"
 #include "Tests/Support/LogRecorder.h"
 
@@ -106,6 +107,45 @@ TEST_F(AirStrikeController_, SmokeAndPlanesLostFollowTheRemainingStrength)
         EXPECT_EQ(strikes->activeSmoke->get_Count(), 0);
         ship->get_gameObject()->SetActive(false);
     }
+}
+
+// The flak the strike meets: the first system under each effect root, started with a delay of
+// 2-4 s and turned towards the lead plane while the strike is in range, stopped at the flight's end.
+TEST_F(AirStrikeController_, FlakEmitsOnlyWhileTheStrikeIsInRangeAndStopsAtTheEnd)
+{
+    Ref<Game::BattleUnit> near = FlakShip(1, "Gunboat", Vector3{0, 0, 100}, 2);
+    Ref<Game::BattleUnit> far = FlakShip(1, "Picket", Vector3{0, 0, 5000}, 1);
+    ASSERT_EQ(near->effectSystems->get_Length(), 2);
+    auto emitting = [](const Ref<QuellinEngine::ParticleSystem>& s) {
+        return static_cast<::ParticleSystem*>(s->GetCachedPtr())->GetEmissionModule().GetEnabled();
+    };
+    for (const Ref<QuellinEngine::ParticleSystem>& s : *near->effectSystems)
+    {
+        ASSERT_NE(s, nullptr);
+        EXPECT_FALSE(emitting(s));
+    }
+    Target(Vector3{0, 0, 100});
+    strikes->LaunchStrike(nullptr, Aircraft(1, 10), manager->order);
+    ASSERT_EQ(strikes->activeFlak->get_Count(), 2);
+    for (const Ref<QuellinEngine::ParticleSystem>& s : *near->effectSystems)
+    {
+        EXPECT_TRUE(emitting(s));
+        const float delay = static_cast<::ParticleSystem*>(s->GetCachedPtr())->GetStartDelay();
+        EXPECT_GE(delay, 2.0f);
+        EXPECT_LE(delay, 4.0f);
+    }
+    EXPECT_FALSE(emitting((*far->effectSystems)[0])) << "out of range";
+    if (strikes->cameraTarget != nullptr)
+    {
+        const Vector3 toLead =
+            strikes->cameraTarget->get_position() - (*near->effectSystems)[0]->get_transform()->get_position();
+        EXPECT_GT(Vector3::Dot((*near->effectSystems)[0]->get_transform()->get_forward(), toLead.get_normalized()),
+                  0.99f);
+    }
+    ASSERT_TRUE(RunFlight());
+    for (const Ref<QuellinEngine::ParticleSystem>& s : *near->effectSystems)
+        EXPECT_FALSE(emitting(s));
+    EXPECT_EQ(strikes->activeFlak->get_Count(), 0);
 }
 
 // A squadron brought to exactly 0: the lost text, every plane explodes within 2.5-5 s, and the

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "Game/BattleFlow/BattleManager.h"
+#include "ScriptAPI/ParticleSystem.h"
 #include "scriptrt/Reflect.h"
 
 namespace UnitTest
@@ -157,6 +158,8 @@ Ref<Game::BattleUnit> AirStrikeScene::FlakShip(int32_t owner, const char* name, 
         root->get_transform()->SetParent(ship->get_transform(), false);
         Ref<GameObject> emitter = GameObject::New(System::String::FromUTF8(std::string(name) + "Flak"));
         emitter->get_transform()->SetParent(root->get_transform(), false);
+        Ref<QuellinEngine::ParticleSystem> flakSystem = emitter->AddComponent<QuellinEngine::ParticleSystem>();
+        flakSystem->set_enableEmission(false); // the strike switches it on
         (*ship->effectRoots)[i] = root->get_transform();
     }
     ship->Init();

@@ -8,6 +8,8 @@
 
 #include "Game/BattleUnits/ShipFactory.h"
 #include "Game/BattleUnits/ShipHull.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "ScriptAPI/ParticleSystem.h"
 #include "Kits/Packages/Pooling/Pooling.h"
 #include "Game/BattleUnits/Tests/UnitFixture.h"
 #include "Game/Toolkit/HashTween.h"
@@ -212,6 +214,40 @@ TEST_F(ShipHulls, AMoveRunsItsTweensAndFinishesOnce)
     EXPECT_NEAR(ship->get_transform()->get_eulerAngles().y, 30, 0.5);
     Run(2.0);
     EXPECT_EQ(ship->finished, 1);
+}
+
+// The wake is the first particle system under the "Wake" child; it emits while a surfaced ship
+// moves and stops when the move ends. A ship below the surface leaves no wake.
+TEST_F(ShipHulls, TheWakeEmitsOnlyWhileASurfacedShipMoves)
+{
+    for (int32_t depth : {0, 1})
+    {
+        SCOPED_TRACE(depth);
+        Ref<ShipHull> ship = AddShip(0, depth == 0 ? "Cruiser" : "Submarine", Vector3{float(depth) * 500, 0, 0});
+        Ref<QuellinEngine::GameObject> wake = QuellinEngine::GameObject::New("Wake"_s);
+        wake->get_transform()->SetParent(ship->get_transform(), false);
+        Ref<QuellinEngine::GameObject> foam = QuellinEngine::GameObject::New("Foam"_s);
+        foam->get_transform()->SetParent(wake->get_transform(), false);
+        Ref<QuellinEngine::ParticleSystem> system = foam->AddComponent<QuellinEngine::ParticleSystem>();
+        system->set_enableEmission(false);
+        ship->Init();
+        ASSERT_EQ(ship->wake.get(), system.get());
+        auto emitting = [&] {
+            return static_cast<::ParticleSystem*>(system->GetCachedPtr())->GetEmissionModule().GetEnabled();
+        };
+        ship->depth = depth;
+        manager->interactive = true;
+        OrderPackage order = Move(1.0f, 0);
+        order.extraValue = depth;
+        ship->SendMessage("ExecuteOrder"_s, scriptrt::Box(order));
+        ASSERT_TRUE(ship->isMoving);
+        Run(1.0);
+        EXPECT_EQ(emitting(), depth == 0);
+        Run(4.0);
+        EXPECT_FALSE(ship->isMoving);
+        EXPECT_FALSE(emitting());
+        ship->get_gameObject()->SetActive(false);
+    }
 }
 
 // The central state's layers a move's rays meet.

@@ -4,6 +4,8 @@
 
 #include "Game/BattleUnits/Tests/UnitFixture.h"
 #include "Kits/Packages/Pooling/Pooling.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "ScriptAPI/ParticleSystem.h"
 #include "ScriptAPI/Transform.h"
 
 namespace UnitTest
@@ -99,5 +101,34 @@ TEST_F(WeaponBases, TheDamageEffectIsMadeOnce)
     QuellinEngine::Object::DestroyImmediate(first);
     gun->ShowDamageEffect();
     EXPECT_NE(gun->damageEffect, nullptr);
+}
+
+TEST_F(WeaponBases, StoppingTheDamageEffectStopsItsActiveSystemsAndKeepsIt)
+{
+    Ref<BattleUnit> ship = AddBattleUnit(0, "Smouldering");
+    Ref<Turret> gun = (*ship->weapons)[0];
+    gun->StopDamageEffect(); // none yet: nothing
+    Ref<GameObject> smoke = Make("Smoke");
+    smoke->AddComponent<QuellinEngine::ParticleSystem>();
+    Ref<GameObject> embers = Make("Embers"), sparks = Make("Sparks");
+    for (const Ref<GameObject>& child : {embers, sparks})
+    {
+        child->get_transform()->SetParent(smoke->get_transform(), false);
+        child->AddComponent<QuellinEngine::ParticleSystem>();
+    }
+    sparks->SetActive(false);
+    gun->damageEffectPrefab = smoke;
+    gun->ShowDamageEffect();
+    Ref<GameObject> effect = gun->damageEffect;
+    gun->StopDamageEffect();
+    auto emitting = [](const Ref<GameObject>& o) {
+        return static_cast<::ParticleSystem*>(o->GetComponent<QuellinEngine::ParticleSystem>()->GetCachedPtr())
+            ->GetEmissionModule()
+            .GetEnabled();
+    };
+    EXPECT_FALSE(emitting(effect));
+    EXPECT_FALSE(emitting(effect->get_transform()->GetChild(0)->get_gameObject()));
+    EXPECT_TRUE(emitting(effect->get_transform()->GetChild(1)->get_gameObject())) << "an inactive one is left";
+    EXPECT_EQ(gun->damageEffect, effect) << "the instance stays";
 }
 } // namespace UnitTest

@@ -4,6 +4,7 @@
 #include "ScriptAPI/Color.h"
 #include "ScriptAPI/Material.h"
 #include "ScriptAPI/Mathf.h"
+#include "ScriptAPI/ParticleSystemRenderer.h"
 #include "ScriptAPI/Renderer.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/Transform.h"
@@ -75,9 +76,39 @@ Ref<System::Collections::IEnumerator> CameraFacingBillboard::GrowAndFade()
         co_yield nullptr;
     }
 }
+
+void ParticleMeshBillboard::Start()
+{
+    Ref<QuellinEngine::ParticleSystemRenderer> renderer = GetComponent<QuellinEngine::ParticleSystemRenderer>();
+    Ref<QuellinEngine::Mesh> mesh = renderer == nullptr ? nullptr : renderer->get_mesh();
+    if (mesh == nullptr)
+        return;
+    meshCopy = scriptrt::Cast<QuellinEngine::Mesh>(QuellinEngine::Object::Instantiate(mesh));
+    renderer->set_mesh(meshCopy);
+    restVertices = meshCopy->get_vertices();
+    rotatedVertices = scriptrt::Array<Vector3>::New(restVertices->get_Length());
+}
+
+void ParticleMeshBillboard::OnWillRenderObject()
+{
+    Ref<QuellinEngine::Camera> camera = QuellinEngine::Camera::get_current();
+    if (meshCopy == nullptr || camera == nullptr)
+        return;
+    Ref<QuellinEngine::Transform> eye = camera->get_transform();
+    const Quaternion q = Quaternion::LookRotation(eye->get_forward(), eye->get_up());
+    const Quaternion i = Quaternion::Inverse(get_transform()->get_rotation());
+    const Vector3* rest = restVertices->data();
+    Vector3* turned = rotatedVertices->data();
+    for (int64_t k = 0, n = restVertices->get_Length(); k < n; ++k)
+        turned[k] = i * (q * rest[k]);
+    meshCopy->set_vertices(rotatedVertices);
+}
 } // namespace Game
 
 SCRIPT_REFLECT(Game::CameraFacingBillboard, "Game", SCRIPT_FIELD(viewCamera), SCRIPT_FIELD(reverseFace),
                SCRIPT_FIELD(upAxis), SCRIPT_FIELD(size), SCRIPT_FIELD(faceCamera), SCRIPT_METHOD(AxisVector),
                SCRIPT_METHOD(Start), SCRIPT_METHOD(LateUpdate), SCRIPT_METHOD(Face), SCRIPT_METHOD(PopIn),
                SCRIPT_METHOD(GrowAndFade));
+SCRIPT_REFLECT(Game::ParticleMeshBillboard, "Game", SCRIPT_FIELD(meshCopy, SCRIPT_NONSERIALIZED),
+               SCRIPT_FIELD(restVertices, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(rotatedVertices, SCRIPT_NONSERIALIZED),
+               SCRIPT_METHOD(Start), SCRIPT_METHOD(OnWillRenderObject));

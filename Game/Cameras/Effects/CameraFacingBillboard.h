@@ -14,6 +14,7 @@
 
 #include "ScriptAPI/Camera.h"
 #include "ScriptAPI/CodeBehaviour.h"
+#include "ScriptAPI/Mesh.h"
 #include "ScriptAPI/Vector3.h"
 #include "scriptrt/Coroutine.h"
 
@@ -43,5 +44,23 @@ public:
 
 private:
     void SetTint(QuellinEngine::Color tint);
+};
+
+// ParticleMeshBillboard: the mesh its particle system draws for each particle is turned towards
+// every camera about to draw it: at start the renderer gets its own copy of the mesh, and before
+// each camera renders, the copy's vertices become the rest vertices turned into that camera's
+// orientation (in the object's frame). Particles without a rotation of their own then face each
+// camera. The two vertex arrays are kept, so a render allocates nothing.
+class ParticleMeshBillboard : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(ParticleMeshBillboard, QuellinEngine::CodeBehaviour);
+
+public:
+    Ref<QuellinEngine::Mesh> meshCopy;
+    Ref<scriptrt::Array<QuellinEngine::Vector3>> restVertices;
+    Ref<scriptrt::Array<QuellinEngine::Vector3>> rotatedVertices;
+
+    void Start();
+    void OnWillRenderObject();
 };
 } // namespace Game

@@ -10,6 +10,7 @@
 #include "ScriptAPI/Renderer.h"
 #include "ScriptAPI/TrailRenderer.h"
 #include "ScriptAPI/Transform.h"
+#include "ScriptAPI/ParticleSystem.h"
 #include "scriptrt/Reflect.h"
 
 namespace Game
@@ -103,6 +104,8 @@ void MarkerAppearance::Apply()
         Ref<QuellinEngine::Material> shared = renderer == nullptr ? nullptr : renderer->get_sharedMaterial();
         if (shared != nullptr)
             shared->SetColor(EffectNames::TintProperty(), colour);
+        if (Ref<QuellinEngine::ParticleSystem> system = particles->GetComponent<QuellinEngine::ParticleSystem>())
+            system->set_startSize(size * 3.0f);
     }
     lastSize = size;
     lastRefreshFlag = refreshFlag;

@@ -6,6 +6,8 @@
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/Transform.h"
 #include "ScriptAPI/WaitForSeconds.h"
+#include "Game/BattleUnits/EffectSequence.h"
+#include "ScriptAPI/ParticleSystem.h"
 #include "scriptrt/Reflect.h"
 
 namespace Game
@@ -76,6 +78,11 @@ void ReturningEffect::Start()
 Ref<System::Collections::IEnumerator> ReturningEffect::Travel()
 {
     Ref<Transform> t = get_transform();
+    const float rateFactor = speed / 10.0f;
+    particleSystems = GetComponentsInChildren<QuellinEngine::ParticleSystem>(false);
+    for (const Ref<QuellinEngine::ParticleSystem>& system : *particleSystems)
+        if (system != nullptr)
+            system->set_emissionRate(system->get_emissionRate() * rateFactor);
     while (distance > arrivalDistance)
     {
         t->set_position(Vector3::MoveTowards(t->get_position(), origin, speed * Time::get_deltaTime()));
@@ -84,6 +91,17 @@ Ref<System::Collections::IEnumerator> ReturningEffect::Travel()
     }
     if (destroyOnArrival)
         QuellinEngine::Object::Destroy(get_gameObject());
+    else if (stopEmissionOnArrival)
+    {
+        for (const Ref<QuellinEngine::ParticleSystem>& system : *particleSystems)
+            if (system != nullptr)
+                system->set_emissionRate(0.0f);
+        ParticleAutoDestroy::DestroyAfterPlay(get_gameObject());
+    }
+    else if (rateFactor != 0.0f)
+        for (const Ref<QuellinEngine::ParticleSystem>& system : *particleSystems)
+            if (system != nullptr)
+                system->set_emissionRate(system->get_emissionRate() / rateFactor);
     if (impactPrefab != nullptr)
         QuellinEngine::Object::Instantiate(impactPrefab, t->get_position(),
                                            impactPrefab->get_transform()->get_rotation());
@@ -140,7 +158,8 @@ SCRIPT_REFLECT(Game::Sway, "Game", SCRIPT_FIELD(amplitudeMin), SCRIPT_FIELD(ampl
                SCRIPT_FIELD(frequency), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update));
 SCRIPT_REFLECT(Game::ReturningEffect, "Game", SCRIPT_FIELD(origin), SCRIPT_FIELD(startOffset), SCRIPT_FIELD(speed),
                SCRIPT_FIELD(impactPrefab), SCRIPT_FIELD(destroyOnArrival), SCRIPT_FIELD(stopEmissionOnArrival),
-               SCRIPT_FIELD(distance), SCRIPT_FIELD(arrivalDistance), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Start),
+               SCRIPT_FIELD(distance), SCRIPT_FIELD(arrivalDistance),
+               SCRIPT_FIELD(particleSystems, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Start),
                SCRIPT_METHOD(Travel));
 SCRIPT_REFLECT(Game::RadialImpulseBurst, "Game", SCRIPT_FIELD(radius), SCRIPT_FIELD(force), SCRIPT_FIELD(delay),
                SCRIPT_FIELD(colliders), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Start), SCRIPT_METHOD(Burst));

@@ -10,8 +10,9 @@
 // frequency drawn at start.
 // ReturningEffect: starts `startOffset` away from where it was placed and flies back at `speed`;
 // on arrival (within `arrivalDistance`) it is destroyed or left in place, and may spawn
-// `impactPrefab`. (The game has no particle systems yet, so there is no emission to scale,
-// stop or restore; `stopEmissionOnArrival` leaves the object in place.)
+// `impactPrefab`. Its particle systems emit at `speed` / 10 times their authored rate while it
+// flies; on arrival they get their rate back, or with `stopEmissionOnArrival` stop emitting and
+// the object goes once its last particles have lived out their time.
 // RadialImpulseBurst: `delay` seconds after start, pushes every rigid body whose collider
 // overlapped the sphere of `radius` at start away from the centre (shifted by a random whole
 // offset of -3..2 per axis) through BodyPush.
@@ -20,6 +21,7 @@
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/Collider.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/ParticleSystem.h"
 #include "ScriptAPI/Rigidbody.h"
 #include "ScriptAPI/Vector3.h"
 #include "scriptrt/Array.h"
@@ -88,6 +90,8 @@ public:
     bool stopEmissionOnArrival;
     float distance;
     float arrivalDistance; // default 2
+    // Found when it sets off.
+    Ref<scriptrt::Array<Ref<QuellinEngine::ParticleSystem>>> particleSystems;
 
     void ctor()
     {

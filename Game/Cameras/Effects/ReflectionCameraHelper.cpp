@@ -26,7 +26,7 @@ void ReflectionCameraHelper::OnPreCull()
     Ref<QuellinEngine::Camera> camera = GetComponent<QuellinEngine::Camera>();
     if (camera != nullptr)
         ReflectiveWater::SetTargetTexture(camera, ReflectiveWater::S().reflectionTexture);
-    SetInvertCulling(false);
+    ReflectionCameraHelper::SetInvertCulling(false);
     // A render that never ended (the camera found unfit after its cull) gives its distance back first.
     GiveBackShadowDistance();
     heldShadowDistance = QuellinEngine::QualitySettings::get_shadowDistance();
@@ -44,8 +44,19 @@ void ReflectionCameraHelper::OnPostRender()
     SetInvertCulling(false);
     GiveBackShadowDistance();
 }
+
+void ReverseCullingCamera::SetTarget()
+{
+    Ref<QuellinEngine::Camera> camera = GetComponent<QuellinEngine::Camera>();
+    if (camera == nullptr)
+        return;
+    ReflectiveWater::SetTargetTexture(camera, ReflectiveWater::S().reflectionTexture);
+    ReflectionCameraHelper::SetInvertCulling(false);
+}
 } // namespace Game
 
 SCRIPT_REFLECT(Game::ReflectionCameraHelper, "Game", SCRIPT_FIELD(holdsShadowDistance, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(heldShadowDistance, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(OnPreCull),
                SCRIPT_METHOD(OnPreRender), SCRIPT_METHOD(OnPostRender));
+SCRIPT_REFLECT(Game::ReverseCullingCamera, "Game", SCRIPT_METHOD(OnPreRender), SCRIPT_METHOD(OnPostRender),
+               SCRIPT_METHOD(SetTarget));

@@ -30,4 +30,17 @@ public:
 private:
     void GiveBackShadowDistance();
 };
+
+// ReverseCullingCamera: back faces and front faces swap while its camera renders (a mirrored
+// view) and swap back after. `SetTarget` points the camera at the water reflection's shared
+// texture and turns the reversal off.
+class ReverseCullingCamera : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(ReverseCullingCamera, QuellinEngine::CodeBehaviour);
+
+public:
+    void OnPreRender() { ReflectionCameraHelper::SetInvertCulling(true); }
+    void OnPostRender() { ReflectionCameraHelper::SetInvertCulling(false); }
+    void SetTarget();
+};
 } // namespace Game

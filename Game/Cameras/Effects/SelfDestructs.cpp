@@ -1,6 +1,8 @@
 #include "Game/Cameras/Effects/SelfDestructs.h"
 
+#include "Kits/Packages/Pooling/Pooling.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/ParticleSystem.h"
 #include "ScriptAPI/Time.h"
 #include "ScriptAPI/WaitForSeconds.h"
 #include "scriptrt/Reflect.h"
@@ -24,8 +26,34 @@ void CountdownSelfDestruct::Update()
     if (lifetime < 0.0f)
         QuellinEngine::Object::Destroy(get_gameObject());
 }
+
+void ParticleAutoRelease::OnEnable()
+{
+    StartCoroutine("WatchParticles"_s);
+}
+
+Ref<System::Collections::IEnumerator> ParticleAutoRelease::WatchParticles()
+{
+    for (;;)
+    {
+        co_yield QuellinEngine::WaitForSeconds::New(0.5f);
+        Ref<QuellinEngine::ParticleSystem> system = GetComponent<QuellinEngine::ParticleSystem>();
+        if (system != nullptr && system->IsAlive(true))
+            continue;
+        Ref<QuellinEngine::GameObject> object = get_gameObject();
+        if (!onlyDeactivate)
+            QuellinEngine::Object::Destroy(object);
+        else if (returnToPool)
+            Pooling::Pools::Despawn(object);
+        else
+            object->SetActive(false);
+        co_return;
+    }
+}
 } // namespace Game
 
 SCRIPT_REFLECT(Game::DelayedSelfDestruct, "Game", SCRIPT_FIELD(delay), SCRIPT_METHOD(Start),
                SCRIPT_METHOD(DestroyLater));
 SCRIPT_REFLECT(Game::CountdownSelfDestruct, "Game", SCRIPT_FIELD(lifetime), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Update));
+SCRIPT_REFLECT(Game::ParticleAutoRelease, "Game", SCRIPT_FIELD(onlyDeactivate), SCRIPT_FIELD(returnToPool),
+               SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(WatchParticles));

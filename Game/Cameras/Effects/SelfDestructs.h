@@ -35,3 +35,22 @@ public:
     void Update();
 };
 } // namespace Game
+
+namespace Game
+{
+// ParticleAutoRelease: watches its object's particle system (children included) every 0.5 s and,
+// once nothing is alive, destroys the object, or returns it to the object pool (`onlyDeactivate`
+// and `returnToPool`), or only deactivates it (`onlyDeactivate` alone). The watch starts on every
+// activation, so a pooled or reactivated effect is watched again.
+class ParticleAutoRelease : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(ParticleAutoRelease, QuellinEngine::CodeBehaviour);
+
+public:
+    bool onlyDeactivate;
+    bool returnToPool;
+
+    void OnEnable();
+    Ref<System::Collections::IEnumerator> WatchParticles();
+};
+} // namespace Game

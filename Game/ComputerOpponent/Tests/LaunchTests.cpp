@@ -201,8 +201,8 @@ TEST_F(LaunchScene, AnEscortShowsFlakOnlyWithinFourHundredAndAnUnengagedStrikeRe
         Ref<Game::ShipHull> escort = Enemy("Escort", Vector3{c.escortOffset, 0, z}, 1);
         Ref<GameObject> emitter = GameObject::New("EscortFlak"_s);
         emitter->get_transform()->SetParent(escort->get_transform(), false);
-        escort->effectSystems = scriptrt::Array<Ref<GameObject>>::New(1);
-        (*escort->effectSystems)[0] = emitter;
+        escort->effectSystems = scriptrt::Array<Ref<QuellinEngine::ParticleSystem>>::New(1);
+        (*escort->effectSystems)[0] = emitter->AddComponent<QuellinEngine::ParticleSystem>();
         Hand(carrier, false, false);
         ai->Update();
         ASSERT_TRUE(flights->inFlight);

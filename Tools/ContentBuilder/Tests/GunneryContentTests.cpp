@@ -92,17 +92,18 @@ TEST(GunneryContent, TheWeaponsAreTurretsFiringThePooledShell)
     EXPECT_EQ(Count(dump, "muzzleFlashPrefab = {\"m_FileID\": 0, \"m_PathID\": 0}"), 0u);
     EXPECT_GE(Count(dump, "muzzleFlashPrefab = "), 15u);
 
-    // The shell's four effects and the flash are built, each returning to its pool.
+    // The shell's four effects and the flash are built, each returning to its pool once its
+    // particles are dead.
     for (const char* effect : {"Hit", "NearMiss", "ObstacleHit", "Splash", "Flash"})
         EXPECT_NE(dump.find(std::string("m_Name = \"") + effect + "\"\n    m_Tag"), std::string::npos) << effect;
-    for (const char* script : {"Turret", "Shell", "TunnelingGuard", "PooledEffect"})
+    for (const char* script : {"Turret", "Shell", "TunnelingGuard", "ParticleAutoRelease"})
         EXPECT_NE(dump.find(std::string("m_ClassName = \"") + script + "\""), std::string::npos) << script;
     for (const char* field : {"directHitEffect = {", "nearMissEffect = {", "obstacleHitEffect = {", "splashEffect = {"})
         EXPECT_EQ(Count(dump, field), 1u) << field;
-    // The flash comes in three calibres, each heard as its own salvo.
-    // (A menu's pop-up entry has a lifetime too: the effects' are counted by their values.)
-    EXPECT_EQ(Count(dump, "    lifetime = 0.5\n"), 3u);
-    EXPECT_EQ(Count(dump, "    lifetime = 2\n") + Count(dump, "    lifetime = 2.5\n"), 4u);
+    // The flash comes in three calibres, each heard as its own salvo: with the shell's four effects,
+    // seven effects go back to their pool.
+    EXPECT_EQ(Count(dump, "    returnToPool = 1\n"), 7u);
+    EXPECT_EQ(Count(dump, "    onlyDeactivate = 1\n"), 7u);
     for (const char* group : {"SalvoLight", "SalvoMedium", "SalvoHeavy", "ShellWhistle", "Splash", "Hit"})
         EXPECT_EQ(Count(dump, std::string("group = \"") + group + "\""), 1u) << group;
 }

@@ -16,6 +16,8 @@
 #include "Game/Cameras/Effects/SelfDestructs.h"
 #include "Game/Cameras/Effects/Tests/EffectsFixture.h"
 #include "Game/Foundation/EventMessenger.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "ScriptAPI/ParticleSystem.h"
 #include "ScriptAPI/Mathf.h"
 #include "ScriptAPI/Mesh.h"
 #include "ScriptAPI/MeshFilter.h"
@@ -597,6 +599,64 @@ TEST_F(Effects, ScaleTrailWidthsAndBillboardSize)
     Activate(billboard);
     Game::EffectScale::ScaleBillboardSize(scale, 3);
     EXPECT_FLOAT_EQ(billboard->size, 4.5f);
+}
+
+// The emission follows the speed while the effect flies (speed / 10 times the authored rate), and on
+// arrival comes back, or stops and the object goes after its system's duration and lifetime.
+TEST_F(Effects, ReturningEffectScalesItsEmissionByItsSpeed)
+{
+    struct Case
+    {
+        const char* name;
+        float speed;
+        bool stopOnArrival;
+        float flying, arrived; // emission rates, authored 8
+        bool goesAfterPlay;
+    };
+    const Case cases[] = {
+        {"fast, restored", 20, false, 16, 8, false},
+        {"slow, stopped", 5, true, 4, 0, true},
+        {"still", 0, false, 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<Game::ReturningEffect> effect = Prepare<Game::ReturningEffect>("Torpedo");
+        Ref<QuellinEngine::ParticleSystem> system =
+            effect->get_gameObject()->AddComponent<QuellinEngine::ParticleSystem>();
+        auto* native = static_cast<::ParticleSystem*>(system->GetCachedPtr());
+        native->GetMainSettings().lengthInSec = 1.0f;
+        native->GetInitialModule().startLifetime.scalar = 0.5f;
+        system->set_emissionRate(8);
+        effect->startOffset = Vector3{3, 0, 0};
+        effect->speed = c.speed;
+        effect->stopEmissionOnArrival = c.stopOnArrival;
+        Ref<GameObject> object = effect->get_gameObject();
+        Activate(effect);
+        Frame();
+        EXPECT_FLOAT_EQ(system->get_emissionRate(), c.flying);
+        Run(1.0); // arrived unless still
+        if (c.speed > 0)
+            ASSERT_LE(effect->distance, effect->arrivalDistance);
+        EXPECT_FLOAT_EQ(system->get_emissionRate(), c.arrived);
+        Run(1.6);
+        EXPECT_EQ(Alive(object), !c.goesAfterPlay);
+        if (Alive(object))
+            QuellinEngine::Object::DestroyImmediate(object);
+    }
+}
+
+TEST_F(Effects, MarkerAppearanceSizesItsParticlesThreeTimesItsSize)
+{
+    Ref<Game::MarkerAppearance> look = Prepare<Game::MarkerAppearance>("Marker");
+    Ref<GameObject> sparkle = GameObject::New(Game::EffectNames::MarkerParticlePart());
+    sparkle->get_transform()->SetParent(look->get_transform(), false);
+    Ref<QuellinEngine::ParticleSystem> system = sparkle->AddComponent<QuellinEngine::ParticleSystem>();
+    look->Reset();
+    look->size = 2.5f;
+    Activate(look);
+    Frame();
+    EXPECT_FLOAT_EQ(static_cast<::ParticleSystem*>(system->GetCachedPtr())->GetInitialModule().startSize.scalar, 7.5f);
 }
 
 TEST_F(Effects, MarkerAppearanceScalesItsPartsAndReappliesOnlyOnRealChanges)

@@ -1,0 +1,488 @@
+// Object highlighting: the component's modes and its pass (layer and material swaps, alpha-tested
+// copies, the variants, colour pushes, once, flashing and fading), and the camera effect's start
+// checks, its pass per camera and its blur chain.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Game/Cameras/Effects/ObjectHighlight.h"
+#include "Game/Cameras/Effects/ReflectiveWater.h"
+#include "Game/Cameras/Effects/Tests/EffectsFixture.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "ScriptAPI/MeshRenderer.h"
+#include "ScriptAPI/Texture2D.h"
+#include "ScriptAPI/Time.h"
+#include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Reflect.h"
+
+namespace EffectsTest
+{
+using Game::HighlightCameraEffect;
+using Game::ObjectHighlight;
+using QuellinEngine::Color;
+using QuellinEngine::GameObject;
+using QuellinEngine::Material;
+using QuellinEngine::Time;
+using MaterialArray = scriptrt::Array<Ref<Material>>;
+
+// Counts the passes it sees ("pass(1,0)").
+class PassCounter : public System::Object
+{
+    SCRIPT_CLASS(PassCounter, System::Object);
+
+public:
+    void Seen(bool active, bool depth)
+    {
+        Calls().push_back(std::string("pass(") + (active ? "1" : "0") + "," + (depth ? "1" : "0") + ")");
+    }
+    void ctor() {}
+};
+
+class HighlightTest : public EffectsScene
+{
+protected:
+    void SetUp() override
+    {
+        EffectsScene::SetUp();
+        formatBefore = GetGraphicsCaps().supportsRenderTextureFormat[0];
+        npotBefore = GetGraphicsCaps().npotRenderTextureSupport;
+        GetGraphicsCaps().supportsRenderTextureFormat[0] = true;
+        GetGraphicsCaps().npotRenderTextureSupport = 2;
+        const std::vector<TestProperty> outline = {{"_OutlineColor", kSerializedPropertyColor, {1, 0, 0, 1}},
+                                                   {"_MainTex", kSerializedPropertyTexture, {}, "white"},
+                                                   {"_Cutoff", kSerializedPropertyFloat, {0.5f}}};
+        for (const char* name : {"Game/Highlight/Plain", "Game/Highlight/PlainAlphaTested", "Game/Highlight/Depth",
+                                 "Game/Highlight/DepthAlphaTested"})
+            highlightShaders.push_back(MakeShader(ShaderForm(name, outline)));
+        SerializedShader cutout = ShaderForm("Test/Cutout", {{"_MainTex", kSerializedPropertyTexture, {}, "white"},
+                                                             {"_Cutoff", kSerializedPropertyFloat, {0.3f}}});
+        cutout.m_SubShaders[0].m_Tags.Set("RenderType", "TransparentCutout");
+        SerializedShader blend = ShaderForm("Test/Blend", {{"_MainTex", kSerializedPropertyTexture, {}, "white"}});
+        blend.m_SubShaders[0].m_Tags.Set("RenderType", "Transparent");
+        sourceShaders = {MakeShader(ShaderForm("Test/Opaque", {})), MakeShader(cutout), MakeShader(blend)};
+        for (Ref<QuellinEngine::Shader>& s : ObjectHighlight::S().shaders)
+            s = nullptr;
+        Time::set_timeScale(1.0f);
+    }
+    void TearDown() override
+    {
+        Time::set_timeScale(1.0f);
+        for (Ref<QuellinEngine::Shader>& s : ObjectHighlight::S().shaders)
+            s = nullptr;
+        EffectsScene::TearDown();
+        HighlightCameraEffect::S() = {};
+        for (::Shader* s : highlightShaders)
+            ::Object::Destroy(s);
+        for (::Shader* s : sourceShaders)
+            ::Object::Destroy(s);
+        for (::Shader* s : effectShaders)
+            ::Object::Destroy(s);
+        GetGraphicsCaps().supportsRenderTextureFormat[0] = formatBefore;
+        GetGraphicsCaps().npotRenderTextureSupport = npotBefore;
+    }
+    void AddEffectShaders()
+    {
+        effectShaders.push_back(
+            MakeShader(ShaderForm("Game/Highlight/Blur", {{"_Offset", kSerializedPropertyFloat, {1}},
+                                                          {"_Intensity", kSerializedPropertyFloat, {0}}})));
+        effectShaders.push_back(MakeShader(
+            ShaderForm("Game/Highlight/Composite", {{"_HighlightTex", kSerializedPropertyTexture, {}, "black"},
+                                                    {"_BlurredTex", kSerializedPropertyTexture, {}, "black"}})));
+    }
+    static Ref<Material> SourceMaterial(const char* shader)
+    {
+        return Material::New(QuellinEngine::Shader::Find(System::String::FromUTF8(shader)));
+    }
+    // An object on layer 3 with a mesh renderer of the given slots (null: an empty slot) and the
+    // highlight component, enabled.
+    Ref<ObjectHighlight> Highlighted(std::initializer_list<Ref<Material>> slots)
+    {
+        Ref<GameObject> object = Make("Ship");
+        object->set_layer(3);
+        Ref<MaterialArray> materials = MaterialArray::New(int64_t(slots.size()));
+        int64_t i = 0;
+        for (const Ref<Material>& m : slots)
+            (*materials)[i++] = m;
+        object->AddComponent<QuellinEngine::MeshRenderer>()->set_sharedMaterials(materials);
+        return object->AddComponent<ObjectHighlight>();
+    }
+    static void Pass(bool active, bool depth = false)
+    {
+        if (Ref<Game::HighlightPassHandler> h = HighlightCameraEffect::S().highlightPass)
+            h->Invoke(active, depth);
+    }
+    static Ref<MaterialArray> Shown(const Ref<ObjectHighlight>& h)
+    {
+        return h->GetComponent<QuellinEngine::Renderer>()->get_sharedMaterials();
+    }
+    static Color Outline(const Ref<ObjectHighlight>& h)
+    {
+        return h->GetOutlineMaterial()->GetColor(ObjectHighlight::OutlineColorProperty());
+    }
+
+    std::vector<::Shader*> highlightShaders, sourceShaders, effectShaders;
+    bool formatBefore = false;
+    int npotBefore = 0;
+};
+
+TEST_F(HighlightTest, APassSwapsLayersAndMaterialsAndPutsThemBack)
+{
+    Ref<Material> opaque = SourceMaterial("Test/Opaque"), second = SourceMaterial("Test/Opaque");
+    Ref<Material> cutout = SourceMaterial("Test/Cutout"), blend = SourceMaterial("Test/Blend");
+    Ref<QuellinEngine::Texture2D> texture = QuellinEngine::Texture2D::New(4, 4);
+    cutout->set_mainTexture(texture);
+    cutout->set_mainTextureOffset(QuellinEngine::Vector2{0.25f, 0});
+    cutout->SetFloat("_Cutoff"_s, 0.3f);
+    Ref<ObjectHighlight> h = Highlighted({opaque, cutout, nullptr, blend, second});
+    h->ShowConstant(Color(0, 1, 0, 1));
+    Pass(true);
+    Ref<GameObject> object = h->get_gameObject();
+    EXPECT_EQ(object->get_layer(), ObjectHighlight::kHighlightLayer);
+    Ref<MaterialArray> shown = Shown(h);
+    ASSERT_EQ(shown->get_Length(), 5);
+    EXPECT_EQ((*shown)[0].get(), h->plainOutlineMaterial.get());
+    EXPECT_EQ((*shown)[4].get(), h->plainOutlineMaterial.get()) << "one outline material for every opaque slot";
+    EXPECT_TRUE((*shown)[2] == nullptr) << "an empty slot stays empty";
+    for (int i : {1, 3})
+    {
+        SCOPED_TRACE(i);
+        Ref<Material> copy = (*shown)[i];
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->get_shader()->get_name()->ToUTF8(), "Game/Highlight/PlainAlphaTested");
+        EXPECT_EQ(copy->GetColor(ObjectHighlight::OutlineColorProperty()), Color(0, 1, 0, 1));
+    }
+    EXPECT_EQ((*shown)[1]->get_mainTexture().get(), Ref<QuellinEngine::Texture>(texture).get());
+    EXPECT_FLOAT_EQ((*shown)[1]->get_mainTextureOffset().x, 0.25f);
+    EXPECT_FLOAT_EQ((*shown)[1]->GetFloat("_Cutoff"_s), 0.3f);
+    EXPECT_FLOAT_EQ((*shown)[3]->GetFloat("_Cutoff"_s), 0.5f) << "a source without a cut-off";
+    EXPECT_EQ(h->renderers->get_Item(0)->alphaTestedSlots->get_Count(), 2);
+    EXPECT_EQ(Outline(h), Color(0, 1, 0, 1));
+    Pass(false);
+    EXPECT_EQ(object->get_layer(), 3);
+    EXPECT_EQ((*Shown(h))[1].get(), cutout.get());
+    EXPECT_EQ((*Shown(h))[0].get(), opaque.get());
+}
+
+TEST_F(HighlightTest, ModesChooseTheColourInOrderAndAnIdleObjectStaysOut)
+{
+    Ref<ObjectHighlight> h = Highlighted({SourceMaterial("Test/Opaque")});
+    Pass(true);
+    EXPECT_FALSE(h->activeThisPass) << "no mode";
+    EXPECT_EQ(h->get_gameObject()->get_layer(), 3);
+    Pass(false);
+    h->ShowConstant();
+    h->HighlightOnce(Color(0, 0, 1, 1));
+    h->EnableOccluder();
+    Pass(true);
+    EXPECT_EQ(Outline(h), Color(0, 0, 0, 0.005f)) << "the occluder first";
+    Pass(false);
+    h->DisableOccluder();
+    Pass(true);
+    EXPECT_EQ(Outline(h), Color(0, 0, 1, 1)) << "then once";
+    Pass(false);
+}
+
+TEST_F(HighlightTest, OnceLastsToTheEndOfItsFrame)
+{
+    Ref<ObjectHighlight> h = Highlighted({SourceMaterial("Test/Opaque")});
+    Frame(); // the end-of-frame routine is running
+    h->HighlightOnce();
+    Pass(true);
+    EXPECT_TRUE(h->activeThisPass);
+    Pass(false);
+    Frame();
+    EXPECT_FALSE(h->once);
+    Pass(true);
+    EXPECT_FALSE(h->activeThisPass);
+    Pass(false);
+}
+
+TEST_F(HighlightTest, FlashingFollowsRealTimeAlsoWhenTheGameIsPaused)
+{
+    Ref<ObjectHighlight> h = Highlighted({SourceMaterial("Test/Opaque")});
+    h->StartFlashing(Color(0, 0, 0, 0), Color(1, 1, 1, 1), 1.0f);
+    Time::set_timeScale(0.0f);
+    std::vector<float> seen;
+    for (int i = 0; i < 8; ++i) // quarter seconds of real time
+    {
+        Frame(0.25);
+        const float t = Time::get_realtimeSinceStartup();
+        Pass(true);
+        const float expected = 0.5f * std::sin(t * 1.0f * 6.2831855f) + 0.5f;
+        EXPECT_NEAR(Outline(h).r, expected, 1e-3f) << i;
+        seen.push_back(Outline(h).r);
+        Pass(false);
+    }
+    // One cycle a second: the colour four frames apart is the same, two apart mirrored.
+    EXPECT_NEAR(seen[0], seen[4], 1e-3f);
+    EXPECT_NEAR(seen[1] + seen[3], 1.0f, 1e-3f);
+}
+
+TEST_F(HighlightTest, FadesStepInRealSecondsHoldWhenFrozenAndEndAtTheirTarget)
+{
+    Ref<ObjectHighlight> h = Highlighted({SourceMaterial("Test/Opaque")});
+    Time::set_timeScale(0.5f);
+    h->FadeInConstant(Color(1, 1, 0, 1));
+    Frame(0.02);
+    Pass(true); // colour first (alpha 0 x 1), then the step
+    Pass(false);
+    const float real = Time::get_deltaTime() / Time::get_timeScale();
+    EXPECT_NEAR(h->fadeValue, real * 4.5f, 1e-4f);
+    EXPECT_TRUE(h->fading);
+    Time::set_timeScale(0.0f);
+    const float held = h->fadeValue;
+    Frame(0.02);
+    Pass(true);
+    Pass(false);
+    EXPECT_EQ(h->fadeValue, held) << "frozen time holds the fade";
+    EXPECT_NEAR(Outline(h).a, held, 1e-5f);
+    Time::set_timeScale(1.0f);
+    for (int i = 0; i < 20; ++i)
+    {
+        Frame(0.02);
+        Pass(true);
+        Pass(false);
+    }
+    EXPECT_EQ(h->fadeValue, 1.0f);
+    EXPECT_FALSE(h->fading) << "the pass after reaching the target ends the fade";
+    // A fade started at its target ends at the next pass, the value untouched.
+    h->FadeInConstant();
+    Pass(true);
+    Pass(false);
+    EXPECT_FALSE(h->fading);
+    EXPECT_EQ(h->fadeValue, 1.0f);
+}
+
+TEST_F(HighlightTest, ConstantSwitchesSetTheFadeAtOnceAndClearAllKeepsTheOccluder)
+{
+    struct Case
+    {
+        const char* name;
+        void (*act)(ObjectHighlight*);
+        bool constant;
+        float fadeValue;
+    };
+    const Case cases[] = {
+        {"toggle from off", [](ObjectHighlight* h) { h->ToggleConstant(); }, true, 1.0f},
+        {"toggle twice", [](ObjectHighlight* h) { h->ToggleConstant(), h->ToggleConstant(); }, false, 0.0f},
+        {"show then hide", [](ObjectHighlight* h) { h->ShowConstant(), h->HideConstant(); }, false, 0.0f},
+        {"show then clear", [](ObjectHighlight* h) { h->ShowConstant(), h->ClearAll(); }, false, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<ObjectHighlight> h = Highlighted({SourceMaterial("Test/Opaque")});
+        h->EnableOccluder();
+        h->StartFlashing();
+        c.act(h.get());
+        EXPECT_EQ(h->constant, c.constant);
+        EXPECT_EQ(h->fadeValue, c.fadeValue);
+        EXPECT_FALSE(h->fading);
+        EXPECT_TRUE(h->occluder);
+        EXPECT_EQ(h->flashing, std::string(c.name) != "show then clear");
+    }
+}
+
+TEST_F(HighlightTest, AnotherDepthVariantRebuildsTheEntriesWithTheOtherShaders)
+{
+    Ref<ObjectHighlight> h = Highlighted({SourceMaterial("Test/Opaque"), SourceMaterial("Test/Cutout")});
+    h->ShowConstant();
+    Pass(true, false);
+    EXPECT_EQ((*Shown(h))[1]->get_shader()->get_name()->ToUTF8(), "Game/Highlight/PlainAlphaTested");
+    Pass(false);
+    Pass(true, true);
+    EXPECT_TRUE(h->depthVariant);
+    EXPECT_EQ((*Shown(h))[0].get(), h->depthOutlineMaterial.get());
+    EXPECT_EQ(h->depthOutlineMaterial->get_shader()->get_name()->ToUTF8(), "Game/Highlight/Depth");
+    EXPECT_EQ((*Shown(h))[1]->get_shader()->get_name()->ToUTF8(), "Game/Highlight/DepthAlphaTested");
+    EXPECT_EQ(Outline(h), h->constantColor) << "the new materials get the colour";
+    Pass(false);
+}
+
+TEST_F(HighlightTest, AnUnchangedColourIsNotPushedAgain)
+{
+    Ref<ObjectHighlight> h = Highlighted({SourceMaterial("Test/Opaque")});
+    h->ShowConstant(Color(0, 1, 0, 1));
+    Pass(true);
+    Pass(false);
+    // A mark on the material shows whether the next pass writes it.
+    h->GetOutlineMaterial()->SetColor(ObjectHighlight::OutlineColorProperty(), Color(0.5f, 0.5f, 0.5f, 1));
+    h->ShowConstant(Color(0, 1, 0.000001f, 1)); // equal within the engine's tolerance
+    Pass(true);
+    Pass(false);
+    EXPECT_EQ(Outline(h), Color(0.5f, 0.5f, 0.5f, 1));
+    h->ShowConstant(Color(0, 0, 1, 1));
+    Pass(true);
+    Pass(false);
+    EXPECT_EQ(Outline(h), Color(0, 0, 1, 1));
+    // After a rebuild the clear colour counts as pushed already.
+    h->MarkMaterialsDirty();
+    h->ShowConstant(Color(0, 0, 0, 0));
+    Pass(true);
+    Pass(false);
+    EXPECT_EQ(h->currentColor, Color(0, 0, 0, 0));
+}
+
+TEST_F(HighlightTest, DisablingResetsEveryModeAndLeavesThePass)
+{
+    Ref<ObjectHighlight> h = Highlighted({SourceMaterial("Test/Opaque")});
+    h->ShowConstant();
+    h->EnableOccluder();
+    Pass(true);
+    Pass(false);
+    Ref<Material> outline = h->plainOutlineMaterial;
+    h->set_enabled(false);
+    EXPECT_FALSE(h->constant || h->occluder || h->once || h->flashing || h->fading);
+    EXPECT_TRUE(h->materialsDirty);
+    EXPECT_TRUE(outline == nullptr) << "destroyed at once";
+    EXPECT_TRUE(HighlightCameraEffect::S().highlightPass == nullptr);
+}
+
+// ---- The camera effect ----
+
+TEST_F(HighlightTest, AFailingStartCheckDisablesTheEffectWithItsOwnWarning)
+{
+    struct Case
+    {
+        const char* name;
+        bool imageEffects, format, highlightShaders, effectShaders;
+        const char* warning; // "" for none
+    };
+    const Case cases[] = {
+        {"no image effects", false, true, true, true, "no image effects"},
+        {"no colour format", true, false, true, true, "32-bit colour"},
+        {"no outline shaders", true, true, false, true, "plain outline shader"},
+        {"no blur", true, true, true, false, "blur shader"},
+        {"all there", true, true, true, true, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetGraphicsCaps().npotRenderTextureSupport = c.imageEffects ? 2 : 0;
+        GetGraphicsCaps().supportsRenderTextureFormat[0] = c.format;
+        if (!c.highlightShaders)
+        {
+            for (::Shader* s : highlightShaders)
+                ::Object::Destroy(s);
+            highlightShaders.clear();
+        }
+        if (c.effectShaders && effectShaders.empty())
+            AddEffectShaders();
+        if (!c.effectShaders)
+        {
+            for (::Shader* s : effectShaders)
+                ::Object::Destroy(s);
+            effectShaders.clear();
+        }
+        HighlightCameraEffect::S() = {};
+        Ref<GameObject> eye = Make("Eye");
+        eye->AddComponent<QuellinEngine::Camera>();
+        LogRecorder log;
+        Ref<HighlightCameraEffect> effect = eye->AddComponent<HighlightCameraEffect>();
+        Frame();
+        EXPECT_EQ(effect->get_enabled(), std::string(c.warning).empty());
+        if (std::string(c.warning).empty())
+        {
+            EXPECT_EQ(log.Count(kLogTypeWarning, "HighlightCameraEffect"), 0u);
+            EXPECT_FLOAT_EQ(HighlightCameraEffect::GetBlurMaterial()->GetFloat("_Intensity"_s), 0.3f);
+        }
+        else
+            EXPECT_EQ(log.Count(kLogTypeWarning, c.warning), 1u);
+        QuellinEngine::Object::Destroy(eye);
+        Frame();
+        if (!c.highlightShaders)
+            for (const char* name : {"Game/Highlight/Plain", "Game/Highlight/PlainAlphaTested", "Game/Highlight/Depth",
+                                     "Game/Highlight/DepthAlphaTested"})
+                highlightShaders.push_back(
+                    MakeShader(ShaderForm(name, {{"_OutlineColor", kSerializedPropertyColor, {1, 0, 0, 1}},
+                                                 {"_MainTex", kSerializedPropertyTexture, {}, "white"},
+                                                 {"_Cutoff", kSerializedPropertyFloat, {0.5f}}})));
+        GetGraphicsCaps().npotRenderTextureSupport = 2;
+        GetGraphicsCaps().supportsRenderTextureFormat[0] = true;
+    }
+}
+
+TEST_F(HighlightTest, EachCameraRaisesItsOwnPassAndNoSubscriberMeansNoBuffer)
+{
+    AddEffectShaders();
+    Ref<GameObject> a = Make("EyeA"), b = Make("EyeB");
+    Ref<HighlightCameraEffect> ea, eb;
+    for (auto [eye, effect] : {std::pair{a, &ea}, std::pair{b, &eb}})
+    {
+        eye->AddComponent<QuellinEngine::Camera>()->set_enabled(false);
+        *effect = eye->AddComponent<HighlightCameraEffect>();
+    }
+    eb->bufferDepthBits = 16;
+    Frame();
+    ea->OnPreRender();
+    EXPECT_TRUE(ea->highlightBuffer == nullptr) << "nobody to draw";
+    EXPECT_TRUE(ea->highlightCameraObject == nullptr);
+
+    Ref<PassCounter> counter = PassCounter::New();
+    HighlightCameraEffect::add_HighlightPass(scriptrt::Bind<&PassCounter::Seen>(counter.get()));
+    Ref<ObjectHighlight> h = Highlighted({SourceMaterial("Test/Opaque")});
+    h->ShowConstant();
+    TakeCalls();
+    ea->OnPreRender();
+    eb->OnPreRender();
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"pass(1,0)", "pass(0,0)", "pass(1,1)", "pass(0,0)"}));
+    EXPECT_TRUE(h->depthVariant) << "the second camera's buffer has depth";
+    ASSERT_NE(ea->highlightCamera, nullptr);
+    EXPECT_FALSE(ea->highlightCamera->get_enabled());
+    EXPECT_EQ(ea->highlightCamera->get_cullingMask(), 128);
+    EXPECT_EQ(ea->highlightCamera->get_clearFlags(), QuellinEngine::CameraClearFlags::SolidColor);
+    EXPECT_EQ(ea->highlightCamera->get_backgroundColor(), Color(0, 0, 0, 0));
+    EXPECT_EQ(h->get_gameObject()->get_layer(), 3) << "the pass ended";
+    HighlightCameraEffect::remove_HighlightPass(scriptrt::Bind<&PassCounter::Seen>(counter.get()));
+}
+
+TEST_F(HighlightTest, TheBlurChainEndsInTheBufferItWroteLast)
+{
+    AddEffectShaders();
+    struct Case
+    {
+        int32_t iterations, downsample;
+        float lastOffset; // the blur material's offset after the frame
+        int32_t blurredWidth;
+    };
+    for (const Case& c : {Case{0, 4, 1.0f, 80}, Case{1, 4, 0.65f, 80}, Case{2, 4, 0.9f, 80}, Case{3, 0, 1.15f, 320}})
+    {
+        SCOPED_TRACE(c.iterations);
+        Ref<GameObject> eye = Make("Eye");
+        Ref<QuellinEngine::Camera> camera = eye->AddComponent<QuellinEngine::Camera>();
+        camera->set_enabled(false);
+        Ref<QuellinEngine::RenderTexture> target = QuellinEngine::RenderTexture::New(320, 240, 0);
+        Game::ReflectiveWater::SetTargetTexture(camera, target);
+        Ref<HighlightCameraEffect> effect = eye->AddComponent<HighlightCameraEffect>();
+        effect->iterations = c.iterations;
+        effect->downsampleFactor = c.downsample;
+        Ref<ObjectHighlight> h = Highlighted({SourceMaterial("Test/Opaque")});
+        h->ShowConstant();
+        Frame();
+        effect->OnPreRender();
+        ASSERT_NE(effect->highlightBuffer, nullptr);
+        Ref<QuellinEngine::RenderTexture> buffer = effect->highlightBuffer;
+        Ref<QuellinEngine::RenderTexture> source = QuellinEngine::RenderTexture::GetTemporary(320, 240, 0, 0);
+        Ref<QuellinEngine::RenderTexture> destination = QuellinEngine::RenderTexture::GetTemporary(320, 240, 0, 0);
+        effect->OnRenderImage(source, destination);
+        EXPECT_TRUE(effect->highlightBuffer == nullptr) << "released with the frame";
+        EXPECT_NEAR(HighlightCameraEffect::GetBlurMaterial()->GetFloat("_Offset"_s), c.lastOffset, 1e-5f);
+        Ref<QuellinEngine::Material> composite = HighlightCameraEffect::GetCompositeMaterial();
+        EXPECT_EQ(composite->GetTexture("_HighlightTex"_s).get(), Ref<QuellinEngine::Texture>(buffer).get());
+        Ref<QuellinEngine::Texture> blurred = composite->GetTexture("_BlurredTex"_s);
+        ASSERT_NE(blurred, nullptr);
+        EXPECT_EQ(blurred->get_width(), c.blurredWidth);
+        QuellinEngine::RenderTexture::ReleaseTemporary(source);
+        QuellinEngine::RenderTexture::ReleaseTemporary(destination);
+        QuellinEngine::Object::Destroy(eye);
+        QuellinEngine::Object::Destroy(h->get_gameObject());
+        QuellinEngine::Object::Destroy(target);
+        Frame();
+    }
+}
+} // namespace EffectsTest
+
+SCRIPT_REFLECT(EffectsTest::PassCounter, "EffectsTest", SCRIPT_METHOD(Seen), SCRIPT_METHOD(ctor));
