@@ -1,5 +1,6 @@
 #include "Game/ScriptAssembly/GrassOutput.h"
 
+#include "Game/ScriptAssembly/RecordLists.h"
 #include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
 #include <cmath>
 #include <string>
@@ -36,17 +37,6 @@ void GrassOutput::ctor()
     entryAmounts = List<float>::New();
     InsertEntry(0);
 }
-
-namespace
-{
-template<class T>
-void Swap(Ref<List<T>> list, int32_t a, int32_t b)
-{
-    T first = list->get_Item(a);
-    list->set_Item(a, list->get_Item(b));
-    list->set_Item(b, first);
-}
-} // namespace
 
 void GrassOutput::InsertEntry(int32_t index)
 {
@@ -87,9 +77,9 @@ bool GrassOutput::SwapEntries(int32_t a, int32_t b)
 {
     if (b < 0 || b >= entries->get_Count())
         return false;
-    Swap(entries, a, b);
-    Swap(choice->weights, a, b);
-    Swap(choice->enabled, a, b);
+    SwapListItems(entries, a, b);
+    SwapListItems(choice->weights, a, b);
+    SwapListItems(choice->enabled, a, b);
     BuildBlendCurves();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "Game/ScriptAssembly/ObjectOutput.h"
 
+#include "Game/ScriptAssembly/RecordLists.h"
 #include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
 #include <cmath>
 #include <string>
@@ -39,17 +40,6 @@ void ObjectOutput::ctor()
     choice = WeightedChoice::New();
     colorKey = ColorKeyInput::New();
 }
-
-namespace
-{
-template<class T>
-void Swap(Ref<List<T>> list, int32_t a, int32_t b)
-{
-    T first = list->get_Item(a);
-    list->set_Item(a, list->get_Item(b));
-    list->set_Item(b, first);
-}
-} // namespace
 
 namespace
 {
@@ -158,11 +148,11 @@ void ObjectOutput::SwapItems(int32_t i, int32_t j)
 {
     if (j < 0 || j >= items->get_Count())
         return;
-    Swap(items, i, j);
+    SwapListItems(items, i, j);
     Mark(items->get_Item(i));
     Mark(items->get_Item(j));
-    Swap(choice->weights, i, j);
-    Swap(choice->enabled, i, j);
+    SwapListItems(choice->weights, i, j);
+    SwapListItems(choice->enabled, i, j);
     choice->BuildCurve();
 }
 

@@ -1,5 +1,6 @@
 #include "Game/ScriptAssembly/SplatOutput.h"
 
+#include "Game/ScriptAssembly/RecordLists.h"
 #include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
 #include <cmath>
 #include <string>
@@ -40,17 +41,6 @@ void SplatOutput::ctor()
     InsertEntry(1, 1, 0);
     InsertEntry(2, 2, 0);
 }
-
-namespace
-{
-template<class T>
-void Swap(Ref<List<T>> list, int32_t a, int32_t b)
-{
-    T first = list->get_Item(a);
-    list->set_Item(a, list->get_Item(b));
-    list->set_Item(b, first);
-}
-} // namespace
 
 void SplatOutput::ResizeSpreads(int32_t n)
 {
@@ -121,8 +111,8 @@ void SplatOutput::SwapEntries(int32_t a, int32_t b)
 {
     if (b < 0 || b >= prototypeIndices->get_Count())
         return;
-    Swap(prototypeIndices, a, b);
-    Swap(spreads, a, b);
+    SwapListItems(prototypeIndices, a, b);
+    SwapListItems(spreads, a, b);
     choice->SwapEntries(a, b);
     BuildBlendCurves();
 }

@@ -1,5 +1,6 @@
 #include "Game/ScriptAssembly/TreeOutput.h"
 
+#include "Game/ScriptAssembly/RecordLists.h"
 #include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
 #include <cmath>
 #include <string>
@@ -31,17 +32,6 @@ void TreeOutput::ctor()
     entries = List<Ref<TreeEntry>>::New();
     choice = WeightedChoice::New();
 }
-
-namespace
-{
-template<class T>
-void Swap(Ref<List<T>> list, int32_t a, int32_t b)
-{
-    T first = list->get_Item(a);
-    list->set_Item(a, list->get_Item(b));
-    list->set_Item(b, first);
-}
-} // namespace
 
 namespace
 {
@@ -113,7 +103,7 @@ void TreeOutput::SwapEntries(int32_t a, int32_t b)
 {
     if (b < 0 || b >= entries->get_Count())
         return;
-    Swap(entries, a, b);
+    SwapListItems(entries, a, b);
     Highlight(entries->get_Item(a));
     Highlight(entries->get_Item(b));
     choice->SwapEntries(a, b);

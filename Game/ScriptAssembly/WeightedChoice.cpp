@@ -1,5 +1,6 @@
 #include "Game/ScriptAssembly/WeightedChoice.h"
 
+#include "Game/ScriptAssembly/RecordLists.h"
 #include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
 #include <cmath>
 #include <string>
@@ -41,24 +42,6 @@ void WeightedChoice::ctor()
     selectionCurve = AnimationCurve::New();
     curveUtility = CurveUtility::New();
 }
-
-namespace
-{
-Text Label(float from, float to)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f - %.2f", double(from), double(to));
-    return System::String::Concat("range "_s, System::String::FromUTF8(text));
-}
-
-template<class T>
-void Swap(Ref<List<T>> list, int32_t a, int32_t b)
-{
-    T first = list->get_Item(a);
-    list->set_Item(a, list->get_Item(b));
-    list->set_Item(b, first);
-}
-} // namespace
 
 void WeightedChoice::ComputeTotal()
 {
@@ -156,7 +139,7 @@ void WeightedChoice::BuildCurve()
             key.m_Time = previous + share;
             midpoints->set_Item(j, (previous + previous + share) * 0.5f);
         }
-        labels->set_Item(j, Label(previous, key.m_Time));
+        labels->set_Item(j, RangeLabel(previous, key.m_Time));
         previous = key.m_Time;
         ++k;
     }
@@ -325,9 +308,9 @@ void WeightedChoice::SyncRanges()
 
 void WeightedChoice::SwapEntries(int32_t a, int32_t b)
 {
-    Swap(weights, a, b);
-    Swap(midpoints, a, b);
-    Swap(enabled, a, b);
+    SwapListItems(weights, a, b);
+    SwapListItems(midpoints, a, b);
+    SwapListItems(enabled, a, b);
     BuildCurve();
 }
 } // namespace Game::ScriptAssembly

@@ -1,5 +1,6 @@
 #include "Game/ScriptAssembly/WeightedChoiceB.h"
 
+#include "Game/ScriptAssembly/RecordLists.h"
 #include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
 #include <cmath>
 #include <string>
@@ -35,24 +36,6 @@ void WeightedChoiceB::ctor()
     curveUtility = CurveUtility::New();
 }
 
-namespace
-{
-Text Label(float from, float to)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f - %.2f", double(from), double(to));
-    return System::String::Concat("range "_s, System::String::FromUTF8(text));
-}
-
-template<class T>
-void Swap(Ref<List<T>> list, int32_t a, int32_t b)
-{
-    T first = list->get_Item(a);
-    list->set_Item(a, list->get_Item(b));
-    list->set_Item(b, first);
-}
-} // namespace
-
 void WeightedChoiceB::PadMidpoints()
 {
     while (midpoints->get_Count() < weights->get_Count())
@@ -85,7 +68,7 @@ void WeightedChoiceB::BuildCurve()
         key.m_Value = float(k + 1) * (1.0f / float(enabledCount));
         key.m_Time = previous + share;
         midpoints->set_Item(j, (previous + previous + share) * 0.5f);
-        labels->set_Item(j, Label(previous, key.m_Time));
+        labels->set_Item(j, RangeLabel(previous, key.m_Time));
         previous = key.m_Time;
         ++k;
     }
@@ -123,9 +106,9 @@ void WeightedChoiceB::ClearEntries()
 void WeightedChoiceB::SwapEntries(int32_t a, int32_t b)
 {
     PadMidpoints();
-    Swap(weights, a, b);
-    Swap(enabled, a, b);
-    Swap(midpoints, a, b);
+    SwapListItems(weights, a, b);
+    SwapListItems(enabled, a, b);
+    SwapListItems(midpoints, a, b);
     BuildCurve();
 }
 } // namespace Game::ScriptAssembly
