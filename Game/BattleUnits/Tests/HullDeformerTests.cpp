@@ -76,7 +76,9 @@ protected:
         return deformer;
     }
     static Ref<Mesh> MeshOf(const Ref<HullDeformer>& d) { return d->deformMeshes->get_Item(0)->get_mesh(); }
-    static std::vector<Vector3> VerticesOf(const Ref<Mesh>& mesh)
+    // The mesh's vertices copied out (plain values).
+    using Points = std::vector<Vector3>;
+    static Points VerticesOf(const Ref<Mesh>& mesh)
     {
         Ref<Vertices> v = mesh->get_vertices();
         return std::vector<Vector3>(v->begin(), v->end());
@@ -351,7 +353,7 @@ TEST_F(ZoomFadeOverlayTest, CycleVariantShowsTheNextObjectAloneAndWraps)
 {
     Ref<GameObject> object = Make("Surfaces");
     Ref<Game::SurfaceVariantSelector> selector = object->AddComponent<Game::SurfaceVariantSelector>();
-    std::vector<Ref<GameObject>> looks = {Make("Look0"), Make("Look1"), Make("Look2")};
+    scriptrt::vector<Ref<GameObject>> looks = {Make("Look0"), Make("Look1"), Make("Look2")};
     for (const Ref<GameObject>& o : looks)
         selector->cycleObjects->Add(o);
     for (int32_t expected : {1, 2, 0, 1})
