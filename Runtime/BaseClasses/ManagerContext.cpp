@@ -189,6 +189,18 @@ EngineString LoadGlobalManagersWithGraphics(const char* fileName, const char* as
         }
         StoreEntry(index, manager);
     }
+    // Every object of the file sits in a manager's slot: one outside them is a damaged table (a
+    // manager's identifier changed), which would otherwise only leave that manager out unseen.
+    if (const int64_t stray =
+            GetPersistentManager().FindObjectOutsideRange(fileName, 1, ManagerContext::kGlobalManagerCount);
+        stray != 0)
+    {
+        char message[256];
+        std::snprintf(message, sizeof(message),
+                      "%s holds an object with identifier %lld, which is no manager's slot; it is left out.", fileName,
+                      static_cast<long long>(stray));
+        LogMessage(message, 0, "", __LINE__, kLogModeError, 0);
+    }
 
     Object* preload = ResolvePPtrInstanceID(GetPersistentManager().InstanceIDForPathAndLocalID(assetsFileName, 1));
     TypeManager* types = TypeManager::GetPtr();

@@ -106,6 +106,9 @@ public:
     virtual void LoadObjectsThreaded(const int32_t* instanceIDs, size_t count) {}
     // Loads the objects of a file at start-up; 0 on success, non-zero on failure.
     virtual int32_t LoadFileForStartup(const char* path) { return 1; }
+    // The first local identifier of the file's objects outside [first, last], or 0 when every
+    // object lies inside (or the file cannot be read): a file of fixed slots checks its table.
+    virtual int64_t FindObjectOutsideRange(const char* path, int64_t first, int64_t last) { return 0; }
 };
 
 // The manager with nothing on disk.

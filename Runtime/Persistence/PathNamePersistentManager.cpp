@@ -649,6 +649,16 @@ void PathNamePersistentManager::ListObjectsInFile(const char* path, dynamic_arra
             out.push_back(localID);
 }
 
+int64_t PathNamePersistentManager::FindObjectOutsideRange(const char* path, int64_t first, int64_t last)
+{
+    dynamic_array<int64_t> localIDs(kMemTempAlloc);
+    ListObjectsInFile(path, localIDs);
+    for (int64_t localID : localIDs)
+        if (localID < first || localID > last)
+            return localID;
+    return 0;
+}
+
 void PathNamePersistentManager::ListObjectsAndTypesOfFile(const char* path, dynamic_array<int64_t>& outLocalIDs,
                                                           dynamic_array<const RTTI*>& outTypes)
 {

@@ -107,6 +107,7 @@ public:
     std::string CheckFileVersion(const char* path);
     // Local identifiers of the file's producible, not destroyed objects (appended).
     void ListObjectsInFile(const char* path, dynamic_array<int64_t>& out);
+    int64_t FindObjectOutsideRange(const char* path, int64_t first, int64_t last) override;
     void ListObjectsAndTypesOfFile(const char* path, dynamic_array<int64_t>& outLocalIDs,
                                    dynamic_array<const RTTI*>& outTypes);
 
