@@ -359,12 +359,14 @@ TEST_F(PlayerProgram, DataPackedIntoTheArchiveRunsAsTheLooseData)
         const ProgramRun result =
             run({"-bundle", bundleFolder.string(), "-container", container().string(), "-gfx-none", "-frames", "60"});
         EXPECT_EQ(result.status, 0) << result.output;
-        std::vector<std::string> unable;
+        // The application's life-cycle lines and any type the data names that the engine lacks.
+        std::vector<std::string> seen;
         for (const std::string& line : SplitLines(result.output))
-            if (line.find("Unable to find") != std::string::npos)
-                unable.push_back(line);
-        std::sort(unable.begin(), unable.end());
-        return unable;
+            if ((line.rfind("-> ", 0) == 0 && line.find(" 0x") == std::string::npos) ||
+                line.find("Unable to find") != std::string::npos)
+                seen.push_back(line); // without lines naming an address, which differs per run
+        std::sort(seen.begin(), seen.end());
+        return seen;
     };
     const std::vector<std::string> loose = lifeCycle(bundle());
     EXPECT_FALSE(loose.empty());

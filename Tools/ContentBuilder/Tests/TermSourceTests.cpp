@@ -93,7 +93,7 @@ TEST_F(TermSource, ATermEnglishLacksFailsTheBuildNamingTheFieldAndTheTerm)
         const char* fault;
         std::string fields;
         const char* englishChange; // a file below loc/English written over ("" keeps the project's)
-        const char* englishText;
+        const char* englishText;   // "-KEY": the project's file without that key's row
         const char* expected; // "" for a build that succeeds
         // Another file below loc/English holding the same text: the menus' plain look-ups of the
         // key still find it there, only a look-up in its own table fails.
@@ -108,10 +108,11 @@ TEST_F(TermSource, ATermEnglishLacksFailsTheBuildNamingTheFieldAndTheTerm)
          "files"},
         {"a missing element", R"({"terms": ["bOk", "tip99"]})", "", "",
          "TermFixture.Signpost.terms: the term \"tip99\""},
-        {"a localized key English lacks", R"({})", "services.csv", "hLoading,Loading...\n",
-         "TermFixture.Signpost.caption: the term \"bOk\""},
+        // Without the key the project's own confirmation dialog lacks it too, and it may come first.
+        {"a localized key English lacks", R"({})", "services.csv", "-bOk",
+         "the term \"bOk\" is not in the English language files"},
         {"a localized key in another table", R"({})", "extra.csv", "hLoading,Loading...\n", ""},
-        {"a localized key its table lacks", R"({})", "services.csv", "bOk,OK\n",
+        {"a localized key its table lacks", R"({})", "services.csv", "-hLoading",
          "TermFixture.Signpost.loading: the term \"hLoading\" is not in the English language files "
          "(Content/loc/English/services)",
          "extra.csv"},
@@ -122,7 +123,20 @@ TEST_F(TermSource, ATermEnglishLacksFailsTheBuildNamingTheFieldAndTheTerm)
         SCOPED_TRACE(c.fault);
         const fs::path sources = Sources(c.fields);
         if (*c.englishChange != '\0')
-            WriteText(sources / "loc" / "English" / c.englishChange, c.englishText);
+        {
+            const fs::path file = sources / "loc" / "English" / c.englishChange;
+            std::string text = c.englishText;
+            if (text.rfind("-", 0) == 0)
+            {
+                const std::string key = text.substr(1) + ",";
+                std::ifstream project(file);
+                text.clear();
+                for (std::string line; std::getline(project, line);)
+                    if (line.rfind(key, 0) != 0)
+                        text += line + "\n";
+            }
+            WriteText(file, text);
+        }
         if (c.elsewhere != nullptr)
             WriteText(sources / "loc" / "English" / c.elsewhere, "hLoading,Loading...\n");
         const fs::path out = folder / "Data";

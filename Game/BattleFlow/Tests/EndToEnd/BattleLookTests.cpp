@@ -93,12 +93,15 @@ protected:
             if (line.rfind("[battle] ", 0) == 0)
                 s_BattleLog += line + "\n";
     }
+    // The captures stay for a look when any test of the suite failed (the suite's own teardown
+    // cannot ask the tests, which have ended by then).
     static void TearDownTestSuite()
     {
-        if (!::testing::Test::HasFailure())
+        if (!s_AnyFailed)
             fs::remove_all(s_Root);
     }
     void SetUp() override { ASSERT_EQ(s_Status, 0) << ReadWholeFile(s_Root / "run" / "output.txt"); }
+    void TearDown() override { s_AnyFailed = s_AnyFailed || HasFailure(); }
 
     static fs::path Capture(int frame)
     {
@@ -110,11 +113,13 @@ protected:
     static fs::path s_Root;
     static int s_Status;
     static std::string s_BattleLog;
+    static bool s_AnyFailed;
 };
 
 fs::path CameraController::s_Root;
 int CameraController::s_Status = -1;
 std::string CameraController::s_BattleLog;
+bool CameraController::s_AnyFailed = false;
 
 TEST_F(CameraController, TheOpeningIsDrawnAsItsReferencesShowIt)
 {
