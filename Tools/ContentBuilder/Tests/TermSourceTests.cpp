@@ -94,7 +94,7 @@ TEST_F(TermSource, ATermEnglishLacksFailsTheBuildNamingTheFieldAndTheTerm)
         std::string fields;
         const char* englishChange; // a file below loc/English written over ("" keeps the project's)
         const char* englishText;   // "-KEY": the project's file without that key's row
-        const char* expected; // "" for a build that succeeds
+        const char* expected;      // "" for a build that succeeds
         // Another file below loc/English holding the same text: the menus' plain look-ups of the
         // key still find it there, only a look-up in its own table fails.
         const char* elsewhere = nullptr;
