@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <ranges>
 
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/GameClock.h"
@@ -208,7 +207,7 @@ void DetailRenderer::Render(Camera& camera, int32_t layer, bool evict, float det
     const bool modes[kModeCount] = {DrawsBillboards(), true, true};
     const int32_t frame = m_Frames;
     for (int32_t mode = 0; mode < kModeCount; ++mode)
-        for (Patch& patch : m_Patches[mode] | std::views::values)
+        for (auto& [cell, patch] : m_Patches[mode])
             patch.visible = false;
     const int32_t fromX = evict ? x0 : 0, toX = evict ? x1 : P - 1;
     const int32_t fromZ = evict ? z0 : 0, toZ = evict ? z1 : P - 1;
@@ -275,7 +274,7 @@ void DetailRenderer::Render(Camera& camera, int32_t layer, bool evict, float det
         sheet->SetVector(names.cameraRight, Vector4f(right.x, right.y, right.z, 0), 0);
         sheet->SetVector(names.cameraUp, Vector4f(up.x, up.y, up.z, 0), 0);
         const int32_t material = m_Materials[mode] != nullptr ? m_Materials[mode]->GetInstanceID() : 0;
-        for (Patch& patch : m_Patches[mode] | std::views::values)
+        for (auto& [cell, patch] : m_Patches[mode])
         {
             if (!patch.visible || patch.lastUsedFrame != frame)
                 continue;

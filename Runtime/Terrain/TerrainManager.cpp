@@ -126,7 +126,7 @@ bool TerrainManager::CollectPatchMeshData(const Object* terrainData, const Vecto
         return true;
     const int32_t side = 1 << renderer.GetLevels();
     const dynamic_array<uint16_t>& strip = FullResolutionStrip();
-    std::vector<TerrainPatchVertex> vertices(size_t(TerrainRenderer::kVertexCount));
+    std::vector<TerrainPatchVertex> vertices(static_cast<size_t>(TerrainRenderer::kVertexCount));
     std::vector<Vector3f> positions(vertices.size());
     for (int32_t z = 0; z < side; ++z)
         for (int32_t x = 0; x < side; ++x)
