@@ -17,6 +17,7 @@
 #include "Runtime/Scripting/CodeBehaviour.h"
 #include "Runtime/Scripting/CodeScriptCache.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingCall.h"
 
@@ -153,8 +154,12 @@ bool InvokeRPCMethod(CodeBehaviour& script, ScriptingMethodPtr method, netkit::B
         return false;
     }
     ScriptingExceptionPtr exception = nullptr;
-    call.Invoke(&exception, false);
-    return exception == nullptr;
+    ScriptingObjectPtr result = call.Invoke(&exception, false);
+    if (exception != nullptr)
+        return false;
+    // A call that returns an enumerator goes on as a coroutine of its script, as a message does.
+    StartCoroutineFromResult(script, method, result);
+    return true;
 }
 
 bool IsScript(Component& component)

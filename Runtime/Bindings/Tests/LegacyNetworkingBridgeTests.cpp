@@ -17,6 +17,7 @@
 #include "ScriptAPI/LegacyNetworking.h"
 #include "ScriptAPI/RPC.h"
 #include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Coroutine.h"
 #include "scriptrt/Reflect.h"
 
 using scriptrt::Ref;
@@ -37,6 +38,13 @@ public:
                         std::to_string(info.m_Sender.index));
     }
     void Chatter(int32_t) { g_Log.push_back("Radio.Chatter"); }
+    // A call that runs on: its first step at once, the rest in later frames.
+    Ref<System::Collections::IEnumerator> Signal(int32_t n)
+    {
+        g_Log.push_back("Radio.Signal " + std::to_string(n));
+        co_yield nullptr;
+        g_Log.push_back("Radio.Signal later");
+    }
     void OnSerializeNetworkView(Ref<QuellinEngine::BitStream> stream, QuellinEngine::NetworkMessageInfo)
     {
         stream->Serialize(counter);
@@ -60,7 +68,8 @@ public:
 } // namespace NetTest
 
 SCRIPT_REFLECT(NetTest::Radio, "NetTest", SCRIPT_FIELD(counter), SCRIPT_METHOD(Hail, SCRIPT_ATTR(QuellinEngine::RPC)),
-               SCRIPT_METHOD(Chatter), SCRIPT_METHOD(OnSerializeNetworkView), SCRIPT_METHOD(OnNetworkInstantiate));
+               SCRIPT_METHOD(Chatter), SCRIPT_METHOD(Signal, SCRIPT_ATTR(QuellinEngine::RPC)),
+               SCRIPT_METHOD(OnSerializeNetworkView), SCRIPT_METHOD(OnNetworkInstantiate));
 SCRIPT_REFLECT(NetTest::Backup, "NetTest", SCRIPT_METHOD(Hail, SCRIPT_ATTR(QuellinEngine::RPC)));
 
 namespace
@@ -116,6 +125,18 @@ TEST(LegacyNetworkingBridge, CallsTheFirstScriptWithTheRPCAttribute)
         EXPECT_TRUE(NetTest::g_Log.empty()) << c.name;
         EXPECT_EQ(log.Count(kLogTypeError, c.error), 1u) << c.name;
     }
+
+    // A call returning an enumerator starts as the script's coroutine (its body would not run at all
+    // if the enumerator were dropped).
+    NetTest::g_Log.clear();
+    {
+        netkit::BitStream signal;
+        StatePacker packer(signal, nullptr, nullptr, 0, false);
+        int n = 4;
+        packer.Serialize(n);
+        bridge->callRPCOnScripts(go, "Signal", signal, info);
+    }
+    EXPECT_EQ(NetTest::g_Log, std::vector<std::string>{"Radio.Signal 4"});
 
     // A stream that ends before the first argument fits no script: both are tried and both fail.
     NetTest::g_Log.clear();
