@@ -26,7 +26,7 @@ void RenderTexture::ctor(int32_t width, int32_t height, int32_t depth, int32_t f
 
 void RenderTexture::ctor(int32_t width, int32_t height, int32_t depth)
 {
-    ctor(width, height, depth, RenderTextureFormat::Default);
+    ctor(width, height, depth, int32_t(RenderTextureFormat::Default));
 }
 
 void RenderTexture::Internal_CreateRenderTexture(Ref<RenderTexture> self)

@@ -11,33 +11,11 @@
 //     RenderTexture::ReleaseTemporary(blur);
 #include <cstdint>
 
+#include "ScriptAPI/RenderTextureFormat.h"
 #include "ScriptAPI/Texture.h"
 
 namespace QuellinEngine
 {
-namespace RenderTextureFormat
-{
-enum : int32_t
-{
-    ARGB32 = 0,
-    Depth = 1,
-    ARGBHalf = 2,
-    Shadowmap = 3,
-    RGB565 = 4,
-    ARGB4444 = 5,
-    ARGB1555 = 6,
-    Default = 7,
-    ARGB2101010 = 8,
-    DefaultHDR = 9,
-    ARGBFloat = 11,
-    RGFloat = 12,
-    RGHalf = 13,
-    RFloat = 14,
-    RHalf = 15,
-    R8 = 16,
-};
-}
-
 namespace RenderTextureReadWrite
 {
 enum : int32_t
@@ -59,7 +37,7 @@ public:
     static Ref<RenderTexture> GetTemporary(int32_t width, int32_t height, int32_t depthBuffer, int32_t format,
                                            int32_t readWrite, int32_t antiAliasing);
     static Ref<RenderTexture> GetTemporary(int32_t width, int32_t height, int32_t depthBuffer = 0,
-                                           int32_t format = RenderTextureFormat::Default);
+                                           int32_t format = int32_t(RenderTextureFormat::Default));
     static void ReleaseTemporary(Ref<RenderTexture> temp);
 
     // Settable before the texture is created.

@@ -7,42 +7,13 @@
 //     SystemInfo::SupportsRenderTextureFormat(RenderTextureFormat(23));   // ArgumentException
 #include <cstdint>
 
+#include "ScriptAPI/RenderTextureFormat.h"
 #include "scriptrt/Enum.h"
 #include "scriptrt/String.h"
 
 namespace QuellinEngine
 {
 using scriptrt::Ref;
-
-// Render-texture colour formats, 0-22; the graphics capabilities answer each.
-enum class RenderTextureFormat : int32_t
-{
-    ARGB32 = 0,
-    Depth = 1,
-    ARGBHalf = 2,
-    Shadowmap = 3,
-    RGB565 = 4,
-    ARGB4444 = 5,
-    ARGB1555 = 6,
-    Default = 7,
-    ARGB2101010 = 8,
-    DefaultHDR = 9,
-    ARGB64 = 10,
-    ARGBFloat = 11,
-    RGFloat = 12,
-    RGHalf = 13,
-    RFloat = 14,
-    RHalf = 15,
-    R8 = 16,
-    ARGBInt = 17,
-    RGInt = 18,
-    RInt = 19,
-    BGRA32 = 20,
-    RGB111110Float = 22,
-};
-SCRIPT_ENUM(RenderTextureFormat, "QuellinEngine", ARGB32, Depth, ARGBHalf, Shadowmap, RGB565, ARGB4444, ARGB1555,
-            Default, ARGB2101010, DefaultHDR, ARGB64, ARGBFloat, RGFloat, RGHalf, RFloat, RHalf, R8, ARGBInt, RGInt,
-            RInt, BGRA32, RGB111110Float);
 
 enum class OperatingSystemFamily : int32_t
 {

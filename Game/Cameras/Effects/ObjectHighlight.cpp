@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Game/Cameras/Effects/ReflectiveWater.h"
+#include "ScriptAPI/SystemInfo.h"
 #include "ScriptAPI/Debug.h"
 #include "ScriptAPI/Graphics.h"
 #include "ScriptAPI/MeshRenderer.h"
@@ -581,12 +582,11 @@ void HighlightCameraEffect::Start()
         QuellinEngine::Debug::LogWarning(String::FromUTF8(warning), get_gameObject());
         set_enabled(false);
     };
-    if (!SCRIPT_ICALL("QuellinEngine.SystemInfo::get_supportsImageEffects()", bool())())
+    if (!QuellinEngine::SystemInfo::get_supportsImageEffects())
         return fail("HighlightCameraEffect: the device has no image effects; highlighting is off");
-    if (!SCRIPT_ICALL("QuellinEngine.SystemInfo::get_supportsRenderTextures()", bool())())
+    if (!QuellinEngine::SystemInfo::get_supportsRenderTextures())
         return fail("HighlightCameraEffect: the device has no render textures; highlighting is off");
-    if (!SCRIPT_ICALL("QuellinEngine.SystemInfo::SupportsRenderTextureFormat(QuellinEngine.RenderTextureFormat)",
-                      bool(int32_t))(kArgb32))
+    if (!QuellinEngine::SystemInfo::SupportsRenderTextureFormat(QuellinEngine::RenderTextureFormat(kArgb32)))
         return fail("HighlightCameraEffect: the device cannot render into 32-bit colour; highlighting is off");
     if (!Usable(Shader::Find(ObjectHighlight::PlainShaderName())))
         return fail("HighlightCameraEffect: the plain outline shader is missing or unsupported; highlighting is off");

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Game/Cameras/Effects/ReflectionCameraHelper.h"
+#include "ScriptAPI/SystemInfo.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Mathf.h"
 #include "ScriptAPI/Quaternion.h"
@@ -128,8 +129,7 @@ void ReflectiveWater::UpdateReflection()
         return;
     // Without the mirror's texture format (no graphics device) there is nothing to render the
     // mirror into, and a texture made every frame would only fail every frame.
-    if (!SCRIPT_ICALL("QuellinEngine.SystemInfo::SupportsRenderTextureFormat(QuellinEngine.RenderTextureFormat)",
-                      bool(int32_t))(kMirrorFormat))
+    if (!QuellinEngine::SystemInfo::SupportsRenderTextureFormat(QuellinEngine::RenderTextureFormat(kMirrorFormat)))
         return;
     // The field of view is copied with the other settings right after.
     Ref<Camera> camera = EnsureReflectionObjects(sourceCamera);

@@ -1,5 +1,6 @@
 #include "Game/Cameras/FogOfWar/FogOfWarImageEffect.h"
 
+#include "ScriptAPI/SystemInfo.h"
 #include "ScriptAPI/Application.h"
 #include "ScriptAPI/Graphics.h"
 #include "ScriptAPI/QualitySettings.h"
@@ -23,12 +24,6 @@ void SetHideFlags(const Ref<QuellinEngine::Object>& object, int32_t flags)
 {
     SCRIPT_ICALL("QuellinEngine.Object::set_hideFlags(QuellinEngine.HideFlags)", void(System::Object*, int32_t))
     (object.object(), flags);
-}
-// SystemInfo's header and RenderTexture's both declare RenderTextureFormat (as different kinds of
-// entity), so this file, which needs the render texture, asks the capability through its call.
-bool SupportsImageEffects()
-{
-    return SCRIPT_ICALL("QuellinEngine.SystemInfo::get_supportsImageEffects()", bool())();
 }
 } // namespace
 
@@ -64,7 +59,7 @@ void FogOfWarImageEffect::Awake()
 
 void FogOfWarImageEffect::Start()
 {
-    if (!SupportsImageEffects() || shader == nullptr || !shader->get_isSupported())
+    if (!QuellinEngine::SystemInfo::get_supportsImageEffects() || shader == nullptr || !shader->get_isSupported())
         set_enabled(false);
 }
 

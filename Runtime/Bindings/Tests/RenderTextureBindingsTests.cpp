@@ -79,7 +79,7 @@ TEST_F(RenderTextureBindings, ConstructionSetsSizeDepthFormatAndColourSpace)
     EXPECT_FALSE(texture->IsCreated());
 
     SetActiveColorSpaceIsLinearFunction(&Linear);
-    Ref<Q::RenderTexture> linear = Q::RenderTexture::New(8, 8, 0, Q::RenderTextureFormat::ARGB32);
+    Ref<Q::RenderTexture> linear = Q::RenderTexture::New(8, 8, 0, int32_t(Q::RenderTextureFormat::ARGB32));
     EXPECT_TRUE(NativeOf(linear)->GetSRGBReadWrite());
     EXPECT_EQ(NativeOf(linear)->GetDepthFormat(), 0);
     Object::Destroy(NativeOf(linear));
@@ -101,7 +101,7 @@ TEST_F(RenderTextureBindings, SettersWorkUntilCreatedThenLogTheirRefusal)
     EXPECT_EQ(texture->get_width(), 128);
     texture->set_width(16);
     texture->set_height(16);
-    texture->set_format(Q::RenderTextureFormat::ARGBHalf);
+    texture->set_format(int32_t(Q::RenderTextureFormat::ARGBHalf));
     EXPECT_EQ(log.Count("Setting width of already created render texture is not supported!"), 1u);
     EXPECT_EQ(log.Count("Setting height of already created render texture is not supported!"), 1u);
     EXPECT_EQ(log.Count("Setting color format of already created render texture is not supported!"), 1u);
@@ -124,7 +124,7 @@ TEST_F(RenderTextureBindings, TemporariesComeFromThePoolAndOnlyTheyGoBack)
     Q::RenderTexture::ReleaseTemporary(temp);
     EXPECT_EQ(GetRenderTextureTempManager().GetFreeCount(), 1);
     EXPECT_EQ(Q::RenderTexture::GetTemporary(256, 128, 24).get(), temp.get());
-    EXPECT_EQ(Q::RenderTexture::GetTemporary(64, 64, 0, Q::RenderTextureFormat::Default,
+    EXPECT_EQ(Q::RenderTexture::GetTemporary(64, 64, 0, int32_t(Q::RenderTextureFormat::Default),
                                              Q::RenderTextureReadWrite::Default, 3)
                   .get(),
               nullptr);
