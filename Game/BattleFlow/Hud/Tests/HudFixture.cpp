@@ -70,6 +70,15 @@ Ref<QuellinEngine::Sprite> MakeSprite(int32_t width, int32_t height)
     return Wrap(native);
 }
 
+Ref<QuellinEngine::Camera> MakeInterfaceCamera()
+{
+    Ref<QuellinEngine::Camera> eye =
+        GameObject::New(Game::ScreenMarker::InterfaceCameraName())->AddComponent<QuellinEngine::Camera>();
+    eye->set_pixelRect(QuellinEngine::Rect(0, 0, 640, 360));
+    eye->set_farClipPlane(20000.0f);
+    return eye;
+}
+
 Ref<GameObject> NewObject(const char* name, Ref<Transform> parent)
 {
     Ref<GameObject> o = GameObject::New(String::FromUTF8(name));

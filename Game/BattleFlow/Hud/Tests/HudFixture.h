@@ -11,6 +11,8 @@
 #include "Game/BattleFlow/Tests/BattleFixture.h"
 #include "Game/BattleUnits/Hud/HudPieces.h"
 #include "Game/Foundation/IconLibrary.h"
+#include "Runtime/Camera/CameraHooks.h"
+#include "ScriptAPI/Camera.h"
 #include "ScriptAPI/Sprite.h"
 #include "ScriptUI/Core/Image.h"
 #include "ScriptUI/Core/Text.h"
@@ -29,6 +31,31 @@ Ref<QuellinEngine::GameObject> NewObject(const char* name, Ref<QuellinEngine::Tr
 // Every object under `root` with its state, one line each: the path, active flag, local position,
 // rotation and scale, and per component the text, colour, fill, sprite and enabled flag.
 auto TreeState(Ref<QuellinEngine::GameObject> root) -> std::vector<std::string>;
+
+// A 640 × 360 screen for the cameras while it lives (a fixture member: set before the scene's
+// set-up, the engine's own hooks back after its tear-down).
+class FixedScreenSize
+{
+public:
+    FixedScreenSize() : saved(GetCameraHooks())
+    {
+        CameraHooks hooks = saved;
+        hooks.getScreenSize = [](int32_t& w, int32_t& h) {
+            w = 640;
+            h = 360;
+        };
+        SetCameraHooks(hooks);
+    }
+    ~FixedScreenSize() { SetCameraHooks(saved); }
+    FixedScreenSize(const FixedScreenSize&) = delete;
+    FixedScreenSize& operator=(const FixedScreenSize&) = delete;
+
+private:
+    CameraHooks saved;
+};
+
+// The camera the screen markers project with, over the whole fixed screen.
+Ref<QuellinEngine::Camera> MakeInterfaceCamera();
 
 class HudScene : public BattleTest::BattleScene
 {

@@ -57,17 +57,8 @@ class HudOverlaysTest : public HudScene
 protected:
     void SetUp() override
     {
-        saved = GetCameraHooks();
-        CameraHooks hooks = saved;
-        hooks.getScreenSize = [](int32_t& w, int32_t& h) {
-            w = 640;
-            h = 360;
-        };
-        SetCameraHooks(hooks);
         HudScene::SetUp();
-        eye = GameObject::New(Game::ScreenMarker::InterfaceCameraName())->AddComponent<QuellinEngine::Camera>();
-        eye->set_pixelRect(QuellinEngine::Rect(0, 0, 640, 360));
-        eye->set_farClipPlane(20000.0f);
+        eye = MakeInterfaceCamera();
         eye->get_transform()->set_position(Vector3{0, 3000, -3000});
         eye->get_transform()->LookAt(Vector3{0, 0, 0});
         state->layer10 = 22;
@@ -122,7 +113,6 @@ protected:
         }
         eye = nullptr;
         HudScene::TearDown();
-        SetCameraHooks(saved);
     }
 
     std::vector<float> RingRadii(Vector3 centre)
@@ -133,7 +123,7 @@ protected:
         return radii;
     }
 
-    CameraHooks saved;
+    FixedScreenSize screen;
     static inline Ref<QuellinEngine::Camera> eye;
 };
 

@@ -49,18 +49,9 @@ class UnitStatusDisplayTest : public HudScene
 protected:
     void SetUp() override
     {
-        saved = GetCameraHooks();
-        CameraHooks hooks = saved;
-        hooks.getScreenSize = [](int32_t& w, int32_t& h) {
-            w = 640;
-            h = 360;
-        };
-        SetCameraHooks(hooks);
         HudScene::SetUp();
-        Ref<GameObject> lens = GameObject::New(Game::ScreenMarker::InterfaceCameraName());
-        eye = lens->AddComponent<QuellinEngine::Camera>();
-        eye->set_pixelRect(QuellinEngine::Rect(0, 0, 640, 360));
-        eye->set_farClipPlane(20000.0f);
+        eye = MakeInterfaceCamera();
+        Ref<GameObject> lens = eye->get_gameObject();
         lens->get_transform()->set_position(Vector3{0, 0, 0});
         lens->get_transform()->set_rotation(QuellinEngine::Quaternion::get_identity()); // looks along +z
         Ref<Transform> r = root->get_transform();
@@ -77,7 +68,6 @@ protected:
         eye = nullptr;
         prefab = nullptr;
         HudScene::TearDown();
-        SetCameraHooks(saved);
     }
 
     // Under an inactive holder, as a prefab is out of the scene: its display never runs.
@@ -139,7 +129,7 @@ protected:
         return scriptrt::Cast<UnitStatusDisplay>(Ref<System::Object>(unit->statusDisplay));
     }
 
-    CameraHooks saved;
+    FixedScreenSize screen;
     static inline Ref<QuellinEngine::Camera> eye;
     static inline Ref<GameObject> prefab;
 };
