@@ -262,7 +262,7 @@ bool EnsureHighlightScene()
         eye->get_transform()->set_position(Vector3{0, 0, -12});
         HighlightScene::eye = eye->AddComponent<QuellinEngine::Camera>();
         HighlightScene::eye->set_enabled(false);
-        Game::ReflectiveWater::SetTargetTexture(HighlightScene::eye, HighlightScene::target);
+        HighlightScene::eye->set_targetTexture(HighlightScene::target);
         HighlightScene::effect = eye->AddComponent<Game::HighlightCameraEffect>();
         Ref<GameObject> plain = GameObject::New("PlainEye"_s);
         plain->get_transform()->set_position(Vector3{0, 0, -12});
@@ -333,7 +333,7 @@ void BM_PlainCameraAndBlits10(benchmark::State& state)
         camera->set_cullingMask(1 << Game::ObjectHighlight::kHighlightLayer);
         camera->set_clearFlags(QuellinEngine::CameraClearFlags::SolidColor);
         camera->set_backgroundColor(QuellinEngine::Color(0, 0, 0, 0));
-        Game::ReflectiveWater::SetTargetTexture(camera, buffer);
+        camera->set_targetTexture(buffer);
         camera->Render();
         Ref<RenderTexture> a = RenderTexture::GetTemporary(kWidth / 4, kHeight / 4, 0, 0);
         Ref<RenderTexture> b = RenderTexture::GetTemporary(kWidth / 4, kHeight / 4, 0, 0);
@@ -353,7 +353,7 @@ void BM_PlainCameraAndBlits10(benchmark::State& state)
         RenderTexture::ReleaseTemporary(buffer);
         s_Gles->device->GetApi().gl.glFinish();
     }
-    Game::ReflectiveWater::SetTargetTexture(camera, nullptr);
+    camera->set_targetTexture(nullptr);
     for (const Ref<GameObject>& c : *HighlightScene::cubes)
     {
         c->set_layer(3);

@@ -109,6 +109,11 @@ Ref<RenderTexture> Camera::get_targetTexture()
     return Ref<RenderTexture>(
         SCRIPT_ICALL("QuellinEngine.Camera::get_targetTexture()", RenderTexture * (Camera*))(this));
 }
+void Camera::set_targetTexture(Ref<RenderTexture> value)
+{
+    SCRIPT_ICALL("QuellinEngine.Camera::set_targetTexture(QuellinEngine.RenderTexture)", void(Camera*, RenderTexture*))
+    (this, value.get());
+}
 
 CameraClearFlags Camera::get_clearFlags()
 {

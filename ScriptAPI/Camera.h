@@ -103,6 +103,7 @@ public:
     void set_eventMask(int32_t value);
     // The render texture the camera draws into; null when it draws to the screen.
     Ref<RenderTexture> get_targetTexture();
+    void set_targetTexture(Ref<RenderTexture> value);
     int32_t get_pixelWidth();
     int32_t get_pixelHeight();
     CameraClearFlags get_clearFlags();

@@ -638,7 +638,7 @@ void HighlightCameraEffect::OnPreRender()
     highlightCamera->set_useOcclusionCulling(false);
     highlightCamera->set_backgroundColor(Color(0, 0, 0, 0));
     highlightCamera->set_clearFlags(QuellinEngine::CameraClearFlags::SolidColor);
-    ReflectiveWater::SetTargetTexture(highlightCamera, highlightBuffer);
+    highlightCamera->set_targetTexture(highlightBuffer);
     highlightCamera->Render();
     if (Ref<HighlightPassHandler> after = S().highlightPass)
         after->Invoke(false, false);

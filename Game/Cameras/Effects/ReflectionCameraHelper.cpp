@@ -25,7 +25,7 @@ void ReflectionCameraHelper::OnPreCull()
 {
     Ref<QuellinEngine::Camera> camera = GetComponent<QuellinEngine::Camera>();
     if (camera != nullptr)
-        ReflectiveWater::SetTargetTexture(camera, ReflectiveWater::S().reflectionTexture);
+        camera->set_targetTexture(ReflectiveWater::S().reflectionTexture);
     ReflectionCameraHelper::SetInvertCulling(false);
     // A render that never ended (the camera found unfit after its cull) gives its distance back first.
     GiveBackShadowDistance();
@@ -50,7 +50,7 @@ void ReverseCullingCamera::SetTarget()
     Ref<QuellinEngine::Camera> camera = GetComponent<QuellinEngine::Camera>();
     if (camera == nullptr)
         return;
-    ReflectiveWater::SetTargetTexture(camera, ReflectiveWater::S().reflectionTexture);
+    camera->set_targetTexture(ReflectiveWater::S().reflectionTexture);
     ReflectionCameraHelper::SetInvertCulling(false);
 }
 } // namespace Game

@@ -88,13 +88,6 @@ Ref<ReflectiveWater> ReflectiveWater::get_Instance()
     return S().instance;
 }
 
-void ReflectiveWater::SetTargetTexture(Ref<Camera> camera, Ref<QuellinEngine::RenderTexture> texture)
-{
-    SCRIPT_ICALL("QuellinEngine.Camera::set_targetTexture(QuellinEngine.RenderTexture)",
-                 void(Camera*, QuellinEngine::RenderTexture*))
-    (camera.get(), texture.get());
-}
-
 void ReflectiveWater::Start()
 {
     if (material == nullptr)
@@ -371,7 +364,7 @@ void ReflectiveWater::OnDisable()
     if (S().reflectionTexture != nullptr)
     {
         if (reflectionCamera != nullptr)
-            SetTargetTexture(reflectionCamera, nullptr);
+            reflectionCamera->set_targetTexture(nullptr);
         QuellinEngine::Object::DestroyImmediate(S().reflectionTexture);
         S().reflectionTexture = nullptr;
     }

@@ -90,12 +90,10 @@ public:
         QuellinEngine::Matrix4x4 textureProjection;
         QuellinEngine::Vector3 mirroredPosition;
     };
-    // Sets the mirrored camera's world-to-camera matrix (step 12) on the way.
+    // Sets the mirrored camera's world-to-camera matrix on the way.
     FrameMatrices ComputeFrameMatrices(Ref<QuellinEngine::Camera> source, Ref<QuellinEngine::Camera> mirror);
     FrameMatrices ComputeFrameMatrices(Ref<QuellinEngine::Camera> source, QuellinEngine::Vector3 sourcePosition,
                                        Ref<QuellinEngine::Camera> mirror);
-
-    static void SetTargetTexture(Ref<QuellinEngine::Camera> camera, Ref<QuellinEngine::RenderTexture> texture);
 
     // Material property names.
     static Ref<System::String> StrengthName();

@@ -455,7 +455,7 @@ TEST_F(HighlightTest, TheBlurChainEndsInTheBufferItWroteLast)
         Ref<QuellinEngine::Camera> camera = eye->AddComponent<QuellinEngine::Camera>();
         camera->set_enabled(false);
         Ref<QuellinEngine::RenderTexture> target = QuellinEngine::RenderTexture::New(320, 240, 0);
-        Game::ReflectiveWater::SetTargetTexture(camera, target);
+        camera->set_targetTexture(target);
         Ref<HighlightCameraEffect> effect = eye->AddComponent<HighlightCameraEffect>();
         effect->iterations = c.iterations;
         effect->downsampleFactor = c.downsample;

@@ -138,7 +138,7 @@ TEST_F(ParticleEffects, TheReversingCameraTakesTheWaterTexture)
     reverse->OnPreRender();
     reverse->SetTarget();
     EXPECT_EQ(camera->get_targetTexture().get(), shared.get());
-    Game::ReflectiveWater::SetTargetTexture(camera, nullptr);
+    camera->set_targetTexture(nullptr);
     Game::ReflectiveWater::S().reflectionTexture = nullptr;
     QuellinEngine::Object::DestroyImmediate(shared);
 }
