@@ -1,9 +1,9 @@
 // The battle HUD's unit list. BuildUnitList for 24 units (an entry instantiated per unit, its
 // texts, icons, colours and health fill set, sorted by initiative, the list folded), against
 // instantiating the same entry prefab 24 times and setting the same texts, sprites, colours and
-// fills plainly; RefreshUnitList over the 24 entries (each entry's two children found by name and
-// recoloured by the unit's turn state, the turn passing between two units), against setting the
-// same 48 colours on held references.
+// fills plainly; RefreshUnitList over the 24 entries (each entry's two children, found once and
+// held, recoloured by the unit's turn state, the turn passing between two units), against setting
+// the same 48 colours on held references.
 // Each is followed by the same canvas update of the overlay canvas the list lies on.
 
 #include <algorithm>

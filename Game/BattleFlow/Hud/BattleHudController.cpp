@@ -396,6 +396,8 @@ void BattleHudController::BuildUnitList()
         return;
     if (unitListScroll)
         unitListScroll->set_horizontalNormalizedPosition(0.0f);
+    // Graphics held for entries of an earlier list would keep those entries alive.
+    heldEntries = nullptr;
     for (int32_t i = 0; i < manager->unitComponents->get_Count(); ++i)
     {
         const int32_t order = manager->initiatives != nullptr && i < manager->initiatives->get_Count()
@@ -494,12 +496,40 @@ void BattleHudController::RefreshUnitList()
             if (unit->state == 3 || unit->state == 4)
                 text = background = kRed;
         }
-        if (!unitListCompact)
-            if (Ref<Graphic> g = ChildComponent<Graphic>(object, EntryBackgroundName()))
-                g->set_color(background);
-        if (Ref<Graphic> g = ChildComponent<Graphic>(object, EntryNameName()))
-            g->set_color(text);
+        Ref<Graphic> backgroundGraphic, nameGraphic;
+        HeldEntryGraphics(i, object, backgroundGraphic, nameGraphic);
+        if (!unitListCompact && backgroundGraphic)
+            backgroundGraphic->set_color(background);
+        if (nameGraphic)
+            nameGraphic->set_color(text);
     }
+}
+
+void BattleHudController::HeldEntryGraphics(int32_t index, const Ref<GameObject>& entry, Ref<Graphic>& background,
+                                            Ref<Graphic>& name)
+{
+    if (!heldEntries)
+    {
+        heldEntries = List<Ref<GameObject>>::New();
+        heldBackgrounds = List<Ref<Graphic>>::New();
+        heldNames = List<Ref<Graphic>>::New();
+    }
+    while (heldEntries->get_Count() <= index)
+    {
+        heldEntries->Add(nullptr);
+        heldBackgrounds->Add(nullptr);
+        heldNames->Add(nullptr);
+    }
+    background = (*heldBackgrounds)[index];
+    name = (*heldNames)[index];
+    // A graphic destroyed since (the entry's children rebuilt) is looked up again.
+    if ((*heldEntries)[index].object() == entry.object() && background && name)
+        return;
+    background = ChildComponent<Graphic>(entry, EntryBackgroundName());
+    name = ChildComponent<Graphic>(entry, EntryNameName());
+    heldEntries->set_Item(index, entry);
+    heldBackgrounds->set_Item(index, background);
+    heldNames->set_Item(index, name);
 }
 
 void BattleHudController::ToggleUnitListSize()

@@ -380,7 +380,14 @@ public:
 private:
     static bool LocalTurn();
     static Ref<BattleManager> Manager();
+    // The background and name graphics of unit-list entry `index`, found once and then held: the
+    // list is recoloured on every turn, and searching each entry's children by name dominated that.
+    void HeldEntryGraphics(int32_t index, const Ref<GameObject>& entry, Ref<Graphic>& background, Ref<Graphic>& name);
     Ref<IBattleView> view;
+    // Parallel to unitEntries; a slot whose entry is no longer the one listed there is found anew.
+    Ref<List<Ref<GameObject>>> heldEntries;
+    Ref<List<Ref<Graphic>>> heldBackgrounds;
+    Ref<List<Ref<Graphic>>> heldNames;
 };
 
 // The HUD's battle view: each call of the battle manager (IBattleView) goes to one HUD operation.

@@ -180,6 +180,20 @@ TEST_F(BattleHudControllerTest, EntriesAreColouredByActingActedToActAndDestroyed
     ExpectColour(ChildColour(1, "Background"), black, "compact background");
 }
 
+TEST_F(BattleHudControllerTest, AnEntrysNameRebuiltBetweenRefreshesIsTheOneRecoloured)
+{
+    Ref<Game::BattleUnit> acting = AddUnit(0, 70, "Acting");
+    hud->BuildUnitList();
+    hud->RefreshUnitList();
+    // The entry's name replaced after the list held its graphic: the new one is coloured.
+    Ref<QuellinEngine::Transform> entry = (*hud->unitEntries)[0]->get_transform();
+    QuellinEngine::Object::DestroyImmediate(entry->Find("Name"_s)->get_gameObject());
+    NewText("Name", entry);
+    manager->activeUnit = acting->get_gameObject();
+    hud->RefreshUnitList();
+    ExpectColour(ChildColour(0, "Name"), Color(0, 1, 0, 1), "the rebuilt name of the acting unit");
+}
+
 TEST_F(BattleHudControllerTest, AHealthOfZeroHidesTheBar)
 {
     AddUnit(0, 50, "A");
