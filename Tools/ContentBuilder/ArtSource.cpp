@@ -333,6 +333,7 @@ std::string BuildArt(ContentBuild& build)
     std::string error = CollectArt(build.source / "art", "art/", kSharedAssetsFile, sharedArt, build.streams);
     if (error.empty())
         error = CollectArt(build.source / "resources", "", kResourcesFile, resourceArt, build.streams);
+    std::vector<ResourceObject> resourceSprites;
     for (std::vector<ArtAsset>* art : {&sharedArt, &resourceArt})
         for (ArtAsset& asset : *art)
         {
@@ -343,13 +344,23 @@ std::string BuildArt(ContentBuild& build)
             for (const auto& [name, sprite] : asset.sprites)
             {
                 build.Own(sprite);
-                build.AddAsset(name, *sprite, inResources);
+                const int64_t localID = build.AddAsset(name, *sprite, inResources);
+                if (inResources)
+                    resourceSprites.push_back(
+                        ResourceObject{asset.name, asset.where, sprite, localID, {asset.texture->GetInstanceID()}});
             }
         }
     if (!error.empty())
         return CutForMessage(error);
+    // A resource image's sprites are found under the image's own path, after the texture, so a load
+    // asking for a sprite gets the first of them and a load of any object still gets the texture.
     for (const ArtAsset& asset : resourceArt)
+    {
         build.resourceObjects.push_back(ResourceObject{asset.name, asset.where, asset.texture, asset.localID});
+        for (const ResourceObject& sprite : resourceSprites)
+            if (sprite.name == asset.name)
+                build.resourceObjects.push_back(sprite);
+    }
     return std::string();
 }
 } // namespace
@@ -359,7 +370,8 @@ ContentKind ArtSourceKind()
     return {"art",
             "art/**/*.png|jpg (+ settings .json, cubemap .json), resources/**/*.png|jpg",
             "Texture2D, Cubemap and Sprite in sharedassets0.assets as art/<path> (sprites <texture>#<sprite>); "
-            "images under resources/ in resources.assets, indexed by their lower-case paths; streamed images "
+            "images under resources/ in resources.assets, indexed by their lower-case paths (their sprites "
+            "under the same path, after the texture); streamed images "
             "in <file>.resS",
             "images decode; settings are known members of their kinds; sprites lie inside their texture",
             "a texture line per texture: format, size, mips and the hash of its image",

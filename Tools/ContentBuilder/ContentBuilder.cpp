@@ -1526,8 +1526,8 @@ std::string WriteResources(ContentBuild& build, BuiltFiles& out, int32_t externa
         }
         index->SetDependencies(prefab.root->GetInstanceID(), closure);
     }
-    // A texture loads alone: its image is in the file, or in the companion file it names; a script
-    // asset with its script.
+    // A texture loads alone: its image is in the file, or in the companion file it names; a sprite
+    // with its texture; a script asset with its script.
     for (const ResourceObject& lone : build.resourceObjects)
     {
         std::string path = lone.name;

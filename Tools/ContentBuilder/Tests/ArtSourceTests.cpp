@@ -29,6 +29,7 @@
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Codecs/WritePNG.h"
 #include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "ScriptAPI/CodeBehaviour.h"
@@ -275,6 +276,31 @@ TEST_F(ArtSources, ResourceArtIsFoundByItsPathAndStreamedImagesGoIntoTheCompanio
     EXPECT_NE(listing.find("    texture sky: format 4 4x4, 3 mips, image "), std::string::npos) << listing;
     EXPECT_EQ(listing.find("    texture px:"), std::string::npos) << "a face is no texture of its own";
     EXPECT_EQ(listing.find("resources.assets.resS: "), std::string::npos) << "the companion file is no serialized file";
+}
+
+TEST_F(ArtSources, AResourceImagesSpritesAreFoundUnderItsPathAfterTheTexture)
+{
+    const fs::path sources = Sources();
+    WriteBytes(sources / "resources" / "Icons" / "Kinds.png", MakePng());
+    WriteBytes(sources / "resources" / "Icons" / "Kinds.json",
+               R"({"sprites": [{"name": "first", "rect": [0, 0, 2, 2]}, {"name": "second", "rect": [2, 2, 2, 2]}]})");
+    ASSERT_EQ(BuildContentFolder(sources.string(), (folder / "Data").string()), "");
+    LoadData(folder / "Data");
+
+    ResourceManager& resources = *GetResourceManager();
+    Object* texture = Resources::FindResource(resources, "icons/kinds", TypeOf<Texture2D>());
+    ASSERT_NE(texture, nullptr);
+    // A load of any object gets the texture, listed first; a sprite load the first sprite, its
+    // texture loaded with it.
+    EXPECT_EQ(Resources::FindResource(resources, "icons/kinds", TypeOf<Object>()), texture);
+    auto* sprite = dynamic_cast<Sprite*>(Resources::FindResource(resources, "icons/kinds", TypeOf<Sprite>()));
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_STREQ(sprite->GetName(), "first");
+    EXPECT_EQ(static_cast<Object*>(sprite->GetRenderData().texture), texture);
+    std::vector<Object*> sprites;
+    Resources::FindAllResources(resources, "icons/kinds", TypeOf<Sprite>(), sprites);
+    ASSERT_EQ(sprites.size(), 2u);
+    EXPECT_STREQ(sprites[1]->GetName(), "second");
 }
 
 TEST_F(ArtSources, RebuildsGiveTheSameBytes)

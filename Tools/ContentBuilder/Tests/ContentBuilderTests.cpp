@@ -596,20 +596,23 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     }
 
     // Each list a text asset named by its file, at the resource path the names contract gives,
-    // after the one fleet-group prefab ("fleets/lineahead", first in path order) and the six level
+    // after the one fleet-group prefab ("fleets/lineahead", first in path order), the six painted
+    // power-up icons ("hud/powerups/<name>", each its texture and then its sprite) and the six level
     // pictures ("levels/<label>", painted from the map table's kind-2 rows), and before the
     // four English language files, the multiplayer server settings ("multiplayerserversettings")
     // and the localization service's script asset ("services/localizationservice", last).
     const std::map<int64_t, ListedObject>& resources = listing.at("resources.assets");
     const ListedObject& index = managers.at(ManagerContext::kResourceManager + 1);
-    ASSERT_EQ(index.fields.at("m_Container"), "(16 elements)");
+    ASSERT_EQ(index.fields.at("m_Container"), "(28 elements)");
     EXPECT_EQ(index.fields.at("m_Container[0].first"), "\"fleets/lineahead\"");
-    EXPECT_EQ(index.fields.at("m_Container[1].first"), "\"levels/coral_strait\"");
+    EXPECT_EQ(index.fields.at("m_Container[1].first"), "\"hud/powerups/airstrike\"");
+    EXPECT_EQ(index.fields.at("m_Container[2].first"), "\"hud/powerups/airstrike\"");
+    EXPECT_EQ(index.fields.at("m_Container[13].first"), "\"levels/coral_strait\"");
     const char* const lists[] = {"captains", "shipnames", "territories"};
     for (size_t i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(lists[i]);
-        const std::string entry = "m_Container[" + std::to_string(i + 7) + "]";
+        const std::string entry = "m_Container[" + std::to_string(i + 19) + "]";
         EXPECT_EQ(index.fields.at(entry + ".first"), "\"lists/" + std::string(lists[i]) + "\"");
         const std::string reference = index.fields.at(entry + ".second");
         // The managers' second external (the first is their asset file, with the scripts).
@@ -623,9 +626,10 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     for (const auto& [localID, object] : resources)
         texts += object.className == "TextAsset" ? 1 : 0;
     EXPECT_EQ(texts, 7u);
-    EXPECT_EQ(index.fields.at("m_Container[15].first"), "\"services/localizationservice\"");
-    // Only the two prefabs and the script asset need more loaded with them.
-    EXPECT_EQ(index.fields.at("m_DependentAssets"), "(3 elements)");
+    EXPECT_EQ(index.fields.at("m_Container[27].first"), "\"services/localizationservice\"");
+    // Only the two prefabs, the script asset and the six icon sprites (their textures) need more
+    // loaded with them.
+    EXPECT_EQ(index.fields.at("m_DependentAssets"), "(9 elements)");
 
     // Preload data first in both asset files; the managers' file also holds the scripts of the
     // boot scene's behaviours (the boot scene loader, two list loaders, the icon library, the ship

@@ -1,6 +1,7 @@
 // The HUD's shown terms against the game's English language files: every term the HUD composes
 // (from its class, weapon, power-up, team and rule tables, and its messages, hints and results)
-// has a row there, so no screen of the battle shows a bare term.
+// has a row there, so no screen of the battle shows a bare term; and every power-up's icon has its
+// image under the resources the HUD loads it from.
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -71,6 +72,19 @@ TEST(BattleHudController, EveryTermItShowsHasAnEnglishText)
     {
         const std::string term = (*terms)[i]->ToUTF8();
         EXPECT_EQ(english.count(term), 1u) << term << " has no English text";
+    }
+}
+
+TEST(BattleHudController, EveryPowerUpHasItsIconUnderTheResources)
+{
+    const fs::path resources = fs::path(QUELLIN_CONTENT_SOURCES) / "resources";
+    // Kind 0 is no power-up; 1-6 are the kinds a battle hands out.
+    for (int32_t kind = 1; kind <= 6; ++kind)
+    {
+        const std::string path = Game::BattleHudController::PowerUpIconPath(kind)->ToUTF8();
+        // A painted recipe (.json alone) or an image.
+        EXPECT_TRUE(fs::exists(resources / (path + ".json")) || fs::exists(resources / (path + ".png")))
+            << path << " has no image";
     }
 }
 } // namespace
