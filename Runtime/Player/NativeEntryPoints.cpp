@@ -243,9 +243,12 @@ void QuellinShutdownEngine()
     if (s_ShutDown)
         return;
     s_ShutDown = true;
-    ShutdownTouchInput();
+    NotePlayerLifeCycleStep("asset catalog unmounted");
+    ShellUnmountAssetCatalog();
     PlayerCleanup(true);
+    NotePlayerLifeCycleStep("ReleaseDisplayEngineSurfaces");
     SetDisplayCountFunction(nullptr);
+    NotePlayerLifeCycleStep("DestroyGfxDevice");
     StopEngineGraphicsDevice();
     PlayerFinalCleanup();
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Kits/SystemShell/Seam/ShellFunctions.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/GUIEventQueue.h"
 #include "Runtime/Player/InputManager.h"
@@ -725,4 +726,17 @@ void StoreHeading(const HeadingState& heading)
 const HeadingState& GetHeading()
 {
     return s_Heading;
+}
+
+bool GetPlatformFeatureValue()
+{
+    static const bool s_MultipleTouch = ShellMultipleTouchEnabled();
+    return s_MultipleTouch;
+}
+
+bool GetPlatformOnceValue()
+{
+    // The platform's touches carry no pressure.
+    static const bool s_Pressure = false;
+    return s_Pressure;
 }
