@@ -77,8 +77,6 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
-#include "Kits/SystemShell/Seam/ShellFunctions.h"
-#include "Runtime/Core/Utilities/DeviceInformation.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/Player/ScreenCapture.h"
@@ -609,7 +607,6 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
     InstallNetworkScriptBridge(options.scriptRuntime);
     InstallGameCenterDelivery();
     InstallNotificationServices();
-    SetGyroscopeSupportQuery(&SupportsGyroscope);
     // Objects destroyed with their hierarchy are freed off the main thread; the end-of-frame
     // destruction runs the same checks as the immediate one.
     CreateBatchDeleteObjects();

@@ -42,7 +42,6 @@
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/ScreenManagerIPhone.h"
 #include "Runtime/Player/TimeManager.h"
-#include "Kits/SystemShell/Seam/ShellFunctions.h"
 #include "Runtime/Player/TouchInput.h"
 #include "Runtime/Scripting/ScriptLogging.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -75,6 +74,7 @@ bool s_GraphicsInitialized = false;
 ScreenManagerIPhone* s_ScreenManager = nullptr;
 
 PlayerLifeCycleStepListener* s_StepListener = nullptr;
+void (*s_OrientationNotificationStop)() = nullptr;
 
 // One step of the shut-down, for whoever follows it (tests compare the order).
 void Step(const char* name)
@@ -155,6 +155,11 @@ void SetPlayerLifeCycleStepListener(PlayerLifeCycleStepListener* listener)
 void NotePlayerLifeCycleStep(const char* name)
 {
     Step(name);
+}
+
+void SetOrientationNotificationStop(void (*stop)())
+{
+    s_OrientationNotificationStop = stop;
 }
 
 void SetPlayerStartupOptions(const EngineStartupOptions& options)
@@ -389,7 +394,8 @@ bool PlayerCleanup(bool force)
     Step("touch and sensor input reset");
     ShutdownTouchInput();
     Step("orientation notifications stopped");
-    ShellEndOrientationNotifications();
+    if (s_OrientationNotificationStop != nullptr)
+        s_OrientationNotificationStop();
     // The script runtime ends after the engine's objects; the read thread after the runtime.
     Step("DestroyAsyncReadManager");
     StopEngineScriptRuntime();

@@ -91,3 +91,5 @@ void ThreadSleepShort();
 typedef void PlayerLifeCycleStepListener(const char* step);
 void SetPlayerLifeCycleStepListener(PlayerLifeCycleStepListener* listener);
 void NotePlayerLifeCycleStep(const char* step);
+// What the clean-up calls to stop the device's orientation notifications (the shell's; null: none).
+void SetOrientationNotificationStop(void (*stop)());

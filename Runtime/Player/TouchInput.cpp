@@ -7,7 +7,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "Kits/SystemShell/Seam/ShellFunctions.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/GUIEventQueue.h"
 #include "Runtime/Player/InputManager.h"
@@ -728,9 +727,20 @@ const HeadingState& GetHeading()
     return s_Heading;
 }
 
+namespace
+{
+bool (*s_MultipleTouchQuery)() = nullptr;
+}
+
+void SetMultipleTouchQuery(bool (*query)())
+{
+    s_MultipleTouchQuery = query;
+}
+
 bool GetPlatformFeatureValue()
 {
-    static const bool s_MultipleTouch = ShellMultipleTouchEnabled();
+    // Asked once: the view keeps its setting for the run.
+    static const bool s_MultipleTouch = s_MultipleTouchQuery == nullptr || s_MultipleTouchQuery();
     return s_MultipleTouch;
 }
 

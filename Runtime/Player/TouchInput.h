@@ -79,6 +79,8 @@ void ShutdownTouchInput();
 // The device-capability report's touch answers, each asked of the shell once: whether the main
 // view takes several touches at once, and whether touches report pressure (never here).
 bool GetPlatformFeatureValue();
+// Where the first answer comes from (the shell's main view; null: several touches).
+void SetMultipleTouchQuery(bool (*query)());
 bool GetPlatformOnceValue();
 
 // The snapshot's size and entries.
