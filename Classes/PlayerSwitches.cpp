@@ -213,9 +213,8 @@ std::string RestOfLine(std::istringstream& words)
 
 bool IsInputScriptLifeCycleCommand(const std::string& command)
 {
-    static const char* const kCommands[] = {"resign-active",    "become-active", "enter-background",
-                                            "enter-foreground", "memory-warning", "open-url",
-                                            "local-notification", "terminate"};
+    static const char* const kCommands[] = {"resign-active",  "become-active", "enter-background",   "enter-foreground",
+                                            "memory-warning", "open-url",      "local-notification", "terminate"};
     for (const char* name : kCommands)
         if (command == name)
             return true;

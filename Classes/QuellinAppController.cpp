@@ -47,11 +47,10 @@ QuellinAppController::QuellinAppController()
     : m_FrameLimit(GetPlayerSwitches().frames)
     , m_Windowed(!GetPlayerSwitches().headless && plat::HostWindow::videoReady())
 {
-    setImplementedMethods(kDidReceiveLocalNotification | kDidReceiveRemoteNotification |
-                          kDidReceiveRemoteNotificationWithCompletion |
-                          kDidRegisterForRemoteNotificationsWithDeviceToken |
-                          kDidFailToRegisterForRemoteNotificationsWithError | kOpenURL |
-                          kSupportedInterfaceOrientationsForWindow);
+    setImplementedMethods(
+        kDidReceiveLocalNotification | kDidReceiveRemoteNotification | kDidReceiveRemoteNotificationWithCompletion |
+        kDidRegisterForRemoteNotificationsWithDeviceToken | kDidFailToRegisterForRemoteNotificationsWithError |
+        kOpenURL | kSupportedInterfaceOrientationsForWindow);
 }
 
 void QuellinAppController::init()

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "Classes/PlayerSwitches.h"
@@ -265,8 +266,14 @@ private:
     size_t m_NextInputEvent = 0;         // and its next device-input line
     size_t m_NextLifeCycleEvent = 0;     // and its next life-cycle line
     uint64_t m_TickCount = 0;            // display-link ticks so far
+    std::set<uint32_t> m_FocusedWindows; // the windows of this run that have the desktop's focus
     TouchSimulator m_Touches;            // the mouse's and the input script's touches
 };
+
+// One engine frame of the running application's controller (its frameStep): the repaint runs it
+// unless paused, and the view after a rotation and the view controllers when the game shows, which
+// test the paused state themselves.
+void ShellFrameStep();
 
 // Registers the class under "QuellinAppController" with plat::ClassRegistry (once).
 void RegisterQuellinAppController();

@@ -23,8 +23,10 @@ plat::NotificationCenter& Center()
 } // namespace
 
 QuellinSnapshotView::QuellinSnapshotView(std::vector<uint8_t> pixels, int32_t width, int32_t height)
-    : plat::View(plat::Rect{0, 0, double(width), double(height)}), m_Pixels(std::move(pixels)), m_Width(width),
-      m_Height(height)
+    : plat::View(plat::Rect{0, 0, double(width), double(height)})
+    , m_Pixels(std::move(pixels))
+    , m_Width(width)
+    , m_Height(height)
 {
 }
 
@@ -180,7 +182,8 @@ void QuellinRegisterAppDelegateListener(const std::shared_ptr<AppDelegateListene
         {AppDelegateListener::kDidReceiveLocalNotification, plat::kQuellinDidReceiveLocalNotification,
          &AppDelegateListener::didReceiveLocalNotification},
         {AppDelegateListener::kOnOpenURL, plat::kQuellinOnOpenURL, &AppDelegateListener::onOpenURL},
-        {AppDelegateListener::kApplicationDidReceiveMemoryWarning, plat::kApplicationDidReceiveMemoryWarningNotification,
+        {AppDelegateListener::kApplicationDidReceiveMemoryWarning,
+         plat::kApplicationDidReceiveMemoryWarningNotification,
          &AppDelegateListener::applicationDidReceiveMemoryWarning},
         {AppDelegateListener::kApplicationSignificantTimeChange, plat::kApplicationSignificantTimeChangeNotification,
          &AppDelegateListener::applicationSignificantTimeChange},

@@ -216,6 +216,12 @@ void QuellinAppController::repaint()
     frameStep();
 }
 
+void ShellFrameStep()
+{
+    if (QuellinAppController* controller = QuellinAppController::current())
+        controller->frameStep();
+}
+
 void QuellinAppController::videoFrameStep()
 {
     const PlayerSwitches& switches = GetPlayerSwitches();

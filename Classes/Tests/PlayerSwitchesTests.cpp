@@ -333,9 +333,9 @@ TEST(PlayerSwitches, InputScriptLifeCycleLinesAndTheLaunchUrl)
     fs::create_directories(folder);
     const auto write = [](const fs::path& path, const std::string& text) { std::ofstream(path) << text; };
     std::string xml;
-    ASSERT_TRUE(plat::PropertyList::writeXml(plat::Value::dictionary({{"alertBody", plat::Value::string("Fleet")},
-                                                                      {"fireDate", plat::Value::date(10.0)}}),
-                                             xml, nullptr));
+    ASSERT_TRUE(plat::PropertyList::writeXml(
+        plat::Value::dictionary({{"alertBody", plat::Value::string("Fleet")}, {"fireDate", plat::Value::date(10.0)}}),
+        xml, nullptr));
     write(folder / "fleet.plist", xml);
     const fs::path script = folder / "script.txt";
     write(script, "90 terminate\n30 resign-active\n40 become-active\n50 memory-warning\n"

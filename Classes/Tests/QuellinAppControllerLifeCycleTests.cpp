@@ -64,9 +64,9 @@ protected:
         for (const std::string& call : EngineFakeRecorder().calls())
         {
             bool sensor = false;
-            for (const char* name : {"QuellinSetGyroRotationRate(", "QuellinSetGyroRotationRateUnbiased(",
-                                     "QuellinSetUserAcceleration(", "QuellinSetGravity(", "QuellinSetAttitude(",
-                                     "QuellinAccelerationSample("})
+            for (const char* name :
+                 {"QuellinSetGyroRotationRate(", "QuellinSetGyroRotationRateUnbiased(", "QuellinSetUserAcceleration(",
+                  "QuellinSetGravity(", "QuellinSetAttitude(", "QuellinAccelerationSample("})
                 sensor = sensor || call.rfind(name, 0) == 0;
             if (!sensor)
                 kept.push_back(call);
@@ -77,10 +77,15 @@ protected:
     std::shared_ptr<QuellinAppController> controller;
 };
 
-const std::vector<std::string> kPausingResign = {
-    "QuellinApplyFocus(false)", "QuellinIsApplicationPaused()", "ShellAppInBackgroundBehavior()",
-    "QuellinQueuePauseMessage()", "QuellinUpdateKeyboard()", "QuellinIsApplicationPaused()",
-    "QuellinFeedInput()", "QuellinRunFrame()", "QuellinPause(1)"};
+const std::vector<std::string> kPausingResign = {"QuellinApplyFocus(false)",
+                                                 "QuellinIsApplicationPaused()",
+                                                 "ShellAppInBackgroundBehavior()",
+                                                 "QuellinQueuePauseMessage()",
+                                                 "QuellinUpdateKeyboard()",
+                                                 "QuellinIsApplicationPaused()",
+                                                 "QuellinFeedInput()",
+                                                 "QuellinRunFrame()",
+                                                 "QuellinPause(1)"};
 const std::vector<std::string> kFocusOnlyResign = {"QuellinApplyFocus(false)", "QuellinIsApplicationPaused()",
                                                    "ShellAppInBackgroundBehavior()"};
 } // namespace
@@ -105,9 +110,21 @@ TEST_F(QuellinAppControllerLifeCycleTest, ResignAndBecomeActiveTraces)
     const std::vector<Case> cases = {
         {"suspend (0)", 0, false, false, kPausingResign, true, true, resume},
         {"exit (1)", 1, false, false, kPausingResign, true, true, resume},
-        {"keep running (2)", 2, false, false, kFocusOnlyResign, false, false,
+        {"keep running (2)",
+         2,
+         false,
+         false,
+         kFocusOnlyResign,
+         false,
+         false,
          {"QuellinIsApplicationPaused()", "QuellinApplyFocus(true)"}},
-        {"paused already", 0, true, false, kFocusOnlyResign, true, false,
+        {"paused already",
+         0,
+         true,
+         false,
+         kFocusOnlyResign,
+         true,
+         false,
          {"QuellinIsApplicationPaused()", "QuellinApplyFocus(true)"}},
         {"active again in the same turn", 0, false, true, kPausingResign, true, false, resume},
     };
@@ -185,10 +202,11 @@ TEST_F(QuellinAppControllerLifeCycleTest, SystemMessagesArePostedThenHandedToThe
          [&] { plat::Application::shared().deliverRemoteNotification(remote); }, remote,
          "QuellinReceiveRemoteNotification(" + remote.description() + ")"},
         {plat::kQuellinDidRegisterForRemoteNotificationsWithDeviceToken,
-         [&] { controller->didRegisterForRemoteNotificationsWithDeviceToken({0xab, 0xcd}); },
-         Value::data(std::vector<uint8_t>{0xab, 0xcd}), "QuellinSetDeviceToken(" +
-                                                             Value::data(std::vector<uint8_t>{0xab, 0xcd}).description() +
-                                                             ")"},
+         [&] {
+             controller->didRegisterForRemoteNotificationsWithDeviceToken({0xab, 0xcd});
+         },
+         Value::data(std::vector<uint8_t>{0xab, 0xcd}),
+         "QuellinSetDeviceToken(" + Value::data(std::vector<uint8_t>{0xab, 0xcd}).description() + ")"},
         {plat::kQuellinDidFailToRegisterForRemoteNotificationsWithError,
          [&] { controller->didFailToRegisterForRemoteNotificationsWithError(withText); },
          Value::dictionary({{"domain", Value::string("domain")},
@@ -205,8 +223,8 @@ TEST_F(QuellinAppControllerLifeCycleTest, SystemMessagesArePostedThenHandedToThe
          ""},
         {plat::kQuellinOnOpenURL,
          [&] {
-             EXPECT_TRUE(plat::Application::shared().openURL("quellin-test://b", std::nullopt,
-                                                              Value::numberWithInt(3)));
+             EXPECT_TRUE(
+                 plat::Application::shared().openURL("quellin-test://b", std::nullopt, Value::numberWithInt(3)));
          },
          Value::dictionary({{"url", Value::string("quellin-test://b")}, {"annotation", Value::numberWithInt(3)}}), ""},
     };
@@ -216,12 +234,13 @@ TEST_F(QuellinAppControllerLifeCycleTest, SystemMessagesArePostedThenHandedToThe
         EngineFakeRecorder().clearCalls();
         std::vector<plat::Notification> heard;
         int observer = 0;
-        plat::NotificationCenter::defaultCenter().addObserver(
-            &observer, c.name, nullptr, [&](const plat::Notification& note) {
-                heard.push_back(note);
-                // Posted first: the engine has not been handed it yet.
-                EXPECT_EQ(EngineFakeRecorder().calls().size(), 0u);
-            });
+        plat::NotificationCenter::defaultCenter().addObserver(&observer, c.name, nullptr,
+                                                              [&](const plat::Notification& note) {
+                                                                  heard.push_back(note);
+                                                                  // Posted first: the engine has not been handed it
+                                                                  // yet.
+                                                                  EXPECT_EQ(EngineFakeRecorder().calls().size(), 0u);
+                                                              });
         c.send();
         plat::NotificationCenter::defaultCenter().removeObserver(&observer);
         ASSERT_EQ(heard.size(), 1u);
@@ -256,8 +275,9 @@ TEST_F(QuellinAppControllerLifeCycleTest, LaunchOptionsReachTheQueuesBeforeTheLa
     local.alertBody = "from the lock screen";
     const Value remote = Value::dictionary({{"k", Value::numberWithInt(1)}});
     const bool generatingBefore = plat::Device::isGeneratingDeviceOrientationNotifications();
-    controller->didFinishLaunchingWithOptions(Value::dictionary(
-        {{plat::kLaunchOptionsLocalNotificationKey, local.toValue()}, {plat::kLaunchOptionsRemoteNotificationKey, remote}}));
+    controller->didFinishLaunchingWithOptions(
+        Value::dictionary({{plat::kLaunchOptionsLocalNotificationKey, local.toValue()},
+                           {plat::kLaunchOptionsRemoteNotificationKey, remote}}));
     const std::vector<std::string> calls = EngineFakeRecorder().calls();
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[0], "QuellinReceiveLocalNotification(" + local.toValue().description() + ")");
@@ -293,7 +313,8 @@ TEST_F(QuellinAppControllerLifeCycleTest, AListenerHearsOnlyTheMessagesItImpleme
 {
     struct Listener : AppDelegateListener
     {
-        Listener() : AppDelegateListener(0, kOnOpenURL | kDidReceiveLocalNotification | kApplicationSignificantTimeChange)
+        Listener()
+            : AppDelegateListener(0, kOnOpenURL | kDidReceiveLocalNotification | kApplicationSignificantTimeChange)
         {
         }
         void onOpenURL(const plat::Notification& n) override { heard.push_back(n.name); }
@@ -394,6 +415,6 @@ TEST(SystemLogWriter, InstalledForAPipeNotForAFileAndThePrintGoesOn)
     SetSystemLogSinkForTests(nullptr);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].second, "frame 7 of ten");
-    EXPECT_EQ(lines[1].second.size(), 3000u); // longer than the writer's buffer
+    EXPECT_EQ(lines[1].second.size(), 3000u);  // longer than the writer's buffer
     EXPECT_LT(lines[1].first, lines[0].first); // an error is more urgent than a log line
 }

@@ -202,11 +202,6 @@ bool HostWindow::present(GLContext& context, uint32_t source, int32_t width, int
     return swapped;
 }
 
-bool HostWindow::anyWindowHasFocus()
-{
-    return s_VideoReady && SDL_GetKeyboardFocus() != nullptr;
-}
-
 bool HostWindow::hotkeyForKey(int32_t key, uint32_t modifiers, HostEvent& out)
 {
     if ((modifiers & KMOD_CTRL) == 0)

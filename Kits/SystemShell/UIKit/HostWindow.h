@@ -52,7 +52,7 @@ struct HostEvent
         Restored,
         Home,          // Ctrl+H: the home button (to the background, or back again)
         MemoryWarning, // Ctrl+M: the system asks the application to free memory
-        TextInput, // typed text in `text` (UTF-8)
+        TextInput,     // typed text in `text` (UTF-8)
         KeyReturn,
         KeyEscape,
     };
@@ -78,8 +78,6 @@ public:
                                             std::string& error);
     // Delivers the pending host events, none of which waits.
     static void pumpEvents(const std::function<void(const HostEvent&)>& handler);
-    // Whether one of the program's windows has the keyboard focus.
-    static bool anyWindowHasFocus();
     // Translates one key press (SDL key code, modifier bits) into a shell event, or false.
     static bool hotkeyForKey(int32_t key, uint32_t modifiers, HostEvent& out);
 

@@ -65,5 +65,5 @@ void AddWatcher(int32_t, LoadedObjectLists&, int32_t)
 const bool s_Registered = GetGlobalCallbacks().sceneLoadedAfterAwake.Register(&AddWatcher);
 } // namespace LifeCycleTest
 
-SCRIPT_REFLECT(LifeCycleTest::LifeCycleWatcher, "", SCRIPT_METHOD(OnApplicationPause), SCRIPT_METHOD(OnApplicationFocus),
-               SCRIPT_METHOD(OnApplicationQuit));
+SCRIPT_REFLECT(LifeCycleTest::LifeCycleWatcher, "", SCRIPT_METHOD(OnApplicationPause),
+               SCRIPT_METHOD(OnApplicationFocus), SCRIPT_METHOD(OnApplicationQuit));

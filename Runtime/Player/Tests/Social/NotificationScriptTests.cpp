@@ -218,11 +218,12 @@ TEST_F(NotificationScriptTest, DeliveriesOfTheApplicationDelegateAreKept)
     const std::vector<RemoteCase> cases = {
         {Value::dictionary({{"aps", Value::dictionary({{"alert", Value::string("Convoy sighted")}})}}),
          "Convoy sighted", true, 0, nullptr, 0},
-        {Value::dictionary({{"aps", Value::dictionary({{"alert", Value::dictionary({{"body", Value::string("b")},
-                                                                                    {"show-view", Value::numberWithBool(false)}})},
-                                                       {"badge", Value::numberWithInt(3)},
-                                                       {"sound", Value::string("horn")}})},
-                            {"battle", Value::numberWithInt(42)}}),
+        {Value::dictionary(
+             {{"aps", Value::dictionary({{"alert", Value::dictionary({{"body", Value::string("b")},
+                                                                      {"show-view", Value::numberWithBool(false)}})},
+                                         {"badge", Value::numberWithInt(3)},
+                                         {"sound", Value::string("horn")}})},
+              {"battle", Value::numberWithInt(42)}}),
          "b", false, 3, "horn", 1},
         {Value::dictionary({{"battle", Value::numberWithInt(7)}}), nullptr, true, 0, nullptr, 1},
     };
