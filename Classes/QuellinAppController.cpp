@@ -232,8 +232,10 @@ void QuellinAppController::willTerminate()
 {
     PrintLifeCycle("-> applicationWillTerminate()");
     destroyDisplayLink();
-    QuellinShutdownEngine();
+    // The sensors stop first: the accelerometer's queue would otherwise still hand samples to an
+    // engine that has shut down.
     ShellStopSensors();
+    QuellinShutdownEngine();
     releaseWindow();
     releaseMainDisplay();
 }
