@@ -298,13 +298,13 @@ void QuellinAppController::frameStep()
         const int32_t orientation = switches.rotations[m_NextRotation++].orientation;
         deviceDidRotate(orientation);
     }
-    // Its remote notifications arrive as a push service's would: posted for the engine and
-    // native plug-ins, which take the payload as the notification's user info.
+    // Its remote notifications arrive as a push service's would: through the application to its
+    // delegate, which posts them for native plug-ins and hands them to the engine.
     while (m_NextRemoteNotification < switches.remoteNotifications.size() &&
            switches.remoteNotifications[m_NextRemoteNotification].frame <= frame)
     {
         const plat::Value& payload = switches.remoteNotifications[m_NextRemoteNotification++].payload;
-        plat::NotificationCenter::defaultCenter().post(plat::kQuellinDidReceiveRemoteNotification, this, payload);
+        plat::Application::shared().deliverRemoteNotification(payload);
     }
     const bool canCapture = s_MainDisplay.exists() || (m_Windowed && DisplayManager::Exists() &&
                                                        DisplayManager::Instance().mainDisplay() != nullptr &&
