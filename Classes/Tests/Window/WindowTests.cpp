@@ -375,6 +375,25 @@ TEST_F(ShellWindow, FocusPause)
                     "-> applicationWillEnterForeground()\n-> applicationDidBecomeActive()\n");
 }
 
+// Back in the foreground the game view makes its surface again when the engine asks for another
+// size, but only once the engine has started.
+TEST_F(ShellWindow, TheForegroundRecreatesTheSurfaceOnlyWhenStarted)
+{
+    const auto replaced = [] { return EngineFakeRecorder().count("QuellinSurfaceReplaced"); };
+    EngineFakeRecorder().setAnswer("QuellinQueryTargetResolution",
+                                   Value::array({Value::numberWithInt(320), Value::numberWithInt(568)}));
+    size_t before = replaced();
+    controller->willEnterForeground();
+    EXPECT_EQ(replaced(), before);
+    GetShellFlags().started = true;
+    controller->willEnterForeground();
+    EXPECT_EQ(replaced(), before + 1);
+    EXPECT_EQ(DisplayManager::Instance().mainDisplay()->surface()->targetWidth, 320u);
+    before = replaced();
+    controller->willEnterForeground(); // the size holds now: nothing to make
+    EXPECT_EQ(replaced(), before);
+}
+
 TEST_F(HalfScaleShellWindow, TheWindowScalesTheScreensPixelsAndTheMouseBack)
 {
     // The screen keeps its pixels; the window shows them at half size.
