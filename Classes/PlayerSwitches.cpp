@@ -15,6 +15,7 @@
 #include "Classes/MainDisplaySurface.h"
 #include "Kits/SystemShell/Foundation/PropertyList.h"
 #include "Kits/SystemShell/Foundation/Utf8.h"
+#include "Kits/SystemShell/UIKit/LocalNotifications.h"
 #include "Kits/SystemShell/UIKit/Motion.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
 
@@ -53,6 +54,8 @@ const PlayerSwitchInfo kSwitches[] = {
     {"Captures", "-screenshot-every", "K", "a frame interval (a whole number, 1 or more)", "capture every K-th frame"},
     {"Input and sensors", "-input-script", "FILE", "a readable input-script file",
      "frame-keyed input lines: touches, text, keys, controllers, sensors, rotations, notifications"},
+    {"Input and sensors", "-launch-url", "URL", "a URL, as quellin-test://hello",
+     "the application is launched to open the URL (its delegate hears it before it becomes active)"},
     {"Input and sensors", "-sensor-replay", "FILE", "a readable sensor-replay file",
      "frame-keyed sensor readings: accel, gyro, heading, location"},
     {"Input and sensors", "-location", "LAT,LON", "a latitude and a longitude in degrees, as 48.85,2.35",
@@ -180,7 +183,43 @@ bool ReadRemoteNotificationPayload(const std::string& scriptPath, const std::str
     }
     return true;
 }
+// A local notification of the input script: the property list of its fields (fireDate, alertBody,
+// userInfo, ...), read when the switches are parsed.
+bool ReadLocalNotificationFile(const std::string& scriptPath, const std::string& path, plat::Value& out,
+                               std::string& reason)
+{
+    if (!ReadRemoteNotificationPayload(scriptPath, path, out, reason))
+        return false;
+    plat::LocalNotification notification;
+    if (!plat::LocalNotification::fromValue(out, notification))
+    {
+        reason = "'" + path + "' does not hold a notification";
+        return false;
+    }
+    out = notification.toValue();
+    return true;
+}
+
+// The rest of a line after its command, without surrounding blanks.
+std::string RestOfLine(std::istringstream& words)
+{
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
+        rest.pop_back();
+    return rest;
+}
 } // namespace
+
+bool IsInputScriptLifeCycleCommand(const std::string& command)
+{
+    static const char* const kCommands[] = {"resign-active",  "become-active", "enter-background",   "enter-foreground",
+                                            "memory-warning", "open-url",      "local-notification", "terminate"};
+    for (const char* name : kCommands)
+        if (command == name)
+            return true;
+    return false;
+}
 
 bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out, std::string& error)
 {
@@ -351,6 +390,36 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                     out.remoteNotifications.push_back({frame, std::move(payload)});
                     continue;
                 }
+                if (IsInputScriptLifeCycleCommand(command))
+                {
+                    PlayerSwitches::LifeCycleEvent event{frame, command, {}, {}};
+                    const std::string rest = RestOfLine(words);
+                    std::string reason;
+                    bool good = true;
+                    if (command == "open-url")
+                    {
+                        good = !rest.empty() && rest.find(' ') == std::string::npos;
+                        reason = "open-url needs one URL";
+                        event.text = rest;
+                    }
+                    else if (command == "local-notification")
+                    {
+                        reason = "no file named";
+                        good = !rest.empty() && ReadLocalNotificationFile(value, rest, event.notification, reason);
+                    }
+                    else
+                    {
+                        good = rest.empty();
+                        reason = command + " takes nothing after it";
+                    }
+                    if (!good)
+                    {
+                        error = "bad -input-script line " + std::to_string(lineNumber) + ": " + reason;
+                        return false;
+                    }
+                    out.lifeCycleEvents.push_back(std::move(event));
+                    continue;
+                }
                 if (IsInputScriptDeviceCommand(command))
                 {
                     // A bad device line is skipped: the rest of the script still runs.
@@ -370,8 +439,7 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                     out.inputEvents.push_back(std::move(event));
                     continue;
                 }
-                // Life-cycle lines belong to the input processing; this player acts on rotations,
-                // remote notifications and device input.
+                // Lines this player does not know are passed by: a script may serve a newer one.
                 if (command != "rotate")
                     continue;
                 int32_t orientation = 0;
@@ -389,6 +457,10 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
             std::stable_sort(out.inputEvents.begin(), out.inputEvents.end(),
                              [](const PlayerSwitches::InputEvent& a, const PlayerSwitches::InputEvent& b) {
                                  return a.frame < b.frame;
+                             });
+            std::stable_sort(out.lifeCycleEvents.begin(), out.lifeCycleEvents.end(),
+                             [](const PlayerSwitches::LifeCycleEvent& a, const PlayerSwitches::LifeCycleEvent& b) {
+                                 return a.tick < b.tick;
                              });
             std::stable_sort(out.remoteNotifications.begin(), out.remoteNotifications.end(),
                              [](const PlayerSwitches::RemoteNotification& a,
@@ -454,6 +526,15 @@ bool ParsePlayerSwitches(int argc, const char* const* argv, PlayerSwitches& out,
                 error = BadValue(name, value);
                 return false;
             }
+        }
+        else if (name == "-launch-url")
+        {
+            if (*value == '\0' || std::strchr(value, ' ') != nullptr)
+            {
+                error = BadValue(name, value);
+                return false;
+            }
+            out.launchURL = value;
         }
         else if (name == "-room-server")
         {

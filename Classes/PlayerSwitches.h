@@ -60,6 +60,20 @@ struct PlayerSwitches
         plat::Value payload;
     };
     std::vector<RemoteNotification> remoteNotifications;
+    // The input script's life-cycle lines, keyed by display-link tick (they must reach an
+    // application that runs no frames while inactive): "resign-active", "become-active",
+    // "enter-background", "enter-foreground", "memory-warning", "open-url" (the URL in `text`),
+    // "local-notification" (the notification read from its property-list file) and "terminate".
+    struct LifeCycleEvent
+    {
+        int64_t tick;
+        std::string command;
+        std::string text;
+        plat::Value notification;
+    };
+    std::vector<LifeCycleEvent> lifeCycleEvents;
+    // "-launch-url URL": the application is launched to open it.
+    std::string launchURL;
     // The input script's device input (touches, text, keys, controllers, sensors), in frame order.
     struct InputEvent
     {
@@ -89,6 +103,8 @@ struct PlayerSwitches
 // the reason when malformed.
 bool ParseInputScriptCommand(const std::string& command, std::istringstream& words, PlayerSwitches::InputEvent& out,
                              std::string& reason);
+// Whether `command` is one of the life-cycle commands.
+bool IsInputScriptLifeCycleCommand(const std::string& command);
 // Whether `command` is one of the device-input commands.
 bool IsInputScriptDeviceCommand(const std::string& command);
 

@@ -14,7 +14,10 @@
 #include "Kits/SystemShell/Foundation/RunLoop.h"
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Kits/SystemShell/UIKit/DisplayLink.h"
+#include "Kits/SystemShell/UIKit/Device.h"
 #include "Kits/SystemShell/UIKit/HostWindow.h"
+#include "Kits/SystemShell/UIKit/LocalNotifications.h"
+#include "Classes/QuellinView.h"
 
 namespace
 {
@@ -44,6 +47,27 @@ QuellinAppController::QuellinAppController()
     : m_FrameLimit(GetPlayerSwitches().frames)
     , m_Windowed(!GetPlayerSwitches().headless && plat::HostWindow::videoReady())
 {
+    setImplementedMethods(
+        kDidReceiveLocalNotification | kDidReceiveRemoteNotification | kDidReceiveRemoteNotificationWithCompletion |
+        kDidRegisterForRemoteNotificationsWithDeviceToken | kDidFailToRegisterForRemoteNotificationsWithError |
+        kOpenURL | kSupportedInterfaceOrientationsForWindow);
+}
+
+void QuellinAppController::init()
+{
+    // Overrides of an older shell that this one never calls: a subclass still relying on them
+    // would silently lose its view or its hierarchy.
+    const uint32_t methods = implementedMethods();
+    if (methods & kCreateQuellinViewImpl)
+        ShellAssertionFailure("Classes/QuellinAppController", 100,
+                              "createQuellinViewImpl is deprecated and will not be called. Override createQuellinView");
+    if (methods & kCreateViewHierarchyImpl)
+        ShellAssertionFailure(
+            "Classes/QuellinAppController", 103,
+            "createViewHierarchyImpl is deprecated and will not be called. Override willStartWithViewController");
+    if (methods & kCreateViewHierarchy)
+        ShellAssertionFailure("Classes/QuellinAppController", 106,
+                              "createViewHierarchy is deprecated and will not be implemented. Use createUI");
 }
 
 QuellinAppController::~QuellinAppController()
@@ -61,20 +85,36 @@ void RegisterQuellinAppController()
 {
     plat::ClassRegistry& classes = plat::ClassRegistry::shared();
     if (!classes.contains("QuellinAppController"))
-        classes.registerClass<plat::ApplicationDelegate>("QuellinAppController",
-                                                         [] { return std::make_shared<QuellinAppController>(); });
+        classes.registerClass<plat::ApplicationDelegate>("QuellinAppController", [] {
+            auto controller = std::make_shared<QuellinAppController>();
+            controller->init();
+            return controller;
+        });
 }
 
 // ---- Life cycle ------------------------------------------------------------------------------------
 
 bool QuellinAppController::didFinishLaunching()
 {
+    return didFinishLaunchingWithOptions(plat::Application::shared().launchOptions());
+}
+
+bool QuellinAppController::didFinishLaunchingWithOptions(const plat::Value& launchOptions)
+{
     PrintLifeCycle("-> applicationDidFinishLaunching()");
+    // A notification the application was launched from waits in the queues for the scripts.
+    if (const plat::Value* local = launchOptions.objectForKey(plat::kLaunchOptionsLocalNotificationKey);
+        local && local->isDictionary())
+        QuellinReceiveLocalNotification(*local);
+    if (const plat::Value* remote = launchOptions.objectForKey(plat::kLaunchOptionsRemoteNotificationKey);
+        remote && remote->isDictionary())
+        QuellinReceiveRemoteNotification(*remote);
+    if (!plat::Device::isGeneratingDeviceOrientationNotifications())
+        plat::Device::beginGeneratingDeviceOrientationNotifications();
     // The application has made its delegate from this entry. The entry's memory comes from the
     // engine's allocator, which stops before the process ends: drop the entry while it runs.
     plat::ClassRegistry::shared().unregisterClass("QuellinAppController");
-    // Launch options (local and remote notifications), device orientation notifications, the
-    // window, views, displays and the keyboard belong to the parts of the shell that show
+    // The window, views, displays and the keyboard belong to the parts of the shell that show
     // something; a windowless run has none of them.
     const std::shared_ptr<plat::Bundle> bundle = plat::Bundle::mainBundle();
     const std::string bundlePath = bundle ? bundle->bundlePath() : plat::Bundle::mainBundleFolder();
@@ -95,6 +135,7 @@ bool QuellinAppController::didFinishLaunching()
 void QuellinAppController::didBecomeActive()
 {
     PrintLifeCycle("-> applicationDidBecomeActive()");
+    removeSnapshotView();
     ShellFlags& flags = GetShellFlags();
     if (flags.started)
     {
@@ -152,6 +193,18 @@ void QuellinAppController::willResignActive()
             // One more frame delivers "OnApplicationPause" true before the player stops.
             repaint();
             QuellinPause(1);
+            // After this message: an application already active again shows no snapshot.
+            plat::RunLoop::main().performAfterDelay(0, [] {
+                QuellinAppController* controller = QuellinAppController::current();
+                if (controller == nullptr || !GetShellFlags().inactive)
+                    return;
+                if (std::shared_ptr<QuellinSnapshotView> view = controller->createSnapshotView())
+                {
+                    controller->m_SnapshotView = view;
+                    if (controller->m_RootView)
+                        controller->m_RootView->addSubview(view);
+                }
+            });
         }
     }
     flags.inactive = true;
@@ -165,6 +218,9 @@ void QuellinAppController::didEnterBackground()
 void QuellinAppController::willEnterForeground()
 {
     PrintLifeCycle("-> applicationWillEnterForeground()");
+    // The surface may have been given up in the background.
+    if (GetShellFlags().started && m_QuellinView)
+        m_QuellinView->recreateGLESSurfaceIfNeeded();
 }
 
 void QuellinAppController::didReceiveMemoryWarning()
@@ -176,7 +232,8 @@ void QuellinAppController::willTerminate()
 {
     PrintLifeCycle("-> applicationWillTerminate()");
     destroyDisplayLink();
-    DestroyAssetCatalogHandler();
+    // The sensors stop first: the accelerometer's queue would otherwise still hand samples to an
+    // engine that has shut down.
     ShellStopSensors();
     QuellinShutdownEngine();
     releaseWindow();

@@ -17,10 +17,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "Classes/PlayerSwitches.h"
+#include "Classes/RenderPluginDelegate.h"
 #include "Classes/TouchSimulator.h"
 #include "Kits/SystemShell/UIKit/Application.h"
+#include "Kits/SystemShell/UIKit/View.h"
 
 namespace plat
 {
@@ -34,7 +38,23 @@ class Window;
 } // namespace plat
 class QuellinView;
 class QuellinViewControllerBase;
-class RenderPluginDelegate;
+
+// The view shown over the game while the application is inactive: the last presented frame
+// (RGBA, bottom row first), so that what the screen shows and captures do not change while the
+// player is paused.
+class QuellinSnapshotView : public plat::View
+{
+public:
+    QuellinSnapshotView(std::vector<uint8_t> pixels, int32_t width, int32_t height);
+    const std::vector<uint8_t>& pixels() const { return m_Pixels; }
+    int32_t pixelWidth() const { return m_Width; }
+    int32_t pixelHeight() const { return m_Height; }
+
+private:
+    std::vector<uint8_t> m_Pixels;
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+};
 
 // Process-wide flags of the shell, shared with the views and view controllers.
 struct ShellFlags
@@ -50,15 +70,28 @@ ShellFlags& GetShellFlags();
 class QuellinAppController : public plat::ApplicationDelegate
 {
 public:
+    // Overrides a subclass of an older shell may still have; a subclass that has one says so in
+    // its implemented methods (bits above the delegate's), and init() stops the application.
+    enum ObsoleteOverride : uint32_t
+    {
+        kCreateQuellinViewImpl = 1u << 24,
+        kCreateViewHierarchyImpl = 1u << 25,
+        kCreateViewHierarchy = 1u << 26,
+    };
+
     QuellinAppController();
     ~QuellinAppController() override;
+    // After construction (the class registry's factory calls it): the obsolete-override checks.
+    void init();
 
     // The application's delegate when it is a QuellinAppController, else null.
     static QuellinAppController* current();
 
     // ---- Life cycle ------------------------------------------------------------------------
     bool willFinishLaunching() override { return true; }
+    // The launch with the application's launch options.
     bool didFinishLaunching() override;
+    bool didFinishLaunchingWithOptions(const plat::Value& launchOptions) override;
     void didBecomeActive() override;
     void willResignActive() override;
     void didEnterBackground() override;
@@ -67,6 +100,31 @@ public:
     void willTerminate() override;
     // Graphics, the first scene, the display link and focus; once.
     void startQuellin();
+
+    // ---- System messages: each posted for native plug-ins (the delegate as object), then kept
+    // for the engine's notification services ---------------------------------------------------
+    void didReceiveLocalNotification(const plat::LocalNotification& notification) override;
+    void didReceiveRemoteNotification(const plat::Value& userInfo) override;
+    // The completion hears 1: the background fetch brought no new data.
+    void didReceiveRemoteNotification(const plat::Value& userInfo,
+                                      const std::function<void(int32_t)>& completion) override;
+    void didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<uint8_t>& token) override;
+    void didFailToRegisterForRemoteNotificationsWithError(const plat::Error& error) override;
+    // Posts "kQuellinOnOpenURL" with "url", "sourceApplication" and "annotation" (an absent value
+    // leaves its key out); true.
+    bool openURL(const std::string& url, const std::optional<std::string>& sourceApplication,
+                 const plat::Value& annotation) override;
+    // Portrait, upside down and both landscapes (30).
+    uint32_t supportedInterfaceOrientationsForWindow(const plat::Window* window) override;
+
+    // The view holding the last presented frame (no image before the first present), and its
+    // removal on the next run-loop turn.
+    std::shared_ptr<QuellinSnapshotView> createSnapshotView();
+    void removeSnapshotView();
+    const std::shared_ptr<QuellinSnapshotView>& snapshotView() const { return m_SnapshotView; }
+    // The input script's life-cycle lines due by display-link tick `tick`.
+    void deliverLifeCycleEvents(int64_t tick);
+    uint64_t tickCount() const { return m_TickCount; }
 
     // Hooks for subclasses.
     virtual void preStartQuellin() {}
@@ -102,6 +160,8 @@ public:
     bool initWindowedMainDisplay(uint32_t flags);
     void presentMainDisplaySurface();
     void releaseMainDisplay();
+    // The last presented frame, RGBA with the bottom row first; false before the first present.
+    bool readPresentedFrame(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) const;
     void callbackFramerateChange(int32_t framesPerSecond);
     void selectRenderingAPI();
     // The selected API; calling it before selectRenderingAPI is a programming error.
@@ -178,6 +238,7 @@ public:
 
 private:
     std::shared_ptr<plat::DisplayLink> m_DisplayLink;
+    std::shared_ptr<QuellinSnapshotView> m_SnapshotView;
     std::function<void()> m_QuitHandler;
     std::function<int()> m_ProcessorCount;
     int32_t m_RenderingAPI = -1; // -1: not selected yet
@@ -203,11 +264,61 @@ private:
     size_t m_NextRotation = 0;           // the input script's next rotation
     size_t m_NextRemoteNotification = 0; // and its next remote notification
     size_t m_NextInputEvent = 0;         // and its next device-input line
+    size_t m_NextLifeCycleEvent = 0;     // and its next life-cycle line
+    uint64_t m_TickCount = 0;            // display-link ticks so far
+    std::set<uint32_t> m_FocusedWindows; // the windows of this run that have the desktop's focus
     TouchSimulator m_Touches;            // the mouse's and the input script's touches
 };
 
+// One engine frame of the running application's controller (its frameStep): the repaint runs it
+// unless paused, and the view after a rotation and the view controllers when the game shows, which
+// test the paused state themselves.
+void ShellFrameStep();
+
 // Registers the class under "QuellinAppController" with plat::ClassRegistry (once).
 void RegisterQuellinAppController();
+
+// A listener of the application's life cycle for plug-ins of the shell: registered with the
+// render-plug-in observers (AddApplicationLifecycleObserver), and for each message it implements
+// an observer of the matching notification on the default centre.
+class AppDelegateListener : public RenderPluginDelegate
+{
+public:
+    // `lifeCycle`: the render-plug-in life-cycle messages it implements; `listener`: its Method bits.
+    explicit AppDelegateListener(uint32_t lifeCycle = 0, uint32_t listener = 0)
+        : RenderPluginDelegate(lifeCycle), m_ListenerMethods(listener)
+    {
+    }
+
+    enum Method : uint32_t
+    {
+        kDidRegisterForRemoteNotificationsWithDeviceToken = 1u << 0,
+        kDidFailToRegisterForRemoteNotificationsWithError = 1u << 1,
+        kDidReceiveRemoteNotification = 1u << 2,
+        kDidReceiveLocalNotification = 1u << 3,
+        kOnOpenURL = 1u << 4,
+        kApplicationDidReceiveMemoryWarning = 1u << 5,
+        kApplicationSignificantTimeChange = 1u << 6,
+        kApplicationWillChangeStatusBarFrame = 1u << 7,
+        kApplicationWillChangeStatusBarOrientation = 1u << 8,
+    };
+    bool implementsListener(Method method) const { return (m_ListenerMethods & method) != 0; }
+
+    virtual void didRegisterForRemoteNotificationsWithDeviceToken(const plat::Notification&) {}
+    virtual void didFailToRegisterForRemoteNotificationsWithError(const plat::Notification&) {}
+    virtual void didReceiveRemoteNotification(const plat::Notification&) {}
+    virtual void didReceiveLocalNotification(const plat::Notification&) {}
+    virtual void onOpenURL(const plat::Notification&) {}
+    virtual void applicationDidReceiveMemoryWarning(const plat::Notification&) {}
+    virtual void applicationSignificantTimeChange(const plat::Notification&) {}
+    virtual void applicationWillChangeStatusBarFrame(const plat::Notification&) {}
+    virtual void applicationWillChangeStatusBarOrientation(const plat::Notification&) {}
+
+private:
+    uint32_t m_ListenerMethods = 0;
+};
+void QuellinRegisterAppDelegateListener(const std::shared_ptr<AppDelegateListener>& listener);
+void QuellinUnregisterAppDelegateListener(const std::shared_ptr<AppDelegateListener>& listener);
 
 // A programming error of the shell: prints "*** Assertion failure in <where>:<line>, <text>"
 // and stops the application.

@@ -106,6 +106,39 @@ void QuellinAppController::presentMainDisplaySurface()
     callbackPresent();
 }
 
+bool QuellinAppController::readPresentedFrame(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) const
+{
+    if (m_PresentCount == 0)
+        return false;
+    if (s_MainDisplay.exists())
+    {
+        width = s_MainDisplay.width();
+        height = s_MainDisplay.height();
+        return s_MainDisplay.readPixels(rgba);
+    }
+    if (!m_Windowed || !DisplayManager::Exists() || DisplayManager::Instance().mainDisplay() == nullptr)
+        return false;
+    const QuellinDisplaySurfaceGLES* surface = DisplayManager::Instance().mainDisplay()->surfaceGLES();
+    if (surface == nullptr || surface->systemFramebuffer == 0 || !surface->context)
+        return false;
+    // The system renderbuffer holds what the window shows.
+    EAGLContextScope scope(*surface);
+    using BindFn = void (*)(uint32_t, uint32_t);
+    using ReadFn = void (*)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*);
+    auto bind = reinterpret_cast<BindFn>(plat::GLContext::getProcAddress("glBindFramebuffer"));
+    auto read = reinterpret_cast<ReadFn>(plat::GLContext::getProcAddress("glReadPixels"));
+    if (bind == nullptr || read == nullptr)
+        return false;
+    width = int32_t(surface->systemWidth);
+    height = int32_t(surface->systemHeight);
+    rgba.assign(size_t(width) * size_t(height) * 4, 0);
+    bind(0x8D40, surface->systemFramebuffer);
+    read(0, 0, width, height, 0x1908 /* RGBA */, 0x1401 /* unsigned byte */, rgba.data());
+    if (surface->engineColorBuffer != nullptr)
+        bind(0x8D40, surface->engineColorBuffer->framebuffer);
+    return true;
+}
+
 void QuellinAppController::releaseMainDisplay()
 {
     if (!s_MainContext)
@@ -149,6 +182,14 @@ void QuellinAppController::repaintDisplayLink()
     if (!link)
         return;
     link->setPaused(true);
+    ++m_TickCount;
+    // The input script's life-cycle lines count ticks: an inactive application runs no frames.
+    deliverLifeCycleEvents(int64_t(m_TickCount));
+    if (!m_DisplayLink)
+    {
+        link->setPaused(false);
+        return; // the engine went away with a line
+    }
     // Local notifications fire in the tick the shell's clock passes their date.
     plat::LocalNotificationSchedule::shared().deliverDue(plat::CurrentDate());
     if (!GetShellFlags().inactive)
@@ -173,6 +214,12 @@ void QuellinAppController::repaint()
     if (QuellinIsApplicationPaused())
         return;
     frameStep();
+}
+
+void ShellFrameStep()
+{
+    if (QuellinAppController* controller = QuellinAppController::current())
+        controller->frameStep();
 }
 
 void QuellinAppController::videoFrameStep()
@@ -251,13 +298,13 @@ void QuellinAppController::frameStep()
         const int32_t orientation = switches.rotations[m_NextRotation++].orientation;
         deviceDidRotate(orientation);
     }
-    // Its remote notifications arrive as a push service's would: posted for the engine and
-    // native plug-ins, which take the payload as the notification's user info.
+    // Its remote notifications arrive as a push service's would: through the application to its
+    // delegate, which posts them for native plug-ins and hands them to the engine.
     while (m_NextRemoteNotification < switches.remoteNotifications.size() &&
            switches.remoteNotifications[m_NextRemoteNotification].frame <= frame)
     {
         const plat::Value& payload = switches.remoteNotifications[m_NextRemoteNotification++].payload;
-        plat::NotificationCenter::defaultCenter().post(plat::kQuellinDidReceiveRemoteNotification, this, payload);
+        plat::Application::shared().deliverRemoteNotification(payload);
     }
     const bool canCapture = s_MainDisplay.exists() || (m_Windowed && DisplayManager::Exists() &&
                                                        DisplayManager::Instance().mainDisplay() != nullptr &&

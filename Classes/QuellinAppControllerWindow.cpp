@@ -92,8 +92,45 @@ void QuellinAppController::handleHostEvent(const plat::HostEvent& event)
         case plat::HostEvent::Kind::FocusLost:
             // A press held while the window loses focus never sees its release.
             m_Touches.focusLost(plat::RunLoop::main().clock().now());
+            // A bounded run ("-frames", captures for a test) must not depend on where the desktop
+            // puts the focus (windows of other runs take it): its input script drives the life
+            // cycle instead.
+            if (GetPlayerSwitches().frames >= 0)
+                break;
+            // The application resigns when the desktop took the focus, not when another of its
+            // own windows (the external screen's) did: asked once every event of the turn is in.
+            m_FocusedWindows.erase(event.windowId);
+            plat::RunLoop::main().performAfterDelay(0, [] {
+                QuellinAppController* controller = QuellinAppController::current();
+                if (controller != nullptr && controller->m_FocusedWindows.empty())
+                    plat::Application::shared().resignActive();
+            });
             break;
-        case plat::HostEvent::Kind::FocusGained: break;
+        case plat::HostEvent::Kind::FocusGained:
+            if (GetPlayerSwitches().frames >= 0)
+                break;
+            m_FocusedWindows.insert(event.windowId);
+            plat::Application::shared().becomeActive();
+            break;
+        case plat::HostEvent::Kind::Minimized: plat::Application::shared().enterBackground(); break;
+        case plat::HostEvent::Kind::Restored:
+            plat::Application::shared().enterForeground();
+            plat::Application::shared().becomeActive();
+            break;
+        case plat::HostEvent::Kind::Home:
+        {
+            // The home button: to the background, and back again the next time.
+            plat::Application& application = plat::Application::shared();
+            if (application.state() == plat::ApplicationState::Background)
+            {
+                application.enterForeground();
+                application.becomeActive();
+            }
+            else
+                application.enterBackground();
+            break;
+        }
+        case plat::HostEvent::Kind::MemoryWarning: plat::Application::shared().receiveMemoryWarning(); break;
         case plat::HostEvent::Kind::TextInput:
             // The desktop's keyboard types into the control that has the on-screen keyboard.
             if (!plat::IsValidUtf8(event.text))

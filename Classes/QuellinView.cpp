@@ -92,7 +92,7 @@ void QuellinView::didRotate()
     recreateGLESSurface();
     QuellinAppController* controller = QuellinAppController::current();
     if (GetShellFlags().started && !QuellinIsApplicationPaused() && controller != nullptr)
-        controller->frameStep();
+        ShellFrameStep();
 }
 
 void QuellinView::recreateGLESSurfaceIfNeeded()
@@ -143,7 +143,7 @@ void QuellinView::recreateGLESSurface()
             // The frame draws into the new surface but is not shown.
             flags.presentSuppressed = true;
             if (!QuellinIsApplicationPaused())
-                controller->frameStep();
+                ShellFrameStep();
             flags.presentSuppressed = false;
         }
     }

@@ -269,6 +269,14 @@ bool ShellIsGyroAvailable()
     return s_Motion && s_Motion->isGyroAvailable();
 }
 
+bool ShellControllerGyroscopeAttached()
+{
+    for (const std::shared_ptr<plat::GameController>& controller : plat::GameController::controllers())
+        if (controller && controller->hasMotion())
+            return true;
+    return false;
+}
+
 bool ShellHeadingAvailable()
 {
     return plat::LocationManager::headingAvailable();

@@ -29,6 +29,8 @@ void ShellStartSensors();
 void ShellStopSensors();
 void ShellUpdateGyroData();
 bool ShellIsGyroAvailable();
+// Whether one of the game controllers reports a gyroscope (the controllers are not started for it).
+bool ShellControllerGyroscopeAttached();
 bool ShellHeadingAvailable();
 // The frame's sensor input: the replay's and the script's lines due by `frame`, then an
 // accelerometer sample when due and the gyroscope data.

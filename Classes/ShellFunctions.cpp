@@ -4,10 +4,13 @@
 
 #include <cstdio>
 
+#include "Classes/AssetCatalogFileSystemHandler.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/FullScreenVideo.h"
 #include "Classes/QuellinAppController.h"
+#include "Classes/QuellinView.h"
 #include "Classes/QuellinViewControllers.h"
+#include "Classes/Sensors.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/UIKit/Application.h"
 #include "Kits/SystemShell/UIKit/Device.h"
@@ -133,4 +136,28 @@ void ShellStopFullScreenVideo(int32_t kind)
         AVKitVideoPlaybackStop();
     else
         MPVideoPlaybackStop();
+}
+
+void ShellUnmountAssetCatalog()
+{
+    DestroyAssetCatalogHandler();
+}
+
+void ShellEndOrientationNotifications()
+{
+    plat::Device::endGeneratingDeviceOrientationNotifications();
+}
+
+bool SupportsGyroscope()
+{
+    return ShellControllerGyroscopeAttached();
+}
+
+bool ShellMultipleTouchEnabled()
+{
+    QuellinAppController* controller = QuellinAppController::current();
+    // Without a view the touches are the input script's and the mouse's: several at once.
+    if (controller == nullptr || !controller->quellinView())
+        return true;
+    return controller->quellinView()->isMultipleTouchEnabled();
 }

@@ -41,11 +41,26 @@ std::string BundleFile(const std::string& name)
 
 std::string StoryboardName()
 {
-    const std::shared_ptr<plat::Bundle> bundle = plat::Bundle::mainBundle();
-    const plat::Value* value = bundle ? bundle->objectForInfoDictionaryKey("UILaunchStoryboardName") : nullptr;
-    return value != nullptr && value->isString() ? value->stringValue() : std::string();
+    return QuellinLaunchStoryboardName();
 }
 } // namespace
+
+const char* QuellinLaunchStoryboardName()
+{
+    // Read once per main bundle: the Info.plist does not change under a running application.
+    static std::weak_ptr<plat::Bundle> s_ReadFrom;
+    static std::string s_Name;
+    static bool s_Read = false;
+    const std::shared_ptr<plat::Bundle> bundle = plat::Bundle::mainBundle();
+    if (!s_Read || s_ReadFrom.lock() != bundle)
+    {
+        const plat::Value* value = bundle ? bundle->objectForInfoDictionaryKey("UILaunchStoryboardName") : nullptr;
+        s_Name = value != nullptr && value->isString() ? value->stringValue() : std::string();
+        s_ReadFrom = bundle;
+        s_Read = true;
+    }
+    return s_Name.c_str();
+}
 
 // ---- Images ----------------------------------------------------------------------------------------
 

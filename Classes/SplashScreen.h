@@ -135,3 +135,6 @@ void ComposeSplashPicture(const SplashImage& image, bool spinner, int32_t phase,
 // Shows the current splash (and spinner) on a window surface; false when there is nothing to show
 // or the window refused.
 bool PresentLaunchSplash(plat::HostSurface& surface, plat::GLContext& context, int32_t phase);
+
+// The Info.plist "UILaunchStoryboardName" of the main bundle (empty: none), read once and kept.
+const char* QuellinLaunchStoryboardName();

@@ -22,12 +22,15 @@
 #include "Classes/GameCenter.h"
 #include "Classes/PlayerSwitches.h"
 #include "Classes/QuellinAppController.h"
+#include "Classes/Sensors.h"
+#include "Classes/SystemLogWriter.h"
 #include "Kits/AudioKit/Output.h"
 #include "Kits/SystemShell/Foundation/Clock.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Kits/SystemShell/UIKit/Application.h"
 #include "Kits/SystemShell/UIKit/HostWindow.h"
+#include "Runtime/Player/NativeEntryPoints.h"
 // Under AddressSanitizer the leak checker passes over what the GL, X, SDL and D-Bus libraries keep
 // until exit (a windowed run loads them all); the engine's own allocations are still checked.
 #include "Runtime/Core/Memory/ThirdPartyLeakSuppressions.h"
@@ -38,6 +41,11 @@ namespace
 const void* const s_StaticModules[1] = {nullptr};
 
 std::terminate_handler s_PreviousTerminate = nullptr;
+
+bool WriteToSystemLog(LogType type, const char* format, va_list args)
+{
+    return ShellSystemLogWriter(static_cast<int32_t>(type), format, args);
+}
 
 // The audio kit's output from "-audio-out": null without a window, SDL in one; lockstep with the
 // shell clock whenever it is virtual, so that a headless run's mix depends on its frames only.
@@ -122,8 +130,18 @@ int main(int argc, char** argv)
     s_PreviousTerminate = std::set_terminate(&LogUncaughtException);
     std::printf("\n");
     std::fflush(stdout);
+    // Where standard output keeps no position (a pipe, a terminal) the prints also go to the
+    // system log, which outlives a crash.
+    if (ShellShouldInstallSystemLogWriter(stdout))
+    {
+        ShellOpenSystemLog(argc > 0 ? argv[0] : nullptr);
+        QuellinInstallLogWriter(&WriteToSystemLog);
+    }
     QuellinStartProcess(argc, argv);
     std::fprintf(stderr, "-> registered code modules %p\n", static_cast<const void*>(s_StaticModules));
+    // Start options the sensors and the touch input read: the gyroscope stays off until a script
+    // turns it on.
+    ShellSetGyroUpdates(false, 0.1);
     std::signal(SIGPIPE, SIG_IGN);
 
     RegisterQuellinAppController();

@@ -324,6 +324,59 @@ TEST(PlayerSwitches, InputScriptRemoteNotificationsCarryTheirPayloads)
     fs::remove_all(folder);
 }
 
+// The life-cycle lines are kept in tick order with their URL or notification; a malformed one stops
+// the launch naming its line. "-launch-url" takes one URL.
+TEST(PlayerSwitches, InputScriptLifeCycleLinesAndTheLaunchUrl)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(testing::TempDir()) / "quellin-input-script-lifecycle";
+    fs::create_directories(folder);
+    const auto write = [](const fs::path& path, const std::string& text) { std::ofstream(path) << text; };
+    std::string xml;
+    ASSERT_TRUE(plat::PropertyList::writeXml(
+        plat::Value::dictionary({{"alertBody", plat::Value::string("Fleet")}, {"fireDate", plat::Value::date(10.0)}}),
+        xml, nullptr));
+    write(folder / "fleet.plist", xml);
+    const fs::path script = folder / "script.txt";
+    write(script, "90 terminate\n30 resign-active\n40 become-active\n50 memory-warning\n"
+                  "60 open-url quellin-test://hello\n70 enter-background\n80 enter-foreground\n"
+                  "65 local-notification fleet.plist\n");
+    PlayerSwitches switches;
+    std::string error;
+    ASSERT_TRUE(Parse({"-input-script", script.c_str(), "-launch-url", "quellin-test://start"}, switches, error))
+        << error;
+    EXPECT_EQ(switches.launchURL, "quellin-test://start");
+    std::vector<std::string> seen;
+    for (const PlayerSwitches::LifeCycleEvent& e : switches.lifeCycleEvents)
+        seen.push_back(std::to_string(e.tick) + " " + e.command + (e.text.empty() ? "" : " " + e.text));
+    EXPECT_EQ(seen, (std::vector<std::string>{"30 resign-active", "40 become-active", "50 memory-warning",
+                                              "60 open-url quellin-test://hello", "65 local-notification",
+                                              "70 enter-background", "80 enter-foreground", "90 terminate"}));
+    EXPECT_EQ(switches.lifeCycleEvents[4].notification.dictionaryValue().at("alertBody").stringValue(), "Fleet");
+
+    const struct
+    {
+        const char* line;
+        const char* errorPart;
+    } bad[] = {
+        {"3 open-url", "open-url needs one URL"},
+        {"3 open-url a b", "open-url needs one URL"},
+        {"3 terminate now", "terminate takes nothing after it"},
+        {"3 local-notification", "no file named"},
+        {"3 local-notification missing.plist", "cannot read"},
+    };
+    for (const auto& c : bad)
+    {
+        write(script, std::string("# first\n") + c.line + "\n");
+        EXPECT_FALSE(Parse({"-input-script", script.c_str()}, switches, error)) << c.line;
+        EXPECT_EQ(error.rfind("bad -input-script line 2: ", 0), 0u) << c.line << ": " << error;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.line << ": " << error;
+    }
+    EXPECT_FALSE(Parse({"-launch-url", "two words"}, switches, error));
+    EXPECT_NE(error.find("-launch-url expects a URL"), std::string::npos) << error;
+    fs::remove_all(folder);
+}
+
 TEST(PlayerSwitches, InputScriptDeviceLinesAreReadAndBadOnesSkippedWithTheirNumber)
 {
     const std::string script = testing::TempDir() + "quellin-input-devices.txt";

@@ -136,6 +136,21 @@ TEST_F(SensorsTest, ControllerAxesButtonsAndTheirSigns)
     EXPECT_EQ(reason, "no controller 2");
 }
 
+// The gyroscope the system information reports is an attached controller's: none without a
+// controller, and none for SDL's virtual controllers, which carry no sensors (SDL 2.26).
+TEST_F(SensorsTest, AGyroscopeIsReportedOnlyForAControllerThatHasOne)
+{
+    EXPECT_FALSE(SupportsGyroscope());
+    std::string reason;
+    ASSERT_TRUE(ShellScriptControllerLine("controller-add", 0, 0, 0, "extended", reason)) << reason;
+    Update();
+    EXPECT_FALSE(SupportsGyroscope());
+    bool anyMotion = false;
+    for (const auto& controller : plat::GameController::controllers())
+        anyMotion = anyMotion || controller->hasMotion();
+    EXPECT_EQ(SupportsGyroscope(), anyMotion);
+}
+
 TEST_F(SensorsTest, ABasicGamepadHasNoSecondStickAndNoTriggers)
 {
     std::string reason;

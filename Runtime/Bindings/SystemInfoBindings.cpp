@@ -176,10 +176,10 @@ bool SystemInfo_get_supportsAccelerometer()
     return true;
 }
 
-// There is no motion manager on this system, so no gyroscope.
+// A game controller's gyroscope, when one is attached.
 bool SystemInfo_get_supportsGyroscope()
 {
-    return false;
+    return SupportsGyroscopeOnDevice();
 }
 
 bool SystemInfo_get_supportsLocationService()

@@ -16,6 +16,7 @@
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Utilities/DeviceInformation.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -111,6 +112,10 @@ void QuellinStartProcess(int argc, const char* const* argv)
     SetKeyboardShellLink(keyboard);
     // Each touch update ends by reading the game controllers.
     SetGameControllerPoll(&ShellUpdateJoysticks);
+    // The shell's answers about the device, and the orientation notifications it stops.
+    SetGyroscopeSupportQuery(&SupportsGyroscope);
+    SetMultipleTouchQuery(&ShellMultipleTouchEnabled);
+    SetOrientationNotificationStop(&ShellEndOrientationNotifications);
     PlayerEarlyInitialize();
     ParseGfxThreadingOptions();
 }
@@ -243,9 +248,12 @@ void QuellinShutdownEngine()
     if (s_ShutDown)
         return;
     s_ShutDown = true;
-    ShutdownTouchInput();
+    NotePlayerLifeCycleStep("asset catalog unmounted");
+    ShellUnmountAssetCatalog();
     PlayerCleanup(true);
+    NotePlayerLifeCycleStep("ReleaseDisplayEngineSurfaces");
     SetDisplayCountFunction(nullptr);
+    NotePlayerLifeCycleStep("DestroyGfxDevice");
     StopEngineGraphicsDevice();
     PlayerFinalCleanup();
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Kits/SystemShell/Foundation/NotificationCenter.h"
+#include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Runtime/Scripting/InternalCallConventions.h"
 #include "Runtime/Scripting/ScriptingExceptionRaisers.h"
 #include "scriptrt/Array.h"
@@ -483,20 +484,51 @@ std::string GetNotificationRegistrationError()
 
 void InstallNotificationServices()
 {
+    // Fired local notifications are kept even without an application delegate; a running
+    // application hands them on through its delegate instead (QuellinReceiveLocalNotification).
+    // Remote ones always come from the delegate.
     plat::LocalNotificationSchedule::shared().setReceiver(&ReceiveLocalNotification);
-    // A remote notification reaches the shell as a posted notification whose user info is the
-    // payload, the form native plug-ins see too.
-    plat::NotificationCenter& center = plat::NotificationCenter::defaultCenter();
-    center.removeObserver(&Notifications(), plat::kQuellinDidReceiveRemoteNotification, nullptr);
-    center.addObserver(&Notifications(), plat::kQuellinDidReceiveRemoteNotification, nullptr,
-                       [](const plat::Notification& note) { ReceiveRemoteNotification(note.userInfo); });
 }
 
 void UninstallNotificationServices()
 {
     plat::LocalNotificationSchedule::shared().setReceiver(nullptr);
-    plat::NotificationCenter::defaultCenter().removeObserver(&Notifications(),
-                                                             plat::kQuellinDidReceiveRemoteNotification, nullptr);
+}
+
+void SetNotificationRegistrationError(const std::string& text)
+{
+    State& s = Notifications();
+    std::lock_guard<std::mutex> lock(s.lock);
+    s.registrationError = text;
+}
+
+// ---- Entry points of the application's delegate ----
+
+void QuellinReceiveLocalNotification(const plat::Value& notification)
+{
+    plat::LocalNotification copy;
+    if (plat::LocalNotification::fromValue(notification, copy))
+        ReceiveLocalNotification(copy);
+}
+
+void QuellinReceiveRemoteNotification(const plat::Value& userInfo)
+{
+    ReceiveRemoteNotification(userInfo);
+}
+
+void QuellinSetDeviceToken(const uint8_t* bytes, int32_t length)
+{
+    if (bytes == nullptr || length < 0)
+    {
+        SetDeviceToken(std::nullopt);
+        return;
+    }
+    SetDeviceToken(std::vector<uint8_t>(bytes, bytes + length));
+}
+
+void QuellinSetRemoteRegistrationError(const char* text)
+{
+    SetNotificationRegistrationError(text != nullptr && *text != '\0' ? text : "unknown error");
 }
 
 void RegisterNotificationInternalCalls()

@@ -4,9 +4,8 @@
 // the conversion of user-info dictionaries between property-list values and managed collections.
 //
 //     RegisterNotificationInternalCalls();                  // engine start-up
-//     InstallNotificationServices();                        // fired local and posted remote notifications are kept
-//     NotificationCenter::defaultCenter().post(kQuellinDidReceiveRemoteNotification, sender, payload);
-//                                                           // the shell, when a remote one arrives
+//     InstallNotificationServices();                        // fired local notifications are kept
+//     QuellinReceiveRemoteNotification(payload);            // the application's delegate, when one arrives
 //
 // Remote registration fails on this platform: the error text is kept
 // ("remote notifications are not available on this platform") and no token ever arrives.
@@ -35,6 +34,8 @@ void ClearReceivedNotifications();
 // The token the system gave (none here) and the last registration error.
 void SetDeviceToken(std::optional<std::vector<uint8_t>> token);
 std::string GetNotificationRegistrationError();
+// The registration's failure text ("unknown error" stands for an error without one).
+void SetNotificationRegistrationError(const std::string& text);
 
 // User-info conversions; unsupported keys or values raise "Invalid key/value type.".
 ScriptingObjectPtr ValueToManaged(const plat::Value& value);

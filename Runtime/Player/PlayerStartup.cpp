@@ -22,6 +22,7 @@
 #include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/BaseClasses/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
@@ -41,6 +42,8 @@
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/ScreenManagerIPhone.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/TouchInput.h"
+#include "Runtime/Scripting/ScriptLogging.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Shaders/GlobalShaderProperties.h"
@@ -69,6 +72,16 @@ const uint32_t kHideFlagDontUnload = 4;
 bool s_EarlyInitialized = false;
 bool s_GraphicsInitialized = false;
 ScreenManagerIPhone* s_ScreenManager = nullptr;
+
+PlayerLifeCycleStepListener* s_StepListener = nullptr;
+void (*s_OrientationNotificationStop)() = nullptr;
+
+// One step of the shut-down, for whoever follows it (tests compare the order).
+void Step(const char* name)
+{
+    if (s_StepListener != nullptr)
+        s_StepListener(name);
+}
 
 EngineStartupOptions& Options()
 {
@@ -133,6 +146,21 @@ void SendToAllActiveGameObjects(const MessageIdentifier& message)
 } // namespace
 
 // ---- Options and the early set-up -----------------------------------------------------------------
+
+void SetPlayerLifeCycleStepListener(PlayerLifeCycleStepListener* listener)
+{
+    s_StepListener = listener;
+}
+
+void NotePlayerLifeCycleStep(const char* name)
+{
+    Step(name);
+}
+
+void SetOrientationNotificationStop(void (*stop)())
+{
+    s_OrientationNotificationStop = stop;
+}
 
 void SetPlayerStartupOptions(const EngineStartupOptions& options)
 {
@@ -226,6 +254,13 @@ bool InitializeEngineGraphics()
     // The error shader stands in for any shader that cannot draw; a data folder without the
     // default resources leaves it unset, and the next request asks again.
     Shader::LoadDefaultShader();
+    // The shaders the build always includes are loaded now, before any scene names them; the
+    // settings' references keep them loaded.
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        for (const ShaderPPtr& reference : settings->m_AlwaysIncludedShaders)
+            if (reference.GetInstanceID() != 0 && static_cast<Object*>(reference) == nullptr)
+                LogStringOnce("An always-included shader of the graphics settings is missing from the build",
+                              kLogModeWarning, reference.GetInstanceID());
     s_GraphicsInitialized = true;
     GetGlobalCallbacks().initializedEngineGraphics.Invoke();
     return true;
@@ -336,36 +371,58 @@ bool PlayerQuitRequest(bool force)
 
 bool PlayerCleanup(bool force)
 {
+    Step("SetPlayerPauseState");
     SetPlayerPauseState(2);
+    Step("PlayerQuitRequest");
     if (!PlayerQuitRequest(force))
     {
         SetPlayerPauseState(0);
         return false;
     }
+    Step("playerQuit callbacks");
     GetGlobalCallbacks().playerQuit.Invoke();
+    Step("DestroyPreloadManager");
     DestroyPreloadManager();
+    Step("PlayerPrefs::Save");
     PlayerPrefs::Save();
+    Step("CleanupEngine");
     CleanupEngine();
+    Step("ShutdownScriptingLogging");
+    ShutdownScriptingLogging();
+    Step("DestroyJobQueue");
     DestroyJobQueue();
+    Step("touch and sensor input reset");
+    ShutdownTouchInput();
+    Step("orientation notifications stopped");
+    if (s_OrientationNotificationStop != nullptr)
+        s_OrientationNotificationStop();
     // The script runtime ends after the engine's objects; the read thread after the runtime.
+    Step("DestroyAsyncReadManager");
     StopEngineScriptRuntime();
     return true;
 }
 
 void CleanupEngine()
 {
+    Step("GfxDevice::FinishCommands");
     if (IsGfxDevice())
         GetGfxDevice().FinishCommands();
     // The text meshes cached for the GUI go first: the cache holds them by pointer.
     if (TextRendering::ITextRendering* text = GetTextRenderingInterface())
         text->Flush();
+    Step("DestroyAllObjectsAtShutdown");
     DestroyAllObjectsAtShutdown();
     // The default shader's built form outlives its object: it goes while the device can still
     // destroy its GPU programs (the engine steps' clean-up takes the program factory away).
     if (s_GraphicsInitialized)
         Shader::UnloadDefaultShader();
+    // The managed attributes, the message handler, the classes' and the modules' clean-ups, the
+    // render loops' hooks; the asset-bundle background queue is joined first.
+    Step("engine clean-up callbacks");
     StopEngineWithoutGraphics();
+    Step("CleanupEngineGraphics");
     CleanupEngineGraphics();
+    Step("screen manager destroyed");
     if (s_ScreenManager != nullptr)
     {
         SetScreenManager(nullptr);
@@ -376,23 +433,31 @@ void CleanupEngine()
 
 void DestroyAllObjectsAtShutdown()
 {
+    Step("start-of-destruction callbacks");
     GetGlobalCallbacks().beforeDestroyRemainingObjects.Invoke();
+    Step("plain root game objects");
     DestroyRootGameObjects(
         [](GameObject& gameObject) { return !IsKeptHidden(gameObject) && !gameObject.IsPersistent(); });
+    Step("root game objects not loaded");
     DestroyRootGameObjects([](GameObject& gameObject) { return !gameObject.IsPersistent(); });
 
     LockObjectCreation();
+    Step("temporary render textures released");
     DestroyRenderTextureTempManager();
     std::set<const Object*> managers = ManagerTableEntries();
     // The loaded hierarchies of each step go whole first: deleted one object at a time, in
     // identifier order, a transform could outlive its parent's transform or game object and reach
     // it as it goes.
     DestroyRootGameObjects([](GameObject& gameObject) { return !IsKeptHidden(gameObject); });
+    Step("objects not kept hidden");
     DeleteObjects([&](Object& object) { return managers.count(&object) == 0 && !IsKeptHidden(object); });
+    Step("middle-of-destruction callbacks");
     GetGlobalCallbacks().destroyingRemainingObjects.Invoke();
     managers = ManagerTableEntries();
+    Step("objects that are not global managers");
     DestroyRootGameObjects([](GameObject&) { return true; });
     DeleteObjects([&](Object& object) { return managers.count(&object) == 0; });
+    Step("global managers");
     for (int index = ManagerContext::kManagerCount - 1; index >= 1; --index)
     {
         if (Object* manager = GetGlobalManager(index))
@@ -406,7 +471,12 @@ void DestroyAllObjectsAtShutdown()
     Object* playerSettings = GetGlobalManager(ManagerContext::kPlayerSettings);
     SetManagerPtrInContext(ManagerContext::kPlayerSettings, nullptr);
     Object::Destroy(playerSettings);
+    Step("remaining objects");
     DeleteObjects([](Object&) { return true; });
+    // Nothing is left to load into: the preload thread has ended before the lock goes.
+    Step("preload thread waited for");
+    if (PreloadManager* preload = GetPreloadManagerPtr())
+        preload->Stop();
     UnlockObjectCreation();
 }
 
@@ -426,6 +496,7 @@ void PlayerFinalCleanup()
 {
     if (!s_EarlyInitialized)
         return;
+    Step("PlayerFinalCleanup");
     s_EarlyInitialized = false;
     SetCurrentDirectory("");
     StopEngineEarly();

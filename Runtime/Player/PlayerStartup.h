@@ -85,3 +85,11 @@ void ResetPlayerForSceneLoad();
 void CollectUnloadCandidates(dynamic_array<int32_t>& instanceIDs);
 // 0.01 seconds.
 void ThreadSleepShort();
+
+// Hears the name of each shut-down step as it begins, from PlayerCleanup to PlayerFinalCleanup
+// (null: nobody). The entry points add theirs with NotePlayerLifeCycleStep.
+typedef void PlayerLifeCycleStepListener(const char* step);
+void SetPlayerLifeCycleStepListener(PlayerLifeCycleStepListener* listener);
+void NotePlayerLifeCycleStep(const char* step);
+// What the clean-up calls to stop the device's orientation notifications (the shell's; null: none).
+void SetOrientationNotificationStop(void (*stop)());

@@ -726,3 +726,27 @@ const HeadingState& GetHeading()
 {
     return s_Heading;
 }
+
+namespace
+{
+bool (*s_MultipleTouchQuery)() = nullptr;
+}
+
+void SetMultipleTouchQuery(bool (*query)())
+{
+    s_MultipleTouchQuery = query;
+}
+
+bool GetPlatformFeatureValue()
+{
+    // Asked once: the view keeps its setting for the run.
+    static const bool s_MultipleTouch = s_MultipleTouchQuery == nullptr || s_MultipleTouchQuery();
+    return s_MultipleTouch;
+}
+
+bool GetPlatformOnceValue()
+{
+    // The platform's touches carry no pressure.
+    static const bool s_Pressure = false;
+    return s_Pressure;
+}

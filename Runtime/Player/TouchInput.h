@@ -76,6 +76,13 @@ void UpdateTouchFrame();
 // Every slot and acceleration event released; the view sets emptied.
 void ShutdownTouchInput();
 
+// The device-capability report's touch answers, each asked of the shell once: whether the main
+// view takes several touches at once, and whether touches report pressure (never here).
+bool GetPlatformFeatureValue();
+// Where the first answer comes from (the shell's main view; null: several touches).
+void SetMultipleTouchQuery(bool (*query)());
+bool GetPlatformOnceValue();
+
 // The snapshot's size and entries.
 uint32_t GetTouchCount();
 const TouchRecord* GetTouchFrame();

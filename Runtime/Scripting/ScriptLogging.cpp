@@ -91,3 +91,8 @@ void SetScriptLogListenerDefined(bool defined)
     else if (!LogCallbacks::Contains(&ScriptLogListener))
         LogCallbacks::Register(&ScriptLogListener);
 }
+
+void ShutdownScriptingLogging()
+{
+    SetScriptLogListenerDefined(false);
+}

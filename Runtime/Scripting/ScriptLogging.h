@@ -38,3 +38,5 @@ void HandleNativeUnhandledException();
 void ScriptLogListener(const char* message, const char* stackTrace, LogType type, bool isMainThread);
 // True registers the listener with the log callbacks unless it is there already; false removes it.
 void SetScriptLogListenerDefined(bool defined);
+// The player's clean-up: the scripts hear no more log entries (the listener removed).
+void ShutdownScriptingLogging();

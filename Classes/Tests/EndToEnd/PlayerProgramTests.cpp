@@ -495,3 +495,28 @@ TEST_F(PlayerProgram, AHeadlessTapOnAColliderSendsItsMouseMessagesInOrderAndTheK
     // A virtual game controller's A button reaches the script as its joystick button.
     EXPECT_EQ(CountLines(lines, "touch: joystick 1 button 14 down"), 1u) << result.output;
 }
+
+// The life cycle driven by the input script, headless: 120 frames' worth of ticks whose script
+// resigns at 30, becomes active at 40, warns at 50, opens a URL at 60, goes to the background at
+// 70 and back at 80 and terminates at 90. The shell's lines, the script's messages and the
+// listener's URL make one golden log; the run ends with status 0. Bounded: about 10 s.
+TEST_F(PlayerProgram, LifeCycleScript)
+{
+    program = QUELLIN_LIFECYCLE_TEST_PLAYER;
+    std::ofstream(m_Folder / "input.txt") << "30 resign-active\n"
+                                             "40 become-active\n"
+                                             "50 memory-warning\n"
+                                             "60 open-url quellin-test://hello\n"
+                                             "70 enter-background\n"
+                                             "80 enter-foreground\n"
+                                             "90 terminate\n";
+    const ProgramRun result = run({"-bundle", bundle().string(), "-container", container().string(), "-headless",
+                                   "-frames", "120", "-input-script", (m_Folder / "input.txt").string()});
+    ASSERT_EQ(result.status, 0) << result.output;
+    std::string log;
+    for (const std::string& line : SplitLines(result.output))
+        if (line.rfind("life: ", 0) == 0 || line.rfind("-> application", 0) == 0 ||
+            line.rfind("WARNING -> application", 0) == 0)
+            log += line + "\n";
+    EXPECT_EQ(log, ReadWholeFile(QUELLIN_LIFECYCLE_GOLDEN)) << result.output;
+}

@@ -309,6 +309,91 @@ TEST_F(ShellWindow, ClosingTheWindowEndsTheRunOnce)
     EXPECT_TRUE(plat::Application::shared().isTerminating());
 }
 
+// Focus taken by the desktop and given back, as the window manager's events: the same life cycle
+// as the headless one (focus off, the pause queued, one more frame, paused; then resumed), and
+// while inactive the snapshot holds what the window showed last, which no present replaces.
+TEST_F(ShellWindow, FocusPause)
+{
+    plat::Application& application = plat::Application::shared();
+    plat::RunLoop& loop = plat::RunLoop::main();
+    const auto turn = [&] { loop.runMode(plat::RunLoop::kDefaultMode, loop.clock().now()); };
+    const auto lifeCycleCalls = [] {
+        std::vector<std::string> kept;
+        for (const std::string& call : EngineFakeRecorder().calls())
+            for (const char* name : {"QuellinApplyFocus(", "QuellinQueuePauseMessage(", "QuellinQueueResumeMessage(",
+                                     "QuellinRunFrame(", "QuellinPause("})
+                if (call.rfind(name, 0) == 0)
+                    kept.push_back(call);
+        return kept;
+    };
+    const auto push = [&](uint8_t kind) {
+        SDL_Event event = {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = kind;
+        event.window.windowID = controller->hostWindow()->windowId();
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        loop.acceptInput(plat::RunLoop::kDefaultMode, loop.clock().now());
+        turn();
+    };
+    GetShellFlags().started = true;
+    application.becomeActive();
+    // Whatever focus the new window got is settled first.
+    push(SDL_WINDOWEVENT_FOCUS_GAINED);
+    ASSERT_EQ(application.state(), plat::ApplicationState::Active);
+    controller->callbackPresent();
+    std::vector<uint8_t> last;
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(controller->readPresentedFrame(last, width, height));
+    EngineFakeRecorder().clearCalls();
+
+    push(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_EQ(application.state(), plat::ApplicationState::Inactive);
+    EXPECT_EQ(lifeCycleCalls(), (std::vector<std::string>{"QuellinApplyFocus(false)", "QuellinQueuePauseMessage()",
+                                                          "QuellinRunFrame()", "QuellinPause(1)"}));
+    turn();
+    ASSERT_NE(controller->snapshotView(), nullptr);
+    EXPECT_EQ(controller->snapshotView()->pixelWidth(), width);
+    EXPECT_TRUE(controller->snapshotView()->pixels() == last);
+    const uint64_t presents = controller->hostWindow()->presentCount();
+    controller->callbackPresent(); // inactive: the window keeps the last frame
+    EXPECT_EQ(controller->hostWindow()->presentCount(), presents);
+
+    EngineFakeRecorder().clearCalls();
+    push(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_EQ(application.state(), plat::ApplicationState::Active);
+    EXPECT_EQ(lifeCycleCalls(),
+              (std::vector<std::string>{"QuellinQueueResumeMessage()", "QuellinPause(0)", "QuellinApplyFocus(true)"}));
+    turn();
+    EXPECT_EQ(controller->snapshotView(), nullptr);
+
+    // Minimise and restore: background after the resign, foreground before becoming active.
+    testing::internal::CaptureStdout();
+    push(SDL_WINDOWEVENT_MINIMIZED);
+    push(SDL_WINDOWEVENT_RESTORED);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "-> applicationWillResignActive()\n-> applicationDidEnterBackground()\n"
+                    "-> applicationWillEnterForeground()\n-> applicationDidBecomeActive()\n");
+}
+
+// Back in the foreground the game view makes its surface again when the engine asks for another
+// size, but only once the engine has started.
+TEST_F(ShellWindow, TheForegroundRecreatesTheSurfaceOnlyWhenStarted)
+{
+    const auto replaced = [] { return EngineFakeRecorder().count("QuellinSurfaceReplaced"); };
+    EngineFakeRecorder().setAnswer("QuellinQueryTargetResolution",
+                                   Value::array({Value::numberWithInt(320), Value::numberWithInt(568)}));
+    size_t before = replaced();
+    controller->willEnterForeground();
+    EXPECT_EQ(replaced(), before);
+    GetShellFlags().started = true;
+    controller->willEnterForeground();
+    EXPECT_EQ(replaced(), before + 1);
+    EXPECT_EQ(DisplayManager::Instance().mainDisplay()->surface()->targetWidth, 320u);
+    before = replaced();
+    controller->willEnterForeground(); // the size holds now: nothing to make
+    EXPECT_EQ(replaced(), before);
+}
+
 TEST_F(HalfScaleShellWindow, TheWindowScalesTheScreensPixelsAndTheMouseBack)
 {
     // The screen keeps its pixels; the window shows them at half size.

@@ -12,6 +12,11 @@
 
 #include <cstdint>
 
+namespace plat
+{
+class Value;
+}
+
 // Life cycle, in the order the shell calls them.
 void QuellinStartProcess(int argc, const char* const* argv);
 void QuellinLaunchEngine(const char* bundlePath);
@@ -110,3 +115,13 @@ int32_t ShellAppInBackgroundBehavior();
 int32_t ShellTargetFrameRate();
 // "accelerometerFrequency": samples per second, 0 for none (60 before the settings load).
 int32_t ShellAccelerometerFrequency();
+
+// ---- Notifications --------------------------------------------------------------------------------
+// What the application's delegate received, kept for the script API's notification services: a
+// local notification that fired (its property-list form), a remote notification's dictionary,
+// the device token of the remote registration (a copy is kept), and the registration's failure
+// (the error's text).
+void QuellinReceiveLocalNotification(const plat::Value& notification);
+void QuellinReceiveRemoteNotification(const plat::Value& userInfo);
+void QuellinSetDeviceToken(const uint8_t* bytes, int32_t length);
+void QuellinSetRemoteRegistrationError(const char* text);

@@ -120,3 +120,13 @@ void ShellPlayFullScreenVideo(const char* path, uint32_t argb, int32_t controls,
                               int32_t kind);
 // Ends the playback of that kind, if one shows.
 void ShellStopFullScreenVideo(int32_t kind);
+
+// ---- Life cycle ------------------------------------------------------------------------------------
+// The shut-down's first step: the asset catalog's file-system handler ("res:") unmounted and freed.
+void ShellUnmountAssetCatalog();
+// The player's clean-up: the device stops generating orientation notifications.
+void ShellEndOrientationNotifications();
+// Whether a gyroscope reports: an attached game controller's.
+bool SupportsGyroscope();
+// Whether the main view takes several touches at once.
+bool ShellMultipleTouchEnabled();

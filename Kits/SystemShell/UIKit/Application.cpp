@@ -10,6 +10,7 @@
 #include "Kits/SystemShell/Foundation/NotificationNames.h"
 #include "Kits/SystemShell/Foundation/ProcessInfo.h"
 #include "Kits/SystemShell/Foundation/RunLoop.h"
+#include "Kits/SystemShell/UIKit/LocalNotifications.h"
 
 namespace plat
 {
@@ -132,6 +133,64 @@ void Application::receiveMemoryWarning()
     Post(kApplicationDidReceiveMemoryWarningNotification);
 }
 
+bool Application::openURL(const std::string& url, const std::optional<std::string>& sourceApplication,
+                          const Value& annotation)
+{
+    std::shared_ptr<ApplicationDelegate> target = delegate();
+    if (!target || !target->implements(ApplicationDelegate::kOpenURL))
+        return false;
+    return target->openURL(url, sourceApplication, annotation);
+}
+
+void Application::deliverLocalNotification(const LocalNotification& notification)
+{
+    std::shared_ptr<ApplicationDelegate> target = delegate();
+    if (target && target->implements(ApplicationDelegate::kDidReceiveLocalNotification))
+        target->didReceiveLocalNotification(notification);
+}
+
+void Application::deliverRemoteNotification(const Value& userInfo)
+{
+    std::shared_ptr<ApplicationDelegate> target = delegate();
+    if (!target)
+        return;
+    // The form with a completion wins, as the platform prefers it when both exist.
+    if (target->implements(ApplicationDelegate::kDidReceiveRemoteNotificationWithCompletion))
+        target->didReceiveRemoteNotification(userInfo, [](int32_t) {});
+    else if (target->implements(ApplicationDelegate::kDidReceiveRemoteNotification))
+        target->didReceiveRemoteNotification(userInfo);
+}
+
+void Application::registerForRemoteNotifications()
+{
+    RunLoop::main().performAfterDelay(0, [] {
+        std::shared_ptr<ApplicationDelegate> target = Application::shared().delegate();
+        if (!target || !target->implements(ApplicationDelegate::kDidFailToRegisterForRemoteNotificationsWithError))
+            return;
+        Error error;
+        error.domain = "QuellinRemoteNotifications";
+        error.code = 3010;
+        error.localizedDescription = std::string(kRemoteNotificationsUnavailable);
+        target->didFailToRegisterForRemoteNotificationsWithError(error);
+    });
+}
+
+void Application::significantTimeChange()
+{
+    std::shared_ptr<ApplicationDelegate> target = delegate();
+    if (target && target->implements(ApplicationDelegate::kSignificantTimeChange))
+        target->significantTimeChange();
+    Post(kApplicationSignificantTimeChangeNotification);
+}
+
+uint32_t Application::supportedInterfaceOrientations(const Window* window)
+{
+    std::shared_ptr<ApplicationDelegate> target = delegate();
+    if (target && target->implements(ApplicationDelegate::kSupportedInterfaceOrientationsForWindow))
+        return target->supportedInterfaceOrientationsForWindow(window);
+    return 30;
+}
+
 void Application::terminate(int status, bool notify)
 {
     bool expected = false;
@@ -158,6 +217,8 @@ void Application::reset()
     m_Terminating.store(false);
     m_NotifyTermination.store(true);
     m_ExitStatus.store(0);
+    m_LaunchOptions = Value();
+    LocalNotificationSchedule::shared().setReceiver(nullptr);
 }
 
 int Application::run()
@@ -171,11 +232,24 @@ int Application::run()
     RunLoop& loop = RunLoop::main();
     if (!m_Terminating.load())
         target->willFinishLaunching();
+    const Value options = m_LaunchOptions.isDictionary() ? m_LaunchOptions : Value::dictionary({});
     if (!m_Terminating.load())
     {
-        target->didFinishLaunching();
+        target->didFinishLaunchingWithOptions(options);
         Post(kApplicationDidFinishLaunchingNotification);
     }
+    // Local notifications that fall due reach the delegate (set after the launch, which may have
+    // installed a receiver of its own).
+    LocalNotificationSchedule::shared().setReceiver(
+        [](const LocalNotification& notification) { Application::shared().deliverLocalNotification(notification); });
+    // An application launched to open a URL hears it before it becomes active.
+    if (!m_Terminating.load())
+        if (const Value* url = options.objectForKey(kLaunchOptionsURLKey); url && url->isString())
+        {
+            const Value* source = options.objectForKey(kLaunchOptionsSourceApplicationKey);
+            openURL(url->stringValue(),
+                    source && source->isString() ? std::optional<std::string>(source->stringValue()) : std::nullopt);
+        }
     if (!m_Terminating.load())
         becomeActive();
     while (!m_Terminating.load())
@@ -200,6 +274,13 @@ int ApplicationMain(int argc, char** argv, const char* delegateClassName)
     }
     Application& application = Application::shared();
     application.setDelegate(delegate);
+    const std::string url = ProcessInfo::argumentValue("launch-url");
+    if (!url.empty())
+    {
+        Value::Dictionary options = application.launchOptions().dictionaryValue();
+        options[kLaunchOptionsURLKey] = Value::string(url);
+        application.setLaunchOptions(Value::dictionary(std::move(options)));
+    }
     StartSignalWatcher();
     return application.run();
 }

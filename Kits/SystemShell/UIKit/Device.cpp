@@ -1,5 +1,7 @@
 #include "Kits/SystemShell/UIKit/Device.h"
 
+#include <atomic>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -465,5 +467,27 @@ void Device::resetCaches()
     caches.bundleIdentifier.reset();
     caches.bundleVersion.reset();
     caches.buildType.reset();
+}
+namespace
+{
+std::atomic<int32_t> s_OrientationNotificationDepth{0};
+}
+
+bool Device::isGeneratingDeviceOrientationNotifications()
+{
+    return s_OrientationNotificationDepth.load() > 0;
+}
+
+void Device::beginGeneratingDeviceOrientationNotifications()
+{
+    ++s_OrientationNotificationDepth;
+}
+
+void Device::endGeneratingDeviceOrientationNotifications()
+{
+    int32_t depth = s_OrientationNotificationDepth.load();
+    while (depth > 0 && !s_OrientationNotificationDepth.compare_exchange_weak(depth, depth - 1))
+    {
+    }
 }
 } // namespace plat

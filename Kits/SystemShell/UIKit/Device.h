@@ -46,6 +46,12 @@ public:
     // 0 not reachable, 2 through a local network; never 1 (no carrier network here).
     static int32_t internetReachability();
 
+    // Device-orientation notifications: begin and end nest; generating while begun more often
+    // than ended.
+    static bool isGeneratingDeviceOrientationNotifications();
+    static void beginGeneratingDeviceOrientationNotifications();
+    static void endGeneratingDeviceOrientationNotifications();
+
     // ---- The tables -------------------------------------------------------------------------
     // The model for a "-device" choice; empty for an unknown choice.
     static std::string modelForChoice(std::string_view choice);

@@ -213,6 +213,8 @@ bool HostWindow::hotkeyForKey(int32_t key, uint32_t modifiers, HostEvent& out)
         case SDLK_LEFT: out = {HostEvent::Kind::Rotate, 3}; return true;
         case SDLK_RIGHT: out = {HostEvent::Kind::Rotate, 4}; return true;
         case SDLK_e: out = {HostEvent::Kind::ToggleExternalScreen, 0}; return true;
+        case SDLK_h: out = {HostEvent::Kind::Home, 0}; return true;
+        case SDLK_m: out = {HostEvent::Kind::MemoryWarning, 0}; return true;
         default: return false;
     }
 }
@@ -237,6 +239,10 @@ void HostWindow::pumpEvents(const std::function<void(const HostEvent&)>& handler
                     out.kind = HostEvent::Kind::FocusLost, deliver = true;
                 else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
                     out.kind = HostEvent::Kind::FocusGained, deliver = true;
+                else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    out.kind = HostEvent::Kind::Minimized, deliver = true;
+                else if (event.window.event == SDL_WINDOWEVENT_RESTORED)
+                    out.kind = HostEvent::Kind::Restored, deliver = true;
                 break;
             case SDL_KEYDOWN:
                 if (event.key.repeat == 0)

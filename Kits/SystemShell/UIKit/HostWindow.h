@@ -48,7 +48,11 @@ struct HostEvent
         MouseUp,
         FocusLost,
         FocusGained,
-        TextInput, // typed text in `text` (UTF-8)
+        Minimized,
+        Restored,
+        Home,          // Ctrl+H: the home button (to the background, or back again)
+        MemoryWarning, // Ctrl+M: the system asks the application to free memory
+        TextInput,     // typed text in `text` (UTF-8)
         KeyReturn,
         KeyEscape,
     };

@@ -178,3 +178,19 @@ std::string SystemInfo::GetDeviceName()
 {
     return plat::Device::deviceName();
 }
+
+namespace
+{
+std::atomic<bool (*)()> s_GyroscopeQuery{nullptr};
+}
+
+bool SupportsGyroscopeOnDevice()
+{
+    bool (*query)() = s_GyroscopeQuery.load();
+    return query != nullptr && query();
+}
+
+void SetGyroscopeSupportQuery(bool (*query)())
+{
+    s_GyroscopeQuery.store(query);
+}

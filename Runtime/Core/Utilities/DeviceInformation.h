@@ -36,6 +36,9 @@ int32_t EstimateVideoMemoryMB();
 // The system-language value of the preferred language (42 when unknown).
 int32_t GetSystemLanguage();
 bool SupportsVibration();
+// Whether a gyroscope reports, as the shell answers (installed at start-up); false without one.
+bool SupportsGyroscopeOnDevice();
+void SetGyroscopeSupportQuery(bool (*query)());
 // The advertising identifier and whether tracking is allowed; without an advertising manager
 // (always here) the text is empty and tracking off. True.
 bool GetAdvertisingIdentifier(std::string& outIdentifier, bool& outTrackingEnabled);

@@ -109,6 +109,27 @@ void QuellinShutdownEngine()
     EngineFakeRecorder().record("QuellinShutdownEngine");
 }
 
+void QuellinReceiveLocalNotification(const plat::Value& notification)
+{
+    EngineFakeRecorder().record("QuellinReceiveLocalNotification", notification.description());
+}
+
+void QuellinReceiveRemoteNotification(const plat::Value& userInfo)
+{
+    EngineFakeRecorder().record("QuellinReceiveRemoteNotification", userInfo.description());
+}
+
+void QuellinSetDeviceToken(const uint8_t* bytes, int32_t length)
+{
+    EngineFakeRecorder().record("QuellinSetDeviceToken",
+                                Value::data(bytes, bytes != nullptr && length > 0 ? size_t(length) : 0).description());
+}
+
+void QuellinSetRemoteRegistrationError(const char* text)
+{
+    EngineFakeRecorder().record("QuellinSetRemoteRegistrationError", SeamRecorder::quote(text));
+}
+
 int32_t ShellAppInBackgroundBehavior()
 {
     EngineFakeRecorder().record("ShellAppInBackgroundBehavior");

@@ -289,3 +289,25 @@ void ShellStopFullScreenVideo(int32_t kind)
 {
     ShellFakeRecorder().record("ShellStopFullScreenVideo", std::to_string(kind));
 }
+
+void ShellUnmountAssetCatalog()
+{
+    ShellFakeRecorder().record("ShellUnmountAssetCatalog");
+}
+
+void ShellEndOrientationNotifications()
+{
+    ShellFakeRecorder().record("ShellEndOrientationNotifications");
+}
+
+bool SupportsGyroscope()
+{
+    ShellFakeRecorder().record("SupportsGyroscope");
+    return ShellFakeRecorder().answer("SupportsGyroscope", plat::Value::numberWithBool(false)).boolValue();
+}
+
+bool ShellMultipleTouchEnabled()
+{
+    ShellFakeRecorder().record("ShellMultipleTouchEnabled");
+    return ShellFakeRecorder().answer("ShellMultipleTouchEnabled", plat::Value::numberWithBool(true)).boolValue();
+}

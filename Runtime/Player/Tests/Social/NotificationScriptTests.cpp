@@ -10,6 +10,7 @@
 #include "Kits/SystemShell/Foundation/Clock.h"
 #include "Kits/SystemShell/Foundation/NotificationCenter.h"
 #include "Kits/SystemShell/UIKit/LocalNotifications.h"
+#include "Kits/SystemShell/Seam/EngineEntryPoints.h"
 #include "Runtime/Player/NotificationBindings.h"
 #include "ScriptAPI/iOS/LocalNotification.h"
 #include "scriptrt/Box.h"
@@ -198,25 +199,75 @@ TEST_F(NotificationScriptTest, ReceivedRemoteNotificationsReadThroughScripts)
     EXPECT_FALSE(CreateRemoteNotificationObject(1));
 }
 
-// The shell posts a remote notification with its payload as user info; the services keep one
-// record per post however often they were installed, and none once uninstalled.
-TEST_F(NotificationScriptTest, PostedRemoteNotificationsAreKeptWhileTheServicesAreInstalled)
+// The application's delegate hands each remote notification, local notification, token and
+// registration failure to the engine, which keeps them for the scripts: one record per delivery,
+// the "aps" entries parsed, a copy of the token, the error's text or "unknown error".
+TEST_F(NotificationScriptTest, DeliveriesOfTheApplicationDelegateAreKept)
 {
-    InstallNotificationServices();
-    InstallNotificationServices();
-    const plat::Value payload =
-        plat::Value::dictionary({{"aps", plat::Value::dictionary({{"alert", plat::Value::string("Convoy sighted")}})}});
-    plat::NotificationCenter::defaultCenter().post(plat::kQuellinDidReceiveRemoteNotification, nullptr, payload);
-    ASSERT_EQ(GetReceivedRemoteNotificationCount(), 1u);
-    Ref<iOS::RemoteNotification> r = scriptrt::Cast<iOS::RemoteNotification>(
-        Ref<System::Object>(reinterpret_cast<System::Object*>(CreateRemoteNotificationObject(0))));
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->get_alertBody()->ToUTF8(), "Convoy sighted");
+    using plat::Value;
+    ClearReceivedNotifications();
+    struct RemoteCase
+    {
+        Value payload;
+        const char* body; // null: none
+        bool hasAction;
+        int32_t badge;
+        const char* sound;
+        size_t userInfoCount;
+    };
+    const std::vector<RemoteCase> cases = {
+        {Value::dictionary({{"aps", Value::dictionary({{"alert", Value::string("Convoy sighted")}})}}),
+         "Convoy sighted", true, 0, nullptr, 0},
+        {Value::dictionary(
+             {{"aps", Value::dictionary({{"alert", Value::dictionary({{"body", Value::string("b")},
+                                                                      {"show-view", Value::numberWithBool(false)}})},
+                                         {"badge", Value::numberWithInt(3)},
+                                         {"sound", Value::string("horn")}})},
+              {"battle", Value::numberWithInt(42)}}),
+         "b", false, 3, "horn", 1},
+        {Value::dictionary({{"battle", Value::numberWithInt(7)}}), nullptr, true, 0, nullptr, 1},
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+        QuellinReceiveRemoteNotification(cases[i].payload);
+    ASSERT_EQ(GetReceivedRemoteNotificationCount(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const RemoteCase& c = cases[i];
+        Ref<iOS::RemoteNotification> r = scriptrt::Cast<iOS::RemoteNotification>(
+            Ref<System::Object>(reinterpret_cast<System::Object*>(CreateRemoteNotificationObject(i))));
+        ASSERT_TRUE(r) << i;
+        if (c.body)
+            EXPECT_EQ(r->get_alertBody()->ToUTF8(), c.body) << i;
+        else
+            EXPECT_FALSE(r->get_alertBody()) << i;
+        EXPECT_EQ(r->get_hasAction(), c.hasAction) << i;
+        EXPECT_EQ(r->get_applicationIconBadgeNumber(), c.badge) << i;
+        if (c.sound)
+            EXPECT_EQ(r->get_soundName()->ToUTF8(), c.sound) << i;
+        EXPECT_EQ(r->get_userInfo()->get_Count(), int32_t(c.userInfoCount)) << i;
+    }
 
-    UninstallNotificationServices();
-    plat::NotificationCenter::defaultCenter().post(plat::kQuellinDidReceiveRemoteNotification, nullptr, payload);
-    EXPECT_EQ(GetReceivedRemoteNotificationCount(), 1u);
-    InstallNotificationServices();
+    plat::LocalNotification local;
+    local.fireDate = 100.0;
+    local.alertBody = "fires";
+    QuellinReceiveLocalNotification(local.toValue());
+    QuellinReceiveLocalNotification(Value::string("not a notification")); // ignored
+    ASSERT_EQ(GetReceivedLocalNotifications().size(), 1u);
+    EXPECT_EQ(GetReceivedLocalNotifications()[0], local);
+
+    uint8_t token[] = {1, 2, 3};
+    QuellinSetDeviceToken(token, 3);
+    token[0] = 9; // a copy is kept
+    Ref<scriptrt::Array<uint8_t>> kept = iOS::NotificationServices::get_deviceToken();
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->get_Length(), 3);
+    EXPECT_EQ((*kept)[0], 1);
+
+    QuellinSetRemoteRegistrationError("no network");
+    EXPECT_EQ(GetNotificationRegistrationError(), "no network");
+    QuellinSetRemoteRegistrationError(nullptr);
+    EXPECT_EQ(GetNotificationRegistrationError(), "unknown error");
+    ClearReceivedNotifications();
 }
 
 // The shell asks the schedule at every display-link tick; on a virtual clock a notification two

@@ -24,6 +24,9 @@
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Tests/Startup/StartupScenario.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Assets/Loading/PreloadManager.h"
+#include "Runtime/Assets/Misc/BackgroundJobQueue.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 
 namespace
 {
@@ -62,6 +65,69 @@ TEST(NativeEntryPoints, ThePlayerRunsThreeHundredFramesOnTheProjectsDataAndShuts
         SCENARIO_CHECK(s, s_QuitCallbacks == 1);
         SCENARIO_CHECK(s, !IsEngineStarted());
         SCENARIO_CHECK(s, !IsGfxDevice());
+        s.Finish();
+    });
+}
+
+// ---- The order of the shut-down ------------------------------------------------------------------------
+
+std::string s_Steps;
+void RecordStep(const char* step)
+{
+    s_Steps += step;
+    s_Steps += "\n";
+}
+
+// The full shut-down, from the asset catalog to the final clean-up, step by step in its order;
+// afterwards no worker of the engine is left running.
+TEST(NativeEntryPoints, TheShutDownRunsEveryStepInOrder)
+{
+    RunScenario([] {
+        Scenario s;
+        PlayerFolder folder = PlayerFolder::Complete();
+        LaunchThroughTheShell(folder, true);
+        for (int frame = 0; frame < 3; ++frame)
+            QuellinRunFrame();
+        SetPlayerLifeCycleStepListener(&RecordStep);
+        QuellinShutdownEngine();
+        SetPlayerLifeCycleStepListener(nullptr);
+        SCENARIO_CHECK_TEXT(s, s_Steps,
+                            "asset catalog unmounted\n"
+                            "SetPlayerPauseState\n"
+                            "PlayerQuitRequest\n"
+                            "playerQuit callbacks\n"
+                            "DestroyPreloadManager\n"
+                            "PlayerPrefs::Save\n"
+                            "CleanupEngine\n"
+                            "GfxDevice::FinishCommands\n"
+                            "DestroyAllObjectsAtShutdown\n"
+                            "start-of-destruction callbacks\n"
+                            "plain root game objects\n"
+                            "root game objects not loaded\n"
+                            "temporary render textures released\n"
+                            "objects not kept hidden\n"
+                            "middle-of-destruction callbacks\n"
+                            "objects that are not global managers\n"
+                            "global managers\n"
+                            "remaining objects\n"
+                            "preload thread waited for\n"
+                            "engine clean-up callbacks\n"
+                            "CleanupEngineGraphics\n"
+                            "screen manager destroyed\n"
+                            "ShutdownScriptingLogging\n"
+                            "DestroyJobQueue\n"
+                            "touch and sensor input reset\n"
+                            "orientation notifications stopped\n"
+                            "DestroyAsyncReadManager\n"
+                            "ReleaseDisplayEngineSurfaces\n"
+                            "DestroyGfxDevice\n"
+                            "PlayerFinalCleanup\n");
+        SCENARIO_CHECK(s, ShellFakeRecorder().count("ShellUnmountAssetCatalog") == 1);
+        SCENARIO_CHECK(s, ShellFakeRecorder().count("ShellEndOrientationNotifications") == 1);
+        SCENARIO_CHECK(s, GetJobQueue() == nullptr);
+        SCENARIO_CHECK(s, GetPreloadManagerPtr() == nullptr);
+        BackgroundJobQueue* background = GetBackgroundJobQueueIfCreated();
+        SCENARIO_CHECK(s, background == nullptr || !background->IsStarted());
         s.Finish();
     });
 }
