@@ -39,7 +39,7 @@ SCRIPT_REFLECT(Game::ScriptAssembly::ObjectItem, "Game.ScriptAssembly", SCRIPT_F
                SCRIPT_FIELD(probeLayerMask), SCRIPT_FIELD(probeDistance), SCRIPT_FIELD(probeHeight),
                SCRIPT_FIELD(probeRadius), SCRIPT_FIELD(probeDirection), SCRIPT_FIELD(probeRay),
                SCRIPT_FIELD(recordOnly), SCRIPT_FIELD(sinkBySteepness), SCRIPT_FIELD(clearRadius),
-               SCRIPT_FIELD(clearHeight), SCRIPT_FIELD(clearPlaced), SCRIPT_METHOD(ReadMeshStats), SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(clearHeight), SCRIPT_FIELD(clearPlaced), SCRIPT_FIELD(runMark), SCRIPT_METHOD(ReadMeshStats), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {
