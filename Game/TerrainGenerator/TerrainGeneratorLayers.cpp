@@ -33,7 +33,11 @@ void TerrainGenerator::AddLayerGroup(bool recompute)
 
 void TerrainGenerator::RemoveLayerGroup(int32_t index)
 {
-    RemoveAllLayers(layerGroups->get_Item(index));
+    Ref<LayerGroup> removed = layerGroups->get_Item(index);
+    RemoveAllLayers(removed);
+    // Releasing the layers removes the groups they refer to, which can move this group into a
+    // freed position; it goes from where it stands now.
+    index = layerGroups->IndexOf(removed);
     int32_t count = layerGroups->get_Count();
     if (index < count - 1)
         SwapLayerGroups(index, count - 1);

@@ -398,11 +398,12 @@ bool TerrainGenerator::ScanHeightImageReferences(int32_t a, bool count, bool rem
         }
         return false;
     };
+    // Filters and masks without a height-image source name no image.
     for (int32_t f = 0; f < filters->get_Count(); ++f)
-        if (visitList(filters->get_Item(f)->heightImage->imageIndices))
+        if (filters->get_Item(f)->heightImage && visitList(filters->get_Item(f)->heightImage->imageIndices))
             return true;
     for (int32_t m = 0; m < masks->get_Count(); ++m)
-        if (visitList(masks->get_Item(m)->heightImage->imageIndices))
+        if (masks->get_Item(m)->heightImage && visitList(masks->get_Item(m)->heightImage->imageIndices))
             return true;
     return false;
 }
@@ -415,9 +416,11 @@ void TerrainGenerator::UnlinkHeightImage(int32_t a)
                 list->set_Item(k, -1);
     };
     for (int32_t f = 0; f < filters->get_Count(); ++f)
-        unlink(filters->get_Item(f)->heightImage->imageIndices);
+        if (filters->get_Item(f)->heightImage)
+            unlink(filters->get_Item(f)->heightImage->imageIndices);
     for (int32_t m = 0; m < masks->get_Count(); ++m)
-        unlink(masks->get_Item(m)->heightImage->imageIndices);
+        if (masks->get_Item(m)->heightImage)
+            unlink(masks->get_Item(m)->heightImage->imageIndices);
 }
 
 void TerrainGenerator::ParseTileFileName(Ref<TileFileName> name)
