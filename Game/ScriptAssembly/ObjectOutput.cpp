@@ -27,9 +27,10 @@ SCRIPT_REFLECT(Game::ScriptAssembly::ObjectOutput, "Game.ScriptAssembly", SCRIPT
                SCRIPT_FIELD(neighbourStepY), SCRIPT_FIELD(neighbourStepZ), SCRIPT_FIELD(positions),
                SCRIPT_FIELD(placedCount), SCRIPT_FIELD(rotations), SCRIPT_FIELD(items), SCRIPT_FIELD(choice),
                SCRIPT_FIELD(colorKey), SCRIPT_FIELD(sourceParent), SCRIPT_FIELD(removeDuplicates),
-               SCRIPT_FIELD(pointsMode), SCRIPT_FIELD(pointCount), SCRIPT_FIELD(runMark), SCRIPT_METHOD(CopyItemSettingsA),
-               SCRIPT_METHOD(CopyItemSettingsB), SCRIPT_METHOD(CopyItemSettingsC), SCRIPT_METHOD(CopyItemSettingsD),
-               SCRIPT_METHOD(SwapItems), SCRIPT_METHOD(UpdateCaption), SCRIPT_METHOD(DeepCopy), SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(pointsMode), SCRIPT_FIELD(pointCount), SCRIPT_FIELD(runMark),
+               SCRIPT_METHOD(CopyItemSettingsA), SCRIPT_METHOD(CopyItemSettingsB), SCRIPT_METHOD(CopyItemSettingsC),
+               SCRIPT_METHOD(CopyItemSettingsD), SCRIPT_METHOD(SwapItems), SCRIPT_METHOD(UpdateCaption),
+               SCRIPT_METHOD(DeepCopy), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

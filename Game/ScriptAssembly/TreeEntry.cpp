@@ -27,8 +27,10 @@ SCRIPT_REFLECT(Game::ScriptAssembly::TreeEntry, "Game.ScriptAssembly", SCRIPT_FI
                SCRIPT_FIELD(triangleIndexCount), SCRIPT_FIELD(meshBudget), SCRIPT_FIELD(boundsSize),
                SCRIPT_FIELD(boxRecords), SCRIPT_FIELD(filterIndices), SCRIPT_FIELD(groundProbe),
                SCRIPT_FIELD(probeLayerMask), SCRIPT_FIELD(probeDistance), SCRIPT_FIELD(probeHeight),
-               SCRIPT_FIELD(probeRadius), SCRIPT_FIELD(probeDirection), SCRIPT_FIELD(probeRay), SCRIPT_FIELD(runMark), SCRIPT_FIELD(foundMark),
-               SCRIPT_METHOD_SIG(ctor, void()), SCRIPT_METHOD_SIG(ctor, void(scriptrt::Ref<Game::ScriptAssembly::TerrainGenerator>, bool)), SCRIPT_METHOD(ReadMeshStats), SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(probeRadius), SCRIPT_FIELD(probeDirection), SCRIPT_FIELD(probeRay), SCRIPT_FIELD(runMark),
+               SCRIPT_FIELD(foundMark), SCRIPT_METHOD_SIG(ctor, void()),
+               SCRIPT_METHOD_SIG(ctor, void(scriptrt::Ref<Game::ScriptAssembly::TerrainGenerator>, bool)),
+               SCRIPT_METHOD(ReadMeshStats), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

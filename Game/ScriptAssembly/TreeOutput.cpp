@@ -21,8 +21,12 @@
 SCRIPT_REFLECT(Game::ScriptAssembly::TreeOutput, "Game.ScriptAssembly", SCRIPT_FIELD(displayColor), SCRIPT_FIELD(flagA),
                SCRIPT_FIELD(factor), SCRIPT_FIELD(flagB), SCRIPT_FIELD(flagC), SCRIPT_FIELD(allWeightsFlag),
                SCRIPT_FIELD(allEntriesFlag), SCRIPT_FIELD(caption), SCRIPT_FIELD(scaleFactor), SCRIPT_FIELD(entries),
-               SCRIPT_FIELD(choice), SCRIPT_FIELD(placedCount), SCRIPT_FIELD(runMark), SCRIPT_FIELD(foundMark), SCRIPT_METHOD(CopyPlacementSettings),
-               SCRIPT_METHOD(CopyBoxSettings), SCRIPT_METHOD_SIG(InsertEntry, void(int32_t)), SCRIPT_METHOD_SIG(InsertEntry, void(int32_t, scriptrt::Ref<Game::ScriptAssembly::TerrainGenerator>, bool)), SCRIPT_METHOD(RemoveEntry), SCRIPT_METHOD(RemoveAllEntries), SCRIPT_METHOD(SwapEntries),
+               SCRIPT_FIELD(choice), SCRIPT_FIELD(placedCount), SCRIPT_FIELD(runMark), SCRIPT_FIELD(foundMark),
+               SCRIPT_METHOD(CopyPlacementSettings), SCRIPT_METHOD(CopyBoxSettings),
+               SCRIPT_METHOD_SIG(InsertEntry, void(int32_t)),
+               SCRIPT_METHOD_SIG(InsertEntry,
+                                 void(int32_t, scriptrt::Ref<Game::ScriptAssembly::TerrainGenerator>, bool)),
+               SCRIPT_METHOD(RemoveEntry), SCRIPT_METHOD(RemoveAllEntries), SCRIPT_METHOD(SwapEntries),
                SCRIPT_METHOD(UpdateCaption), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly

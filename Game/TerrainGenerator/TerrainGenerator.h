@@ -569,8 +569,8 @@ private:
                                 GroupPath& path);
     void ClearLayerMarksOnPath(Ref<GeneratorLayer> layer, GroupPath& path);
     void CopyReferredGroupsOnPath(Ref<GeneratorLayer> layer, int32_t mode, GroupPath& path);
-    void CheckFilterList(Ref<FilterIndexList> holder, int32_t findIndex, bool repair, bool count,
-                         bool includeInactive, bool bindImages, int32_t options);
+    void CheckFilterList(Ref<FilterIndexList> holder, int32_t findIndex, bool repair, bool count, bool includeInactive,
+                         bool bindImages, int32_t options);
     void BindImageToArea(Ref<ImageInput> image);
     void ResetCopiedRanges(Ref<ImageInput> image);
     void ExportFilters(Ref<FilterIndexList> source, Ref<FilterIndexList> target, Ref<LayerPackage> package);

@@ -116,9 +116,8 @@ bool ForEachFilterList(Ref<List<Ref<LayerGroup>>> groups, Visit visit)
 
 int32_t TerrainGenerator::IsFilterUsed(int32_t index)
 {
-    const bool used = ForEachFilterList(layerGroups, [&](Ref<FilterIndexList> holder) {
-        return holder->indices->Contains(index);
-    });
+    const bool used =
+        ForEachFilterList(layerGroups, [&](Ref<FilterIndexList> holder) { return holder->indices->Contains(index); });
     if (!used)
         return 0;
     filters->get_Item(index)->reachedMark = true;
@@ -310,60 +309,66 @@ bool FindEntry(Ref<List<Ref<LayerGroup>>> groups, Test test, Ref<TreeOutput>& ou
 
 void TerrainGenerator::FindLayerWithMarkA()
 {
-    layerASelected = FindLayer(layerGroups, [](Ref<GeneratorLayer> l) { return l->markA; }, markedLayerAGroup,
-                               markedLayerA) ||
-                     layerASelected;
+    layerASelected =
+        FindLayer(
+            layerGroups, [](Ref<GeneratorLayer> l) { return l->markA; }, markedLayerAGroup, markedLayerA) ||
+        layerASelected;
 }
 
 void TerrainGenerator::FindLayerWithMarkB()
 {
-    layerBSelected = FindLayer(layerGroups, [](Ref<GeneratorLayer> l) { return l->markB; }, markedLayerBGroup,
-                               markedLayerB) ||
-                     layerBSelected;
+    layerBSelected =
+        FindLayer(
+            layerGroups, [](Ref<GeneratorLayer> l) { return l->markB; }, markedLayerBGroup, markedLayerB) ||
+        layerBSelected;
 }
 
 void TerrainGenerator::FindFolderWithMarkA()
 {
-    folderASelected = FindFolder(layerGroups, [](Ref<GroupEntry> f) { return f->markA; }, markedFolderAGroup,
-                                 markedFolderA) ||
+    folderASelected = FindFolder(
+                          layerGroups, [](Ref<GroupEntry> f) { return f->markA; }, markedFolderAGroup, markedFolderA) ||
                       folderASelected;
 }
 
 void TerrainGenerator::FindFolderWithMarkB()
 {
-    folderBSelected = FindFolder(layerGroups, [](Ref<GroupEntry> f) { return f->markB; }, markedFolderBGroup,
-                                 markedFolderB) ||
+    folderBSelected = FindFolder(
+                          layerGroups, [](Ref<GroupEntry> f) { return f->markB; }, markedFolderBGroup, markedFolderB) ||
                       folderBSelected;
 }
 
 void TerrainGenerator::FindObjectItemWithMarkA()
 {
-    objectItemSelected = FindItem(layerGroups, [](Ref<ObjectItem> i) { return i->markA; }, markedObjectItem,
-                                  markedObjectItemIndex) ||
-                         objectItemSelected;
+    objectItemSelected =
+        FindItem(
+            layerGroups, [](Ref<ObjectItem> i) { return i->markA; }, markedObjectItem, markedObjectItemIndex) ||
+        objectItemSelected;
 }
 
 Ref<ObjectItem> TerrainGenerator::GetObjectItemWithMarkB()
 {
     Ref<ObjectOutput> output;
     int32_t index = -1;
-    if (FindItem(layerGroups, [](Ref<ObjectItem> i) { return i->markB; }, output, index))
+    if (FindItem(
+            layerGroups, [](Ref<ObjectItem> i) { return i->markB; }, output, index))
         return output->items->get_Item(index);
     return nullptr;
 }
 
 void TerrainGenerator::FindTreeEntryWithMarkA()
 {
-    treeEntrySelected = FindEntry(layerGroups, [](Ref<TreeEntry> e) { return e->markA; }, markedTreeEntry,
-                                  markedTreeEntryIndex) ||
-                        treeEntrySelected;
+    treeEntrySelected =
+        FindEntry(
+            layerGroups, [](Ref<TreeEntry> e) { return e->markA; }, markedTreeEntry, markedTreeEntryIndex) ||
+        treeEntrySelected;
 }
 
 Ref<TreeEntry> TerrainGenerator::GetTreeEntryWithMarkB()
 {
     Ref<TreeOutput> output;
     int32_t index = -1;
-    if (FindEntry(layerGroups, [](Ref<TreeEntry> e) { return e->markB; }, output, index))
+    if (FindEntry(
+            layerGroups, [](Ref<TreeEntry> e) { return e->markB; }, output, index))
         return output->entries->get_Item(index);
     return nullptr;
 }

@@ -278,7 +278,8 @@ void TerrainGenerator::CheckLayers(Text request, int32_t findIndex, bool include
                     int32_t j = 0;
                     while (j < out->entries->get_Count())
                     {
-                        if (!out->choice->enabled->get_Item(j) || out->entries->get_Item(j)->prototypeIndex >= prototypes)
+                        if (!out->choice->enabled->get_Item(j) ||
+                            out->entries->get_Item(j)->prototypeIndex >= prototypes)
                         {
                             out->RemoveEntry(j);
                             RemoveIndexFromSplatFilters(l->filterIndices, j);
@@ -338,10 +339,12 @@ void TerrainGenerator::CheckLayers(Text request, int32_t findIndex, bool include
                 if (prune)
                 {
                     Ref<TerrainTile> first = terrainTiles->get_Item(0);
-                    const int32_t prototypes = Live(first->terrain) && Live(first->terrain->get_terrainData())
-                                                   ? first->terrain->get_terrainData()->get_treePrototypes()->get_Length()
-                                                   : 0;
-                    if (!l->treeOutput->choice->enabled->get_Item(checkEntryIndex) || entry->prototypeIndex >= prototypes)
+                    const int32_t prototypes =
+                        Live(first->terrain) && Live(first->terrain->get_terrainData())
+                            ? first->terrain->get_terrainData()->get_treePrototypes()->get_Length()
+                            : 0;
+                    if (!l->treeOutput->choice->enabled->get_Item(checkEntryIndex) ||
+                        entry->prototypeIndex >= prototypes)
                     {
                         RemoveAllFilterRefs(entry->filterIndices);
                         entries->RemoveAt(checkEntryIndex);
@@ -599,9 +602,8 @@ void TerrainGenerator::CheckFilterList(Ref<FilterIndexList> holder, int32_t find
                         // Without a profile filter nothing is being recorded yet.
                         Ref<LayerGroup> g = layerGroups->get_Item(checkGroupIndex);
                         Ref<TerrainTile> first = terrainTiles->get_Item(0);
-                        const float n = areaSpansTiles
-                                            ? g->area->area.get_width() / g->area->gridStepX + 1
-                                            : first->size.x / first->area->gridStepX + 2;
+                        const float n = areaSpansTiles ? g->area->area.get_width() / g->area->gridStepX + 1
+                                                       : first->size.x / first->area->gridStepX + 2;
                         f->latestValue = Array<float>::New(1);
                         f->rowProfile = Array<float>::New(int32_t(n));
                         f->profileIndex = 4097;

@@ -216,7 +216,8 @@ void TerrainGenerator::CopyFolderToGroup(Ref<LayerGroup> source, int32_t sourceF
     for (int32_t i = 0; i < n; ++i)
     {
         InsertLayer(target, w, 1, targetFolder, 0, false, false, false);
-        target->layers->set_Item(w, CopyLayer(source->layers->get_Item(from->indices->get_Item(n - 1 - i)), true, true));
+        target->layers->set_Item(w,
+                                 CopyLayer(source->layers->get_Item(from->indices->get_Item(n - 1 - i)), true, true));
     }
     CountLayerKinds();
 }

@@ -293,8 +293,8 @@ void TerrainGenerator::SortAllFolders(Ref<LayerGroup> group)
         GnomeSortFolder(group, f);
 }
 
-void TerrainGenerator::InsertLayer(Ref<LayerGroup> group, int32_t index, int32_t kind, int32_t folder,
-                                   int32_t position, bool addFilter, bool recount, bool markHeightFilter)
+void TerrainGenerator::InsertLayer(Ref<LayerGroup> group, int32_t index, int32_t kind, int32_t folder, int32_t position,
+                                   bool addFilter, bool recount, bool markHeightFilter)
 {
     Ref<GeneratorLayer> layer = GeneratorLayer::New();
     group->layers->Insert(index, layer);

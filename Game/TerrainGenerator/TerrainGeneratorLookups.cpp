@@ -309,7 +309,8 @@ void TerrainGenerator::ResetTileArea(Ref<TerrainTile> tile)
 
 void TerrainGenerator::ResolutionsToChoices(Ref<TerrainTile> tile)
 {
-    tile->heightmapResolutionChoice = ChoiceOf(kHeightmapChoices, tile->heightmapResolution, tile->heightmapResolutionChoice);
+    tile->heightmapResolutionChoice =
+        ChoiceOf(kHeightmapChoices, tile->heightmapResolution, tile->heightmapResolutionChoice);
     tile->alphamapResolutionChoice = ChoiceOf(kMapChoices, tile->alphamapResolution, tile->alphamapResolutionChoice);
     tile->baseMapResolutionChoice = ChoiceOf(kMapChoices, tile->baseMapResolution, tile->baseMapResolutionChoice);
     tile->detailPerPatchChoice = ChoiceOf(kPatchChoices, tile->detailResolutionPerPatch, tile->detailPerPatchChoice);

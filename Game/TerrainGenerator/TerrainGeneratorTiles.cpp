@@ -231,7 +231,8 @@ void TerrainGenerator::ClearGrass(Ref<TerrainTile> tile, bool all)
         for (int32_t j = 0; j < layers; ++j)
             data->SetDetailLayer(0, 0, j, zeros);
     };
-    Ref<scriptrt::Array2<int32_t>> zeros = ZeroSquare<int32_t>(tile->terrain->get_terrainData()->get_detailResolution());
+    Ref<scriptrt::Array2<int32_t>> zeros =
+        ZeroSquare<int32_t>(tile->terrain->get_terrainData()->get_detailResolution());
     if (!all)
     {
         clear(tile->terrain->get_terrainData(), zeros);

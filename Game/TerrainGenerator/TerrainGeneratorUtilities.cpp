@@ -158,5 +158,7 @@ float TerrainGenerator::Truncate(float x)
     return float(int32_t(x));
 }
 
-void TerrainGenerator::Main() {}
+void TerrainGenerator::Main()
+{
+}
 } // namespace Game::ScriptAssembly

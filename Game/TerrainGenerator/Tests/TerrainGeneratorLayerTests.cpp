@@ -73,10 +73,8 @@ TEST_F(TerrainGenerator, FolderSortsOrderLayersByKindAndKeepEqualKindsInOrder)
         std::vector<int32_t> sorted;
     };
     const Case cases[] = {
-        {"gnome", {3, 0, 2, 0}, {0, 0, 2, 3}},
-        {"gnome", {5, 4, 3, 2, 1, 0}, {0, 1, 2, 3, 4, 5}},
-        {"gnome", {1, 1, 0}, {0, 1, 1}},
-        {"selection", {5, 4, 3}, {3, 4, 5}},
+        {"gnome", {3, 0, 2, 0}, {0, 0, 2, 3}},     {"gnome", {5, 4, 3, 2, 1, 0}, {0, 1, 2, 3, 4, 5}},
+        {"gnome", {1, 1, 0}, {0, 1, 1}},           {"selection", {5, 4, 3}, {3, 4, 5}},
         {"selection", {2, 0, 1, 0}, {0, 0, 1, 2}},
     };
     for (const Case& c : cases)

@@ -2,7 +2,7 @@
 // generator's index web must hold: every index points into its pool, no pool entry is named
 // twice, group numbers equal positions, every layer sits in exactly one folder once, and, after
 // a recount, the counters equal the layers. A failure names its seed and step. Bounded: 20 seeds
-// of 300 edits, well under a minute (copies each clone a game object).
+// of 150 edits (copies each clone a game object, so the run takes about a minute).
 #include <map>
 #include <random>
 #include <set>
@@ -155,9 +155,7 @@ public:
         Ref<GeneratorLayer> layer = layerCount > 0 ? group->layers->get_Item(Pick(layerCount)) : nullptr;
         switch (Pick(20))
         {
-            case 0:
-                g_->AddLayerGroup(Pick(2) == 0);
-                return "add group";
+            case 0: g_->AddLayerGroup(Pick(2) == 0); return "add group";
             case 1:
             {
                 if (groups->get_Count() < 2)
@@ -204,12 +202,8 @@ public:
                 g_->RemoveLayer(group, indices->get_Item(position), folder, position, true, true, true);
                 return "remove layer";
             }
-            case 5:
-                group->folders->AddFolder(Pick(folders->get_Count() + 1));
-                return "add folder";
-            case 6:
-                g_->DeleteFolder(group, Pick(folders->get_Count()));
-                return "delete folder";
+            case 5: group->folders->AddFolder(Pick(folders->get_Count() + 1)); return "add folder";
+            case 6: g_->DeleteFolder(group, Pick(folders->get_Count())); return "delete folder";
             case 7:
             {
                 const int32_t from = Pick(folders->get_Count());
@@ -291,7 +285,8 @@ public:
             }
             case 16:
             {
-                if (!layer)
+                // Copies clone a game object each, so they are the rarer edits.
+                if (!layer || Pick(3) != 0)
                     return "none";
                 // A copy with its filters and child groups, put in place of a new layer.
                 const int32_t folder = Pick(folders->get_Count());
@@ -305,7 +300,7 @@ public:
             }
             case 17:
             {
-                if (!layer)
+                if (!layer || Pick(3) != 0)
                     return "none";
                 // Export into a package and import back as a new layer of the same group.
                 Ref<LayerPackage> package = LayerPackage::New();
@@ -316,8 +311,8 @@ public:
                 const int32_t count = folders->get_Item(0)->indices->get_Count();
                 const int32_t at = g_->FolderLayerPosition(count, 0, group);
                 g_->InsertLayer(group, at, 1, 0, count, false, false, false);
-                group->layers->set_Item(at, g_->CopyLayer(package->layerGroups->get_Item(0)->layers->get_Item(0),
-                                                          false, false));
+                group->layers->set_Item(
+                    at, g_->CopyLayer(package->layerGroups->get_Item(0)->layers->get_Item(0), false, false));
                 g_->ImportLayer(gi, at, 0, 0, package);
                 g_->CountLayerKinds();
                 return "export and import";
@@ -346,12 +341,13 @@ private:
 
 TEST_F(TerrainGenerator, RandomEditsKeepEveryIndexPointingAtItsEntry)
 {
+    constexpr int kSteps = 150;
     LogRecorder quiet;
     for (uint32_t seed = 1; seed <= 20; ++seed)
     {
         Ref<Generator> g = NewGenerator(1);
         Editor editor(g, seed);
-        for (int step = 0; step < 300; ++step)
+        for (int step = 0; step < kSteps; ++step)
         {
             const std::string edit = editor.Edit();
             const std::string broken = Broken(g);

@@ -243,9 +243,9 @@ TEST_F(TerrainGenerator, ThreeByTwoGridNeighboursAndLookups)
 
     g->UpdateTileRects();
     EXPECT_EQ(g->FindTileAt(150, 50), 1);
-    EXPECT_EQ(g->FindTileAt(100, 50), 1);  // the right edge of tile 0 belongs to tile 1
+    EXPECT_EQ(g->FindTileAt(100, 50), 1); // the right edge of tile 0 belongs to tile 1
     EXPECT_EQ(g->FindTileAt(300, 50), -1);
-    EXPECT_EQ(g->FindTileByTerrainName(g->terrainTiles->get_Item(2)->terrain), 0);  // same default names
+    EXPECT_EQ(g->FindTileByTerrainName(g->terrainTiles->get_Item(2)->terrain), 0); // same default names
     EXPECT_EQ(g->FindTileByGrid(2, 1), 5);
 
     Ref<Generator> viewer = NewGenerator();
@@ -326,8 +326,8 @@ TEST_F(TerrainGenerator, SettingsUpgradeRunsTheStepsBelowTheStoredVersion)
         bool synced;
         float after;
     };
-    const Case cases[] = {{1.0f, true, true, 1.8f}, {1.5f, false, true, 1.8f}, {1.8f, false, false, 1.8f},
-                          {2.0f, false, false, 2.0f}};
+    const Case cases[] = {
+        {1.0f, true, true, 1.8f}, {1.5f, false, true, 1.8f}, {1.8f, false, false, 1.8f}, {2.0f, false, false, 2.0f}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.version);
@@ -379,6 +379,44 @@ TEST_F(TerrainGenerator, AreaGridsFollowTheChosenOutput)
     g->ResolutionsToChoices(tile);
     EXPECT_EQ(tile->heightmapResolutionChoice, 5);
     EXPECT_EQ(g->GetGridSizeRect(), Rect(0, 0, 1024, 512));
+}
+} // namespace
+} // namespace TerrainGeneratorTests
+
+namespace TerrainGeneratorTests
+{
+namespace
+{
+TEST_F(TerrainGenerator, ClearingASplatMapFillsTheTerrainsAlphamapTextures)
+{
+    Ref<Generator> g = NewGenerator();
+    Ref<TerrainTile> tile = g->terrainTiles->get_Item(0);
+    tile->terrain = NewTerrain(Vector3(0, 0, 0), Vector3(100, 10, 100));
+    Ref<QuellinEngine::TerrainData> data = tile->terrain->get_terrainData();
+    data->set_alphamapResolution(16);
+    Ref<scriptrt::Array<Ref<QuellinEngine::SplatPrototype>>> layers =
+        scriptrt::Array<Ref<QuellinEngine::SplatPrototype>>::New(5);
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        (*layers)[i] = QuellinEngine::SplatPrototype::New();
+        (*layers)[i]->set_texture(Texture2D::New(4, 4));
+    }
+    data->set_splatPrototypes(layers);
+    Ref<scriptrt::Array3<float>> weights = scriptrt::Array3<float>::New(16, 16, 5);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            weights->at(y, x, 4) = 1;
+    data->SetAlphamaps(0, 0, weights);
+
+    g->ClearSplatMap(tile);
+
+    // Five layers take two textures; the first layer is full again everywhere.
+    ASSERT_TRUE(tile->reflectedArray);
+    EXPECT_EQ(tile->reflectedArray->get_Length(), 2);
+    Ref<scriptrt::Array3<float>> after = data->GetAlphamaps(0, 0, 16, 16);
+    EXPECT_NEAR(after->at(7, 9, 0), 1.0f, 1e-3f);
+    EXPECT_NEAR(after->at(7, 9, 4), 0.0f, 1e-3f);
+    EXPECT_EQ(tile->displayColor, Color(0.5f, 0.5f, 1, 1));
 }
 } // namespace
 } // namespace TerrainGeneratorTests
