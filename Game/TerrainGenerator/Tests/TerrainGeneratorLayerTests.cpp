@@ -5,6 +5,8 @@
 
 #include "Game/TerrainGenerator/Tests/GeneratorFixture.h"
 #include "Tests/Support/LogRecorder.h"
+#include "scriptrt/Box.h"
+#include "scriptrt/Reflection.h"
 
 namespace TerrainGeneratorTests
 {
@@ -283,6 +285,24 @@ TEST_F(TerrainGenerator, CopiedReferredGroupsAreCopiedDownTheWholeChain)
     // The copied group's layer has its own filter copy.
     EXPECT_NE(leaf->filterIndices->indices->get_Item(0), 0);
     EXPECT_EQ(g->filters->get_Count(), 2);
+}
+} // namespace
+} // namespace TerrainGeneratorTests
+
+namespace TerrainGeneratorTests
+{
+namespace
+{
+TEST_F(TerrainGenerator, AnEditorCallsTheOperationsByName)
+{
+    Ref<Generator> g = NewGenerator();
+    Ref<scriptrt::Array<Ref<System::Object>>> args = scriptrt::Array<Ref<System::Object>>::New(1);
+    (*args)[0] = scriptrt::Box(int32_t(4));
+    Ref<System::Reflection::MethodInfo> select = g->GetType()->GetMethod(System::String::FromUTF8("SelectOutput"));
+    ASSERT_TRUE(select);
+    select->Invoke(g, args);
+    EXPECT_TRUE(g->generateGrass);
+    EXPECT_FALSE(g->generateHeights);
 }
 } // namespace
 } // namespace TerrainGeneratorTests
