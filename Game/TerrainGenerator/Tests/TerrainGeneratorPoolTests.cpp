@@ -338,3 +338,40 @@ TEST_F(TerrainGenerator, FindingAFilterMarksItsLayerFolderGroupAndHolder)
 }
 } // namespace
 } // namespace TerrainGeneratorTests
+
+namespace TerrainGeneratorTests
+{
+namespace
+{
+TEST_F(TerrainGenerator, PruningDropsGrassEntriesPastTheTerrainsPrototypesAndTheirFilterChoices)
+{
+    Ref<Generator> g = NewGenerator();
+    Ref<TerrainTile> tile = g->terrainTiles->get_Item(0);
+    tile->terrain = NewTerrain(Vector3(0, 0, 0), Vector3(100, 10, 100));
+    Ref<scriptrt::Array<Ref<QuellinEngine::DetailPrototype>>> prototypes =
+        scriptrt::Array<Ref<QuellinEngine::DetailPrototype>>::New(1);
+    (*prototypes)[0] = QuellinEngine::DetailPrototype::New();
+    (*prototypes)[0]->set_prototypeTexture(Texture2D::New(2, 2));
+    tile->terrain->get_terrainData()->set_detailPrototypes(prototypes);
+    Ref<GeneratorLayer> grass = AddLayer(g, g->layerGroups->get_Item(0), 4, 0, 1);
+    Ref<GrassOutput> out = grass->grassOutput;
+    out->ClearEntries();
+    out->InsertEntry(0);
+    out->InsertEntry(1);
+    out->entries->get_Item(1)->prototypeIndex = 1; // equal to the prototype count
+    Ref<TerrainFilter> filter = g->filters->get_Item(0);
+    filter->sourceKind = 3;
+    filter->image->selectionMode = 1;
+    filter->image->chosenEntries->Add(0);
+    filter->image->chosenEntries->Add(1);
+
+    g->CheckLayers(System::String::FromUTF8(R::kPrune), 0, false);
+
+    ASSERT_EQ(out->entries->get_Count(), 1);
+    EXPECT_EQ(out->entries->get_Item(0)->prototypeIndex, 0);
+    ASSERT_EQ(filter->image->chosenEntries->get_Count(), 1);
+    EXPECT_EQ(filter->image->chosenEntries->get_Item(0), 0);
+    EXPECT_EQ(g->layerGroups->get_Item(0)->layers->get_Count(), 1);
+}
+} // namespace
+} // namespace TerrainGeneratorTests
