@@ -2,7 +2,7 @@
 // generator's index web must hold: every index points into its pool, no pool entry is named
 // twice, group numbers equal positions, every layer sits in exactly one folder once, and, after
 // a recount, the counters equal the layers. A failure names its seed and step. Bounded: 20 seeds
-// of 150 edits (copies each clone a game object, so the run takes about a minute).
+// of 150 edits (copies each clone a game object, so the run takes about two minutes).
 #include <map>
 #include <random>
 #include <set>
