@@ -253,6 +253,11 @@ Ref<scriptrt::Array<Ref<TreePrototype>>> TerrainData::get_treePrototypes()
     return Ref<scriptrt::Array<Ref<TreePrototype>>>(SCRIPT_ICALL(
         "QuellinEngine.TerrainData::get_treePrototypes()", scriptrt::Array<Ref<TreePrototype>> * (TerrainData*))(this));
 }
+Ref<scriptrt::Array<Ref<Texture2D>>> TerrainData::get_alphamapTextures()
+{
+    return Ref<scriptrt::Array<Ref<Texture2D>>>(SCRIPT_ICALL("QuellinEngine.TerrainData::get_alphamapTextures()",
+                                                             scriptrt::Array<Ref<Texture2D>> * (TerrainData*))(this));
+}
 void TerrainData::set_treePrototypes(Ref<scriptrt::Array<Ref<TreePrototype>>> value)
 {
     SCRIPT_ICALL("QuellinEngine.TerrainData::set_treePrototypes(QuellinEngine.TreePrototype[])",
@@ -351,10 +356,11 @@ SCRIPT_REFLECT(QuellinEngine::TerrainData, "QuellinEngine", SCRIPT_PROPERTY(heig
                SCRIPT_METHOD(GetHeights), SCRIPT_METHOD(SetHeights), SCRIPT_PROPERTY(alphamapLayers),
                SCRIPT_PROPERTY(alphamapResolution), SCRIPT_PROPERTY(alphamapWidth), SCRIPT_PROPERTY(alphamapHeight),
                SCRIPT_PROPERTY(baseMapResolution), SCRIPT_METHOD(GetAlphamaps), SCRIPT_METHOD(SetAlphamaps),
-               SCRIPT_PROPERTY(splatPrototypes), SCRIPT_PROPERTY(detailResolution), SCRIPT_METHOD(SetDetailResolution),
-               SCRIPT_METHOD(SetDetailLayer), SCRIPT_PROPERTY(detailPrototypes), SCRIPT_PROPERTY(wavingGrassStrength),
-               SCRIPT_PROPERTY(wavingGrassAmount), SCRIPT_PROPERTY(wavingGrassSpeed), SCRIPT_PROPERTY(wavingGrassTint),
-               SCRIPT_PROPERTY(treeInstances), SCRIPT_PROPERTY(treePrototypes), SCRIPT_CTOR());
+               SCRIPT_PROPERTY(splatPrototypes), SCRIPT_PROPERTY(alphamapTextures), SCRIPT_PROPERTY(detailResolution),
+               SCRIPT_METHOD(SetDetailResolution), SCRIPT_METHOD(SetDetailLayer), SCRIPT_PROPERTY(detailPrototypes),
+               SCRIPT_PROPERTY(wavingGrassStrength), SCRIPT_PROPERTY(wavingGrassAmount),
+               SCRIPT_PROPERTY(wavingGrassSpeed), SCRIPT_PROPERTY(wavingGrassTint), SCRIPT_PROPERTY(treeInstances),
+               SCRIPT_PROPERTY(treePrototypes), SCRIPT_CTOR());
 SCRIPT_REFLECT(QuellinEngine::Terrain, "QuellinEngine", SCRIPT_PROPERTY(terrainData), SCRIPT_PROPERTY(treeDistance),
                SCRIPT_PROPERTY(treeBillboardDistance), SCRIPT_PROPERTY(treeCrossFadeLength),
                SCRIPT_PROPERTY(treeMaximumFullLODCount), SCRIPT_PROPERTY(detailObjectDistance),

@@ -18,6 +18,7 @@
 #include "ScriptAPI/Material.h"
 #include "ScriptAPI/Object.h"
 #include "ScriptAPI/SplatPrototype.h"
+#include "ScriptAPI/Texture2D.h"
 #include "ScriptAPI/TreePrototype.h"
 #include "ScriptAPI/Vector3.h"
 #include "scriptrt/Array.h"
@@ -93,6 +94,8 @@ public:
     void set_treeInstances(Ref<scriptrt::Array<TreeInstance>> value);
     Ref<scriptrt::Array<Ref<TreePrototype>>> get_treePrototypes();
     void set_treePrototypes(Ref<scriptrt::Array<Ref<TreePrototype>>> value);
+    // The splat layers' weight textures, four layers a texture (RGBA), as the terrain holds them.
+    Ref<scriptrt::Array<Ref<Texture2D>>> get_alphamapTextures();
 };
 
 class Terrain : public Behaviour

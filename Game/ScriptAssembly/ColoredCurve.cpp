@@ -19,7 +19,7 @@
 SCRIPT_REFLECT(Game::ScriptAssembly::ColoredCurve, "Game.ScriptAssembly", SCRIPT_FIELD(displayColor),
                SCRIPT_FIELD(rangeStart), SCRIPT_FIELD(rangeEnd), SCRIPT_FIELD(rangeFlag), SCRIPT_FIELD(invert),
                SCRIPT_FIELD(entryCaption), SCRIPT_FIELD(selected), SCRIPT_FIELD(strength), SCRIPT_FIELD(insertIndex),
-               SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(markA), SCRIPT_FIELD(markB), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

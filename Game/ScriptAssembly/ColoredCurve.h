@@ -21,6 +21,8 @@ public:
     bool selected = false;
     float strength = 1.0f;
     int32_t insertIndex = 0;
+    bool markA = false;
+    bool markB = false;
 
     void ctor();
 };

@@ -18,7 +18,7 @@
 
 SCRIPT_REFLECT(Game::ScriptAssembly::FilterIndexList, "Game.ScriptAssembly", SCRIPT_FIELD(caption),
                SCRIPT_FIELD(showList), SCRIPT_FIELD(indices), SCRIPT_FIELD(flagA), SCRIPT_FIELD(flagB),
-               SCRIPT_METHOD(UpdateCaption), SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(foundMark), SCRIPT_METHOD(UpdateCaption), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

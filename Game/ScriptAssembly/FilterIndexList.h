@@ -14,6 +14,7 @@ public:
     Ref<List<int32_t>> indices;
     bool flagA = true;
     bool flagB = true;
+    bool foundMark = false;
 
     void ctor();
     void UpdateCaption();

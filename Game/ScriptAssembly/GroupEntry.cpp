@@ -18,7 +18,8 @@
 
 SCRIPT_REFLECT(Game::ScriptAssembly::GroupEntry, "Game.ScriptAssembly", SCRIPT_FIELD(enabled), SCRIPT_FIELD(name),
                SCRIPT_FIELD(foldout), SCRIPT_FIELD(layerIndices), SCRIPT_FIELD(indices), SCRIPT_FIELD(visible),
-               SCRIPT_FIELD(active), SCRIPT_FIELD(caption), SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(active), SCRIPT_FIELD(caption), SCRIPT_FIELD(markA), SCRIPT_FIELD(markB),
+               SCRIPT_FIELD(foundMark), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

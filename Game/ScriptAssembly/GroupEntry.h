@@ -17,6 +17,9 @@ public:
     bool visible = true;
     bool active = true;
     Text caption;
+    bool markA = false;
+    bool markB = false;
+    bool foundMark = false;
 
     void ctor();
 };

@@ -23,7 +23,7 @@ SCRIPT_REFLECT(Game::ScriptAssembly::LayerGroup, "Game.ScriptAssembly", SCRIPT_F
                SCRIPT_FIELD(colorMapEnabled), SCRIPT_FIELD(splatEnabled), SCRIPT_FIELD(treesEnabled),
                SCRIPT_FIELD(grassEnabled), SCRIPT_FIELD(objectsEnabled), SCRIPT_FIELD(scanX), SCRIPT_FIELD(startRow),
                SCRIPT_FIELD(row), SCRIPT_FIELD(tileCounter), SCRIPT_FIELD(resumeOffset), SCRIPT_FIELD(area),
-               SCRIPT_FIELD(boxes), SCRIPT_FIELD(usedMark), SCRIPT_FIELD(reachedMark),
+               SCRIPT_FIELD(boxes), SCRIPT_FIELD(usedMark), SCRIPT_FIELD(reachedMark), SCRIPT_FIELD(foundMark),
                SCRIPT_METHOD_SIG(ctor, void(int32_t, int32_t)), SCRIPT_METHOD(UpdateCaption), SCRIPT_METHOD(ResetLayer),
                SCRIPT_METHOD(SetFolderLayersActive), SCRIPT_METHOD(SetFolderLayersSecondFlag),
                SCRIPT_METHOD(SetAllLayersActive), SCRIPT_METHOD(SetAllLayersSecondFlag), SCRIPT_METHOD(SwapLayers),

@@ -40,6 +40,7 @@ public:
     Ref<List<Ref<PlacementBox>>> boxes;
     bool usedMark;
     bool reachedMark;
+    bool foundMark = false;
 
     void ctor(int32_t layerCount, int32_t number_);
     void UpdateCaption();

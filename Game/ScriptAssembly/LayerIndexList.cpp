@@ -17,8 +17,8 @@
 #include "scriptrt/Streams.h"
 
 SCRIPT_REFLECT(Game::ScriptAssembly::LayerIndexList, "Game.ScriptAssembly", SCRIPT_FIELD(caption), SCRIPT_FIELD(flagA),
-               SCRIPT_FIELD(flagB), SCRIPT_FIELD(flagC), SCRIPT_FIELD(indices), SCRIPT_METHOD(UpdateCaption),
-               SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(flagB), SCRIPT_FIELD(flagC), SCRIPT_FIELD(indices), SCRIPT_FIELD(foundMark),
+               SCRIPT_METHOD(UpdateCaption), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -15,6 +15,7 @@ public:
     bool flagB = true;
     bool flagC = true;
     Ref<List<int32_t>> indices;
+    bool foundMark = false;
 
     void ctor();
     void UpdateCaption();

@@ -89,6 +89,7 @@ public:
     float clearRadius = 0.0f;
     float clearHeight = 0.0f;
     bool clearPlaced;
+    bool runMark = false;
 
     void ctor();
     // The prefab's mesh statistics; zeros without a live prefab; unchanged when the prefab has no

@@ -2,6 +2,8 @@
 
 #include "Game/ScriptAssembly/RecordLists.h"
 #include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
+#include "Game/TerrainGenerator/TerrainGenerator.h"
+#include "ScriptAPI/Object.h"
 #include <cmath>
 #include <string>
 
@@ -25,9 +27,10 @@ SCRIPT_REFLECT(Game::ScriptAssembly::ObjectOutput, "Game.ScriptAssembly", SCRIPT
                SCRIPT_FIELD(neighbourStepY), SCRIPT_FIELD(neighbourStepZ), SCRIPT_FIELD(positions),
                SCRIPT_FIELD(placedCount), SCRIPT_FIELD(rotations), SCRIPT_FIELD(items), SCRIPT_FIELD(choice),
                SCRIPT_FIELD(colorKey), SCRIPT_FIELD(sourceParent), SCRIPT_FIELD(removeDuplicates),
-               SCRIPT_FIELD(pointsMode), SCRIPT_FIELD(pointCount), SCRIPT_METHOD(CopyItemSettingsA),
-               SCRIPT_METHOD(CopyItemSettingsB), SCRIPT_METHOD(CopyItemSettingsC), SCRIPT_METHOD(CopyItemSettingsD),
-               SCRIPT_METHOD(SwapItems), SCRIPT_METHOD(UpdateCaption), SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(pointsMode), SCRIPT_FIELD(pointCount), SCRIPT_FIELD(runMark),
+               SCRIPT_METHOD(CopyItemSettingsA), SCRIPT_METHOD(CopyItemSettingsB), SCRIPT_METHOD(CopyItemSettingsC),
+               SCRIPT_METHOD(CopyItemSettingsD), SCRIPT_METHOD(SwapItems), SCRIPT_METHOD(UpdateCaption),
+               SCRIPT_METHOD(DeepCopy), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {
@@ -127,6 +130,7 @@ void ObjectOutput::CopyItemSettingsC(Ref<ObjectItem> source, int32_t sourceIndex
             return;
         item->snapRotation = source->snapRotation;
         item->snapStep = source->snapStep;
+        item->rotationSource = DeepCopy(source->rotationSource);
     });
 }
 
@@ -161,5 +165,16 @@ void ObjectOutput::UpdateCaption()
     const int32_t count = items->get_Count();
     caption = count < 2 ? "Object"_s
                         : System::String::Concat("Objects ("_s, System::String::FromUTF8(std::to_string(count)), ")"_s);
+}
+
+Ref<ColorKeyInput> ObjectOutput::DeepCopy(Ref<ColorKeyInput> value)
+{
+    Ref<GameObject> original = GameObject::New("Copy holder"_s);
+    original->AddComponent<CopyHolder>()->colorKeySlot = value;
+    Ref<GameObject> clone = QuellinEngine::Object::Instantiate<GameObject>(original);
+    QuellinEngine::Object::DestroyImmediate(original);
+    Ref<ColorKeyInput> copy = clone->GetComponent<CopyHolder>()->colorKeySlot;
+    QuellinEngine::Object::DestroyImmediate(clone);
+    return copy;
 }
 } // namespace Game::ScriptAssembly

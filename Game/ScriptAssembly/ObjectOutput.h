@@ -37,6 +37,7 @@ public:
     bool removeDuplicates;
     int32_t pointsMode;
     int32_t pointCount;
+    bool runMark = false;
 
     void ctor();
     // Parenting and limits; reads every processed item's mesh statistics first.
@@ -49,5 +50,7 @@ public:
     void CopyItemSettingsD(Ref<ObjectItem> source, int32_t sourceIndex, bool includeDisabled);
     void SwapItems(int32_t i, int32_t j);
     void UpdateCaption();
+    // An independent copy of a rotation source, made by cloning it through a holder behaviour.
+    static Ref<ColorKeyInput> DeepCopy(Ref<ColorKeyInput> value);
 };
 } // namespace Game::ScriptAssembly

@@ -80,6 +80,7 @@
 #include "Game/ScriptAssembly/TreeSourceLayer.h"
 #include "Game/ScriptAssembly/WeightedChoice.h"
 #include "Game/ScriptAssembly/WeightedChoiceB.h"
+#include "Game/TerrainGenerator/TerrainGenerator.h"
 #include "Game/TerrainGenerator/TerrainGroup.h"
 #include "Game/TerrainGenerator/TerrainNeighbors.h"
 #include "Game/TerrainGenerator/TerrainSettings.h"

@@ -29,7 +29,8 @@ SCRIPT_REFLECT(Game::ScriptAssembly::TerrainFilter, "Game.ScriptAssembly", SCRIP
                SCRIPT_FIELD(images), SCRIPT_FIELD(maskIndices), SCRIPT_FIELD(invertMasks), SCRIPT_FIELD(previewTexture),
                SCRIPT_FIELD(mapTexture), SCRIPT_FIELD(mapChannel), SCRIPT_FIELD(rayLayerMask), SCRIPT_FIELD(rayHeight),
                SCRIPT_FIELD(rayDistance), SCRIPT_FIELD(rayRadius), SCRIPT_FIELD(rayDirection), SCRIPT_FIELD(rayMode),
-               SCRIPT_FIELD(usedMark), SCRIPT_FIELD(reachedMark), SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(usedMark), SCRIPT_FIELD(reachedMark), SCRIPT_FIELD(markA), SCRIPT_FIELD(markB),
+               SCRIPT_FIELD(foundMark), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -57,6 +57,9 @@ public:
     int32_t rayMode = 0;
     bool usedMark;
     bool reachedMark;
+    bool markA = false;
+    bool markB = false;
+    bool foundMark = false;
 
     void ctor();
 };

@@ -25,8 +25,8 @@ SCRIPT_REFLECT(Game::ScriptAssembly::TerrainMask, "Game.ScriptAssembly", SCRIPT_
                SCRIPT_FIELD(profileMode), SCRIPT_FIELD(mapTexture), SCRIPT_FIELD(mapChannel),
                SCRIPT_FIELD(rayLayerMask), SCRIPT_FIELD(rayHeight), SCRIPT_FIELD(rayDistance), SCRIPT_FIELD(rayRadius),
                SCRIPT_FIELD(rayDirection), SCRIPT_FIELD(rayMode), SCRIPT_FIELD(usedMark), SCRIPT_FIELD(markA),
-               SCRIPT_FIELD(markB), SCRIPT_METHOD(FindSubclasses), SCRIPT_METHOD(FindSubclassByName),
-               SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(markB), SCRIPT_FIELD(reachedMark), SCRIPT_FIELD(foundMark), SCRIPT_METHOD(FindSubclasses),
+               SCRIPT_METHOD(FindSubclassByName), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -43,6 +43,8 @@ public:
     bool usedMark;
     bool markA;
     bool markB;
+    bool reachedMark = false;
+    bool foundMark = false;
 
     void ctor();
     // Every type of every loaded assembly that derives from `base`, in assembly and type order.

@@ -1,6 +1,7 @@
 #include "Game/ScriptAssembly/TreeEntry.h"
 
 #include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
+#include "Game/TerrainGenerator/TerrainGenerator.h"
 #include <cmath>
 #include <string>
 
@@ -26,7 +27,9 @@ SCRIPT_REFLECT(Game::ScriptAssembly::TreeEntry, "Game.ScriptAssembly", SCRIPT_FI
                SCRIPT_FIELD(triangleIndexCount), SCRIPT_FIELD(meshBudget), SCRIPT_FIELD(boundsSize),
                SCRIPT_FIELD(boxRecords), SCRIPT_FIELD(filterIndices), SCRIPT_FIELD(groundProbe),
                SCRIPT_FIELD(probeLayerMask), SCRIPT_FIELD(probeDistance), SCRIPT_FIELD(probeHeight),
-               SCRIPT_FIELD(probeRadius), SCRIPT_FIELD(probeDirection), SCRIPT_FIELD(probeRay),
+               SCRIPT_FIELD(probeRadius), SCRIPT_FIELD(probeDirection), SCRIPT_FIELD(probeRay), SCRIPT_FIELD(runMark),
+               SCRIPT_FIELD(foundMark), SCRIPT_METHOD_SIG(ctor, void()),
+               SCRIPT_METHOD_SIG(ctor, void(scriptrt::Ref<Game::ScriptAssembly::TerrainGenerator>, bool)),
                SCRIPT_METHOD(ReadMeshStats), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
@@ -40,6 +43,20 @@ void TreeEntry::ctor()
     Ref<ColoredCurve> first = colorRanges->ranges->get_Item(0);
     first->rangeStart = Color(0.75f, 0.75f, 0.75f, 1);
     first->rangeEnd = Color(1, 1, 1, 1);
+}
+
+void TreeEntry::ctor(Ref<TerrainGenerator> generator, bool withFilter)
+{
+    ctor();
+    if (!withFilter)
+        return;
+    generator->AddFilter(filterIndices->indices->get_Count(), filterIndices);
+    Ref<TerrainFilter> filter = generator->filters->get_Item(generator->filters->get_Count() - 1);
+    filter->sourceKind = 4;
+    generator->AddMask(filter->maskIndices->indices->get_Count(), filter->maskIndices);
+    Ref<TerrainMask> mask = generator->masks->get_Item(generator->masks->get_Count() - 1);
+    mask->sourceKind = 4;
+    mask->colorTrees = true;
 }
 
 void TreeEntry::ReadMeshStats(Ref<GameObject> prefab)

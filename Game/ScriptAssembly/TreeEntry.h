@@ -47,8 +47,13 @@ public:
     float probeRadius = 1.0f;
     Vector3 probeDirection = Vector3(0, -1, 0);
     int32_t probeRay = 0;
+    bool runMark = false;
+    bool foundMark = false;
 
     void ctor();
+    // With a filter: the generator gets a new filter for the entry (tree colours, source kind 4)
+    // with one mask of its own that colours trees.
+    void ctor(Ref<TerrainGenerator> generator, bool withFilter);
     // The mesh statistics of `prefab`: bounds, vertex and index counts, and how many copies fit
     // into 64000 vertices; zeros without a live prefab.
     void ReadMeshStats(Ref<GameObject> prefab);

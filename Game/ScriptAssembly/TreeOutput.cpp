@@ -2,6 +2,7 @@
 
 #include "Game/ScriptAssembly/RecordLists.h"
 #include "Game/ScriptAssembly/ScriptAssemblyRecords.h"
+#include "Game/TerrainGenerator/TerrainGenerator.h"
 #include <cmath>
 #include <string>
 
@@ -20,8 +21,12 @@
 SCRIPT_REFLECT(Game::ScriptAssembly::TreeOutput, "Game.ScriptAssembly", SCRIPT_FIELD(displayColor), SCRIPT_FIELD(flagA),
                SCRIPT_FIELD(factor), SCRIPT_FIELD(flagB), SCRIPT_FIELD(flagC), SCRIPT_FIELD(allWeightsFlag),
                SCRIPT_FIELD(allEntriesFlag), SCRIPT_FIELD(caption), SCRIPT_FIELD(scaleFactor), SCRIPT_FIELD(entries),
-               SCRIPT_FIELD(choice), SCRIPT_FIELD(placedCount), SCRIPT_METHOD(CopyPlacementSettings),
-               SCRIPT_METHOD(CopyBoxSettings), SCRIPT_METHOD(InsertEntry), SCRIPT_METHOD(SwapEntries),
+               SCRIPT_FIELD(choice), SCRIPT_FIELD(placedCount), SCRIPT_FIELD(runMark), SCRIPT_FIELD(foundMark),
+               SCRIPT_METHOD(CopyPlacementSettings), SCRIPT_METHOD(CopyBoxSettings),
+               SCRIPT_METHOD_SIG(InsertEntry, void(int32_t)),
+               SCRIPT_METHOD_SIG(InsertEntry,
+                                 void(int32_t, scriptrt::Ref<Game::ScriptAssembly::TerrainGenerator>, bool)),
+               SCRIPT_METHOD(RemoveEntry), SCRIPT_METHOD(RemoveAllEntries), SCRIPT_METHOD(SwapEntries),
                SCRIPT_METHOD(UpdateCaption), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
@@ -97,6 +102,30 @@ void TreeOutput::InsertEntry(int32_t index)
     entries->Insert(index, TreeEntry::New());
     choice->InsertEntry(index, 50.0f);
     UpdateCaption();
+}
+
+void TreeOutput::InsertEntry(int32_t index, Ref<TerrainGenerator> generator, bool withFilter)
+{
+    entries->Insert(index, TreeEntry::New(generator, withFilter));
+    choice->InsertEntry(index, 50.0f);
+    UpdateCaption();
+}
+
+void TreeOutput::RemoveEntry(int32_t index, Ref<TerrainGenerator> generator)
+{
+    if (entries->get_Count() == 0)
+        return;
+    generator->RemoveAllFilterRefs(entries->get_Item(index)->filterIndices);
+    entries->RemoveAt(index);
+    choice->RemoveEntry(index);
+    UpdateCaption();
+}
+
+void TreeOutput::RemoveAllEntries(Ref<TerrainGenerator> generator)
+{
+    const int32_t count = entries->get_Count();
+    for (int32_t i = 0; i < count; ++i)
+        RemoveEntry(entries->get_Count() - 1, generator);
 }
 
 void TreeOutput::SwapEntries(int32_t a, int32_t b)

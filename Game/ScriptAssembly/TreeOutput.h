@@ -21,6 +21,8 @@ public:
     Ref<List<Ref<TreeEntry>>> entries;
     Ref<WeightedChoice> choice;
     int32_t placedCount = 0;
+    bool runMark = false;
+    bool foundMark = false;
 
     void ctor();
     // Copies the placement settings of `source` into every entry taking part (enabled, or all with
@@ -29,6 +31,10 @@ public:
     void CopyBoxSettings(Ref<TreeEntry> source, int32_t sourceIndex, bool all);
     // A new entry without filters of its own.
     void InsertEntry(int32_t index);
+    void InsertEntry(int32_t index, Ref<TerrainGenerator> generator, bool withFilter);
+    // The entry's filters leave the generator's pool with it.
+    void RemoveEntry(int32_t index, Ref<TerrainGenerator> generator);
+    void RemoveAllEntries(Ref<TerrainGenerator> generator);
     void SwapEntries(int32_t a, int32_t b);
     void UpdateCaption();
 };

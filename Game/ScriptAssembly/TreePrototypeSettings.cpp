@@ -17,7 +17,7 @@
 #include "scriptrt/Streams.h"
 
 SCRIPT_REFLECT(Game::ScriptAssembly::TreePrototypeSettings, "Game.ScriptAssembly", SCRIPT_FIELD(prefab),
-               SCRIPT_FIELD(bendFactor), SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(bendFactor), SCRIPT_FIELD(enabled), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

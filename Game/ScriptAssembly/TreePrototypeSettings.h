@@ -11,5 +11,7 @@ class TreePrototypeSettings : public System::Object
 public:
     Ref<GameObject> prefab;
     float bendFactor = 0.3f;
+    // The generator's bulk flag of a tile's tree prototypes.
+    bool enabled = true;
 };
 } // namespace Game::ScriptAssembly

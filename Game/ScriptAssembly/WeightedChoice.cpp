@@ -21,13 +21,13 @@ SCRIPT_REFLECT(Game::ScriptAssembly::WeightedChoice, "Game.ScriptAssembly", SCRI
                SCRIPT_FIELD(midpoints), SCRIPT_FIELD(enabled), SCRIPT_FIELD(extras), SCRIPT_FIELD(labels),
                SCRIPT_FIELD(allEnabledFlag), SCRIPT_FIELD(total), SCRIPT_FIELD(enabledCount),
                SCRIPT_FIELD(selectionCurve), SCRIPT_FIELD(curveUtility), SCRIPT_FIELD(rangeMode), SCRIPT_FIELD(markA),
-               SCRIPT_FIELD(markB), SCRIPT_METHOD(ComputeTotal), SCRIPT_METHOD(CountEnabledBefore),
-               SCRIPT_METHOD(Refresh), SCRIPT_METHOD(PreviousEnabledEnd), SCRIPT_METHOD(PreviousEnabledIndex),
-               SCRIPT_METHOD(NextEnabledStart), SCRIPT_METHOD(NextEnabledIndex), SCRIPT_METHOD(BuildCurve),
-               SCRIPT_METHOD(AdjustRanges), SCRIPT_METHOD(ResetAll), SCRIPT_METHOD(EvenRanges),
-               SCRIPT_METHOD(ResetEntry), SCRIPT_METHOD(SetAllEnabled), SCRIPT_METHOD(InsertEntry),
-               SCRIPT_METHOD(RemoveEntry), SCRIPT_METHOD(ClearEntries), SCRIPT_METHOD(SyncRanges),
-               SCRIPT_METHOD(SwapEntries), SCRIPT_SERIALIZABLE);
+               SCRIPT_FIELD(markB), SCRIPT_FIELD(runMark), SCRIPT_METHOD(ComputeTotal),
+               SCRIPT_METHOD(CountEnabledBefore), SCRIPT_METHOD(Refresh), SCRIPT_METHOD(PreviousEnabledEnd),
+               SCRIPT_METHOD(PreviousEnabledIndex), SCRIPT_METHOD(NextEnabledStart), SCRIPT_METHOD(NextEnabledIndex),
+               SCRIPT_METHOD(BuildCurve), SCRIPT_METHOD(AdjustRanges), SCRIPT_METHOD(ResetAll),
+               SCRIPT_METHOD(EvenRanges), SCRIPT_METHOD(ResetEntry), SCRIPT_METHOD(SetAllEnabled),
+               SCRIPT_METHOD(InsertEntry), SCRIPT_METHOD(RemoveEntry), SCRIPT_METHOD(ClearEntries),
+               SCRIPT_METHOD(SyncRanges), SCRIPT_METHOD(SwapEntries), SCRIPT_SERIALIZABLE);
 
 namespace Game::ScriptAssembly
 {

@@ -29,6 +29,7 @@ public:
     bool rangeMode = false;
     bool markA;
     bool markB;
+    bool runMark = false;
 
     void ctor();
     // Adds the enabled weights to `total` (which it does not clear) and counts the enabled entries.

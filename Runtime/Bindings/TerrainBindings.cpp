@@ -334,6 +334,18 @@ TreePrototypeFields PrototypeFields(ScriptingClassPtr klass)
         fields.bendFactor = ScriptingFieldGetOffset(f);
     return fields;
 }
+// The splat database's alphamap textures, as they stand (none until layers are set).
+ScriptingArrayPtr TerrainData_get_alphamapTextures(ScriptingObjectPtr self)
+{
+    const auto& textures = Data(self).GetSplatDatabase().m_AlphaTextures;
+    ScriptingClassPtr klass = FindScriptingClassByPath("QuellinEngine.dll", "QuellinEngine", "Texture2D");
+    if (klass == nullptr)
+        RaiseQuellinException("The script class %s is not loaded.", "Texture2D");
+    ScriptingArrayPtr array = ScriptingArrayNew(klass, sizeof(ScriptingObjectPtr), int64_t(textures.size()));
+    for (size_t i = 0; i < textures.size(); ++i)
+        ScriptingArrayStoreReference(array, int64_t(i), Wrap(static_cast<Texture2D*>(textures[i])));
+    return array;
+}
 ScriptingArrayPtr TerrainData_get_treePrototypes(ScriptingObjectPtr self)
 {
     const dynamic_array<TreePrototype>& prototypes = Data(self).GetTreeDatabase().GetTreePrototypes();
@@ -700,6 +712,7 @@ void RegisterTerrainInternalCalls()
     REGISTER_DATA(INTERNAL_set_wavingGrassTint);
     REGISTER_DATA(set_treeInstances);
     REGISTER_DATA(get_treePrototypes);
+    REGISTER_DATA(get_alphamapTextures);
     REGISTER_DATA(set_treePrototypes);
 #undef REGISTER_DATA
     RegisterInternalCall("QuellinEngine.TerrainCollider::set_terrainData", &TerrainCollider_set_terrainData);

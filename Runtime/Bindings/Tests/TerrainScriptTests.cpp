@@ -145,6 +145,12 @@ TEST(TerrainDataScript, SplatPrototypesGoInAndComeBack)
     // Five layers take two alphamap textures, the first layer full at first.
     EXPECT_EQ(native->GetSplatDatabase().m_AlphaTextures.size(), 2u);
     EXPECT_FLOAT_EQ(data->GetAlphamaps(0, 0, 1, 1)->at(0, 0, 0), 1.0f);
+    // The same two textures as script objects, in order.
+    auto textures = data->get_alphamapTextures();
+    ASSERT_EQ(textures->get_Length(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ((*textures)[i]->GetInstanceID(),
+                  native->GetSplatDatabase().m_AlphaTextures[size_t(i)].GetInstanceID());
     auto back = data->get_splatPrototypes();
     ASSERT_EQ(back->get_Length(), 5);
     EXPECT_EQ((*back)[3]->get_tileSize().x, 7.0f);

@@ -1,0 +1,579 @@
+#pragma once
+// TerrainGenerator: the behaviour that carries the whole terrain generator: layer groups and their
+// layers, the filter and mask pools that layers reference by position, the terrain tiles that runs
+// write into, the output switches, the run state and the tools. The engine never calls it by
+// itself (no engine messages); the terrain streamer and an editor front end call its operations.
+//
+// Editing keeps every index list pointing at the right pool entry: a removal exchanges the entry
+// with the last one, drops the last and re-points the one reference to the old last position.
+//
+//     Ref<TerrainGenerator> g = object->AddComponent<TerrainGenerator>();
+//     g->AddLayerGroup(false);
+//     g->InsertLayer(g->layerGroups->get_Item(0), 0, 2, 0, 0, true, true, false);  // a splat layer
+//     g->CheckLayers(Text(GeneratorRequests::kCount), 0, false);                  // logs bad indices
+#include <vector>
+
+#include "Game/ScriptAssembly/ScriptAssemblyTypes.h"
+#include "ScriptAPI/RaycastHit.h"
+#include "ScriptAPI/SplatPrototype.h"
+
+namespace Game::ScriptAssembly
+{
+class TerrainGenerator;
+
+// The throw-away behaviour that deep copies pass through the engine's cloning: one slot per
+// copyable class.
+class CopyHolder : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(CopyHolder, QuellinEngine::CodeBehaviour);
+
+public:
+    Ref<TerrainTile> tileSlot;
+    Ref<IntPair> spareSlotA;
+    Ref<LayerGroup> groupSlot;
+    Ref<GeneratorLayer> layerSlot;
+    Ref<TerrainFilter> filterSlot;
+    Ref<TerrainMask> maskSlot;
+    Ref<ColorRangeSet> rangesSlot;
+    Ref<ColoredCurve> rangeSlot;
+    Ref<TreeEntry> treeEntrySlot;
+    Ref<ObjectItem> objectItemSlot;
+    Ref<ColorKeyInput> colorKeySlot;
+    Ref<TerrainCurve> curveSlot;
+    Ref<ScalePair> spareSlotB;
+};
+
+// A separate home for exported layers: filter, mask and group lists laid out like the generator's,
+// indices inside it naming its own lists.
+class LayerPackage : public System::Object
+{
+    SCRIPT_CLASS(LayerPackage, System::Object);
+
+public:
+    Ref<List<Ref<TerrainFilter>>> filters;
+    Ref<List<Ref<TerrainMask>>> masks;
+    Ref<List<Ref<LayerGroup>>> layerGroups;
+
+    void ctor();
+};
+
+class TerrainGenerator : public QuellinEngine::CodeBehaviour
+{
+    SCRIPT_CLASS(TerrainGenerator, QuellinEngine::CodeBehaviour);
+
+public:
+    int32_t colorMapResolution = 2048;
+    Text captionText;
+    int32_t layerMarkTotal = 0;
+    Text messageText;
+    int32_t editorSelection = -1;
+    Ref<Array<Text>> choiceLabelsA;
+    Ref<Array<Text>> choiceLabelsB;
+    Ref<Array<Text>> choiceLabelsC;
+    Ref<Array<Text>> choiceLabelsD;
+    Ref<Array<Text>> choiceLabelsE;
+    int32_t runCounter = 0;
+    Ref<List<Ref<TerrainMask>>> masks;
+    Ref<List<Ref<TerrainFilter>>> filters;
+    Ref<List<Ref<System::Object>>> hostListA;
+    Ref<TerrainGenerator> maskResourceOwner;
+    Ref<List<Ref<LayerGroup>>> layerGroups;
+    Ref<LayerGroup> activeGroup;
+    Ref<List<int32_t>> pendingGroups;
+    Ref<List<Vector3>> hostListB;
+    bool multiGroupRun = false;
+    Ref<List<Ref<System::Object>>> hostListC;
+    bool countLayerKinds = true;
+    bool hostFlagA = true;
+    bool sampleOccupied = false;
+    int32_t heightLayerCount = 0;
+    int32_t colorLayerCount = 0;
+    int32_t splatLayerCount = 0;
+    int32_t treeLayerCount = 0;
+    int32_t grassLayerCount = 0;
+    int32_t objectLayerCount = 0;
+    Ref<GeneratorLayer> currentLayer;
+    Ref<TerrainFilter> profileFilter;
+    Ref<TerrainMask> currentMask;
+    Text terrainCountText;
+    Ref<TerrainTile> splatReferenceTile;
+    Ref<List<Ref<TerrainTile>>> terrainTiles;
+    Text hostTextA;
+    Text hostTextB;
+    bool hostFlagB = true;
+    Ref<QuellinEngine::Component> terrainRoot;
+    bool activateAllTiles = true;
+    bool expandAllTiles = true;
+    Ref<FoldoutState> foldoutA;
+    Ref<FoldoutState> foldoutB;
+    int32_t missingTileCount = 1;
+    Vector2 gridShortfall = Vector2(0, 0);
+    int32_t gridColumnSetting = 1;
+    float gridTilesX = 0.0f;
+    float gridTilesZ = 0.0f;
+    bool hostFlagC = true;
+    Ref<Transform> tileParent;
+    Text tileNamePrefix;
+    Text hostTextC;
+    float snapSize = 10.0f;
+    Ref<QuellinEngine::Component> meshRoot;
+    Ref<List<Ref<MeshSource>>> meshSources;
+    int32_t layerFilter = 0;
+    bool includeAllMeshSources = true;
+    bool hostFlagD = true;
+    bool expandAllMeshSources = true;
+    float meshHeightRange = 0.0f;
+    Ref<TerrainArea> meshArea;
+    Text hostTextD;
+    Ref<SurfaceProbeRecord> surfaceProbe;
+    // Selection results of the mark searches; ClearSelections clears the twelve flags.
+    bool choiceSelected = false;
+    bool treeEntrySelected = false;
+    bool objectItemSelected = false;
+    bool folderASelected = false;
+    bool folderBSelected = false;
+    bool layerASelected = false;
+    bool layerBSelected = false;
+    bool filterASelected = false;
+    bool filterBSelected = false;
+    bool maskASelected = false;
+    bool maskBSelected = false;
+    bool rangeSelected = false;
+    Ref<WeightedChoice> markedChoice;
+    int32_t markedChoiceEntry = -1;
+    Ref<TreeOutput> markedTreeEntry;
+    int32_t markedTreeEntryIndex = -1;
+    Ref<ObjectOutput> markedObjectItem;
+    int32_t markedObjectItemIndex = -1;
+    int32_t markedFolderAGroup = -1;
+    int32_t markedFolderA = -1;
+    int32_t markedFolderBGroup = -1;
+    int32_t markedFolderB = -1;
+    int32_t markedLayerAGroup = -1;
+    int32_t markedLayerA = -1;
+    int32_t markedLayerBGroup = -1;
+    int32_t markedLayerB = -1;
+    bool maskSelectionActive = false;
+    Ref<TerrainTile> currentTile;
+    Ref<MeshSource> currentMeshSource;
+    float tileSize = 2048.0f;
+    int32_t hostValueA = 1;
+    float rad2Deg = 57.29578f;
+    Ref<Array<Ref<DetailMap>>> detailLayerBuffers;
+    Ref<QuellinEngine::SplatPrototype> defaultSplatPrototype;
+    int32_t channelIndex = 0;
+    int32_t imageLoopIndex = 0;
+    int32_t checkGroupIndex = 0;
+    int32_t checkLayerIndex = 0;
+    int32_t checkEntryIndex = 0;
+    int32_t checkFilterPosition = 0;
+    int32_t checkMaskPosition = 0;
+    int32_t checkInOutputEntry = 0;
+    float sampleRandom = 0.0f;
+    float lastRandom = 0.0f;
+    Color drawColor = Color(0, 0, 0, 0);
+    bool generateHeights = true;
+    bool keepHeights = false;
+    bool generateColorMap = true;
+    bool generateSplatMap = true;
+    bool generateTrees = true;
+    bool generateGrass = true;
+    bool generateObjects = true;
+    bool areaInWorld = false;
+    bool objectsLinked = false;
+    bool previewEnabled = false;
+    Text hostTextE;
+    Ref<Texture2D> previewTexture;
+    Ref<Array<uint8_t>> rawHeightBytes;
+    Text progressTemplate;
+    Text progressText;
+    bool treeTintEnabled = true;
+    Color treeTint = Color(1, 1, 1, 1);
+    bool separateChannelCurves = false;
+    Ref<AnimationCurve> treeCurve;
+    Ref<AnimationCurve> treeCurveRed;
+    Ref<AnimationCurve> treeCurveGreen;
+    Ref<AnimationCurve> treeCurveBlue;
+    int32_t seed = 10;
+    bool generating = false;
+    bool runFinished = false;
+    int32_t rowLimit = 10;
+    bool runStopped = false;
+    float rowStartTime = 0.0f;
+    float runElapsed = 0.0f;
+    float runStartTime = 0.0f;
+    bool hostFlagE = true;
+    bool areaSpansTiles = false;
+    int32_t hostValueB = 1;
+    float hostValueC = 0.2f;
+    bool stepRunning = false;
+    bool previewDone = false;
+    Ref<scriptrt::Array2<float>> heightBuffer;
+    Ref<List<QuellinEngine::TreeInstance>> treeInstances;
+    int32_t currentDetailResolution = 0;
+    Color sampledColor = Color(0, 0, 0, 0);
+    int32_t hostValueD = 3;
+    bool readTileColorMaps = false;
+    bool instanceFlag = false;
+    float lastFrameTime = 0.0f;
+    int32_t hostValueE = 3;
+    float measuredFrameRate = 0.0f;
+    int32_t framesPerSecond = 60;
+    bool heightsOnly = false;
+    int32_t hostValueF = -1;
+    Color treeColor = Color(0, 0, 0, 0);
+    float gridX = 0.0f;
+    float gridZ = 0.0f;
+    bool hostFlagF = true;
+    bool hostFlagG = true;
+    Ref<List<Ref<PlacementBox>>> sharedBoxes;
+    Ref<PlacementBox> candidateBox;
+    int32_t heightX = 0;
+    int32_t heightZ = 0;
+    int32_t heightXUnclamped = 0;
+    int32_t heightZUnclamped = 0;
+    int32_t grassX = 0;
+    int32_t grassZ = 0;
+    int32_t mapX = 0;
+    int32_t mapZ = 0;
+    bool sampleNormals = false;
+    bool placeMarked = true;
+    Vector3 placePosition = Vector3(0, 0, 0);
+    Vector3 placeScale = Vector3(0, 0, 0);
+    float sampleHeight = 0.0f;
+    float groundHeight = 0.0f;
+    float sampleSteepness = 0.0f;
+    Vector3 sampleNormal = Vector3(0, 0, 0);
+    float localX = 0.0f;
+    float localZ = 0.0f;
+    float unrotatedX = 0.0f;
+    float unrotatedZ = 0.0f;
+    Ref<System::Random> random;
+    bool hostFlagH = true;
+    float hostValueG = 10000.0f;
+    bool hostFlagI = true;
+    bool hostFlagJ = true;
+    float hostValueH = 20.0f;
+    Ref<AnimationCurve> hostCurve;
+    float hostValueI = 1.0f;
+    bool hostFlagK = true;
+    bool hostFlagL = true;
+    float hostValueJ = 1.0f;
+    int32_t smoothIterations = 1;
+    bool smoothUseCurves = false;
+    float smoothStrength = 1.0f;
+    bool applyHeightCurve = false;
+    Ref<Array<Text>> tileNames;
+    int32_t tileNameChoice = 0;
+    Ref<TerrainCurve> smoothHeightCurve;
+    Ref<TerrainCurve> smoothSteepnessCurve;
+    bool hostFlagM = true;
+    bool referenceRectEnabled = true;
+    bool hostFlagN = true;
+    Rect referenceRect = Rect(0, 0, 0, 0);
+    Ref<Terrain> referenceTerrain;
+    bool hostFlagO = true;
+    Vector2 hostPair = Vector2(0, 0);
+    bool hostFlagP = true;
+    float hostValueK = 10.0f;
+    Ref<ColorMapInput> colorMapInput;
+    Ref<PaintTool> paintTool;
+    Ref<NoiseTool> noiseTool;
+    bool hostFlagQ = true;
+    float hostValueL = 15.0f;
+    bool hostFlagR = true;
+    bool hostFlagS = true;
+    Ref<GameObject> wireSource;
+    Ref<Texture2D> wireTexture;
+    Ref<Transform> wireOrigin;
+    int32_t wireWidth = 128;
+    int32_t wireHeight = 128;
+    float wireScale = 1.0f;
+    bool wireStoreScale = true;
+    bool wireShade = false;
+    Color wireColor = Color(1, 1, 1, 1);
+    Color wireBackground = Color(0, 0, 0, 1);
+    int32_t objectsThisStep = 0;
+    bool stepTimedOut = false;
+    float hostValueM = 0.2f;
+    bool hostFlagT = true;
+    int32_t gridWidth = 1000;
+    int32_t gridDepth = 1000;
+    Ref<TerrainGenerator> previewViewer;
+    Ref<QuellinEngine::Component> treeSource;
+    Ref<QuellinEngine::Component> grassSource;
+    Ref<GeneratorSettings> settings;
+    QuellinEngine::RaycastHit probeHit;
+    int32_t hitLayerBit = 0;
+    float sampleValue = 0.0f;
+    float filterStrength = 0.0f;
+    float filterValue = 0.0f;
+    float filterCarry = 0.0f;
+    float filterHold = 0.0f;
+    float maskValue = 0.0f;
+    int32_t heightTopByte = 0;
+    int32_t heightHighByte = 0;
+    int32_t heightLowByte = 0;
+    Ref<List<Ref<FilePathRecord>>> heightImages;
+    float dataVersion = 0.0f;
+    Ref<GameObject> linkedSceneObject;
+    Ref<QuellinEngine::Component> linkedSceneComponent;
+    Ref<List<Ref<PlacedObjectRecord>>> placedRecords;
+    Ref<List<Ref<GameObject>>> hiddenObjects;
+    float imagePixelX = 0.0f;
+    float imagePixelY = 0.0f;
+
+    // Texts the operations write or look for.
+    static constexpr const char* kDefaultCaption = "Entry";
+    static constexpr const char* kCopyCaption = "Copy";
+    static constexpr const char* kCopyCurveCaption = "Copied curve";
+    static constexpr const char* kFolderCopySuffix = " (copy)";
+    static constexpr const char* kPlacedObjectName = "Placed objects";
+    static constexpr const char* kAllTilesText = "All tiles";
+    static constexpr const char* kLinkedObjectName = "Terrain generator link";
+    static constexpr const char* kLinkedComponentType = "TerrainGeneratorLink";
+    static constexpr const char* kAlphamapTexturesProperty = "alphamapTextures";
+
+    void ctor();
+
+    // ---- Layer groups, folders and layers ----
+    void AddLayerGroup(bool recompute);
+    void RemoveLayerGroup(int32_t index);
+    void SwapLayerGroups(int32_t a, int32_t b);
+    // Re-points the first object item naming the group count (the moved group's old number).
+    void RepointGroupReference(int32_t newNumber);
+    void UpdateGroupDepth(int32_t group, int32_t target, int32_t depth);
+    bool RenameReferences(Ref<LayerGroup> group, Ref<LayerGroup> owner, Ref<GeneratorLayer> layer, Text oldText,
+                          Text newText);
+    void SetGroupOutputKind(Ref<LayerGroup> group, int32_t kind, bool exclusive);
+    void DeleteFolderWithLayers(Ref<LayerGroup> group, int32_t folder);
+    // Keeps the last folder (and then its layers); recounts in every case.
+    void DeleteFolder(Ref<LayerGroup> group, int32_t folder);
+    void SwapFolders(Ref<LayerGroup> group, int32_t a, int32_t b);
+    void MoveLayerToFolder(int32_t position, int32_t fromFolder, int32_t toFolder, Ref<LayerGroup> group);
+    int32_t FolderLayerPosition(int32_t offset, int32_t folder, Ref<LayerGroup> group);
+    int32_t FindFolderOfLayer(Ref<LayerGroup> group, int32_t layerIndex);
+    void SelectionSortFolder(Ref<LayerGroup> group, int32_t folder);
+    void GnomeSortFolder(Ref<LayerGroup> group, int32_t folder);
+    void SortAllFolders(Ref<LayerGroup> group);
+    void InsertLayer(Ref<LayerGroup> group, int32_t index, int32_t kind, int32_t folder, int32_t position,
+                     bool addFilter, bool recount, bool markHeightFilter);
+    void RemoveLayer(Ref<LayerGroup> group, int32_t index, int32_t folder, int32_t position, bool updateFolders,
+                     bool release, bool recount);
+    void RemoveAllLayers(Ref<LayerGroup> group);
+    void ReleaseLayerGroups(Ref<LayerGroup> group, int32_t index);
+    void SwapLayers(Ref<LayerGroup> groupA, int32_t a, Ref<LayerGroup> groupB, int32_t b, bool highlight);
+    void CountLayerKinds();
+    void ResetLayerMarks();
+    int32_t LayerItemCount(Ref<GeneratorLayer> layer);
+    void ResetGenerator();
+    void ClearSelections();
+    void SelectOutput(int32_t kind);
+    void ClearOutputFlags();
+    void ResetTreeItemCounters();
+
+    // ---- Filter, mask and output-entry lists ----
+    void AddFilter(int32_t position, Ref<FilterIndexList> holder);
+    void RemoveFilterRef(int32_t position, Ref<FilterIndexList> holder);
+    void RemoveAllFilterRefs(Ref<FilterIndexList> holder);
+    void RemoveFilterIndex(Ref<FilterIndexList> holder, int32_t position);
+    void RemoveFilter(int32_t index);
+    void SwapFilters(int32_t a, int32_t b, bool highlight);
+    void SwapFilterRefs(Ref<FilterIndexList> holderA, int32_t a, Ref<FilterIndexList> holderB, int32_t b);
+    void AddMask(int32_t position, Ref<LayerIndexList> holder);
+    void RemoveMaskRef(int32_t position, Ref<LayerIndexList> holder);
+    void RemoveAllMaskRefs(Ref<TerrainFilter> filter);
+    void RemoveMaskIndex(Ref<LayerIndexList> holder, int32_t position);
+    void RemoveMask(int32_t index);
+    void SwapMasks(int32_t a, int32_t b, bool highlight);
+    void SwapMaskRefs(Ref<LayerIndexList> holderA, int32_t a, Ref<LayerIndexList> holderB, int32_t b);
+    void InsertCurve(Ref<List<Ref<TerrainCurve>>> list, int32_t index, bool copyPrevious);
+    void RemoveCurve(Ref<List<Ref<TerrainCurve>>> list, int32_t index);
+    void SwapCurves(Ref<List<Ref<TerrainCurve>>> list, int32_t a, int32_t b);
+    void InsertShapeRecord(Ref<List<Ref<ShapeRecord>>> list, int32_t index);
+    void RemoveShapeRecord(Ref<List<Ref<ShapeRecord>>> list, int32_t index);
+    void InsertObjectItem(Ref<ObjectOutput> output, int32_t index);
+    void RemoveObjectItem(Ref<ObjectOutput> output, int32_t index);
+    void RemoveAllObjectItems(Ref<ObjectOutput> output);
+    void SwapObjectItems(Ref<ObjectOutput> outputA, int32_t a, Ref<ObjectOutput> outputB, int32_t b);
+    void SwapTreeItems(Ref<TreeOutput> outputA, int32_t a, Ref<TreeOutput> outputB, int32_t b);
+    void SwapColorRanges(Ref<ColorRangeSet> setA, int32_t a, Ref<ColorRangeSet> setB, int32_t b);
+    void SetFilterRefsFlagA(Ref<FilterIndexList> holder, bool toggle);
+    void SetFilterRefsFlagB(Ref<FilterIndexList> holder, bool toggle);
+    void SetMaskRefsFlagA(Ref<LayerIndexList> holder, bool toggle);
+    void SetMaskRefsFlagB(Ref<LayerIndexList> holder, bool toggle);
+    void SetAllTilesActive(bool toggle);
+    void SetAllTilesExpanded(bool toggle);
+    void SetAllMeshSourcesIncluded(bool toggle);
+    void SetAllMeshSourcesExpanded(bool toggle);
+    void SetAllTreeWeightsFlag(Ref<TreeOutput> output, bool toggle);
+    void SetAllTreeItemsFlag(Ref<TreeOutput> output, bool toggle);
+    void SetAllObjectWeightsFlag(Ref<ObjectOutput> output, bool toggle);
+    void SetAllObjectItemsFlag(Ref<ObjectOutput> output, bool toggle);
+    void SetAllRangeWeightsFlag(Ref<ColorRangeSet> set, bool toggle);
+    void SetAllSplatTexturesFlag(Ref<TerrainTile> tile, bool toggle);
+    void SetAllSettingsSplatTexturesFlag(Ref<TerrainTile> tile, bool toggle);
+    void SetAllTreePrototypesFlag(Ref<TerrainTile> tile, bool toggle);
+    void SetAllDetailPrototypesFlag(Ref<TerrainTile> tile, bool toggle);
+
+    // ---- Terrain tiles, clearing outputs and scene references ----
+    void SetTileCount(int32_t wanted);
+    void InsertTile(int32_t index);
+    // Refuses to remove the only tile: tile 0 is read by the grid operations and the starts.
+    void RemoveTile(int32_t index);
+    void ResetTileSize(Ref<TerrainTile> tile);
+    void ResetTiles();
+    void RemoveExtraTiles(bool destroy);
+    void DestroyTileTerrain(Ref<TerrainTile> tile);
+    bool ReleaseDuplicateTerrain(Ref<TerrainTile> tile);
+    void UpdateTerrainCountText();
+    void PlaceOverTile(int32_t index);
+    void FitAreaToTiles(Ref<TerrainArea> area);
+    void ClampAreaToBounds(Ref<TerrainArea> area);
+    void ClearHeights(Ref<TerrainTile> tile, bool all);
+    void ClearSplatMap(Ref<TerrainTile> tile);
+    void ClearAllSplatMaps();
+    void ClearTrees(Ref<TerrainTile> tile, bool all);
+    void ClearGrass(Ref<TerrainTile> tile, bool all);
+    void ClearAllOutputs();
+    void FillTexture(Ref<Texture2D> texture, bool apply, Color color);
+    void FillTextureBlock(Ref<Texture2D> texture, Color color);
+    bool RemoveHeightImage(int32_t index);
+    int32_t FindHeightImage(Text path);
+    void PurgeUnusedHeightImages();
+    bool ScanHeightImageReferences(int32_t a, bool count, bool remap, bool mark);
+    void UnlinkHeightImage(int32_t a);
+    void ParseTileFileName(Ref<TileFileName> name);
+    void StoreReferenceNames();
+    void ResolveReferencesByName();
+
+    // ---- Layer check passes ----
+    void CheckLayers(Text request, int32_t findIndex, bool includeInactive);
+    void RemoveUnselectedEntries(Ref<ColorRangeSet> choice);
+    void RemoveDisabledCurves(Ref<List<Ref<TerrainCurve>>> curves);
+    void ClearPlacedObjects(Ref<ObjectItem> item);
+
+    // ---- Lookups and bookkeeping ----
+    void ClearGroupUseMarks();
+    void ClearFilterReachMarks();
+    void ClearMaskReachMarks();
+    // Group 0 is never reported.
+    void ReportUnusedGroups(bool remove);
+    void ReportUnusedFilters(bool remove);
+    void ReportUnusedMasks(bool remove);
+    int32_t IsFilterUsed(int32_t index);
+    int32_t IsMaskUsed(int32_t index);
+    void ReplaceNewFilterIndex(int32_t newIndex);
+    void ReplaceNewMaskIndex(int32_t newIndex);
+    void RemoveIndexFromSplatFilters(Ref<FilterIndexList> holder, int32_t index);
+    void ClearSplatFilterFlags(Ref<FilterIndexList> holder);
+    int32_t FirstFilterWithMarkA();
+    int32_t FirstFilterWithMarkB();
+    int32_t FirstMaskWithMarkA();
+    int32_t FirstMaskWithMarkB();
+    void FindLayerWithMarkA();
+    void FindLayerWithMarkB();
+    void FindFolderWithMarkA();
+    void FindFolderWithMarkB();
+    void FindObjectItemWithMarkA();
+    Ref<ObjectItem> GetObjectItemWithMarkB();
+    void FindTreeEntryWithMarkA();
+    Ref<TreeEntry> GetTreeEntryWithMarkB();
+    void FindChoiceWithMarkA();
+    Ref<ColoredCurve> GetChoiceWithMarkB();
+    void ClearLayerMarks(Ref<GeneratorLayer> layer);
+    void ClearReferredGroupMarks(Ref<ObjectItem> item);
+    void CopyReferredGroups(Ref<GeneratorLayer> layer, int32_t mode);
+    void ShareEntryFilters(Ref<TreeOutput> output, int32_t sourceIndex, bool all);
+    void ShareEntryChoice(Ref<TreeOutput> output, int32_t sourceIndex, bool all);
+    void UnloadSourceTextures();
+    int32_t ImportObjectItemsFromChildren(Ref<ObjectOutput> output);
+
+    // ---- Deep copies and layer packages ----
+    Ref<TerrainTile> CopyTile(Ref<TerrainTile> tile);
+    Ref<LayerGroup> CopyLayerGroup(Ref<LayerGroup> group, Ref<System::Object> copyFilters);
+    Ref<LayerGroup> CopyFolderAsGroup(Ref<LayerGroup> group, int32_t folderIndex, bool copyFilters);
+    Ref<GeneratorLayer> CopyLayer(Ref<GeneratorLayer> layer, bool copyFilters, bool copyChildGroups);
+    Ref<TerrainFilter> CopyFilter(Ref<TerrainFilter> filter, bool copyMasks);
+    Ref<TerrainMask> CopyMask(Ref<TerrainMask> mask);
+    Ref<ColorRangeSet> CopyColorRanges(Ref<ColorRangeSet> ranges);
+    Ref<ColoredCurve> CopyColorRange(Ref<ColoredCurve> range);
+    Ref<TreeEntry> CopyTreeOutputEntry(Ref<TreeEntry> entry);
+    Ref<ObjectItem> CopyObjectItem(Ref<ObjectItem> item);
+    Ref<TerrainCurve> CopyCurve(Ref<TerrainCurve> curve);
+    Ref<IntPair> CopySpareValueA(Ref<IntPair> value);
+    Ref<ScalePair> CopySpareValueB(Ref<ScalePair> value);
+    Ref<ColorKeyInput> CopyColorKey(Ref<ColorKeyInput> value);
+    Ref<FilterIndexList> CopyFilterSelection(Ref<FilterIndexList> selection);
+    void CopyFolderToGroup(Ref<LayerGroup> source, int32_t sourceFolder, Ref<LayerGroup> target, int32_t targetFolder);
+    void ExportLayer(int32_t group, int32_t layer, int32_t packageGroup, int32_t packageLayer,
+                     Ref<LayerPackage> package);
+    void ImportLayer(int32_t group, int32_t layer, int32_t packageGroup, int32_t packageLayer,
+                     Ref<LayerPackage> package);
+
+    // ---- Float colour codec, point rotation, rank ----
+    static Color FloatToColor(float x);
+    static float ColorToFloat(Color c);
+    static float ReadFloatFromTexture(Ref<Texture2D> texture);
+    static Vector2 RotatePoint(Vector2 point, Vector2 pivot, float angleDegrees);
+    static int32_t CountSmallerValues(Ref<List<int32_t>> list, int32_t index);
+
+    // ---- Tile lookups, grid bookkeeping and area grids ----
+    int32_t FindTileAt(float x, float z);
+    // Answers 0 for a missing cell (and resets the preview viewer's grid once per step).
+    int32_t FindTileByGrid(int32_t column, int32_t row);
+    int32_t FindTileByTerrainName(Ref<QuellinEngine::Object> object);
+    void UpdateGridShortfall();
+    void SetGridColumnSetting();
+    void ResetTileGrids(Ref<TerrainGenerator> other);
+    void AssignTileNeighbourIndices();
+    void BuildTileNameList();
+    static Ref<TileCoord> IndexToTileCoord(int32_t index, Ref<TileCoord> size);
+    static int32_t TileCoordToIndex(Ref<TileCoord> coord, Ref<TileCoord> size);
+    void FindLinkedComponent();
+    int32_t FindTileIndex(int32_t x, int32_t y);
+    void ChooseAreaOutput(Ref<TerrainTile> tile, Ref<TerrainArea> area);
+    void UseSnapAsTileSize(Ref<TerrainArea> area);
+    void SetupAreaGrid(Ref<TerrainTile> tile, Ref<TerrainArea> area);
+    void SetupGroupAreas(Ref<TerrainTile> tile);
+    void SetAreaGridToSnap(Ref<TerrainArea> area);
+    void ResetTileArea(Ref<TerrainTile> tile);
+    void ResolutionsToChoices(Ref<TerrainTile> tile);
+    void ChoicesToResolutions(Ref<TerrainTile> tile);
+    static int32_t SizeToChoice(int32_t size);
+    static int32_t ChoiceToSize(int32_t choice);
+    Rect GetTileSizeRect(int32_t index);
+    Rect GetGridSizeRect();
+    void FetchTerrainArray(Ref<TerrainTile> tile);
+    void FetchAllTerrainArrays();
+    void UpdateTileRects();
+    void CollectChildEntries(Ref<ObjectItem> item);
+    void AttachChildEntries(Ref<ObjectItem> item, float eulerX, float eulerY, float eulerZ);
+
+    // ---- Settings upgrade and small utilities ----
+    void UpgradeSettings();
+    void RebuildRangeChoice(Ref<ColorRangeSet> ranges);
+    void SyncSplatOutputs();
+    static Ref<AnimationCurve> LinearTangentCurve(Ref<AnimationCurve> source);
+    static Text FormatDuration(bool withHundredths, float seconds);
+    static float Truncate(float x);
+    void Main();
+
+private:
+    // The guarded walks carry the group numbers on their current reference path, so a reference
+    // cycle ends the walk instead of the stack.
+    using GroupPath = std::vector<int32_t>;
+    static bool OnReferencePath(const GroupPath& path, int32_t group, const char* operation);
+    void UpdateGroupDepthOnPath(int32_t group, int32_t target, int32_t depth, GroupPath& path);
+    void RenameReferencesOnPath(Ref<LayerGroup> group, Ref<GeneratorLayer> layer, Text oldText, Text newText,
+                                GroupPath& path);
+    void ClearLayerMarksOnPath(Ref<GeneratorLayer> layer, GroupPath& path);
+    void CopyReferredGroupsOnPath(Ref<GeneratorLayer> layer, int32_t mode, GroupPath& path);
+    void CheckFilterList(Ref<FilterIndexList> holder, int32_t findIndex, bool repair, bool count, bool includeInactive,
+                         bool bindImages, int32_t options);
+    void BindImageToArea(Ref<ImageInput> image);
+    void ResetCopiedRanges(Ref<ImageInput> image);
+    void ExportFilters(Ref<FilterIndexList> source, Ref<FilterIndexList> target, Ref<LayerPackage> package);
+    void ImportFilters(Ref<FilterIndexList> source, Ref<FilterIndexList> target, Ref<LayerPackage> package);
+};
+} // namespace Game::ScriptAssembly
