@@ -19,6 +19,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "ScriptAPI/Collider.h"
 #include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/ParticleSystem.h"
 #include "ScriptAPI/Physics.h"
 #include "ScriptAPI/Quaternion.h"
 #include "Tests/Support/VirtualFrameWorld.h"
@@ -94,12 +95,12 @@ void EnsureScene()
                 gun->turretData = gun->data;
                 (*unit->weapons)[g] = gun;
             }
-            unit->effectSystems = scriptrt::Array<Ref<GameObject>>::New(2);
+            unit->effectSystems = scriptrt::Array<Ref<QuellinEngine::ParticleSystem>>::New(2);
             for (int32_t e = 0; e < 2; ++e)
             {
                 Ref<GameObject> emitter = GameObject::New("Flak"_s);
                 emitter->get_transform()->SetParent(ship->get_transform(), false);
-                (*unit->effectSystems)[e] = emitter;
+                (*unit->effectSystems)[e] = emitter->AddComponent<QuellinEngine::ParticleSystem>();
             }
             Ref<GameObject> hangar = GameObject::New("Hangar"_s);
             hangar->get_transform()->SetParent(ship->get_transform(), false);
