@@ -215,7 +215,7 @@ void UnitOrderRelay::OnOrderReceived(UnitOrderRecord record)
         }
         if (orderTarget != nullptr)
         {
-            orderTarget->CarryOutBuild(get_gameObject(), buildSet, record);
+            orderTarget->CarryOutBuild(get_transform()->get_root()->get_gameObject(), buildSet, record);
             // Every build binds its own data to the unit it makes.
             Ref<PlayerRecord> player = CurrentPlayer();
             buildSet = ShipFactory::get_Instance()->CreateShipData(kBuildSetType, false, player ? player->faction : 1);
@@ -233,7 +233,7 @@ void UnitOrderRelay::OnOrderReceived(UnitOrderRecord record)
         DestroyPreview();
         countdown = 3;
         if (orderTarget != nullptr)
-            orderTarget->CarryOutMove(get_gameObject(), unitAsShip, record);
+            orderTarget->CarryOutMove(get_transform()->get_root()->get_gameObject(), unitAsShip, record);
     }
     if (idleIndicator != nullptr)
         idleIndicator->SetActive(false);

@@ -75,7 +75,10 @@ protected:
         return plane;
     }
     static void Activate(const Ref<QuellinEngine::Component>& c) { c->get_gameObject()->SetActive(true); }
-    static Ref<AircraftFallEffect> Fall(const Ref<Aircraft>& plane) { return plane->GetComponent<AircraftFallEffect>(); }
+    static Ref<AircraftFallEffect> Fall(const Ref<Aircraft>& plane)
+    {
+        return plane->GetComponent<AircraftFallEffect>();
+    }
 
     // One frame with `key` going down in it.
     void PressAndFrame(int32_t key)
@@ -141,8 +144,8 @@ TEST_F(AircraftScene, TheFallStepFollowsGravityAndDragAndPointsTheNoseAlongTheVe
     EXPECT_NEAR(at.y, 100.0f - 0.1f, 1e-4f);
     EXPECT_NEAR(fall->spin, 10.0f, 1e-5f);
     EXPECT_NEAR(fall->roll, 1.0f, 1e-5f);
-    const Quaternion expected = Quaternion::LookRotation(fall->velocity, Vector3::get_up()) *
-                                Quaternion::Euler(0, 0, fall->roll);
+    const Quaternion expected =
+        Quaternion::LookRotation(fall->velocity, Vector3::get_up()) * Quaternion::Euler(0, 0, fall->roll);
     const Vector3 forward = plane->model->get_rotation() * Vector3{0, 0, 1};
     const Vector3 wanted = expected * Vector3{0, 0, 1};
     EXPECT_NEAR(forward.x, wanted.x, 1e-4f);
