@@ -166,8 +166,8 @@ void BM_PlainLerpSmoothStepAndSetters(benchmark::State& state)
         Scene::light->set_intensity(Mathf::SmoothStep(intensity, toDark ? a->darkIntensity : a->normalIntensity, t));
         RenderSettings::set_fogColor(
             Color::Lerp(RenderSettings::get_fogColor(), toDark ? a->darkFogColour : a->normalFogColour, t));
-        RenderSettings::set_fogDensity(Mathf::SmoothStep(RenderSettings::get_fogDensity(),
-                                                         toDark ? a->darkFogDensity : a->normalFogDensity, t));
+        RenderSettings::set_fogDensity(
+            Mathf::SmoothStep(RenderSettings::get_fogDensity(), toDark ? a->darkFogDensity : a->normalFogDensity, t));
         toDark = !toDark;
         benchmark::ClobberMemory();
     }
