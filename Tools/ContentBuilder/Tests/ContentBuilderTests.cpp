@@ -598,11 +598,11 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // Each list a text asset named by its file, at the resource path the names contract gives,
     // after the one fleet-group prefab ("fleets/lineahead", first in path order) and the six level
     // pictures ("levels/<label>", painted from the map table's kind-2 rows), and before the
-    // four English language files, the multiplayer server settings ("multiplayerserversettings")
+    // five English language files, the multiplayer server settings ("multiplayerserversettings")
     // and the localization service's script asset ("services/localizationservice", last).
     const std::map<int64_t, ListedObject>& resources = listing.at("resources.assets");
     const ListedObject& index = managers.at(ManagerContext::kResourceManager + 1);
-    ASSERT_EQ(index.fields.at("m_Container"), "(16 elements)");
+    ASSERT_EQ(index.fields.at("m_Container"), "(17 elements)");
     EXPECT_EQ(index.fields.at("m_Container[0].first"), "\"fleets/lineahead\"");
     EXPECT_EQ(index.fields.at("m_Container[1].first"), "\"levels/coral_strait\"");
     const char* const lists[] = {"captains", "shipnames", "territories"};
@@ -622,8 +622,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     size_t texts = 0;
     for (const auto& [localID, object] : resources)
         texts += object.className == "TextAsset" ? 1 : 0;
-    EXPECT_EQ(texts, 7u);
-    EXPECT_EQ(index.fields.at("m_Container[15].first"), "\"services/localizationservice\"");
+    EXPECT_EQ(texts, 8u);
+    EXPECT_EQ(index.fields.at("m_Container[16].first"), "\"services/localizationservice\"");
     // Only the two prefabs and the script asset need more loaded with them.
     EXPECT_EQ(index.fields.at("m_DependentAssets"), "(3 elements)");
 
@@ -656,8 +656,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // Content/meshes and Content/models, the textures of Content/textures and the painted art with
     // the icon atlases' sprites, the HUD's font, the shaders of
     // Content/shaders and the materials of Content/materials, and the clips of Content/audio with
-    // the game's mixer.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 100u);
+    // the game's mixer. The planes' scripts add the aircraft and its fall effect; the shared file
+    // also holds the physic materials of Content/physics.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 102u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
@@ -669,7 +670,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
                     object.className == "Avatar" || object.className == "AudioListener" ||
                     object.className.rfind("AudioMixer", 0) == 0 || object.className == "RectTransform" ||
                     object.className == "CanvasRenderer" || object.className == "Canvas" ||
-                    object.className == "Sprite" || object.className == "Font")
+                    object.className == "Sprite" || object.className == "Font" || object.className == "PhysicMaterial")
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {
@@ -865,7 +866,7 @@ TEST_F(ContentBuilder, ScriptAssetsAndLanguageFilesAreFoundByTheResourceManager)
     }
     // The language files by language folder, each named by its file's stem.
     for (const auto& [language, files] : std::vector<std::pair<const char*, std::vector<std::string>>>{
-             {"loc/English", {"hud", "menus", "services", "tips"}}, {"LOC/german", {"menus"}}})
+             {"loc/English", {"fleet", "hud", "menus", "services", "tips"}}, {"LOC/german", {"menus"}}})
     {
         SCOPED_TRACE(language);
         std::vector<Object*> all;
