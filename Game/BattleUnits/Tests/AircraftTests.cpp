@@ -93,9 +93,15 @@ protected:
     static inline Ref<System::Collections::Generic::List<Ref<GameObject>>> made;
 };
 
+using AircraftTest = AircraftScene;
+using AircraftFallEffectTest = AircraftScene;
+using AircraftRollTestDriver = AircraftScene;
+using AircraftKeyTestDriver = AircraftScene;
+using PauseParticlesAfterDelayTest = AircraftScene;
+
 // ---- The aircraft ----
 
-TEST_F(AircraftScene, AStopReportsTheMeasuredVelocityAndRollAndADestroyedPlaneHidesItsModel)
+TEST_F(AircraftTest, AStopReportsTheMeasuredVelocityAndRollAndADestroyedPlaneHidesItsModel)
 {
     for (bool destroyed : {false, true})
     {
@@ -129,7 +135,7 @@ TEST_F(AircraftScene, AStopReportsTheMeasuredVelocityAndRollAndADestroyedPlaneHi
 
 // ---- The fall ----
 
-TEST_F(AircraftScene, TheFallStepFollowsGravityAndDragAndPointsTheNoseAlongTheVelocity)
+TEST_F(AircraftFallEffectTest, TheFallStepFollowsGravityAndDragAndPointsTheNoseAlongTheVelocity)
 {
     Ref<Aircraft> plane = Plane(Vector3{0, 100, 0});
     Activate(plane);
@@ -153,7 +159,7 @@ TEST_F(AircraftScene, TheFallStepFollowsGravityAndDragAndPointsTheNoseAlongTheVe
     EXPECT_NEAR(forward.z, wanted.z, 1e-4f);
 }
 
-TEST_F(AircraftScene, TheSpinReachesAFullTurnASecondAfterThreePointSixSecondsAndStopsThere)
+TEST_F(AircraftFallEffectTest, TheSpinReachesAFullTurnASecondAfterThreePointSixSecondsAndStopsThere)
 {
     Ref<Aircraft> plane = Plane();
     Activate(plane);
@@ -176,7 +182,7 @@ TEST_F(AircraftScene, TheSpinReachesAFullTurnASecondAfterThreePointSixSecondsAnd
     EXPECT_FLOAT_EQ(fall->spin, -360.0f) << "the clamp holds either way";
 }
 
-TEST_F(AircraftScene, OnlyAStopWithoutDestructionStartsAFallAndFlyingAgainEndsIt)
+TEST_F(AircraftFallEffectTest, OnlyAStopWithoutDestructionStartsAFallAndFlyingAgainEndsIt)
 {
     for (bool destroyed : {true, false})
     {
@@ -210,7 +216,7 @@ TEST_F(AircraftScene, OnlyAStopWithoutDestructionStartsAFallAndFlyingAgainEndsIt
     }
 }
 
-TEST_F(AircraftScene, AFallWithoutAnAircraftLogsOneErrorAndStaysIdle)
+TEST_F(AircraftFallEffectTest, AFallWithoutAnAircraftLogsOneErrorAndStaysIdle)
 {
     LogRecorder log;
     Ref<GameObject> object = GameObject::New("Loose"_s);
@@ -221,7 +227,7 @@ TEST_F(AircraftScene, AFallWithoutAnAircraftLogsOneErrorAndStaysIdle)
     EXPECT_FALSE(fall->falling);
 }
 
-TEST_F(AircraftScene, AFallAtRestWithoutGravityKeepsTheModelsRotation)
+TEST_F(AircraftFallEffectTest, AFallAtRestWithoutGravityKeepsTheModelsRotation)
 {
     Ref<Aircraft> plane = Plane();
     Activate(plane);
@@ -238,7 +244,7 @@ TEST_F(AircraftScene, AFallAtRestWithoutGravityKeepsTheModelsRotation)
 
 // ---- The keyboard drivers ----
 
-TEST_F(AircraftScene, BRollsAFlyingAircraftOnceInTwoSecondsAndEndsAtZero)
+TEST_F(AircraftRollTestDriver, BRollsAFlyingAircraftOnceInTwoSecondsAndEndsAtZero)
 {
     Ref<Aircraft> plane = Plane(Vector3{0, 100, 0}, false);
     Ref<Game::AircraftRollTest> roll = plane->get_gameObject()->AddComponent<Game::AircraftRollTest>();
@@ -257,7 +263,7 @@ TEST_F(AircraftScene, BRollsAFlyingAircraftOnceInTwoSecondsAndEndsAtZero)
     EXPECT_FALSE(roll->rolling) << "a parked aircraft does not roll";
 }
 
-TEST_F(AircraftScene, SpaceStopsAFlyingAircraftOnlyWithAFallEffectAndLaunchesAParkedOne)
+TEST_F(AircraftKeyTestDriver, SpaceStopsAFlyingAircraftOnlyWithAFallEffectAndLaunchesAParkedOne)
 {
     for (bool withFall : {true, false})
     {
@@ -280,7 +286,7 @@ TEST_F(AircraftScene, SpaceStopsAFlyingAircraftOnlyWithAFallEffectAndLaunchesAPa
 
 // ---- The delayed pause ----
 
-TEST_F(AircraftScene, TheParticlePauseLandsAfterItsDelayAndTakesTheChildren)
+TEST_F(PauseParticlesAfterDelayTest, TheParticlePauseLandsAfterItsDelayAndTakesTheChildren)
 {
     Ref<GameObject> effect = GameObject::New("Smoke"_s);
     made->Add(effect);

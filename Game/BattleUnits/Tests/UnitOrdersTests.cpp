@@ -147,7 +147,10 @@ protected:
     static inline Ref<OrderTargetHandler> handler;
 };
 
-TEST_F(UnitOrders, StartFindsTheHandlerWhileTheBattleRunsAndTakesAShipAsShip)
+using UnitOrderRelayTest = UnitOrders;
+using UnitSelectionTest = UnitOrders;
+
+TEST_F(UnitOrderRelayTest, StartFindsTheHandlerWhileTheBattleRunsAndTakesAShipAsShip)
 {
     Ref<UnitOrderRelay> ship = Relay(1, true);
     EXPECT_EQ(ship->orderTarget, handler);
@@ -159,7 +162,7 @@ TEST_F(UnitOrders, StartFindsTheHandlerWhileTheBattleRunsAndTakesAShipAsShip)
     EXPECT_EQ(Relay()->orderTarget, nullptr) << "only a running battle has an order handler";
 }
 
-TEST_F(UnitOrders, TurnTicksCountDownToIdleUnlessABuildRuns)
+TEST_F(UnitOrderRelayTest, TurnTicksCountDownToIdleUnlessABuildRuns)
 {
     struct Case
     {
@@ -182,7 +185,7 @@ TEST_F(UnitOrders, TurnTicksCountDownToIdleUnlessABuildRuns)
     }
 }
 
-TEST_F(UnitOrders, TheRoundEndIsATurnTick)
+TEST_F(UnitOrderRelayTest, TheRoundEndIsATurnTick)
 {
     Ref<UnitOrderRelay> relay = Relay();
     relay->countdown = 3;
@@ -190,7 +193,7 @@ TEST_F(UnitOrders, TheRoundEndIsATurnTick)
     EXPECT_EQ(relay->countdown, 2);
 }
 
-TEST_F(UnitOrders, ABuildLaterShowsOnePreviewInThePlayersLookWithItsFollowerAndKeepsIt)
+TEST_F(UnitOrderRelayTest, ABuildLaterShowsOnePreviewInThePlayersLookWithItsFollowerAndKeepsIt)
 {
     PlayerAt(manager->currentPlayer)->faction = 3;
     Ref<UnitOrderRelay> relay = Relay(1);
@@ -218,7 +221,7 @@ TEST_F(UnitOrders, ABuildLaterShowsOnePreviewInThePlayersLookWithItsFollowerAndK
     EXPECT_EQ(Calls(), (std::vector<std::string>{"sent", "sent"}));
 }
 
-TEST_F(UnitOrders, AMoveOrderDropsThePreviewAndReachesTheShip)
+TEST_F(UnitOrderRelayTest, AMoveOrderDropsThePreviewAndReachesTheShip)
 {
     Ref<UnitOrderRelay> relay = Relay(1);
     relay->BuildNow();
@@ -238,7 +241,7 @@ TEST_F(UnitOrders, AMoveOrderDropsThePreviewAndReachesTheShip)
     EXPECT_EQ(Calls(), (std::vector<std::string>{"sent"})) << "a unit that is no ship takes no move";
 }
 
-TEST_F(UnitOrders, ABuildNowKeepsTheCameraTargetOnTheGroundOnlyOnTheLocalTurn)
+TEST_F(UnitOrderRelayTest, ABuildNowKeepsTheCameraTargetOnTheGroundOnlyOnTheLocalTurn)
 {
     view->hasRig = true;
     view->rig = Vector3{120, 40, -60};
@@ -265,7 +268,7 @@ TEST_F(UnitOrders, ABuildNowKeepsTheCameraTargetOnTheGroundOnlyOnTheLocalTurn)
     }
 }
 
-TEST_F(UnitOrders, APreviewBeyondTheHandlersListsIsSkippedWithOneError)
+TEST_F(UnitOrderRelayTest, APreviewBeyondTheHandlersListsIsSkippedWithOneError)
 {
     struct Case
     {
@@ -287,7 +290,7 @@ TEST_F(UnitOrders, APreviewBeyondTheHandlersListsIsSkippedWithOneError)
     }
 }
 
-TEST_F(UnitOrders, AValueRecordAboveTheUnitsDropsThePreviewAndTheUnitTakesItsValue)
+TEST_F(UnitOrderRelayTest, AValueRecordAboveTheUnitsDropsThePreviewAndTheUnitTakesItsValue)
 {
     struct Case
     {
@@ -307,7 +310,7 @@ TEST_F(UnitOrders, AValueRecordAboveTheUnitsDropsThePreviewAndTheUnitTakesItsVal
     }
 }
 
-TEST_F(UnitOrders, ResetKeepsARunningBuildAndOrderKindsOutsideOneToThreeAreRefused)
+TEST_F(UnitOrderRelayTest, ResetKeepsARunningBuildAndOrderKindsOutsideOneToThreeAreRefused)
 {
     for (int32_t state : {1, 2, 3})
     {
@@ -327,7 +330,7 @@ TEST_F(UnitOrders, ResetKeepsARunningBuildAndOrderKindsOutsideOneToThreeAreRefus
     EXPECT_EQ(log.Count("must be 1, 2 or 3"), 2u);
 }
 
-TEST_F(UnitOrders, TheStaticSelectionHandsAnIndexToTheManagerWhileItsSwitchIsOn)
+TEST_F(UnitSelectionTest, TheStaticSelectionHandsAnIndexToTheManagerWhileItsSwitchIsOn)
 {
     AddUnit(0, 10, "Alpha");
     AddUnit(0, 9, "Bravo");

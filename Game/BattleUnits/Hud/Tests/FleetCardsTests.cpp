@@ -73,7 +73,12 @@ protected:
     }
 };
 
-TEST_F(FleetCards, TheAircraftIconTakesItsSpriteInModesZeroAndTwoOnlyWhenShownAndClickable)
+using UnitIconTest = FleetCards;
+using ShipTypeCardTest = FleetCards;
+using ShipExtraListEntryTest = FleetCards;
+using FleetEditingTest = FleetCards;
+
+TEST_F(UnitIconTest, TheAircraftIconTakesItsSpriteInModesZeroAndTwoOnlyWhenShownAndClickable)
 {
     struct Case
     {
@@ -110,7 +115,7 @@ TEST_F(FleetCards, TheAircraftIconTakesItsSpriteInModesZeroAndTwoOnlyWhenShownAn
     }
 }
 
-TEST_F(FleetCards, ADisplayOnlyIconHidesItsBadgeAndIgnoresClicks)
+TEST_F(UnitIconTest, ADisplayOnlyIconHidesItsBadgeAndIgnoresClicks)
 {
     Ref<UnitIcon> icon = Icon();
     icon->displayOnly = true;
@@ -120,7 +125,7 @@ TEST_F(FleetCards, ADisplayOnlyIconHidesItsBadgeAndIgnoresClicks)
     EXPECT_TRUE(Calls().empty());
 }
 
-TEST_F(FleetCards, AClickGoesToTheFleetBuilderOrByTheRuleToTheBattlesSelection)
+TEST_F(UnitIconTest, AClickGoesToTheFleetBuilderOrByTheRuleToTheBattlesSelection)
 {
     Ref<UnitIcon> onBuilder = Icon();
     onBuilder->SetupAircraft(0, Game::AircraftIconInfo{1, 0, 0}, 4, true, true);
@@ -161,7 +166,7 @@ TEST_F(FleetCards, AClickGoesToTheFleetBuilderOrByTheRuleToTheBattlesSelection)
     EXPECT_EQ(Calls().size(), 1u) << "a unit icon never reaches the builder";
 }
 
-TEST_F(FleetCards, TheShipTypeCardShowsItsTermsAndValuesAndLocksTypeFourUntilItsAchievement)
+TEST_F(ShipTypeCardTest, TheShipTypeCardShowsItsTermsAndValuesAndLocksTypeFourUntilItsAchievement)
 {
     Ref<Game::Achievement> gate = Game::AchievementManager::get_Instance()->GetAchievement(Game::AchievementId(802));
     ASSERT_NE(gate, nullptr);
@@ -207,7 +212,7 @@ TEST_F(FleetCards, TheShipTypeCardShowsItsTermsAndValuesAndLocksTypeFourUntilIts
     EXPECT_EQ(Calls(), (std::vector<std::string>(4, "type 6")));
 }
 
-TEST_F(FleetCards, ACaptainEntryShowsItsCostWithTheSuffixAndSelectsItsIndex)
+TEST_F(ShipExtraListEntryTest, ACaptainEntryShowsItsCostWithTheSuffixAndSelectsItsIndex)
 {
     EXPECT_EQ(int32_t(ShipExtraData::New()->cost), 50) << "a new captain costs 50";
     Ref<ShipExtraData> captain = ShipExtraData::New();
@@ -230,7 +235,7 @@ TEST_F(FleetCards, ACaptainEntryShowsItsCostWithTheSuffixAndSelectsItsIndex)
     EXPECT_EQ(log.Count("No fleet screen is open"), 1u);
 }
 
-TEST_F(FleetCards, ACaptainChangeMovesTheDifferenceIntoTheFreePointsOrIsRefusedLeavingThem)
+TEST_F(FleetEditingTest, ACaptainChangeMovesTheDifferenceIntoTheFreePointsOrIsRefusedLeavingThem)
 {
     struct Case
     {

@@ -99,7 +99,9 @@ protected:
     static inline Ref<AtmosphereTransition> transition;
 };
 
-TEST_F(Atmosphere, StartSetsTheNormalMoodAndSwitchesTheFogByItsFlag)
+using AtmosphereTransitionTest = Atmosphere;
+
+TEST_F(AtmosphereTransitionTest, StartSetsTheNormalMoodAndSwitchesTheFogByItsFlag)
 {
     for (bool useFog : {true, false})
     {
@@ -116,7 +118,7 @@ TEST_F(Atmosphere, StartSetsTheNormalMoodAndSwitchesTheFogByItsFlag)
     }
 }
 
-TEST_F(Atmosphere, ABlendStepMatchesTheEnginesLinearBlendAndSmoothStep)
+TEST_F(AtmosphereTransitionTest, ABlendStepMatchesTheEnginesLinearBlendAndSmoothStep)
 {
     for (float t : {0.5f, 1.0f})
     {
@@ -139,7 +141,7 @@ TEST_F(Atmosphere, ABlendStepMatchesTheEnginesLinearBlendAndSmoothStep)
     }
 }
 
-TEST_F(Atmosphere, OnlyTheSwitchingMaterialChangesTheMood)
+TEST_F(AtmosphereTransitionTest, OnlyTheSwitchingMaterialChangesTheMood)
 {
     struct Case
     {
@@ -162,7 +164,7 @@ TEST_F(Atmosphere, OnlyTheSwitchingMaterialChangesTheMood)
     }
 }
 
-TEST_F(Atmosphere, LeavingDuringTheDarkBlendStopsItAndBrightensFromThePartlyDarkValues)
+TEST_F(AtmosphereTransitionTest, LeavingDuringTheDarkBlendStopsItAndBrightensFromThePartlyDarkValues)
 {
     Ref<AtmosphereTransition> a = Volume();
     Ref<QuellinEngine::Collider> body = Body("AtmosphereSwitch");
@@ -180,7 +182,7 @@ TEST_F(Atmosphere, LeavingDuringTheDarkBlendStopsItAndBrightensFromThePartlyDark
     EXPECT_GT(a->light->get_intensity(), after);
 }
 
-TEST_F(Atmosphere, TheBlendReachesTheDarkMoodByItsLengthAndEnds)
+TEST_F(AtmosphereTransitionTest, TheBlendReachesTheDarkMoodByItsLengthAndEnds)
 {
     Ref<AtmosphereTransition> a = Volume();
     a->blendSeconds = 2.0f;
@@ -192,7 +194,7 @@ TEST_F(Atmosphere, TheBlendReachesTheDarkMoodByItsLengthAndEnds)
     EXPECT_FALSE(a->BlendContinues(true));
 }
 
-TEST_F(Atmosphere, WithoutFogTheFogIsNeverTouchedAfterStart)
+TEST_F(AtmosphereTransitionTest, WithoutFogTheFogIsNeverTouchedAfterStart)
 {
     Ref<AtmosphereTransition> a = Volume(false);
     RenderSettings::set_fogDensity(0.5f);
@@ -203,7 +205,7 @@ TEST_F(Atmosphere, WithoutFogTheFogIsNeverTouchedAfterStart)
     EXPECT_LT(a->light->get_intensity(), 0.85f);
 }
 
-TEST_F(Atmosphere, AMaterialWithoutTheColourPropertyWarnsOnceAndTheLightStillBlends)
+TEST_F(AtmosphereTransitionTest, AMaterialWithoutTheColourPropertyWarnsOnceAndTheLightStillBlends)
 {
     LogRecorder log;
     Ref<AtmosphereTransition> a = Volume(true, false);
