@@ -599,11 +599,11 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // after the one fleet-group prefab ("fleets/lineahead", first in path order), the six painted
     // power-up icons ("hud/powerups/<name>", each its texture and then its sprite) and the six level
     // pictures ("levels/<label>", painted from the map table's kind-2 rows), and before the
-    // four English language files, the multiplayer server settings ("multiplayerserversettings")
+    // five English language files, the multiplayer server settings ("multiplayerserversettings")
     // and the localization service's script asset ("services/localizationservice", last).
     const std::map<int64_t, ListedObject>& resources = listing.at("resources.assets");
     const ListedObject& index = managers.at(ManagerContext::kResourceManager + 1);
-    ASSERT_EQ(index.fields.at("m_Container"), "(28 elements)");
+    ASSERT_EQ(index.fields.at("m_Container"), "(29 elements)");
     EXPECT_EQ(index.fields.at("m_Container[0].first"), "\"fleets/lineahead\"");
     EXPECT_EQ(index.fields.at("m_Container[1].first"), "\"hud/powerups/airstrike\"");
     EXPECT_EQ(index.fields.at("m_Container[2].first"), "\"hud/powerups/airstrike\"");
@@ -625,8 +625,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     size_t texts = 0;
     for (const auto& [localID, object] : resources)
         texts += object.className == "TextAsset" ? 1 : 0;
-    EXPECT_EQ(texts, 7u);
-    EXPECT_EQ(index.fields.at("m_Container[27].first"), "\"services/localizationservice\"");
+    EXPECT_EQ(texts, 8u);
+    EXPECT_EQ(index.fields.at("m_Container[28].first"), "\"services/localizationservice\"");
     // Only the two prefabs, the script asset and the six icon sprites (their textures) need more
     // loaded with them.
     EXPECT_EQ(index.fields.at("m_DependentAssets"), "(9 elements)");
@@ -660,8 +660,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // Content/meshes and Content/models, the textures of Content/textures and the painted art with
     // the icon atlases' sprites, the HUD's font, the shaders of
     // Content/shaders and the materials of Content/materials, and the clips of Content/audio with
-    // the game's mixer.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 100u);
+    // the game's mixer. The planes' scripts add the aircraft and its fall effect; the shared file
+    // also holds the physic materials of Content/physics.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 102u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
@@ -673,7 +674,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
                     object.className == "Avatar" || object.className == "AudioListener" ||
                     object.className.rfind("AudioMixer", 0) == 0 || object.className == "RectTransform" ||
                     object.className == "CanvasRenderer" || object.className == "Canvas" ||
-                    object.className == "Sprite" || object.className == "Font")
+                    object.className == "Sprite" || object.className == "Font" || object.className == "PhysicMaterial")
             << object.className;
     for (const char* assets : {"globalgamemanagers.assets", "sharedassets0.assets"})
     {
@@ -869,7 +870,7 @@ TEST_F(ContentBuilder, ScriptAssetsAndLanguageFilesAreFoundByTheResourceManager)
     }
     // The language files by language folder, each named by its file's stem.
     for (const auto& [language, files] : std::vector<std::pair<const char*, std::vector<std::string>>>{
-             {"loc/English", {"hud", "menus", "services", "tips"}}, {"LOC/german", {"menus"}}})
+             {"loc/English", {"fleet", "hud", "menus", "services", "tips"}}, {"LOC/german", {"menus"}}})
     {
         SCOPED_TRACE(language);
         std::vector<Object*> all;
