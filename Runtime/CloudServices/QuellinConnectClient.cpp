@@ -120,7 +120,8 @@ bool BaseQuellinConnectClient::RequestStateChange(ConnectState requested)
     inTransition = true;
     const ConnectState current = GetState();
     ConnectState next = requested;
-    bool refused = requested == current;
+    // None has no handler: nothing returns a client to it.
+    bool refused = requested == current || requested == kConnectNone;
     if (!refused)
     {
         switch (current)
