@@ -47,46 +47,6 @@ bool IsPlainIdentifier(const std::string& text)
 } // namespace
 
 template<class TransferFunction>
-void CrashReportingSettings::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(m_EventUrl, "m_EventUrl");
-    transfer.Transfer(m_Enabled, "m_Enabled");
-    transfer.Align();
-}
-
-template<class TransferFunction>
-void QuellinPurchasingSettings::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(m_Enabled, "m_Enabled");
-    transfer.Transfer(m_TestMode, "m_TestMode");
-    transfer.Align();
-}
-
-template<class TransferFunction>
-void QuellinAnalyticsSettings::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(m_Enabled, "m_Enabled");
-    transfer.Transfer(m_InitializeOnStartup, "m_InitializeOnStartup");
-    transfer.Transfer(m_TestMode, "m_TestMode");
-    transfer.Align();
-    transfer.Transfer(m_TestEventUrl, "m_TestEventUrl");
-    transfer.Transfer(m_TestConfigUrl, "m_TestConfigUrl");
-    transfer.Align();
-}
-
-template<class TransferFunction>
-void QuellinAdsSettings::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(m_Enabled, "m_Enabled");
-    transfer.Transfer(m_InitializeOnStartup, "m_InitializeOnStartup");
-    transfer.Transfer(m_TestMode, "m_TestMode");
-    transfer.Align();
-    transfer.Transfer(m_EnabledPlatforms, "m_EnabledPlatforms");
-    transfer.Transfer(m_IosGameId, "m_IosGameId");
-    transfer.Transfer(m_AndroidGameId, "m_AndroidGameId");
-}
-
-template<class TransferFunction>
 void QuellinConnectSettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
