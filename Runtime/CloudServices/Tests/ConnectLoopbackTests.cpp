@@ -5,6 +5,7 @@
 // PumpUntil's 5 seconds; a normal run takes well under one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -68,18 +69,31 @@ protected:
         DestroyManagers();
         DestroyQuellinConnectClient();
     }
-    std::vector<std::string> UploadedTypes()
+    // The uploaded events, each once (a post cut short by a stop is made again by the next run),
+    // in the order they first arrived.
+    std::vector<std::string> UploadedEvents()
     {
-        std::vector<std::string> types;
+        std::vector<std::string> texts;
         for (const auto& request : events.Requests("/v1/events"))
         {
             size_t position = request.body.find("\"events\":[");
-            while ((position = request.body.find("\"type\":\"", position)) != std::string::npos)
+            while (position != std::string::npos && (position = request.body.find("{\"type\"", position)) != std::string::npos)
             {
-                position += 8;
-                types.push_back(request.body.substr(position, request.body.find('"', position) - position));
+                const size_t end = request.body.find('}', position);
+                const std::string text = request.body.substr(position, end + 1 - position);
+                if (std::find(texts.begin(), texts.end(), text) == texts.end())
+                    texts.push_back(text);
+                position = end;
             }
         }
+        return texts;
+    }
+    std::vector<std::string> UploadedTypes(uint64_t fromMs = 0)
+    {
+        std::vector<std::string> types;
+        for (const std::string& text : UploadedEvents())
+            if (std::stoull(MemberOf(text, "ts")) >= fromMs)
+                types.push_back(TypeOf(text));
         return types;
     }
 
@@ -120,20 +134,23 @@ TEST_F(ConnectLoopbackTest, TheConfigurationIsFetchedOnceAndTheEventsArriveWithT
               0u)
         << upload.body;
     GetQuellinConnectService()->ChangeSessionState(kSessionResumed);
+    const uint64_t firstSession = client.sessionId;
+    AdvanceMs(1000);
     EndRun();
 
     // The next run within half an hour: the same session, the configuration unchanged (304).
     AdvanceMs(60000);
+    const uint64_t secondStart = kStartMs + 2500 + 1000 + 60000;
     StartRun();
     ASSERT_EQ(events.Requests("/config/proj.json").size(), 2u);
     EXPECT_EQ(events.Requests("/config/proj.json")[1].header("If-None-Match"), "\"tag-1\"");
     EXPECT_EQ(GetQuellinConnectClient().GetRemoteSettings().GetCount(), 2u); // from the cached file
-    EXPECT_EQ(GetQuellinConnectClient().sessionId, client.sessionId);
-    // The first run's end, left archived, goes out with this run's start; no install, no device.
-    ASSERT_TRUE(PumpUntil([&] { return UploadedTypes().size() >= 7; }));
-    const std::vector<std::string> all = UploadedTypes();
-    EXPECT_EQ(std::vector<std::string>(all.begin() + 4, all.end()),
-              (std::vector<std::string>{"appRunning", "appStop", "appStart"}));
+    EXPECT_EQ(GetQuellinConnectClient().sessionId, firstSession);
+    // The first run's end, left archived, goes out by this run at the latest, with this run's
+    // start: no install, no device information.
+    ASSERT_TRUE(PumpUntil([&] { return UploadedTypes(secondStart).size() == 1 && UploadedTypes().size() == 7; }));
+    EXPECT_EQ(UploadedTypes(), (std::vector<std::string>{"appStart", "appInstall", "deviceInfo", "appRunning",
+                                                         "appRunning", "appStop", "appStart"}));
     EndRun();
     ASSERT_FALSE(ArchivedLines().empty());
     EXPECT_EQ(TypeOf(ArchivedLines().back()), "appStop");
