@@ -32,6 +32,7 @@ bool s_CleanupRegistered = false;
 
 void CleanupClient(void*)
 {
+    // The record stays: every later clean-up of the registry runs it again.
     DestroyQuellinConnectClient();
 }
 

@@ -209,10 +209,11 @@ void CreateQuellinConnectService()
 {
     if (s_Service == nullptr)
         s_Service = new QuellinConnectService();
+    InstallHardwareStatsReport();
+    // One record for the process: every clean-up of the registry runs it.
     if (!s_CleanupRegistered)
     {
         s_CleanupRegistered = true;
-        InstallHardwareStatsReport();
         StaticInitCleanupRegistry::Register(nullptr, &CleanupConnect, 0, nullptr);
     }
 }
