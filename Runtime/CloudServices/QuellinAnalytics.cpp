@@ -227,9 +227,17 @@ void QuellinAnalytics::ReadConfig(JsonReadTransfer& reader)
     reader.EndTransfer();
 }
 
+Connect::QuellinConnectClient* QuellinAnalytics::Client()
+{
+    // A script handler may keep the session past the process's client (the static clean-up
+    // ends the client first): the client is looked up, never kept.
+    connectClient = Connect::GetQuellinConnectClientPtr();
+    return connectClient;
+}
+
 void QuellinAnalytics::Queue(CloudWebService::CloudServiceEvent& event)
 {
-    if (connectClient != nullptr)
+    if (Client() != nullptr)
         connectClient->SendEvent(event, connectClient->serviceName, connectClient->protocolVersion, 0);
 }
 
@@ -267,7 +275,7 @@ int32_t QuellinAnalytics::CheckLimits(const UserCustomEvent& event)
         return kAnalyticsResultTooManyItems;
     if (event.GetTotalSize() > events.maxTotalItemsSize)
         return kAnalyticsResultSizeLimitReached;
-    if (connectClient == nullptr)
+    if (Client() == nullptr)
         return kAnalyticsResultOk;
     Connect::PersistentValues& window = connectClient->GetPersistentValues();
     const uint64_t now = Connect::GetConnectWallClockMs();

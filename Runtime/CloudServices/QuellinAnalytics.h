@@ -170,6 +170,7 @@ public:
 
 private:
     int32_t CheckLimits(const UserCustomEvent& event);
+    Connect::QuellinConnectClient* Client();
     void Queue(CloudWebService::CloudServiceEvent& event);
     static void OnSceneLoaded(void* session, int32_t scene, LoadedObjectLists& objects, int32_t mode);
     static void OnLoadingTime(void* session, float background, float integrate, float timeSliced, float total,

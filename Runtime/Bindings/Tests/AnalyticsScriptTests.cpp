@@ -26,6 +26,8 @@ class AnalyticsScriptTest : public ::testing::Test
 protected:
     void TearDown() override
     {
+        if (Analytics::S().s_QuellinAnalyticsHandler != nullptr)
+            Analytics::S().s_QuellinAnalyticsHandler->Dispose();
         Analytics::S().s_QuellinAnalyticsHandler = nullptr;
         RemoveManager();
         QuellinEngine::Connect::DestroyQuellinConnectClient();
