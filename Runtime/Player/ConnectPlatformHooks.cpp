@@ -56,22 +56,22 @@ void DescribeDevice(DeviceDescription& description)
             threaded = client->IsThreaded();
     }
     const bool flags[] = {
-        true,                          // 0
-        caps.npotSupport == 2,         // 1
-        caps.supportsComputeShaders,   // 2
-        caps.supportsInstancing,       // 3
-        caps.supportsRenderToCubemap,  // 4
-        caps.hasNativeShadowMap,       // 5
+        true,                             // 0
+        caps.npotSupport == 2,            // 1
+        caps.supportsComputeShaders,      // 2
+        caps.supportsInstancing,          // 3
+        caps.supportsRenderToCubemap,     // 4
+        caps.hasNativeShadowMap,          // 5
         caps.supportsSparseTextures != 0, // 6
-        caps.hasHalfFloatVertices,     // 7
-        caps.supports2DArrayTextures,  // 8
-        caps.hasSRGBReadWrite,         // 9
-        caps.hasMultiSample,           // 10
-        caps.supportsShadowMaps,       // 11
-        caps.hasTimerQuery,            // 12
-        caps.supports3DTextures,       // 13
-        true,                          // 14
-        threaded,                      // 15
+        caps.hasHalfFloatVertices,        // 7
+        caps.supports2DArrayTextures,     // 8
+        caps.hasSRGBReadWrite,            // 9
+        caps.hasMultiSample,              // 10
+        caps.supportsShadowMaps,          // 11
+        caps.hasTimerQuery,               // 12
+        caps.supports3DTextures,          // 13
+        true,                             // 14
+        threaded,                         // 15
     };
     description.gfxFlags = 0;
     for (size_t bit = 0; bit < std::size(flags); ++bit)

@@ -35,7 +35,8 @@ void CustomEventData::ctor(Ref<System::String> name)
 void CustomEventData::InternalCreate(Ref<System::String> name)
 {
     SCRIPT_ICALL("QuellinEngine.Analytics.CustomEventData::InternalCreate(System.String)",
-                 void(CustomEventData*, System::String*))(this, name.get());
+                 void(CustomEventData*, System::String*))
+    (this, name.get());
 }
 
 void CustomEventData::InternalDestroy()
@@ -193,14 +194,14 @@ void QuellinAnalyticsHandler::ctor()
 
 void QuellinAnalyticsHandler::InternalCreate()
 {
-    SCRIPT_ICALL("QuellinEngine.Analytics.QuellinAnalyticsHandler::InternalCreate()",
-                 void(QuellinAnalyticsHandler*))(this);
+    SCRIPT_ICALL("QuellinEngine.Analytics.QuellinAnalyticsHandler::InternalCreate()", void(QuellinAnalyticsHandler*))
+    (this);
 }
 
 void QuellinAnalyticsHandler::InternalDestroy()
 {
-    SCRIPT_ICALL("QuellinEngine.Analytics.QuellinAnalyticsHandler::InternalDestroy()",
-                 void(QuellinAnalyticsHandler*))(this);
+    SCRIPT_ICALL("QuellinEngine.Analytics.QuellinAnalyticsHandler::InternalDestroy()", void(QuellinAnalyticsHandler*))
+    (this);
 }
 
 void QuellinAnalyticsHandler::Finalize()
@@ -258,11 +259,11 @@ int32_t Analytics::CustomEvent(Ref<System::String> customEventName, Ref<EventDic
 } // namespace QuellinEngine::Analytics
 
 SCRIPT_REFLECT(QuellinEngine::Analytics::CustomEventData, "QuellinEngine.Analytics", SCRIPT_PRIVATE_FIELD(m_Ptr),
-               SCRIPT_METHOD(ctor), SCRIPT_METHOD(Dispose), SCRIPT_METHOD(AddString),
-               SCRIPT_METHOD(AddBool), SCRIPT_METHOD(AddChar), SCRIPT_METHOD(AddByte), SCRIPT_METHOD(AddSByte),
-               SCRIPT_METHOD(AddInt16), SCRIPT_METHOD(AddUInt16), SCRIPT_METHOD(AddInt32), SCRIPT_METHOD(AddUInt32),
-               SCRIPT_METHOD(AddInt64), SCRIPT_METHOD(AddUInt64), SCRIPT_METHOD(AddDouble),
-               SCRIPT_PRIVATE_METHOD(InternalCreate), SCRIPT_PRIVATE_METHOD(InternalDestroy), SCRIPT_FINALIZER());
+               SCRIPT_METHOD(ctor), SCRIPT_METHOD(Dispose), SCRIPT_METHOD(AddString), SCRIPT_METHOD(AddBool),
+               SCRIPT_METHOD(AddChar), SCRIPT_METHOD(AddByte), SCRIPT_METHOD(AddSByte), SCRIPT_METHOD(AddInt16),
+               SCRIPT_METHOD(AddUInt16), SCRIPT_METHOD(AddInt32), SCRIPT_METHOD(AddUInt32), SCRIPT_METHOD(AddInt64),
+               SCRIPT_METHOD(AddUInt64), SCRIPT_METHOD(AddDouble), SCRIPT_PRIVATE_METHOD(InternalCreate),
+               SCRIPT_PRIVATE_METHOD(InternalDestroy), SCRIPT_FINALIZER());
 SCRIPT_REFLECT(QuellinEngine::Analytics::QuellinAnalyticsHandler, "QuellinEngine.Analytics",
                SCRIPT_PRIVATE_FIELD(m_Ptr), SCRIPT_CTOR(), SCRIPT_METHOD(Dispose), SCRIPT_METHOD(SendCustomEventName),
                SCRIPT_METHOD(SendCustomEvent), SCRIPT_PRIVATE_METHOD(InternalCreate),

@@ -82,7 +82,8 @@ TEST_F(AnalyticsScriptTest, WithoutAManagerSendsAnswerOneAndANullNameStillRaises
     EXPECT_EQ(handler->CustomEvent(payload), 1);
     EXPECT_EQ("System.NullReferenceException: customEventName is null",
               RaisedBy([&] { handler->SendCustomEventName(nullptr); }));
-    EXPECT_EQ("System.NullReferenceException: UserCustomEvent is null", RaisedBy([&] { handler->SendCustomEvent(nullptr); }));
+    EXPECT_EQ("System.NullReferenceException: UserCustomEvent is null",
+              RaisedBy([&] { handler->SendCustomEvent(nullptr); }));
     EXPECT_NE(RaisedBy([&] { Analytics::CustomEvent(""_s, nullptr); }).find("System.ArgumentException"),
               std::string::npos);
 }
@@ -105,7 +106,8 @@ TEST_F(AnalyticsScriptTest, PayloadsAddTypedValuesOnceAndRaiseAfterDispose)
     const std::string destroyed = "System.NullReferenceException: UserCustomEvent has already been destroyed";
     EXPECT_EQ(destroyed, RaisedBy([&] { payload->Add("x"_s, int32_t(1)); }));
     EXPECT_EQ(destroyed, RaisedBy([&] { payload->AddString("x"_s, "y"_s); }));
-    EXPECT_EQ("System.NullReferenceException: UserCustomEvent is null", RaisedBy([&] { handler->CustomEvent(payload); }));
+    EXPECT_EQ("System.NullReferenceException: UserCustomEvent is null",
+              RaisedBy([&] { handler->CustomEvent(payload); }));
     EXPECT_NE(RaisedBy([&] { CustomEventData::New("f"_s)->Add("inf"_s, INFINITY); }).find("System.OverflowException"),
               std::string::npos);
 }

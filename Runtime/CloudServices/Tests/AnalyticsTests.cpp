@@ -30,10 +30,7 @@ protected:
         MakeManagers();
     }
     QuellinAnalytics& Session() { return *analytics->GetAnalytics(); }
-    void Configure(const std::string& text)
-    {
-        GetQuellinConnectClient().listeners->DispatchConfigSections(text);
-    }
+    void Configure(const std::string& text) { GetQuellinConnectClient().listeners->DispatchConfigSections(text); }
 };
 
 bool IsLowerHex(const std::string& text)
@@ -52,7 +49,7 @@ TEST_F(QuellinAnalyticsTest, LimitsOfParametersAndSize)
     } cases[] = {
         {10, 0, kAnalyticsResultOk},
         {11, 0, kAnalyticsResultTooManyItems},
-        {0, 7999, kAnalyticsResultOk},              // 1 + 7999 = 8000
+        {0, 7999, kAnalyticsResultOk},               // 1 + 7999 = 8000
         {0, 8000, kAnalyticsResultSizeLimitReached}, // 8001
     };
     for (const auto& entry : cases)
@@ -131,9 +128,9 @@ TEST_F(QuellinAnalyticsTest, LoadingTimesAreSentWhileEnabled)
     QuellinAnalytics& session = Session();
     GetSceneLoadTimingCallbacks().Invoke(1.5f, 2.0f, 0.25f, 4.0f, "Harbour");
     ASSERT_EQ(PendingTexts().size(), 1u);
-    EXPECT_EQ(MemberNames(PendingTexts()[0]), (std::vector<std::string>{"ts", "scene_name", "background_time",
-                                                                         "integrate_time", "ts_integrate_time",
-                                                                         "total_time"}));
+    EXPECT_EQ(MemberNames(PendingTexts()[0]),
+              (std::vector<std::string>{"ts", "scene_name", "background_time", "integrate_time", "ts_integrate_time",
+                                        "total_time"}));
     EXPECT_EQ(MemberOf(PendingTexts()[0], "ts_integrate_time"), "0.25");
     session.events.enabled = false;
     GetSceneLoadTimingCallbacks().Invoke(1.5f, 2.0f, 0.25f, 4.0f, "Harbour");
@@ -246,8 +243,9 @@ TEST(HardwareStatsReport, FormValuesAreEncoded)
         std::string text;
         std::string encoded;
     } cases[] = {
-        {"a b&c", "a+b%26c"}, {"~", "~"}, {"\xC3", "%c3"}, {"@;:<>=?\"'/\\!#%+", "%40%3b%3a%3c%3e%3d%3f%22%27%2f%5c%21%23%25%2b"},
-        {"\t", "%09"}, {"Apple-A9_x.y", "Apple-A9_x.y"},
+        {"a b&c", "a+b%26c"}, {"~", "~"},
+        {"\xC3", "%c3"},      {"@;:<>=?\"'/\\!#%+", "%40%3b%3a%3c%3e%3d%3f%22%27%2f%5c%21%23%25%2b"},
+        {"\t", "%09"},        {"Apple-A9_x.y", "Apple-A9_x.y"},
     };
     for (const auto& entry : cases)
         EXPECT_EQ(UrlEncodeFormValue(entry.text), entry.encoded) << entry.text;

@@ -68,8 +68,7 @@ TEST(ConnectConfig, TheSectionsValuesReplaceOnlyWhatTheyName)
     EXPECT_EQ(value.session.grouping.maxNumInQueue, 7u);
     EXPECT_EQ(value.session.grouping.maxTimeoutInSec, 3u);
     EXPECT_EQ(value.session.grouping.maxNumInGroup, 30u);
-    EXPECT_EQ(ReadConnect("{\"connect\":{\"session\":{\"resume_timeout_in_sec\":60}}}").session.resumeTimeoutInSec,
-              60);
+    EXPECT_EQ(ReadConnect("{\"connect\":{\"session\":{\"resume_timeout_in_sec\":60}}}").session.resumeTimeoutInSec, 60);
 }
 
 TEST(ConnectConfig, RetryListsDropZerosAndKeepAtMostTwenty)
@@ -89,8 +88,7 @@ TEST(ConnectConfig, RetryListsDropZerosAndKeepAtMostTwenty)
         std::string list;
         std::vector<int32_t> expected;
     } cases[] = {
-        {"[0, 5, 0, 10]", {5, 10}}, {"[0, 0]", defaults}, {"[]", defaults},
-        {"7", defaults},            {twentyFive, firstTwenty},
+        {"[0, 5, 0, 10]", {5, 10}}, {"[0, 0]", defaults}, {"[]", defaults}, {"7", defaults}, {twentyFive, firstTwenty},
     };
     for (const auto& entry : cases)
         EXPECT_EQ(Retries(entry.list), entry.expected) << entry.list;

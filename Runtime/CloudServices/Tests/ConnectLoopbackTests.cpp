@@ -77,7 +77,8 @@ protected:
         for (const auto& request : events.Requests("/v1/events"))
         {
             size_t position = request.body.find("\"events\":[");
-            while (position != std::string::npos && (position = request.body.find("{\"type\"", position)) != std::string::npos)
+            while (position != std::string::npos &&
+                   (position = request.body.find("{\"type\"", position)) != std::string::npos)
             {
                 const size_t end = request.body.find('}', position);
                 const std::string text = request.body.substr(position, end + 1 - position);

@@ -60,10 +60,10 @@ TEST_F(QuellinConnectServiceTest, ARelaunchContinuesTheStoredSessionUpToThirtyMi
         uint64_t backgroundAgo;
         bool continued;
     } cases[] = {
-        {77, 5000, 1800000, true},   // exactly 30 minutes: kept
-        {77, 5000, 1800001, false},  // past it: renewed
-        {77, 0, 10, false},          // no foreground time: new
-        {0, 5000, 10, false},        // no session
+        {77, 5000, 1800000, true},  // exactly 30 minutes: kept
+        {77, 5000, 1800001, false}, // past it: renewed
+        {77, 0, 10, false},         // no foreground time: new
+        {0, 5000, 10, false},       // no session
         {77, 5000, 60000, true},
     };
     for (const auto& entry : cases)
