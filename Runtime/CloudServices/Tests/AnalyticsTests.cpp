@@ -5,7 +5,10 @@
 
 #include "Runtime/Assets/Loading/LoadSceneOperation.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
+#include "Runtime/BaseClasses/LoadedObjectLists.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Transform/QuellinScene.h"
+#include "Runtime/BaseClasses/Transform/RuntimeSceneManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CloudServices/HardwareStatsReport.h"
 #include "Runtime/CloudServices/QuellinAnalytics.h"
@@ -293,4 +296,26 @@ TEST_F(QuellinAnalyticsTest, TheReportIsMadeOnceAndOnlyWhenAllowedAndConfigured)
     EXPECT_EQ(posts.size(), 1u);
     SetHardwareStatsPostFunction(nullptr);
     SetHardwareStatsEndpoint({});
+}
+
+TEST_F(QuellinAnalyticsTest, EachLoadedSceneWithANameIsReported)
+{
+    RuntimeSceneManager::Initialize();
+    build->m_Scenes = {"Assets/Menu.quellin", "Assets/Harbour.quellin"};
+    QuellinAnalytics& session = Session();
+    (void)session;
+    QuellinScene* named = GetRuntimeSceneManager()->CreateScene("Assets/Harbour.quellin", "", 1);
+    QuellinScene* unnamed = GetRuntimeSceneManager()->CreateScene("", "", -1);
+    LoadedObjectLists objects;
+    GetGlobalCallbacks().sceneLoadedAfterAwake.Invoke(unnamed->GetHandle(), objects, 0);
+    GetGlobalCallbacks().sceneLoadedAfterAwake.Invoke(987654, objects, 0); // no such scene
+    EXPECT_TRUE(PendingTexts().empty());
+    GetGlobalCallbacks().sceneLoadedAfterAwake.Invoke(named->GetHandle(), objects, 1);
+    ASSERT_EQ(PendingTexts().size(), 1u);
+    const std::string text = PendingTexts()[0];
+    EXPECT_EQ(text.substr(text.find("\"name\"")),
+              "\"name\":\"quellin.sceneLoad\",\"custom_params\":{\"level_name\":\"" + std::string(named->GetName()) +
+                  "\",\"level_num\":1,\"total_levels\":2}}");
+    EXPECT_STRNE(named->GetName(), "");
+    RuntimeSceneManager::Cleanup();
 }

@@ -5,6 +5,7 @@
 #include "Runtime/CloudServices/QuellinConnectClient.h"
 #include "Runtime/CloudServices/QuellinConnectSettings.h"
 #include "Runtime/CloudServices/Tests/ConnectTestSupport.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Serialize/Json/JsonWriteTransfer.h"
 
 using namespace QuellinEngine::Connect;
@@ -284,4 +285,26 @@ TEST(ConnectSessionEvents, PersistentValuesRoundTripInTheirMemberOrder)
     loose.Reset();
     EXPECT_EQ(loose.appInfoHash, 0u);
     EXPECT_FALSE(loose.appInstalled);
+}
+
+TEST_F(QuellinConnectClientTest, OutsideTestModeABatchRunKeepsTheClientAsleepWithItsEventsHeld)
+{
+    const char* batch[] = {"player", "-batchmode"};
+    SetupCommandLine(2, batch);
+    QuellinConnectClient& client = Client();
+    client.OnSessionStateChanged(1, 42, 0);
+    EXPECT_EQ(client.GetState(), kConnectNone);
+    AppStartEvent start;
+    EXPECT_TRUE(client.SendEvent(start, client.serviceName, client.protocolVersion, kSendForced));
+    EXPECT_EQ(PendingTypes(), (std::vector<std::string>{"appStart"}));
+
+    // Test mode runs even in a batch run; without a cloud project the identifier is local.
+    settings->m_TestMode = true;
+    player->m_ProductGUID.data[0] = 0x12345678u;
+    client.OnSessionStateChanged(1, 42, 0);
+    EXPECT_EQ(client.GetState(), kConnectStarted);
+    EXPECT_EQ(client.appId, "local.87654321000000000000000000000000");
+    EXPECT_EQ(client.header.localProjectId, "87654321000000000000000000000000");
+    const char* plain[] = {"player"};
+    SetupCommandLine(1, plain);
 }
