@@ -9,6 +9,9 @@
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
 #include "ScriptAPI/Analytics/Analytics.h"
+#include "ScriptAPI/Analytics/AnalyticsTracker.h"
+#include "ScriptAPI/GameObject.h"
+#include "ScriptAPI/Transform.h"
 #include "ScriptAPI/RemoteSettings.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Enum.h"
@@ -159,4 +162,54 @@ TEST_F(AnalyticsScriptTest, RemoteSettingsReadTheStoreAndUpdatedIsRaisedOnCall)
     RemoteSettings::remove_Updated(handler);
     RemoteSettings::CallOnUpdate();
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(AnalyticsScriptTest, TrackersSendTheirMembersAsTextAtTheirTrigger)
+{
+    using QuellinEngine::Analytics::AnalyticsTracker;
+    using QuellinEngine::Analytics::FieldWithTarget;
+    MakeManager();
+    auto ship = QuellinEngine::GameObject::New("Albatross"_s);
+    ship->get_transform()->set_position(QuellinEngine::Vector3{3.5f, 0, -2});
+    auto holder = QuellinEngine::GameObject::New("Tracker"_s);
+    Ref<AnalyticsTracker> tracker = holder->AddComponent<AnalyticsTracker>();
+    tracker->set_eventName("fleet"_s);
+    // A property, a property, then a field of the structure (x).
+    Ref<FieldWithTarget> x = FieldWithTarget::New();
+    x->set_paramName("x"_s);
+    x->set_target(Ref<QuellinEngine::Object>(ship));
+    x->set_fieldPath("transform.position.x"_s);
+    Ref<FieldWithTarget> fixed = FieldWithTarget::New();
+    fixed->set_paramName("side"_s);
+    fixed->set_doStatic(true);
+    fixed->set_staticString(Ref<System::Object>("red"_s));
+    tracker->get_TP()->get_fieldPaths()->Add(x);
+    tracker->get_TP()->get_fieldPaths()->Add(fixed);
+    EXPECT_EQ(x->GetValue()->ToString()->ToUTF8(), "3.5");
+
+    tracker->m_Trigger = AnalyticsTracker::kOnApplicationPause;
+    tracker->Start(); // not its trigger
+    EXPECT_TRUE(LastEvent().empty());
+    tracker->OnApplicationPause(true);
+    EXPECT_EQ(ParamsOfLastEvent(), "{\"x\":\"3.5\",\"side\":\"red\"}");
+    ship->get_transform()->set_position(QuellinEngine::Vector3{4, 0, 0});
+    tracker->OnApplicationPause(false);
+    EXPECT_EQ(ParamsOfLastEvent(), "{\"x\":\"4\",\"side\":\"red\"}");
+
+    // A destroyed target keeps its last value while the names stay.
+    QuellinEngine::Object::DestroyImmediate(Ref<QuellinEngine::Object>(ship));
+    tracker->TriggerEvent();
+    EXPECT_EQ(ParamsOfLastEvent(), "{\"x\":\"4\",\"side\":\"red\"}");
+    // New names start the parameters again.
+    tracker->get_TP()->get_fieldPaths()->RemoveAt(1);
+    tracker->TriggerEvent();
+    EXPECT_EQ(ParamsOfLastEvent(), "");
+    EXPECT_NE(LastEvent().find("\"name\":\"fleet\""), std::string::npos);
+
+    // A member missing as property and field raises.
+    Ref<FieldWithTarget> missing = FieldWithTarget::New();
+    missing->set_target(Ref<QuellinEngine::Object>(holder));
+    missing->set_fieldPath("nothing"_s);
+    EXPECT_EQ(RaisedBy([&] { missing->GetValue(); }).rfind("System.NullReferenceException", 0), 0u);
+    QuellinEngine::Object::DestroyImmediate(Ref<QuellinEngine::Object>(holder));
 }
