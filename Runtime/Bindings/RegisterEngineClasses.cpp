@@ -10,6 +10,8 @@
 #include "Runtime/Assets/Misc/ResourceManager.h"
 #include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/CloudServices/CloudWebServicesManager.h"
+#include "Runtime/CloudServices/QuellinAnalytics.h"
+#include "Runtime/CloudServices/QuellinConnectSettings.h"
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioFilter.h"
@@ -219,8 +221,8 @@ const EngineClassRegistration kClasses[] = {
     {"MasterServerInterface", &RegisterClass_MasterServerInterface},
     {"RuntimeInitializeOnLoadManager", &RegisterClass_RuntimeInitializeOnLoadManager},
     {"CloudWebServicesManager", &RegisterClass_CloudWebServicesManager},
-    {"QuellinAnalyticsManager", nullptr},
-    {"QuellinConnectSettings", nullptr},
+    {"QuellinAnalyticsManager", &RegisterClass_QuellinAnalyticsManager},
+    {"QuellinConnectSettings", &RegisterClass_QuellinConnectSettings},
     {"CGProgram", &RegisterClass_CGProgram},
     {"Flare", &RegisterClass_Flare},
     {"FlareLayer", &RegisterClass_FlareLayer},

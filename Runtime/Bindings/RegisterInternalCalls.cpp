@@ -55,6 +55,7 @@ const InternalCallArea kAreas[] = {
     {"Audio", &RegisterAudioInternalCalls},
     {"Multiplayer", &RegisterMultiplayerInternalCalls},
     {"Backend", &RegisterBackendInternalCalls},
+    {"Analytics", &RegisterAnalyticsInternalCalls},
     {"Playable", &RegisterPlayableInternalCalls},
 };
 } // namespace

@@ -74,6 +74,7 @@ void RegisterTextInternalCalls();               // QuellinEngine.Font, TextGener
 void RegisterIMGUIInternalCalls();              // QuellinEngine.Event, GUI, GUIUtility, GUIClip, GUIStyle drawing
 void RegisterMultiplayerInternalCalls();        // QuellinEngine.Networking.MultiplayerClient: the room client
 void RegisterBackendInternalCalls();            // QuellinEngine.Networking.BackendService: the backend service
+void RegisterAnalyticsInternalCalls();          // QuellinEngine.Analytics: custom events; QuellinEngine.RemoteSettings
 
 // The list itself, for diagnostics: one entry per area, in call order.
 struct InternalCallArea

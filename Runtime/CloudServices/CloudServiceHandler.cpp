@@ -44,6 +44,12 @@ void SetCloudServiceFolderFunctions(CloudFolderFunction* persistentDataPath, Clo
     s_TemporaryCachePath.store(temporaryCachePath);
 }
 
+std::string GetCloudPersistentDataPath()
+{
+    CloudFolderFunction* persistent = s_PersistentDataPath.load();
+    return persistent != nullptr ? persistent() : Application::GetPersistentDataPath();
+}
+
 bool IsSafeRelativeFileName(const std::string& name)
 {
     if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos || name.find('\0') != std::string::npos)

@@ -47,6 +47,8 @@ const char* GetCloudServiceTypeName(int32_t type);
 // The root folders (tests replace them; null restores the application's folders).
 typedef std::string CloudFolderFunction();
 void SetCloudServiceFolderFunctions(CloudFolderFunction* persistentDataPath, CloudFolderFunction* temporaryCachePath);
+// The persistent data folder the services use (the tests' replacement when installed); may be empty.
+std::string GetCloudPersistentDataPath();
 
 // Whether a name stays inside the folder it is joined to.
 bool IsSafeRelativeFileName(const std::string& name);

@@ -3,6 +3,9 @@
 #include "Runtime/Player/EngineStartup.h"
 
 #include "Runtime/CloudServices/CloudWebServicesManager.h"
+#include "Runtime/CloudServices/QuellinAnalytics.h"
+#include "Runtime/CloudServices/QuellinConnectService.h"
+#include "Runtime/Player/ConnectPlatformHooks.h"
 #include "Runtime/Core/Interfaces/ModuleInterfaces.h"
 
 #include "Runtime/Player/ApplicationPlayerBindings.h"
@@ -546,6 +549,12 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
         // the module list here rather than in the build's module table.
         RegisterVRModule();
         RegisterCloudWebServicesModule();
+        // The connect session and the analytics manager; the service follows the life-cycle
+        // callbacks from here on.
+        QuellinEngine::Connect::RegisterConnectModule();
+        RegisterAnalyticsModule();
+        QuellinEngine::Connect::CreateQuellinConnectService();
+        InstallConnectPlatformHooks(true);
         modules.m_InitializeHooks.Invoke();
         // Real-time GI: its manager behind the GI interface slot and the player loop's GI slot.
         InitializeEnlightenModule();
@@ -701,6 +710,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
     ClearPlayerLoopCallbacks();
     InstallDefaultCursorHook(false);
     InstallGraphicsSettingsHooks(false);
+    InstallConnectPlatformHooks(false);
     SetGrabPassHooks({});
     InstallMaterialTextureHook(false);
     MeshRenderer::SetRenderNodeBatchHook(nullptr);

@@ -13,7 +13,11 @@
 
 #include "Runtime/Assets/WebRequest/WebRequestShellLink.h"
 #include "Runtime/CloudServices/CloudClock.h"
+#include "Runtime/Assets/Misc/BuildSettings.h"
+#include "Runtime/Assets/Misc/PlayerSettings.h"
 #include "Runtime/CloudServices/CloudWebServicesManager.h"
+#include "Runtime/CloudServices/QuellinAnalytics.h"
+#include "Runtime/CloudServices/QuellinConnectSettings.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Tests/Support/EngineTestEnvironment.h"
 
@@ -36,6 +40,10 @@ std::string RootFolder()
 void RegisterCloudTestClasses()
 {
     RegisterClass_CloudWebServicesManager();
+    RegisterClass_QuellinConnectSettings();
+    RegisterClass_QuellinAnalyticsManager();
+    RegisterClass_PlayerSettings();
+    RegisterClass_BuildSettings();
 }
 
 EngineStartupOptions Options()

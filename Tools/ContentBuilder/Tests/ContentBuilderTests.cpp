@@ -1012,9 +1012,10 @@ TEST_F(ContentBuilder, ScriptBehavioursReferToOneScriptAssetPerClassThatTheCodeM
     EXPECT_EQ(code.fields.at("m_AssemblyNames"), "[\"QuellinEngine.dll\", \"Assembly-CSharp-firstpass.dll\", "
                                                  "\"Assembly-CSharp.dll\", \"QuellinEngine.UI.dll\", "
                                                  "\"GameScriptAssembly.dll\"]");
-    // Nineteen managers: the AudioManager (index 3) and the ScriptMapper (index 4) sit among them,
-    // the network manager and master server interface (13, 14) and the cloud web-services manager.
-    EXPECT_NE(output.find("globalgamemanagers: 19 objects, platform 9\n  external globalgamemanagers.assets\n"),
+    // Twenty-one managers: the AudioManager (index 3) and the ScriptMapper (index 4) sit among them,
+    // the network manager and master server interface (13, 14), the cloud web-services manager,
+    // the analytics manager and the connect settings (20-22).
+    EXPECT_NE(output.find("globalgamemanagers: 21 objects, platform 9\n  external globalgamemanagers.assets\n"),
               std::string::npos);
 
     // The scene: three behaviours, enabled, each naming its class's script in the other file, on
