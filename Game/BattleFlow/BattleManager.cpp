@@ -16,8 +16,10 @@
 #include <cmath>
 
 #include "Game/BattleFlow/BattleSoundView.h"
+#include "Game/BattleFlow/GameSetupModel.h"
 #include "Game/BattleFlow/IBattleFog.h"
 #include "Game/BattleUnits/ShipFactory.h"
+#include "Game/DataBinding/ServiceContainer.h"
 #include "Game/Foundation/EventMessenger.h"
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Foundation/ProfileStore.h"
@@ -1312,6 +1314,16 @@ void BattleManager::BeginTurn()
     turnTimerPaused = false;
     EachView([](const Ref<IBattleView>& v) { v->HideTurnBanner(); });
     turnTimer = 0;
+    SaveBattleRecord();
+}
+
+void BattleManager::SaveBattleRecord()
+{
+    Ref<GameSetupModel> record = GameSetupModel::Current();
+    if (record == nullptr)
+        return;
+    record->CaptureFromGame();
+    GameSetupModel::SaveAll();
 }
 
 void BattleManager::CancelTimedAction()
@@ -1524,6 +1536,18 @@ void BattleManager::GameOver(int32_t winnerSide, bool withoutReward)
     }
     BattleSoundView::SwitchMusic(BattleSoundView::MenuPlaylist());
     EachView([&](const Ref<IBattleView>& v) { v->ShowGameOver(winnerSide, scoresAtEnd); });
+    if (Ref<GameSetupModel> record = GameSetupModel::Current())
+    {
+        // An ended battle cannot be resumed: its slot is emptied.
+        record->IsFinished = true;
+        if (Ref<IBattleSaveService> saves = ServiceContainer::Resolve<IBattleSaveService>())
+        {
+            if (mode == 1)
+                saves->DeleteVersusSlot(record->SlotIndex);
+            else
+                saves->DeleteCampaignSlot(record->SlotIndex);
+        }
+    }
     profile->SaveAndSync();
     EachView([](const Ref<IBattleView>& v) { v->AdvanceLevelUp(); });
 }
@@ -1533,6 +1557,7 @@ void BattleManager::GameOver(int32_t winnerSide, bool withoutReward)
 void BattleManager::ReturnToMenu()
 {
     BattleSoundView::SwitchMusic(BattleSoundView::MenuPlaylist());
+    SaveBattleRecord();
     AppBootstrap::get_Instance()->set_SelectedLevel(nullptr);
     if (Ref<BattleManager> manager = Existing())
         manager->EachView([](const Ref<IBattleView>& v) { v->ShowLoadingIndicator(); });
@@ -1615,7 +1640,7 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(ClearSelection), SCRIPT_METHOD(FireSelectedWeapon), SCRIPT_METHOD(ResetOrderFlags),
     SCRIPT_METHOD(NextTurn), SCRIPT_METHOD(BeginTurn), SCRIPT_METHOD(CancelTimedAction), SCRIPT_METHOD(CheckBattleEnd),
     SCRIPT_METHOD(CheckObjectives), SCRIPT_METHOD(Surrender), SCRIPT_METHOD(EndBattle), SCRIPT_METHOD(GameOver),
-    SCRIPT_METHOD(ApplyDamage), SCRIPT_METHOD(ReturnToMenu), SCRIPT_METHOD(LeaveBattle), SCRIPT_METHOD(SetSpeedOption),
+    SCRIPT_METHOD(ApplyDamage), SCRIPT_METHOD(ReturnToMenu), SCRIPT_METHOD(SaveBattleRecord), SCRIPT_METHOD(LeaveBattle), SCRIPT_METHOD(SetSpeedOption),
     SCRIPT_METHOD(add_OverviewModeChanged), SCRIPT_METHOD(remove_OverviewModeChanged),
     SCRIPT_METHOD(add_AimingModeChanged), SCRIPT_METHOD(remove_AimingModeChanged), SCRIPT_METHOD(add_RoundEnded),
     SCRIPT_METHOD(remove_RoundEnded), SCRIPT_METHOD(add_TeamChanged), SCRIPT_METHOD(remove_TeamChanged),
