@@ -229,11 +229,10 @@ void AppBootstrap::RegisterConsoleCommands()
         return;
     registered = true;
     namespace Saves = State::Saves;
+    // A program without the battle's library (a tool, a test of the records) has no such class
+    // and no save services: it gets the report alone.
     if (Ref<System::Type> commands = System::Type::GetType(String::FromUTF16(Saves::ConsoleCommandClass)))
         CommandConsole::Console::RegisterType(commands);
-    else
-        QuellinEngine::Debug::LogWarning(String::Concat("The console command class is not loaded: "_s,
-                                                        String::FromUTF16(Saves::ConsoleCommandClass)));
     CommandConsole::Console::AddReportProvider(
         Ref<CommandConsole::ReportProvider>(scriptrt::Lambda([] { return BuildConsoleReport(); })));
 }
