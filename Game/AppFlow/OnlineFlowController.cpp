@@ -177,8 +177,9 @@ void OnlineFlowController::SelectSaveSlot(Ref<SaveGameRecord> save, Ref<GameSetu
         save->ApplyToGame();
         state->resumeFromSetup = setup != nullptr && !setup->IsFinished && setup->ApplyToGame();
         // A campaign without a battle in progress goes on on its map.
-        Ref<String> scene = state->resumeFromSetup && state->selectedLevel != nullptr ? state->selectedLevel->sceneName
-                                                                                       : AppBootstrap::GetPlatformText2();
+        Ref<String> scene = state->resumeFromSetup && state->selectedLevel != nullptr
+                                ? state->selectedLevel->sceneName
+                                : AppBootstrap::GetPlatformText2();
         LoadBattleScene(scene);
         return;
     }
@@ -555,8 +556,7 @@ SCRIPT_REFLECT(Game::OnlineFlowController, "Game", SCRIPT_FIELD(managerPrefabA),
                SCRIPT_FIELD(chosenLevel), SCRIPT_FIELD(mailApiKey), SCRIPT_FIELD(mailListId),
                SCRIPT_FIELD(mailDataCenter), SCRIPT_FIELD(mailExtraA), SCRIPT_FIELD(mailExtraB),
                SCRIPT_METHOD(StartMode), SCRIPT_METHOD(StartGameMode), SCRIPT_METHOD(SetUpGame),
-               SCRIPT_METHOD(OpenLoadList), SCRIPT_METHOD(OpenVersusList), SCRIPT_METHOD(SelectSaveSlot),
-               SCRIPT_METHOD(SelectVersusSlot), SCRIPT_METHOD(OpenFleetSetup),
+               SCRIPT_METHOD(OpenLoadList), SCRIPT_METHOD(OpenVersusList), SCRIPT_METHOD(OpenFleetSetup),
                SCRIPT_METHOD(SelectCampaignMap), SCRIPT_METHOD(ContinueSetup), SCRIPT_METHOD(ResetPlayers),
                SCRIPT_METHOD(CreatePlayer), SCRIPT_METHOD(CreateBattlePlayers), SCRIPT_METHOD(CreateFleets),
                SCRIPT_METHOD(CreateFleet), SCRIPT_METHOD(SetPlayerShips), SCRIPT_METHOD(StartSelectedLevel),
@@ -566,4 +566,4 @@ SCRIPT_REFLECT(Game::OnlineFlowController, "Game", SCRIPT_FIELD(managerPrefabA),
                SCRIPT_METHOD(ReportMissing), SCRIPT_METHOD(OpenLinkA), SCRIPT_METHOD(OpenLinkB),
                SCRIPT_METHOD(OpenLinkC), SCRIPT_METHOD(ShowAchievements), SCRIPT_METHOD(Quit),
                SCRIPT_METHOD(LoadRoutine), SCRIPT_METHOD(LevelSide), SCRIPT_METHOD(FindLevel),
-               SCRIPT_METHOD(CampaignMapAchievement));
+               SCRIPT_METHOD(CampaignMapAchievement), SCRIPT_METHOD(SelectSaveSlot), SCRIPT_METHOD(SelectVersusSlot));

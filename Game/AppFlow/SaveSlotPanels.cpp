@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Game/AppFlow/LevelSetupPanel.h"
 #include "Game/AppFlow/MenuLog.h"
 #include "Game/AppFlow/MenuNavigator.h"
 #include "Game/AppFlow/MenuTerms.h"
@@ -78,7 +79,7 @@ Ref<String> SavedGameEntry::BattleDetail(Ref<GameSetupModel> battle)
         return String::Concat(Text16(Saves::CampaignDetailPrefix), battle->GetTimeSinceSaved());
     Ref<String> name;
     if (Ref<MapRow> level = OnlineFlowController::FindLevel(battle->SceneName))
-        name = MenuTerms::Translate(level->Label);
+        name = MenuTerms::Translate(LevelEntry::Term(level, Text16(GameNames::State::Menu::TermSeparator)));
     else
     {
         QuellinEngine::Debug::LogWarning(
@@ -254,10 +255,10 @@ void SaveSlotMenu::RefreshSlots()
 void SaveSlotMenu::ChooseSlot(Ref<SaveGameRecord> slot)
 {
     ChosenSlot = slot;
-    ChosenSetup = slot != nullptr && SetupSlots != nullptr && slot->slotIndex >= 0 &&
-                          slot->slotIndex < SetupSlots->get_Count()
-                      ? SetupSlots->get_Item(slot->slotIndex)
-                      : nullptr;
+    ChosenSetup =
+        slot != nullptr && SetupSlots != nullptr && slot->slotIndex >= 0 && slot->slotIndex < SetupSlots->get_Count()
+            ? SetupSlots->get_Item(slot->slotIndex)
+            : nullptr;
     Close();
 }
 } // namespace Game
@@ -277,6 +278,5 @@ SCRIPT_REFLECT(Game::SaveSlotMenu, "Game", SCRIPT_FIELD(SlotService, SCRIPT_ATTR
                SCRIPT_FIELD(BattleSaves, SCRIPT_ATTR(Game::InjectAttribute)),
                SCRIPT_FIELD(SetupSlots, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(ChosenSlot, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(ChosenSetup, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(isLoadMode),
-               SCRIPT_PRIVATE_FIELD(slots, SCRIPT_NONSERIALIZED), SCRIPT_PROPERTY(IsLoadMode),
-               SCRIPT_PROPERTY(Slots), SCRIPT_METHOD(OnShow), SCRIPT_METHOD(RefreshSlots),
-               SCRIPT_METHOD(ChooseSlot));
+               SCRIPT_PRIVATE_FIELD(slots, SCRIPT_NONSERIALIZED), SCRIPT_PROPERTY(IsLoadMode), SCRIPT_PROPERTY(Slots),
+               SCRIPT_METHOD(OnShow), SCRIPT_METHOD(RefreshSlots), SCRIPT_METHOD(ChooseSlot));

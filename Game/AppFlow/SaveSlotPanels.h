@@ -116,7 +116,7 @@ class SaveSlotMenu : public MenuViewBase
 public:
     using SaveList = System::Collections::Generic::List<Ref<SaveGameRecord>>;
 
-    Ref<ISaveSlotService> SlotService;  // injected
+    Ref<ISaveSlotService> SlotService;   // injected
     Ref<IBattleSaveService> BattleSaves; // injected
     Ref<IBattleSaveService::SlotList> SetupSlots;
     Ref<SaveGameRecord> ChosenSlot;

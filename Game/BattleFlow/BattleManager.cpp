@@ -1322,6 +1322,9 @@ void BattleManager::SaveBattleRecord()
     Ref<GameSetupModel> record = GameSetupModel::Current();
     if (record == nullptr)
         return;
+    // Game over emptied the slot; leaving the ended battle must not store it again as running.
+    if (Ref<BattleManager> manager = Existing(); manager != nullptr && manager->gameOver)
+        return;
     record->CaptureFromGame();
     GameSetupModel::SaveAll();
 }
@@ -1640,7 +1643,7 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(ClearSelection), SCRIPT_METHOD(FireSelectedWeapon), SCRIPT_METHOD(ResetOrderFlags),
     SCRIPT_METHOD(NextTurn), SCRIPT_METHOD(BeginTurn), SCRIPT_METHOD(CancelTimedAction), SCRIPT_METHOD(CheckBattleEnd),
     SCRIPT_METHOD(CheckObjectives), SCRIPT_METHOD(Surrender), SCRIPT_METHOD(EndBattle), SCRIPT_METHOD(GameOver),
-    SCRIPT_METHOD(ApplyDamage), SCRIPT_METHOD(ReturnToMenu), SCRIPT_METHOD(SaveBattleRecord), SCRIPT_METHOD(LeaveBattle), SCRIPT_METHOD(SetSpeedOption),
+    SCRIPT_METHOD(ApplyDamage), SCRIPT_METHOD(ReturnToMenu), SCRIPT_METHOD(LeaveBattle), SCRIPT_METHOD(SetSpeedOption),
     SCRIPT_METHOD(add_OverviewModeChanged), SCRIPT_METHOD(remove_OverviewModeChanged),
     SCRIPT_METHOD(add_AimingModeChanged), SCRIPT_METHOD(remove_AimingModeChanged), SCRIPT_METHOD(add_RoundEnded),
     SCRIPT_METHOD(remove_RoundEnded), SCRIPT_METHOD(add_TeamChanged), SCRIPT_METHOD(remove_TeamChanged),
@@ -1656,7 +1659,8 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(ShowTurnBanner), SCRIPT_METHOD(ApplyDefeatLosses), SCRIPT_METHOD(SpeedOptionText),
     SCRIPT_METHOD(SpeedPreferenceKey), SCRIPT_METHOD(SetDistance), SCRIPT_METHOD(IsLocalTurn),
     SCRIPT_METHOD(NextTurnFromPeer), SCRIPT_METHOD(ApplyRelayedDamage), SCRIPT_METHOD(ShowConnectionPanel),
-    SCRIPT_METHOD(ShowNotice), SCRIPT_METHOD(ShowMessage), SCRIPT_METHOD(RefreshPlayerList));
+    SCRIPT_METHOD(ShowNotice), SCRIPT_METHOD(ShowMessage), SCRIPT_METHOD(RefreshPlayerList),
+    SCRIPT_METHOD(SaveBattleRecord));
 SCRIPT_REFLECT(Game::IBattleView, "Game");
 SCRIPT_REFLECT(Game::IBattleRelay, "Game");
 SCRIPT_REFLECT(Game::IBattleFog, "Game", SCRIPT_STATIC_FIELD(fog), SCRIPT_METHOD(IsPositionVisible),

@@ -791,8 +791,7 @@ void BattleSetup::PlacePowerUpPickups()
                 }
             }
     }
-    else if (state->matchInfo->flagA && !state->resumeFromSetup && powerUpPrefab != nullptr &&
-             PickupArea(halfX, halfZ))
+    else if (state->matchInfo->flagA && !state->resumeFromSetup && powerUpPrefab != nullptr && PickupArea(halfX, halfZ))
     {
         std::vector<Vector3> unitPositions;
         for (int32_t k = 0; k < manager->units->get_Count(); ++k)

@@ -113,10 +113,10 @@ bool GameSetupModel::ApplyToGame()
             state->set_SelectedLevel((*state->levels)[SelectedTerritoryId]);
         else
         {
-            Debug::LogError(String::Concat(
-                String::Concat("Resumable battle "_s, Number(SlotIndex), ": its territories "_s),
-                String::Concat(Number(SelectedTerritoryId), " and "_s, Number(AttackSourceId)),
-                " are not on the campaign map; the battle is not resumed"_s));
+            Debug::LogError(
+                String::Concat(String::Concat("Resumable battle "_s, Number(SlotIndex), ": its territories "_s),
+                               String::Concat(Number(SelectedTerritoryId), " and "_s, Number(AttackSourceId)),
+                               " are not on the campaign map; the battle is not resumed"_s));
             state->set_SelectedLevel(nullptr);
             applied = false;
         }
@@ -256,8 +256,8 @@ void BattleSaveService::LoadRow(Ref<SlotList> row, int32_t count, Ref<String> (*
         catch (scriptrt::Catch<System::Exception> e)
         {
             row->Add(GameSetupModel::Empty(i));
-            Debug::LogWarning(String::Concat("The resumable battle "_s, key(i), " could not be read: "_s,
-                                             e->get_Message()));
+            Debug::LogWarning(
+                String::Concat("The resumable battle "_s, key(i), " could not be read: "_s, e->get_Message()));
         }
     }
 }
@@ -309,13 +309,13 @@ void BattleSaveService::DeleteAll()
 } // namespace Game
 
 SCRIPT_REFLECT(Game::GameSetupModel, "Game", SCRIPT_FIELD(SlotIndex), SCRIPT_FIELD(SavedAt),
-               SCRIPT_FIELD(FirstPlayerFaction), SCRIPT_FIELD(Difficulty), SCRIPT_FIELD(Round), SCRIPT_FIELD(IsFinished),
-               SCRIPT_FIELD(CurrentPlayerIndex), SCRIPT_FIELD(SceneName), SCRIPT_FIELD(GameVersion),
-               SCRIPT_FIELD(BattleState1), SCRIPT_FIELD(BattleState2), SCRIPT_FIELD(BattleState3),
-               SCRIPT_FIELD(BattleState4), SCRIPT_FIELD(BattleState5), SCRIPT_FIELD(BattleState6),
-               SCRIPT_FIELD(BattleState7), SCRIPT_FIELD(BattleState8), SCRIPT_FIELD(BattleState9),
-               SCRIPT_FIELD(SelectedTerritoryId), SCRIPT_FIELD(AttackSourceId), SCRIPT_FIELD(MatchInfo),
-               SCRIPT_FIELD(Players), SCRIPT_SERIALIZABLE, SCRIPT_PROPERTY(DisplayRound),
+               SCRIPT_FIELD(FirstPlayerFaction), SCRIPT_FIELD(Difficulty), SCRIPT_FIELD(Round),
+               SCRIPT_FIELD(IsFinished), SCRIPT_FIELD(CurrentPlayerIndex), SCRIPT_FIELD(SceneName),
+               SCRIPT_FIELD(GameVersion), SCRIPT_FIELD(BattleState1), SCRIPT_FIELD(BattleState2),
+               SCRIPT_FIELD(BattleState3), SCRIPT_FIELD(BattleState4), SCRIPT_FIELD(BattleState5),
+               SCRIPT_FIELD(BattleState6), SCRIPT_FIELD(BattleState7), SCRIPT_FIELD(BattleState8),
+               SCRIPT_FIELD(BattleState9), SCRIPT_FIELD(SelectedTerritoryId), SCRIPT_FIELD(AttackSourceId),
+               SCRIPT_FIELD(MatchInfo), SCRIPT_FIELD(Players), SCRIPT_SERIALIZABLE, SCRIPT_PROPERTY(DisplayRound),
                SCRIPT_METHOD(CaptureFromGame), SCRIPT_METHOD(ApplyToGame), SCRIPT_METHOD(RestoreBattleState),
                SCRIPT_METHOD(RestoreBattleStateLate), SCRIPT_METHOD(GetTimeSinceSaved), SCRIPT_METHOD(SaveAll),
                SCRIPT_METHOD(LoadAll));

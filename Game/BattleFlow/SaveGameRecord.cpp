@@ -94,9 +94,8 @@ void SaveGameRecord::FillFromGame()
     players = SaveGameHelper::StorablePlayers(state->players);
     territories = ArrayCopy(state->levels);
     allShips = ArrayCopy(state->allShips);
-    firstPlayerFaction = players != nullptr && players->get_Length() > 0 && (*players)[0] != nullptr
-                             ? (*players)[0]->faction
-                             : 0;
+    firstPlayerFaction =
+        players != nullptr && players->get_Length() > 0 && (*players)[0] != nullptr ? (*players)[0]->faction : 0;
     currentPlayerIndex = state->currentPlayerIndex;
     stepCounter = state->stepCounter;
     campaignMapIndex = state->campaignMapIndex;
@@ -141,8 +140,7 @@ Ref<String> SaveGameRecord::TimeSinceText(System::TimeSpan span)
     if (span.get_TotalHours() > 1)
         return String::Concat(Number(RoundedEven(span.get_TotalHours())), String::FromUTF16(Saves::HoursSuffix));
     if (span.get_TotalMinutes() > 1)
-        return String::Concat(Number(RoundedEven(span.get_TotalMinutes())),
-                              String::FromUTF16(Saves::MinutesSuffix));
+        return String::Concat(Number(RoundedEven(span.get_TotalMinutes())), String::FromUTF16(Saves::MinutesSuffix));
     return String::FromUTF16(span.get_TotalMinutes() == 1 ? Saves::OneMinute : Saves::JustNow);
 }
 
@@ -264,7 +262,8 @@ void SaveSlotService::Load()
                 slots->Add(SaveGameRecord::Empty(i));
                 // Written without a preference save: the next save keeps it.
                 PlayerPrefs::SetString(SaveGameHelper::SlotBackupKey(i), text);
-                Debug::LogWarning(String::Concat("Save slot "_s, Number(i), " could not be read: "_s, e->get_Message()));
+                Debug::LogWarning(
+                    String::Concat("Save slot "_s, Number(i), " could not be read: "_s, e->get_Message()));
             }
         }
         return;

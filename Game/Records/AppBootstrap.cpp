@@ -433,8 +433,8 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(optionToggle), SCRIPT_FIELD(secondOption), SCRIPT_FIELD(interfaceSize), SCRIPT_FIELD(vrOption),
     SCRIPT_FIELD(optionSwitch), SCRIPT_FIELD(selectedLevel), SCRIPT_FIELD(battleShips), SCRIPT_FIELD(tableA),
     SCRIPT_FIELD(tableB), SCRIPT_FIELD(captainPool), SCRIPT_FIELD(shipNames), SCRIPT_FIELD(levels),
-    SCRIPT_FIELD(currentSave, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(gameSetup, SCRIPT_NONSERIALIZED),
-    SCRIPT_METHOD(RegisterConsoleCommands), SCRIPT_METHOD(BuildConsoleReport),
     SCRIPT_PROPERTY(SelectedLevel), SCRIPT_PROPERTY(BattleShips), SCRIPT_METHOD(GetPlatformText),
     SCRIPT_METHOD(GetPlatformText2), SCRIPT_METHOD(GetCampaignResourceName), SCRIPT_METHOD(GetFixedText),
-    SCRIPT_METHOD(ParseDigits), SCRIPT_METHOD(CampaignSideFor));
+    SCRIPT_METHOD(ParseDigits), SCRIPT_METHOD(CampaignSideFor), SCRIPT_FIELD(currentSave, SCRIPT_NONSERIALIZED),
+    SCRIPT_FIELD(gameSetup, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(RegisterConsoleCommands),
+    SCRIPT_METHOD(BuildConsoleReport));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Game/AppFlow/LevelSetupPanel.h"
 #include "Game/AppFlow/MenuTerms.h"
 #include "Game/AppFlow/SaveSlotPanels.h"
 #include "Game/AppFlow/Tests/MenuFixture.h"
@@ -19,8 +20,8 @@ namespace
 {
 using namespace MenuTest;
 using Game::GameSetupModel;
-using Game::SaveGameRecord;
 using Game::SavedGameEntry;
+using Game::SaveGameRecord;
 using QuellinEngine::GameObject;
 using System::DateTime;
 using System::TimeSpan;
@@ -197,7 +198,8 @@ TEST_F(SaveSlotPanelsTest, EntriesShowTheirSlotOrTheEmptyLook)
     entry->Bind(nullptr, Battle(1, 90));
     EXPECT_FALSE(entry->emptyObject->get_activeSelf());
     EXPECT_EQ(TextOf(entry->roundText), "Round 4");
-    const std::string level = Utf8(Game::MenuTerms::Translate(Game::OnlineFlowController::FindLevel("OpenSea"_s)->Label));
+    const std::string level = Utf8(
+        Game::MenuTerms::Translate(Game::LevelEntry::Term(Game::OnlineFlowController::FindLevel("OpenSea"_s), "_"_s)));
     EXPECT_EQ(TextOf(entry->detailText), level + " - 2 minutes ago");
 
     LogRecorder log;

@@ -159,6 +159,10 @@ TEST_F(BattleSaveServiceTest, EveryTurnStartSavesTheCurrentBattleAndGameOverEmpt
     manager->GameOver(0, false);
     EXPECT_TRUE(current->IsFinished);
     EXPECT_FALSE(Has("VersusBattle1"));
+    // Leaving the ended battle (ReturnToMenu's save) does not bring the slot back.
+    Game::BattleManager::SaveBattleRecord();
+    EXPECT_TRUE(current->IsFinished);
+    EXPECT_FALSE(Has("VersusBattle1"));
 }
 
 TEST_F(BattleSaveServiceTest, TheConsoleReportListsEveryStoredSlotAndDeleteSavesEmptiesTheRows)

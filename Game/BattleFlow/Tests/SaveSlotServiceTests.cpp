@@ -46,14 +46,12 @@ TEST_F(SaveGameRecordTest, TimeSinceSavedRoundsHalvesToEvenWithTheUnitsText)
         double seconds;
         const char* text;
     } cases[] = {
-        {30, "just now"},
-        {60, "a minute ago"},
-        {90, "2 minutes ago"},     // 1.5 minutes
-        {150, "2 minutes ago"},    // 2.5 minutes: halves go to the even neighbour
-        {9000, "2 hours ago"},     // 2.5 hours
-        {12600, "4 hours ago"},    // 3.5 hours
-        {129600, "2 days ago"},    // 36 hours
-        {86400, "24 hours ago"},   // exactly one day is not more than one
+        {30, "just now"},        {60, "a minute ago"}, {90, "2 minutes ago"}, // 1.5 minutes
+        {150, "2 minutes ago"},  // 2.5 minutes: halves go to the even neighbour
+        {9000, "2 hours ago"},   // 2.5 hours
+        {12600, "4 hours ago"},  // 3.5 hours
+        {129600, "2 days ago"},  // 36 hours
+        {86400, "24 hours ago"}, // exactly one day is not more than one
     };
     for (const Case& c : cases)
         EXPECT_EQ(SaveGameRecord::TimeSinceText(TimeSpan::FromSeconds(c.seconds))->ToUTF8(), c.text) << c.seconds;
