@@ -3,7 +3,8 @@
 // texts with one preference save; its Load of the same five texts against RapidJSON parsing them
 // into the same records by hand; and the battle manager's save of a 24-unit battle's resumable
 // record against the snapshot's nine parts written by the JSON utility with the same ten
-// preference writes and one save.
+// preference writes and one save. Most of a save whose texts changed is the preference file
+// written out (its XML), so every side here either changes its texts each time or none does.
 
 #include <cstdint>
 #include <string>
@@ -459,9 +460,13 @@ BENCHMARK(BM_SaveBattleRecord24Units);
 void BM_CaptureAllTenEntries24Units(benchmark::State& state)
 {
     EnsureScene();
+    int32_t turn = 0;
     for (auto _ : state)
     {
         Ref<Game::BattleSnapshotParts> parts = Game::BattleSnapshot::CaptureAll();
+        // A new text every time, as every turn's record is (its time changes): the preference
+        // save writes the file each time on both sides.
+        parts->managerState->initiativeCeiling = ++turn;
         Ref<String> text = QuellinEngine::JsonUtility::ToJson(parts);
         for (int32_t i = 0; i < Scene::keys->get_Count(); ++i)
             PlayerPrefs::SetString(Scene::keys->get_Item(i), text);
