@@ -645,8 +645,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // interface's canvas scaler, texts, images, buttons, toggles, sliders, scroll bar, scroll rect,
     // grid, the result columns' vertical layout and the result entry's layout element), and of the
     // menu scene's interface (its gate, the persistent root, the event system and input module, the
-    // set-up flow controller, scene loader, start screen with its binding context and bindings, and
-    // the menus' prefabs: the navigator and its screens, the profile, the level and pop-up entries,
+    // set-up flow controller, scene loader, start screen with its binding context and bindings, the
+    // two save services, and the menus' prefabs: the navigator and its screens (the two save-slot
+    // lists among them), the profile, the level, save-slot and pop-up entries,
     // pop-up panel, loading indicator, confirmation window, captions, canvas scalers, raycasters and
     // layout; the notice view with its list binding and the bound confirmation dialog with its
     // interactable bindings) and of the battle controls; the shared file the prefabs' objects with
@@ -657,7 +658,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // the icon atlases' sprites, the HUD's font, the shaders of
     // Content/shaders and the materials of Content/materials, and the clips of Content/audio with
     // the game's mixer.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 100u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 105u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
