@@ -50,6 +50,18 @@ Ref<String> MenuTerms::EmptySlot()
 {
     return "menu_empty_slot"_s;
 }
+Ref<String> MenuTerms::SlotsStartTitle()
+{
+    return "menu_slots_start"_s;
+}
+Ref<String> MenuTerms::SlotsLoadTitle()
+{
+    return "menu_slots_load"_s;
+}
+Ref<String> MenuTerms::VersusSlotsTitle()
+{
+    return "menu_versus_slots"_s;
+}
 } // namespace Game
 
 SCRIPT_REFLECT(Game::MenuTerms, "Game", SCRIPT_METHOD(Translate));

@@ -27,5 +27,8 @@ public:
     static Ref<System::String> OnlineHint();
     static Ref<System::String> LockedPrefix();
     static Ref<System::String> EmptySlot();
+    static Ref<System::String> SlotsStartTitle();
+    static Ref<System::String> SlotsLoadTitle();
+    static Ref<System::String> VersusSlotsTitle();
 };
 } // namespace Game

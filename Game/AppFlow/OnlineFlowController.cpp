@@ -6,6 +6,7 @@
 #include "Game/AppFlow/MenuTerms.h"
 #include "Game/AppFlow/PopupPanel.h"
 #include "Game/BattleFlow/GameSetupFlows.h"
+#include "Game/DataBinding/ServiceContainer.h"
 #include "Game/AppFlow/MenuLog.h"
 #include "Game/BattleUnits/ShipFactory.h"
 #include "Game/Foundation/PlatformFlags.h"
@@ -15,6 +16,7 @@
 #include "Generated/GameTables.h"
 #include "ScriptAPI/Application.h"
 #include "ScriptAPI/AsyncOperation.h"
+#include "ScriptAPI/Debug.h"
 #include "ScriptAPI/SceneManagement/SceneManager.h"
 #include "scriptrt/Box.h"
 #include "scriptrt/Reflect.h"
@@ -84,6 +86,7 @@ void OnlineFlowController::Start()
     fleetBudget = kDefaultBudget;
     chosenLevel = MapTable::get_Instance()->GetTypedRow(Text16(Menu::DefaultLevel));
     state->gameMode = 1;
+    state->gameSetup = nullptr;
 }
 
 // ---- Modes ----
@@ -118,7 +121,86 @@ void OnlineFlowController::SetUpGame(int32_t mode, bool flag)
     match->sidesEnabled = scriptrt::Array<bool>::New(2);
     match->levelSceneName = chosenLevel != nullptr ? chosenLevel->Scene : nullptr;
     state->matchInfo = match;
+    if (mode == 1)
+        state->gameSetup = ChooseVersusSlot();
+    else if (mode == 2 || mode == 3)
+        state->gameSetup = nullptr;
     ClearShipSelection();
+}
+
+Ref<GameSetupModel> OnlineFlowController::ChooseVersusSlot()
+{
+    Ref<IBattleSaveService> saves = ServiceContainer::Resolve<IBattleSaveService>();
+    Ref<IBattleSaveService::SlotList> row = saves == nullptr ? nullptr : saves->get_VersusSlots();
+    if (row == nullptr || row->get_Count() == 0)
+    {
+        QuellinEngine::Debug::LogWarning("No battle save service with versus slots: this battle is not saved"_s);
+        return nullptr;
+    }
+    Ref<GameSetupModel> chosen = ChooseSlot(row, System::DateTime::get_UtcNow());
+    chosen->IsFinished = true;
+    MenuLine("versus slot " + std::to_string(chosen->SlotIndex));
+    return chosen;
+}
+
+Ref<GameSetupModel> OnlineFlowController::ChooseSlot(Ref<IBattleSaveService::SlotList> row, System::DateTime now)
+{
+    for (int32_t i = 0; i < row->get_Count(); ++i)
+        if (Ref<GameSetupModel> slot = row->get_Item(i); slot != nullptr && slot->IsFinished)
+            return slot;
+    // Every slot holds a battle: the one saved longest ago gives way.
+    Ref<GameSetupModel> oldest;
+    for (int32_t i = 0; i < row->get_Count(); ++i)
+        if (Ref<GameSetupModel> slot = row->get_Item(i);
+            slot != nullptr && slot->SavedAt < now && (oldest == nullptr || slot->SavedAt < oldest->SavedAt))
+            oldest = slot;
+    return oldest != nullptr ? oldest : row->get_Item(0);
+}
+
+void OnlineFlowController::SelectSaveSlot(Ref<SaveGameRecord> save, Ref<GameSetupModel> setup)
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    const int32_t code = MenuNavigator::get_Instance()->currentScreen;
+    if (code == 5 && (save == nullptr || save->isEmpty))
+    {
+        PopupPanel::get_Instance()->Show(true, MenuTerms::Translate(MenuTerms::EmptySlot()), true);
+        return;
+    }
+    MenuLine("save slot " + std::to_string(save == nullptr ? -1 : save->slotIndex));
+    state->currentSave = save;
+    state->gameSetup = setup;
+    state->levels = nullptr;
+    if (state->allShips != nullptr)
+        state->allShips->Clear();
+    if (code == 5)
+    {
+        save->ApplyToGame();
+        state->resumeFromSetup = setup != nullptr && !setup->IsFinished && setup->ApplyToGame();
+        // A campaign without a battle in progress goes on on its map.
+        Ref<String> scene = state->resumeFromSetup && state->selectedLevel != nullptr
+                                ? state->selectedLevel->sceneName
+                                : AppBootstrap::GetPlatformText2();
+        LoadBattleScene(scene);
+        return;
+    }
+    state->resumeFromSetup = false;
+    if (setup != nullptr)
+        setup->IsFinished = true;
+    LoadBattleScene(state->GetCampaignResourceName());
+}
+
+void OnlineFlowController::SelectVersusSlot(Ref<GameSetupModel> setup)
+{
+    Ref<AppBootstrap> state = AppBootstrap::get_Instance();
+    if (setup == nullptr || setup->IsFinished)
+    {
+        PopupPanel::get_Instance()->Show(true, MenuTerms::Translate(MenuTerms::EmptySlot()), true);
+        return;
+    }
+    MenuLine("resume versus slot " + std::to_string(setup->SlotIndex));
+    state->gameSetup = setup;
+    state->resumeFromSetup = setup->ApplyToGame();
+    LoadBattleScene(setup->SceneName);
 }
 
 void OnlineFlowController::OpenLoadList()
@@ -484,4 +566,4 @@ SCRIPT_REFLECT(Game::OnlineFlowController, "Game", SCRIPT_FIELD(managerPrefabA),
                SCRIPT_METHOD(ReportMissing), SCRIPT_METHOD(OpenLinkA), SCRIPT_METHOD(OpenLinkB),
                SCRIPT_METHOD(OpenLinkC), SCRIPT_METHOD(ShowAchievements), SCRIPT_METHOD(Quit),
                SCRIPT_METHOD(LoadRoutine), SCRIPT_METHOD(LevelSide), SCRIPT_METHOD(FindLevel),
-               SCRIPT_METHOD(CampaignMapAchievement));
+               SCRIPT_METHOD(CampaignMapAchievement), SCRIPT_METHOD(SelectSaveSlot), SCRIPT_METHOD(SelectVersusSlot));

@@ -17,6 +17,8 @@
 // A scene singleton of the menu scene; every step logs one "[menu] " line.
 #include <cstdint>
 
+#include "Game/BattleFlow/GameSetupModel.h"
+#include "Game/BattleFlow/SaveGameRecord.h"
 #include "Game/Foundation/Singletons.h"
 #include "Game/Records/PlayerRecord.h"
 #include "Game/Records/ShipData.h"
@@ -69,6 +71,15 @@ public:
     void CreateFleets();
     void CreateFleet(int32_t index, bool allowType5);
     void SetPlayerShips(int32_t index, Ref<scriptrt::Array<Ref<ShipData>>> ships);
+    // A campaign slot and the campaign battle of the same index: on the load list (code 5) the
+    // campaign is continued (an empty slot is refused with the pop-up), with its battle when one
+    // is in progress; on the start list (code 4) a new campaign goes into the slot.
+    void SelectSaveSlot(Ref<SaveGameRecord> save, Ref<GameSetupModel> setup);
+    // Resumes a battle against the computer; an empty slot is refused with the pop-up.
+    void SelectVersusSlot(Ref<GameSetupModel> setup);
+    // The versus slot a new battle against the computer is saved in: the first empty one, else
+    // the one saved longest before `now` (the first of equals; the first slot when none is).
+    static Ref<GameSetupModel> ChooseSlot(Ref<IBattleSaveService::SlotList> row, System::DateTime now);
     void StartSelectedLevel();
     void LoadBattleScene(Ref<System::String> scene);
     void SelectLevelByScene(Ref<System::String> sceneName);
@@ -99,6 +110,7 @@ public:
     static int32_t CampaignMapAchievement(int32_t map);
 
 private:
+    Ref<GameSetupModel> ChooseVersusSlot();
     void EnsureInstance(Ref<System::Type> type, const Ref<QuellinEngine::GameObject>& prefab);
     void EnsureTagged(Ref<System::String> tag, const Ref<QuellinEngine::GameObject>& prefab);
 };

@@ -16,8 +16,10 @@
 #include <cmath>
 
 #include "Game/BattleFlow/BattleSoundView.h"
+#include "Game/BattleFlow/GameSetupModel.h"
 #include "Game/BattleFlow/IBattleFog.h"
 #include "Game/BattleUnits/ShipFactory.h"
+#include "Game/DataBinding/ServiceContainer.h"
 #include "Game/Foundation/EventMessenger.h"
 #include "Game/Foundation/PlatformFlags.h"
 #include "Game/Foundation/ProfileStore.h"
@@ -1312,6 +1314,19 @@ void BattleManager::BeginTurn()
     turnTimerPaused = false;
     EachView([](const Ref<IBattleView>& v) { v->HideTurnBanner(); });
     turnTimer = 0;
+    SaveBattleRecord();
+}
+
+void BattleManager::SaveBattleRecord()
+{
+    Ref<GameSetupModel> record = GameSetupModel::Current();
+    if (record == nullptr)
+        return;
+    // Game over emptied the slot; leaving the ended battle must not store it again as running.
+    if (Ref<BattleManager> manager = Existing(); manager != nullptr && manager->gameOver)
+        return;
+    record->CaptureFromGame();
+    GameSetupModel::SaveAll();
 }
 
 void BattleManager::CancelTimedAction()
@@ -1524,6 +1539,18 @@ void BattleManager::GameOver(int32_t winnerSide, bool withoutReward)
     }
     BattleSoundView::SwitchMusic(BattleSoundView::MenuPlaylist());
     EachView([&](const Ref<IBattleView>& v) { v->ShowGameOver(winnerSide, scoresAtEnd); });
+    if (Ref<GameSetupModel> record = GameSetupModel::Current())
+    {
+        // An ended battle cannot be resumed: its slot is emptied.
+        record->IsFinished = true;
+        if (Ref<IBattleSaveService> saves = ServiceContainer::Resolve<IBattleSaveService>())
+        {
+            if (mode == 1)
+                saves->DeleteVersusSlot(record->SlotIndex);
+            else
+                saves->DeleteCampaignSlot(record->SlotIndex);
+        }
+    }
     profile->SaveAndSync();
     EachView([](const Ref<IBattleView>& v) { v->AdvanceLevelUp(); });
 }
@@ -1533,6 +1560,7 @@ void BattleManager::GameOver(int32_t winnerSide, bool withoutReward)
 void BattleManager::ReturnToMenu()
 {
     BattleSoundView::SwitchMusic(BattleSoundView::MenuPlaylist());
+    SaveBattleRecord();
     AppBootstrap::get_Instance()->set_SelectedLevel(nullptr);
     if (Ref<BattleManager> manager = Existing())
         manager->EachView([](const Ref<IBattleView>& v) { v->ShowLoadingIndicator(); });
@@ -1631,7 +1659,8 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(ShowTurnBanner), SCRIPT_METHOD(ApplyDefeatLosses), SCRIPT_METHOD(SpeedOptionText),
     SCRIPT_METHOD(SpeedPreferenceKey), SCRIPT_METHOD(SetDistance), SCRIPT_METHOD(IsLocalTurn),
     SCRIPT_METHOD(NextTurnFromPeer), SCRIPT_METHOD(ApplyRelayedDamage), SCRIPT_METHOD(ShowConnectionPanel),
-    SCRIPT_METHOD(ShowNotice), SCRIPT_METHOD(ShowMessage), SCRIPT_METHOD(RefreshPlayerList));
+    SCRIPT_METHOD(ShowNotice), SCRIPT_METHOD(ShowMessage), SCRIPT_METHOD(RefreshPlayerList),
+    SCRIPT_METHOD(SaveBattleRecord));
 SCRIPT_REFLECT(Game::IBattleView, "Game");
 SCRIPT_REFLECT(Game::IBattleRelay, "Game");
 SCRIPT_REFLECT(Game::IBattleFog, "Game", SCRIPT_STATIC_FIELD(fog), SCRIPT_METHOD(IsPositionVisible),

@@ -288,6 +288,9 @@ public:
     void GameOver(int32_t winnerSide, bool withoutReward);
 
     // ---- Leaving ----
+    // The central state's resumable battle refreshed and every record saved; nothing without one
+    // or once the battle is over (its slot was emptied at game over).
+    static void SaveBattleRecord();
     static void ReturnToMenu();
     static void LeaveBattle();
     static void SetSpeedOption(Ref<System::String> option);

@@ -8,6 +8,7 @@
 #include "Game/BattleFlow/BattleManager.h"
 #include "Game/BattleFlow/ExtraUnitMarker.h"
 #include "Game/BattleFlow/FleetGroupMarker.h"
+#include "Game/BattleFlow/GameSetupModel.h"
 #include "Game/BattleFlow/UnitPlaceholder.h"
 #include "Game/BattleUnits/PowerUp.h"
 #include "Game/BattleUnits/ShipFactory.h"
@@ -130,6 +131,11 @@ Ref<System::Collections::IEnumerator> BattleSetupRoutine::Run()
         // pickups.
         if (state->gameMode != 3 || OnlineReady())
             owner->PlacePowerUpPickups();
+        // A resumed battle takes its turn, units, crate owners, held power-ups, scores and drop
+        // positions back now that its fleets stand; the rest when the units are ready.
+        if (state->resumeFromSetup)
+            if (Ref<GameSetupModel> saved = GameSetupModel::Current())
+                saved->RestoreBattleState();
         if ((state->gameMode == 2 || state->gameMode == 3) && state->turnTimeLimit != 0)
             ForEachView(Manager()->views, [](const Ref<IBattleView>& v) { v->SetTurnTimerVisible(true); });
         FocusCamera();
@@ -764,7 +770,28 @@ void BattleSetup::PlacePowerUpPickups()
     Ref<AppBootstrap> state = AppBootstrap::get_Instance();
     Ref<BattleManager> manager = Manager();
     float halfX = 0, halfZ = 0;
-    if (state->matchInfo->flagA && !state->resumeFromSetup && powerUpPrefab != nullptr && PickupArea(halfX, halfZ))
+    Ref<GameSetupModel> saved = state->resumeFromSetup ? GameSetupModel::Current() : nullptr;
+    if (saved != nullptr && powerUpPrefab != nullptr)
+    {
+        // The crates of the saved battle, in their saved order: the other parts name them by index.
+        if (saved->BattleState4 != nullptr)
+            for (int32_t i = 0; i < saved->BattleState4->get_Count(); ++i)
+            {
+                Ref<PowerUpSnapshot> crate = saved->BattleState4->get_Item(i);
+                if (crate == nullptr)
+                    continue;
+                Ref<GameObject> pickup = QuellinEngine::Object::Instantiate<GameObject>(powerUpPrefab);
+                pickup->SetActive(true);
+                pickup->get_transform()->set_position(crate->position);
+                if (Ref<PowerUp> power = pickup->GetComponent<PowerUp>())
+                {
+                    power->kind = crate->kind;
+                    power->collectedBy = crate->collectedBy;
+                    power->randomKind = false;
+                }
+            }
+    }
+    else if (state->matchInfo->flagA && !state->resumeFromSetup && powerUpPrefab != nullptr && PickupArea(halfX, halfZ))
     {
         std::vector<Vector3> unitPositions;
         for (int32_t k = 0; k < manager->units->get_Count(); ++k)
@@ -833,6 +860,8 @@ void BattleSetup::OnUnitsReady()
                                             manager->currentPlayer >= state->players->get_Count()
                                         ? nullptr
                                         : state->players->get_Item(manager->currentPlayer);
+        if (Ref<GameSetupModel> saved = GameSetupModel::Current())
+            saved->RestoreBattleStateLate();
         if (current != nullptr && current->powerUps != nullptr && current->powerUps->get_Count() > 0)
             ForEachView(manager->views, [](const Ref<IBattleView>& v) { v->SetPowerUpButton(true); });
         state->resumeFromSetup = false;

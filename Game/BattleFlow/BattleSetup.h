@@ -19,8 +19,12 @@
 // drawing players than groups) or whose group prefab does not load is left out with one error.
 // Not built here: terrain detail, the grid map's smoothing, VR rigs, the battle playlist, fog
 // colour, the online wait (an online match never counts as connected: no pickups, no carried
-// power-ups), restoring a resumed battle's turn, units and pickups, camera paths beyond their
-// shorter delay, and analytics. Main thread only.
+// power-ups), camera paths beyond their shorter delay, and analytics.
+//
+// A resumed battle (the central state's `resumeFromSetup` with its `gameSetup` record) places
+// its saved ships with their unit ids, its saved crates instead of new ones, restores the first
+// stage of its snapshot once the units stand and the second when they are ready, and then clears
+// the flag. Main thread only.
 #include <cstdint>
 #include <vector>
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 #include "Game/Foundation/PlatformFlags.h"
@@ -218,6 +219,56 @@ void AppBootstrap::Awake()
         CommandConsole::Console::S().waitCondition =
             Ref<CommandConsole::WaitCondition>(scriptrt::Lambda([] { return false; }));
     CommandConsole::ConsoleFeed::StartFromPreferences();
+    RegisterConsoleCommands();
+}
+
+void AppBootstrap::RegisterConsoleCommands()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    namespace Saves = State::Saves;
+    // A program without the battle's library (a tool, a test of the records) has no such class
+    // and no save services: it gets the report alone.
+    if (Ref<System::Type> commands = System::Type::GetType(String::FromUTF16(Saves::ConsoleCommandClass)))
+        CommandConsole::Console::RegisterType(commands);
+    CommandConsole::Console::AddReportProvider(
+        Ref<CommandConsole::ReportProvider>(scriptrt::Lambda([] { return BuildConsoleReport(); })));
+}
+
+Ref<CommandConsole::ConsoleLogEntry> AppBootstrap::BuildConsoleReport()
+{
+    namespace Saves = State::Saves;
+    std::u16string text(Saves::ReportOpening);
+    auto stored = [](std::u16string_view prefix, int32_t i) {
+        Ref<String> key = String::Concat(String::FromUTF16(prefix), String::FromUTF8(std::to_string(i).c_str()));
+        return std::u16string(PlayerPrefs::GetString(key, String::Empty())->View());
+    };
+    auto lines = [&](std::u16string_view prefix) {
+        for (int32_t i = 0; i < kSaveSlotCount; ++i)
+        {
+            const std::string number = std::to_string(i);
+            text.append(number.begin(), number.end());
+            text += Saves::ReportSeparator;
+            text += stored(prefix, i);
+            text += u'\n';
+        }
+    };
+    lines(Saves::SlotKeyPrefix);
+    const std::u16string legacy(PlayerPrefs::GetString(String::FromUTF16(Saves::LegacyKey), String::Empty())->View());
+    if (!legacy.empty())
+    {
+        text += Saves::ReportLegacyHeading;
+        text += legacy;
+        text += u'\n';
+    }
+    text += Saves::ReportCampaignHeading;
+    lines(Saves::CampaignBattlePrefix);
+    text += Saves::ReportVersusHeading;
+    lines(Saves::VersusBattlePrefix);
+    return CommandConsole::ConsoleLogEntry::Make(CommandConsole::ConsoleLogEntry::kReport,
+                                                 String::FromUTF16(Saves::ReportTitle), String::FromUTF16(text));
 }
 
 void AppBootstrap::ChooseQualityLevel()
@@ -384,4 +435,6 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(tableB), SCRIPT_FIELD(captainPool), SCRIPT_FIELD(shipNames), SCRIPT_FIELD(levels),
     SCRIPT_PROPERTY(SelectedLevel), SCRIPT_PROPERTY(BattleShips), SCRIPT_METHOD(GetPlatformText),
     SCRIPT_METHOD(GetPlatformText2), SCRIPT_METHOD(GetCampaignResourceName), SCRIPT_METHOD(GetFixedText),
-    SCRIPT_METHOD(ParseDigits), SCRIPT_METHOD(CampaignSideFor));
+    SCRIPT_METHOD(ParseDigits), SCRIPT_METHOD(CampaignSideFor), SCRIPT_FIELD(currentSave, SCRIPT_NONSERIALIZED),
+    SCRIPT_FIELD(gameSetup, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(RegisterConsoleCommands),
+    SCRIPT_METHOD(BuildConsoleReport));

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "Game/Foundation/Singletons.h"
+#include "Kits/Packages/Console/CommandConsole.h"
 #include "Game/Records/IMatchNetwork.h"
 #include "Game/Records/LevelRecord.h"
 #include "Game/Records/MatchInfo.h"
@@ -129,6 +130,15 @@ public:
     Ref<scriptrt::Array<Ref<ShipNameData>>> shipNames;    // the ship-name list
     Ref<scriptrt::Array<Ref<LevelRecord>>> levels;        // the territory list
 
+    // ---- Saves ----
+    // The save slot of the running campaign (a SaveGameRecord) and the resumable battle being
+    // played (a GameSetupModel), or none. Held as plain objects: their classes lie in the battle's
+    // library above this one, which reaches them typed (SaveGameHelper, GameSetupModel::Current).
+    Ref<System::Object> currentSave;
+    Ref<System::Object> gameSetup;
+    // The save slots' and the resumable-battle rows' slot counts.
+    static constexpr int32_t kSaveSlotCount = 5;
+
     void ctor();
     void Awake();
 
@@ -152,6 +162,12 @@ public:
     static int32_t ParseDigits(Ref<System::String> text);
     // 1 for campaign maps 0 and 1 (factions 1 and 3), otherwise 2 (factions 2 and 4).
     int32_t CampaignSideFor(int32_t mapIndex);
+    // Registers the game's console commands (the class the names contract names, when it is
+    // loaded) and the save report with the in-game console; once per process.
+    static void RegisterConsoleCommands();
+    // The console's save report: every save slot's stored text, the legacy entry, both rows of
+    // resumable battles.
+    static Ref<CommandConsole::ConsoleLogEntry> BuildConsoleReport();
     // The device rule of the quality level: 1 for the older generations, 3 for the rest.
     static int32_t QualityForGeneration(int32_t generation);
     // The interface size the screen width gives when none is stored.

@@ -1,6 +1,6 @@
 #pragma once
 // PlayerRecord: one player of the current game, in turn order in the central state's `players`.
-// A new record holds zeros, false and nulls; its creators (the start-up's default players, the
+// A new record holds zeros, false, nulls and a grey colour; its creators (the start-up's default players, the
 // set-up flows, the online room, a loaded save) fill it, `shipTypeStats` with one counter per
 // ship type (NewShipTypeStats).
 //
@@ -44,7 +44,16 @@ public:
     bool inBattle; // players not in battle are skipped by the turn order
     bool attacker;
 
-    void ctor() {}
+    // Counters at 0 and the engine's grey (0.5, 0.5, 0.5, 1), so a record read from an old save
+    // that lacks a colour still shows one.
+    void ctor()
+    {
+        index = 0;
+        money = 0;
+        scoutPoints = 0;
+        campaignScore = 0;
+        colour = QuellinEngine::Color(0.5f, 0.5f, 0.5f, 1.0f);
+    }
 
     // A zeroed counter array with one entry per value of the ship-type enumeration.
     static scriptrt::Ref<scriptrt::Array<int32_t>> NewShipTypeStats();

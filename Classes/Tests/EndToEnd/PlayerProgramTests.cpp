@@ -168,8 +168,10 @@ TEST_F(PlayerProgram, ConsoleLinesFromAFileAreAnsweredInOrder)
                                    "-frames", "60", "-console", lines.string()});
     ASSERT_EQ(result.status, 0) << result.output;
     const std::vector<std::string> output = SplitLines(result.output);
-    EXPECT_TRUE(InOrder(output, {"[console] help: help, report", "[console] nosuch 1: unknown command \"nosuch\"",
-                                 "[console] report: nothing to report"}))
+    // The game's own commands and its one report provider, the save report.
+    EXPECT_TRUE(InOrder(output, {"[console] help: help, report, saves, deletesaves",
+                                 "[console] nosuch 1: unknown command \"nosuch\"", "[console] report: Saves",
+                                 "Stored save slots:"}))
         << result.output;
     EXPECT_EQ(
         std::count_if(output.begin(), output.end(), [](const std::string& l) { return l.rfind("[console] ", 0) == 0; }),

@@ -318,6 +318,8 @@ TEST_F(GameState, EveryFieldHoldsItsStartUpValue)
         {"captainPool", "null"},
         {"shipNames", "null"},
         {"levels", "null"},
+        {"currentSave", "null"},
+        {"gameSetup", "null"},
     };
     Ref<AppBootstrap> state = Wake();
     size_t seen = 0;

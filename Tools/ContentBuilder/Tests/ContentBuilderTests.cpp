@@ -649,8 +649,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // interface's canvas scaler, texts, images, buttons, toggles, sliders, scroll bar, scroll rect,
     // grid, the result columns' vertical layout and the result entry's layout element), and of the
     // menu scene's interface (its gate, the persistent root, the event system and input module, the
-    // set-up flow controller, scene loader, start screen with its binding context and bindings, and
-    // the menus' prefabs: the navigator and its screens, the profile, the level and pop-up entries,
+    // set-up flow controller, scene loader, start screen with its binding context and bindings, the
+    // two save services, and the menus' prefabs: the navigator and its screens (the two save-slot
+    // lists among them), the profile, the level, save-slot and pop-up entries,
     // pop-up panel, loading indicator, confirmation window, captions, canvas scalers, raycasters and
     // layout; the notice view with its list binding and the bound confirmation dialog with its
     // interactable bindings) and of the battle controls; the shared file the prefabs' objects with
@@ -660,9 +661,10 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // Content/meshes and Content/models, the textures of Content/textures and the painted art with
     // the icon atlases' sprites, the HUD's font, the shaders of
     // Content/shaders and the materials of Content/materials, and the clips of Content/audio with
-    // the game's mixer. The planes' scripts add the aircraft and its fall effect; the shared file
-    // also holds the physic materials of Content/physics.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 102u);
+    // the game's mixer. The planes' scripts add the aircraft and its fall effect; the menus' save
+    // services and slot lists add five; the shared file also holds the physic materials of
+    // Content/physics.
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 107u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||

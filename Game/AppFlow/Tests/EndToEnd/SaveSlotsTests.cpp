@@ -1,0 +1,163 @@
+// The saves end to end: quellin-player headless at 480x270 on the virtual clock, three runs on one
+// container. Run 1 walks into a battle against the computer (-Autoplay 1) and is stopped by
+// -frames in its first round: the container holds versus slot 0 with round 0 and player 0. Run 2
+// opens "Resume a battle", taps the slot and the battle resumes from it (the set-up names the
+// restored units and the slot is saved again as the turns go on) and is played to its game over
+// (-BattleRounds 1), which empties the slot. Run 3 shows the versus list and the campaign slot
+// list, every slot empty (captures compared with SaveSlots/look/), and its console line "saves"
+// prints the report, equal to SaveSlots/saves-report.txt. QUELLIN_UPDATE_SAVE_SLOTS=1 rewrites the
+// report and the references instead. Bounded by the frame limits (700, 3000 and 400 frames): the
+// three runs take about a minute and a half on a free machine.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Tests/Support/ChildProcess.h"
+#include "Tools/ImageDiff/ImageDiff.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const fs::path kFolder = fs::path(QUELLIN_MENU_WALK_FOLDER) / "SaveSlots";
+const std::vector<int> kFrames = {290, 375};
+
+std::string FrameName(int frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame-%06d.png", frame);
+    return name;
+}
+
+// The stored text of a preference in the container's property list, "" when absent.
+std::string Preference(const fs::path& container, const std::string& key)
+{
+    const std::string plist = ReadWholeFile(container / "Library" / "Preferences" / "quellin-player.plist");
+    const std::string open = "<key>" + key + "</key>";
+    const size_t at = plist.find(open);
+    if (at == std::string::npos)
+        return "";
+    const size_t start = plist.find("<string>", at);
+    const size_t end = plist.find("</string>", start);
+    return start == std::string::npos || end == std::string::npos ? "" : plist.substr(start + 8, end - start - 8);
+}
+
+class SaveSlots : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("quellin-save-slots-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "bundle");
+        const std::string command = std::string(QUELLIN_CONTENT_BUILDER) + " " + QUELLIN_CONTENT_SOURCES + " " +
+                                    (root / "bundle" / "Data").string() + " > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "the content builder failed";
+    }
+    void TearDown() override
+    {
+        if (!HasFailure())
+            fs::remove_all(root);
+    }
+
+    std::string Run(const std::string& name, const std::string& input, const std::string& frames, int rounds,
+                    std::vector<std::string> extra = {})
+    {
+        fs::create_directories(root / name / "home");
+        std::vector<std::string> arguments = {QUELLIN_PLAYER_PROGRAM,
+                                              "-bundle",
+                                              (root / "bundle").string(),
+                                              "-container",
+                                              (root / "container").string(),
+                                              "-headless",
+                                              "-clock",
+                                              "virtual",
+                                              "-screen",
+                                              "480x270@1",
+                                              "-input-script",
+                                              (kFolder / input).string(),
+                                              "-Autoplay",
+                                              "1",
+                                              "-BattleRounds",
+                                              std::to_string(rounds),
+                                              "-BattleSeed",
+                                              "7",
+                                              "-BattleBudget",
+                                              "150",
+                                              "-frames",
+                                              frames};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const int status = RunChildProgram(arguments, root / name / "output.txt", root / name / "home");
+        const std::string output = ReadWholeFile(root / name / "output.txt");
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
+        return output;
+    }
+
+    fs::path root;
+};
+
+TEST_F(SaveSlots, ABattleSavedAtItsTurnStartResumesFromTheVersusListAndEndsEmptied)
+{
+    const bool update = std::getenv("QUELLIN_UPDATE_SAVE_SLOTS") != nullptr;
+    const fs::path container = root / "container";
+
+    const std::string first = Run("run1", "run1-input.txt", "700", 5);
+    EXPECT_NE(first.find("[menu] versus slot 0"), std::string::npos) << first;
+    const std::string saved = Preference(container, "VersusBattle0");
+    ASSERT_FALSE(saved.empty()) << "run 1 left no resumable battle";
+    EXPECT_NE(saved.find("\"Round\":0,\"IsFinished\":false,\"CurrentPlayerIndex\":0,\"SceneName\":\"CoralStrait\""),
+              std::string::npos)
+        << saved;
+
+    const std::string second = Run("run2", "run2-input.txt", "3000", 1);
+    EXPECT_NE(second.find("[menu] screen 13 (versus slots)"), std::string::npos) << second;
+    EXPECT_NE(second.find("[menu] resume versus slot 0"), std::string::npos) << second;
+    EXPECT_NE(second.find("[menu] autoplay: back to the menu"), std::string::npos) << "the resumed battle ended";
+    EXPECT_EQ(second.find("BattleSnapshot: "), std::string::npos) << "the restore found nothing to refuse";
+    EXPECT_EQ(Preference(container, "VersusBattle0"), "") << "game over empties the slot";
+
+    const fs::path console = kFolder / "run3-console.txt";
+    const std::string third =
+        Run("run3", "run3-input.txt", "400", 1,
+            {"-console", console.string(), "-screenshot", (root / "captures").string(), "-screenshot-frames",
+             std::to_string(kFrames[0]) + "," + std::to_string(kFrames[1])});
+    const size_t start = third.find("[console] saves: ");
+    ASSERT_NE(start, std::string::npos) << third;
+    const size_t end = third.find("Battles against the computer:\n", start);
+    ASSERT_NE(end, std::string::npos) << third;
+    std::string report = third.substr(start, end - start);
+    const size_t tail = third.find("\n\n", end);
+    report += third.substr(end, tail - end + 1);
+    // The empty records carry no time of their own; a stored record's time is the run's.
+    report = std::regex_replace(report, std::regex("\"SavedAt\":\"2[0-9T:.Z-]+\""), "\"SavedAt\":\"(now)\"");
+    const fs::path golden = kFolder / "saves-report.txt";
+    if (update)
+    {
+        std::ofstream(golden, std::ios::binary) << report;
+        fs::create_directories(kFolder / "look");
+        for (int frame : kFrames)
+            fs::copy_file(root / "captures" / FrameName(frame), kFolder / "look" / FrameName(frame),
+                          fs::copy_options::overwrite_existing);
+        GTEST_SKIP() << "rewrote " << golden << " and the references in " << (kFolder / "look");
+    }
+    EXPECT_EQ(report, ReadWholeFile(golden)) << "make it with QUELLIN_UPDATE_SAVE_SLOTS=1";
+    for (int frame : kFrames)
+    {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        DiffImage got, want;
+        ASSERT_EQ(ReadDiffImage((root / "captures" / FrameName(frame)).string(), got), "");
+        ASSERT_EQ(ReadDiffImage((kFolder / "look" / FrameName(frame)).string(), want), "")
+            << "make it with QUELLIN_UPDATE_SAVE_SLOTS=1";
+        const ImageComparison result = CompareImages(got, want);
+        EXPECT_TRUE(result.matches) << DescribeComparison(got, want, result);
+    }
+}
+} // namespace
