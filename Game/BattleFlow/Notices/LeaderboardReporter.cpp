@@ -19,6 +19,11 @@ void LeaderboardReporter::ctor()
     leaderboardId = DefaultLeaderboardId();
 }
 
+void LeaderboardReporter::Awake()
+{
+    QuellinEngine::Object::DontDestroyOnLoad(get_gameObject());
+}
+
 void LeaderboardReporter::Start()
 {
     if (!PlatformFlags::get_Instance()->IsMobileBuild())

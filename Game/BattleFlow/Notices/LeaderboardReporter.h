@@ -24,6 +24,7 @@ public:
     Ref<System::String> leaderboardId;
 
     void ctor();
+    void Awake();
     void Start();
     void ReportScore(int32_t score);
     void SendScore(int32_t score);

@@ -299,4 +299,5 @@ SCRIPT_REFLECT(Game::ProgressNoticeQueue, "Game", SCRIPT_FIELD(rankPanel), SCRIP
                SCRIPT_FIELD(cursor), SCRIPT_METHOD(EnqueueRankUp), SCRIPT_METHOD(EnqueueAchievement),
                SCRIPT_METHOD(get_Count), SCRIPT_METHOD(ShowCurrent), SCRIPT_METHOD(ShowNext), SCRIPT_METHOD(HideAll),
                SCRIPT_METHOD(Detach), SCRIPT_METHOD(ShowLevelUp), SCRIPT_METHOD(ShowRankPanel),
-               SCRIPT_METHOD(ShowAchievementPanel), SCRIPT_METHOD(OnAchievementUnlocked));
+               SCRIPT_METHOD(ShowAchievementPanel), SCRIPT_METHOD(OnAchievementUnlocked),
+               SCRIPT_PRIVATE_FIELD(subscribed));

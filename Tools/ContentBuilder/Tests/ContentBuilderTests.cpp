@@ -54,8 +54,8 @@ namespace
 namespace fs = std::filesystem;
 
 // The scenes Content/engine/BuildSettings.json lists: Boot, OpenSea, Menu, OpenSeaFlyIn, Narrows,
-// then the 28 other maps of the map table (scripts/make-map-scenes).
-constexpr int kBuiltScenes = 33;
+// then the 28 other maps of the map table (scripts/make-map-scenes), then Intro.
+constexpr int kBuiltScenes = 34;
 
 EngineStartupOptions Options()
 {
@@ -224,7 +224,8 @@ TEST_F(ContentBuilder, TheStartUpLoaderReadsTheSourcesValues)
     EXPECT_EQ(build.m_Scenes[4], "Assets/Scenes/Narrows.quellin");
     EXPECT_EQ(build.m_Scenes[5], "Assets/Scenes/Training.quellin") << "then the maps in the map table's order";
     EXPECT_EQ(build.m_Scenes[6], "Assets/Scenes/CoralStrait.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 1], "Assets/Scenes/OuterShoals.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 2], "Assets/Scenes/OuterShoals.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 1], "Assets/Scenes/Intro.quellin");
     EXPECT_EQ(build.GetSceneIndex("boot"), 0);
     EXPECT_EQ(build.GetSceneIndex("opensea"), 1);
     EXPECT_EQ(build.GetSceneIndex("menu"), 2);
