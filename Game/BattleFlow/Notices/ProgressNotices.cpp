@@ -77,16 +77,34 @@ void RankProgressBar::Show(int32_t newRank, float reached)
 {
     rank = newRank;
     progress = reached;
+    // The delegates are made once: a notice after every battle need not allocate them anew.
+    if (onFilled == nullptr)
+    {
+        onFilled = scriptrt::Bind<&RankProgressBar::PlayRankChange>(this);
+        highlightGetter = scriptrt::Bind<&RankProgressBar::HighlightColor>(this);
+        highlightSetter = scriptrt::Bind<&RankProgressBar::SetHighlightColor>(this);
+    }
     if (bar != nullptr)
-        Tweens::SizeDelta(bar, fullSize, kFillSeconds)
-            ->SetDelay(fillDelay)
-            ->OnComplete(scriptrt::Bind<&RankProgressBar::PlayRankChange>(this));
+        Tweens::SizeDelta(bar, fullSize, kFillSeconds)->SetDelay(fillDelay)->OnComplete(onFilled);
     if (highlight != nullptr)
     {
         Color lit = highlight->get_color();
         lit.a = 1.0f;
-        ColorTween(highlight, lit, kBlinkSpeed)->SetSpeedBased(true)->SetLoops(kBlinkLoops, Tweening::LoopType::Yoyo);
+        Tweens::ToColor(highlightGetter, highlightSetter, lit, kBlinkSpeed)
+            ->SetSpeedBased(true)
+            ->SetLoops(kBlinkLoops, Tweening::LoopType::Yoyo);
     }
+}
+
+Color RankProgressBar::HighlightColor()
+{
+    return highlight != nullptr ? highlight->get_color() : Color(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void RankProgressBar::SetHighlightColor(Color value)
+{
+    if (highlight) // a graphic destroyed during the blink is left alone
+        highlight->set_color(value);
 }
 
 void RankProgressBar::PlayRankChange()
@@ -226,12 +244,14 @@ void ProgressNoticeQueue::ShowLevelUp(int32_t oldLevel, int32_t newLevel)
 
 Ref<RankProgressBar> ProgressNoticeQueue::Bar()
 {
-    return rankPanel != nullptr ? rankPanel->GetComponentInChildren<RankProgressBar>(true) : nullptr;
+    if (!rankBar && rankPanel != nullptr)
+        rankBar = rankPanel->GetComponentInChildren<RankProgressBar>(true);
+    return rankBar;
 }
 
 void ProgressNoticeQueue::FadeOutPanel(Ref<GameObject> panel)
 {
-    if (panel == nullptr)
+    if (panel == nullptr || !panel->get_activeSelf())
         return;
     if (Ref<FadePanel> fade = panel->GetComponent<FadePanel>(); fade != nullptr && panel->get_activeInHierarchy())
         fade->FadeOut();
@@ -246,7 +266,7 @@ void ProgressNoticeQueue::ShowRankPanel(bool show)
         FadeOutPanel(rankPanel);
         return;
     }
-    if (rankPanel != nullptr)
+    if (rankPanel != nullptr && !rankPanel->get_activeSelf())
         rankPanel->SetActive(true);
     FadeOutPanel(achievementPanel);
     const int32_t lo = AchievementManager::GetPointsForLevel(current.rankIndex);
@@ -263,7 +283,7 @@ void ProgressNoticeQueue::ShowAchievementPanel(bool show)
         FadeOutPanel(achievementPanel);
         return;
     }
-    if (achievementPanel != nullptr)
+    if (achievementPanel != nullptr && !achievementPanel->get_activeSelf())
         achievementPanel->SetActive(true);
     FadeOutPanel(rankPanel);
     Ref<Achievement> found = AchievementManager::get_Instance()->GetAchievement(AchievementId(current.achievementId));
@@ -291,8 +311,10 @@ SCRIPT_REFLECT(Game::ProgressNotice, "Game", SCRIPT_FIELD(isAchievement), SCRIPT
                SCRIPT_FIELD(achievementId));
 SCRIPT_REFLECT(Game::RankProgressBar, "Game", SCRIPT_FIELD(highlight), SCRIPT_FIELD(progress), SCRIPT_FIELD(fullSize),
                SCRIPT_FIELD(emptySize), SCRIPT_FIELD(bar), SCRIPT_FIELD(rankText), SCRIPT_FIELD(fillDelay),
-               SCRIPT_FIELD(flashColor), SCRIPT_FIELD(rankTextTransform), SCRIPT_FIELD(rank), SCRIPT_METHOD(set_Rank),
-               SCRIPT_METHOD(get_Rank), SCRIPT_METHOD(Show), SCRIPT_METHOD(PlayRankChange));
+               SCRIPT_FIELD(flashColor), SCRIPT_FIELD(rankTextTransform), SCRIPT_FIELD(rank),
+               SCRIPT_PRIVATE_FIELD(onFilled), SCRIPT_PRIVATE_FIELD(highlightGetter),
+               SCRIPT_PRIVATE_FIELD(highlightSetter), SCRIPT_METHOD(set_Rank), SCRIPT_METHOD(get_Rank),
+               SCRIPT_METHOD(Show), SCRIPT_METHOD(PlayRankChange));
 SCRIPT_REFLECT(Game::ProgressNoticeQueue, "Game", SCRIPT_FIELD(rankPanel), SCRIPT_FIELD(achievementPanel),
                SCRIPT_FIELD(captionText), SCRIPT_FIELD(titleText), SCRIPT_FIELD(nameText),
                SCRIPT_FIELD(descriptionText), SCRIPT_FIELD(iconImage), SCRIPT_FIELD(notices), SCRIPT_FIELD(current),
@@ -300,4 +322,4 @@ SCRIPT_REFLECT(Game::ProgressNoticeQueue, "Game", SCRIPT_FIELD(rankPanel), SCRIP
                SCRIPT_METHOD(get_Count), SCRIPT_METHOD(ShowCurrent), SCRIPT_METHOD(ShowNext), SCRIPT_METHOD(HideAll),
                SCRIPT_METHOD(Detach), SCRIPT_METHOD(ShowLevelUp), SCRIPT_METHOD(ShowRankPanel),
                SCRIPT_METHOD(ShowAchievementPanel), SCRIPT_METHOD(OnAchievementUnlocked),
-               SCRIPT_PRIVATE_FIELD(subscribed));
+               SCRIPT_PRIVATE_FIELD(subscribed), SCRIPT_PRIVATE_FIELD(rankBar));

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "Game/Foundation/Singletons.h"
+#include "Kits/Packages/Tweening/Tweening.h"
 #include "ScriptAPI/Color.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/RectTransform.h"
@@ -77,6 +78,13 @@ public:
     int32_t get_Rank() { return rank; }
     void Show(int32_t newRank, float reached);
     void PlayRankChange();
+    QuellinEngine::Color HighlightColor();
+    void SetHighlightColor(QuellinEngine::Color value);
+
+private:
+    Ref<Tweening::TweenCallback> onFilled;
+    Ref<Tweening::ColorGetter> highlightGetter;
+    Ref<Tweening::ColorSetter> highlightSetter;
 };
 
 class ProgressNoticeQueue : public PersistentSingleton<ProgressNoticeQueue>
@@ -123,5 +131,6 @@ private:
     void FadeOutPanel(Ref<QuellinEngine::GameObject> panel);
     Ref<RankProgressBar> Bar();
     bool subscribed;
+    Ref<RankProgressBar> rankBar;
 };
 } // namespace Game
