@@ -650,7 +650,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // the menus' prefabs: the navigator and its screens, the profile, the level and pop-up entries,
     // pop-up panel, loading indicator, confirmation window, captions, canvas scalers, raycasters and
     // layout; the notice view with its list binding and the bound confirmation dialog with its
-    // interactable bindings) and of the battle controls; the shared file the prefabs' objects with
+    // interactable bindings) and of the battle controls, and of the boot scene's progress notices
+    // (the queue, its rank bar and fading panels, the leaderboard reporter) and of the intro
+    // scene's controller and hint panel; the shared file the prefabs' objects with
     // their models' filters and renderers (and the HUD's and menus' canvases, rect transforms and
     // canvas renderers, and the menus' font), the effects' particle
     // systems with their renderers and the explosion's light template, the meshes of
@@ -658,7 +660,7 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // the icon atlases' sprites, the HUD's font, the shaders of
     // Content/shaders and the materials of Content/materials, and the clips of Content/audio with
     // the game's mixer.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 100u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 106u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
@@ -680,7 +682,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
 
     // The scene: each source object a game object with its name and active flag, its transform
     // linked both ways, the child's father the root's transform; no global manager, but the
-    // scene's render settings, the backdrop's camera, sun and models and the sound's voice templates.
+    // scene's render settings, the backdrop's camera, sun and models, the sound's voice templates
+    // and the progress notices' canvas.
     const std::map<int64_t, ListedObject>& level = listing.at("level0");
     std::map<std::string, int64_t> transformOf;
     for (const auto& [localID, object] : level)
@@ -688,7 +691,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         EXPECT_TRUE(object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CodeBehaviour" || object.className == "RenderSettings" ||
                     object.className == "Camera" || object.className == "Light" || object.className == "MeshFilter" ||
-                    object.className == "MeshRenderer" || object.className == "AudioSource")
+                    object.className == "MeshRenderer" || object.className == "AudioSource" ||
+                    object.className == "RectTransform" || object.className == "CanvasRenderer" ||
+                    object.className == "Canvas")
             << object.className;
         if (object.className != "GameObject")
             continue;
@@ -698,13 +703,18 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         EXPECT_EQ(level.at(transform).fields.at("m_GameObject"),
                   "{\"m_FileID\": 0, \"m_PathID\": " + std::to_string(localID) + "}");
         transformOf[object.fields.at("m_Name")] = transform;
-        EXPECT_EQ(object.fields.at("m_IsActive"), "true");
+        // The notices' two panels wait inactive until a notice shows.
+        const bool panel =
+            object.fields.at("m_Name") == "\"RankPanel\"" || object.fields.at("m_Name") == "\"AchievementPanel\"";
+        EXPECT_EQ(object.fields.at("m_IsActive"), panel ? "false" : "true") << object.fields.at("m_Name");
     }
     // Boot, Main, Lists, IconLibrary and ShipModelBuilder with their transforms, the boot scene
     // loader, the two list loaders, the icon library and the model builder; the backdrop's 25 objects (eye, sun, sea,
     // harbour island and two ships under it), the render settings, and the sound's 12 (the hub, its two voice templates
-    // with their sources, the music player).
-    ASSERT_EQ(level.size(), 53u);
+    // with their sources, the music player); the progress notices' 52 (12 objects with their rect
+    // transforms, the canvas, its scaler and the queue, the panels' renderers, images, texts and
+    // raw image, their fades and the rank bar) and the leaderboard reporter's 3.
+    ASSERT_EQ(level.size(), 108u);
     ASSERT_EQ(transformOf.count("\"Boot\""), 1u);
     ASSERT_EQ(transformOf.count("\"Main\""), 1u);
     ASSERT_EQ(transformOf.count("\"Lists\""), 1u);
