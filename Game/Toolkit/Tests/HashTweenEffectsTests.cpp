@@ -44,7 +44,7 @@ using System::String;
         EXPECT_NEAR(ca.a, cb.a, 1e-4f); \
     } while (0)
 
-class TweenEffects : public testing::Test
+class HashTweenEffects : public testing::Test
 {
 protected:
     void SetUp() override
@@ -88,7 +88,7 @@ protected:
     std::vector<::AudioClip*> clips;
 };
 
-TEST_F(TweenEffects, ARendererFadesEveryMaterialFromItsOwnStartThroughTheNamedSlot)
+TEST_F(HashTweenEffects, ARendererFadesEveryMaterialFromItsOwnStartThroughTheNamedSlot)
 {
     Ref<GameObject> g = Thing();
     Ref<QuellinEngine::MeshRenderer> r = g->AddComponent<QuellinEngine::MeshRenderer>();
@@ -122,7 +122,7 @@ TEST_F(TweenEffects, ARendererFadesEveryMaterialFromItsOwnStartThroughTheNamedSl
     }
 }
 
-TEST_F(TweenEffects, TheEndColourTakesItsChannelsAndAlphaByTheKeysPrecedence)
+TEST_F(HashTweenEffects, TheEndColourTakesItsChannelsAndAlphaByTheKeysPrecedence)
 {
     const Color start(0.2f, 0.4f, 0.6f, 0.8f);
     // Keys with a value; NAN marks one left out. The boxes are made in the loop: a collection
@@ -166,7 +166,7 @@ TEST_F(TweenEffects, TheEndColourTakesItsChannelsAndAlphaByTheKeysPrecedence)
     }
 }
 
-TEST_F(TweenEffects, AGuiTextureIsTintedBeforeALightAndAnObjectWithNeitherRunsItsTime)
+TEST_F(HashTweenEffects, AGuiTextureIsTintedBeforeALightAndAnObjectWithNeitherRunsItsTime)
 {
     Ref<GameObject> g = Thing();
     Ref<QuellinEngine::GUITexture> picture = g->AddComponent<QuellinEngine::GUITexture>();
@@ -187,7 +187,7 @@ TEST_F(TweenEffects, AGuiTextureIsTintedBeforeALightAndAnObjectWithNeitherRunsIt
     EXPECT_FALSE(bool(TweenOf(bare))) << "ended like any other tween";
 }
 
-TEST_F(TweenEffects, ATintReachesEveryDescendantChildrenFirstAndOnlyTheTopCallsBack)
+TEST_F(HashTweenEffects, ATintReachesEveryDescendantChildrenFirstAndOnlyTheTopCallsBack)
 {
     Ref<GameObject> top = Thing("Top");
     for (const char* name : {"A", "B"})
@@ -219,7 +219,7 @@ TEST_F(TweenEffects, ATintReachesEveryDescendantChildrenFirstAndOnlyTheTopCallsB
     EXPECT_EQ(HashTween::get_Registry()->get_Count(), 1);
 }
 
-TEST_F(TweenEffects, TintBackJumpsAndReturnsWithExtentWinningAndRemoved)
+TEST_F(HashTweenEffects, TintBackJumpsAndReturnsWithExtentWinningAndRemoved)
 {
     Ref<GameObject> g = Thing();
     Ref<QuellinEngine::Light> light = g->AddComponent<QuellinEngine::Light>();
@@ -233,7 +233,7 @@ TEST_F(TweenEffects, TintBackJumpsAndReturnsWithExtentWinningAndRemoved)
     EXPECT_COLOR_NEAR(Unbox<Color>(launched->get_Item("tint"_s)), Color(0.2f, 0.2f, 0.2f, 1));
 }
 
-TEST_F(TweenEffects, SoundTweensFadeVolumeAndPitchAndNeedASource)
+TEST_F(HashTweenEffects, SoundTweensFadeVolumeAndPitchAndNeedASource)
 {
     Ref<GameObject> g = Thing();
     Ref<QuellinEngine::AudioSource> source = g->AddComponent<QuellinEngine::AudioSource>();
@@ -266,7 +266,7 @@ TEST_F(TweenEffects, SoundTweensFadeVolumeAndPitchAndNeedASource)
     }
 }
 
-TEST_F(TweenEffects, AOneshotLastsTheClipOverThePitchAndAddsASourceThatStays)
+TEST_F(HashTweenEffects, AOneshotLastsTheClipOverThePitchAndAddsASourceThatStays)
 {
     struct Case
     {
@@ -303,7 +303,7 @@ TEST_F(TweenEffects, AOneshotLastsTheClipOverThePitchAndAddsASourceThatStays)
     }
 }
 
-TEST_F(TweenEffects, PlayClipsNumberIsAWaitBeforeTheClip)
+TEST_F(HashTweenEffects, PlayClipsNumberIsAWaitBeforeTheClip)
 {
     Ref<GameObject> g = Thing();
     HashTween::PlayClip(g, Clip(0.5f), 1.0f);
@@ -316,7 +316,7 @@ TEST_F(TweenEffects, PlayClipsNumberIsAWaitBeforeTheClip)
     EXPECT_FLOAT_EQ(TweenOf(g)->duration, 0.5f);
 }
 
-TEST_F(TweenEffects, TheFadeOverlayIsAddedOnceReTexturedMovedAndRemoved)
+TEST_F(HashTweenEffects, TheFadeOverlayIsAddedOnceReTexturedMovedAndRemoved)
 {
     {
         LogRecorder log;

@@ -26,7 +26,7 @@ using QuellinEngine::GameObject;
 using scriptrt::Ref;
 using System::String;
 
-class IntroScene : public testing::Test
+class IntroSceneControllerTest : public testing::Test
 {
 protected:
     void SetUp() override
@@ -77,7 +77,7 @@ protected:
     static inline Ref<HintPanel> panel;
 };
 
-TEST_F(IntroScene, AHintStaysPointZeroNineSecondsACharacterAndAtLeastThree)
+TEST_F(IntroSceneControllerTest, AHintStaysPointZeroNineSecondsACharacterAndAtLeastThree)
 {
     struct Case
     {
@@ -102,7 +102,7 @@ TEST_F(IntroScene, AHintStaysPointZeroNineSecondsACharacterAndAtLeastThree)
     EXPECT_FALSE(Shown());
 }
 
-TEST_F(IntroScene, ANewerHintTakesThePanelAndRestartsTheCountdown)
+TEST_F(IntroSceneControllerTest, ANewerHintTakesThePanelAndRestartsTheCountdown)
 {
     LogRecorder log;
     intro->hintPrefix = "Start_"_s;
@@ -117,7 +117,7 @@ TEST_F(IntroScene, ANewerHintTakesThePanelAndRestartsTheCountdown)
     EXPECT_FALSE(Shown());
 }
 
-TEST_F(IntroScene, TeamHintsEndWithTheFirstPlayersTeamNumber)
+TEST_F(IntroSceneControllerTest, TeamHintsEndWithTheFirstPlayersTeamNumber)
 {
     Ref<Game::AppBootstrap> state = Game::AppBootstrap::get_Instance();
     auto saved = state->players;
@@ -133,7 +133,7 @@ TEST_F(IntroScene, TeamHintsEndWithTheFirstPlayersTeamNumber)
     state->players = saved;
 }
 
-TEST_F(IntroScene, StartChoosesTheNextSceneMarksTheModeAndFadesInFromBlack)
+TEST_F(IntroSceneControllerTest, StartChoosesTheNextSceneMarksTheModeAndFadesInFromBlack)
 {
     struct Case
     {
@@ -161,7 +161,7 @@ TEST_F(IntroScene, StartChoosesTheNextSceneMarksTheModeAndFadesInFromBlack)
     }
 }
 
-TEST_F(IntroScene, KeysWithoutADelayAreLeftOutWithOneWarning)
+TEST_F(IntroSceneControllerTest, KeysWithoutADelayAreLeftOutWithOneWarning)
 {
     LogRecorder log;
     Begin({"A"_s, "B"_s, "C"_s}, {0.5f});
