@@ -16,43 +16,6 @@ namespace Game
 using QuellinEngine::GameObject;
 using System::String;
 
-void LoadingIndicator::ctor()
-{
-    Timeout = 10.0f;
-    AutoHide = true;
-}
-
-bool LoadingIndicator::IsShown()
-{
-    return indicator != nullptr && indicator->get_activeSelf();
-}
-
-void LoadingIndicator::Update()
-{
-    if (!IsShown() || !AutoHide)
-        return;
-    Elapsed += QuellinEngine::Time::get_deltaTime();
-    if (Elapsed >= Timeout)
-        SetVisible(false, true);
-}
-
-void LoadingIndicator::SetVisible(bool visible, bool autoHide)
-{
-    if (indicator != nullptr)
-        indicator->SetActive(visible);
-    if (!visible && blocker != nullptr)
-        blocker->SetActive(false);
-    Elapsed = 0.0f;
-    AutoHide = autoHide;
-}
-
-void LoadingIndicator::Show(bool visible, bool autoHide)
-{
-    if (blocker != nullptr)
-        blocker->SetActive(true);
-    SetVisible(visible, autoHide);
-}
-
 void PopupPanel::ctor()
 {
     secondsPerCharacter = 0.06f;
@@ -146,9 +109,6 @@ void PopupEntry::CloseSoon()
 }
 } // namespace Game
 
-SCRIPT_REFLECT(Game::LoadingIndicator, "Game", SCRIPT_FIELD(indicator), SCRIPT_FIELD(blocker), SCRIPT_FIELD(Elapsed),
-               SCRIPT_FIELD(Timeout), SCRIPT_FIELD(AutoHide), SCRIPT_METHOD(SetVisible), SCRIPT_METHOD(Show),
-               SCRIPT_METHOD(IsShown));
 SCRIPT_REFLECT(Game::PopupPanel, "Game", SCRIPT_FIELD(panelObject), SCRIPT_FIELD(entryParent),
                SCRIPT_FIELD(entryPrefab), SCRIPT_FIELD(secondsPerCharacter), SCRIPT_FIELD(entries), SCRIPT_METHOD(Show),
                SCRIPT_METHOD(ShowWithPrefix), SCRIPT_METHOD(Hide), SCRIPT_METHOD(RemoveEntry), SCRIPT_METHOD(ClearAll));

@@ -1,17 +1,16 @@
 #pragma once
-// LoadingIndicator, PopupPanel and PopupEntry: the menus' busy indicator and their short
-// messages.
+// PopupPanel and PopupEntry: the menus' short messages (the busy indicator, LoadingIndicator,
+// lies below with the other widgets the notices share).
 //
-//     LoadingIndicator::get_Instance()->Show(true, true);     // hides itself after 10 s at most
 //     PopupPanel::get_Instance()->Show(true, "Fleet saved"_s, true);
 //
-// The indicator hides itself `Timeout` seconds after it was last set visible, unless it was set
-// without auto-hide. Each message is its own entry, a copy of `entryPrefab` under `entryParent`,
+// Each message is its own entry, a copy of `entryPrefab` under `entryParent`,
 // shown for max(3, characters x secondsPerCharacter) seconds plus one second and then removed;
 // an entry that is not timed stays until the panel clears it. Hiding the panel keeps its entries.
 #include <cstdint>
 
 #include "Game/Foundation/Singletons.h"
+#include "Game/Widgets/LoadingIndicator.h"
 #include "ScriptAPI/GameObject.h"
 #include "scriptrt/Collections.h"
 
@@ -22,25 +21,6 @@ class Text;
 
 namespace Game
 {
-class LoadingIndicator : public SceneSingleton<LoadingIndicator>
-{
-    SCRIPT_CLASS(LoadingIndicator, SceneSingleton<LoadingIndicator>);
-
-public:
-    Ref<QuellinEngine::GameObject> indicator;
-    Ref<QuellinEngine::GameObject> blocker;
-    float Elapsed;
-    float Timeout;
-    bool AutoHide;
-
-    void ctor();
-    void Update();
-    void SetVisible(bool visible, bool autoHide);
-    // Shows the blocker as well, then SetVisible.
-    void Show(bool visible, bool autoHide);
-    bool IsShown();
-};
-
 class PopupPanel : public SceneSingleton<PopupPanel>
 {
     SCRIPT_CLASS(PopupPanel, SceneSingleton<PopupPanel>);

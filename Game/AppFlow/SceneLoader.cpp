@@ -1,6 +1,6 @@
 #include "Game/AppFlow/SceneLoader.h"
 
-#include "Game/AppFlow/FadePanel.h"
+#include "Game/Widgets/FadePanel.h"
 #include "Game/AppFlow/MenuLog.h"
 #include "ScriptAPI/AsyncOperation.h"
 #include "ScriptAPI/SceneManagement/SceneManager.h"

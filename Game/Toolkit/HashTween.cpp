@@ -919,6 +919,12 @@ void HashTween::ReadArgs()
     }
     curveKind =
         EnumValue("curve"_s, scriptrt::ClassOf<CurveKind>(), StandardValues::curveKind, StandardValues::curveKind);
+    tintSlot = EnumValue("tintslot"_s, scriptrt::ClassOf<TintSlot>(), 0, StandardValues::tintSlot);
+    if (tintSlot < 0 || tintSlot > int32_t(TintSlot::_EmissionColor))
+    {
+        QuellinEngine::Debug::LogWarning("HashTween: no such tint slot; the main colour is used"_s);
+        tintSlot = StandardValues::tintSlot;
+    }
     const bool eases = !(kind == "jitter"_s || kind == "kick"_s || kind == "oneshot"_s);
     if (eases && CurveFor(curveKind) == nullptr)
     {
@@ -998,6 +1004,8 @@ void HashTween::BeginRun()
         ResolveConflicts();
         PrepareTargets();
     }
+    if (kind == "oneshot"_s && soundSource != nullptr)
+        soundSource->PlayOneShot(soundSource->get_clip());
     running = true;
     lastRealtime = QuellinEngine::Time::get_realtimeSinceStartup();
 }
@@ -1156,6 +1164,11 @@ void HashTween::OnDestroy()
 void HashTween::PrepareTargets()
 {
     applyStep = int32_t(ApplyStep::None);
+    if (kind == "oneshot"_s)
+    {
+        PrepareOneshot();
+        return;
+    }
     if (!kind.object() || !mode.object())
         return;
     if (kind == "datum"_s)
@@ -1199,6 +1212,16 @@ void HashTween::PrepareTargets()
         if (mode == "place"_s || mode == "size"_s || mode == "angles"_s)
             PrepareShake();
     }
+    else if (kind == "tint"_s)
+    {
+        if (mode == "goal"_s)
+            PrepareTint();
+    }
+    else if (kind == "sound"_s)
+    {
+        if (mode == "goal"_s)
+            PrepareSound();
+    }
 }
 
 void HashTween::Apply()
@@ -1224,6 +1247,9 @@ void HashTween::Apply()
         case ApplyStep::KickPlace:
         case ApplyStep::KickAngles:
         case ApplyStep::KickSize: StepKick(); break;
+        case ApplyStep::Tint: StepTint(); break;
+        case ApplyStep::Sound: StepSound(); break;
+        case ApplyStep::Oneshot: break; // the clip plays by itself; the tween waits it out
     }
 }
 
@@ -2250,8 +2276,8 @@ SCRIPT_REFLECT(Game::HashTween, "Game", SCRIPT_FIELD(uid), SCRIPT_FIELD(kind), S
                SCRIPT_FIELD(running), SCRIPT_FIELD(paused), SCRIPT_FIELD(label), SCRIPT_FIELD(elapsed),
                SCRIPT_FIELD(progress), SCRIPT_FIELD(waitStartedAt), SCRIPT_FIELD(localCoords), SCRIPT_FIELD(restarted),
                SCRIPT_FIELD(backward), SCRIPT_FIELD(pausedDuringWait), SCRIPT_FIELD(bodyDriven), SCRIPT_FIELD(args),
-               SCRIPT_FIELD(refSpace), SCRIPT_FIELD(applyStep), SCRIPT_FIELD(points3), SCRIPT_FIELD(tints),
-               SCRIPT_FIELD(areas), SCRIPT_FIELD(routeSpline), SCRIPT_FIELD(stepBefore), SCRIPT_FIELD(stepAfter),
-               SCRIPT_FIELD(lastRealtime), SCRIPT_FIELD(realtime), SCRIPT_FIELD(cachedTransform),
-               SCRIPT_METHOD(RunWait), SCRIPT_METHOD(RunRestart), SCRIPT_METHOD(RestartWait), SCRIPT_METHOD(ReadArgs),
-               SCRIPT_METHOD(BeginRun), SCRIPT_METHOD(Retire));
+               SCRIPT_FIELD(refSpace), SCRIPT_FIELD(applyStep), SCRIPT_FIELD(soundSource), SCRIPT_FIELD(points3),
+               SCRIPT_FIELD(points2), SCRIPT_FIELD(tints), SCRIPT_FIELD(areas), SCRIPT_FIELD(routeSpline),
+               SCRIPT_FIELD(stepBefore), SCRIPT_FIELD(stepAfter), SCRIPT_FIELD(tintSlot), SCRIPT_FIELD(lastRealtime),
+               SCRIPT_FIELD(realtime), SCRIPT_FIELD(cachedTransform), SCRIPT_METHOD(RunWait), SCRIPT_METHOD(RunRestart),
+               SCRIPT_METHOD(RestartWait), SCRIPT_METHOD(ReadArgs), SCRIPT_METHOD(BeginRun), SCRIPT_METHOD(Retire));

@@ -14,15 +14,22 @@
 // of the same kind and mode on one object settles conflicts when it begins: an exact repeat is
 // dropped, a tween with other arguments retires the older one.
 //
+// Tints fade GUI textures, GUI texts' materials, every material of a renderer (the colour named by
+// `tintslot`) or lights, the first of these the object has; sound tweens fade an audio source's
+// volume and pitch; a oneshot plays a clip once and lasts as long as it. The screen fades tint an
+// overlay made with AddFadeOverlay.
+//
 // Curves: numbers 0-31 select one easing function each (16 the default, 21 the datum default); 32
 // marks kicks, which do not ease. Main thread only.
 #include <cstdint>
 #include <initializer_list>
 
+#include "ScriptAPI/AudioSource.h"
 #include "ScriptAPI/CodeBehaviour.h"
 #include "ScriptAPI/Color.h"
 #include "ScriptAPI/GameObject.h"
 #include "ScriptAPI/Rect.h"
+#include "ScriptAPI/Texture2D.h"
 #include "ScriptAPI/Transform.h"
 #include "ScriptAPI/Vector2.h"
 #include "ScriptAPI/Vector3.h"
@@ -112,7 +119,19 @@ public:
         JitterAngles,
         KickPlace,
         KickAngles,
-        KickSize
+        KickSize,
+        Tint,
+        Sound,
+        Oneshot
+    };
+
+    // The material colour properties a tint tween on a renderer drives, by their own names; the
+    // first is the default.
+    enum class TintSlot : int32_t
+    {
+        _Color = 0,
+        _TintColor,
+        _EmissionColor
     };
 
     struct StandardValues
@@ -126,6 +145,8 @@ public:
         static constexpr float faceAhead = 0.05f;
         static constexpr float followFraction = 0.05f;
         static constexpr float followTime = 0.05f;
+        static constexpr int32_t tintSlot = 0;
+        static constexpr int32_t overlayDepth = 999999;
         static Vector3 upward() { return Vector3{0.0f, 1.0f, 0.0f}; }
     };
 
@@ -145,6 +166,8 @@ public:
     struct Statics
     {
         Ref<TableList> registry;
+        // The screen-fade overlay; present while it names a live object.
+        Ref<QuellinEngine::GameObject> fadeOverlay;
     };
     static Statics& S();
     static Ref<TableList> get_Registry() { return S().registry; }
@@ -242,6 +265,19 @@ public:
     static void KickPlace(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
     static void KickAngles(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
     static void KickSize(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    // Tints and fades reach every descendant (children first, their tweens without callbacks)
+    // unless `withchildren` is false; curve 21 unless one is given.
+    static void TintTo(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    static void TintBack(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    static void FadeAlphaTo(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    static void FadeAlphaBack(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    static void SoundTo(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    static void SoundBack(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    // Plays `clip` once after `wait` seconds; the tween lasts the clip's length over the pitch.
+    static void PlayClip(Ref<QuellinEngine::GameObject> target, Ref<Table> args);
+    // Tints of the screen-fade overlay; an error and nothing else without one.
+    static void ScreenFadeTo(Ref<Table> args);
+    static void ScreenFadeBack(Ref<Table> args);
     // ---- entry points: convenience overloads
     static void MoveTo(Ref<QuellinEngine::GameObject> target, Vector3 place, float duration);
     static void MoveBack(Ref<QuellinEngine::GameObject> target, Vector3 place, float duration);
@@ -263,7 +299,30 @@ public:
     static void KickPlace(Ref<QuellinEngine::GameObject> target, Vector3 extent, float duration);
     static void KickAngles(Ref<QuellinEngine::GameObject> target, Vector3 extent, float duration);
     static void KickSize(Ref<QuellinEngine::GameObject> target, Vector3 extent, float duration);
+    static void TintTo(Ref<QuellinEngine::GameObject> target, QuellinEngine::Color tint, float duration);
+    static void TintBack(Ref<QuellinEngine::GameObject> target, QuellinEngine::Color tint, float duration);
+    static void FadeAlphaTo(Ref<QuellinEngine::GameObject> target, float opacity, float duration);
+    static void FadeAlphaBack(Ref<QuellinEngine::GameObject> target, float opacity, float duration);
+    static void SoundTo(Ref<QuellinEngine::GameObject> target, float loudness, float tone, float duration);
+    static void SoundBack(Ref<QuellinEngine::GameObject> target, float loudness, float tone, float duration);
+    static void PlayClip(Ref<QuellinEngine::GameObject> target, Ref<QuellinEngine::AudioClip> clip, float wait);
+    static void ScreenFadeTo(float extent, float duration);
+    static void ScreenFadeBack(float extent, float duration);
     static void Prewarm(Ref<QuellinEngine::GameObject> target);
+
+    // ---- the screen-fade overlay: one object with a GUI texture at the screen's centre, drawn
+    // over the other GUI elements at its depth; it starts neutral grey at alpha 0 (invisible).
+    static Ref<System::String> FadeOverlayName();
+    static bool HasFadeOverlay();
+    // The new overlay; null, and nothing changes, when one is present.
+    static Ref<QuellinEngine::GameObject> AddFadeOverlay(Ref<QuellinEngine::Texture2D> texture, int32_t depth);
+    static Ref<QuellinEngine::GameObject> AddFadeOverlay(Ref<QuellinEngine::Texture2D> texture);
+    static Ref<QuellinEngine::GameObject> AddFadeOverlay(); // a black screen texture
+    static void SetFadeOverlayTexture(Ref<QuellinEngine::Texture2D> texture);
+    static void SetFadeOverlayDepth(int32_t depth);
+    static void RemoveFadeOverlay();
+    // A texture of the screen's size (ARGB32, no mip maps), every pixel `colour`.
+    static Ref<QuellinEngine::Texture2D> MakeScreenTexture(QuellinEngine::Color colour);
     // The decaying swing of kicks: 0 at v = 0 and v = 1.
     static float KickWave(float strength, float v);
 
@@ -359,12 +418,15 @@ public:
     Ref<Table> args;
     int32_t refSpace;
     int32_t applyStep;
+    Ref<QuellinEngine::AudioSource> soundSource;
     Ref<scriptrt::Array<Vector3>> points3;
+    Ref<scriptrt::Array<QuellinEngine::Vector2>> points2;
     Ref<scriptrt::Array<QuellinEngine::Color>> tints;
     Ref<scriptrt::Array<QuellinEngine::Rect>> areas;
     Ref<RouteSpline> routeSpline;
     Vector3 stepBefore;
     Vector3 stepAfter;
+    int32_t tintSlot;
     float lastRealtime;
     bool realtime;
     Ref<QuellinEngine::Transform> cachedTransform;
@@ -404,10 +466,17 @@ private:
     void PrepareShake();
     void StepJitter();
     void StepKick();
+    void PrepareTint();
+    void StepTint();
+    void WriteTint(int32_t slot);
+    void PrepareSound();
+    void StepSound();
+    void PrepareOneshot();
 };
 SCRIPT_NESTED_ENUM(HashTween, RepeatMode, Once, Restart, Bounce);
 SCRIPT_NESTED_ENUM(HashTween, CurveKind, Linear, Springy, QuadIn, QuadOut, QuadInOut, CubicIn, CubicOut, CubicInOut,
                    QuartIn, QuartOut, QuartInOut, QuintIn, QuintOut, QuintInOut, SineIn, SineOut, SineInOut, ExpoIn,
                    ExpoOut, ExpoInOut, CircIn, CircOut, CircInOut, BounceIn, BounceOut, BounceInOut, BackIn, BackOut,
                    BackInOut, ElasticIn, ElasticOut, ElasticInOut, Kick);
+SCRIPT_NESTED_ENUM(HashTween, TintSlot, _Color, _TintColor, _EmissionColor);
 } // namespace Game

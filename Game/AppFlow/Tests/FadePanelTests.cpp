@@ -3,7 +3,7 @@
 // loading screen's timed hide fades its panel out; the scene loader refuses an unknown scene.
 #include <gtest/gtest.h>
 
-#include "Game/AppFlow/FadePanel.h"
+#include "Game/Widgets/FadePanel.h"
 #include "Game/AppFlow/SceneLoader.h"
 #include "Game/AppFlow/Tests/MenuFixture.h"
 #include "ScriptAPI/CanvasGroup.h"

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Game/BattleFlow/BattleManager.h"
+#include "Game/BattleFlow/Notices/LeaderboardReporter.h"
+#include "Game/BattleFlow/Notices/ProgressNotices.h"
 #include "Game/BattleFlow/Hud/OffscreenMarker.h"
 #include "Game/BattleUnits/BattleUnit.h"
 #include "Game/BattleUnits/Hud/HudPieces.h"
@@ -16,6 +18,7 @@
 #include "Game/Cameras/CameraController.h"
 #include "Game/Foundation/IconLibrary.h"
 #include "Game/Foundation/PlatformFlags.h"
+#include "Game/Foundation/ProfileStore.h"
 #include "Game/Records/AppBootstrap.h"
 #include "Kits/Packages/Localization/LocalizationManager.h"
 #include "Kits/Packages/Tweening/Tweening.h"
@@ -1496,6 +1499,15 @@ void BattleHudView::ShowMessage(Ref<String> message, bool show)
 void BattleHudView::ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<int32_t>> scoresAtEnd)
 {
     hud->ShowGameOver(winnerSide, scoresAtEnd);
+    LeaderboardReporter::get_Instance()->ReportScore(ProfileStore::get_Instance()->get_Points());
+}
+void BattleHudView::ShowLevelUp(int32_t oldLevel, int32_t newLevel)
+{
+    ProgressNoticeQueue::get_Instance()->ShowLevelUp(oldLevel, newLevel);
+}
+void BattleHudView::AdvanceLevelUp()
+{
+    ProgressNoticeQueue::get_Instance()->ShowCurrent();
 }
 void BattleHudView::ShowTurretPanel(Ref<GameObject> turret)
 {

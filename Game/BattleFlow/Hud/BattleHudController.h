@@ -418,7 +418,10 @@ private:
 // | ShowSetPowerMessage                 | ShowMessage(true, "Msg_SetPower")                    |
 // | ShowSpeedLocked                     | ShowMessage(true, "Msg_SpeedLocked")                 |
 // | ShowMessage(text, show)             | ShowNotice(show, text)                               |
-// | ShowGameOver(side, scores)          | ShowGameOver(side, scores)                           |
+// | ShowGameOver(side, scores)          | ShowGameOver(side, scores); the profile's points to  |
+// |                                     | the LeaderboardReporter                              |
+// | ShowLevelUp(old, new)               | ProgressNoticeQueue.ShowLevelUp(old, new)            |
+// | AdvanceLevelUp                      | ProgressNoticeQueue.ShowCurrent                      |
 // | ShowTurretPanel(turret)             | ShowTurretInfo(turret)                               |
 // | ShowWeaponButtons(unit)             | ShowWeaponButtons(the unit's weapons)                |
 // | ShowLauncherKind4Panel              | ShowSpecialCommandBAlt                               |
@@ -474,6 +477,8 @@ public:
     void ShowSpeedLocked() override;
     void ShowMessage(Ref<System::String> message, bool show) override;
     void ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<int32_t>> scoresAtEnd) override;
+    void ShowLevelUp(int32_t oldLevel, int32_t newLevel) override;
+    void AdvanceLevelUp() override;
     void ShowTurretPanel(Ref<GameObject> turret) override;
     void ShowWeaponButtons(Ref<GameObject> unit) override;
     void ShowLauncherKind4Panel() override;

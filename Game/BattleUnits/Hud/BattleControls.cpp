@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Game/BattleFlow/BattleManager.h"
+#include "Game/BattleFlow/Notices/ProgressNotices.h"
 #include "Game/BattleFlow/Hud/BattleHudController.h"
 #include "Game/BattleUnits/BattleUnit.h"
 #include "Game/Cameras/CameraController.h"
@@ -709,6 +710,19 @@ void BattleControls::LeaveToMenu()
     BattleManager::LeaveBattle();
 }
 
+void BattleControls::LeaveOrContinue()
+{
+    Ref<ProgressNoticeQueue> queue = ProgressNoticeQueue::get_Instance();
+    if (queue->get_Count() <= 0)
+    {
+        BattleManager::LeaveBattle();
+        return;
+    }
+    // The game over has shown the first notice already: each press moves on by one, the press
+    // after the last one hides them, and the next leaves.
+    queue->ShowNext();
+}
+
 // ---- Console commands ----
 
 namespace
@@ -979,7 +993,7 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(ClosePowerUpList), SCRIPT_METHOD(ReapplyHeading), SCRIPT_METHOD(ReapplyElevation),
     SCRIPT_METHOD(EndTurn), SCRIPT_METHOD(CancelTimedAction), SCRIPT_METHOD(FocusSelected),
     SCRIPT_METHOD(ToggleUnitListSize), SCRIPT_METHOD(OpenRulesPanel), SCRIPT_METHOD(CloseRulesPanel),
-    SCRIPT_METHOD(CloseTextPanel), SCRIPT_METHOD(LeaveToMenu),
+    SCRIPT_METHOD(CloseTextPanel), SCRIPT_METHOD(LeaveToMenu), SCRIPT_METHOD(LeaveOrContinue),
     SCRIPT_METHOD(CommandStatus, SCRIPT_ATTR(ConsoleCommandAttribute, "status"_s, "the turn and the order"_s)),
     SCRIPT_METHOD(CommandUnits, SCRIPT_ATTR(ConsoleCommandAttribute, "units"_s, "every unit by index"_s)),
     SCRIPT_METHOD(CommandSelect, SCRIPT_ATTR(ConsoleCommandAttribute, "select"_s, "select unit i"_s)),

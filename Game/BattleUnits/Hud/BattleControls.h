@@ -192,6 +192,9 @@ public:
     void CloseRulesPanel();
     void CloseTextPanel();
     void LeaveToMenu();
+    // The game-over window's continue: the next progress notice while any is queued, else the
+    // way back to the menu.
+    void LeaveOrContinue();
 
     // ---- Console commands ----
     Ref<System::String> CommandStatus();

@@ -54,8 +54,8 @@ namespace
 namespace fs = std::filesystem;
 
 // The scenes Content/engine/BuildSettings.json lists: Boot, OpenSea, Menu, OpenSeaFlyIn, Narrows,
-// then the 28 other maps of the map table (scripts/make-map-scenes).
-constexpr int kBuiltScenes = 33;
+// then the 28 other maps of the map table (scripts/make-map-scenes), then Intro.
+constexpr int kBuiltScenes = 34;
 
 EngineStartupOptions Options()
 {
@@ -224,7 +224,8 @@ TEST_F(ContentBuilder, TheStartUpLoaderReadsTheSourcesValues)
     EXPECT_EQ(build.m_Scenes[4], "Assets/Scenes/Narrows.quellin");
     EXPECT_EQ(build.m_Scenes[5], "Assets/Scenes/Training.quellin") << "then the maps in the map table's order";
     EXPECT_EQ(build.m_Scenes[6], "Assets/Scenes/CoralStrait.quellin");
-    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 1], "Assets/Scenes/OuterShoals.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 2], "Assets/Scenes/OuterShoals.quellin");
+    EXPECT_EQ(build.m_Scenes[kBuiltScenes - 1], "Assets/Scenes/Intro.quellin");
     EXPECT_EQ(build.GetSceneIndex("boot"), 0);
     EXPECT_EQ(build.GetSceneIndex("opensea"), 1);
     EXPECT_EQ(build.GetSceneIndex("menu"), 2);
@@ -654,7 +655,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // lists among them), the profile, the level, save-slot and pop-up entries,
     // pop-up panel, loading indicator, confirmation window, captions, canvas scalers, raycasters and
     // layout; the notice view with its list binding and the bound confirmation dialog with its
-    // interactable bindings) and of the battle controls; the shared file the prefabs' objects with
+    // interactable bindings) and of the battle controls, and of the boot scene's progress notices
+    // (the queue, its rank bar and fading panels, the leaderboard reporter) and of the intro
+    // scene's controller and hint panel; the shared file the prefabs' objects with
     // their models' filters and renderers (and the HUD's and menus' canvases, rect transforms and
     // canvas renderers, and the menus' font), the effects' particle
     // systems with their renderers and the explosion's light template, the meshes of
@@ -662,9 +665,10 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     // the icon atlases' sprites, the HUD's font, the shaders of
     // Content/shaders and the materials of Content/materials, and the clips of Content/audio with
     // the game's mixer. The planes' scripts add the aircraft and its fall effect; the menus' save
-    // services and slot lists add five; the shared file also holds the physic materials of
+    // services and slot lists add five; the boot scene's notice queue, its panels and bar and the
+    // leaderboard reporter add six; the shared file also holds the physic materials of
     // Content/physics.
-    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 107u);
+    EXPECT_EQ(listing.at("globalgamemanagers.assets").size(), 113u);
     for (const auto& [localID, object] : listing.at("sharedassets0.assets"))
         EXPECT_TRUE(localID == 1 || object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CapsuleCollider" || object.className == "SphereCollider" ||
@@ -686,7 +690,8 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
 
     // The scene: each source object a game object with its name and active flag, its transform
     // linked both ways, the child's father the root's transform; no global manager, but the
-    // scene's render settings, the backdrop's camera, sun and models and the sound's voice templates.
+    // scene's render settings, the backdrop's camera, sun and models, the sound's voice templates
+    // and the progress notices' canvas.
     const std::map<int64_t, ListedObject>& level = listing.at("level0");
     std::map<std::string, int64_t> transformOf;
     for (const auto& [localID, object] : level)
@@ -694,7 +699,9 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         EXPECT_TRUE(object.className == "GameObject" || object.className == "Transform" ||
                     object.className == "CodeBehaviour" || object.className == "RenderSettings" ||
                     object.className == "Camera" || object.className == "Light" || object.className == "MeshFilter" ||
-                    object.className == "MeshRenderer" || object.className == "AudioSource")
+                    object.className == "MeshRenderer" || object.className == "AudioSource" ||
+                    object.className == "RectTransform" || object.className == "CanvasRenderer" ||
+                    object.className == "Canvas")
             << object.className;
         if (object.className != "GameObject")
             continue;
@@ -704,13 +711,18 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
         EXPECT_EQ(level.at(transform).fields.at("m_GameObject"),
                   "{\"m_FileID\": 0, \"m_PathID\": " + std::to_string(localID) + "}");
         transformOf[object.fields.at("m_Name")] = transform;
-        EXPECT_EQ(object.fields.at("m_IsActive"), "true");
+        // The notices' two panels wait inactive until a notice shows.
+        const bool panel =
+            object.fields.at("m_Name") == "\"RankPanel\"" || object.fields.at("m_Name") == "\"AchievementPanel\"";
+        EXPECT_EQ(object.fields.at("m_IsActive"), panel ? "false" : "true") << object.fields.at("m_Name");
     }
     // Boot, Main, Lists, IconLibrary and ShipModelBuilder with their transforms, the boot scene
     // loader, the two list loaders, the icon library and the model builder; the backdrop's 25 objects (eye, sun, sea,
     // harbour island and two ships under it), the render settings, and the sound's 12 (the hub, its two voice templates
-    // with their sources, the music player).
-    ASSERT_EQ(level.size(), 53u);
+    // with their sources, the music player); the progress notices' 52 (12 objects with their rect
+    // transforms, the canvas, its scaler and the queue, the panels' renderers, images, texts and
+    // raw image, their fades and the rank bar) and the leaderboard reporter's 3.
+    ASSERT_EQ(level.size(), 108u);
     ASSERT_EQ(transformOf.count("\"Boot\""), 1u);
     ASSERT_EQ(transformOf.count("\"Main\""), 1u);
     ASSERT_EQ(transformOf.count("\"Lists\""), 1u);

@@ -155,6 +155,29 @@ TEST_F(HeadlessBattle, Seed7PlayedAgainGivesTheSameLogByteForByte)
     EXPECT_EQ(again.battleLog, ReadWholeFile(kGolden)) << "a second run of seed 7 gave another log";
 }
 
+// With the file-backed Game Center the boot scene's leaderboard reporter signs in, and the game
+// over reports the profile's points: the leaderboard in the file holds them (about 30 s).
+TEST_F(HeadlessBattle, TheGameOverReportsTheProfilesPointsToTheLeaderboard)
+{
+    // Beside the run's folder, which the run starts afresh.
+    fs::create_directories(s_Root / "leaderboard-service");
+    const fs::path file = s_Root / "leaderboard-service" / "gamecenter.json";
+    std::ofstream(file) << R"({"localPlayer": {"playerID": "G:1", "alias": "Ana"}, "achievementDescriptions": [],
+        "achievements": [], "leaderboards": [{"identifier": "quellin.points", "title": "Points"}]})";
+    const HeadlessPlayerRun run =
+        Run("leaderboard", {"-frames", kFrameLimit, "-QuickBattle", "OpenSea", "-BattleSeed", "7", "-BattleRounds", "3",
+                            "-gamecenter", "fake:" + file.string()});
+    ExpectWholeBattle(run);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(run.battleLog, match, std::regex("game over .* profile points ([0-9]+)\n")))
+        << run.battleLog;
+    EXPECT_NE(run.output.find("Leaderboard: score reported"), std::string::npos) << run.output;
+    const std::string written = ReadWholeFile(file);
+    const size_t board = written.find("\"identifier\": \"quellin.points\"");
+    ASSERT_NE(board, std::string::npos) << written;
+    EXPECT_NE(written.find("\"value\": " + std::string(match[1]) + ",", board), std::string::npos) << written;
+}
+
 TEST_F(HeadlessBattle, Seed8ReachesTheGameOver)
 {
     ExpectWholeBattle(Play("8", "seed8"));

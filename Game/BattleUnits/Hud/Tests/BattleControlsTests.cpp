@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Game/BattleFlow/Hud/Tests/HudFixture.h"
+#include "Game/BattleFlow/Notices/ProgressNotices.h"
 #include "Game/BattleUnits/Hud/BattleControls.h"
 #include "Kits/Packages/Console/CommandConsole.h"
 #include "Kits/Packages/SoundGroups/SoundGroups.h"
@@ -609,5 +610,29 @@ TEST_F(BattleControlsTest, TheConsoleWaitHoldsUntilALocalTurnStandsReady)
     QuellinEngine::Object::DestroyImmediate(controlsObject);
     controlsObject = nullptr;
     EXPECT_FALSE(CommandConsole::Console::S().waitCondition->Invoke()) << "without a battle nothing stands ready";
+}
+
+TEST_F(BattleControlsTest, ContinuingAfterTheGameOverStepsThroughTheNoticesBeforeLeaving)
+{
+    Ref<Game::ProgressNoticeQueue> queue = Game::ProgressNoticeQueue::get_Instance();
+    queue->EnqueueRankUp(3);
+    queue->EnqueueAchievement(12);
+    queue->ShowCurrent(); // the game over shows the first notice
+    TakeTrace();
+    LogRecorder log; // the menu scene is not part of the tests' data
+    struct Press
+    {
+        int32_t cursorAfter, countAfter;
+        bool leaves;
+    };
+    const Press presses[] = {{1, 2, false}, {0, 0, false}, {0, 0, true}};
+    for (const Press& p : presses)
+    {
+        controls->LeaveOrContinue();
+        EXPECT_EQ(queue->cursor, p.cursorAfter);
+        EXPECT_EQ(queue->get_Count(), p.countAfter);
+        EXPECT_EQ(Starting(TakeTrace(), "view.ShowLoadingIndicator").size(), p.leaves ? 1u : 0u);
+    }
+    QuellinEngine::Object::DestroyImmediate(queue->get_gameObject());
 }
 } // namespace ControlsTest

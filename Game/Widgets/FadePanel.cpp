@@ -1,4 +1,4 @@
-#include "Game/AppFlow/FadePanel.h"
+#include "Game/Widgets/FadePanel.h"
 
 #include "Kits/Packages/Tweening/Tweening.h"
 #include "ScriptAPI/CanvasGroup.h"
