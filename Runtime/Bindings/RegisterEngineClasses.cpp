@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Assets/AssetBundles/AssetBundle.h"
 #include "Runtime/Assets/Loading/PreloadData.h"
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
@@ -188,7 +189,7 @@ const EngineClassRegistration kClasses[] = {
     {"SphereCollider", &RegisterClass_SphereCollider},
     {"SkinnedMeshRenderer", &RegisterClass_SkinnedMeshRenderer},
     {"FixedJoint", &RegisterClass_FixedJoint},
-    {"RuntimeAnimatorController", nullptr},
+    {"RuntimeAnimatorController", &RegisterClass_RuntimeAnimatorController},
     {"PhysicsMaterial2D", &RegisterClass_PhysicsMaterial2D},
     {"AudioDistortionFilter", &RegisterClass_AudioDistortionFilter},
     {"AudioEchoFilter", &RegisterClass_AudioEchoFilter},
