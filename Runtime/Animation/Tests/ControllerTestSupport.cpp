@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/Animation/Torvik/Clip.h"
+#include "Runtime/Serialize/SerializeTransfer.h"
 
 template<class TransferFunction>
 void TestAnimatorController::Transfer(TransferFunction& transfer)
