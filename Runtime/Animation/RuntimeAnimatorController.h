@@ -17,6 +17,7 @@
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/SerializeUtility.h"
 
 namespace torvik
 {
@@ -29,6 +30,7 @@ struct AnimationSetBindings;
 // [first, first + count) of the index array.
 struct StateMachineBehaviourIndexEntry
 {
+    DECLARE_SERIALIZE_NO_PPTR(StateMachineBehaviourIndexEntry)
     uint32_t hash = 0;
     int32_t layerIndex = 0;
     uint32_t first = 0;
@@ -43,12 +45,29 @@ struct StateMachineBehaviourIndexEntry
 // Entries sorted by hash, then layer; indices into the controller's behaviour list.
 struct StateMachineBehaviourIndexTable
 {
+    DECLARE_SERIALIZE_NO_PPTR(StateMachineBehaviourIndexTable)
     std::vector<StateMachineBehaviourIndexEntry> entries;
     std::vector<uint32_t> indices;
 
     // The entry of the key, or null (bisection).
     const StateMachineBehaviourIndexEntry* Find(uint32_t hash, int32_t layerIndex) const;
 };
+
+template<class TransferFunction>
+void StateMachineBehaviourIndexEntry::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(hash, "m_Hash");
+    transfer.Transfer(layerIndex, "m_LayerIndex");
+    transfer.Transfer(first, "m_First");
+    transfer.Transfer(count, "m_Count");
+}
+
+template<class TransferFunction>
+void StateMachineBehaviourIndexTable::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(entries, "m_Entries");
+    transfer.Transfer(indices, "m_Indices");
+}
 
 // A clip of the controller and the clip that plays in its place.
 struct AnimationClipOverride

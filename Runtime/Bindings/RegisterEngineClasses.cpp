@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Assets/AssetBundles/AssetBundle.h"
@@ -260,6 +261,8 @@ void RegisterEngineClasses()
     // And the tree wind assets and the component that names one on a tree prefab.
     RegisterClass_TreeWindAsset();
     RegisterClass_TreeWindComponent();
+    // And the animator controllers the content builder makes from controller sources.
+    RegisterClass_AnimatorController();
 }
 
 const EngineClassRegistration* GetEngineClassRegistrations(size_t* count)
