@@ -30,8 +30,9 @@ T* NewNode()
     return node;
 }
 
-// Input i of the mixer takes what input order[i] held, with its weight.
-void Rewire(AnimationMixerPlayable* mixer, const int (&order)[3])
+// Input i of the mixer takes what input order[i] held; with carryWeights its weight too, else the
+// weights stay with the input indices.
+void Rewire(AnimationMixerPlayable* mixer, const int (&order)[3], bool carryWeights)
 {
     AnimationPlayable* held[3];
     float weights[3];
@@ -45,7 +46,7 @@ void Rewire(AnimationMixerPlayable* mixer, const int (&order)[3])
     for (int i = 0; i < 3; ++i)
     {
         AnimationPlayable::ConnectInput(held[order[i]], mixer, 0, i);
-        Playable::SetInputWeight(mixer, i, weights[order[i]]);
+        Playable::SetInputWeight(mixer, i, carryWeights ? weights[order[i]] : weights[i]);
     }
 }
 
@@ -75,7 +76,7 @@ public:
     void StartInterruption(uint32_t set) override
     {
         if (AnimationMixerPlayable* mixer = Machine(set))
-            Rewire(mixer, {2, 1, 0});
+            Rewire(mixer, {2, 1, 0}, true);
     }
     void CaptureInterruptionPose(uint32_t set) override
     {
@@ -90,10 +91,10 @@ public:
             return;
         if (interrupted)
         {
-            Rewire(mixer, {1, 2, 0});
+            Rewire(mixer, {1, 2, 0}, false);
             return;
         }
-        Rewire(mixer, {1, 0, 2});
+        Rewire(mixer, {1, 0, 2}, false);
         if (AnimationMixerPlayable* old = StateMixer(set, kNext))
             for (int32_t j = 0; j + 1 < old->GetInputCount(); ++j)
             {
