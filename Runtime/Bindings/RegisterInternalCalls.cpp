@@ -56,6 +56,7 @@ const InternalCallArea kAreas[] = {
     {"Multiplayer", &RegisterMultiplayerInternalCalls},
     {"Backend", &RegisterBackendInternalCalls},
     {"Playable", &RegisterPlayableInternalCalls},
+    {"Animator", &RegisterAnimatorInternalCalls},
 };
 } // namespace
 
