@@ -30,38 +30,32 @@ public:
 
     void OnStateEnter(Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex) {}
     void OnStateEnter(Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex,
-                              ControllerPlayable controller)
+                      ControllerPlayable controller)
     {
     }
     void OnStateUpdate(Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex) {}
     void OnStateUpdate(Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex,
-                               ControllerPlayable controller)
+                       ControllerPlayable controller)
     {
     }
     void OnStateExit(Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex) {}
     void OnStateExit(Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex,
-                             ControllerPlayable controller)
+                     ControllerPlayable controller)
     {
     }
     void OnStateMove(Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex) {}
     void OnStateMove(Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex,
-                             ControllerPlayable controller)
+                     ControllerPlayable controller)
     {
     }
     void OnStateIK(Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex) {}
     void OnStateIK(Ref<Animator> animator, AnimatorStateInfo stateInfo, int32_t layerIndex,
-                           ControllerPlayable controller)
+                   ControllerPlayable controller)
     {
     }
     void OnStateMachineEnter(Ref<Animator> animator, int32_t stateMachinePathHash) {}
-    void OnStateMachineEnter(Ref<Animator> animator, int32_t stateMachinePathHash,
-                                     ControllerPlayable controller)
-    {
-    }
+    void OnStateMachineEnter(Ref<Animator> animator, int32_t stateMachinePathHash, ControllerPlayable controller) {}
     void OnStateMachineExit(Ref<Animator> animator, int32_t stateMachinePathHash) {}
-    void OnStateMachineExit(Ref<Animator> animator, int32_t stateMachinePathHash,
-                                    ControllerPlayable controller)
-    {
-    }
+    void OnStateMachineExit(Ref<Animator> animator, int32_t stateMachinePathHash, ControllerPlayable controller) {}
 };
 } // namespace QuellinEngine

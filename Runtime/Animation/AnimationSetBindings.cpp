@@ -45,15 +45,11 @@ int32_t KindOf(const GenericBinding& b)
     {
         switch (b.attribute)
         {
-            case 1:
-                return kBindPosition;
+            case 1: return kBindPosition;
             case 2:
-            case 4:
-                return kBindRotation;
-            case 3:
-                return kBindScale;
-            default:
-                return kBindNone;
+            case 4: return kBindRotation;
+            case 3: return kBindScale;
+            default: return kBindNone;
         }
     }
     if (b.isPPtrCurve != 0)
@@ -291,24 +287,12 @@ AnimationSetBindings* BuildAnimationSetBindings(const std::vector<AnimationClip*
         entry->kind = KindOf(entry->key);
         switch (entry->kind)
         {
-            case kBindPosition:
-                entry->index = positions++;
-                break;
-            case kBindRotation:
-                entry->index = rotations++;
-                break;
-            case kBindScale:
-                entry->index = scales++;
-                break;
-            case kBindFloat:
-                entry->index = floats++;
-                break;
-            case kBindObjectReference:
-                entry->index = references++;
-                break;
-            default:
-                entry->index = -1;
-                break;
+            case kBindPosition: entry->index = positions++; break;
+            case kBindRotation: entry->index = rotations++; break;
+            case kBindScale: entry->index = scales++; break;
+            case kBindFloat: entry->index = floats++; break;
+            case kBindObjectReference: entry->index = references++; break;
+            default: entry->index = -1; break;
         }
         if (IsTransform(entry->key) && entry->kind != kBindNone)
         {
@@ -378,9 +362,7 @@ AnimationSetBindings* BuildAnimationSetBindings(const std::vector<AnimationClip*
             {
                 switch (entry->kind)
                 {
-                    case kBindPosition:
-                        out.positions[entry->index] = at;
-                        break;
+                    case kBindPosition: out.positions[entry->index] = at; break;
                     case kBindRotation:
                         if (binding.attribute == 4)
                         {
@@ -390,17 +372,10 @@ AnimationSetBindings* BuildAnimationSetBindings(const std::vector<AnimationClip*
                         else
                             out.quaternions[entry->index] = at;
                         break;
-                    case kBindScale:
-                        out.scales[entry->index] = at;
-                        break;
-                    case kBindFloat:
-                        out.floats[entry->index] = at;
-                        break;
-                    case kBindObjectReference:
-                        out.objectReferences[entry->index] = at;
-                        break;
-                    default:
-                        break;
+                    case kBindScale: out.scales[entry->index] = at; break;
+                    case kBindFloat: out.floats[entry->index] = at; break;
+                    case kBindObjectReference: out.objectReferences[entry->index] = at; break;
+                    default: break;
                 }
             }
             curve += uint32_t(ComponentCount(binding));

@@ -142,8 +142,8 @@ void AnimatorController::Transfer(TransferFunction& transfer)
             // In memory the parts take at most about four times their stored bytes.
             uint64_t reserve = m_ControllerSize;
             if constexpr (requires { transfer.GetCachedReader().GetRemainingBytes(); })
-                reserve = std::min<uint64_t>(reserve,
-                                             4 * uint64_t(transfer.GetCachedReader().GetRemainingBytes()) + 4096);
+                reserve =
+                    std::min<uint64_t>(reserve, 4 * uint64_t(transfer.GetCachedReader().GetRemainingBytes()) + 4096);
             else
                 reserve = std::min<uint64_t>(reserve, 1u << 20);
             m_Allocator.Reserve(reserve);

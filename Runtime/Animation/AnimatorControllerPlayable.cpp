@@ -147,7 +147,8 @@ public:
             for (const ClipOverridePair& pair : m_Owner.m_ClipOverrides)
                 if (pair.m_Original == chosen->GetInstanceID())
                 {
-                    if (AnimationClip* replacement = dynamic_cast<AnimationClip*>(Object::IDToPointer(pair.m_Replacement)))
+                    if (AnimationClip* replacement =
+                            dynamic_cast<AnimationClip*>(Object::IDToPointer(pair.m_Replacement)))
                         chosen = replacement;
                     break;
                 }
@@ -303,8 +304,7 @@ void AnimatorControllerPlayable::CollectClips(std::vector<const AnimationClip*>&
             clips.push_back(resolved);
 }
 
-void AnimatorControllerPlayable::PrepareOutputs(const AnimatorEvaluationConstant& constant,
-                                                torvik::AnimationOutput*)
+void AnimatorControllerPlayable::PrepareOutputs(const AnimatorEvaluationConstant& constant, torvik::AnimationOutput*)
 {
     if (!IsValid() || GetInputCount() == 0 || m_LayerMixer == nullptr)
         return;

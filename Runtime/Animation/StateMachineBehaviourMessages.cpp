@@ -52,8 +52,8 @@ bool Dispatch(const StateMachineBehaviourSenderRecord& record, uint32_t hash, in
         const char* method = GetStateMachineMessageMethodName(messageID);
         if (method == nullptr)
         {
-            LogMessage(FormatString("Unknow Message ID: %x", messageID).c_str(), 0, __FILE__, __LINE__,
-                       kLogModeWarning, record.animator != nullptr ? record.animator->GetInstanceID() : 0);
+            LogMessage(FormatString("Unknow Message ID: %x", messageID).c_str(), 0, __FILE__, __LINE__, kLogModeWarning,
+                       record.animator != nullptr ? record.animator->GetInstanceID() : 0);
             continue;
         }
         const int32_t parameters =
@@ -69,8 +69,8 @@ bool Dispatch(const StateMachineBehaviourSenderRecord& record, uint32_t hash, in
         }
         bool ran = false;
         if (arguments.info != nullptr)
-            ran = hooks->invokeState != nullptr && hooks->invokeState(*behaviour, method, record.animator,
-                                                                      *arguments.info, arguments.layerIndex, extra);
+            ran = hooks->invokeState != nullptr &&
+                  hooks->invokeState(*behaviour, method, record.animator, *arguments.info, arguments.layerIndex, extra);
         else
             ran = hooks->invokeStateMachine != nullptr &&
                   hooks->invokeStateMachine(*behaviour, method, record.animator, arguments.pathHash, extra);
@@ -84,22 +84,14 @@ const char* GetStateMachineMessageMethodName(int32_t messageID)
 {
     switch (messageID)
     {
-        case kStateMachineMessageEnter:
-            return "OnStateEnter";
-        case kStateMachineMessageExit:
-            return "OnStateExit";
-        case kStateMachineMessageUpdate:
-            return "OnStateUpdate";
-        case kStateMachineMessageMove:
-            return "OnStateMove";
-        case kStateMachineMessageIK:
-            return "OnStateIK";
-        case kStateMachineMessageMachineEnter:
-            return "OnStateMachineEnter";
-        case kStateMachineMessageMachineExit:
-            return "OnStateMachineExit";
-        default:
-            return nullptr;
+        case kStateMachineMessageEnter: return "OnStateEnter";
+        case kStateMachineMessageExit: return "OnStateExit";
+        case kStateMachineMessageUpdate: return "OnStateUpdate";
+        case kStateMachineMessageMove: return "OnStateMove";
+        case kStateMachineMessageIK: return "OnStateIK";
+        case kStateMachineMessageMachineEnter: return "OnStateMachineEnter";
+        case kStateMachineMessageMachineExit: return "OnStateMachineExit";
+        default: return nullptr;
     }
 }
 

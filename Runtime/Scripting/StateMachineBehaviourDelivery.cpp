@@ -72,9 +72,8 @@ bool InvokeState(Object& object, const char* method, Object* animator, const Ani
     ScriptingMethodPtr found = behaviour != nullptr ? MethodOf(*behaviour, method) : nullptr;
     if (found == nullptr)
         return false;
-    ScriptStateInfo state{info.shortNameHash, info.nameHash,        info.fullPathHash,
-                          info.normalizedTime, info.length,         info.speed,
-                          info.speedMultiplier, info.tagHash,       info.loop ? 1 : 0};
+    ScriptStateInfo state{info.shortNameHash, info.nameHash,        info.fullPathHash, info.normalizedTime, info.length,
+                          info.speed,         info.speedMultiplier, info.tagHash,      info.loop ? 1 : 0};
     ScriptingCall call(behaviour->GetInstance(), found);
     call.Arguments().AddObject(animator != nullptr ? ScriptingObjectFromInstanceID(animator->GetInstanceID())
                                                    : nullptr);

@@ -124,7 +124,7 @@ class Builder
 {
 public:
     Builder(AnimatorController& controller, const ControllerSourceHooks& hooks)
-        : m_Controller(controller), m_Alloc(controller.GetAllocator()), m_Hooks(hooks)
+        : m_Alloc(controller.GetAllocator()), m_Hooks(hooks)
     {
     }
 
@@ -162,7 +162,6 @@ public:
                             Throw(Join(path, "motions"), "only a layer in step with another has motions");
                         layerRecords.back()->m_StateMachineIndex = uint32_t(m_Machines.size());
                         layerRecords.back()->m_StateMachineMotionSetIndex = 0;
-                        m_LayerOfMachine.push_back(int32_t(l));
                         Machine(Member(layer, "stateMachine"), Join(path, "stateMachine"), name, int32_t(l));
                     }
                     else if (Member(layer, "stateMachine") != nullptr)
@@ -532,13 +531,14 @@ private:
             {
                 if (boolean)
                     Throw(Join(at, "mode"), "a bool or a trigger is tested with \"if\" or \"ifNot\"");
-                condition->m_ConditionMode = mode == "greater" ? kConditionGreater
-                                             : mode == "less"  ? kConditionLess
+                condition->m_ConditionMode = mode == "greater"  ? kConditionGreater
+                                             : mode == "less"   ? kConditionLess
                                              : mode == "equals" ? kConditionEquals
                                                                 : kConditionNotEqual;
             }
             else
-                Throw(Join(at, "mode"), "expected \"if\", \"ifNot\", \"greater\", \"less\", \"equals\" or \"notEqual\"");
+                Throw(Join(at, "mode"),
+                      "expected \"if\", \"ifNot\", \"greater\", \"less\", \"equals\" or \"notEqual\"");
             conditions.push_back(condition);
         }
         return conditions;
@@ -663,13 +663,12 @@ private:
             else
                 Throw(Join(where, "type"), "expected \"1d\", \"simpleDirectional2d\", \"freeformDirectional2d\", "
                                            "\"freeformCartesian2d\" or \"direct\"");
-            const bool twoD = node->m_BlendType >= kBlendSimpleDirectional2D && node->m_BlendType <= kBlendFreeformCartesian2D;
+            const bool twoD =
+                node->m_BlendType >= kBlendSimpleDirectional2D && node->m_BlendType <= kBlendFreeformCartesian2D;
             if (node->m_BlendType != kBlendDirect)
-                node->m_BlendEventID =
-                    FindParameter(Text(t, "parameter", where), Join(where, "parameter"), true).id;
+                node->m_BlendEventID = FindParameter(Text(t, "parameter", where), Join(where, "parameter"), true).id;
             if (twoD)
-                node->m_BlendEventYID =
-                    FindParameter(Text(t, "parameterY", where), Join(where, "parameterY"), true).id;
+                node->m_BlendEventYID = FindParameter(Text(t, "parameterY", where), Join(where, "parameterY"), true).id;
             const JsonValue& children = List(t, "children", where);
             if (children.Size() == 0)
                 Throw(Join(where, "children"), "expected at least one child");
@@ -882,8 +881,9 @@ private:
             {
                 const std::string at = At(Join(sub.where, "entryTransitions"), t);
                 Allow(entries[t], at, {"to", "conditions"});
-                entryList.push_back(SelectorTransition(
-                    Destination(machine, Text(entries[t], "to", at), int32_t(m), Join(at, "to")), Conditions(entries[t], at)));
+                entryList.push_back(
+                    SelectorTransition(Destination(machine, Text(entries[t], "to", at), int32_t(m), Join(at, "to")),
+                                       Conditions(entries[t], at)));
             }
             DefaultStateOf(machine, int32_t(m)); // a machine has a state to start in
             entryList.push_back(SelectorTransition(
@@ -900,9 +900,9 @@ private:
                 {
                     const std::string at = At(Join(sub.where, "exitTransitions"), t);
                     Allow(exits[t], at, {"to", "conditions"});
-                    exitList.push_back(SelectorTransition(
-                        Destination(machine, Text(exits[t], "to", at), sub.parent, Join(at, "to")),
-                        Conditions(exits[t], at)));
+                    exitList.push_back(
+                        SelectorTransition(Destination(machine, Text(exits[t], "to", at), sub.parent, Join(at, "to")),
+                                           Conditions(exits[t], at)));
                 }
             }
             exitList.push_back(
@@ -910,10 +910,7 @@ private:
             SetTable(exit->m_TransitionConstantArray, exit->m_TransitionConstantCount, exitList);
             selectors.push_back(entry);
             selectors.push_back(exit);
-            if (m > 0)
-                Behaviours(*sub.json, sub.where, pathHash, machine.layerIndex);
-            else
-                Behaviours(*sub.json, sub.where, pathHash, machine.layerIndex);
+            Behaviours(*sub.json, sub.where, pathHash, machine.layerIndex);
         }
         SetTable(record->m_SelectorStateConstantArray, record->m_SelectorStateConstantCount, selectors);
         record->m_DefaultState = DefaultStateOf(machine, 0);
@@ -921,14 +918,12 @@ private:
         return record;
     }
 
-    AnimatorController& m_Controller;
     memory::Allocator& m_Alloc;
     const ControllerSourceHooks& m_Hooks;
     std::map<std::string, Parameter> m_Parameters;
     ValueArrayConstant* m_Values = nullptr;
     ValueArray* m_Defaults = nullptr;
     std::vector<LayerMachine> m_Machines;
-    std::vector<int32_t> m_LayerOfMachine;
 };
 
 std::string BuildControllers(ContentBuild& build)
@@ -978,14 +973,13 @@ std::string BuildControllers(ContentBuild& build)
             rapidjson::StringBuffer buffer;
             rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
             source.Accept(writer);
-            auto behaviourDocument = std::make_unique<JsonReadTransfer>(
-                buffer.GetString(), buffer.GetSize(), uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
+            auto behaviourDocument = std::make_unique<JsonReadTransfer>(buffer.GetString(), buffer.GetSize(),
+                                                                        uint32_t(0), MemLabelIdentifier(kMemTempAlloc));
             Object* made = nullptr;
             CodeScript* script = nullptr;
             SceneBuilder& shared = *build.sharedAssets;
             shared.error.clear();
-            const int64_t localID =
-                LocalIdentifierOfPath(name + "/behaviours/" + std::to_string(behaviourCount++));
+            const int64_t localID = LocalIdentifierOfPath(name + "/behaviours/" + std::to_string(behaviourCount++));
             const bool built =
                 shared.BuildScriptAsset(where + ": " + path, std::move(behaviourDocument), localID, made, script);
             if (made != nullptr)
@@ -995,7 +989,8 @@ std::string BuildControllers(ContentBuild& build)
                 reason = shared.error;
                 return nullptr;
             }
-            made->SetName((std::string(controller->GetName()) + " behaviour " + std::to_string(behaviourCount)).c_str());
+            made->SetName(
+                (std::string(controller->GetName()) + " behaviour " + std::to_string(behaviourCount)).c_str());
             return made;
         };
         if (std::string error = FillControllerFromJson(*controller, document.GetDocument(), where, hooks);
@@ -1085,7 +1080,8 @@ std::string DescribeStoredController(int32_t classID, const std::vector<uint8_t>
                               machine.m_StateConstantCount > machine.m_DefaultState
                                   ? nameOf(machine.m_StateConstantArray[machine.m_DefaultState]->m_FullPathID).c_str()
                                   : "?",
-                              layer.m_DefaultWeight, layer.m_LayerBlendingMode == kLayerBlendingAdditive ? ", additive" : "");
+                              layer.m_DefaultWeight,
+                              layer.m_LayerBlendingMode == kLayerBlendingAdditive ? ", additive" : "");
                 text += line;
             }
         }

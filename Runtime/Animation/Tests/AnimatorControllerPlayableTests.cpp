@@ -83,9 +83,9 @@ struct Locomotion
 
         lookMachine = build.StateMachine({build.State(kLook, {look.Finish()})}, 1);
         upper = build.Layer(1, 0, 0.5f);
-        constant = build.Controller({build.Layer(0, 0, 1.0f), upper}, {machine, lookMachine},
-                                    {{kSpeed, kFloatType}, {kJump, kTriggerType}, {kGrounded, kBoolType},
-                                     {kCount, kIntType}});
+        constant =
+            build.Controller({build.Layer(0, 0, 1.0f), upper}, {machine, lookMachine},
+                             {{kSpeed, kFloatType}, {kJump, kTriggerType}, {kGrounded, kBoolType}, {kCount, kIntType}});
     }
 
     memory::ChainedAllocator chain;
@@ -475,8 +475,8 @@ int32_t ParameterCount(Object& o, const char*)
 bool InvokeState(Object& o, const char* method, Object*, const AnimatorStateInfoRecord& info, int32_t layer,
                  const PlayableHandle* handle)
 {
-    g_Calls.push_back({o.GetName(), method, layer, uint32_t(info.fullPathHash),
-                       handle != nullptr && *handle == g_ExpectedHandle});
+    g_Calls.push_back(
+        {o.GetName(), method, layer, uint32_t(info.fullPathHash), handle != nullptr && *handle == g_ExpectedHandle});
     if (g_DestroyOnCall != nullptr)
         g_DestroyOnCall->SetController(nullptr);
     return true;
@@ -494,8 +494,8 @@ bool IsScript(Object&)
 {
     return true;
 }
-const StateMachineBehaviourScriptHooks kHooks = {&CanReceive, &ParameterCount, &InvokeState, &InvokeMachine,
-                                                 &IsShared,   &IsScript};
+const StateMachineBehaviourScriptHooks kHooks = {&CanReceive,    &ParameterCount, &InvokeState,
+                                                 &InvokeMachine, &IsShared,       &IsScript};
 
 class ControllerBehaviourTest : public ControllerPlayableTest
 {
@@ -542,8 +542,9 @@ TEST_F(ControllerBehaviourTest, StateMessagesReachTheBehavioursOfTheStateAndLaye
         int32_t id;
         const char* method;
     };
-    for (const Case& c : {Case{kStateMachineMessageExit, "OnStateExit"}, Case{kStateMachineMessageUpdate, "OnStateUpdate"},
-                          Case{kStateMachineMessageMove, "OnStateMove"}, Case{kStateMachineMessageIK, "OnStateIK"}})
+    for (const Case& c :
+         {Case{kStateMachineMessageExit, "OnStateExit"}, Case{kStateMachineMessageUpdate, "OnStateUpdate"},
+          Case{kStateMachineMessageMove, "OnStateMove"}, Case{kStateMachineMessageIK, "OnStateIK"}})
     {
         g_Calls.clear();
         SendStateMessage(playable->GetSenderRecord(), Idle(), 0, c.id);

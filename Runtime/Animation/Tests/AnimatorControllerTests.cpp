@@ -51,8 +51,8 @@ void Fill(AnimatorController& controller, const std::vector<AnimationClip*>& cli
     element->m_Weight = 1;
     mask->m_Data.Set(element);
     upper->m_SkeletonMask.Set(mask);
-    ControllerConstant* constant = build.Controller({build.Layer(0, 0, 1.0f), upper}, {machine},
-                                                    {{kSpeed, kFloatType}, {kJump, kTriggerType}});
+    ControllerConstant* constant =
+        build.Controller({build.Layer(0, 0, 1.0f), upper}, {machine}, {{kSpeed, kFloatType}, {kJump, kTriggerType}});
     constant->m_DefaultValues->m_FloatValues[0] = 0.25f;
     for (AnimationClip* clip : clips)
         controller.GetAnimationClipList().push_back(clip);

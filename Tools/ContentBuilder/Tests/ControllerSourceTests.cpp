@@ -49,7 +49,7 @@ struct Sources
 {
     Sources()
     {
-        const std::pair<const char*, float> lengths[] = {{"Idle", 2.0f},   {"Walk", 1.0f}, {"Run", 0.8f},
+        const std::pair<const char*, float> lengths[] = {{"Idle", 2.0f},   {"Walk", 1.0f},   {"Run", 0.8f},
                                                          {"Jump", 0.9f},   {"Crouch", 1.5f}, {"Look", 3.0f},
                                                          {"Strafe", 1.0f}, {"Back", 1.0f}};
         for (const auto& [name, length] : lengths)
@@ -173,7 +173,7 @@ TEST(ControllerSource, LocomotionBuildsTheConstant)
     EXPECT_EQ(entry.m_TransitionConstantArray[0]->m_Destination, 3u);
     const SelectorStateConstant& exit = *m.m_SelectorStateConstantArray[3];
     ASSERT_EQ(exit.m_TransitionConstantCount, 2u);
-    EXPECT_EQ(exit.m_TransitionConstantArray[0]->m_Destination, 0u);                    // exitTransitions: Idle
+    EXPECT_EQ(exit.m_TransitionConstantArray[0]->m_Destination, 0u);                     // exitTransitions: Idle
     EXPECT_EQ(exit.m_TransitionConstantArray[1]->m_Destination, kSelectorStateBase + 0); // else the parent again
     const TransitionConstant& toCrouch = *m.m_StateConstantArray[0]->m_TransitionConstantArray[0];
     EXPECT_EQ(toCrouch.m_DestinationState, kSelectorStateBase + 2);
