@@ -31,14 +31,17 @@ T* NewNode()
 }
 
 // Input i of the mixer takes what input order[i] held; with carryWeights its weight too, else the
-// weights stay with the input indices.
-void Rewire(AnimationMixerPlayable* mixer, const int (&order)[3], bool carryWeights)
+// weights stay with the input indices. slots follow the inputs.
+void Rewire(AnimationMixerPlayable* mixer, AnimationMixerPlayable* (&slots)[3], const int (&order)[3],
+            bool carryWeights)
 {
     AnimationPlayable* held[3];
+    AnimationMixerPlayable* heldSlots[3];
     float weights[3];
     for (int i = 0; i < 3; ++i)
     {
         held[i] = static_cast<AnimationPlayable*>(mixer->GetInput(i));
+        heldSlots[i] = slots[i];
         weights[i] = Playable::GetInputWeight(mixer, i);
     }
     for (int i = 0; i < 3; ++i)
@@ -47,6 +50,7 @@ void Rewire(AnimationMixerPlayable* mixer, const int (&order)[3], bool carryWeig
     {
         AnimationPlayable::ConnectInput(held[order[i]], mixer, 0, i);
         Playable::SetInputWeight(mixer, i, carryWeights ? weights[order[i]] : weights[i]);
+        slots[i] = heldSlots[order[i]];
     }
 }
 
@@ -75,8 +79,8 @@ public:
     }
     void StartInterruption(uint32_t set) override
     {
-        if (AnimationMixerPlayable* mixer = Machine(set))
-            Rewire(mixer, {2, 1, 0}, true);
+        if (MachineNode* node = Node(set))
+            Rewire(node->machine, node->slots, {2, 1, 0}, true);
     }
     void CaptureInterruptionPose(uint32_t set) override
     {
@@ -86,15 +90,15 @@ public:
     }
     void FinishTransition(uint32_t set, bool interrupted) override
     {
-        AnimationMixerPlayable* mixer = Machine(set);
-        if (mixer == nullptr)
+        MachineNode* node = Node(set);
+        if (node == nullptr)
             return;
         if (interrupted)
         {
-            Rewire(mixer, {1, 2, 0}, false);
+            Rewire(node->machine, node->slots, {1, 2, 0}, false);
             return;
         }
-        Rewire(mixer, {1, 0, 2}, false);
+        Rewire(node->machine, node->slots, {1, 0, 2}, false);
         if (AnimationMixerPlayable* old = StateMixer(set, kNext))
             for (int32_t j = 0; j + 1 < old->GetInputCount(); ++j)
             {
@@ -212,15 +216,23 @@ public:
     }
 
 private:
-    AnimationMixerPlayable* Machine(uint32_t set) const { return m_Owner.GetStateMachineMixer(m_Machine, set); }
+    using MachineNode = AnimatorControllerPlayable::MachineNode;
+    MachineNode* Node(uint32_t set) const
+    {
+        std::vector<MachineNode>& row = m_Owner.m_MixerTable[m_Machine];
+        return set < row.size() && row[set].machine != nullptr ? &row[set] : nullptr;
+    }
+    AnimationMixerPlayable* Machine(uint32_t set) const
+    {
+        MachineNode* node = Node(set);
+        return node != nullptr ? node->machine : nullptr;
+    }
     // The state mixer at input slot of the state machine mixer; null while the interruption pose
     // stands there.
     AnimationMixerPlayable* StateMixer(uint32_t set, Slot slot) const
     {
-        AnimationMixerPlayable* mixer = Machine(set);
-        if (mixer == nullptr || int32_t(slot) >= mixer->GetInputCount())
-            return nullptr;
-        return dynamic_cast<AnimationMixerPlayable*>(mixer->GetInput(int32_t(slot)));
+        MachineNode* node = Node(set);
+        return node != nullptr && slot < 3 ? node->slots[slot] : nullptr;
     }
     static bool ClipInput(AnimationMixerPlayable* mixer, uint32_t input)
     {
@@ -739,7 +751,7 @@ void AnimatorControllerPlayable::BuildTree()
     m_MixerTable.resize(constant->m_StateMachineCount);
     m_TransitionStates.assign(constant->m_StateMachineCount, AnimationClipTransitionState());
     for (uint32_t s = 0; s < constant->m_StateMachineCount; ++s)
-        m_MixerTable[s].assign(MachineAt(*constant, s).m_MotionSetCount, nullptr);
+        m_MixerTable[s].assign(MachineAt(*constant, s).m_MotionSetCount, MachineNode());
 
     for (uint32_t l = 0; l < constant->m_LayerCount; ++l)
     {
@@ -779,7 +791,13 @@ void AnimatorControllerPlayable::BuildTree()
             ConnectInput(poseB, next, 0, -1);
             Playable::SetInputWeight(next, int32_t(clipCount), 0.0f);
             if (layer.m_StateMachineMotionSetIndex < m_MixerTable[s].size())
-                m_MixerTable[s][layer.m_StateMachineMotionSetIndex] = machine;
+            {
+                MachineNode& node = m_MixerTable[s][layer.m_StateMachineMotionSetIndex];
+                node.machine = machine;
+                node.slots[0] = current;
+                node.slots[1] = next;
+                node.slots[2] = nullptr;
+            }
         }
     }
 }
@@ -795,7 +813,7 @@ AnimationMixerPlayable* AnimatorControllerPlayable::GetStateMachineMixer(uint32_
 {
     if (stateMachine >= m_MixerTable.size() || motionSet >= m_MixerTable[stateMachine].size())
         return nullptr;
-    return m_MixerTable[stateMachine][motionSet];
+    return m_MixerTable[stateMachine][motionSet].machine;
 }
 
 void AnimatorControllerPlayable::Update(float dt, bool forced)

@@ -151,7 +151,14 @@ private:
     Runtime m_Runtime;
     std::vector<int32_t> m_BehaviourInstances;
     StateMachineBehaviourSenderRecord m_Sender;
-    std::vector<std::vector<AnimationMixerPlayable*>> m_MixerTable; // [state machine][motion set]
+    // A state machine mixer and the state mixers at its three inputs as the evaluation moves them
+    // (null where the interruption pose stands), so the tree interface never searches for them.
+    struct MachineNode
+    {
+        AnimationMixerPlayable* machine = nullptr;
+        AnimationMixerPlayable* slots[3] = {nullptr, nullptr, nullptr};
+    };
+    std::vector<std::vector<MachineNode>> m_MixerTable; // [state machine][motion set]
     AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
     std::vector<AnimationClip*> m_Clips;
     std::vector<const torvik::ClipMuscleConstant*> m_ClipConstants;
