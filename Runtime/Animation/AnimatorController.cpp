@@ -10,6 +10,10 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Strings/StringUtilities.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializeTransfer.h"
 
 IMPLEMENT_OBJECT_CLASS_FULL(AnimatorController, 91, "", false, &AnimatorController::InitializeClass, nullptr, nullptr)
@@ -134,32 +138,36 @@ void AnimatorController::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_ControllerSize, "m_ControllerSize");
-    // The constant's records stream through the binary kinds; other kinds pass over it.
-    if constexpr (detail::kIsStreamRead<TransferFunction>)
+    // The constant's records as one block of their stream form: every transfer kind (type trees,
+    // reference rewriting, the byte-order swap) passes over it as bytes, and only the binary
+    // stream reads and writes the records themselves.
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
-        if (m_Controller == nullptr)
+        dynamic_array<uint8_t> stored(kMemTempAlloc);
+        if constexpr (!TransferFunction::IsReading())
+            if (m_Controller != nullptr)
+            {
+                MemoryCacheWriter sink(stored);
+                BinaryWriteTransfer writer;
+                writer.SetupWrite(sink, 0, kTargetPlatformInMemory);
+                writer.Transfer(*m_Controller, "Base");
+                writer.CompleteWriting();
+            }
+        transfer.Transfer(stored, "m_Controller");
+        if constexpr (TransferFunction::IsReading())
         {
-            // In memory the parts take at most about four times their stored bytes.
-            uint64_t reserve = m_ControllerSize;
-            if constexpr (requires { transfer.GetCachedReader().GetRemainingBytes(); })
-                reserve =
-                    std::min<uint64_t>(reserve, 4 * uint64_t(transfer.GetCachedReader().GetRemainingBytes()) + 4096);
-            else
-                reserve = std::min<uint64_t>(reserve, 1u << 20);
-            m_Allocator.Reserve(reserve);
-            void* storage = m_Allocator.Allocate(sizeof(ControllerConstant), 16);
-            m_Controller = storage != nullptr ? new (storage) ControllerConstant() : nullptr;
+            m_Controller = nullptr; // a former constant's parts stay in the chain until the controller goes
+            if (!stored.empty())
+            {
+                // In memory the parts take at most about four times their stored bytes.
+                m_Allocator.Reserve(std::min<uint64_t>(m_ControllerSize, 4 * uint64_t(stored.size()) + 4096));
+                MemoryCacheReader source(stored);
+                BinaryReadTransfer<false> reader;
+                reader.SetupRead(source, 0, stored.size(), 0, kMemAnimation);
+                reader.SetAnimationAllocator(&m_Allocator);
+                m_Controller = ReadNewRecord<ControllerConstant>(reader);
+            }
         }
-        memory::Allocator* previous = transfer.GetAnimationAllocator();
-        ControllerConstant scratch;
-        transfer.SetAnimationAllocator(m_Controller != nullptr ? &m_Allocator : nullptr);
-        transfer.Transfer(m_Controller != nullptr ? *m_Controller : scratch, "m_Controller");
-        transfer.SetAnimationAllocator(previous);
-    }
-    else if constexpr (detail::kIsStreamWrite<TransferFunction>)
-    {
-        ControllerConstant empty;
-        transfer.Transfer(m_Controller != nullptr ? *m_Controller : empty, "m_Controller");
     }
     if constexpr (TransferFunction::IsReading())
         m_TOS.clear();

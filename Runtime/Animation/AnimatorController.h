@@ -1,7 +1,8 @@
 #pragma once
 // AnimatorController: the controller asset. It stores the baked controller constant (layers,
 // state machines, states, transitions, blend trees, the parameter constant and its defaults) as
-// offset-pointer records read into the asset's own chained allocator, the table from name hashes
+// one block of bytes holding the records' stream form, read into offset-pointer records in the
+// asset's own chained allocator, the table from name hashes
 // back to names, the clips its blend trees play, its state machine behaviours (scriptable
 // objects) and the table that finds them by state and layer.
 //

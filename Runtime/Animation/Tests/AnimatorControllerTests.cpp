@@ -132,6 +132,12 @@ TEST_F(AnimatorControllerTest, StoredFormReadsBackWhole)
     EXPECT_NE(back->GetBehaviourIndexTable().Find(202, 1), nullptr);
     EXPECT_FALSE(back->CanRunInJob()); // it has a behaviour
     EXPECT_TRUE(back->GetClipOverrides().empty());
+
+    // Through the running type tree too (the constant is one block of bytes to it).
+    AnimatorController* treeRead = New("");
+    ASSERT_TRUE(ReadThroughTree(*treeRead, TreeOf(*source), bytes));
+    ASSERT_NE(treeRead->GetConstant(false), nullptr);
+    EXPECT_EQ(FirstDifference(WriteBytes(*treeRead), bytes), -1);
 }
 
 TEST_F(AnimatorControllerTest, DamagedConstantIsRefusedAndPlaysNothing)

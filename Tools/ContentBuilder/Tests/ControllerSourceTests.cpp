@@ -4,6 +4,8 @@
 // form through --dump, and the golden state walk of a locomotion controller driven through its
 // playable (StateWalk: 300 frames at 1/30 s from a seeded schedule, well under a second).
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -25,7 +27,12 @@
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/Json/JsonReadTransfer.h"
+#include "Runtime/Persistence/PathNamePersistentManager.h"
+#include "Runtime/Scripting/CodeBehaviour.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ControllerSource.h"
+#include "Tools/ContentBuilder/SceneBuilder.h"
+#include "Tools/ContentBuilder/Tests/BuiltDataUnload.h"
 
 using namespace torvik;
 
@@ -325,6 +332,65 @@ TEST(ControllerSource, StoredControllerReadsBackAndDumps)
               std::string::npos)
         << listing;
     EXPECT_NE(listing.find("layer Upper: state machine 1 (motion set 0), 1 states"), std::string::npos) << listing;
+}
+
+// The builder end to end: a controller over two baked clips and a behaviour stored as a data
+// object, built from a copy of the project's content (about ten seconds), listed by --dump and read
+// back by the player as any shared asset.
+TEST(ControllerSource, TheBuildStoresTheControllerAndThePlayerReadsIt)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("quellin-controllers-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy(QUELLIN_CONTENT_SOURCES, folder / "Content", fs::copy_options::recursive);
+    auto write = [&](const fs::path& path, const std::string& text) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    };
+    for (const char* name : {"Walk", "Run"})
+        write(folder / "Content" / "clips" / "soldier" / (std::string(name) + ".json"),
+              R"({"legacy": false, "curves": [{"path": "Hips", "property": "position",
+                  "keys": [[0, 0, 0, 0], [1, 0, 0, 1]]}]})");
+    write(folder / "Content" / "controllers" / "Soldier.json", R"({
+      "parameters": [{"name": "Speed", "type": "float", "default": 0.5}],
+      "layers": [{"name": "Base", "stateMachine": {"states": [
+        {"name": "Move", "blendTree": {"parameter": "Speed", "children": [
+          {"motion": "@asset:clips/soldier/Walk", "threshold": 0}, {"motion": "@asset:clips/soldier/Run", "threshold": 1}]},
+         "behaviours": [{"script": "Game.LocalizationService"}]}]}}]})");
+    ASSERT_EQ(BuildContentFolder((folder / "Content").string(), (folder / "Data").string()), "");
+    std::string listing;
+    ASSERT_EQ(DumpContentFolder((folder / "Data").string(), listing), "");
+    EXPECT_NE(listing.find("controller Soldier: 1 layers, 1 state machines, 1 parameters, 2 clips, 1 behaviours"),
+              std::string::npos);
+
+    std::vector<std::string> mapped;
+    ASSERT_EQ(LoadBuiltData(folder / "Data", mapped), "");
+    const int32_t id = GetPathNamePersistentManager()->InstanceIDForPathAndLocalID(
+        "sharedassets0.assets", LocalIdentifierOfPath("controllers/Soldier"));
+    AnimatorController* controller = PPtr<AnimatorController>(id);
+    ASSERT_NE(controller, nullptr);
+    const ControllerConstant* constant = controller->GetConstant(true);
+    ASSERT_NE(constant, nullptr);
+    EXPECT_EQ(constant->m_DefaultValues->m_FloatValues[0], 0.5f);
+    ASSERT_EQ(controller->GetAnimationClips().size(), 2u);
+    AnimationClip* walk = controller->GetAnimationClips()[0];
+    ASSERT_NE(walk, nullptr);
+    EXPECT_STREQ(walk->GetName(), "Walk");
+    ASSERT_EQ(controller->GetBehaviours().size(), 1u);
+    EXPECT_NE(dynamic_cast<CodeBehaviour*>(static_cast<Object*>(controller->GetBehaviours()[0])), nullptr);
+    EXPECT_FALSE(controller->CanRunInJob());
+    AnimatorControllerPlayable playable;
+    playable.SetController(controller);
+    EXPECT_TRUE(playable.IsValid());
+    playable.RunStateMachines(0.1f);
+    AnimatorStateInfoRecord info;
+    ASSERT_TRUE(playable.GetStateInfo(0, 0, info));
+    EXPECT_EQ(uint32_t(info.fullPathHash), CRC32("Base.Move"));
+    EXPECT_NEAR(info.length, 1.0f, 1e-6f);
+    playable.SetController(nullptr);
+    UnloadBuiltData(mapped);
+    fs::remove_all(folder);
 }
 
 // The behaviour calls of the walk, as the dispatch delivers them.
