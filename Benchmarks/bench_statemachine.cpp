@@ -1,15 +1,26 @@
 // A frame of 1,000 controllers' state machines against the blend trees they weigh: each runs one
 // layer whose state plays a freeform directional tree of 8 clips and tests 4 transitions (none
-// holds) every frame, on a plain playable tree of arrays; the reference evaluates the same trees
-// with the same parameters in a plain loop. Parameters move along seeded paths. Items are state
-// machines evaluated.
+// holds) every frame, once on a plain playable tree of arrays (StateMachines) and once through
+// 1,000 controller playables of one controller asset over their trees of mixer and clip playables
+// (ControllerPlayables, RunStateMachines); the reference evaluates the same trees with the same
+// parameters in a plain loop. Parameters move along seeded paths. Items are state machines
+// evaluated.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "Benchmarks/BenchEngine.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Torvik/Clip.h"
 #include "Runtime/Animation/Torvik/StateMachineEvaluation.h"
 #include "Runtime/Animation/Torvik/Tests/BlendTreeSupport.h"
 #include "Runtime/Animation/Torvik/Tests/ControllerSupport.h"
@@ -131,9 +142,12 @@ private:
 
 struct Controllers
 {
-    Controllers() : build(chain), clipList({1, 1.25f, 1.5f, 1.75f, 2, 2.25f, 2.5f, 2.75f})
+    // constantAlloc: where the constant lives (a controller asset's allocator for the playables).
+    explicit Controllers(memory::Allocator* constantAlloc = nullptr)
+        : build(constantAlloc != nullptr ? *constantAlloc : chain)
+        , clipList({1, 1.25f, 1.5f, 1.75f, 2, 2.25f, 2.5f, 2.75f})
     {
-        torvik_test::BlendTreeBuilder tree(chain);
+        torvik_test::BlendTreeBuilder tree(build.alloc);
         std::vector<uint32_t> children;
         std::vector<float2> positions;
         for (uint32_t i = 0; i < kClips; ++i)
@@ -249,6 +263,90 @@ void StateMachines(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kControllers);
 }
 
+// The same controllers as playables of one controller asset, whose clips have the reference's
+// lengths.
+struct Playables
+{
+    Playables()
+    {
+        EngineStartupOptions options;
+        options.scriptRuntime = false;
+        options.playerPreferences = false;
+        options.memoryManagerShutdown = false;
+        StartBenchEngine(options);
+        asset = static_cast<AnimatorController*>(
+            Object::Produce(TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+        controllers = std::make_unique<Controllers>(&asset->GetAllocator());
+        for (const ClipMuscleConstant& constant : controllers->clipList.constants)
+        {
+            AnimationClip* clip = static_cast<AnimationClip*>(
+                Object::Produce(TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+            memory::Allocator& alloc = clip->GetClipAllocator();
+            auto* muscle = new (alloc.Allocate(sizeof(ClipMuscleConstant), 16)) ClipMuscleConstant();
+            muscle->m_StopTime = constant.m_StopTime;
+            muscle->m_Clip.Set(new (alloc.Allocate(sizeof(Clip), 16)) Clip());
+            clip->SetMuscleClip(muscle, sizeof(ClipMuscleConstant));
+            clips.push_back(clip);
+            asset->GetAnimationClipList().push_back(clip);
+        }
+        asset->SetConstant(controllers->constant, 4096);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> u(-2.0f, 2.0f);
+        for (int c = 0; c < kControllers; ++c)
+        {
+            playables.push_back(new AnimatorControllerPlayable);
+            playables.back()->SetController(asset);
+            phases.push_back({u(random), u(random)});
+        }
+        if (!playables.front()->IsValid())
+        {
+            std::fprintf(stderr, "The benchmark's controller is not valid.\n");
+            std::abort();
+        }
+    }
+    ~Playables()
+    {
+        for (AnimatorControllerPlayable* playable : playables)
+        {
+            ReleaseTree(playable);
+            playable->DestroyTree();
+        }
+        Object::Destroy(asset);
+        for (AnimationClip* clip : clips)
+            Object::Destroy(clip);
+    }
+    void Step()
+    {
+        time += 1.0f / 30.0f;
+        for (int c = 0; c < kControllers; ++c)
+        {
+            ValueArray& values = *playables[size_t(c)]->GetControllerMemory()->m_Values;
+            values.m_FloatValues[0] = 2.0f * std::sin(time + phases[size_t(c)].first);
+            values.m_FloatValues[1] = 2.0f * std::cos(0.7f * time + phases[size_t(c)].second);
+        }
+    }
+
+    AnimatorController* asset = nullptr;
+    std::unique_ptr<Controllers> controllers;
+    std::vector<AnimationClip*> clips;
+    std::vector<AnimatorControllerPlayable*> playables;
+    std::vector<std::pair<float, float>> phases;
+    float time = 0;
+};
+
+void ControllerPlayables(benchmark::State& state)
+{
+    Playables p;
+    for (auto _ : state)
+    {
+        p.Step();
+        for (AnimatorControllerPlayable* playable : p.playables)
+            playable->RunStateMachines(1.0f / 30.0f);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kControllers);
+}
+
 void BlendTreesReference(benchmark::State& state)
 {
     Controllers c;
@@ -268,4 +366,5 @@ void BlendTreesReference(benchmark::State& state)
 } // namespace
 
 BENCHMARK(StateMachines);
+BENCHMARK(ControllerPlayables);
 BENCHMARK(BlendTreesReference);

@@ -27,6 +27,12 @@ public:
     // The duration comes from the clip: logs a warning and keeps it.
     void SetDuration(double duration) override;
     void SetTime(double time) override;
+    // Both clock readings at once (seconds), as a state machine computes them.
+    void SetTimes(float time, float previousTime)
+    {
+        m_Time = time;
+        m_PreviousTime = previousTime;
+    }
     double GetTime() const override { return m_Time; }
     void Release() override;
 
@@ -53,6 +59,7 @@ public:
     void SetWriteDefaults(bool writeDefaults) { m_WriteDefaults = writeDefaults; }
     void SetFootIK(bool footIK) { m_FootIK = footIK; }
     void SetStateInfo(const AnimatorStateInfoRecord& info) { m_StateInfo = info; }
+    const AnimatorStateInfoRecord& GetStateInfo() const { return m_StateInfo; }
     void SetTransitionState(const AnimationClipTransitionState* state) { m_TransitionState = state; }
 
 private:

@@ -152,6 +152,13 @@ public:
     bool NeedsPoseRefresh() const { return m_PoseRefreshNeeded; }
     bool NeedsMemoryRefresh() const { return m_MemoryRefreshNeeded; }
     void SetCapturePose(bool capture) { m_CapturePose = capture; }
+    // An owner of this subtree (the controller playable) asks its root to refresh poses or memory.
+    void RequestRefresh(bool pose, bool memory)
+    {
+        m_PoseRefreshNeeded = m_PoseRefreshNeeded || pose;
+        m_MemoryRefreshNeeded = m_MemoryRefreshNeeded || memory;
+    }
+    void ClearBindingsChanged() { m_BindingsChanged = false; }
 
 protected:
     // The animation module's script class of that name, through the scripting layer's hook.

@@ -2,7 +2,9 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Assets/AssetBundles/AssetBundle.h"
 #include "Runtime/Assets/Loading/PreloadData.h"
 #include "Runtime/Assets/Loading/RuntimeInitializeOnLoadManager.h"
@@ -190,7 +192,7 @@ const EngineClassRegistration kClasses[] = {
     {"SphereCollider", &RegisterClass_SphereCollider},
     {"SkinnedMeshRenderer", &RegisterClass_SkinnedMeshRenderer},
     {"FixedJoint", &RegisterClass_FixedJoint},
-    {"RuntimeAnimatorController", nullptr},
+    {"RuntimeAnimatorController", &RegisterClass_RuntimeAnimatorController},
     {"PhysicsMaterial2D", &RegisterClass_PhysicsMaterial2D},
     {"AudioDistortionFilter", &RegisterClass_AudioDistortionFilter},
     {"AudioEchoFilter", &RegisterClass_AudioEchoFilter},
@@ -261,6 +263,8 @@ void RegisterEngineClasses()
     // And the tree wind assets and the component that names one on a tree prefab.
     RegisterClass_TreeWindAsset();
     RegisterClass_TreeWindComponent();
+    // And the animator controllers the content builder makes from controller sources.
+    RegisterClass_AnimatorController();
 }
 
 const EngineClassRegistration* GetEngineClassRegistrations(size_t* count)

@@ -57,6 +57,7 @@ const InternalCallArea kAreas[] = {
     {"Backend", &RegisterBackendInternalCalls},
     {"Analytics", &RegisterAnalyticsInternalCalls},
     {"Playable", &RegisterPlayableInternalCalls},
+    {"Animator", &RegisterAnimatorInternalCalls},
 };
 } // namespace
 

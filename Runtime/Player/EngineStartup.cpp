@@ -38,6 +38,7 @@
 #include "Runtime/Animation/TorvikAnimation.h"
 #include "Runtime/Camera/AnimationBindings/AnimationBinding.h"
 #include "Runtime/Scripting/AnimationEventDelivery.h"
+#include "Runtime/Scripting/StateMachineBehaviourDelivery.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/ComponentRules.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -573,6 +574,8 @@ void InitializeEngineSteps(const EngineStartupOptions& options)
         SetAudioScriptingHooks(&GetAudioScriptingHooksForScripts());
         // Animation events call script methods through the script side.
         SetAnimationScriptingHooks(&GetAnimationScriptingHooksForScripts());
+        // State machine behaviours hear their messages through the script side too.
+        SetStateMachineBehaviourScriptHooks(&GetStateMachineBehaviourHooksForScripts());
         if (IAnimation* animation = GetTorvikAnimationInterface())
             animation->RegisterCustomBinding(114, 24, &GetCodeBehaviourPropertyBinding());
         // The immediate-mode GUI calls OnGUI and its script entry points through these.
@@ -743,6 +746,7 @@ void CleanupEngineSteps(const EngineStartupOptions& options)
         SetUnusedAssetScriptingHooks(nullptr);
         SetAudioScriptingHooks(nullptr);
         SetAnimationScriptingHooks(nullptr);
+        SetStateMachineBehaviourScriptHooks(nullptr);
         DestroyTypeLoadOrderTable();
     }
     TypeManager::Get().CallShutdownCallbacks();

@@ -53,6 +53,7 @@
 #include "Tools/ContentBuilder/AudioClipSource.h"
 #include "Tools/ContentBuilder/AvatarSource.h"
 #include "Tools/ContentBuilder/ClipSource.h"
+#include "Tools/ContentBuilder/ControllerSource.h"
 #include "Runtime/Persistence/ObjectTypeTree.h"
 #include "Runtime/Persistence/TransferUtility.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
@@ -2187,6 +2188,7 @@ std::string DumpContentFolder(const std::string& folder, std::string& listing)
                 listing += DescribeStoredTexture(object.classID, object.bytes, fs::path(folder));
                 listing += DescribeStoredClip(object.classID, object.bytes);
                 listing += DescribeStoredAvatar(object.classID, object.bytes);
+                listing += DescribeStoredController(object.classID, object.bytes);
                 listing += DescribeStoredAudioClip(object.classID, object.bytes, fs::path(folder));
             }
 

@@ -8,6 +8,7 @@
 
 #include "Tools/ContentBuilder/ArtSource.h"
 #include "Tools/ContentBuilder/ClipSource.h"
+#include "Tools/ContentBuilder/ControllerSource.h"
 #include "Tools/ContentBuilder/AudioClipSource.h"
 #include "Tools/ContentBuilder/AudioMixerSource.h"
 #include "Tools/ContentBuilder/AvatarSource.h"
@@ -56,6 +57,7 @@ const std::vector<ContentKind>& ContentKinds()
         TerrainDetailSourceKind(),   // terrains/: the detail layers, once the prefabs exist
         AvatarSourceKind(),          // avatars/: over the rig prefabs
         ClipGoalsKind(),             // clips/ that name an avatar: their goal curves
+        ControllerSourceKind(),      // controllers/: over the clips, behaviours as data objects
         SceneSourceKind(),           // scenes/
         TextResourceSourceKind(),    // lists/, loc/
         TermSourceKind(),            // the terms scenes and prefabs use, against loc/English

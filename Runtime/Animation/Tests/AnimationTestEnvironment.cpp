@@ -1,6 +1,8 @@
 // The animation module's tests run with the build's classes (the Animation component, clips,
-// renderers and lights among them), without scripts.
+// renderers and lights among them) and the test controller asset, without scripts.
 #include "Tests/Support/EngineTestEnvironment.h"
+
+void RegisterAnimationTestClasses(); // ControllerTestSupport.cpp
 
 namespace
 {
@@ -9,6 +11,7 @@ EngineStartupOptions Options()
     EngineStartupOptions options;
     options.scriptRuntime = false;
     options.playerPreferences = false;
+    options.classRegistrations = {&RegisterAnimationTestClasses};
     return options;
 }
 

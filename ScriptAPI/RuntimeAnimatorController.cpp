@@ -1,0 +1,5 @@
+#include "ScriptAPI/RuntimeAnimatorController.h"
+
+#include "scriptrt/Reflect.h"
+
+SCRIPT_REFLECT(QuellinEngine::RuntimeAnimatorController, "QuellinEngine");
