@@ -57,7 +57,8 @@ TEST_F(TerrainGenerator, RemovingAGroupMovesTheLastIntoItsPlaceAndRepointsOnlyTh
 }
 
 // Kinds of a folder's layers, in folder order.
-std::vector<int32_t> FolderKinds(Ref<LayerGroup> group, int32_t folder)
+using Kinds = std::vector<int32_t>;
+Kinds FolderKinds(Ref<LayerGroup> group, int32_t folder)
 {
     std::vector<int32_t> kinds;
     Ref<List<int32_t>> indices = group->folders->folders->get_Item(folder)->indices;
@@ -237,24 +238,26 @@ TEST_F(TerrainGenerator, ReferenceCyclesEndTheGuardedWalksWithOneLogLine)
     {
         LogRecorder log;
         g->UpdateGroupDepth(1, 0, 0);
-        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.Count("refers back to itself"), 1u);
     }
     {
         LogRecorder log;
         g->RenameReferences(g->layerGroups->get_Item(1), g->layerGroups->get_Item(1), b,
                             System::String::FromUTF8("tree"), System::String::FromUTF8("bush"));
-        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.Count("refers back to itself"), 1u);
         EXPECT_EQ(Str(a->caption), "bush A");
     }
     {
         LogRecorder log;
         g->ClearLayerMarks(a);
-        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.Count("refers back to itself"), 1u);
     }
     {
         LogRecorder log;
         Ref<GeneratorLayer> copy = g->CopyLayer(a, false, true);
-        EXPECT_EQ(log.lines.size(), 1u);
+        // Counted by its text: the process's first clone of a generator may also log the
+        // serializer's depth warning for the tiles' neighbour records.
+        EXPECT_EQ(log.Count("refers back to itself"), 1u);
         // The copy refers to a new copy of group 2, whose item refers to a new copy of group 1,
         // whose item, back at group 2, keeps its reference.
         EXPECT_EQ(g->layerGroups->get_Count(), 5);

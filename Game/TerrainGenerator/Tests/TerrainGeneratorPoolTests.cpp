@@ -19,7 +19,7 @@ TEST_F(TerrainGenerator, RemovingAPoolEntryMovesTheLastIntoItsPlaceAndRepointsIt
 {
     Ref<Generator> g = NewGenerator();
     Ref<LayerGroup> group = g->layerGroups->get_Item(0);
-    std::vector<Ref<GeneratorLayer>> layers;
+    scriptrt::vector<Ref<GeneratorLayer>> layers;
     for (int32_t i = 0; i < 5; ++i)
         layers.push_back(AddLayer(g, group, 1, 0, 1));
     Ref<TerrainFilter> last = g->filters->get_Item(4);

@@ -136,7 +136,7 @@ protected:
     static inline Ref<Game::ProfileStore> profile;
     int32_t savedPoints = 0;
     ResourceManager* resources = nullptr;
-    std::vector<Ref<QuellinEngine::Texture2D>> icons;
+    scriptrt::vector<Ref<QuellinEngine::Texture2D>> icons;
 };
 
 using ProgressNoticeQueueTest = NoticeScene;
