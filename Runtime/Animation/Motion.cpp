@@ -9,51 +9,58 @@ void MotionUserNode::Unlink()
     previous = next = this;
 }
 
+void MotionUserNode::LinkLast(MotionUserNode& node)
+{
+    node.Unlink();
+    node.previous = previous;
+    node.next = this;
+    previous->next = &node;
+    previous = &node;
+}
+
+void MotionUserNode::NotifyAll(const char* message)
+{
+    // Every node moves to a local list first, then goes back before it is told, so a user that
+    // unlinks itself (or another) while told leaves the walk intact.
+    MotionUserNode pending;
+    while (IsLinked())
+        pending.LinkLast(*next);
+    while (pending.IsLinked())
+    {
+        MotionUserNode* node = pending.next;
+        LinkLast(*node);
+        if (node->notify != nullptr)
+            node->notify(*node, message);
+    }
+}
+
+void MotionUserNode::UnlinkAll()
+{
+    while (IsLinked())
+        next->Unlink();
+}
+
 Motion::Motion(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode)
 {
 }
 
 Motion::~Motion()
 {
-    while (m_Users.IsLinked())
-        m_Users.next->Unlink();
+    m_Users.UnlinkAll();
 }
 
 void Motion::CleanupBeforeDestroy()
 {
-    while (m_Users.IsLinked())
-        m_Users.next->Unlink();
+    m_Users.UnlinkAll();
     Super::CleanupBeforeDestroy();
 }
 
 void Motion::RegisterUser(MotionUserNode& node)
 {
-    node.Unlink();
-    node.previous = m_Users.previous;
-    node.next = &m_Users;
-    m_Users.previous->next = &node;
-    m_Users.previous = &node;
+    m_Users.LinkLast(node);
 }
 
 void Motion::NotifyUsers(const char* message)
 {
-    // A user may unlink itself (or others) while told: walk a snapshot of the order by moving each
-    // node to a local list first, then back.
-    MotionUserNode pending;
-    while (m_Users.IsLinked())
-    {
-        MotionUserNode* node = m_Users.next;
-        node->Unlink();
-        node->previous = pending.previous;
-        node->next = &pending;
-        pending.previous->next = node;
-        pending.previous = node;
-    }
-    while (pending.IsLinked())
-    {
-        MotionUserNode* node = pending.next;
-        RegisterUser(*node);
-        if (node->notify != nullptr)
-            node->notify(*node, message);
-    }
+    m_Users.NotifyAll(message);
 }

@@ -22,6 +22,13 @@ struct MotionUserNode
     ~MotionUserNode() { Unlink(); }
     bool IsLinked() const { return next != this; }
     void Unlink();
+
+    // As a list head (the motion's, the animator controller's): links `node` last (leaving any
+    // list it was in), passes a message to every user in their order (a user may unlink itself
+    // or another while told), or detaches them all.
+    void LinkLast(MotionUserNode& node);
+    void NotifyAll(const char* message);
+    void UnlinkAll();
 };
 
 class Motion : public NamedObject

@@ -22,45 +22,21 @@ RuntimeAnimatorController::RuntimeAnimatorController(MemLabelIdentifier label, O
 
 RuntimeAnimatorController::~RuntimeAnimatorController()
 {
-    while (m_Users.IsLinked())
-        m_Users.next->Unlink();
+    m_Users.UnlinkAll();
 }
 
 void RuntimeAnimatorController::CleanupBeforeDestroy()
 {
-    while (m_Users.IsLinked())
-        m_Users.next->Unlink();
+    m_Users.UnlinkAll();
     Super::CleanupBeforeDestroy();
 }
 
 void RuntimeAnimatorController::RegisterUser(MotionUserNode& node)
 {
-    node.Unlink();
-    node.previous = m_Users.previous;
-    node.next = &m_Users;
-    m_Users.previous->next = &node;
-    m_Users.previous = &node;
+    m_Users.LinkLast(node);
 }
 
 void RuntimeAnimatorController::NotifyUsers(const char* message)
 {
-    // Move every node to a local list first, so that a user unlinking itself (or another) while
-    // told leaves the walk intact; each node goes back before it is told.
-    MotionUserNode pending;
-    while (m_Users.IsLinked())
-    {
-        MotionUserNode* node = m_Users.next;
-        node->Unlink();
-        node->previous = pending.previous;
-        node->next = &pending;
-        pending.previous->next = node;
-        pending.previous = node;
-    }
-    while (pending.IsLinked())
-    {
-        MotionUserNode* node = pending.next;
-        RegisterUser(*node);
-        if (node->notify != nullptr)
-            node->notify(*node, message);
-    }
+    m_Users.NotifyAll(message);
 }
