@@ -326,11 +326,25 @@ TEST_F(ShellWindow, FocusPause)
                     kept.push_back(call);
         return kept;
     };
+    // Other tests' windows on the same X server take and give focus whenever they open and close:
+    // for this test only the focus events it pushes itself (marked in data1) reach the shell.
+    constexpr Sint32 kPushed = 0x51464f43;
+    const auto onlyPushedFocus = [](void*, SDL_Event* event) -> int {
+        const bool focus = event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                                                              event->window.event == SDL_WINDOWEVENT_FOCUS_LOST);
+        return !focus || event->window.data1 == kPushed ? 1 : 0;
+    };
+    SDL_SetEventFilter(onlyPushedFocus, nullptr);
+    struct FilterOff
+    {
+        ~FilterOff() { SDL_SetEventFilter(nullptr, nullptr); }
+    } filterOff;
     const auto push = [&](uint8_t kind) {
         SDL_Event event = {};
         event.type = SDL_WINDOWEVENT;
         event.window.event = kind;
         event.window.windowID = controller->hostWindow()->windowId();
+        event.window.data1 = kPushed;
         ASSERT_EQ(SDL_PushEvent(&event), 1);
         loop.acceptInput(plat::RunLoop::kDefaultMode, loop.clock().now());
         turn();
