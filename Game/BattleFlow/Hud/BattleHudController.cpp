@@ -204,7 +204,7 @@ Ref<System::Collections::Generic::List<Ref<String>>> BattleHudController::ShownT
           "Weapon_Busy",     "Weapon_Destroyed", "Msg_ChooseTurret", "Msg_SetPower",      "Msg_SpeedLocked",
           "Msg_NotYourTurn", "Hint_Helm",        "Hint_Depth",       "Hint_BattleOption", "Hint_Weapons",
           "Hint_Turret",     "Hint_Kind9",       "Hint_Special",     "GameOver_Draw",     "GameOver_Reward",
-          "Result_Intact",   "Result_Damaged",   "Result_Sunk",      "Result_Destroyed"})
+          "Result_Intact",   "Result_Damaged",   "Result_Sunk",      "Result_Destroyed",  "GameOver_Continue"})
         add("", term);
     // The overlays' terms: range labels, hit texts, part labels and the units' status lines.
     for (const char* term :
@@ -1136,6 +1136,12 @@ void BattleHudController::UsePowerUpButton(Ref<GameObject> button)
         controls->UsePowerUpNamed(button);
 }
 
+void BattleHudController::LeaveOrContinue()
+{
+    if (Ref<BattleControls> controls = BattleControls::get_Instance())
+        controls->LeaveOrContinue();
+}
+
 void BattleHudController::ClosePowerUpList()
 {
     for (int32_t i = 0; i < powerUpButtons->get_Count(); ++i)
@@ -1317,6 +1323,7 @@ void BattleHudController::ShowGameOver(int32_t winnerSide, Ref<scriptrt::Array<i
         title = String::Concat(String::Concat("GameOver_Winner_"_s, NameIn(kTeamNames, teamIndex)), ""_s);
     }
     SetText(winnerTitleText, Translate(title));
+    SetText(continueText, Translate("GameOver_Continue"_s));
     if (playerCount > 0)
         SetText(player1NameText, (*state->players)[0]->name);
     if (playerCount > 1)
@@ -1598,7 +1605,7 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(rewardText), SCRIPT_FIELD(player1RewardText), SCRIPT_FIELD(player2RewardText),
     SCRIPT_FIELD(player1ScoreText), SCRIPT_FIELD(player2ScoreText), SCRIPT_FIELD(player1FinalText),
     SCRIPT_FIELD(player2FinalText), SCRIPT_FIELD(player1NameText), SCRIPT_FIELD(player2NameText),
-    SCRIPT_PRIVATE_FIELD(view), SCRIPT_METHOD(Translate), SCRIPT_METHOD(AimMarkerName),
+    SCRIPT_FIELD(continueText), SCRIPT_PRIVATE_FIELD(view), SCRIPT_METHOD(Translate), SCRIPT_METHOD(AimMarkerName),
     SCRIPT_METHOD(EntryBackgroundName), SCRIPT_METHOD(EntryNameName), SCRIPT_METHOD(EntryHealthName),
     SCRIPT_METHOD(ResultHealthName), SCRIPT_METHOD(ResultNameName), SCRIPT_METHOD(ResultIconName),
     SCRIPT_METHOD(ResultStateName), SCRIPT_METHOD(ResultScoreName), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Awake),
@@ -1620,8 +1627,8 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(ShowTurretInfo), SCRIPT_METHOD(FillTurretPanel), SCRIPT_METHOD(ShowSpecialControls),
     SCRIPT_METHOD(ShowSpecialCommandB), SCRIPT_METHOD(ShowSpecialCommandBAlt), SCRIPT_METHOD(ShowSpecialCommandC),
     SCRIPT_METHOD(HideSpecialObjectPanel), SCRIPT_METHOD(HideSpecialControls), SCRIPT_METHOD(TogglePowerUpList),
-    SCRIPT_METHOD(ClosePowerUpList), SCRIPT_METHOD(UsePowerUpButton), SCRIPT_METHOD(ShowPowerUpInfo),
-    SCRIPT_METHOD(ShowPowerUpButton), SCRIPT_METHOD(get_PowerUpButtonPosition),
+    SCRIPT_METHOD(ClosePowerUpList), SCRIPT_METHOD(UsePowerUpButton), SCRIPT_METHOD(LeaveOrContinue),
+    SCRIPT_METHOD(ShowPowerUpInfo), SCRIPT_METHOD(ShowPowerUpButton), SCRIPT_METHOD(get_PowerUpButtonPosition),
     SCRIPT_METHOD(set_PowerUpButtonPosition), SCRIPT_METHOD(PowerUpIconPath), SCRIPT_METHOD(SyncOptionToggles),
     SCRIPT_METHOD(ToggleOptionsWindow), SCRIPT_METHOD(ShowRulesPanel), SCRIPT_METHOD(ScrollRulesPanel),
     SCRIPT_METHOD(ShowGameOver), SCRIPT_METHOD(ResultScore), SCRIPT_METHOD(ShowHint),

@@ -243,6 +243,8 @@ public:
     Ref<Text> player2FinalText;
     Ref<Text> player1NameText;
     Ref<Text> player2NameText;
+    // The label of the game-over window's continue button.
+    Ref<Text> continueText;
 
     // The scene's name of the aim marker object, found when the HUD wakes.
     static Ref<System::String> AimMarkerName();
@@ -328,6 +330,9 @@ public:
     void TogglePowerUpList(Ref<List<Ref<QuellinEngine::CodeBehaviour>>> powerUps); // local
     void ClosePowerUpList();
     void UsePowerUpButton(Ref<GameObject> button);
+    // The game-over window's continue button: the prefab cannot point at the battle scene's
+    // controls, so the press goes through the HUD to `BattleControls.LeaveOrContinue`.
+    void LeaveOrContinue();
     void ShowPowerUpInfo(bool show, int32_t kind);
     void ShowPowerUpButton(bool show);
     QuellinEngine::Vector3 get_PowerUpButtonPosition();

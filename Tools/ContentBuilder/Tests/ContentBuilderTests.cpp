@@ -597,23 +597,27 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     }
 
     // Each list a text asset named by its file, at the resource path the names contract gives,
-    // after the one fleet-group prefab ("fleets/lineahead", first in path order), the six painted
-    // power-up icons ("hud/powerups/<name>", each its texture and then its sprite) and the six level
-    // pictures ("levels/<label>", painted from the map table's kind-2 rows), and before the
-    // five English language files, the multiplayer server settings ("multiplayerserversettings")
-    // and the localization service's script asset ("services/localizationservice", last).
+    // after the ten painted achievement icons ("achievementicons/<id>" of the nine ranks and
+    // "achievementicons/default", first in path order, each its texture and then its sprite), the
+    // one fleet-group prefab ("fleets/lineahead"), the six painted power-up icons
+    // ("hud/powerups/<name>", likewise) and the six level pictures ("levels/<label>", painted from
+    // the map table's kind-2 rows), and before the five English language files, the multiplayer
+    // server settings ("multiplayerserversettings") and the localization service's script asset
+    // ("services/localizationservice", last).
     const std::map<int64_t, ListedObject>& resources = listing.at("resources.assets");
     const ListedObject& index = managers.at(ManagerContext::kResourceManager + 1);
-    ASSERT_EQ(index.fields.at("m_Container"), "(29 elements)");
-    EXPECT_EQ(index.fields.at("m_Container[0].first"), "\"fleets/lineahead\"");
-    EXPECT_EQ(index.fields.at("m_Container[1].first"), "\"hud/powerups/airstrike\"");
-    EXPECT_EQ(index.fields.at("m_Container[2].first"), "\"hud/powerups/airstrike\"");
-    EXPECT_EQ(index.fields.at("m_Container[13].first"), "\"levels/coral_strait\"");
+    ASSERT_EQ(index.fields.at("m_Container"), "(49 elements)");
+    EXPECT_EQ(index.fields.at("m_Container[0].first"), "\"achievementicons/12\"");
+    EXPECT_EQ(index.fields.at("m_Container[19].first"), "\"achievementicons/default\"");
+    EXPECT_EQ(index.fields.at("m_Container[20].first"), "\"fleets/lineahead\"");
+    EXPECT_EQ(index.fields.at("m_Container[21].first"), "\"hud/powerups/airstrike\"");
+    EXPECT_EQ(index.fields.at("m_Container[22].first"), "\"hud/powerups/airstrike\"");
+    EXPECT_EQ(index.fields.at("m_Container[33].first"), "\"levels/coral_strait\"");
     const char* const lists[] = {"captains", "shipnames", "territories"};
     for (size_t i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(lists[i]);
-        const std::string entry = "m_Container[" + std::to_string(i + 19) + "]";
+        const std::string entry = "m_Container[" + std::to_string(i + 39) + "]";
         EXPECT_EQ(index.fields.at(entry + ".first"), "\"lists/" + std::string(lists[i]) + "\"");
         const std::string reference = index.fields.at(entry + ".second");
         // The managers' second external (the first is their asset file, with the scripts).
@@ -627,10 +631,10 @@ TEST_F(ContentBuilder, TheDumpReadsEveryFileBackWithEachSourceValueAndResetValue
     for (const auto& [localID, object] : resources)
         texts += object.className == "TextAsset" ? 1 : 0;
     EXPECT_EQ(texts, 8u);
-    EXPECT_EQ(index.fields.at("m_Container[28].first"), "\"services/localizationservice\"");
-    // Only the two prefabs, the script asset and the six icon sprites (their textures) need more
+    EXPECT_EQ(index.fields.at("m_Container[48].first"), "\"services/localizationservice\"");
+    // Only the two prefabs, the script asset and the sixteen icon sprites (their textures) need more
     // loaded with them.
-    EXPECT_EQ(index.fields.at("m_DependentAssets"), "(9 elements)");
+    EXPECT_EQ(index.fields.at("m_DependentAssets"), "(19 elements)");
 
     // Preload data first in both asset files; the managers' file also holds the scripts of the
     // boot scene's behaviours (the boot scene loader, two list loaders, the icon library, the ship

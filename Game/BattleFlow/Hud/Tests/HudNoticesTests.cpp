@@ -1,6 +1,7 @@
 // The battle's game over through the HUD's view: a profile just below a rank's points that the
 // battle's score carries past it queues one rank-up (the bar starting at the old rank) and shows
-// it; the game-over window's continue then hides it, and the press after that leaves the battle.
+// it; the game-over window's continue (through the HUD) then hides it, and the press after that
+// leaves the battle.
 #include <gtest/gtest.h>
 
 #include "Game/BattleFlow/Hud/Tests/HudFixture.h"
@@ -35,6 +36,7 @@ TEST_F(HudNoticesTest, AGameOverThatCrossesARanksPointsQueuesAndShowsOneRankUpBe
     queue->rankPanel->AddComponent<Game::RankProgressBar>();
     Ref<QuellinEngine::GameObject> controlsObject = NewObject("Controls", nullptr);
     Ref<Game::BattleControls> controls = controlsObject->AddComponent<Game::BattleControls>();
+    ASSERT_EQ(Game::BattleControls::get_Instance(), controls) << "the controls the HUD's button reaches";
 
     AddUnit(0, 50, "A");
     AddUnit(1, 40, "B");
@@ -64,13 +66,14 @@ TEST_F(HudNoticesTest, AGameOverThatCrossesARanksPointsQueuesAndShowsOneRankUpBe
     TakeTrace();
 
     LogRecorder log; // the menu scene is not part of the tests' data
+    // The presses come through the HUD, as the game-over window's continue button sends them.
     for (int32_t press = 0; press < queued; ++press)
     {
-        controls->LeaveOrContinue();
+        hud->LeaveOrContinue();
         EXPECT_TRUE(Starting(TakeTrace(), "view.ShowLoadingIndicator").empty()) << press;
     }
     EXPECT_EQ(queue->get_Count(), 0);
-    controls->LeaveOrContinue();
+    hud->LeaveOrContinue();
     EXPECT_EQ(Starting(TakeTrace(), "view.ShowLoadingIndicator").size(), 1u);
 
     profile->set_Points(savedPoints);

@@ -3,6 +3,12 @@
 // the rank bar's fill, pop and end size, and the battle HUD's level-up handed to the queue.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "Game/BattleFlow/Notices/ProgressNotices.h"
 #include "Game/Foundation/ProfileStore.h"
 #include "Game/Online/AchievementManager.h"
@@ -312,4 +318,37 @@ TEST_F(ProgressNoticeQueueTest, ShowingARankUpAtTheThresholdGivesAnEmptyBarAndOn
     EXPECT_NEAR(bar->bar->get_sizeDelta().x, 1000.0f * float((hi - lo) / 2) / float(hi - lo), 0.01f);
     EXPECT_EQ(Utf8(bar->rankText->get_text()), "5");
 }
+// The icons the achievement panel loads: the default one and each rank's (the achievements of
+// category 5 in the game's table, their ids in column 5) painted under the icon folder of the
+// resources, so a rank reached in a battle shows its insignia and any other achievement the default.
+TEST(ProgressNoticeQueue, TheDefaultIconAndEveryRanksIconLieUnderTheResources)
+{
+    const std::filesystem::path resources = std::filesystem::path(QUELLIN_CONTENT_SOURCES) / "resources";
+    auto painted = [&](const std::string& path) {
+        return std::filesystem::exists(resources / (path + ".json")) ||
+               std::filesystem::exists(resources / (path + ".png"));
+    };
+    EXPECT_TRUE(painted(Utf8(ProgressNoticeQueue::DefaultAchievementIcon()))) << "no default icon";
+
+    std::ifstream table(std::filesystem::path(QUELLIN_CONTENT_SOURCES) / "tables" / "achievements.csv");
+    ASSERT_TRUE(table.good());
+    std::string line;
+    std::getline(table, line); // the column names
+    int ranks = 0;
+    while (std::getline(table, line))
+    {
+        std::vector<std::string> cells;
+        std::stringstream row(line);
+        for (std::string cell; std::getline(row, cell, ',');)
+            cells.push_back(cell);
+        ASSERT_GT(cells.size(), 5u) << line;
+        if (cells[3] != "5")
+            continue;
+        ++ranks;
+        const std::string path = Utf8(ProgressNoticeQueue::AchievementIconFolder()) + cells[5];
+        EXPECT_TRUE(painted(path)) << path << " has no icon";
+    }
+    EXPECT_GT(ranks, 0);
+}
+
 } // namespace
