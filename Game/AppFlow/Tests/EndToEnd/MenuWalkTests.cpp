@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "Tests/Support/ChildProcess.h"
-#include "Tools/ImageDiff/ImageDiff.h"
+#include "Game/AppFlow/Tests/EndToEnd/CaptureReferences.h"
 
 namespace fs = std::filesystem;
 
@@ -43,13 +43,6 @@ struct WalkRun
     std::vector<std::string> menuLines;
     double seconds = 0;
 };
-
-std::string FrameName(int frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof(name), "frame-%06d.png", frame);
-    return name;
-}
 
 class MenuWalk : public ::testing::Test
 {
@@ -140,23 +133,12 @@ TEST_F(MenuWalk, FromTheStartScreenThroughABattleAndBackToTheQuit)
     if (update)
     {
         std::ofstream(golden, std::ios::binary) << log;
-        fs::create_directories(kFolder / "look");
-        for (int frame : kFrames)
-            fs::copy_file(root / "captures" / FrameName(frame), kFolder / "look" / FrameName(frame),
-                          fs::copy_options::overwrite_existing);
+        CaptureReferences::Rewrite(root / "captures", kFolder / "look", kFrames);
         GTEST_SKIP() << "rewrote " << golden << " and the references in " << (kFolder / "look");
     }
     EXPECT_EQ(log, ReadWholeFile(golden)) << "make it with QUELLIN_UPDATE_MENU_WALK=1";
 
-    for (int frame : kFrames)
-    {
-        SCOPED_TRACE("frame " + std::to_string(frame));
-        DiffImage got, want;
-        ASSERT_EQ(ReadDiffImage((root / "captures" / FrameName(frame)).string(), got), "");
-        ASSERT_EQ(ReadDiffImage((kFolder / "look" / FrameName(frame)).string(), want), "")
-            << "make it with QUELLIN_UPDATE_MENU_WALK=1";
-        const ImageComparison result = CompareImages(got, want);
-        EXPECT_TRUE(result.matches) << DescribeComparison(got, want, result);
-    }
+    CaptureReferences::ExpectMatch(root / "captures", kFolder / "look", kFrames,
+                                   "make it with QUELLIN_UPDATE_MENU_WALK=1");
 }
 } // namespace

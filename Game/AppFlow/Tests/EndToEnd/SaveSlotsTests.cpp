@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "Tests/Support/ChildProcess.h"
-#include "Tools/ImageDiff/ImageDiff.h"
+#include "Game/AppFlow/Tests/EndToEnd/CaptureReferences.h"
 
 namespace fs = std::filesystem;
 
@@ -28,13 +28,6 @@ namespace
 {
 const fs::path kFolder = fs::path(QUELLIN_MENU_WALK_FOLDER) / "SaveSlots";
 const std::vector<int> kFrames = {290, 375};
-
-std::string FrameName(int frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof(name), "frame-%06d.png", frame);
-    return name;
-}
 
 // The stored text of a preference in the container's property list, "" when absent.
 std::string Preference(const fs::path& container, const std::string& key)
@@ -142,22 +135,11 @@ TEST_F(SaveSlots, ABattleSavedAtItsTurnStartResumesFromTheVersusListAndEndsEmpti
     if (update)
     {
         std::ofstream(golden, std::ios::binary) << report;
-        fs::create_directories(kFolder / "look");
-        for (int frame : kFrames)
-            fs::copy_file(root / "captures" / FrameName(frame), kFolder / "look" / FrameName(frame),
-                          fs::copy_options::overwrite_existing);
+        CaptureReferences::Rewrite(root / "captures", kFolder / "look", kFrames);
         GTEST_SKIP() << "rewrote " << golden << " and the references in " << (kFolder / "look");
     }
     EXPECT_EQ(report, ReadWholeFile(golden)) << "make it with QUELLIN_UPDATE_SAVE_SLOTS=1";
-    for (int frame : kFrames)
-    {
-        SCOPED_TRACE("frame " + std::to_string(frame));
-        DiffImage got, want;
-        ASSERT_EQ(ReadDiffImage((root / "captures" / FrameName(frame)).string(), got), "");
-        ASSERT_EQ(ReadDiffImage((kFolder / "look" / FrameName(frame)).string(), want), "")
-            << "make it with QUELLIN_UPDATE_SAVE_SLOTS=1";
-        const ImageComparison result = CompareImages(got, want);
-        EXPECT_TRUE(result.matches) << DescribeComparison(got, want, result);
-    }
+    CaptureReferences::ExpectMatch(root / "captures", kFolder / "look", kFrames,
+                                   "make it with QUELLIN_UPDATE_SAVE_SLOTS=1");
 }
 } // namespace
