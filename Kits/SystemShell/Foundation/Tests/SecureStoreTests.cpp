@@ -75,14 +75,25 @@ TEST(SecureStore, RoundTripsInASessionKeyring)
 {
     if (std::getenv(kModeVariable))
         GTEST_SKIP() << "a child's own run";
-    if (access("/usr/bin/dbus-run-session", X_OK) != 0 || access("/usr/bin/gnome-keyring-daemon", X_OK) != 0)
+    if (access("/usr/bin/dbus-run-session", X_OK) != 0 || access("/usr/bin/dbus-send", X_OK) != 0 ||
+        access("/usr/bin/gnome-keyring-daemon", X_OK) != 0)
         GTEST_SKIP() << "needs the packages dbus and gnome-keyring (scripts/install-deps)";
     const fs::path folder = Folder("session");
     const std::string self = fs::read_symlink("/proc/self/exe").string();
+    // The daemon returns from --unlock before its forked child owns the service's name on the bus. A
+    // client that asks in that gap has the bus start a second daemon, whose keyring is locked and
+    // whose unlock prompt has no display: so the session waits (up to ten seconds) for the name.
+    const char* const script =
+        "printf %s test-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 1\n"
+        "tries=0\n"
+        "until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \\\n"
+        "      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q 'boolean true'; do\n"
+        "  tries=$((tries + 1)); [ $tries -le 200 ] || { echo 'the keyring never took its bus name'; exit 1; }\n"
+        "  sleep 0.05\n"
+        "done\n"
+        "exec \"$0\" \"$1\"";
     const int status = RunChildProgram(
-        {"/usr/bin/dbus-run-session", "--", "/bin/sh", "-c",
-         "printf %s test-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec \"$0\" \"$1\"",
-         self, "--gtest_filter=SecureStoreInSession.*"},
+        {"/usr/bin/dbus-run-session", "--", "/bin/sh", "-c", script, self, "--gtest_filter=SecureStoreInSession.*"},
         folder / "output.txt", folder, [] { setenv(kModeVariable, "session", 1); });
     const std::string output = ReadWholeFile(folder / "output.txt");
     EXPECT_EQ(status, 0) << output;
