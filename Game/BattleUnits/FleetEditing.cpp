@@ -29,4 +29,10 @@ int32_t FleetEditing::ExchangeCaptain(scriptrt::Ref<ShipData> ship, scriptrt::Re
 
 SCRIPT_REFLECT(Game::IFleetEditor, "Game", SCRIPT_METHOD(SelectFleetSlot), SCRIPT_METHOD(AssignShipType),
                SCRIPT_METHOD(SelectExtra));
+SCRIPT_REFLECT(Game::IFleetBuilderSide, "Game", SCRIPT_METHOD(GetSideShipCount), SCRIPT_METHOD(GetSideAddedShipCount),
+               SCRIPT_METHOD(GetSideShip), SCRIPT_METHOD(ShowMessage));
+SCRIPT_REFLECT(Game::IFleetScreens, "Game", SCRIPT_METHOD(ShowShip), SCRIPT_METHOD(LoadShips), SCRIPT_METHOD(Refresh),
+               SCRIPT_METHOD(CloseEditor), SCRIPT_METHOD(SetFleetViewActive), SCRIPT_METHOD(GetState),
+               SCRIPT_METHOD(IsPurchaseMode), SCRIPT_METHOD(GetPoints), SCRIPT_METHOD(GetPurchasedShips),
+               SCRIPT_METHOD(GetSlots));
 SCRIPT_REFLECT(Game::FleetEditing, "Game", SCRIPT_METHOD(ExchangeCaptain));
