@@ -3,7 +3,7 @@
 // layout component drives. The player keeps no record: Add and Clear do nothing here; the marks
 // state the driver's intent where it sets the values.
 //
-//     DrivenRectTracker tracker;
+//     [[no_unique_address]] DrivenRectTracker tracker;   // empty: a member takes no room
 //     tracker.Add(this, child, DrivenTransformProperties::AnchoredPositionX | DrivenTransformProperties::SizeDeltaX);
 #include <cstdint>
 

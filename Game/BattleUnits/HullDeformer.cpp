@@ -462,9 +462,11 @@ SCRIPT_REFLECT(Game::HullDeformer, "Game", SCRIPT_FIELD(damageForceScale), SCRIP
                SCRIPT_FIELD(deformMeshes), SCRIPT_FIELD(parts), SCRIPT_FIELD(collisionMeshes),
                SCRIPT_FIELD(deformRest, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(collisionRest, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(partPositions, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(partRotations, SCRIPT_NONSERIALIZED),
-               SCRIPT_METHOD(ctor), SCRIPT_METHOD(Start), SCRIPT_METHOD(TakeDamage), SCRIPT_METHOD(DeformMesh),
-               SCRIPT_METHOD(DeformPart), SCRIPT_METHOD(RestoreMesh), SCRIPT_METHOD(RestorePart),
-               SCRIPT_METHOD(SetPartPose), SCRIPT_METHOD(FoldAngles), SCRIPT_METHOD(RebuildCollisionMeshes));
+               SCRIPT_PRIVATE_FIELD(noiseState, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(noiseSeeded, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Start),
+               SCRIPT_METHOD(TakeDamage), SCRIPT_METHOD(DeformMesh), SCRIPT_METHOD(DeformPart),
+               SCRIPT_METHOD(RestoreMesh), SCRIPT_METHOD(RestorePart), SCRIPT_METHOD(SetPartPose),
+               SCRIPT_METHOD(FoldAngles), SCRIPT_METHOD(RebuildCollisionMeshes));
 SCRIPT_REFLECT(Game::ZoomFadeOverlay, "Game", SCRIPT_FIELD(overlayMaterial), SCRIPT_FIELD(fadeStart),
                SCRIPT_FIELD(fadeRange), SCRIPT_FIELD(fullyVisible, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(ctor),
                SCRIPT_METHOD(Start), SCRIPT_METHOD(OnEnable), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(OnCameraZoom),

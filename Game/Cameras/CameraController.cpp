@@ -599,12 +599,12 @@ bool CameraController::TryGetBattleArea(Vector2& halfExtents)
 
 SCRIPT_REFLECT(Game::CameraController::MoveToCompleteParams, "Game", SCRIPT_FIELD(targetObject), SCRIPT_FIELD(message));
 SCRIPT_REFLECT(Game::CameraController, "Game", SCRIPT_FIELD(rigRoot), SCRIPT_FIELD(cameraEffect),
-               SCRIPT_FIELD(freeBoundsX), SCRIPT_FIELD(freeBoundsZ), SCRIPT_FIELD(lockedBoundsX),
-               SCRIPT_FIELD(lockedBoundsZ), SCRIPT_FIELD(zoomRatio), SCRIPT_FIELD(farZoomZ), SCRIPT_FIELD(nearZoomZ),
-               SCRIPT_FIELD(pitchObject), SCRIPT_FIELD(startupObject), SCRIPT_FIELD(inputEnabled),
-               SCRIPT_FIELD(allowedInput), SCRIPT_FIELD(lookSmoothTime), SCRIPT_FIELD(lookVelocity),
-               SCRIPT_FIELD(cameraTransform), SCRIPT_FIELD(pivotTransform), SCRIPT_FIELD(zoomReference),
-               SCRIPT_FIELD(midZoomZ), SCRIPT_FIELD(panSpeed), SCRIPT_FIELD(zoomSpeed),
+               SCRIPT_FIELD(modeAngles, SCRIPT_NONSERIALIZED), SCRIPT_FIELD(freeBoundsX), SCRIPT_FIELD(freeBoundsZ),
+               SCRIPT_FIELD(lockedBoundsX), SCRIPT_FIELD(lockedBoundsZ), SCRIPT_FIELD(zoomRatio),
+               SCRIPT_FIELD(farZoomZ), SCRIPT_FIELD(nearZoomZ), SCRIPT_FIELD(pitchObject), SCRIPT_FIELD(startupObject),
+               SCRIPT_FIELD(inputEnabled), SCRIPT_FIELD(allowedInput), SCRIPT_FIELD(lookSmoothTime),
+               SCRIPT_FIELD(lookVelocity), SCRIPT_FIELD(cameraTransform), SCRIPT_FIELD(pivotTransform),
+               SCRIPT_FIELD(zoomReference), SCRIPT_FIELD(midZoomZ), SCRIPT_FIELD(panSpeed), SCRIPT_FIELD(zoomSpeed),
                SCRIPT_FIELD(savedCameraLocalPosition), SCRIPT_FIELD(savedCameraLocalEuler),
                SCRIPT_FIELD(savedPivotLocalEuler), SCRIPT_FIELD(mode), SCRIPT_FIELD(lookPending),
                SCRIPT_FIELD(lookTarget), SCRIPT_FIELD(fogOnBelowPitch), SCRIPT_FIELD(fogOffAbovePitch),

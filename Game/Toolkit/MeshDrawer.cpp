@@ -44,4 +44,5 @@ void MeshDrawer::Update()
 
 SCRIPT_REFLECT(Game::MeshDrawer, "Game", SCRIPT_FIELD(mesh), SCRIPT_FIELD(material), SCRIPT_FIELD(count),
                SCRIPT_FIELD(spacing), SCRIPT_FIELD(ahead), SCRIPT_FIELD(degreesPerFrame), SCRIPT_FIELD(layer),
-               SCRIPT_FIELD(ownCameraOnly), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Update));
+               SCRIPT_FIELD(ownCameraOnly), SCRIPT_FIELD(frames, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(ctor),
+               SCRIPT_METHOD(Update));

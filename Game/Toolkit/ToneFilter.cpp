@@ -27,4 +27,5 @@ void ToneFilter::OnAudioFilterRead(scriptrt::Ref<scriptrt::Array<float>> data, i
 } // namespace Game
 
 SCRIPT_REFLECT(Game::ToneFilter, "Game", SCRIPT_FIELD(frequency), SCRIPT_FIELD(amplitude), SCRIPT_FIELD(sampleRate),
-               SCRIPT_FIELD(blocks), SCRIPT_METHOD(OnAudioFilterRead));
+               SCRIPT_FIELD(blocks), SCRIPT_PRIVATE_FIELD(m_Phase, SCRIPT_NONSERIALIZED),
+               SCRIPT_METHOD(OnAudioFilterRead));

@@ -229,7 +229,7 @@ private:
     Ref<RectTransform> m_Rect;
     Ref<RectTransform> m_HBarRect;
     Ref<RectTransform> m_VBarRect;
-    DrivenRectTracker m_Tracker;
+    [[no_unique_address]] DrivenRectTracker m_Tracker; // empty: takes no room among the registered fields
     Ref<scriptrt::Array<Vector3>> m_Corners;
     bool m_SettingScrollbars; // RefreshScrollbars is setting the bars' values
 };

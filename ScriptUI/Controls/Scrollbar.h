@@ -108,7 +108,7 @@ private:
 
     Ref<RectTransform> m_ContainerRect;
     Vector2 m_Offset;
-    DrivenRectTracker m_Tracker;
+    [[no_unique_address]] DrivenRectTracker m_Tracker; // empty: takes no room among the registered fields
     Ref<System::Collections::IEnumerator> m_PointerDownRepeat;
     bool isPointerDownAndNotDragging;
 };

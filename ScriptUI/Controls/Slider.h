@@ -126,6 +126,6 @@ private:
     Ref<Transform> m_HandleTransform;
     Ref<RectTransform> m_HandleContainerRect;
     Vector2 m_Offset;
-    DrivenRectTracker m_Tracker;
+    [[no_unique_address]] DrivenRectTracker m_Tracker; // empty: takes no room among the registered fields
 };
 } // namespace QuellinEngine::UI

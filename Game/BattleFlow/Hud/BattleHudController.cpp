@@ -1570,6 +1570,8 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(rulesContainer), SCRIPT_FIELD(rulesScrollbar), SCRIPT_FIELD(ruleIconPrefabs), SCRIPT_FIELD(ruleIds),
     SCRIPT_FIELD(ruleTerms), SCRIPT_FIELD(rulesBuilt), SCRIPT_FIELD(unitListScroll), SCRIPT_FIELD(unitListPanel),
     SCRIPT_FIELD(unitListGrid), SCRIPT_FIELD(unitEntryPrefab), SCRIPT_FIELD(unitListArrow),
+    SCRIPT_PRIVATE_FIELD(heldEntries, SCRIPT_NONSERIALIZED),
+    SCRIPT_PRIVATE_FIELD(heldBackgrounds, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(heldNames, SCRIPT_NONSERIALIZED),
     SCRIPT_FIELD(unitListCompact), SCRIPT_FIELD(unitListTweenTime), SCRIPT_FIELD(unitEntries),
     SCRIPT_FIELD(unitByEntry), SCRIPT_FIELD(scoreText), SCRIPT_FIELD(turnTimerText), SCRIPT_FIELD(turnTimerPanel),
     SCRIPT_FIELD(controlsPanel), SCRIPT_FIELD(turnBanner), SCRIPT_FIELD(turnBannerName), SCRIPT_FIELD(turnBannerFlag),

@@ -130,5 +130,6 @@ void ScreenOverlayQuad::OnPostRender()
 SCRIPT_REFLECT(Game::BeamLineChain, "Game", SCRIPT_FIELD(segmentPrefab), SCRIPT_FIELD(chainPoints),
                SCRIPT_FIELD(segments), SCRIPT_METHOD(Start), SCRIPT_METHOD(Build), SCRIPT_METHOD(SetPoints),
                SCRIPT_PROPERTY(Color), SCRIPT_PROPERTY(Width));
-SCRIPT_REFLECT(Game::ScreenOverlayQuad, "Game", SCRIPT_FIELD(overlayMaterial), SCRIPT_METHOD(OverlayShaderName),
+SCRIPT_REFLECT(Game::ScreenOverlayQuad, "Game", SCRIPT_FIELD(overlayMaterial),
+               SCRIPT_PRIVATE_FIELD(reportedMissingShader, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(OverlayShaderName),
                SCRIPT_METHOD(OnPostRender));

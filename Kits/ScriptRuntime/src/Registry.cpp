@@ -544,9 +544,12 @@ void LinkPending()
     std::vector<ClassInfo*> batch;
     batch.swap(st.pendingLink);
 
-    // Parents and declaring types.
-    for (ClassInfo* k : batch)
+    // Parents and declaring types. A parent made on demand here (a closed generic base) joins this
+    // batch: its fields, interfaces and pointer-freedom must be settled before its children's, or a
+    // child would check its layout and inherit from a base that is still empty.
+    for (size_t i = 0; i < batch.size(); ++i)
     {
+        ClassInfo* k = batch[i];
         PendingClass& p = *Pending()[k];
         if (p.parent)
         {
@@ -570,14 +573,24 @@ void LinkPending()
             k->parent = nullptr;
         if (p.declaring)
             k->declaringType = p.declaring();
+        if (!st.pendingLink.empty())
+        {
+            batch.insert(batch.end(), st.pendingLink.begin(), st.pendingLink.end());
+            st.pendingLink.clear();
+        }
     }
     for (ClassInfo* k : batch)
     {
         k->fullName = Dup(FullNameOf(k));
         LinkDisplay(k);
+    }
+    // Bases before derived classes: a base made on demand sits after its children in the batch.
+    std::vector<ClassInfo*> byDepth(batch.begin(), batch.end());
+    std::stable_sort(byDepth.begin(), byDepth.end(),
+                     [](const ClassInfo* a, const ClassInfo* b) { return a->depth < b->depth; });
+    for (ClassInfo* k : byDepth)
         if (k->parent && k->parent->hasFinalizer)
             k->hasFinalizer = true;
-    }
 
     // Type flags and type codes.
     for (ClassInfo* k : batch)
@@ -598,9 +611,6 @@ void LinkPending()
 
     // Interfaces: the parent's, then the class's own with what they extend. Parents first, so a
     // class registered before its base still inherits the base's interfaces.
-    std::vector<ClassInfo*> byDepth(batch.begin(), batch.end());
-    std::stable_sort(byDepth.begin(), byDepth.end(),
-                     [](const ClassInfo* a, const ClassInfo* b) { return a->depth < b->depth; });
     for (ClassInfo* k : byDepth)
     {
         PendingClass& p = *Pending()[k];

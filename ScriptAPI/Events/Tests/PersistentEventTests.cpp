@@ -385,6 +385,21 @@ TEST_F(PersistentEvents, RegisteredUnderTheManagedNames)
     EXPECT_NE(event->ToString()->ToUTF8().find("PersistentEvent`2"), std::string::npos);
 }
 
+// The closed generic base is made while its subclass links at start-up; it must be complete before
+// the subclass takes its fields, interfaces and scanning from it.
+TEST_F(PersistentEvents, ASubclassOfAClosedGenericEventLinksAfterItsBase)
+{
+    const scriptrt::ClassInfo* event = Game::IntEvent::Class();
+    const scriptrt::ClassInfo* base = PersistentEvent1<int32_t>::Class();
+    EXPECT_EQ(event->layoutProblem, nullptr) << event->layoutProblem;
+    EXPECT_EQ(base->layoutProblem, nullptr) << base->layoutProblem;
+    EXPECT_FALSE(event->pointerFree) << "its listener lists must be scanned";
+    EXPECT_TRUE(scriptrt::IsSubclassOf(event, QuellinEngine::ISerializationCallbackReceiver::Class()))
+        << "the stored listeners are rebuilt after a load through the base's interface";
+    EXPECT_EQ(event->depth, base->depth + 1);
+    EXPECT_EQ(event->hasFinalizer, base->hasFinalizer);
+}
+
 TEST_F(PersistentEvents, FireButtonCallsStoredListenersThenItsOwn)
 {
     auto turret = Make<Game::Turret>("Turret");
