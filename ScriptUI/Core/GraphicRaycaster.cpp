@@ -142,19 +142,17 @@ void GraphicRaycaster::Raycast(Ref<EventSystems::PointerEventInfo> eventInfo, Re
         const float reach = Alive(camera) ? camera->get_farClipPlane() - camera->get_nearClipPlane() : 100.0f;
         Ref<EventSystems::PhysicsQueryCache> queries = EventSystems::PhysicsQueryCache::get_shared();
         if ((m_BlockingObjects == RaycastBlockers::Physics3DOnly ||
-             m_BlockingObjects == RaycastBlockers::Physics2DAnd3D) &&
-            queries->raycast3D != nullptr)
+             m_BlockingObjects == RaycastBlockers::Physics2DAnd3D))
         {
             RaycastHit hit{};
-            if (queries->raycast3D(ray, hit, reach, m_BlockingMask))
+            if (queries->Raycast3D(ray, hit, reach, m_BlockingMask))
                 hitDistance = hit.get_distance();
         }
         if ((m_BlockingObjects == RaycastBlockers::Physics2DOnly ||
-             m_BlockingObjects == RaycastBlockers::Physics2DAnd3D) &&
-            queries->raycast2D != nullptr)
+             m_BlockingObjects == RaycastBlockers::Physics2DAnd3D))
         {
             const Vector3 o = ray.get_origin(), d = ray.get_direction();
-            RaycastHit2D hit = queries->raycast2D(Vector2{o.x, o.y}, Vector2{d.x, d.y}, reach, m_BlockingMask);
+            RaycastHit2D hit = queries->Raycast2D(Vector2{o.x, o.y}, Vector2{d.x, d.y}, reach, m_BlockingMask);
             if (Alive(hit.get_collider()))
                 hitDistance = reach * hit.get_fraction();
         }

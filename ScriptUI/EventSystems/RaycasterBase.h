@@ -3,7 +3,7 @@
 // kind of target and appends its hits; RaycasterRegistry lists the enabled ones in registration
 // order for the event system. PhysicsRaycaster hits 3D colliders and Physics2DRaycaster 2D
 // colliders from the camera on their object (or the main camera); PhysicsQueryCache holds the
-// physics queries the UI library uses, each unset when its physics module is absent.
+// physics queries the UI library uses.
 //
 //     cameraObject->AddComponent<PhysicsRaycaster>()->set_eventLayerMask(1 << 8);
 #include <cstdint>
@@ -59,18 +59,14 @@ public:
     static Ref<RaycasterList> All();
 };
 
-// The physics queries of the UI library. Quellin's physics script API is linked in, so each entry
-// point is a direct call; one stays unset when its physics module is not running.
+// The physics queries of the UI library. Quellin's physics script API is linked in, so each is a
+// direct call; while a physics module is not running its queries answer "no hit", which every
+// caller treats as nothing found.
 class PhysicsQueryCache : public System::Object
 {
     SCRIPT_CLASS(PhysicsQueryCache, System::Object);
 
 public:
-    using Raycast3D = bool (*)(Ray, RaycastHit&, float, int32_t);
-    using RaycastAll3D = Ref<scriptrt::Array<RaycastHit>> (*)(Ray, float, int32_t);
-    using Raycast2D = RaycastHit2D (*)(Vector2, Vector2, float, int32_t);
-    using RayIntersectionAll2D = Ref<scriptrt::Array<RaycastHit2D>> (*)(Ray, float, int32_t);
-
     struct Statics
     {
         Ref<PhysicsQueryCache> s_Shared;
@@ -78,12 +74,10 @@ public:
     static Statics& S();
     static Ref<PhysicsQueryCache> get_shared();
 
-    void ctor();
-
-    Raycast3D raycast3D = nullptr;
-    RaycastAll3D raycastAll3D = nullptr;
-    Raycast2D raycast2D = nullptr;
-    RayIntersectionAll2D rayIntersectionAll2D = nullptr;
+    bool Raycast3D(Ray ray, RaycastHit& hit, float distance, int32_t mask);
+    Ref<scriptrt::Array<RaycastHit>> RaycastAll3D(Ray ray, float distance, int32_t mask);
+    RaycastHit2D Raycast2D(Vector2 origin, Vector2 direction, float distance, int32_t mask);
+    Ref<scriptrt::Array<RaycastHit2D>> GetRayIntersectionAll2D(Ray ray, float distance, int32_t mask);
 };
 
 class PhysicsRaycaster : public RaycasterBase

@@ -85,20 +85,24 @@ Ref<PhysicsQueryCache> PhysicsQueryCache::get_shared()
     return S().s_Shared;
 }
 
-void PhysicsQueryCache::ctor()
+bool PhysicsQueryCache::Raycast3D(Ray ray, RaycastHit& hit, float distance, int32_t mask)
 {
-    // Both physics script APIs are part of the engine image; their queries answer "no hit"
-    // while the physics module is not running, which every caller treats as nothing found.
-    raycast3D = [](Ray ray, RaycastHit& hit, float distance, int32_t mask) {
-        return Physics::Raycast(ray, hit, distance, mask);
-    };
-    raycastAll3D = [](Ray ray, float distance, int32_t mask) { return Physics::RaycastAll(ray, distance, mask); };
-    raycast2D = [](Vector2 origin, Vector2 direction, float distance, int32_t mask) {
-        return Physics2D::Raycast(origin, direction, distance, mask);
-    };
-    rayIntersectionAll2D = [](Ray ray, float distance, int32_t mask) {
-        return Physics2D::GetRayIntersectionAll(ray, distance, mask);
-    };
+    return Physics::Raycast(ray, hit, distance, mask);
+}
+
+Ref<scriptrt::Array<RaycastHit>> PhysicsQueryCache::RaycastAll3D(Ray ray, float distance, int32_t mask)
+{
+    return Physics::RaycastAll(ray, distance, mask);
+}
+
+RaycastHit2D PhysicsQueryCache::Raycast2D(Vector2 origin, Vector2 direction, float distance, int32_t mask)
+{
+    return Physics2D::Raycast(origin, direction, distance, mask);
+}
+
+Ref<scriptrt::Array<RaycastHit2D>> PhysicsQueryCache::GetRayIntersectionAll2D(Ray ray, float distance, int32_t mask)
+{
+    return Physics2D::GetRayIntersectionAll(ray, distance, mask);
 }
 
 Ref<Camera> PhysicsRaycaster::get_eventCamera()
@@ -140,9 +144,7 @@ void PhysicsRaycaster::Raycast(Ref<PointerEventInfo> eventInfo, Ref<ResultList> 
     if (!ComputeRay(eventInfo, ray, distance))
         return;
     Ref<PhysicsQueryCache> queries = PhysicsQueryCache::get_shared();
-    if (queries->raycastAll3D == nullptr)
-        return;
-    Ref<scriptrt::Array<RaycastHit>> hits = queries->raycastAll3D(ray, distance, get_effectiveLayerMask());
+    Ref<scriptrt::Array<RaycastHit>> hits = queries->RaycastAll3D(ray, distance, get_effectiveLayerMask());
     if (hits.object() == nullptr)
         return;
     const int32_t count = hits->get_Length();
@@ -171,9 +173,7 @@ void Physics2DRaycaster::Raycast(Ref<PointerEventInfo> eventInfo, Ref<ResultList
     if (!ComputeRay(eventInfo, ray, distance))
         return;
     Ref<PhysicsQueryCache> queries = PhysicsQueryCache::get_shared();
-    if (queries->rayIntersectionAll2D == nullptr)
-        return;
-    Ref<scriptrt::Array<RaycastHit2D>> hits = queries->rayIntersectionAll2D(ray, distance, get_effectiveLayerMask());
+    Ref<scriptrt::Array<RaycastHit2D>> hits = queries->GetRayIntersectionAll2D(ray, distance, get_effectiveLayerMask());
     if (hits.object() == nullptr)
         return;
     const Vector3 eye = get_eventCamera()->get_transform()->get_position();

@@ -376,8 +376,20 @@ void ReflectiveWater::OnDisable()
 }
 } // namespace Game
 
+SCRIPT_REFLECT(Game::ReflectiveWater::CachedSkybox, "Game", SCRIPT_FIELD(owner), SCRIPT_FIELD(sky));
+SCRIPT_REFLECT(Game::ReflectiveWater::CachedTransform, "Game", SCRIPT_FIELD(owner), SCRIPT_FIELD(transform));
 SCRIPT_REFLECT(Game::ReflectiveWater, "Game", SCRIPT_FIELD(textureSize), SCRIPT_FIELD(clipPlaneOffset),
                SCRIPT_FIELD(reflectLayers), SCRIPT_FIELD(reflectionCamera, SCRIPT_NONSERIALIZED),
                SCRIPT_FIELD(material), SCRIPT_FIELD(sourceCamera), SCRIPT_FIELD(reflectionEnabled),
                SCRIPT_FIELD(strength), SCRIPT_STATIC_FIELD(reflectionTexture), SCRIPT_STATIC_FIELD(instance),
-               SCRIPT_METHOD(Start), SCRIPT_METHOD(Update), SCRIPT_METHOD(OnDisable));
+               SCRIPT_PRIVATE_FIELD(m_MirrorSky, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(m_Own, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(m_Source, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(m_Mirror, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(m_TurnSource, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(m_MirrorTurn, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(m_HasMirrorTurn, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(m_ProjectionSource, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(m_ProjectionInverse, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(m_BiasedProjection, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(m_HasProjection, SCRIPT_NONSERIALIZED), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update),
+               SCRIPT_METHOD(OnDisable));

@@ -37,6 +37,24 @@ class ReflectiveWater : public QuellinEngine::CodeBehaviour
 public:
     static constexpr int32_t kNeverReflectedLayer = 4;
 
+    // A camera's sky, asked of the engine again only when the camera changes or the sky is gone:
+    // while it lives it stays its object's first sky (components are only ever added after it).
+    struct CachedSkybox
+    {
+        SCRIPT_STRUCT(CachedSkybox);
+        Ref<System::Object> owner;
+        Ref<QuellinEngine::Skybox> sky;
+        Ref<QuellinEngine::Skybox> Of(const Ref<QuellinEngine::Camera>& camera);
+    };
+    // The transform of a component, asked of the engine only when the component changes.
+    struct CachedTransform
+    {
+        SCRIPT_STRUCT(CachedTransform);
+        Ref<System::Object> owner;
+        Ref<QuellinEngine::Transform> transform;
+        Ref<QuellinEngine::Transform> Of(const Ref<QuellinEngine::Component>& component);
+    };
+
     struct Statics
     {
         Ref<QuellinEngine::RenderTexture> reflectionTexture;
@@ -106,25 +124,10 @@ private:
     // ComputeFrameMatrices, leaving out the mirrored position when the caller has no use for it.
     FrameMatrices FrameMatricesFor(const Ref<QuellinEngine::Camera>& source, QuellinEngine::Vector3 sourcePosition,
                                    const Ref<QuellinEngine::Camera>& mirror, bool withMirroredPosition);
-    // A camera's sky, asked of the engine again only when the camera changes or the sky is gone:
-    // while it lives it stays its object's first sky (components are only ever added after it).
-    struct CachedSkybox
-    {
-        Ref<System::Object> owner;
-        Ref<QuellinEngine::Skybox> sky;
-        Ref<QuellinEngine::Skybox> Of(const Ref<QuellinEngine::Camera>& camera);
-    };
     // CopyCameraSettings with the destination's sky looked up through `destinationSky`.
     static void CopyCameraSettings(const Ref<QuellinEngine::Camera>& source,
                                    const Ref<QuellinEngine::Camera>& destination, CachedSkybox& destinationSky);
     CachedSkybox m_MirrorSky;
-    // The transform of a component, asked of the engine only when the component changes.
-    struct CachedTransform
-    {
-        Ref<System::Object> owner;
-        Ref<QuellinEngine::Transform> transform;
-        Ref<QuellinEngine::Transform> Of(const Ref<QuellinEngine::Component>& component);
-    };
     CachedTransform m_Own, m_Source, m_Mirror;
     // The mirror's turn (the source's heading and roll) for the source rotation it was made from:
     // the Euler conversions run again only when the source has turned.

@@ -140,15 +140,27 @@ void FogOfWar::Start()
         pacing = QuellinEngine::Time::get_realtimeSinceStartup() == before ? kPacingLockstep : kPacingPolling;
     }
     lockstep_ = pacing == kPacingLockstep;
-    stop_.store(false);
-    handedOver_.store(false);
-    worker_ = new std::thread(&FogOfWar::WorkerLoop, this);
+    std::atomic_ref<bool>(stop_).store(false);
+    std::atomic_ref<bool>(handedOver_).store(false);
+    worker_ =
+        System::Threading::Thread::New(Ref<System::Threading::ThreadStart>(scriptrt::Lambda([this] { WorkerLoop(); })));
+    worker_->Start();
     started_ = true;
+}
+
+FogOfWar::Revealer::Hold::Hold(Revealer* record) : record_(record)
+{
+    System::Threading::Monitor::Enter(Ref<System::Object>(record_));
+}
+
+FogOfWar::Revealer::Hold::~Hold()
+{
+    System::Threading::Monitor::Exit(Ref<System::Object>(record_));
 }
 
 void FogOfWar::HandOver()
 {
-    handedOver_.store(true, std::memory_order_release);
+    std::atomic_ref<bool>(handedOver_).store(true, std::memory_order_release);
 }
 
 void FogOfWar::WaitForComputed()
@@ -273,7 +285,7 @@ void FogOfWar::OnDisable()
     if (now == kRequested)
     {
         // A request not yet handed over (lockstep) never reached the worker.
-        if (handedOver_.load(std::memory_order_acquire))
+        if (std::atomic_ref<bool>(handedOver_).load(std::memory_order_acquire))
             WaitForComputed();
     }
     StateRef().store(kIdle, std::memory_order_release);
@@ -283,9 +295,8 @@ void FogOfWar::StopWorker()
 {
     if (worker_ == nullptr)
         return;
-    stop_.store(true, std::memory_order_release);
-    worker_->join();
-    delete worker_;
+    std::atomic_ref<bool>(stop_).store(true, std::memory_order_release);
+    worker_->Join();
     worker_ = nullptr;
 }
 
@@ -306,12 +317,12 @@ void FogOfWar::OnDestroy()
 
 void FogOfWar::WorkerLoop()
 {
-    // The computation reads managed arrays and records and may allocate sight masks.
-    scriptrt::ThreadAttachment attach;
+    // The script thread runs attached to the collector: the computation reads managed arrays and
+    // records and may allocate sight masks.
     using Clock = std::chrono::steady_clock;
-    while (!stop_.load(std::memory_order_acquire))
+    while (!std::atomic_ref<bool>(stop_).load(std::memory_order_acquire))
     {
-        if (handedOver_.load(std::memory_order_acquire))
+        if (std::atomic_ref<bool>(handedOver_).load(std::memory_order_acquire))
         {
             const Clock::time_point begin = Clock::now();
             Compute();
@@ -323,7 +334,7 @@ void FogOfWar::WorkerLoop()
             // fade depend on the machine.
             if (!lockstep_)
                 lastComputeSeconds = float(milliseconds) * 0.001f;
-            handedOver_.store(false, std::memory_order_relaxed);
+            std::atomic_ref<bool>(handedOver_).store(false, std::memory_order_relaxed);
             StateRef().store(kComputed, std::memory_order_release);
         }
         scriptrt::SleepFor(kWorkerPollMicroseconds);
@@ -375,7 +386,7 @@ void FogOfWar::Compute()
         Ref<Revealer> revealer = s.revealers->get_Item(i);
         if (revealer == nullptr)
             continue;
-        std::lock_guard<std::mutex> hold(revealer->lock);
+        Revealer::Hold hold(revealer);
         if (!revealer->active)
             continue;
         if (revealer->mode == kCircle)
@@ -547,8 +558,11 @@ SCRIPT_REFLECT(Game::FogOfWar, "Game", SCRIPT_FIELD(heights), SCRIPT_FIELD(cache
                SCRIPT_FIELD(updateInterval), SCRIPT_FIELD(blendTime), SCRIPT_FIELD(blurPasses),
                SCRIPT_FIELD(heightRange), SCRIPT_FIELD(groundMask), SCRIPT_FIELD(probeRadius),
                SCRIPT_FIELD(sightTolerance), SCRIPT_FIELD(logTimings), SCRIPT_FIELD(opponentView),
-               SCRIPT_STATIC_FIELD(Instance), SCRIPT_METHOD(ctor), SCRIPT_METHOD(Awake), SCRIPT_METHOD(Start),
-               SCRIPT_METHOD(Update), SCRIPT_METHOD(OnDisable), SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(get_IsIdle),
-               SCRIPT_METHOD(get_Blend), SCRIPT_METHOD(get_PreviousTexture), SCRIPT_METHOD(get_CurrentTexture),
-               SCRIPT_METHOD(CreateRevealer), SCRIPT_METHOD(DeleteRevealer), SCRIPT_METHOD(GetExploredData),
-               SCRIPT_METHOD(SetExploredData));
+               SCRIPT_PRIVATE_FIELD(worker_, SCRIPT_NONSERIALIZED), SCRIPT_PRIVATE_FIELD(stop_, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(handedOver_, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(lockstep_, SCRIPT_NONSERIALIZED),
+               SCRIPT_PRIVATE_FIELD(started_, SCRIPT_NONSERIALIZED), SCRIPT_STATIC_FIELD(Instance), SCRIPT_METHOD(ctor),
+               SCRIPT_METHOD(Awake), SCRIPT_METHOD(Start), SCRIPT_METHOD(Update), SCRIPT_METHOD(OnDisable),
+               SCRIPT_METHOD(OnDestroy), SCRIPT_METHOD(get_IsIdle), SCRIPT_METHOD(get_Blend),
+               SCRIPT_METHOD(get_PreviousTexture), SCRIPT_METHOD(get_CurrentTexture), SCRIPT_METHOD(CreateRevealer),
+               SCRIPT_METHOD(DeleteRevealer), SCRIPT_METHOD(GetExploredData), SCRIPT_METHOD(SetExploredData));

@@ -8,15 +8,15 @@
 //
 //     Ref<FogOfWar> fog = object->AddComponent<FogOfWar>();   // once per battle scene
 //     Ref<FogOfWar::Revealer> eye = FogOfWar::CreateRevealer();
-//     { std::lock_guard<std::mutex> hold(eye->lock); eye->position = p; eye->outerRadius = 300; eye->active = true; }
+//     { FogOfWar::Revealer::Hold hold(eye); eye->position = p; eye->outerRadius = 300; eye->active = true; }
 //     if (FogOfWar::IsPositionVisible(target)) ...            // true when there is no manager
 //     FogOfWar::DeleteRevealer(eye);
 //
 // Threads: the main thread runs the engine messages, the queries, the revealer queues and the
 // explored import and export; the worker runs every computation but the first. `state` hands the
 // cells back and forth (release stores, acquire loads); the queries read the cells with atomic byte
-// loads and take no lock. Each revealer record has a mutex of its own, held by the computation
-// while it reads the record and by every writer of its fields.
+// loads and take no lock. Each revealer record is its own monitor, held by the computation while it
+// reads the record and by every writer of its fields (Revealer::Hold).
 //
 // Determinism: on a clock that stands still while a frame runs (the virtual clock of tests and of
 // the headless battle) a requested computation starts only at the next frame's Update, which waits
@@ -30,7 +30,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 #include "Game/BattleFlow/IBattleFog.h"
 #include "ScriptAPI/CodeBehaviour.h"
@@ -43,6 +42,7 @@
 #include "scriptrt/Array.h"
 #include "scriptrt/Collections.h"
 #include "scriptrt/Delegate.h"
+#include "scriptrt/Threading.h"
 
 namespace Game
 {
@@ -93,7 +93,19 @@ public:
         Ref<scriptrt::Array<bool>> sightMask; // maskSize x maskSize, row-major by z
         int32_t maskSize, maskX, maskZ;
 
-        std::mutex lock;
+        // Holds the record's monitor for the scope.
+        class Hold
+        {
+        public:
+            explicit Hold(Revealer* record);
+            explicit Hold(const Ref<Revealer>& record) : Hold(record.get()) {}
+            ~Hold();
+            Hold(const Hold&) = delete;
+            Hold& operator=(const Hold&) = delete;
+
+        private:
+            Revealer* record_;
+        };
     };
     using RevealerList = System::Collections::Generic::List<Ref<Revealer>>;
 
@@ -235,9 +247,10 @@ private:
     void Bounds(const Revealer& revealer, int32_t& x0, int32_t& x1, int32_t& z0, int32_t& z1) const;
     static int32_t CellOf(float d, float s, int32_t res);
 
-    std::thread* worker_ = nullptr; // a pointer: script objects have no destructors to run
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> handedOver_{false};
+    // The worker and its two flags (read and written through atomic references).
+    Ref<System::Threading::Thread> worker_;
+    bool stop_ = false;
+    bool handedOver_ = false;
     bool lockstep_ = false;
     bool started_ = false;
 };

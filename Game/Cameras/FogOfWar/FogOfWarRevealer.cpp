@@ -24,7 +24,7 @@ void FogOfWarRevealer::UpdateRecord()
     if (record == nullptr)
         return;
     FogOfWar::Revealer& r = *record;
-    std::lock_guard<std::mutex> hold(r.lock);
+    FogOfWar::Revealer::Hold hold(&r);
     if (revealing)
     {
         // A cached sight keeps its mask while the object moves, until RefreshSight.
@@ -47,7 +47,7 @@ void FogOfWarRevealer::OnDisable()
 {
     if (record == nullptr)
         return;
-    std::lock_guard<std::mutex> hold(record->lock);
+    FogOfWar::Revealer::Hold hold(record);
     record->active = false;
 }
 
@@ -63,7 +63,7 @@ void FogOfWarRevealer::RefreshSight()
 {
     if (record == nullptr)
         return;
-    std::lock_guard<std::mutex> hold(record->lock);
+    FogOfWar::Revealer::Hold hold(record);
     record->sightValid = false;
 }
 } // namespace Game

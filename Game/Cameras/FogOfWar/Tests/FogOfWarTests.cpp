@@ -76,7 +76,7 @@ protected:
     static Ref<FogOfWar::Revealer> Eye(Vector3 at, float outer, int32_t mode = FogOfWar::kCircle)
     {
         Ref<FogOfWar::Revealer> eye = FogOfWar::CreateRevealer();
-        std::lock_guard<std::mutex> hold(eye->lock);
+        FogOfWar::Revealer::Hold hold(eye);
         eye->position = at;
         eye->outerRadius = outer;
         eye->mode = mode;
@@ -212,7 +212,7 @@ TEST_F(FogOfWarManager, RevealersQueuedBetweenComputationsEnterInReverseOrderAnd
     EXPECT_TRUE(ReferenceEquals(list->get_Item(0), b));
     // An inactive record is skipped.
     {
-        std::lock_guard<std::mutex> hold(b->lock);
+        FogOfWar::Revealer::Hold hold(b);
         b->active = false;
     }
     fog->Compute();
@@ -380,11 +380,11 @@ TEST_F(FogOfWarManager, TwoLockstepRunsGiveIdenticalCellsAtEveryFrame)
         for (int32_t frame = 0; frame < 120; ++frame)
         {
             {
-                std::lock_guard<std::mutex> hold(a->lock);
+                FogOfWar::Revealer::Hold hold(a);
                 a->position.x += 0.37f;
             }
             {
-                std::lock_guard<std::mutex> hold(b->lock);
+                FogOfWar::Revealer::Hold hold(b);
                 b->position.z -= 0.21f;
                 if (frame % 30 == 0)
                     b->sightValid = false;
@@ -428,7 +428,7 @@ TEST_F(FogOfWarManager, RevealersAndQueriesRaceTheWorkerForTwoThousandFrames)
         for (int32_t i = 0; i < live->get_Count(); ++i)
         {
             Ref<FogOfWar::Revealer> eye = live->get_Item(i);
-            std::lock_guard<std::mutex> hold(eye->lock);
+            FogOfWar::Revealer::Hold hold(eye);
             eye->position.x += 0.1f;
             eye->mode = frame % 2;
             eye->sightValid = false;
