@@ -139,21 +139,22 @@ TEST_F(PlayerProgram, SixtyFramesWithoutGraphicsPrintTheLifeCycleAndStayInsideTh
         << result.output;
     EXPECT_EQ(CountLines(lines, "-> applicationWillTerminate()"), 1u);
 
-    // The types the data names that the engine does not have yet: the list may only shrink.
-    std::vector<std::string> unknown;
-    for (const std::string& line : lines)
-        if (line.find("Unable to find type") != std::string::npos)
-            unknown.push_back(line);
-    std::vector<std::string> expected;
-    for (const std::string& line : SplitLines(ReadWholeFile(QUELLIN_UNKNOWN_TYPES_LIST)))
-        if (!line.empty() && line[0] != '#')
-            expected.push_back(line);
-    std::sort(unknown.begin(), unknown.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(unknown, expected) << "update " << QUELLIN_UNKNOWN_TYPES_LIST << " (it may only shrink)";
-
     EXPECT_TRUE(FilesBelow(home()).empty()) << "written into HOME: " << *FilesBelow(home()).begin();
     EXPECT_EQ(FilesBelow(bundle()), bundleBefore);
+}
+
+// Every script type and method the engine looks up exists, and every script class registers every
+// byte of its objects: the boot and the menu start without a line of either kind.
+TEST_F(PlayerProgram, NoMissingScriptTypes)
+{
+    const ProgramRun result =
+        run({"-bundle", bundle().string(), "-container", container().string(), "-gfx-none", "-frames", "60"});
+    ASSERT_EQ(result.status, 0) << result.output;
+    std::string missing;
+    for (const std::string& line : SplitLines(result.output))
+        if (line.find("Unable to find") != std::string::npos || line.find("Script class layout:") != std::string::npos)
+            missing += line + "\n";
+    EXPECT_EQ(missing, "");
 }
 
 // "-console FILE": the lines run one a frame through the in-game console, each answered.
