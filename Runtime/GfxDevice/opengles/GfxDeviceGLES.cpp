@@ -70,29 +70,6 @@ void UploadMatrix(GlesApi& api, const BuiltinMatrixParam& param, const Matrix4x4
 }
 } // namespace
 
-// ---- Vertex declarations ------------------------------------------------------------------------
-
-VertexDeclarationGLES* VertexDeclarationCacheGLES::Get(const VertexChannelsInfo& channels)
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    std::unique_ptr<VertexDeclarationGLES>& slot = m_Declarations[KeyOf(channels)];
-    if (slot == nullptr)
-        slot.reset(new VertexDeclarationGLES{channels});
-    return slot.get();
-}
-
-size_t VertexDeclarationCacheGLES::GetCount() const
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Declarations.size();
-}
-
-void VertexDeclarationCacheGLES::Clear()
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Declarations.clear();
-}
-
 // ---- Creation and teardown ----------------------------------------------------------------------
 
 GfxDeviceGLES::GfxDeviceGLES() = default;
@@ -146,7 +123,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         m_Api.DeleteTexture(entry.second.name);
     m_Textures.clear();
     ReleaseBufferManagerGLES();
-    m_Declarations.Clear();
+    m_Declarations.ClearDeclarations();
     if (GetCurrentGlesApi() == &m_Api)
         SetCurrentGlesApi(nullptr);
 }
@@ -731,78 +708,144 @@ void GfxDeviceGLES::BindTextureUnit(uint32_t name, uint32_t dimension, int32_t u
 
 // ---- Buffers, declarations, draws --------------------------------------------------------------
 
+GfxBufferGLES::~GfxBufferGLES()
+{
+    if (data != nullptr)
+        data->Release();
+}
+
+void GfxBufferGLES::EnsureDataBuffer(uint32_t bytes)
+{
+    const int32_t size = int32_t(std::max(bytes, 1u));
+    if (data != nullptr)
+    {
+        // Renaming: what the GPU may still read is left to it, and a fresh buffer takes the write.
+        if (data->GetSize() < size || data->IsInUse())
+        {
+            data->Release();
+            data = nullptr;
+        }
+        else if (usageIndex == kGlesUsageVertexGpuWritten)
+            data->EnsureSize(size);
+    }
+    if (data == nullptr)
+    {
+        data = GetBufferManagerGLES().AcquireBuffer(size, usageIndex, false);
+        // Transform-feedback output is written by the GPU: its storage must exist before it is.
+        if (usageIndex == kGlesUsageVertexGpuWritten)
+            data->EnsureSize(size);
+    }
+}
+
+void GfxBufferGLES::Update(int32_t newUsage, int32_t newMode, uint32_t bytes, const void* contents)
+{
+    mode = newMode;
+    if (newUsage != usage)
+    {
+        usage = newUsage;
+        usageIndex = MapUsage(newUsage);
+        if (data != nullptr)
+            data->Release();
+        data = nullptr;
+    }
+    SetBufferSize(bytes);
+    EnsureDataBuffer(bytes);
+    if (bytes != 0)
+        data->Upload(0, int32_t(bytes), contents);
+}
+
+void* GfxBufferGLES::BeginWrite(uint32_t offset, uint32_t bytes)
+{
+    if (bytes == 0)
+        bytes = GetBufferSize() > offset ? GetBufferSize() - offset : 0;
+    writeOffset = offset;
+    if (GetGlesCaps().hasMapBufferRange)
+    {
+        uint32_t access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+        if (usage == 1)
+        {
+            // The whole buffer is invalidated: a renamed or orphaned store, never one being read.
+            EnsureDataBuffer(offset + bytes);
+            access |= GL_MAP_INVALIDATE_BUFFER_BIT;
+        }
+        else if (usage == 2)
+        {
+            // A stream buffer is filled front to back: a write at offset 0 starts a new buffer
+            // when the GPU may still read the old one, later writes append without waiting.
+            if (offset == 0)
+                EnsureDataBuffer(bytes);
+            else if (data == nullptr)
+                return nullptr;
+        }
+        else
+            return nullptr;
+        void* pointer = data->Map(int32_t(offset), int32_t(std::max(bytes, 1u)), access);
+        mapped = pointer != nullptr;
+        return pointer;
+    }
+    shadow.resize_uninitialized(std::max<size_t>(GetBufferSize(), size_t(offset) + bytes));
+    return shadow.data() + offset;
+}
+
+void GfxBufferGLES::EndWrite(uint32_t bytesWritten)
+{
+    // A write past the end makes the buffer that long (the draw-range checks read the size).
+    if (mapped)
+    {
+        if (bytesWritten != 0)
+            data->FlushMappedRange(0, int32_t(bytesWritten));
+        data->Unmap();
+        mapped = false;
+        SetBufferSize(std::max(GetBufferSize(), writeOffset + bytesWritten));
+        return;
+    }
+    bytesWritten =
+        uint32_t(std::min<size_t>(bytesWritten, shadow.size() - std::min<size_t>(shadow.size(), writeOffset)));
+    if (bytesWritten == 0 && shadow.empty())
+        return;
+    SetBufferSize(std::max(GetBufferSize(), writeOffset + bytesWritten));
+    EnsureDataBuffer(writeOffset + bytesWritten);
+    if (bytesWritten != 0)
+        data->Upload(int32_t(writeOffset), int32_t(bytesWritten), shadow.data() + writeOffset);
+    if (usage == 0)
+    {
+        shadow.clear();
+        shadow.shrink_to_fit();
+    }
+}
+
 GfxBuffer* GfxDeviceGLES::CreateIndexBuffer()
 {
-    auto* buffer = new GfxBufferGLES(kGfxBufferIndex);
+    auto* buffer = new IndexBufferGLES(kGfxBufferIndex, kGlesUsageIndexStatic);
     RegisterBuffer(buffer);
+    ++m_LiveBuffers;
     return buffer;
 }
 
 GfxBuffer* GfxDeviceGLES::CreateVertexBuffer()
 {
-    auto* buffer = new GfxBufferGLES(kGfxBufferVertex);
+    auto* buffer = new VertexBufferGLES(kGfxBufferVertex, kGlesUsageVertexStatic);
     RegisterBuffer(buffer);
+    ++m_LiveBuffers;
     return buffer;
-}
-
-void GfxDeviceGLES::UploadBuffer(GfxBufferGLES& buffer, uint32_t size, const void* data)
-{
-    const bool index = buffer.GetKind() == kGfxBufferIndex;
-    const int32_t usage = (index ? kGlesUsageIndexStatic : kGlesUsageVertexStatic) + std::clamp(buffer.usage, 0, 2);
-    if (buffer.data == nullptr || buffer.data->GetSize() < int32_t(size) || buffer.data->GetUsage() != usage)
-    {
-        if (buffer.data != nullptr)
-            buffer.data->Release();
-        else
-            ++m_LiveBuffers;
-        buffer.data = GetBufferManagerGLES().AcquireBuffer(int32_t(std::max(size, 1u)), usage, false);
-    }
-    if (data != nullptr && size != 0)
-        buffer.data->Upload(0, int32_t(size), data);
-    buffer.SetBufferSize(size);
 }
 
 void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, uint32_t size, const void* data,
                                  uint32_t flags)
 {
-    if (buffer == nullptr)
-        return;
-    auto& gles = static_cast<GfxBufferGLES&>(*buffer);
-    gles.usage = usage;
-    UploadBuffer(gles, size, data);
+    if (buffer != nullptr)
+        static_cast<GfxBufferGLES*>(buffer)->Update(usage, mode, size, data);
 }
 
 void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size)
 {
-    if (buffer == nullptr)
-        return nullptr;
-    auto& gles = static_cast<GfxBufferGLES&>(*buffer);
-    gles.staging.assign(size, 0);
-    gles.writeOffset = offset;
-    return gles.staging.data();
+    return buffer != nullptr ? static_cast<GfxBufferGLES*>(buffer)->BeginWrite(offset, size) : nullptr;
 }
 
 void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
 {
-    if (buffer == nullptr)
-        return;
-    auto& gles = static_cast<GfxBufferGLES&>(*buffer);
-    bytesWritten = std::min<uint32_t>(bytesWritten, uint32_t(gles.staging.size()));
-    const uint32_t end = gles.writeOffset + bytesWritten;
-    if (gles.data == nullptr || uint32_t(gles.data->GetSize()) < end)
-    {
-        // Grow, keeping nothing old: a write past the end replaces the contents.
-        std::vector<uint8_t> whole(end, 0);
-        std::memcpy(whole.data() + gles.writeOffset, gles.staging.data(), bytesWritten);
-        UploadBuffer(gles, end, whole.data());
-    }
-    else if (bytesWritten != 0)
-    {
-        gles.data->Upload(int32_t(gles.writeOffset), int32_t(bytesWritten), gles.staging.data());
-        gles.SetBufferSize(std::max(gles.GetBufferSize(), end));
-    }
-    gles.staging.clear();
-    gles.staging.shrink_to_fit();
+    if (buffer != nullptr)
+        static_cast<GfxBufferGLES*>(buffer)->EndWrite(bytesWritten);
 }
 
 void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
@@ -811,17 +854,13 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
         return;
     auto* gles = static_cast<GfxBufferGLES*>(buffer);
     UnregisterBuffer(gles);
-    if (gles->data != nullptr)
-    {
-        gles->data->Release();
-        --m_LiveBuffers;
-    }
+    --m_LiveBuffers;
     delete gles;
 }
 
 VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsInfo& channels)
 {
-    return reinterpret_cast<VertexDeclaration*>(m_Declarations.Get(channels));
+    return m_Declarations.GetVertexDeclaration(channels);
 }
 
 const std::array<int8_t, kVertexChannelCount>& GfxDeviceGLES::GetAttribLocations(uint32_t program)
@@ -862,7 +901,10 @@ bool GfxDeviceGLES::CheckDrawRange(GfxBufferGLES* indexBuffer, const VertexDecla
     {
         if (channel.dimension == 0)
             continue;
-        if (channel.stream >= streamCount || streams[channel.stream].buffer == nullptr)
+        // Channels past the streams read the default stream or stay unbound.
+        if (channel.stream >= streamCount)
+            continue;
+        if (streams[channel.stream].buffer == nullptr)
         {
             LogErrorMessage("DrawBuffers: a vertex channel has no stream buffer");
             return false;
@@ -878,28 +920,55 @@ bool GfxDeviceGLES::CheckDrawRange(GfxBufferGLES* indexBuffer, const VertexDecla
     return true;
 }
 
-void GfxDeviceGLES::BindAttributes(const VertexDeclarationGLES& declaration, const VertexStreamSource* streams,
-                                   int32_t streamCount, uint32_t firstVertex)
+uint32_t GfxDeviceGLES::GetUsedChannels(uint32_t program)
 {
     uint32_t used = 0;
-    const auto& locations = GetAttribLocations(m_Program->GetGLName());
+    const auto& locations = GetAttribLocations(program);
+    for (int32_t channel = 0; channel < kVertexChannelCount; ++channel)
+        if (locations[size_t(channel)] >= 0)
+            used |= 1u << channel;
+    return used;
+}
+
+void GfxDeviceGLES::BindVertexInput(uint32_t usedChannels, const VertexDeclarationGLES& declaration,
+                                    const VertexStreamSource* streams, int32_t streamCount, uint32_t firstVertex,
+                                    uint32_t vertexCount)
+{
+    // Programs bind their inputs to locations in channel order: the n-th used channel reads
+    // location n, whether or not the mesh has it.
+    uint32_t bound = 0;
     const int32_t maxAttribs = std::min<int32_t>(GetGlesCaps().maxVertexAttribs, kGlesVertexAttribs);
-    for (int32_t c = 0; c < kVertexChannelCount; ++c)
+    int32_t location = 0;
+    for (int32_t c = 0; c < kVertexChannelCount && (usedChannels >> c) != 0; ++c)
     {
+        if ((usedChannels & (1u << c)) == 0)
+            continue;
+        const int32_t channelLocation = location++;
         const ChannelInfo& channel = declaration.channels.channels[c];
-        const int32_t location = locations[size_t(c)];
-        if (channel.dimension == 0 || location < 0 || channel.stream >= streamCount)
+        if (channel.dimension == 0 || channel.stream > streamCount)
             continue;
-        if (location >= maxAttribs)
+        GfxBuffer* source = nullptr;
+        uint32_t stride = 0;
+        if (channel.stream < streamCount)
         {
-            PrintConsole("OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).\n",
-                         location + 1, maxAttribs);
-            continue;
+            source = streams[channel.stream].buffer;
+            stride = streams[channel.stream].stride;
         }
-        const VertexStreamSource& stream = streams[channel.stream];
-        auto* buffer = static_cast<GfxBufferGLES*>(stream.buffer);
+        else if (vertexCount != 0)
+        {
+            // A channel the mesh lacks reads the device's default stream (normals and tangents
+            // from the second one).
+            source = GetDefaultVertexStream(c == 1 || c == 7 ? 1 : 0, vertexCount, &stride);
+        }
+        auto* buffer = static_cast<GfxBufferGLES*>(source);
         if (buffer == nullptr || buffer->data == nullptr)
             continue;
+        if (channelLocation >= maxAttribs)
+        {
+            PrintConsole("OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).\n",
+                         channelLocation + 1, maxAttribs);
+            continue;
+        }
         buffer->data->RecordUse();
         uint32_t kind = 0;
         uint32_t components = channel.dimension;
@@ -910,14 +979,15 @@ void GfxDeviceGLES::BindAttributes(const VertexDeclarationGLES& declaration, con
         }
         else if (channel.format == 4)
             kind = 2;
-        const uintptr_t pointer = uintptr_t(channel.offset) + uintptr_t(firstVertex) * stream.stride;
-        m_Api.VertexAttribPointer(uint32_t(location), buffer->data->GetName(), kind, components, channel.format,
-                                  stream.stride, reinterpret_cast<const void*>(pointer));
-        used |= 1u << location;
+        const uintptr_t pointer = uintptr_t(channel.offset) + uintptr_t(firstVertex) * stride;
+        m_Api.VertexAttribPointer(uint32_t(channelLocation), buffer->data->GetName(), kind, components, channel.format,
+                                  stride, reinterpret_cast<const void*>(pointer));
+        bound |= 1u << channelLocation;
     }
-    for (int32_t location = 0; location < maxAttribs; ++location)
-        if ((used & (1u << location)) == 0)
-            m_Api.DisableVertexAttribArray(uint32_t(location));
+    // Location 0 stays enabled: some drivers misbehave with no attribute array at all.
+    for (int32_t unused = 1; unused < maxAttribs; ++unused)
+        if ((bound & (1u << unused)) == 0)
+            m_Api.DisableVertexAttribArray(uint32_t(unused));
 }
 
 void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
@@ -927,11 +997,12 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         return;
     if (m_Program == nullptr)
         return;
-    auto& layout = *reinterpret_cast<VertexDeclarationGLES*>(declaration);
+    auto& layout = *static_cast<VertexDeclarationGLES*>(declaration);
     auto* indices = static_cast<GfxBufferGLES*>(indexBuffer);
     if (indices != nullptr && indices->data == nullptr)
         return;
     BeforeDrawCall();
+    const uint32_t usedChannels = GetUsedChannels(m_Program->GetGLName());
     for (int32_t i = 0; i < rangeCount; ++i)
     {
         const DrawBuffersRange& range = ranges[i];
@@ -942,7 +1013,8 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         {
             // Without base-vertex draws the attribute pointers start at the base vertex instead.
             const bool offsetPointers = range.baseVertex != 0 && !GetGlesCaps().hasBaseVertex;
-            BindAttributes(layout, vertexStreams, streamCount, offsetPointers ? range.baseVertex : 0);
+            BindVertexInput(usedChannels, layout, vertexStreams, streamCount, offsetPointers ? range.baseVertex : 0,
+                            range.vertexCount);
             m_Api.BindElementBuffer(indices->data->GetName());
             indices->data->RecordUse();
             m_Api.DrawElements(uint32_t(range.topology), range.firstIndexByte, int32_t(range.indexCount),
@@ -950,7 +1022,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         }
         else
         {
-            BindAttributes(layout, vertexStreams, streamCount, 0);
+            BindVertexInput(usedChannels, layout, vertexStreams, streamCount, 0, range.firstVertex + range.vertexCount);
             m_Api.DrawArrays(uint32_t(range.topology), int32_t(range.firstVertex), int32_t(range.vertexCount),
                              instances);
         }

@@ -30,6 +30,7 @@
 #include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ImmediateMode.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
 #include "Runtime/GfxDevice/opengles/GlesQuadBlitter.h"
@@ -43,35 +44,75 @@ class GLContext;
 }
 class GlslGpuProgramGLES;
 
-// A vertex or index buffer of the device: one data buffer, and a CPU copy while a write is open.
+// Engine buffer usage (0 static, 1 dynamic, 2 stream, 3 written by the GPU) to the data-buffer
+// usage of the pool, for each kind of draw buffer.
+struct IndexBufferUsageMapperGLES
+{
+    static int32_t Map(int32_t usage) { return usage >= 0 && usage <= 2 ? 4 + usage : 5; }
+};
+struct VertexBufferUsageMapperGLES
+{
+    static int32_t Map(int32_t usage) { return usage >= 0 && usage <= 3 ? usage : 1; }
+};
+
+// A vertex or index buffer of the device. Its contents live in a pooled data buffer, swapped for
+// a fresh one (renamed) whenever an update would overwrite data the GPU may still read; writes go
+// through an unsynchronised mapped range, or a CPU shadow copy where mapping is not offered.
 class GfxBufferGLES : public GfxBuffer
 {
 public:
-    explicit GfxBufferGLES(GfxBufferKind kind) : GfxBuffer(kind) {}
+    GfxBufferGLES(GfxBufferKind kind, int32_t initialUsageIndex) : GfxBuffer(kind), usageIndex(initialUsageIndex) {}
+    ~GfxBufferGLES() override;
+
+    // Makes sure `data` holds at least `bytes` and is not read by unfinished GPU work.
+    void EnsureDataBuffer(uint32_t bytes);
+    void Update(int32_t newUsage, int32_t newMode, uint32_t bytes, const void* contents);
+    // Null for a static buffer where mapping exists. Size 0: to the end of the buffer.
+    void* BeginWrite(uint32_t offset, uint32_t bytes);
+    void EndWrite(uint32_t bytesWritten);
+    virtual int32_t MapUsage(int32_t engineUsage) const = 0;
+
     DataBufferGLES* data = nullptr;
-    std::vector<uint8_t> staging;
-    uint32_t writeOffset = 0;
+    int32_t usageIndex;
     int32_t usage = 0;
+    int32_t mode = 0;
+    // The CPU copy a write fills when buffers cannot be mapped.
+    dynamic_array<uint8_t> shadow;
+    bool mapped = false;
+    uint32_t writeOffset = 0;
 };
 
-// The channel layout of a vertex declaration; handed out as an opaque VertexDeclaration pointer.
-struct VertexDeclarationGLES
+template<typename UsageMapper>
+class DrawBufferGLES final : public GfxBufferGLES
 {
+public:
+    DrawBufferGLES(GfxBufferKind kind, int32_t initialUsageIndex) : GfxBufferGLES(kind, initialUsageIndex) {}
+    int32_t MapUsage(int32_t engineUsage) const override { return UsageMapper::Map(engineUsage); }
+};
+using IndexBufferGLES = DrawBufferGLES<IndexBufferUsageMapperGLES>;
+using VertexBufferGLES = DrawBufferGLES<VertexBufferUsageMapperGLES>;
+
+// The channel layout of a vertex declaration: 8 channels {stream, offset, format, dimension}.
+class VertexDeclarationGLES : public VertexDeclaration
+{
+public:
+    explicit VertexDeclarationGLES(const VertexChannelsInfo& layout) : channels(layout) {}
     VertexChannelsInfo channels;
 };
 
-// Cache of declarations by layout: one record per distinct layout, made once even when two
-// threads ask for a new layout together.
-class VertexDeclarationCacheGLES
+// The device's declarations: the shared cache making GLES declarations. Lookups are safe from
+// any thread; the device clears it when it goes.
+class VertexDeclarationCacheGLES : public VertexDeclarationCache
 {
 public:
-    VertexDeclarationGLES* Get(const VertexChannelsInfo& channels);
-    size_t GetCount() const;
-    void Clear();
+    ~VertexDeclarationCacheGLES() override { ClearDeclarations(); }
 
-private:
-    mutable std::mutex m_Mutex;
-    std::map<std::string, std::unique_ptr<VertexDeclarationGLES>> m_Declarations;
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo& key) override
+    {
+        return new VertexDeclarationGLES(key);
+    }
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override { delete declaration; }
 };
 
 // The device's record of a render surface: the common head, then the GL objects behind it.
@@ -109,6 +150,12 @@ public:
     GlesQuadBlitter& GetQuadBlitter() { return m_Blitter; }
     // The GL texture behind an engine texture identifier; false when the device has none.
     bool FindTextureName(TextureID texture, uint32_t& name, int32_t& dimension) const;
+    // Points the program's inputs (usedChannels, a channel bit mask) at the streams: the n-th used
+    // channel gets location n; a channel the streams lack (its stream index equal to the count)
+    // reads the default stream for vertexCount vertices; locations left unbound are disabled.
+    void BindVertexInput(uint32_t usedChannels, const VertexDeclarationGLES& declaration,
+                         const VertexStreamSource* streams, int32_t streamCount, uint32_t firstVertex,
+                         uint32_t vertexCount);
     // Binds a program, keeping the device's record and the GL layer's cache in step.
     void UseProgramGLES(uint32_t program, bool tessellation, int32_t patchVertices);
     // Binds a GL texture to a unit with a sampler: selectors 0..3 are the built-in samplers
@@ -383,13 +430,12 @@ private:
     void InvalidateAttachments(const bool colors[kMaxSupportedRenderTargets], bool depth);
     void GenerateRenderedMips();
     void ApplyViewportAndScissor();
-    void BindAttributes(const VertexDeclarationGLES& declaration, const VertexStreamSource* streams,
-                        int32_t streamCount, uint32_t firstVertex);
+    // The channels the program reads, as a bit mask over the channel numbers.
+    uint32_t GetUsedChannels(uint32_t program);
     bool CheckDrawRange(GfxBufferGLES* indexBuffer, const VertexDeclarationGLES& declaration,
                         const VertexStreamSource* streams, int32_t streamCount, const DrawBuffersRange& range);
     const std::array<int8_t, kVertexChannelCount>& GetAttribLocations(uint32_t program);
     GlesFramebuffer GetFramebufferFor(const RenderTargetSetup& setup);
-    void UploadBuffer(GfxBufferGLES& buffer, uint32_t size, const void* data);
     // The identifier's record, made (with a GL texture) when missing or nameless.
     TextureRecordGLES& FindOrCreateTexture(TextureID texture, int32_t dimension);
     void UploadTextureElements(TextureID texture, int32_t dimension, int32_t format, const uint8_t* data,

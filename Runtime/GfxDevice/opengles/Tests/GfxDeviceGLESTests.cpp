@@ -291,7 +291,11 @@ TEST_F(GfxDeviceGLESTest, IndexedDrawWithBufferWrites)
     ClearTo(kBlack);
     const std::vector<Vertex> quad = Quad(-1, -1, 1, 1, 0.0f, kGreen);
     GfxBuffer* vertices = device->CreateVertexBuffer();
-    void* memory = device->BeginBufferWrite(vertices, 0, uint32_t(4 * sizeof(Vertex)));
+    // A static buffer is not written in place where buffers can be mapped; a dynamic one is.
+    EXPECT_EQ(nullptr, device->BeginBufferWrite(vertices, 0, uint32_t(4 * sizeof(Vertex))));
+    device->UpdateBuffer(vertices, 1, 0, uint32_t(4 * sizeof(Vertex)), nullptr, 0);
+    void* memory = device->BeginBufferWrite(vertices, 0, 0);
+    ASSERT_NE(nullptr, memory);
     const Vertex corners[4] = {quad[0], quad[1], quad[2], quad[5]};
     std::memcpy(memory, corners, sizeof(corners));
     device->EndBufferWrite(vertices, sizeof(corners));
