@@ -108,17 +108,18 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_ComputeConstantBuffers.clear();
     // Vertex arrays are not shared: only the current context's can be deleted here (the others
     // go with their contexts).
-    auto indirect = m_IndirectVertexArrays.find(m_Api.GetCurrentContextHandle());
-    if (indirect != m_IndirectVertexArrays.end() && m_Api.gl.glDeleteVertexArrays != nullptr)
-        m_Api.gl.glDeleteVertexArrays(1, &indirect->second);
-    m_IndirectVertexArrays.clear();
+    if (m_Ctx->vertexArray != 0 && m_Api.gl.glDeleteVertexArrays != nullptr)
+        m_Api.gl.glDeleteVertexArrays(1, &m_Ctx->vertexArray);
     for (uint32_t& sampler : m_BuiltinSamplers)
         if (sampler != 0)
             m_Api.DeleteSampler(sampler);
     m_ConstantBuffers.Clear();
-    for (auto& entry : m_Framebuffers)
-        m_Api.DeleteFramebuffer(entry.second, m_BackBufferFramebuffer);
-    m_Framebuffers.clear();
+    // Only the current context's framebuffers can be deleted; the others go with their contexts.
+    for (auto& entry : m_Ctx->framebuffers)
+        if (!(entry.second == m_Ctx->defaultFramebuffer))
+            m_Api.DeleteFramebuffer(entry.second, m_Ctx->defaultFramebuffer);
+    m_Contexts.Clear();
+    m_Ctx = &m_DetachedContext;
     for (auto& entry : m_Textures)
         m_Api.DeleteTexture(entry.second.name);
     m_Textures.clear();
@@ -176,6 +177,7 @@ bool GfxDeviceGLES::Init(int32_t level)
         return false;
     }
     m_Renderer = RendererForLevel(m_Level);
+    m_Ctx = &m_Contexts.MakeCurrent(m_Api.GetCurrentContextHandle());
     m_Api.InitCachedState();
     m_Api.DebugMessageInsert("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -239,8 +241,11 @@ int32_t GfxDeviceGLES::GetDeviceLevel() const
 
 size_t GfxDeviceGLES::GetLiveGLObjectCount() const
 {
-    return m_LiveBuffers + m_LiveSurfaces + m_Framebuffers.size() + m_ForeignFramebufferDeletes.size() +
-           m_Textures.size();
+    size_t framebuffers = 0;
+    for (const auto& entry : m_Contexts.GetAll())
+        for (const auto& framebuffer : entry.second->framebuffers)
+            framebuffers += framebuffer.second == entry.second->defaultFramebuffer ? 0 : 1;
+    return m_LiveBuffers + m_LiveSurfaces + framebuffers + m_Textures.size();
 }
 
 void GfxDeviceGLES::InvalidateState()
@@ -271,7 +276,11 @@ void GfxDeviceGLES::InvalidateState()
     m_CurrentBlend = m_DefaultBlend;
     m_Api.gl.glPolygonOffset(0.0f, 0.0f);
     ApplyFrontFace();
-    m_ActiveFramebuffer = kGlesNullFramebuffer;
+    // GL's bindings were reset: the requested targets are bound again before the next draw.
+    m_Ctx->boundValid = false;
+    m_Ctx->boundFramebuffer = kGlesNullFramebuffer;
+    if (m_Ctx->requestedValid)
+        m_Ctx->pending = true;
     BindActiveFramebuffer();
     ApplyViewportAndScissor();
 }
@@ -370,7 +379,8 @@ void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
     if (state == nullptr)
         return;
     auto* depth = static_cast<const DepthStateGLES*>(state);
-    if (m_ActiveDepth == nullptr && !(m_ActiveColor[0] != nullptr && m_ActiveColor[0]->backBuffer))
+    if (m_Ctx->requested.depth == nullptr &&
+        !(m_Ctx->requested.color[0] != nullptr && m_Ctx->requested.color[0]->backBuffer))
         depth = m_DefaultDepth;
     if (depth == m_CurrentDepth)
         return;
@@ -544,13 +554,14 @@ void GfxDeviceGLES::DisableScissor()
 void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil)
 {
     // A clear of the whole target covers the load clear it was waiting for.
-    if (GetGlesCaps().isTileBased && m_LoadPending && m_ActiveColor[0] != nullptr && m_Viewport.x == 0 &&
-        m_Viewport.y == 0 && m_Viewport.width == std::max(m_ActiveColor[0]->width >> m_ActiveMip, 1) &&
-        m_Viewport.height == std::max(m_ActiveColor[0]->height >> m_ActiveMip, 1))
+    if (GetGlesCaps().isTileBased && m_Ctx->pending && m_Ctx->requested.color[0] != nullptr && m_Viewport.x == 0 &&
+        m_Viewport.y == 0 &&
+        m_Viewport.width == std::max(m_Ctx->requested.color[0]->width >> m_Ctx->requested.mipLevel, 1) &&
+        m_Viewport.height == std::max(m_Ctx->requested.color[0]->height >> m_Ctx->requested.mipLevel, 1))
     {
-        static_cast<RenderSurfaceGLES*>(m_ActiveColor[0])->loadAction = 0;
-        if (m_ActiveDepth != nullptr)
-            static_cast<RenderSurfaceGLES*>(m_ActiveDepth)->loadAction = 0;
+        static_cast<RenderSurfaceGLES*>(m_Ctx->requested.color[0])->loadAction = 0;
+        if (m_Ctx->requested.depth != nullptr)
+            static_cast<RenderSurfaceGLES*>(m_Ctx->requested.depth)->loadAction = 0;
     }
     ApplyPending();
     BindActiveFramebuffer();
@@ -1093,62 +1104,54 @@ uint32_t GfxDeviceGLES::RenderSurfaceStructMemorySize(bool, const RenderSurfaceB
     return uint32_t(sizeof(RenderSurfaceGLES));
 }
 
-GfxDeviceGLES::ContextBackBuffer& GfxDeviceGLES::BackBufferOfContext(uint64_t handle)
+void GfxDeviceGLES::EnsureBackBuffer(GlesContext& context)
 {
-    auto found = m_ContextBackBuffers.find(handle);
-    if (found != m_ContextBackBuffers.end())
-        return found->second;
-    ContextBackBuffer& back = m_ContextBackBuffers[handle];
+    if (context.backColor != nullptr)
+        return;
     // Records the base made before any context had its own (an engine-set back buffer) are
-    // adopted by the context current then, rather than lost.
-    bool owned = false;
-    for (const auto& entry : m_ContextBackBuffers)
-        owned = owned || (entry.second.color != nullptr && entry.second.color == m_BackBufferColor);
-    if (!owned && handle == m_Api.GetCurrentContextHandle() && m_BackBufferColor != nullptr &&
-        m_BackBufferDepth != nullptr)
+    // adopted by the first context, rather than lost.
+    if (&context == m_Contexts.GetMain() && m_BackBufferColor != nullptr && m_BackBufferDepth != nullptr)
     {
-        back.color = m_BackBufferColor;
-        back.depth = m_BackBufferDepth;
-        back.framebuffer = m_BackBufferFramebuffer;
-        return back;
+        context.backColor = m_BackBufferColor;
+        context.backDepth = m_BackBufferDepth;
     }
-    back.color = AllocRenderSurface(true, nullptr);
-    back.depth = AllocRenderSurface(false, nullptr);
-    for (RenderSurfaceBase* surface : {back.color, back.depth})
+    else
+    {
+        context.backColor = AllocRenderSurface(true, nullptr);
+        context.backDepth = AllocRenderSurface(false, nullptr);
+    }
+    context.defaultFramebuffer = {0, context.handle};
+    for (RenderSurfaceBase* surface : {context.backColor, context.backDepth})
     {
         auto* gles = static_cast<RenderSurfaceGLES*>(surface);
         gles->dim = kTexDim2D;
         gles->depth = 1;
         gles->backBuffer = 1;
-        gles->framebuffer = {0, handle};
+        gles->framebuffer = context.defaultFramebuffer;
     }
-    back.framebuffer = {0, handle};
-    return back;
-}
-
-void GfxDeviceGLES::MakeBackBufferCurrent(const ContextBackBuffer& back)
-{
-    m_BackBufferColor = back.color;
-    m_BackBufferDepth = back.depth;
-    m_BackBufferFramebuffer = back.framebuffer;
+    context.backColor->colorSurface = 1;
+    context.backDepth->colorSurface = 0;
 }
 
 void GfxDeviceGLES::ReleaseContextBackBuffers()
 {
     // The base frees the current slots: only the others go here.
-    for (auto& entry : m_ContextBackBuffers)
-        for (RenderSurfaceBase* surface : {entry.second.color, entry.second.depth})
-            if (surface != m_BackBufferColor && surface != m_BackBufferDepth)
+    for (const auto& entry : m_Contexts.GetAll())
+        for (RenderSurfaceBase* surface : {entry.second->backColor, entry.second->backDepth})
+            if (surface != nullptr && surface != m_BackBufferColor && surface != m_BackBufferDepth)
                 GfxDevice::DeallocRenderSurface(surface);
-    m_ContextBackBuffers.clear();
+    for (const auto& entry : m_Contexts.GetAll())
+        entry.second->backColor = entry.second->backDepth = nullptr;
 }
 
 void GfxDeviceGLES::SetBackBufferWithFramebuffer(GlesFramebuffer framebuffer, int32_t width, int32_t height)
 {
-    ContextBackBuffer& back = BackBufferOfContext(framebuffer.context);
-    back.framebuffer = framebuffer;
-    MakeBackBufferCurrent(back);
-    for (RenderSurfaceBase* surface : {m_BackBufferColor, m_BackBufferDepth})
+    GlesContext* context = m_Contexts.Find(framebuffer.context);
+    if (context == nullptr)
+        context = m_Ctx;
+    EnsureBackBuffer(*context);
+    context->defaultFramebuffer = framebuffer;
+    for (RenderSurfaceBase* surface : {context->backColor, context->backDepth})
     {
         auto* gles = static_cast<RenderSurfaceGLES*>(surface);
         gles->width = width;
@@ -1158,18 +1161,22 @@ void GfxDeviceGLES::SetBackBufferWithFramebuffer(GlesFramebuffer framebuffer, in
         gles->backBuffer = 1;
         gles->framebuffer = framebuffer;
     }
-    m_BackBufferColor->colorSurface = 1;
-    m_BackBufferDepth->colorSurface = 0;
-    m_BackBufferFramebuffer = framebuffer;
+    if (context != m_Ctx)
+        return;
+    m_BackBufferColor = context->backColor;
+    m_BackBufferDepth = context->backDepth;
     // The same records over a new framebuffer (a recreated display) are not the same target.
-    if (m_ActiveColor[0] == m_BackBufferColor)
-        m_ActiveFramebuffer = kGlesNullFramebuffer;
-    RenderTargetSetup setup = {};
-    setup.color[0] = m_BackBufferColor;
-    setup.depth = m_BackBufferDepth;
-    setup.colorCount = 1;
-    setup.cubemapFace = -1;
-    SetRenderTargets(setup);
+    const RenderTargetSetup back = MakeBackBufferSetup(m_BackBufferColor, m_BackBufferDepth);
+    if (m_Ctx->requestedValid && MakeFramebufferKey(m_Ctx->requested) == MakeFramebufferKey(back))
+        m_Ctx->requestedValid = false;
+    SetRenderTargets(back);
+}
+
+void GfxDeviceGLES::RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t name, uint64_t contextHandle)
+{
+    GlesContext* context = m_Contexts.Find(contextHandle);
+    if (context != nullptr)
+        context->framebuffers[MakeFramebufferKey(setup)] = GlesFramebuffer{name, contextHandle};
 }
 
 namespace
@@ -1267,98 +1274,145 @@ bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface,
     return true;
 }
 
+template<typename Predicate>
+bool GfxDeviceGLES::DeleteFramebuffersWhere(Predicate names)
+{
+    auto& gl = m_Api.gl;
+    const GlesFramebuffer remembered = m_Api.GetBoundFramebuffer(0);
+    bool deletedRemembered = false;
+    for (auto it = m_Ctx->framebuffers.begin(); it != m_Ctx->framebuffers.end();)
+    {
+        const FramebufferKey& key = it->first;
+        GlesFramebuffer framebuffer = it->second;
+        if (!names(key) || framebuffer.name == 0 || framebuffer == m_Ctx->defaultFramebuffer)
+        {
+            ++it;
+            continue;
+        }
+        // Detached first: some drivers keep attachments of a deleted framebuffer alive.
+        m_Api.BindFramebuffer(0, framebuffer);
+        const GLenum target = m_Api.translate.GetFramebufferTarget(0);
+        for (uint32_t i = 0; i < key.colorCount; ++i)
+            gl.glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, 0, 0);
+        if (key.hasDepth != 0)
+        {
+            gl.glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+            gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        }
+        deletedRemembered = deletedRemembered || framebuffer == remembered;
+        if (m_Ctx->boundFramebuffer == framebuffer)
+            m_Ctx->boundFramebuffer = kGlesNullFramebuffer;
+        if (m_Ctx->requestedFramebuffer == framebuffer)
+            m_Ctx->requestedFramebuffer = kGlesNullFramebuffer;
+        m_Api.DeleteFramebuffer(framebuffer, m_Ctx->defaultFramebuffer);
+        it = m_Ctx->framebuffers.erase(it);
+    }
+    if (!deletedRemembered)
+        m_Api.BindFramebuffer(0, remembered);
+    return deletedRemembered;
+}
+
+void GfxDeviceGLES::RepairTargets()
+{
+    const RenderTargetSetup back = MakeBackBufferSetup(m_BackBufferColor, m_BackBufferDepth);
+    if (!m_Ctx->boundValid && m_Ctx->requestedValid)
+    {
+        m_Ctx->pending = true;
+        ApplyPending();
+    }
+    else if (!m_Ctx->requestedValid && m_BackBufferColor != nullptr)
+    {
+        m_Ctx->requested = back;
+        m_Ctx->requestedValid = true;
+        m_Ctx->requestedFramebuffer = SetupFramebuffer(back);
+        m_Ctx->pending = true;
+        if (!m_Ctx->boundValid)
+            ApplyPending();
+        const int32_t width = std::max(m_BackBufferColor->width, 0);
+        const int32_t height = std::max(m_BackBufferColor->height, 0);
+        m_Viewport = {-1, -1, -1, -1};
+        SetViewport({0, 0, width, height});
+    }
+}
+
+void GfxDeviceGLES::RunPendingDeletions()
+{
+    std::vector<uint32_t> textures, renderbuffers;
+    textures.swap(m_Ctx->pendingTextureDeletes);
+    renderbuffers.swap(m_Ctx->pendingRenderbufferDeletes);
+    if (textures.empty() && renderbuffers.empty())
+        return;
+    DeleteFramebuffersWhere([&](const FramebufferKey& key) {
+        for (uint32_t texture : textures)
+            if (key.NamesTexture(texture))
+                return true;
+        for (uint32_t renderbuffer : renderbuffers)
+            if (key.NamesRenderbuffer(renderbuffer))
+                return true;
+        return false;
+    });
+    m_Ctx->boundFramebuffer = m_Api.GetBoundFramebuffer(0);
+}
+
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 {
     if (surface == nullptr || surface->backBuffer)
         return;
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
     const bool hadObjects = gles->texture != 0 || gles->renderbuffer != 0;
-    const bool wasActive =
-        m_ActiveDepth == surface || std::find(m_ActiveColor, m_ActiveColor + kMaxSupportedRenderTargets, surface) !=
-                                        m_ActiveColor + kMaxSupportedRenderTargets;
     // Framebuffers that use the surface go with it: at once in this context, at their context's
-    // next activation in others. A key is the surface pointers, then three integers (mip, face,
-    // slice) and the context.
-    for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
+    // next activation in others.
+    m_Contexts.ForgetSurfaceInOtherContexts(*gles);
+    m_MipQueue.erase(std::remove(m_MipQueue.begin(), m_MipQueue.end(), surface), m_MipQueue.end());
+    DeleteFramebuffersWhere([&](const FramebufferKey& key) { return key.NamesSurface(*gles); });
+    m_Ctx->boundFramebuffer = m_Api.GetBoundFramebuffer(0);
+    const bool requestedNamed = SetupNamesSurface(m_Ctx->requested, surface);
+    const bool boundNamed = SetupNamesSurface(m_Ctx->bound, surface);
+    if (requestedNamed)
     {
-        const std::string& key = it->first;
-        const size_t pointers = (key.size() - 3 * sizeof(int32_t) - sizeof(uint64_t)) / sizeof(void*);
-        bool uses = false;
-        for (size_t at = 0; at < pointers; ++at)
-        {
-            void* entry;
-            std::memcpy(&entry, key.data() + at * sizeof(void*), sizeof(void*));
-            uses = uses || entry == surface;
-        }
-        if (uses)
-        {
-            if (m_ActiveFramebuffer == it->second)
-                m_ActiveFramebuffer = kGlesNullFramebuffer;
-            if (it->second.context == m_Api.GetCurrentContextHandle())
-                m_Api.DeleteFramebuffer(it->second, m_BackBufferFramebuffer);
-            else
-                m_ForeignFramebufferDeletes.push_back(it->second);
-            it = m_Framebuffers.erase(it);
-        }
-        else
-            ++it;
+        // Drawing on would reach a framebuffer that no longer exists: the back buffer takes over.
+        LogMessage("RenderTexture warning: Destroying active render texture. Switching to main context.", 0, __FILE__,
+                   __LINE__, kLogModeErrorPlain, 0);
+        m_Ctx->requestedValid = false;
     }
-    for (RenderSurfaceBase*& active : m_ActiveColor)
-        if (active == surface)
-            active = nullptr;
-    if (m_ActiveDepth == surface)
-        m_ActiveDepth = nullptr;
+    if (boundNamed)
+    {
+        m_Ctx->boundValid = false;
+        m_Ctx->bound = {};
+    }
+    if (requestedNamed)
+        m_Ctx->requested = {};
+    if (requestedNamed || boundNamed)
+        RepairTargets();
     if (gles->texture != 0)
     {
         m_Textures.erase(surface->textureID);
         m_Api.DeleteTexture(gles->texture);
     }
     m_Api.DeleteRenderbuffer(gles->renderbuffer);
+    m_Api.DeleteRenderbuffer(gles->stencilRenderbuffer);
     gles->texture = 0;
     gles->renderbuffer = 0;
+    gles->stencilRenderbuffer = 0;
     if (hadObjects)
         --m_LiveSurfaces;
-    if (wasActive)
-    {
-        // Drawing on would reach a framebuffer that no longer exists: the back buffer takes over.
-        LogMessage("RenderTexture warning: Destroying active render texture. Switching to main context.", 0, __FILE__,
-                   __LINE__, kLogModeErrorPlain, 0);
-        std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
-        m_ActiveDepth = nullptr;
-        m_ActiveFramebuffer = kGlesNullFramebuffer;
-        if (m_BackBufferColor != nullptr)
-        {
-            RenderTargetSetup back = {};
-            back.color[0] = m_BackBufferColor;
-            back.depth = m_BackBufferDepth;
-            back.colorCount = 1;
-            back.cubemapFace = -1;
-            SetRenderTargets(back);
-        }
-    }
 }
 
-GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
+GlesFramebuffer GfxDeviceGLES::SetupFramebuffer(const RenderTargetSetup& setup)
 {
     if (setup.color[0] != nullptr && setup.color[0]->backBuffer)
         return static_cast<RenderSurfaceGLES*>(setup.color[0])->framebuffer;
-    std::string key;
-    for (int32_t i = 0; i < setup.colorCount; ++i)
-        key.append(reinterpret_cast<const char*>(&setup.color[i]), sizeof(void*));
-    key.append(reinterpret_cast<const char*>(&setup.depth), sizeof(void*));
-    const int32_t ids[3] = {setup.mipLevel, setup.cubemapFace, setup.depthSlice};
-    key.append(reinterpret_cast<const char*>(ids), sizeof(ids));
-    // Framebuffers belong to the context that made them: each context has its own.
-    const uint64_t context = m_Api.GetCurrentContextHandle();
-    key.append(reinterpret_cast<const char*>(&context), sizeof(context));
-    auto found = m_Framebuffers.find(key);
-    if (found != m_Framebuffers.end())
+    const FramebufferKey key = MakeFramebufferKey(setup);
+    auto found = m_Ctx->framebuffers.find(key);
+    if (found != m_Ctx->framebuffers.end())
         return found->second;
 
+    const GlesFramebuffer previous = m_Api.GetBoundFramebuffer(0);
     GlesFramebuffer framebuffer = m_Api.CreateFramebuffer();
     m_Api.BindFramebuffer(0, framebuffer);
-    m_Api.BindFramebuffer(1, framebuffer);
     auto& gl = m_Api.gl;
+    const GlesCaps& gles = GetGlesCaps();
+    const GLenum target = gles.drawFramebufferTarget != 0 ? GLenum(gles.drawFramebufferTarget) : GLenum(GL_FRAMEBUFFER);
     int32_t mip = setup.mipLevel;
     if (mip != 0 && !GetGlesCaps().canRenderToMipLevels)
     {
@@ -1367,10 +1421,15 @@ GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
         mip = 0;
     }
     GLenum buffers[kMaxSupportedRenderTargets];
-    for (int32_t i = 0; i < setup.colorCount; ++i)
+    for (uint32_t i = 0; i < key.colorCount; ++i)
     {
         auto* color = static_cast<RenderSurfaceGLES*>(setup.color[i]);
         buffers[i] = GL_COLOR_ATTACHMENT0 + GLenum(i);
+        if (IsPlaceholderSurface(color))
+        {
+            buffers[i] = GL_NONE;
+            continue;
+        }
         if (color->texture == 0)
         {
             // No renderbuffer either (a depth-only texture): the attachment stays empty.
@@ -1405,13 +1464,23 @@ GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
                 gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], face, color->texture, mip);
             }
         }
+        else if (color->samples > 1 && gles.hasMSAARenderToTexture && gl.glFramebufferTexture2DMultisample != nullptr)
+            gl.glFramebufferTexture2DMultisample(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, color->texture, mip,
+                                                 color->samples);
         else
             gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, color->texture, mip);
     }
-    if (setup.colorCount > 1)
-        m_Api.DrawBuffers(setup.colorCount, buffers);
+    if (key.colorCount > 0 && gles.hasDrawBuffers)
+        m_Api.DrawBuffers(int32_t(key.colorCount), buffers);
+    else if (key.colorCount == 0 && gles.needsES2CompatibleShaders && gles.hasDrawBuffers)
+    {
+        const GLenum none = GL_NONE;
+        m_Api.DrawBuffers(1, &none);
+    }
+    else if (key.colorCount > 1)
+        m_Api.DrawBuffers(int32_t(key.colorCount), buffers);
     auto* depth = static_cast<RenderSurfaceGLES*>(setup.depth);
-    if (depth != nullptr && (depth->renderbuffer != 0 || depth->texture != 0))
+    if (key.hasDepth != 0 && !IsPlaceholderSurface(depth))
     {
         const GLenum attachment =
             HasDepthAndStencil(depth->formatRow) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
@@ -1433,28 +1502,19 @@ GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
     }
     if (!m_Api.CheckFramebufferStatus(framebuffer, 1))
         LogErrorMessage(m_Api.LastFramebufferFailure());
-    m_Framebuffers.emplace(key, framebuffer);
+    m_Api.BindFramebuffer(0, previous);
+    m_Ctx->framebuffers.emplace(key, framebuffer);
     return framebuffer;
 }
 
 void GfxDeviceGLES::BindActiveFramebuffer()
 {
-    if (m_ActiveFramebuffer == kGlesNullFramebuffer)
-    {
-        if (m_ActiveColor[0] == nullptr)
-            return;
-        RenderTargetSetup setup = {};
-        setup.colorCount = m_ActiveColorCount;
-        for (int32_t i = 0; i < m_ActiveColorCount; ++i)
-            setup.color[i] = m_ActiveColor[i];
-        setup.depth = m_ActiveDepth;
-        setup.mipLevel = m_ActiveMip;
-        setup.cubemapFace = m_ActiveFace;
-        setup.depthSlice = m_ActiveSlice;
-        m_ActiveFramebuffer = GetFramebufferFor(setup);
-    }
-    m_Api.BindFramebuffer(0, m_ActiveFramebuffer);
-    m_Api.BindFramebuffer(1, m_ActiveFramebuffer);
+    // Whatever a copy or resolve bound meanwhile, the bound targets' framebuffer comes back.
+    ApplyPending();
+    if (!m_Ctx->boundValid)
+        return;
+    m_Api.BindFramebuffer(0, m_Ctx->boundFramebuffer);
+    m_Api.BindFramebuffer(1, m_Ctx->boundFramebuffer);
 }
 
 void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
@@ -1471,48 +1531,47 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
     for (int32_t i = 0; i < setup.colorCount; ++i)
         if (setup.color[i] == nullptr)
             return;
-    const bool same = m_ActiveColorCount == setup.colorCount && m_ActiveDepth == setup.depth &&
-                      std::equal(setup.color, setup.color + setup.colorCount, m_ActiveColor) &&
-                      m_ActiveMip == setup.mipLevel && m_ActiveFace == setup.cubemapFace &&
-                      m_ActiveSlice == setup.depthSlice && !(m_ActiveFramebuffer == kGlesNullFramebuffer);
-    if (same)
+    constexpr uint32_t kApplyAtOnce = 1u << 4;
+    if (m_Ctx->requestedValid && (setup.flags & kApplyAtOnce) == 0 &&
+        MakeFramebufferKey(setup) == MakeFramebufferKey(m_Ctx->requested) && setup.depth == m_Ctx->requested.depth &&
+        std::equal(setup.color, setup.color + setup.colorCount, m_Ctx->requested.color))
         return;
     // What was drawn into the targets being left is final: their mip chains are rebuilt from it,
     // and contents nobody will read again are invalidated.
-    GenerateRenderedMips();
+    RunMipQueue();
+    if (m_Ctx->boundValid)
     {
         bool colors[kMaxSupportedRenderTargets] = {};
         bool depth = false, any = false;
-        for (int32_t i = 0; i < m_ActiveColorCount; ++i)
+        for (int32_t i = 0; i < m_Ctx->bound.colorCount; ++i)
         {
-            auto* color = static_cast<RenderSurfaceGLES*>(m_ActiveColor[i]);
+            auto* color = static_cast<RenderSurfaceGLES*>(m_Ctx->bound.color[i]);
             colors[i] = color != nullptr && color->storeAction == 1;
             any = any || colors[i];
             if (colors[i])
                 color->storeAction = 0;
         }
-        auto* activeDepth = static_cast<RenderSurfaceGLES*>(m_ActiveDepth);
-        if (activeDepth != nullptr && activeDepth->storeAction == 1)
+        auto* boundDepth = static_cast<RenderSurfaceGLES*>(m_Ctx->bound.depth);
+        if (boundDepth != nullptr && boundDepth->storeAction == 1)
         {
             depth = any = true;
-            activeDepth->storeAction = 0;
+            boundDepth->storeAction = 0;
         }
         if (any)
-            InvalidateAttachments(colors, depth);
+            Discard(colors, depth);
     }
-    std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
-    std::copy(setup.color, setup.color + setup.colorCount, m_ActiveColor);
-    m_ActiveColorCount = setup.colorCount;
-    m_ActiveDepth = setup.depth;
-    m_ActiveMip = setup.mipLevel;
-    m_ActiveFace = setup.cubemapFace;
-    m_ActiveSlice = setup.depthSlice;
-    m_ActiveFramebuffer = GetFramebufferFor(setup);
-    BindActiveFramebuffer();
+    m_Ctx->requested = setup;
+    for (int32_t i = setup.colorCount; i < kMaxSupportedRenderTargets; ++i)
+        m_Ctx->requested.color[i] = nullptr;
+    m_Ctx->requestedValid = true;
+    m_Ctx->pending = true;
+    m_Ctx->requestedFramebuffer = SetupFramebuffer(setup);
     const int32_t width = std::max(setup.color[0]->width >> setup.mipLevel, 1);
     const int32_t height = std::max(setup.color[0]->height >> setup.mipLevel, 1);
     m_Viewport = {-1, -1, -1, -1};
     SetViewport({0, 0, width, height});
+    if ((setup.flags & kApplyAtOnce) != 0)
+        ApplyPending();
     // The colour target counts as linear unless a surface stores sRGB or it is the back buffer.
     bool srgbTarget = false;
     for (int32_t i = 0; i < setup.colorCount; ++i)
@@ -1521,30 +1580,52 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
         srgbTarget = setup.color[0]->backBuffer != 0;
     m_TargetLinear = srgbTarget ? 0 : 1;
     ApplySRGBWrite();
-    m_LoadPending = true;
 }
 
 void GfxDeviceGLES::ApplyPending()
 {
-    if (!m_LoadPending)
+    if (!m_Ctx->pending || !m_Ctx->requestedValid)
         return;
-    m_LoadPending = false;
-    BindActiveFramebuffer();
+    m_Ctx->pending = false;
+    m_Ctx->bound = m_Ctx->requested;
+    m_Ctx->boundFramebuffer = m_Ctx->requestedFramebuffer;
+    m_Ctx->boundValid = true;
+    m_Api.BindFramebuffer(0, m_Ctx->boundFramebuffer);
+    m_Api.BindFramebuffer(1, m_Ctx->boundFramebuffer);
+    RunMipQueue();
+    bool colors[kMaxSupportedRenderTargets] = {};
+    bool depthMarked = false;
     uint32_t bits = 0;
-    for (int32_t i = 0; i < m_ActiveColorCount; ++i)
+    const uint32_t both = kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips;
+    for (int32_t i = 0; i < m_Ctx->bound.colorCount; ++i)
     {
-        auto* color = static_cast<RenderSurfaceGLES*>(m_ActiveColor[i]);
-        if (color != nullptr && color->loadAction == 2)
+        auto* color = static_cast<RenderSurfaceGLES*>(m_Ctx->bound.color[i]);
+        if (color == nullptr)
+            continue;
+        if (color->loadAction == 2)
+        {
+            colors[i] = true;
             bits |= GL_COLOR_BUFFER_BIT;
-        if (color != nullptr)
-            color->loadAction = 0;
+        }
+        color->loadAction = 0;
+        // Rebuilt once drawing into it is over (at the next binding).
+        if ((color->flags & both) == both && color->texture != 0 && color->renderbuffer == 0 &&
+            std::find(m_MipQueue.begin(), m_MipQueue.end(), color) == m_MipQueue.end())
+            m_MipQueue.push_back(color);
     }
-    auto* depth = static_cast<RenderSurfaceGLES*>(m_ActiveDepth);
+    auto* depth = static_cast<RenderSurfaceGLES*>(m_Ctx->bound.depth);
     if (depth != nullptr && depth->loadAction == 2)
+    {
+        depthMarked = true;
         bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    }
     if (depth != nullptr)
         depth->loadAction = 0;
-    if (bits == 0 || !GetGlesCaps().isTileBased)
+    if (bits == 0)
+        return;
+    if (GetGlesCaps().isAdrenoES)
+        Discard(colors, depthMarked);
+    if (!GetGlesCaps().isTileBased)
         return;
     // Discarded contents start cleared: a tile-based GPU then need not load them from memory.
     auto& gl = m_Api.gl;
@@ -1564,13 +1645,13 @@ void GfxDeviceGLES::ApplyPending()
     gl.glStencilMask(m_CurrentStencil != nullptr ? m_CurrentStencil->gl.writeMask : 0xFF);
 }
 
-void GfxDeviceGLES::InvalidateAttachments(const bool colors[kMaxSupportedRenderTargets], bool depth)
+void GfxDeviceGLES::Discard(const bool colors[kMaxSupportedRenderTargets], bool depth)
 {
-    if (!GetGlesCaps().hasInvalidateFramebuffer || m_Api.gl.glInvalidateFramebuffer == nullptr)
+    if (!GetGlesCaps().hasInvalidateFramebuffer || m_Api.gl.glInvalidateFramebuffer == nullptr || !m_Ctx->boundValid)
         return;
-    const bool window = m_ActiveFramebuffer.name == 0;
+    const bool window = m_Ctx->boundFramebuffer.name == 0;
     std::vector<GLenum> attachments;
-    for (int32_t i = 0; i < m_ActiveColorCount; ++i)
+    for (int32_t i = 0; i < m_Ctx->bound.colorCount; ++i)
         if (colors[i])
             attachments.push_back(window ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i));
     if (depth)
@@ -1580,25 +1661,26 @@ void GfxDeviceGLES::InvalidateAttachments(const bool colors[kMaxSupportedRenderT
     }
     if (attachments.empty())
         return;
-    BindActiveFramebuffer();
+    m_Api.BindFramebuffer(0, m_Ctx->boundFramebuffer);
+    m_Api.BindFramebuffer(1, m_Ctx->boundFramebuffer);
     m_Api.gl.glInvalidateFramebuffer(GL_FRAMEBUFFER, GLsizei(attachments.size()), attachments.data());
 }
 
-void GfxDeviceGLES::GenerateRenderedMips()
+void GfxDeviceGLES::RunMipQueue()
 {
-    for (int32_t i = 0; i < m_ActiveColorCount; ++i)
+    std::vector<RenderSurfaceBase*> queue;
+    queue.swap(m_MipQueue);
+    for (RenderSurfaceBase* surface : queue)
     {
-        auto* color = static_cast<RenderSurfaceGLES*>(m_ActiveColor[i]);
-        const uint32_t both = kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips;
-        if (color == nullptr || color->texture == 0 || (color->flags & both) != both || color->renderbuffer != 0)
-            continue;
-        m_Api.GenerateMipmap(color->texture, uint32_t(color->dim == 0 ? kTexDim2D : color->dim));
+        auto* color = static_cast<RenderSurfaceGLES*>(surface);
+        if (color->texture != 0)
+            m_Api.GenerateMipmap(color->texture, uint32_t(color->dim == 0 ? kTexDim2D : color->dim));
     }
 }
 
 RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int32_t index) const
 {
-    return index >= 0 && index < kMaxSupportedRenderTargets ? m_ActiveColor[index] : nullptr;
+    return index >= 0 && index < kMaxSupportedRenderTargets ? m_Ctx->requested.color[index] : nullptr;
 }
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
@@ -1623,13 +1705,12 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     RenderTargetSetup to = from;
     to.color[0] = destination;
     ApplyPending();
-    const GlesFramebuffer read = GetFramebufferFor(from);
-    const GlesFramebuffer draw = GetFramebufferFor(to);
+    const GlesFramebuffer read = SetupFramebuffer(from);
+    const GlesFramebuffer draw = SetupFramebuffer(to);
     m_Api.BindFramebuffer(1, read);
     m_Api.BindFramebuffer(0, draw);
     m_Api.gl.glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, destination->width, destination->height,
                                GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    m_ActiveFramebuffer = kGlesNullFramebuffer;
     BindActiveFramebuffer();
 }
 
@@ -1638,9 +1719,10 @@ void GfxDeviceGLES::DiscardContents(RenderSurfaceBase* surface)
     if (surface == nullptr)
         return;
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
-    const bool attached = surface->colorSurface != 0 ? std::find(m_ActiveColor, m_ActiveColor + m_ActiveColorCount,
-                                                                 surface) != m_ActiveColor + m_ActiveColorCount
-                                                     : m_ActiveDepth == surface;
+    const bool attached = surface->colorSurface != 0
+                              ? std::find(m_Ctx->requested.color, m_Ctx->requested.color + m_Ctx->requested.colorCount,
+                                          surface) != m_Ctx->requested.color + m_Ctx->requested.colorCount
+                              : m_Ctx->requested.depth == surface;
     if (attached && GetGlesCaps().hasInvalidateFramebuffer)
         gles->storeAction = 1;
     gles->loadAction = GetGlesCaps().discardContentsClears ? 2 : 0;
@@ -1677,12 +1759,7 @@ void GfxDeviceGLES::BeginFrame()
 void GfxDeviceGLES::EndFrame()
 {
     // The back buffer's depth and stencil are not presented: nothing needs to keep them.
-    if (m_BackBufferColor != nullptr && m_ActiveColor[0] == m_BackBufferColor &&
-        m_ActiveFramebuffer == m_BackBufferFramebuffer)
-    {
-        const bool none[kMaxSupportedRenderTargets] = {};
-        InvalidateAttachments(none, true);
-    }
+    EndFrameDiscard();
     GetBufferManagerGLES().AdvanceFrame();
     m_UploadedThisFrame = false;
     m_InsideFrame = false;
@@ -1697,37 +1774,41 @@ void GfxDeviceGLES::PresentFrameOnDevice()
         GetGlesShellHooks().presentMainDisplaySurface();
 }
 
+void GfxDeviceGLES::EndFrameDiscard()
+{
+    // The back buffer's depth and stencil are not presented: nothing needs to keep them. Only
+    // when the default framebuffer is what is bound: a render texture's depth may be read later.
+    const GlesFramebuffer bound = m_Ctx->boundFramebuffer;
+    const GlesFramebuffer back = m_Ctx->defaultFramebuffer;
+    if (!m_Ctx->boundValid || bound.name != back.name || (bound.name != 0 && bound.context != back.context))
+        return;
+    const bool none[kMaxSupportedRenderTargets] = {};
+    Discard(none, true);
+}
+
 void GfxDeviceGLES::SetActiveContext(void* context)
 {
     const uint64_t handle = uint64_t(uintptr_t(context));
     if (context == nullptr || !m_Api.SetCurrentContextHandle(handle))
         return;
-    // Framebuffers of this context whose surfaces went while another one was current.
-    for (auto it = m_ForeignFramebufferDeletes.begin(); it != m_ForeignFramebufferDeletes.end();)
-    {
-        if (it->context != handle)
-        {
-            ++it;
-            continue;
-        }
-        m_Api.DeleteFramebuffer(*it, GlesFramebuffer{0, handle});
-        it = m_ForeignFramebufferDeletes.erase(it);
-    }
-    // The targets of the previous context are not this one's: start on this context's back
-    // buffer (the shell's framebuffer when it gave one here, else the context's default one).
-    std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
-    m_ActiveDepth = nullptr;
-    m_ActiveColorCount = 1;
-    m_LoadPending = false;
+    m_Ctx = &m_Contexts.MakeCurrent(handle);
+    EnsureBackBuffer(*m_Ctx);
+    m_BackBufferColor = m_Ctx->backColor;
+    m_BackBufferDepth = m_Ctx->backDepth;
     InvalidateState();
-    MakeBackBufferCurrent(BackBufferOfContext(handle));
+    RunMipQueue();
+    // Activation: what is bound in GL is unknown until read; the requested targets (or the back
+    // buffer where there are none) are bound again before the next draw.
+    m_Ctx->boundValid = false;
+    m_Ctx->boundFramebuffer = m_Api.GetBoundFramebuffer(0);
+    m_Ctx->pending = true;
+    RunPendingDeletions();
+    RepairTargets();
+    if (m_Ctx->requestedValid)
     {
-        RenderTargetSetup back = {};
-        back.color[0] = m_BackBufferColor;
-        back.depth = m_BackBufferDepth;
-        back.colorCount = 1;
-        back.cubemapFace = -1;
-        SetRenderTargets(back);
+        const RenderTargetSetup requested = m_Ctx->requested;
+        m_Ctx->requestedValid = false;
+        SetRenderTargets(requested);
     }
 }
 
@@ -1785,7 +1866,7 @@ bool GfxDeviceGLES::ReadActiveColor(int32_t left, int32_t bottom, int32_t width,
     outFloats = false;
     if (out == nullptr || width <= 0 || height <= 0 || left < 0 || bottom < 0)
         return false;
-    RenderSurfaceBase* target = m_ActiveColor[0];
+    RenderSurfaceBase* target = m_Ctx->requested.color[0];
     if (target == nullptr || left + width > target->width || bottom + height > target->height)
         return false;
     ApplyPending();
@@ -1813,13 +1894,13 @@ bool GfxDeviceGLES::ReadActiveColor(int32_t left, int32_t bottom, int32_t width,
         GlesFramebuffer staging = m_Api.CreateFramebuffer();
         m_Api.BindFramebuffer(0, staging);
         gl.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        m_Api.BindFramebuffer(0, m_ActiveFramebuffer);
-        m_Api.BlitFramebuffer(m_ActiveFramebuffer, 1, staging, kGlesNullFramebuffer, {left, bottom, width, height},
-                              {left, bottom, width, height}, 0);
+        m_Api.BindFramebuffer(0, m_Ctx->requestedFramebuffer);
+        m_Api.BlitFramebuffer(m_Ctx->requestedFramebuffer, 1, staging, kGlesNullFramebuffer,
+                              {left, bottom, width, height}, {left, bottom, width, height}, 0);
         m_Api.BindFramebuffer(1, staging);
         gl.glReadPixels(left, bottom, width, height, GL_RGBA, type, out);
         const bool read = gl.glGetError() == GL_NO_ERROR;
-        m_Api.DeleteFramebuffer(staging, m_ActiveFramebuffer);
+        m_Api.DeleteFramebuffer(staging, m_Ctx->requestedFramebuffer);
         m_Api.DeleteRenderbuffer(color);
         BindActiveFramebuffer();
         return read;

@@ -33,6 +33,7 @@
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
+#include "Runtime/GfxDevice/opengles/GlesContext.h"
 #include "Runtime/GfxDevice/opengles/GlesQuadBlitter.h"
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES.h"
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
@@ -115,19 +116,6 @@ protected:
     void DestroyVertexDeclaration(VertexDeclaration* declaration) override { delete declaration; }
 };
 
-// The device's record of a render surface: the common head, then the GL objects behind it.
-struct RenderSurfaceGLES : RenderSurfaceBase
-{
-    uint32_t texture;      // GL texture (render textures), 0 for renderbuffer-only surfaces
-    uint32_t renderbuffer; // GL renderbuffer (multisampled or texture-less surfaces)
-    uint32_t formatRow;
-    GlesFramebuffer framebuffer; // back buffers: the framebuffer the shell registered
-    // What happens to the contents when the surface is next bound (0 load, 2 clear) and when it
-    // is left (0 store, 1 don't care: invalidated).
-    uint8_t loadAction;
-    uint8_t storeAction;
-};
-
 class GfxDeviceGLES : public GfxThreadableDevice
 {
 public:
@@ -148,6 +136,9 @@ public:
 
     // The quad blitter of the device's context (built on its first Init).
     GlesQuadBlitter& GetQuadBlitter() { return m_Blitter; }
+    // Stores a framebuffer made outside the device (a display surface of the platform shell) in
+    // the cache of its context, for the setup's attachments.
+    void RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t name, uint64_t contextHandle);
     // The GL texture behind an engine texture identifier; false when the device has none.
     bool FindTextureName(TextureID texture, uint32_t& name, int32_t& dimension) const;
     // Points the program's inputs (usedChannels, a channel bit mask) at the streams: the n-th used
@@ -249,8 +240,12 @@ public:
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void DiscardContents(RenderSurfaceBase* surface) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int32_t index) const override;
-    RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return m_ActiveDepth; }
-    int32_t GetActiveRenderTargetCount() const override { return m_ActiveColorCount; }
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return m_Ctx->requested.depth; }
+    int32_t GetActiveRenderTargetCount() const override { return m_Ctx->requested.colorCount; }
+    // The state of the current native context.
+    GlesContext& GetCurrentContext() { return *m_Ctx; }
+    const GlesContextRegistry& GetContextRegistry() const { return m_Contexts; }
+    uint32_t GetContextValue() const { return m_Ctx->contextValue; }
     uint32_t RenderSurfaceStructMemorySize(bool colorSurface, const RenderSurfaceBase* source) const override;
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t depthFormat) override;
@@ -426,16 +421,12 @@ private:
 
     void ApplyFrontFace();
     void ApplySRGBWrite();
-    // Invalidates the flagged attachments of the bound framebuffer (colour slots, depth).
-    void InvalidateAttachments(const bool colors[kMaxSupportedRenderTargets], bool depth);
-    void GenerateRenderedMips();
     void ApplyViewportAndScissor();
     // The channels the program reads, as a bit mask over the channel numbers.
     uint32_t GetUsedChannels(uint32_t program);
     bool CheckDrawRange(GfxBufferGLES* indexBuffer, const VertexDeclarationGLES& declaration,
                         const VertexStreamSource* streams, int32_t streamCount, const DrawBuffersRange& range);
     const std::array<int8_t, kVertexChannelCount>& GetAttribLocations(uint32_t program);
-    GlesFramebuffer GetFramebufferFor(const RenderTargetSetup& setup);
     // The identifier's record, made (with a GL texture) when missing or nameless.
     TextureRecordGLES& FindOrCreateTexture(TextureID texture, int32_t dimension);
     void UploadTextureElements(TextureID texture, int32_t dimension, int32_t format, const uint8_t* data,
@@ -483,32 +474,30 @@ private:
     std::unordered_map<uint32_t, std::array<int8_t, kVertexChannelCount>> m_AttribLocations;
     dynamic_array<uint8_t> m_PropertyValues;
 
-    // Render targets.
-    RenderSurfaceBase* m_ActiveColor[kMaxSupportedRenderTargets] = {};
-    RenderSurfaceBase* m_ActiveDepth = nullptr;
-    int32_t m_ActiveColorCount = 1;
-    int32_t m_ActiveMip = 0;
-    int32_t m_ActiveFace = -1;
-    bool m_LoadPending = false;
-    int32_t m_ActiveSlice = -1;
-    GlesFramebuffer m_BackBufferFramebuffer = {0, 0};
-    // Each context's back buffer: the shell's framebuffer for the context it was given in, the
-    // context's default framebuffer (name 0, size unknown) for the others. The device's
-    // back-buffer slots point at the current context's records.
-    struct ContextBackBuffer
-    {
-        RenderSurfaceBase* color = nullptr;
-        RenderSurfaceBase* depth = nullptr;
-        GlesFramebuffer framebuffer = {0, 0};
-    };
-    std::map<uint64_t, ContextBackBuffer> m_ContextBackBuffers;
-    ContextBackBuffer& BackBufferOfContext(uint64_t handle);
-    void MakeBackBufferCurrent(const ContextBackBuffer& back);
+    // Render targets: the state of each native context, and the current one's (never null; a
+    // context of its own until the device starts).
+    GlesContextRegistry m_Contexts;
+    GlesContext m_DetachedContext{kGlesNoContext};
+    GlesContext* m_Ctx = &m_DetachedContext;
+    // Colour surfaces whose mips are rebuilt once drawing into them is over.
+    std::vector<RenderSurfaceBase*> m_MipQueue;
+    // The back-buffer records of a context, made on its first activation.
+    void EnsureBackBuffer(GlesContext& context);
     void ReleaseContextBackBuffers();
-    GlesFramebuffer m_ActiveFramebuffer = {0, 0};
-    std::map<std::string, GlesFramebuffer> m_Framebuffers;
-    std::vector<GlesFramebuffer> m_ForeignFramebufferDeletes; // of contexts not current then
-    std::map<uint64_t, uint32_t> m_IndirectVertexArrays;      // by context
+    // The framebuffer of a setup in the current context, made on first use.
+    GlesFramebuffer SetupFramebuffer(const RenderTargetSetup& setup);
+    // Detaches and deletes the current context's framebuffers for which `names` is true.
+    template<typename Predicate>
+    bool DeleteFramebuffersWhere(Predicate names);
+    void RunMipQueue();
+    // Invalidates the default framebuffer's depth and stencil at the end of a frame, when bound.
+    void EndFrameDiscard();
+    // Invalidates the flagged attachments of the bound framebuffer (colour slots, depth).
+    void Discard(const bool colors[kMaxSupportedRenderTargets], bool depth);
+    // Runs the framebuffer deletions queued while the context was not current.
+    void RunPendingDeletions();
+    // After the requested or bound setup lost a surface: binds what is left, or the back buffer.
+    void RepairTargets();
     size_t m_LiveSurfaces = 0;
     size_t m_LiveBuffers = 0;
     using TextureGLES = TextureRecordGLES;

@@ -1534,6 +1534,7 @@ TEST_F(GfxDeviceGLESTest, DiscardedContentsAreClearedOnceOnLoadAndInvalidatedOnS
     device->EndFrame();
     EXPECT_TRUE(s_Invalidations.empty());
     device->SetRenderTargets(back);
+    device->ApplyPending(); // bound, as the frame's last draw would
     device->EndFrame();
     ASSERT_EQ(1u, s_Invalidations.size());
     EXPECT_EQ((std::vector<GLenum>{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}), s_Invalidations[0]);
@@ -1604,6 +1605,7 @@ TEST_F(GfxDeviceGLESTest, AnIdenticalTargetSetupMakesNoGLCall)
 {
     RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
     device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    ClearTo(kBlack); // binds it
     const size_t framebuffers = device->GetLiveGLObjectCount();
     GlesApi& api = device->GetApi();
     api.gl.glBindFramebuffer = &CountBindFramebuffer;
@@ -1615,8 +1617,14 @@ TEST_F(GfxDeviceGLESTest, AnIdenticalTargetSetupMakesNoGLCall)
     // Back and forth: the cached framebuffers are bound again, none is made.
     RenderTargetSetup back = TargetOf(device->GetBackBufferColorSurface(), 0, -1, 0);
     back.depth = device->GetBackBufferDepthSurface();
+    // A chain of switches without drawing binds nothing; the draw binds the last one.
     device->SetRenderTargets(back);
     device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    device->SetRenderTargets(back);
+    EXPECT_EQ(0, s_FramebufferBinds);
+    ClearTo(kRed);
+    device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    ClearTo(kRed);
     EXPECT_EQ(framebuffers, device->GetLiveGLObjectCount());
     EXPECT_GT(s_FramebufferBinds, 0);
     api.gl.glBindFramebuffer = &glBindFramebuffer;
@@ -1667,7 +1675,8 @@ TEST_F(GfxDeviceGLESTest, ASecondContextGetsFramebuffersOfItsOwnAndDropsThemAtIt
     EXPECT_EQ(firstHandle, device->GetApi().GetCurrentContextHandle());
     EXPECT_EQ(firstBack, device->GetBackBufferColorSurface());
     EXPECT_EQ(kSize, firstBack->width);
-    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
+    // A context keeps the targets it asked for across activations.
+    EXPECT_EQ(color, device->GetActiveRenderColorSurface(0));
     device->SetRenderTargets(TargetOf(color, 0, -1, 0));
     ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, &pixel.r));
     EXPECT_EQ(kGreen, pixel);
