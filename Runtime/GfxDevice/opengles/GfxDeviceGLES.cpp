@@ -1181,17 +1181,28 @@ void GfxDeviceGLES::RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t
 
 namespace
 {
+constexpr uint32_t kGlesStencilOnlyFormatRow = 32;
 // The render texture's marks of a depth surface sampled with comparison (a shadow map) and of a
 // surface that is never drawn or sampled (the colour of a depth-only texture).
 constexpr uint32_t kSurfaceShadowMapFlag = 0x08;
 constexpr uint32_t kSurfaceNeverUsedFlag = 0x40;
 } // namespace
 
+void GfxDeviceGLES::PrepareSurface(RenderSurfaceGLES& surface)
+{
+    if (surface.referenceCount == nullptr)
+        surface.referenceCount = new std::atomic<int32_t>(1);
+    const int32_t maxSamples = GetGlesCaps().maxSamples;
+    if (maxSamples > 0 && surface.samples > maxSamples)
+        surface.samples = maxSamples;
+}
+
 bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format)
 {
     if (surface == nullptr || surface->width <= 0 || surface->height <= 0)
         return false;
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    PrepareSurface(*gles);
     if (surface->textureID == 0 && surface->samples <= 1 && (surface->flags & kSurfaceNeverUsedFlag) != 0)
     {
         // The colour record of a depth-only texture: nothing behind it, the framebuffer has depth alone.
@@ -1238,6 +1249,7 @@ bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface,
     if (surface == nullptr || surface->width <= 0 || surface->height <= 0)
         return false;
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    PrepareSurface(*gles);
     gles->framebuffer = kGlesNullFramebuffer;
     if (depthFormat <= 0 || depthFormat > 2)
     {
@@ -1268,8 +1280,16 @@ bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface,
         m_Textures[surface->textureID] = record;
     }
     else
+    {
         gles->renderbuffer =
             m_Api.CreateRenderbuffer(surface->samples, gles->formatRow, surface->width, surface->height);
+        // Without packed depth-stencil storage the stencil lives in a renderbuffer of its own.
+        const GlesCaps& caps = GetGlesCaps();
+        if (gles->stencilRenderbuffer == 0 && !caps.noDepthCubemap && !caps.hasPackedDepthStencil &&
+            HasDepthAndStencil(gles->formatRow))
+            gles->stencilRenderbuffer =
+                m_Api.CreateRenderbuffer(surface->samples, kGlesStencilOnlyFormatRow, surface->width, surface->height);
+    }
     ++m_LiveSurfaces;
     return true;
 }
@@ -1301,7 +1321,10 @@ bool GfxDeviceGLES::DeleteFramebuffersWhere(Predicate names)
         }
         deletedRemembered = deletedRemembered || framebuffer == remembered;
         if (m_Ctx->boundFramebuffer == framebuffer)
+        {
             m_Ctx->boundFramebuffer = kGlesNullFramebuffer;
+            m_Ctx->boundValid = false;
+        }
         if (m_Ctx->requestedFramebuffer == framebuffer)
             m_Ctx->requestedFramebuffer = kGlesNullFramebuffer;
         m_Api.DeleteFramebuffer(framebuffer, m_Ctx->defaultFramebuffer);
@@ -1351,7 +1374,7 @@ void GfxDeviceGLES::RunPendingDeletions()
                 return true;
         return false;
     });
-    m_Ctx->boundFramebuffer = m_Api.GetBoundFramebuffer(0);
+    RefreshTargetFramebuffers();
 }
 
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
@@ -1359,13 +1382,11 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
     if (surface == nullptr || surface->backBuffer)
         return;
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
-    const bool hadObjects = gles->texture != 0 || gles->renderbuffer != 0;
     // Framebuffers that use the surface go with it: at once in this context, at their context's
     // next activation in others.
     m_Contexts.ForgetSurfaceInOtherContexts(*gles);
     m_MipQueue.erase(std::remove(m_MipQueue.begin(), m_MipQueue.end(), surface), m_MipQueue.end());
     DeleteFramebuffersWhere([&](const FramebufferKey& key) { return key.NamesSurface(*gles); });
-    m_Ctx->boundFramebuffer = m_Api.GetBoundFramebuffer(0);
     const bool requestedNamed = SetupNamesSurface(m_Ctx->requested, surface);
     const bool boundNamed = SetupNamesSurface(m_Ctx->bound, surface);
     if (requestedNamed)
@@ -1384,16 +1405,70 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
         m_Ctx->requested = {};
     if (requestedNamed || boundNamed)
         RepairTargets();
-    if (gles->texture != 0)
+    RefreshTargetFramebuffers();
+    ReleaseSurfaceGLES(*gles);
+}
+
+void GfxDeviceGLES::RefreshTargetFramebuffers()
+{
+    // An alias shares its source's GL names: the source's framebuffers may have gone with it.
+    if (m_Ctx->requestedValid && m_Ctx->requestedFramebuffer == kGlesNullFramebuffer)
     {
-        m_Textures.erase(surface->textureID);
-        m_Api.DeleteTexture(gles->texture);
+        m_Ctx->requestedFramebuffer = SetupFramebuffer(m_Ctx->requested);
+        m_Ctx->pending = true;
     }
-    m_Api.DeleteRenderbuffer(gles->renderbuffer);
-    m_Api.DeleteRenderbuffer(gles->stencilRenderbuffer);
-    gles->texture = 0;
-    gles->renderbuffer = 0;
-    gles->stencilRenderbuffer = 0;
+    if (!m_Ctx->boundValid && m_Ctx->requestedValid)
+        m_Ctx->pending = true;
+}
+
+void GfxDeviceGLES::AliasSurfaceTexture(RenderSurfaceBase* surface, TextureID sourceTexture)
+{
+    if (surface == nullptr)
+        return;
+    auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    if (gles->referenceCount == nullptr)
+        gles->referenceCount = new std::atomic<int32_t>(0);
+    gles->referenceCount->fetch_add(1);
+    if (sourceTexture == 0 || surface->textureID == 0)
+        return;
+    auto found = m_Textures.find(sourceTexture);
+    if (found != m_Textures.end())
+    {
+        const TextureRecordGLES copy = found->second;
+        m_Textures[surface->textureID] = copy;
+    }
+}
+
+void GfxDeviceGLES::ReleaseSurfaceGLES(RenderSurfaceGLES& surface)
+{
+    if (surface.referenceCount == nullptr)
+    {
+        LogErrorMessage("GLES: a render surface was released twice; nothing is released again.");
+        return;
+    }
+    const int32_t left = surface.referenceCount->fetch_sub(1) - 1;
+    std::atomic<int32_t>* counter = surface.referenceCount;
+    surface.referenceCount = nullptr;
+    if (left >= 1)
+    {
+        // Another surface still holds the storage: only this identifier goes.
+        if (surface.textureID != 0)
+            m_Textures.erase(surface.textureID);
+        surface.texture = surface.renderbuffer = surface.stencilRenderbuffer = 0;
+        return;
+    }
+    delete counter;
+    const bool hadObjects = surface.texture != 0 || surface.renderbuffer != 0;
+    if (surface.texture != 0)
+    {
+        m_Textures.erase(surface.textureID);
+        m_Api.DeleteTexture(surface.texture);
+    }
+    m_Api.DeleteRenderbuffer(surface.renderbuffer);
+    m_Api.DeleteRenderbuffer(surface.stencilRenderbuffer);
+    surface.texture = 0;
+    surface.renderbuffer = 0;
+    surface.stencilRenderbuffer = 0;
     if (hadObjects)
         --m_LiveSurfaces;
 }
@@ -1484,7 +1559,13 @@ GlesFramebuffer GfxDeviceGLES::SetupFramebuffer(const RenderTargetSetup& setup)
     {
         const GLenum attachment =
             HasDepthAndStencil(depth->formatRow) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-        if (depth->renderbuffer != 0)
+        if (depth->renderbuffer != 0 && depth->stencilRenderbuffer != 0)
+        {
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->renderbuffer);
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                         depth->stencilRenderbuffer);
+        }
+        else if (depth->renderbuffer != 0)
             gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depth->renderbuffer);
         else if (depth->dim == kTexDimCube)
         {
@@ -1728,16 +1809,149 @@ void GfxDeviceGLES::DiscardContents(RenderSurfaceBase* surface)
     gles->loadAction = GetGlesCaps().discardContentsClears ? 2 : 0;
 }
 
+uint32_t GfxDeviceGLES::GetSurfaceFormatRow(const RenderSurfaceGLES& surface) const
+{
+    if (surface.backBuffer)
+        return m_Api.translate.GetRenderTextureFormatRow(GetGlesCaps().backbufferFormat,
+                                                         (surface.flags & kSurfaceCreateSRGB) != 0);
+    return surface.formatRow;
+}
+
+bool GfxDeviceGLES::GetFormatChannels(uint32_t row, int32_t& colors, bool& alpha) const
+{
+    if (row == kGlesNoFormatRow)
+        return false;
+    const GlesFormatRow& format = m_Api.translate.GetFormatRow(row);
+    if ((format.flags & (kGlesFormatDepth | kGlesFormatStencil)) != 0)
+    {
+        colors = 0;
+        alpha = false;
+        return true;
+    }
+    switch (format.externalFormat)
+    {
+        case GL_RGB:
+        case GL_RGB_INTEGER: colors = 3, alpha = false; return true;
+        case GL_RGBA:
+        case GL_RGBA_INTEGER: colors = 3, alpha = true; return true;
+        case GL_RG:
+        case GL_RG_INTEGER: colors = 2, alpha = false; return true;
+        case GL_RED:
+        case GL_RED_INTEGER: colors = 1, alpha = false; return true;
+        case GL_ALPHA: colors = 0, alpha = true; return true;
+        default: return false;
+    }
+}
+
+bool GfxDeviceGLES::NeedsResolveGLES(const RenderSurfaceGLES& source, const RenderSurfaceGLES* other)
+{
+    if (!GetGraphicsCaps().hasMultiSample || GetGlesCaps().hasMSAARenderToTexture)
+        return false;
+    if (other != nullptr && GetGlesCaps().hasBlitFramebuffer &&
+        IsFloatFormat(GetSurfaceFormatRow(source)) != IsFloatFormat(GetSurfaceFormatRow(*other)))
+        return true;
+    if (source.backBuffer)
+        return m_Api.GetInteger(GL_SAMPLES) > 0;
+    return source.samples > 1;
+}
+
+RenderSurfaceGLES* GfxDeviceGLES::MakeResolvedCopyGLES(RenderSurfaceGLES& source, uint32_t formatRow)
+{
+    auto* copy = static_cast<RenderSurfaceGLES*>(AllocRenderSurface(true, nullptr));
+    copy->textureID = CreateTextureID();
+    copy->width = source.width;
+    copy->height = source.height;
+    copy->depth = 1;
+    copy->samples = 1;
+    copy->dim = kTexDim2D;
+    PrepareSurface(*copy);
+    copy->formatRow = formatRow;
+    copy->texture = m_Api.CreateTexture(kTexDim2D, formatRow, 1, copy->width, copy->height, 1);
+    const GlesFramebuffer framebuffer = SetupFramebuffer(MakeBackBufferSetup(copy, nullptr));
+    const GlesRect whole = {0, 0, source.width, source.height};
+    m_Api.BlitFramebuffer(m_Api.GetBoundFramebuffer(0), 1, framebuffer, kGlesNullFramebuffer, whole, whole, 0);
+    m_Api.BindFramebuffer(1, framebuffer);
+    ++m_LiveSurfaces;
+    return copy;
+}
+
+void GfxDeviceGLES::ReleaseResolvedCopyGLES(GlesFramebuffer draw, RenderSurfaceGLES* copy)
+{
+    if (copy == nullptr)
+        return;
+    m_Api.BindFramebuffer(0, draw);
+    RenderSurfaceBase* surface = copy;
+    DestroyRenderSurface(surface);
+}
+
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
                                           int32_t height)
 {
-    auto* gles = static_cast<RenderSurfaceGLES*>(surface);
-    if (gles == nullptr || gles->texture == 0)
+    auto* destination = static_cast<RenderSurfaceGLES*>(surface);
+    if (destination == nullptr || destination->backBuffer || destination->texture == 0)
         return;
     ApplyPending();
-    BindActiveFramebuffer();
-    m_Api.BindActiveTexture(gles->texture, kTexDim2D);
-    m_Api.gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+    auto* source = static_cast<RenderSurfaceGLES*>(m_Ctx->requested.color[0]);
+    if (source == nullptr || !m_Ctx->boundValid)
+        return;
+    const GlesFramebuffer draw = m_Ctx->boundFramebuffer;
+    const GlesFramebuffer read = m_Api.GetBoundFramebuffer(1);
+    m_Api.BindFramebuffer(0, draw);
+    m_Api.BindFramebuffer(1, draw);
+    const uint32_t sourceRow = GetSurfaceFormatRow(*source);
+    const uint32_t destinationRow = destination->formatRow;
+    int32_t sourceColors = 0, destinationColors = 0;
+    bool sourceAlpha = false, destinationAlpha = false;
+    const bool channels = GetFormatChannels(sourceRow, sourceColors, sourceAlpha) &&
+                          GetFormatChannels(destinationRow, destinationColors, destinationAlpha) &&
+                          sourceColors >= destinationColors && (sourceAlpha || !destinationAlpha);
+    GlesFramebuffer from = draw;
+    RenderSurfaceGLES* copy = nullptr;
+    if (NeedsResolveGLES(*source, destination))
+    {
+        // A multisampled source cannot be copied from: the whole of it resolves straight into the
+        // destination, a part of it through a resolved copy.
+        const bool whole = x == 0 && y == 0 && width == source->width && height == source->height;
+        if (whole && (sourceRow == destinationRow || channels))
+        {
+            const GlesRect rect = {0, 0, width, height};
+            m_Api.BlitFramebuffer(draw, 1, SetupFramebuffer(MakeBackBufferSetup(destination, nullptr)),
+                                  kGlesNullFramebuffer, rect, rect, 0);
+            m_Api.BindFramebuffer(0, draw);
+            m_Api.BindFramebuffer(1, read);
+            return;
+        }
+        copy = MakeResolvedCopyGLES(*source, destinationRow);
+        from = SetupFramebuffer(MakeBackBufferSetup(copy, nullptr));
+    }
+    const uint32_t copyRow = copy != nullptr ? copy->formatRow : sourceRow;
+    const bool sameKind = IsIntegerFormat(copyRow) == IsIntegerFormat(destinationRow);
+    const bool copyable =
+        copyRow == destinationRow ||
+        (sameKind && (IsGlesLevelDesktop(m_Level) || (!IsFloatFormat(copyRow) && !IsFloatFormat(destinationRow) &&
+                                                      channels && destinationColors + (destinationAlpha ? 1 : 0) > 0)));
+    m_Api.BindFramebuffer(1, from);
+    if (copyable)
+    {
+        m_Api.BindActiveTexture(destination->texture, kTexDim2D);
+        m_Api.gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+    }
+    else if (GetGlesCaps().hasBlitFramebuffer && sameKind)
+        m_Api.BlitFramebuffer(from, 1, SetupFramebuffer(MakeBackBufferSetup(destination, nullptr)),
+                              kGlesNullFramebuffer, {x, y, width, height}, {0, 0, width, height}, 0);
+    else if (destinationRow == 3)
+    {
+        // The last way: read 8-bit RGBA and upload it.
+        std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+        m_Api.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        m_Api.gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        m_Api.UploadTexture(destination->texture, kTexDim2D, 0, 3, 0, width, height, 1, 0, pixels.data());
+    }
+    else
+        LogErrorMessage(FormatString("Unsupported render texture format :%d", int32_t(destinationRow)));
+    m_Api.BindFramebuffer(1, read);
+    ReleaseResolvedCopyGLES(draw, copy);
+    m_Api.BindFramebuffer(0, draw);
 }
 
 // ---- Frames -----------------------------------------------------------------------------------

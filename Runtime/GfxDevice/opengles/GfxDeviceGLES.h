@@ -250,6 +250,23 @@ public:
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    // The surface shares the GL storage of the texture identifier's surface: its own identifier
+    // gets a copy of that texture's record and the shared count goes up.
+    void AliasSurfaceTexture(RenderSurfaceBase* surface, TextureID sourceTexture) override;
+    // The storage part of destroying: one reference less; the GL objects go with the last one,
+    // an alias only takes its identifier away. A second release of one surface logs and does
+    // nothing.
+    void ReleaseSurfaceGLES(RenderSurfaceGLES& surface);
+    // The format row a surface renders in (a back buffer's is the display's).
+    uint32_t GetSurfaceFormatRow(const RenderSurfaceGLES& surface) const;
+    // Colour channels and alpha of a format row; false for formats without a description.
+    bool GetFormatChannels(uint32_t row, int32_t& colors, bool& alpha) const;
+    // Whether pixels of `source` must be resolved before they can be copied (towards `other`).
+    bool NeedsResolveGLES(const RenderSurfaceGLES& source, const RenderSurfaceGLES* other);
+    // A single-sample texture surface of `formatRow` holding the resolved bound framebuffer,
+    // bound for reading; ReleaseResolvedCopyGLES rebinds `draw` and destroys it.
+    RenderSurfaceGLES* MakeResolvedCopyGLES(RenderSurfaceGLES& source, uint32_t formatRow);
+    void ReleaseResolvedCopyGLES(GlesFramebuffer draw, RenderSurfaceGLES* copy);
     void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t setBits, uint32_t keepMask) override {}
     void SetRenderTargets(const RenderTargetSetup& setup) override;
 
@@ -498,6 +515,10 @@ private:
     void RunPendingDeletions();
     // After the requested or bound setup lost a surface: binds what is left, or the back buffer.
     void RepairTargets();
+    // After framebuffers were deleted: the requested targets get theirs again.
+    void RefreshTargetFramebuffers();
+    // First step of both creations: the shared count, the sample count the device can give.
+    void PrepareSurface(RenderSurfaceGLES& surface);
     size_t m_LiveSurfaces = 0;
     size_t m_LiveBuffers = 0;
     using TextureGLES = TextureRecordGLES;

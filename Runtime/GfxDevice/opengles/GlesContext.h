@@ -14,6 +14,7 @@
 //
 // GL thread only. Contexts never touch each other's GL objects: the registry only queues.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,6 +35,9 @@ struct RenderSurfaceGLES : RenderSurfaceBase
     uint8_t loadAction;
     uint8_t storeAction;
     uint32_t stencilRenderbuffer; // a separate stencil buffer where depth and stencil are apart
+    // Shared by a surface and its aliases (a record copy shares the pointer): the GL objects go
+    // when the last of them is released. Null once released.
+    std::atomic<int32_t>* referenceCount;
 };
 
 // A surface with nothing behind it (the colour of a depth-only target, the depth of a

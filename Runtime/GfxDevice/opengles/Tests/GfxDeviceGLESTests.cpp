@@ -1801,3 +1801,161 @@ TEST_F(GfxDeviceGLES31Test, NullGeometryDrawsTakeTheirCountsFromIndicesOrAShader
     output.Release();
     device->DestroyRenderSurface(surface);
 }
+
+TEST_F(GfxDeviceGLESTest, AnAliasSharesTheStorageAndReleasingItKeepsTheTexture)
+{
+    const TextureID sourceID = device->CreateTextureID();
+    RenderSurfaceBase* source = device->CreateRenderColorSurface(sourceID, 8, 8, 1, 1, kTexDim2D, 0, 0);
+    ASSERT_NE(nullptr, device->FindTextureRecord(sourceID));
+    const uint32_t name = device->FindTextureRecord(sourceID)->name;
+    const TextureID aliasID = device->CreateTextureID();
+    RenderSurfaceBase* alias = device->CreateAliasRenderSurface(aliasID, source);
+    ASSERT_NE(nullptr, alias);
+    ASSERT_NE(nullptr, device->FindTextureRecord(aliasID));
+    EXPECT_EQ(name, device->FindTextureRecord(aliasID)->name);
+    EXPECT_EQ(2, static_cast<RenderSurfaceGLES*>(source)->referenceCount->load());
+
+    // Drawn through the alias, read through the source.
+    device->SetRenderTargets(TargetOf(alias, 0, -1, 0));
+    ClearTo(kGreen);
+    device->SetRenderTargets(TargetOf(source, 0, -1, 0));
+    Rgba pixel = {};
+    ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, &pixel.r));
+    EXPECT_EQ(kGreen, pixel);
+
+    // The alias goes: its identifier only; the texture still draws for the source.
+    device->DestroyRenderSurface(alias);
+    EXPECT_EQ(nullptr, device->FindTextureRecord(aliasID));
+    ASSERT_NE(nullptr, device->FindTextureRecord(sourceID));
+    EXPECT_EQ(GL_TRUE, glIsTexture(name));
+    ClearTo(kRed);
+    ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, &pixel.r));
+    EXPECT_EQ(kRed, pixel);
+
+    // The last one goes: the texture with it; a second release logs and does nothing.
+    auto* gles = static_cast<RenderSurfaceGLES*>(source);
+    device->ReleaseSurfaceGLES(*gles);
+    EXPECT_EQ(nullptr, gles->referenceCount);
+    EXPECT_EQ(GL_FALSE, glIsTexture(name));
+    {
+        LogRecorder log;
+        device->ReleaseSurfaceGLES(*gles);
+        EXPECT_EQ(1u, log.Count("released twice"));
+    }
+    device->SetRenderTargets(TargetOf(device->GetBackBufferColorSurface(), 0, -1, 0));
+    LogRecorder quiet; // the destroyed target's warning
+    device->DestroyRenderSurface(source);
+}
+
+namespace
+{
+int s_Blits = 0;
+int s_TextureCopies = 0;
+void GL_APIENTRY CountBlitFramebuffer(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0, GLint dx1,
+                                      GLint dy1, GLbitfield mask, GLenum filter)
+{
+    ++s_Blits;
+    glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);
+}
+void GL_APIENTRY CountCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
+                                        GLsizei width, GLsizei height)
+{
+    ++s_TextureCopies;
+    glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, GrabbingAMultisampledTargetResolvesIt)
+{
+    if (!GetGraphicsCaps().hasMultiSample || GetGlesCaps().hasMSAARenderToTexture || GetGlesCaps().maxSamples < 4)
+        GTEST_SKIP() << "no multisampled render targets to resolve";
+    RenderSurfaceBase* source =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 4, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* destination =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 1, 1, kTexDim2D, 0, 0);
+    GlesApi& api = device->GetApi();
+    api.gl.glBlitFramebuffer = &CountBlitFramebuffer;
+    api.gl.glCopyTexSubImage2D = &CountCopyTexSubImage2D;
+    struct Case
+    {
+        const char* name;
+        int32_t x, y, width, height;
+        int blits, copies;
+    };
+    const Case cases[] = {{"whole surface: one resolve", 0, 0, 16, 16, 1, 0},
+                          {"a part: a resolved copy, then a texture copy", 4, 4, 8, 8, 1, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device->SetRenderTargets(TargetOf(destination, 0, -1, 0));
+        ClearTo(kBlack);
+        device->SetRenderTargets(TargetOf(source, 0, -1, 0));
+        ClearTo(kGreen);
+        s_Blits = s_TextureCopies = 0;
+        device->GrabIntoRenderTexture(destination, c.x, c.y, c.width, c.height);
+        EXPECT_EQ(c.blits, s_Blits);
+        EXPECT_EQ(c.copies, s_TextureCopies);
+        EXPECT_TRUE(api.CheckErrors("grab", __FILE__, __LINE__));
+        device->SetRenderTargets(TargetOf(destination, 0, -1, 0));
+        Rgba inside = {}, outside = {};
+        ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, &inside.r));
+        ASSERT_TRUE(device->CaptureScreenshot(12, 12, 1, 1, &outside.r));
+        EXPECT_EQ(kGreen, inside);
+        EXPECT_EQ(c.width == 16 ? kGreen : kBlack, outside);
+    }
+    api.gl.glBlitFramebuffer = &glBlitFramebuffer;
+    api.gl.glCopyTexSubImage2D = &glCopyTexSubImage2D;
+    device->SetRenderTargets(TargetOf(device->GetBackBufferColorSurface(), 0, -1, 0));
+    device->DestroyRenderSurface(source);
+    device->DestroyRenderSurface(destination);
+}
+
+TEST_F(GfxDeviceGLESTest, TwoContextsAlternatingRenderTextureDrawsCaptureWhatOneContextDoes)
+{
+    plat::GLContext* first = MesaContext();
+    std::shared_ptr<plat::GLContext> second = plat::GLContext::create(3, first);
+    ASSERT_NE(nullptr, second);
+    const Rgba clears[4] = {kRed, kGreen, kBlack, kRed};
+    const Rgba quads[4] = {kGreen, kRed, kRed, kGreen};
+    // Frames alternate between two render textures; with two contexts the odd frames are drawn in
+    // the second one. Each frame's capture is of the texture drawn in it.
+    auto run = [&](bool twoContexts) {
+        std::vector<std::vector<Rgba>> captures;
+        RenderSurfaceBase* targets[2] = {
+            device->CreateRenderColorSurface(device->CreateTextureID(), kSize, kSize, 1, 1, kTexDim2D, 0, 0),
+            device->CreateRenderColorSurface(device->CreateTextureID(), kSize, kSize, 1, 1, kTexDim2D, 0, 0)};
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            plat::GLContext* context = twoContexts && frame % 2 == 1 ? second.get() : first;
+            if (plat::GLContext::currentContext() != context)
+            {
+                EXPECT_TRUE(plat::GLContext::setCurrentContext(context));
+                device->SetActiveContext(reinterpret_cast<void*>(uintptr_t(GetCurrentGLContextHandle())));
+                Bind(program.get(), colorOutput);
+                device->SetRasterState(noCull);
+            }
+            device->BeginFrame();
+            BindColorTarget(targets[frame % 2]);
+            ClearTo(clears[frame]);
+            Draw(Quad(-0.5f, -0.5f, 0.5f, 0.5f + 0.1f * float(frame), 0.0f, quads[frame]));
+            captures.push_back(Read());
+            device->EndFrame();
+        }
+        EXPECT_TRUE(plat::GLContext::setCurrentContext(first));
+        device->SetActiveContext(reinterpret_cast<void*>(uintptr_t(GetCurrentGLContextHandle())));
+        Bind(program.get(), colorOutput);
+        device->SetRasterState(noCull);
+        BindBackBuffer();
+        for (RenderSurfaceBase* target : targets)
+            device->DestroyRenderSurface(target);
+        return captures;
+    };
+    const std::vector<std::vector<Rgba>> one = run(false);
+    const std::vector<std::vector<Rgba>> two = run(true);
+    ASSERT_EQ(one.size(), two.size());
+    for (size_t frame = 0; frame < one.size(); ++frame)
+        EXPECT_TRUE(one[frame] == two[frame]) << "frame " << frame;
+    EXPECT_EQ(quads[1], At(one[1], kSize / 2, kSize / 2));
+    EXPECT_EQ(clears[1], At(one[1], 1, 1));
+    EXPECT_TRUE(device->GetApi().CheckErrors("two contexts", __FILE__, __LINE__));
+}

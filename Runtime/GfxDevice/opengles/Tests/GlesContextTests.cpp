@@ -58,6 +58,7 @@ protected:
         if ((flags & 0x40) == 0)
             surface->texture = 1000 + uint32_t(surfaces.size());
         surface->formatRow = color ? 3 : 0;
+        surface->referenceCount = new std::atomic<int32_t>(1);
         surfaces.push_back(surface);
         return surface;
     }
@@ -295,5 +296,40 @@ TEST_F(GlesContextTest, DestroyingTargetsRepairsTheRequestedAndBoundSetups)
     device->DestroyRenderSurface(gone);
     EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
     EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetCurrentContext().bound.color[0]);
+}
+TEST_F(GlesContextTest, DepthWithoutPackedStencilGetsAStencilRenderbufferOfItsOwn)
+{
+    struct Case
+    {
+        const char* name;
+        bool packed;
+        size_t renderbuffers;
+    };
+    const Case cases[] = {{"packed depth-stencil", true, 1}, {"separate stencil", false, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetGlesCaps().hasPackedDepthStencil = c.packed;
+        GetGlesCaps().maxSamples = 4;
+        fake.Clear();
+        RenderSurfaceBase* depth = device->CreateRenderDepthSurface(0, 16, 16, 8, kTexDim2D, 2, 0);
+        ASSERT_EQ(0u, depth->flags & kSurfaceCreateFailed);
+        EXPECT_EQ(4, depth->samples); // clamped to what the device offers
+        EXPECT_EQ(c.renderbuffers, fake.Count("glGenRenderbuffers"));
+        auto* gles = static_cast<RenderSurfaceGLES*>(depth);
+        EXPECT_EQ(!c.packed, gles->stencilRenderbuffer != 0);
+        // Attached to the depth and the stencil points apart.
+        RenderSurfaceGLES* color = Surface(true);
+        fake.Clear();
+        device->SetRenderTargets(Setup(color, depth));
+        size_t stencilAttachments = 0;
+        for (const FakeGl::Call& call : fake.CallsOf("glFramebufferRenderbuffer"))
+            stencilAttachments += call.args[1] == double(GL_STENCIL_ATTACHMENT) ? 1 : 0;
+        EXPECT_EQ(c.packed ? 0u : 1u, stencilAttachments);
+        device->SetRenderTargets(Back());
+        fake.Clear();
+        device->DestroyRenderSurface(depth);
+        EXPECT_EQ(c.packed ? 1u : 2u, fake.Count("glDeleteRenderbuffers"));
+    }
 }
 } // namespace
