@@ -1795,6 +1795,65 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     BindActiveFramebuffer();
 }
 
+void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase* destination)
+{
+    auto* depth = static_cast<RenderSurfaceGLES*>(destination);
+    if (depth == nullptr || !GetGlesCaps().hasBlitFramebuffer || IsPlaceholderSurface(depth))
+        return;
+    ApplyPending();
+    if (!m_Ctx->boundValid)
+        return;
+    RenderTargetSetup setup = {};
+    setup.depth = depth;
+    setup.cubemapFace = -1;
+    setup.depthSlice = -1;
+    const GlesRect rect = {0, 0, depth->width, depth->height};
+    m_Api.BlitFramebuffer(m_Ctx->boundFramebuffer, 1, SetupFramebuffer(setup), kGlesNullFramebuffer, rect, rect, 1);
+    BindActiveFramebuffer();
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    if (gles == nullptr || name == nullptr || !GetGlesCaps().hasDebugLabel || IsPlaceholderSurface(gles) ||
+        gles->backBuffer)
+        return;
+    if (gles->texture != 0)
+        m_Api.ObjectLabel(7, gles->texture, -1, name);
+    else
+        m_Api.ObjectLabel(8, gles->renderbuffer, -1, name);
+}
+
+void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    auto* gles = static_cast<GfxBufferGLES*>(buffer);
+    if (gles != nullptr && gles->data != nullptr && name != nullptr)
+        m_Api.ObjectLabel(0, gles->data->GetName(), -1, name);
+}
+
+void* GfxDeviceGLES::GetNativeIndexBufferPointer(GfxBuffer* buffer)
+{
+    auto* gles = static_cast<GfxBufferGLES*>(buffer);
+    return gles != nullptr && gles->data != nullptr ? reinterpret_cast<void*>(uintptr_t(gles->data->GetName()))
+                                                    : nullptr;
+}
+
+void* GfxDeviceGLES::GetNativeVertexBufferPointer(GfxBuffer* buffer)
+{
+    return GetNativeIndexBufferPointer(buffer);
+}
+
+void GfxDeviceGLES::SetStereoTarget(int32_t eye)
+{
+    if (!IsGlesLevelDesktop(m_Level) || (eye != 0 && eye != 1))
+        return;
+    constexpr GLenum kBackLeft = 0x0402, kBackRight = 0x0403;
+    const GLenum buffer = eye == 0 ? kBackLeft : kBackRight;
+    m_Api.BindFramebuffer(0, m_Ctx->defaultFramebuffer);
+    m_Api.DrawBuffers(1, &buffer);
+    BindActiveFramebuffer();
+}
+
 void GfxDeviceGLES::DiscardContents(RenderSurfaceBase* surface)
 {
     if (surface == nullptr)

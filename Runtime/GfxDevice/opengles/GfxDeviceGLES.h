@@ -238,6 +238,15 @@ public:
     const TransformFeedbackSkinning& GetSkinning() const { return m_Skinning; }
 
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    // Copies the bound targets' depth into `destination` (a depth surface) by a framebuffer blit.
+    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* destination) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    // Draws into the left (0) or right (1) back buffer of a stereo display (desktop GL only: ES
+    // has no stereo back buffers).
+    void SetStereoTarget(int32_t eye) override;
     void DiscardContents(RenderSurfaceBase* surface) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int32_t index) const override;
     RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return m_Ctx->requested.depth; }

@@ -1959,3 +1959,28 @@ TEST_F(GfxDeviceGLESTest, TwoContextsAlternatingRenderTextureDrawsCaptureWhatOne
     EXPECT_EQ(clears[1], At(one[1], 1, 1));
     EXPECT_TRUE(device->GetApi().CheckErrors("two contexts", __FILE__, __LINE__));
 }
+
+TEST_F(GfxDeviceGLESTest, DepthResolvesIntoADepthTextureByOneBlit)
+{
+    RenderSurfaceBase* color =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* depth = device->CreateRenderDepthSurface(0, 16, 16, 1, kTexDim2D, 2, 0);
+    RenderSurfaceBase* resolved =
+        device->CreateRenderDepthSurface(device->CreateTextureID(), 16, 16, 1, kTexDim2D, 2, 0);
+    RenderTargetSetup setup = TargetOf(color, 0, -1, 0);
+    setup.depth = depth;
+    device->SetRenderTargets(setup);
+    ClearTo(kRed);
+    GlesApi& api = device->GetApi();
+    api.gl.glBlitFramebuffer = &CountBlitFramebuffer;
+    s_Blits = 0;
+    device->ResolveDepthIntoTexture(color, resolved);
+    EXPECT_EQ(1, s_Blits);
+    EXPECT_TRUE(api.CheckErrors("depth resolve", __FILE__, __LINE__));
+    // The targets are bound again: drawing goes on into them.
+    EXPECT_EQ(color, device->GetCurrentContext().bound.color[0]);
+    api.gl.glBlitFramebuffer = &glBlitFramebuffer;
+    BindBackBuffer();
+    for (RenderSurfaceBase* surface : {color, depth, resolved})
+        device->DestroyRenderSurface(surface);
+}
