@@ -2218,6 +2218,16 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int32_t left, int32_t b
         case kTexFormatRGBAFloat: break;
         default: return false;
     }
+    // An 8-bit RGBA image whose rows are exactly the rows read takes the pixels directly; any
+    // other image goes through a converting read.
+    ApplyPending();
+    BindActiveFramebuffer();
+    if (format == kTexFormatRGBA32 && destX == 0 && image.GetWidth() == width && image.GetRowBytes() == width * 4 &&
+        !ReadsAsFloat(m_Api))
+    {
+        bool floats = false;
+        return ReadActiveColor(left, bottom, width, height, image.GetRowPtr(destY), floats) && !floats;
+    }
     std::vector<float> pixels(size_t(width) * size_t(height) * 4);
     bool readFloats = false;
     if (!ReadActiveColor(left, bottom, width, height, pixels.data(), readFloats))

@@ -1984,3 +1984,48 @@ TEST_F(GfxDeviceGLESTest, DepthResolvesIntoADepthTextureByOneBlit)
     for (RenderSurfaceBase* surface : {color, depth, resolved})
         device->DestroyRenderSurface(surface);
 }
+
+namespace
+{
+const void* s_ReadDestination = nullptr;
+void GL_APIENTRY RecordReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                                  void* pixels)
+{
+    s_ReadDestination = pixels;
+    glReadPixels(x, y, width, height, format, type, pixels);
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, ReadbackReadsStraightIntoAnImageOfTheReadsRowsAndConvertsOtherwise)
+{
+    ClearTo(kGreen);
+    GlesApi& api = device->GetApi();
+    api.gl.glReadPixels = &RecordReadPixels;
+    struct Case
+    {
+        const char* name;
+        int32_t imageWidth, format;
+        bool direct;
+    };
+    const Case cases[] = {{"same width, 8-bit RGBA", 4, kTexFormatRGBA32, true},
+                          {"wider image", 8, kTexFormatRGBA32, false},
+                          {"RGB image", 4, kTexFormatRGB24, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int32_t bytes = c.format == kTexFormatRGBA32 ? 4 : 3;
+        std::vector<uint8_t> pixels(size_t(c.imageWidth) * 2 * size_t(bytes), 0);
+        ImageReference image(c.imageWidth, 2, c.imageWidth * bytes, c.format, pixels.data());
+        s_ReadDestination = nullptr;
+        ASSERT_TRUE(device->ReadbackImage(image, 0, 0, 4, 2, 0, 0));
+        EXPECT_EQ(c.direct, s_ReadDestination == pixels.data());
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+            {
+                const uint8_t* at = image.GetRowPtr(y) + x * bytes;
+                EXPECT_EQ(kGreen.g, at[1]) << x << "," << y;
+                EXPECT_EQ(kGreen.r, at[0]) << x << "," << y;
+            }
+    }
+    api.gl.glReadPixels = &glReadPixels;
+}
