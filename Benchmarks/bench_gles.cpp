@@ -19,6 +19,13 @@
 // through the device's DynamicVBO (get a chunk, fill it, release it, draw it, next frame);
 // DirectQuads: glBufferSubData of the same vertices and indices into one buffer each and one
 // glDrawElements. Goal: within 1.5 times. Both pairs end each iteration with glFinish.
+// MappedBufferWrites: a frame of 1,000 writes of 64 KiB into dynamic vertex buffers through the
+// device's BeginBufferWrite/EndBufferWrite (unsynchronised mapped ranges); BufferSubDataWrites:
+// glBufferSubData of the same bytes into the same buffers. Goal: within 1.2 times.
+// TargetSwitchDraws: 100,000 switches among 8 render-target setups, a cube drawn after each,
+// through SetRenderTargets + DrawBuffers; BindFramebufferDraws: glBindFramebuffer of the same 8
+// framebuffers (made beforehand) and the same glDrawElements. Goal: within 1.5 times. Both pairs
+// end each iteration with glFinish.
 
 #include <benchmark/benchmark.h>
 
@@ -446,6 +453,168 @@ void DirectQuads(benchmark::State& state)
     device.GetApi().InitCachedState();
     device.InvalidateState();
 }
+// ---- Mapped buffer writes and render-target switches ---------------------------------------------
+
+const int kBufferWrites = 1000;
+const uint32_t kWriteBytes = 64 * 1024;
+const int kTargetSwitches = 100000;
+const int kSwitchTargets = 8;
+const int32_t kSwitchTargetSize = 16;
+
+std::vector<GfxBuffer*>& WriteBuffers(GfxDeviceGLES& device)
+{
+    static std::vector<GfxBuffer*> buffers;
+    if (buffers.empty())
+        for (int i = 0; i < kBufferWrites; ++i)
+        {
+            buffers.push_back(device.CreateVertexBuffer());
+            device.UpdateBuffer(buffers.back(), 1, 0, kWriteBytes, nullptr, 0);
+        }
+    return buffers;
+}
+
+const std::vector<uint8_t>& WriteBytes()
+{
+    static const std::vector<uint8_t> bytes(kWriteBytes, 0x5A);
+    return bytes;
+}
+
+void MappedBufferWrites(benchmark::State& state)
+{
+    DeviceBench& bench = Device();
+    GfxDeviceGLES& device = *bench.device;
+    std::vector<GfxBuffer*>& buffers = WriteBuffers(device);
+    const std::vector<uint8_t>& bytes = WriteBytes();
+    for (auto _ : state)
+    {
+        for (GfxBuffer* buffer : buffers)
+        {
+            void* memory = device.BeginBufferWrite(buffer, 0, kWriteBytes);
+            if (memory == nullptr)
+                std::abort();
+            std::memcpy(memory, bytes.data(), kWriteBytes);
+            device.EndBufferWrite(buffer, kWriteBytes);
+        }
+        device.FinishCommands();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kBufferWrites) * kWriteBytes);
+}
+
+void BufferSubDataWrites(benchmark::State& state)
+{
+    DeviceBench& bench = Device();
+    GfxDeviceGLES& device = *bench.device;
+    std::vector<GfxBuffer*>& buffers = WriteBuffers(device);
+    const std::vector<uint8_t>& bytes = WriteBytes();
+    std::vector<GLuint> names;
+    for (GfxBuffer* buffer : buffers)
+        names.push_back(static_cast<GfxBufferGLES*>(buffer)->data->GetName());
+    auto& gl = device.GetApi().gl;
+    for (auto _ : state)
+    {
+        for (GLuint name : names)
+        {
+            gl.glBindBuffer(GL_ARRAY_BUFFER, name);
+            gl.glBufferSubData(GL_ARRAY_BUFFER, 0, kWriteBytes, bytes.data());
+        }
+        gl.glFinish();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kBufferWrites) * kWriteBytes);
+    device.GetApi().InitCachedState();
+    device.InvalidateState();
+}
+
+// The cube's program bound again (an earlier benchmark may have reset the device's state).
+void BindCubeProgram(DeviceBench& bench)
+{
+    const GpuProgram* programs[kShaderStageCount] = {nullptr, bench.program};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {nullptr, bench.output.parameters};
+    const uint8_t* values[kShaderStageCount] = {};
+    bench.device->SetShadersThreadable(programs, parameters, values);
+}
+
+std::vector<RenderTargetSetup>& SwitchSetups(GfxDeviceGLES& device)
+{
+    static std::vector<RenderTargetSetup> setups;
+    if (setups.empty())
+        for (int i = 0; i < kSwitchTargets; ++i)
+        {
+            RenderTargetSetup setup = {};
+            setup.color[0] = device.CreateRenderColorSurface(device.CreateTextureID(), kSwitchTargetSize,
+                                                             kSwitchTargetSize, 1, 1, kTexDim2D, 0, 0);
+            setup.colorCount = 1;
+            setup.cubemapFace = -1;
+            setup.depthSlice = -1;
+            setups.push_back(setup);
+        }
+    return setups;
+}
+
+void TargetSwitchDraws(benchmark::State& state)
+{
+    DeviceBench& bench = Device();
+    GfxDeviceGLES& device = *bench.device;
+    const std::vector<RenderTargetSetup>& setups = SwitchSetups(device);
+    const VertexStreamSource stream = {bench.vertices, 12};
+    const DrawBuffersRange range = {kPrimitiveTriangles, 0, 36, 0, 0, 8, 1};
+    device.SetWorldMatrix(bench.worlds[0]);
+    BindCubeProgram(bench);
+    const uint32_t drawsBefore = uint32_t(device.GetFrameStats().GetDrawStats().calls);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kTargetSwitches; ++i)
+        {
+            device.SetRenderTargets(setups[size_t(i % kSwitchTargets)]);
+            device.DrawBuffers(bench.indices, &stream, 1, &range, 1, bench.declaration);
+        }
+        device.FinishCommands();
+    }
+    if (uint32_t(device.GetFrameStats().GetDrawStats().calls) == drawsBefore)
+        state.SkipWithError("nothing was drawn");
+    state.SetItemsProcessed(state.iterations() * kTargetSwitches);
+}
+
+void BindFramebufferDraws(benchmark::State& state)
+{
+    DeviceBench& bench = Device();
+    GfxDeviceGLES& device = *bench.device;
+    const std::vector<RenderTargetSetup>& setups = SwitchSetups(device);
+    const VertexStreamSource stream = {bench.vertices, 12};
+    const DrawBuffersRange range = {kPrimitiveTriangles, 0, 36, 0, 0, 8, 1};
+    device.SetWorldMatrix(bench.worlds[0]);
+    auto& gl = device.GetApi().gl;
+    // The framebuffers of the same targets, made beforehand; the device leaves the program, the
+    // attribute and the element buffer bound after one draw.
+    std::vector<GLuint> framebuffers(kSwitchTargets);
+    gl.glGenFramebuffers(kSwitchTargets, framebuffers.data());
+    for (int i = 0; i < kSwitchTargets; ++i)
+    {
+        uint32_t texture = 0;
+        int32_t dimension = 0;
+        if (!device.FindTextureName(setups[size_t(i)].color[0]->textureID, texture, dimension))
+            std::abort();
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[size_t(i)]);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    }
+    device.GetApi().InitCachedState();
+    device.InvalidateState();
+    BindCubeProgram(bench);
+    device.SetRenderTargets(setups[0]);
+    device.DrawBuffers(bench.indices, &stream, 1, &range, 1, bench.declaration);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kTargetSwitches; ++i)
+        {
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[size_t(i % kSwitchTargets)]);
+            gl.glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
+        }
+        gl.glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * kTargetSwitches);
+    gl.glDeleteFramebuffers(kSwitchTargets, framebuffers.data());
+    device.GetApi().InitCachedState();
+    device.InvalidateState();
+}
 } // namespace
 
 BENCHMARK(CachedRedundantCalls)->Unit(benchmark::kMillisecond);
@@ -460,3 +629,7 @@ BENCHMARK(DeviceUploadTexture2D)->Unit(benchmark::kMillisecond);
 BENCHMARK(DirectUploadTexture2D)->Unit(benchmark::kMillisecond);
 BENCHMARK(DynamicVBOQuads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DirectQuads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MappedBufferWrites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BufferSubDataWrites)->Unit(benchmark::kMillisecond);
+BENCHMARK(TargetSwitchDraws)->Unit(benchmark::kMillisecond);
+BENCHMARK(BindFramebufferDraws)->Unit(benchmark::kMillisecond);

@@ -50,7 +50,7 @@ void GfxDeviceMetal::RecordDrawStats(int32_t topology, uint32_t count, uint32_t 
 void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
                                  const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration)
 {
-    const auto* metal = reinterpret_cast<const VertexDeclarationMetal*>(declaration);
+    const auto* metal = static_cast<const VertexDeclarationMetal*>(declaration);
     DrawBuffersWithChannels(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, metal, DrawChannelMask(metal));
 }
 

@@ -94,32 +94,9 @@ uint32_t VertexFormatMetal(uint32_t format, uint32_t dimension)
 
 // ---- Vertex declarations ----------------------------------------------------------------------------
 
-VertexDeclarationMetal* VertexDeclarationCacheMetal::GetVertexDeclaration(const VertexChannelsInfo& channels)
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    VertexDeclarationMetal*& slot = m_Declarations[channels];
-    if (slot == nullptr)
-        slot = new VertexDeclarationMetal{channels};
-    return slot;
-}
-
-void VertexDeclarationCacheMetal::ClearDeclarations()
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    for (auto& entry : m_Declarations)
-        delete entry.second;
-    m_Declarations.clear();
-}
-
-size_t VertexDeclarationCacheMetal::GetCount() const
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Declarations.size();
-}
-
 VertexDeclaration* GfxDeviceMetal::GetVertexDeclaration(const VertexChannelsInfo& channels)
 {
-    return reinterpret_cast<VertexDeclaration*>(m_Declarations.GetVertexDeclaration(channels));
+    return m_Declarations.GetVertexDeclaration(channels);
 }
 
 // ---- Pipeline states --------------------------------------------------------------------------------

@@ -21,39 +21,31 @@
 #endif
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
 class GpuProgramMetal;
 
-// One vertex channel layout; handed out as the opaque VertexDeclaration pointer.
-struct VertexDeclarationMetal
+// One vertex channel layout.
+class VertexDeclarationMetal : public VertexDeclaration
 {
+public:
+    explicit VertexDeclarationMetal(const VertexChannelsInfo& layout) : channels(layout) {}
     VertexChannelsInfo channels;
 };
 
-// One declaration per distinct layout, made once even when threads ask together; the pointers
-// stay valid while the device lives.
-class VertexDeclarationCacheMetal
+// The device's declarations: the shared cache making Metal declarations; the pointers stay
+// valid while the device lives.
+class VertexDeclarationCacheMetal : public VertexDeclarationCache
 {
 public:
-    VertexDeclarationCacheMetal() = default;
-    ~VertexDeclarationCacheMetal() { ClearDeclarations(); }
-    VertexDeclarationCacheMetal(const VertexDeclarationCacheMetal&) = delete;
-    VertexDeclarationCacheMetal& operator=(const VertexDeclarationCacheMetal&) = delete;
+    ~VertexDeclarationCacheMetal() override { ClearDeclarations(); }
 
-    VertexDeclarationMetal* GetVertexDeclaration(const VertexChannelsInfo& channels);
-    void ClearDeclarations();
-    size_t GetCount() const;
-
-private:
-    struct Less
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo& key) override
     {
-        bool operator()(const VertexChannelsInfo& a, const VertexChannelsInfo& b) const
-        {
-            return std::memcmp(&a, &b, sizeof(VertexChannelsInfo)) < 0;
-        }
-    };
-    mutable std::mutex m_Mutex;
-    std::map<VertexChannelsInfo, VertexDeclarationMetal*, Less> m_Declarations;
+        return new VertexDeclarationMetal(key);
+    }
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override { delete declaration; }
 };
 
 // The render pipeline cache key. Zero-fill before use: padding takes part in the comparison.

@@ -816,7 +816,7 @@ void GfxDeviceGLES::DrawIndexedNullGeometry(int32_t topology, GfxBuffer* indexBu
 
 uint32_t GfxDeviceGLES::IndirectVertexArray()
 {
-    uint32_t& name = m_IndirectVertexArrays[m_Api.GetCurrentContextHandle()];
+    uint32_t& name = m_Ctx->vertexArray;
     if (name == 0)
         name = m_Api.CreateVertexArray().name;
     return name;

@@ -70,29 +70,6 @@ void UploadMatrix(GlesApi& api, const BuiltinMatrixParam& param, const Matrix4x4
 }
 } // namespace
 
-// ---- Vertex declarations ------------------------------------------------------------------------
-
-VertexDeclarationGLES* VertexDeclarationCacheGLES::Get(const VertexChannelsInfo& channels)
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    std::unique_ptr<VertexDeclarationGLES>& slot = m_Declarations[KeyOf(channels)];
-    if (slot == nullptr)
-        slot.reset(new VertexDeclarationGLES{channels});
-    return slot.get();
-}
-
-size_t VertexDeclarationCacheGLES::GetCount() const
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Declarations.size();
-}
-
-void VertexDeclarationCacheGLES::Clear()
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Declarations.clear();
-}
-
 // ---- Creation and teardown ----------------------------------------------------------------------
 
 GfxDeviceGLES::GfxDeviceGLES() = default;
@@ -131,22 +108,23 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_ComputeConstantBuffers.clear();
     // Vertex arrays are not shared: only the current context's can be deleted here (the others
     // go with their contexts).
-    auto indirect = m_IndirectVertexArrays.find(m_Api.GetCurrentContextHandle());
-    if (indirect != m_IndirectVertexArrays.end() && m_Api.gl.glDeleteVertexArrays != nullptr)
-        m_Api.gl.glDeleteVertexArrays(1, &indirect->second);
-    m_IndirectVertexArrays.clear();
+    if (m_Ctx->vertexArray != 0 && m_Api.gl.glDeleteVertexArrays != nullptr)
+        m_Api.gl.glDeleteVertexArrays(1, &m_Ctx->vertexArray);
     for (uint32_t& sampler : m_BuiltinSamplers)
         if (sampler != 0)
             m_Api.DeleteSampler(sampler);
     m_ConstantBuffers.Clear();
-    for (auto& entry : m_Framebuffers)
-        m_Api.DeleteFramebuffer(entry.second, m_BackBufferFramebuffer);
-    m_Framebuffers.clear();
+    // Only the current context's framebuffers can be deleted; the others go with their contexts.
+    for (auto& entry : m_Ctx->framebuffers)
+        if (!(entry.second == m_Ctx->defaultFramebuffer))
+            m_Api.DeleteFramebuffer(entry.second, m_Ctx->defaultFramebuffer);
+    m_Contexts.Clear();
+    m_Ctx = &m_DetachedContext;
     for (auto& entry : m_Textures)
         m_Api.DeleteTexture(entry.second.name);
     m_Textures.clear();
     ReleaseBufferManagerGLES();
-    m_Declarations.Clear();
+    m_Declarations.ClearDeclarations();
     if (GetCurrentGlesApi() == &m_Api)
         SetCurrentGlesApi(nullptr);
 }
@@ -199,6 +177,7 @@ bool GfxDeviceGLES::Init(int32_t level)
         return false;
     }
     m_Renderer = RendererForLevel(m_Level);
+    m_Ctx = &m_Contexts.MakeCurrent(m_Api.GetCurrentContextHandle());
     m_Api.InitCachedState();
     m_Api.DebugMessageInsert("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -262,8 +241,11 @@ int32_t GfxDeviceGLES::GetDeviceLevel() const
 
 size_t GfxDeviceGLES::GetLiveGLObjectCount() const
 {
-    return m_LiveBuffers + m_LiveSurfaces + m_Framebuffers.size() + m_ForeignFramebufferDeletes.size() +
-           m_Textures.size();
+    size_t framebuffers = 0;
+    for (const auto& entry : m_Contexts.GetAll())
+        for (const auto& framebuffer : entry.second->framebuffers)
+            framebuffers += framebuffer.second == entry.second->defaultFramebuffer ? 0 : 1;
+    return m_LiveBuffers + m_LiveSurfaces + framebuffers + m_Textures.size();
 }
 
 void GfxDeviceGLES::InvalidateState()
@@ -294,7 +276,11 @@ void GfxDeviceGLES::InvalidateState()
     m_CurrentBlend = m_DefaultBlend;
     m_Api.gl.glPolygonOffset(0.0f, 0.0f);
     ApplyFrontFace();
-    m_ActiveFramebuffer = kGlesNullFramebuffer;
+    // GL's bindings were reset: the requested targets are bound again before the next draw.
+    m_Ctx->boundValid = false;
+    m_Ctx->boundFramebuffer = kGlesNullFramebuffer;
+    if (m_Ctx->requestedValid)
+        m_Ctx->pending = true;
     BindActiveFramebuffer();
     ApplyViewportAndScissor();
 }
@@ -393,7 +379,8 @@ void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
     if (state == nullptr)
         return;
     auto* depth = static_cast<const DepthStateGLES*>(state);
-    if (m_ActiveDepth == nullptr && !(m_ActiveColor[0] != nullptr && m_ActiveColor[0]->backBuffer))
+    if (m_Ctx->requested.depth == nullptr &&
+        !(m_Ctx->requested.color[0] != nullptr && m_Ctx->requested.color[0]->backBuffer))
         depth = m_DefaultDepth;
     if (depth == m_CurrentDepth)
         return;
@@ -567,13 +554,14 @@ void GfxDeviceGLES::DisableScissor()
 void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth, uint32_t stencil)
 {
     // A clear of the whole target covers the load clear it was waiting for.
-    if (GetGlesCaps().isTileBased && m_LoadPending && m_ActiveColor[0] != nullptr && m_Viewport.x == 0 &&
-        m_Viewport.y == 0 && m_Viewport.width == std::max(m_ActiveColor[0]->width >> m_ActiveMip, 1) &&
-        m_Viewport.height == std::max(m_ActiveColor[0]->height >> m_ActiveMip, 1))
+    if (GetGlesCaps().isTileBased && m_Ctx->pending && m_Ctx->requested.color[0] != nullptr && m_Viewport.x == 0 &&
+        m_Viewport.y == 0 &&
+        m_Viewport.width == std::max(m_Ctx->requested.color[0]->width >> m_Ctx->requested.mipLevel, 1) &&
+        m_Viewport.height == std::max(m_Ctx->requested.color[0]->height >> m_Ctx->requested.mipLevel, 1))
     {
-        static_cast<RenderSurfaceGLES*>(m_ActiveColor[0])->loadAction = 0;
-        if (m_ActiveDepth != nullptr)
-            static_cast<RenderSurfaceGLES*>(m_ActiveDepth)->loadAction = 0;
+        static_cast<RenderSurfaceGLES*>(m_Ctx->requested.color[0])->loadAction = 0;
+        if (m_Ctx->requested.depth != nullptr)
+            static_cast<RenderSurfaceGLES*>(m_Ctx->requested.depth)->loadAction = 0;
     }
     ApplyPending();
     BindActiveFramebuffer();
@@ -731,78 +719,144 @@ void GfxDeviceGLES::BindTextureUnit(uint32_t name, uint32_t dimension, int32_t u
 
 // ---- Buffers, declarations, draws --------------------------------------------------------------
 
+GfxBufferGLES::~GfxBufferGLES()
+{
+    if (data != nullptr)
+        data->Release();
+}
+
+void GfxBufferGLES::EnsureDataBuffer(uint32_t bytes)
+{
+    const int32_t size = int32_t(std::max(bytes, 1u));
+    if (data != nullptr)
+    {
+        // Renaming: what the GPU may still read is left to it, and a fresh buffer takes the write.
+        if (data->GetSize() < size || data->IsInUse())
+        {
+            data->Release();
+            data = nullptr;
+        }
+        else if (usageIndex == kGlesUsageVertexGpuWritten)
+            data->EnsureSize(size);
+    }
+    if (data == nullptr)
+    {
+        data = GetBufferManagerGLES().AcquireBuffer(size, usageIndex, false);
+        // Transform-feedback output is written by the GPU: its storage must exist before it is.
+        if (usageIndex == kGlesUsageVertexGpuWritten)
+            data->EnsureSize(size);
+    }
+}
+
+void GfxBufferGLES::Update(int32_t newUsage, int32_t newMode, uint32_t bytes, const void* contents)
+{
+    mode = newMode;
+    if (newUsage != usage)
+    {
+        usage = newUsage;
+        usageIndex = MapUsage(newUsage);
+        if (data != nullptr)
+            data->Release();
+        data = nullptr;
+    }
+    SetBufferSize(bytes);
+    EnsureDataBuffer(bytes);
+    if (bytes != 0)
+        data->Upload(0, int32_t(bytes), contents);
+}
+
+void* GfxBufferGLES::BeginWrite(uint32_t offset, uint32_t bytes)
+{
+    if (bytes == 0)
+        bytes = GetBufferSize() > offset ? GetBufferSize() - offset : 0;
+    writeOffset = offset;
+    if (GetGlesCaps().hasMapBufferRange)
+    {
+        uint32_t access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+        if (usage == 1)
+        {
+            // The whole buffer is invalidated: a renamed or orphaned store, never one being read.
+            EnsureDataBuffer(offset + bytes);
+            access |= GL_MAP_INVALIDATE_BUFFER_BIT;
+        }
+        else if (usage == 2)
+        {
+            // A stream buffer is filled front to back: a write at offset 0 starts a new buffer
+            // when the GPU may still read the old one, later writes append without waiting.
+            if (offset == 0)
+                EnsureDataBuffer(bytes);
+            else if (data == nullptr)
+                return nullptr;
+        }
+        else
+            return nullptr;
+        void* pointer = data->Map(int32_t(offset), int32_t(std::max(bytes, 1u)), access);
+        mapped = pointer != nullptr;
+        return pointer;
+    }
+    shadow.resize_uninitialized(std::max<size_t>(GetBufferSize(), size_t(offset) + bytes));
+    return shadow.data() + offset;
+}
+
+void GfxBufferGLES::EndWrite(uint32_t bytesWritten)
+{
+    // A write past the end makes the buffer that long (the draw-range checks read the size).
+    if (mapped)
+    {
+        if (bytesWritten != 0)
+            data->FlushMappedRange(0, int32_t(bytesWritten));
+        data->Unmap();
+        mapped = false;
+        SetBufferSize(std::max(GetBufferSize(), writeOffset + bytesWritten));
+        return;
+    }
+    bytesWritten =
+        uint32_t(std::min<size_t>(bytesWritten, shadow.size() - std::min<size_t>(shadow.size(), writeOffset)));
+    if (bytesWritten == 0 && shadow.empty())
+        return;
+    SetBufferSize(std::max(GetBufferSize(), writeOffset + bytesWritten));
+    EnsureDataBuffer(writeOffset + bytesWritten);
+    if (bytesWritten != 0)
+        data->Upload(int32_t(writeOffset), int32_t(bytesWritten), shadow.data() + writeOffset);
+    if (usage == 0)
+    {
+        shadow.clear();
+        shadow.shrink_to_fit();
+    }
+}
+
 GfxBuffer* GfxDeviceGLES::CreateIndexBuffer()
 {
-    auto* buffer = new GfxBufferGLES(kGfxBufferIndex);
+    auto* buffer = new IndexBufferGLES(kGfxBufferIndex, kGlesUsageIndexStatic);
     RegisterBuffer(buffer);
+    ++m_LiveBuffers;
     return buffer;
 }
 
 GfxBuffer* GfxDeviceGLES::CreateVertexBuffer()
 {
-    auto* buffer = new GfxBufferGLES(kGfxBufferVertex);
+    auto* buffer = new VertexBufferGLES(kGfxBufferVertex, kGlesUsageVertexStatic);
     RegisterBuffer(buffer);
+    ++m_LiveBuffers;
     return buffer;
-}
-
-void GfxDeviceGLES::UploadBuffer(GfxBufferGLES& buffer, uint32_t size, const void* data)
-{
-    const bool index = buffer.GetKind() == kGfxBufferIndex;
-    const int32_t usage = (index ? kGlesUsageIndexStatic : kGlesUsageVertexStatic) + std::clamp(buffer.usage, 0, 2);
-    if (buffer.data == nullptr || buffer.data->GetSize() < int32_t(size) || buffer.data->GetUsage() != usage)
-    {
-        if (buffer.data != nullptr)
-            buffer.data->Release();
-        else
-            ++m_LiveBuffers;
-        buffer.data = GetBufferManagerGLES().AcquireBuffer(int32_t(std::max(size, 1u)), usage, false);
-    }
-    if (data != nullptr && size != 0)
-        buffer.data->Upload(0, int32_t(size), data);
-    buffer.SetBufferSize(size);
 }
 
 void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, uint32_t size, const void* data,
                                  uint32_t flags)
 {
-    if (buffer == nullptr)
-        return;
-    auto& gles = static_cast<GfxBufferGLES&>(*buffer);
-    gles.usage = usage;
-    UploadBuffer(gles, size, data);
+    if (buffer != nullptr)
+        static_cast<GfxBufferGLES*>(buffer)->Update(usage, mode, size, data);
 }
 
 void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size)
 {
-    if (buffer == nullptr)
-        return nullptr;
-    auto& gles = static_cast<GfxBufferGLES&>(*buffer);
-    gles.staging.assign(size, 0);
-    gles.writeOffset = offset;
-    return gles.staging.data();
+    return buffer != nullptr ? static_cast<GfxBufferGLES*>(buffer)->BeginWrite(offset, size) : nullptr;
 }
 
 void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
 {
-    if (buffer == nullptr)
-        return;
-    auto& gles = static_cast<GfxBufferGLES&>(*buffer);
-    bytesWritten = std::min<uint32_t>(bytesWritten, uint32_t(gles.staging.size()));
-    const uint32_t end = gles.writeOffset + bytesWritten;
-    if (gles.data == nullptr || uint32_t(gles.data->GetSize()) < end)
-    {
-        // Grow, keeping nothing old: a write past the end replaces the contents.
-        std::vector<uint8_t> whole(end, 0);
-        std::memcpy(whole.data() + gles.writeOffset, gles.staging.data(), bytesWritten);
-        UploadBuffer(gles, end, whole.data());
-    }
-    else if (bytesWritten != 0)
-    {
-        gles.data->Upload(int32_t(gles.writeOffset), int32_t(bytesWritten), gles.staging.data());
-        gles.SetBufferSize(std::max(gles.GetBufferSize(), end));
-    }
-    gles.staging.clear();
-    gles.staging.shrink_to_fit();
+    if (buffer != nullptr)
+        static_cast<GfxBufferGLES*>(buffer)->EndWrite(bytesWritten);
 }
 
 void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
@@ -811,17 +865,13 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
         return;
     auto* gles = static_cast<GfxBufferGLES*>(buffer);
     UnregisterBuffer(gles);
-    if (gles->data != nullptr)
-    {
-        gles->data->Release();
-        --m_LiveBuffers;
-    }
+    --m_LiveBuffers;
     delete gles;
 }
 
 VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsInfo& channels)
 {
-    return reinterpret_cast<VertexDeclaration*>(m_Declarations.Get(channels));
+    return m_Declarations.GetVertexDeclaration(channels);
 }
 
 const std::array<int8_t, kVertexChannelCount>& GfxDeviceGLES::GetAttribLocations(uint32_t program)
@@ -862,7 +912,10 @@ bool GfxDeviceGLES::CheckDrawRange(GfxBufferGLES* indexBuffer, const VertexDecla
     {
         if (channel.dimension == 0)
             continue;
-        if (channel.stream >= streamCount || streams[channel.stream].buffer == nullptr)
+        // Channels past the streams read the default stream or stay unbound.
+        if (channel.stream >= streamCount)
+            continue;
+        if (streams[channel.stream].buffer == nullptr)
         {
             LogErrorMessage("DrawBuffers: a vertex channel has no stream buffer");
             return false;
@@ -878,28 +931,55 @@ bool GfxDeviceGLES::CheckDrawRange(GfxBufferGLES* indexBuffer, const VertexDecla
     return true;
 }
 
-void GfxDeviceGLES::BindAttributes(const VertexDeclarationGLES& declaration, const VertexStreamSource* streams,
-                                   int32_t streamCount, uint32_t firstVertex)
+uint32_t GfxDeviceGLES::GetUsedChannels(uint32_t program)
 {
     uint32_t used = 0;
-    const auto& locations = GetAttribLocations(m_Program->GetGLName());
+    const auto& locations = GetAttribLocations(program);
+    for (int32_t channel = 0; channel < kVertexChannelCount; ++channel)
+        if (locations[size_t(channel)] >= 0)
+            used |= 1u << channel;
+    return used;
+}
+
+void GfxDeviceGLES::BindVertexInput(uint32_t usedChannels, const VertexDeclarationGLES& declaration,
+                                    const VertexStreamSource* streams, int32_t streamCount, uint32_t firstVertex,
+                                    uint32_t vertexCount)
+{
+    // Programs bind their inputs to locations in channel order: the n-th used channel reads
+    // location n, whether or not the mesh has it.
+    uint32_t bound = 0;
     const int32_t maxAttribs = std::min<int32_t>(GetGlesCaps().maxVertexAttribs, kGlesVertexAttribs);
-    for (int32_t c = 0; c < kVertexChannelCount; ++c)
+    int32_t location = 0;
+    for (int32_t c = 0; c < kVertexChannelCount && (usedChannels >> c) != 0; ++c)
     {
+        if ((usedChannels & (1u << c)) == 0)
+            continue;
+        const int32_t channelLocation = location++;
         const ChannelInfo& channel = declaration.channels.channels[c];
-        const int32_t location = locations[size_t(c)];
-        if (channel.dimension == 0 || location < 0 || channel.stream >= streamCount)
+        if (channel.dimension == 0 || channel.stream > streamCount)
             continue;
-        if (location >= maxAttribs)
+        GfxBuffer* source = nullptr;
+        uint32_t stride = 0;
+        if (channel.stream < streamCount)
         {
-            PrintConsole("OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).\n",
-                         location + 1, maxAttribs);
-            continue;
+            source = streams[channel.stream].buffer;
+            stride = streams[channel.stream].stride;
         }
-        const VertexStreamSource& stream = streams[channel.stream];
-        auto* buffer = static_cast<GfxBufferGLES*>(stream.buffer);
+        else if (vertexCount != 0)
+        {
+            // A channel the mesh lacks reads the device's default stream (normals and tangents
+            // from the second one).
+            source = GetDefaultVertexStream(c == 1 || c == 7 ? 1 : 0, vertexCount, &stride);
+        }
+        auto* buffer = static_cast<GfxBufferGLES*>(source);
         if (buffer == nullptr || buffer->data == nullptr)
             continue;
+        if (channelLocation >= maxAttribs)
+        {
+            PrintConsole("OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).\n",
+                         channelLocation + 1, maxAttribs);
+            continue;
+        }
         buffer->data->RecordUse();
         uint32_t kind = 0;
         uint32_t components = channel.dimension;
@@ -910,14 +990,15 @@ void GfxDeviceGLES::BindAttributes(const VertexDeclarationGLES& declaration, con
         }
         else if (channel.format == 4)
             kind = 2;
-        const uintptr_t pointer = uintptr_t(channel.offset) + uintptr_t(firstVertex) * stream.stride;
-        m_Api.VertexAttribPointer(uint32_t(location), buffer->data->GetName(), kind, components, channel.format,
-                                  stream.stride, reinterpret_cast<const void*>(pointer));
-        used |= 1u << location;
+        const uintptr_t pointer = uintptr_t(channel.offset) + uintptr_t(firstVertex) * stride;
+        m_Api.VertexAttribPointer(uint32_t(channelLocation), buffer->data->GetName(), kind, components, channel.format,
+                                  stride, reinterpret_cast<const void*>(pointer));
+        bound |= 1u << channelLocation;
     }
-    for (int32_t location = 0; location < maxAttribs; ++location)
-        if ((used & (1u << location)) == 0)
-            m_Api.DisableVertexAttribArray(uint32_t(location));
+    // Location 0 stays enabled: some drivers misbehave with no attribute array at all.
+    for (int32_t unused = 1; unused < maxAttribs; ++unused)
+        if ((bound & (1u << unused)) == 0)
+            m_Api.DisableVertexAttribArray(uint32_t(unused));
 }
 
 void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
@@ -927,11 +1008,12 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         return;
     if (m_Program == nullptr)
         return;
-    auto& layout = *reinterpret_cast<VertexDeclarationGLES*>(declaration);
+    auto& layout = *static_cast<VertexDeclarationGLES*>(declaration);
     auto* indices = static_cast<GfxBufferGLES*>(indexBuffer);
     if (indices != nullptr && indices->data == nullptr)
         return;
     BeforeDrawCall();
+    const uint32_t usedChannels = GetUsedChannels(m_Program->GetGLName());
     for (int32_t i = 0; i < rangeCount; ++i)
     {
         const DrawBuffersRange& range = ranges[i];
@@ -942,7 +1024,8 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         {
             // Without base-vertex draws the attribute pointers start at the base vertex instead.
             const bool offsetPointers = range.baseVertex != 0 && !GetGlesCaps().hasBaseVertex;
-            BindAttributes(layout, vertexStreams, streamCount, offsetPointers ? range.baseVertex : 0);
+            BindVertexInput(usedChannels, layout, vertexStreams, streamCount, offsetPointers ? range.baseVertex : 0,
+                            range.vertexCount);
             m_Api.BindElementBuffer(indices->data->GetName());
             indices->data->RecordUse();
             m_Api.DrawElements(uint32_t(range.topology), range.firstIndexByte, int32_t(range.indexCount),
@@ -950,7 +1033,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         }
         else
         {
-            BindAttributes(layout, vertexStreams, streamCount, 0);
+            BindVertexInput(usedChannels, layout, vertexStreams, streamCount, 0, range.firstVertex + range.vertexCount);
             m_Api.DrawArrays(uint32_t(range.topology), int32_t(range.firstVertex), int32_t(range.vertexCount),
                              instances);
         }
@@ -1021,62 +1104,54 @@ uint32_t GfxDeviceGLES::RenderSurfaceStructMemorySize(bool, const RenderSurfaceB
     return uint32_t(sizeof(RenderSurfaceGLES));
 }
 
-GfxDeviceGLES::ContextBackBuffer& GfxDeviceGLES::BackBufferOfContext(uint64_t handle)
+void GfxDeviceGLES::EnsureBackBuffer(GlesContext& context)
 {
-    auto found = m_ContextBackBuffers.find(handle);
-    if (found != m_ContextBackBuffers.end())
-        return found->second;
-    ContextBackBuffer& back = m_ContextBackBuffers[handle];
+    if (context.backColor != nullptr)
+        return;
     // Records the base made before any context had its own (an engine-set back buffer) are
-    // adopted by the context current then, rather than lost.
-    bool owned = false;
-    for (const auto& entry : m_ContextBackBuffers)
-        owned = owned || (entry.second.color != nullptr && entry.second.color == m_BackBufferColor);
-    if (!owned && handle == m_Api.GetCurrentContextHandle() && m_BackBufferColor != nullptr &&
-        m_BackBufferDepth != nullptr)
+    // adopted by the first context, rather than lost.
+    if (&context == m_Contexts.GetMain() && m_BackBufferColor != nullptr && m_BackBufferDepth != nullptr)
     {
-        back.color = m_BackBufferColor;
-        back.depth = m_BackBufferDepth;
-        back.framebuffer = m_BackBufferFramebuffer;
-        return back;
+        context.backColor = m_BackBufferColor;
+        context.backDepth = m_BackBufferDepth;
     }
-    back.color = AllocRenderSurface(true, nullptr);
-    back.depth = AllocRenderSurface(false, nullptr);
-    for (RenderSurfaceBase* surface : {back.color, back.depth})
+    else
+    {
+        context.backColor = AllocRenderSurface(true, nullptr);
+        context.backDepth = AllocRenderSurface(false, nullptr);
+    }
+    context.defaultFramebuffer = {0, context.handle};
+    for (RenderSurfaceBase* surface : {context.backColor, context.backDepth})
     {
         auto* gles = static_cast<RenderSurfaceGLES*>(surface);
         gles->dim = kTexDim2D;
         gles->depth = 1;
         gles->backBuffer = 1;
-        gles->framebuffer = {0, handle};
+        gles->framebuffer = context.defaultFramebuffer;
     }
-    back.framebuffer = {0, handle};
-    return back;
-}
-
-void GfxDeviceGLES::MakeBackBufferCurrent(const ContextBackBuffer& back)
-{
-    m_BackBufferColor = back.color;
-    m_BackBufferDepth = back.depth;
-    m_BackBufferFramebuffer = back.framebuffer;
+    context.backColor->colorSurface = 1;
+    context.backDepth->colorSurface = 0;
 }
 
 void GfxDeviceGLES::ReleaseContextBackBuffers()
 {
     // The base frees the current slots: only the others go here.
-    for (auto& entry : m_ContextBackBuffers)
-        for (RenderSurfaceBase* surface : {entry.second.color, entry.second.depth})
-            if (surface != m_BackBufferColor && surface != m_BackBufferDepth)
+    for (const auto& entry : m_Contexts.GetAll())
+        for (RenderSurfaceBase* surface : {entry.second->backColor, entry.second->backDepth})
+            if (surface != nullptr && surface != m_BackBufferColor && surface != m_BackBufferDepth)
                 GfxDevice::DeallocRenderSurface(surface);
-    m_ContextBackBuffers.clear();
+    for (const auto& entry : m_Contexts.GetAll())
+        entry.second->backColor = entry.second->backDepth = nullptr;
 }
 
 void GfxDeviceGLES::SetBackBufferWithFramebuffer(GlesFramebuffer framebuffer, int32_t width, int32_t height)
 {
-    ContextBackBuffer& back = BackBufferOfContext(framebuffer.context);
-    back.framebuffer = framebuffer;
-    MakeBackBufferCurrent(back);
-    for (RenderSurfaceBase* surface : {m_BackBufferColor, m_BackBufferDepth})
+    GlesContext* context = m_Contexts.Find(framebuffer.context);
+    if (context == nullptr)
+        context = m_Ctx;
+    EnsureBackBuffer(*context);
+    context->defaultFramebuffer = framebuffer;
+    for (RenderSurfaceBase* surface : {context->backColor, context->backDepth})
     {
         auto* gles = static_cast<RenderSurfaceGLES*>(surface);
         gles->width = width;
@@ -1086,33 +1161,48 @@ void GfxDeviceGLES::SetBackBufferWithFramebuffer(GlesFramebuffer framebuffer, in
         gles->backBuffer = 1;
         gles->framebuffer = framebuffer;
     }
-    m_BackBufferColor->colorSurface = 1;
-    m_BackBufferDepth->colorSurface = 0;
-    m_BackBufferFramebuffer = framebuffer;
+    if (context != m_Ctx)
+        return;
+    m_BackBufferColor = context->backColor;
+    m_BackBufferDepth = context->backDepth;
     // The same records over a new framebuffer (a recreated display) are not the same target.
-    if (m_ActiveColor[0] == m_BackBufferColor)
-        m_ActiveFramebuffer = kGlesNullFramebuffer;
-    RenderTargetSetup setup = {};
-    setup.color[0] = m_BackBufferColor;
-    setup.depth = m_BackBufferDepth;
-    setup.colorCount = 1;
-    setup.cubemapFace = -1;
-    SetRenderTargets(setup);
+    const RenderTargetSetup back = MakeBackBufferSetup(m_BackBufferColor, m_BackBufferDepth);
+    if (m_Ctx->requestedValid && MakeFramebufferKey(m_Ctx->requested) == MakeFramebufferKey(back))
+        m_Ctx->requestedValid = false;
+    SetRenderTargets(back);
+}
+
+void GfxDeviceGLES::RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t name, uint64_t contextHandle)
+{
+    GlesContext* context = m_Contexts.Find(contextHandle);
+    if (context != nullptr)
+        context->framebuffers[MakeFramebufferKey(setup)] = GlesFramebuffer{name, contextHandle};
 }
 
 namespace
 {
+constexpr uint32_t kGlesStencilOnlyFormatRow = 32;
 // The render texture's marks of a depth surface sampled with comparison (a shadow map) and of a
 // surface that is never drawn or sampled (the colour of a depth-only texture).
 constexpr uint32_t kSurfaceShadowMapFlag = 0x08;
 constexpr uint32_t kSurfaceNeverUsedFlag = 0x40;
 } // namespace
 
+void GfxDeviceGLES::PrepareSurface(RenderSurfaceGLES& surface)
+{
+    if (surface.referenceCount == nullptr)
+        surface.referenceCount = new std::atomic<int32_t>(1);
+    const int32_t maxSamples = GetGlesCaps().maxSamples;
+    if (maxSamples > 0 && surface.samples > maxSamples)
+        surface.samples = maxSamples;
+}
+
 bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format)
 {
     if (surface == nullptr || surface->width <= 0 || surface->height <= 0)
         return false;
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    PrepareSurface(*gles);
     if (surface->textureID == 0 && surface->samples <= 1 && (surface->flags & kSurfaceNeverUsedFlag) != 0)
     {
         // The colour record of a depth-only texture: nothing behind it, the framebuffer has depth alone.
@@ -1159,6 +1249,7 @@ bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface,
     if (surface == nullptr || surface->width <= 0 || surface->height <= 0)
         return false;
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    PrepareSurface(*gles);
     gles->framebuffer = kGlesNullFramebuffer;
     if (depthFormat <= 0 || depthFormat > 2)
     {
@@ -1189,10 +1280,101 @@ bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface,
         m_Textures[surface->textureID] = record;
     }
     else
+    {
         gles->renderbuffer =
             m_Api.CreateRenderbuffer(surface->samples, gles->formatRow, surface->width, surface->height);
+        // Without packed depth-stencil storage the stencil lives in a renderbuffer of its own.
+        const GlesCaps& caps = GetGlesCaps();
+        if (gles->stencilRenderbuffer == 0 && !caps.noDepthCubemap && !caps.hasPackedDepthStencil &&
+            HasDepthAndStencil(gles->formatRow))
+            gles->stencilRenderbuffer =
+                m_Api.CreateRenderbuffer(surface->samples, kGlesStencilOnlyFormatRow, surface->width, surface->height);
+    }
     ++m_LiveSurfaces;
     return true;
+}
+
+template<typename Predicate>
+bool GfxDeviceGLES::DeleteFramebuffersWhere(Predicate names)
+{
+    auto& gl = m_Api.gl;
+    const GlesFramebuffer remembered = m_Api.GetBoundFramebuffer(0);
+    bool deletedRemembered = false;
+    for (auto it = m_Ctx->framebuffers.begin(); it != m_Ctx->framebuffers.end();)
+    {
+        const FramebufferKey& key = it->first;
+        GlesFramebuffer framebuffer = it->second;
+        if (!names(key) || framebuffer.name == 0 || framebuffer == m_Ctx->defaultFramebuffer)
+        {
+            ++it;
+            continue;
+        }
+        // Detached first: some drivers keep attachments of a deleted framebuffer alive.
+        m_Api.BindFramebuffer(0, framebuffer);
+        const GLenum target = m_Api.translate.GetFramebufferTarget(0);
+        for (uint32_t i = 0; i < key.colorCount; ++i)
+            gl.glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, 0, 0);
+        if (key.hasDepth != 0)
+        {
+            gl.glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+            gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        }
+        deletedRemembered = deletedRemembered || framebuffer == remembered;
+        if (m_Ctx->boundFramebuffer == framebuffer)
+        {
+            m_Ctx->boundFramebuffer = kGlesNullFramebuffer;
+            m_Ctx->boundValid = false;
+        }
+        if (m_Ctx->requestedFramebuffer == framebuffer)
+            m_Ctx->requestedFramebuffer = kGlesNullFramebuffer;
+        m_Api.DeleteFramebuffer(framebuffer, m_Ctx->defaultFramebuffer);
+        it = m_Ctx->framebuffers.erase(it);
+    }
+    if (!deletedRemembered)
+        m_Api.BindFramebuffer(0, remembered);
+    return deletedRemembered;
+}
+
+void GfxDeviceGLES::RepairTargets()
+{
+    const RenderTargetSetup back = MakeBackBufferSetup(m_BackBufferColor, m_BackBufferDepth);
+    if (!m_Ctx->boundValid && m_Ctx->requestedValid)
+    {
+        m_Ctx->pending = true;
+        ApplyPending();
+    }
+    else if (!m_Ctx->requestedValid && m_BackBufferColor != nullptr)
+    {
+        m_Ctx->requested = back;
+        m_Ctx->requestedValid = true;
+        m_Ctx->requestedFramebuffer = SetupFramebuffer(back);
+        m_Ctx->pending = true;
+        if (!m_Ctx->boundValid)
+            ApplyPending();
+        const int32_t width = std::max(m_BackBufferColor->width, 0);
+        const int32_t height = std::max(m_BackBufferColor->height, 0);
+        m_Viewport = {-1, -1, -1, -1};
+        SetViewport({0, 0, width, height});
+    }
+}
+
+void GfxDeviceGLES::RunPendingDeletions()
+{
+    std::vector<uint32_t> textures, renderbuffers;
+    textures.swap(m_Ctx->pendingTextureDeletes);
+    renderbuffers.swap(m_Ctx->pendingRenderbufferDeletes);
+    if (textures.empty() && renderbuffers.empty())
+        return;
+    DeleteFramebuffersWhere([&](const FramebufferKey& key) {
+        for (uint32_t texture : textures)
+            if (key.NamesTexture(texture))
+                return true;
+        for (uint32_t renderbuffer : renderbuffers)
+            if (key.NamesRenderbuffer(renderbuffer))
+                return true;
+        return false;
+    });
+    RefreshTargetFramebuffers();
 }
 
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
@@ -1200,93 +1382,112 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
     if (surface == nullptr || surface->backBuffer)
         return;
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
-    const bool hadObjects = gles->texture != 0 || gles->renderbuffer != 0;
-    const bool wasActive =
-        m_ActiveDepth == surface || std::find(m_ActiveColor, m_ActiveColor + kMaxSupportedRenderTargets, surface) !=
-                                        m_ActiveColor + kMaxSupportedRenderTargets;
     // Framebuffers that use the surface go with it: at once in this context, at their context's
-    // next activation in others. A key is the surface pointers, then three integers (mip, face,
-    // slice) and the context.
-    for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
-    {
-        const std::string& key = it->first;
-        const size_t pointers = (key.size() - 3 * sizeof(int32_t) - sizeof(uint64_t)) / sizeof(void*);
-        bool uses = false;
-        for (size_t at = 0; at < pointers; ++at)
-        {
-            void* entry;
-            std::memcpy(&entry, key.data() + at * sizeof(void*), sizeof(void*));
-            uses = uses || entry == surface;
-        }
-        if (uses)
-        {
-            if (m_ActiveFramebuffer == it->second)
-                m_ActiveFramebuffer = kGlesNullFramebuffer;
-            if (it->second.context == m_Api.GetCurrentContextHandle())
-                m_Api.DeleteFramebuffer(it->second, m_BackBufferFramebuffer);
-            else
-                m_ForeignFramebufferDeletes.push_back(it->second);
-            it = m_Framebuffers.erase(it);
-        }
-        else
-            ++it;
-    }
-    for (RenderSurfaceBase*& active : m_ActiveColor)
-        if (active == surface)
-            active = nullptr;
-    if (m_ActiveDepth == surface)
-        m_ActiveDepth = nullptr;
-    if (gles->texture != 0)
-    {
-        m_Textures.erase(surface->textureID);
-        m_Api.DeleteTexture(gles->texture);
-    }
-    m_Api.DeleteRenderbuffer(gles->renderbuffer);
-    gles->texture = 0;
-    gles->renderbuffer = 0;
-    if (hadObjects)
-        --m_LiveSurfaces;
-    if (wasActive)
+    // next activation in others.
+    m_Contexts.ForgetSurfaceInOtherContexts(*gles);
+    m_MipQueue.erase(std::remove(m_MipQueue.begin(), m_MipQueue.end(), surface), m_MipQueue.end());
+    DeleteFramebuffersWhere([&](const FramebufferKey& key) { return key.NamesSurface(*gles); });
+    const bool requestedNamed = SetupNamesSurface(m_Ctx->requested, surface);
+    const bool boundNamed = SetupNamesSurface(m_Ctx->bound, surface);
+    if (requestedNamed)
     {
         // Drawing on would reach a framebuffer that no longer exists: the back buffer takes over.
         LogMessage("RenderTexture warning: Destroying active render texture. Switching to main context.", 0, __FILE__,
                    __LINE__, kLogModeErrorPlain, 0);
-        std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
-        m_ActiveDepth = nullptr;
-        m_ActiveFramebuffer = kGlesNullFramebuffer;
-        if (m_BackBufferColor != nullptr)
-        {
-            RenderTargetSetup back = {};
-            back.color[0] = m_BackBufferColor;
-            back.depth = m_BackBufferDepth;
-            back.colorCount = 1;
-            back.cubemapFace = -1;
-            SetRenderTargets(back);
-        }
+        m_Ctx->requestedValid = false;
+    }
+    if (boundNamed)
+    {
+        m_Ctx->boundValid = false;
+        m_Ctx->bound = {};
+    }
+    if (requestedNamed)
+        m_Ctx->requested = {};
+    if (requestedNamed || boundNamed)
+        RepairTargets();
+    RefreshTargetFramebuffers();
+    ReleaseSurfaceGLES(*gles);
+}
+
+void GfxDeviceGLES::RefreshTargetFramebuffers()
+{
+    // An alias shares its source's GL names: the source's framebuffers may have gone with it.
+    if (m_Ctx->requestedValid && m_Ctx->requestedFramebuffer == kGlesNullFramebuffer)
+    {
+        m_Ctx->requestedFramebuffer = SetupFramebuffer(m_Ctx->requested);
+        m_Ctx->pending = true;
+    }
+    if (!m_Ctx->boundValid && m_Ctx->requestedValid)
+        m_Ctx->pending = true;
+}
+
+void GfxDeviceGLES::AliasSurfaceTexture(RenderSurfaceBase* surface, TextureID sourceTexture)
+{
+    if (surface == nullptr)
+        return;
+    auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    if (gles->referenceCount == nullptr)
+        gles->referenceCount = new std::atomic<int32_t>(0);
+    gles->referenceCount->fetch_add(1);
+    if (sourceTexture == 0 || surface->textureID == 0)
+        return;
+    auto found = m_Textures.find(sourceTexture);
+    if (found != m_Textures.end())
+    {
+        const TextureRecordGLES copy = found->second;
+        m_Textures[surface->textureID] = copy;
     }
 }
 
-GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
+void GfxDeviceGLES::ReleaseSurfaceGLES(RenderSurfaceGLES& surface)
+{
+    if (surface.referenceCount == nullptr)
+    {
+        LogErrorMessage("GLES: a render surface was released twice; nothing is released again.");
+        return;
+    }
+    const int32_t left = surface.referenceCount->fetch_sub(1) - 1;
+    std::atomic<int32_t>* counter = surface.referenceCount;
+    surface.referenceCount = nullptr;
+    if (left >= 1)
+    {
+        // Another surface still holds the storage: only this identifier goes.
+        if (surface.textureID != 0)
+            m_Textures.erase(surface.textureID);
+        surface.texture = surface.renderbuffer = surface.stencilRenderbuffer = 0;
+        return;
+    }
+    delete counter;
+    const bool hadObjects = surface.texture != 0 || surface.renderbuffer != 0;
+    if (surface.texture != 0)
+    {
+        m_Textures.erase(surface.textureID);
+        m_Api.DeleteTexture(surface.texture);
+    }
+    m_Api.DeleteRenderbuffer(surface.renderbuffer);
+    m_Api.DeleteRenderbuffer(surface.stencilRenderbuffer);
+    surface.texture = 0;
+    surface.renderbuffer = 0;
+    surface.stencilRenderbuffer = 0;
+    if (hadObjects)
+        --m_LiveSurfaces;
+}
+
+GlesFramebuffer GfxDeviceGLES::SetupFramebuffer(const RenderTargetSetup& setup)
 {
     if (setup.color[0] != nullptr && setup.color[0]->backBuffer)
         return static_cast<RenderSurfaceGLES*>(setup.color[0])->framebuffer;
-    std::string key;
-    for (int32_t i = 0; i < setup.colorCount; ++i)
-        key.append(reinterpret_cast<const char*>(&setup.color[i]), sizeof(void*));
-    key.append(reinterpret_cast<const char*>(&setup.depth), sizeof(void*));
-    const int32_t ids[3] = {setup.mipLevel, setup.cubemapFace, setup.depthSlice};
-    key.append(reinterpret_cast<const char*>(ids), sizeof(ids));
-    // Framebuffers belong to the context that made them: each context has its own.
-    const uint64_t context = m_Api.GetCurrentContextHandle();
-    key.append(reinterpret_cast<const char*>(&context), sizeof(context));
-    auto found = m_Framebuffers.find(key);
-    if (found != m_Framebuffers.end())
+    const FramebufferKey key = MakeFramebufferKey(setup);
+    auto found = m_Ctx->framebuffers.find(key);
+    if (found != m_Ctx->framebuffers.end())
         return found->second;
 
+    const GlesFramebuffer previous = m_Api.GetBoundFramebuffer(0);
     GlesFramebuffer framebuffer = m_Api.CreateFramebuffer();
     m_Api.BindFramebuffer(0, framebuffer);
-    m_Api.BindFramebuffer(1, framebuffer);
     auto& gl = m_Api.gl;
+    const GlesCaps& gles = GetGlesCaps();
+    const GLenum target = gles.drawFramebufferTarget != 0 ? GLenum(gles.drawFramebufferTarget) : GLenum(GL_FRAMEBUFFER);
     int32_t mip = setup.mipLevel;
     if (mip != 0 && !GetGlesCaps().canRenderToMipLevels)
     {
@@ -1295,10 +1496,15 @@ GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
         mip = 0;
     }
     GLenum buffers[kMaxSupportedRenderTargets];
-    for (int32_t i = 0; i < setup.colorCount; ++i)
+    for (uint32_t i = 0; i < key.colorCount; ++i)
     {
         auto* color = static_cast<RenderSurfaceGLES*>(setup.color[i]);
         buffers[i] = GL_COLOR_ATTACHMENT0 + GLenum(i);
+        if (IsPlaceholderSurface(color))
+        {
+            buffers[i] = GL_NONE;
+            continue;
+        }
         if (color->texture == 0)
         {
             // No renderbuffer either (a depth-only texture): the attachment stays empty.
@@ -1333,17 +1539,33 @@ GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
                 gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], face, color->texture, mip);
             }
         }
+        else if (color->samples > 1 && gles.hasMSAARenderToTexture && gl.glFramebufferTexture2DMultisample != nullptr)
+            gl.glFramebufferTexture2DMultisample(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, color->texture, mip,
+                                                 color->samples);
         else
             gl.glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, color->texture, mip);
     }
-    if (setup.colorCount > 1)
-        m_Api.DrawBuffers(setup.colorCount, buffers);
+    if (key.colorCount > 0 && gles.hasDrawBuffers)
+        m_Api.DrawBuffers(int32_t(key.colorCount), buffers);
+    else if (key.colorCount == 0 && gles.needsES2CompatibleShaders && gles.hasDrawBuffers)
+    {
+        const GLenum none = GL_NONE;
+        m_Api.DrawBuffers(1, &none);
+    }
+    else if (key.colorCount > 1)
+        m_Api.DrawBuffers(int32_t(key.colorCount), buffers);
     auto* depth = static_cast<RenderSurfaceGLES*>(setup.depth);
-    if (depth != nullptr && (depth->renderbuffer != 0 || depth->texture != 0))
+    if (key.hasDepth != 0 && !IsPlaceholderSurface(depth))
     {
         const GLenum attachment =
             HasDepthAndStencil(depth->formatRow) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-        if (depth->renderbuffer != 0)
+        if (depth->renderbuffer != 0 && depth->stencilRenderbuffer != 0)
+        {
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth->renderbuffer);
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                         depth->stencilRenderbuffer);
+        }
+        else if (depth->renderbuffer != 0)
             gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depth->renderbuffer);
         else if (depth->dim == kTexDimCube)
         {
@@ -1361,28 +1583,19 @@ GlesFramebuffer GfxDeviceGLES::GetFramebufferFor(const RenderTargetSetup& setup)
     }
     if (!m_Api.CheckFramebufferStatus(framebuffer, 1))
         LogErrorMessage(m_Api.LastFramebufferFailure());
-    m_Framebuffers.emplace(key, framebuffer);
+    m_Api.BindFramebuffer(0, previous);
+    m_Ctx->framebuffers.emplace(key, framebuffer);
     return framebuffer;
 }
 
 void GfxDeviceGLES::BindActiveFramebuffer()
 {
-    if (m_ActiveFramebuffer == kGlesNullFramebuffer)
-    {
-        if (m_ActiveColor[0] == nullptr)
-            return;
-        RenderTargetSetup setup = {};
-        setup.colorCount = m_ActiveColorCount;
-        for (int32_t i = 0; i < m_ActiveColorCount; ++i)
-            setup.color[i] = m_ActiveColor[i];
-        setup.depth = m_ActiveDepth;
-        setup.mipLevel = m_ActiveMip;
-        setup.cubemapFace = m_ActiveFace;
-        setup.depthSlice = m_ActiveSlice;
-        m_ActiveFramebuffer = GetFramebufferFor(setup);
-    }
-    m_Api.BindFramebuffer(0, m_ActiveFramebuffer);
-    m_Api.BindFramebuffer(1, m_ActiveFramebuffer);
+    // Whatever a copy or resolve bound meanwhile, the bound targets' framebuffer comes back.
+    ApplyPending();
+    if (!m_Ctx->boundValid)
+        return;
+    m_Api.BindFramebuffer(0, m_Ctx->boundFramebuffer);
+    m_Api.BindFramebuffer(1, m_Ctx->boundFramebuffer);
 }
 
 void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
@@ -1399,48 +1612,47 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
     for (int32_t i = 0; i < setup.colorCount; ++i)
         if (setup.color[i] == nullptr)
             return;
-    const bool same = m_ActiveColorCount == setup.colorCount && m_ActiveDepth == setup.depth &&
-                      std::equal(setup.color, setup.color + setup.colorCount, m_ActiveColor) &&
-                      m_ActiveMip == setup.mipLevel && m_ActiveFace == setup.cubemapFace &&
-                      m_ActiveSlice == setup.depthSlice && !(m_ActiveFramebuffer == kGlesNullFramebuffer);
-    if (same)
+    constexpr uint32_t kApplyAtOnce = 1u << 4;
+    if (m_Ctx->requestedValid && (setup.flags & kApplyAtOnce) == 0 &&
+        MakeFramebufferKey(setup) == MakeFramebufferKey(m_Ctx->requested) && setup.depth == m_Ctx->requested.depth &&
+        std::equal(setup.color, setup.color + setup.colorCount, m_Ctx->requested.color))
         return;
     // What was drawn into the targets being left is final: their mip chains are rebuilt from it,
     // and contents nobody will read again are invalidated.
-    GenerateRenderedMips();
+    RunMipQueue();
+    if (m_Ctx->boundValid)
     {
         bool colors[kMaxSupportedRenderTargets] = {};
         bool depth = false, any = false;
-        for (int32_t i = 0; i < m_ActiveColorCount; ++i)
+        for (int32_t i = 0; i < m_Ctx->bound.colorCount; ++i)
         {
-            auto* color = static_cast<RenderSurfaceGLES*>(m_ActiveColor[i]);
+            auto* color = static_cast<RenderSurfaceGLES*>(m_Ctx->bound.color[i]);
             colors[i] = color != nullptr && color->storeAction == 1;
             any = any || colors[i];
             if (colors[i])
                 color->storeAction = 0;
         }
-        auto* activeDepth = static_cast<RenderSurfaceGLES*>(m_ActiveDepth);
-        if (activeDepth != nullptr && activeDepth->storeAction == 1)
+        auto* boundDepth = static_cast<RenderSurfaceGLES*>(m_Ctx->bound.depth);
+        if (boundDepth != nullptr && boundDepth->storeAction == 1)
         {
             depth = any = true;
-            activeDepth->storeAction = 0;
+            boundDepth->storeAction = 0;
         }
         if (any)
-            InvalidateAttachments(colors, depth);
+            Discard(colors, depth);
     }
-    std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
-    std::copy(setup.color, setup.color + setup.colorCount, m_ActiveColor);
-    m_ActiveColorCount = setup.colorCount;
-    m_ActiveDepth = setup.depth;
-    m_ActiveMip = setup.mipLevel;
-    m_ActiveFace = setup.cubemapFace;
-    m_ActiveSlice = setup.depthSlice;
-    m_ActiveFramebuffer = GetFramebufferFor(setup);
-    BindActiveFramebuffer();
+    m_Ctx->requested = setup;
+    for (int32_t i = setup.colorCount; i < kMaxSupportedRenderTargets; ++i)
+        m_Ctx->requested.color[i] = nullptr;
+    m_Ctx->requestedValid = true;
+    m_Ctx->pending = true;
+    m_Ctx->requestedFramebuffer = SetupFramebuffer(setup);
     const int32_t width = std::max(setup.color[0]->width >> setup.mipLevel, 1);
     const int32_t height = std::max(setup.color[0]->height >> setup.mipLevel, 1);
     m_Viewport = {-1, -1, -1, -1};
     SetViewport({0, 0, width, height});
+    if ((setup.flags & kApplyAtOnce) != 0)
+        ApplyPending();
     // The colour target counts as linear unless a surface stores sRGB or it is the back buffer.
     bool srgbTarget = false;
     for (int32_t i = 0; i < setup.colorCount; ++i)
@@ -1449,30 +1661,52 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
         srgbTarget = setup.color[0]->backBuffer != 0;
     m_TargetLinear = srgbTarget ? 0 : 1;
     ApplySRGBWrite();
-    m_LoadPending = true;
 }
 
 void GfxDeviceGLES::ApplyPending()
 {
-    if (!m_LoadPending)
+    if (!m_Ctx->pending || !m_Ctx->requestedValid)
         return;
-    m_LoadPending = false;
-    BindActiveFramebuffer();
+    m_Ctx->pending = false;
+    m_Ctx->bound = m_Ctx->requested;
+    m_Ctx->boundFramebuffer = m_Ctx->requestedFramebuffer;
+    m_Ctx->boundValid = true;
+    m_Api.BindFramebuffer(0, m_Ctx->boundFramebuffer);
+    m_Api.BindFramebuffer(1, m_Ctx->boundFramebuffer);
+    RunMipQueue();
+    bool colors[kMaxSupportedRenderTargets] = {};
+    bool depthMarked = false;
     uint32_t bits = 0;
-    for (int32_t i = 0; i < m_ActiveColorCount; ++i)
+    const uint32_t both = kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips;
+    for (int32_t i = 0; i < m_Ctx->bound.colorCount; ++i)
     {
-        auto* color = static_cast<RenderSurfaceGLES*>(m_ActiveColor[i]);
-        if (color != nullptr && color->loadAction == 2)
+        auto* color = static_cast<RenderSurfaceGLES*>(m_Ctx->bound.color[i]);
+        if (color == nullptr)
+            continue;
+        if (color->loadAction == 2)
+        {
+            colors[i] = true;
             bits |= GL_COLOR_BUFFER_BIT;
-        if (color != nullptr)
-            color->loadAction = 0;
+        }
+        color->loadAction = 0;
+        // Rebuilt once drawing into it is over (at the next binding).
+        if ((color->flags & both) == both && color->texture != 0 && color->renderbuffer == 0 &&
+            std::find(m_MipQueue.begin(), m_MipQueue.end(), color) == m_MipQueue.end())
+            m_MipQueue.push_back(color);
     }
-    auto* depth = static_cast<RenderSurfaceGLES*>(m_ActiveDepth);
+    auto* depth = static_cast<RenderSurfaceGLES*>(m_Ctx->bound.depth);
     if (depth != nullptr && depth->loadAction == 2)
+    {
+        depthMarked = true;
         bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    }
     if (depth != nullptr)
         depth->loadAction = 0;
-    if (bits == 0 || !GetGlesCaps().isTileBased)
+    if (bits == 0)
+        return;
+    if (GetGlesCaps().isAdrenoES)
+        Discard(colors, depthMarked);
+    if (!GetGlesCaps().isTileBased)
         return;
     // Discarded contents start cleared: a tile-based GPU then need not load them from memory.
     auto& gl = m_Api.gl;
@@ -1492,13 +1726,13 @@ void GfxDeviceGLES::ApplyPending()
     gl.glStencilMask(m_CurrentStencil != nullptr ? m_CurrentStencil->gl.writeMask : 0xFF);
 }
 
-void GfxDeviceGLES::InvalidateAttachments(const bool colors[kMaxSupportedRenderTargets], bool depth)
+void GfxDeviceGLES::Discard(const bool colors[kMaxSupportedRenderTargets], bool depth)
 {
-    if (!GetGlesCaps().hasInvalidateFramebuffer || m_Api.gl.glInvalidateFramebuffer == nullptr)
+    if (!GetGlesCaps().hasInvalidateFramebuffer || m_Api.gl.glInvalidateFramebuffer == nullptr || !m_Ctx->boundValid)
         return;
-    const bool window = m_ActiveFramebuffer.name == 0;
+    const bool window = m_Ctx->boundFramebuffer.name == 0;
     std::vector<GLenum> attachments;
-    for (int32_t i = 0; i < m_ActiveColorCount; ++i)
+    for (int32_t i = 0; i < m_Ctx->bound.colorCount; ++i)
         if (colors[i])
             attachments.push_back(window ? GLenum(GL_COLOR) : GLenum(GL_COLOR_ATTACHMENT0 + i));
     if (depth)
@@ -1508,25 +1742,26 @@ void GfxDeviceGLES::InvalidateAttachments(const bool colors[kMaxSupportedRenderT
     }
     if (attachments.empty())
         return;
-    BindActiveFramebuffer();
+    m_Api.BindFramebuffer(0, m_Ctx->boundFramebuffer);
+    m_Api.BindFramebuffer(1, m_Ctx->boundFramebuffer);
     m_Api.gl.glInvalidateFramebuffer(GL_FRAMEBUFFER, GLsizei(attachments.size()), attachments.data());
 }
 
-void GfxDeviceGLES::GenerateRenderedMips()
+void GfxDeviceGLES::RunMipQueue()
 {
-    for (int32_t i = 0; i < m_ActiveColorCount; ++i)
+    std::vector<RenderSurfaceBase*> queue;
+    queue.swap(m_MipQueue);
+    for (RenderSurfaceBase* surface : queue)
     {
-        auto* color = static_cast<RenderSurfaceGLES*>(m_ActiveColor[i]);
-        const uint32_t both = kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips;
-        if (color == nullptr || color->texture == 0 || (color->flags & both) != both || color->renderbuffer != 0)
-            continue;
-        m_Api.GenerateMipmap(color->texture, uint32_t(color->dim == 0 ? kTexDim2D : color->dim));
+        auto* color = static_cast<RenderSurfaceGLES*>(surface);
+        if (color->texture != 0)
+            m_Api.GenerateMipmap(color->texture, uint32_t(color->dim == 0 ? kTexDim2D : color->dim));
     }
 }
 
 RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int32_t index) const
 {
-    return index >= 0 && index < kMaxSupportedRenderTargets ? m_ActiveColor[index] : nullptr;
+    return index >= 0 && index < kMaxSupportedRenderTargets ? m_Ctx->requested.color[index] : nullptr;
 }
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
@@ -1551,13 +1786,71 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     RenderTargetSetup to = from;
     to.color[0] = destination;
     ApplyPending();
-    const GlesFramebuffer read = GetFramebufferFor(from);
-    const GlesFramebuffer draw = GetFramebufferFor(to);
+    const GlesFramebuffer read = SetupFramebuffer(from);
+    const GlesFramebuffer draw = SetupFramebuffer(to);
     m_Api.BindFramebuffer(1, read);
     m_Api.BindFramebuffer(0, draw);
     m_Api.gl.glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, destination->width, destination->height,
                                GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    m_ActiveFramebuffer = kGlesNullFramebuffer;
+    BindActiveFramebuffer();
+}
+
+void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase* destination)
+{
+    auto* depth = static_cast<RenderSurfaceGLES*>(destination);
+    if (depth == nullptr || !GetGlesCaps().hasBlitFramebuffer || IsPlaceholderSurface(depth))
+        return;
+    ApplyPending();
+    if (!m_Ctx->boundValid)
+        return;
+    RenderTargetSetup setup = {};
+    setup.depth = depth;
+    setup.cubemapFace = -1;
+    setup.depthSlice = -1;
+    const GlesRect rect = {0, 0, depth->width, depth->height};
+    m_Api.BlitFramebuffer(m_Ctx->boundFramebuffer, 1, SetupFramebuffer(setup), kGlesNullFramebuffer, rect, rect, 1);
+    BindActiveFramebuffer();
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    if (gles == nullptr || name == nullptr || !GetGlesCaps().hasDebugLabel || IsPlaceholderSurface(gles) ||
+        gles->backBuffer)
+        return;
+    if (gles->texture != 0)
+        m_Api.ObjectLabel(7, gles->texture, -1, name);
+    else
+        m_Api.ObjectLabel(8, gles->renderbuffer, -1, name);
+}
+
+void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    auto* gles = static_cast<GfxBufferGLES*>(buffer);
+    if (gles != nullptr && gles->data != nullptr && name != nullptr)
+        m_Api.ObjectLabel(0, gles->data->GetName(), -1, name);
+}
+
+void* GfxDeviceGLES::GetNativeIndexBufferPointer(GfxBuffer* buffer)
+{
+    auto* gles = static_cast<GfxBufferGLES*>(buffer);
+    return gles != nullptr && gles->data != nullptr ? reinterpret_cast<void*>(uintptr_t(gles->data->GetName()))
+                                                    : nullptr;
+}
+
+void* GfxDeviceGLES::GetNativeVertexBufferPointer(GfxBuffer* buffer)
+{
+    return GetNativeIndexBufferPointer(buffer);
+}
+
+void GfxDeviceGLES::SetStereoTarget(int32_t eye)
+{
+    if (!IsGlesLevelDesktop(m_Level) || (eye != 0 && eye != 1))
+        return;
+    constexpr GLenum kBackLeft = 0x0402, kBackRight = 0x0403;
+    const GLenum buffer = eye == 0 ? kBackLeft : kBackRight;
+    m_Api.BindFramebuffer(0, m_Ctx->defaultFramebuffer);
+    m_Api.DrawBuffers(1, &buffer);
     BindActiveFramebuffer();
 }
 
@@ -1566,24 +1859,158 @@ void GfxDeviceGLES::DiscardContents(RenderSurfaceBase* surface)
     if (surface == nullptr)
         return;
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
-    const bool attached = surface->colorSurface != 0 ? std::find(m_ActiveColor, m_ActiveColor + m_ActiveColorCount,
-                                                                 surface) != m_ActiveColor + m_ActiveColorCount
-                                                     : m_ActiveDepth == surface;
+    const bool attached = surface->colorSurface != 0
+                              ? std::find(m_Ctx->requested.color, m_Ctx->requested.color + m_Ctx->requested.colorCount,
+                                          surface) != m_Ctx->requested.color + m_Ctx->requested.colorCount
+                              : m_Ctx->requested.depth == surface;
     if (attached && GetGlesCaps().hasInvalidateFramebuffer)
         gles->storeAction = 1;
     gles->loadAction = GetGlesCaps().discardContentsClears ? 2 : 0;
 }
 
+uint32_t GfxDeviceGLES::GetSurfaceFormatRow(const RenderSurfaceGLES& surface) const
+{
+    if (surface.backBuffer)
+        return m_Api.translate.GetRenderTextureFormatRow(GetGlesCaps().backbufferFormat,
+                                                         (surface.flags & kSurfaceCreateSRGB) != 0);
+    return surface.formatRow;
+}
+
+bool GfxDeviceGLES::GetFormatChannels(uint32_t row, int32_t& colors, bool& alpha) const
+{
+    if (row == kGlesNoFormatRow)
+        return false;
+    const GlesFormatRow& format = m_Api.translate.GetFormatRow(row);
+    if ((format.flags & (kGlesFormatDepth | kGlesFormatStencil)) != 0)
+    {
+        colors = 0;
+        alpha = false;
+        return true;
+    }
+    switch (format.externalFormat)
+    {
+        case GL_RGB:
+        case GL_RGB_INTEGER: colors = 3, alpha = false; return true;
+        case GL_RGBA:
+        case GL_RGBA_INTEGER: colors = 3, alpha = true; return true;
+        case GL_RG:
+        case GL_RG_INTEGER: colors = 2, alpha = false; return true;
+        case GL_RED:
+        case GL_RED_INTEGER: colors = 1, alpha = false; return true;
+        case GL_ALPHA: colors = 0, alpha = true; return true;
+        default: return false;
+    }
+}
+
+bool GfxDeviceGLES::NeedsResolveGLES(const RenderSurfaceGLES& source, const RenderSurfaceGLES* other)
+{
+    if (!GetGraphicsCaps().hasMultiSample || GetGlesCaps().hasMSAARenderToTexture)
+        return false;
+    if (other != nullptr && GetGlesCaps().hasBlitFramebuffer &&
+        IsFloatFormat(GetSurfaceFormatRow(source)) != IsFloatFormat(GetSurfaceFormatRow(*other)))
+        return true;
+    if (source.backBuffer)
+        return m_Api.GetInteger(GL_SAMPLES) > 0;
+    return source.samples > 1;
+}
+
+RenderSurfaceGLES* GfxDeviceGLES::MakeResolvedCopyGLES(RenderSurfaceGLES& source, uint32_t formatRow)
+{
+    auto* copy = static_cast<RenderSurfaceGLES*>(AllocRenderSurface(true, nullptr));
+    copy->textureID = CreateTextureID();
+    copy->width = source.width;
+    copy->height = source.height;
+    copy->depth = 1;
+    copy->samples = 1;
+    copy->dim = kTexDim2D;
+    PrepareSurface(*copy);
+    copy->formatRow = formatRow;
+    copy->texture = m_Api.CreateTexture(kTexDim2D, formatRow, 1, copy->width, copy->height, 1);
+    const GlesFramebuffer framebuffer = SetupFramebuffer(MakeBackBufferSetup(copy, nullptr));
+    const GlesRect whole = {0, 0, source.width, source.height};
+    m_Api.BlitFramebuffer(m_Api.GetBoundFramebuffer(0), 1, framebuffer, kGlesNullFramebuffer, whole, whole, 0);
+    m_Api.BindFramebuffer(1, framebuffer);
+    ++m_LiveSurfaces;
+    return copy;
+}
+
+void GfxDeviceGLES::ReleaseResolvedCopyGLES(GlesFramebuffer draw, RenderSurfaceGLES* copy)
+{
+    if (copy == nullptr)
+        return;
+    m_Api.BindFramebuffer(0, draw);
+    RenderSurfaceBase* surface = copy;
+    DestroyRenderSurface(surface);
+}
+
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
                                           int32_t height)
 {
-    auto* gles = static_cast<RenderSurfaceGLES*>(surface);
-    if (gles == nullptr || gles->texture == 0)
+    auto* destination = static_cast<RenderSurfaceGLES*>(surface);
+    if (destination == nullptr || destination->backBuffer || destination->texture == 0)
         return;
     ApplyPending();
-    BindActiveFramebuffer();
-    m_Api.BindActiveTexture(gles->texture, kTexDim2D);
-    m_Api.gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+    auto* source = static_cast<RenderSurfaceGLES*>(m_Ctx->requested.color[0]);
+    if (source == nullptr || !m_Ctx->boundValid)
+        return;
+    const GlesFramebuffer draw = m_Ctx->boundFramebuffer;
+    const GlesFramebuffer read = m_Api.GetBoundFramebuffer(1);
+    m_Api.BindFramebuffer(0, draw);
+    m_Api.BindFramebuffer(1, draw);
+    const uint32_t sourceRow = GetSurfaceFormatRow(*source);
+    const uint32_t destinationRow = destination->formatRow;
+    int32_t sourceColors = 0, destinationColors = 0;
+    bool sourceAlpha = false, destinationAlpha = false;
+    const bool channels = GetFormatChannels(sourceRow, sourceColors, sourceAlpha) &&
+                          GetFormatChannels(destinationRow, destinationColors, destinationAlpha) &&
+                          sourceColors >= destinationColors && (sourceAlpha || !destinationAlpha);
+    GlesFramebuffer from = draw;
+    RenderSurfaceGLES* copy = nullptr;
+    if (NeedsResolveGLES(*source, destination))
+    {
+        // A multisampled source cannot be copied from: the whole of it resolves straight into the
+        // destination, a part of it through a resolved copy.
+        const bool whole = x == 0 && y == 0 && width == source->width && height == source->height;
+        if (whole && (sourceRow == destinationRow || channels))
+        {
+            const GlesRect rect = {0, 0, width, height};
+            m_Api.BlitFramebuffer(draw, 1, SetupFramebuffer(MakeBackBufferSetup(destination, nullptr)),
+                                  kGlesNullFramebuffer, rect, rect, 0);
+            m_Api.BindFramebuffer(0, draw);
+            m_Api.BindFramebuffer(1, read);
+            return;
+        }
+        copy = MakeResolvedCopyGLES(*source, destinationRow);
+        from = SetupFramebuffer(MakeBackBufferSetup(copy, nullptr));
+    }
+    const uint32_t copyRow = copy != nullptr ? copy->formatRow : sourceRow;
+    const bool sameKind = IsIntegerFormat(copyRow) == IsIntegerFormat(destinationRow);
+    const bool copyable =
+        copyRow == destinationRow ||
+        (sameKind && (IsGlesLevelDesktop(m_Level) || (!IsFloatFormat(copyRow) && !IsFloatFormat(destinationRow) &&
+                                                      channels && destinationColors + (destinationAlpha ? 1 : 0) > 0)));
+    m_Api.BindFramebuffer(1, from);
+    if (copyable)
+    {
+        m_Api.BindActiveTexture(destination->texture, kTexDim2D);
+        m_Api.gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+    }
+    else if (GetGlesCaps().hasBlitFramebuffer && sameKind)
+        m_Api.BlitFramebuffer(from, 1, SetupFramebuffer(MakeBackBufferSetup(destination, nullptr)),
+                              kGlesNullFramebuffer, {x, y, width, height}, {0, 0, width, height}, 0);
+    else if (destinationRow == 3)
+    {
+        // The last way: read 8-bit RGBA and upload it.
+        std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+        m_Api.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        m_Api.gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        m_Api.UploadTexture(destination->texture, kTexDim2D, 0, 3, 0, width, height, 1, 0, pixels.data());
+    }
+    else
+        LogErrorMessage(FormatString("Unsupported render texture format :%d", int32_t(destinationRow)));
+    m_Api.BindFramebuffer(1, read);
+    ReleaseResolvedCopyGLES(draw, copy);
+    m_Api.BindFramebuffer(0, draw);
 }
 
 // ---- Frames -----------------------------------------------------------------------------------
@@ -1605,12 +2032,7 @@ void GfxDeviceGLES::BeginFrame()
 void GfxDeviceGLES::EndFrame()
 {
     // The back buffer's depth and stencil are not presented: nothing needs to keep them.
-    if (m_BackBufferColor != nullptr && m_ActiveColor[0] == m_BackBufferColor &&
-        m_ActiveFramebuffer == m_BackBufferFramebuffer)
-    {
-        const bool none[kMaxSupportedRenderTargets] = {};
-        InvalidateAttachments(none, true);
-    }
+    EndFrameDiscard();
     GetBufferManagerGLES().AdvanceFrame();
     m_UploadedThisFrame = false;
     m_InsideFrame = false;
@@ -1625,37 +2047,41 @@ void GfxDeviceGLES::PresentFrameOnDevice()
         GetGlesShellHooks().presentMainDisplaySurface();
 }
 
+void GfxDeviceGLES::EndFrameDiscard()
+{
+    // The back buffer's depth and stencil are not presented: nothing needs to keep them. Only
+    // when the default framebuffer is what is bound: a render texture's depth may be read later.
+    const GlesFramebuffer bound = m_Ctx->boundFramebuffer;
+    const GlesFramebuffer back = m_Ctx->defaultFramebuffer;
+    if (!m_Ctx->boundValid || bound.name != back.name || (bound.name != 0 && bound.context != back.context))
+        return;
+    const bool none[kMaxSupportedRenderTargets] = {};
+    Discard(none, true);
+}
+
 void GfxDeviceGLES::SetActiveContext(void* context)
 {
     const uint64_t handle = uint64_t(uintptr_t(context));
     if (context == nullptr || !m_Api.SetCurrentContextHandle(handle))
         return;
-    // Framebuffers of this context whose surfaces went while another one was current.
-    for (auto it = m_ForeignFramebufferDeletes.begin(); it != m_ForeignFramebufferDeletes.end();)
-    {
-        if (it->context != handle)
-        {
-            ++it;
-            continue;
-        }
-        m_Api.DeleteFramebuffer(*it, GlesFramebuffer{0, handle});
-        it = m_ForeignFramebufferDeletes.erase(it);
-    }
-    // The targets of the previous context are not this one's: start on this context's back
-    // buffer (the shell's framebuffer when it gave one here, else the context's default one).
-    std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
-    m_ActiveDepth = nullptr;
-    m_ActiveColorCount = 1;
-    m_LoadPending = false;
+    m_Ctx = &m_Contexts.MakeCurrent(handle);
+    EnsureBackBuffer(*m_Ctx);
+    m_BackBufferColor = m_Ctx->backColor;
+    m_BackBufferDepth = m_Ctx->backDepth;
     InvalidateState();
-    MakeBackBufferCurrent(BackBufferOfContext(handle));
+    RunMipQueue();
+    // Activation: what is bound in GL is unknown until read; the requested targets (or the back
+    // buffer where there are none) are bound again before the next draw.
+    m_Ctx->boundValid = false;
+    m_Ctx->boundFramebuffer = m_Api.GetBoundFramebuffer(0);
+    m_Ctx->pending = true;
+    RunPendingDeletions();
+    RepairTargets();
+    if (m_Ctx->requestedValid)
     {
-        RenderTargetSetup back = {};
-        back.color[0] = m_BackBufferColor;
-        back.depth = m_BackBufferDepth;
-        back.colorCount = 1;
-        back.cubemapFace = -1;
-        SetRenderTargets(back);
+        const RenderTargetSetup requested = m_Ctx->requested;
+        m_Ctx->requestedValid = false;
+        SetRenderTargets(requested);
     }
 }
 
@@ -1713,7 +2139,7 @@ bool GfxDeviceGLES::ReadActiveColor(int32_t left, int32_t bottom, int32_t width,
     outFloats = false;
     if (out == nullptr || width <= 0 || height <= 0 || left < 0 || bottom < 0)
         return false;
-    RenderSurfaceBase* target = m_ActiveColor[0];
+    RenderSurfaceBase* target = m_Ctx->requested.color[0];
     if (target == nullptr || left + width > target->width || bottom + height > target->height)
         return false;
     ApplyPending();
@@ -1741,13 +2167,13 @@ bool GfxDeviceGLES::ReadActiveColor(int32_t left, int32_t bottom, int32_t width,
         GlesFramebuffer staging = m_Api.CreateFramebuffer();
         m_Api.BindFramebuffer(0, staging);
         gl.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        m_Api.BindFramebuffer(0, m_ActiveFramebuffer);
-        m_Api.BlitFramebuffer(m_ActiveFramebuffer, 1, staging, kGlesNullFramebuffer, {left, bottom, width, height},
-                              {left, bottom, width, height}, 0);
+        m_Api.BindFramebuffer(0, m_Ctx->requestedFramebuffer);
+        m_Api.BlitFramebuffer(m_Ctx->requestedFramebuffer, 1, staging, kGlesNullFramebuffer,
+                              {left, bottom, width, height}, {left, bottom, width, height}, 0);
         m_Api.BindFramebuffer(1, staging);
         gl.glReadPixels(left, bottom, width, height, GL_RGBA, type, out);
         const bool read = gl.glGetError() == GL_NO_ERROR;
-        m_Api.DeleteFramebuffer(staging, m_ActiveFramebuffer);
+        m_Api.DeleteFramebuffer(staging, m_Ctx->requestedFramebuffer);
         m_Api.DeleteRenderbuffer(color);
         BindActiveFramebuffer();
         return read;
@@ -1791,6 +2217,16 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int32_t left, int32_t b
         case kTexFormatRGBAHalf:
         case kTexFormatRGBAFloat: break;
         default: return false;
+    }
+    // An 8-bit RGBA image whose rows are exactly the rows read takes the pixels directly; any
+    // other image goes through a converting read.
+    ApplyPending();
+    BindActiveFramebuffer();
+    if (format == kTexFormatRGBA32 && destX == 0 && image.GetWidth() == width && image.GetRowBytes() == width * 4 &&
+        !ReadsAsFloat(m_Api))
+    {
+        bool floats = false;
+        return ReadActiveColor(left, bottom, width, height, image.GetRowPtr(destY), floats) && !floats;
     }
     std::vector<float> pixels(size_t(width) * size_t(height) * 4);
     bool readFloats = false;

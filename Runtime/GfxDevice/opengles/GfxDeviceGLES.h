@@ -30,8 +30,10 @@
 #include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ImmediateMode.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesApi.h"
+#include "Runtime/GfxDevice/opengles/GlesContext.h"
 #include "Runtime/GfxDevice/opengles/GlesQuadBlitter.h"
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES.h"
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
@@ -43,48 +45,75 @@ class GLContext;
 }
 class GlslGpuProgramGLES;
 
-// A vertex or index buffer of the device: one data buffer, and a CPU copy while a write is open.
+// Engine buffer usage (0 static, 1 dynamic, 2 stream, 3 written by the GPU) to the data-buffer
+// usage of the pool, for each kind of draw buffer.
+struct IndexBufferUsageMapperGLES
+{
+    static int32_t Map(int32_t usage) { return usage >= 0 && usage <= 2 ? 4 + usage : 5; }
+};
+struct VertexBufferUsageMapperGLES
+{
+    static int32_t Map(int32_t usage) { return usage >= 0 && usage <= 3 ? usage : 1; }
+};
+
+// A vertex or index buffer of the device. Its contents live in a pooled data buffer, swapped for
+// a fresh one (renamed) whenever an update would overwrite data the GPU may still read; writes go
+// through an unsynchronised mapped range, or a CPU shadow copy where mapping is not offered.
 class GfxBufferGLES : public GfxBuffer
 {
 public:
-    explicit GfxBufferGLES(GfxBufferKind kind) : GfxBuffer(kind) {}
+    GfxBufferGLES(GfxBufferKind kind, int32_t initialUsageIndex) : GfxBuffer(kind), usageIndex(initialUsageIndex) {}
+    ~GfxBufferGLES() override;
+
+    // Makes sure `data` holds at least `bytes` and is not read by unfinished GPU work.
+    void EnsureDataBuffer(uint32_t bytes);
+    void Update(int32_t newUsage, int32_t newMode, uint32_t bytes, const void* contents);
+    // Null for a static buffer where mapping exists. Size 0: to the end of the buffer.
+    void* BeginWrite(uint32_t offset, uint32_t bytes);
+    void EndWrite(uint32_t bytesWritten);
+    virtual int32_t MapUsage(int32_t engineUsage) const = 0;
+
     DataBufferGLES* data = nullptr;
-    std::vector<uint8_t> staging;
-    uint32_t writeOffset = 0;
+    int32_t usageIndex;
     int32_t usage = 0;
+    int32_t mode = 0;
+    // The CPU copy a write fills when buffers cannot be mapped.
+    dynamic_array<uint8_t> shadow;
+    bool mapped = false;
+    uint32_t writeOffset = 0;
 };
 
-// The channel layout of a vertex declaration; handed out as an opaque VertexDeclaration pointer.
-struct VertexDeclarationGLES
+template<typename UsageMapper>
+class DrawBufferGLES final : public GfxBufferGLES
 {
+public:
+    DrawBufferGLES(GfxBufferKind kind, int32_t initialUsageIndex) : GfxBufferGLES(kind, initialUsageIndex) {}
+    int32_t MapUsage(int32_t engineUsage) const override { return UsageMapper::Map(engineUsage); }
+};
+using IndexBufferGLES = DrawBufferGLES<IndexBufferUsageMapperGLES>;
+using VertexBufferGLES = DrawBufferGLES<VertexBufferUsageMapperGLES>;
+
+// The channel layout of a vertex declaration: 8 channels {stream, offset, format, dimension}.
+class VertexDeclarationGLES : public VertexDeclaration
+{
+public:
+    explicit VertexDeclarationGLES(const VertexChannelsInfo& layout) : channels(layout) {}
     VertexChannelsInfo channels;
 };
 
-// Cache of declarations by layout: one record per distinct layout, made once even when two
-// threads ask for a new layout together.
-class VertexDeclarationCacheGLES
+// The device's declarations: the shared cache making GLES declarations. Lookups are safe from
+// any thread; the device clears it when it goes.
+class VertexDeclarationCacheGLES : public VertexDeclarationCache
 {
 public:
-    VertexDeclarationGLES* Get(const VertexChannelsInfo& channels);
-    size_t GetCount() const;
-    void Clear();
+    ~VertexDeclarationCacheGLES() override { ClearDeclarations(); }
 
-private:
-    mutable std::mutex m_Mutex;
-    std::map<std::string, std::unique_ptr<VertexDeclarationGLES>> m_Declarations;
-};
-
-// The device's record of a render surface: the common head, then the GL objects behind it.
-struct RenderSurfaceGLES : RenderSurfaceBase
-{
-    uint32_t texture;      // GL texture (render textures), 0 for renderbuffer-only surfaces
-    uint32_t renderbuffer; // GL renderbuffer (multisampled or texture-less surfaces)
-    uint32_t formatRow;
-    GlesFramebuffer framebuffer; // back buffers: the framebuffer the shell registered
-    // What happens to the contents when the surface is next bound (0 load, 2 clear) and when it
-    // is left (0 store, 1 don't care: invalidated).
-    uint8_t loadAction;
-    uint8_t storeAction;
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo& key) override
+    {
+        return new VertexDeclarationGLES(key);
+    }
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override { delete declaration; }
 };
 
 class GfxDeviceGLES : public GfxThreadableDevice
@@ -107,8 +136,17 @@ public:
 
     // The quad blitter of the device's context (built on its first Init).
     GlesQuadBlitter& GetQuadBlitter() { return m_Blitter; }
+    // Stores a framebuffer made outside the device (a display surface of the platform shell) in
+    // the cache of its context, for the setup's attachments.
+    void RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t name, uint64_t contextHandle);
     // The GL texture behind an engine texture identifier; false when the device has none.
     bool FindTextureName(TextureID texture, uint32_t& name, int32_t& dimension) const;
+    // Points the program's inputs (usedChannels, a channel bit mask) at the streams: the n-th used
+    // channel gets location n; a channel the streams lack (its stream index equal to the count)
+    // reads the default stream for vertexCount vertices; locations left unbound are disabled.
+    void BindVertexInput(uint32_t usedChannels, const VertexDeclarationGLES& declaration,
+                         const VertexStreamSource* streams, int32_t streamCount, uint32_t firstVertex,
+                         uint32_t vertexCount);
     // Binds a program, keeping the device's record and the GL layer's cache in step.
     void UseProgramGLES(uint32_t program, bool tessellation, int32_t patchVertices);
     // Binds a GL texture to a unit with a sampler: selectors 0..3 are the built-in samplers
@@ -200,14 +238,44 @@ public:
     const TransformFeedbackSkinning& GetSkinning() const { return m_Skinning; }
 
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    // Copies the bound targets' depth into `destination` (a depth surface) by a framebuffer blit.
+    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* destination) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    // Draws into the left (0) or right (1) back buffer of a stereo display (desktop GL only: ES
+    // has no stereo back buffers).
+    void SetStereoTarget(int32_t eye) override;
     void DiscardContents(RenderSurfaceBase* surface) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int32_t index) const override;
-    RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return m_ActiveDepth; }
-    int32_t GetActiveRenderTargetCount() const override { return m_ActiveColorCount; }
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return m_Ctx->requested.depth; }
+    int32_t GetActiveRenderTargetCount() const override { return m_Ctx->requested.colorCount; }
+    // The state of the current native context.
+    GlesContext& GetCurrentContext() { return *m_Ctx; }
+    const GlesContextRegistry& GetContextRegistry() const { return m_Contexts; }
+    uint32_t GetContextValue() const { return m_Ctx->contextValue; }
     uint32_t RenderSurfaceStructMemorySize(bool colorSurface, const RenderSurfaceBase* source) const override;
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, int32_t depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    // The surface shares the GL storage of the texture identifier's surface: its own identifier
+    // gets a copy of that texture's record and the shared count goes up.
+    void AliasSurfaceTexture(RenderSurfaceBase* surface, TextureID sourceTexture) override;
+    // The storage part of destroying: one reference less; the GL objects go with the last one,
+    // an alias only takes its identifier away. A second release of one surface logs and does
+    // nothing.
+    void ReleaseSurfaceGLES(RenderSurfaceGLES& surface);
+    // The format row a surface renders in (a back buffer's is the display's).
+    uint32_t GetSurfaceFormatRow(const RenderSurfaceGLES& surface) const;
+    // Colour channels and alpha of a format row; false for formats without a description.
+    bool GetFormatChannels(uint32_t row, int32_t& colors, bool& alpha) const;
+    // Whether pixels of `source` must be resolved before they can be copied (towards `other`).
+    bool NeedsResolveGLES(const RenderSurfaceGLES& source, const RenderSurfaceGLES* other);
+    // A single-sample texture surface of `formatRow` holding the resolved bound framebuffer,
+    // bound for reading; ReleaseResolvedCopyGLES rebinds `draw` and destroys it.
+    RenderSurfaceGLES* MakeResolvedCopyGLES(RenderSurfaceGLES& source, uint32_t formatRow);
+    void ReleaseResolvedCopyGLES(GlesFramebuffer draw, RenderSurfaceGLES* copy);
     void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t setBits, uint32_t keepMask) override {}
     void SetRenderTargets(const RenderTargetSetup& setup) override;
 
@@ -379,17 +447,12 @@ private:
 
     void ApplyFrontFace();
     void ApplySRGBWrite();
-    // Invalidates the flagged attachments of the bound framebuffer (colour slots, depth).
-    void InvalidateAttachments(const bool colors[kMaxSupportedRenderTargets], bool depth);
-    void GenerateRenderedMips();
     void ApplyViewportAndScissor();
-    void BindAttributes(const VertexDeclarationGLES& declaration, const VertexStreamSource* streams,
-                        int32_t streamCount, uint32_t firstVertex);
+    // The channels the program reads, as a bit mask over the channel numbers.
+    uint32_t GetUsedChannels(uint32_t program);
     bool CheckDrawRange(GfxBufferGLES* indexBuffer, const VertexDeclarationGLES& declaration,
                         const VertexStreamSource* streams, int32_t streamCount, const DrawBuffersRange& range);
     const std::array<int8_t, kVertexChannelCount>& GetAttribLocations(uint32_t program);
-    GlesFramebuffer GetFramebufferFor(const RenderTargetSetup& setup);
-    void UploadBuffer(GfxBufferGLES& buffer, uint32_t size, const void* data);
     // The identifier's record, made (with a GL texture) when missing or nameless.
     TextureRecordGLES& FindOrCreateTexture(TextureID texture, int32_t dimension);
     void UploadTextureElements(TextureID texture, int32_t dimension, int32_t format, const uint8_t* data,
@@ -437,32 +500,34 @@ private:
     std::unordered_map<uint32_t, std::array<int8_t, kVertexChannelCount>> m_AttribLocations;
     dynamic_array<uint8_t> m_PropertyValues;
 
-    // Render targets.
-    RenderSurfaceBase* m_ActiveColor[kMaxSupportedRenderTargets] = {};
-    RenderSurfaceBase* m_ActiveDepth = nullptr;
-    int32_t m_ActiveColorCount = 1;
-    int32_t m_ActiveMip = 0;
-    int32_t m_ActiveFace = -1;
-    bool m_LoadPending = false;
-    int32_t m_ActiveSlice = -1;
-    GlesFramebuffer m_BackBufferFramebuffer = {0, 0};
-    // Each context's back buffer: the shell's framebuffer for the context it was given in, the
-    // context's default framebuffer (name 0, size unknown) for the others. The device's
-    // back-buffer slots point at the current context's records.
-    struct ContextBackBuffer
-    {
-        RenderSurfaceBase* color = nullptr;
-        RenderSurfaceBase* depth = nullptr;
-        GlesFramebuffer framebuffer = {0, 0};
-    };
-    std::map<uint64_t, ContextBackBuffer> m_ContextBackBuffers;
-    ContextBackBuffer& BackBufferOfContext(uint64_t handle);
-    void MakeBackBufferCurrent(const ContextBackBuffer& back);
+    // Render targets: the state of each native context, and the current one's (never null; a
+    // context of its own until the device starts).
+    GlesContextRegistry m_Contexts;
+    GlesContext m_DetachedContext{kGlesNoContext};
+    GlesContext* m_Ctx = &m_DetachedContext;
+    // Colour surfaces whose mips are rebuilt once drawing into them is over.
+    std::vector<RenderSurfaceBase*> m_MipQueue;
+    // The back-buffer records of a context, made on its first activation.
+    void EnsureBackBuffer(GlesContext& context);
     void ReleaseContextBackBuffers();
-    GlesFramebuffer m_ActiveFramebuffer = {0, 0};
-    std::map<std::string, GlesFramebuffer> m_Framebuffers;
-    std::vector<GlesFramebuffer> m_ForeignFramebufferDeletes; // of contexts not current then
-    std::map<uint64_t, uint32_t> m_IndirectVertexArrays;      // by context
+    // The framebuffer of a setup in the current context, made on first use.
+    GlesFramebuffer SetupFramebuffer(const RenderTargetSetup& setup);
+    // Detaches and deletes the current context's framebuffers for which `names` is true.
+    template<typename Predicate>
+    bool DeleteFramebuffersWhere(Predicate names);
+    void RunMipQueue();
+    // Invalidates the default framebuffer's depth and stencil at the end of a frame, when bound.
+    void EndFrameDiscard();
+    // Invalidates the flagged attachments of the bound framebuffer (colour slots, depth).
+    void Discard(const bool colors[kMaxSupportedRenderTargets], bool depth);
+    // Runs the framebuffer deletions queued while the context was not current.
+    void RunPendingDeletions();
+    // After the requested or bound setup lost a surface: binds what is left, or the back buffer.
+    void RepairTargets();
+    // After framebuffers were deleted: the requested targets get theirs again.
+    void RefreshTargetFramebuffers();
+    // First step of both creations: the shared count, the sample count the device can give.
+    void PrepareSurface(RenderSurfaceGLES& surface);
     size_t m_LiveSurfaces = 0;
     size_t m_LiveBuffers = 0;
     using TextureGLES = TextureRecordGLES;

@@ -43,9 +43,8 @@ void GfxDeviceGLES::SkinOnGPU(const GpuSkinningInfo& info, GfxBuffer* destinatio
     m_Skinning.Run(m_Api, [this](GfxBufferGLES& buffer, uint32_t bytes) {
         if (buffer.data == nullptr || uint32_t(buffer.data->GetSize()) < bytes)
         {
-            // Written by the GPU: no contents to keep.
-            buffer.usage = 2;
-            UploadBuffer(buffer, bytes, nullptr);
+            // Written by the GPU: storage of its own kind, no contents to keep.
+            buffer.Update(3, buffer.mode, bytes, nullptr);
         }
     });
     // Everything the passes bound went through the GL layer's cache, so the device's next draw

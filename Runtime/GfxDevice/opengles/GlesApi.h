@@ -212,6 +212,8 @@ public:
     // Framebuffers and renderbuffers ----------------------------------------------------------
     GlesFramebuffer CreateFramebuffer();
     void BindFramebuffer(uint32_t target, GlesFramebuffer framebuffer);
+    // The framebuffer the layer has bound for drawing (0) or reading (1).
+    GlesFramebuffer GetBoundFramebuffer(uint32_t target) const { return m_Framebuffers[target != 0 ? 1 : 0]; }
     GlesFramebuffer GetFramebufferBinding(uint32_t target) const { return m_Framebuffers[target]; }
     void DeleteFramebuffer(GlesFramebuffer& framebuffer, GlesFramebuffer fallback);
     void BlitFramebuffer(GlesFramebuffer source, uint32_t readBuffer, GlesFramebuffer destination,

@@ -291,7 +291,11 @@ TEST_F(GfxDeviceGLESTest, IndexedDrawWithBufferWrites)
     ClearTo(kBlack);
     const std::vector<Vertex> quad = Quad(-1, -1, 1, 1, 0.0f, kGreen);
     GfxBuffer* vertices = device->CreateVertexBuffer();
-    void* memory = device->BeginBufferWrite(vertices, 0, uint32_t(4 * sizeof(Vertex)));
+    // A static buffer is not written in place where buffers can be mapped; a dynamic one is.
+    EXPECT_EQ(nullptr, device->BeginBufferWrite(vertices, 0, uint32_t(4 * sizeof(Vertex))));
+    device->UpdateBuffer(vertices, 1, 0, uint32_t(4 * sizeof(Vertex)), nullptr, 0);
+    void* memory = device->BeginBufferWrite(vertices, 0, 0);
+    ASSERT_NE(nullptr, memory);
     const Vertex corners[4] = {quad[0], quad[1], quad[2], quad[5]};
     std::memcpy(memory, corners, sizeof(corners));
     device->EndBufferWrite(vertices, sizeof(corners));
@@ -1530,6 +1534,7 @@ TEST_F(GfxDeviceGLESTest, DiscardedContentsAreClearedOnceOnLoadAndInvalidatedOnS
     device->EndFrame();
     EXPECT_TRUE(s_Invalidations.empty());
     device->SetRenderTargets(back);
+    device->ApplyPending(); // bound, as the frame's last draw would
     device->EndFrame();
     ASSERT_EQ(1u, s_Invalidations.size());
     EXPECT_EQ((std::vector<GLenum>{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}), s_Invalidations[0]);
@@ -1600,6 +1605,7 @@ TEST_F(GfxDeviceGLESTest, AnIdenticalTargetSetupMakesNoGLCall)
 {
     RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
     device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    ClearTo(kBlack); // binds it
     const size_t framebuffers = device->GetLiveGLObjectCount();
     GlesApi& api = device->GetApi();
     api.gl.glBindFramebuffer = &CountBindFramebuffer;
@@ -1611,8 +1617,14 @@ TEST_F(GfxDeviceGLESTest, AnIdenticalTargetSetupMakesNoGLCall)
     // Back and forth: the cached framebuffers are bound again, none is made.
     RenderTargetSetup back = TargetOf(device->GetBackBufferColorSurface(), 0, -1, 0);
     back.depth = device->GetBackBufferDepthSurface();
+    // A chain of switches without drawing binds nothing; the draw binds the last one.
     device->SetRenderTargets(back);
     device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    device->SetRenderTargets(back);
+    EXPECT_EQ(0, s_FramebufferBinds);
+    ClearTo(kRed);
+    device->SetRenderTargets(TargetOf(color, 0, -1, 0));
+    ClearTo(kRed);
     EXPECT_EQ(framebuffers, device->GetLiveGLObjectCount());
     EXPECT_GT(s_FramebufferBinds, 0);
     api.gl.glBindFramebuffer = &glBindFramebuffer;
@@ -1663,7 +1675,8 @@ TEST_F(GfxDeviceGLESTest, ASecondContextGetsFramebuffersOfItsOwnAndDropsThemAtIt
     EXPECT_EQ(firstHandle, device->GetApi().GetCurrentContextHandle());
     EXPECT_EQ(firstBack, device->GetBackBufferColorSurface());
     EXPECT_EQ(kSize, firstBack->width);
-    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
+    // A context keeps the targets it asked for across activations.
+    EXPECT_EQ(color, device->GetActiveRenderColorSurface(0));
     device->SetRenderTargets(TargetOf(color, 0, -1, 0));
     ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, &pixel.r));
     EXPECT_EQ(kGreen, pixel);
@@ -1787,4 +1800,232 @@ TEST_F(GfxDeviceGLES31Test, NullGeometryDrawsTakeTheirCountsFromIndicesOrAShader
     device->DestroyGpuProgram(program.release());
     output.Release();
     device->DestroyRenderSurface(surface);
+}
+
+TEST_F(GfxDeviceGLESTest, AnAliasSharesTheStorageAndReleasingItKeepsTheTexture)
+{
+    const TextureID sourceID = device->CreateTextureID();
+    RenderSurfaceBase* source = device->CreateRenderColorSurface(sourceID, 8, 8, 1, 1, kTexDim2D, 0, 0);
+    ASSERT_NE(nullptr, device->FindTextureRecord(sourceID));
+    const uint32_t name = device->FindTextureRecord(sourceID)->name;
+    const TextureID aliasID = device->CreateTextureID();
+    RenderSurfaceBase* alias = device->CreateAliasRenderSurface(aliasID, source);
+    ASSERT_NE(nullptr, alias);
+    ASSERT_NE(nullptr, device->FindTextureRecord(aliasID));
+    EXPECT_EQ(name, device->FindTextureRecord(aliasID)->name);
+    EXPECT_EQ(2, static_cast<RenderSurfaceGLES*>(source)->referenceCount->load());
+
+    // Drawn through the alias, read through the source.
+    device->SetRenderTargets(TargetOf(alias, 0, -1, 0));
+    ClearTo(kGreen);
+    device->SetRenderTargets(TargetOf(source, 0, -1, 0));
+    Rgba pixel = {};
+    ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, &pixel.r));
+    EXPECT_EQ(kGreen, pixel);
+
+    // The alias goes: its identifier only; the texture still draws for the source.
+    device->DestroyRenderSurface(alias);
+    EXPECT_EQ(nullptr, device->FindTextureRecord(aliasID));
+    ASSERT_NE(nullptr, device->FindTextureRecord(sourceID));
+    EXPECT_EQ(GL_TRUE, glIsTexture(name));
+    ClearTo(kRed);
+    ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, &pixel.r));
+    EXPECT_EQ(kRed, pixel);
+
+    // The last one goes: the texture with it; a second release logs and does nothing.
+    auto* gles = static_cast<RenderSurfaceGLES*>(source);
+    device->ReleaseSurfaceGLES(*gles);
+    EXPECT_EQ(nullptr, gles->referenceCount);
+    EXPECT_EQ(GL_FALSE, glIsTexture(name));
+    {
+        LogRecorder log;
+        device->ReleaseSurfaceGLES(*gles);
+        EXPECT_EQ(1u, log.Count("released twice"));
+    }
+    device->SetRenderTargets(TargetOf(device->GetBackBufferColorSurface(), 0, -1, 0));
+    LogRecorder quiet; // the destroyed target's warning
+    device->DestroyRenderSurface(source);
+}
+
+namespace
+{
+int s_Blits = 0;
+int s_TextureCopies = 0;
+void GL_APIENTRY CountBlitFramebuffer(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0, GLint dx1,
+                                      GLint dy1, GLbitfield mask, GLenum filter)
+{
+    ++s_Blits;
+    glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);
+}
+void GL_APIENTRY CountCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
+                                        GLsizei width, GLsizei height)
+{
+    ++s_TextureCopies;
+    glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, GrabbingAMultisampledTargetResolvesIt)
+{
+    if (!GetGraphicsCaps().hasMultiSample || GetGlesCaps().hasMSAARenderToTexture || GetGlesCaps().maxSamples < 4)
+        GTEST_SKIP() << "no multisampled render targets to resolve";
+    RenderSurfaceBase* source =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 4, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* destination =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 1, 1, kTexDim2D, 0, 0);
+    GlesApi& api = device->GetApi();
+    api.gl.glBlitFramebuffer = &CountBlitFramebuffer;
+    api.gl.glCopyTexSubImage2D = &CountCopyTexSubImage2D;
+    struct Case
+    {
+        const char* name;
+        int32_t x, y, width, height;
+        int blits, copies;
+    };
+    const Case cases[] = {{"whole surface: one resolve", 0, 0, 16, 16, 1, 0},
+                          {"a part: a resolved copy, then a texture copy", 4, 4, 8, 8, 1, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device->SetRenderTargets(TargetOf(destination, 0, -1, 0));
+        ClearTo(kBlack);
+        device->SetRenderTargets(TargetOf(source, 0, -1, 0));
+        ClearTo(kGreen);
+        s_Blits = s_TextureCopies = 0;
+        device->GrabIntoRenderTexture(destination, c.x, c.y, c.width, c.height);
+        EXPECT_EQ(c.blits, s_Blits);
+        EXPECT_EQ(c.copies, s_TextureCopies);
+        EXPECT_TRUE(api.CheckErrors("grab", __FILE__, __LINE__));
+        device->SetRenderTargets(TargetOf(destination, 0, -1, 0));
+        Rgba inside = {}, outside = {};
+        ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, &inside.r));
+        ASSERT_TRUE(device->CaptureScreenshot(12, 12, 1, 1, &outside.r));
+        EXPECT_EQ(kGreen, inside);
+        EXPECT_EQ(c.width == 16 ? kGreen : kBlack, outside);
+    }
+    api.gl.glBlitFramebuffer = &glBlitFramebuffer;
+    api.gl.glCopyTexSubImage2D = &glCopyTexSubImage2D;
+    device->SetRenderTargets(TargetOf(device->GetBackBufferColorSurface(), 0, -1, 0));
+    device->DestroyRenderSurface(source);
+    device->DestroyRenderSurface(destination);
+}
+
+TEST_F(GfxDeviceGLESTest, TwoContextsAlternatingRenderTextureDrawsCaptureWhatOneContextDoes)
+{
+    plat::GLContext* first = MesaContext();
+    std::shared_ptr<plat::GLContext> second = plat::GLContext::create(3, first);
+    ASSERT_NE(nullptr, second);
+    const Rgba clears[4] = {kRed, kGreen, kBlack, kRed};
+    const Rgba quads[4] = {kGreen, kRed, kRed, kGreen};
+    // Frames alternate between two render textures; with two contexts the odd frames are drawn in
+    // the second one. Each frame's capture is of the texture drawn in it.
+    auto run = [&](bool twoContexts) {
+        std::vector<std::vector<Rgba>> captures;
+        RenderSurfaceBase* targets[2] = {
+            device->CreateRenderColorSurface(device->CreateTextureID(), kSize, kSize, 1, 1, kTexDim2D, 0, 0),
+            device->CreateRenderColorSurface(device->CreateTextureID(), kSize, kSize, 1, 1, kTexDim2D, 0, 0)};
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            plat::GLContext* context = twoContexts && frame % 2 == 1 ? second.get() : first;
+            if (plat::GLContext::currentContext() != context)
+            {
+                EXPECT_TRUE(plat::GLContext::setCurrentContext(context));
+                device->SetActiveContext(reinterpret_cast<void*>(uintptr_t(GetCurrentGLContextHandle())));
+                Bind(program.get(), colorOutput);
+                device->SetRasterState(noCull);
+            }
+            device->BeginFrame();
+            BindColorTarget(targets[frame % 2]);
+            ClearTo(clears[frame]);
+            Draw(Quad(-0.5f, -0.5f, 0.5f, 0.5f + 0.1f * float(frame), 0.0f, quads[frame]));
+            captures.push_back(Read());
+            device->EndFrame();
+        }
+        EXPECT_TRUE(plat::GLContext::setCurrentContext(first));
+        device->SetActiveContext(reinterpret_cast<void*>(uintptr_t(GetCurrentGLContextHandle())));
+        Bind(program.get(), colorOutput);
+        device->SetRasterState(noCull);
+        BindBackBuffer();
+        for (RenderSurfaceBase* target : targets)
+            device->DestroyRenderSurface(target);
+        return captures;
+    };
+    const std::vector<std::vector<Rgba>> one = run(false);
+    const std::vector<std::vector<Rgba>> two = run(true);
+    ASSERT_EQ(one.size(), two.size());
+    for (size_t frame = 0; frame < one.size(); ++frame)
+        EXPECT_TRUE(one[frame] == two[frame]) << "frame " << frame;
+    EXPECT_EQ(quads[1], At(one[1], kSize / 2, kSize / 2));
+    EXPECT_EQ(clears[1], At(one[1], 1, 1));
+    EXPECT_TRUE(device->GetApi().CheckErrors("two contexts", __FILE__, __LINE__));
+}
+
+TEST_F(GfxDeviceGLESTest, DepthResolvesIntoADepthTextureByOneBlit)
+{
+    RenderSurfaceBase* color =
+        device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* depth = device->CreateRenderDepthSurface(0, 16, 16, 1, kTexDim2D, 2, 0);
+    RenderSurfaceBase* resolved =
+        device->CreateRenderDepthSurface(device->CreateTextureID(), 16, 16, 1, kTexDim2D, 2, 0);
+    RenderTargetSetup setup = TargetOf(color, 0, -1, 0);
+    setup.depth = depth;
+    device->SetRenderTargets(setup);
+    ClearTo(kRed);
+    GlesApi& api = device->GetApi();
+    api.gl.glBlitFramebuffer = &CountBlitFramebuffer;
+    s_Blits = 0;
+    device->ResolveDepthIntoTexture(color, resolved);
+    EXPECT_EQ(1, s_Blits);
+    EXPECT_TRUE(api.CheckErrors("depth resolve", __FILE__, __LINE__));
+    // The targets are bound again: drawing goes on into them.
+    EXPECT_EQ(color, device->GetCurrentContext().bound.color[0]);
+    api.gl.glBlitFramebuffer = &glBlitFramebuffer;
+    BindBackBuffer();
+    for (RenderSurfaceBase* surface : {color, depth, resolved})
+        device->DestroyRenderSurface(surface);
+}
+
+namespace
+{
+const void* s_ReadDestination = nullptr;
+void GL_APIENTRY RecordReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                                  void* pixels)
+{
+    s_ReadDestination = pixels;
+    glReadPixels(x, y, width, height, format, type, pixels);
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, ReadbackReadsStraightIntoAnImageOfTheReadsRowsAndConvertsOtherwise)
+{
+    ClearTo(kGreen);
+    GlesApi& api = device->GetApi();
+    api.gl.glReadPixels = &RecordReadPixels;
+    struct Case
+    {
+        const char* name;
+        int32_t imageWidth, format;
+        bool direct;
+    };
+    const Case cases[] = {{"same width, 8-bit RGBA", 4, kTexFormatRGBA32, true},
+                          {"wider image", 8, kTexFormatRGBA32, false},
+                          {"RGB image", 4, kTexFormatRGB24, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int32_t bytes = c.format == kTexFormatRGBA32 ? 4 : 3;
+        std::vector<uint8_t> pixels(size_t(c.imageWidth) * 2 * size_t(bytes), 0);
+        ImageReference image(c.imageWidth, 2, c.imageWidth * bytes, c.format, pixels.data());
+        s_ReadDestination = nullptr;
+        ASSERT_TRUE(device->ReadbackImage(image, 0, 0, 4, 2, 0, 0));
+        EXPECT_EQ(c.direct, s_ReadDestination == pixels.data());
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+            {
+                const uint8_t* at = image.GetRowPtr(y) + x * bytes;
+                EXPECT_EQ(kGreen.g, at[1]) << x << "," << y;
+                EXPECT_EQ(kGreen.r, at[0]) << x << "," << y;
+            }
+    }
+    api.gl.glReadPixels = &glReadPixels;
 }

@@ -102,7 +102,8 @@ TEST_F(FakeSkinningTest, ProgramTextsCaptureTheRequestedChannels)
 TEST_F(FakeSkinningTest, PassesOfOneFrameShareOneRasteriserDiscardSection)
 {
     StartCaching();
-    GfxBufferGLES source(kGfxBufferVertex), skin(kGfxBufferVertex), destination(kGfxBufferVertex);
+    VertexBufferGLES source(kGfxBufferVertex, kGlesUsageVertexStatic), skin(kGfxBufferVertex, kGlesUsageVertexStatic),
+        destination(kGfxBufferVertex, kGlesUsageVertexStatic);
     source.data = GetBufferManagerGLES().AcquireBuffer(48, kGlesUsageVertexStatic, false);
     skin.data = GetBufferManagerGLES().AcquireBuffer(64, kGlesUsageVertexStatic, false);
     TransformFeedbackSkinPoseBuffer pose;
@@ -140,8 +141,7 @@ TEST_F(FakeSkinningTest, PassesOfOneFrameShareOneRasteriserDiscardSection)
     skinning.Run(api, [](GfxBufferGLES&, uint32_t) {});
     EXPECT_EQ(1u, skinning.GetDiscardSections());
     skinning.Clear(api);
-    for (GfxBufferGLES* buffer : {&source, &skin, &destination})
-        buffer->data->Release();
+    // The buffers hand their data buffers back when they go.
 }
 
 TEST_F(MesaGlesTest, EverySkinningMethodMatchesTheCpuResult)

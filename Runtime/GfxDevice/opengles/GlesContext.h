@@ -1,0 +1,132 @@
+#pragma once
+// GlesContext: what the device keeps per native GL context, because framebuffer and vertex array
+// objects are not shared between the contexts of a share group: the framebuffer cache (one GL
+// framebuffer per distinct set of attachments, keyed by FramebufferKey), the render-target setup
+// asked for and the one really bound (binding waits until something draws, clears or reads),
+// the context's back-buffer records and default framebuffer, its vertex array, and the surfaces
+// destroyed while it was not current (their framebuffers go at its next activation).
+// GlesContextRegistry: native context handle -> GlesContext, with the current and the main one.
+//
+//     GlesContextRegistry registry;
+//     GlesContext& context = registry.MakeCurrent(handle);   // found or made
+//     FramebufferKey key = MakeFramebufferKey(setup);
+//     auto found = context.framebuffers.find(key);
+//
+// GL thread only. Contexts never touch each other's GL objects: the registry only queues.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/opengles/GlesApi.h"
+
+// The device's record of a render surface: the common head, then the GL objects behind it.
+struct RenderSurfaceGLES : RenderSurfaceBase
+{
+    uint32_t texture;      // GL texture (render textures), 0 for renderbuffer-only surfaces
+    uint32_t renderbuffer; // GL renderbuffer (multisampled or texture-less surfaces)
+    uint32_t formatRow;
+    GlesFramebuffer framebuffer; // back buffers: the framebuffer the shell registered
+    // What happens to the contents when the surface is next bound (0 load, 2 clear) and when it
+    // is left (0 store, 1 don't care: invalidated).
+    uint8_t loadAction;
+    uint8_t storeAction;
+    uint32_t stencilRenderbuffer; // a separate stencil buffer where depth and stencil are apart
+    // Shared by a surface and its aliases (a record copy shares the pointer): the GL objects go
+    // when the last of them is released. Null once released.
+    std::atomic<int32_t>* referenceCount;
+};
+
+// A surface with nothing behind it (the colour of a depth-only target, the depth of a
+// colour-only one): it is left out of framebuffers.
+bool IsPlaceholderSurface(const RenderSurfaceBase* surface);
+
+// The cache key of a framebuffer: what is attached where. Surfaces are named by texture
+// identifier and renderbuffer, so a destroyed surface's framebuffers can be found without it.
+struct FramebufferKey
+{
+    uint32_t colorCount = 0;
+    uint32_t colorTexture[kMaxSupportedRenderTargets] = {};
+    uint32_t colorRenderbuffer[kMaxSupportedRenderTargets] = {};
+    uint32_t depthTexture = 0;
+    uint32_t depthRenderbuffer = 0;
+    uint32_t stencilRenderbuffer = 0;
+    uint32_t mipLevel = 0;
+    int32_t depthSlice = -1;
+    int32_t cubeFace = -1;
+    uint8_t hasDepth = 0;
+
+    bool operator<(const FramebufferKey& other) const;
+    bool operator==(const FramebufferKey& other) const { return !(*this < other) && !(other < *this); }
+    // True when a colour slot below the count, or the depth, is this texture or renderbuffer.
+    bool NamesTexture(uint32_t textureID) const;
+    bool NamesRenderbuffer(uint32_t renderbuffer) const;
+    bool NamesSurface(const RenderSurfaceGLES& surface) const;
+};
+
+FramebufferKey MakeFramebufferKey(const RenderTargetSetup& setup);
+// The one-colour setup of a back buffer.
+RenderTargetSetup MakeBackBufferSetup(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+// Whether a setup names the surface (a colour below its count, or its depth).
+bool SetupNamesSurface(const RenderTargetSetup& setup, const RenderSurfaceBase* surface);
+
+class GlesContext
+{
+public:
+    explicit GlesContext(uint64_t handle) : handle(handle) {}
+
+    uint64_t handle;
+    std::map<FramebufferKey, GlesFramebuffer> framebuffers;
+    // The back buffer of this context: the shell's framebuffer where it gave one, the context's
+    // own framebuffer (name 0) otherwise.
+    RenderSurfaceBase* backColor = nullptr;
+    RenderSurfaceBase* backDepth = nullptr;
+    GlesFramebuffer defaultFramebuffer = kGlesNullFramebuffer;
+
+    // Asked for by SetRenderTargets; bound by ApplyPending.
+    RenderTargetSetup requested = {};
+    GlesFramebuffer requestedFramebuffer = kGlesNullFramebuffer;
+    bool requestedValid = false;
+    bool pending = false;
+    RenderTargetSetup bound = {};
+    GlesFramebuffer boundFramebuffer = kGlesNullFramebuffer;
+    bool boundValid = false;
+
+    // Surfaces destroyed while another context was current.
+    std::vector<uint32_t> pendingTextureDeletes;
+    std::vector<uint32_t> pendingRenderbufferDeletes;
+    // For draws whose vertices come from the program alone (0 until first needed).
+    uint32_t vertexArray = 0;
+    // Answered by GetContextValue; nothing in this back end sets it.
+    uint32_t contextValue = 0;
+
+    // Removes the surface from both setups (colour lists compacted); true when it was named.
+    bool ForgetSurface(const RenderSurfaceBase* surface);
+};
+
+class GlesContextRegistry
+{
+public:
+    // The entry of the handle, made on first use; the first ever made is the main one.
+    GlesContext& MakeCurrent(uint64_t handle);
+    GlesContext* GetCurrent() const { return m_Current; }
+    GlesContext* GetMain() const { return m_Main; }
+    GlesContext* Find(uint64_t handle) const;
+    // For each context but the current one: the surface leaves its setups, and its GL names are
+    // queued for that context's next activation.
+    void ForgetSurfaceInOtherContexts(const RenderSurfaceGLES& surface);
+    // Every context, for teardown.
+    const std::map<uint64_t, std::unique_ptr<GlesContext>>& GetAll() const { return m_Contexts; }
+    // Drops every cached framebuffer without GL calls and forgets the current context, so that
+    // the next MakeCurrent looks it up again (GL objects are gone with a lost context).
+    void ResetAll();
+    void Clear();
+
+private:
+    std::map<uint64_t, std::unique_ptr<GlesContext>> m_Contexts;
+    GlesContext* m_Current = nullptr;
+    GlesContext* m_Main = nullptr;
+};

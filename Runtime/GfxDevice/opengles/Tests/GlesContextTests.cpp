@@ -1,0 +1,335 @@
+// Render targets per GL context, on the recording fake GL (a device started with the fake's
+// entry points while the Mesa context is current): framebuffer keys, lazy binding, load and store
+// actions, placeholders and the paths llvmpipe does not take (multisampled render-to-texture,
+// tile-based and Adreno load handling). The same behaviours on real GL are in GfxDeviceGLESTests.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesContext.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestSupport.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+namespace
+{
+class GlesContextTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetGlesCaps();
+        if (MesaContext() == nullptr)
+            GTEST_SKIP() << "no surfaceless Mesa context";
+        device = std::make_unique<GfxDeviceGLES>();
+        device->GetApi().SetProcLookup(&fake);
+        ASSERT_TRUE(device->Init(kGlesLevelES3));
+        GlesCaps& gles = GetGlesCaps();
+        gles.hasDrawBuffers = true;
+        gles.hasInvalidateFramebuffer = true;
+        gles.canRenderToMipLevels = true;
+        GetGraphicsCaps().maxMRTs = 8;
+        device->SetBackBufferWithFramebuffer({0, device->GetApi().GetCurrentContextHandle()}, 64, 64);
+        device->ApplyPending();
+        fake.Clear();
+    }
+    void TearDown() override
+    {
+        for (RenderSurfaceBase* surface : surfaces)
+            device->DestroyRenderSurface(surface);
+        device.reset();
+        ResetGlesCaps();
+    }
+
+    // A surface record with GL names of its own (the fake does not need real storage).
+    RenderSurfaceGLES* Surface(bool color, int32_t dimension = kTexDim2D, int32_t samples = 1, uint32_t flags = 0)
+    {
+        auto* surface = static_cast<RenderSurfaceGLES*>(device->AllocRenderSurface(color, nullptr));
+        surface->textureID = device->CreateTextureID();
+        surface->width = surface->height = 16;
+        surface->depth = 1;
+        surface->dim = dimension;
+        surface->samples = samples;
+        surface->flags = flags;
+        if ((flags & 0x40) == 0)
+            surface->texture = 1000 + uint32_t(surfaces.size());
+        surface->formatRow = color ? 3 : 0;
+        surface->referenceCount = new std::atomic<int32_t>(1);
+        surfaces.push_back(surface);
+        return surface;
+    }
+    static RenderTargetSetup Setup(RenderSurfaceBase* color, RenderSurfaceBase* depth, int32_t face = -1)
+    {
+        RenderTargetSetup setup = MakeBackBufferSetup(color, depth);
+        setup.cubemapFace = face;
+        setup.depthSlice = -1;
+        return setup;
+    }
+    RenderTargetSetup Back() const
+    {
+        return MakeBackBufferSetup(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+    }
+
+    FakeGl fake;
+    std::unique_ptr<GfxDeviceGLES> device;
+    std::vector<RenderSurfaceBase*> surfaces;
+};
+
+TEST(FramebufferKey, OrderAndEquality)
+{
+    RenderSurfaceGLES a = {}, b = {}, placeholder = {};
+    a.textureID = 5;
+    a.texture = 1;
+    b.textureID = 6;
+    b.renderbuffer = 9;
+    placeholder.flags = 0x40;
+    placeholder.colorSurface = 1;
+    const RenderTargetSetup one = MakeBackBufferSetup(&a, nullptr);
+    struct Case
+    {
+        const char* name;
+        RenderTargetSetup setup;
+        bool equalToOne;
+    };
+    RenderTargetSetup face0 = one, face1 = one, mip = one, depth = one, slice = one, empty = one;
+    face0.cubemapFace = 0;
+    face1.cubemapFace = 1;
+    mip.mipLevel = 1;
+    depth.depth = &b;
+    slice.depthSlice = 2;
+    empty.color[0] = &placeholder;
+    const Case cases[] = {
+        {"same", one, true},     {"cube face", face0, false}, {"mip", mip, false},
+        {"depth", depth, false}, {"slice", slice, false},     {"placeholder colour", empty, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.equalToOne, MakeFramebufferKey(c.setup) == MakeFramebufferKey(one)) << c.name;
+    EXPECT_FALSE(MakeFramebufferKey(face0) == MakeFramebufferKey(face1));
+    EXPECT_TRUE(MakeFramebufferKey(face0) < MakeFramebufferKey(face1));
+    // One placeholder colour keys as no colour at all.
+    EXPECT_EQ(0u, MakeFramebufferKey(empty).colorCount);
+    EXPECT_TRUE(MakeFramebufferKey(depth).NamesRenderbuffer(9));
+    EXPECT_TRUE(MakeFramebufferKey(depth).NamesTexture(5));
+    EXPECT_FALSE(MakeFramebufferKey(one).NamesTexture(6));
+}
+
+TEST_F(GlesContextTest, FramebuffersPerAttachmentSet)
+{
+    RenderSurfaceGLES* cube = Surface(true, kTexDimCube);
+    RenderSurfaceGLES* depth = Surface(false);
+    struct Case
+    {
+        const char* name;
+        RenderTargetSetup setup;
+        size_t newFramebuffers;
+    };
+    const Case cases[] = {
+        {"face 0", Setup(cube, depth, 0), 1},
+        {"face 1", Setup(cube, depth, 1), 1},
+        {"face 0 again", Setup(cube, depth, 0), 0},
+        {"face 1 without depth", Setup(cube, nullptr, 1), 1},
+    };
+    for (const Case& c : cases)
+    {
+        fake.Clear();
+        device->SetRenderTargets(c.setup);
+        EXPECT_EQ(c.newFramebuffers, fake.Count("glGenFramebuffers")) << c.name;
+    }
+    // Face targets of a cube, in the order of the faces.
+    fake.Clear();
+    device->SetRenderTargets(Setup(cube, nullptr, 5));
+    const std::vector<FakeGl::Call> attaches = fake.CallsOf("glFramebufferTexture2D");
+    ASSERT_EQ(1u, attaches.size());
+    EXPECT_EQ(double(GL_TEXTURE_CUBE_MAP_POSITIVE_X + 5), attaches[0].args[2]);
+}
+
+TEST_F(GlesContextTest, AnIdenticalSetupMakesNoGLCallAndStaysPending)
+{
+    RenderSurfaceGLES* color = Surface(true);
+    device->SetRenderTargets(Setup(color, nullptr));
+    EXPECT_TRUE(device->GetCurrentContext().pending);
+    fake.Clear();
+    device->SetRenderTargets(Setup(color, nullptr));
+    EXPECT_TRUE(fake.calls.empty()) << fake.Names()[0];
+    EXPECT_TRUE(device->GetCurrentContext().pending);
+    // Binding waits for the draw, clear or read.
+    EXPECT_EQ(0u, fake.Count("glBindFramebuffer"));
+    device->ApplyPending();
+    EXPECT_FALSE(device->GetCurrentContext().pending);
+    EXPECT_EQ(2u, fake.Count("glBindFramebuffer")); // for drawing and for reading
+}
+
+TEST_F(GlesContextTest, APlaceholderColourGetsOneNoneDrawBufferWhereES2ShadersAreNeeded)
+{
+    GetGlesCaps().needsES2CompatibleShaders = true;
+    RenderSurfaceGLES* placeholder = Surface(true, kTexDim2D, 1, 0x40);
+    RenderSurfaceGLES* depth = Surface(false);
+    device->SetRenderTargets(Setup(placeholder, depth));
+    const std::vector<FakeGl::Call> drawBuffers = fake.CallsOf("glDrawBuffers");
+    ASSERT_EQ(1u, drawBuffers.size());
+    EXPECT_EQ(1.0, drawBuffers[0].args[0]);
+    const auto* buffers = reinterpret_cast<const GLenum*>(uintptr_t(drawBuffers[0].args[1]));
+    EXPECT_EQ(GLenum(GL_NONE), buffers[0]);
+    // No colour attachment at all; the depth texture is attached.
+    for (const FakeGl::Call& call : fake.CallsOf("glFramebufferTexture2D"))
+        EXPECT_EQ(double(GL_DEPTH_ATTACHMENT), call.args[1]);
+    EXPECT_EQ(1u, fake.Count("glFramebufferTexture2D"));
+}
+
+TEST_F(GlesContextTest, MultisampledTexturesRenderDirectlyWhereTheContextOffersIt)
+{
+    GetGlesCaps().hasMSAARenderToTexture = true;
+    device->GetApi().gl.glFramebufferTexture2DMultisample =
+        reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DMULTISAMPLEEXTPROC>(
+            fake.FunctionFor("glFramebufferTexture2DMultisampleEXT"));
+    RenderSurfaceGLES* color = Surface(true, kTexDim2D, 4);
+    device->SetRenderTargets(Setup(color, nullptr));
+    const std::vector<FakeGl::Call> attaches = fake.CallsOf("glFramebufferTexture2DMultisampleEXT");
+    ASSERT_EQ(1u, attaches.size());
+    EXPECT_EQ(4.0, attaches[0].args[5]);
+    EXPECT_EQ(0u, fake.Count("glFramebufferTexture2D"));
+}
+
+TEST_F(GlesContextTest, LoadAndStoreActions)
+{
+    RenderSurfaceGLES* color = Surface(true);
+    RenderSurfaceGLES* depth = Surface(false);
+    const float black[4] = {0, 0, 0, 1};
+    struct Case
+    {
+        const char* name;
+        bool tileBased, adreno, fullClear;
+        size_t clears, invalidations;
+    };
+    const Case cases[] = {
+        {"tile-based load clear", true, false, false, 1, 0},
+        {"tile-based full clear covers the load clear", true, false, true, 1, 0},
+        {"not tile-based: no load clear", false, false, false, 0, 0},
+        {"Adreno invalidates first", true, true, false, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetGlesCaps().isTileBased = c.tileBased;
+        GetGlesCaps().isAdrenoES = c.adreno;
+        GetGlesCaps().discardContentsClears = true;
+        device->SetRenderTargets(Back());
+        device->ApplyPending();
+        device->DiscardContents(color);
+        device->DiscardContents(depth);
+        fake.Clear();
+        device->SetRenderTargets(Setup(color, depth));
+        EXPECT_EQ(0u, fake.Count("glClear"));
+        if (c.fullClear)
+            device->Clear(kGfxClearAll, black, 1.0f, 0);
+        else
+            device->ApplyPending();
+        EXPECT_EQ(c.clears, fake.Count("glClear"));
+        EXPECT_EQ(c.invalidations, fake.Count("glInvalidateFramebuffer"));
+    }
+    // Discarded while bound: invalidated together when the target is left.
+    device->DiscardContents(color);
+    device->DiscardContents(depth);
+    fake.Clear();
+    device->SetRenderTargets(Back());
+    const std::vector<FakeGl::Call> invalidations = fake.CallsOf("glInvalidateFramebuffer");
+    ASSERT_EQ(1u, invalidations.size());
+    EXPECT_EQ(3.0, invalidations[0].args[1]);
+    EXPECT_EQ(0, color->storeAction);
+    EXPECT_EQ(0, depth->storeAction);
+}
+
+TEST_F(GlesContextTest, EndFrameInvalidatesTheBackBuffersDepthOnlyWhenItIsBound)
+{
+    RenderSurfaceGLES* color = Surface(true);
+    struct Case
+    {
+        const char* name;
+        bool backBound;
+        size_t invalidations;
+    };
+    const Case cases[] = {{"render texture bound", false, 0}, {"back buffer bound", true, 1}};
+    for (const Case& c : cases)
+    {
+        device->SetRenderTargets(c.backBound ? Back() : Setup(color, nullptr));
+        device->ApplyPending();
+        fake.Clear();
+        device->EndFrame();
+        EXPECT_EQ(c.invalidations, fake.Count("glInvalidateFramebuffer")) << c.name;
+        if (c.invalidations != 0) // depth and stencil
+            EXPECT_EQ(2.0, fake.CallsOf("glInvalidateFramebuffer")[0].args[1]);
+        device->BeginFrame();
+    }
+}
+
+TEST_F(GlesContextTest, DestroyingTargetsRepairsTheRequestedAndBoundSetups)
+{
+    RenderSurfaceGLES* requested = Surface(true);
+    RenderSurfaceGLES* other = Surface(true);
+    device->SetRenderTargets(Setup(other, nullptr));
+    device->ApplyPending();
+    device->SetRenderTargets(Setup(requested, nullptr));
+    // Neither requested nor bound: only its framebuffer goes.
+    RenderSurfaceGLES* idle = Surface(true);
+    device->SetRenderTargets(Setup(idle, nullptr));
+    device->SetRenderTargets(Setup(requested, nullptr));
+    fake.Clear();
+    RenderSurfaceBase* gone = idle;
+    surfaces.erase(std::find(surfaces.begin(), surfaces.end(), gone));
+    device->DestroyRenderSurface(gone);
+    EXPECT_EQ(1u, fake.Count("glDeleteFramebuffers"));
+    EXPECT_EQ(requested, device->GetActiveRenderColorSurface(0));
+    // The bound one goes: the requested one is bound at once.
+    fake.Clear();
+    gone = other;
+    surfaces.erase(std::find(surfaces.begin(), surfaces.end(), gone));
+    device->DestroyRenderSurface(gone);
+    EXPECT_FALSE(device->GetCurrentContext().pending);
+    EXPECT_EQ(requested, device->GetCurrentContext().bound.color[0]);
+    // The requested one goes: the back buffer takes over.
+    gone = requested;
+    surfaces.erase(std::find(surfaces.begin(), surfaces.end(), gone));
+    device->DestroyRenderSurface(gone);
+    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetActiveRenderColorSurface(0));
+    EXPECT_EQ(device->GetBackBufferColorSurface(), device->GetCurrentContext().bound.color[0]);
+}
+TEST_F(GlesContextTest, DepthWithoutPackedStencilGetsAStencilRenderbufferOfItsOwn)
+{
+    struct Case
+    {
+        const char* name;
+        bool packed;
+        size_t renderbuffers;
+    };
+    const Case cases[] = {{"packed depth-stencil", true, 1}, {"separate stencil", false, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetGlesCaps().hasPackedDepthStencil = c.packed;
+        GetGlesCaps().maxSamples = 4;
+        fake.Clear();
+        RenderSurfaceBase* depth = device->CreateRenderDepthSurface(0, 16, 16, 8, kTexDim2D, 2, 0);
+        ASSERT_EQ(0u, depth->flags & kSurfaceCreateFailed);
+        EXPECT_EQ(4, depth->samples); // clamped to what the device offers
+        EXPECT_EQ(c.renderbuffers, fake.Count("glGenRenderbuffers"));
+        auto* gles = static_cast<RenderSurfaceGLES*>(depth);
+        EXPECT_EQ(!c.packed, gles->stencilRenderbuffer != 0);
+        // Attached to the depth and the stencil points apart.
+        RenderSurfaceGLES* color = Surface(true);
+        fake.Clear();
+        device->SetRenderTargets(Setup(color, depth));
+        size_t stencilAttachments = 0;
+        for (const FakeGl::Call& call : fake.CallsOf("glFramebufferRenderbuffer"))
+            stencilAttachments += call.args[1] == double(GL_STENCIL_ATTACHMENT) ? 1 : 0;
+        EXPECT_EQ(c.packed ? 0u : 1u, stencilAttachments);
+        device->SetRenderTargets(Back());
+        fake.Clear();
+        device->DestroyRenderSurface(depth);
+        EXPECT_EQ(c.packed ? 1u : 2u, fake.Count("glDeleteRenderbuffers"));
+    }
+}
+} // namespace
