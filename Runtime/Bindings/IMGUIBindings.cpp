@@ -599,6 +599,31 @@ ManagedPtr GUIStyle_GetFontInternal(ManagedPtr self)
     return font != nullptr ? GetOrCreateScriptingWrapper(font) : nullptr;
 }
 
+// The style's own font, set by the script (null for none: the default font then).
+void GUIStyle_SetFontInternal(ManagedPtr self, ManagedPtr font)
+{
+    GUIStyle& style = const_cast<GUIStyle&>(StyleOrRaise(const_cast<GUIStyle*>(NativeStyleOf(self))));
+    Object* native = ScriptingObjectGetCachedPtr(font);
+    style.m_Font = PPtr<Object>(native != nullptr ? native->GetInstanceID() : 0);
+}
+
+ManagedPtr GUIStyleState_GetBackground(ManagedPtr self)
+{
+    const GUIStyleState& state = GetRecordOrRaise<GUIStyleState>(self);
+    Object* texture = ResolvePPtrInstanceID(state.m_Background.GetInstanceID());
+    return texture != nullptr ? GetOrCreateScriptingWrapper(texture) : nullptr;
+}
+
+void GUIStyle_DrawPrefixLabel(void* style, const Rectf* rect, ManagedPtr content, int32_t controlID, bool on)
+{
+    GUI::DrawPrefixLabel(GetGUIState(), *rect, controlID, on, GUIContentFromManaged(content), StyleOrRaise(style));
+}
+
+void GUIStyle_SetMouseTooltip(ManagedPtr /*style*/, ManagedPtr tooltip, const Rectf* rect)
+{
+    GUI::SetMouseTooltip(GetGUIState(), ToUTF16(tooltip), *rect);
+}
+
 void GUIStyleState_SetBackground(ManagedPtr self, ManagedPtr texture)
 {
     GUIStyleState& state = GetRecordOrRaise<GUIStyleState>(self);
@@ -709,6 +734,11 @@ void RegisterIMGUIInternalCalls()
     RegisterInternalCall("QuellinEngine.GUIStyle::Internal_CalcMinMaxWidth", &GUIStyle_CalcMinMaxWidth);
     RegisterInternalCall("QuellinEngine.GUIStyle::SetDefaultFont", &GUIStyle_SetDefaultFont);
     RegisterInternalCall("QuellinEngine.GUIStyle::GetFontInternal", &GUIStyle_GetFontInternal);
+    // Both threads resolve the font through the same instance table.
+    RegisterInternalCall("QuellinEngine.GUIStyle::GetFontInternalDuringLoadingThread", &GUIStyle_GetFontInternal);
+    RegisterInternalCall("QuellinEngine.GUIStyle::SetFontInternal", &GUIStyle_SetFontInternal);
+    RegisterInternalCall("QuellinEngine.GUIStyle::INTERNAL_CALL_Internal_DrawPrefixLabel", &GUIStyle_DrawPrefixLabel);
+    RegisterInternalCall("QuellinEngine.GUIStyle::INTERNAL_CALL_SetMouseTooltip", &GUIStyle_SetMouseTooltip);
     RegisterInternalCall("QuellinEngine.GUIStyle::Internal_GetCursorFlashOffset", &GUIStyle_GetCursorFlashOffset);
     RegisterInternalCall("QuellinEngine.GUIStyle::INTERNAL_CALL_Internal_DrawCursor", &GUIStyle_DrawCursor);
     RegisterInternalCall("QuellinEngine.GUIStyle::Internal_DrawWithTextSelection", &GUIStyle_DrawWithTextSelection);
@@ -721,5 +751,8 @@ void RegisterIMGUIInternalCalls()
     RegisterInternalCall("QuellinEngine.GUIUtility::get_systemCopyBuffer", &GUIUtility_get_systemCopyBuffer);
     RegisterInternalCall("QuellinEngine.GUIUtility::set_systemCopyBuffer", &GUIUtility_set_systemCopyBuffer);
     RegisterInternalCall("QuellinEngine.GUIStyleState::SetBackgroundInternal", &GUIStyleState_SetBackground);
+    RegisterInternalCall("QuellinEngine.GUIStyleState::GetBackgroundInternal", &GUIStyleState_GetBackground);
+    RegisterInternalCall("QuellinEngine.GUIStyleState::GetBackgroundInternalFromDeserialization",
+                         &GUIStyleState_GetBackground);
     RegisterInternalCall("QuellinEngine.GUISettings::Internal_GetCursorFlashSpeed", &GUISettings_GetCursorFlashSpeed);
 }

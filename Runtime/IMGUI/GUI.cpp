@@ -96,6 +96,24 @@ void GUI::DrawControl(GUIState& state, const Rectf& rect, int32_t id, bool on, c
     }
 }
 
+void GUI::DrawPrefixLabel(GUIState& state, const Rectf& rect, int32_t id, bool on, const GUIContent& content,
+                          const GUIStyle& style)
+{
+    if (state.GetEvent().type != InputEvent::kRepaint)
+        return;
+    const GUISharedState& shared = *state.m_Shared;
+    const bool hover = shared.m_HotControl == id && PointerInside(state, rect) && state.m_Clip.m_MouseInsideClip;
+    const bool active = shared.m_HotControl == id && state.IsEnabled();
+    const bool focus = state.m_KeyboardControl == id && state.IsEnabled() && state.m_ShowKeyboardFocus != 0;
+    style.Draw(state, rect, content, hover, active, on, focus);
+}
+
+void GUI::SetMouseTooltip(GUIState& state, const std::u16string& tooltip, const Rectf& rect)
+{
+    if (PointerInside(state, rect) && state.m_Clip.m_MouseInsideClip)
+        state.m_MouseTooltip = std::make_unique<std::u16string>(tooltip);
+}
+
 bool GUI::DoButton(GUIState& state, const Rectf& rect, const GUIContent& content, const GUIStyle& style)
 {
     const int32_t id = GUIUtility::GetControlID(state, kButtonHint, 0, &rect);

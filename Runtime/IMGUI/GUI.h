@@ -11,6 +11,7 @@
 // Main thread only, inside OnGUI passes.
 
 #include <cstdint>
+#include <string>
 
 #include "Runtime/Core/Math/Rect.h"
 
@@ -32,6 +33,12 @@ struct GUI
     static bool& UsePageScrollbars();
     static void DrawControl(GUIState& state, const Rectf& rect, int32_t id, bool on, const GUIContent& content,
                             const GUIStyle& style);
+    // A label in front of control `id`, repainted in the states that control is in (it is not a
+    // control of its own: it takes no press and notes no tooltip).
+    static void DrawPrefixLabel(GUIState& state, const Rectf& rect, int32_t id, bool on, const GUIContent& content,
+                                const GUIStyle& style);
+    // `tooltip` becomes the mouse tooltip while the pointer is inside `rect`, within the clip.
+    static void SetMouseTooltip(GUIState& state, const std::u16string& tooltip, const Rectf& rect);
 
     // Windows (GUIWindows.cpp). Dragging by `rect` (local to the window) inside a window function.
     static void DragWindow(GUIState& state, const Rectf& rect);

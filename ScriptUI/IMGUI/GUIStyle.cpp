@@ -28,6 +28,24 @@ void GUIStyle::Draw(Rect position, Ref<GUIContent> content, int32_t controlID, b
     (nativeStyle, &position, content.get(), controlID, on);
 }
 
+void GUIStyle::DrawPrefixLabel(Rect position, Ref<GUIContent> content, int32_t controlID)
+{
+    if (nativeStyle == nullptr)
+        scriptrt::Throw(System::NullReferenceException::New("GetRef"_s));
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_CALL_Internal_DrawPrefixLabel(System.IntPtr,QuellinEngine.Rect&,"
+                 "QuellinEngine.GUIContent,System.Int32,System.Boolean)",
+                 void(void*, Rect*, GUIContent*, int32_t, bool))
+    (nativeStyle, &position, content.get(), controlID, false);
+}
+
+void GUIStyle::SetMouseTooltip(Ref<System::String> tooltip, Rect screenRect)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::INTERNAL_CALL_SetMouseTooltip(QuellinEngine.GUIStyle,System.String,"
+                 "QuellinEngine.Rect&)",
+                 void(GUIStyle*, System::String*, Rect*))
+    (this, tooltip.get(), &screenRect);
+}
+
 Vector2 GUIStyle::CalcSize(Ref<GUIContent> content)
 {
     if (nativeStyle == nullptr)
@@ -425,6 +443,18 @@ Ref<Font> GUIStyle::get_font()
     return Ref<Font>(SCRIPT_ICALL("QuellinEngine.GUIStyle::GetFontInternal()", Font * (GUIStyle*))(this));
 }
 
+void GUIStyle::set_font(Ref<Font> value)
+{
+    SCRIPT_ICALL("QuellinEngine.GUIStyle::SetFontInternal(QuellinEngine.Font)", void(GUIStyle*, Font*))
+    (this, static_cast<Font*>(value.object()));
+}
+
+Ref<Font> GUIStyle::GetFontInternalDuringLoadingThread()
+{
+    return Ref<Font>(
+        SCRIPT_ICALL("QuellinEngine.GUIStyle::GetFontInternalDuringLoadingThread()", Font * (GUIStyle*))(this));
+}
+
 bool GUIStyle::get_richText()
 {
     return SCRIPT_ICALL("QuellinEngine.GUIStyle::get_richText()", bool(GUIStyle*))(this);
@@ -474,7 +504,8 @@ SCRIPT_REFLECT(QuellinEngine::GUIStyle, "QuellinEngine", SCRIPT_PRIVATE_FIELD(na
                SCRIPT_PROPERTY(contentOffset), SCRIPT_PROPERTY(clipOffset), SCRIPT_PROPERTY(Internal_clipOffset),
                SCRIPT_PROPERTY(fixedWidth), SCRIPT_PROPERTY(fixedHeight), SCRIPT_PROPERTY(stretchWidth),
                SCRIPT_PROPERTY(stretchHeight), SCRIPT_PROPERTY(fontSize), SCRIPT_PROPERTY(richText),
-               SCRIPT_PROPERTY(font), SCRIPT_METHOD(ToString), SCRIPT_METHOD(CalcHeight),
+               SCRIPT_PROPERTY(font), SCRIPT_METHOD(GetFontInternalDuringLoadingThread), SCRIPT_METHOD(DrawPrefixLabel),
+               SCRIPT_METHOD(SetMouseTooltip), SCRIPT_METHOD(ToString), SCRIPT_METHOD(CalcHeight),
                SCRIPT_METHOD(DrawWithTextSelection), SCRIPT_METHOD(DrawCursor), SCRIPT_METHOD(GetCursorPixelPosition),
                SCRIPT_METHOD(GetCursorStringIndex), SCRIPT_METHOD(GetNumCharactersThatFitWithinWidth),
                SCRIPT_METHOD(Internal_GetCursorFlashOffset), SCRIPT_METHOD(INTERNAL_CALL_GetStyleStatePtr),

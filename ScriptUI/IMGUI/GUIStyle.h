@@ -116,6 +116,9 @@ public:
     void set_fontSize(int32_t value);
     // The style's own font (null when it has none and falls back to the default).
     Ref<Font> get_font();
+    void set_font(Ref<Font> value);
+    // The font as a loading thread reads it while the style is being deserialized.
+    Ref<Font> GetFontInternalDuringLoadingThread();
     bool get_richText();
     void set_richText(bool value);
 
@@ -124,6 +127,10 @@ public:
     // The repaint of control `controlID` in `position`: hover, press and focus from the GUI's
     // state; `on` draws the on states.
     void Draw(Rect position, Ref<GUIContent> content, int32_t controlID, bool on = false);
+    // A label in front of control `controlID`: drawn in the states the control is in.
+    void DrawPrefixLabel(Rect position, Ref<GUIContent> content, int32_t controlID);
+    // `tooltip` becomes the GUI's mouse tooltip while the pointer is inside `screenRect`.
+    void SetMouseTooltip(Ref<System::String> tooltip, Rect screenRect);
     // The size the content takes in this style, paddings included.
     Vector2 CalcSize(Ref<GUIContent> content);
     // The content's height when `width` wide (word wrap within it), paddings included.

@@ -48,6 +48,18 @@ void GUIStyleState::INTERNAL_set_textColor(Color& value)
                  void(GUIStyleState*, Color*))
     (this, &value);
 }
+Ref<Texture2D> GUIStyleState::get_background()
+{
+    return Ref<Texture2D>(
+        SCRIPT_ICALL("QuellinEngine.GUIStyleState::GetBackgroundInternal()", Texture2D * (GUIStyleState*))(this));
+}
+
+Ref<Texture2D> GUIStyleState::GetBackgroundInternalFromDeserialization()
+{
+    return Ref<Texture2D>(SCRIPT_ICALL("QuellinEngine.GUIStyleState::GetBackgroundInternalFromDeserialization()",
+                                       Texture2D * (GUIStyleState*))(this));
+}
+
 void GUIStyleState::set_background(Ref<Texture2D> value)
 {
     SCRIPT_ICALL("QuellinEngine.GUIStyleState::SetBackgroundInternal(QuellinEngine.Texture2D)",
@@ -58,5 +70,6 @@ void GUIStyleState::set_background(Ref<Texture2D> value)
 
 SCRIPT_REFLECT(QuellinEngine::GUIStyleState, "QuellinEngine", SCRIPT_PRIVATE_FIELD(nativeState),
                SCRIPT_PRIVATE_FIELD(m_SourceStyle), SCRIPT_CTOR(), SCRIPT_METHOD(Init), SCRIPT_METHOD(Cleanup),
-               SCRIPT_PROPERTY(textColor), SCRIPT_PROPERTY(background), SCRIPT_METHOD(INTERNAL_set_textColor),
+               SCRIPT_PROPERTY(textColor), SCRIPT_PROPERTY(background),
+               SCRIPT_METHOD(GetBackgroundInternalFromDeserialization), SCRIPT_METHOD(INTERNAL_set_textColor),
                SCRIPT_FINALIZER());

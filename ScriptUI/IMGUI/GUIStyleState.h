@@ -31,7 +31,10 @@ public:
 
     void set_textColor(Color value);
     // The background image (null for none).
+    Ref<Texture2D> get_background();
     void set_background(Ref<Texture2D> value);
+    // The background as a loading thread reads it while the style is being deserialized.
+    Ref<Texture2D> GetBackgroundInternalFromDeserialization();
     void INTERNAL_set_textColor(Color& value);
 
     // The native record's address (null once cleaned up).

@@ -6,6 +6,7 @@
 #include "Runtime/IMGUI/GUIResources.h"
 #include "Runtime/IMGUI/GUIStyleState.h"
 #include "ScriptAPI/ScriptableObject.h"
+#include "ScriptAPI/Texture2D.h"
 #include "ScriptUI/IMGUI/GUI.h"
 #include "ScriptUI/IMGUI/GUISettings.h"
 #include "ScriptUI/IMGUI/GUISkin.h"
@@ -185,6 +186,24 @@ TEST_F(GUISkinTable, TheFontReachesTheStylesOnlyFromTheCurrentSkin)
     SetGUIDefaultFont(4242);
     skin->set_font(Ref<QuellinEngine::Font>());
     EXPECT_EQ(GetGUIDefaultFontOverride(), 0);
+}
+
+TEST(GUIStyleScript, BackgroundsAndTheFontAreReadBackAsSet)
+{
+    Ref<GUIStyle> style = GUIStyle::New();
+    Ref<QuellinEngine::Texture2D> texture = QuellinEngine::Texture2D::New(4, 4);
+    Ref<QuellinEngine::GUIStyleState> hover = style->get_hover();
+    EXPECT_EQ(hover->get_background().object(), nullptr) << "a new state has none";
+    hover->set_background(texture);
+    EXPECT_EQ(hover->get_background().object(), texture.object());
+    EXPECT_EQ(hover->GetBackgroundInternalFromDeserialization().object(), texture.object());
+    EXPECT_EQ(style->get_normal()->get_background().object(), nullptr) << "only the state set holds it";
+    hover->set_background(Ref<QuellinEngine::Texture2D>());
+    EXPECT_EQ(hover->get_background().object(), nullptr);
+
+    style->set_font(Ref<QuellinEngine::Font>());
+    EXPECT_EQ(style->get_font().object(), nullptr);
+    EXPECT_EQ(style->GetFontInternalDuringLoadingThread().object(), nullptr);
 }
 
 TEST(GUISettingsScript, DefaultsAndTheFlashSpeed)

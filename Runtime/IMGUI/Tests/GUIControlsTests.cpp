@@ -136,6 +136,47 @@ TEST_F(GUIControlsFixture, TooltipsOfLabelsAndControls)
     End();
 }
 
+TEST_F(GUIControlsFixture, AStyleTooltipIsTheMouseTooltipOnlyWithThePointerInsideItsRect)
+{
+    struct Case
+    {
+        const char* name;
+        float x, y;
+        Rectf clip;
+        bool shown;
+    } cases[] = {
+        {"inside", 20, 15, Rectf(0, 0, 500, 500), true},
+        {"outside", 200, 15, Rectf(0, 0, 500, 500), false},
+        {"inside the rect, outside the clip", 20, 15, Rectf(0, 0, 15, 100), false},
+    };
+    for (const Case& c : cases)
+    {
+        Begin(InputEvent::kRepaint, c.x, c.y);
+        GUIClip::Push(state.m_Clip, state.GetEvent(), c.clip, Vector2f(0, 0), Vector2f(0, 0), false);
+        state.m_MouseTooltip.reset();
+        GUI::SetMouseTooltip(state, u"range 12 km", rect);
+        EXPECT_EQ(state.m_MouseTooltip != nullptr, c.shown) << c.name;
+        if (c.shown && state.m_MouseTooltip)
+            EXPECT_EQ(*state.m_MouseTooltip, u"range 12 km") << c.name;
+        GUIClip::Pop(state.m_Clip, state.GetEvent());
+        End();
+    }
+}
+
+TEST_F(GUIControlsFixture, APrefixLabelTakesNoPressAndDrawsOnlyOnRepaint)
+{
+    content.m_Tooltip = u"tip";
+    for (int32_t type : {InputEvent::kMouseDown, InputEvent::kRepaint})
+    {
+        Begin(type, 20, 15);
+        GUI::DrawPrefixLabel(state, rect, 4711, false, content, style);
+        EXPECT_EQ(state.GetEvent().type, type) << "the event stays unused";
+        EXPECT_EQ(state.m_Shared->m_HotControl, 0) << "a label never becomes hot";
+        EXPECT_EQ(state.m_MouseTooltip, nullptr) << "its control notes the tooltip, not the label";
+        End();
+    }
+}
+
 // A 4 x 4 texture made through the object model.
 Texture2D* MakeTexture()
 {
