@@ -83,6 +83,7 @@ SCRIPT_REFLECT(
     SCRIPT_FIELD(heightTopByte), SCRIPT_FIELD(heightHighByte), SCRIPT_FIELD(heightLowByte), SCRIPT_FIELD(heightImages),
     SCRIPT_FIELD(dataVersion), SCRIPT_FIELD(linkedSceneObject), SCRIPT_FIELD(linkedSceneComponent),
     SCRIPT_FIELD(placedRecords), SCRIPT_FIELD(hiddenObjects), SCRIPT_FIELD(imagePixelX), SCRIPT_FIELD(imagePixelY),
+    SCRIPT_FIELD(tileMeshes), SCRIPT_FIELD(tileMeshRecords),
     SCRIPT_METHOD(ctor), SCRIPT_METHOD(AddLayerGroup), SCRIPT_METHOD(RemoveLayerGroup), SCRIPT_METHOD(SwapLayerGroups),
     SCRIPT_METHOD(RepointGroupReference), SCRIPT_METHOD(UpdateGroupDepth), SCRIPT_METHOD(RenameReferences),
     SCRIPT_METHOD(SetGroupOutputKind), SCRIPT_METHOD(DeleteFolderWithLayers), SCRIPT_METHOD(DeleteFolder),
@@ -147,7 +148,7 @@ SCRIPT_REFLECT(
     SCRIPT_METHOD(FetchTerrainArray), SCRIPT_METHOD(FetchAllTerrainArrays), SCRIPT_METHOD(UpdateTileRects),
     SCRIPT_METHOD(CollectChildEntries), SCRIPT_METHOD(AttachChildEntries), SCRIPT_METHOD(UpgradeSettings),
     SCRIPT_METHOD(RebuildRangeChoice), SCRIPT_METHOD(SyncSplatOutputs), SCRIPT_METHOD(LinearTangentCurve),
-    SCRIPT_METHOD(FormatDuration), SCRIPT_METHOD(Truncate), SCRIPT_METHOD(Main));
+    SCRIPT_METHOD(FormatDuration), SCRIPT_METHOD(Truncate), SCRIPT_METHOD(Main), SCRIPT_METHOD(CreateTerrainGrid), SCRIPT_METHOD(CreateTerrains), SCRIPT_METHOD(AdoptSceneTerrains), SCRIPT_METHOD(StoreGridWidth), SCRIPT_METHOD(CopyAreaToAllTiles), SCRIPT_METHOD(RandomizeLayerOffsets), SCRIPT_METHOD(RefreshTileFromTerrain), SCRIPT_METHOD(RefreshAllTiles), SCRIPT_METHOD(ApplyTileToTerrain), SCRIPT_METHOD(ApplyToAllTiles), SCRIPT_METHOD(GatherTerrainSettings), SCRIPT_METHOD(CopyTerrainSettings), SCRIPT_METHOD(SetPixelError), SCRIPT_METHOD(SetMaximumLod), SCRIPT_METHOD(SetBasemapDistance), SCRIPT_METHOD(SetDetailDistance), SCRIPT_METHOD(SetDetailDensity), SCRIPT_METHOD(SetTreeDistance), SCRIPT_METHOD(SetBillboardDistance), SCRIPT_METHOD(SetCrossFadeLength), SCRIPT_METHOD(SetFullLodCount), SCRIPT_METHOD(SetCastShadows), SCRIPT_METHOD(SetDrawTreesAndDetails), SCRIPT_METHOD(SetMaterialTemplate), SCRIPT_METHOD(SetWavingGrassSpeed), SCRIPT_METHOD(SetWavingGrassAmount), SCRIPT_METHOD(SetWavingGrassStrength), SCRIPT_METHOD(SetWavingGrassTint), SCRIPT_METHOD(ApplyGeneratorSplats), SCRIPT_METHOD(ApplyGeneratorSplatsToAllTiles), SCRIPT_METHOD(ApplyTileSplats), SCRIPT_METHOD(ApplySplatsToAllTiles), SCRIPT_METHOD(ReadTileSplats), SCRIPT_METHOD(CheckTileSplats), SCRIPT_METHOD(CheckTileSplatsOf), SCRIPT_METHOD(CheckGeneratorSplats), SCRIPT_METHOD(ReadAndCheckAllTileSplats), SCRIPT_METHOD(CheckAllTileSplats), SCRIPT_METHOD(CheckAllTileSplatsDirect), SCRIPT_METHOD(CheckAllGeneratorSplats), SCRIPT_METHOD(CopySplatEntry), SCRIPT_METHOD(CopySplatEntries), SCRIPT_METHOD(SwapSplatEntries), SCRIPT_METHOD(SetColorMapLayer), SCRIPT_METHOD(ShiftSplatIndices), SCRIPT_METHOD(ResetLinkedObjects), SCRIPT_METHOD(RefreshLinkedObject), SCRIPT_METHOD(ApplyTreePrototypes), SCRIPT_METHOD(ShareTreePrototypes), SCRIPT_METHOD(ReadTreePrototypes), SCRIPT_METHOD(CheckTreePrototypes), SCRIPT_METHOD(ReadAndCheckAllTreePrototypes), SCRIPT_METHOD(CopyTreeEntry), SCRIPT_METHOD(CopyTreeEntries), SCRIPT_METHOD(SwapTreeEntries), SCRIPT_METHOD(CopyTreeBendFactor), SCRIPT_METHOD(ShareTreeBendFactor), SCRIPT_METHOD(ApplyDetailPrototypes), SCRIPT_METHOD(ShareDetailPrototypes), SCRIPT_METHOD(ReadDetailPrototypes), SCRIPT_METHOD(CheckDetailPrototypes), SCRIPT_METHOD(ReadAndCheckAllDetailPrototypes), SCRIPT_METHOD(CopyDetailEntry), SCRIPT_METHOD(CopyDetailEntries), SCRIPT_METHOD(SwapDetailEntries), SCRIPT_METHOD(ScaleDetailSizes), SCRIPT_METHOD(FindTerrains), SCRIPT_METHOD(SortTilesIntoGrid), SCRIPT_METHOD(GetTerrainsBounds), SCRIPT_METHOD(GetTilesBounds), SCRIPT_METHOD(AllTilesHaveTerrainData), SCRIPT_METHOD(IsSquareTileCount), SCRIPT_METHOD(CenterSingleTerrain), SCRIPT_METHOD(ArrangeTilesInGrid), SCRIPT_METHOD(ArrangeTilesInSquare), SCRIPT_METHOD(UpdateNeighbourComponents), SCRIPT_METHOD(UpdateSettingsComponents), SCRIPT_METHOD(CheckTileSize), SCRIPT_METHOD(CheckTileResolutions), SCRIPT_METHOD(CheckHeightmapResolutions), SCRIPT_METHOD(ConvertTilesToMeshes), SCRIPT_METHOD(CreateTileMesh), SCRIPT_METHOD(VertexNormalInner), SCRIPT_METHOD(VertexNormalLeftEdge), SCRIPT_METHOD(VertexNormalRightEdge), SCRIPT_METHOD(VertexNormalBottomEdge), SCRIPT_METHOD(VertexNormalTopEdge));
 
 namespace Game::ScriptAssembly
 {
@@ -227,5 +228,7 @@ void TerrainGenerator::ctor()
     heightImages = List<Ref<FilePathRecord>>::New();
     placedRecords = List<Ref<PlacedObjectRecord>>::New();
     hiddenObjects = List<Ref<GameObject>>::New();
+    tileMeshes = List<Ref<QuellinEngine::Mesh>>::New();
+    tileMeshRecords = List<Ref<TileMeshRecord>>::New();
 }
 } // namespace Game::ScriptAssembly
